@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+// The program folder, which holds the data files that come with the program (fonts, page layouts, templates,
+// drum patterns): $PARLIVENTO_DATA when set, else "<folder of the executable>/../share/parlivento". The build
+// tree mirrors that layout, so the program runs from it.
+std::string ProgramFolder();
+
+// The user's data folder, where the program writes its own copies of data files:
+// "<XDG data home>/Koranel/Parlivento". It is not created here.
+std::string UserDataFolder();
+
+// A data file by its path relative to the data folders: the user's copy when it exists, else the program
+// folder's factory copy when that exists, else an empty path.
+std::string LocateDataFile(const std::string& relativePath);
+
+}  // namespace platform

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <deque>
+#include <mutex>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "platform/Ui.h"
+
+namespace platform {
+
+// A user interface that answers from a script and records every request, for tests and headless runs.
+// Answers are queued in the order the requests will come; a request whose next scripted answer is missing or of
+// another kind gets the escape answer (or a cancelled chooser) and is counted as unscripted. Safe to call from
+// worker threads.
+class ScriptedUi final : public Ui {
+public:
+    enum class RequestKind { Message, OpenFiles, SaveFile, Folder };
+
+    struct Request {
+        RequestKind kind = RequestKind::Message;
+        MessageRequest message;  // for messages
+        FileRequest file;        // for choosers; a folder chooser's title and start are in `title` and `initialPath`
+        bool multiple = false;   // for OpenFiles
+    };
+
+    void QueueAnswer(Answer answer);
+    void QueueFiles(std::vector<std::string> paths, int filterIndex = 0);
+    void QueueFolder(std::string folder);
+
+    std::vector<Request> Requests() const;
+    int UnscriptedCount() const;
+    bool ScriptConsumed() const;
+
+    Answer ShowMessage(const MessageRequest& request) override;
+    FileChoice ChooseFilesToOpen(const FileRequest& request, bool multiple) override;
+    FileChoice ChooseFileToSave(const FileRequest& request) override;
+    std::string ChooseFolder(const std::string& title, const std::string& initialFolder) override;
+
+private:
+    struct FolderAnswer {
+        std::string folder;
+    };
+    using Scripted = std::variant<Answer, FileChoice, FolderAnswer>;
+
+    // Records the request and takes the next scripted answer when it is of type T.
+    template <class T>
+    bool Take(Request request, T& answer);
+
+    mutable std::mutex m_mutex;
+    std::deque<Scripted> m_script;
+    std::vector<Request> m_requests;
+    int m_unscripted = 0;
+};
+
+}  // namespace platform

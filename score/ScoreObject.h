@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "score/ScoreSyncObject.h"
+
+class CEnfReader;
+class CScoreObject;
+
+// Object ids of loaded objects, mapped to the objects; built by the loaders to resolve the ids read from records.
+using CEnfIdMap = std::map<std::uint32_t, CScoreObject*>;
+// A list of score objects that does not own them (collected selections, removed lists).
+using CScoreObjectList = std::vector<CScoreObject*>;
+
+// Base of every object of the score tree and of every notation object: its type tag, its object id, the
+// editor's selection and highlight bytes, and the ids read from its file record that wait to be turned into
+// pointers. Owned by its parent in the score tree; the MIDI twin is linked, never owned.
+class CScoreObject : public CScoreSyncObject {
+public:
+    CScoreObject(std::uint32_t tag, std::uint32_t id);
+    ~CScoreObject() override;
+
+    // An extra creation parameter that delete operations keep, so that undo can re-create the object by its tag.
+    virtual int GetCreateParam() const { return 0; }
+
+    virtual bool IsSelected() const { return m_selected != 0; }
+    virtual void Select() { m_selected = 1; }
+    virtual void Deselect() { m_selected = 0; }
+    virtual bool IsMarked() const { return m_marked != 0; }
+    virtual void SetMarked() { m_marked = 1; }
+    virtual void ClearMarked() { m_marked = 0; }
+    virtual bool IsCopySelected() const { return m_copySelected != 0; }
+    virtual void SetCopySelected(bool copySelected) { m_copySelected = copySelected ? 1 : 0; }
+    // Saves the selection as the copy selection, which decides what the restricted writers put into a copy.
+    virtual bool CopySelectionState();
+
+    // Reads the body of the object's file record; each class reads its own fields.
+    virtual void Read(CEnfReader& reader);
+    // Receives, once per id of the pending-link table that names a loaded object, the object with that id.
+    virtual void Link(CScoreObject* object);
+    // True when a loaded object is to be dropped.
+    virtual bool IsObsolete(bool flag);
+    // Recomputes derived data after loading or a change.
+    virtual void Refresh() {}
+    // Appends this object to the list; containers append their children too.
+    virtual void Collect(CScoreObjectList& list);
+
+    std::uint32_t GetTag() const { return m_tag; }
+    std::uint32_t GetId() const { return m_id; }
+    void SetId(std::uint32_t id) { m_id = id; }
+
+    // Offers the object every loaded object that its pending-link table names, row by row and id by id. Ids that
+    // name no loaded object are passed over; an object named twice is offered twice.
+    void LinkReferences(const CEnfIdMap& idMap);
+    // True when `id` is one of the ids of pending-link row `row`; false for a row that does not exist.
+    bool IsLinkIdInRow(std::size_t row, std::uint32_t id) const;
+
+    // The pending-link table: rows of object ids read from the record, each row's meaning given by the class.
+    const std::vector<std::vector<std::uint32_t>>& GetPendingLinks() const { return m_pendingLinks; }
+    // Adds an id to row `row`, creating the rows up to it.
+    void AddPendingLink(std::size_t row, std::uint32_t id);
+
+private:
+    std::uint32_t m_tag;
+    std::uint32_t m_id;
+    std::uint8_t m_selected = 0;
+    std::uint8_t m_marked = 0;
+    std::uint8_t m_copySelected = 0;
+    std::vector<std::vector<std::uint32_t>> m_pendingLinks;
+};

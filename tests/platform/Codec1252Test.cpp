@@ -1,0 +1,47 @@
+#include "platform/Codec1252.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(Codec1252, EveryByteSurvivesARoundTrip)
+{
+    std::string all;
+    for (int b = 0; b < 256; ++b)
+        all += static_cast<char>(b);
+    EXPECT_EQ(platform::ToWindows1252(platform::FromWindows1252(all)), all);
+}
+
+TEST(Codec1252, TranslatesBothWays)
+{
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"plain", "plain"},
+        {"\xE9", "\xC3\xA9"},                    // é
+        {"\x80", "\xE2\x82\xAC"},                // €
+        {"\x9F", "\xC5\xB8"},                    // Ÿ
+        {"\x85", "\xE2\x80\xA6"},                // …
+        {"\xFF", "\xC3\xBF"},                    // ÿ
+        {"Fl\xFBte \x96 Cor", "Fl\xC3\xBBte \xE2\x80\x93 Cor"},
+    };
+    for (const auto& [bytes, utf8] : cases) {
+        EXPECT_EQ(platform::FromWindows1252(bytes), utf8);
+        EXPECT_EQ(platform::ToWindows1252(utf8), bytes);
+    }
+}
+
+TEST(Codec1252, CharactersOutsideTheCodePageBecomeQuestionMarks)
+{
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"\xE4\xB8\xAD", "?"},              // 中
+        {"a\xF0\x9F\x8E\xB5z", "a?z"},      // a musical note emoji, four bytes, one character
+        {"\xC3", "?"},                      // cut sequence
+        {"\xC3(", "?("},                    // bad continuation
+        {"\xC0\xAF", "?"},                  // overlong encoding
+        {"\xED\xA0\x80", "?"},              // a surrogate is no character
+        {"\xFF", "?"},
+    };
+    for (const auto& [utf8, bytes] : cases)
+        EXPECT_EQ(platform::ToWindows1252(utf8), bytes) << testing::PrintToString(utf8);
+}
+
+}  // namespace

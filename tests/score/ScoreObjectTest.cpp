@@ -1,0 +1,130 @@
+#include "score/ScoreObject.h"
+
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "midi/MidiSyncObject.h"
+#include "score/TypeTags.h"
+
+namespace {
+
+// Records every object offered to Link.
+class CLinkingObject : public CScoreObject {
+public:
+    using CScoreObject::CScoreObject;
+    void Link(CScoreObject* object) override { offered.push_back(object); }
+    std::vector<CScoreObject*> offered;
+};
+
+TEST(ScoreObject, StartsUnselectedUnmarkedAndUnlinked)
+{
+    CScoreObject object(MakeTag("note"), 12);
+    EXPECT_EQ(object.GetTag(), MakeTag("note"));
+    EXPECT_EQ(object.GetId(), 12u);
+    EXPECT_FALSE(object.IsSelected());
+    EXPECT_FALSE(object.IsMarked());
+    EXPECT_FALSE(object.IsCopySelected());
+    EXPECT_TRUE(object.GetPendingLinks().empty());
+    EXPECT_EQ(object.GetMidiPartner(), nullptr);
+    EXPECT_EQ(object.GetCreateParam(), 0);
+}
+
+TEST(ScoreObject, CopySelectionStateCopiesTheSelection)
+{
+    CScoreObject object(MakeTag("note"), 1);
+    object.Select();
+    EXPECT_TRUE(object.CopySelectionState());
+    EXPECT_TRUE(object.IsCopySelected());
+    object.Deselect();
+    EXPECT_FALSE(object.CopySelectionState());
+    EXPECT_FALSE(object.IsCopySelected());
+    object.SetMarked();
+    EXPECT_TRUE(object.IsMarked());
+    object.ClearMarked();
+    EXPECT_FALSE(object.IsMarked());
+}
+
+TEST(ScoreObject, LinkReferencesOffersEachLoadedObjectItsRowsName)
+{
+    CLinkingObject owner(MakeTag("stem"), 1);
+    owner.AddPendingLink(0, 5);  // not loaded
+    owner.AddPendingLink(0, 9);
+    owner.AddPendingLink(2, 9);  // named again in another role
+    CScoreObject nine(MakeTag("note"), 9);
+    const CEnfIdMap map{{9, &nine}};
+    owner.LinkReferences(map);
+    EXPECT_EQ(owner.offered, (std::vector<CScoreObject*>{&nine, &nine}));
+    EXPECT_EQ(owner.GetPendingLinks().size(), 3u);
+    EXPECT_TRUE(owner.IsLinkIdInRow(0, 5));
+    EXPECT_TRUE(owner.IsLinkIdInRow(2, 9));
+    EXPECT_FALSE(owner.IsLinkIdInRow(1, 9));
+    EXPECT_FALSE(owner.IsLinkIdInRow(7, 9)) << "a row that does not exist holds nothing";
+}
+
+TEST(ScoreObject, CollectAppendsTheObject)
+{
+    CScoreObject a(MakeTag("note"), 1);
+    CScoreObject b(MakeTag("note"), 2);
+    CScoreObjectList list;
+    a.Collect(list);
+    b.Collect(list);
+    EXPECT_EQ(list, (CScoreObjectList{&a, &b}));
+}
+
+TEST(TwinLink, LinksBothWaysAndRelinksCleanly)
+{
+    CScoreObject score(MakeTag("note"), 1);
+    CMidiSyncObject a;
+    CMidiSyncObject b;
+    score.LinkMidiPartner(&a);
+    EXPECT_EQ(score.GetMidiPartner(), &a);
+    EXPECT_EQ(a.GetScorePartner(), &score);
+
+    score.LinkMidiPartner(&a);  // already linked: nothing changes
+    EXPECT_EQ(a.GetScorePartner(), &score);
+
+    score.LinkMidiPartner(&b);
+    EXPECT_EQ(a.GetScorePartner(), nullptr);
+    EXPECT_EQ(score.GetMidiPartner(), &b);
+    EXPECT_EQ(b.GetScorePartner(), &score);
+
+    score.LinkMidiPartner(nullptr);  // clears this side only
+    EXPECT_EQ(score.GetMidiPartner(), nullptr);
+    EXPECT_EQ(b.GetScorePartner(), &score);
+}
+
+TEST(TwinLink, DestroyingEitherSideClearsThePartnersPointerBackToIt)
+{
+    CMidiSyncObject midi;
+    {
+        CScoreObject score(MakeTag("meas"), 1);
+        score.LinkMidiPartner(&midi);
+    }
+    EXPECT_EQ(midi.GetScorePartner(), nullptr);
+
+    CScoreObject score(MakeTag("meas"), 2);
+    auto first = std::make_unique<CMidiSyncObject>();
+    score.LinkMidiPartner(first.get());
+    CMidiSyncObject second;
+    score.LinkMidiPartner(&second);
+    score.LinkMidiPartner(nullptr);
+    score.LinkMidiPartner(first.get());
+    first.reset();
+    EXPECT_EQ(score.GetMidiPartner(), nullptr);
+
+    // A MIDI object whose partner points elsewhere leaves that pointer alone when it goes.
+    auto stale = std::make_unique<CMidiSyncObject>();
+    score.LinkMidiPartner(stale.get());
+    score.LinkMidiPartner(nullptr);
+    CMidiSyncObject current;
+    score.LinkMidiPartner(&current);
+    stale.reset();
+    EXPECT_EQ(score.GetMidiPartner(), &current);
+
+    EXPECT_EQ(score.Unlink(), &current);
+    EXPECT_EQ(current.GetScorePartner(), nullptr);
+    EXPECT_EQ(score.GetMidiPartner(), nullptr);
+}
+
+}  // namespace
