@@ -1,0 +1,60 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "undo/OperationStack.h"
+#include "undo/OperationTransaction.h"
+
+class IMidiPathRoot;
+class IScorePathRoot;
+
+// The document of a score or of a MIDI file. It owns the undo stack, the object-id counter from which every id
+// of the document comes, and the editing transaction made over both; it keeps the modified flag and counts
+// edits for the autosave. Needs no display: views and frames reach it, it does not reach them.
+class CParlivento4Doc {
+public:
+    CParlivento4Doc();
+    CParlivento4Doc(const CParlivento4Doc&) = delete;
+    CParlivento4Doc& operator=(const CParlivento4Doc&) = delete;
+    virtual ~CParlivento4Doc();
+
+    // Makes the editing transaction over the undo stack and the id counter, replacing an earlier one; done when a
+    // new document is started, a file is opened or a document is made from a part.
+    COperationTransaction& CreateTransaction();
+    // The editing transaction; null until CreateTransaction.
+    COperationTransaction* GetTransaction() const { return m_transaction.get(); }
+    COperationStack& GetUndoStack() { return m_undoStack; }
+    const COperationStack& GetUndoStack() const { return m_undoStack; }
+
+    // The object-id counter: 0 in a new document; every id handed out is its value after an increment.
+    // New ids are drawn through the transaction (COperationTransaction::NewObjectId).
+    std::atomic<std::uint32_t>& GetObjectIdCounter() { return m_objectIdCounter; }
+
+    bool IsModified() const { return m_modified; }
+    void SetModifiedFlag(bool modified = true) { m_modified = modified; }
+
+    // The score tree in which score operations find their targets, and the MIDI model for MIDI operations. The
+    // score and the MIDI model attach themselves here; the document does not own them through these links.
+    IScorePathRoot* GetScorePathRoot() const { return m_scoreRoot; }
+    void AttachScorePathRoot(IScorePathRoot* score) { m_scoreRoot = score; }
+    IMidiPathRoot* GetMidiPathRoot() const { return m_midiRoot; }
+    void AttachMidiPathRoot(IMidiPathRoot* midi) { m_midiRoot = midi; }
+    // A score document holds a score of its own; a MIDI-only document does not.
+    bool HasScore() const { return m_scoreRoot != nullptr; }
+
+    // Counts one edit (each push, undo and redo of a score document); the autosave installs its counter here.
+    void OnEdit();
+    void SetEditHook(std::function<void()> hook) { m_editHook = std::move(hook); }
+
+private:
+    COperationStack m_undoStack;
+    std::atomic<std::uint32_t> m_objectIdCounter{0};
+    std::unique_ptr<COperationTransaction> m_transaction;
+    bool m_modified = false;
+    IScorePathRoot* m_scoreRoot = nullptr;  // not owned
+    IMidiPathRoot* m_midiRoot = nullptr;    // not owned
+    std::function<void()> m_editHook;
+};
