@@ -6,7 +6,12 @@
 #include <QClipboard>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 #include <QScreen>
+
+#include "platform/Strings.h"
+#include "platform/Ui.h"
 
 QRect GetDesktopWorkArea()
 {
@@ -104,4 +109,30 @@ std::string GetClipboardText()
 {
     const QClipboard* clipboard = QGuiApplication::clipboard();
     return clipboard ? clipboard->text().toStdString() : std::string();
+}
+
+int BrowseForFolder(unsigned titleId, std::string& path)
+{
+    std::string chosen = platform::CurrentUi().ChooseFolder(platform::LoadString(titleId), path);
+    if (chosen.empty())
+        return 2;
+    path = std::move(chosen);
+    return 1;
+}
+
+void DrawTransparentBitmap(QPainter& painter, const QImage& picture, int x, int y, int width, int height,
+                           QColor transparent, int sourceX, int sourceY)
+{
+    if (picture.isNull() || width <= 0 || height <= 0)
+        return;
+    QImage part = picture.copy(sourceX, sourceY, width, height).convertToFormat(QImage::Format_ARGB32);
+    const QRgb key = transparent.rgb() & 0x00FFFFFF;
+    for (int row = 0; row < part.height(); ++row) {
+        auto* line = reinterpret_cast<QRgb*>(part.scanLine(row));
+        for (int column = 0; column < part.width(); ++column) {
+            if ((line[column] & 0x00FFFFFF) == key)
+                line[column] = 0;  // fully transparent
+        }
+    }
+    painter.drawImage(QPoint(x, y), part);
 }

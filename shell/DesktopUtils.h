@@ -3,11 +3,15 @@
 #include <string>
 #include <vector>
 
+#include <QColor>
 #include <QList>
 #include <QRect>
 
-// The desktop as the program sees it: the work areas of the screens, the installed font families and the
-// clipboard as text.
+class QImage;
+class QPainter;
+
+// The desktop as the program sees it: the work areas of the screens, the installed font families, the clipboard
+// as text, the folder chooser, and drawing a picture with one colour transparent.
 
 // The work area of the primary screen (the screen less panels and docks); an empty rectangle without a screen.
 QRect GetDesktopWorkArea();
@@ -27,3 +31,12 @@ void EnumFontFamilies(std::vector<std::string>& families);
 bool SetClipboardText(const std::string& text);
 // The clipboard's text, or "" when it holds none.
 std::string GetClipboardText();
+
+// Lets the user choose a folder (through platform::Ui, titled by string `titleId`, starting at `path`): 1 and
+// `path` := the chosen folder, or 2 and `path` unchanged when the user cancels.
+int BrowseForFolder(unsigned titleId, std::string& path);
+
+// Draws the part of `picture` at (sourceX, sourceY) of width × height at (x, y), leaving out every pixel of the
+// colour `transparent`; the picture itself is unchanged.
+void DrawTransparentBitmap(QPainter& painter, const QImage& picture, int x, int y, int width, int height,
+                           QColor transparent, int sourceX, int sourceY);

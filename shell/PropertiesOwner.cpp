@@ -66,7 +66,7 @@ void CPropertySetBuilder::AddControl(TPropertyControl control, std::int32_t bind
         control.controlId = m_item->GetId() + kSwatchIdOffset;
     else
         control.controlId = control.kind == kControlStaticText ? 0 : 65535;
-    m_item->AddControl(std::move(control));
+    m_item->AddControl(std::move(control), bind == kBindBound);
 }
 
 // ---- IPropertiesOwner: definition ------------------------------------------------------------------------------

@@ -87,14 +87,12 @@ bool CPropertyItem::IsStoredTypeByte(std::uint8_t byte)
     }
 }
 
-void CPropertyItem::AddControl(TPropertyControl control)
+void CPropertyItem::AddControl(TPropertyControl control, bool bound)
 {
     m_controls.push_back(std::move(control));
-    const TPropertyControl& added = m_controls.back();
-    const std::int32_t boundId = m_id + (added.kind == kControlRadioButton ? added.radioValue : 0);
-    if (added.controlId == boundId && added.kind != 0) {
-        m_boundControlKind = added.kind;
-        OnBoundControlAdded(added);
+    if (bound) {
+        m_boundControlKind = m_controls.back().kind;
+        OnBoundControlAdded(m_controls.back());
     }
 }
 

@@ -114,8 +114,9 @@ public:
     std::int32_t GetBoundControlKind() const { return m_boundControlKind; }
 
     const std::vector<TPropertyControl>& GetControls() const { return m_controls; }
-    // Attaches a control descriptor; a bound control becomes the item's bound-control kind.
-    void AddControl(TPropertyControl control);
+    // Attaches a control descriptor. A bound control (one that shows the item's value) becomes the item's
+    // bound-control kind and may narrow the values the item accepts.
+    void AddControl(TPropertyControl control, bool bound);
 
 protected:
     explicit CPropertyItem(std::int32_t typeCode) : m_typeCode(typeCode) {}

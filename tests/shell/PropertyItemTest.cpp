@@ -28,7 +28,7 @@ void AddRadioGroup(CPropertyItem& item, int count)
     for (int value = 0; value < count; ++value) {
         radio.radioValue = value;
         radio.controlId = item.GetId() + value;
-        item.AddControl(radio);
+        item.AddControl(radio, true);
     }
 }
 
@@ -263,7 +263,7 @@ TEST(PropertyItemControls, BoundControlsLimitAnIntItem)
     TPropertyControl label;
     label.kind = kControlStaticText;
     label.controlId = 0;
-    plain->AddControl(label);
+    plain->AddControl(label, false);
     EXPECT_EQ(plain->GetBoundControlKind(), 0);
     EXPECT_TRUE(plain->Accepts(-100000));
 }
@@ -277,7 +277,7 @@ TEST(PropertyItemControls, AStreamValueOutsideTheComboEntriesTakesTheDefault)
     combo.kind = kControlComboBox;
     combo.controlId = 8245;
     combo.captions = {"Left", "Right", "Middle", "Inside", "Outside"};
-    item->AddControl(combo);
+    item->AddControl(combo, true);
     item->ReadFromStream(*ReaderOver({'i', 0, 0, 0, 9}));
     EXPECT_EQ(item->GetValue(), 2);
     item->ReadFromStream(*ReaderOver({'i', 0, 0, 0, 3}));
@@ -385,7 +385,7 @@ TEST_F(PropertyItemProfile, AnIntOutsideItsControlsRangeGivesTheDefault)
     edit.spin = true;
     edit.spinLow = 1;
     edit.spinHigh = 100;
-    minutes->AddControl(edit);
+    minutes->AddControl(edit, true);
     EXPECT_EQ(minutes->GetValue(), 10);
 
     // The radio group widens one button at a time; the stored 3 stands once the fourth button is there.
@@ -402,7 +402,7 @@ TEST_F(PropertyItemProfile, AnIntOutsideItsControlsRangeGivesTheDefault)
     combo.kind = kControlComboBox;
     combo.controlId = 50;
     combo.captions = {"Letter", "A4", "Legal"};
-    page->AddControl(combo);
+    page->AddControl(combo, true);
     EXPECT_EQ(page->GetValue(), 0);
 }
 

@@ -1,9 +1,12 @@
 // Paths, units, paper sizes, dynamics velocities, the new-score header, fonts and the clipboard.
 #include <QFontDatabase>
+#include <QImage>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
 #include "platform/Folders.h"
+#include "platform/ScriptedUi.h"
 #include "shell/DefaultDrumKeys.h"
 #include "shell/DesktopUtils.h"
 #include "shell/PathUtils.h"
@@ -143,6 +146,42 @@ TEST(DesktopUtils, ClipboardTextRoundTrip)
 {
     ASSERT_TRUE(SetClipboardText("C D E F"));
     EXPECT_EQ(GetClipboardText(), "C D E F");
+}
+
+TEST(DesktopUtils, BrowseForFolderAnswersOneForAChoiceAndTwoForCancel)
+{
+    platform::ScriptedUi ui;
+    platform::UiOverride use(ui);
+    ui.QueueFolder("/home/me/scores");
+    std::string path = "/start";
+    EXPECT_EQ(BrowseForFolder(54017, path), 1);
+    EXPECT_EQ(path, "/home/me/scores");
+    ASSERT_EQ(ui.Requests().size(), 1u);
+    EXPECT_EQ(ui.Requests()[0].file.initialPath, "/start");
+    EXPECT_EQ(ui.Requests()[0].file.title, "Program Preferences");
+    EXPECT_EQ(BrowseForFolder(54017, path), 2);  // nothing scripted: cancelled
+    EXPECT_EQ(path, "/home/me/scores");
+}
+
+TEST(DesktopUtils, TransparentBitmapLeavesTheKeyColourOut)
+{
+    QImage picture(4, 2, QImage::Format_RGB32);
+    picture.fill(Qt::magenta);
+    picture.setPixel(1, 0, qRgb(10, 20, 30));
+    picture.setPixel(3, 1, qRgb(200, 0, 0));
+    const QImage original = picture;
+    QImage target(6, 4, QImage::Format_RGB32);
+    target.fill(Qt::white);
+    {
+        QPainter painter(&target);
+        DrawTransparentBitmap(painter, picture, 2, 1, 3, 2, Qt::magenta, 1, 0);
+    }
+    EXPECT_EQ(target.pixel(2, 1), qRgb(10, 20, 30));  // source (1, 0)
+    EXPECT_EQ(target.pixel(3, 1), qRgb(255, 255, 255));  // magenta left out
+    EXPECT_EQ(target.pixel(4, 2), qRgb(200, 0, 0));  // source (3, 1)
+    EXPECT_EQ(target.pixel(5, 2), qRgb(255, 255, 255));  // outside the drawn part
+    EXPECT_EQ(target.pixel(1, 1), qRgb(255, 255, 255));
+    EXPECT_EQ(picture, original);
 }
 
 }  // namespace
