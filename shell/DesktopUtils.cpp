@@ -96,6 +96,24 @@ void EnumFontFamilies(std::vector<std::string>& families)
         families.push_back(family.toStdString());
 }
 
+std::string ResolveFontFamily(const std::string& family)
+{
+    const QString name = QString::fromStdString(family);
+    if (QFontDatabase::hasFamily(name))
+        return family;
+    static const std::pair<const char*, const char*> kStandIns[] = {
+        {"Times New Roman", "Liberation Serif"},
+        {"Arial", "Liberation Sans"},
+        {"MS Sans Serif", "Liberation Sans"},
+    };
+    for (const auto& [windowsName, standIn] : kStandIns) {
+        if (name.compare(QLatin1String(windowsName), Qt::CaseInsensitive) == 0 &&
+            QFontDatabase::hasFamily(QString::fromLatin1(standIn)))
+            return standIn;
+    }
+    return family;
+}
+
 bool SetClipboardText(const std::string& text)
 {
     QClipboard* clipboard = QGuiApplication::clipboard();

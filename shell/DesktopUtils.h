@@ -27,6 +27,11 @@ QRect PlaceRectOnScreens(const QRect& stored, const QList<QRect>& areas);
 // Empties the list, then appends the name of every installed font family that writes Latin text.
 void EnumFontFamilies(std::vector<std::string>& families);
 
+// The installed family that stands for `family`: the family itself when it is installed; else "Liberation Serif"
+// for "Times New Roman" and "Liberation Sans" for "Arial" and "MS Sans Serif" (their metric-compatible
+// stand-ins) when those are installed; else `family` unchanged, for the font matcher to substitute.
+std::string ResolveFontFamily(const std::string& family);
+
 // Puts the text on the clipboard; false when there is no clipboard.
 bool SetClipboardText(const std::string& text);
 // The clipboard's text, or "" when it holds none.

@@ -103,7 +103,7 @@ TEST(PropertySetStream, ACommandItemIsItsIdAlone)
     EXPECT_EQ(Written(writer), (Bytes{0, 0, 0x20, 0x64, 0, 0, 0x20, 0x65, 'b', 0, 0, 0, 0, 0}));
 
     // And it reads back, the command taking no bytes.
-    owner.SetOptionBool(8293, true);
+    owner.GetOptionSet()->FindItemOfKind<CPropertyItem_bool>(8293, CPropertyItem::kTypeBool)->SetValue(true);
     auto reader = ReaderOver(Written(writer));
     EXPECT_TRUE(owner.GetOptionSet()->Read(*reader));
     EXPECT_FALSE(owner.GetOptionBool(8293));

@@ -142,6 +142,20 @@ TEST(DesktopUtils, FontFamiliesListTheInstalledFamilies)
     EXPECT_TRUE(std::find(families.begin(), families.end(), "stale") == families.end());
 }
 
+TEST(DesktopUtils, WindowsFontNamesResolveToTheirStandIns)
+{
+    if (!QFontDatabase::hasFamily("Liberation Serif") || !QFontDatabase::hasFamily("Liberation Sans"))
+        GTEST_SKIP() << "the Liberation fonts are not installed";
+    if (!QFontDatabase::hasFamily("Times New Roman")) {
+        EXPECT_EQ(ResolveFontFamily("Times New Roman"), "Liberation Serif");
+    }
+    if (!QFontDatabase::hasFamily("MS Sans Serif")) {
+        EXPECT_EQ(ResolveFontFamily("MS SANS SERIF"), "Liberation Sans");
+    }
+    EXPECT_EQ(ResolveFontFamily("Liberation Sans"), "Liberation Sans");
+    EXPECT_EQ(ResolveFontFamily("No Such Family 123"), "No Such Family 123");
+}
+
 TEST(DesktopUtils, ClipboardTextRoundTrip)
 {
     ASSERT_TRUE(SetClipboardText("C D E F"));
