@@ -27,6 +27,6 @@ TFileTypeRegistration RegisterDocumentFileTypeFromString(const std::string& docu
 // tool is installed, without waiting for it); false when the tool is missing or could not start.
 bool RefreshUserMimeDatabase();
 
-// The Exec value of a desktop entry that runs `programPath` with a file argument, quoted as the desktop entry
-// specification requires.
+// The Exec value of a desktop entry that runs `programPath` with a file argument, quoted as the freedesktop
+// desktop-entry rules require.
 std::string DesktopExecLine(const std::string& programPath);
