@@ -4,6 +4,7 @@
 
 #include "platform/Strings.h"
 #include "shell/EnfStream.h"
+#include "shell/SettingsOwners.h"
 
 namespace {
 
@@ -16,6 +17,12 @@ constexpr std::int32_t kPresetMargin = 6858;     // 0.75 in
 constexpr std::int32_t kHeaderTopMargin = 22860; // 2.5 in
 constexpr std::int32_t kBindingMargin = 13716;   // 1.5 in
 constexpr std::int32_t kOldDefaultResolution = 300;
+constexpr std::int32_t kMetricUnitsPreference = 48;
+
+bool MetricUnits()
+{
+    return AppProperties().GetOptionInt(kMetricUnitsPreference) > 0;
+}
 
 // Portrait width and height of a paper type.
 void PaperSize(std::int32_t paperType, std::int32_t& width, std::int32_t& height)
@@ -192,6 +199,16 @@ bool CPageLayout::ReadOld(CEnfReader& reader, std::int32_t& dotsPerInch)
     leftMargin = units(dots[4]);
     rightMargin = units(dots[5]);
     return true;
+}
+
+std::string CPageLayout::GetDescription() const
+{
+    return GetDescription(MetricUnits());
+}
+
+std::string CPageLayout::GetSizeDescription() const
+{
+    return GetSizeDescription(MetricUnits());
 }
 
 std::string CPageLayout::GetDescription(bool metric) const

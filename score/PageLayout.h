@@ -42,9 +42,12 @@ public:
     // 0 in the file stands for 300 dots per inch. False when the data ends early.
     bool ReadOld(CEnfReader& reader, std::int32_t& dotsPerInch);
 
-    // The text of the format in lists: name, then paper and orientation in parentheses.
+    // The text of the format in lists: name, then paper and orientation in parentheses; in millimetres or inches
+    // as the program preference "metric units" says, or as asked.
+    std::string GetDescription() const;
     std::string GetDescription(bool metric) const;
     // The size line of a page, with paper and orientation.
+    std::string GetSizeDescription() const;
     std::string GetSizeDescription(bool metric) const;
 
     std::int32_t width, height;

@@ -4,13 +4,26 @@
 #include <string>
 
 #include "shell/EnfStream.h"
+#include "shell/SettingsOwners.h"
 
 namespace {
 
 // A damaged file cannot make the list longer than any real score could use.
 constexpr std::uint32_t kMaxListedLayouts = 100000;
+constexpr std::int32_t kPaperPreference = 50;
+constexpr std::int32_t kOrientationPreference = 51;
 
 }  // namespace
+
+CPageTemplates::CPageTemplates()
+{
+    SetDefaults();
+}
+
+void CPageTemplates::SetDefaults()
+{
+    SetDefaults(AppProperties().GetOptionInt(kPaperPreference), AppProperties().GetOptionInt(kOrientationPreference));
+}
 
 CPageTemplates::CPageTemplates(std::int32_t paperType, std::int32_t orientation)
 {

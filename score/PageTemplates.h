@@ -22,9 +22,11 @@ public:
     };
 
     // Empty list, the mode "Loose Leaf" and the fixed layouts of the preset group of the paper and orientation
-    // chosen in the program preferences.
+    // chosen in the program preferences, or of those given.
+    CPageTemplates();
     CPageTemplates(std::int32_t paperType, std::int32_t orientation);
 
+    void SetDefaults();
     void SetDefaults(std::int32_t paperType, std::int32_t orientation);
     // Fixed layout n becomes a copy of `layout`, remembering n as its slot.
     void SetAt(int n, const CPageLayout& layout);

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include "shell/SettingsOwners.h"
 #include "undo/OperationStack.h"
 #include "undo/OperationTransaction.h"
 
@@ -13,8 +14,9 @@ class IScorePathRoot;
 
 // The document of a score or of a MIDI file. It owns the undo stack, the object-id counter from which every id
 // of the document comes, and the editing transaction made over both; it keeps the modified flag and counts
-// edits for the autosave. Needs no display: views and frames reach it, it does not reach them.
-class CParlivento4Doc {
+// edits for the autosave. Its settings store holds the "Document Preferences", which travel in the score file.
+// Needs no display: views and frames reach it, it does not reach them.
+class CParlivento4Doc : public CDocumentSettingsOwner {
 public:
     CParlivento4Doc();
     CParlivento4Doc(const CParlivento4Doc&) = delete;

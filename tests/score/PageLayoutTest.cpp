@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "shell/EnfStream.h"
+#include "shell/SettingsOwners.h"
 
 namespace {
 
@@ -234,6 +235,43 @@ TEST(PageTemplates, AdjustmentsGrowTheListAndTheSetRoundTrips)
     hostile.WriteU32(0xFFFFFFF0u);
     CEnfReader hostileReader(hostile, nullptr);
     EXPECT_FALSE(read.ReadSettings(hostileReader)) << "a count no score could hold is damage";
+}
+
+}  // namespace
+
+namespace {
+
+// The program preferences a page format reads: metric units, A4 paper, landscape.
+class CMetricA4Landscape : public IPropertiesOwner {
+public:
+    CMetricA4Landscape()
+    {
+        CreateOptionSet();
+        AddInt(48, false, 1);
+        AddInt(50, false, CPageLayout::kA4);
+        AddInt(51, false, CPageLayout::kLandscape);
+        SetAppProperties(this);
+    }
+    ~CMetricA4Landscape() override { SetAppProperties(nullptr); }
+};
+
+TEST(PageLayout, FollowsTheProgramPreferences)
+{
+    CPageLayout layout;
+    layout.name = "Mine";
+    layout.paperType = CPageLayout::kCustom;
+    layout.orientation = CPageLayout::kPortrait;
+    EXPECT_EQ(layout.GetDescription(), "Mine (8.5 x 11.0 in., Portrait)") << "no preferences: inches";
+    EXPECT_EQ(CPageTemplates().GetFixedLayout(CPageTemplates::kCentre).paperType, CPageLayout::kLetter)
+        << "no preferences read as 0: Letter, portrait";
+
+    CMetricA4Landscape preferences;
+    EXPECT_EQ(layout.GetDescription(), "Mine (215 x 279 mm, Portrait)");
+    EXPECT_EQ(layout.GetSizeDescription(), "215.9 x 279.4 mm (Portrait)");
+    const CPageTemplates templates;
+    EXPECT_EQ(templates.GetPaperType(), CPageLayout::kA4);
+    EXPECT_EQ(templates.GetFixedLayout(CPageTemplates::kCentre).width, 106920);
+    EXPECT_EQ(templates.GetFixedLayout(CPageTemplates::kFront).topMargin, 22860);
 }
 
 }  // namespace

@@ -1,0 +1,16 @@
+#pragma once
+
+class IPropertiesOwner;
+
+// The definitions of the program's three settings sets. Each replaces the owner's set with a new one and fills it
+// with every id, kind, default, category, group and dialog control of that set.
+
+// The application's options set, "Program Preferences": loaded from the profile, edited in the properties dialog.
+void RegisterProgramPreferences(IPropertiesOwner& owner);
+
+// The application's settings set: values kept between runs in the profile that no preferences dialog shows.
+void RegisterInternalSettings(IPropertiesOwner& owner);
+
+// A score document's options set, "Document Preferences": defaults only (never loaded from the profile); the
+// document's file carries the values.
+void RegisterDocumentPreferences(IPropertiesOwner& owner);
