@@ -36,7 +36,7 @@ void WriteBytes(const fs::path& path, const std::vector<std::uint8_t>& bytes)
 std::vector<std::uint8_t> MakeBmp(int bitCount, int width, int height, const std::vector<std::uint8_t>& table,
                                   const std::vector<std::uint8_t>& rows, std::uint32_t compression = 0)
 {
-    std::vector<std::uint8_t> file(14 + 40);
+    std::vector<std::uint8_t> file(14 + 40 + table.size() + rows.size());
     file[0] = 'B';
     file[1] = 'M';
     DibPut32(file.data(), 10, static_cast<std::uint32_t>(14 + 40 + table.size()));
@@ -49,8 +49,8 @@ std::vector<std::uint8_t> MakeBmp(int bitCount, int width, int height, const std
     DibPut32(info, kDibCompression, compression);
     DibPut32(info, kDibXPelsPerMeter, 11811);
     DibPut32(info, kDibYPelsPerMeter, 11811);
-    file.insert(file.end(), table.begin(), table.end());
-    file.insert(file.end(), rows.begin(), rows.end());
+    std::copy(table.begin(), table.end(), file.begin() + 54);
+    std::copy(rows.begin(), rows.end(), file.begin() + 54 + static_cast<std::ptrdiff_t>(table.size()));
     DibPut32(file.data(), 2, static_cast<std::uint32_t>(file.size()));
     return file;
 }
