@@ -1,6 +1,7 @@
 // In-place rotation of a DIB by three shears (horizontal, vertical, horizontal), keeping its size. Corners that
 // leave the picture are cut; areas that enter from outside are filled with set bits for 1- and 4-bit pictures
 // (paper in the image holder's polarity) and with zero bytes for deeper ones.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -130,6 +131,78 @@ void ShearColumns(const PixelRows& rows, double b)
     }
 }
 
+// 1-bit pictures, a byte at a time. Row i (memory order) moves right by its shift; bits that enter are set, and
+// so are the padding bits, which therefore shift in as fill on a move to the left.
+void ShearRowsBilevel(const PixelRows& rows, double a, std::size_t stride)
+{
+    std::vector<std::uint8_t> line(stride);
+    rows.FillRowEnds();
+    const auto byteAt = [&](std::int64_t j) { return j >= 0 && j < static_cast<std::int64_t>(stride) ? line[j] : 0xFF; };
+    for (int i = 0; i < rows.Height(); ++i) {
+        const int shift = ShiftOf(a, rows.Height() / 2, i);
+        if (shift == 0)
+            continue;
+        std::uint8_t* row = rows.Row(i);
+        std::memcpy(line.data(), row, stride);
+        const int whole = (shift >= 0 ? shift : -shift) / 8;
+        const int bits = (shift >= 0 ? shift : -shift) % 8;
+        for (std::int64_t j = 0; j < static_cast<std::int64_t>(stride); ++j) {
+            unsigned value;
+            if (shift > 0) {
+                value = bits == 0 ? byteAt(j - whole)
+                                  : (byteAt(j - whole) >> bits) | (byteAt(j - whole - 1) << (8 - bits));
+            } else {
+                value = bits == 0 ? byteAt(j + whole)
+                                  : (byteAt(j + whole) << bits) | (byteAt(j + whole + 1) >> (8 - bits));
+            }
+            row[j] = static_cast<std::uint8_t>(value);
+        }
+    }
+    rows.FillRowEnds();
+}
+
+// 1-bit pictures: neighbouring columns with the same shift move together, a masked byte range per row.
+void ShearColumnsBilevel(const PixelRows& rows, double b)
+{
+    const int width = rows.Width();
+    const int height = rows.Height();
+    int x0 = 0;
+    while (x0 < width) {
+        const int shift = ShiftOf(b, width / 2, x0);
+        int x1 = x0 + 1;
+        while (x1 < width && ShiftOf(b, width / 2, x1) == shift)
+            ++x1;
+        if (shift != 0) {
+            const int firstByte = x0 / 8;
+            const int lastByte = (x1 - 1) / 8;
+            const auto maskOf = [&](int byte) {
+                const int from = std::max(x0, byte * 8) - byte * 8;
+                const int to = std::min(x1, byte * 8 + 8) - byte * 8;  // exclusive
+                return static_cast<std::uint8_t>((0xFF >> from) & (0xFF << (8 - to)));
+            };
+            const auto moveRow = [&](int r) {
+                std::uint8_t* target = rows.Row(r);
+                const int from = r - shift;
+                const std::uint8_t* source = from >= 0 && from < height ? rows.Row(from) : nullptr;
+                for (int byte = firstByte; byte <= lastByte; ++byte) {
+                    const std::uint8_t mask = maskOf(byte);
+                    const std::uint8_t value = source ? source[byte] : 0xFF;
+                    target[byte] = static_cast<std::uint8_t>((target[byte] & ~mask) | (value & mask));
+                }
+            };
+            // In place: read each source row before it is overwritten.
+            if (shift > 0) {
+                for (int r = height - 1; r >= 0; --r)
+                    moveRow(r);
+            } else {
+                for (int r = 0; r < height; ++r)
+                    moveRow(r);
+            }
+        }
+        x0 = x1;
+    }
+}
+
 }  // namespace
 
 int ShearRotateDib(std::uint8_t* header, double degrees, int enable, std::uint8_t* pixels)
@@ -148,6 +221,13 @@ int ShearRotateDib(std::uint8_t* header, double degrees, int enable, std::uint8_
     const double a = -std::tan(theta / 2);
     const double b = std::sin(theta);
     const PixelRows rows(pixels, width, height, bitsPerPixel);
+    if (bitsPerPixel == 1) {
+        const auto stride = static_cast<std::size_t>(DibStride(width, 1));
+        ShearRowsBilevel(rows, a, stride);
+        ShearColumnsBilevel(rows, b);
+        ShearRowsBilevel(rows, a, stride);
+        return 1;
+    }
     ShearRows(rows, a);
     ShearColumns(rows, b);
     ShearRows(rows, a);

@@ -238,6 +238,29 @@ TEST(ImgShear, ShearShiftsTable)
     }
 }
 
+TEST(ImgShear, BilevelAndGreyTwinsShearAlike)
+{
+    // The same picture as 1-bit (set = ink) and as 8-bit (0 = ink): fills match too (set bits and zero bytes).
+    for (const auto& [width, height, degrees] : {std::tuple{77, 61, 7.0}, std::tuple{64, 40, -4.0},
+                                                  std::tuple{200, 150, 0.5}, std::tuple{33, 90, 30.0}}) {
+        const auto ink = [](int x, int y) { return ((x * 7 + y * 13) % 11) < 4 || (x / 5 + y / 3) % 4 == 0; };
+        ImgBitmapPtr bilevel = MakeBilevel(width, height, ink);
+        ImgBitmapPtr grey = MakeGrey(width, height, [&](int x, int y) { return ink(x, y) ? 0 : 255; });
+        ASSERT_EQ(ImgShearRotate(bilevel.get(), degrees, 1), 1);
+        ASSERT_EQ(ImgShearRotate(grey.get(), degrees, 1), 1);
+        long differences = 0;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x)
+                differences += Bit(bilevel.get(), x, y) != (Grey(grey.get(), x, y) == 0);
+        }
+        EXPECT_EQ(differences, 0) << width << "×" << height << " by " << degrees;
+        const int padding = width % 8;
+        if (padding != 0) {
+            EXPECT_EQ(ImgGetRow(bilevel.get(), 0)[width / 8] & (0xFF >> padding), 0xFF >> padding) << "ends set";
+        }
+    }
+}
+
 TEST(ImgShear, DeepPicturesFillWithZeroBytes)
 {
     ImgBitmapPtr grey = MakeGrey(50, 50, [](int, int) { return 200; });
