@@ -297,7 +297,8 @@ int LoadTIFF(TIFF* tif, ImgBitmap* image, int* rowsDecoded)
         bitsPerSample = 1;
     std::uint16_t samplesPerPixel = 1;
     TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samplesPerPixel);
-    if ((bitsPerSample != 1 && bitsPerSample != 4 && bitsPerSample != 8) || samplesPerPixel != 1)
+    if ((bitsPerSample != 1 && bitsPerSample != 2 && bitsPerSample != 4 && bitsPerSample != 8) ||
+        samplesPerPixel != 1)
         return Unsupported();
     if (TIFFIsTiled(tif)) {
         ImgMessage("LoadTIFF", 1, "Image en tuiles non geree");
@@ -363,9 +364,12 @@ int LoadTIFF(TIFF* tif, ImgBitmap* image, int* rowsDecoded)
         } else if (bitsPerSample == 8) {
             for (std::uint32_t x = 0; x < width; ++x)
                 row[x] = levels[buffer[x]];
-        } else {
+        } else if (bitsPerSample == 4) {
             for (std::uint32_t x = 0; x < width; ++x)
                 row[x] = levels[(buffer[x / 2] >> ((x & 1) ? 0 : 4)) & 0xF];
+        } else {
+            for (std::uint32_t x = 0; x < width; ++x)
+                row[x] = levels[(buffer[x / 4] >> (6 - 2 * (x & 3))) & 0x3];
         }
     }
     if (rowsDecoded)

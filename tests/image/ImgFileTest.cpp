@@ -510,7 +510,8 @@ TEST(ImgTiffRead, GreyPagesAndTheBilevelOption)
 }
 
 // A little-endian TIFF of one directory with the given (tag, type, value) entries, values inline.
-std::vector<std::uint8_t> HandMadeTiff(const std::vector<std::array<std::uint32_t, 3>>& entries, int dataBytes)
+std::vector<std::uint8_t> HandMadeTiff(const std::vector<std::array<std::uint32_t, 3>>& entries,
+                                       const std::vector<std::uint8_t>& data)
 {
     std::vector<std::uint8_t> file = {'I', 'I', 42, 0, 8, 0, 0, 0};
     const auto put16 = [&](std::uint32_t v) { file.insert(file.end(), {std::uint8_t(v), std::uint8_t(v >> 8)}); };
@@ -531,7 +532,7 @@ std::vector<std::uint8_t> HandMadeTiff(const std::vector<std::array<std::uint32_
         }
     }
     put32(0);
-    file.resize(file.size() + static_cast<std::size_t>(dataBytes), 0x55);
+    file.insert(file.end(), data.begin(), data.end());
     return file;
 }
 
@@ -549,7 +550,7 @@ TEST(ImgTiffRead, HostileHeadersFailCleanly)
                              {277, TIFF_SHORT, 1},
                              {278, TIFF_LONG, height},
                              {279, TIFF_LONG, byteCount}},
-                            64);
+                            std::vector<std::uint8_t>(64, 0x55));
     };
     WriteBytes(folder / "fine.tif", page(8, 8, 8, 64));
     ImgShellPtr fine = Load(folder / "fine.tif");
@@ -563,7 +564,7 @@ TEST(ImgTiffRead, HostileHeadersFailCleanly)
         {"a page beyond the memory cap", page(1000000, 1000000, 8, 64)},
         {"a side beyond the cap", page(0x7FFFFFFF, 2, 1, 64)},
         {"zero width", page(0, 8, 8, 64)},
-        {"two bits per sample", page(8, 8, 2, 64)},
+        {"three bits per sample", page(8, 8, 3, 64)},
         {"strip shorter than the page", page(64, 64, 8, 64)},
     };
     for (const auto& c : cases) {
@@ -577,6 +578,46 @@ TEST(ImgTiffRead, HostileHeadersFailCleanly)
         }
         EXPECT_TRUE(!shell || std::string(c.what) == "strip shorter than the page") << c.what;
     }
+}
+
+TEST(ImgTiffRead, NeXTAndCcittRlePages)
+{
+    const fs::path folder = testsupport::FreshOutputFolder("tiff-next-rle");
+    const std::uint32_t data = 8 + 2 + 12 * 9 + 4;
+    const auto page = [&](std::uint32_t compression, std::uint32_t bits, std::uint32_t photometric,
+                          const std::vector<std::uint8_t>& strip) {
+        return HandMadeTiff({{256, TIFF_LONG, 8},
+                             {257, TIFF_LONG, 2},
+                             {258, TIFF_SHORT, bits},
+                             {259, TIFF_SHORT, compression},
+                             {262, TIFF_SHORT, photometric},
+                             {273, TIFF_LONG, data},
+                             {277, TIFF_SHORT, 1},
+                             {278, TIFF_LONG, 2},
+                             {279, TIFF_LONG, static_cast<std::uint32_t>(strip.size())}},
+                            strip);
+    };
+    // NeXT, 2-bit grey: two literal rows.
+    WriteBytes(folder / "next.tif", page(COMPRESSION_NEXT, 2, PHOTOMETRIC_MINISBLACK,
+                                         {0x00, 0x1B, 0xE4, 0x00, 0xFF, 0x00}));
+    std::uint16_t format = 0;
+    ImgShellPtr next = Load(folder / "next.tif", &format);
+    ASSERT_TRUE(next);
+    EXPECT_EQ(format, COMPRESSION_NEXT);
+    const ImgBitmap* grey = ImgShellGetAt(next.get(), 0);
+    EXPECT_EQ(ImgGetKind(grey), IMG_KIND_GREY);
+    const int expected[2][8] = {{0, 85, 170, 255, 255, 170, 85, 0}, {255, 255, 255, 255, 0, 0, 0, 0}};
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 8; ++x)
+            EXPECT_EQ(Grey(grey, x, y), expected[y][x]) << x << "," << y;
+
+    // CCITT RLE (modified Huffman, rows byte-aligned): 8 white; then 2 white, 4 black, 2 white.
+    WriteBytes(folder / "rle.tif", page(COMPRESSION_CCITTRLE, 1, PHOTOMETRIC_MINISWHITE, {0x98, 0x76, 0xE0}));
+    ImgShellPtr rle = Load(folder / "rle.tif", &format);
+    ASSERT_TRUE(rle);
+    EXPECT_EQ(format, COMPRESSION_CCITTRLE);
+    EXPECT_EQ(ImgGetRow(ImgShellGetAt(rle.get(), 0), 0)[0], 0x00);
+    EXPECT_EQ(ImgGetRow(ImgShellGetAt(rle.get(), 0), 1)[0], 0x3C);
 }
 
 TEST(ImgTiffRead, TruncatedGroup4FileNeverCrashes)
@@ -627,7 +668,12 @@ TEST(ImgTiffSamples, ThunderScanGivesTheRowsThatDecode)
     const fs::path source = testsupport::SharedTestData("tiff/text.tif");
     ImgLoadReport report;
     std::uint16_t format = 0;
-    ImgShellPtr shell = Load(source, &format, &report);
+    ImgShellPtr shell;
+    {
+        DiagnosticsCapture capture;
+        shell = Load(source, &format, &report);
+        EXPECT_TRUE(capture.Mentions("Not enough data")) << "libtiff's error reaches the message hook";
+    }
     ASSERT_TRUE(shell);
     EXPECT_EQ(format, COMPRESSION_THUNDERSCAN);
     ASSERT_EQ(ImgShellGetCount(shell.get()), 2) << "the readable second directory too";
