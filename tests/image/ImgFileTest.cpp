@@ -160,6 +160,30 @@ TEST(ImgBmp, EightBitGreyIsBlackAtZeroWhicheverWayTheTableRuns)
     }
 }
 
+TEST(ImgBmp, ColourPagesKeepTheirValuesAndAreNoBilevelPages)
+{
+    const fs::path folder = testsupport::FreshOutputFolder("bmp-colour");
+    WriteBytes(folder / "rgb.bmp", MakeBmp(24, 1, 1, {}, {10, 20, 30, 0}));
+    DiagnosticsCapture capture;
+    ImgShellPtr shell = Load(folder / "rgb.bmp");
+    ASSERT_TRUE(shell);
+    const ImgBitmap* page = ImgShellGetAt(shell.get(), 0);
+    EXPECT_EQ(ImgGetKind(page), IMG_KIND_RGB);
+    EXPECT_EQ(ImgGetRow(page, 0)[2], 30);
+    EXPECT_TRUE(capture.Contains("Invert|1|Image type not handled"));
+    std::uint16_t format = 0;
+    EXPECT_FALSE(ImgShellPtr(ImgLoadFileBilevel((folder / "rgb.bmp").string(), &format, false)));
+
+    WriteBytes(folder / "grey.bmp", MakeBmp(8, 4, 1, GreyTable(true), {0, 0, 255, 255}));
+    ImgShellPtr bilevel(ImgLoadFileBilevel((folder / "grey.bmp").string(), &format, true));
+    ASSERT_TRUE(bilevel);
+    EXPECT_EQ(format, IMG_FORMAT_BMP);
+    const ImgBitmap* made = ImgShellGetAt(bilevel.get(), 0);
+    EXPECT_EQ(ImgGetKind(made), IMG_KIND_BILEVEL);
+    EXPECT_TRUE(Bit(made, 0, 0));
+    EXPECT_FALSE(Bit(made, 3, 0));
+}
+
 TEST(ImgBmp, RefusedFiles)
 {
     const fs::path folder = testsupport::FreshOutputFolder("bmp-refused");
