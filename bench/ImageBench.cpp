@@ -1,0 +1,120 @@
+// Figures for page images: writing and reading a 300-dpi A4 page as CCITT Group 4 TIFF, and turning it by half
+// a degree (the new-image rotation and the in-place three-shear rotation used for deskewing).
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <filesystem>
+#include <unistd.h>
+
+#include "image/ImgBitmap.h"
+#include "image/ImgDib.h"
+#include "image/ImgFile.h"
+#include "image/ImgOps.h"
+
+namespace {
+
+constexpr int kWidth = 2480;   // A4 at 300 dpi
+constexpr int kHeight = 3508;
+
+// A page shaped like printed music: groups of five staff lines, note heads and stems, some text.
+ImgBitmapPtr MakeScorePage()
+{
+    ImgBitmapPtr page(ImgNewBilevel(kHeight, kWidth));
+    ImgSetXDpi(page.get(), 300);
+    ImgSetYDpi(page.get(), 300);
+    for (int staff = 0; staff < 12; ++staff) {
+        const int top = 250 + staff * 260;
+        for (int line = 0; line < 5; ++line) {
+            for (int t = 0; t < 3; ++t) {
+                std::uint8_t* row = ImgGetRow(page.get(), top + line * 25 + t);
+                for (int x = 150; x < kWidth - 150; ++x)
+                    DibSetBit(row, x);
+            }
+        }
+        for (int note = 0; note < 40; ++note) {
+            const int cx = 250 + note * 52;
+            const int cy = top + (note * 37) % 100;
+            for (int y = cy - 10; y <= cy + 10; ++y) {
+                for (int x = cx - 14; x <= cx + 14; ++x) {
+                    if ((x - cx) * (x - cx) * 100 / 196 + (y - cy) * (y - cy) * 100 / 100 <= 100)
+                        DibSetBit(ImgGetRow(page.get(), y), x);
+                }
+            }
+            for (int y = cy - 80; y < cy; ++y) {
+                for (int x = cx + 12; x < cx + 15; ++x)
+                    DibSetBit(ImgGetRow(page.get(), y), x);
+            }
+        }
+    }
+    return page;
+}
+
+const ImgBitmap* ScorePage()
+{
+    static ImgBitmapPtr page = MakeScorePage();
+    return page.get();
+}
+
+std::string BenchFile()
+{
+    static const std::string path =
+        (std::filesystem::temp_directory_path() / ("parlivento-image-bench-" + std::to_string(::getpid()) + ".tif"))
+            .string();
+    return path;
+}
+
+void BM_WriteGroup4Page(benchmark::State& state)
+{
+    const ImgBitmap* pages[] = {ScorePage()};
+    for (auto _ : state) {
+        if (ImgSaveImages(BenchFile(), pages, 1, IMG_SAVE_TIFF_G4) != IMG_OK)
+            state.SkipWithError("the page could not be written");
+    }
+    state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(BenchFile()));
+}
+BENCHMARK(BM_WriteGroup4Page)->Unit(benchmark::kMillisecond);
+
+void BM_ReadGroup4Page(benchmark::State& state)
+{
+    const ImgBitmap* pages[] = {ScorePage()};
+    if (ImgSaveImages(BenchFile(), pages, 1, IMG_SAVE_TIFF_G4) != IMG_OK) {
+        state.SkipWithError("the page could not be written");
+        return;
+    }
+    for (auto _ : state) {
+        std::uint16_t format = 0;
+        ImgShellPtr shell(ImgLoadFile(BenchFile(), &format));
+        if (!shell)
+            state.SkipWithError("the page could not be read");
+        benchmark::DoNotOptimize(shell.get());
+    }
+    std::filesystem::remove(BenchFile());
+}
+BENCHMARK(BM_ReadGroup4Page)->Unit(benchmark::kMillisecond);
+
+void BM_RotateHalfDegree(benchmark::State& state)
+{
+    for (auto _ : state) {
+        ImgBitmap turned;
+        if (Rotate(&turned, ScorePage(), 0.5, true) != IMG_OK)
+            state.SkipWithError("the page could not be turned");
+        benchmark::DoNotOptimize(turned.bits);
+    }
+}
+BENCHMARK(BM_RotateHalfDegree)->Unit(benchmark::kMillisecond);
+
+void BM_ShearRotateHalfDegree(benchmark::State& state)
+{
+    ImgBitmap work;
+    ImgCopy(&work, ScorePage());
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::memcpy(work.bits, ScorePage()->bits, static_cast<std::size_t>(work.stride) * kHeight);
+        state.ResumeTiming();
+        ImgShearRotate(&work, 0.5, 1);
+        benchmark::DoNotOptimize(work.bits);
+    }
+}
+BENCHMARK(BM_ShearRotateHalfDegree)->Unit(benchmark::kMillisecond);
+
+}  // namespace

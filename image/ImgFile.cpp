@@ -1,0 +1,203 @@
+// Loading and saving whole page-image files: a BMP page or every page of a TIFF file into a shell, optionally
+// made bilevel; a shell or one image written as TIFF or BMP.
+#include "image/ImgFile.h"
+
+#include <atomic>
+
+#include <tiffio.h>
+
+#include "image/ImgOps.h"
+
+namespace {
+
+// All pages of one load together may not take more than this (a file of many huge pages is refused).
+constexpr std::int64_t kMaxShellPixelBytes = std::int64_t{4} << 30;
+
+std::atomic<ImgThresholdChooser> g_thresholdChooser{nullptr};
+
+std::int64_t PixelBytes(const ImgBitmap* image)
+{
+    return std::int64_t{image->stride} * ImgGetHeight(image);
+}
+
+// Makes a page bilevel: kept when bilevel, thresholded when grey (at the automatic threshold, or the one the user
+// chooses when `ask` is set); false for other kinds.
+bool MakeBilevel(ImgBitmap* page, bool ask)
+{
+    switch (ImgGetKind(page)) {
+    case IMG_KIND_BILEVEL: return true;
+    case IMG_KIND_GREY: {
+        int threshold = ImgAutoThreshold(page);
+        if (ask)
+            threshold = AskThreshold(threshold);
+        return ImgThresholdInPlace(page, threshold) == IMG_OK;
+    }
+    default: return false;
+    }
+}
+
+// Every page of an open TIFF file into a new shell; null when a page cannot be read.
+ImgShell* ReadTiffPages(TiffFile* file, bool bilevel, bool ask, ImgLoadReport* report)
+{
+    ImgShellPtr shell(ImgShellNew());
+    if (!shell)
+        return nullptr;
+    std::int64_t total = 0;
+    for (int index = 0;; ++index) {
+        ImgBitmap page;
+        int rows = 0;
+        const int code = LoadTIFF(file->tif, &page, &rows);
+        if (code == IMG_ERR_DAMAGED && rows > 0) {
+            // Deliver what decoded; the rest of the page is blank and the caller is told.
+            if (report) {
+                if (report->damagedPage < 0) {
+                    report->damagedPage = index;
+                    report->rowsDecoded = rows;
+                }
+                ++report->damagedPages;
+            }
+        } else if (code != IMG_OK) {
+            return nullptr;
+        }
+        if (bilevel && !MakeBilevel(&page, ask))
+            return nullptr;
+        total += PixelBytes(&page);
+        if (total > kMaxShellPixelBytes || PutInShell(shell.get(), &page) != IMG_OK)
+            return nullptr;
+        if (NextTIFFImage(file) != 1)
+            break;
+    }
+    return shell.release();
+}
+
+ImgShell* LoadTiff(const std::string& path, std::uint16_t* format, bool bilevel, bool ask, ImgLoadReport* report)
+{
+    TiffFile* file = TiffFileOpenRead(path);
+    if (!file)
+        return nullptr;
+    std::uint16_t compression = 0;
+    TiffFileGetCompression(file, &compression);
+    if (format)
+        *format = compression;
+    ImgShell* shell = ReadTiffPages(file, bilevel, ask, report);
+    TiffFileClose(file);
+    return shell;
+}
+
+ImgShell* LoadFile(const std::string& path, std::uint16_t* format, bool bilevel, bool ask, ImgLoadReport* report)
+{
+    if (report)
+        *report = ImgLoadReport();
+    bool compressed = false;
+    if (ImgBitmap* bmp = ImgReadBmp(path, &compressed)) {
+        ImgBitmapPtr page(bmp);
+        ImgShellPtr shell(ImgShellNew());
+        if (!shell || (bilevel && !MakeBilevel(page.get(), false)) || PutInShell(shell.get(), page.get()) != IMG_OK)
+            return nullptr;
+        if (format)
+            *format = IMG_FORMAT_BMP;
+        return shell.release();
+    }
+    if (compressed && format)
+        *format = IMG_FORMAT_BMP_COMPRESSED;
+    return LoadTiff(path, format, bilevel, ask, report);
+}
+
+// The TIFF Compression value of a save code; 0 for a code that is not a TIFF code.
+int TiffCompressionOf(std::uint32_t code)
+{
+    switch (code) {
+    case IMG_SAVE_TIFF_NONE:
+    case IMG_SAVE_TIFF_NONE_ALT: return COMPRESSION_NONE;
+    case IMG_SAVE_TIFF_G4:
+    case IMG_SAVE_TIFF_G4_ALT: return COMPRESSION_CCITTFAX4;
+    case IMG_SAVE_TIFF_PACKBITS:
+    case IMG_SAVE_TIFF_PACKBITS_ALT: return COMPRESSION_PACKBITS;
+    default: return 0;
+    }
+}
+
+}  // namespace
+
+ImgThresholdChooser ImgSetThresholdChooser(ImgThresholdChooser chooser)
+{
+    return g_thresholdChooser.exchange(chooser);
+}
+
+int AskThreshold(int t)
+{
+    const ImgThresholdChooser chooser = g_thresholdChooser.load();
+    return chooser ? chooser(t) : t;
+}
+
+ImgShell* ImgLoadFile(const std::string& path, std::uint16_t* format, ImgLoadReport* report)
+{
+    return LoadFile(path, format, false, false, report);
+}
+
+ImgShell* ImgLoadFileBilevel(const std::string& path, std::uint16_t* format, bool ask, ImgLoadReport* report)
+{
+    return LoadFile(path, format, true, ask, report);
+}
+
+ImgShell* ImgLoadTiffBilevel(const std::string& path, bool ask, ImgLoadReport* report)
+{
+    if (report)
+        *report = ImgLoadReport();
+    return LoadTiff(path, nullptr, true, ask, report);
+}
+
+int ImgSaveShell(const std::string& path, const ImgShell* shell, std::uint32_t code)
+{
+    ImgSetSoftwareText("NOVAR");
+    const int compression = TiffCompressionOf(code);
+    if (path.empty() || !shell || ImgShellGetCount(shell) == 0 || (compression == 0 && code != IMG_FORMAT_BMP))
+        return IMG_ERR_UNSUPPORTED;
+    if (code == IMG_FORMAT_BMP)
+        return ImgWriteBmp(path, ImgShellGetAt(shell, 0)) == IMG_OK ? IMG_OK : IMG_ERR_BMP_WRITE;
+    TiffFile* file = TiffFileOpenWrite(path);
+    if (!file)
+        return IMG_ERR_MEMORY;
+    for (int i = 0; i < ImgShellGetCount(shell); ++i) {
+        if (CompressTIFF(ImgShellGetAt(shell, i), file->tif, compression) != IMG_OK ||
+            !TIFFWriteDirectory(file->tif)) {
+            // A file without this page would lose it silently: keep the old file and say which page failed.
+            ImgMessage("ImgSaveShell", 1, "Page %d non ecrite", i + 1);
+            TiffFileClose(file, false);
+            return IMG_ERR_MEMORY;
+        }
+    }
+    return TiffFileClose(file) == IMG_OK ? IMG_OK : IMG_ERR_MEMORY;
+}
+
+int ImgSaveImages(const std::string& path, const ImgBitmap* const* images, int count, std::uint32_t code)
+{
+    if (path.empty() || !images)
+        return IMG_ERR_UNSUPPORTED;
+    ImgShellPtr shell(ImgShellNew());
+    if (!shell)
+        return IMG_ERR_MEMORY;
+    for (int i = 0; i < count; ++i) {
+        ImgBitmap copy;
+        if (ImgCopy(&copy, images[i]) != IMG_OK || PutInShell(shell.get(), &copy) != IMG_OK)
+            return IMG_ERR_MEMORY;
+    }
+    return ImgSaveShell(path, shell.get(), code);
+}
+
+int ImgSaveImage(const std::string& path, const ImgBitmap* image, std::uint32_t code)
+{
+    ImgSetSoftwareText("NOVAR");
+    if (path.empty() || !image)
+        return IMG_ERR_UNSUPPORTED;
+    TiffFile* file = TiffFileOpenWrite(path);
+    if (!file)
+        return IMG_ERR_TIFF_CREATE;
+    const int compression = code == IMG_SAVE_TIFF_NONE_ALT ? COMPRESSION_NONE : COMPRESSION_CCITTFAX4;
+    const int written = CompressTIFF(image, file->tif, compression);
+    if (written != IMG_OK) {
+        TiffFileClose(file, false);
+        return written == IMG_ERR_UNSUPPORTED ? IMG_ERR_UNSUPPORTED : IMG_ERR_TIFF_CREATE;
+    }
+    return TiffFileClose(file) == IMG_OK ? IMG_OK : IMG_ERR_TIFF_CREATE;
+}
