@@ -1,5 +1,7 @@
 #include "dialogs/DataFiles.h"
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -81,6 +83,18 @@ std::string_view NextLine(std::string_view& text)
         text.remove_prefix(end + (crlf ? 2 : 1));
     }
     return line;
+}
+
+void CopyField(char* field, std::size_t size, std::string_view bytes)
+{
+    std::memset(field, 0, size);
+    if (!bytes.empty())
+        std::memcpy(field, bytes.data(), std::min(bytes.size(), size - 1));
+}
+
+std::string_view FieldText(const char* field, std::size_t size)
+{
+    return std::string_view(field, strnlen(field, size));
 }
 
 std::string_view Trimmed(std::string_view text)

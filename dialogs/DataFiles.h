@@ -34,6 +34,13 @@ std::string ReadablePath(const std::string& relativePath);
 // Text of an 8-bit data file split into lines without their line ends ("\n", "\r\n" or a lone "\r").
 std::string_view NextLine(std::string_view& text);
 
+// Fixed text fields of the data records (names of instrument templates and text styles): Copies `bytes` into
+// the field, at most size - 1 of them, and zeroes the rest, so the field is always terminated and a record
+// written from it does not depend on what stood there before.
+void CopyField(char* field, std::size_t size, std::string_view bytes);
+// The bytes of a field up to its terminator (or the whole field when it has none).
+std::string_view FieldText(const char* field, std::size_t size);
+
 // The text without white space at both ends.
 std::string_view Trimmed(std::string_view text);
 

@@ -14,23 +14,12 @@
 
 namespace {
 
+using datafiles::CopyField;
+using datafiles::FieldText;
+
 constexpr unsigned kPianoStringId = 24737;
 constexpr std::uint16_t kDrumIdBit = 0x8000;
 constexpr std::size_t kMaxLineLength = 1023;  // the line buffer of the text files holds 1023 characters
-
-// Copies `text` into a fixed field: at most size - 1 bytes, the rest of the field zero, so the field is always
-// terminated and a record written from it does not depend on what stood there before.
-void CopyField(char* field, std::size_t size, std::string_view text)
-{
-    std::memset(field, 0, size);
-    if (!text.empty())
-        std::memcpy(field, text.data(), std::min(text.size(), size - 1));
-}
-
-std::string_view FieldText(const char* field, std::size_t size)
-{
-    return std::string_view(field, strnlen(field, size));
-}
 
 bool IsInstrumentSet(long long set)
 {
