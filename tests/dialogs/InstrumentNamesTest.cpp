@@ -8,16 +8,15 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/dialogs/FileHelpers.h"
+
 #include "dialogs/IniFile.h"
 #include "tests/support/TestFolders.h"
 
 namespace {
 
-std::string FileText(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using dialogstest::FileText;
+using dialogstest::WriteFileBytes;
 
 class InstrumentNames : public ::testing::Test {
 protected:

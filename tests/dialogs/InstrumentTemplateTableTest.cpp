@@ -9,30 +9,24 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/dialogs/FileHelpers.h"
+
 #include "dialogs/DataFiles.h"
 #include "shell/EnfStream.h"
 #include "tests/support/TestFolders.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+using dialogstest::FileText;
+using dialogstest::WriteFileBytes;
 
-std::string FileText(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+namespace fs = std::filesystem;
 
 std::string Field(const std::string& text, std::size_t size)
 {
     std::string field = text;
     field.resize(size, '\0');
     return field;
-}
-
-void WriteText(const fs::path& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
 }
 
 struct EntryValues {
@@ -320,7 +314,7 @@ TEST_F(InstrumentTemplateDefaults, ADamagedUserFileFallsBackAndIsNotRewritten)
 {
     const auto path = CInstrumentTemplateTable::UserFileWritePath();
     fs::create_directories(fs::path(path).parent_path());
-    WriteText(path, "3, 0, 7,\n   5, broken\n");
+    WriteFileBytes(path, "3, 0, 7,\n   5, broken\n");
     const CInstrumentTemplateTable table;
     EXPECT_EQ(table.GetName(0), "Piano");
     EXPECT_GT(table.GetCount(), 10);

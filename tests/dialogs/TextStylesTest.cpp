@@ -8,24 +8,17 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/dialogs/FileHelpers.h"
+
 #include "platform/Warnings.h"
 #include "shell/EnfStream.h"
 
 namespace {
 
+using dialogstest::FileText;
+using dialogstest::WriteFileBytes;
+
 namespace fs = std::filesystem;
-
-std::string FileText(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteText(const fs::path& path, const std::string& text)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 tagETextStyle ArialStyle()
 {
@@ -318,7 +311,7 @@ TEST_F(TextStyleLibrary, WritesLittleEndianRecordsFieldByField)
 TEST_F(TextStyleLibrary, AForeignVersionLoadsNothingAndIsNeverOverwritten)
 {
     const std::string foreign = std::string("PTSL\0\0\0\2", 8) + ArialStyle().ToLibraryRecord();
-    WriteText(Path(), foreign);
+    WriteFileBytes(Path(), foreign);
     {
         CETextStyleLib library;
         EXPECT_EQ(library.GetSize(), 0);
@@ -327,7 +320,7 @@ TEST_F(TextStyleLibrary, AForeignVersionLoadsNothingAndIsNeverOverwritten)
     }
     EXPECT_EQ(FileText(Path()), foreign);
 
-    WriteText(Path(), "not a library");
+    WriteFileBytes(Path(), "not a library");
     { CETextStyleLib library; library.Add(ArialStyle()); }
     EXPECT_EQ(FileText(Path()), "not a library");
 }
@@ -336,7 +329,7 @@ TEST_F(TextStyleLibrary, APartialRecordKeepsTheWholeOnesButBlocksTheSave)
 {
     const std::string record = ArialStyle().ToLibraryRecord();
     const std::string partial = Header() + record + record + record.substr(0, 66);
-    WriteText(Path(), partial);
+    WriteFileBytes(Path(), partial);
     CETextStyleLib library;
     EXPECT_EQ(library.GetSize(), 2);
     EXPECT_FALSE(library.MayWrite());
@@ -348,7 +341,7 @@ TEST_F(TextStyleLibrary, APartialRecordKeepsTheWholeOnesButBlocksTheSave)
 TEST_F(TextStyleLibrary, OnlyAChangedLibraryIsWritten)
 {
     const std::string record = ArialStyle().ToLibraryRecord();
-    WriteText(Path(), Header() + record);
+    WriteFileBytes(Path(), Header() + record);
     const auto written = fs::last_write_time(Path());
     fs::last_write_time(Path(), written - std::chrono::hours(1));
     { CETextStyleLib library; EXPECT_EQ(library.GetSize(), 1); }
