@@ -32,8 +32,7 @@ CDrumPatternEvent Event(int measure, int beat, int offset, int key, int duration
 // Pattern files of the tests live in the user's data folder, which every test empties.
 class DrumPatternFiles : public ::testing::Test {
 protected:
-    void SetUp() override { fs::remove_all(datafiles::UserFolderPath("Style")); }
-    void TearDown() override { fs::remove_all(datafiles::UserFolderPath("Style")); }
+    dialogstest::ScopedUserDataFolder m_userData;
 
     static fs::path UserPattern(const std::string& name) { return datafiles::UserFolderPath("Style/" + name + ".pvd"); }
 };

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/dialogs/FileHelpers.h"
+
 #include "dialogs/DataFiles.h"
 #include "shell/EnfStream.h"
 #include "tests/support/TestFolders.h"
@@ -231,8 +233,7 @@ TEST(DrumPatternList, RewindAndGetNextWalkFromTheCoveringEntry)
 
 class DrumTrackFiles : public ::testing::Test {
 protected:
-    void SetUp() override { fs::remove_all(datafiles::UserFolderPath("Style")); }
-    void TearDown() override { fs::remove_all(datafiles::UserFolderPath("Style")); }
+    dialogstest::ScopedUserDataFolder m_userData;
 };
 
 TEST_F(DrumTrackFiles, AddingByNameLoadsEventsAndMissingOnesAreLoadedLater)

@@ -289,8 +289,7 @@ TEST(InstrumentTemplateTable, ALongLineIsCutButReadingGoesOn)
 
 class InstrumentTemplateDefaults : public ::testing::Test {
 protected:
-    void SetUp() override { fs::remove(CInstrumentTemplateTable::UserFileWritePath()); }
-    void TearDown() override { fs::remove(CInstrumentTemplateTable::UserFileWritePath()); }
+    dialogstest::ScopedUserDataFolder m_userData;
 };
 
 TEST_F(InstrumentTemplateDefaults, ANewTableTakesTheUserFileElseTheFactoryFile)

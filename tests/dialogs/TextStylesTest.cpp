@@ -276,8 +276,7 @@ TEST(TextStyles, ADamagedEnfRecordFailsAndChangesNothing)
 
 class TextStyleLibrary : public ::testing::Test {
 protected:
-    void SetUp() override { fs::remove_all(CETextStyleLib::GetLibraryWritePath()); }
-    void TearDown() override { fs::remove_all(CETextStyleLib::GetLibraryWritePath()); }
+    dialogstest::ScopedUserDataFolder m_userData;
 
     static std::string Header() { return std::string("PTSL\0\0\0\1", 8); }
     static fs::path Path() { return CETextStyleLib::GetLibraryWritePath(); }
