@@ -215,6 +215,21 @@ TEST(InstrumentTemplateTable, TextFileRoundTripsAllButIdsAndPercussion)
     EXPECT_EQ(read.GetEntry(4).id, 4);
 }
 
+TEST(InstrumentTemplateTable, NamesWithCommasQuotesAndBackslashesRoundTrip)
+{
+    auto table = CInstrumentTemplateTable::Empty();
+    table.Add();
+    table.SetName(0, "Solo, \"tutti\" \\ B");
+    table.SetAbbreviation(0, "a,b\\c");
+    table.GetEntry(0).program = 12;
+    table.Add();
+    table.SetName(1, std::string(25, '\\'));
+    table.SetAbbreviation(1, "\"");
+    auto read = CInstrumentTemplateTable::Empty();
+    ASSERT_TRUE(read.FromText(table.ToText()));
+    ExpectSameTemplates(read, table);
+}
+
 TEST(InstrumentTemplateTable, ReadingOverATableKeepsIdsAndPercussionAndCutsTheCount)
 {
     auto table = SampleTable();
