@@ -1,0 +1,282 @@
+#include "score/SystemManager.h"
+
+#include <gtest/gtest.h>
+
+#include "shell/EnfStream.h"
+#include "tests/score/ScoreFixture.h"
+
+namespace {
+
+using namespace scoretest;
+
+std::vector<std::uint32_t> Ids(const std::vector<CScoreObject*>& objects)
+{
+    std::vector<std::uint32_t> ids;
+    for (const CScoreObject* object : objects)
+        ids.push_back(object ? object->GetId() : 0);
+    return ids;
+}
+
+TEST(System, NewColumnDefaultsAndWidthFloor)
+{
+    CSystem system(7, 2, nullptr, 0);
+    EXPECT_EQ(system.GetWidth(), 21336);
+    EXPECT_EQ(system.GetLaidOutWidth(), 21336);
+    EXPECT_EQ(system.GetParam(CSystem::kTimeLock), 1);
+    EXPECT_TRUE(system.IsLengthLocked());
+    EXPECT_EQ(system.GetStartTempo(), 120);
+    EXPECT_EQ(system.GetMeasureCount(), 0);
+    EXPECT_EQ(system.GetSlotCount(), 2);
+    EXPECT_EQ(system.GetMeasure(0), nullptr);
+    EXPECT_EQ(system.GetMeasure(5), nullptr) << "out of range answers null";
+    system.SetWidth(0);
+    EXPECT_EQ(system.GetWidth(), 1);
+    EXPECT_EQ(system.GetLaidOutWidth(), 1);
+    system.SetWidth(3000);
+    system.ScaleLaidOutWidth(1.5);
+    EXPECT_EQ(system.GetWidth(), 3000);
+    EXPECT_EQ(system.GetLaidOutWidth(), 4500);
+    system.SetParam(CSystem::kTimeLock, 7);
+    EXPECT_EQ(system.GetParam(CSystem::kTimeLock), 1);
+    system.SetParam(9, 5);
+    EXPECT_EQ(system.GetParam(9), 0) << "unknown kinds are ignored";
+}
+
+TEST(System, PlayingAllMeasuresAsWrittenUnlocksEveryColumn)
+{
+    ScoreDocument doc(1, 2);
+    CSystem* locked = doc.Grid().GetSystem(0);
+    CSystem* unlocked = doc.Grid().GetSystem(1);
+    unlocked->SetParam(CSystem::kTimeLock, 0);
+    EXPECT_TRUE(locked->IsLengthLocked());
+    EXPECT_FALSE(unlocked->IsLengthLocked());
+    doc.Score().SetPlayAllMeasuresAsWritten(true);
+    EXPECT_FALSE(locked->IsLengthLocked());
+    EXPECT_FALSE(unlocked->IsLengthLocked());
+}
+
+TEST(SystemManager, RenumbersFromTheStartingNumberByMeasureCounts)
+{
+    ScoreDocument doc(2, 4);
+    doc.Score().SetStartingMeasureNumber(5);
+    const int counts[] = {1, 0, 4, 1};
+    for (int k = 0; k < 4; ++k)
+        doc.Grid().GetSystem(k)->SetMeasureCount(counts[k]);
+    EXPECT_EQ(doc.Grid().RenumberMeasures(), 12);
+    EXPECT_EQ(doc.Grid().GetSystem(0)->GetBeginBarline()->GetMeasureNumber(), 5);
+    const int ends[] = {6, 7, 11, 12};
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(doc.Grid().GetSystem(k)->GetEndBarline()->GetMeasureNumber(), ends[k]) << k;
+}
+
+TEST(SystemManager, APartOutsideAScoreNumbersFromZeroAndAnEmptyGridWritesNoColumns)
+{
+    CPart part(1);
+    part.PrepareCloneForLoad(nullptr);
+    CSystemManager& grid = *part.GetSystemManager();
+    EXPECT_EQ(grid.RenumberMeasures(), 0);
+    CEnfWriter writer;
+    grid.WriteSystemIds(writer);
+    grid.WriteSystems(writer, 0);
+    ASSERT_EQ(writer.GetLength(), 2u);
+    EXPECT_EQ(writer.GetBuffer()[0], 0);
+    EXPECT_EQ(writer.GetBuffer()[1], 0);
+}
+
+TEST(SystemManager, CreatedColumnsShareTheirBarlines)
+{
+    ScoreDocument doc(3, 1);
+    CSystemManager& grid = doc.Grid();
+    grid.CreateSystem(1, 5000, CBarlineChunk::kSingle);  // at the end
+    grid.CreateSystem(0, 6000, CBarlineChunk::kDouble);  // at the front
+    grid.CreateSystem(1, 7000, CBarlineChunk::kSingle);  // in the middle
+    const GridShot shot = Shoot(*doc.part);
+    ASSERT_TRUE(shot.whole) << shot;
+    ASSERT_EQ(shot.columns.size(), 4u);
+    EXPECT_EQ(shot.columns[0].width, 6000);
+    EXPECT_EQ(shot.columns[1].width, 7000);
+    EXPECT_EQ(shot.columns[3].width, 5000);
+    EXPECT_EQ(grid.GetSystem(0)->GetBeginBarline()->GetKind(), CBarlineChunk::kDouble);
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(grid.GetSystem(k)->GetIndex(), k);
+        EXPECT_EQ(grid.GetSystem(k)->GetNext(), grid.GetSystem(k + 1));
+        EXPECT_EQ(grid.GetSystem(k)->GetPrevious(), grid.GetSystem(k - 1));
+    }
+    EXPECT_EQ(shot.columns[3].endNumber, 5);
+}
+
+TEST(SystemManager, InsertingAtTheFrontMovesTheOldFirstBarlineBetweenTheColumns)
+{
+    for (const bool before : {false, true}) {
+        ScoreDocument doc(2, 2);
+        CSystemManager& grid = doc.Grid();
+        CSystem* oldFirst = grid.GetSystem(0);
+        CBarlineChunk* oldBegin = oldFirst->GetBeginBarline();
+        CSystem* added = grid.InsertSystem(900, 901, 0, before);
+        ASSERT_NE(added, nullptr);
+        EXPECT_EQ(grid.GetSystem(0), added);
+        EXPECT_EQ(added->GetEndBarline(), oldBegin) << "before " << before;
+        EXPECT_EQ(oldFirst->GetBeginBarline(), oldBegin);
+        EXPECT_EQ(added->GetBeginBarline()->GetId(), 901u);
+        EXPECT_EQ(added->GetMeasure(0), nullptr) << "the caller makes the measures";
+        EXPECT_EQ(grid.GetStaff(0)->GetMeasureCount(), 3);
+        EXPECT_EQ(grid.GetStaff(0)->GetMeasure(0), nullptr);
+        EXPECT_EQ(grid.GetStaff(0)->GetMeasure(1), oldFirst->GetMeasure(0));
+    }
+}
+
+TEST(SystemManager, InsertingInsideOrAtTheEndPutsTheNewBarlineOnTheChosenSide)
+{
+    struct Case {
+        int index;
+        bool before;
+        bool newIsBegin;
+    };
+    for (const Case c : {Case{1, false, false}, Case{1, true, true}, Case{2, false, false}, Case{2, true, true}}) {
+        ScoreDocument doc(1, 2);
+        CSystemManager& grid = doc.Grid();
+        CSystem* added = grid.InsertSystem(900, 901, c.index, c.before);
+        ASSERT_NE(added, nullptr);
+        for (int k = 0; k < grid.GetSystemCount(); ++k) {
+            if (!grid.GetSystem(k)->GetMeasure(0))
+                CMeasure::Attach(std::make_unique<CMeasure>(950 + k), grid.GetSystem(k), grid.GetStaff(0));
+        }
+        const GridShot shot = Shoot(*doc.part);
+        EXPECT_TRUE(shot.whole) << shot;
+        const CBarlineChunk* fresh = c.newIsBegin ? added->GetBeginBarline() : added->GetEndBarline();
+        EXPECT_EQ(fresh->GetId(), 901u) << c.index << " " << c.before;
+    }
+}
+
+TEST(SystemManager, InsertingAStaffKeepsEveryMeasureInItsOwnStaffsCell)
+{
+    ScoreDocument doc(2, 3);
+    CSystemManager& grid = doc.Grid();
+    const GridShot before = Shoot(*doc.part);
+    CStaff* inserted = grid.InsertStaff(0, CStaff::kOssiaAbove, 1);
+    ASSERT_NE(inserted, nullptr);
+    EXPECT_EQ(grid.GetStaffCount(), 3);
+    EXPECT_EQ(grid.GetStaff(1), inserted);
+    EXPECT_EQ(inserted->GetIndex(), 1);
+    EXPECT_EQ(grid.GetStaff(2)->GetIndex(), 2);
+    EXPECT_EQ(grid.GetNonOssiaStaffCount(), 2);
+    EXPECT_EQ(grid.GetNonOssiaIndex(inserted), CSystemManager::kAbsent);
+    int index = -1;
+    EXPECT_EQ(grid.GetNonOssiaStaff(1, &index), grid.GetStaff(2));
+    EXPECT_EQ(index, 2);
+    EXPECT_EQ(grid.GetNonOssiaStaff(2, &index), nullptr);
+    EXPECT_EQ(index, 3);
+    for (int k = 0; k < 3; ++k) {
+        const CSystem* system = grid.GetSystem(k);
+        EXPECT_EQ(system->GetMeasure(0)->GetId(), before.columns[static_cast<std::size_t>(k)].cells[0]);
+        EXPECT_EQ(system->GetMeasure(1), nullptr);
+        EXPECT_EQ(system->GetMeasure(2)->GetId(), before.columns[static_cast<std::size_t>(k)].cells[1]);
+        EXPECT_EQ(system->GetMeasure(2)->GetStaff(), grid.GetStaff(2));
+    }
+    EXPECT_FALSE(grid.CheckGrid()) << "the new staff's cells are empty until measures are made";
+}
+
+TEST(SystemManager, RemovingAStaffDropsItsMeasuresAndClosesTheGap)
+{
+    ScoreDocument doc(3, 2);
+    CSystemManager& grid = doc.Grid();
+    CStaff* middle = grid.GetStaff(1);
+    const std::uint32_t lastId = grid.GetStaff(2)->GetId();
+    ASSERT_TRUE(grid.RemoveStaff(middle));
+    EXPECT_FALSE(grid.RemoveStaff(middle)) << "a staff that is gone";
+    const GridShot shot = Shoot(*doc.part);
+    EXPECT_TRUE(shot.whole) << shot;
+    EXPECT_EQ(grid.GetStaff(1)->GetId(), lastId);
+    EXPECT_EQ(grid.GetStaff(1)->GetIndex(), 1);
+}
+
+TEST(SystemManager, RemovingAColumnHandsOnTheBarlineItDoesNotTakeAlong)
+{
+    for (const bool keepBegin : {true, false}) {
+        for (const int index : {0, 1, 2}) {
+            ScoreDocument doc(2, 3);
+            CSystemManager& grid = doc.Grid();
+            CSystem* removed = grid.GetSystem(index);
+            const std::uint32_t begin = removed->GetBeginBarline()->GetId();
+            const std::uint32_t end = removed->GetEndBarline()->GetId();
+            ASSERT_TRUE(grid.DetachSystem(removed, keepBegin));
+            const GridShot shot = Shoot(*doc.part);
+            EXPECT_TRUE(shot.whole) << shot << " keepBegin " << keepBegin << " index " << index;
+            ASSERT_EQ(shot.columns.size(), 2u);
+            std::vector<std::uint32_t> barlines = {shot.columns[0].beginBarline, shot.columns[1].beginBarline,
+                                                   shot.columns[1].endBarline};
+            const std::uint32_t gone = keepBegin ? begin : end;
+            const std::uint32_t kept = keepBegin ? end : begin;
+            EXPECT_EQ(std::count(barlines.begin(), barlines.end(), gone), 0) << keepBegin << index;
+            EXPECT_EQ(std::count(barlines.begin(), barlines.end(), kept), 1) << keepBegin << index;
+            EXPECT_EQ(shot.columns[1].endNumber, 3);
+        }
+    }
+}
+
+TEST(SystemManager, TheOnlyColumnAndForeignColumnsAreNotRemoved)
+{
+    ScoreDocument doc(1, 1);
+    CPart* other = doc.AddPart(1, 2);
+    EXPECT_FALSE(doc.Grid().DetachSystem(doc.Grid().GetSystem(0), true));
+    CSystem* foreign = other->GetSystemManager()->GetSystem(0);
+    EXPECT_EQ(doc.Grid().IndexOfSystem(foreign), CSystemManager::kAbsent);
+    EXPECT_FALSE(doc.Grid().DetachSystem(foreign, true));
+    EXPECT_EQ(doc.Grid().IndexOfStaff(other->GetSystemManager()->GetStaff(0)), CSystemManager::kAbsent);
+    EXPECT_TRUE(Shoot(*doc.part).whole);
+    EXPECT_TRUE(Shoot(*other).whole);
+}
+
+TEST(SystemManager, SwappingMeasuresMovesThemBetweenCells)
+{
+    ScoreDocument doc(2, 2);
+    CSystemManager& grid = doc.Grid();
+    CMeasure* a = grid.GetSystem(0)->GetMeasure(0);
+    CMeasure* b = grid.GetSystem(1)->GetMeasure(1);
+    ASSERT_TRUE(grid.SwapMeasures(grid.GetStaff(0), 0, grid.GetStaff(1), 1));
+    EXPECT_EQ(grid.GetSystem(0)->GetMeasure(0), b);
+    EXPECT_EQ(grid.GetSystem(1)->GetMeasure(1), a);
+    EXPECT_EQ(b->GetStaff(), grid.GetStaff(0));
+    EXPECT_EQ(b->GetSystem(), grid.GetSystem(0));
+    EXPECT_TRUE(Shoot(*doc.part).whole) << Shoot(*doc.part);
+    EXPECT_FALSE(grid.SwapMeasures(grid.GetStaff(0), 5, grid.GetStaff(1), 1));
+}
+
+TEST(SystemManager, LookUpsAnswerNullOrAbsentOutsideTheGrid)
+{
+    ScoreDocument doc(2, 2);
+    CSystemManager& grid = doc.Grid();
+    EXPECT_EQ(grid.GetSystem(-1), nullptr);
+    EXPECT_EQ(grid.GetSystem(2), nullptr);
+    EXPECT_EQ(grid.GetStaff(-1), nullptr);
+    EXPECT_EQ(grid.GetStaff(2), nullptr);
+    int index = 0;
+    EXPECT_EQ(grid.FindSystemById(12345, &index), nullptr);
+    EXPECT_EQ(index, 2);
+    EXPECT_EQ(grid.FindStaffById(12345, &index), nullptr);
+    EXPECT_EQ(index, 2);
+    CMeasure* measure = grid.GetSystem(1)->GetMeasure(1);
+    EXPECT_EQ(grid.FindMeasureById(measure->GetId()), measure);
+    CBarlineChunk* between = grid.GetSystem(1)->GetBeginBarline();
+    EXPECT_EQ(grid.FindBarlineById(between->GetId()), between);
+    EXPECT_EQ(grid.GetFirstMeasure(false), grid.GetSystem(0)->GetMeasure(0));
+    grid.GetSystem(0)->GetMeasure(0)->SetShownInLayout(false);
+    EXPECT_EQ(grid.GetFirstMeasure(true), grid.GetSystem(0)->GetMeasure(1));
+    EXPECT_EQ(grid.GetSystem(0)->GetMeasureBelow(grid.GetSystem(0)->GetMeasure(0), true),
+              grid.GetSystem(0)->GetMeasure(1));
+    EXPECT_EQ(grid.GetSystem(0)->GetMeasureAbove(grid.GetSystem(0)->GetMeasure(1), true), nullptr);
+}
+
+TEST(SystemManager, CollectsColumnsBarlinesAndStavesInFileOrder)
+{
+    ScoreDocument doc(1, 2);
+    CSystemManager& grid = doc.Grid();
+    CScoreObjectList list;
+    doc.part->Collect(list);
+    const std::vector<CScoreObject*> expected = {
+        grid.GetSystem(0), grid.GetSystem(0)->GetEndBarline(), grid.GetSystem(1),
+        grid.GetSystem(1)->GetEndBarline(), grid.GetStaff(0), grid.GetSystem(0)->GetBeginBarline(), doc.part};
+    EXPECT_EQ(Ids(list), Ids(expected));
+}
+
+}  // namespace
