@@ -292,8 +292,9 @@ void CPart::Link(CScoreObject* object)
 
 void CPart::Refresh()
 {
-    // Linking the time signatures from column to column joins here with the time signatures.
     RenumberMeasures();
+    if (m_manager)
+        m_manager->LinkTimeSignatures();
 }
 
 void CPart::Collect(CScoreObjectList& list)

@@ -1,6 +1,7 @@
 #include "score/ScoreRecordKinds.h"
 
 #include "notation/BarlineChunk.h"
+#include "notation/TimeSignatureChunk.h"
 #include "score/Measure.h"
 #include "score/Part.h"
 #include "score/Staff.h"
@@ -25,4 +26,5 @@ void RegisterScoreRecordKinds(CEnfRecordRegistry& registry)
     Add<CSystem>(registry, "syst");
     Add<CMeasure>(registry, "meas");
     Add<CBarlineChunk>(registry, "brln");
+    Add<CTimeSignatureChunk>(registry, "tmsg");
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "notation/BarlineChunk.h"
+#include "notation/TimeSignatureChunk.h"
 #include "score/LoadedIndex.h"
 #include "score/Measure.h"
 #include "score/Part.h"
@@ -33,7 +34,9 @@ CSystem::CSystem(std::uint32_t id) : CScoreObject(kTag, id) {}
 
 CSystem::~CSystem()
 {
-    // The barlines are shared and owned by the manager: they only forget this column.
+    // The barlines and the time signature are shared and owned by the manager: they only forget this column.
+    if (m_timeSignature)
+        m_timeSignature->ForgetSystem(this);
     if (m_begin)
         m_begin->ForgetColumn(this);
     if (m_end)
@@ -183,6 +186,24 @@ void CSystem::ForgetBarline(const CBarlineChunk* barline)
         m_begin = nullptr;
     if (m_end == barline)
         m_end = nullptr;
+}
+
+void CSystem::SetTimeSignature(CTimeSignatureChunk* signature)
+{
+    if (m_timeSignature && m_timeSignature != signature)
+        m_timeSignature->ForgetSystem(this);
+    m_timeSignature = signature;
+}
+
+bool CSystem::TimeSignatureStartsHere() const
+{
+    return m_timeSignature && m_timeSignature->StartsIn(this);
+}
+
+bool CSystem::HasTimeSignatureId() const
+{
+    const auto& rows = GetPendingLinks();
+    return rows.size() >= 4 && !rows[kRowTimeSignature].empty() && rows[kRowTimeSignature][0] != 0;
 }
 
 CSystem* CSystem::GetNext() const
@@ -346,6 +367,8 @@ void CSystem::SetCopySelected(bool copySelected)
         if (measure)
             measure->SetCopySelected(copySelected);
     }
+    if (m_timeSignature)
+        m_timeSignature->SetCopySelected(copySelected);
 }
 
 bool CSystem::CopySelectionState()
@@ -355,6 +378,8 @@ bool CSystem::CopySelectionState()
         if (measure && measure->CopySelectionState())
             any = true;
     }
+    if (m_timeSignature && m_timeSignature->CopySelectionState())
+        any = true;
     CScoreObject::SetCopySelected(any);
     return any;
 }
@@ -397,6 +422,8 @@ void CSystem::Link(CScoreObject* object)
             if (rows[kRowMeasures][s] == id)
                 m_loadedMeasures[s] = static_cast<CMeasure*>(object);
         }
+    } else if (tag == MakeTag("tmsg") && IsLinkIdInRow(kRowTimeSignature, id)) {
+        static_cast<CTimeSignatureChunk*>(object)->AddSystem(this, false);
     } else if (tag == MakeTag("part") && IsLinkIdInRow(kRowPart, id)) {
         m_manager = static_cast<CPart*>(object)->GetSystemManager();
     }
@@ -423,6 +450,8 @@ void CSystem::Collect(CScoreObjectList& list)
         if (measure)
             measure->Collect(list);
     }
+    if (TimeSignatureStartsHere())
+        m_timeSignature->Collect(list);
     list.push_back(this);
 }
 
@@ -433,7 +462,7 @@ void CSystem::Write(CEnfWriter& writer, int mode) const
     writer.WriteU32(part ? part->GetId() : 0);
     writer.WriteU32(m_begin ? m_begin->GetId() : 0);
     writer.WriteU32(m_end ? m_end->GetId() : 0);
-    writer.WriteU32(0);  // the time signature joins with the notation objects
+    writer.WriteU32(m_timeSignature ? m_timeSignature->GetId() : 0);
     writer.WriteU32(static_cast<std::uint32_t>(m_measureCount));
     writer.WriteU16(static_cast<std::uint16_t>(m_measures.size()));
     for (const auto& measure : m_measures)
@@ -450,4 +479,7 @@ void CSystem::Write(CEnfWriter& writer, int mode) const
         if (measure)
             measure->Save(writer, mode);
     }
+    // The signature is written where it starts; a copy of a selection takes it only when it is selected too.
+    if (TimeSignatureStartsHere() && (mode == 0 || m_timeSignature->IsCopySelected()))
+        m_timeSignature->SaveRecord(writer, mode);
 }

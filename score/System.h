@@ -16,6 +16,7 @@ class CPart;
 class CScore;
 class CStaff;
 class CSystemManager;
+class CTimeSignatureChunk;
 
 // One measure column of a part: for every staff the one measure of that staff in this column (owned here), the
 // begin and end barlines it shares with its neighbours, the number of measures it stands for (more than one for a
@@ -61,6 +62,16 @@ public:
     void ReleaseBarline(bool begin);
     void StoreBarline(bool begin, CBarlineChunk* barline) { (begin ? m_begin : m_end) = barline; }
     void ForgetBarline(const CBarlineChunk* barline);
+
+    // The time signature in effect; it starts here when this is the first column of its list.
+    CTimeSignatureChunk* GetTimeSignature() const { return m_timeSignature; }
+    // The current signature (when there is one and it differs) lets go of this column; then the new one is stored.
+    // The signature's own AddSystem also lists the column; use that to join a signature.
+    void SetTimeSignature(CTimeSignatureChunk* signature);
+    void StoreTimeSignature(CTimeSignatureChunk* signature) { m_timeSignature = signature; }
+    bool TimeSignatureStartsHere() const;
+    // Whether the record named a time signature (all four id rows read and the signature id not 0).
+    bool HasTimeSignatureId() const;
 
     // Neighbours through the shared barlines, else through the manager's order.
     CSystem* GetNext() const;
@@ -129,4 +140,5 @@ private:
     std::int32_t m_nameOffset = 0;
     CBarlineChunk* m_begin = nullptr;  // not owned: the manager owns the barlines
     CBarlineChunk* m_end = nullptr;    // not owned
+    CTimeSignatureChunk* m_timeSignature = nullptr;  // not owned: the manager owns the time signatures
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "notation/BarlineChunk.h"
+#include "notation/TimeSignatureChunk.h"
 #include "score/LoadedIndex.h"
 #include "score/Measure.h"
 #include "score/Part.h"
@@ -36,6 +37,7 @@ CSystemManager::~CSystemManager()
     m_systems.clear();
     m_staves.clear();
     m_barlines.clear();
+    m_timeSignatures.clear();
 }
 
 std::uint32_t CSystemManager::NewId()
@@ -244,6 +246,10 @@ bool CSystemManager::AdoptLoaded(CLoadedIndex& loaded, std::string* error)
                 return fail(column + " holds a measure of another staff in the cell of staff " + std::to_string(s));
             m_staves[static_cast<std::size_t>(s)]->SetMeasureAt(static_cast<int>(k), measure);
         }
+        if (system->HasTimeSignatureId() && !system->GetTimeSignature())
+            return fail(column + " names a time signature that is missing");
+        if (std::unique_ptr<CTimeSignatureChunk> signature = loaded.Take(system->GetTimeSignature()))
+            m_timeSignatures.push_back(std::move(signature));
         for (CBarlineChunk* barline : {system->GetBeginBarline(), system->GetEndBarline()}) {
             if (!barline)
                 return fail(column + " lacks a barline");
@@ -253,9 +259,12 @@ bool CSystemManager::AdoptLoaded(CLoadedIndex& loaded, std::string* error)
             }
         }
     }
+    for (auto& signature : m_timeSignatures)
+        signature->SortSystems();
     std::string why;
     if (!CheckGrid(&why))
         return fail(why);
+    LinkTimeSignatures();
     RenumberMeasures();
     return true;
 }
@@ -315,6 +324,7 @@ CSystem* CSystemManager::CreateSystem(int index, std::int32_t width, std::int32_
     end->SetColumn(system, false);
     if (next)
         end->SetColumn(next, true);
+    JoinPreviousTimeSignature(system);
     PruneBarlines();
     RenumberMeasures();
     return system;
@@ -356,6 +366,7 @@ CSystem* CSystemManager::InsertSystem(std::uint32_t systemId, std::uint32_t barl
         added->SetColumn(previous, false);
     }
     RenumberMeasures();
+    JoinPreviousTimeSignature(system);
     return system;
 }
 
@@ -510,6 +521,24 @@ void CSystemManager::DeleteAllWithUndo(COperationTransaction& transaction)
     }
 }
 
+void CSystemManager::LinkTimeSignatures()
+{
+    for (std::size_t k = 1; k < m_systems.size(); ++k) {
+        CSystem* system = m_systems[k].get();
+        if (!system->GetTimeSignature() && m_systems[k - 1]->GetTimeSignature())
+            m_systems[k - 1]->GetTimeSignature()->AddSystem(system);
+    }
+}
+
+CTimeSignatureChunk* CSystemManager::NewTimeSignature(std::uint32_t id, CSystem* system)
+{
+    m_timeSignatures.push_back(std::make_unique<CTimeSignatureChunk>(id));
+    CTimeSignatureChunk* signature = m_timeSignatures.back().get();
+    if (system)
+        signature->AddSystem(system);
+    return signature;
+}
+
 std::int32_t CSystemManager::RenumberMeasures()
 {
     if (m_systems.empty())
@@ -625,6 +654,11 @@ bool CSystemManager::CheckGrid(std::string* why) const
             if (measure->GetSystem() != system || measure->GetStaff() != staff || staff->GetMeasure(k) != measure)
                 return fail(column + " and staff " + std::to_string(s) + " disagree about their measure");
         }
+        if (const CTimeSignatureChunk* signature = system->GetTimeSignature()) {
+            const auto& listed = signature->GetSystems();
+            if (std::find(listed.begin(), listed.end(), system) == listed.end())
+                return fail(column + " is not listed by its time signature");
+        }
         const CBarlineChunk* begin = system->GetBeginBarline();
         const CBarlineChunk* end = system->GetEndBarline();
         if (!begin || !end)
@@ -651,6 +685,15 @@ CBarlineChunk* CSystemManager::NewBarline(std::uint32_t id, std::int32_t kind)
 void CSystemManager::PruneBarlines()
 {
     std::erase_if(m_barlines, [](const auto& barline) { return !barline->HasColumns(); });
+    std::erase_if(m_timeSignatures, [](const auto& signature) { return !signature->HasSystems(); });
+}
+
+void CSystemManager::JoinPreviousTimeSignature(CSystem* system)
+{
+    const int index = IndexOfSystem(system);
+    CSystem* previous = index != kAbsent ? GetSystem(index - 1) : nullptr;
+    if (previous && previous->GetTimeSignature())
+        previous->GetTimeSignature()->AddSystem(system);
 }
 
 void CSystemManager::ReindexStaves()
@@ -663,4 +706,6 @@ void CSystemManager::ReindexSystems()
 {
     for (std::size_t k = 0; k < m_systems.size(); ++k)
         m_systems[k]->SetIndex(static_cast<int>(k));
+    for (auto& signature : m_timeSignatures)
+        signature->SortSystems();
 }

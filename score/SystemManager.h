@@ -16,6 +16,7 @@ class CMeasure;
 class CPart;
 class CStaff;
 class CSystem;
+class CTimeSignatureChunk;
 
 // The grid of one part: its columns (CSystem) in musical order and its staves (CStaff) top to bottom. The cell of
 // staff s in column k is one measure, owned by the column and pointed to by the staff. The manager also owns the
@@ -102,6 +103,11 @@ public:
     // one staff and one column.
     void DeleteAllWithUndo(COperationTransaction& transaction);
 
+    // Every column without a time signature joins the one in effect in the column before it.
+    void LinkTimeSignatures();
+    // A new time signature owned here (the execution of a time-signature insertion starts it in `system`).
+    CTimeSignatureChunk* NewTimeSignature(std::uint32_t id, CSystem* system);
+
     // Numbers the measures from the document's starting number (0 for a part outside a score): each barline
     // holds the number of the first measure after it. Answers the number after the last measure.
     std::int32_t RenumberMeasures();
@@ -121,8 +127,9 @@ public:
 
 private:
     CBarlineChunk* NewBarline(std::uint32_t id, std::int32_t kind);
-    // Destroys the barlines that no column holds any more.
+    // Destroys the barlines and time signatures that no column holds any more.
     void PruneBarlines();
+    void JoinPreviousTimeSignature(CSystem* system);
     void ReindexStaves();
     void ReindexSystems();
 
@@ -131,6 +138,7 @@ private:
     std::vector<std::unique_ptr<CStaff>> m_staves;
     std::atomic<std::uint32_t>* m_idCounter;  // not owned: the document's
     std::vector<std::unique_ptr<CBarlineChunk>> m_barlines;
+    std::vector<std::unique_ptr<CTimeSignatureChunk>> m_timeSignatures;
     std::vector<CStaff*> m_loadStaves;    // not owned: named by the part record, until AdoptLoaded
     std::vector<CSystem*> m_loadSystems;  // not owned
 };

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "notation/TimeSignatureChunk.h"
 #include "score/TypeTags.h"
 #include "shell/EnfStream.h"
 #include "tests/score/ScoreFixture.h"
@@ -134,6 +135,10 @@ struct RichScore : ScoreDocument {
         measure->SetParam(CMeasure::kLyricsPosition, 0x08800000);
         measure->SetVisible(false);
         measure->SetRepeatLast(true);
+
+        Grid().NewTimeSignature(Score().GetIdCounter().fetch_add(1) + 1, Grid().GetSystem(0))->SetValues(3, 4, false);
+        Grid().NewTimeSignature(Score().GetIdCounter().fetch_add(1) + 1, Grid().GetSystem(2))->SetValues(6, 8, true);
+        Grid().LinkTimeSignatures();
     }
     CPart* second = nullptr;
 };
@@ -188,6 +193,14 @@ TEST(ScoreFile, AScoreRoundTripsThroughTheStream)
     EXPECT_TRUE(end->IsEndingClosed());
     EXPECT_EQ(end->GetPart(), back.GetPart(0));
     EXPECT_TRUE(grid.GetSystem(2)->HasPageBreakBefore());
+    const CTimeSignatureChunk* threeFour = grid.GetSystem(0)->GetTimeSignature();
+    ASSERT_NE(threeFour, nullptr);
+    EXPECT_EQ(threeFour->GetNumerator(), 3);
+    EXPECT_FALSE(threeFour->HasCourtesy());
+    EXPECT_EQ(column->GetTimeSignature(), threeFour);
+    ASSERT_NE(grid.GetSystem(2)->GetTimeSignature(), nullptr);
+    EXPECT_TRUE(grid.GetSystem(2)->TimeSignatureStartsHere());
+    EXPECT_EQ(grid.GetSystem(2)->GetTimeSignature()->GetDenominator(), 8);
     const CMeasure* measure = column->GetMeasure(1);
     EXPECT_EQ(measure->GetParam(CMeasure::kSpaceAbove), 3000);
     EXPECT_EQ(measure->GetParam(CMeasure::kSpaceBelow), CMeasure::kDefaultSpace);
@@ -270,6 +283,7 @@ struct OldFile {
     std::uint16_t systemCells = 1;
     std::uint32_t endBarlineId = 61;
     std::uint32_t currentPart = 10;
+    std::uint32_t timeSignatureId = 0;
 
     void WriteTo(CEnfWriter& w) const
     {
@@ -355,7 +369,7 @@ struct OldFile {
         w.WriteU32(10);
         w.WriteU32(60);
         w.WriteU32(endBarlineId);
-        w.WriteU32(0);
+        w.WriteU32(timeSignatureId);
         w.WriteU32(0);
         w.WriteU16(systemCells);
         for (std::uint16_t s = 0; s < systemCells; ++s)
@@ -489,10 +503,13 @@ TEST(ScoreFile, AGridThatADamagedFileLeavesIncompleteFailsTheLoad)
     extraCell.systemCells = 2;
     OldFile noBarline;
     noBarline.endBarlineId = 0;
+    OldFile noSignature;
+    noSignature.timeSignatureId = 77;
     const Case cases[] = {
         {"the column names a measure that is not there", noMeasure, "lacks a measure"},
         {"the column has more cells than the part has staves", extraCell, "holds 2 measures for 1 staves"},
         {"the column has no end barline", noBarline, "lacks a barline"},
+        {"the column names a time signature that is not there", noSignature, "time signature that is missing"},
     };
     for (const Case& c : cases) {
         CEnfWriter bytes;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "notation/TimeSignatureChunk.h"
+#include "score/TypeTags.h"
 #include "shell/EnfStream.h"
 #include "tests/score/ScoreFixture.h"
 
@@ -277,6 +279,86 @@ TEST(SystemManager, CollectsColumnsBarlinesAndStavesInFileOrder)
         grid.GetSystem(0), grid.GetSystem(0)->GetEndBarline(), grid.GetSystem(1),
         grid.GetSystem(1)->GetEndBarline(), grid.GetStaff(0), grid.GetSystem(0)->GetBeginBarline(), doc.part};
     EXPECT_EQ(Ids(list), Ids(expected));
+}
+
+TEST(TimeSignature, BarLengthsAndValues)
+{
+    struct Case {
+        std::int32_t numerator, denominator, ticks, readNumerator, readDenominator;
+    };
+    for (const Case c : {Case{4, 0, 172032, 4, 4}, Case{2, 0, 172032, 2, 2}, Case{6, 8, 6 * 172032 / 8, 6, 8},
+                         Case{7, 8, 7 * 172032 / 8, 7, 8}, Case{5, 4, 215040, 5, 4}}) {
+        CTimeSignatureChunk signature(1);
+        signature.SetValues(c.numerator, c.denominator, true);
+        EXPECT_EQ(signature.GetMeasureTicks(), c.ticks) << c.numerator << "/" << c.denominator;
+        std::int32_t n = 0, d = 0;
+        signature.GetValues(n, d);
+        EXPECT_EQ(n, c.readNumerator);
+        EXPECT_EQ(d, c.readDenominator);
+    }
+    CTimeSignatureChunk common(2);
+    EXPECT_EQ(common.GetNumerator(), 4);
+    EXPECT_EQ(common.GetDenominator(), 0);
+    EXPECT_TRUE(common.HasCourtesy());
+}
+
+TEST(TimeSignature, ColumnsJoinTheSignatureInEffectAndItMovesWhenItsFirstColumnGoes)
+{
+    ScoreDocument doc(2, 3);
+    CSystemManager& grid = doc.Grid();
+    CTimeSignatureChunk* three = grid.NewTimeSignature(500, grid.GetSystem(0));
+    three->SetValues(3, 4, true);
+    grid.LinkTimeSignatures();
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(grid.GetSystem(k)->GetTimeSignature(), three) << k;
+    EXPECT_TRUE(grid.GetSystem(0)->TimeSignatureStartsHere());
+    EXPECT_FALSE(grid.GetSystem(1)->TimeSignatureStartsHere());
+
+    CSystem* appended = grid.CreateSystem(3, 1000, CBarlineChunk::kSingle);
+    EXPECT_EQ(appended->GetTimeSignature(), three);
+    CSystem* inserted = grid.InsertSystem(600, 601, 2, false);
+    EXPECT_EQ(inserted->GetTimeSignature(), three);
+    CSystem* front = grid.InsertSystem(700, 701, 0, true);
+    EXPECT_EQ(front->GetTimeSignature(), nullptr) << "nothing is in effect before the first column";
+    EXPECT_EQ(three->GetSystems().front(), grid.GetSystem(1)) << "the list follows the column order";
+
+    CTimeSignatureChunk* six = grid.NewTimeSignature(800, grid.GetSystem(3));
+    six->AddSystem(grid.GetSystem(4));
+    six->AddSystem(grid.GetSystem(5));
+    EXPECT_EQ(grid.GetSystem(3)->GetTimeSignature(), six);
+    EXPECT_EQ(three->GetSystems().size(), 2u);
+    EXPECT_EQ(std::count(three->GetSystems().begin(), three->GetSystems().end(), grid.GetSystem(3)), 0)
+        << "the old signature lets go of the column";
+
+    // The column where 3/4 starts goes: 3/4 now starts in the next column.
+    CSystem* second = grid.GetSystem(2);
+    ASSERT_TRUE(grid.DetachSystem(grid.GetSystem(1), true));
+    EXPECT_TRUE(second->TimeSignatureStartsHere());
+    EXPECT_EQ(second->GetTimeSignature(), three);
+    // The last column of 3/4 goes: the signature goes with it, and nothing points to it any more.
+    ASSERT_TRUE(grid.DetachSystem(second, false));
+    for (int k = 0; k < grid.GetSystemCount(); ++k)
+        EXPECT_NE(grid.GetSystem(k)->GetTimeSignature(), three);
+}
+
+TEST(TimeSignature, AColumnCopiesItsSignatureOnlyWhenItStartsThereAndIsSelected)
+{
+    ScoreDocument doc(1, 2);
+    CSystemManager& grid = doc.Grid();
+    CTimeSignatureChunk* signature = grid.NewTimeSignature(500, grid.GetSystem(0));
+    grid.LinkTimeSignatures();
+    auto holdsSignature = [](const CSystem& system, int mode) {
+        CEnfWriter writer;
+        system.Write(writer, mode);
+        const std::uint8_t tag[] = {'t', 'm', 's', 'g'};
+        const auto bytes = std::vector<std::uint8_t>(writer.GetBuffer(), writer.GetBuffer() + writer.GetLength());
+        return std::search(bytes.begin(), bytes.end(), std::begin(tag), std::end(tag)) != bytes.end();
+    };
+    EXPECT_TRUE(holdsSignature(*grid.GetSystem(0), 0));
+    EXPECT_FALSE(holdsSignature(*grid.GetSystem(1), 0)) << "it does not start in the second column";
+    EXPECT_FALSE(holdsSignature(*grid.GetSystem(0), 1)) << "a copy without the selected signature";
+    signature->SetCopySelected(true);
+    EXPECT_TRUE(holdsSignature(*grid.GetSystem(0), 1));
 }
 
 }  // namespace
