@@ -47,6 +47,29 @@ CSystem::~CSystem()
     }
 }
 
+void CSystem::InitWithMeasures(CSystemManager* manager, const std::vector<std::unique_ptr<CStaff>>& staves, int index,
+                               std::int32_t width)
+{
+    m_manager = manager;
+    m_index = index;
+    SetWidth(width);
+    m_measures.clear();
+    m_measures.resize(staves.size());
+    for (const auto& staff : staves)
+        CMeasure::Attach(std::make_unique<CMeasure>(manager ? manager->NewId() : 0), this, staff.get());
+}
+
+void CSystem::InitWithOneMeasure(CSystemManager* manager, const std::vector<std::unique_ptr<CStaff>>& staves,
+                                 std::uint32_t measureId, std::int32_t width)
+{
+    m_manager = manager;
+    SetWidth(width);
+    m_measures.clear();
+    m_measures.resize(staves.size());
+    if (!staves.empty())
+        CMeasure::Attach(std::make_unique<CMeasure>(measureId), this, staves.front().get());
+}
+
 CMeasure* CSystem::GetMeasure(int s) const
 {
     return s >= 0 && s < GetSlotCount() ? m_measures[static_cast<std::size_t>(s)].get() : nullptr;
@@ -156,6 +179,56 @@ CMeasure* CSystem::GetLastVisibleMeasure() const
 bool CSystem::AllMeasuresHidden() const
 {
     return GetFirstVisibleMeasure() == nullptr;
+}
+
+bool CSystem::HasVisibleMeasureFrom(int s) const
+{
+    for (int i = std::max(s, 0); i < GetSlotCount(); ++i) {
+        if (GetMeasure(i) && GetMeasure(i)->IsVisible())
+            return true;
+    }
+    return false;
+}
+
+int CSystem::CountVisibleMainMeasures() const
+{
+    int count = 0;
+    for (const auto& measure : m_measures) {
+        if (measure && measure->IsVisible() && measure->GetStaff() && measure->GetStaff()->IsMainStaff())
+            ++count;
+    }
+    return count;
+}
+
+CMeasure* CSystem::GetNthMainMeasure(int n, int* index) const
+{
+    int seen = 0;
+    for (int s = 0; s < GetSlotCount(); ++s) {
+        CMeasure* measure = GetMeasure(s);
+        if (measure && measure->GetStaff() && measure->GetStaff()->IsMainStaff() && seen++ == n) {
+            if (index)
+                *index = s;
+            return measure;
+        }
+    }
+    if (index)
+        *index = -1;
+    return nullptr;
+}
+
+void CSystem::GetStaffVisibility(std::vector<bool>& bits) const
+{
+    if (bits.size() < m_measures.size())
+        bits.resize(m_measures.size(), false);
+    for (std::size_t s = 0; s < m_measures.size(); ++s) {
+        if (m_measures[s] && m_measures[s]->IsVisible())
+            bits[s] = true;
+    }
+}
+
+std::int32_t CSystem::GetTimeSignatureSpace(std::int32_t w) const
+{
+    return TimeSignatureStartsHere() ? 2 * w : 0;
 }
 
 void CSystem::SetBarline(bool begin, CBarlineChunk* barline)

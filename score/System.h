@@ -35,6 +35,14 @@ public:
     explicit CSystem(std::uint32_t id);
     ~CSystem() override;
 
+    // Sets manager, index and both widths, and makes one new measure (ids from the manager) per staff, owned here
+    // and entered in its staff at this column's index; the staves have their entry for this column already.
+    void InitWithMeasures(CSystemManager* manager, const std::vector<std::unique_ptr<CStaff>>& staves, int index,
+                          std::int32_t width);
+    // The same with one measure only, for staff 0, with the given id.
+    void InitWithOneMeasure(CSystemManager* manager, const std::vector<std::unique_ptr<CStaff>>& staves,
+                            std::uint32_t measureId, std::int32_t width);
+
     // Grid cells. GetMeasure answers null for an index out of range as well as for an empty cell.
     CMeasure* GetMeasure(int s) const;
     int GetSlotCount() const { return static_cast<int>(m_measures.size()); }
@@ -52,6 +60,16 @@ public:
     CMeasure* GetFirstVisibleMeasure() const;
     CMeasure* GetLastVisibleMeasure() const;
     bool AllMeasuresHidden() const;
+    // Some cell at s or later holds a visible measure.
+    bool HasVisibleMeasureFrom(int s) const;
+    // Visible measures of main staves.
+    int CountVisibleMainMeasures() const;
+    // The n-th measure of a main staff, with its cell index (-1 when there is none).
+    CMeasure* GetNthMainMeasure(int n, int* index = nullptr) const;
+    // Sets bit s of `bits` for every cell s with a visible measure; other bits stay.
+    void GetStaffVisibility(std::vector<bool>& bits) const;
+    // Room the row reserves for the time signature: 2 × w when it starts here, else 0.
+    std::int32_t GetTimeSignatureSpace(std::int32_t w) const;
 
     // Barlines. SetBarline replaces the begin (`begin` true) or end barline; the old one lets go of this column.
     CBarlineChunk* GetBeginBarline() const { return m_begin; }

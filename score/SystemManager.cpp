@@ -20,9 +20,10 @@ namespace {
 // A system made for recognition starts this narrow; the layout widens it.
 constexpr std::int32_t kRecognitionWidth = 100;
 
-CMeasure* MakeMeasure(std::uint32_t id, CSystem* system, CStaff* staff)
+template <class T>
+bool Owns(const std::vector<std::unique_ptr<T>>& pool, const T* object)
 {
-    return CMeasure::Attach(std::make_unique<CMeasure>(id), system, staff);
+    return std::any_of(pool.begin(), pool.end(), [object](const auto& owned) { return owned.get() == object; });
 }
 }  // namespace
 
@@ -250,6 +251,8 @@ bool CSystemManager::AdoptLoaded(CLoadedIndex& loaded, std::string* error)
             return fail(column + " names a time signature that is missing");
         if (std::unique_ptr<CTimeSignatureChunk> signature = loaded.Take(system->GetTimeSignature()))
             m_timeSignatures.push_back(std::move(signature));
+        if (system->GetTimeSignature() && !Owns(m_timeSignatures, system->GetTimeSignature()))
+            return fail(column + " shares its time signature with another part");
         for (CBarlineChunk* barline : {system->GetBeginBarline(), system->GetEndBarline()}) {
             if (!barline)
                 return fail(column + " lacks a barline");
@@ -257,6 +260,8 @@ bool CSystemManager::AdoptLoaded(CLoadedIndex& loaded, std::string* error)
                 owned->SetPart(m_part);
                 m_barlines.push_back(std::move(owned));
             }
+            if (!Owns(m_barlines, barline))
+                return fail(column + " shares a barline with another part");
         }
     }
     for (auto& signature : m_timeSignatures)
@@ -294,8 +299,7 @@ CSystem* CSystemManager::CreateFirstSystem(std::uint32_t systemId, std::uint32_t
     CSystem* system = m_systems.back().get();
     for (auto& staff : m_staves)
         staff->InsertMeasureSlot(index);
-    if (CStaff* first = GetStaff(0))
-        MakeMeasure(measureId, system, first);
+    system->InitWithOneMeasure(this, m_staves, measureId, CSystem::kDefaultWidth);
     NewBarline(beginBarlineId, CBarlineChunk::kSingle)->SetColumn(system, true);
     NewBarline(endBarlineId, CBarlineChunk::kSingle)->SetColumn(system, false);
     RenumberMeasures();
@@ -307,13 +311,11 @@ CSystem* CSystemManager::CreateSystem(int index, std::int32_t width, std::int32_
     index = std::clamp(index, 0, GetSystemCount());
     auto owned = std::make_unique<CSystem>(NewId(), GetStaffCount(), this, index);
     CSystem* system = owned.get();
-    system->SetWidth(width);
     m_systems.insert(m_systems.begin() + index, std::move(owned));
     ReindexSystems();
-    for (auto& staff : m_staves) {
+    for (auto& staff : m_staves)
         staff->InsertMeasureSlot(index);
-        MakeMeasure(NewId(), system, staff.get());
-    }
+    system->InitWithMeasures(this, m_staves, index, width);
     CSystem* previous = GetSystem(index - 1);
     CSystem* next = GetSystem(index + 1);
     if (previous)

@@ -281,6 +281,34 @@ TEST(SystemManager, CollectsColumnsBarlinesAndStavesInFileOrder)
     EXPECT_EQ(Ids(list), Ids(expected));
 }
 
+TEST(System, VisibilityQueriesOverItsCells)
+{
+    ScoreDocument doc(3, 1);
+    CSystemManager& grid = doc.Grid();
+    grid.GetStaff(1)->SetOssiaKind(CStaff::kOssiaAbove);
+    CSystem* column = grid.GetSystem(0);
+    column->GetMeasure(0)->SetVisible(false);
+    EXPECT_EQ(column->GetFirstVisibleMeasure(), column->GetMeasure(1));
+    EXPECT_EQ(column->GetLastVisibleMeasure(), column->GetMeasure(2));
+    EXPECT_EQ(column->CountVisibleMainMeasures(), 1);
+    int index = 0;
+    EXPECT_EQ(column->GetNthMainMeasure(1, &index), column->GetMeasure(2));
+    EXPECT_EQ(index, 2);
+    EXPECT_EQ(column->GetNthMainMeasure(2, &index), nullptr);
+    EXPECT_EQ(index, -1);
+    std::vector<bool> bits = {true};
+    column->GetStaffVisibility(bits);
+    EXPECT_EQ(bits, std::vector<bool>({true, true, true})) << "bits already set stay set";
+    column->GetMeasure(2)->SetVisible(false);
+    EXPECT_FALSE(column->HasVisibleMeasureFrom(2));
+    EXPECT_TRUE(column->HasVisibleMeasureFrom(0));
+    column->GetMeasure(1)->SetVisible(false);
+    EXPECT_TRUE(column->AllMeasuresHidden());
+    EXPECT_EQ(column->GetTimeSignatureSpace(100), 0);
+    grid.NewTimeSignature(900, column);
+    EXPECT_EQ(column->GetTimeSignatureSpace(100), 200);
+}
+
 TEST(TimeSignature, BarLengthsAndValues)
 {
     struct Case {
