@@ -46,3 +46,18 @@ private:
 
     CMeasureSettings m_settings;
 };
+
+// Exchanges the measures of two places (staff and column) of one part (CSystemManager::SwapMeasures); its own
+// inverse. The second place has a path of its own, looked up like the first.
+class COpSwapMeasures : public CScoreAtomOperation {
+public:
+    COpSwapMeasures(CStaff* staffA, CSystem* systemA, CStaff* staffB, CSystem* systemB);
+    bool Execute() override;
+    std::unique_ptr<COperation> CreateInverse() const override;
+    void ForgetResolved() override;
+
+private:
+    COpSwapMeasures() = default;
+    CScorePath m_second;
+    bool m_secondResolved = false;
+};

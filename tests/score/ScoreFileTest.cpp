@@ -60,6 +60,23 @@ TEST(Score, ANewScoreHasItsDefaults)
     EXPECT_EQ(score.GetId(), 0u);
 }
 
+TEST(Score, TheDocumentOwnsItsScoreAndServesItsLookUps)
+{
+    CParlivento4Doc document;
+    EXPECT_FALSE(document.HasScore());
+    document.SetScore(std::make_unique<CScore>());
+    CScore* first = document.GetScore();
+    EXPECT_TRUE(document.HasScore());
+    EXPECT_EQ(document.GetScorePathRoot(), first);
+    EXPECT_EQ(first->GetDocument(), &document);
+    EXPECT_EQ(&first->GetIdCounter(), &document.GetObjectIdCounter());
+    document.SetScore(std::make_unique<CScore>());
+    EXPECT_EQ(document.GetScorePathRoot(), document.GetScore());
+    document.SetScore(nullptr);
+    EXPECT_FALSE(document.HasScore());
+    EXPECT_EQ(document.GetScorePathRoot(), nullptr);
+}
+
 TEST(Score, TheChangeCounterSkipsZero)
 {
     CScore score;

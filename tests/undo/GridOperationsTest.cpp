@@ -111,6 +111,36 @@ TEST(SystemOperations, ColumnParametersChangeWithUndo)
     EXPECT_EQ(column->GetParam(CSystem::kTimeLock), 0);
 }
 
+TEST(MeasureOperations, SwappingTwoPlacesAndUndoingRestoresBoth)
+{
+    ScoreDocument doc(2, 3);
+    CSystemManager& grid = doc.Grid();
+    const std::uint32_t a = grid.GetSystem(0)->GetMeasure(0)->GetId();
+    const std::uint32_t b = grid.GetSystem(2)->GetMeasure(1)->GetId();
+    doc.CheckUndoRedo([&] {
+        doc.Transaction().Add(
+            std::make_unique<COpSwapMeasures>(grid.GetStaff(0), grid.GetSystem(0), grid.GetStaff(1), grid.GetSystem(2)));
+    });
+    EXPECT_EQ(grid.GetSystem(0)->GetMeasure(0)->GetId(), b);
+    EXPECT_EQ(grid.GetSystem(2)->GetMeasure(1)->GetId(), a);
+    EXPECT_EQ(grid.GetStaff(1)->GetMeasure(2)->GetId(), a);
+}
+
+TEST(MeasureOperations, MeasuresAreMadeOnlyInEmptyCells)
+{
+    ScoreDocument doc(2, 2);
+    CSystemManager& grid = doc.Grid();
+    CStaff* staff = grid.InsertStaff(0, CStaff::kMainStaff, 2);
+    doc.Transaction().Begin(44112);
+    grid.CreateMissingMeasures(doc.Transaction(), 2);
+    doc.Transaction().End();
+    EXPECT_TRUE(Shoot(*doc.part).whole) << Shoot(*doc.part);
+    EXPECT_NE(staff->GetMeasure(1), nullptr);
+    auto again = std::make_unique<COpMeasureCreate>(staff, grid.GetSystem(0), 12345);
+    again->SetDocument(&doc.document);
+    EXPECT_FALSE(again->Execute());
+}
+
 TEST(StaffOperations, InsertingAStaffWithUndoGivesItAMeasureInEveryColumn)
 {
     for (const int index : {0, 1, 2, 9}) {
