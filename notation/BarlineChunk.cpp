@@ -31,9 +31,13 @@ void CBarlineChunk::SetColumn(CSystem* column, bool asBegin)
 {
     if (!column)
         return;
+    CSystem*& side = asBegin ? m_right : m_left;
+    // A column that held this barline on that side lets go of it, so that both sides always agree.
+    if (side && side != column && (asBegin ? side->GetBeginBarline() : side->GetEndBarline()) == this)
+        side->StoreBarline(asBegin, nullptr);
     column->ReleaseBarline(asBegin);
     column->StoreBarline(asBegin, this);
-    (asBegin ? m_right : m_left) = column;
+    side = column;
 }
 
 void CBarlineChunk::DetachFromColumn(CSystem* column)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "notation/TimeSignatureChunk.h"
 #include "score/LoadedIndex.h"
 #include "score/Measure.h"
 #include "score/Part.h"
@@ -200,6 +201,18 @@ void CScore::SetDefaultTempoWithUndo(COperationTransaction& transaction, int bea
     transaction.Begin(kSetDefaultTempoStep);
     transaction.Add(std::make_unique<COpScoreDefaultTempo>(this, beat, dots, rate));
     transaction.End();
+}
+
+void CScore::SetDefaultTempoForTwoFour(COperationTransaction& transaction)
+{
+    const CPart* first = GetPart(0);
+    const CSystem* column = first && first->GetSystemManager() ? first->GetSystemManager()->GetFirstSystem() : nullptr;
+    const CTimeSignatureChunk* signature = column ? column->GetTimeSignature() : nullptr;
+    std::int32_t numerator = 0, denominator = 0;
+    if (signature)
+        signature->GetValues(numerator, denominator);
+    if (numerator == 2 && denominator == 4)
+        SetDefaultTempoWithUndo(transaction, 4, 0, 60);
 }
 
 bool CScore::GetParam(int index) const

@@ -83,6 +83,8 @@ public:
     void SetDefaultTempo(int beat, int dots, int rate);
     // Step "Set default tempo".
     void SetDefaultTempoWithUndo(COperationTransaction& transaction, int beat, int dots, int rate);
+    // When the first column of the first part is in 2/4, the default tempo becomes 60 quarter notes a minute.
+    void SetDefaultTempoForTwoFour(COperationTransaction& transaction);
     bool GetParam(int index) const;
     void SetParam(int index, bool value);
     void SetParamWithUndo(COperationTransaction& transaction, int index, bool value);

@@ -309,6 +309,24 @@ TEST(System, VisibilityQueriesOverItsCells)
     EXPECT_EQ(column->GetTimeSignatureSpace(100), 200);
 }
 
+TEST(Barline, ABarlineAndItsColumnsAlwaysAgree)
+{
+    CSystem first(1, 0, nullptr, 0), second(2, 0, nullptr, 1);
+    {
+        CBarlineChunk barline(3, nullptr, CBarlineChunk::kSingle);
+        barline.SetColumn(&first, true);
+        barline.SetColumn(&second, true);  // a damaged file names it twice as a begin barline
+        EXPECT_EQ(first.GetBeginBarline(), nullptr);
+        EXPECT_EQ(second.GetBeginBarline(), &barline);
+        barline.SetColumn(&first, false);
+        EXPECT_EQ(first.GetEndBarline(), &barline);
+        EXPECT_EQ(barline.GetLeftColumn(), &first);
+    }
+    // The barline is gone: neither column may still point to it.
+    EXPECT_EQ(first.GetEndBarline(), nullptr);
+    EXPECT_EQ(second.GetBeginBarline(), nullptr);
+}
+
 TEST(TimeSignature, BarLengthsAndValues)
 {
     struct Case {

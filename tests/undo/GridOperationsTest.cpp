@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "notation/TimeSignatureChunk.h"
 #include "undo/MultiOperation.h"
 #include "tests/score/ScoreFixture.h"
 
@@ -262,6 +263,19 @@ TEST(ScoreOperations, DefaultTempoAndFlagChangeWithUndo)
     score.GetDefaultTempo(beat, dots, rate);
     EXPECT_EQ(std::vector<int>({beat, dots, rate}), std::vector<int>({4, 0, 120}));
     EXPECT_EQ(doc.Stack().FillListBox(57644).front(), "Set default tempo");
+}
+
+TEST(ScoreOperations, TwoFourTimeHalvesTheDefaultTempoAndOtherMetersLeaveIt)
+{
+    for (const std::int32_t numerator : {2, 3}) {
+        ScoreDocument doc(1, 2);
+        doc.Grid().NewTimeSignature(900, doc.Grid().GetSystem(0))->SetValues(numerator, 4, true);
+        doc.Score().SetDefaultTempoForTwoFour(doc.Transaction());
+        int beat = 0, dots = 0, rate = 0;
+        doc.Score().GetDefaultTempo(beat, dots, rate);
+        EXPECT_EQ(rate, numerator == 2 ? 60 : 120) << numerator;
+        EXPECT_EQ(doc.Stack().GetUndoCount(), numerator == 2 ? 1u : 0u) << numerator;
+    }
 }
 
 TEST(GridOperations, OperationsWhoseTargetsAreGoneFailAndChangeNothing)
