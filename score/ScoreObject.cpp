@@ -49,3 +49,9 @@ void CScoreObject::AddPendingLink(std::size_t row, std::uint32_t id)
         m_pendingLinks.resize(row + 1);
     m_pendingLinks[row].push_back(id);
 }
+
+void CScoreObject::EnsurePendingRows(std::size_t rows)
+{
+    if (m_pendingLinks.size() < rows)
+        m_pendingLinks.resize(rows);
+}

@@ -61,6 +61,8 @@ public:
     const std::vector<std::vector<std::uint32_t>>& GetPendingLinks() const { return m_pendingLinks; }
     // Adds an id to row `row`, creating the rows up to it.
     void AddPendingLink(std::size_t row, std::uint32_t id);
+    // Makes sure the table has at least `rows` rows (new rows empty).
+    void EnsurePendingRows(std::size_t rows);
 
 private:
     std::uint32_t m_tag;

@@ -1,9 +1,30 @@
 #include "score/ScoreRecordKinds.h"
 
+#include "notation/BarlineChunk.h"
+#include "notation/TimeSignatureChunk.h"
+#include "score/Measure.h"
+#include "score/Part.h"
+#include "score/Staff.h"
+#include "score/System.h"
+#include "score/TypeTags.h"
 #include "shell/EnfRecordFactory.h"
 
-void RegisterScoreRecordKinds(CEnfRecordRegistry&)
+namespace {
+template <class T>
+void Add(CEnfRecordRegistry& registry, const char (&tag)[5])
 {
-    // No record class exists yet: the score-tree classes ("part", "staf", "syst", "meas") and the notation
-    // objects register their constructors here as they arrive. Until then every record is skipped as unknown.
+    registry.Register(MakeTag(tag), [](std::uint32_t id, std::uint32_t) { return std::make_unique<T>(id); });
+}
+}  // namespace
+
+void RegisterScoreRecordKinds(CEnfRecordRegistry& registry)
+{
+    // The score-tree classes and the barline; the other notation objects register here as they arrive, and until
+    // then their records are skipped as unknown.
+    Add<CPart>(registry, "part");
+    Add<CStaff>(registry, "staf");
+    Add<CSystem>(registry, "syst");
+    Add<CMeasure>(registry, "meas");
+    Add<CBarlineChunk>(registry, "brln");
+    Add<CTimeSignatureChunk>(registry, "tmsg");
 }

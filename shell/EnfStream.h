@@ -145,6 +145,8 @@ public:
     // Whether a read wanted bytes beyond the limit.
     bool HasFailed() const { return m_failed; }
     void ClearFailure() { m_failed = false; }
+    // Marks the data read so far as damaged (a record reader that finds a field out of its range).
+    void SetFailed() { m_failed = true; }
 
 private:
     // The next n bytes, or null (and the failed state) when fewer remain before the limit.

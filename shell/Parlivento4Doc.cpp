@@ -1,9 +1,12 @@
 #include "shell/Parlivento4Doc.h"
 
+#include "score/Score.h"
+
 CParlivento4Doc::CParlivento4Doc() : m_undoStack(this) {}
 
 CParlivento4Doc::~CParlivento4Doc()
 {
+    m_score.reset();
     m_transaction.reset();
     m_undoStack.Clear();
 }
@@ -18,4 +21,11 @@ void CParlivento4Doc::OnEdit()
 {
     if (m_editHook)
         m_editHook();
+}
+
+void CParlivento4Doc::SetScore(std::unique_ptr<CScore> score)
+{
+    m_score = std::move(score);
+    if (m_score)
+        m_score->SetDocument(this);
 }

@@ -9,6 +9,7 @@
 #include "undo/OperationStack.h"
 #include "undo/OperationTransaction.h"
 
+class CScore;
 class IMidiPathRoot;
 class IScorePathRoot;
 
@@ -44,8 +45,11 @@ public:
     void AttachScorePathRoot(IScorePathRoot* score) { m_scoreRoot = score; }
     IMidiPathRoot* GetMidiPathRoot() const { return m_midiRoot; }
     void AttachMidiPathRoot(IMidiPathRoot* midi) { m_midiRoot = midi; }
-    // A score document holds a score of its own; a MIDI-only document does not.
-    bool HasScore() const { return m_scoreRoot != nullptr; }
+    // A score document holds a score of its own; a MIDI-only document does not. Taking a score makes the score's
+    // document this one (so that its look-ups serve the score operations); a previous score is destroyed.
+    void SetScore(std::unique_ptr<CScore> score);
+    CScore* GetScore() const { return m_score.get(); }
+    bool HasScore() const { return m_score != nullptr || m_scoreRoot != nullptr; }
 
     // Counts one edit (each push, undo and redo of a score document); the autosave installs its counter here.
     void OnEdit();
@@ -59,4 +63,5 @@ private:
     IScorePathRoot* m_scoreRoot = nullptr;  // not owned
     IMidiPathRoot* m_midiRoot = nullptr;    // not owned
     std::function<void()> m_editHook;
+    std::unique_ptr<CScore> m_score;  // destroyed first, while the rest of the document still exists
 };

@@ -60,6 +60,8 @@ public:
 
 protected:
     void SetDepth(int depth) { m_depth = depth; }
+    // Sets the id of one level of the own path (inverses that address an object known only by its id).
+    void SetPathId(int level, std::uint32_t id) { m_path.ids[static_cast<std::size_t>(level)] = id; }
     // The first step of every Execute: looks the own path up unless it is resolved; false when that fails.
     bool EnsureResolved();
     // The targets of the own path.

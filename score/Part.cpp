@@ -1,0 +1,333 @@
+#include "score/Part.h"
+
+#include <algorithm>
+
+#include "score/LoadedIndex.h"
+#include "score/Score.h"
+#include "score/Staff.h"
+#include "score/System.h"
+#include "score/SystemManager.h"
+#include "score/TypeTags.h"
+#include "shell/EnfRecordFactory.h"
+#include "shell/EnfStream.h"
+#include "undo/OperationTransaction.h"
+#include "undo/PartOperations.h"
+
+namespace {
+constexpr std::uint32_t kTag = MakeTag("part");
+// Files before this version have no title and composer offsets.
+constexpr std::uint16_t kOffsetsVersion = 523;
+constexpr std::int32_t kCreateStaffStep = 44112;
+enum Row { kRowStaves = 0, kRowSystems = 1 };
+}  // namespace
+
+CPart::CPart(std::uint32_t id) : CScoreObject(kTag, id) {}
+
+CPart::~CPart() = default;
+
+void CPart::MakeManager(std::atomic<std::uint32_t>* idCounter)
+{
+    m_manager = std::make_unique<CSystemManager>(this, idCounter);
+}
+
+void CPart::Init(CScore* score, std::uint32_t staffId, std::uint32_t systemId, std::uint32_t measureId,
+                 std::uint32_t beginBarlineId, std::uint32_t endBarlineId)
+{
+    m_score = score;
+    MakeManager(score ? &score->GetIdCounter() : nullptr);
+    m_manager->Init(this, staffId, systemId, measureId, beginBarlineId, endBarlineId);
+}
+
+void CPart::InitForRecognition(CScore* score)
+{
+    m_score = score;
+    MakeManager(score ? &score->GetIdCounter() : nullptr);
+    m_manager->InitForRecognition(this);
+}
+
+void CPart::AttachToScore(CScore* score)
+{
+    m_score = score;
+    if (m_manager)
+        return;
+    PrepareCloneForLoad(score ? &score->GetIdCounter() : nullptr);
+    m_score = score;
+}
+
+void CPart::PrepareCloneForLoad(std::atomic<std::uint32_t>* idCounter)
+{
+    m_score = nullptr;
+    MakeManager(idCounter);
+    const auto& rows = GetPendingLinks();
+    const int staves = rows.size() > kRowStaves ? static_cast<int>(rows[kRowStaves].size()) : 0;
+    const int systems = rows.size() > kRowSystems ? static_cast<int>(rows[kRowSystems].size()) : 0;
+    m_manager->PrepareForLoad(this, staves, systems);
+}
+
+bool CPart::AdoptLoaded(CLoadedIndex& loaded, std::string* error)
+{
+    if (!m_manager) {
+        if (error)
+            *error = "the part was not prepared for loading";
+        return false;
+    }
+    return m_manager->AdoptLoaded(loaded, error);
+}
+
+std::unique_ptr<CPart> CPart::Clone(CScore& target) const
+{
+    CEnfWriter writer;
+    Write(writer, 0);
+    if (writer.HasOverflow())
+        return nullptr;
+    CEnfReader reader(writer, target.GetDocument());
+    CLoadedList list;
+    if (!CreateEnfObjects(list, reader).Ok())
+        return nullptr;
+    SortLoadedObjects(list);
+    CPart* result = nullptr;
+    for (auto& object : list) {
+        if (object->GetTag() == kTag && !result) {
+            result = static_cast<CPart*>(object.get());
+            result->PrepareCloneForLoad(&target.GetIdCounter());
+        }
+    }
+    CEnfIdMap idMap;
+    if (!result || !BuildEnfIdMap(list, idMap).Ok())
+        return nullptr;
+    for (auto& object : list)
+        object->LinkReferences(idMap);
+    CEnfIdCounter(&target.GetIdCounter()).RenumberList(list);
+    CLoadedIndex loaded(list);
+    std::unique_ptr<CPart> part = loaded.Take(result);
+    if (!part->AdoptLoaded(loaded, nullptr))
+        return nullptr;
+    part->m_score = &target;
+    part->Refresh();
+    part->m_score = nullptr;
+    return part;
+}
+
+std::int32_t CPart::GetParam(int kind) const
+{
+    switch (kind) {
+    case kShowTitle:
+        return m_showTitle ? 1 : 0;
+    case kShowComposer:
+        return m_showComposer ? 1 : 0;
+    case kTitleOffset:
+        return m_titleOffset;
+    case kComposerOffset:
+        return m_composerOffset;
+    default:
+        return 0;
+    }
+}
+
+void CPart::SetParam(int kind, std::int32_t value)
+{
+    switch (kind) {
+    case kShowTitle:
+        m_showTitle = value != 0;
+        break;
+    case kShowComposer:
+        m_showComposer = value != 0;
+        break;
+    case kTitleOffset:
+        m_titleOffset = value;
+        break;
+    case kComposerOffset:
+        m_composerOffset = value;
+        break;
+    default:
+        break;
+    }
+}
+
+void CPart::SetParamWithUndo(COperationTransaction& transaction, int kind, std::int32_t value)
+{
+    transaction.Add(std::make_unique<COpPartParam>(this, kind, value));
+}
+
+void CPart::SetNameWithUndo(COperationTransaction& transaction, const std::string& name)
+{
+    transaction.Add(std::make_unique<COpPartName>(this, name));
+}
+
+void CPart::SetPageTemplatesWithUndo(COperationTransaction& transaction, const CPageTemplates& templates)
+{
+    // Keeping each column's share of its line needs the page layout; the formats change alone until then.
+    transaction.Add(std::make_unique<COpPartPageTemplates>(this, templates));
+}
+
+void CPart::SetPageImage(int index, std::string fileName, std::uint16_t page)
+{
+    if (index < 0)
+        return;
+    if (static_cast<std::size_t>(index) >= m_pageImages.size())
+        m_pageImages.resize(static_cast<std::size_t>(index) + 1);
+    m_pageImages[static_cast<std::size_t>(index)] = {std::move(fileName), page};
+}
+
+CStaff* CPart::InsertStaff(int index, std::uint32_t staffId, std::int32_t ossiaKind)
+{
+    return m_manager ? m_manager->InsertStaff(staffId, ossiaKind, index) : nullptr;
+}
+
+CStaff* CPart::InsertStaffWithUndo(COperationTransaction& transaction, std::int32_t ossiaKind, int index)
+{
+    if (!m_manager)
+        return nullptr;
+    transaction.Begin(kCreateStaffStep);
+    CStaff* staff = m_manager->InsertStaffOp(transaction, ossiaKind, index);
+    transaction.End();
+    return staff;
+}
+
+void CPart::DeleteWithUndo(COperationTransaction& transaction)
+{
+    if (m_manager)
+        m_manager->DeleteAllWithUndo(transaction);
+    if (transaction.RecordsUndo()) {
+        transaction.Add(std::make_unique<COpPartPageTemplates>(this, m_pageTemplates));
+        SetNameWithUndo(transaction, "");
+        SetParamWithUndo(transaction, kShowComposer, 0);
+        SetParamWithUndo(transaction, kShowTitle, 0);
+    }
+    transaction.Add(std::make_unique<COpPartDel>(this));
+}
+
+int CPart::GetSystemCount() const
+{
+    return m_manager ? m_manager->GetSystemCount() : 0;
+}
+
+CSystem* CPart::FindSystemById(std::uint32_t id) const
+{
+    return m_manager ? m_manager->FindSystemById(id) : nullptr;
+}
+
+CStaff* CPart::FindStaffById(std::uint32_t id) const
+{
+    return m_manager ? m_manager->FindStaffById(id) : nullptr;
+}
+
+CBarlineChunk* CPart::FindBarlineById(std::uint32_t id) const
+{
+    return m_manager ? m_manager->FindBarlineById(id) : nullptr;
+}
+
+std::int32_t CPart::RenumberMeasures()
+{
+    return m_manager ? m_manager->RenumberMeasures() : 0;
+}
+
+void CPart::BumpChangeCounter()
+{
+    if (m_score)
+        m_score->BumpChangeCounter();
+}
+
+void CPart::SetCopySelected(bool copySelected)
+{
+    CScoreObject::SetCopySelected(copySelected);
+    if (m_manager)
+        m_manager->SetCopySelected(copySelected);
+}
+
+bool CPart::CopySelectionState()
+{
+    CScoreObject::SetCopySelected(m_manager && m_manager->CopySelectionState());
+    return IsCopySelected();
+}
+
+void CPart::Read(CEnfReader& reader)
+{
+    // Both rows exist even for a part without staves or columns.
+    EnsurePendingRows(2);
+
+    m_name = reader.ReadStdString();
+    m_showTitle = reader.ReadBool();
+    m_showComposer = reader.ReadBool();
+    if (reader.GetVersion() >= kOffsetsVersion) {
+        m_titleOffset = static_cast<std::int32_t>(reader.ReadU32());
+        m_composerOffset = static_cast<std::int32_t>(reader.ReadU32());
+    }
+    if (!m_pageTemplates.ReadSettings(reader, reader.GetVersion()))
+        reader.SetFailed();
+    const std::uint16_t staves = reader.ReadU16();
+    for (std::uint16_t i = 0; i < staves && !reader.HasFailed(); ++i)
+        AddPendingLink(kRowStaves, reader.ReadU32());
+    const std::uint16_t systems = reader.ReadU16();
+    for (std::uint16_t i = 0; i < systems && !reader.HasFailed(); ++i)
+        AddPendingLink(kRowSystems, reader.ReadU32());
+    const std::uint16_t images = reader.ReadU16();
+    m_pageImages.clear();
+    for (std::uint16_t i = 0; i < images && !reader.HasFailed(); ++i) {
+        std::string name = reader.ReadStdString();
+        const std::uint16_t page = reader.ReadU16();
+        if (!name.empty())
+            SetPageImage(i, std::move(name), page);
+    }
+}
+
+void CPart::Link(CScoreObject* object)
+{
+    if (!m_manager)
+        return;
+    const auto& rows = GetPendingLinks();
+    const std::uint32_t tag = object->GetTag();
+    const std::size_t row = tag == MakeTag("staf") ? kRowStaves : tag == MakeTag("syst") ? kRowSystems : 2;
+    if (row >= rows.size())
+        return;
+    for (std::size_t k = 0; k < rows[row].size(); ++k) {
+        if (rows[row][k] != object->GetId())
+            continue;
+        if (row == kRowStaves)
+            m_manager->SetStaffAt(static_cast<int>(k), static_cast<CStaff*>(object));
+        else
+            m_manager->SetSystemAt(static_cast<int>(k), static_cast<CSystem*>(object));
+    }
+}
+
+void CPart::Refresh()
+{
+    RenumberMeasures();
+    if (m_manager)
+        m_manager->LinkTimeSignatures();
+}
+
+void CPart::Collect(CScoreObjectList& list)
+{
+    if (m_manager)
+        m_manager->Collect(list);
+    list.push_back(this);
+}
+
+void CPart::Write(CEnfWriter& writer, int mode) const
+{
+    writer.BeginRecord(GetTag(), GetId());
+    writer.WriteStdString(m_name);
+    writer.WriteBool(m_showTitle);
+    writer.WriteBool(m_showComposer);
+    writer.WriteU32(static_cast<std::uint32_t>(m_titleOffset));
+    writer.WriteU32(static_cast<std::uint32_t>(m_composerOffset));
+    m_pageTemplates.WriteSettings(writer);
+    if (m_manager) {
+        m_manager->WriteStaffIds(writer);
+        m_manager->WriteSystemIds(writer);
+    } else {
+        writer.WriteU16(0);
+        writer.WriteU16(0);
+    }
+    writer.WriteU16(static_cast<std::uint16_t>(m_pageImages.size()));
+    for (const PageImageEntry& entry : m_pageImages) {
+        writer.WriteStdString(entry.fileName);
+        writer.WriteU16(entry.page);
+    }
+    writer.EndRecord();
+    if (m_manager) {
+        m_manager->WriteStaves(writer, mode);
+        m_manager->WriteSystems(writer, mode);
+    }
+}

@@ -1,0 +1,124 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "score/PageTemplates.h"
+#include "score/ScoreObject.h"
+
+class CBarlineChunk;
+class CEnfWriter;
+class CLoadedIndex;
+class COperationTransaction;
+class CMeasure;
+class CScore;
+class CStaff;
+class CSystem;
+class CSystemManager;
+
+// One part of a score: a group of staves that run together through a sequence of measure columns, laid out on
+// pages of its own. The score owns it; it owns its system manager (the grid of columns and staves), its page
+// formats and the list of page images it was recognised from. It carries the part name and the settings of the
+// title area of its first page.
+class CPart : public CScoreObject {
+public:
+    // Part parameters by kind.
+    enum Param { kShowTitle = 0, kShowComposer = 1, kTitleOffset = 2, kComposerOffset = 3 };
+
+    // A page image the part was recognised from: the image file and the page inside it. An empty name marks an
+    // entry without image.
+    struct PageImageEntry {
+        std::string fileName;
+        std::uint16_t page = 0;
+        bool operator==(const PageImageEntry&) const = default;
+    };
+
+    explicit CPart(std::uint32_t id);
+    ~CPart() override;
+
+    // A part with one staff and one column made from the given ids.
+    void Init(CScore* score, std::uint32_t staffId, std::uint32_t systemId, std::uint32_t measureId,
+              std::uint32_t beginBarlineId, std::uint32_t endBarlineId);
+    // A part with one staff and one column with new ids, for the recognition builder.
+    void InitForRecognition(CScore* score);
+    // Sets the score; a part read from records gets its system manager here, sized from the ids it read.
+    void AttachToScore(CScore* score);
+    // The same for a clone: no score, the target document's id counter.
+    void PrepareCloneForLoad(std::atomic<std::uint32_t>* idCounter);
+    // After the records are linked, takes the staves, columns, measures and barlines out of the loaded list.
+    // False, with the reason, when they do not make a whole grid.
+    bool AdoptLoaded(CLoadedIndex& loaded, std::string* error);
+    // A deep copy through an in-memory ENF stream, with fresh ids from the target score's counter; null when the
+    // copy cannot be read back. The copy has no score until it is attached.
+    std::unique_ptr<CPart> Clone(CScore& target) const;
+
+    CScore* GetScore() const { return m_score; }
+    void SetScore(CScore* score) { m_score = score; }
+    CSystemManager* GetSystemManager() const { return m_manager.get(); }
+    int GetIndex() const { return m_index; }
+    void SetIndex(int index) { m_index = index; }
+
+    const std::string& GetName() const { return m_name; }
+    void SetName(std::string name) { m_name = std::move(name); }
+    std::int32_t GetParam(int kind) const;
+    void SetParam(int kind, std::int32_t value);
+    void SetParamWithUndo(COperationTransaction& transaction, int kind, std::int32_t value);
+    void SetNameWithUndo(COperationTransaction& transaction, const std::string& name);
+    const CPageTemplates& GetPageTemplates() const { return m_pageTemplates; }
+    void SetPageTemplates(const CPageTemplates& templates) { m_pageTemplates = templates; }
+    void SetPageTemplatesWithUndo(COperationTransaction& transaction, const CPageTemplates& templates);
+
+    const std::vector<PageImageEntry>& GetPageImages() const { return m_pageImages; }
+    // Stores entry `index`, growing the list with empty entries.
+    void SetPageImage(int index, std::string fileName, std::uint16_t page);
+    bool HasPageImages() const { return !m_pageImages.empty(); }
+
+    // The execution of a staff insertion: a new empty staff at `index`.
+    CStaff* InsertStaff(int index, std::uint32_t staffId, std::int32_t ossiaKind);
+    // Step "Create staff": a new staff at `index` with a measure in every column.
+    CStaff* InsertStaffWithUndo(COperationTransaction& transaction, std::int32_t ossiaKind, int index);
+
+    // Deletes the part's content with undo down to one empty staff and one empty column, clears its name, title
+    // flags and formats with undo, and removes the part (inside the score's step "Delete part").
+    void DeleteWithUndo(COperationTransaction& transaction);
+
+    int GetSystemCount() const;
+    CSystem* FindSystemById(std::uint32_t id) const;
+    CStaff* FindStaffById(std::uint32_t id) const;
+    CBarlineChunk* FindBarlineById(std::uint32_t id) const;
+    std::int32_t RenumberMeasures();
+    // Increments the score's change counter.
+    void BumpChangeCounter();
+
+    // Used by the reader of old files: the ids of the staves and columns in order.
+    void AddStaffId(std::uint32_t id) { AddPendingLink(0, id); }
+    void AddSystemId(std::uint32_t id) { AddPendingLink(1, id); }
+
+    void SetCopySelected(bool copySelected) override;
+    bool CopySelectionState() override;
+    void Read(CEnfReader& reader) override;
+    // A staff whose id is the k-th staff id read becomes staff k, a column the k-th column likewise.
+    void Link(CScoreObject* object) override;
+    void Refresh() override;
+    void Collect(CScoreObjectList& list) override;
+    // The "part" record, then the records of the staves and of the columns with their measures and barlines.
+    virtual void Write(CEnfWriter& writer, int mode) const;
+
+private:
+    void MakeManager(std::atomic<std::uint32_t>* idCounter);
+
+    CScore* m_score = nullptr;  // not owned: the owner
+    std::unique_ptr<CSystemManager> m_manager;
+    int m_index = 0;
+    std::string m_name;
+    bool m_showTitle = false;
+    bool m_showComposer = false;
+    std::int32_t m_titleOffset = 0;
+    std::int32_t m_composerOffset = 0;
+    // The paper and orientation of the program preferences (both 0 by default) until the settings store is here.
+    CPageTemplates m_pageTemplates{0, 0};
+    std::vector<PageImageEntry> m_pageImages;
+};

@@ -1,0 +1,148 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "score/PageLayout.h"
+#include "score/Part.h"
+#include "score/ScoreObject.h"
+#include "undo/ScorePath.h"
+
+class CEnfWriter;
+class COperationTransaction;
+class CParlivento4Doc;
+
+// The ids of the skeleton of a new part: its first staff, column and measure and the column's two barlines.
+struct CPartSkeletonIds {
+    std::uint32_t staffId = 0;
+    std::uint32_t systemId = 0;
+    std::uint32_t measureId = 0;
+    std::uint32_t beginBarlineId = 0;
+    std::uint32_t endBarlineId = 0;
+};
+
+// The root of the score model, one per score document. It owns the parts in score order and knows the current
+// one; it holds what belongs to the whole score (title, composer, default tempo, the volumes of the MIDI output
+// ports, the page layout, the layout mode of the views) and the change counter through which views learn that
+// the score changed. It answers the look-ups by id through which undo operations find their targets.
+//
+// The tables the score record embeds (instrument templates, text styles, document settings, drum patterns,
+// drum set) join it with their own classes; the record leaves their places empty until then.
+class CScore : public CScoreObject, public IScorePathRoot {
+public:
+    static constexpr int kPortCount = 32;
+    static constexpr std::int32_t kPortVolumeNotSet = 0xCCCC;
+    // Layout modes of the views.
+    enum LayoutMode : std::int32_t { kHorizontal = 0, kVertical = 1, kFacingPages = 2, kLongView = 3 };
+
+    CScore();
+    ~CScore() override;
+
+    CParlivento4Doc* GetDocument() const { return m_document; }
+    // Sets the owning document; the score then answers the document's look-ups of score operations.
+    void SetDocument(CParlivento4Doc* document);
+    // The document's object-id counter; a score without a document (a clipboard or test score) counts its own.
+    std::atomic<std::uint32_t>& GetIdCounter();
+
+    // Parts.
+    int GetPartCount() const { return static_cast<int>(m_parts.size()); }
+    CPart* GetPart(int index) const;
+    // Appends the part, renumbers the parts and makes this the part's score.
+    CPart* AddPart(std::unique_ptr<CPart> part);
+    // The execution of a part insertion: a part with one staff and one column made from the ids, at `index`.
+    CPart* InsertNewPart(int index, std::uint32_t id, const CPartSkeletonIds& ids);
+    // The execution of a part deletion. False when the index names no part.
+    bool RemovePartAt(int index);
+    // Step "Insert part": answers the new part, or null.
+    CPart* InsertPartWithUndo(COperationTransaction& transaction, int index);
+    // Step "Delete part": the part's content is deleted with undo, then the part itself.
+    void DeletePartWithUndo(CPart* part, COperationTransaction& transaction);
+    CPart* FindPartById(std::uint32_t id) const override;
+    int IndexOfPart(const CPart* part) const;
+    void RenumberParts();
+    CPart* GetCurrentPart() const { return m_currentPart; }
+    void SetCurrentPart(CPart* part) { m_currentPart = part; }
+    CPart* FindFirstCopySelectedPart() const;
+    int CountCopySelectedParts();
+
+    // The change counter, incremented by every structural change and repagination; never 0.
+    std::uint32_t GetChangeCounter() const { return m_changeCounter; }
+    void BumpChangeCounter();
+    void SetChangeCounter(std::uint32_t value) { m_changeCounter = value ? value : 1; }
+    std::int32_t GetLayoutMode() const { return m_layoutMode; }
+    // Stores the mode and counts a change (the pagination of the parts joins with the page layout tree).
+    void SetLayoutMode(std::int32_t mode);
+    const CPageLayout& GetPageLayout() const { return m_pageLayout; }
+    void SetPageLayout(const CPageLayout& layout) { m_pageLayout = layout; }
+
+    void GetDefaultTempo(int& beat, int& dots, int& rate) const;
+    void SetDefaultTempo(int beat, int dots, int rate);
+    // Step "Set default tempo".
+    void SetDefaultTempoWithUndo(COperationTransaction& transaction, int beat, int dots, int rate);
+    // When the first column of the first part is in 2/4, the default tempo becomes 60 quarter notes a minute.
+    void SetDefaultTempoForTwoFour(COperationTransaction& transaction);
+    bool GetParam(int index) const;
+    void SetParam(int index, bool value);
+    void SetParamWithUndo(COperationTransaction& transaction, int index, bool value);
+    const std::string& GetTitle() const { return m_title; }
+    void SetTitle(std::string title) { m_title = std::move(title); }
+    const std::string& GetComposer() const { return m_composer; }
+    void SetComposer(std::string composer) { m_composer = std::move(composer); }
+    std::int32_t GetPortVolumeLeft(int port) const;
+    std::int32_t GetPortVolumeRight(int port) const;
+    void SetPortVolumes(int port, std::int32_t left, std::int32_t right);
+
+    // Document settings that the grid reads: "Starting number" (setting 8242, default 1) and "Lock to Time
+    // Signature:" (setting 8321: true for "Play all measures as written"). The score keeps them until the
+    // document's settings store is here.
+    std::int32_t GetStartingMeasureNumber() const { return m_startingNumber; }
+    void SetStartingMeasureNumber(std::int32_t number) { m_startingNumber = number; }
+    bool GetPlayAllMeasuresAsWritten() const { return m_playAllAsWritten; }
+    void SetPlayAllMeasuresAsWritten(bool playAll) { m_playAllAsWritten = playAll; }
+    void RenumberAllMeasures();
+
+    // The file header and the "scor" record with its part ids, then every part (with `copySelectedOnly`, only
+    // the copy-selected parts) with everything under it.
+    void SaveEnf(CEnfWriter& writer, bool copySelectedOnly);
+    void WriteBody(CEnfWriter& writer) const;
+    void ReadBody(CEnfReader& reader);
+    // Builds the score from a run of records that starts with the "scor" record (the reader's cursor on it):
+    // every record becomes an object, the parts named by the score record take their staves, columns, measures
+    // and barlines, and every object gets a fresh id. False, with the reason, when the records are damaged or do
+    // not make whole parts; the score then holds no part from them.
+    bool ReadRecords(CEnfReader& reader, std::string* error);
+
+    void Collect(CScoreObjectList& list) override;
+
+    // Look-ups of score operations.
+    CScoreObject* FindSystemById(CScoreObject* part, std::uint32_t id) const override;
+    CScoreObject* FindStaffById(CScoreObject* part, std::uint32_t id) const override;
+    CScoreObject* FindMeasureInSystem(CScoreObject* system, std::uint32_t id) const override;
+    CScoreObject* FindMeasureInStaff(CScoreObject* staff, std::uint32_t id) const override;
+    CScoreObject* FindChunkById(CScoreObject* measure, std::uint32_t id) const override;
+    CScoreObject* FindChildById(CScoreObject* chunk, std::uint32_t id) const override;
+
+private:
+    CParlivento4Doc* m_document = nullptr;  // not owned: the owner
+    std::atomic<std::uint32_t> m_ownIdCounter{0};
+    std::array<std::int32_t, kPortCount> m_portLeft{};
+    std::array<std::int32_t, kPortCount> m_portRight{};
+    CPart* m_currentPart = nullptr;  // not owned: one of m_parts
+    std::uint32_t m_currentPartId = 0;
+    std::vector<std::unique_ptr<CPart>> m_parts;
+    CPageLayout m_pageLayout;
+    std::uint32_t m_changeCounter = 1;
+    std::int32_t m_layoutMode = kVertical;
+    int m_tempoBeat = 4;
+    int m_tempoDots = 0;
+    int m_tempoRate = 120;
+    std::string m_title;
+    std::string m_composer;
+    bool m_flag = false;
+    std::int32_t m_startingNumber = 1;
+    bool m_playAllAsWritten = false;
+};

@@ -1,0 +1,162 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "score/ScoreObject.h"
+
+class CBarlineChunk;
+class CEnfWriter;
+class CLoadedIndex;
+class COperationTransaction;
+class CMeasure;
+class CPart;
+class CScore;
+class CStaff;
+class CSystemManager;
+class CTimeSignatureChunk;
+
+// One measure column of a part: for every staff the one measure of that staff in this column (owned here), the
+// begin and end barlines it shares with its neighbours, the number of measures it stands for (more than one for a
+// multi-measure rest), its nominal width on the page, the row parameters that a line of music takes from its
+// first column, and the tempo in effect at its start. The part's system manager owns the columns in musical order
+// and the barlines between them.
+class CSystem : public CScoreObject {
+public:
+    // Parameters by kind; 0 to 4 matter for the first column of a page row.
+    enum Param { kLineMargin = 0, kLeftIndent = 1, kRightIndent = 2, kNameOffset = 3, kSpaceAbove = 4, kTimeLock = 5 };
+    static constexpr std::int32_t kDefaultWidth = 21336;
+    static constexpr std::int32_t kDefaultStartTempo = 120;
+
+    CSystem(std::uint32_t id, int staffCount, CSystemManager* manager, int index);
+    // An empty column for a reader.
+    explicit CSystem(std::uint32_t id);
+    ~CSystem() override;
+
+    // Sets manager, index and both widths, and makes one new measure (ids from the manager) per staff, owned here
+    // and entered in its staff at this column's index; the staves have their entry for this column already.
+    void InitWithMeasures(CSystemManager* manager, const std::vector<std::unique_ptr<CStaff>>& staves, int index,
+                          std::int32_t width);
+    // The same with one measure only, for staff 0, with the given id.
+    void InitWithOneMeasure(CSystemManager* manager, const std::vector<std::unique_ptr<CStaff>>& staves,
+                            std::uint32_t measureId, std::int32_t width);
+
+    // Grid cells. GetMeasure answers null for an index out of range as well as for an empty cell.
+    CMeasure* GetMeasure(int s) const;
+    int GetSlotCount() const { return static_cast<int>(m_measures.size()); }
+    // Stores cell s (which must be in range) and makes this column the measure's column.
+    void SetMeasureAt(int s, std::unique_ptr<CMeasure> measure);
+    // Empties cell s and hands its measure over.
+    std::unique_ptr<CMeasure> TakeMeasureAt(int s);
+    int IndexOfMeasure(const CMeasure* measure) const;
+    CMeasure* FindMeasureById(std::uint32_t id, int* index = nullptr) const;
+    // Rebuilds the cells for a new staff order: one empty cell per staff, then each measure at the index of the
+    // staff whose id is that of the measure's staff. A measure whose staff is gone is destroyed.
+    void RealignMeasures(const std::vector<std::unique_ptr<CStaff>>& staves);
+    CMeasure* GetMeasureAbove(const CMeasure* measure, bool skip) const;
+    CMeasure* GetMeasureBelow(const CMeasure* measure, bool skip) const;
+    CMeasure* GetFirstVisibleMeasure() const;
+    CMeasure* GetLastVisibleMeasure() const;
+    bool AllMeasuresHidden() const;
+    // Some cell at s or later holds a visible measure.
+    bool HasVisibleMeasureFrom(int s) const;
+    // Visible measures of main staves.
+    int CountVisibleMainMeasures() const;
+    // The n-th measure of a main staff, with its cell index (-1 when there is none).
+    CMeasure* GetNthMainMeasure(int n, int* index = nullptr) const;
+    // Sets bit s of `bits` for every cell s with a visible measure; other bits stay.
+    void GetStaffVisibility(std::vector<bool>& bits) const;
+    // Room the row reserves for the time signature: 2 × w when it starts here, else 0.
+    std::int32_t GetTimeSignatureSpace(std::int32_t w) const;
+
+    // Barlines. SetBarline replaces the begin (`begin` true) or end barline; the old one lets go of this column.
+    CBarlineChunk* GetBeginBarline() const { return m_begin; }
+    CBarlineChunk* GetEndBarline() const { return m_end; }
+    void SetBarline(bool begin, CBarlineChunk* barline);
+    void DropBarline(bool begin);
+    // Used by the barline: let go of the barline on one side, store one, forget one wherever it is held.
+    void ReleaseBarline(bool begin);
+    void StoreBarline(bool begin, CBarlineChunk* barline) { (begin ? m_begin : m_end) = barline; }
+    void ForgetBarline(const CBarlineChunk* barline);
+
+    // The time signature in effect; it starts here when this is the first column of its list.
+    CTimeSignatureChunk* GetTimeSignature() const { return m_timeSignature; }
+    // The current signature (when there is one and it differs) lets go of this column; then the new one is stored.
+    // The signature's own AddSystem also lists the column; use that to join a signature.
+    void SetTimeSignature(CTimeSignatureChunk* signature);
+    void StoreTimeSignature(CTimeSignatureChunk* signature) { m_timeSignature = signature; }
+    bool TimeSignatureStartsHere() const;
+    // Whether the record named a time signature (all four id rows read and the signature id not 0).
+    bool HasTimeSignatureId() const;
+
+    // Neighbours through the shared barlines, else through the manager's order.
+    CSystem* GetNext() const;
+    CSystem* GetPrevious() const;
+    int GetIndex() const { return m_index; }
+    void SetIndex(int index) { m_index = index; }
+    bool IsFirst() const;
+    CSystemManager* GetSystemManager() const { return m_manager; }
+    void SetSystemManager(CSystemManager* manager) { m_manager = manager; }
+    CPart* GetPart() const;
+    CScore* GetScore() const;
+    bool IsJoinedToPrevious() const;
+    bool HasPageBreakBefore() const;
+
+    std::int32_t GetWidth() const { return m_width; }
+    std::int32_t GetLaidOutWidth() const { return m_laidOutWidth; }
+    // Width and laid-out width become max(w, 1).
+    void SetWidth(std::int32_t width);
+    void ScaleLaidOutWidth(double factor);
+    std::int32_t GetParam(int kind) const;
+    void SetParam(int kind, std::int32_t value);
+    std::int32_t GetMeasureCount() const { return m_measureCount; }
+    // Stores the count and lets the manager renumber the measures.
+    void SetMeasureCount(std::int32_t count);
+    std::int32_t GetStartTempo() const { return m_startTempo; }
+    void SetStartTempo(std::int32_t tempo) { m_startTempo = tempo; }
+    // The column plays the length of its time signature: false when the document plays all measures as written.
+    bool IsLengthLocked() const;
+
+    void ResizeWithUndo(COperationTransaction& transaction, std::int32_t width);
+    void SetParamWithUndo(COperationTransaction& transaction, int kind, std::int32_t value);
+    // Step "Insert multi-measure rest symbol" with the new count.
+    void SetMultiMeasureRestWithUndo(COperationTransaction& transaction, std::int32_t count);
+    // Deletes the column with undo: row parameters reset, every measure deleted, then the column taken out of the
+    // grid with its begin barline, so that undoing brings back the column, its barline and its measures.
+    void DeleteWithUndo(COperationTransaction& transaction);
+    // Takes the column out of its manager and destroys it with its measures (the execution of a column delete).
+    void Detach(bool keepBegin);
+
+    void SetCopySelected(bool copySelected) override;
+    bool CopySelectionState() override;
+    void Read(CEnfReader& reader) override;
+    void Link(CScoreObject* object) override;
+    void Collect(CScoreObjectList& list) override;
+    // The "syst" record, then the records of its measures.
+    void Write(CEnfWriter& writer, int mode) const;
+    // After linking: takes the measures that the record named out of the loaded list. False when a cell stays
+    // empty or holds a measure of another column.
+    bool AdoptLoaded(CLoadedIndex& loaded);
+
+private:
+    std::int32_t m_measureCount = 0;
+    int m_index = -1;
+    std::int32_t m_startTempo = kDefaultStartTempo;
+    CSystemManager* m_manager = nullptr;  // not owned: the owner
+    std::vector<std::unique_ptr<CMeasure>> m_measures;
+    std::vector<CMeasure*> m_loadedMeasures;  // not owned: the cells named by a record, until AdoptLoaded
+    std::int32_t m_width = kDefaultWidth;
+    std::int32_t m_laidOutWidth = kDefaultWidth;
+    std::int32_t m_contentDuration = 0;
+    std::int32_t m_lineMargin = 0;
+    std::int32_t m_spaceAbove = 0;
+    bool m_timeLock = true;
+    std::int32_t m_leftIndent = 0;
+    std::int32_t m_rightIndent = 0;
+    std::int32_t m_nameOffset = 0;
+    CBarlineChunk* m_begin = nullptr;  // not owned: the manager owns the barlines
+    CBarlineChunk* m_end = nullptr;    // not owned
+    CTimeSignatureChunk* m_timeSignature = nullptr;  // not owned: the manager owns the time signatures
+};

@@ -1,0 +1,144 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "score/ScoreObject.h"
+
+class CBarlineChunk;
+class CEnfWriter;
+class CLoadedIndex;
+class COperationTransaction;
+class CMeasure;
+class CPart;
+class CStaff;
+class CSystem;
+class CTimeSignatureChunk;
+
+// The grid of one part: its columns (CSystem) in musical order and its staves (CStaff) top to bottom. The cell of
+// staff s in column k is one measure, owned by the column and pointed to by the staff. The manager also owns the
+// barlines between the columns (column k's end barline is column k+1's begin barline). It keeps the grid
+// consistent through every insertion and removal, numbers the measures and writes the part's child records.
+// Owned by its part; not a score object and without a file record of its own.
+class CSystemManager {
+public:
+    // What the index look-ups answer for an object that is not here.
+    static constexpr int kAbsent = 2147483647;
+
+    // `idCounter` is the document's object-id counter (not owned); the manager takes new ids from it.
+    CSystemManager(CPart* part, std::atomic<std::uint32_t>* idCounter);
+    CSystemManager(const CSystemManager&) = delete;
+    CSystemManager& operator=(const CSystemManager&) = delete;
+    ~CSystemManager();
+
+    CPart* GetPart() const { return m_part; }
+    void SetPart(CPart* part) { m_part = part; }
+    // The next id of the document's counter.
+    std::uint32_t NewId();
+
+    // Look-ups; none changes anything.
+    int GetSystemCount() const { return static_cast<int>(m_systems.size()); }
+    int GetStaffCount() const { return static_cast<int>(m_staves.size()); }
+    CSystem* GetSystem(int i) const;
+    CStaff* GetStaff(int i) const;
+    CSystem* GetFirstSystem() const { return GetSystem(0); }
+    CSystem* GetLastSystem() const { return GetSystem(GetSystemCount() - 1); }
+    int IndexOfSystem(const CSystem* system) const;
+    int IndexOfStaff(const CStaff* staff) const;
+    int GetNonOssiaStaffCount() const;
+    bool HasSingleStaff() const { return GetStaffCount() < 2; }
+    bool HasSeveralStaves() const { return GetStaffCount() > 1; }
+    // The n-th main staff and its index; null with the staff count as index when there is none.
+    CStaff* GetNonOssiaStaff(int n, int* index = nullptr) const;
+    int GetNonOssiaIndex(const CStaff* staff) const;
+    // The measure of the first staff in the first column; with `skip`, the first one from there down that its
+    // line of music shows.
+    CMeasure* GetFirstMeasure(bool skip) const;
+    CSystem* FindSystemById(std::uint32_t id, int* index = nullptr) const;
+    CStaff* FindStaffById(std::uint32_t id, int* index = nullptr) const;
+    CMeasure* FindMeasureById(std::uint32_t id) const;
+    CBarlineChunk* FindBarlineById(std::uint32_t id) const;
+
+    // Loading: the part names its staves and columns by position; the linking fills them in, and AdoptLoaded
+    // takes them (and their measures and barlines) out of the loaded list once every record is linked.
+    void PrepareForLoad(CPart* part, int staffCount, int systemCount);
+    void SetStaffAt(int i, CStaff* staff);
+    void SetSystemAt(int i, CSystem* system);
+    // False, with the reason, when the records do not make a whole grid: a staff, column, measure or barline
+    // that a record names is missing, a cell is empty, or a measure sits in a cell that is not its own.
+    bool AdoptLoaded(CLoadedIndex& loaded, std::string* error);
+
+    // Building without undo.
+    void Init(CPart* part, std::uint32_t staffId, std::uint32_t systemId, std::uint32_t measureId,
+              std::uint32_t beginBarlineId, std::uint32_t endBarlineId);
+    void InitForRecognition(CPart* part);
+    CSystem* CreateFirstSystem(std::uint32_t systemId, std::uint32_t measureId, std::uint32_t beginBarlineId,
+                               std::uint32_t endBarlineId);
+    // A new column (new id) at `index` with a new measure for every staff and new barlines of `barlineKind`.
+    CSystem* CreateSystem(int index, std::int32_t width, std::int32_t barlineKind);
+    // A new column with the given id and one new barline, its cells empty (the caller makes the measures).
+    // `beforeBarline` puts the new barline before the column. Null when the part has no column yet.
+    CSystem* InsertSystem(std::uint32_t systemId, std::uint32_t barlineId, int index, bool beforeBarline);
+    // A new staff (new id when `staffId` is 0) at `index`; its cells stay empty until measures are made for it.
+    CStaff* InsertStaff(std::uint32_t staffId, std::int32_t ossiaKind, int index);
+    // Takes a column out of the grid. With `keepBegin` the column takes its begin barline along and its end
+    // barline becomes the previous column's end barline; otherwise the other way round. Null when the column is
+    // not here or is the only one.
+    std::unique_ptr<CSystem> RemoveSystem(CSystem* system, bool keepBegin);
+    // RemoveSystem, then the column is destroyed with its measures and the barline it took along.
+    bool DetachSystem(CSystem* system, bool keepBegin);
+    // Destroys a staff and its measures and closes the gap. False when the staff is not here.
+    bool RemoveStaff(CStaff* staff);
+    // Exchanges the measure of staffA in column indexA with the measure of staffB in column indexB.
+    bool SwapMeasures(CStaff* staffA, int indexA, CStaff* staffB, int indexB);
+
+    // Building with undo: the operations go into the caller's open step.
+    CSystem* InsertSystemWithUndo(COperationTransaction& transaction, int index, bool beforeBarline);
+    CStaff* InsertStaffOp(COperationTransaction& transaction, std::int32_t ossiaKind, int index);
+    void CreateMissingMeasures(COperationTransaction& transaction, int staffIndex);
+    // Deletes with undo every staff but the first and every column but the first, last first; the part keeps
+    // one staff and one column.
+    void DeleteAllWithUndo(COperationTransaction& transaction);
+
+    // Every column without a time signature joins the one in effect in the column before it.
+    void LinkTimeSignatures();
+    // A new time signature owned here (the execution of a time-signature insertion starts it in `system`).
+    CTimeSignatureChunk* NewTimeSignature(std::uint32_t id, CSystem* system);
+
+    // Numbers the measures from the document's starting number (0 for a part outside a score): each barline
+    // holds the number of the first measure after it. Answers the number after the last measure.
+    std::int32_t RenumberMeasures();
+
+    void WriteStaffIds(CEnfWriter& writer) const;
+    void WriteSystemIds(CEnfWriter& writer) const;
+    void WriteStaves(CEnfWriter& writer, int mode) const;
+    void WriteSystems(CEnfWriter& writer, int mode) const;
+
+    void SetCopySelected(bool copySelected);
+    bool CopySelectionState();
+    void Collect(CScoreObjectList& list);
+
+    // Whether the grid is whole and consistent: indices, cells, the two-way cell links and the shared barlines.
+    // Used after loading and by tests; `why` receives the first fault.
+    bool CheckGrid(std::string* why = nullptr) const;
+
+private:
+    CBarlineChunk* NewBarline(std::uint32_t id, std::int32_t kind);
+    // Destroys the barlines and time signatures that no column holds any more.
+    void PruneBarlines();
+    void JoinPreviousTimeSignature(CSystem* system);
+    void ReindexStaves();
+    void ReindexSystems();
+
+    CPart* m_part = nullptr;  // not owned: the owner
+    std::vector<std::unique_ptr<CSystem>> m_systems;
+    std::vector<std::unique_ptr<CStaff>> m_staves;
+    std::atomic<std::uint32_t>* m_idCounter;  // not owned: the document's
+    std::vector<std::unique_ptr<CBarlineChunk>> m_barlines;
+    std::vector<std::unique_ptr<CTimeSignatureChunk>> m_timeSignatures;
+    std::vector<CStaff*> m_loadStaves;    // not owned: named by the part record, until AdoptLoaded
+    std::vector<CSystem*> m_loadSystems;  // not owned
+};

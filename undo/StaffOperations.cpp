@@ -1,0 +1,69 @@
+#include "undo/StaffOperations.h"
+
+#include "score/Part.h"
+#include "score/Staff.h"
+#include "score/SystemManager.h"
+
+COpStaffIns::COpStaffIns(CPart* part, int index, std::uint32_t staffId, std::int32_t ossiaKind)
+    : m_staffId(staffId), m_index(index), m_ossiaKind(ossiaKind)
+{
+    SetPathFromPart(part);
+}
+
+bool COpStaffIns::Execute()
+{
+    if (!EnsureResolved())
+        return false;
+    auto* part = Target<CPart>(CScorePath::kPart);
+    if (!part->GetSystemManager() || part->FindStaffById(m_staffId))
+        return false;
+    CStaff* staff = part->InsertStaff(m_index, m_staffId, m_ossiaKind);
+    if (staff && m_settings) {
+        staff->SetName(m_settings->name);
+        staff->SetAbbreviation(m_settings->abbreviation);
+        staff->SetTemplateIndex(m_settings->templateIndex);
+        staff->SetConnectionFlags(m_settings->connections);
+    }
+    return staff != nullptr;
+}
+
+std::unique_ptr<COperation> COpStaffIns::CreateInverse() const
+{
+    auto inverse = std::unique_ptr<COpStaffDel>(new COpStaffDel());
+    CopyAddressTo(*inverse);
+    inverse->SetPathId(CScorePath::kStaff, m_staffId);
+    inverse->m_index = m_index;
+    inverse->m_ossiaKind = m_ossiaKind;
+    if (m_settings)
+        inverse->m_settings = *m_settings;
+    return inverse;
+}
+
+COpStaffDel::COpStaffDel(CStaff* staff)
+    : m_index(staff->GetIndex()),
+      m_ossiaKind(staff->GetOssiaKind()),
+      m_settings{staff->GetName(), staff->GetAbbreviation(), staff->GetTemplateIndex(), staff->GetConnectionFlags()}
+{
+    SetPathFromStaff(staff);
+}
+
+bool COpStaffDel::Execute()
+{
+    if (!EnsureResolved())
+        return false;
+    auto* staff = Target<CStaff>(CScorePath::kStaff);
+    CSystemManager* manager = staff->GetSystemManager();
+    return manager && manager->RemoveStaff(staff);
+}
+
+std::unique_ptr<COperation> COpStaffDel::CreateInverse() const
+{
+    auto inverse = std::unique_ptr<COpStaffIns>(new COpStaffIns());
+    CopyAddressTo(*inverse);
+    inverse->SetPathId(CScorePath::kStaff, 0);
+    inverse->m_staffId = GetPath().ids[CScorePath::kStaff];
+    inverse->m_index = m_index;
+    inverse->m_ossiaKind = m_ossiaKind;
+    inverse->m_settings = m_settings;
+    return inverse;
+}
