@@ -28,6 +28,12 @@ std::uint32_t GetLittleEndian(const char* bytes)
     return value;
 }
 
+// A face name from its fixed field of Windows-1252 bytes.
+std::string FaceNameFromField(const char* field)
+{
+    return TLogFont::LimitFaceName(platform::FromWindows1252(FieldText(field, TLogFont::kFaceNameSize)));
+}
+
 // The smallest style record in a score file: two empty names, five 4-byte and eight 1-byte fields, colour, flags.
 constexpr std::size_t kMinEnfStyleSize = 2 + 20 + 8 + 2 + 4 + 4;
 
@@ -64,12 +70,12 @@ void tagETextStyle::SetName(std::string_view text)
 
 std::string tagETextStyle::GetFaceName() const
 {
-    return platform::FromWindows1252(FieldText(font.faceName, TLogFont::kFaceNameSize));
+    return font.faceName;
 }
 
 void tagETextStyle::SetFaceName(std::string_view text)
 {
-    CopyField(font.faceName, TLogFont::kFaceNameSize, platform::ToWindows1252(text));
+    font.faceName = TLogFont::LimitFaceName(std::string(text));
 }
 
 bool tagETextStyle::IsEqualStyle(const tagETextStyle& other) const
@@ -77,8 +83,7 @@ bool tagETextStyle::IsEqualStyle(const tagETextStyle& other) const
     return colour == other.colour && flags == other.flags && font.height == other.font.height &&
            font.width == other.font.width && font.italic == other.font.italic &&
            font.underline == other.font.underline && FieldText(name, kNameSize) == FieldText(other.name, kNameSize) &&
-           FieldText(font.faceName, TLogFont::kFaceNameSize) ==
-               FieldText(other.font.faceName, TLogFont::kFaceNameSize);
+           font.faceName == other.font.faceName;
 }
 
 bool tagETextStyle::operator==(const tagETextStyle& other) const
@@ -94,7 +99,10 @@ std::string tagETextStyle::ToLibraryRecord() const
     for (const std::uint8_t value : {font.italic, font.underline, font.strikeOut, font.charSet, font.outPrecision,
                                      font.clipPrecision, font.quality, font.pitchAndFamily})
         out += static_cast<char>(value);
-    out.append(font.faceName, TLogFont::kFaceNameSize);
+    std::string face = platform::ToWindows1252(font.faceName);
+    face.resize(TLogFont::kFaceNameSize - 1, '\0');
+    out.append(face);
+    out += '\0';
     PutLittleEndian(out, colour);
     PutLittleEndian(out, static_cast<std::uint32_t>(flags));
     return out;
@@ -114,7 +122,7 @@ tagETextStyle tagETextStyle::FromLibraryRecord(const char* bytes)
                                 &style.font.charSet, &style.font.outPrecision, &style.font.clipPrecision,
                                 &style.font.quality, &style.font.pitchAndFamily})
         *field = static_cast<std::uint8_t>(*bytes++);
-    CopyField(style.font.faceName, TLogFont::kFaceNameSize, FieldText(bytes, TLogFont::kFaceNameSize));
+    style.font.faceName = FaceNameFromField(bytes);
     bytes += TLogFont::kFaceNameSize;
     style.colour = GetLittleEndian(bytes);
     style.flags = static_cast<std::int32_t>(GetLittleEndian(bytes + 4));
@@ -233,7 +241,9 @@ bool CETextStyleArray::Read(CEnfReader& stream)
                                     &style.font.charSet, &style.font.outPrecision, &style.font.clipPrecision,
                                     &style.font.quality, &style.font.pitchAndFamily})
             *field = stream.ReadU8();
-        stream.ReadBytesPrefixed(style.font.faceName, TLogFont::kFaceNameSize - 1);
+        char face[TLogFont::kFaceNameSize] = {};
+        stream.ReadBytesPrefixed(face, TLogFont::kFaceNameSize - 1);
+        style.font.faceName = FaceNameFromField(face);
         style.colour = stream.ReadU32();
         style.flags = static_cast<std::int32_t>(stream.ReadU32());
         if (stream.HasFailed())
@@ -256,7 +266,7 @@ bool CETextStyleArray::Write(CEnfWriter& stream) const
                                          style.font.charSet, style.font.outPrecision, style.font.clipPrecision,
                                          style.font.quality, style.font.pitchAndFamily})
             stream.WriteU8(value);
-        const std::string_view face = FieldText(style.font.faceName, TLogFont::kFaceNameSize);
+        const std::string face = platform::ToWindows1252(TLogFont::LimitFaceName(style.font.faceName));
         stream.WriteBytesPrefixed(face.data(), face.size());
         stream.WriteU32(style.colour);
         stream.WriteU32(static_cast<std::uint32_t>(style.flags));

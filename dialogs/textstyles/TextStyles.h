@@ -6,32 +6,14 @@
 #include <utility>
 #include <vector>
 
+#include "shell/LogFont.h"
+
 class CEnfReader;
 class CEnfWriter;
 
-// The fields of a Windows logical font record, in its order: the font part of a text style. Names follow the
-// record's fields; the face name is kept as its Windows-1252 bytes, always terminated.
-struct TLogFont {
-    static constexpr std::size_t kFaceNameSize = 32;
-
-    std::int32_t height = 0;  // negative: character height
-    std::int32_t width = 0;
-    std::int32_t escapement = 0;
-    std::int32_t orientation = 0;
-    std::int32_t weight = 0;
-    std::uint8_t italic = 0;
-    std::uint8_t underline = 0;
-    std::uint8_t strikeOut = 0;
-    std::uint8_t charSet = 0;
-    std::uint8_t outPrecision = 0;
-    std::uint8_t clipPrecision = 0;
-    std::uint8_t quality = 0;
-    std::uint8_t pitchAndFamily = 0;
-    char faceName[kFaceNameSize] = {};
-};
-
-// One text style: a named font with a colour. A plain record of fixed layout; name and face name hold
-// Windows-1252 bytes, always terminated (at most 63 and 31 characters); the accessors give and take UTF-8.
+// One text style: a named font with a colour. The name holds Windows-1252 bytes, always terminated (at most 63
+// characters); the font is the program's logical font record, whose face name is kept to what 31 Windows-1252
+// bytes hold. The accessors give and take UTF-8.
 struct tagETextStyle {
     static constexpr std::size_t kNameSize = 64;
     // Size of the record in the library file: name, font (five 32-bit fields, eight bytes, face name), colour, flags.
