@@ -27,6 +27,8 @@ constexpr std::uint16_t kCurrentPartVersion = 513;
 constexpr std::uint16_t kScoreFlagVersion = 516;
 constexpr std::uint16_t kDrumTrackMixVersion = 525;
 constexpr std::uint16_t kPortVolumesVersion = 528;
+constexpr std::int32_t kStartingNumberSetting = 8242;
+constexpr std::int32_t kLockToTimeSignatureSetting = 8321;
 // What the drum track's pan and volume are written as while there is no MIDI drum track to take them from.
 constexpr std::uint32_t kDefaultDrumPan = 64;
 constexpr std::uint32_t kDefaultDrumVolume = 100;
@@ -273,16 +275,22 @@ void CScore::SaveEnf(CEnfWriter& writer, bool copySelectedOnly)
         part->Write(writer, 0);
 }
 
-void CScore::WriteBody(CEnfWriter& writer) const
+bool CScore::WriteBody(CEnfWriter& writer) const
 {
     writer.WriteStdString(m_title);
     writer.WriteStdString(m_composer);
     writer.WriteU16(static_cast<std::uint16_t>(m_tempoBeat));
     writer.WriteU8(static_cast<std::uint8_t>(m_tempoDots));
     writer.WriteU16(static_cast<std::uint16_t>(m_tempoRate));
-    // Here follow, in this order, the instrument templates, the text styles and the document settings; they join
-    // with their own classes.
-    // Here follow the drum patterns.
+    bool whole = m_instrumentTemplates.Write(writer) && m_textStyles.Write(writer);
+    // A score always travels with document settings: one without a document (a clipboard score) writes the
+    // defaults, so that its record reads back like any other.
+    if (m_document) {
+        m_document->WriteSets(writer);
+    } else {
+        CDocumentSettingsOwner().WriteSets(writer);
+    }
+    whole = m_drumPatterns.Write(writer) && whole;
     writer.WriteU32(m_currentPart ? m_currentPart->GetId() : 0);
     // Here follows the drum set.
     for (int port = 0; port < kPortCount; ++port) {
@@ -292,9 +300,10 @@ void CScore::WriteBody(CEnfWriter& writer) const
     writer.WriteU32(kDefaultDrumPan);
     writer.WriteU32(kDefaultDrumVolume);
     writer.WriteBool(m_flag);
+    return whole && !writer.HasOverflow();
 }
 
-void CScore::ReadBody(CEnfReader& reader)
+bool CScore::ReadBody(CEnfReader& reader)
 {
     const std::uint16_t version = reader.GetVersion();
     m_title = reader.ReadStdString();
@@ -302,7 +311,14 @@ void CScore::ReadBody(CEnfReader& reader)
     m_tempoBeat = reader.ReadU16();
     m_tempoDots = reader.ReadU8();
     m_tempoRate = reader.ReadU16();
-    // The instrument templates, text styles, document settings and drum patterns are read here by their classes.
+    if (!m_instrumentTemplates.Read(reader) || !m_textStyles.Read(reader))
+        return false;
+    // The sets go to the document; a score without one reads them past.
+    CDocumentSettingsOwner orphanSettings;
+    if (!(m_document ? m_document->ReadSets(reader) : orphanSettings.ReadSets(reader)))
+        return false;
+    if (!m_drumPatterns.Read(reader))
+        return false;
     if (version >= kCurrentPartVersion)
         m_currentPartId = reader.ReadU32();
     // The drum set is read here by its class.
@@ -319,6 +335,44 @@ void CScore::ReadBody(CEnfReader& reader)
     }
     if (version >= kScoreFlagVersion)
         m_flag = reader.ReadU8() != 0;
+    return !reader.HasFailed();
+}
+
+IPropertiesOwner* CScore::GetDocumentSettings() const
+{
+    return m_document;
+}
+
+std::int32_t CScore::GetStartingMeasureNumber() const
+{
+    return m_document ? m_document->GetOptionInt(kStartingNumberSetting) : m_startingNumber;
+}
+
+void CScore::SetStartingMeasureNumber(std::int32_t number)
+{
+    if (m_document)
+        m_document->SetOptionInt(kStartingNumberSetting, number);
+    else
+        m_startingNumber = number;
+}
+
+bool CScore::GetPlayAllMeasuresAsWritten() const
+{
+    return m_document ? m_document->GetOptionInt(kLockToTimeSignatureSetting) == 1 : m_playAllAsWritten;
+}
+
+void CScore::SetPlayAllMeasuresAsWritten(bool playAll)
+{
+    if (m_document)
+        m_document->SetOptionInt(kLockToTimeSignatureSetting, playAll ? 1 : 0);
+    else
+        m_playAllAsWritten = playAll;
+}
+
+void CScore::CopyTemplatesAndStyles(const CScore& other)
+{
+    m_instrumentTemplates = other.m_instrumentTemplates;
+    m_textStyles = other.m_textStyles;
 }
 
 bool CScore::ReadRecords(CEnfReader& reader, std::string* error)
@@ -342,8 +396,7 @@ bool CScore::ReadRecords(CEnfReader& reader, std::string* error)
     std::vector<std::uint32_t> partIds(reader.ReadU16());
     for (std::uint32_t& id : partIds)
         id = reader.ReadU32();
-    ReadBody(reader);
-    const bool damaged = reader.HasFailed();
+    const bool damaged = !ReadBody(reader) || reader.HasFailed();
     reader.ClearLimit();
     if (damaged)
         return fail("the score record is shorter than its contents");

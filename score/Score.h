@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/drums/DrumPatternList.h"
+#include "dialogs/instruments/InstrumentTemplateTable.h"
+#include "dialogs/textstyles/TextStyles.h"
 #include "score/PageLayout.h"
 #include "score/Part.h"
 #include "score/ScoreObject.h"
@@ -15,6 +18,7 @@
 class CEnfWriter;
 class COperationTransaction;
 class CParlivento4Doc;
+class IPropertiesOwner;
 
 // The ids of the skeleton of a new part: its first staff, column and measure and the column's two barlines.
 struct CPartSkeletonIds {
@@ -26,12 +30,10 @@ struct CPartSkeletonIds {
 };
 
 // The root of the score model, one per score document. It owns the parts in score order and knows the current
-// one; it holds what belongs to the whole score (title, composer, default tempo, the volumes of the MIDI output
-// ports, the page layout, the layout mode of the views) and the change counter through which views learn that
-// the score changed. It answers the look-ups by id through which undo operations find their targets.
-//
-// The tables the score record embeds (instrument templates, text styles, document settings, drum patterns,
-// drum set) join it with their own classes; the record leaves their places empty until then.
+// one; it holds what belongs to the whole score (title, composer, default tempo, the instrument templates, the
+// text styles, the drum patterns, the volumes of the MIDI output ports, the page layout, the layout mode of the
+// views) and the change counter through which views learn that the score changed. It answers the look-ups by id
+// through which undo operations find their targets. The document settings it reads belong to its document.
 class CScore : public CScoreObject, public IScorePathRoot {
 public:
     static constexpr int kPortCount = 32;
@@ -96,20 +98,35 @@ public:
     std::int32_t GetPortVolumeRight(int port) const;
     void SetPortVolumes(int port, std::int32_t left, std::int32_t right);
 
-    // Document settings that the grid reads: "Starting number" (setting 8242, default 1) and "Lock to Time
-    // Signature:" (setting 8321: true for "Play all measures as written"). The score keeps them until the
-    // document's settings store is here.
-    std::int32_t GetStartingMeasureNumber() const { return m_startingNumber; }
-    void SetStartingMeasureNumber(std::int32_t number) { m_startingNumber = number; }
-    bool GetPlayAllMeasuresAsWritten() const { return m_playAllAsWritten; }
-    void SetPlayAllMeasuresAsWritten(bool playAll) { m_playAllAsWritten = playAll; }
+    // The document's settings store, null without a document.
+    IPropertiesOwner* GetDocumentSettings() const;
+    // Document settings that the grid reads: "Starting number" (8242, default 1) and "Lock to Time Signature:"
+    // (8321: 1 for "Play all measures as written"). A score without a document (a clipboard or test score) keeps
+    // values of its own.
+    std::int32_t GetStartingMeasureNumber() const;
+    void SetStartingMeasureNumber(std::int32_t number);
+    bool GetPlayAllMeasuresAsWritten() const;
+    void SetPlayAllMeasuresAsWritten(bool playAll);
+
+    // The tables every score carries in its record.
+    CInstrumentTemplateTable& GetInstrumentTemplates() { return m_instrumentTemplates; }
+    const CInstrumentTemplateTable& GetInstrumentTemplates() const { return m_instrumentTemplates; }
+    void SetInstrumentTemplates(const CInstrumentTemplateTable& table) { m_instrumentTemplates = table; }
+    CETextStyleMgr& GetTextStyles() { return m_textStyles; }
+    const CETextStyleMgr& GetTextStyles() const { return m_textStyles; }
+    CDrumPatternList& GetDrumPatterns() { return m_drumPatterns; }
+    const CDrumPatternList& GetDrumPatterns() const { return m_drumPatterns; }
+    // Copies the instrument templates and the text styles of another score.
+    void CopyTemplatesAndStyles(const CScore& other);
     void RenumberAllMeasures();
 
     // The file header and the "scor" record with its part ids, then every part (with `copySelectedOnly`, only
     // the copy-selected parts) with everything under it.
     void SaveEnf(CEnfWriter& writer, bool copySelectedOnly);
-    void WriteBody(CEnfWriter& writer) const;
-    void ReadBody(CEnfReader& reader);
+    // The record body after the part ids. Writing answers false when a table could not be written; reading answers
+    // false when the body is damaged.
+    bool WriteBody(CEnfWriter& writer) const;
+    bool ReadBody(CEnfReader& reader);
     // Builds the score from a run of records that starts with the "scor" record (the reader's cursor on it):
     // every record becomes an object, the parts named by the score record take their staves, columns, measures
     // and barlines, and every object gets a fresh id. False, with the reason, when the records are damaged or do
@@ -145,4 +162,7 @@ private:
     bool m_flag = false;
     std::int32_t m_startingNumber = 1;
     bool m_playAllAsWritten = false;
+    CInstrumentTemplateTable m_instrumentTemplates;
+    CETextStyleMgr m_textStyles;
+    CDrumPatternList m_drumPatterns;
 };

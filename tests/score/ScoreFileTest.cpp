@@ -11,6 +11,17 @@
 
 namespace {
 
+// The tables every score record carries between the default tempo and the current part: instrument templates,
+// text styles, document settings (here two empty sets, whose form no version changed) and drum patterns.
+void WriteDefaultTables(CEnfWriter& writer)
+{
+    CInstrumentTemplateTable::Empty().Write(writer);
+    CETextStyleMgr().Write(writer);
+    writer.WriteU32(0);
+    writer.WriteU32(0);
+    CDrumPatternList().Write(writer);
+}
+
 using namespace scoretest;
 
 // Reads a whole file image (header and records) into the score of a fresh document.
@@ -280,9 +291,14 @@ TEST(ScoreFile, SavingWithoutACurrentPartWritesItsDefaults)
     ScoreDocument doc;
     CEnfWriter writer;
     doc.Score().SaveEnf(writer, false);
-    // header 6, record header 10, part count 2 + one id 4, title 2, composer 2, tempo 5.
+    // header 6, record header 10, part count 2 + one id 4, title 2, composer 2, tempo 5, then the tables.
+    CEnfWriter tables;
+    doc.Score().GetInstrumentTemplates().Write(tables);
+    doc.Score().GetTextStyles().Write(tables);
+    doc.Score().GetDocument()->WriteSets(tables);
+    doc.Score().GetDrumPatterns().Write(tables);
     const std::vector<std::uint8_t> bytes = Bytes(writer);
-    std::size_t at = 6 + 10 + 2 + 4 + 2 + 2 + 5;
+    std::size_t at = 6 + 10 + 2 + 4 + 2 + 2 + 5 + tables.GetLength();
     auto u32 = [&bytes](std::size_t i) {
         return (std::uint32_t(bytes[i]) << 24) | (std::uint32_t(bytes[i + 1]) << 16) | (std::uint32_t(bytes[i + 2]) << 8) |
                bytes[i + 3];
@@ -314,6 +330,7 @@ struct OldFile {
         w.WriteU16(2);
         w.WriteU8(0);
         w.WriteU16(66);
+        WriteDefaultTables(w);
         if (version >= 513)
             w.WriteU32(currentPart);
         if (version >= 528) {
@@ -582,6 +599,45 @@ TEST(Part, CloningGivesFreshIdsAndTheSameStructure)
     CPart* attached = rich.Score().AddPart(std::move(clone));
     EXPECT_EQ(attached->GetScore(), &rich.Score());
     EXPECT_EQ(attached->GetIndex(), 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ScoreFile, TheTablesAndTheDocumentPreferencesTravelInTheScoreRecord)
+{
+    ScoreDocument doc;
+    CScore& score = doc.Score();
+    const int templates = score.GetInstrumentTemplates().GetCount();
+    score.GetInstrumentTemplates().Add();
+    const int style = score.GetTextStyles().AddRecognitionStyle(14, true);
+    score.GetDrumPatterns().AddFrom("", 0);
+    score.SetStartingMeasureNumber(12);
+    EXPECT_EQ(doc.document.GetOptionInt(8242), 12) << "the starting number is a document preference";
+
+    CEnfWriter writer;
+    score.SaveEnf(writer, false);
+    Loaded loaded(writer);
+    ASSERT_TRUE(loaded.ok) << loaded.error;
+    EXPECT_EQ(loaded.Score().GetInstrumentTemplates().GetCount(), templates + 1);
+    EXPECT_EQ(loaded.Score().GetTextStyles().FindRecognitionStyle(14, true), style);
+    EXPECT_EQ(loaded.Score().GetStartingMeasureNumber(), 12);
+    EXPECT_EQ(loaded.document.GetOptionInt(8242), 12);
+
+    // A table cut short stops the load instead of reading the rest of the record out of place.
+    CEnfWriter cut;
+    const auto bytes = Bytes(writer);
+    const std::size_t tablesStart = 6 + 10 + 2 + 4 + 2 + 2 + 5;
+    for (std::size_t i = 0; i < tablesStart + 2; ++i)
+        cut.WriteU8(bytes[i]);
+    CEnfReader shortReader(cut, nullptr);
+    CParlivento4Doc other;
+    other.SetScore(std::make_unique<CScore>());
+    std::string error;
+    ASSERT_TRUE(shortReader.ReadFileHeader());
+    EXPECT_FALSE(other.GetScore()->ReadRecords(shortReader, &error));
+    EXPECT_FALSE(error.empty());
 }
 
 }  // namespace
