@@ -1,9 +1,13 @@
 #include "shell/Parlivento4Doc.h"
 
+#include "midi/Midi.h"
+
 CParlivento4Doc::CParlivento4Doc() : m_undoStack(this) {}
 
 CParlivento4Doc::~CParlivento4Doc()
 {
+    // The model goes first, while everything it may tell the document about is still there.
+    m_midi.reset();
     m_transaction.reset();
     m_undoStack.Clear();
 }
@@ -18,4 +22,15 @@ void CParlivento4Doc::OnEdit()
 {
     if (m_editHook)
         m_editHook();
+}
+
+void CParlivento4Doc::SetMidi(std::unique_ptr<CMidi> midi)
+{
+    m_midi = std::move(midi);
+}
+
+void CParlivento4Doc::UpdateMidiViews(void* sender, std::uint32_t code, CHint* hint)
+{
+    if (m_midiViewsListener)
+        m_midiViewsListener(sender, code, hint);
 }
