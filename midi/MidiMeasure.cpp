@@ -4,7 +4,9 @@
 
 #include "midi/Midi.h"
 #include "midi/MidiMetaEOT.h"
+#include "midi/MidiNoteGroup.h"
 #include "midi/MidiOrder.h"
+#include "midi/MidiPart.h"
 #include "midi/MidiPlayerLink.h"
 #include "midi/MidiSystem.h"
 #include "midi/MidiTrack.h"
@@ -23,6 +25,7 @@ CMidiMeasure::CMidiMeasure(std::int32_t id) : CMidiRangeSelectionObject(id) {}
 
 CMidiMeasure::~CMidiMeasure()
 {
+    RemoveAllNoteGroups();
     // Events leave one by one: a deleted note takes its end marker along and a piece whose neighbour goes may
     // gain one, so the list is taken from the front until it is empty.
     while (!m_events.empty()) {
@@ -291,6 +294,7 @@ void CMidiMeasure::SortEventsBy(int kind)
 
 void CMidiMeasure::RemoveAllEvents(bool del)
 {
+    RemoveAllNoteGroups();
     while (!m_events.empty()) {
         CMidiTrackEvent* event = m_events.front();
         if (!event->Detach(this, del)) {
@@ -300,6 +304,44 @@ void CMidiMeasure::RemoveAllEvents(bool del)
                 delete event;
         }
     }
+}
+
+bool CMidiMeasure::AddNoteGroup(CMidiNoteGroup* group)
+{
+    if (!group || std::find(m_groups.begin(), m_groups.end(), group) != m_groups.end())
+        return false;
+    // In front, so that a new group goes before those that compare equal to it.
+    m_groups.insert(m_groups.begin(), group);
+    StableMergeSort(m_groups, GroupBefore);
+    group->AddMeasure(this);
+    return true;
+}
+
+bool CMidiMeasure::RemoveNoteGroup(CMidiNoteGroup* group)
+{
+    const auto found = std::find(m_groups.begin(), m_groups.end(), group);
+    if (found == m_groups.end())
+        return false;
+    m_groups.erase(found);
+    group->RemoveMeasure(this);
+    return true;
+}
+
+void CMidiMeasure::RemoveAllNoteGroups()
+{
+    while (!m_groups.empty())
+        RemoveNoteGroup(m_groups.front());
+}
+
+void CMidiMeasure::MarkForRebuild(bool tellGroups)
+{
+    if (m_track && m_track->GetPart())
+        m_rebuildPending = true;
+    if (!tellGroups)
+        return;
+    const std::vector<CMidiNoteGroup*> groups = m_groups;
+    for (CMidiNoteGroup* group : groups)
+        group->OnMeasureChanged(this);
 }
 
 void CMidiMeasure::CountInstrument(CMidiTrackEvent* event, bool add)

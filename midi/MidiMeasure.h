@@ -5,6 +5,7 @@
 
 #include "midi/MidiObject.h"
 
+class CMidiNoteGroup;
 class CMidiSystem;
 class CMidiTrack;
 class CMidiTrackEvent;
@@ -66,6 +67,18 @@ public:
     void SortEventsBy(int kind);
     void RemoveAllEvents(bool del);
 
+    // Groups acting in this measure (not owned), by kind and start time. Either side may start the link.
+    bool AddNoteGroup(CMidiNoteGroup* group);
+    bool RemoveNoteGroup(CMidiNoteGroup* group);
+    void RemoveAllNoteGroups();
+    const std::vector<CMidiNoteGroup*>& GetNoteGroups() const { return m_groups; }
+
+    // Marks the measure for rebuilding (with `tellGroups`, its groups hear of the change); the part's
+    // regeneration takes the pending measures and clears the mark.
+    void MarkForRebuild(bool tellGroups);
+    bool IsRebuildPending() const { return m_rebuildPending; }
+    void ClearRebuildPending() { m_rebuildPending = false; }
+
     // Counts the instruments of the events in the track's maps, or gives the counts back.
     void RegisterChannelRecords();
     void ReleaseChannelRecords();
@@ -94,5 +107,7 @@ private:
     CMidiTrack* m_track = nullptr;    // not owned
     CMidiSystem* m_system = nullptr;  // not owned
     std::vector<CMidiTrackEvent*> m_events;  // owned
+    std::vector<CMidiNoteGroup*> m_groups;   // not owned
+    bool m_rebuildPending = false;
     std::uint8_t m_repeatLast = 0;
 };

@@ -1,6 +1,7 @@
 #include "midi/MidiOrder.h"
 
 #include "midi/MidiMeasure.h"
+#include "midi/MidiNoteGroup.h"
 #include "midi/MidiSystem.h"
 #include "midi/MidiTrack.h"
 #include "midi/MidiTrackEvent.h"
@@ -71,4 +72,11 @@ bool MeasureBeforeInQueue(const CMidiMeasure* a, const CMidiMeasure* b)
     const int ga = a->GetTrack() ? a->GetTrack()->GetGlobalNumber() : -1;
     const int gb = b->GetTrack() ? b->GetTrack()->GetGlobalNumber() : -1;
     return ga > gb;
+}
+
+bool GroupBefore(const CMidiNoteGroup* a, const CMidiNoteGroup* b)
+{
+    if (a->GetKind() != b->GetKind())
+        return a->GetKind() < b->GetKind();
+    return a->GetStartTime() < b->GetStartTime();
 }

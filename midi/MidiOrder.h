@@ -5,6 +5,7 @@
 #include <vector>
 
 class CMidiMeasure;
+class CMidiNoteGroup;
 class CMidiTrackEvent;
 
 // The comes-before tests that keep the lists of the MIDI model in order.
@@ -20,6 +21,9 @@ bool EventBeforeInTrack(const CMidiTrackEvent* a, const CMidiTrackEvent* b);
 // The order of the regeneration queue: smaller system index first; in one system the larger global track number
 // first, so the master track's measure of a column comes last among its part's.
 bool MeasureBeforeInQueue(const CMidiMeasure* a, const CMidiMeasure* b);
+
+// The order of a measure's groups: smaller kind first, then the earlier start.
+bool GroupBefore(const CMidiNoteGroup* a, const CMidiNoteGroup* b);
 
 // A stable merge sort that stays in bounds whatever the predicate answers: elements that the predicate does not
 // separate keep their order.

@@ -2,6 +2,7 @@
 
 #include "midi/Midi.h"
 #include "midi/MidiMeasure.h"
+#include "midi/MidiNoteGroup.h"
 #include "midi/MidiPart.h"
 #include "midi/MidiSystem.h"
 #include "midi/MidiTrack.h"
@@ -38,8 +39,13 @@ CMidiTrackEvent::CMidiTrackEvent(std::int32_t id) : CMidiObject(id) {}
 
 CMidiTrackEvent::~CMidiTrackEvent()
 {
-    // The owner group is told by the group family when it exists; the link is only cleared here.
-    m_ownerGroup = nullptr;
+    const std::vector<CMidiNoteGroup*> groups = m_groups;
+    for (CMidiNoteGroup* group : groups)
+        group->RemoveNote(this);
+    if (CMidiNoteGroup* group = m_ownerGroup) {
+        m_ownerGroup = nullptr;
+        group->OnEventDeleted(this);
+    }
     for (auto& [view, record] : m_viewData) {
         if (record && record->event == this)
             record->event = nullptr;
@@ -76,6 +82,10 @@ bool CMidiTrackEvent::AttachToMeasure(CMidiMeasure* measure)
     m_measure = measure;
     if (measure)
         measure->AddEvent(this);
+    // The groups that list the event follow it into its new measure.
+    const std::vector<CMidiNoteGroup*> groups = m_groups;
+    for (CMidiNoteGroup* group : groups)
+        group->RegisterWithMeasures();
     return true;
 }
 

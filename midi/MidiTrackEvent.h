@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "midi/MidiObject.h"
 
@@ -111,6 +112,9 @@ public:
     bool IsNoteOff() const { return m_status == kNoteOff; }
 
     CMidiNoteGroup* GetOwnerGroup() const { return m_ownerGroup; }
+    // The groups that list this event (kept by the groups; the event leaves them when it is destroyed).
+    const std::vector<CMidiNoteGroup*>& GetGroups() const { return m_groups; }
+    bool HasGroups() const { return !m_groups.empty(); }
     void SetOwnerGroup(CMidiNoteGroup* group) { m_ownerGroup = group; }
 
     CMidiEventViewData* GetViewData(const void* view) const;
@@ -127,10 +131,13 @@ protected:
     void SetMeasureField(CMidiMeasure* measure) { m_measure = measure; }
 
 private:
+    friend class CMidiNoteGroup;  // keeps m_groups in step with its note list
+
     std::int32_t m_status = 0;
     std::int32_t m_start = 0;
     std::int32_t m_writtenStart = 0;
     CMidiNoteGroup* m_ownerGroup = nullptr;  // not owned
+    std::vector<CMidiNoteGroup*> m_groups;   // not owned
     std::map<const void*, CMidiEventViewData*> m_viewData;  // records not owned
     CMidiMeasure* m_measure = nullptr;  // not owned: the measure owns the event
 };
