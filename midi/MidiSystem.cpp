@@ -123,6 +123,52 @@ void CMidiSystem::TicksToBeats(std::int32_t ticks, std::int32_t& beats, std::int
     rest = ticks % perBeat;
 }
 
+bool CMidiSystem::HasSameSignature(const CMidiSystem& other) const
+{
+    return m_numerator == other.m_numerator && m_denominator == other.m_denominator && m_clocks == other.m_clocks &&
+           m_thirtySeconds == other.m_thirtySeconds;
+}
+
+void CMidiSystem::SplitTime(std::int32_t ticks, std::int32_t& systems, std::int32_t& beats, std::int32_t& rest) const
+{
+    systems = 0;
+    const CMidiSystem* system = this;
+    std::int64_t remaining = ticks;
+    for (;;) {
+        const std::int32_t length = system->GetLengthTicks();
+        if (length <= 0 || remaining < length)
+            break;
+        remaining -= length;
+        ++systems;
+        const CMidiSystem* next = system->GetNext();
+        if (next && !system->HasSameSignature(*next)) {
+            std::int32_t more = 0;
+            next->SplitTime(ClampTicks(remaining), more, beats, rest);
+            systems += more;
+            return;
+        }
+        if (next)
+            system = next;  // past the last system the last one's length goes on
+    }
+    system->TicksToBeats(ClampTicks(remaining), beats, rest);
+}
+
+std::int32_t CMidiSystem::JoinTime(std::int32_t systems, std::int32_t beats, std::int32_t ticks) const
+{
+    std::int64_t time = 0;
+    const CMidiSystem* system = this;
+    while (systems > 0) {
+        time += system->GetLengthTicks();
+        --systems;
+        const CMidiSystem* next = system->GetNext();
+        if (next && !system->HasSameSignature(*next))
+            return ClampTicks(time + next->JoinTime(systems, beats, ticks));
+        if (next)
+            system = next;
+    }
+    return ClampTicks(time + std::int64_t{beats} * system->GetTicksPerBeat() + ticks);
+}
+
 void CMidiSystem::UpdateStartTicks()
 {
     if (!m_part)

@@ -52,6 +52,12 @@ public:
     // (ticks × 344064) / (division × 8).
     std::int64_t TicksToScoreUnits(std::int64_t ticks) const;
     void TicksToBeats(std::int32_t ticks, std::int32_t& beats, std::int32_t& rest) const;
+    // Splits a time from this system's start into whole systems, beats and ticks, counting over the following
+    // systems; beats are those of the system the time falls in.
+    void SplitTime(std::int32_t ticks, std::int32_t& systems, std::int32_t& beats, std::int32_t& rest) const;
+    // The inverse of SplitTime.
+    std::int32_t JoinTime(std::int32_t systems, std::int32_t beats, std::int32_t ticks) const;
+    bool HasSameSignature(const CMidiSystem& other) const;
 
     // Timeline.
     // Recomputes the starts of this and every later system of the part.

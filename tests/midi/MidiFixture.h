@@ -164,6 +164,19 @@ struct CMidiDoc {
     CMidi* midi = nullptr;  // owned by the document
 };
 
+// A part of `tracks` tracks besides the master track over `systems` 4/4 systems at division 120, with the
+// measures of its track 1 at hand.
+struct CTrackDoc : CMidiDoc {
+    CTrackDoc(int tracks, int systems)
+    {
+        part = MakePart(tracks, systems);
+        track = part->GetTrack(1);
+    }
+    CMidiMeasure* M(int i) const { return track->GetMeasureByIndex(i); }
+    CMidiPart* part;
+    CMidiTrack* track;
+};
+
 // Every structural fact of the model: parts, tracks, systems with their slots, measures with their events.
 inline std::string Picture(const CMidi& midi)
 {

@@ -182,6 +182,30 @@ TEST(MidiModel, StructuralEditsStopAPlaybackThatDoesNotRecord)
     EXPECT_EQ(fake->removed.back(), added);
 }
 
+TEST(MidiModel, SystemsReportTheirMarkedTracksAndMergeTheirFirstMeasures)
+{
+    CMidiDoc d;
+    CMidiPart* part = d.MakePart(3, 2);
+    CMidiSystem* system = part->GetSystem(0);
+    int first = -1, last = -1;
+    EXPECT_FALSE(system->GetSelectedTrackRange(&first, &last));
+    d.AddEvent(system->GetMeasure(2), 0x90, 0)->SetState(1);
+    d.AddEvent(system->GetMeasure(3), 0x90, 0)->SetState(1);
+    d.AddEvent(system->GetMeasure(0), 0xFF, 0, 0x51)->SetState(1);
+    EXPECT_TRUE(system->GetSelectedTrackRange(&first, &last));
+    EXPECT_EQ(first, 2);
+    EXPECT_EQ(last, 3);
+    EXPECT_TRUE(system->GetSelectedTrackRange(nullptr, nullptr));
+
+    system->MoveFirstMeasureEvents(part->GetSystem(1));
+    EXPECT_EQ(system->GetMeasure(0)->GetEventCount(), 0);
+    EXPECT_EQ(part->GetSystem(1)->GetMeasure(0)->GetEventCount(), 1);
+    EXPECT_EQ(system->GetMeasureOfTrack(part->GetTrack(2)), system->GetMeasure(2));
+    EXPECT_EQ(system->GetMeasureAfter(system->GetMeasure(2)), system->GetMeasure(3));
+    EXPECT_EQ(system->GetMeasureBefore(system->GetMeasure(0)), nullptr);
+    EXPECT_EQ(system->FindMeasureById(system->GetMeasure(1)->GetId()), system->GetMeasure(1));
+}
+
 TEST(MidiModel, SettingsClampAndDefault)
 {
     CMidiDoc d;

@@ -19,15 +19,8 @@ public:
     std::vector<std::int32_t> deleted;
 };
 
-struct CGroupFixture : CMidiDoc {
-    CGroupFixture()
-    {
-        part = MakePart(2, 3);
-        track = part->GetTrack(1);
-    }
-    CMidiMeasure* M(int i) const { return track->GetMeasureByIndex(i); }
-    CMidiPart* part;
-    CMidiTrack* track;
+struct CGroupFixture : CTrackDoc {
+    CGroupFixture() : CTrackDoc(2, 3) {}
 };
 
 TEST(MidiNoteGroup, BothSidesListTheLinkOnce)

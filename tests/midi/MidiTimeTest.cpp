@@ -207,6 +207,26 @@ TEST(MidiTime, TimesAcrossChangingSignaturesAndMultiMeasureSystems)
     EXPECT_EQ(d.midi->GetMeasureCount(), 4);
 }
 
+TEST(MidiTime, SplitAndJoinTimeOverRunsOfEqualSignatures)
+{
+    CMidiDoc d;
+    CMidiPart* part = d.MakePart(0, 4);
+    part->GetSystem(2)->SetTimeSignatureValues(6, 8, 24, 8);  // 4/4, 4/4, 6/8, 6/8
+    const CMidiSystem* first = part->GetSystem(0);
+    const struct {
+        std::int32_t ticks, systems, beats, rest;
+    } cases[] = {{0, 0, 0, 0},         {125, 0, 1, 5},       {480, 1, 0, 0},       {960 + 65, 2, 1, 5},
+                 {960 + 360, 3, 0, 0}, {960 + 720, 4, 0, 0}, {960 + 790, 4, 1, 10}};
+    for (const auto& c : cases) {
+        std::int32_t systems = -1, beats = -1, rest = -1;
+        first->SplitTime(c.ticks, systems, beats, rest);
+        EXPECT_EQ(systems, c.systems) << c.ticks;
+        EXPECT_EQ(beats, c.beats) << c.ticks;
+        EXPECT_EQ(rest, c.rest) << c.ticks;
+        EXPECT_EQ(first->JoinTime(systems, beats, rest), c.ticks) << c.ticks;
+    }
+}
+
 TEST(MidiTime, MeasureCountsEndOnBarlines)
 {
     CFourBars f;

@@ -36,15 +36,8 @@ void ExpectEventOrder(const CMidiMeasure& measure)
 }
 
 // One track of four 4/4 measures at division 120.
-struct CTrackFixture : CMidiDoc {
-    CTrackFixture()
-    {
-        part = MakePart(1, 4);
-        track = part->GetTrack(1);
-    }
-    CMidiMeasure* M(int i) const { return track->GetMeasureByIndex(i); }
-    CMidiPart* part;
-    CMidiTrack* track;
+struct CTrackFixture : CTrackDoc {
+    CTrackFixture() : CTrackDoc(1, 4) {}
 };
 
 TEST(MidiMeasure, ANoteOffGoesBeforeANoteOnAtTheSameOffsetInEitherOrder)
