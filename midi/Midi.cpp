@@ -308,6 +308,12 @@ void CMidi::SetSnapCommand(int command)
     m_snapTicks = std::max<std::int32_t>(1, ClampTicks(ticks));
 }
 
+CMidiTrackEvent* CMidi::FindTempoEvent(std::int32_t t) const
+{
+    const CMidiTrack* track = GetFirstTrack();
+    return track ? track->FindControlEventAt(t, CMidiTrackEvent::kMeta, CMidiTrackEvent::kMetaTempo) : nullptr;
+}
+
 std::int32_t CMidi::GetPlayRangeStart() const
 {
     if (m_playAll || m_parts.empty())

@@ -12,6 +12,7 @@
 class CHint;
 class CMidiPart;
 class CMidiTrack;
+class CMidiTrackEvent;
 class COperationTransaction;
 class CParlivento4Doc;
 class IMidiPlayer;
@@ -84,6 +85,10 @@ public:
     void SetSnapCommand(int command);
     int GetSnapCommand() const { return m_snapCommand; }
     std::int32_t GetSnapTicks() const { return m_snapTicks; }
+
+    // The latest tempo event that starts before t on the first track of the first part; pass a tick + 1 for
+    // the tempo in force at that tick.
+    CMidiTrackEvent* FindTempoEvent(std::int32_t t) const;
 
     // Play range (0-based measures, in either order).
     void SetPlayRange(std::int32_t lower, std::int32_t upper)

@@ -588,13 +588,9 @@ std::int32_t CMidiPart::ParseTime(const std::string& text) const
     std::size_t at = 0;
     if (g_timeDisplayInTicks) {
         std::int64_t number = 0;
-        const bool read = ReadNumber(text, at, number);
-        if (!read)
-            number = 0;
-        if (number == 0 && at < text.size() && !read)
-            return -1;
-        if (number == 0 && read && at < text.size())
-            return -1;
+        ReadNumber(text, at, number);  // nothing read leaves 0 and the cursor at the start
+        if (number == 0 && at < text.size())
+            return -1;  // letters, or a 0 followed by more: no time
         // A negative or too large count names no time of the piece.
         if (number < 0 || number > INT32_MAX)
             return -1;

@@ -193,6 +193,15 @@ void CMidiSystem::SetFollowsTimeSignature(bool follows)
         return;
     m_followsTimeSignature = value;
     UpdateStartTicks();
+    RebuildMeasures();
+}
+
+void CMidiSystem::RebuildMeasures()
+{
+    for (CMidiMeasure* measure : m_measures) {
+        if (measure)
+            measure->MarkForRebuild(false);
+    }
 }
 
 bool CMidiSystem::SetTimeSignatureValues(int numerator, int denominator, int clocks, int thirtySeconds)
@@ -237,6 +246,35 @@ CMidiTrackEvent* CMidiSystem::SetTimeSignatureWithUndo(COperationTransaction& tr
         return event;
     transaction.Add(std::make_unique<COpMidiTimeSignatureChg>(this, numerator, denominator, clocks, thirtySeconds));
     return GetTimeSignatureEvent();
+}
+
+CMidiTrackEvent* CMidiSystem::GetKeySignatureForTrack(int index) const
+{
+    if (!m_part || index < 0 || index >= m_part->GetTrackCount())
+        return nullptr;
+    const CMidiTrack* track = m_part->GetTrack(index);
+    if (CMidiTrackEvent* inForce =
+            track->FindControlEventAt(GetEndTick(), CMidiTrackEvent::kMeta, CMidiTrackEvent::kMetaKeySignature))
+        return inForce;
+    const CMidiMeasure* measure = GetMeasureOfTrack(track);
+    return measure ? measure->FindEvent(nullptr, CMidiTrackEvent::kMeta, CMidiTrackEvent::kMetaKeySignature)
+                   : nullptr;
+}
+
+CMidiTrackEvent* CMidiSystem::FindKeySignatureEvent() const
+{
+    for (int i = 0; m_part && i < m_part->GetTrackCount(); ++i) {
+        if (CMidiTrackEvent* event = GetKeySignatureForTrack(i))
+            return event;
+    }
+    return nullptr;
+}
+
+void CMidiSystem::RemoveKeySignatureForTrack(int index)
+{
+    CMidiTrackEvent* event = GetKeySignatureForTrack(index);
+    if (event && event->GetMeasure() && event->GetMeasure()->GetSystem() == this)
+        event->Detach(event->GetMeasure(), true);
 }
 
 CMidiMeasure* CMidiSystem::GetMeasureOfTrack(const CMidiTrack* track) const

@@ -64,6 +64,8 @@ public:
     void UpdateStartTicks();
     void SetMeasureCount(int count);
     void SetFollowsTimeSignature(bool follows);
+    // Marks every measure of the system for rebuilding.
+    void RebuildMeasures();
 
     // Time signature. Stores the four values here and in the following systems up to one whose first measure has
     // a time-signature event of its own, then recomputes the starts. False (and nothing changes) for a numerator
@@ -74,6 +76,14 @@ public:
     CMidiTrackEvent* SetTimeSignature(COperationTransaction& transaction, int numerator, int denominator);
     CMidiTrackEvent* SetTimeSignatureWithUndo(COperationTransaction& transaction, int numerator, int denominator,
                                               int clocks, int thirtySeconds);
+
+    // Key signatures, per track: the key-signature event in force at this system's end on track `index` (else
+    // the first one of this system's measure of that track); null when there is none or no such track.
+    CMidiTrackEvent* GetKeySignatureForTrack(int index) const;
+    // The key signature of the first track that has one.
+    CMidiTrackEvent* FindKeySignatureEvent() const;
+    // Deletes the key-signature event of track `index` when it lies in this system.
+    void RemoveKeySignatureForTrack(int index);
 
     // Measure slots, one per track of the part.
     int GetSlotCount() const { return static_cast<int>(m_measures.size()); }

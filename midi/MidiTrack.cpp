@@ -673,8 +673,11 @@ void CMidiTrack::RetimeForDivision(std::int32_t oldDivision)
     if (!m_part || oldDivision < 1)
         return;
     // Linked tracks are rebuilt from the score by their part's regeneration.
-    if (GetScorePartner() || (m_part->IsLinked() && (IsMaster() || IsDrumTrack())))
+    if (GetScorePartner() || (m_part->IsLinked() && (IsMaster() || IsDrumTrack()))) {
+        for (const auto& measure : m_measures)
+            measure->MarkForRebuild(false);
         return;
+    }
 
     // System starts at the old division, by system index.
     std::vector<std::int64_t> oldStarts(static_cast<std::size_t>(m_part->GetSystemCount()) + 1, 0);

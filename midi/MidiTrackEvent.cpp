@@ -208,11 +208,6 @@ void CMidiTrackEvent::RemoveViewData(const void* view)
     m_viewData.erase(view);
 }
 
-void CMidiTrackEvent::ProcessPendingUpdates()
-{
-    // The regeneration queue of the part runs the measure's pending rebuilds; a model without a score has none.
-}
-
 // ---- Duration events ----
 
 CMidiDurationEvent::CMidiDurationEvent(std::int32_t id, std::int32_t endStatus)

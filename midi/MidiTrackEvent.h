@@ -121,9 +121,6 @@ public:
     void SetViewData(const void* view, CMidiEventViewData* record);
     void RemoveViewData(const void* view);
 
-    // Asks the measure to run its part's pending regeneration; nothing for a detached event.
-    void ProcessPendingUpdates();
-
 protected:
     void SetStatusKind(std::int32_t status) { m_status = status; }
     void SetStartField(std::int32_t ticks) { m_start = ticks; }

@@ -206,6 +206,27 @@ TEST(MidiModel, SystemsReportTheirMarkedTracksAndMergeTheirFirstMeasures)
     EXPECT_EQ(system->FindMeasureById(system->GetMeasure(1)->GetId()), system->GetMeasure(1));
 }
 
+TEST(MidiModel, TempoAndKeySignaturesInForce)
+{
+    CMidiDoc d;
+    CMidiPart* part = d.MakePart(2, 3);
+    EXPECT_EQ(d.midi->FindTempoEvent(1000), nullptr);
+    CMidiTrackEvent* tempo = d.AddEvent(part->GetSystem(1)->GetMeasure(0), 0xFF, 0, CMidiTrackEvent::kMetaTempo);
+    EXPECT_EQ(d.midi->FindTempoEvent(480), nullptr) << "starts at, not before, 480";
+    EXPECT_EQ(d.midi->FindTempoEvent(481), tempo);
+    EXPECT_EQ(d.midi->FindTempoEvent(5000), tempo);
+
+    CMidiTrackEvent* key = d.AddEvent(part->GetSystem(0)->GetMeasure(2), 0xFF, 0, CMidiTrackEvent::kMetaKeySignature);
+    EXPECT_EQ(part->GetSystem(2)->GetKeySignatureForTrack(2), key) << "in force from an earlier system";
+    EXPECT_EQ(part->GetSystem(2)->GetKeySignatureForTrack(1), nullptr);
+    EXPECT_EQ(part->GetSystem(2)->GetKeySignatureForTrack(7), nullptr) << "no such track";
+    EXPECT_EQ(part->GetSystem(1)->FindKeySignatureEvent(), key);
+    part->GetSystem(2)->RemoveKeySignatureForTrack(2);
+    EXPECT_EQ(part->GetSystem(0)->GetMeasure(2)->GetEventCount(), 1) << "it lies in another system: it stays";
+    part->GetSystem(0)->RemoveKeySignatureForTrack(2);
+    EXPECT_EQ(part->GetSystem(0)->GetMeasure(2)->GetEventCount(), 0);
+}
+
 TEST(MidiModel, SettingsClampAndDefault)
 {
     CMidiDoc d;
