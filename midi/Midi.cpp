@@ -218,6 +218,15 @@ void CMidi::SortAllEvents(int mode)
         part->SortEvents(mode);
 }
 
+void CMidi::SplitFormat0Tracks(bool byChannel)
+{
+    if (m_fileFormat != 0)
+        return;
+    for (const auto& part : m_parts)
+        part->SplitTrackByChannel(byChannel);
+    m_fileFormat = 1;
+}
+
 int CMidi::CountTracksBefore(const CMidiPart* part) const
 {
     int count = 0;

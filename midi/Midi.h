@@ -67,6 +67,8 @@ public:
     CMidiTrack* GetPreviousTrack(const CMidiTrack* track) const;
     CMidiTrack* GetNextTrack(const CMidiTrack* track) const;
     void SortAllEvents(int mode);
+    // After a format-0 file: every part splits its master track by channel; the format becomes 1.
+    void SplitFormat0Tracks(bool byChannel);
     // The total number of tracks in the parts before `part`.
     int CountTracksBefore(const CMidiPart* part) const;
 

@@ -375,6 +375,40 @@ void CMidiMeasure::ReleaseChannelRecords()
         CountInstrument(event, false);
 }
 
+void CMidiMeasure::MoveEventsToChannelTracks(const std::vector<CMidiTrack*>& tracksByChannel,
+                                             CMidiTrack* defaultTrack)
+{
+    constexpr int kInstrumentName = 0x04;
+    std::vector<CMidiTrackEvent*> events;
+    for (CMidiTrackEvent* event : m_events) {
+        if (!dynamic_cast<CMidiDurationEndEvent*>(event))
+            events.push_back(event);
+    }
+    CMidiTrack* master = m_track && m_track->GetPart() ? m_track->GetPart()->GetFirstTrack() : nullptr;
+    for (CMidiTrackEvent* event : events) {
+        const int channel = event->GetChannelNumber();
+        const bool meta = event->GetStatusKind() == CMidiTrackEvent::kMeta;
+        CMidiTrack* target = defaultTrack;
+        if (event->IsEndOfTrack()) {
+            target = m_track;
+        } else if (meta && (event->GetSubKind() == CMidiTrackEvent::kMetaTempo ||
+                            event->GetSubKind() == CMidiTrackEvent::kMetaTimeSignature)) {
+            target = master;
+        } else if (channel >= 0 && (!meta || event->GetSubKind() == kInstrumentName)) {
+            target = channel < static_cast<int>(tracksByChannel.size())
+                         ? tracksByChannel[static_cast<std::size_t>(channel)]
+                         : defaultTrack;
+        }
+        if (!target || target == m_track || !m_system)
+            continue;
+        CMidiMeasure* destination = m_system->GetMeasureOfTrack(target);
+        if (!destination || destination == this)
+            continue;
+        if (event->Detach(this, false))
+            destination->AddEvent(event);
+    }
+}
+
 bool CMidiMeasure::IsMarkedDeep() const
 {
     return IsMarked() || std::any_of(m_events.begin(), m_events.end(), [](auto* e) { return e->IsMarked(); });

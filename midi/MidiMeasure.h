@@ -83,6 +83,12 @@ public:
     void RegisterChannelRecords();
     void ReleaseChannelRecords();
 
+    // Moves the events to the tracks of their channels (a format-0 track split): channel events to
+    // tracksByChannel[channel] (defaultTrack beyond the table), tempo and time signatures to the part's master
+    // track, the end of track stays, everything else to defaultTrack. An event whose target is missing, or has
+    // no measure in this system, stays.
+    void MoveEventsToChannelTracks(const std::vector<CMidiTrack*>& tracksByChannel, CMidiTrack* defaultTrack);
+
     bool IsMarkedDeep() const;
     bool HasEventWithState() const;
     // Clears the score twin link of every event.

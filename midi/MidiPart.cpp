@@ -7,6 +7,7 @@
 #include "midi/Hint.h"
 #include "midi/Midi.h"
 #include "midi/MidiMeasure.h"
+#include "midi/MidiMetaEOT.h"
 #include "midi/MidiPlayerLink.h"
 #include "midi/MidiSystem.h"
 #include "midi/MidiTrack.h"
@@ -434,6 +435,49 @@ CMidiTrack* CMidiPart::AddTrack(COperationTransaction& transaction, CMidiPart* p
     }
     transaction.End();
     return track;
+}
+
+void CMidiPart::SplitTrackByChannel(bool byChannel)
+{
+    constexpr int kChannels = 16;
+    if (m_systems.empty() || m_tracks.empty())
+        return;
+    CMidiTrack* master = m_tracks.front().get();
+    const CMidiTrackEvent* masterEnd = master->GetEndOfTrack();
+    const std::int32_t end = masterEnd && masterEnd->GetMeasure() ? masterEnd->GetAbsoluteTime() : GetEndTicks();
+
+    // A new track with a measure in every system and its end of track at the master track's.
+    auto newTrack = [this, end](int index) {
+        auto track = std::make_unique<CMidiTrack>(NextObjectId(), this, false);
+        CMidiTrack* made = track.get();
+        InsertTrack(index, std::move(track));
+        for (const auto& system : m_systems)
+            made->InsertMeasure(made->GetMeasurePositionFor(system.get()),
+                                std::make_unique<CMidiMeasure>(NextObjectId()), system.get());
+        made->SetEndOfTrackTime(end);
+        return made;
+    };
+
+    std::vector<CMidiTrack*> byChannelTable(kChannels, nullptr);
+    if (byChannel) {
+        bool used[kChannels] = {};
+        for (const CMidiTrackEvent* e = master->GetNextEvent(nullptr); e; e = master->GetNextEvent(e)) {
+            if (e->GetChannelNumber() >= 0 && e->GetStatusKind() != CMidiTrackEvent::kMeta)
+                used[e->GetChannelNumber() & 15] = true;
+        }
+        for (int channel = 0; channel < kChannels; ++channel) {
+            if (!used[channel])
+                continue;
+            int lower = 0;
+            for (int c = 0; c < channel; ++c)
+                lower += byChannelTable[static_cast<std::size_t>(c)] ? 1 : 0;
+            byChannelTable[static_cast<std::size_t>(channel)] = newTrack(1 + lower);
+        }
+    } else {
+        CMidiTrack* all = newTrack(GetTrackCount());
+        std::fill(byChannelTable.begin(), byChannelTable.end(), all);
+    }
+    master->MoveEventsToChannelTracks(byChannelTable, GetTrackCount() > 1 ? GetTrack(1) : nullptr);
 }
 
 // ---- Other ----

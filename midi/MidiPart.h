@@ -85,6 +85,10 @@ public:
     static CMidiTrack* AddTrack(COperationTransaction& transaction, CMidiPart* part, int index,
                                 const std::string& name);
 
+    // Splits the master track of a format-0 file: one track per channel in use (in channel order) with
+    // byChannel, else one track for all channels; the master track keeps tempo and time signatures.
+    void SplitTrackByChannel(bool byChannel);
+
     void StopPlaybackForEdit() const;
     bool HasSelection() const;
     void SortEvents(int mode);

@@ -666,6 +666,12 @@ bool CMidiTrack::IsMarkedDeep() const
                                      [](const auto& measure) { return measure->IsMarkedDeep(); });
 }
 
+void CMidiTrack::MoveEventsToChannelTracks(const std::vector<CMidiTrack*>& tracksByChannel, CMidiTrack* defaultTrack)
+{
+    for (const auto& measure : m_measures)
+        measure->MoveEventsToChannelTracks(tracksByChannel, defaultTrack);
+}
+
 // ---- Division change ----
 
 void CMidiTrack::RetimeForDivision(std::int32_t oldDivision)

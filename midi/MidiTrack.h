@@ -106,6 +106,7 @@ public:
     int GetNoteRefCount(CMidiInstrument* instrument) const;
 
     bool IsMarkedDeep() const;
+    void MoveEventsToChannelTracks(const std::vector<CMidiTrack*>& tracksByChannel, CMidiTrack* defaultTrack);
     // After the model's division changed: linked tracks leave it to their rebuild; the others keep every event at
     // its tick while the systems take their new lengths.
     void RetimeForDivision(std::int32_t oldDivision);

@@ -26,13 +26,15 @@ namespace miditest {
 // A note: a duration event with a key, the end marker as its note-off.
 class CTestNote : public CMidiDurationEvent {
 public:
-    explicit CTestNote(std::int32_t id, int key = 60) : CMidiDurationEvent(id, kNoteOff), m_key(key)
+    explicit CTestNote(std::int32_t id, int key = 60, int channel = -1)
+        : CMidiDurationEvent(id, kNoteOff), m_key(key), m_channel(channel)
     {
         SetStatusKind(kNoteOn);
     }
+    int GetChannelNumber() const override { return m_channel; }
     std::unique_ptr<CMidiTrackEvent> Clone() const override
     {
-        auto copy = std::make_unique<CTestNote>(GetId(), m_key);
+        auto copy = std::make_unique<CTestNote>(GetId(), m_key, m_channel);
         copy->SetTimes(GetStart(), GetWrittenStart());
         return copy;
     }
@@ -52,6 +54,7 @@ public:
 
 private:
     int m_key;
+    int m_channel;
 };
 
 // An event of any status, sub-kind, value and channel.
@@ -144,9 +147,10 @@ struct CMidiDoc {
     }
 
     // Adds a note at an offset of a measure with a length (the measure owns it).
-    CTestNote* AddNote(CMidiMeasure* measure, std::int32_t start, std::int32_t length, int key = 60)
+    CTestNote* AddNote(CMidiMeasure* measure, std::int32_t start, std::int32_t length, int key = 60,
+                       int channel = -1)
     {
-        auto* note = new CTestNote(midi->NextObjectId(), key);
+        auto* note = new CTestNote(midi->NextObjectId(), key, channel);
         note->SetTimes(start, start);
         note->SetLengths(length, length);
         measure->AddEvent(note);

@@ -227,6 +227,64 @@ TEST(MidiModel, TempoAndKeySignaturesInForce)
     EXPECT_EQ(part->GetSystem(0)->GetMeasure(2)->GetEventCount(), 0);
 }
 
+// A format-0 file: everything on the master track of one part.
+struct CFormat0 : CMidiDoc {
+    CFormat0()
+    {
+        part = MakePart(0, 2);
+        midi->SetFileFormat(0);
+        CMidiTrack* master = part->GetTrack(0);
+        nine = AddNote(master->GetMeasureByIndex(0), 0, 100, 36, 9);
+        zero = AddNote(master->GetMeasureByIndex(1), 10, 600, 60, 0);  // crosses into a third system
+        tempo = AddEvent(master->GetMeasureByIndex(0), 0xFF, 0, CMidiTrackEvent::kMetaTempo);
+        text = AddEvent(master->GetMeasureByIndex(0), 0xFF, 5, 0x01);
+        master->SetEndOfTrackTime(part->GetEndTicks());
+        part->GetTrack(0)->SetNoteLength(zero, 600);
+    }
+    CMidiPart* part;
+    CTestNote* nine;
+    CTestNote* zero;
+    CMidiTrackEvent* tempo;
+    CMidiTrackEvent* text;
+};
+
+TEST(MidiModel, AFormat0TrackSplitsByChannel)
+{
+    CFormat0 f;
+    ASSERT_EQ(f.part->GetSystemCount(), 3);
+    f.midi->SplitFormat0Tracks(true);
+    EXPECT_EQ(f.midi->GetFileFormat(), 1);
+    ASSERT_EQ(f.part->GetTrackCount(), 3);
+    ExpectSlotsMatchTracks(*f.part);
+    CMidiTrack* channel0 = f.part->GetTrack(1);
+    CMidiTrack* channel9 = f.part->GetTrack(2);
+    EXPECT_EQ(f.zero->GetTrack(), channel0) << "channel 0 at index 1, whatever order the channels came in";
+    EXPECT_EQ(f.zero->GetNextPiece()->GetTrack(), channel0) << "every piece of the note moves";
+    EXPECT_EQ(f.zero->GetLastPiece()->GetEndEvent()->GetTrack(), channel0);
+    EXPECT_EQ(f.nine->GetTrack(), channel9);
+    EXPECT_EQ(f.tempo->GetTrack(), f.part->GetTrack(0)) << "the master track keeps the tempo";
+    EXPECT_EQ(f.text->GetTrack(), channel0) << "other events go to the first channel track";
+    ASSERT_NE(f.part->GetTrack(0)->GetEndOfTrack(), nullptr);
+    for (CMidiTrack* track : {channel0, channel9}) {
+        ASSERT_NE(track->GetEndOfTrack(), nullptr);
+        EXPECT_EQ(track->GetEndOfTrack()->GetAbsoluteTime(), f.part->GetTrack(0)->GetEndOfTrack()->GetAbsoluteTime());
+        EXPECT_EQ(track->GetMeasureCount(), 3);
+    }
+    f.midi->SplitFormat0Tracks(true);
+    EXPECT_EQ(f.part->GetTrackCount(), 3) << "only a format-0 model splits";
+}
+
+TEST(MidiModel, AFormat0TrackSplitsIntoOneTrack)
+{
+    CFormat0 f;
+    f.midi->SplitFormat0Tracks(false);
+    ASSERT_EQ(f.part->GetTrackCount(), 2);
+    EXPECT_EQ(f.zero->GetTrack(), f.part->GetTrack(1));
+    EXPECT_EQ(f.nine->GetTrack(), f.part->GetTrack(1));
+    EXPECT_EQ(f.text->GetTrack(), f.part->GetTrack(1));
+    EXPECT_EQ(f.tempo->GetTrack(), f.part->GetTrack(0));
+}
+
 TEST(MidiModel, SettingsClampAndDefault)
 {
     CMidiDoc d;
