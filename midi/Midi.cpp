@@ -18,6 +18,8 @@ namespace {
 constexpr std::int32_t kDefaultPortVolume = 0xCCCC;
 constexpr std::int32_t kMaxTransposition = 24;
 
+CMidi::PlayerFactory g_playerFactory = nullptr;
+
 }  // namespace
 
 CMidi::CMidi() : CMidiRangeSelectionObject(-1)
@@ -420,9 +422,51 @@ void CMidi::SetTransposition(std::int32_t semitones)
 
 // ---- Player ----
 
+void CMidi::SetPlayerFactory(PlayerFactory factory)
+{
+    g_playerFactory = factory;
+}
+
 void CMidi::SetPlayer(std::unique_ptr<IMidiPlayer> player)
 {
     m_player = std::move(player);
+}
+
+IMidiPlayer* CMidi::EnsurePlayer(bool withRecorder)
+{
+    if (!m_player && g_playerFactory)
+        m_player = g_playerFactory(*this);
+    if (m_player && withRecorder)
+        m_player->EnsureRecorder();
+    return m_player.get();
+}
+
+void CMidi::Play()
+{
+    if (IMidiPlayer* player = EnsurePlayer(false))
+        player->StartPlaying(false);
+}
+
+void CMidi::PlayShuttle()
+{
+    if (IMidiPlayer* player = EnsurePlayer(false))
+        player->StartPlaying(true);
+}
+
+void CMidi::Record(int recordType)
+{
+    if (IMidiPlayer* player = EnsurePlayer(true))
+        player->StartRecording(recordType);
+}
+
+bool CMidi::IsPlayerIdle() const
+{
+    return m_player && !m_player->IsPlaying() && !m_player->IsBusy();
+}
+
+bool CMidi::IsShuttleMode() const
+{
+    return m_player && m_player->IsPlaying() && m_player->IsShuttleMode();
 }
 
 bool CMidi::IsPlaying() const

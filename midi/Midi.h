@@ -133,9 +133,19 @@ public:
     std::int32_t GetCurrentPosition() const { return m_currentPosition; }
     void SetCurrentPosition(std::int32_t t) { m_currentPosition = t; }
 
-    // Player.
+    // Player. The playback engine installs the factory that makes a model's player on first use.
+    using PlayerFactory = std::unique_ptr<IMidiPlayer> (*)(CMidi& midi);
+    static void SetPlayerFactory(PlayerFactory factory);
     void SetPlayer(std::unique_ptr<IMidiPlayer> player);
+    // The player when there is one.
     IMidiPlayer* GetPlayer() const { return m_player.get(); }
+    // The player, made when missing (null without a factory), with its recorder when asked.
+    IMidiPlayer* EnsurePlayer(bool withRecorder);
+    void Play();
+    void PlayShuttle();
+    void Record(int recordType);
+    bool IsPlayerIdle() const;
+    bool IsShuttleMode() const;
     bool IsPlaying() const;
     bool IsRecording() const;
     void StopPlaying();

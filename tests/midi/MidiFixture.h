@@ -89,6 +89,19 @@ public:
         playing = false;
     }
     int Rewind() override { return ++rewinds; }
+    bool IsBusy() const override { return busy; }
+    bool IsShuttleMode() const override { return shuttle; }
+    void StartPlaying(bool shuttleMode) override
+    {
+        playing = true;
+        shuttle = shuttleMode;
+    }
+    void StartRecording(int recordType) override
+    {
+        playing = recording = true;
+        recordedType = recordType;
+    }
+    void EnsureRecorder() override { hasRecorder = true; }
     void OnTrackInserted(CMidiTrack* track) override { inserted.push_back(track); }
     void OnTrackRemoved(CMidiTrack* track) override { removed.push_back(track); }
     void OnEventRemoved(CMidiTrackEvent* event) override { eventsRemoved.push_back(event->GetId()); }
@@ -96,6 +109,10 @@ public:
 
     bool playing = false;
     bool recording = false;
+    bool busy = false;
+    bool shuttle = false;
+    bool hasRecorder = false;
+    int recordedType = -1;
     int stops = 0;
     int rewinds = 0;
     std::vector<CMidiTrack*> inserted, removed;

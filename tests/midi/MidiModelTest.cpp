@@ -285,6 +285,42 @@ TEST(MidiModel, AFormat0TrackSplitsIntoOneTrack)
     EXPECT_EQ(f.tempo->GetTrack(), f.part->GetTrack(0));
 }
 
+CFakePlayer* g_madePlayer = nullptr;
+
+std::unique_ptr<IMidiPlayer> MakeFakePlayer(CMidi&)
+{
+    auto player = std::make_unique<CFakePlayer>();
+    g_madePlayer = player.get();
+    return player;
+}
+
+TEST(MidiModel, PlayAndRecordGoThroughTheModelsPlayer)
+{
+    CMidiDoc d;
+    d.midi->Play();
+    EXPECT_EQ(d.midi->GetPlayer(), nullptr) << "no engine, no player";
+    CMidi::SetPlayerFactory(&MakeFakePlayer);
+    d.midi->PlayShuttle();
+    CMidi::SetPlayerFactory(nullptr);
+    ASSERT_EQ(d.midi->GetPlayer(), g_madePlayer);
+    EXPECT_TRUE(d.midi->IsPlaying());
+    EXPECT_TRUE(d.midi->IsShuttleMode());
+    EXPECT_FALSE(d.midi->IsPlayerIdle());
+    EXPECT_FALSE(g_madePlayer->hasRecorder);
+    d.midi->StopPlaying();
+    EXPECT_TRUE(d.midi->IsPlayerIdle());
+    EXPECT_FALSE(d.midi->IsShuttleMode());
+    g_madePlayer->busy = true;
+    EXPECT_FALSE(d.midi->IsPlayerIdle());
+    d.midi->Record(2);
+    EXPECT_TRUE(g_madePlayer->hasRecorder);
+    EXPECT_EQ(g_madePlayer->recordedType, 2);
+    EXPECT_TRUE(d.midi->IsRecording());
+    EXPECT_EQ(d.midi->StopPlayback(), 1) << "stops and answers the rewind";
+    d.midi->DetachPlayer();
+    EXPECT_EQ(d.midi->GetPlayer(), nullptr);
+}
+
 TEST(MidiModel, SettingsClampAndDefault)
 {
     CMidiDoc d;
