@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "midi/MidiMetaEOT.h"
+#include "midi/ScoreTwins.h"
+#include "score/ScoreSyncObject.h"
 #include "tests/midi/MidiFixture.h"
 #include "undo/OperationStack.h"
 
@@ -319,6 +321,47 @@ TEST(MidiModel, PlayAndRecordGoThroughTheModelsPlayer)
     EXPECT_EQ(d.midi->StopPlayback(), 1) << "stops and answers the rewind";
     d.midi->DetachPlayer();
     EXPECT_EQ(d.midi->GetPlayer(), nullptr);
+}
+
+// A score part with some staves, and a plain score object for the other twins.
+class CFakeScorePart : public CScoreSyncObject, public IScorePartTwin {
+public:
+    bool HasSystemManager() const override { return true; }
+    int GetNonOssiaStaffCount() const override { return staves; }
+    int staves = 2;
+};
+class CFakeScoreObject : public CScoreSyncObject {};
+
+TEST(MidiModel, ALinkedPartKeepsTheLinkedMeasuresOfARemovedSystemForTheScoreSide)
+{
+    CMidiDoc d;
+    CMidiPart* part = d.MakePart(1, 2);
+    CFakeScorePart scorePart;
+    CFakeScoreObject staffTwin, measureTwin;
+    part->LinkScorePartner(&scorePart);
+    part->GetTrack(1)->LinkScorePartner(&staffTwin);
+    CMidiSystem* system = part->GetSystem(1);
+    CMidiMeasure* linked = system->GetMeasure(1);
+    linked->LinkScorePartner(&measureTwin);
+    const std::int32_t masterMeasure = system->GetMeasure(0)->GetId();
+
+    EXPECT_TRUE(part->CanRemoveTrack(part->GetTrack(1)));
+    scorePart.staves = 1;
+    EXPECT_FALSE(part->CanRemoveTrack(part->GetTrack(1))) << "the last staff of a score part stays";
+
+    auto removed = part->RemoveSystem(system, false);
+    ASSERT_TRUE(removed);
+    EXPECT_EQ(part->GetTrack(0)->FindMeasureById(masterMeasure), nullptr) << "the master track's measure goes";
+    EXPECT_EQ(part->GetTrack(1)->GetMeasureCount(), 2) << "the linked measure waits for the score side";
+    EXPECT_EQ(linked->GetSystem(), nullptr) << "and no longer points at the removed system";
+    EXPECT_EQ(linked->GetTrack(), part->GetTrack(1));
+
+    CMidiTrackEvent* event = d.AddEvent(linked, 0xB0, 0, 7);
+    EXPECT_EQ(event->GetColumnName(1), "Voice") << "the channel column of a measure linked to the score";
+    EXPECT_EQ(d.AddEvent(part->GetTrack(0)->GetMeasureByIndex(0), 0xB0, 0)->GetColumnName(1), "Channel");
+    part->GetTrack(1)->RemoveMeasure(linked, true);
+    part->GetTrack(1)->LinkScorePartner(nullptr);
+    part->LinkScorePartner(nullptr);
 }
 
 TEST(MidiModel, SettingsClampAndDefault)
