@@ -215,6 +215,55 @@ CMidiTrackEvent* CMidiMeasure::FindEventById(std::int32_t id) const
     return nullptr;
 }
 
+CMidiTrackEvent* CMidiMeasure::FindNoteAt(std::int32_t start, int key) const
+{
+    for (CMidiTrackEvent* event : m_events) {
+        if (event->GetStatusKind() == CMidiTrackEvent::kNoteOn && event->GetStart() == start && event->GetKey() == key)
+            return event;
+    }
+    return nullptr;
+}
+
+void CMidiMeasure::UpdateKeyRange()
+{
+    m_lowestKey = m_highestKey = -1;
+    bool first = true;
+    for (const CMidiTrackEvent* event : m_events) {
+        if (event->GetStatusKind() != CMidiTrackEvent::kNoteOn)
+            continue;
+        const int key = event->GetKey();
+        if (first) {
+            m_lowestKey = m_highestKey = key;
+            first = false;
+            continue;
+        }
+        if (event->HasDuration() && static_cast<const CMidiDurationEvent*>(event)->GetLength() <= 0)
+            break;
+        m_lowestKey = std::min(m_lowestKey, key);
+        m_highestKey = std::max(m_highestKey, key);
+    }
+}
+
+void CMidiMeasure::AccumulateNoteKeys(std::int64_t& sum, int& count) const
+{
+    for (const CMidiTrackEvent* event : m_events) {
+        if (event->GetStatusKind() == CMidiTrackEvent::kNoteOn) {
+            sum += event->GetKey();
+            ++count;
+        }
+    }
+}
+
+void CMidiMeasure::RefreshVoiceUsage()
+{
+    std::fill(std::begin(m_voiceUsage), std::end(m_voiceUsage), 0);
+    for (const CMidiTrackEvent* event : m_events) {
+        const int voice = event->GetVoice();
+        if (event->GetStatusKind() == CMidiTrackEvent::kNoteOn && voice >= 0 && voice < 16)
+            m_voiceUsage[voice] = 1;
+    }
+}
+
 bool CMidiMeasure::AddEvent(CMidiTrackEvent* event)
 {
     if (!event)

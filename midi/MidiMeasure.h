@@ -53,6 +53,8 @@ public:
     CMidiTrackEvent* FindFirstEventFrom(std::int32_t time, int kind) const;
     CMidiTrackEvent* FindLastEventBefore(std::int32_t time, int kind) const;
     CMidiTrackEvent* FindEventById(std::int32_t id) const;
+    // The note-on with that start offset and key.
+    CMidiTrackEvent* FindNoteAt(std::int32_t start, int key) const;
 
     // Takes the event into the list (the measure owns it from now on) and keeps the list in event order.
     bool AddEvent(CMidiTrackEvent* event);
@@ -89,6 +91,17 @@ public:
     // no measure in this system, stays.
     void MoveEventsToChannelTracks(const std::vector<CMidiTrack*>& tracksByChannel, CMidiTrack* defaultTrack);
 
+    // The range of the note keys: from the first note-on, widened by the later ones up to the first of no
+    // length; -1 and -1 without notes.
+    void UpdateKeyRange();
+    int GetLowestKey() const { return m_lowestKey; }
+    int GetHighestKey() const { return m_highestKey; }
+    // Adds the keys of the note-ons to `sum` and their number to `count`.
+    void AccumulateNoteKeys(std::int64_t& sum, int& count) const;
+    // Which of the voices 0..15 have a note in the measure.
+    void RefreshVoiceUsage();
+    bool IsVoiceUsed(int voice) const { return voice >= 0 && voice < 16 && m_voiceUsage[voice] != 0; }
+
     bool IsMarkedDeep() const;
     bool HasEventWithState() const;
     // Clears the score twin link of every event.
@@ -115,5 +128,8 @@ private:
     std::vector<CMidiTrackEvent*> m_events;  // owned
     std::vector<CMidiNoteGroup*> m_groups;   // not owned
     bool m_rebuildPending = false;
+    int m_lowestKey = -1;
+    int m_highestKey = -1;
+    std::uint8_t m_voiceUsage[16] = {};
     std::uint8_t m_repeatLast = 0;
 };

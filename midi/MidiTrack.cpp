@@ -666,6 +666,18 @@ bool CMidiTrack::IsMarkedDeep() const
                                      [](const auto& measure) { return measure->IsMarkedDeep(); });
 }
 
+void CMidiTrack::UpdateKeyRange()
+{
+    m_lowestKey = m_highestKey = -1;
+    for (const auto& measure : m_measures) {
+        measure->UpdateKeyRange();
+        if (measure->GetLowestKey() < 0)
+            continue;
+        m_lowestKey = m_lowestKey < 0 ? measure->GetLowestKey() : std::min(m_lowestKey, measure->GetLowestKey());
+        m_highestKey = std::max(m_highestKey, measure->GetHighestKey());
+    }
+}
+
 void CMidiTrack::MoveEventsToChannelTracks(const std::vector<CMidiTrack*>& tracksByChannel, CMidiTrack* defaultTrack)
 {
     for (const auto& measure : m_measures)

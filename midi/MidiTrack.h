@@ -106,6 +106,10 @@ public:
     int GetNoteRefCount(CMidiInstrument* instrument) const;
 
     bool IsMarkedDeep() const;
+    // The note range over all measures (each measure's range refreshed first); -1 and -1 without notes.
+    void UpdateKeyRange();
+    int GetLowestKey() const { return m_lowestKey; }
+    int GetHighestKey() const { return m_highestKey; }
     void MoveEventsToChannelTracks(const std::vector<CMidiTrack*>& tracksByChannel, CMidiTrack* defaultTrack);
     // After the model's division changed: linked tracks leave it to their rebuild; the others keep every event at
     // its tick while the systems take their new lengths.
@@ -134,6 +138,8 @@ private:
     std::map<CMidiInstrument*, std::int32_t> m_instrumentCounts;
     std::map<CMidiInstrument*, std::int32_t> m_noteCounts;
     std::string m_name;
+    int m_lowestKey = -1;
+    int m_highestKey = -1;
     std::uint8_t m_master;
     int m_index = -1;
 };

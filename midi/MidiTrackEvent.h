@@ -88,6 +88,10 @@ public:
     virtual CMidiTrackEvent* InsertCopy(COperationTransaction& transaction, CMidiMeasure* measure, std::int32_t ticks);
     // The channel record that a channel event plays on, counted by its track; null for other events.
     virtual CMidiInstrument* GetChannelInstrument() const { return nullptr; }
+    // The key (0..127) of a note or key-pressure event; -1 for other events.
+    virtual int GetKey() const { return -1; }
+    // The voice (0..15) a note is written in; -1 when it has none.
+    virtual int GetVoice() const { return -1; }
     // The MIDI channel (0..15) of a channel event; -1 for other events.
     virtual int GetChannelNumber() const { return -1; }
     // The event's main value (a controller's value, a pressure, a bend, a tempo); 0 when the class has none.

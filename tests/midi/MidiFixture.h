@@ -32,6 +32,8 @@ public:
         SetStatusKind(kNoteOn);
     }
     int GetChannelNumber() const override { return m_channel; }
+    int GetKey() const override { return m_key; }
+    int GetVoice() const override { return voice; }
     std::unique_ptr<CMidiTrackEvent> Clone() const override
     {
         auto copy = std::make_unique<CTestNote>(GetId(), m_key, m_channel);
@@ -50,7 +52,7 @@ public:
     {
         return buffer.WriteByte(0x80) && buffer.WriteByte(m_key) && buffer.WriteByte(64);
     }
-    int GetKey() const { return m_key; }
+    int voice = -1;
 
 private:
     int m_key;

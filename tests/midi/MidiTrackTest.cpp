@@ -271,6 +271,33 @@ TEST(MidiTrack, EventsAreFoundAcrossMeasures)
     EXPECT_EQ(f.M(2)->FindEventById(c->GetId()), c);
 }
 
+TEST(MidiMeasure, KeyRangeStopsAtTheFirstNoteOfNoLength)
+{
+    CTrackFixture f;
+    EXPECT_EQ(f.M(0)->GetLowestKey(), -1);
+    f.AddNote(f.M(0), 0, 10, 60);
+    f.AddNote(f.M(0), 10, 10, 50);
+    f.AddNote(f.M(0), 20, 0, 70);
+    f.AddNote(f.M(0), 30, 10, 90);
+    f.AddNote(f.M(2), 0, 10, 40)->voice = 3;
+    f.M(0)->UpdateKeyRange();
+    EXPECT_EQ(f.M(0)->GetLowestKey(), 50);
+    EXPECT_EQ(f.M(0)->GetHighestKey(), 60) << "the note of no length ends the scan: 90 does not count";
+    f.track->UpdateKeyRange();
+    EXPECT_EQ(f.track->GetLowestKey(), 40);
+    EXPECT_EQ(f.track->GetHighestKey(), 60);
+    std::int64_t sum = 0;
+    int count = 0;
+    f.M(0)->AccumulateNoteKeys(sum, count);
+    EXPECT_EQ(sum, 270);
+    EXPECT_EQ(count, 4);
+    EXPECT_EQ(f.M(0)->FindNoteAt(10, 50)->GetStart(), 10);
+    EXPECT_EQ(f.M(0)->FindNoteAt(10, 51), nullptr);
+    f.M(2)->RefreshVoiceUsage();
+    EXPECT_TRUE(f.M(2)->IsVoiceUsed(3));
+    EXPECT_FALSE(f.M(2)->IsVoiceUsed(0));
+}
+
 TEST(MidiTrack, InstrumentsAreCountedWhileTheirEventsLieInTheTrack)
 {
     // The count keys the instrument by address only; a stand-in address serves.
