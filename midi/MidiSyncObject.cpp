@@ -17,3 +17,10 @@ CScoreSyncObject* CMidiSyncObject::Unlink()
     m_scorePartner = nullptr;
     return former;
 }
+
+void CMidiSyncObject::SetScorePartnerPointer(CScoreSyncObject* score)
+{
+    if (m_scorePartner && m_scorePartner != score && m_scorePartner->m_midiPartner == this)
+        m_scorePartner->m_midiPartner = nullptr;
+    m_scorePartner = score;
+}

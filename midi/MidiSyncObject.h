@@ -16,6 +16,12 @@ public:
 
     CScoreSyncObject* GetScorePartner() const { return m_scorePartner; }
 
+protected:
+    // Points this object at `score` (null: at nothing) without telling `score`; a former partner whose pointer
+    // still designates this object loses that pointer, so that no score object is left pointing at a MIDI object
+    // that no longer points back.
+    void SetScorePartnerPointer(CScoreSyncObject* score);
+
 private:
     friend class CScoreSyncObject;
     CScoreSyncObject* m_scorePartner = nullptr;  // not owned

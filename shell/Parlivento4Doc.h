@@ -10,6 +10,8 @@
 #include "undo/OperationTransaction.h"
 
 class CScore;
+class CHint;
+class CMidi;
 class IMidiPathRoot;
 class IScorePathRoot;
 
@@ -51,6 +53,16 @@ public:
     CScore* GetScore() const { return m_score.get(); }
     bool HasScore() const { return m_score != nullptr || m_scoreRoot != nullptr; }
 
+    // The MIDI model of the document, owned by it (the twin of its score, or the model of a MIDI file).
+    void SetMidi(std::unique_ptr<CMidi> midi);
+    CMidi* GetMidi() const { return m_midi.get(); }
+
+    // Passes a hint of the MIDI model to the document's MIDI views except `sender`; the views install their
+    // listener here.
+    using MidiViewsListener = std::function<void(void* sender, std::uint32_t code, CHint* hint)>;
+    void UpdateMidiViews(void* sender, std::uint32_t code, CHint* hint);
+    void SetMidiViewsListener(MidiViewsListener listener) { m_midiViewsListener = std::move(listener); }
+
     // Counts one edit (each push, undo and redo of a score document); the autosave installs its counter here.
     void OnEdit();
     void SetEditHook(std::function<void()> hook) { m_editHook = std::move(hook); }
@@ -63,5 +75,7 @@ private:
     IScorePathRoot* m_scoreRoot = nullptr;  // not owned
     IMidiPathRoot* m_midiRoot = nullptr;    // not owned
     std::function<void()> m_editHook;
-    std::unique_ptr<CScore> m_score;  // destroyed first, while the rest of the document still exists
+    std::unique_ptr<CScore> m_score;  // destroyed first (see the destructor)
+    MidiViewsListener m_midiViewsListener;
+    std::unique_ptr<CMidi> m_midi;    // destroyed right after the score
 };

@@ -1,0 +1,509 @@
+#include "midi/MidiMeasure.h"
+
+#include <algorithm>
+
+#include "midi/Midi.h"
+#include "midi/MidiMetaEOT.h"
+#include "midi/MidiNoteGroup.h"
+#include "midi/MidiOrder.h"
+#include "midi/MidiPart.h"
+#include "midi/MidiPlayerLink.h"
+#include "midi/MidiSystem.h"
+#include "midi/MidiTrack.h"
+#include "midi/MidiTrackEvent.h"
+#include "undo/MidiEventOps.h"
+#include "undo/MidiStructureOps.h"
+#include "undo/OperationTransaction.h"
+
+namespace {
+
+constexpr std::int32_t kRemoveMidiMeasure = 44177;
+
+}  // namespace
+
+CMidiMeasure::CMidiMeasure(std::int32_t id) : CMidiRangeSelectionObject(id) {}
+
+CMidiMeasure::~CMidiMeasure()
+{
+    RemoveAllNoteGroups();
+    // Events leave one by one: a deleted note takes its end marker along and a piece whose neighbour goes may
+    // gain one, so the list is taken from the front until it is empty.
+    while (!m_events.empty()) {
+        CMidiTrackEvent* event = m_events.front();
+        if (!event->Detach(this, true)) {
+            m_events.erase(m_events.begin());
+            delete event;
+        }
+    }
+}
+
+CMidiObject* CMidiMeasure::GetChild(int index) const
+{
+    return m_events[static_cast<std::size_t>(index)];
+}
+
+void CMidiMeasure::MarkRange(std::int32_t start, std::int32_t end, std::uint32_t channelMask)
+{
+    if (start >= GetLengthTicks()) {
+        // Nothing of the measure lies there. Marking everything instead (an unbounded range) would make a
+        // following cut delete the whole measure.
+        SetRange(-1, -1);
+        return;
+    }
+    SetRange(start, end);
+    Mark();
+    for (CMidiTrackEvent* event : m_events) {
+        if (start >= 0 && event->GetStart() < start)
+            continue;
+        if (end >= 0 && event->GetStart() > end)
+            break;
+        const int channel = event->GetChannelNumber();
+        if (channel >= 0 && !(channelMask & (1u << (channel & 15))))
+            continue;
+        event->Mark();
+    }
+}
+
+void CMidiMeasure::SetTrackAndSystem(CMidiTrack* track, CMidiSystem* system)
+{
+    m_track = track;
+    m_system = system;
+}
+
+CMidiMeasure* CMidiMeasure::GetPrevious() const
+{
+    return m_track ? m_track->GetPreviousMeasure(this) : nullptr;
+}
+
+CMidiMeasure* CMidiMeasure::GetNext() const
+{
+    return m_track ? m_track->GetNextMeasure(this) : nullptr;
+}
+
+std::int32_t CMidiMeasure::GetLengthTicks() const
+{
+    return m_system ? m_system->GetLengthTicks() : 0;
+}
+
+std::int32_t CMidiMeasure::GetTicksPerBeat() const
+{
+    return m_system ? m_system->GetTicksPerBeat() : 0;
+}
+
+std::int32_t CMidiMeasure::ScoreUnitsToTicks(std::int64_t units) const
+{
+    return m_system ? m_system->ScoreUnitsToTicks(units) : 0;
+}
+
+void CMidiMeasure::GetTimeSignature(int& numerator, int& denominator, int& clocks, int& thirtySeconds) const
+{
+    numerator = m_system ? m_system->GetNumerator() : 4;
+    denominator = m_system ? m_system->GetDenominator() : 4;
+    clocks = m_system ? m_system->GetClocksPerClick() : 120;
+    thirtySeconds = m_system ? m_system->GetThirtySecondsPerQuarter() : 8;
+}
+
+int CMidiMeasure::IndexOfEvent(const CMidiTrackEvent* event) const
+{
+    const auto found = std::find(m_events.begin(), m_events.end(), event);
+    return found == m_events.end() ? -1 : static_cast<int>(found - m_events.begin());
+}
+
+CMidiTrackEvent* CMidiMeasure::GetNextEvent(const CMidiTrackEvent* after) const
+{
+    if (!after)
+        return m_events.empty() ? nullptr : m_events.front();
+    const int index = IndexOfEvent(after);
+    if (index < 0 || index + 1 >= GetEventCount())
+        return nullptr;
+    return m_events[static_cast<std::size_t>(index + 1)];
+}
+
+CMidiTrackEvent* CMidiMeasure::GetPreviousEvent(const CMidiTrackEvent* before) const
+{
+    if (!before)
+        return m_events.empty() ? nullptr : m_events.back();
+    const int index = IndexOfEvent(before);
+    if (index <= 0)
+        return nullptr;
+    return m_events[static_cast<std::size_t>(index - 1)];
+}
+
+namespace {
+
+bool Matches(const CMidiTrackEvent* event, int status, int key)
+{
+    return event->GetStatusKind() == status && event->GetSubKind() == key;
+}
+
+}  // namespace
+
+CMidiTrackEvent* CMidiMeasure::FindEvent(const CMidiTrackEvent* after, int status, int key) const
+{
+    int from = 0;
+    if (after) {
+        from = IndexOfEvent(after);
+        if (from < 0)
+            return nullptr;
+        ++from;
+    }
+    for (std::size_t i = static_cast<std::size_t>(from); i < m_events.size(); ++i) {
+        if (Matches(m_events[i], status, key))
+            return m_events[i];
+    }
+    return nullptr;
+}
+
+CMidiTrackEvent* CMidiMeasure::FindEventBackward(const CMidiTrackEvent* before, int status, int key) const
+{
+    int from = GetEventCount() - 1;
+    if (before) {
+        from = IndexOfEvent(before);
+        if (from < 0)
+            return nullptr;
+        --from;
+    }
+    for (int i = from; i >= 0; --i) {
+        if (Matches(m_events[static_cast<std::size_t>(i)], status, key))
+            return m_events[static_cast<std::size_t>(i)];
+    }
+    return nullptr;
+}
+
+CMidiTrackEvent* CMidiMeasure::FindControlEvent(std::int32_t time, int status, int key) const
+{
+    for (CMidiTrackEvent* event : m_events) {
+        if (event->GetStart() >= time && Matches(event, status, key))
+            return event;
+    }
+    return nullptr;
+}
+
+CMidiTrackEvent* CMidiMeasure::FindLastControlEventBefore(std::int32_t time, int status, int key) const
+{
+    for (auto it = m_events.rbegin(); it != m_events.rend(); ++it) {
+        if ((*it)->GetStart() < time && Matches(*it, status, key))
+            return *it;
+    }
+    return nullptr;
+}
+
+CMidiTrackEvent* CMidiMeasure::FindFirstEventFrom(std::int32_t time, int kind) const
+{
+    for (CMidiTrackEvent* event : m_events) {
+        if (event->GetStartOf(kind) >= time)
+            return event;
+    }
+    return nullptr;
+}
+
+CMidiTrackEvent* CMidiMeasure::FindLastEventBefore(std::int32_t time, int kind) const
+{
+    for (auto it = m_events.rbegin(); it != m_events.rend(); ++it) {
+        if ((*it)->GetStartOf(kind) < time)
+            return *it;
+    }
+    return nullptr;
+}
+
+CMidiTrackEvent* CMidiMeasure::FindEventById(std::int32_t id) const
+{
+    for (CMidiTrackEvent* event : m_events) {
+        if (event->GetId() == id)
+            return event;
+    }
+    return nullptr;
+}
+
+CMidiTrackEvent* CMidiMeasure::FindNoteAt(std::int32_t start, int key) const
+{
+    for (CMidiTrackEvent* event : m_events) {
+        if (event->GetStatusKind() == CMidiTrackEvent::kNoteOn && event->GetStart() == start && event->GetKey() == key)
+            return event;
+    }
+    return nullptr;
+}
+
+void CMidiMeasure::UpdateKeyRange()
+{
+    m_lowestKey = m_highestKey = -1;
+    bool first = true;
+    for (const CMidiTrackEvent* event : m_events) {
+        if (event->GetStatusKind() != CMidiTrackEvent::kNoteOn)
+            continue;
+        const int key = event->GetKey();
+        if (first) {
+            m_lowestKey = m_highestKey = key;
+            first = false;
+            continue;
+        }
+        if (event->HasDuration() && static_cast<const CMidiDurationEvent*>(event)->GetLength() <= 0)
+            break;
+        m_lowestKey = std::min(m_lowestKey, key);
+        m_highestKey = std::max(m_highestKey, key);
+    }
+}
+
+void CMidiMeasure::AccumulateNoteKeys(std::int64_t& sum, int& count) const
+{
+    for (const CMidiTrackEvent* event : m_events) {
+        if (event->GetStatusKind() == CMidiTrackEvent::kNoteOn) {
+            sum += event->GetKey();
+            ++count;
+        }
+    }
+}
+
+void CMidiMeasure::RefreshVoiceUsage()
+{
+    std::fill(std::begin(m_voiceUsage), std::end(m_voiceUsage), 0);
+    for (const CMidiTrackEvent* event : m_events) {
+        const int voice = event->GetVoice();
+        if (event->GetStatusKind() == CMidiTrackEvent::kNoteOn && voice >= 0 && voice < 16)
+            m_voiceUsage[voice] = 1;
+    }
+}
+
+bool CMidiMeasure::AddEvent(CMidiTrackEvent* event)
+{
+    if (!event)
+        return false;
+    if (event->GetMeasure() != this)
+        return event->AttachToMeasure(this);  // records this measure as the owner and calls back
+    if (IndexOfEvent(event) >= 0) {
+        SortEvents();
+        return true;
+    }
+    m_events.push_back(event);
+    SortEvents();
+    CountInstrument(event, true);
+    if (auto* end = dynamic_cast<CMidiMetaEOT*>(event); end && m_track)
+        m_track->AdoptEndOfTrack(end);
+    return true;
+}
+
+bool CMidiMeasure::RemoveEvent(CMidiTrackEvent* event, bool del)
+{
+    if (!event)
+        return false;
+    if (event->GetMeasure() == this)
+        return event->Detach(this, del);  // clears the owner and calls back
+    const auto found = std::find(m_events.begin(), m_events.end(), event);
+    if (found == m_events.end())
+        return true;
+    if (CMidi* midi = m_track ? m_track->GetMidi() : nullptr; midi && midi->GetPlayer())
+        midi->GetPlayer()->OnEventRemoved(event);
+    m_events.erase(found);
+    CountInstrument(event, false);
+    if (del)
+        delete event;
+    return true;
+}
+
+void CMidiMeasure::InsertEventSorted(CMidiTrackEvent* event, CMidiTrackEvent* anchor)
+{
+    const auto found = std::find(m_events.begin(), m_events.end(), event);
+    if (found == m_events.end())
+        return;  // only events of this list are re-placed
+    m_events.erase(found);
+    const int anchorIndex = anchor ? IndexOfEvent(anchor) : -1;
+    if ((anchor && anchorIndex < 0) || m_events.empty()) {
+        m_events.push_back(event);
+    } else {
+        auto at = m_events.begin() + (anchorIndex + 1);
+        while (at != m_events.end() && EventBefore(*at, event))
+            ++at;
+        m_events.insert(at, event);
+    }
+    // A note's end marker follows its note.
+    if (event->HasDuration()) {
+        auto* end = static_cast<CMidiDurationEvent*>(event)->GetEndEvent();
+        if (end && end->GetMeasure() == this)
+            InsertEventSorted(end, event);
+    }
+}
+
+void CMidiMeasure::SortEvents()
+{
+    StableMergeSort(m_events, EventBefore);
+}
+
+void CMidiMeasure::SortEventsByWritten()
+{
+    StableMergeSort(m_events, EventBeforeByWrittenStart);
+}
+
+void CMidiMeasure::SortEventsBy(int kind)
+{
+    if (kind == 1)
+        SortEventsByWritten();
+    else
+        SortEvents();
+}
+
+void CMidiMeasure::RemoveAllEvents(bool del)
+{
+    RemoveAllNoteGroups();
+    while (!m_events.empty()) {
+        CMidiTrackEvent* event = m_events.front();
+        if (!event->Detach(this, del)) {
+            m_events.erase(m_events.begin());
+            CountInstrument(event, false);
+            if (del)
+                delete event;
+        }
+    }
+}
+
+bool CMidiMeasure::AddNoteGroup(CMidiNoteGroup* group)
+{
+    if (!group || std::find(m_groups.begin(), m_groups.end(), group) != m_groups.end())
+        return false;
+    // In front, so that a new group goes before those that compare equal to it.
+    m_groups.insert(m_groups.begin(), group);
+    StableMergeSort(m_groups, GroupBefore);
+    group->AddMeasure(this);
+    return true;
+}
+
+bool CMidiMeasure::RemoveNoteGroup(CMidiNoteGroup* group)
+{
+    const auto found = std::find(m_groups.begin(), m_groups.end(), group);
+    if (found == m_groups.end())
+        return false;
+    m_groups.erase(found);
+    group->RemoveMeasure(this);
+    return true;
+}
+
+void CMidiMeasure::RemoveAllNoteGroups()
+{
+    while (!m_groups.empty())
+        RemoveNoteGroup(m_groups.front());
+}
+
+void CMidiMeasure::MarkForRebuild(bool tellGroups)
+{
+    if (m_track && m_track->GetPart())
+        m_rebuildPending = true;
+    if (!tellGroups)
+        return;
+    const std::vector<CMidiNoteGroup*> groups = m_groups;
+    for (CMidiNoteGroup* group : groups)
+        group->OnMeasureChanged(this);
+}
+
+void CMidiMeasure::CountInstrument(CMidiTrackEvent* event, bool add)
+{
+    CMidiInstrument* instrument = event->GetChannelInstrument();
+    if (!m_track || !instrument)
+        return;
+    const bool noteOn = event->GetStatusKind() == CMidiTrackEvent::kNoteOn;
+    if (add) {
+        if (noteOn)
+            m_track->AddNoteChannelRecordRef(instrument);
+        else
+            m_track->AddChannelRecordRef(instrument);
+    } else {
+        if (noteOn)
+            m_track->ReleaseNoteChannelRecordRef(instrument);
+        else
+            m_track->ReleaseChannelRecordRef(instrument);
+    }
+}
+
+void CMidiMeasure::RegisterChannelRecords()
+{
+    for (CMidiTrackEvent* event : m_events)
+        CountInstrument(event, true);
+}
+
+void CMidiMeasure::ReleaseChannelRecords()
+{
+    for (CMidiTrackEvent* event : m_events)
+        CountInstrument(event, false);
+}
+
+void CMidiMeasure::MoveEventsToChannelTracks(const std::vector<CMidiTrack*>& tracksByChannel,
+                                             CMidiTrack* defaultTrack)
+{
+    constexpr int kInstrumentName = 0x04;
+    std::vector<CMidiTrackEvent*> events;
+    for (CMidiTrackEvent* event : m_events) {
+        if (!dynamic_cast<CMidiDurationEndEvent*>(event))
+            events.push_back(event);
+    }
+    CMidiTrack* master = m_track && m_track->GetPart() ? m_track->GetPart()->GetFirstTrack() : nullptr;
+    for (CMidiTrackEvent* event : events) {
+        const int channel = event->GetChannelNumber();
+        const bool meta = event->GetStatusKind() == CMidiTrackEvent::kMeta;
+        CMidiTrack* target = defaultTrack;
+        if (event->IsEndOfTrack()) {
+            target = m_track;
+        } else if (meta && (event->GetSubKind() == CMidiTrackEvent::kMetaTempo ||
+                            event->GetSubKind() == CMidiTrackEvent::kMetaTimeSignature)) {
+            target = master;
+        } else if (channel >= 0 && (!meta || event->GetSubKind() == kInstrumentName)) {
+            target = channel < static_cast<int>(tracksByChannel.size())
+                         ? tracksByChannel[static_cast<std::size_t>(channel)]
+                         : defaultTrack;
+        }
+        if (!target || target == m_track || !m_system)
+            continue;
+        CMidiMeasure* destination = m_system->GetMeasureOfTrack(target);
+        if (!destination || destination == this)
+            continue;
+        if (event->Detach(this, false))
+            destination->AddEvent(event);
+    }
+}
+
+bool CMidiMeasure::IsMarkedDeep() const
+{
+    return IsMarked() || std::any_of(m_events.begin(), m_events.end(), [](auto* e) { return e->IsMarked(); });
+}
+
+bool CMidiMeasure::HasEventWithState() const
+{
+    return std::any_of(m_events.begin(), m_events.end(), [](auto* e) { return e->GetState() != 0; });
+}
+
+void CMidiMeasure::UnlinkEvents()
+{
+    for (CMidiTrackEvent* event : m_events)
+        event->LinkScorePartner(nullptr);
+}
+
+void CMidiMeasure::ClearEventsOp(COperationTransaction& transaction)
+{
+    const bool keepEnd = m_track && m_track->GetScorePartner();
+    for (;;) {
+        // End markers go with their notes; a staff-linked track keeps its end of track.
+        CMidiTrackEvent* next = nullptr;
+        for (CMidiTrackEvent* event : m_events) {
+            if (dynamic_cast<CMidiDurationEndEvent*>(event) || (keepEnd && event->IsEndOfTrack()))
+                continue;
+            next = event;
+            break;
+        }
+        if (!next)
+            return;
+        if (next->GetOwnerGroup()) {
+            next->Detach(this, true);
+            continue;
+        }
+        if (!transaction.Add(std::make_unique<COpMidiEventDel>(next)))
+            return;  // the deletion was refused: stop rather than try the same event again
+    }
+}
+
+void CMidiMeasure::RemoveMeasureOp(COperationTransaction& transaction)
+{
+    CMidiTrack* track = m_track;
+    transaction.Begin(kRemoveMidiMeasure);
+    ClearEventsOp(transaction);
+    transaction.Add(std::make_unique<COpMidiMeasureDel>(this));  // deletes this measure
+    if (track)
+        track->UpdateEndOfTrack(transaction, false);
+    transaction.End();
+}

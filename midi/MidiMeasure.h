@@ -1,0 +1,135 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "midi/MidiObject.h"
+
+class CMidiNoteGroup;
+class CMidiSystem;
+class CMidiTrack;
+class CMidiTrackEvent;
+class COperationTransaction;
+
+// The cell where one track crosses one system, and the only owner of MIDI events: every event of the model lives
+// in exactly one measure, which keeps its list in event order at all times (EventBefore). Owned by its track; the
+// system only points to it from its slot for that track.
+class CMidiMeasure : public CMidiRangeSelectionObject {
+public:
+    explicit CMidiMeasure(std::int32_t id);
+    ~CMidiMeasure() override;
+
+    // Marks the measure and the events in [start, end] (offsets from the system start, -1 unbounded) whose channel
+    // passes the mask. A start at or past the measure's length marks nothing: the measure has no event there.
+    void MarkRange(std::int32_t start, std::int32_t end, std::uint32_t channelMask) override;
+
+    CMidiTrack* GetTrack() const { return m_track; }
+    CMidiSystem* GetSystem() const { return m_system; }
+    // Set by the track when it attaches or detaches the measure.
+    void SetTrackAndSystem(CMidiTrack* track, CMidiSystem* system);
+    CMidiMeasure* GetPrevious() const;
+    CMidiMeasure* GetNext() const;
+
+    // Forwarded to the system; 0 for a measure without one.
+    std::int32_t GetLengthTicks() const;
+    std::int32_t GetTicksPerBeat() const;
+    std::int32_t ScoreUnitsToTicks(std::int64_t units) const;
+    void GetTimeSignature(int& numerator, int& denominator, int& clocks, int& thirtySeconds) const;
+
+    int GetEventCount() const { return static_cast<int>(m_events.size()); }
+    CMidiTrackEvent* GetEvent(int index) const { return m_events[index]; }
+    const std::vector<CMidiTrackEvent*>& GetEvents() const { return m_events; }
+    int IndexOfEvent(const CMidiTrackEvent* event) const;
+    // The first event when `after` is null, null after the last.
+    CMidiTrackEvent* GetNextEvent(const CMidiTrackEvent* after) const;
+    // The last event when `before` is null, null before the first.
+    CMidiTrackEvent* GetPreviousEvent(const CMidiTrackEvent* before) const;
+
+    // Searches: the key is the event's sub-kind (meta type, controller number, 0 otherwise).
+    CMidiTrackEvent* FindEvent(const CMidiTrackEvent* after, int status, int key) const;
+    CMidiTrackEvent* FindEventBackward(const CMidiTrackEvent* before, int status, int key) const;
+    CMidiTrackEvent* FindControlEvent(std::int32_t time, int status, int key) const;
+    CMidiTrackEvent* FindLastControlEventBefore(std::int32_t time, int status, int key) const;
+    CMidiTrackEvent* FindFirstEventFrom(std::int32_t time, int kind) const;
+    CMidiTrackEvent* FindLastEventBefore(std::int32_t time, int kind) const;
+    CMidiTrackEvent* FindEventById(std::int32_t id) const;
+    // The note-on with that start offset and key.
+    CMidiTrackEvent* FindNoteAt(std::int32_t start, int key) const;
+
+    // Takes the event into the list (the measure owns it from now on) and keeps the list in event order.
+    bool AddEvent(CMidiTrackEvent* event);
+    // Takes the event out of the list and deletes it when `del` is set; an event that is not here is left alone.
+    bool RemoveEvent(CMidiTrackEvent* event, bool del);
+    // Moves one event (and a note's end event behind it) to its place: in front of the first event after `anchor`
+    // (from the start without anchor) that does not come before it.
+    void InsertEventSorted(CMidiTrackEvent* event, CMidiTrackEvent* anchor);
+    void SortEvents();
+    void SortEventsByWritten();
+    // kind 0: by played start, 1: by written start.
+    void SortEventsBy(int kind);
+    void RemoveAllEvents(bool del);
+
+    // Groups acting in this measure (not owned), by kind and start time. Either side may start the link.
+    bool AddNoteGroup(CMidiNoteGroup* group);
+    bool RemoveNoteGroup(CMidiNoteGroup* group);
+    void RemoveAllNoteGroups();
+    const std::vector<CMidiNoteGroup*>& GetNoteGroups() const { return m_groups; }
+
+    // Marks the measure for rebuilding (with `tellGroups`, its groups hear of the change); the part's
+    // regeneration takes the pending measures and clears the mark.
+    void MarkForRebuild(bool tellGroups);
+    bool IsRebuildPending() const { return m_rebuildPending; }
+    void ClearRebuildPending() { m_rebuildPending = false; }
+
+    // Counts the instruments of the events in the track's maps, or gives the counts back.
+    void RegisterChannelRecords();
+    void ReleaseChannelRecords();
+
+    // Moves the events to the tracks of their channels (a format-0 track split): channel events to
+    // tracksByChannel[channel] (defaultTrack beyond the table), tempo and time signatures to the part's master
+    // track, the end of track stays, everything else to defaultTrack. An event whose target is missing, or has
+    // no measure in this system, stays.
+    void MoveEventsToChannelTracks(const std::vector<CMidiTrack*>& tracksByChannel, CMidiTrack* defaultTrack);
+
+    // The range of the note keys: from the first note-on, widened by the later ones up to the first of no
+    // length; -1 and -1 without notes.
+    void UpdateKeyRange();
+    int GetLowestKey() const { return m_lowestKey; }
+    int GetHighestKey() const { return m_highestKey; }
+    // Adds the keys of the note-ons to `sum` and their number to `count`.
+    void AccumulateNoteKeys(std::int64_t& sum, int& count) const;
+    // Which of the voices 0..15 have a note in the measure.
+    void RefreshVoiceUsage();
+    bool IsVoiceUsed(int voice) const { return voice >= 0 && voice < 16 && m_voiceUsage[voice] != 0; }
+
+    bool IsMarkedDeep() const;
+    bool HasEventWithState() const;
+    // Clears the score twin link of every event.
+    void UnlinkEvents();
+
+    bool GetRepeatLast() const { return m_repeatLast != 0; }
+    void SetRepeatLast(bool repeat) { m_repeatLast = repeat ? 1 : 0; }
+
+    // Deletes the events with undo: of a staff-linked track the automatic program changes and the end of track
+    // stay; generated events go directly.
+    void ClearEventsOp(COperationTransaction& transaction);
+    // The step "Remove midi measure": clears the events and removes the measure with undo.
+    void RemoveMeasureOp(COperationTransaction& transaction);
+
+protected:
+    int GetChildCount() const override { return static_cast<int>(m_events.size()); }
+    CMidiObject* GetChild(int index) const override;
+
+private:
+    void CountInstrument(CMidiTrackEvent* event, bool add);
+
+    CMidiTrack* m_track = nullptr;    // not owned
+    CMidiSystem* m_system = nullptr;  // not owned
+    std::vector<CMidiTrackEvent*> m_events;  // owned
+    std::vector<CMidiNoteGroup*> m_groups;   // not owned
+    bool m_rebuildPending = false;
+    int m_lowestKey = -1;
+    int m_highestKey = -1;
+    std::uint8_t m_voiceUsage[16] = {};
+    std::uint8_t m_repeatLast = 0;
+};

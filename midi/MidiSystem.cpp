@@ -1,0 +1,368 @@
+#include "midi/MidiSystem.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "midi/Midi.h"
+#include "midi/MidiMeasure.h"
+#include "midi/MidiPart.h"
+#include "midi/MidiTrack.h"
+#include "midi/MidiTrackEvent.h"
+#include "midi/ScoreTwins.h"
+#include "score/ScoreSyncObject.h"
+#include "undo/MidiStructureOps.h"
+#include "undo/OperationTransaction.h"
+
+namespace {
+
+// units × division × 8 / 344064 turns a quarter (43008 units) into one division of ticks.
+constexpr std::int64_t kUnitsDivisor = 344064;
+
+}  // namespace
+
+std::int32_t ClampTicks(std::int64_t ticks)
+{
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(ticks, std::numeric_limits<std::int32_t>::min(),
+                                                               std::numeric_limits<std::int32_t>::max()));
+}
+
+CMidiSystem::CMidiSystem(std::int32_t id, CMidiPart* part) : CMidiObject(id), m_part(part)
+{
+    if (part)
+        m_measures.assign(static_cast<std::size_t>(part->GetTrackCount()), nullptr);
+}
+
+CMidiSystem::~CMidiSystem()
+{
+    LinkScorePartner(nullptr);
+}
+
+CMidiSystem* CMidiSystem::GetNext() const
+{
+    return m_part && m_index >= 0 ? m_part->GetSystem(m_index + 1) : nullptr;
+}
+
+CMidiSystem* CMidiSystem::GetPrevious() const
+{
+    return m_part && m_index > 0 ? m_part->GetSystem(m_index - 1) : nullptr;
+}
+
+std::int32_t CMidiSystem::GetDivision() const
+{
+    const CMidi* midi = m_part ? m_part->GetMidi() : nullptr;
+    return midi ? midi->GetDivision() : CMidi::kDefaultDivision;
+}
+
+std::int64_t CMidiSystem::DivisionTimes4Over(std::int64_t division) const
+{
+    // The denominator is at least 1 (refused below where it enters).
+    return division * m_numerator * 4 / std::max(m_denominator, 1);
+}
+
+std::int32_t CMidiSystem::GetTicksPerBeat() const
+{
+    return ClampTicks(std::int64_t{GetDivision()} * 4 / std::max(m_denominator, 1));
+}
+
+std::int32_t CMidiSystem::GetTicksPerMeasure() const
+{
+    if (!m_followsTimeSignature) {
+        if (const auto* column = dynamic_cast<const IScoreColumnTwin*>(GetScorePartner()))
+            return ScoreUnitsToTicks(column->GetWrittenLength());
+    }
+    return GetNominalTicksPerMeasure();
+}
+
+std::int32_t CMidiSystem::GetNominalTicksPerMeasure() const
+{
+    return ClampTicks(DivisionTimes4Over(GetDivision()));
+}
+
+std::int32_t CMidiSystem::GetLengthTicks() const
+{
+    return ClampTicks(std::int64_t{GetTicksPerMeasure()} * m_measureCount);
+}
+
+std::int32_t CMidiSystem::GetLengthAtDivision(std::int32_t division) const
+{
+    return ClampTicks(DivisionTimes4Over(division) * m_measureCount);
+}
+
+std::int32_t CMidiSystem::GetEndTick() const
+{
+    if (const CMidiSystem* next = GetNext())
+        return next->GetStart();
+    return ClampTicks(std::int64_t{m_start} + GetLengthTicks());
+}
+
+bool CMidiSystem::Contains(std::int32_t tick, bool atEnd) const
+{
+    const std::int32_t end = GetEndTick();
+    return tick >= m_start && (tick < end || (atEnd && tick == end));
+}
+
+std::int32_t CMidiSystem::ScoreUnitsToTicks(std::int64_t units) const
+{
+    return ClampTicks(units * GetDivision() * 8 / kUnitsDivisor);
+}
+
+std::int64_t CMidiSystem::TicksToScoreUnits(std::int64_t ticks) const
+{
+    return ticks * kUnitsDivisor / (std::int64_t{std::max(GetDivision(), 1)} * 8);
+}
+
+void CMidiSystem::TicksToBeats(std::int32_t ticks, std::int32_t& beats, std::int32_t& rest) const
+{
+    const std::int32_t perBeat = GetTicksPerBeat();
+    if (perBeat < 1) {
+        beats = 0;
+        rest = ticks;
+        return;
+    }
+    beats = ticks / perBeat;
+    rest = ticks % perBeat;
+}
+
+bool CMidiSystem::HasSameSignature(const CMidiSystem& other) const
+{
+    return m_numerator == other.m_numerator && m_denominator == other.m_denominator && m_clocks == other.m_clocks &&
+           m_thirtySeconds == other.m_thirtySeconds;
+}
+
+void CMidiSystem::SplitTime(std::int32_t ticks, std::int32_t& systems, std::int32_t& beats, std::int32_t& rest) const
+{
+    systems = 0;
+    const CMidiSystem* system = this;
+    std::int64_t remaining = ticks;
+    for (;;) {
+        const std::int32_t length = system->GetLengthTicks();
+        if (length <= 0 || remaining < length)
+            break;
+        remaining -= length;
+        ++systems;
+        const CMidiSystem* next = system->GetNext();
+        if (next && !system->HasSameSignature(*next)) {
+            std::int32_t more = 0;
+            next->SplitTime(ClampTicks(remaining), more, beats, rest);
+            systems += more;
+            return;
+        }
+        if (next)
+            system = next;  // past the last system the last one's length goes on
+    }
+    system->TicksToBeats(ClampTicks(remaining), beats, rest);
+}
+
+std::int32_t CMidiSystem::JoinTime(std::int32_t systems, std::int32_t beats, std::int32_t ticks) const
+{
+    std::int64_t time = 0;
+    const CMidiSystem* system = this;
+    while (systems > 0) {
+        time += system->GetLengthTicks();
+        --systems;
+        const CMidiSystem* next = system->GetNext();
+        if (next && !system->HasSameSignature(*next))
+            return ClampTicks(time + next->JoinTime(systems, beats, ticks));
+        if (next)
+            system = next;
+    }
+    return ClampTicks(time + std::int64_t{beats} * system->GetTicksPerBeat() + ticks);
+}
+
+void CMidiSystem::UpdateStartTicks()
+{
+    if (!m_part)
+        return;
+    m_part->StopPlaybackForEdit();
+    for (CMidiSystem* system = this; system; system = system->GetNext()) {
+        const CMidiSystem* previous = system->GetPrevious();
+        system->m_start = previous ? ClampTicks(std::int64_t{previous->m_start} + previous->GetLengthTicks()) : 0;
+    }
+}
+
+void CMidiSystem::SetMeasureCount(int count)
+{
+    m_measureCount = count > 0 ? count : 1;
+    UpdateStartTicks();
+}
+
+void CMidiSystem::SetFollowsTimeSignature(bool follows)
+{
+    const std::uint8_t value = follows ? 1 : 0;
+    if (value == m_followsTimeSignature)
+        return;
+    m_followsTimeSignature = value;
+    UpdateStartTicks();
+    RebuildMeasures();
+}
+
+void CMidiSystem::RebuildMeasures()
+{
+    for (CMidiMeasure* measure : m_measures) {
+        if (measure)
+            measure->MarkForRebuild(false);
+    }
+}
+
+bool CMidiSystem::SetTimeSignatureValues(int numerator, int denominator, int clocks, int thirtySeconds)
+{
+    if (numerator < 1 || denominator < 1)
+        return false;
+    for (CMidiSystem* system = this; system; system = system->GetNext()) {
+        if (system != this && system->GetTimeSignatureEvent())
+            break;
+        system->m_numerator = numerator;
+        system->m_denominator = denominator;
+        system->m_clocks = clocks;
+        system->m_thirtySeconds = thirtySeconds;
+    }
+    UpdateStartTicks();
+    // A system whose signature differs from the one before gets a time-signature event in its first measure;
+    // the time-signature event class makes that event (see its own file).
+    return true;
+}
+
+CMidiTrackEvent* CMidiSystem::GetTimeSignatureEvent() const
+{
+    const CMidiMeasure* first = GetFirstMeasure();
+    return first ? first->FindEvent(nullptr, CMidiTrackEvent::kMeta, CMidiTrackEvent::kMetaTimeSignature) : nullptr;
+}
+
+CMidiTrackEvent* CMidiSystem::SetTimeSignature(COperationTransaction& transaction, int numerator, int denominator)
+{
+    if (numerator != m_numerator || denominator != m_denominator || !GetTimeSignatureEvent())
+        return SetTimeSignatureWithUndo(transaction, numerator, denominator, m_clocks, m_thirtySeconds);
+    return GetTimeSignatureEvent();
+}
+
+CMidiTrackEvent* CMidiSystem::SetTimeSignatureWithUndo(COperationTransaction& transaction, int numerator,
+                                                       int denominator, int clocks, int thirtySeconds)
+{
+    CMidiTrackEvent* event = GetTimeSignatureEvent();
+    if (event && numerator == m_numerator && denominator == m_denominator && clocks == m_clocks &&
+        thirtySeconds == m_thirtySeconds)
+        return event;
+    if (numerator < 1 || denominator < 1)
+        return event;
+    transaction.Add(std::make_unique<COpMidiTimeSignatureChg>(this, numerator, denominator, clocks, thirtySeconds));
+    return GetTimeSignatureEvent();
+}
+
+CMidiTrackEvent* CMidiSystem::GetKeySignatureForTrack(int index) const
+{
+    if (!m_part || index < 0 || index >= m_part->GetTrackCount())
+        return nullptr;
+    const CMidiTrack* track = m_part->GetTrack(index);
+    if (CMidiTrackEvent* inForce =
+            track->FindControlEventAt(GetEndTick(), CMidiTrackEvent::kMeta, CMidiTrackEvent::kMetaKeySignature))
+        return inForce;
+    const CMidiMeasure* measure = GetMeasureOfTrack(track);
+    return measure ? measure->FindEvent(nullptr, CMidiTrackEvent::kMeta, CMidiTrackEvent::kMetaKeySignature)
+                   : nullptr;
+}
+
+CMidiTrackEvent* CMidiSystem::FindKeySignatureEvent() const
+{
+    for (int i = 0; m_part && i < m_part->GetTrackCount(); ++i) {
+        if (CMidiTrackEvent* event = GetKeySignatureForTrack(i))
+            return event;
+    }
+    return nullptr;
+}
+
+void CMidiSystem::RemoveKeySignatureForTrack(int index)
+{
+    CMidiTrackEvent* event = GetKeySignatureForTrack(index);
+    if (event && event->GetMeasure() && event->GetMeasure()->GetSystem() == this)
+        event->Detach(event->GetMeasure(), true);
+}
+
+CMidiMeasure* CMidiSystem::GetMeasureOfTrack(const CMidiTrack* track) const
+{
+    if (!track || !m_part || m_part->GetTrackIndex(track) < 0)
+        return nullptr;
+    const int index = track->GetIndex();
+    return index >= 0 && index < GetSlotCount() ? m_measures[static_cast<std::size_t>(index)] : nullptr;
+}
+
+CMidiMeasure* CMidiSystem::FindMeasureById(std::int32_t id) const
+{
+    for (CMidiMeasure* measure : m_measures) {
+        if (measure && measure->GetId() == id)
+            return measure;
+    }
+    return nullptr;
+}
+
+CMidiMeasure* CMidiSystem::GetFirstMeasure() const
+{
+    return m_measures.empty() ? nullptr : m_measures.front();
+}
+
+CMidiMeasure* CMidiSystem::GetMeasureBefore(const CMidiMeasure* measure) const
+{
+    const auto found = std::find(m_measures.begin(), m_measures.end(), measure);
+    if (found == m_measures.end() || found == m_measures.begin())
+        return nullptr;
+    return *(found - 1);
+}
+
+CMidiMeasure* CMidiSystem::GetMeasureAfter(const CMidiMeasure* measure) const
+{
+    const auto found = std::find(m_measures.begin(), m_measures.end(), measure);
+    if (found == m_measures.end() || found + 1 == m_measures.end())
+        return nullptr;
+    return *(found + 1);
+}
+
+void CMidiSystem::SetMeasure(int index, CMidiMeasure* measure)
+{
+    if (index >= 0 && index < GetSlotCount())
+        m_measures[static_cast<std::size_t>(index)] = measure;
+}
+
+void CMidiSystem::InsertMeasureSlot(int index)
+{
+    index = std::clamp(index, 0, GetSlotCount());
+    m_measures.insert(m_measures.begin() + index, nullptr);
+}
+
+void CMidiSystem::RemoveMeasureSlot(int index)
+{
+    if (index >= 0 && index < GetSlotCount())
+        m_measures.erase(m_measures.begin() + index);
+}
+
+void CMidiSystem::MoveFirstMeasureEvents(CMidiSystem* other)
+{
+    CMidiMeasure* from = GetFirstMeasure();
+    CMidiMeasure* to = other ? other->GetFirstMeasure() : nullptr;
+    if (!from || !to || from == to)
+        return;
+    while (from->GetEventCount() > 0) {
+        CMidiTrackEvent* event = from->GetEvent(0);
+        if (!event->Detach(from, false))
+            break;
+        to->AddEvent(event);
+    }
+}
+
+bool CMidiSystem::GetSelectedTrackRange(int* first, int* last) const
+{
+    bool any = false;
+    if (first && last)
+        *first = *last = 0;
+    for (int i = 0; i < GetSlotCount(); ++i) {
+        const CMidiMeasure* measure = m_measures[static_cast<std::size_t>(i)];
+        if (!measure || !measure->HasEventWithState())
+            continue;
+        any = true;
+        if (i == 0 || !first || !last)
+            continue;
+        if (*first == 0 || i < *first)
+            *first = i;
+        if (i > *last)
+            *last = i;
+    }
+    return any;
+}

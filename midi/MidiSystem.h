@@ -1,0 +1,120 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "midi/MidiObject.h"
+
+class CMidiMeasure;
+class CMidiPart;
+class CMidiTrack;
+class CMidiTrackEvent;
+class COperationTransaction;
+
+// The MIDI twin of one measure column of a score part: the time signature in force, the number of measures it
+// spans, its start tick, and one slot per track of the part for that track's measure (the tracks own the
+// measures). The systems of a part form a gapless timeline. Owned by its part.
+//
+// Time arithmetic: products are formed in 64 bits, so that no division a file can hold (1 to 32767 ticks per
+// quarter) and no time signature overflows; results are ticks of the model's 32-bit timeline.
+class CMidiSystem : public CMidiObject {
+public:
+    CMidiSystem(std::int32_t id, CMidiPart* part);
+    ~CMidiSystem() override;
+
+    CMidiPart* GetPart() const { return m_part; }
+    int GetIndex() const { return m_index; }
+    void SetIndex(int index) { m_index = index; }
+    CMidiSystem* GetNext() const;
+    CMidiSystem* GetPrevious() const;
+    std::int32_t GetDivision() const;
+
+    std::int32_t GetStart() const { return m_start; }
+    void SetStart(std::int32_t start) { m_start = start; }
+    int GetNumerator() const { return m_numerator; }
+    int GetDenominator() const { return m_denominator; }
+    int GetClocksPerClick() const { return m_clocks; }
+    int GetThirtySecondsPerQuarter() const { return m_thirtySeconds; }
+    int GetMeasureCount() const { return m_measureCount; }
+    bool FollowsTimeSignature() const { return m_followsTimeSignature != 0; }
+
+    // Time arithmetic.
+    std::int32_t GetTicksPerBeat() const;
+    // From the time signature, or from the linked column's written length when the system does not follow it.
+    std::int32_t GetTicksPerMeasure() const;
+    std::int32_t GetNominalTicksPerMeasure() const;
+    std::int32_t GetLengthTicks() const;
+    std::int32_t GetLengthAtDivision(std::int32_t division) const;
+    std::int32_t GetEndTick() const;
+    bool Contains(std::int32_t tick, bool atEnd) const;
+    // (units × division × 8) / 344064: 43008 units, a quarter, give one division of ticks.
+    std::int32_t ScoreUnitsToTicks(std::int64_t units) const;
+    // (ticks × 344064) / (division × 8).
+    std::int64_t TicksToScoreUnits(std::int64_t ticks) const;
+    void TicksToBeats(std::int32_t ticks, std::int32_t& beats, std::int32_t& rest) const;
+    // Splits a time from this system's start into whole systems, beats and ticks, counting over the following
+    // systems; beats are those of the system the time falls in.
+    void SplitTime(std::int32_t ticks, std::int32_t& systems, std::int32_t& beats, std::int32_t& rest) const;
+    // The inverse of SplitTime.
+    std::int32_t JoinTime(std::int32_t systems, std::int32_t beats, std::int32_t ticks) const;
+    bool HasSameSignature(const CMidiSystem& other) const;
+
+    // Timeline.
+    // Recomputes the starts of this and every later system of the part.
+    void UpdateStartTicks();
+    void SetMeasureCount(int count);
+    void SetFollowsTimeSignature(bool follows);
+    // Marks every measure of the system for rebuilding.
+    void RebuildMeasures();
+
+    // Time signature. Stores the four values here and in the following systems up to one whose first measure has
+    // a time-signature event of its own, then recomputes the starts. False (and nothing changes) for a numerator
+    // or denominator below 1.
+    bool SetTimeSignatureValues(int numerator, int denominator, int clocks, int thirtySeconds);
+    CMidiTrackEvent* GetTimeSignatureEvent() const;
+    // With undo; answers the time-signature event of the first measure afterwards (null when there is none).
+    CMidiTrackEvent* SetTimeSignature(COperationTransaction& transaction, int numerator, int denominator);
+    CMidiTrackEvent* SetTimeSignatureWithUndo(COperationTransaction& transaction, int numerator, int denominator,
+                                              int clocks, int thirtySeconds);
+
+    // Key signatures, per track: the key-signature event in force at this system's end on track `index` (else
+    // the first one of this system's measure of that track); null when there is none or no such track.
+    CMidiTrackEvent* GetKeySignatureForTrack(int index) const;
+    // The key signature of the first track that has one.
+    CMidiTrackEvent* FindKeySignatureEvent() const;
+    // Deletes the key-signature event of track `index` when it lies in this system.
+    void RemoveKeySignatureForTrack(int index);
+
+    // Measure slots, one per track of the part.
+    int GetSlotCount() const { return static_cast<int>(m_measures.size()); }
+    CMidiMeasure* GetMeasure(int index) const { return m_measures[index]; }
+    CMidiMeasure* GetMeasureOfTrack(const CMidiTrack* track) const;
+    CMidiMeasure* FindMeasureById(std::int32_t id) const;
+    CMidiMeasure* GetFirstMeasure() const;
+    CMidiMeasure* GetMeasureBefore(const CMidiMeasure* measure) const;
+    CMidiMeasure* GetMeasureAfter(const CMidiMeasure* measure) const;
+    void SetMeasure(int index, CMidiMeasure* measure);
+    void InsertMeasureSlot(int index);
+    void RemoveMeasureSlot(int index);
+    // Moves every event of this system's first measure into the first measure of `other`.
+    void MoveFirstMeasureEvents(CMidiSystem* other);
+    // Whether any measure holds an event with a non-zero state byte; the track slots from 1 that do.
+    bool GetSelectedTrackRange(int* first, int* last) const;
+
+private:
+    std::int64_t DivisionTimes4Over(std::int64_t division) const;
+
+    CMidiPart* m_part;                      // not owned: the part owns the system
+    std::vector<CMidiMeasure*> m_measures;  // not owned: the tracks own the measures
+    std::int32_t m_start = 0;
+    int m_numerator = 4;
+    int m_denominator = 4;
+    int m_clocks = 120;
+    int m_thirtySeconds = 8;
+    int m_measureCount = 1;
+    std::uint8_t m_followsTimeSignature = 1;
+    int m_index = -1;
+};
+
+// Saturates a 64-bit tick count into the model's 32-bit timeline.
+std::int32_t ClampTicks(std::int64_t ticks);

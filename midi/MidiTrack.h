@@ -1,0 +1,145 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "midi/MidiObject.h"
+
+class CMidi;
+class CMidiDurationEvent;
+class CMidiInstrument;
+class CMidiMeasure;
+class CMidiMetaEOT;
+class CMidiPart;
+class CMidiSystem;
+class CMidiTrackEvent;
+class COperationTransaction;
+
+// One row of a MIDI part: its measures, one per system, in system order (owned), holding the track's events. The
+// master track (index 0) carries tempo and time signatures; other tracks are twins of score staves, the part's
+// automatic drum track, or tracks of a MIDI file or a MIDI view. The track counts the instruments its events use,
+// keeps its end-of-track event last, and places events and notes across its measures.
+class CMidiTrack : public CMidiRangeSelectionObject {
+public:
+    CMidiTrack(std::int32_t id, CMidiPart* part, bool master);
+    ~CMidiTrack() override;
+
+    // Absolute ticks; a start at or past the part's end marks nothing.
+    void MarkRange(std::int32_t start, std::int32_t end, std::uint32_t channelMask) override;
+
+    CMidiPart* GetPart() const { return m_part; }
+    CMidi* GetMidi() const;
+    int GetIndex() const { return m_index; }
+    void SetIndex(int index) { m_index = index; }
+    bool IsMaster() const { return m_master != 0; }
+    bool IsDrumTrack() const;
+    // The part's first global track number plus the index; orders tracks of different parts.
+    int GetGlobalNumber() const;
+
+    // Measures. Each stops playback of the part first.
+    // Attaches the measure at the end; without a system, the part's system at the current measure count (one is
+    // appended when missing).
+    bool AppendMeasure(std::unique_ptr<CMidiMeasure> measure, CMidiSystem* system);
+    // Attaches the measure before the one at `index` (at the end for the count); false for an index outside
+    // 0..count or when there is no system for it.
+    bool InsertMeasure(int index, std::unique_ptr<CMidiMeasure> measure, CMidiSystem* system);
+    // Detaches the measure; with `del` deletes it and its events, else hands it back to the caller.
+    std::unique_ptr<CMidiMeasure> TakeMeasure(CMidiMeasure* measure, bool deleteEvents);
+    bool RemoveMeasure(CMidiMeasure* measure, bool del);
+    CMidiMeasure* GetFirstMeasure() const;
+    int GetMeasureCount() const { return static_cast<int>(m_measures.size()); }
+    CMidiMeasure* GetMeasureByIndex(int index) const;
+    int IndexOfMeasure(const CMidiMeasure* measure) const;
+    // Where a measure for `system` belongs in the list: after every measure of an earlier system.
+    int GetMeasurePositionFor(const CMidiSystem* system) const;
+    CMidiMeasure* FindMeasureById(std::int32_t id) const;
+    CMidiMeasure* GetNextMeasure(const CMidiMeasure* measure) const;
+    CMidiMeasure* GetPreviousMeasure(const CMidiMeasure* measure) const;
+    // This track's measure in the part's system containing the tick (the system end counts with `atEnd`).
+    CMidiMeasure* GetMeasureAt(std::int32_t tick, bool atEnd) const;
+    CMidiMeasure* GetOrCreateMeasureAt(COperationTransaction& transaction, std::int32_t tick, bool atEnd);
+    void SortAllMeasures(int kind);
+
+    // Events across measures.
+    CMidiTrackEvent* GetNextEvent(const CMidiTrackEvent* after) const;
+    CMidiTrackEvent* GetPreviousEvent(const CMidiTrackEvent* before) const;
+    // The latest event of that status and key that starts before the tick.
+    CMidiTrackEvent* FindControlEventAt(std::int32_t tick, int status, int key) const;
+    CMidiTrackEvent* FindEventAtTime(std::int32_t tick, int status, int key) const;
+    // Puts the event at an absolute tick (a note keeps its length); answers whether it now lies there. An event
+    // for whose tick the track has no measure stays where it was.
+    bool PlaceEvent(CMidiTrackEvent* event, std::int32_t tick, bool atEnd);
+    // Puts a note at a tick with a total length (negative: its current one) across as many measures as it needs.
+    bool PlaceNote(CMidiDurationEvent* note, std::int32_t tick, std::int32_t length);
+    // Lays the note's tie chain out over the measures for a total length.
+    bool SetNoteLength(CMidiDurationEvent* note, std::int32_t length);
+    // The move that undo operations perform: PlaceEvent; true when the event lies at the tick afterwards.
+    bool MoveEventToTime(CMidiTrackEvent* event, std::int32_t tick, bool atEnd);
+    // The later of the played and the written start of the last event before the end of track; -1 without events.
+    std::int32_t GetLastEventStart() const;
+
+    // End of track.
+    CMidiMetaEOT* GetEndOfTrack() const { return m_endOfTrack; }
+    void SetEndOfTrackTime(std::int32_t tick);
+    CMidiTrackEvent* UpdateEndOfTrack(COperationTransaction& transaction, bool toSystemEnd);
+    int PlaceEndOfTrackAtEnd();
+    // Adopts an end-of-track event that was added to one of the measures when the track has none.
+    void AdoptEndOfTrack(CMidiMetaEOT* event);
+    void ForgetEndOfTrack(const CMidiTrackEvent* event);
+
+    // Names.
+    std::string GetName() const;
+    // "%u: %s" (short, or a document of one part), else "Part %2u, Track %2u: %s".
+    std::string GetDisplayName(bool shortForm) const;
+    void SetOwnName(const std::string& name) { m_name = name; }
+    const std::string& GetOwnName() const { return m_name; }
+
+    // Instruments: counted while their channel events lie in the track's measures.
+    void AddChannelRecordRef(CMidiInstrument* instrument);
+    void ReleaseChannelRecordRef(CMidiInstrument* instrument);
+    void AddNoteChannelRecordRef(CMidiInstrument* instrument);
+    void ReleaseNoteChannelRecordRef(CMidiInstrument* instrument);
+    int GetChannelRecordRefCount(CMidiInstrument* instrument) const;
+    int GetNoteRefCount(CMidiInstrument* instrument) const;
+
+    bool IsMarkedDeep() const;
+    // The note range over all measures (each measure's range refreshed first); -1 and -1 without notes.
+    void UpdateKeyRange();
+    int GetLowestKey() const { return m_lowestKey; }
+    int GetHighestKey() const { return m_highestKey; }
+    void MoveEventsToChannelTracks(const std::vector<CMidiTrack*>& tracksByChannel, CMidiTrack* defaultTrack);
+    // After the model's division changed: linked tracks leave it to their rebuild; the others keep every event at
+    // its tick while the systems take their new lengths.
+    void RetimeForDivision(std::int32_t oldDivision);
+
+    // Undoable steps.
+    // "Add midi measure": a new measure for this track in `system`, then the end of track re-placed.
+    CMidiMeasure* InsertMeasureOp(COperationTransaction& transaction, CMidiSystem* system);
+    // "Remove midi track": every measure removed with undo, then the track.
+    bool RemoveTrackOp(COperationTransaction& transaction);
+
+protected:
+    int GetChildCount() const override { return static_cast<int>(m_measures.size()); }
+    CMidiObject* GetChild(int index) const override;
+
+private:
+    void AttachMeasure(std::vector<std::unique_ptr<CMidiMeasure>>::iterator where,
+                       std::unique_ptr<CMidiMeasure> measure, CMidiSystem* system);
+    bool IsScoreLinkedPart() const;
+    void StopPlaybackForEdit() const;
+    void SendHint(std::uint32_t code) const;
+
+    std::vector<std::unique_ptr<CMidiMeasure>> m_measures;
+    CMidiPart* m_part;                         // not owned
+    CMidiMetaEOT* m_endOfTrack = nullptr;      // not owned while it lies in a measure (which owns it)
+    std::map<CMidiInstrument*, std::int32_t> m_instrumentCounts;
+    std::map<CMidiInstrument*, std::int32_t> m_noteCounts;
+    std::string m_name;
+    int m_lowestKey = -1;
+    int m_highestKey = -1;
+    std::uint8_t m_master;
+    int m_index = -1;
+};

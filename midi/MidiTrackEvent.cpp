@@ -1,0 +1,481 @@
+#include "midi/MidiTrackEvent.h"
+
+#include "midi/Midi.h"
+#include "midi/MidiMeasure.h"
+#include "midi/MidiNoteGroup.h"
+#include "midi/MidiPart.h"
+#include "midi/MidiSystem.h"
+#include "midi/MidiTrack.h"
+#include "platform/Strings.h"
+#include "undo/MidiEventOps.h"
+#include "undo/OperationTransaction.h"
+
+namespace {
+
+// String-table ids of the event-list columns and of the status names.
+constexpr unsigned kColumnNames[] = {20708, 20711, 20709, 20710, 20718, 20712, 20713, 20714, 20715, 20716};
+constexpr unsigned kVoiceColumnName = 25005;
+
+unsigned StatusNameId(std::int32_t status)
+{
+    switch (status) {
+    case CMidiTrackEvent::kNoteOff: return 20485;
+    case CMidiTrackEvent::kNoteOn: return 20484;
+    case CMidiTrackEvent::kKeyPressure: return 20486;
+    case CMidiTrackEvent::kController: return 20487;
+    case CMidiTrackEvent::kProgramChange: return 20488;
+    case CMidiTrackEvent::kChannelPressure: return 20489;
+    case CMidiTrackEvent::kPitchBend: return 20490;
+    case CMidiTrackEvent::kSysEx:
+    case CMidiTrackEvent::kSysExContinuation: return 20491;
+    case CMidiTrackEvent::kMeta: return 20492;
+    default: return 0;
+    }
+}
+
+}  // namespace
+
+CMidiTrackEvent::CMidiTrackEvent(std::int32_t id) : CMidiObject(id) {}
+
+CMidiTrackEvent::~CMidiTrackEvent()
+{
+    const std::vector<CMidiNoteGroup*> groups = m_groups;
+    for (CMidiNoteGroup* group : groups)
+        group->RemoveNote(this);
+    if (CMidiNoteGroup* group = m_ownerGroup) {
+        m_ownerGroup = nullptr;
+        group->OnEventDeleted(this);
+    }
+    for (auto& [view, record] : m_viewData) {
+        if (record && record->event == this)
+            record->event = nullptr;
+    }
+    m_viewData.clear();
+    LinkScorePartner(nullptr);
+}
+
+bool CMidiTrackEvent::SetStart(std::int32_t ticks)
+{
+    m_start = ticks;
+    return true;
+}
+
+bool CMidiTrackEvent::SetWrittenStart(std::int32_t ticks)
+{
+    m_writtenStart = ticks;
+    return true;
+}
+
+bool CMidiTrackEvent::SetTimes(std::int32_t start, std::int32_t writtenStart)
+{
+    SetStart(start);
+    SetWrittenStart(writtenStart);
+    return true;
+}
+
+bool CMidiTrackEvent::AttachToMeasure(CMidiMeasure* measure)
+{
+    if (m_measure == measure)
+        return false;
+    if (m_measure)
+        Detach(m_measure, false);
+    m_measure = measure;
+    if (measure)
+        measure->AddEvent(this);
+    // The groups that list the event follow it into its new measure.
+    const std::vector<CMidiNoteGroup*> groups = m_groups;
+    for (CMidiNoteGroup* group : groups)
+        group->RegisterWithMeasures();
+    return true;
+}
+
+bool CMidiTrackEvent::Detach(CMidiMeasure* measure, bool del)
+{
+    if (!measure || measure != m_measure)
+        return false;
+    m_measure = nullptr;
+    measure->RemoveEvent(this, false);
+    if (del)
+        delete this;
+    return true;
+}
+
+std::uint32_t CMidiTrackEvent::GetStatus(int /*index*/) const
+{
+    return static_cast<std::uint32_t>(m_status);
+}
+
+bool CMidiTrackEvent::IsWritten(int variant) const
+{
+    return variant == 0 || m_ownerGroup == nullptr;
+}
+
+std::string CMidiTrackEvent::GetColumnName(int column) const
+{
+    if (column < 0 || column >= static_cast<int>(std::size(kColumnNames)))
+        return {};
+    if (column == 1 && m_measure && m_measure->GetScorePartner())
+        return platform::LoadString(kVoiceColumnName);
+    return platform::LoadString(kColumnNames[column]);
+}
+
+std::string CMidiTrackEvent::GetColumnText(int column, int variant) const
+{
+    if (column == 0) {
+        const unsigned id = StatusNameId(m_status);
+        return id ? platform::LoadString(id) : std::string();
+    }
+    if (column == 2 && m_measure) {
+        const CMidiTrack* track = GetTrack();
+        const CMidiPart* part = track ? track->GetPart() : nullptr;
+        const std::int32_t t = variant == 1 ? GetAbsoluteWrittenStart() : GetAbsoluteTime();
+        return part ? part->FormatTime(t) : std::to_string(t);
+    }
+    return {};
+}
+
+void CMidiTrackEvent::ResolveInstrument(COperationTransaction& /*transaction*/) {}
+
+bool CMidiTrackEvent::MoveToTime(COperationTransaction& transaction, std::int32_t ticks)
+{
+    if (!m_measure || ticks == GetAbsoluteTime())
+        return false;
+    CMidiTrack* track = GetTrack();
+    const bool moved = transaction.Add(std::make_unique<COpMidiEventTimeChg>(this, ticks, false));
+    if (track)
+        track->UpdateEndOfTrack(transaction, false);
+    return moved;
+}
+
+bool CMidiTrackEvent::Delete(COperationTransaction& transaction)
+{
+    CMidiTrack* track = GetTrack();
+    const bool deleted = transaction.Add(std::make_unique<COpMidiEventDel>(this));
+    if (deleted && track)
+        track->UpdateEndOfTrack(transaction, false);
+    return deleted;
+}
+
+CMidiTrackEvent* CMidiTrackEvent::InsertCopy(COperationTransaction& /*transaction*/, CMidiMeasure* /*measure*/,
+                                             std::int32_t /*ticks*/)
+{
+    return nullptr;
+}
+
+std::int32_t CMidiTrackEvent::GetAbsoluteTime() const
+{
+    const CMidiSystem* system = GetSystem();
+    return ClampTicks(std::int64_t{system ? system->GetStart() : 0} + m_start);
+}
+
+std::int32_t CMidiTrackEvent::GetAbsoluteWrittenStart() const
+{
+    if (!m_measure)
+        return 0;
+    const CMidiSystem* system = GetSystem();
+    return ClampTicks(std::int64_t{system ? system->GetStart() : 0} + m_writtenStart);
+}
+
+CMidiSystem* CMidiTrackEvent::GetSystem() const
+{
+    return m_measure ? m_measure->GetSystem() : nullptr;
+}
+
+CMidiTrack* CMidiTrackEvent::GetTrack() const
+{
+    return m_measure ? m_measure->GetTrack() : nullptr;
+}
+
+CMidi* CMidiTrackEvent::GetMidi() const
+{
+    const CMidiTrack* track = GetTrack();
+    return track ? track->GetMidi() : nullptr;
+}
+
+CMidiEventViewData* CMidiTrackEvent::GetViewData(const void* view) const
+{
+    const auto found = m_viewData.find(view);
+    return found == m_viewData.end() ? nullptr : found->second;
+}
+
+void CMidiTrackEvent::SetViewData(const void* view, CMidiEventViewData* record)
+{
+    m_viewData[view] = record;
+}
+
+void CMidiTrackEvent::RemoveViewData(const void* view)
+{
+    m_viewData.erase(view);
+}
+
+// ---- Duration events ----
+
+CMidiDurationEvent::CMidiDurationEvent(std::int32_t id, std::int32_t endStatus)
+    : CMidiTrackEvent(id), m_endStatus(endStatus)
+{
+}
+
+CMidiDurationEvent::~CMidiDurationEvent()
+{
+    // Leave the tie chain; the neighbours become ends of their own chains and update their end markers.
+    if (CMidiDurationEvent* previous = m_previousPiece) {
+        m_previousPiece = nullptr;
+        previous->m_nextPiece = nullptr;
+        previous->UpdateEndEvent();
+    }
+    if (CMidiDurationEvent* next = m_nextPiece) {
+        m_nextPiece = nullptr;
+        next->m_previousPiece = nullptr;
+        next->UpdateEndEvent();
+    }
+    if (m_endEvent && m_endEvent->m_event == this)
+        DropEndEvent();
+    m_endEvent = nullptr;
+}
+
+bool CMidiDurationEvent::SetStart(std::int32_t ticks)
+{
+    if (ticks == GetStart())
+        return true;
+    SetStartField(ticks);
+    UpdateEndEvent();
+    PlaceEndBehind();
+    return true;
+}
+
+bool CMidiDurationEvent::SetLength(std::int32_t ticks)
+{
+    if (ticks == m_length)
+        return true;
+    m_length = ticks;
+    UpdateEndEvent();
+    PlaceEndBehind();
+    return true;
+}
+
+bool CMidiDurationEvent::SetStartAndLength(std::int32_t start, std::int32_t length)
+{
+    SetStartField(start);
+    m_length = length;
+    UpdateEndEvent();
+    PlaceEndBehind();
+    return true;
+}
+
+void CMidiDurationEvent::PlaceEndBehind()
+{
+    if (!m_endEvent)
+        return;
+    m_endEvent->CMidiTrackEvent::SetStart(ClampTicks(std::int64_t{GetStart()} + m_length));
+    if (GetMeasure() && m_endEvent->GetMeasure() == GetMeasure())
+        GetMeasure()->InsertEventSorted(m_endEvent, this);
+}
+
+bool CMidiDurationEvent::SetWrittenStart(std::int32_t ticks)
+{
+    if (ticks == GetWrittenStart())
+        return true;
+    SetWrittenStartField(ticks);
+    if (m_endEvent)
+        m_endEvent->CMidiTrackEvent::SetWrittenStart(ClampTicks(std::int64_t{ticks} + m_writtenLength));
+    return true;
+}
+
+bool CMidiDurationEvent::SetWrittenLength(std::int32_t ticks)
+{
+    if (ticks == m_writtenLength)
+        return true;
+    m_writtenLength = ticks;
+    if (m_endEvent)
+        m_endEvent->CMidiTrackEvent::SetWrittenStart(ClampTicks(std::int64_t{GetWrittenStart()} + ticks));
+    return true;
+}
+
+bool CMidiDurationEvent::SetLengths(std::int32_t length, std::int32_t writtenLength)
+{
+    SetLength(length);
+    SetWrittenLength(writtenLength);
+    return true;
+}
+
+bool CMidiDurationEvent::AttachToMeasure(CMidiMeasure* measure)
+{
+    const bool attached = CMidiTrackEvent::AttachToMeasure(measure);
+    if (attached)
+        UpdateEndEvent();
+    return attached;
+}
+
+bool CMidiDurationEvent::Detach(CMidiMeasure* measure, bool del)
+{
+    const bool detached = CMidiTrackEvent::Detach(measure, del);
+    if (detached && !del)
+        UpdateEndEvent();
+    return detached;
+}
+
+void CMidiDurationEvent::UpdateEndEvent()
+{
+    if (!GetMeasure()) {
+        DropEndEvent();
+        return;
+    }
+    CMidiDurationEvent* last = GetLastPiece();
+    const bool wanted = !(GetScorePartner() && GetFirstPiece()->GetChainLength(0) <= 0);
+    const bool shouldOwn = last == this && wanted;
+    if (m_endEvent && !shouldOwn) {
+        if (last->m_endEvent || !wanted) {
+            DropEndEvent();
+            return;
+        }
+        CMidiDurationEndEvent* marker = m_endEvent;
+        m_endEvent = nullptr;
+        if (marker->GetMeasure() && marker->GetMeasure() != last->GetMeasure())
+            marker->Detach(marker->GetMeasure(), false);
+        last->SetEndEvent(marker);
+        return;
+    }
+    if (wanted && !last->m_endEvent && last->GetMeasure())
+        last->SetEndEvent(last->NewEndEvent().release());
+}
+
+void CMidiDurationEvent::SetEndEvent(CMidiDurationEndEvent* marker)
+{
+    m_endEvent = marker;
+    if (!marker)
+        return;
+    marker->m_event = this;
+    marker->SetTimes(ClampTicks(std::int64_t{GetStart()} + m_length),
+                     ClampTicks(std::int64_t{GetWrittenStart()} + m_writtenLength));
+    if (GetMeasure() && !marker->GetMeasure())
+        GetMeasure()->AddEvent(marker);
+    if (GetMeasure() && marker->GetMeasure() == GetMeasure())
+        GetMeasure()->InsertEventSorted(marker, this);
+}
+
+std::unique_ptr<CMidiDurationEndEvent> CMidiDurationEvent::NewEndEvent()
+{
+    CMidi* midi = GetMidi();
+    return std::make_unique<CMidiDurationEndEvent>(midi ? midi->NextObjectId() : 0, this);
+}
+
+void CMidiDurationEvent::DropEndEvent()
+{
+    CMidiDurationEndEvent* marker = m_endEvent;
+    if (!marker)
+        return;
+    m_endEvent = nullptr;
+    marker->m_event = nullptr;
+    if (marker->GetMeasure())
+        marker->Detach(marker->GetMeasure(), true);
+    else
+        delete marker;
+}
+
+void CMidiDurationEvent::SetNextPiece(CMidiDurationEvent* next)
+{
+    if (next == m_nextPiece || next == this)
+        return;
+    if (CMidiDurationEvent* old = m_nextPiece) {
+        m_nextPiece = nullptr;
+        old->m_previousPiece = nullptr;
+        old->UpdateEndEvent();
+    }
+    if (next && next->m_previousPiece) {
+        CMidiDurationEvent* formerPrevious = next->m_previousPiece;
+        formerPrevious->m_nextPiece = nullptr;
+        next->m_previousPiece = nullptr;
+        formerPrevious->UpdateEndEvent();
+    }
+    m_nextPiece = next;
+    if (next) {
+        next->m_previousPiece = this;
+        next->UpdateEndEvent();
+    }
+    UpdateEndEvent();
+}
+
+void CMidiDurationEvent::SetPreviousPiece(CMidiDurationEvent* previous)
+{
+    if (previous == m_previousPiece)
+        return;
+    if (m_previousPiece)
+        m_previousPiece->SetNextPiece(nullptr);
+    if (previous)
+        previous->SetNextPiece(this);
+    UpdateEndEvent();
+}
+
+CMidiDurationEvent* CMidiDurationEvent::GetFirstPiece()
+{
+    CMidiDurationEvent* piece = this;
+    while (piece->m_previousPiece && piece->m_previousPiece != this)
+        piece = piece->m_previousPiece;
+    return piece;
+}
+
+CMidiDurationEvent* CMidiDurationEvent::GetLastPiece()
+{
+    CMidiDurationEvent* piece = this;
+    while (piece->m_nextPiece && piece->m_nextPiece != this)
+        piece = piece->m_nextPiece;
+    return piece;
+}
+
+std::int32_t CMidiDurationEvent::GetChainLength(int variant) const
+{
+    std::int64_t sum = 0;
+    for (const CMidiDurationEvent* piece = this; piece; piece = piece->m_nextPiece)
+        sum += variant == 1 ? piece->m_writtenLength : piece->m_length;
+    return ClampTicks(sum);
+}
+
+// ---- End markers ----
+
+CMidiDurationEndEvent::CMidiDurationEndEvent(std::int32_t id, CMidiDurationEvent* event)
+    : CMidiTrackEvent(id), m_event(event)
+{
+    SetStatusKind(event ? event->GetEndStatus() : kNoteOff);
+    if (event)
+        SetTimes(ClampTicks(std::int64_t{event->GetStart()} + event->GetLength()),
+                 ClampTicks(std::int64_t{event->GetWrittenStart()} + event->GetWrittenLength()));
+}
+
+CMidiDurationEndEvent::~CMidiDurationEndEvent()
+{
+    if (m_event && m_event->m_endEvent == this)
+        m_event->m_endEvent = nullptr;
+}
+
+int CMidiDurationEndEvent::MessageCount() const
+{
+    return m_event ? m_event->MessageCount() : 1;
+}
+
+std::uint32_t CMidiDurationEndEvent::GetStatus(int index) const
+{
+    return m_event ? m_event->GetStatus(-index) : static_cast<std::uint32_t>(GetStatusKind());
+}
+
+std::uint32_t CMidiDurationEndEvent::PackMessage(int index) const
+{
+    return m_event ? m_event->PackMessage(-index) : static_cast<std::uint32_t>(GetStatusKind());
+}
+
+bool CMidiDurationEndEvent::Write(CMidiByteBuffer& buffer, int variant) const
+{
+    if (!m_event)
+        return false;
+    if (m_sourceNote && !m_event->IsWritten(variant))
+        return m_sourceNote->WriteEnd(buffer, variant);
+    return m_event->WriteEnd(buffer, variant);
+}
+
+bool CMidiDurationEndEvent::IsWritten(int variant) const
+{
+    if (!m_event)
+        return false;
+    if (m_sourceNote)
+        return true;
+    return m_event->IsWritten(variant);
+}

@@ -1,0 +1,234 @@
+#include "undo/MidiStructureOps.h"
+
+#include "midi/Midi.h"
+#include "midi/MidiMeasure.h"
+#include "midi/MidiPart.h"
+#include "midi/MidiSystem.h"
+#include "midi/MidiTrack.h"
+#include "shell/Parlivento4Doc.h"
+
+// ---- Division ----
+
+COpMidiDivisionChg::COpMidiDivisionChg(CMidi* midi, std::int32_t division)
+    : m_model(midi), m_oldDivision(midi ? midi->GetDivision() : CMidi::kDefaultDivision), m_newDivision(division)
+{
+    SetDepth(-1);
+}
+
+void COpMidiDivisionChg::SetDocument(CParlivento4Doc* document)
+{
+    CMidiAtomOperation::SetDocument(document);
+    if (document && document->GetMidi())
+        m_model = document->GetMidi();
+}
+
+std::unique_ptr<COperation> COpMidiDivisionChg::CreateInverse() const
+{
+    auto inverse = std::make_unique<COpMidiDivisionChg>(m_model, m_oldDivision);
+    inverse->m_oldDivision = m_newDivision;
+    CopyAddressTo(*inverse);
+    return inverse;
+}
+
+bool COpMidiDivisionChg::Execute()
+{
+    return m_model && m_model->SetDivision(m_newDivision);
+}
+
+// ---- Tracks ----
+
+COpMidiTrackIns::COpMidiTrackIns(CMidiPart* part, std::int32_t id, int index, std::string name)
+    : m_name(std::move(name)), m_index(index)
+{
+    SetPathFromPart(part);
+    SetPathId(CMidiPath::kTrack, static_cast<std::uint32_t>(id));
+    SetDepth(kToPart);
+}
+
+std::unique_ptr<COperation> COpMidiTrackIns::CreateInverse() const
+{
+    auto inverse = std::unique_ptr<COpMidiTrackDel>(new COpMidiTrackDel());
+    CopyAddressTo(*inverse);
+    inverse->SetDepth(kToTrack);
+    inverse->m_name = m_name;
+    inverse->m_index = m_index;
+    return inverse;
+}
+
+bool COpMidiTrackIns::Execute()
+{
+    if (!Resolve())
+        return false;
+    auto* part = Target<CMidiPart>(CMidiPath::kPart);
+    const auto id = static_cast<std::int32_t>(GetPath().ids[CMidiPath::kTrack]);
+    if (!part || part->FindTrackById(id))
+        return false;
+    auto track = std::make_unique<CMidiTrack>(id, part, false);
+    track->SetOwnName(m_name);
+    return part->InsertTrack(m_index, std::move(track));
+}
+
+COpMidiTrackDel::COpMidiTrackDel(CMidiTrack* track)
+    : m_name(track->GetName()), m_index(track->GetPart() ? track->GetPart()->GetTrackIndex(track) : 0)
+{
+    SetPathFromTrack(track);
+    SetDepth(kToTrack);
+}
+
+std::unique_ptr<COperation> COpMidiTrackDel::CreateInverse() const
+{
+    auto inverse = std::unique_ptr<COpMidiTrackIns>(new COpMidiTrackIns());
+    CopyAddressTo(*inverse);
+    inverse->SetDepth(kToPart);
+    inverse->m_name = m_name;
+    inverse->m_index = m_index;
+    return inverse;
+}
+
+bool COpMidiTrackDel::Execute()
+{
+    if (!Resolve())
+        return false;
+    auto* part = Target<CMidiPart>(CMidiPath::kPart);
+    auto* track = Target<CMidiTrack>(CMidiPath::kTrack);
+    return part && track && part->RemoveTrack(track, true);
+}
+
+// ---- Systems ----
+
+COpMidiSystemIns::COpMidiSystemIns(CMidiPart* part, std::int32_t id, int index) : m_index(index)
+{
+    SetPathFromPart(part);
+    SetPathId(CMidiPath::kSystem, static_cast<std::uint32_t>(id));
+    SetDepth(kToPart);
+}
+
+std::unique_ptr<COperation> COpMidiSystemIns::CreateInverse() const
+{
+    auto inverse = std::unique_ptr<COpMidiSystemDel>(new COpMidiSystemDel());
+    CopyAddressTo(*inverse);
+    inverse->SetDepth(kToSystem);
+    inverse->m_index = m_index;
+    return inverse;
+}
+
+bool COpMidiSystemIns::Execute()
+{
+    if (!Resolve())
+        return false;
+    auto* part = Target<CMidiPart>(CMidiPath::kPart);
+    const auto id = static_cast<std::int32_t>(GetPath().ids[CMidiPath::kSystem]);
+    if (!part || part->FindSystemById(id))
+        return false;
+    return part->AppendSystem(id, m_index, false) != nullptr;
+}
+
+COpMidiSystemDel::COpMidiSystemDel(CMidiSystem* system) : m_index(system->GetIndex())
+{
+    SetPathFromSystem(system, true);
+    SetDepth(kToSystem);
+}
+
+std::unique_ptr<COperation> COpMidiSystemDel::CreateInverse() const
+{
+    auto inverse = std::unique_ptr<COpMidiSystemIns>(new COpMidiSystemIns());
+    CopyAddressTo(*inverse);
+    inverse->SetDepth(kToPart);
+    inverse->m_index = m_index;
+    return inverse;
+}
+
+bool COpMidiSystemDel::Execute()
+{
+    if (!Resolve())
+        return false;
+    auto* part = Target<CMidiPart>(CMidiPath::kPart);
+    auto* system = Target<CMidiSystem>(CMidiPath::kSystem);
+    return part && system && part->RemoveSystem(system, false) != nullptr;
+}
+
+// ---- Measures ----
+
+COpMidiMeasureIns::COpMidiMeasureIns(CMidiTrack* track, CMidiSystem* system, std::int32_t id)
+{
+    SetPathFromTrack(track);
+    SetPathFromSystem(system, false);
+    SetPathId(CMidiPath::kMeasure, static_cast<std::uint32_t>(id));
+    SetDepth(kToTrack);
+}
+
+std::unique_ptr<COperation> COpMidiMeasureIns::CreateInverse() const
+{
+    auto inverse = std::unique_ptr<COpMidiMeasureDel>(new COpMidiMeasureDel());
+    CopyAddressTo(*inverse);
+    inverse->SetDepth(kToMeasure);
+    return inverse;
+}
+
+bool COpMidiMeasureIns::Execute()
+{
+    if (!Resolve())
+        return false;
+    auto* part = Target<CMidiPart>(CMidiPath::kPart);
+    auto* track = Target<CMidiTrack>(CMidiPath::kTrack);
+    auto* system = Target<CMidiSystem>(CMidiPath::kSystem);
+    const auto id = static_cast<std::int32_t>(GetPath().ids[CMidiPath::kMeasure]);
+    if (!part || !track || !system || part->GetSystemIndex(system) < 0 || track->FindMeasureById(id) ||
+        system->GetMeasureOfTrack(track))
+        return false;
+    return track->InsertMeasure(track->GetMeasurePositionFor(system), std::make_unique<CMidiMeasure>(id), system);
+}
+
+COpMidiMeasureDel::COpMidiMeasureDel(CMidiMeasure* measure)
+{
+    SetPathFromMeasure(measure);
+    SetDepth(kToMeasure);
+}
+
+std::unique_ptr<COperation> COpMidiMeasureDel::CreateInverse() const
+{
+    auto inverse = std::unique_ptr<COpMidiMeasureIns>(new COpMidiMeasureIns());
+    CopyAddressTo(*inverse);
+    inverse->SetDepth(kToTrack);
+    return inverse;
+}
+
+bool COpMidiMeasureDel::Execute()
+{
+    if (!Resolve())
+        return false;
+    auto* track = Target<CMidiTrack>(CMidiPath::kTrack);
+    auto* measure = Target<CMidiMeasure>(CMidiPath::kMeasure);
+    return track && measure && track->RemoveMeasure(measure, true);
+}
+
+// ---- Time signature ----
+
+COpMidiTimeSignatureChg::COpMidiTimeSignatureChg(CMidiSystem* system, int numerator, int denominator, int clocks,
+                                                 int thirtySeconds)
+    : m_old{system->GetNumerator(), system->GetDenominator(), system->GetClocksPerClick(),
+            system->GetThirtySecondsPerQuarter()},
+      m_new{numerator, denominator, clocks, thirtySeconds}
+{
+    SetPathFromSystem(system, true);
+    SetDepth(kToSystem);
+}
+
+std::unique_ptr<COperation> COpMidiTimeSignatureChg::CreateInverse() const
+{
+    auto inverse = std::unique_ptr<COpMidiTimeSignatureChg>(new COpMidiTimeSignatureChg());
+    CopyAddressTo(*inverse);
+    for (int i = 0; i < 4; ++i) {
+        inverse->m_old[i] = m_new[i];
+        inverse->m_new[i] = m_old[i];
+    }
+    return inverse;
+}
+
+bool COpMidiTimeSignatureChg::Execute()
+{
+    if (!Resolve())
+        return false;
+    auto* system = Target<CMidiSystem>(CMidiPath::kSystem);
+    return system && system->SetTimeSignatureValues(m_new[0], m_new[1], m_new[2], m_new[3]);
+}
