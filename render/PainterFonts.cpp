@@ -79,8 +79,10 @@ void CScorePainter::SetDC(IPaintDevice* device, std::int32_t fontSpacing)
 TLogFont CScorePainter::GetFontRecord(int number) const
 {
     const std::int32_t s = std::max(0, m_fontSpacing);
-    if (number >= 5 && number <= 10 && !m_documentSettings)
-        number = (number == 6 || number == 7) ? 3 : 1;
+    // Without document settings (no owner, or an owner without its options) the document fonts fall back.
+    const int fallback = (number == 6 || number == 7) ? 3 : 1;
+    if (number >= 5 && number <= 10 && (!m_documentSettings || !m_documentSettings->GetOptionSet()))
+        number = fallback;
     TLogFont record;
     switch (number) {
     case 0:
@@ -108,6 +110,8 @@ TLogFont CScorePainter::GetFontRecord(int number) const
         if (number >= 5 && number <= 10) {
             const TDocumentFont& group = kDocumentFonts[number - 5];
             record.faceName = m_documentSettings->GetOptionString(group.faceId);
+            if (record.faceName.empty() || record.faceName == "error")  // no usable face: the fallback's
+                record.faceName = GetFontRecord(fallback).faceName;
             record.weight = m_documentSettings->GetOptionBool(group.faceId + 1) ? kWeightBold : 0;
             record.italic = m_documentSettings->GetOptionBool(group.faceId + 2) ? 1 : 0;
             record.underline = m_documentSettings->GetOptionBool(group.faceId + 3) ? 1 : 0;

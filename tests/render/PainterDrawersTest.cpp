@@ -91,6 +91,13 @@ TEST_F(DrawersTest, DocumentFontsComeFromTheDocumentSettings)
     EXPECT_EQ(changed.underline, 1);
     EXPECT_EQ(changed.height, 200 * (31 * 160 / 75) / 100);
     EXPECT_TRUE(painter.GetFont(8).underline());
+    document.SetOptionString(8268, "");  // no face: the fallback font's face
+    EXPECT_EQ(painter.GetFontRecord(8).faceName, "Times New Roman");
+
+    IPropertiesOwner withoutSets;  // an owner whose sets were never made counts as no settings
+    painter.SetTextStyles(&withoutSets);
+    EXPECT_EQ(painter.GetFontRecord(9), painter.GetFontRecord(1));
+    EXPECT_EQ(painter.GetFontRecord(6), painter.GetFontRecord(3));
 }
 
 TEST_F(DrawersTest, TextFontsHaveTheCellHeightAsked)

@@ -361,3 +361,35 @@ TEST_F(PrimitivesTest, StaffLinesOnAnImage)
     EXPECT_EQ(qGray(image.pixel(50, 118)), 0);   // the thick bar at the origin (x 50)
     EXPECT_EQ(qGray(image.pixel(50, 90)), 255);  // nothing above the top line
 }
+
+// The QPainter device: rectangles leave their right and bottom edges out, and a figure drawn twice in the
+// exclusive-or raster mode is gone again.
+TEST(QPainterDevice, RectangleEdgesAndExclusiveOr)
+{
+    QImage image(100, 100, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter qp(&image);
+    CQPainterDevice device(qp);
+    device.SetPen({0, 0, kPenSolid});
+    device.SetBrush({0, false});
+    device.DrawRectangle(10, 10, 20, 20);
+    device.SetRasterMode(kRopXorPen);
+    device.SetPen({0xFFFFFF, 0, kPenSolid});
+    device.SetBrush({0xFFFFFF, false});
+    device.DrawRectangle(50, 50, 60, 60);
+    qp.end();
+    EXPECT_EQ(qGray(image.pixel(10, 10)), 0);
+    EXPECT_EQ(qGray(image.pixel(19, 19)), 0);
+    EXPECT_EQ(qGray(image.pixel(20, 15)), 255);
+    EXPECT_EQ(qGray(image.pixel(15, 20)), 255);
+    EXPECT_EQ(qGray(image.pixel(55, 55)), 0);  // white xor white
+
+    QPainter again(&image);
+    CQPainterDevice second(again);
+    second.SetRasterMode(kRopXorPen);
+    second.SetPen({0xFFFFFF, 0, kPenSolid});
+    second.SetBrush({0xFFFFFF, false});
+    second.DrawRectangle(50, 50, 60, 60);
+    again.end();
+    EXPECT_EQ(qGray(image.pixel(55, 55)), 255);
+}
