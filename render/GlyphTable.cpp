@@ -180,6 +180,7 @@ std::array<TGlyphEntry, CMusicFont::kGlyphCount> BuildTable()
     t[126] = Glyphs({"flag32ndUp"}, 0, kGraceFlag);
     t[127] = Glyphs({"flag32ndDown"}, 0, kGraceFlag);
     t[128] = Glyphs({"wiggleArpeggiatoUp"});
+    t[128].upright = true;
     t[139] = Glyphs({"noteheadXBlack"}, -0.5);
     t[140] = Glyphs({"noteheadDiamondBlack"}, -0.5);
     t[141] = Glyphs({"noteheadTriangleUpBlack"}, -0.5);
@@ -276,6 +277,8 @@ QRectF CMusicFont::GetBox(int id) const
         result = result.isNull() ? placed : result.united(placed);
         pen += m_advances.value(name).toDouble();
     }
+    if (entry->upright)  // turned a quarter counter-clockwise: x := -y, y := x
+        result = QRectF(QPointF(-result.bottom(), result.left()), QPointF(-result.top(), result.right()));
     return result;
 }
 

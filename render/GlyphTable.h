@@ -16,6 +16,9 @@ struct TGlyphEntry {
     double dy = 0;
     double scale = 1;
     bool isText = false;
+    // Drawn turned a quarter counter-clockwise, so that a glyph that SMuFL draws along a line runs upward (the
+    // arpeggio's wavy line).
+    bool upright = false;
 };
 
 // The glyph table and the music font behind it: Bravura, loaded once from the program folder
@@ -37,7 +40,7 @@ public:
     // The box of an entry in staff spaces with y upward (left, bottom) to (right, top), from the metadata;
     // empty when the metadata lacks one of its glyphs or for text entries.
     QRectF GetBox(int id) const;
-    // The advance width of an entry in staff spaces (0 when unknown).
+    // The advance width of an entry in staff spaces (0 when unknown); for an upright entry its advance upward.
     double GetAdvance(int id) const;
     // The SMuFL code point of a glyph name used by the table; 0 for names the table does not use.
     static char32_t CodePointOf(const QString& name);

@@ -64,6 +64,36 @@ void CLayoutRect::Draw(CScorePainter& painter, std::uint32_t state, const QRect*
     chunk->Draw(painter, *this, state, value);
 }
 
+void CLayoutRect::DrawChunk(CScorePainter& painter, const ILayoutRow* activeRow, std::uint32_t state,
+                            std::int32_t value)
+{
+    if (!chunk)
+        return;
+    CLayoutRectPool* rects = chunk->GetLayoutRectPool();
+    if (!rects)
+        return;
+    const CPageStaff* previous = painter.GetCurrentStaff();
+    for (std::int32_t member : chunk->GetLayoutRects()) {
+        if (member < 0 || member >= rects->Capacity())
+            continue;
+        CLayoutRect& rect = (*rects)[member];
+        if (rect.staff) {
+            painter.SelectStaff(rect.staff->GetPainterKey());
+            painter.LoadStaffOrigin();
+        }
+        const bool active = !activeRow || rect.staff == activeRow;
+        rect.Draw(painter, active ? (state | 0x08) : (state & ~0x08u), nullptr, value);
+    }
+    painter.SelectStaff(previous);
+    painter.LoadStaffOrigin();
+}
+
+void CLayoutRect::DrawConnector(CScorePainter& painter, const CLayoutRect* previous, const CLayoutRect* next)
+{
+    if (chunk && chunk->GetTypeTag() == MakeTag("vert"))
+        chunk->DrawLyricsConnections(painter, *this, previous, next);
+}
+
 void CLayoutRect::SetMarked()
 {
     if (chunk)

@@ -8,6 +8,7 @@ class CEditHandle;
 class CEditHandlePool;
 class CLayoutRect;
 class CLayoutRectPool;
+class CPageStaff;
 class CScorePainter;
 class ILayoutRow;
 class QRect;
@@ -21,6 +22,9 @@ public:
     // The object's lists of rectangles and handles: add an index, or remove it (clearing the record's link to
     // the object, and with `free` releasing the record into its pool).
     virtual void AddLayoutRect(CLayoutRectPool* pool, std::int32_t index) = 0;
+    // The object's rectangles (indices into its pool) and that pool; null before the first rectangle.
+    virtual std::vector<std::int32_t> GetLayoutRects() const = 0;
+    virtual CLayoutRectPool* GetLayoutRectPool() const = 0;
     virtual void RemoveLayoutRect(std::int32_t index, bool free) = 0;
     virtual void AddHandle(CEditHandlePool* pool, std::int32_t index) = 0;
     virtual void RemoveHandle(std::int32_t index, bool free) = 0;
@@ -31,6 +35,9 @@ public:
     virtual void MoveHandle(CEditHandle& handle, std::int32_t x, std::int32_t y, void* transaction) = 0;
     // Draws the part of the object in one rectangle.
     virtual void Draw(CScorePainter& painter, CLayoutRect& rect, std::uint32_t flags, std::int32_t extra) = 0;
+    // A vertical event draws its lyrics with the connections to the neighbouring lyrics rectangles of the row
+    // (either may be null); other objects draw nothing here.
+    virtual void DrawLyricsConnections(CScorePainter&, CLayoutRect&, const CLayoutRect*, const CLayoutRect*) {}
     virtual bool AcceptsTool(std::uint32_t modeFlags, std::int32_t toolId, std::int32_t extra,
                              const CLayoutRect& rect) const = 0;
 
@@ -54,6 +61,8 @@ public:
 class ILayoutRow {
 public:
     virtual ~ILayoutRow() = default;
+    // The key under which the row's staff was added to the painter (the page staff itself).
+    virtual const CPageStaff* GetPainterKey() const = 0;
     virtual void RemoveRect(std::int32_t index) = 0;
     virtual void RemoveHandle(std::int32_t index) = 0;
     virtual std::int32_t GetLineSpacing() const = 0;
@@ -132,6 +141,12 @@ public:
     // Unlinks the rectangle from its object and row and marks it free; the caller frees the index.
     void Release();
     void Draw(CScorePainter& painter, std::uint32_t flags, const QRect* clip, std::int32_t extra);
+    // Draws every rectangle of this rectangle's object on its own row (the editor redraws one object on all
+    // rows it occupies): state 8 is set for the active row, or for every row when none is given; the painter's
+    // staff is selected again afterwards.
+    void DrawChunk(CScorePainter& painter, const ILayoutRow* activeRow, std::uint32_t flags, std::int32_t extra);
+    // Only for a vertical event: its lyrics with the connections to the previous and next lyrics rectangles.
+    void DrawConnector(CScorePainter& painter, const CLayoutRect* previous, const CLayoutRect* next);
     void SetMarked();
     void ClearMarked();
     bool AcceptsTool(std::uint32_t modeFlags, std::int32_t toolId, std::int32_t extra) const;

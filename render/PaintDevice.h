@@ -71,6 +71,8 @@ public:
     virtual void DrawPolygon(const QPolygon& points) = 0;
     // Text in the text colour, baseline at y, left edge at x.
     virtual void DrawText(int x, int y, const QFont& font, const QString& text) = 0;
+    // The same turned by `degrees` counter-clockwise about (x, y): with 90 the baseline runs upward.
+    virtual void DrawRotatedText(int x, int y, const QFont& font, const QString& text, int degrees) = 0;
     // Part (sourceX, sourceY, width, height) of the image at (x, y), leaving out pixels of the transparent colour.
     virtual void DrawImage(int x, int y, const QImage& image, int sourceX, int sourceY, int width, int height,
                            COLORREF transparent) = 0;

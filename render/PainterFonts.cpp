@@ -212,8 +212,12 @@ void CScorePainter::DrawGlyph(int id, int x, int y, int align)
         originY = y + box.bottom() * unit;  // the glyph's highest point on y
         break;
     }
-    m_fontDevice->DrawText(static_cast<int>(std::lround(originX)), static_cast<int>(std::lround(originY)), font,
-                           entry->text);
+    const int left = static_cast<int>(std::lround(originX));
+    const int baseline = static_cast<int>(std::lround(originY));
+    if (entry->upright)
+        m_fontDevice->DrawRotatedText(left, baseline, font, entry->text, 90);
+    else
+        m_fontDevice->DrawText(left, baseline, font, entry->text);
 }
 
 void CScorePainter::DrawAlignedText(int x, int y, int number, const QString& text, int align)
@@ -464,9 +468,10 @@ void CScorePainter::DrawArpeggioGlyphs(int x, int top, int bottom, bool arrow)
 {
     if (!m_fontDevice)
         return;
+    // The wavy line's pieces join at their advance, so that is the height each piece adds.
     const QRectF box = CMusicFont::Instance().GetBox(128);
     const int bw = static_cast<int>(box.width() * m_fontSpacing);
-    const int bh = static_cast<int>(box.height() * m_fontSpacing);
+    const int bh = static_cast<int>(CMusicFont::Instance().GetAdvance(128) * m_fontSpacing);
     if (bh <= 0 || bw <= 0)
         return;  // empty metrics: the height is the loop's step and a divisor
     const int f = (bh - (bottom - top) % bh) / 2;

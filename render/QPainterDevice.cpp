@@ -102,6 +102,15 @@ void CQPainterDevice::DrawText(int x, int y, const QFont& font, const QString& t
     m_painter.drawText(QPointF(x, y), text);
 }
 
+void CQPainterDevice::DrawRotatedText(int x, int y, const QFont& font, const QString& text, int degrees)
+{
+    m_painter.save();
+    m_painter.translate(x, y);
+    m_painter.rotate(-degrees);
+    DrawText(0, 0, font, text);
+    m_painter.restore();
+}
+
 void CQPainterDevice::DrawImage(int x, int y, const QImage& image, int sourceX, int sourceY, int width, int height,
                                 COLORREF transparent)
 {

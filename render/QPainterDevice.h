@@ -16,6 +16,7 @@ public:
     void DrawPolyline(const QPolygon& points) override;
     void DrawPolygon(const QPolygon& points) override;
     void DrawText(int x, int y, const QFont& font, const QString& text) override;
+    void DrawRotatedText(int x, int y, const QFont& font, const QString& text, int degrees) override;
     void DrawImage(int x, int y, const QImage& image, int sourceX, int sourceY, int width, int height,
                    COLORREF transparent) override;
     void SetClip(const QRegion& region) override;

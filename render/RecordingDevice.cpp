@@ -48,6 +48,12 @@ void CRecordingDevice::DrawText(int x, int y, const QFont& font, const QString& 
     call.text = text;
 }
 
+void CRecordingDevice::DrawRotatedText(int x, int y, const QFont& font, const QString& text, int degrees)
+{
+    DrawText(x, y, font, text);
+    m_calls.back().rotation = degrees;
+}
+
 void CRecordingDevice::DrawImage(int x, int y, const QImage&, int sourceX, int sourceY, int width, int height,
                                  COLORREF)
 {

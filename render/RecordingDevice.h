@@ -22,6 +22,7 @@ public:
         QFont font;
         QString text;
         QRegion region;
+        int rotation = 0;  // degrees counter-clockwise of a text
         TPen pen;
         TBrush brush;
         COLORREF textColour = 0;
@@ -33,6 +34,7 @@ public:
     void DrawPolyline(const QPolygon& points) override;
     void DrawPolygon(const QPolygon& points) override;
     void DrawText(int x, int y, const QFont& font, const QString& text) override;
+    void DrawRotatedText(int x, int y, const QFont& font, const QString& text, int degrees) override;
     void DrawImage(int x, int y, const QImage& image, int sourceX, int sourceY, int width, int height,
                    COLORREF transparent) override;
     void SetClip(const QRegion& region) override;

@@ -63,6 +63,14 @@ void DrawPhrase(CScorePainter& painter)
     painter.DrawClef(7, x + 3 * d, 32770, false);
     painter.DrawClef(8, x + 8 * d, 32774, false);
     painter.DrawClef(4, x + 13 * d, 32772, false);
+    // A chord with an arpeggio before it.
+    const int chordX = x + 18 * d;
+    for (std::int32_t step : {32768, 32770, 32772, 32775})
+        painter.DrawNoteHead(chordX, 4, step, false, 0);
+    painter.DrawStem(chordX + 9 * d / 8, 4, 32768, 32775, 0x700, false, 0);
+    painter.SetDC(painter.GetDevice(), painter.GetStaffSpacing());
+    painter.DrawArpeggioGlyphs(painter.DeviceX(chordX) - painter.GetStaffSpacing() / 4, painter.StaffStepToY(32776),
+                               painter.StaffStepToY(32767), true);
 }
 
 }  // namespace

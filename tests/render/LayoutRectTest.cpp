@@ -17,7 +17,18 @@ public:
     {
     }
 
-    void AddLayoutRect(CLayoutRectPool*, std::int32_t index) override { rects.push_back(index); }
+    void AddLayoutRect(CLayoutRectPool* owner, std::int32_t index) override
+    {
+        pool = owner;
+        rects.push_back(index);
+    }
+    std::vector<std::int32_t> GetLayoutRects() const override { return rects; }
+    CLayoutRectPool* GetLayoutRectPool() const override { return pool; }
+    void DrawLyricsConnections(CScorePainter&, CLayoutRect&, const CLayoutRect* previous,
+                               const CLayoutRect* next) override
+    {
+        connections.emplace_back(previous, next);
+    }
     void RemoveLayoutRect(std::int32_t index, bool) override { std::erase(rects, index); }
     void AddHandle(CEditHandlePool*, std::int32_t index) override { handles.push_back(index); }
     void RemoveHandle(std::int32_t index, bool) override { std::erase(handles, index); }
@@ -49,6 +60,8 @@ public:
     std::vector<std::pair<std::int32_t, std::int32_t>> moves;
     std::vector<std::uint32_t> drawnFlags;
     std::vector<bool> memberMarks;
+    std::vector<std::pair<const CLayoutRect*, const CLayoutRect*>> connections;
+    CLayoutRectPool* pool = nullptr;
     bool selected = false;
     bool marked = false;
     bool hidden = false;
@@ -63,6 +76,8 @@ private:
 // A staff row with measures of 1000 page units starting at its origin 500.
 class FakeRow : public ILayoutRow {
 public:
+    explicit FakeRow(const CPageStaff* key = nullptr) : m_key(key) {}
+    const CPageStaff* GetPainterKey() const override { return m_key; }
     void RemoveRect(std::int32_t index) override { removedRects.push_back(index); }
     void RemoveHandle(std::int32_t index) override { removedHandles.push_back(index); }
     std::int32_t GetLineSpacing() const override { return 360; }
@@ -91,7 +106,19 @@ public:
     std::vector<std::int32_t> removedHandles;
     std::vector<std::pair<std::int32_t, std::int32_t>> drags;
     bool hidden = false;
+
+private:
+    const CPageStaff* m_key;
 };
+
+// A rectangle of the given size from the pool, listed on the row and owned by the object.
+CLayoutRect& PlaceRect(CLayoutRectPool& pool, ILayoutRow* row, ILayoutChunk* chunk, std::int32_t size)
+{
+    CLayoutRect& rect = pool[pool.Allocate()];
+    rect.staff = row;
+    rect.Set(chunk, 0, 0, size, size, 0);
+    return rect;
+}
 
 }  // namespace
 
@@ -222,12 +249,8 @@ TEST(LayoutRect, BarlinesOnHiddenRowsGetNoHandles)
     FakeRow row;
     FakeChunk barline(MakeTag("brln"));
     FakeChunk stem;
-    CLayoutRect& barRect = rects[rects.Allocate()];
-    barRect.staff = &row;
-    barRect.Set(&barline, 0, 0, 10, 10, 0);
-    CLayoutRect& stemRect = rects[rects.Allocate()];
-    stemRect.staff = &row;
-    stemRect.Set(&stem, 0, 0, 10, 10, 0);
+    CLayoutRect& barRect = PlaceRect(rects, &row, &barline, 10);
+    CLayoutRect& stemRect = PlaceRect(rects, &row, &stem, 10);
     std::vector<std::int32_t> list;
     row.hidden = true;
     barRect.AddChunkHandles(handles, list);
@@ -323,4 +346,38 @@ TEST(EditHandle, MovesGoThroughMeasuresOrTheRowOrigin)
     measureChunk.selected = false;
     own.DragTo(1600, 40, nullptr);
     EXPECT_EQ(measureChunk.moves.back(), std::make_pair(100, 40));
+}
+
+TEST(LayoutRect, DrawChunkDrawsTheObjectOnEveryRowAndConnectorsOnlyForEvents)
+{
+    CScorePainter painter;
+    char keys[2] = {};
+    const auto* key0 = reinterpret_cast<const CPageStaff*>(&keys[0]);
+    const auto* key1 = reinterpret_cast<const CPageStaff*>(&keys[1]);
+    painter.ResetLayout(4);
+    painter.AddPage(nullptr, 20000, 28000, 0, 0, 0, 0, 0, 0, false);
+    painter.AddStaff(0, key0, 0, 0, 5, 360, 600, 1, false, false, true, true, false, {});
+    painter.AddStaff(1, key1, 0, 600, 5, 360, 600, 1, false, false, true, true, false, {});
+    FakeRow row0(key0);
+    FakeRow row1(key1);
+    CLayoutRectPool pool;
+    FakeChunk slur(MakeTag("slu~"), false);
+    CLayoutRect& first = PlaceRect(pool, &row0, &slur, 100);
+    CLayoutRect& second = PlaceRect(pool, &row1, &slur, 100);
+    painter.SelectStaff(key1);
+
+    first.DrawChunk(painter, &row1, 0x08 | 0x1000, 0);
+    EXPECT_EQ(slur.drawnFlags, (std::vector<std::uint32_t>{0x1000, 0x1008}));
+    EXPECT_EQ(painter.GetCurrentStaff(), key1);  // the earlier staff is selected again
+    slur.drawnFlags.clear();
+    first.DrawChunk(painter, nullptr, 0, 0);
+    EXPECT_EQ(slur.drawnFlags, (std::vector<std::uint32_t>{0x08, 0x08}));
+
+    first.DrawConnector(painter, nullptr, &second);
+    EXPECT_TRUE(slur.connections.empty());
+    FakeChunk event(MakeTag("vert"));
+    CLayoutRect& lyrics = PlaceRect(pool, nullptr, &event, 100);
+    lyrics.DrawConnector(painter, &first, &second);
+    ASSERT_EQ(event.connections.size(), 1u);
+    EXPECT_EQ(event.connections[0].second, &second);
 }

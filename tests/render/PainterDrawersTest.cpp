@@ -286,8 +286,20 @@ TEST_F(DrawersTest, EmptyGlyphMetricsNeverDivideOrLoop)
     EXPECT_TRUE(device.Calls().empty());
     painter.SetDC(&device, 360);
     painter.DrawArpeggioGlyphs(1000, 1000, 3000, true);
-    const auto wiggles = GlyphsDrawn(device);
-    EXPECT_GE(wiggles.size(), 4u);
+    // The wavy line runs upward in pieces one advance apart, right-aligned at x, from the bottom up.
+    const auto wiggles = device.CallsOf(CRecordingDevice::kText);
+    const int step = static_cast<int>(CMusicFont::Instance().GetAdvance(128) * 360);
+    ASSERT_GE(wiggles.size(), 4u);
+    for (std::size_t i = 0; i < wiggles.size(); ++i) {
+        EXPECT_EQ(GlyphOf(wiggles[i]), 128);
+        EXPECT_EQ(wiggles[i].rotation, 90);
+        EXPECT_EQ(wiggles[i].left, 1000);
+        if (i > 0) {
+            EXPECT_EQ(wiggles[i - 1].top - wiggles[i].top, step);
+        }
+    }
+    EXPECT_GE(wiggles.front().top, 3000);
+    EXPECT_LE(wiggles.back().top - step, 1000 + step);
     EXPECT_EQ(device.CallsOf(CRecordingDevice::kPolygon).size(), 1u);
     device.Clear();
     painter.DrawGlyphRun(100, 100, 2000);
