@@ -166,6 +166,10 @@ TEST_F(PainterTest, StaffOriginsAndSelectionOfUnknownKeys)
     painter.SetOrigin(5000);
     painter.RestoreOrigin();
     EXPECT_EQ(painter.GetOrigin(), 950);
+    EXPECT_EQ(painter.GetStaffBounds(), QRect(QPoint(0, 1600), QPoint(20000, 1600 + 1440)));
+    // The page staff refreshes an ossia staff's ranges before drawing.
+    painter.SetStaffRanges({{100, 200}});
+    EXPECT_EQ(painter.GetPage(0).staves[0].ranges, (TStaffRanges{{100, 200}}));
     painter.SelectStaff(StaffKey(9));
     EXPECT_EQ(painter.GetCurrentPageIndex(), 0);
     EXPECT_EQ(painter.GetCurrentStaffIndex(), 0);
