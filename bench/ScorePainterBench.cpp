@@ -1,0 +1,114 @@
+// Figures for the score painter: a full A4 page of 12 five-line staves with 400 glyphs (heads, stems with flags,
+// rests, accidentals, clefs, signatures) and barlines drawn into an image at 100 % zoom, that is a page inch
+// shown as a screen inch of 96 pixels.
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <benchmark/benchmark.h>
+
+#include "render/GlyphTable.h"
+#include "render/QPainterDevice.h"
+#include "render/ScorePainter.h"
+
+namespace {
+
+constexpr double kScreenZoom = 96.0 * 100 / 9144;  // 100 % on a 96 dpi screen
+constexpr int kPageWidth = 75600;                  // A4 in page units (9144 per inch)
+constexpr int kPageHeight = 106900;
+constexpr int kLineSpacing = 630;  // 1.75 mm between staff lines
+constexpr int kStaves = 12;
+constexpr int kGlyphs = 400;
+
+struct TPage {
+    CScorePainter painter;
+    std::vector<char> keys = std::vector<char>(kStaves);
+
+    TPage()
+    {
+        painter.SetZoom(kScreenZoom);
+        painter.ResetLayout(4);
+        painter.AddPage(nullptr, kPageWidth, kPageHeight, 5000, 6000, 5000, 6000, 0, 0, false);
+        for (int i = 0; i < kStaves; ++i)
+            painter.AddStaff(i, Key(i), 0, 2800, 5, kLineSpacing, 2800, 1, false, false, true, true, false, {});
+    }
+    const CPageStaff* Key(int i) const { return reinterpret_cast<const CPageStaff*>(&keys[i]); }
+
+    // Staff lines and barlines of four measures per staff, then the glyphs spread over the staves.
+    void Draw(IPaintDevice& device)
+    {
+        painter.BeginPaint(&device, false);
+        painter.PushColour(0x08, -1, 0);
+        const int usable = kPageWidth - 10000;
+        const int perStaff = kGlyphs / kStaves + 1;
+        int drawn = 0;
+        for (int staff = 0; staff < kStaves; ++staff) {
+            painter.SelectStaff(Key(staff));
+            const int origin = painter.LoadStaffOrigin();
+            painter.DrawMeasureStaff(usable, false, false, false, false);
+            for (int bar = 1; bar <= 4; ++bar) {
+                painter.SetOrigin(origin + bar * usable / 4);
+                painter.DrawBarline(bar == 4 ? 3 : 1, false, bar == 4);
+                painter.SetOrigin(origin);
+            }
+            painter.DrawClef(1, 300, 32770, false);
+            painter.DrawKeySignature(2200, 0x80, 0, nullptr, 1, std::array<std::int32_t, 1>{32776}.data());
+            painter.DrawTimeSignature(4000, 4, 4);
+            drawn += 3;
+            for (int n = 0; n < perStaff - 3 && drawn < kGlyphs; ++n) {
+                const int x = 6500 + n * (usable - 7000) / perStaff;
+                const std::int32_t step = 32766 + (n * 5) % 13;
+                switch (n % 4) {
+                case 0:
+                    painter.DrawNoteHead(x, 4, step, false, 0);
+                    break;
+                case 1:
+                    painter.DrawNoteHead(x, 5, step, false, 0);
+                    painter.DrawStem(x + 700, 5, step, step, 0x700, false, 0);  // the flag is a glyph
+                    ++drawn;
+                    break;
+                case 2:
+                    painter.DrawRest(x, 4 + n % 3, 32772);
+                    break;
+                default:
+                    painter.DrawAccidental(x, step, 0x20);
+                    break;
+                }
+                ++drawn;
+            }
+        }
+        painter.PopAll(1);
+        painter.EndPaint();
+    }
+};
+
+void BM_DrawFullPage(benchmark::State& state)
+{
+    TPage page;
+    QImage image(page.painter.Scale(kPageWidth), page.painter.Scale(kPageHeight), QImage::Format_RGB32);
+    for (auto _ : state) {
+        image.fill(Qt::white);
+        QPainter qp(&image);
+        CQPainterDevice device(qp);
+        page.Draw(device);
+        qp.end();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    state.SetItemsProcessed(state.iterations() * kGlyphs);
+    state.counters["pixels"] = image.width() * image.height();
+}
+BENCHMARK(BM_DrawFullPage)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    if (!CMusicFont::Instance().IsLoaded())
+        return 1;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

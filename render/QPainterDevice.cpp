@@ -1,0 +1,148 @@
+#include "render/QPainterDevice.h"
+
+#include <QFontMetricsF>
+#include <QPaintEngine>
+#include <QPainter>
+
+#include "shell/DesktopUtils.h"
+
+QColor ToQColor(COLORREF colour)
+{
+    return QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
+}
+
+double IPaintDevice::TextAdvance(const QFont& font, const QString& text) const
+{
+    return QFontMetricsF(font).horizontalAdvance(text);
+}
+
+double IPaintDevice::FontAscent(const QFont& font) const
+{
+    return QFontMetricsF(font).ascent();
+}
+
+CQPainterDevice::CQPainterDevice(QPainter& painter) : m_painter(painter) {}
+
+void CQPainterDevice::ApplyPen()
+{
+    if (m_pen.style == kPenNull) {
+        m_painter.setPen(Qt::NoPen);
+        return;
+    }
+    QPen pen(ToQColor(m_pen.colour));
+    pen.setWidth(m_pen.width);  // width 0 is Qt's cosmetic one-pixel pen, as the thinnest line
+    pen.setStyle(m_pen.style == kPenDot ? Qt::DotLine : m_pen.style == kPenDash ? Qt::DashLine : Qt::SolidLine);
+    pen.setCapStyle(Qt::FlatCap);
+    m_painter.setPen(pen);
+}
+
+void CQPainterDevice::ApplyBrush()
+{
+    if (m_brush.null)
+        m_painter.setBrush(Qt::NoBrush);
+    else
+        m_painter.setBrush(ToQColor(m_brush.colour));
+}
+
+void CQPainterDevice::ApplyRasterMode()
+{
+    // Exclusive-or works on raster targets; where the engine lacks it the figure is drawn plainly.
+    const bool xorMode = m_rasterMode == kRopXorPen && m_painter.paintEngine() &&
+                         m_painter.paintEngine()->hasFeature(QPaintEngine::RasterOpModes);
+    m_painter.setCompositionMode(xorMode ? QPainter::RasterOp_SourceXorDestination
+                                         : QPainter::CompositionMode_SourceOver);
+}
+
+void CQPainterDevice::DrawRectangle(int left, int top, int right, int bottom)
+{
+    if (right <= left || bottom <= top)
+        return;
+    ApplyRasterMode();
+    const QRect area(QPoint(left, top), QPoint(right - 1, bottom - 1));
+    if (!m_brush.null)
+        m_painter.fillRect(area, ToQColor(m_brush.colour));
+    if (m_pen.style != kPenNull && (m_brush.null || m_pen.colour != m_brush.colour)) {
+        // The outline lies inside the area, as a drawing context's rectangle does.
+        const int w = std::max(1, m_pen.width);
+        const QColor colour = ToQColor(m_pen.colour);
+        m_painter.fillRect(QRect(left, top, right - left, std::min(w, bottom - top)), colour);
+        m_painter.fillRect(QRect(left, std::max(top, bottom - w), right - left, std::min(w, bottom - top)), colour);
+        m_painter.fillRect(QRect(left, top, std::min(w, right - left), bottom - top), colour);
+        m_painter.fillRect(QRect(std::max(left, right - w), top, std::min(w, right - left), bottom - top), colour);
+    }
+}
+
+void CQPainterDevice::DrawLine(QPoint from, QPoint to)
+{
+    ApplyRasterMode();
+    ApplyPen();
+    m_painter.drawLine(from, to);
+}
+
+void CQPainterDevice::DrawPolyline(const QPolygon& points)
+{
+    ApplyRasterMode();
+    ApplyPen();
+    m_painter.drawPolyline(points);
+}
+
+void CQPainterDevice::DrawPolygon(const QPolygon& points)
+{
+    ApplyRasterMode();
+    ApplyPen();
+    ApplyBrush();
+    m_painter.drawPolygon(points);
+}
+
+void CQPainterDevice::DrawText(int x, int y, const QFont& font, const QString& text)
+{
+    ApplyRasterMode();
+    m_painter.setFont(font);
+    m_painter.setPen(ToQColor(m_textColour));
+    m_painter.drawText(QPointF(x, y), text);
+}
+
+void CQPainterDevice::DrawRotatedText(int x, int y, const QFont& font, const QString& text, int degrees)
+{
+    m_painter.save();
+    m_painter.translate(x, y);
+    m_painter.rotate(-degrees);
+    DrawText(0, 0, font, text);
+    m_painter.restore();
+}
+
+void CQPainterDevice::DrawImage(int x, int y, const QImage& image, int sourceX, int sourceY, int width, int height,
+                                COLORREF transparent)
+{
+    m_painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    DrawTransparentBitmap(m_painter, image, x, y, width, height, ToQColor(transparent), sourceX, sourceY);
+}
+
+void CQPainterDevice::SetClip(const QRegion& region)
+{
+    m_painter.setClipRegion(region);
+}
+
+void CQPainterDevice::ClearClip()
+{
+    m_painter.setClipping(false);
+}
+
+void CQPainterDevice::InvertRegion(const QRegion& region)
+{
+    m_painter.save();
+    m_painter.setClipRegion(region, Qt::IntersectClip);
+    m_painter.setCompositionMode(QPainter::CompositionMode_Difference);
+    m_painter.fillRect(region.boundingRect(), QColor(0x80, 0x80, 0x80));
+    m_painter.restore();
+}
+
+double CQPainterDevice::TextAdvance(const QFont& font, const QString& text) const
+{
+    return QFontMetricsF(font, m_painter.device()).horizontalAdvance(text);
+}
+
+double CQPainterDevice::FontAscent(const QFont& font) const
+{
+    return QFontMetricsF(font, m_painter.device()).ascent();
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "render/PaintDevice.h"
+
+class QPainter;
+
+// The paint device over a QPainter, whatever it paints on: a widget, a QImage, a QPrinter or a PDF writer. The
+// QPainter is not owned and must stay active while the device is used; the device keeps its own pen, brush,
+// text colour and raster mode and hands them to the QPainter as each call needs them.
+class CQPainterDevice : public CPaintDeviceState {
+public:
+    explicit CQPainterDevice(QPainter& painter);
+
+    void DrawRectangle(int left, int top, int right, int bottom) override;
+    void DrawLine(QPoint from, QPoint to) override;
+    void DrawPolyline(const QPolygon& points) override;
+    void DrawPolygon(const QPolygon& points) override;
+    void DrawText(int x, int y, const QFont& font, const QString& text) override;
+    void DrawRotatedText(int x, int y, const QFont& font, const QString& text, int degrees) override;
+    void DrawImage(int x, int y, const QImage& image, int sourceX, int sourceY, int width, int height,
+                   COLORREF transparent) override;
+    void SetClip(const QRegion& region) override;
+    void ClearClip() override;
+    void InvertRegion(const QRegion& region) override;
+    double TextAdvance(const QFont& font, const QString& text) const override;
+    double FontAscent(const QFont& font) const override;
+
+private:
+    void ApplyPen();
+    void ApplyBrush();
+    void ApplyRasterMode();
+
+    QPainter& m_painter;  // not owned
+};
+
+// The QColor of a COLORREF.
+QColor ToQColor(COLORREF colour);
