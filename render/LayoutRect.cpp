@@ -206,7 +206,7 @@ void CEditHandle::MarkSpanningObject()
         chunk->SetMembersMarked(true);
 }
 
-void CEditHandle::MoveTo(std::int32_t px, std::int32_t py, void* transaction)
+void CEditHandle::MoveTo(std::int32_t px, std::int32_t py, COperationTransaction* transaction)
 {
     if (!chunk)
         return;
@@ -226,7 +226,7 @@ void CEditHandle::MoveTo(std::int32_t px, std::int32_t py, void* transaction)
         chunk->SetMembersMarked(true);
 }
 
-void CEditHandle::MoveBy(std::int32_t dx, std::int32_t dy, void* transaction)
+void CEditHandle::MoveBy(std::int32_t dx, std::int32_t dy, COperationTransaction* transaction)
 {
     MoveTo(x + dx, y + dy, transaction);
 }
@@ -236,7 +236,7 @@ bool CEditHandle::IsInSelection() const
     return chunk && chunk->IsInSelection();
 }
 
-void CEditHandle::DragTo(std::int32_t px, std::int32_t py, void* transaction)
+void CEditHandle::DragTo(std::int32_t px, std::int32_t py, COperationTransaction* transaction)
 {
     if (IsInSelection() && staff)
         staff->DragSelectedHandles(*this, px - x, py - y, transaction);

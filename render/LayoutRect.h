@@ -5,6 +5,7 @@
 #include <vector>
 
 class CEditHandle;
+class COperationTransaction;
 class CEditHandlePool;
 class CLayoutRect;
 class CLayoutRectPool;
@@ -32,7 +33,7 @@ public:
     virtual void AddHandles(CEditHandlePool& pool, std::vector<std::int32_t>& list, CLayoutRect& rect) = 0;
     // Applies a drag of one handle: x in page units (from the measure's left edge, or from the row origin for a
     // free-drag handle), y a position word. `transaction` is the open editing transaction (not owned).
-    virtual void MoveHandle(CEditHandle& handle, std::int32_t x, std::int32_t y, void* transaction) = 0;
+    virtual void MoveHandle(CEditHandle& handle, std::int32_t x, std::int32_t y, COperationTransaction* transaction) = 0;
     // Draws the part of the object in one rectangle.
     virtual void Draw(CScorePainter& painter, CLayoutRect& rect, std::uint32_t flags, std::int32_t extra) = 0;
     // A vertical event draws its lyrics with the connections to the neighbouring lyrics rectangles of the row
@@ -75,7 +76,7 @@ public:
     virtual bool HitTestMeasure(std::int32_t x, std::int32_t& offset) const = 0;
     // Moves every handle of the row with the same sub-index whose object drags with the selection by (dx, dy).
     virtual void DragSelectedHandles(const CEditHandle& handle, std::int32_t dx, std::int32_t dy,
-                                     void* transaction) = 0;
+                                     COperationTransaction* transaction) = 0;
 };
 
 // A pool of fixed-size records referred to by index: the records in one array, the free indices on a stack.
@@ -186,10 +187,10 @@ public:
     // (object id, kind, sub-index): names the handle across re-layouts.
     std::tuple<std::uint32_t, std::int32_t, std::int32_t> GetKey() const;
     void MarkSpanningObject();
-    void MoveTo(std::int32_t x, std::int32_t y, void* transaction);
-    void MoveBy(std::int32_t dx, std::int32_t dy, void* transaction);
+    void MoveTo(std::int32_t x, std::int32_t y, COperationTransaction* transaction);
+    void MoveBy(std::int32_t dx, std::int32_t dy, COperationTransaction* transaction);
     bool IsInSelection() const;
-    void DragTo(std::int32_t x, std::int32_t y, void* transaction);
+    void DragTo(std::int32_t x, std::int32_t y, COperationTransaction* transaction);
     // True when the zoomed point lies less than 4 device pixels from where the handle was drawn, each way.
     bool IsHit(std::int32_t zoomedX, std::int32_t zoomedY) const;
 

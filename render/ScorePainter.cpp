@@ -39,7 +39,7 @@ bool CPainterStaff::IsPresentAt(std::int32_t x) const
                        [x](const auto& range) { return range.first <= x && x <= range.second; });
 }
 
-CScorePainter::CScorePainter(const void* textStyles) : m_textStyles(textStyles)
+CScorePainter::CScorePainter(const CETextStyleMgr* textStyles) : m_textStyles(textStyles)
 {
     InitFonts();
 }

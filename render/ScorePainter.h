@@ -16,6 +16,7 @@
 #include "render/PaintDevice.h"
 #include "shell/LogFont.h"
 
+class CETextStyleMgr;
 class CEditHandle;
 class CLayoutRect;
 class CPageStaff;
@@ -93,7 +94,7 @@ public:
                         kAlignBaseline = 24 };
 
     // `textStyles` is the document's text-style table (not owned; may be null).
-    explicit CScorePainter(const void* textStyles = nullptr);
+    explicit CScorePainter(const CETextStyleMgr* textStyles = nullptr);
     ~CScorePainter();
     CScorePainter(const CScorePainter&) = delete;
     CScorePainter& operator=(const CScorePainter&) = delete;
@@ -341,7 +342,7 @@ private:
     std::map<const CPageStaff*, TStaffRef> m_staffMap;
     std::map<const CScorePage*, int> m_pageMap;
     std::vector<CPainterPage> m_pages;
-    const void* m_textStyles = nullptr;  // not owned
+    const CETextStyleMgr* m_textStyles = nullptr;  // not owned: the score's text styles
     std::list<std::int32_t> m_originStack;
     std::int32_t m_xOrigin = 0;
     std::int32_t m_staffCursor = 0;

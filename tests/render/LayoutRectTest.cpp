@@ -38,7 +38,7 @@ public:
         pool[index].Bind(rect.refX, rect.y2, CEditHandle::kVertical, this, 5);
         list.push_back(index);
     }
-    void MoveHandle(CEditHandle&, std::int32_t x, std::int32_t y, void*) override { moves.emplace_back(x, y); }
+    void MoveHandle(CEditHandle&, std::int32_t x, std::int32_t y, COperationTransaction*) override { moves.emplace_back(x, y); }
     void Draw(CScorePainter&, CLayoutRect&, std::uint32_t flags, std::int32_t) override { drawnFlags.push_back(flags); }
     bool AcceptsTool(std::uint32_t, std::int32_t toolId, std::int32_t, const CLayoutRect&) const override
     {
@@ -97,7 +97,7 @@ public:
         offset = inRow % 1000;
         return true;
     }
-    void DragSelectedHandles(const CEditHandle&, std::int32_t dx, std::int32_t dy, void*) override
+    void DragSelectedHandles(const CEditHandle&, std::int32_t dx, std::int32_t dy, COperationTransaction*) override
     {
         drags.emplace_back(dx, dy);
     }
