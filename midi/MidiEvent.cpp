@@ -525,6 +525,17 @@ std::uint32_t CMidiControlEvent::PackMessage(int index) const
     return Pack(status, m_controller, IsCoarse() ? m_value >> 7 & 0x7F : m_value & 0x7F);
 }
 
+bool CMidiControlEvent::Write(CMidiByteBuffer& buffer, int variant) const
+{
+    if (!CMidiEvent::Write(buffer, variant))
+        return false;
+    if (!IsCoarse() || (m_value & 0x7F) == 0)
+        return true;
+    const std::uint32_t fine = PackMessage(2);
+    return buffer.WriteVarLen(0) && WriteThree(buffer, static_cast<int>(fine & 0xFF), static_cast<int>(fine >> 8 & 0xFF),
+                                               static_cast<int>(fine >> 16 & 0xFF));
+}
+
 bool CMidiControlEvent::Read(CMidiByteBuffer& buffer)
 {
     std::uint8_t bytes[2];

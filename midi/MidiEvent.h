@@ -163,6 +163,9 @@ public:
     std::unique_ptr<CMidiTrackEvent> Clone() const override;
     int GetSubKind() const override { return m_controller; }
     std::uint32_t PackMessage(int index) const override;
+    // The coarse message, and for a coarse controller with a fine part the fine message (number + 32) at the same
+    // tick, so that the 14-bit value survives a file.
+    bool Write(CMidiByteBuffer& buffer, int variant) const override;
     bool Read(CMidiByteBuffer& buffer) override;
     int GetValue() const override { return m_value; }
     bool SetValue(int value) override;

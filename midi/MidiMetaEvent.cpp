@@ -255,8 +255,12 @@ std::unique_ptr<CMidiTrackEvent> CMidiInstrumentNameText::Clone() const
 
 bool CMidiInstrumentNameText::Write(CMidiByteBuffer& buffer, int variant) const
 {
-    if (m_instrument) {
-        // The channel prefix names the channel the name belongs to.
+    const CMidiTrack* track = GetTrack();
+    const CMidiTrackEvent* previous = track ? track->GetPreviousEvent(this) : nullptr;
+    const bool prefixed = previous && previous->GetStatusKind() == kMeta && previous->GetSubKind() == kMetaChannelPrefix &&
+                          m_instrument && previous->GetValue() == m_instrument->GetChannel();
+    if (m_instrument && !prefixed) {
+        // The channel prefix names the channel the name belongs to (unless the file already has it right here).
         if (!(buffer.WriteByte(kMeta) && buffer.WriteByte(kMetaChannelPrefix) && buffer.WriteVarLen(1) &&
               buffer.WriteByte(static_cast<std::uint32_t>(m_instrument->GetChannel())) && buffer.WriteVarLen(0)))
             return false;

@@ -161,9 +161,11 @@ TEST(MidiController, CoarseAndFineValues)
     EXPECT_EQ(volume.GetColumnCount(), 7);
     volume.SetFineValue(5);
     EXPECT_EQ(volume.GetValue(), 12805);
-    EXPECT_EQ(Written(volume), (std::vector<int>{0xB0, 7, 100})) << "only the coarse message is sent";
-    EXPECT_EQ(volume.MessageCount(), 1);
+    EXPECT_EQ(volume.MessageCount(), 1) << "playback sends only the coarse message";
+    EXPECT_EQ(Written(volume), (std::vector<int>{0xB0, 7, 100, 0, 0xB0, 39, 5})) << "a file keeps the fine part";
     EXPECT_EQ(volume.PackMessage(2), 0xB0u | 39u << 8 | 5u << 16);
+    volume.SetFineValue(0);
+    EXPECT_EQ(Written(volume), (std::vector<int>{0xB0, 7, 100}));
     EXPECT_EQ(volume.PackMessage(-1), 0u);
 
     CMidiControlEvent damper(2);
