@@ -1,5 +1,7 @@
 #include "midi/MidiMetaEvent.h"
 
+#include <algorithm>
+
 #include "midi/MidiByteBuffer.h"
 #include "midi/MidiInstrument.h"
 #include "midi/MidiMeasure.h"
@@ -364,8 +366,9 @@ bool CMidiSysCommon::ReadData(std::int32_t length, CMidiByteBuffer& buffer)
 
 std::vector<std::uint8_t> CMidiSysCommon::GetDataBytes() const
 {
-    std::vector<std::uint8_t> bytes{static_cast<std::uint8_t>(GetMessageType())};
-    bytes.insert(bytes.end(), Data().begin(), Data().end());
+    std::vector<std::uint8_t> bytes(Data().size() + 1);
+    bytes[0] = static_cast<std::uint8_t>(GetMessageType());
+    std::copy(Data().begin(), Data().end(), bytes.begin() + 1);
     return bytes;
 }
 

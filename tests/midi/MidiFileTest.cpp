@@ -289,14 +289,11 @@ TEST(MidiFileReader, FormatsZeroOneAndTwoPlainAndInRmid)
 TEST(MidiFileReader, FormatTwoGivesOnePartPerTrackWithTheFirstLast)
 {
     const std::filesystem::path folder = FreshOutputFolder("midi-format2");
-    auto named = [](const std::string& name) {
-        Bytes track{0, 0xFF, 0x03, static_cast<std::uint8_t>(name.size())};
-        track.insert(track.end(), name.begin(), name.end());
-        track.insert(track.end(), {0, 0x90, 60, 100, 60, 0x80, 60, 30, 0, 0xFF, 0x2F, 0});
-        return track;
+    auto named = [](char name) {
+        return Bytes{0, 0xFF, 0x03, 1, static_cast<std::uint8_t>(name), 0, 0x90, 60, 100, 60, 0x80, 60, 30, 0, 0xFF, 0x2F, 0};
     };
     CMidiDoc doc;
-    ASSERT_TRUE(ReadInto(*doc.midi, Save(folder, "abc.mid", MakeFile(2, 96, {named("A"), named("B"), named("C")}))).ok);
+    ASSERT_TRUE(ReadInto(*doc.midi, Save(folder, "abc.mid", MakeFile(2, 96, {named('A'), named('B'), named('C')}))).ok);
     ASSERT_EQ(doc.midi->GetPartCount(), 3);
     EXPECT_EQ(doc.midi->GetPart(0)->GetTrack(0)->GetName(), "B");
     EXPECT_EQ(doc.midi->GetPart(1)->GetTrack(0)->GetName(), "C");
