@@ -23,6 +23,7 @@
 #include "midi/MidiFileReader.h"
 #include "midi/MidiFileWriter.h"
 #include "midi/MidiInstrument.h"
+#include "midi/MidiMetaEOT.h"
 #include "midi/MidiMetaEvent.h"
 #include "midi/MidiSignatureEvents.h"
 #include "platform/ScriptedUi.h"
@@ -584,4 +585,129 @@ TEST(MidiFileWriter, OurFileIsReadByMidicsvWithTheSameNotes)
             ours.insert({std::get<0>(fact), std::get<2>(fact), std::get<3>(fact)});
     EXPECT_FALSE(ours.empty());
     EXPECT_EQ(theirs, ours);
+}
+
+namespace {
+
+// Reads a synthetic file of format 1 at division 96 (a 4/4 bar is 384 ticks) into `doc`.
+bool ReadTracks(CMidiDoc& doc, const std::string& name, const std::vector<Bytes>& tracks, int format = 1)
+{
+    const std::filesystem::path path = Save(FreshOutputFolder("midi-synthetic"), name + ".mid", MakeFile(format, 96, tracks));
+    return ReadInto(*doc.midi, path).ok;
+}
+
+std::vector<const CMidiNote*> NotesOf(const CMidiTrack& track)
+{
+    std::vector<const CMidiNote*> notes;
+    for (int m = 0; m < track.GetMeasureCount(); ++m)
+        for (const CMidiTrackEvent* event : track.GetMeasureByIndex(m)->GetEvents())
+            if (const auto* note = dynamic_cast<const CMidiNote*>(event); note && !note->GetPreviousPiece())
+                notes.push_back(note);
+    return notes;
+}
+
+template <typename T> std::vector<const T*> EventsOf(const CMidiTrack& track)
+{
+    std::vector<const T*> found;
+    for (int m = 0; m < track.GetMeasureCount(); ++m)
+        for (const CMidiTrackEvent* event : track.GetMeasureByIndex(m)->GetEvents())
+            if (const auto* typed = dynamic_cast<const T*>(event))
+                found.push_back(typed);
+    return found;
+}
+
+}  // namespace
+
+TEST(MidiFileReader, NotesPairWithTheLatestOpenNoteOfTheirChannelAndKey)
+{
+    CMidiDoc doc;
+    // Two overlapping notes of one key; a note opened in track 1 and closed in track 2; a note still open when
+    // its track ends; a note-off without note.
+    ASSERT_TRUE(ReadTracks(doc, "pairs",
+                           {{0, 0xFF, 0x2F, 0},
+                            {0, 0x90, 60, 100, 10, 0x90, 60, 90, 10, 0x80, 60, 11, 10, 0x80, 60, 12, 0, 0x91, 70, 80,
+                             0, 0x92, 72, 77, 40, 0x82, 40, 5, 0, 0xFF, 0x2F, 0},
+                            {50, 0x81, 70, 33, 0, 0xFF, 0x2F, 0}}));
+    const CMidiPart* part = doc.midi->GetPart(0);
+    std::vector<const CMidiNote*> notes = NotesOf(*part->GetTrack(1));
+    ASSERT_EQ(notes.size(), 4u);
+    // Start 0: the first note ends last (30), with the second note-off's velocity; start 10 ends at 20.
+    EXPECT_EQ(notes[0]->GetChainLength(0), 30);
+    EXPECT_EQ(notes[0]->GetOffVelocity(), 12);
+    EXPECT_EQ(notes[1]->GetChainLength(0), 10);
+    EXPECT_EQ(notes[1]->GetOffVelocity(), 11);
+    // Key 70 ends in the other track at 50; key 72 lasts to its track's end at 70, released as struck.
+    const CMidiNote* crossing = notes[2]->GetPitch() == 70 ? notes[2] : notes[3];
+    const CMidiNote* open = notes[2]->GetPitch() == 72 ? notes[2] : notes[3];
+    EXPECT_EQ(crossing->GetChainLength(0), 20);
+    EXPECT_EQ(crossing->GetOffVelocity(), 33);
+    EXPECT_EQ(open->GetChainLength(0), 40);
+    EXPECT_EQ(open->GetOffVelocity(), 77);
+}
+
+TEST(MidiFileReader, ControllerPairsProgramsAndInstrumentNames)
+{
+    CMidiDoc doc;
+    ASSERT_TRUE(ReadTracks(doc, "controllers",
+                           {{0, 0xFF, 0x2F, 0},
+                            {0, 0xB0, 7, 100, 0, 0xB0, 39, 5, 0, 0xB0, 10, 64, 10, 0xB0, 42, 9,   // a pair, a late fine
+                             0, 0xFF, 0x04, 1, 'x',                                                  // after channel 0
+                             0, 0xFF, 0x20, 1, 3, 0, 0xFF, 0x04, 4, 'H', 'o', 'r', 'n',              // prefix 3
+                             0, 0xC3, 0, 0, 0xC3, 0, 0, 0xC3, 40, 0, 0x93, 60, 90, 10, 0x83, 60, 0,
+                             0, 0xFF, 0x2F, 0}}));
+    const CMidiTrack& track = *doc.midi->GetPart(0)->GetTrack(1);
+    const std::vector<const CMidiControlEvent*> controls = EventsOf<CMidiControlEvent>(track);
+    ASSERT_EQ(controls.size(), 3u);
+    EXPECT_EQ(controls[0]->GetController(), 7);
+    EXPECT_EQ(controls[0]->GetValue(), 12805);
+    EXPECT_EQ(controls[1]->GetController(), 10);
+    EXPECT_EQ(controls[1]->GetValue(), 64 * 128);
+    EXPECT_EQ(controls[2]->GetController(), 42) << "a fine value at a later tick stays an event of its own";
+
+    const std::vector<const CMidiInstrumentNameText*> names = EventsOf<CMidiInstrumentNameText>(track);
+    ASSERT_EQ(names.size(), 2u);
+    ASSERT_NE(names[1]->GetInstrument(), nullptr);
+    EXPECT_EQ(names[1]->GetInstrument()->GetChannel(), 3);
+    EXPECT_EQ(names[1]->GetInstrument()->GetName(), "Horn");
+
+    const std::vector<const CMidiProgramChange*> changes = EventsOf<CMidiProgramChange>(track);
+    ASSERT_EQ(changes.size(), 3u);
+    EXPECT_EQ(changes[0]->GetInstrument(), changes[1]->GetInstrument());
+    EXPECT_NE(changes[2]->GetInstrument(), changes[1]->GetInstrument());
+    EXPECT_EQ(changes[0]->GetProgram(), 0);
+    EXPECT_EQ(changes[2]->GetProgram(), 40);
+    EXPECT_TRUE(changes[2]->FollowsInstrument());
+    const std::vector<const CMidiNote*> notes = NotesOf(track);
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0]->GetInstrument(), changes[2]->GetInstrument()) << "later notes use the newest record";
+    EXPECT_FALSE(notes[0]->GetInstrument()->IsPercussion());
+}
+
+TEST(MidiFileReader, SignaturesTempoAndTheEndOfTrack)
+{
+    CMidiDoc doc;
+    // A 3/4 signature at three quarters of the first 4/4 bar, a tempo in track 1, events after the end ignored.
+    ASSERT_TRUE(ReadTracks(doc, "signatures",
+                           {{0x82, 0x20, 0xFF, 0x58, 4, 3, 2, 24, 8, 0, 0xFF, 0x2F, 0},
+                            {0, 0xFF, 0x51, 3, 0x07, 0xA1, 0x20, 0x83, 0x00, 0xFF, 0x59, 2, 0xF7, 1, 0, 0xFF, 0x2F, 0,
+                             0, 0x90, 60, 100}}));
+    const CMidiPart* part = doc.midi->GetPart(0);
+    ASSERT_GE(part->GetSystemCount(), 2);
+    EXPECT_EQ(part->GetSystem(0)->GetLengthTicks(), 384);
+    EXPECT_EQ(part->GetSystem(1)->GetNumerator(), 3);
+    EXPECT_EQ(part->GetSystem(1)->GetLengthTicks(), 288);
+    const std::vector<const CMidiTempo*> tempos = EventsOf<CMidiTempo>(*part->GetTrack(0));
+    ASSERT_EQ(tempos.size(), 1u) << "a tempo of any track goes to the master track";
+    EXPECT_EQ(tempos[0]->GetMicroseconds(), 500000);
+    const std::vector<const CMidiMetaKeySignature*> keys = EventsOf<CMidiMetaKeySignature>(*part->GetTrack(1));
+    ASSERT_EQ(keys.size(), 1u);
+    EXPECT_EQ(keys[0]->GetKey(), -7);
+    EXPECT_EQ(keys[0]->GetMode(), 1);
+    EXPECT_TRUE(NotesOf(*part->GetTrack(1)).empty()) << "nothing after the end of track";
+    ASSERT_NE(part->GetTrack(1)->GetEndOfTrack(), nullptr);
+    EXPECT_EQ(part->GetTrack(1)->GetEndOfTrack()->GetAbsoluteTime(), 384);
+
+    CMidiDoc none;
+    ASSERT_TRUE(ReadTracks(none, "notracks", {}));
+    EXPECT_EQ(none.midi->GetPartCount(), 0);
 }
