@@ -182,7 +182,8 @@ const std::vector<CRefused> kRefused{
     {"test-illegal-message-f8.mid", 311},    {"test-illegal-message-f9.mid", 311},
     {"test-illegal-message-fa.mid", 311},    {"test-illegal-message-fb.mid", 311},
     {"test-illegal-message-fc.mid", 311},    {"test-illegal-message-fd.mid", 311},
-    {"test-illegal-message-fe.mid", 311},
+    {"test-illegal-message-fe.mid", 311},    {"test-syx-7e-06-01-id-request.syx", 24668},
+    {"LICENSE.md", 24674},
 };
 
 const CRefused* FindRefused(const std::string& name)
@@ -197,7 +198,7 @@ std::vector<std::filesystem::path> TestFiles()
 {
     std::vector<std::filesystem::path> files;
     for (const auto& entry : std::filesystem::directory_iterator(SharedTestData("midi")))
-        if (entry.path().extension() == ".mid")
+        if (entry.is_regular_file())
             files.push_back(entry.path());
     std::sort(files.begin(), files.end());
     return files;
@@ -208,7 +209,7 @@ std::vector<std::filesystem::path> TestFiles()
 TEST(MidiFileReader, EveryTestFileIsReadOrRefusedWithItsMessageNamingFileAndPosition)
 {
     const std::vector<std::filesystem::path> files = TestFiles();
-    ASSERT_GE(files.size(), 70u);
+    ASSERT_GE(files.size(), 74u);
     for (const auto& path : files) {
         const std::string name = path.filename().string();
         CMidiDoc doc;
@@ -710,4 +711,21 @@ TEST(MidiFileReader, SignaturesTempoAndTheEndOfTrack)
     CMidiDoc none;
     ASSERT_TRUE(ReadTracks(none, "notracks", {}));
     EXPECT_EQ(none.midi->GetPartCount(), 0);
+}
+
+TEST(MidiFileWriter, TheNotationFormUsesWrittenStarts)
+{
+    CTrackDoc f(1, 1);
+    auto* note = new CMidiNote(f.midi->NextObjectId(), 60, 80, 0, 40);
+    note->SetTimes(24, 0);  // played late, written on the beat
+    f.M(0)->AddEvent(note);
+    for (bool notation : {false, true}) {
+        CMidiFileWriter writer(f.midi);
+        ASSERT_TRUE(writer.WriteToBuffer(notation));
+        const Bytes bytes(writer.GetData(), writer.GetData() + writer.GetSize());
+        const Bytes noteOn{static_cast<std::uint8_t>(notation ? 0 : 24), 0x90, 60, 80};
+        EXPECT_NE(std::search(bytes.begin(), bytes.end(), noteOn.begin(), noteOn.end()), bytes.end())
+            << (notation ? "written" : "played");
+    }
+    EXPECT_EQ(f.M(0)->GetEvent(0), note) << "the measure is sorted by played starts again";
 }
