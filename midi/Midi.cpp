@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "midi/Hint.h"
+#include "midi/MidiInstrument.h"
 #include "midi/MidiMeasure.h"
 #include "midi/MidiPart.h"
 #include "midi/MidiPlayerLink.h"
@@ -395,6 +396,13 @@ bool CMidi::ChangeDivisionWithUndo(COperationTransaction& transaction, std::int3
 COperationTransaction* CMidi::GetTransaction() const
 {
     return m_document ? m_document->GetTransaction() : nullptr;
+}
+
+CMidiInstrumentList& CMidi::GetInstrumentList()
+{
+    if (!m_instruments)
+        m_instruments = std::make_unique<CMidiInstrumentList>(this);
+    return *m_instruments;
 }
 
 std::int32_t CMidi::NextObjectId()

@@ -10,6 +10,7 @@
 #include "undo/MidiPath.h"
 
 class CHint;
+class CMidiInstrumentList;
 class CMidiPart;
 class CMidiTrack;
 class CMidiTrackEvent;
@@ -120,6 +121,8 @@ public:
     COperationTransaction* GetTransaction() const;
     // The next value of the document's object-id counter; 0 without a document.
     std::int32_t NextObjectId();
+    // The channel records of the model's events (kept here until the document owns its own list).
+    CMidiInstrumentList& GetInstrumentList();
     void SendHint(std::uint32_t code, CHint* hint);
 
     // Per-port volumes of the playback console (ports 0..31).
@@ -180,6 +183,7 @@ private:
     CPathRoot m_pathRoot{*this};
     std::int32_t m_division = kDefaultDivision;
     int m_fileFormat = 1;
+    std::unique_ptr<CMidiInstrumentList> m_instruments;  // outlives the parts, whose events refer to it
     std::vector<std::unique_ptr<CMidiPart>> m_parts;
     std::unique_ptr<IMidiPlayer> m_player;
     std::array<std::int32_t, kPortCount> m_volumeLeft;

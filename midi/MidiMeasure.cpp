@@ -414,14 +414,22 @@ void CMidiMeasure::CountInstrument(CMidiTrackEvent* event, bool add)
 
 void CMidiMeasure::RegisterChannelRecords()
 {
+    if (m_track)
+        m_track->SuspendAutomaticProgramChanges(true);
     for (CMidiTrackEvent* event : m_events)
         CountInstrument(event, true);
+    if (m_track)
+        m_track->SuspendAutomaticProgramChanges(false);
 }
 
 void CMidiMeasure::ReleaseChannelRecords()
 {
+    if (m_track)
+        m_track->SuspendAutomaticProgramChanges(true);
     for (CMidiTrackEvent* event : m_events)
         CountInstrument(event, false);
+    if (m_track)
+        m_track->SuspendAutomaticProgramChanges(false);
 }
 
 void CMidiMeasure::MoveEventsToChannelTracks(const std::vector<CMidiTrack*>& tracksByChannel,

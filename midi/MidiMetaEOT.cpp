@@ -3,10 +3,7 @@
 #include "midi/MidiByteBuffer.h"
 #include "midi/MidiTrack.h"
 
-CMidiMetaEOT::CMidiMetaEOT(std::int32_t id) : CMidiTrackEvent(id)
-{
-    SetStatusKind(kMeta);
-}
+CMidiMetaEOT::CMidiMetaEOT(std::int32_t id) : CMidiMetaEvent(id, kMetaEndOfTrack) {}
 
 CMidiMetaEOT::~CMidiMetaEOT()
 {

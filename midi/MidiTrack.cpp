@@ -5,6 +5,8 @@
 
 #include "midi/Hint.h"
 #include "midi/Midi.h"
+#include "midi/MidiEvent.h"
+#include "midi/MidiInstrument.h"
 #include "midi/MidiMeasure.h"
 #include "midi/MidiMetaEOT.h"
 #include "midi/MidiPart.h"
@@ -57,6 +59,7 @@ CMidiTrack::CMidiTrack(std::int32_t id, CMidiPart* part, bool master)
 
 CMidiTrack::~CMidiTrack()
 {
+    SuspendAutomaticProgramChanges(true);
     // One measure at a time from the back, so the chain stays whole while the events of a measure go.
     while (!m_measures.empty()) {
         std::unique_ptr<CMidiMeasure> measure = std::move(m_measures.back());
@@ -612,8 +615,8 @@ std::string CMidiTrack::GetDisplayName(bool shortForm) const
 
 void CMidiTrack::AddChannelRecordRef(CMidiInstrument* instrument)
 {
-    if (instrument)
-        ++m_instrumentCounts[instrument];
+    if (instrument && ++m_instrumentCounts[instrument] == 1)
+        EnsureProgramChange(instrument);
 }
 
 void CMidiTrack::ReleaseChannelRecordRef(CMidiInstrument* instrument)
@@ -623,8 +626,80 @@ void CMidiTrack::ReleaseChannelRecordRef(CMidiInstrument* instrument)
         return;
     if (found->second > 0)
         --found->second;
-    if (found->second == 0)
+    const std::int32_t left = found->second;
+    if (left == 0)
         m_instrumentCounts.erase(found);
+    if (left <= 1)
+        RemoveProgramChange(instrument);
+}
+
+namespace {
+
+bool IsAutomaticProgramChange(const CMidiTrackEvent* event, const CMidiInstrument* instrument)
+{
+    const auto* change = dynamic_cast<const CMidiProgramChange*>(event);
+    return change && change->FollowsInstrument() && change->GetInstrument() == instrument;
+}
+
+}  // namespace
+
+void CMidiTrack::EnsureProgramChange(CMidiInstrument* instrument)
+{
+    if (m_programChangesSuspended > 0 || !instrument || m_measures.empty() || (!GetScorePartner() && !IsDrumTrack()))
+        return;
+    for (const auto& measure : m_measures)
+        for (const CMidiTrackEvent* event : measure->GetEvents())
+            if (IsAutomaticProgramChange(event, instrument))
+                return;
+    CMidi* midi = GetMidi();
+    auto change = std::make_unique<CMidiProgramChange>(midi ? midi->NextObjectId() : 0);
+    change->SetTimes(0, 0);
+    change->SetFollowInstrument(true);
+    change->SetInstrument(instrument);
+    m_measures.front()->AddEvent(change.release());
+}
+
+void CMidiTrack::RemoveProgramChange(CMidiInstrument* instrument)
+{
+    if (m_programChangesSuspended > 0 || !instrument || m_measures.empty() || (!GetScorePartner() && !IsDrumTrack()))
+        return;
+    for (const auto& measure : m_measures)
+        for (CMidiTrackEvent* event : measure->GetEvents())
+            if (IsAutomaticProgramChange(event, instrument)) {
+                event->Detach(measure.get(), true);
+                return;
+            }
+}
+
+CMidiTrackEvent* CMidiTrack::FindLastProgramChange(std::int32_t tick, int channel, int port) const
+{
+    for (auto measure = m_measures.rbegin(); measure != m_measures.rend(); ++measure) {
+        const auto& events = (*measure)->GetEvents();
+        for (auto event = events.rbegin(); event != events.rend(); ++event) {
+            const auto* change = dynamic_cast<const CMidiProgramChange*>(*event);
+            const CMidiInstrument* instrument = change ? change->GetInstrument() : nullptr;
+            if (instrument && instrument->GetChannel() == channel && instrument->GetPort() == port &&
+                change->GetAbsoluteTime() <= tick)
+                return *event;
+        }
+    }
+    return nullptr;
+}
+
+CMidiInstrument* CMidiTrack::GetLastProgramChangeInstrument(std::int32_t tick, int channel, int port) const
+{
+    const CMidiTrackEvent* found = FindLastProgramChange(tick, channel, port);
+    return found ? found->GetChannelInstrument() : nullptr;
+}
+
+CMidiInstrument* CMidiTrack::GetMainInstrument() const
+{
+    for (int status : {CMidiTrackEvent::kProgramChange, CMidiTrackEvent::kNoteOn})
+        for (const auto& measure : m_measures)
+            for (const CMidiTrackEvent* event : measure->GetEvents())
+                if (event->GetStatusKind() == status && event->GetChannelInstrument())
+                    return event->GetChannelInstrument();
+    return m_instrumentCounts.empty() ? nullptr : m_instrumentCounts.begin()->first;
 }
 
 void CMidiTrack::AddNoteChannelRecordRef(CMidiInstrument* instrument)

@@ -104,6 +104,17 @@ public:
     void ReleaseNoteChannelRecordRef(CMidiInstrument* instrument);
     int GetChannelRecordRefCount(CMidiInstrument* instrument) const;
     int GetNoteRefCount(CMidiInstrument* instrument) const;
+    // The automatic program change of a staff-linked track (or the drum track) for each instrument in use: made
+    // at tick 0 of the first measure with the first use, deleted with the last.
+    void EnsureProgramChange(CMidiInstrument* instrument);
+    void RemoveProgramChange(CMidiInstrument* instrument);
+    // While suspended (counts moved in bulk, the track going), no automatic program change comes or goes.
+    void SuspendAutomaticProgramChanges(bool suspend) { m_programChangesSuspended += suspend ? 1 : -1; }
+    // The latest program change at or before the tick whose instrument has that channel and port.
+    CMidiTrackEvent* FindLastProgramChange(std::int32_t tick, int channel, int port) const;
+    CMidiInstrument* GetLastProgramChangeInstrument(std::int32_t tick, int channel, int port) const;
+    // The instrument of the first program change, else of the first note-on, else the first one counted.
+    CMidiInstrument* GetMainInstrument() const;
 
     bool IsMarkedDeep() const;
     // The note range over all measures (each measure's range refreshed first); -1 and -1 without notes.
@@ -137,6 +148,7 @@ private:
     CMidiMetaEOT* m_endOfTrack = nullptr;      // not owned while it lies in a measure (which owns it)
     std::map<CMidiInstrument*, std::int32_t> m_instrumentCounts;
     std::map<CMidiInstrument*, std::int32_t> m_noteCounts;
+    int m_programChangesSuspended = 0;
     std::string m_name;
     int m_lowestKey = -1;
     int m_highestKey = -1;

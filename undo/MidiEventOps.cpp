@@ -1,5 +1,6 @@
 #include "undo/MidiEventOps.h"
 
+#include "midi/MidiEventFactory.h"
 #include "midi/MidiMeasure.h"
 #include "midi/MidiMetaEOT.h"
 #include "midi/MidiPart.h"
@@ -9,11 +10,7 @@
 
 std::unique_ptr<CMidiTrackEvent> CreateMidiEvent(std::int32_t id, int status, int kind)
 {
-    // The event classes of the model register here by status and meta type as they exist; statuses that no
-    // class serves give no event, and an insertion of them fails.
-    if (status == CMidiTrackEvent::kMeta && kind == CMidiTrackEvent::kMetaEndOfTrack)
-        return std::make_unique<CMidiMetaEOT>(id);
-    return nullptr;
+    return NewMidiEvent(id, status, kind);
 }
 
 bool CreateMidiEventInMeasure(CMidiMeasure* measure, std::int32_t id, std::int32_t time, int status, int kind)

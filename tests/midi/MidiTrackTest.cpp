@@ -391,8 +391,8 @@ TEST(MidiEventOps, AStatusNoClassServesMakesTheInsertFail)
 {
     CTrackFixture f;
     f.T().Begin(44181);
-    EXPECT_FALSE(f.T().Add(std::make_unique<COpMidiEventIns>(f.M(0), 500, 0, 0x80, 0)));
-    EXPECT_FALSE(f.T().Add(std::make_unique<COpMidiEventIns>(f.M(0), 501, 0, 0xFF, 0x33)));
+    EXPECT_FALSE(f.T().Add(std::make_unique<COpMidiEventIns>(f.M(0), 500, 0, 0x12, 0)));
+    EXPECT_FALSE(f.T().Add(std::make_unique<COpMidiEventIns>(f.M(0), 501, 0, 0xF1, 0)));
     f.T().End();
     EXPECT_EQ(f.M(0)->GetEventCount(), 0);
     EXPECT_EQ(f.Stack().GetUndoCount(), 0u);

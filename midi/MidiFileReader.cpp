@@ -1,0 +1,542 @@
+#include "midi/MidiFileReader.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+#include "midi/Midi.h"
+#include "midi/MidiEvent.h"
+#include "midi/MidiEventFactory.h"
+#include "midi/MidiInstrument.h"
+#include "midi/MidiMeasure.h"
+#include "midi/MidiMetaEvent.h"
+#include "midi/MidiPart.h"
+#include "midi/MidiSignatureEvents.h"
+#include "midi/MidiSystem.h"
+#include "midi/MidiTrack.h"
+#include "platform/Strings.h"
+#include "platform/Ui.h"
+#include "shell/Parlivento4Doc.h"
+
+namespace {
+
+constexpr unsigned kFileMissing = 24668;
+constexpr unsigned kNotMidi = 24674;
+constexpr unsigned kWrongTrackHeader = 310;
+constexpr unsigned kWrongStatus = 311;
+constexpr unsigned kUnexpectedEnd = 312;
+constexpr unsigned kOpenError = 313;
+constexpr unsigned kCaption = 314;
+constexpr unsigned kAtPosition = 315;
+constexpr unsigned kDeltaTooBig = 316;
+constexpr int kChannelPrefix = 0x20;
+constexpr int kInstrumentName = 0x04;
+
+bool IsChunkTagCharacter(std::uint8_t c)
+{
+    return c >= 0x20 && c < 0x7F;
+}
+
+}  // namespace
+
+CMidiFileReader::CMidiFileReader(std::string fileName) : CMidiByteBuffer(std::move(fileName)) {}
+
+CMidiFileReader::~CMidiFileReader() = default;
+
+bool CMidiFileReader::Fail(unsigned stringId)
+{
+    if (stringId)
+        SetError(stringId);
+    return false;
+}
+
+bool CMidiFileReader::Read(CMidi* target)
+{
+    const bool read = ReadFile(target);
+    if (!read)
+        m_failurePosition = GetPosition();
+    return read;
+}
+
+bool CMidiFileReader::ReadFile(CMidi* target)
+{
+    SetMessage({});
+    if (!target)
+        return false;
+    m_target = target;
+    if (!LoadFile() || GetSize() < 8)
+        return Fail(kFileMissing);
+    std::uint8_t tag[4];
+    ReadBytes(4, tag);
+    if (std::memcmp(tag, "RIFF", 4) != 0) {
+        Seek(0);
+    } else {
+        // A RIFF "RMID" wrapper: skip its chunks up to "data", whose contents are the standard MIDI file.
+        ReadU32LE();
+        if (GetRemaining() < 4 || !ReadBytes(4, tag) || std::memcmp(tag, "RMID", 4) != 0)
+            return false;
+        std::uint32_t size = 0;
+        bool found = false;
+        bool first = true;
+        while (GetRemaining() >= 8) {
+            if (!first) {
+                const std::int64_t next = std::int64_t{GetPosition()} + size + (size & 1);
+                if (next > GetSize() || !Seek(static_cast<std::int32_t>(next)) || GetRemaining() < 8)
+                    break;
+            }
+            first = false;
+            ReadBytes(4, tag);
+            size = ReadU32LE();
+            if (std::memcmp(tag, "data", 4) == 0) {
+                found = true;
+                break;
+            }
+        }
+        if (!found)
+            return false;
+    }
+    if (!ReadHeader()) {
+        m_target->RemoveAllParts();
+        return false;
+    }
+    return true;
+}
+
+bool CMidiFileReader::ReadHeader()
+{
+    m_target->RemoveAllParts();
+    m_targets.clear();
+    m_cursors.clear();
+    std::uint32_t length = 0;
+    if (!ReadChunkHeader("MThd", length) || length < 6 || length > static_cast<std::uint32_t>(GetRemaining()))
+        return Fail(kNotMidi);
+    const std::int32_t dataStart = GetPosition();
+    std::uint16_t format = 0, trackCount = 0, division = 0;
+    ReadU16(format);
+    ReadU16(trackCount);
+    ReadU16(division);
+    // A division of 0 gives bars without length: the file cannot be placed in time.
+    if (division == 0) {
+        Seek(dataStart + 4);
+        return Fail(kNotMidi);
+    }
+    m_target->SetDivision(division);
+    if (trackCount == 0)
+        return true;
+    if (!CreateTracks(format, trackCount))
+        return false;
+    Seek(dataStart + static_cast<std::int32_t>(length));
+    return ReadTracks();
+}
+
+bool CMidiFileReader::CreateTracks(int format, int trackCount)
+{
+    CMidiPart* first = m_target->AddPart(0);
+    if (!first)
+        return false;
+    m_targets.push_back(first->GetTrack(0));
+    for (int k = 0; k < trackCount - 1; ++k) {
+        if (format >= 2) {
+            CMidiPart* part = m_target->AddPart(k);
+            if (!part)
+                return false;
+            m_targets.push_back(part->GetTrack(0));
+        } else {
+            auto track = std::make_unique<CMidiTrack>(m_target->NextObjectId(), first, false);
+            CMidiTrack* added = track.get();
+            if (!first->AppendTrack(std::move(track)))
+                return false;
+            m_targets.push_back(added);
+        }
+    }
+    if (format == 0)
+        m_target->SetFileFormat(0);
+    // Every part starts with one system, so that events find measures on all its tracks.
+    for (int p = 0; p < m_target->GetPartCount(); ++p)
+        if (!m_target->GetPart(p)->GetFirstSystem())
+            m_target->GetPart(p)->AppendNewSystem(true);
+    return true;
+}
+
+bool CMidiFileReader::ReadTrackHeaders()
+{
+    for (CMidiTrack* target : m_targets) {
+        std::uint32_t length = 0;
+        for (;;) {
+            const std::int32_t start = GetPosition();
+            if (GetRemaining() < 8)
+                return Fail(kWrongTrackHeader);
+            if (ReadChunkHeader("MTrk", length))
+                break;
+            // Another chunk (an unknown kind that the format lets readers skip): a printable tag and a length
+            // inside the file. Anything else is no track.
+            std::uint8_t tag[4];
+            ReadBytes(4, tag);
+            std::uint32_t skip = 0;
+            ReadU32(skip);
+            if (!std::all_of(tag, tag + 4, IsChunkTagCharacter) || skip > static_cast<std::uint32_t>(GetRemaining())) {
+                Seek(start);
+                return Fail(kWrongTrackHeader);
+            }
+            Seek(GetPosition() + static_cast<std::int32_t>(skip));
+        }
+        if (length > static_cast<std::uint32_t>(GetRemaining())) {
+            Seek(GetPosition() - 4);
+            return Fail(kUnexpectedEnd);
+        }
+        CTrackCursor cursor;
+        cursor.target = target;
+        cursor.length = static_cast<std::int32_t>(length);
+        cursor.endPosition = GetPosition() + cursor.length;
+        if (length > 0) {
+            std::uint32_t delta = 0;
+            if (!ReadVarLen(delta) || GetPosition() > cursor.endPosition)
+                return Fail(kUnexpectedEnd);
+            cursor.time = static_cast<std::int32_t>(delta);
+        }
+        cursor.readPosition = GetPosition();
+        m_cursors.push_back(cursor);
+        Seek(cursor.endPosition);
+    }
+    return true;
+}
+
+bool CMidiFileReader::ReadTracks()
+{
+    if (!ReadTrackHeaders())
+        return false;
+    std::vector<CTrackCursor*> list;
+    for (CTrackCursor& cursor : m_cursors)
+        if (cursor.readPosition < cursor.endPosition)
+            list.push_back(&cursor);
+    std::stable_sort(list.begin(), list.end(), [](const CTrackCursor* a, const CTrackCursor* b) { return a->time < b->time; });
+    while (!list.empty()) {
+        CTrackCursor* cursor = list.front();
+        list.erase(list.begin());
+        CMidiPart* part = cursor->target->GetPart();
+        if (cursor->time < 0 || !FindSystem(part, cursor->time, cursor->cachedSystem)) {
+            // The track's time ran out of range: it is dropped, and the drop is reported.
+            SetError(kDeltaTooBig);
+            ++m_droppedTracks;
+            continue;
+        }
+        if (!ReadEvent(*cursor))
+            return false;
+        if (cursor->readPosition < cursor->endPosition && !cursor->ended) {
+            const auto place = std::find_if(list.begin(), list.end(),
+                                            [cursor](const CTrackCursor* other) { return other->time >= cursor->time; });
+            list.insert(place, cursor);
+        }
+    }
+    return true;
+}
+
+bool CMidiFileReader::ReadEvent(CTrackCursor& cursor)
+{
+    Seek(cursor.readPosition);
+    std::uint8_t status = 0;
+    if (!ReadByte(status))
+        return Fail(kUnexpectedEnd);
+    if (status & 0x80) {
+        if (status < 0xF0)
+            cursor.runningStatus = status;
+    } else {
+        if (cursor.runningStatus == 0) {
+            Seek(cursor.readPosition);
+            return Fail(kWrongStatus);
+        }
+        Seek(cursor.readPosition);
+        status = cursor.runningStatus;
+    }
+    bool read = false;
+    if (status < 0xF0) {
+        read = ReadChannelEvent(cursor, status);
+        cursor.lastChannel = status & 0x0F;
+    } else if (status == 0xFF) {
+        std::uint8_t type = 0;
+        read = ReadByte(type) ? ReadMetaEvent(cursor, type) : Fail(kUnexpectedEnd);
+    } else if (status == 0xF0 || status == 0xF7) {
+        read = ReadSysEx(cursor, status);
+    } else {
+        Seek(cursor.readPosition);
+        return Fail(kWrongStatus);
+    }
+    if (!read)
+        return false;
+    // The event's bytes must lie inside its track chunk.
+    if (GetPosition() > cursor.endPosition)
+        return Fail(kUnexpectedEnd);
+    if (!cursor.ended && GetPosition() < cursor.endPosition) {
+        std::uint32_t delta = 0;
+        if (!ReadVarLen(delta) || GetPosition() > cursor.endPosition)
+            return Fail(kUnexpectedEnd);
+        const std::int64_t time = std::int64_t{cursor.time} + delta;
+        cursor.time = time > std::numeric_limits<std::int32_t>::max() ? -1 : static_cast<std::int32_t>(time);
+    }
+    cursor.readPosition = GetPosition();
+    return true;
+}
+
+CMidiInstrument* CMidiFileReader::GetChannelInstrument(int channel)
+{
+    if (channel < 0 || channel > 15)
+        return nullptr;
+    CChannelState& state = m_channels[static_cast<std::size_t>(channel)];
+    if (!state.instrument) {
+        CMidiInstrument* instrument = m_target->GetInstrumentList().CreateInstrument();
+        instrument->SetPort(0);
+        instrument->SetChannel(channel);
+        instrument->SetTransposition(0);
+        instrument->SetLocked(true);
+        instrument->SetPercussion(channel == 9);
+        state.instrument = instrument;
+    }
+    return state.instrument;
+}
+
+bool CMidiFileReader::ReadChannelEvent(CTrackCursor& cursor, int status)
+{
+    const int channel = status & 0x0F;
+    const int kind = status & 0xF0;
+    const std::int32_t t = cursor.time;
+    CChannelState& state = m_channels[static_cast<std::size_t>(channel)];
+    CMidiInstrument* instrument = GetChannelInstrument(channel);
+    if (!instrument->HasProgramOverride())
+        instrument->SetProgram(0);
+
+    if (kind == CMidiTrackEvent::kNoteOn || kind == CMidiTrackEvent::kNoteOff) {
+        auto note = std::make_unique<CMidiNote>(m_target->NextObjectId(), kind);
+        note->SetInstrument(instrument);
+        if (!note->Read(*this))
+            return Fail(kUnexpectedEnd);
+        auto& stack = state.openNotes[static_cast<std::size_t>(note->GetPitch())];
+        if (note->GetStatusKind() == CMidiTrackEvent::kNoteOff) {
+            if (!stack.empty()) {
+                CMidiNote* open = stack.back();
+                stack.pop_back();
+                open->SetOffVelocity(note->GetVelocity(), false);
+                EndOpenNote(open, t - open->GetAbsoluteTime());
+            }
+            return true;  // the note-off itself goes
+        }
+        CMidiNote* placed = note.release();
+        if (!PlaceEvent(t, cursor, placed))
+            return false;
+        stack.push_back(placed);
+        return true;
+    }
+
+    std::unique_ptr<CMidiTrackEvent> created = NewMidiEvent(m_target->NextObjectId(), kind, 0);
+    auto* event = dynamic_cast<CMidiEvent*>(created.get());
+    if (!event)
+        return Fail(kWrongStatus);
+    event->SetInstrument(instrument);
+    if (!event->Read(*this))
+        return Fail(kUnexpectedEnd);
+    if (auto* change = dynamic_cast<CMidiProgramChange*>(event)) {
+        if (change->GetProgram() != instrument->GetProgram()) {
+            state.instrument = nullptr;
+            instrument = GetChannelInstrument(channel);
+            change->SetInstrument(instrument);
+        }
+        instrument->SetProgram(change->GetProgram());
+        change->SetFollowInstrument(true);
+    } else if (auto* control = dynamic_cast<CMidiControlEvent*>(event)) {
+        if (control->IsCoarse()) {
+            state.pendingControllers[static_cast<std::size_t>(control->GetPairIndex())] = control;
+        } else if (control->HasPairNumber()) {
+            CMidiControlEvent*& pending = state.pendingControllers[static_cast<std::size_t>(control->GetPairIndex())];
+            if (pending && pending->IsPlaced() && pending->GetAbsoluteTime() == t) {
+                pending->SetFineValue(control->GetValue());
+                pending = nullptr;
+                return true;  // merged into its coarse event
+            }
+        }
+    }
+    return PlaceEvent(t, cursor, created.release());
+}
+
+bool CMidiFileReader::ReadDataLength(const CTrackCursor& cursor, std::int32_t& length)
+{
+    std::uint32_t value = 0;
+    if (!ReadVarLen(value))
+        return Fail(kUnexpectedEnd);
+    if (std::int64_t{GetPosition()} + value > cursor.endPosition)
+        return Fail(kUnexpectedEnd);
+    length = static_cast<std::int32_t>(value);
+    return true;
+}
+
+bool CMidiFileReader::SkipTo(const CTrackCursor& cursor, std::int32_t position)
+{
+    if (position > cursor.endPosition || position > GetSize())
+        return Fail(kUnexpectedEnd);
+    if (position > GetPosition())
+        Seek(position);
+    return true;
+}
+
+bool CMidiFileReader::ReadMetaEvent(CTrackCursor& cursor, int type)
+{
+    std::int32_t length = 0;
+    if (!ReadDataLength(cursor, length))
+        return false;
+    const std::int32_t dataStart = GetPosition();
+    const std::int32_t t = cursor.time;
+    if (type == CMidiTrackEvent::kMetaEndOfTrack) {
+        // Notes of this track still sounding end here, released as hard as they were struck.
+        for (CChannelState& state : m_channels)
+            for (auto& stack : state.openNotes)
+                for (auto note = stack.begin(); note != stack.end();) {
+                    if ((*note)->GetTrack() != cursor.target) {
+                        ++note;
+                        continue;
+                    }
+                    (*note)->SetOffVelocity((*note)->GetVelocity(), false);
+                    EndOpenNote(*note, t - (*note)->GetAbsoluteTime());
+                    note = stack.erase(note);
+                }
+        cursor.target->SetEndOfTrackTime(t);
+        cursor.ended = true;
+        return SkipTo(cursor, dataStart + length);
+    }
+    std::unique_ptr<CMidiTrackEvent> created = NewMidiEvent(m_target->NextObjectId(), CMidiTrackEvent::kMeta, type);
+    auto* meta = dynamic_cast<CMidiMetaEvent*>(created.get());
+    if (!meta)
+        return false;
+    if (!PlaceEvent(t, cursor, created.release()))
+        return false;
+    if (type == kInstrumentName && cursor.lastChannel < 16)
+        static_cast<CMidiInstrumentNameText*>(meta)->SetInstrument(GetChannelInstrument(cursor.lastChannel));
+    if (!meta->ReadData(length, *this)) {
+        meta->Detach(meta->GetMeasure(), true);
+        return false;
+    }
+    if (type == kChannelPrefix)
+        cursor.lastChannel = static_cast<std::uint8_t>(meta->GetValue() & 0xFF);
+    return SkipTo(cursor, dataStart + length);
+}
+
+bool CMidiFileReader::ReadSysEx(CTrackCursor& cursor, int status)
+{
+    std::int32_t length = 0;
+    if (!ReadDataLength(cursor, length))
+        return false;
+    const std::int32_t dataStart = GetPosition();
+    std::unique_ptr<CMidiTrackEvent> created = NewMidiEvent(m_target->NextObjectId(), status, status);
+    auto* event = static_cast<CMidiSysExEvent*>(created.get());
+    if (!PlaceEvent(cursor.time, cursor, created.release()))
+        return false;
+    if (!event->ReadData(length, *this)) {
+        event->Detach(event->GetMeasure(), true);
+        return false;
+    }
+    return SkipTo(cursor, dataStart + length);
+}
+
+CMidiSystem* CMidiFileReader::FindSystem(CMidiPart* part, std::int32_t tick, CMidiSystem*& cache)
+{
+    if (!part || tick < 0)
+        return nullptr;
+    CMidiSystem* system = cache ? cache : part->GetFirstSystem();
+    if (!system)
+        system = part->AppendNewSystem(true);
+    // A system moved behind a later time signature may lie after the tick: walk back to the one holding it.
+    while (system->GetStart() > tick && system->GetPrevious())
+        system = system->GetPrevious();
+    // A tick that would need more systems than a part may get is refused before any is appended.
+    if (const CMidiSystem* last = part->GetLastSystem(); last->GetLengthTicks() > 0 &&
+        (std::int64_t{tick} - last->GetEndTick()) / last->GetLengthTicks() + part->GetSystemCount() >= kMaxSystems)
+        return nullptr;
+    while (std::int64_t{system->GetStart()} + system->GetLengthTicks() <= tick) {
+        CMidiSystem* next = system->GetNext();
+        if (!next) {
+            if (part->GetSystemCount() >= kMaxSystems || system->GetLengthTicks() <= 0)
+                return nullptr;
+            next = part->AppendNewSystem(true);
+        }
+        system = next;
+    }
+    cache = system;
+    return system;
+}
+
+CMidiMeasure* CMidiFileReader::FindMeasure(std::int32_t tick, CTrackCursor& cursor)
+{
+    CMidiSystem* system = FindSystem(cursor.target->GetPart(), tick, cursor.cachedSystem);
+    return system ? system->GetMeasureOfTrack(cursor.target) : nullptr;
+}
+
+bool CMidiFileReader::PlaceEvent(std::int32_t tick, CTrackCursor& cursor, CMidiTrackEvent* event)
+{
+    std::unique_ptr<CMidiTrackEvent> owned(event);
+    CMidiMeasure* measure = FindMeasure(tick, cursor);
+    if (!measure || !measure->GetSystem())
+        return Fail(0);
+    CMidiSystem* system = measure->GetSystem();
+    if (event->GetStatusKind() == CMidiTrackEvent::kMeta &&
+        event->GetSubKind() == CMidiTrackEvent::kMetaTimeSignature &&
+        tick - system->GetStart() > system->GetLengthTicks() / 2) {
+        measure = FindMeasure(system->GetStart() + system->GetLengthTicks(), cursor);
+        if (!measure || !measure->GetSystem())
+            return Fail(0);
+        system = measure->GetSystem();
+        tick = system->GetStart();
+    }
+    const std::int32_t offset = tick - system->GetStart();
+    event->SetTimes(offset, offset);
+    return measure->AddEvent(owned.release());
+}
+
+void CMidiFileReader::EndOpenNote(CMidiNote* note, std::int32_t duration)
+{
+    CMidiTrack* track = note->GetTrack();
+    if (!track)
+        return;
+    CMidiSystem* cache = note->GetSystem();
+    if (!FindSystem(track->GetPart(), note->GetAbsoluteTime() + std::max(duration, 0), cache))
+        return;
+    track->SetNoteLength(note, std::max(duration, 0));
+}
+
+std::string CMidiFileReader::FormatFailure() const
+{
+    std::string text = GetMessage().empty() ? platform::LoadString(kOpenError) : GetMessage();
+    char position[64];
+    std::snprintf(position, sizeof position, platform::LoadString(kAtPosition).c_str(),
+                  static_cast<unsigned>(m_failurePosition));
+    return GetFileName() + "\n" + text + position;
+}
+
+std::string CMidiFileReader::FormatWarning() const
+{
+    return m_droppedTracks > 0 ? GetFileName() + "\n" + GetMessage() : std::string();
+}
+
+bool OpenMidiFileForDocument(CParlivento4Doc& document, const std::string& path)
+{
+    IMidiPathRoot* previousRoot = document.GetMidiPathRoot();
+    auto midi = std::make_unique<CMidi>();
+    midi->SetDocument(&document);
+    CMidiFileReader reader(path);
+    if (!reader.Read(midi.get())) {
+        midi.reset();
+        document.AttachMidiPathRoot(previousRoot);
+        platform::MessageRequest request;
+        request.text = reader.FormatFailure();
+        request.caption = platform::LoadString(kCaption);
+        request.icon = platform::Icon::Error;
+        platform::CurrentUi().ShowMessage(request);
+        return false;
+    }
+    if (reader.GetDroppedTrackCount() > 0) {
+        platform::MessageRequest request;
+        request.text = reader.FormatWarning();
+        request.caption = platform::LoadString(kCaption);
+        request.icon = platform::Icon::Warning;
+        platform::CurrentUi().ShowMessage(request);
+    }
+    document.SetMidi(std::move(midi));
+    return true;
+}

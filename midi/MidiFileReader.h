@@ -1,0 +1,93 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "midi/MidiByteBuffer.h"
+
+class CMidi;
+class CMidiControlEvent;
+class CMidiInstrument;
+class CMidiMeasure;
+class CMidiNote;
+class CMidiPart;
+class CMidiSystem;
+class CMidiTrack;
+class CMidiTrackEvent;
+class CParlivento4Doc;
+
+// Reads a standard MIDI file (formats 0, 1 and 2, plain or in a RIFF "RMID" wrapper, with running status) into a
+// MIDI model: file tracks become tracks (formats 0 and 1) or parts (format 2), all tracks are merged in time
+// order, note-offs pair with the open note-ons of their channel and key, fine controller values join their coarse
+// event, program changes give each program of a channel its own channel record, and every event goes into the
+// measure of the system that holds its tick, systems being appended as the music grows (up to kMaxSystems).
+class CMidiFileReader : public CMidiByteBuffer {
+public:
+    // The most systems a part gets from a file; an event later than that is treated as a delta time too big.
+    static constexpr int kMaxSystems = 20000;
+
+    explicit CMidiFileReader(std::string fileName);
+    ~CMidiFileReader() override;
+
+    // Fills `target`; false on failure, with GetMessage explaining it (possibly empty) and GetPosition where the
+    // read stopped. The model then has no parts.
+    bool Read(CMidi* target);
+    // File tracks dropped because their times ran out of range (reported by message 316).
+    int GetDroppedTrackCount() const { return m_droppedTracks; }
+    // The text shown for a failed read: the file, the message (or 313) and " at position %X".
+    std::string FormatFailure() const;
+    // The text shown after a successful read that dropped tracks; empty when nothing was dropped.
+    std::string FormatWarning() const;
+
+private:
+    struct CChannelState {
+        CMidiInstrument* instrument = nullptr;
+        std::array<std::vector<CMidiNote*>, 128> openNotes;
+        std::array<CMidiControlEvent*, 32> pendingControllers{};
+    };
+    struct CTrackCursor {
+        CMidiTrack* target = nullptr;
+        CMidiSystem* cachedSystem = nullptr;
+        std::uint8_t runningStatus = 0;
+        std::uint8_t lastChannel = 255;
+        std::int32_t readPosition = 0;
+        std::int32_t endPosition = 0;
+        bool ended = false;
+        std::int32_t time = 0;
+        std::int32_t length = 0;
+    };
+    bool ReadFile(CMidi* target);
+    bool ReadHeader();
+    bool CreateTracks(int format, int trackCount);
+    bool ReadTrackHeaders();
+    bool ReadTracks();
+    bool ReadEvent(CTrackCursor& cursor);
+    bool ReadChannelEvent(CTrackCursor& cursor, int status);
+    bool ReadMetaEvent(CTrackCursor& cursor, int type);
+    bool ReadSysEx(CTrackCursor& cursor, int status);
+    // Reads a data length and checks that the data lie inside the track chunk.
+    bool ReadDataLength(const CTrackCursor& cursor, std::int32_t& length);
+    bool SkipTo(const CTrackCursor& cursor, std::int32_t position);
+    CMidiInstrument* GetChannelInstrument(int channel);
+    // The system of the part holding the tick, appended when needed; null beyond kMaxSystems.
+    CMidiSystem* FindSystem(CMidiPart* part, std::int32_t tick, CMidiSystem*& cache);
+    CMidiMeasure* FindMeasure(std::int32_t tick, CTrackCursor& cursor);
+    bool PlaceEvent(std::int32_t tick, CTrackCursor& cursor, CMidiTrackEvent* event);
+    void EndOpenNote(CMidiNote* note, std::int32_t duration);
+    bool Fail(unsigned stringId);
+
+    CMidi* m_target = nullptr;  // not owned
+    std::array<CChannelState, 16> m_channels;
+    std::vector<CTrackCursor> m_cursors;  // by file track
+    std::vector<CMidiTrack*> m_targets;   // by file track
+    int m_droppedTracks = 0;
+    std::int32_t m_failurePosition = 0;
+};
+
+// Opens a standard MIDI file as the document's MIDI model: the file is read into a new model, which replaces the
+// document's only when the read succeeds; a failure is shown in a message box (and answered false) and leaves
+// the open model as it was.
+bool OpenMidiFileForDocument(CParlivento4Doc& document, const std::string& path);

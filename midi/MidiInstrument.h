@@ -1,0 +1,133 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "midi/MidiObject.h"
+
+class CMidi;
+class CMidiInstrumentList;
+
+// A channel record: the output port and MIDI channel on which channel events sound, with their program,
+// transposition, pan, channel volume, mute and solo. Channel events hold counted references to it; the list owns
+// it. A program of 255 and a transposition of 100 follow the staff's instrument template; an instrument without
+// a staff then plays program 0 untransposed.
+class CMidiInstrument : public CMidiObject {
+public:
+    static constexpr int kFollowProgram = 255;
+    static constexpr int kFollowTransposition = 100;
+
+    CMidiInstrument();
+    CMidiInstrument(std::int32_t id, CMidiInstrumentList* list);
+    ~CMidiInstrument() override;
+
+    CMidiInstrumentList* GetList() const { return m_list; }
+    void SetList(CMidiInstrumentList* list) { m_list = list; }
+    CMidi* GetMidi() const;
+
+    void SetChannel(int channel) { m_channel = static_cast<std::uint8_t>(channel & 0x0F); }
+    int GetChannel() const { return m_channel; }
+    void SetPort(int port) { m_port = port; }
+    int GetPort() const { return m_port; }
+    void SetLocked(bool locked) { m_locked = locked ? 1 : 0; }
+    bool IsLocked() const { return m_locked != 0; }
+    void SetPercussion(bool percussion) { m_percussion = percussion ? 1 : 0; }
+    bool IsPercussion() const { return m_percussion != 0; }
+    void SetProgram(int program) { m_program = static_cast<std::uint8_t>(program); }
+    bool HasProgramOverride() const { return m_program != kFollowProgram; }
+    int GetProgram() const { return HasProgramOverride() ? m_program : 0; }
+    void SetChasedProgram(int program) { m_chasedProgram = static_cast<std::uint8_t>(program); }
+    int GetCurrentProgram() const { return m_chasedProgram != kFollowProgram ? m_chasedProgram : GetProgram(); }
+    bool HasOwnTransposition() const { return m_transposition != kFollowTransposition; }
+    int GetTransposition() const { return HasOwnTransposition() ? m_transposition : 0; }
+    void SetTransposition(int value) { m_transposition = value; }
+    void SetPan(int value);
+    int GetPan() const { return m_pan; }
+    bool IsPanSet() const { return m_panSet != 0; }
+    void SetChannelVolume(int value);
+    int GetChannelVolume() const { return m_volume; }
+    bool IsVolumeSet() const { return m_volumeSet != 0; }
+
+    // Equal channel and port; true for a null other.
+    bool IsSameChannel(const CMidiInstrument* other) const;
+    bool IsSolo() const;
+    void SetSolo(bool solo);
+    bool IsMuted() const;
+    void SetMute(bool mute);
+    bool GetOwnMute() const { return m_muted != 0; }
+
+    std::string GetName() const { return m_name; }
+    void SetName(const std::string& name) { m_name = name; }
+    int GetVoiceOrChannel() const { return m_voice >= 0 ? m_voice : m_channel; }
+    int GetVoice() const { return m_voice; }
+    void CopySettings(const CMidiInstrument& other);
+    // A free copy with the same id and the resolved values.
+    std::unique_ptr<CMidiInstrument> CloneUnbound() const;
+
+    // Use counts, kept by the channel events that refer to the record.
+    int GetEventUses() const { return m_eventUses; }
+    int GetNoteUses() const { return m_noteUses; }
+    void AddUse(bool note);
+    void ReleaseUse(bool note);
+    bool IsUsageChanged() const { return m_usageChanged != 0; }
+    void SetUsageChanged(bool changed) { m_usageChanged = changed ? 1 : 0; }
+
+private:
+    CMidiInstrumentList* m_list = nullptr;  // not owned
+    std::int32_t m_eventUses = 0;
+    std::int32_t m_noteUses = 0;
+    std::uint8_t m_usageChanged = 0;
+    std::int32_t m_voice = -1;
+    std::uint8_t m_program = kFollowProgram;
+    std::uint8_t m_chasedProgram = kFollowProgram;
+    std::uint8_t m_channel = 0;
+    std::int32_t m_port = 0;
+    std::uint8_t m_locked = 0;
+    std::uint8_t m_percussion = 0;
+    std::int32_t m_transposition = kFollowTransposition;
+    std::int32_t m_pan = 64;
+    std::int32_t m_volume = 100;
+    std::uint8_t m_muted = 0;
+    std::uint8_t m_panSet = 0;
+    std::uint8_t m_volumeSet = 0;
+    std::string m_name;
+};
+
+// All channel records of a document, in list order (owned), with the soloed record and the default percussion
+// record. Object ids come from the model's id counter.
+class CMidiInstrumentList {
+public:
+    explicit CMidiInstrumentList(CMidi* midi = nullptr);
+    ~CMidiInstrumentList();
+    CMidiInstrumentList(const CMidiInstrumentList&) = delete;
+    CMidiInstrumentList& operator=(const CMidiInstrumentList&) = delete;
+
+    void SetMidi(CMidi* midi) { m_midi = midi; }
+    CMidi* GetMidi() const { return m_midi; }
+    bool SetSolo(CMidiInstrument* instrument);
+    CMidiInstrument* GetSolo() const { return m_solo; }
+
+    CMidiInstrument* CreateInstrument();
+    bool AddInstrument(std::unique_ptr<CMidiInstrument> instrument);
+    void RemoveAndDelete(CMidiInstrument* instrument);
+    CMidiInstrument* FindById(std::int32_t id) const;
+    CMidiInstrument* FindByChannel(int channel);
+    CMidiInstrument* GetDefaultPercussion();
+    void MarkAllChanged();
+    void DeleteAll();
+    // Sorts the list when a use count changed between 0 and 1 (bound first, then by port and channel).
+    bool RefreshAssignments();
+
+    int GetCount() const { return static_cast<int>(m_instruments.size()); }
+    CMidiInstrument* GetAt(int index) const { return m_instruments[index].get(); }
+
+private:
+    std::int32_t NextId();
+
+    std::vector<std::unique_ptr<CMidiInstrument>> m_instruments;
+    CMidiInstrument* m_solo = nullptr;              // not owned
+    CMidiInstrument* m_defaultPercussion = nullptr;  // not owned
+    CMidi* m_midi = nullptr;                         // not owned
+};

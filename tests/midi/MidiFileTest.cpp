@@ -1,0 +1,731 @@
+// Standard MIDI files: every test file read or refused with a message naming file and position, formats 0, 1
+// and 2 plain and wrapped in RIFF "RMID", read-write-read keeping the events, values at the edges surviving a
+// round trip, checks of damaged input, and our output read by midicsv.
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "MidiFixture.h"
+#include "midi/MidiEvent.h"
+#include "midi/MidiFileReader.h"
+#include "midi/MidiFileWriter.h"
+#include "midi/MidiInstrument.h"
+#include "midi/MidiMetaEOT.h"
+#include "midi/MidiMetaEvent.h"
+#include "midi/MidiSignatureEvents.h"
+#include "platform/ScriptedUi.h"
+#include "platform/Strings.h"
+#include "tests/support/TestFolders.h"
+
+using namespace miditest;
+using testsupport::FreshOutputFolder;
+using testsupport::SharedTestData;
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// One event as a file keeps it: absolute tick, status, channel, sub-kind or key, value, note length and off
+// velocity. End markers and end-of-track events are left out (the writer may add the latter).
+using CEventFact = std::tuple<std::int32_t, int, int, int, int, std::int32_t, int, std::string>;
+
+std::multiset<CEventFact> Facts(const CMidi& midi)
+{
+    std::multiset<CEventFact> facts;
+    for (int p = 0; p < midi.GetPartCount(); ++p) {
+        const CMidiPart* part = midi.GetPart(p);
+        for (int t = 0; t < part->GetTrackCount(); ++t) {
+            const CMidiTrack* track = part->GetTrack(t);
+            for (int m = 0; m < track->GetMeasureCount(); ++m) {
+                for (const CMidiTrackEvent* event : track->GetMeasureByIndex(m)->GetEvents()) {
+                    if (dynamic_cast<const CMidiDurationEndEvent*>(event) || event->IsEndOfTrack())
+                        continue;
+                    std::int32_t length = 0;
+                    int offVelocity = 0;
+                    if (const auto* note = dynamic_cast<const CMidiNote*>(event)) {
+                        if (note->GetPreviousPiece())
+                            continue;  // a tie chain counts once
+                        length = note->GetChainLength(0);
+                        offVelocity = note->GetOffVelocity();
+                    }
+                    std::string data;
+                    if (const auto* meta = dynamic_cast<const CMidiMetaEvent*>(event)) {
+                        const Bytes bytes = meta->GetDataBytes();
+                        data.assign(bytes.begin(), bytes.end());
+                    } else if (const auto* sys = dynamic_cast<const CMidiSysExEvent*>(event)) {
+                        const Bytes bytes = sys->GetDataBytes();
+                        data.assign(bytes.begin(), bytes.end());
+                    }
+                    const int key = event->GetKey() >= 0 ? event->GetKey() : event->GetSubKind();
+                    facts.insert({event->GetAbsoluteTime(), event->GetStatusKind(), event->GetChannelNumber(), key,
+                                  event->GetValue(), length, offVelocity, data});
+                }
+            }
+        }
+    }
+    return facts;
+}
+
+// What lies in one model and not in the other, for a failure message.
+std::string Difference(const CMidi& a, const CMidi& b)
+{
+    const std::multiset<CEventFact> fa = Facts(a), fb = Facts(b);
+    std::vector<CEventFact> onlyA, onlyB;
+    std::set_difference(fa.begin(), fa.end(), fb.begin(), fb.end(), std::back_inserter(onlyA));
+    std::set_difference(fb.begin(), fb.end(), fa.begin(), fa.end(), std::back_inserter(onlyB));
+    std::ostringstream out;
+    for (const auto& [label, list] : {std::pair{"\nonly first:", &onlyA}, std::pair{"\nonly second:", &onlyB}}) {
+        out << label;
+        for (const CEventFact& fact : *list)
+            out << " (" << std::get<0>(fact) << "," << std::get<1>(fact) << "," << std::get<2>(fact) << ","
+                << std::get<3>(fact) << "," << std::get<4>(fact) << "," << std::get<5>(fact) << ")";
+    }
+    return out.str();
+}
+
+Bytes Load(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::filesystem::path Save(const std::filesystem::path& folder, const std::string& name, const Bytes& bytes)
+{
+    const std::filesystem::path path = folder / name;
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return path;
+}
+
+void Put32(Bytes& bytes, std::uint32_t value, bool little = false)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes.push_back(static_cast<std::uint8_t>(little ? value >> (8 * i) : value >> (24 - 8 * i)));
+}
+
+// A standard MIDI file of the given format and division from track chunk contents.
+Bytes MakeFile(int format, int division, const std::vector<Bytes>& tracks)
+{
+    Bytes file{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, static_cast<std::uint8_t>(format), 0,
+               static_cast<std::uint8_t>(tracks.size()), static_cast<std::uint8_t>(division >> 8),
+               static_cast<std::uint8_t>(division)};
+    for (const Bytes& track : tracks) {
+        file.insert(file.end(), {'M', 'T', 'r', 'k'});
+        Put32(file, static_cast<std::uint32_t>(track.size()));
+        file.insert(file.end(), track.begin(), track.end());
+    }
+    return file;
+}
+
+// The file inside a RIFF "RMID" wrapper, behind an odd-sized chunk that a reader must skip with its pad byte.
+Bytes WrapRmid(const Bytes& smf)
+{
+    Bytes body{'R', 'M', 'I', 'D', 'I', 'N', 'F', 'O'};
+    Put32(body, 3, true);
+    body.insert(body.end(), {'a', 'b', 'c', 0});
+    body.insert(body.end(), {'d', 'a', 't', 'a'});
+    Put32(body, static_cast<std::uint32_t>(smf.size()), true);
+    body.insert(body.end(), smf.begin(), smf.end());
+    Bytes file{'R', 'I', 'F', 'F'};
+    Put32(file, static_cast<std::uint32_t>(body.size()), true);
+    file.insert(file.end(), body.begin(), body.end());
+    return file;
+}
+
+struct CReadResult {
+    bool ok;
+    std::string message;
+    std::string failure;
+    int dropped;
+};
+
+CReadResult ReadInto(CMidi& midi, const std::filesystem::path& path)
+{
+    CMidiFileReader reader(path.string());
+    const bool ok = reader.Read(&midi);
+    return {ok, reader.GetMessage(), ok ? std::string() : reader.FormatFailure(), reader.GetDroppedTrackCount()};
+}
+
+// Writes the model to a file and reads it into a fresh model of `into`.
+bool WriteAndReadBack(CMidi& midi, const std::filesystem::path& path, CMidiDoc& into, bool notation = false)
+{
+    CMidiFileWriter writer(&midi);
+    if (!writer.Write(notation, path.string()))
+        return false;
+    return ReadInto(*into.midi, path).ok;
+}
+
+// The test files that a careful reader refuses, with the message it gives.
+struct CRefused {
+    const char* file;
+    unsigned message;
+};
+const std::vector<CRefused> kRefused{
+    {"test-empty-file.mid", 24668},          {"test-not-a-midi-file.mid", 24674},
+    {"test-corrupt-file-missing-byte.mid", 312}, {"test-illegal-message-all.mid", 311},
+    {"test-illegal-message-f1-xx.mid", 311}, {"test-illegal-message-f2-xx-xx.mid", 311},
+    {"test-illegal-message-f3-xx.mid", 311}, {"test-illegal-message-f4.mid", 311},
+    {"test-illegal-message-f5.mid", 311},    {"test-illegal-message-f6.mid", 311},
+    {"test-illegal-message-f8.mid", 311},    {"test-illegal-message-f9.mid", 311},
+    {"test-illegal-message-fa.mid", 311},    {"test-illegal-message-fb.mid", 311},
+    {"test-illegal-message-fc.mid", 311},    {"test-illegal-message-fd.mid", 311},
+    {"test-illegal-message-fe.mid", 311},    {"test-syx-7e-06-01-id-request.syx", 24668},
+    {"LICENSE.md", 24674},
+};
+
+const CRefused* FindRefused(const std::string& name)
+{
+    for (const CRefused& refused : kRefused)
+        if (name == refused.file)
+            return &refused;
+    return nullptr;
+}
+
+std::vector<std::filesystem::path> TestFiles()
+{
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(SharedTestData("midi")))
+        if (entry.is_regular_file())
+            files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+}  // namespace
+
+TEST(MidiFileReader, EveryTestFileIsReadOrRefusedWithItsMessageNamingFileAndPosition)
+{
+    const std::vector<std::filesystem::path> files = TestFiles();
+    ASSERT_GE(files.size(), 74u);
+    for (const auto& path : files) {
+        const std::string name = path.filename().string();
+        CMidiDoc doc;
+        const CReadResult result = ReadInto(*doc.midi, path);
+        if (const CRefused* refused = FindRefused(name)) {
+            EXPECT_FALSE(result.ok) << name;
+            EXPECT_EQ(result.message, platform::LoadString(refused->message)) << name;
+            EXPECT_NE(result.failure.find(path.string()), std::string::npos) << result.failure;
+            EXPECT_NE(result.failure.find(" at position "), std::string::npos) << result.failure;
+            EXPECT_EQ(doc.midi->GetPartCount(), 0) << name;
+        } else {
+            EXPECT_TRUE(result.ok) << name << ": " << result.failure;
+            EXPECT_GE(doc.midi->GetPartCount(), 1) << name;
+        }
+    }
+}
+
+TEST(MidiFileReader, CarefulReadingOfParticularFiles)
+{
+    {
+        // The unknown chunk before the track is skipped and the track loads.
+        CMidiDoc doc;
+        ASSERT_TRUE(ReadInto(*doc.midi, SharedTestData("midi/test-non-midi-track.mid")).ok);
+        EXPECT_EQ(doc.midi->GetPart(0)->GetTrack(0)->GetName(), "Non-MIDI Track Test");
+    }
+    {
+        // A note-on of velocity 0 ends its note, whose release velocity becomes 64.
+        CMidiDoc doc;
+        ASSERT_TRUE(ReadInto(*doc.midi, SharedTestData("midi/test-c-major-scale.mid")).ok);
+        int notes = 0;
+        for (const CEventFact& fact : Facts(*doc.midi))
+            if (std::get<1>(fact) == CMidiTrackEvent::kNoteOn) {
+                ++notes;
+                EXPECT_GT(std::get<5>(fact), 0) << "every note has its length";
+            }
+        EXPECT_EQ(notes, 8);
+    }
+    {
+        // Running status continues across meta and system-exclusive events.
+        for (const char* name : {"midi/test-running-status-metaevent.mid", "midi/test-running-status-sysex.mid"}) {
+            CMidiDoc doc;
+            ASSERT_TRUE(ReadInto(*doc.midi, SharedTestData(name)).ok) << name;
+            int notes = 0;
+            for (const CEventFact& fact : Facts(*doc.midi))
+                notes += std::get<1>(fact) == CMidiTrackEvent::kNoteOn ? 1 : 0;
+            EXPECT_EQ(notes, 8) << name;
+        }
+    }
+}
+
+TEST(MidiFileReader, FormatsZeroOneAndTwoPlainAndInRmid)
+{
+    const std::filesystem::path folder = FreshOutputFolder("midi-rmid");
+    for (const char* name : {"test-2-tracks-type-0.mid", "test-2-tracks-type-1.mid", "test-2-tracks-type-2.mid"}) {
+        const std::filesystem::path plainPath = SharedTestData("midi") / name;
+        CMidiDoc plain;
+        ASSERT_TRUE(ReadInto(*plain.midi, plainPath).ok) << name;
+        CMidiDoc wrapped;
+        const std::filesystem::path rmid = Save(folder, std::string(name) + ".rmi", WrapRmid(Load(plainPath)));
+        ASSERT_TRUE(ReadInto(*wrapped.midi, rmid).ok) << name;
+        EXPECT_EQ(Facts(*wrapped.midi), Facts(*plain.midi)) << name;
+        EXPECT_EQ(Picture(*wrapped.midi).size(), Picture(*plain.midi).size()) << name;
+    }
+    CMidiDoc format2;
+    ASSERT_TRUE(ReadInto(*format2.midi, SharedTestData("midi/test-2-tracks-type-2.mid")).ok);
+    ASSERT_EQ(format2.midi->GetPartCount(), 2);
+    EXPECT_EQ(format2.midi->GetFileFormat(), 1);
+    CMidiDoc format0;
+    ASSERT_TRUE(ReadInto(*format0.midi, SharedTestData("midi/test-2-tracks-type-0.mid")).ok);
+    EXPECT_EQ(format0.midi->GetFileFormat(), 0);
+
+    // A wrapper of another form, or without "data", is no file of ours.
+    Bytes other = WrapRmid(Load(SharedTestData("midi/test-c-major-scale.mid")));
+    other[8] = 'X';
+    CMidiDoc refused;
+    EXPECT_FALSE(ReadInto(*refused.midi, Save(folder, "other.rmi", other)).ok);
+}
+
+TEST(MidiFileReader, FormatTwoGivesOnePartPerTrackWithTheFirstLast)
+{
+    const std::filesystem::path folder = FreshOutputFolder("midi-format2");
+    auto named = [](char name) {
+        return Bytes{0, 0xFF, 0x03, 1, static_cast<std::uint8_t>(name), 0, 0x90, 60, 100, 60, 0x80, 60, 30, 0, 0xFF, 0x2F, 0};
+    };
+    CMidiDoc doc;
+    ASSERT_TRUE(ReadInto(*doc.midi, Save(folder, "abc.mid", MakeFile(2, 96, {named('A'), named('B'), named('C')}))).ok);
+    ASSERT_EQ(doc.midi->GetPartCount(), 3);
+    EXPECT_EQ(doc.midi->GetPart(0)->GetTrack(0)->GetName(), "B");
+    EXPECT_EQ(doc.midi->GetPart(1)->GetTrack(0)->GetName(), "C");
+    EXPECT_EQ(doc.midi->GetPart(2)->GetTrack(0)->GetName(), "A");
+
+    // Saved again, every part is written: nothing is lost.
+    CMidiDoc again;
+    ASSERT_TRUE(WriteAndReadBack(*doc.midi, folder / "abc-saved.mid", again));
+    EXPECT_EQ(Facts(*again.midi), Facts(*doc.midi));
+}
+
+TEST(MidiFileReader, ReadWriteReadKeepsTheEventsOfEveryTestFile)
+{
+    const std::filesystem::path folder = FreshOutputFolder("midi-roundtrip");
+    for (const auto& path : TestFiles()) {
+        if (FindRefused(path.filename().string()))
+            continue;
+        CMidiDoc first;
+        ASSERT_TRUE(ReadInto(*first.midi, path).ok) << path;
+        const int format = first.midi->GetFileFormat();
+        CMidiDoc second;
+        ASSERT_TRUE(WriteAndReadBack(*first.midi, folder / path.filename(), second)) << path;
+        EXPECT_EQ(second.midi->GetFileFormat(), format) << path;
+        EXPECT_EQ(Facts(*second.midi), Facts(*first.midi)) << path << Difference(*first.midi, *second.midi);
+    }
+}
+
+TEST(MidiFileReader, ValuesAtTheirEdgesSurviveARoundTrip)
+{
+    CTrackDoc f(1, 3);
+    CMidiInstrument* piano = f.midi->GetInstrumentList().CreateInstrument();
+    piano->SetChannel(2);
+    auto place = [&](CMidiTrackEvent* event, int measure, std::int32_t offset, CMidiInstrument* instrument = nullptr) {
+        event->SetTimes(offset, offset);
+        if (auto* channel = dynamic_cast<CMidiEvent*>(event))
+            channel->SetInstrument(instrument);
+        f.M(measure)->AddEvent(event);
+    };
+    auto* note = new CMidiNote(f.midi->NextObjectId(), 64, 100, 10, 30);
+    note->SetInstrument(piano);
+    note->SetOffVelocity(17, false);
+    f.M(0)->AddEvent(note);
+    auto* longNote = new CMidiNote(f.midi->NextObjectId(), 67, 90, 400, 10);
+    longNote->SetInstrument(piano);
+    f.M(0)->AddEvent(longNote);
+    f.track->SetNoteLength(longNote, 300);  // tied over the barline
+    auto* volume = new CMidiControlEvent(f.midi->NextObjectId());
+    volume->SetController(7);
+    volume->SetControllerValue(12805);
+    place(volume, 1, 0, piano);
+    auto* bend = new CMidiPitchBend(f.midi->NextObjectId());
+    bend->SetValue(-8192);
+    place(bend, 1, 5, piano);
+    auto* top = new CMidiPitchBend(f.midi->NextObjectId());
+    top->SetValue(8191);
+    place(top, 1, 6, piano);
+    auto* tempo = new CMidiTempo(f.midi->NextObjectId());
+    tempo->SetMicroseconds(0xFFFFFF);
+    place(tempo, 1, 7);
+    auto* key = new CMidiMetaKeySignature(f.midi->NextObjectId());
+    key->SetKey(-6);
+    key->SetMode(1);
+    place(key, 1, 8);
+    auto* smpte = new CMidiMetaSMPTE(f.midi->NextObjectId());
+    const std::uint8_t offset[5] = {1, 2, 3, 4, 5};
+    smpte->SetValues(offset);
+    place(smpte, 0, 0);
+    auto* sysex = new CMidiSysExEvent(f.midi->NextObjectId());
+    sysex->SetDataBytes({0x7E, 0x7F, 0x09, 0x01, 0xF7});
+    place(sysex, 2, 0);
+    auto* song = new CMidiSysCommon(f.midi->NextObjectId(), 0xF2);
+    song->SetDataBytes({0xF2, 0x10, 0x20});
+    place(song, 2, 1);
+    auto* lyric = new CMidiLyricText(f.midi->NextObjectId());
+    lyric->SetText("la ");
+    place(lyric, 2, 2);
+    auto* vendor = new CMidiMetaData(f.midi->NextObjectId(), 0x7F);
+    vendor->SetDataBytes({0x00, 0x21});
+    place(vendor, 2, 3);
+    auto* signature = new CMidiTimeSignature(f.midi->NextObjectId());
+    place(signature, 2, 0);
+    signature->SetValues(6, 8, 36, 8);
+    auto* pressure = new CMidiKeyPressure(f.midi->NextObjectId());
+    pressure->SetKey(64);
+    pressure->SetValue(55);
+    place(pressure, 2, 4, piano);
+
+    const std::filesystem::path folder = FreshOutputFolder("midi-edges");
+    CMidiDoc back;
+    ASSERT_TRUE(WriteAndReadBack(*f.midi, folder / "edges.mid", back));
+    EXPECT_EQ(Facts(*back.midi), Facts(*f.midi));
+    const std::multiset<CEventFact> facts = Facts(*back.midi);
+    auto has = [&](int status, int key, int value) {
+        return std::any_of(facts.begin(), facts.end(), [&](const CEventFact& fact) {
+            return std::get<1>(fact) == status && std::get<3>(fact) == key && std::get<4>(fact) == value;
+        });
+    };
+    EXPECT_TRUE(has(0xB0, 7, 12805)) << "the fine part of a coarse controller";
+    EXPECT_TRUE(has(0xFF, 0x51, 0xFFFFFF)) << "the largest tempo";
+    EXPECT_TRUE(has(0xE0, -1, -8192) || has(0xE0, 0, -8192));
+    const CMidiSystem* third = back.midi->GetPart(0)->GetSystem(2);
+    EXPECT_EQ(third->GetNumerator(), 6);
+    EXPECT_EQ(third->GetDenominator(), 8);
+}
+
+TEST(MidiFileWriter, TiedNotesSoundOnceAndFormatZeroEndsOnce)
+{
+    CTrackDoc f(2, 3);
+    auto* note = new CMidiNote(f.midi->NextObjectId(), 60, 80, 400, 10);
+    f.M(0)->AddEvent(note);
+    f.track->SetNoteLength(note, 600);
+    auto* other = new CMidiNote(f.midi->NextObjectId(), 72, 80, 0, 1300);
+    f.part->GetTrack(2)->GetMeasureByIndex(0)->AddEvent(other);
+    f.part->GetTrack(2)->SetNoteLength(other, 1300);
+    f.track->SetEndOfTrackTime(500);
+    f.part->GetTrack(2)->SetEndOfTrackTime(1000);
+
+    for (int format : {0, 1}) {
+        f.midi->SetFileFormat(format);
+        CMidiFileWriter writer(f.midi);
+        ASSERT_TRUE(writer.WriteToBuffer(false));
+        const Bytes bytes(writer.GetData(), writer.GetData() + writer.GetSize());
+        auto count = [&](std::initializer_list<std::uint8_t> pattern) {
+            int n = 0;
+            for (auto at = bytes.begin(); (at = std::search(at, bytes.end(), pattern.begin(), pattern.end())) != bytes.end(); ++at)
+                ++n;
+            return n;
+        };
+        EXPECT_EQ(count({0x90, 60}), 1) << "format " << format;
+        EXPECT_EQ(count({0x80, 60}), 1) << "format " << format;
+        EXPECT_EQ(count({0xFF, 0x2F, 0x00}), format == 0 ? 1 : 3) << "format " << format;
+        if (format == 0) {
+            EXPECT_EQ(writer.GetTrackCount(), 1);
+            const Bytes tail(bytes.end() - 3, bytes.end());
+            EXPECT_EQ(tail, (Bytes{0xFF, 0x2F, 0x00})) << "the one end of track comes last";
+        }
+    }
+    CMidiDoc empty;
+    CMidiFileWriter none(empty.midi);
+    ASSERT_TRUE(none.WriteToBuffer(false));
+    EXPECT_EQ(none.GetTrackCount(), 0);
+    EXPECT_EQ(none.GetSize(), 14);
+}
+
+TEST(MidiFileReader, DamagedInputIsRefusedWhereItIsRead)
+{
+    const std::filesystem::path folder = FreshOutputFolder("midi-damaged");
+    const Bytes note{0, 0x90, 60, 100, 10, 0x80, 60, 0, 0, 0xFF, 0x2F, 0};
+    struct Case {
+        const char* name;
+        Bytes file;
+        unsigned message;  // 0: refused without message
+    };
+    Bytes longChunk = MakeFile(1, 96, {note});
+    longChunk[21] += 40;  // the track length runs past the end of the file
+    Bytes badHeader = MakeFile(1, 96, {note});
+    badHeader[7] = 4;  // a header shorter than six bytes
+    Bytes missingTrack = MakeFile(1, 96, {note});
+    missingTrack[11] = 2;  // two tracks announced, one present
+    const std::vector<Case> cases{
+        {"division0", MakeFile(1, 0, {note}), 24674},
+        {"numerator0", MakeFile(1, 96, {{0, 0xFF, 0x58, 4, 0, 2, 24, 8, 0, 0xFF, 0x2F, 0}}), 0},
+        {"exponent8", MakeFile(1, 96, {{0, 0xFF, 0x58, 4, 4, 8, 24, 8, 0, 0xFF, 0x2F, 0}}), 0},
+        {"shorttempo", MakeFile(1, 96, {{0, 0xFF, 0x51, 2, 1, 2, 0, 0xFF, 0x2F, 0}}), 0},
+        {"longchunk", longChunk, 312},
+        {"badheader", badHeader, 24674},
+        {"fivebytevlq", MakeFile(1, 96, {{0x81, 0x81, 0x81, 0x81, 0x01, 0x90, 60, 100}}), 312},
+        {"metapastend", MakeFile(1, 96, {{0, 0xFF, 0x01, 20, 'a'}}), 312},
+        {"datapastchunk", MakeFile(1, 96, {{0, 0x90, 60}, {0, 0xFF, 0x2F, 0}}), 312},
+        {"runningstatus", MakeFile(1, 96, {{0, 60, 100}}), 311},
+        {"missingtrack", missingTrack, 310},
+    };
+    for (const Case& c : cases) {
+        CMidiDoc doc;
+        const CReadResult result = ReadInto(*doc.midi, Save(folder, std::string(c.name) + ".mid", c.file));
+        EXPECT_FALSE(result.ok) << c.name;
+        EXPECT_EQ(result.message, c.message ? platform::LoadString(c.message) : std::string()) << c.name;
+        EXPECT_EQ(doc.midi->GetPartCount(), 0) << c.name;
+    }
+}
+
+TEST(MidiFileReader, ATrackDroppedForItsTimeIsReported)
+{
+    const std::filesystem::path folder = FreshOutputFolder("midi-dropped");
+    const Bytes good{0, 0x90, 60, 100, 10, 0x80, 60, 0, 0, 0xFF, 0x2F, 0};
+    // Deltas adding up past the 32-bit range, and one event so late that it would need too many bars.
+    const Bytes overflow{0, 0x90, 62, 100, 0xFF, 0xFF, 0xFF, 0x7F, 0x80, 62, 0, 0xFF, 0xFF, 0xFF, 0x7F, 0x90, 62, 1,
+                         0xFF, 0xFF, 0xFF, 0x7F, 0x90, 63, 1, 0xFF, 0xFF, 0xFF, 0x7F, 0x90, 64, 1, 0xFF, 0xFF, 0xFF, 0x7F,
+                         0x90, 65, 1, 0xFF, 0xFF, 0xFF, 0x7F, 0x90, 66, 1, 0xFF, 0xFF, 0xFF, 0x7F, 0x90, 67, 1,
+                         0xFF, 0xFF, 0xFF, 0x7F, 0x90, 68, 1, 0xFF, 0xFF, 0xFF, 0x7F, 0x90, 69, 1, 0xFF, 0xFF, 0xFF, 0x7F,
+                         0x90, 70, 1};
+    const Bytes late{0xFF, 0xFF, 0xFF, 0x7F, 0x90, 64, 100, 0, 0xFF, 0x2F, 0};
+    for (const Bytes& bad : {overflow, late}) {
+        CMidiDoc doc;
+        const CReadResult result = ReadInto(*doc.midi, Save(folder, "dropped.mid", MakeFile(1, 96, {good, bad})));
+        ASSERT_TRUE(result.ok);
+        EXPECT_EQ(result.dropped, 1);
+        EXPECT_EQ(result.message, platform::LoadString(316));
+        EXPECT_LT(doc.midi->GetPart(0)->GetSystemCount(), CMidiFileReader::kMaxSystems);
+        EXPECT_EQ(doc.midi->GetPart(0)->GetTrack(0)->GetNoteRefCount(
+                      doc.midi->GetPart(0)->GetTrack(0)->GetMainInstrument()), 1)
+            << "the good track loads";
+    }
+
+    // The document shows the drop after opening the file.
+    CMidiDoc doc;
+    platform::ScriptedUi ui;
+    platform::UiOverride useUi(ui);
+    ASSERT_TRUE(OpenMidiFileForDocument(doc.document, Save(folder, "dropped.mid", MakeFile(1, 96, {good, late})).string()));
+    doc.midi = doc.document.GetMidi();
+    ASSERT_EQ(ui.Requests().size(), 1u);
+    EXPECT_NE(ui.Requests()[0].message.text.find(platform::LoadString(316)), std::string::npos);
+}
+
+TEST(MidiFileReader, AFailedOpenChangesNothingThatWasOpen)
+{
+    CTrackDoc f(1, 2);
+    f.AddEvent(f.M(0), 0xB0, 10, 7, 100);
+    const std::string before = Picture(*f.midi);
+    CMidi* open = f.document.GetMidi();
+    IMidiPathRoot* root = f.document.GetMidiPathRoot();
+    platform::ScriptedUi ui;
+    platform::UiOverride useUi(ui);
+    const std::string path = SharedTestData("midi/test-illegal-message-f4.mid").string();
+    EXPECT_FALSE(OpenMidiFileForDocument(f.document, path));
+    EXPECT_EQ(f.document.GetMidi(), open);
+    EXPECT_EQ(f.document.GetMidiPathRoot(), root);
+    EXPECT_EQ(Picture(*f.midi), before);
+    ASSERT_EQ(ui.Requests().size(), 1u);
+    const platform::MessageRequest shown = ui.Requests()[0].message;
+    EXPECT_EQ(shown.caption, platform::LoadString(314));
+    EXPECT_EQ(shown.icon, platform::Icon::Error);
+    EXPECT_NE(shown.text.find(path), std::string::npos);
+    EXPECT_NE(shown.text.find(platform::LoadString(311) + " at position "), std::string::npos) << shown.text;
+
+    // A good file replaces the model.
+    ASSERT_TRUE(OpenMidiFileForDocument(f.document, SharedTestData("midi/test-c-major-scale.mid").string()));
+    f.midi = f.document.GetMidi();
+    ASSERT_NE(f.midi, nullptr);
+    EXPECT_EQ(f.document.GetMidi()->GetPartCount(), 1);
+}
+
+TEST(MidiFileWriter, AFailedWriteIsReported)
+{
+    CTrackDoc f(1, 1);
+    platform::ScriptedUi ui;
+    platform::UiOverride useUi(ui);
+    const std::string path = (FreshOutputFolder("midi-nowrite") / "missing-folder" / "x.mid").string();
+    EXPECT_FALSE(SaveMidiFileForDocument(f.document, path, 1, false));
+    ASSERT_EQ(ui.Requests().size(), 1u);
+    EXPECT_NE(ui.Requests()[0].message.text.find(path), std::string::npos);
+    EXPECT_NE(ui.Requests()[0].message.text.find(platform::LoadString(24669)), std::string::npos);
+    EXPECT_EQ(f.midi->GetFileFormat(), 1) << "the model's format comes back";
+}
+
+TEST(MidiFileWriter, OurFileIsReadByMidicsvWithTheSameNotes)
+{
+    CMidiDoc doc;
+    ASSERT_TRUE(ReadInto(*doc.midi, SharedTestData("midi/test-multichannel-chords-1.mid")).ok);
+    const std::filesystem::path path = FreshOutputFolder("midi-midicsv") / "chords.mid";
+    CMidiFileWriter writer(doc.midi);
+    ASSERT_TRUE(writer.Write(false, path.string()));
+
+    QProcess midicsv;
+    midicsv.start("midicsv", QStringList{QString::fromStdString(path.string())});
+    ASSERT_TRUE(midicsv.waitForFinished(20000));
+    ASSERT_EQ(midicsv.exitCode(), 0) << midicsv.readAllStandardError().toStdString();
+    std::istringstream csv(midicsv.readAllStandardOutput().toStdString());
+    // Their note-ons (velocity above 0) as (tick, channel, key), against ours.
+    std::multiset<std::tuple<int, int, int>> theirs;
+    for (std::string line; std::getline(csv, line);) {
+        std::istringstream fields(line);
+        std::string track, time, kind, channel, key, velocity;
+        std::getline(fields, track, ',');
+        std::getline(fields, time, ',');
+        std::getline(fields, kind, ',');
+        if (kind != " Note_on_c")
+            continue;
+        std::getline(fields, channel, ',');
+        std::getline(fields, key, ',');
+        std::getline(fields, velocity, ',');
+        if (std::stoi(velocity) > 0)
+            theirs.insert({std::stoi(time), std::stoi(channel), std::stoi(key)});
+    }
+    std::multiset<std::tuple<int, int, int>> ours;
+    for (const CEventFact& fact : Facts(*doc.midi))
+        if (std::get<1>(fact) == CMidiTrackEvent::kNoteOn)
+            ours.insert({std::get<0>(fact), std::get<2>(fact), std::get<3>(fact)});
+    EXPECT_FALSE(ours.empty());
+    EXPECT_EQ(theirs, ours);
+}
+
+namespace {
+
+// Reads a synthetic file of format 1 at division 96 (a 4/4 bar is 384 ticks) into `doc`.
+bool ReadTracks(CMidiDoc& doc, const std::string& name, const std::vector<Bytes>& tracks, int format = 1)
+{
+    const std::filesystem::path path = Save(FreshOutputFolder("midi-synthetic"), name + ".mid", MakeFile(format, 96, tracks));
+    return ReadInto(*doc.midi, path).ok;
+}
+
+std::vector<const CMidiNote*> NotesOf(const CMidiTrack& track)
+{
+    std::vector<const CMidiNote*> notes;
+    for (int m = 0; m < track.GetMeasureCount(); ++m)
+        for (const CMidiTrackEvent* event : track.GetMeasureByIndex(m)->GetEvents())
+            if (const auto* note = dynamic_cast<const CMidiNote*>(event); note && !note->GetPreviousPiece())
+                notes.push_back(note);
+    return notes;
+}
+
+template <typename T> std::vector<const T*> EventsOf(const CMidiTrack& track)
+{
+    std::vector<const T*> found;
+    for (int m = 0; m < track.GetMeasureCount(); ++m)
+        for (const CMidiTrackEvent* event : track.GetMeasureByIndex(m)->GetEvents())
+            if (const auto* typed = dynamic_cast<const T*>(event))
+                found.push_back(typed);
+    return found;
+}
+
+}  // namespace
+
+TEST(MidiFileReader, NotesPairWithTheLatestOpenNoteOfTheirChannelAndKey)
+{
+    CMidiDoc doc;
+    // Two overlapping notes of one key; a note opened in track 1 and closed in track 2; a note still open when
+    // its track ends; a note-off without note.
+    ASSERT_TRUE(ReadTracks(doc, "pairs",
+                           {{0, 0xFF, 0x2F, 0},
+                            {0, 0x90, 60, 100, 10, 0x90, 60, 90, 10, 0x80, 60, 11, 10, 0x80, 60, 12, 0, 0x91, 70, 80,
+                             0, 0x92, 72, 77, 40, 0x82, 40, 5, 0, 0xFF, 0x2F, 0},
+                            {50, 0x81, 70, 33, 0, 0xFF, 0x2F, 0}}));
+    const CMidiPart* part = doc.midi->GetPart(0);
+    std::vector<const CMidiNote*> notes = NotesOf(*part->GetTrack(1));
+    ASSERT_EQ(notes.size(), 4u);
+    // Start 0: the first note ends last (30), with the second note-off's velocity; start 10 ends at 20.
+    EXPECT_EQ(notes[0]->GetChainLength(0), 30);
+    EXPECT_EQ(notes[0]->GetOffVelocity(), 12);
+    EXPECT_EQ(notes[1]->GetChainLength(0), 10);
+    EXPECT_EQ(notes[1]->GetOffVelocity(), 11);
+    // Key 70 ends in the other track at 50; key 72 lasts to its track's end at 70, released as struck.
+    const CMidiNote* crossing = notes[2]->GetPitch() == 70 ? notes[2] : notes[3];
+    const CMidiNote* open = notes[2]->GetPitch() == 72 ? notes[2] : notes[3];
+    EXPECT_EQ(crossing->GetChainLength(0), 20);
+    EXPECT_EQ(crossing->GetOffVelocity(), 33);
+    EXPECT_EQ(open->GetChainLength(0), 40);
+    EXPECT_EQ(open->GetOffVelocity(), 77);
+}
+
+TEST(MidiFileReader, ControllerPairsProgramsAndInstrumentNames)
+{
+    CMidiDoc doc;
+    ASSERT_TRUE(ReadTracks(doc, "controllers",
+                           {{0, 0xFF, 0x2F, 0},
+                            {0, 0xB0, 7, 100, 0, 0xB0, 39, 5, 0, 0xB0, 10, 64, 10, 0xB0, 42, 9,   // a pair, a late fine
+                             0, 0xFF, 0x04, 1, 'x',                                                  // after channel 0
+                             0, 0xFF, 0x20, 1, 3, 0, 0xFF, 0x04, 4, 'H', 'o', 'r', 'n',              // prefix 3
+                             0, 0xC3, 0, 0, 0xC3, 0, 0, 0xC3, 40, 0, 0x93, 60, 90, 10, 0x83, 60, 0,
+                             0, 0xFF, 0x2F, 0}}));
+    const CMidiTrack& track = *doc.midi->GetPart(0)->GetTrack(1);
+    const std::vector<const CMidiControlEvent*> controls = EventsOf<CMidiControlEvent>(track);
+    ASSERT_EQ(controls.size(), 3u);
+    EXPECT_EQ(controls[0]->GetController(), 7);
+    EXPECT_EQ(controls[0]->GetValue(), 12805);
+    EXPECT_EQ(controls[1]->GetController(), 10);
+    EXPECT_EQ(controls[1]->GetValue(), 64 * 128);
+    EXPECT_EQ(controls[2]->GetController(), 42) << "a fine value at a later tick stays an event of its own";
+
+    const std::vector<const CMidiInstrumentNameText*> names = EventsOf<CMidiInstrumentNameText>(track);
+    ASSERT_EQ(names.size(), 2u);
+    ASSERT_NE(names[1]->GetInstrument(), nullptr);
+    EXPECT_EQ(names[1]->GetInstrument()->GetChannel(), 3);
+    EXPECT_EQ(names[1]->GetInstrument()->GetName(), "Horn");
+
+    const std::vector<const CMidiProgramChange*> changes = EventsOf<CMidiProgramChange>(track);
+    ASSERT_EQ(changes.size(), 3u);
+    EXPECT_EQ(changes[0]->GetInstrument(), changes[1]->GetInstrument());
+    EXPECT_NE(changes[2]->GetInstrument(), changes[1]->GetInstrument());
+    EXPECT_EQ(changes[0]->GetProgram(), 0);
+    EXPECT_EQ(changes[2]->GetProgram(), 40);
+    EXPECT_TRUE(changes[2]->FollowsInstrument());
+    const std::vector<const CMidiNote*> notes = NotesOf(track);
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0]->GetInstrument(), changes[2]->GetInstrument()) << "later notes use the newest record";
+    EXPECT_FALSE(notes[0]->GetInstrument()->IsPercussion());
+}
+
+TEST(MidiFileReader, SignaturesTempoAndTheEndOfTrack)
+{
+    CMidiDoc doc;
+    // A 3/4 signature at three quarters of the first 4/4 bar, a tempo in track 1, events after the end ignored.
+    ASSERT_TRUE(ReadTracks(doc, "signatures",
+                           {{0x82, 0x20, 0xFF, 0x58, 4, 3, 2, 24, 8, 0, 0xFF, 0x2F, 0},
+                            {0, 0xFF, 0x51, 3, 0x07, 0xA1, 0x20, 0x83, 0x00, 0xFF, 0x59, 2, 0xF7, 1, 0, 0xFF, 0x2F, 0,
+                             0, 0x90, 60, 100}}));
+    const CMidiPart* part = doc.midi->GetPart(0);
+    ASSERT_GE(part->GetSystemCount(), 2);
+    EXPECT_EQ(part->GetSystem(0)->GetLengthTicks(), 384);
+    EXPECT_EQ(part->GetSystem(1)->GetNumerator(), 3);
+    EXPECT_EQ(part->GetSystem(1)->GetLengthTicks(), 288);
+    const std::vector<const CMidiTempo*> tempos = EventsOf<CMidiTempo>(*part->GetTrack(0));
+    ASSERT_EQ(tempos.size(), 1u) << "a tempo of any track goes to the master track";
+    EXPECT_EQ(tempos[0]->GetMicroseconds(), 500000);
+    const std::vector<const CMidiMetaKeySignature*> keys = EventsOf<CMidiMetaKeySignature>(*part->GetTrack(1));
+    ASSERT_EQ(keys.size(), 1u);
+    EXPECT_EQ(keys[0]->GetKey(), -7);
+    EXPECT_EQ(keys[0]->GetMode(), 1);
+    EXPECT_TRUE(NotesOf(*part->GetTrack(1)).empty()) << "nothing after the end of track";
+    ASSERT_NE(part->GetTrack(1)->GetEndOfTrack(), nullptr);
+    EXPECT_EQ(part->GetTrack(1)->GetEndOfTrack()->GetAbsoluteTime(), 384);
+
+    CMidiDoc none;
+    ASSERT_TRUE(ReadTracks(none, "notracks", {}));
+    EXPECT_EQ(none.midi->GetPartCount(), 0);
+}
+
+TEST(MidiFileWriter, TheNotationFormUsesWrittenStarts)
+{
+    CTrackDoc f(1, 1);
+    auto* note = new CMidiNote(f.midi->NextObjectId(), 60, 80, 0, 40);
+    note->SetTimes(24, 0);  // played late, written on the beat
+    f.M(0)->AddEvent(note);
+    for (bool notation : {false, true}) {
+        CMidiFileWriter writer(f.midi);
+        ASSERT_TRUE(writer.WriteToBuffer(notation));
+        const Bytes bytes(writer.GetData(), writer.GetData() + writer.GetSize());
+        const Bytes noteOn{static_cast<std::uint8_t>(notation ? 0 : 24), 0x90, 60, 80};
+        EXPECT_NE(std::search(bytes.begin(), bytes.end(), noteOn.begin(), noteOn.end()), bytes.end())
+            << (notation ? "written" : "played");
+    }
+    EXPECT_EQ(f.M(0)->GetEvent(0), note) << "the measure is sorted by played starts again";
+}
