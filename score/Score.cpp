@@ -4,6 +4,7 @@
 
 #include "notation/TimeSignatureChunk.h"
 #include "score/LoadedIndex.h"
+#include "score/Chunk.h"
 #include "score/Measure.h"
 #include "score/Part.h"
 #include "score/Staff.h"
