@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "notation/ClefChunk.h"
+#include "notation/KeySignatureChunk.h"
 #include "notation/TimeSignatureChunk.h"
 #include "score/Chunk.h"
 #include "score/Staff.h"
@@ -43,6 +45,10 @@ CMeasure::CMeasure(std::uint32_t id) : CScoreObject(kTag, id) {}
 
 CMeasure::~CMeasure()
 {
+    SetStartClefLink(nullptr);
+    SetEndClefLink(nullptr);
+    if (CKeySignatureChunk* signature = m_keySignature)
+        signature->RemoveMeasure(this, true, nullptr);
     const std::vector<CMeasureChunk*> chunks = std::move(m_chunks);
     m_chunks.clear();
     for (CMeasureChunk* chunk : chunks) {
@@ -68,6 +74,15 @@ CMeasure* CMeasure::Attach(std::unique_ptr<CMeasure> measure, CSystem* system, C
     raw->m_staff = staff;
     system->SetMeasureAt(s, std::move(measure));
     staff->SetMeasureAt(k, raw);
+    // The new measure continues the key and the clef of the staff's previous measure.
+    if (const CMeasure* previous = raw->GetPrevMeasure()) {
+        if (previous->m_keySignature)
+            previous->m_keySignature->AddMeasure(raw);
+        if (previous->m_startClef) {
+            raw->SetStartClefLink(previous->m_startClef);
+            raw->SetEndClefLink(previous->m_startClef);
+        }
+    }
     return raw;
 }
 
@@ -125,15 +140,21 @@ void CMeasure::SetParam(int kind, std::int32_t value)
 
 void CMeasure::Save(CEnfWriter& writer, int mode) const
 {
+    // In a copy the measure's own clef at its start always travels, first.
+    const CMeasureChunk* ownStartClef =
+        mode != 0 && m_startClef && m_startClef->GetMeasure() == this ? m_startClef : nullptr;
     std::vector<const CMeasureChunk*> listed;
+    if (ownStartClef)
+        listed.push_back(ownStartClef);
     for (const CMeasureChunk* chunk : m_chunks) {
-        if (mode == 0 || (chunk->IsCopySelected() && chunk->GetTag() != kMeta))
+        if (mode == 0 || (chunk != m_startClef && chunk->IsCopySelected() && chunk->GetTag() != kMeta))
             listed.push_back(chunk);
     }
+    const bool startsHere = KeySignatureStartsHere();
     writer.BeginRecord(GetTag(), GetId());
     writer.WriteU32(m_system ? m_system->GetId() : 0);
     writer.WriteU32(m_staff ? m_staff->GetId() : 0);
-    writer.WriteU32(0);  // key signatures starting here are written by their class
+    writer.WriteU32(startsHere ? m_keySignature->GetId() : 0);
     writer.WriteU32(static_cast<std::uint32_t>(m_spaceAbove));
     writer.WriteU32(static_cast<std::uint32_t>(m_spaceBelow));
     writer.WriteU16(static_cast<std::uint16_t>(m_staffSpacing));
@@ -147,6 +168,8 @@ void CMeasure::Save(CEnfWriter& writer, int mode) const
     writer.EndRecord();
     for (const CMeasureChunk* chunk : listed)
         chunk->SaveRecord(writer, mode);
+    if (startsHere && (mode == 0 || m_keySignature->IsCopySelected()))
+        m_keySignature->SaveRecord(writer, mode);
 }
 
 void CMeasure::Read(CEnfReader& reader)
@@ -175,6 +198,9 @@ void CMeasure::Link(CScoreObject* object)
         m_system = static_cast<CSystem*>(object);
     } else if (tag == MakeTag("staf") && IsLinkIdInRow(1, object->GetId())) {
         m_staff = static_cast<CStaff*>(object);
+    } else if (tag == MakeTag("kysg") && IsLinkIdInRow(3, object->GetId())) {
+        if (auto* signature = dynamic_cast<CKeySignatureChunk*>(object))
+            signature->AddMeasure(this);
     } else if (IsListedChunkTag(tag) && IsLinkIdInRow(2, object->GetId()) && !FindChunkById(object->GetId())) {
         if (auto* chunk = dynamic_cast<CMeasureChunk*>(object)) {
             chunk->SetMeasure(this);
@@ -192,6 +218,8 @@ void CMeasure::Collect(CScoreObjectList& list)
 {
     for (CMeasureChunk* chunk : m_chunks)
         chunk->Collect(list);
+    if (KeySignatureStartsHere())
+        m_keySignature->Collect(list);
 }
 
 void CMeasure::CollectWithSelf(CScoreObjectList& list)
@@ -206,6 +234,8 @@ void CMeasure::SetCopySelected(bool copySelected)
     CScoreObject::SetCopySelected(copySelected);
     for (CMeasureChunk* chunk : m_chunks)
         chunk->SetCopySelected(chunk->GetTag() == kMeta ? false : copySelected);
+    if (m_keySignature)
+        m_keySignature->SetCopySelected(copySelected);
 }
 
 bool CMeasure::CopySelectionState()
@@ -217,6 +247,12 @@ bool CMeasure::CopySelectionState()
         else if (m_wholeSelected)
             chunk->SetCopySelected(true);
         else if (chunk->CopySelectionState())
+            CScoreObject::SetCopySelected(true);
+    }
+    if (m_keySignature) {
+        if (m_wholeSelected)
+            m_keySignature->SetCopySelected(true);
+        else if (m_keySignature->CopySelectionState())
             CScoreObject::SetCopySelected(true);
     }
     return IsCopySelected();
@@ -364,6 +400,11 @@ void CMeasure::UnlistChunk(CMeasureChunk* chunk, bool remove, CScoreObjectList* 
         return;
     m_chunks.erase(at);
     chunk->SetMeasure(nullptr);
+    if (chunk->GetTag() == kClef) {
+        // The clefs of this measure change: the chain is rebuilt from the clef the measure inherits.
+        const CMeasure* previous = GetPrevMeasure();
+        SetStartClef(previous ? previous->m_endClef : (m_startClef == chunk ? nullptr : m_startClef));
+    }
     if (removed)
         removed->push_back(chunk);
     if (remove)
@@ -388,6 +429,8 @@ void CMeasure::SortChunks()
 
 CMeasureChunk* CMeasure::FindChunkById(std::uint32_t id) const
 {
+    if (m_keySignature && m_keySignature->GetId() == id)
+        return m_keySignature;
     for (CMeasureChunk* chunk : m_chunks) {
         if (chunk->GetId() == id)
             return chunk;
@@ -525,4 +568,91 @@ void CMeasure::ClearWithUndo(COperationTransaction& transaction, bool hide)
         SetRepeatLastWithUndo(transaction, false);
     if (hide)
         ShowHideWithUndo(transaction, false);
+}
+
+// ---- clef and key links ----
+
+void CMeasure::SetStartClefLink(CClefChunk* clef)
+{
+    if (m_startClef == clef)
+        return;
+    if (m_startClef)
+        m_startClef->UnregisterMeasure(this, CClefChunk::kStart);
+    m_startClef = clef;
+    if (clef)
+        clef->RegisterMeasure(this, CClefChunk::kStart);
+}
+
+void CMeasure::SetEndClefLink(CClefChunk* clef)
+{
+    if (m_endClef == clef)
+        return;
+    if (m_endClef)
+        m_endClef->UnregisterMeasure(this, CClefChunk::kEnd);
+    m_endClef = clef;
+    if (clef)
+        clef->RegisterMeasure(this, CClefChunk::kEnd);
+}
+
+CClefChunk* CMeasure::SetStartClef(CClefChunk* clef)
+{
+    SetStartClefLink(clef);
+    CClefChunk* end = clef;
+    for (CMeasureChunk* chunk : m_chunks) {
+        if (chunk->GetTag() != kClef)
+            continue;
+        auto* own = static_cast<CClefChunk*>(chunk);
+        if (own->GetPosition() == 0)
+            SetStartClefLink(own);
+        end = own;
+    }
+    SetEndClefLink(end);
+    return m_endClef;
+}
+
+void CMeasure::ForgetClef(const CClefChunk* clef)
+{
+    if (m_startClef == clef)
+        m_startClef = nullptr;
+    if (m_endClef == clef)
+        m_endClef = nullptr;
+}
+
+CClefChunk* CMeasure::ClefInEffectAt(std::int32_t position) const
+{
+    CClefChunk* answer = m_startClef;
+    for (CMeasureChunk* chunk : m_chunks) {
+        if (chunk->GetTag() == kClef)
+            answer = static_cast<CClefChunk*>(chunk);
+        if (chunk->GetPosition() > position)
+            break;
+    }
+    return answer;
+}
+
+CClefChunk* CMeasure::FindClefAtStart() const
+{
+    for (CMeasureChunk* chunk : m_chunks) {
+        if (chunk->GetTag() == kClef && chunk->GetPosition() == 0)
+            return static_cast<CClefChunk*>(chunk);
+    }
+    return nullptr;
+}
+
+void CMeasure::SetKeySignature(CKeySignatureChunk* signature)
+{
+    if (m_keySignature && m_keySignature != signature && signature)
+        m_keySignature->RemoveMeasure(this, false, nullptr);
+    m_keySignature = signature;
+}
+
+void CMeasure::ForgetKeySignature(const CKeySignatureChunk* signature)
+{
+    if (m_keySignature == signature)
+        m_keySignature = nullptr;
+}
+
+bool CMeasure::KeySignatureStartsHere() const
+{
+    return m_keySignature && m_keySignature->StartsIn(this);
 }

@@ -10,6 +10,8 @@
 #include "score/ScoreObject.h"
 
 class CEnfWriter;
+class CClefChunk;
+class CKeySignatureChunk;
 class CMeasureChunk;
 class COperationTransaction;
 class CPart;
@@ -54,6 +56,29 @@ public:
     void SetShownInLayout(bool shown) { m_shownInLayout = shown; }
     bool IsRepeatLast() const { return m_repeatLast; }
     void SetRepeatLast(bool repeatLast) { m_repeatLast = repeatLast; }
+
+    // Clef links: the clef in effect at the start (role 0) and at the end (role 1). Each setter unregisters from
+    // the old clef and registers with the new one.
+    CClefChunk* GetStartClef() const { return m_startClef; }
+    CClefChunk* GetEndClef() const { return m_endClef; }
+    void SetStartClefLink(CClefChunk* clef);
+    void SetEndClefLink(CClefChunk* clef);
+    // The clef chain inside the measure: `clef` (inherited, may be null) becomes the start clef unless a clef
+    // chunk of this measure stands at 0; the last clef chunk of the list, or the start clef, the end clef. Answers
+    // the end clef, which the staff hands to the next measure.
+    CClefChunk* SetStartClef(CClefChunk* clef);
+    // Drops every link to a clef that is going away, without unregistering.
+    void ForgetClef(const CClefChunk* clef);
+    // The clef in effect at a position: the start clef, or the last clef chunk met up to and including the first
+    // chunk past the position.
+    CClefChunk* ClefInEffectAt(std::int32_t position) const;
+    // The first clef chunk of the list at position 0, or null.
+    CClefChunk* FindClefAtStart() const;
+    // The key signature in effect; setting another first takes the measure out of the old one's list.
+    CKeySignatureChunk* GetKeySignature() const { return m_keySignature; }
+    void SetKeySignature(CKeySignatureChunk* signature);
+    void ForgetKeySignature(const CKeySignatureChunk* signature);
+    bool KeySignatureStartsHere() const;
 
     // With undo: one COpMeasureParam; kinds 0, 1 and 2 in that order.
     void SetParamWithUndo(COperationTransaction& transaction, int kind, std::int32_t value);
@@ -145,6 +170,9 @@ private:
     bool m_repeatLast = false;
     bool m_wholeSelected = false;
     bool m_highlighted = false;
+    CClefChunk* m_startClef = nullptr;             // not owned: registered in role 0
+    CClefChunk* m_endClef = nullptr;               // not owned: registered in role 1
+    CKeySignatureChunk* m_keySignature = nullptr;  // not owned: its measures keep it together
     std::vector<CMeasureChunk*> m_chunks;  // owned
     CChunkRef m_recognition;
 };
