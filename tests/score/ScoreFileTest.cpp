@@ -208,7 +208,7 @@ TEST(ScoreFile, AScoreRoundTripsThroughTheStream)
     }
     const CSystemManager& grid = *back.GetPart(0)->GetSystemManager();
     const CStaff* staff = grid.GetStaff(1);
-    EXPECT_EQ(staff->GetAbbreviation(), "Vc.");
+    EXPECT_EQ(staff->CopyAbbreviation(), "Vc.");
     EXPECT_EQ(staff->GetTemplateIndex(), 42);
     EXPECT_EQ(staff->GetConnectionFlags(), 0x107u);
     const CSystem* column = grid.GetSystem(1);
