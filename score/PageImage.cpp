@@ -109,7 +109,7 @@ bool CPageImage::Load(const std::string& fallbackFolder)
 bool CPageImage::MakeBitmap(const ImgBitmap* image)
 {
     m_bitmap = QImage();
-    if (!image || ImgGetSize(image, &m_width, &m_height) != IMG_OK)
+    if (!image || ImgGetSize(image, &m_width, &m_height) <= 0 || m_width <= 0)
         return false;
     m_bitmap = ImgToQImage(image);
     if (m_bitmap.isNull())
