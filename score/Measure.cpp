@@ -2,10 +2,12 @@
 
 #include <algorithm>
 
+#include "midi/MidiMeasure.h"
 #include "notation/ClefChunk.h"
 #include "notation/KeySignatureChunk.h"
 #include "notation/TimeSignatureChunk.h"
 #include "score/Chunk.h"
+#include "score/LoadedIndex.h"
 #include "score/Staff.h"
 #include "score/System.h"
 #include "score/TypeTags.h"
@@ -47,11 +49,17 @@ CMeasure::~CMeasure()
 {
     SetStartClefLink(nullptr);
     SetEndClefLink(nullptr);
-    if (CKeySignatureChunk* signature = m_keySignature)
+    const auto stillLoaded = [this](const CMeasureChunk* chunk) {
+        return std::find(m_loaded.begin(), m_loaded.end(), chunk) != m_loaded.end();
+    };
+    // Objects still owned by the loaded list may be gone already: they are not touched.
+    if (CKeySignatureChunk* signature = m_keySignature; signature && !stillLoaded(signature))
         signature->RemoveMeasure(this, true, nullptr);
     const std::vector<CMeasureChunk*> chunks = std::move(m_chunks);
     m_chunks.clear();
     for (CMeasureChunk* chunk : chunks) {
+        if (stillLoaded(chunk))
+            continue;
         chunk->SetMeasure(nullptr);
         delete chunk;
     }
@@ -199,14 +207,36 @@ void CMeasure::Link(CScoreObject* object)
     } else if (tag == MakeTag("staf") && IsLinkIdInRow(1, object->GetId())) {
         m_staff = static_cast<CStaff*>(object);
     } else if (tag == MakeTag("kysg") && IsLinkIdInRow(3, object->GetId())) {
-        if (auto* signature = dynamic_cast<CKeySignatureChunk*>(object))
+        if (auto* signature = dynamic_cast<CKeySignatureChunk*>(object)) {
             signature->AddMeasure(this);
+            m_loaded.push_back(signature);
+        }
     } else if (IsListedChunkTag(tag) && IsLinkIdInRow(2, object->GetId()) && !FindChunkById(object->GetId())) {
         if (auto* chunk = dynamic_cast<CMeasureChunk*>(object)) {
             chunk->SetMeasure(this);
             m_chunks.push_back(chunk);
+            m_loaded.push_back(chunk);
         }
     }
+}
+
+bool CMeasure::AdoptLoaded(CLoadedIndex& loaded)
+{
+    bool whole = true;
+    for (CMeasureChunk* object : m_loaded) {
+        if (object == m_keySignature) {
+            // Shared by its measures: the first to adopt takes it out of the list.
+            loaded.Take(object).release();
+            continue;
+        }
+        if (loaded.Take(object).release())
+            continue;
+        // Listed by another measure as well: this measure lets go of it.
+        std::erase(m_chunks, object);
+        whole = false;
+    }
+    m_loaded.clear();
+    return whole;
 }
 
 void CMeasure::Refresh()
@@ -655,4 +685,16 @@ void CMeasure::ForgetKeySignature(const CKeySignatureChunk* signature)
 bool CMeasure::KeySignatureStartsHere() const
 {
     return m_keySignature && m_keySignature->StartsIn(this);
+}
+
+void CMeasure::SetRepeatLast(bool repeatLast)
+{
+    m_repeatLast = repeatLast;
+    if (CMidiMeasure* twin = GetMidiMeasure())
+        twin->SetRepeatLast(repeatLast);
+}
+
+CMidiMeasure* CMeasure::GetMidiMeasure() const
+{
+    return dynamic_cast<CMidiMeasure*>(GetMidiPartner());
 }

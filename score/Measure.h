@@ -10,9 +10,11 @@
 #include "score/ScoreObject.h"
 
 class CEnfWriter;
+class CLoadedIndex;
 class CClefChunk;
 class CKeySignatureChunk;
 class CMeasureChunk;
+class CMidiMeasure;
 class COperationTransaction;
 class CPart;
 class CStaff;
@@ -55,7 +57,10 @@ public:
     bool IsShownInLayout() const { return m_shownInLayout; }
     void SetShownInLayout(bool shown) { m_shownInLayout = shown; }
     bool IsRepeatLast() const { return m_repeatLast; }
-    void SetRepeatLast(bool repeatLast) { m_repeatLast = repeatLast; }
+    // Stores the flag and copies it into the MIDI twin when there is one.
+    void SetRepeatLast(bool repeatLast);
+    // The MIDI twin as a MIDI measure; null when there is none or it is of another class.
+    CMidiMeasure* GetMidiMeasure() const;
 
     // Clef links: the clef in effect at the start (role 0) and at the end (role 1). Each setter unregisters from
     // the old clef and registers with the new one.
@@ -155,6 +160,9 @@ public:
     void Link(CScoreObject* object) override;
     // Sorts the chunk list by position.
     void Refresh() override;
+    // Takes the chunks (and the key signature) that linking listed out of the loaded list, so that the measure
+    // owns them. False when one of them is not there to take (another measure took it): the file is damaged.
+    bool AdoptLoaded(CLoadedIndex& loaded);
     // The chunks, in list order; the measure does not append itself.
     void Collect(CScoreObjectList& list) override;
 
@@ -173,6 +181,8 @@ private:
     CClefChunk* m_startClef = nullptr;             // not owned: registered in role 0
     CClefChunk* m_endClef = nullptr;               // not owned: registered in role 1
     CKeySignatureChunk* m_keySignature = nullptr;  // not owned: its measures keep it together
-    std::vector<CMeasureChunk*> m_chunks;  // owned
+    std::vector<CMeasureChunk*> m_chunks;  // owned, except those still in m_loaded
+    // Objects that linking listed while the loaded list still owns them (until AdoptLoaded).
+    std::vector<CMeasureChunk*> m_loaded;
     CChunkRef m_recognition;
 };

@@ -512,6 +512,8 @@ bool CSystem::AdoptLoaded(CLoadedIndex& loaded)
         if (!owned)
             return false;  // already taken by another column
         m_measures[s] = std::move(owned);
+        if (!measure->AdoptLoaded(loaded))
+            return false;  // a chunk listed by two measures
     }
     m_loadedMeasures.clear();
     return true;

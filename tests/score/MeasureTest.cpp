@@ -2,7 +2,9 @@
 
 #include "ChunkKinds.h"
 #include "ScoreFixture.h"
+#include "midi/MidiMeasure.h"
 #include "notation/ClefChunk.h"
+#include "score/LoadedIndex.h"
 #include "notation/KeySignatureChunk.h"
 #include "undo/OperationStack.h"
 #include "undo/OperationTransaction.h"
@@ -66,23 +68,17 @@ struct ReadBack {
             if (object->GetTag() == MakeTag("meas"))
                 read = static_cast<CMeasure*>(object.get());
         }
-        if (read)
+        if (read) {
             read->Refresh();
-    }
-    ~ReadBack()
-    {
-        // The measure owns the chunks it listed; the list must not delete them a second time.
-        if (!read)
-            return;
-        for (auto& object : list) {
-            if (object.get() != read && read->FindChunkById(object->GetId()) == object.get())
-                object.release();
+            CLoadedIndex index(list);
+            adopted = read->AdoptLoaded(index);
         }
     }
 
     CLoadedList list;
     CEnfRecordStatus status;
-    CMeasure* read = nullptr;
+    CMeasure* read = nullptr;  // not owned: the list keeps the measure, the measure its chunks
+    bool adopted = false;
     std::vector<std::uint8_t> bytes;
 };
 
@@ -247,6 +243,7 @@ TEST(Measure, ChunksRoundTripThroughTheRecordInListOrder)
     ReadBack back(m, 0);
     ASSERT_TRUE(back.status.Ok()) << back.status.Describe();
     ASSERT_NE(back.read, nullptr);
+    EXPECT_TRUE(back.adopted);
     EXPECT_EQ(Ids(*back.read), Ids(m));
     EXPECT_EQ(back.read->GetParam(CMeasure::kLyricsPosition), 0x087FF000);
     EXPECT_EQ(back.read->GetChunkRef(), ref);
@@ -381,4 +378,93 @@ TEST(Measure, FlagsAndClearingAreUndoable)
     EXPECT_FALSE(m.IsVisible());
     for (CScoreObject* object : removed)
         delete object;
+}
+
+TEST(Measure, RepeatLastIsCopiedIntoTheMidiTwin)
+{
+    CMidiMeasure twin(5);
+    CMeasure measure(1);
+    EXPECT_EQ(measure.GetMidiMeasure(), nullptr);
+    measure.LinkMidiPartner(&twin);
+    ASSERT_EQ(measure.GetMidiMeasure(), &twin);
+    measure.SetRepeatLast(true);
+    EXPECT_TRUE(twin.GetRepeatLast());
+    measure.SetRepeatLast(false);
+    EXPECT_FALSE(twin.GetRepeatLast());
+}
+
+TEST(Measure, AChunkListedByTwoMeasuresMakesTheLoadFailWithoutDoubleOwnership)
+{
+    CEnfWriter writer;
+    writer.WriteU32(kEnfMagic);
+    writer.WriteU16(530);
+    for (const std::uint32_t id : {1u, 2u}) {
+        writer.BeginRecord(MakeTag("meas"), id);
+        for (int i = 0; i < 5; ++i)
+            writer.WriteU32(0);
+        writer.WriteU16(609);
+        writer.WriteU32(0x087FF900);
+        writer.WriteU16(0xFFFF);
+        writer.WriteU8(1);
+        writer.WriteU8(0);
+        writer.WriteU16(1);
+        writer.WriteU32(9);  // both name chunk 9
+        writer.EndRecord();
+    }
+    writer.BeginRecord(MakeTag("vert"), 9);
+    writer.WriteU32(1);
+    writer.WriteU32(100);
+    writer.WriteU32(0);
+    writer.EndRecord();
+    CEnfReader reader(writer, nullptr);
+    ASSERT_TRUE(reader.ReadFileHeader());
+    CLoadedList list;
+    ASSERT_TRUE(CreateEnfObjects(list, reader, TestRegistry()).Ok());
+    CEnfIdMap map;
+    ASSERT_TRUE(BuildEnfIdMap(list, map).Ok());
+    for (auto& object : list)
+        object->LinkReferences(map);
+    auto* first = static_cast<CMeasure*>(map.at(1));
+    auto* second = static_cast<CMeasure*>(map.at(2));
+    ASSERT_EQ(first->GetChunks().size(), 1u);
+    ASSERT_EQ(second->GetChunks().size(), 1u);
+    CLoadedIndex index(list);
+    EXPECT_TRUE(first->AdoptLoaded(index));
+    EXPECT_FALSE(second->AdoptLoaded(index)) << "the second measure cannot own it too";
+    EXPECT_TRUE(second->GetChunks().empty());
+    // Destroying the list and the measures frees every object once (the sanitizer checks).
+}
+
+TEST(Measure, AMeasureDestroyedBeforeAdoptionLeavesItsChunksToTheList)
+{
+    // The chunk's record comes first, so the list destroys it before the measure that linked it.
+    CEnfWriter writer;
+    writer.WriteU32(kEnfMagic);
+    writer.WriteU16(530);
+    writer.BeginRecord(MakeTag("vert"), 9);
+    writer.WriteU32(1);
+    writer.WriteU32(100);
+    writer.WriteU32(0);
+    writer.EndRecord();
+    writer.BeginRecord(MakeTag("meas"), 1);
+    for (int i = 0; i < 5; ++i)
+        writer.WriteU32(0);
+    writer.WriteU16(609);
+    writer.WriteU32(0x087FF900);
+    writer.WriteU16(0xFFFF);
+    writer.WriteU8(1);
+    writer.WriteU8(0);
+    writer.WriteU16(1);
+    writer.WriteU32(9);
+    writer.EndRecord();
+    CEnfReader reader(writer, nullptr);
+    ASSERT_TRUE(reader.ReadFileHeader());
+    auto list = std::make_unique<CLoadedList>();
+    ASSERT_TRUE(CreateEnfObjects(*list, reader, TestRegistry()).Ok());
+    CEnfIdMap map;
+    ASSERT_TRUE(BuildEnfIdMap(*list, map).Ok());
+    for (auto& object : *list)
+        object->LinkReferences(map);
+    EXPECT_EQ(static_cast<CMeasure*>(map.at(1))->GetChunks().size(), 1u);
+    list.reset();  // a load that failed: the sanitizer reports any touch of the freed chunk
 }
