@@ -82,6 +82,32 @@ struct ReadBack {
     std::vector<std::uint8_t> bytes;
 };
 
+// A version-530 "meas" record without system and staff that lists one chunk.
+void WriteMeasureWithChunk(CEnfWriter& writer, std::uint32_t id, std::uint32_t chunk)
+{
+    writer.BeginRecord(MakeTag("meas"), id);
+    for (int i = 0; i < 5; ++i)
+        writer.WriteU32(0);
+    writer.WriteU16(609);
+    writer.WriteU32(0x087FF900);
+    writer.WriteU16(0xFFFF);
+    writer.WriteU8(1);
+    writer.WriteU8(0);
+    writer.WriteU16(1);
+    writer.WriteU32(chunk);
+    writer.EndRecord();
+}
+
+// A test vertical event in a measure at position 100.
+void WriteEvent(CEnfWriter& writer, std::uint32_t id, std::uint32_t measure)
+{
+    writer.BeginRecord(MakeTag("vert"), id);
+    writer.WriteU32(measure);
+    writer.WriteU32(100);
+    writer.WriteU32(0);
+    writer.EndRecord();
+}
+
 }  // namespace
 
 TEST(Measure, ANewMeasureHasItsDefaults)
@@ -399,23 +425,9 @@ TEST(Measure, AChunkListedByTwoMeasuresMakesTheLoadFailWithoutDoubleOwnership)
     writer.WriteU32(kEnfMagic);
     writer.WriteU16(530);
     for (const std::uint32_t id : {1u, 2u}) {
-        writer.BeginRecord(MakeTag("meas"), id);
-        for (int i = 0; i < 5; ++i)
-            writer.WriteU32(0);
-        writer.WriteU16(609);
-        writer.WriteU32(0x087FF900);
-        writer.WriteU16(0xFFFF);
-        writer.WriteU8(1);
-        writer.WriteU8(0);
-        writer.WriteU16(1);
-        writer.WriteU32(9);  // both name chunk 9
-        writer.EndRecord();
+        WriteMeasureWithChunk(writer, id, 9);  // both name chunk 9
     }
-    writer.BeginRecord(MakeTag("vert"), 9);
-    writer.WriteU32(1);
-    writer.WriteU32(100);
-    writer.WriteU32(0);
-    writer.EndRecord();
+    WriteEvent(writer, 9, 1);
     CEnfReader reader(writer, nullptr);
     ASSERT_TRUE(reader.ReadFileHeader());
     CLoadedList list;
@@ -441,22 +453,8 @@ TEST(Measure, AMeasureDestroyedBeforeAdoptionLeavesItsChunksToTheList)
     CEnfWriter writer;
     writer.WriteU32(kEnfMagic);
     writer.WriteU16(530);
-    writer.BeginRecord(MakeTag("vert"), 9);
-    writer.WriteU32(1);
-    writer.WriteU32(100);
-    writer.WriteU32(0);
-    writer.EndRecord();
-    writer.BeginRecord(MakeTag("meas"), 1);
-    for (int i = 0; i < 5; ++i)
-        writer.WriteU32(0);
-    writer.WriteU16(609);
-    writer.WriteU32(0x087FF900);
-    writer.WriteU16(0xFFFF);
-    writer.WriteU8(1);
-    writer.WriteU8(0);
-    writer.WriteU16(1);
-    writer.WriteU32(9);
-    writer.EndRecord();
+    WriteEvent(writer, 9, 1);
+    WriteMeasureWithChunk(writer, 1, 9);
     CEnfReader reader(writer, nullptr);
     ASSERT_TRUE(reader.ReadFileHeader());
     auto list = std::make_unique<CLoadedList>();
