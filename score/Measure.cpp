@@ -584,6 +584,12 @@ void CMeasure::ClearNow(CScoreObjectList* removed, bool hide)
         m_visible = false;
 }
 
+void CMeasure::DeleteWithUndo(COperationTransaction& transaction)
+{
+    ClearWithUndo(transaction, false);
+    transaction.Add(std::make_unique<COpMeasureDel>(this));
+}
+
 void CMeasure::ClearWithUndo(COperationTransaction& transaction, bool hide)
 {
     // Each delete takes its chunk out of the list; a chunk that refuses is left and the walk goes on past it.

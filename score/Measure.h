@@ -146,6 +146,9 @@ public:
     void CollectWithSelf(CScoreObjectList& list);
     // Without undo: detaches (and deletes) every chunk, clears repeat-last, and with `hide` hides the measure.
     void ClearNow(CScoreObjectList* removed, bool hide);
+    // Deletes the measure with undo: its chunks first, each through its own delete, then the measure, so that
+    // undoing brings back the measure with everything it held.
+    void DeleteWithUndo(COperationTransaction& transaction);
     // With undo: deletes every chunk through its own delete, clears repeat-last, with `hide` hides the measure.
     void ClearWithUndo(COperationTransaction& transaction, bool hide);
 

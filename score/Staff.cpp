@@ -100,7 +100,7 @@ void CStaff::DeleteWithUndo(COperationTransaction& transaction)
     transaction.Begin(kDeleteStaffStep);
     for (int i = GetMeasureCount() - 1; i >= 0; --i) {
         if (CMeasure* measure = GetMeasure(i))
-            transaction.Add(std::make_unique<COpMeasureDel>(measure));
+            measure->DeleteWithUndo(transaction);
     }
     transaction.Add(std::make_unique<COpStaffDel>(this));
     transaction.End();

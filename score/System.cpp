@@ -421,7 +421,7 @@ void CSystem::DeleteWithUndo(COperationTransaction& transaction)
     }
     for (int s = GetSlotCount() - 1; s >= 0; --s) {
         if (CMeasure* measure = GetMeasure(s))
-            transaction.Add(std::make_unique<COpMeasureDel>(measure));
+            measure->DeleteWithUndo(transaction);
     }
     transaction.Add(std::make_unique<COpSystemDel>(this, true));
     transaction.End();

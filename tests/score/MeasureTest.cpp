@@ -466,3 +466,25 @@ TEST(Measure, AMeasureDestroyedBeforeAdoptionLeavesItsChunksToTheList)
     EXPECT_EQ(static_cast<CMeasure*>(map.at(1))->GetChunks().size(), 1u);
     list.reset();  // a load that failed: the sanitizer reports any touch of the freed chunk
 }
+
+TEST(Measure, DeletingAColumnOrAStaffAndUndoingBringsBackTheChunks)
+{
+    MeasureDocument doc(2, 2);
+    auto* symbol = doc.Add<SymbolChunk>(1, 4000, 1);
+    symbol->volume = 12;
+    const std::uint32_t symbolId = symbol->GetId();
+    const std::uint32_t eventId = doc.Add<EventChunk>(1, 2000, 0)->GetId();
+    doc.At(1, 0).SetRepeatLast(true);
+    doc.CheckUndoRedo([&] { doc.Grid().GetSystem(1)->DeleteWithUndo(doc.Transaction()); });
+    ASSERT_TRUE(doc.Stack().Undo());
+    auto* back = dynamic_cast<SymbolChunk*>(doc.At(1, 1).FindChunkById(symbolId));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->volume, 12);
+    EXPECT_EQ(back->GetPosition(), 4000);
+    EXPECT_NE(doc.At(1, 0).FindChunkById(eventId), nullptr);
+    EXPECT_TRUE(doc.At(1, 0).IsRepeatLast());
+
+    doc.CheckUndoRedo([&] { doc.Grid().GetStaff(1)->DeleteWithUndo(doc.Transaction()); }, 44004);
+    ASSERT_TRUE(doc.Stack().Undo());
+    EXPECT_NE(doc.At(1, 1).FindChunkById(symbolId), nullptr);
+}
