@@ -43,14 +43,18 @@ bool CMidiInstrument::IsSameChannel(const CMidiInstrument* other) const
 
 bool CMidiInstrument::IsSolo() const
 {
+    if (!m_list)
+        return m_ownSolo != 0;
     const CMidiInstrument* solo = m_list ? m_list->GetSolo() : nullptr;
     return solo && solo->IsSameChannel(this);
 }
 
 void CMidiInstrument::SetSolo(bool solo)
 {
-    if (!m_list)
+    if (!m_list) {
+        m_ownSolo = solo ? 1 : 0;
         return;
+    }
     if (solo)
         m_list->SetSolo(this);
     else if (IsSolo())

@@ -9,6 +9,7 @@
 
 class CMidi;
 class CMidiInstrumentList;
+class CStaff;
 
 // A channel record: the output port and MIDI channel on which channel events sound, with their program,
 // transposition, pan, channel volume, mute and solo. Channel events hold counted references to it; the list owns
@@ -26,6 +27,17 @@ public:
     CMidiInstrumentList* GetList() const { return m_list; }
     void SetList(CMidiInstrumentList* list) { m_list = list; }
     CMidi* GetMidi() const;
+
+    // The staff voice the record belongs to; a null staff and voice -1 when unbound.
+    void BindToStaff(CStaff* staff, int voice)
+    {
+        m_staff = staff;
+        m_voice = voice;
+    }
+    CStaff* GetStaff() const { return m_staff; }
+    // Program and transposition as a file stores them: 255 and 100 stand for "follow the template".
+    int GetStoredProgram() const { return m_program; }
+    int GetStoredTransposition() const { return m_transposition; }
 
     void SetChannel(int channel) { m_channel = static_cast<std::uint8_t>(channel & 0x0F); }
     int GetChannel() const { return m_channel; }
@@ -79,6 +91,7 @@ private:
     std::int32_t m_eventUses = 0;
     std::int32_t m_noteUses = 0;
     std::uint8_t m_usageChanged = 0;
+    CStaff* m_staff = nullptr;  // not owned
     std::int32_t m_voice = -1;
     std::uint8_t m_program = kFollowProgram;
     std::uint8_t m_chasedProgram = kFollowProgram;
@@ -90,6 +103,7 @@ private:
     std::int32_t m_pan = 64;
     std::int32_t m_volume = 100;
     std::uint8_t m_muted = 0;
+    std::uint8_t m_ownSolo = 0;  // the solo flag of a record that belongs to no list yet
     std::uint8_t m_panSet = 0;
     std::uint8_t m_volumeSet = 0;
     std::string m_name;

@@ -12,11 +12,11 @@ constexpr std::uint16_t kRepeatCountVersion = 518;
 }  // namespace
 
 CBarlineChunk::CBarlineChunk(std::uint32_t id, CPart* part, std::int32_t kind)
-    : CScoreObject(kTag, id), m_part(part), m_kind(kind)
+    : CChunk(kTag, id), m_part(part), m_kind(kind)
 {
 }
 
-CBarlineChunk::CBarlineChunk(std::uint32_t id) : CScoreObject(kTag, id) {}
+CBarlineChunk::CBarlineChunk(std::uint32_t id) : CChunk(kTag, id) {}
 
 CBarlineChunk::~CBarlineChunk()
 {
@@ -105,7 +105,7 @@ void CBarlineChunk::SetParam(int index, std::int32_t value)
     }
 }
 
-void CBarlineChunk::SaveRecord(CEnfWriter& writer, int) const
+bool CBarlineChunk::SaveRecord(CEnfWriter& writer, int) const
 {
     writer.BeginRecord(GetTag(), GetId());
     writer.WriteU32(static_cast<std::uint32_t>(m_kind));
@@ -118,7 +118,7 @@ void CBarlineChunk::SaveRecord(CEnfWriter& writer, int) const
     writer.WriteU8(m_repeatCount);
     writer.WriteU8(static_cast<std::uint8_t>(m_breakKind));
     writer.WriteBool(m_hidden);
-    writer.EndRecord();
+    return writer.EndRecord();
 }
 
 void CBarlineChunk::Read(CEnfReader& reader)

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "score/ScoreObject.h"
+#include "score/Chunk.h"
 
 class CEnfWriter;
 class CPart;
@@ -18,7 +18,7 @@ class CSystem;
 // drawing, handles and the edits with undo join it with the other notation objects. Until then a record's jump
 // ids are read into pending row 2 and not written back. The system manager of its part owns it; its columns only
 // point to it.
-class CBarlineChunk : public CScoreObject {
+class CBarlineChunk : public CChunk {
 public:
     // Barline kinds; any other value draws as a single barline.
     enum Kind : std::int32_t {
@@ -68,11 +68,11 @@ public:
     void SetEndingNumber(std::int32_t number) { m_endingNumber = number; }
     bool IsEndingClosed() const { return m_endingCloses; }
     void SetEndingClosed(bool closes) { m_endingCloses = closes; }
-    bool IsHidden() const { return m_hidden; }
+    bool IsHidden() const override { return m_hidden; }
 
     // The "brln" record: header, then kind, left and right column ids, part id, jump ids, ending number, ending
     // closes, repeat count, break kind, hidden flag.
-    void SaveRecord(CEnfWriter& writer, int mode) const;
+    bool SaveRecord(CEnfWriter& writer, int mode) const override;
     void Read(CEnfReader& reader) override;
     // "part" with the id of row 1 becomes the part; "syst" with row 0's first or second id the left or right
     // column.

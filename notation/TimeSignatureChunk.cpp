@@ -6,7 +6,7 @@
 #include "score/TypeTags.h"
 #include "shell/EnfStream.h"
 
-CTimeSignatureChunk::CTimeSignatureChunk(std::uint32_t id) : CScoreObject(MakeTag("tmsg"), id) {}
+CTimeSignatureChunk::CTimeSignatureChunk(std::uint32_t id) : CChunk(MakeTag("tmsg"), id) {}
 
 CTimeSignatureChunk::~CTimeSignatureChunk()
 {
@@ -66,14 +66,14 @@ std::int32_t CTimeSignatureChunk::GetMeasureTicks() const
     return static_cast<std::int32_t>(std::int64_t(m_numerator) * kWholeNote / m_denominator);
 }
 
-void CTimeSignatureChunk::SaveRecord(CEnfWriter& writer, int) const
+bool CTimeSignatureChunk::SaveRecord(CEnfWriter& writer, int) const
 {
     writer.BeginRecord(GetTag(), GetId());
     writer.WriteU32(static_cast<std::uint32_t>(m_numerator));
     writer.WriteU32(static_cast<std::uint32_t>(m_denominator));
     writer.WriteBool(m_courtesy);
     writer.WriteBool(m_hidden);
-    writer.EndRecord();
+    return writer.EndRecord();
 }
 
 void CTimeSignatureChunk::Read(CEnfReader& reader)

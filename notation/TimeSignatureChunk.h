@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "score/ScoreObject.h"
+#include "score/Chunk.h"
 
 class CEnfWriter;
 class CSystem;
@@ -14,7 +14,7 @@ class CSystem;
 //
 // This is the part of the time signature that the column grid uses: its values, its columns, its file record.
 // Drawing, palette answers and the edits with undo join it with the other notation objects.
-class CTimeSignatureChunk : public CScoreObject {
+class CTimeSignatureChunk : public CChunk {
 public:
     static constexpr std::int32_t kWholeNote = 172032;
 
@@ -39,13 +39,13 @@ public:
     std::int32_t GetNumerator() const { return m_numerator; }
     std::int32_t GetDenominator() const { return m_denominator; }
     bool HasCourtesy() const { return m_courtesy; }
-    bool IsHidden() const { return m_hidden; }
-    void SetHidden(bool hidden) { m_hidden = hidden; }
+    bool IsHidden() const override { return m_hidden; }
+    void SetHidden(bool hidden) override { m_hidden = hidden; }
     // The bar length in time units: numerator × 172032 / denominator, a whole note for a symbol.
     std::int32_t GetMeasureTicks() const;
 
     // The "tmsg" record: numerator, denominator, courtesy, hidden.
-    void SaveRecord(CEnfWriter& writer, int mode) const;
+    bool SaveRecord(CEnfWriter& writer, int mode) const override;
     void Read(CEnfReader& reader) override;
 
 private:

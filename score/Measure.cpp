@@ -1,19 +1,69 @@
 #include "score/Measure.h"
 
+#include <algorithm>
+
+#include "midi/MidiMeasure.h"
+#include "notation/ClefChunk.h"
+#include "notation/KeySignatureChunk.h"
+#include "notation/TimeSignatureChunk.h"
+#include "score/Chunk.h"
+#include "score/LoadedIndex.h"
 #include "score/Staff.h"
 #include "score/System.h"
 #include "score/TypeTags.h"
 #include "shell/EnfStream.h"
+#include "undo/MeasureOperations.h"
+#include "undo/OperationTransaction.h"
 
 namespace {
 constexpr std::uint32_t kTag = MakeTag("meas");
 // Files before this version have no lyrics position.
 constexpr std::uint16_t kLyricsVersion = 518;
+constexpr std::int32_t kShowHideStep = 44000;
+constexpr std::uint32_t kMeta = MakeTag("meta");
+constexpr std::uint32_t kClef = MakeTag("clef");
+constexpr std::uint32_t kVert = MakeTag("vert");
+
+// The tags of the chunks that a measure lists when the loader offers them.
+bool IsListedChunkTag(std::uint32_t tag)
+{
+    static const char* const kTags[] = {"meta", "bend", "ctrl", "chpr", "kepr", "pchg", "sysx", "clef", "brth",
+                                        "dyns", "expr", "fing", "guch", "pedl", "ped^", "temk", "temp", "text",
+                                        "vert", "acc[", "acc]", "al8[", "al8]", "cre[", "cre]", "dyn[", "dyn]",
+                                        "oss[", "oss]", "slu[", "slu]", "tri[", "tri]", "tup[", "tup]"};
+    const std::string text = TagToString(tag);
+    return std::any_of(std::begin(kTags), std::end(kTags), [&text](const char* name) { return text == name; });
+}
+
+// Chunks that do not make a measure incomplete: clefs, meta events, markers and pieces of spanning objects.
+bool IsPassiveTag(std::uint32_t tag)
+{
+    const char last = static_cast<char>(tag & 0xFF);
+    return tag == kClef || tag == kMeta || last == '[' || last == ']' || last == '~';
+}
 }  // namespace
 
 CMeasure::CMeasure(std::uint32_t id) : CScoreObject(kTag, id) {}
 
-CMeasure::~CMeasure() = default;
+CMeasure::~CMeasure()
+{
+    SetStartClefLink(nullptr);
+    SetEndClefLink(nullptr);
+    const auto stillLoaded = [this](const CMeasureChunk* chunk) {
+        return std::find(m_loaded.begin(), m_loaded.end(), chunk) != m_loaded.end();
+    };
+    // Objects still owned by the loaded list may be gone already: they are not touched.
+    if (CKeySignatureChunk* signature = m_keySignature; signature && !stillLoaded(signature))
+        signature->RemoveMeasure(this, true, nullptr);
+    const std::vector<CMeasureChunk*> chunks = std::move(m_chunks);
+    m_chunks.clear();
+    for (CMeasureChunk* chunk : chunks) {
+        if (stillLoaded(chunk))
+            continue;
+        chunk->SetMeasure(nullptr);
+        delete chunk;
+    }
+}
 
 CPart* CMeasure::GetPart() const
 {
@@ -32,6 +82,15 @@ CMeasure* CMeasure::Attach(std::unique_ptr<CMeasure> measure, CSystem* system, C
     raw->m_staff = staff;
     system->SetMeasureAt(s, std::move(measure));
     staff->SetMeasureAt(k, raw);
+    // The new measure continues the key and the clef of the staff's previous measure.
+    if (const CMeasure* previous = raw->GetPrevMeasure()) {
+        if (previous->m_keySignature)
+            previous->m_keySignature->AddMeasure(raw);
+        if (previous->m_startClef) {
+            raw->SetStartClefLink(previous->m_startClef);
+            raw->SetEndClefLink(previous->m_startClef);
+        }
+    }
     return raw;
 }
 
@@ -87,25 +146,38 @@ void CMeasure::SetParam(int kind, std::int32_t value)
     }
 }
 
-void CMeasure::Save(CEnfWriter& writer, int) const
+void CMeasure::Save(CEnfWriter& writer, int mode) const
 {
+    // In a copy the measure's own clef at its start always travels, first.
+    const CMeasureChunk* ownStartClef =
+        mode != 0 && m_startClef && m_startClef->GetMeasure() == this ? m_startClef : nullptr;
+    std::vector<const CMeasureChunk*> listed;
+    if (ownStartClef)
+        listed.push_back(ownStartClef);
+    for (const CMeasureChunk* chunk : m_chunks) {
+        if (mode == 0 || (chunk != m_startClef && chunk->IsCopySelected() && chunk->GetTag() != kMeta))
+            listed.push_back(chunk);
+    }
+    const bool startsHere = KeySignatureStartsHere();
     writer.BeginRecord(GetTag(), GetId());
     writer.WriteU32(m_system ? m_system->GetId() : 0);
     writer.WriteU32(m_staff ? m_staff->GetId() : 0);
-    writer.WriteU32(0);  // no key signature starts here yet
+    writer.WriteU32(startsHere ? m_keySignature->GetId() : 0);
     writer.WriteU32(static_cast<std::uint32_t>(m_spaceAbove));
     writer.WriteU32(static_cast<std::uint32_t>(m_spaceBelow));
     writer.WriteU16(static_cast<std::uint16_t>(m_staffSpacing));
     writer.WriteU32(static_cast<std::uint32_t>(m_lyricsPosition));
-    writer.WriteU16(static_cast<std::uint16_t>(m_recognitionPage));
-    if (m_recognitionPage != -1) {
-        for (const std::int32_t value : m_recognitionRect)
-            writer.WriteU32(static_cast<std::uint32_t>(value));
-    }
+    m_recognition.Write(writer);
     writer.WriteBool(m_visible);
     writer.WriteBool(m_repeatLast);
-    writer.WriteU16(0);  // no chunks yet
+    writer.WriteU16(static_cast<std::uint16_t>(listed.size()));
+    for (const CMeasureChunk* chunk : listed)
+        writer.WriteU32(chunk->GetId());
     writer.EndRecord();
+    for (const CMeasureChunk* chunk : listed)
+        chunk->SaveRecord(writer, mode);
+    if (startsHere && (mode == 0 || m_keySignature->IsCopySelected()))
+        m_keySignature->SaveRecord(writer, mode);
 }
 
 void CMeasure::Read(CEnfReader& reader)
@@ -118,11 +190,7 @@ void CMeasure::Read(CEnfReader& reader)
     m_staffSpacing = reader.ReadU16();
     if (reader.GetVersion() >= kLyricsVersion)
         m_lyricsPosition = static_cast<std::int32_t>(reader.ReadU32());
-    m_recognitionPage = static_cast<std::int16_t>(reader.ReadU16());
-    if (m_recognitionPage != -1) {
-        for (std::int32_t& value : m_recognitionRect)
-            value = static_cast<std::int32_t>(reader.ReadU32());
-    }
+    m_recognition.Read(reader);
     m_visible = reader.ReadBool();
     m_repeatLast = reader.ReadBool();
     const std::uint16_t chunks = reader.ReadU16();
@@ -133,13 +201,506 @@ void CMeasure::Read(CEnfReader& reader)
 
 void CMeasure::Link(CScoreObject* object)
 {
-    if (object->GetTag() == MakeTag("syst") && IsLinkIdInRow(0, object->GetId()))
+    const std::uint32_t tag = object->GetTag();
+    if (tag == MakeTag("syst") && IsLinkIdInRow(0, object->GetId())) {
         m_system = static_cast<CSystem*>(object);
-    else if (object->GetTag() == MakeTag("staf") && IsLinkIdInRow(1, object->GetId()))
+    } else if (tag == MakeTag("staf") && IsLinkIdInRow(1, object->GetId())) {
         m_staff = static_cast<CStaff*>(object);
+    } else if (tag == MakeTag("kysg") && IsLinkIdInRow(3, object->GetId())) {
+        if (auto* signature = dynamic_cast<CKeySignatureChunk*>(object)) {
+            signature->AddMeasure(this);
+            m_loaded.push_back(signature);
+        }
+    } else if (IsListedChunkTag(tag) && IsLinkIdInRow(2, object->GetId()) && !FindChunkById(object->GetId())) {
+        if (auto* chunk = dynamic_cast<CMeasureChunk*>(object)) {
+            chunk->SetMeasure(this);
+            m_chunks.push_back(chunk);
+            m_loaded.push_back(chunk);
+        }
+    }
 }
 
-void CMeasure::Collect(CScoreObjectList&)
+bool CMeasure::AdoptLoaded(CLoadedIndex& loaded)
 {
-    // A measure lists its chunks, not itself; it has none yet.
+    bool whole = true;
+    for (CMeasureChunk* object : m_loaded) {
+        if (object == m_keySignature) {
+            // Shared by its measures: the first to adopt takes it out of the list.
+            loaded.Take(object).release();
+            continue;
+        }
+        if (loaded.Take(object).release())
+            continue;
+        // Listed by another measure as well: this measure lets go of it.
+        std::erase(m_chunks, object);
+        whole = false;
+    }
+    m_loaded.clear();
+    return whole;
+}
+
+void CMeasure::Refresh()
+{
+    SortChunks();
+}
+
+void CMeasure::Collect(CScoreObjectList& list)
+{
+    for (CMeasureChunk* chunk : m_chunks)
+        chunk->Collect(list);
+    if (KeySignatureStartsHere())
+        m_keySignature->Collect(list);
+}
+
+void CMeasure::CollectWithSelf(CScoreObjectList& list)
+{
+    for (CMeasureChunk* chunk : m_chunks)
+        list.push_back(chunk);
+    list.push_back(this);
+}
+
+void CMeasure::SetCopySelected(bool copySelected)
+{
+    CScoreObject::SetCopySelected(copySelected);
+    for (CMeasureChunk* chunk : m_chunks)
+        chunk->SetCopySelected(chunk->GetTag() == kMeta ? false : copySelected);
+    if (m_keySignature)
+        m_keySignature->SetCopySelected(copySelected);
+}
+
+bool CMeasure::CopySelectionState()
+{
+    CScoreObject::SetCopySelected(m_wholeSelected);
+    for (CMeasureChunk* chunk : m_chunks) {
+        if (chunk->GetTag() == kMeta)
+            chunk->SetCopySelected(false);
+        else if (m_wholeSelected)
+            chunk->SetCopySelected(true);
+        else if (chunk->CopySelectionState())
+            CScoreObject::SetCopySelected(true);
+    }
+    if (m_keySignature) {
+        if (m_wholeSelected)
+            m_keySignature->SetCopySelected(true);
+        else if (m_keySignature->CopySelectionState())
+            CScoreObject::SetCopySelected(true);
+    }
+    return IsCopySelected();
+}
+
+// ---- parameters with undo ----
+
+void CMeasure::SetParamWithUndo(COperationTransaction& transaction, int kind, std::int32_t value)
+{
+    transaction.Add(std::make_unique<COpMeasureParam>(this, kind, value));
+}
+
+void CMeasure::SetParamsWithUndo(COperationTransaction& transaction, std::int32_t p0, std::int32_t p1,
+                                 std::int32_t p2)
+{
+    SetParamWithUndo(transaction, kSpaceAbove, p0);
+    SetParamWithUndo(transaction, kSpaceBelow, p1);
+    SetParamWithUndo(transaction, kStaffSpacing, p2);
+}
+
+void CMeasure::CopyFormatWithUndo(CMeasure& target, COperationTransaction& transaction, bool withFlags) const
+{
+    std::int32_t above = m_spaceAbove;
+    std::int32_t below = m_spaceBelow;
+    std::int32_t spacing = m_staffSpacing;
+    const bool fromOssia = m_staff && !m_staff->IsMainStaff();
+    const bool toOssia = target.m_staff && !target.m_staff->IsMainStaff();
+    if (toOssia && !fromOssia) {
+        above /= 4;
+        below /= 4;
+        spacing = spacing * 3 / 4;
+    } else if (!toOssia && fromOssia && target.m_staff) {
+        above *= 4;
+        below *= 4;
+        spacing = spacing * 4 / 3;
+    }
+    target.SetParamsWithUndo(transaction, above, below, spacing);
+    target.SetParamWithUndo(transaction, kLyricsPosition, m_lyricsPosition);
+    if (withFlags) {
+        transaction.Add(std::make_unique<COpHideMeasure>(&target, !m_visible));
+        if (m_repeatLast)
+            target.SetRepeatLastWithUndo(transaction, true);
+    }
+}
+
+void CMeasure::ShowHideWithUndo(COperationTransaction& transaction, bool show)
+{
+    transaction.Begin(kShowHideStep);
+    transaction.Add(std::make_unique<COpHideMeasure>(this, !show));
+    transaction.End();
+}
+
+void CMeasure::SetRepeatLastWithUndo(COperationTransaction& transaction, bool flag)
+{
+    transaction.Add(std::make_unique<COpMeasureMakeRepeatLast>(this, flag));
+}
+
+// ---- geometry and neighbours ----
+
+std::int32_t CMeasure::GetSystemLeftIndent() const
+{
+    return m_system ? m_system->GetParam(CSystem::kLeftIndent) : 0;
+}
+
+std::int32_t CMeasure::GetUsableWidth() const
+{
+    if (!m_system)
+        return 0;
+    return m_system->GetWidth() - m_system->GetParam(CSystem::kLeftIndent) -
+           m_system->GetParam(CSystem::kRightIndent);
+}
+
+std::int32_t CMeasure::GetMeasureTicks() const
+{
+    const CTimeSignatureChunk* signature = m_system ? m_system->GetTimeSignature() : nullptr;
+    return signature ? signature->GetMeasureTicks() : 172032;
+}
+
+int CMeasure::GetIndexInStaff() const
+{
+    if (m_staff) {
+        for (int i = 0; i < m_staff->GetMeasureCount(); ++i) {
+            if (m_staff->GetMeasure(i) == this)
+                return i;
+        }
+        return -1;
+    }
+    return m_system ? m_system->IndexOfMeasure(this) : -1;
+}
+
+namespace {
+int StaffSlot(const CMeasure& measure)
+{
+    if (measure.GetStaff())
+        return measure.GetStaff()->GetIndex();
+    return measure.GetSystem() ? measure.GetSystem()->IndexOfMeasure(&measure) : -1;
+}
+}  // namespace
+
+CMeasure* CMeasure::GetNextMeasure() const
+{
+    const CSystem* next = m_system ? m_system->GetNext() : nullptr;
+    return next ? next->GetMeasure(StaffSlot(*this)) : nullptr;
+}
+
+CMeasure* CMeasure::GetPrevMeasure() const
+{
+    const CSystem* previous = m_system ? m_system->GetPrevious() : nullptr;
+    return previous ? previous->GetMeasure(StaffSlot(*this)) : nullptr;
+}
+
+// ---- the chunk list ----
+
+bool CMeasure::AddChunk(CMeasureChunk* chunk)
+{
+    if (!chunk)
+        return false;
+    if (!chunk->AttachToMeasure(this))
+        ListChunk(chunk);
+    SortChunks();
+    return true;
+}
+
+void CMeasure::ListChunk(CMeasureChunk* chunk)
+{
+    chunk->SetMeasure(this);
+    if (std::find(m_chunks.begin(), m_chunks.end(), chunk) == m_chunks.end())
+        m_chunks.push_back(chunk);
+}
+
+bool CMeasure::RemoveChunk(CMeasureChunk* chunk, bool remove, CScoreObjectList* removed)
+{
+    if (!chunk)
+        return false;
+    if (chunk->DetachFromMeasure(this, remove, removed))
+        return true;
+    UnlistChunk(chunk, remove, removed);
+    return true;
+}
+
+void CMeasure::UnlistChunk(CMeasureChunk* chunk, bool remove, CScoreObjectList* removed)
+{
+    const auto at = std::find(m_chunks.begin(), m_chunks.end(), chunk);
+    if (at == m_chunks.end())
+        return;
+    m_chunks.erase(at);
+    chunk->SetMeasure(nullptr);
+    if (chunk->GetTag() == kClef) {
+        // The clefs of this measure change: the chain is rebuilt from the clef the measure inherits.
+        const CMeasure* previous = GetPrevMeasure();
+        SetStartClef(previous ? previous->m_endClef : (m_startClef == chunk ? nullptr : m_startClef));
+    }
+    if (removed)
+        removed->push_back(chunk);
+    if (remove)
+        delete chunk;
+}
+
+bool CMeasure::TakeChunk(CMeasureChunk* chunk)
+{
+    if (std::find(m_chunks.begin(), m_chunks.end(), chunk) == m_chunks.end())
+        return false;
+    UnlistChunk(chunk, false, nullptr);
+    chunk->ReleaseLayout();  // its rectangles belong to the layout of this place
+    return true;
+}
+
+void CMeasure::SortChunks()
+{
+    std::stable_sort(m_chunks.begin(), m_chunks.end(), [](const CMeasureChunk* a, const CMeasureChunk* b) {
+        return a->GetPosition() < b->GetPosition();
+    });
+}
+
+CMeasureChunk* CMeasure::FindChunkById(std::uint32_t id) const
+{
+    if (m_keySignature && m_keySignature->GetId() == id)
+        return m_keySignature;
+    for (CMeasureChunk* chunk : m_chunks) {
+        if (chunk->GetId() == id)
+            return chunk;
+    }
+    return nullptr;
+}
+
+namespace {
+bool TagMatches(const CMeasureChunk* chunk, std::uint32_t tag)
+{
+    return tag == 0 || chunk->GetTag() == tag;
+}
+}  // namespace
+
+CMeasureChunk* CMeasure::FindFirstChunkOfType(std::uint32_t tag) const
+{
+    return FindNextChunkOfType(nullptr, tag);
+}
+
+CMeasureChunk* CMeasure::FindLastChunkOfType(std::uint32_t tag) const
+{
+    return FindPrevChunkOfType(nullptr, tag);
+}
+
+CMeasureChunk* CMeasure::FindNextChunkOfType(const CMeasureChunk* after, std::uint32_t tag) const
+{
+    auto at = m_chunks.begin();
+    if (after) {
+        at = std::find(m_chunks.begin(), m_chunks.end(), after);
+        if (at == m_chunks.end())
+            return nullptr;
+        ++at;
+    }
+    for (; at != m_chunks.end(); ++at) {
+        if (TagMatches(*at, tag))
+            return *at;
+    }
+    return nullptr;
+}
+
+CMeasureChunk* CMeasure::FindPrevChunkOfType(const CMeasureChunk* before, std::uint32_t tag) const
+{
+    auto at = m_chunks.rbegin();
+    if (before) {
+        at = std::find(m_chunks.rbegin(), m_chunks.rend(), before);
+        if (at == m_chunks.rend())
+            return nullptr;
+        ++at;
+    }
+    for (; at != m_chunks.rend(); ++at) {
+        if (TagMatches(*at, tag))
+            return *at;
+    }
+    return nullptr;
+}
+
+CMeasureChunk* CMeasure::FindFirstSelectedOfType(std::uint32_t tag) const
+{
+    for (CMeasureChunk* chunk : m_chunks) {
+        if (TagMatches(chunk, tag) && chunk->IsSelected())
+            return chunk;
+    }
+    return nullptr;
+}
+
+CMeasureChunk* CMeasure::GetNextVerticalEvent(const CMeasureChunk* after) const
+{
+    return FindNextChunkOfType(after, kVert);
+}
+
+CMeasureChunk* CMeasure::GetPrevVerticalEvent(const CMeasureChunk* before) const
+{
+    return FindPrevChunkOfType(before, kVert);
+}
+
+CMeasureChunk* CMeasure::FindNearestVerticalEvent(std::int32_t position, int direction) const
+{
+    CMeasureChunk* best = nullptr;
+    std::int64_t bestDistance = 0;
+    for (CMeasureChunk* chunk : m_chunks) {
+        if (chunk->GetTag() != kVert)
+            continue;
+        const std::int64_t delta = static_cast<std::int64_t>(chunk->GetPosition()) - position;
+        if ((direction < 0 && delta > 0) || (direction > 0 && delta < 0))
+            continue;
+        const std::int64_t distance = delta < 0 ? -delta : delta;
+        if (best && distance > bestDistance)
+            break;  // the list is ordered: everything after is farther
+        if (!best || distance < bestDistance) {
+            best = chunk;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+bool CMeasure::HasChunkWithTag(std::uint32_t tag) const
+{
+    return FindFirstChunkOfType(tag) != nullptr && tag != 0;
+}
+
+void CMeasure::CountChunksByTag(std::map<std::uint32_t, int>& counts) const
+{
+    for (const CMeasureChunk* chunk : m_chunks)
+        ++counts[chunk->GetTag()];
+}
+
+bool CMeasure::AllEventsComplete() const
+{
+    return std::all_of(m_chunks.begin(), m_chunks.end(),
+                       [](const CMeasureChunk* chunk) { return IsPassiveTag(chunk->GetTag()); });
+}
+
+void CMeasure::ClearNow(CScoreObjectList* removed, bool hide)
+{
+    while (!m_chunks.empty())
+        RemoveChunk(m_chunks.front(), removed == nullptr, removed);
+    if (m_repeatLast)
+        SetRepeatLast(false);
+    if (hide)
+        m_visible = false;
+}
+
+void CMeasure::DeleteWithUndo(COperationTransaction& transaction)
+{
+    ClearWithUndo(transaction, false);
+    transaction.Add(std::make_unique<COpMeasureDel>(this));
+}
+
+void CMeasure::ClearWithUndo(COperationTransaction& transaction, bool hide)
+{
+    // Each delete takes its chunk out of the list; a chunk that refuses is left and the walk goes on past it.
+    std::size_t kept = 0;
+    while (m_chunks.size() > kept) {
+        CMeasureChunk* chunk = m_chunks[kept];
+        chunk->DeleteWithUndo(transaction);
+        if (kept < m_chunks.size() && m_chunks[kept] == chunk)
+            ++kept;
+    }
+    if (m_repeatLast)
+        SetRepeatLastWithUndo(transaction, false);
+    if (hide)
+        ShowHideWithUndo(transaction, false);
+}
+
+// ---- clef and key links ----
+
+void CMeasure::SetStartClefLink(CClefChunk* clef)
+{
+    if (m_startClef == clef)
+        return;
+    if (m_startClef)
+        m_startClef->UnregisterMeasure(this, CClefChunk::kStart);
+    m_startClef = clef;
+    if (clef)
+        clef->RegisterMeasure(this, CClefChunk::kStart);
+}
+
+void CMeasure::SetEndClefLink(CClefChunk* clef)
+{
+    if (m_endClef == clef)
+        return;
+    if (m_endClef)
+        m_endClef->UnregisterMeasure(this, CClefChunk::kEnd);
+    m_endClef = clef;
+    if (clef)
+        clef->RegisterMeasure(this, CClefChunk::kEnd);
+}
+
+CClefChunk* CMeasure::SetStartClef(CClefChunk* clef)
+{
+    SetStartClefLink(clef);
+    CClefChunk* end = clef;
+    for (CMeasureChunk* chunk : m_chunks) {
+        if (chunk->GetTag() != kClef)
+            continue;
+        auto* own = static_cast<CClefChunk*>(chunk);
+        if (own->GetPosition() == 0)
+            SetStartClefLink(own);
+        end = own;
+    }
+    SetEndClefLink(end);
+    return m_endClef;
+}
+
+void CMeasure::ForgetClef(const CClefChunk* clef)
+{
+    if (m_startClef == clef)
+        m_startClef = nullptr;
+    if (m_endClef == clef)
+        m_endClef = nullptr;
+}
+
+CClefChunk* CMeasure::ClefInEffectAt(std::int32_t position) const
+{
+    CClefChunk* answer = m_startClef;
+    for (CMeasureChunk* chunk : m_chunks) {
+        if (chunk->GetTag() == kClef)
+            answer = static_cast<CClefChunk*>(chunk);
+        if (chunk->GetPosition() > position)
+            break;
+    }
+    return answer;
+}
+
+CClefChunk* CMeasure::FindClefAtStart() const
+{
+    for (CMeasureChunk* chunk : m_chunks) {
+        if (chunk->GetTag() == kClef && chunk->GetPosition() == 0)
+            return static_cast<CClefChunk*>(chunk);
+    }
+    return nullptr;
+}
+
+void CMeasure::SetKeySignature(CKeySignatureChunk* signature)
+{
+    if (m_keySignature && m_keySignature != signature && signature)
+        m_keySignature->RemoveMeasure(this, false, nullptr);
+    m_keySignature = signature;
+}
+
+void CMeasure::ForgetKeySignature(const CKeySignatureChunk* signature)
+{
+    if (m_keySignature == signature)
+        m_keySignature = nullptr;
+}
+
+bool CMeasure::KeySignatureStartsHere() const
+{
+    return m_keySignature && m_keySignature->StartsIn(this);
+}
+
+void CMeasure::SetRepeatLast(bool repeatLast)
+{
+    m_repeatLast = repeatLast;
+    if (CMidiMeasure* twin = GetMidiMeasure())
+        twin->SetRepeatLast(repeatLast);
+}
+
+CMidiMeasure* CMeasure::GetMidiMeasure() const
+{
+    return dynamic_cast<CMidiMeasure*>(GetMidiPartner());
 }

@@ -2,21 +2,31 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <vector>
 
+#include "score/ChunkRef.h"
 #include "score/ScoreObject.h"
 
 class CEnfWriter;
+class CLoadedIndex;
+class CClefChunk;
+class CKeySignatureChunk;
+class CMeasureChunk;
+class CMidiMeasure;
+class COperationTransaction;
 class CPart;
 class CStaff;
 class CSystem;
 
 // The piece of one staff inside one measure column. The column (CSystem) owns it; the staff points to it.
 //
-// This is the part of the measure that the column grid uses: its place in the grid, its four parameters, its
-// visibility and repeat-last flags, the recognition rectangle it carries through files, and its "meas" record.
-// Chunks, clefs, key signatures, timing and the measure edits join it with the notation objects; until then a
-// measure holds no chunks and its record lists none.
+// It owns its notation objects ("chunks") in a list ordered by position (a stable sort, so chunks at one
+// position keep their order), carries the four layout parameters of its staff row, the visible and repeat-last
+// flags, the whole-selected and highlighted flags, the rectangle of the page image recognition read it from, and
+// its "meas" record with the ids of its chunks. Clef and key-signature links, timing and the restructuring edits
+// join it with those notation classes.
 class CMeasure : public CScoreObject {
 public:
     // Measure parameters by kind.
@@ -47,16 +57,116 @@ public:
     bool IsShownInLayout() const { return m_shownInLayout; }
     void SetShownInLayout(bool shown) { m_shownInLayout = shown; }
     bool IsRepeatLast() const { return m_repeatLast; }
-    void SetRepeatLast(bool repeatLast) { m_repeatLast = repeatLast; }
+    // Stores the flag and copies it into the MIDI twin when there is one.
+    void SetRepeatLast(bool repeatLast);
+    // The MIDI twin as a MIDI measure; null when there is none or it is of another class.
+    CMidiMeasure* GetMidiMeasure() const;
 
-    // The measure holds no chunks yet.
-    CScoreObject* FindChunkById(std::uint32_t) const { return nullptr; }
+    // Clef links: the clef in effect at the start (role 0) and at the end (role 1). Each setter unregisters from
+    // the old clef and registers with the new one.
+    CClefChunk* GetStartClef() const { return m_startClef; }
+    CClefChunk* GetEndClef() const { return m_endClef; }
+    void SetStartClefLink(CClefChunk* clef);
+    void SetEndClefLink(CClefChunk* clef);
+    // The clef chain inside the measure: `clef` (inherited, may be null) becomes the start clef unless a clef
+    // chunk of this measure stands at 0; the last clef chunk of the list, or the start clef, the end clef. Answers
+    // the end clef, which the staff hands to the next measure.
+    CClefChunk* SetStartClef(CClefChunk* clef);
+    // Drops every link to a clef that is going away, without unregistering.
+    void ForgetClef(const CClefChunk* clef);
+    // The clef in effect at a position: the start clef, or the last clef chunk met up to and including the first
+    // chunk past the position.
+    CClefChunk* ClefInEffectAt(std::int32_t position) const;
+    // The first clef chunk of the list at position 0, or null.
+    CClefChunk* FindClefAtStart() const;
+    // The key signature in effect; setting another first takes the measure out of the old one's list.
+    CKeySignatureChunk* GetKeySignature() const { return m_keySignature; }
+    void SetKeySignature(CKeySignatureChunk* signature);
+    void ForgetKeySignature(const CKeySignatureChunk* signature);
+    bool KeySignatureStartsHere() const;
 
-    // The "meas" record; `mode` non-zero writes a copy of the selection.
+    // With undo: one COpMeasureParam; kinds 0, 1 and 2 in that order.
+    void SetParamWithUndo(COperationTransaction& transaction, int kind, std::int32_t value);
+    void SetParamsWithUndo(COperationTransaction& transaction, std::int32_t p0, std::int32_t p1, std::int32_t p2);
+    // Copies the parameters to `target`, scaled between main and ossia staves (a quarter of the spaces and three
+    // quarters of the line spacing on an ossia staff, and back); with `withFlags` also visibility and repeat-last.
+    void CopyFormatWithUndo(CMeasure& target, COperationTransaction& transaction, bool withFlags) const;
+    // Step "Show / hide measure" with one COpHideMeasure.
+    void ShowHideWithUndo(COperationTransaction& transaction, bool show);
+    void SetRepeatLastWithUndo(COperationTransaction& transaction, bool flag);
+    bool IsWholeSelected() const { return m_wholeSelected; }
+    void SetWholeSelected() { m_wholeSelected = true; }
+    void ClearWholeSelected() { m_wholeSelected = false; }
+    bool IsHighlighted() const { return m_highlighted; }
+    void SetHighlighted() { m_highlighted = true; }
+    void ClearHighlighted() { m_highlighted = false; }
+    const CChunkRef& GetChunkRef() const { return m_recognition; }
+    void SetChunkRef(const CChunkRef& ref) { m_recognition = ref; }
+
+    // Geometry of the column: left indent and width less both indents; the measure length in ticks of the
+    // column's time signature (172032 without one).
+    std::int32_t GetSystemLeftIndent() const;
+    std::int32_t GetUsableWidth() const;
+    std::int32_t GetMeasureTicks() const;
+    // The measure of the same staff in the next / previous column; null at the edge.
+    CMeasure* GetNextMeasure() const;
+    CMeasure* GetPrevMeasure() const;
+    int GetIndexInStaff() const;
+
+    // The chunk list.
+    const std::vector<CMeasureChunk*>& GetChunks() const { return m_chunks; }
+    // Attaches the chunk to this measure (the measure takes ownership) and keeps the list ordered.
+    bool AddChunk(CMeasureChunk* chunk);
+    // Takes the chunk out (through its detach); deleted when `remove` is set, appended to `removed` when given.
+    bool RemoveChunk(CMeasureChunk* chunk, bool remove, CScoreObjectList* removed);
+    // Takes the chunk out and hands it to the caller without deleting it; false when it is not listed.
+    bool TakeChunk(CMeasureChunk* chunk);
+    // The list side of the chunk's attach and detach: append (unless listed), and remove.
+    void ListChunk(CMeasureChunk* chunk);
+    void UnlistChunk(CMeasureChunk* chunk, bool remove, CScoreObjectList* removed);
+    void SortChunks();
+    CMeasureChunk* FindChunkById(std::uint32_t id) const;
+    // Tag 0 matches any chunk; null when none.
+    CMeasureChunk* FindFirstChunkOfType(std::uint32_t tag) const;
+    CMeasureChunk* FindLastChunkOfType(std::uint32_t tag) const;
+    // After (before) a listed chunk, or from the start (end) for null; null when `after` is not listed.
+    CMeasureChunk* FindNextChunkOfType(const CMeasureChunk* after, std::uint32_t tag) const;
+    CMeasureChunk* FindPrevChunkOfType(const CMeasureChunk* before, std::uint32_t tag) const;
+    CMeasureChunk* FindFirstSelectedOfType(std::uint32_t tag) const;
+    CMeasureChunk* GetNextVerticalEvent(const CMeasureChunk* after) const;
+    CMeasureChunk* GetPrevVerticalEvent(const CMeasureChunk* before) const;
+    // The vertical event nearest to the position; direction < 0 only at or before it, > 0 only at or after it.
+    CMeasureChunk* FindNearestVerticalEvent(std::int32_t position, int direction) const;
+    bool HasChunkWithTag(std::uint32_t tag) const;
+    // Adds 1 per chunk to the count of its tag.
+    void CountChunksByTag(std::map<std::uint32_t, int>& counts) const;
+    // Empty, or nothing but clefs, meta events, markers and pieces of spanning objects.
+    bool AllEventsComplete() const;
+    // Every chunk, then the measure itself.
+    void CollectWithSelf(CScoreObjectList& list);
+    // Without undo: detaches (and deletes) every chunk, clears repeat-last, and with `hide` hides the measure.
+    void ClearNow(CScoreObjectList* removed, bool hide);
+    // Deletes the measure with undo: its chunks first, each through its own delete, then the measure, so that
+    // undoing brings back the measure with everything it held.
+    void DeleteWithUndo(COperationTransaction& transaction);
+    // With undo: deletes every chunk through its own delete, clears repeat-last, with `hide` hides the measure.
+    void ClearWithUndo(COperationTransaction& transaction, bool hide);
+
+    void SetCopySelected(bool copySelected) override;
+    bool CopySelectionState() override;
+
+    // The "meas" record followed by the records of its chunks; `mode` non-zero writes a copy of the selection.
     void Save(CEnfWriter& writer, int mode) const;
     void Read(CEnfReader& reader) override;
-    // "syst" with row 0's id becomes the column, "staf" with row 1's id the staff.
+    // "syst" with row 0's id becomes the column, "staf" with row 1's id the staff, chunks named in row 2 join
+    // the list in the order offered.
     void Link(CScoreObject* object) override;
+    // Sorts the chunk list by position.
+    void Refresh() override;
+    // Takes the chunks (and the key signature) that linking listed out of the loaded list, so that the measure
+    // owns them. False when one of them is not there to take (another measure took it): the file is damaged.
+    bool AdoptLoaded(CLoadedIndex& loaded);
+    // The chunks, in list order; the measure does not append itself.
     void Collect(CScoreObjectList& list) override;
 
 private:
@@ -69,7 +179,13 @@ private:
     bool m_visible = true;
     bool m_shownInLayout = true;
     bool m_repeatLast = false;
-    // The page and rectangle (left, right, top, bottom) recognition read the measure from; page -1 for none.
-    std::int16_t m_recognitionPage = -1;
-    std::array<std::int32_t, 4> m_recognitionRect{};
+    bool m_wholeSelected = false;
+    bool m_highlighted = false;
+    CClefChunk* m_startClef = nullptr;             // not owned: registered in role 0
+    CClefChunk* m_endClef = nullptr;               // not owned: registered in role 1
+    CKeySignatureChunk* m_keySignature = nullptr;  // not owned: its measures keep it together
+    std::vector<CMeasureChunk*> m_chunks;  // owned, except those still in m_loaded
+    // Objects that linking listed while the loaded list still owns them (until AdoptLoaded).
+    std::vector<CMeasureChunk*> m_loaded;
+    CChunkRef m_recognition;
 };

@@ -162,11 +162,7 @@ void CPart::SetPageTemplatesWithUndo(COperationTransaction& transaction, const C
 
 void CPart::SetPageImage(int index, std::string fileName, std::uint16_t page)
 {
-    if (index < 0)
-        return;
-    if (static_cast<std::size_t>(index) >= m_pageImages.size())
-        m_pageImages.resize(static_cast<std::size_t>(index) + 1);
-    m_pageImages[static_cast<std::size_t>(index)] = {std::move(fileName), page};
+    m_pageImages.SetAt(index, fileName, page, {});
 }
 
 CStaff* CPart::InsertStaff(int index, std::uint32_t staffId, std::int32_t ossiaKind)
@@ -261,14 +257,7 @@ void CPart::Read(CEnfReader& reader)
     const std::uint16_t systems = reader.ReadU16();
     for (std::uint16_t i = 0; i < systems && !reader.HasFailed(); ++i)
         AddPendingLink(kRowSystems, reader.ReadU32());
-    const std::uint16_t images = reader.ReadU16();
-    m_pageImages.clear();
-    for (std::uint16_t i = 0; i < images && !reader.HasFailed(); ++i) {
-        std::string name = reader.ReadStdString();
-        const std::uint16_t page = reader.ReadU16();
-        if (!name.empty())
-            SetPageImage(i, std::move(name), page);
-    }
+    m_pageImages.Read(reader);
 }
 
 void CPart::Link(CScoreObject* object)
@@ -320,11 +309,7 @@ void CPart::Write(CEnfWriter& writer, int mode) const
         writer.WriteU16(0);
         writer.WriteU16(0);
     }
-    writer.WriteU16(static_cast<std::uint16_t>(m_pageImages.size()));
-    for (const PageImageEntry& entry : m_pageImages) {
-        writer.WriteStdString(entry.fileName);
-        writer.WriteU16(entry.page);
-    }
+    m_pageImages.Write(writer);
     writer.EndRecord();
     if (m_manager) {
         m_manager->WriteStaves(writer, mode);

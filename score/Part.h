@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "score/PageImage.h"
 #include "score/PageTemplates.h"
 #include "score/ScoreObject.h"
 
@@ -27,14 +28,6 @@ class CPart : public CScoreObject {
 public:
     // Part parameters by kind.
     enum Param { kShowTitle = 0, kShowComposer = 1, kTitleOffset = 2, kComposerOffset = 3 };
-
-    // A page image the part was recognised from: the image file and the page inside it. An empty name marks an
-    // entry without image.
-    struct PageImageEntry {
-        std::string fileName;
-        std::uint16_t page = 0;
-        bool operator==(const PageImageEntry&) const = default;
-    };
 
     explicit CPart(std::uint32_t id);
     ~CPart() override;
@@ -71,10 +64,12 @@ public:
     void SetPageTemplates(const CPageTemplates& templates) { m_pageTemplates = templates; }
     void SetPageTemplatesWithUndo(COperationTransaction& transaction, const CPageTemplates& templates);
 
-    const std::vector<PageImageEntry>& GetPageImages() const { return m_pageImages; }
+    // The page images the part was recognised from, by recognised page.
+    const CPageImageList& GetPageImages() const { return m_pageImages; }
+    CPageImageList& GetPageImages() { return m_pageImages; }
     // Stores entry `index`, growing the list with empty entries.
     void SetPageImage(int index, std::string fileName, std::uint16_t page);
-    bool HasPageImages() const { return !m_pageImages.empty(); }
+    bool HasPageImages() const { return !m_pageImages.IsEmpty(); }
 
     // The execution of a staff insertion: a new empty staff at `index`.
     CStaff* InsertStaff(int index, std::uint32_t staffId, std::int32_t ossiaKind);
@@ -120,5 +115,5 @@ private:
     std::int32_t m_composerOffset = 0;
     // The paper and orientation of the program preferences (both 0 by default) until the settings store is here.
     CPageTemplates m_pageTemplates{0, 0};
-    std::vector<PageImageEntry> m_pageImages;
+    CPageImageList m_pageImages;
 };

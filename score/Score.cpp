@@ -4,6 +4,7 @@
 
 #include "notation/TimeSignatureChunk.h"
 #include "score/LoadedIndex.h"
+#include "score/Chunk.h"
 #include "score/Measure.h"
 #include "score/Part.h"
 #include "score/Staff.h"
@@ -292,7 +293,7 @@ bool CScore::WriteBody(CEnfWriter& writer) const
     }
     whole = m_drumPatterns.Write(writer) && whole;
     writer.WriteU32(m_currentPart ? m_currentPart->GetId() : 0);
-    // Here follows the drum set.
+    m_drumSet.Write(writer);
     for (int port = 0; port < kPortCount; ++port) {
         writer.WriteU16(static_cast<std::uint16_t>(m_portLeft[static_cast<std::size_t>(port)]));
         writer.WriteU16(static_cast<std::uint16_t>(m_portRight[static_cast<std::size_t>(port)]));
@@ -321,7 +322,7 @@ bool CScore::ReadBody(CEnfReader& reader)
         return false;
     if (version >= kCurrentPartVersion)
         m_currentPartId = reader.ReadU32();
-    // The drum set is read here by its class.
+    m_drumSet.Read(reader);
     if (version >= kPortVolumesVersion) {
         for (int port = 0; port < kPortCount; ++port) {
             m_portLeft[static_cast<std::size_t>(port)] = reader.ReadU16();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dialogs/drums/DrumPatternList.h"
+#include "score/DrumSet.h"
 #include "dialogs/instruments/InstrumentTemplateTable.h"
 #include "dialogs/textstyles/TextStyles.h"
 #include "score/PageLayout.h"
@@ -114,6 +115,9 @@ public:
     void SetInstrumentTemplates(const CInstrumentTemplateTable& table) { m_instrumentTemplates = table; }
     CETextStyleMgr& GetTextStyles() { return m_textStyles; }
     const CETextStyleMgr& GetTextStyles() const { return m_textStyles; }
+    // The drum set: the percussion key of each staff position of a percussion staff.
+    const CDrumSet& GetDrumSet() const { return m_drumSet; }
+    void SetDrumSet(const CDrumSet& drumSet) { m_drumSet = drumSet; }
     CDrumPatternList& GetDrumPatterns() { return m_drumPatterns; }
     const CDrumPatternList& GetDrumPatterns() const { return m_drumPatterns; }
     // Copies the instrument templates and the text styles of another score.
@@ -165,4 +169,5 @@ private:
     CInstrumentTemplateTable m_instrumentTemplates;
     CETextStyleMgr m_textStyles;
     CDrumPatternList m_drumPatterns;
+    CDrumSet m_drumSet;
 };

@@ -2,7 +2,11 @@
 
 #include <algorithm>
 
+#include "dialogs/instruments/InstrumentTemplateTable.h"
+#include "midi/MidiInstrument.h"
+#include "platform/Strings.h"
 #include "score/Measure.h"
+#include "score/Score.h"
 #include "score/Part.h"
 #include "score/SystemManager.h"
 #include "score/TypeTags.h"
@@ -19,17 +23,19 @@ constexpr std::uint16_t kVoicePresenceVersion = 530;  // ... and a byte telling 
 constexpr int kVoices = 4;
 constexpr std::int32_t kDeleteStaffStep = 44004;
 
-// Passes over n bytes; a record too short for them leaves the reader failed.
-void Skip(CEnfReader& reader, int n)
-{
-    for (int i = 0; i < n; ++i)
-        reader.ReadU8();
-}
+constexpr int kOssiaTopName = 63065;
+constexpr int kOssiaBottomName = 63066;
 }  // namespace
 
 CStaff::CStaff(std::uint32_t id) : CScoreObject(kTag, id) {}
 
-CStaff::~CStaff() = default;
+CStaff::~CStaff()
+{
+    for (auto& instrument : m_voices) {
+        if (instrument)
+            instrument->BindToStaff(nullptr, -1);
+    }
+}
 
 void CStaff::Init(CSystemManager* manager, int index, int systemCount)
 {
@@ -94,7 +100,7 @@ void CStaff::DeleteWithUndo(COperationTransaction& transaction)
     transaction.Begin(kDeleteStaffStep);
     for (int i = GetMeasureCount() - 1; i >= 0; --i) {
         if (CMeasure* measure = GetMeasure(i))
-            transaction.Add(std::make_unique<COpMeasureDel>(measure));
+            measure->DeleteWithUndo(transaction);
     }
     transaction.Add(std::make_unique<COpStaffDel>(this));
     transaction.End();
@@ -111,20 +117,28 @@ void CStaff::Write(CEnfWriter& writer, int) const
     writer.WriteU32(m_connections);
     writer.WriteU32(static_cast<std::uint32_t>(m_templateIndex));
     writer.WriteU8(static_cast<std::uint8_t>(m_ossiaKind));
+    const CMidiInstrument defaults;
     for (int voice = 0; voice < kVoices; ++voice) {
-        writer.WriteU32(0);    // port
-        writer.WriteU8(0);     // channel
-        writer.WriteU8(0);     // not locked
-        writer.WriteU32(100);  // follows the template's transposition
-        writer.WriteU8(255);   // follows the template's program
-        writer.WriteU8(0);     // neither volume nor pan changed
-        writer.WriteU8(0);     // not muted
-        writer.WriteU8(0);     // not soloed
+        const CMidiInstrument* found = FindInstrument(voice);
+        const CMidiInstrument& instrument = found ? *found : defaults;
+        writer.WriteU32(static_cast<std::uint32_t>(instrument.GetPort()));
+        writer.WriteU8(static_cast<std::uint8_t>(instrument.GetChannel()));
+        writer.WriteBool(instrument.IsLocked());
+        writer.WriteU32(static_cast<std::uint32_t>(instrument.GetStoredTransposition()));
+        writer.WriteU8(static_cast<std::uint8_t>(instrument.GetStoredProgram()));
+        const std::uint8_t presence = (instrument.IsVolumeSet() ? 1 : 0) | (instrument.IsPanSet() ? 2 : 0);
+        writer.WriteU8(presence);
+        if (presence & 1)
+            writer.WriteU8(static_cast<std::uint8_t>(instrument.GetChannelVolume()));
+        if (presence & 2)
+            writer.WriteU8(static_cast<std::uint8_t>(instrument.GetPan()));
+        writer.WriteBool(instrument.IsMuted());
+        writer.WriteBool(instrument.IsSolo());
     }
     writer.WriteU16(static_cast<std::uint16_t>(m_measures.size()));
     for (const CMeasure* measure : m_measures)
         writer.WriteU32(measure ? measure->GetId() : 0);
-    writer.WriteU16(0);  // no spanning objects yet
+    writer.WriteU16(0);  // spanning objects are listed once they exist
     writer.EndRecord();
 }
 
@@ -137,15 +151,32 @@ void CStaff::Read(CEnfReader& reader)
     m_connections = reader.ReadU32();
     m_templateIndex = static_cast<std::int32_t>(reader.ReadU32());
     m_ossiaKind = reader.ReadU8();
+    if (m_ossiaKind > kOssiaBelow) {
+        reader.SetFailed();  // an ossia kind the program does not know: the record is damaged
+        return;
+    }
     const std::uint16_t version = reader.GetVersion();
     if (version >= kVoiceBlockVersion) {
-        // The voice blocks belong to the voice instruments; they are passed over until those exist.
         for (int voice = 0; voice < kVoices && !reader.HasFailed(); ++voice) {
-            Skip(reader, 4 + 1 + 1 + 4 + 1);  // port, channel, lock, transposition, program
+            CMidiInstrument& instrument = *GetInstrument(voice);
+            instrument.SetPort(static_cast<std::int32_t>(reader.ReadU32()));
+            instrument.SetChannel(reader.ReadU8());
+            instrument.SetLocked(reader.ReadBool());
+            const auto transposition = static_cast<std::int32_t>(reader.ReadU32());
+            if (transposition != CMidiInstrument::kFollowTransposition)
+                instrument.SetTransposition(transposition);
+            const std::uint8_t program = reader.ReadU8();
+            if (program != CMidiInstrument::kFollowProgram)
+                instrument.SetProgram(program);
             if (version < kVoiceMixVersion)
                 continue;
-            const int mix = version >= kVoicePresenceVersion ? reader.ReadU8() : 3;
-            Skip(reader, ((mix & 1) ? 1 : 0) + ((mix & 2) ? 1 : 0) + 2);  // volume, pan, mute, solo
+            const int presence = version >= kVoicePresenceVersion ? reader.ReadU8() : 3;
+            if (presence & 1)
+                instrument.SetChannelVolume(reader.ReadU8());
+            if (presence & 2)
+                instrument.SetPan(reader.ReadU8());
+            instrument.SetMute(reader.ReadBool());
+            instrument.SetSolo(reader.ReadBool());
         }
     }
     const std::uint16_t measures = reader.ReadU16();
@@ -168,4 +199,231 @@ void CStaff::Link(CScoreObject* object)
         if (rows[1][i] == object->GetId())
             m_measures[i] = static_cast<CMeasure*>(object);
     }
+}
+
+// ---- voices ----
+
+CMidiInstrument* CStaff::GetInstrument(int voice)
+{
+    if (voice < 0 || voice >= kVoices)
+        return nullptr;
+    auto& slot = m_voices[static_cast<std::size_t>(voice)];
+    if (!slot) {
+        slot = std::make_unique<CMidiInstrument>();
+        slot->BindToStaff(this, voice);
+    }
+    return slot.get();
+}
+
+const CMidiInstrument* CStaff::FindInstrument(int voice) const
+{
+    return voice >= 0 && voice < kVoices ? m_voices[static_cast<std::size_t>(voice)].get() : nullptr;
+}
+
+bool CStaff::VoiceFollowsTemplateProgram(int voice) const
+{
+    const CMidiInstrument* instrument = FindInstrument(voice);
+    return !instrument || !instrument->HasProgramOverride();
+}
+
+void CStaff::SetVoiceProgram(int voice, std::uint8_t program)
+{
+    if (CMidiInstrument* instrument = GetInstrument(voice))
+        instrument->SetProgram(program);
+}
+
+// ---- names and templates ----
+
+const CInstrumentTemplateTable* CStaff::GetInstrumentTemplates() const
+{
+    const CPart* part = GetPart();
+    const CScore* score = part ? part->GetScore() : nullptr;
+    return score ? &score->GetInstrumentTemplates() : nullptr;
+}
+
+std::string CStaff::GetName() const
+{
+    if (m_ossiaKind == kOssiaAbove)
+        return platform::LoadString(kOssiaTopName);
+    if (m_ossiaKind != kMainStaff)
+        return platform::LoadString(kOssiaBottomName);
+    if (!m_name.empty())
+        return m_name;
+    const CInstrumentTemplateTable* templates = GetInstrumentTemplates();
+    return templates ? templates->GetName(m_templateIndex) : std::string();
+}
+
+std::string CStaff::GetAbbreviation() const
+{
+    if (m_ossiaKind != kMainStaff)
+        return {};
+    if (!m_abbreviation.empty())
+        return m_abbreviation;
+    const CInstrumentTemplateTable* templates = GetInstrumentTemplates();
+    return templates ? templates->GetAbbreviation(m_templateIndex) : std::string();
+}
+
+void CStaff::SetNamesWithUndo(COperationTransaction& transaction, const std::string& name,
+                              const std::string& abbreviation)
+{
+    const CInstrumentTemplateTable* templates = GetInstrumentTemplates();
+    const bool templateName = templates && name == templates->GetName(m_templateIndex);
+    const bool templateAbbreviation = templates && abbreviation == templates->GetAbbreviation(m_templateIndex);
+    transaction.Add(std::make_unique<COpStaffNameAbbr>(this, templateName ? std::string() : name,
+                                                       templateAbbreviation ? std::string() : abbreviation));
+}
+
+void CStaff::SetTemplateWithUndo(COperationTransaction& transaction, std::int32_t templateIndex)
+{
+    transaction.Add(std::make_unique<COpStaffTemplate>(this, templateIndex));
+}
+
+void CStaff::SetBracketingWithUndo(COperationTransaction& transaction, std::uint32_t flags)
+{
+    transaction.Add(std::make_unique<COpStaffBracketing>(this, flags));
+}
+
+// ---- neighbours and ossia staves ----
+
+CStaff* CStaff::GetNextStaff() const
+{
+    return m_manager ? m_manager->GetStaff(m_manager->IndexOfStaff(this) + 1) : nullptr;
+}
+
+CStaff* CStaff::GetPrevStaff() const
+{
+    if (!m_manager)
+        return nullptr;
+    const int index = m_manager->IndexOfStaff(this);
+    return index > 0 ? m_manager->GetStaff(index - 1) : nullptr;
+}
+
+int CStaff::GetNonOssiaIndex() const
+{
+    return m_manager && IsMainStaff() ? m_manager->GetNonOssiaIndex(this) : -1;
+}
+
+int CStaff::CountOssiaAbove() const
+{
+    if (!IsMainStaff())
+        return -1;
+    int count = 0;
+    for (const CStaff* staff = GetPrevStaff(); staff && staff->m_ossiaKind == kOssiaAbove; staff = staff->GetPrevStaff())
+        ++count;
+    return count;
+}
+
+int CStaff::CountOssiaBelow() const
+{
+    if (!IsMainStaff())
+        return -1;
+    int count = 0;
+    for (const CStaff* staff = GetNextStaff(); staff && staff->m_ossiaKind == kOssiaBelow; staff = staff->GetNextStaff())
+        ++count;
+    return count;
+}
+
+CStaff* CStaff::GetOssiaAbove(int n) const
+{
+    const int count = CountOssiaAbove();
+    if (n < 0 || n >= count)
+        return nullptr;
+    return m_manager->GetStaff(m_manager->IndexOfStaff(this) - count + n);
+}
+
+CStaff* CStaff::GetOssiaBelow(int n) const
+{
+    if (n < 0 || n >= CountOssiaBelow())
+        return nullptr;
+    return m_manager->GetStaff(m_manager->IndexOfStaff(this) + 1 + n);
+}
+
+namespace {
+// Copies the three measure parameters of the model's first measure to every measure of the new staff.
+void FormatLike(CStaff& staff, const CStaff* model, COperationTransaction& transaction)
+{
+    const CMeasure* first = model ? model->GetMeasure(0) : nullptr;
+    if (first)
+        staff.SetMeasureParamsWithUndo(transaction, first->GetParam(0), first->GetParam(1), first->GetParam(2));
+}
+}  // namespace
+
+CStaff* CStaff::GetOrCreateOssiaAbove(COperationTransaction& transaction, int n, const CStaff* model)
+{
+    const int count = CountOssiaAbove();
+    if (!m_manager || count < 0 || n < 0 || n > count)
+        return nullptr;
+    if (n < count)
+        return GetOssiaAbove(n);
+    CStaff* made = m_manager->InsertStaffOp(transaction, kOssiaAbove, m_manager->IndexOfStaff(this));
+    if (made)
+        FormatLike(*made, model, transaction);
+    return made;
+}
+
+CStaff* CStaff::GetOrCreateOssiaBelow(COperationTransaction& transaction, int n, const CStaff* model)
+{
+    const int count = CountOssiaBelow();
+    if (!m_manager || count < 0 || n < 0 || n > count)
+        return nullptr;
+    if (n < count)
+        return GetOssiaBelow(n);
+    CStaff* made = m_manager->InsertStaffOp(transaction, kOssiaBelow, m_manager->IndexOfStaff(this) + count + 1);
+    if (made)
+        FormatLike(*made, model, transaction);
+    return made;
+}
+
+// ---- measures ----
+
+int CStaff::IndexOfMeasure(const CMeasure* measure) const
+{
+    const auto at = std::find(m_measures.begin(), m_measures.end(), measure);
+    return measure && at != m_measures.end() ? static_cast<int>(at - m_measures.begin()) : -1;
+}
+
+CMeasure* CStaff::GetMeasureAfter(const CMeasure* measure) const
+{
+    if (m_measures.empty())
+        return nullptr;
+    if (!measure)
+        return m_measures.front();
+    const int index = IndexOfMeasure(measure);
+    return index >= 0 ? GetMeasure(index + 1) : nullptr;
+}
+
+void CStaff::SetAllMeasureParam(int kind, std::int32_t value)
+{
+    if (kind < 0 || kind > 2)
+        return;
+    for (CMeasure* measure : m_measures) {
+        if (measure)
+            measure->SetParam(kind, value);
+    }
+}
+
+void CStaff::SetMeasureParamsWithUndo(COperationTransaction& transaction, std::int32_t p0, std::int32_t p1,
+                                      std::int32_t p2)
+{
+    for (CMeasure* measure : m_measures) {
+        if (measure)
+            measure->SetParamsWithUndo(transaction, p0, p1, p2);
+    }
+}
+
+bool CStaff::HasVisibleMeasure() const
+{
+    return std::any_of(m_measures.begin(), m_measures.end(), [](const CMeasure* m) { return m && m->IsVisible(); });
+}
+
+bool CStaff::HasLaidOutMeasure() const
+{
+    return std::any_of(m_measures.begin(), m_measures.end(),
+                       [](const CMeasure* m) { return m && m->IsShownInLayout(); });
+}
+
+bool CStaff::AllMeasuresComplete() const
+{
+    return std::all_of(m_measures.begin(), m_measures.end(),
+                       [](const CMeasure* m) { return !m || m->AllEventsComplete(); });
 }

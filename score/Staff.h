@@ -1,12 +1,16 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "score/ScoreObject.h"
 
 class CEnfWriter;
+class CInstrumentTemplateTable;
+class CMidiInstrument;
 class COperationTransaction;
 class CMeasure;
 class CPart;
@@ -15,9 +19,9 @@ class CSystemManager;
 // One staff of a part, running through every column of the part. The part's system manager owns it; it points
 // to its measure in every column (entry i is its measure in column i) and owns none of them.
 //
-// This is the part of the staff that the column grid uses: its place in the grid, its measure vector, its
-// ossia kind, names, template index and connection flags, and its "staf" record. Voice instruments, spanning
-// objects, clefs and the staff-wide edits join it with the MIDI model and the notation objects.
+// It keeps its ossia kind, names, instrument-template index, connection flags and the four MIDI channel records
+// of its voices (owned while no instrument list holds them), and its "staf" record. Spanning objects, clef
+// chains and the staff-wide edits join it with the notation objects.
 class CStaff : public CScoreObject {
 public:
     enum OssiaKind : std::int32_t { kMainStaff = 0, kOssiaAbove = 1, kOssiaBelow = 2 };
@@ -52,10 +56,52 @@ public:
     void ClearMeasure(const CMeasure* measure);
     CMeasure* FindMeasureById(std::uint32_t id) const;
 
-    const std::string& GetName() const { return m_name; }
+    // The display name: "Ossia (top)" or "Ossia (bottom)" for an ossia staff, else the own name or, when that is
+    // empty, the name of the template entry; the abbreviation likewise (empty for ossia staves).
+    std::string GetName() const;
+    std::string GetAbbreviation() const;
+    // The own name and abbreviation only.
+    const std::string& CopyName() const { return m_name; }
+    const std::string& CopyAbbreviation() const { return m_abbreviation; }
     void SetName(std::string name) { m_name = std::move(name); }
-    const std::string& GetAbbreviation() const { return m_abbreviation; }
     void SetAbbreviation(std::string abbreviation) { m_abbreviation = std::move(abbreviation); }
+    // With undo; a name or abbreviation equal to the template's is stored empty, so the staff follows it.
+    void SetNamesWithUndo(COperationTransaction& transaction, const std::string& name, const std::string& abbreviation);
+    void SetTemplateWithUndo(COperationTransaction& transaction, std::int32_t templateIndex);
+    void SetBracketingWithUndo(COperationTransaction& transaction, std::uint32_t flags);
+    // The score's instrument-template table, null without a part in a score.
+    const CInstrumentTemplateTable* GetInstrumentTemplates() const;
+
+    // Neighbours in the part's staff vector and the ossia staves next to a main staff (counts -1, staves null,
+    // for an ossia staff). Ossia staves above are numbered from the topmost, those below from the nearest.
+    CStaff* GetNextStaff() const;
+    CStaff* GetPrevStaff() const;
+    int GetNonOssiaIndex() const;
+    int CountOssiaAbove() const;
+    int CountOssiaBelow() const;
+    CStaff* GetOssiaAbove(int n) const;
+    CStaff* GetOssiaBelow(int n) const;
+    // The ossia staff n above (below); with n equal to the count a new one is made with undo (its measures too,
+    // formatted like the model staff's first measure); null for an ossia staff or n beyond the count.
+    CStaff* GetOrCreateOssiaAbove(COperationTransaction& transaction, int n, const CStaff* model);
+    CStaff* GetOrCreateOssiaBelow(COperationTransaction& transaction, int n, const CStaff* model);
+
+    // Measure helpers.
+    int IndexOfMeasure(const CMeasure* measure) const;
+    // Null without measures; the first for null; else the next entry's measure.
+    CMeasure* GetMeasureAfter(const CMeasure* measure) const;
+    // Kinds 0, 1 and 2 set directly on every measure; with undo on every measure.
+    void SetAllMeasureParam(int kind, std::int32_t value);
+    void SetMeasureParamsWithUndo(COperationTransaction& transaction, std::int32_t p0, std::int32_t p1, std::int32_t p2);
+    bool HasVisibleMeasure() const;
+    bool HasLaidOutMeasure() const;
+    bool AllMeasuresComplete() const;
+
+    // The channel record of voice 0..3, made and bound on first use; null for another voice.
+    CMidiInstrument* GetInstrument(int voice);
+    const CMidiInstrument* FindInstrument(int voice) const;
+    bool VoiceFollowsTemplateProgram(int voice) const;
+    void SetVoiceProgram(int voice, std::uint8_t program);
     std::uint32_t GetConnectionFlags() const { return m_connections; }
     void SetConnectionFlags(std::uint32_t flags) { m_connections = flags; }
     std::int32_t GetTemplateIndex() const { return m_templateIndex; }
@@ -65,8 +111,7 @@ public:
     // then the staff itself, so that undoing brings back the staff and its measures with their ids.
     void DeleteWithUndo(COperationTransaction& transaction);
 
-    // The "staf" record; the voice blocks are written in the current form with the defaults of a voice that
-    // follows its template (no MIDI instruments exist yet).
+    // The "staf" record with the four voice blocks in the current form; spanning objects are not listed yet.
     void Write(CEnfWriter& writer, int mode) const;
     void Read(CEnfReader& reader) override;
     // Row 0 the part id, row 1 the measure ids (entry i of the vector), row 2 the spanning-object ids.
@@ -81,4 +126,5 @@ private:
     std::string m_name;
     std::string m_abbreviation;
     std::uint32_t m_connections = kDefaultConnections;
+    std::array<std::unique_ptr<CMidiInstrument>, 4> m_voices;  // owned until an instrument list takes them
 };

@@ -421,7 +421,7 @@ void CSystem::DeleteWithUndo(COperationTransaction& transaction)
     }
     for (int s = GetSlotCount() - 1; s >= 0; --s) {
         if (CMeasure* measure = GetMeasure(s))
-            transaction.Add(std::make_unique<COpMeasureDel>(measure));
+            measure->DeleteWithUndo(transaction);
     }
     transaction.Add(std::make_unique<COpSystemDel>(this, true));
     transaction.End();
@@ -512,6 +512,8 @@ bool CSystem::AdoptLoaded(CLoadedIndex& loaded)
         if (!owned)
             return false;  // already taken by another column
         m_measures[s] = std::move(owned);
+        if (!measure->AdoptLoaded(loaded))
+            return false;  // a chunk listed by two measures
     }
     m_loadedMeasures.clear();
     return true;

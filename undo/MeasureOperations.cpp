@@ -102,3 +102,72 @@ std::unique_ptr<COperation> COpSwapMeasures::CreateInverse() const
     inverse->m_second.ids = m_second.ids;
     return inverse;
 }
+
+COpMeasureParam::COpMeasureParam(CMeasure* measure, int kind, std::int32_t value)
+    : m_kind(kind), m_old(measure->GetParam(kind)), m_new(value)
+{
+    SetPathFromMeasure(measure);
+}
+
+bool COpMeasureParam::Execute()
+{
+    if (!EnsureResolved())
+        return false;
+    Target<CMeasure>(CScorePath::kMeasure)->SetParam(m_kind, m_new);
+    return true;
+}
+
+std::unique_ptr<COperation> COpMeasureParam::CreateInverse() const
+{
+    auto inverse = std::unique_ptr<COpMeasureParam>(new COpMeasureParam());
+    CopyAddressTo(*inverse);
+    inverse->m_kind = m_kind;
+    inverse->m_old = m_new;
+    inverse->m_new = m_old;
+    return inverse;
+}
+
+COpHideMeasure::COpHideMeasure(CMeasure* measure, bool hide) : m_oldHide(!measure->IsVisible()), m_newHide(hide)
+{
+    SetPathFromMeasure(measure);
+}
+
+bool COpHideMeasure::Execute()
+{
+    if (!EnsureResolved())
+        return false;
+    Target<CMeasure>(CScorePath::kMeasure)->SetVisible(!m_newHide);
+    return true;
+}
+
+std::unique_ptr<COperation> COpHideMeasure::CreateInverse() const
+{
+    auto inverse = std::unique_ptr<COpHideMeasure>(new COpHideMeasure());
+    CopyAddressTo(*inverse);
+    inverse->m_oldHide = m_newHide;
+    inverse->m_newHide = m_oldHide;
+    return inverse;
+}
+
+COpMeasureMakeRepeatLast::COpMeasureMakeRepeatLast(CMeasure* measure, bool flag)
+    : m_old(measure->IsRepeatLast()), m_new(flag)
+{
+    SetPathFromMeasure(measure);
+}
+
+bool COpMeasureMakeRepeatLast::Execute()
+{
+    if (!EnsureResolved())
+        return false;
+    Target<CMeasure>(CScorePath::kMeasure)->SetRepeatLast(m_new);
+    return true;
+}
+
+std::unique_ptr<COperation> COpMeasureMakeRepeatLast::CreateInverse() const
+{
+    auto inverse = std::unique_ptr<COpMeasureMakeRepeatLast>(new COpMeasureMakeRepeatLast());
+    CopyAddressTo(*inverse);
+    inverse->m_old = m_new;
+    inverse->m_new = m_old;
+    return inverse;
+}

@@ -61,3 +61,43 @@ private:
     CScorePath m_second;
     bool m_secondResolved = false;
 };
+
+// Sets one of the four parameters of a measure (CMeasure::SetParam).
+class COpMeasureParam : public CScoreAtomOperation {
+public:
+    COpMeasureParam(CMeasure* measure, int kind, std::int32_t value);
+    bool Execute() override;
+    std::unique_ptr<COperation> CreateInverse() const override;
+
+private:
+    COpMeasureParam() = default;
+    int m_kind = 0;
+    std::int32_t m_old = 0;
+    std::int32_t m_new = 0;
+};
+
+// Hides or shows a measure (the visible flag is the negation of `hide`).
+class COpHideMeasure : public CScoreAtomOperation {
+public:
+    COpHideMeasure(CMeasure* measure, bool hide);
+    bool Execute() override;
+    std::unique_ptr<COperation> CreateInverse() const override;
+
+private:
+    COpHideMeasure() = default;
+    bool m_oldHide = false;
+    bool m_newHide = false;
+};
+
+// Sets the repeat-last-measure flag (CMeasure::SetRepeatLast, which also tells the MIDI twin).
+class COpMeasureMakeRepeatLast : public CScoreAtomOperation {
+public:
+    COpMeasureMakeRepeatLast(CMeasure* measure, bool flag);
+    bool Execute() override;
+    std::unique_ptr<COperation> CreateInverse() const override;
+
+private:
+    COpMeasureMakeRepeatLast() = default;
+    bool m_old = false;
+    bool m_new = false;
+};

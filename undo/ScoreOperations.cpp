@@ -53,3 +53,27 @@ std::unique_ptr<COperation> COpScoreParam::CreateInverse() const
     inverse->m_old = m_new;
     return inverse;
 }
+
+COpScoreDrumSet::COpScoreDrumSet(CScore* score, const CDrumSet& drumSet)
+    : m_new(drumSet), m_old(score->GetDrumSet())
+{
+    SetScore(score);
+}
+
+bool COpScoreDrumSet::Execute()
+{
+    auto* score = dynamic_cast<CScore*>(GetScore());
+    if (!EnsureResolved() || !score)
+        return false;
+    score->SetDrumSet(m_new);
+    return true;
+}
+
+std::unique_ptr<COperation> COpScoreDrumSet::CreateInverse() const
+{
+    auto inverse = std::unique_ptr<COpScoreDrumSet>(new COpScoreDrumSet());
+    CopyAddressTo(*inverse);
+    inverse->m_new = m_old;
+    inverse->m_old = m_new;
+    return inverse;
+}

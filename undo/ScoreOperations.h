@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "score/DrumSet.h"
 #include "undo/ScoreAtomOperation.h"
 
 class CScore;
@@ -31,4 +32,17 @@ private:
     int m_index = 0;
     bool m_new = false;
     bool m_old = false;
+};
+
+// Replaces the score's drum set.
+class COpScoreDrumSet : public CScoreAtomOperation {
+public:
+    COpScoreDrumSet(CScore* score, const CDrumSet& drumSet);
+    bool Execute() override;
+    std::unique_ptr<COperation> CreateInverse() const override;
+
+private:
+    COpScoreDrumSet() = default;
+    CDrumSet m_new;
+    CDrumSet m_old;
 };

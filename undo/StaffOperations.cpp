@@ -42,7 +42,7 @@ std::unique_ptr<COperation> COpStaffIns::CreateInverse() const
 COpStaffDel::COpStaffDel(CStaff* staff)
     : m_index(staff->GetIndex()),
       m_ossiaKind(staff->GetOssiaKind()),
-      m_settings{staff->GetName(), staff->GetAbbreviation(), staff->GetTemplateIndex(), staff->GetConnectionFlags()}
+      m_settings{staff->CopyName(), staff->CopyAbbreviation(), staff->GetTemplateIndex(), staff->GetConnectionFlags()}
 {
     SetPathFromStaff(staff);
 }
@@ -65,5 +65,79 @@ std::unique_ptr<COperation> COpStaffDel::CreateInverse() const
     inverse->m_index = m_index;
     inverse->m_ossiaKind = m_ossiaKind;
     inverse->m_settings = m_settings;
+    return inverse;
+}
+
+COpStaffBracketing::COpStaffBracketing(CStaff* staff, std::uint32_t flags)
+    : m_old(staff->GetConnectionFlags()), m_new(flags)
+{
+    SetPathFromStaff(staff);
+}
+
+bool COpStaffBracketing::Execute()
+{
+    if (!EnsureResolved())
+        return false;
+    Target<CStaff>(CScorePath::kStaff)->SetConnectionFlags(m_new);
+    return true;
+}
+
+std::unique_ptr<COperation> COpStaffBracketing::CreateInverse() const
+{
+    auto inverse = std::unique_ptr<COpStaffBracketing>(new COpStaffBracketing());
+    CopyAddressTo(*inverse);
+    inverse->m_old = m_new;
+    inverse->m_new = m_old;
+    return inverse;
+}
+
+COpStaffNameAbbr::COpStaffNameAbbr(CStaff* staff, std::string name, std::string abbreviation)
+    : m_oldName(staff->CopyName()), m_oldAbbreviation(staff->CopyAbbreviation()), m_newName(std::move(name)),
+      m_newAbbreviation(std::move(abbreviation))
+{
+    SetPathFromStaff(staff);
+}
+
+bool COpStaffNameAbbr::Execute()
+{
+    if (!EnsureResolved())
+        return false;
+    auto* staff = Target<CStaff>(CScorePath::kStaff);
+    staff->SetName(m_newName);
+    staff->SetAbbreviation(m_newAbbreviation);
+    return true;
+}
+
+std::unique_ptr<COperation> COpStaffNameAbbr::CreateInverse() const
+{
+    auto inverse = std::unique_ptr<COpStaffNameAbbr>(new COpStaffNameAbbr());
+    CopyAddressTo(*inverse);
+    inverse->m_oldName = m_newName;
+    inverse->m_oldAbbreviation = m_newAbbreviation;
+    inverse->m_newName = m_oldName;
+    inverse->m_newAbbreviation = m_oldAbbreviation;
+    return inverse;
+}
+
+COpStaffTemplate::COpStaffTemplate(CStaff* staff, std::int32_t templateIndex)
+    : m_old(staff->GetTemplateIndex()), m_new(templateIndex)
+{
+    SetPathFromStaff(staff);
+}
+
+bool COpStaffTemplate::Execute()
+{
+    if (!EnsureResolved())
+        return false;
+    Target<CStaff>(CScorePath::kStaff)->SetTemplateIndex(m_new);
+    return true;
+}
+
+std::unique_ptr<COperation> COpStaffTemplate::CreateInverse() const
+{
+    auto inverse = std::unique_ptr<COpStaffTemplate>(new COpStaffTemplate());
+    CopyAddressTo(*inverse);
+    inverse->m_old = m_new;
+    inverse->m_new = m_old;
     return inverse;
 }

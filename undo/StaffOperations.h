@@ -53,3 +53,41 @@ private:
     std::int32_t m_ossiaKind = 0;
     CStaffSettings m_settings;
 };
+
+// Sets the connection flags of a staff (barline, bracket and brace groups).
+class COpStaffBracketing : public CScoreAtomOperation {
+public:
+    COpStaffBracketing(CStaff* staff, std::uint32_t flags);
+    bool Execute() override;
+    std::unique_ptr<COperation> CreateInverse() const override;
+
+private:
+    COpStaffBracketing() = default;
+    std::uint32_t m_old = 0;
+    std::uint32_t m_new = 0;
+};
+
+// Sets the own name and abbreviation of a staff (empty: the template's).
+class COpStaffNameAbbr : public CScoreAtomOperation {
+public:
+    COpStaffNameAbbr(CStaff* staff, std::string name, std::string abbreviation);
+    bool Execute() override;
+    std::unique_ptr<COperation> CreateInverse() const override;
+
+private:
+    COpStaffNameAbbr() = default;
+    std::string m_oldName, m_oldAbbreviation, m_newName, m_newAbbreviation;
+};
+
+// Sets the instrument-template index of a staff.
+class COpStaffTemplate : public CScoreAtomOperation {
+public:
+    COpStaffTemplate(CStaff* staff, std::int32_t templateIndex);
+    bool Execute() override;
+    std::unique_ptr<COperation> CreateInverse() const override;
+
+private:
+    COpStaffTemplate() = default;
+    std::int32_t m_old = 0;
+    std::int32_t m_new = 0;
+};

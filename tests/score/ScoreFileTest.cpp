@@ -208,7 +208,7 @@ TEST(ScoreFile, AScoreRoundTripsThroughTheStream)
     }
     const CSystemManager& grid = *back.GetPart(0)->GetSystemManager();
     const CStaff* staff = grid.GetStaff(1);
-    EXPECT_EQ(staff->GetAbbreviation(), "Vc.");
+    EXPECT_EQ(staff->CopyAbbreviation(), "Vc.");
     EXPECT_EQ(staff->GetTemplateIndex(), 42);
     EXPECT_EQ(staff->GetConnectionFlags(), 0x107u);
     const CSystem* column = grid.GetSystem(1);
@@ -304,7 +304,10 @@ TEST(ScoreFile, SavingWithoutACurrentPartWritesItsDefaults)
                bytes[i + 3];
     };
     EXPECT_EQ(u32(at), 0u) << "no current part";
-    at += 4 + 32 * 4;
+    at += 4;
+    EXPECT_EQ(bytes[at], 36) << "the drum set's first entry";
+    EXPECT_EQ(bytes[at + 24], 81) << "its last entry";
+    at += CDrumSet::kEntries + 32 * 4;
     EXPECT_EQ(u32(at), 64u) << "drum-track pan";
     EXPECT_EQ(u32(at + 4), 100u) << "drum-track volume";
 }
@@ -317,6 +320,7 @@ struct OldFile {
     std::uint32_t endBarlineId = 61;
     std::uint32_t currentPart = 10;
     std::uint32_t timeSignatureId = 0;
+    CDrumSet drumSet;
 
     void WriteTo(CEnfWriter& w) const
     {
@@ -333,6 +337,7 @@ struct OldFile {
         WriteDefaultTables(w);
         if (version >= 513)
             w.WriteU32(currentPart);
+        drumSet.Write(w);
         if (version >= 528) {
             for (int port = 0; port < 32; ++port) {
                 w.WriteU16(500);

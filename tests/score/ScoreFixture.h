@@ -58,7 +58,7 @@ inline GridShot Shoot(const CPart& part, bool withIds = true)
     auto id = [withIds](const CScoreObject* object) { return object && withIds ? object->GetId() : 0u; };
     for (int s = 0; s < grid.GetStaffCount(); ++s) {
         const CStaff* staff = grid.GetStaff(s);
-        shot.staves.push_back({id(staff), staff->GetOssiaKind(), staff->GetName()});
+        shot.staves.push_back({id(staff), staff->GetOssiaKind(), staff->CopyName()});
     }
     for (int k = 0; k < grid.GetSystemCount(); ++k) {
         const CSystem* system = grid.GetSystem(k);

@@ -174,7 +174,7 @@ TEST(StaffOperations, DeletingAStaffAndUndoingBringsBackItsKindNameAndMeasures)
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->GetIndex(), 1);
     EXPECT_EQ(back->GetOssiaKind(), CStaff::kOssiaAbove);
-    EXPECT_EQ(back->GetAbbreviation(), "Vla.");
+    EXPECT_EQ(back->CopyAbbreviation(), "Vla.");
     EXPECT_EQ(back->GetTemplateIndex(), 41);
     EXPECT_EQ(back->GetConnectionFlags(), 0x17u);
 }

@@ -1,0 +1,206 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "render/LayoutRect.h"
+#include "score/ScoreObject.h"
+
+class CEnfWriter;
+class CMeasure;
+class COperationTransaction;
+class CPageStaff;
+class CScorePainter;
+
+// Base of every notation object ("chunk"): the hidden flag and the indices of the layout rectangles and edit
+// handles that the page layout made for it in the score's pools. Its owner is a measure (measure chunks), a
+// vertical event or stem (their members), or the system manager (barlines); the pools belong to the score and
+// the chunk only keeps indices into them, returning each to its pool when it is destroyed.
+class CChunk : public CScoreObject, public ILayoutChunk {
+public:
+    CChunk(std::uint32_t tag, std::uint32_t id);
+    ~CChunk() override;
+
+    // The base of every chunk record reads nothing but prepares the three pending-link rows.
+    void Read(CEnfReader& reader) override;
+
+    std::uint32_t GetId() const override { return CScoreObject::GetId(); }
+    std::uint32_t GetTypeTag() const override { return GetTag(); }
+    bool IsSelected() const override { return CScoreObject::IsSelected(); }
+    bool IsMarked() const override { return CScoreObject::IsMarked(); }
+    using CScoreObject::SetMarked;
+    void SetMarked(bool marked) override;
+
+    bool IsHidden() const override { return m_hidden != 0; }
+    virtual void SetHidden(bool hidden) { m_hidden = hidden ? 1 : 0; }
+
+    // Edit handles: the handle pool is remembered with the first one.
+    void AddHandle(CEditHandlePool* pool, std::int32_t index) override;
+    // Removes the index from the list; with `free` the handle is released and its index returned to the pool.
+    void RemoveHandle(std::int32_t index, bool free) override;
+    void MoveHandle(CEditHandle&, std::int32_t, std::int32_t, COperationTransaction*) override {}
+    void AddHandles(CEditHandlePool&, std::vector<std::int32_t>&, CLayoutRect&) override {}
+    const std::vector<std::int32_t>& GetHandles() const { return m_handles; }
+
+    // Layout rectangles.
+    void AddLayoutRect(CLayoutRectPool* pool, std::int32_t index) override;
+    // Removes the index when listed and clears the rectangle's chunk; with `free` the rectangle is released and
+    // its index returned to the pool.
+    void RemoveLayoutRect(std::int32_t index, bool free) override;
+    std::vector<std::int32_t> GetLayoutRects() const override { return m_rects; }
+    CLayoutRectPool* GetLayoutRectPool() const override { return m_rectPool; }
+    int GetLayoutRectCount() const { return static_cast<int>(m_rects.size()); }
+    // The first layout rectangle, or null.
+    CLayoutRect* GetFirstLayoutRect() const;
+    // The rectangle of the chunk on a page staff, or null.
+    CLayoutRect* FindLayoutRect(const CPageStaff* staff) const;
+    // Draws every rectangle of the chunk on its own staff row; the active-staff state (8) is set for the rectangles
+    // on `activeStaff`, or for all when it is null.
+    void DrawAll(CScorePainter& painter, const ILayoutRow* activeStaff, std::uint32_t flags, std::int32_t extra);
+    // The same for the rectangles on one page staff only.
+    void DrawOnStaff(const CPageStaff* staff, CScorePainter& painter, const ILayoutRow* activeStaff,
+                     std::uint32_t flags, std::int32_t extra);
+
+    virtual bool DeleteWithUndo(COperationTransaction&) { return false; }
+    virtual void SetVoice(int) {}
+    virtual int GetVoice() const { return -1; }
+    virtual CScoreObject* FindChildById(std::uint32_t) const { return nullptr; }
+    bool AcceptsTool(std::uint32_t, std::int32_t, std::int32_t, const CLayoutRect&) const override { return false; }
+    // The palette command id of the symbol; 0 until a kind names its own.
+    virtual std::int32_t GetToolId() const { return 0; }
+    // Draws the chunk's part in one rectangle; each kind draws itself, the base draws nothing.
+    void Draw(CScorePainter&, CLayoutRect&, std::uint32_t, std::int32_t) override {}
+    virtual std::int32_t GetFirstPartToolId(const CLayoutRect*) const { return 0; }
+    virtual std::int32_t GetSecondPartToolId(const CLayoutRect*) const { return 0; }
+    virtual std::int32_t GetThirdPartToolId(const CLayoutRect*) const { return 0; }
+    virtual bool IsSimpleMeasureChunk() const { return false; }
+    bool IsMeasureChunk() const override { return false; }
+
+    // The chunk's record (tag, id, body) followed by the records of its children.
+    virtual bool SaveRecord(CEnfWriter& writer, int mode) const;
+    virtual void SaveChildren(CEnfWriter&, int) const {}
+    virtual void WriteBody(CEnfWriter&, int) const {}
+    // Releases every layout rectangle and edit handle back to its pool (the chunk leaves the layout).
+    void ReleaseLayout();
+    // Makes the pending-link table three rows long.
+    virtual void PrepareLinks();
+    bool IsInSelection() const override { return IsSelected(); }
+    virtual bool IsLongChunkEnd() const { return false; }
+
+private:
+    std::vector<std::int32_t> m_rects;
+    std::vector<std::int32_t> m_handles;
+    std::uint8_t m_hidden = 0;
+    CLayoutRectPool* m_rectPool = nullptr;     // not owned: the score's pool
+    CEditHandlePool* m_handlePool = nullptr;   // not owned: the score's pool
+};
+
+// What a drag hands to a measure chunk besides the handle: the measures the drag runs over, first to last. A
+// chunk may be moved into the neighbouring measure unless its measure is the first (or last) of the list.
+struct CChunkDrag {
+    std::int32_t kind = 0;
+    std::vector<CMeasure*> measures;  // not owned
+};
+
+// A chunk at a horizontal place inside one measure: the owner measure and the position, 0 at the measure's left
+// edge (after the column's left indent) and 32768 at its right edge. The measure owns it through its chunk list.
+class CMeasureChunk : public CChunk {
+public:
+    static constexpr std::int32_t kMeasureWidth = 32768;
+    // Handle kinds a measure chunk answers.
+    static constexpr std::int32_t kHandlePosition = 1;
+    static constexpr std::int32_t kHandlePositionAndPitch = 7;
+    static constexpr std::int32_t kHandleMeasureParam = 8;
+
+    CMeasureChunk(std::uint32_t tag, std::uint32_t id);
+    ~CMeasureChunk() override;
+
+    // Owner measure id and position; the id goes to pending row 0.
+    void Read(CEnfReader& reader) override;
+    void WriteBody(CEnfWriter& writer, int mode) const override;
+    // Keeps the measure named in row 0 as the owner (the measure lists the chunk when it links).
+    void Link(CScoreObject* object) override;
+    void PrepareLinks() override;
+    bool IsMeasureChunk() const override { return true; }
+    bool DeleteWithUndo(COperationTransaction& transaction) override;
+    void MoveHandle(CEditHandle& handle, std::int32_t x, std::int32_t y, COperationTransaction* transaction) override;
+    // The drag with the measures it runs over.
+    virtual void MoveHandle(const CChunkDrag& drag, std::int32_t x, std::int32_t y, COperationTransaction& transaction);
+
+    virtual bool IsLongChunk() const { return false; }
+    virtual bool IsContinuationSegment() const;
+    virtual void ClearMarks() { ClearMarked(); }
+    virtual void SetText(const std::string&) {}
+    virtual std::string GetText() const { return {}; }
+    // Makes `measure` the owner and lists the chunk there; false when it already is the owner.
+    virtual bool AttachToMeasure(CMeasure* measure);
+    // Clears the owner and takes the chunk out of the measure's list (which deletes it when `remove` is set and
+    // appends it to `removed`); false when `measure` is not the owner. The chunk may be gone on return.
+    virtual bool DetachFromMeasure(CMeasure* measure, bool remove, CScoreObjectList* removed);
+    // Makes the chunk's layout rectangles in a staff row; each kind lays itself out, the base makes none.
+    virtual void BuildLayout() {}
+    virtual void MoveToWithUndo(COperationTransaction& transaction, CMeasure* measure, std::int32_t position);
+    virtual void MoveWithUndo(COperationTransaction& transaction, std::int32_t position);
+    // True when the chunk may stand at `position`; otherwise false with the place it proposes instead.
+    virtual bool CanPlaceAt(std::int32_t position, std::int32_t* alternative) const;
+    virtual void ChangeMeasureWithUndo(COperationTransaction& transaction, CMeasure* measure);
+    // Brings this chunk and `other` to one position (see the algorithm in the source); false when neither place
+    // suits both, and nothing moves.
+    virtual bool AlignWithUndo(COperationTransaction& transaction, CMeasureChunk& other);
+    virtual void SetPosition(std::int32_t position) { m_position = position; }
+    virtual void ForwardToVoices() {}
+    // The musical time of the position, interpolated between the vertical events around it.
+    virtual std::int32_t GetTime() const;
+
+    // The time of a vertical event ("vert"); other chunks answer 0. The vertical events override it.
+    virtual std::int32_t GetEventTime() const { return 0; }
+
+    CMeasure* GetMeasure() const { return m_measure; }
+    std::int32_t GetPosition() const { return m_position; }
+    // Stores the owner without listing the chunk (the measure does the listing).
+    void SetMeasure(CMeasure* measure) { m_measure = measure; }
+    // The measure's left edge plus the usable width times position / 32768, in page units.
+    double GetX() const;
+    // System index in the upper half, position in the lower half; a negative position sets the upper half to ones.
+    std::int64_t GetPositionKey() const;
+    // Step "Change chunk visibility" with one hide operation.
+    void HideWithUndo(COperationTransaction& transaction, bool hidden);
+    void SetUncommonNameWithUndo(COperationTransaction& transaction, const std::string& text);
+    std::uint32_t GetMeasureIdFromLinks() const;
+
+protected:
+    // The position of page x inside the owner measure, truncated toward zero; 0 without a measure.
+    std::int32_t PositionOfX(std::int32_t x) const;
+
+private:
+    CMeasure* m_measure = nullptr;  // not owned: the owner
+    std::int32_t m_position = 0;
+};
+
+// A measure chunk with one vertical position word (dynamics, pedal marks, breath marks, texts and the like).
+class CMeasureSimplePosChunk : public CMeasureChunk {
+public:
+    // Words without any placement bits get the own-staff bit.
+    static constexpr std::uint32_t kPlacementBits = 0x2F000000;
+    static constexpr std::uint32_t kOwnStaff = 0x08000000;
+
+    CMeasureSimplePosChunk(std::uint32_t tag, std::uint32_t id);
+    ~CMeasureSimplePosChunk() override;
+
+    void Read(CEnfReader& reader) override;
+    void WriteBody(CEnfWriter& writer, int mode) const override;
+    bool IsSimpleMeasureChunk() const override { return true; }
+    bool DeleteWithUndo(COperationTransaction& transaction) override;
+    using CMeasureChunk::MoveHandle;
+    void MoveHandle(const CChunkDrag& drag, std::int32_t x, std::int32_t y, COperationTransaction& transaction) override;
+    // One handle of kind 7 at the rectangle's x and the chunk's word.
+    void AddHandles(CEditHandlePool& pool, std::vector<std::int32_t>& list, CLayoutRect& rect) override;
+
+    std::uint32_t GetWord() const { return m_word; }
+    void SetWord(std::uint32_t word) { m_word = word; }
+    void SetPitchWithUndo(COperationTransaction& transaction, std::uint32_t word);
+
+private:
+    std::uint32_t m_word = 0;
+};
