@@ -1,0 +1,170 @@
+// Undoable changes of the instrument an event plays on, of a note's duration, and of the instrument list.
+
+#include <gtest/gtest.h>
+
+#include "MidiFixture.h"
+#include "midi/MidiEvent.h"
+#include "midi/MidiInstrument.h"
+#include "midi/MidiMetaEvent.h"
+#include "undo/MidiInstrumentOps.h"
+
+using namespace miditest;
+
+namespace {
+
+struct CInstrumentDoc : CTrackDoc {
+    CInstrumentDoc() : CTrackDoc(1, 4)
+    {
+        first = List().CreateInstrument();
+        first->SetChannel(1);
+        second = List().CreateInstrument();
+        second->SetChannel(2);
+    }
+    CMidiInstrumentList& List() { return midi->GetInstrumentList(); }
+    // Runs one step of one operation; false when the operation failed.
+    bool Step(std::unique_ptr<CAtomOperation> op)
+    {
+        T().Begin(44144);
+        const bool done = T().Add(std::move(op));
+        T().End();
+        return done;
+    }
+    CMidiInstrument* first;
+    CMidiInstrument* second;
+};
+
+}  // namespace
+
+TEST(MidiInstrumentOps, AnEventMovesToAnotherInstrumentAndBack)
+{
+    CInstrumentDoc f;
+    auto* control = new CMidiControlEvent(f.midi->NextObjectId());
+    control->SetController(7);
+    control->SetInstrument(f.first);
+    f.M(0)->AddEvent(control);
+
+    ASSERT_TRUE(f.Step(std::make_unique<COpMidiEventInstrChg>(control, f.second)));
+    EXPECT_EQ(control->GetInstrument(), f.second);
+    ASSERT_TRUE(f.Step(std::make_unique<COpMidiEventInstrChg>(control, nullptr)));
+    EXPECT_EQ(control->GetInstrument(), nullptr);
+    EXPECT_EQ(f.Stack().GetUndoCount(), 2u);
+    ASSERT_TRUE(f.Stack().Undo());
+    EXPECT_EQ(control->GetInstrument(), f.second);
+    ASSERT_TRUE(f.Stack().Undo());
+    EXPECT_EQ(control->GetInstrument(), f.first);
+    EXPECT_EQ(f.Stack().GetRedoCount(), 2u);
+    ASSERT_TRUE(f.Stack().Redo());
+    EXPECT_EQ(control->GetInstrument(), f.second);
+}
+
+TEST(MidiInstrumentOps, AChannelWithoutInstrumentGetsOneAndTheWholeTieChainMoves)
+{
+    CInstrumentDoc f;
+    auto* note = new CMidiNote(f.midi->NextObjectId(), 60, 80, 400, 10);
+    f.M(0)->AddEvent(note);
+    note->SetInstrument(f.first);
+    ASSERT_TRUE(f.track->SetNoteLength(note, 480 * 2));
+    auto* last = static_cast<CMidiNote*>(note->GetLastPiece());
+    ASSERT_NE(last, note);
+
+    ASSERT_TRUE(f.Step(std::make_unique<COpMidiEventChanChg>(note, 9)));
+    EXPECT_EQ(f.List().GetCount(), 3) << "an instrument for channel 9 was added";
+    EXPECT_EQ(note->GetChannel(), 9);
+    EXPECT_EQ(last->GetChannel(), 9);
+    ASSERT_TRUE(f.Stack().Undo());
+    EXPECT_EQ(note->GetInstrument(), f.first);
+    EXPECT_EQ(last->GetInstrument(), f.first);
+    ASSERT_TRUE(f.Stack().Redo());
+    EXPECT_EQ(note->GetChannel(), 9);
+    EXPECT_EQ(f.List().GetCount(), 3) << "redo finds the instrument it made";
+
+    EXPECT_FALSE(f.Step(std::make_unique<COpMidiEventChanChg>(note, 16)));
+    auto* text = new CMidiMetaText(f.midi->NextObjectId(), 0x01);
+    f.M(0)->AddEvent(text);
+    EXPECT_FALSE(f.Step(std::make_unique<COpMidiEventChanChg>(text, 3))) << "a text plays on no channel";
+    EXPECT_EQ(f.List().GetCount(), 3);
+}
+
+TEST(MidiInstrumentOps, AnInstrumentNameNamesAnotherInstrument)
+{
+    CInstrumentDoc f;
+    auto* name = new CMidiInstrumentNameText(f.midi->NextObjectId());
+    f.M(0)->AddEvent(name);
+    ASSERT_TRUE(f.Step(std::make_unique<COpMidiTextInstrChg>(name, f.second)));
+    EXPECT_EQ(name->GetInstrument(), f.second);
+    ASSERT_TRUE(f.Stack().Undo());
+    EXPECT_EQ(name->GetInstrument(), nullptr);
+    ASSERT_TRUE(f.Stack().Redo());
+    EXPECT_EQ(name->GetInstrument(), f.second);
+}
+
+TEST(MidiInstrumentOps, ANoteDurationChangesOverBarlinesAndBack)
+{
+    CInstrumentDoc f;
+    auto* note = new CMidiNote(f.midi->NextObjectId(), 60, 80, 400, 40);
+    f.M(0)->AddEvent(note);
+    const std::string before = Picture(*f.midi);
+    f.T().Begin(44153);
+    ASSERT_TRUE(f.T().Add(std::make_unique<COpMidiEventDurationChg>(note, 1000)));
+    f.T().End();
+    EXPECT_EQ(note->GetTiedChainDuration(0), 1000);
+    const std::string after = Picture(*f.midi);
+    EXPECT_NE(after, before);
+    ASSERT_TRUE(f.Stack().Undo());
+    EXPECT_EQ(Picture(*f.midi), before);
+    EXPECT_EQ(note->GetTiedChainDuration(0), 40);
+    ASSERT_TRUE(f.Stack().Redo());
+    // The track lays the chain out anew: its later pieces are new events, in the same places.
+    EXPECT_EQ(note->GetTiedChainDuration(0), 1000);
+    EXPECT_EQ(note->GetChainEndEvent()->GetMeasure(), f.M(2));
+    EXPECT_EQ(note->GetChainEndEvent()->GetStart(), 440);
+}
+
+TEST(MidiInstrumentOps, ADeletedInstrumentComesBackWithItsIdAndValues)
+{
+    CInstrumentDoc f;
+    f.second->SetProgram(40);
+    f.second->SetPort(3);
+    f.second->SetPercussion(true);
+    f.second->SetName("Drums");
+    const std::int32_t id = f.second->GetId();
+
+    ASSERT_TRUE(f.Step(std::make_unique<COpMidiInstrumentChg>(f.midi, f.second, 41)));
+    EXPECT_EQ(f.second->GetProgram(), 41);
+    f.T().Begin(44180);
+    ASSERT_TRUE(f.T().Add(std::make_unique<COpMidiInstrumentDel>(f.midi, f.second)));
+    f.T().End();
+    EXPECT_EQ(f.List().FindById(id), nullptr);
+    EXPECT_EQ(f.List().GetCount(), 1);
+
+    ASSERT_TRUE(f.Stack().Undo());
+    CMidiInstrument* back = f.List().FindById(id);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->GetProgram(), 41);
+    EXPECT_EQ(back->GetPort(), 3);
+    EXPECT_EQ(back->GetChannel(), 2);
+    EXPECT_TRUE(back->IsPercussion());
+    EXPECT_EQ(back->GetName(), "Drums");
+    ASSERT_TRUE(f.Stack().Undo()) << "the program change recorded before finds the instrument by id";
+    EXPECT_EQ(back->GetProgram(), 40);
+    ASSERT_TRUE(f.Stack().Redo());
+    ASSERT_TRUE(f.Stack().Redo());
+    EXPECT_EQ(f.List().FindById(id), nullptr);
+    EXPECT_EQ(f.Stack().GetUndoCount(), 2u);
+}
+
+TEST(MidiInstrumentOps, AnInstrumentInUseIsNotDeletedAndTakenIdsAreNotInserted)
+{
+    CInstrumentDoc f;
+    auto* note = new CMidiNote(f.midi->NextObjectId(), 60, 80, 0, 40);
+    f.M(0)->AddEvent(note);
+    note->SetInstrument(f.first);
+    f.T().Begin(44180);
+    EXPECT_FALSE(f.T().Add(std::make_unique<COpMidiInstrumentDel>(f.midi, f.first)));
+    EXPECT_FALSE(f.T().Add(std::make_unique<COpMidiInstrumentIns>(f.midi, f.second->GetId(), CMidiInstrumentValues{})));
+    EXPECT_FALSE(f.T().Add(std::make_unique<COpMidiInstrumentChg>(f.midi, f.first, 128)));
+    f.T().End();
+    EXPECT_EQ(f.List().GetCount(), 2);
+    EXPECT_EQ(note->GetInstrument(), f.first);
+    EXPECT_EQ(f.Stack().GetUndoCount(), 0u);
+}
