@@ -168,3 +168,50 @@ TEST(MidiInstrumentOps, AnInstrumentInUseIsNotDeletedAndTakenIdsAreNotInserted)
     EXPECT_EQ(note->GetInstrument(), f.first);
     EXPECT_EQ(f.Stack().GetUndoCount(), 0u);
 }
+
+TEST(MidiInstrumentOps, ListStepsCreateChangeAndDeleteInstruments)
+{
+    CInstrumentDoc f;
+    CMidiInstrument* created = f.List().CreateInstrumentOp(f.T(), 33, 1, 5, false, true);
+    ASSERT_NE(created, nullptr);
+    const std::int32_t id = created->GetId();
+    EXPECT_EQ(created->GetProgram(), 33);
+    EXPECT_EQ(created->GetChannel(), 5);
+    EXPECT_TRUE(created->IsLocked());
+    EXPECT_EQ(f.Stack().GetUndoCount(), 1u);
+
+    ASSERT_TRUE(created->SetProgramOp(f.T(), 34));
+    EXPECT_EQ(created->GetProgram(), 34);
+    EXPECT_EQ(f.Stack().GetUndoCount(), 2u);
+    ASSERT_TRUE(created->SetProgramOp(f.T(), 34));
+    EXPECT_EQ(f.Stack().GetUndoCount(), 2u) << "the same program makes no step";
+
+    ASSERT_TRUE(f.Stack().Undo());
+    EXPECT_EQ(f.List().FindById(id)->GetProgram(), 33);
+    ASSERT_TRUE(f.Stack().Undo());
+    EXPECT_EQ(f.List().FindById(id), nullptr);
+    ASSERT_TRUE(f.Stack().Redo());
+    ASSERT_TRUE(f.Stack().Redo());
+    ASSERT_NE(f.List().FindById(id), nullptr);
+    EXPECT_EQ(f.List().FindById(id)->GetProgram(), 34);
+}
+
+TEST(MidiInstrumentOps, DeletingTheUnusedKeepsUsedInstrumentsAndTheDefaultPercussion)
+{
+    CInstrumentDoc f;
+    CMidiInstrument* percussion = f.List().GetDefaultPercussion();
+    ASSERT_NE(percussion, nullptr);
+    auto* note = new CMidiNote(f.midi->NextObjectId(), 60, 80, 0, 40);
+    f.M(0)->AddEvent(note);
+    note->SetInstrument(f.first);
+    const std::int32_t secondId = f.second->GetId();
+
+    EXPECT_EQ(f.List().DeleteUnusedOp(f.T()), 1);
+    EXPECT_EQ(f.List().GetCount(), 2);
+    EXPECT_EQ(f.List().FindById(secondId), nullptr);
+    EXPECT_EQ(f.List().GetDefaultPercussion(), percussion);
+    EXPECT_EQ(f.Stack().GetUndoCount(), 1u) << "one step";
+    ASSERT_TRUE(f.Stack().Undo());
+    EXPECT_EQ(f.List().GetCount(), 3);
+    EXPECT_NE(f.List().FindById(secondId), nullptr);
+}
