@@ -154,6 +154,11 @@ COpMidiTextChg::COpMidiTextChg(CMidiMetaText* event, std::string text)
 {
 }
 
+COpMidiTextChg::COpMidiTextChg(CMidiMetaText* event, std::string text, std::string oldText)
+    : CMidiEventValueChg(event, std::move(text), std::move(oldText))
+{
+}
+
 bool COpMidiTextChg::Apply(CMidiMetaText& event, const std::string& text)
 {
     event.SetText(text);

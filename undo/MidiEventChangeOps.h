@@ -194,6 +194,8 @@ private:
 class COpMidiTextChg : public CMidiEventValueChg<COpMidiTextChg, CMidiMetaText, std::string> {
 public:
     COpMidiTextChg(CMidiMetaText* event, std::string text);
+    // With the text that undo restores given: for an event made in the same step, whose own text is empty.
+    COpMidiTextChg(CMidiMetaText* event, std::string text, std::string oldText);
     static bool Apply(CMidiMetaText& event, const std::string& text);
 
 private:

@@ -215,3 +215,43 @@ TEST(MidiInstrumentOps, DeletingTheUnusedKeepsUsedInstrumentsAndTheDefaultPercus
     EXPECT_EQ(f.List().GetCount(), 3);
     EXPECT_NE(f.List().FindById(secondId), nullptr);
 }
+
+TEST(MidiTrackName, ANewNameEventIsInsertedAndUndoGivesTheOldNameBack)
+{
+    CTrackDoc f(1, 2);
+    f.track->SetOwnName("Flute");
+    const std::string before = Picture(*f.midi);
+
+    ASSERT_TRUE(f.track->SetName(f.T(), "Oboe"));
+    EXPECT_EQ(f.track->GetName(), "Oboe");
+    ASSERT_EQ(f.M(0)->GetEventCount(), 1);
+    auto* event = dynamic_cast<CMidiTrackNameText*>(f.M(0)->GetEvents().front());
+    ASSERT_NE(event, nullptr);
+    EXPECT_EQ(event->GetStart(), 0);
+    EXPECT_EQ(event->GetText(), "Oboe");
+    EXPECT_EQ(f.Stack().GetUndoCount(), 1u);
+    const std::string after = Picture(*f.midi);
+
+    ASSERT_TRUE(f.Stack().Undo());
+    EXPECT_EQ(Picture(*f.midi), before);
+    EXPECT_EQ(f.track->GetName(), "Flute");
+    ASSERT_TRUE(f.Stack().Redo());
+    EXPECT_EQ(Picture(*f.midi), after);
+    EXPECT_EQ(f.track->GetName(), "Oboe");
+
+    // With a name event the event's text changes: no second event.
+    ASSERT_TRUE(f.track->SetName(f.T(), "Clarinet"));
+    EXPECT_EQ(f.M(0)->GetEventCount(), 1);
+    EXPECT_EQ(f.track->GetName(), "Clarinet");
+    ASSERT_TRUE(f.Stack().Undo());
+    EXPECT_EQ(f.track->GetName(), "Oboe");
+}
+
+TEST(MidiTrackName, ATrackWithoutMeasuresKeepsItsName)
+{
+    CTrackDoc f(1, 0);
+    f.track->SetOwnName("Flute");
+    EXPECT_FALSE(f.track->SetName(f.T(), "Oboe"));
+    EXPECT_EQ(f.track->GetName(), "Flute");
+    EXPECT_EQ(f.Stack().GetUndoCount(), 0u);
+}
