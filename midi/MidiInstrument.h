@@ -71,6 +71,10 @@ public:
     // instrument's program; false when the change was refused.
     bool SetProgramOp(COperationTransaction& transaction, int program);
     bool DeleteInstrumentOp(COperationTransaction& transaction);
+    // Sets a controller at an absolute tick on every track that uses the instrument, in the step "Change
+    // controller value": the first controller event of that number and of this instrument at the tick gets the
+    // value, or a new one is inserted where the track has a measure at the tick. The number of events set.
+    int SetControllerOp(COperationTransaction& transaction, std::int32_t tick, int controller, int value);
 
     // Use counts, kept by the channel events that refer to the record.
     int GetEventUses() const { return m_eventUses; }

@@ -255,3 +255,57 @@ TEST(MidiTrackName, ATrackWithoutMeasuresKeepsItsName)
     EXPECT_EQ(f.track->GetName(), "Flute");
     EXPECT_EQ(f.Stack().GetUndoCount(), 0u);
 }
+
+TEST(MidiInstrumentOps, AControllerIsSetOnEveryTrackThatUsesTheInstrument)
+{
+    CTrackDoc f(3, 3);
+    CMidiInstrument* instrument = f.midi->GetInstrumentList().CreateInstrument();
+    CMidiInstrument* other = f.midi->GetInstrumentList().CreateInstrument();
+    CMidiTrack* second = f.part->GetTrack(2);
+    CMidiTrack* unused = f.part->GetTrack(3);
+    auto addNote = [&](CMidiTrack* track, CMidiInstrument* on) {
+        auto* note = new CMidiNote(f.midi->NextObjectId(), 60, 80, 0, 40);
+        track->GetMeasureByIndex(0)->AddEvent(note);
+        note->SetInstrument(on);
+    };
+    addNote(f.track, instrument);
+    addNote(second, instrument);
+    addNote(unused, other);
+    // Track 1 already has volume at tick 500 (measure 1, offset 20); a controller of another instrument there is
+    // left alone.
+    auto* volume = new CMidiControlEvent(f.midi->NextObjectId());
+    volume->SetController(7);
+    volume->SetControllerValue(100);
+    volume->SetTimes(20, 20);
+    f.M(1)->AddEvent(volume);
+    volume->SetInstrument(instrument);
+    auto* foreign = new CMidiControlEvent(f.midi->NextObjectId());
+    foreign->SetController(7);
+    foreign->SetTimes(20, 20);
+    f.M(1)->AddEvent(foreign);
+    foreign->SetInstrument(other);
+    const std::string before = Picture(*f.midi);
+
+    EXPECT_EQ(instrument->SetControllerOp(f.T(), 500, 7, 64), 2);
+    EXPECT_EQ(volume->GetValue(), 64);
+    EXPECT_EQ(foreign->GetValue(), 0);
+    CMidiMeasure* target = second->GetMeasureByIndex(1);
+    ASSERT_EQ(target->GetEventCount(), 1);
+    auto* inserted = dynamic_cast<CMidiControlEvent*>(target->GetEvents().front());
+    ASSERT_NE(inserted, nullptr);
+    EXPECT_EQ(inserted->GetAbsoluteTime(), 500);
+    EXPECT_EQ(inserted->GetController(), 7);
+    EXPECT_EQ(inserted->GetValue(), 64);
+    EXPECT_EQ(inserted->GetInstrument(), instrument);
+    EXPECT_EQ(unused->GetMeasureByIndex(1)->GetEventCount(), 0);
+    EXPECT_EQ(f.Stack().GetUndoCount(), 1u);
+    const std::string after = Picture(*f.midi);
+
+    ASSERT_TRUE(f.Stack().Undo());
+    EXPECT_EQ(Picture(*f.midi), before);
+    EXPECT_EQ(volume->GetValue(), 100);
+    ASSERT_TRUE(f.Stack().Redo());
+    EXPECT_EQ(Picture(*f.midi), after);
+    EXPECT_EQ(volume->GetValue(), 64);
+    EXPECT_EQ(dynamic_cast<CMidiControlEvent*>(target->GetEvents().front())->GetValue(), 64);
+}
