@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "midi/MidiEvent.h"
+#include "midi/MidiInstrument.h"
 #include "midi/MidiMeasure.h"
 #include "midi/MidiPart.h"
 #include "midi/MidiSystem.h"
@@ -197,9 +198,23 @@ bool COpMidiMetaNumberChg::Apply(CMidiMetaNumber& event, const int& number)
 
 // ---- Program changes ----
 
+namespace {
+
+int RawProgramOf(const CMidiInstrument* instrument)
+{
+    if (!instrument)
+        return -1;
+    return instrument->HasProgramOverride() ? instrument->GetProgram() : CMidiInstrument::kFollowProgram;
+}
+
+}  // namespace
+
 COpMidiPChChg::COpMidiPChChg(CMidiProgramChange* event, int program, bool follow)
-    : CMidiEventValueChg(event, {program, static_cast<std::uint8_t>(follow ? 1 : 0)},
-                         {event->GetProgram(), static_cast<std::uint8_t>(event->FollowsInstrument() ? 1 : 0)})
+    : CMidiEventValueChg(event,
+                         {program, static_cast<std::uint8_t>(follow ? 1 : 0),
+                          follow && event->GetInstrument() ? program : RawProgramOf(event->GetInstrument())},
+                         {event->GetProgram(), static_cast<std::uint8_t>(event->FollowsInstrument() ? 1 : 0),
+                          RawProgramOf(event->GetInstrument())})
 {
 }
 
@@ -209,5 +224,7 @@ bool COpMidiPChChg::Apply(CMidiProgramChange& event, const CMidiProgramFollow& v
         return false;  // programs are 7-bit
     event.SetFollowInstrument(values.follow != 0);
     event.SetProgram(values.program);
+    if (values.instrumentProgram >= 0 && event.GetInstrument())
+        event.GetInstrument()->SetProgram(values.instrumentProgram);
     return true;
 }

@@ -240,9 +240,11 @@ private:
 struct CMidiProgramFollow {
     int program = 0;
     std::uint8_t follow = 0;
+    int instrumentProgram = -1;  // the instrument's own program (255: the staff voice's) in this state; -1: none
 };
 
-// A program change's program and whether it follows its instrument (then the instrument's program changes too).
+// A program change's program and whether it follows its instrument (then the instrument's program changes too;
+// undo gives the instrument its program back).
 class COpMidiPChChg : public CMidiEventValueChg<COpMidiPChChg, CMidiProgramChange, CMidiProgramFollow> {
 public:
     COpMidiPChChg(CMidiProgramChange* event, int program, bool follow);

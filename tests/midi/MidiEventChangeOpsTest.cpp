@@ -304,6 +304,25 @@ TEST(MidiEventChangeOps, AProgramThatFollowsItsInstrumentChangesTheInstrument)
     ASSERT_TRUE(f.Stack().Undo());
     EXPECT_EQ(instrument->GetProgram(), 5);
     EXPECT_TRUE(change->FollowsInstrument());
+
+    // Starting to follow the instrument sets its program; undo gives it back, "follow the staff" included.
+    CMidiInstrument* plain = f.midi->GetInstrumentList().CreateInstrument();
+    ASSERT_FALSE(plain->HasProgramOverride());
+    auto* own = new CMidiProgramChange(f.midi->NextObjectId());
+    own->SetInstrument(plain);
+    own->SetProgram(12);
+    f.M(1)->AddEvent(own);
+    f.T().Begin(44144);
+    ASSERT_TRUE(f.T().Add(std::make_unique<COpMidiPChChg>(own, 70, true)));
+    f.T().End();
+    EXPECT_EQ(plain->GetProgram(), 70);
+    ASSERT_TRUE(f.Stack().Undo());
+    EXPECT_FALSE(plain->HasProgramOverride());
+    EXPECT_FALSE(own->FollowsInstrument());
+    EXPECT_EQ(own->GetProgram(), 12);
+    ASSERT_TRUE(f.Stack().Redo());
+    EXPECT_EQ(plain->GetProgram(), 70);
+    EXPECT_EQ(own->GetProgram(), 70);
 }
 
 TEST(MidiEventChangeOps, FailuresChangeNothingAndRecordNoStep)
