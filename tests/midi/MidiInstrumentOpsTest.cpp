@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "MidiFixture.h"
 #include "midi/MidiEvent.h"
 #include "midi/MidiInstrument.h"
 #include "midi/MidiMetaEvent.h"
+#include "midi/MidiEventInsert.h"
 #include "undo/MidiInstrumentOps.h"
 
 using namespace miditest;
@@ -308,4 +311,63 @@ TEST(MidiInstrumentOps, AControllerIsSetOnEveryTrackThatUsesTheInstrument)
     EXPECT_EQ(Picture(*f.midi), after);
     EXPECT_EQ(volume->GetValue(), 64);
     EXPECT_EQ(dynamic_cast<CMidiControlEvent*>(target->GetEvents().front())->GetValue(), 64);
+}
+
+namespace {
+
+// The picture without the ids of note-off markers, which the model makes anew whenever it lays a note out.
+std::string WithoutEndIds(const std::string& picture)
+{
+    return std::regex_replace(picture, std::regex(" [0-9]+/80@"), " */80@");
+}
+
+}  // namespace
+
+TEST(MidiEventInsert, NewEventsComeWithTheirInstrumentAndValuesInOneStep)
+{
+    CInstrumentDoc f;
+    f.second->SetProgram(24);
+    const std::string before = Picture(*f.midi);
+    CMidiNote* note = InsertNote(f.T(), f.M(1), f.first, 30, 100, 67, 90);
+    ASSERT_NE(note, nullptr);
+    CMidiControlEvent* control = InsertControl(f.T(), f.M(1), f.second, 40, 10, 3000);
+    ASSERT_NE(control, nullptr);
+    CMidiProgramChange* change = InsertProgramChange(f.T(), f.M(1), f.second, 0);
+    ASSERT_NE(change, nullptr);
+    EXPECT_EQ(f.Stack().GetUndoCount(), 3u);
+
+    EXPECT_EQ(note->GetStart(), 30);
+    EXPECT_EQ(note->GetLength(), 100);
+    EXPECT_EQ(note->GetPitch(), 67);
+    EXPECT_EQ(note->GetVelocity(), 90);
+    EXPECT_EQ(note->GetInstrument(), f.first);
+    EXPECT_EQ(control->GetController(), 10);
+    EXPECT_EQ(control->GetValue(), 3000);
+    EXPECT_EQ(control->GetInstrument(), f.second);
+    EXPECT_TRUE(change->FollowsInstrument());
+    EXPECT_EQ(change->GetProgram(), 24);
+    const std::string after = Picture(*f.midi);
+    const std::int32_t noteId = note->GetId();
+
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(f.Stack().Undo());
+    EXPECT_EQ(Picture(*f.midi), before);
+    EXPECT_EQ(f.first->GetNoteUses(), 0) << "the instrument's use is gone with the note";
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(f.Stack().Redo());
+    EXPECT_EQ(WithoutEndIds(Picture(*f.midi)), WithoutEndIds(after));
+    auto* again = dynamic_cast<CMidiNote*>(f.M(1)->FindEventById(noteId));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->GetPitch(), 67);
+    EXPECT_EQ(again->GetVelocity(), 90);
+    EXPECT_EQ(again->GetInstrument(), f.first);
+}
+
+TEST(MidiEventInsert, NoMeasureOrANegativeTimeInsertsNothing)
+{
+    CInstrumentDoc f;
+    EXPECT_EQ(InsertNote(f.T(), nullptr, f.first, 0, 10, 60, 64), nullptr);
+    EXPECT_EQ(InsertControl(f.T(), f.M(0), f.first, -5, 7, 100), nullptr);
+    EXPECT_EQ(f.M(0)->GetEventCount(), 0);
+    EXPECT_EQ(f.Stack().GetUndoCount(), 0u);
 }
