@@ -86,3 +86,36 @@ CMidiProgramChange* InsertProgramChange(COperationTransaction& transaction, CMid
         transaction.Add(std::make_unique<COpMidiPChChg>(change, instrument ? instrument->GetProgram() : 0, true));
     return FinishInsert(transaction, change, done);
 }
+
+CMidiChannelPressure* InsertPressure(COperationTransaction& transaction, CMidiMeasure* measure,
+                                     CMidiInstrument* instrument, std::int32_t ticks, int pressure)
+{
+    auto* event = BeginInsert<CMidiChannelPressure>(transaction, measure, ticks, CMidiTrackEvent::kChannelPressure);
+    if (!event)
+        return nullptr;
+    const bool done = transaction.Add(std::make_unique<COpMidiEventInstrChg>(event, instrument)) &&
+                      transaction.Add(std::make_unique<COpMidiChannelPressureChg>(event, pressure));
+    return FinishInsert(transaction, event, done);
+}
+
+CMidiKeyPressure* InsertKeyPressure(COperationTransaction& transaction, CMidiMeasure* measure,
+                                    CMidiInstrument* instrument, std::int32_t ticks, int key, int pressure)
+{
+    auto* event = BeginInsert<CMidiKeyPressure>(transaction, measure, ticks, CMidiTrackEvent::kKeyPressure);
+    if (!event)
+        return nullptr;
+    const bool done = transaction.Add(std::make_unique<COpMidiEventInstrChg>(event, instrument)) &&
+                      transaction.Add(std::make_unique<COpMidiKeyPressureChg>(event, pressure, key));
+    return FinishInsert(transaction, event, done);
+}
+
+CMidiPitchBend* InsertBend(COperationTransaction& transaction, CMidiMeasure* measure, CMidiInstrument* instrument,
+                           std::int32_t ticks, int bend)
+{
+    auto* event = BeginInsert<CMidiPitchBend>(transaction, measure, ticks, CMidiTrackEvent::kPitchBend);
+    if (!event)
+        return nullptr;
+    const bool done = transaction.Add(std::make_unique<COpMidiEventInstrChg>(event, instrument)) &&
+                      transaction.Add(std::make_unique<COpMidiPitchBendChg>(event, bend));
+    return FinishInsert(transaction, event, done);
+}

@@ -7,7 +7,10 @@
 
 #include <cstdint>
 
+class CMidiChannelPressure;
 class CMidiControlEvent;
+class CMidiKeyPressure;
+class CMidiPitchBend;
 class CMidiInstrument;
 class CMidiMeasure;
 class CMidiNote;
@@ -24,6 +27,12 @@ CMidiNote* InsertNote(COperationTransaction& transaction, CMidiMeasure* measure,
                       std::int32_t ticks, std::int32_t length, int pitch, int velocity);
 CMidiControlEvent* InsertControl(COperationTransaction& transaction, CMidiMeasure* measure,
                                  CMidiInstrument* instrument, std::int32_t ticks, int controller, int value);
+CMidiChannelPressure* InsertPressure(COperationTransaction& transaction, CMidiMeasure* measure,
+                                     CMidiInstrument* instrument, std::int32_t ticks, int pressure);
+CMidiKeyPressure* InsertKeyPressure(COperationTransaction& transaction, CMidiMeasure* measure,
+                                    CMidiInstrument* instrument, std::int32_t ticks, int key, int pressure);
+CMidiPitchBend* InsertBend(COperationTransaction& transaction, CMidiMeasure* measure, CMidiInstrument* instrument,
+                           std::int32_t ticks, int bend);
 // A program change that follows its instrument, with the instrument's program.
 CMidiProgramChange* InsertProgramChange(COperationTransaction& transaction, CMidiMeasure* measure,
                                         CMidiInstrument* instrument, std::int32_t ticks);

@@ -363,6 +363,34 @@ TEST(MidiEventInsert, NewEventsComeWithTheirInstrumentAndValuesInOneStep)
     EXPECT_EQ(again->GetInstrument(), f.first);
 }
 
+TEST(MidiEventInsert, PressuresAndBendsComeWithTheirValues)
+{
+    CInstrumentDoc f;
+    const std::string before = Picture(*f.midi);
+    CMidiChannelPressure* pressure = InsertPressure(f.T(), f.M(0), f.first, 10, 77);
+    CMidiKeyPressure* keyPressure = InsertKeyPressure(f.T(), f.M(0), f.first, 20, 62, 55);
+    CMidiPitchBend* bend = InsertBend(f.T(), f.M(0), f.second, 30, -300);
+    ASSERT_NE(pressure, nullptr);
+    ASSERT_NE(keyPressure, nullptr);
+    ASSERT_NE(bend, nullptr);
+    EXPECT_EQ(pressure->GetValue(), 77);
+    EXPECT_EQ(keyPressure->GetKey(), 62);
+    EXPECT_EQ(keyPressure->GetValue(), 55);
+    EXPECT_EQ(bend->GetValue(), -300);
+    EXPECT_EQ(bend->GetInstrument(), f.second);
+    const std::string after = Picture(*f.midi);
+    const std::int32_t keyPressureId = keyPressure->GetId();
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(f.Stack().Undo());
+    EXPECT_EQ(Picture(*f.midi), before);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(f.Stack().Redo());
+    EXPECT_EQ(Picture(*f.midi), after);
+    auto* again = dynamic_cast<CMidiKeyPressure*>(f.M(0)->FindEventById(keyPressureId));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->GetKey(), 62);
+}
+
 TEST(MidiEventInsert, NoMeasureOrANegativeTimeInsertsNothing)
 {
     CInstrumentDoc f;
