@@ -9,6 +9,7 @@
 
 class CMidi;
 class CMidiInstrumentList;
+class COperationTransaction;
 class CStaff;
 
 // A channel record: the output port and MIDI channel on which channel events sound, with their program,
@@ -78,6 +79,15 @@ public:
     // A free copy with the same id and the resolved values.
     std::unique_ptr<CMidiInstrument> CloneUnbound() const;
 
+    // Undoable edits, each one named step of the transaction. The program: nothing when it is already the
+    // instrument's program; false when the change was refused.
+    bool SetProgramOp(COperationTransaction& transaction, int program);
+    bool DeleteInstrumentOp(COperationTransaction& transaction);
+    // Sets a controller at an absolute tick on every track that uses the instrument, in the step "Change
+    // controller value": the first controller event of that number and of this instrument at the tick gets the
+    // value, or a new one is inserted where the track has a measure at the tick. The number of events set.
+    int SetControllerOp(COperationTransaction& transaction, std::int32_t tick, int controller, int value);
+
     // Use counts, kept by the channel events that refer to the record.
     int GetEventUses() const { return m_eventUses; }
     int GetNoteUses() const { return m_noteUses; }
@@ -124,6 +134,13 @@ public:
     CMidiInstrument* GetSolo() const { return m_solo; }
 
     CMidiInstrument* CreateInstrument();
+    // Undoable: adds an instrument with a new object id and these values in the step "Insert instrument";
+    // the new instrument, or null when the step failed.
+    CMidiInstrument* CreateInstrumentOp(COperationTransaction& transaction, int program, int port, int channel,
+                                        bool percussion, bool locked);
+    // Undoable: deletes, in one step, every instrument that no event uses, the default percussion instrument
+    // excepted; the number deleted.
+    int DeleteUnusedOp(COperationTransaction& transaction);
     bool AddInstrument(std::unique_ptr<CMidiInstrument> instrument);
     void RemoveAndDelete(CMidiInstrument* instrument);
     CMidiInstrument* FindById(std::int32_t id) const;

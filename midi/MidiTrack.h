@@ -95,6 +95,10 @@ public:
     // "%u: %s" (short, or a document of one part), else "Part %2u, Track %2u: %s".
     std::string GetDisplayName(bool shortForm) const;
     void SetOwnName(const std::string& name) { m_name = name; }
+    // Undoable: names the track through its first track-name event, inserting one at tick 0 of the first measure
+    // when there is none. False for a track without measures, and for a track linked to a staff, whose name is
+    // the staff's and changes with it.
+    bool SetName(COperationTransaction& transaction, const std::string& name);
     const std::string& GetOwnName() const { return m_name; }
 
     // Instruments: counted while their channel events lie in the track's measures.

@@ -1,0 +1,121 @@
+#include "midi/MidiEventInsert.h"
+
+#include "midi/MidiEvent.h"
+#include "midi/MidiInstrument.h"
+#include "midi/MidiMeasure.h"
+#include "midi/MidiTrack.h"
+#include "undo/MidiEventChangeOps.h"
+#include "undo/MidiEventOps.h"
+#include "undo/MidiInstrumentOps.h"
+#include "undo/OperationTransaction.h"
+
+namespace {
+
+constexpr std::int32_t kStepInsertEvent = 44181;
+
+// Opens the step for a new event of class E and creates it; null (and no step left open) when that fails.
+template <class E>
+E* BeginInsert(COperationTransaction& transaction, CMidiMeasure* measure, std::int32_t ticks, int status)
+{
+    if (!measure || measure->GetScorePartner() || ticks < 0)
+        return nullptr;
+    transaction.Begin(kStepInsertEvent);
+    auto* event = dynamic_cast<E*>(CreateEventWithUndo(transaction, measure, ticks, status, 0));
+    if (!event)
+        transaction.End();
+    return event;
+}
+
+// Adds the operations of the new event's values and closes the step; the event, or null when one failed.
+template <class E>
+E* FinishInsert(COperationTransaction& transaction, E* event, bool done)
+{
+    transaction.End();
+    return done ? event : nullptr;
+}
+
+}  // namespace
+
+CMidiTrackEvent* CreateEventWithUndo(COperationTransaction& transaction, CMidiMeasure* measure, std::int32_t ticks,
+                                     int status, int kind)
+{
+    if (!measure)
+        return nullptr;
+    const auto id = static_cast<std::int32_t>(transaction.NewObjectId());
+    const bool made = transaction.RecordsUndo()
+                          ? transaction.Add(std::make_unique<COpMidiEventIns>(measure, id, ticks, status, kind))
+                          : CreateMidiEventInMeasure(measure, id, ticks, status, kind);
+    if (!made)
+        return nullptr;
+    if (CMidiTrack* track = measure->GetTrack())
+        track->UpdateEndOfTrack(transaction, false);
+    return measure->FindEventById(id);
+}
+
+CMidiNote* InsertNote(COperationTransaction& transaction, CMidiMeasure* measure, CMidiInstrument* instrument,
+                      std::int32_t ticks, std::int32_t length, int pitch, int velocity)
+{
+    auto* note = BeginInsert<CMidiNote>(transaction, measure, ticks, CMidiTrackEvent::kNoteOn);
+    if (!note)
+        return nullptr;
+    const bool done = transaction.Add(std::make_unique<COpMidiEventInstrChg>(note, instrument)) &&
+                      transaction.Add(std::make_unique<COpMidiEventDurationChg>(note, length)) &&
+                      transaction.Add(std::make_unique<COpMidiNoteChg>(note, pitch, velocity));
+    return FinishInsert(transaction, note, done);
+}
+
+CMidiControlEvent* InsertControl(COperationTransaction& transaction, CMidiMeasure* measure,
+                                 CMidiInstrument* instrument, std::int32_t ticks, int controller, int value)
+{
+    auto* control = BeginInsert<CMidiControlEvent>(transaction, measure, ticks, CMidiTrackEvent::kController);
+    if (!control)
+        return nullptr;
+    const bool done = transaction.Add(std::make_unique<COpMidiEventInstrChg>(control, instrument)) &&
+                      transaction.Add(std::make_unique<COpMidiControlChg>(control, controller, value));
+    return FinishInsert(transaction, control, done);
+}
+
+CMidiProgramChange* InsertProgramChange(COperationTransaction& transaction, CMidiMeasure* measure,
+                                        CMidiInstrument* instrument, std::int32_t ticks)
+{
+    auto* change = BeginInsert<CMidiProgramChange>(transaction, measure, ticks, CMidiTrackEvent::kProgramChange);
+    if (!change)
+        return nullptr;
+    const bool done =
+        transaction.Add(std::make_unique<COpMidiEventInstrChg>(change, instrument)) &&
+        transaction.Add(std::make_unique<COpMidiPChChg>(change, instrument ? instrument->GetProgram() : 0, true));
+    return FinishInsert(transaction, change, done);
+}
+
+CMidiChannelPressure* InsertPressure(COperationTransaction& transaction, CMidiMeasure* measure,
+                                     CMidiInstrument* instrument, std::int32_t ticks, int pressure)
+{
+    auto* event = BeginInsert<CMidiChannelPressure>(transaction, measure, ticks, CMidiTrackEvent::kChannelPressure);
+    if (!event)
+        return nullptr;
+    const bool done = transaction.Add(std::make_unique<COpMidiEventInstrChg>(event, instrument)) &&
+                      transaction.Add(std::make_unique<COpMidiChannelPressureChg>(event, pressure));
+    return FinishInsert(transaction, event, done);
+}
+
+CMidiKeyPressure* InsertKeyPressure(COperationTransaction& transaction, CMidiMeasure* measure,
+                                    CMidiInstrument* instrument, std::int32_t ticks, int key, int pressure)
+{
+    auto* event = BeginInsert<CMidiKeyPressure>(transaction, measure, ticks, CMidiTrackEvent::kKeyPressure);
+    if (!event)
+        return nullptr;
+    const bool done = transaction.Add(std::make_unique<COpMidiEventInstrChg>(event, instrument)) &&
+                      transaction.Add(std::make_unique<COpMidiKeyPressureChg>(event, pressure, key));
+    return FinishInsert(transaction, event, done);
+}
+
+CMidiPitchBend* InsertBend(COperationTransaction& transaction, CMidiMeasure* measure, CMidiInstrument* instrument,
+                           std::int32_t ticks, int bend)
+{
+    auto* event = BeginInsert<CMidiPitchBend>(transaction, measure, ticks, CMidiTrackEvent::kPitchBend);
+    if (!event)
+        return nullptr;
+    const bool done = transaction.Add(std::make_unique<COpMidiEventInstrChg>(event, instrument)) &&
+                      transaction.Add(std::make_unique<COpMidiPitchBendChg>(event, bend));
+    return FinishInsert(transaction, event, done);
+}
