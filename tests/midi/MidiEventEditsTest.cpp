@@ -118,3 +118,63 @@ TEST(MidiEventEdits, ChangeTextSetsTheTextOfAnyTextKind)
     EXPECT_EQ(lyric->GetText(), "lo");
     EXPECT_FALSE(ChangeText(f.T(), nullptr, "x"));
 }
+
+TEST(MidiEventEdits, MetaInsertsMakeTheEventWithItsValueInOneStep)
+{
+    CEditDoc f;
+    const std::vector<std::uint8_t> bytes{0x43, 0x10, 0x4C};
+    CMidiMetaText* marker = InsertMetaText(f.T(), f.M(1), 30, 0x06, "Fine");
+    CMidiInstrumentNameText* name = InsertInstrumentName(f.T(), f.M(1), 40, f.second, "Viola");
+    CMidiMetaNumber* prefix = InsertMetaNumber(f.T(), f.M(1), 50, 0x20, 5);
+    CMidiMetaSMPTE* smpte = InsertSMPTE(f.T(), f.M(1), 60, 0x01020304u, 7);
+    CMidiMetaData* data = InsertMetaData(f.T(), f.M(1), 70, 0x7F, bytes);
+    CMidiSysExEvent* sysex = InsertSysEx(f.T(), f.M(1), 80, bytes);
+    ASSERT_TRUE(marker && name && prefix && smpte && data && sysex);
+    const std::int32_t ids[] = {marker->GetId(), name->GetId(), prefix->GetId(),
+                                smpte->GetId(), data->GetId(), sysex->GetId()};
+    EXPECT_EQ(f.Stack().GetUndoCount(), 6u) << "one step per event";
+
+    auto expectValues = [&] {
+        auto* m = dynamic_cast<CMidiMetaText*>(f.M(1)->FindEventById(ids[0]));
+        auto* n = dynamic_cast<CMidiInstrumentNameText*>(f.M(1)->FindEventById(ids[1]));
+        auto* p = dynamic_cast<CMidiMetaNumber*>(f.M(1)->FindEventById(ids[2]));
+        auto* s = dynamic_cast<CMidiMetaSMPTE*>(f.M(1)->FindEventById(ids[3]));
+        auto* d = dynamic_cast<CMidiMetaData*>(f.M(1)->FindEventById(ids[4]));
+        auto* x = dynamic_cast<CMidiSysExEvent*>(f.M(1)->FindEventById(ids[5]));
+        ASSERT_TRUE(m && n && p && s && d && x);
+        EXPECT_EQ(m->GetText(), "Fine");
+        EXPECT_EQ(m->GetStart(), 30);
+        EXPECT_EQ(n->GetInstrument(), f.second);
+        EXPECT_EQ(p->GetValue(), 5);
+        EXPECT_EQ(s->GetByte(0), 1);
+        EXPECT_EQ(s->GetByte(3), 4);
+        EXPECT_EQ(s->GetByte(4), 7);
+        EXPECT_EQ(d->GetDataBytes(), bytes);
+        EXPECT_EQ(d->GetSubKind(), 0x7F);
+        EXPECT_EQ(x->GetDataBytes(), bytes);
+    };
+    expectValues();
+    for (int i = 0; i < 6; ++i)
+        ASSERT_TRUE(f.Stack().Undo());
+    for (std::int32_t id : ids)
+        EXPECT_EQ(f.M(1)->FindEventById(id), nullptr) << id;
+    EXPECT_EQ(f.Stack().GetRedoCount(), 6u);
+    for (int i = 0; i < 6; ++i)
+        ASSERT_TRUE(f.Stack().Redo());
+    expectValues();
+}
+
+TEST(MidiEventEdits, MetaInsertsRefuseKindsOfOtherClassesWithoutAStep)
+{
+    CEditDoc f;
+    const std::size_t before = f.M(0)->GetEvents().size();
+    EXPECT_EQ(InsertMetaText(f.T(), f.M(0), 0, 0x51, "x"), nullptr) << "a tempo is no text";
+    EXPECT_EQ(InsertMetaNumber(f.T(), f.M(0), 0, 0x01, 3), nullptr);
+    EXPECT_EQ(InsertMetaData(f.T(), f.M(0), 0, 0x01, {1}), nullptr) << "a text keeps no raw data";
+    EXPECT_EQ(InsertMetaData(f.T(), f.M(0), 0, 0x2F, {}), nullptr) << "the end of track is the track's own";
+    EXPECT_EQ(InsertMetaData(f.T(), f.M(0), 0, 0x80, {}), nullptr);
+    EXPECT_EQ(InsertSysEx(f.T(), nullptr, 0, {1}), nullptr);
+    EXPECT_EQ(InsertSMPTE(f.T(), f.M(0), -1, 0, 0), nullptr);
+    EXPECT_EQ(f.M(0)->GetEvents().size(), before);
+    EXPECT_EQ(f.Stack().GetUndoCount(), 0u);
+}
