@@ -190,3 +190,19 @@ CMidiSysExEvent* InsertSysEx(COperationTransaction& transaction, CMidiMeasure* m
     const bool done = transaction.Add(std::make_unique<COpMidiSysExChg>(event, bytes));
     return FinishInsert(transaction, event, done);
 }
+
+CMidiSysExEvent* InsertSystemMessage(COperationTransaction& transaction, CMidiMeasure* measure, std::int32_t ticks,
+                                     int messageType, const std::vector<std::uint8_t>& bytes)
+{
+    if (messageType < 0 || messageType > 0xFF)
+        return nullptr;
+    auto* event =
+        BeginInsert<CMidiSysCommon>(transaction, measure, ticks, CMidiTrackEvent::kSysExContinuation, messageType);
+    if (!event)
+        return nullptr;
+    // The event's data bytes start with its message type.
+    std::vector<std::uint8_t> data{static_cast<std::uint8_t>(messageType)};
+    data.insert(data.end(), bytes.begin(), bytes.end());
+    const bool done = transaction.Add(std::make_unique<COpMidiSysExChg>(event, std::move(data)));
+    return FinishInsert(transaction, event, done);
+}

@@ -67,3 +67,15 @@ CMidiMetaData* InsertMetaData(COperationTransaction& transaction, CMidiMeasure* 
 // A system-exclusive message (status 0xF0) with its data bytes.
 CMidiSysExEvent* InsertSysEx(COperationTransaction& transaction, CMidiMeasure* measure, std::int32_t ticks,
                              const std::vector<std::uint8_t>& bytes);
+// A system common or real-time message carried in an 0xF7 packet: its message type and the data after it.
+CMidiSysExEvent* InsertSystemMessage(COperationTransaction& transaction, CMidiMeasure* measure, std::int32_t ticks,
+                                     int messageType, const std::vector<std::uint8_t>& bytes);
+
+// Copies, used by paste and by copying events: a new event like `source` (the same instrument and values) at an
+// offset of another measure, in one step. Null for an event that is not copied (the end of track, tempo, time and
+// key signatures, which belong to the system) and for a measure that is refused as above.
+CMidiTrackEvent* InsertEventCopy(COperationTransaction& transaction, const CMidiTrackEvent& source,
+                                 CMidiMeasure* measure, std::int32_t ticks);
+// A copy of a note with another length (played ticks of the whole tie chain).
+CMidiNote* InsertCopyAt(COperationTransaction& transaction, const CMidiNote& note, CMidiMeasure* measure,
+                        std::int32_t ticks, std::int32_t length);

@@ -7,6 +7,7 @@
 #include "midi/MidiEventChange.h"
 #include "midi/MidiEventInsert.h"
 #include "midi/MidiInstrument.h"
+#include "midi/MidiMetaEOT.h"
 #include "midi/MidiMetaEvent.h"
 #include "undo/OperationTransaction.h"
 
@@ -177,4 +178,108 @@ TEST(MidiEventEdits, MetaInsertsRefuseKindsOfOtherClassesWithoutAStep)
     EXPECT_EQ(InsertSMPTE(f.T(), f.M(0), -1, 0, 0), nullptr);
     EXPECT_EQ(f.M(0)->GetEvents().size(), before);
     EXPECT_EQ(f.Stack().GetUndoCount(), 0u);
+}
+
+TEST(MidiEventEdits, CopiesOfChannelEventsKeepInstrumentAndValues)
+{
+    CEditDoc f;
+    auto* note = new CMidiNote(f.midi->NextObjectId(), 64, 90, 400, 10);
+    f.M(0)->AddEvent(note);
+    note->SetInstrument(f.second);
+    ASSERT_TRUE(f.track->SetNoteLength(note, 480 * 2));
+    CMidiControlEvent* control = InsertControl(f.T(), f.M(0), f.first, 10, 10, 3000);
+    CMidiKeyPressure* touch = InsertKeyPressure(f.T(), f.M(0), f.second, 20, 61, 33);
+    CMidiProgramChange* change = InsertProgramChange(f.T(), f.M(0), f.first, 0);
+    ASSERT_TRUE(control && touch && change);
+    const std::size_t steps = f.Stack().GetUndoCount();
+
+    auto* noteCopy = dynamic_cast<CMidiNote*>(note->InsertCopy(f.T(), f.M(2), 5));
+    auto* controlCopy = dynamic_cast<CMidiControlEvent*>(control->InsertCopy(f.T(), f.M(2), 6));
+    auto* touchCopy = dynamic_cast<CMidiKeyPressure*>(touch->InsertCopy(f.T(), f.M(2), 7));
+    auto* changeCopy = dynamic_cast<CMidiProgramChange*>(change->InsertCopy(f.T(), f.M(2), 8));
+    CMidiNote* shorter = InsertCopyAt(f.T(), *note, f.M(3), 0, 100);
+    ASSERT_TRUE(noteCopy && controlCopy && touchCopy && changeCopy && shorter);
+    EXPECT_EQ(f.Stack().GetUndoCount(), steps + 5) << "one step per copy";
+
+    EXPECT_EQ(noteCopy->GetPitch(), 64);
+    EXPECT_EQ(noteCopy->GetVelocity(), 90);
+    EXPECT_EQ(noteCopy->GetInstrument(), f.second);
+    EXPECT_EQ(noteCopy->GetTiedChainDuration(0), 480 * 2) << "the whole tie chain's length";
+    EXPECT_EQ(noteCopy->GetStart(), 5);
+    EXPECT_EQ(shorter->GetTiedChainDuration(0), 100);
+    EXPECT_EQ(controlCopy->GetController(), 10);
+    EXPECT_EQ(controlCopy->GetValue(), 3000);
+    EXPECT_EQ(controlCopy->GetInstrument(), f.first);
+    EXPECT_EQ(touchCopy->GetKey(), 61);
+    EXPECT_EQ(touchCopy->GetPressure(), 33);
+    EXPECT_EQ(changeCopy->GetInstrument(), f.first);
+    const std::int32_t noteId = noteCopy->GetId();
+    const std::int32_t controlId = controlCopy->GetId();
+
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(f.Stack().Undo());
+    EXPECT_EQ(f.M(2)->FindEventById(noteId), nullptr);
+    EXPECT_EQ(f.M(2)->FindEventById(controlId), nullptr);
+    EXPECT_EQ(f.Stack().GetUndoCount(), steps);
+    EXPECT_EQ(f.Stack().GetRedoCount(), 5u);
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(f.Stack().Redo());
+    auto* again = dynamic_cast<CMidiNote*>(f.M(2)->FindEventById(noteId));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->GetPitch(), 64);
+    EXPECT_EQ(again->GetInstrument(), f.second);
+    EXPECT_EQ(again->GetTiedChainDuration(0), 480 * 2);
+    auto* controlAgain = dynamic_cast<CMidiControlEvent*>(f.M(2)->FindEventById(controlId));
+    ASSERT_NE(controlAgain, nullptr);
+    EXPECT_EQ(controlAgain->GetValue(), 3000);
+}
+
+TEST(MidiEventEdits, CopiesOfMetaAndSystemEventsKeepTheirKindAndData)
+{
+    CEditDoc f;
+    CMidiMetaText* cue = InsertMetaText(f.T(), f.M(0), 10, 0x07, "Tutti");
+    CMidiInstrumentNameText* name = InsertInstrumentName(f.T(), f.M(0), 20, f.first, "Flute");
+    CMidiSysExEvent* position = InsertSystemMessage(f.T(), f.M(0), 30, 0xF2, {0x10, 0x02});
+    CMidiMetaSMPTE* smpte = InsertSMPTE(f.T(), f.M(0), 0, 0x0A0B0C0Du, 3);
+    ASSERT_TRUE(cue && name && position && smpte);
+    EXPECT_EQ(position->GetMessageType(), 0xF2);
+    const std::size_t steps = f.Stack().GetUndoCount();
+
+    auto* cueCopy = dynamic_cast<CMidiMetaText*>(cue->InsertCopy(f.T(), f.M(1), 1));
+    auto* nameCopy = dynamic_cast<CMidiInstrumentNameText*>(name->InsertCopy(f.T(), f.M(1), 2));
+    auto* positionCopy = dynamic_cast<CMidiSysCommon*>(position->InsertCopy(f.T(), f.M(1), 3));
+    auto* smpteCopy = dynamic_cast<CMidiMetaSMPTE*>(smpte->InsertCopy(f.T(), f.M(1), 4));
+    ASSERT_TRUE(cueCopy && nameCopy && positionCopy && smpteCopy);
+    EXPECT_EQ(cueCopy->GetSubKind(), 0x07);
+    EXPECT_EQ(cueCopy->GetText(), "Tutti");
+    EXPECT_EQ(nameCopy->GetInstrument(), f.first);
+    EXPECT_EQ(positionCopy->GetMessageType(), 0xF2);
+    EXPECT_EQ(positionCopy->GetDataBytes(), position->GetDataBytes());
+    EXPECT_EQ(smpteCopy->GetByte(0), 0x0A);
+    EXPECT_EQ(smpteCopy->GetByte(4), 3);
+    EXPECT_EQ(f.Stack().GetUndoCount(), steps + 4);
+
+    const std::int32_t cueId = cueCopy->GetId();
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(f.Stack().Undo());
+    EXPECT_EQ(f.M(1)->FindEventById(cueId), nullptr);
+    EXPECT_EQ(name->GetInstrument(), f.first) << "the original keeps its instrument";
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(f.Stack().Redo());
+    auto* cueAgain = dynamic_cast<CMidiMetaText*>(f.M(1)->FindEventById(cueId));
+    ASSERT_NE(cueAgain, nullptr);
+    EXPECT_EQ(cueAgain->GetText(), "Tutti");
+}
+
+TEST(MidiEventEdits, TheEndOfTrackIsNotCopiedAndRefusedPlacesGetNoCopy)
+{
+    CEditDoc f;
+    CMidiMetaEOT end(f.midi->NextObjectId());
+    EXPECT_EQ(end.InsertCopy(f.T(), f.M(0), 0), nullptr);
+    CMidiControlEvent* control = InsertControl(f.T(), f.M(0), f.first, 10, 7, 100);
+    ASSERT_NE(control, nullptr);
+    const std::size_t steps = f.Stack().GetUndoCount();
+    EXPECT_EQ(control->InsertCopy(f.T(), nullptr, 0), nullptr);
+    EXPECT_EQ(control->InsertCopy(f.T(), f.M(1), -1), nullptr);
+    EXPECT_EQ(f.Stack().GetUndoCount(), steps);
 }
