@@ -15,15 +15,7 @@ using namespace miditest;
 
 namespace {
 
-struct CEditDoc : CTrackDoc {
-    CEditDoc() : CTrackDoc(1, 4)
-    {
-        first = List().CreateInstrument();
-        first->SetChannel(1);
-        second = List().CreateInstrument();
-        second->SetChannel(2);
-    }
-    CMidiInstrumentList& List() { return midi->GetInstrumentList(); }
+struct CEditDoc : CInstrumentDoc {
     CMidiControlEvent* AddControl(CMidiInstrument* instrument)
     {
         auto* control = new CMidiControlEvent(midi->NextObjectId());
@@ -32,8 +24,6 @@ struct CEditDoc : CTrackDoc {
         M(0)->AddEvent(control);
         return control;
     }
-    CMidiInstrument* first;
-    CMidiInstrument* second;
 };
 
 }  // namespace
