@@ -1,8 +1,10 @@
 #include "midi/MidiEventInsert.h"
 
 #include "midi/MidiEvent.h"
+#include "midi/MidiEventFactory.h"
 #include "midi/MidiInstrument.h"
 #include "midi/MidiMeasure.h"
+#include "midi/MidiMetaEvent.h"
 #include "midi/MidiTrack.h"
 #include "undo/MidiEventChangeOps.h"
 #include "undo/MidiEventOps.h"
@@ -13,14 +15,16 @@ namespace {
 
 constexpr std::int32_t kStepInsertEvent = 44181;
 
-// Opens the step for a new event of class E and creates it; null (and no step left open) when that fails.
+// Opens the step for a new event of class E and creates it; null (and no step left open) when that fails. A
+// status and kind that make an event of another class are refused before anything is made.
 template <class E>
-E* BeginInsert(COperationTransaction& transaction, CMidiMeasure* measure, std::int32_t ticks, int status)
+E* BeginInsert(COperationTransaction& transaction, CMidiMeasure* measure, std::int32_t ticks, int status,
+               int kind = 0)
 {
-    if (!measure || measure->GetScorePartner() || ticks < 0)
+    if (!measure || measure->GetScorePartner() || ticks < 0 || !dynamic_cast<E*>(NewMidiEvent(-1, status, kind).get()))
         return nullptr;
     transaction.Begin(kStepInsertEvent);
-    auto* event = dynamic_cast<E*>(CreateEventWithUndo(transaction, measure, ticks, status, 0));
+    auto* event = dynamic_cast<E*>(CreateEventWithUndo(transaction, measure, ticks, status, kind));
     if (!event)
         transaction.End();
     return event;
@@ -117,5 +121,88 @@ CMidiPitchBend* InsertBend(COperationTransaction& transaction, CMidiMeasure* mea
         return nullptr;
     const bool done = transaction.Add(std::make_unique<COpMidiEventInstrChg>(event, instrument)) &&
                       transaction.Add(std::make_unique<COpMidiPitchBendChg>(event, bend));
+    return FinishInsert(transaction, event, done);
+}
+
+CMidiMetaText* InsertMetaText(COperationTransaction& transaction, CMidiMeasure* measure, std::int32_t ticks,
+                              int kind, const std::string& text)
+{
+    if (kind < 0x01 || kind > 0x09)
+        return nullptr;
+    auto* event = BeginInsert<CMidiMetaText>(transaction, measure, ticks, CMidiTrackEvent::kMeta, kind);
+    if (!event)
+        return nullptr;
+    // The new event's text is empty; undo gives it that back before the event goes.
+    const bool done = transaction.Add(std::make_unique<COpMidiTextChg>(event, text, std::string()));
+    return FinishInsert(transaction, event, done);
+}
+
+CMidiInstrumentNameText* InsertInstrumentName(COperationTransaction& transaction, CMidiMeasure* measure,
+                                              std::int32_t ticks, CMidiInstrument* instrument,
+                                              const std::string& text)
+{
+    auto* event = BeginInsert<CMidiInstrumentNameText>(transaction, measure, ticks, CMidiTrackEvent::kMeta, 0x04);
+    if (!event)
+        return nullptr;
+    const bool done = transaction.Add(std::make_unique<COpMidiTextChg>(event, text, std::string())) &&
+                      (!instrument || transaction.Add(std::make_unique<COpMidiTextInstrChg>(event, instrument)));
+    return FinishInsert(transaction, event, done);
+}
+
+CMidiMetaNumber* InsertMetaNumber(COperationTransaction& transaction, CMidiMeasure* measure, std::int32_t ticks,
+                                  int kind, int number)
+{
+    auto* event = BeginInsert<CMidiMetaNumber>(transaction, measure, ticks, CMidiTrackEvent::kMeta, kind);
+    if (!event)
+        return nullptr;
+    const bool done = transaction.Add(std::make_unique<COpMidiMetaNumberChg>(event, number));
+    return FinishInsert(transaction, event, done);
+}
+
+CMidiMetaSMPTE* InsertSMPTE(COperationTransaction& transaction, CMidiMeasure* measure, std::int32_t ticks,
+                            std::uint32_t time, int fraction)
+{
+    auto* event = BeginInsert<CMidiMetaSMPTE>(transaction, measure, ticks, CMidiTrackEvent::kMeta, 0x54);
+    if (!event)
+        return nullptr;
+    const bool done = transaction.Add(std::make_unique<COpMidiSMPTEChg>(event, time, fraction));
+    return FinishInsert(transaction, event, done);
+}
+
+CMidiMetaData* InsertMetaData(COperationTransaction& transaction, CMidiMeasure* measure, std::int32_t ticks,
+                              int kind, const std::vector<std::uint8_t>& bytes)
+{
+    if (kind < 0 || kind > 0x7F)
+        return nullptr;
+    auto* event = BeginInsert<CMidiMetaData>(transaction, measure, ticks, CMidiTrackEvent::kMeta, kind);
+    if (!event)
+        return nullptr;
+    const bool done = transaction.Add(std::make_unique<COpMidiMetaDataChg>(event, bytes));
+    return FinishInsert(transaction, event, done);
+}
+
+CMidiSysExEvent* InsertSysEx(COperationTransaction& transaction, CMidiMeasure* measure, std::int32_t ticks,
+                             const std::vector<std::uint8_t>& bytes)
+{
+    auto* event = BeginInsert<CMidiSysExEvent>(transaction, measure, ticks, CMidiTrackEvent::kSysEx);
+    if (!event)
+        return nullptr;
+    const bool done = transaction.Add(std::make_unique<COpMidiSysExChg>(event, bytes));
+    return FinishInsert(transaction, event, done);
+}
+
+CMidiSysExEvent* InsertSystemMessage(COperationTransaction& transaction, CMidiMeasure* measure, std::int32_t ticks,
+                                     int messageType, const std::vector<std::uint8_t>& bytes)
+{
+    if (messageType < 0 || messageType > 0xFF)
+        return nullptr;
+    auto* event =
+        BeginInsert<CMidiSysCommon>(transaction, measure, ticks, CMidiTrackEvent::kSysExContinuation, messageType);
+    if (!event)
+        return nullptr;
+    // The event's data bytes start with its message type.
+    std::vector<std::uint8_t> data{static_cast<std::uint8_t>(messageType)};
+    data.insert(data.end(), bytes.begin(), bytes.end());
+    const bool done = transaction.Add(std::make_unique<COpMidiSysExChg>(event, std::move(data)));
     return FinishInsert(transaction, event, done);
 }

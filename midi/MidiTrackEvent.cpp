@@ -1,6 +1,7 @@
 #include "midi/MidiTrackEvent.h"
 
 #include "midi/Midi.h"
+#include "midi/MidiEventInsert.h"
 #include "midi/MidiMeasure.h"
 #include "midi/MidiNoteGroup.h"
 #include "midi/MidiPart.h"
@@ -156,10 +157,10 @@ bool CMidiTrackEvent::Delete(COperationTransaction& transaction)
     return deleted;
 }
 
-CMidiTrackEvent* CMidiTrackEvent::InsertCopy(COperationTransaction& /*transaction*/, CMidiMeasure* /*measure*/,
-                                             std::int32_t /*ticks*/)
+CMidiTrackEvent* CMidiTrackEvent::InsertCopy(COperationTransaction& transaction, CMidiMeasure* measure,
+                                             std::int32_t ticks)
 {
-    return nullptr;
+    return InsertEventCopy(transaction, *this, measure, ticks);
 }
 
 std::int32_t CMidiTrackEvent::GetAbsoluteTime() const

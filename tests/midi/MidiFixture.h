@@ -17,9 +17,11 @@
 #include "midi/MidiPart.h"
 #include "midi/MidiPlayerLink.h"
 #include "midi/MidiSystem.h"
+#include "midi/MidiInstrument.h"
 #include "midi/MidiTrack.h"
 #include "midi/MidiTrackEvent.h"
 #include "shell/Parlivento4Doc.h"
+#include "undo/Operation.h"
 
 namespace miditest {
 
@@ -237,5 +239,27 @@ inline std::string Picture(const CMidi& midi)
     }
     return out.str();
 }
+
+// A track with two instruments, on channels 1 and 2.
+struct CInstrumentDoc : CTrackDoc {
+    CInstrumentDoc() : CTrackDoc(1, 4)
+    {
+        first = List().CreateInstrument();
+        first->SetChannel(1);
+        second = List().CreateInstrument();
+        second->SetChannel(2);
+    }
+    CMidiInstrumentList& List() { return midi->GetInstrumentList(); }
+    // Runs one step of one operation; false when the operation failed.
+    bool Step(std::unique_ptr<CAtomOperation> op)
+    {
+        T().Begin(44144);
+        const bool done = T().Add(std::move(op));
+        T().End();
+        return done;
+    }
+    CMidiInstrument* first;
+    CMidiInstrument* second;
+};
 
 }  // namespace miditest

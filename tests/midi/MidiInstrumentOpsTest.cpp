@@ -13,31 +13,6 @@
 
 using namespace miditest;
 
-namespace {
-
-struct CInstrumentDoc : CTrackDoc {
-    CInstrumentDoc() : CTrackDoc(1, 4)
-    {
-        first = List().CreateInstrument();
-        first->SetChannel(1);
-        second = List().CreateInstrument();
-        second->SetChannel(2);
-    }
-    CMidiInstrumentList& List() { return midi->GetInstrumentList(); }
-    // Runs one step of one operation; false when the operation failed.
-    bool Step(std::unique_ptr<CAtomOperation> op)
-    {
-        T().Begin(44144);
-        const bool done = T().Add(std::move(op));
-        T().End();
-        return done;
-    }
-    CMidiInstrument* first;
-    CMidiInstrument* second;
-};
-
-}  // namespace
-
 TEST(MidiInstrumentOps, AnEventMovesToAnotherInstrumentAndBack)
 {
     CInstrumentDoc f;
