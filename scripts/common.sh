@@ -13,5 +13,5 @@ export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
 configure_and_build() {
   local dir="$1"; shift
   cmake -S "$root" -B "$dir" -G Ninja -DPARLIVENTO_BRAVURA_DIR="$bravura_dir" "$@" >/dev/null
-  cmake --build "$dir" --parallel "$(nproc)"
+  cmake --build "$dir" --parallel "${PARLIVENTO_JOBS:-$(nproc)}"
 }

@@ -6,4 +6,4 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 bash "$root/scripts/deps.sh"
 configure_and_build "$root/build/test" -DCMAKE_BUILD_TYPE=Debug -DPARLIVENTO_SANITIZE=ON
 cd "$root/build/test"
-ctest --output-on-failure --parallel "$(nproc)" "$@"
+ctest --output-on-failure --parallel "${PARLIVENTO_JOBS:-$(nproc)}" "$@"
