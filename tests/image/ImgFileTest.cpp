@@ -668,7 +668,7 @@ TEST(ImgTiffSamples, FaxFilesDecodeLikeLibtiffsOwnCopy)
 {
     const fs::path folder = testsupport::FreshOutputFolder("tiff-fax");
     for (const char* name : {"fax2d.tif", "g3test.tif"}) {
-        const fs::path source = testsupport::SharedTestData(std::string("tiff/") + name);
+        const fs::path source = testsupport::TestDataFile(std::string("tiff/") + name);
         std::uint16_t format = 0;
         ImgShellPtr shell = Load(source, &format);
         ASSERT_TRUE(shell) << name;
@@ -689,7 +689,7 @@ TEST(ImgTiffSamples, FaxFilesDecodeLikeLibtiffsOwnCopy)
 
 TEST(ImgTiffSamples, ThunderScanGivesTheRowsThatDecode)
 {
-    const fs::path source = testsupport::SharedTestData("tiff/text.tif");
+    const fs::path source = testsupport::TestDataFile("tiff/text.tif");
     ImgLoadReport report;
     std::uint16_t format = 0;
     ImgShellPtr shell;
@@ -759,14 +759,14 @@ TEST(ImgTiffSamples, EveryFileOpensOrFailsCleanly)
     };
     for (const auto& c : cases) {
         DiagnosticsCapture capture;
-        ImgShellPtr shell = Load(testsupport::SharedTestData(std::string("tiff/") + c.name));
+        ImgShellPtr shell = Load(testsupport::TestDataFile(std::string("tiff/") + c.name));
         EXPECT_EQ(static_cast<bool>(shell), c.opens) << c.name;
         if (*c.message) {
             EXPECT_TRUE(capture.Contains(c.message)) << c.name;
         }
     }
     // The min-is-white grey page reads with black at 0: its paper is light.
-    ImgShellPtr cramps = Load(testsupport::SharedTestData("tiff/cramps.tif"));
+    ImgShellPtr cramps = Load(testsupport::TestDataFile("tiff/cramps.tif"));
     ASSERT_TRUE(cramps);
     const ImgBitmap* page = ImgShellGetAt(cramps.get(), 0);
     EXPECT_EQ(ImgGetKind(page), IMG_KIND_GREY);
@@ -776,7 +776,7 @@ TEST(ImgTiffSamples, EveryFileOpensOrFailsCleanly)
     for (int v = 128; v < 256; ++v)
         light += h[v];
     EXPECT_GT(light, 0.5);
-    ImgShellPtr jello = Load(testsupport::SharedTestData("tiff/jello.tif"));
+    ImgShellPtr jello = Load(testsupport::TestDataFile("tiff/jello.tif"));
     ASSERT_TRUE(jello);
     EXPECT_EQ(ImgGetKind(ImgShellGetAt(jello.get(), 0)), IMG_KIND_GREY);
     EXPECT_EQ(ImgGetWidth(ImgShellGetAt(jello.get(), 0)), 256);

@@ -32,7 +32,7 @@
 
 using namespace miditest;
 using testsupport::FreshOutputFolder;
-using testsupport::SharedTestData;
+using testsupport::TestDataFile;
 
 namespace {
 
@@ -197,7 +197,7 @@ const CRefused* FindRefused(const std::string& name)
 std::vector<std::filesystem::path> TestFiles()
 {
     std::vector<std::filesystem::path> files;
-    for (const auto& entry : std::filesystem::directory_iterator(SharedTestData("midi")))
+    for (const auto& entry : std::filesystem::directory_iterator(TestDataFile("midi")))
         if (entry.is_regular_file())
             files.push_back(entry.path());
     std::sort(files.begin(), files.end());
@@ -232,13 +232,13 @@ TEST(MidiFileReader, CarefulReadingOfParticularFiles)
     {
         // The unknown chunk before the track is skipped and the track loads.
         CMidiDoc doc;
-        ASSERT_TRUE(ReadInto(*doc.midi, SharedTestData("midi/test-non-midi-track.mid")).ok);
+        ASSERT_TRUE(ReadInto(*doc.midi, TestDataFile("midi/test-non-midi-track.mid")).ok);
         EXPECT_EQ(doc.midi->GetPart(0)->GetTrack(0)->GetName(), "Non-MIDI Track Test");
     }
     {
         // A note-on of velocity 0 ends its note, whose release velocity becomes 64.
         CMidiDoc doc;
-        ASSERT_TRUE(ReadInto(*doc.midi, SharedTestData("midi/test-c-major-scale.mid")).ok);
+        ASSERT_TRUE(ReadInto(*doc.midi, TestDataFile("midi/test-c-major-scale.mid")).ok);
         int notes = 0;
         for (const CEventFact& fact : Facts(*doc.midi))
             if (std::get<1>(fact) == CMidiTrackEvent::kNoteOn) {
@@ -251,7 +251,7 @@ TEST(MidiFileReader, CarefulReadingOfParticularFiles)
         // Running status continues across meta and system-exclusive events.
         for (const char* name : {"midi/test-running-status-metaevent.mid", "midi/test-running-status-sysex.mid"}) {
             CMidiDoc doc;
-            ASSERT_TRUE(ReadInto(*doc.midi, SharedTestData(name)).ok) << name;
+            ASSERT_TRUE(ReadInto(*doc.midi, TestDataFile(name)).ok) << name;
             int notes = 0;
             for (const CEventFact& fact : Facts(*doc.midi))
                 notes += std::get<1>(fact) == CMidiTrackEvent::kNoteOn ? 1 : 0;
@@ -264,7 +264,7 @@ TEST(MidiFileReader, FormatsZeroOneAndTwoPlainAndInRmid)
 {
     const std::filesystem::path folder = FreshOutputFolder("midi-rmid");
     for (const char* name : {"test-2-tracks-type-0.mid", "test-2-tracks-type-1.mid", "test-2-tracks-type-2.mid"}) {
-        const std::filesystem::path plainPath = SharedTestData("midi") / name;
+        const std::filesystem::path plainPath = TestDataFile("midi") / name;
         CMidiDoc plain;
         ASSERT_TRUE(ReadInto(*plain.midi, plainPath).ok) << name;
         CMidiDoc wrapped;
@@ -274,15 +274,15 @@ TEST(MidiFileReader, FormatsZeroOneAndTwoPlainAndInRmid)
         EXPECT_EQ(Picture(*wrapped.midi).size(), Picture(*plain.midi).size()) << name;
     }
     CMidiDoc format2;
-    ASSERT_TRUE(ReadInto(*format2.midi, SharedTestData("midi/test-2-tracks-type-2.mid")).ok);
+    ASSERT_TRUE(ReadInto(*format2.midi, TestDataFile("midi/test-2-tracks-type-2.mid")).ok);
     ASSERT_EQ(format2.midi->GetPartCount(), 2);
     EXPECT_EQ(format2.midi->GetFileFormat(), 1);
     CMidiDoc format0;
-    ASSERT_TRUE(ReadInto(*format0.midi, SharedTestData("midi/test-2-tracks-type-0.mid")).ok);
+    ASSERT_TRUE(ReadInto(*format0.midi, TestDataFile("midi/test-2-tracks-type-0.mid")).ok);
     EXPECT_EQ(format0.midi->GetFileFormat(), 0);
 
     // A wrapper of another form, or without "data", is no file of ours.
-    Bytes other = WrapRmid(Load(SharedTestData("midi/test-c-major-scale.mid")));
+    Bytes other = WrapRmid(Load(TestDataFile("midi/test-c-major-scale.mid")));
     other[8] = 'X';
     CMidiDoc refused;
     EXPECT_FALSE(ReadInto(*refused.midi, Save(folder, "other.rmi", other)).ok);
@@ -519,7 +519,7 @@ TEST(MidiFileReader, AFailedOpenChangesNothingThatWasOpen)
     IMidiPathRoot* root = f.document.GetMidiPathRoot();
     platform::ScriptedUi ui;
     platform::UiOverride useUi(ui);
-    const std::string path = SharedTestData("midi/test-illegal-message-f4.mid").string();
+    const std::string path = TestDataFile("midi/test-illegal-message-f4.mid").string();
     EXPECT_FALSE(OpenMidiFileForDocument(f.document, path));
     EXPECT_EQ(f.document.GetMidi(), open);
     EXPECT_EQ(f.document.GetMidiPathRoot(), root);
@@ -532,7 +532,7 @@ TEST(MidiFileReader, AFailedOpenChangesNothingThatWasOpen)
     EXPECT_NE(shown.text.find(platform::LoadString(311) + " at position "), std::string::npos) << shown.text;
 
     // A good file replaces the model.
-    ASSERT_TRUE(OpenMidiFileForDocument(f.document, SharedTestData("midi/test-c-major-scale.mid").string()));
+    ASSERT_TRUE(OpenMidiFileForDocument(f.document, TestDataFile("midi/test-c-major-scale.mid").string()));
     f.midi = f.document.GetMidi();
     ASSERT_NE(f.midi, nullptr);
     EXPECT_EQ(f.document.GetMidi()->GetPartCount(), 1);
@@ -554,7 +554,7 @@ TEST(MidiFileWriter, AFailedWriteIsReported)
 TEST(MidiFileWriter, OurFileIsReadByMidicsvWithTheSameNotes)
 {
     CMidiDoc doc;
-    ASSERT_TRUE(ReadInto(*doc.midi, SharedTestData("midi/test-multichannel-chords-1.mid")).ok);
+    ASSERT_TRUE(ReadInto(*doc.midi, TestDataFile("midi/test-multichannel-chords-1.mid")).ok);
     const std::filesystem::path path = FreshOutputFolder("midi-midicsv") / "chords.mid";
     CMidiFileWriter writer(doc.midi);
     ASSERT_TRUE(writer.Write(false, path.string()));

@@ -2,7 +2,7 @@
 
 namespace testsupport {
 
-std::filesystem::path SharedTestData(const std::string& relativePath)
+std::filesystem::path TestDataFile(const std::string& relativePath)
 {
     return std::filesystem::path(PARLIVENTO_TESTDATA_DIR) / relativePath;
 }

@@ -5,8 +5,9 @@
 
 namespace testsupport {
 
-// The folder of the shared test files written by others (MIDI, TIFF, the MusicXML DTD), read in place.
-std::filesystem::path SharedTestData(const std::string& relativePath = {});
+// A file (or, with no argument, the folder) of tests/data: files written by others (MIDI, TIFF, the MusicXML DTD),
+// each group with its licence, and the hostile cases of our own.
+std::filesystem::path TestDataFile(const std::string& relativePath = {});
 
 // A new, empty folder for one test's output inside the build tree; `name` should be unique per test.
 std::filesystem::path FreshOutputFolder(const std::string& name);
