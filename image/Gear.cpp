@@ -1,7 +1,6 @@
 #include "image/Gear.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include <QImage>
 #include <QPainter>
@@ -12,6 +11,7 @@
 #include "image/ImgFile.h"
 #include "image/ImgOps.h"
 #include "image/ImgQt.h"
+#include "image/PdfToTiff.h"
 
 namespace {
 
@@ -20,15 +20,6 @@ namespace {
 constexpr int kDisplayCopyThreshold = 20;
 // Width of the black margins painted beside a reduced page that starts at the window's corner.
 constexpr int kMarginWidth = 1000;
-
-bool FileExistsForReading(const std::string& path)
-{
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
-        return false;
-    std::fclose(file);
-    return true;
-}
 
 // The picture of `image`; a bilevel picture takes colour entries 0 and 1 of `tableSource`.
 QImage PictureOf(const ImgBitmap* image, const ImgBitmap* tableSource)
@@ -110,7 +101,7 @@ int CGear::LoadPage(const std::string& path, int page, bool ask)
         RebuildDisplayCopy();
         return m_status;
     }
-    if (!FileExistsForReading(path))
+    if (!FileExists(path))
         return m_status;
     ClearImages();
     m_status = GEAR_ERR_FAILED;
@@ -142,7 +133,7 @@ int CGear::SaveToFile(const std::string& path, std::uint32_t code, bool append)
     if (!m_image || path.empty())
         return m_status;
     const ScopedInversion filePolarity(m_image);
-    if (append && FileExistsForReading(path)) {
+    if (append && FileExists(path)) {
         // The file's pages stay as they are: a grey page is not thresholded. A file that holds no readable TIFF
         // page is left alone rather than replaced by this one page.
         std::uint16_t format = 0;

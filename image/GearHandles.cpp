@@ -9,6 +9,7 @@
 #include "image/ImgDib.h"
 #include "image/ImgFile.h"
 #include "image/ImgOps.h"
+#include "image/PdfToTiff.h"
 
 namespace {
 
@@ -151,9 +152,7 @@ int GearLoadPage(const std::string& path, int page, GearHandle* handle, int* hei
         *handle = NewCell(nullptr);
         return *handle ? 0 : GEAR_ERR_FAILED;
     }
-    if (std::FILE* probe = std::fopen(path.c_str(), "rb"))
-        std::fclose(probe);
-    else
+    if (!FileExists(path))
         return GEAR_ERR_FAILED;
     const ImgShellPtr shell(ImgLoadTiffBilevel(path, false));
     if (!shell || ImgShellGetCount(shell.get()) == 0)
