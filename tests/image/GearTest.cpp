@@ -277,6 +277,31 @@ TEST(Gear, DrawingAtTwoHundredAndFiftyPercent)
     EXPECT_EQ(empty.Draw(painter, canvas.size(), -1, false), GEAR_ERR_FAILED);
 }
 
+TEST(Gear, PinnedDrawingShowsTheRightPartOfANarrowCopy)
+{
+    CGear gear;
+    HoldPage(gear, 400, 300, QRect(240, 60, 40, 40));  // at (120, 30) in the half-size copy
+    ShowWorkingPolarity(gear);
+    ASSERT_EQ(gear.SetZoom(50), 0);
+    for (const bool pin : {false, true}) {
+        // Scrolled so far that the window reaches 50 pixels past the copy's right edge.
+        QImage canvas(100, 100, QImage::Format_RGB32);
+        canvas.fill(Qt::red);
+        {
+            QPainter painter(&canvas);
+            painter.translate(-150, 0);
+            ASSERT_EQ(gear.Draw(painter, canvas.size(), -1, pin), 0);
+        }
+        if (pin) {
+            EXPECT_TRUE(IsBlack(canvas, 25, 35)) << "copy column 120 drawn at 20";
+            EXPECT_TRUE(IsWhite(canvas, 95, 95));
+        } else {
+            EXPECT_TRUE(IsWhite(canvas, 25, 35)) << "copy column 175";
+            EXPECT_EQ(canvas.pixel(75, 35), qRgb(255, 0, 0)) << "past the copy nothing is drawn";
+        }
+    }
+}
+
 TEST(Gear, CopyFromTakesTheImageZoomAndRectangles)
 {
     CGear source;
