@@ -1,15 +1,18 @@
-// Figures for page images: writing and reading a 300-dpi A4 page as CCITT Group 4 TIFF, and turning it by half
-// a degree (the new-image rotation and the in-place three-shear rotation used for deskewing).
+// Figures for page images: writing and reading a 300-dpi A4 page as CCITT Group 4 TIFF, turning it by half a
+// degree (the new-image rotation and the in-place three-shear rotation used for deskewing), and estimating the
+// skew and staff interline of that page tilted by 0.4 degrees.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <filesystem>
 #include <unistd.h>
 
+#include "image/GearHandles.h"
 #include "image/ImgBitmap.h"
 #include "image/ImgDib.h"
 #include "image/ImgFile.h"
 #include "image/ImgOps.h"
+#include "image/SkewEstimate.h"
 
 namespace {
 
@@ -116,5 +119,24 @@ void BM_ShearRotateHalfDegree(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ShearRotateHalfDegree)->Unit(benchmark::kMillisecond);
+
+void BM_EstimateSkewAndInterline(benchmark::State& state)
+{
+    // The page in the holder's working polarity (set bits paper), its lines descending 0.4 degrees to the right.
+    ImgBitmap page;
+    ImgCopy(&page, ScorePage());
+    ImgInvertInPlace(&page);
+    ImgShearRotate(&page, 0.4, 1);
+    ImgBitmap* cell = &page;
+    double angle = 0;
+    int interline = 0;
+    for (auto _ : state) {
+        angle = EstimateSkewAndInterline(&cell, true, &interline, 300);
+        benchmark::DoNotOptimize(angle);
+    }
+    state.counters["angle"] = angle;
+    state.counters["interline"] = interline;
+}
+BENCHMARK(BM_EstimateSkewAndInterline)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

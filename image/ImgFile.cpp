@@ -3,6 +3,7 @@
 #include "image/ImgFile.h"
 
 #include <atomic>
+#include <vector>
 
 #include <tiffio.h>
 
@@ -117,6 +118,27 @@ int TiffCompressionOf(std::uint32_t code)
     }
 }
 
+// Writes the pages into one TIFF file through a temporary file. With `keepGrey`, a grey page that the CCITT
+// compression cannot hold is written with PackBits instead.
+int WriteTiffPages(const std::string& path, const ImgBitmap* const* pages, int count, int compression, bool keepGrey)
+{
+    TiffFile* file = TiffFileOpenWrite(path);
+    if (!file)
+        return IMG_ERR_MEMORY;
+    for (int i = 0; i < count; ++i) {
+        int pageCompression = compression;
+        if (keepGrey && ImgGetKind(pages[i]) == IMG_KIND_GREY && compression == COMPRESSION_CCITTFAX4)
+            pageCompression = COMPRESSION_PACKBITS;
+        if (CompressTIFF(pages[i], file->tif, pageCompression) != IMG_OK || !TIFFWriteDirectory(file->tif)) {
+            // A file without this page would lose it silently: keep the old file and say which page failed.
+            ImgMessage("ImgSaveShell", 1, "Page %d non ecrite", i + 1);
+            TiffFileClose(file, false);
+            return IMG_ERR_MEMORY;
+        }
+    }
+    return TiffFileClose(file) == IMG_OK ? IMG_OK : IMG_ERR_MEMORY;
+}
+
 }  // namespace
 
 ImgThresholdChooser ImgSetThresholdChooser(ImgThresholdChooser chooser)
@@ -155,19 +177,19 @@ int ImgSaveShell(const std::string& path, const ImgShell* shell, std::uint32_t c
         return IMG_ERR_UNSUPPORTED;
     if (code == IMG_FORMAT_BMP)
         return ImgWriteBmp(path, ImgShellGetAt(shell, 0)) == IMG_OK ? IMG_OK : IMG_ERR_BMP_WRITE;
-    TiffFile* file = TiffFileOpenWrite(path);
-    if (!file)
-        return IMG_ERR_MEMORY;
-    for (int i = 0; i < ImgShellGetCount(shell); ++i) {
-        if (CompressTIFF(ImgShellGetAt(shell, i), file->tif, compression) != IMG_OK ||
-            !TIFFWriteDirectory(file->tif)) {
-            // A file without this page would lose it silently: keep the old file and say which page failed.
-            ImgMessage("ImgSaveShell", 1, "Page %d non ecrite", i + 1);
-            TiffFileClose(file, false);
-            return IMG_ERR_MEMORY;
-        }
-    }
-    return TiffFileClose(file) == IMG_OK ? IMG_OK : IMG_ERR_MEMORY;
+    std::vector<const ImgBitmap*> pages;
+    for (int i = 0; i < ImgShellGetCount(shell); ++i)
+        pages.push_back(ImgShellGetAt(shell, i));
+    return WriteTiffPages(path, pages.data(), static_cast<int>(pages.size()), compression, false);
+}
+
+int ImgSaveTiffPages(const std::string& path, const ImgBitmap* const* pages, int count, std::uint32_t code)
+{
+    ImgSetSoftwareText("NOVAR");
+    const int compression = TiffCompressionOf(code);
+    if (path.empty() || !pages || count < 1 || compression == 0)
+        return IMG_ERR_UNSUPPORTED;
+    return WriteTiffPages(path, pages, count, compression, true);
 }
 
 int ImgSaveImages(const std::string& path, const ImgBitmap* const* images, int count, std::uint32_t code)

@@ -51,6 +51,9 @@ int AskThreshold(int t);
 // the BMP cannot be written, -4 for an unknown code or a null argument.
 int ImgSaveShell(const std::string& path, const ImgShell* shell, std::uint32_t code);
 int ImgSaveImages(const std::string& path, const ImgBitmap* const* images, int count, std::uint32_t code);
+// Pages as one TIFF file with a TIFF save code, each kept as it is: a grey page that CCITT Group 4 cannot hold is
+// written with PackBits. 0, -1 when the file cannot be written (the old file is kept), -4 for another code.
+int ImgSaveTiffPages(const std::string& path, const ImgBitmap* const* pages, int count, std::uint32_t code);
 // One page as TIFF: code 40 uncompressed, any other CCITT Group 4. 0, -5 when the file cannot be created or
 // written, -4 for a kind that cannot be written.
 int ImgSaveImage(const std::string& path, const ImgBitmap* image, std::uint32_t code);

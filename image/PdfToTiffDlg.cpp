@@ -1,0 +1,34 @@
+#include "image/PdfToTiffDlg.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+CPDFtoTIFFDlg::CPDFtoTIFFDlg(const QString& pdfPath, const QString& tiffPath, QWidget* parent) : QDialog(parent)
+{
+    setProperty("ctrlId", static_cast<int>(kTemplateId));
+    setWindowTitle(QStringLiteral("PDF to Tiff conversion"));
+    setModal(false);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(QStringLiteral("Parlivento is converting to TIFF the PDF file:"), this));
+    m_pdfPath = new QLineEdit(pdfPath, this);
+    m_pdfPath->setReadOnly(true);
+    m_pdfPath->setProperty("ctrlId", static_cast<int>(kPdfPathId));
+    layout->addWidget(m_pdfPath);
+    layout->addWidget(new QLabel(QStringLiteral("Converted file will be saved as "), this));
+    m_tiffPath = new QLineEdit(tiffPath, this);
+    m_tiffPath->setReadOnly(true);
+    m_tiffPath->setProperty("ctrlId", static_cast<int>(kTiffPathId));
+    layout->addWidget(m_tiffPath);
+    layout->addWidget(new QLabel(QStringLiteral("Please wait..."), this));
+}
+
+QString CPDFtoTIFFDlg::PdfPath() const
+{
+    return m_pdfPath->text();
+}
+
+QString CPDFtoTIFFDlg::TiffPath() const
+{
+    return m_tiffPath->text();
+}
