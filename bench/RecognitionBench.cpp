@@ -21,27 +21,18 @@ const testsupport::TDrawnPage& Page()
     return page;
 }
 
-void RowRuns(benchmark::State& state)
+// One of the two encoders of the run image, on the whole page.
+void Encode(benchmark::State& state, int (CRunImage::*build)(const TPageGeometry&, const std::uint8_t*))
 {
     CRecogPage page;
     page.SetUpPage(Page().image.get());
     const std::int16_t sixth = page.GetSixth(), unit = page.GetUnit();
     CRunImage runs(&page.GetGeometry(), &sixth, &unit);
     for (auto _ : state)
-        benchmark::DoNotOptimize(runs.BuildRowRuns(page.GetGeometry(), ImgGetBits(Page().image.get())));
+        benchmark::DoNotOptimize((runs.*build)(page.GetGeometry(), ImgGetBits(Page().image.get())));
 }
-BENCHMARK(RowRuns)->Unit(benchmark::kMillisecond);
-
-void ColumnRuns(benchmark::State& state)
-{
-    CRecogPage page;
-    page.SetUpPage(Page().image.get());
-    const std::int16_t sixth = page.GetSixth(), unit = page.GetUnit();
-    CRunImage runs(&page.GetGeometry(), &sixth, &unit);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(runs.BuildColumnRuns(page.GetGeometry(), ImgGetBits(Page().image.get())));
-}
-BENCHMARK(ColumnRuns)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Encode, RowRuns, &CRunImage::BuildRowRuns)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Encode, ColumnRuns, &CRunImage::BuildColumnRuns)->Unit(benchmark::kMillisecond);
 
 void LongRuns(benchmark::State& state)
 {

@@ -21,27 +21,18 @@ struct TRowRun {
 class CRowRuns {
 public:
     explicit CRowRuns(const std::int16_t* record)
-        : m_bounds(record ? record + CRunImage::kHeaderWords : nullptr),
+        : m_record(record),
+          m_bounds(record ? record + CRunImage::kHeaderWords : nullptr),
           m_count(record ? (record[0] - CRunImage::kHeaderWords) / 2 : 0)
     {
     }
     int Count() const { return m_count; }
     TRowRun At(int i) const { return {m_bounds[2 * i], m_bounds[2 * i + 1]}; }
     // The first ink run that ends after x (Count() when none).
-    int FirstEndingAfter(int x) const
-    {
-        int lo = 0, hi = m_count;
-        while (lo < hi) {
-            const int mid = (lo + hi) / 2;
-            if (m_bounds[2 * mid + 1] > x)
-                hi = mid;
-            else
-                lo = mid + 1;
-        }
-        return lo;
-    }
+    int FirstEndingAfter(int x) const { return m_record ? CRunImage::FirstInkRunEndingAfter(m_record, x) : 0; }
 
 private:
+    const std::int16_t* m_record;
     const std::int16_t* m_bounds;
     int m_count;
 };

@@ -23,9 +23,3 @@ struct TPageGeometry {
     // file polarity (set bit ink) and are inverted while they are encoded.
     std::uint16_t polarity = 1;
 };
-
-// The recognition options that the stages read, copied from the application's settings when a run starts, so that
-// the workers never touch the settings store.
-struct TRecogOptions {
-    bool heavyBeams = false;  // setting 521, "Heavy beams": beam thickness estimates are raised by 30 %
-};

@@ -12,6 +12,7 @@
 
 #include "recognition/LongRun.h"
 #include "recognition/PageGeometry.h"
+#include "recognition/RecogOptions.h"
 #include "recognition/RunImage.h"
 #include "recognition/ShortRect.h"
 #include "recognition/StaveLines.h"

@@ -48,12 +48,43 @@ void MakeRoom(TRunTable& table, std::size_t needed, std::size_t reserve, std::si
         table.words.resize(table.words.size() + growth, 0);
 }
 
-// Appends a finished record's header (length, previous length, ink) at `start`.
-void CloseRecord(TRunTable& table, std::size_t start, int previousLength, int ink)
+// Starts a record at the end of the table: its header words cleared. Returns where it starts.
+std::size_t OpenRecord(TRunTable& table)
 {
+    const std::size_t start = table.used;
+    std::fill_n(table.words.begin() + static_cast<std::ptrdiff_t>(start), CRunImage::kHeaderWords, std::int16_t{0});
+    return start;
+}
+
+// Finishes the record at `start` that holds `boundaries` boundaries: its header (length, previous length, ink).
+void CloseRecord(TRunTable& table, std::size_t start, int boundaries, int ink, int& previousLength)
+{
+    table.used = start + CRunImage::kHeaderWords + static_cast<std::size_t>(boundaries);
     table.words[start] = static_cast<std::int16_t>(table.used - start);
     table.words[start + 1] = static_cast<std::int16_t>(previousLength);
     table.words[start + 2] = static_cast<std::int16_t>(ink);
+    previousLength = table.words[start];
+    ++table.records;
+}
+
+// Encodes one table with `encode` (which fills it record by record); the table's length in words, or 0 for a
+// geometry that cannot be encoded or when memory runs out (the user is told).
+template <class TEncode>
+int EncodeTable(TRunTable& table, const TPageGeometry& geometry, const std::uint8_t* bits, std::size_t indexEntries,
+                TEncode encode)
+{
+    table = {};
+    if (!GeometryFits(geometry, bits))
+        return 0;
+    try {
+        StartTable(table, indexEntries, geometry.imageSize);
+        encode();
+    } catch (const std::bad_alloc&) {
+        table = {};
+        ReportOutOfMemory();
+        return 0;
+    }
+    return static_cast<int>(table.used + 2 * table.index.size());
 }
 
 // The boundaries of one line, collected while its pixels go by: `Ink`/`Background` at a position switch the run.
@@ -92,16 +123,6 @@ const std::uint8_t* RowFromTop(const TPageGeometry& geometry, const std::uint8_t
     return bits + static_cast<std::size_t>(geometry.height - 1 - y) * geometry.bytesPerRow;
 }
 
-const std::int16_t* RecordOf(const TRunTable& table, int i)
-{
-    if (i < 0 || i >= table.records)
-        return nullptr;
-    const std::int16_t* record = table.words.data() + table.index[static_cast<std::size_t>(i >> 4)];
-    for (int step = i & 15; step > 0; --step)
-        record += record[0];
-    return record;
-}
-
 int BoundaryCount(const std::int16_t* record)
 {
     return record[0] - CRunImage::kHeaderWords;
@@ -122,19 +143,14 @@ CRunImage::CRunImage(const TPageGeometry* geometry, const std::int16_t* sixth, c
 int CRunImage::BuildRowRuns(const TPageGeometry& geometry, const std::uint8_t* bits)
 {
     TRunTable& table = m_rows;
-    table = {};
-    if (!GeometryFits(geometry, bits))
-        return 0;
-    const int length = geometry.bytesPerRow * 8;
-    try {
-        StartTable(table, geometry.height / 16 + 2, geometry.imageSize);
+    return EncodeTable(table, geometry, bits, geometry.height / 16 + 2, [&] {
+        const int length = geometry.bytesPerRow * 8;
         int previousLength = 0;
         for (int y = 0; y < geometry.height; ++y) {
             MakeRoom(table, static_cast<std::size_t>(kHeaderWords + length + 2), kRowReserveWords, kRowGrowthWords);
             if ((y & 15) == 0)
                 table.index[static_cast<std::size_t>(y >> 4)] = static_cast<std::uint32_t>(table.used);
-            const std::size_t start = table.used;
-            std::fill_n(table.words.begin() + static_cast<std::ptrdiff_t>(start), kHeaderWords, std::int16_t{0});
+            const std::size_t start = OpenRecord(table);
             CLineEncoder line(table.words.data() + start + kHeaderWords);
             const std::uint8_t* row = RowFromTop(geometry, bits, y);
             for (int i = 0; i < geometry.bytesPerRow; ++i) {
@@ -152,37 +168,26 @@ int CRunImage::BuildRowRuns(const TPageGeometry& geometry, const std::uint8_t* b
                         line.Switch(x + bit);
                 }
             }
-            table.used = start + kHeaderWords + static_cast<std::size_t>(line.Finish(length));
-            CloseRecord(table, start, previousLength, line.InkCount());
-            previousLength = table.words[start];
-            ++table.records;
+            const int boundaries = line.Finish(length);
+            CloseRecord(table, start, boundaries, line.InkCount(), previousLength);
         }
-    } catch (const std::bad_alloc&) {
-        table = {};
-        ReportOutOfMemory();
-        return 0;
-    }
-    return static_cast<int>(table.used + 2 * table.index.size());
+    });
 }
 
 int CRunImage::BuildColumnRuns(const TPageGeometry& geometry, const std::uint8_t* bits)
 {
     TRunTable& table = m_columns;
-    table = {};
-    if (!GeometryFits(geometry, bits))
-        return 0;
-    const int height = geometry.height;
-    const int groups = geometry.bytesPerRow / 2;
-    try {
-        StartTable(table, geometry.width / 16 + 4, geometry.imageSize);
-        // Scratch lines of the group's 16 columns: at most one boundary per row, and the closing pair.
-        std::vector<std::int16_t> scratch(static_cast<std::size_t>(16 * (height + 2)));
+    return EncodeTable(table, geometry, bits, geometry.width / 16 + 4, [&] {
+        const int height = geometry.height;
+        const std::size_t span = static_cast<std::size_t>(height + 2);  // boundaries one column can need
+        // Scratch lines of a group's 16 columns.
+        std::vector<std::int16_t> scratch(16 * span);
         int previousLength = 0;
-        for (int group = 0; group < groups; ++group) {
+        for (int group = 0; group < geometry.bytesPerRow / 2; ++group) {
             std::vector<CLineEncoder> lines;
             lines.reserve(16);
-            for (int c = 0; c < 16; ++c)
-                lines.emplace_back(scratch.data() + static_cast<std::size_t>(c * (height + 2)));
+            for (std::size_t c = 0; c < 16; ++c)
+                lines.emplace_back(scratch.data() + c * span);
             std::uint16_t inkMask = 0;  // bit 15 - c set while column c is in an ink run
             for (int y = 0; y < height; ++y) {
                 const std::uint8_t* row = RowFromTop(geometry, bits, y) + 2 * group;
@@ -191,39 +196,29 @@ int CRunImage::BuildColumnRuns(const TPageGeometry& geometry, const std::uint8_t
                     word = static_cast<std::uint16_t>(~word);  // set bits are now ink
                 std::uint16_t changed = word ^ inkMask;
                 while (changed) {
-                    const int bit = 15 - std::countr_zero(changed);
+                    const int column = 15 - std::countr_zero(changed);
                     changed &= static_cast<std::uint16_t>(changed - 1);
-                    lines[static_cast<std::size_t>(bit)].Switch(y);
+                    lines[static_cast<std::size_t>(column)].Switch(y);
                 }
                 inkMask = word;
             }
             std::array<int, 16> counts{};
             std::size_t groupWords = 0;
-            for (int c = 0; c < 16; ++c) {
-                counts[static_cast<std::size_t>(c)] = lines[static_cast<std::size_t>(c)].Finish(height);
-                groupWords += kHeaderWords + static_cast<std::size_t>(counts[static_cast<std::size_t>(c)]);
+            for (std::size_t c = 0; c < 16; ++c) {
+                counts[c] = lines[c].Finish(height);
+                groupWords += kHeaderWords + static_cast<std::size_t>(counts[c]);
             }
             // The whole group must fit, however many runs its columns hold.
             MakeRoom(table, groupWords, kColumnReserveWords, kColumnGrowthWords);
             table.index[static_cast<std::size_t>(group)] = static_cast<std::uint32_t>(table.used);
-            for (int c = 0; c < 16; ++c) {
-                const std::size_t start = table.used;
-                const int count = counts[static_cast<std::size_t>(c)];
-                std::fill_n(table.words.begin() + static_cast<std::ptrdiff_t>(start), kHeaderWords, std::int16_t{0});
-                const std::int16_t* from = scratch.data() + static_cast<std::size_t>(c * (height + 2));
-                std::copy_n(from, count, table.words.begin() + static_cast<std::ptrdiff_t>(start + kHeaderWords));
-                table.used = start + kHeaderWords + static_cast<std::size_t>(count);
-                CloseRecord(table, start, previousLength, lines[static_cast<std::size_t>(c)].InkCount());
-                previousLength = table.words[start];
-                ++table.records;
+            for (std::size_t c = 0; c < 16; ++c) {
+                const std::size_t start = OpenRecord(table);
+                std::copy_n(scratch.data() + c * span, counts[c],
+                            table.words.begin() + static_cast<std::ptrdiff_t>(start + kHeaderWords));
+                CloseRecord(table, start, counts[c], lines[c].InkCount(), previousLength);
             }
         }
-    } catch (const std::bad_alloc&) {
-        table = {};
-        ReportOutOfMemory();
-        return 0;
-    }
-    return static_cast<int>(table.used + 2 * table.index.size());
+    });
 }
 
 bool CRunImage::Build(const TPageGeometry& geometry, const std::uint8_t* bits)
@@ -237,6 +232,16 @@ void CRunImage::Release()
     m_columns = {};
 }
 
+const std::int16_t* CRunImage::RecordOf(const TRunTable& table, int i)
+{
+    if (i < 0 || i >= table.records)
+        return nullptr;
+    const std::int16_t* record = table.words.data() + table.index[static_cast<std::size_t>(i >> 4)];
+    for (int step = i & 15; step > 0; --step)
+        record += record[0];
+    return record;
+}
+
 const std::int16_t* CRunImage::GetRowRecord(int row) const
 {
     return row < m_geometry->height ? RecordOf(m_rows, row) : nullptr;
@@ -247,23 +252,28 @@ const std::int16_t* CRunImage::GetColumnRecord(int column) const
     return column < m_geometry->width ? RecordOf(m_columns, column) : nullptr;
 }
 
+int CRunImage::FirstInkRunEndingAfter(const std::int16_t* record, int x)
+{
+    const std::int16_t* bounds = Boundaries(record);
+    int lo = 0, hi = BoundaryCount(record) / 2;
+    while (lo < hi) {
+        const int mid = (lo + hi) / 2;
+        if (bounds[2 * mid + 1] > x)
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    return lo;
+}
+
 int CRunImage::CountInk(const std::int16_t* record, int a, int b)
 {
     const int n = BoundaryCount(record);
     const std::int16_t* bounds = Boundaries(record);
     if (a >= b || n < 2 || b <= bounds[0] || a >= bounds[n - 1])
         return 0;
-    // Ink runs are [bounds[2k], bounds[2k + 1]); the first one that ends after a.
-    int lo = 0, hi = n / 2;
-    while (lo < hi) {
-        const int mid = (lo + hi) / 2;
-        if (bounds[2 * mid + 1] > a)
-            hi = mid;
-        else
-            lo = mid + 1;
-    }
     int ink = 0;
-    for (int k = lo; k < n / 2 && bounds[2 * k] < b; ++k)
+    for (int k = FirstInkRunEndingAfter(record, a); k < n / 2 && bounds[2 * k] < b; ++k)
         ink += std::max(0, std::min<int>(bounds[2 * k + 1], b) - std::max<int>(bounds[2 * k], a));
     return ink;
 }
@@ -277,22 +287,15 @@ int CRunImage::FindRunInRecord(const std::int16_t* record, int& position, int& e
     if (n < 2 || x >= bounds[n - 1]) {
         position = end = n > 0 ? bounds[n - 1] : 0;
     } else {
-        // The first ink run [bounds[2k], bounds[2k + 1]) that ends after x.
-        int lo = 0, hi = n / 2 - 1;
-        while (lo < hi) {
-            const int mid = (lo + hi) / 2;
-            if (bounds[2 * mid + 1] > x)
-                hi = mid;
-            else
-                lo = mid + 1;
-        }
-        if (x < bounds[2 * lo]) {  // the background run before it
-            position = lo == 0 ? 0 : bounds[2 * lo - 1];
-            end = bounds[2 * lo];
+        // The first ink run that ends after x; x lies in it or in the background run before it.
+        const int k = FirstInkRunEndingAfter(record, x);
+        if (x < bounds[2 * k]) {
+            position = k == 0 ? 0 : bounds[2 * k - 1];
+            end = bounds[2 * k];
             kind = 1;
         } else {
-            position = bounds[2 * lo];
-            end = bounds[2 * lo + 1];
+            position = bounds[2 * k];
+            end = bounds[2 * k + 1];
         }
     }
     position = std::min(position, limit);
@@ -300,30 +303,30 @@ int CRunImage::FindRunInRecord(const std::int16_t* record, int& position, int& e
     return kind;
 }
 
+namespace {
+
+// The run around a position of a line of length `limit` (null record: off the page): see FindRowRun.
+int FindRunOnLine(const std::int16_t* record, int& position, int& end, int limit)
+{
+    if (!record || position < 0) {
+        position = end = 0;
+        return 1;
+    }
+    if (position >= limit) {
+        position = end = limit;
+        return 1;
+    }
+    return CRunImage::FindRunInRecord(record, position, end, limit);
+}
+
+}  // namespace
+
 int CRunImage::FindRowRun(int& x, int& end, int row) const
 {
-    const std::int16_t* record = GetRowRecord(row);
-    if (!record || x < 0) {
-        x = end = 0;
-        return 1;
-    }
-    if (x >= m_geometry->width) {
-        x = end = m_geometry->width;
-        return 1;
-    }
-    return FindRunInRecord(record, x, end, m_geometry->width);
+    return FindRunOnLine(GetRowRecord(row), x, end, m_geometry->width);
 }
 
 int CRunImage::FindColumnRun(int column, int& y, int& end) const
 {
-    const std::int16_t* record = GetColumnRecord(column);
-    if (!record || y < 0) {
-        y = end = 0;
-        return 1;
-    }
-    if (y >= m_geometry->height) {
-        y = end = m_geometry->height;
-        return 1;
-    }
-    return FindRunInRecord(record, y, end, m_geometry->height);
+    return FindRunOnLine(GetColumnRecord(column), y, end, m_geometry->height);
 }

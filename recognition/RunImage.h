@@ -27,6 +27,12 @@ struct TRunTable {
     int records = 0;                   // rows (columns) encoded
 };
 
+// A point of a traced line: x and y for rows, y and x for columns (the position along the line, then the line).
+struct TRunPoint {
+    int position = 0;
+    int line = 0;
+};
+
 class CRunImage {
 public:
     // Words of record header before the boundaries.
@@ -47,6 +53,9 @@ public:
     // Records: null when the index is negative or not below the height (width) of the page.
     const std::int16_t* GetRowRecord(int row) const;
     const std::int16_t* GetColumnRecord(int column) const;
+    // The index k of the first ink run [b(2k+1), b(2k+2)) of a record that ends after x; the number of ink runs
+    // when none does.
+    static int FirstInkRunEndingAfter(const std::int16_t* record, int x);
     // Ink pixels in [a, b) of one record.
     static int CountInk(const std::int16_t* record, int a, int b);
     // The run holding `position`: 1 for background, 0 for ink; its start replaces `position` and its end goes to
@@ -90,13 +99,26 @@ public:
     void ExtendRectDown(TShortRect& rect, int minimumRun) const;
     int GrowRect(TShortRect& rect, int sizeLimit) const;
 
+    // Line tracing. The longest ink run of the rows (columns) of `rect` is followed outwards along the runs of the
+    // neighbouring rows (columns) while they go on beyond it by more than three quarters of a sixth of an inch; with
+    // `gapLimit` above 0, a gap shorter than it at either end of the first run is bridged once when the run beyond
+    // it is long enough. The ends come out as (position, line) points, `last` exclusive; 0 when `rect` holds no ink.
+    int FindLongestRowRun(const TShortRect& rect, int gapLimit, TRunPoint& first, TRunPoint& last) const;
+    int FindLongestColumnRun(const TShortRect& rect, int gapLimit, TRunPoint& first, TRunPoint& last) const;
+
     const TPageGeometry& GetGeometry() const { return *m_geometry; }
     int GetSixth() const { return *m_sixth; }
     int GetUnit() const { return *m_unit; }
     const TRunTable& GetRowTable() const { return m_rows; }
     const TRunTable& GetColumnTable() const { return m_columns; }
 
+    // Record i of a table; null outside it.
+    static const std::int16_t* RecordOf(const TRunTable& table, int i);
+
 private:
+    // The projection of lines [first, end) of a table over [from, to): see ProjectRows.
+    int Project(const TRunTable& table, int first, int end, int from, int to, int& min, int& max, int& mean,
+                std::span<std::int16_t> buffer) const;
     bool ColumnIsBackground(int column, int top, int bottom) const;
     bool RowIsBackground(int row, int left, int right) const;
 

@@ -58,32 +58,34 @@ bool Solve3(const double a[3][3], const double b[3], double x[3])
 
 }  // namespace
 
+int CRunImage::Project(const TRunTable& table, int first, int end, int from, int to, int& min, int& max, int& mean,
+                       std::span<std::int16_t> buffer) const
+{
+    if (table.records == 0 || buffer.size() < static_cast<std::size_t>(end - first))
+        return 0;
+    for (int line = first; line < end; ++line)
+        buffer[static_cast<std::size_t>(line - first)] =
+            static_cast<std::int16_t>(CountInk(RecordOf(table, line), from, to));
+    min = to - from;
+    Summarise(buffer, end - first, min, max, mean);
+    return max - min;
+}
+
 int CRunImage::ProjectRows(const TShortRect& rect, int& min, int& max, int& mean, std::span<std::int16_t> buffer) const
 {
     min = max = mean = 0;
-    if (!OnPage(rect, *m_geometry) || buffer.size() < static_cast<std::size_t>(rect.Height()) || m_rows.records == 0)
+    if (!OnPage(rect, *m_geometry))
         return 0;
-    for (int y = rect.top; y < rect.bottom; ++y)
-        buffer[static_cast<std::size_t>(y - rect.top)] =
-            static_cast<std::int16_t>(CountInk(GetRowRecord(y), rect.left, rect.right));
-    min = rect.Width();
-    Summarise(buffer, rect.Height(), min, max, mean);
-    return max - min;
+    return Project(m_rows, rect.top, rect.bottom, rect.left, rect.right, min, max, mean, buffer);
 }
 
 int CRunImage::ProjectColumns(const TShortRect& rect, int& min, int& max, int& mean,
                               std::span<std::int16_t> buffer) const
 {
     min = max = mean = 0;
-    if (!OnPage(rect, *m_geometry) || buffer.size() < static_cast<std::size_t>(rect.Width()) ||
-        m_columns.records == 0)
+    if (!OnPage(rect, *m_geometry))
         return 0;
-    for (int x = rect.left; x < rect.right; ++x)
-        buffer[static_cast<std::size_t>(x - rect.left)] =
-            static_cast<std::int16_t>(CountInk(GetColumnRecord(x), rect.top, rect.bottom));
-    min = rect.Height();
-    Summarise(buffer, rect.Width(), min, max, mean);
-    return max - min;
+    return Project(m_columns, rect.left, rect.right, rect.top, rect.bottom, min, max, mean, buffer);
 }
 
 int CRunImage::ProjectionHistogram(const TShortRect& rect, std::span<const std::int16_t> projection,

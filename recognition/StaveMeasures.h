@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "recognition/PageGeometry.h"
+#include "recognition/RecogOptions.h"
 
 struct TStaveRecord;
 

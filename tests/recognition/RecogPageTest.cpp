@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "shell/SettingsOwners.h"
 #include "tests/recognition/RecognitionTestSupport.h"
 
 namespace {
@@ -105,6 +106,26 @@ TEST(ShortRect, Operations)
     EXPECT_TRUE(ShortRectUnion(out, {0, 0, 10, 10}, {5, -5, 20, 3}));
     EXPECT_EQ(out, (TShortRect{0, -5, 20, 10}));
     EXPECT_FALSE(ShortRectUnion(out, {0, 0, 10, 10}, {5, 5, 5, 6}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RecogOptions, HeavyBeamsComeFromSetting521)
+{
+    CAppSettingsOwner app;
+    app.DefineSets();
+    EXPECT_FALSE(ReadRecogOptions(app).heavyBeams);
+    app.SetSettingBool(521, true);
+    const TRecogOptions options = ReadRecogOptions(app);
+    app.SetSettingBool(521, false);
+    EXPECT_TRUE(options.heavyBeams);
+
+    ImgBitmapPtr image(ImgNewBilevel(10, 10));
+    CRecogPage page;
+    ASSERT_TRUE(page.SetUpPage(image.get(), options));
+    EXPECT_TRUE(page.GetOptions().heavyBeams) << "the page keeps the options it was set up with";
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/recognition/RecognitionTestSupport.h"
+#include "tests/support/PageMaker.h"
 
 using recogtest::DecodeRecord;
 using recogtest::MakePage;
@@ -287,6 +288,20 @@ TEST(RunImageProfiles, HistogramAndCumulatedProfileOfAProjection)
     EXPECT_EQ(counts, (std::vector<std::int16_t>{4, 4, 4, 2, 1}));
 }
 
+TEST(RunImageProfiles, HistogramThresholdOfAHighBaseIsTheCap)
+{
+    std::vector<std::int16_t> histogram(40, 0);
+    histogram[6] = 4000;  // base: the limit passes 4095
+    histogram[7] = 50;
+    EXPECT_EQ(CRunImage::HistogramThreshold(histogram), 4087);
+    // A clear peak at value 12 with a base of 20: the level settles on the peak once the limit is reached.
+    histogram[6] = 0;
+    histogram[7] = 80;
+    histogram[8 + 12] = 80;
+    histogram[8 + 13] = 30;
+    EXPECT_LE(CRunImage::HistogramThreshold(histogram), 12);
+}
+
 TEST(RunImageProfiles, LastBelowAndAtLeastScanFromTheEnd)
 {
     const std::vector<std::int16_t> values = {5, 1, 7, 2, 9};
@@ -336,6 +351,75 @@ TEST(RunImageGrowth, RectanglesGrowOverInkUntilBackground)
     rect = {12, 6, 18, 7};
     runs.ExtendRectDown(rect, 3);
     EXPECT_EQ(rect.bottom, 11);
+}
+
+}  // namespace
+
+namespace {
+
+using testsupport::CPageMaker;
+
+TEST(RunImageTrace, SlantedLineIsFollowedToBothEnds)
+{
+    CPageMaker maker(1200, 400, 300);
+    maker.AddStave({100, 1100, 200, 20, 3, 1});
+    maker.SetTilt(1.0);
+    testsupport::TDrawnPage drawn = maker.Draw();
+    const testsupport::TPageTruth truth = drawn.truth;
+    auto prepared = Prepare(std::move(drawn.image));
+    const CRunImage& runs = prepared.page->GetRunImage();
+    const int y = static_cast<int>(truth.LineY(0, 0, 600));
+    TRunPoint first, last;
+    ASSERT_EQ(runs.FindLongestRowRun({550, static_cast<std::int16_t>(y - 5), 650, static_cast<std::int16_t>(y + 5)}, 0,
+                                     first, last),
+              1);
+    double xl, yl, xr, yr;
+    truth.LineEnds(0, 0, xl, yl, xr, yr);
+    EXPECT_NEAR(first.position, xl, 3);
+    EXPECT_NEAR(first.line, yl, 2);
+    EXPECT_NEAR(last.position, xr + 1, 3);
+    EXPECT_NEAR(last.line, yr, 2);
+    EXPECT_EQ(runs.FindLongestRowRun({550, 20, 650, 40}, 0, first, last), 0) << "no ink in the rectangle";
+}
+
+TEST(RunImageTrace, ShortGapAtAnEndIsBridgedOnce)
+{
+    auto prepared = Prepare(MakePage(600, 40, 300, [](int x, int y) {
+        return y == 20 && ((x >= 100 && x < 200) || (x >= 205 && x < 400));
+    }));
+    const CRunImage& runs = prepared.page->GetRunImage();
+    TRunPoint first, last;
+    ASSERT_EQ(runs.FindLongestRowRun({250, 10, 300, 30}, 0, first, last), 1);
+    EXPECT_EQ(first.position, 205);
+    EXPECT_EQ(last.position, 400);
+    EXPECT_EQ(last.line, 20);
+    ASSERT_EQ(runs.FindLongestRowRun({250, 10, 300, 30}, 10, first, last), 1);
+    EXPECT_EQ(first.position, 100);
+    ASSERT_EQ(runs.FindLongestRowRun({250, 10, 300, 30}, 5, first, last), 1);
+    EXPECT_EQ(first.position, 205) << "the gap must be shorter than the limit";
+}
+
+TEST(RunImageTrace, SlantedBarlineIsFollowedUpAndDown)
+{
+    CPageMaker maker(600, 1200, 300);
+    maker.AddRect(299, 200, 302, 1000);  // columns 299 .. 301, rows 200 .. 999 on the level page
+    maker.SetTilt(-1.0);
+    testsupport::TDrawnPage drawn = maker.Draw();
+    const testsupport::TPageTruth truth = drawn.truth;
+    auto prepared = Prepare(std::move(drawn.image));
+    const CRunImage& runs = prepared.page->GetRunImage();
+    double topX, topY, bottomX, bottomY;
+    truth.Turn(300, 200, topX, topY);
+    truth.Turn(300, 999, bottomX, bottomY);
+    TRunPoint first, last;
+    const auto x = static_cast<std::int16_t>(std::lround((topX + bottomX) / 2));
+    ASSERT_EQ(runs.FindLongestColumnRun({static_cast<std::int16_t>(x - 4), 590, static_cast<std::int16_t>(x + 4), 610},
+                                        0, first, last),
+              1);
+    EXPECT_NEAR(first.position, topY, 3);
+    EXPECT_NEAR(first.line, topX, 2);
+    EXPECT_NEAR(last.position, bottomY + 1, 3);
+    EXPECT_NEAR(last.line, bottomX, 2);
 }
 
 }  // namespace
