@@ -1,6 +1,7 @@
 // The clean-up of the long runs: short segments dropped, segments of one staff line merged, and segments that
 // stand alone (farther from both neighbours than a line spacing allows) dropped, with the page's line spacing
-// read off the distances between neighbouring segments. Integer arithmetic, as the thresholds were tuned with it.
+// read off the distances between neighbouring segments. Integer arithmetic, halving by arithmetic shift, as the
+// thresholds were tuned with it.
 //
 // Choices where the rules are silent: a cluster "lies within" a distance when the difference is at most that
 // distance; the distance estimate stops reading pairs as soon as its 20 clusters exist.
@@ -44,13 +45,13 @@ int CRecogPage::EstimateLineDistance(const TLongRunTable& table) const
         const TLongRun& b = table.records[static_cast<std::size_t>(i + 1)];
         if (a.Length() <= w / 4 || b.Length() <= w / 4)
             continue;
-        const int d = ((b.yLeft + b.yRight) - (a.yLeft + a.yRight)) / 2;
+        const int d = ((b.yLeft + b.yRight) - (a.yLeft + a.yRight)) >> 1;
         if (d <= u || d >= d8)
             continue;
         const auto near = std::find_if(clusters.begin(), clusters.end(),
                                        [&](const TCluster& c) { return std::abs(c.value - d) <= (u + 1) / 2; });
         if (near != clusters.end()) {
-            near->value = (near->value + d + 1) / 2;
+            near->value = (near->value + d + 1) >> 1;
             ++near->count;
         } else {
             clusters.push_back({d, 1});

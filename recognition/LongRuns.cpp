@@ -95,10 +95,10 @@ int CRecogPage::TraceLongRun(int y0, TLongRunTable& table, int halfWindow, int x
             else
                 break;
         }
-        const int v = centre <= c ? total / 2 : centre;
+        const int v = centre <= c ? total >> 1 : centre;
         const auto place = [&](TLongRun& r) {
-            r.xLeft = r.winLeft = static_cast<std::int16_t>(x0 + (2 * c - v) / 2);
-            r.xRight = r.winRight = static_cast<std::int16_t>(x0 + 2 * c - (2 * c - v) / 2);
+            r.xLeft = r.winLeft = static_cast<std::int16_t>(x0 + ((2 * c - v) >> 1));
+            r.xRight = r.winRight = static_cast<std::int16_t>(x0 + 2 * c - ((2 * c - v) >> 1));
         };
         if (!record) {
             if (table.count >= kLongRunCapacity) {
@@ -147,7 +147,7 @@ int CRecogPage::TraceLongRun(int y0, TLongRunTable& table, int halfWindow, int x
     }
     // A tilted segment takes the middle of its end rows.
     if ((record->yLeft - record->y) * (record->yRight - record->yFirst) >= u)
-        record->y = record->yFirst = static_cast<std::int16_t>((record->yLeft + record->yRight) / 2);
+        record->y = record->yFirst = static_cast<std::int16_t>((record->yLeft + record->yRight) >> 1);
     return consumed;
 }
 

@@ -1,4 +1,10 @@
 // Projections, histograms, profile scans, least-squares fits and rectangle growing on the run tables.
+//
+// Choices where the rules are silent:
+// - A histogram's peak search takes the first count above the level when no higher count follows it in its run,
+//   and gives up after 8192 rounds (a flat peak could otherwise keep the level from falling).
+// - Projection values outside a histogram's range are not counted; buffers too small for a rectangle refuse it.
+// - Profiles and fits take their values from index 0 (scans: value i belongs to start + i) and 1 (fits).
 #include "recognition/RunImage.h"
 
 #include <algorithm>
