@@ -1,0 +1,60 @@
+// Figures for the first layer of recognition on an A4 page at 300 dpi with 12 staves in systems of two (barlines,
+// joins, a few heads and a little noise): encoding the row runs, the column runs, and the long horizontal runs of
+// staff detection.
+#include <QGuiApplication>
+
+#include <benchmark/benchmark.h>
+
+#include "recognition/RecogPage.h"
+#include "tests/support/PageMaker.h"
+
+namespace {
+
+const testsupport::TDrawnPage& Page()
+{
+    static const testsupport::TDrawnPage page = [] {
+        testsupport::CPageMaker maker = testsupport::CPageMaker::A4(300, 12, 2, 4);
+        maker.SetTilt(0.2);
+        maker.SetNoise({.seed = 3, .flipRate = 0.0005});
+        return maker.Draw();
+    }();
+    return page;
+}
+
+// One of the two encoders of the run image, on the whole page.
+void Encode(benchmark::State& state, int (CRunImage::*build)(const TPageGeometry&, const std::uint8_t*))
+{
+    CRecogPage page;
+    page.SetUpPage(Page().image.get());
+    const std::int16_t sixth = page.GetSixth(), unit = page.GetUnit();
+    CRunImage runs(&page.GetGeometry(), &sixth, &unit);
+    for (auto _ : state)
+        benchmark::DoNotOptimize((runs.*build)(page.GetGeometry(), ImgGetBits(Page().image.get())));
+}
+BENCHMARK_CAPTURE(Encode, RowRuns, &CRunImage::BuildRowRuns)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Encode, ColumnRuns, &CRunImage::BuildColumnRuns)->Unit(benchmark::kMillisecond);
+
+void LongRuns(benchmark::State& state)
+{
+    CRecogPage page;
+    page.SetUpPage(Page().image.get());
+    page.BuildRunTables();
+    TLongRunTable table;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(page.FindLongRuns(table));
+        state.counters["records"] = table.count;
+    }
+}
+BENCHMARK(LongRuns)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);  // the page maker draws its heads with the music font
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,16 @@
+#include "recognition/RecogOptions.h"
+
+#include "shell/PropertiesOwner.h"
+
+namespace {
+
+constexpr int kSettingHeavyBeams = 521;
+
+}  // namespace
+
+TRecogOptions ReadRecogOptions(const IPropertiesOwner& settings)
+{
+    TRecogOptions options;
+    options.heavyBeams = settings.GetSettingBool(kSettingHeavyBeams);
+    return options;
+}

@@ -1,0 +1,88 @@
+#pragma once
+
+// The recognition engine of one worker thread: the page's units and geometry, its run tables, its stave table and
+// the staff-line accessor. Created with the worker and reused for every page it takes; the per-page tables are
+// rebuilt for each page.
+//
+// Page units: dpi is the page's resolution (300 when it has none); the line unit u = dpi / 64 (1 below 128 dpi);
+// the sixth S = dpi / 6, a sixth of an inch. Thresholds of every stage are written in these.
+
+#include <cstdint>
+#include <memory>
+
+#include "recognition/LongRun.h"
+#include "recognition/PageGeometry.h"
+#include "recognition/RecogOptions.h"
+#include "recognition/RunImage.h"
+#include "recognition/ShortRect.h"
+#include "recognition/StaveLines.h"
+#include "recognition/StaveTable.h"
+
+struct ImgBitmap;
+
+class CRecogPage {
+public:
+    CRecogPage();
+    CRecogPage(const CRecogPage&) = delete;
+    CRecogPage& operator=(const CRecogPage&) = delete;
+
+    // Page set-up: the units from the page's resolution and the geometry from its size, polarity 1 (the page is in
+    // working polarity: a clear bit is ink). False, with nothing changed, for a page that is not 1-bit, is empty or
+    // is over 32000 pixels a side. The page is not owned and must outlive the page's recognition.
+    bool SetUpPage(const ImgBitmap* page, const TRecogOptions& options = {});
+    // Both run tables of the page set up last; false when they could not be built.
+    bool BuildRunTables();
+    // Frees the run tables and clears the stave table.
+    void ReleasePage();
+
+    std::int16_t GetDpi() const { return m_dpi; }
+    std::int16_t GetUnit() const { return m_unit; }
+    std::int16_t GetSixth() const { return m_sixth; }
+    const TPageGeometry& GetGeometry() const { return m_geometry; }
+    const TRecogOptions& GetOptions() const { return m_options; }
+    const CRunImage& GetRunImage() const { return m_runImage; }
+    TStaveTable& GetStaveTable() { return *m_staveTable; }
+    const CStaveLines& GetStaveLines() const { return m_staveLines; }
+
+    // The input clipped to the page [0, width] × [0, height]: false for an empty input or an empty result.
+    bool ClipRect(TShortRect& out, const TShortRect& in) const;
+    // Grows by dx on both sides and dy at top and bottom and clips to the page; true when no side was clipped.
+    bool InflateRectClipped(TShortRect& rect, int dx, int dy) const;
+
+    // Long horizontal runs (the first layer of staff detection). Every step works on the row table.
+    // The long-run layer as staff detection runs it: build, extend, drop short, merge, extend twice, drop short,
+    // filter by spacing. 1 when records were built; 0 when the page has none or the table overflowed.
+    int FindLongRuns(TLongRunTable& table) const;
+    // The segments of the page, top to bottom; -1 when more than the table holds (the table is then emptied).
+    int BuildLongRuns(TLongRunTable& table) const;
+    // Traces the band of rows that starts at y0 into a new record; the rows after y0 that belong to the band, or
+    // -1 when the table is full (it is then emptied).
+    int TraceLongRun(int y0, TLongRunTable& table, int halfWindow, int x0) const;
+    // The extent of the ink around x on a row, short gaps bridged: length (0 when none) and right end.
+    void RunExtentAt(int row, int x, int& length, int& end) const;
+    // The single ink run holding x: length (0 in a gap or off the page) and right end.
+    void RunLengthAt(int row, int x, int& length, int& end) const;
+    // Bit 1 extends the right ends, bit 2 the left ends; then the mean length is updated. True when an end moved.
+    bool ExtendLongRunEnds(TLongRunTable& table, int which) const;
+    // side -1: the left end, +1: the right end. True when the end moved.
+    bool ExtendLongRunEnd(TLongRun& record, int side) const;
+    static void DropShortLongRuns(TLongRunTable& table, int minLength);
+    int EstimateLineDistance(const TLongRunTable& table) const;
+    void MergeLongRuns(TLongRunTable& table) const;
+    int FilterLongRunsBySpacing(TLongRunTable& table) const;
+
+private:
+    int RowInk(int row, int a, int b) const;
+    bool IsMostlyBlack(int row) const;
+
+    TRecogOptions m_options;
+    std::int16_t m_dpi = 0;
+    std::int16_t m_unit = 0;
+    std::int16_t m_sixth = 0;
+    TPageGeometry m_geometry;
+    const std::uint8_t* m_bits = nullptr;  // the page's rows, bottom row first; not owned
+    std::unique_ptr<TStaveTable> m_staveTable;
+    const TStaveTable* m_staveTablePointer = nullptr;  // what the staff-line accessor reads; into m_staveTable
+    CRunImage m_runImage;
+    CStaveLines m_staveLines;
+};

@@ -1,0 +1,332 @@
+// Encoding of the run tables and the look-up of records, runs and ink counts.
+#include "recognition/RunImage.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <new>
+
+#include "platform/Ui.h"
+
+namespace {
+
+// Growth of the tables: a table grows by this many words whenever fewer than the reserve are free, so that a
+// normal page needs no growth at all (the tables start at half the image size each).
+constexpr std::size_t kRowReserveWords = 40000;
+constexpr std::size_t kRowGrowthWords = 640000 / 2;
+constexpr std::size_t kColumnReserveWords = 160000;
+constexpr std::size_t kColumnGrowthWords = 2560000 / 2;
+
+void ReportOutOfMemory()
+{
+    platform::CurrentUi().ShowMessage({"Not enought memory. Check whether you really process music notation sheet "
+                                       "and whether staffline are horizaonally oriented",
+                                       "ERROR", platform::Buttons::Ok, platform::Icon::Error});
+}
+
+bool GeometryFits(const TPageGeometry& geometry, const std::uint8_t* bits)
+{
+    return bits && geometry.width > 0 && geometry.height > 0 && geometry.width <= kRecogMaxPageSide &&
+           geometry.height <= kRecogMaxPageSide &&
+           geometry.bytesPerRow == (((geometry.width + 31) >> 3) & 0xFFFC);
+}
+
+// Starts a table: the index area and the first block of words (half the image size in bytes).
+void StartTable(TRunTable& table, std::size_t indexEntries, std::uint32_t imageSize)
+{
+    table.words.assign(std::max<std::size_t>(imageSize / 4, 64), 0);
+    table.used = 0;
+    table.index.assign(indexEntries, 0);
+    table.records = 0;
+}
+
+// Makes room for `needed` more words: the table grows by `growth` words at a time while fewer than
+// max(reserve, needed) are free. Throws std::bad_alloc when memory runs out.
+void MakeRoom(TRunTable& table, std::size_t needed, std::size_t reserve, std::size_t growth)
+{
+    while (table.words.size() - table.used < std::max(reserve, needed))
+        table.words.resize(table.words.size() + growth, 0);
+}
+
+// Starts a record at the end of the table: its header words cleared. Returns where it starts.
+std::size_t OpenRecord(TRunTable& table)
+{
+    const std::size_t start = table.used;
+    std::fill_n(table.words.begin() + static_cast<std::ptrdiff_t>(start), CRunImage::kHeaderWords, std::int16_t{0});
+    return start;
+}
+
+// Finishes the record at `start` that holds `boundaries` boundaries: its header (length, previous length, ink).
+void CloseRecord(TRunTable& table, std::size_t start, int boundaries, int ink, int& previousLength)
+{
+    table.used = start + CRunImage::kHeaderWords + static_cast<std::size_t>(boundaries);
+    table.words[start] = static_cast<std::int16_t>(table.used - start);
+    table.words[start + 1] = static_cast<std::int16_t>(previousLength);
+    table.words[start + 2] = static_cast<std::int16_t>(ink);
+    previousLength = table.words[start];
+    ++table.records;
+}
+
+// Encodes one table with `encode` (which fills it record by record); the table's length in words, or 0 for a
+// geometry that cannot be encoded or when memory runs out (the user is told).
+template <class TEncode>
+int EncodeTable(TRunTable& table, const TPageGeometry& geometry, const std::uint8_t* bits, std::size_t indexEntries,
+                TEncode encode)
+{
+    table = {};
+    if (!GeometryFits(geometry, bits))
+        return 0;
+    try {
+        StartTable(table, indexEntries, geometry.imageSize);
+        encode();
+    } catch (const std::bad_alloc&) {
+        table = {};
+        ReportOutOfMemory();
+        return 0;
+    }
+    return static_cast<int>(table.used + 2 * table.index.size());
+}
+
+// The boundaries of one line, collected while its pixels go by: `Ink`/`Background` at a position switch the run.
+class CLineEncoder {
+public:
+    explicit CLineEncoder(std::int16_t* out) : m_out(out) {}
+    void Switch(int position)
+    {
+        if (m_ink)
+            m_inkCount += position - m_runStart;
+        m_runStart = position;
+        m_ink = !m_ink;
+        m_out[m_count++] = static_cast<std::int16_t>(position);
+    }
+    bool InInk() const { return m_ink; }
+    // Closes the line at `length`; returns the number of boundaries written.
+    int Finish(int length)
+    {
+        if (!m_ink)
+            Switch(length);  // the background run ends; a zero-length ink run follows
+        Switch(length);
+        return m_count;
+    }
+    int InkCount() const { return m_inkCount; }
+
+private:
+    std::int16_t* m_out;
+    int m_count = 0;
+    int m_runStart = 0;
+    int m_inkCount = 0;
+    bool m_ink = false;
+};
+
+const std::uint8_t* RowFromTop(const TPageGeometry& geometry, const std::uint8_t* bits, int y)
+{
+    return bits + static_cast<std::size_t>(geometry.height - 1 - y) * geometry.bytesPerRow;
+}
+
+int BoundaryCount(const std::int16_t* record)
+{
+    return record[0] - CRunImage::kHeaderWords;
+}
+
+const std::int16_t* Boundaries(const std::int16_t* record)
+{
+    return record + CRunImage::kHeaderWords;
+}
+
+}  // namespace
+
+CRunImage::CRunImage(const TPageGeometry* geometry, const std::int16_t* sixth, const std::int16_t* unit)
+    : m_geometry(geometry), m_sixth(sixth), m_unit(unit)
+{
+}
+
+int CRunImage::BuildRowRuns(const TPageGeometry& geometry, const std::uint8_t* bits)
+{
+    TRunTable& table = m_rows;
+    return EncodeTable(table, geometry, bits, geometry.height / 16 + 2, [&] {
+        const int length = geometry.bytesPerRow * 8;
+        int previousLength = 0;
+        for (int y = 0; y < geometry.height; ++y) {
+            MakeRoom(table, static_cast<std::size_t>(kHeaderWords + length + 2), kRowReserveWords, kRowGrowthWords);
+            if ((y & 15) == 0)
+                table.index[static_cast<std::size_t>(y >> 4)] = static_cast<std::uint32_t>(table.used);
+            const std::size_t start = OpenRecord(table);
+            CLineEncoder line(table.words.data() + start + kHeaderWords);
+            const std::uint8_t* row = RowFromTop(geometry, bits, y);
+            for (int i = 0; i < geometry.bytesPerRow; ++i) {
+                // After the polarity turn a 0 bit is ink.
+                const std::uint8_t byte = geometry.polarity ? row[i] : static_cast<std::uint8_t>(~row[i]);
+                const int x = i * 8;
+                if (byte == 0xFF || byte == 0x00) {
+                    if (line.InInk() != (byte == 0x00))
+                        line.Switch(x);
+                    continue;
+                }
+                for (int bit = 0; bit < 8; ++bit) {
+                    const bool ink = ((byte >> (7 - bit)) & 1) == 0;
+                    if (line.InInk() != ink)
+                        line.Switch(x + bit);
+                }
+            }
+            const int boundaries = line.Finish(length);
+            CloseRecord(table, start, boundaries, line.InkCount(), previousLength);
+        }
+    });
+}
+
+int CRunImage::BuildColumnRuns(const TPageGeometry& geometry, const std::uint8_t* bits)
+{
+    TRunTable& table = m_columns;
+    return EncodeTable(table, geometry, bits, geometry.width / 16 + 4, [&] {
+        const int height = geometry.height;
+        const std::size_t span = static_cast<std::size_t>(height + 2);  // boundaries one column can need
+        // Scratch lines of a group's 16 columns.
+        std::vector<std::int16_t> scratch(16 * span);
+        int previousLength = 0;
+        for (int group = 0; group < geometry.bytesPerRow / 2; ++group) {
+            std::vector<CLineEncoder> lines;
+            lines.reserve(16);
+            for (std::size_t c = 0; c < 16; ++c)
+                lines.emplace_back(scratch.data() + c * span);
+            std::uint16_t inkMask = 0;  // bit 15 - c set while column c is in an ink run
+            for (int y = 0; y < height; ++y) {
+                const std::uint8_t* row = RowFromTop(geometry, bits, y) + 2 * group;
+                std::uint16_t word = static_cast<std::uint16_t>((row[0] << 8) | row[1]);
+                if (geometry.polarity)
+                    word = static_cast<std::uint16_t>(~word);  // set bits are now ink
+                std::uint16_t changed = word ^ inkMask;
+                while (changed) {
+                    const int column = 15 - std::countr_zero(changed);
+                    changed &= static_cast<std::uint16_t>(changed - 1);
+                    lines[static_cast<std::size_t>(column)].Switch(y);
+                }
+                inkMask = word;
+            }
+            std::array<int, 16> counts{};
+            std::size_t groupWords = 0;
+            for (std::size_t c = 0; c < 16; ++c) {
+                counts[c] = lines[c].Finish(height);
+                groupWords += kHeaderWords + static_cast<std::size_t>(counts[c]);
+            }
+            // The whole group must fit, however many runs its columns hold.
+            MakeRoom(table, groupWords, kColumnReserveWords, kColumnGrowthWords);
+            table.index[static_cast<std::size_t>(group)] = static_cast<std::uint32_t>(table.used);
+            for (std::size_t c = 0; c < 16; ++c) {
+                const std::size_t start = OpenRecord(table);
+                std::copy_n(scratch.data() + c * span, counts[c],
+                            table.words.begin() + static_cast<std::ptrdiff_t>(start + kHeaderWords));
+                CloseRecord(table, start, counts[c], lines[c].InkCount(), previousLength);
+            }
+        }
+    });
+}
+
+bool CRunImage::Build(const TPageGeometry& geometry, const std::uint8_t* bits)
+{
+    return BuildRowRuns(geometry, bits) != 0 && BuildColumnRuns(geometry, bits) != 0;
+}
+
+void CRunImage::Release()
+{
+    m_rows = {};
+    m_columns = {};
+}
+
+const std::int16_t* CRunImage::RecordOf(const TRunTable& table, int i)
+{
+    if (i < 0 || i >= table.records)
+        return nullptr;
+    const std::int16_t* record = table.words.data() + table.index[static_cast<std::size_t>(i >> 4)];
+    for (int step = i & 15; step > 0; --step)
+        record += record[0];
+    return record;
+}
+
+const std::int16_t* CRunImage::GetRowRecord(int row) const
+{
+    return row < m_geometry->height ? RecordOf(m_rows, row) : nullptr;
+}
+
+const std::int16_t* CRunImage::GetColumnRecord(int column) const
+{
+    return column < m_geometry->width ? RecordOf(m_columns, column) : nullptr;
+}
+
+int CRunImage::FirstInkRunEndingAfter(const std::int16_t* record, int x)
+{
+    const std::int16_t* bounds = Boundaries(record);
+    int lo = 0, hi = BoundaryCount(record) / 2;
+    while (lo < hi) {
+        const int mid = (lo + hi) / 2;
+        if (bounds[2 * mid + 1] > x)
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    return lo;
+}
+
+int CRunImage::CountInk(const std::int16_t* record, int a, int b)
+{
+    const int n = BoundaryCount(record);
+    const std::int16_t* bounds = Boundaries(record);
+    if (a >= b || n < 2 || b <= bounds[0] || a >= bounds[n - 1])
+        return 0;
+    int ink = 0;
+    for (int k = FirstInkRunEndingAfter(record, a); k < n / 2 && bounds[2 * k] < b; ++k)
+        ink += std::max(0, std::min<int>(bounds[2 * k + 1], b) - std::max<int>(bounds[2 * k], a));
+    return ink;
+}
+
+int CRunImage::FindRunInRecord(const std::int16_t* record, int& position, int& end, int limit)
+{
+    const int n = BoundaryCount(record);
+    const std::int16_t* bounds = Boundaries(record);
+    const int x = position;
+    int kind = 0;
+    if (n < 2 || x >= bounds[n - 1]) {
+        position = end = n > 0 ? bounds[n - 1] : 0;
+    } else {
+        // The first ink run that ends after x; x lies in it or in the background run before it.
+        const int k = FirstInkRunEndingAfter(record, x);
+        if (x < bounds[2 * k]) {
+            position = k == 0 ? 0 : bounds[2 * k - 1];
+            end = bounds[2 * k];
+            kind = 1;
+        } else {
+            position = bounds[2 * k];
+            end = bounds[2 * k + 1];
+        }
+    }
+    position = std::min(position, limit);
+    end = std::min(end, limit);
+    return kind;
+}
+
+namespace {
+
+// The run around a position of a line of length `limit` (null record: off the page): see FindRowRun.
+int FindRunOnLine(const std::int16_t* record, int& position, int& end, int limit)
+{
+    if (!record || position < 0) {
+        position = end = 0;
+        return 1;
+    }
+    if (position >= limit) {
+        position = end = limit;
+        return 1;
+    }
+    return CRunImage::FindRunInRecord(record, position, end, limit);
+}
+
+}  // namespace
+
+int CRunImage::FindRowRun(int& x, int& end, int row) const
+{
+    return FindRunOnLine(GetRowRecord(row), x, end, m_geometry->width);
+}
+
+int CRunImage::FindColumnRun(int column, int& y, int& end) const
+{
+    return FindRunOnLine(GetColumnRecord(column), y, end, m_geometry->height);
+}

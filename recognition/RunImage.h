@@ -1,0 +1,130 @@
+#pragma once
+
+// The run-length image of a page: for every pixel row, and for every pixel column, the boundaries of its
+// alternating background and ink runs. Every stage of recognition reads the page through these tables instead of
+// its bits. Owned by the page recogniser, one per worker; re-encoded for every page.
+//
+// Run record (one per row or column, signed 16-bit words): word 0 the record's length in words (the 8 header words
+// included), word 1 the length of the previous record (0 for the first), word 2 the ink pixels of the line, words 3
+// to 7 zero, then the boundaries b1, b2, ...: with b0 = 0, [b0, b1) is background, [b1, b2) ink, [b2, b3)
+// background and so on. The list always ends with the end of an ink run, of zero length when the line ends in
+// background; the last boundary is the line's length: bytes per row × 8 for rows (the padding bits as they are
+// stored), the page height for columns. Row records run from the top row down, column records from the left,
+// padding columns included. An index keeps the offset of every 16th record, so finding one takes at most 15 steps.
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "recognition/PageGeometry.h"
+#include "recognition/ShortRect.h"
+
+// One table: the records one after the other, and the offset (in words) of every 16th record.
+struct TRunTable {
+    std::vector<std::int16_t> words;   // grown in large steps; `used` words hold records
+    std::size_t used = 0;
+    std::vector<std::uint32_t> index;  // entry k: offset of record 16k
+    int records = 0;                   // rows (columns) encoded
+};
+
+// A point of a traced line: x and y for rows, y and x for columns (the position along the line, then the line).
+struct TRunPoint {
+    int position = 0;
+    int line = 0;
+};
+
+class CRunImage {
+public:
+    // Words of record header before the boundaries.
+    static constexpr int kHeaderWords = 8;
+
+    // Binds the image to the recogniser's page geometry, sixth of an inch and line unit (none owned).
+    CRunImage(const TPageGeometry* geometry, const std::int16_t* sixth, const std::int16_t* unit);
+
+    // Encoding. `bits` is the first byte of the page's rows as a device-independent bitmap stores them (the bottom
+    // row first, `geometry.bytesPerRow` bytes each). Each returns the table's length in 16-bit words (index area
+    // included), 0 when memory ran out (after telling the user). Pages over 32000 pixels a side give 0.
+    int BuildRowRuns(const TPageGeometry& geometry, const std::uint8_t* bits);
+    int BuildColumnRuns(const TPageGeometry& geometry, const std::uint8_t* bits);
+    // Both tables; true when both were built.
+    bool Build(const TPageGeometry& geometry, const std::uint8_t* bits);
+    void Release();
+
+    // Records: null when the index is negative or not below the height (width) of the page.
+    const std::int16_t* GetRowRecord(int row) const;
+    const std::int16_t* GetColumnRecord(int column) const;
+    // The index k of the first ink run [b(2k+1), b(2k+2)) of a record that ends after x; the number of ink runs
+    // when none does.
+    static int FirstInkRunEndingAfter(const std::int16_t* record, int x);
+    // Ink pixels in [a, b) of one record.
+    static int CountInk(const std::int16_t* record, int a, int b);
+    // The run holding `position`: 1 for background, 0 for ink; its start replaces `position` and its end goes to
+    // `end`, both limited to `limit`. Past the last boundary: an empty ink run at the last boundary.
+    static int FindRunInRecord(const std::int16_t* record, int& position, int& end, int limit);
+    // The run around a point of a row (column). Outside the page before it or off its rows: an empty background
+    // run at 0; at or past its width (height): an empty background run there.
+    int FindRowRun(int& x, int& end, int row) const;
+    int FindColumnRun(int column, int& y, int& end) const;
+
+    // Projections: ink of each row (column) of the rectangle into `buffer` (one entry per row or column, from its
+    // top or left), with the minimum, maximum and rounded mean; returns max - min. A rectangle that is empty or not
+    // wholly on the page, or a buffer too small, gives 0 and zero statistics.
+    int ProjectRows(const TShortRect& rect, int& min, int& max, int& mean, std::span<std::int16_t> buffer) const;
+    int ProjectColumns(const TShortRect& rect, int& min, int& max, int& mean, std::span<std::int16_t> buffer) const;
+    // Histogram of a column projection of `rect` (indexed from rect.left): words 0 to 3 a copy of the rectangle,
+    // 4 to 7 zero (for the caller), then one count per value 0 .. height. Returns the largest count among the
+    // values 2 .. height - 1; 0 for a height below 3 or above 32759. Values outside 0 .. height are not counted.
+    static int ProjectionHistogram(const TShortRect& rect, std::span<const std::int16_t> projection,
+                                   std::vector<std::int16_t>& histogram);
+    // counts[k], k = 0 .. height - 1: the columns i from `first` while i < limit and i < rect.right whose projection
+    // value (indexed from rect.left) reaches k.
+    static void CumulateProfile(const TShortRect& rect, int first, int limit, std::span<const std::int16_t> projection,
+                                std::vector<std::int16_t>& counts);
+    // A level read off a histogram laid out as ProjectionHistogram's, whose words 6 and 7 the caller has set to a
+    // base value and a peak height.
+    static int HistogramThreshold(std::span<const std::int16_t> histogram);
+    // From the end of [start, end) backwards: the last index whose value is below (at least) `limit`, or start - 1.
+    // values[i] belongs to index start + i.
+    static int FindLastBelow(int start, int end, int limit, std::span<const std::int16_t> values);
+    static int FindLastAtLeast(int start, int end, int limit, std::span<const std::int16_t> values);
+    // Least-squares fits of values[1 ..] (values[0] is not used) up to the first 0 or to index `count`: m is the
+    // index after the last value taken and stands for the number of points in the normal equations. Nothing is
+    // fitted (0) unless m >= max(count / 4, 2 units) and the equations are regular. Coefficients from the highest
+    // power down; the mean squared residual is the sum of squared residuals / m. Returns m.
+    int FitLine(std::span<const std::int16_t> values, int count, double coefficients[2], double& residual) const;
+    int FitParabola(std::span<const std::int16_t> values, int count, double coefficients[3], double& residual) const;
+
+    // Growing rectangles over ink. See the definitions for the exact rules.
+    void ExtendRectColumns(TShortRect& rect) const;
+    void ExtendRectDown(TShortRect& rect, int minimumRun) const;
+    int GrowRect(TShortRect& rect, int sizeLimit) const;
+
+    // Line tracing. The longest ink run of the rows (columns) of `rect` is followed outwards along the runs of the
+    // neighbouring rows (columns) while they go on beyond it by more than three quarters of a sixth of an inch; with
+    // `gapLimit` above 0, a gap shorter than it at either end of the first run is bridged once when the run beyond
+    // it is long enough. The ends come out as (position, line) points, `last` exclusive; 0 when `rect` holds no ink.
+    int FindLongestRowRun(const TShortRect& rect, int gapLimit, TRunPoint& first, TRunPoint& last) const;
+    int FindLongestColumnRun(const TShortRect& rect, int gapLimit, TRunPoint& first, TRunPoint& last) const;
+
+    const TPageGeometry& GetGeometry() const { return *m_geometry; }
+    int GetSixth() const { return *m_sixth; }
+    int GetUnit() const { return *m_unit; }
+    const TRunTable& GetRowTable() const { return m_rows; }
+    const TRunTable& GetColumnTable() const { return m_columns; }
+
+    // Record i of a table; null outside it.
+    static const std::int16_t* RecordOf(const TRunTable& table, int i);
+
+private:
+    // The projection of lines [first, end) of a table over [from, to): see ProjectRows.
+    int Project(const TRunTable& table, int first, int end, int from, int to, int& min, int& max, int& mean,
+                std::span<std::int16_t> buffer) const;
+    bool ColumnIsBackground(int column, int top, int bottom) const;
+    bool RowIsBackground(int row, int left, int right) const;
+
+    const TPageGeometry* m_geometry;  // not owned
+    const std::int16_t* m_sixth;      // not owned
+    const std::int16_t* m_unit;       // not owned
+    TRunTable m_rows;
+    TRunTable m_columns;
+};

@@ -1,0 +1,139 @@
+#include "tests/support/PageMaker.h"
+
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "render/GlyphTable.h"
+
+using testsupport::CPageMaker;
+using testsupport::TDrawnPage;
+
+namespace {
+
+bool Ink(const TDrawnPage& page, int x, int y)
+{
+    const std::uint8_t* row = ImgGetRow(page.image.get(), y);
+    return (row[x >> 3] & (0x80 >> (x & 7))) == 0;
+}
+
+// The centre of the ink run of column x around row y.
+double InkCentre(const TDrawnPage& page, int x, int y)
+{
+    int top = y, bottom = y;
+    while (top > 0 && Ink(page, x, top - 1))
+        --top;
+    while (bottom + 1 < page.truth.height && Ink(page, x, bottom + 1))
+        ++bottom;
+    return (top + bottom) / 2.0;
+}
+
+TEST(PageMaker, LevelStaveLinesLieWhereTheTruthSays)
+{
+    CPageMaker maker(400, 300, 300);
+    maker.AddStave({50, 350, 100, 20, 3, 5});
+    const TDrawnPage page = maker.Draw();
+    EXPECT_EQ(ImgGetWidth(page.image.get()), 400);
+    EXPECT_EQ(ImgGetXDpi(page.image.get()), 300);
+    for (int line = 0; line < 5; ++line) {
+        EXPECT_EQ(page.truth.LineY(0, line, 200), 100 + 20 * line);
+        for (int dy = -1; dy <= 1; ++dy)
+            EXPECT_TRUE(Ink(page, 200, 100 + 20 * line + dy)) << line;
+        EXPECT_FALSE(Ink(page, 200, 100 + 20 * line + 2));
+        EXPECT_FALSE(Ink(page, 200, 100 + 20 * line - 2));
+        EXPECT_TRUE(Ink(page, 50, 100 + 20 * line));
+        EXPECT_TRUE(Ink(page, 349, 100 + 20 * line));
+        EXPECT_FALSE(Ink(page, 49, 100 + 20 * line));
+        EXPECT_FALSE(Ink(page, 350, 100 + 20 * line));
+    }
+    // The row padding is paper.
+    const std::uint8_t* row = ImgGetRow(page.image.get(), 100);
+    EXPECT_EQ(row[ImgGetStride(page.image.get()) - 1], 0xFF);
+}
+
+TEST(PageMaker, TiltedLinesFollowTheTruth)
+{
+    CPageMaker maker = CPageMaker::A4(200, 6, 2);
+    maker.SetTilt(0.8);
+    const TDrawnPage page = maker.Draw();
+    const auto& truth = page.truth;
+    EXPECT_GT(truth.LineY(0, 0, 1000), truth.LineY(0, 0, 400)) << "a positive tilt makes lines fall to the right";
+    for (int stave = 0; stave < 6; ++stave)
+        for (int line = 0; line < 5; ++line)
+            for (int x : {300, 800, 1300}) {
+                const double y = truth.LineY(stave, line, x);
+                ASSERT_TRUE(Ink(page, x, static_cast<int>(std::lround(y)))) << stave << "," << line << "," << x;
+                EXPECT_NEAR(InkCentre(page, x, static_cast<int>(std::lround(y))), y, 0.75);
+            }
+    double xl, yl, xr, yr;
+    truth.LineEnds(0, 0, xl, yl, xr, yr);
+    EXPECT_NEAR(yr - yl, (xr - xl) * std::tan(0.8 * M_PI / 180), 0.01);
+    // The barlines run through each system of two; their columns hold ink on the middle of the system.
+    ASSERT_EQ(truth.barlines.size(), 12u);
+    const auto& bar = truth.barlines[1];
+    EXPECT_EQ(bar.firstStave, 0);
+    EXPECT_EQ(bar.lastStave, 1);
+    const double middle = (truth.LineY(0, 4, bar.xMin) + truth.LineY(1, 0, bar.xMin)) / 2;
+    EXPECT_TRUE(Ink(page, static_cast<int>((bar.xMin + bar.xMax) / 2), static_cast<int>(middle)));
+}
+
+TEST(PageMaker, HeadsAreDrawnAtTheirCentresWithStems)
+{
+    ASSERT_TRUE(CMusicFont::Instance().IsLoaded()) << CMusicFont::Instance().GetError().toStdString();
+    CPageMaker maker(600, 400, 300);
+    maker.AddStave({50, 550, 150, 20, 3, 5});
+    maker.AddHead(0, 200, 3, 1);   // in the second space, stem up
+    maker.AddHead(0, 400, 6, -1);  // on the fourth line, stem down
+    const TDrawnPage page = maker.Draw();
+    ASSERT_EQ(page.truth.heads.size(), 2u);
+    const auto& up = page.truth.heads[0];
+    EXPECT_DOUBLE_EQ(up.x, 200);
+    EXPECT_DOUBLE_EQ(up.y, 180);
+    // The head is filled around its centre, about a space high and wider than high.
+    for (int dx = -8; dx <= 8; dx += 4)
+        EXPECT_TRUE(Ink(page, 200 + dx, 180)) << dx;
+    EXPECT_FALSE(Ink(page, 200, 180 - 12));
+    EXPECT_FALSE(Ink(page, 200 - 16, 180));
+    // Its stem rises from the right side for three and a half spaces; the other one falls from the left side.
+    EXPECT_TRUE(Ink(page, 211, 180 - 60));
+    EXPECT_FALSE(Ink(page, 211, 180 - 75));
+    EXPECT_TRUE(Ink(page, 389, 210 + 60));
+}
+
+TEST(PageMaker, NoiseComesFromTheSeed)
+{
+    const auto draw = [](std::uint32_t seed) {
+        CPageMaker maker(300, 200, 300);
+        maker.AddStave({20, 280, 50, 20, 3, 5});
+        maker.SetNoise({.seed = seed, .flipRate = 0.01, .breaksPerLine = 4, .breakLength = 3, .thicknessJitter = 1});
+        return maker.Draw();
+    };
+    const TDrawnPage a = draw(5), b = draw(5), c = draw(6);
+    const auto bytes = [](const TDrawnPage& p) {
+        const int size = ImgGetStride(p.image.get()) * ImgGetHeight(p.image.get());
+        return std::vector<std::uint8_t>(ImgGetBits(p.image.get()), ImgGetBits(p.image.get()) + size);
+    };
+    EXPECT_EQ(bytes(a), bytes(b));
+    EXPECT_NE(bytes(a), bytes(c));
+    // About one pixel in a hundred flipped in the blank band below the stave.
+    int ink = 0;
+    for (int y = 150; y < 200; ++y)
+        for (int x = 0; x < 300; ++x)
+            ink += Ink(a, x, y);
+    EXPECT_GT(ink, 50);
+    EXPECT_LT(ink, 300);
+}
+
+TEST(PageMaker, BreaksCutTheLines)
+{
+    CPageMaker maker(300, 200, 300);
+    maker.AddStave({20, 280, 50, 20, 3, 5});
+    maker.AddBreak(0, 2, 140, 150);
+    const TDrawnPage page = maker.Draw();
+    EXPECT_FALSE(Ink(page, 145, 90));
+    EXPECT_TRUE(Ink(page, 139, 90));
+    EXPECT_TRUE(Ink(page, 150, 90));
+    EXPECT_TRUE(Ink(page, 145, 70)) << "other lines are whole";
+}
+
+}  // namespace

@@ -1,0 +1,50 @@
+#include "tests/recognition/RecognitionTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include "recognition/RunImage.h"
+
+namespace recogtest {
+
+ImgBitmapPtr MakePage(int width, int height, int dpi, const std::function<bool(int x, int y)>& ink, bool paddingInk)
+{
+    ImgBitmapPtr image(ImgNewBilevel(height, width));
+    ImgSetXDpi(image.get(), dpi);
+    ImgSetYDpi(image.get(), dpi);
+    const int stride = ImgGetStride(image.get());
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* row = ImgGetRow(image.get(), y);
+        for (int x = 0; x < stride * 8; ++x) {
+            const bool isInk = x < width ? ink(x, y) : paddingInk;
+            if (!isInk)
+                row[x >> 3] = static_cast<std::uint8_t>(row[x >> 3] | (0x80 >> (x & 7)));
+        }
+    }
+    return image;
+}
+
+std::vector<bool> DecodeRecord(const std::int16_t* record)
+{
+    std::vector<bool> pixels;
+    const int n = record[0] - CRunImage::kHeaderWords;
+    const std::int16_t* bounds = record + CRunImage::kHeaderWords;
+    int previous = 0;
+    for (int i = 0; i < n; ++i) {
+        const bool ink = i % 2 == 1;
+        for (int x = previous; x < bounds[i]; ++x)
+            pixels.push_back(ink);
+        previous = bounds[i];
+    }
+    return pixels;
+}
+
+TPreparedPage Prepare(ImgBitmapPtr image)
+{
+    TPreparedPage prepared;
+    prepared.image = std::move(image);
+    EXPECT_TRUE(prepared.page->SetUpPage(prepared.image.get()));
+    EXPECT_TRUE(prepared.page->BuildRunTables());
+    return prepared;
+}
+
+}  // namespace recogtest

@@ -1,0 +1,29 @@
+#pragma once
+
+// Shared helpers of the recognition tests: pages drawn pixel by pixel in working polarity (clear bit ink), and a
+// recogniser with its run tables built from a page.
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "image/ImgBitmap.h"
+#include "recognition/RecogPage.h"
+
+namespace recogtest {
+
+// A page whose pixel (x, y) is ink where `ink` says so; the row padding is paper unless `paddingInk`.
+ImgBitmapPtr MakePage(int width, int height, int dpi, const std::function<bool(int x, int y)>& ink,
+                      bool paddingInk = false);
+
+// The ink pixels of a run record, one entry per position up to its last boundary.
+std::vector<bool> DecodeRecord(const std::int16_t* record);
+
+// A recogniser set up on a page (which it keeps alive) with both run tables built.
+struct TPreparedPage {
+    ImgBitmapPtr image;
+    std::unique_ptr<CRecogPage> page = std::make_unique<CRecogPage>();
+};
+TPreparedPage Prepare(ImgBitmapPtr image);
+
+}  // namespace recogtest

@@ -1,0 +1,335 @@
+#include "tests/support/PageMaker.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <random>
+
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+
+#include "render/GlyphTable.h"
+
+namespace testsupport {
+
+namespace {
+
+constexpr double kStemLength = 3.5;     // stems reach an octave from the head, in staff spaces
+constexpr double kStemThickness = 0.12; // Bravura's engraving default, in staff spaces
+
+// The turn about the page centre, in pixel-index space.
+struct TTurn {
+    double cx, cy, c, s;
+    TTurn(int width, int height, double degrees)
+        : cx((width - 1) / 2.0), cy((height - 1) / 2.0), c(std::cos(degrees * std::numbers::pi / 180)),
+          s(std::sin(degrees * std::numbers::pi / 180))
+    {
+    }
+    void Forward(double x, double y, double& xo, double& yo) const
+    {
+        xo = cx + (x - cx) * c - (y - cy) * s;
+        yo = cy + (x - cx) * s + (y - cy) * c;
+    }
+    void Back(double x, double y, double& xo, double& yo) const
+    {
+        xo = cx + (x - cx) * c + (y - cy) * s;
+        yo = cy - (x - cx) * s + (y - cy) * c;
+    }
+};
+
+// The ink of the page, one byte per pixel.
+class CInkMask {
+public:
+    CInkMask(int width, int height, const TTurn& turn)
+        : m_width(width), m_height(height), m_turn(turn), m_ink(static_cast<std::size_t>(width) * height, 0)
+    {
+    }
+    // Inks the pixels whose centres lie in the turned rectangle [left, right) x [top, bottom).
+    void FillRect(double left, double top, double right, double bottom)
+    {
+        if (right <= left || bottom <= top)
+            return;
+        double xs[4], ys[4];
+        m_turn.Forward(left, top, xs[0], ys[0]);
+        m_turn.Forward(right, top, xs[1], ys[1]);
+        m_turn.Forward(left, bottom, xs[2], ys[2]);
+        m_turn.Forward(right, bottom, xs[3], ys[3]);
+        const int x0 = std::max(0, static_cast<int>(std::floor(*std::min_element(xs, xs + 4))));
+        const int x1 = std::min(m_width - 1, static_cast<int>(std::ceil(*std::max_element(xs, xs + 4))));
+        const int y0 = std::max(0, static_cast<int>(std::floor(*std::min_element(ys, ys + 4))));
+        const int y1 = std::min(m_height - 1, static_cast<int>(std::ceil(*std::max_element(ys, ys + 4))));
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x) {
+                double lx = 0, ly = 0;
+                m_turn.Back(x, y, lx, ly);
+                if (lx >= left && lx < right && ly >= top && ly < bottom)
+                    m_ink[Index(x, y)] = 1;
+            }
+    }
+    void Set(int x, int y, bool ink) { m_ink[Index(x, y)] = ink ? 1 : 0; }
+    bool At(int x, int y) const { return m_ink[Index(x, y)] != 0; }
+
+private:
+    std::size_t Index(int x, int y) const { return static_cast<std::size_t>(y) * m_width + x; }
+    int m_width, m_height;
+    const TTurn& m_turn;
+    std::vector<std::uint8_t> m_ink;
+};
+
+// The head glyph's box in staff spaces (x from the glyph origin, y upward from the baseline, which runs through the
+// head's middle).
+QRectF HeadBox()
+{
+    const CMusicFont& font = CMusicFont::Instance();
+    const QRectF box = font.IsLoaded() ? font.GetNamedBox("noteheadBlack") : QRectF();
+    return box.isNull() ? QRectF(QPointF(0, -0.5), QPointF(1.18, 0.5)) : box;
+}
+
+}  // namespace
+
+double TPageTruth::LineY(int stave, int line, double x) const
+{
+    const TTurn turn(width, height, tiltDegrees);
+    const double yc = staves[static_cast<std::size_t>(stave)].LineCentre(line);
+    // A level line y = yc turned: y = cy + (yc - cy) / cos + (x - cx) · tan.
+    return turn.cy + (yc - turn.cy) / turn.c + (x - turn.cx) * turn.s / turn.c;
+}
+
+void TPageTruth::LineEnds(int stave, int line, double& xLeft, double& yLeft, double& xRight, double& yRight) const
+{
+    const TStaveSpec& spec = staves[static_cast<std::size_t>(stave)];
+    Turn(spec.left, spec.LineCentre(line), xLeft, yLeft);
+    Turn(spec.right - 1, spec.LineCentre(line), xRight, yRight);
+}
+
+void TPageTruth::Turn(double x, double y, double& xOut, double& yOut) const
+{
+    TTurn(width, height, tiltDegrees).Forward(x, y, xOut, yOut);
+}
+
+CPageMaker::CPageMaker(int width, int height, int dpi) : m_width(width), m_height(height), m_dpi(dpi) {}
+
+CPageMaker CPageMaker::A4(int dpi, int staves, int perSystem, int headsPerMeasure)
+{
+    CPageMaker maker(static_cast<int>(std::lround(8.27 * dpi)), static_cast<int>(std::lround(11.69 * dpi)), dpi);
+    const double interline = std::round(0.07 * dpi);
+    const double thickness = std::max(1.0, std::round(interline * 0.13));
+    const double barThickness = std::max(1.0, std::round(interline * 0.16));
+    const double left = 0.6 * dpi, right = maker.m_width - 0.6 * dpi;
+    const double top = 0.8 * dpi, usable = maker.m_height - 1.6 * dpi;
+    const double pitch = staves > 0 ? usable / staves : 0;
+    for (int i = 0; i < staves; ++i)
+        maker.AddStave({left, right, std::round(top + i * pitch), interline, thickness, 5});
+    perSystem = std::max(perSystem, 1);
+    for (int first = 0; first < staves; first += perSystem) {
+        const int last = std::min(first + perSystem, staves) - 1;
+        if (last > first)
+            maker.JoinSystem(first, last, barThickness);
+        for (int bar = 1; bar <= 4; ++bar)
+            maker.AddBarline(first, last, left + bar * (right - left) / 4 - (bar == 4 ? barThickness / 2 : 0),
+                             barThickness);
+    }
+    for (int stave = 0; stave < staves; ++stave)
+        for (int bar = 0; bar < 4; ++bar)
+            for (int h = 0; h < headsPerMeasure; ++h) {
+                const double x = left + (bar + (h + 1.0) / (headsPerMeasure + 1)) * (right - left) / 4;
+                const int step = (stave * 3 + bar * 5 + h * 2) % 9;
+                maker.AddHead(stave, x, step, step < 4 ? -1 : 1);
+            }
+    return maker;
+}
+
+int CPageMaker::AddStave(const TStaveSpec& stave)
+{
+    m_staves.push_back(stave);
+    return static_cast<int>(m_staves.size()) - 1;
+}
+
+void CPageMaker::JoinSystem(int firstStave, int lastStave, double thickness)
+{
+    const TStaveSpec& first = m_staves[static_cast<std::size_t>(firstStave)];
+    const TStaveSpec& last = m_staves[static_cast<std::size_t>(lastStave)];
+    AddRect(first.left, first.top - first.thickness / 2, first.left + thickness,
+            last.LineCentre(last.lines - 1) + last.thickness / 2);
+}
+
+void CPageMaker::AddBarline(int firstStave, int lastStave, double x, double thickness)
+{
+    const TStaveSpec& first = m_staves[static_cast<std::size_t>(firstStave)];
+    const TStaveSpec& last = m_staves[static_cast<std::size_t>(lastStave)];
+    const double left = x - thickness / 2, right = x + thickness / 2;
+    const double top = first.top - first.thickness / 2;
+    const double bottom = last.LineCentre(last.lines - 1) + last.thickness / 2;
+    AddRect(left, top, right, bottom);
+    // The turned extent is filled in when the page is drawn; keep the level one until then.
+    m_barlines.push_back({firstStave, lastStave, left, right});
+}
+
+void CPageMaker::AddBreak(int stave, int line, double x0, double x1)
+{
+    m_breaks.push_back({stave, line, x0, x1});
+}
+
+void CPageMaker::AddHead(int stave, double x, int step, int stem)
+{
+    m_heads.push_back({stave, x, step, stem});
+}
+
+void CPageMaker::AddRect(double left, double top, double right, double bottom)
+{
+    m_rects.push_back({left, top, right, bottom});
+}
+
+TDrawnPage CPageMaker::Draw() const
+{
+    TDrawnPage result;
+    TPageTruth& truth = result.truth;
+    truth.dpi = m_dpi;
+    truth.width = m_width;
+    truth.height = m_height;
+    truth.tiltDegrees = m_tilt;
+    truth.staves = m_staves;
+    const TTurn turn(m_width, m_height, m_tilt);
+    CInkMask mask(m_width, m_height, turn);
+    std::mt19937 random(m_noise.seed);
+
+    // Staff lines: segments of about one interline, each with its own thickness when jittered, with the breaks cut
+    // out.
+    for (std::size_t s = 0; s < m_staves.size(); ++s) {
+        const TStaveSpec& stave = m_staves[s];
+        for (int line = 0; line < stave.lines; ++line) {
+            std::vector<std::pair<double, double>> gaps;
+            for (const TBreak& b : m_breaks)
+                if (b.stave == static_cast<int>(s) && (b.line < 0 || b.line == line))
+                    gaps.emplace_back(b.x0, b.x1);
+            for (int i = 0; i < m_noise.breaksPerLine; ++i) {
+                std::uniform_real_distribution<double> where(stave.left, stave.right);
+                std::uniform_int_distribution<int> length(1, std::max(1, m_noise.breakLength));
+                const double x0 = std::floor(where(random));
+                gaps.emplace_back(x0, x0 + length(random));
+            }
+            const double centre = stave.LineCentre(line);
+            const double step = std::max(4.0, std::round(stave.interline));
+            for (double x = stave.left; x < stave.right; x += step) {
+                double t = stave.thickness;
+                if (m_noise.thicknessJitter > 0) {
+                    std::uniform_int_distribution<int> jitter(-m_noise.thicknessJitter, m_noise.thicknessJitter);
+                    t = std::max(1.0, t + jitter(random));
+                }
+                // The segment minus the gaps that cut it.
+                std::vector<std::pair<double, double>> pieces = {{x, std::min(x + step, stave.right)}};
+                for (const auto& [g0, g1] : gaps) {
+                    std::vector<std::pair<double, double>> next;
+                    for (const auto& [a, b] : pieces) {
+                        if (g1 <= a || g0 >= b) {
+                            next.emplace_back(a, b);
+                            continue;
+                        }
+                        if (g0 > a)
+                            next.emplace_back(a, g0);
+                        if (g1 < b)
+                            next.emplace_back(g1, b);
+                    }
+                    pieces = std::move(next);
+                }
+                for (const auto& [a, b] : pieces)
+                    mask.FillRect(a, centre - t / 2, b, centre + t / 2);
+            }
+        }
+    }
+    for (const TRect& r : m_rects)
+        mask.FillRect(r.left, r.top, r.right, r.bottom);
+
+    // Heads: stems as blocks, the heads from the music font (em = four staff spaces).
+    if (!m_heads.empty()) {
+        const QRectF box = HeadBox();
+        QImage heads(m_width, m_height, QImage::Format_Grayscale8);
+        heads.fill(255);
+        {
+            QPainter painter(&heads);
+            painter.setRenderHint(QPainter::Antialiasing, false);
+            painter.setRenderHint(QPainter::TextAntialiasing, false);
+            QTransform transform;
+            transform.translate(turn.cx + 0.5, turn.cy + 0.5);  // pixel centres lie at .5 in Qt
+            transform.rotate(m_tilt);
+            transform.translate(-turn.cx, -turn.cy);
+            painter.setTransform(transform);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(Qt::black);
+            const CMusicFont& music = CMusicFont::Instance();
+            for (const THead& head : m_heads) {
+                const TStaveSpec& stave = m_staves[static_cast<std::size_t>(head.stave)];
+                const double sp = stave.interline;
+                const double y = stave.top + head.step * sp / 2;
+                const double originX = head.x - (box.left() + box.width() / 2) * sp;
+                if (music.IsLoaded()) {
+                    QFont font(music.GetFamily());
+                    font.setPixelSize(static_cast<int>(std::lround(4 * sp)));
+                    font.setStyleStrategy(QFont::NoAntialias);
+                    painter.setFont(font);
+                    painter.setPen(Qt::black);
+                    painter.drawText(QPointF(originX, y), QString(QChar(0xE0A4)));
+                    painter.setPen(Qt::NoPen);
+                } else {
+                    painter.drawEllipse(QRectF(originX + box.left() * sp, y - box.bottom() * sp, box.width() * sp,
+                                               box.height() * sp));
+                }
+                const double stem = std::max(1.0, std::round(kStemThickness * sp));
+                const double headLeft = originX + box.left() * sp, headRight = originX + box.right() * sp;
+                if (head.stem > 0)
+                    mask.FillRect(headRight - stem, y - kStemLength * sp, headRight, y);
+                else if (head.stem < 0)
+                    mask.FillRect(headLeft, y, headLeft + stem, y + kStemLength * sp);
+                THeadTruth t{head.stave, head.step, 0, 0};
+                turn.Forward(head.x, y, t.x, t.y);
+                truth.heads.push_back(t);
+            }
+        }
+        for (int y = 0; y < m_height; ++y) {
+            const uchar* row = heads.constScanLine(y);
+            for (int x = 0; x < m_width; ++x)
+                if (row[x] < 128)
+                    mask.Set(x, y, true);
+        }
+    }
+
+    for (TBarlineTruth bar : m_barlines) {
+        const TStaveSpec& first = m_staves[static_cast<std::size_t>(bar.firstStave)];
+        const TStaveSpec& last = m_staves[static_cast<std::size_t>(bar.lastStave)];
+        double xs[4], ys[4];
+        turn.Forward(bar.xMin, first.top, xs[0], ys[0]);
+        turn.Forward(bar.xMax, first.top, xs[1], ys[1]);
+        turn.Forward(bar.xMin, last.LineCentre(last.lines - 1), xs[2], ys[2]);
+        turn.Forward(bar.xMax, last.LineCentre(last.lines - 1), xs[3], ys[3]);
+        bar.xMin = *std::min_element(xs, xs + 4);
+        bar.xMax = *std::max_element(xs, xs + 4);
+        truth.barlines.push_back(bar);
+    }
+
+    if (m_noise.flipRate > 0) {
+        const auto flips = static_cast<long>(m_noise.flipRate * m_width * m_height);
+        std::uniform_int_distribution<int> column(0, m_width - 1), row(0, m_height - 1);
+        for (long i = 0; i < flips; ++i) {
+            const int x = column(random), y = row(random);
+            mask.Set(x, y, !mask.At(x, y));
+        }
+    }
+
+    // Working polarity: paper set, ink clear, the padding paper.
+    result.image.reset(ImgNewBilevel(m_height, m_width));
+    if (!result.image)
+        return result;
+    ImgSetXDpi(result.image.get(), m_dpi);
+    ImgSetYDpi(result.image.get(), m_dpi);
+    for (int y = 0; y < m_height; ++y) {
+        std::uint8_t* row = ImgGetRow(result.image.get(), y);
+        std::fill_n(row, ImgGetStride(result.image.get()), std::uint8_t{0xFF});
+        for (int x = 0; x < m_width; ++x)
+            if (mask.At(x, y))
+                row[x >> 3] = static_cast<std::uint8_t>(row[x >> 3] & ~(0x80 >> (x & 7)));
+    }
+    return result;
+}
+
+}  // namespace testsupport

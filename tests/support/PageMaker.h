@@ -1,0 +1,142 @@
+#pragma once
+
+// The page maker: synthetic 1-bit pages of printed music for recognition tests and benchmarks, drawn with exact
+// geometry (staff lines, system joins, barlines, stems and any ink block) and the music font Bravura (note heads),
+// at a chosen resolution, tilt and noise, together with the truth of what was drawn.
+//
+// Coordinates are pixel indices: column x from the left, row y from the top, and a shape covers the pixels whose
+// centres lie inside it. A level line of thickness t centred on row r covers the rows r - t/2 <= y < r + t/2 (for
+// odd t exactly the t rows around r). Everything is placed on the level page first and then turned by the tilt
+// about the page centre ((width - 1) / 2, (height - 1) / 2); a positive tilt turns the page clockwise on the
+// screen, so lines fall to the right. The truth is given on the turned page.
+//
+// The page comes in the working polarity of recognition: a set bit is paper, a clear bit ink; the row padding is
+// paper. Its resolution is stored in the image (the dots-per-inch view).
+//
+// Typical use:
+//     CPageMaker maker = CPageMaker::A4(300, 12, 2);   // 12 staves in systems of two, barlines, joins
+//     maker.SetTilt(0.4);
+//     maker.SetNoise({.seed = 7, .flipRate = 0.001});
+//     TDrawnPage page = maker.Draw();
+//     page.truth.LineY(stave, line, x) ...
+// The maker needs a Qt GUI application (for the font); without the music font, heads are drawn as ellipses of
+// the same box.
+
+#include <cstdint>
+#include <vector>
+
+#include "image/ImgBitmap.h"
+
+namespace testsupport {
+
+// A stave on the level page.
+struct TStaveSpec {
+    double left = 0;        // first column of the lines
+    double right = 0;       // column after the lines
+    double top = 0;         // centre row of the top line
+    double interline = 20;  // rows between the centres of neighbouring lines
+    double thickness = 3;   // rows of each line
+    int lines = 5;
+
+    double LineCentre(int line) const { return top + line * interline; }
+};
+
+// Random damage, all drawn from one seed.
+struct TPageNoise {
+    std::uint32_t seed = 1;
+    double flipRate = 0.0;    // fraction of the page's pixels flipped (ink to paper or back), after the tilt
+    int breaksPerLine = 0;    // short gaps cut into every staff line at random places
+    int breakLength = 2;      // longest gap in columns (each gap 1 .. breakLength)
+    int thicknessJitter = 0;  // staff-line thickness varies by up to this many rows, segment by segment
+};
+
+struct TBarlineTruth {
+    int firstStave = 0;
+    int lastStave = 0;
+    double xMin = 0;  // the columns the barline covers on the turned page, [xMin, xMax)
+    double xMax = 0;
+};
+
+struct THeadTruth {
+    int stave = 0;
+    int step = 0;  // half spaces below the top line: 0 on the top line, 8 on the bottom line of five
+    double x = 0;  // centre on the turned page
+    double y = 0;
+};
+
+struct TPageTruth {
+    int dpi = 0;
+    int width = 0;
+    int height = 0;
+    double tiltDegrees = 0;
+    std::vector<TStaveSpec> staves;  // as placed on the level page
+    std::vector<TBarlineTruth> barlines;
+    std::vector<THeadTruth> heads;
+
+    // The centre row of a staff line at column x of the turned page (line 0 is the top line).
+    double LineY(int stave, int line, double x) const;
+    // The first and the last column of a staff line on the turned page, with the row of its centre there.
+    void LineEnds(int stave, int line, double& xLeft, double& yLeft, double& xRight, double& yRight) const;
+    // A point of the level page on the turned page.
+    void Turn(double x, double y, double& xOut, double& yOut) const;
+};
+
+struct TDrawnPage {
+    ImgBitmapPtr image;
+    TPageTruth truth;
+};
+
+class CPageMaker {
+public:
+    CPageMaker(int width, int height, int dpi);
+
+    // An A4 page (8.27 x 11.69 inches) with `staves` staves of 0.07-inch interline spread evenly between margins of
+    // 0.6 inch at the sides and 0.8 inch at top and bottom; `perSystem` staves form a system, joined at the left
+    // and with four measures whose barlines run through the system; `headsPerMeasure` heads with stems in each
+    // measure of each stave.
+    static CPageMaker A4(int dpi, int staves, int perSystem = 1, int headsPerMeasure = 0);
+
+    // Returns the stave's index.
+    int AddStave(const TStaveSpec& stave);
+    // A vertical stroke at the left end of the staves from the top line of the first to the bottom line of the last.
+    void JoinSystem(int firstStave, int lastStave, double thickness);
+    // A barline centred on column x from the top line of the first stave to the bottom line of the last.
+    void AddBarline(int firstStave, int lastStave, double x, double thickness);
+    // A gap [x0, x1) in one line of a stave (line -1: every line).
+    void AddBreak(int stave, int line, double x0, double x1);
+    // A black note head centred on column x at a step of the stave; stem +1 up, -1 down, 0 none.
+    void AddHead(int stave, double x, int step, int stem);
+    // Any block of ink [left, right) x [top, bottom) on the level page.
+    void AddRect(double left, double top, double right, double bottom);
+    void SetTilt(double degrees) { m_tilt = degrees; }
+    void SetNoise(const TPageNoise& noise) { m_noise = noise; }
+
+    TDrawnPage Draw() const;
+
+private:
+    struct TBreak {
+        int stave, line;
+        double x0, x1;
+    };
+    struct TRect {
+        double left, top, right, bottom;
+    };
+    struct THead {
+        int stave;
+        double x;
+        int step, stem;
+    };
+
+    int m_width;
+    int m_height;
+    int m_dpi;
+    double m_tilt = 0;
+    TPageNoise m_noise;
+    std::vector<TStaveSpec> m_staves;
+    std::vector<TBreak> m_breaks;
+    std::vector<TRect> m_rects;  // joins, barlines and blocks
+    std::vector<TBarlineTruth> m_barlines;
+    std::vector<THead> m_heads;
+};
+
+}  // namespace testsupport
