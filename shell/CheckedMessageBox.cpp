@@ -152,14 +152,7 @@ platform::Icon CCheckedMessageBox::IconOf(unsigned type)
 
 void CCheckedMessageBox::Arm(const platform::CheckedRequest& request)
 {
-    m_caption = request.caption;
-    m_text = request.text;
-    m_checkText = request.checkText;
-    m_type = request.type;
-    m_customButtons = request.customButtons;
-    m_buttonTexts = request.buttonTexts;
-    m_defaultButton = request.defaultButton;
-    m_withCheckBox = request.withCheckBox;
+    m_request = request;
     m_checkState = request.checked ? 1 : 0;
     m_armed = true;
 }
@@ -222,15 +215,15 @@ int CCheckedMessageBox::DoModal()
 void CCheckedMessageBox::Disarm()
 {
     m_armed = false;
-    m_customButtons = false;
-    m_buttonTexts = {};
+    m_request.customButtons = false;
+    m_request.buttonTexts = {};
 }
 
 std::string CCheckedMessageBox::ButtonText(int button) const
 {
-    if (m_customButtons)
-        return m_buttonTexts[button - 1];
-    const unsigned id = kStandardTexts[platform::CheckedButtonSet(m_type)][button - 1];
+    if (m_request.customButtons)
+        return m_request.buttonTexts[button - 1];
+    const unsigned id = kStandardTexts[platform::CheckedButtonSet(m_request.type)][button - 1];
     return id != 0 ? platform::LoadString(id) : std::string();
 }
 
@@ -241,24 +234,25 @@ QPushButton* CCheckedMessageBox::Button(int button) const
 
 void CCheckedMessageBox::InitDialog()
 {
-    setWindowTitle(Q(m_caption));
-    const int set = platform::CheckedButtonSet(m_type);
+    setWindowTitle(Q(m_request.caption));
+    const int set = platform::CheckedButtonSet(m_request.type);
     const int buttonCount = VisibleButtonCount(set);
 
     const int iconSize = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
-    m_icon->setPixmap(style()->standardIcon(StandardIcon(IconOf(m_type)), nullptr, this).pixmap(iconSize, iconSize));
+    const QIcon icon = style()->standardIcon(StandardIcon(IconOf(m_request.type)), nullptr, this);
+    m_icon->setPixmap(icon.pixmap(iconSize, iconSize));
 
     // Measures: the text's lines, the check box with its mark and edges, the buttons grown for their texts.
     const QFontMetrics metrics(font());
-    const QStringList lines = Lines(m_text);
+    const QStringList lines = Lines(m_request.text);
     const int textWidth = WidestLine(metrics, lines);
     const int textHeight = metrics.height() * static_cast<int>(lines.size());
     int checkWidth = 0;
     int checkHeight = 0;
-    if (m_withCheckBox) {
+    if (m_request.withCheckBox) {
         const int markWidth = style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, m_checkBox);
         const int markHeight = style()->pixelMetric(QStyle::PM_IndicatorHeight, nullptr, m_checkBox);
-        checkWidth = metrics.horizontalAdvance(Q(m_checkText)) + 2 * markWidth + 2 * kEdge + 2;
+        checkWidth = metrics.horizontalAdvance(Q(m_request.checkText)) + 2 * markWidth + 2 * kEdge + 2;
         checkHeight = std::max(metrics.height(), 2 * markHeight + 2 * kEdge + 2);
     }
     std::array<std::string, 3> texts;
@@ -280,7 +274,7 @@ void CCheckedMessageBox::InitDialog()
     if (const QScreen* screen = this->screen())
         width = std::min(width, std::max(rowWidth + 2 * kMargin, screen->availableGeometry().width()));
     const int checkTop = kMargin + groupHeight + kGap;
-    const int buttonTop = checkTop + (m_withCheckBox ? checkHeight + kGap : 0);
+    const int buttonTop = checkTop + (m_request.withCheckBox ? checkHeight + kGap : 0);
     const int height = buttonTop + buttonHeight + kMargin;
     setFixedSize(width, height);
     if (const QScreen* screen = this->screen())
@@ -293,8 +287,8 @@ void CCheckedMessageBox::InitDialog()
                            std::min(textWidth, width - groupLeft - iconSize - kGap - kMargin), textHeight);
     m_message->setText(lines.join(u'\n'));
     m_checkBox->setGeometry((width - checkWidth) / 2, checkTop, checkWidth, checkHeight);
-    m_checkBox->setText(Q(m_checkText));
-    m_checkBox->setVisible(m_withCheckBox);
+    m_checkBox->setText(Q(m_request.checkText));
+    m_checkBox->setVisible(m_request.withCheckBox);
     m_checkBox->setChecked(m_checkState != 0);
 
     // The buttons of the set, spread evenly across the box; the others hidden.
@@ -317,9 +311,9 @@ void CCheckedMessageBox::InitDialog()
 void CCheckedMessageBox::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (m_defaultButton != 2 && m_defaultButton != 3)
+    if (m_request.defaultButton != 2 && m_request.defaultButton != 3)
         return;
-    QPushButton* chosen = Button(m_defaultButton);
+    QPushButton* chosen = Button(m_request.defaultButton);
     if (!chosen->isEnabled() || chosen->isHidden())
         return;
     Button(1)->setDefault(false);
@@ -330,13 +324,13 @@ void CCheckedMessageBox::showEvent(QShowEvent* event)
 void CCheckedMessageBox::OnButton(int button)
 {
     m_checkState = m_checkBox->isChecked() ? 1 : 0;
-    done(platform::CheckedButtonCode(platform::CheckedButtonSet(m_type), button));
+    done(platform::CheckedButtonCode(platform::CheckedButtonSet(m_request.type), button));
 }
 
 void CCheckedMessageBox::reject()
 {
     // Escape and the close box act as button 2; a box with only OK cannot be closed that way.
-    if (platform::CheckedButtonSet(m_type) != 0)
+    if (platform::CheckedButtonSet(m_request.type) != 0)
         OnButton(2);
 }
 

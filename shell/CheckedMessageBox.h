@@ -70,16 +70,10 @@ private:
     std::string ButtonText(int button) const;
     void Disarm();
 
-    int m_checkState = 0;
-    int m_defaultButton = -1;
+    // What the box asks: caption, text, check text, type, custom button texts, default button, with check box.
+    platform::CheckedRequest m_request;
+    int m_checkState = 0;  // in and out
     bool m_armed = false;
-    bool m_withCheckBox = true;
-    std::string m_caption;
-    std::string m_text;
-    std::string m_checkText;
-    unsigned m_type = 0;
-    bool m_customButtons = false;
-    std::array<std::string, 3> m_buttonTexts;
 
     QLabel* m_icon = nullptr;
     QLabel* m_message = nullptr;

@@ -235,7 +235,8 @@ TEST(CheckedMessageBox, EscapeAndTheCloseBoxActAsButtonTwo)
         CCheckedMessageBox box;
         testsupport::WhenReady([&] { return box.isVisible(); },
                                [&] {
-                                   platform::FindControl<QCheckBox>(&box, CCheckedMessageBox::kCheckBox)->setChecked(true);
+                                   auto* check = platform::FindControl<QCheckBox>(&box, CCheckedMessageBox::kCheckBox);
+                               check->setChecked(true);
                                    if (c.escape)
                                        testsupport::PressKey(&box, Qt::Key_Escape);
                                    else

@@ -107,8 +107,8 @@ struct Workers {
 TEST(MultiProgress, CancelStopsEveryRowAfterItsCurrentStep)
 {
     Workers workers;
-    CMultiProgress job(2, 2, [](CMultiProgress& job, void* context) { return static_cast<Workers*>(context)->Run(job); },
-                       &workers);
+    auto work = [](CMultiProgress& job, void* context) { return static_cast<Workers*>(context)->Run(job); };
+    CMultiProgress job(2, 2, work, &workers);
     auto* cancel = platform::FindControl<QPushButton>(&job, CPleaseWaitDialog::kCancel);
     bool disabled = false;
     WhenReady([&] { return job.isVisible() && workers.steps[0] > 0 && workers.steps[1] > 0; },
