@@ -175,7 +175,10 @@ int CPleaseWaitDialog::RunModal(std::function<int()> work, bool showAtOnce)
     m_loop = &loop;
     if (showAtOnce)
         show();
+    // Until the dialog shows, its modality does not hold the user back: its filter does.
+    qApp->installEventFilter(this);
     loop.exec(QEventLoop::DialogExec);
+    qApp->removeEventFilter(this);
     m_loop = nullptr;
     timer.stop();
     hide();
@@ -185,6 +188,30 @@ int CPleaseWaitDialog::RunModal(std::function<int()> work, bool showAtOnce)
     if (m_failure)
         std::rethrow_exception(std::exchange(m_failure, nullptr));
     return result;
+}
+
+bool CPleaseWaitDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    // While the job runs and the dialog is not yet shown, the user's input and requests to close windows are
+    // dropped, as a visible modal dialog would block them; a question that the job asks meanwhile is modal
+    // itself and gets its input.
+    if (m_loop == nullptr || isVisible() || QApplication::activeModalWidget() != nullptr)
+        return QDialog::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::Wheel:
+    case QEvent::TouchBegin:
+    case QEvent::Close:
+        return true;
+    default:
+        return QDialog::eventFilter(watched, event);
+    }
 }
 
 void CPleaseWaitDialog::reject()

@@ -101,6 +101,7 @@ protected:
 
     void reject() override;
     void accept() override {}
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     QRect Pixels(const QRect& units) const;
 

@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 
@@ -237,6 +238,31 @@ TEST(ProgressDlg, ALongerJobShowsAtTheFirstPollAndEndsWhenItReturns)
     EXPECT_EQ(barWhenShown, 500);
     EXPECT_EQ(shows.Count(), 1);
     EXPECT_FALSE(job.isVisible());
+}
+
+void Type(QWidget* widget, const QString& text)
+{
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(widget, &press);
+}
+
+TEST(ProgressDlg, BeforeTheDialogShowsTheUserCannotStartAnythingElse)
+{
+    QLineEdit other;
+    std::atomic<bool> release{false};
+    CProgressDlg job([&](CProgressDlg&, void*) { return WaitFor(release) ? 1 : -1; }, nullptr);
+    bool hidden = false;
+    WhenReady([] { return true; },
+              [&] {
+                  hidden = !job.isVisible();
+                  Type(&other, QStringLiteral("a"));
+                  release = true;
+              });
+    EXPECT_EQ(job.Run(), 1);
+    EXPECT_TRUE(hidden);
+    EXPECT_EQ(other.text(), "") << "the key went nowhere while the job ran";
+    Type(&other, QStringLiteral("b"));
+    EXPECT_EQ(other.text(), "b") << "after the job the input flows again";
 }
 
 TEST(ProgressDlg, CancelRaisesTheFlagAndTheDialogStaysUntilTheJobReturns)
