@@ -1,8 +1,10 @@
 #include "shell/PleaseWaitDialog.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <system_error>
+#include <tuple>
 #include <utility>
 
 #include <QApplication>
@@ -26,6 +28,8 @@ CPleaseWaitDialog::CPleaseWaitDialog(QWidget* parent, const Template& layout)
 {
     m_start = m_clock();
     setWindowTitle(QStringLiteral(" Please Wait"));
+    const QSize size = platform::DialogUnitsToPixels(font(), layout.size);
+    setFixedSize(size);
 
     auto label = [this](int id, const QRect& place, const QString& text) {
         auto* control = new QLabel(text, this);
@@ -50,12 +54,30 @@ CPleaseWaitDialog::CPleaseWaitDialog(QWidget* parent, const Template& layout)
     m_bar->setValue(0);
     m_bar->setTextVisible(false);
 
+    // Dialog units of this font can leave a text wider than its place: the names grow to the left, flush right
+    // against their times, and the times to the right, with room for three digits of hours.
+    auto fit = [this](QLabel* control, const QString& widest, bool growLeft) {
+        const int missing = control->fontMetrics().horizontalAdvance(widest) + 2 - control->width();
+        if (missing <= 0)
+            return;
+        QRect place = control->geometry();
+        if (growLeft) {
+            place.setLeft(place.left() - missing);
+            control->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        } else {
+            place.setRight(std::min(place.right() + missing, width() - 1));
+        }
+        control->setGeometry(place);
+    };
     m_elapsedControl = label(kElapsed, layout.elapsed, QStringLiteral("00:00:00"));
     m_remainingControl = label(kRemaining, layout.remaining, QStringLiteral("00:00:00"));
     m_totalControl = label(kTotal, layout.total, QStringLiteral("00:00:00"));
-    label(kElapsedLabel, layout.elapsedLabel, QStringLiteral("Current Time:"));
-    label(kRemainingLabel, layout.remainingLabel, QStringLiteral("Remaining time:"));
-    label(kTotalLabel, layout.totalLabel, QStringLiteral("Total time:"));
+    for (QLabel* time : {m_elapsedControl, m_remainingControl, m_totalControl})
+        fit(time, QStringLiteral("000:00:00"), false);
+    for (auto [id, place, text] : {std::tuple{kElapsedLabel, layout.elapsedLabel, QStringLiteral("Current Time:")},
+                                   std::tuple{kRemainingLabel, layout.remainingLabel, QStringLiteral("Remaining time:")},
+                                   std::tuple{kTotalLabel, layout.totalLabel, QStringLiteral("Total time:")}})
+        fit(label(id, place, text), text, true);
 
     // The controls show the dialog's own strings, all empty at first.
     m_statusControl->clear();
@@ -63,8 +85,6 @@ CPleaseWaitDialog::CPleaseWaitDialog(QWidget* parent, const Template& layout)
     m_remainingControl->clear();
     m_totalControl->clear();
 
-    const QSize size = platform::DialogUnitsToPixels(font(), layout.size);
-    setFixedSize(size);
     const QRect around = parent != nullptr ? parent->window()->geometry()
                          : screen() != nullptr ? screen()->availableGeometry()
                                                : QRect(QPoint(0, 0), size);

@@ -21,13 +21,13 @@ using testsupport::WaitFor;
 using testsupport::WhenReady;
 
 // A progress record (no work) whose stage arithmetic the tests drive from this thread.
-struct Record : ::testing::Test {
+struct ProgressRecord : ::testing::Test {
     CProgressDlg progress{nullptr, nullptr};
 
     int Bar() const { return CPleaseWaitDialog::BarValue(progress.GetShownFraction()); }
 };
 
-TEST_F(Record, AStageOfFourStepsFillsTheBarInQuarters)
+TEST_F(ProgressRecord, AStageOfFourStepsFillsTheBarInQuarters)
 {
     progress.PushStage(4);
     std::vector<double> shown;
@@ -44,7 +44,7 @@ TEST_F(Record, AStageOfFourStepsFillsTheBarInQuarters)
     EXPECT_EQ(Bar(), 0) << "the next report shows the restored position";
 }
 
-TEST_F(Record, ANestedStageDividesOneStepOfTheEnclosingStage)
+TEST_F(ProgressRecord, ANestedStageDividesOneStepOfTheEnclosingStage)
 {
     progress.PushStage(2);
     progress.Step(1);
@@ -59,7 +59,7 @@ TEST_F(Record, ANestedStageDividesOneStepOfTheEnclosingStage)
     EXPECT_EQ(progress.GetShownFraction(), 1.0);
 }
 
-TEST_F(Record, ResetEmptiesTheStackButTheBarKeepsItsValueUntilTheNextReport)
+TEST_F(ProgressRecord, ResetEmptiesTheStackButTheBarKeepsItsValueUntilTheNextReport)
 {
     progress.SetStatusText("Loading");
     progress.PushStage(2);
@@ -75,7 +75,7 @@ TEST_F(Record, ResetEmptiesTheStackButTheBarKeepsItsValueUntilTheNextReport)
     EXPECT_EQ(progress.GetShownFraction(), 0.25) << "after a reset the top level steps by 1.0 again";
 }
 
-TEST_F(Record, StepsPastTheEndOfAStageStopTheBarAtItsEnd)
+TEST_F(ProgressRecord, StepsPastTheEndOfAStageStopTheBarAtItsEnd)
 {
     progress.PushStage(2);
     progress.Step(3);
@@ -86,7 +86,7 @@ TEST_F(Record, StepsPastTheEndOfAStageStopTheBarAtItsEnd)
     progress.hide();
 }
 
-TEST_F(Record, APopWithoutAStageChangesNothing)
+TEST_F(ProgressRecord, APopWithoutAStageChangesNothing)
 {
     progress.Step(0);
     EXPECT_EQ(progress.PopStage(), 0);
@@ -99,7 +99,7 @@ TEST_F(Record, APopWithoutAStageChangesNothing)
     EXPECT_EQ(progress.GetStageDepth(), 0);
 }
 
-TEST_F(Record, AStageBelowOneCountsAsOne)
+TEST_F(ProgressRecord, AStageBelowOneCountsAsOne)
 {
     for (int n : {0, -3}) {
         progress.Reset();
@@ -110,7 +110,7 @@ TEST_F(Record, AStageBelowOneCountsAsOne)
     }
 }
 
-TEST_F(Record, StatusTextsByIdAndNullProgressHelpers)
+TEST_F(ProgressRecord, StatusTextsByIdAndNullProgressHelpers)
 {
     progress.SetStatusTextId(35);
     EXPECT_EQ(progress.GetStatusText(), "Incorrect file version");
@@ -166,7 +166,7 @@ TEST(ProgressTimes, TotalAndRemainingAppearOnlyAfterOnePercent)
     EXPECT_EQ(texts.total, "00:02:00") << "at 1 % or less the times keep their values";
 }
 
-TEST_F(Record, APollShowsTheTimesOfTheInjectedClock)
+TEST_F(ProgressRecord, APollShowsTheTimesOfTheInjectedClock)
 {
     std::uint32_t now = 0xFFFFF000u;  // the tick count wraps during the job
     progress.SetClock([&] { return now; });
