@@ -5,6 +5,7 @@
 #include <QMessageBox>
 
 #include "platform/UiThread.h"
+#include "shell/CheckedMessageBox.h"
 
 namespace platform {
 
@@ -137,6 +138,15 @@ std::string QtUi::ChooseFolder(const std::string& title, const std::string& init
     return RunOnUiThread([&] {
         return QFileDialog::getExistingDirectory(QApplication::activeWindow(), Q(title), Q(initialFolder))
             .toStdString();
+    });
+}
+
+CheckedAnswer QtUi::AskChecked(const CheckedRequest& request)
+{
+    return RunOnUiThread([&] {
+        CCheckedMessageBox box(QApplication::activeWindow());
+        const int button = box.Show(request);
+        return CheckedAnswer{button, box.GetCheckState() != 0};
     });
 }
 

@@ -12,6 +12,8 @@ public:
     FileChoice ChooseFilesToOpen(const FileRequest& request, bool multiple) override;
     FileChoice ChooseFileToSave(const FileRequest& request) override;
     std::string ChooseFolder(const std::string& title, const std::string& initialFolder) override;
+    // Shows the shell's checked message box (CCheckedMessageBox).
+    CheckedAnswer AskChecked(const CheckedRequest& request) override;
 };
 
 }  // namespace platform

@@ -20,6 +20,12 @@ void ScriptedUi::QueueFolder(std::string folder)
     m_script.emplace_back(FolderAnswer{std::move(folder)});
 }
 
+void ScriptedUi::QueueChecked(int button, bool checked)
+{
+    std::lock_guard lock(m_mutex);
+    m_script.emplace_back(CheckedAnswer{button, checked});
+}
+
 std::vector<ScriptedUi::Request> ScriptedUi::Requests() const
 {
     std::lock_guard lock(m_mutex);
@@ -55,13 +61,13 @@ bool ScriptedUi::Take(Request request, T& answer)
 Answer ScriptedUi::ShowMessage(const MessageRequest& request)
 {
     Answer answer{};
-    return Take(Request{RequestKind::Message, request, {}, false}, answer) ? answer : EscapeAnswer(request.buttons);
+    return Take(Request{RequestKind::Message, request, {}, false, {}}, answer) ? answer : EscapeAnswer(request.buttons);
 }
 
 FileChoice ScriptedUi::ChooseFilesToOpen(const FileRequest& request, bool multiple)
 {
     FileChoice choice;
-    if (!Take(Request{RequestKind::OpenFiles, {}, request, multiple}, choice))
+    if (!Take(Request{RequestKind::OpenFiles, {}, request, multiple, {}}, choice))
         return {};
     if (!multiple && choice.paths.size() > 1)
         choice.paths.resize(1);
@@ -71,7 +77,7 @@ FileChoice ScriptedUi::ChooseFilesToOpen(const FileRequest& request, bool multip
 FileChoice ScriptedUi::ChooseFileToSave(const FileRequest& request)
 {
     FileChoice choice;
-    if (!Take(Request{RequestKind::SaveFile, {}, request, false}, choice))
+    if (!Take(Request{RequestKind::SaveFile, {}, request, false, {}}, choice))
         return {};
     if (choice.paths.size() > 1)
         choice.paths.resize(1);
@@ -82,7 +88,15 @@ std::string ScriptedUi::ChooseFolder(const std::string& title, const std::string
 {
     FolderAnswer answer;
     FileRequest asked{title, initialFolder, {}, 0};
-    return Take(Request{RequestKind::Folder, {}, asked, false}, answer) ? answer.folder : std::string();
+    return Take(Request{RequestKind::Folder, {}, asked, false, {}}, answer) ? answer.folder : std::string();
+}
+
+CheckedAnswer ScriptedUi::AskChecked(const CheckedRequest& request)
+{
+    CheckedAnswer answer;
+    if (!Take(Request{RequestKind::Checked, {}, {}, false, request}, answer))
+        return {CheckedEscapeButton(request.type), request.checked};
+    return answer;
 }
 
 }  // namespace platform

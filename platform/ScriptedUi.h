@@ -16,18 +16,20 @@ namespace platform {
 // worker threads.
 class ScriptedUi final : public Ui {
 public:
-    enum class RequestKind { Message, OpenFiles, SaveFile, Folder };
+    enum class RequestKind { Message, OpenFiles, SaveFile, Folder, Checked };
 
     struct Request {
         RequestKind kind = RequestKind::Message;
         MessageRequest message;  // for messages
         FileRequest file;        // for choosers; a folder chooser's title and start are in `title` and `initialPath`
         bool multiple = false;   // for OpenFiles
+        CheckedRequest checked;  // for checked questions
     };
 
     void QueueAnswer(Answer answer);
     void QueueFiles(std::vector<std::string> paths, int filterIndex = 0);
     void QueueFolder(std::string folder);
+    void QueueChecked(int button, bool checked);
 
     std::vector<Request> Requests() const;
     int UnscriptedCount() const;
@@ -37,12 +39,13 @@ public:
     FileChoice ChooseFilesToOpen(const FileRequest& request, bool multiple) override;
     FileChoice ChooseFileToSave(const FileRequest& request) override;
     std::string ChooseFolder(const std::string& title, const std::string& initialFolder) override;
+    CheckedAnswer AskChecked(const CheckedRequest& request) override;
 
 private:
     struct FolderAnswer {
         std::string folder;
     };
-    using Scripted = std::variant<Answer, FileChoice, FolderAnswer>;
+    using Scripted = std::variant<Answer, FileChoice, FolderAnswer, CheckedAnswer>;
 
     // Records the request and takes the next scripted answer when it is of type T.
     template <class T>

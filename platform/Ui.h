@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,37 @@ struct FileChoice {
     bool Cancelled() const { return paths.empty(); }
 };
 
+// A question with a check box that lets the user turn it off for the future ("Do not display this dialog box in
+// the future"). `type` holds message-box flags: the low four bits the button set (0 OK, 1 OK-Cancel,
+// 2 Abort-Retry-Ignore, 3 Yes-No-Cancel, 4 Yes-No, 5 Retry-Cancel; any other set counts as 0), bits 4 to 7 the
+// icon (0x10 stop, 0x20 question, 0x40 information, any other the exclamation mark). The buttons answer the
+// codes 1 OK, 2 Cancel, 3 Abort, 4 Retry, 5 Ignore, 6 Yes, 7 No, whatever their texts.
+struct CheckedRequest {
+    std::string caption;
+    std::string text;
+    std::string checkText;
+    unsigned type = 0;
+    bool customButtons = false;                // the three texts below replace the standard ones
+    std::array<std::string, 3> buttonTexts;    // buttons 1, 2 and 3
+    int defaultButton = -1;                    // 2 or 3 moves the default away from button 1
+    bool withCheckBox = true;
+    bool checked = false;                      // the check box's state when the box opens
+};
+
+// The answer: the button's code (-1 when the box did not run) and the check box's state when it closed.
+struct CheckedAnswer {
+    int button = -1;
+    bool checked = false;
+};
+
+// The button set of message-box flags, 0 to 5 (an unknown set counts as 0, OK only).
+int CheckedButtonSet(unsigned type);
+// The code that button `button` (1 to 3) of a set answers, or 0 when the set does not show that button.
+int CheckedButtonCode(int set, int button);
+// What closing the box without choosing answers: button 2's code for sets 1 to 5; set 0 cannot be closed that
+// way, so an unanswered request of set 0 gets OK.
+int CheckedEscapeButton(unsigned type);
+
 class Ui {
 public:
     virtual ~Ui() = default;
@@ -43,6 +75,7 @@ public:
     virtual FileChoice ChooseFileToSave(const FileRequest& request) = 0;
     // The chosen folder, or an empty path when the user cancelled.
     virtual std::string ChooseFolder(const std::string& title, const std::string& initialFolder) = 0;
+    virtual CheckedAnswer AskChecked(const CheckedRequest& request) = 0;
 };
 
 // The answer that closing a message box without choosing gives: Cancel where there is one, No for a yes/no

@@ -33,6 +33,23 @@ TEST(Ui, EscapeAnswersFollowTheButtons)
         EXPECT_EQ(platform::EscapeAnswer(buttons), answer);
 }
 
+TEST(Ui, CheckedQuestionsEscapeAsTheirSecondButton)
+{
+    // Sets 0 to 5 and an unknown set, with icon bits that must not matter.
+    const std::pair<unsigned, int> cases[] = {
+        {0x00, 1}, {0x21, 2}, {0x12, 4}, {0x33, 7}, {0x44, 7}, {0x05, 2}, {0x09, 1},
+    };
+    for (const auto& [type, code] : cases)
+        EXPECT_EQ(platform::CheckedEscapeButton(type), code) << type;
+    platform::CheckedRequest request;
+    request.text = "Export?";
+    request.type = 4;
+    request.checked = true;
+    const platform::CheckedAnswer silent = platform::CurrentUi().AskChecked(request);
+    EXPECT_EQ(silent.button, 7);
+    EXPECT_TRUE(silent.checked) << "the check state comes back unchanged";
+}
+
 TEST(Ui, WithoutAnInstalledUiNothingBlocks)
 {
     EXPECT_EQ(platform::MessageBox("Save changes?", Buttons::YesNoCancel, Icon::Question), Answer::Cancel);
