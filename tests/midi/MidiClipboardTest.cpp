@@ -12,6 +12,7 @@
 #include "midi/MidiEventInsert.h"
 #include "midi/MidiInstrument.h"
 #include "midi/MidiMetaEOT.h"
+#include "midi/MidiSignatureEvents.h"
 #include "undo/OperationStack.h"
 #include "undo/OperationTransaction.h"
 
@@ -314,4 +315,40 @@ TEST(MidiEndOfTrack, UndoingTwoInsertsOnAnEmptyTrackTakesTheEndOfTrackAway)
     EXPECT_EQ(f.track->GetEndOfTrack(), nullptr);
     ASSERT_TRUE(f.Stack().Redo());
     EXPECT_EQ(EventTable(*f.midi), after);
+}
+
+TEST(MidiClipboard, ACopyThatCannotBePlacedFailsThePasteAndChangesNothing)
+{
+    CClipDoc f;
+    f.CopyTwoNotes(120);
+    // An event of a kind that no insertion serves stands in for a placement that fails.
+    CMidiMeasure* clipMeasure = f.clipboard.GetContent()->GetPart(0)->GetTrack(1)->GetMeasureByIndex(0);
+    clipMeasure->AddEvent(new CTestEvent(9999, 0xF4, 30));
+    const std::string before = EventTable(*f.midi);
+    EXPECT_FALSE(f.clipboard.Paste(f.part, 1, 960, 1, CMidiClipboard::kMerge, false, false));
+    EXPECT_EQ(EventTable(*f.midi), before);
+    EXPECT_EQ(f.Stack().GetUndoCount(), 0u);
+    EXPECT_FALSE(f.T().IsOpen());
+    EXPECT_TRUE(f.clipboard.GetTouchedMeasures().empty()) << "a failed paste touched nothing";
+}
+
+TEST(MidiClipboard, SelectedTemposOfTheMasterTrackTravelToo)
+{
+    CClipDoc f;
+    auto* tempo = new CMidiTempo(f.midi->NextObjectId());
+    tempo->SetMicroseconds(400000);
+    tempo->SetTimes(60, 60);
+    f.At(0, 0)->AddEvent(tempo);
+    tempo->SetState(1);
+    f.Note(1, 0, 0, 60, 60, true);
+    ASSERT_TRUE(f.clipboard.CopySelection(f.part));
+    f.part->SetStateAll(0, true);
+
+    const std::string before = EventTable(*f.midi);
+    f.CheckUndoRedo(before, [&] { return f.clipboard.Paste(f.part, 1, 480, 1, CMidiClipboard::kMerge, false, false); });
+    const auto* copy =
+        dynamic_cast<const CMidiTempo*>(f.At(0, 1)->FindEvent(nullptr, CMidiTrackEvent::kMeta, CMidiTrackEvent::kMetaTempo));
+    ASSERT_TRUE(copy) << "in the master track's measure of the pasted span";
+    EXPECT_EQ(copy->GetStart(), 60);
+    EXPECT_EQ(copy->GetMicroseconds(), 400000);
 }
