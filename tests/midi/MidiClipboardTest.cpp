@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "MidiFixture.h"
+#include "score/ScoreSyncObject.h"
 #include "midi/MidiClipboard.h"
 #include "midi/MidiEvent.h"
 #include "midi/MidiEventInsert.h"
@@ -351,4 +352,23 @@ TEST(MidiClipboard, SelectedTemposOfTheMasterTrackTravelToo)
     ASSERT_TRUE(copy) << "in the master track's measure of the pasted span";
     EXPECT_EQ(copy->GetStart(), 60);
     EXPECT_EQ(copy->GetMicroseconds(), 400000);
+}
+
+namespace {
+class CScorePartTwin : public CScoreSyncObject {};
+}  // namespace
+
+TEST(MidiClipboard, APartTwinnedWithAScoreIsRefusedForDeleteAndPaste)
+{
+    CClipDoc f;
+    f.CopyTwoNotes(120);
+    f.At(1, 0)->GetEvent(0)->SetState(1);
+    CScorePartTwin score;
+    f.part->LinkScorePartner(&score);
+    const std::string before = EventTable(*f.midi);
+    EXPECT_FALSE(f.clipboard.DeleteSelection(f.part));
+    EXPECT_FALSE(f.clipboard.Paste(f.part, 1, 960, 1, CMidiClipboard::kMerge, false, false));
+    EXPECT_EQ(EventTable(*f.midi), before);
+    EXPECT_EQ(f.Stack().GetUndoCount(), 0u);
+    f.part->LinkScorePartner(nullptr);
 }

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "MidiFixture.h"
+#include "score/ScoreSyncObject.h"
 #include "midi/MidiEvent.h"
 #include "midi/MidiMetaEvent.h"
 #include "midi/MidiParam.h"
@@ -373,4 +374,34 @@ TEST(MidiParam, ColumnNamesAndTexts)
     EXPECT_EQ(tempo->CreateParam(5)->Format(), "120");
     CMidiNumericBoundParam zero(5, {}, tempo, 0, 1, 16777215);
     EXPECT_FALSE(tempo->ApplyParam(f.T(), &zero)) << "0 beats per minute is refused";
+}
+
+namespace {
+class CScoreTwin : public CScoreSyncObject {};
+}  // namespace
+
+TEST(MidiParam, ScoreTwinsOfferVoicesAndTakeNoEditsHere)
+{
+    CParamDoc f;
+    CMidiNote* note = f.AddNote(0, 60);
+    CScoreTwin staff, chunk;
+    f.track->LinkScorePartner(&staff);
+    auto channel = note->CreateParam(1);
+    auto* voice = dynamic_cast<CMidiChannelParam*>(channel.get());
+    ASSERT_TRUE(voice);
+    EXPECT_TRUE(voice->IsVoiceMode());
+    EXPECT_EQ(voice->GetListItems(), (std::vector<std::string>{"  1", "  2", "  3", "  4"}));
+    voice->SetValue(9);
+    EXPECT_EQ(voice->GetValue(), 3);
+    f.track->LinkScorePartner(nullptr);
+
+    // An event twinned with a score object is edited through the score.
+    note->LinkScorePartner(&chunk);
+    auto velocity = note->CreateParam(5);
+    ASSERT_TRUE(velocity->ParseText("100"));
+    const std::string before = EventTable(*f.midi);
+    EXPECT_FALSE(velocity->Apply(f.T()));
+    EXPECT_EQ(EventTable(*f.midi), before);
+    EXPECT_EQ(f.Stack().GetUndoCount(), 0u);
+    note->LinkScorePartner(nullptr);
 }
