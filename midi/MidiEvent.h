@@ -26,6 +26,9 @@ public:
     CMidiInstrument* GetChannelInstrument() const override { return m_instrument; }
     int GetChannelNumber() const override { return GetChannel(); }
     std::uint32_t GetStatus(int index) const override;
+    std::string GetColumnText(int column, int variant) const override;
+    std::unique_ptr<CMidiParam> CreateParam(int column) override;
+    bool ApplyParam(COperationTransaction& transaction, CMidiParam* param) override;
     // Writes messages 1..MessageCount from PackMessage, with a zero delta time between them.
     bool Write(CMidiByteBuffer& buffer, int variant) const override;
 
@@ -69,6 +72,15 @@ public:
     bool Write(CMidiByteBuffer& buffer, int variant) const override;
     bool WriteEnd(CMidiByteBuffer& buffer, int variant) const override;
     bool IsWritten(int variant) const override;
+    std::string GetColumnName(int column) const override;
+    std::string GetColumnText(int column, int variant) const override;
+    std::unique_ptr<CMidiParam> CreateParam(int column) override;
+    bool ApplyParam(COperationTransaction& transaction, CMidiParam* param) override;
+
+    // Undoable changes (nothing when unchanged): the key and velocity of the whole tie chain, and the played
+    // length of the chain (systems are appended when the note would reach past the part's end).
+    bool ChangePitchAndVelocity(COperationTransaction& transaction, int pitch, int velocity);
+    bool ChangeLength(COperationTransaction& transaction, std::int32_t length);
 
     int GetPitch() const { return m_pitch; }
     void SetPitch(int key);
@@ -121,6 +133,10 @@ public:
     int GetValue() const override { return m_pressure; }
     bool SetValue(int value) override;
     int GetPressure() const { return m_pressure; }
+    std::string GetColumnName(int column) const override;
+    std::string GetColumnText(int column, int variant) const override;
+    std::unique_ptr<CMidiParam> CreateParam(int column) override;
+    bool ApplyParam(COperationTransaction& transaction, CMidiParam* param) override;
 
 protected:
     int m_pressure = 0;
@@ -136,6 +152,10 @@ public:
     bool Read(CMidiByteBuffer& buffer) override;
     int GetKey() const override { return m_key; }
     void SetKey(int key);
+    std::string GetColumnName(int column) const override;
+    std::string GetColumnText(int column, int variant) const override;
+    std::unique_ptr<CMidiParam> CreateParam(int column) override;
+    bool ApplyParam(COperationTransaction& transaction, CMidiParam* param) override;
 
 private:
     int m_key = 0;
@@ -150,6 +170,10 @@ public:
     bool Read(CMidiByteBuffer& buffer) override;
     int GetValue() const override { return m_bend; }
     bool SetValue(int value) override;
+    std::string GetColumnName(int column) const override;
+    std::string GetColumnText(int column, int variant) const override;
+    std::unique_ptr<CMidiParam> CreateParam(int column) override;
+    bool ApplyParam(COperationTransaction& transaction, CMidiParam* param) override;
 
 private:
     int m_bend = 0;
@@ -170,6 +194,10 @@ public:
     int GetValue() const override { return m_value; }
     bool SetValue(int value) override;
     int GetColumnCount() const override { return IsCoarse() ? 7 : 6; }
+    std::string GetColumnName(int column) const override;
+    std::string GetColumnText(int column, int variant) const override;
+    std::unique_ptr<CMidiParam> CreateParam(int column) override;
+    bool ApplyParam(COperationTransaction& transaction, CMidiParam* param) override;
 
     int GetController() const { return m_controller; }
     void SetController(int controller) { m_controller = controller; }
@@ -198,6 +226,10 @@ public:
     bool Read(CMidiByteBuffer& buffer) override;
     int GetValue() const override { return GetProgram(); }
     int GetChannel() const override;
+    std::string GetColumnName(int column) const override;
+    std::string GetColumnText(int column, int variant) const override;
+    std::unique_ptr<CMidiParam> CreateParam(int column) override;
+    bool ApplyParam(COperationTransaction& transaction, CMidiParam* param) override;
 
     int GetProgram() const;
     void SetProgram(int program);

@@ -18,3 +18,6 @@ bool ChangeInstrument(COperationTransaction& transaction, CMidiTrackEvent* event
 bool ChangeChannel(COperationTransaction& transaction, CMidiTrackEvent* event, int channel);
 // Sets the text of a text event (the same text too: deleting an event records its text this way).
 bool ChangeText(COperationTransaction& transaction, CMidiMetaText* event, const std::string& text);
+// Deletes a placed event so that undo brings it back with its instrument, values and (for a note) the length of
+// its whole tie chain; the track then re-places its end of track. Runs in the step the caller has opened.
+bool DeleteEventWithValues(COperationTransaction& transaction, CMidiTrackEvent* event);

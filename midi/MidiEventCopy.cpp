@@ -2,18 +2,44 @@
 
 #include "midi/MidiEvent.h"
 #include "midi/MidiEventInsert.h"
+#include "midi/MidiMeasure.h"
 #include "midi/MidiMetaEvent.h"
+#include "midi/MidiSignatureEvents.h"
 #include "undo/MidiEventChangeOps.h"
+#include "undo/OperationTransaction.h"
 
 namespace {
 
+constexpr std::int32_t kStepInsertEvent = 44181;
+
+// A tempo or key signature of a MIDI-only measure: the event, then its value, in one step.
+template <class E, class Op, class... Values>
+E* InsertValueCopy(COperationTransaction& transaction, CMidiMeasure* measure, std::int32_t ticks, int kind,
+                   Values... values)
+{
+    if (!measure || measure->GetScorePartner() || ticks < 0)
+        return nullptr;
+    transaction.Begin(kStepInsertEvent);
+    auto* event =
+        dynamic_cast<E*>(CreateEventWithUndo(transaction, measure, ticks, CMidiTrackEvent::kMeta, kind));
+    const bool done = event && transaction.Add(std::make_unique<Op>(event, values...));
+    transaction.End();
+    return done ? event : nullptr;
+}
+
 // Meta and system events; null for the kinds that are not copied.
 CMidiTrackEvent* InsertMetaCopy(COperationTransaction& transaction, const CMidiTrackEvent& source,
-                                CMidiMeasure* measure, std::int32_t ticks)
+                                CMidiMeasure* measure, std::int32_t ticks, CMidiInstrument* instrument)
 {
     const int kind = source.GetSubKind();
+    if (const auto* tempo = dynamic_cast<const CMidiTempo*>(&source))
+        return InsertValueCopy<CMidiTempo, COpMidiTempoChg>(transaction, measure, ticks, kind,
+                                                            tempo->GetMicroseconds());
+    if (const auto* key = dynamic_cast<const CMidiMetaKeySignature*>(&source))
+        return InsertValueCopy<CMidiMetaKeySignature, COpMidiKeySignatureChg>(transaction, measure, ticks, kind,
+                                                                              key->GetKey(), key->GetMode());
     if (const auto* name = dynamic_cast<const CMidiInstrumentNameText*>(&source))
-        return InsertInstrumentName(transaction, measure, ticks, name->GetInstrument(), name->GetText());
+        return InsertInstrumentName(transaction, measure, ticks, instrument, name->GetText());
     if (const auto* text = dynamic_cast<const CMidiMetaText*>(&source))
         return InsertMetaText(transaction, measure, ticks, kind, text->GetText());
     if (const auto* number = dynamic_cast<const CMidiMetaNumber*>(&source))
@@ -38,9 +64,17 @@ CMidiTrackEvent* InsertMetaCopy(COperationTransaction& transaction, const CMidiT
 CMidiTrackEvent* InsertEventCopy(COperationTransaction& transaction, const CMidiTrackEvent& source,
                                  CMidiMeasure* measure, std::int32_t ticks)
 {
+    const auto* name = dynamic_cast<const CMidiInstrumentNameText*>(&source);
+    return InsertEventCopyOn(transaction, source, measure, ticks,
+                             name ? name->GetInstrument() : source.GetChannelInstrument());
+}
+
+CMidiTrackEvent* InsertEventCopyOn(COperationTransaction& transaction, const CMidiTrackEvent& source,
+                                   CMidiMeasure* measure, std::int32_t ticks, CMidiInstrument* instrument)
+{
     if (const auto* note = dynamic_cast<const CMidiNote*>(&source))
-        return InsertCopyAt(transaction, *note, measure, ticks, note->GetTiedChainDuration(0));
-    CMidiInstrument* instrument = source.GetChannelInstrument();
+        return InsertNote(transaction, measure, instrument, ticks, note->GetTiedChainDuration(0), note->GetPitch(),
+                          note->GetVelocity());
     if (const auto* keyPressure = dynamic_cast<const CMidiKeyPressure*>(&source))
         return InsertKeyPressure(transaction, measure, instrument, ticks, keyPressure->GetKey(),
                                  keyPressure->GetPressure());
@@ -52,7 +86,7 @@ CMidiTrackEvent* InsertEventCopy(COperationTransaction& transaction, const CMidi
         return InsertControl(transaction, measure, instrument, ticks, control->GetController(), control->GetValue());
     if (dynamic_cast<const CMidiProgramChange*>(&source))
         return InsertProgramChange(transaction, measure, instrument, ticks);
-    return InsertMetaCopy(transaction, source, measure, ticks);
+    return InsertMetaCopy(transaction, source, measure, ticks, instrument);
 }
 
 CMidiNote* InsertCopyAt(COperationTransaction& transaction, const CMidiNote& note, CMidiMeasure* measure,

@@ -72,10 +72,14 @@ CMidiSysExEvent* InsertSystemMessage(COperationTransaction& transaction, CMidiMe
                                      int messageType, const std::vector<std::uint8_t>& bytes);
 
 // Copies, used by paste and by copying events: a new event like `source` (the same instrument and values) at an
-// offset of another measure, in one step. Null for an event that is not copied (the end of track, tempo, time and
-// key signatures, which belong to the system) and for a measure that is refused as above.
+// offset of another measure, in one step. Null for an event that is not copied (the end of track and the time
+// signature, which belongs to the system) and for a measure that is refused as above.
 CMidiTrackEvent* InsertEventCopy(COperationTransaction& transaction, const CMidiTrackEvent& source,
                                  CMidiMeasure* measure, std::int32_t ticks);
+// The same on another instrument (a channel event's, or the one an instrument name names): a copy into another
+// document plays on that document's instrument.
+CMidiTrackEvent* InsertEventCopyOn(COperationTransaction& transaction, const CMidiTrackEvent& source,
+                                   CMidiMeasure* measure, std::int32_t ticks, CMidiInstrument* instrument);
 // A copy of a note with another length (played ticks of the whole tie chain).
 CMidiNote* InsertCopyAt(COperationTransaction& transaction, const CMidiNote& note, CMidiMeasure* measure,
                         std::int32_t ticks, std::int32_t length);

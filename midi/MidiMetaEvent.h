@@ -19,6 +19,7 @@ public:
     int MessageCount() const override { return 0; }
     std::uint32_t PackMessage(int index) const override;
     bool Write(CMidiByteBuffer& buffer, int variant) const override;
+    std::string GetColumnName(int column) const override;
 
     // Takes the data from `buffer`, positioned after the length; false refuses them.
     virtual bool ReadData(std::int32_t length, CMidiByteBuffer& buffer) = 0;
@@ -42,6 +43,9 @@ public:
     bool ReadData(std::int32_t length, CMidiByteBuffer& buffer) override;
     std::vector<std::uint8_t> GetDataBytes() const override { return m_data; }
     bool SetDataBytes(const std::vector<std::uint8_t>& bytes) override;
+    std::string GetColumnText(int column, int variant) const override;
+    std::unique_ptr<CMidiParam> CreateParam(int column) override;
+    bool ApplyParam(COperationTransaction& transaction, CMidiParam* param) override;
 
 private:
     std::vector<std::uint8_t> m_data;
@@ -58,6 +62,9 @@ public:
     int GetValue() const override { return static_cast<int>(m_value); }
     bool SetValue(int value) override;
     int GetWidth() const { return m_width; }
+    std::string GetColumnText(int column, int variant) const override;
+    std::unique_ptr<CMidiParam> CreateParam(int column) override;
+    bool ApplyParam(COperationTransaction& transaction, CMidiParam* param) override;
 
 private:
     int m_width;
@@ -74,6 +81,10 @@ public:
     std::vector<std::uint8_t> GetDataBytes() const override;
     void SetValues(const std::uint8_t values[5]);
     int GetByte(int index) const { return m_values[index]; }
+    std::string GetColumnName(int column) const override;
+    std::string GetColumnText(int column, int variant) const override;
+    std::unique_ptr<CMidiParam> CreateParam(int column) override;
+    bool ApplyParam(COperationTransaction& transaction, CMidiParam* param) override;
 
 private:
     std::uint8_t m_values[5] = {};
@@ -87,6 +98,9 @@ public:
     bool ReadData(std::int32_t length, CMidiByteBuffer& buffer) override;
     std::vector<std::uint8_t> GetDataBytes() const override;
     std::string GetDescription() const override { return GetText(); }
+    std::string GetColumnText(int column, int variant) const override;
+    std::unique_ptr<CMidiParam> CreateParam(int column) override;
+    bool ApplyParam(COperationTransaction& transaction, CMidiParam* param) override;
 
     virtual std::string GetText() const { return m_text; }
     virtual void SetText(const std::string& text) { m_text = text; }
@@ -151,6 +165,10 @@ public:
     virtual std::vector<std::uint8_t> GetDataBytes() const { return m_data; }
     virtual bool SetDataBytes(const std::vector<std::uint8_t>& bytes);
     int GetMessageType() const { return m_messageType; }
+    std::string GetColumnName(int column) const override;
+    std::string GetColumnText(int column, int variant) const override;
+    std::unique_ptr<CMidiParam> CreateParam(int column) override;
+    bool ApplyParam(COperationTransaction& transaction, CMidiParam* param) override;
 
 protected:
     void SetMessageType(int type) { m_messageType = type; }

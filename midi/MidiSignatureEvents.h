@@ -26,6 +26,10 @@ public:
     void SetMicroseconds(std::int32_t value) { m_microseconds = value; }
     int GetBpm() const;
     void SetBpm(int beats);
+    std::string GetColumnName(int column) const override;
+    std::string GetColumnText(int column, int variant) const override;
+    std::unique_ptr<CMidiParam> CreateParam(int column) override;
+    bool ApplyParam(COperationTransaction& transaction, CMidiParam* param) override;
 
 private:
     std::int32_t m_microseconds = kDefaultMicroseconds;
@@ -57,6 +61,10 @@ public:
     void SetValues(int numerator, int denominator, int clocks, int thirtySeconds);
     // The exponent of the largest power of two not above the denominator.
     static int DenominatorExponent(int denominator);
+    std::string GetColumnName(int column) const override;
+    std::string GetColumnText(int column, int variant) const override;
+    std::unique_ptr<CMidiParam> CreateParam(int column) override;
+    bool ApplyParam(COperationTransaction& transaction, CMidiParam* param) override;
 
 private:
     int m_numerator = 4;
@@ -80,6 +88,10 @@ public:
     void SetKey(int key);
     int GetMode() const { return m_mode; }
     void SetMode(int mode) { m_mode = mode == 1 ? 1 : 0; }
+    std::string GetColumnName(int column) const override;
+    std::string GetColumnText(int column, int variant) const override;
+    std::unique_ptr<CMidiParam> CreateParam(int column) override;
+    bool ApplyParam(COperationTransaction& transaction, CMidiParam* param) override;
 
 private:
     int m_key = 0;

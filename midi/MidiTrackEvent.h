@@ -13,6 +13,7 @@ class CMidiByteBuffer;
 class CMidiInstrument;
 class CMidiMeasure;
 class CMidiNoteGroup;
+class CMidiParam;
 class CMidiSystem;
 class CMidiTrack;
 class CMidiTrackEvent;
@@ -79,6 +80,12 @@ public:
     virtual int GetColumnCount() const { return 6; }
     virtual std::string GetColumnName(int column) const;
     virtual std::string GetColumnText(int column, int variant) const;
+    // The edit parameter of a cell (the caller owns it); null for a cell that cannot be edited. The base offers
+    // the time of a placed event.
+    virtual std::unique_ptr<CMidiParam> CreateParam(int column);
+    // Applies an edited cell as one undoable step; false for a column or parameter the class does not handle and
+    // for an event twinned with a score object, whose values are edited on the score side.
+    virtual bool ApplyParam(COperationTransaction& transaction, CMidiParam* param);
     virtual void ResolveInstrument(COperationTransaction& transaction);
     // Moves the placed event to an absolute tick with undo.
     virtual bool MoveToTime(COperationTransaction& transaction, std::int32_t ticks);
@@ -216,6 +223,8 @@ public:
     std::uint32_t PackMessage(int index) const override;
     bool Write(CMidiByteBuffer& buffer, int variant) const override;
     bool IsWritten(int variant) const override;
+    // Edits go to the first piece of the note's tie chain; an edited time becomes the note's length.
+    bool ApplyParam(COperationTransaction& transaction, CMidiParam* param) override;
 
     CMidiDurationEvent* GetOwnerEvent() const { return m_event; }
     // The first piece of the chain when the marker hangs on a later piece.

@@ -109,6 +109,7 @@ std::unique_ptr<COperation> COpMidiEventTimeChg::CreateInverse() const
     inverse->m_newTime = m_oldTime;
     inverse->m_oldTime = m_newTime;
     inverse->m_atEnd = m_atEnd;
+    inverse->m_homeMeasure = GetPath().ids[CMidiPath::kMeasure];
     return inverse;
 }
 
@@ -122,6 +123,19 @@ bool COpMidiEventTimeChg::Execute()
         return false;
     if (!track->MoveEventToTime(event, m_newTime, m_atEnd != 0))
         return false;
+    // A tick on a barline belongs to two measures: going back, the event returns to the one it came from, where
+    // the operations recorded before the move look for it.
+    const auto homeId = static_cast<std::int32_t>(m_homeMeasure);
+    if (homeId && !event->HasDuration() && event->GetMeasure()->GetId() != homeId) {
+        CMidiMeasure* home = track->FindMeasureById(homeId);
+        const CMidiSystem* system = home ? home->GetSystem() : nullptr;
+        if (system && system->Contains(m_newTime, true)) {
+            event->Detach(event->GetMeasure(), false);
+            const std::int32_t offset = m_newTime - system->GetStart();
+            event->SetTimes(offset, offset);
+            home->AddEvent(event);
+        }
+    }
     m_landingMeasure = static_cast<std::uint32_t>(event->GetMeasure()->GetId());
     m_landingSystem = event->GetSystem() ? static_cast<std::uint32_t>(event->GetSystem()->GetId()) : 0;
     return true;

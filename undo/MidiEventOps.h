@@ -59,6 +59,7 @@ private:
     COpMidiEventTimeChg() = default;
     std::uint32_t m_landingMeasure = 0;
     std::uint32_t m_landingSystem = 0;
+    std::uint32_t m_homeMeasure = 0;  // an inverse's: the measure the event was moved out of
     std::int32_t m_newTime = 0;
     std::int32_t m_oldTime = 0;
     std::uint8_t m_atEnd = 0;

@@ -4,6 +4,7 @@
 // channel events (a note with a key, an event of any status), a player that records what the model asks of it,
 // and a text picture of the whole model for comparing states around undo and redo.
 
+#include <algorithm>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -234,6 +235,50 @@ inline std::string Picture(const CMidi& midi)
                         out << "+" << static_cast<const CMidiDurationEvent*>(event)->GetLength();
                 }
                 out << "\n";
+            }
+        }
+    }
+    return out.str();
+}
+
+// The whole model with every cell of every event, as the event list shows it in the played timing. Note-offs and
+// later pieces of tied notes show "*" for their ids, which are drawn anew whenever a note is laid out again.
+inline std::string EventTable(const CMidi& midi)
+{
+    std::ostringstream out;
+    for (int p = 0; p < midi.GetPartCount(); ++p) {
+        const CMidiPart* part = midi.GetPart(p);
+        out << "part " << part->GetId() << "\n";
+        for (int s = 0; s < part->GetSystemCount(); ++s) {
+            const CMidiSystem* system = part->GetSystem(s);
+            out << " system " << system->GetId() << " @" << system->GetStart() << " " << system->GetNumerator()
+                << "/" << system->GetDenominator() << " slots";
+            for (int i = 0; i < system->GetSlotCount(); ++i)
+                out << " " << (system->GetMeasure(i) ? system->GetMeasure(i)->GetId() : 0);
+            out << "\n";
+        }
+        for (int t = 0; t < part->GetTrackCount(); ++t) {
+            const CMidiTrack* track = part->GetTrack(t);
+            out << " track " << track->GetId() << " '" << track->GetName() << "'\n";
+            for (int m = 0; m < track->GetMeasureCount(); ++m) {
+                out << "  measure " << track->GetMeasureByIndex(m)->GetId() << "\n";
+                // Events at the same tick have no order among themselves: the lines are sorted.
+                std::vector<std::string> lines;
+                for (const CMidiTrackEvent* event : track->GetMeasureByIndex(m)->GetEvents()) {
+                    std::ostringstream line;
+                    const auto* duration = dynamic_cast<const CMidiDurationEvent*>(event);
+                    line << "   @" << event->GetStart() << "/" << event->GetWrittenStart() << " ";
+                    if (dynamic_cast<const CMidiDurationEndEvent*>(event) || (duration && duration->GetPreviousPiece()))
+                        line << "*";
+                    else
+                        line << event->GetId();
+                    for (int c = 0; c < event->GetColumnCount(); ++c)
+                        line << " [" << event->GetColumnText(c, 0) << "]";
+                    lines.push_back(line.str());
+                }
+                std::sort(lines.begin(), lines.end());
+                for (const std::string& line : lines)
+                    out << line << "\n";
             }
         }
     }

@@ -250,7 +250,7 @@ TEST(StepNames, TheStringTableNamesEverySteps)
     int named = 0;
     for (unsigned id = 44000; id <= 44201; ++id)
         named += platform::LoadString(id).empty() ? 0 : 1;
-    EXPECT_EQ(named, 202 - 5) << "five ids of the range hold texts of other uses";
+    EXPECT_EQ(named, 202 - 3) << "three ids of the range are unused (44141 and 44142 name the modes of a key)";
 }
 
 TEST(ObjectIds, OneCounterPerDocumentHandsOutEachIdOnce)
