@@ -85,20 +85,9 @@ bool CMidiPortManager::IsKind(const ChannelKey& key, ChannelKind kind) const
 
 bool CMidiPortManager::FindFirstChannel(ChannelKind kind, int& port, int& channel) const
 {
-    for (int p = 0; p < static_cast<int>(m_ports.size()); ++p) {
-        if (!IsPortInUse(p))
-            continue;
-        for (int c = 0; c < 16; ++c) {
-            if (IsKind({p, static_cast<unsigned char>(c)}, kind)) {
-                port = p;
-                channel = c;
-                return true;
-            }
-        }
-    }
     port = 0;
-    channel = 0;
-    return false;
+    channel = -1;
+    return NextChannel(port, channel, kind);
 }
 
 bool CMidiPortManager::FindFirstPercussionChannel(int& port, int& channel) const
@@ -145,20 +134,11 @@ bool CMidiPortManager::FirstFreeChannel(ChannelKind kind, const TakenMap& taken,
 
 bool CMidiPortManager::FindFreeChannel(ChannelKind kind, int& port, int& channel) const
 {
-    for (int p = 0; p < static_cast<int>(m_ports.size()); ++p) {
-        if (!IsPortInUse(p))
-            continue;
-        for (int c = 0; c < 16; ++c) {
-            const auto& record = m_ports[static_cast<std::size_t>(p)].channels[static_cast<std::size_t>(c)];
-            if (IsKind({p, static_cast<unsigned char>(c)}, kind) && record.program == TMidiChannelRecord::kFree) {
-                port = p;
-                channel = c;
-                return true;
-            }
-        }
+    for (bool more = FindFirstChannel(kind, port, channel); more; more = NextChannel(port, channel, kind)) {
+        const auto& record = m_ports[static_cast<std::size_t>(port)].channels[static_cast<std::size_t>(channel)];
+        if (record.program == TMidiChannelRecord::kFree)
+            return true;
     }
-    port = 0;
-    channel = 0;
     return false;
 }
 

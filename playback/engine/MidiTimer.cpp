@@ -9,7 +9,12 @@
 #include "playback/engine/TimerClock.h"
 #include "playback/engine/TimerMessage.h"
 
-CMidiTimer::CMidiTimer(IMidiDeviceSystem& devices, const ITimerClock& clock) : m_devices(devices), m_clock(clock) {}
+CMidiTimer::CMidiTimer(IMidiDeviceSystem& devices, const ITimerClock& clock)
+    : m_devices(devices), m_clock(clock),
+      m_portCount(std::min(static_cast<int>(devices.GetOutputNames().size()), kMaxOutputPorts)),
+      m_inputCount(std::min(static_cast<int>(devices.GetInputNames().size()), kMaxInputDevices))
+{
+}
 
 CMidiTimer::~CMidiTimer()
 {
@@ -160,8 +165,7 @@ bool CMidiTimer::Prepare(const TTimerStart& start)
     if (found == m_buffers.end() || (start.kind != 0 && start.kind != 1) || start.startTick < 0)
         return false;
     bool anyPort = false;
-    const int ports = static_cast<int>(m_devices.GetOutputNames().size());
-    for (int port = 0; port < std::min(ports, kMaxOutputPorts); ++port)
+    for (int port = 0; port < m_portCount; ++port)
         anyPort = anyPort || (start.portMask >> port & 1u);
     const bool metronome = (start.options & (TimerOption::kMetronomeVoice1 | TimerOption::kMetronomeVoice2)) != 0;
     if (!anyPort || (metronome && (start.beatMs < 1 || start.measureMs < 1)))
@@ -185,7 +189,7 @@ bool CMidiTimer::Prepare(const TTimerStart& start)
     const auto toTicks = [&](int ms) { return (static_cast<std::int64_t>(ms) * 1000 * m_division + tempo / 2) / tempo; };
     SetGrid(start.startTick, std::max<std::int64_t>(toTicks(start.beatMs), 1),
             std::max<std::int64_t>(toTicks(start.measureMs), 1));
-    for (int port = 0; port < std::min(ports, kMaxOutputPorts); ++port)
+    for (int port = 0; port < m_portCount; ++port)
         if (m_playMask >> port & 1u)
             Output(port);
     m_state = Clock::Standing;
@@ -235,8 +239,7 @@ void CMidiTimer::EnableSound(std::uint32_t portMask)
 {
     std::lock_guard lock(m_mutex);
     m_playMask = portMask;
-    const int ports = static_cast<int>(m_devices.GetOutputNames().size());
-    for (int port = 0; port < std::min(ports, kMaxOutputPorts); ++port)
+    for (int port = 0; port < m_portCount; ++port)
         if (portMask >> port & 1u)
             Output(port);
 }
@@ -289,8 +292,7 @@ int CMidiTimer::GoToTime(std::int32_t tick, QObject* window, TimerBufferHandle o
 void CMidiTimer::OpenInputs(std::uint32_t deviceMask, std::uint32_t& opened)
 {
     opened = 0;
-    const int inputs = std::min(static_cast<int>(m_devices.GetInputNames().size()), kMaxInputDevices);
-    for (int device = 0; device < inputs; ++device) {
+    for (int device = 0; device < m_inputCount; ++device) {
         if (!(deviceMask >> device & 1u))
             continue;
         if (!(m_openInputs >> device & 1u)) {
@@ -364,8 +366,7 @@ bool CMidiTimer::StartEcho(std::uint32_t inputPortMask, std::uint32_t outputPort
     std::uint32_t opened = 0;
     OpenInputs(inputPortMask >> 1, opened);
     std::uint32_t ports = 0;
-    const int count = std::min(static_cast<int>(m_devices.GetOutputNames().size()), kMaxOutputPorts);
-    for (int port = 0; port < count; ++port)
+    for (int port = 0; port < m_portCount; ++port)
         if (outputPortMask >> port & 1u && Output(port))
             ports |= 1u << port;
     if (opened == 0 || ports == 0)
@@ -546,8 +547,6 @@ void CMidiTimer::PlayDueLocked(std::int64_t now)
             PlayRecord(record);
         }
     }
-    if (m_recording && m_recordEnd >= 0 && CurrentTick(now) > m_recordEnd)
-        EndClick();
     if (m_output && m_output->GetCount() > m_output->GetCapacity() / 2)
         m_requestWaiting = true;
     else if (m_output && m_requestWaiting) {

@@ -162,6 +162,8 @@ private:
 
     IMidiDeviceSystem& m_devices;
     const ITimerClock& m_clock;
+    const int m_portCount;   // output ports the timer uses (the devices' list, at most 32)
+    const int m_inputCount;  // input devices the timer uses (at most 31)
     mutable std::mutex m_mutex;
 
     std::map<TimerBufferHandle, std::shared_ptr<CTimerBuffer>> m_buffers;

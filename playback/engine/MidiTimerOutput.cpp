@@ -28,7 +28,7 @@ int Signed12(std::uint32_t value)
 
 bool CMidiTimer::IsPort(int port) const
 {
-    return port >= 0 && port < kMaxOutputPorts && port < static_cast<int>(m_devices.GetOutputNames().size());
+    return port >= 0 && port < m_portCount;
 }
 
 IMidiOutputDevice* CMidiTimer::Output(int port)
@@ -334,7 +334,8 @@ std::int64_t CMidiTimer::NextClickAfter(std::int64_t tick) const
 
 bool CMidiTimer::MetronomeActive() const
 {
-    return m_recording && m_kind == 1 && (m_state == Clock::Running || m_state == Clock::External);
+    return m_recording && m_kind == 1 && (m_state == Clock::Running || m_state == Clock::External) &&
+           (m_recordEnd < 0 || m_nextClick <= m_recordEnd);
 }
 
 void CMidiTimer::Click(std::int64_t tick)

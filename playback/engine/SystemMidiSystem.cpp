@@ -22,7 +22,6 @@ void SilentRtMidiError(RtMidiError::Type, const std::string&, void*) {}
 // Whether the ALSA sequencer can be opened (its device is missing on machines without sound hardware).
 bool AlsaSequencerAnswers()
 {
-    snd_lib_error_set_handler(SilentAlsaError);
     snd_seq_t* sequencer = nullptr;
     if (snd_seq_open(&sequencer, "default", SND_SEQ_OPEN_DUPLEX, 0) < 0)
         return false;
@@ -78,6 +77,9 @@ CSystemMidiSystem::CSystemMidiSystem(const std::string& soundFontPath)
 {
     if (!m_synth->IsReady())
         return;
+    // The ALSA library reports to the terminal by default (the synthesizer's audio output uses it too); what
+    // matters is said once in the status text.
+    snd_lib_error_set_handler(SilentAlsaError);
     m_outputNames.push_back(kSynthesizerName);
     std::vector<std::string> missing;
     if (!m_synth->StartAudio())

@@ -30,6 +30,17 @@ CMidiTimer* Timer()
     return Loaded() ? Loaded()->timer.get() : nullptr;
 }
 
+// Runs a call that answers nothing on the loaded timer: 1, or 0 without a library.
+template <class Call>
+int WithTimer(Call call)
+{
+    CMidiTimer* timer = Timer();
+    if (!timer)
+        return 0;
+    call(*timer);
+    return 1;
+}
+
 TTimerStart MakeStart(int kind, int measureMs, int beatMs, std::int32_t startTick, QObject* window,
                       TimerBufferHandle output, std::uint32_t optionFlags, std::uint32_t portMask)
 {
@@ -160,38 +171,22 @@ int StartTimer(int kind, int measureMs, int beatMs, int, std::int32_t startTick,
 
 int StopTimer()
 {
-    CMidiTimer* timer = Timer();
-    if (!timer)
-        return 0;
-    timer->StopTimer();
-    return 1;
+    return WithTimer([](CMidiTimer& timer) { timer.StopTimer(); });
 }
 
 int DisableSound()
 {
-    CMidiTimer* timer = Timer();
-    if (!timer)
-        return 0;
-    timer->DisableSound();
-    return 1;
+    return WithTimer([](CMidiTimer& timer) { timer.DisableSound(); });
 }
 
 int StopRecord()
 {
-    CMidiTimer* timer = Timer();
-    if (!timer)
-        return 0;
-    timer->StopRecord();
-    return 1;
+    return WithTimer([](CMidiTimer& timer) { timer.StopRecord(); });
 }
 
 int EnableSound(std::uint32_t outputPortMask)
 {
-    CMidiTimer* timer = Timer();
-    if (!timer)
-        return 0;
-    timer->EnableSound(outputPortMask);
-    return 1;
+    return WithTimer([outputPortMask](CMidiTimer& timer) { timer.EnableSound(outputPortMask); });
 }
 
 int MidiMessage(std::uint32_t word, std::uint32_t outputPortMask)

@@ -53,8 +53,14 @@ constexpr std::uint8_t kPortVolumeLeft = 0x83;
 constexpr std::uint8_t kPortVolumeRight = 0x84;
 constexpr std::uint8_t kPortVolume = 0x85;
 constexpr std::uint8_t kDivision = 0x88;  // ticks per quarter note in 10-23
-constexpr std::uint8_t kTempo = 0x89;     // microseconds per quarter note in 0-23
-// Metronome values in 8-23: port, channel, voice 1 and 2 velocity, voice 1 and 2 note; 0x90 count-in measures.
+// Microseconds per quarter note in 0-23. Sent with the argument -1 the tempo is set by hand: tempo records
+// of the output buffer are then ignored until a tempo word comes with another argument. A tempo record takes
+// effect at its own tick.
+constexpr std::uint8_t kTempo = 0x89;
+// Metronome values in 8-23: port, channel, voice 1 and 2 velocity, voice 1 and 2 note (notes and velocities
+// are taken as 0-127). 0x90: count-in measures. During a timed recording the metronome clicks on every beat
+// counted from the recording's start tick: voice 1 on the first beat of a measure, voice 2 on the others; the
+// count-in measures always click, afterwards only the voices whose option bits are set.
 constexpr std::uint8_t kMetronomePort = 0x8A;
 constexpr std::uint8_t kMetronomeChannel = 0x8B;
 constexpr std::uint8_t kMetronomeVelocity1 = 0x8C;
@@ -66,17 +72,31 @@ constexpr std::uint8_t kCountIn = 0x90;
 constexpr std::uint8_t kOptionMask = 0x91;
 constexpr std::uint8_t kOptionFlags = 0x92;
 constexpr std::uint8_t kTimeSignature = 0x93;  // numerator * 256 + log2(denominator) in 8-23
-constexpr std::uint8_t kJump = 0x96;           // the linear tick to continue from, in 0-23
-constexpr std::uint8_t kRecordChannel = 0x97;  // port in 16-22, channel in 12-15 (0x7F and 0xF: none)
+// The loop jump: a record with this word moves the clock, at the record's tick, to the tick in 0-23; the
+// records after it carry times from there on.
+constexpr std::uint8_t kJump = 0x96;
+// Port in 16-22, channel in 12-15 (0x7F and 0xF: none): the PC keyboard's notes (0x9E) sound there.
+constexpr std::uint8_t kRecordChannel = 0x97;
+// Ends every sounding note and resets the channel states, the channel moves and the tempo factor.
 constexpr std::uint8_t kReset = 0x98;
-constexpr std::uint8_t kMoveChannel = 0x9C;    // old port*16+channel in 12-23, new in 0-11
-constexpr std::uint8_t kTempoFactor = 0x9D;    // numerator in 12-23, denominator in 0-11
-constexpr std::uint8_t kKeyboardNote = 0x9E;   // a PC key's note-on or note-off (status, key, velocity)
+// Old port * 16 + channel in 12-23, new in 0-11: records already in the buffer for the old channel play on the
+// new one (with its channel state) until the next reset.
+constexpr std::uint8_t kMoveChannel = 0x9C;
+// The tempo factor of the mini console's slider: numerator in 12-23, denominator in 0-11; the clock runs
+// numerator / denominator times as fast. A zero in either is ignored.
+constexpr std::uint8_t kTempoFactor = 0x9D;
+// A PC key's note-on or note-off (status, key, velocity), sounded on the ports of the argument; while a
+// recording runs it is also recorded, with input device kKeyboardInputDevice.
+constexpr std::uint8_t kKeyboardNote = 0x9E;
 }  // namespace TimerCommand
 
 // Option flags (StartTimer, SetTimerData, word 0x92).
+// With synchro start (StartRecord) a timed recording's clock waits at the start tick for the first message of a
+// recorded input device, which is recorded at that tick.
 namespace TimerOption {
-constexpr std::uint32_t kExternalTimer = 0x1;  // the clock follows MIDI clock input (0xF8, 24 per quarter)
+// A recording's clock follows MIDI clock input (0xF8, 24 per quarter note) of a recorded device instead of
+// running by itself; the pulses are not recorded.
+constexpr std::uint32_t kExternalTimer = 0x1;
 constexpr std::uint32_t kMetronomeVoice1 = 0x2;
 constexpr std::uint32_t kMetronomeVoice2 = 0x4;
 }  // namespace TimerOption

@@ -3,6 +3,7 @@
 
 #include "platform/Profile.h"
 #include "playback/engine/MidiDeviceChoice.h"
+#include "playback/engine/SystemMidiSystem.h"
 #include "tests/playback/TimerFixture.h"
 #include "tests/support/TestFolders.h"
 
@@ -47,6 +48,14 @@ INSTANTIATE_TEST_SUITE_P(
                       // Device n is bit n + 1: the 32nd input and beyond cannot be chosen.
                       ChoiceCase{"InputsStopAt31", ManyInputs(), "In 30\nIn 31\nIn 32\n", 1, 0x80000000u}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PortNameTest, StoredNamesLeaveOutTheSequencerNumbers)
+{
+    EXPECT_EQ(StablePortName("Midi Through:Midi Through Port-0 14:0"), "Midi Through:Midi Through Port-0");
+    EXPECT_EQ(StablePortName("USB Keys:USB Keys MIDI 1 24:0"), "USB Keys:USB Keys MIDI 1");
+    EXPECT_EQ(StablePortName("Plain name"), "Plain name");
+    EXPECT_EQ(StablePortName("Ends 14:0 inside"), "Ends 14:0 inside");
+}
 
 class StoredDeviceChoiceTest : public TimerTest {
 protected:

@@ -236,6 +236,24 @@ TEST_F(TimerTest, RecordedInputCarriesTickAndDeviceAndIsAnnouncedOnce)
     EXPECT_FALSE(m_devices->IsInputOpen(1));
 }
 
+TEST_F(TimerTest, RecordingStopsTakingInputAndClickingAfterItsEnd)
+{
+    const TimerBufferHandle input = AllocCircularBuffer(4096);
+    ASSERT_EQ(SetTimerData(1, 2000, 500, -1, 0, &m_window, m_output, 6, 1), 1);
+    ASSERT_EQ(StartRecord(1, &m_window, m_output, input, 0, 240, 0, 0b1), 1);
+    AdvanceTicks(200);
+    ASSERT_TRUE(m_devices->InjectInput(0, {0x90, 60, 90}));
+    AdvanceTicks(200);
+    ASSERT_TRUE(m_devices->InjectInput(0, {0x80, 60, 0}));
+    TTimerEvent record;
+    EXPECT_EQ(GetEvent(input, record), 1);
+    EXPECT_EQ(GetEvent(input, record), 0);
+    int clicks = 0;
+    for (const TSentMidiMessage& sent : m_devices->GetSent())
+        clicks += sent.bytes[0] == 0x99 && sent.bytes[2] > 0 ? 1 : 0;
+    EXPECT_EQ(clicks, 3);  // ticks 0, 120 and 240
+}
+
 TEST_F(TimerTest, SynchroStartHoldsTheClockUntilTheFirstInput)
 {
     const TimerBufferHandle input = AllocCircularBuffer(4096);

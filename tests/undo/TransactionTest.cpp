@@ -250,7 +250,9 @@ TEST(StepNames, TheStringTableNamesEverySteps)
     int named = 0;
     for (unsigned id = 44000; id <= 44201; ++id)
         named += platform::LoadString(id).empty() ? 0 : 1;
-    EXPECT_EQ(named, 202 - 5) << "five ids of the range hold texts of other uses";
+    // Four ids of the range are unused; 44178 is not a step but the MIDI library's load message.
+    EXPECT_EQ(platform::LoadString(44178).rfind("Failed to load midi library", 0), 0u);
+    EXPECT_EQ(named, 202 - 4);
 }
 
 TEST(ObjectIds, OneCounterPerDocumentHandsOutEachIdOnce)
