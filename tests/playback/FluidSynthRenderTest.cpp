@@ -7,6 +7,7 @@
 #include "platform/ScriptedUi.h"
 #include "playback/engine/FluidSynthOutput.h"
 #include "playback/engine/SoundFont.h"
+#include "playback/engine/SystemMidiSystem.h"
 #include "tests/playback/TimerFixture.h"
 #include "tests/support/TestFolders.h"
 
@@ -115,6 +116,12 @@ TEST(TimerLibraryLoadTest, MissingSoundFontIsNamedAndLeavesNoLibrary)
     EXPECT_EQ(requests[0].message.text,
               "Failed to load midi library (" + missing + "). Playback and recording will not be possible.");
     EXPECT_EQ(IsBufFull(1), 1);
+    // Without the synthesizer the machine's devices are not even looked at.
+    CSystemMidiSystem devices(missing);
+    EXPECT_FALSE(devices.HasSynthesizer());
+    EXPECT_TRUE(devices.GetOutputNames().empty());
+    EXPECT_EQ(devices.OpenOutput(0), nullptr);
+    EXPECT_FALSE(devices.OpenInput(0, nullptr));
 }
 
 }  // namespace
