@@ -36,6 +36,16 @@ void CMidiInstrument::SetChannelVolume(int value)
     m_volumeSet = 1;
 }
 
+void CMidiInstrument::TakePan(int value)
+{
+    m_pan = std::clamp(value, 0, 127);
+}
+
+void CMidiInstrument::TakeChannelVolume(int value)
+{
+    m_volume = std::clamp(value, 0, 127);
+}
+
 bool CMidiInstrument::IsSameChannel(const CMidiInstrument* other) const
 {
     return !other || (other->m_channel == m_channel && other->m_port == m_port);

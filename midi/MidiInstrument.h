@@ -62,6 +62,15 @@ public:
     void SetChannelVolume(int value);
     int GetChannelVolume() const { return m_volume; }
     bool IsVolumeSet() const { return m_volumeSet != 0; }
+    // The channel's pan and volume as the channel record holds them, not marked as set by the user.
+    void TakePan(int value);
+    void TakeChannelVolume(int value);
+
+    // Words to the MIDI timer on the instrument's port and channel: reset-all-controllers, program change,
+    // volume, pan, the channel's flags (word 0x81: muted, pan and volume set by the user) and its
+    // transposition (word 0x82); and all-notes-off (controller 123).
+    void SendChannelSetup() const;
+    void SendAllNotesOff() const;
 
     // Equal channel and port; true for a null other.
     bool IsSameChannel(const CMidiInstrument* other) const;

@@ -1,6 +1,11 @@
 #pragma once
 
+#include <cstdint>
+
 class IPropertiesOwner;
+
+// The default display colour (COLORREF) of MIDI channel `channel` modulo 16 (user preferences 1284-1299).
+std::uint32_t GetDefaultMidiChannelColor(int channel);
 
 // The definitions of the program's three settings sets. Each replaces the owner's set with a new one and fills it
 // with every id, kind, default, category, group and dialog control of that set.

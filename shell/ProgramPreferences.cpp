@@ -113,19 +113,28 @@ std::string ChannelCaption(unsigned channel)
     return caption;
 }
 
-void DefineMidiChannelColors(IPropertiesOwner& o)
+}  // namespace
+
+std::uint32_t GetDefaultMidiChannelColor(int channel)
 {
-    o.AddCategory(50005);
-    o.AddGroup(51005, {0, 0, 500, 246});
-    const std::uint32_t defaults[16] = {
+    static constexpr std::uint32_t kDefaults[16] = {
         ColorRef(0, 0, 0),       ColorRef(255, 0, 0),     ColorRef(0, 255, 0),    ColorRef(0, 0, 255),
         ColorRef(0, 255, 255),   ColorRef(255, 0, 255),   ColorRef(255, 255, 0),  ColorRef(255, 128, 0),
         ColorRef(128, 128, 128), ColorRef(128, 0, 0),     ColorRef(0, 128, 0),    ColorRef(0, 0, 128),
         ColorRef(0, 128, 128),   ColorRef(128, 0, 128),   ColorRef(128, 128, 0),  ColorRef(192, 192, 192),
     };
+    return kDefaults[((channel % 16) + 16) % 16];
+}
+
+namespace {
+
+void DefineMidiChannelColors(IPropertiesOwner& o)
+{
+    o.AddCategory(50005);
+    o.AddGroup(51005, {0, 0, 500, 246});
     for (int c = 0; c < 16; ++c) {
         const int y = 28 * (c % 8);
-        o.AddColor(1284 + c, kLoad, defaults[c]);
+        o.AddColor(1284 + c, kLoad, GetDefaultMidiChannelColor(c));
         const std::string caption = ChannelCaption(static_cast<unsigned>(c + 1));
         if (c < 8) {
             const TPropertyRect captionRect = c == 1 ? TPropertyRect{0, 28, 200, 48} : TPropertyRect{0, y, 130, y + 20};

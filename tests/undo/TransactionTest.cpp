@@ -250,7 +250,10 @@ TEST(StepNames, TheStringTableNamesEverySteps)
     int named = 0;
     for (unsigned id = 44000; id <= 44201; ++id)
         named += platform::LoadString(id).empty() ? 0 : 1;
-    EXPECT_EQ(named, 202 - 3) << "three ids of the range are unused (44141 and 44142 name the modes of a key)";
+    // Two ids of the range are unused: 44141 and 44142 name the modes of a key, and 44178 is not a step but the
+    // MIDI library's load message.
+    EXPECT_EQ(platform::LoadString(44178).rfind("Failed to load midi library", 0), 0u);
+    EXPECT_EQ(named, 202 - 2);
 }
 
 TEST(ObjectIds, OneCounterPerDocumentHandsOutEachIdOnce)
