@@ -62,7 +62,12 @@ public:
         std::unique_ptr<T> created = Create<T>();
         if (!created)
             return nullptr;
-        return static_cast<T*>(owner->AddTag(std::move(created)));
+        try {
+            return static_cast<T*>(owner->AddTag(std::move(created)));
+        } catch (const std::bad_alloc&) {
+            NoteFailure(niff::kMsgOutOfMemory);
+            return nullptr;
+        }
     }
 
     finlist* GetSetup() const { return m_setup; }

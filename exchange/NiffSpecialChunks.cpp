@@ -1,6 +1,7 @@
 #include "exchange/NiffSpecialChunks.h"
 
 #include <limits>
+#include <new>
 
 #include "platform/Codec1252.h"
 
@@ -39,11 +40,8 @@ std::string chk_StringTbl::FileText(std::string_view text)
 
 std::int32_t chk_StringTbl::FindFileText(std::string_view bytes) const
 {
-    for (std::size_t i = 0; i < m_texts.size(); ++i) {
-        if (m_texts[i] == bytes)
-            return m_offsets[i];
-    }
-    return -1;
+    const auto found = m_offsets.find(std::string(bytes));
+    return found == m_offsets.end() ? -1 : found->second;
 }
 
 std::int32_t chk_StringTbl::FindString(std::string_view text) const
@@ -64,8 +62,15 @@ std::int32_t chk_StringTbl::AddString(std::string_view text, bool longForms)
         NoteFailure(niff::kMsgStringTableFull);
         return niff::kNoText;
     }
-    m_texts.push_back(std::move(bytes));
-    m_offsets.push_back(offset);
+    try {
+        m_texts.push_back(bytes);
+        m_offsets.emplace(std::move(bytes), offset);
+    } catch (const std::bad_alloc&) {
+        if (m_texts.size() > m_offsets.size())
+            m_texts.pop_back();
+        NoteFailure(niff::kMsgOutOfMemory);
+        return niff::kNoText;
+    }
     Resize(*this, offset, offset + static_cast<std::int32_t>(length));
     return offset;
 }

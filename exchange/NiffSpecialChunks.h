@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "exchange/NiffChunk.h"
@@ -63,8 +64,8 @@ public:
 private:
     std::int32_t FindFileText(std::string_view bytes) const;
 
-    std::vector<std::string> m_texts; // Windows-1252, without their zero bytes
-    std::vector<std::int32_t> m_offsets;
+    std::vector<std::string> m_texts; // in order of addition; Windows-1252, without their zero bytes
+    std::unordered_map<std::string, std::int32_t> m_offsets; // offset of each stored text
 };
 
 // A RIFF information chunk: one text followed by a zero byte, in the file's single-byte characters.

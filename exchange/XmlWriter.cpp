@@ -131,7 +131,7 @@ void CXmlWriter::WriteIntAttribute(std::string_view name, std::int32_t value)
 
 void CXmlWriter::CloseStartTag()
 {
-    if (m_open.empty())
+    if (m_open.empty() || m_open.back().startTagClosed)
         return;
     ElementRecord& record = m_open.back();
     record.startTagClosed = true;
