@@ -14,20 +14,6 @@ constexpr std::array<char32_t, 32> kHighControls = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
-void AppendUtf8(std::string& out, char32_t c)
-{
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 char EncodeCodePoint(char32_t c)
 {
     if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
@@ -39,11 +25,29 @@ char EncodeCodePoint(char32_t c)
     return '?';
 }
 
-// Decodes one UTF-8 sequence at `pos`; answers the code point and advances `pos`, or answers an invalid value
-// (above U+10FFFF) for a malformed sequence after skipping one byte.
+}  // namespace
+
+void AppendUtf8(std::string& out, char32_t c)
+{
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
 char32_t DecodeUtf8(std::string_view text, std::size_t& pos)
 {
-    constexpr char32_t kInvalid = 0x110000;
     const auto lead = static_cast<std::uint8_t>(text[pos++]);
     if (lead < 0x80)
         return lead;
@@ -57,19 +61,17 @@ char32_t DecodeUtf8(std::string_view text, std::size_t& pos)
     } else if ((lead & 0xF8) == 0xF0) {
         extra = 3, c = lead & 0x07, minimum = 0x10000;
     } else {
-        return kInvalid;
+        return kInvalidCodePoint;
     }
     for (int i = 0; i < extra; ++i) {
         if (pos >= text.size() || (static_cast<std::uint8_t>(text[pos]) & 0xC0) != 0x80)
-            return kInvalid;
+            return kInvalidCodePoint;
         c = (c << 6) | (static_cast<std::uint8_t>(text[pos++]) & 0x3F);
     }
     if (c < minimum || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
-        return kInvalid;
+        return kInvalidCodePoint;
     return c;
 }
-
-}  // namespace
 
 std::string FromWindows1252(std::string_view bytes)
 {
