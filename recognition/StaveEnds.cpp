@@ -6,8 +6,9 @@
 // - A line found by the peak search keeps the middle row of its band as its row.
 // - Found rows outside the candidate's lines (above its first or below its last) take part in the counts but
 //   move no polyline: there is none to move.
-// - "The window touches the page edge" is read on the window before it is moved inwards (after the move the left
-//   end's window can never touch the edge).
+// - In reach mode the window is moved inwards before it is clipped to the page: clipped first, the window of a
+//   stave that runs to the page edge would lie 2I inside it, its end would always count as moving, and such a
+//   stave would never be settled at the edge.
 // - A search that finds no lines gives no mean peak; the other rules decide.
 #include "recognition/RecogPage.h"
 
@@ -25,21 +26,21 @@ int CRecogPage::ReachStaveEnds(TStaveCandidate& c, bool improve, int side)
         return 0;
     const TLinePoint endPoint = left ? c.Slot(r).First() : c.Slot(r).Last();
     const int xe = endPoint.x, ye = endPoint.y;
+    // In reach mode the window moves 2I inwards before it is clipped to the page, so that a stave whose lines run
+    // to the page edge finds its end at the edge.
+    const int shift = improve ? 0 : left ? 2 * interline : -2 * interline;
     TShortRect window;
-    ShortRectSet(window, std::max(0, xe - 4 * interline), std::max(0, ye - (r - c.firstLine + 2) * interline),
-                 std::min(w, xe + 4 * interline), std::min(h, ye + (c.endLine - r + 1) * interline));
-    const bool atEdge = left ? window.left <= u : window.right >= w - u;
+    ShortRectSet(window, std::clamp(xe - 4 * interline + shift, 0, w),
+                 std::max(0, ye - (r - c.firstLine + 2) * interline), std::clamp(xe + 4 * interline + shift, 0, w),
+                 std::min(h, ye + (c.endLine - r + 1) * interline));
     int result = 0;
     int m = xe;
-    if (!improve) {
-        const int shift = left ? 2 * interline : -2 * interline;
-        ShortRectSet(window, std::clamp(window.left + shift, 0, w), window.top, std::clamp(window.right + shift, 0, w),
-                     window.bottom);
-    } else {
+    if (improve) {
         result = ImproveEnds(c, m, window, side);
         ShortRectSet(window, window.left, std::max(0, window.top - interline / 2), window.right,
                      std::min(h, window.bottom + interline / 2));
     }
+    const bool atEdge = left ? window.left <= u : window.right >= w - u;
     if (ShortRectIsEmpty(window))
         return 0;
 
