@@ -52,10 +52,10 @@ struct TStaveCandidate {
     TEndCluster right1;  // rightmost cluster of right ends
     TEndCluster right2;  // second rightmost
     std::int16_t step = 0;  // vertical step for the line-end follower; always 0
-    std::array<TLineSlot, kCandidateSlots> slots{};
+    std::array<TLineSlot, kCandidateSlots> lineSlots{};
 
-    TLineSlot& Slot(int i) { return slots[static_cast<std::size_t>(i)]; }
-    const TLineSlot& Slot(int i) const { return slots[static_cast<std::size_t>(i)]; }
+    TLineSlot& Slot(int i) { return lineSlots[static_cast<std::size_t>(i)]; }
+    const TLineSlot& Slot(int i) const { return lineSlots[static_cast<std::size_t>(i)]; }
     int Lines() const { return endLine - firstLine; }
 };
 

@@ -102,6 +102,27 @@ INSTANTIATE_TEST_SUITE_P(StaveDetection, CleanPages,
                                          TPageCase{300, 12, 2.25, 0.3, true}, TPageCase{600, 4, 1.75, 0.2, true},
                                          TPageCase{600, 12, 2.25, 0.3, false}));
 
+TEST(StaveDetection, NotesAndSystemBarlinesLeaveTheStavesWhole)
+{
+    // The benchmark's page: 12 staves in systems of two with joins, barlines, four heads with stems per measure.
+    CPageMaker maker = CPageMaker::A4(300, 12, 2, 4);
+    maker.SetTilt(0.2);
+    maker.SetNoise({.seed = 3, .flipRate = 0.0005});
+    TFound found = Find(maker);
+    const TStaveTable& table = found.page.page->GetStaveTable();
+    ASSERT_EQ(found.result, 1);
+    ASSERT_EQ(table.count, 12);
+    const recogtest::TStaveErrors errors = recogtest::MeasureStaves(table, found.drawn.truth);
+    std::cout << "[ measured ] A4 300 dpi with notes: " << errors.Describe() << "\n";
+    const int u = found.page.page->GetUnit();
+    EXPECT_LE(errors.line, 2.0);
+    EXPECT_LE(errors.distance, 1.0);
+    EXPECT_LE(errors.start, 2.0 * u);
+    EXPECT_LE(errors.end, 2.0 * u);
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(table.records[static_cast<std::size_t>(i)].flags & 12, i % 2 == 0 ? 4 : 8) << i;
+}
+
 struct TDegradedCase {
     TPageCase page;
     double tilt;
