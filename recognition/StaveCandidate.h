@@ -59,6 +59,16 @@ struct TStaveCandidate {
     int Lines() const { return endLine - firstLine; }
 };
 
+// The slope of a segment in 1/1024 ((y2 - y1) * 65536 / (x2 - x1), shifted right by 6); false, with `slope`
+// unchanged, for a segment of zero width.
+inline bool SegmentSlope(int x1, int y1, int x2, int y2, int& slope)
+{
+    if (x2 == x1)
+        return false;
+    slope = static_cast<int>(static_cast<std::int64_t>(y2 - y1) * 65536 / (x2 - x1)) >> 6;
+    return true;
+}
+
 // One line end being followed: the line's first and last point, its second point's x, and the point next to the
 // end being followed.
 struct TLineProbe {

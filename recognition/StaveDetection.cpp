@@ -25,15 +25,6 @@ namespace {
 constexpr unsigned kIdsMemory = 65000;         // "Memory"
 constexpr unsigned kIdsTooManyStaves = 65001;  // the stave limit, with %d
 
-// Slope of a segment in 1/1024 (65536 / 64); false for a segment of zero length.
-bool SegmentSlope(int x1, int y1, int x2, int y2, int& slope)
-{
-    if (x2 == x1)
-        return false;
-    slope = static_cast<int>(std::int64_t{y2 - y1} * 65536 / (x2 - x1)) >> 6;
-    return true;
-}
-
 // The correction of a distance between two records for the slope B of the stave.
 int SkewCorrection(const TLongRun& a, const TLongRun& b, int slope)
 {

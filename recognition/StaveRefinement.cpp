@@ -11,18 +11,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-namespace {
-
-bool SegmentSlope(int x1, int y1, int x2, int y2, int& slope)
-{
-    if (x2 == x1)
-        return false;
-    slope = static_cast<int>(std::int64_t{y2 - y1} * 65536 / (x2 - x1)) >> 6;
-    return true;
-}
-
-}  // namespace
-
 void CRecogPage::RefineCandidate(TStaveCandidate& c)
 {
     const int u = m_unit;
