@@ -1,6 +1,6 @@
 // Figures for the first layer of recognition on an A4 page at 300 dpi with 12 staves in systems of two (barlines,
-// joins, a few heads and a little noise): encoding the row runs, the column runs, and the long horizontal runs of
-// staff detection.
+// joins, a few heads and a little noise): encoding the row runs, the column runs, the long horizontal runs of
+// staff detection, and the whole of staff detection with the system grouping.
 #include <QGuiApplication>
 
 #include <benchmark/benchmark.h>
@@ -46,6 +46,18 @@ void LongRuns(benchmark::State& state)
     }
 }
 BENCHMARK(LongRuns)->Unit(benchmark::kMillisecond);
+
+void FindStaves(benchmark::State& state)
+{
+    CRecogPage page;
+    page.SetUpPage(Page().image.get());
+    page.BuildRunTables();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(page.FindStaves());
+        state.counters["staves"] = page.GetStaveTable().count;
+    }
+}
+BENCHMARK(FindStaves)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -9,12 +9,15 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
+#include <vector>
 
 #include "recognition/LongRun.h"
 #include "recognition/PageGeometry.h"
 #include "recognition/RecogOptions.h"
 #include "recognition/RunImage.h"
 #include "recognition/ShortRect.h"
+#include "recognition/StaveCandidate.h"
 #include "recognition/StaveLines.h"
 #include "recognition/StaveTable.h"
 
@@ -71,9 +74,63 @@ public:
     void MergeLongRuns(TLongRunTable& table) const;
     int FilterLongRunsBySpacing(TLongRunTable& table) const;
 
+    // Staff-line detection: fills the stave table from the long runs and groups the staves into systems. 1 when
+    // long runs were found (the table then holds zero or more staves); 0 when the page has none, holds more staves
+    // than the table takes, or a work buffer could not be had (after telling the user).
+    int FindStaves();
+    // The staves of the long runs, top to bottom, then the system grouping: the number of staves, or -1 when the
+    // page holds more than kRecogMaxStaves (the table is then emptied).
+    int DetectStaves(TLongRunTable& table);
+    // Gathers the lines of a stave from record k down into `candidate`: the long runs taken as lines (3 or more),
+    // or 0.
+    int AssembleStave(int k, TStaveCandidate& candidate, TLongRunTable& table) const;
+    // Traces rows y, y + 1, ... (at most `rows`) into the one-record table `scratch`: the rows scanned before one
+    // gave a segment, or `rows` when none did.
+    int ProbeLineInBand(int y, int rows, int halfWindow, int x0, TLongRunTable& scratch) const;
+    void LineSlotFromLongRun(TLineSlot& slot, const TLongRun& record, int sixth) const;
+    // Writes the candidate's five lines as the record at the table's cursor; false when refused.
+    bool StoreStave(TStaveTable& table, const TStaveCandidate& candidate);
+    static int LineYAt(int x, const TLineSlot& slot);
+
+    // Refinement of a stave candidate. side 0: left ends, 1: right ends.
+    void RefineCandidate(TStaveCandidate& candidate);
+    static void ClusterLineEnds(TStaveCandidate& candidate, int side, int unit);
+    int TrimStaveLines(TStaveCandidate& candidate, bool fill) const;
+    void ExtendLinePolylines(TStaveCandidate& candidate, int type, int side) const;
+    // endIndex 0: the first point, 2: the last point. True when the end moved.
+    bool FollowLineEnd(TLineProbe& probe, int endIndex, int type) const;
+    // Non-zero when the end is settled.
+    int ReachStaveEnds(TStaveCandidate& candidate, bool improve, int side);
+    int ImproveEnds(TStaveCandidate& candidate, int& newEnd, TShortRect& window, int side);
+    int FindLinePeak(int& start, int& peak, int lineDistance, int maximum, int floor,
+                     std::span<const std::int16_t> projection) const;
+    void FindProjectionGap(int& position, int length, bool forward, std::span<const std::int16_t> projection) const;
+
+    // The finish of the stave table: ends and line rows re-measured, systems, clean points, skew, split systems.
+    void RefineStaveEnds();
+    void RefineLineRows(const TShortRect& window, int largest, int lineDistance, TStavePoint& point);
+    bool FindStaveLeftEnd(TStaveRecord& stave, const TShortRect& window, int largest);
+    bool FindStaveRightEnd(TStaveRecord& stave, const TShortRect& window, int largest);
+    bool CheckStaveRightEnd(TStaveRecord& stave, int margin);
+    int GetSystems();
+    void PairStaves();
+    void CleanStavePoints();
+    int MeasureSkew();
+    int SplitSystemsAtGaps();
+    // Whether a vertical line in `rect` connects at the stave: positive when it does.
+    int TestStaveConnection(const TStaveRecord& stave, const TShortRect& rect, int a) const;
+
 private:
     int RowInk(int row, int a, int b) const;
     bool IsMostlyBlack(int row) const;
+    // Projections into the page's work buffer, the rectangle clipped to the page first: the number of values
+    // (0 for an empty rectangle, with zero statistics). The values stay in Projection() until the next call.
+    int ProjectRowsClipped(TShortRect& rect, int& min, int& max, int& mean);
+    int ProjectColumnsClipped(TShortRect& rect, int& min, int& max, int& mean);
+    std::span<const std::int16_t> Projection() const { return m_projection; }
+    // The staves of rows [first, last] of the table that form one system with `first` at the top: the last one.
+    int SystemEnd(int first) const;
+    bool SplitSystem(int first, int last, int gapStart, int gapEnd);
 
     TRecogOptions m_options;
     std::int16_t m_dpi = 0;
@@ -85,4 +142,5 @@ private:
     const TStaveTable* m_staveTablePointer = nullptr;  // what the staff-line accessor reads; into m_staveTable
     CRunImage m_runImage;
     CStaveLines m_staveLines;
+    std::vector<std::int16_t> m_projection;  // the work buffer of the projections of staff detection
 };

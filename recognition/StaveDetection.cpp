@@ -1,0 +1,376 @@
+// Staff-line detection: staves assembled from the long runs, top of the page down, refined and stored as stave
+// records, then grouped into systems. Integer arithmetic on page pixels, halving by arithmetic shift, as the
+// thresholds were tuned with it.
+//
+// Choices where the rules are silent:
+// - A slope or a distance read off a segment of zero length gives no result: the stave (or the probe) is refused.
+// - A line found by the middle-line probe notes the record number -1: it is no long run of the table.
+// - The stave table holds kRecogMaxStaves staves. A page that would store one more is refused whole: the user is
+//   told the limit, the table is emptied and FindStaves returns 0.
+// - Work buffers are sized from the page and the windows, never fixed; a failed allocation is told to the user
+//   with the texts of the steps that own the buffers.
+#include "recognition/RecogPage.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "platform/Strings.h"
+#include "platform/Ui.h"
+
+namespace {
+
+constexpr unsigned kIdsMemory = 65000;         // "Memory"
+constexpr unsigned kIdsTooManyStaves = 65001;  // the stave limit, with %d
+
+// The correction of a distance between two records for the slope B of the stave.
+int SkewCorrection(const TLongRun& a, const TLongRun& b, int slope)
+{
+    const int r = (b.winLeft + b.winRight - a.winLeft - a.winRight) * slope;
+    return r > 0 ? (r + 1024) >> 11 : (r - 1024) >> 11;
+}
+
+void ShowMemoryMessage()
+{
+    platform::CurrentUi().ShowMessage(
+        {platform::LoadString(kIdsMemory), "", platform::Buttons::Ok, platform::Icon::Error});
+}
+
+}  // namespace
+
+int CRecogPage::FindStaves()
+{
+    TStaveTable& stave = *m_staveTable;
+    stave = TStaveTable();
+    try {
+        auto table = std::make_unique<TLongRunTable>();
+        m_projection.reserve(static_cast<std::size_t>(std::max<int>({m_geometry.width, m_geometry.height, 1250})));
+        if (FindLongRuns(*table) == 0)
+            return 0;
+        const int found = DetectStaves(*table);
+        stave.current = 0;
+        return found < 0 ? 0 : 1;
+    } catch (const std::bad_alloc&) {
+        stave = TStaveTable();
+        ShowMemoryMessage();
+        return 0;
+    }
+}
+
+int CRecogPage::DetectStaves(TLongRunTable& table)
+{
+    TStaveTable& staves = *m_staveTable;
+    staves = TStaveTable();
+    const int s = m_sixth;
+    int lastY = 0;
+    for (int k = 0; k + 3 <= table.count; ++k) {
+        if (table.records[static_cast<std::size_t>(k)].y - lastY < s - s / 4)
+            continue;
+        TStaveCandidate candidate;
+        const int matched = AssembleStave(k, candidate, table);
+        if (matched == 0)
+            continue;
+        RefineCandidate(candidate);
+        TrimStaveLines(candidate, false);
+        if (staves.count == kRecogMaxStaves) {
+            // One more would be stored: refuse the page rather than keep a part of it.
+            auto one = std::make_unique<TStaveTable>();
+            if (StoreStave(*one, candidate)) {
+                staves = TStaveTable();
+                std::string text = platform::LoadString(kIdsTooManyStaves);
+                if (const auto at = text.find("%d"); at != std::string::npos)
+                    text.replace(at, 2, std::to_string(kRecogMaxStaves));
+                platform::CurrentUi().ShowMessage({text, "", platform::Buttons::Ok, platform::Icon::Error});
+                return -1;
+            }
+        } else if (StoreStave(staves, candidate)) {
+            k += matched - 1;
+        }
+        lastY = table.records[static_cast<std::size_t>(k)].y;
+    }
+    RefineStaveEnds();
+    if (GetSystems() == 0)
+        return 0;
+    CleanStavePoints();
+    staves.skew = MeasureSkew();
+    SplitSystemsAtGaps();
+    return staves.count;
+}
+
+int CRecogPage::AssembleStave(int k, TStaveCandidate& candidate, TLongRunTable& table) const
+{
+    candidate = TStaveCandidate();
+    const int d = m_dpi, u = m_unit, s = m_sixth, w = m_geometry.width, h = m_geometry.height;
+    const auto record = [&](int i) -> TLongRun& { return table.records[static_cast<std::size_t>(i)]; };
+    int dmin = table.minSpacing != 0 ? table.minSpacing : table.distanceEstimate;
+    int dmax = table.mainSpacing + std::max(d / 64, 3);
+    dmax = std::max(dmax, d / 64 + 2 * dmin);
+
+    // Spacing vote over the neighbouring pairs from k on.
+    struct TVote {
+        int value = 0;
+        int count = 0;
+    };
+    std::vector<TVote> votes;
+    for (int i = k; i + 1 < table.count && votes.size() < 19; ++i) {
+        const int f = record(i + 1).yLeft - record(i).yLeft;
+        if (f >= 2 * dmax)
+            break;
+        auto it = std::find_if(votes.begin(), votes.end(), [&](const TVote& v) { return std::abs(v.value - f) < u; });
+        if (it == votes.end()) {
+            votes.push_back({f, 1});
+            continue;
+        }
+        const int n = ++it->count;
+        it->value = ((n - 1) * it->value + (n + 1) / 2 + f) / n;
+        if (n >= 5)
+            break;
+    }
+    const auto best = std::max_element(votes.begin(), votes.end(),
+                                       [](const TVote& a, const TVote& b) { return a.count < b.count; });
+    if (best != votes.end() && best->count >= 4) {
+        dmin = std::max(dmin, best->value - u);
+        dmax = std::min(dmax, best->value + u);
+    }
+
+    // The first two lines.
+    if (k + 1 >= table.count)
+        return 0;
+    const auto slopeOf = [&](TLongRun& r) {
+        int slope = 0;
+        if (!SegmentSlope(r.xLeft, r.yLeft, r.xRight, r.yRight, slope))
+            return false;
+        r.slope = static_cast<std::int16_t>(std::clamp(slope, -32768, 32767));
+        return true;
+    };
+    TLongRun& a = record(k);
+    TLongRun& b = record(k + 1);
+    if (!slopeOf(a) || !slopeOf(b) || std::abs(a.slope) >= 64 || std::abs(b.slope) >= 64)
+        return 0;
+    const bool apart = std::abs(a.xLeft - b.xLeft) > 4 * s || std::abs(a.xRight - b.xRight) > 4 * s;
+    if (std::abs(a.slope - b.slope) > (apart ? 8 : 4))
+        return 0;
+    const int slope = (a.slope + b.slope) >> 1;
+    const int e = b.y - a.y - SkewCorrection(a, b, slope);
+    if (e < dmin || e > dmax + (u + 2) / 4)
+        return 0;
+    int slot = 4;
+    LineSlotFromLongRun(candidate.Slot(slot), a, s);
+    candidate.Slot(slot).sourceRecord = static_cast<std::int16_t>(k);
+    ++slot;
+    LineSlotFromLongRun(candidate.Slot(slot), b, s);
+    candidate.Slot(slot).sourceRecord = static_cast<std::int16_t>(k + 1);
+    int interline = e;
+    int taken = 2;
+    int last = k + 1;
+    TLongRunTable scratch;
+
+    // The following lines.
+    for (int c = k + 2; c < table.count && slot < 13; ++c) {
+        TLongRun& next = record(c);
+        const TLongRun& previous = record(last);
+        const int corr = SkewCorrection(previous, next, slope);
+        const int dist = next.y - previous.y - corr;
+        if (next.y - previous.y > dmin / 4 + 2 * interline || !slopeOf(next) || std::abs(next.slope) >= 64)
+            break;
+        if (std::abs(next.slope - slope) <= 15 && std::abs(dist - interline) <= dmin / 4 + 1) {
+            LineSlotFromLongRun(candidate.Slot(++slot), next, s);
+            candidate.Slot(slot).sourceRecord = static_cast<std::int16_t>(c);
+            interline = (dist + interline) / 2;
+            last = c;
+            ++taken;
+        } else if (std::abs(dist - 2 * interline) <= dmin / 4 + 2) {
+            // One line missing in between: look for it.
+            const int start = previous.y + interline - dmin / 4;
+            const int rows = dmin / 2 + 1;
+            if (slot + 2 < kCandidateSlots - 1 && ProbeLineInBand(start, rows, s, w / 2, scratch) < rows) {
+                LineSlotFromLongRun(candidate.Slot(++slot), scratch.records[0], s);
+                candidate.Slot(slot).sourceRecord = -1;
+                LineSlotFromLongRun(candidate.Slot(++slot), next, s);
+                candidate.Slot(slot).sourceRecord = static_cast<std::int16_t>(c);
+                interline = (dist + interline) / 3;
+                last = c;
+                ++taken;
+            } else if (dist - interline <= dmin / 2 + 1) {
+                LineSlotFromLongRun(candidate.Slot(++slot), next, s);
+                candidate.Slot(slot).sourceRecord = static_cast<std::int16_t>(c);
+                interline = (dist + interline) / 2;
+                last = c;
+                ++taken;
+            }
+        } else if (std::abs(next.y - previous.y - interline) <= dmin / 2 + 1) {
+            LineSlotFromLongRun(candidate.Slot(++slot), next, s);
+            candidate.Slot(slot).sourceRecord = static_cast<std::int16_t>(c);
+            interline = (next.y - previous.y + interline - corr) / 2;
+            last = c;
+            ++taken;
+        }
+    }
+    candidate.lineDistance = static_cast<std::int16_t>(interline);
+    if (taken < 3) {
+        candidate = TStaveCandidate();
+        return 0;
+    }
+
+    // Upwards and downwards: lines that the long runs missed.
+    int first = 4;
+    for (int i = 3; i >= 1; --i) {
+        const int expected = candidate.Slot(i + 1).points[8].y - dmin / 4 - interline;
+        if (expected < u)
+            break;
+        if (ProbeLineInBand(expected, dmin / 2 + 2, s, w / 2, scratch) >= dmin / 2 + 2)
+            break;
+        LineSlotFromLongRun(candidate.Slot(i), scratch.records[0], s);
+        candidate.Slot(i).sourceRecord = -1;
+        first = i;
+    }
+    int end = slot + 1;
+    for (int i = end; i <= 10; ++i) {
+        const int expected = candidate.Slot(i - 1).points[8].y + interline - dmin / 4;
+        if (expected + dmin + 4 > h)
+            break;
+        if (ProbeLineInBand(expected, dmin / 2 + 2, s, w / 2, scratch) >= dmin / 2 + 2)
+            break;
+        LineSlotFromLongRun(candidate.Slot(i), scratch.records[0], s);
+        candidate.Slot(i).sourceRecord = -1;
+        end = i + 1;
+    }
+    candidate.firstLine = static_cast<std::int16_t>(first);
+    candidate.endLine = static_cast<std::int16_t>(end);
+    return taken;
+}
+
+int CRecogPage::ProbeLineInBand(int y, int rows, int halfWindow, int x0, TLongRunTable& scratch) const
+{
+    for (int i = 0; i < rows; ++i) {
+        scratch.count = 0;
+        if (y + i < 0 || y + i >= m_geometry.height)
+            continue;
+        if (TraceLongRun(y + i, scratch, halfWindow, x0) >= 0 && scratch.count > 0)
+            return i;
+    }
+    scratch.count = 0;
+    return rows;
+}
+
+void CRecogPage::LineSlotFromLongRun(TLineSlot& slot, const TLongRun& r, int sixth) const
+{
+    const int w = m_geometry.width;
+    const int left = r.winLeft - r.xLeft <= sixth / 2 ? r.xLeft - sixth : r.xLeft;
+    const int right = r.xRight - r.winRight <= sixth / 2 ? r.xRight + sixth : r.xRight;
+    slot = TLineSlot();
+    slot.first = kLineBaseFirst;
+    slot.end = kLineBaseEnd;
+    slot.slope = r.slope;
+    slot.points[7] = {static_cast<std::int16_t>(std::clamp(left, 0, w)), r.yLeft};
+    slot.points[8] = {r.winLeft, r.y};
+    slot.points[9] = {r.winRight, r.y};
+    slot.points[10] = {static_cast<std::int16_t>(std::clamp(right, 0, w)), r.yRight};
+}
+
+int CRecogPage::LineYAt(int x, const TLineSlot& slot)
+{
+    if (slot.Count() <= 0)
+        return 0;
+    if (x <= slot.First().x)
+        return slot.First().y;
+    if (x > slot.Last().x)
+        return slot.Last().y;
+    for (int i = slot.first; i + 1 < slot.end; ++i) {
+        const TLinePoint& p = slot.points[static_cast<std::size_t>(i)];
+        const TLinePoint& q = slot.points[static_cast<std::size_t>(i + 1)];
+        if (p.x < x && x <= q.x)
+            return p.y + (q.y - p.y) * (x - p.x) / (q.x - p.x);
+    }
+    return slot.Last().y;
+}
+
+bool CRecogPage::StoreStave(TStaveTable& table, const TStaveCandidate& c)
+{
+    TStaveRecord* record = table.CurrentRecord();
+    if (!record || c.Lines() < 5)
+        return false;
+    const int u = m_unit;
+    *record = TStaveRecord();
+    record->lineDistance = c.lineDistance;
+    const int xs = c.left1.count > c.left2.count ? c.left1.x : c.left2.x;
+    const int xe = c.right1.count > c.right2.count ? c.right1.x : c.right2.x;
+    int n = 0;
+    for (int i = c.firstLine; i < c.endLine; ++i)
+        n = std::max(n, 2 * c.Slot(i).Count());
+    const int h = std::clamp(n / 4, 1, 4);
+    const int t = (xe - xs) >> h;
+    const int points = 2 * h + 1;
+    auto& p = record->points;
+    p[0].x = xs;
+    p[static_cast<std::size_t>(2 * h)].x = xe;
+    for (int i = 1; i < h; ++i) {
+        p[static_cast<std::size_t>(i)].x = xs + (1 << (i - 1)) * t;
+        p[static_cast<std::size_t>(2 * h - i)].x = xe - (1 << (i - 1)) * t;
+    }
+    p[static_cast<std::size_t>(h)].x = (xs + (1 << (h - 1)) * t + xe - (1 << (h - 1)) * t) / 2;
+    for (int line = 0; line < 5; ++line) {
+        const TLineSlot& slot = c.Slot(c.firstLine + line);
+        const auto l = static_cast<std::size_t>(line);
+        p[0].y[l] = slot.First().y;
+        p[static_cast<std::size_t>(2 * h)].y[l] = slot.Last().y;
+        for (int i = 1; i < 2 * h; ++i)
+            p[static_cast<std::size_t>(i)].y[l] = LineYAt(p[static_cast<std::size_t>(i)].x, slot);
+    }
+    record->xStart = xs;
+    record->xEnd = xe;
+    record->pointCount = points;
+
+    if (xe - xs < m_geometry.width / 8)
+        return false;
+    const int closest = std::min((c.lineDistance + 1) / 2, 2 * u);
+    for (int i = 0; i <= h; ++i)
+        for (std::size_t line = 0; line + 1 < 5; ++line)
+            if (p[static_cast<std::size_t>(i)].y[line + 1] - p[static_cast<std::size_t>(i)].y[line] < closest)
+                return false;
+    int solid = 0;
+    for (int i = 1; i + 1 < points; ++i) {
+        const TStavePoint& point = p[static_cast<std::size_t>(i)];
+        const int height = point.y[4] - point.y[0];
+        if (height >= 2000)
+            return false;
+        TShortRect rect;
+        ShortRectSet(rect, std::max(p[static_cast<std::size_t>(i - 1)].x, point.x - height), point.y[0],
+                     std::min(p[static_cast<std::size_t>(i + 1)].x, point.x + height), point.y[4]);
+        int mn = 0, mx = 0, mean = 0;
+        const int rows = ProjectRowsClipped(rect, mn, mx, mean);
+        long ink = 0;
+        for (int r = 0; r < rows; ++r)
+            ink += Projection()[static_cast<std::size_t>(r)];
+        const long area = long{rect.Width()} * rect.Height();
+        if (rows > 0 && ink * 10 > area * 9)
+            ++solid;
+    }
+    if (solid > 0 && solid >= 2 * h - 3)
+        return false;
+    ++table.current;
+    ++table.count;
+    return true;
+}
+
+int CRecogPage::ProjectRowsClipped(TShortRect& rect, int& min, int& max, int& mean)
+{
+    min = max = mean = 0;
+    if (!ClipRect(rect, rect))
+        return 0;
+    m_projection.resize(static_cast<std::size_t>(rect.Height()));
+    m_runImage.ProjectRows(rect, min, max, mean, m_projection);
+    return rect.Height();
+}
+
+int CRecogPage::ProjectColumnsClipped(TShortRect& rect, int& min, int& max, int& mean)
+{
+    min = max = mean = 0;
+    if (!ClipRect(rect, rect))
+        return 0;
+    m_projection.resize(static_cast<std::size_t>(rect.Width()));
+    m_runImage.ProjectColumns(rect, min, max, mean, m_projection);
+    return rect.Width();
+}
