@@ -340,6 +340,8 @@ public:
     void DrawPageTitle(std::int32_t dy, const std::string& text);
     void DrawPageHeader(std::int32_t dy, const std::string& text);
     void DrawStaffName(const CPageStaff* staff, const std::string& text, std::int32_t dx, bool small);
+    // The document's text-style table (not owned; may be null, then every styled text throws).
+    void SetTextStyleTable(const CETextStyleMgr* styles) { m_textStyles = styles; }
     const CETextStyleMgr* GetTextStyleTable() const { return m_textStyles; }
 
     // --- Guitar chords ---
