@@ -218,14 +218,20 @@ void CGuitarChordChunkDrawer::DrawBarre(int from, int to, int fret)
                                        QPoint(b, y0)}));
 }
 
-void CGuitarChordChunkDrawer::DrawChordText(const QString& text, int height, int x, int y, bool centred)
+QFont CGuitarChordChunkDrawer::ChordFont(int height) const
 {
-    if (height <= 0 || text.isEmpty())
-        return;  // no font of that height: nothing is written
     QFont font(QString::fromStdString(ResolveFontFamily(TLogFont::LimitFaceName(m_font.faceName))));
     font.setWeight(m_font.weight >= 700 ? QFont::Bold : QFont::Normal);
     font.setItalic(m_font.italic != 0);
     font.setPixelSize(PixelSizeForCellHeight(font, height));
+    return font;
+}
+
+void CGuitarChordChunkDrawer::DrawChordText(const QString& text, int height, int x, int y, bool centred)
+{
+    if (height <= 0 || text.isEmpty())
+        return;  // no font of that height: nothing is written
+    const QFont font = ChordFont(height);
     const COLORREF saved = m_device->GetTextColor();
     m_device->SetTextColor(m_textColour);
     const int left = centred ? x - static_cast<int>(std::lround(m_device->TextAdvance(font, text) / 2)) : x;
@@ -242,9 +248,7 @@ void CGuitarChordChunkDrawer::DrawFretLabel()
     const QString text = QString("%1fr.").arg(first);
     const int x = m_left + static_cast<int>((m_stringCount - 0.5) * m_stringSpacing);
     // The label's first character stands half its height below the nut.
-    QFont font(QString::fromStdString(ResolveFontFamily(m_font.faceName)));
-    font.setPixelSize(PixelSizeForCellHeight(font, std::max(1, height)));
-    const double originHeight = -m_device->TextBox(font, text.left(1)).top();
+    const double originHeight = -m_device->TextBox(ChordFont(std::max(1, height)), text.left(1)).top();
     DrawChordText(text, height, x, m_top + static_cast<int>(0.5 * originHeight), false);
 }
 

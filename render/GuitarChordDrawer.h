@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include <QFont>
 #include <QString>
 
 #include "render/PaintDevice.h"
@@ -64,6 +65,8 @@ private:
     void DrawName(int kind);
     // A bar of thickness `width`: a line below 2, else the rectangle.
     void DrawBar(int left, int top, int right, int bottom, bool vertical, int width);
+    // The chord font (face, weight and italic) with a cell height.
+    QFont ChordFont(int height) const;
     // Writes text in the chord font at a height, in the text colour: centred on x or starting at it.
     void DrawChordText(const QString& text, int height, int x, int y, bool centred);
     int StringX(int string) const;

@@ -28,12 +28,13 @@ TTextLines OneLine(const std::string& text, int style)
 
 }  // namespace
 
-void CScorePainter::DrawStyledLines(int style, const TTextLines& lines, int x, int y, bool centred, double scale)
+void CScorePainter::DrawStyledLines(int style, const TTextLines& lines, int x, int y, bool centred, double scale,
+                                    bool blackWhenPrinting)
 {
     TTextLines styled = lines;
     styled.style = style;
     CTextStyleFont font(*m_device, styled, Styles(m_textStyles), scale, centred);
-    PushTextColor(m_printMode ? 0 : font.GetStyle().colour);
+    PushTextColor(m_printMode && blackWhenPrinting ? 0 : font.GetStyle().colour);
     font.DrawLines(x, y);
     PopTextColor(1);
 }
@@ -59,7 +60,7 @@ void CScorePainter::DrawLyric(std::int32_t x, std::int32_t word, int line, int r
     if (!m_device)
         return;
     DrawStyledLines(kStyleLyric, OneLine(text, kStyleLyric), DeviceX(x), GetLyricLineY(word, line, raise), true,
-                    m_zoom);
+                    m_zoom, true);
 }
 
 void CScorePainter::DrawLyricFiller(std::int32_t x1, std::int32_t x2, std::int32_t word, int line, int raise,
@@ -84,7 +85,7 @@ void CScorePainter::DrawLyricFiller(std::int32_t x1, std::int32_t x2, std::int32
     std::string text;
     for (int i = 0; i <= n; ++i)
         text += filler;
-    DrawStyledLines(kStyleLyric, OneLine(text, kStyleLyric), a, y, false, m_zoom);
+    DrawStyledLines(kStyleLyric, OneLine(text, kStyleLyric), a, y, false, m_zoom, true);
 }
 
 void CScorePainter::DrawPageTitle(std::int32_t dy, const std::string& text)
@@ -98,7 +99,7 @@ void CScorePainter::DrawPageTitle(std::int32_t dy, const std::string& text)
     CTextStyleFont font(*m_device, lines, Styles(m_textStyles), m_zoom, false);
     const int x = Scale(cx) - font.GetLineWidth(0) / 2;
     const int y = Scale(ty) - font.GetBlockHeight();  // the block ends at the title's line
-    DrawStyledLines(kStyleTitle, lines, x, y, false, m_zoom);
+    DrawStyledLines(kStyleTitle, lines, x, y, false, m_zoom, false);
 }
 
 void CScorePainter::DrawPageHeader(std::int32_t dy, const std::string& text)
@@ -111,7 +112,7 @@ void CScorePainter::DrawPageHeader(std::int32_t dy, const std::string& text)
     CTextStyleFont font(*m_device, lines, Styles(m_textStyles), m_zoom, false);
     const int x = Scale(page->right - page->rightMargin) - font.GetLineWidth(0);  // right-aligned on the margin
     const int y = Scale(ty) - font.GetBlockHeight();
-    DrawStyledLines(kStyleHeader, lines, x, y, false, m_zoom);
+    DrawStyledLines(kStyleHeader, lines, x, y, false, m_zoom, false);
 }
 
 void CScorePainter::DrawStaffName(const CPageStaff* staff, const std::string& text, std::int32_t dx, bool small)
@@ -129,7 +130,7 @@ void CScorePainter::DrawStaffName(const CPageStaff* staff, const std::string& te
     const int x = Scale(page->left + dx);
     // The block is centred on the staff.
     const int y = ((geometry.lineCount - 1) * geometry.spacing + 2 * geometry.top) / 2 - font.GetBlockHeight() / 2;
-    DrawStyledLines(kStyleStaffName, lines, x, y, false, scale);
+    DrawStyledLines(kStyleStaffName, lines, x, y, false, scale, false);
 }
 
 void CScorePainter::DrawGuitarChord(std::int32_t x, std::int32_t word, int scale, CGuitarChordChunkDrawer& drawer,

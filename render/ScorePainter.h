@@ -406,9 +406,10 @@ private:
     void FillRect(int left, int top, int right, int bottom);
     // Selects the device rectangle from (left, top) to (right, bottom), right and bottom excluded, as the clip.
     void ClipDevice(int left, int top, int right, int bottom);
-    // The text in the style's font at the zoom times `scale`, in the style's colour (black when printing), with
-    // its block's top left at (x, y).
-    void DrawStyledLines(int style, const TTextLines& lines, int x, int y, bool centred, double scale);
+    // The text in the style's font scaled by `scale` (a zoom), in the style's colour (black when printing, if
+    // asked), with its block's top at y, starting at or centred on x.
+    void DrawStyledLines(int style, const TTextLines& lines, int x, int y, bool centred, double scale,
+                         bool blackWhenPrinting);
     // A line in a pen of its own, restored afterwards.
     void DrawPenLine(COLORREF colour, std::int32_t width, QPoint from, QPoint to);
 

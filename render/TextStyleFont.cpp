@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "dialogs/textstyles/TextStyles.h"
+#include "render/ScorePainter.h"
 #include "shell/DesktopUtils.h"
 
 CTextStyleFont::CTextStyleFont(IPaintDevice& device, const TTextLines& lines, const CETextStyleArray& styles,
@@ -19,7 +20,11 @@ CTextStyleFont::CTextStyleFont(IPaintDevice& device, const TTextLines& lines, co
     m_font.setWeight(record.weight >= 700 ? QFont::Bold : QFont::Normal);
     m_font.setItalic(record.italic != 0);
     m_font.setUnderline(record.underline != 0);
-    m_font.setPixelSize(std::max(1, GetLineHeight()));
+    // A negative height is the characters' height, the pixel size itself; a positive one the cell's.
+    if (m_scaledHeight > 0)
+        m_font.setPixelSize(PixelSizeForCellHeight(m_font, m_scaledHeight));
+    else
+        m_font.setPixelSize(std::max(1, GetLineHeight()));
     m_font.setKerning(false);
 }
 
