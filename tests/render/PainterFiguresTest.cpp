@@ -338,3 +338,29 @@ TEST_F(FiguresTest, NothingWithoutADevice)
     EXPECT_TRUE(device.Calls().empty());
     painter.BeginPaint(&device, false);
 }
+
+// Whether the band between the outline pieces of a thick curve is covered without gaps is a matter of pixels:
+// every column under the middle of a tie drawn on an image holds a dark run at least as thick as the line.
+TEST_F(FiguresTest, ThickCurveFillLeavesNoGaps)
+{
+    painter.EndPaint();
+    LayOutStaves(1, 10.0);  // spacing 36 pixels: the curve is 6 pixels thick in its middle
+    painter.SelectStaff(StaffKey(0));
+    painter.LoadStaffOrigin();
+    const std::array<TCurvePoint, 4> tie = {TCurvePoint{500, 0x87FF000}, {1500, 0x8800000}, {4500, 0x8800000},
+                                            {5500, 0x87FF000}};
+    const QImage image = rendertest::DrawOnImage(painter, 800, 600, [&] { painter.DrawThickCurve(tie, 0, 8000); });
+    const int s = painter.GetStaffSpacing();
+    ASSERT_EQ(s, 36);
+    int thinnest = 1000;
+    for (int x = painter.DeviceX(2500); x <= painter.DeviceX(3500); ++x) {
+        int dark = 0;
+        for (int y = 0; y < image.height(); ++y)
+            if (qGray(image.pixel(x, y)) < 128)
+                ++dark;
+        thinnest = std::min(thinnest, dark);
+    }
+    EXPECT_GE(thinnest, s / 6 - 1);
+    EXPECT_LE(thinnest, s / 6 + 3);
+    painter.BeginPaint(&device, false);
+}
