@@ -44,7 +44,8 @@ const std::map<QString, char32_t>& CodePoints()
         {"keyboardPedalPed", 0xE650}, {"keyboardPedalUp", 0xE655}, {"tuplet0", 0xE880}, {"tuplet1", 0xE881},
         {"tuplet2", 0xE882}, {"tuplet3", 0xE883}, {"tuplet4", 0xE884}, {"tuplet5", 0xE885}, {"tuplet6", 0xE886},
         {"tuplet7", 0xE887}, {"tuplet8", 0xE888}, {"tuplet9", 0xE889}, {"tupletColon", 0xE88A},
-        {"wiggleTrill", 0xEAA4}, {"wiggleArpeggiatoUp", 0xEAA9},
+        {"wiggleTrill", 0xEAA4}, {"wiggleArpeggiatoUp", 0xEAA9}, {"metNoteWhole", 0xECA2},
+        {"metNoteHalfUp", 0xECA3}, {"metNoteQuarterUp", 0xECA5}, {"metAugmentationDot", 0xECB7},
     };
     return table;
 }
@@ -260,6 +261,11 @@ char32_t CMusicFont::CodePointOf(const QString& name)
 QRectF CMusicFont::GetNamedBox(const QString& name) const
 {
     return BoxOf(m_boxes, name);
+}
+
+double CMusicFont::GetNamedAdvance(const QString& name) const
+{
+    return m_advances.value(name).toDouble();
 }
 
 QRectF CMusicFont::GetBox(int id) const

@@ -46,6 +46,8 @@ public:
     static char32_t CodePointOf(const QString& name);
     // The metadata's box of one glyph name (y upward), empty when it has none.
     QRectF GetNamedBox(const QString& name) const;
+    // The metadata's advance width of one glyph name in staff spaces (0 when it has none).
+    double GetNamedAdvance(const QString& name) const;
 
 private:
     CMusicFont();

@@ -9,6 +9,7 @@
 #include <QPoint>
 #include <QPolygon>
 #include <QRect>
+#include <QRectF>
 #include <QRegion>
 #include <QString>
 
@@ -69,6 +70,11 @@ public:
     virtual void DrawPolyline(const QPolygon& points) = 0;
     // A polygon filled with the brush and outlined with the pen.
     virtual void DrawPolygon(const QPolygon& points) = 0;
+    // The ellipse inside the box from (left, top) to (right, bottom), right and bottom excluded: filled with the
+    // brush and outlined with the pen.
+    virtual void DrawEllipse(int left, int top, int right, int bottom) = 0;
+    // Cubic Bezier curves in the pen: the first point, then three points (two controls and the end) per curve.
+    virtual void DrawBezier(const QPolygon& points) = 0;
     // Text in the text colour, baseline at y, left edge at x.
     virtual void DrawText(int x, int y, const QFont& font, const QString& text) = 0;
     // The same turned by `degrees` counter-clockwise about (x, y): with 90 the baseline runs upward.
@@ -84,8 +90,11 @@ public:
 
     // The advance width of the text in the font, device units.
     virtual double TextAdvance(const QFont& font, const QString& text) const;
-    // The ascent of the font, device units.
+    // The ascent and descent of the font, device units.
     virtual double FontAscent(const QFont& font) const;
+    virtual double FontDescent(const QFont& font) const;
+    // The black box of the text as written at (0, 0): y downward, the baseline at 0.
+    virtual QRectF TextBox(const QFont& font, const QString& text) const;
 };
 
 // The selected pen, brush, text colour and raster mode that every device keeps alike.

@@ -188,27 +188,7 @@ void CScorePainter::DrawArticulations(std::int32_t x, std::int32_t up, std::int3
         down -= 2;
     }
     if (record[9] == 1 || record[9] == 2)
-        DrawDynamicsWord(x, up + 2, record[9] == 1 ? 11 : 12);
-}
-
-void CScorePainter::DrawDynamicsWord(std::int32_t x, std::int32_t step, int word)
-{
-    if (!m_fontDevice || (word != 11 && word != 12))
-        return;
-    // "sf" and "sfz" in the music font's dynamics letters, centred on the note.
-    static constexpr int kS = 63, kF = 61, kZ = 64;
-    std::vector<int> ids = {kS, kF};
-    if (word == 12)
-        ids.push_back(kZ);
-    QString text;
-    for (int id : ids)
-        text += CMusicFont::GetEntry(id)->text;
-    double width = 0;
-    for (int id : ids)
-        width += CMusicFont::Instance().GetAdvance(id);
-    SelectFont(0);
-    m_fontDevice->DrawText(DeviceX(x) - static_cast<int>(width * m_fontSpacing / 2), StaffStepToY(step),
-                           GetFont(0), text);
+        DrawDynamicsWord(xd, StaffStepToY(up + 2), record[9] == 1 ? 11 : 12, kAlignCentre | kAlignBaseline);
 }
 
 void CScorePainter::DrawClef(int kind, std::int32_t x, std::int32_t step, bool small)

@@ -28,8 +28,9 @@ constexpr TDocumentFont kDocumentFonts[6] = {
 
 constexpr int kWeightBold = 700;
 
-// The pixel size that gives a font of this family the cell height (ascent plus descent) asked for.
-int PixelSizeForCell(QFont font, int cellHeight)
+}  // namespace
+
+int PixelSizeForCellHeight(QFont font, int cellHeight)
 {
     if (cellHeight <= 0)
         return 1;
@@ -40,8 +41,6 @@ int PixelSizeForCell(QFont font, int cellHeight)
         return std::max(1, cellHeight);
     return std::max(1, static_cast<int>(std::lround(cellHeight * 100.0 / cell)));
 }
-
-}  // namespace
 
 void CScorePainter::InitFonts()
 {
@@ -143,7 +142,7 @@ QFont CScorePainter::GetFont(int number)
         font.setWeight(record.weight >= kWeightBold ? QFont::Bold : QFont::Normal);
         font.setItalic(record.italic != 0);
         font.setUnderline(record.underline != 0);
-        font.setPixelSize(PixelSizeForCell(font, record.height));
+        font.setPixelSize(PixelSizeForCellHeight(font, record.height));
     }
     font.setKerning(false);
     m_fonts[number] = font;
@@ -179,7 +178,7 @@ void CScorePainter::DrawGlyph(int id, int x, int y, int align)
         // Rehearsal marks: a bold sans text two staff spaces high.
         font.setFamily(QString::fromStdString(ResolveFontFamily("Arial")));
         font.setWeight(QFont::Bold);
-        font.setPixelSize(PixelSizeForCell(font, 2 * m_fontSpacing));
+        font.setPixelSize(PixelSizeForCellHeight(font, 2 * m_fontSpacing));
         advance = m_fontDevice->TextAdvance(font, entry->text) / std::max(1.0, unit);
         box = QRectF(0, 0, advance, 1.5);
     } else {

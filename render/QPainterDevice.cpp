@@ -3,6 +3,7 @@
 #include <QFontMetricsF>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QPainterPath>
 
 #include "shell/DesktopUtils.h"
 
@@ -19,6 +20,16 @@ double IPaintDevice::TextAdvance(const QFont& font, const QString& text) const
 double IPaintDevice::FontAscent(const QFont& font) const
 {
     return QFontMetricsF(font).ascent();
+}
+
+double IPaintDevice::FontDescent(const QFont& font) const
+{
+    return QFontMetricsF(font).descent();
+}
+
+QRectF IPaintDevice::TextBox(const QFont& font, const QString& text) const
+{
+    return QFontMetricsF(font).tightBoundingRect(text);
 }
 
 CQPainterDevice::CQPainterDevice(QPainter& painter) : m_painter(painter) {}
@@ -94,6 +105,29 @@ void CQPainterDevice::DrawPolygon(const QPolygon& points)
     m_painter.drawPolygon(points);
 }
 
+void CQPainterDevice::DrawEllipse(int left, int top, int right, int bottom)
+{
+    if (right <= left || bottom <= top)
+        return;
+    ApplyRasterMode();
+    ApplyPen();
+    ApplyBrush();
+    // The box's right and bottom edges are excluded, as a drawing context's ellipse does.
+    m_painter.drawEllipse(QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)));
+}
+
+void CQPainterDevice::DrawBezier(const QPolygon& points)
+{
+    if (points.size() < 4)
+        return;
+    ApplyRasterMode();
+    ApplyPen();
+    QPainterPath path(points[0]);
+    for (int i = 1; i + 2 < points.size(); i += 3)
+        path.cubicTo(points[i], points[i + 1], points[i + 2]);
+    m_painter.strokePath(path, m_painter.pen());
+}
+
 void CQPainterDevice::DrawText(int x, int y, const QFont& font, const QString& text)
 {
     ApplyRasterMode();
@@ -145,4 +179,14 @@ double CQPainterDevice::TextAdvance(const QFont& font, const QString& text) cons
 double CQPainterDevice::FontAscent(const QFont& font) const
 {
     return QFontMetricsF(font, m_painter.device()).ascent();
+}
+
+double CQPainterDevice::FontDescent(const QFont& font) const
+{
+    return QFontMetricsF(font, m_painter.device()).descent();
+}
+
+QRectF CQPainterDevice::TextBox(const QFont& font, const QString& text) const
+{
+    return QFontMetricsF(font, m_painter.device()).tightBoundingRect(text);
 }

@@ -15,6 +15,8 @@ public:
     void DrawLine(QPoint from, QPoint to) override;
     void DrawPolyline(const QPolygon& points) override;
     void DrawPolygon(const QPolygon& points) override;
+    void DrawEllipse(int left, int top, int right, int bottom) override;
+    void DrawBezier(const QPolygon& points) override;
     void DrawText(int x, int y, const QFont& font, const QString& text) override;
     void DrawRotatedText(int x, int y, const QFont& font, const QString& text, int degrees) override;
     void DrawImage(int x, int y, const QImage& image, int sourceX, int sourceY, int width, int height,
@@ -24,6 +26,8 @@ public:
     void InvertRegion(const QRegion& region) override;
     double TextAdvance(const QFont& font, const QString& text) const override;
     double FontAscent(const QFont& font) const override;
+    double FontDescent(const QFont& font) const override;
+    QRectF TextBox(const QFont& font, const QString& text) const override;
 
 private:
     void ApplyPen();

@@ -39,6 +39,20 @@ void CRecordingDevice::DrawPolygon(const QPolygon& points)
     Add(kPolygon).points = points;
 }
 
+void CRecordingDevice::DrawEllipse(int left, int top, int right, int bottom)
+{
+    TCall& call = Add(kEllipse);
+    call.left = left;
+    call.top = top;
+    call.right = right;
+    call.bottom = bottom;
+}
+
+void CRecordingDevice::DrawBezier(const QPolygon& points)
+{
+    Add(kBezier).points = points;
+}
+
 void CRecordingDevice::DrawText(int x, int y, const QFont& font, const QString& text)
 {
     TCall& call = Add(kText);

@@ -8,10 +8,11 @@
 // and raster mode, so tests check what was drawn where by geometry.
 class CRecordingDevice : public CPaintDeviceState {
 public:
-    enum EKind { kRectangle, kLine, kPolyline, kPolygon, kText, kImage, kClip, kClearClip, kInvert };
+    enum EKind { kRectangle, kLine, kPolyline, kPolygon, kText, kImage, kClip, kClearClip, kInvert, kEllipse, kBezier };
 
     // One drawing call. `rect` holds the rectangle (left, top, right, bottom with the right and bottom edges
-    // excluded), the line's end points as its corners, or the image's target; `points` a polyline or polygon.
+    // excluded) or an ellipse's box, the line's end points as its corners, or the image's target; `points` a
+    // polyline, polygon or the points of Bezier curves.
     struct TCall {
         EKind kind = kRectangle;
         int left = 0;
@@ -33,6 +34,8 @@ public:
     void DrawLine(QPoint from, QPoint to) override;
     void DrawPolyline(const QPolygon& points) override;
     void DrawPolygon(const QPolygon& points) override;
+    void DrawEllipse(int left, int top, int right, int bottom) override;
+    void DrawBezier(const QPolygon& points) override;
     void DrawText(int x, int y, const QFont& font, const QString& text) override;
     void DrawRotatedText(int x, int y, const QFont& font, const QString& text, int degrees) override;
     void DrawImage(int x, int y, const QImage& image, int sourceX, int sourceY, int width, int height,

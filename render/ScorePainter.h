@@ -14,10 +14,12 @@
 #include <QRegion>
 
 #include "render/PaintDevice.h"
+#include "render/TextStyleFont.h"
 #include "shell/LogFont.h"
 
 class CETextStyleMgr;
 class CEditHandle;
+class CGuitarChordChunkDrawer;
 class CLayoutRect;
 class CPageStaff;
 class CScorePage;
@@ -58,6 +60,15 @@ struct CPainterPage {
     std::int32_t leftMargin = 0;
     std::int32_t bottomMargin = 0;
     std::int32_t rightMargin = 0;
+};
+
+// The pixel size that gives a font of this family the cell height (ascent plus descent) asked for, at least 1.
+int PixelSizeForCellHeight(QFont font, int cellHeight);
+
+// A control point of a curve: page-unit x relative to the painter's x origin and a vertical position word.
+struct TCurvePoint {
+    std::int32_t x = 0;
+    std::int32_t word = 0;
 };
 
 // The articulation record of a stem: signed bytes, negative above the chord, positive below (0 none); byte 4
@@ -253,9 +264,89 @@ public:
     void DrawTimeSignature(std::int32_t x, int numerator, int denominator);
     void DrawKeySignature(std::int32_t x, int code, int naturalCount, const std::int32_t* naturalSteps,
                           int accidentalCount, const std::int32_t* accidentalSteps);
-    // The dynamics words "sf" and "sfz" (11 and 12) that the articulation drawer needs; other words draw nothing
-    // here.
-    void DrawDynamicsWord(std::int32_t x, std::int32_t step, int word);
+
+    // --- Words and marks (device forms take device x and y; positioned forms page-unit x and a word) ---
+    // The word drawers write at (x, y + s / 2), s the font spacing, left-aligned on the baseline unless an
+    // alignment is given (the articulation drawer centres "sf" and "sfz"); numbers outside a table draw nothing.
+    void DrawDynamicsWord(int x, int y, int number, int align = kAlignLeft | kAlignBaseline);
+    void DrawDynamicsText(int x, int y, const QString& text);
+    void DrawCrescendoWord(int x, int y, bool crescendo);
+    void DrawTempoChangeWord(int x, int y, int kind);
+    void DrawOctaveWord(int x, int y, bool upper);
+    void DrawTempoWord(int x, int y, int number);
+    void DrawTempoText(int x, int y, const QString& text);
+    void DrawExpressionText(int x, int y, const QString& text);
+    void DrawDynamic(std::int32_t x, std::int32_t word, int number);
+    void DrawDynamicText(std::int32_t x, std::int32_t word, const QString& text);
+    void DrawTempo(std::int32_t x, std::int32_t word, int number);
+    void DrawTempoFreeText(std::int32_t x, std::int32_t word, const QString& text);
+    void DrawExpression(std::int32_t x, std::int32_t word, const QString& text);
+    void DrawBreath(std::int32_t x, std::int32_t word);
+    void DrawPedal(std::int32_t x, std::int32_t word, int kind);
+    void DrawRehearsal(std::int32_t x, std::int32_t word, int index);
+    // Jump kinds 1-12: texts right-aligned one spacing right of x or centred, segno and coda centred.
+    void DrawJump(std::int32_t x, std::int32_t word, int kind);
+    void DrawToCoda(int x, int y);
+    // A metronome mark at three quarters of the staff size: a note of the value (2 whole to 9 128th), its dots
+    // and " = tempo".
+    void DrawMetronomeMark(std::int32_t x, std::int32_t word, int noteValue, int dots, int tempo);
+    void DrawMetronomeGlyphs(int x, int y, int noteValue, int dots, int tempo);
+    // The pitch marker's head: a circle on staff step `code` left of page-unit x by half a spacing.
+    void DrawMarkerHead(std::int32_t x, std::int32_t code);
+
+    // --- Spanning figures (page-unit x relative to the x origin; clip left and right bound the segment) ---
+    void DrawBeamBand(std::int32_t length, std::int32_t slope, std::int32_t x, std::int32_t clipLeft,
+                      std::int32_t clipRight, std::int32_t word, bool grace, bool shortened);
+    void DrawBeamBands(int levels, std::int32_t length, std::int32_t slope, std::int32_t x, std::int32_t clipLeft,
+                       std::int32_t clipRight, std::int32_t word, bool firstStemDown, bool grace);
+    void DrawTremoloBands(int bands, std::int32_t length, std::int32_t slope, std::int32_t x, std::int32_t clipLeft,
+                          std::int32_t clipRight, std::int32_t word, bool down);
+    void DrawHairpin(std::int32_t x, std::int32_t clipLeft, std::int32_t clipRight, std::int32_t otherX,
+                     bool crescendo, std::int32_t word1, std::int32_t word2);
+    void DrawDashedHookLine(std::int32_t x, std::int32_t clipLeft, std::int32_t clipRight, std::int32_t endX,
+                            std::int32_t word, std::int32_t hookWord, int offset);
+    void DrawOctaveLine(bool showWord, std::int32_t x, std::int32_t clipLeft, std::int32_t clipRight,
+                        std::int32_t endX, std::int32_t word, bool upper);
+    void DrawCrescendoLine(std::int32_t x, std::int32_t word, bool crescendo, std::uint32_t flags, bool drawLine,
+                           std::int32_t lineX, std::int32_t clipLeft, std::int32_t clipRight, std::int32_t endX);
+    void DrawTempoChangeLine(std::int32_t x, std::int32_t word, int kind, std::uint32_t flags, bool drawLine,
+                             std::int32_t lineX, std::int32_t clipLeft, std::int32_t clipRight, std::int32_t endX);
+    void DrawTrill(bool showSign, std::int32_t x, std::int32_t clipLeft, std::int32_t clipRight, std::int32_t endX,
+                   std::int32_t word, int accidentalCode);
+    void DrawPedalHook(std::int32_t x, std::int32_t clipLeft, std::int32_t clipRight, std::int32_t endX,
+                       std::int32_t word1, std::int32_t word2);
+    // `changes` are page-unit positions relative to clip left.
+    void DrawPedalLine(std::int32_t x, std::int32_t clipLeft, std::int32_t clipRight, std::int32_t endX,
+                       std::int32_t word1, std::int32_t word2, const std::vector<std::int32_t>& changes);
+    // Kinds 0 and 1 a square bracket, 2 a curve; the number text is drawn with every kind.
+    void DrawTupletBracket(std::int32_t x, std::int32_t word, std::int32_t clipLeft, std::int32_t clipRight,
+                           std::int32_t endX, std::int32_t endWord, const QString& text, int kind);
+    void DrawGlissando(std::int32_t x1, std::int32_t word1, std::int32_t x2, std::int32_t word2,
+                       std::int32_t clipLeft, std::int32_t clipRight);
+    void DrawNoteLine(std::int32_t x1, std::int32_t word1, std::int32_t x2, std::int32_t word2, bool dashed,
+                      int voice, std::uint32_t flags);
+    // Dashes and gaps of `dash` device units along the longer axis, each dash a stroke of its own.
+    void DrawDashes(int x1, int y1, int x2, int y2, int dash);
+    void DrawArpeggio(std::int32_t x, const CPageStaff* firstStaff, std::int32_t firstWord,
+                      const CPageStaff* secondStaff, std::int32_t secondWord, bool arrow);
+    void DrawThickCurve(const std::array<TCurvePoint, 4>& points, std::int32_t clipLeft, std::int32_t clipRight);
+
+    // --- Texts in the document's text styles ---
+    void DrawTextBlock(std::int32_t x, std::int32_t word, const TTextLines& lines);
+    std::int32_t GetLyricLineY(std::int32_t word, int line, int raise);
+    void DrawLyric(std::int32_t x, std::int32_t word, int line, int raise, const std::string& text);
+    void DrawLyricFiller(std::int32_t x1, std::int32_t x2, std::int32_t word, int line, int raise,
+                         const std::string& filler, bool onGrid);
+    void DrawPageTitle(std::int32_t dy, const std::string& text);
+    void DrawPageHeader(std::int32_t dy, const std::string& text);
+    void DrawStaffName(const CPageStaff* staff, const std::string& text, std::int32_t dx, bool small);
+    // The document's text-style table (not owned; may be null, then every styled text throws).
+    void SetTextStyleTable(const CETextStyleMgr* styles) { m_textStyles = styles; }
+    const CETextStyleMgr* GetTextStyleTable() const { return m_textStyles; }
+
+    // --- Guitar chords ---
+    void DrawGuitarChord(std::int32_t x, std::int32_t word, int scale, CGuitarChordChunkDrawer& drawer,
+                         std::uint32_t flags, int kind);
 
     // --- Primitives of pages, staves and marks ---
     void DrawPageSheet(const CScorePage* key, bool imagePage);
@@ -313,6 +404,12 @@ private:
     void DrawRepeatDots(int x);
     void DrawAlignedText(int x, int y, int font, const QString& text, int align);
     void FillRect(int left, int top, int right, int bottom);
+    // Selects the device rectangle from (left, top) to (right, bottom), right and bottom excluded, as the clip.
+    void ClipDevice(int left, int top, int right, int bottom);
+    // The text in the style's font scaled by `scale` (a zoom), in the style's colour (black when printing, if
+    // asked), with its block's top at y, starting at or centred on x.
+    void DrawStyledLines(int style, const TTextLines& lines, int x, int y, bool centred, double scale,
+                         bool blackWhenPrinting);
     // A line in a pen of its own, restored afterwards.
     void DrawPenLine(COLORREF colour, std::int32_t width, QPoint from, QPoint to);
 

@@ -197,8 +197,12 @@ TEST_F(DrawersTest, ArticulationsStackAwayFromTheChord)
     ASSERT_EQ(ids.size(), 3u);
     EXPECT_EQ(ids[0], 121);
     EXPECT_EQ(ids[1], 68);
-    EXPECT_EQ(device.CallsOf(CRecordingDevice::kText)[2].text,
-              CMusicFont::GetEntry(63)->text + CMusicFont::GetEntry(61)->text);
+    // "sf" is the dynamics word in the dynamics font, centred on the note half a spacing below step up + 2.
+    const auto sf = device.CallsOf(CRecordingDevice::kText)[2];
+    EXPECT_EQ(sf.text, "sf");
+    EXPECT_EQ(sf.font, painter.GetFont(8));
+    EXPECT_EQ(sf.top, painter.StaffStepToY(32778 + 4 + 2) + painter.GetStaffSpacing() / 2);
+    EXPECT_NEAR(sf.left + device.TextAdvance(sf.font, "sf") / 2, painter.DeviceX(100), 1);
 }
 
 TEST_F(DrawersTest, OctaveClefsDrawTheirEight)
