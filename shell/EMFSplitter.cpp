@@ -20,14 +20,19 @@ QWidget* CEMFSplitter::GetActivePane() const
     return m_activePane ? m_activePane : widget(0);
 }
 
+QWidget* CEMFSplitter::NewView() const
+{
+    QWidget* view = m_createView ? m_createView() : nullptr;
+    if (view)
+        view->setMinimumSize(kMinPaneSize, kMinPaneSize);
+    return view;
+}
+
 bool CEMFSplitter::CreateFirstView()
 {
-    if (count() != 0 || !m_createView)
-        return false;
-    QWidget* view = m_createView();
+    QWidget* view = count() == 0 ? NewView() : nullptr;
     if (view == nullptr)
         return false;
-    view->setMinimumSize(kMinPaneSize, kMinPaneSize);
     addWidget(view);
     m_activePane = view;
     NumberRows();
@@ -36,12 +41,9 @@ bool CEMFSplitter::CreateFirstView()
 
 bool CEMFSplitter::SplitRow(int upperHeight)
 {
-    if (count() != 1 || !m_createView)
-        return false;
-    QWidget* view = m_createView();
+    QWidget* view = count() == 1 ? NewView() : nullptr;
     if (view == nullptr)
         return false;
-    view->setMinimumSize(kMinPaneSize, kMinPaneSize);
     const int total = height();
     insertWidget(0, view);
     const int upper = std::clamp(upperHeight, kMinPaneSize, std::max(kMinPaneSize, total - kMinPaneSize));

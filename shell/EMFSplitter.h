@@ -32,6 +32,8 @@ public:
     bool DeleteView(int row);
 
 private:
+    // A new view from the factory, or null when it gives none.
+    QWidget* NewView() const;
     void NumberRows();
 
     ViewFactory m_createView;

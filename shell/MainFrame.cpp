@@ -2,6 +2,10 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -21,6 +25,7 @@
 #include "shell/ProfileUtils.h"
 #include "shell/SettingsOwners.h"
 #include "shell/ShellArtwork.h"
+#include "shell/TaskDlg.h"
 
 namespace {
 
@@ -300,8 +305,11 @@ CChildFrame* CMainFrame::GetActiveFrame() const
 
 void CMainFrame::AddChildFrame(CChildFrame* frame)
 {
+    // A view that appears closes the start-up task window, whose choice is then made.
+    CloseTaskDialog();
     const bool first = m_mdiArea->subWindowList().isEmpty();
     m_mdiArea->addSubWindow(frame);
+    frame->resize(m_mdiArea->size() * 2 / 3);
     connect(frame, &QObject::destroyed, this, [this] { QTimer::singleShot(0, this, &CMainFrame::CheckLastView); });
     frame->OnUpdateFrameTitle();
     if (first && frame->GetViewKind() == 1)
@@ -572,6 +580,23 @@ bool CMainFrame::OnUpdateCommand(unsigned id, platform::CmdUI& ui)
     default:
         return false;
     }
+}
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void CMainFrame::dropEvent(QDropEvent* event)
+{
+    CParlivento4App* app = GetApp();
+    if (app == nullptr)
+        return;
+    event->acceptProposedAction();
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile())
+            app->OpenDocumentFile(url.toLocalFile().toStdString());
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event)

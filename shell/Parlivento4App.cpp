@@ -125,7 +125,9 @@ bool CParlivento4App::InitInstance(const QStringList& files)
             return false;
         }
         m_instance = new CSingleInstance(this);
-        if (!m_instance->Listen())
+        if (m_instance->Listen())
+            qCInfo(lcShell).noquote() << "listening:" << CSingleInstance::ServerPath();
+        else
             qCWarning(lcShell) << "no other start can reach this instance:" << CSingleInstance::ServerPath();
         connect(m_instance, &CSingleInstance::FilesReceived, this, &CParlivento4App::OnFilesHandedOver);
     }

@@ -110,44 +110,47 @@ QPixmap PageViewPaneIcon(int pane, int state)
     return pixmap;
 }
 
-QPixmap SplashPicture()
+namespace {
+
+// A title picture: a staff with a treble clef and the program's name below it, all scaled by `scale` from the
+// About box's layout (360 × 120), on a paper-coloured ground of the given size.
+QPixmap TitlePicture(QSize size, qreal scale, QPointF origin)
 {
-    QPixmap pixmap(436, 436);
+    QPixmap pixmap(size);
     pixmap.fill(QColor(0xfb, 0xf8, 0xf0));
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    DrawStaff(painter, QRectF(40, 150, 356, 60), 5, QColor(0x40, 0x40, 0x40), 1.5);
-    DrawClef(painter, QPointF(48, 195), 60, QColor(0x20, 0x20, 0x20));
+    painter.translate(origin);
+    const auto at = [scale](qreal x, qreal y) { return QPointF(x * scale, y * scale); };
+    DrawStaff(painter, QRectF(at(20, 30), at(340, 70)), 5, QColor(0x40, 0x40, 0x40), scale);
+    DrawClef(painter, at(26, 60), 40 * scale, QColor(0x20, 0x20, 0x20));
     QFont title;
-    title.setPixelSize(44);
+    title.setPixelSize(static_cast<int>(28 * scale));
     title.setBold(true);
     painter.setFont(title);
     painter.setPen(QColor(0x2a, 0x4d, 0x7a));
-    painter.drawText(QRect(0, 250, 436, 60), Qt::AlignCenter, QStringLiteral("Parlivento"));
+    painter.drawText(QRectF(at(0, 76), at(360, 116)), Qt::AlignCenter, QStringLiteral("Parlivento"));
+    return pixmap;
+}
+
+}  // namespace
+
+QPixmap SplashPicture()
+{
+    QPixmap pixmap = TitlePicture(QSize(436, 436), 1.15, QPointF(11, 120));
+    QPainter painter(&pixmap);
     QFont line;
     line.setPixelSize(16);
     painter.setFont(line);
     painter.setPen(QColor(0x50, 0x50, 0x50));
-    painter.drawText(QRect(0, 310, 436, 30), Qt::AlignCenter, QStringLiteral("Printed music: read, edit, play"));
+    painter.drawText(QRect(0, 270, 436, 30), Qt::AlignCenter, QStringLiteral("Printed music: read, edit, play"));
     return pixmap;
 }
 
 QPixmap AboutPicture()
 {
-    QPixmap pixmap(360, 120);
-    pixmap.fill(QColor(0xfb, 0xf8, 0xf0));
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    DrawStaff(painter, QRectF(20, 30, 320, 40), 5, QColor(0x40, 0x40, 0x40), 1.0);
-    DrawClef(painter, QPointF(26, 60), 40, QColor(0x20, 0x20, 0x20));
-    QFont title;
-    title.setPixelSize(28);
-    title.setBold(true);
-    painter.setFont(title);
-    painter.setPen(QColor(0x2a, 0x4d, 0x7a));
-    painter.drawText(QRect(0, 76, 360, 40), Qt::AlignCenter, QStringLiteral("Parlivento"));
-    return pixmap;
+    return TitlePicture(QSize(360, 120), 1.0, QPointF(0, 0));
 }
 
 QPixmap TaskButtonPicture(int task, int state)

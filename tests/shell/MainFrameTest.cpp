@@ -4,6 +4,7 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPixmap>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
@@ -162,6 +163,27 @@ TEST_F(StartedAppTest, BarTogglesAreCheckedWhileTheBarIsShown)
     EXPECT_FALSE(Frame().QueryCommand(59392).checked);
     Frame().ExecuteCommand(59393);
     EXPECT_TRUE(Frame().GetStatusBar()->isHidden());
+}
+
+// Pictures of the main window without a view and with a score for a person to look at (under the build tree's
+// test output); the test checks that they were written and show the whole window.
+TEST_F(StartedAppTest, GrabsTheMainWindowInTheNoViewAndScoreModes)
+{
+    ASSERT_TRUE(Start());
+    Frame().show();
+    const auto screens = testsupport::FreshOutputFolder("screens");
+    const auto grab = [&](const char* name) {
+        QCoreApplication::processEvents();
+        const QPixmap picture = Frame().grab();
+        const QString path = QString::fromStdString((screens / name).string());
+        EXPECT_TRUE(picture.save(path)) << name;
+        const QImage saved(path);
+        EXPECT_EQ(saved.size(), Frame().size()) << name;
+    };
+    grab("mainframe-mode0.png");
+    app->OpenDocumentFile(MakeFile("Sonata.enf"));
+    EXPECT_EQ(Frame().GetMode(), 1);
+    grab("mainframe-mode1.png");
 }
 
 TEST(MenuResourcesTest, FindMenuItemByIdSearchesSubMenusDepthFirst)

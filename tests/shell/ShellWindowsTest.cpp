@@ -1,5 +1,8 @@
 // The small windows of the shell: status-bar panes, the task window, the About box and the splash.
 #include <QApplication>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QLabel>
 #include <QMenu>
 #include <QTimer>
@@ -246,6 +249,31 @@ TEST(SplashTest, ClosesWhenStartUpIsDoneOrAfterThreeSeconds)
     splash.Close();
     EXPECT_FALSE(splash.IsTimerRunning());
     EXPECT_FALSE(splash.isVisible());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StartedAppTest, AViewThatAppearsClosesTheTaskWindow)
+{
+    ASSERT_TRUE(Start());
+    CTaskDlg dialog;
+    dialog.show();
+    app->OpenDocumentFile(MakeFile("a.mid"));
+    EXPECT_FALSE(dialog.isVisible());
+}
+
+TEST_F(StartedAppTest, FilesDroppedOnTheFrameAreOpened)
+{
+    ASSERT_TRUE(Start());
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(MakeFile("dropped.tif"))),
+                  QUrl(QStringLiteral("https://example.org/not-a-file.enf"))});
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    static_cast<QObject&>(Frame()).event(&drop);  // as the drag manager delivers it
+    EXPECT_EQ(app->CountDocuments(4), 1);
+    EXPECT_EQ(app->CountDocuments(3), 0);
 }
 
 }  // namespace
