@@ -41,11 +41,8 @@ CAboutDlg::CAboutDlg(bool firstRun, QWidget* parent)
     setObjectName(QStringLiteral("AboutBox"));
     setProperty("dialogId", 100);
     setWindowTitle(QStringLiteral("About Parlivento"));
-    m_sound.play = [] {
-        QApplication::beep();
-        return true;
-    };
-    m_sound.stop = [] {};
+    m_sound.play = [this] { return m_chime.Play(); };
+    m_sound.stop = [this] { m_chime.Stop(); };
     m_modifiers = [] { return QGuiApplication::queryKeyboardModifiers(); };
 
     auto* layout = new QVBoxLayout(this);

@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+#include "shell/AboutSound.h"
+
 class QLabel;
 class QPlainTextEdit;
 class QTimer;
@@ -54,6 +56,7 @@ private:
     bool m_opened = false;
     QPlainTextEdit* m_info;  // owned (Qt child)
     QTimer* m_timer;         // owned (Qt child)
+    CAboutSound m_chime;
     Sound m_sound;
     std::function<Qt::KeyboardModifiers()> m_modifiers;
 };

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "shell/AboutDlg.h"
+#include "shell/AboutSound.h"
 #include "shell/MenuResources.h"
 #include "shell/PVStatusBar.h"
 #include "shell/Splash.h"
@@ -237,6 +238,25 @@ TEST(AboutBoxTest, ShiftControlDoubleClickTogglesTheInformationPanel)
     EXPECT_TRUE(about.IsInfoPanelShown());
     about.ToggleInfoPanel();
     EXPECT_FALSE(about.IsInfoPanelShown());
+}
+
+TEST(AboutBoxTest, ChimeIsAWholeWaveFile)
+{
+    const QByteArray wave = CAboutSound::ChimeWave();
+    const auto u32 = [&](int at) {
+        return static_cast<quint32>(static_cast<unsigned char>(wave[at])) |
+               static_cast<quint32>(static_cast<unsigned char>(wave[at + 1])) << 8 |
+               static_cast<quint32>(static_cast<unsigned char>(wave[at + 2])) << 16 |
+               static_cast<quint32>(static_cast<unsigned char>(wave[at + 3])) << 24;
+    };
+    ASSERT_GT(wave.size(), 44);
+    EXPECT_EQ(wave.left(4), "RIFF");
+    EXPECT_EQ(u32(4), static_cast<quint32>(wave.size() - 8));
+    EXPECT_EQ(wave.mid(8, 8), "WAVEfmt ");
+    EXPECT_EQ(u32(24), 22050u);
+    EXPECT_EQ(wave.mid(36, 4), "data");
+    EXPECT_EQ(u32(40), static_cast<quint32>(wave.size() - 44));
+    EXPECT_EQ(u32(40), 2u * 2u * (22050u * 3 / 10)) << "two notes of 0.3 s, 16-bit samples";
 }
 
 TEST(SplashTest, ClosesWhenStartUpIsDoneOrAfterThreeSeconds)
