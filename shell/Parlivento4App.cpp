@@ -5,7 +5,9 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QApplication>
 #include <QDialog>
+#include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
@@ -79,6 +81,7 @@ CParlivento4App::CParlivento4App() : m_startMs(QDateTime::currentMSecsSinceEpoch
 
 CParlivento4App::~CParlivento4App()
 {
+    qApp->removeEventFilter(this);
     m_mainFrame.reset();
     m_templates.clear();
     if (g_app.load() == this) {
@@ -110,6 +113,7 @@ bool CParlivento4App::InitInstance(const QStringList& files)
     SetAppProperties(this);
     OnStartupStep("settings");
     DefineSets();
+    qApp->installEventFilter(this);
     // The cursors are pictures of our own in the program's resources: there is no library to load.
     OnStartupStep("cursors");
     OnStartupStep("templates");
@@ -362,6 +366,31 @@ platform::Document* CParlivento4App::OpenDocumentFile(const std::string& path)
     if (document)
         AddToRecentFileList(document->GetPathName());
     return document;
+}
+
+// Key filters -------------------------------------------------------------------------------------------------
+
+bool CParlivento4App::FilterKeyEvent(QKeyEvent& event)
+{
+    if (m_keyboardMap && event.key() != Qt::Key_Space && m_keyboardMap(event))
+        return true;
+    return m_stepRecording && m_stepRecording(event);
+}
+
+bool CParlivento4App::eventFilter(QObject* watched, QEvent* event)
+{
+    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) && watched->isWidgetType()) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        // A key that a widget ignores goes on to its parents: it is filtered once, at its first receiver (the
+        // focus widget, or the window when nothing has the focus), not again on its way up.
+        const QWidget* focus = QApplication::focusWidget();
+        const auto* widget = static_cast<QWidget*>(watched);
+        if (focus && widget != focus && widget->isAncestorOf(focus))
+            return false;
+        if (FilterKeyEvent(*key))
+            return true;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 // Worker calls -------------------------------------------------------------------------------------------------

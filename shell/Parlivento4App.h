@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@ class CMultiExtDocTemplate;
 class CSingleInstance;
 class CSplash;
 class QDialog;
+class QKeyEvent;
 class QMenu;
 namespace platform {
 class Document;
@@ -94,10 +96,21 @@ public:
     bool OnCommand(unsigned id) override;
     bool OnUpdateCommand(unsigned id, platform::CmdUI& ui) override;
 
+    // Filters that see key presses and releases before any window does: the PC-keyboard note map (never given
+    // the space bar), then the step-recording palette. Each answers true when it consumed the event; their owners
+    // install them, and an empty filter removes one.
+    using KeyFilter = std::function<bool(QKeyEvent&)>;
+    void SetKeyboardMapFilter(KeyFilter filter) { m_keyboardMap = std::move(filter); }
+    void SetStepRecordingFilter(KeyFilter filter) { m_stepRecording = std::move(filter); }
+    // True when a filter consumed the key event.
+    bool FilterKeyEvent(QKeyEvent& event);
+
     // Seconds since this object was made (for the About box's running time).
     std::int64_t GetRunningSeconds() const;
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
     // Each step of start-up reports its name here before it runs.
     virtual void OnStartupStep(const char* name) { (void)name; }
     // Pieces of start-up that other parts of the program provide; tests replace them.
@@ -127,6 +140,8 @@ private:
     bool m_singleInstance = true;
     int m_exitCode = 1;
     std::int64_t m_startMs;
+    KeyFilter m_keyboardMap;
+    KeyFilter m_stepRecording;
 };
 
 // The application object, published during start-up; null before and after.

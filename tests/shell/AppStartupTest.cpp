@@ -2,6 +2,9 @@
 // congratulation, the task window preference, and a command whose exception escapes.
 #include <thread>
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
@@ -62,6 +65,11 @@ struct RunCase {
     std::vector<bool> aboutBoxes;
 };
 
+void PrintTo(const RunCase& c, std::ostream* os)
+{
+    *os << "stored " << c.storedRuns;
+}
+
 class RunCounterTest : public StartedAppTest, public ::testing::WithParamInterface<RunCase> {};
 
 TEST_P(RunCounterTest, ShowsTheAboutBoxOnTheFirstAndEveryThousandthRun)
@@ -121,6 +129,39 @@ TEST_F(StartedAppTest, WorkerCallsRunOnTheUserInterfaceThreadOneAfterTheOther)
     second.join();
     // Whichever came first got Ok, the other Cancel.
     EXPECT_EQ(results[0] + results[1], 3);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StartedAppTest, KeyFiltersSeeKeysBeforeAnyWindowTheMapNeverTheSpaceBar)
+{
+    ASSERT_TRUE(Start());
+    std::vector<int> mapped;
+    std::vector<int> stepped;
+    app->SetKeyboardMapFilter([&](QKeyEvent& key) {
+        mapped.push_back(key.key());
+        return key.key() == Qt::Key_A;
+    });
+    app->SetStepRecordingFilter([&](QKeyEvent& key) {
+        stepped.push_back(key.key());
+        return false;
+    });
+    QLineEdit edit;
+    edit.show();
+    for (const auto& [key, text] : {std::pair{Qt::Key_A, "a"}, {Qt::Key_B, "b"}, {Qt::Key_Space, " "}}) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString::fromLatin1(text));
+        QApplication::sendEvent(&edit, &press);
+    }
+    EXPECT_EQ(mapped, std::vector<int>({Qt::Key_A, Qt::Key_B}));
+    EXPECT_EQ(stepped, std::vector<int>({Qt::Key_B, Qt::Key_Space}));
+    EXPECT_EQ(edit.text(), "b ") << "the key the map took never reached the window";
+
+    app->SetKeyboardMapFilter({});
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
+    QApplication::sendEvent(&edit, &press);
+    EXPECT_EQ(edit.text(), "b a");
 }
 
 }  // namespace

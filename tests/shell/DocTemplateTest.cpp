@@ -22,6 +22,11 @@ struct PathCase {
     int midiConfidence;   // the MIDI template's answer
 };
 
+void PrintTo(const PathCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class TemplateChoiceTest : public StartedAppTest, public ::testing::WithParamInterface<PathCase> {};
 
 TEST_P(TemplateChoiceTest, PicksTheTemplateByExtensionInAnyCase)
@@ -181,6 +186,46 @@ TEST_F(StartedAppTest, ASplitPutsTheNewViewOnTopAndKeepsRowsEqual)
     EXPECT_EQ(splitter.GetRowCount(), 1);
     EXPECT_EQ(original->property("splitterRow").toInt(), 0);
     EXPECT_EQ(original->property("splitterRows").toInt(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StartedAppTest, FileOpenPreselectsTheFilterOfTheActiveViewsKind)
+{
+    ASSERT_TRUE(Start());
+    const std::string image = MakeFile("page.tif");
+    ui.QueueFiles({image}, 2);
+    EXPECT_TRUE(Frame().ExecuteCommand(57601));
+    ASSERT_EQ(ui.Requests().size(), 1u);
+    EXPECT_EQ(ui.Requests()[0].file.filter,
+              "Parlivento Files (*.enf);;MIDI Files (*.rmi *.mid);;Image Files (*.tif *.pdf *.bmp);;NIFFs (*.nif);;"
+              "All files (*.*)");
+    EXPECT_TRUE(ui.Requests()[0].multiple);
+    EXPECT_EQ(app->CountDocuments(4), 1);
+    EXPECT_EQ(app->GetSettingInt(177), 3);
+
+    // With the image view active, File Open starts on "Image Files"; several chosen files open in order.
+    const std::string a = MakeFile("a.enf");
+    const std::string b = MakeFile("b.mid");
+    ui.QueueFiles({a, b}, 0);
+    Frame().ExecuteCommand(57601);
+    ASSERT_EQ(ui.Requests().size(), 2u);
+    EXPECT_EQ(ui.Requests()[1].file.filterIndex, 2);
+    EXPECT_EQ(app->CountDocuments(1), 1);
+    EXPECT_EQ(app->CountDocuments(2), 1);
+    EXPECT_EQ(app->GetRecentFiles().front(), CanonicalPath(b));
+}
+
+TEST_F(StartedAppTest, NavigatorOpenFileStartsOnTheScoreFilterWhateverTheActiveView)
+{
+    ASSERT_TRUE(Start());
+    app->OpenDocumentFile(MakeFile("page.bmp"));
+    EXPECT_TRUE(Frame().ExecuteCommand(32914));
+    ASSERT_EQ(ui.Requests().size(), 1u);
+    EXPECT_EQ(ui.Requests()[0].file.filterIndex, 0);
+    EXPECT_FALSE(app->GetFlags() & CParlivento4App::kFlagOpenFilterChosen);
 }
 
 }  // namespace
