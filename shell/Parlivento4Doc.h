@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include "platform/Document.h"
 #include "shell/SettingsOwners.h"
 #include "undo/OperationStack.h"
 #include "undo/OperationTransaction.h"
@@ -16,10 +17,11 @@ class IMidiPathRoot;
 class IScorePathRoot;
 
 // The document of a score or of a MIDI file. It owns the undo stack, the object-id counter from which every id
-// of the document comes, and the editing transaction made over both; it keeps the modified flag and counts
-// edits for the autosave. Its settings store holds the "Document Preferences", which travel in the score file.
-// Needs no display: views and frames reach it, it does not reach them.
-class CParlivento4Doc : public CDocumentSettingsOwner {
+// of the document comes, and the editing transaction made over both; it counts edits for the autosave. Path,
+// title and modified flag are those of every document (platform::Document). Its settings store holds the
+// "Document Preferences", which travel in the score file. Needs no display: views and frames reach it, it does
+// not reach them.
+class CParlivento4Doc : public CDocumentSettingsOwner, public platform::Document {
 public:
     CParlivento4Doc();
     CParlivento4Doc(const CParlivento4Doc&) = delete;
@@ -37,9 +39,6 @@ public:
     // The object-id counter: 0 in a new document; every id handed out is its value after an increment.
     // New ids are drawn through the transaction (COperationTransaction::NewObjectId).
     std::atomic<std::uint32_t>& GetObjectIdCounter() { return m_objectIdCounter; }
-
-    bool IsModified() const { return m_modified; }
-    void SetModifiedFlag(bool modified = true) { m_modified = modified; }
 
     // The score tree in which score operations find their targets, and the MIDI model for MIDI operations. The
     // score and the MIDI model attach themselves here; the document does not own them through these links.
@@ -71,7 +70,6 @@ private:
     COperationStack m_undoStack;
     std::atomic<std::uint32_t> m_objectIdCounter{0};
     std::unique_ptr<COperationTransaction> m_transaction;
-    bool m_modified = false;
     IScorePathRoot* m_scoreRoot = nullptr;  // not owned
     IMidiPathRoot* m_midiRoot = nullptr;    // not owned
     std::function<void()> m_editHook;

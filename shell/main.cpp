@@ -1,6 +1,8 @@
-// The program: until the application object exists, it opens an empty main window and ends when it is closed.
-#include <QApplication>
-#include <QMainWindow>
+// The program: the application object starts it with the files named on the command line, or hands them to
+// the instance that already runs, and the Qt event loop runs until the main window closes.
+#include <memory>
+
+#include <QFileInfo>
 #include <QStatusBar>
 #include <QTimer>
 
@@ -8,34 +10,46 @@
 #include "playback/engine/MidiPortManager.h"
 #include "playback/engine/TimerLibrary.h"
 #include "score/TypeTags.h"
+#include "shell/GuiApplication.h"
+#include "shell/LoggingUi.h"
+#include "shell/MainFrame.h"
+#include "shell/Parlivento4App.h"
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
+    CGuiApplication qtApp(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Koranel"));
     QCoreApplication::setApplicationName(QStringLiteral("Parlivento"));
 
-    platform::QtUi ui;
+    platform::QtUi qtUi;
+    CLoggingUi ui(qtUi);
     platform::UiOverride installUi(ui);
     InitTypeTagMap();
 
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Parlivento"));
-    window.resize(1024, 768);
-    window.show();
+    // Every argument that Qt left is a file to open, made absolute here so that a running instance that takes
+    // them over finds them whatever its own working folder.
+    QStringList files;
+    const QStringList arguments = QCoreApplication::arguments();
+    for (qsizetype i = 1; i < arguments.size(); ++i)
+        files.push_back(QFileInfo(arguments[i]).absoluteFilePath());
+
+    auto app = std::make_unique<CParlivento4App>();
+    if (!app->InitInstance(files))
+        return app->GetExitCode();
 
     // MIDI once the window shows: a missing SoundFont is reported and the program runs without MIDI; devices
     // that are missing (no sequencer, no audio output) are said once in the status bar.
-    QTimer::singleShot(0, &window, [&window] {
+    QTimer::singleShot(0, app.get(), [frame = app->GetMainFrame()] {
         if (!LoadTimerLibrary(nullptr))
             return;
         GetMidiPortManager();
         const std::string status = GetTimerLibraryStatus();
-        if (!status.empty())
-            window.statusBar()->showMessage(QString::fromStdString(status));
+        if (!status.empty() && frame)
+            frame->statusBar()->showMessage(QString::fromStdString(status));
     });
-    const int result = app.exec();
+    const int code = qtApp.exec();
+    app->ExitInstance();
     DeleteMidiPortManager();
     UnloadTimerLibrary();
-    return result;
+    return code;
 }

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <string>
+
+#include "platform/CommandTarget.h"
+
+namespace platform {
+
+// What a document template needs of the documents it opens: the path, the title shown in the frames, the
+// modified flag and the framework's new, open and close steps. Documents derive from it; the template that
+// opened a document owns it.
+class Document : public CommandTarget {
+public:
+    virtual ~Document() = default;
+
+    const std::string& GetPathName() const { return m_pathName; }
+    // Sets the path and, from its file name, the title.
+    void SetPathName(const std::string& path);
+    const std::string& GetTitle() const { return m_title; }
+    void SetTitle(const std::string& title) { m_title = title; }
+
+    bool IsModified() const { return m_modified; }
+    void SetModifiedFlag(bool modified = true) { m_modified = modified; }
+
+    // A new document without a path; false refuses it.
+    virtual bool OnNewDocument() { return true; }
+    // The framework's open step: true when the file can be opened for reading; otherwise shows the framework's
+    // failure message naming the file and answers false. Documents that read the file extend it.
+    virtual bool OnOpenDocument(const std::string& path);
+    // Called once before the template deletes the document.
+    virtual void OnCloseDocument() {}
+
+private:
+    std::string m_pathName;
+    std::string m_title;
+    bool m_modified = false;
+};
+
+}  // namespace platform

@@ -1,0 +1,51 @@
+#include "shell/FileFilters.h"
+
+#include <initializer_list>
+#include <utility>
+
+namespace {
+
+// Pairs of display text and patterns (separated by ";"), as the lists are stored.
+using TFilterPair = std::pair<const char*, const char*>;
+
+std::string Join(std::initializer_list<TFilterPair> pairs)
+{
+    std::string filter;
+    for (const auto& [text, patterns] : pairs) {
+        if (!filter.empty())
+            filter += ";;";
+        std::string list = patterns;
+        for (char& c : list)
+            if (c == ';')
+                c = ' ';
+        const std::string label = text;
+        // A text that already shows its patterns is kept as it is.
+        filter += label.find('(') == std::string::npos ? label + " (" + list + ")" : label;
+    }
+    return filter;
+}
+
+}  // namespace
+
+std::string FileDialogFilter(unsigned resourceId)
+{
+    switch (resourceId) {
+    case 64:
+        return Join({{"Parlivento Files", "*.enf"},
+                     {"MIDI Files", "*.rmi;*.mid"},
+                     {"Image Files", "*.tif;*.pdf;*.bmp"},
+                     {"NIFFs", "*.nif"},
+                     {"All files (*.*)", "*.*"}});
+    case 65:
+        return Join({{"Tiff Uncompressed (*.tif)", "*.tif"},
+                     {"Tiff Packbits (*.tif)", "*.tif"},
+                     {"Tiff CCITT G4 (*.tif)", "*.tif"},
+                     {"Bitmap (*.bmp)", "*.bmp"}});
+    case 67:
+        return Join({{"Image Files", "*.tif;*.pdf;*.bmp"}, {"All files (*.*)", "*.*"}});
+    case 68:
+        return Join({{"Tiff Uncompressed (*.tif)", "*.tif"}, {"Tiff CCITT G4 (*.tif)", "*.tif"}});
+    default:
+        return {};
+    }
+}

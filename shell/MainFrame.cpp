@@ -1,0 +1,612 @@
+#include "shell/MainFrame.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStyle>
+#include <QTimer>
+#include <QToolBar>
+
+#include "platform/Document.h"
+#include "platform/Strings.h"
+#include "shell/ChildFrame.h"
+#include "shell/DesktopUtils.h"
+#include "shell/MenuResources.h"
+#include "shell/MultiExtDocTemplate.h"
+#include "shell/PVStatusBar.h"
+#include "shell/Parlivento4App.h"
+#include "shell/ProfileUtils.h"
+#include "shell/SettingsOwners.h"
+#include "shell/ShellArtwork.h"
+#include "shell/TaskDlg.h"
+
+namespace {
+
+CMainFrame* g_mainFrame = nullptr;
+
+constexpr unsigned kWindowRectKey = 63511;     // "Settings\nWindowRect\n0"
+constexpr unsigned kDefaultBarStateKey = 184;  // "ControlBars\DefaultToolBar"
+constexpr int kRecyclePalettes = 64;           // preference: recycle palettes
+
+enum : unsigned {
+    kBarMain = 500,
+    kBarMiniConsole = 501,
+    kBarEnf = 502,
+    kBarImage = 504,
+    kBarNavigator = 505,
+    kBarTextControllers = 506,
+    kBarPreview = 507,
+};
+
+struct TButton {
+    unsigned command;  // 0 for a separator
+    const char* name;
+};
+
+struct TToolBox {
+    unsigned id;
+    unsigned captionId;
+    std::vector<TButton> buttons;
+};
+
+const std::vector<TToolBox>& ToolBoxes()
+{
+    static const std::vector<TToolBox> boxes{
+        {kBarMain, 65,
+         {{57600, "New"}, {57601, "Open"}, {57603, "Save"}, {57607, "Print"}, {57635, "Cut"}, {57634, "Copy"},
+          {57637, "Paste"}, {57643, "Undo"}, {57644, "Redo"}, {32867, "Scan"}, {32863, "Recognize"},
+          {375, "Zoom In/Out"}, {32928, "Reset Tools and Palettes"}, {57651, "Tile"}, {32807, "Previous page"},
+          {32808, "Next page"}, {0, ""}}},
+        {kBarMiniConsole, 110,
+         {{1171, "Jump to the beginning"}, {1172, "Stop"}, {1173, "Play/Pause"}, {1174, "Record"}}},
+        {kBarEnf, 66,
+         {{33207, "Hand tool"}, {33186, "Properties"}, {32855, "Select"}, {32834, "Insert"}, {32836, "Delete"},
+          {0, ""}, {33189, "Voice Visibility"}, {32839, "Voice Color"}, {0, ""}, {32851, "Transpose"},
+          {63505, "Auto-Spacing"}, {63506, "Auto-Beaming"}, {0, ""}, {33174, "Drum Pattern"},
+          {32872, "Playback Console"}, {0, ""}}},
+        {kBarTextControllers, 95, {{33159, "Hidden Symbols"}, {0, ""}, {32988, "Velocity"}, {32989, "Tempo"}}},
+        {kBarImage, 67,
+         {{32805, "Crop"}, {374, "Deskew"}, {371, "Select"}, {32771, "Invert"}, {0, ""}, {365, "Delete page"},
+          {0, ""}, {373, "Brush"}, {372, "Line"}, {33194, "Line Width"}, {33173, "Black / White Toggle"},
+          {142, "Rotate left"}, {143, "Rotate right"}, {0, ""}, {34107, "Convert to B/W"}}},
+        {kBarNavigator, 64,
+         {{32914, "Open File"}, {32867, "Scan"}, {32863, "Recognize"}, {32853, "Unify Signatures"},
+          {32818, "Page"}, {34109, "Print Preview"}, {57600, "New"}, {57651, "Tile"}, {34103, "CD Writer"}}},
+        {kBarPreview, 367,
+         {{57607, "Print"}, {33207, "Hand tool"}, {375, "Zoom"}, {32818, "Page"}, {33199, "Main View"}}},
+    };
+    return boxes;
+}
+
+// Default layout: which bars each mode shows (modes 0-4).
+struct TModeBars {
+    unsigned bar;
+    std::array<bool, CMainFrame::kModeCount> shown;
+};
+constexpr TModeBars kDefaultLayouts[] = {
+    {kBarMain, {true, true, true, true, false}},         {kBarMiniConsole, {true, true, true, false, false}},
+    {kBarNavigator, {true, true, true, true, false}},    {kBarEnf, {true, true, true, false, false}},
+    {kBarTextControllers, {false, true, false, false, false}}, {kBarImage, {false, false, false, true, false}},
+    {kBarPreview, {false, false, false, false, true}},
+};
+
+// Bar toggles: command → bar.
+constexpr std::pair<unsigned, unsigned> kBarToggles[] = {
+    {32912, kBarNavigator}, {32799, kBarImage},           {59392, kBarMain},
+    {32838, kBarEnf},       {32930, kBarTextControllers}, {32935, kBarMiniConsole},
+};
+constexpr unsigned kStatusBarToggle = 59393;
+
+// The accelerator table: keys (QKeySequence text) → command.
+constexpr std::pair<const char*, unsigned> kAccelerators[] = {
+    {",", 32871},         {"<", 16504},          {">", 16505},          {"Ctrl+9", 32872},    {"Ctrl+A", 57642},
+    {"Ctrl+B", 32945},    {"Ctrl+C", 57634},     {"Ctrl+Ins", 57634},   {"Ctrl+E", 57351},    {"Ctrl+F", 32816},
+    {"Ctrl+G", 32876},    {"Ctrl+I", 22411},     {"Ctrl+J", 32856},     {"Ctrl+L", 32939},    {"Ctrl+M", 32819},
+    {"Ctrl+N", 57600},    {"Ctrl+O", 57601},     {"Ctrl+P", 57607},     {"Ctrl+Q", 375},      {"Ctrl+R", 57639},
+    {"Shift+R", 16426},   {"Ctrl+S", 57603},     {"Shift+S", 32820},    {"Ctrl+T", 32851},    {"Shift+T", 32989},
+    {"Ctrl+U", 32892},    {"Ctrl+V", 57637},     {"Shift+Ins", 57637},  {"Shift+V", 32988},   {"Ctrl+W", 32899},
+    {"Ctrl+X", 57635},    {"Shift+Del", 57635},  {"Ctrl+Y", 57644},     {"Ctrl+Z", 57643},    {"Alt+Backspace", 57643},
+    {"Del", 57632},       {"Esc", 2},            {"F1", 32928},         {"Ctrl+Shift+F5", 370}, {"Shift+F6", 57681},
+    {"Space", 32922},
+};
+
+constexpr unsigned kResetPalettes = 32877;
+constexpr unsigned kResetToolsAndPalettes = 32928;
+constexpr unsigned kRecycle = 99;
+constexpr unsigned kShowTaskWindow = 32899;
+constexpr unsigned kCascade = 57650;
+constexpr unsigned kTile = 57651;
+constexpr unsigned kExit = 57665;
+
+platform::CmdUI CommandUI(unsigned id)
+{
+    platform::CmdUI ui;
+    ui.id = id;
+    return ui;
+}
+
+QString Text(unsigned id)
+{
+    return QString::fromStdString(platform::LoadString(id));
+}
+
+}  // namespace
+
+CMainFrame* GetMainFrame()
+{
+    return g_mainFrame;
+}
+
+CMainFrame::CMainFrame()
+{
+    setObjectName(QStringLiteral("MainFrame"));
+    setWindowTitle(QStringLiteral("Parlivento"));
+}
+
+CMainFrame::~CMainFrame()
+{
+    // The MDI area and the child frames outlive this class's part of the window: nothing of theirs may call back.
+    if (m_mdiArea) {
+        m_mdiArea->disconnect(this);
+        for (QMdiSubWindow* window : m_mdiArea->subWindowList())
+            window->disconnect(this);
+    }
+    if (g_mainFrame == this)
+        g_mainFrame = nullptr;
+}
+
+QRect CMainFrame::FramePlacement(const QRect& workArea)
+{
+    return QRect(workArea.left() + kLeftMargin, workArea.top(), std::max(0, workArea.width() - kLeftMargin),
+                 workArea.height());
+}
+
+bool CMainFrame::OnCreate()
+{
+    m_mdiArea = new QMdiArea(this);
+    m_mdiArea->setObjectName(QStringLiteral("MdiClient"));
+    m_mdiArea->setBackground(QColor(0x8a, 0x95, 0xa5));
+    setCentralWidget(m_mdiArea);
+    connect(m_mdiArea, &QMdiArea::subWindowActivated, this, &CMainFrame::OnSubWindowActivated);
+
+    RestoreWindowRect(kWindowRectKey, this);
+    g_mainFrame = this;
+    setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowNestedDocks);
+    if (!CreateBars())
+        return false;
+    CreateAccelerators();
+    for (unsigned id : {128u, 129u, 130u, 20753u})
+        m_menus[id] = BuildMenu(id, this);
+    for (auto& [id, menus] : m_menus)
+        for (QMenu* menu : menus) {
+            connect(menu, &QMenu::aboutToShow, this, [this, menu] { UpdateCommandUI(menu->actions()); });
+            connect(menu, &QMenu::triggered, this, [this](QAction* action) {
+                if (const unsigned command = CommandIdOf(action))
+                    ExecuteCommand(command);
+            });
+            for (QAction* action : menu->findChildren<QAction*>())
+                if (CommandIdOf(action) != 0)
+                    m_commandActions.push_back(action);
+        }
+    UseMenu(128);
+    SaveBarStateById(kDefaultBarStateKey, this);
+
+    m_mode = -1;
+    CaptureBarState();
+    m_mode = 0;
+    ApplyDefaultLayout(0);
+    CaptureBarState();
+    SetFrameMode(0);
+    OnResetToolsAndPalettes();
+
+    // The menus and buttons follow the state of the program as it changes (the idle update of the commands).
+    auto* idleUpdate = new QTimer(this);
+    connect(idleUpdate, &QTimer::timeout, this, [this] { UpdateCommandUI(); });
+    idleUpdate->start(250);
+    UpdateCommandUI();
+    return true;
+}
+
+QAction* CMainFrame::CommandAction(unsigned id, const QString& text, QObject* parent)
+{
+    auto* action = new QAction(text, parent);
+    action->setProperty("commandId", id);
+    connect(action, &QAction::triggered, this, [this, id] { ExecuteCommand(id); });
+    m_commandActions.push_back(action);
+    return action;
+}
+
+QToolBar* CMainFrame::CreateToolBox(unsigned id, unsigned captionId)
+{
+    auto* bar = new QToolBar(Text(captionId), this);
+    bar->setObjectName(QStringLiteral("ToolBox%1").arg(id));
+    bar->setProperty("ctrlId", id);
+    bar->setIconSize(QSize(24, 24));
+    m_bars[id] = bar;
+    return bar;
+}
+
+bool CMainFrame::CreateBars()
+{
+    for (const TToolBox& box : ToolBoxes()) {
+        QToolBar* bar = CreateToolBox(box.id, box.captionId);
+        if (bar == nullptr)
+            return false;
+        for (const TButton& button : box.buttons) {
+            if (button.command == 0) {
+                bar->addSeparator();
+                continue;
+            }
+            const QString name = QString::fromUtf8(button.name);
+            QAction* action = CommandAction(button.command, name, bar);
+            action->setIcon(ToolButtonIcon(button.command, name));
+            action->setToolTip(name);
+            bar->addAction(action);
+        }
+    }
+    // Rows: main tool box and mini console; ENF, Text and Controllers and image tool boxes; print preview;
+    // the navigator at the left edge with its larger buttons.
+    addToolBar(Qt::TopToolBarArea, m_bars[kBarMain]);
+    addToolBar(Qt::TopToolBarArea, m_bars[kBarMiniConsole]);
+    addToolBarBreak(Qt::TopToolBarArea);
+    addToolBar(Qt::TopToolBarArea, m_bars[kBarEnf]);
+    addToolBar(Qt::TopToolBarArea, m_bars[kBarTextControllers]);
+    addToolBar(Qt::TopToolBarArea, m_bars[kBarImage]);
+    addToolBar(Qt::TopToolBarArea, m_bars[kBarPreview]);
+    m_bars[kBarNavigator]->setIconSize(QSize(32, 32));
+    m_bars[kBarNavigator]->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    addToolBar(Qt::LeftToolBarArea, m_bars[kBarNavigator]);
+
+    m_statusBar = new CPVStatusBar(this);
+    setStatusBar(m_statusBar);
+    m_statusBar->SetCommandPoster([this](unsigned id) { PostCommand(id); });
+    m_statusBar->SetCommandSender([this](unsigned id) { return QueryCommand(id).enabled && ExecuteCommand(id); });
+    m_statusBar->SetupPanes();
+    return true;
+}
+
+void CMainFrame::CreateAccelerators()
+{
+    for (const auto& [keys, command] : kAccelerators) {
+        QAction* action = CommandAction(command, QString(), this);
+        action->setShortcut(QKeySequence(QString::fromLatin1(keys)));
+        action->setShortcutContext(Qt::WindowShortcut);
+        action->setObjectName(QStringLiteral("Accelerator %1").arg(QString::fromLatin1(keys)));
+        addAction(action);
+    }
+}
+
+QAction* CMainFrame::FindAccelerator(const QString& keys) const
+{
+    const QKeySequence wanted(keys);
+    for (QAction* action : actions())
+        if (action->shortcut() == wanted)
+            return action;
+    return nullptr;
+}
+
+QToolBar* CMainFrame::GetBar(unsigned id) const
+{
+    const auto found = m_bars.find(id);
+    return found == m_bars.end() ? nullptr : found->second;
+}
+
+CChildFrame* CMainFrame::GetActiveFrame() const
+{
+    return m_mdiArea ? qobject_cast<CChildFrame*>(m_mdiArea->activeSubWindow()) : nullptr;
+}
+
+void CMainFrame::AddChildFrame(CChildFrame* frame)
+{
+    // A view that appears closes the start-up task window, whose choice is then made.
+    CloseTaskDialog();
+    const bool first = m_mdiArea->subWindowList().isEmpty();
+    m_mdiArea->addSubWindow(frame);
+    frame->resize(m_mdiArea->size() * 2 / 3);
+    connect(frame, &QObject::destroyed, this, [this] { QTimer::singleShot(0, this, &CMainFrame::CheckLastView); });
+    frame->OnUpdateFrameTitle();
+    if (first && frame->GetViewKind() == 1)
+        frame->showMaximized();
+    else
+        frame->show();
+    m_mdiArea->setActiveSubWindow(frame);
+    if (QWidget* view = frame->GetActiveView())
+        view->setFocus();
+}
+
+// Modes and layouts ------------------------------------------------------------------------------------------
+
+void CMainFrame::CaptureBarState()
+{
+    if (m_mode >= 0 && m_mode < kModeCount)
+        m_layouts[static_cast<std::size_t>(m_mode)] = saveState();
+}
+
+void CMainFrame::ApplyDefaultLayout(int mode)
+{
+    for (const TModeBars& entry : kDefaultLayouts)
+        if (QToolBar* bar = GetBar(entry.bar))
+            bar->setVisible(entry.shown[static_cast<std::size_t>(mode)]);
+    m_statusBar->setVisible(true);
+    m_miniConsoleButtons = mode == 1 || mode == 2;
+}
+
+void CMainFrame::ShowModeBars(int mode, bool force)
+{
+    if (mode == m_mode)
+        return;
+    if (!force && m_mode == 4 && mode == 1)
+        return;
+    CaptureBarState();
+    if (mode < 0 || mode >= kModeCount)
+        return;
+    const int oldMode = m_mode;
+    m_mode = mode;
+    if (m_layouts[static_cast<std::size_t>(mode)] && oldMode != -1) {
+        restoreState(*m_layouts[static_cast<std::size_t>(mode)]);
+        return;
+    }
+    ApplyDefaultLayout(mode);
+    CaptureBarState();
+}
+
+void CMainFrame::SetFrameMode(int viewKind)
+{
+    if (viewKind == 1 || viewKind == 2 || viewKind == 4)
+        ShowModeBars(viewKind == 4 ? 3 : viewKind, false);
+    m_miniConsoleButtons = m_mode == 1 || m_mode == 2;
+}
+
+void CMainFrame::CheckLastView()
+{
+    if (m_mdiArea == nullptr || m_mode == 0)
+        return;
+    // A frame that is closing is hidden already, while it is still in the list.
+    for (const QMdiSubWindow* window : m_mdiArea->subWindowList())
+        if (!window->isHidden())
+            return;
+    UseMenu(128);
+    ShowModeBars(0, false);
+}
+
+void CMainFrame::OnResetPalettes()
+{
+    // The notation palettes come with the score editor; until then only the frame moves back to its place.
+    const QRect placement = FramePlacement(GetDesktopWorkArea());
+    if (isMaximized() || isMinimized())
+        showNormal();
+    if (!placement.isEmpty())
+        setGeometry(placement);
+}
+
+void CMainFrame::OnResetToolsAndPalettes()
+{
+    OnResetPalettes();
+    LoadBarStateById(kDefaultBarStateKey, this);
+    for (auto& layout : m_layouts)
+        layout.reset();
+    const int previous = m_mode;
+    m_mode = -1;
+    ShowModeBars(previous, false);
+}
+
+// Menus, activation, title ------------------------------------------------------------------------------------
+
+void CMainFrame::UseMenu(unsigned menuId)
+{
+    if (menuId == m_menuId || !m_menus.count(menuId))
+        return;
+    m_menuId = menuId;
+    menuBar()->clear();
+    for (QMenu* menu : m_menus[menuId])
+        menuBar()->addMenu(menu);
+}
+
+void CMainFrame::OnSubWindowActivated(QMdiSubWindow* window)
+{
+    auto* frame = qobject_cast<CChildFrame*>(window);
+    if (frame == nullptr) {
+        CheckLastView();
+        return;
+    }
+    if (frame->GetTemplate())
+        UseMenu(frame->GetTemplate()->GetResourceId());
+    if (CParlivento4App* app = GetApp())
+        app->SetFrameMode(frame->GetViewKind());
+    else
+        SetFrameMode(frame->GetViewKind());
+}
+
+// Command routing ----------------------------------------------------------------------------------------------
+
+std::vector<platform::CommandTarget*> CMainFrame::CommandChain() const
+{
+    std::vector<platform::CommandTarget*> chain;
+    if (CChildFrame* frame = GetActiveFrame()) {
+        if (auto* view = dynamic_cast<platform::CommandTarget*>(frame->GetActiveView()))
+            chain.push_back(view);
+        if (platform::Document* document = frame->GetDocument())
+            chain.push_back(document);
+        chain.push_back(frame);
+    }
+    chain.push_back(const_cast<CMainFrame*>(this));
+    if (CParlivento4App* app = GetApp())
+        chain.push_back(app);
+    return chain;
+}
+
+bool CMainFrame::ExecuteCommand(unsigned id)
+{
+    try {
+        for (platform::CommandTarget* target : CommandChain()) {
+            platform::CmdUI ui = CommandUI(id);
+            if (target->OnUpdateCommand(id, ui) && !ui.enabled)
+                return false;
+            if (target->OnCommand(id))
+                return true;
+        }
+    } catch (...) {
+        ReportCriticalError();
+        return true;
+    }
+    return false;
+}
+
+void CMainFrame::PostCommand(unsigned id)
+{
+    QMetaObject::invokeMethod(this, [this, id] { ExecuteCommand(id); }, Qt::QueuedConnection);
+}
+
+platform::CmdUI CMainFrame::QueryCommand(unsigned id)
+{
+    platform::CmdUI ui = CommandUI(id);
+    try {
+        for (platform::CommandTarget* target : CommandChain())
+            if (target->OnUpdateCommand(id, ui))
+                return ui;
+    } catch (...) {
+        ui.enabled = false;
+    }
+    ui = CommandUI(id);
+    return ui;
+}
+
+void CMainFrame::UpdateCommandUI()
+{
+    UpdateCommandUI(QList<QAction*>(m_commandActions.begin(), m_commandActions.end()));
+    const int kind = GetApp() ? GetApp()->GetActiveViewKind(7) : 0;
+    m_statusBar->SetTextPaneEnabled(22, (kind & 7) != 0);
+    m_statusBar->SetTextPaneEnabled(40000, (kind & 7) != 0);
+    m_statusBar->SetTextPaneEnabled(16, (kind & 7) != 0);
+    m_statusBar->SetTextPaneEnabled(18, (kind & 5) != 0);
+}
+
+void CMainFrame::UpdateCommandUI(const QList<QAction*>& actions)
+{
+    for (QAction* action : actions) {
+        const unsigned id = CommandIdOf(action);
+        if (id == 0)
+            continue;
+        const platform::CmdUI ui = QueryCommand(id);
+        action->setEnabled(ui.enabled);
+        action->setCheckable(ui.checked || action->isCheckable());
+        action->setChecked(ui.checked);
+        action->setVisible(ui.visible);
+        if (ui.text)
+            action->setText(QString::fromStdString(*ui.text));
+    }
+}
+
+QWidget* CMainFrame::BarOfToggle(unsigned command) const
+{
+    if (command == kStatusBarToggle)
+        return m_statusBar;
+    for (const auto& [toggle, bar] : kBarToggles)
+        if (toggle == command)
+            return GetBar(bar);
+    return nullptr;
+}
+
+void CMainFrame::ToggleBar(QWidget* bar)
+{
+    bar->setVisible(bar->isHidden());
+}
+
+bool CMainFrame::OnCommand(unsigned id)
+{
+    if (QWidget* bar = BarOfToggle(id)) {
+        ToggleBar(bar);
+        return true;
+    }
+    switch (id) {
+    case kResetPalettes:
+        OnResetPalettes();
+        return true;
+    case kResetToolsAndPalettes:
+        OnResetToolsAndPalettes();
+        return true;
+    case kRecycle:
+        AppProperties().SetOptionBool(kRecyclePalettes, !AppProperties().GetOptionBool(kRecyclePalettes));
+        return true;
+    case kShowTaskWindow:
+        if (CParlivento4App* app = GetApp())
+            app->ShowTaskWindow();
+        return true;
+    case kCascade:
+        m_mdiArea->cascadeSubWindows();
+        return true;
+    case kTile:
+        m_mdiArea->tileSubWindows();
+        return true;
+    case kExit:
+        close();
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool CMainFrame::OnUpdateCommand(unsigned id, platform::CmdUI& ui)
+{
+    if (const QWidget* bar = BarOfToggle(id)) {
+        ui.enabled = true;
+        ui.checked = !bar->isHidden();
+        return true;
+    }
+    switch (id) {
+    case kRecycle:
+        ui.enabled = true;
+        ui.checked = AppProperties().GetOptionBool(kRecyclePalettes);
+        return true;
+    case kResetPalettes:
+    case kResetToolsAndPalettes:
+    case kExit:
+        ui.enabled = true;
+        return true;
+    case kShowTaskWindow:
+        ui.enabled = GetApp() != nullptr;
+        return true;
+    case kCascade:
+    case kTile:
+        ui.enabled = !m_mdiArea->subWindowList().isEmpty();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void CMainFrame::dropEvent(QDropEvent* event)
+{
+    CParlivento4App* app = GetApp();
+    if (app == nullptr)
+        return;
+    event->acceptProposedAction();
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile())
+            app->OpenDocumentFile(url.toLocalFile().toStdString());
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event)
+{
+    CaptureBarState();
+    SaveWindowRect(kWindowRectKey, this);
+    m_mdiArea->closeAllSubWindows();
+    if (!m_mdiArea->subWindowList().isEmpty()) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
+}

@@ -1,0 +1,107 @@
+#pragma once
+
+#include <array>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include <QByteArray>
+#include <QList>
+#include <QMainWindow>
+
+#include "platform/CommandTarget.h"
+
+class CChildFrame;
+class CPVStatusBar;
+class QAction;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QToolBar;
+
+// The program's main window: the MDI area of the child frames, the tool boxes (bars 500-507), the status bar,
+// the menu of the active document kind and the accelerators. It keeps one bar layout per frame mode (0 no view,
+// 1 score, 2 MIDI, 3 image, 4 print preview) while the program runs and switches layouts when the kind of the
+// active view changes. Commands from menus, buttons and keys are routed active view → its document → its frame
+// → main frame → application; a command that no target takes is disabled. Owned by main() (the application
+// object points to it).
+class CMainFrame final : public QMainWindow, public platform::CommandTarget {
+    Q_OBJECT
+public:
+    static constexpr int kModeCount = 5;
+    static constexpr unsigned kBarIds[] = {500, 501, 502, 504, 505, 506, 507};
+    static constexpr int kLeftMargin = 54;  // the frame starts this far right of the work area's left edge
+
+    CMainFrame();
+    ~CMainFrame() override;
+
+    // The frame's creation: bars, status bar, default layout of mode 0, placement. False when a bar could not
+    // be made.
+    bool OnCreate();
+
+    QMdiArea* GetMdiArea() const { return m_mdiArea; }
+    CPVStatusBar* GetStatusBar() const { return m_statusBar; }
+    QToolBar* GetBar(unsigned id) const;
+    // The active child frame, or null.
+    CChildFrame* GetActiveFrame() const;
+    // Puts a new child frame into the MDI area and shows it (the first score frame maximised).
+    void AddChildFrame(CChildFrame* frame);
+
+    // Frame modes and bar layouts.
+    int GetMode() const { return m_mode; }
+    void ShowModeBars(int mode, bool force);
+    void SetFrameMode(int viewKind);
+    void CaptureBarState();
+    bool HasSavedLayout(int mode) const { return m_layouts[static_cast<std::size_t>(mode)].has_value(); }
+    bool AreMiniConsoleButtonsEnabled() const { return m_miniConsoleButtons; }
+    // Back to mode 0 when no child frame is left.
+    void CheckLastView();
+    void OnResetPalettes();
+    void OnResetToolsAndPalettes();
+    // Where the frame goes: the work area less kLeftMargin pixels at the left, at full height.
+    static QRect FramePlacement(const QRect& workArea);
+
+    // Command routing.
+    bool ExecuteCommand(unsigned id);
+    void PostCommand(unsigned id);
+    platform::CmdUI QueryCommand(unsigned id);
+    void UpdateCommandUI();
+    void UpdateCommandUI(const QList<QAction*>& actions);
+    // The action of accelerator key `keys` (as QKeySequence text), or null.
+    QAction* FindAccelerator(const QString& keys) const;
+    unsigned GetMenuId() const { return m_menuId; }
+
+    bool OnCommand(unsigned id) override;
+    bool OnUpdateCommand(unsigned id, platform::CmdUI& ui) override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    // Files dropped on the frame are opened as File Open opens them.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    std::vector<platform::CommandTarget*> CommandChain() const;
+    bool CreateBars();
+    QToolBar* CreateToolBox(unsigned id, unsigned captionId);
+    QAction* CommandAction(unsigned id, const QString& text, QObject* parent);
+    void CreateAccelerators();
+    void ApplyDefaultLayout(int mode);
+    void UseMenu(unsigned menuId);
+    void OnSubWindowActivated(QMdiSubWindow* window);
+    void ToggleBar(QWidget* bar);
+    QWidget* BarOfToggle(unsigned command) const;
+
+    QMdiArea* m_mdiArea = nullptr;
+    CPVStatusBar* m_statusBar = nullptr;
+    std::map<unsigned, QToolBar*> m_bars;       // by control id; owned by the window
+    std::map<unsigned, QList<QMenu*>> m_menus;  // menus 128, 129, 130, 20753; owned by the window
+    std::vector<QAction*> m_commandActions;     // every action that carries a command id; owned by Qt parents
+    unsigned m_menuId = 0;
+    int m_mode = -1;
+    std::array<std::optional<QByteArray>, kModeCount> m_layouts;
+    bool m_miniConsoleButtons = false;
+};
+
+// The main frame of the program, or null before it is created and after it is gone.
+CMainFrame* GetMainFrame();

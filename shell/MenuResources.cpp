@@ -1,0 +1,181 @@
+#include "shell/MenuResources.h"
+
+#include <initializer_list>
+#include <vector>
+
+#include <QAction>
+#include <QMenu>
+
+namespace {
+
+// One entry of a menu script: a command (id above 0), a separator (id 0, no text) or a sub-menu (id 0 with
+// children).
+struct TMenuEntry {
+    unsigned id;
+    const char* text;
+    std::vector<TMenuEntry> children;
+};
+
+const TMenuEntry kSeparator{0, "", {}};
+
+std::vector<TMenuEntry> RecentFiles()
+{
+    return {{57616, "Recent File", {}}, {57617, "", {}}, {57618, "", {}}, {57619, "", {}}};
+}
+
+TMenuEntry ScanMusicMenu()
+{
+    return {0, "&Scan Music",
+            {{32867, "&Acquire...", {}},
+             {32868, "&Select Scanner...", {}},
+             {0, "&Choose Interface", {{32949, "&Parlivento's interface", {}}, {32950, "&Your Scanner's interface", {}}}}}};
+}
+
+TMenuEntry FileMenu(bool document)
+{
+    std::vector<TMenuEntry> items{{57600, "&New ENF\tCtrl+N", {}}, {57601, "&Open...\tCtrl+O", {}}};
+    if (document)
+        items.push_back({57602, "&Close", {}});
+    items.push_back({32899, "Show &Task Window\tCtrl+W", {}});
+    items.push_back(kSeparator);
+    items.push_back(ScanMusicMenu());
+    items.push_back({32863, "&Recognize...", {}});
+    items.push_back(kSeparator);
+    items.push_back({34103, "CD &Writer...", {}});
+    items.push_back({57606, "Print Set&up...", {}});
+    items.push_back(kSeparator);
+    for (const TMenuEntry& entry : RecentFiles())
+        items.push_back(entry);
+    items.push_back(kSeparator);
+    items.push_back({57665, "E&xit", {}});
+    return {0, "&File", items};
+}
+
+TMenuEntry EditMenu()
+{
+    return {0, "&Edit",
+            {{57643, "&Undo\tCtrl+Z", {}},
+             {57644, "&Redo\tCtrl+Y", {}},
+             kSeparator,
+             {57635, "Cu&t\tCtrl+X", {}},
+             {57634, "&Copy\tCtrl+C", {}},
+             {57637, "&Paste\tCtrl+V", {}},
+             kSeparator,
+             {35023, "Program &Preferences...", {}}}};
+}
+
+std::vector<TMenuEntry> BarToggles()
+{
+    return {{32912, "&Navigator", {}},         {59392, "&Main Toolbar", {}},
+            {32838, "&Parlivento Toolbar", {}}, {32799, "&Image Toolbar", {}},
+            {32930, "&Text and Controllers Toolbar", {}}, {32935, "Mini &Console", {}},
+            {59393, "&Status Bar", {}},         kSeparator,
+            {32928, "&Reset Tools and Palettes\tF1", {}}};
+}
+
+TMenuEntry ZoomMenu()
+{
+    static const char* const kTexts[] = {"8%",   "10%",  "12%",  "14%",   "16%",            "20%",
+                                         "25%",  "33%",  "50%",  "100%",  "200%",           "400%",
+                                         "800%", "1600%", "Fit page width", "Fit page height"};
+    std::vector<TMenuEntry> items;
+    unsigned id = 40270;
+    for (const char* text : kTexts)
+        items.push_back({id++, text, {}});
+    return {0, "&Zoom", items};
+}
+
+TMenuEntry ViewMenu(unsigned menuId)
+{
+    std::vector<TMenuEntry> items = BarToggles();
+    if (menuId == 129 || menuId == 130) {
+        items.push_back(kSeparator);
+        items.push_back(ZoomMenu());
+    }
+    return {0, "&View", items};
+}
+
+TMenuEntry WindowMenu(bool splits)
+{
+    std::vector<TMenuEntry> items{{57648, "&New Window", {}}, {57650, "&Cascade", {}}, {57651, "&Tile", {}}};
+    if (splits)
+        items.push_back({57653, "S&plit", {}});
+    return {0, "&Window", items};
+}
+
+TMenuEntry HelpMenu()
+{
+    return {0, "&Help",
+            {{334, "Manual (PDF) &Online", {}},
+             {335, "Manual (PDF) On My &Computer", {}},
+             {331, "&Interactive Manual Online", {}},
+             {336, "Check for &Updates", {}},
+             kSeparator,
+             {57664, "&About Parlivento...", {}}}};
+}
+
+std::vector<TMenuEntry> MenuScript(unsigned id)
+{
+    switch (id) {
+    case 128:
+        return {FileMenu(false), ViewMenu(id), HelpMenu()};
+    case 129:
+        return {FileMenu(true), EditMenu(), ViewMenu(id), WindowMenu(true), HelpMenu()};
+    case 20753:
+    case 130:
+        return {FileMenu(true), EditMenu(), ViewMenu(id), WindowMenu(false), HelpMenu()};
+    default:
+        return {};
+    }
+}
+
+void Fill(QMenu* menu, const std::vector<TMenuEntry>& entries)
+{
+    for (const TMenuEntry& entry : entries) {
+        if (!entry.children.empty()) {
+            QMenu* sub = menu->addMenu(QString::fromUtf8(entry.text));
+            Fill(sub, entry.children);
+        } else if (entry.id == 0) {
+            menu->addSeparator();
+        } else {
+            QAction* action = menu->addAction(QString::fromUtf8(entry.text));
+            action->setProperty("commandId", entry.id);
+        }
+    }
+}
+
+}  // namespace
+
+QList<QMenu*> BuildMenu(unsigned id, QWidget* parent)
+{
+    QList<QMenu*> menus;
+    for (const TMenuEntry& top : MenuScript(id)) {
+        auto* menu = new QMenu(QString::fromUtf8(top.text), parent);
+        Fill(menu, top.children);
+        menus.push_back(menu);
+    }
+    return menus;
+}
+
+QMenu* FindMenuItemById(QMenu* menu, unsigned commandId)
+{
+    if (menu == nullptr)
+        return nullptr;
+    for (QAction* action : menu->actions()) {
+        if (QMenu* sub = action->menu()) {
+            if (QMenu* found = FindMenuItemById(sub, commandId))
+                return found;
+        } else if (const unsigned id = CommandIdOf(action); id != 0 && id == commandId) {
+            return menu;
+        }
+    }
+    return nullptr;
+}
+
+unsigned CommandIdOf(const QObject* action)
+{
+    if (action == nullptr)
+        return 0;
+    const QVariant id = action->property("commandId");
+    return id.isValid() ? id.toUInt() : 0;
+}

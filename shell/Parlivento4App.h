@@ -1,0 +1,152 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QObject>
+#include <QStringList>
+
+#include "platform/CommandTarget.h"
+#include "shell/SettingsOwners.h"
+
+class CMainFrame;
+class CMultiExtDocTemplate;
+class CSingleInstance;
+class CSplash;
+class QDialog;
+class QKeyEvent;
+class QMenu;
+namespace platform {
+class Document;
+}
+
+// The application object: it starts the program (InitInstance), owns the program preferences and internal
+// values (its settings store, published through AppProperties), the three document templates (score, MIDI,
+// page images), the splash and a word of flags through which commands pass one-shot requests to the code that
+// makes documents; it answers the application's commands and shuts the program down. One exists while the
+// program runs; main() owns it, and it points to the main frame (owned by main() as well).
+class CParlivento4App : public QObject, public CAppSettingsOwner, public platform::CommandTarget {
+    Q_OBJECT
+public:
+    // The flags word.
+    enum Flag : std::uint32_t {
+        kFlagRecognize = 0x1,
+        kFlagConvertMidi = 0x2,
+        kFlagOpenFilterChosen = 0x4,
+        kFlagGoToKind = 0x300,  // two bits: the Go To dialog's first kind plus 1
+        kFlagQuietExport = 0x400,
+        kFlagTwain = 0x1000,
+        kFlagRecover = 0x10000,
+        kFlagNewMidi = 0x20000,
+        kFlagMidiInput = 0x40000,
+        kFlagConvertOnView = 0x80000,
+    };
+
+    CParlivento4App();
+    ~CParlivento4App() override;
+
+    // Start-up with the files named on the command line; false when the program is to end at once (see
+    // GetExitCode). With single-instance checking off (tests), no other instance is looked for.
+    bool InitInstance(const QStringList& files);
+    void SetSingleInstance(bool on) { m_singleInstance = on; }
+    // 0 after a hand-over to a running instance, 1 after a failed start-up.
+    int GetExitCode() const { return m_exitCode; }
+    void ExitInstance();
+
+    CMainFrame* GetMainFrame() const { return m_mainFrame.get(); }
+
+    std::uint32_t GetFlags() const { return m_flags; }
+    void SetFlags(std::uint32_t flags) { m_flags |= flags; }
+    void ClearFlags(std::uint32_t flags) { m_flags &= ~flags; }
+    // The Go To kind (1 part, 2 page, 3 position) in the flags, as the status bar's panes set it.
+    void SetGoToKind(int kind);
+
+    // Templates in registration order; mask bit 1 the score template, 2 MIDI, 4 images.
+    const std::vector<std::unique_ptr<CMultiExtDocTemplate>>& GetTemplates() const { return m_templates; }
+    CMultiExtDocTemplate* GetTemplateByMask(int mask) const;
+    int CountDocuments(int mask) const;
+    // Bit 1 of `mask` for a score view, 4 for an image view, 2 for a MIDI view, 0 for any other view or none.
+    int GetActiveViewKind(int mask) const;
+    void SetFrameMode(int viewKind);
+    void ShowFrameBars(int mode, bool force);
+    // Repaints every view of every open document.
+    void UpdateAllDocuments();
+
+    // The template that opens `path`: the first whose MatchDocType answers kNative or more, else the first
+    // template (which opens the file as foreign); null without templates.
+    CMultiExtDocTemplate* FindTemplateForPath(const std::string& path) const;
+    // Opens `path`; an already open document is activated instead (or, when modified, reloaded on request).
+    platform::Document* OpenDocumentFile(const std::string& path);
+    // The recent-file list (4 entries, newest first).
+    std::vector<std::string> GetRecentFiles() const;
+    void AddToRecentFileList(const std::string& path);
+
+    void ShowTaskWindow();
+    void ShowAboutBox();
+
+    // For worker threads: runs the dialog modally or shows a message box (OK and Cancel) on the user-interface
+    // thread and answers its result; 0 when there is no main window. Calls from several workers are taken one
+    // after the other; each waits, without polling, until its call has run.
+    int DoModalFromWorker(QDialog* dialog);
+    int MessageBoxFromWorker(const std::string& text, const std::string& caption);
+
+    bool OnCommand(unsigned id) override;
+    bool OnUpdateCommand(unsigned id, platform::CmdUI& ui) override;
+
+    // Filters that see key presses and releases before any window does: the PC-keyboard note map (never given
+    // the space bar), then the step-recording palette. Each answers true when it consumed the event; their owners
+    // install them, and an empty filter removes one.
+    using KeyFilter = std::function<bool(QKeyEvent&)>;
+    void SetKeyboardMapFilter(KeyFilter filter) { m_keyboardMap = std::move(filter); }
+    void SetStepRecordingFilter(KeyFilter filter) { m_stepRecording = std::move(filter); }
+    // True when a filter consumed the key event.
+    bool FilterKeyEvent(QKeyEvent& event);
+
+    // Seconds since this object was made (for the About box's running time).
+    std::int64_t GetRunningSeconds() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    // Each step of start-up reports its name here before it runs.
+    virtual void OnStartupStep(const char* name) { (void)name; }
+    // Pieces of start-up that other parts of the program provide; tests replace them.
+    virtual bool CheckMusicFont();
+    virtual void StartMidi();
+    virtual bool IsTwainInstalled();
+    virtual void OfferAutosaveRecovery();
+    virtual void RunCongratulation(int runCount);
+    virtual void RunAboutBox(bool firstRun);
+    virtual void RunTaskWindow();
+    virtual void ShowSplash();
+    virtual void CloseSplash();
+
+private:
+    void RegisterTemplates();
+    void OnFilesHandedOver(const QStringList& paths);
+    void CountRun();
+    void OnFileOpen();
+    void OpenWithFilter(int filterIndex);
+    bool OnToggleCommand(unsigned id);
+
+    std::uint32_t m_flags = 0;
+    std::vector<std::unique_ptr<CMultiExtDocTemplate>> m_templates;
+    std::unique_ptr<CMainFrame> m_mainFrame;
+    std::unique_ptr<CSplash> m_splash;
+    CSingleInstance* m_instance = nullptr;  // owned (Qt child)
+    bool m_singleInstance = true;
+    int m_exitCode = 1;
+    std::int64_t m_startMs;
+    KeyFilter m_keyboardMap;
+    KeyFilter m_stepRecording;
+};
+
+// The application object, published during start-up; null before and after.
+CParlivento4App* GetApp();
+
+// Shows the critical-error message (string 1176) once for an exception that escaped the handling of an event or
+// command; the program goes on.
+void ReportCriticalError();

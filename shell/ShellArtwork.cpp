@@ -1,0 +1,179 @@
+#include "shell/ShellArtwork.h"
+
+#include <QFont>
+#include <QPainter>
+#include <QPainterPath>
+
+#include "render/GlyphTable.h"
+
+namespace {
+
+// Tile colours by command range, so that related buttons share a hue.
+QColor TileColor(unsigned commandId)
+{
+    static const QColor kColors[] = {QColor(0x3b, 0x6e, 0xa5), QColor(0x4a, 0x8c, 0x5c), QColor(0x9a, 0x5b, 0x2e),
+                                     QColor(0x7a, 0x4d, 0x9a), QColor(0x2f, 0x85, 0x8c), QColor(0xa0, 0x3d, 0x4f)};
+    return kColors[(commandId / 7) % std::size(kColors)];
+}
+
+// Up to three letters that stand for a button's name: the initials of its words, or the start of one word.
+QString ShortLabel(const QString& name)
+{
+    const QStringList words = name.split(u' ', Qt::SkipEmptyParts);
+    if (words.size() == 1)
+        return words.front().left(2);
+    QString label;
+    for (const QString& word : words)
+        if (label.size() < 3 && word.front().isLetterOrNumber())
+            label += word.front().toUpper();
+    return label;
+}
+
+void DrawStaff(QPainter& painter, const QRectF& area, int lines, const QColor& color, qreal width)
+{
+    painter.setPen(QPen(color, width));
+    const qreal gap = area.height() / (lines - 1);
+    for (int line = 0; line < lines; ++line)
+        painter.drawLine(QPointF(area.left(), area.top() + gap * line), QPointF(area.right(), area.top() + gap * line));
+}
+
+// A treble clef from the music font when it is loaded, else nothing.
+void DrawClef(QPainter& painter, const QPointF& baseline, qreal size, const QColor& color)
+{
+    const QString family = CMusicFont::Instance().GetFamily();
+    if (family.isEmpty())
+        return;
+    QFont font(family);
+    font.setPixelSize(static_cast<int>(size));
+    painter.setFont(font);
+    painter.setPen(color);
+    painter.drawText(baseline, QString(QChar(0xE050)));
+}
+
+}  // namespace
+
+QIcon ToolButtonIcon(unsigned commandId, const QString& name)
+{
+    QPixmap pixmap(24, 24);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(TileColor(commandId));
+    painter.setPen(Qt::NoPen);
+    painter.drawRoundedRect(QRectF(1, 1, 22, 22), 4, 4);
+    QFont font;
+    font.setPixelSize(ShortLabel(name).size() > 2 ? 8 : 10);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(QRect(0, 0, 24, 24), Qt::AlignCenter, ShortLabel(name));
+    painter.end();
+    return QIcon(pixmap);
+}
+
+QPixmap PageViewPaneIcon(int pane, int state)
+{
+    QPixmap pixmap(30, 20);
+    pixmap.fill(state == 2 ? QColor(0xc8, 0xda, 0xf0) : state == 1 ? QColor(0xe4, 0xec, 0xf6) : Qt::transparent);
+    QPainter painter(&pixmap);
+    const QColor ink = state == 3 ? QColor(0xb0, 0xb0, 0xb0) : QColor(0x30, 0x30, 0x30);
+    painter.setPen(ink);
+    painter.setBrush(Qt::white);
+    switch (pane) {
+    case 0:  // a page with a plus
+        painter.drawRect(9, 2, 11, 15);
+        painter.drawLine(14, 6, 14, 13);
+        painter.drawLine(11, 9, 18, 9);
+        break;
+    case 1:  // pages side by side
+        painter.drawRect(3, 4, 7, 11);
+        painter.drawRect(12, 4, 7, 11);
+        painter.drawRect(21, 4, 7, 11);
+        break;
+    case 2:  // pages one below the other
+        painter.drawRect(10, 1, 10, 8);
+        painter.drawRect(10, 11, 10, 8);
+        break;
+    case 3:  // two facing pages
+        painter.drawRect(5, 3, 10, 14);
+        painter.drawRect(15, 3, 10, 14);
+        break;
+    default:  // one long strip
+        painter.drawRect(3, 6, 24, 8);
+        break;
+    }
+    if (state == 2) {
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QColor(0x3b, 0x6e, 0xa5));
+        painter.drawRect(0, 0, 29, 19);
+    }
+    return pixmap;
+}
+
+namespace {
+
+// A title picture: a staff with a treble clef and the program's name below it, all scaled by `scale` from the
+// About box's layout (360 × 120), on a paper-coloured ground of the given size.
+QPixmap TitlePicture(QSize size, qreal scale, QPointF origin)
+{
+    QPixmap pixmap(size);
+    pixmap.fill(QColor(0xfb, 0xf8, 0xf0));
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.translate(origin);
+    const auto at = [scale](qreal x, qreal y) { return QPointF(x * scale, y * scale); };
+    DrawStaff(painter, QRectF(at(20, 30), at(340, 70)), 5, QColor(0x40, 0x40, 0x40), scale);
+    DrawClef(painter, at(26, 60), 40 * scale, QColor(0x20, 0x20, 0x20));
+    QFont title;
+    title.setPixelSize(static_cast<int>(28 * scale));
+    title.setBold(true);
+    painter.setFont(title);
+    painter.setPen(QColor(0x2a, 0x4d, 0x7a));
+    painter.drawText(QRectF(at(0, 76), at(360, 116)), Qt::AlignCenter, QStringLiteral("Parlivento"));
+    return pixmap;
+}
+
+}  // namespace
+
+QPixmap SplashPicture()
+{
+    QPixmap pixmap = TitlePicture(QSize(436, 436), 1.15, QPointF(11, 120));
+    QPainter painter(&pixmap);
+    QFont line;
+    line.setPixelSize(16);
+    painter.setFont(line);
+    painter.setPen(QColor(0x50, 0x50, 0x50));
+    painter.drawText(QRect(0, 270, 436, 30), Qt::AlignCenter, QStringLiteral("Printed music: read, edit, play"));
+    return pixmap;
+}
+
+QPixmap AboutPicture()
+{
+    return TitlePicture(QSize(360, 120), 1.0, QPointF(0, 0));
+}
+
+QPixmap TaskButtonPicture(int task, int state)
+{
+    static const char* const kLabels[] = {"Recent", "Open", "Scan", "OMR", "New", "MIDI", "Rec", "Image"};
+    QPixmap pixmap(60, 60);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor tile = TileColor(static_cast<unsigned>(task) * 7);
+    if (state == 1)
+        tile = tile.darker(130);
+    else if (state == 2)
+        tile = tile.lighter(125);
+    painter.setBrush(tile);
+    painter.setPen(Qt::NoPen);
+    painter.drawRoundedRect(QRectF(3, 3, 54, 54), 10, 10);
+    DrawStaff(painter, QRectF(10, 12, 40, 16), 5, QColor(255, 255, 255, 150), 1.0);
+    QFont font;
+    font.setPixelSize(12);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(QRect(0, 32, 60, 20), Qt::AlignCenter, QString::fromLatin1(kLabels[task & 7]));
+    return pixmap;
+}

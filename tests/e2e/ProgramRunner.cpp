@@ -1,0 +1,59 @@
+#include "tests/e2e/ProgramRunner.h"
+
+#include <fstream>
+
+#include <QElapsedTimer>
+#include <QProcessEnvironment>
+
+#include "tests/support/TestFolders.h"
+
+namespace e2e {
+
+ProgramHome::ProgramHome(const std::string& name) : m_folder(testsupport::FreshOutputFolder("e2e/" + name))
+{
+    namespace fs = std::filesystem;
+    for (const char* sub : {"config/Koranel", "data", "cache", "runtime"})
+        fs::create_directories(m_folder / sub);
+    fs::permissions(m_folder / "runtime", fs::perms::owner_all, fs::perm_options::replace);
+    // Run counter (0x92) past the first run, task window at start-up (0x43) off.
+    std::ofstream(m_folder / "config/Koranel/Parlivento.ini") << "[Settings]\n92=5\n43=0\n";
+}
+
+std::unique_ptr<QProcess> ProgramHome::Start(const QStringList& arguments, const std::filesystem::path& workingFolder)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString home = QString::fromStdString(m_folder.string());
+    environment.insert("HOME", home);
+    environment.insert("XDG_CONFIG_HOME", home + "/config");
+    environment.insert("XDG_DATA_HOME", home + "/data");
+    environment.insert("XDG_CACHE_HOME", home + "/cache");
+    environment.insert("XDG_RUNTIME_DIR", home + "/runtime");
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("QT_LOGGING_RULES", "parlivento.shell.info=true");
+    environment.remove("PARLIVENTO_DATA");
+    auto process = std::make_unique<QProcess>();
+    process->setProcessEnvironment(environment);
+    process->setWorkingDirectory(QString::fromStdString((workingFolder.empty() ? m_folder : workingFolder).string()));
+    process->start(QStringLiteral(PARLIVENTO_PROGRAM), arguments);
+    process->waitForStarted(10000);
+    return process;
+}
+
+bool WaitForLog(QProcess& process, const QString& text, QString& log, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!log.contains(text)) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        process.waitForReadyRead(200);
+        log += QString::fromUtf8(process.readAllStandardError());
+        if (process.state() == QProcess::NotRunning) {
+            log += QString::fromUtf8(process.readAllStandardError());
+            return log.contains(text);
+        }
+    }
+    return true;
+}
+
+}  // namespace e2e

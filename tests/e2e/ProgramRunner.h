@@ -1,0 +1,33 @@
+#pragma once
+
+// Runs the real program, headless, in a home of its own: profile, data and runtime folders in a fresh folder of
+// the build tree, the shell's log switched on, and a profile that says the program has run before and opens no
+// task window, so that no dialog waits at start-up.
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <QProcess>
+#include <QStringList>
+
+namespace e2e {
+
+class ProgramHome {
+public:
+    explicit ProgramHome(const std::string& name);
+
+    const std::filesystem::path& Folder() const { return m_folder; }
+    std::filesystem::path RuntimeFolder() const { return m_folder / "runtime"; }
+
+    // Starts the program with `arguments` in working folder `workingFolder` (the home when empty).
+    std::unique_ptr<QProcess> Start(const QStringList& arguments, const std::filesystem::path& workingFolder = {});
+
+private:
+    std::filesystem::path m_folder;
+};
+
+// Waits until `text` appears in what the process wrote to its error output (where the log goes), collecting it
+// into `log`; false after `timeoutMs`.
+bool WaitForLog(QProcess& process, const QString& text, QString& log, int timeoutMs = 20000);
+
+}  // namespace e2e

@@ -1,0 +1,92 @@
+// The real program started twice: the second start hands its files to the first and ends, an empty second
+// start only raises the first, and a socket left by a killed instance does not stop the next start.
+#include <csignal>
+#include <fstream>
+
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include "tests/e2e/ProgramRunner.h"
+
+namespace {
+
+constexpr int kTimeoutMs = 30000;
+
+class SingleInstanceTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        if (first && first->state() != QProcess::NotRunning) {
+            first->kill();
+            first->waitForFinished(kTimeoutMs);
+        }
+    }
+
+    // Starts the first instance and waits until it listens.
+    void StartFirst(e2e::ProgramHome& home)
+    {
+        first = home.Start({});
+        ASSERT_TRUE(e2e::WaitForLog(*first, "listening", firstLog, kTimeoutMs)) << firstLog.toStdString();
+    }
+
+    std::unique_ptr<QProcess> first;
+    QString firstLog;
+};
+
+TEST_F(SingleInstanceTest, SecondStartHandsItsFilesToTheFirstAsAbsolutePathsAndEnds)
+{
+    e2e::ProgramHome home("handoff");
+    StartFirst(home);
+    const auto files = home.Folder() / "files";
+    std::filesystem::create_directories(files);
+    // A path longer than 255 characters with quotes and blanks in it reaches the first instance as it is.
+    const std::string longName = std::string(200, 'n') + " \"quoted\"/" + std::string(60, 'm') + " x.enf";
+    std::filesystem::create_directories((files / longName).parent_path());
+    std::ofstream(files / "tune.mid") << "MThd";
+    std::ofstream(files / longName) << "ENF ";
+    ASSERT_TRUE(std::filesystem::exists(files / longName));
+
+    auto second = home.Start({"tune.mid", QString::fromStdString(longName)}, files);
+    ASSERT_TRUE(second->waitForFinished(kTimeoutMs));
+    EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second->exitCode(), 0);
+    const QString secondLog = QString::fromUtf8(second->readAllStandardError());
+    EXPECT_TRUE(secondLog.contains("handed over to the running instance")) << secondLog.toStdString();
+
+    const QString midi = QFileInfo(QString::fromStdString((files / "tune.mid").string())).canonicalFilePath();
+    const QString score = QFileInfo(QString::fromStdString((files / longName).string())).canonicalFilePath();
+    EXPECT_TRUE(e2e::WaitForLog(*first, "open: " + midi, firstLog, kTimeoutMs)) << firstLog.toStdString();
+    EXPECT_TRUE(e2e::WaitForLog(*first, "open: " + score, firstLog, kTimeoutMs)) << firstLog.toStdString();
+    EXPECT_EQ(first->state(), QProcess::Running);
+}
+
+TEST_F(SingleInstanceTest, EmptySecondStartOnlyRaisesTheFirst)
+{
+    e2e::ProgramHome home("raise");
+    StartFirst(home);
+    auto second = home.Start({});
+    ASSERT_TRUE(second->waitForFinished(kTimeoutMs));
+    EXPECT_EQ(second->exitCode(), 0);
+    EXPECT_TRUE(e2e::WaitForLog(*first, "handed over:", firstLog, kTimeoutMs)) << firstLog.toStdString();
+    EXPECT_FALSE(firstLog.contains("open: "));
+}
+
+TEST_F(SingleInstanceTest, ASocketLeftByAKilledInstanceDoesNotStopTheNextStart)
+{
+    e2e::ProgramHome home("stale");
+    StartFirst(home);
+    ::kill(static_cast<pid_t>(first->processId()), SIGKILL);
+    ASSERT_TRUE(first->waitForFinished(kTimeoutMs));
+    ASSERT_TRUE(std::filesystem::exists(home.RuntimeFolder() / "parlivento-instance"));
+
+    firstLog.clear();
+    StartFirst(home);
+    EXPECT_EQ(first->state(), QProcess::Running);
+    const auto permissions = std::filesystem::status(home.RuntimeFolder() / "parlivento-instance").permissions();
+    EXPECT_EQ(permissions & (std::filesystem::perms::group_all | std::filesystem::perms::others_all),
+              std::filesystem::perms::none)
+        << "only the user may reach the socket";
+}
+
+}  // namespace

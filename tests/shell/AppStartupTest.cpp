@@ -1,0 +1,167 @@
+// Start-up of the application object: the order of its steps, the run counter with the About box and the
+// congratulation, the task window preference, and a command whose exception escapes.
+#include <thread>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QToolBar>
+
+#include <gtest/gtest.h>
+
+#include "shell/MultiExtDocTemplate.h"
+
+#include "tests/shell/AppTestSupport.h"
+
+namespace {
+
+using apptest::StartedAppTest;
+
+TEST_F(StartedAppTest, StartsInTheOrderOfItsSteps)
+{
+    ASSERT_TRUE(Start(5, true));
+    const std::vector<std::string> expected{
+        "framework",   "program folder", "splash",     "profile key", "music font",    "recent files",
+        "application pointer", "settings", "cursors",  "templates",   "main frame",    "midi",
+        "splash closed", "show",        "run counter", "twain",       "recovery",      "task window"};
+    EXPECT_EQ(app->steps, expected);
+    EXPECT_EQ(GetApp(), app.get());
+    EXPECT_EQ(&AppProperties(), static_cast<IPropertiesOwner*>(app.get()));
+    EXPECT_EQ(app->GetExitCode(), 0);
+    EXPECT_FALSE(app->GetFlags() & CParlivento4App::kFlagTwain) << "no scanner layer yet";
+}
+
+TEST_F(StartedAppTest, OpensTheCommandLineFilesBeforeClosingTheSplash)
+{
+    const std::string score = MakeFile("song.enf");
+    ASSERT_TRUE(Start(5, false, {QString::fromStdString(score)}));
+    const auto at = [&](const std::string& step) {
+        return std::find(app->steps.begin(), app->steps.end(), step) - app->steps.begin();
+    };
+    EXPECT_LT(at("midi"), at("command line"));
+    EXPECT_LT(at("command line"), at("splash closed"));
+    EXPECT_EQ(app->CountDocuments(1), 1);
+    EXPECT_EQ(app->GetRecentFiles().front(), CanonicalPath(score));
+}
+
+TEST_F(StartedAppTest, AFileThatCannotBeOpenedEndsStartUp)
+{
+    EXPECT_FALSE(Start(5, false, {QString::fromStdString((folder / "missing.enf").string())}));
+    EXPECT_EQ(app->GetExitCode(), 1);
+    ASSERT_EQ(ui.Requests().size(), 1u);
+    EXPECT_NE(ui.Requests()[0].message.text.find("missing.enf"), std::string::npos);
+}
+
+TEST_F(StartedAppTest, EmptyCommandLineOpensNoDocument)
+{
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(app->CountDocuments(7), 0);
+    EXPECT_EQ(std::count(app->steps.begin(), app->steps.end(), "command line"), 0);
+}
+
+struct RunCase {
+    int storedRuns;
+    std::vector<int> congratulations;
+    std::vector<bool> aboutBoxes;
+};
+
+void PrintTo(const RunCase& c, std::ostream* os)
+{
+    *os << "stored " << c.storedRuns;
+}
+
+class RunCounterTest : public StartedAppTest, public ::testing::WithParamInterface<RunCase> {};
+
+TEST_P(RunCounterTest, ShowsTheAboutBoxOnTheFirstAndEveryThousandthRun)
+{
+    const RunCase& c = GetParam();
+    ASSERT_TRUE(Start(c.storedRuns));
+    EXPECT_EQ(app->GetSettingInt(146), c.storedRuns + 1);
+    EXPECT_EQ(app->congratulations, c.congratulations);
+    EXPECT_EQ(app->aboutBoxes, c.aboutBoxes);
+    if (!c.congratulations.empty()) {
+        ASSERT_FALSE(ui.Requests().empty());
+        EXPECT_EQ(ui.Requests().back().message.text, std::to_string(c.congratulations[0]) + "!\nCongratulations!");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, RunCounterTest,
+                         ::testing::Values(RunCase{0, {}, {true}}, RunCase{1, {}, {}}, RunCase{998, {}, {}},
+                                           RunCase{999, {1000}, {true}}, RunCase{1999, {2000}, {true}}));
+
+TEST_F(StartedAppTest, TaskWindowOpensOnlyWithItsPreference)
+{
+    ASSERT_TRUE(Start(5, false));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(app->taskWindows, 0);
+    app->ExitInstance();
+    app.reset();
+
+    ASSERT_TRUE(Start(5, true));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(app->taskWindows, 1);
+}
+
+TEST_F(StartedAppTest, AnExceptionEscapingACommandIsReportedOnceAndTheProgramGoesOn)
+{
+    ASSERT_TRUE(Start());
+    EXPECT_TRUE(Frame().ExecuteCommand(apptest::kThrowingCommand));
+    ASSERT_EQ(ui.Requests().size(), 1u);
+    EXPECT_EQ(ui.Requests()[0].message.text, platform::LoadString(1176));
+    EXPECT_EQ(ui.Requests()[0].message.icon, platform::Icon::Error);
+    // The frame still answers commands.
+    EXPECT_TRUE(Frame().ExecuteCommand(32912));
+    EXPECT_TRUE(Frame().GetBar(505)->isHidden());
+    EXPECT_EQ(ui.Requests().size(), 1u);
+}
+
+TEST_F(StartedAppTest, WorkerCallsRunOnTheUserInterfaceThreadOneAfterTheOther)
+{
+    ASSERT_TRUE(Start());
+    ui.QueueAnswer(platform::Answer::Ok);
+    ui.QueueAnswer(platform::Answer::Cancel);
+    std::vector<int> results(2, -1);
+    std::thread first([&] { results[0] = app->MessageBoxFromWorker("first", "caption"); });
+    std::thread second([&] { results[1] = app->MessageBoxFromWorker("second", "caption"); });
+    while (ui.Requests().size() < 2)
+        QCoreApplication::processEvents();
+    first.join();
+    second.join();
+    // Whichever came first got Ok, the other Cancel.
+    EXPECT_EQ(results[0] + results[1], 3);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StartedAppTest, KeyFiltersSeeKeysBeforeAnyWindowTheMapNeverTheSpaceBar)
+{
+    ASSERT_TRUE(Start());
+    std::vector<int> mapped;
+    std::vector<int> stepped;
+    app->SetKeyboardMapFilter([&](QKeyEvent& key) {
+        mapped.push_back(key.key());
+        return key.key() == Qt::Key_A;
+    });
+    app->SetStepRecordingFilter([&](QKeyEvent& key) {
+        stepped.push_back(key.key());
+        return false;
+    });
+    QLineEdit edit;
+    edit.show();
+    for (const auto& [key, text] : {std::pair{Qt::Key_A, "a"}, {Qt::Key_B, "b"}, {Qt::Key_Space, " "}}) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString::fromLatin1(text));
+        QApplication::sendEvent(&edit, &press);
+    }
+    EXPECT_EQ(mapped, std::vector<int>({Qt::Key_A, Qt::Key_B}));
+    EXPECT_EQ(stepped, std::vector<int>({Qt::Key_B, Qt::Key_Space}));
+    EXPECT_EQ(edit.text(), "b ") << "the key the map took never reached the window";
+
+    app->SetKeyboardMapFilter({});
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
+    QApplication::sendEvent(&edit, &press);
+    EXPECT_EQ(edit.text(), "b a");
+}
+
+}  // namespace

@@ -1,0 +1,107 @@
+#pragma once
+
+// A started application for the shell's window tests: a fresh profile, a scripted user interface, single-instance
+// checking off, and the later pieces of start-up (About box, task window, congratulation) recorded instead of run.
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <QCoreApplication>
+
+#include "platform/ScriptedUi.h"
+#include "platform/Strings.h"
+#include "shell/MainFrame.h"
+#include "shell/Parlivento4App.h"
+#include "tests/shell/SettingsTestSupport.h"
+#include "tests/support/TestFolders.h"
+
+namespace apptest {
+
+// A command that throws, to see what an escaping exception does.
+inline constexpr unsigned kThrowingCommand = 9999;
+
+class RecordingApp final : public CParlivento4App {
+public:
+    std::vector<std::string> steps;
+    std::vector<int> congratulations;
+    std::vector<bool> aboutBoxes;  // the first-run flag of each About box
+    int taskWindows = 0;
+
+    bool OnCommand(unsigned id) override
+    {
+        if (id == kThrowingCommand)
+            throw std::runtime_error("a command failed");
+        return CParlivento4App::OnCommand(id);
+    }
+    bool OnUpdateCommand(unsigned id, platform::CmdUI& ui) override
+    {
+        if (id == kThrowingCommand) {
+            ui.enabled = true;
+            return true;
+        }
+        return CParlivento4App::OnUpdateCommand(id, ui);
+    }
+
+protected:
+    void OnStartupStep(const char* name) override { steps.emplace_back(name); }
+    void RunCongratulation(int runs) override
+    {
+        congratulations.push_back(runs);
+        CParlivento4App::RunCongratulation(runs);
+    }
+    void RunAboutBox(bool firstRun) override { aboutBoxes.push_back(firstRun); }
+    void RunTaskWindow() override { ++taskWindows; }
+    void ShowSplash() override { steps.emplace_back("splash"); }
+    void CloseSplash() override { steps.emplace_back("splash closed"); }
+};
+
+class StartedAppTest : public settingstest::FreshProfileTest {
+protected:
+    void SetUp() override
+    {
+        FreshProfileTest::SetUp();
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        folder = testsupport::FreshOutputFolder(std::string("app/") + info->test_suite_name() + "." + info->name());
+    }
+
+    // Starts with the run counter at `runs` and the task-window preference as given.
+    bool Start(int runs = 5, bool taskWindow = false, const QStringList& files = {})
+    {
+        {
+            CAppSettingsOwner seed;
+            seed.DefineSets();
+            seed.SetSettingInt(146, runs);
+            seed.SetOptionBool(67, taskWindow);
+        }
+        app = std::make_unique<RecordingApp>();
+        app->SetSingleInstance(false);
+        return app->InitInstance(files);
+    }
+
+    void TearDown() override
+    {
+        if (app)
+            app->ExitInstance();
+        app.reset();
+        QCoreApplication::processEvents();
+    }
+
+    // A file of the test's own folder with some bytes in it.
+    std::string MakeFile(const std::string& name) const
+    {
+        const std::string path = (folder / name).string();
+        std::ofstream(path) << "content";
+        return path;
+    }
+
+    CMainFrame& Frame() const { return *app->GetMainFrame(); }
+
+    std::filesystem::path folder;
+    platform::ScriptedUi ui;
+    platform::UiOverride installUi{ui};
+    std::unique_ptr<RecordingApp> app;
+};
+
+}  // namespace apptest

@@ -1,0 +1,299 @@
+// The small windows of the shell: status-bar panes, the task window, the About box and the splash.
+#include <QApplication>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+#include <QLabel>
+#include <QMenu>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include "shell/AboutDlg.h"
+#include "shell/AboutSound.h"
+#include "shell/MenuResources.h"
+#include "shell/PVStatusBar.h"
+#include "shell/Splash.h"
+#include "shell/TaskButton.h"
+#include "shell/TaskDlg.h"
+#include "tests/shell/AppTestSupport.h"
+
+namespace {
+
+using apptest::StartedAppTest;
+
+TEST(StatusBarTest, SelectedAndDisabledStatesWinOverThePointer)
+{
+    CPVStatusBar bar;
+    bar.resize(900, 24);
+    bar.show();
+    bar.SetupPanes();
+    for (int pane = 0; pane < CPVStatusBar::kPageViewPanes; ++pane)
+        EXPECT_EQ(bar.GetPaneState(pane), 3) << "every page-view pane starts disabled";
+
+    bar.SetPaneEnabled({false, true, true, true, true});
+    bar.SetPageViewMode(1);  // vertical paging: pane 362 selected
+    bar.UpdatePaneStates();
+    EXPECT_EQ(bar.GetPaneState(0), 3);
+    EXPECT_EQ(bar.GetPaneState(1), 0);
+    EXPECT_EQ(bar.GetPaneState(2), 2);
+
+    for (unsigned id : {360u, 361u, 362u}) {
+        bar.TrackPointer(bar.GetPane(id)->geometry().center());
+        EXPECT_EQ(bar.GetPaneState(0), 3) << id;
+        EXPECT_EQ(bar.GetPaneState(2), 2) << id;
+        EXPECT_EQ(bar.GetPaneState(1), id == 361 ? 1 : 0) << id;
+    }
+    bar.TrackPointer(QPoint(-1, -1));
+    EXPECT_EQ(bar.GetPaneState(1), 0);
+}
+
+TEST(StatusBarTest, PageViewPanesPostTheirCommandsUnlessDisabled)
+{
+    CPVStatusBar bar;
+    bar.resize(900, 24);
+    bar.show();
+    bar.SetupPanes();
+    std::vector<unsigned> posted;
+    bar.SetCommandPoster([&](unsigned id) { posted.push_back(id); });
+    bar.SetPaneEnabled({false, true, true, true, true});
+    EXPECT_FALSE(bar.ClickAt(bar.GetPane(360)->geometry().center()));
+    for (unsigned id : {361u, 362u, 363u, 364u})
+        EXPECT_TRUE(bar.ClickAt(bar.GetPane(id)->geometry().center()));
+    EXPECT_EQ(posted, std::vector<unsigned>({904, 905, 903, 902}));
+}
+
+TEST_F(StartedAppTest, GoToPanesSetTheKindAndPostGoTo)
+{
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(CPVStatusBar::GoToKindOfPane(21), 1);
+    EXPECT_EQ(CPVStatusBar::GoToKindOfPane(22), 2);
+    EXPECT_EQ(CPVStatusBar::GoToKindOfPane(40000), 3);
+    EXPECT_EQ(CPVStatusBar::GoToKindOfPane(16), 0);
+
+    CPVStatusBar& bar = *Frame().GetStatusBar();
+    Frame().show();
+    Frame().UpdateCommandUI();
+    EXPECT_FALSE(bar.ClickAt(bar.GetPane(22)->geometry().center())) << "disabled without a view";
+
+    app->OpenDocumentFile(MakeFile("a.enf"));
+    Frame().UpdateCommandUI();
+    const std::pair<unsigned, std::uint32_t> panes[] = {{22, 0x200}, {40000, 0x300}};
+    for (const auto& [pane, flag] : panes) {
+        app->ClearFlags(CParlivento4App::kFlagGoToKind);
+        EXPECT_TRUE(bar.ClickAt(bar.GetPane(pane)->geometry().center())) << pane;
+        EXPECT_EQ(app->GetFlags() & CParlivento4App::kFlagGoToKind, flag) << pane;
+    }
+    app->SetGoToKind(1);
+    EXPECT_EQ(app->GetFlags() & CParlivento4App::kFlagGoToKind, 0x100u);
+}
+
+TEST_F(StartedAppTest, ZoomPaneOpensTheZoomMenuOrSaysItCannotFindIt)
+{
+    ASSERT_TRUE(Start());
+    app->OpenDocumentFile(MakeFile("a.enf"));
+    Frame().show();
+    Frame().UpdateCommandUI();
+    CPVStatusBar& bar = *Frame().GetStatusBar();
+    const QPoint zoom = bar.GetPane(16)->geometry().center();
+
+    EXPECT_TRUE(bar.ClickAt(zoom));
+    QMenu* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(popup->title(), "&Zoom");
+    EXPECT_EQ(CommandIdOf(popup->actions().front()), 40270u);
+    popup->close();
+    EXPECT_TRUE(ui.Requests().empty());
+
+    bar.SetZoomMenuId(128);  // a menu without the zoom sub-menu
+    EXPECT_TRUE(bar.ClickAt(zoom));
+    ASSERT_EQ(ui.Requests().size(), 1u);
+    EXPECT_EQ(ui.Requests()[0].message.text, "Can't find menu.");
+    EXPECT_EQ(ui.Requests()[0].message.icon, platform::Icon::Warning);
+}
+
+class TaskWindowTest : public settingstest::FreshProfileTest {
+protected:
+    void SetUp() override
+    {
+        FreshProfileTest::SetUp();
+        settings.DefineSets();
+        SetAppProperties(&settings);
+    }
+    void TearDown() override { SetAppProperties(nullptr); }
+    CAppSettingsOwner settings;
+};
+
+TEST_F(TaskWindowTest, ShowsSixButtonsWithoutARecentScoreElseSeven)
+{
+    {
+        CTaskDlg dialog;
+        EXPECT_EQ(dialog.CountVisibleButtons(), 6);
+        EXPECT_TRUE(dialog.GetButton(0)->isHidden());
+        EXPECT_TRUE(dialog.GetLabel(0)->isHidden());
+        EXPECT_TRUE(dialog.GetButton(6)->isHidden());
+    }
+    settings.SetSettingString(265, "/music/last.enf");
+    CTaskDlg dialog;
+    EXPECT_EQ(dialog.CountVisibleButtons(), 7);
+    EXPECT_FALSE(dialog.GetButton(0)->isHidden());
+    EXPECT_TRUE(dialog.GetButton(6)->isHidden());
+}
+
+TEST_F(TaskWindowTest, DescriptionFollowsThePointerAndAChoicePostsItsCommand)
+{
+    settings.SetSettingString(265, "/music/last.enf");
+    CTaskDlg dialog;
+    dialog.OnButtonHovered(100, true);
+    EXPECT_EQ(dialog.GetDescription(), "Open Recent Score\n/music/last.enf");
+    dialog.OnButtonHovered(102, true);
+    EXPECT_EQ(dialog.GetDescription(), "Scan Score");
+    dialog.OnButtonHovered(100, false);
+    EXPECT_EQ(dialog.GetDescription(), "Scan Score") << "leaving another button keeps this one's text";
+    dialog.OnButtonHovered(102, false);
+    EXPECT_EQ(dialog.GetDescription(), "");
+
+    std::vector<unsigned> chosen;
+    QObject::connect(&dialog, &CTaskDlg::CommandChosen, [&](unsigned command) { chosen.push_back(command); });
+    dialog.show();
+    dialog.OnButtonClicked(106);  // MIDI record: nothing
+    EXPECT_TRUE(dialog.isVisible());
+    dialog.OnButtonClicked(107);
+    EXPECT_EQ(chosen, std::vector<unsigned>({63528}));
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
+
+struct AboutFixture {
+    int played = 0;
+    int stopped = 0;
+    Qt::KeyboardModifiers held = Qt::NoModifier;
+
+    void Prepare(CAboutDlg& about)
+    {
+        about.SetSound({[this] { return ++played > 0; }, [this] { ++stopped; }});
+        about.SetModifierSource([this] { return held; });
+    }
+};
+
+TEST(AboutBoxTest, GreetsWithASoundUnlessShiftIsHeld)
+{
+    AboutFixture f;
+    {
+        CAboutDlg about(false);
+        f.Prepare(about);
+        about.show();
+        EXPECT_EQ(f.played, 1);
+        EXPECT_FALSE(about.IsTimerRunning());
+        EXPECT_FALSE(about.IsInfoPanelShown());
+    }
+    f.played = 0;
+    f.held = Qt::ShiftModifier;
+    CAboutDlg about(false);
+    f.Prepare(about);
+    about.show();
+    EXPECT_EQ(f.played, 0);
+    about.accept();  // OK with Shift held: the sound again, and the box stays
+    EXPECT_EQ(f.played, 1);
+    EXPECT_TRUE(about.isVisible());
+    f.held = Qt::NoModifier;
+    about.accept();
+    EXPECT_FALSE(about.isVisible());
+    EXPECT_EQ(f.stopped, 1);
+}
+
+TEST(AboutBoxTest, FirstRunBoxClosesByItselfAfterFifteenSeconds)
+{
+    AboutFixture f;
+    CAboutDlg about(true);
+    f.Prepare(about);
+    about.show();
+    ASSERT_TRUE(about.IsTimerRunning());
+    const QTimer* timer = about.findChild<QTimer*>();
+    ASSERT_NE(timer, nullptr);
+    EXPECT_EQ(timer->interval(), 15000);
+    EXPECT_TRUE(timer->isSingleShot());
+    about.reject();
+    EXPECT_FALSE(about.IsTimerRunning());
+}
+
+TEST(AboutBoxTest, InformationPanelShowsTheRunningTimeAsHoursMinutesSeconds)
+{
+    const QString text = CAboutDlg::InfoText(12, 3 * 3600 + 4 * 60 + 5, 7, 8);
+    EXPECT_TRUE(text.contains("\tApplication version:\t 5.3.4\n")) << text.toStdString();
+    EXPECT_TRUE(text.contains("\tInstance version:\t12\n"));
+    EXPECT_TRUE(text.contains("\tTotal running time:\t3:04:05\n"));
+    EXPECT_TRUE(text.contains("\tRecognitions cnt:\t7\n"));
+    EXPECT_TRUE(text.contains("\tMIDI Convs cnt:\t8\n"));
+    EXPECT_TRUE(CAboutDlg::InfoText(0, 100 * 3600 + 59, 0, 0).contains("\t100:00:59\n"));
+}
+
+TEST(AboutBoxTest, ShiftControlDoubleClickTogglesTheInformationPanel)
+{
+    AboutFixture f;
+    CAboutDlg about(false);
+    f.Prepare(about);
+    about.show();
+    about.ToggleInfoPanel();
+    EXPECT_TRUE(about.IsInfoPanelShown());
+    about.ToggleInfoPanel();
+    EXPECT_FALSE(about.IsInfoPanelShown());
+}
+
+TEST(AboutBoxTest, ChimeIsAWholeWaveFile)
+{
+    const QByteArray wave = CAboutSound::ChimeWave();
+    const auto u32 = [&](int at) {
+        return static_cast<quint32>(static_cast<unsigned char>(wave[at])) |
+               static_cast<quint32>(static_cast<unsigned char>(wave[at + 1])) << 8 |
+               static_cast<quint32>(static_cast<unsigned char>(wave[at + 2])) << 16 |
+               static_cast<quint32>(static_cast<unsigned char>(wave[at + 3])) << 24;
+    };
+    ASSERT_GT(wave.size(), 44);
+    EXPECT_EQ(wave.left(4), "RIFF");
+    EXPECT_EQ(u32(4), static_cast<quint32>(wave.size() - 8));
+    EXPECT_EQ(wave.mid(8, 8), "WAVEfmt ");
+    EXPECT_EQ(u32(24), 22050u);
+    EXPECT_EQ(wave.mid(36, 4), "data");
+    EXPECT_EQ(u32(40), static_cast<quint32>(wave.size() - 44));
+    EXPECT_EQ(u32(40), 2u * 2u * (22050u * 3 / 10)) << "two notes of 0.3 s, 16-bit samples";
+}
+
+TEST(SplashTest, ClosesWhenStartUpIsDoneOrAfterThreeSeconds)
+{
+    CSplash splash;
+    splash.show();
+    EXPECT_EQ(splash.geometry(), QRect(0, 0, 436, 436));
+    EXPECT_TRUE(splash.IsTimerRunning());
+    EXPECT_EQ(splash.findChild<QTimer*>()->interval(), 3000);
+    splash.Close();
+    EXPECT_FALSE(splash.IsTimerRunning());
+    EXPECT_FALSE(splash.isVisible());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StartedAppTest, AViewThatAppearsClosesTheTaskWindow)
+{
+    ASSERT_TRUE(Start());
+    CTaskDlg dialog;
+    dialog.show();
+    app->OpenDocumentFile(MakeFile("a.mid"));
+    EXPECT_FALSE(dialog.isVisible());
+}
+
+TEST_F(StartedAppTest, FilesDroppedOnTheFrameAreOpened)
+{
+    ASSERT_TRUE(Start());
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(MakeFile("dropped.tif"))),
+                  QUrl(QStringLiteral("https://example.org/not-a-file.enf"))});
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    static_cast<QObject&>(Frame()).event(&drop);  // as the drag manager delivers it
+    EXPECT_EQ(app->CountDocuments(4), 1);
+    EXPECT_EQ(app->CountDocuments(3), 0);
+}
+
+}  // namespace
