@@ -22,3 +22,9 @@ std::string CLoggingUi::ChooseFolder(const std::string& title, const std::string
 {
     return m_inner.ChooseFolder(title, initialFolder);
 }
+
+platform::CheckedAnswer CLoggingUi::AskChecked(const platform::CheckedRequest& request)
+{
+    qCInfo(lcShell).noquote() << "message:" << QString::fromStdString(request.text);
+    return m_inner.AskChecked(request);
+}

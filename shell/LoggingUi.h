@@ -12,6 +12,7 @@ public:
     platform::FileChoice ChooseFilesToOpen(const platform::FileRequest& request, bool multiple) override;
     platform::FileChoice ChooseFileToSave(const platform::FileRequest& request) override;
     std::string ChooseFolder(const std::string& title, const std::string& initialFolder) override;
+    platform::CheckedAnswer AskChecked(const platform::CheckedRequest& request) override;
 
 private:
     platform::Ui& m_inner;  // not owned
