@@ -105,6 +105,24 @@ TEST(MidiQuantize, NoteOnNoteDurationRoundsLengthsByTheLengthMode)
     }
 }
 
+TEST(MidiQuantize, ATrackAloneIsQuantisedByDuration)
+{
+    // As when a recording stops: one track, starts and lengths on one grid, the other tracks untouched.
+    CTrackDoc f(2, 1);
+    auto add = [&](CMidiTrack* track, std::int32_t start, std::int32_t length) {
+        auto* note = new CMidiNote(f.midi->NextObjectId(), 60, 100, start, length);
+        track->GetMeasureByIndex(0)->AddEvent(note);
+        return note;
+    };
+    CMidiNote* recorded = add(f.part->GetTrack(1), 44, 50);
+    CMidiNote* other = add(f.part->GetTrack(2), 44, 50);
+    CMidiToScoreConverter converter;
+    converter.tolerance = 10;
+    converter.QuantizeTrack(*f.part->GetTrack(1), 30, 30);
+    EXPECT_EQ(Where(recorded), (Placed{30, 60}));  // 50 is nearer 60 than 30
+    EXPECT_EQ(Where(other), (Placed{44, 50}));
+}
+
 TEST(MidiQuantize, ATieChainIsQuantisedWholeAndLaidOutAgain)
 {
     CQuantizeDoc f;
