@@ -1,0 +1,358 @@
+#include "midi/convert/MidiToScoreConverter.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "midi/Midi.h"
+#include "midi/MidiEvent.h"
+#include "midi/MidiEventChange.h"
+#include "midi/MidiMeasure.h"
+#include "midi/MidiPart.h"
+#include "midi/MidiSystem.h"
+#include "midi/MidiTrack.h"
+#include "undo/OperationTransaction.h"
+
+namespace {
+
+// The first piece of a note, or null for other events and for later pieces of a tie chain.
+CMidiNote* FirstPieceNote(CMidiTrackEvent* event)
+{
+    auto* note = dynamic_cast<CMidiNote*>(event);
+    return note && !note->GetPreviousPiece() ? note : nullptr;
+}
+
+// The notes of a measure that start there (not tied from an earlier piece), in the measure's time order.
+std::vector<const CMidiNote*> StartingNotes(const CMidiMeasure& measure)
+{
+    std::vector<const CMidiNote*> notes;
+    for (CMidiTrackEvent* event : measure.GetEvents()) {
+        if (const CMidiNote* note = FirstPieceNote(event))
+            notes.push_back(note);
+    }
+    return notes;
+}
+
+std::int64_t FloorMod(std::int64_t value, std::int64_t grid)
+{
+    return ((value % grid) + grid) % grid;
+}
+
+std::int32_t ToTicks(std::int64_t value)
+{
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
+}  // namespace
+
+// ---- Rounding ----
+
+std::int32_t CMidiToScoreConverter::RoundToNearest(std::int32_t value, std::int32_t grid)
+{
+    grid = std::max(grid, 1);
+    const std::int64_t rest = FloorMod(value, grid);
+    std::int64_t rounded = std::int64_t{value} - rest;
+    if (rest > grid / 2)
+        rounded += grid;
+    return ToTicks(rounded);
+}
+
+std::int32_t CMidiToScoreConverter::RoundLength(std::int32_t value, std::int32_t grid) const
+{
+    grid = std::max(grid, 1);
+    if (value < 0)
+        return value / grid * grid;  // toward zero in every mode
+    const std::int32_t rest = value % grid;
+    const std::int64_t down = std::int64_t{value} - rest;
+    switch (lengthMode) {
+    case kShorten: return ToTicks(down);
+    case kLengthen: return ToTicks(rest > 0 ? down + grid : down);
+    default: return ToTicks(rest > grid / 2 ? down + grid : down);
+    }
+}
+
+bool CMidiToScoreConverter::IsNear(std::int64_t value, std::int32_t x) const
+{
+    if (x < 1)
+        return false;
+    const std::int64_t rest = value % x;
+    return rest > -tolerance && rest < tolerance;
+}
+
+bool CMidiToScoreConverter::Takes(const CMidiTrackEvent& event) const
+{
+    return !selectedOnly || event.GetState() != 0;
+}
+
+// ---- Changing the model ----
+
+void CMidiToScoreConverter::PlaceNote(CMidiNote& note, std::int32_t tick, std::int32_t length) const
+{
+    if (transaction) {
+        if (note.GetAbsoluteTime() != tick)
+            note.MoveToTime(*transaction, tick);
+        note.ChangeLength(*transaction, length);
+    } else if (CMidiTrack* track = note.GetTrack()) {
+        track->PlaceNote(&note, tick, length);
+    }
+}
+
+void CMidiToScoreConverter::SetNoteLength(CMidiNote& note, std::int32_t length) const
+{
+    if (transaction)
+        note.ChangeLength(*transaction, length);
+    else if (CMidiTrack* track = note.GetTrack())
+        track->SetNoteLength(&note, length);
+}
+
+void CMidiToScoreConverter::DeleteNote(CMidiNote& note) const
+{
+    if (transaction) {
+        DeleteEventWithValues(*transaction, &note);
+        return;
+    }
+    CMidiTrack* track = note.GetTrack();
+    CMidiMeasure* measure = note.GetMeasure();
+    if (!track || !measure)
+        return;
+    track->SetNoteLength(&note, 0);  // the later pieces of the chain go first
+    note.Detach(measure, true);
+}
+
+void CMidiToScoreConverter::MoveEvent(CMidiTrackEvent& event, std::int32_t tick) const
+{
+    if (transaction)
+        event.MoveToTime(*transaction, tick);
+    else if (CMidiTrack* track = event.GetTrack())
+        track->PlaceEvent(&event, tick, false);
+}
+
+// ---- Quantisation ----
+
+void CMidiToScoreConverter::QuantizeOnOffAllParts(CMidi& midi, std::int32_t a, std::int32_t b) const
+{
+    QuantizeAllParts(midi, a, b, false);
+}
+
+void CMidiToScoreConverter::QuantizeOnDurationAllParts(CMidi& midi, std::int32_t a, std::int32_t b) const
+{
+    QuantizeAllParts(midi, a, b, true);
+}
+
+void CMidiToScoreConverter::QuantizeAllParts(CMidi& midi, std::int32_t a, std::int32_t b, bool byDuration) const
+{
+    for (int p = 0; p < midi.GetPartCount(); ++p) {
+        CMidiPart* part = midi.GetPart(p);
+        for (int t = 0; t < part->GetTrackCount(); ++t) {
+            CMidiTrack* track = part->GetTrack(t);
+            // A note may move into a system appended behind the last: the count is read anew every round.
+            for (int m = 0; m < track->GetMeasureCount(); ++m)
+                QuantizeMeasure(*track->GetMeasureByIndex(m), a, b, byDuration);
+        }
+    }
+}
+
+void CMidiToScoreConverter::QuantizeTrack(CMidiTrack& track, std::int32_t a, std::int32_t b) const
+{
+    for (int m = 0; m < track.GetMeasureCount(); ++m)
+        QuantizeMeasure(*track.GetMeasureByIndex(m), a, b, true);
+}
+
+void CMidiToScoreConverter::QuantizeMeasure(CMidiMeasure& measure, std::int32_t a, std::int32_t b,
+                                            bool byDuration) const
+{
+    const CMidiSystem* system = measure.GetSystem();
+    if (!system)
+        return;
+    a = std::max(a, 1);
+    b = std::max(b, 1);
+    const std::set<const CMidiNote*> tuplets =
+        interpretTuplets ? FindTupletNotes(measure, std::min(a, b)) : std::set<const CMidiNote*>();
+
+    // The work is listed before anything changes: moving a note re-hangs its end marker and deleting one frees
+    // it, so the measure's list cannot be walked while the notes move.
+    std::vector<CMidiTrackEvent*> work;
+    for (CMidiTrackEvent* event : measure.GetEvents()) {
+        if (dynamic_cast<CMidiDurationEndEvent*>(event) || event->IsEndOfTrack() || !Takes(*event))
+            continue;
+        if (auto* note = dynamic_cast<CMidiNote*>(event); note && (note->GetPreviousPiece() || tuplets.count(note)))
+            continue;
+        work.push_back(event);
+    }
+
+    const std::int64_t systemStart = system->GetStart();
+    for (CMidiTrackEvent* event : work) {
+        const std::int32_t start = event->GetStart();
+        const std::int32_t rounded = RoundToNearest(start, a);
+        auto* note = dynamic_cast<CMidiNote*>(event);
+        if (!note) {
+            if (rounded != start)
+                MoveEvent(*event, ToTicks(systemStart + rounded));
+            continue;
+        }
+        const std::int32_t length = note->GetTiedChainDuration(0);
+        const std::int64_t newLength =
+            byDuration ? RoundLength(length, b)
+                       : std::int64_t{RoundToNearest(ToTicks(std::int64_t{start} + length), b)} - rounded;
+        if (newLength <= 0)
+            DeleteNote(*note);
+        else
+            PlaceNote(*note, ToTicks(systemStart + rounded), ToTicks(newLength));
+    }
+    measure.SortEvents();
+}
+
+// ---- Tuplet protection ----
+
+std::set<const CMidiNote*> CMidiToScoreConverter::FindTupletNotes(const CMidiMeasure& measure, std::int32_t g) const
+{
+    std::set<const CMidiNote*> protectedNotes;
+    g = std::max(g, 1);
+    const std::int32_t unit = std::max<std::int32_t>(1, static_cast<std::int32_t>(std::int64_t{g} * 2 / 3));
+    const std::vector<const CMidiNote*> notes = StartingNotes(measure);
+    std::vector<const CMidiNote*> candidates;
+    for (const CMidiNote* note : notes) {
+        if (IsNear(note->GetTiedChainDuration(0), g))
+            candidates.push_back(note);
+    }
+
+    std::size_t cursor = 0;
+    while (cursor < candidates.size()) {
+        const CMidiNote* first = candidates[cursor++];
+        const std::int64_t start = first->GetStart();
+        std::vector<const CMidiNote*> members{first};
+        int memberCount = 1;  // rests count as members too
+        std::int64_t groupStart = start;
+        std::int64_t total = RoundLength(first->GetTiedChainDuration(0), unit);
+
+        if (!IsNear(start, g)) {
+            // Off the grid: the group needs a leading rest from the end of the note before it.
+            std::int64_t previousEnd = 0;
+            for (const CMidiNote* note : notes) {
+                if (note->GetStart() < start)
+                    previousEnd = std::int64_t{note->GetStart()} + note->GetLength();
+            }
+            const std::int64_t gap = start - previousEnd;
+            if (gap < 1 || gap < tolerance || !IsNear(gap, unit))
+                continue;
+            const std::int32_t rest = RoundLength(ToTicks(gap), unit);
+            if (rest >= 1) {
+                total += rest;
+                groupStart -= rest;
+                ++memberCount;
+            }
+        }
+
+        auto complete = [&] { return IsNear(total, g) && memberCount >= 2; };
+        while (!complete() && cursor < candidates.size()) {
+            const CMidiNote* next = candidates[cursor];
+            const std::int64_t gap = next->GetStart() - (groupStart + total);
+            if (gap <= -tolerance || gap >= tolerance) {
+                // A rest fills the gap; below 0 (a further note of a chord) it shortens the total.
+                if (const std::int32_t rest = RoundLength(ToTicks(gap), unit); rest != 0) {
+                    total += rest;
+                    ++memberCount;
+                    if (complete())
+                        break;
+                }
+            }
+            members.push_back(next);
+            total += RoundLength(next->GetTiedChainDuration(0), unit);
+            ++memberCount;
+            ++cursor;
+        }
+
+        if (!IsNear(total, g)) {
+            const std::int64_t end = groupStart + total;
+            std::int64_t nextStart = measure.GetLengthTicks();
+            for (const CMidiNote* note : notes) {
+                if (note->GetStart() >= end) {
+                    nextStart = note->GetStart();
+                    break;
+                }
+            }
+            const std::int32_t rest = RoundLength(ToTicks(nextStart - end), unit);
+            if (rest < 1)
+                continue;
+            total += rest;
+        }
+        if (IsNear(total, g))
+            protectedNotes.insert(members.begin(), members.end());
+    }
+    return protectedNotes;
+}
+
+// ---- Single-voice chords ----
+
+void CMidiToScoreConverter::ApplyToAllParts(CMidi& midi, bool equalise) const
+{
+    for (int p = 0; p < midi.GetPartCount(); ++p) {
+        CMidiPart* part = midi.GetPart(p);
+        for (int t = 0; t < part->GetTrackCount(); ++t) {
+            CMidiTrack* track = part->GetTrack(t);
+            for (int m = 0; m < track->GetMeasureCount(); ++m)
+                ApplyToMeasure(*track->GetMeasureByIndex(m), equalise);
+        }
+    }
+}
+
+void CMidiToScoreConverter::ApplyToMeasure(CMidiMeasure& measure, bool equalise) const
+{
+    // Notes tied from a note of this measure are parts of it; a piece continued from an earlier measure counts.
+    std::vector<CMidiNote*> notes;
+    for (CMidiTrackEvent* event : measure.GetEvents()) {
+        auto* note = dynamic_cast<CMidiNote*>(event);
+        if (note && (!note->GetPreviousPiece() || note->GetPreviousPiece()->GetMeasure() != &measure))
+            notes.push_back(note);
+    }
+
+    auto settle = [&](std::vector<CMidiNote*>& chord, bool hasNext, std::int32_t nextStart) {
+        const std::int64_t start = chord.front()->GetStart();
+        std::int64_t reach = 0;
+        std::int64_t sum = 0;
+        std::int64_t shortest = INT32_MAX;
+        for (const CMidiNote* note : chord) {
+            const std::int64_t length = note->GetChainLength(0);
+            reach = std::max(reach, length);
+            shortest = std::min(shortest, length);
+            sum += length;
+        }
+        if (equalise && chord.size() > 1) {
+            const std::int64_t common = lengthMode == kLengthen  ? reach
+                                        : lengthMode == kShorten ? shortest
+                                                                 : sum / static_cast<std::int64_t>(chord.size());
+            std::vector<CMidiNote*> kept;
+            for (CMidiNote* note : chord) {
+                if (!Takes(*note)) {
+                    kept.push_back(note);
+                } else if (common <= 0) {
+                    DeleteNote(*note);
+                } else {
+                    SetNoteLength(*note, ToTicks(common));
+                    kept.push_back(note);
+                }
+            }
+            chord.swap(kept);
+            reach = common;
+        }
+        if (hasNext && start + reach > nextStart) {
+            // Cutting only shortens: a note of the chord that already ends before the next start keeps its length.
+            const std::int32_t cut = ToTicks(nextStart - start);
+            for (CMidiNote* note : chord) {
+                if (Takes(*note) && note->GetChainLength(0) > cut)
+                    SetNoteLength(*note, cut);
+            }
+        }
+    };
+
+    std::vector<CMidiNote*> chord;
+    for (CMidiNote* note : notes) {
+        if (!chord.empty() && note->GetStart() != chord.front()->GetStart()) {
+            settle(chord, true, note->GetStart());
+            chord.clear();
+        }
+        chord.push_back(note);
+    }
+    if (!chord.empty())
+        settle(chord, false, 0);
+    measure.SortEvents();
+}
