@@ -1,7 +1,10 @@
 #include "score/ScoreRecordKinds.h"
 
 #include "notation/BarlineChunk.h"
+#include "notation/ClefChunk.h"
+#include "notation/KeySignatureChunk.h"
 #include "notation/TimeSignatureChunk.h"
+#include "notation/VerticalEventChunk.h"
 #include "score/Measure.h"
 #include "score/Part.h"
 #include "score/Staff.h"
@@ -27,4 +30,7 @@ void RegisterScoreRecordKinds(CEnfRecordRegistry& registry)
     Add<CMeasure>(registry, "meas");
     Add<CBarlineChunk>(registry, "brln");
     Add<CTimeSignatureChunk>(registry, "tmsg");
+    Add<CKeySignatureChunk>(registry, "kysg");
+    Add<CClefChunk>(registry, "clef");
+    Add<CVerticalEventChunk>(registry, "vert");
 }
