@@ -377,6 +377,21 @@ TEST_F(SignatureDrawing, EachKindDrawsThroughThePainter)
     EXPECT_EQ(Texts(), keyExpected);
     EXPECT_EQ(keyExpected.size(), 5u);
 
+    // One sharp after three: naturals on the places of the second and third sharps (C and G), then the sharp.
+    CKeySignatureChunk threeSharps(6), oneSharp(7);
+    threeSharps.SetValues(3, CKeySignatureChunk::kSharps, 0);
+    oneSharp.SetValues(1, CKeySignatureChunk::kSharps, 0);
+    oneSharp.SetPrevious(&threeSharps);
+    CLayoutRect& sharpRect = LayOut(oneSharp, 0);
+    const std::int32_t cAndG[] = {32773, 32777};
+    const std::int32_t f[] = {32776};
+    const auto sharpExpected = Expected([&] { painter.DrawKeySignature(1000, 0x80, 2, cAndG, 1, f); });
+    sharpRect.Draw(painter, 0x08, nullptr, 0);
+    EXPECT_EQ(Texts(), sharpExpected);
+    EXPECT_EQ(sharpExpected.size(), 3u);
+    oneSharp.ReleaseLayout();
+    device.Clear();
+
     CKeySignatureChunk same(4);
     same.SetValues(2, CKeySignatureChunk::kSharps, 0);
     same.SetPrevious(&twoSharps);
