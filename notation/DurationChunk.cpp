@@ -12,6 +12,7 @@
 
 namespace {
 constexpr std::int32_t kDotsStep = 44085;
+constexpr std::int32_t kVisibilityStep = 44115;
 constexpr std::int32_t kFermataSlowdownSetting = 1066;
 constexpr std::int32_t kBreveTicks = 344064;
 }  // namespace
@@ -335,6 +336,13 @@ void CDurationChunk::MoveToEventWithUndo(COperationTransaction& transaction, CVe
     if (!event)
         return;
     transaction.Add(std::make_unique<COpDurationChunkChangeVe>(this, event, event->GetFreeVoiceSlot()));
+}
+
+void CDurationChunk::HideWithUndo(COperationTransaction& transaction, bool hidden)
+{
+    transaction.Begin(kVisibilityStep);
+    transaction.Add(std::make_unique<COpHideDurationChunk>(this, hidden));
+    transaction.End();
 }
 
 // ---- record ----

@@ -82,8 +82,8 @@ public:
     void RemoveTuplet(ITupletGroup* tuplet);
 
     // --- Parameters ---
-    std::int32_t GetParam(int kind) const;
-    void SetParam(int kind, std::int32_t value);
+    virtual std::int32_t GetParam(int kind) const;
+    virtual void SetParam(int kind, std::int32_t value);
     void SetDots(std::int32_t dots);
     void SetDurationChain(std::int32_t code);
     std::int8_t GetFermata() const { return m_fermata; }
@@ -110,6 +110,13 @@ public:
     int ClearPermanentVoiceWithUndo(COperationTransaction& transaction);
     // Moves the object with undo into the target event's first free slot.
     void MoveToEventWithUndo(COperationTransaction& transaction, CVerticalEventChunk* event);
+    // Step "Change chunk visibility" with COpHideDurationChunk.
+    void HideWithUndo(COperationTransaction& transaction, bool hidden);
+    // Deletes with undo; on a marks rectangle only the marks drawn there go. The base deletes nothing.
+    bool DeleteWithUndo(COperationTransaction& transaction) override { return DeleteWithUndo(transaction, nullptr); }
+    virtual bool DeleteWithUndo(COperationTransaction&, const CLayoutRect*) { return false; }
+    // Moves the object vertically by steps and staves with undo; the base moves nothing.
+    virtual void ShiftWithUndo(COperationTransaction&, std::int32_t, std::int32_t) {}
 
     // Re-creates the object with undo in the slot of another event; answers the new id, 0 when nothing was made.
     // Stems and rests paste themselves; the base pastes nothing.

@@ -6,6 +6,7 @@
 
 #include "notation/DurationChunk.h"
 #include "notation/MeasureChunkFactory.h"
+#include "notation/StemChunk.h"
 #include "notation/VisitingVe.h"
 #include "render/ScorePainter.h"
 #include "score/LoadedIndex.h"
@@ -728,8 +729,16 @@ void CVerticalEventChunk::DrawLedgerLines(CScorePainter& painter, int staffOffse
 
 void CVerticalEventChunk::UpdateAccidentals(TAlterations& state)
 {
-    // The stems apply the accidentals of their notes on the own staff between the two copies.
-    CVeBaseChunk::UpdateAccidentals(state);
+    Before() = state;
+    for (auto& voice : m_voices) {
+        if (auto* stem = dynamic_cast<CStemChunk*>(voice.get()))
+            stem->ApplyAccidentals(state, kStaffPartOwn);
+    }
+    After() = state;
+    for (auto& voice : m_voices) {
+        if (auto* stem = dynamic_cast<CStemChunk*>(voice.get()))
+            stem->UpdateNoteSteps(kStaffPartOwn);
+    }
 }
 
 // ---- placement ----

@@ -1,5 +1,7 @@
 #include "notation/VisitingVe.h"
 
+#include "notation/StemChunk.h"
+#include "notation/VerticalEventChunk.h"
 #include "score/Measure.h"
 #include "score/TypeTags.h"
 
@@ -28,4 +30,16 @@ void CVisitingVe::MoveWithUndo(COperationTransaction&, std::int32_t position)
         measure->SortChunks();
         measure->UpdateClefChain();
     }
+}
+
+void CVisitingVe::UpdateAccidentals(TAlterations& state)
+{
+    Before() = state;
+    if (auto* host = dynamic_cast<CVerticalEventChunk*>(m_host)) {
+        for (int slot = 0; slot < CVerticalEventChunk::kVoiceSlots; ++slot) {
+            if (auto* stem = dynamic_cast<CStemChunk*>(host->GetVoiceChunk(slot)))
+                stem->ApplyAccidentals(state, m_staffPart);
+        }
+    }
+    After() = state;
 }

@@ -22,6 +22,8 @@ public:
     // Moves without undo and lets the measure sort its chunks and update its clef chain.
     void MoveWithUndo(COperationTransaction& transaction, std::int32_t position) override;
     CVisitingVe* GetVisitingEvent(std::int32_t, bool) override { return nullptr; }
+    // The host's notes on this staff apply their accidentals to the state of this staff.
+    void UpdateAccidentals(TAlterations& state) override;
 
 private:
     CVeBaseChunk* m_host;  // not owned

@@ -395,6 +395,17 @@ void CMeasure::UpdateVerticalEvents()
     }
 }
 
+void CMeasure::UpdateAccidentals()
+{
+    TAlterations state{};
+    if (m_keySignature)
+        m_keySignature->ApplyToAlterations(state);
+    for (CMeasureChunk* chunk : m_chunks) {
+        if (auto* event = dynamic_cast<CVeBaseChunk*>(chunk))
+            event->UpdateAccidentals(state);
+    }
+}
+
 int CMeasure::GetIndexInStaff() const
 {
     if (m_staff) {

@@ -3,6 +3,9 @@
 #include "notation/BarlineChunk.h"
 #include "notation/ClefChunk.h"
 #include "notation/KeySignatureChunk.h"
+#include "notation/NoteChunk.h"
+#include "notation/RestChunk.h"
+#include "notation/StemChunk.h"
 #include "notation/TimeSignatureChunk.h"
 #include "notation/VerticalEventChunk.h"
 #include "score/Measure.h"
@@ -33,4 +36,7 @@ void RegisterScoreRecordKinds(CEnfRecordRegistry& registry)
     Add<CKeySignatureChunk>(registry, "kysg");
     Add<CClefChunk>(registry, "clef");
     Add<CVerticalEventChunk>(registry, "vert");
+    registry.Register(MakeTag("stem"), [](std::uint32_t id, std::uint32_t) { return std::make_unique<CStemChunk>(id, 4, 0); });
+    Add<CRestChunk>(registry, "rest");
+    registry.Register(MakeTag("note"), [](std::uint32_t id, std::uint32_t) { return std::make_unique<CNoteChunk>(id, 0, 0); });
 }

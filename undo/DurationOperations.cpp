@@ -1,11 +1,14 @@
 #include "undo/DurationOperations.h"
 
 #include "notation/DurationChunk.h"
+#include "notation/DurationChunkFactory.h"
 #include "notation/VerticalEventChunk.h"
 #include "score/Measure.h"
 #include "score/Part.h"
 #include "score/Staff.h"
 #include "score/System.h"
+#include "score/TypeTags.h"
+#include "undo/DurationPath.h"
 
 namespace {
 CDurationChunk* ChunkOf(CScoreObject* target)
@@ -20,19 +23,12 @@ void UpdateTimes(CVerticalEventChunk* event)
 }
 }  // namespace
 
-// The path of a duration object: its event's measure, the event, the object.
-#define DURATION_PATH(chunk, path)                                            \
-    do {                                                                      \
-        SetPathFromMeasure((chunk)->GetOwnerEvent()->GetMeasure(), (path));   \
-        SetPathEntry(CScorePath::kChunk, (chunk)->GetOwnerEvent(), (path));   \
-        SetPathEntry(CScorePath::kChild, (chunk), (path));                    \
-        SetDepth(kToChild);                                                   \
-    } while (false)
 
 COpStemParamChg::COpStemParamChg(CDurationChunk* chunk, int kind, std::int32_t value)
     : m_kind(kind), m_new(value), m_old(chunk->GetParam(kind))
 {
     DURATION_PATH(chunk, nullptr);
+    SetDepth(kToChild);
 }
 
 bool COpStemParamChg::Execute()
@@ -59,6 +55,7 @@ std::unique_ptr<COperation> COpStemParamChg::CreateInverse() const
 COpDurationChunkVoice::COpDurationChunkVoice(CDurationChunk* chunk, int voice) : m_new(voice), m_old(chunk->GetVoice())
 {
     DURATION_PATH(chunk, nullptr);
+    SetDepth(kToChild);
 }
 
 bool COpDurationChunkVoice::Execute()
@@ -88,6 +85,7 @@ COpDurationChunkPermanentVoice::COpDurationChunkPermanentVoice(CDurationChunk* c
     : m_new(voice), m_old(chunk->GetPermanentVoice())
 {
     DURATION_PATH(chunk, nullptr);
+    SetDepth(kToChild);
 }
 
 bool COpDurationChunkPermanentVoice::Execute()
@@ -114,6 +112,7 @@ COpDurationChunkChangeVe::COpDurationChunkChangeVe(CDurationChunk* chunk, CVerti
     : m_slot(slot), m_oldSlot(chunk->GetVoice())
 {
     DURATION_PATH(chunk, nullptr);
+    SetDepth(kToChild);
     SetPathFromMeasure(target->GetMeasure(), &m_to);
     SetPathEntry(CScorePath::kChunk, target, &m_to);
 }
@@ -154,5 +153,97 @@ std::unique_ptr<COperation> COpDurationChunkChangeVe::CreateInverse() const
     }
     inverse->m_slot = m_oldSlot;
     inverse->m_oldSlot = m_slot;
+    return inverse;
+}
+
+COpStemIns::COpStemIns(CVerticalEventChunk* event, int slot, int kind, std::int32_t code, std::uint32_t id)
+    : m_voice(slot), m_code(code), m_kind(kind)
+{
+    SetPathFromMeasure(event->GetMeasure());
+    SetPathEntry(CScorePath::kChunk, event);
+    SetPathId(CScorePath::kChild, id);
+    SetDepth(kToChunk);
+}
+
+bool COpStemIns::Execute()
+{
+    if (!EnsureResolved())
+        return false;
+    auto* event = dynamic_cast<CVerticalEventChunk*>(Target<CScoreObject>(CScorePath::kChunk));
+    if (!event)
+        return false;
+    int voice = m_voice;
+    if (!CreateDurationChunkForOp(event, voice, m_kind, m_code, GetPath().ids[CScorePath::kChild]))
+        return false;
+    m_voice = voice;  // the slot it actually took, so that the inverse deletes from there
+    UpdateTimes(event);
+    return true;
+}
+
+std::unique_ptr<COperation> COpStemIns::CreateInverse() const
+{
+    auto inverse = std::unique_ptr<COpStemDel>(new COpStemDel());
+    CopyAddressTo(*inverse);
+    inverse->SetDepth(kToChild);
+    inverse->m_voice = m_voice;
+    inverse->m_kind = m_kind;
+    inverse->m_code = m_code;
+    return inverse;
+}
+
+COpStemDel::COpStemDel(CDurationChunk* chunk)
+    : m_voice(chunk->GetVoice()), m_kind(chunk->GetTag() == MakeTag("rest") ? 1 : 0), m_code(chunk->GetDurationCode())
+{
+    DURATION_PATH(chunk, nullptr);
+    SetDepth(kToChild);
+}
+
+bool COpStemDel::Execute()
+{
+    if (!EnsureResolved())
+        return false;
+    CDurationChunk* chunk = ChunkOf(Target<CScoreObject>(CScorePath::kChild));
+    if (!chunk)
+        return false;
+    CVerticalEventChunk* event = chunk->GetOwnerEvent();
+    chunk->DetachFromEvent(true);
+    UpdateTimes(event);
+    return true;
+}
+
+std::unique_ptr<COperation> COpStemDel::CreateInverse() const
+{
+    auto inverse = std::unique_ptr<COpStemIns>(new COpStemIns());
+    CopyAddressTo(*inverse);
+    inverse->SetDepth(kToChunk);
+    inverse->m_voice = m_voice;
+    inverse->m_kind = m_kind;
+    inverse->m_code = m_code;
+    return inverse;
+}
+
+COpHideDurationChunk::COpHideDurationChunk(CDurationChunk* chunk, bool hidden) : m_old(chunk->IsHidden()), m_new(hidden)
+{
+    DURATION_PATH(chunk, nullptr);
+    SetDepth(kToChild);
+}
+
+bool COpHideDurationChunk::Execute()
+{
+    if (!EnsureResolved())
+        return false;
+    CDurationChunk* chunk = ChunkOf(Target<CScoreObject>(CScorePath::kChild));
+    if (!chunk)
+        return false;
+    chunk->SetHidden(m_new);
+    return true;
+}
+
+std::unique_ptr<COperation> COpHideDurationChunk::CreateInverse() const
+{
+    auto inverse = std::unique_ptr<COpHideDurationChunk>(new COpHideDurationChunk());
+    CopyAddressTo(*inverse);
+    inverse->m_old = m_new;
+    inverse->m_new = m_old;
     return inverse;
 }

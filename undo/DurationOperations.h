@@ -65,3 +65,46 @@ private:
     int m_slot = -1;
     int m_oldSlot = -1;
 };
+
+// Makes an empty stem (kind 0) or rest (kind 1) with the recorded id and code in a slot of the event.
+class COpStemIns : public CScoreAtomOperation {
+public:
+    COpStemIns(CVerticalEventChunk* event, int slot, int kind, std::int32_t code, std::uint32_t id);
+    bool Execute() override;
+    std::unique_ptr<COperation> CreateInverse() const override;
+
+private:
+    friend class COpStemDel;
+    COpStemIns() = default;
+    int m_voice = -1;
+    std::int32_t m_code = 4;
+    int m_kind = 0;
+};
+
+// Takes the stem (with its notes) or rest out of its event and deletes it.
+class COpStemDel : public CScoreAtomOperation {
+public:
+    explicit COpStemDel(CDurationChunk* chunk);
+    bool Execute() override;
+    std::unique_ptr<COperation> CreateInverse() const override;
+
+private:
+    friend class COpStemIns;
+    COpStemDel() = default;
+    int m_voice = -1;
+    int m_kind = 0;
+    std::int32_t m_code = 4;
+};
+
+// Shows or hides a stem or rest.
+class COpHideDurationChunk : public CScoreAtomOperation {
+public:
+    COpHideDurationChunk(CDurationChunk* chunk, bool hidden);
+    bool Execute() override;
+    std::unique_ptr<COperation> CreateInverse() const override;
+
+private:
+    COpHideDurationChunk() = default;
+    bool m_old = false;
+    bool m_new = false;
+};

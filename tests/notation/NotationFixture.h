@@ -14,6 +14,8 @@
 #include "notation/ClefChunk.h"
 #include "notation/DurationChunk.h"
 #include "notation/KeySignatureChunk.h"
+#include "notation/NoteChunk.h"
+#include "notation/StemChunk.h"
 #include "notation/TimeSignatureChunk.h"
 #include "notation/VerticalEventChunk.h"
 #include "score/TypeTags.h"
@@ -105,6 +107,12 @@ inline std::string Snapshot(const CPart& part, bool withIds = true)
                             out << ':' << voice->GetVoice() << ',' << voice->GetPermanentVoice() << ','
                                 << int(voice->GetColumnOrder()) << ',' << voice->GetDurationCode() << '.'
                                 << voice->GetDots();
+                        if (const auto* stem = dynamic_cast<const CStemChunk*>(voice)) {
+                            out << " len " << stem->GetStoredLength() << " notes";
+                            for (int n = 0; n < stem->GetNoteCount(); ++n)
+                                out << ' ' << Describe(stem->GetNote(n)) << '=' << stem->GetNote(n)->GetPosition()
+                                    << '/' << int(stem->GetNote(n)->GetAccidental());
+                        }
                     }
                     for (const CLyricEntry& lyric : event->GetLyrics())
                         out << " [" << (lyric.empty ? "empty" : lyric.text + lyric.separator) << ']';
