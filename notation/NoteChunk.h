@@ -43,6 +43,9 @@ public:
     std::int32_t GetStepIndex() const { return m_stepIndex; }
     std::int32_t GetKeyAlteration() const { return m_keyAlteration; }
     const CChunkRef& GetSourceRect() const { return m_source; }
+    // x of the accidental's right edge from the event's x, in quarters of a head width (the column grid sets it).
+    std::int32_t GetAccidentalOffset() const { return m_accidentalOffset; }
+    void SetAccidentalOffset(std::int32_t offset) { m_accidentalOffset = offset; }
 
     // Stores the word and lets the stem re-sort.
     void SetPosition(std::int32_t word);
@@ -88,6 +91,8 @@ public:
     // Takes the note out of its stem and deletes it.
     void DeleteNow();
 
+    // The head (and the accidental with it) at the stem's x; nothing on the accidental's own rectangle.
+    void Draw(CScorePainter& painter, CLayoutRect& rect, std::uint32_t flags, std::int32_t extra) override;
     bool IsMarked() const override;
     bool IsHidden() const override;
     int GetVoice() const override;

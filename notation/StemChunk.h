@@ -119,6 +119,23 @@ public:
     std::int32_t GetParam(int kind) const override;
     void SetParam(int kind, std::int32_t value) override;
 
+    // --- Geometry, drawing and palette answers ---
+    // Head width: spacing × 9 / 8, half of that for grace notes.
+    std::int32_t HeadWidth(std::int32_t spacing) const;
+    // Top and bottom of the drawn chord as position words (with the stored or the effective length).
+    std::int32_t GetTopWord(bool stored) const;
+    std::int32_t GetBottomWord(bool stored) const;
+    // The main rectangle, the notes' head and accidental rectangles, and the marks rectangles above and below.
+    void BuildLayout(const CLayoutContext& context) override;
+    void Draw(CScorePainter& painter, CLayoutRect& rect, std::uint32_t flags, std::int32_t extra) override;
+    std::int32_t GetToolId() const override { return GetToolId(nullptr); }
+    std::int32_t GetToolId(const CLayoutRect* rect) const;
+    std::int32_t GetFirstPartToolId(const CLayoutRect* rect) const override;
+    std::int32_t GetSecondPartToolId(const CLayoutRect* rect) const override;
+    std::int32_t GetThirdPartToolId(const CLayoutRect* rect) const override;
+    bool AcceptsTool(std::uint32_t modeFlags, std::int32_t toolId, std::int32_t extra,
+                     const CLayoutRect& rect) const override;
+
     // --- Chunk slots ---
     void Select() override;
     void Deselect() override;

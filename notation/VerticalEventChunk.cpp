@@ -685,11 +685,25 @@ void CVerticalEventChunk::BuildLayout(const CLayoutContext& context)
     }
     CLayoutContext voices = context;
     voices.x = x;
+    std::vector<std::int32_t> made;
+    voices.list = &made;
     for (auto& voice : m_voices) {
         if (voice && (!voice->IsHidden() || (context.viewFlags & CLayoutContext::kShowHidden)))
             voice->BuildLayout(voices);
     }
     CLayoutRect& rect = (*context.pool)[index];  // the pool may have grown
+    // The main rectangles of the voices widen the event's.
+    for (std::int32_t member : made) {
+        const CLayoutRect& own = (*context.pool)[member];
+        if (own.flags == 0) {
+            rect.x1 = std::min(rect.x1, own.x1);
+            rect.y1 = std::min(rect.y1, own.y1);
+            rect.x2 = std::max(rect.x2, own.x2);
+            rect.y2 = std::max(rect.y2, own.y2);
+        }
+    }
+    if (context.list)
+        context.list->insert(context.list->end(), made.begin(), made.end());
     rect.x1 -= 1;
     rect.y1 -= 1;
     rect.x2 += 1;

@@ -7,6 +7,7 @@
 #include "score/LoadedIndex.h"
 #include "shell/EnfStream.h"
 #include "tests/notation/NotationFixture.h"
+#include "tests/render/RenderTestSupport.h"
 #include "undo/MultiOperation.h"
 #include "undo/NoteOperations.h"
 #include "undo/StemOperations.h"
@@ -482,6 +483,106 @@ TEST(DurationOperations, ATakenSlotMakesNoChunkAndRecordsNothing)
     EXPECT_EQ(doc.Stack().GetUndoCount(), 0u) << "nothing recorded";
     doc.CheckUndoRedo([&] { EXPECT_NE(CreateDurationChunkWithUndo(doc.Transaction(), doc.event, -1, kKindRest, 6), nullptr); });
     EXPECT_EQ(doc.event->CountVoices(false), 2);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace notationtest;
+
+class ChordDrawing : public rendertest::DrawingTest {
+protected:
+    CLayoutContext Context()
+    {
+        CLayoutContext context;
+        context.pool = &pool;
+        context.x = 1000;
+        context.staffSpacing = 360;
+        context.headWidth = 405;
+        context.list = &list;
+        return context;
+    }
+    std::vector<QPoint> Texts() const
+    {
+        std::vector<QPoint> points;
+        for (const auto& call : device.CallsOf(CRecordingDevice::kText))
+            points.emplace_back(call.left, call.top);
+        return points;
+    }
+    CLayoutRect* RectOf(const CChunk& chunk, std::uint32_t flags)
+    {
+        for (std::int32_t index : chunk.GetLayoutRects()) {
+            if (pool[index].flags == flags)
+                return &pool[index];
+        }
+        return nullptr;
+    }
+
+    CLayoutRectPool pool;
+    std::vector<std::int32_t> list;
+};
+
+TEST_F(ChordDrawing, AChordAndARestDrawThroughThePainter)
+{
+    Begin();
+    CStemChunk stem(1, 5, 1);
+    stem.AddNote(2, 0x80000 | 32768);
+    stem.AddNote(3, 0x80000 | 32769);
+    stem.GetNote(1)->SetAccidental(CNoteChunk::kSharp);
+    CStemArticulations marks = stem.GetArticulations();
+    marks.bytes[0] = -1;
+    stem.SetArticulations(marks);
+    stem.BuildLayout(Context());
+    const std::int32_t w = 405;
+    CLayoutRect* main = RectOf(stem, 0);
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(main->refX, 1000 + w) << "a stem with a head on its left stands one head width in";
+    EXPECT_EQ(main->x1, 1000);
+    EXPECT_EQ(main->x2, 1000 + 2 * w);
+    EXPECT_EQ(main->y2, (0x80000 | 32769) * 256 + 1792);
+    EXPECT_NE(RectOf(stem, CStemChunk::kMarksAbove), nullptr);
+    EXPECT_EQ(RectOf(stem, CStemChunk::kMarksBelow), nullptr);
+    EXPECT_NE(RectOf(*stem.GetNote(1), CNoteChunk::kAccidentalRect), nullptr);
+    EXPECT_EQ(RectOf(*stem.GetNote(0), CNoteChunk::kAccidentalRect), nullptr);
+
+    main->Draw(painter, 0x08, nullptr, 1);
+    const auto drawn = Texts();
+    device.Clear();
+    // The same through the painter's drawers: stem and flag, the staccato, the heads with the sharp, the dot.
+    painter.PushColour(0x08, 0, 0);
+    painter.DrawStem(1000 + w, 5, 0x80000 | 32768, 0x80000 | 32769, 1792, false, 0);
+    TArticulations record{};
+    std::copy(marks.bytes.begin(), marks.bytes.end(), record.begin());
+    painter.DrawArticulations(1000 + w - 360 * 9 / 16, (0x80000 | 32769) + 7 + 3, (0x80000 | 32768) - 3, record, 0);
+    painter.DrawNoteHead(1000 + w, 5, 0x80000 | 32768, false, 0);
+    painter.DrawNoteHead(1000 + w, 5, 0x80000 | 32769, true, 0);
+    painter.DrawAccidental(1000, 0x80000 | 32769, CNoteChunk::kSharp);
+    const std::int32_t rows[] = {0x80000 | 32769};
+    painter.DrawDurationDots(1000 + w + 270 + 360, 1, 1, rows);
+    painter.PopAll(1);
+    EXPECT_EQ(drawn, Texts());
+    EXPECT_GE(drawn.size(), 5u);
+    device.Clear();
+
+    CRestChunk rest(4, 8, 1);
+    rest.BuildLayout(Context());
+    CLayoutRect* restRect = RectOf(rest, 0);
+    ASSERT_NE(restRect, nullptr);
+    EXPECT_EQ(restRect->x2 - restRect->x1, w * 6 / 4);
+    restRect->Draw(painter, 0x08, nullptr, 0);
+    const auto restDrawn = Texts();
+    device.Clear();
+    painter.PushColour(0x08, -1, 0);
+    painter.DrawRest(restRect->x1, 8, CRestChunk::kDefaultPosition);
+    const std::int32_t dot = CRestChunk::kDefaultPosition + 3;
+    painter.DrawDurationDots(restRect->x2 + 90, 1, 1, &dot);
+    painter.PopAll(1);
+    EXPECT_EQ(restDrawn, Texts());
+    stem.ReleaseLayout();
+    for (int i = 0; i < stem.GetNoteCount(); ++i)
+        stem.GetNote(i)->ReleaseLayout();
+    rest.ReleaseLayout();
 }
 
 }  // namespace
