@@ -470,6 +470,47 @@ void CNoteChunk::DeleteNow()
         delete this;
 }
 
+// ---- handle ----
+
+namespace {
+constexpr std::int32_t kPositionHandle = 6;
+}  // namespace
+
+void CNoteChunk::AddHandles(CEditHandlePool& pool, std::vector<std::int32_t>& list, CLayoutRect& rect)
+{
+    if (rect.flags & kAccidentalRect)
+        return;
+    const std::int32_t index = pool.Allocate();
+    pool[index].Bind((rect.x1 + rect.x2) / 2, m_word * 256, kPositionHandle, this, 0);
+    pool[index].flags |= 2;
+    list.push_back(index);
+}
+
+void CNoteChunk::MoveHandle(CEditHandle& handle, std::int32_t, std::int32_t y, COperationTransaction* transaction)
+{
+    if (handle.kind != kPositionHandle || !transaction)
+        return;
+    const std::int32_t word = y >> 8;
+    if (!IsSelected()) {
+        if (word != m_word)
+            SetPositionWithUndo(*transaction, word);
+        return;
+    }
+    const std::int32_t part = word & kStaffFlags;
+    const auto rank = [](std::int32_t flag) { return flag == kStaffPartAbove ? 1 : flag == kStaffPartBelow ? -1 : 0; };
+    const std::int32_t staves = rank(part) < rank(GetStaffPart()) ? 1 : rank(part) > rank(GetStaffPart()) ? -1 : 0;
+    const std::int32_t steps = (word & ~kStaffFlags) - GetStepCode();
+    CVerticalEventChunk* event = GetOwnerEvent();
+    CMeasure* measure = event ? event->GetMeasure() : nullptr;
+    if (!measure)
+        return;
+    const std::vector<CMeasureChunk*> chunks = measure->GetChunks();
+    for (CMeasureChunk* chunk : chunks) {
+        if (auto* each = dynamic_cast<CVerticalEventChunk*>(chunk))
+            each->ShiftSelectedWithUndo(*transaction, steps, staves);
+    }
+}
+
 // ---- record ----
 
 void CNoteChunk::Read(CEnfReader& reader)

@@ -160,11 +160,7 @@ void CRestChunk::Draw(CScorePainter& painter, CLayoutRect& rect, std::uint32_t f
 {
     if (rect.flags & (kMarksAbove | kMarksBelow))
         return;
-    if (IsSelected())
-        flags |= 0x01;
-    if (IsHidden())
-        flags |= 0x10;
-    painter.PushColour(flags, GetVoice(), 0);
+    painter.PushColour(OwnDrawState(flags), GetVoice(), 0);
     const std::int32_t code = GetDurationCode();
     painter.DrawRest(rect.x1, code, m_position);
     if (GetDots() > 0) {

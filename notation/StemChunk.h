@@ -128,6 +128,10 @@ public:
     // The main rectangle, the notes' head and accidental rectangles, and the marks rectangles above and below.
     void BuildLayout(const CLayoutContext& context) override;
     void Draw(CScorePainter& painter, CLayoutRect& rect, std::uint32_t flags, std::int32_t extra) override;
+    // One length handle at the stem's tip (none for beamed stems, breves and whole notes); a drag below or above
+    // the chord sets a down or up stem, a drag into the chord is ignored.
+    void AddHandles(CEditHandlePool& pool, std::vector<std::int32_t>& list, CLayoutRect& rect) override;
+    void MoveHandle(CEditHandle& handle, std::int32_t x, std::int32_t y, COperationTransaction* transaction) override;
     std::int32_t GetToolId() const override { return GetToolId(nullptr); }
     std::int32_t GetToolId(const CLayoutRect* rect) const;
     std::int32_t GetFirstPartToolId(const CLayoutRect* rect) const override;

@@ -84,11 +84,7 @@ void CStemChunk::Draw(CScorePainter& painter, CLayoutRect& rect, std::uint32_t f
 {
     if (rect.flags & (kMarksAbove | kMarksBelow))
         return;
-    if (IsSelected())
-        flags |= 0x01;
-    if (IsHidden())
-        flags |= 0x10;
-    painter.PushColour(flags, GetVoice(), 0);
+    painter.PushColour(OwnDrawState(flags), GetVoice(), 0);
     const std::int32_t s = painter.GetStaffSpacing();
     const std::int32_t length = GetStemLength();
     painter.DrawStem(rect.refX, GetDurationCode(), m_lowest, m_highest, length, IsGrace(), m_marks.bytes[7]);
@@ -119,6 +115,30 @@ void CStemChunk::Draw(CScorePainter& painter, CLayoutRect& rect, std::uint32_t f
         painter.DrawDurationDots(dotsX, GetDots(), static_cast<int>(rows.size()), rows.data());
     }
     painter.PopAll(1);
+}
+
+namespace {
+constexpr std::int32_t kLengthHandle = 5;
+}  // namespace
+
+void CStemChunk::AddHandles(CEditHandlePool& pool, std::vector<std::int32_t>& list, CLayoutRect& rect)
+{
+    if (IsBeamed() || GetDurationCode() < 3 || rect.flags != 0)
+        return;
+    const std::int32_t index = pool.Allocate();
+    pool[index].Bind(rect.refX, m_length + (IsStemDown() ? m_lowest : m_highest) * 256, kLengthHandle, this, 0);
+    pool[index].flags |= 2;
+    list.push_back(index);
+}
+
+void CStemChunk::MoveHandle(CEditHandle& handle, std::int32_t, std::int32_t y, COperationTransaction* transaction)
+{
+    if (handle.kind != kLengthHandle || !transaction)
+        return;
+    if (y < m_lowest * 256)
+        SetStemLengthWithUndo(*transaction, y - m_lowest * 256);
+    else if (y > m_highest * 256)
+        SetStemLengthWithUndo(*transaction, y - m_highest * 256);
 }
 
 std::int32_t CStemChunk::GetToolId(const CLayoutRect* rect) const
@@ -235,11 +255,7 @@ void CNoteChunk::Draw(CScorePainter& painter, CLayoutRect& rect, std::uint32_t f
 {
     if ((rect.flags & kAccidentalRect) || !m_stem)
         return;
-    if (IsSelected())
-        flags |= 0x01;
-    if (IsHidden())
-        flags |= 0x10;
-    painter.PushColour(flags, GetVoice(), 0);
+    painter.PushColour(OwnDrawState(flags), GetVoice(), 0);
     std::int32_t accidentalX = rect.refX;
     ForRectsOnRow(*this, rect, [&](CLayoutRect& own) {
         if (own.flags & kAccidentalRect)

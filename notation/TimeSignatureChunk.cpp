@@ -131,11 +131,7 @@ void CTimeSignatureChunk::BuildLayout(const CLayoutContext& context)
 
 void CTimeSignatureChunk::Draw(CScorePainter& painter, CLayoutRect& rect, std::uint32_t flags, std::int32_t)
 {
-    if (IsSelected())
-        flags |= 0x01;
-    if (IsHidden())
-        flags |= 0x10;
-    painter.PushColour(flags, -1, 0);
+    painter.PushColour(OwnDrawState(flags), -1, 0);
     painter.DrawTimeSignature((rect.x1 + rect.x2) / 2, m_numerator, m_denominator);
     painter.PopAll(1);
 }

@@ -324,6 +324,16 @@ void CVerticalEventChunk::SplitSelectedVoices(COperationTransaction& transaction
     }
 }
 
+void CVerticalEventChunk::ShiftSelectedWithUndo(COperationTransaction& transaction, std::int32_t steps,
+                                                std::int32_t staves)
+{
+    for (int slot = 0; slot < kVoiceSlots; ++slot) {
+        CDurationChunk* chunk = GetVoiceChunk(slot);
+        if (chunk && chunk->IsSelected())
+            chunk->ShiftWithUndo(transaction, steps, staves);
+    }
+}
+
 void CVerticalEventChunk::RankColumnsByPitch()
 {
     std::vector<std::pair<std::int32_t, int>> lowest;

@@ -68,6 +68,8 @@ public:
     std::vector<int> SortSlotsByColumnOrder() const;
     // Spreads the selected chunks over new events between the neighbours (see the source), with undo.
     void SplitSelectedVoices(COperationTransaction& transaction);
+    // Every selected voice moves by steps and staves with undo.
+    void ShiftSelectedWithUndo(COperationTransaction& transaction, std::int32_t steps, std::int32_t staves);
     // Column order 10..13 by the rank of each chunk's lowest note.
     void RankColumnsByPitch();
     // Re-places the voices and accidentals of the event side by side; the column grid does the placing.

@@ -72,6 +72,11 @@ public:
     bool AcceptsTool(std::uint32_t, std::int32_t, std::int32_t, const CLayoutRect&) const override { return false; }
     // The palette command id of the symbol; 0 until a kind names its own.
     virtual std::int32_t GetToolId() const { return 0; }
+    // The draw state of the chunk's own drawing: the given state flags with 0x01 when selected and 0x10 when hidden.
+    std::uint32_t OwnDrawState(std::uint32_t flags) const
+    {
+        return flags | (IsSelected() ? 0x01u : 0u) | (IsHidden() ? 0x10u : 0u);
+    }
     // Draws the chunk's part in one rectangle; each kind draws itself, the base draws nothing.
     void Draw(CScorePainter&, CLayoutRect&, std::uint32_t, std::int32_t) override {}
     virtual std::int32_t GetFirstPartToolId(const CLayoutRect*) const { return 0; }

@@ -503,13 +503,7 @@ protected:
         context.list = &list;
         return context;
     }
-    std::vector<QPoint> Texts() const
-    {
-        std::vector<QPoint> points;
-        for (const auto& call : device.CallsOf(CRecordingDevice::kText))
-            points.emplace_back(call.left, call.top);
-        return points;
-    }
+    std::vector<QPoint> Texts() const { return TextPositions(device); }
     CLayoutRect* RectOf(const CChunk& chunk, std::uint32_t flags)
     {
         for (std::int32_t index : chunk.GetLayoutRects()) {
@@ -583,6 +577,50 @@ TEST_F(ChordDrawing, AChordAndARestDrawThroughThePainter)
     for (int i = 0; i < stem.GetNoteCount(); ++i)
         stem.GetNote(i)->ReleaseLayout();
     rest.ReleaseLayout();
+}
+
+}  // namespace
+
+namespace {
+
+using namespace notationtest;
+
+TEST(Stem, TheLengthHandleSetsTheDirectionOutsideTheChord)
+{
+    ChordDocument doc;
+    CStemChunk* stem = doc.AddStem(doc.event, 0, 4, {32768, 32772});
+    CEditHandle handle;
+    handle.kind = 5;
+    const std::int32_t lowest = (kOwn | 32768) * 256;
+    doc.Transaction().Begin(44000);
+    stem->MoveHandle(handle, 0, lowest + 512, &doc.Transaction());  // inside the chord: ignored
+    EXPECT_EQ(stem->GetStoredLength(), 1792);
+    stem->MoveHandle(handle, 0, lowest - 768, &doc.Transaction());
+    doc.Transaction().End();
+    EXPECT_EQ(stem->GetStoredLength(), -768);
+    EXPECT_TRUE(stem->IsStemDown());
+}
+
+}  // namespace
+
+namespace {
+
+using namespace notationtest;
+
+TEST(Note, DraggingMovesOneNoteOrTheSelection)
+{
+    ChordDocument doc;
+    CStemChunk* stem = doc.AddStem(doc.event, 0, 4, {32768, 32772});
+    CRestChunk* rest = doc.AddRest(doc.AddEvent(0, 20000), 0, 4);
+    CEditHandle handle;
+    handle.kind = 6;
+    doc.CheckUndoRedo([&] { stem->GetNote(0)->MoveHandle(handle, 0, (kOwn | 32766) * 256, &doc.Transaction()); });
+    EXPECT_EQ(Words(*stem), (std::vector<std::int32_t>{kOwn | 32766, kOwn | 32772}));
+    stem->Select();
+    rest->Select();
+    doc.CheckUndoRedo([&] { stem->GetNote(1)->MoveHandle(handle, 0, (kOwn | 32774) * 256, &doc.Transaction()); });
+    EXPECT_EQ(Words(*stem), (std::vector<std::int32_t>{kOwn | 32768, kOwn | 32774}));
+    EXPECT_EQ(rest->GetVerticalPosition(), CRestChunk::kDefaultPosition + 2);
 }
 
 }  // namespace

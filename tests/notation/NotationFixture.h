@@ -18,6 +18,7 @@
 #include "notation/StemChunk.h"
 #include "notation/TimeSignatureChunk.h"
 #include "notation/VerticalEventChunk.h"
+#include "render/RecordingDevice.h"
 #include "score/TypeTags.h"
 #include "shell/EnfRecordFactory.h"
 #include "tests/score/ScoreFixture.h"
@@ -55,6 +56,15 @@ public:
     std::int32_t m;
     std::vector<CDurationChunk*> members;
 };
+
+// Where the texts (the glyphs) of the recorded calls were drawn, in order.
+inline std::vector<QPoint> TextPositions(const CRecordingDevice& device)
+{
+    std::vector<QPoint> points;
+    for (const auto& call : device.CallsOf(CRecordingDevice::kText))
+        points.emplace_back(call.left, call.top);
+    return points;
+}
 
 // The default registry plus the test voice kind.
 inline CEnfRecordRegistry VoiceRegistry()

@@ -328,13 +328,7 @@ protected:
         EXPECT_FALSE(list.empty());
         return pool[list.back()];
     }
-    std::vector<QPoint> Texts() const
-    {
-        std::vector<QPoint> points;
-        for (const auto& call : device.CallsOf(CRecordingDevice::kText))
-            points.emplace_back(call.left, call.top);
-        return points;
-    }
+    std::vector<QPoint> Texts() const { return TextPositions(device); }
     // The text calls of `draw` on a fresh device through the same painter.
     template <class Draw>
     std::vector<QPoint> Expected(Draw draw)
