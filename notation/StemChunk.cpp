@@ -10,6 +10,9 @@
 #include "notation/VerticalEventChunk.h"
 #include "score/LoadedIndex.h"
 #include "score/Measure.h"
+#include "score/Part.h"
+#include "score/Score.h"
+#include "shell/PropertiesOwner.h"
 #include "score/TypeTags.h"
 #include "shell/EnfStream.h"
 #include "shell/SettingsOwners.h"
@@ -32,6 +35,8 @@ constexpr std::uint16_t kHalfBeamVersion = 519;
 constexpr int kRecordOrder[15] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 12, 10, 11, 13, 14};
 constexpr std::size_t kNoteRow = 2;
 constexpr std::size_t kLinkRow = 1;
+// The document option that lets chords of opposite stems share a head on the same place.
+constexpr std::int32_t kShareHeadsOption = 8225;
 }  // namespace
 
 // ---- articulations ----
@@ -222,6 +227,40 @@ void CStemChunk::ComputeNoteLayout()
     }
     if (CVerticalEventChunk* event = GetOwnerEvent())
         event->LayoutColumns();
+}
+
+bool CStemChunk::CanShareHeads(const CStemChunk& other) const
+{
+    if ((GetStemLength() > 0) == (other.GetStemLength() > 0))
+        return false;
+    // The notes of each chord that reach no higher than the other chord's highest note, from the lowest.
+    auto reaching = [](const CStemChunk& chord, std::int32_t limit) {
+        std::vector<const CNoteChunk*> notes;
+        for (const auto& note : chord.m_notes) {
+            if (note->GetPosition() <= limit)
+                notes.push_back(note.get());
+        }
+        return notes;
+    };
+    const auto mine = reaching(*this, other.m_highest);
+    const auto theirs = reaching(other, m_highest);
+    if (mine.empty() || theirs.empty())
+        return false;
+    const CMeasure* measure = GetMeasure();
+    const CPart* part = measure ? measure->GetPart() : nullptr;
+    const CScore* score = part ? part->GetScore() : nullptr;
+    const IPropertiesOwner* settings = score ? score->GetDocumentSettings() : nullptr;
+    const bool allowed = !settings || settings->GetOptionInt(kShareHeadsOption) != 0;
+    const std::size_t pairs = std::min(mine.size(), theirs.size());
+    for (std::size_t i = 0; i < pairs; ++i) {
+        const std::int32_t a = GetDurationCode();
+        const std::int32_t b = other.GetDurationCode();
+        const bool compatible = allowed && a >= 3 && b >= 3 && ((a != 3 && b != 3) || a == b) &&
+                                GetDots() == other.GetDots();
+        if (!compatible)
+            return false;
+    }
+    return true;
 }
 
 // ---- length ----

@@ -119,6 +119,11 @@ public:
     std::int32_t GetParam(int kind) const override;
     void SetParam(int kind, std::int32_t value) override;
 
+    // Whether this chord and `other` (in the same event, pointing the other way) may share heads that stand on
+    // the same place: the notes that reach into the other chord must pair up with equal codes (a half note only
+    // with a half note, nothing shorter than a half), equal dots, and the document allowing it (option 8225).
+    bool CanShareHeads(const CStemChunk& other) const;
+
     // --- Geometry, drawing and palette answers ---
     // Head width: spacing × 9 / 8, half of that for grace notes.
     std::int32_t HeadWidth(std::int32_t spacing) const;
@@ -128,6 +133,8 @@ public:
     // The main rectangle, the notes' head and accidental rectangles, and the marks rectangles above and below.
     void BuildLayout(const CLayoutContext& context) override;
     void Draw(CScorePainter& painter, CLayoutRect& rect, std::uint32_t flags, std::int32_t extra) override;
+    // The ledger lines of the heads on one staff (-1 above, 0 own, +1 below), left and right column apart.
+    void DrawLedgerLines(CScorePainter& painter, int staffOffset) override;
     // One length handle at the stem's tip (none for beamed stems, breves and whole notes); a drag below or above
     // the chord sets a down or up stem, a drag into the chord is ignored.
     void AddHandles(CEditHandlePool& pool, std::vector<std::int32_t>& list, CLayoutRect& rect) override;

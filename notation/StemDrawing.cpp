@@ -141,6 +141,26 @@ void CStemChunk::MoveHandle(CEditHandle& handle, std::int32_t, std::int32_t y, C
         SetStemLengthWithUndo(*transaction, y - m_highest * 256);
 }
 
+void CStemChunk::DrawLedgerLines(CScorePainter& painter, int staffOffset)
+{
+    const CLayoutRect* main = GetFirstLayoutRect();
+    if (m_notes.empty() || !main)
+        return;
+    const std::int32_t part = staffOffset < 0 ? kStaffPartAbove : staffOffset > 0 ? kStaffPartBelow : kStaffPartOwn;
+    constexpr std::int32_t kNone = 2147483647;
+    std::int32_t low[2] = {kNone, kNone};  // left, right column
+    std::int32_t high[2] = {0, 0};
+    for (const auto& note : m_notes) {
+        if (note->GetStaffPart() != part)
+            continue;
+        const int side = note->IsLeftColumn() ? 0 : 1;
+        low[side] = std::min(low[side], note->GetStepCode());
+        high[side] = std::max(high[side], note->GetStepCode());
+    }
+    const int headKind = IsGrace() ? 1 : GetDurationCode() <= 2 ? 2 : 0;
+    painter.DrawLedgerLines(main->refX, low[0], high[0], low[1], high[1], headKind);
+}
+
 std::int32_t CStemChunk::GetToolId(const CLayoutRect* rect) const
 {
     const auto& b = m_marks.bytes;

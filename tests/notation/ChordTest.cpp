@@ -559,6 +559,23 @@ TEST_F(ChordDrawing, AChordAndARestDrawThroughThePainter)
     EXPECT_GE(drawn.size(), 5u);
     device.Clear();
 
+    // Ledger lines below the staff: the low heads stand in the left column.
+    CStemChunk low(5, 4, 0);
+    low.AddNote(6, 0x80000 | 32763);
+    low.AddNote(7, 0x80000 | 32765);
+    low.BuildLayout(Context());
+    low.DrawLedgerLines(painter, 0);
+    const auto ledger = device.CallsOf(CRecordingDevice::kRectangle);
+    device.Clear();
+    painter.DrawLedgerLines(1000 + w, 32763, 32765, 2147483647, 0, 0);  // at the stem, one head width in
+    const auto expected = device.CallsOf(CRecordingDevice::kRectangle);
+    EXPECT_FALSE(expected.empty());
+    ASSERT_EQ(ledger.size(), expected.size());
+    for (std::size_t i = 0; i < ledger.size(); ++i)
+        EXPECT_EQ(QRect(ledger[i].left, ledger[i].top, ledger[i].right, ledger[i].bottom),
+                  QRect(expected[i].left, expected[i].top, expected[i].right, expected[i].bottom));
+    device.Clear();
+
     CRestChunk rest(4, 8, 1);
     rest.BuildLayout(Context());
     CLayoutRect* restRect = RectOf(rest, 0);
@@ -573,9 +590,11 @@ TEST_F(ChordDrawing, AChordAndARestDrawThroughThePainter)
     painter.DrawDurationDots(restRect->x2 + 90, 1, 1, &dot);
     painter.PopAll(1);
     EXPECT_EQ(restDrawn, Texts());
-    stem.ReleaseLayout();
-    for (int i = 0; i < stem.GetNoteCount(); ++i)
-        stem.GetNote(i)->ReleaseLayout();
+    for (CStemChunk* chord : {&stem, &low}) {
+        chord->ReleaseLayout();
+        for (int i = 0; i < chord->GetNoteCount(); ++i)
+            chord->GetNote(i)->ReleaseLayout();
+    }
     rest.ReleaseLayout();
 }
 
@@ -621,6 +640,33 @@ TEST(Note, DraggingMovesOneNoteOrTheSelection)
     doc.CheckUndoRedo([&] { stem->GetNote(1)->MoveHandle(handle, 0, (kOwn | 32774) * 256, &doc.Transaction()); });
     EXPECT_EQ(Words(*stem), (std::vector<std::int32_t>{kOwn | 32768, kOwn | 32774}));
     EXPECT_EQ(rest->GetVerticalPosition(), CRestChunk::kDefaultPosition + 2);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace notationtest;
+
+TEST(Stem, ChordsOfOppositeStemsShareHeadsWhenTheirValuesAgree)
+{
+    struct Case {
+        std::int32_t codeA;
+        std::int32_t codeB;
+        std::int32_t lengthB;
+        std::int32_t dotsB;
+        bool share;
+    };
+    for (const Case& c : {Case{4, 4, -1792, 0, true}, Case{4, 4, 1792, 0, false}, Case{3, 4, -1792, 0, false},
+                          Case{3, 3, -1792, 0, true}, Case{2, 2, -1792, 0, false}, Case{5, 4, -1792, 0, true},
+                          Case{4, 4, -1792, 1, false}}) {
+        ChordDocument doc;
+        CStemChunk* up = doc.AddStem(doc.event, 0, c.codeA, {32768, 32770});
+        CStemChunk* down = doc.AddStem(doc.event, 1, c.codeB, {32770, 32774});
+        down->SetStoredLength(c.lengthB);
+        down->SetDots(c.dotsB);
+        EXPECT_EQ(up->CanShareHeads(*down), c.share) << c.codeA << ' ' << c.codeB << ' ' << c.lengthB << ' ' << c.dotsB;
+    }
 }
 
 }  // namespace
