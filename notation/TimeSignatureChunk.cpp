@@ -2,9 +2,22 @@
 
 #include <algorithm>
 
+#include "render/ScorePainter.h"
 #include "score/System.h"
+#include "notation/PaletteAnswers.h"
 #include "score/TypeTags.h"
 #include "shell/EnfStream.h"
+#include "undo/OperationTransaction.h"
+#include "undo/SignatureOperations.h"
+
+namespace {
+constexpr std::int32_t kChangeTimeStep = 44068;
+constexpr std::int32_t kVisibilityStep = 44115;
+constexpr std::int32_t kCommonTimeTool = 16474;
+constexpr std::int32_t kCutTimeTool = 16475;
+constexpr std::int32_t kLastFixedTool = 16481;
+constexpr std::int32_t kCustomTool = 16497;
+}  // namespace
 
 CTimeSignatureChunk::CTimeSignatureChunk(std::uint32_t id) : CChunk(MakeTag("tmsg"), id) {}
 
@@ -52,11 +65,14 @@ void CTimeSignatureChunk::GetValues(std::int32_t& numerator, std::int32_t& denom
     denominator = m_denominator ? m_denominator : m_numerator;
 }
 
-void CTimeSignatureChunk::SetValues(std::int32_t numerator, std::int32_t denominator, bool courtesy)
+bool CTimeSignatureChunk::SetValues(std::int32_t numerator, std::int32_t denominator, bool courtesy)
 {
+    if (!AreValid(numerator, denominator))
+        return false;
     m_numerator = numerator;
     m_denominator = denominator;
     m_courtesy = courtesy;
+    return true;
 }
 
 std::int32_t CTimeSignatureChunk::GetMeasureTicks() const
@@ -64,6 +80,95 @@ std::int32_t CTimeSignatureChunk::GetMeasureTicks() const
     if (m_denominator == 0)
         return kWholeNote;
     return static_cast<std::int32_t>(std::int64_t(m_numerator) * kWholeNote / m_denominator);
+}
+
+std::int32_t CTimeSignatureChunk::GetBeatTicks() const
+{
+    const std::int32_t divisor = m_denominator ? m_denominator : m_numerator;
+    return divisor > 0 ? kWholeNote / divisor : kWholeNote;
+}
+
+void CTimeSignatureChunk::ChangeWithUndo(COperationTransaction& transaction, std::int32_t numerator,
+                                         std::int32_t denominator, bool courtesy)
+{
+    transaction.Add(std::make_unique<COpTimeSignatureChg>(this, numerator, denominator, courtesy));
+}
+
+CTimeSignatureChunk* CTimeSignatureChunk::InsertWithUndo(COperationTransaction& transaction, CSystem* system,
+                                                         std::uint32_t id)
+{
+    if (!system)
+        return nullptr;
+    transaction.Add(std::make_unique<COpTimeSignatureIns>(system, id));
+    return system->GetTimeSignature();
+}
+
+void CTimeSignatureChunk::SetVisibleWithUndo(COperationTransaction& transaction, bool visible)
+{
+    transaction.Begin(kVisibilityStep);
+    transaction.Add(std::make_unique<COpHideTimeSignature>(this, !visible));
+    transaction.End();
+}
+
+std::uint32_t CTimeSignatureChunk::PasteCopy(CSystem* system, COperationTransaction& transaction, CPasteMap& map)
+{
+    if (!system)
+        return 0;
+    CTimeSignatureChunk* target = system->TimeSignatureStartsHere() ? system->GetTimeSignature() : nullptr;
+    if (!target)
+        target = InsertWithUndo(transaction, system, transaction.NewObjectId());
+    if (!target)
+        return 0;
+    map[GetId()] = target->GetId();
+    target->ChangeWithUndo(transaction, m_numerator, m_denominator, m_courtesy);
+    return target->GetId();
+}
+
+void CTimeSignatureChunk::BuildLayout(const CLayoutContext& context)
+{
+    context.AddRect(this, context.x, 0x8800900, context.x + 2 * context.staffSpacing, 0x87FFF00, context.x);
+}
+
+void CTimeSignatureChunk::Draw(CScorePainter& painter, CLayoutRect& rect, std::uint32_t flags, std::int32_t)
+{
+    painter.PushColour(OwnDrawState(flags), -1, 0);
+    painter.DrawTimeSignature((rect.x1 + rect.x2) / 2, m_numerator, m_denominator);
+    painter.PopAll(1);
+}
+
+bool CTimeSignatureChunk::DeleteWithUndo(COperationTransaction& transaction)
+{
+    transaction.Begin(kChangeTimeStep);
+    if (transaction.RecordsUndo()) {
+        ChangeWithUndo(transaction, m_numerator, m_denominator, m_courtesy);
+        SetVisibleWithUndo(transaction, true);
+    }
+    transaction.Add(std::make_unique<COpTimeSignatureDel>(this));
+    transaction.End();
+    return true;
+}
+
+bool CTimeSignatureChunk::AcceptsTool(std::uint32_t modeFlags, std::int32_t toolId, std::int32_t extra,
+                                      const CLayoutRect&) const
+{
+    const bool timeTool = (toolId >= kCommonTimeTool && toolId <= kLastFixedTool) || toolId == kCustomTool;
+    return AcceptsSymbolTool(modeFlags, toolId, extra, timeTool, true);
+}
+
+std::int32_t CTimeSignatureChunk::GetToolId() const
+{
+    struct TFixed {
+        std::int32_t numerator;
+        std::int32_t denominator;
+        std::int32_t tool;
+    };
+    static constexpr TFixed kFixed[] = {{4, 0, kCommonTimeTool}, {2, 0, kCutTimeTool}, {2, 2, 16476}, {2, 4, 16477},
+                                        {3, 4, 16478},           {4, 4, 16479},        {3, 8, 16480}, {6, 8, 16481}};
+    for (const TFixed& fixed : kFixed) {
+        if (fixed.numerator == m_numerator && fixed.denominator == m_denominator)
+            return fixed.tool;
+    }
+    return kCustomTool;
 }
 
 bool CTimeSignatureChunk::SaveRecord(CEnfWriter& writer, int) const
@@ -78,8 +183,12 @@ bool CTimeSignatureChunk::SaveRecord(CEnfWriter& writer, int) const
 
 void CTimeSignatureChunk::Read(CEnfReader& reader)
 {
-    m_numerator = static_cast<std::int32_t>(reader.ReadU32());
-    m_denominator = static_cast<std::int32_t>(reader.ReadU32());
+    CChunk::Read(reader);
+    const auto numerator = static_cast<std::int32_t>(reader.ReadU32());
+    const auto denominator = static_cast<std::int32_t>(reader.ReadU32());
     m_courtesy = reader.ReadBool();
     m_hidden = reader.ReadBool();
+    // A bar of no length, or a symbol whose beat would divide by zero: the record is damaged.
+    if (!reader.HasFailed() && !SetValues(numerator, denominator, m_courtesy))
+        reader.SetFailed();
 }

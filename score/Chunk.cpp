@@ -152,6 +152,23 @@ void CChunk::PrepareLinks()
     EnsurePendingRows(3);
 }
 
+// ---- CLayoutContext ----
+
+std::int32_t CLayoutContext::AddRect(ILayoutChunk* chunk, std::int32_t xa, std::int32_t ya, std::int32_t xb,
+                                     std::int32_t yb, std::int32_t refX) const
+{
+    if (!pool)
+        return -1;
+    const std::int32_t index = pool->Allocate();
+    CLayoutRect& rect = (*pool)[index];
+    rect.staff = row;
+    rect.flags = flags;
+    rect.Set(chunk, xa, ya, xb, yb, refX);
+    if (list)
+        list->push_back(index);
+    return index;
+}
+
 // ---- CMeasureChunk ----
 
 CMeasureChunk::CMeasureChunk(std::uint32_t tag, std::uint32_t id) : CChunk(tag, id) {}

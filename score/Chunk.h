@@ -1,13 +1,16 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "render/LayoutRect.h"
 #include "score/ScoreObject.h"
 
+class CClefChunk;
 class CEnfWriter;
+class CLoadedIndex;
 class CMeasure;
 class COperationTransaction;
 class CPageStaff;
@@ -69,6 +72,11 @@ public:
     bool AcceptsTool(std::uint32_t, std::int32_t, std::int32_t, const CLayoutRect&) const override { return false; }
     // The palette command id of the symbol; 0 until a kind names its own.
     virtual std::int32_t GetToolId() const { return 0; }
+    // The draw state of the chunk's own drawing: the given state flags with 0x01 when selected and 0x10 when hidden.
+    std::uint32_t OwnDrawState(std::uint32_t flags) const
+    {
+        return flags | (IsSelected() ? 0x01u : 0u) | (IsHidden() ? 0x10u : 0u);
+    }
     // Draws the chunk's part in one rectangle; each kind draws itself, the base draws nothing.
     void Draw(CScorePainter&, CLayoutRect&, std::uint32_t, std::int32_t) override {}
     virtual std::int32_t GetFirstPartToolId(const CLayoutRect*) const { return 0; }
@@ -85,6 +93,9 @@ public:
     void ReleaseLayout();
     // Makes the pending-link table three rows long.
     virtual void PrepareLinks();
+    // After linking a load: takes the children that linking named out of the loaded list, so that the chunk
+    // owns them. False when one of them is not there to take (the file is damaged).
+    virtual bool AdoptLoadedChildren(CLoadedIndex&) { return true; }
     bool IsInSelection() const override { return IsSelected(); }
     virtual bool IsLongChunkEnd() const { return false; }
 
@@ -94,6 +105,42 @@ private:
     std::uint8_t m_hidden = 0;
     CLayoutRectPool* m_rectPool = nullptr;     // not owned: the score's pool
     CEditHandlePool* m_handlePool = nullptr;   // not owned: the score's pool
+};
+
+// Where a notation object lays out its rectangles on one staff row: the score's rectangle pool, the row, the x at
+// which the object starts (page units from the row's origin; measure chunks add their place in the measure),
+// the row's staff spacing and note-head width, the list that receives the new rectangle indices, the kind flags
+// (bit 0x2: the object begins a staff line; bit 0x4: a clef at position 0 is drawn by the line start), the clef
+// in force (key signatures draw on its lines) and the view flags (0x10000: hidden objects are shown).
+struct CLayoutContext {
+    static constexpr std::uint32_t kLineStart = 0x2;
+    static constexpr std::uint32_t kStartClefDrawn = 0x4;
+    static constexpr std::uint32_t kShowHidden = 0x10000;
+
+    CLayoutRectPool* pool = nullptr;  // not owned
+    ILayoutRow* row = nullptr;        // not owned
+    std::int32_t x = 0;
+    std::int32_t staffSpacing = 0;
+    std::int32_t headWidth = 0;
+    std::vector<std::int32_t>* list = nullptr;  // not owned
+    std::uint32_t flags = 0;
+    const CClefChunk* clef = nullptr;  // not owned
+    std::uint32_t viewFlags = 0;
+
+    // Takes a rectangle from the pool for `chunk`, spanning x1..x2 and the position words y1..y2, with the
+    // reference x, the row and the kind flags; lists it. Answers its index.
+    std::int32_t AddRect(ILayoutChunk* chunk, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,
+                         std::int32_t refX) const;
+};
+
+// The ids of pasted objects: the copied object's id to the id of the object made from it.
+using CPasteMap = std::map<std::uint32_t, std::uint32_t>;
+
+// What a paste hands to each pasted object besides the target: the option bytes of the paste (null for none) and
+// the offset of the paste position inside the target measure.
+struct CPasteOptions {
+    const std::uint8_t* bytes = nullptr;  // not owned; at least five bytes when given
+    std::int32_t offset = 0;
 };
 
 // What a drag hands to a measure chunk besides the handle: the measures the drag runs over, first to last. A
@@ -139,7 +186,13 @@ public:
     // appends it to `removed`); false when `measure` is not the owner. The chunk may be gone on return.
     virtual bool DetachFromMeasure(CMeasure* measure, bool remove, CScoreObjectList* removed);
     // Makes the chunk's layout rectangles in a staff row; each kind lays itself out, the base makes none.
-    virtual void BuildLayout() {}
+    virtual void BuildLayout(const CLayoutContext&) {}
+    // Re-creates the chunk with undo in `measure` (at its own position plus the paste offset); answers the new
+    // chunk's id, 0 when nothing was pasted. The base pastes nothing.
+    virtual std::uint32_t PasteCopy(CMeasure*, COperationTransaction&, CPasteMap&, const CPasteOptions&)
+    {
+        return 0;
+    }
     virtual void MoveToWithUndo(COperationTransaction& transaction, CMeasure* measure, std::int32_t position);
     virtual void MoveWithUndo(COperationTransaction& transaction, std::int32_t position);
     // True when the chunk may stand at `position`; otherwise false with the place it proposes instead.

@@ -6,6 +6,7 @@
 #include "notation/ClefChunk.h"
 #include "notation/KeySignatureChunk.h"
 #include "notation/TimeSignatureChunk.h"
+#include "notation/VerticalEventChunk.h"
 #include "score/Chunk.h"
 #include "score/LoadedIndex.h"
 #include "score/Staff.h"
@@ -49,7 +50,7 @@ CMeasure::~CMeasure()
 {
     SetStartClefLink(nullptr);
     SetEndClefLink(nullptr);
-    const auto stillLoaded = [this](const CMeasureChunk* chunk) {
+    const auto stillLoaded = [this](const CChunk* chunk) {
         return std::find(m_loaded.begin(), m_loaded.end(), chunk) != m_loaded.end();
     };
     // Objects still owned by the loaded list may be gone already: they are not touched.
@@ -223,14 +224,17 @@ void CMeasure::Link(CScoreObject* object)
 bool CMeasure::AdoptLoaded(CLoadedIndex& loaded)
 {
     bool whole = true;
-    for (CMeasureChunk* object : m_loaded) {
+    for (CChunk* object : m_loaded) {
         if (object == m_keySignature) {
             // Shared by its measures: the first to adopt takes it out of the list.
             loaded.Take(object).release();
             continue;
         }
-        if (loaded.Take(object).release())
+        if (loaded.Take(object).release()) {
+            if (!object->AdoptLoadedChildren(loaded))
+                whole = false;
             continue;
+        }
         // Listed by another measure as well: this measure lets go of it.
         std::erase(m_chunks, object);
         whole = false;
@@ -361,6 +365,47 @@ std::int32_t CMeasure::GetMeasureTicks() const
     return signature ? signature->GetMeasureTicks() : 172032;
 }
 
+std::int32_t CMeasure::GetWidthAsPosition() const
+{
+    const std::int32_t usable = GetUsableWidth();
+    if (usable <= 0)
+        return 0;
+    return static_cast<std::int32_t>(static_cast<std::int64_t>(m_staffSpacing) * 9 / 8 * 32768 / usable);
+}
+
+void CMeasure::UpdateVerticalEvents()
+{
+    std::array<std::int64_t, CVerticalEventChunk::kVoiceSlots> clocks{};
+    std::int64_t last = 0;
+    for (CMeasureChunk* chunk : m_chunks) {
+        auto* event = dynamic_cast<CVerticalEventChunk*>(chunk);
+        if (!event)
+            continue;
+        std::int64_t start = last;
+        for (int slot = 0; slot < CVerticalEventChunk::kVoiceSlots; ++slot) {
+            if (event->GetVoiceChunk(slot))
+                start = std::max(start, clocks[static_cast<std::size_t>(slot)]);
+        }
+        event->SetTimePosition(static_cast<std::int32_t>(start));
+        for (int slot = 0; slot < CVerticalEventChunk::kVoiceSlots; ++slot) {
+            if (event->GetVoiceChunk(slot) && !event->IsGrace())
+                clocks[static_cast<std::size_t>(slot)] = start + event->GetVoiceDuration(slot, true);
+        }
+        last = start;
+    }
+}
+
+void CMeasure::UpdateAccidentals()
+{
+    TAlterations state{};
+    if (m_keySignature)
+        m_keySignature->ApplyToAlterations(state);
+    for (CMeasureChunk* chunk : m_chunks) {
+        if (auto* event = dynamic_cast<CVeBaseChunk*>(chunk))
+            event->UpdateAccidentals(state);
+    }
+}
+
 int CMeasure::GetIndexInStaff() const
 {
     if (m_staff) {
@@ -457,7 +502,7 @@ void CMeasure::SortChunks()
     });
 }
 
-CMeasureChunk* CMeasure::FindChunkById(std::uint32_t id) const
+CChunk* CMeasure::FindChunkById(std::uint32_t id) const
 {
     if (m_keySignature && m_keySignature->GetId() == id)
         return m_keySignature;
@@ -613,10 +658,10 @@ void CMeasure::SetStartClefLink(CClefChunk* clef)
     if (m_startClef == clef)
         return;
     if (m_startClef)
-        m_startClef->UnregisterMeasure(this, CClefChunk::kStart);
+        m_startClef->RemoveMeasure(this, CClefChunk::kStart);
     m_startClef = clef;
     if (clef)
-        clef->RegisterMeasure(this, CClefChunk::kStart);
+        clef->AddMeasure(this, CClefChunk::kStart);
 }
 
 void CMeasure::SetEndClefLink(CClefChunk* clef)
@@ -624,10 +669,10 @@ void CMeasure::SetEndClefLink(CClefChunk* clef)
     if (m_endClef == clef)
         return;
     if (m_endClef)
-        m_endClef->UnregisterMeasure(this, CClefChunk::kEnd);
+        m_endClef->RemoveMeasure(this, CClefChunk::kEnd);
     m_endClef = clef;
     if (clef)
-        clef->RegisterMeasure(this, CClefChunk::kEnd);
+        clef->AddMeasure(this, CClefChunk::kEnd);
 }
 
 CClefChunk* CMeasure::SetStartClef(CClefChunk* clef)
@@ -644,6 +689,12 @@ CClefChunk* CMeasure::SetStartClef(CClefChunk* clef)
     }
     SetEndClefLink(end);
     return m_endClef;
+}
+
+CClefChunk* CMeasure::UpdateClefChain()
+{
+    const CMeasure* previous = GetPrevMeasure();
+    return SetStartClef(previous ? previous->m_endClef : nullptr);
 }
 
 void CMeasure::ForgetClef(const CClefChunk* clef)
@@ -678,7 +729,7 @@ CClefChunk* CMeasure::FindClefAtStart() const
 void CMeasure::SetKeySignature(CKeySignatureChunk* signature)
 {
     if (m_keySignature && m_keySignature != signature && signature)
-        m_keySignature->RemoveMeasure(this, false, nullptr);
+        m_keySignature->RemoveMeasure(this, true, nullptr);
     m_keySignature = signature;
 }
 

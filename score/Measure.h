@@ -9,6 +9,7 @@
 #include "score/ChunkRef.h"
 #include "score/ScoreObject.h"
 
+class CChunk;
 class CEnfWriter;
 class CLoadedIndex;
 class CClefChunk;
@@ -79,7 +80,11 @@ public:
     CClefChunk* ClefInEffectAt(std::int32_t position) const;
     // The first clef chunk of the list at position 0, or null.
     CClefChunk* FindClefAtStart() const;
-    // The key signature in effect; setting another first takes the measure out of the old one's list.
+    // Recomputes the clefs in force at the start and at the end from the clef the previous measure of the staff
+    // ends with; answers the end clef.
+    CClefChunk* UpdateClefChain();
+    // The key signature in effect; setting another first takes the measure out of the old one's list (which
+    // goes away when no measure is left to hold it).
     CKeySignatureChunk* GetKeySignature() const { return m_keySignature; }
     void SetKeySignature(CKeySignatureChunk* signature);
     void ForgetKeySignature(const CKeySignatureChunk* signature);
@@ -108,6 +113,14 @@ public:
     std::int32_t GetSystemLeftIndent() const;
     std::int32_t GetUsableWidth() const;
     std::int32_t GetMeasureTicks() const;
+    // One note-head width (line spacing × 9 / 8) in position units of the usable width; 0 without a width.
+    std::int32_t GetWidthAsPosition() const;
+    // Recomputes the time of every vertical event from the durations of its voices: each voice slot runs its own
+    // clock, and an event starts when the latest of its voices is free, never before the event to its left
+    // (grace events take no time).
+    void UpdateVerticalEvents();
+    // Threads the alteration state from the key signature through the vertical events from left to right.
+    void UpdateAccidentals();
     // The measure of the same staff in the next / previous column; null at the edge.
     CMeasure* GetNextMeasure() const;
     CMeasure* GetPrevMeasure() const;
@@ -125,7 +138,8 @@ public:
     void ListChunk(CMeasureChunk* chunk);
     void UnlistChunk(CMeasureChunk* chunk, bool remove, CScoreObjectList* removed);
     void SortChunks();
-    CMeasureChunk* FindChunkById(std::uint32_t id) const;
+    // The key signature when its id matches, else the chunk of the list with that id; null when none.
+    CChunk* FindChunkById(std::uint32_t id) const;
     // Tag 0 matches any chunk; null when none.
     CMeasureChunk* FindFirstChunkOfType(std::uint32_t tag) const;
     CMeasureChunk* FindLastChunkOfType(std::uint32_t tag) const;
@@ -186,6 +200,6 @@ private:
     CKeySignatureChunk* m_keySignature = nullptr;  // not owned: its measures keep it together
     std::vector<CMeasureChunk*> m_chunks;  // owned, except those still in m_loaded
     // Objects that linking listed while the loaded list still owns them (until AdoptLoaded).
-    std::vector<CMeasureChunk*> m_loaded;
+    std::vector<CChunk*> m_loaded;
     CChunkRef m_recognition;
 };

@@ -479,8 +479,8 @@ CScoreObject* CScore::FindChunkById(CScoreObject* measure, std::uint32_t id) con
     return measure ? static_cast<CMeasure*>(measure)->FindChunkById(id) : nullptr;
 }
 
-CScoreObject* CScore::FindChildById(CScoreObject*, std::uint32_t) const
+CScoreObject* CScore::FindChildById(CScoreObject* chunk, std::uint32_t id) const
 {
-    // Chunks have no children until the notation objects are here.
-    return nullptr;
+    auto* owner = dynamic_cast<CChunk*>(chunk);
+    return owner ? owner->FindChildById(id) : nullptr;
 }

@@ -1,7 +1,13 @@
 #include "score/ScoreRecordKinds.h"
 
 #include "notation/BarlineChunk.h"
+#include "notation/ClefChunk.h"
+#include "notation/KeySignatureChunk.h"
+#include "notation/NoteChunk.h"
+#include "notation/RestChunk.h"
+#include "notation/StemChunk.h"
 #include "notation/TimeSignatureChunk.h"
+#include "notation/VerticalEventChunk.h"
 #include "score/Measure.h"
 #include "score/Part.h"
 #include "score/Staff.h"
@@ -27,4 +33,10 @@ void RegisterScoreRecordKinds(CEnfRecordRegistry& registry)
     Add<CMeasure>(registry, "meas");
     Add<CBarlineChunk>(registry, "brln");
     Add<CTimeSignatureChunk>(registry, "tmsg");
+    Add<CKeySignatureChunk>(registry, "kysg");
+    Add<CClefChunk>(registry, "clef");
+    Add<CVerticalEventChunk>(registry, "vert");
+    registry.Register(MakeTag("stem"), [](std::uint32_t id, std::uint32_t) { return std::make_unique<CStemChunk>(id, 4, 0); });
+    Add<CRestChunk>(registry, "rest");
+    registry.Register(MakeTag("note"), [](std::uint32_t id, std::uint32_t) { return std::make_unique<CNoteChunk>(id, 0, 0); });
 }

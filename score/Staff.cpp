@@ -5,6 +5,7 @@
 #include "dialogs/instruments/InstrumentTemplateTable.h"
 #include "midi/MidiInstrument.h"
 #include "platform/Strings.h"
+#include "notation/KeySignatureChunk.h"
 #include "score/Measure.h"
 #include "score/Score.h"
 #include "score/Part.h"
@@ -426,4 +427,38 @@ bool CStaff::AllMeasuresComplete() const
 {
     return std::all_of(m_measures.begin(), m_measures.end(),
                        [](const CMeasure* m) { return !m || m->AllEventsComplete(); });
+}
+
+void CStaff::UpdateClefChains()
+{
+    for (CMeasure* measure : m_measures) {
+        if (measure)
+            measure->UpdateClefChain();
+    }
+}
+
+void CStaff::LinkKeySignatures()
+{
+    CKeySignatureChunk* inForce = nullptr;
+    for (CMeasure* measure : m_measures) {
+        if (!measure)
+            continue;
+        CKeySignatureChunk* own = measure->KeySignatureStartsHere() ? measure->GetKeySignature() : nullptr;
+        if (own) {
+            if (own != inForce) {
+                own->SetPrevious(inForce);
+                if (inForce)
+                    inForce->SetNext(own);
+            }
+            inForce = own;
+        } else if (inForce) {
+            if (measure->GetKeySignature() != inForce)
+                inForce->AddMeasure(measure);
+        } else if (CKeySignatureChunk* held = measure->GetKeySignature()) {
+            // A key that does not start here and none in force before: the measure has no key.
+            held->RemoveMeasure(measure, true, nullptr);
+        }
+    }
+    if (inForce)
+        inForce->SetNext(nullptr);
 }

@@ -97,6 +97,13 @@ public:
     bool HasLaidOutMeasure() const;
     bool AllMeasuresComplete() const;
 
+    // Walks the measures in order and hands each one the clef in force at its start from the measure before.
+    void UpdateClefChains();
+    // Chains the key signatures of the staff (previous and next) in measure order, and hands every measure that
+    // has no key signature starting in it to the key signature in force before it (a measure before the first
+    // key signature keeps none). Signatures left without measures go away.
+    void LinkKeySignatures();
+
     // The channel record of voice 0..3, made and bound on first use; null for another voice.
     CMidiInstrument* GetInstrument(int voice);
     const CMidiInstrument* FindInstrument(int voice) const;

@@ -270,6 +270,12 @@ bool CSystemManager::AdoptLoaded(CLoadedIndex& loaded, std::string* error)
     if (!CheckGrid(&why))
         return fail(why);
     LinkTimeSignatures();
+    // Each measure record names only the key signature that starts in it and its own clefs: the staff hands the
+    // following measures their key and clefs in force.
+    for (auto& staff : m_staves) {
+        staff->LinkKeySignatures();
+        staff->UpdateClefChains();
+    }
     RenumberMeasures();
     return true;
 }
@@ -687,6 +693,11 @@ CBarlineChunk* CSystemManager::NewBarline(std::uint32_t id, std::int32_t kind)
 void CSystemManager::PruneBarlines()
 {
     std::erase_if(m_barlines, [](const auto& barline) { return !barline->HasColumns(); });
+    std::erase_if(m_timeSignatures, [](const auto& signature) { return !signature->HasSystems(); });
+}
+
+void CSystemManager::PruneTimeSignatures()
+{
     std::erase_if(m_timeSignatures, [](const auto& signature) { return !signature->HasSystems(); });
 }
 

@@ -107,6 +107,8 @@ public:
     void LinkTimeSignatures();
     // A new time signature owned here (the execution of a time-signature insertion starts it in `system`).
     CTimeSignatureChunk* NewTimeSignature(std::uint32_t id, CSystem* system);
+    // Destroys the time signatures that no column holds any more.
+    void PruneTimeSignatures();
 
     // Numbers the measures from the document's starting number (0 for a part outside a score): each barline
     // holds the number of the first measure after it. Answers the number after the last measure.

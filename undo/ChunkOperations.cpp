@@ -1,5 +1,6 @@
 #include "undo/ChunkOperations.h"
 
+#include "notation/MeasureChunkFactory.h"
 #include "score/Chunk.h"
 #include "score/Measure.h"
 #include "score/Part.h"
@@ -27,8 +28,12 @@ bool COpMeasureChunkMove::Execute()
         return false;
     auto* chunk = Target<CMeasureChunk>(CScorePath::kChunk);
     chunk->SetPosition(m_new);
-    if (CMeasure* measure = chunk->GetMeasure())
+    if (CMeasure* measure = chunk->GetMeasure()) {
         measure->SortChunks();
+        if (CStaff* staff = measure->GetStaff())
+            staff->UpdateClefChains();  // a clef that moved may start or leave the measure's start
+        measure->UpdateVerticalEvents();
+    }
     return true;
 }
 
@@ -201,19 +206,33 @@ std::unique_ptr<COperation> COpMeasureChunkDel::CreateInverse() const
     return inverse;
 }
 
+COpMeasureChunkIns::COpMeasureChunkIns(CMeasure* measure, std::uint32_t tag, std::int32_t position, std::uint32_t id,
+                                       std::int32_t parameter)
+    : m_holder(std::make_shared<COpMeasureChunkDel::Holder>()), m_chunkId(id), m_tag(tag), m_position(position),
+      m_parameter(parameter)
+{
+    SetPathFromMeasure(measure);
+}
+
 bool COpMeasureChunkIns::Execute()
 {
-    if (!EnsureResolved() || !m_holder->chunk)
+    if (!EnsureResolved())
         return false;
-    Target<CMeasure>(CScorePath::kMeasure)->AddChunk(m_holder->chunk.release());
-    return true;
+    auto* measure = Target<CMeasure>(CScorePath::kMeasure);
+    if (m_holder->chunk) {
+        measure->AddChunk(m_holder->chunk.release());
+        return true;
+    }
+    if (!m_tag || measure->FindChunkById(m_chunkId))
+        return false;
+    return CreateMeasureChunk(m_tag, m_chunkId, measure, m_position, m_parameter);
 }
 
 std::unique_ptr<COperation> COpMeasureChunkIns::CreateInverse() const
 {
     auto inverse = std::unique_ptr<COpMeasureChunkDel>(new COpMeasureChunkDel());
-    inverse->SetDepth(kToChunk);
     CopyAddressTo(*inverse);
+    inverse->SetDepth(kToChunk);  // after the copy: a new chunk's insertion looks up nothing below the measure
     inverse->SetPathId(CScorePath::kChunk, m_chunkId);
     inverse->m_holder = m_holder;
     return inverse;

@@ -101,9 +101,13 @@ private:
     std::shared_ptr<Holder> m_holder = std::make_shared<Holder>();
 };
 
-// Puts a removed chunk back into its measure (the inverse of COpMeasureChunkDel).
+// Puts a chunk into a measure: a new chunk of a tag made with the recorded id at the position (the first time),
+// or the chunk that its inverse COpMeasureChunkDel took out.
 class COpMeasureChunkIns : public CScoreAtomOperation {
 public:
+    // A new chunk of `tag` (made by CreateMeasureChunk) with the id, at the position, with its creation parameter.
+    COpMeasureChunkIns(CMeasure* measure, std::uint32_t tag, std::int32_t position, std::uint32_t id,
+                       std::int32_t parameter);
     bool Execute() override;
     std::unique_ptr<COperation> CreateInverse() const override;
 
@@ -112,4 +116,7 @@ private:
     COpMeasureChunkIns() = default;
     std::shared_ptr<COpMeasureChunkDel::Holder> m_holder;
     std::uint32_t m_chunkId = 0;
+    std::uint32_t m_tag = 0;
+    std::int32_t m_position = 0;
+    std::int32_t m_parameter = 0;
 };

@@ -204,7 +204,8 @@ TEST(Measure, ClefsInEffectFollowTheList)
     EXPECT_EQ(end, later);
     EXPECT_EQ(doc.At(1).SetStartClef(end), later) << "an empty measure passes its inherited clef on";
     EXPECT_EQ(doc.At(1).ClefInEffectAt(100), later);
-    EXPECT_EQ(later->GetRegistered().size(), 3u) << "end of measure 0, start and end of measure 1";
+    EXPECT_EQ(later->GetMeasures(CClefChunk::kStart).size() + later->GetMeasures(CClefChunk::kEnd).size(), 3u)
+        << "end of measure 0, start and end of measure 1";
 
     // Removing the clef lets every measure go of it.
     EXPECT_TRUE(m.RemoveChunk(later, true, nullptr));

@@ -1,0 +1,20 @@
+#include "notation/MeasureChunkFactory.h"
+
+#include <memory>
+
+#include "notation/VerticalEventChunk.h"
+#include "score/Measure.h"
+#include "score/TypeTags.h"
+
+bool CreateMeasureChunk(std::uint32_t tag, std::uint32_t id, CMeasure* measure, std::int32_t position, std::int32_t)
+{
+    if (!measure)
+        return false;
+    std::unique_ptr<CMeasureChunk> chunk;
+    if (tag == MakeTag("vert"))
+        chunk = std::make_unique<CVerticalEventChunk>(id);
+    if (!chunk)
+        return false;
+    chunk->SetPosition(position);
+    return measure->AddChunk(chunk.release());
+}

@@ -1,0 +1,573 @@
+#include "notation/NoteChunk.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "notation/ClefChunk.h"
+#include "notation/KeySignatureChunk.h"
+#include "notation/StemChunk.h"
+#include "notation/StepMath.h"
+#include "notation/VerticalEventChunk.h"
+#include "score/Measure.h"
+#include "score/Part.h"
+#include "score/Score.h"
+#include "score/System.h"
+#include "score/TypeTags.h"
+#include "shell/EnfStream.h"
+#include "undo/NoteOperations.h"
+#include "undo/OperationTransaction.h"
+
+namespace {
+constexpr std::int32_t kInsertAccidentalStep = 44046;
+constexpr std::int32_t kDeleteNoteheadStep = 44045;
+constexpr std::int32_t kClusterTool = 16409;
+constexpr std::int32_t kParenthesisTool = 16421;
+constexpr std::array<int, 7> kScale = {0, 2, 4, 5, 7, 9, 11};
+
+int AlterationOf(std::uint8_t code)
+{
+    switch (code & ~CNoteChunk::kParenthesis) {
+    case CNoteChunk::kFlat:
+        return -1;
+    case CNoteChunk::kDoubleFlat:
+        return -2;
+    case CNoteChunk::kSharp:
+        return 1;
+    case CNoteChunk::kDoubleSharp:
+        return 2;
+    default:
+        return 0;
+    }
+}
+
+std::uint8_t CodeOf(int alteration)
+{
+    switch (alteration) {
+    case -2:
+        return CNoteChunk::kDoubleFlat;
+    case -1:
+        return CNoteChunk::kFlat;
+    case 1:
+        return CNoteChunk::kSharp;
+    case 2:
+        return CNoteChunk::kDoubleSharp;
+    default:
+        return CNoteChunk::kNone;
+    }
+}
+
+// Degree (0..6) and octave (held in 0..10) of a diatonic step index.
+std::pair<int, int> DegreeAndOctave(std::int32_t index)
+{
+    return {FloorMod(index, 7), std::clamp(FloorDiv(index, 7), 0, 10)};
+}
+}  // namespace
+
+void SpellMidiPitch(int pitch, std::uint8_t mode, int count, int& octave, int& degree, std::uint8_t& accidental)
+{
+    CKeySignatureChunk key(0);
+    key.SetValues(static_cast<std::uint8_t>(std::clamp(count, 0, 7)), mode, 0);
+    TAlterations inKey{};
+    key.ApplyToAlterations(inKey);
+    const int pc = FloorMod(pitch, 12);
+    int best = -1;
+    int bestRank = 99;
+    int bestAlteration = 0;
+    for (int d = 0; d < 7; ++d) {
+        int a = pc - kScale[static_cast<std::size_t>(d)];
+        if (a > 6)
+            a -= 12;
+        if (a < -6)
+            a += 12;
+        if (a < -2 || a > 2)
+            continue;
+        // The key's own spelling first, then a natural, then the key's kind of accidental, then anything else.
+        int rank = 3 * 4 + std::abs(a);
+        if (a == inKey[static_cast<std::size_t>(d)])
+            rank = 0;
+        else if (a == 0)
+            rank = 1;
+        else if (a == (mode == CKeySignatureChunk::kFlats ? -1 : 1))
+            rank = 2;
+        if (rank < bestRank) {
+            bestRank = rank;
+            best = d;
+            bestAlteration = a;
+        }
+    }
+    degree = best;
+    accidental = CodeOf(bestAlteration);
+    octave = FloorDiv(pitch - bestAlteration - kScale[static_cast<std::size_t>(best)], 12);
+}
+
+CNoteChunk::CNoteChunk(std::uint32_t id, std::int32_t word, std::uint8_t accidental)
+    : CChunk(MakeTag("note"), id), m_word(word), m_accidental(accidental)
+{
+}
+
+CNoteChunk::~CNoteChunk() = default;
+
+CVerticalEventChunk* CNoteChunk::GetOwnerEvent() const
+{
+    return m_stem ? m_stem->GetOwnerEvent() : nullptr;
+}
+
+bool CNoteChunk::IsMarked() const
+{
+    return CChunk::IsMarked() || (m_stem && m_stem->IsMarked());
+}
+
+bool CNoteChunk::IsHidden() const
+{
+    return m_stem ? m_stem->IsHidden() : CChunk::IsHidden();
+}
+
+int CNoteChunk::GetVoice() const
+{
+    return m_stem ? m_stem->GetVoice() : -1;
+}
+
+// ---- values ----
+
+void CNoteChunk::SetPosition(std::int32_t word)
+{
+    m_word = word;
+    if (m_stem)
+        m_stem->ResortNotes();
+}
+
+void CNoteChunk::SetAccidental(std::uint8_t code)
+{
+    m_accidental = code;
+    if (m_stem)
+        m_stem->ResortNotes();
+}
+
+std::int32_t CNoteChunk::GetParam(int kind) const
+{
+    switch (kind) {
+    case kParamAccidental:
+        return m_accidental;
+    case kParamPosition:
+        return m_word;
+    case kParamVelocity:
+        return m_velocity;
+    case kParamHeadShape:
+        return m_shape;
+    default:
+        return 0;
+    }
+}
+
+void CNoteChunk::SetParam(int kind, std::int32_t value)
+{
+    switch (kind) {
+    case kParamAccidental:
+        SetAccidental(static_cast<std::uint8_t>(value));
+        break;
+    case kParamPosition:
+        SetPosition(value);
+        break;
+    case kParamVelocity:
+        SetVelocity(static_cast<std::uint8_t>(value));
+        break;
+    case kParamHeadShape:
+        m_shape = static_cast<std::uint8_t>(value);
+        break;
+    default:
+        break;
+    }
+}
+
+namespace {
+void SetNoteParam(CNoteChunk& note, COperationTransaction& transaction, int kind, std::int32_t value)
+{
+    if (transaction.RecordsUndo())
+        transaction.Add(std::make_unique<COpNoteHeadParam>(&note, kind, value));
+    else
+        note.SetParam(kind, value);
+}
+}  // namespace
+
+void CNoteChunk::SetAccidentalWithUndo(COperationTransaction& transaction, std::uint8_t code)
+{
+    transaction.Begin(kInsertAccidentalStep);
+    SetNoteParam(*this, transaction, kParamAccidental, code);
+    transaction.End();
+}
+
+void CNoteChunk::SetPositionWithUndo(COperationTransaction& transaction, std::int32_t word)
+{
+    SetNoteParam(*this, transaction, kParamPosition, word);
+}
+
+void CNoteChunk::SetHeadParam2WithUndo(COperationTransaction& transaction, std::uint8_t velocity)
+{
+    SetNoteParam(*this, transaction, kParamVelocity, velocity);
+}
+
+void CNoteChunk::SetHeadParam3WithUndo(COperationTransaction& transaction, std::uint8_t shape)
+{
+    SetNoteParam(*this, transaction, kParamHeadShape, shape);
+}
+
+// ---- pitch ----
+
+namespace {
+const CClefChunk* ClefFor(CVerticalEventChunk* event, std::int32_t part)
+{
+    if (!event)
+        return nullptr;
+    return part == kStaffPartAbove || part == kStaffPartBelow ? event->GetClefForPart(part) : event->GetClef();
+}
+}  // namespace
+
+int CNoteChunk::GetMidiPitch(std::int32_t word, std::uint8_t override) const
+{
+    CVerticalEventChunk* event = GetOwnerEvent();
+    const std::int32_t part = word & kStaffFlags;
+    const CClefChunk* clef = ClefFor(event, part);
+    if (!clef)
+        return word & ~kStaffFlags;
+    if (clef->IsPercussion()) {
+        const CMeasure* measure = event->GetMeasure();
+        const CPart* owner = measure ? measure->GetPart() : nullptr;
+        const CScore* score = owner ? owner->GetScore() : nullptr;
+        return score ? score->GetDrumSet().GetKey(static_cast<std::uint32_t>(m_word)) : 0;
+    }
+    const auto [degree, octave] = DegreeAndOctave(clef->GetStepIndex(word & ~kStaffFlags));
+    int alteration = 0;
+    if ((override & ~kParenthesis) == kNone)
+        alteration = event->GetAccidentalsForPart(part == 0 ? kStaffPartOwn : part)[static_cast<std::size_t>(octave * 7 + degree)];
+    else
+        alteration = AlterationOf(override);
+    const int shift = m_stem ? m_stem->GetOctaveShift() : 0;
+    return alteration + kScale[static_cast<std::size_t>(degree)] + (octave + shift) * 12;
+}
+
+void CNoteChunk::SetPitchWithUndo(int pitch, COperationTransaction& transaction)
+{
+    CVerticalEventChunk* event = GetOwnerEvent();
+    const std::int32_t part = GetStaffPart();
+    const CClefChunk* clef = ClefFor(event, part);
+    if (!clef)
+        return;
+    const int p = pitch - 12 * (m_stem ? m_stem->GetOctaveShift() : 0);
+    const CMeasure* measure = event->GetMeasure();
+    const CKeySignatureChunk* key = measure ? measure->GetKeySignature() : nullptr;
+    int octave = 0;
+    int degree = 0;
+    std::uint8_t spelled = kNone;
+    SpellMidiPitch(p, key ? key->GetMode() : 0, key ? key->GetCount() : 0, octave, degree, spelled);
+    const std::int32_t step = clef->GetStepCode(degree, octave);
+    const auto [d, o] = DegreeAndOctave(clef->GetStepIndex(step));
+    const TAlterations& before = part == kStaffPartOwn || part == 0
+                                     ? event->GetAccidentalsBefore()
+                                     : event->GetAccidentalsForPart(part);
+    const int g = before[static_cast<std::size_t>(o * 7 + d)];
+    std::uint8_t store = spelled == kNone ? static_cast<std::uint8_t>(kNatural) : spelled;
+    if ((spelled == kSharp && g == 1) || (spelled == kFlat && g == -1) || (spelled == kNone && g == 0))
+        store = kNone;
+    SetPositionWithUndo(transaction, part | step);
+    SetAccidentalWithUndo(transaction, store);
+}
+
+void CNoteChunk::UpdateStepIndex()
+{
+    if (const CClefChunk* clef = ClefFor(GetOwnerEvent(), GetStaffPart()))
+        m_stepIndex = clef->GetStepIndex(GetStepCode());
+}
+
+void CNoteChunk::UpdateKeyAlteration()
+{
+    CVerticalEventChunk* event = GetOwnerEvent();
+    if (!event)
+        return;
+    UpdateStepIndex();
+    const auto [degree, octave] = DegreeAndOctave(m_stepIndex);
+    const std::int32_t part = GetStaffPart();
+    m_keyAlteration = event->GetAccidentalsForPart(part == 0 ? kStaffPartOwn : part)[static_cast<std::size_t>(octave * 7 + degree)];
+}
+
+// ---- ties ----
+
+namespace {
+// The first stem in the voice slot after `event`, across the measures of the staff; null at a rest or the end.
+CStemChunk* NextStemInVoice(const CVerticalEventChunk* event, int voice)
+{
+    for (const CVerticalEventChunk* next = event->GetNeighbour(false, false); next;
+         next = next->GetNeighbour(false, false)) {
+        if (CDurationChunk* chunk = next->GetVoiceChunk(voice))
+            return dynamic_cast<CStemChunk*>(chunk);
+    }
+    return nullptr;
+}
+
+std::pair<std::int64_t, std::int64_t> KeyOf(const CVerticalEventChunk* event)
+{
+    const CMeasure* measure = event->GetMeasure();
+    const CSystem* system = measure ? measure->GetSystem() : nullptr;
+    return {system ? system->GetIndex() : 0, event->GetPosition()};
+}
+}  // namespace
+
+CNoteChunk* CNoteChunk::GetTieCandidate() const
+{
+    const CVerticalEventChunk* event = GetOwnerEvent();
+    if (!event)
+        return nullptr;
+    CNoteChunk* best = nullptr;
+    std::pair<std::int64_t, std::int64_t> bestKey;
+    const int voices[] = {m_stem->GetVoice(), 0, 1, 2, 3};
+    for (int voice : voices) {
+        if (voice < 0)
+            continue;
+        const CStemChunk* stem = NextStemInVoice(event, voice);
+        CNoteChunk* note = stem ? stem->FindNoteAtPosition(m_word) : nullptr;
+        if (!note)
+            continue;
+        const auto key = KeyOf(note->GetOwnerEvent());
+        if (!best || key < bestKey) {
+            best = note;
+            bestKey = key;
+        }
+    }
+    if (!best || best->m_tieIn)
+        return nullptr;
+    // At most two systems later, and exactly two systems later only up to this note's position.
+    const auto own = KeyOf(event);
+    return bestKey <= std::make_pair(own.first + 2, own.second) ? best : nullptr;
+}
+
+// ---- metrics and tools ----
+
+void CNoteChunk::GetAccidentalMetrics(std::uint8_t code, std::int32_t& upper, std::int32_t& lower,
+                                      std::int32_t& width)
+{
+    upper = lower = width = 0;
+    switch (code) {
+    case 8: upper = 3; lower = 3; width = 3; break;
+    case 32: upper = 4; lower = 2; width = 3; break;
+    case 48: upper = 4; lower = 2; width = 6; break;
+    case 128: upper = 3; lower = 3; width = 4; break;
+    case 192: upper = 1; lower = 1; width = 4; break;
+    case 12: case 132: upper = 3; lower = 3; width = 6; break;
+    case 36: upper = 4; lower = 3; width = 6; break;
+    case 52: upper = 4; lower = 3; width = 8; break;
+    case 196: upper = 1; lower = 1; width = 6; break;
+    default: break;
+    }
+}
+
+std::int32_t CNoteChunk::GetToolId(const CLayoutRect* rect) const
+{
+    if (!rect || !(rect->flags & kAccidentalRect))
+        return kClusterTool;
+    switch (m_accidental & ~kParenthesis) {
+    case kSharp: return 16416;
+    case kDoubleSharp: return 16417;
+    case kFlat: return 16418;
+    case kDoubleFlat: return 16419;
+    case kNatural: return 16420;
+    default: return kClusterTool;
+    }
+}
+
+std::int32_t CNoteChunk::GetFirstPartToolId(const CLayoutRect* rect) const
+{
+    return rect && (rect->flags & kAccidentalRect) && (m_accidental & kParenthesis) ? kParenthesisTool : 0;
+}
+
+bool CNoteChunk::AcceptsTool(std::uint32_t modeFlags, std::int32_t toolId, std::int32_t extra,
+                             const CLayoutRect& rect) const
+{
+    const bool onAccidental = (rect.flags & kAccidentalRect) != 0;
+    const bool accidentalTool = toolId >= 16416 && toolId <= 16420;
+    if (extra & 1)
+        return onAccidental;
+    if (modeFlags & 0x10) {
+        if (accidentalTool)
+            return true;
+        if (toolId == 16414)
+            return CanTieForward();
+        if (toolId == 16557)
+            return !m_glissOut;
+    } else if (modeFlags & 0x40) {
+        if (toolId == 0)
+            return onAccidental;
+        if (toolId == kClusterTool || accidentalTool)
+            return true;
+        if (toolId == 16414)
+            return m_tieOut != nullptr;
+        if (toolId == 16557)
+            return m_glissOut != nullptr;
+        return false;
+    }
+    if (modeFlags & 0x100000)
+        return true;
+    return (modeFlags & 0x10) && (modeFlags & 0x10000) && toolId == 0;
+}
+
+// ---- edits ----
+
+std::uint32_t CNoteChunk::PasteCopy(CStemChunk* stem, COperationTransaction& transaction, CPasteMap& map,
+                                    bool keepPitch)
+{
+    if (!stem || !stem->GetOwnerEvent())
+        return 0;
+    const int pitch = GetPitch();
+    std::int32_t word = m_word;
+    const CMeasure* measure = stem->GetOwnerEvent()->GetMeasure();
+    const CSystem* system = measure ? measure->GetSystem() : nullptr;
+    if (GetStaffPart() == kStaffPartAbove && (!system || !system->GetMeasureAbove(measure, false)))
+        word = GetStepCode() | kStaffPartOwn;
+    if (GetStaffPart() == kStaffPartBelow && (!system || !system->GetMeasureBelow(measure, false)))
+        word = GetStepCode() | kStaffPartOwn;
+    const std::uint32_t id = transaction.NewObjectId();
+    if (transaction.RecordsUndo())
+        transaction.Add(std::make_unique<COpNoteHeadIns>(stem, word, id));
+    else
+        stem->AddNote(id, word);
+    auto* note = dynamic_cast<CNoteChunk*>(stem->FindChildById(id));
+    if (!note)
+        return 0;
+    map[GetId()] = id;
+    note->SetHeadParam2WithUndo(transaction, m_velocity);
+    note->SetHeadParam3WithUndo(transaction, m_shape);
+    if (m_accidental)
+        note->SetAccidentalWithUndo(transaction, m_accidental);
+    if (keepPitch && note->GetPitch() != pitch)
+        note->SetPitchWithUndo(pitch, transaction);
+    return id;
+}
+
+bool CNoteChunk::DeleteWithUndo(COperationTransaction& transaction, const CLayoutRect* rect)
+{
+    if (rect && (rect->flags & kAccidentalRect)) {
+        SetAccidentalWithUndo(transaction, kNone);
+        return true;
+    }
+    transaction.Begin(kDeleteNoteheadStep);
+    bool done = true;
+    if (transaction.RecordsUndo()) {
+        SetAccidentalWithUndo(transaction, kNone);
+        SetHeadParam2WithUndo(transaction, 0);
+        SetHeadParam3WithUndo(transaction, 0);
+        done = transaction.Add(std::make_unique<COpNoteHeadDel>(this));
+    } else {
+        DeleteNow();
+    }
+    transaction.End();
+    return done;
+}
+
+void CNoteChunk::DeleteNow()
+{
+    if (m_stem)
+        m_stem->RemoveNote(this).reset();  // deletes this note
+    else
+        delete this;
+}
+
+// ---- handle ----
+
+namespace {
+constexpr std::int32_t kPositionHandle = 6;
+}  // namespace
+
+void CNoteChunk::AddHandles(CEditHandlePool& pool, std::vector<std::int32_t>& list, CLayoutRect& rect)
+{
+    if (rect.flags & kAccidentalRect)
+        return;
+    const std::int32_t index = pool.Allocate();
+    pool[index].Bind((rect.x1 + rect.x2) / 2, m_word * 256, kPositionHandle, this, 0);
+    pool[index].flags |= 2;
+    list.push_back(index);
+}
+
+void CNoteChunk::MoveHandle(CEditHandle& handle, std::int32_t, std::int32_t y, COperationTransaction* transaction)
+{
+    if (handle.kind != kPositionHandle || !transaction)
+        return;
+    const std::int32_t word = y >> 8;
+    if (!IsSelected()) {
+        if (word != m_word)
+            SetPositionWithUndo(*transaction, word);
+        return;
+    }
+    const std::int32_t part = word & kStaffFlags;
+    const auto rank = [](std::int32_t flag) { return flag == kStaffPartAbove ? 1 : flag == kStaffPartBelow ? -1 : 0; };
+    const std::int32_t staves = rank(part) < rank(GetStaffPart()) ? 1 : rank(part) > rank(GetStaffPart()) ? -1 : 0;
+    const std::int32_t steps = (word & ~kStaffFlags) - GetStepCode();
+    CVerticalEventChunk* event = GetOwnerEvent();
+    CMeasure* measure = event ? event->GetMeasure() : nullptr;
+    if (!measure)
+        return;
+    const std::vector<CMeasureChunk*> chunks = measure->GetChunks();
+    for (CMeasureChunk* chunk : chunks) {
+        if (auto* each = dynamic_cast<CVerticalEventChunk*>(chunk))
+            each->ShiftSelectedWithUndo(*transaction, steps, staves);
+    }
+}
+
+// ---- record ----
+
+void CNoteChunk::Read(CEnfReader& reader)
+{
+    CChunk::Read(reader);
+    if (GetPendingLinks()[0].empty())
+        AddPendingLink(0, reader.ReadU32());
+    else
+        reader.ReadU32();
+    m_word = static_cast<std::int32_t>(reader.ReadU32());
+    m_accidental = reader.ReadU8();
+    m_stepIndex = reader.ReadU8();
+    m_keyAlteration = static_cast<std::int8_t>(reader.ReadU8());
+    std::vector<std::int32_t> links;
+    if (reader.ReadIntArray(links)) {
+        for (std::int32_t id : links)
+            AddPendingLink(1, static_cast<std::uint32_t>(id));
+    }
+    m_velocity = reader.ReadU8();
+    m_shape = reader.ReadU8();
+    m_source.Read(reader);
+}
+
+void CNoteChunk::Link(CScoreObject* object)
+{
+    const auto& rows = GetPendingLinks();
+    const std::uint32_t tag = object->GetTag();
+    const std::uint32_t id = object->GetId();
+    if (rows.size() < 2)
+        return;
+    const std::vector<std::uint32_t>& links = rows[1];
+    auto at = [&links, id](std::size_t i) { return i < links.size() && links[i] == id; };
+    auto* chunk = dynamic_cast<CChunk*>(object);
+    if (tag == MakeTag("tie-")) {
+        if (at(0))
+            m_tieIn = chunk;
+        if (at(1))
+            m_tieOut = chunk;
+    } else if (tag == MakeTag("gli-")) {
+        if (at(2))
+            m_glissIn = chunk;
+        if (at(3))
+            m_glissOut = chunk;
+    }
+}
+
+void CNoteChunk::WriteBody(CEnfWriter& writer, int) const
+{
+    writer.WriteU32(m_stem ? m_stem->GetId() : 0);
+    writer.WriteU32(static_cast<std::uint32_t>(m_word));
+    writer.WriteU8(m_accidental);
+    writer.WriteU8(static_cast<std::uint8_t>(m_stepIndex));
+    writer.WriteU8(static_cast<std::uint8_t>(m_keyAlteration));
+    writer.WriteU16(4);
+    for (const CChunk* link : {m_tieIn, m_tieOut, m_glissIn, m_glissOut})
+        writer.WriteU32(link ? link->GetId() : 0);
+    writer.WriteU8(m_velocity);
+    writer.WriteU8(m_shape);
+    m_source.Write(writer);
+}

@@ -1,0 +1,131 @@
+#pragma once
+
+#include <cstdint>
+
+#include "score/Chunk.h"
+#include "score/ChunkRef.h"
+
+class CStemChunk;
+class CVerticalEventChunk;
+
+// One note head of a chord: its position word (staff flag 0x80000 own, 0x10000 below, 0x200000 above, plus the
+// staff-step code, 32768 the bottom line), its accidental, velocity and head shape, and its links to the tie and
+// glissando data objects that start or end at it. It turns its position into a MIDI pitch through the clef, key
+// and accidentals in force, and a pitch back into position and accidental. The stem owns it; the tie and
+// glissando objects are not owned.
+class CNoteChunk : public CChunk {
+public:
+    // Accidental codes; 4 is the parenthesis (cautionary) bit.
+    enum Accidental : std::uint8_t {
+        kNone = 0, kNatural = 8, kFlat = 32, kDoubleFlat = 48, kSharp = 128, kDoubleSharp = 192, kParenthesis = 4
+    };
+    // Parameter kinds.
+    enum Param { kParamAccidental = 0, kParamPosition = 1, kParamVelocity = 2, kParamHeadShape = 3 };
+    static constexpr std::int32_t kStaffFlags = 0x002F0000;
+    static constexpr std::uint32_t kAccidentalRect = 0x100;
+
+    CNoteChunk(std::uint32_t id, std::int32_t word, std::uint8_t accidental);
+    ~CNoteChunk() override;
+
+    CStemChunk* GetStem() const { return m_stem; }
+    // Used by the stem when it takes or lets go of the note.
+    void StoreStem(CStemChunk* stem) { m_stem = stem; }
+    CVerticalEventChunk* GetOwnerEvent() const;
+
+    std::int32_t GetPosition() const { return m_word; }
+    std::int32_t GetStaffPart() const { return m_word & kStaffFlags; }
+    std::int32_t GetStepCode() const { return m_word & ~kStaffFlags; }
+    std::uint8_t GetAccidental() const { return m_accidental; }
+    std::uint8_t GetVelocity() const { return m_velocity; }
+    std::uint8_t GetHeadShape() const { return m_shape; }
+    bool IsLeftColumn() const { return m_left; }
+    void SetLeftColumn(bool left) { m_left = left; }
+    std::int32_t GetStepIndex() const { return m_stepIndex; }
+    std::int32_t GetKeyAlteration() const { return m_keyAlteration; }
+    const CChunkRef& GetSourceRect() const { return m_source; }
+    // x of the accidental's right edge from the event's x, in quarters of a head width (the column grid sets it).
+    std::int32_t GetAccidentalOffset() const { return m_accidentalOffset; }
+    void SetAccidentalOffset(std::int32_t offset) { m_accidentalOffset = offset; }
+
+    // Stores the word and lets the stem re-sort.
+    void SetPosition(std::int32_t word);
+    void SetAccidental(std::uint8_t code);
+    void SetVelocity(std::uint8_t velocity) { m_velocity = velocity; }
+    std::int32_t GetParam(int kind) const;
+    void SetParam(int kind, std::int32_t value);
+    // With undo (COpNoteHeadParam), or directly without an undo stack.
+    void SetAccidentalWithUndo(COperationTransaction& transaction, std::uint8_t code);
+    void SetPositionWithUndo(COperationTransaction& transaction, std::int32_t word);
+    void SetHeadParam2WithUndo(COperationTransaction& transaction, std::uint8_t velocity);
+    void SetHeadParam3WithUndo(COperationTransaction& transaction, std::uint8_t shape);
+
+    // The MIDI pitch of a position word with an accidental override (0: the alteration in force after the event's
+    // own accidentals). Step arithmetic uses floor division and modulo and the octave is held in 0..10, so a very
+    // low note never indexes a table with a negative number.
+    int GetMidiPitch(std::int32_t word, std::uint8_t override) const;
+    int GetPitch() const { return GetMidiPitch(m_word, 0); }
+    // Spells the pitch in the measure's key and stores position and accidental with undo.
+    void SetPitchWithUndo(int pitch, COperationTransaction& transaction);
+    // The stored step index and key alteration, recomputed from the clef and the event's alterations.
+    void UpdateStepIndex();
+    void UpdateKeyAlteration();
+
+    // The next note at this position in the same voice (or any voice) within two systems; null when none or when
+    // it already has an incoming tie.
+    CNoteChunk* GetTieCandidate() const;
+    CChunk* GetTieIn() const { return m_tieIn; }
+    CChunk* GetTieOut() const { return m_tieOut; }
+    // Stores the tie data object ending (in) or starting (out) at the note.
+    void SetTie(CChunk* tie, bool in) { (in ? m_tieIn : m_tieOut) = tie; }
+    void SetGliss(CChunk* gliss, bool in) { (in ? m_glissIn : m_glissOut) = gliss; }
+    bool CanTieForward() const { return !m_tieOut && GetTieCandidate(); }
+
+    // Upper extent, lower extent (steps) and width (quarters of a head width) of an accidental code.
+    static void GetAccidentalMetrics(std::uint8_t code, std::int32_t& upper, std::int32_t& lower, std::int32_t& width);
+
+    // Re-creates the note with undo on `stem`; with `keepPitch` it keeps sounding the same in the new clef and key.
+    std::uint32_t PasteCopy(CStemChunk* stem, COperationTransaction& transaction, CPasteMap& map, bool keepPitch);
+    // Step "Delete notehead" (on an accidental rectangle only the accidental goes).
+    bool DeleteWithUndo(COperationTransaction& transaction) override { return DeleteWithUndo(transaction, nullptr); }
+    bool DeleteWithUndo(COperationTransaction& transaction, const CLayoutRect* rect);
+    // Takes the note out of its stem and deletes it.
+    void DeleteNow();
+
+    // The head (and the accidental with it) at the stem's x; nothing on the accidental's own rectangle.
+    void Draw(CScorePainter& painter, CLayoutRect& rect, std::uint32_t flags, std::int32_t extra) override;
+    // One position handle at the head (none on the accidental rectangle). Dragging a selected note shifts every
+    // selected stem and rest of its measure; another note moves alone.
+    void AddHandles(CEditHandlePool& pool, std::vector<std::int32_t>& list, CLayoutRect& rect) override;
+    void MoveHandle(CEditHandle& handle, std::int32_t x, std::int32_t y, COperationTransaction* transaction) override;
+    bool IsMarked() const override;
+    bool IsHidden() const override;
+    int GetVoice() const override;
+    bool AcceptsTool(std::uint32_t modeFlags, std::int32_t toolId, std::int32_t extra,
+                     const CLayoutRect& rect) const override;
+    std::int32_t GetToolId() const override { return GetToolId(nullptr); }
+    std::int32_t GetToolId(const CLayoutRect* rect) const;
+    std::int32_t GetFirstPartToolId(const CLayoutRect* rect) const override;
+    void Read(CEnfReader& reader) override;
+    void Link(CScoreObject* object) override;
+    void WriteBody(CEnfWriter& writer, int mode) const override;
+
+private:
+    CStemChunk* m_stem = nullptr;  // not owned: the owner
+    std::int32_t m_word;
+    bool m_left = true;
+    std::uint8_t m_accidental;
+    std::int32_t m_accidentalOffset = 0;
+    std::int32_t m_stepIndex = 0;
+    std::int32_t m_keyAlteration = 0;
+    std::uint8_t m_velocity = 85;
+    std::uint8_t m_shape = 0;
+    CChunkRef m_source;
+    CChunk* m_tieIn = nullptr;     // not owned
+    CChunk* m_tieOut = nullptr;    // not owned
+    CChunk* m_glissIn = nullptr;   // not owned
+    CChunk* m_glissOut = nullptr;  // not owned
+};
+
+// The pitch-spelling table: a MIDI pitch in a key (mode 0x80 sharps, 0x20 flats, count 0..7) -> octave, degree
+// (C = 0) and the accidental the key's spelling asks for (0, 32, 48, 128 or 192).
+void SpellMidiPitch(int pitch, std::uint8_t mode, int count, int& octave, int& degree, std::uint8_t& accidental);

@@ -1,0 +1,176 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "notation/Alterations.h"
+#include "notation/DurationChunk.h"
+
+class CNoteChunk;
+
+// The marks of a chord and their MIDI options, 15 signed bytes (also their order in the "stem" record after
+// reordering): 0 staccato, 1 accent, 2 soft accent, 3 turn, 4 tenuto, 5 mordent, 6 inverted mordent (each 0
+// absent, negative above, positive below), 7 tremolo strokes (0..4), 8 bowing (-1 down bow, -2 up bow), 9 1
+// sforzato / 2 sforzando, 10..12 the staccato, tenuto and accent MIDI options (percentages, bit 7 = not used),
+// 13 and 14 the accidentals of the lower and upper auxiliary note of an ornament.
+struct CStemArticulations {
+    std::array<std::int8_t, 15> bytes{};
+
+    // Marks cleared; the MIDI options from the application settings 1068, 1064 and 1065.
+    void Init();
+    bool HasMarksAbove() const;
+    bool HasMarksBelow() const;
+    void ClearMarksAbove();
+    void ClearMarksBelow();
+    bool operator==(const CStemArticulations&) const = default;
+};
+
+// The kinds of MIDI articulation twins a record asks for, in the order they are made; bowing makes none.
+enum class EArticulationTwin { kAccent, kStaccatoTenuto, kMordent, kTremolo, kTurn };
+struct CArticulationTwin {
+    EArticulationTwin group;
+    int kind;  // accent 3 sforzato, 4 sforzando, 5 soft accent, 6 accent; 0 tenuto, 1 staccato; mordent 0, 1
+    bool operator==(const CArticulationTwin&) const = default;
+};
+std::vector<CArticulationTwin> ArticulationTwins(const CStemArticulations& record);
+
+// A chord: a stem with its note heads, which share one duration, one voice slot of a vertical event and one set of
+// marks. Whole notes and breves are stems that draw no stem. The event owns the stem through its slot; the stem
+// owns its notes, kept sorted by position word (staff below, own staff, staff above; low to high). Its beam and
+// two-note tremolo are spanning data objects it belongs to without owning them.
+class CStemChunk : public CDurationChunk {
+public:
+    static constexpr std::uint32_t kMarksAbove = 0x200;
+    static constexpr std::uint32_t kMarksBelow = 0x400;
+    // Parameter kinds beyond the duration object's.
+    enum StemParam { kParamHalfBeam = 5, kParamStaccatoOption = 6, kParamTenutoOption = 7, kParamAccentOption = 8 };
+
+    CStemChunk(std::uint32_t id, std::int32_t code, std::int32_t dots);
+    ~CStemChunk() override;
+
+    // --- Notes ---
+    int GetNoteCount() const { return static_cast<int>(m_notes.size()); }
+    CNoteChunk* GetNote(int n) const;
+    // Makes a note with the id at the position word (no accidental) and takes it into the chord.
+    CNoteChunk* AddNote(std::uint32_t id, std::int32_t word);
+    // Takes a note into the list (the note's SetStem calls it); false when it is listed already.
+    bool InsertNote(std::unique_ptr<CNoteChunk> note);
+    // Takes the note out of the list and hands it over (null when it is not listed).
+    std::unique_ptr<CNoteChunk> RemoveNote(CNoteChunk* note);
+    // Sorts the notes by position word and recomputes the highest and lowest word and the head columns.
+    void ResortNotes();
+    CNoteChunk* GetNextNote(const CNoteChunk* note) const;
+    CNoteChunk* FindNoteAtPosition(std::int32_t word) const;
+    std::int32_t GetHighestWord() const override { return m_highest; }
+    std::int32_t GetLowestWord() const override { return m_lowest; }
+    std::int32_t GetMiddleWord() const { return (m_lowest + m_highest) / 2; }
+    bool HasSeconds() const { return m_hasSeconds; }
+    // Whether any head stands left (right) of the stem.
+    bool HasLeftHeads() const;
+    bool HasRightHeads() const;
+
+    // --- Length and direction ---
+    std::int32_t GetStoredLength() const { return m_length; }
+    void SetStoredLength(std::int32_t length);
+    // 0 for breves and whole notes; else the stored length (a beam's fitted length when beamed).
+    std::int32_t GetStemLength() const;
+    bool IsStemDown() const { return GetStemLength() < 1; }
+    void SetStemLengthWithUndo(COperationTransaction& transaction, std::int32_t length);
+    void FlipWithUndo(COperationTransaction& transaction, bool force);
+    // Which head goes left and right of the stem; called after every change of notes or length.
+    void ComputeNoteLayout();
+
+    // --- Marks ---
+    const CStemArticulations& GetArticulations() const { return m_marks; }
+    void SetArticulations(const CStemArticulations& record) { m_marks = record; }
+    void SetArticulationsWithUndo(COperationTransaction& transaction, const CStemArticulations& record);
+    // Step "Change articulation": one mark set by kind (1 staccato .. 15 inverted mordent), above or below.
+    void ChangeArticulationWithUndo(COperationTransaction& transaction, int kind, bool above);
+    void ToggleHalfBeamWithUndo(COperationTransaction& transaction);
+
+    // --- Links ---
+    // The beam and the two-note tremolo data objects (not owned); the octave shift of the octave lines over it.
+    CChunk* GetBeam() const { return m_beam; }
+    void SetBeam(CChunk* beam) { m_beam = beam; }
+    CChunk* GetTremolo() const { return m_tremolo; }
+    void SetTremolo(CChunk* tremolo) { m_tremolo = tremolo; }
+    int GetOctaveShift() const { return 0; }
+    bool IsBeamed() const override { return m_beam != nullptr; }
+    const void* GetBeamKey() const override { return m_beam; }
+    bool IsInTremolo() const override { return m_tremolo != nullptr; }
+    bool IsGrace() const override;
+
+    // --- Accidentals ---
+    // Every note on the staff part with an accidental sets its step's entry; nothing under a percussion clef.
+    void ApplyAccidentals(TAlterations& alterations, std::int32_t staffPart) const;
+    void UpdateNoteSteps(std::int32_t staffPart);
+
+    // --- Edits ---
+    // Splits an even chord into two voices: the lower half of the notes moves to a new stem in a free slot.
+    void SplitVoicesWithUndo(COperationTransaction& transaction);
+    void ShiftWithUndo(COperationTransaction& transaction, std::int32_t steps, std::int32_t staves) override;
+    std::uint32_t PasteCopy(CVerticalEventChunk* event, int slot, COperationTransaction& transaction,
+                            CPasteMap& map) override;
+    using CDurationChunk::DeleteWithUndo;
+    bool DeleteWithUndo(COperationTransaction& transaction, const CLayoutRect* rect) override;
+
+    std::int32_t GetParam(int kind) const override;
+    void SetParam(int kind, std::int32_t value) override;
+
+    // Whether this chord and `other` (in the same event, pointing the other way) may share heads that stand on
+    // the same place: the notes that reach into the other chord must pair up with equal codes (a half note only
+    // with a half note, nothing shorter than a half), equal dots, and the document allowing it (option 8225).
+    bool CanShareHeads(const CStemChunk& other) const;
+
+    // --- Geometry, drawing and palette answers ---
+    // Head width: spacing × 9 / 8, half of that for grace notes.
+    std::int32_t HeadWidth(std::int32_t spacing) const;
+    // Top and bottom of the drawn chord as position words (with the stored or the effective length).
+    std::int32_t GetTopWord(bool stored) const;
+    std::int32_t GetBottomWord(bool stored) const;
+    // The main rectangle, the notes' head and accidental rectangles, and the marks rectangles above and below.
+    void BuildLayout(const CLayoutContext& context) override;
+    void Draw(CScorePainter& painter, CLayoutRect& rect, std::uint32_t flags, std::int32_t extra) override;
+    // The ledger lines of the heads on one staff (-1 above, 0 own, +1 below), left and right column apart.
+    void DrawLedgerLines(CScorePainter& painter, int staffOffset) override;
+    // One length handle at the stem's tip (none for beamed stems, breves and whole notes); a drag below or above
+    // the chord sets a down or up stem, a drag into the chord is ignored.
+    void AddHandles(CEditHandlePool& pool, std::vector<std::int32_t>& list, CLayoutRect& rect) override;
+    void MoveHandle(CEditHandle& handle, std::int32_t x, std::int32_t y, COperationTransaction* transaction) override;
+    std::int32_t GetToolId() const override { return GetToolId(nullptr); }
+    std::int32_t GetToolId(const CLayoutRect* rect) const;
+    std::int32_t GetFirstPartToolId(const CLayoutRect* rect) const override;
+    std::int32_t GetSecondPartToolId(const CLayoutRect* rect) const override;
+    std::int32_t GetThirdPartToolId(const CLayoutRect* rect) const override;
+    bool AcceptsTool(std::uint32_t modeFlags, std::int32_t toolId, std::int32_t extra,
+                     const CLayoutRect& rect) const override;
+
+    // --- Chunk slots ---
+    void Select() override;
+    void Deselect() override;
+    void SetCopySelected(bool copySelected) override;
+    void Collect(CScoreObjectList& list) override;
+    CScoreObject* FindChildById(std::uint32_t id) const override;
+    void Read(CEnfReader& reader) override;
+    void Link(CScoreObject* object) override;
+    bool AdoptLoadedChildren(CLoadedIndex& loaded) override;
+    void Refresh() override { ResortNotes(); }
+    void WriteBody(CEnfWriter& writer, int mode) const override;
+    void SaveChildren(CEnfWriter& writer, int mode) const override;
+
+private:
+    void SortNotes();
+
+    std::uint8_t m_halfBeam = 1;
+    std::vector<std::unique_ptr<CNoteChunk>> m_notes;
+    std::int32_t m_highest = 0;
+    std::int32_t m_lowest = 0;
+    CStemArticulations m_marks;
+    bool m_hasSeconds = false;
+    std::int32_t m_length;
+    CChunk* m_beam = nullptr;     // not owned: the beam data object
+    CChunk* m_tremolo = nullptr;  // not owned: the two-note tremolo data object
+    std::vector<CNoteChunk*> m_pendingNotes;  // named by the record, owned by the loaded list until adopted
+};

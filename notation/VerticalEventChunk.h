@@ -1,0 +1,181 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "notation/LyricEntry.h"
+#include "notation/VeBaseChunk.h"
+
+class CDurationChunk;
+class CVisitingVe;
+
+// One time slice of a measure on one staff (tag "vert"): up to four duration objects (stems with their note
+// heads, or rests), one per voice slot, an optional arpeggio, the lyric syllables sung at that moment, and the
+// grace flag of a grace event. Its time in the measure and its grace delay are set by the measure's timing.
+//
+// The measure owns it through its chunk list; it owns its voice chunks and its arpeggio. Its visiting events
+// (representatives on the staves above and below) belong to the neighbouring measures; each side clears the
+// other's link when it goes.
+class CVerticalEventChunk : public CVeBaseChunk {
+public:
+    static constexpr int kVoiceSlots = 4;
+    // A record's length field holds at most this many bytes.
+    static constexpr std::size_t kMaxRecordBytes = 65535;
+    using TPermutation = std::array<int, kVoiceSlots>;
+
+    explicit CVerticalEventChunk(std::uint32_t id);
+    ~CVerticalEventChunk() override;
+
+    // --- Voice occupied ---
+    CDurationChunk* GetVoiceChunk(int slot) const;
+    bool HasVoices() const;
+    // The first empty slot, -1 when all four are used.
+    int GetFreeVoiceSlot() const;
+    // Occupied occupied; with `stemsOnly` only those holding stems.
+    int CountVoices(bool stemsOnly) const;
+    // The chunk of the first occupied slot (for null), else of the next occupied slot after `after`.
+    CDurationChunk* FindVoiceChunk(const CDurationChunk* after) const;
+    std::int32_t GetVoiceDuration(int slot, bool full) const;
+    std::int32_t GetLongestDuration(bool full) const;
+    // Puts the chunk into the slot (the first empty one for -1); false when that slot is taken. A chunk owned by
+    // another event is asked to change owner instead.
+    bool AddVoiceChunk(CDurationChunk* chunk, int slot);
+    // Empties the slot that holds the chunk (the chunk is not deleted).
+    void RemoveVoiceChunk(CDurationChunk* chunk);
+    // The chunk of slot `from` goes to `to`, the chunk of `to` (or nothing) to `from`.
+    bool MoveVoiceSlot(int from, int to);
+    // New slot i takes the chunk of old slot permutation[i]; false for a permutation that is not one.
+    bool SetVoiceOrder(const TPermutation& permutation);
+    static TPermutation InversePermutation(const TPermutation& permutation);
+    // The canonical order of the occupied: chunks with a fixed voice in that slot, the others after them in their
+    // order into the lowest free occupied.
+    TPermutation ComputeVoicePermutation() const;
+    // With undo: the chunk in `slot` gets the slot as its fixed voice, every other chunk with a fixed voice that
+    // differs from its slot loses it.
+    void FixPermanentVoices(COperationTransaction& transaction, int slot);
+    // With undo: brings the occupied into the canonical order (COpVeReorderVoices).
+    void NormalizeVoices(COperationTransaction& transaction);
+    // False when the two events hold more than four chunks together or share a beam.
+    bool CanMergeWith(const CVerticalEventChunk& other) const;
+    // Moves the chunks with undo into the target's free occupied, each with column order + 4; stops when the target
+    // is full; a chunk whose beam a chunk of the target has stays.
+    void MergeInto(COperationTransaction& transaction, CVerticalEventChunk& target);
+    // The same for the selected chunks, each deselected first.
+    void MoveVoicesToEvent(COperationTransaction& transaction, CVerticalEventChunk& target);
+    // The occupied occupied ordered by column order.
+    std::vector<int> SortSlotsByColumnOrder() const;
+    // Spreads the selected chunks over new events between the neighbours (see the source), with undo.
+    void SplitSelectedVoices(COperationTransaction& transaction);
+    // Every selected voice moves by steps and staves with undo.
+    void ShiftSelectedWithUndo(COperationTransaction& transaction, std::int32_t steps, std::int32_t staves);
+    // Column order 10..13 by the rank of each chunk's lowest note.
+    void RankColumnsByPitch();
+    // Re-places the voices and accidentals of the event side by side; the column grid does the placing.
+    void LayoutColumns() {}
+
+    // --- Time ---
+    std::int32_t GetTimePosition() const { return m_time; }
+    void SetTimePosition(std::int32_t time) { m_time = time; }
+    std::int32_t GetEventTime() const override { return m_time; }
+    std::int32_t GetGraceDelay() const { return m_graceDelay; }
+    void SetGraceDelay(std::int32_t delay) { m_graceDelay = delay; }
+    void ResetGraceDelay();
+    bool IsGrace() const { return m_grace; }
+    void SetGrace(bool grace) { m_grace = grace; }
+    void SetGraceWithUndo(COperationTransaction& transaction, bool grace);
+
+    // --- Neighbours ---
+    // The next (previous) vertical event: only inside the measure, or along the staff; grace events skipped on
+    // request.
+    CVerticalEventChunk* GetNeighbour(bool withinMeasure, bool skipGrace) const;
+    CVerticalEventChunk* GetNeighbourEvent(bool withinMeasure, bool skipGrace) const;
+
+    // --- Lyrics ---
+    // Stores lyric line n: an empty entry beyond the end changes nothing; the vector grows with empty entries;
+    // trailing empty entries are dropped. False when nothing changed, or when the line would take the record past
+    // 65535 bytes or 255 entries (the entry is refused).
+    bool SetLyric(const CLyricEntry& entry, int line);
+    CLyricEntry GetLyric(int line) const;
+    int CountLyricLines() const;
+    int GetLyricEntryCount() const { return static_cast<int>(m_lyrics.size()); }
+    const std::vector<CLyricEntry>& GetLyrics() const { return m_lyrics; }
+    std::int32_t GetLyricWidth(int line) const;
+    // Step "Set lyric" with COpVeLyric.
+    void SetLyricLineWithUndo(COperationTransaction& transaction, int line, const CLyricEntry& entry);
+    void SetLyricWithUndo(COperationTransaction& transaction, int line, const std::string& text, char separator);
+    std::int32_t GetEditedLyricLine() const { return m_editedLine; }
+    void SetEditedLyricLine(std::int32_t line) { m_editedLine = line; }
+
+    // --- Visiting events ---
+    CVisitingVe* GetVisitingEvent(std::int32_t part, bool create) override;
+    void ForgetVisitingEvent(const CVisitingVe* visiting) override;
+
+    // --- Chunk occupied ---
+    void Deselect() override;
+    void SetCopySelected(bool copySelected) override;
+    bool CopySelectionState() override;
+    // Marks the voices whose slot is listed as copy-selected (the others cleared when asked) and the event when
+    // any was.
+    void SetCopySelectedVoices(const std::vector<int>& occupied, bool clearOthers);
+    void Read(CEnfReader& reader) override;
+    // Voice chunks ("stem", "rest") and the arpeggio named by the record are noted; they join the event when it
+    // adopts them from the loaded list.
+    void Link(CScoreObject* object) override;
+    bool AdoptLoadedChildren(CLoadedIndex& loaded) override;
+    void PrepareLinks() override;
+    void WriteBody(CEnfWriter& writer, int mode) const override;
+    void SaveChildren(CEnfWriter& writer, int mode) const override;
+    // Voice chunks first, then the event.
+    void Collect(CScoreObjectList& list) override;
+    // True, after leaving the measure, when no slot is occupied.
+    bool RemoveIfEmpty(CScoreObjectList* removed);
+    CScoreObject* FindChildById(std::uint32_t id) const override;
+    // Step "Delete vertical event": the voices, the grace flag and the lyrics, the arpeggio, then the event.
+    bool DeleteWithUndo(COperationTransaction& transaction) override;
+    // Deletes the selected voices; answers the first slot still occupied, or deletes the event and answers -1.
+    int DeleteSelectedParts(COperationTransaction& transaction);
+    bool IsSelectedOfKind(std::uint32_t tag) const;
+    bool IsInSelection() const override { return IsSelectedOfKind(0); }
+    bool AcceptsTool(std::uint32_t modeFlags, std::int32_t toolId, std::int32_t extra,
+                     const CLayoutRect& rect) const override;
+    std::int32_t GetToolId() const override { return 0; }
+    void AddHandles(CEditHandlePool& pool, std::vector<std::int32_t>& list, CLayoutRect& rect) override;
+    void Draw(CScorePainter& painter, CLayoutRect& rect, std::uint32_t flags, std::int32_t extra) override;
+    void BuildLayout(const CLayoutContext& context) override;
+    bool DetachFromMeasure(CMeasure* measure, bool remove, CScoreObjectList* removed) override;
+    // Refuses a place closer than 1.25 note-head widths to the neighbour in the direction of the move and
+    // proposes that distance instead.
+    bool CanPlaceAt(std::int32_t position, std::int32_t* alternative) const override;
+    void SetPosition(std::int32_t position) override;
+    // Pastes a copy with undo at this position plus the offset (on into the following measures) of `measure`:
+    // a new event with the grace flag, the voices in their slots and the lyrics; a copy that lands closer than a
+    // note-head width to an event of the same kind is merged into it. Answers the copy's id, 0 when nothing was
+    // pasted.
+    std::uint32_t PasteCopy(CMeasure* measure, COperationTransaction& transaction, CPasteMap& map,
+                            const CPasteOptions& options) override;
+    // Moves as a measure chunk, with its visiting events.
+    void MoveWithUndo(COperationTransaction& transaction, std::int32_t position) override;
+    void UpdateAccidentals(TAlterations& state) override;
+    void DrawLedgerLines(CScorePainter& painter, int staffOffset) override;
+
+private:
+    std::array<std::unique_ptr<CDurationChunk>, kVoiceSlots> m_voices;
+    std::unique_ptr<CChunk> m_arpeggio;
+    std::int32_t m_time = 0;
+    std::int32_t m_graceDelay = 0;
+    bool m_grace = false;
+    std::int32_t m_editedLine = -1;
+    CVisitingVe* m_visitingAbove = nullptr;  // not owned: a chunk of the measure above
+    CVisitingVe* m_visitingBelow = nullptr;  // not owned: a chunk of the measure below
+    std::vector<CLyricEntry> m_lyrics;
+    // Objects that linking named while the loaded list still owns them (until AdoptLoadedChildren).
+    std::array<CDurationChunk*, kVoiceSlots> m_pendingVoices{};
+    CChunk* m_pendingArpeggio = nullptr;
+};
+
+// Makes a new vertical event at the position of the measure with undo (COpMeasureChunkIns), or at once when the
+// transaction records nothing; answers the measure's event with the new id.
+CVerticalEventChunk* CreateVerticalEventWithUndo(COperationTransaction& transaction, CMeasure* measure,
+                                                 std::int32_t position);

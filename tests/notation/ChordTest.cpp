@@ -1,0 +1,672 @@
+#include <gtest/gtest.h>
+
+#include "notation/DurationChunkFactory.h"
+#include "notation/NoteChunk.h"
+#include "notation/RestChunk.h"
+#include "notation/StemChunk.h"
+#include "score/LoadedIndex.h"
+#include "shell/EnfStream.h"
+#include "tests/notation/NotationFixture.h"
+#include "tests/render/RenderTestSupport.h"
+#include "undo/MultiOperation.h"
+#include "undo/NoteOperations.h"
+#include "undo/StemOperations.h"
+
+namespace {
+
+using namespace notationtest;
+
+constexpr std::int32_t kOwn = 0x80000;
+
+// A document with a vertical event at 8000 in the first measure and helpers that put stems, notes and rests in.
+class ChordDocument : public NotationDocument {
+public:
+    explicit ChordDocument(int staves = 1, int columns = 2) : NotationDocument(staves, columns)
+    {
+        event = AddEvent(0, 8000);
+    }
+    CStemChunk* AddStem(CVerticalEventChunk* owner, int slot, std::int32_t code, std::vector<std::int32_t> steps,
+                        int staffFlags = kOwn)
+    {
+        auto* stem = new CStemChunk(NewId(), code, 0);
+        EXPECT_TRUE(owner->AddVoiceChunk(stem, slot));
+        for (std::int32_t step : steps)
+            stem->AddNote(NewId(), staffFlags | step);
+        owner->GetMeasure()->UpdateVerticalEvents();
+        return stem;
+    }
+    CRestChunk* AddRest(CVerticalEventChunk* owner, int slot, std::int32_t code)
+    {
+        auto* rest = new CRestChunk(NewId(), code, 0);
+        EXPECT_TRUE(owner->AddVoiceChunk(rest, slot));
+        return rest;
+    }
+
+    CVerticalEventChunk* event = nullptr;
+};
+
+std::vector<std::int32_t> Words(const CStemChunk& stem)
+{
+    std::vector<std::int32_t> words;
+    for (int i = 0; i < stem.GetNoteCount(); ++i)
+        words.push_back(stem.GetNote(i)->GetPosition());
+    return words;
+}
+
+// ---- records ----
+
+// Reads the records of `writer` as a file of `version` and links them; the first object is answered.
+struct ReadBack {
+    ReadBack(const CEnfWriter& records, std::uint16_t version)
+    {
+        CEnfWriter file;
+        file.WriteU32(0x454E4620);  // "ENF "
+        file.WriteU16(version);
+        for (std::size_t i = 0; i < records.GetLength(); ++i)
+            file.WriteU8(records.GetBuffer()[i]);
+        CEnfReader reader(file, nullptr);
+        reader.ReadFileHeader();
+        ok = CreateEnfObjects(list, reader).Ok();
+        CEnfIdMap ids;
+        ok = ok && BuildEnfIdMap(list, ids).Ok();
+        for (auto& object : list)
+            object->LinkReferences(ids);
+    }
+    CLoadedList list;
+    bool ok = false;
+};
+
+TEST(Stem, TheRecordKeepsMarksLengthAndNotes)
+{
+    ChordDocument doc;
+    CStemChunk* stem = doc.AddStem(doc.event, 0, 5, {32768, 32772});
+    CStemArticulations marks = stem->GetArticulations();
+    for (std::size_t i = 0; i < marks.bytes.size(); ++i)
+        marks.bytes[i] = static_cast<std::int8_t>(i + 1);
+    stem->SetArticulations(marks);
+    stem->SetStoredLength(-900);
+    stem->SetParam(CStemChunk::kParamHalfBeam, 0);
+    stem->GetNote(1)->SetAccidental(CNoteChunk::kFlat);
+    CEnfWriter writer;
+    ASSERT_TRUE(stem->SaveRecord(writer, 0));
+
+    struct Case {
+        std::uint16_t version;
+        std::vector<int> zeroBytes;
+        int halfBeam;
+    };
+    for (const Case& c : {Case{530, {}, 0}, Case{517, {}, 1}, Case{512, {9, 13, 14}, 1}}) {
+        SCOPED_TRACE(c.version);
+        // An older file holds fewer bytes: the same record is cut to the older layout.
+        CEnfWriter records;
+        CStemChunk older(stem->GetId(), 5, 0);
+        ReadBack whole(writer, 530);
+        ASSERT_TRUE(whole.ok);
+        auto* full = dynamic_cast<CStemChunk*>(whole.list.front().get());
+        ASSERT_NE(full, nullptr);
+        if (c.version == 530) {
+            CLoadedIndex index(whole.list);
+            auto back = index.Take(full);
+            ASSERT_TRUE(back->AdoptLoadedChildren(index));
+            EXPECT_EQ(back->GetArticulations(), marks);
+            EXPECT_EQ(back->GetStoredLength(), -900);
+            EXPECT_EQ(back->GetParam(CStemChunk::kParamHalfBeam), 0);
+            EXPECT_EQ(Words(*back), Words(*stem));
+            EXPECT_EQ(back->GetNote(1)->GetAccidental(), CNoteChunk::kFlat);
+            EXPECT_EQ(back->GetNote(1)->GetStem(), back.get());
+            continue;
+        }
+        // Write the body of the older layout by hand from the full one.
+        records.BeginRecord(MakeTag("stem"), stem->GetId());
+        full->CDurationChunk::WriteBody(records, 0);
+        const auto& b = marks.bytes;
+        for (int i = 0; i <= 8; ++i)
+            records.WriteU8(static_cast<std::uint8_t>(b[static_cast<std::size_t>(i)]));
+        if (c.version > 512)
+            records.WriteU8(static_cast<std::uint8_t>(b[9]));
+        for (int i : {12, 10, 11})
+            records.WriteU8(static_cast<std::uint8_t>(b[static_cast<std::size_t>(i)]));
+        if (c.version >= 517) {
+            records.WriteU8(static_cast<std::uint8_t>(b[13]));
+            records.WriteU8(static_cast<std::uint8_t>(b[14]));
+        }
+        records.WriteU32(static_cast<std::uint32_t>(-900));
+        records.WriteU16(0);
+        records.WriteU16(0);
+        records.EndRecord();
+        ReadBack old(records, c.version);
+        ASSERT_TRUE(old.ok);
+        auto* read = dynamic_cast<CStemChunk*>(old.list.front().get());
+        ASSERT_NE(read, nullptr);
+        for (std::size_t i = 0; i < 15; ++i) {
+            const bool zero = std::find(c.zeroBytes.begin(), c.zeroBytes.end(), static_cast<int>(i)) != c.zeroBytes.end();
+            EXPECT_EQ(read->GetArticulations().bytes[i], zero ? 0 : b[i]) << i;
+        }
+        EXPECT_EQ(read->GetParam(CStemChunk::kParamHalfBeam), c.halfBeam);
+        EXPECT_EQ(read->GetStoredLength(), -900);
+    }
+}
+
+TEST(Stem, CrossStaffNotesSortBelowOwnAbove)
+{
+    ChordDocument doc;
+    CStemChunk* stem = doc.AddStem(doc.event, 0, 4, {});
+    stem->AddNote(doc.NewId(), 0x200000 | 32768);
+    stem->AddNote(doc.NewId(), kOwn | 32772);
+    stem->AddNote(doc.NewId(), 0x10000 | 32776);
+    EXPECT_EQ(Words(*stem), (std::vector<std::int32_t>{0x10000 | 32776, kOwn | 32772, 0x200000 | 32768}));
+    EXPECT_EQ(stem->GetLowestWord(), 0x10000 | 32776);
+    EXPECT_EQ(stem->GetHighestWord(), 0x200000 | 32768);
+}
+
+TEST(Stem, SecondsAlternateSides)
+{
+    ChordDocument doc;
+    CStemChunk* stem = doc.AddStem(doc.event, 0, 4, {32760, 32761, 32762});
+    EXPECT_TRUE(stem->GetNote(0)->IsLeftColumn());
+    EXPECT_FALSE(stem->GetNote(1)->IsLeftColumn());
+    EXPECT_TRUE(stem->GetNote(2)->IsLeftColumn());
+    EXPECT_TRUE(stem->HasSeconds());
+    stem->SetStoredLength(-1792);
+    EXPECT_FALSE(stem->GetNote(2)->IsLeftColumn());
+    EXPECT_TRUE(stem->GetNote(1)->IsLeftColumn());
+    EXPECT_FALSE(stem->GetNote(0)->IsLeftColumn());
+}
+
+// ---- marks ----
+
+TEST(Stem, DeletingTheMarksAboveKeepsTheStaccatoBelow)
+{
+    ChordDocument doc;
+    CStemChunk* stem = doc.AddStem(doc.event, 0, 4, {32768});
+    CStemArticulations marks = stem->GetArticulations();
+    marks.bytes[1] = -1;  // accent above
+    marks.bytes[0] = 1;   // staccato below
+    stem->SetArticulations(marks);
+    stem->SetFermata(-1);
+    CLayoutRect above;
+    above.flags = CStemChunk::kMarksAbove;
+    doc.Transaction().Begin(44000);
+    EXPECT_TRUE(stem->DeleteWithUndo(doc.Transaction(), &above));
+    doc.Transaction().End();
+    EXPECT_EQ(stem->GetFermata(), 0);
+    EXPECT_EQ(stem->GetArticulations().bytes[1], 0);
+    EXPECT_EQ(stem->GetArticulations().bytes[0], 1);
+    ASSERT_TRUE(doc.Stack().Undo());
+    EXPECT_EQ(stem->GetArticulations(), marks);
+    EXPECT_EQ(stem->GetFermata(), -1);
+}
+
+TEST(Stem, ArticulationTwinKinds)
+{
+    struct Case {
+        int byte;
+        std::int8_t value;
+        std::vector<CArticulationTwin> twins;
+    };
+    using T = EArticulationTwin;
+    for (const Case& c : {Case{9, 2, {{T::kAccent, 4}}}, Case{9, 1, {{T::kAccent, 3}}}, Case{8, -1, {}},
+                          Case{8, -2, {}}, Case{1, -1, {{T::kAccent, 6}}}, Case{2, 1, {{T::kAccent, 5}}},
+                          Case{0, 1, {{T::kStaccatoTenuto, 1}}}, Case{4, -1, {{T::kStaccatoTenuto, 0}}},
+                          Case{5, -1, {{T::kMordent, 0}}}, Case{6, -1, {{T::kMordent, 1}}},
+                          Case{7, 3, {{T::kTremolo, 0}}}, Case{3, -1, {{T::kTurn, 0}}}}) {
+        CStemArticulations record{};
+        record.bytes[static_cast<std::size_t>(c.byte)] = c.value;
+        EXPECT_EQ(ArticulationTwins(record), c.twins) << c.byte;
+    }
+}
+
+// ---- splitting ----
+
+TEST(Stem, AFourNoteChordSplitsIntoTwoVoices)
+{
+    ChordDocument doc;
+    CStemChunk* stem = doc.AddStem(doc.event, 0, 4, {32766, 32768, 32770, 32772});
+    stem->SetStoredLength(-1792);  // down: it is flipped up
+    doc.CheckUndoRedo([&] { stem->SplitVoicesWithUndo(doc.Transaction()); }, 44099);
+    ASSERT_EQ(doc.event->CountVoices(true), 2);
+    auto* lower = dynamic_cast<CStemChunk*>(doc.event->GetVoiceChunk(1));
+    ASSERT_NE(lower, nullptr);
+    EXPECT_EQ(Words(*lower), (std::vector<std::int32_t>{kOwn | 32766, kOwn | 32768}));
+    EXPECT_EQ(Words(*stem), (std::vector<std::int32_t>{kOwn | 32770, kOwn | 32772}));
+    EXPECT_TRUE(lower->IsStemDown());
+    EXPECT_FALSE(stem->IsStemDown());
+
+    // An odd chord stays as it is.
+    CStemChunk* odd = doc.AddStem(doc.AddEvent(0, 20000), 0, 4, {32766, 32768, 32770});
+    doc.Transaction().Begin(44099);
+    odd->SplitVoicesWithUndo(doc.Transaction());
+    doc.Transaction().End();
+    EXPECT_EQ(odd->GetOwnerEvent()->CountVoices(false), 1);
+}
+
+// ---- pitch ----
+
+TEST(Note, PitchByClefKeyAndAccidental)
+{
+    struct Case {
+        std::uint8_t clef;
+        std::int32_t step;
+        std::uint8_t override;
+        int pitch;
+    };
+    for (const Case& c : {Case{1, 32768, 0, 64}, Case{1, 32770, 0, 67}, Case{1, 32770, CNoteChunk::kFlat, 66},
+                          Case{1, 32770, 132, 68}, Case{2, 32768, 0, 43}, Case{4, 32768, 0, 53},
+                          Case{9, 32768, 0, 31}}) {
+        ChordDocument doc;
+        doc.AddClef(0, 0, c.clef);
+        CStemChunk* stem = doc.AddStem(doc.event, 0, 4, {c.step});
+        doc.At(0).UpdateAccidentals();
+        EXPECT_EQ(stem->GetNote(0)->GetMidiPitch(kOwn | c.step, c.override), c.pitch) << int(c.clef) << ' ' << c.step;
+    }
+}
+
+TEST(Note, AVeryLowNoteStillHasAPitch)
+{
+    ChordDocument doc;
+    CStemChunk* stem = doc.AddStem(doc.event, 0, 4, {32766 - 36 - 30});
+    doc.At(0).UpdateAccidentals();
+    const int pitch = stem->GetNote(0)->GetPitch();
+    EXPECT_GE(pitch, 0);
+    EXPECT_LE(pitch, 127);
+}
+
+TEST(Note, RespellingInOneFlat)
+{
+    ChordDocument doc;
+    doc.AddClef(0, 0, CClefChunk::kTreble);
+    doc.AddKey(0, 1, CKeySignatureChunk::kFlats);
+    CStemChunk* stem = doc.AddStem(doc.event, 0, 4, {32772});
+    doc.At(0).UpdateAccidentals();
+    CNoteChunk* b = stem->GetNote(0);
+    EXPECT_EQ(b->GetPitch(), 70) << "B is flat in one flat";
+    doc.CheckUndoRedo([&] { b->SetPitchWithUndo(71, doc.Transaction()); });
+    b = stem->GetNote(0);
+    EXPECT_EQ(b->GetPosition(), kOwn | 32772);
+    EXPECT_EQ(b->GetAccidental(), CNoteChunk::kNatural);
+    doc.At(0).UpdateAccidentals();
+    EXPECT_EQ(b->GetPitch(), 71);
+
+    int octave = 0, degree = 0;
+    std::uint8_t accidental = 0;
+    SpellMidiPitch(66, CKeySignatureChunk::kSharps, 1, octave, degree, accidental);
+    EXPECT_EQ(std::make_tuple(octave, degree, int(accidental)), std::make_tuple(5, 3, 128)) << "F sharp in G";
+    SpellMidiPitch(70, CKeySignatureChunk::kFlats, 1, octave, degree, accidental);
+    EXPECT_EQ(std::make_tuple(octave, degree, int(accidental)), std::make_tuple(5, 6, 32)) << "B flat in F";
+    SpellMidiPitch(60, 0, 0, octave, degree, accidental);
+    EXPECT_EQ(std::make_tuple(octave, degree, int(accidental)), std::make_tuple(5, 0, 0));
+}
+
+TEST(Note, TieCandidatesReachAtMostTwoSystemsOn)
+{
+    struct Case {
+        int column;
+        std::int32_t position;
+        bool found;
+    };
+    for (const Case& c : {Case{0, 20000, true}, Case{1, 30000, true}, Case{2, 8000, true}, Case{2, 8001, false},
+                          Case{3, 100, false}}) {
+        ChordDocument doc(1, 4);
+        CStemChunk* from = doc.AddStem(doc.event, 0, 4, {32770});
+        CStemChunk* to = doc.AddStem(doc.AddEvent(c.column, c.position), 0, 4, {32770});
+        EXPECT_EQ(from->GetNote(0)->GetTieCandidate() == to->GetNote(0), c.found) << c.column << ' ' << c.position;
+        EXPECT_EQ(from->GetNote(0)->CanTieForward(), c.found);
+    }
+}
+
+TEST(Note, ACautionarySharpAnswersItsTools)
+{
+    CNoteChunk note(1, kOwn | 32770, 132);
+    CLayoutRect accidental;
+    accidental.flags = CNoteChunk::kAccidentalRect;
+    CLayoutRect head;
+    EXPECT_EQ(note.GetToolId(&accidental), 16416);
+    EXPECT_EQ(note.GetFirstPartToolId(&accidental), 16421);
+    EXPECT_EQ(note.GetToolId(&head), 16409);
+    EXPECT_EQ(note.GetFirstPartToolId(&head), 0);
+    EXPECT_TRUE(note.AcceptsTool(0, 0, 1, accidental));
+    EXPECT_FALSE(note.AcceptsTool(0, 0, 1, head));
+    std::int32_t upper = 0, lower = 0, width = 0;
+    CNoteChunk::GetAccidentalMetrics(132, upper, lower, width);
+    EXPECT_EQ(std::make_tuple(upper, lower, width), std::make_tuple(3, 3, 6));
+}
+
+TEST(Note, APasteKeepsTheSoundingPitch)
+{
+    ChordDocument doc(1, 2);
+    doc.AddClef(0, 0, CClefChunk::kTreble);
+    doc.AddClef(1, 0, CClefChunk::kBass);
+    CStemChunk* stem = doc.AddStem(doc.event, 0, 4, {32768});
+    doc.At(0).UpdateAccidentals();
+    CVerticalEventChunk* target = doc.AddEvent(1, 5000);
+    doc.At(1).UpdateAccidentals();
+    CPasteMap map;
+    doc.Transaction().Begin(44000);
+    const std::uint32_t id = stem->PasteCopy(target, 0, doc.Transaction(), map);
+    doc.Transaction().End();
+    auto* copy = dynamic_cast<CStemChunk*>(target->GetVoiceChunk(0));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->GetId(), id);
+    ASSERT_EQ(copy->GetNoteCount(), 1);
+    doc.At(1).UpdateAccidentals();
+    EXPECT_EQ(copy->GetNote(0)->GetPitch(), 64);
+    EXPECT_EQ(copy->GetNote(0)->GetPosition(), kOwn | 32780) << "E4 on the bass staff";
+    EXPECT_EQ(map.size(), 2u);
+}
+
+// ---- rests ----
+
+TEST(Rest, SizesDotsAndTools)
+{
+    CRestChunk quarter(1, 4);
+    const std::int32_t p = CRestChunk::kDefaultPosition;
+    EXPECT_EQ(quarter.GetTopWord(), (p + 3) * 256);
+    EXPECT_EQ(quarter.GetBottomWord(), (p - 2) * 256);
+    EXPECT_EQ(quarter.GetToolId(), 16425);
+    CRestChunk sixtyFourth(2, 8, 1);
+    EXPECT_EQ(sixtyFourth.GetDotStep(), p + 3);
+    EXPECT_EQ(CRestChunk::DotOffset(8, 360), 90);
+    EXPECT_EQ(CRestChunk::DotOffset(7, 360), 0);
+    EXPECT_EQ(CRestChunk::DotOffset(2, 360), 270);
+    EXPECT_EQ(sixtyFourth.GetFirstPartToolId(nullptr), 16432);
+    CLayoutRect rect;
+    EXPECT_TRUE(quarter.AcceptsTool(0x10, 16426, 0, rect));
+    EXPECT_FALSE(quarter.AcceptsTool(0x10, 16425, 0, rect)) << "the same code changes nothing";
+    EXPECT_TRUE(quarter.AcceptsTool(0x10, 16432, 0, rect));
+    EXPECT_FALSE(quarter.AcceptsTool(0x40, 16432, 0, rect)) << "no dots to delete";
+    EXPECT_TRUE(quarter.AcceptsTool(0x400, 0, 0, rect));
+    quarter.SetFermata(1);
+    rect.flags = CRestChunk::kMarksBelow;
+    EXPECT_EQ(quarter.GetToolId(&rect), 16439);
+}
+
+TEST(Rest, DeletingTheFermataKeepsTheRestAndShiftingIgnoresStaves)
+{
+    ChordDocument doc;
+    CRestChunk* rest = doc.AddRest(doc.event, 1, 4);
+    rest->SetFermata(-1);
+    CLayoutRect marks;
+    marks.flags = CRestChunk::kMarksAbove;
+    doc.Transaction().Begin(44000);
+    EXPECT_TRUE(rest->DeleteWithUndo(doc.Transaction(), &marks));
+    rest->ShiftWithUndo(doc.Transaction(), 2, 1);
+    doc.Transaction().End();
+    EXPECT_EQ(doc.event->GetVoiceChunk(1), rest);
+    EXPECT_EQ(rest->GetFermata(), 0);
+    EXPECT_EQ(rest->GetVerticalPosition(), CRestChunk::kDefaultPosition + 2);
+}
+
+// ---- operations ----
+
+TEST(DurationOperations, AVoiceChangeIntoARestsSlotSwapsThem)
+{
+    ChordDocument doc;
+    CStemChunk* stem = doc.AddStem(doc.event, 0, 4, {32770});
+    CRestChunk* rest = doc.AddRest(doc.event, 2, 4);
+    doc.CheckUndoRedo([&] { stem->SetVoiceWithUndo(doc.Transaction(), 2); });
+    EXPECT_EQ(doc.event->GetVoiceChunk(2), stem);
+    EXPECT_EQ(doc.event->GetVoiceChunk(0), rest);
+}
+
+TEST(DurationOperations, DragsFoldAndParametersOnlyWithTheirOwnKind)
+{
+    ChordDocument doc;
+    CRestChunk* rest = doc.AddRest(doc.event, 1, 4);
+    CStemChunk* stem = doc.AddStem(doc.event, 0, 4, {32770});
+    CNoteChunk* note = stem->GetNote(0);
+    auto run = [](CMultiOperation& step, std::unique_ptr<COperation> op) {
+        EXPECT_TRUE(op->Execute());
+        step.Add(std::move(op));
+    };
+    CMultiOperation drag(44000);
+    run(drag, std::make_unique<COpRestBasePitch>(rest, 0x88006));
+    run(drag, std::make_unique<COpRestBasePitch>(rest, 0x88008));
+    EXPECT_EQ(drag.GetCount(), 1u) << "one operation per drag";
+
+    CMultiOperation accidentals(44046);
+    run(accidentals, std::make_unique<COpNoteHeadParam>(note, CNoteChunk::kParamAccidental, CNoteChunk::kSharp));
+    run(accidentals, std::make_unique<COpNoteHeadParam>(note, CNoteChunk::kParamAccidental, CNoteChunk::kFlat));
+    EXPECT_EQ(accidentals.GetCount(), 1u);
+    run(accidentals, std::make_unique<COpNoteHeadParam>(note, CNoteChunk::kParamHeadShape, 2));
+    EXPECT_EQ(accidentals.GetCount(), 2u) << "another parameter does not fold";
+
+    CStemChunk* whole = doc.AddStem(doc.AddEvent(0, 20000), 0, 2, {32770});
+    COpStemHeight height(whole, 900);
+    EXPECT_EQ(height.GetOldLength(), 0);
+}
+
+TEST(DurationOperations, DeletingAStemAndUndoingKeepsItsId)
+{
+    ChordDocument doc;
+    CStemChunk* stem = doc.AddStem(doc.event, 2, 5, {32768, 32772});
+    const std::uint32_t id = stem->GetId();
+    doc.CheckUndoRedo([&] { stem->DeleteWithUndo(doc.Transaction()); }, 44048);
+    EXPECT_EQ(doc.event->GetVoiceChunk(2), nullptr);
+    ASSERT_TRUE(doc.Stack().Undo());
+    auto* back = dynamic_cast<CStemChunk*>(doc.event->GetVoiceChunk(2));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->GetId(), id);
+    EXPECT_EQ(Words(*back), (std::vector<std::int32_t>{kOwn | 32768, kOwn | 32772}));
+    EXPECT_EQ(back->GetDurationCode(), 5);
+    ASSERT_TRUE(doc.Stack().Redo());
+    EXPECT_EQ(doc.event->GetVoiceChunk(2), nullptr);
+}
+
+TEST(DurationOperations, ANoteMovesToAnotherStemAndBack)
+{
+    ChordDocument doc;
+    CStemChunk* first = doc.AddStem(doc.event, 0, 4, {32768, 32772});
+    CStemChunk* second = doc.AddStem(doc.event, 1, 4, {32760});
+    CNoteChunk* note = first->GetNote(1);
+    doc.Transaction().Begin(44000);
+    ASSERT_TRUE(doc.Transaction().Add(std::make_unique<COpNoteHeadChgStem>(note, second)));
+    doc.Transaction().End();
+    EXPECT_EQ(note->GetStem(), second);
+    EXPECT_EQ(first->GetNoteCount(), 1);
+    ASSERT_TRUE(doc.Stack().Undo());
+    EXPECT_EQ(note->GetStem(), first);
+    EXPECT_EQ(Words(*first), (std::vector<std::int32_t>{kOwn | 32768, kOwn | 32772}));
+    ASSERT_TRUE(doc.Stack().Redo());
+    EXPECT_EQ(Words(*second), (std::vector<std::int32_t>{kOwn | 32760, kOwn | 32772}));
+}
+
+TEST(DurationOperations, ATakenSlotMakesNoChunkAndRecordsNothing)
+{
+    ChordDocument doc;
+    doc.AddRest(doc.event, 0, 4);
+    int voice = 0;
+    EXPECT_FALSE(CreateDurationChunkForOp(doc.event, voice, kKindStem, 4, doc.NewId()));  // no leak either
+    EXPECT_FALSE(CreateDurationChunkForOp(doc.event, voice, 7, 4, doc.NewId()));
+    doc.Transaction().Begin(44000);
+    EXPECT_EQ(CreateDurationChunkWithUndo(doc.Transaction(), doc.event, 0, kKindStem, 4), nullptr);
+    doc.Transaction().End();
+    EXPECT_EQ(doc.Stack().GetUndoCount(), 0u) << "nothing recorded";
+    doc.CheckUndoRedo([&] { EXPECT_NE(CreateDurationChunkWithUndo(doc.Transaction(), doc.event, -1, kKindRest, 6), nullptr); });
+    EXPECT_EQ(doc.event->CountVoices(false), 2);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace notationtest;
+
+class ChordDrawing : public rendertest::DrawingTest {
+protected:
+    CLayoutContext Context()
+    {
+        CLayoutContext context;
+        context.pool = &pool;
+        context.x = 1000;
+        context.staffSpacing = 360;
+        context.headWidth = 405;
+        context.list = &list;
+        return context;
+    }
+    std::vector<QPoint> Texts() const { return TextPositions(device); }
+    CLayoutRect* RectOf(const CChunk& chunk, std::uint32_t flags)
+    {
+        for (std::int32_t index : chunk.GetLayoutRects()) {
+            if (pool[index].flags == flags)
+                return &pool[index];
+        }
+        return nullptr;
+    }
+
+    CLayoutRectPool pool;
+    std::vector<std::int32_t> list;
+};
+
+TEST_F(ChordDrawing, AChordAndARestDrawThroughThePainter)
+{
+    Begin();
+    CStemChunk stem(1, 5, 1);
+    stem.AddNote(2, 0x80000 | 32768);
+    stem.AddNote(3, 0x80000 | 32769);
+    stem.GetNote(1)->SetAccidental(CNoteChunk::kSharp);
+    CStemArticulations marks = stem.GetArticulations();
+    marks.bytes[0] = -1;
+    stem.SetArticulations(marks);
+    stem.BuildLayout(Context());
+    const std::int32_t w = 405;
+    CLayoutRect* main = RectOf(stem, 0);
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(main->refX, 1000 + w) << "a stem with a head on its left stands one head width in";
+    EXPECT_EQ(main->x1, 1000);
+    EXPECT_EQ(main->x2, 1000 + 2 * w);
+    EXPECT_EQ(main->y2, (0x80000 | 32769) * 256 + 1792);
+    EXPECT_NE(RectOf(stem, CStemChunk::kMarksAbove), nullptr);
+    EXPECT_EQ(RectOf(stem, CStemChunk::kMarksBelow), nullptr);
+    EXPECT_NE(RectOf(*stem.GetNote(1), CNoteChunk::kAccidentalRect), nullptr);
+    EXPECT_EQ(RectOf(*stem.GetNote(0), CNoteChunk::kAccidentalRect), nullptr);
+
+    main->Draw(painter, 0x08, nullptr, 1);
+    const auto drawn = Texts();
+    device.Clear();
+    // The same through the painter's drawers: stem and flag, the staccato, the heads with the sharp, the dot.
+    painter.PushColour(0x08, 0, 0);
+    painter.DrawStem(1000 + w, 5, 0x80000 | 32768, 0x80000 | 32769, 1792, false, 0);
+    TArticulations record{};
+    std::copy(marks.bytes.begin(), marks.bytes.end(), record.begin());
+    painter.DrawArticulations(1000 + w - 360 * 9 / 16, (0x80000 | 32769) + 7 + 3, (0x80000 | 32768) - 3, record, 0);
+    painter.DrawNoteHead(1000 + w, 5, 0x80000 | 32768, false, 0);
+    painter.DrawNoteHead(1000 + w, 5, 0x80000 | 32769, true, 0);
+    painter.DrawAccidental(1000, 0x80000 | 32769, CNoteChunk::kSharp);
+    const std::int32_t rows[] = {0x80000 | 32769};
+    painter.DrawDurationDots(1000 + w + 270 + 360, 1, 1, rows);
+    painter.PopAll(1);
+    EXPECT_EQ(drawn, Texts());
+    EXPECT_GE(drawn.size(), 5u);
+    device.Clear();
+
+    // Ledger lines below the staff: the low heads stand in the left column.
+    CStemChunk low(5, 4, 0);
+    low.AddNote(6, 0x80000 | 32763);
+    low.AddNote(7, 0x80000 | 32765);
+    low.BuildLayout(Context());
+    low.DrawLedgerLines(painter, 0);
+    const auto ledger = device.CallsOf(CRecordingDevice::kRectangle);
+    device.Clear();
+    painter.DrawLedgerLines(1000 + w, 32763, 32765, 2147483647, 0, 0);  // at the stem, one head width in
+    const auto expected = device.CallsOf(CRecordingDevice::kRectangle);
+    EXPECT_FALSE(expected.empty());
+    ASSERT_EQ(ledger.size(), expected.size());
+    for (std::size_t i = 0; i < ledger.size(); ++i)
+        EXPECT_EQ(QRect(ledger[i].left, ledger[i].top, ledger[i].right, ledger[i].bottom),
+                  QRect(expected[i].left, expected[i].top, expected[i].right, expected[i].bottom));
+    device.Clear();
+
+    CRestChunk rest(4, 8, 1);
+    rest.BuildLayout(Context());
+    CLayoutRect* restRect = RectOf(rest, 0);
+    ASSERT_NE(restRect, nullptr);
+    EXPECT_EQ(restRect->x2 - restRect->x1, w * 6 / 4);
+    restRect->Draw(painter, 0x08, nullptr, 0);
+    const auto restDrawn = Texts();
+    device.Clear();
+    painter.PushColour(0x08, -1, 0);
+    painter.DrawRest(restRect->x1, 8, CRestChunk::kDefaultPosition);
+    const std::int32_t dot = CRestChunk::kDefaultPosition + 3;
+    painter.DrawDurationDots(restRect->x2 + 90, 1, 1, &dot);
+    painter.PopAll(1);
+    EXPECT_EQ(restDrawn, Texts());
+    for (CStemChunk* chord : {&stem, &low}) {
+        chord->ReleaseLayout();
+        for (int i = 0; i < chord->GetNoteCount(); ++i)
+            chord->GetNote(i)->ReleaseLayout();
+    }
+    rest.ReleaseLayout();
+}
+
+}  // namespace
+
+namespace {
+
+using namespace notationtest;
+
+TEST(Stem, TheLengthHandleSetsTheDirectionOutsideTheChord)
+{
+    ChordDocument doc;
+    CStemChunk* stem = doc.AddStem(doc.event, 0, 4, {32768, 32772});
+    CEditHandle handle;
+    handle.kind = 5;
+    const std::int32_t lowest = (kOwn | 32768) * 256;
+    doc.Transaction().Begin(44000);
+    stem->MoveHandle(handle, 0, lowest + 512, &doc.Transaction());  // inside the chord: ignored
+    EXPECT_EQ(stem->GetStoredLength(), 1792);
+    stem->MoveHandle(handle, 0, lowest - 768, &doc.Transaction());
+    doc.Transaction().End();
+    EXPECT_EQ(stem->GetStoredLength(), -768);
+    EXPECT_TRUE(stem->IsStemDown());
+}
+
+}  // namespace
+
+namespace {
+
+using namespace notationtest;
+
+TEST(Note, DraggingMovesOneNoteOrTheSelection)
+{
+    ChordDocument doc;
+    CStemChunk* stem = doc.AddStem(doc.event, 0, 4, {32768, 32772});
+    CRestChunk* rest = doc.AddRest(doc.AddEvent(0, 20000), 0, 4);
+    CEditHandle handle;
+    handle.kind = 6;
+    doc.CheckUndoRedo([&] { stem->GetNote(0)->MoveHandle(handle, 0, (kOwn | 32766) * 256, &doc.Transaction()); });
+    EXPECT_EQ(Words(*stem), (std::vector<std::int32_t>{kOwn | 32766, kOwn | 32772}));
+    stem->Select();
+    rest->Select();
+    doc.CheckUndoRedo([&] { stem->GetNote(1)->MoveHandle(handle, 0, (kOwn | 32774) * 256, &doc.Transaction()); });
+    EXPECT_EQ(Words(*stem), (std::vector<std::int32_t>{kOwn | 32768, kOwn | 32774}));
+    EXPECT_EQ(rest->GetVerticalPosition(), CRestChunk::kDefaultPosition + 2);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace notationtest;
+
+TEST(Stem, ChordsOfOppositeStemsShareHeadsWhenTheirValuesAgree)
+{
+    struct Case {
+        std::int32_t codeA;
+        std::int32_t codeB;
+        std::int32_t lengthB;
+        std::int32_t dotsB;
+        bool share;
+    };
+    for (const Case& c : {Case{4, 4, -1792, 0, true}, Case{4, 4, 1792, 0, false}, Case{3, 4, -1792, 0, false},
+                          Case{3, 3, -1792, 0, true}, Case{2, 2, -1792, 0, false}, Case{5, 4, -1792, 0, true},
+                          Case{4, 4, -1792, 1, false}}) {
+        ChordDocument doc;
+        CStemChunk* up = doc.AddStem(doc.event, 0, c.codeA, {32768, 32770});
+        CStemChunk* down = doc.AddStem(doc.event, 1, c.codeB, {32770, 32774});
+        down->SetStoredLength(c.lengthB);
+        down->SetDots(c.dotsB);
+        EXPECT_EQ(up->CanShareHeads(*down), c.share) << c.codeA << ' ' << c.codeB << ' ' << c.lengthB << ' ' << c.dotsB;
+    }
+}
+
+}  // namespace
