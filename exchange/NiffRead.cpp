@@ -5,8 +5,6 @@
 #include <new>
 #include <utility>
 
-#include <QString>
-
 #include "exchange/NiffFormat.h"
 #include "platform/Codec1252.h"
 #include "platform/Strings.h"
@@ -132,10 +130,17 @@ void CNiffRead::Report(int status, const std::string& path)
         icon = platform::Icon::Error;
         break;
     }
-    QString text = QString::fromStdString(platform::LoadString(id));
-    text.replace(QLatin1String("%1"), QString::fromStdString(path));
-    text.replace(QLatin1String("%2"), QString::fromStdString(m_versionText));
-    m_lastMessage = text.toStdString();
+    // One pass over the stored text, so that a "%2" inside the file's name is left as it is.
+    const std::string stored = platform::LoadString(id);
+    m_lastMessage.clear();
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+        if (stored[i] == '%' && i + 1 < stored.size() && (stored[i + 1] == '1' || stored[i + 1] == '2')) {
+            m_lastMessage += stored[i + 1] == '1' ? path : m_versionText;
+            ++i;
+        } else {
+            m_lastMessage += stored[i];
+        }
+    }
     platform::MessageBox(m_lastMessage, platform::Buttons::Ok, icon);
 }
 

@@ -56,7 +56,8 @@ int CNiffRead::GetStaffLineCount(int page, int system, int staff) const
     const int staves = GetStaffCount(page, system);
     if (staff < 0 || staff >= staves)
         return -1;
-    const TNiffSystemRec& rec = m_systems[static_cast<std::size_t>(m_pages[static_cast<std::size_t>(page)].firstSystem + system)];
+    const TNiffSystemRec& rec
+        = m_systems[static_cast<std::size_t>(m_pages[static_cast<std::size_t>(page)].firstSystem + system)];
     return m_staves[static_cast<std::size_t>(rec.firstStaff + staff)].lineCount;
 }
 

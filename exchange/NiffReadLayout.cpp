@@ -204,7 +204,7 @@ void CNiffRead::FitPages()
             if (system.staffCount == 0)
                 continue;
             all = any ? TNiffRect { std::min(all.left, system.rect.left), std::min(all.top, system.rect.top),
-                                    std::max(all.right, system.rect.right), std::max(all.bottom, system.rect.bottom) }
+                std::max(all.right, system.rect.right), std::max(all.bottom, system.rect.bottom) }
                       : system.rect;
             any = true;
             lastWithStaves = &system;
@@ -215,8 +215,8 @@ void CNiffRead::FitPages()
         if (page.width != page.height) {
             std::swap(page.width, page.height);
         } else {
-            const TNiffRect& last = m_staves[static_cast<std::size_t>(
-                lastWithStaves->firstStaff + lastWithStaves->staffCount - 1)].rect;
+            const TNiffRect& last
+                = m_staves[static_cast<std::size_t>(lastWithStaves->firstStaff + lastWithStaves->staffCount - 1)].rect;
             page.height = all.bottom + 2 * (last.bottom - last.top) + 1;
         }
     }

@@ -132,8 +132,8 @@ TEST(NiffReadTest, DamagedFilesAreRefusedWithTheirMessage)
         { "ffin", mutate([](std::string& b) { b.replace(8, 4, "FFIN"); }), -2, niff::kMsgNotNiff, Icon::None },
         { "riff", mutate([](std::string& b) { b.replace(0, 4, "RIFF"); }), -2, niff::kMsgNotNiff, Icon::None },
         { "twelve-bytes", mutate([](std::string& b) { b.resize(12); }), -2, niff::kMsgNotNiff, Icon::None },
-        { "one-beyond", mutate([](std::string& b) { SetLong(b, 4, static_cast<std::uint32_t>(b.size() - 8 + 1)); }),
-            -1, niff::kMsgSizeMismatch, Icon::None },
+        { "one-beyond", mutate([](std::string& b) { SetLong(b, 4, static_cast<std::uint32_t>(b.size() - 8 + 1)); }), -1,
+            niff::kMsgSizeMismatch, Icon::None },
         // Made even and with its header this size wraps to 8 in 32 bits.
         { "wrapping-size", mutate([](std::string& b) { SetLong(b, 4, 0xFFFFFFFFu); }), -1, niff::kMsgSizeMismatch,
             Icon::None },
@@ -145,21 +145,23 @@ TEST(NiffReadTest, DamagedFilesAreRefusedWithTheirMessage)
             mutate([](std::string& b) { SetLong(b, b.find("nnfo", FindId(b, "clt ", true) + 8) + 4, 0x10000); }), -4,
             niff::kMsgBadSetup, Icon::None },
         { "version-6c", spec([](FileSpec& s) { s.version = "6c"; }), -6, niff::kMsgBadVersion, Icon::Information },
-        { "units-none", spec([](FileSpec& s) { s.standardUnits = 0, s.absoluteUnits = 0; }), -7,
-            niff::kMsgNoGraphics, Icon::Information },
+        { "units-none", spec([](FileSpec& s) { s.standardUnits = 0, s.absoluteUnits = 0; }), -7, niff::kMsgNoGraphics,
+            Icon::Information },
         { "units-4", spec([](FileSpec& s) { s.standardUnits = 4; }), -7, niff::kMsgNoGraphics, Icon::Information },
         { "units-negative", spec([](FileSpec& s) { s.absoluteUnits = -3; }), -7, niff::kMsgNoGraphics,
             Icon::Information },
         { "no-data", mutate([](std::string& b) { b.replace(FindId(b, "data"), 4, "date"); }), -5, niff::kMsgBadData,
             Icon::None },
-        { "chunk-past-its-list",
-            mutate([](std::string& b) { SetLong(b, FindId(b, "stem") + 4, 0x7FFF0000); }), -5, niff::kMsgBadData,
-            Icon::None },
+        { "chunk-past-its-list", mutate([](std::string& b) { SetLong(b, FindId(b, "stem") + 4, 0x7FFF0000); }), -5,
+            niff::kMsgBadData, Icon::None },
         { "tag-past-its-chunk", mutate([](std::string& b) { b[FindId(b, "stem") + 8 + 1] = char(60); }), -5,
             niff::kMsgBadData, Icon::None },
-        { "fixed-part-longer-than-chunk",
-            mutate([](std::string& b) { SetLong(b, FindId(b, "tmsl", true) + 4, 200); }), -5, niff::kMsgBadData,
+        { "fixed-part-longer-than-chunk", mutate([](std::string& b) { SetLong(b, FindId(b, "tmsl", true) + 4, 200); }),
+            -5, niff::kMsgBadData, Icon::None },
+        { "cut-in-half", mutate([](std::string& b) { b.resize(b.size() / 2); }), -1, niff::kMsgSizeMismatch,
             Icon::None },
+        { "page-of-zero-width", spec([](FileSpec& s) { s.pageWidth = 0; }), -7, niff::kMsgNoGraphics,
+            Icon::Information },
         { "page-without-height", spec([](FileSpec& s) { s.withPageHeight = false; }), -7, niff::kMsgNoGraphics,
             Icon::Information },
         { "staff-without-header", mutate([](std::string& b) { b.replace(FindId(b, "sthd"), 4, "sthx"); }), -5,
@@ -196,6 +198,11 @@ TEST(NiffReadTest, MessagesHoldTheStoredTexts)
     bytes.replace(8, 4, "FFIN");
     const Opened ffin = OpenBytes(reader, "ffin-text", bytes);
     EXPECT_EQ(reader.GetLastMessage(), "\"" + ffin.path + "\" is not a valid NIFF file !");
+
+    // A "%2" in the file's name stays as it is.
+    spec.version = "6c";
+    const Opened percent = OpenBytes(reader, "name%2", BuildFile(spec));
+    EXPECT_EQ(reader.GetLastMessage(), "File \"" + percent.path + "\" :\nNIFF version 6c is not supported .");
 }
 
 TEST(NiffReadTest, MissingFileIsReportedNotThrown)
