@@ -471,13 +471,18 @@ TEST(NiffReadTest, StringsStayInsideTheTable)
 // either succeeds or fails with exactly one message.
 TEST(NiffReadTest, RandomDamageNeverReadsOutsideTheFile)
 {
-    FileSpec spec;
-    spec.systems[0][0].place = false; // the fallback layout walks every chunk
-    const std::string good = BuildFile(spec);
+    // Short forms with the fallback layout, which walks every chunk; long forms with the staves' own placement.
+    FileSpec fallback;
+    fallback.systems[0][0].place = false;
+    FileSpec placed;
+    placed.longForms = true;
+    placed.version = "6b";
+    const std::string files[] = { BuildFile(fallback), BuildFile(placed) };
     std::mt19937 random(1234);
     int opened = 0;
     int refused = 0;
-    for (int round = 0; round < 300; ++round) {
+    for (int round = 0; round < 400; ++round) {
+        const std::string& good = files[round % 2];
         std::string bytes = good;
         const int changes = 1 + static_cast<int>(random() % 4);
         for (int i = 0; i < changes; ++i) {
