@@ -5,6 +5,8 @@
 #include <QTimer>
 
 #include "platform/QtUi.h"
+#include "playback/MidiPlayback.h"
+#include "playback/MidiPlayer.h"
 #include "playback/engine/MidiPortManager.h"
 #include "playback/engine/TimerLibrary.h"
 #include "score/TypeTags.h"
@@ -18,6 +20,7 @@ int main(int argc, char* argv[])
     platform::QtUi ui;
     platform::UiOverride installUi(ui);
     InitTypeTagMap();
+    CMidiPlayer::Install();
 
     QMainWindow window;
     window.setWindowTitle(QStringLiteral("Parlivento"));
@@ -27,7 +30,7 @@ int main(int argc, char* argv[])
     // MIDI once the window shows: a missing SoundFont is reported and the program runs without MIDI; devices
     // that are missing (no sequencer, no audio output) are said once in the status bar.
     QTimer::singleShot(0, &window, [&window] {
-        if (!LoadTimerLibrary(nullptr))
+        if (!GetMidiPlayback()->LoadMidiTimerLibrary())
             return;
         GetMidiPortManager();
         const std::string status = GetTimerLibraryStatus();
@@ -35,6 +38,7 @@ int main(int argc, char* argv[])
             window.statusBar()->showMessage(QString::fromStdString(status));
     });
     const int result = app.exec();
+    DeleteMidiPlayback();
     DeleteMidiPortManager();
     UnloadTimerLibrary();
     return result;
