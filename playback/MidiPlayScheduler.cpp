@@ -108,7 +108,7 @@ void CMidiPlayScheduler::Reseat(bool shuttle, std::int32_t tick)
     ClearHighlights();
     m_pending = {};
     const bool sequences = !m_player.IsRecordingUnderWay() && !shuttle;
-    if (m_iterator && m_iteratorSequences != sequences)
+    if (m_iterator && (m_iteratorSequences != sequences || (!shuttle && m_iterator->GetDirection() == 0)))
         m_iterator.reset();
     if (!m_iterator && Midi()) {
         m_iterator = std::make_unique<CMidiFlatIterator>(1, Midi(), sequences);
@@ -364,7 +364,7 @@ void CMidiPlayScheduler::ProcessPlayedEntry(const TEntry& entry)
 
 bool CMidiPlayScheduler::GetDirection() const
 {
-    return !m_iterator || m_iterator->GetDirection() >= 0;
+    return !m_iterator || m_iterator->GetDirection() != 0;
 }
 
 void CMidiPlayScheduler::OnTrackInserted(CMidiTrack* track)
@@ -414,13 +414,15 @@ void CMidiPlayScheduler::ShuttleTo(std::int32_t tick)
         m_shuttlePosition = tick;
         return;
     }
-    const int wanted = tick >= m_shuttlePosition ? 1 : -1;
-    if (tick != m_shuttlePosition && wanted != (m_iterator->GetDirection() >= 0 ? 1 : -1)) {
+    // The iterator walks forward with direction 1 and backward with 0; the buffer takes +1 and -1.
+    const bool forward = tick >= m_shuttlePosition;
+    if (tick != m_shuttlePosition && forward != GetDirection()) {
         ClearCircularBuffer(m_output);
         if (CMidiPlayback* playback = FindMidiPlayback())
             playback->GoTo(m_shuttlePosition);
-        CBufSetDir(m_output, wanted);
-        m_iterator->SetDirection(wanted);
+        CBufSetDir(m_output, forward ? 1 : -1);
+        // Walk on from the old position the other way (backward: what lies at or before it).
+        m_iterator->SeekInDirection(forward ? 1 : 0, 0, forward ? m_shuttlePosition : m_shuttlePosition + 1);
         m_pending = {};
     }
     m_shuttleStart = std::min(m_shuttlePosition, tick);
@@ -451,7 +453,7 @@ bool CMidiPlayScheduler::ShuttleFill()
     };
     if (m_pending.event && !putMessages())
         return true;
-    const bool forward = m_iterator->GetDirection() >= 0;
+    const bool forward = GetDirection();
     while (m_iterator->Next()) {
         CMidiTrackEvent* event = m_iterator->GetPosition().GetEvent();
         if (!event)
@@ -459,7 +461,7 @@ bool CMidiPlayScheduler::ShuttleFill()
         const std::int32_t t = m_iterator->GetTime(0);
         if ((forward && t > m_shuttleEnd) || (!forward && t < m_shuttleStart)) {
             // Beyond the window: back one step, so that the next sweep meets this event again.
-            m_iterator->SeekInDirection(m_iterator->GetDirection(), 0, t);
+            m_iterator->SeekInDirection(forward ? 1 : 0, 0, forward ? t : t + 1);
             break;
         }
         if (event->GetStatusKind() == CMidiTrackEvent::kMeta || event->MessageCount() < 1)

@@ -229,3 +229,35 @@ TEST_F(PlayerTest, RemovingAnEventDropsItsQueueEntries)
     Player()->OnEventRemoved(note);
     EXPECT_EQ(Player()->GetScheduler()->GetQueueLength(), 3u);
 }
+
+TEST_F(PlayerTest, ShuttlingPutsTheSweptStretchAndReversingClearsTheBufferFirst)
+{
+    doc->AddNote(doc->M(0), 0, 120, 60);
+    doc->AddNote(doc->M(1), 0, 120, 62);
+    doc->AddNote(doc->M(2), 240, 120, 64);  // 1200: beyond both sweeps
+    Player()->SetShuttleMode(true);
+    Player()->BeginPlay();
+    CMidiPlayScheduler* scheduler = Player()->GetScheduler();
+    EXPECT_TRUE(Drain(scheduler->GetOutputBuffer()).empty()) << "nothing is put before the mouse moves";
+
+    scheduler->ShuttleTo(600);
+    std::vector<TTimerEvent> records = Drain(scheduler->GetOutputBuffer());
+    EXPECT_EQ(Words(records), (std::vector<TRecord>{{0, On(60)}, {120, Off(60)}, {480, On(62)}, {600, Off(62)}}));
+    for (const TTimerEvent& record : records) {
+        EXPECT_EQ(record.reverse, (record.word & 0xF0) == 0x90 ? record.word - 0x10 : record.word + 0x10)
+            << "a record's reverse word undoes it";
+        EXPECT_EQ(record.reference, 0u);
+    }
+
+    scheduler->ShuttleTo(590);  // a few records left over going forward are dropped
+    scheduler->ShuttleTo(650);
+    Drain(scheduler->GetOutputBuffer());
+    ASSERT_TRUE(scheduler->GetDirection());
+    scheduler->ShuttleTo(100);
+    EXPECT_FALSE(scheduler->GetDirection());
+    records = Drain(scheduler->GetOutputBuffer());
+    EXPECT_EQ(Words(records), (std::vector<TRecord>{{600, Off(62)}, {480, On(62)}, {120, Off(60)}}))
+        << "backward from 650 to 100, later records first; nothing beyond the sweep";
+    ASSERT_FALSE(records.empty());
+    EXPECT_EQ(records.front().reverse, On(62)) << "running backward the note-off's reverse word sounds the note";
+}
