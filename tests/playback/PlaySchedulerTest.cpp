@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <set>
 
+#include "midi/MidiEvent.h"
 #include "midi/MidiSignatureEvents.h"
 
 using namespace playbacktest;
@@ -260,4 +261,15 @@ TEST_F(PlayerTest, ShuttlingPutsTheSweptStretchAndReversingClearsTheBufferFirst)
         << "backward from 650 to 100, later records first; nothing beyond the sweep";
     ASSERT_FALSE(records.empty());
     EXPECT_EQ(records.front().reverse, On(62)) << "running backward the note-off's reverse word sounds the note";
+}
+
+TEST_F(PlayerTest, ATieContinuedIntoTheNextSystemDoesNotSoundAgainWhenPlayedStraightThrough)
+{
+    auto* note = new CMidiNote(Midi()->NextObjectId(), 60, 64, 360, 10);
+    doc->M(0)->AddEvent(note);
+    ASSERT_TRUE(doc->track->SetNoteLength(note, 240));  // 360 to 600, over the barline at 480
+    ASSERT_NE(note->GetNextPiece(), nullptr) << "the note is laid out as a tie chain";
+    Player()->BeginPlay();
+    EXPECT_EQ(Words(Drain(Player()->GetScheduler()->GetOutputBuffer())),
+              (std::vector<TRecord>{{0, 0}, {360, On(60)}, {600, Off(60)}}));
 }
