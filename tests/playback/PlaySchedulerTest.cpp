@@ -7,6 +7,7 @@
 #include <set>
 
 #include "midi/MidiEvent.h"
+#include "midi/MidiInstrument.h"
 #include "midi/MidiSignatureEvents.h"
 
 using namespace playbacktest;
@@ -272,4 +273,57 @@ TEST_F(PlayerTest, ATieContinuedIntoTheNextSystemDoesNotSoundAgainWhenPlayedStra
     Player()->BeginPlay();
     EXPECT_EQ(Words(Drain(Player()->GetScheduler()->GetOutputBuffer())),
               (std::vector<TRecord>{{0, 0}, {360, On(60)}, {600, Off(60)}}));
+}
+
+namespace {
+
+// A controller on an instrument, with a 14-bit value.
+class CControllerEvent : public CMidiTrackEvent {
+public:
+    CControllerEvent(std::int32_t id, std::int32_t start, int controller, int value, CMidiInstrument* instrument)
+        : CMidiTrackEvent(id), m_controller(controller), m_value(value), m_instrument(instrument)
+    {
+        SetStatusKind(kController);
+        SetTimes(start, start);
+    }
+    int GetSubKind() const override { return m_controller; }
+    int GetValue() const override { return m_value; }
+    CMidiInstrument* GetChannelInstrument() const override { return m_instrument; }
+    std::uint32_t PackMessage(int) const override
+    {
+        return 0xB0u | static_cast<std::uint32_t>(m_controller) << 8 | static_cast<std::uint32_t>(m_value >> 7) << 16;
+    }
+    bool Write(CMidiByteBuffer&, int) const override { return false; }
+
+private:
+    int m_controller;
+    int m_value;
+    CMidiInstrument* m_instrument;
+};
+
+std::vector<std::pair<int, CMidiInstrument*>> g_notified;
+
+}  // namespace
+
+TEST_F(PlayerTest, PlayedPanAndVolumeReachThePortManagerUnlessTheUserSetThem)
+{
+    CMidiInstrument* plain = Midi()->GetInstrumentList().CreateInstrument();
+    CMidiInstrument* byUser = Midi()->GetInstrumentList().CreateInstrument();
+    byUser->SetChannelVolume(100);
+    doc->M(0)->AddEvent(new CControllerEvent(Midi()->NextObjectId(), 0, 10, 64 << 7, plain));
+    doc->M(0)->AddEvent(new CControllerEvent(Midi()->NextObjectId(), 10, 7, 90 << 7, byUser));
+    doc->M(0)->AddEvent(new CControllerEvent(Midi()->NextObjectId(), 20, 10, 30 << 7, byUser));
+    Player()->BeginPlay();
+    const std::vector<TTimerEvent> records = Drain(Player()->GetScheduler()->GetOutputBuffer());
+    ASSERT_EQ(records.size(), 4u);
+
+    g_notified.clear();
+    CMidiPortManager::SetConsoleNotifier([](int code, CMidiInstrument* instrument) {
+        g_notified.emplace_back(code, instrument);
+    });
+    Player()->GetScheduler()->OnEventsTaken(records.back().reference);
+    CMidiPortManager::SetConsoleNotifier(nullptr);
+    EXPECT_EQ(g_notified, (std::vector<std::pair<int, CMidiInstrument*>>{{CMidiPortManager::kNotifyPan, plain},
+                                                                         {CMidiPortManager::kNotifyPan, byUser}}));
+    EXPECT_EQ(Player()->GetScheduler()->GetQueueLength(), 0u);
 }
