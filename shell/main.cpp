@@ -7,6 +7,8 @@
 #include <QTimer>
 
 #include "platform/QtUi.h"
+#include "playback/MidiPlayback.h"
+#include "playback/MidiPlayer.h"
 #include "playback/engine/MidiPortManager.h"
 #include "playback/engine/TimerLibrary.h"
 #include "score/TypeTags.h"
@@ -25,6 +27,7 @@ int main(int argc, char* argv[])
     CLoggingUi ui(qtUi);
     platform::UiOverride installUi(ui);
     InitTypeTagMap();
+    CMidiPlayer::Install();
 
     // Every argument that Qt left is a file to open, made absolute here so that a running instance that takes
     // them over finds them whatever its own working folder.
@@ -40,7 +43,7 @@ int main(int argc, char* argv[])
     // MIDI once the window shows: a missing SoundFont is reported and the program runs without MIDI; devices
     // that are missing (no sequencer, no audio output) are said once in the status bar.
     QTimer::singleShot(0, app.get(), [frame = app->GetMainFrame()] {
-        if (!LoadTimerLibrary(nullptr))
+        if (!GetMidiPlayback()->LoadMidiTimerLibrary())
             return;
         GetMidiPortManager();
         const std::string status = GetTimerLibraryStatus();
@@ -49,6 +52,7 @@ int main(int argc, char* argv[])
     });
     const int code = qtApp.exec();
     app->ExitInstance();
+    DeleteMidiPlayback();
     DeleteMidiPortManager();
     UnloadTimerLibrary();
     return code;

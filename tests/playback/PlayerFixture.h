@@ -1,0 +1,141 @@
+#pragma once
+
+// The fixture of the player tests: the timer loaded over recording devices and a manual clock with the playback
+// window as its window, and a MIDI-only document whose model gets a CMidiPlayer. Moving the clock lets the timer
+// play and delivers its messages to the playback window, which hands them to the player.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include "../midi/MidiFixture.h"
+#include "playback/MidiPlayScheduler.h"
+#include "playback/MidiPlayback.h"
+#include "playback/MidiPlayer.h"
+#include "playback/MidiRecorderLink.h"
+#include "playback/engine/MidiPortManager.h"
+#include "playback/engine/MidiTimer.h"
+#include "playback/engine/NullMidiSystem.h"
+#include "playback/engine/TimerClock.h"
+#include "playback/engine/TimerLibrary.h"
+
+// Reaches the playback window's flags where a test needs a state the public calls cannot make.
+class CMidiPlaybackTestAccess {
+public:
+    static void ForgetPlayer(CMidiPlayback& playback) { playback.m_player = nullptr; }
+};
+
+namespace playbacktest {
+
+// A recorder that says what the player asked of it.
+class CFakeRecorder : public IMidiRecorder {
+public:
+    CFakeRecorder() : m_input(AllocCircularBuffer(4096)) {}
+    ~CFakeRecorder() override { FreeCircularBuffer(m_input); }
+    void Begin(int recordType) override
+    {
+        type = recordType;
+        ++begins;
+    }
+    void End() override { ++ends; }
+    int GetRecordType() const override { return type; }
+    std::int32_t GetCountInOffset() const override { return countIn; }
+    std::uint32_t GetInputBuffer() const override { return m_input; }
+    void ClearInput() override { ClearCircularBuffer(m_input); }
+    void ReadInput() override { ++reads; }
+    int GetRecordPort() const override { return 0x7F; }
+    int GetRecordChannel() const override { return 0xF; }
+    void OnTrackRemoved(CMidiTrack*) override {}
+
+    int type = -1;
+    int begins = 0;
+    int ends = 0;
+    int reads = 0;
+    std::int32_t countIn = 0;
+
+private:
+    TimerBufferHandle m_input;
+};
+
+// A note message that reached the devices: the tick it sounded at (default tempo), note-on 0x90 or off 0x80, key.
+struct TNote {
+    std::int64_t tick;
+    int status;
+    int key;
+    bool operator==(const TNote&) const = default;
+};
+
+inline std::ostream& operator<<(std::ostream& out, const TNote& note)
+{
+    return out << note.tick << ":" << std::hex << note.status << std::dec << "/" << note.key;
+}
+
+class PlayerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        CMidiPlayer::Install();
+        auto clock = std::make_unique<CManualTimerClock>();
+        m_clock = clock.get();
+        auto devices = std::make_unique<CNullMidiSystem>(*clock, std::vector<std::string>{"Synth"},
+                                                         std::vector<std::string>{"In 0"});
+        m_devices = devices.get();
+        ASSERT_TRUE(LoadTimerLibrary(GetMidiPlayback(), std::move(devices), std::move(clock), false));
+        DeleteMidiPortManager();
+        GetMidiPortManager()->SetOutputPortMask(1);
+        doc = std::make_unique<miditest::CTrackDoc>(2, 4);
+    }
+    void TearDown() override
+    {
+        doc.reset();
+        DeleteMidiPlayback();
+        DeleteMidiPortManager();
+        UnloadTimerLibrary();
+        CMidi::SetPlayerFactory(nullptr);
+    }
+
+    CMidi* Midi() const { return doc->midi; }
+    CMidiPlayer* Player() const { return static_cast<CMidiPlayer*>(Midi()->EnsurePlayer(false)); }
+    CMidiPlayback* Window() const { return GetMidiPlayback(); }
+
+    // Moves the clock by `ticks` at the default tempo, letting the timer play and the window take its messages.
+    void AdvanceTicks(std::int64_t ticks, std::int64_t step = 1000)
+    {
+        const std::int64_t microseconds = ticks * 500000 / 120;
+        for (std::int64_t done = 0; done < microseconds; done += step) {
+            m_clock->Advance(std::min(step, microseconds - done));
+            ProcessTimerLibrary();
+            QCoreApplication::sendPostedEvents(Window());
+        }
+    }
+    // The records waiting in a buffer (taking them out).
+    static std::vector<TTimerEvent> Drain(TimerBufferHandle buffer)
+    {
+        std::vector<TTimerEvent> records;
+        TTimerEvent record;
+        while (GetEvent(buffer, record))
+            records.push_back(record);
+        return records;
+    }
+    // The note messages that reached the devices, as (tick at the default tempo, status, key).
+    std::vector<TNote> Notes() const
+    {
+        std::vector<TNote> notes;
+        for (const TSentMidiMessage& sent : m_devices->GetSent())
+            if (sent.bytes.size() == 3 && (sent.bytes[0] & 0xE0) == 0x80) {
+                const bool off = (sent.bytes[0] & 0xF0) == 0x80 || sent.bytes[2] == 0;
+                notes.push_back({sent.microseconds * 120 / 500000, off ? 0x80 : 0x90, sent.bytes[1]});
+            }
+        return notes;
+    }
+
+    CManualTimerClock* m_clock = nullptr;
+    CNullMidiSystem* m_devices = nullptr;
+    std::unique_ptr<miditest::CTrackDoc> doc;
+};
+
+}  // namespace playbacktest
