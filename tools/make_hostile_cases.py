@@ -34,6 +34,8 @@ def midi_cases():
     cases = {}
     # Format 2 with 65,535 tracks announced and not one track chunk.
     cases["format2-65535-tracks-no-chunks.mid"] = mthd(2, 65535, 96)
+    # Format 2 with 4,096 tracks, each present and empty: a part each, made in linear time.
+    cases["format2-4096-empty-tracks.mid"] = mthd(2, 4096, 96) + mtrk(b"\x00" + END) * 4096
     # One note-on about 19,999 measures of 4/4 at 96 ticks a quarter away: 20,000 systems would be needed.
     far = 19999 * 4 * 96
     cases["far-note-one-track.mid"] = mthd(0, 1, 96) + mtrk(varlen(far) + b"\x90\x3c\x40" + b"\x00" + END)
