@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <unistd.h>
 
+#include "bench/BenchMain.h"
 #include "image/ImgBitmap.h"
 #include "image/ImgDib.h"
 #include "image/ImgFile.h"
@@ -118,3 +119,8 @@ void BM_ShearRotateHalfDegree(benchmark::State& state)
 BENCHMARK(BM_ShearRotateHalfDegree)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+int main(int argc, char** argv)
+{
+    return RunBenchmarks(argc, argv);
+}
