@@ -49,17 +49,21 @@ seeds() {
   esac
 }
 
+# fontconfig keeps what it loaded until the process ends: not a leak of ours.
+export LSAN_OPTIONS="suppressions=$root/tests/fuzz/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+
 status=0
 for kind in "${kinds[@]}"; do
   corpus="$build/corpus/$kind"
   findings="$build/findings/$kind"
   mkdir -p "$corpus" "$findings"
   for seed in $(seeds "$kind"); do
-    if [ -f "$seed" ] && [ "$(stat -c %s "$seed")" -le 65536 ]; then cp -n "$seed" "$corpus/" ; fi
+    # Small seeds only: a big one slows every mutation of it (the big hostile cases are read by the tests).
+    if [ -f "$seed" ] && [ "$(stat -c %s "$seed")" -le 8192 ]; then cp -n "$seed" "$corpus/"; fi
   done
   echo "fuzz: $kind for $seconds s"
   if ! "$build/bin/fuzz_$kind" "$corpus" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-      -max_len=65536 -artifact_prefix="$findings/" -print_final_stats=1 >"$build/fuzz_$kind.log" 2>&1; then
+      -max_len=16384 -artifact_prefix="$findings/" -print_final_stats=1 >"$build/fuzz_$kind.log" 2>&1; then
     echo "fuzz: $kind found something: $(ls "$findings" | tr '\n' ' ') (log: $build/fuzz_$kind.log)"
     status=1
   fi

@@ -44,13 +44,11 @@ void CollectImageMessage(const char* name, int level, const char* format, std::v
         g_imageMessages += std::string(name ? name : "") + ": " + text + "\n";
 }
 
+// The model alone, as the reader fills it before the document takes it over.
 bool ReadMidi(const std::string& path, std::string& summary)
 {
-    CParlivento4Doc document;
     auto model = std::make_unique<CMidi>();
     CMidi* midi = model.get();
-    document.SetMidi(std::move(model));
-    midi->SetDocument(&document);
     CMidiFileReader reader(path);
     if (!reader.Read(midi)) {
         summary = reader.FormatFailure();
