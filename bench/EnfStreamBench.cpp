@@ -1,6 +1,7 @@
 // Figures for the ENF byte stream: writing and reading a score-sized run of records.
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchMain.h"
 #include "score/TypeTags.h"
 #include "shell/EnfStream.h"
 
@@ -55,3 +56,8 @@ void BM_ReadRecords(benchmark::State& state)
 BENCHMARK(BM_ReadRecords)->Arg(1000)->Arg(100000);
 
 }  // namespace
+
+int main(int argc, char** argv)
+{
+    return RunBenchmarks(argc, argv);
+}

@@ -64,15 +64,18 @@ inline std::vector<std::uint8_t> GenerateFile()
     return file;
 }
 
+// Writes the bytes to the temporary folder under the name and answers the file's path.
+inline std::string WriteTemporary(const std::string& name, const std::vector<std::uint8_t>& bytes)
+{
+    const std::filesystem::path file = std::filesystem::temp_directory_path() / name;
+    std::ofstream out(file, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return file.string();
+}
+
 inline const std::string& GeneratedPath()
 {
-    static const std::string path = [] {
-        const std::filesystem::path file = std::filesystem::temp_directory_path() / "parlivento-bench-16x100000.mid";
-        const std::vector<std::uint8_t> bytes = GenerateFile();
-        std::ofstream out(file, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        return file.string();
-    }();
+    static const std::string path = WriteTemporary("parlivento-bench-16x100000.mid", GenerateFile());
     return path;
 }
 

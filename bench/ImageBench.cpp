@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <unistd.h>
 
+#include "bench/BenchMain.h"
 #include "image/GearHandles.h"
 #include "image/ImgBitmap.h"
 #include "image/ImgDib.h"
@@ -140,3 +141,8 @@ void BM_EstimateSkewAndInterline(benchmark::State& state)
 BENCHMARK(BM_EstimateSkewAndInterline)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+int main(int argc, char** argv)
+{
+    return RunBenchmarks(argc, argv);
+}

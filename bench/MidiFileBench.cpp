@@ -1,4 +1,7 @@
-// Figures for the standard MIDI file reader and writer on the generated file of 100,000 channel events.
+// Figures for the standard MIDI file reader and writer on a generated format-1 file of 16 tracks holding 100,000
+// channel events (notes on and off with a controller now and then, on all 16 channels), and for the reader on a
+// format-0 file of 100 measures holding 4,000 pitch-bend events each (one every tick: many events in one
+// measure).
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
@@ -10,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchMain.h"
 #include "midi/Midi.h"
 #include "midi/MidiFileReader.h"
 #include "midi/MidiFileWriter.h"
@@ -21,9 +25,30 @@ namespace {
 
 using namespace benchmidi;
 
-void BM_ReadMidiFile(benchmark::State& state)
+constexpr int kBendMeasures = 100;
+constexpr int kBendsPerMeasure = 4000;
+
+// 4/4 at 1,000 ticks a quarter: a pitch bend on every tick of 100 measures, in running status.
+std::vector<std::uint8_t> GeneratePitchBendFile()
 {
-    const std::string& path = GeneratedPath();
+    std::vector<std::uint8_t> track{0, 0xE0, 0, 0x40};
+    for (int e = 1; e < kBendMeasures * kBendsPerMeasure; ++e)
+        track.insert(track.end(), {1, static_cast<std::uint8_t>(e & 0x7F), static_cast<std::uint8_t>((e >> 7) & 0x7F)});
+    track.insert(track.end(), {0, 0xFF, 0x2F, 0});
+    std::vector<std::uint8_t> file{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x03, 0xE8, 'M', 'T', 'r', 'k'};
+    Put32(file, static_cast<std::uint32_t>(track.size()));
+    file.insert(file.end(), track.begin(), track.end());
+    return file;
+}
+
+const std::string& PitchBendPath()
+{
+    static const std::string path = WriteTemporary("parlivento-bench-100x4000-bends.mid", GeneratePitchBendFile());
+    return path;
+}
+
+void ReadFigures(benchmark::State& state, const std::string& path, std::int64_t events)
+{
     for (auto _ : state) {
         CLoaded loaded;
         CMidiFileReader reader(path);
@@ -31,10 +56,21 @@ void BM_ReadMidiFile(benchmark::State& state)
             state.SkipWithError("the generated file did not read");
         benchmark::DoNotOptimize(loaded.midi->GetPartCount());
     }
-    state.SetItemsProcessed(state.iterations() * kEvents);
+    state.SetItemsProcessed(state.iterations() * events);
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(std::filesystem::file_size(path)));
 }
+
+void BM_ReadMidiFile(benchmark::State& state)
+{
+    ReadFigures(state, GeneratedPath(), kEvents);
+}
 BENCHMARK(BM_ReadMidiFile)->Unit(benchmark::kMillisecond);
+
+void BM_ReadPitchBendsPerMeasure(benchmark::State& state)
+{
+    ReadFigures(state, PitchBendPath(), std::int64_t{kBendMeasures} * kBendsPerMeasure);
+}
+BENCHMARK(BM_ReadPitchBendsPerMeasure)->Unit(benchmark::kMillisecond);
 
 void BM_WriteMidiFile(benchmark::State& state)
 {
@@ -65,8 +101,5 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv);
 }

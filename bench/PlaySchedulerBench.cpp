@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "bench/BenchMain.h"
 #include "midi/MidiFileReader.h"
 #include "playback/MidiPlayScheduler.h"
 #include "playback/MidiPlayback.h"
@@ -72,8 +73,5 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv);
 }

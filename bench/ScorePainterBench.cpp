@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchMain.h"
 #include "render/GlyphTable.h"
 #include "render/QPainterDevice.h"
 #include "render/ScorePainter.h"
@@ -107,8 +108,5 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     if (!CMusicFont::Instance().IsLoaded())
         return 1;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv);
 }

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "bench/BenchMain.h"
 #include "playback/engine/NullMidiSystem.h"
 #include "playback/engine/TimerClock.h"
 #include "playback/engine/TimerLibrary.h"
@@ -50,3 +51,8 @@ void ScheduleAndPlay(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(ScheduleAndPlay)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    return RunBenchmarks(argc, argv);
+}

@@ -24,11 +24,20 @@ bool ReadWholeFile(const std::string& path, std::string& bytes)
         return false;
     if (file.size() > static_cast<qint64>(kMaxDataFileSize))
         return false;
-    const QByteArray content = file.read(static_cast<qint64>(kMaxDataFileSize) + 1);
-    if (file.error() != QFileDevice::NoError || content.size() > static_cast<qsizetype>(kMaxDataFileSize))
-        return false;
-    bytes.assign(content.constData(), static_cast<std::size_t>(content.size()));
-    return true;
+    // In pieces, so that what is held grows with what the file holds (a read of the largest size allowed would
+    // take that much memory for every small file), up to one piece past the limit.
+    char piece[65536];
+    for (;;) {
+        const qint64 n = file.read(piece, static_cast<qint64>(sizeof piece));
+        if (n == 0 && file.error() == QFileDevice::NoError)
+            return true;
+        if (n > 0)
+            bytes.append(piece, static_cast<std::size_t>(n));
+        if (n < 0 || file.error() != QFileDevice::NoError || bytes.size() > kMaxDataFileSize) {
+            bytes.clear();
+            return false;
+        }
+    }
 }
 
 bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string* error)

@@ -8,11 +8,11 @@
 #include "image/ImgBitmap.h"
 #include "image/ImgOps.h"
 
-int DibColorCount(const std::uint8_t* header)
+std::int64_t DibColorCount(const std::uint8_t* header)
 {
     const std::uint32_t used = DibGet32(header, kDibClrUsed);
     if (used != 0)
-        return static_cast<int>(used);
+        return used;
     switch (DibGet16(header, kDibBitCount)) {
     case 1: return 2;
     case 4: return 16;
@@ -92,8 +92,9 @@ int ImgFromPackedDib(std::span<const std::uint8_t> packed, ImgBitmap* destinatio
     if (headerSize < kImgInfoHeaderSize || headerSize > packed.size() || KindOfDepth(bitCount) < 0 ||
         DibGet32(header, kDibCompression) != 0)
         return IMG_ERR_MEMORY;
+    // A colour count beyond what the depth can index is refused (it would place the pixels past the table).
     const std::int64_t entries = bitCount == 24 ? 0 : DibColorCount(header);
-    if (entries > (std::int64_t{1} << bitCount) && bitCount != 24)
+    if (entries < 0 || (bitCount != 24 && entries > (std::int64_t{1} << bitCount)))
         return IMG_ERR_MEMORY;
     const std::int64_t pixelStart = std::int64_t{headerSize} + 4 * entries;
     if (pixelStart > static_cast<std::int64_t>(packed.size()))

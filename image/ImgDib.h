@@ -50,8 +50,10 @@ inline std::int64_t DibStride(std::int64_t width, int bitsPerPixel)
     return (width * bitsPerPixel + 31) / 32 * 4;
 }
 
-// Colour-table entries behind a header: colours used, or 2 to the bits per pixel when 0 (none above 8 bits).
-int DibColorCount(const std::uint8_t* header);
+// Colour-table entries behind a header: colours used, or 2 to the bits per pixel when 0 (none above 8 bits). The
+// field is unsigned, and so is the count (a count of 2^31 or more stays a large count); callers check it against
+// the depth.
+std::int64_t DibColorCount(const std::uint8_t* header);
 
 // Pixel x of a 1-bit row, most significant bit first.
 inline bool DibBit(const std::uint8_t* row, int x)

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -20,6 +21,9 @@
 #include "image/ImgOps.h"
 
 namespace {
+
+// The most pixels a page read from a file may have (a gigapixel: far beyond any scanned page).
+constexpr std::uint64_t kImgMaxPagePixels = std::uint64_t{1} << 30;
 
 int ForwardError(TIFF*, void*, const char* module, const char* format, va_list args)
 {
@@ -158,6 +162,27 @@ bool BuildGreyLevels(TIFF* tif, int bitsPerSample, std::uint16_t photometric, st
     return true;
 }
 
+// The rows covered by the strips from the first up to the first whose bytes do not lie inside the file (or that
+// has none): the rows a decode can reach.
+std::uint32_t RowsOfStripsInFile(TIFF* tif, std::uint32_t height, const std::uint64_t* byteCounts)
+{
+    std::uint64_t* offsets = nullptr;
+    if (!TIFFGetField(tif, TIFFTAG_STRIPOFFSETS, &offsets) || !offsets)
+        return 0;
+    const std::uint64_t fileSize = TIFFGetSizeProc(tif)(TIFFClientdata(tif));
+    std::uint32_t rowsPerStrip = height;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    rowsPerStrip = std::clamp<std::uint32_t>(rowsPerStrip, 1, height);
+    const std::uint32_t strips = TIFFNumberOfStrips(tif);
+    std::uint64_t rows = 0;
+    for (std::uint32_t s = 0; s < strips && rows < height; ++s) {
+        if (byteCounts[s] == 0 || offsets[s] > fileSize || byteCounts[s] > fileSize - offsets[s])
+            break;
+        rows += rowsPerStrip;
+    }
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(rows, height));
+}
+
 int Unsupported()
 {
     ImgMessage("LoadTIFF", 1, "Image N&B et 256 niveaux de gris seulement\n");
@@ -285,6 +310,13 @@ int LoadTIFF(TIFF* tif, ImgBitmap* image, int* rowsDecoded)
         ImgMessage("LoadTIFF", 1, "Taille d'image invalide");
         return IMG_ERR_UNSUPPORTED;
     }
+    // What the header claims sizes nothing before it is checked: a page beyond the pixel cap is refused here.
+    if (std::uint64_t{width} * height > kImgMaxPagePixels) {
+        ImgMessage("LoadTIFF", 1, "%s: page of %u x %u pixels refused (more than %llu pixels)", TIFFFileName(tif),
+                   static_cast<unsigned>(width), static_cast<unsigned>(height),
+                   static_cast<unsigned long long>(kImgMaxPagePixels));
+        return IMG_ERR_UNSUPPORTED;
+    }
     TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
     std::uint16_t compression = COMPRESSION_NONE;
     TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
@@ -311,6 +343,13 @@ int LoadTIFF(TIFF* tif, ImgBitmap* image, int* rowsDecoded)
     if (TIFFNumberOfStrips(tif) < 1 || !TIFFGetField(tif, TIFFTAG_STRIPBYTECOUNTS, &stripByteCounts) ||
         !stripByteCounts || scanline < rowBytes || scanline > kImgMaxPixelBytes) {
         ImgMessage("LoadTIFF", 1, "Bandes de l'image invalides");
+        return IMG_ERR_UNSUPPORTED;
+    }
+    // Only the rows of the strips that lie inside the file are decoded; a page without any is refused before it
+    // is allocated.
+    const std::uint32_t rowsInFile = RowsOfStripsInFile(tif, height, stripByteCounts);
+    if (rowsInFile == 0) {
+        ImgMessage("LoadTIFF", 1, "%s: no strip of the page lies inside the file", TIFFFileName(tif));
         return IMG_ERR_UNSUPPORTED;
     }
     std::uint8_t levels[256] = {};
@@ -348,7 +387,7 @@ int LoadTIFF(TIFF* tif, ImgBitmap* image, int* rowsDecoded)
     const int lastBits = static_cast<int>(width % 8);
     const auto lastMask = static_cast<std::uint8_t>(lastBits ? 0xFF << (8 - lastBits) : 0xFF);
     for (std::uint32_t i = 0; i < height; ++i) {
-        if (TIFFReadScanline(tif, buffer.data(), i, 0) < 0) {
+        if (i >= rowsInFile || TIFFReadScanline(tif, buffer.data(), i, 0) < 0) {
             if (rowsDecoded)
                 *rowsDecoded = static_cast<int>(i);
             *image = std::move(page);

@@ -76,8 +76,9 @@ void CMidi::RenumberParts(int from)
 {
     for (int i = std::max(from, 0); i < GetPartCount(); ++i)
         m_parts[static_cast<std::size_t>(i)]->SetIndex(i);
+    // The global track numbers change from the first renumbered part on.
     if (!m_parts.empty())
-        m_parts.front()->RenumberGlobalTracks();
+        m_parts[static_cast<std::size_t>(std::clamp(from, 0, GetPartCount() - 1))]->RenumberGlobalTracks();
 }
 
 bool CMidi::InsertPart(int index, std::unique_ptr<CMidiPart> part)
@@ -136,12 +137,16 @@ void CMidi::RemovePart(CMidiPart* part, bool del)
 
 void CMidi::RemoveAllParts()
 {
+    // From the last, so that no remaining part needs renumbering.
     while (!m_parts.empty())
-        RemovePart(m_parts.front().get(), true);
+        RemovePart(m_parts.back().get(), true);
 }
 
 int CMidi::IndexOfPart(const CMidiPart* part) const
 {
+    // A part's own index is looked at first.
+    if (const int index = part ? part->GetIndex() : -1; index >= 0 && index < GetPartCount() && GetPart(index) == part)
+        return index;
     for (std::size_t i = 0; i < m_parts.size(); ++i) {
         if (m_parts[i].get() == part)
             return static_cast<int>(i);

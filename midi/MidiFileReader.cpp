@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <queue>
 
 #include "midi/Midi.h"
 #include "midi/MidiEvent.h"
@@ -108,6 +109,10 @@ bool CMidiFileReader::ReadHeader()
     m_target->RemoveAllParts();
     m_targets.clear();
     m_cursors.clear();
+    m_measureCells = 0;
+    m_notePieces = 0;
+    m_openNoteCount = 0;
+    m_notePieceBudget = std::max<std::int64_t>(kMinNotePieceBudget, kNotePiecesPerFileByte * GetSize());
     std::uint32_t length = 0;
     if (!ReadChunkHeader("MThd", length) || length < 6 || length > static_cast<std::uint32_t>(GetRemaining()))
         return Fail(kNotMidi);
@@ -124,9 +129,12 @@ bool CMidiFileReader::ReadHeader()
     m_target->SetDivision(division);
     if (trackCount == 0)
         return true;
-    if (!CreateTracks(format, trackCount))
-        return false;
+    // The track chunks are found first: a count that the file does not back fails before anything is made.
     Seek(dataStart + static_cast<std::int32_t>(length));
+    if (!ReadTrackHeaders(trackCount) || !CreateTracks(format, trackCount))
+        return false;
+    for (std::size_t k = 0; k < m_cursors.size(); ++k)
+        m_cursors[k].target = m_targets[k];
     return ReadTracks();
 }
 
@@ -153,15 +161,18 @@ bool CMidiFileReader::CreateTracks(int format, int trackCount)
     if (format == 0)
         m_target->SetFileFormat(0);
     // Every part starts with one system, so that events find measures on all its tracks.
-    for (int p = 0; p < m_target->GetPartCount(); ++p)
-        if (!m_target->GetPart(p)->GetFirstSystem())
-            m_target->GetPart(p)->AppendNewSystem(true);
+    for (int p = 0; p < m_target->GetPartCount(); ++p) {
+        CMidiPart* part = m_target->GetPart(p);
+        if (!part->GetFirstSystem())
+            part->AppendNewSystem(true);
+        m_measureCells += std::int64_t{part->GetSystemCount()} * part->GetTrackCount();
+    }
     return true;
 }
 
-bool CMidiFileReader::ReadTrackHeaders()
+bool CMidiFileReader::ReadTrackHeaders(int trackCount)
 {
-    for (CMidiTrack* target : m_targets) {
+    for (int k = 0; k < trackCount; ++k) {
         std::uint32_t length = 0;
         for (;;) {
             const std::int32_t start = GetPosition();
@@ -186,7 +197,6 @@ bool CMidiFileReader::ReadTrackHeaders()
             return Fail(kUnexpectedEnd);
         }
         CTrackCursor cursor;
-        cursor.target = target;
         cursor.length = static_cast<std::int32_t>(length);
         cursor.endPosition = GetPosition() + cursor.length;
         if (length > 0) {
@@ -204,16 +214,25 @@ bool CMidiFileReader::ReadTrackHeaders()
 
 bool CMidiFileReader::ReadTracks()
 {
-    if (!ReadTrackHeaders())
-        return false;
-    std::vector<CTrackCursor*> list;
-    for (CTrackCursor& cursor : m_cursors)
-        if (cursor.readPosition < cursor.endPosition)
-            list.push_back(&cursor);
-    std::stable_sort(list.begin(), list.end(), [](const CTrackCursor* a, const CTrackCursor* b) { return a->time < b->time; });
-    while (!list.empty()) {
-        CTrackCursor* cursor = list.front();
-        list.erase(list.begin());
+    // The tracks are merged in time order through a heap. Among tracks at one time the file's order holds, except
+    // that the track just read goes first again (so a track's events at one time stay together): its rank sorts
+    // before every earlier one.
+    struct CQueued {
+        std::int32_t time;
+        std::int64_t rank;
+        CTrackCursor* cursor;
+    };
+    const auto later = [](const CQueued& a, const CQueued& b) {
+        return a.time != b.time ? a.time > b.time : a.rank > b.rank;
+    };
+    std::priority_queue<CQueued, std::vector<CQueued>, decltype(later)> queue(later);
+    for (std::size_t k = 0; k < m_cursors.size(); ++k)
+        if (m_cursors[k].readPosition < m_cursors[k].endPosition)
+            queue.push({m_cursors[k].time, static_cast<std::int64_t>(k), &m_cursors[k]});
+    std::int64_t nextRank = -1;
+    while (!queue.empty()) {
+        CTrackCursor* cursor = queue.top().cursor;
+        queue.pop();
         CMidiPart* part = cursor->target->GetPart();
         if (cursor->time < 0 || !FindSystem(part, cursor->time, cursor->cachedSystem)) {
             // The track's time ran out of range: it is dropped, and the drop is reported.
@@ -223,11 +242,8 @@ bool CMidiFileReader::ReadTracks()
         }
         if (!ReadEvent(*cursor))
             return false;
-        if (cursor->readPosition < cursor->endPosition && !cursor->ended) {
-            const auto place = std::find_if(list.begin(), list.end(),
-                                            [cursor](const CTrackCursor* other) { return other->time >= cursor->time; });
-            list.insert(place, cursor);
-        }
+        if (cursor->readPosition < cursor->endPosition && !cursor->ended)
+            queue.push({cursor->time, nextRank--, cursor});
     }
     return true;
 }
@@ -315,8 +331,10 @@ bool CMidiFileReader::ReadChannelEvent(CTrackCursor& cursor, int status)
             if (!stack.empty()) {
                 CMidiNote* open = stack.back();
                 stack.pop_back();
+                --m_openNoteCount;
                 open->SetOffVelocity(note->GetVelocity(), false);
-                EndOpenNote(open, t - open->GetAbsoluteTime());
+                if (!EndOpenNote(open, t - open->GetAbsoluteTime()))
+                    return DropTrack(cursor);
             }
             return true;  // the note-off itself goes
         }
@@ -324,6 +342,7 @@ bool CMidiFileReader::ReadChannelEvent(CTrackCursor& cursor, int status)
         if (!PlaceEvent(t, cursor, placed))
             return false;
         stack.push_back(placed);
+        ++m_openNoteCount;
         return true;
     }
 
@@ -386,17 +405,23 @@ bool CMidiFileReader::ReadMetaEvent(CTrackCursor& cursor, int type)
     const std::int32_t t = cursor.time;
     if (type == CMidiTrackEvent::kMetaEndOfTrack) {
         // Notes of this track still sounding end here, released as hard as they were struck.
+        bool ended = true;
         for (CChannelState& state : m_channels)
             for (auto& stack : state.openNotes)
-                for (auto note = stack.begin(); note != stack.end();) {
+                for (auto note = stack.begin(); m_openNoteCount > 0 && note != stack.end();) {
                     if ((*note)->GetTrack() != cursor.target) {
                         ++note;
                         continue;
                     }
                     (*note)->SetOffVelocity((*note)->GetVelocity(), false);
-                    EndOpenNote(*note, t - (*note)->GetAbsoluteTime());
+                    ended = EndOpenNote(*note, t - (*note)->GetAbsoluteTime()) && ended;
                     note = stack.erase(note);
+                    --m_openNoteCount;
                 }
+        if (!ended) {
+            SetError(kDeltaTooBig);
+            ++m_droppedTracks;
+        }
         cursor.target->SetEndOfTrackTime(t);
         cursor.ended = true;
         return SkipTo(cursor, dataStart + length);
@@ -445,16 +470,22 @@ CMidiSystem* CMidiFileReader::FindSystem(CMidiPart* part, std::int32_t tick, CMi
     // A system moved behind a later time signature may lie after the tick: walk back to the one holding it.
     while (system->GetStart() > tick && system->GetPrevious())
         system = system->GetPrevious();
-    // A tick that would need more systems than a part may get is refused before any is appended.
-    if (const CMidiSystem* last = part->GetLastSystem(); last->GetLengthTicks() > 0 &&
-        (std::int64_t{tick} - last->GetEndTick()) / last->GetLengthTicks() + part->GetSystemCount() >= kMaxSystems)
-        return nullptr;
+    // A tick that would need more systems than a part may get, or more measures than a file may make, is refused
+    // before any system is appended.
+    const std::int64_t tracks = std::max(part->GetTrackCount(), 1);
+    if (const CMidiSystem* last = part->GetLastSystem(); last->GetLengthTicks() > 0 && tick >= last->GetEndTick()) {
+        const std::int64_t more = (std::int64_t{tick} - last->GetEndTick()) / last->GetLengthTicks() + 1;
+        if (more + part->GetSystemCount() > kMaxSystems || m_measureCells + more * tracks > kMaxMeasureCells)
+            return nullptr;
+    }
     while (std::int64_t{system->GetStart()} + system->GetLengthTicks() <= tick) {
         CMidiSystem* next = system->GetNext();
         if (!next) {
-            if (part->GetSystemCount() >= kMaxSystems || system->GetLengthTicks() <= 0)
+            if (part->GetSystemCount() >= kMaxSystems || m_measureCells + tracks > kMaxMeasureCells ||
+                system->GetLengthTicks() <= 0)
                 return nullptr;
             next = part->AppendNewSystem(true);
+            m_measureCells += tracks;
         }
         system = next;
     }
@@ -489,15 +520,31 @@ bool CMidiFileReader::PlaceEvent(std::int32_t tick, CTrackCursor& cursor, CMidiT
     return measure->AddEvent(owned.release());
 }
 
-void CMidiFileReader::EndOpenNote(CMidiNote* note, std::int32_t duration)
+bool CMidiFileReader::EndOpenNote(CMidiNote* note, std::int32_t duration)
 {
     CMidiTrack* track = note->GetTrack();
     if (!track)
-        return;
-    CMidiSystem* cache = note->GetSystem();
-    if (!FindSystem(track->GetPart(), note->GetAbsoluteTime() + std::max(duration, 0), cache))
-        return;
+        return true;
+    CMidiSystem* start = note->GetSystem();
+    CMidiSystem* cache = start;
+    const CMidiSystem* end = FindSystem(track->GetPart(), note->GetAbsoluteTime() + std::max(duration, 0), cache);
+    if (!end)
+        return true;
+    // A note held over many measures gets a piece in each: the pieces a file may make are bounded by its size.
+    const std::int64_t pieces = start ? std::max(end->GetIndex() - start->GetIndex(), 0) : 0;
+    if (m_notePieces + pieces > m_notePieceBudget)
+        return false;
+    m_notePieces += pieces;
     track->SetNoteLength(note, std::max(duration, 0));
+    return true;
+}
+
+bool CMidiFileReader::DropTrack(CTrackCursor& cursor)
+{
+    SetError(kDeltaTooBig);
+    ++m_droppedTracks;
+    cursor.ended = true;
+    return true;
 }
 
 std::string CMidiFileReader::FormatFailure() const

@@ -23,11 +23,19 @@ class CParlivento4Doc;
 // MIDI model: file tracks become tracks (formats 0 and 1) or parts (format 2), all tracks are merged in time
 // order, note-offs pair with the open note-ons of their channel and key, fine controller values join their coarse
 // event, program changes give each program of a channel its own channel record, and every event goes into the
-// measure of the system that holds its tick, systems being appended as the music grows (up to kMaxSystems).
+// measure of the system that holds its tick, systems being appended as the music grows (up to kMaxSystems a part
+// and kMaxMeasureCells in all: a track with an event beyond them is dropped, and the drop reported).
 class CMidiFileReader : public CMidiByteBuffer {
 public:
     // The most systems a part gets from a file; an event later than that is treated as a delta time too big.
     static constexpr int kMaxSystems = 20000;
+    // The most measures (a system times the tracks of its part) a file may make in all, so that a few far events
+    // on many tracks do not fill memory; a real score of 100 tracks and 5,000 measures stays below it.
+    static constexpr std::int64_t kMaxMeasureCells = std::int64_t{1} << 19;
+    // The most pieces (beyond each note's first) that notes held over barlines may get: 16 for every byte of the
+    // file, at least 32,768; a note that would pass it drops the rest of its track, and the drop is reported.
+    static constexpr std::int64_t kNotePiecesPerFileByte = 16;
+    static constexpr std::int64_t kMinNotePieceBudget = std::int64_t{1} << 15;
 
     explicit CMidiFileReader(std::string fileName);
     ~CMidiFileReader() override;
@@ -62,7 +70,8 @@ private:
     bool ReadFile(CMidi* target);
     bool ReadHeader();
     bool CreateTracks(int format, int trackCount);
-    bool ReadTrackHeaders();
+    // Finds the track chunks the header announces; fails when the file holds fewer.
+    bool ReadTrackHeaders(int trackCount);
     bool ReadTracks();
     bool ReadEvent(CTrackCursor& cursor);
     bool ReadChannelEvent(CTrackCursor& cursor, int status);
@@ -72,11 +81,14 @@ private:
     bool ReadDataLength(const CTrackCursor& cursor, std::int32_t& length);
     bool SkipTo(const CTrackCursor& cursor, std::int32_t position);
     CMidiInstrument* GetChannelInstrument(int channel);
-    // The system of the part holding the tick, appended when needed; null beyond kMaxSystems.
+    // The system of the part holding the tick, appended when needed; null beyond kMaxSystems or kMaxMeasureCells.
     CMidiSystem* FindSystem(CMidiPart* part, std::int32_t tick, CMidiSystem*& cache);
     CMidiMeasure* FindMeasure(std::int32_t tick, CTrackCursor& cursor);
     bool PlaceEvent(std::int32_t tick, CTrackCursor& cursor, CMidiTrackEvent* event);
-    void EndOpenNote(CMidiNote* note, std::int32_t duration);
+    // Gives the open note its length; false, leaving it as it is, when its pieces would pass the budget.
+    bool EndOpenNote(CMidiNote* note, std::int32_t duration);
+    // Reads no more of the track, and reports the drop.
+    bool DropTrack(CTrackCursor& cursor);
     bool Fail(unsigned stringId);
 
     CMidi* m_target = nullptr;  // not owned
@@ -84,6 +96,10 @@ private:
     std::vector<CTrackCursor> m_cursors;  // by file track
     std::vector<CMidiTrack*> m_targets;   // by file track
     int m_droppedTracks = 0;
+    std::int64_t m_measureCells = 0;  // measures made so far
+    std::int64_t m_notePieces = 0;    // pieces made so far beyond each note's first
+    std::int64_t m_notePieceBudget = kMinNotePieceBudget;
+    int m_openNoteCount = 0;          // notes on the channel stacks
     std::int32_t m_failurePosition = 0;
 };
 

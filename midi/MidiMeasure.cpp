@@ -27,11 +27,11 @@ CMidiMeasure::~CMidiMeasure()
 {
     RemoveAllNoteGroups();
     // Events leave one by one: a deleted note takes its end marker along and a piece whose neighbour goes may
-    // gain one, so the list is taken from the front until it is empty.
+    // gain one, so the list is taken from the back (each in constant time) until it is empty.
     while (!m_events.empty()) {
-        CMidiTrackEvent* event = m_events.front();
+        CMidiTrackEvent* event = m_events.back();
         if (!event->Detach(this, true)) {
-            m_events.erase(m_events.begin());
+            m_events.pop_back();
             delete event;
         }
     }
@@ -268,14 +268,28 @@ bool CMidiMeasure::AddEvent(CMidiTrackEvent* event)
 {
     if (!event)
         return false;
-    if (event->GetMeasure() != this)
-        return event->AttachToMeasure(this);  // records this measure as the owner and calls back
-    if (IndexOfEvent(event) >= 0) {
+    if (event->GetMeasure() != this) {
+        // An event is listed only by the measure it names, so the one arriving here is not listed yet: the call
+        // back need not search the list for it.
+        CMidiTrackEvent* const outer = m_arriving;
+        m_arriving = event;
+        const bool attached = event->AttachToMeasure(this);  // records this measure as the owner and calls back
+        m_arriving = outer;
+        return attached;
+    }
+    const bool arriving = event == m_arriving;
+    if (arriving)
+        m_arriving = nullptr;  // listed from here on
+    if (!arriving && IndexOfEvent(event) >= 0) {
         SortEvents();
         return true;
     }
-    m_events.push_back(event);
-    SortEvents();
+    // The list is in order: the event goes behind every event it does not come before, where a stable sort of
+    // the list with the event appended would put it, found by binary search (at the end, in file order, at once).
+    if (m_events.empty() || !EventBefore(event, m_events.back()))
+        m_events.push_back(event);
+    else
+        m_events.insert(std::upper_bound(m_events.begin(), m_events.end(), event, EventBefore), event);
     CountInstrument(event, true);
     if (auto* end = dynamic_cast<CMidiMetaEOT*>(event); end && m_track)
         m_track->AdoptEndOfTrack(end);
@@ -288,7 +302,10 @@ bool CMidiMeasure::RemoveEvent(CMidiTrackEvent* event, bool del)
         return false;
     if (event->GetMeasure() == this)
         return event->Detach(this, del);  // clears the owner and calls back
-    const auto found = std::find(m_events.begin(), m_events.end(), event);
+    // The last event (a measure emptied from the back) is found at once.
+    const auto found = !m_events.empty() && m_events.back() == event
+                           ? m_events.end() - 1
+                           : std::find(m_events.begin(), m_events.end(), event);
     if (found == m_events.end())
         return true;
     if (CMidi* midi = m_track ? m_track->GetMidi() : nullptr; midi && midi->GetPlayer())
@@ -345,9 +362,9 @@ void CMidiMeasure::RemoveAllEvents(bool del)
 {
     RemoveAllNoteGroups();
     while (!m_events.empty()) {
-        CMidiTrackEvent* event = m_events.front();
+        CMidiTrackEvent* event = m_events.back();
         if (!event->Detach(this, del)) {
-            m_events.erase(m_events.begin());
+            m_events.pop_back();
             CountInstrument(event, false);
             if (del)
                 delete event;

@@ -127,6 +127,7 @@ private:
     CMidiSystem* m_system = nullptr;  // not owned
     std::vector<CMidiTrackEvent*> m_events;  // owned
     std::vector<CMidiNoteGroup*> m_groups;   // not owned
+    CMidiTrackEvent* m_arriving = nullptr;   // not owned: the event AddEvent is attaching, not listed yet
     bool m_rebuildPending = false;
     int m_lowestKey = -1;
     int m_highestKey = -1;

@@ -112,8 +112,15 @@ void CMidiPart::RenumberTracks(int from)
 void CMidiPart::RenumberGlobalTracks()
 {
     if (m_midi) {
+        // From this part on: the parts before it keep their numbers (an appended part costs one step, not one
+        // per part).
+        int from = m_index >= 0 && m_index < m_midi->GetPartCount() && m_midi->GetPart(m_index) == this ? m_index : 0;
         int sum = 0;
-        for (int i = 0; i < m_midi->GetPartCount(); ++i) {
+        if (from > 0) {
+            const CMidiPart* previous = m_midi->GetPart(from - 1);
+            sum = previous->GetFirstGlobalTrack() + previous->GetTrackCount();
+        }
+        for (int i = from; i < m_midi->GetPartCount(); ++i) {
             m_midi->GetPart(i)->SetFirstGlobalTrack(sum);
             sum += m_midi->GetPart(i)->GetTrackCount();
         }

@@ -84,7 +84,7 @@ public:
     int GetValue() const override { return m_key; }
     bool SetValue(int value) override;
 
-    int GetKey() const { return m_key; }
+    int GetKey() const override { return m_key; }
     void SetKey(int key);
     int GetMode() const { return m_mode; }
     void SetMode(int mode) { m_mode = mode == 1 ? 1 : 0; }

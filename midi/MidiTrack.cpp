@@ -232,6 +232,13 @@ CMidiMeasure* CMidiTrack::GetMeasureByIndex(int index) const
 
 int CMidiTrack::IndexOfMeasure(const CMidiMeasure* measure) const
 {
+    // A track's measure mostly sits at the index of its system (always in an unlinked part): looked at first, so
+    // that walking a long track measure by measure stays linear.
+    if (const CMidiSystem* system = measure ? measure->GetSystem() : nullptr) {
+        const int guess = system->GetIndex();
+        if (guess >= 0 && guess < GetMeasureCount() && m_measures[static_cast<std::size_t>(guess)].get() == measure)
+            return guess;
+    }
     for (std::size_t i = 0; i < m_measures.size(); ++i) {
         if (m_measures[i].get() == measure)
             return static_cast<int>(i);
@@ -241,6 +248,10 @@ int CMidiTrack::IndexOfMeasure(const CMidiMeasure* measure) const
 
 int CMidiTrack::GetMeasurePositionFor(const CMidiSystem* system) const
 {
+    // A system appended behind every measure's system (a file growing) takes the end at once.
+    if (const CMidiSystem* last = m_measures.empty() ? nullptr : m_measures.back()->GetSystem();
+        system && (m_measures.empty() || (last && last->GetIndex() < system->GetIndex())))
+        return GetMeasureCount();
     int position = 0;
     for (int i = 0; i < GetMeasureCount(); ++i) {
         const CMidiSystem* own = m_measures[static_cast<std::size_t>(i)]->GetSystem();

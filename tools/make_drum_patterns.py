@@ -7,6 +7,7 @@ MIDI key (1), duration in thousandths of a beat (2), velocity (1). Keys are Gene
 Run from the repository root: python3 tools/make_drum_patterns.py
 """
 import struct
+import sys
 
 KICK, SIDE_STICK, SNARE, CLOSED_HH, PEDAL_HH, OPEN_HH, RIDE = 36, 37, 38, 42, 44, 46, 51
 STYLE_ROCK, STYLE_BLUES, STYLE_LATIN, STYLE_SWING, STYLE_WALTZ = 0, 4, 9, 16, 23
@@ -76,6 +77,10 @@ def bossa():
 PATTERNS = {"Rock": rock, "Waltz": waltz, "Shuffle": shuffle, "Swing": swing, "Bossa": bossa}
 
 if __name__ == "__main__":
+    # No arguments: it is run from the repository's root and rewrites data/Style/*.pvd.
+    if len(sys.argv) > 1:
+        sys.stderr.write("usage: make_drum_patterns.py   (run in the repository's root; writes data/Style/*.pvd)\n")
+        sys.exit(2)
     for name, make in PATTERNS.items():
         with open(f"data/Style/{name}.pvd", "wb") as out:
             out.write(make())

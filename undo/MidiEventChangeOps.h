@@ -8,22 +8,12 @@
 #include <string>
 #include <vector>
 
+// The event classes are complete here, not only declared: each operation's Execute casts to its class in every
+// file that makes the operation (a cast to a class that is only declared is refused by some compilers).
+#include "midi/MidiEvent.h"
+#include "midi/MidiMetaEvent.h"
+#include "midi/MidiSignatureEvents.h"
 #include "undo/MidiAtomOperation.h"
-
-class CMidiChannelPressure;
-class CMidiControlEvent;
-class CMidiKeyPressure;
-class CMidiMetaEvent;
-class CMidiMetaKeySignature;
-class CMidiMetaNumber;
-class CMidiMetaSMPTE;
-class CMidiMetaText;
-class CMidiNote;
-class CMidiPitchBend;
-class CMidiProgramChange;
-class CMidiSysExEvent;
-class CMidiTempo;
-class CMidiTrackEvent;
 
 // The common part: the path down to the event, and the look-up of the event as the class that an operation
 // changes (null when the event is gone or is of another class).

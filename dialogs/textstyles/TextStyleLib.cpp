@@ -43,13 +43,16 @@ std::string CETextStyleLib::GetLibraryWritePath()
 bool CETextStyleLib::Load()
 {
     std::string bytes;
-    if (!datafiles::ReadWholeFile(GetLibraryPath(), bytes))
-        return false;
+    return datafiles::ReadWholeFile(GetLibraryPath(), bytes) && ReadLibraryBytes(bytes, *this);
+}
+
+bool CETextStyleLib::ReadLibraryBytes(std::string_view bytes, CETextStyleArray& styles)
+{
     if (bytes.size() < 8 || bytes.compare(0, 4, kMagic, 4) != 0 || bytes.compare(4, 4, kVersion, 4) != 0)
         return false;
     std::size_t at = 8;
     for (; at + tagETextStyle::kLibraryRecordSize <= bytes.size(); at += tagETextStyle::kLibraryRecordSize)
-        Add(tagETextStyle::FromLibraryRecord(bytes.data() + at));
+        styles.Add(tagETextStyle::FromLibraryRecord(bytes.data() + at));
     return at == bytes.size();
 }
 

@@ -113,6 +113,8 @@ public:
     // Appends the styles of the library file; false when it is missing, locked, foreign or ends in a partial
     // record (the whole records before it are kept).
     bool Load();
+    // Appends the styles of the bytes of a library file to `styles`, by the rules of Load.
+    static bool ReadLibraryBytes(std::string_view bytes, CETextStyleArray& styles);
     // Writes every style; false, with a message naming the file in `error`, when the file cannot be written.
     bool Save(std::string* error = nullptr) const;
     // Saves when the styles differ from what was loaded and the file may be written; answers false only when a

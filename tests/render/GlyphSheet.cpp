@@ -77,6 +77,12 @@ void DrawPhrase(CScorePainter& painter)
 
 int main(int argc, char** argv)
 {
+    // One optional argument: the picture to write (a PNG file).
+    if (argc > 2 || (argc == 2 && (argv[1][0] == '-' || argv[1][0] == '\0'))) {
+        std::fprintf(stderr, "usage: %s [PICTURE.png]\n  default: %s/glyph-sheet.png\n", argv[0],
+                     PARLIVENTO_TEST_OUTPUT_DIR);
+        return 2;
+    }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     if (!CMusicFont::Instance().IsLoaded()) {
@@ -133,8 +139,10 @@ int main(int argc, char** argv)
     painter.EndPaint();
     qp.end();
 
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    if (!image.save(QString::fromStdString(path))) {
+    std::error_code error;
+    if (const std::filesystem::path folder = std::filesystem::path(path).parent_path(); !folder.empty())
+        std::filesystem::create_directories(folder, error);
+    if (error || !image.save(QString::fromStdString(path))) {
         std::fprintf(stderr, "The picture could not be written: %s\n", path.c_str());
         return 1;
     }

@@ -11,7 +11,8 @@
 using namespace scoretest;
 
 namespace {
-constexpr std::uint32_t kBrace = 256, kBraceStart = 512, kBraceEnd = 1024;
+constexpr std::uint32_t kBrace = 256, kBraceStart = 512;
+[[maybe_unused]] constexpr std::uint32_t kBraceEnd = 1024;
 constexpr std::uint32_t kBracket = 16, kBracketStart = 32, kBracketEnd = 64;
 
 std::vector<std::uint32_t> Flags(const CStaffConnectionList& list)

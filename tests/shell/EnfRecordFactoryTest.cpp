@@ -39,8 +39,8 @@ CEnfRecordRegistry TestRegistry()
              {MakeTag("text"), 4},
              {MakeTag("guch"), 4},
          }) {
-        registry.Register(tag, [bodyBytes](std::uint32_t id, std::uint32_t t) {
-            return std::make_unique<CRecordedObject>(id, t, bodyBytes);
+        registry.Register(tag, [bytes = bodyBytes](std::uint32_t id, std::uint32_t t) {
+            return std::make_unique<CRecordedObject>(id, t, bytes);
         });
     }
     return registry;

@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets of tests/fuzz with Debian's clang in build/fuzz (installing clang and its fuzzer
+# runtime when missing) and runs each reader's target in turn for SECONDS (default 120), one process at a time.
+# Each target starts from its corpus in build/fuzz/corpus/<kind>, seeded from the test files and the program's
+# data files; what it finds goes to build/fuzz/findings/<kind>/ (replay one with build/fuzz/bin/fuzz_<kind> FILE
+# or with the read_file tool of any build). Not part of CI.
+#   usage: scripts/fuzz.sh [SECONDS] [KIND...]
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+
+seconds="${1:-120}"
+if ! [[ "$seconds" =~ ^[0-9]+$ ]] || [ "$seconds" -lt 1 ]; then
+  echo "usage: scripts/fuzz.sh [SECONDS] [KIND...]" >&2
+  exit 2
+fi
+shift $(($# > 0 ? 1 : 0))
+
+bash "$root/scripts/deps.sh"
+if ! command -v clang++ >/dev/null 2>&1 || ! compgen -G "/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a" >/dev/null; then
+  sudo=()
+  if [ "$(id -u)" -ne 0 ]; then sudo=(sudo); fi
+  echo "fuzz: installing clang and its fuzzer runtime"
+  "${sudo[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends clang libclang-rt-dev >/dev/null
+fi
+
+kinds=("$@")
+if ((${#kinds[@]} == 0)); then
+  kinds=(midi tiff bmp dib enf records sets cif pvd tsl instemp systempl expressions)
+fi
+
+build="$root/build/fuzz"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+  -DPARLIVENTO_FUZZ=ON -DPARLIVENTO_TESTS=OFF -DPARLIVENTO_BENCHMARKS=OFF \
+  -DPARLIVENTO_BRAVURA_DIR="$bravura_dir" >/dev/null
+cmake --build "$build" --parallel "${PARLIVENTO_JOBS:-$(nproc)}" --target "${kinds[@]/#/fuzz_}"
+
+# The files each reader starts from.
+seeds() {
+  case "$1" in
+    midi) echo "$root"/tests/data/midi/*.mid "$root"/tests/data/hostile/*.mid ;;
+    tiff) echo "$root"/tests/data/tiff/*.tif "$root"/tests/data/hostile/*.tif ;;
+    dib) echo "$root"/tests/data/hostile/*.dib ;;
+    pvd) echo "$root"/data/Style/*.pvd ;;
+    instemp) echo "$root"/data/instemp.dat ;;
+    systempl) echo "$root"/data/SysTempl.dat ;;
+    expressions) echo "$root"/data/expressions.dat ;;
+    *) ;;
+  esac
+}
+
+# fontconfig keeps what it loaded until the process ends: not a leak of ours.
+export LSAN_OPTIONS="suppressions=$root/tests/fuzz/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+
+status=0
+for kind in "${kinds[@]}"; do
+  corpus="$build/corpus/$kind"
+  findings="$build/findings/$kind"
+  mkdir -p "$corpus" "$findings"
+  for seed in $(seeds "$kind"); do
+    # Small seeds only: a big one slows every mutation of it (the big hostile cases are read by the tests).
+    if [ -f "$seed" ] && [ "$(stat -c %s "$seed")" -le 8192 ]; then cp -n "$seed" "$corpus/"; fi
+  done
+  echo "fuzz: $kind for $seconds s"
+  if ! "$build/bin/fuzz_$kind" "$corpus" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+      -max_len=16384 -artifact_prefix="$findings/" -print_final_stats=1 >"$build/fuzz_$kind.log" 2>&1; then
+    echo "fuzz: $kind found something: $(ls "$findings" | tr '\n' ' ') (log: $build/fuzz_$kind.log)"
+    status=1
+  fi
+  grep -E "^stat::number_of_executed_units|^stat::peak_rss_mb" "$build/fuzz_$kind.log" | tr '\n' ' ' || true
+  echo
+done
+exit "$status"

@@ -1,0 +1,69 @@
+// Page images and pasted pictures that claim far more than they hold (tests/data/hostile/): each is refused with
+// a message naming the file and what it claims, or read as far as its data reaches.
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include <gmock/gmock.h>
+
+#include "ImageTestSupport.h"
+#include "image/ImgBitmap.h"
+#include "image/ImgFile.h"
+#include "tests/support/TestFolders.h"
+
+using namespace imagetest;
+
+namespace {
+
+std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+}  // namespace
+
+TEST(ImgHostileFile, APageOfMoreThanAGigapixelIsRefusedBeforeItIsAllocated)
+{
+    const std::string path = testsupport::TestDataFile("hostile/packbits-three-huge-pages.tif").string();
+    DiagnosticsCapture capture;
+    std::uint16_t format = 0;
+    ImgShellPtr shell(ImgLoadFile(path, &format));
+    EXPECT_FALSE(shell);
+    EXPECT_TRUE(capture.Mentions(path + ": page of 8192 x 1048576 pixels refused"));
+}
+
+TEST(ImgHostileFile, StripsPastTheEndOfTheFileStopTheDecode)
+{
+    const std::string path = testsupport::TestDataFile("hostile/strips-past-end.tif").string();
+    std::uint16_t format = 0;
+    ImgLoadReport report;
+    ImgShellPtr shell(ImgLoadFile(path, &format, &report));
+    ASSERT_TRUE(shell);
+    ASSERT_EQ(ImgShellGetCount(shell.get()), 1);
+    // The two strips inside the file give 16 rows of alternating pixels; the rest of the page is paper.
+    EXPECT_EQ(report.damagedPage, 0);
+    EXPECT_EQ(report.rowsDecoded, 16);
+    const ImgBitmap* page = ImgShellGetAt(shell.get(), 0);
+    ASSERT_EQ(ImgGetHeight(page), 64);
+    EXPECT_TRUE(Bit(page, 0, 0));
+    EXPECT_FALSE(Bit(page, 1, 0));
+    EXPECT_TRUE(Bit(page, 62, 15));
+    for (int y = 16; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            ASSERT_FALSE(Bit(page, x, y)) << x << ", " << y;
+}
+
+TEST(ImgHostileFile, APackedDibWithAColourCountItsDepthCannotHoldIsRefused)
+{
+    for (const char* name : {"hostile/dib-colour-count-negative.dib", "hostile/dib-colour-count-above-depth.dib"}) {
+        SCOPED_TRACE(name);
+        const std::vector<std::uint8_t> bytes = ReadBytes(testsupport::TestDataFile(name));
+        ASSERT_FALSE(bytes.empty());
+        ImgBitmap image;
+        EXPECT_EQ(ImgFromPackedDib(bytes, &image), IMG_ERR_MEMORY);
+        EXPECT_FALSE(ImgBitmapPtr(ImgFromPackedDibNew(bytes)));
+    }
+}
