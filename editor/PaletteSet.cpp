@@ -8,8 +8,6 @@ using namespace PaletteTool;
 
 namespace {
 
-constexpr int kPaletteFirstId = 16384;
-
 // Palette of every tool by id ranges, in id order; a tool that appears in two palettes belongs to the first.
 struct ToolRange {
     int first;
@@ -140,7 +138,7 @@ bool CPaletteSet::SelectTool(int id)
     const int palette = PaletteOfTool(id);
     if (m_windows) {
         if (!IsDotTool(id) && !m_windows->IsPaletteVisible(palette)) {
-            m_windows->ShowPalette(kPaletteFirstId + palette, id);
+            ShowPalette(kFirstPaletteId + palette, id);
         }
         m_windows->SelectToolButton(palette, id);
     }

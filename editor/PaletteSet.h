@@ -5,6 +5,9 @@
 #include <optional>
 #include <utility>
 
+#include <QPoint>
+#include <QRect>
+
 class IKeyState;
 
 // Tool command ids of the palettes that the palette rules name.
@@ -61,13 +64,21 @@ constexpr std::uint32_t kAutoBeaming = 0x800000;
 constexpr std::uint32_t kExclusive = 0x30BF58;
 } // namespace EditMode
 
-// What the palette set needs of the palette windows: which are shown, showing one, and refreshing their buttons.
-// The tool-box widgets answer it; without one the palettes count as hidden and nothing is drawn.
+// What the palette set needs of the palette windows: which are shown, where their floating frames are, and
+// refreshing their buttons. The tool-box widgets answer it; without one the palettes count as hidden and nothing
+// is drawn. Palettes are named by their index, 0 to 6.
 class IPaletteWindows {
 public:
     virtual ~IPaletteWindows() = default;
     virtual bool IsPaletteVisible(int paletteIndex) const = 0;
-    virtual void ShowPalette(int paletteId, int toolId) = 0;
+    virtual void SetPaletteShown(int paletteIndex, bool shown) = 0;
+    // The palette's floating frame in screen coordinates.
+    virtual QRect PaletteFrame(int paletteIndex) const = 0;
+    // Floats the palette with its frame's top-left corner at a screen point.
+    virtual void FloatPalette(int paletteIndex, QPoint topLeft) = 0;
+    // The desktop's work area (the screen without panels).
+    virtual QRect WorkArea() const = 0;
+    virtual void Beep() = 0;
     // The palette selects the tool's button (a tool chosen in a flyout becomes the flyout's face).
     virtual void SelectToolButton(int paletteIndex, int toolId) = 0;
     // Every tool button shows its tool's selected and enabled state again.
@@ -112,6 +123,11 @@ public:
     static constexpr std::uint8_t kExclusiveTool = 0x80;
     // Cursor id meaning the standard arrow.
     static constexpr int kArrowCursor = 0;
+    static constexpr int kPaletteCount = 7;
+    static constexpr int kFirstPaletteId = 16384;
+    // Placement word of a palette: x in bits 0-11, y in bits 12-23, bit 31 visible.
+    static constexpr std::uint32_t kPlacementVisible = 0x80000000u;
+    using Placement = std::array<std::uint32_t, kPaletteCount>;
 
     explicit CPaletteSet(const IKeyState& keys);
 
@@ -146,6 +162,23 @@ public:
     const PaletteCustomValues& CustomValues() const { return m_custom; }
     void SetAlternatePictures(bool on) { m_alternatePictures = on; }
     bool HasAlternatePictures() const { return m_alternatePictures; }
+
+    // Palettes on screen. ShowPalette toggles the palette (by control id 16384 to 16390) and places a newly shown
+    // one; with "Recycle" on it takes the place of the palette remembered last.
+    void ShowPalette(int paletteId, int toolId);
+    void SetRecyclePalettes(bool on) { m_recycle = on; }
+    void SetLastShownPalette(int paletteId) { m_lastShownPalette = paletteId; }
+    int GetLastShownPalette() const { return m_lastShownPalette; }
+    void LoadDefaultPlacement();
+    // Saves the placement block in the profile, or loads the default and then the saved block over it.
+    bool LoadOrSavePlacement(bool save);
+    void CaptureOrApplyPlacement(bool capture);
+    const Placement& GetPlacement() const { return m_placement; }
+    static QPoint PlacementPoint(std::uint32_t word)
+    {
+        return {static_cast<int>(word & 0xFFF), static_cast<int>((word >> 12) & 0xFFF)};
+    }
+    static std::uint32_t PlacementWord(QPoint point, bool visible);
 
     // The view's mode commands. Every one refreshes the cursor with the editor's controller-editing state.
     // Select, Zoom and Nudge: toggles that come back to the saved mode.
@@ -201,5 +234,8 @@ private:
     int m_rememberedBeam = 0;
     int m_rememberedDot = 0;
     int m_lastDuration = PaletteTool::kNote1_4;
+    int m_lastShownPalette = 0;
+    bool m_recycle = false;
+    Placement m_placement {};
     PaletteCustomValues m_custom;
 };

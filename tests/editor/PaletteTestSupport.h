@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <optional>
 #include <set>
 #include <utility>
@@ -53,14 +54,38 @@ struct FakeCursorSource final : ICursorSource {
     bool HasToolCursor(int id) const override { return !missingTools.count(id); }
 };
 
-// Palette windows that record what the palette set asks of them.
+// Palette windows of a fixed size on a screen of the test's, recording what the palette set asks of them.
 struct RecordingPaletteWindows final : IPaletteWindows {
+    RecordingPaletteWindows()
+    {
+        for (QRect& frame : frames) {
+            frame = QRect(0, 0, 50, 73);
+        }
+    }
     std::set<int> visible;
-    std::vector<std::pair<int, int>> shown;
+    std::array<QRect, CPaletteSet::kPaletteCount> frames;
+    QRect workArea {0, 0, 1280, 1024};
+    std::vector<std::pair<int, bool>> shown;
     std::vector<std::pair<int, int>> buttonsSelected;
     int refreshes = 0;
+    int beeps = 0;
     bool IsPaletteVisible(int index) const override { return visible.count(index) != 0; }
-    void ShowPalette(int paletteId, int toolId) override { shown.emplace_back(paletteId, toolId); }
+    void SetPaletteShown(int index, bool show) override
+    {
+        shown.emplace_back(index, show);
+        if (show) {
+            visible.insert(index);
+        } else {
+            visible.erase(index);
+        }
+    }
+    QRect PaletteFrame(int index) const override { return frames[static_cast<std::size_t>(index)]; }
+    void FloatPalette(int index, QPoint topLeft) override
+    {
+        frames[static_cast<std::size_t>(index)].moveTopLeft(topLeft);
+    }
+    QRect WorkArea() const override { return workArea; }
+    void Beep() override { ++beeps; }
     void SelectToolButton(int index, int toolId) override { buttonsSelected.emplace_back(index, toolId); }
     void RefreshToolButtons() override { ++refreshes; }
 };

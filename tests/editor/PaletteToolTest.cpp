@@ -106,9 +106,9 @@ TEST_F(PaletteFixture, SelectingShowsTheHiddenPaletteButNotForDots)
     palette.SelectTool(kNote1_4);
     windows.visible.clear();
     palette.SelectTool(kDot);
-    EXPECT_EQ(windows.shown, (std::vector<std::pair<int, int>> {{16388, 16504}}));
+    EXPECT_EQ(windows.shown, (std::vector<std::pair<int, bool>> {{4, true}}));
     EXPECT_EQ(windows.buttonsSelected,
-              (std::vector<std::pair<int, int>> {{4, 16504}, {0, kNote1_4}, {0, kDot}}));
+              (std::vector<std::pair<int, int>> {{4, 16504}, {4, 16504}, {0, kNote1_4}, {0, kDot}}));
     EXPECT_EQ(windows.refreshes, 3);
 }
 
