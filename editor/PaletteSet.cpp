@@ -395,7 +395,6 @@ void CPaletteSet::Cancel(bool controllerEditing)
 {
     m_mode = (m_mode & ~EditMode::kExclusive) | EditMode::kProperties;
     DeselectTools(true);
-    EnableModifiers();
     if (m_windows) {
         m_windows->RefreshToolButtons();
     }
@@ -430,7 +429,6 @@ void CPaletteSet::DeleteKey(bool controllerEditing)
     } else if (GetSelectedTool() != 0) {
         RememberSelectedTool();
         DeselectTools(true);
-        EnableModifiers();
         if (m_windows) {
             m_windows->RefreshToolButtons();
         }

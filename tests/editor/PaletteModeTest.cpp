@@ -45,7 +45,7 @@ TEST_F(PaletteFixture, CancelSetsPropertiesWithoutTools)
     palette.Cancel();
     EXPECT_EQ(Exclusive(palette), kProperties);
     EXPECT_TRUE(Selected().empty());
-    EXPECT_FALSE(palette.IsToolEnabled(kLeftBeam));
+    EXPECT_TRUE(palette.IsToolEnabled(kLeftBeam)) << "only selecting a tool changes the enabled bits";
 }
 
 TEST_F(PaletteFixture, DotKeySelectsTheDotThenSwitchesInsertAndDelete)
