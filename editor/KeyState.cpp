@@ -1,0 +1,18 @@
+#include "editor/KeyState.h"
+
+#include <QGuiApplication>
+
+bool CSystemKeyState::IsShiftDown() const
+{
+    return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier);
+}
+
+bool CSystemKeyState::IsCtrlDown() const
+{
+    return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier);
+}
+
+bool CSystemKeyState::IsCapsLockOn() const
+{
+    return false;
+}
