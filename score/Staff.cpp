@@ -260,6 +260,24 @@ std::unique_ptr<CLongChunkData> CStaff::RemoveSpanning(CLongChunkData* data)
     return owned;
 }
 
+void CStaff::AppendMeasuresFrom(CStaff& other)
+{
+    if (&other == this)
+        return;
+    for (CMeasure*& measure : other.m_measures) {
+        if (measure)
+            measure->SetStaff(this);
+        m_measures.push_back(measure);
+        measure = nullptr;
+    }
+    std::vector<std::unique_ptr<CLongChunkData>> moved = std::move(other.m_spanning);
+    other.m_spanning.clear();
+    for (auto& data : moved) {
+        data->BindStaff(this);
+        m_spanning.push_back(std::move(data));
+    }
+}
+
 std::atomic<std::uint32_t>* CStaff::GetIdCounter() const
 {
     CPart* part = GetPart();

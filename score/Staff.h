@@ -125,6 +125,9 @@ public:
     int GetSpanningCount() const { return static_cast<int>(m_spanning.size()); }
     CLongChunkData* GetSpanning(int i) const;
     CLongChunkData* FindLongChunkById(std::uint32_t id) const;
+    // Moves every measure of `other` to the end of this staff's vector (their staff becomes this staff, the
+    // other's entries become empty), then its spanning objects to the end of this staff's list.
+    void AppendMeasuresFrom(CStaff& other);
     // Takes ownership of `data` (appended at the end) and makes this staff its staff; nothing when listed already.
     void AppendSpanning(CLongChunkData* data);
     // Takes `data` out of the list and hands it to the caller; null when the staff does not hold it.

@@ -155,6 +155,41 @@ TEST_F(Spanning, StaffListsEachObjectOnceInOrder)
     EXPECT_EQ(Staff().GetSpanningCount(), 1);
 }
 
+TEST_F(Spanning, JoinedStaffTakesTheMeasuresAndSpanningObjectsOfTheOther)
+{
+    CStaff target(doc.NewId());
+    CStaff source(doc.NewId());
+    target.SetMeasureAt(0, &doc.At(0, 0));
+    source.SetMeasureAt(0, &doc.At(1, 1));
+    source.SetMeasureAt(1, &doc.At(2, 1));
+    auto* own = new TestSpan(MakeTag("slu-"), doc.NewId());
+    auto* first = new TestSpan(MakeTag("cre-"), doc.NewId());
+    auto* second = new TestSpan(MakeTag("slu-"), doc.NewId());
+    own->SetStaff(&target);
+    first->SetStaff(&source);
+    second->SetStaff(&source);
+
+    target.AppendMeasuresFrom(source);
+    EXPECT_EQ(target.GetMeasureCount(), 3);
+    EXPECT_EQ(target.GetMeasure(1), &doc.At(1, 1));
+    EXPECT_EQ(target.GetMeasure(2), &doc.At(2, 1));
+    EXPECT_EQ(doc.At(2, 1).GetStaff(), &target);
+    EXPECT_EQ(source.GetMeasureCount(), 2);
+    EXPECT_EQ(source.GetMeasure(0), nullptr);
+    EXPECT_EQ(source.GetMeasure(1), nullptr);
+    ASSERT_EQ(target.GetSpanningCount(), 3);
+    EXPECT_EQ(target.GetSpanning(0), own);
+    EXPECT_EQ(target.GetSpanning(1), first);
+    EXPECT_EQ(target.GetSpanning(2), second);
+    EXPECT_EQ(second->GetStaff(), &target);
+    EXPECT_EQ(source.GetSpanningCount(), 0);
+
+    // The document's measures go back to their own staves before the stand-alone ones go.
+    doc.At(0, 0).SetStaff(&Staff(0));
+    doc.At(1, 1).SetStaff(&Staff(1));
+    doc.At(2, 1).SetStaff(&Staff(1));
+}
+
 TEST_F(Spanning, ScoreSavedAndReadBackKeepsEverySpanningObject)
 {
     AddSpan("slu-", "slu[", "slu]", 0, 100, 2, 9000);
