@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <memory>
 
 #include "notation/LongChunk.h"
 #include "notation/LongChunkEnd.h"
@@ -155,6 +156,17 @@ void CLongChunkData::Link(CScoreObject* object)
         return;
     if ((tag == GetBeginTag() && id == rows[1][0]) || (tag == GetEndTag() && id == rows[1][1]))
         AttachEnd(marker);
+}
+
+void CLongChunkData::Delete(CScoreObjectList* removed)
+{
+    if (removed) {
+        removed->insert(removed->end(), m_segments.begin(), m_segments.end());
+        removed->push_back(this);
+    }
+    std::unique_ptr<CLongChunkData> owned = m_staff ? m_staff->RemoveSpanning(this) : nullptr;
+    if (!owned)
+        delete this;  // held by no staff: nothing else owns it
 }
 
 void CLongChunkData::ForgetSegment(CLongChunk* segment)

@@ -58,6 +58,10 @@ public:
     // left outside the range are deleted. No pieces while a marker is missing or the end marker's measure comes
     // before the begin marker's. Then the kind's re-layout. Kinds anchored to notes override it.
     virtual void BuildSegments(std::atomic<std::uint32_t>* counter);
+    // Deletes the object without undo: with a list given, its pieces and then the object are appended to it (for
+    // dropping references only), the object leaves its staff's list and is destroyed with its pieces. The
+    // object must not be used after the call.
+    void Delete(CScoreObjectList* removed);
     // Places the pieces in their rows; each kind lays itself out.
     virtual void RelayoutSegments() {}
 

@@ -329,10 +329,14 @@ TEST_F(Spanning, PiecesFollowTheMarkersAndSurvivingOnesKeepTheirObjects)
     slur->BuildSegments(nullptr);
     EXPECT_EQ(slur->GetSegments(), (std::vector<CLongChunk*>{first[1], first[2]}));
 
-    // The object going away takes its pieces out of their measures.
+    // The object deleted takes its pieces out of their measures and names them, then itself.
     const std::size_t chunksBefore = doc.At(2).GetChunks().size();
-    Staff().RemoveSpanning(slur).reset();
+    CScoreObjectList removed;
+    slur->Delete(&removed);
+    EXPECT_EQ(removed, (CScoreObjectList{first[1], first[2], slur}));
+    EXPECT_EQ(Staff().GetSpanningCount(), 0);
     EXPECT_EQ(doc.At(2).GetChunks().size(), chunksBefore - 1);
+    EXPECT_EQ(begin->GetData(), nullptr);
 }
 
 TEST_F(Spanning, IncompleteObjectsHaveNoPieces)
