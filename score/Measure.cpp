@@ -156,6 +156,8 @@ void CMeasure::Save(CEnfWriter& writer, int mode) const
     if (ownStartClef)
         listed.push_back(ownStartClef);
     for (const CMeasureChunk* chunk : m_chunks) {
+        if (chunk->IsLongChunk())
+            continue;  // pieces of spanning objects are built again from their anchors, never saved
         if (mode == 0 || (chunk != m_startClef && chunk->IsCopySelected() && chunk->GetTag() != kMeta))
             listed.push_back(chunk);
     }

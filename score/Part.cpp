@@ -282,8 +282,11 @@ void CPart::Link(CScoreObject* object)
 void CPart::Refresh()
 {
     RenumberMeasures();
-    if (m_manager)
-        m_manager->LinkTimeSignatures();
+    if (!m_manager)
+        return;
+    m_manager->LinkTimeSignatures();
+    for (int s = 0; s < m_manager->GetStaffCount(); ++s)
+        m_manager->GetStaff(s)->BuildSpanningSegments();
 }
 
 void CPart::Collect(CScoreObjectList& list)

@@ -378,6 +378,11 @@ void CScore::CopyTemplatesAndStyles(const CScore& other)
 
 bool CScore::ReadRecords(CEnfReader& reader, std::string* error)
 {
+    return ReadRecords(reader, error, CEnfRecordRegistry::Default());
+}
+
+bool CScore::ReadRecords(CEnfReader& reader, std::string* error, const CEnfRecordRegistry& registry)
+{
     auto fail = [error](std::string why) {
         if (error)
             *error = std::move(why);
@@ -404,7 +409,7 @@ bool CScore::ReadRecords(CEnfReader& reader, std::string* error)
     reader.SetCursor(start + length);
 
     CLoadedList list;
-    const CEnfRecordStatus status = CreateEnfObjects(list, reader);
+    const CEnfRecordStatus status = CreateEnfObjects(list, reader, registry);
     if (!status.Ok())
         return fail(status.Describe());
     CEnfIdMap idMap;

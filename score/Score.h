@@ -16,6 +16,8 @@
 #include "score/ScoreObject.h"
 #include "undo/ScorePath.h"
 
+class CEnfRecordRegistry;
+
 class CEnfWriter;
 class COperationTransaction;
 class CParlivento4Doc;
@@ -136,6 +138,8 @@ public:
     // and barlines, and every object gets a fresh id. False, with the reason, when the records are damaged or do
     // not make whole parts; the score then holds no part from them.
     bool ReadRecords(CEnfReader& reader, std::string* error);
+    // The same with the record kinds of `registry` (tests add kinds of their own).
+    bool ReadRecords(CEnfReader& reader, std::string* error, const CEnfRecordRegistry& registry);
 
     void Collect(CScoreObjectList& list) override;
 

@@ -3,6 +3,7 @@
 #include "notation/BarlineChunk.h"
 #include "notation/ClefChunk.h"
 #include "notation/KeySignatureChunk.h"
+#include "notation/LongChunkEnd.h"
 #include "notation/NoteChunk.h"
 #include "notation/RestChunk.h"
 #include "notation/StemChunk.h"
@@ -38,5 +39,11 @@ void RegisterScoreRecordKinds(CEnfRecordRegistry& registry)
     Add<CVerticalEventChunk>(registry, "vert");
     registry.Register(MakeTag("stem"), [](std::uint32_t id, std::uint32_t) { return std::make_unique<CStemChunk>(id, 4, 0); });
     Add<CRestChunk>(registry, "rest");
+    // Begin and end markers of the spanning kinds; the data objects register with their kinds.
+    for (const std::uint32_t tag : {MakeTag("acc["), MakeTag("acc]"), MakeTag("al8["), MakeTag("al8]"), MakeTag("cre["),
+                                    MakeTag("cre]"), MakeTag("dyn["), MakeTag("dyn]"), MakeTag("oss["), MakeTag("oss]"),
+                                    MakeTag("slu["), MakeTag("slu]"), MakeTag("tri["), MakeTag("tri]"), MakeTag("tup["),
+                                    MakeTag("tup]")})
+        registry.Register(tag, [tag](std::uint32_t id, std::uint32_t) { return std::make_unique<CLongChunkEnd>(tag, id); });
     registry.Register(MakeTag("note"), [](std::uint32_t id, std::uint32_t) { return std::make_unique<CNoteChunk>(id, 0, 0); });
 }

@@ -6,6 +6,8 @@
 #include "midi/MidiInstrument.h"
 #include "platform/Strings.h"
 #include "notation/KeySignatureChunk.h"
+#include "notation/LongChunkData.h"
+#include "score/LoadedIndex.h"
 #include "score/Measure.h"
 #include "score/Score.h"
 #include "score/Part.h"
@@ -107,7 +109,7 @@ void CStaff::DeleteWithUndo(COperationTransaction& transaction)
     transaction.End();
 }
 
-void CStaff::Write(CEnfWriter& writer, int) const
+void CStaff::Write(CEnfWriter& writer, int mode) const
 {
     const CPart* part = GetPart();
     writer.BeginRecord(GetTag(), GetId());
@@ -139,8 +141,17 @@ void CStaff::Write(CEnfWriter& writer, int) const
     writer.WriteU16(static_cast<std::uint16_t>(m_measures.size()));
     for (const CMeasure* measure : m_measures)
         writer.WriteU32(measure ? measure->GetId() : 0);
-    writer.WriteU16(0);  // spanning objects are listed once they exist
+    std::vector<const CLongChunkData*> spanning;
+    for (const auto& data : m_spanning) {
+        if (mode == 0 || data->IsCopySelected())
+            spanning.push_back(data.get());
+    }
+    writer.WriteU16(static_cast<std::uint16_t>(spanning.size()));
+    for (const CLongChunkData* data : spanning)
+        writer.WriteU32(data->GetId());
     writer.EndRecord();
+    for (const CLongChunkData* data : spanning)
+        data->SaveRecord(writer, mode);
 }
 
 void CStaff::Read(CEnfReader& reader)
@@ -191,6 +202,15 @@ void CStaff::Read(CEnfReader& reader)
 
 void CStaff::Link(CScoreObject* object)
 {
+    if (CLongChunkData::IsSpanningDataTag(object->GetTag())) {
+        auto* data = dynamic_cast<CLongChunkData*>(object);
+        if (data && IsLinkIdInRow(2, data->GetId()) &&
+            std::find(m_loadedSpanning.begin(), m_loadedSpanning.end(), data) == m_loadedSpanning.end()) {
+            m_loadedSpanning.push_back(data);
+            data->BindStaff(this);
+        }
+        return;
+    }
     if (object->GetTag() != MakeTag("meas"))
         return;
     const auto& rows = GetPendingLinks();
@@ -200,6 +220,93 @@ void CStaff::Link(CScoreObject* object)
         if (rows[1][i] == object->GetId())
             m_measures[i] = static_cast<CMeasure*>(object);
     }
+}
+
+// ---- spanning objects ----
+
+CLongChunkData* CStaff::GetSpanning(int i) const
+{
+    return i >= 0 && i < GetSpanningCount() ? m_spanning[static_cast<std::size_t>(i)].get() : nullptr;
+}
+
+CLongChunkData* CStaff::FindLongChunkById(std::uint32_t id) const
+{
+    for (const auto& data : m_spanning) {
+        if (data->GetId() == id)
+            return data.get();
+    }
+    return nullptr;
+}
+
+void CStaff::AppendSpanning(CLongChunkData* data)
+{
+    if (!data)
+        return;
+    const bool listed = std::any_of(m_spanning.begin(), m_spanning.end(),
+                                    [data](const auto& owned) { return owned.get() == data; });
+    if (!listed)
+        m_spanning.emplace_back(data);
+    data->BindStaff(this);
+}
+
+std::unique_ptr<CLongChunkData> CStaff::RemoveSpanning(CLongChunkData* data)
+{
+    const auto found = std::find_if(m_spanning.begin(), m_spanning.end(),
+                                    [data](const auto& owned) { return owned.get() == data; });
+    if (found == m_spanning.end())
+        return nullptr;
+    std::unique_ptr<CLongChunkData> owned = std::move(*found);
+    m_spanning.erase(found);
+    return owned;
+}
+
+void CStaff::AppendMeasuresFrom(CStaff& other)
+{
+    if (&other == this)
+        return;
+    for (CMeasure*& measure : other.m_measures) {
+        if (measure)
+            measure->SetStaff(this);
+        m_measures.push_back(measure);
+        measure = nullptr;
+    }
+    std::vector<std::unique_ptr<CLongChunkData>> moved = std::move(other.m_spanning);
+    other.m_spanning.clear();
+    for (auto& data : moved) {
+        data->BindStaff(this);
+        m_spanning.push_back(std::move(data));
+    }
+}
+
+std::atomic<std::uint32_t>* CStaff::GetIdCounter() const
+{
+    CPart* part = GetPart();
+    CScore* score = part ? part->GetScore() : nullptr;
+    return score ? &score->GetIdCounter() : nullptr;
+}
+
+void CStaff::BuildSpanningSegments()
+{
+    std::atomic<std::uint32_t>* counter = GetIdCounter();
+    for (const auto& data : m_spanning)
+        data->BuildSegments(counter);
+}
+
+bool CStaff::AdoptLoadedSpanning(CLoadedIndex& loaded)
+{
+    std::vector<CLongChunkData*> named = std::move(m_loadedSpanning);
+    m_loadedSpanning.clear();
+    bool whole = true;
+    for (CLongChunkData* data : named) {
+        std::unique_ptr<CLongChunkData> owned = loaded.Take(data);
+        if (!owned) {
+            whole = false;
+            continue;
+        }
+        owned->BindStaff(this);
+        m_spanning.push_back(std::move(owned));
+    }
+    return whole;
 }
 
 // ---- voices ----

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -9,6 +10,8 @@
 #include "score/ScoreObject.h"
 
 class CEnfWriter;
+class CLoadedIndex;
+class CLongChunkData;
 class CInstrumentTemplateTable;
 class CMidiInstrument;
 class COperationTransaction;
@@ -118,10 +121,31 @@ public:
     // then the staff itself, so that undoing brings back the staff and its measures with their ids.
     void DeleteWithUndo(COperationTransaction& transaction);
 
-    // The "staf" record with the four voice blocks in the current form; spanning objects are not listed yet.
+    // The spanning objects that start on this staff, in list order; the staff owns them.
+    int GetSpanningCount() const { return static_cast<int>(m_spanning.size()); }
+    CLongChunkData* GetSpanning(int i) const;
+    CLongChunkData* FindLongChunkById(std::uint32_t id) const;
+    // Moves every measure of `other` to the end of this staff's vector (their staff becomes this staff, the
+    // other's entries become empty), then its spanning objects to the end of this staff's list.
+    void AppendMeasuresFrom(CStaff& other);
+    // Takes ownership of `data` (appended at the end) and makes this staff its staff; nothing when listed already.
+    void AppendSpanning(CLongChunkData* data);
+    // Takes `data` out of the list and hands it to the caller; null when the staff does not hold it.
+    std::unique_ptr<CLongChunkData> RemoveSpanning(CLongChunkData* data);
+    // The document's object-id counter through the part and score; null when the staff is not in a score.
+    std::atomic<std::uint32_t>* GetIdCounter() const;
+    // Rebuilds the pieces of every spanning object of the staff (after loading and whenever the measures change).
+    void BuildSpanningSegments();
+    // After linking a load: takes the spanning objects its record named out of the loaded list. False when one
+    // of them is not there to take (the file is damaged).
+    bool AdoptLoadedSpanning(CLoadedIndex& loaded);
+
+    // The "staf" record with the four voice blocks in the current form and the ids of its spanning objects,
+    // followed by the records of those objects; in a copy (mode not 0) only the copy-selected ones.
     void Write(CEnfWriter& writer, int mode) const;
     void Read(CEnfReader& reader) override;
-    // Row 0 the part id, row 1 the measure ids (entry i of the vector), row 2 the spanning-object ids.
+    // Row 0 the part id, row 1 the measure ids (entry i of the vector), row 2 the spanning-object ids (a spanning
+    // object named there is listed, still owned by the loaded list until AdoptLoadedSpanning).
     void Link(CScoreObject* object) override;
 
 private:
@@ -133,5 +157,7 @@ private:
     std::string m_name;
     std::string m_abbreviation;
     std::uint32_t m_connections = kDefaultConnections;
-    std::array<std::unique_ptr<CMidiInstrument>, 4> m_voices;  // owned until an instrument list takes them
+    std::array<std::unique_ptr<CMidiInstrument>, 4> m_voices;
+    std::vector<std::unique_ptr<CLongChunkData>> m_spanning;
+    std::vector<CLongChunkData*> m_loadedSpanning;  // not owned: linked from a load, until AdoptLoadedSpanning  // owned until an instrument list takes them
 };

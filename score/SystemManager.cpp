@@ -222,6 +222,8 @@ bool CSystemManager::AdoptLoaded(CLoadedIndex& loaded, std::string* error)
         std::unique_ptr<CStaff> staff = loaded.Take(staves[s]);
         if (!staff)
             return fail("staff " + std::to_string(s) + " of the part is missing");
+        if (!staff->AdoptLoadedSpanning(loaded))
+            return fail("a spanning object of staff " + std::to_string(s) + " is missing");
         staff->Init(this, static_cast<int>(s), static_cast<int>(systems.size()));
         m_staves.push_back(std::move(staff));
     }

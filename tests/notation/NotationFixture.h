@@ -20,7 +20,9 @@
 #include "notation/VerticalEventChunk.h"
 #include "render/RecordingDevice.h"
 #include "score/TypeTags.h"
+#include "score/Score.h"
 #include "shell/EnfRecordFactory.h"
+#include "shell/EnfStream.h"
 #include "tests/score/ScoreFixture.h"
 
 namespace notationtest {
@@ -72,6 +74,23 @@ inline CEnfRecordRegistry VoiceRegistry()
     CEnfRecordRegistry registry = CEnfRecordRegistry::Default();
     registry.Register(MakeTag("rest"), [](std::uint32_t id, std::uint32_t) { return std::make_unique<TestVoice>(id); });
     return registry;
+}
+
+// Saves the score and reads it back into `loaded` with the record kinds of `registry`; false, with the reason
+// as a test failure, when the records are refused.
+inline bool ReadBack(CScore& score, CParlivento4Doc& loaded,
+                     const CEnfRecordRegistry& registry = CEnfRecordRegistry::Default())
+{
+    CEnfWriter writer;
+    score.SaveEnf(writer, false);
+    loaded.SetScore(std::make_unique<CScore>());
+    CEnfReader reader(writer, &loaded);
+    std::string error;
+    if (!reader.ReadFileHeader() || !loaded.GetScore()->ReadRecords(reader, &error, registry)) {
+        ADD_FAILURE() << "read back: " << error;
+        return false;
+    }
+    return true;
 }
 
 // Everything the notation objects of the part hold, measure by measure, as text. Without ids every object id is

@@ -296,14 +296,8 @@ TEST(NotationFile, EveryKindTravelsThroughTheRecordFactory)
     event->SetGrace(true);
     event->SetLyric(CLyricEntry("la", '-', 1), 1);
 
-    CEnfWriter writer;
-    doc.Score().SaveEnf(writer, false);
     CParlivento4Doc loaded;
-    loaded.SetScore(std::make_unique<CScore>());
-    CEnfReader reader(writer, &loaded);
-    std::string error;
-    ASSERT_TRUE(reader.ReadFileHeader());
-    ASSERT_TRUE(loaded.GetScore()->ReadRecords(reader, &error)) << error;
+    ASSERT_TRUE(ReadBack(doc.Score(), loaded));
     ASSERT_EQ(loaded.GetScore()->GetPartCount(), 1);
     EXPECT_EQ(Snapshot(*loaded.GetScore()->GetPart(0), false), Snapshot(*doc.part, false));
 }

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+
+#include "score/Chunk.h"
+
+class CLongChunkData;
+
+// The begin ("slu[") or end ("slu]") marker of a spanning object: an ordinary measure chunk at the place in the
+// measure where the object starts or stops. It points at its data object (not owned; null while unlinked) and
+// draws nothing itself. When it goes away it clears the matching anchor of its data object.
+class CLongChunkEnd : public CMeasureChunk {
+public:
+    CLongChunkEnd(std::uint32_t tag, std::uint32_t id);
+    ~CLongChunkEnd() override;
+
+    // True for a tag ending in "[" (begin) or "]" (end).
+    static bool IsMarkerTag(std::uint32_t tag);
+
+    CLongChunkData* GetData() const { return m_data; }
+    // Sets the back link only; the data object's `AttachEnd` sets both sides.
+    void SetData(CLongChunkData* data) { m_data = data; }
+    // Whether the marker is its data object's begin (end) anchor.
+    bool IsBeginMarker() const;
+    bool IsEndMarker() const;
+
+    bool IsLongChunkEnd() const override { return true; }
+    int GetVoice() const override;
+    std::int32_t GetToolId() const override { return 0; }
+    // Selecting the marker for a copy selects its data object too.
+    void SetCopySelected(bool copySelected) override;
+
+    // Measure id, position and data id; an empty body without a data object.
+    void WriteBody(CEnfWriter& writer, int mode) const override;
+    // Row 0 the measure id, row 1 the data id.
+    void Read(CEnfReader& reader) override;
+    void PrepareLinks() override;
+    // The data object named in row 1 (both sides are linked), else the measure of row 0.
+    void Link(CScoreObject* object) override;
+
+private:
+    CLongChunkData* m_data = nullptr;  // not owned: the staff owns it
+};
