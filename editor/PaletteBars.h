@@ -1,0 +1,38 @@
+#pragma once
+
+#include <array>
+#include <memory>
+
+#include "editor/PaletteSet.h"
+
+namespace platform {
+class CommandTarget;
+}
+class CPVToolBox;
+class QWidget;
+
+// The palette set's windows: one floating tool box per palette, created empty and hidden over the frame. The
+// palette model moves, shows and hides them through IPaletteWindows; their buttons take their enabled and checked
+// state from the command router.
+class CPaletteBars final : public IPaletteWindows {
+public:
+    explicit CPaletteBars(QWidget* frame);
+    ~CPaletteBars() override;
+
+    CPVToolBox* Palette(int paletteIndex) const;
+    // The router asked when the tool buttons refresh; null leaves them as they are.
+    void SetRouter(platform::CommandTarget* router) { m_router = router; }
+
+    bool IsPaletteVisible(int paletteIndex) const override;
+    void SetPaletteShown(int paletteIndex, bool shown) override;
+    QRect PaletteFrame(int paletteIndex) const override;
+    void FloatPalette(int paletteIndex, QPoint topLeft) override;
+    QRect WorkArea() const override;
+    void Beep() override;
+    void SelectToolButton(int paletteIndex, int toolId) override;
+    void RefreshToolButtons() override;
+
+private:
+    std::array<std::unique_ptr<CPVToolBox>, CPaletteSet::kPaletteCount> m_palettes;
+    platform::CommandTarget* m_router = nullptr;
+};
