@@ -149,3 +149,59 @@ std::unique_ptr<COperation> COpLongChunkEndDel::CreateInverse() const
     inverse->m_position = m_position;
     return inverse;
 }
+
+COpHideLongChunk::COpHideLongChunk(CLongChunkData* data, bool hidden) : m_old(data->IsHidden()), m_new(hidden)
+{
+    SetPathFromStaff(data->GetStaff());
+    SetPathId(CScorePath::kChunk, data->GetId());
+}
+
+bool COpHideLongChunk::Execute()
+{
+    if (!EnsureResolved())
+        return false;
+    CLongChunkData* data = Target<CStaff>(CScorePath::kStaff)->FindLongChunkById(GetPath().ids[CScorePath::kChunk]);
+    if (!data)
+        return false;
+    data->SetHidden(m_new);
+    return true;
+}
+
+std::unique_ptr<COperation> COpHideLongChunk::CreateInverse() const
+{
+    auto inverse = std::unique_ptr<COpHideLongChunk>(new COpHideLongChunk());
+    CopyAddressTo(*inverse);
+    inverse->m_old = m_new;
+    inverse->m_new = m_old;
+    return inverse;
+}
+
+COpLongChunkChangeStaff::COpLongChunkChangeStaff(CLongChunkData* data, CStaff* destination)
+{
+    SetPathFromStaff(data->GetStaff());
+    SetPathId(CScorePath::kChunk, data->GetId());
+    SetPathFromStaff(destination, &m_to);
+}
+
+bool COpLongChunkChangeStaff::Execute()
+{
+    if (!EnsureResolved() || !ResolveTargets(GetScore(), m_to, kToMeasure))
+        return false;
+    auto* from = Target<CStaff>(CScorePath::kStaff);
+    auto* to = static_cast<CStaff*>(m_to.targets[CScorePath::kStaff]);
+    CLongChunkData* data = from->FindLongChunkById(GetPath().ids[CScorePath::kChunk]);
+    if (!data || !to || to == from)
+        return false;
+    return from->RemoveSpanning(data).release()->SetStaff(to);  // the destination's list owns it from here
+}
+
+std::unique_ptr<COperation> COpLongChunkChangeStaff::CreateInverse() const
+{
+    auto inverse = std::unique_ptr<COpLongChunkChangeStaff>(new COpLongChunkChangeStaff());
+    CopyAddressTo(*inverse);
+    for (int level : {CScorePath::kPart, CScorePath::kStaff}) {
+        inverse->SetPathId(level, m_to.ids[static_cast<std::size_t>(level)]);
+        inverse->m_to.ids[static_cast<std::size_t>(level)] = GetPath().ids[static_cast<std::size_t>(level)];
+    }
+    return inverse;
+}

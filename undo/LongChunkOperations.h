@@ -74,3 +74,28 @@ private:
     std::uint32_t m_tag = 0;
     std::int32_t m_position = 0;
 };
+
+// Shows or hides a data object (SetHidden).
+class COpHideLongChunk : public CScoreAtomOperation {
+public:
+    COpHideLongChunk(CLongChunkData* data, bool hidden);
+    bool Execute() override;
+    std::unique_ptr<COperation> CreateInverse() const override;
+
+private:
+    COpHideLongChunk() = default;
+    bool m_old = false;
+    bool m_new = false;
+};
+
+// Moves a data object from its staff's list to the end of another staff's list (of any part).
+class COpLongChunkChangeStaff : public CScoreAtomOperation {
+public:
+    COpLongChunkChangeStaff(CLongChunkData* data, CStaff* destination);
+    bool Execute() override;
+    std::unique_ptr<COperation> CreateInverse() const override;
+
+private:
+    COpLongChunkChangeStaff() = default;
+    CScorePath m_to;  // the destination staff
+};

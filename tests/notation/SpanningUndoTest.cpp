@@ -232,4 +232,45 @@ TEST_F(SpanningUndo, MovedMarkersChangeThePiecesAndUndoRestoresThem)
     EXPECT_EQ(data->GetSegments()[1]->GetId(), firstPiece);  // the surviving piece keeps its object
 }
 
+TEST_F(SpanningUndo, HiddenFlagFollowsUndoAndRedo)
+{
+    doc.Transaction().Begin(44000);
+    CLongChunkData* data = Staff().FindLongChunkById(Create(0, 0, 1, 100));
+    doc.Transaction().End();
+    const std::string shown = State();
+    doc.Transaction().Begin(44115);
+    EXPECT_TRUE(doc.Transaction().Add(std::make_unique<COpHideLongChunk>(data, true)));
+    doc.Transaction().End();
+    EXPECT_TRUE(data->IsHidden());
+    ASSERT_TRUE(doc.Stack().Undo());
+    EXPECT_FALSE(Staff().FindLongChunkById(data->GetId())->IsHidden());
+    EXPECT_EQ(State(), shown);
+    ASSERT_TRUE(doc.Stack().Redo());
+    EXPECT_TRUE(Staff().FindLongChunkById(data->GetId())->IsHidden());
+}
+
+TEST_F(SpanningUndo, ChangedStaffAndUndoPutTheObjectAtTheEndOfTheFirstList)
+{
+    doc.Transaction().Begin(44000);
+    const std::uint32_t moved = Create(0, 0, 1, 100);
+    const std::uint32_t stays = Create(1, 0, 2, 100);
+    doc.Transaction().End();
+    doc.Transaction().Begin(44000);
+    EXPECT_TRUE(doc.Transaction().Add(
+        std::make_unique<COpLongChunkChangeStaff>(Staff(0).FindLongChunkById(moved), &Staff(1))));
+    doc.Transaction().End();
+    ASSERT_EQ(Staff(0).GetSpanningCount(), 1);
+    ASSERT_EQ(Staff(1).GetSpanningCount(), 1);
+    EXPECT_EQ(Staff(1).GetSpanning(0)->GetId(), moved);
+    EXPECT_EQ(Staff(1).GetSpanning(0)->GetStaff(), &Staff(1));
+    ASSERT_TRUE(doc.Stack().Undo());
+    ASSERT_EQ(Staff(0).GetSpanningCount(), 2);
+    EXPECT_EQ(Staff(1).GetSpanningCount(), 0);
+    EXPECT_EQ(Staff(0).GetSpanning(0)->GetId(), stays);
+    EXPECT_EQ(Staff(0).GetSpanning(1)->GetId(), moved);
+    EXPECT_EQ(Staff(0).GetSpanning(1)->GetStaff(), &Staff(0));
+    ASSERT_TRUE(doc.Stack().Redo());
+    EXPECT_EQ(Staff(1).FindLongChunkById(moved)->GetStaff(), &Staff(1));
+}
+
 }  // namespace
