@@ -67,6 +67,9 @@ public:
 
     // All voices unless a kind keeps one.
     virtual int GetVoice() const { return -1; }
+    // The value a kind is created with and that its deletion records (accelerando type, dynamics kind, octave
+    // kind, pedal kind); 0 for kinds without one.
+    virtual std::int32_t GetKind() const { return 0; }
 
     // Selection for copying: the markers follow the object.
     void SetCopySelected(bool copySelected) override;

@@ -1,0 +1,40 @@
+#include "notation/LongChunkDataFactory.h"
+
+#include <map>
+
+#include "notation/LongChunkData.h"
+#include "score/Staff.h"
+
+namespace {
+
+std::map<std::uint32_t, LongChunkDataMaker>& Makers()
+{
+    static std::map<std::uint32_t, LongChunkDataMaker> makers;
+    return makers;
+}
+
+}  // namespace
+
+bool RegisterLongChunkDataKind(std::uint32_t tag, LongChunkDataMaker maker)
+{
+    if (!CLongChunkData::IsSpanningDataTag(tag))
+        return false;
+    if (maker)
+        Makers()[tag] = std::move(maker);
+    else
+        Makers().erase(tag);
+    return true;
+}
+
+bool CreateLongChunkData(CStaff* staff, std::uint32_t tag, std::uint32_t id, std::int32_t kind)
+{
+    if (!staff || id == 0 || staff->FindLongChunkById(id))
+        return false;
+    const auto found = Makers().find(tag);
+    if (found == Makers().end())
+        return false;
+    std::unique_ptr<CLongChunkData> data = found->second(tag, id, kind);
+    if (!data || data->GetTag() != tag || data->GetId() != id)
+        return false;
+    return data.release()->SetStaff(staff);  // the staff's list owns it from here
+}

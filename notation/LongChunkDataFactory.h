@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class CLongChunkData;
+class CStaff;
+
+// Makes a spanning data object of one kind with an id and its kind value (ignored by kinds without one).
+using LongChunkDataMaker = std::function<std::unique_ptr<CLongChunkData>(std::uint32_t tag, std::uint32_t id,
+                                                                         std::int32_t kind)>;
+
+// Registers (or replaces, or with an empty maker removes) the maker of a spanning data tag. Only the thirteen
+// spanning data tags are accepted; false for any other.
+bool RegisterLongChunkDataKind(std::uint32_t tag, LongChunkDataMaker maker);
+
+// Creates the data object of `tag` with `id` and `kind` and gives it to `staff` (appended to its list of spanning
+// objects). False, creating nothing, for a tag without a registered kind or when the staff already lists an
+// object with that id.
+bool CreateLongChunkData(CStaff* staff, std::uint32_t tag, std::uint32_t id, std::int32_t kind);
