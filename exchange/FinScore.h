@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "exchange/NiffChunkKinds.h"
-#include "exchange/NiffSpecialChunks.h"
+#include "exchange/NiffTableChunks.h"
 
 // The root of a NIFF or FFIN file being built: the "RIFX" form of type "NIFF" or "FFIN" holding the lists "setp"
 // and "data". It owns the whole chunk tree, creates every chunk and tag for the exporter, and keeps the pages,

@@ -1,4 +1,4 @@
-#include "exchange/NiffSpecialChunks.h"
+#include "exchange/NiffTableChunks.h"
 
 #include <limits>
 #include <new>
