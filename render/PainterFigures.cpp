@@ -130,42 +130,37 @@ void CScorePainter::DrawOctaveLine(bool showWord, std::int32_t x, std::int32_t c
     DrawDashedHookLine(x, clipLeft, clipRight, endX, word, hook, 4 * s);
 }
 
-void CScorePainter::DrawCrescendoLine(std::int32_t x, std::int32_t word, bool crescendo, std::uint32_t flags,
-                                      bool drawLine, std::int32_t lineX, std::int32_t clipLeft,
-                                      std::int32_t clipRight, std::int32_t endX)
+bool CScorePainter::DrawChangeLineDashes(std::int32_t word, std::uint32_t flags, bool drawLine, std::int32_t lineX,
+                                         std::int32_t clipLeft, std::int32_t clipRight, std::int32_t endX,
+                                         int dashSpaces)
 {
-    if (!m_device)
-        return;
     const int s = GetStaffSpacing();
     if (drawLine) {
         PushAll(PickColour(-1, flags | 0x10, 0));
         const std::int32_t hook = word > 0x8800400 ? word - 256 : word + 256;
-        DrawDashedHookLine(lineX, clipLeft, clipRight, endX, word, hook, 10 * s);
+        DrawDashedHookLine(lineX, clipLeft, clipRight, endX, word, hook, dashSpaces * s);
         PopAll(1);
     }
-    if (lineX == clipLeft) {  // only the segment that holds the line's start writes the word
-        SetDC(m_device, s);
+    if (lineX != clipLeft)  // only the segment that holds the line's start writes the word
+        return false;
+    SetDC(m_device, s);
+    return true;
+}
+
+void CScorePainter::DrawCrescendoLine(std::int32_t x, std::int32_t word, bool crescendo, std::uint32_t flags,
+                                      bool drawLine, std::int32_t lineX, std::int32_t clipLeft,
+                                      std::int32_t clipRight, std::int32_t endX)
+{
+    if (m_device && DrawChangeLineDashes(word, flags, drawLine, lineX, clipLeft, clipRight, endX, 10))
         DrawCrescendoWord(DeviceX(x), PosWordToY(word), crescendo);
-    }
 }
 
 void CScorePainter::DrawTempoChangeLine(std::int32_t x, std::int32_t word, int kind, std::uint32_t flags,
                                         bool drawLine, std::int32_t lineX, std::int32_t clipLeft,
                                         std::int32_t clipRight, std::int32_t endX)
 {
-    if (!m_device)
-        return;
-    const int s = GetStaffSpacing();
-    if (drawLine) {
-        PushAll(PickColour(-1, flags | 0x10, 0));
-        const std::int32_t hook = word > 0x8800400 ? word - 256 : word + 256;
-        DrawDashedHookLine(lineX, clipLeft, clipRight, endX, word, hook, 5 * s);
-        PopAll(1);
-    }
-    if (lineX == clipLeft) {
-        SetDC(m_device, s);
+    if (m_device && DrawChangeLineDashes(word, flags, drawLine, lineX, clipLeft, clipRight, endX, 5))
         DrawTempoChangeWord(DeviceX(x), PosWordToY(word), kind);
-    }
 }
 
 // ---------------------------------------------------------------------------------------------------------------

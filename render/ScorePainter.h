@@ -382,6 +382,11 @@ public:
     void DrawOverlay();
 
 private:
+    // The dashed line of a crescendo or tempo change, in the colour of its state, ending in a hook one step toward
+    // the word (when `drawLine`); answers whether this segment holds the line's start and so writes the word, with
+    // the text state set for it.
+    bool DrawChangeLineDashes(std::int32_t word, std::uint32_t flags, bool drawLine, std::int32_t lineX,
+                              std::int32_t clipLeft, std::int32_t clipRight, std::int32_t endX, int dashSpaces);
     struct TStaffRef {
         int page = 0;
         int staff = 0;

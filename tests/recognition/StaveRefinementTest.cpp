@@ -24,19 +24,8 @@ TStaveSpec Stave(double top, double left = 150, double right = 2250)
     return {left, right, top, kInterline, 3, 5};
 }
 
-struct TDrawn {
-    recogtest::TPreparedPage page;
-    testsupport::TPageTruth truth;
-};
-
-TDrawn Draw(const CPageMaker& maker)
-{
-    TDrawnPage drawn = maker.Draw();
-    TDrawn result;
-    result.truth = drawn.truth;
-    result.page = recogtest::Prepare(std::move(drawn.image));
-    return result;
-}
+using recogtest::Draw;
+using recogtest::TDrawn;
 
 // The stave candidate assembled from the first long run of the page.
 int Assemble(CRecogPage& page, TStaveCandidate& candidate, TLongRunTable& table)

@@ -59,4 +59,13 @@ TStaveRecord RecordFromTruth(const testsupport::TPageTruth& truth, int stave)
     return record;
 }
 
+TDrawn Draw(const testsupport::CPageMaker& maker)
+{
+    testsupport::TDrawnPage drawn = maker.Draw();
+    TDrawn result;
+    result.truth = drawn.truth;
+    result.page = Prepare(std::move(drawn.image));
+    return result;
+}
+
 }  // namespace recogtest

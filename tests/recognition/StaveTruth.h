@@ -7,6 +7,7 @@
 #include <string>
 
 #include "recognition/RecogPage.h"
+#include "tests/recognition/RecognitionTestSupport.h"
 #include "tests/support/PageMaker.h"
 
 namespace recogtest {
@@ -22,6 +23,13 @@ struct TStaveErrors {
 
 // The errors of staves [0, count) of the table against the drawn staves (same count expected by the caller).
 TStaveErrors MeasureStaves(const TStaveTable& table, const testsupport::TPageTruth& truth);
+
+// A page drawn by the maker, prepared for recognition, with the truth of what was drawn.
+struct TDrawn {
+    TPreparedPage page;
+    testsupport::TPageTruth truth;
+};
+TDrawn Draw(const testsupport::CPageMaker& maker);
 
 // A stave record written straight from the drawn geometry: five control points spread over the lines.
 TStaveRecord RecordFromTruth(const testsupport::TPageTruth& truth, int stave);

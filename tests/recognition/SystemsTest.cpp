@@ -19,19 +19,8 @@ namespace {
 constexpr int kWidth = 2400;
 constexpr double kInterline = 21;
 
-struct TDrawn {
-    recogtest::TPreparedPage page;
-    testsupport::TPageTruth truth;
-};
-
-TDrawn Draw(const CPageMaker& maker)
-{
-    TDrawnPage drawn = maker.Draw();
-    TDrawn result;
-    result.truth = drawn.truth;
-    result.page = recogtest::Prepare(std::move(drawn.image));
-    return result;
-}
+using recogtest::Draw;
+using recogtest::TDrawn;
 
 const TStaveRecord& Record(CRecogPage& page, int i)
 {
