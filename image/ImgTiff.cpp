@@ -18,6 +18,7 @@
 #include <tiffio.h>
 
 #include "image/ImgFile.h"
+#include "image/TemporaryFile.h"
 #include "image/ImgOps.h"
 
 namespace {
@@ -189,27 +190,6 @@ int Unsupported()
     return IMG_ERR_UNSUPPORTED;
 }
 
-// Creates a new file beside `target` for writing (mode 0666 less the umask, or the target's mode when it
-// exists); answers its descriptor and name, or -1.
-int CreateTemporaryBeside(const std::string& target, std::string* name)
-{
-    std::random_device random;
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        char suffix[24];
-        std::snprintf(suffix, sizeof suffix, ".%08x.tmp", static_cast<unsigned>(random()));
-        *name = target + suffix;
-        const int fd = ::open(name->c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            struct stat existing {};
-            if (::stat(target.c_str(), &existing) == 0)
-                ::fchmod(fd, existing.st_mode & 07777);
-            return fd;
-        }
-        if (errno != EEXIST)
-            return -1;
-    }
-    return -1;
-}
 
 }  // namespace
 

@@ -18,6 +18,7 @@
 #include "image/GearHandles.h"
 #include "image/PdfToTiffDlg.h"
 #include "image/PdfToTiffFileExistDlg.h"
+#include "image/TemporaryFile.h"
 #include "platform/Strings.h"
 #include "platform/Ui.h"
 
@@ -116,22 +117,14 @@ std::string AbsolutePath(const std::string& path)
 }
 
 // A new empty file beside `target` with a name no one else has; the name, or empty.
-std::string CreateTemporaryBeside(const std::string& target)
+std::string CreateEmptyFileBeside(const std::string& target)
 {
-    std::random_device random;
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        char suffix[24];
-        std::snprintf(suffix, sizeof suffix, ".%08x.tmp", static_cast<unsigned>(random()));
-        const std::string name = target + suffix;
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            ::close(fd);
-            return name;
-        }
-        if (errno != EEXIST)
-            return {};
-    }
-    return {};
+    std::string name;
+    const int fd = CreateTemporaryBeside(target, &name);
+    if (fd < 0)
+        return {};
+    ::close(fd);
+    return name;
 }
 
 // One interpreter run; the interpreter's code (0 or -101 for success) and its output.
@@ -266,7 +259,7 @@ bool ConvertPdfToTiff(const std::string& pdfPath, const std::string& tiffPath)
         const ProgressScope progress(ui, pdfPath, tiffPath);
         GhostscriptApi api;
         if (CurrentLoader()(&api, &reason)) {
-            temporary = CreateTemporaryBeside(AbsolutePath(tiffPath));
+            temporary = CreateEmptyFileBeside(AbsolutePath(tiffPath));
             if (temporary.empty()) {
                 reason = tiffPath + ": " + std::strerror(errno);
             } else {
