@@ -49,14 +49,13 @@ class SpanningCopy : public SpanningUndo {
 protected:
     SpanningCopy()
     {
-        RegisterLongChunkDataKind(MakeTag("cre-"), [](std::uint32_t tag, std::uint32_t id, std::int32_t kind) {
+        UseKind(MakeTag("cre-"), [](std::uint32_t tag, std::uint32_t id, std::int32_t kind) {
             return std::make_unique<CopySpan>(tag, id, kind);
         });
-        RegisterLongChunkDataKind(MakeTag("ped-"), [](std::uint32_t tag, std::uint32_t id, std::int32_t kind) {
+        UseKind(MakeTag("ped-"), [](std::uint32_t tag, std::uint32_t id, std::int32_t kind) {
             return std::make_unique<AttachSpan>(tag, id, kind);
         });
     }
-    ~SpanningCopy() override { RegisterLongChunkDataKind(MakeTag("ped-"), {}); }
 
     // Copied measures land in the same columns of `staff`, or in `column` when one is given.
     CPasteMeasureFinder ToStaff(int staff, int column = -1)
