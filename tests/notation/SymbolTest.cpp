@@ -8,6 +8,7 @@
 
 #include "midi/MidiEvent.h"
 #include "midi/MidiMeasure.h"
+#include "midi/MidiSystem.h"
 #include "notation/DynaSymbolChunk.h"
 #include "notation/SimpleMeasureChunk.h"
 #include "notation/TempoMarkChunk.h"
@@ -500,6 +501,38 @@ TEST_F(SymbolTest, PastingCopiesWordTextAndValues)
 
     CTempoMarkChunk mark(50);
     EXPECT_EQ(mark.PasteCopy(&doc.At(1), doc.Transaction(), map, options), 0u) << "a metronome mark is not pasted";
+}
+
+// A MIDI view moves a symbol's event: into the measure of the column twinned with the event's new system, at the
+// position of its time there.
+TEST_F(SymbolTest, MovingTheEventMovesTheSymbol)
+{
+    CMidiSystem systems[2] = {CMidiSystem(101, nullptr), CMidiSystem(102, nullptr)};
+    CMidiMeasure measures[2] = {CMidiMeasure(201), CMidiMeasure(202)};
+    for (int k = 0; k < 2; ++k) {
+        systems[k].LinkScorePartner(doc.Grid().GetSystem(k));
+        measures[k].SetTrackAndSystem(nullptr, &systems[k]);
+        measures[k].LinkScorePartner(&doc.At(k));
+    }
+    auto* pedal = dynamic_cast<CPedalChunk*>(Insert("pedl", 1, 0, 1000));
+    ASSERT_NE(pedal, nullptr);
+    CheckUndoRedo([&] { pedal->MoveEvent(doc.Transaction(), &systems[0], 43008); });
+    EXPECT_EQ(pedal->GetPosition(), 8192);
+    CheckUndoRedo([&] { pedal->MoveEvent(doc.Transaction(), &systems[1], 86016); });
+    EXPECT_EQ(pedal->GetMeasure(), &doc.At(1));
+    EXPECT_EQ(pedal->GetPosition(), 16384);
+    EXPECT_EQ(pedal->GetEventTime(0), 86016);
+
+    // Without a twin on the way nothing moves.
+    const std::string before = Symbols(*doc.part);
+    CMidiSystem lonely(103, nullptr);
+    doc.Transaction().Begin(44000);
+    pedal->MoveEvent(doc.Transaction(), &lonely, 0);
+    pedal->MoveEvent(doc.Transaction(), nullptr, 0);
+    doc.Transaction().End();
+    EXPECT_EQ(Symbols(*doc.part), before);
+    for (int k = 0; k < 2; ++k)
+        measures[k].LinkScorePartner(nullptr);
 }
 
 TEST(Measure, TimeToPositionOfAnEmptyMeasure)
