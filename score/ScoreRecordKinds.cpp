@@ -2,6 +2,7 @@
 
 #include "notation/BarlineChunk.h"
 #include "notation/ClefChunk.h"
+#include "notation/JumpChunk.h"
 #include "notation/KeySignatureChunk.h"
 #include "notation/LongChunkEnd.h"
 #include "notation/NoteChunk.h"
@@ -46,4 +47,5 @@ void RegisterScoreRecordKinds(CEnfRecordRegistry& registry)
                                     MakeTag("tup]")})
         registry.Register(tag, [tag](std::uint32_t id, std::uint32_t) { return std::make_unique<CLongChunkEnd>(tag, id); });
     registry.Register(MakeTag("note"), [](std::uint32_t id, std::uint32_t) { return std::make_unique<CNoteChunk>(id, 0, 0); });
+    Add<CJumpChunk>(registry, "repe");
 }
