@@ -14,6 +14,7 @@ namespace {
 constexpr std::uint32_t kTag = MakeTag("brln");
 // Files before this version have no repeat-count byte.
 constexpr std::uint16_t kRepeatCountVersion = 518;
+constexpr std::int32_t kRemoveEndingStep = 44123;
 
 // The next barline of an ending walk: the begin barline of the column on the left, or the end barline of the
 // column on the right.
@@ -360,6 +361,15 @@ void CBarlineChunk::SetAltRepeatEndWithUndo(COperationTransaction& transaction, 
 {
     transaction.Add(std::make_unique<COpBarlineAltRepeatEnd>(this, closes));
     AdjustKindToEnding(transaction);
+}
+
+void CBarlineChunk::RemoveEndingWithUndo(COperationTransaction& transaction)
+{
+    transaction.Begin(kRemoveEndingStep);
+    if (CBarlineChunk* end = FindEndingEnd())
+        end->SetAltRepeatEndWithUndo(transaction, false);
+    SetAltRepeatNumberWithUndo(transaction, 0);
+    transaction.End();
 }
 
 void CBarlineChunk::AdjustKindToEnding(COperationTransaction& transaction)

@@ -117,6 +117,9 @@ public:
     void SetParamWithUndo(COperationTransaction& transaction, int index, std::int32_t value);
     void SetAltRepeatNumberWithUndo(COperationTransaction& transaction, std::int32_t number);
     void SetAltRepeatEndWithUndo(COperationTransaction& transaction, bool closes);
+    // Step "Remove alt repeat" on the barline where an ending starts: the barline where it closes loses its
+    // closing flag and this one its number.
+    void RemoveEndingWithUndo(COperationTransaction& transaction);
     // Gives `target` this barline's kind, closing flag and ending number, and a copy of every jump, with undo.
     void CopyToWithUndo(CBarlineChunk* target, COperationTransaction& transaction) const;
 

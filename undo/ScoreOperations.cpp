@@ -101,8 +101,13 @@ bool COpScoreDrumTrack::Execute()
 std::unique_ptr<COperation> COpScoreDrumTrack::CreateInverse() const
 {
     auto* score = dynamic_cast<CScore*>(GetScore());
-    if (!score)
-        return nullptr;
+    if (!score) {
+        // Without a score the inverse keeps the recorded values; its execution fails like this one's.
+        auto inverse = std::unique_ptr<COpScoreDrumTrack>(new COpScoreDrumTrack());
+        inverse->m_new = m_old;
+        inverse->m_newPart = m_oldPart;
+        return inverse;
+    }
     CPart* part = m_oldPart == kNoPart ? nullptr : score->FindPartById(m_oldPart);
     return std::make_unique<COpScoreDrumTrack>(score, &m_old, part);
 }
@@ -124,8 +129,12 @@ bool COpScoreTextStylesChange::Execute()
 
 std::unique_ptr<COperation> COpScoreTextStylesChange::CreateInverse() const
 {
-    auto* score = dynamic_cast<CScore*>(GetScore());
-    return score ? std::make_unique<COpScoreTextStylesChange>(score, m_old) : nullptr;
+    if (auto* score = dynamic_cast<CScore*>(GetScore()))
+        return std::make_unique<COpScoreTextStylesChange>(score, m_old);
+    auto inverse = std::unique_ptr<COpScoreTextStylesChange>(new COpScoreTextStylesChange());
+    inverse->m_new = m_old;
+    inverse->m_old = m_new;
+    return inverse;
 }
 
 COpScoreTitleComposer::COpScoreTitleComposer(CScore* score, std::string title, std::string composer)
@@ -173,6 +182,10 @@ bool COpScoreVoicesChange::Execute()
 
 std::unique_ptr<COperation> COpScoreVoicesChange::CreateInverse() const
 {
-    auto* score = dynamic_cast<CScore*>(GetScore());
-    return score ? std::make_unique<COpScoreVoicesChange>(score, m_old) : nullptr;
+    if (auto* score = dynamic_cast<CScore*>(GetScore()))
+        return std::make_unique<COpScoreVoicesChange>(score, m_old);
+    auto inverse = std::unique_ptr<COpScoreVoicesChange>(new COpScoreVoicesChange());
+    inverse->m_new = m_old;
+    inverse->m_old = m_new;
+    return inverse;
 }

@@ -9,6 +9,7 @@
 #include "notation/JumpChunk.h"
 #include "score/LoadedIndex.h"
 #include "tests/notation/NotationFixture.h"
+#include "tests/render/RenderTestSupport.h"
 #include "undo/BarlineOperations.h"
 #include "undo/SystemOperations.h"
 
@@ -229,15 +230,31 @@ TEST(Barline, EndingWalksFindWhereAnEndingStartsAndCloses)
     EXPECT_EQ(doc.End(2).FindEndingEnd(), nullptr) << "the walk stops at the last column";
 }
 
+TEST(Barline, RemovingAnEndingClearsBothEndsInOneStep)
+{
+    BarlineDocument doc;
+    doc.Begin(1).SetEndingNumber(2);
+    doc.End(1).SetEndingClosed(true);
+    doc.End(1).SetParam(CBarlineChunk::kParamKind, CBarlineChunk::kFinal);
+    doc.CheckBarlineUndo([&] { doc.Begin(1).RemoveEndingWithUndo(doc.Transaction()); });
+    EXPECT_EQ(doc.Begin(1).GetEndingNumber(), 0);
+    EXPECT_FALSE(doc.End(1).IsEndingClosed());
+    EXPECT_EQ(doc.Stack().GetUndoCount(), 1u);
+}
+
 TEST(Barline, RenumberingFollowsAnEndingChangeAndItsUndo)
 {
     BarlineDocument doc;
-    const std::int32_t before = doc.End(2).GetMeasureNumber();
+    const std::int32_t numbered = doc.End(2).GetMeasureNumber();
+    // A number that the part's numbering would not give shows whether the operation renumbered.
+    doc.End(2).SetMeasureNumber(-5);
     doc.Transaction().Begin(44122);
     doc.End(1).SetAltRepeatNumberWithUndo(doc.Transaction(), 1);
     doc.Transaction().End();
+    EXPECT_EQ(doc.End(2).GetMeasureNumber(), numbered);
+    doc.End(2).SetMeasureNumber(-5);
     ASSERT_TRUE(doc.Stack().Undo());
-    EXPECT_EQ(doc.End(2).GetMeasureNumber(), before);
+    EXPECT_EQ(doc.End(2).GetMeasureNumber(), numbered);
     EXPECT_EQ(doc.End(1).GetEndingNumber(), 0);
 }
 
@@ -496,6 +513,102 @@ TEST(Barline, MergeAndCopyTakeOverEndingsRepeatsAndJumps)
     a.GetJump(0)->SetHidden(true);
     doc.CheckBarlineUndo([&] { a.CopyToWithUndo(&doc.End(2), doc.Transaction()); });
     EXPECT_EQ(Describe(doc.End(2), false), "kind 1 ending 3 closes repeat 2 break 0 [jump 5 word 8800e00 offset 0 hidden]");
+}
+
+// ---- drawing ----
+
+class BarlineDrawing : public rendertest::DrawingTest {
+protected:
+    // Lays the barline out at x 2000 on a row start, a row end or inside a row, and answers its first rectangle.
+    CLayoutRect& LayOut(CBarlineChunk& barline, bool rowStart, bool rowEnd)
+    {
+        list.clear();
+        CLayoutContext context;
+        context.pool = &pool;
+        context.list = &list;
+        context.staffSpacing = 360;
+        barline.BuildLayout(context, 2000, rowStart, rowEnd, 3000);
+        barline.BuildJumpLayouts(context, 2000, 405, rowStart, rowEnd);
+        return pool[list.front()];
+    }
+    // The texts drawn for the barline's rectangle.
+    std::vector<QString> Texts(CBarlineChunk& barline, CLayoutRect& rect, std::int32_t extra = 0)
+    {
+        device.Clear();
+        barline.Draw(painter, rect, 0, extra);
+        std::vector<QString> texts;
+        for (const auto& call : device.CallsOf(CRecordingDevice::kText))
+            texts.push_back(call.text);
+        return texts;
+    }
+    static bool Has(const std::vector<QString>& texts, const QString& text)
+    {
+        return std::find(texts.begin(), texts.end(), text) != texts.end();
+    }
+
+    CLayoutRectPool pool;  // outlives the document's chunks
+    std::vector<std::int32_t> list;
+    BarlineDocument doc;
+};
+
+TEST_F(BarlineDrawing, MeasureNumbersFollowTheNumberingMode)
+{
+    Begin();
+    CBarlineChunk& barline = doc.End(0);
+    const QString number = QString::number(barline.GetMeasureNumber());
+    ASSERT_GT(barline.GetMeasureNumber(), 0);
+    doc.document.SetOptionInt(8243, 1);  // at row starts only
+    EXPECT_TRUE(Has(Texts(barline, LayOut(barline, true, false)), number));
+    EXPECT_FALSE(Has(Texts(barline, LayOut(barline, false, false)), number));
+    doc.document.SetOptionInt(8243, 2);  // at every barline, but never at a row end
+    EXPECT_TRUE(Has(Texts(barline, LayOut(barline, false, false)), number));
+    EXPECT_FALSE(Has(Texts(barline, LayOut(barline, false, true)), number));
+    barline.SetEndingNumber(1);  // the ending bracket takes the place
+    EXPECT_FALSE(Has(Texts(barline, LayOut(barline, false, false)), number));
+    barline.SetEndingNumber(0);
+    doc.document.SetOptionInt(8243, 0);
+    EXPECT_FALSE(Has(Texts(barline, LayOut(barline, true, false)), number));
+
+    // The part's first barline shows its number only when the first measure is numbered.
+    doc.document.SetOptionInt(8243, 2);
+    CBarlineChunk& first = doc.Begin(0);
+    const QString firstNumber = QString::number(first.GetMeasureNumber());
+    doc.document.SetOptionBool(8241, false);
+    EXPECT_FALSE(Has(Texts(first, LayOut(first, true, false)), firstNumber));
+    doc.document.SetOptionBool(8241, true);
+    EXPECT_TRUE(Has(Texts(first, LayOut(first, true, false)), firstNumber));
+}
+
+TEST_F(BarlineDrawing, JumpsDrawWithTheBarlineWhenAskedAndHiddenOnesInTheHiddenColour)
+{
+    Begin();
+    CBarlineChunk& barline = doc.End(1);
+    CJumpChunk* fine = AddJump(doc, barline, CJumpChunk::kFine);
+    CLayoutRect& rect = LayOut(barline, false, false);
+    EXPECT_FALSE(Has(Texts(barline, rect), "Fine"));
+    EXPECT_TRUE(Has(Texts(barline, rect, 1), "Fine"));
+
+    CLayoutRect& jumpRect = *fine->GetFirstLayoutRect();
+    device.Clear();
+    fine->Draw(painter, jumpRect, 0x08, 0);
+    const auto shown = device.CallsOf(CRecordingDevice::kText);
+    fine->SetHidden(true);
+    device.Clear();
+    fine->Draw(painter, jumpRect, 0x08, 0);
+    const auto hidden = device.CallsOf(CRecordingDevice::kText);
+    ASSERT_EQ(shown.size(), 1u);
+    ASSERT_EQ(hidden.size(), 1u);
+    EXPECT_EQ(hidden[0].left, shown[0].left);
+    EXPECT_EQ(hidden[0].textColour, painter.PickColour(-1, 0x18, 0));
+    EXPECT_NE(hidden[0].textColour, shown[0].textColour);
+
+    // Kind 10 is kept and answers its tool but draws nothing.
+    CJumpChunk* repeat = AddJump(doc, barline, CJumpChunk::kRepeatLastMeasure);
+    LayOut(barline, false, false);
+    ASSERT_NE(repeat->GetFirstLayoutRect(), nullptr);
+    device.Clear();
+    repeat->Draw(painter, *repeat->GetFirstLayoutRect(), 0x08, 0);
+    EXPECT_TRUE(device.Calls().empty());
 }
 
 }  // namespace
