@@ -1,5 +1,6 @@
 #include "score/ScoreRecordKinds.h"
 
+#include "notation/ArpeggioChunk.h"
 #include "notation/BarlineChunk.h"
 #include "notation/ClefChunk.h"
 #include "notation/GuitarChordChunk.h"
@@ -57,4 +58,5 @@ void RegisterScoreRecordKinds(CEnfRecordRegistry& registry)
         registry.Register(tag, [tag](std::uint32_t id, std::uint32_t) {
             return std::unique_ptr<CScoreObject>(MakeMidiChunk(tag, id, 0));
         });
+    registry.Register(MakeTag("arpg"), [](std::uint32_t id, std::uint32_t) { return std::make_unique<CArpeggioChunk>(id, 0); });
 }
