@@ -3,6 +3,7 @@
 // The state of the text blocks, guitar chords, arpeggios and MIDI chunks of a part as text, for comparing a part
 // after an edit, after undo and after redo, and with a part read back from its records.
 
+#include <map>
 #include <sstream>
 #include <string>
 
@@ -16,7 +17,18 @@
 
 namespace notationtest {
 
-inline std::string DescribeValues(const CMeasureChunk& chunk)
+// Shows an id as itself, or with `ids` as its order of first appearance (for parts read back under new ids).
+struct IdNames {
+    std::map<std::uint32_t, int>* ids = nullptr;
+    std::string operator()(std::uint32_t id) const
+    {
+        if (!ids || id == 0)
+            return std::to_string(id);
+        return "#" + std::to_string(ids->emplace(id, static_cast<int>(ids->size())).first->second);
+    }
+};
+
+inline std::string DescribeValues(const CMeasureChunk& chunk, const IdNames& name = {})
 {
     std::ostringstream out;
     if (const auto* text = dynamic_cast<const CTextChunk*>(&chunk)) {
@@ -39,24 +51,27 @@ inline std::string DescribeValues(const CMeasureChunk& chunk)
     }
     if (const auto* event = dynamic_cast<const CVerticalEventChunk*>(&chunk)) {
         if (const CArpeggioChunk* arpeggio = event->GetArpeggio())
-            out << " arpeggio " << arpeggio->GetId() << " dir " << int(arpeggio->GetDirection()) << " range "
+            out << " arpeggio " << name(arpeggio->GetId()) << " dir " << int(arpeggio->GetDirection()) << " range "
                 << arpeggio->GetTop() << '/' << arpeggio->GetBottom() << " spread " << int(arpeggio->GetSpread())
-                << " above " << (arpeggio->GetAbove() ? arpeggio->GetAbove()->GetId() : 0) << " below "
-                << (arpeggio->GetBelow() ? arpeggio->GetBelow()->GetId() : 0);
+                << " above " << name(arpeggio->GetAbove() ? arpeggio->GetAbove()->GetId() : 0) << " below "
+                << name(arpeggio->GetBelow() ? arpeggio->GetBelow()->GetId() : 0);
     }
     return out.str();
 }
 
-// Every chunk of the part with its values.
-inline std::string ChunkState(const CPart& part)
+// Every chunk of the part with its values; without ids, ids are shown in their order of appearance.
+inline std::string ChunkState(const CPart& part, bool withIds = true)
 {
+    std::map<std::uint32_t, int> seen;
+    const IdNames name{withIds ? nullptr : &seen};
     std::ostringstream out;
     const CSystemManager& grid = *part.GetSystemManager();
     for (int k = 0; k < grid.GetSystemCount(); ++k) {
         for (int s = 0; s < grid.GetSystem(k)->GetSlotCount(); ++s) {
             for (const CMeasureChunk* chunk : grid.GetSystem(k)->GetMeasure(s)->GetChunks())
-                out << 'm' << k << '.' << s << ' ' << TagToString(chunk->GetTag()) << ' ' << chunk->GetId() << " @"
-                    << chunk->GetPosition() << (chunk->IsHidden() ? " h" : "") << DescribeValues(*chunk) << '\n';
+                out << 'm' << k << '.' << s << ' ' << TagToString(chunk->GetTag()) << ' ' << name(chunk->GetId())
+                    << " @" << chunk->GetPosition() << (chunk->IsHidden() ? " h" : "") << DescribeValues(*chunk, name)
+                    << '\n';
         }
     }
     return out.str();
