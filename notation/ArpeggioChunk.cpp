@@ -6,6 +6,7 @@
 #include "midi/MidiArpeggio.h"
 #include "midi/MidiEvent.h"
 #include "notation/NoteChunk.h"
+#include "notation/PaletteAnswers.h"
 #include "notation/StemChunk.h"
 #include "notation/VerticalEventChunk.h"
 #include "render/ScorePainter.h"
@@ -389,13 +390,9 @@ bool CArpeggioChunk::DeleteWithUndo(COperationTransaction& transaction)
 bool CArpeggioChunk::AcceptsTool(std::uint32_t modeFlags, std::int32_t toolId, std::int32_t extra,
                                  const CLayoutRect&) const
 {
-    if (extra & 1)
-        return true;
-    if ((modeFlags & 0x40) && (toolId == 0 || toolId == kToolId))
-        return true;
-    if (modeFlags & (0x100 | 0x100000))
-        return true;
-    return (modeFlags & 0x10) && (modeFlags & 0x10000) && toolId == 0;
+    // An arpeggio takes no second arpeggio: its own tool counts in delete mode only.
+    const bool ownTool = toolId == kToolId && !(modeFlags & 0x10);
+    return AcceptsSymbolTool(modeFlags, toolId, extra, ownTool, true);
 }
 
 std::int32_t CArpeggioChunk::BuildLayout(const CLayoutContext& context, std::int32_t x)

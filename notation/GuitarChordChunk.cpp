@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 
+#include "notation/PaletteAnswers.h"
 #include "render/ScorePainter.h"
 #include "score/Measure.h"
 #include "score/Part.h"
@@ -117,18 +118,7 @@ bool CGuitarChordChunk::DeleteWithUndo(COperationTransaction& transaction)
 bool CGuitarChordChunk::AcceptsTool(std::uint32_t modeFlags, std::int32_t toolId, std::int32_t extra,
                                     const CLayoutRect&) const
 {
-    if (extra & 1)
-        return true;
-    if ((modeFlags & 0x40) && (toolId == 0 || toolId == kToolId))
-        return true;
-    if (modeFlags & (0x100 | 0x100000))
-        return true;
-    if (modeFlags & 0x10) {
-        if (toolId == kToolId)
-            return true;
-        return (modeFlags & 0x10000) && toolId == 0;
-    }
-    return false;
+    return AcceptsSymbolTool(modeFlags, toolId, extra, toolId == kToolId, true);
 }
 
 CGuitarChordChunk::TExtent CGuitarChordChunk::ComputeExtent(std::int32_t x, std::int32_t w) const

@@ -59,14 +59,7 @@ std::vector<std::int32_t> Words(const CStemChunk& stem)
 struct ReadBack {
     ReadBack(const CEnfWriter& records, std::uint16_t version)
     {
-        CEnfWriter file;
-        file.WriteU32(0x454E4620);  // "ENF "
-        file.WriteU16(version);
-        for (std::size_t i = 0; i < records.GetLength(); ++i)
-            file.WriteU8(records.GetBuffer()[i]);
-        CEnfReader reader(file, nullptr);
-        reader.ReadFileHeader();
-        ok = CreateEnfObjects(list, reader).Ok();
+        ok = ReadRecordsAs(records, version, list);
         CEnfIdMap ids;
         ok = ok && BuildEnfIdMap(list, ids).Ok();
         for (auto& object : list)

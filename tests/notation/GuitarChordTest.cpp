@@ -46,18 +46,6 @@ TEST(GuitarChordName, RootKindExtensionAddedAndBass)
     }
 }
 
-// Reads the records of `records` as a file of `version`; the first object is answered through `list`.
-bool ReadRecords(const CEnfWriter& records, std::uint16_t version, CLoadedList& list)
-{
-    CEnfWriter file;
-    file.WriteU32(0x454E4620);  // "ENF "
-    file.WriteU16(version);
-    for (std::size_t i = 0; i < records.GetLength(); ++i)
-        file.WriteU8(records.GetBuffer()[i]);
-    CEnfReader reader(file, nullptr);
-    return reader.ReadFileHeader() && CreateEnfObjects(list, reader).Ok();
-}
-
 class GuitarChords : public ::testing::Test {
 protected:
     GuitarChords() : doc(1, 2) {}
@@ -105,7 +93,7 @@ TEST_F(GuitarChords, AVersion514RecordHasNoDisplayByte)
     chord->GetInfo().Write(old);
     ASSERT_TRUE(old.EndRecord());
     CLoadedList list;
-    ASSERT_TRUE(ReadRecords(old, 514, list));
+    ASSERT_TRUE(ReadRecordsAs(old, 514, list));
     ASSERT_EQ(list.size(), 1u);
     const auto& back = dynamic_cast<const CGuitarChordChunk&>(*list.front());
     EXPECT_EQ(back.GetDisplayMode(), 0);  // follows the document
@@ -114,7 +102,7 @@ TEST_F(GuitarChords, AVersion514RecordHasNoDisplayByte)
 
     // Read as a current file, the record lacks its last byte and counts as damaged.
     CLoadedList current;
-    EXPECT_FALSE(ReadRecords(old, 530, current));
+    EXPECT_FALSE(ReadRecordsAs(old, 530, current));
 }
 
 TEST_F(GuitarChords, TheRectangleFollowsStringsFirstFretAndName)
