@@ -43,7 +43,7 @@ public:
     // Adds the change of the whole record to `event`.
     void RecordEventChange(COperationTransaction& transaction, const CMidiChunkEvent& event);
 
-    std::int32_t GetEventTime() const { return m_event.time; }
+    std::int32_t GetChunkTime() const { return m_event.time; }
     // Stores the time and sets the position from it (position 0 without a measure).
     void SetTime(std::int32_t time);
     void SetVoiceWithUndo(COperationTransaction& transaction, int voice);

@@ -78,7 +78,12 @@ void CKeyPressureChunk::WriteValues(CEnfWriter& writer) const
     WriteWord(writer, Event().data1);
 }
 
-void CControlEvChunk::SetValueWithUndo(COperationTransaction& transaction, std::int32_t value)
+CControlEvChunk::~CControlEvChunk()
+{
+    RemoveAllMidiEvents();
+}
+
+void CControlEvChunk::SetValueWithUndo(COperationTransaction& transaction, int value)
 {
     ChangeWithUndo(transaction, &CMidiChunkEvent::data2, value);
 }

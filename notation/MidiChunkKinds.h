@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "notation/MidiChunk.h"
+#include "score/ControlChange.h"
 
 // The kinds of MIDI chunk, one per event kind. Each names the record fields it uses and reads and writes its
 // values after the voice byte of the record.
@@ -38,18 +39,25 @@ protected:
     void WriteValues(CEnfWriter& writer) const override;
 };
 
-// A controller change ("ctrl"): data 1 the controller, data 2 its value. It answers what the MIDI rendering asks
-// of a controller-driving object: one event, its voice, controller, value and time.
-class CControlEvChunk : public CMidiChunk {
+// A controller change ("ctrl"): data 1 the controller, data 2 its value. It drives its controller like the
+// other controller sources: one event in its voice, at its time, which the MIDI rendering makes and it keeps.
+class CControlEvChunk : public CMidiChunk, public IControlChange {
 public:
     explicit CControlEvChunk(std::uint32_t id) : CMidiChunk(kTag, id) {}
+    ~CControlEvChunk() override;
     static constexpr std::uint32_t kTag = 0x6374726C;  // "ctrl"
 
-    int GetEventCount() const { return 1; }
-    int GetEventVoice() const { return GetVoice(); }
-    std::int32_t GetController() const { return Event().data1; }
-    std::int32_t GetEventValue() const { return Event().data2; }
-    void SetValueWithUndo(COperationTransaction& transaction, std::int32_t value);
+    int GetEventCount() const override { return 1; }
+    int GetEventVoice(int) const override { return GetVoice(); }
+    int GetController() const override { return Event().data1; }
+    int GetEventValue(int) const override { return Event().data2; }
+    void SetValueWithUndo(COperationTransaction& transaction, int value) override;
+    using CMidiChunk::GetEventTime;
+    std::int32_t GetEventTime(int) const override { return Event().time; }
+    void MoveEvent(COperationTransaction& transaction, CMidiSystem* system, std::int32_t time) override
+    {
+        MoveToTimeWithUndo(transaction, system, time);
+    }
 
 protected:
     void ReadValues(CEnfReader& reader) override;

@@ -3,13 +3,17 @@
 #include "notation/ArpeggioChunk.h"
 #include "notation/BarlineChunk.h"
 #include "notation/ClefChunk.h"
+#include "notation/DynaSymbolChunk.h"
 #include "notation/GuitarChordChunk.h"
 #include "notation/KeySignatureChunk.h"
 #include "notation/LongChunkEnd.h"
 #include "notation/MidiChunkKinds.h"
 #include "notation/NoteChunk.h"
 #include "notation/RestChunk.h"
+#include "notation/SimpleMeasureChunk.h"
 #include "notation/StemChunk.h"
+#include "notation/TempoMarkChunk.h"
+#include "notation/TempoSymbolChunk.h"
 #include "notation/TextChunk.h"
 #include "notation/TimeSignatureChunk.h"
 #include "notation/VerticalEventChunk.h"
@@ -59,4 +63,12 @@ void RegisterScoreRecordKinds(CEnfRecordRegistry& registry)
             return std::unique_ptr<CScoreObject>(MakeMidiChunk(tag, id, 0));
         });
     registry.Register(MakeTag("arpg"), [](std::uint32_t id, std::uint32_t) { return std::make_unique<CArpeggioChunk>(id, 0); });
+    // Simple measure symbols and metronome marks.
+    Add<CBreathChunk>(registry, "brth");
+    Add<CDynaSymbolChunk>(registry, "dyns");
+    Add<CExpressionChunk>(registry, "expr");
+    Add<CPedalChunk>(registry, "pedl");
+    Add<CRehearsalChunk>(registry, "fing");
+    Add<CTempoSymbolChunk>(registry, "temp");
+    Add<CTempoMarkChunk>(registry, "temk");
 }

@@ -139,9 +139,9 @@ TEST_F(MidiChunks, DeletingAControllerAndUndoingRestoresIt)
     const auto* back = dynamic_cast<const CControlEvChunk*>(M(1)->GetChunks().front());
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->GetController(), 64);
-    EXPECT_EQ(back->GetEventValue(), 127);
+    EXPECT_EQ(back->GetEventValue(0), 127);
     EXPECT_EQ(back->GetVoice(), 2);
-    EXPECT_EQ(back->GetEventTime(), 21504);
+    EXPECT_EQ(back->GetChunkTime(), 21504);
 }
 
 TEST_F(MidiChunks, PasteCrossesMeasuresAndLeavesTrackNamesOut)
