@@ -114,6 +114,18 @@ inline bool ReadBack(CScore& score, CParlivento4Doc& loaded,
     return true;
 }
 
+// Reads the records of `records` as a file of `version` into `list` (unlinked); false when they are refused.
+inline bool ReadRecordsAs(const CEnfWriter& records, std::uint16_t version, CLoadedList& list)
+{
+    CEnfWriter file;
+    file.WriteU32(0x454E4620);  // "ENF "
+    file.WriteU16(version);
+    for (std::size_t i = 0; i < records.GetLength(); ++i)
+        file.WriteU8(records.GetBuffer()[i]);
+    CEnfReader reader(file, nullptr);
+    return reader.ReadFileHeader() && CreateEnfObjects(list, reader).Ok();
+}
+
 // Everything the notation objects of the part hold, measure by measure, as text. Without ids every object id is
 // shown as its order of appearance, for comparing a score with one read back under fresh ids.
 inline std::string Snapshot(const CPart& part, bool withIds = true)
