@@ -2,14 +2,35 @@
 
 #include <map>
 
+#include "notation/AccelerandoChunk.h"
+#include "notation/CrescendoChunk.h"
+#include "notation/HairpinChunk.h"
 #include "notation/LongChunkData.h"
 #include "score/Staff.h"
+#include "score/TypeTags.h"
 
 namespace {
 
+// The maker of a kind whose constructor takes the id and the kind value.
+template <class T>
+LongChunkDataMaker MakerOf()
+{
+    return [](std::uint32_t, std::uint32_t id, std::int32_t kind) { return std::make_unique<T>(id, kind); };
+}
+
+// The kinds of the program, known before anything registers.
+std::map<std::uint32_t, LongChunkDataMaker> BuiltInMakers()
+{
+    std::map<std::uint32_t, LongChunkDataMaker> makers;
+    makers[MakeTag("acc-")] = MakerOf<CAccelerandoChunkData>();
+    makers[MakeTag("cre-")] = MakerOf<CCrescendoChunkData>();
+    makers[MakeTag("dyn-")] = MakerOf<CHairpinChunkData>();
+    return makers;
+}
+
 std::map<std::uint32_t, LongChunkDataMaker>& Makers()
 {
-    static std::map<std::uint32_t, LongChunkDataMaker> makers;
+    static std::map<std::uint32_t, LongChunkDataMaker> makers = BuiltInMakers();
     return makers;
 }
 
@@ -24,6 +45,12 @@ bool RegisterLongChunkDataKind(std::uint32_t tag, LongChunkDataMaker maker)
     else
         Makers().erase(tag);
     return true;
+}
+
+LongChunkDataMaker FindLongChunkDataKind(std::uint32_t tag)
+{
+    const auto found = Makers().find(tag);
+    return found == Makers().end() ? LongChunkDataMaker{} : found->second;
 }
 
 bool CreateLongChunkData(CStaff* staff, std::uint32_t tag, std::uint32_t id, std::int32_t kind)

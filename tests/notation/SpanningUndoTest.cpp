@@ -38,13 +38,14 @@ private:
 
 class SpanningUndo : public ::testing::Test {
 protected:
-    SpanningUndo() : doc(2, 3)
+    SpanningUndo() : doc(2, 3), m_realKind(FindLongChunkDataKind(MakeTag("cre-")))
     {
         RegisterLongChunkDataKind(MakeTag("cre-"), [](std::uint32_t tag, std::uint32_t id, std::int32_t kind) {
             return std::make_unique<KindSpan>(tag, id, kind);
         });
     }
-    ~SpanningUndo() override { RegisterLongChunkDataKind(MakeTag("cre-"), {}); }
+    // The program's own kind comes back for the tests that follow.
+    ~SpanningUndo() override { RegisterLongChunkDataKind(MakeTag("cre-"), m_realKind); }
 
     CStaff& Staff(int s = 0) { return *doc.Grid().GetStaff(s); }
 
@@ -126,6 +127,7 @@ protected:
     }
 
     NotationDocument doc;
+    LongChunkDataMaker m_realKind;
 };
 
 TEST_F(SpanningUndo, CreatedObjectHasItsMarkersAndPiecesAndUndoRemovesAll)

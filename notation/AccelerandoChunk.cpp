@@ -1,0 +1,120 @@
+#include "notation/AccelerandoChunk.h"
+
+#include "notation/MarkerBoundedCreate.h"
+#include "render/ScorePainter.h"
+#include "score/TypeTags.h"
+#include "shell/EnfStream.h"
+#include "shell/SettingsOwners.h"
+
+namespace {
+
+constexpr std::int32_t kAccelerandoTool = 16527;
+constexpr std::int32_t kDecelerandoTool = 16552;
+constexpr std::int32_t kRitardandoTool = 16526;
+
+struct TempoLineStart {
+    std::int32_t kind;
+    std::int32_t beginValue;
+    std::int32_t endValue;
+};
+
+// The kind and the begin and end values a new line starts with: the internal settings of its kind.
+TempoLineStart StartOf(std::int32_t kind)
+{
+    auto setting = [](std::int32_t id) { return AppProperties().GetSettingInt(id); };
+    switch (kind) {
+    case CAccelerandoChunkData::kAccelerando:
+        return {kind, setting(1047), setting(1048)};
+    case CAccelerandoChunkData::kDecelerando:
+        return {kind, setting(1049), setting(1050)};
+    case CAccelerandoChunkData::kRitardando:
+        return {kind, setting(1051), setting(1052)};
+    default:
+        return {CAccelerandoChunkData::kAccelerando, 100, 150};
+    }
+}
+
+}  // namespace
+
+CAccelerandoChunkData::CAccelerandoChunkData(std::uint32_t id, std::int32_t kind)
+    : CTempoChunkData(MakeTag("acc-"), id)
+{
+    const TempoLineStart start = StartOf(kind);
+    m_kind = start.kind;
+    SetBeginValue(start.beginValue);
+    SetEndValue(start.endValue);
+}
+
+void CAccelerandoChunkData::WriteBody(CEnfWriter& writer, int mode) const
+{
+    CLongChunkData::WriteBody(writer, mode);
+    writer.WriteU32(static_cast<std::uint32_t>(GetBasePitch()));
+    writer.WriteU16(static_cast<std::uint16_t>(m_kind));
+    writer.WriteU16(static_cast<std::uint16_t>(GetBeginValue()));
+    writer.WriteU16(static_cast<std::uint16_t>(GetEndValue()));
+}
+
+void CAccelerandoChunkData::Read(CEnfReader& reader)
+{
+    CLongChunkData::Read(reader);
+    SetBasePitch(static_cast<std::int32_t>(reader.ReadU32()));
+    m_kind = static_cast<std::int16_t>(reader.ReadU16());
+    SetBeginValue(static_cast<std::int16_t>(reader.ReadU16()));
+    SetEndValue(static_cast<std::int16_t>(reader.ReadU16()));
+}
+
+CLongChunk* CAccelerandoChunkData::NewSegment(std::uint32_t id)
+{
+    return new CAccelerandoChunk(id, this);
+}
+
+CAccelerandoChunk::CAccelerandoChunk(std::uint32_t id, CAccelerandoChunkData* data)
+    : CSharedSelectionChunk(MakeTag("acc~"), id, data)
+{
+}
+
+std::int32_t CAccelerandoChunk::GetToolId() const
+{
+    switch (GetLine() ? GetLine()->GetKind() : 0) {
+    case CAccelerandoChunkData::kDecelerando:
+        return kDecelerandoTool;
+    case CAccelerandoChunkData::kRitardando:
+        return kRitardandoTool;
+    default:
+        return kAccelerandoTool;
+    }
+}
+
+bool CAccelerandoChunk::AcceptsTool(std::uint32_t modeFlags, std::int32_t toolId, std::int32_t extra,
+                                    const CLayoutRect&) const
+{
+    const bool own = toolId == kAccelerandoTool || toolId == kDecelerandoTool || toolId == kRitardandoTool;
+    return AcceptsPieceTool(modeFlags, toolId, extra, own, false);
+}
+
+void CAccelerandoChunk::BuildLayout(const CLayoutContext& context)
+{
+    if (const CAccelerandoChunkData* line = GetLine())
+        AddLineRect(context, line->GetBasePitch(), line->GetEndExtension(context.staffSpacing));
+}
+
+void CAccelerandoChunk::Draw(CScorePainter& painter, CLayoutRect& rect, std::uint32_t flags, std::int32_t)
+{
+    const CAccelerandoChunkData* line = GetLine();
+    if (!line)
+        return;
+    flags = WithDataSelection(flags);
+    const std::int32_t extension = line->GetEndExtension(rect.GetLineSpacing());
+    painter.PushColour(flags, GetVoice(), 0);
+    painter.DrawTempoChangeLine(rect.x1, line->GetBasePitch(), line->GetKind(), flags, (flags & 0x3000) != 0,
+                                rect.x1 - GetLengthBefore(), rect.x1, rect.x2, WholeEnd(rect.x2, extension));
+    painter.PopAll(1);
+}
+
+CAccelerandoChunkData* CreateAccelerandoData(COperationTransaction& transaction, CMeasure* beginMeasure,
+                                             std::int32_t beginPosition, CMeasure* endMeasure,
+                                             std::int32_t endPosition, std::int32_t kind)
+{
+    return dynamic_cast<CAccelerandoChunkData*>(CreateMarkerBoundedData(
+        transaction, MakeTag("acc-"), beginMeasure, beginPosition, endMeasure, endPosition, kind));
+}

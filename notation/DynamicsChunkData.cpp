@@ -1,0 +1,63 @@
+#include "notation/DynamicsChunkData.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "shell/EnfStream.h"
+#include "shell/SettingsOwners.h"
+#include "undo/ChangeLineOperations.h"
+#include "undo/OperationTransaction.h"
+
+namespace {
+constexpr std::int32_t kDynamicsPropertiesStep = 44104;  // "Dynamics properties"
+constexpr std::uint16_t kFirstVersionWithVoice = 524;
+}  // namespace
+
+CDynamicsChunkData::CDynamicsChunkData(std::uint32_t tag, std::uint32_t id, std::int32_t kind, std::int32_t basePitch)
+    : CLongChunkData(tag, id), m_basePitch(basePitch)
+{
+    if (kind != kCrescendo && kind != kDecrescendo)
+        return;
+    const std::int32_t soft = AppProperties().GetSettingInt(kSoftSetting);
+    const std::int32_t loud = AppProperties().GetSettingInt(kLoudSetting);
+    m_kind = kind;
+    SetBeginVelocity(kind == kCrescendo ? soft : loud);
+    SetEndVelocity(kind == kCrescendo ? loud : soft);
+}
+
+void CDynamicsChunkData::SetBeginVelocity(std::int32_t velocity)
+{
+    m_beginVelocity = std::clamp(velocity, 0, 255);
+}
+
+void CDynamicsChunkData::SetEndVelocity(std::int32_t velocity)
+{
+    m_endVelocity = std::clamp(velocity, 0, 255);
+}
+
+void CDynamicsChunkData::SetBeginEndVelocity(COperationTransaction& transaction, std::int32_t begin, std::int32_t end)
+{
+    transaction.Begin(kDynamicsPropertiesStep);
+    transaction.Add(std::make_unique<COpDynamicsBeginEndVelocity>(this, begin, end));
+    transaction.End();
+}
+
+void CDynamicsChunkData::WriteBody(CEnfWriter& writer, int mode) const
+{
+    CLongChunkData::WriteBody(writer, mode);
+    writer.WriteU8(static_cast<std::uint8_t>(static_cast<std::int8_t>(m_voice)));
+    writer.WriteU32(static_cast<std::uint32_t>(m_kind));
+    writer.WriteU32(static_cast<std::uint32_t>(m_basePitch));
+    writer.WriteU8(static_cast<std::uint8_t>(m_beginVelocity));
+    writer.WriteU8(static_cast<std::uint8_t>(m_endVelocity));
+}
+
+void CDynamicsChunkData::Read(CEnfReader& reader)
+{
+    CLongChunkData::Read(reader);
+    m_voice = reader.GetVersion() >= kFirstVersionWithVoice ? static_cast<std::int8_t>(reader.ReadU8()) : -1;
+    m_kind = static_cast<std::int32_t>(reader.ReadU32());
+    m_basePitch = static_cast<std::int32_t>(reader.ReadU32());
+    m_beginVelocity = reader.ReadU8();
+    m_endVelocity = reader.ReadU8();
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+
+#include "notation/LongChunk.h"
+#include "notation/LongChunkData.h"
+#include "score/Chunk.h"
+
+// A piece of a spanning object whose selection is the object's: selecting, deselecting or asking any piece reaches
+// the data object, so the whole line, wedge or curve is selected as one. Owned by its measure like every piece.
+class CSharedSelectionChunk : public CLongChunk {
+public:
+    using CLongChunk::CLongChunk;
+
+    bool IsSelected() const override { return GetData() ? GetData()->IsSelected() : CLongChunk::IsSelected(); }
+    void Select() override
+    {
+        if (GetData())
+            GetData()->Select();
+        else
+            CLongChunk::Select();
+    }
+    void Deselect() override
+    {
+        if (GetData())
+            GetData()->Deselect();
+        else
+            CLongChunk::Deselect();
+    }
+    // The drawing flags with the selected state (1) when the data object is selected.
+    std::uint32_t WithDataSelection(std::uint32_t flags) const { return flags | (IsSelected() ? 0x01u : 0u); }
+
+    // The palette answer of the pieces: a plain hit (extra bit 0); in delete-by-group mode (0x40) tool 0 and the
+    // kind's own tools; select mode (0x100), the properties bit (0x100000) and, for kinds that take it, 0x400;
+    // insert mode with hidden symbols shown (0x10 and 0x10000) for tool 0.
+    static bool AcceptsPieceTool(std::uint32_t modeFlags, std::int32_t toolId, std::int32_t extra, bool ownTool,
+                                 bool takes400)
+    {
+        if (extra & 1)
+            return true;
+        if ((modeFlags & 0x40) && (toolId == 0 || ownTool))
+            return true;
+        if ((modeFlags & 0x100) || (modeFlags & 0x100000) || (takes400 && (modeFlags & 0x400)))
+            return true;
+        return (modeFlags & 0x10) && (modeFlags & 0x10000) && toolId == 0;
+    }
+
+protected:
+    // What the last piece reaches beyond its end anchor: `extension` for the last piece, 0 for the others.
+    std::int32_t EndOverhang(std::int32_t extension) const { return IsLastSegment() ? extension : 0; }
+    // Where the whole object ends, seen from a piece whose rectangle ends at `right`: the widths of the later
+    // pieces, and the overhang that only the last piece's rectangle already holds.
+    std::int32_t WholeEnd(std::int32_t right, std::int32_t extension) const
+    {
+        return right + GetLengthAfter() + (IsLastSegment() ? 0 : extension);
+    }
+    // The rectangle of a word-and-dashed-line piece: over the piece (the last one with its overhang) from a step
+    // below the word to two steps above it.
+    void AddLineRect(const CLayoutContext& context, std::int32_t word, std::int32_t extension)
+    {
+        const std::int32_t left = context.x + GetBeginX();
+        context.AddRect(this, left, word - 256, context.x + GetEndX() + EndOverhang(extension), word + 512, left);
+    }
+};
