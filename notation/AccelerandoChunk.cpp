@@ -5,12 +5,16 @@
 #include "score/TypeTags.h"
 #include "shell/EnfStream.h"
 #include "shell/SettingsOwners.h"
+#include "undo/ChangeLineOperations.h"
+#include "undo/OperationTransaction.h"
 
 namespace {
 
 constexpr std::int32_t kAccelerandoTool = 16527;
 constexpr std::int32_t kDecelerandoTool = 16552;
 constexpr std::int32_t kRitardandoTool = 16526;
+constexpr std::int32_t kDeleteAccelerandoStep = 44059;   // "Delete accelerando"
+constexpr std::int32_t kDeleteDecelerandoStep = 44061;   // "Delete descelerando"
 
 struct TempoLineStart {
     std::int32_t kind;
@@ -68,6 +72,27 @@ CLongChunk* CAccelerandoChunkData::NewSegment(std::uint32_t id)
     return new CAccelerandoChunk(id, this);
 }
 
+std::int32_t CAccelerandoChunkData::GetDeleteStepId() const
+{
+    return m_kind == kAccelerando ? kDeleteAccelerandoStep : kDeleteDecelerandoStep;
+}
+
+void CAccelerandoChunkData::RecordStateForDelete(COperationTransaction& transaction)
+{
+    transaction.Add(std::make_unique<COpAccelBeginEndValues>(this, GetBeginValue(), GetEndValue()));
+    SetBasePitchWithUndo(transaction, GetBasePitch());
+    Hide(transaction, false);
+}
+
+void CAccelerandoChunkData::CopyPropertiesWithUndo(COperationTransaction& transaction, const CLongChunkData& source)
+{
+    const auto* other = dynamic_cast<const CTempoChunkData*>(&source);
+    if (!other)
+        return;
+    SetBasePitchWithUndo(transaction, other->GetBasePitch());
+    transaction.Add(std::make_unique<COpAccelBeginEndValues>(this, other->GetBeginValue(), other->GetEndValue()));
+}
+
 CAccelerandoChunk::CAccelerandoChunk(std::uint32_t id, CAccelerandoChunkData* data)
     : CSharedSelectionChunk(MakeTag("acc~"), id, data)
 {
@@ -95,7 +120,7 @@ bool CAccelerandoChunk::AcceptsTool(std::uint32_t modeFlags, std::int32_t toolId
 void CAccelerandoChunk::BuildLayout(const CLayoutContext& context)
 {
     if (const CAccelerandoChunkData* line = GetLine())
-        AddLineRect(context, line->GetBasePitch(), line->GetEndExtension(context.staffSpacing));
+        AddLineRect(context, line->GetBasePitch());
 }
 
 void CAccelerandoChunk::Draw(CScorePainter& painter, CLayoutRect& rect, std::uint32_t flags, std::int32_t)
@@ -104,10 +129,10 @@ void CAccelerandoChunk::Draw(CScorePainter& painter, CLayoutRect& rect, std::uin
     if (!line)
         return;
     flags = WithDataSelection(flags);
-    const std::int32_t extension = line->GetEndExtension(rect.GetLineSpacing());
     painter.PushColour(flags, GetVoice(), 0);
     painter.DrawTempoChangeLine(rect.x1, line->GetBasePitch(), line->GetKind(), flags, (flags & 0x3000) != 0,
-                                rect.x1 - GetLengthBefore(), rect.x1, rect.x2, WholeEnd(rect.x2, extension));
+                                rect.x1 - GetLengthBefore(), rect.x1, rect.x2,
+                                rect.x2 + GetEndPosition(rect.GetLineSpacing()));
     painter.PopAll(1);
 }
 

@@ -22,7 +22,9 @@ public:
 
     std::int32_t GetKind() const override { return m_kind; }
     // The last piece reaches 9/8 of the staff spacing beyond the end marker.
-    std::int32_t GetEndExtension(std::int32_t spacing) const { return spacing * 9 / 8; }
+    std::int32_t GetEndExtension(std::int32_t spacing) const override { return spacing * 9 / 8; }
+    // Base pitch and begin and end values.
+    void CopyPropertiesWithUndo(COperationTransaction& transaction, const CLongChunkData& source) override;
 
     // After the base body: base pitch (4 bytes), kind, begin value and end value (2 bytes each).
     void WriteBody(CEnfWriter& writer, int mode) const override;
@@ -30,6 +32,10 @@ public:
 
 protected:
     CLongChunk* NewSegment(std::uint32_t id) override;
+    // "Delete accelerando" for kind 3, "Delete descelerando" for the others.
+    std::int32_t GetDeleteStepId() const override;
+    // The begin and end values, the base pitch and shown.
+    void RecordStateForDelete(COperationTransaction& transaction) override;
 
 private:
     std::int32_t m_kind = kAccelerando;

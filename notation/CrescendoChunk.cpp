@@ -37,8 +37,8 @@ bool CCrescendoChunk::AcceptsTool(std::uint32_t modeFlags, std::int32_t toolId, 
 
 void CCrescendoChunk::BuildLayout(const CLayoutContext& context)
 {
-    if (const CCrescendoChunkData* line = GetLine())
-        AddLineRect(context, line->GetBasePitch(), line->GetEndExtension(context.staffSpacing));
+    if (GetLine())
+        AddLineRect(context, GetLine()->GetBasePitch());
 }
 
 void CCrescendoChunk::Draw(CScorePainter& painter, CLayoutRect& rect, std::uint32_t flags, std::int32_t)
@@ -47,11 +47,10 @@ void CCrescendoChunk::Draw(CScorePainter& painter, CLayoutRect& rect, std::uint3
     if (!line)
         return;
     flags = WithDataSelection(flags);
-    const std::int32_t extension = line->GetEndExtension(rect.GetLineSpacing());
     painter.PushColour(flags, GetVoice(), 0);
     painter.DrawCrescendoLine(rect.x1, line->GetBasePitch(), line->GetKind() == CDynamicsChunkData::kCrescendo,
                               flags, (flags & 0x3000) != 0, rect.x1 - GetLengthBefore(), rect.x1, rect.x2,
-                              WholeEnd(rect.x2, extension));
+                              rect.x2 + GetEndPosition(rect.GetLineSpacing()));
     painter.PopAll(1);
 }
 

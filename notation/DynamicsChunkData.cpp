@@ -10,6 +10,8 @@
 
 namespace {
 constexpr std::int32_t kDynamicsPropertiesStep = 44104;  // "Dynamics properties"
+constexpr std::int32_t kDeleteCrescendoStep = 44063;     // "Delete crescendo"
+constexpr std::int32_t kDeleteDecrescendoStep = 44065;   // "Delete decrescendo"
 constexpr std::uint16_t kFirstVersionWithVoice = 524;
 }  // namespace
 
@@ -40,6 +42,34 @@ void CDynamicsChunkData::SetBeginEndVelocity(COperationTransaction& transaction,
     transaction.Begin(kDynamicsPropertiesStep);
     transaction.Add(std::make_unique<COpDynamicsBeginEndVelocity>(this, begin, end));
     transaction.End();
+}
+
+std::int32_t CDynamicsChunkData::GetDeleteStepId() const
+{
+    return m_kind == kCrescendo ? kDeleteCrescendoStep : kDeleteDecrescendoStep;
+}
+
+void CDynamicsChunkData::RecordStateForDelete(COperationTransaction& transaction)
+{
+    SetVoiceWithUndo(transaction, -1);
+    Hide(transaction, false);
+}
+
+void CDynamicsChunkData::RecordStateAfterMarkers(COperationTransaction& transaction)
+{
+    transaction.Add(std::make_unique<COpDynamicsBeginEndVelocity>(this, m_beginVelocity, m_endVelocity));
+    SetBasePitchWithUndo(transaction, m_basePitch);
+}
+
+void CDynamicsChunkData::CopyPropertiesWithUndo(COperationTransaction& transaction, const CLongChunkData& source)
+{
+    const auto* other = dynamic_cast<const CDynamicsChunkData*>(&source);
+    if (!other)
+        return;
+    SetBasePitchWithUndo(transaction, other->GetBasePitch());
+    SetVoiceWithUndo(transaction, other->GetVoice());
+    transaction.Add(
+        std::make_unique<COpDynamicsBeginEndVelocity>(this, other->GetBeginVelocity(), other->GetEndVelocity()));
 }
 
 void CDynamicsChunkData::WriteBody(CEnfWriter& writer, int mode) const

@@ -23,12 +23,14 @@ public:
 
     std::int32_t GetKind() const override { return m_kind; }
     int GetVoice() const override { return m_voice; }
-    virtual void SetVoice(int voice) { m_voice = voice; }
-    virtual bool HasBasePitch() const { return true; }
-    virtual std::int32_t GetBasePitch() const { return m_basePitch; }
-    virtual void SetBasePitch(std::int32_t word) { m_basePitch = word; }
+    void SetVoice(int voice) override { m_voice = voice; }
+    bool HasBasePitch() const override { return true; }
+    std::int32_t GetBasePitch() const override { return m_basePitch; }
+    void SetBasePitch(std::int32_t word) override { m_basePitch = word; }
     // The last piece reaches 9/8 of the staff spacing beyond the end marker.
-    std::int32_t GetEndExtension(std::int32_t spacing) const { return spacing * 9 / 8; }
+    std::int32_t GetEndExtension(std::int32_t spacing) const override { return spacing * 9 / 8; }
+    // Base pitch, voice and both velocities.
+    void CopyPropertiesWithUndo(COperationTransaction& transaction, const CLongChunkData& source) override;
 
     std::int32_t GetBeginVelocity() const { return m_beginVelocity; }
     std::int32_t GetEndVelocity() const { return m_endVelocity; }
@@ -43,6 +45,13 @@ public:
     // (a byte each). Files before version 524 hold no voice byte; the line then applies to all voices.
     void WriteBody(CEnfWriter& writer, int mode) const override;
     void Read(CEnfReader& reader) override;
+
+protected:
+    // "Delete crescendo" for kind 1, "Delete decrescendo" for the others.
+    std::int32_t GetDeleteStepId() const override;
+    // All voices and shown, then (after the markers) both velocities and the base pitch.
+    void RecordStateForDelete(COperationTransaction& transaction) override;
+    void RecordStateAfterMarkers(COperationTransaction& transaction) override;
 
 private:
     std::int32_t m_kind = kCrescendo;

@@ -7,6 +7,7 @@
 #include "render/ScorePainter.h"
 #include "score/TypeTags.h"
 #include "shell/EnfStream.h"
+#include "undo/OperationTransaction.h"
 
 namespace {
 
@@ -65,6 +66,20 @@ CLongChunk* CHairpinChunkData::NewSegment(std::uint32_t id)
     return new CHarpinChunk(id, this);
 }
 
+void CHairpinChunkData::RecordStateAfterMarkers(COperationTransaction& transaction)
+{
+    CDynamicsChunkData::RecordStateAfterMarkers(transaction);
+    SetMainValueWithUndo(transaction, m_opening);
+    Hide(transaction, false);
+}
+
+void CHairpinChunkData::CopyPropertiesWithUndo(COperationTransaction& transaction, const CLongChunkData& source)
+{
+    if (const auto* other = dynamic_cast<const CHairpinChunkData*>(&source))
+        SetMainValueWithUndo(transaction, other->GetOpening());
+    CDynamicsChunkData::CopyPropertiesWithUndo(transaction, source);
+}
+
 CHarpinChunk::CHarpinChunk(std::uint32_t id, CHairpinChunkData* data) : CSharedSelectionChunk(MakeTag("dyn~"), id, data)
 {
 }
@@ -88,8 +103,7 @@ void CHarpinChunk::BuildLayout(const CLayoutContext& context)
     const std::int32_t base = wedge->GetBasePitch();
     const std::int32_t opening = wedge->GetOpening();
     const std::int32_t left = context.x + GetBeginX();
-    context.AddRect(this, left, base + opening,
-                    context.x + GetEndX() + EndOverhang(wedge->GetEndExtension(context.staffSpacing)),
+    context.AddRect(this, left, base + opening, context.x + GetEndX() + GetAnchorOffset(context.staffSpacing),
                     base - opening, left);
 }
 
@@ -100,22 +114,32 @@ void CHarpinChunk::AddHandles(CEditHandlePool& pool, std::vector<std::int32_t>& 
         return;
     const std::int32_t base = wedge->GetBasePitch();
     const std::int32_t opening = wedge->GetOpening();
-    const std::int32_t offset = wedge->GetEndExtension(rect.GetLineSpacing());
+    const std::int32_t offset = GetAnchorOffset(rect.GetLineSpacing());
     if (wedge->GetKind() == CDynamicsChunkData::kDecrescendo) {
         if (IsFirstSegment()) {
             BindWedgeHandle(pool, list, this, rect.x1, base + opening, kMovesBegin | kSetsOpening | kUpperLine, 0);
             BindWedgeHandle(pool, list, this, rect.x1, base - opening, kMovesBegin | kSetsOpening | kLowerLine, 0);
         }
         if (IsLastSegment())
-            BindWedgeHandle(pool, list, this, rect.x2, base, kMovesEnd | kSetsBasePitch, offset);
+            BindWedgeHandle(pool, list, this, rect.x2, base, kMovesEnd | kSetsPitch, offset);
         return;
     }
     if (IsFirstSegment())
-        BindWedgeHandle(pool, list, this, rect.x1, base, kMovesBegin | kSetsBasePitch, 0);
+        BindWedgeHandle(pool, list, this, rect.x1, base, kMovesBegin | kSetsPitch, 0);
     if (IsLastSegment()) {
         BindWedgeHandle(pool, list, this, rect.x2, base + opening, kMovesEnd | kSetsOpening | kUpperLine, offset);
         BindWedgeHandle(pool, list, this, rect.x2, base - opening, kMovesEnd | kSetsOpening | kLowerLine, offset);
     }
+}
+
+void CHarpinChunk::MoveHandle(CEditHandle& handle, std::int32_t x, std::int32_t y, COperationTransaction* transaction)
+{
+    CHairpinChunkData* wedge = GetWedge();
+    if (!wedge || !transaction)
+        return;
+    if (handle.subIndex & kSetsOpening)
+        wedge->SetMainValueWithUndo(*transaction, wedge->OpeningForDrag(y));
+    CSharedSelectionChunk::MoveHandle(handle, x, y, transaction);  // the base pitch and the marker
 }
 
 void CHarpinChunk::Draw(CScorePainter& painter, CLayoutRect& rect, std::uint32_t flags, std::int32_t)
@@ -127,8 +151,7 @@ void CHarpinChunk::Draw(CScorePainter& painter, CLayoutRect& rect, std::uint32_t
     const std::int32_t base = wedge->GetBasePitch();
     const std::int32_t opening = wedge->GetOpening();
     painter.PushColour(flags, GetVoice(), 0);
-    painter.DrawHairpin(rect.x1 - GetLengthBefore(), rect.x1, rect.x2,
-                        WholeEnd(rect.x2, wedge->GetEndExtension(rect.GetLineSpacing())),
+    painter.DrawHairpin(rect.x1 - GetLengthBefore(), rect.x1, rect.x2, rect.x2 + GetEndPosition(rect.GetLineSpacing()),
                         wedge->GetKind() == CDynamicsChunkData::kCrescendo, base + opening, base - opening);
     painter.PopAll(1);
 }

@@ -24,6 +24,12 @@ public:
 
     std::int32_t GetOpening() const { return m_opening; }
     void SetOpening(std::int32_t opening) { m_opening = opening; }
+    // The opening is the main value (property 0), changed with undo through SetMainValueWithUndo.
+    bool HasMainValue() const override { return true; }
+    std::int32_t GetMainValue() const override { return m_opening; }
+    void SetMainValue(std::int32_t opening) override { m_opening = opening; }
+    // Base pitch, opening, voice and both velocities.
+    void CopyPropertiesWithUndo(COperationTransaction& transaction, const CLongChunkData& source) override;
     // The opening that dragging an open end to the position word `y` gives: its distance from the base pitch,
     // at least 128.
     std::int32_t OpeningForDrag(std::int32_t y) const;
@@ -38,6 +44,8 @@ public:
 
 protected:
     CLongChunk* NewSegment(std::uint32_t id) override;
+    // After the markers: both velocities, the base pitch, the opening and shown.
+    void RecordStateAfterMarkers(COperationTransaction& transaction) override;
 
 private:
     std::int32_t m_opening = kDefaultOpening;
@@ -48,10 +56,7 @@ private:
 // height over the piece. The first piece carries the handles of the wedge's start, the last those of its end.
 class CHarpinChunk : public CSharedSelectionChunk {
 public:
-    // Handle sub-indexes are flags: which marker the handle moves and what else it changes.
-    static constexpr std::int32_t kMovesBegin = 1;
-    static constexpr std::int32_t kMovesEnd = 2;
-    static constexpr std::int32_t kSetsBasePitch = 4;
+    // Handle sub-indexes are flags: the marker the handle moves and the base pitch (CLongChunk), and these.
     static constexpr std::int32_t kSetsOpening = 8;
     static constexpr std::int32_t kUpperLine = 16;
     static constexpr std::int32_t kLowerLine = 32;
@@ -66,6 +71,9 @@ public:
                      const CLayoutRect& rect) const override;
     void BuildLayout(const CLayoutContext& context) override;
     void AddHandles(CEditHandlePool& pool, std::vector<std::int32_t>& list, CLayoutRect& rect) override;
+    // A drag of an open end sets the opening (OpeningForDrag) and moves its marker; a drag of the point moves
+    // its marker and the whole wedge vertically. x is the offset in the piece's measure.
+    void MoveHandle(CEditHandle& handle, std::int32_t x, std::int32_t y, COperationTransaction* transaction) override;
     void Draw(CScorePainter& painter, CLayoutRect& rect, std::uint32_t flags, std::int32_t extra) override;
 };
 

@@ -46,19 +46,12 @@ public:
     }
 
 protected:
-    // What the last piece reaches beyond its end anchor: `extension` for the last piece, 0 for the others.
-    std::int32_t EndOverhang(std::int32_t extension) const { return IsLastSegment() ? extension : 0; }
-    // Where the whole object ends, seen from a piece whose rectangle ends at `right`: the widths of the later
-    // pieces, and the overhang that only the last piece's rectangle already holds.
-    std::int32_t WholeEnd(std::int32_t right, std::int32_t extension) const
-    {
-        return right + GetLengthAfter() + (IsLastSegment() ? 0 : extension);
-    }
-    // The rectangle of a word-and-dashed-line piece: over the piece (the last one with its overhang) from a step
-    // below the word to two steps above it.
-    void AddLineRect(const CLayoutContext& context, std::int32_t word, std::int32_t extension)
+    // The rectangle of a word-and-dashed-line piece: over the piece (the last one with its overhang past the end
+    // marker) from a step below the word to two steps above it.
+    void AddLineRect(const CLayoutContext& context, std::int32_t word)
     {
         const std::int32_t left = context.x + GetBeginX();
-        context.AddRect(this, left, word - 256, context.x + GetEndX() + EndOverhang(extension), word + 512, left);
+        context.AddRect(this, left, word - 256, context.x + GetEndX() + GetAnchorOffset(context.staffSpacing),
+                        word + 512, left);
     }
 };

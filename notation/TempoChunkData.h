@@ -16,9 +16,9 @@ public:
 
     CTempoChunkData(std::uint32_t tag, std::uint32_t id);
 
-    virtual bool HasBasePitch() const { return true; }
-    virtual std::int32_t GetBasePitch() const { return m_basePitch; }
-    virtual void SetBasePitch(std::int32_t word) { m_basePitch = word; }
+    bool HasBasePitch() const override { return true; }
+    std::int32_t GetBasePitch() const override { return m_basePitch; }
+    void SetBasePitch(std::int32_t word) override { m_basePitch = word; }
 
     std::int32_t GetBeginValue() const { return m_beginValue; }
     std::int32_t GetEndValue() const { return m_endValue; }

@@ -12,6 +12,7 @@
 #include "notation/HairpinChunk.h"
 #include "notation/LongChunkDataFactory.h"
 #include "notation/LongChunkEnd.h"
+#include "notation/MarkerBoundedCreate.h"
 #include "score/Staff.h"
 #include "shell/SettingsOwners.h"
 #include "tests/notation/NotationFixture.h"
@@ -319,4 +320,110 @@ TEST(Hairpin, DraggedOpeningIsTheDistanceFromTheBasePitchAndAtLeast128)
     for (const auto& [y, opening] : std::vector<std::pair<std::int32_t, std::int32_t>>{
              {base + 300, 300}, {base - 300, 300}, {base + 127, 128}, {base, 128}, {base - 128, 128}})
         EXPECT_EQ(wedge.OpeningForDrag(y), opening) << y - base;
+}
+
+TEST_F(ChangeLines, DeletedObjectsComeBackWithAllTheirValues)
+{
+    struct Case {
+        std::uint32_t tag;
+        std::int32_t kind;
+        const char* step;
+    };
+    const Case cases[] = {{MakeTag("acc-"), 3, "Delete accelerando"},
+                          {MakeTag("acc-"), 9, "Delete descelerando"},
+                          {MakeTag("cre-"), 1, "Delete crescendo"},
+                          {MakeTag("dyn-"), 2, "Delete decrescendo"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(TagToString(c.tag) + std::to_string(c.kind));
+        CLongChunkData* data = Make([&](COperationTransaction& t) {
+            return CreateMarkerBoundedData(t, c.tag, &doc.At(0), 700, &doc.At(2), 900, c.kind);
+        });
+        ASSERT_NE(data, nullptr);
+        // Values unlike those of a new object of the kind.
+        data->SetHidden(true);
+        data->SetBasePitch(0x8800A00);
+        data->SetVoice(1);
+        data->SetMainValue(333);
+        if (auto* tempo = dynamic_cast<CTempoChunkData*>(data)) {
+            tempo->SetBeginValue(70);
+            tempo->SetEndValue(130);
+        }
+        if (auto* dynamics = dynamic_cast<CDynamicsChunkData*>(data)) {
+            dynamics->SetBeginVelocity(12);
+            dynamics->SetEndVelocity(34);
+        }
+        const std::string kept = State();
+        const std::string after = CheckUndoRedo([&] { EXPECT_TRUE(data->DeleteWithUndo(doc.Transaction())); });
+        EXPECT_EQ(after, "");
+        ASSERT_TRUE(doc.Stack().Undo());
+        EXPECT_EQ(State(), kept);
+        // Deleted by itself, the deletion names its step; this also clears the staff for the next case.
+        ASSERT_EQ(Staff().GetSpanningCount(), 1);
+        EXPECT_TRUE(Staff().GetSpanning(0)->DeleteWithUndo(doc.Transaction()));
+        EXPECT_EQ(doc.Stack().FillListBox(kUndoCommand).front(), c.step);
+        EXPECT_EQ(State(), "");
+    }
+}
+
+TEST_F(ChangeLines, DraggingAnOpenEndSetsTheOpeningAndMovesItsMarker)
+{
+    auto* wedge = Make([&](COperationTransaction& t) {
+        return CreateHairpinData(t, &doc.At(1), 1000, &doc.At(1), 20000, CDynamicsChunkData::kCrescendo);
+    });
+    ASSERT_NE(wedge, nullptr);
+    Staff().BuildSpanningSegments();
+    ASSERT_EQ(wedge->GetSegments().size(), 1u);
+    CLongChunk& piece = *wedge->GetSegments().front();
+    const std::int32_t base = wedge->GetBasePitch();
+    const std::int32_t endX = static_cast<std::int32_t>(wedge->GetEndMarker()->GetX());
+    for (const auto& [dy, opening] : std::vector<std::pair<std::int32_t, std::int32_t>>{{300, 300}, {-40, 128}}) {
+        SCOPED_TRACE(dy);
+        CEditHandle handle;
+        handle.subIndex = 2 | CHarpinChunk::kSetsOpening | CHarpinChunk::kUpperLine;
+        const std::string after = CheckUndoRedo([&] { piece.MoveHandle(handle, endX + 500, base + dy, &doc.Transaction()); });
+        EXPECT_NE(after.find("opening " + std::to_string(opening) + " "), std::string::npos) << after;
+        EXPECT_GT(wedge->GetEndMarker()->GetPosition(), 20000) << "the end marker follows the drag to the right";
+        EXPECT_EQ(wedge->GetBasePitch(), base) << "an open end leaves the wedge where it is";
+        doc.Stack().Undo();
+    }
+}
+
+TEST_F(ChangeLines, CopiedPropertiesOfAHairpin)
+{
+    auto* source = Make([&](COperationTransaction& t) {
+        return CreateHairpinData(t, &doc.At(0), 0, &doc.At(0), 100, CDynamicsChunkData::kDecrescendo);
+    });
+    auto* target = Make([&](COperationTransaction& t) {
+        return CreateHairpinData(t, &doc.At(1), 0, &doc.At(1), 100, CDynamicsChunkData::kCrescendo);
+    });
+    ASSERT_TRUE(source && target);
+    source->SetBasePitch(0x8800100);
+    source->SetOpening(900);
+    source->SetVoice(3);
+    source->SetBeginVelocity(1);
+    source->SetEndVelocity(2);
+    CheckUndoRedo([&] { target->CopyPropertiesWithUndo(doc.Transaction(), *source); });
+    EXPECT_EQ(target->GetBasePitch(), 0x8800100);
+    EXPECT_EQ(target->GetOpening(), 900);
+    EXPECT_EQ(target->GetVoice(), 3);
+    EXPECT_EQ((std::pair{target->GetBeginVelocity(), target->GetEndVelocity()}), (std::pair{1, 2}));
+    EXPECT_EQ(target->GetKind(), CDynamicsChunkData::kCrescendo) << "the kind stays the target's";
+}
+
+TEST_F(ChangeLines, HairpinKeepsTheSummedWidthOfItsPiecesAtLeastOne)
+{
+    auto* wide = Make([&](COperationTransaction& t) {
+        return CreateHairpinData(t, &doc.At(0), 16384, &doc.At(2), 16384, CDynamicsChunkData::kCrescendo);
+    });
+    auto* point = Make([&](COperationTransaction& t) {
+        return CreateHairpinData(t, &doc.At(1), 500, &doc.At(1), 500, CDynamicsChunkData::kCrescendo);
+    });
+    ASSERT_TRUE(wide && point);
+    Staff().BuildSpanningSegments();
+    std::int32_t sum = 0;
+    for (const CLongChunk* piece : wide->GetSegments())
+        sum += piece->GetEndX() - piece->GetBeginX();
+    EXPECT_GT(sum, 0);
+    EXPECT_EQ(wide->GetTotalLength(), sum);
+    EXPECT_EQ(point->GetTotalLength(), 1);
 }
