@@ -100,11 +100,9 @@ void CHarpinChunk::BuildLayout(const CLayoutContext& context)
     const CHairpinChunkData* wedge = GetWedge();
     if (!wedge)
         return;
-    const std::int32_t base = wedge->GetBasePitch();
-    const std::int32_t opening = wedge->GetOpening();
     const std::int32_t left = context.x + GetBeginX();
-    context.AddRect(this, left, base + opening, context.x + GetEndX() + GetAnchorOffset(context.staffSpacing),
-                    base - opening, left);
+    context.AddRect(this, left, wedge->GetUpperWord(), context.x + GetEndX() + GetAnchorOffset(context.staffSpacing),
+                    wedge->GetLowerWord(), left);
 }
 
 void CHarpinChunk::AddHandles(CEditHandlePool& pool, std::vector<std::int32_t>& list, CLayoutRect& rect)
@@ -113,12 +111,12 @@ void CHarpinChunk::AddHandles(CEditHandlePool& pool, std::vector<std::int32_t>& 
     if (!wedge)
         return;
     const std::int32_t base = wedge->GetBasePitch();
-    const std::int32_t opening = wedge->GetOpening();
     const std::int32_t offset = GetAnchorOffset(rect.GetLineSpacing());
     if (wedge->GetKind() == CDynamicsChunkData::kDecrescendo) {
         if (IsFirstSegment()) {
-            BindWedgeHandle(pool, list, this, rect.x1, base + opening, kMovesBegin | kSetsOpening | kUpperLine, 0);
-            BindWedgeHandle(pool, list, this, rect.x1, base - opening, kMovesBegin | kSetsOpening | kLowerLine, 0);
+            const std::int32_t flags = kMovesBegin | kSetsOpening;
+            BindWedgeHandle(pool, list, this, rect.x1, wedge->GetUpperWord(), flags | kUpperLine, 0);
+            BindWedgeHandle(pool, list, this, rect.x1, wedge->GetLowerWord(), flags | kLowerLine, 0);
         }
         if (IsLastSegment())
             BindWedgeHandle(pool, list, this, rect.x2, base, kMovesEnd | kSetsPitch, offset);
@@ -127,8 +125,9 @@ void CHarpinChunk::AddHandles(CEditHandlePool& pool, std::vector<std::int32_t>& 
     if (IsFirstSegment())
         BindWedgeHandle(pool, list, this, rect.x1, base, kMovesBegin | kSetsPitch, 0);
     if (IsLastSegment()) {
-        BindWedgeHandle(pool, list, this, rect.x2, base + opening, kMovesEnd | kSetsOpening | kUpperLine, offset);
-        BindWedgeHandle(pool, list, this, rect.x2, base - opening, kMovesEnd | kSetsOpening | kLowerLine, offset);
+        const std::int32_t flags = kMovesEnd | kSetsOpening;
+        BindWedgeHandle(pool, list, this, rect.x2, wedge->GetUpperWord(), flags | kUpperLine, offset);
+        BindWedgeHandle(pool, list, this, rect.x2, wedge->GetLowerWord(), flags | kLowerLine, offset);
     }
 }
 
@@ -148,11 +147,11 @@ void CHarpinChunk::Draw(CScorePainter& painter, CLayoutRect& rect, std::uint32_t
     if (!wedge)
         return;
     flags = WithDataSelection(flags);
-    const std::int32_t base = wedge->GetBasePitch();
-    const std::int32_t opening = wedge->GetOpening();
     painter.PushColour(flags, GetVoice(), 0);
-    painter.DrawHairpin(rect.x1 - GetLengthBefore(), rect.x1, rect.x2, rect.x2 + GetEndPosition(rect.GetLineSpacing()),
-                        wedge->GetKind() == CDynamicsChunkData::kCrescendo, base + opening, base - opening);
+    painter.DrawHairpin(rect.x1 - GetLengthBefore(), rect.x1, rect.x2,
+                        rect.x2 + GetEndPosition(rect.GetLineSpacing()),
+                        wedge->GetKind() == CDynamicsChunkData::kCrescendo, wedge->GetUpperWord(),
+                        wedge->GetLowerWord());
     painter.PopAll(1);
 }
 

@@ -30,6 +30,12 @@ public:
     void SetMainValue(std::int32_t opening) override { m_opening = opening; }
     // Base pitch, opening, voice and both velocities.
     void CopyPropertiesWithUndo(COperationTransaction& transaction, const CLongChunkData& source) override;
+    // The words of the wedge's open ends: the base pitch plus and minus the opening.
+    std::int32_t GetUpperWord() const { return CSharedSelectionChunk::OffsetWord(GetBasePitch(), m_opening); }
+    std::int32_t GetLowerWord() const
+    {
+        return CSharedSelectionChunk::OffsetWord(GetBasePitch(), -static_cast<std::int64_t>(m_opening));
+    }
     // The opening that dragging an open end to the position word `y` gives: its distance from the base pitch,
     // at least 128.
     std::int32_t OpeningForDrag(std::int32_t y) const;

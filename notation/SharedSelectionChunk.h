@@ -1,6 +1,8 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 
 #include "notation/LongChunk.h"
 #include "notation/LongChunkData.h"
@@ -45,13 +47,22 @@ public:
         return (modeFlags & 0x10) && (modeFlags & 0x10000) && toolId == 0;
     }
 
+    // A vertical position word moved by `delta`, held within the 32-bit range (a word read from a file may lie
+    // anywhere in it).
+    static std::int32_t OffsetWord(std::int32_t word, std::int64_t delta)
+    {
+        constexpr std::int64_t kLowest = std::numeric_limits<std::int32_t>::min();
+        constexpr std::int64_t kHighest = std::numeric_limits<std::int32_t>::max();
+        return static_cast<std::int32_t>(std::clamp<std::int64_t>(word + delta, kLowest, kHighest));
+    }
+
 protected:
     // The rectangle of a word-and-dashed-line piece: over the piece (the last one with its overhang past the end
     // marker) from a step below the word to two steps above it.
     void AddLineRect(const CLayoutContext& context, std::int32_t word)
     {
         const std::int32_t left = context.x + GetBeginX();
-        context.AddRect(this, left, word - 256, context.x + GetEndX() + GetAnchorOffset(context.staffSpacing),
-                        word + 512, left);
+        context.AddRect(this, left, OffsetWord(word, -256),
+                        context.x + GetEndX() + GetAnchorOffset(context.staffSpacing), OffsetWord(word, 512), left);
     }
 };

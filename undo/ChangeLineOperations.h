@@ -22,7 +22,8 @@ public:
         if (!EnsureResolved())
             return false;
         auto* staff = Target<CStaff>(CScorePath::kStaff);
-        auto* data = staff ? dynamic_cast<TData*>(staff->FindLongChunkById(GetPath().ids[CScorePath::kChunk])) : nullptr;
+        const std::uint32_t id = GetPath().ids[CScorePath::kChunk];
+        auto* data = staff ? dynamic_cast<TData*>(staff->FindLongChunkById(id)) : nullptr;
         if (!data)
             return false;
         TSelf::Apply(*data, m_newBegin, m_newEnd);

@@ -1,6 +1,7 @@
 // The pieces of tempo and dynamics change lines and hairpins on a staff row: their layout rectangles, the hairpin's
 // edit handles, and what they draw through the painter.
 
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -202,4 +203,30 @@ TEST_F(ChangeLineDrawing, PiecesShareTheSelectionOfTheirObject)
     line->GetSegments()[2]->Deselect();
     EXPECT_FALSE(line->IsSelected());
     EXPECT_FALSE(middle.IsSelected());
+}
+
+TEST_F(ChangeLineDrawing, WordsFromAFileAtTheEdgesOfTheirRangeStayInRange)
+{
+    auto* wedge = static_cast<CHairpinChunkData*>(AddObject(MakeTag("dyn-"), CDynamicsChunkData::kCrescendo, 0));
+    auto* line = AddObject(MakeTag("cre-"), CDynamicsChunkData::kCrescendo, 0);
+    constexpr std::int32_t kHighest = std::numeric_limits<std::int32_t>::max();
+    constexpr std::int32_t kLowest = std::numeric_limits<std::int32_t>::min();
+    Begin();
+    for (const auto& [pitch, opening] : {std::pair{kHighest, kHighest}, std::pair{kLowest, kHighest},
+                                         std::pair{kLowest, kLowest}}) {
+        SCOPED_TRACE(testing::Message() << pitch << ' ' << opening);
+        wedge->SetBasePitch(pitch);
+        wedge->SetOpening(opening);
+        line->SetBasePitch(pitch);
+        EXPECT_GE(wedge->GetUpperWord(), kLowest);
+        CLayoutRect& a = LayOut(*wedge->GetSegments()[0]);
+        CLayoutRect& b = LayOut(*line->GetSegments()[0]);
+        EXPECT_EQ(Handles(*wedge->GetSegments()[0], a).size(), 3u);
+        EXPECT_LE(a.y1, a.y2);
+        EXPECT_LE(b.y1, b.y2);
+        a.Draw(painter, 0, nullptr, 0);
+        b.Draw(painter, 0x1000, nullptr, 0);
+        wedge->GetSegments()[0]->ReleaseLayout();
+        line->GetSegments()[0]->ReleaseLayout();
+    }
 }

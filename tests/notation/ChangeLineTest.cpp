@@ -224,7 +224,8 @@ TEST_F(ChangeLines, OlderFilesHaveNoVoiceByteAndHairpinsReadTheirOpeningEarlier)
     };
     const std::uint32_t line = MakeTag("cre-");
     const std::uint32_t hairpinTag = MakeTag("dyn-");
-    for (const Case& c : {Case{line, 523, -1}, Case{line, 524, 3}, Case{hairpinTag, 523, -1}, Case{hairpinTag, 530, 1}}) {
+    for (const Case& c :
+         {Case{line, 523, -1}, Case{line, 524, 3}, Case{hairpinTag, 523, -1}, Case{hairpinTag, 530, 1}}) {
         SCOPED_TRACE(TagToString(c.tag) + " " + std::to_string(c.version));
         const bool hairpin = c.tag == hairpinTag;
         CEnfWriter records;
@@ -380,7 +381,8 @@ TEST_F(ChangeLines, DraggingAnOpenEndSetsTheOpeningAndMovesItsMarker)
         SCOPED_TRACE(dy);
         CEditHandle handle;
         handle.subIndex = 2 | CHarpinChunk::kSetsOpening | CHarpinChunk::kUpperLine;
-        const std::string after = CheckUndoRedo([&] { piece.MoveHandle(handle, endX + 500, base + dy, &doc.Transaction()); });
+        const std::string after =
+            CheckUndoRedo([&] { piece.MoveHandle(handle, endX + 500, base + dy, &doc.Transaction()); });
         EXPECT_NE(after.find("opening " + std::to_string(opening) + " "), std::string::npos) << after;
         EXPECT_GT(wedge->GetEndMarker()->GetPosition(), 20000) << "the end marker follows the drag to the right";
         EXPECT_EQ(wedge->GetBasePitch(), base) << "an open end leaves the wedge where it is";
@@ -388,26 +390,71 @@ TEST_F(ChangeLines, DraggingAnOpenEndSetsTheOpeningAndMovesItsMarker)
     }
 }
 
-TEST_F(ChangeLines, CopiedPropertiesOfAHairpin)
+TEST_F(ChangeLines, CopiedPropertiesOfLinesAndHairpins)
 {
-    auto* source = Make([&](COperationTransaction& t) {
-        return CreateHairpinData(t, &doc.At(0), 0, &doc.At(0), 100, CDynamicsChunkData::kDecrescendo);
-    });
-    auto* target = Make([&](COperationTransaction& t) {
-        return CreateHairpinData(t, &doc.At(1), 0, &doc.At(1), 100, CDynamicsChunkData::kCrescendo);
-    });
-    ASSERT_TRUE(source && target);
-    source->SetBasePitch(0x8800100);
-    source->SetOpening(900);
-    source->SetVoice(3);
-    source->SetBeginVelocity(1);
-    source->SetEndVelocity(2);
-    CheckUndoRedo([&] { target->CopyPropertiesWithUndo(doc.Transaction(), *source); });
-    EXPECT_EQ(target->GetBasePitch(), 0x8800100);
-    EXPECT_EQ(target->GetOpening(), 900);
-    EXPECT_EQ(target->GetVoice(), 3);
-    EXPECT_EQ((std::pair{target->GetBeginVelocity(), target->GetEndVelocity()}), (std::pair{1, 2}));
-    EXPECT_EQ(target->GetKind(), CDynamicsChunkData::kCrescendo) << "the kind stays the target's";
+    // A written line copies its velocities as a hairpin does, so that a pasted line plays as the copied one.
+    for (const std::uint32_t tag : {MakeTag("cre-"), MakeTag("dyn-")}) {
+        SCOPED_TRACE(TagToString(tag));
+        auto* source = static_cast<CDynamicsChunkData*>(Make([&](COperationTransaction& t) {
+            return CreateMarkerBoundedData(t, tag, &doc.At(0), 0, &doc.At(0), 100, CDynamicsChunkData::kDecrescendo);
+        }));
+        auto* target = static_cast<CDynamicsChunkData*>(Make([&](COperationTransaction& t) {
+            return CreateMarkerBoundedData(t, tag, &doc.At(1), 0, &doc.At(1), 100, CDynamicsChunkData::kCrescendo);
+        }));
+        ASSERT_TRUE(source && target);
+        source->SetBasePitch(0x8800100);
+        source->SetMainValue(900);
+        source->SetVoice(3);
+        source->SetBeginVelocity(1);
+        source->SetEndVelocity(2);
+        CheckUndoRedo([&] { target->CopyPropertiesWithUndo(doc.Transaction(), *source); });
+        EXPECT_EQ(target->GetBasePitch(), 0x8800100);
+        EXPECT_EQ(target->GetVoice(), 3);
+        EXPECT_EQ((std::pair{target->GetBeginVelocity(), target->GetEndVelocity()}), (std::pair{1, 2}));
+        EXPECT_EQ(target->GetMainValue(), tag == MakeTag("dyn-") ? 900 : 0) << "the hairpin's opening";
+        EXPECT_EQ(target->GetKind(), CDynamicsChunkData::kCrescendo) << "the kind stays the target's";
+    }
+}
+
+TEST(ChangeLinePieces, PaletteToolsAndModes)
+{
+    CCrescendoChunkData line(1, CDynamicsChunkData::kDecrescendo);
+    CCrescendoChunk written(2, &line);
+    CHairpinChunkData wedgeData(3, CDynamicsChunkData::kDecrescendo);
+    CHarpinChunk wedge(4, &wedgeData);
+    CAccelerandoChunkData tempoData(5, CAccelerandoChunkData::kRitardando);
+    CAccelerandoChunk tempo(6, &tempoData);
+    EXPECT_EQ(written.GetToolId(), 16507);
+    EXPECT_EQ(wedge.GetToolId(), 16505);
+    EXPECT_EQ(tempo.GetToolId(), 16526);
+    struct Case {
+        std::uint32_t mode;
+        std::int32_t tool;
+        std::int32_t extra;
+        bool written;
+        bool wedge;
+        bool tempo;
+    };
+    const Case cases[] = {
+        {0, 0, 1, true, true, true},               // a plain hit
+        {0x40, 0, 0, true, true, true},            // delete by group: tool 0
+        {0x40, 16506, 0, true, false, false},      // ... and the kind's own tools
+        {0x40, 16504, 0, false, true, false},
+        {0x40, 16552, 0, false, false, true},
+        {0x100, 16000, 0, true, true, true},       // select mode
+        {0x100000, 16000, 0, true, true, true},    // properties
+        {0x400, 16000, 0, true, true, false},      // taken by the dynamics pieces only
+        {0x10 | 0x10000, 0, 0, true, true, true},  // insert with hidden symbols shown, tool 0
+        {0x10 | 0x10000, 16504, 0, false, false, false},
+        {0x10, 0, 0, false, false, false},
+    };
+    const CLayoutRect rect;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.mode << ' ' << std::dec << c.tool);
+        EXPECT_EQ(written.AcceptsTool(c.mode, c.tool, c.extra, rect), c.written);
+        EXPECT_EQ(wedge.AcceptsTool(c.mode, c.tool, c.extra, rect), c.wedge);
+        EXPECT_EQ(tempo.AcceptsTool(c.mode, c.tool, c.extra, rect), c.tempo);
+    }
 }
 
 TEST_F(ChangeLines, HairpinKeepsTheSummedWidthOfItsPiecesAtLeastOne)
