@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <memory>
 
+#include "notation/MarkerBoundedWalk.h"
+#include "notation/StemChunk.h"
+#include "notation/VerticalEventChunk.h"
 #include "shell/EnfStream.h"
 #include "shell/SettingsOwners.h"
 #include "undo/ChangeLineOperations.h"
@@ -25,6 +28,68 @@ CDynamicsChunkData::CDynamicsChunkData(std::uint32_t tag, std::uint32_t id, std:
     m_kind = kind;
     SetBeginVelocity(kind == kCrescendo ? soft : loud);
     SetEndVelocity(kind == kCrescendo ? loud : soft);
+}
+
+CDynamicsChunkData::~CDynamicsChunkData()
+{
+    ClearStems();
+}
+
+void CDynamicsChunkData::BuildSegments(std::atomic<std::uint32_t>* counter)
+{
+    CLongChunkData::BuildSegments(counter);
+    RecollectMembers();
+}
+
+void CDynamicsChunkData::RecollectMembers()
+{
+    ClearStems();
+    for (CMeasureChunk* chunk : ChunksBetweenMarkers(*this)) {
+        const auto* event = dynamic_cast<const CVerticalEventChunk*>(chunk);
+        if (!event)
+            continue;
+        for (int slot = 0; slot < CVerticalEventChunk::kVoiceSlots; ++slot) {
+            if (m_voice != -1 && slot != m_voice)
+                continue;
+            if (auto* stem = dynamic_cast<CStemChunk*>(event->GetVoiceChunk(slot)))
+                stem->AddDynamicsLink(this);
+        }
+    }
+}
+
+void CDynamicsChunkData::ClearStems()
+{
+    const std::vector<CStemChunk*> stems = m_stems;
+    for (CStemChunk* stem : stems)
+        stem->RemoveDynamicsLink(this);
+    m_stems.clear();
+}
+
+void CDynamicsChunkData::SetMembersMarked(bool marked)
+{
+    for (CStemChunk* stem : m_stems)
+        stem->SetMarked(marked);
+}
+
+void CDynamicsChunkData::AddStem(CStemChunk* stem)
+{
+    if (stem && std::find(m_stems.begin(), m_stems.end(), stem) == m_stems.end())
+        m_stems.push_back(stem);
+}
+
+void CDynamicsChunkData::RemoveStem(CStemChunk* stem)
+{
+    std::erase(m_stems, stem);
+}
+
+bool CDynamicsChunkData::IsFirstStemEvent(const CScoreObject* object) const
+{
+    return !m_stems.empty() && object && m_stems.front()->GetOwnerEvent() == object;
+}
+
+bool CDynamicsChunkData::IsLastStemEvent(const CScoreObject* object) const
+{
+    return !m_stems.empty() && object && m_stems.back()->GetOwnerEvent() == object;
 }
 
 void CDynamicsChunkData::SetBeginVelocity(std::int32_t velocity)

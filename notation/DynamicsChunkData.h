@@ -1,14 +1,19 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "notation/LongChunkData.h"
 
 class COperationTransaction;
+class CScoreObject;
+class CStemChunk;
 
 // The data object of a gradual dynamics change, written as a line ("cre-") or drawn as a wedge ("dyn-"):
 // crescendo (kind 1) or decrescendo (kind 2), the velocities at its first and last note, the voice it applies to
-// (-1 for all) and where it is drawn (a vertical position word). Held by its staff's list of spanning objects.
+// (-1 for all) and where it is drawn (a vertical position word), and the stems of that voice between its markers
+// that it acts on (not owned; each stem knows the line and leaves it when it goes). Held by its staff's list of
+// spanning objects.
 class CDynamicsChunkData : public CLongChunkData {
 public:
     static constexpr std::int32_t kCrescendo = 1;
@@ -20,6 +25,23 @@ public:
     // A crescendo runs from the soft to the loud velocity of the settings, a decrescendo the other way; any other
     // kind (the file reader passes 0) is a crescendo from 50 to 105.
     CDynamicsChunkData(std::uint32_t tag, std::uint32_t id, std::int32_t kind, std::int32_t basePitch);
+    // Lets go of its stems.
+    ~CDynamicsChunkData() override;
+
+    // The pieces, then the stems between the markers.
+    void BuildSegments(std::atomic<std::uint32_t>* counter) override;
+    // The stems in the line's voice slot (all four slots for voice -1) of every vertical event between the
+    // markers join the line (the previous ones leave it first).
+    void RecollectMembers() override;
+    void SetMembersMarked(bool marked) override;
+    // The stem side of the member list: CStemChunk::AddDynamicsLink and RemoveDynamicsLink call these.
+    void AddStem(CStemChunk* stem);
+    void RemoveStem(CStemChunk* stem);
+    // A copy of the member list.
+    std::vector<CStemChunk*> GetStems() const { return m_stems; }
+    // Whether the first (last) member stem belongs to the vertical event `object`.
+    bool IsFirstStemEvent(const CScoreObject* object) const;
+    bool IsLastStemEvent(const CScoreObject* object) const;
 
     std::int32_t GetKind() const override { return m_kind; }
     int GetVoice() const override { return m_voice; }
@@ -54,6 +76,9 @@ protected:
     void RecordStateAfterMarkers(COperationTransaction& transaction) override;
 
 private:
+    void ClearStems();
+
+    std::vector<CStemChunk*> m_stems;  // not owned: their events own them
     std::int32_t m_kind = kCrescendo;
     std::int32_t m_beginVelocity = 50;
     std::int32_t m_endVelocity = 105;

@@ -1,6 +1,10 @@
 #include "notation/TempoChunkData.h"
 
+#include <algorithm>
 #include <memory>
+
+#include "notation/MarkerBoundedWalk.h"
+#include "notation/VerticalEventChunk.h"
 
 #include "undo/ChangeLineOperations.h"
 #include "undo/OperationTransaction.h"
@@ -10,6 +14,51 @@ constexpr std::int32_t kTempoLinePropertiesStep = 44108;  // "Accelerando/descel
 }
 
 CTempoChunkData::CTempoChunkData(std::uint32_t tag, std::uint32_t id) : CLongChunkData(tag, id) {}
+
+CTempoChunkData::~CTempoChunkData()
+{
+    ClearEvents();
+}
+
+void CTempoChunkData::BuildSegments(std::atomic<std::uint32_t>* counter)
+{
+    CLongChunkData::BuildSegments(counter);
+    RecollectMembers();
+}
+
+void CTempoChunkData::RecollectMembers()
+{
+    ClearEvents();
+    for (CMeasureChunk* chunk : ChunksBetweenMarkers(*this)) {
+        if (auto* event = dynamic_cast<CVerticalEventChunk*>(chunk))
+            event->AddTempoLine(this);
+    }
+}
+
+void CTempoChunkData::ClearEvents()
+{
+    const std::vector<CVerticalEventChunk*> events = m_events;
+    for (CVerticalEventChunk* event : events)
+        event->RemoveTempoLine(this);
+    m_events.clear();
+}
+
+void CTempoChunkData::SetMembersMarked(bool marked)
+{
+    for (CVerticalEventChunk* event : m_events)
+        event->SetMarked(marked);
+}
+
+void CTempoChunkData::AddObject(CVerticalEventChunk* event)
+{
+    if (event && std::find(m_events.begin(), m_events.end(), event) == m_events.end())
+        m_events.push_back(event);
+}
+
+void CTempoChunkData::RemoveObject(CVerticalEventChunk* event)
+{
+    std::erase(m_events, event);
+}
 
 void CTempoChunkData::SetBeginEndValues(COperationTransaction& transaction, std::int32_t begin, std::int32_t end)
 {

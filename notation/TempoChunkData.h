@@ -1,20 +1,37 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "notation/LongChunkData.h"
 
 class COperationTransaction;
+class CVerticalEventChunk;
 
-// The data object of a tempo change line: where its word and dashed line stand (a vertical position word) and
-// the tempo at its start and end in percent of the tempo in force. The line's kinds (Accelerando) add the word
-// and the pieces. Held by its staff's list of spanning objects.
+// The data object of a tempo change line: where its word and dashed line stand (a vertical position word), the
+// tempo at its start and end in percent of the tempo in force, and the vertical events between its markers that
+// it acts on (not owned; each event knows the line and leaves it when it goes). The line's kinds (Accelerando)
+// add the word and the pieces. Held by its staff's list of spanning objects.
 class CTempoChunkData : public CLongChunkData {
 public:
     // Four spaces above the top line of the own staff.
     static constexpr std::int32_t kDefaultBasePitch = 0x8801000;
 
     CTempoChunkData(std::uint32_t tag, std::uint32_t id);
+    // Lets go of its events.
+    ~CTempoChunkData() override;
+
+    // The pieces, then the events between the markers.
+    void BuildSegments(std::atomic<std::uint32_t>* counter) override;
+    // Every vertical event between the markers joins the line (the previous ones leave it first).
+    void RecollectMembers() override;
+    void SetMembersMarked(bool marked) override;
+    // The event side of the member list: CVerticalEventChunk::AddTempoLine and RemoveTempoLine call these.
+    void AddObject(CVerticalEventChunk* event);
+    void RemoveObject(CVerticalEventChunk* event);
+    const std::vector<CVerticalEventChunk*>& GetEvents() const { return m_events; }
+    CVerticalEventChunk* GetFirstEvent() const { return m_events.empty() ? nullptr : m_events.front(); }
+    CVerticalEventChunk* GetLastEvent() const { return m_events.empty() ? nullptr : m_events.back(); }
 
     bool HasBasePitch() const override { return true; }
     std::int32_t GetBasePitch() const override { return m_basePitch; }
@@ -29,6 +46,9 @@ public:
     void SetBeginEndValues(COperationTransaction& transaction, std::int32_t begin, std::int32_t end);
 
 private:
+    void ClearEvents();
+
+    std::vector<CVerticalEventChunk*> m_events;  // not owned: their measures own them
     std::int32_t m_basePitch = kDefaultBasePitch;
     std::int32_t m_beginValue = 0;
     std::int32_t m_endValue = 0;

@@ -474,3 +474,61 @@ TEST_F(ChangeLines, HairpinKeepsTheSummedWidthOfItsPiecesAtLeastOne)
     EXPECT_EQ(wide->GetTotalLength(), sum);
     EXPECT_EQ(point->GetTotalLength(), 1);
 }
+
+TEST_F(ChangeLines, LinesActOnTheEventsAndStemsBetweenTheirMarkers)
+{
+    // Events at 1000 (before the lines), 5000 and 9000 in column 0 and 3000 in column 1, each with stems in slots 0
+    // and 2; the lines run from column 0 at 2000 to column 1 at 4000.
+    std::vector<CVerticalEventChunk*> events;
+    std::vector<std::vector<CStemChunk*>> stems;
+    for (const auto& [column, position] : {std::pair{0, 1000}, {0, 5000}, {0, 9000}, {1, 3000}}) {
+        CVerticalEventChunk* event = doc.AddEvent(column, position);
+        events.push_back(event);
+        stems.emplace_back();
+        for (const int slot : {0, 2}) {
+            auto* stem = new CStemChunk(doc.NewId(), 4, 0);
+            ASSERT_TRUE(event->AddVoiceChunk(stem, slot));
+            stems.back().push_back(stem);
+        }
+    }
+    auto* tempo = Make([&](COperationTransaction& t) {
+        return CreateAccelerandoData(t, &doc.At(0), 2000, &doc.At(1), 4000, CAccelerandoChunkData::kAccelerando);
+    });
+    auto* line = Make([&](COperationTransaction& t) {
+        return CreateCrescendoData(t, &doc.At(0), 2000, &doc.At(1), 4000, CDynamicsChunkData::kCrescendo);
+    });
+    ASSERT_TRUE(tempo && line);
+    line->SetVoice(2);
+    Staff().BuildSpanningSegments();
+
+    EXPECT_EQ(tempo->GetEvents(), (std::vector<CVerticalEventChunk*>{events[1], events[2], events[3]}));
+    EXPECT_EQ(line->GetStems(), (std::vector<CStemChunk*>{stems[1][1], stems[2][1], stems[3][1]}))
+        << "only the stems in voice slot 2";
+    EXPECT_TRUE(line->IsFirstStemEvent(events[1]));
+    EXPECT_TRUE(line->IsLastStemEvent(events[3]));
+    EXPECT_EQ(events[1]->GetTempoLines(), std::vector<CTempoChunkData*>{tempo});
+    EXPECT_EQ(stems[1][1]->GetDynamicsLinks(), std::vector<CDynamicsChunkData*>{line});
+    EXPECT_TRUE(stems[1][0]->GetDynamicsLinks().empty());
+
+    // All voices, with undo: the members follow the voice.
+    CheckUndoRedo([&] { line->SetVoiceWithUndo(doc.Transaction(), -1); });
+    EXPECT_EQ(line->GetStems().size(), 6u);
+    line->SetMembersMarked(true);
+    EXPECT_TRUE(stems[3][0]->IsMarked());
+    EXPECT_FALSE(stems[0][0]->IsMarked());
+    line->SetMembersMarked(false);
+    EXPECT_FALSE(stems[3][0]->IsMarked());
+
+    // A member that goes away leaves its line; a line that goes away leaves its members.
+    events[2]->RemoveVoiceChunk(stems[2][0]);
+    delete stems[2][0];
+    EXPECT_EQ(line->GetStems().size(), 5u);
+    doc.At(0).RemoveChunk(events[1], true, nullptr);
+    EXPECT_EQ(tempo->GetEvents(), (std::vector<CVerticalEventChunk*>{events[2], events[3]}));
+    doc.Transaction().Begin(44000);
+    EXPECT_TRUE(line->DeleteWithUndo(doc.Transaction()));
+    EXPECT_TRUE(tempo->DeleteWithUndo(doc.Transaction()));
+    doc.Transaction().End();
+    EXPECT_TRUE(stems[3][1]->GetDynamicsLinks().empty());
+    EXPECT_TRUE(events[3]->GetTempoLines().empty());
+}
