@@ -57,39 +57,24 @@ void CDynamicsChunkData::RecollectMembers()
     }
 }
 
-void CDynamicsChunkData::ClearStems()
-{
-    const std::vector<CStemChunk*> stems = m_stems;
-    for (CStemChunk* stem : stems)
-        stem->RemoveDynamicsLink(this);
-    m_stems.clear();
-}
-
 void CDynamicsChunkData::SetMembersMarked(bool marked)
 {
-    for (CStemChunk* stem : m_stems)
-        stem->SetMarked(marked);
+    m_stems.SetMarked(marked);
 }
 
-void CDynamicsChunkData::AddStem(CStemChunk* stem)
+void CDynamicsChunkData::ClearStems()
 {
-    if (stem && std::find(m_stems.begin(), m_stems.end(), stem) == m_stems.end())
-        m_stems.push_back(stem);
-}
-
-void CDynamicsChunkData::RemoveStem(CStemChunk* stem)
-{
-    std::erase(m_stems, stem);
+    m_stems.Clear([this](CStemChunk* stem) { stem->RemoveDynamicsLink(this); });
 }
 
 bool CDynamicsChunkData::IsFirstStemEvent(const CScoreObject* object) const
 {
-    return !m_stems.empty() && object && m_stems.front()->GetOwnerEvent() == object;
+    return object && m_stems.First() && m_stems.First()->GetOwnerEvent() == object;
 }
 
 bool CDynamicsChunkData::IsLastStemEvent(const CScoreObject* object) const
 {
-    return !m_stems.empty() && object && m_stems.back()->GetOwnerEvent() == object;
+    return object && m_stems.Last() && m_stems.Last()->GetOwnerEvent() == object;
 }
 
 void CDynamicsChunkData::SetBeginVelocity(std::int32_t velocity)

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "notation/LongChunkData.h"
+#include "notation/MemberList.h"
 
 class COperationTransaction;
 class CScoreObject;
@@ -35,10 +36,10 @@ public:
     void RecollectMembers() override;
     void SetMembersMarked(bool marked) override;
     // The stem side of the member list: CStemChunk::AddDynamicsLink and RemoveDynamicsLink call these.
-    void AddStem(CStemChunk* stem);
-    void RemoveStem(CStemChunk* stem);
+    void AddStem(CStemChunk* stem) { m_stems.Add(stem); }
+    void RemoveStem(CStemChunk* stem) { m_stems.Remove(stem); }
     // A copy of the member list.
-    std::vector<CStemChunk*> GetStems() const { return m_stems; }
+    std::vector<CStemChunk*> GetStems() const { return m_stems.Get(); }
     // Whether the first (last) member stem belongs to the vertical event `object`.
     bool IsFirstStemEvent(const CScoreObject* object) const;
     bool IsLastStemEvent(const CScoreObject* object) const;
@@ -78,7 +79,7 @@ protected:
 private:
     void ClearStems();
 
-    std::vector<CStemChunk*> m_stems;  // not owned: their events own them
+    TMemberList<CStemChunk> m_stems;
     std::int32_t m_kind = kCrescendo;
     std::int32_t m_beginVelocity = 50;
     std::int32_t m_endVelocity = 105;

@@ -1,6 +1,5 @@
 #include "notation/TempoChunkData.h"
 
-#include <algorithm>
 #include <memory>
 
 #include "notation/MarkerBoundedWalk.h"
@@ -35,29 +34,14 @@ void CTempoChunkData::RecollectMembers()
     }
 }
 
-void CTempoChunkData::ClearEvents()
-{
-    const std::vector<CVerticalEventChunk*> events = m_events;
-    for (CVerticalEventChunk* event : events)
-        event->RemoveTempoLine(this);
-    m_events.clear();
-}
-
 void CTempoChunkData::SetMembersMarked(bool marked)
 {
-    for (CVerticalEventChunk* event : m_events)
-        event->SetMarked(marked);
+    m_events.SetMarked(marked);
 }
 
-void CTempoChunkData::AddObject(CVerticalEventChunk* event)
+void CTempoChunkData::ClearEvents()
 {
-    if (event && std::find(m_events.begin(), m_events.end(), event) == m_events.end())
-        m_events.push_back(event);
-}
-
-void CTempoChunkData::RemoveObject(CVerticalEventChunk* event)
-{
-    std::erase(m_events, event);
+    m_events.Clear([this](CVerticalEventChunk* event) { event->RemoveTempoLine(this); });
 }
 
 void CTempoChunkData::SetBeginEndValues(COperationTransaction& transaction, std::int32_t begin, std::int32_t end)

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "notation/LongChunkData.h"
+#include "notation/MemberList.h"
 
 class COperationTransaction;
 class CVerticalEventChunk;
@@ -27,11 +28,11 @@ public:
     void RecollectMembers() override;
     void SetMembersMarked(bool marked) override;
     // The event side of the member list: CVerticalEventChunk::AddTempoLine and RemoveTempoLine call these.
-    void AddObject(CVerticalEventChunk* event);
-    void RemoveObject(CVerticalEventChunk* event);
-    const std::vector<CVerticalEventChunk*>& GetEvents() const { return m_events; }
-    CVerticalEventChunk* GetFirstEvent() const { return m_events.empty() ? nullptr : m_events.front(); }
-    CVerticalEventChunk* GetLastEvent() const { return m_events.empty() ? nullptr : m_events.back(); }
+    void AddObject(CVerticalEventChunk* event) { m_events.Add(event); }
+    void RemoveObject(CVerticalEventChunk* event) { m_events.Remove(event); }
+    const std::vector<CVerticalEventChunk*>& GetEvents() const { return m_events.Get(); }
+    CVerticalEventChunk* GetFirstEvent() const { return m_events.First(); }
+    CVerticalEventChunk* GetLastEvent() const { return m_events.Last(); }
 
     bool HasBasePitch() const override { return true; }
     std::int32_t GetBasePitch() const override { return m_basePitch; }
@@ -48,7 +49,7 @@ public:
 private:
     void ClearEvents();
 
-    std::vector<CVerticalEventChunk*> m_events;  // not owned: their measures own them
+    TMemberList<CVerticalEventChunk> m_events;
     std::int32_t m_basePitch = kDefaultBasePitch;
     std::int32_t m_beginValue = 0;
     std::int32_t m_endValue = 0;
