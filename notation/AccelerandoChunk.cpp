@@ -110,11 +110,9 @@ std::int32_t CAccelerandoChunk::GetToolId() const
     }
 }
 
-bool CAccelerandoChunk::AcceptsTool(std::uint32_t modeFlags, std::int32_t toolId, std::int32_t extra,
-                                    const CLayoutRect&) const
+bool CAccelerandoChunk::IsOwnTool(std::int32_t toolId) const
 {
-    const bool own = toolId == kAccelerandoTool || toolId == kDecelerandoTool || toolId == kRitardandoTool;
-    return AcceptsPieceTool(modeFlags, toolId, extra, own, false);
+    return toolId == kAccelerandoTool || toolId == kDecelerandoTool || toolId == kRitardandoTool;
 }
 
 void CAccelerandoChunk::BuildLayout(const CLayoutContext& context)

@@ -50,10 +50,12 @@ public:
     CAccelerandoChunkData* GetLine() const { return static_cast<CAccelerandoChunkData*>(GetData()); }
     int GetVoice() const override { return -1; }
     std::int32_t GetToolId() const override;
-    bool AcceptsTool(std::uint32_t modeFlags, std::int32_t toolId, std::int32_t extra,
-                     const CLayoutRect& rect) const override;
     void BuildLayout(const CLayoutContext& context) override;
     void Draw(CScorePainter& painter, CLayoutRect& rect, std::uint32_t flags, std::int32_t extra) override;
+
+protected:
+    // The three tempo change tools.
+    bool IsOwnTool(std::int32_t toolId) const override;
 };
 
 // Creates a tempo change line of `kind` from (begin measure, position) to (end measure, position) in the begin

@@ -29,10 +29,9 @@ std::int32_t CCrescendoChunk::GetToolId() const
     return GetLine() && GetLine()->GetKind() == CDynamicsChunkData::kCrescendo ? kCrescendoTool : kDecrescendoTool;
 }
 
-bool CCrescendoChunk::AcceptsTool(std::uint32_t modeFlags, std::int32_t toolId, std::int32_t extra,
-                                  const CLayoutRect&) const
+bool CCrescendoChunk::IsOwnTool(std::int32_t toolId) const
 {
-    return AcceptsPieceTool(modeFlags, toolId, extra, toolId == kCrescendoTool || toolId == kDecrescendoTool, true);
+    return toolId == kCrescendoTool || toolId == kDecrescendoTool;
 }
 
 void CCrescendoChunk::BuildLayout(const CLayoutContext& context)

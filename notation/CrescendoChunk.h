@@ -29,10 +29,13 @@ public:
 
     CCrescendoChunkData* GetLine() const { return static_cast<CCrescendoChunkData*>(GetData()); }
     std::int32_t GetToolId() const override;
-    bool AcceptsTool(std::uint32_t modeFlags, std::int32_t toolId, std::int32_t extra,
-                     const CLayoutRect& rect) const override;
     void BuildLayout(const CLayoutContext& context) override;
     void Draw(CScorePainter& painter, CLayoutRect& rect, std::uint32_t flags, std::int32_t extra) override;
+
+protected:
+    // The written crescendo and decrescendo tools; the mode 0x400 too.
+    bool IsOwnTool(std::int32_t toolId) const override;
+    bool AcceptsMode400() const override { return true; }
 };
 
 // Creates a written crescendo (kind 1) or decrescendo (kind 2) from (begin measure, position) to (end measure,

@@ -89,10 +89,9 @@ std::int32_t CHarpinChunk::GetToolId() const
     return GetWedge() && GetWedge()->GetKind() == CDynamicsChunkData::kDecrescendo ? kDecrescendoTool : kCrescendoTool;
 }
 
-bool CHarpinChunk::AcceptsTool(std::uint32_t modeFlags, std::int32_t toolId, std::int32_t extra,
-                               const CLayoutRect&) const
+bool CHarpinChunk::IsOwnTool(std::int32_t toolId) const
 {
-    return AcceptsPieceTool(modeFlags, toolId, extra, toolId == kCrescendoTool || toolId == kDecrescendoTool, true);
+    return toolId == kCrescendoTool || toolId == kDecrescendoTool;
 }
 
 void CHarpinChunk::BuildLayout(const CLayoutContext& context)

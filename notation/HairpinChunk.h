@@ -73,14 +73,17 @@ public:
 
     CHairpinChunkData* GetWedge() const { return static_cast<CHairpinChunkData*>(GetData()); }
     std::int32_t GetToolId() const override;
-    bool AcceptsTool(std::uint32_t modeFlags, std::int32_t toolId, std::int32_t extra,
-                     const CLayoutRect& rect) const override;
     void BuildLayout(const CLayoutContext& context) override;
     void AddHandles(CEditHandlePool& pool, std::vector<std::int32_t>& list, CLayoutRect& rect) override;
     // A drag of an open end sets the opening (OpeningForDrag) and moves its marker; a drag of the point moves
     // its marker and the whole wedge vertically. x is the offset in the piece's measure.
     void MoveHandle(CEditHandle& handle, std::int32_t x, std::int32_t y, COperationTransaction* transaction) override;
     void Draw(CScorePainter& painter, CLayoutRect& rect, std::uint32_t flags, std::int32_t extra) override;
+
+protected:
+    // The crescendo and decrescendo hairpin tools; the mode 0x400 too.
+    bool IsOwnTool(std::int32_t toolId) const override;
+    bool AcceptsMode400() const override { return true; }
 };
 
 // Creates a crescendo (kind 1) or decrescendo (kind 2) hairpin from (begin measure, position) to (end measure,

@@ -32,21 +32,6 @@ public:
     // The drawing flags with the selected state (1) when the data object is selected.
     std::uint32_t WithDataSelection(std::uint32_t flags) const { return flags | (IsSelected() ? 0x01u : 0u); }
 
-    // The palette answer of the pieces: a plain hit (extra bit 0); in delete-by-group mode (0x40) tool 0 and the
-    // kind's own tools; select mode (0x100), the properties bit (0x100000) and, for kinds that take it, 0x400;
-    // insert mode with hidden symbols shown (0x10 and 0x10000) for tool 0.
-    static bool AcceptsPieceTool(std::uint32_t modeFlags, std::int32_t toolId, std::int32_t extra, bool ownTool,
-                                 bool takes400)
-    {
-        if (extra & 1)
-            return true;
-        if ((modeFlags & 0x40) && (toolId == 0 || ownTool))
-            return true;
-        if ((modeFlags & 0x100) || (modeFlags & 0x100000) || (takes400 && (modeFlags & 0x400)))
-            return true;
-        return (modeFlags & 0x10) && (modeFlags & 0x10000) && toolId == 0;
-    }
-
     // A vertical position word moved by `delta`, held within the 32-bit range (a word read from a file may lie
     // anywhere in it).
     static std::int32_t OffsetWord(std::int32_t word, std::int64_t delta)

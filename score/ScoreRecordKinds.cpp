@@ -5,11 +5,15 @@
 #include "notation/ClefChunk.h"
 #include "notation/CrescendoChunk.h"
 #include "notation/HairpinChunk.h"
+#include "notation/DynaSymbolChunk.h"
 #include "notation/KeySignatureChunk.h"
 #include "notation/LongChunkEnd.h"
 #include "notation/NoteChunk.h"
 #include "notation/RestChunk.h"
+#include "notation/SimpleMeasureChunk.h"
 #include "notation/StemChunk.h"
+#include "notation/TempoMarkChunk.h"
+#include "notation/TempoSymbolChunk.h"
 #include "notation/TimeSignatureChunk.h"
 #include "notation/VerticalEventChunk.h"
 #include "score/Measure.h"
@@ -53,4 +57,12 @@ void RegisterScoreRecordKinds(CEnfRecordRegistry& registry)
     registry.Register(MakeTag("acc-"), [](std::uint32_t id, std::uint32_t) { return std::make_unique<CAccelerandoChunkData>(id, 0); });
     registry.Register(MakeTag("cre-"), [](std::uint32_t id, std::uint32_t) { return std::make_unique<CCrescendoChunkData>(id, 0); });
     registry.Register(MakeTag("dyn-"), [](std::uint32_t id, std::uint32_t) { return std::make_unique<CHairpinChunkData>(id, 0); });
+    // Simple measure symbols and metronome marks.
+    Add<CBreathChunk>(registry, "brth");
+    Add<CDynaSymbolChunk>(registry, "dyns");
+    Add<CExpressionChunk>(registry, "expr");
+    Add<CPedalChunk>(registry, "pedl");
+    Add<CRehearsalChunk>(registry, "fing");
+    Add<CTempoSymbolChunk>(registry, "temp");
+    Add<CTempoMarkChunk>(registry, "temk");
 }

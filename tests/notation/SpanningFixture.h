@@ -6,6 +6,7 @@
 // whole grid and every spanning object with its markers, values and piece geometry.
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -84,14 +85,26 @@ private:
 
 class SpanningUndo : public ::testing::Test {
 protected:
-    SpanningUndo() : doc(2, 3), m_realKind(FindLongChunkDataKind(MakeTag("cre-")))
+    SpanningUndo() : doc(2, 3)
     {
-        RegisterLongChunkDataKind(MakeTag("cre-"), [](std::uint32_t tag, std::uint32_t id, std::int32_t kind) {
+        UseKind(MakeTag("cre-"), [](std::uint32_t tag, std::uint32_t id, std::int32_t kind) {
             return std::make_unique<KindSpan>(tag, id, kind);
         });
     }
-    // The program's own kind comes back for the tests that follow.
-    ~SpanningUndo() override { RegisterLongChunkDataKind(MakeTag("cre-"), m_realKind); }
+    // The real kinds' makers come back after the test.
+    ~SpanningUndo() override
+    {
+        for (auto& [tag, maker] : m_saved)
+            RegisterLongChunkDataKind(tag, std::move(maker));
+    }
+
+    // Makes `tag` a test kind for the test's duration.
+    void UseKind(std::uint32_t tag, LongChunkDataMaker maker)
+    {
+        if (!m_saved.count(tag))
+            m_saved[tag] = FindLongChunkDataMaker(tag);
+        RegisterLongChunkDataKind(tag, std::move(maker));
+    }
 
     CStaff& Staff(int s = 0) { return *doc.Grid().GetStaff(s); }
     KindSpan* Find(std::uint32_t id, int staff = 0)
@@ -182,7 +195,9 @@ protected:
     }
 
     NotationDocument doc;
-    LongChunkDataMaker m_realKind;
+
+private:
+    std::map<std::uint32_t, LongChunkDataMaker> m_saved;
 };
 
 }  // namespace notationtest
