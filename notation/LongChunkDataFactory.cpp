@@ -2,6 +2,9 @@
 
 #include <map>
 
+#include "notation/AccelerandoChunk.h"
+#include "notation/CrescendoChunk.h"
+#include "notation/HairpinChunk.h"
 #include "notation/LongChunkData.h"
 #include "score/Measure.h"
 #include "score/Staff.h"
@@ -9,9 +12,26 @@
 
 namespace {
 
+// The maker of a kind whose constructor takes the id and the kind value.
+template <class T>
+LongChunkDataMaker MakerOf()
+{
+    return [](std::uint32_t, std::uint32_t id, std::int32_t kind) { return std::make_unique<T>(id, kind); };
+}
+
+// The kinds of the program, known before anything registers.
+std::map<std::uint32_t, LongChunkDataMaker> BuiltInMakers()
+{
+    std::map<std::uint32_t, LongChunkDataMaker> makers;
+    makers[MakeTag("acc-")] = MakerOf<CAccelerandoChunkData>();
+    makers[MakeTag("cre-")] = MakerOf<CCrescendoChunkData>();
+    makers[MakeTag("dyn-")] = MakerOf<CHairpinChunkData>();
+    return makers;
+}
+
 std::map<std::uint32_t, LongChunkDataMaker>& Makers()
 {
-    static std::map<std::uint32_t, LongChunkDataMaker> makers;
+    static std::map<std::uint32_t, LongChunkDataMaker> makers = BuiltInMakers();
     return makers;
 }
 

@@ -5,6 +5,7 @@
 
 #include "notation/ClefChunk.h"
 #include "notation/DurationChunkFactory.h"
+#include "notation/DynamicsChunkData.h"
 #include "notation/NoteChunk.h"
 #include "notation/StepMath.h"
 #include "notation/VerticalEventChunk.h"
@@ -120,7 +121,25 @@ CStemChunk::CStemChunk(std::uint32_t id, std::int32_t code, std::int32_t dots)
     m_marks.Init();
 }
 
-CStemChunk::~CStemChunk() = default;
+CStemChunk::~CStemChunk()
+{
+    for (CDynamicsChunkData* line : m_dynamicsLinks)
+        line->RemoveStem(this);
+}
+
+void CStemChunk::AddDynamicsLink(CDynamicsChunkData* line)
+{
+    if (!line || std::find(m_dynamicsLinks.begin(), m_dynamicsLinks.end(), line) != m_dynamicsLinks.end())
+        return;
+    m_dynamicsLinks.push_back(line);
+    line->AddStem(this);
+}
+
+void CStemChunk::RemoveDynamicsLink(CDynamicsChunkData* line)
+{
+    if (std::erase(m_dynamicsLinks, line) > 0)
+        line->RemoveStem(this);
+}
 
 CNoteChunk* CStemChunk::GetNote(int n) const
 {

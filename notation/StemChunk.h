@@ -8,6 +8,7 @@
 #include "notation/Alterations.h"
 #include "notation/DurationChunk.h"
 
+class CDynamicsChunkData;
 class CNoteChunk;
 
 // The marks of a chord and their MIDI options, 15 signed bytes (also their order in the "stem" record after
@@ -48,7 +49,15 @@ public:
     enum StemParam { kParamHalfBeam = 5, kParamStaccatoOption = 6, kParamTenutoOption = 7, kParamAccentOption = 8 };
 
     CStemChunk(std::uint32_t id, std::int32_t code, std::int32_t dots);
+    // Leaves the dynamics lines it belongs to.
     ~CStemChunk() override;
+
+    // --- Dynamics lines and hairpins acting on the stem (not owned) ---
+    // Joins a line (which lists the stem); nothing when it is there already.
+    void AddDynamicsLink(CDynamicsChunkData* line);
+    // Leaves a line (which forgets the stem).
+    void RemoveDynamicsLink(CDynamicsChunkData* line);
+    const std::vector<CDynamicsChunkData*>& GetDynamicsLinks() const { return m_dynamicsLinks; }
 
     // --- Notes ---
     int GetNoteCount() const { return static_cast<int>(m_notes.size()); }
@@ -162,6 +171,8 @@ public:
 
 private:
     void SortNotes();
+
+    std::vector<CDynamicsChunkData*> m_dynamicsLinks;  // not owned: their staves own them
 
     std::uint8_t m_halfBeam = 1;
     std::vector<std::unique_ptr<CNoteChunk>> m_notes;

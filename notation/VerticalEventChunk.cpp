@@ -8,6 +8,7 @@
 #include "notation/DurationChunk.h"
 #include "notation/MeasureChunkFactory.h"
 #include "notation/StemChunk.h"
+#include "notation/TempoChunkData.h"
 #include "notation/VisitingVe.h"
 #include "render/ScorePainter.h"
 #include "score/LoadedIndex.h"
@@ -41,10 +42,26 @@ CVerticalEventChunk::CVerticalEventChunk(std::uint32_t id) : CVeBaseChunk(kTag, 
 
 CVerticalEventChunk::~CVerticalEventChunk()
 {
+    for (CTempoChunkData* line : m_tempoLines)
+        line->RemoveObject(this);
     if (m_visitingAbove)
         m_visitingAbove->ForgetHost();
     if (m_visitingBelow)
         m_visitingBelow->ForgetHost();
+}
+
+void CVerticalEventChunk::AddTempoLine(CTempoChunkData* line)
+{
+    if (!line || std::find(m_tempoLines.begin(), m_tempoLines.end(), line) != m_tempoLines.end())
+        return;
+    m_tempoLines.push_back(line);
+    line->AddObject(this);
+}
+
+void CVerticalEventChunk::RemoveTempoLine(CTempoChunkData* line)
+{
+    if (std::erase(m_tempoLines, line) > 0)
+        line->RemoveObject(this);
 }
 
 // ---- voice occupied ----

@@ -10,6 +10,7 @@
 
 class CArpeggioChunk;
 class CDurationChunk;
+class CTempoChunkData;
 class CVisitingVe;
 
 // One time slice of a measure on one staff (tag "vert"): up to four duration objects (stems with their note
@@ -27,7 +28,15 @@ public:
     using TPermutation = std::array<int, kVoiceSlots>;
 
     explicit CVerticalEventChunk(std::uint32_t id);
+    // Also leaves the tempo change lines it belongs to.
     ~CVerticalEventChunk() override;
+
+    // --- Tempo change lines acting on the event (not owned) ---
+    // Joins a line (which lists the event); nothing when it is there already.
+    void AddTempoLine(CTempoChunkData* line);
+    // Leaves a line (which forgets the event).
+    void RemoveTempoLine(CTempoChunkData* line);
+    const std::vector<CTempoChunkData*>& GetTempoLines() const { return m_tempoLines; }
 
     // --- Voice occupied ---
     CDurationChunk* GetVoiceChunk(int slot) const;
@@ -180,6 +189,7 @@ private:
     // Objects that linking named while the loaded list still owns them (until AdoptLoadedChildren).
     std::array<CDurationChunk*, kVoiceSlots> m_pendingVoices{};
     CChunk* m_pendingArpeggio = nullptr;
+    std::vector<CTempoChunkData*> m_tempoLines;  // not owned: their staves own them
 };
 
 // Makes a new vertical event at the position of the measure with undo (COpMeasureChunkIns), or at once when the

@@ -2,7 +2,10 @@
 
 #include "notation/ArpeggioChunk.h"
 #include "notation/BarlineChunk.h"
+#include "notation/AccelerandoChunk.h"
 #include "notation/ClefChunk.h"
+#include "notation/CrescendoChunk.h"
+#include "notation/HairpinChunk.h"
 #include "notation/DynaSymbolChunk.h"
 #include "notation/JumpChunk.h"
 #include "notation/GuitarChordChunk.h"
@@ -64,6 +67,10 @@ void RegisterScoreRecordKinds(CEnfRecordRegistry& registry)
             return std::unique_ptr<CScoreObject>(MakeMidiChunk(tag, id, 0));
         });
     registry.Register(MakeTag("arpg"), [](std::uint32_t id, std::uint32_t) { return std::make_unique<CArpeggioChunk>(id, 0); });
+    // Data objects of the tempo and dynamics change lines and hairpins, made with kind 0 and then read.
+    registry.Register(MakeTag("acc-"), [](std::uint32_t id, std::uint32_t) { return std::make_unique<CAccelerandoChunkData>(id, 0); });
+    registry.Register(MakeTag("cre-"), [](std::uint32_t id, std::uint32_t) { return std::make_unique<CCrescendoChunkData>(id, 0); });
+    registry.Register(MakeTag("dyn-"), [](std::uint32_t id, std::uint32_t) { return std::make_unique<CHairpinChunkData>(id, 0); });
     // Simple measure symbols and metronome marks.
     Add<CBreathChunk>(registry, "brth");
     Add<CDynaSymbolChunk>(registry, "dyns");

@@ -1,0 +1,36 @@
+#include "notation/MarkerBoundedWalk.h"
+
+#include <algorithm>
+
+#include "notation/LongChunkData.h"
+#include "notation/LongChunkEnd.h"
+#include "score/Measure.h"
+
+std::vector<CMeasureChunk*> ChunksBetweenMarkers(const CLongChunkData& data)
+{
+    const CLongChunkEnd* begin = data.GetBeginMarker();
+    const CLongChunkEnd* end = data.GetEndMarker();
+    if (!begin || !end || begin == end || !begin->GetMeasure() || !end->GetMeasure())
+        return {};
+    std::vector<CMeasureChunk*> chunks;
+    for (CMeasure* measure = begin->GetMeasure(); measure; measure = measure->GetNextMeasure()) {
+        // A measure's list is not kept in position order while it is edited: take its chunks by position.
+        std::vector<CMeasureChunk*> inMeasure;
+        for (CMeasureChunk* chunk : measure->GetChunks()) {
+            if (chunk == begin || chunk == end)
+                continue;
+            if (measure == begin->GetMeasure() && chunk->GetPosition() < begin->GetPosition())
+                continue;
+            if (measure == end->GetMeasure() && chunk->GetPosition() >= end->GetPosition())
+                continue;
+            inMeasure.push_back(chunk);
+        }
+        std::stable_sort(inMeasure.begin(), inMeasure.end(), [](const CMeasureChunk* a, const CMeasureChunk* b) {
+            return a->GetPosition() < b->GetPosition();
+        });
+        chunks.insert(chunks.end(), inMeasure.begin(), inMeasure.end());
+        if (measure == end->GetMeasure())
+            return chunks;
+    }
+    return {};  // the end marker's measure never came
+}
