@@ -2,6 +2,8 @@
 
 #include "notation/BarlineChunk.h"
 #include "notation/ClefChunk.h"
+#include "notation/GlissChunk.h"
+#include "notation/GlissChunkData.h"
 #include "notation/DynaSymbolChunk.h"
 #include "notation/KeySignatureChunk.h"
 #include "notation/LongChunkEnd.h"
@@ -58,4 +60,7 @@ void RegisterScoreRecordKinds(CEnfRecordRegistry& registry)
     Add<CRehearsalChunk>(registry, "fing");
     Add<CTempoSymbolChunk>(registry, "temp");
     Add<CTempoMarkChunk>(registry, "temk");
+    // Glissandi; their pieces are never written, and one read from a file has no data object.
+    Add<CGlissChunkData>(registry, "gli-");
+    registry.Register(MakeTag("gli~"), [](std::uint32_t id, std::uint32_t) { return std::make_unique<CGlissChunk>(id, nullptr); });
 }
