@@ -57,6 +57,15 @@ TEST_F(Tuplets, TripletEighthsFillAQuarterAndARestIsAMember)
     EXPECT_EQ(rest->GetTupletCount(), 0);
 }
 
+TEST_F(Tuplets, LargeNumbersScaleWithoutOverflow)
+{
+    // A breve times 65534 passes 32 bits; the products are formed in 64.
+    CStemChunk* breve = doc.AddStem(0, 2000, 0, 1);
+    CTupletChunkData* tuplet = AddTuplet(0, 1000, 0, 7000);
+    tuplet->SetRatio(65535, 65534, "x");
+    EXPECT_EQ(breve->GetDurationTicks(true), static_cast<std::int32_t>(std::int64_t{344064} * 65534 / 65535));
+}
+
 TEST_F(Tuplets, TextAndToolFollowTheNumbers)
 {
     struct Case {
