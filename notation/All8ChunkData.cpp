@@ -45,6 +45,18 @@ void CAll8ChunkData::Delist(CDurationChunk& chunk)
         stem->RemoveOctaveLine(this);
 }
 
+void CAll8ChunkData::RecordStateForDelete(COperationTransaction& transaction)
+{
+    SetVoiceWithUndo(transaction, -1);
+    Hide(transaction, false);
+    SetBasePitchWithUndo(transaction, kAboveWord);
+}
+
+void CAll8ChunkData::CopyPropertiesWithUndo(COperationTransaction& transaction, const CLongChunkData& source)
+{
+    SetVoiceWithUndo(transaction, source.GetVoice());
+}
+
 void CAll8ChunkData::WriteBody(CEnfWriter& writer, int mode) const
 {
     CLongChunkData::WriteBody(writer, mode);

@@ -26,9 +26,12 @@ public:
 
     std::int32_t GetKind() const override { return m_kind; }
     bool IsAlta() const { return m_kind == kAlta; }
-    bool HasBasePitch() const { return true; }
+    bool HasBasePitch() const override { return true; }
     std::int32_t GetBasePitch() const override { return m_word; }
-    void SetBasePitch(std::int32_t word) { m_word = word; }
+    void SetBasePitch(std::int32_t word) override { m_word = word; }
+
+    // The voice of `source` (the kind travels as the creation value; the position word is not copied).
+    void CopyPropertiesWithUndo(COperationTransaction& transaction, const CLongChunkData& source) override;
 
     // Base body, then kind (2 bytes), voice (1 byte, signed) and position word (4 bytes), in every version.
     void WriteBody(CEnfWriter& writer, int mode) const override;
@@ -36,6 +39,10 @@ public:
 
 protected:
     CLongChunk* NewSegment(std::uint32_t id) override;
+    // "Delete ottava alto" for an alta, "Delete ottava baso" otherwise.
+    std::int32_t GetDeleteStepId() const override { return IsAlta() ? kDeleteAltaStep : kDeleteBassaStep; }
+    // Voice -1, shown, position word 16 steps above the bottom line.
+    void RecordStateForDelete(COperationTransaction& transaction) override;
     void Enlist(CDurationChunk& chunk) override;
     void Delist(CDurationChunk& chunk) override;
 

@@ -30,33 +30,6 @@ void CMarkChunk::Deselect()
         CLongChunk::Deselect();
 }
 
-void CMarkChunk::SetMembersMarked(bool marked)
-{
-    if (GetMark())
-        GetMark()->SetMembersMarked(marked);
-}
-
-std::int32_t CMarkChunk::GetBasePitch() const
-{
-    return GetMark() ? GetMark()->GetBasePitch() : 0;
-}
-
-std::int32_t CMarkChunk::GetBeginPosition(std::int32_t) const
-{
-    return GetLengthBefore();  // the marks have no begin overhang
-}
-
-std::int32_t CMarkChunk::GetEndPosition(std::int32_t spacing) const
-{
-    const std::int32_t overhang = !IsLastSegment() && GetMark() ? GetMark()->GetEndExtension(spacing) : 0;
-    return GetLengthAfter() + overhang;
-}
-
-std::int32_t CMarkChunk::GetAnchorOffset(std::int32_t spacing) const
-{
-    return IsLastSegment() && GetMark() ? GetMark()->GetEndExtension(spacing) : 0;
-}
-
 void CMarkChunk::BuildLayout(const CLayoutContext& context)
 {
     const std::int32_t pitch = GetBasePitch();

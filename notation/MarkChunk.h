@@ -7,9 +7,8 @@
 class CMarkChunkData;
 
 // A piece of a mark bounded by markers (octave line, trill, tuplet; ossias and pedal lines build on it): it hands
-// selection, voice and marking to its mark, so that selecting one piece selects the whole mark, and it gives the
-// kinds the common layout rectangle, the x where the whole line starts and ends as seen from this piece, and the
-// common tool acceptance. The measure owns it; the mark (not owned) lists it.
+// selection to its mark, so that selecting one piece selects the whole mark, and it gives the kinds the common
+// layout rectangle and the common tool acceptance. The measure owns it; the mark (not owned) lists it.
 class CMarkChunk : public CLongChunk {
 public:
     // Tool acceptance: the hit flag of a handle, and the editor's mode flags that the marks test.
@@ -28,17 +27,6 @@ public:
     bool IsSelected() const override;
     void Select() override;
     void Deselect() override;
-    bool IsSpanningSegment() const override { return true; }
-    void SetMembersMarked(bool marked) override;
-
-    // The base pitch of the mark (its position word; 0 for kinds without one).
-    std::int32_t GetBasePitch() const;
-    // The summed widths of the pieces before this one (where the whole line starts, seen from this piece), and
-    // after it plus, on every piece but the last, the mark's end extension (where it ends).
-    std::int32_t GetBeginPosition(std::int32_t spacing) const;
-    std::int32_t GetEndPosition(std::int32_t spacing) const;
-    // The end extension on the last piece, 0 on the others.
-    std::int32_t GetAnchorOffset(std::int32_t spacing) const;
 
     // One rectangle from the piece's begin x to its end x (the last piece longer by the end extension), one step
     // above and below the base pitch, with the begin x as reference.

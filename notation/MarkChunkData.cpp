@@ -121,11 +121,6 @@ void CMarkChunkData::RelayoutSegments()
     m_totalLength = static_cast<std::int32_t>(std::clamp<std::int64_t>(total, 1, INT32_MAX));
 }
 
-void CMarkChunkData::CollectSegments(CScoreObjectList& list) const
-{
-    list.insert(list.end(), GetSegments().begin(), GetSegments().end());
-}
-
 CMarkChunkData* CreateMarkWithUndo(COperationTransaction& transaction, std::uint32_t tag, std::int32_t kind,
                                    CMeasure* beginMeasure, std::int32_t beginPosition, CMeasure* endMeasure,
                                    std::int32_t endPosition)

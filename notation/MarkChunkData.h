@@ -31,18 +31,14 @@ public:
     // Every member drops the mark; then the chunks between the begin marker and the end marker (in staff order, the
     // end marker excluded) that stand in the voice slot of the mark's voice (all four for -1) and that the kind
     // takes become members. Nothing is collected while a marker is missing or the end comes before the begin.
-    virtual void RecollectMembers();
+    void RecollectMembers() override;
     // Marks or unmarks every member.
-    virtual void SetMembersMarked(bool marked);
+    void SetMembersMarked(bool marked) override;
 
     // --- Voice ---
     int GetVoice() const override { return m_voice; }
     // Stores the voice (-1 all voices, else 0..3; anything else is taken as -1) without collecting again.
-    virtual void SetVoice(int voice);
-
-    // --- Position ---
-    // The position word of the kinds that have one (octave line, trill); 0 here.
-    virtual std::int32_t GetBasePitch() const { return 0; }
+    void SetVoice(int voice) override;
 
     // --- Pieces ---
     // The pieces as the base builds them, then the members collected again.
@@ -50,10 +46,8 @@ public:
     // The pieces laid out, then the total length: the sum of their widths, at least 1.
     void RelayoutSegments() override;
     std::int32_t GetTotalLength() const { return m_totalLength; }
-    // Appends the pieces to a list.
-    void CollectSegments(CScoreObjectList& list) const;
     // How far the line runs past the end marker: a note-head width (staff spacing × 9 / 8).
-    virtual std::int32_t GetEndExtension(std::int32_t spacing) const { return spacing * 9 / 8; }
+    std::int32_t GetEndExtension(std::int32_t spacing) const override { return spacing * 9 / 8; }
 
 protected:
     // Whether a chunk of a voice slot becomes a member: stems, unless a kind says otherwise.

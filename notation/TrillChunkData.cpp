@@ -75,6 +75,26 @@ void CTrillChunkData::SetAccidentalWithUndo(COperationTransaction& transaction, 
     transaction.End();
 }
 
+void CTrillChunkData::RecordStateForDelete(COperationTransaction& transaction)
+{
+    SetAccidentalWithUndo(transaction, 0);
+    SetVoiceWithUndo(transaction, -1);
+    Hide(transaction, false);
+    SetBasePitchWithUndo(transaction, kDefaultWord);
+}
+
+void CTrillChunkData::RecordStateAfterMarkers(COperationTransaction& transaction)
+{
+    transaction.Add(std::make_unique<COpTrillChangeValue>(this, m_value));
+}
+
+void CTrillChunkData::CopyPropertiesWithUndo(COperationTransaction& transaction, const CLongChunkData& source)
+{
+    SetVoiceWithUndo(transaction, source.GetVoice());
+    if (const auto* trill = dynamic_cast<const CTrillChunkData*>(&source))
+        transaction.Add(std::make_unique<COpTrillChangeValue>(this, trill->GetValue()));
+}
+
 void CTrillChunkData::SnapToEvent()
 {
     CLongChunkEnd* begin = GetBeginMarker();

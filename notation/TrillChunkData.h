@@ -22,9 +22,9 @@ public:
     explicit CTrillChunkData(std::uint32_t id);
     ~CTrillChunkData() override;
 
-    bool HasBasePitch() const { return true; }
+    bool HasBasePitch() const override { return true; }
     std::int32_t GetBasePitch() const override { return m_word; }
-    void SetBasePitch(std::int32_t word) { m_word = word; }
+    void SetBasePitch(std::int32_t word) override { m_word = word; }
 
     // The speed: the low six bits of the value word.
     std::int32_t GetValue() const { return m_value & 0x3F; }
@@ -45,12 +45,19 @@ public:
     // before it and an end marker in the same measure to just after it; the measure's chunks are sorted again.
     void SnapToEvent();
 
+    // The voice and the speed (the value's low six bits) of another trill.
+    void CopyPropertiesWithUndo(COperationTransaction& transaction, const CLongChunkData& source) override;
+
     // Base body, then voice (from version 529), value (2 bytes), accidental (from 520) and position word (from 529).
     void WriteBody(CEnfWriter& writer, int mode) const override;
     void Read(CEnfReader& reader) override;
 
 protected:
     CLongChunk* NewSegment(std::uint32_t id) override;
+    std::int32_t GetDeleteStepId() const override { return kDeleteStep; }
+    // No accidental (in its own step), voice -1, shown, the default position word; after the markers the value.
+    void RecordStateForDelete(COperationTransaction& transaction) override;
+    void RecordStateAfterMarkers(COperationTransaction& transaction) override;
     void Enlist(CDurationChunk& chunk) override;
     void Delist(CDurationChunk& chunk) override;
 

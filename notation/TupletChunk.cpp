@@ -59,3 +59,29 @@ void CTupletChunk::Draw(CScorePainter& painter, CLayoutRect& rect, std::uint32_t
                               QString::fromStdString(tuplet->GetText()), tuplet->GetStyle());
     painter.PopAll(1);
 }
+
+void CTupletChunk::AddHandles(CEditHandlePool& pool, std::vector<std::int32_t>& list, CLayoutRect& rect)
+{
+    const CTupletChunkData* tuplet = GetTuplet();
+    if (!tuplet)
+        return;
+    const std::int32_t spacing = rect.GetLineSpacing();
+    if (IsFirstSegment())
+        AddAnchorHandle(pool, list, rect.x1, tuplet->GetParam(0), kMovesBegin, GetBeginAnchorOffset(spacing));
+    if (IsLastSegment())
+        AddAnchorHandle(pool, list, rect.x2, tuplet->GetEffectiveEndWord(), kMovesEnd, GetAnchorOffset(spacing));
+}
+
+void CTupletChunk::MoveHandle(CEditHandle& handle, std::int32_t x, std::int32_t y, COperationTransaction* transaction)
+{
+    CTupletChunkData* tuplet = GetTuplet();
+    if (!tuplet || !transaction)
+        return;
+    const CTupletChunkData::EStyle style = tuplet->GetStyle();
+    const bool oneWord = style == CTupletChunkData::kFlat || style == CTupletChunkData::kNone;
+    if ((handle.subIndex & kMovesBegin) || oneWord)
+        tuplet->SetParamWithUndo(*transaction, 0, y);
+    if ((handle.subIndex & kMovesEnd) || oneWord)
+        tuplet->SetParamWithUndo(*transaction, 1, y);
+    CLongChunk::MoveHandle(handle, x, y, transaction);
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "notation/MarkChunk.h"
 
@@ -24,6 +25,12 @@ public:
     // above and below the two bracket words as drawn.
     void BuildLayout(const CLayoutContext& context) override;
     void Draw(CScorePainter& painter, CLayoutRect& rect, std::uint32_t flags, std::int32_t extra) override;
+    // The first piece gets a handle (code 1) at its left on the begin word, the last one (code 2) at its right on
+    // the end word as drawn, its offset the end extension.
+    void AddHandles(CEditHandlePool& pool, std::vector<std::int32_t>& list, CLayoutRect& rect) override;
+    // Sets the dragged bracket word (both in the flat style and without a bracket, where one word is drawn),
+    // then moves the begin or end marker with the generic drag.
+    void MoveHandle(CEditHandle& handle, std::int32_t x, std::int32_t y, COperationTransaction* transaction) override;
 
 protected:
     bool IsOwnTool(std::int32_t toolId) const override

@@ -73,6 +73,22 @@ void CTupletChunkData::SetParamWithUndo(COperationTransaction& transaction, int 
     transaction.Add(std::make_unique<COpTupletParam>(this, index, word));
 }
 
+void CTupletChunkData::RecordStateForDelete(COperationTransaction& transaction)
+{
+    SetVoiceWithUndo(transaction, -1);
+    SetDataWithUndo(transaction, m_actual, m_normal, m_text);
+    SetParamWithUndo(transaction, 0, m_beginWord);
+    SetParamWithUndo(transaction, 1, m_endWord);
+    Hide(transaction, false);
+}
+
+void CTupletChunkData::CopyPropertiesWithUndo(COperationTransaction& transaction, const CLongChunkData& source)
+{
+    if (const auto* tuplet = dynamic_cast<const CTupletChunkData*>(&source))
+        SetDataWithUndo(transaction, tuplet->m_actual, tuplet->m_normal, tuplet->m_text);
+    SetVoiceWithUndo(transaction, source.GetVoice());
+}
+
 CTupletChunkData::EStyle CTupletChunkData::GetStyle() const
 {
     const CPart* part = GetStaff() ? GetStaff()->GetPart() : nullptr;

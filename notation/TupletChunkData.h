@@ -51,6 +51,9 @@ public:
     // The bracket runs past the end marker by a note head and a half (spacing × 9 / 8 + spacing × 9 / 16).
     std::int32_t GetEndExtension(std::int32_t spacing) const override;
 
+    // The numbers and text, then the voice of another tuplet.
+    void CopyPropertiesWithUndo(COperationTransaction& transaction, const CLongChunkData& source) override;
+
     // What the members' durations need.
     std::int32_t GetTupletNotes() const override { return m_actual; }
     std::int32_t GetTupletInTimeOf() const override { return m_normal; }
@@ -64,6 +67,9 @@ public:
 
 protected:
     CLongChunk* NewSegment(std::uint32_t id) override;
+    std::int32_t GetDeleteStepId() const override { return kDeleteStep; }
+    // Voice -1, the current numbers and text, both bracket words as they are, shown.
+    void RecordStateForDelete(COperationTransaction& transaction) override;
     // Stems and rests.
     bool TakesAsMember(const CDurationChunk&) const override { return true; }
     void Enlist(CDurationChunk& chunk) override { chunk.AddTuplet(this); }
