@@ -68,7 +68,12 @@ void CMarkChunkData::RecollectMembers()
     std::vector<CDurationChunk*> found;
     bool started = false;
     for (CMeasure* measure : range) {
-        for (CMeasureChunk* chunk : measure->GetChunks()) {
+        // Staff order is position order; a marker made by undo may still stand at the end of its measure's list.
+        std::vector<CMeasureChunk*> chunks = measure->GetChunks();
+        std::stable_sort(chunks.begin(), chunks.end(), [](const CMeasureChunk* a, const CMeasureChunk* b) {
+            return a->GetPosition() < b->GetPosition();
+        });
+        for (CMeasureChunk* chunk : chunks) {
             if (chunk == begin) {
                 started = true;
                 continue;

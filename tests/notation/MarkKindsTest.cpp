@@ -1,6 +1,7 @@
 // Octave lines, trills and tuplets together: kept through a save and a load inside their staff's list of
 // spanning objects, and their pieces drawn through the score painter.
 
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -177,6 +178,184 @@ TEST_F(MarkDrawing, TupletPiecesDrawTheBracketInTheDocumentsStyle)
                                   rect.x2 + after, 0x8800900, "5:3", CTupletChunkData::kRound);
         painter.PopAll(1);
         EXPECT_EQ(drawn, Drawn());
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Each kind with values other than its defaults, over a stem in voice slot 1.
+struct KindCase {
+    const char* name;
+    std::function<CMarkChunkData*(MarkDocument&)> make;
+    const char* step;
+};
+
+std::vector<KindCase> KindCases()
+{
+    return {
+        {"octave bassa",
+         [](MarkDocument& doc) {
+             auto line = std::make_unique<CAll8ChunkData>(doc.NewId(), CAll8ChunkData::kBassa);
+             line->SetVoice(1);
+             line->SetBasePitch(0x87FF000);
+             line->SetHidden(true);
+             return doc.AddMark(std::move(line), 0, 1000, 1, 9000);
+         },
+         "Delete ottava baso"},
+        {"octave alta",
+         [](MarkDocument& doc) {
+             return doc.AddMark(std::make_unique<CAll8ChunkData>(doc.NewId(), CAll8ChunkData::kAlta), 0, 1000, 0,
+                                9000);
+         },
+         "Delete ottava alto"},
+        {"trill",
+         [](MarkDocument& doc) {
+             auto trill = std::make_unique<CTrillChunkData>(doc.NewId());
+             trill->SetVoice(1);
+             trill->SetValue(0x1C9);
+             trill->SetAccidental(192);
+             trill->SetBasePitch(0x8800600);
+             return doc.AddMark(std::move(trill), 0, 1000, 1, 9000);
+         },
+         "Delete trill"},
+        {"tuplet",
+         [](MarkDocument& doc) {
+             auto tuplet = std::make_unique<CTupletChunkData>(doc.NewId());
+             tuplet->SetVoice(1);
+             tuplet->SetRatio(5, 3, "five");
+             tuplet->SetEndpoint(0, 0x8800100);
+             tuplet->SetEndpoint(1, 0x8800700);
+             tuplet->SetHidden(true);
+             return doc.AddMark(std::move(tuplet), 0, 1000, 1, 9000);
+         },
+         "Delete tuplet"},
+    };
+}
+
+TEST(MarkKinds, DeletingAPieceDeletesTheMarkAndUndoBringsBackEverything)
+{
+    for (const KindCase& c : KindCases()) {
+        SCOPED_TRACE(c.name);
+        MarkDocument doc;
+        doc.AddStem(0, 5000, 1);
+        CMarkChunkData* mark = c.make(doc);
+        const std::string before = doc.State();
+        ASSERT_EQ(mark->GetMembers().size(), 1u);
+
+        EXPECT_TRUE(mark->GetSegments().back()->DeleteWithUndo(doc.Transaction()));
+        const std::string after = doc.State();
+        EXPECT_EQ(doc.Staff().GetSpanningCount(), 0);
+        EXPECT_EQ(after.find("[ #"), std::string::npos) << "the markers went with it\n" << after;
+        ASSERT_EQ(doc.Stack().GetUndoCount(), 1u);
+        EXPECT_EQ(doc.Stack().FillListBox(57643).front(), c.step);
+
+        ASSERT_TRUE(doc.Stack().Undo());
+        EXPECT_EQ(doc.State(), before);
+        ASSERT_TRUE(doc.Stack().Redo());
+        EXPECT_EQ(doc.State(), after);
+        ASSERT_TRUE(doc.Stack().Undo());
+        EXPECT_EQ(doc.State(), before);
+    }
+}
+
+TEST(MarkKinds, APastedCopyTakesTheValuesItsKindCopies)
+{
+    for (const KindCase& c : KindCases()) {
+        SCOPED_TRACE(c.name);
+        MarkDocument doc;
+        CMarkChunkData* mark = c.make(doc);
+        CPasteMap map;
+        const auto same = [](const CMeasure* measure) { return const_cast<CMeasure*>(measure); };
+        std::uint32_t id = 0;
+        doc.CheckMarkUndoRedo([&] { id = mark->PasteCopy(&doc.Staff(), doc.Transaction(), map, same, 100); });
+        const auto* copy = dynamic_cast<const CMarkChunkData*>(doc.Staff().FindLongChunkById(id));
+        ASSERT_NE(copy, nullptr);
+        ASSERT_NE(copy, mark);
+        EXPECT_EQ(copy->GetVoice(), mark->GetVoice());
+        EXPECT_EQ(copy->GetKind(), mark->GetKind());
+        EXPECT_EQ(copy->GetBeginMarker()->GetPosition(), 1100);
+        if (const auto* line = dynamic_cast<const CAll8ChunkData*>(copy)) {
+            EXPECT_EQ(line->GetBasePitch(), line->IsAlta() ? CAll8ChunkData::kAboveWord : CAll8ChunkData::kBottomWord)
+                << "the position word starts at the default";
+        }
+        if (const auto* trill = dynamic_cast<const CTrillChunkData*>(copy)) {
+            EXPECT_EQ(trill->GetValueWord(), 0x1C9 & 0x3F) << "the speed only";
+        }
+        if (const auto* tuplet = dynamic_cast<const CTupletChunkData*>(copy)) {
+            EXPECT_EQ(tuplet->GetActual(), 5);
+            EXPECT_EQ(tuplet->GetNormal(), 3);
+            EXPECT_EQ(tuplet->GetText(), "five");
+        }
+    }
+}
+
+TEST(MarkKinds, InsertingWithUndoMakesTheMarkAndItsMarkers)
+{
+    MarkDocument doc;
+    doc.AddStem(1, 5000);
+    std::uint32_t id = 0;  // the object itself is made again by redo
+    const std::string after = doc.CheckMarkUndoRedo(
+        [&] {
+            CTupletChunkData* made = CreateTupletWithUndo(doc.Transaction(), &doc.At(0), 2000, &doc.At(1), 8000);
+            ASSERT_NE(made, nullptr);
+            id = made->GetId();
+        },
+        44081);
+    EXPECT_NE(after.find("tup- #" + std::to_string(id) + " voice -1 3:2 '3'"), std::string::npos) << after;
+    EXPECT_NE(after.find("| tup[ "), std::string::npos);
+    EXPECT_NE(after.find("members c1@5000s0t14336"), std::string::npos) << after;
+    doc.CheckMarkUndoRedo(
+        [&] { EXPECT_NE(CreateOctaveLineWithUndo(doc.Transaction(), &doc.At(0), 0, &doc.At(0), 100, 6), nullptr); });
+    doc.CheckMarkUndoRedo(
+        [&] { EXPECT_NE(CreateTrillWithUndo(doc.Transaction(), &doc.At(1), 0, &doc.At(2), 100), nullptr); });
+    EXPECT_EQ(doc.Staff().GetSpanningCount(), 3);
+}
+
+class TupletHandles : public MarkDrawing {};
+
+TEST_F(TupletHandles, TheFlatStyleMovesBothWordsAndTheBeamedOnlyTheDraggedOne)
+{
+    Begin();
+    struct Case {
+        std::int32_t style;
+        bool endHandle;
+        std::int32_t begin;
+        std::int32_t end;
+    };
+    const Case cases[] = {
+        {CTupletChunkData::kFlat, true, 0x8800500, 0x8800500},
+        {CTupletChunkData::kBeamed, true, 0x8801000, 0x8800500},
+        {CTupletChunkData::kBeamed, false, 0x8800500, 0x8801000},
+        {CTupletChunkData::kNone, false, 0x8800500, 0x8800500},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.style << c.endHandle);
+        MarkDocument local;
+        local.Score().GetDocumentSettings()->SetOptionInt(CTupletChunkData::kStyleOption, c.style);
+        CTupletChunkData* tuplet = local.AddMark(std::make_unique<CTupletChunkData>(local.NewId()), 0, 1000, 0, 9000);
+        CTupletChunk* piece = static_cast<CTupletChunk*>(tuplet->GetSegments()[0]);
+        CLayoutRect& rect = LayOut(*tuplet, 0);
+        CEditHandlePool handles;
+        std::vector<std::int32_t> made;
+        piece->AddHandles(handles, made, rect);
+        ASSERT_EQ(made.size(), 2u) << "a one-piece tuplet has both handles";
+        CEditHandle& handle = handles[made[c.endHandle ? 1 : 0]];
+        EXPECT_EQ(handle.subIndex, c.endHandle ? 2 : 1);
+        EXPECT_EQ(handle.reserved[0], c.endHandle ? 360 * 9 / 8 + 360 * 9 / 16 : 0);
+        const CLongChunkEnd* marker = c.endHandle ? tuplet->GetEndMarker() : tuplet->GetBeginMarker();
+        const auto x = static_cast<std::int32_t>(marker->GetX()) + handle.reserved[0];
+        local.Transaction().Begin(44090);
+        piece->MoveHandle(handle, x, 0x8800500, &local.Transaction());
+        local.Transaction().End();
+        EXPECT_EQ(tuplet->GetParam(0), c.begin);
+        EXPECT_EQ(tuplet->GetParam(1), c.end);
+        ASSERT_TRUE(local.Stack().Undo());
+        EXPECT_EQ(tuplet->GetParam(0), CTupletChunkData::kDefaultWord);
+        EXPECT_EQ(tuplet->GetParam(1), CTupletChunkData::kDefaultWord);
+        piece->ReleaseLayout();
+        list.clear();
     }
 }
 
