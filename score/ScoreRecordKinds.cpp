@@ -2,6 +2,7 @@
 
 #include "notation/BarlineChunk.h"
 #include "notation/ClefChunk.h"
+#include "notation/DynaSymbolChunk.h"
 #include "notation/KeySignatureChunk.h"
 #include "notation/LongChunkEnd.h"
 #include "notation/All8Chunk.h"
@@ -12,7 +13,10 @@
 #include "notation/TupletChunkData.h"
 #include "notation/NoteChunk.h"
 #include "notation/RestChunk.h"
+#include "notation/SimpleMeasureChunk.h"
 #include "notation/StemChunk.h"
+#include "notation/TempoMarkChunk.h"
+#include "notation/TempoSymbolChunk.h"
 #include "notation/TimeSignatureChunk.h"
 #include "notation/VerticalEventChunk.h"
 #include "score/Measure.h"
@@ -52,6 +56,14 @@ void RegisterScoreRecordKinds(CEnfRecordRegistry& registry)
                                     MakeTag("tup]")})
         registry.Register(tag, [tag](std::uint32_t id, std::uint32_t) { return std::make_unique<CLongChunkEnd>(tag, id); });
     registry.Register(MakeTag("note"), [](std::uint32_t id, std::uint32_t) { return std::make_unique<CNoteChunk>(id, 0, 0); });
+    // Simple measure symbols and metronome marks.
+    Add<CBreathChunk>(registry, "brth");
+    Add<CDynaSymbolChunk>(registry, "dyns");
+    Add<CExpressionChunk>(registry, "expr");
+    Add<CPedalChunk>(registry, "pedl");
+    Add<CRehearsalChunk>(registry, "fing");
+    Add<CTempoSymbolChunk>(registry, "temp");
+    Add<CTempoMarkChunk>(registry, "temk");
     // Octave lines, trills and tuplets: the data records (the octave line's kind comes with its body) and the
     // pieces, which are never written; a stray piece record makes an object without data that nothing claims.
     registry.Register(MakeTag("al8-"), [](std::uint32_t id, std::uint32_t) { return std::make_unique<CAll8ChunkData>(id, 0); });
