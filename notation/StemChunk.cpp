@@ -120,7 +120,10 @@ CStemChunk::CStemChunk(std::uint32_t id, std::int32_t code, std::int32_t dots)
     m_marks.Init();
 }
 
-CStemChunk::~CStemChunk() = default;
+CStemChunk::~CStemChunk()
+{
+    LeaveMarks();
+}
 
 CNoteChunk* CStemChunk::GetNote(int n) const
 {

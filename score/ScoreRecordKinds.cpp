@@ -7,6 +7,12 @@
 #include "notation/DynaSymbolChunk.h"
 #include "notation/KeySignatureChunk.h"
 #include "notation/LongChunkEnd.h"
+#include "notation/All8Chunk.h"
+#include "notation/All8ChunkData.h"
+#include "notation/TrillChunk.h"
+#include "notation/TrillChunkData.h"
+#include "notation/TupletChunk.h"
+#include "notation/TupletChunkData.h"
 #include "notation/NoteChunk.h"
 #include "notation/RestChunk.h"
 #include "notation/SimpleMeasureChunk.h"
@@ -60,6 +66,14 @@ void RegisterScoreRecordKinds(CEnfRecordRegistry& registry)
     Add<CRehearsalChunk>(registry, "fing");
     Add<CTempoSymbolChunk>(registry, "temp");
     Add<CTempoMarkChunk>(registry, "temk");
+    // Octave lines, trills and tuplets: the data records (the octave line's kind comes with its body) and the
+    // pieces, which are never written; a stray piece record makes an object without data that nothing claims.
+    registry.Register(MakeTag("al8-"), [](std::uint32_t id, std::uint32_t) { return std::make_unique<CAll8ChunkData>(id, 0); });
+    registry.Register(MakeTag("tri-"), [](std::uint32_t id, std::uint32_t) { return std::make_unique<CTrillChunkData>(id); });
+    registry.Register(MakeTag("tup-"), [](std::uint32_t id, std::uint32_t) { return std::make_unique<CTupletChunkData>(id); });
+    registry.Register(MakeTag("al8~"), [](std::uint32_t id, std::uint32_t) { return std::make_unique<CAll8Chunk>(id, nullptr); });
+    registry.Register(MakeTag("tri~"), [](std::uint32_t id, std::uint32_t) { return std::make_unique<CTrillChunk>(id, nullptr); });
+    registry.Register(MakeTag("tup~"), [](std::uint32_t id, std::uint32_t) { return std::make_unique<CTupletChunk>(id, nullptr); });
     // Glissandi; their pieces are never written, and one read from a file has no data object.
     Add<CGlissChunkData>(registry, "gli-");
     registry.Register(MakeTag("gli~"), [](std::uint32_t id, std::uint32_t) { return std::make_unique<CGlissChunk>(id, nullptr); });
