@@ -58,6 +58,8 @@ protected:
     virtual void Delist(CDurationChunk& chunk) = 0;
     // Every member drops the mark.
     void DropMembers();
+    // For kinds that lay out their pieces themselves (pedal lines): the total length they found.
+    void SetTotalLength(std::int32_t total) { m_totalLength = total; }
 
 private:
     std::vector<CDurationChunk*> m_members;  // not owned: the vertical events own them

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "notation/LongPedalStepChunk.h"
 #include "notation/TempoMarkChunk.h"
 #include "notation/VerticalEventChunk.h"
 #include "score/Measure.h"
@@ -16,6 +17,8 @@ bool CreateMeasureChunk(std::uint32_t tag, std::uint32_t id, CMeasure* measure, 
         chunk = std::make_unique<CVerticalEventChunk>(id);
     if (tag == MakeTag("temk"))
         chunk = std::make_unique<CTempoMarkChunk>(id);
+    if (tag == MakeTag("ped^"))
+        chunk = std::make_unique<CLongPedalStepChunk>(id);
     if (!chunk)
         return false;
     chunk->SetPosition(position);

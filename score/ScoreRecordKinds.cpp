@@ -6,6 +6,11 @@
 #include "notation/GlissChunkData.h"
 #include "notation/DynaSymbolChunk.h"
 #include "notation/KeySignatureChunk.h"
+#include "notation/LongPedalChunk.h"
+#include "notation/LongPedalChunkData.h"
+#include "notation/LongPedalStepChunk.h"
+#include "notation/OssiaChunk.h"
+#include "notation/OssiaChunkData.h"
 #include "notation/LongChunkEnd.h"
 #include "notation/All8Chunk.h"
 #include "notation/All8ChunkData.h"
@@ -77,4 +82,10 @@ void RegisterScoreRecordKinds(CEnfRecordRegistry& registry)
     // Glissandi; their pieces are never written, and one read from a file has no data object.
     Add<CGlissChunkData>(registry, "gli-");
     registry.Register(MakeTag("gli~"), [](std::uint32_t id, std::uint32_t) { return std::make_unique<CGlissChunk>(id, nullptr); });
+    // Pedal lines with their steps, and ossias (their markers are registered above); pieces are never written.
+    registry.Register(MakeTag("ped-"), [](std::uint32_t id, std::uint32_t) { return std::make_unique<CLongPedalChunkData>(id, 0); });
+    Add<CLongPedalStepChunk>(registry, "ped^");
+    registry.Register(MakeTag("ped~"), [](std::uint32_t id, std::uint32_t) { return std::make_unique<CLongPedalChunk>(id, nullptr); });
+    Add<COssiaChunkData>(registry, "oss-");
+    registry.Register(MakeTag("oss~"), [](std::uint32_t id, std::uint32_t) { return std::make_unique<COssiaChunk>(id, nullptr); });
 }
