@@ -5,6 +5,7 @@
 #include "notation/GlissChunk.h"
 #include "notation/GlissChunkData.h"
 #include "notation/DynaSymbolChunk.h"
+#include "notation/JumpChunk.h"
 #include "notation/KeySignatureChunk.h"
 #include "notation/LongPedalChunk.h"
 #include "notation/LongPedalChunkData.h"
@@ -71,6 +72,7 @@ void RegisterScoreRecordKinds(CEnfRecordRegistry& registry)
     Add<CRehearsalChunk>(registry, "fing");
     Add<CTempoSymbolChunk>(registry, "temp");
     Add<CTempoMarkChunk>(registry, "temk");
+    Add<CJumpChunk>(registry, "repe");
     // Octave lines, trills and tuplets: the data records (the octave line's kind comes with its body) and the
     // pieces, which are never written; a stray piece record makes an object without data that nothing claims.
     registry.Register(MakeTag("al8-"), [](std::uint32_t id, std::uint32_t) { return std::make_unique<CAll8ChunkData>(id, 0); });
