@@ -85,18 +85,21 @@ std::int32_t CLongChunk::GetEndPosition(std::int32_t spacing) const
 void CLongChunk::AddHandles(CEditHandlePool& pool, std::vector<std::int32_t>& list, CLayoutRect& rect)
 {
     const std::int32_t spacing = rect.GetLineSpacing();
-    const auto add = [&](std::int32_t x, std::int32_t subIndex, std::int32_t offset) {
-        const std::int32_t index = pool.Allocate();
-        CEditHandle& handle = pool[index];
-        handle.Bind(x, GetBasePitch(), CEditHandle::kFree, this, subIndex);
-        handle.reserved[0] = offset;
-        handle.flags |= 2;
-        list.push_back(index);
-    };
     if (IsFirstSegment())
-        add(rect.x1, kBeginHandle, GetBeginAnchorOffset(spacing));
+        AddAnchorHandle(pool, list, rect.x1, GetBasePitch(), kBeginHandle, GetBeginAnchorOffset(spacing));
     if (IsLastSegment())
-        add(rect.x2, kEndHandle, GetAnchorOffset(spacing));
+        AddAnchorHandle(pool, list, rect.x2, GetBasePitch(), kEndHandle, GetAnchorOffset(spacing));
+}
+
+void CLongChunk::AddAnchorHandle(CEditHandlePool& pool, std::vector<std::int32_t>& list, std::int32_t x,
+                                 std::int32_t word, std::int32_t subIndex, std::int32_t offset)
+{
+    const std::int32_t index = pool.Allocate();
+    CEditHandle& handle = pool[index];
+    handle.Bind(x, word, CEditHandle::kFree, this, subIndex);
+    handle.reserved[0] = offset;
+    handle.flags |= 2;
+    list.push_back(index);
 }
 
 void CLongChunk::MoveHandle(CEditHandle& handle, std::int32_t x, std::int32_t y, COperationTransaction* transaction)

@@ -48,6 +48,9 @@ public:
     // marker, on the last piece one at its right that drags the end marker (a one-piece object gets both). Each
     // keeps the figure's overhang there as its offset (first reserved word).
     void AddHandles(CEditHandlePool& pool, std::vector<std::int32_t>& list, CLayoutRect& rect) override;
+    // One free handle at (x, word) with the sub-index flags and the offset kept in its first reserved word.
+    void AddAnchorHandle(CEditHandlePool& pool, std::vector<std::int32_t>& list, std::int32_t x, std::int32_t word,
+                         std::int32_t subIndex, std::int32_t offset);
     // A drag of a generic handle; x is the offset in the piece's measure. The row is known here only as that
     // measure, so a marker stays in its measure.
     void MoveHandle(CEditHandle& handle, std::int32_t x, std::int32_t y, COperationTransaction* transaction) override;

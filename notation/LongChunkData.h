@@ -97,6 +97,10 @@ public:
 protected:
     // A new piece of the kind with `id`, not yet in a measure; null for a kind without pieces.
     virtual CLongChunk* NewSegment(std::uint32_t) { return nullptr; }
+    // Gives the object one piece in each measure of `range`, in order: a piece already in such a measure is kept,
+    // another measure gets a new piece (ids from `counter`; none without it), and pieces left outside the range
+    // are deleted. Kinds anchored to stems or notes pass the range of their anchors.
+    void PlaceSegments(const std::vector<CMeasure*>& range, std::atomic<std::uint32_t>* counter);
 
 public:
     // Whether the object still has what it needs; an object that answers false is deleted by the staff's

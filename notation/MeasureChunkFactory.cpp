@@ -4,6 +4,7 @@
 
 #include "notation/GuitarChordChunk.h"
 #include "notation/MidiChunkKinds.h"
+#include "notation/LongPedalStepChunk.h"
 #include "notation/TempoMarkChunk.h"
 #include "notation/TextChunk.h"
 #include "notation/VerticalEventChunk.h"
@@ -24,6 +25,8 @@ bool CreateMeasureChunk(std::uint32_t tag, std::uint32_t id, CMeasure* measure, 
         chunk = std::make_unique<CGuitarChordChunk>(id);
     if (tag == MakeTag("temk"))
         chunk = std::make_unique<CTempoMarkChunk>(id);
+    if (tag == MakeTag("ped^"))
+        chunk = std::make_unique<CLongPedalStepChunk>(id);
     if (!chunk)
         chunk.reset(MakeMidiChunk(tag, id, parameter));
     if (!chunk)

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "notation/ClefChunk.h"
+#include "notation/GlissChunkData.h"
 #include "notation/KeySignatureChunk.h"
 #include "notation/StemChunk.h"
 #include "notation/StepMath.h"
@@ -106,7 +107,14 @@ CNoteChunk::CNoteChunk(std::uint32_t id, std::int32_t word, std::uint8_t acciden
 {
 }
 
-CNoteChunk::~CNoteChunk() = default;
+CNoteChunk::~CNoteChunk()
+{
+    // The glissandi forget the note (each clears its own link here too).
+    if (m_glissIn)
+        m_glissIn->RemoveNote(this);
+    if (m_glissOut)
+        m_glissOut->RemoveNote(this);
+}
 
 CVerticalEventChunk* CNoteChunk::GetOwnerEvent() const
 {
@@ -549,12 +557,8 @@ void CNoteChunk::Link(CScoreObject* object)
             m_tieIn = chunk;
         if (at(1))
             m_tieOut = chunk;
-    } else if (tag == MakeTag("gli-")) {
-        if (at(2))
-            m_glissIn = chunk;
-        if (at(3))
-            m_glissOut = chunk;
     }
+    // The glissandi named in row 1 link themselves to the note (CGlissChunkData::Link), so both sides agree.
 }
 
 void CNoteChunk::WriteBody(CEnfWriter& writer, int) const
@@ -565,8 +569,9 @@ void CNoteChunk::WriteBody(CEnfWriter& writer, int) const
     writer.WriteU8(static_cast<std::uint8_t>(m_stepIndex));
     writer.WriteU8(static_cast<std::uint8_t>(m_keyAlteration));
     writer.WriteU16(4);
-    for (const CChunk* link : {m_tieIn, m_tieOut, m_glissIn, m_glissOut})
-        writer.WriteU32(link ? link->GetId() : 0);
+    auto idOf = [](const CScoreObject* link) { return link ? link->GetId() : 0u; };
+    for (const std::uint32_t id : {idOf(m_tieIn), idOf(m_tieOut), idOf(m_glissIn), idOf(m_glissOut)})
+        writer.WriteU32(id);
     writer.WriteU8(m_velocity);
     writer.WriteU8(m_shape);
     m_source.Write(writer);

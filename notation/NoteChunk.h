@@ -5,6 +5,7 @@
 #include "score/Chunk.h"
 #include "score/ChunkRef.h"
 
+class CGlissChunkData;
 class CStemChunk;
 class CVerticalEventChunk;
 
@@ -77,7 +78,11 @@ public:
     CChunk* GetTieOut() const { return m_tieOut; }
     // Stores the tie data object ending (in) or starting (out) at the note.
     void SetTie(CChunk* tie, bool in) { (in ? m_tieIn : m_tieOut) = tie; }
-    void SetGliss(CChunk* gliss, bool in) { (in ? m_glissIn : m_glissOut) = gliss; }
+    // The glissando ending (in) or starting (out) at the note; the glissando sets it when it takes or lets go of
+    // the note.
+    CGlissChunkData* GetGlissIn() const { return m_glissIn; }
+    CGlissChunkData* GetGlissOut() const { return m_glissOut; }
+    void SetGliss(CGlissChunkData* gliss, bool in) { (in ? m_glissIn : m_glissOut) = gliss; }
     bool CanTieForward() const { return !m_tieOut && GetTieCandidate(); }
 
     // Upper extent, lower extent (steps) and width (quarters of a head width) of an accidental code.
@@ -122,8 +127,8 @@ private:
     CChunkRef m_source;
     CChunk* m_tieIn = nullptr;     // not owned
     CChunk* m_tieOut = nullptr;    // not owned
-    CChunk* m_glissIn = nullptr;   // not owned
-    CChunk* m_glissOut = nullptr;  // not owned
+    CGlissChunkData* m_glissIn = nullptr;   // not owned: the staff owns the glissandi
+    CGlissChunkData* m_glissOut = nullptr;  // not owned
 };
 
 // The pitch-spelling table: a MIDI pitch in a key (mode 0x80 sharps, 0x20 flats, count 0..7) -> octave, degree

@@ -123,6 +123,7 @@ CStemChunk::CStemChunk(std::uint32_t id, std::int32_t code, std::int32_t dots)
 
 CStemChunk::~CStemChunk()
 {
+    LeaveMarks();
     for (CDynamicsChunkData* line : m_dynamicsLinks)
         line->RemoveStem(this);
 }

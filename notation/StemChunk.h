@@ -9,7 +9,9 @@
 #include "notation/DurationChunk.h"
 
 class CDynamicsChunkData;
+class CAll8ChunkData;
 class CNoteChunk;
+class CTrillChunkData;
 
 // The marks of a chord and their MIDI options, 15 signed bytes (also their order in the "stem" record after
 // reordering): 0 staccato, 1 accent, 2 soft accent, 3 turn, 4 tenuto, 5 mordent, 6 inverted mordent (each 0
@@ -105,7 +107,17 @@ public:
     void SetBeam(CChunk* beam) { m_beam = beam; }
     CChunk* GetTremolo() const { return m_tremolo; }
     void SetTremolo(CChunk* tremolo) { m_tremolo = tremolo; }
-    int GetOctaveShift() const { return 0; }
+    // +1 for every octave line over the stem of kind 5 (ottava alta), -1 for every other one.
+    int GetOctaveShift() const;
+    // The octave lines and trills the stem is a member of: add appends and registers the stem with the mark,
+    // remove takes every occurrence out and unregisters it.
+    void AddOctaveLine(CAll8ChunkData* line);
+    void RemoveOctaveLine(CAll8ChunkData* line);
+    int GetOctaveLineCount() const { return static_cast<int>(m_octaveLines.size()); }
+    void AddTrill(CTrillChunkData* trill);
+    void RemoveTrill(CTrillChunkData* trill);
+    CTrillChunkData* GetTrill(int n) const;
+    int GetTrillCount() const { return static_cast<int>(m_trills.size()); }
     bool IsBeamed() const override { return m_beam != nullptr; }
     const void* GetBeamKey() const override { return m_beam; }
     bool IsInTremolo() const override { return m_tremolo != nullptr; }
@@ -171,6 +183,8 @@ public:
 
 private:
     void SortNotes();
+    // Every octave line and trill forgets the stem (it is going away).
+    void LeaveMarks();
 
     std::vector<CDynamicsChunkData*> m_dynamicsLinks;  // not owned: their staves own them
 
@@ -183,5 +197,7 @@ private:
     std::int32_t m_length;
     CChunk* m_beam = nullptr;     // not owned: the beam data object
     CChunk* m_tremolo = nullptr;  // not owned: the two-note tremolo data object
+    std::vector<CAll8ChunkData*> m_octaveLines;  // not owned: their staves own them
+    std::vector<CTrillChunkData*> m_trills;      // not owned
     std::vector<CNoteChunk*> m_pendingNotes;  // named by the record, owned by the loaded list until adopted
 };

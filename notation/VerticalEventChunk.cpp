@@ -937,6 +937,8 @@ bool CVerticalEventChunk::AdoptLoadedChildren(CLoadedIndex& loaded)
         }
         owned->StoreOwner(this);
         owned->SetVoiceIndex(static_cast<int>(slot));
+        // A stem owns its notes: they are taken from the loaded list with it.
+        whole = owned->AdoptLoadedChildren(loaded) && whole;
         m_voices[slot] = std::move(owned);
     }
     if (CChunk* arpeggio = std::exchange(m_pendingArpeggio, nullptr)) {

@@ -6,12 +6,25 @@
 #include "notation/ClefChunk.h"
 #include "notation/CrescendoChunk.h"
 #include "notation/HairpinChunk.h"
+#include "notation/GlissChunk.h"
+#include "notation/GlissChunkData.h"
 #include "notation/DynaSymbolChunk.h"
 #include "notation/JumpChunk.h"
 #include "notation/GuitarChordChunk.h"
 #include "notation/KeySignatureChunk.h"
+#include "notation/LongPedalChunk.h"
+#include "notation/LongPedalChunkData.h"
+#include "notation/LongPedalStepChunk.h"
+#include "notation/OssiaChunk.h"
+#include "notation/OssiaChunkData.h"
 #include "notation/LongChunkEnd.h"
 #include "notation/MidiChunkKinds.h"
+#include "notation/All8Chunk.h"
+#include "notation/All8ChunkData.h"
+#include "notation/TrillChunk.h"
+#include "notation/TrillChunkData.h"
+#include "notation/TupletChunk.h"
+#include "notation/TupletChunkData.h"
 #include "notation/NoteChunk.h"
 #include "notation/RestChunk.h"
 #include "notation/SimpleMeasureChunk.h"
@@ -80,4 +93,21 @@ void RegisterScoreRecordKinds(CEnfRecordRegistry& registry)
     Add<CTempoSymbolChunk>(registry, "temp");
     Add<CTempoMarkChunk>(registry, "temk");
     Add<CJumpChunk>(registry, "repe");
+    // Octave lines, trills and tuplets: the data records (the octave line's kind comes with its body) and the
+    // pieces, which are never written; a stray piece record makes an object without data that nothing claims.
+    registry.Register(MakeTag("al8-"), [](std::uint32_t id, std::uint32_t) { return std::make_unique<CAll8ChunkData>(id, 0); });
+    registry.Register(MakeTag("tri-"), [](std::uint32_t id, std::uint32_t) { return std::make_unique<CTrillChunkData>(id); });
+    registry.Register(MakeTag("tup-"), [](std::uint32_t id, std::uint32_t) { return std::make_unique<CTupletChunkData>(id); });
+    registry.Register(MakeTag("al8~"), [](std::uint32_t id, std::uint32_t) { return std::make_unique<CAll8Chunk>(id, nullptr); });
+    registry.Register(MakeTag("tri~"), [](std::uint32_t id, std::uint32_t) { return std::make_unique<CTrillChunk>(id, nullptr); });
+    registry.Register(MakeTag("tup~"), [](std::uint32_t id, std::uint32_t) { return std::make_unique<CTupletChunk>(id, nullptr); });
+    // Glissandi; their pieces are never written, and one read from a file has no data object.
+    Add<CGlissChunkData>(registry, "gli-");
+    registry.Register(MakeTag("gli~"), [](std::uint32_t id, std::uint32_t) { return std::make_unique<CGlissChunk>(id, nullptr); });
+    // Pedal lines with their steps, and ossias (their markers are registered above); pieces are never written.
+    registry.Register(MakeTag("ped-"), [](std::uint32_t id, std::uint32_t) { return std::make_unique<CLongPedalChunkData>(id, 0); });
+    Add<CLongPedalStepChunk>(registry, "ped^");
+    registry.Register(MakeTag("ped~"), [](std::uint32_t id, std::uint32_t) { return std::make_unique<CLongPedalChunk>(id, nullptr); });
+    Add<COssiaChunkData>(registry, "oss-");
+    registry.Register(MakeTag("oss~"), [](std::uint32_t id, std::uint32_t) { return std::make_unique<COssiaChunk>(id, nullptr); });
 }

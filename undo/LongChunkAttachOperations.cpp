@@ -12,6 +12,7 @@
 #include "score/Part.h"
 #include "score/Staff.h"
 #include "score/System.h"
+#include "score/SystemManager.h"
 #include "score/TypeTags.h"
 
 namespace {
@@ -65,6 +66,10 @@ bool CLongChunkAttachOperation::FindTargets(CLongChunkData*& data, CScoreObject*
         return false;
     auto* staff = Target<CStaff>(CScorePath::kStaff);
     data = staff ? staff->FindLongChunkById(m_dataId) : nullptr;
+    // An object may stand in another staff of the part than its data object (a glissando whose notes moved apart).
+    const CSystemManager* grid = staff && !data ? staff->GetSystemManager() : nullptr;
+    for (int s = 0; grid && !data && s < grid->GetStaffCount(); ++s)
+        data = grid->GetStaff(s)->FindLongChunkById(m_dataId);
     const int level = data ? TargetLevel(data->GetTag()) : -1;
     if (level < 0 || level > CScorePath::kChunk + GetDepth() - 1)
         return false;
