@@ -195,9 +195,15 @@ std::vector<CMeasure*> CLongChunkData::CollectRange() const
 
 void CLongChunkData::BuildSegments(std::atomic<std::uint32_t>* counter)
 {
+    PlaceSegments(CollectRange(), counter);
+    RelayoutSegments();
+}
+
+void CLongChunkData::PlaceSegments(const std::vector<CMeasure*>& range, std::atomic<std::uint32_t>* counter)
+{
     std::vector<CLongChunk*> old = std::move(m_segments);
     m_segments.clear();
-    for (CMeasure* measure : CollectRange()) {
+    for (CMeasure* measure : range) {
         const auto reused = std::find_if(old.begin(), old.end(), [measure](const CLongChunk* segment) {
             return segment && segment->GetMeasure() == measure;
         });
@@ -218,5 +224,4 @@ void CLongChunkData::BuildSegments(std::atomic<std::uint32_t>* counter)
         if (segment)
             DropSegment(segment);
     }
-    RelayoutSegments();
 }

@@ -88,6 +88,10 @@ public:
 protected:
     // A new piece of the kind with `id`, not yet in a measure; null for a kind without pieces.
     virtual CLongChunk* NewSegment(std::uint32_t) { return nullptr; }
+    // Gives the object one piece in each measure of `range`, in order: a piece already in such a measure is kept,
+    // another measure gets a new piece (ids from `counter`; none without it), and pieces left outside the range
+    // are deleted. Kinds anchored to stems or notes pass the range of their anchors.
+    void PlaceSegments(const std::vector<CMeasure*>& range, std::atomic<std::uint32_t>* counter);
 
 private:
     // The measures from the begin marker's to the end marker's, in order; empty when the range is not whole.

@@ -8,6 +8,9 @@
 #include "notation/Alterations.h"
 #include "notation/DurationChunk.h"
 
+class CBeamChunk;
+class CBeamChunkData;
+class CLongTremoloChunkData;
 class CNoteChunk;
 
 // The marks of a chord and their MIDI options, 15 signed bytes (also their order in the "stem" record after
@@ -77,6 +80,17 @@ public:
     // 0 for breves and whole notes; else the stored length (a beam's fitted length when beamed).
     std::int32_t GetStemLength() const;
     bool IsStemDown() const { return GetStemLength() < 1; }
+    // The length fitted to the beam line while beamed; kNoBeamLength when none.
+    static constexpr std::int32_t kNoBeamLength = 2147483647;
+    std::int32_t GetBeamLength() const { return m_beamLength; }
+    // Fits the stem to a tip word of its beam's line; a stem pointing against the beam's first stem is lengthened
+    // by its beam levels so that it reaches the far band.
+    void SetBeamTip(std::int32_t word);
+    // The tip as a position word from the stored length (the lowest note for breves and whole notes).
+    std::int32_t GetStoredTipWord() const;
+    // The stem's x inside its measure: the event's x, one head width more when heads stand left of the stem, and
+    // the x offset in quarters of a head width. A spacing of -1 takes the measure's.
+    std::int32_t GetStemX(std::int32_t spacing = -1) const;
     void SetStemLengthWithUndo(COperationTransaction& transaction, std::int32_t length);
     void FlipWithUndo(COperationTransaction& transaction, bool force);
     // Which head goes left and right of the stem; called after every change of notes or length.
@@ -92,10 +106,18 @@ public:
 
     // --- Links ---
     // The beam and the two-note tremolo data objects (not owned); the octave shift of the octave lines over it.
-    CChunk* GetBeam() const { return m_beam; }
-    void SetBeam(CChunk* beam) { m_beam = beam; }
-    CChunk* GetTremolo() const { return m_tremolo; }
-    void SetTremolo(CChunk* tremolo) { m_tremolo = tremolo; }
+    CBeamChunkData* GetBeam() const { return m_beam; }
+    // Joins the beam (leaving another one) or, with null, leaves the current one; the beam lists the stem.
+    void SetBeam(CBeamChunkData* beam);
+    // The stem side of the beam link, set by the beam: without a beam the fitted length and segment go too.
+    void StoreBeam(CBeamChunkData* beam);
+    CBeamChunk* GetBeamSegment() const { return m_beamSegment; }
+    void SetBeamSegment(CBeamChunk* segment) { m_beamSegment = segment; }
+    CLongTremoloChunkData* GetTremolo() const { return m_tremolo; }
+    void SetTremolo(CLongTremoloChunkData* tremolo) { m_tremolo = tremolo; }
+    // Whether the stem is the first member of its beam (tremolo).
+    bool IsBeamStart() const;
+    bool IsTremoloStart() const;
     int GetOctaveShift() const { return 0; }
     bool IsBeamed() const override { return m_beam != nullptr; }
     const void* GetBeamKey() const override { return m_beam; }
@@ -170,7 +192,9 @@ private:
     CStemArticulations m_marks;
     bool m_hasSeconds = false;
     std::int32_t m_length;
-    CChunk* m_beam = nullptr;     // not owned: the beam data object
-    CChunk* m_tremolo = nullptr;  // not owned: the two-note tremolo data object
+    std::int32_t m_beamLength = kNoBeamLength;
+    CBeamChunkData* m_beam = nullptr;                // not owned: the staff owns the beam
+    CBeamChunk* m_beamSegment = nullptr;             // not owned: the measure owns the segment
+    CLongTremoloChunkData* m_tremolo = nullptr;      // not owned: the staff owns the tremolo
     std::vector<CNoteChunk*> m_pendingNotes;  // named by the record, owned by the loaded list until adopted
 };

@@ -905,6 +905,8 @@ bool CVerticalEventChunk::AdoptLoadedChildren(CLoadedIndex& loaded)
         owned->StoreOwner(this);
         owned->SetVoiceIndex(static_cast<int>(slot));
         m_voices[slot] = std::move(owned);
+        // The stem's notes, named by its record, come along.
+        whole = m_voices[slot]->AdoptLoadedChildren(loaded) && whole;
     }
     if (CChunk* arpeggio = std::exchange(m_pendingArpeggio, nullptr)) {
         m_arpeggio = loaded.Take(arpeggio);

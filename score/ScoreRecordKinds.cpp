@@ -1,9 +1,13 @@
 #include "score/ScoreRecordKinds.h"
 
 #include "notation/BarlineChunk.h"
+#include "notation/BeamChunk.h"
+#include "notation/BeamChunkData.h"
 #include "notation/ClefChunk.h"
 #include "notation/KeySignatureChunk.h"
 #include "notation/LongChunkEnd.h"
+#include "notation/LongTremoloChunk.h"
+#include "notation/LongTremoloChunkData.h"
 #include "notation/NoteChunk.h"
 #include "notation/RestChunk.h"
 #include "notation/StemChunk.h"
@@ -46,4 +50,9 @@ void RegisterScoreRecordKinds(CEnfRecordRegistry& registry)
                                     MakeTag("tup]")})
         registry.Register(tag, [tag](std::uint32_t id, std::uint32_t) { return std::make_unique<CLongChunkEnd>(tag, id); });
     registry.Register(MakeTag("note"), [](std::uint32_t id, std::uint32_t) { return std::make_unique<CNoteChunk>(id, 0, 0); });
+    // Beams and two-note tremolos; their pieces are never written, and one read from a file has no data object.
+    Add<CBeamChunkData>(registry, "bea-");
+    Add<CLongTremoloChunkData>(registry, "tre-");
+    registry.Register(MakeTag("bea~"), [](std::uint32_t id, std::uint32_t) { return std::make_unique<CBeamChunk>(id, nullptr); });
+    registry.Register(MakeTag("tre~"), [](std::uint32_t id, std::uint32_t) { return std::make_unique<CLongTremoloChunk>(id, nullptr); });
 }

@@ -1,0 +1,68 @@
+// A chord's links to its beam and its two-note tremolo, and its place on the beam line.
+#include "notation/BeamChunk.h"
+#include "notation/BeamChunkData.h"
+#include "notation/LongTremoloChunkData.h"
+#include "notation/StemChunk.h"
+#include "notation/VerticalEventChunk.h"
+#include "score/Measure.h"
+
+void CStemChunk::SetBeam(CBeamChunkData* beam)
+{
+    if (beam)
+        beam->AddStem(this);
+    else if (m_beam)
+        m_beam->RemoveStem(this);
+}
+
+void CStemChunk::StoreBeam(CBeamChunkData* beam)
+{
+    m_beam = beam;
+    if (!beam) {
+        m_beamLength = kNoBeamLength;
+        m_beamSegment = nullptr;
+    }
+    ComputeNoteLayout();
+}
+
+bool CStemChunk::IsBeamStart() const
+{
+    return m_beam && m_beam->GetFirstStem() == this;
+}
+
+bool CStemChunk::IsTremoloStart() const
+{
+    return m_tremolo && m_tremolo->GetFirstStem() == this;
+}
+
+void CStemChunk::SetBeamTip(std::int32_t word)
+{
+    const std::int32_t base = GetDurationCode() < 3 || GetStemLength() <= 0 ? m_lowest : m_highest;
+    m_beamLength = word - base * 256;
+    ComputeNoteLayout();
+    if (!m_beam || (GetStemLength() <= 0) == m_beam->IsFirstStemDown())
+        return;
+    // Beamed from the other side: reach over this stem's own bands to the far one.
+    std::int32_t levels = std::max(GetDurationCode() - 4, 0);
+    std::int32_t reach = levels * 375 - 188;
+    if (IsGrace())
+        reach /= 2;
+    m_beamLength += GetStemLength() > 0 ? reach : -reach;
+}
+
+std::int32_t CStemChunk::GetStoredTipWord() const
+{
+    if (GetDurationCode() < 3)
+        return m_lowest * 256;
+    return (GetStemLength() > 0 ? m_highest : m_lowest) * 256 + m_length;
+}
+
+std::int32_t CStemChunk::GetStemX(std::int32_t spacing) const
+{
+    const CVerticalEventChunk* event = GetOwnerEvent();
+    if (!event)
+        return 0;
+    if (spacing < 0)
+        spacing = GetMeasure() ? GetMeasure()->GetParam(CMeasure::kStaffSpacing) : CMeasure::kDefaultStaffSpacing;
+    const std::int32_t w = HeadWidth(spacing);
+    return static_cast<std::int32_t>(event->GetX()) + (HasLeftHeads() ? w : 0) + w * GetXOffset() / 4;
+}
