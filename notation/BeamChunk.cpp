@@ -97,12 +97,6 @@ void CBeamChunk::BuildLevels(const CStemChunk* before, const CStemChunk* after)
     }
 }
 
-bool CBeamChunk::DeleteWithUndo(COperationTransaction& transaction)
-{
-    CBeamChunkData* beam = GetBeam();
-    return beam && beam->DeleteWithUndo(transaction);
-}
-
 void CBeamChunk::BuildLayout(const CLayoutContext& context)
 {
     const std::int32_t x = context.x + GetBeginX();

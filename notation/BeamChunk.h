@@ -41,7 +41,6 @@ public:
     void BuildLevels(const CStemChunk* before, const CStemChunk* after);
 
     std::int32_t GetToolId() const override { return 0; }
-    bool DeleteWithUndo(COperationTransaction& transaction) override;
     // One rectangle across the segment's span at a fixed height.
     void BuildLayout(const CLayoutContext& context) override;
     void Draw(CScorePainter& painter, CLayoutRect& rect, std::uint32_t flags, std::int32_t extra) override;

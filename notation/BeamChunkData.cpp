@@ -133,6 +133,24 @@ bool CBeamChunkData::IsInUse() const
     return !m_stems.empty() || !GetSegments().empty();
 }
 
+bool CBeamChunkData::Associate(CScoreObject* object)
+{
+    auto* stem = dynamic_cast<CStemChunk*>(object);
+    if (!stem)
+        return false;
+    AddStem(stem);
+    return true;
+}
+
+bool CBeamChunkData::Deassociate(CScoreObject* object)
+{
+    auto* stem = dynamic_cast<CStemChunk*>(object);
+    if (!stem)
+        return false;
+    RemoveStem(stem);
+    return true;
+}
+
 // ---- the beam line ----
 
 void CBeamChunkData::SetStartPosition(std::int32_t word)
@@ -363,13 +381,3 @@ const bool kBeamKind = RegisterLongChunkDataKind(MakeTag("bea-"), [](std::uint32
 });
 }  // namespace
 
-bool CBeamChunkData::DeleteWithUndo(COperationTransaction& transaction)
-{
-    if (!transaction.RecordsUndo()) {
-        Delete(nullptr);
-        return true;
-    }
-    SetStartPositionWithUndo(transaction, m_start);
-    SetEndPositionWithUndo(transaction, m_end);
-    return false;
-}

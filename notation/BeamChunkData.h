@@ -8,6 +8,7 @@
 
 class CBeamChunk;
 class COperationTransaction;
+class CStaff;
 class CStemChunk;
 
 // A beam ("bea-"): joins the stems of eighth and shorter notes of one staff, also across barlines. Its extent is
@@ -49,7 +50,10 @@ public:
     bool IsFirstStemDown() const;
     bool IsFirstStemGrace() const;
     // True while the beam has member stems or segments.
-    bool IsInUse() const;
+    bool IsInUse() const override;
+    // A stem joins (leaves) the beam; false for anything else.
+    bool Associate(CScoreObject* object) override;
+    bool Deassociate(CScoreObject* object) override;
 
     // --- The beam line ---
     std::int32_t GetStartWord() const { return m_start; }
@@ -66,9 +70,23 @@ public:
     void FitStems(COperationTransaction& transaction);
     // Mirrors both words about the middle of the first and the last chord.
     void FlipWithUndo(COperationTransaction& transaction);
-    // Deletes the beam: with undo, the words, the members and then the beam itself are recorded, so that undo
-    // brings back the beam with its words and stems; without, the beam goes at once.
-    bool DeleteWithUndo(COperationTransaction& transaction);
+
+    // --- Edits with undo ---
+    // Moves every stem of `other` to this beam, first stem first, then deletes `other`; nothing for this beam.
+    void MergeWithUndo(COperationTransaction& transaction, CBeamChunkData* other);
+    // Moves the members after (before) the stem to a new beam on the stem's staff and fits both beams; nothing
+    // when the stem is the last (first) member.
+    void SplitAfterStemWithUndo(COperationTransaction& transaction, CStemChunk* stem);
+    void SplitBeforeStemWithUndo(COperationTransaction& transaction, CStemChunk* stem);
+    // Changes the voice (the fixed voice) of every member stem.
+    void SetStemsVoiceWithUndo(COperationTransaction& transaction, int voice);
+    void SetStemsPermanentVoiceWithUndo(COperationTransaction& transaction, int voice);
+    // Members in several staves: the beam deletes itself; all in one other staff: the beam moves there.
+    void MoveToStaffWithUndo(COperationTransaction& transaction) override;
+    // A new beam in `target` over the pasted counterparts of the members (found through `map`), its words moved
+    // by the distance between the first notes of the two first stems.
+    std::uint32_t PasteCopy(CStaff* target, COperationTransaction& transaction, CPasteMap& map,
+                            const CPasteMeasureFinder& findMeasure, std::int32_t offset) override;
 
     // --- Pieces ---
     std::vector<CBeamChunk*> GetBeamSegments() const;
@@ -92,6 +110,9 @@ public:
 
 protected:
     CLongChunk* NewSegment(std::uint32_t id) override;
+    // Deleting with undo records the current words, then every member leaving, so that undo gives them back.
+    void RecordStateForDelete(COperationTransaction& transaction) override;
+    void RecordStateAfterMarkers(COperationTransaction& transaction) override;
 
 private:
     // Rebuilds the segments with the id counter of the beam's staff.
@@ -104,3 +125,7 @@ private:
     std::int32_t m_start = kDefaultWord;
     std::int32_t m_end = kDefaultWord;
 };
+
+// Makes an empty beam on the staff with a new id, with undo when the transaction records; answers it (null
+// without a staff).
+CBeamChunkData* CreateBeamDataWithUndo(COperationTransaction& transaction, CStaff* staff);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "notation/LongChunk.h"
 
@@ -16,6 +17,9 @@ public:
     std::int32_t GetToolId() const override { return 0; }
     // Deletes the whole tremolo; always reports success.
     bool DeleteWithUndo(COperationTransaction& transaction) override;
+    // A tremolo has no handles.
+    void AddHandles(CEditHandlePool&, std::vector<std::int32_t>&, CLayoutRect&) override {}
+    void MoveHandle(CEditHandle&, std::int32_t, std::int32_t, COperationTransaction*) override {}
     // One rectangle across the piece's span at a fixed height.
     void BuildLayout(const CLayoutContext& context) override;
     // The bars along the line from the first stem's tip to the second's, clipped to the piece.

@@ -58,6 +58,20 @@ void CLongTremoloChunkData::RemoveStem(CStemChunk* stem)
         stem->SetTremolo(nullptr);
 }
 
+bool CLongTremoloChunkData::Associate(CScoreObject* object)
+{
+    return AddStem(dynamic_cast<CStemChunk*>(object));
+}
+
+bool CLongTremoloChunkData::Deassociate(CScoreObject* object)
+{
+    auto* stem = dynamic_cast<CStemChunk*>(object);
+    if (!stem || (stem != m_first && stem != m_second))
+        return false;
+    RemoveStem(stem);
+    return true;
+}
+
 bool CLongTremoloChunkData::IsFirstStemDown() const
 {
     const CStemChunk* stem = m_first ? m_first : m_second;
@@ -165,11 +179,3 @@ const bool kTremoloKind = RegisterLongChunkDataKind(
     MakeTag("tre-"), [](std::uint32_t, std::uint32_t id, std::int32_t) { return std::make_unique<CLongTremoloChunkData>(id); });
 }  // namespace
 
-bool CLongTremoloChunkData::DeleteWithUndo(COperationTransaction& transaction)
-{
-    if (!transaction.RecordsUndo()) {
-        Delete(nullptr);
-        return true;
-    }
-    return false;
-}

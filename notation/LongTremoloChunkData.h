@@ -7,6 +7,7 @@
 
 class CLongTremoloChunk;
 class COperationTransaction;
+class CStaff;
 class CStemChunk;
 
 // A two-note tremolo ("tre-"): one or more beam-like bars between two stems, played as a fast alternation of the
@@ -31,17 +32,22 @@ public:
     // Clears the slot that holds the stem and its link.
     void RemoveStem(CStemChunk* stem);
     // Both stems set.
-    bool IsInUse() const { return m_first && m_second; }
+    bool IsInUse() const override { return m_first && m_second; }
+    // A stem fills the first free slot (leaves its slot); false for anything else.
+    bool Associate(CScoreObject* object) override;
+    bool Deassociate(CScoreObject* object) override;
     // The effective length of the first stem (else the second) is 0 or negative; false without stems.
     bool IsFirstStemDown() const;
 
-    // Deletes the tremolo: with undo, its bar count and stems are recorded first so that undo restores them.
-    bool DeleteWithUndo(COperationTransaction& transaction);
-
     int GetBarCount() const { return m_bars; }
     // Index 2 is the bar count; the others are the base's.
-    std::int32_t GetProperty(int index) const;
-    void SetProperty(int index, std::int32_t value);
+    std::int32_t GetProperty(int index) const override;
+    void SetProperty(int index, std::int32_t value) override;
+    // Stems in different staves: the tremolo deletes itself; both in one other staff: it moves there.
+    void MoveToStaffWithUndo(COperationTransaction& transaction) override;
+    // A new tremolo in `target` with this bar count over the pasted counterparts of the stems (through `map`).
+    std::uint32_t PasteCopy(CStaff* target, COperationTransaction& transaction, CPasteMap& map,
+                            const CPasteMeasureFinder& findMeasure, std::int32_t offset) override;
     // The sum of the pieces' widths (at least 1) and the tips of both stems, set by the relayout.
     std::int32_t GetTotalLength() const { return m_total; }
     std::int32_t GetStartTip() const { return m_startTip; }
@@ -63,6 +69,9 @@ public:
 
 protected:
     CLongChunk* NewSegment(std::uint32_t id) override;
+    // Deleting with undo records one bar, then the second and the first stem leaving, so that undo restores them.
+    void RecordStateForDelete(COperationTransaction& transaction) override;
+    void RecordStateAfterMarkers(COperationTransaction& transaction) override;
 
 private:
     CStemChunk* m_first = nullptr;   // not owned: its event owns it
@@ -72,3 +81,8 @@ private:
     std::int32_t m_startTip = 0;
     std::int32_t m_endTip = 0;
 };
+
+// Makes a tremolo with a new id on the staff of the first stem's measure over both stems, with undo when the
+// transaction records; answers it (null when the first stem has no staff).
+CLongTremoloChunkData* CreateTremoloWithUndo(COperationTransaction& transaction, CStemChunk* first,
+                                             CStemChunk* second);

@@ -5,6 +5,7 @@
 #include "notation/StemChunk.h"
 #include "notation/VerticalEventChunk.h"
 #include "score/Measure.h"
+#include "score/Staff.h"
 
 void CStemChunk::SetBeam(CBeamChunkData* beam)
 {
@@ -65,4 +66,20 @@ std::int32_t CStemChunk::GetStemX(std::int32_t spacing) const
         spacing = GetMeasure() ? GetMeasure()->GetParam(CMeasure::kStaffSpacing) : CMeasure::kDefaultStaffSpacing;
     const std::int32_t w = HeadWidth(spacing);
     return static_cast<std::int32_t>(event->GetX()) + (HasLeftHeads() ? w : 0) + w * GetXOffset() / 4;
+}
+
+CStemChunk* CStemChunk::FindInStaff(const CStaff* staff, std::uint32_t id)
+{
+    for (int m = 0; staff && m < staff->GetMeasureCount(); ++m) {
+        const CMeasure* measure = staff->GetMeasure(m);
+        if (!measure)
+            continue;
+        for (const CMeasureChunk* chunk : measure->GetChunks()) {
+            if (const auto* event = dynamic_cast<const CVerticalEventChunk*>(chunk)) {
+                if (auto* stem = dynamic_cast<CStemChunk*>(event->FindChildById(id)))
+                    return stem;
+            }
+        }
+    }
+    return nullptr;
 }

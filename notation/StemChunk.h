@@ -12,6 +12,7 @@ class CBeamChunk;
 class CBeamChunkData;
 class CLongTremoloChunkData;
 class CNoteChunk;
+class CStaff;
 
 // The marks of a chord and their MIDI options, 15 signed bytes (also their order in the "stem" record after
 // reordering): 0 staccato, 1 accent, 2 soft accent, 3 turn, 4 tenuto, 5 mordent, 6 inverted mordent (each 0
@@ -118,6 +119,14 @@ public:
     // Whether the stem is the first member of its beam (tremolo).
     bool IsBeamStart() const;
     bool IsTremoloStart() const;
+    // The stem with `id` among the events of the staff's measures; null when none (a paste finds its copies).
+    static CStemChunk* FindInStaff(const CStaff* staff, std::uint32_t id);
+    // The beaming commands ("Right Beam", "Left Beam", "Middle Beam"): the stem joins the beam of the next (the
+    // previous) stem of its voice in the measure, or a new one, and starts (ends) it; or joins the beams on both
+    // sides into one. Each fits the beam's line afterwards.
+    void JoinBeamWithNext(COperationTransaction& transaction);
+    void JoinBeamWithPrevious(COperationTransaction& transaction);
+    void JoinBeamWithNeighbours(COperationTransaction& transaction);
     int GetOctaveShift() const { return 0; }
     bool IsBeamed() const override { return m_beam != nullptr; }
     const void* GetBeamKey() const override { return m_beam; }
@@ -184,6 +193,9 @@ public:
 
 private:
     void SortNotes();
+    void JoinBeamOnOneSide(COperationTransaction& transaction, bool next);
+    // Joins `beam` with undo, leaving any other beam first.
+    void JoinWithUndo(COperationTransaction& transaction, CBeamChunkData* beam);
 
     std::uint8_t m_halfBeam = 1;
     std::vector<std::unique_ptr<CNoteChunk>> m_notes;

@@ -4,6 +4,8 @@
 // on a staff, and a text snapshot of the part with every beam and tremolo (words, members, segments, links of the
 // stems) that tests compare after an edit, after undo and after redo.
 
+#include <algorithm>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -71,7 +73,14 @@ public:
             for (int k = 0; k < Grid().GetSystemCount(); ++k)
                 At(k, s).UpdateVerticalEvents();
         }
-        std::string out = notationtest::Snapshot(*part, withIds);
+        // The pieces are listed with their objects below: their place among the measure's chunks is not kept
+        // when undo re-creates an object.
+        std::string out;
+        std::istringstream grid(notationtest::Snapshot(*part, withIds));
+        for (std::string line; std::getline(grid, line);) {
+            if (line.find("~ ") == std::string::npos)
+                out += line + '\n';
+        }
         auto id = [withIds](const CScoreObject* object) {
             return !object ? std::string("-") : withIds ? std::to_string(object->GetId()) : std::string("#");
         };
@@ -80,10 +89,15 @@ public:
             return measure && measure->GetMeasure() ? std::to_string(measure->GetMeasure()->GetSystem()->GetIndex())
                                                     : std::string("?");
         };
+        // Spanning objects by id: undo appends a re-created object to its staff's list.
         for (int s = 0; s < Grid().GetStaffCount(); ++s) {
             CStaff& staff = StaffAt(s);
-            for (int i = 0; i < staff.GetSpanningCount(); ++i) {
-                const CLongChunkData* data = staff.GetSpanning(i);
+            std::vector<const CLongChunkData*> spanning;
+            for (int i = 0; i < staff.GetSpanningCount(); ++i)
+                spanning.push_back(staff.GetSpanning(i));
+            std::stable_sort(spanning.begin(), spanning.end(),
+                             [](const auto* x, const auto* y) { return x->GetId() < y->GetId(); });
+            for (const CLongChunkData* data : spanning) {
                 out += "staff " + std::to_string(s) + ' ' + TagToString(data->GetTag()) + ' ' + id(data);
                 if (const auto* beam = dynamic_cast<const CBeamChunkData*>(data)) {
                     out += " words " + std::to_string(beam->GetStartWord()) + ' ' +
