@@ -83,3 +83,39 @@ CStemChunk* CStemChunk::FindInStaff(const CStaff* staff, std::uint32_t id)
     }
     return nullptr;
 }
+
+void CStemChunk::LeaveSpanningWithUndo(COperationTransaction& transaction)
+{
+    if (CBeamChunkData* beam = m_beam) {
+        beam->DeassociateWithUndo(transaction, this);
+        if (beam->GetStemCount() < 2) {
+            const std::vector<CStemChunk*> rest = beam->GetStems();
+            for (CStemChunk* stem : rest)
+                beam->DeassociateWithUndo(transaction, stem);
+        }
+        if (CStaff* staff = beam->GetStaff())
+            staff->DeleteUnusedSpanningWithUndo(transaction);
+    }
+    if (m_tremolo)
+        m_tremolo->DeleteWithUndo(transaction);
+}
+
+CStemChunk* CStemChunk::GetTremoloPartnerCandidate() const
+{
+    const CVerticalEventChunk* event = GetOwnerEvent();
+    const int slot = GetVoice();
+    if (!event || slot < 0)
+        return nullptr;
+    for (const CVerticalEventChunk* next = event->GetNeighbour(true, false); next;
+         next = next->GetNeighbour(true, false)) {
+        CDurationChunk* chunk = next->GetVoiceChunk(slot);
+        if (!chunk)
+            continue;
+        auto* stem = dynamic_cast<CStemChunk*>(chunk);
+        const bool fits = stem && !IsGrace() && !stem->IsGrace() && !m_tremolo && !stem->m_tremolo &&
+                          stem->GetDurationCode() == GetDurationCode() && stem->GetDots() == GetDots() &&
+                          (GetDurationCode() < 5 || (!m_beam && !stem->m_beam));
+        return fits ? stem : nullptr;
+    }
+    return nullptr;
+}

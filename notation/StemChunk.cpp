@@ -482,6 +482,7 @@ bool CStemChunk::DeleteWithUndo(COperationTransaction& transaction, const CLayou
             if (m_notes.size() == before)
                 break;  // a note that refuses stops the walk rather than looping
         }
+        LeaveSpanningWithUndo(transaction);
         done = transaction.Add(std::make_unique<COpStemDel>(this));
     } else {
         DetachFromEvent(true);

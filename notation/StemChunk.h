@@ -119,6 +119,9 @@ public:
     // Whether the stem is the first member of its beam (tremolo).
     bool IsBeamStart() const;
     bool IsTremoloStart() const;
+    // The next stem or rest of the voice in the measure, when it is a stem that may form a two-note tremolo with
+    // this one: neither grace nor in a tremolo, the same code and dots, and unbeamed when shorter than a quarter.
+    CStemChunk* GetTremoloPartnerCandidate() const;
     // The stem with `id` among the events of the staff's measures; null when none (a paste finds its copies).
     static CStemChunk* FindInStaff(const CStaff* staff, std::uint32_t id);
     // The beaming commands ("Right Beam", "Left Beam", "Middle Beam"): the stem joins the beam of the next (the
@@ -194,6 +197,9 @@ public:
 private:
     void SortNotes();
     void JoinBeamOnOneSide(COperationTransaction& transaction, bool next);
+    // Before the stem is deleted with undo: it leaves its beam (a beam left with one stem lets that one go too,
+    // and the staff deletes what is no longer in use), and its tremolo deletes itself.
+    void LeaveSpanningWithUndo(COperationTransaction& transaction);
     // Joins `beam` with undo, leaving any other beam first.
     void JoinWithUndo(COperationTransaction& transaction, CBeamChunkData* beam);
 

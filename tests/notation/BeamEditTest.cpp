@@ -127,6 +127,49 @@ TEST_F(BeamEdits, ABeamFollowsItsStemsToAnotherStaffAndDiesWhenTheyPart)
     EXPECT_EQ(doc.StaffAt().GetSpanningCount(), 0);
 }
 
+TEST_F(BeamEdits, DeletingABeamedStemTakesItOutOfItsBeamAndUndoPutsItBack)
+{
+    CBeamChunkData* beam = doc.Beam({a(), b(), c()});
+    EXPECT_EQ(a()->GetFirstPartToolId(nullptr), 16410) << "Right Beam";
+    EXPECT_EQ(b()->GetFirstPartToolId(nullptr), 16411) << "Middle Beam";
+    EXPECT_EQ(c()->GetFirstPartToolId(nullptr), 16412) << "Left Beam";
+    doc.CheckEdit([&] { EXPECT_TRUE(b()->DeleteWithUndo(doc.Transaction(), nullptr)); });
+    EXPECT_EQ(beam->GetStems(), (Stems{a(), c()}));
+    // A beam left with one stem goes, and undo brings it back with both stems.
+    const std::uint32_t id = beam->GetId();
+    doc.CheckEdit([&] { EXPECT_TRUE(c()->DeleteWithUndo(doc.Transaction(), nullptr)); });
+    EXPECT_EQ(doc.StaffAt().FindLongChunkById(id), nullptr);
+    EXPECT_EQ(a()->GetBeam(), nullptr);
+    EXPECT_EQ(a()->GetFirstPartToolId(nullptr), 0);
+}
+
+TEST_F(BeamEdits, AStemInATremoloDeletesTheTremoloWithItself)
+{
+    CLongTremoloChunkData* tremolo = doc.Tremolo(a(), b(), 2);
+    const std::uint32_t id = tremolo->GetId();
+    doc.CheckEdit([&] { EXPECT_TRUE(b()->DeleteWithUndo(doc.Transaction(), nullptr)); });
+    EXPECT_EQ(doc.StaffAt().FindLongChunkById(id), nullptr);
+    EXPECT_EQ(a()->GetTremolo(), nullptr);
+}
+
+TEST_F(BeamEdits, TheTremoloToolsNeedAPartnerOfTheSameValue)
+{
+    EXPECT_EQ(a()->GetTremoloPartnerCandidate(), b());
+    doc.Beam({a(), b()});
+    EXPECT_EQ(a()->GetTremoloPartnerCandidate(), nullptr) << "beamed eighths are no partners";
+    CStemChunk* half = doc.AddStem(1, 3000, 3);
+    CStemChunk* other = doc.AddStem(1, 9000, 3);
+    doc.AddStem(1, 15000, 4);
+    EXPECT_EQ(half->GetTremoloPartnerCandidate(), other);
+    EXPECT_EQ(other->GetTremoloPartnerCandidate(), nullptr) << "a quarter is no partner for a half";
+    const CLayoutRect rect{};
+    EXPECT_TRUE(half->AcceptsTool(0x10, 16564, 0, rect));
+    EXPECT_FALSE(other->AcceptsTool(0x10, 16564, 0, rect));
+    doc.Tremolo(half, other, 1);
+    EXPECT_EQ(half->GetTremoloPartnerCandidate(), nullptr) << "already in a tremolo";
+    EXPECT_TRUE(other->AcceptsTool(0x10, 16564, 0, rect)) << "its own tremolo";
+}
+
 TEST(BeamPaste, APastedBeamJoinsTheCopiesOfItsStemsAndMovesWithThem)
 {
     BeamDocument doc(1, 2);
