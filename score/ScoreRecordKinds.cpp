@@ -4,13 +4,18 @@
 #include "notation/BeamChunk.h"
 #include "notation/BeamChunkData.h"
 #include "notation/ClefChunk.h"
+#include "notation/DynaSymbolChunk.h"
+#include "notation/JumpChunk.h"
 #include "notation/KeySignatureChunk.h"
 #include "notation/LongChunkEnd.h"
 #include "notation/LongTremoloChunk.h"
 #include "notation/LongTremoloChunkData.h"
 #include "notation/NoteChunk.h"
 #include "notation/RestChunk.h"
+#include "notation/SimpleMeasureChunk.h"
 #include "notation/StemChunk.h"
+#include "notation/TempoMarkChunk.h"
+#include "notation/TempoSymbolChunk.h"
 #include "notation/TimeSignatureChunk.h"
 #include "notation/VerticalEventChunk.h"
 #include "score/Measure.h"
@@ -55,4 +60,13 @@ void RegisterScoreRecordKinds(CEnfRecordRegistry& registry)
     Add<CLongTremoloChunkData>(registry, "tre-");
     registry.Register(MakeTag("bea~"), [](std::uint32_t id, std::uint32_t) { return std::make_unique<CBeamChunk>(id, nullptr); });
     registry.Register(MakeTag("tre~"), [](std::uint32_t id, std::uint32_t) { return std::make_unique<CLongTremoloChunk>(id, nullptr); });
+    // Simple measure symbols and metronome marks.
+    Add<CBreathChunk>(registry, "brth");
+    Add<CDynaSymbolChunk>(registry, "dyns");
+    Add<CExpressionChunk>(registry, "expr");
+    Add<CPedalChunk>(registry, "pedl");
+    Add<CRehearsalChunk>(registry, "fing");
+    Add<CTempoSymbolChunk>(registry, "temp");
+    Add<CTempoMarkChunk>(registry, "temk");
+    Add<CJumpChunk>(registry, "repe");
 }
