@@ -1,4 +1,6 @@
 // A chord's links to its beam and its two-note tremolo, and its place on the beam line.
+#include <algorithm>
+
 #include "notation/BeamChunk.h"
 #include "notation/BeamChunkData.h"
 #include "notation/LongTremoloChunkData.h"
@@ -118,4 +120,22 @@ CStemChunk* CStemChunk::GetTremoloPartnerCandidate() const
         return fits ? stem : nullptr;
     }
     return nullptr;
+}
+
+void CStemChunk::GetBeamLevelCounts(std::int32_t& left, std::int32_t& right, bool neighboursOnly) const
+{
+    left = 0;
+    right = 0;
+    if (!m_beam)
+        return;
+    const CStemChunk* previous = m_beam->GetPreviousStem(this);
+    const CStemChunk* next = m_beam->GetNextStem(this);
+    const std::int32_t b = GetDurationCode() - 4;
+    const std::int32_t c = previous ? previous->GetDurationCode() - 4 : 0;
+    const std::int32_t d = next ? next->GetDurationCode() - 4 : 0;
+    const bool beyondBoth = c < b && d < b;
+    if (previous)
+        left = beyondBoth ? (m_halfBeam != 0 || neighboursOnly ? c : b) : std::min(b, c);
+    if (next)
+        right = beyondBoth ? (m_halfBeam == 1 && !neighboursOnly ? b : d) : std::min(b, d);
 }

@@ -122,6 +122,9 @@ public:
     // The next stem or rest of the voice in the measure, when it is a stem that may form a two-note tremolo with
     // this one: neither grace nor in a tremolo, the same code and dots, and unbeamed when shorter than a quarter.
     CStemChunk* GetTremoloPartnerCandidate() const;
+    // The beam levels toward the previous and the next member of its beam (0 each when unbeamed or without that
+    // neighbour): levels beyond both neighbours go to the half-beam side, or with `neighboursOnly` to neither.
+    void GetBeamLevelCounts(std::int32_t& left, std::int32_t& right, bool neighboursOnly) const;
     // The stem with `id` among the events of the staff's measures; null when none (a paste finds its copies).
     static CStemChunk* FindInStaff(const CStaff* staff, std::uint32_t id);
     // The beaming commands ("Right Beam", "Left Beam", "Middle Beam"): the stem joins the beam of the next (the

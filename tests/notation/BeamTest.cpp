@@ -58,6 +58,32 @@ TEST(BeamLevels, PartialBeamsPointToTheSideTheRulesGive)
     }
 }
 
+TEST(BeamLevels, TheExportersSeeTheLevelsTowardEachNeighbour)
+{
+    struct Case {
+        std::int32_t halfBeam;
+        bool neighboursOnly;
+        std::int32_t left;
+        std::int32_t right;
+    };
+    for (const Case& c : {Case{1, false, 1, 2}, Case{0, false, 2, 1}, Case{1, true, 1, 1}}) {
+        BeamDocument doc;
+        CStemChunk* a = doc.AddStem(0, 4000, 5);
+        CStemChunk* b = doc.AddStem(0, 10000, 6);
+        CStemChunk* e = doc.AddStem(0, 16000, 5);
+        b->SetParam(CStemChunk::kParamHalfBeam, c.halfBeam);
+        std::int32_t left = -1;
+        std::int32_t right = -1;
+        b->GetBeamLevelCounts(left, right, c.neighboursOnly);
+        EXPECT_EQ(std::pair(left, right), std::pair(0, 0)) << "not beamed";
+        doc.Beam({a, b, e});
+        b->GetBeamLevelCounts(left, right, c.neighboursOnly);
+        EXPECT_EQ(std::pair(left, right), std::pair(c.left, c.right)) << c.halfBeam << ' ' << c.neighboursOnly;
+        a->GetBeamLevelCounts(left, right, c.neighboursOnly);
+        EXPECT_EQ(std::pair(left, right), std::pair(0, 1)) << "the first stem has no left neighbour";
+    }
+}
+
 TEST(BeamSegments, ABeamHasOneSegmentPerMeasureFromItsFirstStemToItsLast)
 {
     BeamDocument doc(1, 3);
