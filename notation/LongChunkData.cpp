@@ -11,6 +11,7 @@
 #include "score/Staff.h"
 #include "score/TypeTags.h"
 #include "shell/EnfStream.h"
+#include "undo/LongChunkAttachOperations.h"
 #include "undo/LongChunkOperations.h"
 #include "undo/LongChunkValueOperations.h"
 #include "undo/OperationTransaction.h"
@@ -424,4 +425,20 @@ void CLongChunkData::MoveToStaffWithUndo(COperationTransaction& transaction)
                            m_end->GetPosition());
     }
     DeleteWithUndo(transaction);
+}
+
+void CLongChunkData::AssociateWithUndo(COperationTransaction& transaction, CScoreObject* object)
+{
+    if (transaction.RecordsUndo())
+        transaction.Add(std::make_unique<COpLongChunkAssociate>(this, object));
+    else
+        Associate(object);
+}
+
+void CLongChunkData::DeassociateWithUndo(COperationTransaction& transaction, CScoreObject* object)
+{
+    if (transaction.RecordsUndo())
+        transaction.Add(std::make_unique<COpLongChunkDeassociate>(this, object));
+    else
+        Deassociate(object);
 }

@@ -154,6 +154,9 @@ public:
     // kinds attached to such objects); false, changing nothing, for the others.
     virtual bool Associate(CScoreObject*) { return false; }
     virtual bool Deassociate(CScoreObject*) { return false; }
+    // The same with undo: recorded when the transaction records, else done at once.
+    void AssociateWithUndo(COperationTransaction& transaction, CScoreObject* object);
+    void DeassociateWithUndo(COperationTransaction& transaction, CScoreObject* object);
 
     // The copy selection: the object is copied when it is selected, when one of its markers is copy-selected or
     // stands in a measure copied whole; then the object and both markers become copy-selected. Answers the flag.

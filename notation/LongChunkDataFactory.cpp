@@ -7,7 +7,11 @@
 #include "notation/HairpinChunk.h"
 #include "notation/LongChunkData.h"
 #include "score/Measure.h"
+#include "score/Part.h"
 #include "score/Staff.h"
+#include "score/SystemManager.h"
+#include "undo/OperationTransaction.h"
+#include "undo/LongChunkOperations.h"
 #include "score/TypeTags.h"
 
 namespace {
@@ -96,4 +100,34 @@ bool MeasureChunkRemoveCallback(CMeasureChunk* chunk)
     if (chunk && chunk->GetMeasure())
         chunk->DetachFromMeasure(chunk->GetMeasure(), true, nullptr);
     return true;
+}
+
+CLongChunkData* CreateLongChunkDataWithUndo(COperationTransaction& transaction, CStaff* staff, std::uint32_t tag,
+                                            std::int32_t kind)
+{
+    if (!staff)
+        return nullptr;
+    const std::uint32_t id = transaction.NewObjectId();
+    if (transaction.RecordsUndo())
+        transaction.Add(std::make_unique<COpLongChunkCreate>(staff, tag, id, kind));
+    else
+        CreateLongChunkData(staff, tag, id, kind);
+    return staff->FindLongChunkById(id);
+}
+
+CLongChunkData* FindLongChunkInPart(CStaff* staff, std::uint32_t id)
+{
+    if (!staff)
+        return nullptr;
+    if (CLongChunkData* data = staff->FindLongChunkById(id))
+        return data;
+    CPart* part = staff->GetPart();
+    const CSystemManager* grid = part ? part->GetSystemManager() : nullptr;
+    if (!grid)
+        return nullptr;
+    for (int s = 0; s < grid->GetStaffCount(); ++s) {
+        if (CLongChunkData* data = grid->GetStaff(s)->FindLongChunkById(id))
+            return data;
+    }
+    return nullptr;
 }

@@ -5,6 +5,7 @@
 #include <memory>
 
 class CLongChunkData;
+class COperationTransaction;
 class CMeasureChunk;
 class CScoreObject;
 class CStaff;
@@ -34,3 +35,11 @@ bool DeassociateLongChunkData(CLongChunkData* data, CScoreObject* object);
 // entry); takes a measure chunk out of its measure and deletes it.
 bool DeleteLongChunkDataCallback(CLongChunkData* data);
 bool MeasureChunkRemoveCallback(CMeasureChunk* chunk);
+
+// Creates a data object of `tag` with a new id from the transaction and gives it to `staff`: recorded with undo
+// when the transaction records, else at once. Answers the new object, or null when none was made.
+CLongChunkData* CreateLongChunkDataWithUndo(COperationTransaction& transaction, CStaff* staff, std::uint32_t tag,
+                                            std::int32_t kind);
+
+// The data object `id` in `staff`, else in the other staves of its part in staff order; null when none has it.
+CLongChunkData* FindLongChunkInPart(CStaff* staff, std::uint32_t id);

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <utility>
 
+#include "notation/BeamChunk.h"
+#include "notation/BeamChunkData.h"
 #include "notation/ClefChunk.h"
 #include "notation/DurationChunkFactory.h"
 #include "notation/DynamicsChunkData.h"
+#include "notation/LongTremoloChunkData.h"
 #include "notation/NoteChunk.h"
 #include "notation/StepMath.h"
 #include "notation/VerticalEventChunk.h"
@@ -126,6 +129,13 @@ CStemChunk::~CStemChunk()
     LeaveMarks();
     for (CDynamicsChunkData* line : m_dynamicsLinks)
         line->RemoveStem(this);
+    // The beam and tremolo only forget the stem: nothing is rebuilt while the score may be going away.
+    if (m_beam)
+        m_beam->ForgetStem(this);
+    if (m_beamSegment)
+        m_beamSegment->RemoveSegmentStem(this);
+    if (m_tremolo)
+        m_tremolo->RemoveStem(this);
 }
 
 void CStemChunk::AddDynamicsLink(CDynamicsChunkData* line)
@@ -293,7 +303,9 @@ void CStemChunk::SetStoredLength(std::int32_t length)
 
 std::int32_t CStemChunk::GetStemLength() const
 {
-    return GetDurationCode() <= 2 ? 0 : m_length;
+    if (GetDurationCode() <= 2)
+        return 0;
+    return m_beam && m_beamLength != kNoBeamLength ? m_beamLength : m_length;
 }
 
 void CStemChunk::SetStemLengthWithUndo(COperationTransaction& transaction, std::int32_t length)
@@ -308,6 +320,8 @@ void CStemChunk::FlipWithUndo(COperationTransaction& transaction, bool force)
 {
     if (force || !IsBeamed())
         SetStemLengthWithUndo(transaction, -m_length);
+    else if (m_beam->GetFirstStem() == this)
+        m_beam->FlipWithUndo(transaction);
 }
 
 // ---- marks ----
@@ -486,6 +500,7 @@ bool CStemChunk::DeleteWithUndo(COperationTransaction& transaction, const CLayou
             if (m_notes.size() == before)
                 break;  // a note that refuses stops the walk rather than looping
         }
+        LeaveSpanningWithUndo(transaction);
         done = transaction.Add(std::make_unique<COpStemDel>(this));
     } else {
         DetachFromEvent(true);
@@ -604,10 +619,9 @@ void CStemChunk::Link(CScoreObject* object)
     if (tag == MakeTag("note") && IsLinkIdInRow(kNoteRow, object->GetId())) {
         if (auto* note = dynamic_cast<CNoteChunk*>(object))
             m_pendingNotes.push_back(note);
-    } else if (tag == MakeTag("bea-") && IsLinkIdInRow(kLinkRow, object->GetId())) {
-        m_beam = dynamic_cast<CChunk*>(object);
-    } else if (tag == MakeTag("tre-") && IsLinkIdInRow(kLinkRow, object->GetId())) {
-        m_tremolo = dynamic_cast<CChunk*>(object);
+    } else if (tag == MakeTag("bea-") || tag == MakeTag("tre-")) {
+        // The beam's and the tremolo's own links name their stems and set both sides, so that a stem never
+        // points at a data object that does not list it.
     } else {
         CDurationChunk::Link(object);
     }

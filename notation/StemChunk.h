@@ -12,6 +12,10 @@ class CDynamicsChunkData;
 class CAll8ChunkData;
 class CNoteChunk;
 class CTrillChunkData;
+class CBeamChunk;
+class CBeamChunkData;
+class CLongTremoloChunkData;
+class CStaff;
 
 // The marks of a chord and their MIDI options, 15 signed bytes (also their order in the "stem" record after
 // reordering): 0 staccato, 1 accent, 2 soft accent, 3 turn, 4 tenuto, 5 mordent, 6 inverted mordent (each 0
@@ -88,6 +92,17 @@ public:
     // 0 for breves and whole notes; else the stored length (a beam's fitted length when beamed).
     std::int32_t GetStemLength() const;
     bool IsStemDown() const { return GetStemLength() < 1; }
+    // The length fitted to the beam line while beamed; kNoBeamLength when none.
+    static constexpr std::int32_t kNoBeamLength = 2147483647;
+    std::int32_t GetBeamLength() const { return m_beamLength; }
+    // Fits the stem to a tip word of its beam's line; a stem pointing against the beam's first stem is lengthened
+    // by its beam levels so that it reaches the far band.
+    void SetBeamTip(std::int32_t word);
+    // The tip as a position word from the stored length (the lowest note for breves and whole notes).
+    std::int32_t GetStoredTipWord() const;
+    // The stem's x inside its measure: the event's x, one head width more when heads stand left of the stem, and
+    // the x offset in quarters of a head width. A spacing of -1 takes the measure's.
+    std::int32_t GetStemX(std::int32_t spacing = -1) const;
     void SetStemLengthWithUndo(COperationTransaction& transaction, std::int32_t length);
     void FlipWithUndo(COperationTransaction& transaction, bool force);
     // Which head goes left and right of the stem; called after every change of notes or length.
@@ -103,10 +118,32 @@ public:
 
     // --- Links ---
     // The beam and the two-note tremolo data objects (not owned); the octave shift of the octave lines over it.
-    CChunk* GetBeam() const { return m_beam; }
-    void SetBeam(CChunk* beam) { m_beam = beam; }
-    CChunk* GetTremolo() const { return m_tremolo; }
-    void SetTremolo(CChunk* tremolo) { m_tremolo = tremolo; }
+    CBeamChunkData* GetBeam() const { return m_beam; }
+    // Joins the beam (leaving another one) or, with null, leaves the current one; the beam lists the stem.
+    void SetBeam(CBeamChunkData* beam);
+    // The stem side of the beam link, set by the beam: without a beam the fitted length and segment go too.
+    void StoreBeam(CBeamChunkData* beam);
+    CBeamChunk* GetBeamSegment() const { return m_beamSegment; }
+    void SetBeamSegment(CBeamChunk* segment) { m_beamSegment = segment; }
+    CLongTremoloChunkData* GetTremolo() const { return m_tremolo; }
+    void SetTremolo(CLongTremoloChunkData* tremolo) { m_tremolo = tremolo; }
+    // Whether the stem is the first member of its beam (tremolo).
+    bool IsBeamStart() const;
+    bool IsTremoloStart() const;
+    // The next stem or rest of the voice in the measure, when it is a stem that may form a two-note tremolo with
+    // this one: neither grace nor in a tremolo, the same code and dots, and unbeamed when shorter than a quarter.
+    CStemChunk* GetTremoloPartnerCandidate() const;
+    // The beam levels toward the previous and the next member of its beam (0 each when unbeamed or without that
+    // neighbour): levels beyond both neighbours go to the half-beam side, or with `neighboursOnly` to neither.
+    void GetBeamLevelCounts(std::int32_t& left, std::int32_t& right, bool neighboursOnly) const;
+    // The stem with `id` among the events of the staff's measures; null when none (a paste finds its copies).
+    static CStemChunk* FindInStaff(const CStaff* staff, std::uint32_t id);
+    // The beaming commands ("Right Beam", "Left Beam", "Middle Beam"): the stem joins the beam of the next (the
+    // previous) stem of its voice in the measure, or a new one, and starts (ends) it; or joins the beams on both
+    // sides into one. Each fits the beam's line afterwards.
+    void JoinBeamWithNext(COperationTransaction& transaction);
+    void JoinBeamWithPrevious(COperationTransaction& transaction);
+    void JoinBeamWithNeighbours(COperationTransaction& transaction);
     // +1 for every octave line over the stem of kind 5 (ottava alta), -1 for every other one.
     int GetOctaveShift() const;
     // The octave lines and trills the stem is a member of: add appends and registers the stem with the mark,
@@ -187,6 +224,12 @@ private:
     void LeaveMarks();
 
     std::vector<CDynamicsChunkData*> m_dynamicsLinks;  // not owned: their staves own them
+    void JoinBeamOnOneSide(COperationTransaction& transaction, bool next);
+    // Before the stem is deleted with undo: it leaves its beam (a beam left with one stem lets that one go too,
+    // and the staff deletes what is no longer in use), and its tremolo deletes itself.
+    void LeaveSpanningWithUndo(COperationTransaction& transaction);
+    // Joins `beam` with undo, leaving any other beam first.
+    void JoinWithUndo(COperationTransaction& transaction, CBeamChunkData* beam);
 
     std::uint8_t m_halfBeam = 1;
     std::vector<std::unique_ptr<CNoteChunk>> m_notes;
@@ -195,8 +238,10 @@ private:
     CStemArticulations m_marks;
     bool m_hasSeconds = false;
     std::int32_t m_length;
-    CChunk* m_beam = nullptr;     // not owned: the beam data object
-    CChunk* m_tremolo = nullptr;  // not owned: the two-note tremolo data object
+    std::int32_t m_beamLength = kNoBeamLength;
+    CBeamChunkData* m_beam = nullptr;                // not owned: the staff owns the beam
+    CBeamChunk* m_beamSegment = nullptr;             // not owned: the measure owns the segment
+    CLongTremoloChunkData* m_tremolo = nullptr;      // not owned: the staff owns the tremolo
     std::vector<CAll8ChunkData*> m_octaveLines;  // not owned: their staves own them
     std::vector<CTrillChunkData*> m_trills;      // not owned
     std::vector<CNoteChunk*> m_pendingNotes;  // named by the record, owned by the loaded list until adopted

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "notation/BeamChunkData.h"
 #include "notation/NoteChunk.h"
 #include "notation/StemChunk.h"
 #include "notation/VerticalEventChunk.h"
@@ -87,7 +88,9 @@ void CStemChunk::Draw(CScorePainter& painter, CLayoutRect& rect, std::uint32_t f
     painter.PushColour(OwnDrawState(flags), GetVoice(), 0);
     const std::int32_t s = painter.GetStaffSpacing();
     const std::int32_t length = GetStemLength();
-    painter.DrawStem(rect.refX, GetDurationCode(), m_lowest, m_highest, length, IsGrace(), m_marks.bytes[7]);
+    // A stem of a beam of two or more draws no flags.
+    const std::int32_t code = m_beam && m_beam->GetStemCount() > 1 ? 4 : GetDurationCode();
+    painter.DrawStem(rect.refX, code, m_lowest, m_highest, length, IsGrace(), m_marks.bytes[7]);
 
     TArticulations record{};
     std::copy(m_marks.bytes.begin(), m_marks.bytes.end(), record.begin());
@@ -200,8 +203,12 @@ std::int32_t CStemChunk::GetToolId(const CLayoutRect* rect) const
 
 std::int32_t CStemChunk::GetFirstPartToolId(const CLayoutRect* rect) const
 {
-    // The beam's first, last or middle stem come with the beams.
-    return rect && (rect->flags & kMarksAbove) ? 0 : (IsBeamed() ? 16411 : 0);
+    if ((rect && (rect->flags & kMarksAbove)) || !m_beam)
+        return 0;
+    // "Right Beam" at the beam's first stem, "Left Beam" at its last, "Middle Beam" between.
+    if (m_beam->GetFirstStem() == this)
+        return 16410;
+    return m_beam->GetLastStem() == this ? 16412 : 16411;
 }
 
 std::int32_t CStemChunk::GetSecondPartToolId(const CLayoutRect* rect) const
@@ -236,7 +243,7 @@ bool CStemChunk::AcceptsTool(std::uint32_t modeFlags, std::int32_t toolId, std::
         if (dotTool)
             return GetDots() < kMaxDots;
         if (tremoloTool)
-            return IsInTremolo();
+            return IsInTremolo() || GetTremoloPartnerCandidate();
         return false;
     }
     if (modeFlags & 0x40) {

@@ -940,6 +940,8 @@ bool CVerticalEventChunk::AdoptLoadedChildren(CLoadedIndex& loaded)
         // A stem owns its notes: they are taken from the loaded list with it.
         whole = owned->AdoptLoadedChildren(loaded) && whole;
         m_voices[slot] = std::move(owned);
+        // The stem's notes, named by its record, come along.
+        whole = m_voices[slot]->AdoptLoadedChildren(loaded) && whole;
     }
     if (CChunk* arpeggio = std::exchange(m_pendingArpeggio, nullptr)) {
         m_arpeggio = loaded.Take(arpeggio);

@@ -3,6 +3,8 @@
 #include "notation/ArpeggioChunk.h"
 #include "notation/BarlineChunk.h"
 #include "notation/AccelerandoChunk.h"
+#include "notation/BeamChunk.h"
+#include "notation/BeamChunkData.h"
 #include "notation/ClefChunk.h"
 #include "notation/CrescendoChunk.h"
 #include "notation/HairpinChunk.h"
@@ -25,6 +27,8 @@
 #include "notation/TrillChunkData.h"
 #include "notation/TupletChunk.h"
 #include "notation/TupletChunkData.h"
+#include "notation/LongTremoloChunk.h"
+#include "notation/LongTremoloChunkData.h"
 #include "notation/NoteChunk.h"
 #include "notation/RestChunk.h"
 #include "notation/SimpleMeasureChunk.h"
@@ -84,6 +88,11 @@ void RegisterScoreRecordKinds(CEnfRecordRegistry& registry)
     registry.Register(MakeTag("acc-"), [](std::uint32_t id, std::uint32_t) { return std::make_unique<CAccelerandoChunkData>(id, 0); });
     registry.Register(MakeTag("cre-"), [](std::uint32_t id, std::uint32_t) { return std::make_unique<CCrescendoChunkData>(id, 0); });
     registry.Register(MakeTag("dyn-"), [](std::uint32_t id, std::uint32_t) { return std::make_unique<CHairpinChunkData>(id, 0); });
+    // Beams and two-note tremolos; their pieces are never written, and one read from a file has no data object.
+    Add<CBeamChunkData>(registry, "bea-");
+    Add<CLongTremoloChunkData>(registry, "tre-");
+    registry.Register(MakeTag("bea~"), [](std::uint32_t id, std::uint32_t) { return std::make_unique<CBeamChunk>(id, nullptr); });
+    registry.Register(MakeTag("tre~"), [](std::uint32_t id, std::uint32_t) { return std::make_unique<CLongTremoloChunk>(id, nullptr); });
     // Simple measure symbols and metronome marks.
     Add<CBreathChunk>(registry, "brth");
     Add<CDynaSymbolChunk>(registry, "dyns");

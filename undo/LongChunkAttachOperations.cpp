@@ -64,12 +64,8 @@ bool CLongChunkAttachOperation::FindTargets(CLongChunkData*& data, CScoreObject*
 {
     if (GetPath().ids[CScorePath::kMeasure] == 0 || !EnsureResolved())
         return false;
-    auto* staff = Target<CStaff>(CScorePath::kStaff);
-    data = staff ? staff->FindLongChunkById(m_dataId) : nullptr;
-    // An object may stand in another staff of the part than its data object (a glissando whose notes moved apart).
-    const CSystemManager* grid = staff && !data ? staff->GetSystemManager() : nullptr;
-    for (int s = 0; grid && !data && s < grid->GetStaffCount(); ++s)
-        data = grid->GetStaff(s)->FindLongChunkById(m_dataId);
+    // A beam or tremolo may reach a stem in another staff of the part than its own.
+    data = FindLongChunkInPart(Target<CStaff>(CScorePath::kStaff), m_dataId);
     const int level = data ? TargetLevel(data->GetTag()) : -1;
     if (level < 0 || level > CScorePath::kChunk + GetDepth() - 1)
         return false;

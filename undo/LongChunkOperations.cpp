@@ -9,27 +9,6 @@
 #include "score/System.h"
 #include "score/SystemManager.h"
 
-namespace {
-
-// The data object `id` in `staff`, else in the other staves of its part in staff order.
-CLongChunkData* FindDataInPart(CStaff* staff, std::uint32_t id)
-{
-    if (!staff)
-        return nullptr;
-    if (CLongChunkData* data = staff->FindLongChunkById(id))
-        return data;
-    CPart* part = staff->GetPart();
-    const CSystemManager* grid = part ? part->GetSystemManager() : nullptr;
-    if (!grid)
-        return nullptr;
-    for (int s = 0; s < grid->GetStaffCount(); ++s) {
-        if (CLongChunkData* data = grid->GetStaff(s)->FindLongChunkById(id))
-            return data;
-    }
-    return nullptr;
-}
-
-}  // namespace
 
 COpLongChunkCreate::COpLongChunkCreate(CStaff* staff, std::uint32_t tag, std::uint32_t id, std::int32_t kind)
     : m_tag(tag), m_kind(kind)
@@ -95,7 +74,7 @@ bool COpLongChunkEndCreate::Execute()
     if (!EnsureResolved())
         return false;
     auto* measure = Target<CMeasure>(CScorePath::kMeasure);
-    CLongChunkData* data = FindDataInPart(measure->GetStaff(), GetPath().ids[CScorePath::kChild]);
+    CLongChunkData* data = FindLongChunkInPart(measure->GetStaff(), GetPath().ids[CScorePath::kChild]);
     if (!data || (m_tag != data->GetBeginTag() && m_tag != data->GetEndTag()))
         return false;
     auto* marker = new CLongChunkEnd(m_tag, GetPath().ids[CScorePath::kChunk]);

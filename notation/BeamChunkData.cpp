@@ -1,0 +1,383 @@
+#include "notation/BeamChunkData.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "notation/BeamChunk.h"
+#include "notation/LongChunkDataFactory.h"
+#include "notation/NoteChunk.h"
+#include "notation/SegmentSpans.h"
+#include "notation/StemChunk.h"
+#include "notation/VerticalEventChunk.h"
+#include "score/Measure.h"
+#include "score/Staff.h"
+#include "score/System.h"
+#include "score/TypeTags.h"
+#include "shell/EnfStream.h"
+#include "undo/BeamOperations.h"
+#include "undo/OperationTransaction.h"
+
+namespace {
+constexpr std::size_t kStemRow = 2;
+
+// The column index of the stem's measure; -1 without one.
+int ColumnOf(const CStemChunk* stem)
+{
+    const CMeasure* measure = stem->GetMeasure();
+    const CSystem* system = measure ? measure->GetSystem() : nullptr;
+    return system ? system->GetIndex() : -1;
+}
+
+// The width of the measure's column, the x where a segment that runs on into the next measure ends.
+std::int32_t ColumnWidth(const CMeasure* measure)
+{
+    const CSystem* system = measure ? measure->GetSystem() : nullptr;
+    return system ? system->GetWidth() : 0;
+}
+
+// The tip of a stem from its stored length, as the beam line is chosen from it: its lower end for a down stem of a
+// half note or shorter, else its upper end.
+std::int32_t StoredTip(const CStemChunk& stem)
+{
+    if (stem.GetDurationCode() >= 3 && stem.GetStoredLength() < 0)
+        return stem.GetLowestWord() * 256 + stem.GetStoredLength();
+    return stem.GetHighestWord() * 256 + (stem.GetDurationCode() >= 3 ? stem.GetStoredLength() : 0);
+}
+}  // namespace
+
+CBeamChunkData::CBeamChunkData(std::uint32_t id) : CLongChunkData(MakeTag("bea-"), id) {}
+
+CBeamChunkData::~CBeamChunkData()
+{
+    const std::vector<CStemChunk*> stems = std::move(m_stems);
+    m_stems.clear();
+    for (CStemChunk* stem : stems) {
+        if (stem->GetBeam() == this)
+            stem->StoreBeam(nullptr);
+    }
+}
+
+// ---- members ----
+
+CStemChunk* CBeamChunkData::GetNextStem(const CStemChunk* stem) const
+{
+    const auto at = std::find(m_stems.begin(), m_stems.end(), stem);
+    return at == m_stems.end() || at + 1 == m_stems.end() ? nullptr : *(at + 1);
+}
+
+CStemChunk* CBeamChunkData::GetPreviousStem(const CStemChunk* stem) const
+{
+    const auto at = std::find(m_stems.begin(), m_stems.end(), stem);
+    return at == m_stems.end() || at == m_stems.begin() ? nullptr : *(at - 1);
+}
+
+bool CBeamChunkData::IsLastMember(const CScoreObject* object) const
+{
+    return !m_stems.empty() && m_stems.back() == object;
+}
+
+void CBeamChunkData::AddStem(CStemChunk* stem)
+{
+    if (!stem)
+        return;
+    if (CBeamChunkData* other = stem->GetBeam(); other && other != this)
+        other->RemoveStem(stem);
+    stem->StoreBeam(this);
+    if (std::find(m_stems.begin(), m_stems.end(), stem) == m_stems.end())
+        m_stems.push_back(stem);
+    Rebuild();
+}
+
+void CBeamChunkData::RemoveStem(CStemChunk* stem)
+{
+    if (!stem)
+        return;
+    ForgetStem(stem);
+    if (stem->GetBeam() == this)
+        stem->StoreBeam(nullptr);
+    Rebuild();
+}
+
+void CBeamChunkData::ForgetStem(CStemChunk* stem)
+{
+    if (CBeamChunk* segment = stem->GetBeamSegment(); segment && segment->GetBeam() == this)
+        segment->RemoveSegmentStem(stem);
+    std::erase(m_stems, stem);
+}
+
+void CBeamChunkData::SortStems()
+{
+    if (m_stems.size() < 2)
+        return;
+    std::stable_sort(m_stems.begin(), m_stems.end(), [](const CStemChunk* a, const CStemChunk* b) {
+        const int ca = ColumnOf(a);
+        const int cb = ColumnOf(b);
+        if (ca != cb)
+            return ca < cb;
+        return a->GetEventPosition() < b->GetEventPosition();
+    });
+}
+
+bool CBeamChunkData::IsFirstStemDown() const
+{
+    return !m_stems.empty() && m_stems.front()->GetStemLength() <= 0;
+}
+
+bool CBeamChunkData::IsFirstStemGrace() const
+{
+    return !m_stems.empty() && m_stems.front()->IsGrace();
+}
+
+bool CBeamChunkData::IsInUse() const
+{
+    return !m_stems.empty() || !GetSegments().empty();
+}
+
+bool CBeamChunkData::Associate(CScoreObject* object)
+{
+    auto* stem = dynamic_cast<CStemChunk*>(object);
+    if (!stem)
+        return false;
+    AddStem(stem);
+    return true;
+}
+
+bool CBeamChunkData::Deassociate(CScoreObject* object)
+{
+    auto* stem = dynamic_cast<CStemChunk*>(object);
+    if (!stem)
+        return false;
+    RemoveStem(stem);
+    return true;
+}
+
+// ---- the beam line ----
+
+void CBeamChunkData::SetStartPosition(std::int32_t word)
+{
+    m_start = word;
+    m_end = static_cast<std::int32_t>((static_cast<std::uint32_t>(m_end) & ~kStaffBits) |
+                                      (static_cast<std::uint32_t>(word) & kStaffBits));
+}
+
+void CBeamChunkData::SetEndPosition(std::int32_t word)
+{
+    m_end = word;
+    m_start = static_cast<std::int32_t>((static_cast<std::uint32_t>(m_start) & ~kStaffBits) |
+                                        (static_cast<std::uint32_t>(word) & kStaffBits));
+}
+
+void CBeamChunkData::SetStartPositionWithUndo(COperationTransaction& transaction, std::int32_t word)
+{
+    transaction.Add(std::make_unique<COpBeamPitchEx>(this, true, word));
+}
+
+void CBeamChunkData::SetEndPositionWithUndo(COperationTransaction& transaction, std::int32_t word)
+{
+    transaction.Add(std::make_unique<COpBeamPitchEx>(this, false, word));
+}
+
+void CBeamChunkData::FitStems(COperationTransaction& transaction)
+{
+    CStemChunk* first = GetFirstStem();
+    CStemChunk* last = GetLastStem();
+    if (!first || !last)
+        return;
+    std::int32_t a = StoredTip(*first);
+    const std::int32_t direction = first->GetDurationCode() >= 3 ? first->GetStoredLength() : 0;
+    const std::int32_t lastLength = last->GetDurationCode() >= 3 ? last->GetStoredLength() : 0;
+    if (last != first && (lastLength > 0) != (direction > 0))
+        last->FlipWithUndo(transaction, true);
+    std::int32_t c = StoredTip(*last);
+    for (const CStemChunk* stem : m_stems) {
+        if (direction <= 0) {
+            const std::int32_t e = (stem->GetLowestWord() - 3) << 8;
+            a = std::min(a, e);
+            c = std::min(c, e);
+        } else {
+            const std::int32_t e = (stem->GetHighestWord() + 3) << 8;
+            a = std::max(a, e);
+            c = std::max(c, e);
+        }
+    }
+    SetStartPositionWithUndo(transaction, a);
+    SetEndPositionWithUndo(transaction, c);
+    RelayoutSegments();
+}
+
+void CBeamChunkData::FlipWithUndo(COperationTransaction& transaction)
+{
+    const CStemChunk* first = GetFirstStem();
+    const CStemChunk* last = GetLastStem();
+    if (!first || !last)
+        return;
+    auto mirror = [](const CStemChunk& stem, std::int32_t word) {
+        return (stem.GetLowestWord() + stem.GetHighestWord()) * 256 - word;
+    };
+    SetStartPositionWithUndo(transaction, mirror(*first, m_start));
+    SetEndPositionWithUndo(transaction, mirror(*last, m_end));
+}
+
+// ---- pieces ----
+
+std::vector<CBeamChunk*> CBeamChunkData::GetBeamSegments() const
+{
+    std::vector<CBeamChunk*> segments;
+    for (CLongChunk* segment : GetSegments())
+        segments.push_back(static_cast<CBeamChunk*>(segment));
+    return segments;
+}
+
+CLongChunk* CBeamChunkData::NewSegment(std::uint32_t id)
+{
+    return new CBeamChunk(id, this);
+}
+
+void CBeamChunkData::Rebuild()
+{
+    BuildSegments(GetStaff() ? GetStaff()->GetIdCounter() : nullptr);
+}
+
+void CBeamChunkData::BuildSegments(std::atomic<std::uint32_t>* counter)
+{
+    SortStems();
+    std::vector<CMeasure*> range;
+    CMeasure* first = m_stems.empty() ? nullptr : m_stems.front()->GetMeasure();
+    CMeasure* last = m_stems.empty() ? nullptr : m_stems.back()->GetMeasure();
+    for (CMeasure* measure = first; measure; measure = measure->GetNextMeasure()) {
+        range.push_back(measure);
+        if (measure == last)
+            break;
+    }
+    PlaceSegments(range, counter);
+    DistributeStems();
+    RelayoutSegments();
+}
+
+void CBeamChunkData::DistributeStems()
+{
+    const std::vector<CBeamChunk*> segments = GetBeamSegments();
+    for (CBeamChunk* segment : segments)
+        segment->ClearSegmentStems();
+    std::size_t k = 0;
+    for (CStemChunk* stem : m_stems) {
+        while (k < segments.size() && segments[k]->GetMeasure() != stem->GetMeasure())
+            ++k;
+        if (k == segments.size())
+            break;
+        segments[k]->AddSegmentStem(stem);
+    }
+}
+
+void CBeamChunkData::RelayoutSegments()
+{
+    const std::vector<CBeamChunk*> segments = GetBeamSegments();
+    if (segments.empty())
+        return;
+    const CStemChunk* first = GetFirstStem();
+    const CStemChunk* last = GetLastStem();
+    m_length = LaySegmentSpans(GetSegments(), first ? first->GetStemX() : 0,
+                               last ? last->GetStemX() : ColumnWidth(segments.back()->GetMeasure()));
+
+    // Every stem's tip on the line from the start word to the end word.
+    const double slope = -1.0 / m_length;
+    for (CBeamChunk* segment : segments) {
+        const std::vector<CStemChunk*> stems = segment->GetStems();
+        const std::int32_t before = segment->GetLengthBefore();
+        const std::int32_t firstX = before == 0 && !stems.empty() ? stems.front()->GetStemX() : 0;
+        for (CStemChunk* stem : stems) {
+            const std::int32_t offset = stem->GetStemX() + before - firstX;
+            const auto rise = static_cast<std::int32_t>(std::trunc(offset * slope * (m_end - m_start)));
+            stem->SetBeamTip(m_start - rise);
+        }
+    }
+
+    // The level tables, each with the nearest member stems outside its segment.
+    for (std::size_t k = 0; k < segments.size(); ++k) {
+        const CStemChunk* before = nullptr;
+        for (std::size_t j = k; j-- > 0 && !before;) {
+            if (!segments[j]->GetStems().empty())
+                before = segments[j]->GetStems().back();
+        }
+        const CStemChunk* after = nullptr;
+        for (std::size_t j = k + 1; j < segments.size() && !after; ++j) {
+            if (!segments[j]->GetStems().empty())
+                after = segments[j]->GetStems().front();
+        }
+        segments[k]->BuildLevels(before, after);
+    }
+}
+
+// ---- object slots ----
+
+bool CBeamChunkData::IsHidden() const
+{
+    return m_stems.empty() || m_stems.front()->IsHidden();
+}
+
+int CBeamChunkData::GetVoice() const
+{
+    return m_stems.empty() ? -1 : m_stems.front()->GetVoice();
+}
+
+bool CBeamChunkData::IsCopySelected() const
+{
+    return std::count_if(m_stems.begin(), m_stems.end(), [](const CStemChunk* stem) {
+               return stem->IsCopySelected();
+           }) >= 2;
+}
+
+void CBeamChunkData::Refresh()
+{
+    SortStems();
+}
+
+void CBeamChunkData::WriteBody(CEnfWriter& writer, int mode) const
+{
+    CLongChunkData::WriteBody(writer, mode);
+    writer.WriteU16(static_cast<std::uint16_t>(m_stems.size()));
+    for (const CStemChunk* stem : m_stems)
+        writer.WriteU32(stem->GetId());
+    writer.WriteU32(static_cast<std::uint32_t>(m_start));
+    writer.WriteU32(static_cast<std::uint32_t>(m_end));
+}
+
+void CBeamChunkData::Read(CEnfReader& reader)
+{
+    CLongChunkData::Read(reader);
+    std::vector<std::int32_t> ids;
+    if (reader.ReadIntArray(ids)) {
+        for (const std::int32_t id : ids)
+            AddPendingLink(kStemRow, static_cast<std::uint32_t>(id));
+    }
+    m_start = static_cast<std::int32_t>(reader.ReadU32());
+    m_end = static_cast<std::int32_t>(reader.ReadU32());
+}
+
+void CBeamChunkData::LinkStem(CStemChunk* stem)
+{
+    if (!stem)
+        return;
+    if (CBeamChunkData* other = stem->GetBeam(); other && other != this)
+        other->ForgetStem(stem);
+    stem->StoreBeam(this);
+    if (std::find(m_stems.begin(), m_stems.end(), stem) == m_stems.end())
+        m_stems.push_back(stem);
+}
+
+void CBeamChunkData::Link(CScoreObject* object)
+{
+    if (object->GetTag() == MakeTag("stem") && IsLinkIdInRow(kStemRow, object->GetId())) {
+        LinkStem(dynamic_cast<CStemChunk*>(object));
+        return;
+    }
+    CLongChunkData::Link(object);
+}
+
+namespace {
+// Undo re-creates beams by their tag.
+const bool kBeamKind = RegisterLongChunkDataKind(MakeTag("bea-"), [](std::uint32_t, std::uint32_t id, std::int32_t) {
+    return std::make_unique<CBeamChunkData>(id);
+});
+}  // namespace
+

@@ -1,0 +1,141 @@
+// A chord's links to its beam and its two-note tremolo, and its place on the beam line.
+#include <algorithm>
+
+#include "notation/BeamChunk.h"
+#include "notation/BeamChunkData.h"
+#include "notation/LongTremoloChunkData.h"
+#include "notation/StemChunk.h"
+#include "notation/VerticalEventChunk.h"
+#include "score/Measure.h"
+#include "score/Staff.h"
+
+void CStemChunk::SetBeam(CBeamChunkData* beam)
+{
+    if (beam)
+        beam->AddStem(this);
+    else if (m_beam)
+        m_beam->RemoveStem(this);
+}
+
+void CStemChunk::StoreBeam(CBeamChunkData* beam)
+{
+    m_beam = beam;
+    if (!beam) {
+        m_beamLength = kNoBeamLength;
+        m_beamSegment = nullptr;
+    }
+    ComputeNoteLayout();
+}
+
+bool CStemChunk::IsBeamStart() const
+{
+    return m_beam && m_beam->GetFirstStem() == this;
+}
+
+bool CStemChunk::IsTremoloStart() const
+{
+    return m_tremolo && m_tremolo->GetFirstStem() == this;
+}
+
+void CStemChunk::SetBeamTip(std::int32_t word)
+{
+    const std::int32_t base = GetDurationCode() < 3 || GetStemLength() <= 0 ? m_lowest : m_highest;
+    m_beamLength = word - base * 256;
+    ComputeNoteLayout();
+    if (!m_beam || (GetStemLength() <= 0) == m_beam->IsFirstStemDown())
+        return;
+    // Beamed from the other side: reach over this stem's own bands to the far one.
+    std::int32_t levels = std::max(GetDurationCode() - 4, 0);
+    std::int32_t reach = levels * 375 - 188;
+    if (IsGrace())
+        reach /= 2;
+    m_beamLength += GetStemLength() > 0 ? reach : -reach;
+}
+
+std::int32_t CStemChunk::GetStoredTipWord() const
+{
+    if (GetDurationCode() < 3)
+        return m_lowest * 256;
+    return (GetStemLength() > 0 ? m_highest : m_lowest) * 256 + m_length;
+}
+
+std::int32_t CStemChunk::GetStemX(std::int32_t spacing) const
+{
+    const CVerticalEventChunk* event = GetOwnerEvent();
+    if (!event)
+        return 0;
+    if (spacing < 0)
+        spacing = GetMeasure() ? GetMeasure()->GetParam(CMeasure::kStaffSpacing) : CMeasure::kDefaultStaffSpacing;
+    const std::int32_t w = HeadWidth(spacing);
+    return static_cast<std::int32_t>(event->GetX()) + (HasLeftHeads() ? w : 0) + w * GetXOffset() / 4;
+}
+
+CStemChunk* CStemChunk::FindInStaff(const CStaff* staff, std::uint32_t id)
+{
+    for (int m = 0; staff && m < staff->GetMeasureCount(); ++m) {
+        const CMeasure* measure = staff->GetMeasure(m);
+        if (!measure)
+            continue;
+        for (const CMeasureChunk* chunk : measure->GetChunks()) {
+            if (const auto* event = dynamic_cast<const CVerticalEventChunk*>(chunk)) {
+                if (auto* stem = dynamic_cast<CStemChunk*>(event->FindChildById(id)))
+                    return stem;
+            }
+        }
+    }
+    return nullptr;
+}
+
+void CStemChunk::LeaveSpanningWithUndo(COperationTransaction& transaction)
+{
+    if (CBeamChunkData* beam = m_beam) {
+        beam->DeassociateWithUndo(transaction, this);
+        if (beam->GetStemCount() < 2) {
+            const std::vector<CStemChunk*> rest = beam->GetStems();
+            for (CStemChunk* stem : rest)
+                beam->DeassociateWithUndo(transaction, stem);
+        }
+        if (CStaff* staff = beam->GetStaff())
+            staff->DeleteUnusedSpanningWithUndo(transaction);
+    }
+    if (m_tremolo)
+        m_tremolo->DeleteWithUndo(transaction);
+}
+
+CStemChunk* CStemChunk::GetTremoloPartnerCandidate() const
+{
+    const CVerticalEventChunk* event = GetOwnerEvent();
+    const int slot = GetVoice();
+    if (!event || slot < 0)
+        return nullptr;
+    for (const CVerticalEventChunk* next = event->GetNeighbour(true, false); next;
+         next = next->GetNeighbour(true, false)) {
+        CDurationChunk* chunk = next->GetVoiceChunk(slot);
+        if (!chunk)
+            continue;
+        auto* stem = dynamic_cast<CStemChunk*>(chunk);
+        const bool fits = stem && !IsGrace() && !stem->IsGrace() && !m_tremolo && !stem->m_tremolo &&
+                          stem->GetDurationCode() == GetDurationCode() && stem->GetDots() == GetDots() &&
+                          (GetDurationCode() < 5 || (!m_beam && !stem->m_beam));
+        return fits ? stem : nullptr;
+    }
+    return nullptr;
+}
+
+void CStemChunk::GetBeamLevelCounts(std::int32_t& left, std::int32_t& right, bool neighboursOnly) const
+{
+    left = 0;
+    right = 0;
+    if (!m_beam)
+        return;
+    const CStemChunk* previous = m_beam->GetPreviousStem(this);
+    const CStemChunk* next = m_beam->GetNextStem(this);
+    const std::int32_t b = GetDurationCode() - 4;
+    const std::int32_t c = previous ? previous->GetDurationCode() - 4 : 0;
+    const std::int32_t d = next ? next->GetDurationCode() - 4 : 0;
+    const bool beyondBoth = c < b && d < b;
+    if (previous)
+        left = beyondBoth ? (m_halfBeam != 0 || neighboursOnly ? c : b) : std::min(b, c);
+    if (next)
+        right = beyondBoth ? (m_halfBeam == 1 && !neighboursOnly ? b : d) : std::min(b, d);
+}

@@ -1,0 +1,428 @@
+// Beams: members and segments, the level tables that place partial beams, the beam line and the fitted stems,
+// copy selection, the end-word operation, drawing, and the "bea-" record.
+
+#include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/notation/BeamFixture.h"
+#include "tests/render/RenderTestSupport.h"
+#include "undo/BeamOperations.h"
+#include "undo/MultiOperation.h"
+
+using namespace beamtest;
+
+namespace {
+
+using TLevels = CBeamChunk::TLevels;
+
+// Left and right levels of the stems of a segment (entries 1..n of its table).
+std::vector<std::pair<int, int>> StemLevels(const CBeamChunk& segment)
+{
+    std::vector<std::pair<int, int>> out;
+    const auto& levels = segment.GetLevels();
+    for (std::size_t k = 1; k + 1 < levels.size(); ++k)
+        out.emplace_back(levels[k].left, levels[k].right);
+    return out;
+}
+
+struct LevelCase {
+    const char* name;
+    std::vector<std::int32_t> codes;
+    std::vector<std::int32_t> dots;
+    std::int32_t halfBeam;  // of the stem at index 1
+    std::vector<std::pair<int, int>> expected;
+};
+
+TEST(BeamLevels, PartialBeamsPointToTheSideTheRulesGive)
+{
+    const LevelCase cases[] = {
+        {"eighth-sixteenth-eighth points its stub right", {5, 6, 5}, {0, 0, 0}, 1, {{0, 1}, {1, 2}, {1, 0}}},
+        {"with half-beam direction 0 it points left", {5, 6, 5}, {0, 0, 0}, 0, {{0, 1}, {2, 1}, {1, 0}}},
+        {"a dotted eighth and sixteenth at the segment end stub left", {5, 6}, {1, 0}, 1, {{0, 1}, {2, 0}}},
+        {"also with half-beam direction 0", {5, 6}, {1, 0}, 0, {{0, 1}, {2, 0}}},
+        {"a sixteenth first in the segment stubs right", {6, 5}, {0, 0}, 0, {{0, 2}, {1, 0}}},
+        {"equal levels need no stub", {6, 6, 6}, {0, 0, 0}, 1, {{0, 2}, {2, 2}, {2, 0}}},
+    };
+    for (const LevelCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        BeamDocument doc;
+        std::vector<CStemChunk*> stems;
+        for (std::size_t i = 0; i < c.codes.size(); ++i)
+            stems.push_back(doc.AddStem(0, 4000 + 6000 * static_cast<std::int32_t>(i), c.codes[i], 32772, c.dots[i]));
+        stems[1]->SetParam(CStemChunk::kParamHalfBeam, c.halfBeam);
+        CBeamChunkData* beam = doc.Beam(stems);
+        ASSERT_EQ(beam->GetBeamSegments().size(), 1u);
+        EXPECT_EQ(StemLevels(*beam->GetBeamSegments()[0]), c.expected);
+    }
+}
+
+TEST(BeamLevels, TheExportersSeeTheLevelsTowardEachNeighbour)
+{
+    struct Case {
+        std::int32_t halfBeam;
+        bool neighboursOnly;
+        std::int32_t left;
+        std::int32_t right;
+    };
+    for (const Case& c : {Case{1, false, 1, 2}, Case{0, false, 2, 1}, Case{1, true, 1, 1}}) {
+        BeamDocument doc;
+        CStemChunk* a = doc.AddStem(0, 4000, 5);
+        CStemChunk* b = doc.AddStem(0, 10000, 6);
+        CStemChunk* e = doc.AddStem(0, 16000, 5);
+        b->SetParam(CStemChunk::kParamHalfBeam, c.halfBeam);
+        std::int32_t left = -1;
+        std::int32_t right = -1;
+        b->GetBeamLevelCounts(left, right, c.neighboursOnly);
+        EXPECT_EQ(std::pair(left, right), std::pair(0, 0)) << "not beamed";
+        doc.Beam({a, b, e});
+        b->GetBeamLevelCounts(left, right, c.neighboursOnly);
+        EXPECT_EQ(std::pair(left, right), std::pair(c.left, c.right)) << c.halfBeam << ' ' << c.neighboursOnly;
+        a->GetBeamLevelCounts(left, right, c.neighboursOnly);
+        EXPECT_EQ(std::pair(left, right), std::pair(0, 1)) << "the first stem has no left neighbour";
+    }
+}
+
+TEST(BeamSegments, ABeamHasOneSegmentPerMeasureFromItsFirstStemToItsLast)
+{
+    BeamDocument doc(1, 3);
+    CStemChunk* late = doc.AddStem(0, 24000, 5);
+    CStemChunk* early = doc.AddStem(1, 8000, 5);
+    CBeamChunkData* beam = doc.Beam({early, late});  // sorted by column and position
+    ASSERT_EQ(beam->GetStems(), (std::vector<CStemChunk*>{late, early}));
+    std::vector<CBeamChunk*> segments = beam->GetBeamSegments();
+    ASSERT_EQ(segments.size(), 2u) << "across the barline: two segments";
+    EXPECT_EQ(segments[0]->GetMeasure(), &doc.At(0));
+    EXPECT_EQ(segments[1]->GetMeasure(), &doc.At(1));
+    EXPECT_EQ(late->GetBeamSegment(), segments[0]);
+    EXPECT_EQ(early->GetBeamSegment(), segments[1]);
+    EXPECT_EQ(segments[0]->GetId(), beam->GetId()) << "a segment answers its beam's id";
+
+    const std::int32_t width = doc.At(0).GetSystem()->GetWidth();
+    EXPECT_EQ(segments[0]->GetBeginX(), late->GetStemX());
+    EXPECT_EQ(segments[0]->GetEndX(), width);
+    EXPECT_EQ(segments[1]->GetBeginX(), 0);
+    EXPECT_EQ(segments[1]->GetEndX(), early->GetStemX());
+    EXPECT_EQ(segments[1]->GetLengthBefore(), width - late->GetStemX());
+    EXPECT_EQ(segments[0]->GetLengthAfter(), early->GetStemX());
+    EXPECT_EQ(beam->GetBeamLength(), width - late->GetStemX() + early->GetStemX());
+    // Each segment's table knows the member beyond its edge.
+    EXPECT_EQ(segments[0]->GetLevels().back(), (TLevels{width - late->GetStemX(), 1, 0, 1, false}));
+    EXPECT_EQ(segments[1]->GetLevels().front(), (TLevels{0, 0, 1, 1, false}));
+
+    // A measure without stems between them still gets a segment, which keeps the pieces it already had.
+    CStemChunk* last = doc.AddStem(2, 3000, 5);
+    beam->AddStem(last);
+    const std::vector<CBeamChunk*> three = beam->GetBeamSegments();
+    ASSERT_EQ(three.size(), 3u);
+    EXPECT_EQ(three[0], segments[0]);
+    EXPECT_EQ(three[1], segments[1]);
+    EXPECT_EQ(three[2]->GetMeasure(), &doc.At(2));
+
+    // Taking the stems out again drops the segments no longer reached.
+    beam->RemoveStem(last);
+    EXPECT_EQ(beam->GetBeamSegments().size(), 2u);
+    EXPECT_EQ(last->GetBeam(), nullptr);
+    EXPECT_EQ(last->GetBeamSegment(), nullptr);
+    EXPECT_TRUE(doc.At(2).GetChunks().size() == 1u) << "only the event is left in the last measure";
+    beam->RemoveStem(late);
+    beam->RemoveStem(early);
+    EXPECT_TRUE(beam->GetSegments().empty());
+    EXPECT_FALSE(beam->IsInUse());
+    EXPECT_TRUE(beam->IsHidden()) << "a beam without stems counts as hidden";
+}
+
+TEST(BeamSegments, AStemJoinsOneBeamOnlyAndLeavesItWhenItGoes)
+{
+    BeamDocument doc;
+    CStemChunk* a = doc.AddStem(0, 4000, 5);
+    CStemChunk* b = doc.AddStem(0, 9000, 5);
+    CStemChunk* c = doc.AddStem(0, 14000, 5);
+    CBeamChunkData* first = doc.Beam({a, b});
+    CBeamChunkData* second = doc.Beam({c});
+    b->SetBeam(second);
+    EXPECT_EQ(first->GetStems(), (std::vector<CStemChunk*>{a}));
+    EXPECT_EQ(second->GetStems(), (std::vector<CStemChunk*>{b, c}));
+    EXPECT_EQ(second->GetNextStem(b), c);
+    EXPECT_EQ(second->GetPreviousStem(b), nullptr);
+    EXPECT_EQ(second->GetNextStem(a), nullptr) << "not a member";
+    EXPECT_TRUE(second->IsLastMember(c));
+    EXPECT_TRUE(b->IsBeamStart());
+
+    // A stem that is deleted leaves its beam and segment; the beam goes on with the rest.
+    c->DetachFromEvent(true);
+    EXPECT_EQ(second->GetStems(), (std::vector<CStemChunk*>{b}));
+    EXPECT_TRUE(second->GetBeamSegments()[0]->GetStems() == std::vector<CStemChunk*>{b});
+    // A beam that is deleted clears its stems' links and fitted lengths.
+    const std::int32_t stored = b->GetStoredLength();
+    second->Delete(nullptr);
+    EXPECT_EQ(b->GetBeam(), nullptr);
+    EXPECT_EQ(b->GetBeamSegment(), nullptr);
+    EXPECT_EQ(b->GetStemLength(), stored);
+}
+
+TEST(BeamLine, StemsAreFittedToTheLineAndReachTheFarBandFromTheOtherSide)
+{
+    BeamDocument doc;
+    CStemChunk* a = doc.AddStem(0, 4000, 5, 32772);
+    CStemChunk* b = doc.AddStem(0, 9000, 6, 32790);  // above the line: it points down, against the first stem
+    CStemChunk* c = doc.AddStem(0, 14000, 5, 32776);
+    b->SetStoredLength(-1792);
+    CBeamChunkData* beam = doc.Beam({a, b, c});
+    beam->SetStartPosition(Own(32772) * 256 + 1792);
+    beam->SetEndPosition(Own(32780) * 256);
+    beam->RelayoutSegments();
+    const std::int32_t length = beam->GetBeamLength();
+    ASSERT_EQ(length, c->GetStemX() - a->GetStemX());
+    auto tip = [&](const CStemChunk* stem) {
+        const double offset = stem->GetStemX() - a->GetStemX();
+        return beam->GetStartWord() -
+               static_cast<std::int32_t>(offset * (-1.0 / length) * (beam->GetEndWord() - beam->GetStartWord()));
+    };
+    EXPECT_EQ(a->GetStemLength(), 1792);
+    EXPECT_EQ(c->GetStemLength(), tip(c) - Own(32776) * 256);
+    // The down sixteenth is fitted from its lowest note and lengthened by 2 × 375 - 188 downward.
+    EXPECT_EQ(b->GetStemLength(), tip(b) - Own(32790) * 256 - 562);
+    EXPECT_TRUE(b->IsStemDown());
+    EXPECT_EQ(b->GetStoredLength(), -1792) << "the stored length stays";
+
+    // The start word's staff bits travel to the end word.
+    beam->SetStartPosition(0x20801000);
+    EXPECT_EQ(static_cast<std::uint32_t>(beam->GetEndWord()) & CBeamChunkData::kStaffBits, 0x20000000u);
+    EXPECT_EQ(static_cast<std::uint32_t>(beam->GetEndWord()) & ~CBeamChunkData::kStaffBits,
+              static_cast<std::uint32_t>(Own(32780) * 256) & ~CBeamChunkData::kStaffBits);
+}
+
+TEST(BeamLine, AGraceEighthFromTheOtherSideIsLengthenedByHalf)
+{
+    BeamDocument doc;
+    CStemChunk* a = doc.AddStem(0, 4000, 5);
+    CStemChunk* b = doc.AddStem(0, 9000, 5, 32790);
+    b->GetOwnerEvent()->SetGrace(true);
+    CBeamChunkData* beam = doc.Beam({a, b});
+    beam->SetStartPosition(Own(32780) * 256);
+    beam->SetEndPosition(Own(32780) * 256);
+    beam->RelayoutSegments();
+    EXPECT_EQ(b->GetStemLength(), Own(32780) * 256 - Own(32790) * 256 - 93);
+}
+
+TEST(BeamLine, FitAndFlipChooseTheWordsFromTheChordsWithUndo)
+{
+    BeamDocument doc;
+    CStemChunk* a = doc.AddStem(0, 4000, 5, 32772);
+    CStemChunk* b = doc.AddStem(0, 9000, 5, 32780);  // above the staff: pushes the line up
+    CStemChunk* c = doc.AddStem(0, 14000, 5, 32776);
+    c->SetStoredLength(-1792);  // the last stem points the other way: it is flipped
+    CBeamChunkData* beam = doc.Beam({a, b, c});
+    doc.CheckEdit([&] { beam->FitStems(doc.Transaction()); });
+    EXPECT_EQ(c->GetStoredLength(), 1792);
+    EXPECT_EQ(beam->GetStartWord(), (Own(32780) + 3) << 8);
+    EXPECT_EQ(beam->GetEndWord(), (Own(32780) + 3) << 8);
+    EXPECT_EQ(a->GetStemLength(), ((Own(32780) + 3) << 8) - Own(32772) * 256) << "horizontal: every tip on it";
+
+    // Flipping mirrors each end about the middle of its chord; doing it twice gives the words back.
+    const std::int32_t start = beam->GetStartWord();
+    const std::int32_t end = beam->GetEndWord();
+    doc.CheckEdit([&] { a->FlipWithUndo(doc.Transaction(), false); });  // the first stem flips its beam
+    EXPECT_EQ(beam->GetStartWord(), 2 * Own(32772) * 256 - start);
+    EXPECT_EQ(beam->GetEndWord(), 2 * Own(32776) * 256 - end);
+    EXPECT_EQ(a->GetStoredLength(), 1792) << "the stem's own length stays";
+    doc.Transaction().Begin(44000);
+    b->FlipWithUndo(doc.Transaction(), false);  // a middle stem does nothing
+    EXPECT_EQ(beam->GetStartWord(), 2 * Own(32772) * 256 - start);
+    beam->FlipWithUndo(doc.Transaction());
+    doc.Transaction().End();
+    EXPECT_EQ(beam->GetStartWord(), start);
+    EXPECT_EQ(beam->GetEndWord(), end);
+}
+
+TEST(BeamLine, DragsOfOneEndFoldIntoOneOperation)
+{
+    BeamDocument doc;
+    CBeamChunkData* beam = doc.Beam({doc.AddStem(0, 4000, 5), doc.AddStem(0, 9000, 5)});
+    auto run = [](CMultiOperation& step, std::unique_ptr<COperation> op) {
+        EXPECT_TRUE(op->Execute());
+        step.Add(std::move(op));
+    };
+    CMultiOperation drag(44000);
+    run(drag, std::make_unique<COpBeamPitchEx>(beam, true, 0x8801100));
+    run(drag, std::make_unique<COpBeamPitchEx>(beam, true, 0x8801200));
+    run(drag, std::make_unique<COpBeamPitchEx>(beam, true, 0x8801300));
+    EXPECT_EQ(drag.GetCount(), 1u) << "one operation per drag";
+    run(drag, std::make_unique<COpBeamPitchEx>(beam, false, 0x8800900));
+    EXPECT_EQ(drag.GetCount(), 2u) << "the other end does not fold";
+    EXPECT_EQ(beam->GetStartWord(), 0x8801300);
+    EXPECT_EQ(beam->GetEndWord(), 0x8800900);
+    // Through the undo stack, a drag is undone in one move.
+    doc.Transaction().Begin(44000);
+    for (std::int32_t word : {0x8801400, 0x8801500, 0x8801600})
+        beam->SetStartPositionWithUndo(doc.Transaction(), word);
+    doc.Transaction().End();
+    EXPECT_EQ(beam->GetStartWord(), 0x8801600);
+    EXPECT_TRUE(doc.Stack().Undo());
+    EXPECT_EQ(beam->GetStartWord(), 0x8801300) << "back to where the drag began";
+
+    // The handles of the first and last segments drive the two words.
+    CEditHandlePool pool;
+    CLayoutRectPool rects;
+    std::vector<std::int32_t> list;
+    CBeamChunk* segment = beam->GetBeamSegments()[0];
+    CLayoutContext context;
+    context.pool = &rects;
+    context.list = &list;
+    segment->BuildLayout(context);
+    CLayoutRect* rect = segment->GetFirstLayoutRect();
+    ASSERT_NE(rect, nullptr);
+    EXPECT_EQ(rect->x1, segment->GetBeginX());
+    EXPECT_EQ(rect->x2, segment->GetEndX());
+    std::vector<std::int32_t> handles;
+    segment->AddHandles(pool, handles, *rect);
+    ASSERT_EQ(handles.size(), 2u) << "the only segment has both handles";
+    EXPECT_EQ(pool[handles[0]].y, beam->GetStartWord());
+    EXPECT_EQ(pool[handles[1]].y, beam->GetEndWord());
+    doc.CheckEdit([&] { segment->MoveHandle(pool[handles[1]], 0, 0x8801800, &doc.Transaction()); });
+    EXPECT_EQ(beam->GetEndWord(), 0x8801800);
+    for (std::int32_t index : handles)
+        pool[index].Release();
+    segment->ReleaseLayout();
+}
+
+TEST(BeamCopy, ABeamIsCopiedWithTwoOfItsStems)
+{
+    BeamDocument doc;
+    CStemChunk* a = doc.AddStem(0, 4000, 5);
+    CStemChunk* b = doc.AddStem(0, 9000, 5);
+    CStemChunk* c = doc.AddStem(0, 14000, 5);
+    CBeamChunkData* beam = doc.Beam({a, b, c});
+    EXPECT_FALSE(beam->IsCopySelected());
+    b->SetCopySelected(true);
+    EXPECT_FALSE(beam->IsCopySelected()) << "one stem is not enough";
+    c->SetCopySelected(true);
+    EXPECT_TRUE(beam->IsCopySelected());
+}
+
+TEST(BeamRecord, BeamsAndTheirStemsRoundTripThroughTheStaffsList)
+{
+    BeamDocument doc(2, 3);
+    CStemChunk* a = doc.AddStem(0, 24000, 5);
+    CStemChunk* b = doc.AddStem(1, 8000, 6);
+    CBeamChunkData* beam = doc.Beam({a, b});
+    beam->SetStartPosition(0x8801234);
+    beam->SetEndPosition(0x8800F00);
+    doc.Beam({doc.AddStem(2, 2000, 7, 32770, 0, 1), doc.AddStem(2, 9000, 7, 32770, 0, 1)}, 1);
+    const std::string before = doc.State(false);
+
+    CParlivento4Doc loaded;
+    ASSERT_TRUE(notationtest::ReadBack(doc.Score(), loaded));
+    BeamDocument copy;
+    CPart* part = loaded.GetScore()->GetPart(0);
+    ASSERT_NE(part, nullptr);
+    CStaff* staff = part->GetSystemManager()->GetStaff(0);
+    ASSERT_EQ(staff->GetSpanningCount(), 1);
+    auto* read = dynamic_cast<CBeamChunkData*>(staff->GetSpanning(0));
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->GetStartWord(), 0x8801234);
+    EXPECT_EQ(read->GetEndWord(), 0x8800F00);
+    ASSERT_EQ(read->GetStemCount(), 2);
+    EXPECT_EQ(read->GetFirstStem()->GetBeam(), read);
+    EXPECT_EQ(read->GetBeamSegments().size(), 2u) << "segments are built when the part refreshes";
+    copy.part = part;
+    EXPECT_EQ(copy.State(false), before);
+    copy.part = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+class BeamDrawing : public rendertest::DrawingTest {
+protected:
+    // Lays out a segment at the x origin of its measure in the row, and draws it.
+    CLayoutRect* Lay(CLongChunk& segment, std::int32_t measureX)
+    {
+        CLayoutContext context;
+        context.pool = &pool;
+        context.list = &list;
+        context.x = measureX;
+        context.staffSpacing = 360;
+        segment.BuildLayout(context);
+        return segment.GetFirstLayoutRect();
+    }
+    std::vector<CRecordingDevice::TCall> Polygons() const { return device.CallsOf(CRecordingDevice::kPolygon); }
+    static void ExpectSame(const std::vector<CRecordingDevice::TCall>& drawn,
+                           const std::vector<CRecordingDevice::TCall>& expected)
+    {
+        ASSERT_EQ(drawn.size(), expected.size());
+        for (std::size_t i = 0; i < drawn.size(); ++i)
+            EXPECT_EQ(drawn[i].points, expected[i].points) << "band " << i;
+    }
+
+    CLayoutRectPool pool;
+    std::vector<std::int32_t> list;
+};
+
+TEST_F(BeamDrawing, BandsRunBetweenStemsWithTheStubOnTheHalfBeamSide)
+{
+    Begin();
+    BeamDocument doc;
+    CStemChunk* a = doc.AddStem(0, 4000, 5);
+    CStemChunk* b = doc.AddStem(0, 10000, 6);
+    CStemChunk* c = doc.AddStem(0, 16000, 5);
+    CBeamChunkData* beam = doc.Beam({a, b, c});
+    CBeamChunk* segment = beam->GetBeamSegments()[0];
+    CLayoutRect* rect = Lay(*segment, 1000);
+    ASSERT_NE(rect, nullptr);
+    segment->Draw(painter, *rect, 0x08, 0);
+    const auto drawn = Polygons();
+    device.Clear();
+
+    const std::int32_t length = beam->GetBeamLength();
+    const std::int32_t origin = rect->x1;
+    const std::int32_t xa = 1000 + a->GetStemX();
+    const std::int32_t xb = 1000 + b->GetStemX();
+    const std::int32_t xc = 1000 + c->GetStemX();
+    const std::int32_t stub = 360 * 9 / 8;
+    auto bands = [&](int levels, std::int32_t from, std::int32_t to) {
+        painter.DrawBeamBands(levels, length, 0, origin, from, to, CBeamChunkData::kDefaultWord, false, false);
+    };
+    painter.PushColour(0x08, -1, 0);
+    bands(1, xa, xb);
+    bands(1, xb, xc);
+    bands(2, xb, xb + stub);  // the sixteenth's second band: a stub to the right
+    painter.PopAll(1);
+    ExpectSame(drawn, Polygons());
+    EXPECT_EQ(drawn.size(), 4u);
+    segment->ReleaseLayout();
+}
+
+TEST_F(BeamDrawing, AMeasureWithoutStemsIsCrossedByTheSharedBands)
+{
+    Begin();
+    BeamDocument doc;
+    CStemChunk* a = doc.AddStem(0, 24000, 6);
+    CStemChunk* c = doc.AddStem(2, 6000, 5);
+    CBeamChunkData* beam = doc.Beam({a, c});
+    const std::vector<CBeamChunk*> segments = beam->GetBeamSegments();
+    ASSERT_EQ(segments.size(), 3u);
+    CBeamChunk* middle = segments[1];
+    EXPECT_TRUE(middle->GetStems().empty());
+    ASSERT_EQ(middle->GetLevels().size(), 2u);
+    EXPECT_EQ(middle->GetLevels()[0].right, 2);
+    EXPECT_EQ(middle->GetLevels()[1].left, 1);
+    CLayoutRect* rect = Lay(*middle, 5000);
+    ASSERT_NE(rect, nullptr);
+    EXPECT_EQ(rect->x2 - rect->x1, doc.At(1).GetSystem()->GetWidth());
+    middle->Draw(painter, *rect, 0x08, 0);
+    const auto drawn = Polygons();
+    device.Clear();
+    painter.PushColour(0x08, -1, 0);
+    painter.DrawBeamBands(1, beam->GetBeamLength(), 0, rect->x1 - middle->GetLengthBefore(), rect->x1, rect->x2,
+                          CBeamChunkData::kDefaultWord, false, false);
+    painter.PopAll(1);
+    ExpectSame(drawn, Polygons());
+    EXPECT_EQ(drawn.size(), 1u);
+    middle->ReleaseLayout();
+}
+
+}  // namespace
