@@ -2,11 +2,16 @@
 
 #include "notation/BarlineChunk.h"
 #include "notation/ClefChunk.h"
+#include "notation/DynaSymbolChunk.h"
+#include "notation/JumpChunk.h"
 #include "notation/KeySignatureChunk.h"
 #include "notation/LongChunkEnd.h"
 #include "notation/NoteChunk.h"
 #include "notation/RestChunk.h"
+#include "notation/SimpleMeasureChunk.h"
 #include "notation/StemChunk.h"
+#include "notation/TempoMarkChunk.h"
+#include "notation/TempoSymbolChunk.h"
 #include "notation/TimeSignatureChunk.h"
 #include "notation/VerticalEventChunk.h"
 #include "score/Measure.h"
@@ -46,4 +51,13 @@ void RegisterScoreRecordKinds(CEnfRecordRegistry& registry)
                                     MakeTag("tup]")})
         registry.Register(tag, [tag](std::uint32_t id, std::uint32_t) { return std::make_unique<CLongChunkEnd>(tag, id); });
     registry.Register(MakeTag("note"), [](std::uint32_t id, std::uint32_t) { return std::make_unique<CNoteChunk>(id, 0, 0); });
+    // Simple measure symbols and metronome marks.
+    Add<CBreathChunk>(registry, "brth");
+    Add<CDynaSymbolChunk>(registry, "dyns");
+    Add<CExpressionChunk>(registry, "expr");
+    Add<CPedalChunk>(registry, "pedl");
+    Add<CRehearsalChunk>(registry, "fing");
+    Add<CTempoSymbolChunk>(registry, "temp");
+    Add<CTempoMarkChunk>(registry, "temk");
+    Add<CJumpChunk>(registry, "repe");
 }
