@@ -138,8 +138,7 @@ public:
     // Positions (0..32768) and times (ticks) within the measure; products in 64 bits, truncated.
     std::int32_t PositionToTicks(std::int32_t position) const;
     std::int32_t TicksToLinearPosition(std::int32_t ticks) const;
-    // The position of a time, interpolated between the vertical events around it.
-    std::int32_t TimeToPosition(std::int32_t ticks) const;
+    // The position of a time between the nearest vertical events at or around it (TimeToPosition's variant).
     std::int32_t TimeToPositionMidpoint(std::int32_t ticks) const;
     // The first vertical event (grace events included) at that time, from the start or from the end.
     CVerticalEventChunk* FindVerticalEventByTime(std::int32_t ticks, bool fromEnd) const;

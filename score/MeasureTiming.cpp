@@ -391,28 +391,6 @@ std::int32_t CMeasure::TicksToLinearPosition(std::int32_t ticks) const
     return Clamp32(std::int64_t{ticks} * 32768 / length);
 }
 
-std::int32_t CMeasure::TimeToPosition(std::int32_t ticks) const
-{
-    const std::vector<CVerticalEventChunk*> events = EventsOf(m_chunks);
-    std::int64_t b = 0;
-    std::int64_t p = 0;
-    std::size_t next = 0;
-    for (std::size_t i = 0; i < events.size(); ++i) {
-        if (events[i]->GetTimePosition() < ticks) {
-            b = events[i]->GetTimePosition();
-            p = events[i]->GetPosition();
-            next = i + 1;
-        }
-    }
-    const bool hasNext = next < events.size();
-    const std::int64_t c = hasNext ? events[next]->GetTimePosition() : GetMeasureTicks();
-    const std::int64_t d = hasNext ? events[next]->GetPosition() : 32768;
-    if (b == c)
-        return 0;
-    const std::int64_t answer = p + (d - p) * (ticks - b) / (c - b);
-    return answer < 0 ? 0 : Clamp32(answer);
-}
-
 std::int32_t CMeasure::TimeToPositionMidpoint(std::int32_t ticks) const
 {
     const std::vector<CVerticalEventChunk*> events = EventsOf(m_chunks);

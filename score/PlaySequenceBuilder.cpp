@@ -33,9 +33,16 @@ bool HasBit(std::uint64_t mask, int bit)
 
 // ---- reading the barlines ----
 
-std::uint32_t BarlineJumpKinds(const CBarlineChunk&)
+std::uint32_t BarlineJumpKinds(const CBarlineChunk& barline)
 {
-    return 0;
+    CBarlineChunk::TJumpKindFlags flags{};
+    barline.CollectJumpKinds(flags);
+    std::uint32_t kinds = 0;
+    for (int kind = 0; kind < 32; ++kind) {
+        if (flags[static_cast<std::size_t>(kind)])
+            kinds |= 1u << kind;
+    }
+    return kinds;
 }
 
 TBarlinePlayFacts ReadBarlinePlayFacts(const CBarlineChunk* barline)

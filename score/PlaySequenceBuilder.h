@@ -3,7 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-class CBarlineChunk;
+#include "notation/BarlineChunk.h"
+
 class CPart;
 class CPlaySequence;
 class CSystem;
@@ -35,8 +36,7 @@ struct TPartPlayFacts {
 TBarlinePlayFacts ReadBarlinePlayFacts(const CBarlineChunk* barline);
 // The facts of every barline of the part, in column order.
 TPartPlayFacts ReadPartPlayFacts(const CPart& part);
-// The kinds of the jumps attached to a barline, bit k for kind k. Barlines carry no jump objects yet, so this
-// answers 0: jumps are read once the jump symbols hang on their barlines.
+// The kinds of the jumps attached to a barline, bit k for kind k.
 std::uint32_t BarlineJumpKinds(const CBarlineChunk& barline);
 
 // Unrolls a part's repeats, alternative endings and jumps (Da Capo, Dal Segno, Coda, Fine) into the order in which
@@ -45,23 +45,11 @@ std::uint32_t BarlineJumpKinds(const CBarlineChunk& barline);
 // Fine, at the next Da Capo or at the coda sign, so every build ends.
 class CPlaySequenceBuilder {
 public:
-    // Jump kinds.
-    enum Jump {
-        kDaCapoAlCoda = 1,
-        kDalSegnoAlCoda = 2,
-        kDaCapoAlFine = 3,
-        kDaCapoAlSegno = 4,
-        kFine = 5,
-        kSegno = 6,
-        kDalSegnoAlFine = 7,
-        kCoda = 8,
-        kToCoda = 9,
-        kDaCapo = 11,
-        kDalSegno = 12,
-    };
-    static constexpr int kJumpKinds = 13;
-    // The most passes the "Repeats" dialog offers for a section.
-    static constexpr std::int32_t kMaxPassCount = 8;
+    // The jump kinds, by the names of the jump symbols.
+    using enum CJumpChunk::Kind;
+    static constexpr int kJumpKinds = CJumpChunk::kLastKind + 1;
+    // The most passes the barline properties offer for a section.
+    static constexpr std::int32_t kMaxPassCount = CBarlineChunk::kMaxRepeatCount;
 
     explicit CPlaySequenceBuilder(const CPart& part);
     explicit CPlaySequenceBuilder(TPartPlayFacts facts);

@@ -8,6 +8,7 @@
 
 #include "midi/PlaySequence.h"
 #include "notation/BarlineChunk.h"
+#include "notation/JumpChunk.h"
 #include "score/PlaySequenceBuilder.h"
 #include "tests/score/ScoreFixture.h"
 
@@ -149,6 +150,21 @@ TEST(PlaySequenceBuilder, APartsBarlinesGiveItsOrder)
     EXPECT_EQ(sequence.FindEntryAtTime(5), sequence.GetCount() - 1) << "beyond the total: the last entry";
     EXPECT_EQ(sequence.FindEntryAtTime(-5), 0);
     EXPECT_EQ(CPlaySequence().FindEntryAtTime(0), -1);
+}
+
+TEST(PlaySequenceBuilder, JumpsAttachedToBarlinesAreFollowed)
+{
+    scoretest::ScoreDocument doc(1, 4);
+    CSystemManager& grid = doc.Grid();
+    const auto jump = [&doc](std::int32_t kind) {
+        return std::make_unique<CJumpChunk>(doc.Score().GetIdCounter().fetch_add(1) + 1, kind);
+    };
+    grid.GetSystem(1)->GetBeginBarline()->AddJump(jump(B::kSegno));
+    grid.GetSystem(1)->GetEndBarline()->AddJump(jump(B::kFine));
+    grid.GetSystem(2)->GetEndBarline()->AddJump(jump(B::kDalSegnoAlFine));
+    CPlaySequence sequence;
+    doc.part->BuildPlaySequence(sequence);
+    EXPECT_EQ(Played(sequence), "0:0 1:0 2:0 1:1");
 }
 
 TEST(PlaySequenceBuilder, FindSystemNearPrefersTheFollowingSystem)
