@@ -2,6 +2,7 @@
 
 #include "midi/MidiPart.h"
 #include "midi/MidiSystem.h"
+#include "score/System.h"
 
 CPlaySequence::CPlaySequence(const std::vector<CMidiSystem*>& systems)
 {
@@ -9,14 +10,36 @@ CPlaySequence::CPlaySequence(const std::vector<CMidiSystem*>& systems)
         Append(system);
 }
 
+std::int32_t CPlaySequence::LengthOf(const Entry& entry)
+{
+    return entry.system ? entry.system->GetLengthTicks() : 0;
+}
+
 void CPlaySequence::Append(CMidiSystem* system)
 {
     if (!system)
         return;
-    const std::int32_t start = m_entries.empty()
-                                   ? system->GetStart()
-                                   : m_entries.back().start + m_entries.back().system->GetLengthTicks();
-    m_entries.push_back({system, start});
+    const std::int32_t start =
+        m_entries.empty() ? system->GetStart() : m_entries.back().start + LengthOf(m_entries.back());
+    m_entries.push_back({system, start, {}});
+}
+
+void CPlaySequence::AppendEntry(const PlaySequenceEntry& entry)
+{
+    CMidiSystem* twin = entry.system ? dynamic_cast<CMidiSystem*>(entry.system->GetMidiPartner()) : nullptr;
+    const std::int32_t start = m_entries.empty() ? 0 : m_entries.back().start + LengthOf(m_entries.back());
+    m_entries.push_back({twin, start, entry});
+}
+
+void CPlaySequence::Reserve(int count)
+{
+    if (count > 0)
+        m_entries.reserve(static_cast<std::size_t>(count));
+}
+
+PlaySequenceEntry CPlaySequence::GetEntry(int index) const
+{
+    return index >= 0 && index < GetCount() ? m_entries[static_cast<std::size_t>(index)].score : PlaySequenceEntry{};
 }
 
 CMidiSystem* CPlaySequence::GetSystem(int index) const
@@ -29,14 +52,20 @@ std::int32_t CPlaySequence::GetStartTicks(int index) const
     return index >= 0 && index < GetCount() ? m_entries[static_cast<std::size_t>(index)].start : 0;
 }
 
+std::int32_t CPlaySequence::GetTotalTicks() const
+{
+    return m_entries.empty() ? 0 : m_entries.back().start + LengthOf(m_entries.back());
+}
+
 int CPlaySequence::FindEntryAtTime(std::int32_t tick) const
 {
-    for (int i = 0; i < GetCount(); ++i) {
-        const Entry& entry = m_entries[static_cast<std::size_t>(i)];
-        if (tick >= entry.start && tick < entry.start + entry.system->GetLengthTicks())
-            return i;
+    if (m_entries.empty())
+        return -1;
+    for (int j = 0; j < GetCount(); ++j) {
+        if (m_entries[static_cast<std::size_t>(j)].start > tick)
+            return j > 0 ? j - 1 : 0;
     }
-    return -1;
+    return GetCount() - 1;
 }
 
 int CPlaySequence::FindSystemNear(const CMidiSystem* system, int near, bool forward) const
@@ -52,11 +81,41 @@ int CPlaySequence::FindSystemNear(const CMidiSystem* system, int near, bool forw
     return -1;
 }
 
+int CPlaySequence::FindEntryOfSystem(const CSystem* system) const
+{
+    for (int i = 0; system && i < GetCount(); ++i) {
+        if (m_entries[static_cast<std::size_t>(i)].score.system == system)
+            return i;
+    }
+    return -1;
+}
+
+int CPlaySequence::FindSystemNear(const CSystem* system, bool searchForward, bool searchBackward) const
+{
+    if (const int found = FindEntryOfSystem(system); found >= 0 || !system)
+        return found;
+    const CSystem* ahead = searchForward ? system->GetNext() : nullptr;
+    const CSystem* behind = searchBackward ? system->GetPrevious() : nullptr;
+    while (ahead || behind) {
+        if (ahead) {
+            if (const int found = FindEntryOfSystem(ahead); found >= 0)
+                return found;
+            ahead = ahead->GetNext();
+        }
+        if (behind) {
+            if (const int found = FindEntryOfSystem(behind); found >= 0)
+                return found;
+            behind = behind->GetPrevious();
+        }
+    }
+    return -1;
+}
+
 std::unique_ptr<CPlaySequence> BuildPlaySequence(const CMidiPart& part)
 {
     if (!part.IsLinked())
         return nullptr;
-    // Until the score gives its repeat structure, a linked part plays its systems in order.
+    // Until the score's part is reached through the twin, a linked part plays its systems in order.
     auto sequence = std::make_unique<CPlaySequence>();
     for (int i = 0; i < part.GetSystemCount(); ++i)
         sequence->Append(part.GetSystem(i));

@@ -13,6 +13,7 @@
 #include "render/ScorePainter.h"
 #include "score/LoadedIndex.h"
 #include "score/Measure.h"
+#include "score/VoicePermutation.h"
 #include "score/Part.h"
 #include "score/Score.h"
 #include "score/Staff.h"
@@ -234,6 +235,14 @@ void CVerticalEventChunk::FixPermanentVoices(COperationTransaction& transaction,
 void CVerticalEventChunk::NormalizeVoices(COperationTransaction& transaction)
 {
     const TPermutation permutation = ComputeVoicePermutation();
+    if (permutation != TPermutation{0, 1, 2, 3})
+        transaction.Add(std::make_unique<COpVeReorderVoices>(this, permutation));
+}
+
+void CVerticalEventChunk::ReorderVoicesWithUndo(COperationTransaction& transaction)
+{
+    TPermutation permutation{0, 1, 2, 3};
+    TVoicePermutation().Compute(this, permutation);
     if (permutation != TPermutation{0, 1, 2, 3})
         transaction.Add(std::make_unique<COpVeReorderVoices>(this, permutation));
 }

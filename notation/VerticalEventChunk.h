@@ -67,6 +67,9 @@ public:
     void FixPermanentVoices(COperationTransaction& transaction, int slot);
     // With undo: brings the occupied into the canonical order (COpVeReorderVoices).
     void NormalizeVoices(COperationTransaction& transaction);
+    // With undo: the voice order that best continues the neighbouring events (TVoicePermutation), recorded as
+    // COpVeReorderVoices unless it is the identity.
+    void ReorderVoicesWithUndo(COperationTransaction& transaction);
     // False when the two events hold more than four chunks together or share a beam.
     bool CanMergeWith(const CVerticalEventChunk& other) const;
     // Moves the chunks with undo into the target's free occupied, each with column order + 4; stops when the target

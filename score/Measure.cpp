@@ -363,8 +363,10 @@ std::int32_t CMeasure::GetUsableWidth() const
 
 std::int32_t CMeasure::GetMeasureTicks() const
 {
+    // A signature whose bar has no length (a damaged value from an old file or an import) counts as none.
     const CTimeSignatureChunk* signature = m_system ? m_system->GetTimeSignature() : nullptr;
-    return signature ? signature->GetMeasureTicks() : 172032;
+    const std::int32_t ticks = signature && signature->GetNumerator() >= 1 ? signature->GetMeasureTicks() : 0;
+    return ticks > 0 ? ticks : 172032;
 }
 
 std::int32_t CMeasure::TimeToPosition(std::int32_t ticks) const
@@ -403,28 +405,6 @@ std::int32_t CMeasure::GetWidthAsPosition() const
     if (usable <= 0)
         return 0;
     return static_cast<std::int32_t>(static_cast<std::int64_t>(m_staffSpacing) * 9 / 8 * 32768 / usable);
-}
-
-void CMeasure::UpdateVerticalEvents()
-{
-    std::array<std::int64_t, CVerticalEventChunk::kVoiceSlots> clocks{};
-    std::int64_t last = 0;
-    for (CMeasureChunk* chunk : m_chunks) {
-        auto* event = dynamic_cast<CVerticalEventChunk*>(chunk);
-        if (!event)
-            continue;
-        std::int64_t start = last;
-        for (int slot = 0; slot < CVerticalEventChunk::kVoiceSlots; ++slot) {
-            if (event->GetVoiceChunk(slot))
-                start = std::max(start, clocks[static_cast<std::size_t>(slot)]);
-        }
-        event->SetTimePosition(static_cast<std::int32_t>(start));
-        for (int slot = 0; slot < CVerticalEventChunk::kVoiceSlots; ++slot) {
-            if (event->GetVoiceChunk(slot) && !event->IsGrace())
-                clocks[static_cast<std::size_t>(slot)] = start + event->GetVoiceDuration(slot, true);
-        }
-        last = start;
-    }
 }
 
 void CMeasure::UpdateAccidentals()
@@ -720,6 +700,7 @@ CClefChunk* CMeasure::SetStartClef(CClefChunk* clef)
         end = own;
     }
     SetEndClefLink(end);
+    HandClefsToEvents();
     return m_endClef;
 }
 

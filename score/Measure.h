@@ -16,6 +16,9 @@ class CClefChunk;
 class CKeySignatureChunk;
 class CMeasureChunk;
 class CMidiMeasure;
+class CNoteChunk;
+class CDurationChunk;
+class CVerticalEventChunk;
 class COperationTransaction;
 class CPart;
 class CStaff;
@@ -118,12 +121,42 @@ public:
     std::int32_t TimeToPosition(std::int32_t ticks) const;
     // One note-head width (line spacing × 9 / 8) in position units of the usable width; 0 without a width.
     std::int32_t GetWidthAsPosition() const;
-    // Recomputes the time of every vertical event from the durations of its voices: each voice slot runs its own
-    // clock, and an event starts when the latest of its voices is free, never before the event to its left
-    // (grace events take no time).
-    void UpdateVerticalEvents();
+    // ---- timing (MeasureTiming.cpp) ----
+    // The time pass: every main vertical event gets its time from the clocks of its voices, the measure its filled
+    // duration, the grace events their times (unless `withoutGrace`), then the duration check runs.
+    void UpdateVerticalEvents(bool withoutGrace = false);
+    // The duration check: sets and answers the duration-error flag.
+    bool CheckDurations();
+    std::int32_t GetFilledDuration() const { return m_filledDuration; }
+    bool HasDurationError() const { return m_durationError; }
+    void SetDurationError(bool error) { m_durationError = error; }
+    // Re-derives the voice order of the events with undo (grace events from the end), carries the refresh to the
+    // following measures of the staff and the grace events of the previous one unless `noNeighbours`, then
+    // retimes the column.
+    void RefreshVerticalEvents(COperationTransaction& transaction, bool graceOnly, bool noNeighbours);
+    void RefreshOwnVerticalEvents(COperationTransaction& transaction);
+    // Positions (0..32768) and times (ticks) within the measure; products in 64 bits, truncated.
+    std::int32_t PositionToTicks(std::int32_t position) const;
+    std::int32_t TicksToLinearPosition(std::int32_t ticks) const;
+    // The position of a time between the nearest vertical events at or around it (TimeToPosition's variant).
+    std::int32_t TimeToPositionMidpoint(std::int32_t ticks) const;
+    // The first vertical event (grace events included) at that time, from the start or from the end.
+    CVerticalEventChunk* FindVerticalEventByTime(std::int32_t ticks, bool fromEnd) const;
+    CVerticalEventChunk* FindVerticalEventByFraction(double fraction, bool fromEnd) const;
+    // Creates a note (or a rest) at fraction × measure length in the voice slot, with undo; null when the slot
+    // holds something else. The duration mask: the highest of bits 10..2 gives the code (bit 10 a breve), the set
+    // bits directly below it the dots; none of them means a quarter.
+    CNoteChunk* InsertNoteAt(COperationTransaction& transaction, int pitch, double fraction, std::uint32_t mask,
+                             int voice);
+    CDurationChunk* InsertRestAt(COperationTransaction& transaction, double fraction, std::uint32_t mask, int voice);
+    // A whole rest in voice 0 at the middle of the measure.
+    CDurationChunk* InsertDefaultRest(COperationTransaction& transaction);
+    static void DecodeDurationMask(std::uint32_t mask, std::int32_t& code, std::int32_t& dots);
     // Threads the alteration state from the key signature through the vertical events from left to right.
     void UpdateAccidentals();
+    // Hands every vertical and visiting event the clef in effect where it stands (none while the start clef is in
+    // effect), threads the accidentals, and marks the MIDI twins of the column for rebuilding.
+    void HandClefsToEvents();
     // The measure of the same staff in the next / previous column; null at the edge.
     CMeasure* GetNextMeasure() const;
     CMeasure* GetPrevMeasure() const;
@@ -205,4 +238,6 @@ private:
     // Objects that linking listed while the loaded list still owns them (until AdoptLoaded).
     std::vector<CChunk*> m_loaded;
     CChunkRef m_recognition;
+    std::int32_t m_filledDuration = 0;  // the longest voice, in ticks
+    bool m_durationError = false;
 };

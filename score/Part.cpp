@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "score/LoadedIndex.h"
+#include "score/PlaySequenceBuilder.h"
 #include "score/Score.h"
 #include "score/Staff.h"
 #include "score/System.h"
@@ -318,4 +319,9 @@ void CPart::Write(CEnfWriter& writer, int mode) const
         m_manager->WriteStaves(writer, mode);
         m_manager->WriteSystems(writer, mode);
     }
+}
+
+void CPart::BuildPlaySequence(CPlaySequence& sequence) const
+{
+    CPlaySequenceBuilder(*this).Build(sequence);
 }

@@ -15,6 +15,7 @@ class CEnfWriter;
 class CLoadedIndex;
 class COperationTransaction;
 class CMeasure;
+class CPlaySequence;
 class CScore;
 class CStaff;
 class CSystem;
@@ -81,6 +82,8 @@ public:
     void DeleteWithUndo(COperationTransaction& transaction);
 
     int GetSystemCount() const;
+    // Fills the sequence with the systems in the order they are played: repeats, endings and jumps unrolled.
+    void BuildPlaySequence(CPlaySequence& sequence) const;
     CSystem* FindSystemById(std::uint32_t id) const;
     CStaff* FindStaffById(std::uint32_t id) const;
     CBarlineChunk* FindBarlineById(std::uint32_t id) const;

@@ -558,3 +558,41 @@ void CSystem::Write(CEnfWriter& writer, int mode) const
     if (TimeSignatureStartsHere() && (mode == 0 || m_timeSignature->IsCopySelected()))
         m_timeSignature->SaveRecord(writer, mode);
 }
+
+// ---- timing of the measures ----
+
+void CSystem::UpdateMeasures()
+{
+    for (const auto& measure : m_measures) {
+        if (measure)
+            measure->UpdateVerticalEvents();
+    }
+}
+
+void CSystem::UpdateMaxDuration()
+{
+    std::int32_t longest = 0;
+    for (const auto& measure : m_measures) {
+        if (measure)
+            longest = std::max(longest, measure->GetFilledDuration());
+    }
+    m_contentDuration = longest;
+}
+
+void CSystem::MarkDurationErrors()
+{
+    for (const auto& measure : m_measures) {
+        if (measure)
+            measure->SetDurationError(true);
+    }
+}
+
+bool CSystem::HasDurationErrorBefore(int n) const
+{
+    const int count = std::min(n, GetSlotCount());
+    for (int s = 0; s < count; ++s) {
+        if (const CMeasure* measure = GetMeasure(s); measure && measure->HasDurationError())
+            return true;
+    }
+    return false;
+}

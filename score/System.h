@@ -118,6 +118,14 @@ public:
     void SetStartTempo(std::int32_t tempo) { m_startTempo = tempo; }
     // The column plays the length of its time signature: false when the document plays all measures as written.
     bool IsLengthLocked() const;
+    // Timing of the column's measures: every measure retimes its events; the content duration is the longest
+    // filled duration of its measures (0 without measures); the duration-error flags of the measures.
+    void UpdateMeasures();
+    std::int32_t GetContentDuration() const { return m_contentDuration; }
+    void UpdateMaxDuration();
+    void MarkDurationErrors();
+    // Some measure among the first n cells has the duration-error flag.
+    bool HasDurationErrorBefore(int n) const;
 
     void ResizeWithUndo(COperationTransaction& transaction, std::int32_t width);
     void SetParamWithUndo(COperationTransaction& transaction, int kind, std::int32_t value);

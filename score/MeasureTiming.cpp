@@ -1,0 +1,557 @@
+// The timing of a measure: the time of every vertical event in ticks (172032 per whole note), the filled duration
+// and the duration-error flag, grace events, the clef and accidentals handed to the events, and the conversions
+// between positions (0..32768 across the measure) and times.
+
+#include "score/Measure.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+#include "midi/MidiMeasure.h"
+#include "notation/ClefChunk.h"
+#include "notation/DurationChunk.h"
+#include "notation/DurationChunkFactory.h"
+#include "notation/NoteChunk.h"
+#include "notation/StemChunk.h"
+#include "notation/TimeSignatureChunk.h"
+#include "notation/VerticalEventChunk.h"
+#include "notation/VisitingVe.h"
+#include "score/Score.h"
+#include "score/Staff.h"
+#include "score/System.h"
+#include "score/TypeTags.h"
+#include "shell/PropertiesOwner.h"
+#include "undo/NoteOperations.h"
+#include "undo/OperationTransaction.h"
+
+namespace {
+constexpr std::uint32_t kRestTag = MakeTag("rest");
+constexpr std::uint32_t kClefTag = MakeTag("clef");
+constexpr std::int32_t kWholeNote = 172032;
+// "Sound grace notes": 0 on the beat, 1 before the beat (the default).
+constexpr std::int32_t kGraceSetting = 8320;
+// A voice may miss the expected length by this much (truncated tuplets) without being an error.
+constexpr std::int64_t kDurationTolerance = 4;
+constexpr std::int64_t kUnlimited = std::numeric_limits<std::int64_t>::max();
+constexpr std::int32_t kNewNoteWord = 0x88000;
+
+std::int32_t Clamp32(std::int64_t value)
+{
+    return static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(value, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+}
+
+// A duration code outside 1..9 (an old file, an import) names no length: such a chunk is damaged.
+bool IsDamaged(const CDurationChunk& chunk)
+{
+    return !CDurationChunk::IsValidCode(chunk.GetDurationCode());
+}
+
+// A half, whole or breve rest: it runs on its own voice and does not wait for the others.
+bool IsLongRest(const CDurationChunk& chunk)
+{
+    return chunk.GetTag() == kRestTag && !IsDamaged(chunk) && chunk.GetDurationCode() <= 3;
+}
+
+std::vector<CVerticalEventChunk*> EventsOf(const std::vector<CMeasureChunk*>& chunks)
+{
+    std::vector<CVerticalEventChunk*> events;
+    for (CMeasureChunk* chunk : chunks) {
+        if (auto* event = dynamic_cast<CVerticalEventChunk*>(chunk))
+            events.push_back(event);
+    }
+    return events;
+}
+
+// The column's time signature when it gives a bar of some length; a damaged one counts as none.
+const CTimeSignatureChunk* UsableSignature(const CSystem* system)
+{
+    const CTimeSignatureChunk* signature = system ? system->GetTimeSignature() : nullptr;
+    if (!signature || signature->GetNumerator() < 1 || signature->GetMeasureTicks() <= 0)
+        return nullptr;
+    return signature;
+}
+
+bool SoundsGraceBeforeBeat(const CSystem* system)
+{
+    const CScore* score = system ? system->GetScore() : nullptr;
+    const IPropertiesOwner* settings = score ? score->GetDocumentSettings() : nullptr;
+    return !settings || settings->GetOptionInt(kGraceSetting) == 1;
+}
+
+void MarkTwin(const CMeasure* measure)
+{
+    if (CMidiMeasure* twin = measure ? measure->GetMidiMeasure() : nullptr)
+        twin->MarkForRebuild(false);
+}
+}  // namespace
+
+// ---- the time pass ----
+
+void CMeasure::UpdateVerticalEvents(bool withoutGrace)
+{
+    const std::vector<CVerticalEventChunk*> events = EventsOf(m_chunks);
+    for (CVerticalEventChunk* event : events)
+        event->ResetGraceDelay();
+
+    const CTimeSignatureChunk* signature = UsableSignature(m_system);
+    const std::int64_t barLength = signature ? signature->GetMeasureTicks() : kUnlimited;
+    std::array<std::int64_t, CVerticalEventChunk::kVoiceSlots> running{};
+    const CVerticalEventChunk* previous = nullptr;
+    for (CVerticalEventChunk* event : events) {
+        if (event->IsGrace())
+            continue;
+        std::int64_t start = 0;
+        for (int j = 0; j < CVerticalEventChunk::kVoiceSlots; ++j) {
+            if (event->GetVoiceChunk(j))
+                start = std::max(start, running[static_cast<std::size_t>(j)]);
+        }
+        // Never before the end of the shortest voice of the event to the left.
+        if (previous && previous->GetTimePosition() >= start) {
+            std::int64_t end = kUnlimited;
+            for (int j = 0; j < CVerticalEventChunk::kVoiceSlots; ++j) {
+                if (const CDurationChunk* chunk = previous->GetVoiceChunk(j))
+                    end = std::min(end, std::int64_t{previous->GetTimePosition()} + chunk->GetDurationTicks(true));
+            }
+            if (end < std::numeric_limits<std::int32_t>::max() && start < end)
+                start = end;
+        }
+        bool allLongRests = true;
+        bool anyOther = false;
+        std::int64_t lastLongRest = start;
+        for (int j = 0; j < CVerticalEventChunk::kVoiceSlots; ++j) {
+            const CDurationChunk* chunk = event->GetVoiceChunk(j);
+            if (!chunk)
+                continue;
+            if (IsLongRest(*chunk)) {
+                lastLongRest = running[static_cast<std::size_t>(j)];
+            } else {
+                allLongRests = false;
+                anyOther = true;
+            }
+        }
+        event->SetTimePosition(Clamp32(allLongRests ? lastLongRest : start));
+        for (int j = 0; j < CVerticalEventChunk::kVoiceSlots; ++j) {
+            const CDurationChunk* chunk = event->GetVoiceChunk(j);
+            if (!chunk)
+                continue;
+            auto& clock = running[static_cast<std::size_t>(j)];
+            const std::int64_t full = chunk->GetDurationTicks(true);
+            if (IsLongRest(*chunk))
+                clock += std::min(full, barLength);
+            else
+                clock = start + full;
+        }
+        if (anyOther)
+            previous = event;
+    }
+    m_filledDuration = Clamp32(*std::max_element(running.begin(), running.end()));
+    if (m_system)
+        m_system->UpdateMaxDuration();
+
+    if (!withoutGrace) {
+        for (CVerticalEventChunk* event : events) {
+            if (event->IsGrace())
+                event->SetTimePosition(-1);
+        }
+        const auto beforeBeat = [&] {
+            // From the end, remembering the nearest main event to the right.
+            const CVerticalEventChunk* following = nullptr;
+            for (auto at = events.rbegin(); at != events.rend(); ++at) {
+                CVerticalEventChunk* grace = *at;
+                if (!grace->IsGrace()) {
+                    following = grace;
+                    continue;
+                }
+                if (grace->GetTimePosition() != -1)
+                    continue;
+                struct Earlier {
+                    CDurationChunk* chunk;
+                    std::int64_t end;
+                    std::int64_t soundEnd;
+                };
+                std::vector<Earlier> earlier;
+                std::int64_t g = 0;
+                for (int j = 0; j < CVerticalEventChunk::kVoiceSlots; ++j) {
+                    const CDurationChunk* own = grace->GetVoiceChunk(j);
+                    if (!own)
+                        continue;
+                    g = std::max<std::int64_t>(g, own->GetDurationTicks(true));
+                    for (auto back = at + 1; back != events.rend(); ++back) {
+                        CDurationChunk* chunk = (*back)->IsGrace() ? nullptr : (*back)->GetVoiceChunk(j);
+                        if (!chunk)
+                            continue;
+                        const std::int64_t time = (*back)->GetTimePosition();
+                        earlier.push_back({chunk, time - (*back)->GetGraceDelay() + chunk->GetDurationTicks(true),
+                                           time + chunk->GetDurationTicks(false)});
+                        break;
+                    }
+                }
+                std::int64_t t = following ? following->GetTimePosition() : m_filledDuration;
+                for (const Earlier& e : earlier)
+                    t = std::max(t, e.end);
+                std::int64_t r = t;
+                for (const Earlier& e : earlier) {
+                    if (e.end == t)
+                        r = std::min(r, e.soundEnd);
+                }
+                if (r == 0)
+                    continue;
+                grace->SetTimePosition(Clamp32(r - g));
+                for (const Earlier& e : earlier) {
+                    if (e.end == t)
+                        e.chunk->SetGraceDeduction(Clamp32(e.end - r + g));
+                }
+            }
+        };
+        const auto onBeat = [&] {
+            for (std::size_t i = 0; i < events.size(); ++i) {
+                CVerticalEventChunk* grace = events[i];
+                if (!grace->IsGrace() || grace->GetTimePosition() != -1)
+                    continue;
+                CVerticalEventChunk* next = nullptr;
+                for (std::size_t k = i + 1; k < events.size() && !next; ++k)
+                    next = events[k]->IsGrace() ? nullptr : events[k];
+                if (!next) {
+                    grace->SetTimePosition(m_filledDuration);
+                    continue;
+                }
+                grace->SetTimePosition(next->GetTimePosition());
+                const std::int32_t shift = grace->GetLongestDuration(false);
+                next->SetTimePosition(Clamp32(std::int64_t{next->GetTimePosition()} + shift));
+                next->SetGraceDelay(Clamp32(std::int64_t{next->GetGraceDelay()} + shift));
+            }
+        };
+        if (SoundsGraceBeforeBeat(m_system)) {
+            beforeBeat();
+            onBeat();
+        } else {
+            onBeat();
+            beforeBeat();
+        }
+    }
+    MarkTwin(this);
+    CheckDurations();
+}
+
+// ---- the duration check ----
+
+bool CMeasure::CheckDurations()
+{
+    m_durationError = false;
+    if (!m_staff || !m_staff->IsMainStaff() || !m_system || m_repeatLast || m_system->GetMeasureCount() > 1)
+        return false;
+    const CTimeSignatureChunk* signature = UsableSignature(m_system);
+    std::int64_t expected = 0;
+    if (m_system->IsLengthLocked() && signature) {
+        expected = GetMeasureTicks();
+    } else {
+        for (const CMeasure* above = m_system->GetMeasureAbove(this, false); above;
+             above = m_system->GetMeasureAbove(above, false)) {
+            if (above->m_durationError) {
+                m_durationError = true;
+                return true;
+            }
+        }
+        expected = m_system->GetContentDuration();
+    }
+
+    std::array<std::int64_t, CVerticalEventChunk::kVoiceSlots> reached{};
+    std::array<bool, CVerticalEventChunk::kVoiceSlots> isReached{};
+    bool wholeRest = false;
+    int count = 0;
+    for (const CVerticalEventChunk* event : EventsOf(m_chunks)) {
+        if (event->IsGrace())
+            continue;
+        ++count;
+        for (int i = 0; i < CVerticalEventChunk::kVoiceSlots; ++i) {
+            const CDurationChunk* chunk = event->GetVoiceChunk(i);
+            if (!chunk)
+                continue;
+            const auto slot = static_cast<std::size_t>(i);
+            if (IsDamaged(*chunk)) {
+                m_durationError = true;  // a length that cannot be known cannot fill the bar
+                return true;
+            }
+            const std::int64_t full = chunk->GetDurationTicks(true);
+            if (chunk->GetTag() == kRestTag && chunk->GetDurationCode() == 2 && !isReached[slot]) {
+                reached[slot] = full;
+                wholeRest = true;
+            } else if (IsLongRest(*chunk)) {
+                reached[slot] = (isReached[slot] ? reached[slot] : 0) + full;
+            } else {
+                const std::int64_t start = std::int64_t{event->GetTimePosition()} - event->GetGraceDelay();
+                if (isReached[slot] && reached[slot] != start) {
+                    m_durationError = true;
+                    return true;
+                }
+                reached[slot] = start + full;
+            }
+            isReached[slot] = true;
+        }
+    }
+    if (count == 1 && wholeRest)
+        return false;
+    const bool shown = signature && !signature->IsHidden();
+    for (int i = 0; i < CVerticalEventChunk::kVoiceSlots; ++i) {
+        const auto slot = static_cast<std::size_t>(i);
+        if (!isReached[slot] || std::llabs(reached[slot] - expected) <= kDurationTolerance)
+            continue;
+        if (shown) {
+            m_durationError = true;
+            return true;
+        }
+        m_system->MarkDurationErrors();
+    }
+    return m_durationError;
+}
+
+// ---- clefs and accidentals ----
+
+void CMeasure::HandClefsToEvents()
+{
+    CClefChunk* inEffect = m_startClef;
+    bool fromAbove = false;
+    bool fromBelow = false;
+    for (CMeasureChunk* chunk : m_chunks) {
+        if (chunk->GetTag() == kClefTag) {
+            inEffect = static_cast<CClefChunk*>(chunk);
+            continue;
+        }
+        auto* event = dynamic_cast<CVeBaseChunk*>(chunk);
+        if (!event)
+            continue;
+        event->SetClef(inEffect == m_startClef ? nullptr : inEffect);
+        if (const auto* visiting = dynamic_cast<const CVisitingVe*>(chunk)) {
+            if (visiting->GetStaffPart() & kStaffPartAbove)
+                fromAbove = true;
+            else
+                fromBelow = true;
+        }
+    }
+    UpdateAccidentals();
+    if (!GetMidiMeasure())
+        return;
+    MarkTwin(this);
+    if (m_system && fromAbove)
+        MarkTwin(m_system->GetMeasureAbove(this, false));
+    if (m_system && fromBelow)
+        MarkTwin(m_system->GetMeasureBelow(this, false));
+}
+
+// ---- refresh with undo ----
+
+void CMeasure::RefreshVerticalEvents(COperationTransaction& transaction, bool graceOnly, bool noNeighbours)
+{
+    const std::vector<CVerticalEventChunk*> events = EventsOf(m_chunks);
+    if (!graceOnly) {
+        for (CVerticalEventChunk* event : events) {
+            if (!event->IsGrace())
+                event->ReorderVoicesWithUndo(transaction);
+        }
+    }
+    for (auto at = events.rbegin(); at != events.rend(); ++at) {
+        if ((*at)->IsGrace())
+            (*at)->ReorderVoicesWithUndo(transaction);
+    }
+    if (!graceOnly && !noNeighbours) {
+        // The next measure carries the refresh on through the rest of the staff; the previous one only needs its
+        // grace events matched again, since they look at the events that follow them.
+        if (CMeasure* next = GetNextMeasure())
+            next->RefreshVerticalEvents(transaction, false, false);
+        if (CMeasure* previous = GetPrevMeasure())
+            previous->RefreshVerticalEvents(transaction, true, false);
+    }
+    if (m_system)
+        m_system->UpdateMeasures();
+    else
+        UpdateVerticalEvents();
+}
+
+void CMeasure::RefreshOwnVerticalEvents(COperationTransaction& transaction)
+{
+    RefreshVerticalEvents(transaction, false, true);
+}
+
+// ---- positions and times ----
+
+std::int32_t CMeasure::PositionToTicks(std::int32_t position) const
+{
+    return Clamp32(std::int64_t{position} * GetMeasureTicks() / 32768);
+}
+
+std::int32_t CMeasure::TicksToLinearPosition(std::int32_t ticks) const
+{
+    const std::int64_t length = GetMeasureTicks();
+    if (length <= 0)
+        return 0;
+    return Clamp32(std::int64_t{ticks} * 32768 / length);
+}
+
+std::int32_t CMeasure::TimeToPositionMidpoint(std::int32_t ticks) const
+{
+    const std::vector<CVerticalEventChunk*> events = EventsOf(m_chunks);
+    std::int64_t c = 0;
+    std::int64_t d = 0;
+    for (const CVerticalEventChunk* event : events) {
+        if (event->GetTimePosition() <= ticks) {
+            c = event->GetPosition();
+            d = event->GetTimePosition();
+        }
+    }
+    std::int64_t e = 32768;
+    std::int64_t f = GetMeasureTicks();
+    for (auto at = events.rbegin(); at != events.rend(); ++at) {
+        if ((*at)->GetTimePosition() >= ticks) {
+            e = (*at)->GetPosition();
+            f = (*at)->GetTimePosition();
+            break;
+        }
+    }
+    if (c == e)
+        return Clamp32(c);
+    if (f - d <= 0)
+        return Clamp32((c + e) / 2);
+    const double answer = static_cast<double>(c) + static_cast<double>(ticks - d) / static_cast<double>(f - d) *
+                                                       static_cast<double>(e - c);
+    return Clamp32(static_cast<std::int64_t>(std::trunc(answer)));
+}
+
+CVerticalEventChunk* CMeasure::FindVerticalEventByTime(std::int32_t ticks, bool fromEnd) const
+{
+    const std::vector<CVerticalEventChunk*> events = EventsOf(m_chunks);
+    if (fromEnd) {
+        for (auto at = events.rbegin(); at != events.rend(); ++at) {
+            if ((*at)->GetTimePosition() == ticks)
+                return *at;
+        }
+        return nullptr;
+    }
+    for (CVerticalEventChunk* event : events) {
+        if (event->GetTimePosition() == ticks)
+            return event;
+    }
+    return nullptr;
+}
+
+namespace {
+std::int32_t TimeOfFraction(double fraction, std::int32_t length)
+{
+    const double t = std::ceil(fraction * static_cast<double>(length));
+    if (!(t >= 0.0))
+        return 0;  // a fraction that is not a number, or below 0
+    return t >= static_cast<double>(std::numeric_limits<std::int32_t>::max())
+               ? std::numeric_limits<std::int32_t>::max()
+               : static_cast<std::int32_t>(t);
+}
+}  // namespace
+
+CVerticalEventChunk* CMeasure::FindVerticalEventByFraction(double fraction, bool fromEnd) const
+{
+    return FindVerticalEventByTime(TimeOfFraction(fraction, GetMeasureTicks()), fromEnd);
+}
+
+// ---- inserting at a time ----
+
+void CMeasure::DecodeDurationMask(std::uint32_t mask, std::int32_t& code, std::int32_t& dots)
+{
+    code = 4;
+    dots = 0;
+    for (int bit = 10; bit >= 2; --bit) {
+        if (!(mask & (1u << bit)))
+            continue;
+        code = 11 - bit;
+        for (int below = bit - 1; below >= 0 && (mask & (1u << below)) && dots < CDurationChunk::kMaxDots; --below)
+            ++dots;
+        return;
+    }
+}
+
+namespace {
+// The event at time t (searched from the end when asked), or a new one at fraction × 32768 with that time.
+CVerticalEventChunk* EventAtTime(CMeasure& measure, COperationTransaction& transaction, double fraction,
+                                 std::int32_t t, bool fromEnd, bool& found)
+{
+    CVerticalEventChunk* event = measure.FindVerticalEventByTime(t, fromEnd);
+    found = event != nullptr;
+    if (event)
+        return event;
+    const auto position = static_cast<std::int32_t>(std::clamp(fraction, 0.0, 1.0) * 32768);
+    event = CreateVerticalEventWithUndo(transaction, &measure, position);
+    if (event)
+        event->SetTimePosition(t);
+    return event;
+}
+
+CDurationChunk* CreateInSlot(COperationTransaction& transaction, CVerticalEventChunk* event, int voice, int kind,
+                             std::int32_t code, std::int32_t dots)
+{
+    CDurationChunk* chunk = CreateDurationChunkWithUndo(transaction, event, voice, kind, code);
+    if (chunk && dots > 0)
+        chunk->SetDotsWithUndo(transaction, dots, false);
+    return chunk;
+}
+}  // namespace
+
+CDurationChunk* CMeasure::InsertRestAt(COperationTransaction& transaction, double fraction, std::uint32_t mask,
+                                       int voice)
+{
+    std::int32_t code = 4;
+    std::int32_t dots = 0;
+    DecodeDurationMask(mask, code, dots);
+    if (voice < 0 || voice >= CVerticalEventChunk::kVoiceSlots)
+        return nullptr;
+    const std::int32_t t = TimeOfFraction(fraction, GetMeasureTicks());
+    bool found = false;
+    CVerticalEventChunk* event = EventAtTime(*this, transaction, fraction, t, false, found);
+    if (!event || event->GetVoiceChunk(voice))
+        return nullptr;
+    CDurationChunk* rest = CreateInSlot(transaction, event, voice, kKindRest, code, dots);
+    // The insertion places the event at the time asked for, so that further insertions at that time find it; the
+    // next time pass of the column derives it from the voices again.
+    event->SetTimePosition(t);
+    return rest;
+}
+
+CNoteChunk* CMeasure::InsertNoteAt(COperationTransaction& transaction, int pitch, double fraction, std::uint32_t mask,
+                                   int voice)
+{
+    std::int32_t code = 4;
+    std::int32_t dots = 0;
+    DecodeDurationMask(mask, code, dots);
+    if (voice < 0 || voice >= CVerticalEventChunk::kVoiceSlots)
+        return nullptr;
+    const std::int32_t t = TimeOfFraction(fraction, GetMeasureTicks());
+    bool found = false;
+    CVerticalEventChunk* event = EventAtTime(*this, transaction, fraction, t, true, found);
+    if (!event)
+        return nullptr;
+    CStemChunk* stem = nullptr;
+    if (CDurationChunk* held = event->GetVoiceChunk(voice)) {
+        stem = dynamic_cast<CStemChunk*>(held);
+        if (!found || !stem || stem->GetDurationCode() != code || stem->GetDots() != dots)
+            return nullptr;
+    } else {
+        stem = dynamic_cast<CStemChunk*>(CreateInSlot(transaction, event, voice, kKindStem, code, dots));
+        if (!stem)
+            return nullptr;
+    }
+    const std::uint32_t id = transaction.NewObjectId();
+    if (transaction.RecordsUndo())
+        transaction.Add(std::make_unique<COpNoteHeadIns>(stem, kNewNoteWord, id));
+    else
+        stem->AddNote(id, kNewNoteWord);
+    auto* note = dynamic_cast<CNoteChunk*>(stem->FindChildById(id));
+    if (note)
+        note->SetPitchWithUndo(pitch, transaction);
+    event->SetTimePosition(t);
+    return note;
+}
+
+CDurationChunk* CMeasure::InsertDefaultRest(COperationTransaction& transaction)
+{
+    return InsertRestAt(transaction, 0.5, 512, 0);
+}

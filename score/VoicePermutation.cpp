@@ -1,0 +1,272 @@
+#include "score/VoicePermutation.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "notation/DurationChunk.h"
+#include "notation/NoteChunk.h"
+#include "notation/StemChunk.h"
+#include "notation/VerticalEventChunk.h"
+
+namespace {
+constexpr int kSlots = CVerticalEventChunk::kVoiceSlots;
+constexpr std::int64_t kEmptySlotCost = 10000000;
+
+// The voice a stem is bound to by a group it belongs to without being its first member; -1 when none.
+int GroupVoice(const CChunk* group, const CDurationChunk* chunk)
+{
+    const auto* binding = dynamic_cast<const IVoiceGroup*>(group);
+    return binding && !binding->IsFirstMember(chunk) ? binding->GetGroupVoice() : -1;
+}
+
+// The earlier stem that every tied note of `stem` comes from, when all the ties of that stem lead to `stem`;
+// null otherwise.
+const CStemChunk* TiedFromStem(const CStemChunk& stem)
+{
+    const CStemChunk* from = nullptr;
+    for (int n = 0; n < stem.GetNoteCount(); ++n) {
+        const auto* tie = dynamic_cast<const ITieEnds*>(stem.GetNote(n)->GetTieIn());
+        if (!tie)
+            continue;
+        const CNoteChunk* start = tie->GetTiedFrom();
+        const CStemChunk* source = start ? start->GetStem() : nullptr;
+        if (!source || (from && source != from))
+            return nullptr;
+        from = source;
+    }
+    if (!from)
+        return nullptr;
+    for (int n = 0; n < from->GetNoteCount(); ++n) {
+        const auto* tie = dynamic_cast<const ITieEnds*>(from->GetNote(n)->GetTieOut());
+        if (!tie)
+            continue;
+        const CNoteChunk* end = tie->GetTiedTo();
+        if (!end || end->GetStem() != &stem)
+            return nullptr;
+    }
+    return from;
+}
+
+// Whether the chunk may stand in slot i: its fixed voice, the voice of its beam or tremolo, the voice of the stem
+// its ties come from.
+bool MayStandIn(const CDurationChunk& chunk, int i)
+{
+    if (chunk.GetPermanentVoice() != -1 && chunk.GetPermanentVoice() != i)
+        return false;
+    const auto* stem = dynamic_cast<const CStemChunk*>(&chunk);
+    if (!stem)
+        return true;
+    if (const int voice = GroupVoice(stem->GetBeam(), stem); voice != -1 && voice != i)
+        return false;
+    if (const int voice = GroupVoice(stem->GetTremolo(), stem); voice != -1 && voice != i)
+        return false;
+    if (const CStemChunk* from = TiedFromStem(*stem); from && from->GetVoice() != i)
+        return false;
+    return true;
+}
+}  // namespace
+
+// ---- one assignment ----
+
+void CVoicesStruct::SetSlot(int i, CDurationChunk* chunk, bool graceEvent)
+{
+    auto& slot = m_slots[static_cast<std::size_t>(i)];
+    if (!chunk) {
+        slot.reset();
+        return;
+    }
+    slot = std::make_unique<TVoiceSlot>();
+    slot->low = chunk->GetLowestWord();
+    slot->high = chunk->GetHighestWord();
+    slot->start = chunk->GetTime();
+    slot->end = static_cast<std::int32_t>(
+        std::min<std::int64_t>(std::int64_t{slot->start} + chunk->GetDurationTicks(true), INT32_MAX));
+    slot->chunk = chunk;
+    const auto* stem = dynamic_cast<const CStemChunk*>(chunk);
+    if (stem && !graceEvent && stem->GetDurationCode() >= 3)
+        slot->direction = stem->GetStemLength() > 0 ? 1 : -1;
+}
+
+void CVoicesStruct::CountSlots()
+{
+    m_count = static_cast<int>(std::count_if(m_slots.begin(), m_slots.end(), [](const auto& s) { return s != nullptr; }));
+}
+
+void CVoicesStruct::Fill(const CVerticalEventChunk* event, const TPermutation* permutation)
+{
+    m_event = event;
+    m_permutation = permutation ? *permutation : TPermutation{0, 1, 2, 3};
+    for (int i = 0; i < kSlots; ++i) {
+        const int from = m_permutation[static_cast<std::size_t>(i)];
+        CDurationChunk* chunk = event && from >= 0 && from < kSlots ? event->GetVoiceChunk(from) : nullptr;
+        SetSlot(i, chunk, event && event->IsGrace());
+    }
+    CountSlots();
+}
+
+bool CVoicesStruct::Equals(const CVoicesStruct& other) const
+{
+    for (int i = 0; i < kSlots; ++i) {
+        const TVoiceSlot* mine = GetSlot(i);
+        const TVoiceSlot* theirs = other.GetSlot(i);
+        if ((mine == nullptr) != (theirs == nullptr) || (mine && mine->chunk != theirs->chunk))
+            return false;
+    }
+    return true;
+}
+
+void CVoicesStruct::FillFromFollowingEvent(const CVerticalEventChunk* event)
+{
+    Fill(event ? event->GetNeighbour(false, false) : nullptr, nullptr);
+}
+
+void CVoicesStruct::FillFromPreviousEvents(const CVerticalEventChunk* event)
+{
+    const CVerticalEventChunk* previous = event ? event->GetNeighbourEvent(true, true) : nullptr;
+    Fill(previous, nullptr);
+    if (previous) {
+        const std::int64_t at = previous->GetTimePosition();
+        for (const CVerticalEventChunk* earlier = previous->GetNeighbourEvent(true, true); earlier;
+             earlier = earlier->GetNeighbourEvent(true, true)) {
+            for (int i = 0; i < kSlots; ++i) {
+                CDurationChunk* chunk = earlier->GetVoiceChunk(i);
+                if (GetSlot(i) || !chunk)
+                    continue;
+                if (std::int64_t{chunk->GetTime()} + chunk->GetDurationTicks(false) > at)
+                    SetSlot(i, chunk, false);
+            }
+        }
+        CountSlots();
+    }
+    RankSlots((event ? event->CountVoices(false) : 0) - 1);
+}
+
+void CVoicesStruct::RankSlots(int shift)
+{
+    std::array<std::int32_t, kSlots> ends{};
+    for (int i = 0; i < kSlots; ++i)
+        ends[static_cast<std::size_t>(i)] = GetSlot(i) ? GetSlot(i)->end : -1;
+    std::array<std::int32_t, kSlots> sorted = ends;
+    std::sort(sorted.begin(), sorted.end());
+    for (int i = 0; i < kSlots; ++i) {
+        TVoiceSlot* slot = m_slots[static_cast<std::size_t>(i)].get();
+        if (!slot)
+            continue;
+        const auto place = std::lower_bound(sorted.begin(), sorted.end(), slot->end) - sorted.begin();
+        slot->rank = std::max(0, static_cast<int>(place) - shift);
+    }
+}
+
+// ---- the computation ----
+
+void TVoicePermutation::AddCandidate(const CVerticalEventChunk* event, const TPermutation& permutation)
+{
+    auto candidate = std::make_unique<CVoicesStruct>();
+    candidate->Fill(event, &permutation);
+    const bool repeated = std::any_of(m_valid.begin(), m_valid.end(),
+                                      [&](const auto& valid) { return valid->Equals(*candidate); });
+    bool passes = !repeated;
+    for (int i = 0; i < kSlots && passes; ++i) {
+        if (const TVoiceSlot* slot = candidate->GetSlot(i))
+            passes = MayStandIn(*slot->chunk, i);
+    }
+    (passes ? m_valid : m_rejected).push_back(std::move(candidate));
+}
+
+void TVoicePermutation::AddAllCandidates(const CVerticalEventChunk* event)
+{
+    TPermutation permutation{0, 1, 2, 3};
+    do {
+        AddCandidate(event, permutation);
+    } while (std::next_permutation(permutation.begin(), permutation.end()));
+}
+
+void TVoicePermutation::DefaultAssignment(const CVerticalEventChunk* event, TPermutation& out)
+{
+    CVoicesStruct temporary;
+    temporary.Fill(event, nullptr);
+    std::array<const TVoiceSlot*, kSlots> slots{};
+    for (int j = 0; j < kSlots; ++j) {
+        slots[static_cast<std::size_t>(j)] = temporary.GetSlot(j);
+        out[static_cast<std::size_t>(j)] = j;
+    }
+    std::vector<int> free;
+    for (int j = 0; j < kSlots; ++j) {
+        const TVoiceSlot* slot = slots[static_cast<std::size_t>(j)];
+        if (!slot || slot->chunk->GetPermanentVoice() == -1)
+            free.push_back(j);
+    }
+    const int n = static_cast<int>(free.size());
+    for (int k = 1; k <= n - 1; ++k) {
+        for (int l = n - 1; l >= k; --l) {
+            const auto a = static_cast<std::size_t>(free[static_cast<std::size_t>(l)]);
+            const auto b = static_cast<std::size_t>(free[static_cast<std::size_t>(l - 1)]);
+            const TVoiceSlot* lower = slots[a];
+            const TVoiceSlot* upper = slots[b];
+            const bool exchange = lower && (!upper || lower->low > upper->low ||
+                                            (lower->low == upper->low && lower->direction == 1 && upper->direction != 1));
+            if (exchange) {
+                std::swap(slots[a], slots[b]);
+                std::swap(out[a], out[b]);
+            }
+        }
+    }
+}
+
+std::int64_t TVoicePermutation::Cost(const CVoicesStruct& reference, const CVoicesStruct& candidate,
+                                     const TPermutation& def)
+{
+    std::int64_t cost = 0;
+    for (int i = 0; i < kSlots; ++i) {
+        const TVoiceSlot* r = reference.GetSlot(i);
+        const TVoiceSlot* c = candidate.GetSlot(i);
+        if (r && c) {
+            std::int64_t d = 0;
+            if (c->low < r->high)
+                d = (std::int64_t{r->high} - c->low) * (std::int64_t{r->high} - c->low);
+            else if (r->low < c->high)
+                d = (std::int64_t{c->high} - r->low) * (std::int64_t{c->high} - r->low);
+            const std::int64_t turn = std::llabs(std::int64_t{r->direction} - c->direction);
+            cost += 10 * (1000 * (turn + 10 * std::int64_t{r->rank}) + std::min<std::int64_t>(d, 999));
+        } else {
+            cost += kEmptySlotCost;
+        }
+        if (c && candidate.GetPermutation()[static_cast<std::size_t>(i)] != def[static_cast<std::size_t>(i)])
+            cost += 1;
+    }
+    return cost;
+}
+
+int TVoicePermutation::Compute(const CVerticalEventChunk* event, TPermutation& out)
+{
+    CVoicesStruct reference;
+    if (event->IsGrace()) {
+        if (!event->GetNeighbour(false, false)) {
+            DefaultAssignment(event, out);
+            return 1;
+        }
+        reference.FillFromFollowingEvent(event);
+    } else {
+        if (!event->GetNeighbourEvent(true, true)) {
+            DefaultAssignment(event, out);
+            return 1;
+        }
+        reference.FillFromPreviousEvents(event);
+    }
+    AddAllCandidates(event);
+    if (m_valid.empty())
+        m_rejected.clear();
+    DefaultAssignment(event, out);
+    const CVoicesStruct* best = nullptr;
+    std::int64_t bestCost = 0;
+    for (const auto& candidate : m_valid) {
+        const std::int64_t cost = Cost(reference, *candidate, out);
+        if (!best || cost < bestCost) {
+            best = candidate.get();
+            bestCost = cost;
+        }
+    }
+    if (best)
+        out = best->GetPermutation();
+    return 1;
+}

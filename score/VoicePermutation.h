@@ -1,0 +1,96 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class CDurationChunk;
+class CNoteChunk;
+class CVerticalEventChunk;
+
+// What the voice rules need of a group that binds stems to one voice (a beam, a two-note tremolo): the group's
+// voice and whether a stem is its first member. The data objects of those spanning kinds implement it; a stem whose
+// group does not is not bound by it.
+class IVoiceGroup {
+public:
+    virtual ~IVoiceGroup() = default;
+    virtual int GetGroupVoice() const = 0;
+    virtual bool IsFirstMember(const CDurationChunk* chunk) const = 0;
+};
+
+// What the voice rules need of a tie: the notes at its two ends. The tie data object implements it.
+class ITieEnds {
+public:
+    virtual ~ITieEnds() = default;
+    virtual CNoteChunk* GetTiedFrom() const = 0;
+    virtual CNoteChunk* GetTiedTo() const = 0;
+};
+
+// One occupied voice slot of an assignment: the chunk's lowest and highest staff position, its start and end in
+// ticks, its rank among the reference's end times (-1 until ranked) and its direction (0 rest, grace or stemless,
+// 1 stem up, -1 stem down). The chunk is not owned.
+struct TVoiceSlot {
+    std::int32_t low = 0;
+    std::int32_t high = 0;
+    std::int32_t start = 0;
+    std::int32_t end = 0;
+    std::int32_t rank = -1;
+    std::int32_t direction = 0;
+    CDurationChunk* chunk = nullptr;  // not owned
+};
+
+// One assignment of an event's duration chunks to the four voice slots: slot i describes the chunk that the
+// assignment puts into slot i, taken from the event's current slot permutation[i]. Owns its slot records.
+class CVoicesStruct {
+public:
+    using TPermutation = std::array<int, 4>;
+
+    virtual ~CVoicesStruct() = default;
+
+    // The event's chunks in the order of the permutation (the identity for null).
+    void Fill(const CVerticalEventChunk* event, const TPermutation* permutation);
+    bool Equals(const CVoicesStruct& other) const;
+    // The next vertical event along the staff, in its own order; all slots empty when there is none.
+    void FillFromFollowingEvent(const CVerticalEventChunk* event);
+    // The previous main event of the measure, with the empty slots taken from earlier main events whose chunk in
+    // that slot still sounds at its time; then ranked.
+    void FillFromPreviousEvents(const CVerticalEventChunk* event);
+    // Ranks the occupied slots by end time (the first equal place in ascending order), less `shift`, at least 0.
+    void RankSlots(int shift);
+
+    const TVoiceSlot* GetSlot(int i) const { return m_slots[static_cast<std::size_t>(i)].get(); }
+    const TPermutation& GetPermutation() const { return m_permutation; }
+    int GetCount() const { return m_count; }
+
+private:
+    void SetSlot(int i, CDurationChunk* chunk, bool graceEvent);
+    void CountSlots();
+
+    std::array<std::unique_ptr<TVoiceSlot>, 4> m_slots;
+    TPermutation m_permutation{0, 1, 2, 3};
+    int m_count = 0;
+    const CVerticalEventChunk* m_event = nullptr;  // not owned
+};
+
+// The cheapest permutation of an event's voice slots, so that each voice continues the voice of the same slot in
+// the neighbouring event: made on the stack for one event; owns the candidate assignments it builds.
+class TVoicePermutation {
+public:
+    using TPermutation = CVoicesStruct::TPermutation;
+
+    // Writes the chosen permutation (new slot i takes old slot out[i]) and answers 1.
+    int Compute(const CVerticalEventChunk* event, TPermutation& out);
+    void AddCandidate(const CVerticalEventChunk* event, const TPermutation& permutation);
+    // The 24 permutations in lexicographic order.
+    void AddAllCandidates(const CVerticalEventChunk* event);
+    // Highest chunks first, stems up before others at equal height, empty slots last; fixed voices stay.
+    static void DefaultAssignment(const CVerticalEventChunk* event, TPermutation& out);
+    static std::int64_t Cost(const CVoicesStruct& reference, const CVoicesStruct& candidate, const TPermutation& def);
+
+    const std::vector<std::unique_ptr<CVoicesStruct>>& GetValid() const { return m_valid; }
+
+private:
+    std::vector<std::unique_ptr<CVoicesStruct>> m_valid;
+    std::vector<std::unique_ptr<CVoicesStruct>> m_rejected;
+};

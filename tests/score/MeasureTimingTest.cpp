@@ -1,0 +1,248 @@
+// The timing of a measure: event times from the voices, the filled duration and the duration check, grace events,
+// the clef chain handed to the events, positions and times, and inserting notes and rests at a time.
+
+#include <gtest/gtest.h>
+
+#include "notation/RestChunk.h"
+#include "tests/notation/NotationFixture.h"
+
+using namespace notationtest;
+
+namespace {
+constexpr std::int32_t kQuarter = 43008;
+
+// A document whose first column has a shown time signature num/den.
+struct TimedDocument : NotationDocument {
+    TimedDocument(int staves, int columns, std::int32_t num, std::int32_t den) : NotationDocument(staves, columns)
+    {
+        CTimeSignatureChunk* time = Grid().NewTimeSignature(NewId(), Grid().GetSystem(0));
+        Grid().LinkTimeSignatures();
+        time->SetValues(num, den, false);
+    }
+};
+
+std::vector<std::int32_t> Times(const CMeasure& measure)
+{
+    std::vector<std::int32_t> times;
+    for (const CMeasureChunk* chunk : measure.GetChunks()) {
+        if (const auto* event = dynamic_cast<const CVerticalEventChunk*>(chunk))
+            times.push_back(event->GetTimePosition());
+    }
+    return times;
+}
+}  // namespace
+
+TEST(MeasureTiming, FourQuartersFillTheBarOfFourFour)
+{
+    TimedDocument doc(1, 1, 4, 4);
+    for (int i = 0; i < 4; ++i)
+        doc.AddVoice(doc.AddEvent(0, 1000 + 8000 * i), 0);
+    const CMeasure& measure = doc.At(0);
+    EXPECT_EQ(Times(measure), (std::vector<std::int32_t>{0, kQuarter, 2 * kQuarter, 3 * kQuarter}));
+    EXPECT_EQ(measure.GetFilledDuration(), 172032);
+    EXPECT_FALSE(measure.HasDurationError());
+    EXPECT_EQ(doc.Grid().GetSystem(0)->GetContentDuration(), 172032);
+}
+
+TEST(MeasureTiming, ASingleWholeRestNeverErrs)
+{
+    for (const std::int32_t numerator : {2, 3, 7}) {
+        TimedDocument doc(1, 1, numerator, 4);
+        doc.AddVoice(doc.AddEvent(0, 16384), 0, 2);
+        EXPECT_FALSE(doc.At(0).HasDurationError()) << numerator << "/4";
+        EXPECT_EQ(doc.At(0).GetFilledDuration(), std::min(172032, numerator * kQuarter)) << "a long rest fills at most the bar";
+    }
+}
+
+TEST(MeasureTiming, AVoiceMayMissTheBarByFourTicksButNotFive)
+{
+    struct Case {
+        std::int32_t reached;
+        bool error;
+    };
+    for (const Case c : {Case{3 * kQuarter + 4, false}, Case{3 * kQuarter + 5, true}, Case{3 * kQuarter - 4, false},
+                         Case{3 * kQuarter - 5, true}}) {
+        // One quarter stretched by a tuplet to exactly `reached` ticks.
+        TestTuplet stretch(kQuarter, c.reached);
+        TimedDocument doc(1, 1, 3, 4);
+        TestVoice* voice = doc.AddVoice(doc.AddEvent(0, 1000), 0);
+        voice->AddTuplet(&stretch);
+        doc.At(0).UpdateVerticalEvents();
+        EXPECT_EQ(doc.At(0).GetFilledDuration(), c.reached);
+        EXPECT_EQ(doc.At(0).HasDurationError(), c.error) << c.reached;
+        voice->RemoveTuplet(&stretch);
+    }
+}
+
+TEST(MeasureTiming, AGapInAVoiceErrs)
+{
+    TimedDocument doc(1, 1, 4, 4);
+    // Voice 0 plays a quarter; voice 1 a half and a quarter; the next note of voice 0 cannot start before the
+    // quarter of voice 1 ends, which leaves a gap in voice 0.
+    CVerticalEventChunk* first = doc.AddEvent(0, 1000);
+    doc.AddVoice(first, 0, 4);
+    doc.AddVoice(first, 1, 3);
+    doc.AddVoice(doc.AddEvent(0, 12000), 1, 4);
+    doc.AddVoice(doc.AddEvent(0, 20000), 0, 4);
+    EXPECT_EQ(Times(doc.At(0)), (std::vector<std::int32_t>{0, 2 * kQuarter, 3 * kQuarter}));
+    EXPECT_TRUE(doc.At(0).HasDurationError());
+}
+
+TEST(MeasureTiming, AColumnWithoutTimeSignatureFlagsAllItsMeasures)
+{
+    NotationDocument doc(2, 1);
+    doc.AddVoice(doc.AddEvent(0, 1000, 0), 0, 4);
+    doc.AddVoice(doc.AddEvent(0, 1000, 1), 0, 3);
+    doc.Grid().GetSystem(0)->UpdateMeasures();
+    EXPECT_EQ(doc.Grid().GetSystem(0)->GetContentDuration(), 2 * kQuarter);
+    EXPECT_TRUE(doc.At(0, 0).HasDurationError());
+    EXPECT_TRUE(doc.At(0, 1).HasDurationError()) << "the measure below is flagged with its column";
+
+    // The same contents under a shown signature flag only the measure that misses the bar.
+    TimedDocument timed(2, 1, 2, 4);
+    timed.AddVoice(timed.AddEvent(0, 1000, 0), 0, 4);
+    timed.AddVoice(timed.AddEvent(0, 1000, 1), 0, 3);
+    timed.Grid().GetSystem(0)->UpdateMeasures();
+    EXPECT_TRUE(timed.At(0, 0).HasDurationError());
+    EXPECT_FALSE(timed.At(0, 1).HasDurationError());
+}
+
+TEST(MeasureTiming, GraceNotesOnOrBeforeTheBeat)
+{
+    constexpr std::int32_t kGrace = 21504 / 3;  // a grace eighth takes a third of its value
+    for (const bool onBeat : {true, false}) {
+        TimedDocument doc(1, 1, 2, 4);
+        doc.document.SetOptionInt(8320, onBeat ? 0 : 1);
+        TestVoice* before = doc.AddVoice(doc.AddEvent(0, 1000), 0);
+        CVerticalEventChunk* grace = doc.AddEvent(0, 9000);
+        doc.AddVoice(grace, 0, 5)->grace = true;
+        grace->SetGrace(true);
+        CVerticalEventChunk* main = doc.AddEvent(0, 17000);
+        doc.AddVoice(main, 0);
+        if (onBeat) {
+            EXPECT_EQ(grace->GetTimePosition(), kQuarter);
+            EXPECT_EQ(main->GetTimePosition(), kQuarter + kGrace) << "the note sounds after the grace note";
+            EXPECT_EQ(main->GetGraceDelay(), kGrace);
+            EXPECT_EQ(before->GetGraceDeduction(), 0);
+        } else {
+            EXPECT_EQ(grace->GetTimePosition(), kQuarter - kGrace);
+            EXPECT_EQ(main->GetTimePosition(), kQuarter);
+            EXPECT_EQ(before->GetGraceDeduction(), kGrace) << "the note before gives its end to the grace note";
+            EXPECT_EQ(before->GetDurationTicks(false), kQuarter - kGrace);
+        }
+        EXPECT_FALSE(doc.At(0).HasDurationError()) << "grace notes do not count in the bar";
+    }
+}
+
+TEST(MeasureTiming, ADamagedDurationCodeIsAnErrorNotALength)
+{
+    for (const std::int32_t code : {0, -3, 10, 40}) {
+        TimedDocument doc(1, 1, 4, 4);
+        CVerticalEventChunk* event = doc.AddEvent(0, 1000);
+        auto* voice = new TestVoice(doc.NewId(), code);
+        ASSERT_TRUE(event->AddVoiceChunk(voice, 0));
+        doc.At(0).UpdateVerticalEvents();
+        EXPECT_EQ(voice->GetDurationTicks(true), 0);
+        EXPECT_TRUE(doc.At(0).HasDurationError()) << code;
+    }
+}
+
+TEST(MeasureTiming, PositionsAndTimes)
+{
+    TimedDocument doc(1, 1, 4, 4);
+    CMeasure& measure = doc.At(0);
+    EXPECT_EQ(measure.TimeToPosition(0), 0);
+    EXPECT_EQ(measure.TimeToPosition(86016), 16384) << "an empty measure is linear";
+    EXPECT_EQ(measure.PositionToTicks(16384), 86016);
+    EXPECT_EQ(measure.TicksToLinearPosition(43008), 8192);
+    doc.AddVoice(doc.AddEvent(0, 4000), 0, 3);
+    doc.AddVoice(doc.AddEvent(0, 20000), 0, 3);
+    EXPECT_EQ(measure.TimeToPosition(43008), 12000) << "halfway between the events at 4000 and 20000";
+    EXPECT_EQ(measure.TimeToPositionMidpoint(86016), 20000);
+    EXPECT_EQ(measure.FindVerticalEventByTime(86016, false), measure.FindNearestVerticalEvent(20000, 0));
+    EXPECT_EQ(measure.FindVerticalEventByFraction(0.5, true), measure.FindNearestVerticalEvent(20000, 0));
+    EXPECT_EQ(measure.FindVerticalEventByTime(1, false), nullptr);
+}
+
+TEST(MeasureTiming, DurationMasks)
+{
+    struct Case {
+        std::uint32_t mask;
+        std::int32_t code;
+        std::int32_t dots;
+    };
+    for (const Case c : {Case{0x300, 2, 1}, Case{0x400, 1, 0}, Case{0x380, 2, 2}, Case{0x004, 9, 0},
+                         Case{0x000, 4, 0}, Case{0x003, 4, 0}, Case{0x050, 5, 0}, Case{0x7FF, 1, 6}}) {
+        std::int32_t code = 0;
+        std::int32_t dots = 0;
+        CMeasure::DecodeDurationMask(c.mask, code, dots);
+        EXPECT_EQ(code, c.code) << std::hex << c.mask;
+        EXPECT_EQ(dots, c.dots) << std::hex << c.mask;
+    }
+}
+
+TEST(MeasureTiming, InsertDefaultRestPutsAWholeRestInTheMiddle)
+{
+    TimedDocument doc(1, 1, 4, 4);
+    CMeasure& measure = doc.At(0);
+    doc.Transaction().Begin(44000);
+    CDurationChunk* rest = measure.InsertDefaultRest(doc.Transaction());
+    doc.Transaction().End();
+    ASSERT_NE(rest, nullptr);
+    EXPECT_NE(dynamic_cast<CRestChunk*>(rest), nullptr);
+    const CVerticalEventChunk* event = rest->GetOwnerEvent();
+    EXPECT_EQ(event->GetPosition(), 16384);
+    EXPECT_EQ(event->GetTimePosition(), 86016);
+    EXPECT_EQ(event->GetVoiceChunk(0), rest);
+    EXPECT_EQ(rest->GetDurationCode(), 2);
+    EXPECT_EQ(rest->GetDots(), 0);
+    EXPECT_EQ(measure.InsertRestAt(doc.Transaction(), 0.5, 512, 0), nullptr) << "the slot is taken";
+    EXPECT_TRUE(doc.Stack().Undo());
+    EXPECT_TRUE(measure.GetChunks().empty());
+}
+
+TEST(MeasureTiming, InsertNoteAtJoinsAChordOfTheSameDuration)
+{
+    TimedDocument doc(1, 1, 4, 4);
+    CMeasure& measure = doc.At(0);
+    doc.AddClef(0, 0, CClefChunk::kTreble);
+    doc.Transaction().Begin(44000);
+    CNoteChunk* c4 = measure.InsertNoteAt(doc.Transaction(), 60, 0.25, 0x300, 1);
+    CNoteChunk* e4 = measure.InsertNoteAt(doc.Transaction(), 64, 0.25, 0x300, 1);
+    CNoteChunk* refused = measure.InsertNoteAt(doc.Transaction(), 67, 0.25, 0x100, 1);
+    doc.Transaction().End();
+    ASSERT_NE(c4, nullptr);
+    ASSERT_NE(e4, nullptr);
+    EXPECT_EQ(refused, nullptr) << "another duration in the same slot";
+    EXPECT_EQ(c4->GetStem(), e4->GetStem());
+    EXPECT_EQ(c4->GetStem()->GetVoice(), 1);
+    EXPECT_EQ(c4->GetStem()->GetDurationCode(), 2);
+    EXPECT_EQ(c4->GetStem()->GetDots(), 1);
+    EXPECT_EQ(c4->GetPitch(), 60);
+    EXPECT_EQ(e4->GetPitch(), 64);
+    EXPECT_EQ(c4->GetStem()->GetOwnerEvent()->GetPosition(), 8192);
+}
+
+TEST(MeasureTiming, TheClefChainFollowsClefsInsertedAndDeleted)
+{
+    NotationDocument doc(1, 2);
+    doc.AddClef(0, 0, CClefChunk::kTreble);
+    CVerticalEventChunk* early = doc.AddEvent(0, 8000);
+    CVerticalEventChunk* late = doc.AddEvent(0, 24000);
+    CVerticalEventChunk* next = doc.AddEvent(1, 8000);
+    doc.At(0).GetStaff()->UpdateClefChains();
+    EXPECT_EQ(late->GetGoverningClef(), nullptr) << "the start clef is in effect";
+    EXPECT_EQ(next->GetClef()->GetType(), CClefChunk::kTreble);
+
+    CClefChunk* bass = doc.AddClef(0, 16000, CClefChunk::kBass);
+    EXPECT_EQ(early->GetGoverningClef(), nullptr);
+    EXPECT_EQ(late->GetGoverningClef(), bass);
+    EXPECT_EQ(next->GetGoverningClef(), nullptr) << "the next measure starts with the bass clef";
+    EXPECT_EQ(next->GetClef(), bass);
+
+    doc.At(0).RemoveChunk(bass, true, nullptr);
+    doc.At(0).GetStaff()->UpdateClefChains();
+    EXPECT_EQ(late->GetGoverningClef(), nullptr);
+    EXPECT_EQ(late->GetClef()->GetType(), CClefChunk::kTreble);
+    EXPECT_EQ(next->GetClef()->GetType(), CClefChunk::kTreble);
+}

@@ -1,0 +1,167 @@
+// The voice order of a vertical event: the cheapest permutation of its four slots against the neighbouring event,
+// the rules that bind a chunk to a slot, the default assignment and the operation recorded for a reorder.
+
+#include <gtest/gtest.h>
+
+#include "score/VoicePermutation.h"
+#include "tests/notation/NotationFixture.h"
+
+using namespace notationtest;
+
+namespace {
+using TPermutation = TVoicePermutation::TPermutation;
+
+// A beam that binds its later stems to its voice.
+class TestBeam : public CChunk, public IVoiceGroup {
+public:
+    TestBeam(int voice, const CDurationChunk* first) : CChunk(MakeTag("bea-"), 1), m_voice(voice), m_first(first) {}
+    int GetGroupVoice() const override { return m_voice; }
+    bool IsFirstMember(const CDurationChunk* chunk) const override { return chunk == m_first; }
+
+private:
+    int m_voice;
+    const CDurationChunk* m_first;
+};
+
+// A voice at one staff height: its lowest and its highest word.
+class HeightVoice : public TestVoice {
+public:
+    HeightVoice(std::uint32_t id, std::int32_t code, std::int32_t height) : TestVoice(id, code) { lowest = height; }
+    std::int32_t GetHighestWord() const override { return lowest; }
+};
+
+struct VoiceDocument : NotationDocument {
+    TestVoice* Voice(CVerticalEventChunk* event, int slot, std::int32_t height, std::int32_t code = 4)
+    {
+        auto* voice = new HeightVoice(NewId(), code, height);
+        EXPECT_TRUE(event->AddVoiceChunk(voice, slot));
+        event->GetMeasure()->UpdateVerticalEvents();
+        return voice;
+    }
+    CStemChunk* Stem(CVerticalEventChunk* event, int slot, std::int32_t word)
+    {
+        auto* stem = new CStemChunk(NewId(), 4, 0);
+        stem->AddNote(NewId(), word);
+        EXPECT_TRUE(event->AddVoiceChunk(stem, slot));
+        event->GetMeasure()->UpdateVerticalEvents();
+        return stem;
+    }
+    static TPermutation Compute(const CVerticalEventChunk* event)
+    {
+        TPermutation out{-1, -1, -1, -1};
+        EXPECT_EQ(TVoicePermutation().Compute(event, out), 1);
+        return out;
+    }
+};
+}  // namespace
+
+TEST(VoicePermutation, AFirstEventTakesTheDefaultAssignment)
+{
+    VoiceDocument doc;
+    CVerticalEventChunk* event = doc.AddEvent(0, 1000);
+    doc.Voice(event, 2, 100);
+    EXPECT_EQ(VoiceDocument::Compute(event)[0], 2) << "a single stem moves to voice 0";
+
+    VoiceDocument fixed;
+    CVerticalEventChunk* held = fixed.AddEvent(0, 1000);
+    fixed.Voice(held, 2, 100)->SetPermanentVoice(2);
+    EXPECT_EQ(VoiceDocument::Compute(held), (TPermutation{0, 1, 2, 3})) << "a fixed voice stays";
+}
+
+TEST(VoicePermutation, TheDefaultPutsTheHigherChunkFirst)
+{
+    VoiceDocument doc;
+    CVerticalEventChunk* event = doc.AddEvent(0, 1000);
+    doc.Voice(event, 2, 100);
+    doc.Voice(event, 3, 300);
+    const TPermutation out = VoiceDocument::Compute(event);
+    EXPECT_EQ(out[0], 3);
+    EXPECT_EQ(out[1], 2);
+}
+
+TEST(VoicePermutation, EachVoiceContinuesTheNearestVoiceOfThePreviousEvent)
+{
+    VoiceDocument doc;
+    CVerticalEventChunk* previous = doc.AddEvent(0, 1000);
+    doc.Voice(previous, 0, 300);
+    doc.Voice(previous, 1, 100);
+    CVerticalEventChunk* event = doc.AddEvent(0, 9000);
+    doc.Voice(event, 0, 110);
+    doc.Voice(event, 1, 290);
+    EXPECT_EQ(VoiceDocument::Compute(event), (TPermutation{1, 0, 2, 3}));
+}
+
+TEST(VoicePermutation, ABeamContinuationWinsOverCost)
+{
+    VoiceDocument doc;
+    CVerticalEventChunk* previous = doc.AddEvent(0, 1000);
+    doc.Stem(previous, 0, 0x88010);
+    CStemChunk* beamed = doc.Stem(previous, 1, 0x88002);
+    CVerticalEventChunk* event = doc.AddEvent(0, 9000);
+    CStemChunk* high = doc.Stem(event, 0, 0x88010);
+    EXPECT_EQ(VoiceDocument::Compute(event)[0], 0) << "alone, the high stem continues the high voice";
+
+    TestBeam beam(1, beamed);
+    high->SetBeam(&beam);
+    EXPECT_EQ(VoiceDocument::Compute(event)[1], 0) << "the beam keeps its stems in its voice";
+    high->SetBeam(nullptr);
+}
+
+TEST(VoicePermutation, WhenNoPermutationKeepsTheRulesTheDefaultIsTheAnswer)
+{
+    VoiceDocument doc;
+    doc.Voice(doc.AddEvent(0, 1000), 0, 100);
+    CVerticalEventChunk* event = doc.AddEvent(0, 9000);
+    doc.Voice(event, 0, 300)->SetPermanentVoice(0);
+    doc.Voice(event, 1, 200)->SetPermanentVoice(0);
+    doc.Voice(event, 3, 100);
+    TVoicePermutation computation;
+    TPermutation out{};
+    computation.Compute(event, out);
+    EXPECT_TRUE(computation.GetValid().empty());
+    EXPECT_EQ(out, (TPermutation{0, 1, 3, 2}));
+}
+
+TEST(VoicePermutation, EqualCostsKeepTheLexicographicallyFirstPermutation)
+{
+    // The new voice is as far from both voices of the previous event: putting it into slot 1 or slot 2 costs the
+    // same, and 0132 comes before 0312.
+    VoiceDocument doc;
+    CVerticalEventChunk* previous = doc.AddEvent(0, 1000);
+    doc.Voice(previous, 1, 50);
+    doc.Voice(previous, 2, 50);
+    CVerticalEventChunk* event = doc.AddEvent(0, 9000);
+    doc.Voice(event, 3, 100);
+    EXPECT_EQ(VoiceDocument::Compute(event), (TPermutation{0, 1, 3, 2}));
+}
+
+TEST(VoicePermutation, AGraceEventFollowsTheEventAfterIt)
+{
+    VoiceDocument doc;
+    CVerticalEventChunk* previous = doc.AddEvent(0, 1000);
+    doc.Voice(previous, 0, 100);
+    CVerticalEventChunk* grace = doc.AddEvent(0, 9000);
+    doc.Voice(grace, 3, 100, 5)->grace = true;
+    grace->SetGrace(true);
+    CVerticalEventChunk* following = doc.AddEvent(0, 17000);
+    doc.Voice(following, 0, 300);
+    doc.Voice(following, 1, 100);
+    EXPECT_EQ(VoiceDocument::Compute(grace)[1], 3) << "matched with the voice of its height in the next event";
+}
+
+TEST(VoicePermutation, OnlyAReorderThatChangesSomethingIsRecorded)
+{
+    VoiceDocument doc;
+    CVerticalEventChunk* event = doc.AddEvent(0, 1000);
+    TestVoice* voice = doc.Voice(event, 0, 100);
+    const std::size_t steps = doc.Stack().GetUndoCount();
+    doc.Transaction().Begin(44000);
+    event->ReorderVoicesWithUndo(doc.Transaction());
+    doc.Transaction().End();
+    EXPECT_EQ(doc.Stack().GetUndoCount(), steps) << "the identity records nothing";
+    EXPECT_EQ(event->GetVoiceChunk(0), voice);
+
+    event->MoveVoiceSlot(0, 2);
+    doc.CheckUndoRedo([&] { event->ReorderVoicesWithUndo(doc.Transaction()); });
+    EXPECT_EQ(event->GetVoiceChunk(0), voice);
+}
