@@ -89,10 +89,11 @@ protected:
     // A new piece of the kind with `id`, not yet in a measure; null for a kind without pieces.
     virtual CLongChunk* NewSegment(std::uint32_t) { return nullptr; }
 
-private:
     // The measures from the begin marker's to the end marker's, in order; empty when the range is not whole.
-    std::vector<CMeasure*> CollectRange() const;
+    // Kinds anchored to notes give their notes' measures.
+    virtual std::vector<CMeasure*> CollectRange() const;
 
+private:
     std::vector<CLongChunk*> m_segments;  // not owned: the measures own them
     CLongChunkEnd* m_begin = nullptr;  // not owned: its measure owns it
     CLongChunkEnd* m_end = nullptr;    // not owned

@@ -4,6 +4,7 @@
 
 #include "notation/LongChunkData.h"
 #include "score/Staff.h"
+#include "shell/EnfRecordFactory.h"
 
 namespace {
 
@@ -11,6 +12,14 @@ std::map<std::uint32_t, LongChunkDataMaker>& Makers()
 {
     static std::map<std::uint32_t, LongChunkDataMaker> makers;
     return makers;
+}
+
+// The kinds register their makers together with their records; building the default record registry once makes
+// sure they have, also in a session that has read no file yet.
+void EnsureKindsRegistered()
+{
+    static const bool done = (CEnfRecordRegistry::Default(), true);
+    (void)done;
 }
 
 }  // namespace
@@ -30,6 +39,7 @@ bool CreateLongChunkData(CStaff* staff, std::uint32_t tag, std::uint32_t id, std
 {
     if (!staff || id == 0 || staff->FindLongChunkById(id))
         return false;
+    EnsureKindsRegistered();
     const auto found = Makers().find(tag);
     if (found == Makers().end())
         return false;

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <initializer_list>
 #include <utility>
 
 #include "notation/ClefChunk.h"
 #include "notation/KeySignatureChunk.h"
 #include "notation/StemChunk.h"
 #include "notation/StepMath.h"
+#include "notation/TieChunkData.h"
 #include "notation/VerticalEventChunk.h"
 #include "score/Measure.h"
 #include "score/Part.h"
@@ -106,7 +108,24 @@ CNoteChunk::CNoteChunk(std::uint32_t id, std::int32_t word, std::uint8_t acciden
 {
 }
 
-CNoteChunk::~CNoteChunk() = default;
+CNoteChunk::~CNoteChunk()
+{
+    // The ties forget the note (each clears its own link here too).
+    if (m_tieIn)
+        m_tieIn->RemoveNote(this);
+    if (m_tieOut)
+        m_tieOut->RemoveNote(this);
+}
+
+CNoteChunk* CNoteChunk::GetTiedFromNote() const
+{
+    return m_tieIn ? m_tieIn->GetBeginNote() : nullptr;
+}
+
+CNoteChunk* CNoteChunk::GetTiedToNote() const
+{
+    return m_tieOut ? m_tieOut->GetEndNote() : nullptr;
+}
 
 CVerticalEventChunk* CNoteChunk::GetOwnerEvent() const
 {
@@ -544,12 +563,8 @@ void CNoteChunk::Link(CScoreObject* object)
     const std::vector<std::uint32_t>& links = rows[1];
     auto at = [&links, id](std::size_t i) { return i < links.size() && links[i] == id; };
     auto* chunk = dynamic_cast<CChunk*>(object);
-    if (tag == MakeTag("tie-")) {
-        if (at(0))
-            m_tieIn = chunk;
-        if (at(1))
-            m_tieOut = chunk;
-    } else if (tag == MakeTag("gli-")) {
+    // The ties named in row 1 link themselves to the note (CTieChunkData::Link), so both sides agree.
+    if (tag == MakeTag("gli-")) {
         if (at(2))
             m_glissIn = chunk;
         if (at(3))
@@ -565,7 +580,7 @@ void CNoteChunk::WriteBody(CEnfWriter& writer, int) const
     writer.WriteU8(static_cast<std::uint8_t>(m_stepIndex));
     writer.WriteU8(static_cast<std::uint8_t>(m_keyAlteration));
     writer.WriteU16(4);
-    for (const CChunk* link : {m_tieIn, m_tieOut, m_glissIn, m_glissOut})
+    for (const CScoreObject* link : std::initializer_list<const CScoreObject*>{m_tieIn, m_tieOut, m_glissIn, m_glissOut})
         writer.WriteU32(link ? link->GetId() : 0);
     writer.WriteU8(m_velocity);
     writer.WriteU8(m_shape);

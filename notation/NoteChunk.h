@@ -6,6 +6,7 @@
 #include "score/ChunkRef.h"
 
 class CStemChunk;
+class CTieChunkData;
 class CVerticalEventChunk;
 
 // One note head of a chord: its position word (staff flag 0x80000 own, 0x10000 below, 0x200000 above, plus the
@@ -73,10 +74,14 @@ public:
     // The next note at this position in the same voice (or any voice) within two systems; null when none or when
     // it already has an incoming tie.
     CNoteChunk* GetTieCandidate() const;
-    CChunk* GetTieIn() const { return m_tieIn; }
-    CChunk* GetTieOut() const { return m_tieOut; }
-    // Stores the tie data object ending (in) or starting (out) at the note.
-    void SetTie(CChunk* tie, bool in) { (in ? m_tieIn : m_tieOut) = tie; }
+    CTieChunkData* GetTieIn() const { return m_tieIn; }
+    CTieChunkData* GetTieOut() const { return m_tieOut; }
+    // Stores the tie data object ending (in) or starting (out) at the note; the tie calls it when it takes or
+    // lets go of the note.
+    void SetTie(CTieChunkData* tie, bool in) { (in ? m_tieIn : m_tieOut) = tie; }
+    // The note the incoming tie comes from, and the note the outgoing tie goes to; null without.
+    CNoteChunk* GetTiedFromNote() const;
+    CNoteChunk* GetTiedToNote() const;
     void SetGliss(CChunk* gliss, bool in) { (in ? m_glissIn : m_glissOut) = gliss; }
     bool CanTieForward() const { return !m_tieOut && GetTieCandidate(); }
 
@@ -120,8 +125,8 @@ private:
     std::uint8_t m_velocity = 85;
     std::uint8_t m_shape = 0;
     CChunkRef m_source;
-    CChunk* m_tieIn = nullptr;     // not owned
-    CChunk* m_tieOut = nullptr;    // not owned
+    CTieChunkData* m_tieIn = nullptr;   // not owned: the staff owns the ties
+    CTieChunkData* m_tieOut = nullptr;  // not owned
     CChunk* m_glissIn = nullptr;   // not owned
     CChunk* m_glissOut = nullptr;  // not owned
 };

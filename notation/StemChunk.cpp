@@ -6,6 +6,7 @@
 #include "notation/ClefChunk.h"
 #include "notation/DurationChunkFactory.h"
 #include "notation/NoteChunk.h"
+#include "notation/SlurChunkData.h"
 #include "notation/StepMath.h"
 #include "notation/VerticalEventChunk.h"
 #include "score/LoadedIndex.h"
@@ -120,7 +121,39 @@ CStemChunk::CStemChunk(std::uint32_t id, std::int32_t code, std::int32_t dots)
     m_marks.Init();
 }
 
-CStemChunk::~CStemChunk() = default;
+CStemChunk::~CStemChunk()
+{
+    const std::vector<CSlurChunkData*> slurs = std::move(m_slurs);
+    m_slurs.clear();
+    for (CSlurChunkData* slur : slurs)
+        slur->RemoveStem(this);
+}
+
+void CStemChunk::AddSlur(CSlurChunkData* slur)
+{
+    if (!slur)
+        return;
+    m_slurs.push_back(slur);
+    slur->AddStem(this);
+}
+
+void CStemChunk::RemoveSlur(CSlurChunkData* slur)
+{
+    if (std::erase(m_slurs, slur) > 0)
+        slur->RemoveStem(this);
+}
+
+std::int32_t CStemChunk::GetStemX(std::int32_t spacing) const
+{
+    const CVerticalEventChunk* event = GetOwnerEvent();
+    const CMeasure* measure = GetMeasure();
+    if (!event || !measure)
+        return 0;
+    if (spacing < 0)
+        spacing = measure->GetParam(CMeasure::kStaffSpacing);
+    const std::int32_t w = HeadWidth(spacing);
+    return static_cast<std::int32_t>(event->GetX()) + (HasLeftHeads() ? w : 0) + w * GetXOffset() / 4;
+}
 
 CNoteChunk* CStemChunk::GetNote(int n) const
 {

@@ -8,6 +8,7 @@
 #include "notation/Alterations.h"
 #include "notation/DurationChunk.h"
 
+class CSlurChunkData;
 class CNoteChunk;
 
 // The marks of a chord and their MIDI options, 15 signed bytes (also their order in the "stem" record after
@@ -97,6 +98,14 @@ public:
     CChunk* GetTremolo() const { return m_tremolo; }
     void SetTremolo(CChunk* tremolo) { m_tremolo = tremolo; }
     int GetOctaveShift() const { return 0; }
+    // The slurs over the stem (not owned). Adding registers the stem with the slur; removing takes every entry
+    // out and unregisters it. A stem that goes away leaves its slurs.
+    void AddSlur(CSlurChunkData* slur);
+    void RemoveSlur(CSlurChunkData* slur);
+    const std::vector<CSlurChunkData*>& GetSlurs() const { return m_slurs; }
+    // The stem's x from the left edge of its measure's system: the event's x, one head width more when the
+    // chord has heads left of the stem, and the column offset. A spacing of -1 takes the measure's.
+    std::int32_t GetStemX(std::int32_t spacing = -1) const;
     bool IsBeamed() const override { return m_beam != nullptr; }
     const void* GetBeamKey() const override { return m_beam; }
     bool IsInTremolo() const override { return m_tremolo != nullptr; }
@@ -161,6 +170,7 @@ public:
     void SaveChildren(CEnfWriter& writer, int mode) const override;
 
 private:
+    std::vector<CSlurChunkData*> m_slurs;  // not owned: the staff owns the slurs
     void SortNotes();
 
     std::uint8_t m_halfBeam = 1;

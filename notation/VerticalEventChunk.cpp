@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <utility>
 
 #include "notation/DurationChunk.h"
@@ -904,6 +905,9 @@ bool CVerticalEventChunk::AdoptLoadedChildren(CLoadedIndex& loaded)
         }
         owned->StoreOwner(this);
         owned->SetVoiceIndex(static_cast<int>(slot));
+        // The voice takes its own children (a stem its notes) out of the list too.
+        if (!owned->AdoptLoadedChildren(loaded))
+            whole = false;
         m_voices[slot] = std::move(owned);
     }
     if (CChunk* arpeggio = std::exchange(m_pendingArpeggio, nullptr)) {
@@ -948,4 +952,24 @@ CVerticalEventChunk* CreateVerticalEventWithUndo(COperationTransaction& transact
     else
         CreateMeasureChunk(kTag, id, measure, position, 0);
     return dynamic_cast<CVerticalEventChunk*>(measure->FindChunkById(id));
+}
+
+std::int32_t CVerticalEventChunk::GetMaxStemTop() const
+{
+    std::int32_t top = std::numeric_limits<std::int32_t>::min();
+    for (const auto& voice : m_voices) {
+        if (const auto* stem = dynamic_cast<const CStemChunk*>(voice.get()))
+            top = std::max(top, stem->GetTopWord(false));
+    }
+    return top == std::numeric_limits<std::int32_t>::min() ? 0 : top;
+}
+
+std::int32_t CVerticalEventChunk::GetMinStemBottom() const
+{
+    std::int32_t bottom = std::numeric_limits<std::int32_t>::max();
+    for (const auto& voice : m_voices) {
+        if (const auto* stem = dynamic_cast<const CStemChunk*>(voice.get()))
+            bottom = std::min(bottom, stem->GetBottomWord(false));
+    }
+    return bottom;
 }

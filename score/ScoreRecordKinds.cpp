@@ -3,10 +3,13 @@
 #include "notation/BarlineChunk.h"
 #include "notation/ClefChunk.h"
 #include "notation/KeySignatureChunk.h"
+#include "notation/LongChunkDataFactory.h"
 #include "notation/LongChunkEnd.h"
 #include "notation/NoteChunk.h"
 #include "notation/RestChunk.h"
+#include "notation/SlurChunkData.h"
 #include "notation/StemChunk.h"
+#include "notation/TieChunkData.h"
 #include "notation/TimeSignatureChunk.h"
 #include "notation/VerticalEventChunk.h"
 #include "score/Measure.h"
@@ -46,4 +49,14 @@ void RegisterScoreRecordKinds(CEnfRecordRegistry& registry)
                                     MakeTag("tup]")})
         registry.Register(tag, [tag](std::uint32_t id, std::uint32_t) { return std::make_unique<CLongChunkEnd>(tag, id); });
     registry.Register(MakeTag("note"), [](std::uint32_t id, std::uint32_t) { return std::make_unique<CNoteChunk>(id, 0, 0); });
+    // Slurs and ties: their data records, and the makers with which undo re-creates them. Pieces ("~") are built
+    // at run time and never occur in records.
+    Add<CSlurChunkData>(registry, "slu-");
+    Add<CTieChunkData>(registry, "tie-");
+    RegisterLongChunkDataKind(MakeTag("slu-"), [](std::uint32_t, std::uint32_t id, std::int32_t) {
+        return std::make_unique<CSlurChunkData>(id);
+    });
+    RegisterLongChunkDataKind(MakeTag("tie-"), [](std::uint32_t, std::uint32_t id, std::int32_t) {
+        return std::make_unique<CTieChunkData>(id);
+    });
 }

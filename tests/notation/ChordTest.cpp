@@ -55,26 +55,7 @@ std::vector<std::int32_t> Words(const CStemChunk& stem)
 
 // ---- records ----
 
-// Reads the records of `writer` as a file of `version` and links them; the first object is answered.
-struct ReadBack {
-    ReadBack(const CEnfWriter& records, std::uint16_t version)
-    {
-        CEnfWriter file;
-        file.WriteU32(0x454E4620);  // "ENF "
-        file.WriteU16(version);
-        for (std::size_t i = 0; i < records.GetLength(); ++i)
-            file.WriteU8(records.GetBuffer()[i]);
-        CEnfReader reader(file, nullptr);
-        reader.ReadFileHeader();
-        ok = CreateEnfObjects(list, reader).Ok();
-        CEnfIdMap ids;
-        ok = ok && BuildEnfIdMap(list, ids).Ok();
-        for (auto& object : list)
-            object->LinkReferences(ids);
-    }
-    CLoadedList list;
-    bool ok = false;
-};
+using ReadBack = LinkedRecords;
 
 TEST(Stem, TheRecordKeepsMarksLengthAndNotes)
 {
@@ -667,6 +648,18 @@ TEST(Stem, ChordsOfOppositeStemsShareHeadsWhenTheirValuesAgree)
         down->SetDots(c.dotsB);
         EXPECT_EQ(up->CanShareHeads(*down), c.share) << c.codeA << ' ' << c.codeB << ' ' << c.lengthB << ' ' << c.dotsB;
     }
+}
+
+// Every voice of a loaded event takes its own children along: a stem read back keeps its notes.
+TEST(Stem, AChordSavedInAScoreAndReadBackKeepsItsNotes)
+{
+    ChordDocument doc;
+    doc.AddStem(doc.event, 0, 4, {32770, 32776});
+    CParlivento4Doc loaded;
+    ASSERT_TRUE(notationtest::ReadBack(doc.Score(), loaded));
+    const std::string back = Snapshot(*loaded.GetScore()->GetPart(0), false);
+    EXPECT_EQ(back, Snapshot(*doc.part, false));
+    EXPECT_NE(back.find("=557064/0"), std::string::npos) << back;
 }
 
 }  // namespace

@@ -93,6 +93,28 @@ inline bool ReadBack(CScore& score, CParlivento4Doc& loaded,
     return true;
 }
 
+// Reads the records of `records` as a file of `version` and links them, as a load does before the objects are
+// taken into the score; `ok` says whether the records were accepted.
+struct LinkedRecords {
+    LinkedRecords(const CEnfWriter& records, std::uint16_t version)
+    {
+        CEnfWriter file;
+        file.WriteU32(0x454E4620);  // "ENF "
+        file.WriteU16(version);
+        for (std::size_t i = 0; i < records.GetLength(); ++i)
+            file.WriteU8(records.GetBuffer()[i]);
+        CEnfReader reader(file, nullptr);
+        reader.ReadFileHeader();
+        ok = CreateEnfObjects(list, reader).Ok();
+        CEnfIdMap ids;
+        ok = ok && BuildEnfIdMap(list, ids).Ok();
+        for (auto& object : list)
+            object->LinkReferences(ids);
+    }
+    CLoadedList list;
+    bool ok = false;
+};
+
 // Everything the notation objects of the part hold, measure by measure, as text. Without ids every object id is
 // shown as its order of appearance, for comparing a score with one read back under fresh ids.
 inline std::string Snapshot(const CPart& part, bool withIds = true)
