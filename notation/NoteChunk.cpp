@@ -154,6 +154,19 @@ void CNoteChunk::SetPosition(std::int32_t word)
     m_word = word;
     if (m_stem)
         m_stem->ResortNotes();
+    // The notes tied to this one, both ways along the chain, sound the same pitch: they take the word too. The
+    // walk stops where the word already agrees, and after at most the longest chain a tie can make.
+    for (const bool forward : {true, false}) {
+        CNoteChunk* note = this;
+        for (int steps = 0; steps < CTieChunkData::kMaxChainLength; ++steps) {
+            note = forward ? note->GetTiedToNote() : note->GetTiedFromNote();
+            if (!note || note == this || note->m_word == word)
+                break;
+            note->m_word = word;
+            if (note->m_stem)
+                note->m_stem->ResortNotes();
+        }
+    }
 }
 
 void CNoteChunk::SetAccidental(std::uint8_t code)

@@ -7,6 +7,7 @@
 
 #include "notation/TieChunk.h"
 #include "tests/notation/ArcFixture.h"
+#include "tests/render/RenderTestSupport.h"
 
 using namespace notationtest;
 
@@ -133,6 +134,20 @@ TEST_F(Tie, AChainOfTiedNotesIsSearchedFromAnyOfItsTies)
     EXPECT_FALSE(closing.SetNote(1, notes[3]));  // a tie from a note to itself
 }
 
+TEST_F(Tie, ANoteThatMovesTakesTheWholeChainAlong)
+{
+    CNoteChunk* notes[3];
+    for (int i = 0; i < 3; ++i)
+        notes[i] = doc.AddChord(i, 4000, {kStep, 32780})->GetNote(0);
+    doc.AddTie(notes[0], notes[1]);
+    doc.AddTie(notes[1], notes[2]);
+    const std::int32_t word = kOwnStaff | (kStep + 3);
+    notes[1]->SetPosition(word);
+    for (const CNoteChunk* note : notes)
+        EXPECT_EQ(note->GetPosition(), word);
+    EXPECT_EQ(notes[2]->GetStem()->GetNote(0), notes[2]);  // still the lowest of its chord
+}
+
 TEST_F(Tie, ANoteThatGoesAwayLeavesItsTieWhichThenRemovesItself)
 {
     CNoteChunk* from = doc.AddChord(0, 4000, {kStep})->GetNote(0);
@@ -154,6 +169,101 @@ TEST_F(Tie, ANoteThatGoesAwayLeavesItsTieWhichThenRemovesItself)
     EXPECT_EQ(doc.Staff().GetSpanningCount(), 0);
     EXPECT_EQ(to->GetTieIn(), nullptr);
     EXPECT_EQ(removed.size(), 1u);
+}
+
+// A staff row that only stands for itself: the tie compares rows, it asks nothing of them.
+class FakeRow : public ILayoutRow {
+public:
+    const CPageStaff* GetPainterKey() const override { return nullptr; }
+    void RemoveRect(std::int32_t) override {}
+    void RemoveHandle(std::int32_t) override {}
+    std::int32_t GetLineSpacing() const override { return 600; }
+    bool IsHidden() const override { return false; }
+    std::int32_t GetOriginX() const override { return 0; }
+    bool GetOffsetInMeasure(const ILayoutChunk&, std::int32_t, std::int32_t&) const override { return false; }
+    bool HitTestMeasure(std::int32_t, std::int32_t&) const override { return false; }
+    void DragSelectedHandles(const CEditHandle&, std::int32_t, std::int32_t, COperationTransaction*) override {}
+};
+
+class TieDrawing : public rendertest::DrawingTest {
+protected:
+    // Lays the tie's two pieces out, the second at `secondX` on `secondRow`; answers their rectangles.
+    std::array<CLayoutRect*, 2> LayOut(CTieChunkData& tie, ILayoutRow* secondRow, std::int32_t secondX)
+    {
+        CLayoutContext context;
+        context.pool = &pool;
+        context.list = &list;
+        context.staffSpacing = kSpacing;
+        context.row = &firstRow;
+        tie.GetSegments()[0]->BuildLayout(context);
+        context.row = secondRow;
+        context.x = secondX;
+        tie.GetSegments()[1]->BuildLayout(context);
+        return {&pool[list[0]], &pool[list[1]]};
+    }
+    void TearDown() override
+    {
+        for (int s = 0; s < doc.Grid().GetStaffCount(); ++s) {
+            for (int i = 0; i < doc.Staff(s).GetSpanningCount(); ++i) {
+                for (CLongChunk* piece : doc.Staff(s).GetSpanning(i)->GetSegments())
+                    piece->ReleaseLayout();
+            }
+        }
+        DrawingTest::TearDown();
+    }
+
+    static constexpr std::int32_t kSpacing = 600;
+    ArcDocument doc;
+    FakeRow firstRow;
+    FakeRow secondRow;
+    CLayoutRectPool pool;
+    std::vector<std::int32_t> list;
+};
+
+TEST_F(TieDrawing, OneRowDrawsOneArcAndALineBreakTwo)
+{
+    CStemChunk* from = doc.AddChord(0, 20000, {kStep});
+    CStemChunk* to = doc.AddChord(1, 6000, {kStep});
+    CTieChunkData* tie = doc.AddTie(from->GetNote(0), to->GetNote(0));
+    doc.Rebuild();
+    ASSERT_EQ(tie->GetSegments().size(), 2u);
+    const auto* first = static_cast<const CTieChunk*>(tie->GetSegments()[0]);
+    auto* second = static_cast<CTieChunk*>(tie->GetSegments()[1]);
+    const std::int32_t width = doc.At(0).GetSystem()->GetWidth();
+
+    // Both measures on one row: each piece draws the same arc, from gap to gap.
+    const auto same = LayOut(*tie, &firstRow, width);
+    const auto a = first->ComputeCurve(*same[0], kSpacing);
+    const auto b = second->ComputeCurve(*same[1], kSpacing);
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(a[i].x, b[i].x) << i;
+        EXPECT_EQ(a[i].word, b[i].word) << i;
+    }
+    EXPECT_EQ(a[0].x, from->GetStemX() + kSpacing / 5);             // 0.2 spacings after a left-column head
+    EXPECT_EQ(a[3].x, width + to->GetStemX() - kSpacing * 6 / 5);    // 1.2 spacings before the end note's head
+    EXPECT_EQ(a[1].word, tie->GetPoint(0).y + tie->GetCurvature(kSpacing, same[1]->x2 - same[0]->x1));
+    for (CLongChunk* piece : tie->GetSegments())
+        piece->ReleaseLayout();
+    list.clear();
+
+    // A line break between them: two arcs, the first running to its row's end, the second coming in from before
+    // its row's start, each bent for its own width.
+    const auto split = LayOut(*tie, &secondRow, 0);
+    const auto c = first->ComputeCurve(*split[0], kSpacing);
+    const auto d = second->ComputeCurve(*split[1], kSpacing);
+    EXPECT_EQ(c[0].x, a[0].x);
+    EXPECT_EQ(c[3].x, split[0]->x2);
+    const CMeasure& next = doc.At(1);
+    const std::int32_t lead = next.GetParam(CMeasure::kStaffSpacing) / 2 - next.GetSystemLeftIndent();
+    EXPECT_EQ(d[0].x, split[1]->x1 - lead);
+    EXPECT_EQ(d[3].x, to->GetStemX() - kSpacing * 6 / 5);
+    EXPECT_EQ(c[1].word - c[0].word, tie->GetCurvature(kSpacing, split[0]->x2 - split[0]->x1));
+
+    Begin();
+    second->Draw(painter, *split[1], 0, 0);
+    const auto clips = device.CallsOf(CRecordingDevice::kClip);
+    ASSERT_FALSE(clips.empty());
+    EXPECT_FALSE(device.CallsOf(CRecordingDevice::kPolygon).empty() && device.CallsOf(CRecordingDevice::kBezier).empty());
 }
 
 // A "tie-" record written the way the file holds it: no staff, no markers, level points, two note ids, below.
