@@ -144,6 +144,21 @@ std::int32_t CTieChunkData::GetCurvature(std::int32_t spacing, std::int32_t leng
     return m_below ? -curvature : curvature;
 }
 
+bool CTieChunkData::IsCopySelected() const
+{
+    return IsInUse() && m_notes[0]->IsCopySelected() && m_notes[1]->IsCopySelected();
+}
+
+bool CTieChunkData::CopySelectionState()
+{
+    if (IsInUse() && m_notes[0]->IsSelected() && m_notes[1]->IsSelected()) {
+        m_notes[0]->SetCopySelected(true);
+        m_notes[1]->SetCopySelected(true);
+        SetCopySelected(true);
+    }
+    return IsCopySelected();
+}
+
 bool CTieChunkData::IsHidden() const
 {
     return !IsInUse() || m_notes[0]->IsHidden() || m_notes[1]->IsHidden() || CArcChunkData::IsHidden();

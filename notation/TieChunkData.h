@@ -47,6 +47,11 @@ public:
     double GetBeginGap() const { return m_beginGap; }
     double GetEndGap() const { return m_endGap; }
 
+    // A tie goes into a copy with both its notes: copy-selected when both are.
+    bool IsCopySelected() const override;
+    // Both notes selected make them and the tie copy-selected; answers whether both notes are copy-selected.
+    bool CopySelectionState() override;
+
     // Both notes present.
     bool IsInUse() const { return m_notes[0] && m_notes[1]; }
     // Hidden when a note is missing or either note is hidden.

@@ -134,6 +134,21 @@ TEST_F(Tie, AChainOfTiedNotesIsSearchedFromAnyOfItsTies)
     EXPECT_FALSE(closing.SetNote(1, notes[3]));  // a tie from a note to itself
 }
 
+TEST_F(Tie, ATieIsCopiedWithBothItsNotes)
+{
+    CNoteChunk* from = doc.AddChord(0, 4000, {kStep})->GetNote(0);
+    CNoteChunk* to = doc.AddChord(1, 4000, {kStep})->GetNote(0);
+    CTieChunkData* tie = doc.AddTie(from, to);
+    from->Select();
+    EXPECT_FALSE(tie->CopySelectionState());
+    EXPECT_FALSE(tie->IsCopySelected());
+    to->Select();
+    EXPECT_TRUE(tie->CopySelectionState());
+    EXPECT_TRUE(from->IsCopySelected());
+    to->SetCopySelected(false);
+    EXPECT_FALSE(tie->IsCopySelected());
+}
+
 TEST_F(Tie, ANoteThatMovesTakesTheWholeChainAlong)
 {
     CNoteChunk* notes[3];
