@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "score/Chunk.h"
 
 class CLongChunkData;
+class CMeasure;
 
 // One piece of a spanning object: a measure chunk in each measure the object crosses ("slu~", "tie~", ...),
 // built at run time from the object's anchors and never saved. The page layout places, draws and hit-tests the
@@ -13,6 +15,12 @@ class CLongChunkData;
 class CLongChunk : public CMeasureChunk {
 public:
     static constexpr std::int32_t kNewPiecePosition = 0x7FFF;
+    // Sub-index flags of the generic handles: which markers a drag moves and whether it sets the base pitch.
+    static constexpr std::int32_t kMovesBegin = 1;
+    static constexpr std::int32_t kMovesEnd = 2;
+    static constexpr std::int32_t kSetsPitch = 4;
+    static constexpr std::int32_t kBeginHandle = kMovesBegin | kSetsPitch;  // 5
+    static constexpr std::int32_t kEndHandle = kMovesEnd | kSetsPitch;      // 6
 
     CLongChunk(std::uint32_t tag, std::uint32_t id, CLongChunkData* data);
     ~CLongChunk() override;
@@ -31,6 +39,34 @@ public:
     int GetVoice() const override;
     bool IsFirstSegment() const;
     bool IsLastSegment() const;
+    // The data object's vertical position word (0 without data).
+    std::int32_t GetBasePitch() const;
+    // Deleting a piece deletes the whole spanning object.
+    bool DeleteWithUndo(COperationTransaction& transaction) override;
+
+    // The generic handles on the base pitch: on the first piece one at the rectangle's left that drags the begin
+    // marker, on the last piece one at its right that drags the end marker (a one-piece object gets both). Each
+    // keeps the figure's overhang there as its offset (first reserved word).
+    void AddHandles(CEditHandlePool& pool, std::vector<std::int32_t>& list, CLayoutRect& rect) override;
+    // A drag of a generic handle; x is the offset in the piece's measure. The row is known here only as that
+    // measure, so a marker stays in its measure.
+    void MoveHandle(CEditHandle& handle, std::int32_t x, std::int32_t y, COperationTransaction* transaction) override;
+    // Applies a drag by the handle's flags: the base pitch first, then the end marker, else the begin marker
+    // (a missing one is skipped), each moved to x less the handle's offset inside the row's measures.
+    void MoveAnchors(std::int32_t flags, std::int32_t x, std::int32_t y, const std::vector<CMeasure*>& row,
+                     COperationTransaction& transaction);
+    // Marking a piece marks the members of its object.
+    bool IsSpanningSegment() const override { return true; }
+    void SetMembersMarked(bool marked) override;
+
+    // How far the figure reaches past the begin marker on the first piece, and past the end marker on the last
+    // piece, for a staff spacing (the data's extensions); 0 on the other pieces.
+    std::int32_t GetBeginAnchorOffset(std::int32_t spacing) const;
+    std::int32_t GetAnchorOffset(std::int32_t spacing) const;
+    // The length of the figure before this piece, less the begin overhang on a piece that is not the first; and
+    // after it, plus the end overhang on a piece that is not the last.
+    std::int32_t GetBeginPosition(std::int32_t spacing) const;
+    std::int32_t GetEndPosition(std::int32_t spacing) const;
 
     // Pieces are never read nor written.
     void Read(CEnfReader&) override {}

@@ -11,8 +11,13 @@
 #include "score/Staff.h"
 #include "score/TypeTags.h"
 #include "shell/EnfStream.h"
+#include "undo/LongChunkOperations.h"
+#include "undo/LongChunkValueOperations.h"
+#include "undo/OperationTransaction.h"
 
 namespace {
+constexpr std::int32_t kVisibilityStep = 44115;  // "Change chunk visibility"
+
 // The tag of the same three-letter stem with another last character.
 std::uint32_t WithLastChar(std::uint32_t tag, char last)
 {
@@ -219,4 +224,199 @@ void CLongChunkData::BuildSegments(std::atomic<std::uint32_t>* counter)
             DropSegment(segment);
     }
     RelayoutSegments();
+}
+
+void CLongChunkData::RelayoutSegments()
+{
+    if (m_segments.empty())
+        return;
+    for (CLongChunk* segment : m_segments) {
+        const CMeasure* measure = segment->GetMeasure();
+        const CSystem* column = measure ? measure->GetSystem() : nullptr;
+        segment->SetSpan(0, column ? column->GetWidth() : 0);
+    }
+    CLongChunk* first = m_segments.front();
+    CLongChunk* last = m_segments.back();
+    if (m_begin)
+        first->SetSpan(static_cast<std::int32_t>(m_begin->GetX()), first->GetEndX());
+    if (m_end)
+        last->SetSpan(last->GetBeginX(), static_cast<std::int32_t>(m_end->GetX()));
+    std::int64_t before = 0;
+    std::vector<std::int32_t> befores;
+    befores.reserve(m_segments.size());
+    for (const CLongChunk* segment : m_segments) {
+        befores.push_back(static_cast<std::int32_t>(before));
+        before += segment->GetEndX() - segment->GetBeginX();
+    }
+    std::int64_t after = 0;
+    for (std::size_t i = m_segments.size(); i-- > 0;) {
+        m_segments[i]->SetLengths(befores[i], static_cast<std::int32_t>(after));
+        after += m_segments[i]->GetEndX() - m_segments[i]->GetBeginX();
+    }
+}
+
+void CLongChunkData::CollectSegments(CScoreObjectList& list) const
+{
+    list.insert(list.end(), m_segments.begin(), m_segments.end());
+}
+
+void CLongChunkData::Hide(COperationTransaction& transaction, bool hidden)
+{
+    transaction.Begin(kVisibilityStep);
+    transaction.Add(std::make_unique<COpHideLongChunk>(this, hidden));
+    transaction.End();
+}
+
+void CLongChunkData::SetPropertyWithUndo(COperationTransaction& transaction, int index, std::int32_t value)
+{
+    transaction.Add(std::make_unique<COpLongChunkProperty>(this, index, value));
+}
+
+void CLongChunkData::SetMainValueWithUndo(COperationTransaction& transaction, std::int32_t value)
+{
+    SetPropertyWithUndo(transaction, 0, value);
+}
+
+void CLongChunkData::SetBasePitchWithUndo(COperationTransaction& transaction, std::int32_t word)
+{
+    transaction.Add(std::make_unique<COpLongChunkBasePitchEx>(this, word));
+}
+
+void CLongChunkData::SetVoiceWithUndo(COperationTransaction& transaction, int voice)
+{
+    transaction.Add(std::make_unique<COpLongChunkVoice>(this, voice));
+}
+
+bool CLongChunkData::DeleteWithUndo(COperationTransaction& transaction)
+{
+    transaction.Begin(GetDeleteStepId());
+    bool deleted = false;
+    if (transaction.RecordsUndo()) {
+        if (!m_staff) {  // no address for the operations: nothing can be recorded
+            transaction.End();
+            return false;
+        }
+        RecordStateForDelete(transaction);
+        // The end marker is re-created first on undo, then the begin marker.
+        for (CLongChunkEnd* marker : {m_begin, m_end}) {
+            if (marker && marker->GetMeasure())
+                transaction.Add(std::make_unique<COpLongChunkEndDel>(marker));
+        }
+        RecordStateAfterMarkers(transaction);
+        // The object is gone once this succeeds.
+        deleted = transaction.Add(std::make_unique<COpLongChunkDel>(this));
+    } else {
+        for (CLongChunkEnd* marker : {m_begin, m_end}) {
+            if (!marker)
+                continue;
+            if (CMeasure* measure = marker->GetMeasure())
+                marker->DetachFromMeasure(measure, true, nullptr);  // clears this object's anchor
+            else
+                DetachEnd(marker);
+        }
+        Delete(nullptr);
+        deleted = true;
+    }
+    transaction.End();
+    return deleted;
+}
+
+bool CLongChunkData::CopySelectionState()
+{
+    CScoreObject::SetCopySelected(false);
+    bool copied = IsSelected();
+    for (const CLongChunkEnd* marker : {m_begin, m_end}) {
+        if (!marker)
+            continue;
+        const CMeasure* measure = marker->GetMeasure();
+        if (marker->IsCopySelected() || (measure && measure->IsWholeSelected()))
+            copied = true;
+    }
+    if (copied)
+        SetCopySelected(true);
+    return copied;
+}
+
+void CLongChunkData::MarkIfVoice(const int* voices, int count)
+{
+    for (int i = 0; voices && i < count; ++i) {
+        if (GetVoice() == -1 || GetVoice() == voices[i])
+            SetCopySelected(true);
+    }
+}
+
+CLongChunkData* CLongChunkData::CreateCopyWithUndo(COperationTransaction& transaction, CStaff* staff,
+                                                   std::int32_t kind, CMeasure* beginMeasure,
+                                                   std::int32_t beginPosition, CMeasure* endMeasure,
+                                                   std::int32_t endPosition) const
+{
+    if (!staff)
+        return nullptr;
+    const std::uint32_t id = transaction.NewObjectId();
+    transaction.Add(std::make_unique<COpLongChunkCreate>(staff, GetTag(), id, kind));
+    CLongChunkData* copy = staff->FindLongChunkById(id);
+    if (!copy)
+        return nullptr;
+    if (beginMeasure && endMeasure) {
+        transaction.Add(std::make_unique<COpLongChunkEndCreate>(copy, beginMeasure, GetBeginTag(),
+                                                                transaction.NewObjectId(), beginPosition));
+        transaction.Add(std::make_unique<COpLongChunkEndCreate>(copy, endMeasure, GetEndTag(),
+                                                                transaction.NewObjectId(), endPosition));
+        copy->CopyPropertiesWithUndo(transaction, *this);
+    }
+    return copy;
+}
+
+namespace {
+// A copied marker's place in the target: the mapped measure, the position moved by the offset and carried into
+// the following measures while it runs past the measure's end (held at the end of the staff's last measure).
+std::pair<CMeasure*, std::int32_t> PastedPlace(const CLongChunkEnd* marker, const CPasteMeasureFinder& find,
+                                               std::int32_t offset)
+{
+    CMeasure* measure = marker && find ? find(marker->GetMeasure()) : nullptr;
+    if (!measure)
+        return {nullptr, 0};
+    std::int64_t position = static_cast<std::int64_t>(offset) + marker->GetPosition();
+    while (position > CMeasureChunk::kMeasureWidth) {
+        CMeasure* next = measure->GetNextMeasure();
+        if (!next) {
+            position = CMeasureChunk::kMeasureWidth;
+            break;
+        }
+        measure = next;
+        position -= CMeasureChunk::kMeasureWidth;
+    }
+    return {measure, static_cast<std::int32_t>(std::max<std::int64_t>(position, 0))};
+}
+}  // namespace
+
+std::uint32_t CLongChunkData::PasteCopy(CStaff* target, COperationTransaction& transaction, CPasteMap& map,
+                                        const CPasteMeasureFinder& findMeasure, std::int32_t offset)
+{
+    auto [beginMeasure, beginPosition] = PastedPlace(m_begin, findMeasure, offset);
+    auto [endMeasure, endPosition] = PastedPlace(m_end, findMeasure, offset);
+    if (beginMeasure && beginMeasure == endMeasure && endPosition < beginPosition)
+        endPosition = CMeasureChunk::kMeasureWidth;
+    const CLongChunkData* copy = CreateCopyWithUndo(transaction, target, GetPasteKind(), beginMeasure, beginPosition,
+                                                    endMeasure, endPosition);
+    if (!copy)
+        return 0;
+    map[GetId()] = copy->GetId();
+    return copy->GetId();
+}
+
+void CLongChunkData::MoveToStaffWithUndo(COperationTransaction& transaction)
+{
+    CMeasure* beginMeasure = m_begin ? m_begin->GetMeasure() : nullptr;
+    CMeasure* endMeasure = m_end ? m_end->GetMeasure() : nullptr;
+    if (!beginMeasure || !endMeasure)
+        return;
+    CStaff* staff = beginMeasure->GetStaff();
+    if (staff == endMeasure->GetStaff()) {
+        if (staff == m_staff)
+            return;
+        CreateCopyWithUndo(transaction, staff, GetKind(), beginMeasure, m_begin->GetPosition(), endMeasure,
+                           m_end->GetPosition());
+    }
+    DeleteWithUndo(transaction);
 }

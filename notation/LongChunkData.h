@@ -2,15 +2,22 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
+#include "score/Chunk.h"
 #include "score/ScoreObject.h"
 
 class CEnfWriter;
 class CLongChunk;
 class CLongChunkEnd;
 class CMeasure;
+class COperationTransaction;
 class CStaff;
+
+// Maps the measure of a copied marker to the measure of the target staff that receives the copy (the editor's
+// paste associations); null when the paste has no such measure.
+using CPasteMeasureFinder = std::function<CMeasure*(const CMeasure* copied)>;
 
 // The logical object of a spanning notation object (slur, tie, hairpin, tempo or crescendo line, beam, ...): one
 // per object, held by the list of spanning objects of the staff where it starts. It points at its begin and end
@@ -62,8 +69,10 @@ public:
     // dropping references only), the object leaves its staff's list and is destroyed with its pieces. The
     // object must not be used after the call.
     void Delete(CScoreObjectList* removed);
-    // Places the pieces in their rows; each kind lays itself out.
-    virtual void RelayoutSegments() {}
+    // Places the pieces in their measures' rows: each piece spans its whole system width, except that the first
+    // starts at the begin marker's x and the last ends at the end marker's x; then the summed widths of the pieces
+    // before and after each one. Nothing without pieces. Kinds that keep more (a total length) extend it.
+    virtual void RelayoutSegments();
 
     // All voices unless a kind keeps one.
     virtual int GetVoice() const { return -1; }
@@ -89,6 +98,93 @@ protected:
     // A new piece of the kind with `id`, not yet in a measure; null for a kind without pieces.
     virtual CLongChunk* NewSegment(std::uint32_t) { return nullptr; }
 
+public:
+    // Whether the object still has what it needs; an object that answers false is deleted by the staff's
+    // clean-up. Kinds that depend on their anchors answer by them; the rest stay.
+    virtual bool IsInUse() const { return true; }
+    // Appends the pieces to a list.
+    virtual void CollectSegments(CScoreObjectList& list) const;
+
+    // Values the kinds may have: the vertical position word, the main value (property 0) and further numbered
+    // properties, the voice, and how far the drawn figure reaches past its begin and end markers for a staff
+    // spacing. The base has none of them.
+    virtual bool HasBasePitch() const { return false; }
+    virtual std::int32_t GetBasePitch() const { return 0; }
+    virtual void SetBasePitch(std::int32_t) {}
+    virtual bool HasMainValue() const { return false; }
+    virtual std::int32_t GetMainValue() const { return 0; }
+    virtual void SetMainValue(std::int32_t) {}
+    // Property 0 is the main value; the base knows no other index (0, ignored).
+    virtual std::int32_t GetProperty(int index) const { return index == 0 ? GetMainValue() : 0; }
+    virtual void SetProperty(int index, std::int32_t value)
+    {
+        if (index == 0)
+            SetMainValue(value);
+    }
+    virtual void SetVoice(int) {}
+    virtual std::int32_t GetBeginExtension(std::int32_t) const { return 0; }
+    virtual std::int32_t GetEndExtension(std::int32_t) const { return 0; }
+    // Collects again the events, stems or notes the object acts on (kinds with members).
+    virtual void RecollectMembers() {}
+    virtual void RefreshMidiGroup() {}
+    virtual void SetMembersMarked(bool) {}
+    // Called after a marker was moved with undo, inside the same step.
+    virtual void AfterMarkerMoved(COperationTransaction&) {}
+
+    // Setters with undo: each records one operation in the open step of `transaction`.
+    // Step "Change chunk visibility" around one hide operation.
+    void Hide(COperationTransaction& transaction, bool hidden);
+    void SetPropertyWithUndo(COperationTransaction& transaction, int index, std::int32_t value);
+    virtual void SetMainValueWithUndo(COperationTransaction& transaction, std::int32_t value);
+    virtual void SetBasePitchWithUndo(COperationTransaction& transaction, std::int32_t word);
+    virtual void SetVoiceWithUndo(COperationTransaction& transaction, int voice);
+    // Deletes the object with its markers. With an undo stack, inside the kind's step (none of its own when the
+    // kind names none): the kind's records of its current values (RecordStateForDelete), one deletion per
+    // marker, the kind's records that follow the markers (RecordStateAfterMarkers), then the deletion of the
+    // data object, so that undo re-creates the object empty, then its markers, then its values. Without a
+    // stack the markers and the object are deleted at once. True when the object was deleted; the object must
+    // not be used after a true answer.
+    virtual bool DeleteWithUndo(COperationTransaction& transaction);
+
+    // Attaches the object to a stem, note, vertical event or pedal step that it acts on, or detaches it (the
+    // kinds attached to such objects); false, changing nothing, for the others.
+    virtual bool Associate(CScoreObject*) { return false; }
+    virtual bool Deassociate(CScoreObject*) { return false; }
+
+    // The copy selection: the object is copied when it is selected, when one of its markers is copy-selected or
+    // stands in a measure copied whole; then the object and both markers become copy-selected. Answers the flag.
+    bool CopySelectionState() override;
+    // For each of `count` voices: when the object acts on all voices or on that voice, it becomes copy-selected.
+    virtual void MarkIfVoice(const int* voices, int count);
+    // Re-creates the object with undo in `target`: a new object of the kind, its markers in the measures that
+    // `findMeasure` gives for the copied markers' measures, at their positions plus `offset` (a position past
+    // 32768 carries on into the following measures), and then its values (CopyPropertiesWithUndo). Without both
+    // measures only the object is made. Answers the new id (recorded in `map`), 0 when nothing was made.
+    virtual std::uint32_t PasteCopy(CStaff* target, COperationTransaction& transaction, CPasteMap& map,
+                                    const CPasteMeasureFinder& findMeasure, std::int32_t offset);
+    // Copies the kind's values from `source` to this object with undo; the base has none.
+    virtual void CopyPropertiesWithUndo(COperationTransaction&, const CLongChunkData&) {}
+    // After measures changed staff: when both markers now stand in one other staff, the object is re-created
+    // there with its markers and values and this one deleted; when they stand in different staves it is only
+    // deleted. Nothing without both markers or when they stand in its own staff. The object must not be used
+    // after the call.
+    virtual void MoveToStaffWithUndo(COperationTransaction& transaction);
+
+protected:
+    // The string id of the step that names a deletion; 0 lets the caller's step name it.
+    virtual std::int32_t GetDeleteStepId() const { return 0; }
+    // Records, before the markers are deleted, operations whose undo gives back the object's current values (the
+    // object is re-created with default values): typically voice -1, shown, the current base pitch.
+    virtual void RecordStateForDelete(COperationTransaction&) {}
+    // Records what a kind restores between the re-created markers and its other values.
+    virtual void RecordStateAfterMarkers(COperationTransaction&) {}
+    // The kind value a pasted copy is created with.
+    virtual std::int32_t GetPasteKind() const { return GetKind(); }
+    // Creates with undo an object of this tag in `staff` with `kind`, then, when both measures are given, its
+    // begin and end markers there, then copies this object's values to it. Answers the new object, or null.
+    CLongChunkData* CreateCopyWithUndo(COperationTransaction& transaction, CStaff* staff, std::int32_t kind,
+                                       CMeasure* beginMeasure, std::int32_t beginPosition, CMeasure* endMeasure,
+                                       std::int32_t endPosition) const;
     // The measures from the begin marker's to the end marker's, in order; empty when the range is not whole.
     // Kinds anchored to notes give their notes' measures.
     virtual std::vector<CMeasure*> CollectRange() const;

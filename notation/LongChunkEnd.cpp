@@ -1,6 +1,10 @@
 #include "notation/LongChunkEnd.h"
 
+#include <algorithm>
+
 #include "notation/LongChunkData.h"
+#include "score/Measure.h"
+#include "score/Staff.h"
 #include "shell/EnfStream.h"
 
 CLongChunkEnd::CLongChunkEnd(std::uint32_t tag, std::uint32_t id) : CMeasureChunk(tag, id) {}
@@ -72,4 +76,62 @@ void CLongChunkEnd::Link(CScoreObject* object)
         return;
     }
     CMeasureChunk::Link(object);
+}
+
+bool CLongChunkEnd::DeleteWithUndo(COperationTransaction& transaction)
+{
+    return m_data && m_data->DeleteWithUndo(transaction);
+}
+
+void CLongChunkEnd::MoveInStaffEntry(std::int32_t x, const std::vector<CMeasure*>& row,
+                                     COperationTransaction& transaction)
+{
+    if (!GetMeasure())
+        return;
+    MoveToPosition(row, PositionOfX(x), transaction);
+    if (m_data)
+        m_data->BuildSegments(m_data->GetStaff() ? m_data->GetStaff()->GetIdCounter() : nullptr);
+}
+
+void CLongChunkEnd::MoveToPosition(const std::vector<CMeasure*>& row, std::int32_t position,
+                                   COperationTransaction& transaction)
+{
+    CMeasure* measure = GetMeasure();
+    if (!measure)
+        return;
+    const bool first = row.empty() || row.front() == measure;
+    const bool last = row.empty() || row.back() == measure;
+    if (position < 0) {
+        CMeasure* previous = first ? nullptr : measure->GetPrevMeasure();
+        if (previous) {
+            ChangeMeasureWithUndo(transaction, previous);
+            if (!previous->IsVisible())
+                previous->ShowHideWithUndo(transaction, true);
+            position &= 0x7FFF;
+        } else {
+            position = 0;
+        }
+    } else if (position > kMeasureWidth) {
+        CMeasure* next = last ? nullptr : measure->GetNextMeasure();
+        if (next) {
+            ChangeMeasureWithUndo(transaction, next);
+            if (!next->IsVisible())
+                next->ShowHideWithUndo(transaction, true);
+            position = (position - 1) % kMeasureWidth + 1;
+        } else {
+            position = kMeasureWidth;
+        }
+    }
+    measure = GetMeasure();
+    if (m_data) {
+        const CLongChunkEnd* begin = m_data->GetBeginMarker();
+        const CLongChunkEnd* end = m_data->GetEndMarker();
+        if (begin == this && end && end->GetMeasure() == measure && end->GetPosition() < position)
+            position = end->GetPosition() - 1;
+        else if (end == this && begin && begin->GetMeasure() == measure && begin->GetPosition() > position)
+            position = begin->GetPosition() + 1;
+    }
+    MoveWithUndo(transaction, position);
+    if (m_data)
+        m_data->AfterMarkerMoved(transaction);
 }

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "score/Chunk.h"
 
 class CLongChunkData;
+class CMeasure;
 
 // The begin ("slu[") or end ("slu]") marker of a spanning object: an ordinary measure chunk at the place in the
 // measure where the object starts or stops. It points at its data object (not owned; null while unlinked) and
@@ -25,6 +27,17 @@ public:
     bool IsEndMarker() const;
 
     bool IsLongChunkEnd() const override { return true; }
+    // Moves the marker with undo to x, page units from its measure's left edge (the position is truncated toward
+    // zero), then rebuilds its object's pieces. `row` holds the measures of the staff row the drag runs in, first
+    // to last: a marker leaves its measure for a neighbour only inside the row.
+    void MoveInStaffEntry(std::int32_t x, const std::vector<CMeasure*>& row, COperationTransaction& transaction);
+    // Moves the marker with undo to a position of its measure. Below 0 it goes to the previous measure (shown
+    // with undo when hidden) unless its measure is the row's first, where it stops at 0; above 32768 to the next
+    // unless its measure is the row's last, where it stops at 32768. In one measure with the other marker, a begin
+    // marker stays one unit before the end marker and an end marker one unit after the begin marker.
+    void MoveToPosition(const std::vector<CMeasure*>& row, std::int32_t position, COperationTransaction& transaction);
+    // Deleting a marker deletes its whole spanning object; false without a data object.
+    bool DeleteWithUndo(COperationTransaction& transaction) override;
     int GetVoice() const override;
     std::int32_t GetToolId() const override { return 0; }
     // Selecting the marker for a copy selects its data object too.

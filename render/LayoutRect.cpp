@@ -222,7 +222,7 @@ void CEditHandle::MoveTo(std::int32_t px, std::int32_t py, COperationTransaction
         if (found)
             chunk->MoveHandle(*this, offset, py, transaction);
     }
-    if (spanning)
+    if (spanning && chunk)  // a drag that rebuilt the pieces may have deleted this handle's piece
         chunk->SetMembersMarked(true);
 }
 

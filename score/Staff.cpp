@@ -292,6 +292,20 @@ void CStaff::BuildSpanningSegments()
         data->BuildSegments(counter);
 }
 
+void CStaff::DeleteUnusedSpanningWithUndo(COperationTransaction& transaction)
+{
+    BuildSpanningSegments();
+    std::vector<std::uint32_t> unused;  // ids: each deletion changes the list
+    for (const auto& data : m_spanning) {
+        if (!data->IsInUse())
+            unused.push_back(data->GetId());
+    }
+    for (const std::uint32_t id : unused) {
+        if (CLongChunkData* data = FindLongChunkById(id))
+            data->DeleteWithUndo(transaction);
+    }
+}
+
 bool CStaff::AdoptLoadedSpanning(CLoadedIndex& loaded)
 {
     std::vector<CLongChunkData*> named = std::move(m_loadedSpanning);

@@ -139,6 +139,9 @@ public:
     // After linking a load: takes the spanning objects its record named out of the loaded list. False when one
     // of them is not there to take (the file is damaged).
     bool AdoptLoadedSpanning(CLoadedIndex& loaded);
+    // Rebuilds the pieces of the staff's spanning objects, then lets every object that answers IsInUse with false
+    // delete itself with undo (a slur or tie that lost an anchor, a beam without stems).
+    void DeleteUnusedSpanningWithUndo(COperationTransaction& transaction);
 
     // The "staf" record with the four voice blocks in the current form and the ids of its spanning objects,
     // followed by the records of those objects; in a copy (mode not 0) only the copy-selected ones.

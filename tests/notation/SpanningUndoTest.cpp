@@ -12,7 +12,7 @@
 #include "notation/LongChunkDataFactory.h"
 #include "notation/LongChunkEnd.h"
 #include "score/Staff.h"
-#include "tests/notation/NotationFixture.h"
+#include "tests/notation/SpanningFixture.h"
 #include "undo/ChunkOperations.h"
 #include "undo/LongChunkOperations.h"
 
@@ -20,102 +20,9 @@ using namespace notationtest;
 
 namespace {
 
-// A marker-bounded kind with a kind value and plain pieces.
-class KindSpan : public CLongChunkData {
-public:
-    KindSpan(std::uint32_t tag, std::uint32_t id, std::int32_t kind) : CLongChunkData(tag, id), m_kind(kind) {}
-    std::int32_t GetKind() const override { return m_kind; }
-
+// The delete command's raw operations: the markers, then the data.
+class SpanningUndoOps : public SpanningUndo {
 protected:
-    CLongChunk* NewSegment(std::uint32_t id) override
-    {
-        return new CLongChunk((GetTag() & 0xFFFFFF00u) | '~', id, this);
-    }
-
-private:
-    std::int32_t m_kind;
-};
-
-class SpanningUndo : public ::testing::Test {
-protected:
-    SpanningUndo() : doc(2, 3)
-    {
-        RegisterLongChunkDataKind(MakeTag("cre-"), [](std::uint32_t tag, std::uint32_t id, std::int32_t kind) {
-            return std::make_unique<KindSpan>(tag, id, kind);
-        });
-    }
-    ~SpanningUndo() override { RegisterLongChunkDataKind(MakeTag("cre-"), {}); }
-
-    CStaff& Staff(int s = 0) { return *doc.Grid().GetStaff(s); }
-
-    // The grid with its chunks, then every spanning object with its id, kind, markers and pieces (rebuilt first,
-    // as the layout after an edit does).
-    std::string State()
-    {
-        // Pieces rebuilt and chunks in position order, as the layout after a step leaves them.
-        for (int s = 0; s < doc.Grid().GetStaffCount(); ++s) {
-            Staff(s).BuildSpanningSegments();
-            for (int c = 0; c < doc.Grid().GetSystemCount(); ++c)
-                doc.At(c, s).SortChunks();
-        }
-        std::string out = Snapshot(*doc.part);
-        for (int s = 0; s < doc.Grid().GetStaffCount(); ++s) {
-            CStaff& staff = Staff(s);
-            for (int i = 0; i < staff.GetSpanningCount(); ++i) {
-                const CLongChunkData* data = staff.GetSpanning(i);
-                out += "staff " + std::to_string(s) + ' ' + TagToString(data->GetTag()) + " #" +
-                       std::to_string(data->GetId()) + " kind " + std::to_string(data->GetKind()) +
-                       (data->GetStaff() == &staff ? "" : " wrong staff");
-                for (const CLongChunkEnd* marker : {data->GetBeginMarker(), data->GetEndMarker()}) {
-                    if (!marker) {
-                        out += " | none";
-                        continue;
-                    }
-                    out += " | " + TagToString(marker->GetTag()) + " #" + std::to_string(marker->GetId()) + " col " +
-                           std::to_string(marker->GetMeasure()->GetSystem()->GetIndex()) + " @" +
-                           std::to_string(marker->GetPosition()) + (marker->GetData() == data ? "" : " unlinked");
-                }
-                out += " | pieces";
-                for (const CLongChunk* piece : data->GetSegments())
-                    out += ' ' + std::to_string(piece->GetMeasure()->GetSystem()->GetIndex());
-                out += '\n';
-            }
-        }
-        return out;
-    }
-
-    // Runs `edit` as one step and compares the whole state after it, after undo and after redo.
-    std::string CheckUndoRedo(const std::function<void()>& edit)
-    {
-        const std::string before = State();
-        doc.Transaction().Begin(44000);
-        edit();
-        doc.Transaction().End();
-        const std::string after = State();
-        EXPECT_NE(after, before) << "the edit changed nothing";
-        EXPECT_TRUE(doc.Stack().Undo());
-        EXPECT_EQ(State(), before) << "after undo";
-        EXPECT_TRUE(doc.Stack().Redo());
-        EXPECT_EQ(State(), after) << "after redo";
-        return after;
-    }
-
-    // Creates an object from (column a, pa) to (column b, pb) on `staff` the way an insert command does.
-    std::uint32_t Create(int a, std::int32_t pa, int b, std::int32_t pb, std::int32_t kind = 2, int staff = 0)
-    {
-        COperationTransaction& t = doc.Transaction();
-        const std::uint32_t id = doc.NewId();
-        EXPECT_TRUE(t.Add(std::make_unique<COpLongChunkCreate>(&Staff(staff), MakeTag("cre-"), id, kind)));
-        CLongChunkData* data = Staff(staff).FindLongChunkById(id);
-        EXPECT_NE(data, nullptr);
-        if (!data)
-            return id;
-        EXPECT_TRUE(t.Add(std::make_unique<COpLongChunkEndCreate>(data, &doc.At(a, staff), MakeTag("cre["),
-                                                                  doc.NewId(), pa)));
-        EXPECT_TRUE(t.Add(std::make_unique<COpLongChunkEndCreate>(data, &doc.At(b, staff), MakeTag("cre]"),
-                                                                  doc.NewId(), pb)));
-        return id;
-    }
     // Deletes an object the way a delete command does: the markers, then the data.
     void Delete(CLongChunkData* data)
     {
@@ -124,11 +31,9 @@ protected:
         EXPECT_TRUE(t.Add(std::make_unique<COpLongChunkEndDel>(data->GetEndMarker())));
         EXPECT_TRUE(t.Add(std::make_unique<COpLongChunkDel>(data)));
     }
-
-    NotationDocument doc;
 };
 
-TEST_F(SpanningUndo, CreatedObjectHasItsMarkersAndPiecesAndUndoRemovesAll)
+TEST_F(SpanningUndoOps, CreatedObjectHasItsMarkersAndPiecesAndUndoRemovesAll)
 {
     std::uint32_t id = 0;
     const std::string after = CheckUndoRedo([&] { id = Create(0, 1000, 2, 500, 3); });
@@ -143,7 +48,7 @@ TEST_F(SpanningUndo, CreatedObjectHasItsMarkersAndPiecesAndUndoRemovesAll)
     EXPECT_NE(after.find("cre[ #"), std::string::npos);
 }
 
-TEST_F(SpanningUndo, DeletedObjectComesBackWithIdKindMarkersAndPlaceInList)
+TEST_F(SpanningUndoOps, DeletedObjectComesBackWithIdKindMarkersAndPlaceInList)
 {
     doc.Transaction().Begin(44000);
     Create(0, 0, 1, 100, 7);
@@ -163,7 +68,7 @@ TEST_F(SpanningUndo, DeletedObjectComesBackWithIdKindMarkersAndPlaceInList)
     EXPECT_EQ(Staff().GetSpanning(Staff().GetSpanningCount() - 1), back);
 }
 
-TEST_F(SpanningUndo, DeletingAnObjectNotInItsStaffFailsAndRecordsNothing)
+TEST_F(SpanningUndoOps, DeletingAnObjectNotInItsStaffFailsAndRecordsNothing)
 {
     doc.Transaction().Begin(44000);
     const std::uint32_t id = Create(0, 0, 1, 100);
@@ -180,7 +85,7 @@ TEST_F(SpanningUndo, DeletingAnObjectNotInItsStaffFailsAndRecordsNothing)
     EXPECT_EQ(State(), before);
 }
 
-TEST_F(SpanningUndo, CreationsThatCannotHappenFailAndChangeNothing)
+TEST_F(SpanningUndoOps, CreationsThatCannotHappenFailAndChangeNothing)
 {
     doc.Transaction().Begin(44000);
     const std::uint32_t id = Create(0, 0, 1, 100);
@@ -197,7 +102,7 @@ TEST_F(SpanningUndo, CreationsThatCannotHappenFailAndChangeNothing)
     EXPECT_EQ(State(), before);
 }
 
-TEST_F(SpanningUndo, MarkerOfAnObjectInAnotherStaffOfThePartIsRegistered)
+TEST_F(SpanningUndoOps, MarkerOfAnObjectInAnotherStaffOfThePartIsRegistered)
 {
     doc.Transaction().Begin(44000);
     const std::uint32_t id = doc.NewId();
@@ -212,7 +117,7 @@ TEST_F(SpanningUndo, MarkerOfAnObjectInAnotherStaffOfThePartIsRegistered)
     EXPECT_EQ(data->GetBeginMarker()->GetMeasure(), &doc.At(1, 1));
 }
 
-TEST_F(SpanningUndo, MovedMarkersChangeThePiecesAndUndoRestoresThem)
+TEST_F(SpanningUndoOps, MovedMarkersChangeThePiecesAndUndoRestoresThem)
 {
     doc.Transaction().Begin(44000);
     const std::uint32_t id = Create(0, 1000, 1, 500);
@@ -232,7 +137,7 @@ TEST_F(SpanningUndo, MovedMarkersChangeThePiecesAndUndoRestoresThem)
     EXPECT_EQ(data->GetSegments()[1]->GetId(), firstPiece);  // the surviving piece keeps its object
 }
 
-TEST_F(SpanningUndo, HiddenFlagFollowsUndoAndRedo)
+TEST_F(SpanningUndoOps, HiddenFlagFollowsUndoAndRedo)
 {
     doc.Transaction().Begin(44000);
     CLongChunkData* data = Staff().FindLongChunkById(Create(0, 0, 1, 100));
@@ -249,7 +154,7 @@ TEST_F(SpanningUndo, HiddenFlagFollowsUndoAndRedo)
     EXPECT_TRUE(Staff().FindLongChunkById(data->GetId())->IsHidden());
 }
 
-TEST_F(SpanningUndo, ChangedStaffAndUndoPutTheObjectAtTheEndOfTheFirstList)
+TEST_F(SpanningUndoOps, ChangedStaffAndUndoPutTheObjectAtTheEndOfTheFirstList)
 {
     doc.Transaction().Begin(44000);
     const std::uint32_t moved = Create(0, 0, 1, 100);
