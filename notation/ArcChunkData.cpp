@@ -1,11 +1,8 @@
 #include "notation/ArcChunkData.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
-#include "score/Measure.h"
-#include "score/System.h"
 #include "shell/EnfStream.h"
 #include "undo/ArcOperations.h"
 #include "undo/OperationTransaction.h"
@@ -98,32 +95,6 @@ bool CArcChunkData::NormalizePoints(COperationTransaction& transaction)
         }
     }
     return true;
-}
-
-std::int32_t CArcChunkData::LayOutPieces(std::int32_t beginX, std::int32_t endX)
-{
-    const std::vector<CLongChunk*>& pieces = GetSegments();
-    if (pieces.empty())
-        return 1;
-    for (CLongChunk* piece : pieces) {
-        const CMeasure* measure = piece->GetMeasure();
-        const CSystem* system = measure ? measure->GetSystem() : nullptr;
-        piece->SetSpan(0, system ? system->GetWidth() : 0);
-    }
-    pieces.front()->SetSpan(beginX, pieces.front()->GetEndX());
-    pieces.back()->SetSpan(pieces.back()->GetBeginX(), endX);
-    std::vector<std::int32_t> before(pieces.size(), 0);
-    std::int64_t sum = 0;
-    for (std::size_t i = 0; i < pieces.size(); ++i) {
-        before[i] = static_cast<std::int32_t>(sum);
-        sum += pieces[i]->GetEndX() - pieces[i]->GetBeginX();
-    }
-    std::int64_t after = 0;
-    for (std::size_t i = pieces.size(); i-- > 0;) {
-        pieces[i]->SetLengths(before[i], static_cast<std::int32_t>(after));
-        after += pieces[i]->GetEndX() - pieces[i]->GetBeginX();
-    }
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(sum, 1, 0x7FFFFFFF));
 }
 
 void CArcChunkData::WriteBody(CEnfWriter& writer, int mode) const

@@ -55,11 +55,6 @@ public:
     void Read(CEnfReader& reader) override;
 
 protected:
-    // Places the pieces in their rows: each spans its measure's system, the first from `beginX`, the last to
-    // `endX` (page units from the system's left edge), with the summed widths before and after each piece; answers
-    // the total width of all pieces, at least 1.
-    std::int32_t LayOutPieces(std::int32_t beginX, std::int32_t endX);
-
     // P0 to P3; the kinds' re-layouts write them directly.
     std::array<TArcPoint, kPointCount> m_points;
 };

@@ -486,10 +486,16 @@ bool CNoteChunk::DeleteWithUndo(COperationTransaction& transaction, const CLayou
         SetAccidentalWithUndo(transaction, kNone);
         SetHeadParam2WithUndo(transaction, 0);
         SetHeadParam3WithUndo(transaction, 0);
-        done = transaction.Add(std::make_unique<COpNoteHeadDel>(this));
-    } else {
-        DeleteNow();
     }
+    // The ties go first, so that undo brings the note back before it ties it again.
+    if (m_tieIn)
+        m_tieIn->DeleteWithUndo(transaction);
+    if (m_tieOut)
+        m_tieOut->DeleteWithUndo(transaction);
+    if (transaction.RecordsUndo())
+        done = transaction.Add(std::make_unique<COpNoteHeadDel>(this));
+    else
+        DeleteNow();
     transaction.End();
     return done;
 }

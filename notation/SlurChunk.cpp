@@ -40,12 +40,6 @@ void CSlurChunk::Deselect()
         GetSlur()->Deselect();
 }
 
-void CSlurChunk::SetMembersMarked(bool marked)
-{
-    if (GetSlur())
-        GetSlur()->SetMembersMarked(marked);
-}
-
 bool CSlurChunk::AcceptsTool(std::uint32_t modeFlags, std::int32_t toolId, std::int32_t extra,
                              const CLayoutRect&) const
 {
@@ -56,16 +50,6 @@ bool CSlurChunk::AcceptsTool(std::uint32_t modeFlags, std::int32_t toolId, std::
     if (modeFlags & (0x100 | 0x100000 | 0x400))
         return true;
     return (modeFlags & 0x10) && (modeFlags & 0x10000) && toolId == 0;
-}
-
-std::int32_t CSlurChunk::GetBeginAnchorOffset(std::int32_t spacing) const
-{
-    return GetSlur() && IsFirstSegment() ? GetSlur()->GetBeginExtension(spacing) : 0;
-}
-
-std::int32_t CSlurChunk::GetAnchorOffset(std::int32_t spacing) const
-{
-    return GetSlur() && IsLastSegment() ? GetSlur()->GetEndExtension(spacing) : 0;
 }
 
 std::array<TCurvePoint, 4> CSlurChunk::ComputeCurve(const CLayoutRect& rect, std::int32_t spacing) const
@@ -143,7 +127,7 @@ void CSlurChunk::AddHandles(CEditHandlePool& pool, std::vector<std::int32_t>& li
     if (IsFirstSegment()) {
         const std::int32_t x0 = rect.x1 - GetLengthBefore();
         const std::int32_t offset = GetBeginAnchorOffset(spacing);
-        const std::int32_t begin = add(x0, p[0].y, kBeginHandle, offset);
+        const std::int32_t begin = add(x0, p[0].y, kBeginPoint, offset);
         const std::int32_t control = add(x0 + p[1].x, p[0].y + p[1].y, kFirstControl, offset);
         pool[begin].PairWith(control);
     }
@@ -151,7 +135,7 @@ void CSlurChunk::AddHandles(CEditHandlePool& pool, std::vector<std::int32_t>& li
         const std::int32_t x3 = rect.x2 + GetLengthAfter();
         const std::int32_t offset = GetAnchorOffset(spacing);
         const std::int32_t control = add(x3 - p[2].x, p[3].y + p[2].y, kSecondControl, offset);
-        const std::int32_t end = add(x3, p[3].y, kEndHandle, offset);
+        const std::int32_t end = add(x3, p[3].y, kEndPoint, offset);
         pool[control].PairWith(end);
     }
 }
@@ -164,9 +148,13 @@ void CSlurChunk::MoveHandle(CEditHandle& handle, std::int32_t x, std::int32_t y,
     // The handle's x in the frame of `x`: the offset inside the piece's measure.
     const std::int32_t hx = handle.x - handle.reserved[kMeasureXSlot];
     const auto& p = slur->GetPoints();
+    std::vector<CMeasure*> row;
+    if (GetMeasure())
+        row.push_back(GetMeasure());
     switch (handle.subIndex) {
-    case kBeginHandle:
+    case kBeginPoint:
         slur->ChangePoint(*transaction, 0, p[0].x, y);
+        MoveAnchors(kMovesBegin, x + handle.reserved[kOffsetSlot], y, row, *transaction);
         break;
     case kFirstControl:
         slur->ChangePoint(*transaction, 1, std::max(0, p[1].x + x - hx), ControlHeight(y, p[0].y));
@@ -174,8 +162,9 @@ void CSlurChunk::MoveHandle(CEditHandle& handle, std::int32_t x, std::int32_t y,
     case kSecondControl:
         slur->ChangePoint(*transaction, 2, std::max(0, p[2].x + hx - x), ControlHeight(y, p[3].y));
         break;
-    case kEndHandle:
+    case kEndPoint:
         slur->ChangePoint(*transaction, 3, p[3].x, y);
+        MoveAnchors(kMovesEnd, x - handle.reserved[kOffsetSlot], y, row, *transaction);
         break;
     default:
         break;

@@ -15,8 +15,9 @@ class CSlurChunk : public CArcChunk {
 public:
     static constexpr std::int32_t kToolId = 16436;  // "Legato"
     // Handle sub-indexes: the begin point, the first control point, the second control point, the end point.
-    enum Handle : std::int32_t { kBeginHandle = 0, kFirstControl = 1, kSecondControl = 2, kEndHandle = 3 };
-    // Where a handle keeps its offset from the marker and the x of its piece's measure in the row.
+    enum Handle : std::int32_t { kBeginPoint = 0, kFirstControl = 1, kSecondControl = 2, kEndPoint = 3 };
+    // Where a handle keeps its offset from the marker (as the generic handles do) and the x of its piece's
+    // measure in the row.
     static constexpr int kOffsetSlot = 0;
     static constexpr int kMeasureXSlot = 1;
 
@@ -27,16 +28,11 @@ public:
     bool IsSelected() const override;
     void Select() override;
     void Deselect() override;
-    bool IsSpanningSegment() const override { return true; }
-    void SetMembersMarked(bool marked) override;
     std::int32_t GetToolId() const override { return kToolId; }
+    // On a hit handle; with no tool or "Legato" in insertion mode (0x40); in the modes 0x100, 0x400 and 0x100000;
+    // with no tool when both 0x10 and 0x10000 are set.
     bool AcceptsTool(std::uint32_t modeFlags, std::int32_t toolId, std::int32_t extra,
                      const CLayoutRect& rect) const override;
-
-    // How far the piece's rectangle reaches left of its begin x (the slur's begin extension on the first piece,
-    // else 0) and right of its end x (the end extension on the last piece).
-    std::int32_t GetBeginAnchorOffset(std::int32_t spacing) const;
-    std::int32_t GetAnchorOffset(std::int32_t spacing) const;
 
     // The whole curve as this piece draws it in its rectangle's row (it keeps only the part inside the rectangle).
     std::array<TCurvePoint, 4> ComputeCurve(const CLayoutRect& rect, std::int32_t spacing) const;
@@ -44,7 +40,7 @@ public:
     void BuildLayout(const CLayoutContext& context) override;
     void Draw(CScorePainter& painter, CLayoutRect& rect, std::uint32_t flags, std::int32_t extra) override;
     void AddHandles(CEditHandlePool& pool, std::vector<std::int32_t>& list, CLayoutRect& rect) override;
-    // Ends: the point's y (and the marker follows); control points: their distance and height, never closer
-    // than one staff step to the height of their end point.
+    // Ends: the point's y, and the marker follows within the piece's measure; control points: their distance and
+    // height, never closer than one staff step to the height of their end point.
     void MoveHandle(CEditHandle& handle, std::int32_t x, std::int32_t y, COperationTransaction* transaction) override;
 };

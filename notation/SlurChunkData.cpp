@@ -147,11 +147,9 @@ void CSlurChunkData::BuildSegments(std::atomic<std::uint32_t>* counter)
 
 void CSlurChunkData::RelayoutSegments()
 {
-    const CLongChunkEnd* begin = GetBeginMarker();
-    const CLongChunkEnd* end = GetEndMarker();
-    if (GetSegments().empty() || !begin || !end)
-        return;
-    m_points[3].x = LayOutPieces(static_cast<std::int32_t>(begin->GetX()), static_cast<std::int32_t>(end->GetX()));
+    CArcChunkData::RelayoutSegments();
+    if (!GetSegments().empty())
+        m_points[3].x = GetTotalLength();
 }
 
 // ---- shape ----
@@ -177,29 +175,18 @@ int CSlurChunkData::SetDirection(COperationTransaction& transaction, bool below)
     return NormalizePoints(transaction) ? 1 : 0;
 }
 
-void CSlurChunkData::CopyPropertiesWithUndo(COperationTransaction& transaction, const CSlurChunkData& other)
+void CSlurChunkData::CopyPropertiesWithUndo(COperationTransaction& transaction, const CLongChunkData& source)
 {
+    const auto* other = dynamic_cast<const CSlurChunkData*>(&source);
+    if (!other)
+        return;
     for (int i = 0; i < kPointCount; ++i)
-        ChangePoint(transaction, i, other.GetPoint(i).x, other.GetPoint(i).y);
-    transaction.Add(std::make_unique<COpSlurExtendDurationValue>(this, other.GetExtendDuration(), !other.IsExtendOff()));
+        ChangePoint(transaction, i, other->GetPoint(i).x, other->GetPoint(i).y);
+    transaction.Add(
+        std::make_unique<COpSlurExtendDurationValue>(this, other->GetExtendDuration(), !other->IsExtendOff()));
 }
 
 namespace {
-// Carries a position past the right edge of its measure into the following measures of the staff; at the last
-// measure it stays at the edge.
-void StepIntoMeasure(CMeasure*& measure, std::int32_t& position)
-{
-    while (position > CMeasureChunk::kMeasureWidth) {
-        CMeasure* next = measure->GetNextMeasure();
-        if (!next) {
-            position = CMeasureChunk::kMeasureWidth;
-            return;
-        }
-        position -= CMeasureChunk::kMeasureWidth;
-        measure = next;
-    }
-}
-
 // The staff-step code of the first note of a stem, without its staff flags; 0 without notes.
 std::int32_t FirstNoteStep(const CStemChunk& stem)
 {
@@ -208,34 +195,45 @@ std::int32_t FirstNoteStep(const CStemChunk& stem)
 }
 }  // namespace
 
-CSlurChunkData* CSlurChunkData::PasteInto(COperationTransaction& transaction, CMeasure* beginTarget,
-                                          CMeasure* endTarget, std::int32_t offset) const
+std::uint32_t CSlurChunkData::PasteCopy(CStaff* target, COperationTransaction& transaction, CPasteMap& map,
+                                        const CPasteMeasureFinder& findMeasure, std::int32_t offset)
 {
-    const CLongChunkEnd* begin = GetBeginMarker();
-    const CLongChunkEnd* end = GetEndMarker();
-    if (!begin || !end || !beginTarget || !endTarget)
-        return nullptr;
-    std::int32_t beginPosition = offset + begin->GetPosition();
-    std::int32_t endPosition = offset + end->GetPosition();
-    StepIntoMeasure(beginTarget, beginPosition);
-    StepIntoMeasure(endTarget, endPosition);
-    CStaff* staff = beginTarget->GetStaff();
-    if (!staff || endTarget->GetStaff() != staff || staff->IndexOfMeasure(endTarget) < staff->IndexOfMeasure(beginTarget))
-        return nullptr;
-    if (beginTarget == endTarget && endPosition < beginPosition)
+    auto [beginMeasure, beginPosition] = PastedPlace(GetBeginMarker(), findMeasure, offset);
+    auto [endMeasure, endPosition] = PastedPlace(GetEndMarker(), findMeasure, offset);
+    if (!beginMeasure || !endMeasure)
+        return 0;
+    CStaff* staff = beginMeasure->GetStaff();
+    if (!staff || endMeasure->GetStaff() != staff ||
+        staff->IndexOfMeasure(endMeasure) < staff->IndexOfMeasure(beginMeasure))
+        return 0;
+    if (beginMeasure == endMeasure && endPosition < beginPosition)
         endPosition = CMeasureChunk::kMeasureWidth;
-    CSlurChunkData* copy = CreateSlurData(transaction, beginTarget, beginPosition, endTarget, endPosition);
+    auto* copy = dynamic_cast<CSlurChunkData*>(CreateCopyWithUndo(transaction, target ? target : staff, 0, beginMeasure,
+                                                                  beginPosition, endMeasure, endPosition));
     if (!copy)
-        return nullptr;
-    copy->CopyPropertiesWithUndo(transaction, *this);
+        return 0;
     copy->RecollectMembers();
     if (!m_stems.empty() && !copy->m_stems.empty()) {
         const std::int32_t steps = FirstNoteStep(*copy->m_stems.front()) - FirstNoteStep(*m_stems.front());
-        const std::int32_t difference = steps * kStep;
-        copy->MovePoint(transaction, true, GetPointValue(true) + difference);
-        copy->MovePoint(transaction, false, GetPointValue(false) + difference);
+        copy->MovePoint(transaction, true, GetPointValue(true) + steps * kStep);
+        copy->MovePoint(transaction, false, GetPointValue(false) + steps * kStep);
     }
-    return copy;
+    map[GetId()] = copy->GetId();
+    return copy->GetId();
+}
+
+// ---- deletion ----
+
+void CSlurChunkData::RecordStateForDelete(COperationTransaction& transaction)
+{
+    SetVoiceWithUndo(transaction, -1);
+    Hide(transaction, false);
+    RecordPoints(transaction);
+}
+
+void CSlurChunkData::RecordStateAfterMarkers(COperationTransaction& transaction)
+{
+    transaction.Add(std::make_unique<COpSlurExtendDurationValue>(this, GetExtendDuration(), !IsExtendOff()));
 }
 
 // ---- record ----

@@ -23,13 +23,13 @@ public:
     ~CSlurChunkData() override;
 
     // Both markers present.
-    bool IsInUse() const { return GetBeginMarker() && GetEndMarker(); }
+    bool IsInUse() const override { return GetBeginMarker() && GetEndMarker(); }
     int GetVoice() const override { return m_voice; }
-    void SetVoice(int voice) { m_voice = voice; }
+    void SetVoice(int voice) override { m_voice = voice; }
     // Where the curve starts and ends relative to its markers: 9/16 of the spacing right of the begin marker
     // (answered negated) and 9/32 right of the end marker.
-    std::int32_t GetBeginExtension(std::int32_t spacing) const { return spacing * 9 / -16; }
-    std::int32_t GetEndExtension(std::int32_t spacing) const { return spacing * 9 / 32; }
+    std::int32_t GetBeginExtension(std::int32_t spacing) const override { return spacing * 9 / -16; }
+    std::int32_t GetEndExtension(std::int32_t spacing) const override { return spacing * 9 / 32; }
 
     // Playback lengthening: the percentage (bit 7 cleared) and whether it is switched off.
     std::int32_t GetExtendDuration() const { return m_extension & 0x7F; }
@@ -50,8 +50,8 @@ public:
     // The number of changes of vertical event along the stem list (the chords under the slur).
     int CountStemEvents() const;
     // Empties the stem list, then lets every stem between the markers (in the slur's voice, or all) join.
-    void RecollectMembers();
-    void SetMembersMarked(bool marked);
+    void RecollectMembers() override;
+    void SetMembersMarked(bool marked) override;
 
     // The pieces, then the stems; then the re-layout.
     void BuildSegments(std::atomic<std::uint32_t>* counter) override;
@@ -61,15 +61,13 @@ public:
     // and last chords, bends it that way and normalises it; 0, changing nothing, without stems.
     int SetDirection(COperationTransaction& transaction, bool below);
     // Records the other curve's points and extension.
-    void CopyPropertiesWithUndo(COperationTransaction& transaction, const CSlurChunkData& other);
+    void CopyPropertiesWithUndo(COperationTransaction& transaction, const CLongChunkData& other) override;
 
-    // Pastes a copy into the target measures mapped from its markers' measures, its positions shifted by `offset`
-    // (a position past a measure's right edge steps on into the following measures of the target staff): the
-    // slur, its markers and its properties with undo, then its ends moved by the pitch distance between the
-    // first notes of the two slurs' first stems. Null, creating nothing, when a measure is missing or the end
-    // measure comes before the begin measure.
-    CSlurChunkData* PasteInto(COperationTransaction& transaction, CMeasure* beginTarget, CMeasure* endTarget,
-                              std::int32_t offset) const;
+    // Pastes a copy as the base does (markers in the measures `findMeasure` gives, positions moved by `offset`),
+    // then moves its ends by the pitch distance between the first notes of the two slurs' first stems. Nothing
+    // at all is made when a measure is missing or the end measure comes before the begin measure.
+    std::uint32_t PasteCopy(CStaff* target, COperationTransaction& transaction, CPasteMap& map,
+                            const CPasteMeasureFinder& findMeasure, std::int32_t offset) override;
 
     // Base body, points, voice (signed byte), extension byte, stored flag.
     void WriteBody(CEnfWriter& writer, int mode) const override;
@@ -77,6 +75,10 @@ public:
 
 protected:
     CLongChunk* NewSegment(std::uint32_t id) override;
+    // Deletion: step "Delete legato"; voice -1, shown and the points before the markers, the extension after.
+    std::int32_t GetDeleteStepId() const override { return 44055; }
+    void RecordStateForDelete(COperationTransaction& transaction) override;
+    void RecordStateAfterMarkers(COperationTransaction& transaction) override;
 
 private:
     std::vector<CStemChunk*> m_stems;  // not owned: their events own them

@@ -1,12 +1,18 @@
 #include "notation/TieChunkData.h"
 
+#include <memory>
+
 #include "notation/NoteChunk.h"
 #include "notation/StemChunk.h"
 #include "notation/TieChunk.h"
+#include "notation/VerticalEventChunk.h"
 #include "score/Measure.h"
 #include "score/Staff.h"
 #include "score/TypeTags.h"
 #include "shell/EnfStream.h"
+#include "undo/LongChunkAttachOperations.h"
+#include "undo/LongChunkOperations.h"
+#include "undo/OperationTransaction.h"
 
 namespace {
 // The ends of the curve lie this far (in word units) below or above the notes' positions.
@@ -19,6 +25,25 @@ CMeasure* MeasureOf(const CNoteChunk* note)
 {
     const CStemChunk* stem = note ? note->GetStem() : nullptr;
     return stem ? stem->GetMeasure() : nullptr;
+}
+
+// The note with `id` in a chord of the staff; null when there is none.
+CNoteChunk* FindNoteInStaff(const CStaff& staff, std::uint32_t id)
+{
+    for (int m = 0; m < staff.GetMeasureCount(); ++m) {
+        const CMeasure* measure = staff.GetMeasure(m);
+        for (const CMeasureChunk* chunk : measure ? measure->GetChunks() : std::vector<CMeasureChunk*>{}) {
+            const auto* event = dynamic_cast<const CVerticalEventChunk*>(chunk);
+            for (int slot = 0; event && slot < CVerticalEventChunk::kVoiceSlots; ++slot) {
+                const auto* stem = dynamic_cast<const CStemChunk*>(event->GetVoiceChunk(slot));
+                for (int n = 0; stem && n < stem->GetNoteCount(); ++n) {
+                    if (stem->GetNote(n)->GetId() == id)
+                        return stem->GetNote(n);
+                }
+            }
+        }
+    }
+    return nullptr;
 }
 }  // namespace
 
@@ -116,6 +141,20 @@ bool CTieChunkData::ChainContainsNote(const CNoteChunk* note, int direction) con
     return false;
 }
 
+bool CTieChunkData::Associate(CScoreObject* object)
+{
+    return AddNote(dynamic_cast<CNoteChunk*>(object));
+}
+
+bool CTieChunkData::Deassociate(CScoreObject* object)
+{
+    auto* note = dynamic_cast<CNoteChunk*>(object);
+    if (!note || (note != m_notes[0] && note != m_notes[1]))
+        return false;
+    RemoveNote(note);
+    return true;
+}
+
 // ---- properties ----
 
 std::int32_t CTieChunkData::GetProperty(int index) const
@@ -205,7 +244,8 @@ void CTieChunkData::RelayoutSegments()
         return;
     const CStemChunk* from = m_notes[0]->GetStem();
     const CStemChunk* to = m_notes[1]->GetStem();
-    const std::int32_t total = LayOutPieces(from->GetStemX(), to->GetStemX());
+    LayOutSegments(from->GetStemX(), to->GetStemX());
+    const std::int32_t total = GetTotalLength();
     m_beginGap = m_notes[0]->IsLeftColumn() ? kNearGap : kFarGap;
     m_endGap = m_notes[1]->IsLeftColumn() ? kFarGap : kNearGap;
     const std::int32_t spacing =
@@ -216,6 +256,56 @@ void CTieChunkData::RelayoutSegments()
     m_points[1] = {total / 3, curvature};
     m_points[2] = {total / 3, curvature};
     m_points[3] = {total, m_notes[1]->GetPosition() * 256 + side};
+}
+
+// ---- edits ----
+
+void CTieChunkData::RecordStateForDelete(COperationTransaction& transaction)
+{
+    SetPropertyWithUndo(transaction, kDirectionProperty, GetProperty(kDirectionProperty));
+    Hide(transaction, false);
+    RecordPoints(transaction);
+}
+
+void CTieChunkData::RecordStateAfterMarkers(COperationTransaction& transaction)
+{
+    for (CNoteChunk* note : {m_notes[1], m_notes[0]}) {
+        if (note)
+            transaction.Add(std::make_unique<COpLongChunkDeassociate>(this, note));
+    }
+}
+
+std::uint32_t CTieChunkData::PasteCopy(CStaff* target, COperationTransaction& transaction, CPasteMap& map,
+                                       const CPasteMeasureFinder&, std::int32_t)
+{
+    if (!target)
+        return 0;
+    const std::uint32_t id = transaction.NewObjectId();
+    transaction.Add(std::make_unique<COpLongChunkCreate>(target, GetTag(), id, 0));
+    CLongChunkData* copy = target->FindLongChunkById(id);
+    if (!copy)
+        return 0;
+    for (const CNoteChunk* note : m_notes) {
+        const auto mapped = note ? map.find(note->GetId()) : map.end();
+        CNoteChunk* pasted = mapped != map.end() ? FindNoteInStaff(*target, mapped->second) : nullptr;
+        if (pasted)
+            transaction.Add(std::make_unique<COpLongChunkAssociate>(copy, pasted));
+    }
+    map[GetId()] = id;
+    return id;
+}
+
+void CTieChunkData::MoveToStaffWithUndo(COperationTransaction& transaction)
+{
+    const CMeasure* first = MeasureOf(m_notes[0]);
+    const CMeasure* last = MeasureOf(m_notes[1]);
+    if (!first || !last)
+        return;
+    CStaff* staff = first->GetStaff();
+    if (staff != last->GetStaff())
+        DeleteWithUndo(transaction);
+    else if (staff && staff != GetStaff())
+        transaction.Add(std::make_unique<COpLongChunkChangeStaff>(this, staff));
 }
 
 // ---- record ----

@@ -38,8 +38,8 @@ public:
 
     bool IsBelow() const { return m_below; }
     // Index 1 is the direction (1 below); others answer 0 and change nothing.
-    std::int32_t GetProperty(int index) const;
-    void SetProperty(int index, std::int32_t value);
+    std::int32_t GetProperty(int index) const override;
+    void SetProperty(int index, std::int32_t value) override;
     // How far the curve bends for a tie of `length` at `spacing`: 48, 128, 256, 512 or 768 word units, growing
     // with the length; negative (downward) below the notes.
     std::int32_t GetCurvature(std::int32_t spacing, std::int32_t length) const;
@@ -53,7 +53,10 @@ public:
     bool CopySelectionState() override;
 
     // Both notes present.
-    bool IsInUse() const { return m_notes[0] && m_notes[1]; }
+    bool IsInUse() const override { return m_notes[0] && m_notes[1]; }
+    // Attaching a note is AddNote, detaching it RemoveNote; only notes are taken.
+    bool Associate(CScoreObject* object) override;
+    bool Deassociate(CScoreObject* object) override;
     // Hidden when a note is missing or either note is hidden.
     bool IsHidden() const override;
     // The begin note's voice.
@@ -63,6 +66,14 @@ public:
 
     // Spans the pieces from the begin note's stem to the end note's and shapes the curve from the notes.
     void RelayoutSegments() override;
+
+    // A new tie in `target` attached to the notes that `map` made from this tie's notes (each when it was pasted);
+    // no values are copied. Answers the new id, 0 when nothing was made.
+    std::uint32_t PasteCopy(CStaff* target, COperationTransaction& transaction, CPasteMap& map,
+                            const CPasteMeasureFinder& findMeasure, std::int32_t offset) override;
+    // After measures changed staff: when both notes stand in one other staff the tie moves to that staff's list;
+    // when they stand in different staves it is deleted. The tie must not be used after a deletion.
+    void MoveToStaffWithUndo(COperationTransaction& transaction) override;
 
     // Base body (no marker ids), points, the two note ids, the direction.
     void WriteBody(CEnfWriter& writer, int mode) const override;
@@ -74,6 +85,11 @@ public:
 
 protected:
     CLongChunk* NewSegment(std::uint32_t id) override;
+    // Deletion: step "Delete tie"; the direction, shown and the points first, then the notes are let go (the end
+    // note first), so that undo attaches the begin note and then the end note again.
+    std::int32_t GetDeleteStepId() const override { return 44052; }
+    void RecordStateForDelete(COperationTransaction& transaction) override;
+    void RecordStateAfterMarkers(COperationTransaction& transaction) override;
     // The measures from the begin note's to the end note's; empty without both notes or when the end note's
     // measure does not follow.
     std::vector<CMeasure*> CollectRange() const override;

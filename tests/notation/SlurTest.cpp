@@ -93,8 +93,6 @@ TEST_F(Slur, ControlHandlesStayAtLeastOneStepFromTheirEnds)
         {CSlurChunk::kSecondControl, 500, p3 + 1, {600, 256}},
         {CSlurChunk::kSecondControl, 300, p3 - 10, {800, -256}},
         {CSlurChunk::kSecondControl, 9000, p3 + 2000, {0, 2000}},  // never right of the end
-        {CSlurChunk::kBeginHandle, 400, p0 + 512, {0, p0 + 512}},
-        {CSlurChunk::kEndHandle, 400, p3 - 512, {slur->GetPoint(3).x, p3 - 512}},
     };
     for (const Case& c : cases) {
         slur->SetPoint(1, 600, 375);
@@ -103,7 +101,7 @@ TEST_F(Slur, ControlHandlesStayAtLeastOneStepFromTheirEnds)
         handle.x = 600;
         handle.subIndex = c.sub;
         handle.reserved[CSlurChunk::kMeasureXSlot] = 100;
-        const int index = c.sub == CSlurChunk::kBeginHandle ? 0 : c.sub == CSlurChunk::kEndHandle ? 3 : c.sub;
+        const int index = c.sub;
         const TArcPoint old = slur->GetPoint(index);
         doc.Transaction().Begin(44000);
         piece->MoveHandle(handle, c.x, c.y, &doc.Transaction());
@@ -112,6 +110,31 @@ TEST_F(Slur, ControlHandlesStayAtLeastOneStepFromTheirEnds)
         ASSERT_TRUE(doc.Stack().Undo());
         EXPECT_EQ(slur->GetPoint(index), old);
     }
+}
+
+TEST_F(Slur, DraggingAnEndHandleSetsItsHeightAndMovesItsMarker)
+{
+    CSlurChunkData* slur = doc.AddSlur(0, 1000, 0, 20000);
+    doc.Rebuild();
+    auto* piece = static_cast<CSlurChunk*>(slur->GetFirstSegment());
+    const std::int32_t s = doc.At(0).GetParam(CMeasure::kStaffSpacing);
+    const std::int32_t beginX = static_cast<std::int32_t>(slur->GetBeginMarker()->GetX());
+    const std::int32_t endX = static_cast<std::int32_t>(slur->GetEndMarker()->GetX());
+    CEditHandle handle;
+    handle.subIndex = CSlurChunk::kEndPoint;
+    handle.reserved[CSlurChunk::kOffsetSlot] = slur->GetEndExtension(s);
+    const std::int32_t high = slur->GetPointValue(false) + 1024;
+    doc.CheckArcUndoRedo([&] { piece->MoveHandle(handle, endX + slur->GetEndExtension(s) + 900, high, &doc.Transaction()); });
+    EXPECT_EQ(slur->GetPointValue(false), high);
+    EXPECT_GT(slur->GetEndMarker()->GetPosition(), 20000);
+    EXPECT_NEAR(slur->GetEndMarker()->GetX(), endX + 900, 2);
+
+    // The begin handle sits 9/16 of the spacing right of its marker: the marker lands that far left of the drop.
+    handle.subIndex = CSlurChunk::kBeginPoint;
+    handle.reserved[CSlurChunk::kOffsetSlot] = slur->GetBeginExtension(s);
+    doc.CheckArcUndoRedo([&] { piece->MoveHandle(handle, beginX + s * 9 / 16 + 600, high, &doc.Transaction()); });
+    EXPECT_EQ(slur->GetPointValue(true), high);
+    EXPECT_NEAR(slur->GetBeginMarker()->GetX(), beginX + 600, 2);
 }
 
 TEST_F(Slur, MovesOfOnePointInOneStepMergeButTwoPointsStaySeparate)
@@ -251,21 +274,26 @@ TEST_F(Slur, PasteCopiesShapeAndExtensionAndRefusesAnEndBeforeItsBegin)
     doc.Rebuild();
     ASSERT_EQ(source->GetStems().size(), 1u);
 
-    // The end would land in an earlier measure than the begin: nothing at all is made.
+    // The end would land in an earlier measure than the begin, or has no measure: nothing at all is made.
+    const auto crossed = [&](const CMeasure* m) { return m == &doc.At(1) ? &doc.At(2) : &doc.At(0); };
+    const auto beginOnly = [&](const CMeasure* m) { return m == &doc.At(1) ? &doc.At(0) : nullptr; };
     const std::string before = Snapshot(*doc.part) + doc.Arcs();
+    CPasteMap map;
     doc.Transaction().Begin(44000);
-    EXPECT_EQ(source->PasteInto(doc.Transaction(), &doc.At(2), &doc.At(0), 0), nullptr);
-    EXPECT_EQ(source->PasteInto(doc.Transaction(), &doc.At(0), nullptr, 0), nullptr);
+    EXPECT_EQ(source->PasteCopy(&doc.Staff(), doc.Transaction(), map, crossed, 0), 0u);
+    EXPECT_EQ(source->PasteCopy(&doc.Staff(), doc.Transaction(), map, beginOnly, 0), 0u);
     doc.Transaction().End();
     EXPECT_EQ(Snapshot(*doc.part) + doc.Arcs(), before);
     EXPECT_EQ(doc.Staff().GetSpanningCount(), 1);
+    EXPECT_TRUE(map.empty());
 
     // Pasted one measure earlier over a chord two steps higher: the ends move up by two steps.
     doc.AddChord(0, 2000, {32772});
-    CSlurChunkData* copy = nullptr;
-    doc.CheckArcUndoRedo([&] { copy = source->PasteInto(doc.Transaction(), &doc.At(0), &doc.At(1), 0); });
-    copy = dynamic_cast<CSlurChunkData*>(doc.Staff().GetSpanning(1));
+    const auto earlier = [&](const CMeasure* m) { return &doc.At(m->GetSystem()->GetIndex() - 1); };
+    doc.CheckArcUndoRedo([&] { source->PasteCopy(&doc.Staff(), doc.Transaction(), map, earlier, 0); });
+    auto* copy = dynamic_cast<CSlurChunkData*>(doc.Staff().GetSpanning(1));
     ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(map[source->GetId()], copy->GetId());
     EXPECT_EQ(copy->GetBeginMarker()->GetMeasure(), &doc.At(0));
     EXPECT_EQ(copy->GetBeginMarker()->GetPosition(), 1000);
     EXPECT_EQ(copy->GetEndMarker()->GetMeasure(), &doc.At(1));
@@ -275,25 +303,6 @@ TEST_F(Slur, PasteCopiesShapeAndExtensionAndRefusesAnEndBeforeItsBegin)
     EXPECT_EQ(copy->GetPointValue(false), kBottomLine + 0x500 + 512);
     EXPECT_EQ(copy->GetExtendDuration(), 40);
     EXPECT_TRUE(copy->IsExtendOff());
-}
-
-TEST_F(Slur, APositionPastTheMeasureStepsIntoTheNextOneOnPaste)
-{
-    CSlurChunkData* source = doc.AddSlur(0, 30000, 0, 32000);
-    doc.Transaction().Begin(44000);
-    CSlurChunkData* copy = source->PasteInto(doc.Transaction(), &doc.At(0), &doc.At(0), 5000);
-    doc.Transaction().End();
-    ASSERT_NE(copy, nullptr);
-    EXPECT_EQ(copy->GetBeginMarker()->GetMeasure(), &doc.At(1));
-    EXPECT_EQ(copy->GetBeginMarker()->GetPosition(), 35000 - 32768);
-    EXPECT_EQ(copy->GetEndMarker()->GetPosition(), 37000 - 32768);
-    // At the staff's last measure a position stays at the right edge.
-    doc.Transaction().Begin(44000);
-    CSlurChunkData* last = source->PasteInto(doc.Transaction(), &doc.At(2), &doc.At(2), 5000);
-    doc.Transaction().End();
-    ASSERT_NE(last, nullptr);
-    EXPECT_EQ(last->GetBeginMarker()->GetPosition(), 32768);
-    EXPECT_EQ(last->GetEndMarker()->GetPosition(), 32768);
 }
 
 TEST_F(Slur, ExtensionStepAndNewSlurDefaults)

@@ -134,6 +134,87 @@ TEST_F(Tie, AChainOfTiedNotesIsSearchedFromAnyOfItsTies)
     EXPECT_FALSE(closing.SetNote(1, notes[3]));  // a tie from a note to itself
 }
 
+TEST_F(Tie, DeletingTheStartingNoteAndUndoingBringsTheTieBackWithItsDirectionAndLinks)
+{
+    CNoteChunk* from = doc.AddChord(0, 4000, {kStep, 32776})->GetNote(0);
+    CNoteChunk* to = doc.AddChord(1, 4000, {kStep})->GetNote(0);
+    CTieChunkData* tie = doc.AddTie(from, to);
+    tie->SetProperty(CTieChunkData::kDirectionProperty, 0);
+    tie->SetHidden(true);
+    const std::uint32_t tieId = tie->GetId();
+    const std::uint32_t fromId = from->GetId();
+    const std::string before = doc.Arcs();
+    doc.CheckArcUndoRedo([&] { EXPECT_TRUE(from->DeleteWithUndo(doc.Transaction())); });
+    EXPECT_EQ(doc.Staff().GetSpanningCount(), 0);
+    EXPECT_EQ(to->GetTieIn(), nullptr);
+    ASSERT_TRUE(doc.Stack().Undo());
+    EXPECT_EQ(doc.Arcs(), before);
+    auto* back = dynamic_cast<CTieChunkData*>(doc.Staff().FindLongChunkById(tieId));
+    ASSERT_NE(back, nullptr);
+    EXPECT_FALSE(back->IsBelow());
+    ASSERT_NE(back->GetBeginNote(), nullptr);
+    EXPECT_EQ(back->GetBeginNote()->GetId(), fromId);
+    EXPECT_EQ(back->GetBeginNote()->GetTieOut(), back);
+    EXPECT_EQ(back->GetEndNote(), to);
+    EXPECT_EQ(to->GetTieIn(), back);
+    EXPECT_TRUE(back->IsHidden());
+}
+
+TEST_F(Tie, DeletingATieWithoutAnUndoStackLetsItsNotesGo)
+{
+    CNoteChunk* from = doc.AddChord(0, 4000, {kStep})->GetNote(0);
+    CNoteChunk* to = doc.AddChord(1, 4000, {kStep})->GetNote(0);
+    CTieChunkData* tie = doc.AddTie(from, to);
+    COperationTransaction bare(nullptr, nullptr, nullptr);
+    EXPECT_TRUE(tie->DeleteWithUndo(bare));
+    EXPECT_EQ(doc.Staff().GetSpanningCount(), 0);
+    EXPECT_EQ(from->GetTieOut(), nullptr);
+    EXPECT_EQ(to->GetTieIn(), nullptr);
+}
+
+TEST_F(Tie, APastedTieJoinsThePastedNotes)
+{
+    CNoteChunk* from = doc.AddChord(0, 4000, {kStep})->GetNote(0);
+    CNoteChunk* to = doc.AddChord(0, 20000, {kStep})->GetNote(0);
+    CNoteChunk* newFrom = doc.AddChord(1, 4000, {kStep})->GetNote(0);
+    CNoteChunk* newTo = doc.AddChord(2, 4000, {kStep})->GetNote(0);
+    CTieChunkData* tie = doc.AddTie(from, to);
+    CPasteMap map{{from->GetId(), newFrom->GetId()}, {to->GetId(), newTo->GetId()}};
+    doc.CheckArcUndoRedo([&] { tie->PasteCopy(&doc.Staff(), doc.Transaction(), map, {}, 0); });
+    auto* copy = dynamic_cast<CTieChunkData*>(doc.Staff().FindLongChunkById(map[tie->GetId()]));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->GetBeginNote(), newFrom);
+    EXPECT_EQ(copy->GetEndNote(), newTo);
+    EXPECT_EQ(newTo->GetTieIn(), copy);
+}
+
+TEST(TieStaves, ATieFollowsItsNotesToAnotherStaffOrGoesWhenTheyPart)
+{
+    ArcDocument doc(2, 3);
+    CNoteChunk* from = doc.AddChord(0, 4000, {kStep}, 0, 1)->GetNote(0);
+    CNoteChunk* to = doc.AddChord(1, 4000, {kStep}, 0, 1)->GetNote(0);
+    CTieChunkData* tie = doc.AddTie(from, to, 0);
+    doc.CheckArcUndoRedo([&] { tie->MoveToStaffWithUndo(doc.Transaction()); });
+    EXPECT_EQ(doc.Staff(0).GetSpanningCount(), 0);
+    ASSERT_EQ(doc.Staff(1).GetSpanningCount(), 1);
+    EXPECT_EQ(tie->GetStaff(), &doc.Staff(1));
+
+    // Its own staff already: nothing to do.
+    doc.Transaction().Begin(44000);
+    tie->MoveToStaffWithUndo(doc.Transaction());
+    doc.Transaction().End();
+    EXPECT_EQ(tie->GetStaff(), &doc.Staff(1));
+
+    CNoteChunk* elsewhere = doc.AddChord(2, 4000, {kStep}, 0, 0)->GetNote(0);
+    CTieChunkData* parted = doc.AddTie(to, elsewhere, 1);
+    doc.Transaction().Begin(44000);
+    parted->MoveToStaffWithUndo(doc.Transaction());
+    doc.Transaction().End();
+    EXPECT_EQ(doc.Staff(1).GetSpanningCount(), 1);
+    EXPECT_EQ(to->GetTieOut(), nullptr);
+    EXPECT_EQ(elsewhere->GetTieIn(), nullptr);
+}
+
 TEST_F(Tie, ATieIsCopiedWithBothItsNotes)
 {
     CNoteChunk* from = doc.AddChord(0, 4000, {kStep})->GetNote(0);
