@@ -325,6 +325,42 @@ TEST_F(Slur, ExtensionStepAndNewSlurDefaults)
     EXPECT_FALSE(slur->IsExtendOff());
 }
 
+TEST_F(Slur, DeletedWithUndoComesBackWithMarkersShapeVoiceAndExtension)
+{
+    doc.AddChord(1, 4000, {32770}, 1);
+    CSlurChunkData* slur = doc.AddSlur(0, 1200, 2, 800);
+    slur->SetVoice(1);
+    slur->SetHidden(true);
+    slur->SetPoint(0, 3, kBottomLine + 0x200);
+    slur->SetPoint(1, 700, -900);
+    slur->SetPoint(2, 500, -1100);
+    slur->SetExtendDurationValue(45, false);
+    const std::uint32_t id = slur->GetId();
+    const std::string before = Snapshot(*doc.part) + doc.Arcs();
+    doc.CheckArcUndoRedo([&] { EXPECT_TRUE(slur->GetSegments()[1]->DeleteWithUndo(doc.Transaction())); });
+    EXPECT_EQ(doc.Staff().GetSpanningCount(), 0);
+    ASSERT_TRUE(doc.Stack().Undo());
+    EXPECT_EQ(Snapshot(*doc.part) + doc.Arcs(), before);
+    const auto* back = dynamic_cast<const CSlurChunkData*>(doc.Staff().FindLongChunkById(id));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->GetVoice(), 1);
+    EXPECT_EQ(back->GetStems().size(), 1u);
+    EXPECT_EQ(back->GetExtendDuration(), 45);
+    EXPECT_TRUE(back->IsExtendOff());
+}
+
+TEST_F(Slur, ASlurThatLostAMarkerIsCleanedUp)
+{
+    doc.AddSlur(1, 0, 1, 100);
+    // The last of the list, as undo re-creates an object at the end.
+    CSlurChunkData* slur = doc.AddSlur(0, 1200, 2, 800);
+    CLongChunkEnd* end = slur->GetEndMarker();
+    end->DetachFromMeasure(end->GetMeasure(), true, nullptr);
+    EXPECT_FALSE(slur->IsInUse());
+    doc.CheckArcUndoRedo([&] { doc.Staff().DeleteUnusedSpanningWithUndo(doc.Transaction()); });
+    EXPECT_EQ(doc.Staff().GetSpanningCount(), 1);
+}
+
 TEST_F(Slur, CreatedWithUndoAsAnInsertCommandDoes)
 {
     CSlurChunkData* slur = nullptr;
