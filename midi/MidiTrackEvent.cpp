@@ -7,6 +7,7 @@
 #include "midi/MidiPart.h"
 #include "midi/MidiSystem.h"
 #include "midi/MidiTrack.h"
+#include "midi/ScoreTwins.h"
 #include "platform/Strings.h"
 #include "undo/MidiEventOps.h"
 #include "undo/OperationTransaction.h"
@@ -52,6 +53,10 @@ CMidiTrackEvent::~CMidiTrackEvent()
             record->event = nullptr;
     }
     m_viewData.clear();
+    if (IScoreEventSource* source = m_source) {
+        m_source = nullptr;
+        source->ForgetMidiEvent(this);
+    }
     LinkScorePartner(nullptr);
 }
 

@@ -18,6 +18,7 @@ class CMidiSystem;
 class CMidiTrack;
 class CMidiTrackEvent;
 class COperationTransaction;
+class IScoreEventSource;
 
 // A MIDI view's record for one event. The record belongs to its view; the event clears the back pointer when it
 // is destroyed, so a view can tell that its event is gone.
@@ -128,6 +129,11 @@ public:
     bool HasGroups() const { return !m_groups.empty(); }
     void SetOwnerGroup(CMidiNoteGroup* group) { m_ownerGroup = group; }
 
+    // The score object that made this event and keeps it in its list (null for none); the event tells it when it
+    // is destroyed. Set and cleared by the source.
+    IScoreEventSource* GetEventSource() const { return m_source; }
+    void SetEventSource(IScoreEventSource* source) { m_source = source; }
+
     CMidiEventViewData* GetViewData(const void* view) const;
     void SetViewData(const void* view, CMidiEventViewData* record);
     void RemoveViewData(const void* view);
@@ -148,6 +154,7 @@ private:
     std::vector<CMidiNoteGroup*> m_groups;   // not owned
     std::map<const void*, CMidiEventViewData*> m_viewData;  // records not owned
     CMidiMeasure* m_measure = nullptr;  // not owned: the measure owns the event
+    IScoreEventSource* m_source = nullptr;  // not owned
 };
 
 class CMidiDurationEndEvent;

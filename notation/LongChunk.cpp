@@ -128,3 +128,17 @@ void CLongChunk::SetMembersMarked(bool marked)
     if (m_data)
         m_data->SetMembersMarked(marked);
 }
+
+bool CLongChunk::AcceptsTool(std::uint32_t modeFlags, std::int32_t toolId, std::int32_t extra,
+                             const CLayoutRect&) const
+{
+    if (extra & 1)
+        return true;
+    if ((modeFlags & 0x40u) && (toolId == 0 || IsOwnTool(toolId)))
+        return true;
+    if (modeFlags & (0x100u | 0x100000u))
+        return true;
+    if (AcceptsMode400() && (modeFlags & 0x400u))
+        return true;
+    return (modeFlags & 0x10u) && (modeFlags & 0x10000u) && toolId == 0;
+}

@@ -55,6 +55,11 @@ public:
     // (a missing one is skipped), each moved to x less the handle's offset inside the row's measures.
     void MoveAnchors(std::int32_t flags, std::int32_t x, std::int32_t y, const std::vector<CMeasure*>& row,
                      COperationTransaction& transaction);
+    // Whether a tool applies to the piece: always on a hit handle (bit 0 of `extra`); in insertion mode (0x40) for
+    // no tool or one of the kind's own; in the modes 0x100 and 0x100000 (and 0x400 for kinds that say so); with
+    // no tool when both 0x10 and 0x10000 are set.
+    bool AcceptsTool(std::uint32_t modeFlags, std::int32_t toolId, std::int32_t extra,
+                     const CLayoutRect& rect) const override;
     // Marking a piece marks the members of its object.
     bool IsSpanningSegment() const override { return true; }
     void SetMembersMarked(bool marked) override;
@@ -80,6 +85,12 @@ public:
     std::int32_t GetLengthBefore() const { return m_lengthBefore; }
     std::int32_t GetLengthAfter() const { return m_lengthAfter; }
     void SetLengths(std::int32_t before, std::int32_t after) { m_lengthBefore = before; m_lengthAfter = after; }
+
+protected:
+    // The kind's own palette tools (the base: its tool id).
+    virtual bool IsOwnTool(std::int32_t toolId) const { return toolId != 0 && toolId == GetToolId(); }
+    // Kinds whose pieces also answer the mode 0x400 (crescendo lines, hairpins, slurs).
+    virtual bool AcceptsMode400() const { return false; }
 
 private:
     CLongChunkData* m_data;  // not owned: the staff owns it

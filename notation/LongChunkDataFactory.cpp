@@ -44,6 +44,12 @@ bool RegisterLongChunkDataKind(std::uint32_t tag, LongChunkDataMaker maker)
     return true;
 }
 
+LongChunkDataMaker FindLongChunkDataMaker(std::uint32_t tag)
+{
+    const auto found = Makers().find(tag);
+    return found == Makers().end() ? LongChunkDataMaker() : found->second;
+}
+
 bool CreateLongChunkData(CStaff* staff, std::uint32_t tag, std::uint32_t id, std::int32_t kind)
 {
     if (!staff || id == 0 || staff->FindLongChunkById(id))

@@ -16,6 +16,8 @@ using LongChunkDataMaker = std::function<std::unique_ptr<CLongChunkData>(std::ui
 // Registers (or replaces, or with an empty maker removes) the maker of a spanning data tag. Only the thirteen
 // spanning data tags are accepted; false for any other.
 bool RegisterLongChunkDataKind(std::uint32_t tag, LongChunkDataMaker maker);
+// The maker registered for a tag; empty when there is none.
+LongChunkDataMaker FindLongChunkDataMaker(std::uint32_t tag);
 
 // Creates the data object of `tag` with `id` and `kind` and gives it to `staff` (appended to its list of spanning
 // objects). False, creating nothing, for a tag without a registered kind or when the staff already lists an

@@ -135,3 +135,11 @@ void CLongChunkEnd::MoveToPosition(const std::vector<CMeasure*>& row, std::int32
     if (m_data)
         m_data->AfterMarkerMoved(transaction);
 }
+
+void CLongChunkEnd::MarkIfVoice(const int* voices, int count)
+{
+    for (int i = 0; m_data && voices && i < count; ++i) {
+        if (m_data->GetVoice() == voices[i])
+            SetCopySelected(true);
+    }
+}

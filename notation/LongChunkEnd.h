@@ -40,6 +40,8 @@ public:
     bool DeleteWithUndo(COperationTransaction& transaction) override;
     int GetVoice() const override;
     std::int32_t GetToolId() const override { return 0; }
+    // Copy-selects the marker when its data object's voice is one of `count` voices.
+    void MarkIfVoice(const int* voices, int count);
     // Selecting the marker for a copy selects its data object too.
     void SetCopySelected(bool copySelected) override;
 

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "notation/TempoMarkChunk.h"
 #include "notation/VerticalEventChunk.h"
 #include "score/Measure.h"
 #include "score/TypeTags.h"
@@ -13,6 +14,8 @@ bool CreateMeasureChunk(std::uint32_t tag, std::uint32_t id, CMeasure* measure, 
     std::unique_ptr<CMeasureChunk> chunk;
     if (tag == MakeTag("vert"))
         chunk = std::make_unique<CVerticalEventChunk>(id);
+    if (tag == MakeTag("temk"))
+        chunk = std::make_unique<CTempoMarkChunk>(id);
     if (!chunk)
         return false;
     chunk->SetPosition(position);

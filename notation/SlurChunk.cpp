@@ -40,18 +40,6 @@ void CSlurChunk::Deselect()
         GetSlur()->Deselect();
 }
 
-bool CSlurChunk::AcceptsTool(std::uint32_t modeFlags, std::int32_t toolId, std::int32_t extra,
-                             const CLayoutRect&) const
-{
-    if (extra & 1)
-        return true;
-    if ((modeFlags & 0x40) && (toolId == 0 || toolId == kToolId))
-        return true;
-    if (modeFlags & (0x100 | 0x100000 | 0x400))
-        return true;
-    return (modeFlags & 0x10) && (modeFlags & 0x10000) && toolId == 0;
-}
-
 std::array<TCurvePoint, 4> CSlurChunk::ComputeCurve(const CLayoutRect& rect, std::int32_t spacing) const
 {
     const CSlurChunkData* slur = GetSlur();

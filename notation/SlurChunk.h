@@ -29,10 +29,6 @@ public:
     void Select() override;
     void Deselect() override;
     std::int32_t GetToolId() const override { return kToolId; }
-    // On a hit handle; with no tool or "Legato" in insertion mode (0x40); in the modes 0x100, 0x400 and 0x100000;
-    // with no tool when both 0x10 and 0x10000 are set.
-    bool AcceptsTool(std::uint32_t modeFlags, std::int32_t toolId, std::int32_t extra,
-                     const CLayoutRect& rect) const override;
 
     // The whole curve as this piece draws it in its rectangle's row (it keeps only the part inside the rectangle).
     std::array<TCurvePoint, 4> ComputeCurve(const CLayoutRect& rect, std::int32_t spacing) const;
@@ -43,4 +39,8 @@ public:
     // Ends: the point's y, and the marker follows within the piece's measure; control points: their distance and
     // height, never closer than one staff step to the height of their end point.
     void MoveHandle(CEditHandle& handle, std::int32_t x, std::int32_t y, COperationTransaction* transaction) override;
+
+protected:
+    // Slurs are also picked in the mode 0x400.
+    bool AcceptsMode400() const override { return true; }
 };

@@ -16,6 +16,9 @@ public:
 
     CTieChunkData* GetTie() const;
     bool IsContinuationSegment() const override { return false; }
+    // A tie piece takes no tool and has no handles.
+    bool AcceptsTool(std::uint32_t, std::int32_t, std::int32_t, const CLayoutRect&) const override { return false; }
+    void AddHandles(CEditHandlePool&, std::vector<std::int32_t>&, CLayoutRect&) override {}
 
     // The summed widths of the tie's pieces before and after this one whose first rectangles lie on the row of
     // `rect`.

@@ -367,6 +367,36 @@ std::int32_t CMeasure::GetMeasureTicks() const
     return signature ? signature->GetMeasureTicks() : 172032;
 }
 
+std::int32_t CMeasure::TimeToPosition(std::int32_t ticks) const
+{
+    // The last vertical event before the time and the one after it (the measure's start and end without them).
+    std::int64_t b = 0, p = 0;
+    std::int64_t c = GetMeasureTicks(), d = 32768;
+    const CMeasureChunk* last = nullptr;
+    for (const CMeasureChunk* chunk : m_chunks) {
+        if (chunk->GetTag() == MakeTag("vert") && chunk->GetEventTime() < ticks)
+            last = chunk;
+    }
+    bool after = last == nullptr;
+    for (const CMeasureChunk* chunk : m_chunks) {
+        if (chunk == last) {
+            b = chunk->GetEventTime();
+            p = chunk->GetPosition();
+            after = true;
+            continue;
+        }
+        if (after && chunk->GetTag() == MakeTag("vert")) {
+            c = chunk->GetEventTime();
+            d = chunk->GetPosition();
+            break;
+        }
+    }
+    if (b == c)
+        return 0;
+    const std::int64_t position = p + (d - p) * (ticks - b) / (c - b);
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(position, 0, 0x7FFFFFFF));
+}
+
 std::int32_t CMeasure::GetWidthAsPosition() const
 {
     const std::int32_t usable = GetUsableWidth();

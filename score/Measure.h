@@ -113,6 +113,9 @@ public:
     std::int32_t GetSystemLeftIndent() const;
     std::int32_t GetUsableWidth() const;
     std::int32_t GetMeasureTicks() const;
+    // The position (0..32768) of a time of the measure, interpolated between the vertical events around it (the
+    // measure's end stands for 32768).
+    std::int32_t TimeToPosition(std::int32_t ticks) const;
     // One note-head width (line spacing × 9 / 8) in position units of the usable width; 0 without a width.
     std::int32_t GetWidthAsPosition() const;
     // Recomputes the time of every vertical event from the durations of its voices: each voice slot runs its own

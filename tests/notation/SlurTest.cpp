@@ -361,6 +361,32 @@ TEST_F(Slur, ASlurThatLostAMarkerIsCleanedUp)
     EXPECT_EQ(doc.Staff().GetSpanningCount(), 1);
 }
 
+TEST_F(Slur, SlurPiecesTakeTheLegatoToolAndTiePiecesNone)
+{
+    CSlurChunkData* slur = doc.AddSlur(0, 1200, 1, 800);
+    CNoteChunk* from = doc.AddChord(0, 4000, {32770})->GetNote(0);
+    CNoteChunk* to = doc.AddChord(1, 4000, {32770})->GetNote(0);
+    CTieChunkData* tie = doc.AddTie(from, to);
+    doc.Rebuild();
+    const CLongChunk* slurPiece = slur->GetFirstSegment();
+    const CLongChunk* tiePiece = tie->GetFirstSegment();
+    ASSERT_TRUE(slurPiece && tiePiece);
+    const CLayoutRect rect;
+    const struct {
+        std::uint32_t mode;
+        std::int32_t tool, extra;
+        bool slur;
+    } cases[] = {{0x40, CSlurChunk::kToolId, 0, true}, {0x40, 0, 0, true},     {0x40, 16506, 0, false},
+                 {0x400, 16506, 0, true},              {0x100, 0, 0, true},    {0x10 | 0x10000, 0, 0, true},
+                 {0x10, 0, 0, false},                  {0, 0, 1, true}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(slurPiece->AcceptsTool(c.mode, c.tool, c.extra, rect), c.slur) << c.mode << ' ' << c.tool;
+        EXPECT_FALSE(tiePiece->AcceptsTool(c.mode, c.tool, c.extra, rect)) << c.mode << ' ' << c.tool;
+    }
+    EXPECT_EQ(slurPiece->GetToolId(), 16436);
+    EXPECT_EQ(tiePiece->GetToolId(), 0);
+}
+
 TEST_F(Slur, CreatedWithUndoAsAnInsertCommandDoes)
 {
     CSlurChunkData* slur = nullptr;

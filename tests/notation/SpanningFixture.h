@@ -6,6 +6,7 @@
 // whole grid and every spanning object with its markers, values and piece geometry.
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -86,11 +87,24 @@ class SpanningUndo : public ::testing::Test {
 protected:
     SpanningUndo() : doc(2, 3)
     {
-        RegisterLongChunkDataKind(MakeTag("cre-"), [](std::uint32_t tag, std::uint32_t id, std::int32_t kind) {
+        UseKind(MakeTag("cre-"), [](std::uint32_t tag, std::uint32_t id, std::int32_t kind) {
             return std::make_unique<KindSpan>(tag, id, kind);
         });
     }
-    ~SpanningUndo() override { RegisterLongChunkDataKind(MakeTag("cre-"), {}); }
+    // The real kinds' makers come back after the test.
+    ~SpanningUndo() override
+    {
+        for (auto& [tag, maker] : m_saved)
+            RegisterLongChunkDataKind(tag, std::move(maker));
+    }
+
+    // Makes `tag` a test kind for the test's duration.
+    void UseKind(std::uint32_t tag, LongChunkDataMaker maker)
+    {
+        if (!m_saved.count(tag))
+            m_saved[tag] = FindLongChunkDataMaker(tag);
+        RegisterLongChunkDataKind(tag, std::move(maker));
+    }
 
     CStaff& Staff(int s = 0) { return *doc.Grid().GetStaff(s); }
     KindSpan* Find(std::uint32_t id, int staff = 0)
@@ -181,6 +195,9 @@ protected:
     }
 
     NotationDocument doc;
+
+private:
+    std::map<std::uint32_t, LongChunkDataMaker> m_saved;
 };
 
 }  // namespace notationtest
