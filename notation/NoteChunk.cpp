@@ -14,15 +14,20 @@
 #include "score/Measure.h"
 #include "score/Part.h"
 #include "score/Score.h"
+#include "score/Staff.h"
 #include "score/System.h"
 #include "score/TypeTags.h"
 #include "shell/EnfStream.h"
+#include "undo/LongChunkAttachOperations.h"
+#include "undo/LongChunkOperations.h"
 #include "undo/NoteOperations.h"
 #include "undo/OperationTransaction.h"
 
 namespace {
 constexpr std::int32_t kInsertAccidentalStep = 44046;
 constexpr std::int32_t kDeleteNoteheadStep = 44045;
+constexpr std::int32_t kInsertTieStep = 44050;
+constexpr std::int32_t kMiddleLineStep = 32772;
 constexpr std::int32_t kClusterTool = 16409;
 constexpr std::int32_t kParenthesisTool = 16421;
 constexpr std::array<int, 7> kScale = {0, 2, 4, 5, 7, 9, 11};
@@ -498,6 +503,38 @@ bool CNoteChunk::DeleteWithUndo(COperationTransaction& transaction, const CLayou
         DeleteNow();
     transaction.End();
     return done;
+}
+
+CTieChunkData* CNoteChunk::CreateTieWithUndo(COperationTransaction& transaction, CNoteChunk* other, bool hidden,
+                                             bool below)
+{
+    if (!other || other == this || (m_tieOut && m_tieOut->GetEndNote()) ||
+        (other->m_tieIn && other->m_tieIn->GetBeginNote()))
+        return nullptr;
+    CMeasure* measure = m_stem ? m_stem->GetMeasure() : nullptr;
+    CStaff* staff = measure ? measure->GetStaff() : nullptr;
+    if (!staff)
+        return nullptr;
+    transaction.Begin(kInsertTieStep);
+    const std::uint32_t id = transaction.NewObjectId();
+    CTieChunkData* tie = nullptr;
+    if (transaction.Add(std::make_unique<COpLongChunkCreate>(staff, MakeTag("tie-"), id, 0)))
+        tie = dynamic_cast<CTieChunkData*>(staff->FindLongChunkById(id));
+    if (tie) {
+        transaction.Add(std::make_unique<COpLongChunkAssociate>(tie, this));
+        transaction.Add(std::make_unique<COpLongChunkAssociate>(tie, other));
+        transaction.Add(std::make_unique<COpHideLongChunk>(tie, hidden));
+        tie->SetPropertyWithUndo(transaction, CTieChunkData::kDirectionProperty, below ? 1 : 0);
+    }
+    transaction.End();
+    if (tie)
+        staff->BuildSpanningSegments();
+    return tie;
+}
+
+CTieChunkData* CNoteChunk::TieTo(COperationTransaction& transaction, CNoteChunk* other, bool hidden)
+{
+    return CreateTieWithUndo(transaction, other, hidden, GetStepCode() <= kMiddleLineStep);
 }
 
 void CNoteChunk::DeleteNow()

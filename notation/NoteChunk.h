@@ -84,6 +84,12 @@ public:
     CNoteChunk* GetTiedToNote() const;
     void SetGliss(CChunk* gliss, bool in) { (in ? m_glissIn : m_glissOut) = gliss; }
     bool CanTieForward() const { return !m_tieOut && GetTieCandidate(); }
+    // Step "Insert tie": a new tie from this note to `other`, shown or hidden, below its notes (`below`) or above;
+    // answers it. Null, changing nothing, without `other`, when this note is tied onward already or `other` is
+    // tied to already.
+    CTieChunkData* CreateTieWithUndo(COperationTransaction& transaction, CNoteChunk* other, bool hidden, bool below);
+    // The same with the side chosen by the note's height: below for a note on or under the middle line.
+    CTieChunkData* TieTo(COperationTransaction& transaction, CNoteChunk* other, bool hidden);
 
     // Upper extent, lower extent (steps) and width (quarters of a head width) of an accidental code.
     static void GetAccidentalMetrics(std::uint8_t code, std::int32_t& upper, std::int32_t& lower, std::int32_t& width);

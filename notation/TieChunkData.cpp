@@ -81,8 +81,13 @@ void CTieChunkData::StoreNote(int index, CNoteChunk* note)
     if (old && old != note && (in ? old->GetTieIn() : old->GetTieOut()) == this)
         old->SetTie(nullptr, in);
     m_notes[index] = note;
-    if (note)
-        note->SetTie(this, in);
+    if (!note)
+        return;
+    // A note has one tie each way: a tie that held the note in this role lets it go.
+    CTieChunkData* previous = in ? note->GetTieIn() : note->GetTieOut();
+    if (previous && previous != this && previous->m_notes[index] == note)
+        previous->m_notes[index] = nullptr;
+    note->SetTie(this, in);
 }
 
 bool CTieChunkData::AddNote(CNoteChunk* note)

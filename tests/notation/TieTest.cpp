@@ -134,6 +134,30 @@ TEST_F(Tie, AChainOfTiedNotesIsSearchedFromAnyOfItsTies)
     EXPECT_FALSE(closing.SetNote(1, notes[3]));  // a tie from a note to itself
 }
 
+TEST_F(Tie, InsertingATieJoinsTheNotesOnTheSideOfTheirHeight)
+{
+    CNoteChunk* low = doc.AddChord(0, 4000, {kStep, 32780})->GetNote(0);
+    CStemChunk* next = doc.AddChord(1, 4000, {kStep, 32780});
+    CTieChunkData* tie = nullptr;
+    doc.CheckArcUndoRedo([&] { tie = low->TieTo(doc.Transaction(), next->GetNote(0), false); });
+    tie = low->GetTieOut();
+    ASSERT_NE(tie, nullptr);
+    EXPECT_EQ(tie->GetEndNote(), next->GetNote(0));
+    EXPECT_TRUE(tie->IsBelow());  // under the middle line
+    EXPECT_FALSE(tie->IsHidden());
+    EXPECT_EQ(tie->GetSegments().size(), 2u);
+    // Tied onward already, and a note tied to already: nothing more.
+    EXPECT_EQ(low->TieTo(doc.Transaction(), next->GetNote(1), false), nullptr);
+    CNoteChunk* high = low->GetStem()->GetNote(1);
+    EXPECT_EQ(high->TieTo(doc.Transaction(), next->GetNote(0), false), nullptr);
+    EXPECT_EQ(high->TieTo(doc.Transaction(), nullptr, false), nullptr);
+    CTieChunkData* above = high->CreateTieWithUndo(doc.Transaction(), next->GetNote(1), true, false);
+    ASSERT_NE(above, nullptr);
+    EXPECT_FALSE(above->IsBelow());
+    EXPECT_TRUE(above->IsHidden());
+    EXPECT_EQ(high->TieTo(doc.Transaction(), next->GetNote(1), false), nullptr);
+}
+
 TEST_F(Tie, DeletingTheStartingNoteAndUndoingBringsTheTieBackWithItsDirectionAndLinks)
 {
     CNoteChunk* from = doc.AddChord(0, 4000, {kStep, 32776})->GetNote(0);
