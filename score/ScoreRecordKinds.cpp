@@ -1,11 +1,15 @@
 #include "score/ScoreRecordKinds.h"
 
+#include "notation/ArpeggioChunk.h"
 #include "notation/BarlineChunk.h"
 #include "notation/ClefChunk.h"
 #include "notation/DynaSymbolChunk.h"
+#include "notation/JumpChunk.h"
+#include "notation/GuitarChordChunk.h"
 #include "notation/KeySignatureChunk.h"
 #include "notation/LongChunkDataFactory.h"
 #include "notation/LongChunkEnd.h"
+#include "notation/MidiChunkKinds.h"
 #include "notation/NoteChunk.h"
 #include "notation/RestChunk.h"
 #include "notation/SimpleMeasureChunk.h"
@@ -13,6 +17,7 @@
 #include "notation/StemChunk.h"
 #include "notation/TempoMarkChunk.h"
 #include "notation/TempoSymbolChunk.h"
+#include "notation/TextChunk.h"
 #include "notation/TieChunkData.h"
 #include "notation/TimeSignatureChunk.h"
 #include "notation/VerticalEventChunk.h"
@@ -53,6 +58,15 @@ void RegisterScoreRecordKinds(CEnfRecordRegistry& registry)
                                     MakeTag("tup]")})
         registry.Register(tag, [tag](std::uint32_t id, std::uint32_t) { return std::make_unique<CLongChunkEnd>(tag, id); });
     registry.Register(MakeTag("note"), [](std::uint32_t id, std::uint32_t) { return std::make_unique<CNoteChunk>(id, 0, 0); });
+    Add<CTextChunk>(registry, "text");
+    Add<CGuitarChordChunk>(registry, "guch");
+    // MIDI events placed in measures; "meta" and "sysx" are read with parameter 0 and take theirs from the record.
+    for (const std::uint32_t tag : {MakeTag("chpr"), MakeTag("kepr"), MakeTag("ctrl"), MakeTag("bend"), MakeTag("pchg"),
+                                    MakeTag("meta"), MakeTag("sysx")})
+        registry.Register(tag, [tag](std::uint32_t id, std::uint32_t) {
+            return std::unique_ptr<CScoreObject>(MakeMidiChunk(tag, id, 0));
+        });
+    registry.Register(MakeTag("arpg"), [](std::uint32_t id, std::uint32_t) { return std::make_unique<CArpeggioChunk>(id, 0); });
     // Simple measure symbols and metronome marks.
     Add<CBreathChunk>(registry, "brth");
     Add<CDynaSymbolChunk>(registry, "dyns");
@@ -61,6 +75,7 @@ void RegisterScoreRecordKinds(CEnfRecordRegistry& registry)
     Add<CRehearsalChunk>(registry, "fing");
     Add<CTempoSymbolChunk>(registry, "temp");
     Add<CTempoMarkChunk>(registry, "temk");
+    Add<CJumpChunk>(registry, "repe");
     // Slurs and ties: their data records, and the makers with which undo re-creates them. Pieces ("~") are built
     // at run time and never occur in records.
     Add<CSlurChunkData>(registry, "slu-");

@@ -55,7 +55,7 @@ std::vector<std::int32_t> Words(const CStemChunk& stem)
 
 // ---- records ----
 
-using ReadBack = LinkedRecords;
+using ReadBack = notationtest::RecordsReadBack;
 
 TEST(Stem, TheRecordKeepsMarksLengthAndNotes)
 {

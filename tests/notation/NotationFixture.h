@@ -76,27 +76,9 @@ inline CEnfRecordRegistry VoiceRegistry()
     return registry;
 }
 
-// Saves the score and reads it back into `loaded` with the record kinds of `registry`; false, with the reason
-// as a test failure, when the records are refused.
-inline bool ReadBack(CScore& score, CParlivento4Doc& loaded,
-                     const CEnfRecordRegistry& registry = CEnfRecordRegistry::Default())
-{
-    CEnfWriter writer;
-    score.SaveEnf(writer, false);
-    loaded.SetScore(std::make_unique<CScore>());
-    CEnfReader reader(writer, &loaded);
-    std::string error;
-    if (!reader.ReadFileHeader() || !loaded.GetScore()->ReadRecords(reader, &error, registry)) {
-        ADD_FAILURE() << "read back: " << error;
-        return false;
-    }
-    return true;
-}
-
-// Reads the records of `records` as a file of `version` and links them, as a load does before the objects are
-// taken into the score; `ok` says whether the records were accepted.
-struct LinkedRecords {
-    LinkedRecords(const CEnfWriter& records, std::uint16_t version)
+// Reads the records of `records` as a file of `version` and links them (the objects stay in `list`).
+struct RecordsReadBack {
+    RecordsReadBack(const CEnfWriter& records, std::uint16_t version)
     {
         CEnfWriter file;
         file.WriteU32(0x454E4620);  // "ENF "
@@ -114,6 +96,35 @@ struct LinkedRecords {
     CLoadedList list;
     bool ok = false;
 };
+
+// Saves the score and reads it back into `loaded` with the record kinds of `registry`; false, with the reason
+// as a test failure, when the records are refused.
+inline bool ReadBack(CScore& score, CParlivento4Doc& loaded,
+                     const CEnfRecordRegistry& registry = CEnfRecordRegistry::Default())
+{
+    CEnfWriter writer;
+    score.SaveEnf(writer, false);
+    loaded.SetScore(std::make_unique<CScore>());
+    CEnfReader reader(writer, &loaded);
+    std::string error;
+    if (!reader.ReadFileHeader() || !loaded.GetScore()->ReadRecords(reader, &error, registry)) {
+        ADD_FAILURE() << "read back: " << error;
+        return false;
+    }
+    return true;
+}
+
+// Reads the records of `records` as a file of `version` into `list` (unlinked); false when they are refused.
+inline bool ReadRecordsAs(const CEnfWriter& records, std::uint16_t version, CLoadedList& list)
+{
+    CEnfWriter file;
+    file.WriteU32(0x454E4620);  // "ENF "
+    file.WriteU16(version);
+    for (std::size_t i = 0; i < records.GetLength(); ++i)
+        file.WriteU8(records.GetBuffer()[i]);
+    CEnfReader reader(file, nullptr);
+    return reader.ReadFileHeader() && CreateEnfObjects(list, reader).Ok();
+}
 
 // Everything the notation objects of the part hold, measure by measure, as text. Without ids every object id is
 // shown as its order of appearance, for comparing a score with one read back under fresh ids.

@@ -416,7 +416,7 @@ TEST_F(Tie, TiesOfAFileThatWouldCloseACircleOrDoubleATieAreRefused)
     WriteTieRecord(writer, 9003, n[2], n[0]);  // back to the start: a circle
     WriteTieRecord(writer, 9004, n[0], n[2]);  // a second tie out of the first note
     WriteTieRecord(writer, 9005, n[1], n[1]);  // a note tied to itself
-    LinkedRecords back(writer, 530);
+    RecordsReadBack back(writer, 530);
     ASSERT_TRUE(back.ok);
     std::map<std::uint32_t, CTieChunkData*> ties;
     for (auto& object : back.list) {
