@@ -21,6 +21,20 @@ namespace notationtest {
 constexpr std::int32_t kOwnStaff = 0x80000;
 constexpr std::int32_t kMiddleLine = 32772;
 
+// A staff row that only stands for itself, at line spacing 600: the arcs compare rows and ask their spacing.
+class FakeRow : public ILayoutRow {
+public:
+    const CPageStaff* GetPainterKey() const override { return nullptr; }
+    void RemoveRect(std::int32_t) override {}
+    void RemoveHandle(std::int32_t) override {}
+    std::int32_t GetLineSpacing() const override { return 600; }
+    bool IsHidden() const override { return false; }
+    std::int32_t GetOriginX() const override { return 0; }
+    bool GetOffsetInMeasure(const ILayoutChunk&, std::int32_t, std::int32_t&) const override { return false; }
+    bool HitTestMeasure(std::int32_t, std::int32_t&) const override { return false; }
+    void DragSelectedHandles(const CEditHandle&, std::int32_t, std::int32_t, COperationTransaction*) override {}
+};
+
 // The pieces of every spanning object rebuilt and laid out, as the layout after a step leaves them.
 inline void RebuildSpanning(CPart& part)
 {

@@ -210,6 +210,60 @@ TEST_F(Slur, PiecesSpanFromBeginToEndMarkerAndOneCurveRunsThroughThem)
         piece->ReleaseLayout();
 }
 
+TEST_F(Slur, HandlesSitOnTheCurvesEndsAndControlPointsInPairs)
+{
+    CSlurChunkData* slur = doc.AddSlur(0, 16384, 1, 8192);
+    CSlurChunkData* short_ = doc.AddSlur(2, 1000, 2, 9000);
+    doc.Rebuild();
+    FakeRow row;
+    CLayoutRectPool rects;
+    CEditHandlePool handles;
+    std::vector<std::int32_t> list;
+    CLayoutContext context;
+    context.pool = &rects;
+    context.list = &list;
+    context.row = &row;
+    context.staffSpacing = row.GetLineSpacing();
+    std::vector<CLongChunk*> pieces = slur->GetSegments();
+    pieces.push_back(short_->GetFirstSegment());
+    for (CLongChunk* piece : pieces)
+        piece->BuildLayout(context);
+    ASSERT_EQ(list.size(), 3u);
+    std::vector<std::vector<std::int32_t>> made(3);
+    for (std::size_t i = 0; i < 3; ++i)
+        pieces[i]->AddHandles(handles, made[i], rects[list[i]]);
+    // The first piece carries the begin point and the first control point, the last piece the other two; a slur
+    // of one piece carries all four.
+    ASSERT_EQ(made[0].size(), 2u);
+    ASSERT_EQ(made[1].size(), 2u);
+    ASSERT_EQ(made[2].size(), 4u);
+    const auto& p = slur->GetPoints();
+    const CEditHandle& begin = handles[made[0][0]];
+    const CEditHandle& first = handles[made[0][1]];
+    EXPECT_EQ(begin.subIndex, CSlurChunk::kBeginPoint);
+    EXPECT_EQ(begin.x, rects[list[0]].x1);
+    EXPECT_EQ(begin.y, p[0].y);
+    EXPECT_EQ(first.subIndex, CSlurChunk::kFirstControl);
+    EXPECT_EQ(first.x, begin.x + p[1].x);
+    EXPECT_EQ(first.y, p[0].y + p[1].y);
+    EXPECT_EQ(begin.partner, made[0][1]);
+    EXPECT_EQ(first.partner, made[0][0]);
+    EXPECT_EQ(begin.reserved[CSlurChunk::kOffsetSlot], 600 * 9 / -16);
+    const CEditHandle& second = handles[made[1][0]];
+    const CEditHandle& end = handles[made[1][1]];
+    EXPECT_EQ(end.subIndex, CSlurChunk::kEndPoint);
+    EXPECT_EQ(end.x, rects[list[1]].x2);
+    EXPECT_EQ(end.y, p[3].y);
+    EXPECT_EQ(second.subIndex, CSlurChunk::kSecondControl);
+    EXPECT_EQ(second.x, end.x - p[2].x);
+    EXPECT_EQ(second.y, p[3].y + p[2].y);
+    EXPECT_EQ(end.partner, made[1][0]);
+    EXPECT_EQ(end.reserved[CSlurChunk::kOffsetSlot], 600 * 9 / 32);
+    EXPECT_EQ(end.flags & 2u, 2u);
+    for (CLongChunk* piece : pieces)
+        piece->ReleaseLayout();
+}
+
 TEST_F(Slur, PlacedBelowItsNotesOneSpaceUnderTheLowestStemBottoms)
 {
     CSlurChunkData* lonely = doc.AddSlur(2, 0, 2, 30000);

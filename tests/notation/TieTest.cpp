@@ -291,20 +291,6 @@ TEST_F(Tie, ANoteThatGoesAwayLeavesItsTieWhichThenRemovesItself)
     EXPECT_EQ(removed.size(), 1u);
 }
 
-// A staff row that only stands for itself: the tie compares rows, it asks nothing of them.
-class FakeRow : public ILayoutRow {
-public:
-    const CPageStaff* GetPainterKey() const override { return nullptr; }
-    void RemoveRect(std::int32_t) override {}
-    void RemoveHandle(std::int32_t) override {}
-    std::int32_t GetLineSpacing() const override { return 600; }
-    bool IsHidden() const override { return false; }
-    std::int32_t GetOriginX() const override { return 0; }
-    bool GetOffsetInMeasure(const ILayoutChunk&, std::int32_t, std::int32_t&) const override { return false; }
-    bool HitTestMeasure(std::int32_t, std::int32_t&) const override { return false; }
-    void DragSelectedHandles(const CEditHandle&, std::int32_t, std::int32_t, COperationTransaction*) override {}
-};
-
 class TieDrawing : public rendertest::DrawingTest {
 protected:
     // Lays the tie's two pieces out, the second at `secondX` on `secondRow`; answers their rectangles.
