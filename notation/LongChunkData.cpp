@@ -1,8 +1,10 @@
 #include "notation/LongChunkData.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
 #include <memory>
+#include <optional>
 
 #include "notation/LongChunk.h"
 #include "notation/LongChunkEnd.h"
@@ -234,6 +236,12 @@ void CLongChunkData::PlaceSegments(const std::vector<CMeasure*>& range, std::ato
 
 void CLongChunkData::RelayoutSegments()
 {
+    LayOutSegments(m_begin ? std::optional<std::int32_t>(static_cast<std::int32_t>(m_begin->GetX())) : std::nullopt,
+                   m_end ? std::optional<std::int32_t>(static_cast<std::int32_t>(m_end->GetX())) : std::nullopt);
+}
+
+void CLongChunkData::LayOutSegments(std::optional<std::int32_t> beginX, std::optional<std::int32_t> endX)
+{
     if (m_segments.empty())
         return;
     for (CLongChunk* segment : m_segments) {
@@ -243,10 +251,10 @@ void CLongChunkData::RelayoutSegments()
     }
     CLongChunk* first = m_segments.front();
     CLongChunk* last = m_segments.back();
-    if (m_begin)
-        first->SetSpan(static_cast<std::int32_t>(m_begin->GetX()), first->GetEndX());
-    if (m_end)
-        last->SetSpan(last->GetBeginX(), static_cast<std::int32_t>(m_end->GetX()));
+    if (beginX)
+        first->SetSpan(*beginX, first->GetEndX());
+    if (endX)
+        last->SetSpan(last->GetBeginX(), *endX);
     std::int64_t before = 0;
     std::vector<std::int32_t> befores;
     befores.reserve(m_segments.size());
@@ -259,6 +267,14 @@ void CLongChunkData::RelayoutSegments()
         m_segments[i]->SetLengths(befores[i], static_cast<std::int32_t>(after));
         after += m_segments[i]->GetEndX() - m_segments[i]->GetBeginX();
     }
+}
+
+std::int32_t CLongChunkData::GetTotalLength() const
+{
+    std::int64_t total = 0;
+    for (const CLongChunk* segment : m_segments)
+        total += segment->GetEndX() - segment->GetBeginX();
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(total, 1, INT32_MAX));
 }
 
 void CLongChunkData::CollectSegments(CScoreObjectList& list) const
@@ -373,11 +389,8 @@ CLongChunkData* CLongChunkData::CreateCopyWithUndo(COperationTransaction& transa
     return copy;
 }
 
-namespace {
-// A copied marker's place in the target: the mapped measure, the position moved by the offset and carried into
-// the following measures while it runs past the measure's end (held at the end of the staff's last measure).
-std::pair<CMeasure*, std::int32_t> PastedPlace(const CLongChunkEnd* marker, const CPasteMeasureFinder& find,
-                                               std::int32_t offset)
+std::pair<CMeasure*, std::int32_t> CLongChunkData::PastedPlace(const CLongChunkEnd* marker,
+                                                               const CPasteMeasureFinder& find, std::int32_t offset)
 {
     CMeasure* measure = marker && find ? find(marker->GetMeasure()) : nullptr;
     if (!measure)
@@ -394,7 +407,6 @@ std::pair<CMeasure*, std::int32_t> PastedPlace(const CLongChunkEnd* marker, cons
     }
     return {measure, static_cast<std::int32_t>(std::max<std::int64_t>(position, 0))};
 }
-}  // namespace
 
 std::uint32_t CLongChunkData::PasteCopy(CStaff* target, COperationTransaction& transaction, CPasteMap& map,
                                         const CPasteMeasureFinder& findMeasure, std::int32_t offset)

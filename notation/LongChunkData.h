@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "score/Chunk.h"
@@ -73,6 +75,8 @@ public:
     // starts at the begin marker's x and the last ends at the end marker's x; then the summed widths of the pieces
     // before and after each one. Nothing without pieces. Kinds that keep more (a total length) extend it.
     virtual void RelayoutSegments();
+    // The summed widths of all pieces, at least 1 (slurs, ties and hairpins keep it).
+    std::int32_t GetTotalLength() const;
 
     // All voices unless a kind keeps one.
     virtual int GetVoice() const { return -1; }
@@ -187,16 +191,24 @@ protected:
     virtual void RecordStateAfterMarkers(COperationTransaction&) {}
     // The kind value a pasted copy is created with.
     virtual std::int32_t GetPasteKind() const { return GetKind(); }
+    // A copied marker's place in the target: the measure `find` maps its measure to, the position moved by
+    // `offset` and carried into the following measures while it runs past the measure's end (held at the end of
+    // the staff's last measure); no measure when none is mapped.
+    static std::pair<CMeasure*, std::int32_t> PastedPlace(const CLongChunkEnd* marker, const CPasteMeasureFinder& find,
+                                                          std::int32_t offset);
     // Creates with undo an object of this tag in `staff` with `kind`, then, when both measures are given, its
     // begin and end markers there, then copies this object's values to it. Answers the new object, or null.
     CLongChunkData* CreateCopyWithUndo(COperationTransaction& transaction, CStaff* staff, std::int32_t kind,
                                        CMeasure* beginMeasure, std::int32_t beginPosition, CMeasure* endMeasure,
                                        std::int32_t endPosition) const;
+    // The measures from the begin marker's to the end marker's, in order; empty when the range is not whole.
+    // Kinds anchored to notes give their notes' measures.
+    virtual std::vector<CMeasure*> CollectRange() const;
+    // The re-layout between two x (page units from the system's left edge): every piece spans its system, the first
+    // from `beginX` and the last to `endX` when given, then the summed widths before and after each piece.
+    void LayOutSegments(std::optional<std::int32_t> beginX, std::optional<std::int32_t> endX);
 
 private:
-    // The measures from the begin marker's to the end marker's, in order; empty when the range is not whole.
-    std::vector<CMeasure*> CollectRange() const;
-
     std::vector<CLongChunk*> m_segments;  // not owned: the measures own them
     CLongChunkEnd* m_begin = nullptr;  // not owned: its measure owns it
     CLongChunkEnd* m_end = nullptr;    // not owned

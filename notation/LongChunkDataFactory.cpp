@@ -13,6 +13,7 @@
 #include "undo/OperationTransaction.h"
 #include "undo/LongChunkOperations.h"
 #include "score/TypeTags.h"
+#include "shell/EnfRecordFactory.h"
 
 namespace {
 
@@ -46,6 +47,14 @@ bool IsAttachedKind(std::uint32_t tag)
            tag == MakeTag("tre-");
 }
 
+// The kinds register their makers together with their records; building the default record registry once makes
+// sure they have, also in a session that has read no file yet.
+void EnsureKindsRegistered()
+{
+    static const bool done = (CEnfRecordRegistry::Default(), true);
+    (void)done;
+}
+
 }  // namespace
 
 bool RegisterLongChunkDataKind(std::uint32_t tag, LongChunkDataMaker maker)
@@ -69,6 +78,7 @@ bool CreateLongChunkData(CStaff* staff, std::uint32_t tag, std::uint32_t id, std
 {
     if (!staff || id == 0 || staff->FindLongChunkById(id))
         return false;
+    EnsureKindsRegistered();
     const auto found = Makers().find(tag);
     if (found == Makers().end())
         return false;

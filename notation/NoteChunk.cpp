@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <initializer_list>
 #include <utility>
 
 #include "notation/ClefChunk.h"
@@ -9,19 +10,25 @@
 #include "notation/KeySignatureChunk.h"
 #include "notation/StemChunk.h"
 #include "notation/StepMath.h"
+#include "notation/TieChunkData.h"
 #include "notation/VerticalEventChunk.h"
 #include "score/Measure.h"
 #include "score/Part.h"
 #include "score/Score.h"
+#include "score/Staff.h"
 #include "score/System.h"
 #include "score/TypeTags.h"
 #include "shell/EnfStream.h"
+#include "undo/LongChunkAttachOperations.h"
+#include "undo/LongChunkOperations.h"
 #include "undo/NoteOperations.h"
 #include "undo/OperationTransaction.h"
 
 namespace {
 constexpr std::int32_t kInsertAccidentalStep = 44046;
 constexpr std::int32_t kDeleteNoteheadStep = 44045;
+constexpr std::int32_t kInsertTieStep = 44050;
+constexpr std::int32_t kMiddleLineStep = 32772;
 constexpr std::int32_t kClusterTool = 16409;
 constexpr std::int32_t kParenthesisTool = 16421;
 constexpr std::array<int, 7> kScale = {0, 2, 4, 5, 7, 9, 11};
@@ -114,6 +121,21 @@ CNoteChunk::~CNoteChunk()
         m_glissIn->RemoveNote(this);
     if (m_glissOut)
         m_glissOut->RemoveNote(this);
+    // The ties forget the note (each clears its own link here too).
+    if (m_tieIn)
+        m_tieIn->RemoveNote(this);
+    if (m_tieOut)
+        m_tieOut->RemoveNote(this);
+}
+
+CNoteChunk* CNoteChunk::GetTiedFromNote() const
+{
+    return m_tieIn ? m_tieIn->GetBeginNote() : nullptr;
+}
+
+CNoteChunk* CNoteChunk::GetTiedToNote() const
+{
+    return m_tieOut ? m_tieOut->GetEndNote() : nullptr;
 }
 
 CVerticalEventChunk* CNoteChunk::GetOwnerEvent() const
@@ -143,6 +165,19 @@ void CNoteChunk::SetPosition(std::int32_t word)
     m_word = word;
     if (m_stem)
         m_stem->ResortNotes();
+    // The notes tied to this one, both ways along the chain, sound the same pitch: they take the word too. The
+    // walk stops where the word already agrees, and after at most the longest chain a tie can make.
+    for (const bool forward : {true, false}) {
+        CNoteChunk* note = this;
+        for (int steps = 0; steps < CTieChunkData::kMaxChainLength; ++steps) {
+            note = forward ? note->GetTiedToNote() : note->GetTiedFromNote();
+            if (!note || note == this || note->m_word == word)
+                break;
+            note->m_word = word;
+            if (note->m_stem)
+                note->m_stem->ResortNotes();
+        }
+    }
 }
 
 void CNoteChunk::SetAccidental(std::uint8_t code)
@@ -462,12 +497,50 @@ bool CNoteChunk::DeleteWithUndo(COperationTransaction& transaction, const CLayou
         SetAccidentalWithUndo(transaction, kNone);
         SetHeadParam2WithUndo(transaction, 0);
         SetHeadParam3WithUndo(transaction, 0);
-        done = transaction.Add(std::make_unique<COpNoteHeadDel>(this));
-    } else {
-        DeleteNow();
     }
+    // The ties go first, so that undo brings the note back before it ties it again.
+    if (m_tieIn)
+        m_tieIn->DeleteWithUndo(transaction);
+    if (m_tieOut)
+        m_tieOut->DeleteWithUndo(transaction);
+    if (transaction.RecordsUndo())
+        done = transaction.Add(std::make_unique<COpNoteHeadDel>(this));
+    else
+        DeleteNow();
     transaction.End();
     return done;
+}
+
+CTieChunkData* CNoteChunk::CreateTieWithUndo(COperationTransaction& transaction, CNoteChunk* other, bool hidden,
+                                             bool below)
+{
+    if (!other || other == this || (m_tieOut && m_tieOut->GetEndNote()) ||
+        (other->m_tieIn && other->m_tieIn->GetBeginNote()))
+        return nullptr;
+    CMeasure* measure = m_stem ? m_stem->GetMeasure() : nullptr;
+    CStaff* staff = measure ? measure->GetStaff() : nullptr;
+    if (!staff)
+        return nullptr;
+    transaction.Begin(kInsertTieStep);
+    const std::uint32_t id = transaction.NewObjectId();
+    CTieChunkData* tie = nullptr;
+    if (transaction.Add(std::make_unique<COpLongChunkCreate>(staff, MakeTag("tie-"), id, 0)))
+        tie = dynamic_cast<CTieChunkData*>(staff->FindLongChunkById(id));
+    if (tie) {
+        transaction.Add(std::make_unique<COpLongChunkAssociate>(tie, this));
+        transaction.Add(std::make_unique<COpLongChunkAssociate>(tie, other));
+        transaction.Add(std::make_unique<COpHideLongChunk>(tie, hidden));
+        tie->SetPropertyWithUndo(transaction, CTieChunkData::kDirectionProperty, below ? 1 : 0);
+    }
+    transaction.End();
+    if (tie)
+        staff->BuildSpanningSegments();
+    return tie;
+}
+
+CTieChunkData* CNoteChunk::TieTo(COperationTransaction& transaction, CNoteChunk* other, bool hidden)
+{
+    return CreateTieWithUndo(transaction, other, hidden, GetStepCode() <= kMiddleLineStep);
 }
 
 void CNoteChunk::DeleteNow()
@@ -542,23 +615,10 @@ void CNoteChunk::Read(CEnfReader& reader)
     m_source.Read(reader);
 }
 
-void CNoteChunk::Link(CScoreObject* object)
+void CNoteChunk::Link(CScoreObject*)
 {
-    const auto& rows = GetPendingLinks();
-    const std::uint32_t tag = object->GetTag();
-    const std::uint32_t id = object->GetId();
-    if (rows.size() < 2)
-        return;
-    const std::vector<std::uint32_t>& links = rows[1];
-    auto at = [&links, id](std::size_t i) { return i < links.size() && links[i] == id; };
-    auto* chunk = dynamic_cast<CChunk*>(object);
-    if (tag == MakeTag("tie-")) {
-        if (at(0))
-            m_tieIn = chunk;
-        if (at(1))
-            m_tieOut = chunk;
-    }
-    // The glissandi named in row 1 link themselves to the note (CGlissChunkData::Link), so both sides agree.
+    // The ties and glissandi named in row 1 link themselves to the note (CTieChunkData::Link,
+    // CGlissChunkData::Link), so both sides always agree.
 }
 
 void CNoteChunk::WriteBody(CEnfWriter& writer, int) const

@@ -7,6 +7,7 @@
 
 class CGlissChunkData;
 class CStemChunk;
+class CTieChunkData;
 class CVerticalEventChunk;
 
 // One note head of a chord: its position word (staff flag 0x80000 own, 0x10000 below, 0x200000 above, plus the
@@ -74,16 +75,26 @@ public:
     // The next note at this position in the same voice (or any voice) within two systems; null when none or when
     // it already has an incoming tie.
     CNoteChunk* GetTieCandidate() const;
-    CChunk* GetTieIn() const { return m_tieIn; }
-    CChunk* GetTieOut() const { return m_tieOut; }
-    // Stores the tie data object ending (in) or starting (out) at the note.
-    void SetTie(CChunk* tie, bool in) { (in ? m_tieIn : m_tieOut) = tie; }
+    CTieChunkData* GetTieIn() const { return m_tieIn; }
+    CTieChunkData* GetTieOut() const { return m_tieOut; }
+    // Stores the tie data object ending (in) or starting (out) at the note; the tie calls it when it takes or
+    // lets go of the note.
+    void SetTie(CTieChunkData* tie, bool in) { (in ? m_tieIn : m_tieOut) = tie; }
+    // The note the incoming tie comes from, and the note the outgoing tie goes to; null without.
+    CNoteChunk* GetTiedFromNote() const;
+    CNoteChunk* GetTiedToNote() const;
     // The glissando ending (in) or starting (out) at the note; the glissando sets it when it takes or lets go of
     // the note.
     CGlissChunkData* GetGlissIn() const { return m_glissIn; }
     CGlissChunkData* GetGlissOut() const { return m_glissOut; }
     void SetGliss(CGlissChunkData* gliss, bool in) { (in ? m_glissIn : m_glissOut) = gliss; }
     bool CanTieForward() const { return !m_tieOut && GetTieCandidate(); }
+    // Step "Insert tie": a new tie from this note to `other`, shown or hidden, below its notes (`below`) or above;
+    // answers it. Null, changing nothing, without `other`, when this note is tied onward already or `other` is
+    // tied to already.
+    CTieChunkData* CreateTieWithUndo(COperationTransaction& transaction, CNoteChunk* other, bool hidden, bool below);
+    // The same with the side chosen by the note's height: below for a note on or under the middle line.
+    CTieChunkData* TieTo(COperationTransaction& transaction, CNoteChunk* other, bool hidden);
 
     // Upper extent, lower extent (steps) and width (quarters of a head width) of an accidental code.
     static void GetAccidentalMetrics(std::uint8_t code, std::int32_t& upper, std::int32_t& lower, std::int32_t& width);
@@ -125,8 +136,8 @@ private:
     std::uint8_t m_velocity = 85;
     std::uint8_t m_shape = 0;
     CChunkRef m_source;
-    CChunk* m_tieIn = nullptr;     // not owned
-    CChunk* m_tieOut = nullptr;    // not owned
+    CTieChunkData* m_tieIn = nullptr;   // not owned: the staff owns the ties
+    CTieChunkData* m_tieOut = nullptr;  // not owned
     CGlissChunkData* m_glissIn = nullptr;   // not owned: the staff owns the glissandi
     CGlissChunkData* m_glissOut = nullptr;  // not owned
 };

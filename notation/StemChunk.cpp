@@ -10,6 +10,7 @@
 #include "notation/DynamicsChunkData.h"
 #include "notation/LongTremoloChunkData.h"
 #include "notation/NoteChunk.h"
+#include "notation/SlurChunkData.h"
 #include "notation/StepMath.h"
 #include "notation/VerticalEventChunk.h"
 #include "score/LoadedIndex.h"
@@ -136,7 +137,26 @@ CStemChunk::~CStemChunk()
         m_beamSegment->RemoveSegmentStem(this);
     if (m_tremolo)
         m_tremolo->RemoveStem(this);
+    const std::vector<CSlurChunkData*> slurs = std::move(m_slurs);
+    m_slurs.clear();
+    for (CSlurChunkData* slur : slurs)
+        slur->RemoveStem(this);
 }
+
+void CStemChunk::AddSlur(CSlurChunkData* slur)
+{
+    if (!slur)
+        return;
+    m_slurs.push_back(slur);
+    slur->AddStem(this);
+}
+
+void CStemChunk::RemoveSlur(CSlurChunkData* slur)
+{
+    if (std::erase(m_slurs, slur) > 0)
+        slur->RemoveStem(this);
+}
+
 
 void CStemChunk::AddDynamicsLink(CDynamicsChunkData* line)
 {

@@ -10,6 +10,7 @@
 
 class CDynamicsChunkData;
 class CAll8ChunkData;
+class CSlurChunkData;
 class CNoteChunk;
 class CTrillChunkData;
 class CBeamChunk;
@@ -155,6 +156,11 @@ public:
     void RemoveTrill(CTrillChunkData* trill);
     CTrillChunkData* GetTrill(int n) const;
     int GetTrillCount() const { return static_cast<int>(m_trills.size()); }
+    // The slurs over the stem (not owned). Adding registers the stem with the slur; removing takes every entry
+    // out and unregisters it. A stem that goes away leaves its slurs.
+    void AddSlur(CSlurChunkData* slur);
+    void RemoveSlur(CSlurChunkData* slur);
+    const std::vector<CSlurChunkData*>& GetSlurs() const { return m_slurs; }
     bool IsBeamed() const override { return m_beam != nullptr; }
     const void* GetBeamKey() const override { return m_beam; }
     bool IsInTremolo() const override { return m_tremolo != nullptr; }
@@ -219,6 +225,7 @@ public:
     void SaveChildren(CEnfWriter& writer, int mode) const override;
 
 private:
+    std::vector<CSlurChunkData*> m_slurs;  // not owned: the staff owns the slurs
     void SortNotes();
     // Every octave line and trill forgets the stem (it is going away).
     void LeaveMarks();

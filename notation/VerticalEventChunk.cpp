@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <utility>
 
 #include "notation/ArpeggioChunk.h"
@@ -946,8 +947,6 @@ bool CVerticalEventChunk::AdoptLoadedChildren(CLoadedIndex& loaded)
         }
         owned->StoreOwner(this);
         owned->SetVoiceIndex(static_cast<int>(slot));
-        // A stem owns its notes: they are taken from the loaded list with it.
-        whole = owned->AdoptLoadedChildren(loaded) && whole;
         m_voices[slot] = std::move(owned);
         // The stem's notes, named by its record, come along.
         whole = m_voices[slot]->AdoptLoadedChildren(loaded) && whole;
@@ -994,4 +993,24 @@ CVerticalEventChunk* CreateVerticalEventWithUndo(COperationTransaction& transact
     else
         CreateMeasureChunk(kTag, id, measure, position, 0);
     return dynamic_cast<CVerticalEventChunk*>(measure->FindChunkById(id));
+}
+
+std::int32_t CVerticalEventChunk::GetMaxStemTop() const
+{
+    std::int32_t top = std::numeric_limits<std::int32_t>::min();
+    for (const auto& voice : m_voices) {
+        if (const auto* stem = dynamic_cast<const CStemChunk*>(voice.get()))
+            top = std::max(top, stem->GetTopWord(false));
+    }
+    return top == std::numeric_limits<std::int32_t>::min() ? 0 : top;
+}
+
+std::int32_t CVerticalEventChunk::GetMinStemBottom() const
+{
+    std::int32_t bottom = std::numeric_limits<std::int32_t>::max();
+    for (const auto& voice : m_voices) {
+        if (const auto* stem = dynamic_cast<const CStemChunk*>(voice.get()))
+            bottom = std::min(bottom, stem->GetBottomWord(false));
+    }
+    return bottom;
 }

@@ -49,6 +49,10 @@ public:
     CDurationChunk* FindVoiceChunk(const CDurationChunk* after) const;
     std::int32_t GetVoiceDuration(int slot, bool full) const;
     std::int32_t GetLongestDuration(bool full) const;
+    // The highest stem top (0 without stems) and the lowest stem bottom (INT32_MAX without stems) over the voices,
+    // as vertical position words.
+    std::int32_t GetMaxStemTop() const;
+    std::int32_t GetMinStemBottom() const;
     // Puts the chunk into the slot (the first empty one for -1); false when that slot is taken. A chunk owned by
     // another event is asked to change owner instead.
     bool AddVoiceChunk(CDurationChunk* chunk, int slot);

@@ -19,6 +19,7 @@
 #include "notation/LongPedalStepChunk.h"
 #include "notation/OssiaChunk.h"
 #include "notation/OssiaChunkData.h"
+#include "notation/LongChunkDataFactory.h"
 #include "notation/LongChunkEnd.h"
 #include "notation/MidiChunkKinds.h"
 #include "notation/All8Chunk.h"
@@ -32,10 +33,12 @@
 #include "notation/NoteChunk.h"
 #include "notation/RestChunk.h"
 #include "notation/SimpleMeasureChunk.h"
+#include "notation/SlurChunkData.h"
 #include "notation/StemChunk.h"
 #include "notation/TempoMarkChunk.h"
 #include "notation/TempoSymbolChunk.h"
 #include "notation/TextChunk.h"
+#include "notation/TieChunkData.h"
 #include "notation/TimeSignatureChunk.h"
 #include "notation/VerticalEventChunk.h"
 #include "score/Measure.h"
@@ -119,4 +122,14 @@ void RegisterScoreRecordKinds(CEnfRecordRegistry& registry)
     registry.Register(MakeTag("ped~"), [](std::uint32_t id, std::uint32_t) { return std::make_unique<CLongPedalChunk>(id, nullptr); });
     Add<COssiaChunkData>(registry, "oss-");
     registry.Register(MakeTag("oss~"), [](std::uint32_t id, std::uint32_t) { return std::make_unique<COssiaChunk>(id, nullptr); });
+    // Slurs and ties: their data records, and the makers with which undo re-creates them. Pieces ("~") are built
+    // at run time and never occur in records.
+    Add<CSlurChunkData>(registry, "slu-");
+    Add<CTieChunkData>(registry, "tie-");
+    RegisterLongChunkDataKind(MakeTag("slu-"), [](std::uint32_t, std::uint32_t id, std::int32_t) {
+        return std::make_unique<CSlurChunkData>(id);
+    });
+    RegisterLongChunkDataKind(MakeTag("tie-"), [](std::uint32_t, std::uint32_t id, std::int32_t) {
+        return std::make_unique<CTieChunkData>(id);
+    });
 }

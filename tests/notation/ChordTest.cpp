@@ -650,4 +650,16 @@ TEST(Stem, ChordsOfOppositeStemsShareHeadsWhenTheirValuesAgree)
     }
 }
 
+// Every voice of a loaded event takes its own children along: a stem read back keeps its notes.
+TEST(Stem, AChordSavedInAScoreAndReadBackKeepsItsNotes)
+{
+    ChordDocument doc;
+    doc.AddStem(doc.event, 0, 4, {32770, 32776});
+    CParlivento4Doc loaded;
+    ASSERT_TRUE(notationtest::ReadBack(doc.Score(), loaded));
+    const std::string back = Snapshot(*loaded.GetScore()->GetPart(0), false);
+    EXPECT_EQ(back, Snapshot(*doc.part, false));
+    EXPECT_NE(back.find("=557064/0"), std::string::npos) << back;
+}
+
 }  // namespace

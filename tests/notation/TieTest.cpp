@@ -1,0 +1,462 @@
+// Ties: their notes and chains, the curve computed from the notes, the pieces, loading with refused circles, and
+// slurs and ties read back from a saved score.
+
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "notation/TieChunk.h"
+#include "tests/notation/ArcFixture.h"
+#include "tests/render/RenderTestSupport.h"
+
+using namespace notationtest;
+
+namespace {
+
+constexpr std::int32_t kStep = 32770;
+
+class Tie : public ::testing::Test {
+protected:
+    ArcDocument doc;
+};
+
+TEST_F(Tie, CurvatureGrowsWithTheLengthAndBendsDownBelowTheNotes)
+{
+    const struct {
+        std::int32_t length, curvature;
+    } cases[] = {{0, 48},     {99, 48},   {100, 128}, {399, 128}, {400, 256},
+                 {800, 256},  {801, 512}, {1600, 512}, {1601, 768}, {100000, 768}};
+    CTieChunkData tie(1);
+    for (const auto& c : cases) {
+        EXPECT_EQ(tie.GetCurvature(100, c.length), -c.curvature) << c.length;
+        tie.SetProperty(CTieChunkData::kDirectionProperty, 0);
+        EXPECT_EQ(tie.GetCurvature(100, c.length), c.curvature) << c.length;
+        tie.SetProperty(CTieChunkData::kDirectionProperty, 1);
+    }
+}
+
+TEST_F(Tie, OneMeasureTieRunsFromStemToStemAndTheDirectionFlipsIt)
+{
+    CStemChunk* from = doc.AddChord(0, 4000, {kStep});
+    CStemChunk* to = doc.AddChord(0, 20000, {kStep});
+    CTieChunkData* tie = doc.AddTie(from->GetNote(0), to->GetNote(0));
+    doc.Rebuild();
+    ASSERT_EQ(tie->GetSegments().size(), 1u);
+    const CLongChunk* piece = tie->GetFirstSegment();
+    EXPECT_EQ(piece->GetBeginX(), from->GetStemX());
+    EXPECT_EQ(piece->GetEndX(), to->GetStemX());
+    const std::int32_t length = to->GetStemX() - from->GetStemX();
+    ASSERT_GT(length, 0);
+    const std::int32_t word = (kOwnStaff | kStep) * 256;
+    const std::int32_t spacing = doc.At(0).GetParam(CMeasure::kStaffSpacing);
+    EXPECT_EQ(tie->GetPoint(0).y, word - 288);
+    EXPECT_EQ(tie->GetPoint(3), (TArcPoint{length, word - 288}));
+    EXPECT_EQ(tie->GetPoint(1), (TArcPoint{length / 3, tie->GetCurvature(spacing, length)}));
+    EXPECT_LT(tie->GetPoint(1).y, 0);
+    EXPECT_EQ(tie->GetPoint(2), tie->GetPoint(1));
+    // Heads left of their stems: the curve keeps clear of the end note's head.
+    EXPECT_DOUBLE_EQ(tie->GetBeginGap(), 0.2);
+    EXPECT_DOUBLE_EQ(tie->GetEndGap(), 1.2);
+
+    EXPECT_EQ(tie->GetProperty(CTieChunkData::kDirectionProperty), 1);
+    tie->SetProperty(CTieChunkData::kDirectionProperty, 0);
+    doc.Rebuild();
+    EXPECT_EQ(tie->GetProperty(CTieChunkData::kDirectionProperty), 0);
+    EXPECT_EQ(tie->GetPoint(0).y, word + 288);
+    EXPECT_EQ(tie->GetPoint(3).y, word + 288);
+    EXPECT_GT(tie->GetPoint(1).y, 0);
+    EXPECT_EQ(tie->GetProperty(0), 0);
+}
+
+TEST_F(Tie, ATieHasAPieceInEveryMeasureFromItsBeginNoteToItsEndNote)
+{
+    CStemChunk* from = doc.AddChord(0, 16000, {kStep});
+    CStemChunk* to = doc.AddChord(2, 8000, {kStep});
+    CTieChunkData* tie = doc.AddTie(from->GetNote(0), to->GetNote(0));
+    const std::string arcs = doc.Arcs();
+    ASSERT_EQ(tie->GetSegments().size(), 3u);
+    const std::int32_t width = doc.At(0).GetSystem()->GetWidth();
+    const CLongChunk* middle = tie->GetSegments()[1];
+    EXPECT_EQ(middle->GetBeginX(), 0);
+    EXPECT_EQ(middle->GetEndX(), width);
+    EXPECT_EQ(middle->GetLengthBefore(), width - from->GetStemX());
+    EXPECT_EQ(middle->GetLengthAfter(), to->GetStemX());
+    EXPECT_EQ(tie->GetPoint(3).x, width - from->GetStemX() + width + to->GetStemX());
+    EXPECT_NE(arcs.find("pieces 0:"), std::string::npos) << arcs;
+
+    // A tie whose end note comes before its begin note has no pieces.
+    CStemChunk* early = doc.AddChord(1, 100, {32774});
+    CStemChunk* late = doc.AddChord(2, 100, {32774});
+    CTieChunkData* backward = doc.AddTie(late->GetNote(0), early->GetNote(0));
+    doc.Rebuild();
+    EXPECT_TRUE(backward->GetSegments().empty());
+}
+
+TEST_F(Tie, AChainOfTiedNotesIsSearchedFromAnyOfItsTies)
+{
+    CNoteChunk* notes[4];
+    const int columns[] = {0, 0, 1, 2};
+    for (int i = 0; i < 4; ++i)
+        notes[i] = doc.AddChord(columns[i], 1000 + 8000 * i, {kStep})->GetNote(0);
+    CTieChunkData* ties[3];
+    for (int i = 0; i < 3; ++i)
+        ties[i] = doc.AddTie(notes[i], notes[i + 1]);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(notes[i]->GetTieOut(), ties[i]);
+        EXPECT_EQ(notes[i + 1]->GetTieIn(), ties[i]);
+        EXPECT_EQ(notes[i]->GetTiedToNote(), notes[i + 1]);
+        EXPECT_EQ(notes[i + 1]->GetTiedFromNote(), notes[i]);
+    }
+    const struct {
+        int tie, note, direction;
+        bool found;
+    } cases[] = {
+        {0, 3, 0, true},  {0, 3, 1, true},  {0, 3, -1, false},  // forward from the first tie
+        {2, 0, 0, true},  {2, 0, -1, true}, {2, 0, 1, false},   // backward from the last
+        {1, 0, 0, true},  {1, 3, 0, true},  {1, 0, 1, false},   {1, 3, -1, false},
+        {1, 1, 1, true},  {1, 2, -1, true},                     // its own notes whatever the direction
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ties[c.tie]->ChainContainsNote(notes[c.note], c.direction), c.found)
+            << c.tie << ' ' << c.note << ' ' << c.direction;
+    CNoteChunk* stranger = doc.AddChord(2, 30000, {32780})->GetNote(0);
+    EXPECT_FALSE(ties[1]->ChainContainsNote(stranger, 0));
+    EXPECT_FALSE(ties[1]->ChainContainsNote(nullptr, 0));
+
+    // Closing the chain into a circle is refused; so is a third note.
+    CTieChunkData closing(doc.NewId());
+    EXPECT_TRUE(closing.AddNote(notes[3]));
+    EXPECT_FALSE(closing.AddNote(notes[0]));
+    EXPECT_EQ(closing.GetEndNote(), nullptr);
+    EXPECT_EQ(notes[0]->GetTieIn(), nullptr);
+    EXPECT_TRUE(closing.AddNote(stranger));
+    EXPECT_FALSE(closing.AddNote(notes[1]));
+    EXPECT_FALSE(closing.SetNote(1, notes[3]));  // a tie from a note to itself
+}
+
+TEST_F(Tie, InsertingATieJoinsTheNotesOnTheSideOfTheirHeight)
+{
+    CNoteChunk* low = doc.AddChord(0, 4000, {kStep, 32780})->GetNote(0);
+    CStemChunk* next = doc.AddChord(1, 4000, {kStep, 32780});
+    CTieChunkData* tie = nullptr;
+    doc.CheckArcUndoRedo([&] { tie = low->TieTo(doc.Transaction(), next->GetNote(0), false); });
+    tie = low->GetTieOut();
+    ASSERT_NE(tie, nullptr);
+    EXPECT_EQ(tie->GetEndNote(), next->GetNote(0));
+    EXPECT_TRUE(tie->IsBelow());  // under the middle line
+    EXPECT_FALSE(tie->IsHidden());
+    EXPECT_EQ(tie->GetSegments().size(), 2u);
+    // Tied onward already, and a note tied to already: nothing more.
+    EXPECT_EQ(low->TieTo(doc.Transaction(), next->GetNote(1), false), nullptr);
+    CNoteChunk* high = low->GetStem()->GetNote(1);
+    EXPECT_EQ(high->TieTo(doc.Transaction(), next->GetNote(0), false), nullptr);
+    EXPECT_EQ(high->TieTo(doc.Transaction(), nullptr, false), nullptr);
+    CTieChunkData* above = high->CreateTieWithUndo(doc.Transaction(), next->GetNote(1), true, false);
+    ASSERT_NE(above, nullptr);
+    EXPECT_FALSE(above->IsBelow());
+    EXPECT_TRUE(above->IsHidden());
+    EXPECT_EQ(high->TieTo(doc.Transaction(), next->GetNote(1), false), nullptr);
+}
+
+TEST_F(Tie, DeletingTheStartingNoteAndUndoingBringsTheTieBackWithItsDirectionAndLinks)
+{
+    CNoteChunk* from = doc.AddChord(0, 4000, {kStep, 32776})->GetNote(0);
+    CNoteChunk* to = doc.AddChord(1, 4000, {kStep})->GetNote(0);
+    CTieChunkData* tie = doc.AddTie(from, to);
+    tie->SetProperty(CTieChunkData::kDirectionProperty, 0);
+    tie->SetHidden(true);
+    const std::uint32_t tieId = tie->GetId();
+    const std::uint32_t fromId = from->GetId();
+    const std::string before = doc.Arcs();
+    doc.CheckArcUndoRedo([&] { EXPECT_TRUE(from->DeleteWithUndo(doc.Transaction())); });
+    EXPECT_EQ(doc.Staff().GetSpanningCount(), 0);
+    EXPECT_EQ(to->GetTieIn(), nullptr);
+    ASSERT_TRUE(doc.Stack().Undo());
+    EXPECT_EQ(doc.Arcs(), before);
+    auto* back = dynamic_cast<CTieChunkData*>(doc.Staff().FindLongChunkById(tieId));
+    ASSERT_NE(back, nullptr);
+    EXPECT_FALSE(back->IsBelow());
+    ASSERT_NE(back->GetBeginNote(), nullptr);
+    EXPECT_EQ(back->GetBeginNote()->GetId(), fromId);
+    EXPECT_EQ(back->GetBeginNote()->GetTieOut(), back);
+    EXPECT_EQ(back->GetEndNote(), to);
+    EXPECT_EQ(to->GetTieIn(), back);
+    EXPECT_TRUE(back->IsHidden());
+}
+
+TEST_F(Tie, DeletingATieWithoutAnUndoStackLetsItsNotesGo)
+{
+    CNoteChunk* from = doc.AddChord(0, 4000, {kStep})->GetNote(0);
+    CNoteChunk* to = doc.AddChord(1, 4000, {kStep})->GetNote(0);
+    CTieChunkData* tie = doc.AddTie(from, to);
+    COperationTransaction bare(nullptr, nullptr, nullptr);
+    EXPECT_TRUE(tie->DeleteWithUndo(bare));
+    EXPECT_EQ(doc.Staff().GetSpanningCount(), 0);
+    EXPECT_EQ(from->GetTieOut(), nullptr);
+    EXPECT_EQ(to->GetTieIn(), nullptr);
+}
+
+TEST_F(Tie, APastedTieJoinsThePastedNotes)
+{
+    CNoteChunk* from = doc.AddChord(0, 4000, {kStep})->GetNote(0);
+    CNoteChunk* to = doc.AddChord(0, 20000, {kStep})->GetNote(0);
+    CNoteChunk* newFrom = doc.AddChord(1, 4000, {kStep})->GetNote(0);
+    CNoteChunk* newTo = doc.AddChord(2, 4000, {kStep})->GetNote(0);
+    CTieChunkData* tie = doc.AddTie(from, to);
+    CPasteMap map{{from->GetId(), newFrom->GetId()}, {to->GetId(), newTo->GetId()}};
+    doc.CheckArcUndoRedo([&] { tie->PasteCopy(&doc.Staff(), doc.Transaction(), map, {}, 0); });
+    auto* copy = dynamic_cast<CTieChunkData*>(doc.Staff().FindLongChunkById(map[tie->GetId()]));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->GetBeginNote(), newFrom);
+    EXPECT_EQ(copy->GetEndNote(), newTo);
+    EXPECT_EQ(newTo->GetTieIn(), copy);
+}
+
+TEST(TieStaves, ATieFollowsItsNotesToAnotherStaffOrGoesWhenTheyPart)
+{
+    ArcDocument doc(2, 3);
+    CNoteChunk* from = doc.AddChord(0, 4000, {kStep}, 0, 1)->GetNote(0);
+    CNoteChunk* to = doc.AddChord(1, 4000, {kStep}, 0, 1)->GetNote(0);
+    CTieChunkData* tie = doc.AddTie(from, to, 0);
+    doc.CheckArcUndoRedo([&] { tie->MoveToStaffWithUndo(doc.Transaction()); });
+    EXPECT_EQ(doc.Staff(0).GetSpanningCount(), 0);
+    ASSERT_EQ(doc.Staff(1).GetSpanningCount(), 1);
+    EXPECT_EQ(tie->GetStaff(), &doc.Staff(1));
+
+    // Its own staff already: nothing to do.
+    doc.Transaction().Begin(44000);
+    tie->MoveToStaffWithUndo(doc.Transaction());
+    doc.Transaction().End();
+    EXPECT_EQ(tie->GetStaff(), &doc.Staff(1));
+
+    CNoteChunk* elsewhere = doc.AddChord(2, 4000, {kStep}, 0, 0)->GetNote(0);
+    CTieChunkData* parted = doc.AddTie(to, elsewhere, 1);
+    doc.Transaction().Begin(44000);
+    parted->MoveToStaffWithUndo(doc.Transaction());
+    doc.Transaction().End();
+    EXPECT_EQ(doc.Staff(1).GetSpanningCount(), 1);
+    EXPECT_EQ(to->GetTieOut(), nullptr);
+    EXPECT_EQ(elsewhere->GetTieIn(), nullptr);
+}
+
+TEST_F(Tie, ATieIsCopiedWithBothItsNotes)
+{
+    CNoteChunk* from = doc.AddChord(0, 4000, {kStep})->GetNote(0);
+    CNoteChunk* to = doc.AddChord(1, 4000, {kStep})->GetNote(0);
+    CTieChunkData* tie = doc.AddTie(from, to);
+    from->Select();
+    EXPECT_FALSE(tie->CopySelectionState());
+    EXPECT_FALSE(tie->IsCopySelected());
+    to->Select();
+    EXPECT_TRUE(tie->CopySelectionState());
+    EXPECT_TRUE(from->IsCopySelected());
+    to->SetCopySelected(false);
+    EXPECT_FALSE(tie->IsCopySelected());
+}
+
+TEST_F(Tie, ANoteThatMovesTakesTheWholeChainAlong)
+{
+    CNoteChunk* notes[3];
+    for (int i = 0; i < 3; ++i)
+        notes[i] = doc.AddChord(i, 4000, {kStep, 32780})->GetNote(0);
+    doc.AddTie(notes[0], notes[1]);
+    doc.AddTie(notes[1], notes[2]);
+    const std::int32_t word = kOwnStaff | (kStep + 3);
+    notes[1]->SetPosition(word);
+    for (const CNoteChunk* note : notes)
+        EXPECT_EQ(note->GetPosition(), word);
+    EXPECT_EQ(notes[2]->GetStem()->GetNote(0), notes[2]);  // still the lowest of its chord
+}
+
+TEST_F(Tie, ANoteThatGoesAwayLeavesItsTieWhichThenRemovesItself)
+{
+    CNoteChunk* from = doc.AddChord(0, 4000, {kStep})->GetNote(0);
+    CNoteChunk* to = doc.AddChord(1, 4000, {kStep})->GetNote(0);
+    CTieChunkData* tie = doc.AddTie(from, to);
+    EXPECT_FALSE(tie->IsHidden());
+    EXPECT_FALSE(tie->RemoveIfEmpty(nullptr));
+    EXPECT_EQ(tie->GetVoice(), from->GetVoice());
+    from->DeleteNow();
+    EXPECT_EQ(tie->GetBeginNote(), nullptr);
+    EXPECT_EQ(to->GetTieIn(), tie);
+    EXPECT_FALSE(tie->IsInUse());
+    EXPECT_TRUE(tie->IsHidden());
+    EXPECT_EQ(tie->GetVoice(), -1);
+    doc.Rebuild();
+    EXPECT_TRUE(tie->GetSegments().empty());
+    CScoreObjectList removed;
+    EXPECT_TRUE(tie->RemoveIfEmpty(&removed));
+    EXPECT_EQ(doc.Staff().GetSpanningCount(), 0);
+    EXPECT_EQ(to->GetTieIn(), nullptr);
+    EXPECT_EQ(removed.size(), 1u);
+}
+
+class TieDrawing : public rendertest::DrawingTest {
+protected:
+    // Lays the tie's two pieces out, the second at `secondX` on `secondRow`; answers their rectangles.
+    std::array<CLayoutRect*, 2> LayOut(CTieChunkData& tie, ILayoutRow* secondRow, std::int32_t secondX)
+    {
+        CLayoutContext context;
+        context.pool = &pool;
+        context.list = &list;
+        context.staffSpacing = kSpacing;
+        context.row = &firstRow;
+        tie.GetSegments()[0]->BuildLayout(context);
+        context.row = secondRow;
+        context.x = secondX;
+        tie.GetSegments()[1]->BuildLayout(context);
+        return {&pool[list[0]], &pool[list[1]]};
+    }
+    void TearDown() override
+    {
+        for (int s = 0; s < doc.Grid().GetStaffCount(); ++s) {
+            for (int i = 0; i < doc.Staff(s).GetSpanningCount(); ++i) {
+                for (CLongChunk* piece : doc.Staff(s).GetSpanning(i)->GetSegments())
+                    piece->ReleaseLayout();
+            }
+        }
+        DrawingTest::TearDown();
+    }
+
+    static constexpr std::int32_t kSpacing = 600;
+    ArcDocument doc;
+    FakeRow firstRow;
+    FakeRow secondRow;
+    CLayoutRectPool pool;
+    std::vector<std::int32_t> list;
+};
+
+TEST_F(TieDrawing, OneRowDrawsOneArcAndALineBreakTwo)
+{
+    CStemChunk* from = doc.AddChord(0, 20000, {kStep});
+    CStemChunk* to = doc.AddChord(1, 6000, {kStep});
+    CTieChunkData* tie = doc.AddTie(from->GetNote(0), to->GetNote(0));
+    doc.Rebuild();
+    ASSERT_EQ(tie->GetSegments().size(), 2u);
+    const auto* first = static_cast<const CTieChunk*>(tie->GetSegments()[0]);
+    auto* second = static_cast<CTieChunk*>(tie->GetSegments()[1]);
+    const std::int32_t width = doc.At(0).GetSystem()->GetWidth();
+
+    // Both measures on one row: each piece draws the same arc, from gap to gap.
+    const auto same = LayOut(*tie, &firstRow, width);
+    const auto a = first->ComputeCurve(*same[0], kSpacing);
+    const auto b = second->ComputeCurve(*same[1], kSpacing);
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(a[i].x, b[i].x) << i;
+        EXPECT_EQ(a[i].word, b[i].word) << i;
+    }
+    EXPECT_EQ(a[0].x, from->GetStemX() + kSpacing / 5);             // 0.2 spacings after a left-column head
+    EXPECT_EQ(a[3].x, width + to->GetStemX() - kSpacing * 6 / 5);    // 1.2 spacings before the end note's head
+    EXPECT_EQ(a[1].word, tie->GetPoint(0).y + tie->GetCurvature(kSpacing, same[1]->x2 - same[0]->x1));
+    for (CLongChunk* piece : tie->GetSegments())
+        piece->ReleaseLayout();
+    list.clear();
+
+    // A line break between them: two arcs, the first running to its row's end, the second coming in from before
+    // its row's start, each bent for its own width.
+    const auto split = LayOut(*tie, &secondRow, 0);
+    const auto c = first->ComputeCurve(*split[0], kSpacing);
+    const auto d = second->ComputeCurve(*split[1], kSpacing);
+    EXPECT_EQ(c[0].x, a[0].x);
+    EXPECT_EQ(c[3].x, split[0]->x2);
+    const CMeasure& next = doc.At(1);
+    const std::int32_t lead = next.GetParam(CMeasure::kStaffSpacing) / 2 - next.GetSystemLeftIndent();
+    EXPECT_EQ(d[0].x, split[1]->x1 - lead);
+    EXPECT_EQ(d[3].x, to->GetStemX() - kSpacing * 6 / 5);
+    EXPECT_EQ(c[1].word - c[0].word, tie->GetCurvature(kSpacing, split[0]->x2 - split[0]->x1));
+
+    Begin();
+    second->Draw(painter, *split[1], 0, 0);
+    const auto clips = device.CallsOf(CRecordingDevice::kClip);
+    ASSERT_FALSE(clips.empty());
+    EXPECT_FALSE(device.CallsOf(CRecordingDevice::kPolygon).empty() && device.CallsOf(CRecordingDevice::kBezier).empty());
+}
+
+// A "tie-" record written the way the file holds it: no staff, no markers, level points, two note ids, below.
+void WriteTieRecord(CEnfWriter& writer, std::uint32_t id, std::uint32_t from, std::uint32_t to)
+{
+    writer.BeginRecord(MakeTag("tie-"), id);
+    for (int i = 0; i < 3; ++i)
+        writer.WriteU32(0);
+    writer.WriteU8(0);
+    for (int i = 0; i < 8; ++i)
+        writer.WriteU32(0);
+    writer.WriteU32(from);
+    writer.WriteU32(to);
+    writer.WriteU8(1);
+    writer.EndRecord();
+}
+
+TEST_F(Tie, TiesOfAFileThatWouldCloseACircleOrDoubleATieAreRefused)
+{
+    CStemChunk* stems[3];
+    for (int i = 0; i < 3; ++i)
+        stems[i] = doc.AddChord(i, 4000, {kStep});
+    CEnfWriter writer;
+    for (CStemChunk* stem : stems)
+        stem->SaveRecord(writer, 0);
+    const std::uint32_t n[3] = {stems[0]->GetNote(0)->GetId(), stems[1]->GetNote(0)->GetId(),
+                                stems[2]->GetNote(0)->GetId()};
+    WriteTieRecord(writer, 9001, n[0], n[1]);
+    WriteTieRecord(writer, 9002, n[1], n[2]);
+    WriteTieRecord(writer, 9003, n[2], n[0]);  // back to the start: a circle
+    WriteTieRecord(writer, 9004, n[0], n[2]);  // a second tie out of the first note
+    WriteTieRecord(writer, 9005, n[1], n[1]);  // a note tied to itself
+    RecordsReadBack back(writer, 530);
+    ASSERT_TRUE(back.ok);
+    std::map<std::uint32_t, CTieChunkData*> ties;
+    for (auto& object : back.list) {
+        if (auto* tie = dynamic_cast<CTieChunkData*>(object.get()))
+            ties[tie->GetId()] = tie;
+    }
+    ASSERT_EQ(ties.size(), 5u);
+    EXPECT_TRUE(ties[9001]->IsInUse());
+    EXPECT_TRUE(ties[9002]->IsInUse());
+    for (std::uint32_t refused : {9003u, 9004u, 9005u})
+        EXPECT_FALSE(ties[refused]->IsInUse()) << refused;
+    // Every note agrees with the tie that holds it, and a walk along the chain ends.
+    for (auto& object : back.list) {
+        if (const auto* note = dynamic_cast<const CNoteChunk*>(object.get())) {
+            if (note->GetTieIn()) {
+                EXPECT_EQ(note->GetTieIn()->GetEndNote(), note);
+            }
+            if (note->GetTieOut()) {
+                EXPECT_EQ(note->GetTieOut()->GetBeginNote(), note);
+            }
+        }
+    }
+    EXPECT_FALSE(ties[9001]->ChainContainsNote(nullptr, 0));
+    EXPECT_TRUE(ties[9001]->ChainContainsNote(ties[9002]->GetEndNote(), 1));
+}
+
+TEST_F(Tie, AStaffWithSlursAndTiesSavedAndReadBackKeepsThem)
+{
+    CStemChunk* a = doc.AddChord(0, 4000, {kStep, 32776});
+    CStemChunk* b = doc.AddChord(1, 4000, {kStep, 32776});
+    CStemChunk* c = doc.AddChord(2, 4000, {kStep});
+    doc.AddTie(a->GetNote(0), b->GetNote(0));
+    CTieChunkData* above = doc.AddTie(b->GetNote(0), c->GetNote(0));
+    above->SetProperty(CTieChunkData::kDirectionProperty, 0);
+    above->SetHidden(true);
+    CSlurChunkData* slur = doc.AddSlur(0, 1000, 2, 9000);
+    slur->SetPoint(1, 444, -900);
+    slur->SetPoint(2, 333, -700);
+    slur->SetVoice(0);
+    slur->SetExtendDurationValue(33, false);
+    CSlurChunkData* second = doc.AddSlur(1, 0, 1, 30000);
+    second->SetHidden(true);
+    second->SetPoint(0, 5, 0x800A00);  // no staff relation: read back as on its own staff
+    const std::string before = doc.Arcs(false);
+
+    CParlivento4Doc loaded;
+    ASSERT_TRUE(ReadBack(doc.Score(), loaded));
+    ASSERT_EQ(loaded.GetScore()->GetPartCount(), 1);
+    CPart& part = *loaded.GetScore()->GetPart(0);
+    std::string expected = before;
+    const std::string bare = "5," + std::to_string(0x800A00);
+    expected.replace(expected.find(bare), bare.size(), "5," + std::to_string(0x8800A00));
+    EXPECT_EQ(DescribeArcs(part, false), expected);
+    EXPECT_EQ(Snapshot(part, false), Snapshot(*doc.part, false));
+}
+
+}  // namespace
