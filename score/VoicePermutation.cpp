@@ -3,20 +3,23 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "notation/BeamChunkData.h"
 #include "notation/DurationChunk.h"
+#include "notation/LongTremoloChunkData.h"
 #include "notation/NoteChunk.h"
 #include "notation/StemChunk.h"
+#include "notation/TieChunkData.h"
 #include "notation/VerticalEventChunk.h"
 
 namespace {
 constexpr int kSlots = CVerticalEventChunk::kVoiceSlots;
 constexpr std::int64_t kEmptySlotCost = 10000000;
 
-// The voice a stem is bound to by a group it belongs to without being its first member; -1 when none.
-int GroupVoice(const CChunk* group, const CDurationChunk* chunk)
+// The voice a stem is bound to by a beam or tremolo it belongs to without being its first member; -1 when none.
+template <typename Group>
+int GroupVoice(const Group* group, const CStemChunk* stem)
 {
-    const auto* binding = dynamic_cast<const IVoiceGroup*>(group);
-    return binding && !binding->IsFirstMember(chunk) ? binding->GetGroupVoice() : -1;
+    return group && group->GetFirstStem() != stem ? group->GetVoice() : -1;
 }
 
 // The earlier stem that every tied note of `stem` comes from, when all the ties of that stem lead to `stem`;
@@ -25,10 +28,10 @@ const CStemChunk* TiedFromStem(const CStemChunk& stem)
 {
     const CStemChunk* from = nullptr;
     for (int n = 0; n < stem.GetNoteCount(); ++n) {
-        const auto* tie = dynamic_cast<const ITieEnds*>(stem.GetNote(n)->GetTieIn());
+        const CTieChunkData* tie = stem.GetNote(n)->GetTieIn();
         if (!tie)
             continue;
-        const CNoteChunk* start = tie->GetTiedFrom();
+        const CNoteChunk* start = tie->GetBeginNote();
         const CStemChunk* source = start ? start->GetStem() : nullptr;
         if (!source || (from && source != from))
             return nullptr;
@@ -37,10 +40,10 @@ const CStemChunk* TiedFromStem(const CStemChunk& stem)
     if (!from)
         return nullptr;
     for (int n = 0; n < from->GetNoteCount(); ++n) {
-        const auto* tie = dynamic_cast<const ITieEnds*>(from->GetNote(n)->GetTieOut());
+        const CTieChunkData* tie = from->GetNote(n)->GetTieOut();
         if (!tie)
             continue;
-        const CNoteChunk* end = tie->GetTiedTo();
+        const CNoteChunk* end = tie->GetEndNote();
         if (!end || end->GetStem() != &stem)
             return nullptr;
     }

@@ -9,24 +9,6 @@ class CDurationChunk;
 class CNoteChunk;
 class CVerticalEventChunk;
 
-// What the voice rules need of a group that binds stems to one voice (a beam, a two-note tremolo): the group's
-// voice and whether a stem is its first member. The data objects of those spanning kinds implement it; a stem whose
-// group does not is not bound by it.
-class IVoiceGroup {
-public:
-    virtual ~IVoiceGroup() = default;
-    virtual int GetGroupVoice() const = 0;
-    virtual bool IsFirstMember(const CDurationChunk* chunk) const = 0;
-};
-
-// What the voice rules need of a tie: the notes at its two ends. The tie data object implements it.
-class ITieEnds {
-public:
-    virtual ~ITieEnds() = default;
-    virtual CNoteChunk* GetTiedFrom() const = 0;
-    virtual CNoteChunk* GetTiedTo() const = 0;
-};
-
 // One occupied voice slot of an assignment: the chunk's lowest and highest staff position, its start and end in
 // ticks, its rank among the reference's end times (-1 until ranked) and its direction (0 rest, grace or stemless,
 // 1 stem up, -1 stem down). The chunk is not owned.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "notation/BeamChunkData.h"
 #include "score/VoicePermutation.h"
 #include "tests/notation/NotationFixture.h"
 
@@ -10,18 +11,6 @@ using namespace notationtest;
 
 namespace {
 using TPermutation = TVoicePermutation::TPermutation;
-
-// A beam that binds its later stems to its voice.
-class TestBeam : public CChunk, public IVoiceGroup {
-public:
-    TestBeam(int voice, const CDurationChunk* first) : CChunk(MakeTag("bea-"), 1), m_voice(voice), m_first(first) {}
-    int GetGroupVoice() const override { return m_voice; }
-    bool IsFirstMember(const CDurationChunk* chunk) const override { return chunk == m_first; }
-
-private:
-    int m_voice;
-    const CDurationChunk* m_first;
-};
 
 // A voice at one staff height: its lowest and its highest word.
 class HeightVoice : public TestVoice {
@@ -101,10 +90,11 @@ TEST(VoicePermutation, ABeamContinuationWinsOverCost)
     CStemChunk* high = doc.Stem(event, 0, 0x88010);
     EXPECT_EQ(VoiceDocument::Compute(event)[0], 0) << "alone, the high stem continues the high voice";
 
-    TestBeam beam(1, beamed);
-    high->SetBeam(&beam);
+    auto* beam = new CBeamChunkData(doc.NewId());  // the staff owns it
+    beam->SetStaff(doc.Grid().GetStaff(0));
+    beam->AddStem(beamed);
+    beam->AddStem(high);
     EXPECT_EQ(VoiceDocument::Compute(event)[1], 0) << "the beam keeps its stems in its voice";
-    high->SetBeam(nullptr);
 }
 
 TEST(VoicePermutation, WhenNoPermutationKeepsTheRulesTheDefaultIsTheAnswer)
