@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "notation/ArpeggioChunk.h"
 #include "notation/DurationChunk.h"
 #include "notation/MeasureChunkFactory.h"
 #include "notation/StemChunk.h"
@@ -578,6 +579,19 @@ void CVerticalEventChunk::Collect(CScoreObjectList& list)
     list.push_back(this);
 }
 
+// ---- arpeggio ----
+
+CArpeggioChunk* CVerticalEventChunk::GetArpeggio() const
+{
+    return dynamic_cast<CArpeggioChunk*>(m_arpeggio.get());
+}
+
+void CVerticalEventChunk::SetArpeggio(std::unique_ptr<CChunk> arpeggio)
+{
+    if (arpeggio.get() != m_arpeggio.get())
+        m_arpeggio = std::move(arpeggio);
+}
+
 // ---- deleting ----
 
 bool CVerticalEventChunk::DeleteWithUndo(COperationTransaction& transaction)
@@ -701,6 +715,8 @@ void CVerticalEventChunk::BuildLayout(const CLayoutContext& context)
         if (voice && (!voice->IsHidden() || (context.viewFlags & CLayoutContext::kShowHidden)))
             voice->BuildLayout(voices);
     }
+    if (CArpeggioChunk* arpeggio = GetArpeggio())
+        arpeggio->BuildLayout(voices, x);
     CLayoutRect& rect = (*context.pool)[index];  // the pool may have grown
     // The main rectangles of the voices widen the event's.
     for (std::int32_t member : made) {

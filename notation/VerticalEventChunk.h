@@ -8,6 +8,7 @@
 #include "notation/LyricEntry.h"
 #include "notation/VeBaseChunk.h"
 
+class CArpeggioChunk;
 class CDurationChunk;
 class CVisitingVe;
 
@@ -107,6 +108,12 @@ public:
     void SetLyricWithUndo(COperationTransaction& transaction, int line, const std::string& text, char separator);
     std::int32_t GetEditedLyricLine() const { return m_editedLine; }
     void SetEditedLyricLine(std::int32_t line) { m_editedLine = line; }
+
+    // --- Arpeggio ---
+    CArpeggioChunk* GetArpeggio() const;
+    // Takes the arpeggio (replacing and deleting one it had), or hands its own over.
+    void SetArpeggio(std::unique_ptr<CChunk> arpeggio);
+    std::unique_ptr<CChunk> TakeArpeggio() { return std::move(m_arpeggio); }
 
     // --- Visiting events ---
     CVisitingVe* GetVisitingEvent(std::int32_t part, bool create) override;

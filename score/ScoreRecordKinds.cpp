@@ -1,10 +1,14 @@
 #include "score/ScoreRecordKinds.h"
 
+#include "notation/ArpeggioChunk.h"
 #include "notation/BarlineChunk.h"
 #include "notation/ClefChunk.h"
 #include "notation/DynaSymbolChunk.h"
+#include "notation/JumpChunk.h"
+#include "notation/GuitarChordChunk.h"
 #include "notation/KeySignatureChunk.h"
 #include "notation/LongChunkEnd.h"
+#include "notation/MidiChunkKinds.h"
 #include "notation/All8Chunk.h"
 #include "notation/All8ChunkData.h"
 #include "notation/TrillChunk.h"
@@ -17,6 +21,7 @@
 #include "notation/StemChunk.h"
 #include "notation/TempoMarkChunk.h"
 #include "notation/TempoSymbolChunk.h"
+#include "notation/TextChunk.h"
 #include "notation/TimeSignatureChunk.h"
 #include "notation/VerticalEventChunk.h"
 #include "score/Measure.h"
@@ -56,6 +61,15 @@ void RegisterScoreRecordKinds(CEnfRecordRegistry& registry)
                                     MakeTag("tup]")})
         registry.Register(tag, [tag](std::uint32_t id, std::uint32_t) { return std::make_unique<CLongChunkEnd>(tag, id); });
     registry.Register(MakeTag("note"), [](std::uint32_t id, std::uint32_t) { return std::make_unique<CNoteChunk>(id, 0, 0); });
+    Add<CTextChunk>(registry, "text");
+    Add<CGuitarChordChunk>(registry, "guch");
+    // MIDI events placed in measures; "meta" and "sysx" are read with parameter 0 and take theirs from the record.
+    for (const std::uint32_t tag : {MakeTag("chpr"), MakeTag("kepr"), MakeTag("ctrl"), MakeTag("bend"), MakeTag("pchg"),
+                                    MakeTag("meta"), MakeTag("sysx")})
+        registry.Register(tag, [tag](std::uint32_t id, std::uint32_t) {
+            return std::unique_ptr<CScoreObject>(MakeMidiChunk(tag, id, 0));
+        });
+    registry.Register(MakeTag("arpg"), [](std::uint32_t id, std::uint32_t) { return std::make_unique<CArpeggioChunk>(id, 0); });
     // Simple measure symbols and metronome marks.
     Add<CBreathChunk>(registry, "brth");
     Add<CDynaSymbolChunk>(registry, "dyns");
@@ -64,6 +78,7 @@ void RegisterScoreRecordKinds(CEnfRecordRegistry& registry)
     Add<CRehearsalChunk>(registry, "fing");
     Add<CTempoSymbolChunk>(registry, "temp");
     Add<CTempoMarkChunk>(registry, "temk");
+    Add<CJumpChunk>(registry, "repe");
     // Octave lines, trills and tuplets: the data records (the octave line's kind comes with its body) and the
     // pieces, which are never written; a stray piece record makes an object without data that nothing claims.
     registry.Register(MakeTag("al8-"), [](std::uint32_t id, std::uint32_t) { return std::make_unique<CAll8ChunkData>(id, 0); });

@@ -7,6 +7,7 @@
 #include "platform/Strings.h"
 #include "notation/KeySignatureChunk.h"
 #include "notation/LongChunkData.h"
+#include "notation/MidiChunkKinds.h"
 #include "notation/TrillChunkData.h"
 #include "notation/TupletChunkData.h"
 #include "score/LoadedIndex.h"
@@ -405,11 +406,63 @@ void CStaff::SetNamesWithUndo(COperationTransaction& transaction, const std::str
     const bool templateAbbreviation = templates && abbreviation == templates->GetAbbreviation(m_templateIndex);
     transaction.Add(std::make_unique<COpStaffNameAbbr>(this, templateName ? std::string() : name,
                                                        templateAbbreviation ? std::string() : abbreviation));
+    UpdateTrackNameEvent(&transaction);
 }
 
 void CStaff::SetTemplateWithUndo(COperationTransaction& transaction, std::int32_t templateIndex)
 {
     transaction.Add(std::make_unique<COpStaffTemplate>(this, templateIndex));
+    UpdateTrackNameEvent(&transaction);
+}
+
+CMetaEvChunk* CStaff::FindTrackNameEvent() const
+{
+    for (const CMeasure* measure : m_measures) {
+        if (!measure)
+            continue;
+        for (CMeasureChunk* chunk : measure->GetChunks()) {
+            auto* meta = chunk->GetTag() == CMetaEvChunk::kTag ? dynamic_cast<CMetaEvChunk*>(chunk) : nullptr;
+            if (meta && meta->GetMetaType() == CMetaEvChunk::kTrackName)
+                return meta;
+        }
+    }
+    return nullptr;
+}
+
+void CStaff::UpdateTrackNameEvent(COperationTransaction* transaction)
+{
+    CMetaEvChunk* event = FindTrackNameEvent();
+    if (!IsMainStaff()) {
+        if (event && transaction)
+            event->DeleteWithUndo(*transaction);
+        else if (event && event->GetMeasure())
+            event->DetachFromMeasure(event->GetMeasure(), true, nullptr);
+        return;
+    }
+    const std::string name = GetName();
+    if (event) {
+        if (event->GetText() == name)
+            return;
+        if (transaction)
+            event->SetTextWithUndo(*transaction, name);
+        else
+            event->SetText(name);
+        return;
+    }
+    CMeasure* first = GetMeasure(0);
+    if (!first)
+        return;
+    if (transaction) {
+        CreateMetaTextEventWithUndo(*transaction, first, transaction->NewObjectId(), CMetaEvChunk::kTrackName, 0, name);
+        return;
+    }
+    std::atomic<std::uint32_t>* counter = GetIdCounter();
+    if (!counter)
+        return;
+    auto made = std::make_unique<CMetaEvChunk>(counter->fetch_add(1) + 1, CMetaEvChunk::kTrackName);
+    made->SetPosition(0);
+    made->SetText(name);
+    first->AddChunk(made.release());
 }
 
 void CStaff::SetBracketingWithUndo(COperationTransaction& transaction, std::uint32_t flags)

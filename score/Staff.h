@@ -16,6 +16,7 @@ class CInstrumentTemplateTable;
 class CMidiInstrument;
 class COperationTransaction;
 class CMeasure;
+class CMetaEvChunk;
 class CPart;
 class CSystemManager;
 
@@ -71,6 +72,12 @@ public:
     // With undo; a name or abbreviation equal to the template's is stored empty, so the staff follows it.
     void SetNamesWithUndo(COperationTransaction& transaction, const std::string& name, const std::string& abbreviation);
     void SetTemplateWithUndo(COperationTransaction& transaction, std::int32_t templateIndex);
+    // The first track-name meta event (type 3) in the staff's measures, or null.
+    CMetaEvChunk* FindTrackNameEvent() const;
+    // Keeps the track-name event in step with the staff's name: an ossia staff loses it, a main staff's event
+    // takes the name, and one is made in the first measure when there is none. With a transaction the changes
+    // are recorded; without one they are made at once.
+    void UpdateTrackNameEvent(COperationTransaction* transaction);
     void SetBracketingWithUndo(COperationTransaction& transaction, std::uint32_t flags);
     // The score's instrument-template table, null without a part in a score.
     const CInstrumentTemplateTable* GetInstrumentTemplates() const;

@@ -1,0 +1,71 @@
+#include "notation/TextLines.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "shell/EnfStream.h"
+
+CTextLines::CTextLines()
+{
+    lines.emplace_back();
+}
+
+CTextLines::CTextLines(std::string text, std::int32_t style)
+{
+    lines.push_back(std::move(text));
+    this->style = style;
+}
+
+void CTextLines::DeleteChar(int position, int line)
+{
+    if (line < 0 || line >= GetLineCount() || position < 0)
+        return;
+    std::string& text = lines[static_cast<std::size_t>(line)];
+    if (static_cast<std::size_t>(position) < text.size())
+        text.erase(static_cast<std::size_t>(position), 1);
+}
+
+void CTextLines::SplitLine(int position, int line)
+{
+    if (line < 0 || line >= GetLineCount() || position < 0)
+        return;
+    std::string& text = lines[static_cast<std::size_t>(line)];
+    const std::size_t at = std::min(static_cast<std::size_t>(position), text.size());
+    std::string rest = text.substr(at);
+    text.resize(at);
+    lines.insert(lines.begin() + line + 1, std::move(rest));
+}
+
+void CTextLines::JoinWithNextLine(int line)
+{
+    if (line < 0 || line + 1 >= GetLineCount())
+        return;
+    lines[static_cast<std::size_t>(line)] += lines[static_cast<std::size_t>(line) + 1];
+    lines.erase(lines.begin() + line + 1);
+}
+
+bool CTextLines::IsEmpty() const
+{
+    for (const std::string& line : lines) {
+        if (!line.empty())
+            return false;
+    }
+    return true;
+}
+
+void CTextLines::Read(CEnfReader& reader)
+{
+    style = reader.ReadU16();
+    const int count = reader.ReadU16();
+    lines.clear();
+    for (int i = 0; i < count && !reader.HasFailed(); ++i)
+        lines.push_back(reader.ReadStdString());
+}
+
+void CTextLines::Write(CEnfWriter& writer) const
+{
+    writer.WriteU16(static_cast<std::uint16_t>(style));
+    writer.WriteU16(static_cast<std::uint16_t>(lines.size()));
+    for (const std::string& line : lines)
+        writer.WriteStdString(line);
+}

@@ -1,0 +1,120 @@
+// Arpeggios: chains over several staves, their record, the spread of their MIDI twin and the edits with undo.
+
+#include <gtest/gtest.h>
+
+#include "midi/MidiArpeggio.h"
+#include "notation/ArpeggioChunk.h"
+#include "tests/notation/MeasureChunkStates.h"
+#include "undo/ArpeggioOperations.h"
+
+namespace {
+
+using namespace notationtest;
+
+constexpr std::int32_t kOwn = 0x80000;
+
+// Three staves and two columns; an event at 8000 on every staff of the first column, each with an arpeggio,
+// linked top to bottom into one chain.
+class Arpeggios : public ::testing::Test {
+protected:
+    Arpeggios() : doc(3, 2)
+    {
+        for (int s = 0; s < 3; ++s)
+            events[s] = doc.AddEvent(0, 8000, s);
+        doc.Transaction().Begin(44118);
+        for (int s = 0; s < 3; ++s) {
+            chain[s] = CreateArpeggioWithUndo(doc.Transaction(), events[s], s == 1 ? CArpeggioChunk::kDownwards : 0);
+            chain[s]->SetRangeWithUndo(doc.Transaction(), kOwn | (0x8008 - s), kOwn | (0x8000 + s));
+        }
+        EXPECT_TRUE(chain[0]->ConnectWithUndo(doc.Transaction(), chain[1]));
+        EXPECT_TRUE(chain[1]->ConnectWithUndo(doc.Transaction(), chain[2]));
+        chain[1]->SetSpreadWithUndo(doc.Transaction(), 96);
+        doc.Transaction().End();
+    }
+
+    NotationDocument doc;
+    CVerticalEventChunk* events[3] = {};
+    CArpeggioChunk* chain[3] = {};
+};
+
+TEST_F(Arpeggios, AChainIsLinkedBothWaysAndSharesItsSpread)
+{
+    EXPECT_EQ(chain[0]->GetBelow(), chain[1]);
+    EXPECT_EQ(chain[1]->GetAbove(), chain[0]);
+    EXPECT_EQ(chain[2]->GetAbove(), chain[1]);
+    for (CArpeggioChunk* member : chain)
+        EXPECT_EQ(member->GetSpread(), 96);
+    // Only the top member's twin plays the chain.
+    EXPECT_TRUE(chain[0]->GetMidiArpeggio()->Plays());
+    EXPECT_FALSE(chain[1]->GetMidiArpeggio()->Plays());
+    EXPECT_EQ(chain[2]->GetChainTop(), chain[0]);
+    EXPECT_EQ(chain[0]->GetChainBottom(), chain[2]);
+    // Selecting one member selects the chain.
+    chain[2]->Select();
+    EXPECT_TRUE(chain[0]->IsSelected());
+    chain[0]->Deselect();
+    EXPECT_FALSE(chain[2]->IsSelected());
+}
+
+TEST_F(Arpeggios, DeletingTheMiddleDeletesTheChainAndUndoRestoresIt)
+{
+    const std::string before = ChunkState(*doc.part);
+    const std::string after = CheckChunkSteps(doc, [&] { chain[1]->DeleteWithUndo(doc.Transaction()); }, 44119);
+    EXPECT_EQ(after.find("arpeggio"), std::string::npos) << after;
+    // Undo brings back direction, range, spread and links under the same ids.
+    ASSERT_TRUE(doc.Stack().Undo());
+    EXPECT_EQ(ChunkState(*doc.part), before);
+    for (int s = 0; s < 3; ++s)
+        chain[s] = events[s]->GetArpeggio();
+    ASSERT_NE(chain[1], nullptr);
+    EXPECT_EQ(chain[1]->GetDirection(), CArpeggioChunk::kDownwards);
+    EXPECT_EQ(chain[1]->GetAbove(), chain[0]);
+    EXPECT_EQ(chain[1]->GetBelow(), chain[2]);
+    EXPECT_EQ(chain[2]->GetSpread(), 96);
+}
+
+TEST_F(Arpeggios, LinkingAcrossSystemsFailsAndChangesNothing)
+{
+    CVerticalEventChunk* other = doc.AddEvent(1, 8000, 1);
+    doc.Transaction().Begin(44118);
+    CArpeggioChunk* lone = CreateArpeggioWithUndo(doc.Transaction(), other, 0);
+    doc.Transaction().End();
+    ASSERT_NE(lone, nullptr);
+    const std::string before = ChunkState(*doc.part);
+    const std::size_t steps = doc.Stack().GetUndoCount();
+    doc.Transaction().Begin(44118);
+    EXPECT_FALSE(chain[0]->ConnectWithUndo(doc.Transaction(), lone));
+    doc.Transaction().End();
+    EXPECT_EQ(ChunkState(*doc.part), before);
+    EXPECT_EQ(doc.Stack().GetUndoCount(), steps);
+    EXPECT_EQ(lone->GetAbove(), nullptr);
+}
+
+TEST_F(Arpeggios, TheRecordsKeepTheChain)
+{
+    CParlivento4Doc loaded;
+    ASSERT_TRUE(ReadBack(doc.Score(), loaded));
+    EXPECT_EQ(ChunkState(*loaded.GetScore()->GetPart(0), false), ChunkState(*doc.part, false));
+}
+
+TEST_F(Arpeggios, DraggingTheTopBelowTheBottomMovesTheBottom)
+{
+    CEditHandle handle;
+    handle.subIndex = 0;
+    handle.y = (kOwn | 0x7FFE) * 256;
+    CheckChunkSteps(doc, [&] { chain[0]->MoveHandle(handle, 0, handle.y, &doc.Transaction()); });
+    EXPECT_EQ(chain[0]->GetTop(), kOwn | 0x7FFE);
+    EXPECT_EQ(chain[0]->GetBottom(), kOwn | 0x7FFE);
+}
+
+TEST(ArpeggioSpread, NoSpreadPlaysTheChordAtOnceAndFullSpreadUsesTheWholeDuration)
+{
+    EXPECT_EQ(CMidiArpeggio::SpreadDelays(3, 43008, 0), (std::vector<std::int32_t>{0, 0, 0}));
+    EXPECT_EQ(CMidiArpeggio::SpreadDelays(3, 43008, 128), (std::vector<std::int32_t>{0, 14336, 28672}));
+    EXPECT_EQ(CMidiArpeggio::SpreadDelays(4, 43008, 64), (std::vector<std::int32_t>{0, 5376, 10752, 16128}));
+    EXPECT_TRUE(CMidiArpeggio::SpreadDelays(0, 43008, 64).empty());
+    // A spread beyond 128 counts as 128.
+    EXPECT_EQ(CMidiArpeggio::SpreadDelays(2, 100, 255), CMidiArpeggio::SpreadDelays(2, 100, 128));
+}
+
+}  // namespace
