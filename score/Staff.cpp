@@ -8,6 +8,8 @@
 #include "notation/KeySignatureChunk.h"
 #include "notation/LongChunkData.h"
 #include "notation/MidiChunkKinds.h"
+#include "notation/TrillChunkData.h"
+#include "notation/TupletChunkData.h"
 #include "score/LoadedIndex.h"
 #include "score/Measure.h"
 #include "score/Score.h"
@@ -304,6 +306,16 @@ void CStaff::DeleteUnusedSpanningWithUndo(COperationTransaction& transaction)
     for (const std::uint32_t id : unused) {
         if (CLongChunkData* data = FindLongChunkById(id))
             data->DeleteWithUndo(transaction);
+    }
+}
+
+void CStaff::ReevaluateSpanningObjects()
+{
+    for (const auto& data : m_spanning) {
+        if (auto* trill = dynamic_cast<CTrillChunkData*>(data.get()))
+            trill->SnapToEvent();
+        else if (auto* tuplet = dynamic_cast<CTupletChunkData*>(data.get()))
+            tuplet->ChooseVoice();
     }
 }
 

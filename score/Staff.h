@@ -149,6 +149,9 @@ public:
     // Rebuilds the pieces of the staff's spanning objects, then lets every object that answers IsInUse with false
     // delete itself with undo (a slur or tie that lost an anchor, a beam without stems).
     void DeleteUnusedSpanningWithUndo(COperationTransaction& transaction);
+    // After recognition: every trill moves its markers around a vertical event that stands within a note-head
+    // width of its begin, and every tuplet takes the voice of its outermost member.
+    void ReevaluateSpanningObjects();
 
     // The "staf" record with the four voice blocks in the current form and the ids of its spanning objects,
     // followed by the records of those objects; in a copy (mode not 0) only the copy-selected ones.

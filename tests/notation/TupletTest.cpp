@@ -207,6 +207,15 @@ TEST_F(Tuplets, ChooseVoiceTakesTheOuterMember)
     tuplet->SetEndpoint(1, 0x8801000);
     tuplet->ChooseVoice();
     EXPECT_EQ(tuplet->GetVoice(), high->GetVoice());
+
+    // The staff's re-evaluation after recognition does the same, and snaps its trills.
+    tuplet->SetEndpoint(0, 0x8800000);
+    tuplet->SetEndpoint(1, 0x8800000);
+    CTrillChunkData* trill = doc.AddMark(std::make_unique<CTrillChunkData>(doc.NewId()), 0, 2000, 0, 9000);
+    doc.Staff().ReevaluateSpanningObjects();
+    EXPECT_EQ(tuplet->GetVoice(), low->GetVoice());
+    EXPECT_EQ(trill->GetBeginMarker()->GetPosition(), 1999);
+    EXPECT_EQ(trill->GetEndMarker()->GetPosition(), 2001);
 }
 
 }  // namespace
