@@ -8,6 +8,7 @@
 #include "notation/MeasureChunkFactory.h"
 #include "notation/StemChunk.h"
 #include "notation/VisitingVe.h"
+#include "render/EventColumnGrid.h"
 #include "render/ScorePainter.h"
 #include "score/LoadedIndex.h"
 #include "score/Measure.h"
@@ -948,4 +949,10 @@ CVerticalEventChunk* CreateVerticalEventWithUndo(COperationTransaction& transact
     else
         CreateMeasureChunk(kTag, id, measure, position, 0);
     return dynamic_cast<CVerticalEventChunk*>(measure->FindChunkById(id));
+}
+
+void CVerticalEventChunk::LayoutColumns()
+{
+    CEventColumnGrid grid(*this);
+    grid.Run();
 }

@@ -122,6 +122,8 @@ public:
     // clock, and an event starts when the latest of its voices is free, never before the event to its left
     // (grace events take no time).
     void UpdateVerticalEvents();
+    // Every vertical event places its voices and accidentals side by side again.
+    void RunColumnGrids();
     // Threads the alteration state from the key signature through the vertical events from left to right.
     void UpdateAccidentals();
     // The measure of the same staff in the next / previous column; null at the edge.

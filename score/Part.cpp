@@ -319,3 +319,13 @@ void CPart::Write(CEnfWriter& writer, int mode) const
         m_manager->WriteSystems(writer, mode);
     }
 }
+
+void CPart::RunColumnGrids()
+{
+    if (!m_manager)
+        return;
+    for (int i = 0; i < m_manager->GetStaffCount(); ++i) {
+        if (CStaff* staff = m_manager->GetStaff(i))
+            staff->RunColumnGrids();
+    }
+}
