@@ -48,6 +48,12 @@ public:
     // x of the accidental's right edge from the event's x, in quarters of a head width (the column grid sets it).
     std::int32_t GetAccidentalOffset() const { return m_accidentalOffset; }
     void SetAccidentalOffset(std::int32_t offset) { m_accidentalOffset = offset; }
+    // x of the head's left edge from the event's x, in quarters of a head width: the stem's x offset, four more
+    // for a head right of a stem that has heads on its left.
+    std::int32_t GetColumnOffset() const;
+    // Whether `other` draws the very same head: same place, same shape, same head kind and dots (two voices in
+    // unison may then show it once).
+    bool IsSameHead(const CNoteChunk& other) const;
 
     // Stores the word and lets the stem re-sort.
     void SetPosition(std::int32_t word);

@@ -194,6 +194,22 @@ public:
     // Top and bottom of the drawn chord as position words (with the stored or the effective length).
     std::int32_t GetTopWord(bool stored) const;
     std::int32_t GetBottomWord(bool stored) const;
+    // The vertical span of the flags (words) for eighths and shorter; 0 for longer codes. Up: from the stem top
+    // down by code + 1 steps; down: from the stored bottom up by as much.
+    std::int32_t GetFlagTop() const;
+    std::int32_t GetFlagBottom() const;
+    // Width in quarters of a head width: the x offset, four for heads left of the stem, four for heads right of
+    // it or an unbeamed flag.
+    std::int32_t GetWidth() const;
+    // How far the accidentals reach left of the event's x, in quarters of a head width (at least 0).
+    std::int32_t GetAccidentalExtent() const;
+    // The beam levels the stem shares with its previous (left) and next (right) stem in the beam; both 0 when
+    // unbeamed. Levels beyond both neighbours go to the right by default, to the left when the half-beam
+    // direction is 0, and to neither side with `neighboursOnly`.
+    void GetBeamLevelCounts(std::int32_t& left, std::int32_t& right, bool neighboursOnly) const;
+    // The same from the codes: -1 for a missing neighbour.
+    static void BeamLevelCounts(std::int32_t code, std::int32_t previousCode, std::int32_t nextCode, int halfBeam,
+                                bool neighboursOnly, std::int32_t& left, std::int32_t& right);
     // The main rectangle, the notes' head and accidental rectangles, and the marks rectangles above and below.
     void BuildLayout(const CLayoutContext& context) override;
     void Draw(CScorePainter& painter, CLayoutRect& rect, std::uint32_t flags, std::int32_t extra) override;

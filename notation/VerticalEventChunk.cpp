@@ -11,6 +11,7 @@
 #include "notation/StemChunk.h"
 #include "notation/TempoChunkData.h"
 #include "notation/VisitingVe.h"
+#include "render/EventColumnGrid.h"
 #include "render/ScorePainter.h"
 #include "score/LoadedIndex.h"
 #include "score/Measure.h"
@@ -1013,4 +1014,10 @@ std::int32_t CVerticalEventChunk::GetMinStemBottom() const
             bottom = std::min(bottom, stem->GetBottomWord(false));
     }
     return bottom;
+}
+
+void CVerticalEventChunk::LayoutColumns()
+{
+    CEventColumnGrid grid(*this);
+    grid.Run();
 }

@@ -90,7 +90,9 @@ public:
     // Column order 10..13 by the rank of each chunk's lowest note.
     void RankColumnsByPitch();
     // Re-places the voices and accidentals of the event side by side; the column grid does the placing.
-    void LayoutColumns() {}
+    void LayoutColumns();
+    // The column-grid pass run over every event after settings that change the placing.
+    void RunColumnGrid() { LayoutColumns(); }
 
     // --- Time ---
     std::int32_t GetTimePosition() const { return m_time; }

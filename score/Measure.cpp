@@ -768,3 +768,11 @@ CMidiMeasure* CMeasure::GetMidiMeasure() const
 {
     return dynamic_cast<CMidiMeasure*>(GetMidiPartner());
 }
+
+void CMeasure::RunColumnGrids()
+{
+    for (CMeasureChunk* chunk : m_chunks) {
+        if (auto* event = dynamic_cast<CVerticalEventChunk*>(chunk))
+            event->RunColumnGrid();
+    }
+}

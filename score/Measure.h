@@ -152,6 +152,8 @@ public:
     // A whole rest in voice 0 at the middle of the measure.
     CDurationChunk* InsertDefaultRest(COperationTransaction& transaction);
     static void DecodeDurationMask(std::uint32_t mask, std::int32_t& code, std::int32_t& dots);
+    // Every vertical event places its voices and accidentals side by side again.
+    void RunColumnGrids();
     // Threads the alteration state from the key signature through the vertical events from left to right.
     void UpdateAccidentals();
     // Hands every vertical and visiting event the clef in effect where it stands (none while the start clef is in

@@ -325,3 +325,13 @@ void CPart::BuildPlaySequence(CPlaySequence& sequence) const
 {
     CPlaySequenceBuilder(*this).Build(sequence);
 }
+
+void CPart::RunColumnGrids()
+{
+    if (!m_manager)
+        return;
+    for (int i = 0; i < m_manager->GetStaffCount(); ++i) {
+        if (CStaff* staff = m_manager->GetStaff(i))
+            staff->RunColumnGrids();
+    }
+}

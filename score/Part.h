@@ -52,6 +52,8 @@ public:
     CScore* GetScore() const { return m_score; }
     void SetScore(CScore* score) { m_score = score; }
     CSystemManager* GetSystemManager() const { return m_manager.get(); }
+    // Every staff runs the column grids of its vertical events.
+    void RunColumnGrids();
     int GetIndex() const { return m_index; }
     void SetIndex(int index) { m_index = index; }
 

@@ -500,3 +500,9 @@ CScoreObject* CScore::FindChildById(CScoreObject* chunk, std::uint32_t id) const
     auto* owner = dynamic_cast<CChunk*>(chunk);
     return owner ? owner->FindChildById(id) : nullptr;
 }
+
+void CScore::RunColumnGrids()
+{
+    for (auto& part : m_parts)
+        part->RunColumnGrids();
+}

@@ -55,6 +55,8 @@ public:
 
     // Parts.
     int GetPartCount() const { return static_cast<int>(m_parts.size()); }
+    // Every part runs the column grids of its vertical events (after settings that change the placing).
+    void RunColumnGrids();
     CPart* GetPart(int index) const;
     // Appends the part, renumbers the parts and makes this the part's score.
     CPart* AddPart(std::unique_ptr<CPart> part);

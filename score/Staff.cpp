@@ -648,3 +648,11 @@ void CStaff::LinkKeySignatures()
     if (inForce)
         inForce->SetNext(nullptr);
 }
+
+void CStaff::RunColumnGrids()
+{
+    for (int i = 0; i < GetMeasureCount(); ++i) {
+        if (CMeasure* measure = GetMeasure(i))
+            measure->RunColumnGrids();
+    }
+}

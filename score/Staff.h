@@ -50,6 +50,8 @@ public:
     // The measure in column i; null for an index out of range or an empty entry.
     CMeasure* GetMeasure(int i) const;
     int GetMeasureCount() const { return static_cast<int>(m_measures.size()); }
+    // Every measure runs the column grids of its vertical events.
+    void RunColumnGrids();
     // Stores the entry i, growing the vector with empty entries when needed.
     void SetMeasureAt(int i, CMeasure* measure);
     // Inserts an empty entry at i (appends when i is at or beyond the end).

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+class CDurationChunk;
+class CNoteChunk;
+class CRestChunk;
+class CStemChunk;
+class CVerticalEventChunk;
+
+// One staff step of the grid: the note head standing there (if any) and how far to the right, in quarters of a
+// head width from the event's x, the step is used.
+struct CGridCell {
+    const CNoteChunk* note = nullptr;
+    std::int32_t extent = 0;
+};
+
+// The accidentals of one staff step, merged over the voices of the event.
+struct CAccidentalSlot {
+    std::int32_t step = 0;
+    bool marked = false;  // ordered while ordering, placed while placing
+    std::int32_t x = 0;   // the accidental's right edge
+    std::int32_t order = 0;
+    std::int32_t headOffset = 0;
+    std::int32_t upper = 0;
+    std::int32_t lower = 0;
+    std::int32_t width = 0;
+    bool rightColumn = false;
+};
+
+// Places the stems and rests of a vertical event side by side so that they do not collide, and the accidentals
+// of their notes left of them. Every placed voice marks, on a grid of one cell per staff step, how far to the
+// right it reaches; the next voice starts past that. The results are the voices' x offsets and the notes'
+// accidental offsets, both in quarters of a head width from the event's x. The grid lives for one run.
+class CEventColumnGrid {
+public:
+    explicit CEventColumnGrid(CVerticalEventChunk& event);
+    ~CEventColumnGrid();
+
+    void Run();
+
+private:
+    struct Item {
+        CDurationChunk* chunk = nullptr;
+        CStemChunk* stem = nullptr;
+        CRestChunk* rest = nullptr;
+        std::int32_t from = 0;  // step range the item covers, [from, to)
+        std::int32_t to = 0;
+    };
+
+    bool Collect();
+    bool MakeGrid();
+    void PlaceStem(Item& item);
+    void PlaceRest(Item& item);
+    void CollectAccidentals();
+    void OrderAccidentals();
+    void PlaceAccidentals();
+    void StoreAccidentalOffsets();
+    std::int32_t FreeSpaceOfSlot(const CAccidentalSlot& slot) const;
+    std::int32_t FreeSpaceAtStep(std::int32_t step) const;
+
+    CGridCell* Cell(std::int32_t step);
+    std::int32_t ClampToRange(std::int32_t step) const;
+    // Sets the extent of the cells from `first` to `last` (inclusive) and clears their notes.
+    void Mark(std::int32_t first, std::int32_t last, std::int32_t extent);
+
+    std::vector<Item> m_items;
+    std::vector<CGridCell> m_cells;
+    std::vector<CAccidentalSlot> m_accidentals;
+    CVerticalEventChunk& m_event;
+    std::int32_t m_low = 0;
+    std::int32_t m_high = 0;
+};
