@@ -904,6 +904,9 @@ bool CVerticalEventChunk::AdoptLoadedChildren(CLoadedIndex& loaded)
         }
         owned->StoreOwner(this);
         owned->SetVoiceIndex(static_cast<int>(slot));
+        // A stem takes its notes in turn.
+        if (!owned->AdoptLoadedChildren(loaded))
+            whole = false;
         m_voices[slot] = std::move(owned);
     }
     if (CChunk* arpeggio = std::exchange(m_pendingArpeggio, nullptr)) {

@@ -74,10 +74,10 @@ bool CPart::AdoptLoaded(CLoadedIndex& loaded, std::string* error)
     return m_manager->AdoptLoaded(loaded, error);
 }
 
-std::unique_ptr<CPart> CPart::Clone(CScore& target) const
+std::unique_ptr<CPart> CPart::Clone(CScore& target, int mode) const
 {
     CEnfWriter writer;
-    Write(writer, 0);
+    Write(writer, mode);
     if (writer.HasOverflow())
         return nullptr;
     CEnfReader reader(writer, target.GetDocument());

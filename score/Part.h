@@ -45,8 +45,9 @@ public:
     // False, with the reason, when they do not make a whole grid.
     bool AdoptLoaded(CLoadedIndex& loaded, std::string* error);
     // A deep copy through an in-memory ENF stream, with fresh ids from the target score's counter; null when the
-    // copy cannot be read back. The copy has no score until it is attached.
-    std::unique_ptr<CPart> Clone(CScore& target) const;
+    // copy cannot be read back. The copy has no score until it is attached. Mode 1 copies the whole grid with
+    // only the copy-selected notation objects (a selection copy).
+    std::unique_ptr<CPart> Clone(CScore& target, int mode = 0) const;
 
     CScore* GetScore() const { return m_score; }
     void SetScore(CScore* score) { m_score = score; }
