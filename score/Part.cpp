@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "render/ScorePage.h"
 #include "score/LoadedIndex.h"
 #include "score/Score.h"
 #include "score/Staff.h"
@@ -191,6 +192,12 @@ void CPart::DeleteWithUndo(COperationTransaction& transaction)
         SetParamWithUndo(transaction, kShowTitle, 0);
     }
     transaction.Add(std::make_unique<COpPartDel>(this));
+}
+
+void CPart::LayoutSystems()
+{
+    if (m_manager)
+        m_manager->Paginate(m_pages, m_pageTemplates, m_score && m_score->GetLayoutMode() == CScore::kLongView);
 }
 
 int CPart::GetSystemCount() const

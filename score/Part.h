@@ -16,6 +16,7 @@ class CLoadedIndex;
 class COperationTransaction;
 class CMeasure;
 class CScore;
+class CScorePage;
 class CStaff;
 class CSystem;
 class CSystemManager;
@@ -48,6 +49,11 @@ public:
     // copy cannot be read back. The copy has no score until it is attached. Mode 1 copies the whole grid with
     // only the copy-selected notation objects (a selection copy).
     std::unique_ptr<CPart> Clone(CScore& target, int mode = 0) const;
+
+    // The page layout tree: the part's pages in order, rebuilt by LayoutSystems.
+    const std::vector<std::unique_ptr<CScorePage>>& GetPages() const { return m_pages; }
+    // Paginates the part (single-line in the score's long-view layout mode).
+    void LayoutSystems();
 
     CScore* GetScore() const { return m_score; }
     void SetScore(CScore* score) { m_score = score; }
@@ -117,4 +123,5 @@ private:
     // The paper and orientation of the program preferences (both 0 by default) until the settings store is here.
     CPageTemplates m_pageTemplates{0, 0};
     CPageImageList m_pageImages;
+    std::vector<std::unique_ptr<CScorePage>> m_pages;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "notation/TimeSignatureChunk.h"
+#include "render/ScorePage.h"
 #include "score/Chunk.h"
 #include "score/Measure.h"
 #include "score/Part.h"
@@ -96,6 +97,7 @@ bool CScore::RemovePartAt(int index)
         m_currentPart = nullptr;
     part.reset();
     RenumberParts();
+    RebuildPageVector();
     BumpChangeCounter();
     return true;
 }
@@ -248,6 +250,22 @@ void CScore::SetPortVolumes(int port, std::int32_t left, std::int32_t right)
         return;
     m_portLeft[static_cast<std::size_t>(port)] = left;
     m_portRight[static_cast<std::size_t>(port)] = right;
+}
+
+void CScore::Repaginate()
+{
+    for (auto& part : m_parts)
+        part->LayoutSystems();
+    RebuildPageVector();
+}
+
+void CScore::RebuildPageVector()
+{
+    m_allPages.clear();
+    for (const auto& part : m_parts) {
+        for (const auto& page : part->GetPages())
+            m_allPages.push_back(page.get());
+    }
 }
 
 void CScore::RenumberAllMeasures()

@@ -23,6 +23,7 @@ class IProgress;
 class CEnfWriter;
 class COperationTransaction;
 class CParlivento4Doc;
+class CScorePage;
 class IPropertiesOwner;
 
 // The ids of the skeleton of a new part: its first staff, column and measure and the column's two barlines.
@@ -127,6 +128,11 @@ public:
     // Copies the instrument templates and the text styles of another score.
     void CopyTemplatesAndStyles(const CScore& other);
     void RenumberAllMeasures();
+    // Paginates every part, then collects their pages.
+    void Repaginate();
+    // The pages of every part, part after part.
+    void RebuildPageVector();
+    const std::vector<CScorePage*>& GetAllPages() const { return m_allPages; }
 
     // The file header and the "scor" record with its part ids, then every part (with `copySelectedOnly`, only
     // the copy-selected parts) with everything under it.
@@ -164,6 +170,14 @@ public:
     // document's counter, which starts again from 0 only when the document is new and empty. Null when a part
     // cannot be copied.
     std::unique_ptr<CScore> Clone(CParlivento4Doc* document, const CPart* part) const;
+    // Moves the content of one recognised page score into this score (called once per page, in page order):
+    // the page's text styles from index 5 on become recognition styles of this score (one per font height and
+    // slant); then the page's part joins as the last part when `newPart` is set or this score has no part yet,
+    // else its columns are appended to the last part (a part of another staff count joins as a part of its
+    // own). The page score is left without parts. Answers the map from the page's text-style indices to this
+    // score's, which the texts of the moved part take.
+    std::vector<int> AppendPageScore(CScore& page, bool newPart);
+
     // A score without a document holding what is copy-selected: each part that holds a copy selection, with
     // its whole grid and only the copy-selected notation objects. Null when a part cannot be copied.
     std::unique_ptr<CScore> CopySelection();
@@ -186,6 +200,7 @@ private:
     CPart* m_currentPart = nullptr;  // not owned: one of m_parts
     std::uint32_t m_currentPartId = 0;
     std::vector<std::unique_ptr<CPart>> m_parts;
+    std::vector<CScorePage*> m_allPages;  // not owned: the parts own their pages
     CPageLayout m_pageLayout;
     std::uint32_t m_changeCounter = 1;
     std::int32_t m_layoutMode = kVertical;
