@@ -77,6 +77,17 @@ public:
     // Moves every handle of the row with the same sub-index whose object drags with the selection by (dx, dy).
     virtual void DragSelectedHandles(const CEditHandle& handle, std::int32_t dx, std::int32_t dy,
                                      COperationTransaction* transaction) = 0;
+
+    // What a barline asks of the page row (line of columns) that holds this staff row. The defaults stand for a
+    // row that is alone on its page row and keeps no column parameters of its own.
+    // Whether this staff row is the last of its page row (a barline spans the rows and is drawn from the last).
+    virtual bool IsLastRowOfPageRow() const { return true; }
+    // The first visible staff row of the page row, as the painter knows it.
+    virtual const CPageStaff* GetFirstVisibleRowKey() const { return GetPainterKey(); }
+    // Before a barline drag: the page row copies its column parameters to its later columns, with undo.
+    virtual void CopyParamsToLaterColumnsWithUndo(COperationTransaction&) {}
+    // A barline drag at the row end: every column of the page row is resized by (row width + dx) / row width.
+    virtual void ResizeColumnsWithUndo(COperationTransaction&, std::int32_t) {}
 };
 
 // A pool of fixed-size records referred to by index: the records in one array, the free indices on a stack.

@@ -95,6 +95,8 @@ bool CScore::RemovePartAt(int index)
     m_parts.erase(m_parts.begin() + index);
     if (m_currentPart == part.get())
         m_currentPart = nullptr;
+    if (m_drumPart == part.get())
+        m_drumPart = nullptr;
     part.reset();
     RenumberParts();
     RebuildPageVector();
@@ -353,6 +355,15 @@ bool CScore::ReadBody(CEnfReader& reader)
     if (version >= kScoreFlagVersion)
         m_flag = reader.ReadU8() != 0;
     return !reader.HasFailed();
+}
+
+void CScore::SetDrumTrack(const CDrumPatternList* track, CPart* part)
+{
+    if (track)
+        m_drumPatterns = *track;
+    else
+        m_drumPatterns.Reset();
+    m_drumPart = part;
 }
 
 IPropertiesOwner* CScore::GetDocumentSettings() const

@@ -125,6 +125,10 @@ public:
     void SetDrumSet(const CDrumSet& drumSet) { m_drumSet = drumSet; }
     CDrumPatternList& GetDrumPatterns() { return m_drumPatterns; }
     const CDrumPatternList& GetDrumPatterns() const { return m_drumPatterns; }
+    // The part that plays the automatic drum track; null for none. A removed part stops being the drum part.
+    CPart* GetDrumPart() const { return m_drumPart; }
+    // Copies the drum track (resets it when none is given) and keeps the part as the drum part.
+    void SetDrumTrack(const CDrumPatternList* track, CPart* part);
     // Copies the instrument templates and the text styles of another score.
     void CopyTemplatesAndStyles(const CScore& other);
     void RenumberAllMeasures();
@@ -215,5 +219,6 @@ private:
     CInstrumentTemplateTable m_instrumentTemplates;
     CETextStyleMgr m_textStyles;
     CDrumPatternList m_drumPatterns;
+    CPart* m_drumPart = nullptr;  // not owned: one of m_parts
     CDrumSet m_drumSet;
 };

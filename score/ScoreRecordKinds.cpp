@@ -3,6 +3,7 @@
 #include "notation/BarlineChunk.h"
 #include "notation/ClefChunk.h"
 #include "notation/DynaSymbolChunk.h"
+#include "notation/JumpChunk.h"
 #include "notation/KeySignatureChunk.h"
 #include "notation/LongChunkEnd.h"
 #include "notation/NoteChunk.h"
@@ -58,4 +59,5 @@ void RegisterScoreRecordKinds(CEnfRecordRegistry& registry)
     Add<CRehearsalChunk>(registry, "fing");
     Add<CTempoSymbolChunk>(registry, "temp");
     Add<CTempoMarkChunk>(registry, "temk");
+    Add<CJumpChunk>(registry, "repe");
 }

@@ -260,7 +260,10 @@ bool CSystemManager::AdoptLoaded(CLoadedIndex& loaded, std::string* error)
                 return fail(column + " lacks a barline");
             if (std::unique_ptr<CBarlineChunk> owned = loaded.Take(barline)) {
                 owned->SetPart(m_part);
+                const bool whole = owned->AdoptLoadedChildren(loaded);
                 m_barlines.push_back(std::move(owned));
+                if (!whole)
+                    return fail(column + " has a barline that names a jump of another barline");
             }
             if (!Owns(m_barlines, barline))
                 return fail(column + " shares a barline with another part");

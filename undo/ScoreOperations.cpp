@@ -1,5 +1,6 @@
 #include "undo/ScoreOperations.h"
 
+#include "score/Part.h"
 #include "score/Score.h"
 
 COpScoreDefaultTempo::COpScoreDefaultTempo(CScore* score, int beat, int dots, int rate)
@@ -73,6 +74,117 @@ std::unique_ptr<COperation> COpScoreDrumSet::CreateInverse() const
 {
     auto inverse = std::unique_ptr<COpScoreDrumSet>(new COpScoreDrumSet());
     CopyAddressTo(*inverse);
+    inverse->m_new = m_old;
+    inverse->m_old = m_new;
+    return inverse;
+}
+
+COpScoreDrumTrack::COpScoreDrumTrack(CScore* score, const CDrumPatternList* track, CPart* part)
+    : m_old(score->GetDrumPatterns()),
+      m_oldPart(score->GetDrumPart() ? score->GetDrumPart()->GetId() : kNoPart),
+      m_newPart(part ? part->GetId() : kNoPart)
+{
+    if (track)
+        m_new = *track;
+    SetScore(score);
+}
+
+bool COpScoreDrumTrack::Execute()
+{
+    auto* score = dynamic_cast<CScore*>(GetScore());
+    if (!score)
+        return false;
+    score->SetDrumTrack(m_new ? &*m_new : nullptr, m_newPart == kNoPart ? nullptr : score->FindPartById(m_newPart));
+    return true;
+}
+
+std::unique_ptr<COperation> COpScoreDrumTrack::CreateInverse() const
+{
+    auto* score = dynamic_cast<CScore*>(GetScore());
+    if (!score) {
+        // Without a score the inverse keeps the recorded values; its execution fails like this one's.
+        auto inverse = std::unique_ptr<COpScoreDrumTrack>(new COpScoreDrumTrack());
+        inverse->m_new = m_old;
+        inverse->m_newPart = m_oldPart;
+        return inverse;
+    }
+    CPart* part = m_oldPart == kNoPart ? nullptr : score->FindPartById(m_oldPart);
+    return std::make_unique<COpScoreDrumTrack>(score, &m_old, part);
+}
+
+COpScoreTextStylesChange::COpScoreTextStylesChange(CScore* score, const CETextStyleMgr& styles)
+    : m_old(score->GetTextStyles()), m_new(styles)
+{
+    SetScore(score);
+}
+
+bool COpScoreTextStylesChange::Execute()
+{
+    auto* score = dynamic_cast<CScore*>(GetScore());
+    if (!score)
+        return false;
+    score->GetTextStyles() = m_new;
+    return true;
+}
+
+std::unique_ptr<COperation> COpScoreTextStylesChange::CreateInverse() const
+{
+    if (auto* score = dynamic_cast<CScore*>(GetScore()))
+        return std::make_unique<COpScoreTextStylesChange>(score, m_old);
+    auto inverse = std::unique_ptr<COpScoreTextStylesChange>(new COpScoreTextStylesChange());
+    inverse->m_new = m_old;
+    inverse->m_old = m_new;
+    return inverse;
+}
+
+COpScoreTitleComposer::COpScoreTitleComposer(CScore* score, std::string title, std::string composer)
+    : m_newTitle(std::move(title)), m_oldTitle(score->GetTitle()), m_newComposer(std::move(composer)),
+      m_oldComposer(score->GetComposer())
+{
+    SetScore(score);
+}
+
+bool COpScoreTitleComposer::Execute()
+{
+    auto* score = dynamic_cast<CScore*>(GetScore());
+    if (!score)
+        return false;
+    score->SetTitle(m_newTitle);
+    score->SetComposer(m_newComposer);
+    return true;
+}
+
+std::unique_ptr<COperation> COpScoreTitleComposer::CreateInverse() const
+{
+    auto inverse = std::unique_ptr<COpScoreTitleComposer>(new COpScoreTitleComposer());
+    CopyAddressTo(*inverse);
+    inverse->m_newTitle = m_oldTitle;
+    inverse->m_oldTitle = m_newTitle;
+    inverse->m_newComposer = m_oldComposer;
+    inverse->m_oldComposer = m_newComposer;
+    return inverse;
+}
+
+COpScoreVoicesChange::COpScoreVoicesChange(CScore* score, const CInstrumentTemplateTable& table)
+    : m_old(score->GetInstrumentTemplates()), m_new(table)
+{
+    SetScore(score);
+}
+
+bool COpScoreVoicesChange::Execute()
+{
+    auto* score = dynamic_cast<CScore*>(GetScore());
+    if (!score)
+        return false;
+    score->SetInstrumentTemplates(m_new);
+    return true;
+}
+
+std::unique_ptr<COperation> COpScoreVoicesChange::CreateInverse() const
+{
+    if (auto* score = dynamic_cast<CScore*>(GetScore()))
+        return std::make_unique<COpScoreVoicesChange>(score, m_old);
+    auto inverse = std::unique_ptr<COpScoreVoicesChange>(new COpScoreVoicesChange());
     inverse->m_new = m_old;
     inverse->m_old = m_new;
     return inverse;

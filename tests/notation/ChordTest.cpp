@@ -55,26 +55,7 @@ std::vector<std::int32_t> Words(const CStemChunk& stem)
 
 // ---- records ----
 
-// Reads the records of `writer` as a file of `version` and links them; the first object is answered.
-struct ReadBack {
-    ReadBack(const CEnfWriter& records, std::uint16_t version)
-    {
-        CEnfWriter file;
-        file.WriteU32(0x454E4620);  // "ENF "
-        file.WriteU16(version);
-        for (std::size_t i = 0; i < records.GetLength(); ++i)
-            file.WriteU8(records.GetBuffer()[i]);
-        CEnfReader reader(file, nullptr);
-        reader.ReadFileHeader();
-        ok = CreateEnfObjects(list, reader).Ok();
-        CEnfIdMap ids;
-        ok = ok && BuildEnfIdMap(list, ids).Ok();
-        for (auto& object : list)
-            object->LinkReferences(ids);
-    }
-    CLoadedList list;
-    bool ok = false;
-};
+using ReadBack = notationtest::RecordsReadBack;
 
 TEST(Stem, TheRecordKeepsMarksLengthAndNotes)
 {

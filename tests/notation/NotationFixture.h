@@ -76,6 +76,27 @@ inline CEnfRecordRegistry VoiceRegistry()
     return registry;
 }
 
+// Reads the records of `records` as a file of `version` and links them (the objects stay in `list`).
+struct RecordsReadBack {
+    RecordsReadBack(const CEnfWriter& records, std::uint16_t version)
+    {
+        CEnfWriter file;
+        file.WriteU32(0x454E4620);  // "ENF "
+        file.WriteU16(version);
+        for (std::size_t i = 0; i < records.GetLength(); ++i)
+            file.WriteU8(records.GetBuffer()[i]);
+        CEnfReader reader(file, nullptr);
+        reader.ReadFileHeader();
+        ok = CreateEnfObjects(list, reader).Ok();
+        CEnfIdMap ids;
+        ok = ok && BuildEnfIdMap(list, ids).Ok();
+        for (auto& object : list)
+            object->LinkReferences(ids);
+    }
+    CLoadedList list;
+    bool ok = false;
+};
+
 // Saves the score and reads it back into `loaded` with the record kinds of `registry`; false, with the reason
 // as a test failure, when the records are refused.
 inline bool ReadBack(CScore& score, CParlivento4Doc& loaded,
