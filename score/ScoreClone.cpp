@@ -53,6 +53,7 @@ std::unique_ptr<CScore> CScore::Clone(CParlivento4Doc* document, const CPart* pa
     score->m_flag = m_flag;
     for (auto& copied : score->m_parts)
         copied->Refresh();
+    score->Repaginate();
     score->BumpChangeCounter();
     return score;
 }

@@ -209,6 +209,9 @@ bool CScore::LoadEnf(CParlivento4Doc* document, CEnfReader& reader, IProgress* p
     std::string why;
     if (!ReadRecords(reader, &why, progress))
         return damaged(why);
+    // Twice: the first pass settles the rows that the second one flows into pages.
+    Repaginate();
+    Repaginate();
     return true;
 }
 

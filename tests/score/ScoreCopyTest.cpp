@@ -92,6 +92,8 @@ TEST(ScoreCopy, AWholeCloneKeepsThePartsTheCurrentPartAndTheScoreValues)
         EXPECT_EQ(clone->GetPart(i)->GetIndex(), i);
     }
     EXPECT_EQ(clone->GetPart(1)->GetName(), "Second");
+    EXPECT_FALSE(clone->GetPart(0)->GetPages().empty()) << "every part laid out on its pages";
+    EXPECT_EQ(clone->GetAllPages().size(), clone->GetPart(0)->GetPages().size() + clone->GetPart(1)->GetPages().size());
     EXPECT_EQ(clone->GetDocument(), &target);
     EXPECT_EQ(clone->GetTitle(), "Title");
     EXPECT_EQ(clone->GetComposer(), "Composer");

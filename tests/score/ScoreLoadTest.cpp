@@ -239,6 +239,8 @@ TEST(ScoreLoad, PartsComeInTheOrderOfTheScoreRecordWithTheCurrentPart)
     EXPECT_EQ(opened.Score().GetCurrentPart(), opened.Score().GetPart(0));
     EXPECT_EQ(opened.Score().GetTitle(), "Two parts");
     EXPECT_EQ(opened.Score().GetDocument(), &opened.document);
+    EXPECT_FALSE(opened.Score().GetPart(0)->GetPages().empty()) << "every part is paginated";
+    EXPECT_FALSE(opened.Score().GetPart(1)->GetPages().empty());
 }
 
 TEST(ScoreLoad, ACurrentPartIdThatNamesNoPartGivesNoCurrentPart)
