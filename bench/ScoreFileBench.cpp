@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include <QGuiApplication>
+
 #include "bench/BenchMain.h"
 #include "score/Score.h"
 #include "shell/EnfStream.h"
@@ -66,5 +68,8 @@ BENCHMARK(BM_LoadScore)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
+    // Text styles and lyrics measure their fonts.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     return RunBenchmarks(argc, argv);
 }
