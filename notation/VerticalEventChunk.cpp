@@ -948,6 +948,9 @@ bool CVerticalEventChunk::AdoptLoadedChildren(CLoadedIndex& loaded)
         }
         owned->StoreOwner(this);
         owned->SetVoiceIndex(static_cast<int>(slot));
+        // A stem takes its notes in turn.
+        if (!owned->AdoptLoadedChildren(loaded))
+            whole = false;
         m_voices[slot] = std::move(owned);
         // The stem's notes, named by its record, come along.
         whole = m_voices[slot]->AdoptLoadedChildren(loaded) && whole;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "render/ScorePage.h"
 #include "score/LoadedIndex.h"
 #include "score/PlaySequenceBuilder.h"
 #include "score/Score.h"
@@ -75,10 +76,10 @@ bool CPart::AdoptLoaded(CLoadedIndex& loaded, std::string* error)
     return m_manager->AdoptLoaded(loaded, error);
 }
 
-std::unique_ptr<CPart> CPart::Clone(CScore& target) const
+std::unique_ptr<CPart> CPart::Clone(CScore& target, int mode) const
 {
     CEnfWriter writer;
-    Write(writer, 0);
+    Write(writer, mode);
     if (writer.HasOverflow())
         return nullptr;
     CEnfReader reader(writer, target.GetDocument());
@@ -192,6 +193,12 @@ void CPart::DeleteWithUndo(COperationTransaction& transaction)
         SetParamWithUndo(transaction, kShowTitle, 0);
     }
     transaction.Add(std::make_unique<COpPartDel>(this));
+}
+
+void CPart::LayoutSystems()
+{
+    if (m_manager)
+        m_manager->Paginate(m_pages, m_pageTemplates, m_score && m_score->GetLayoutMode() == CScore::kLongView);
 }
 
 int CPart::GetSystemCount() const

@@ -17,6 +17,7 @@ class COperationTransaction;
 class CMeasure;
 class CPlaySequence;
 class CScore;
+class CScorePage;
 class CStaff;
 class CSystem;
 class CSystemManager;
@@ -46,8 +47,14 @@ public:
     // False, with the reason, when they do not make a whole grid.
     bool AdoptLoaded(CLoadedIndex& loaded, std::string* error);
     // A deep copy through an in-memory ENF stream, with fresh ids from the target score's counter; null when the
-    // copy cannot be read back. The copy has no score until it is attached.
-    std::unique_ptr<CPart> Clone(CScore& target) const;
+    // copy cannot be read back. The copy has no score until it is attached. Mode 1 copies the whole grid with
+    // only the copy-selected notation objects (a selection copy).
+    std::unique_ptr<CPart> Clone(CScore& target, int mode = 0) const;
+
+    // The page layout tree: the part's pages in order, rebuilt by LayoutSystems.
+    const std::vector<std::unique_ptr<CScorePage>>& GetPages() const { return m_pages; }
+    // Paginates the part (single-line in the score's long-view layout mode).
+    void LayoutSystems();
 
     CScore* GetScore() const { return m_score; }
     void SetScore(CScore* score) { m_score = score; }
@@ -121,4 +128,5 @@ private:
     // The paper and orientation of the program preferences (both 0 by default) until the settings store is here.
     CPageTemplates m_pageTemplates{0, 0};
     CPageImageList m_pageImages;
+    std::vector<std::unique_ptr<CScorePage>> m_pages;
 };

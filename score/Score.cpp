@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "notation/TimeSignatureChunk.h"
-#include "score/LoadedIndex.h"
+#include "render/ScorePage.h"
 #include "score/Chunk.h"
 #include "score/Measure.h"
 #include "score/Part.h"
@@ -11,7 +11,6 @@
 #include "score/System.h"
 #include "score/SystemManager.h"
 #include "score/TypeTags.h"
-#include "shell/EnfRecordFactory.h"
 #include "shell/EnfStream.h"
 #include "shell/Parlivento4Doc.h"
 #include "undo/OperationTransaction.h"
@@ -100,6 +99,7 @@ bool CScore::RemovePartAt(int index)
         m_drumPart = nullptr;
     part.reset();
     RenumberParts();
+    RebuildPageVector();
     BumpChangeCounter();
     return true;
 }
@@ -254,6 +254,22 @@ void CScore::SetPortVolumes(int port, std::int32_t left, std::int32_t right)
     m_portRight[static_cast<std::size_t>(port)] = right;
 }
 
+void CScore::Repaginate()
+{
+    for (auto& part : m_parts)
+        part->LayoutSystems();
+    RebuildPageVector();
+}
+
+void CScore::RebuildPageVector()
+{
+    m_allPages.clear();
+    for (const auto& part : m_parts) {
+        for (const auto& page : part->GetPages())
+            m_allPages.push_back(page.get());
+    }
+}
+
 void CScore::RenumberAllMeasures()
 {
     for (auto& part : m_parts)
@@ -385,83 +401,6 @@ void CScore::CopyTemplatesAndStyles(const CScore& other)
 {
     m_instrumentTemplates = other.m_instrumentTemplates;
     m_textStyles = other.m_textStyles;
-}
-
-bool CScore::ReadRecords(CEnfReader& reader, std::string* error)
-{
-    return ReadRecords(reader, error, CEnfRecordRegistry::Default());
-}
-
-bool CScore::ReadRecords(CEnfReader& reader, std::string* error, const CEnfRecordRegistry& registry)
-{
-    auto fail = [error](std::string why) {
-        if (error)
-            *error = std::move(why);
-        return false;
-    };
-    const std::size_t start = reader.GetCursor();
-    if (reader.Remaining() < kEnfRecordHeaderSize)
-        return fail("the score record is missing");
-    const std::uint32_t tag = reader.ReadU32();
-    const std::size_t length = reader.ReadU16();
-    reader.ReadU32();
-    if (tag != kTag)
-        return fail("the data does not begin with a score record");
-    if (length < kEnfRecordHeaderSize || length > reader.GetSize() - start)
-        return fail("the score record has a damaged length");
-    reader.SetLimit(start + length);
-    std::vector<std::uint32_t> partIds(reader.ReadU16());
-    for (std::uint32_t& id : partIds)
-        id = reader.ReadU32();
-    const bool damaged = !ReadBody(reader) || reader.HasFailed();
-    reader.ClearLimit();
-    if (damaged)
-        return fail("the score record is shorter than its contents");
-    reader.SetCursor(start + length);
-
-    CLoadedList list;
-    const CEnfRecordStatus status = CreateEnfObjects(list, reader, registry);
-    if (!status.Ok())
-        return fail(status.Describe());
-    CEnfIdMap idMap;
-    if (const CEnfRecordStatus ids = BuildEnfIdMap(list, idMap); !ids.Ok())
-        return fail(ids.Describe());
-    std::vector<CPart*> parts;
-    for (const std::uint32_t id : partIds) {
-        const auto found = idMap.find(id);
-        if (found == idMap.end() || found->second->GetTag() != MakeTag("part"))
-            return fail("the part " + std::to_string(id) + " named by the score record is missing");
-        if (std::find(parts.begin(), parts.end(), found->second) != parts.end())
-            return fail("the score record names the part " + std::to_string(id) + " twice");
-        parts.push_back(static_cast<CPart*>(found->second));
-        parts.back()->AttachToScore(this);
-    }
-    for (auto& object : list)
-        object->LinkReferences(idMap);
-    CEnfIdCounter(&GetIdCounter()).RenumberList(list);
-
-    CLoadedIndex loaded(list);
-    std::vector<std::unique_ptr<CPart>> adopted;
-    for (CPart* raw : parts) {
-        std::unique_ptr<CPart> part = loaded.Take(raw);
-        std::string why;
-        const bool whole = part->AdoptLoaded(loaded, &why);
-        const std::string name = part->GetName();
-        adopted.push_back(std::move(part));
-        if (!whole)
-            return fail("part \"" + name + "\": " + why);
-    }
-    CPart* current = nullptr;
-    for (std::size_t i = 0; i < adopted.size(); ++i) {
-        if (partIds[i] == m_currentPartId && m_currentPartId != 0)
-            current = adopted[i].get();
-        AddPart(std::move(adopted[i]));
-    }
-    for (auto& part : m_parts)
-        part->Refresh();
-    m_currentPart = current;
-    BumpChangeCounter();
-    return true;
 }
 
 void CScore::Collect(CScoreObjectList& list)

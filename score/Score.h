@@ -16,11 +16,14 @@
 #include "score/ScoreObject.h"
 #include "undo/ScorePath.h"
 
+class CEnfReader;
 class CEnfRecordRegistry;
+class IProgress;
 
 class CEnfWriter;
 class COperationTransaction;
 class CParlivento4Doc;
+class CScorePage;
 class IPropertiesOwner;
 
 // The ids of the skeleton of a new part: its first staff, column and measure and the column's two barlines.
@@ -131,6 +134,11 @@ public:
     // Copies the instrument templates and the text styles of another score.
     void CopyTemplatesAndStyles(const CScore& other);
     void RenumberAllMeasures();
+    // Paginates every part, then collects their pages.
+    void Repaginate();
+    // The pages of every part, part after part.
+    void RebuildPageVector();
+    const std::vector<CScorePage*>& GetAllPages() const { return m_allPages; }
 
     // The file header and the "scor" record with its part ids, then every part (with `copySelectedOnly`, only
     // the copy-selected parts) with everything under it.
@@ -141,11 +149,44 @@ public:
     bool ReadBody(CEnfReader& reader);
     // Builds the score from a run of records that starts with the "scor" record (the reader's cursor on it):
     // every record becomes an object, the parts named by the score record take their staves, columns, measures
-    // and barlines, and every object gets a fresh id. False, with the reason, when the records are damaged or do
-    // not make whole parts; the score then holds no part from them.
-    bool ReadRecords(CEnfReader& reader, std::string* error);
+    // and barlines, every object gets a fresh id, then refreshes itself. False, with the reason, when the records
+    // are damaged (a record length that does not fit, two objects with one id, a grid with an empty cell, an
+    // object that no part owns); the score then keeps nothing of them: no part, and its own fields, the document
+    // settings and the id counter as they were. Reports eight steps to `progress` when one is given.
+    bool ReadRecords(CEnfReader& reader, std::string* error, IProgress* progress = nullptr);
     // The same with the record kinds of `registry` (tests add kinds of their own).
-    bool ReadRecords(CEnfReader& reader, std::string* error, const CEnfRecordRegistry& registry);
+    bool ReadRecords(CEnfReader& reader, std::string* error, const CEnfRecordRegistry& registry,
+                     IProgress* progress = nullptr);
+
+    // Opening a score file: makes `document` this score's document and loads the reader, which has read its
+    // file, into this new, empty score. The header decides: a magic other than "ENF " or "ZOVA" is refused
+    // without a message; a version above the current one is refused with "Incorrect file version"; a version
+    // below 512 goes to the old-file reader. Damage is reported with a message that names the file. The load
+    // reports its steps and the status text "Loading file ..." to `progress` (the caller runs it on the worker
+    // thread of a progress dialog). True when the score was loaded.
+    bool LoadEnf(CParlivento4Doc* document, CEnfReader& reader, IProgress* progress = nullptr);
+    // Saving a score file: the whole score in the current version, written to a temporary file beside `path` and
+    // renamed over it, so that a failed save keeps the previous file. A failure is reported with a message that
+    // names the file; answers whether the file was written.
+    bool SaveEnfFile(const std::string& path);
+
+    // A new score for `document` made through the in-memory records: a copy of `part` alone or, without one, of
+    // every part, with the text styles, instrument templates, drum set and patterns, default tempo, title,
+    // composer and score flag. The copied part that was current is current in the copy. Ids come from the
+    // document's counter, which starts again from 0 only when the document is new and empty. Null when a part
+    // cannot be copied.
+    std::unique_ptr<CScore> Clone(CParlivento4Doc* document, const CPart* part) const;
+    // Moves the content of one recognised page score into this score (called once per page, in page order):
+    // the page's text styles from index 5 on become recognition styles of this score (one per font height and
+    // slant); then the page's part joins as the last part when `newPart` is set or this score has no part yet,
+    // else its columns are appended to the last part (a part of another staff count joins as a part of its
+    // own). The page score is left without parts. Answers the map from the page's text-style indices to this
+    // score's, which the texts of the moved part take.
+    std::vector<int> AppendPageScore(CScore& page, bool newPart);
+
+    // A score without a document holding what is copy-selected: each part that holds a copy selection, with
+    // its whole grid and only the copy-selected notation objects. Null when a part cannot be copied.
+    std::unique_ptr<CScore> CopySelection();
 
     void Collect(CScoreObjectList& list) override;
 
@@ -165,6 +206,7 @@ private:
     CPart* m_currentPart = nullptr;  // not owned: one of m_parts
     std::uint32_t m_currentPartId = 0;
     std::vector<std::unique_ptr<CPart>> m_parts;
+    std::vector<CScorePage*> m_allPages;  // not owned: the parts own their pages
     CPageLayout m_pageLayout;
     std::uint32_t m_changeCounter = 1;
     std::int32_t m_layoutMode = kVertical;

@@ -727,3 +727,30 @@ void CSystemManager::ReindexSystems()
     for (auto& signature : m_timeSignatures)
         signature->SortSystems();
 }
+
+bool CSystemManager::AppendColumnsFrom(CSystemManager& other)
+{
+    if (&other == this || other.GetStaffCount() != GetStaffCount() || m_systems.empty() || other.m_systems.empty())
+        return false;
+    other.m_systems.front()->SetBarline(true, m_systems.back()->GetEndBarline());
+    other.PruneBarlines();
+    for (auto& barline : other.m_barlines) {
+        barline->SetPart(m_part);
+        m_barlines.push_back(std::move(barline));
+    }
+    other.m_barlines.clear();
+    for (auto& signature : other.m_timeSignatures)
+        m_timeSignatures.push_back(std::move(signature));
+    other.m_timeSignatures.clear();
+    for (auto& system : other.m_systems) {
+        system->SetSystemManager(this);
+        m_systems.push_back(std::move(system));
+    }
+    other.m_systems.clear();
+    for (std::size_t s = 0; s < m_staves.size(); ++s)
+        m_staves[s]->AppendMeasuresFrom(*other.m_staves[s]);
+    ReindexSystems();
+    LinkTimeSignatures();
+    RenumberMeasures();
+    return true;
+}

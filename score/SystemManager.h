@@ -13,7 +13,10 @@ class CEnfWriter;
 class CLoadedIndex;
 class COperationTransaction;
 class CMeasure;
+class CPageSystem;
+class CPageTemplates;
 class CPart;
+class CScorePage;
 class CStaff;
 class CSystem;
 class CTimeSignatureChunk;
@@ -38,6 +41,8 @@ public:
     void SetPart(CPart* part) { m_part = part; }
     // The next id of the document's counter.
     std::uint32_t NewId();
+    // Takes the counter of the document that the part moved into.
+    void SetIdCounter(std::atomic<std::uint32_t>* idCounter) { m_idCounter = idCounter; }
 
     // Look-ups; none changes anything.
     int GetSystemCount() const { return static_cast<int>(m_systems.size()); }
@@ -102,6 +107,19 @@ public:
     // Deletes with undo every staff but the first and every column but the first, last first; the part keeps
     // one staff and one column.
     void DeleteAllWithUndo(COperationTransaction& transaction);
+
+    // Moves every column of `other` (with its measures, barlines and time signatures) and the spanning objects of
+    // its staves to the end of this grid: other's first begin barline gives way to this grid's last end barline.
+    // False, changing nothing, when the grids differ in their staff count or either has no column. `other` is
+    // left without columns.
+    bool AppendColumnsFrom(CSystemManager& other);
+
+    // Pagination: flows the columns into rows and pages, rebuilding `pages` from nothing. Columns share a row
+    // while the next group of joined columns fits the line; a page break (break mode 1) starts a row on a new
+    // page, a join (break mode 2) is never split. With `singleLine` everything goes into one row of one page.
+    void Paginate(std::vector<std::unique_ptr<CScorePage>>& pages, CPageTemplates& templates, bool singleLine);
+    // The widths of all columns plus the first column's left and right indents.
+    std::int32_t GetTotalWidth() const;
 
     // Every column without a time signature joins the one in effect in the column before it.
     void LinkTimeSignatures();

@@ -392,6 +392,20 @@ void IPropertiesOwner::WriteSets(CEnfWriter& writer) const
     }
 }
 
+bool IPropertiesOwner::CopySetsFrom(const IPropertiesOwner& other)
+{
+    CEnfWriter mine;
+    WriteSets(mine);
+    CEnfWriter theirs;
+    other.WriteSets(theirs);
+    CEnfReader reader(theirs, nullptr);
+    if (ReadSets(reader) && !reader.HasFailed())
+        return true;
+    CEnfReader back(mine, nullptr);
+    ReadSets(back);
+    return false;
+}
+
 bool IPropertiesOwner::ReadSets(CEnfReader& reader)
 {
     for (CPropertySet* set : {m_optionSet.get(), m_settingSet.get()}) {

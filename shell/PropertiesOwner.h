@@ -121,6 +121,9 @@ public:
     void WriteSets(CEnfWriter& writer) const;
     // Reads them back in the same order; false when the stream is damaged (the reader has failed).
     bool ReadSets(CEnfReader& reader);
+    // Takes the working values of another owner's sets through an in-memory stream (copying the settings of one
+    // document into another); false, with these sets unchanged, when the other's sets do not read back here.
+    bool CopySetsFrom(const IPropertiesOwner& other);
 
 private:
     TPropertyControl MakeControl(std::int32_t kind, TPropertyRect rect) const;

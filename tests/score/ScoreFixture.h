@@ -95,6 +95,31 @@ inline std::ostream& operator<<(std::ostream& out, const GridShot& shot)
     return out << (shot.whole ? "; whole}" : "; broken: " + shot.fault + "}");
 }
 
+// Appends to `score` a part of `staves` staves and `columns` columns built without undo, as a loader or builder
+// makes it, with ids from the score's counter.
+inline CPart* AddGridPart(CScore& score, int staves, int columns)
+{
+    auto& counter = score.GetIdCounter();
+    auto next = [&counter] { return counter.fetch_add(1) + 1; };
+    CPartSkeletonIds ids;
+    const std::uint32_t partId = next();
+    ids.staffId = next();
+    ids.systemId = next();
+    ids.measureId = next();
+    ids.beginBarlineId = next();
+    ids.endBarlineId = next();
+    CPart* made = score.InsertNewPart(score.GetPartCount(), partId, ids);
+    CSystemManager& grid = *made->GetSystemManager();
+    for (int s = 1; s < staves; ++s) {
+        grid.InsertStaff(0, CStaff::kMainStaff, s);
+        for (int k = 0; k < grid.GetSystemCount(); ++k)
+            CMeasure::Attach(std::make_unique<CMeasure>(grid.NewId()), grid.GetSystem(k), grid.GetStaff(s));
+    }
+    for (int k = 1; k < columns; ++k)
+        grid.CreateSystem(k, CSystem::kDefaultWidth, CBarlineChunk::kSingle);
+    return made;
+}
+
 // A score document whose score has one part of `staves` staves and `columns` columns.
 class ScoreDocument {
 public:
@@ -111,29 +136,7 @@ public:
     CSystemManager& Grid() { return *part->GetSystemManager(); }
 
     // Appends a part built without undo, as a loader or builder makes it.
-    CPart* AddPart(int staves, int columns)
-    {
-        CScore& score = Score();
-        auto& counter = score.GetIdCounter();
-        auto next = [&counter] { return counter.fetch_add(1) + 1; };
-        CPartSkeletonIds ids;
-        const std::uint32_t partId = next();
-        ids.staffId = next();
-        ids.systemId = next();
-        ids.measureId = next();
-        ids.beginBarlineId = next();
-        ids.endBarlineId = next();
-        CPart* made = score.InsertNewPart(score.GetPartCount(), partId, ids);
-        CSystemManager& grid = *made->GetSystemManager();
-        for (int s = 1; s < staves; ++s) {
-            grid.InsertStaff(0, CStaff::kMainStaff, s);
-            for (int k = 0; k < grid.GetSystemCount(); ++k)
-                CMeasure::Attach(std::make_unique<CMeasure>(grid.NewId()), grid.GetSystem(k), grid.GetStaff(s));
-        }
-        for (int k = 1; k < columns; ++k)
-            grid.CreateSystem(k, CSystem::kDefaultWidth, CBarlineChunk::kSingle);
-        return made;
-    }
+    CPart* AddPart(int staves, int columns) { return AddGridPart(Score(), staves, columns); }
 
     // Runs `edit` in one named step and checks the grid after it, after undo and after redo.
     template <class Edit>

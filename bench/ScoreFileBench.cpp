@@ -1,0 +1,75 @@
+// Figures for the score file: saving and loading a generated score of 8 staves and 800 columns (about 100 pages)
+// with notes, chords, rests, lyrics, dynamics and tempo marks in every measure.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include <QGuiApplication>
+
+#include "bench/BenchMain.h"
+#include "score/Score.h"
+#include "shell/EnfStream.h"
+#include "shell/Parlivento4Doc.h"
+#include "tests/support/ScoreGenerator.h"
+
+namespace {
+
+// The generated score of a document, made once for every run.
+CScore& GeneratedScore()
+{
+    static CParlivento4Doc* document = [] {
+        auto* made = new CParlivento4Doc;
+        made->SetScore(std::make_unique<CScore>());
+        testsupport::GenerateScore(*made->GetScore());
+        return made;
+    }();
+    return *document->GetScore();
+}
+
+void BM_SaveScore(benchmark::State& state)
+{
+    CScore& score = GeneratedScore();
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        CEnfWriter writer;
+        score.SaveEnf(writer, false);
+        bytes = writer.GetLength();
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+    state.counters["file_bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_SaveScore)->Unit(benchmark::kMillisecond);
+
+void BM_LoadScore(benchmark::State& state)
+{
+    CEnfWriter writer;
+    GeneratedScore().SaveEnf(writer, false);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto document = std::make_unique<CParlivento4Doc>();
+        document->SetScore(std::make_unique<CScore>());
+        CEnfReader reader(writer, document.get());
+        state.ResumeTiming();
+        std::string error;
+        const bool ok = reader.ReadFileHeader() && document->GetScore()->ReadRecords(reader, &error);
+        if (!ok)
+            state.SkipWithError(error.c_str());
+        state.PauseTiming();
+        document.reset();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * writer.GetLength()));
+}
+BENCHMARK(BM_LoadScore)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    // Text styles and lyrics measure their fonts.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    return RunBenchmarks(argc, argv);
+}

@@ -1,0 +1,100 @@
+// Pagination of a part: its columns flow into rows of music and the rows into pages.
+
+#include "render/ScorePage.h"
+#include "score/Part.h"
+#include "score/PageTemplates.h"
+#include "score/Score.h"
+#include "score/Staff.h"
+#include "score/System.h"
+#include "score/SystemManager.h"
+
+namespace {
+// The blocks above the music on a first page that shows the title (half an inch) and the composer (a third).
+constexpr std::int32_t kTitleBlockHeight = 4572;
+constexpr std::int32_t kComposerBlockHeight = 3048;
+
+// The width of column k and of every following column chained to it by joined barlines.
+std::int32_t GroupWidth(const CSystemManager& grid, int k)
+{
+    std::int32_t width = 0;
+    for (int i = k; i < grid.GetSystemCount(); ++i) {
+        width += grid.GetSystem(i)->GetWidth();
+        const CSystem* next = grid.GetSystem(i + 1);
+        if (!next || !next->IsJoinedToPrevious())
+            break;
+    }
+    return width;
+}
+
+// Whether the row that ends with column k closes there, for a line of `lineWidth`.
+bool ClosesRow(const CSystemManager& grid, int k, std::int32_t usedWidth, std::int32_t lineWidth, bool singleLine)
+{
+    const CSystem* next = grid.GetSystem(k + 1);
+    if (!next)
+        return true;
+    if (usedWidth + GroupWidth(grid, k + 1) > lineWidth && !next->IsJoinedToPrevious())
+        return true;
+    return next->HasPageBreakBefore() && !singleLine;
+}
+}  // namespace
+
+std::int32_t CSystemManager::GetTotalWidth() const
+{
+    if (m_systems.empty())
+        return 0;
+    std::int32_t width = m_systems.front()->GetParam(CSystem::kLeftIndent) +
+                         m_systems.front()->GetParam(CSystem::kRightIndent);
+    for (const auto& system : m_systems)
+        width += system->GetWidth();
+    return width;
+}
+
+void CSystemManager::Paginate(std::vector<std::unique_ptr<CScorePage>>& pages, CPageTemplates& templates,
+                              bool singleLine)
+{
+    const std::size_t before = pages.size();
+    pages.clear();
+    pages.reserve(before + 1);
+    templates.ResetPageCounter();
+    CPageLayout layout = templates.NextLayout();
+    if (singleLine)
+        layout.width = layout.leftMargin + layout.rightMargin + GetTotalWidth();
+    pages.push_back(std::make_unique<CScorePage>(layout, 0, m_part));
+    CScorePage* page = pages.back().get();
+    if (m_part && m_part->GetParam(CPart::kShowTitle))
+        page->SetTitleBlockHeight(kTitleBlockHeight);
+    if (m_part && m_part->GetParam(CPart::kShowComposer))
+        page->SetComposerBlockHeight(kComposerBlockHeight);
+    std::int32_t lineWidth = page->GetLineWidth();
+
+    std::vector<CPageSystem*> rows;  // every row of the run, for the geometry pass
+    std::unique_ptr<CPageSystem> row;
+    for (int k = 0; k < GetSystemCount(); ++k) {
+        if (!row) {
+            row = std::make_unique<CPageSystem>();
+            rows.push_back(row.get());
+        }
+        row->AddSystem(GetSystem(k));
+        const std::int32_t used = row->GetUsedWidth();
+        if (!ClosesRow(*this, k, used, lineWidth, singleLine))
+            continue;
+        if (page->AddSystem(row))
+            continue;
+        // The page refuses the row: a new page, and the row is weighed again against its line.
+        pages.push_back(std::make_unique<CScorePage>(templates.NextLayout(), static_cast<int>(pages.size()), m_part));
+        page = pages.back().get();
+        lineWidth = page->GetLineWidth();
+        if (ClosesRow(*this, k, used, lineWidth, false))
+            page->AddSystem(row, true);
+    }
+    if (singleLine)
+        page->UpdateFirstSystemHeight();
+    for (auto& staff : m_staves)
+        staff->BuildSpanningSegments();
+    for (CPageSystem* each : rows)
+        each->UpdateGeometry();
+    if (CScore* score = m_part ? m_part->GetScore() : nullptr) {
+        score->BumpChangeCounter();
+        score->RebuildPageVector();
+    }
+}

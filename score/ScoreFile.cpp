@@ -1,0 +1,228 @@
+// The score file as a whole: loading a run of records into a score (the file loader and the in-memory copies
+// share it) and saving a score file.
+
+#include <algorithm>
+
+#include "platform/Strings.h"
+#include "platform/Ui.h"
+#include "score/EnfLegacyReader.h"
+#include "score/LoadedIndex.h"
+#include "score/Part.h"
+#include "score/Score.h"
+#include "score/TypeTags.h"
+#include "shell/EnfRecordFactory.h"
+#include "shell/EnfStream.h"
+#include "shell/Parlivento4Doc.h"
+#include "shell/PathUtils.h"
+#include "shell/Progress.h"
+
+namespace {
+constexpr std::uint32_t kScoreTag = MakeTag("scor");
+constexpr std::uint32_t kPartTag = MakeTag("part");
+// The second magic that files of the program may begin with.
+constexpr std::uint32_t kEnfMagicZova = MakeTag("ZOVA");
+// Files below this version have the layout of the old-file reader.
+constexpr std::uint16_t kFirstRecordVersion = 512;
+constexpr unsigned kIncorrectVersionText = 35;   // "Incorrect file version"
+constexpr unsigned kLoadingFileText = 262;       // "Loading file\n%s\nplease wait..."
+constexpr unsigned kDamagedFileText = 64600;     // "The file \"%s\" is damaged: %s."
+constexpr unsigned kSaveFailedText = 64601;      // "The file \"%s\" could not be saved: %s."
+constexpr unsigned kOldFileText = 64602;         // an old file that this version cannot turn into a score yet
+// The load reports these many steps.
+constexpr int kLoadSteps = 8;
+
+// The text of a string-table entry with its "%s" places filled in order.
+std::string FillText(unsigned id, std::initializer_list<std::string> values)
+{
+    std::string text = platform::LoadString(id);
+    std::size_t at = 0;
+    for (const std::string& value : values) {
+        at = text.find("%s", at);
+        if (at == std::string::npos)
+            break;
+        text.replace(at, 2, value);
+        at += value.size();
+    }
+    return text;
+}
+
+std::string FileNameForMessage(const CEnfReader& reader)
+{
+    return reader.GetPath().empty() ? std::string("(memory)") : GetPathFileName(reader.GetPath());
+}
+}  // namespace
+
+bool CScore::ReadRecords(CEnfReader& reader, std::string* error, IProgress* progress)
+{
+    return ReadRecords(reader, error, CEnfRecordRegistry::Default(), progress);
+}
+
+bool CScore::ReadRecords(CEnfReader& reader, std::string* error, const CEnfRecordRegistry& registry,
+                         IProgress* progress)
+{
+    // What the score holds now comes back when the records turn out damaged, so that nothing of them stays.
+    CEnfWriter before;
+    WriteBody(before);
+    std::atomic<std::uint32_t>& counter = GetIdCounter();
+    const std::uint32_t counterBefore = counter.load();
+    const int partsBefore = GetPartCount();
+    progress::PushStage(progress, kLoadSteps);
+    auto fail = [&](std::string why) {
+        CEnfReader back(before, m_document);
+        ReadBody(back);
+        counter.store(counterBefore);
+        progress::PopStage(progress);
+        if (error)
+            *error = std::move(why);
+        return false;
+    };
+
+    const std::size_t start = reader.GetCursor();
+    if (reader.Remaining() < kEnfRecordHeaderSize)
+        return fail("the score record is missing");
+    const std::uint32_t tag = reader.ReadU32();
+    const std::size_t length = reader.ReadU16();
+    reader.ReadU32();
+    if (tag != kScoreTag)
+        return fail("the data does not begin with a score record");
+    if (length < kEnfRecordHeaderSize || length > reader.GetSize() - start)
+        return fail("the score record has a damaged length");
+    reader.SetLimit(start + length);
+    std::vector<std::uint32_t> partIds(reader.ReadU16());
+    for (std::uint32_t& id : partIds)
+        id = reader.ReadU32();
+    const bool damaged = !ReadBody(reader) || reader.HasFailed();
+    reader.ClearLimit();
+    if (damaged)
+        return fail("the score record is shorter than its contents");
+    // The next record begins where the score record's length says, whatever its body consumed.
+    reader.SetCursor(start + length);
+
+    CLoadedList list;
+    const CEnfRecordStatus status = CreateEnfObjects(list, reader, registry);
+    if (!status.Ok())
+        return fail(status.Describe());
+    progress::Step(progress);
+
+    CEnfIdMap idMap;
+    if (const CEnfRecordStatus ids = BuildEnfIdMap(list, idMap); !ids.Ok())
+        return fail(ids.Describe());
+    // Parts in the order of the score record; an id that names no part record leaves no empty place.
+    std::vector<CPart*> parts;
+    for (const std::uint32_t id : partIds) {
+        const auto found = idMap.find(id);
+        if (found == idMap.end() || found->second->GetTag() != kPartTag)
+            continue;
+        if (std::find(parts.begin(), parts.end(), found->second) != parts.end())
+            return fail("the score record names the part " + std::to_string(id) + " twice");
+        parts.push_back(static_cast<CPart*>(found->second));
+        parts.back()->AttachToScore(this);
+    }
+    CPart* current = nullptr;
+    for (CPart* part : parts) {
+        if (m_currentPartId != 0 && part->GetId() == m_currentPartId)
+            current = part;
+    }
+    progress::Step(progress);
+
+    for (auto& object : list)
+        object->LinkReferences(idMap);
+    progress::Step(progress);
+    // Ids in memory are never those of the file: fresh ones, consecutive in file order.
+    CEnfIdCounter(&counter).RenumberList(list);
+    std::vector<CScoreObject*> fileOrder;
+    fileOrder.reserve(list.size());
+    for (auto& object : list)
+        fileOrder.push_back(object.get());
+
+    CLoadedIndex loaded(list);
+    std::vector<std::unique_ptr<CPart>> adopted;
+    for (CPart* raw : parts) {
+        std::unique_ptr<CPart> part = loaded.Take(raw);
+        std::string why;
+        const bool whole = part->AdoptLoaded(loaded, &why);
+        const std::string name = part->GetName();
+        adopted.push_back(std::move(part));
+        if (!whole)
+            return fail("part \"" + name + "\": " + why);
+    }
+    // Every object of the file belongs to a part now; one that none took is a sign of a damaged file.
+    if (!list.empty()) {
+        const CScoreObject& orphan = *list.front();
+        return fail(std::to_string(list.size()) + " objects belong to no part, the first a \"" +
+                    TagToString(orphan.GetTag()) + "\" record");
+    }
+    progress::Step(progress);
+
+    // Every object refreshes itself in file order; the parts last, once everything under them is in place.
+    for (CScoreObject* object : fileOrder) {
+        if (object->GetTag() != kPartTag)
+            object->Refresh();
+    }
+    progress::Step(progress);
+    progress::Step(progress);
+    for (CScoreObject* object : fileOrder)
+        object->IsObsolete(false);
+    progress::Step(progress);
+
+    for (std::size_t i = 0; i < adopted.size(); ++i)
+        AddPart(std::move(adopted[i]));
+    for (int i = partsBefore; i < GetPartCount(); ++i)
+        GetPart(i)->Refresh();
+    m_currentPart = current;
+    progress::Step(progress);
+    progress::PopStage(progress);
+    BumpChangeCounter();
+    return true;
+}
+
+bool CScore::LoadEnf(CParlivento4Doc* document, CEnfReader& reader, IProgress* progress)
+{
+    SetDocument(document);
+    const std::string name = FileNameForMessage(reader);
+    auto damaged = [&name](const std::string& why) {
+        platform::MessageBox(FillText(kDamagedFileText, {name, why}), platform::Buttons::Ok, platform::Icon::Error);
+        return false;
+    };
+    if (!reader.ReadFileHeader())
+        return damaged("the file is too short for its header");
+    if (reader.GetMagic() != kEnfMagic && reader.GetMagic() != kEnfMagicZova)
+        return false;
+    if (reader.GetVersion() > kEnfVersion) {
+        platform::MessageBox(kIncorrectVersionText, platform::Buttons::Ok, platform::Icon::Error);
+        return false;
+    }
+    progress::SetStatusText(progress, FillText(kLoadingFileText, {name}));
+    if (reader.GetVersion() < kFirstRecordVersion) {
+        // The old layout is read whole first, so that a damaged old file is told apart from one that only
+        // lacks its conversion.
+        CEnfLegacyFile old;
+        std::string why;
+        if (!CEnfLegacyReader::Read(reader, old, &why)) {
+            platform::MessageBox(why, platform::Buttons::Ok, platform::Icon::Error);
+            return false;
+        }
+        platform::MessageBox(FillText(kOldFileText, {name, std::to_string(reader.GetVersion())}),
+                             platform::Buttons::Ok, platform::Icon::Error);
+        return false;
+    }
+    std::string why;
+    if (!ReadRecords(reader, &why, progress))
+        return damaged(why);
+    // Twice: the first pass settles the rows that the second one flows into pages.
+    Repaginate();
+    Repaginate();
+    return true;
+}
+
+bool CScore::SaveEnfFile(const std::string& path)
+{
+    CEnfWriter writer(path);
+    SaveEnf(writer, false);
+    if (writer.WriteFile())
+        return true;
+    const std::string why = writer.GetError().empty() ? std::string("the file could not be written") : writer.GetError();
+    platform::MessageBox(FillText(kSaveFailedText, {GetPathFileName(path), why}), platform::Buttons::Ok,
+                         platform::Icon::Error);
+    return false;
+}

@@ -1,0 +1,448 @@
+// Opening and saving score files: the header check, the load steps with their progress, damaged files that leave
+// nothing behind, and saves that keep the previous file when they fail.
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include <gtest/gtest.h>
+
+#include "platform/ScriptedUi.h"
+#include "score/Score.h"
+#include "score/TypeTags.h"
+#include "shell/EnfStream.h"
+#include "shell/Progress.h"
+#include "tests/score/EnfLegacyWriter.h"
+#include "tests/score/ScoreFixture.h"
+#include "tests/support/TestFolders.h"
+
+namespace {
+
+using namespace scoretest;
+using ByteVector = std::vector<std::uint8_t>;
+
+// One record of a file image: its header fields and its whole bytes (header included).
+struct Record {
+    std::string tag;
+    std::uint32_t id = 0;
+    ByteVector bytes;
+
+    void SetId(std::uint32_t value)
+    {
+        for (int i = 0; i < 4; ++i)
+            bytes[6 + i] = static_cast<std::uint8_t>(value >> (24 - 8 * i));
+    }
+    void FixLength()
+    {
+        bytes[4] = static_cast<std::uint8_t>(bytes.size() >> 8);
+        bytes[5] = static_cast<std::uint8_t>(bytes.size() & 0xFF);
+    }
+    std::uint32_t U32(std::size_t at) const
+    {
+        return (std::uint32_t(bytes[at]) << 24) | (std::uint32_t(bytes[at + 1]) << 16) |
+               (std::uint32_t(bytes[at + 2]) << 8) | bytes[at + 3];
+    }
+    void SetU32(std::size_t at, std::uint32_t value)
+    {
+        for (int i = 0; i < 4; ++i)
+            bytes[at + i] = static_cast<std::uint8_t>(value >> (24 - 8 * i));
+    }
+};
+
+// A file image split into its header and records, which tests edit and join again.
+struct FileImage {
+    ByteVector header;
+    std::vector<Record> records;
+
+    explicit FileImage(const CEnfWriter& writer)
+    {
+        const ByteVector bytes(writer.GetBuffer(), writer.GetBuffer() + writer.GetLength());
+        header.assign(bytes.begin(), bytes.begin() + 6);
+        for (std::size_t at = 6; at < bytes.size();) {
+            const std::size_t length = (std::size_t(bytes[at + 4]) << 8) | bytes[at + 5];
+            Record record;
+            record.tag.assign(bytes.begin() + static_cast<long>(at), bytes.begin() + static_cast<long>(at) + 4);
+            record.bytes.assign(bytes.begin() + static_cast<long>(at), bytes.begin() + static_cast<long>(at + length));
+            record.id = record.U32(6);
+            records.push_back(record);
+            at += length;
+        }
+    }
+    ByteVector Join() const
+    {
+        ByteVector out = header;
+        for (const Record& record : records)
+            out.insert(out.end(), record.bytes.begin(), record.bytes.end());
+        return out;
+    }
+    std::vector<std::string> Tags() const
+    {
+        std::vector<std::string> tags;
+        for (const Record& record : records)
+            tags.push_back(record.tag);
+        return tags;
+    }
+    int Find(const std::string& tag, int nth = 0) const
+    {
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            if (records[i].tag == tag && nth-- == 0)
+                return static_cast<int>(i);
+        }
+        return -1;
+    }
+};
+
+ByteVector Bytes(const CEnfWriter& writer)
+{
+    return {writer.GetBuffer(), writer.GetBuffer() + writer.GetLength()};
+}
+
+// A progress that records what the load reports.
+class RecordingProgress : public IProgress {
+public:
+    void Step(int n) override { steps.push_back(n); }
+    void PushStage(int n) override { stages.push_back(n); }
+    int PopStage() override
+    {
+        ++pops;
+        return 0;
+    }
+    void SetStatusText(const std::string& text) override { status = text; }
+    bool IsCancelRequested() const override { return false; }
+
+    std::vector<int> stages;
+    std::vector<int> steps;
+    int pops = 0;
+    std::string status;
+};
+
+// Writes `bytes` as a file named `name` in a fresh folder and opens it into a new document the way the
+// document does: read the file, then LoadEnf, with every message going to a scripted user interface.
+struct Opened {
+    Opened(const std::string& name, const ByteVector& bytes)
+    {
+        const auto folder = testsupport::FreshOutputFolder("ScoreLoad-" + name);
+        path = (folder / name).string();
+        legacytest::WriteBytes(path, bytes);
+        platform::UiOverride uiOverride(ui);
+        document.SetScore(std::make_unique<CScore>());
+        CEnfReader reader(path, &document);
+        ok = reader.ReadFile() && document.GetScore()->LoadEnf(&document, reader, &progress);
+    }
+    CScore& Score() { return *document.GetScore(); }
+    std::vector<std::string> Messages() const
+    {
+        std::vector<std::string> texts;
+        for (const auto& request : ui.Requests())
+            texts.push_back(request.message.text);
+        return texts;
+    }
+
+    platform::ScriptedUi ui;
+    RecordingProgress progress;
+    CParlivento4Doc document;
+    std::string path;
+    bool ok = false;
+};
+
+// A score of two parts named "A" (two staves, three columns) and "B" (one staff, two columns), B current.
+struct TwoParts : ScoreDocument {
+    TwoParts() : ScoreDocument(2, 3)
+    {
+        part->SetName("A");
+        b = AddPart(1, 2);
+        b->SetName("B");
+        Score().SetTitle("Two parts");
+        Score().SetCurrentPart(b);
+    }
+    FileImage Image()
+    {
+        CEnfWriter writer;
+        Score().SaveEnf(writer, false);
+        return FileImage(writer);
+    }
+    CPart* b = nullptr;
+};
+
+TEST(ScoreLoad, TheHeaderDecidesWhetherAndHowAFileIsRead)
+{
+    TwoParts doc;
+    const FileImage image = doc.Image();
+    struct Case {
+        const char* name;
+        const char* magic;
+        std::uint16_t version;
+        bool loads;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"current.enf", "ENF ", 530, true, ""},
+        {"zova.enf", "ZOVA", 530, true, ""},
+        {"newer.enf", "ENF ", 531, false, "Incorrect file version"},
+        {"other.enf", "RIFF", 530, false, ""},
+    };
+    for (const Case& c : cases) {
+        FileImage copy = image;
+        std::copy(c.magic, c.magic + 4, copy.header.begin());
+        copy.header[4] = static_cast<std::uint8_t>(c.version >> 8);
+        copy.header[5] = static_cast<std::uint8_t>(c.version & 0xFF);
+        Opened opened(c.name, copy.Join());
+        EXPECT_EQ(opened.ok, c.loads) << c.name;
+        EXPECT_EQ(opened.Score().GetPartCount(), c.loads ? 2 : 0) << c.name;
+        if (c.message.empty()) {
+            EXPECT_TRUE(opened.Messages().empty()) << c.name;
+        } else {
+            ASSERT_EQ(opened.Messages().size(), 1u) << c.name;
+            EXPECT_EQ(opened.Messages()[0], c.message);
+            EXPECT_EQ(opened.ui.Requests()[0].message.icon, platform::Icon::Error);
+        }
+    }
+}
+
+TEST(ScoreLoad, OldFilesGoToTheOldFileReader)
+{
+    legacytest::File old;
+    old.title = "Old";
+    Opened readable("old.enf", legacytest::FileBytes(old).data);
+    EXPECT_FALSE(readable.ok);
+    ASSERT_EQ(readable.Messages().size(), 1u);
+    EXPECT_NE(readable.Messages()[0].find("\"old.enf\""), std::string::npos) << readable.Messages()[0];
+    EXPECT_NE(readable.Messages()[0].find("cannot convert"), std::string::npos) << readable.Messages()[0];
+    EXPECT_EQ(readable.Score().GetPartCount(), 0);
+
+    ByteVector cut = legacytest::FileBytes(old).data;
+    cut.resize(cut.size() - 3);
+    Opened damaged("cut.enf", cut);
+    EXPECT_FALSE(damaged.ok);
+    ASSERT_EQ(damaged.Messages().size(), 1u);
+    EXPECT_NE(damaged.Messages()[0].find("\"cut.enf\" is damaged"), std::string::npos) << damaged.Messages()[0];
+}
+
+TEST(ScoreLoad, PartsComeInTheOrderOfTheScoreRecordWithTheCurrentPart)
+{
+    TwoParts doc;
+    FileImage image = doc.Image();
+    Record& score = image.records[0];
+    ASSERT_EQ(score.tag, "scor");
+    const std::uint32_t a = score.U32(12);
+    const std::uint32_t b = score.U32(16);
+    score.SetU32(12, b);
+    score.SetU32(16, a);
+    ASSERT_LT(image.Find("part", 0), image.Find("part", 1)) << "A's record comes first in the file";
+
+    Opened opened("ba.enf", image.Join());
+    ASSERT_TRUE(opened.ok) << testing::PrintToString(opened.Messages());
+    ASSERT_EQ(opened.Score().GetPartCount(), 2);
+    EXPECT_EQ(opened.Score().GetPart(0)->GetName(), "B");
+    EXPECT_EQ(opened.Score().GetPart(1)->GetName(), "A");
+    EXPECT_EQ(opened.Score().GetPart(0)->GetIndex(), 0);
+    EXPECT_EQ(opened.Score().GetCurrentPart(), opened.Score().GetPart(0));
+    EXPECT_EQ(opened.Score().GetTitle(), "Two parts");
+    EXPECT_EQ(opened.Score().GetDocument(), &opened.document);
+    EXPECT_FALSE(opened.Score().GetPart(0)->GetPages().empty()) << "every part is paginated";
+    EXPECT_FALSE(opened.Score().GetPart(1)->GetPages().empty());
+}
+
+TEST(ScoreLoad, ACurrentPartIdThatNamesNoPartGivesNoCurrentPart)
+{
+    TwoParts doc;
+    FileImage image = doc.Image();
+    Record& score = image.records[0];
+    // The current part id stands before the drum set, the port volumes, the drum-track pan and volume and the
+    // score flag at the end of the record.
+    const std::size_t at = score.bytes.size() - (4 + CDrumSet::kEntries + 32 * 4 + 4 + 4 + 1);
+    ASSERT_EQ(score.U32(at), doc.b->GetId());
+    score.SetU32(at, 0xDEAD);
+    Opened opened("nocurrent.enf", image.Join());
+    ASSERT_TRUE(opened.ok);
+    EXPECT_EQ(opened.Score().GetPartCount(), 2);
+    EXPECT_EQ(opened.Score().GetCurrentPart(), nullptr);
+}
+
+TEST(ScoreLoad, APartIdWithoutItsRecordLeavesNoEmptyPlace)
+{
+    TwoParts doc;
+    FileImage image = doc.Image();
+    Record& score = image.records[0];
+    // A third id in the part list that names no record.
+    score.bytes[11] = 3;
+    score.bytes.insert(score.bytes.begin() + 20, {0, 0, 0x7F, 0x7F});
+    score.FixLength();
+    Opened opened("missing.enf", image.Join());
+    ASSERT_TRUE(opened.ok) << testing::PrintToString(opened.Messages());
+    ASSERT_EQ(opened.Score().GetPartCount(), 2);
+    EXPECT_NE(opened.Score().GetPart(1), nullptr);
+}
+
+TEST(ScoreLoad, LoadedObjectsGetConsecutiveFreshIdsInFileOrder)
+{
+    TwoParts doc;
+    FileImage image = doc.Image();
+    // Ids far from the counter's, to show that none of the file's ids survive.
+    for (std::size_t i = 1; i < image.records.size(); ++i) {
+        ASSERT_NE(image.records[i].id, 0u);
+    }
+    Opened opened("ids.enf", image.Join());
+    ASSERT_TRUE(opened.ok);
+    const std::uint32_t records = static_cast<std::uint32_t>(image.records.size() - 1);
+    EXPECT_EQ(opened.Score().GetPart(0)->GetId(), 1u) << "the first record after the score record";
+    CScoreObjectList all;
+    opened.Score().Collect(all);
+    std::set<std::uint32_t> ids;
+    for (const CScoreObject* object : all)
+        ids.insert(object->GetId());
+    EXPECT_EQ(ids.size(), all.size());
+    EXPECT_EQ(*ids.begin(), 1u);
+    EXPECT_EQ(*ids.rbegin(), records) << "every record got the next value of the counter";
+    EXPECT_GE(opened.document.GetObjectIdCounter().load(), records);
+}
+
+TEST(ScoreLoad, TheLoadReportsEightStepsAndItsStatusText)
+{
+    TwoParts doc;
+    Opened opened("progress.enf", doc.Image().Join());
+    ASSERT_TRUE(opened.ok);
+    EXPECT_EQ(opened.progress.stages, std::vector<int>({8}));
+    int total = 0;
+    for (int step : opened.progress.steps)
+        total += step;
+    EXPECT_EQ(total, 8);
+    EXPECT_EQ(opened.progress.pops, 1);
+    EXPECT_EQ(opened.progress.status, "Loading file\nprogress.enf\nplease wait...");
+}
+
+TEST(ScoreLoad, RecordsThatTheLoaderDoesNotKnowOrThatCarryMoreAreReadPast)
+{
+    TwoParts doc;
+    FileImage image = doc.Image();
+    // A record of an unknown kind between two measures.
+    Record unknown;
+    unknown.tag = "zzzz";
+    unknown.bytes = {'z', 'z', 'z', 'z', 0, 0, 0, 0, 0, 99, 1, 2, 3, 4, 5};
+    unknown.FixLength();
+    image.records.insert(image.records.begin() + image.Find("meas", 0) + 1, unknown);
+    // A score record with bytes after its body: the next record still starts where the length says.
+    image.records[0].bytes.insert(image.records[0].bytes.end(), {0xAB, 0xCD, 0xEF});
+    image.records[0].FixLength();
+    Opened opened("extra.enf", image.Join());
+    ASSERT_TRUE(opened.ok) << testing::PrintToString(opened.Messages());
+    ASSERT_EQ(opened.Score().GetPartCount(), 2);
+    EXPECT_EQ(Shoot(*opened.Score().GetPart(0), false), Shoot(*doc.part, false));
+    EXPECT_EQ(Shoot(*opened.Score().GetPart(1), false), Shoot(*doc.b, false));
+    EXPECT_TRUE(Shoot(*opened.Score().GetPart(0)).whole);
+}
+
+TEST(ScoreLoad, ADamagedFileIsReportedByNameAndLeavesNothingHalfLoaded)
+{
+    TwoParts doc;
+    const FileImage image = doc.Image();
+    FileImage duplicate = image;
+    duplicate.records[duplicate.Find("meas", 1)].SetId(duplicate.records[duplicate.Find("meas", 0)].id);
+    FileImage orphan = image;
+    Record stray = orphan.records[orphan.Find("brln", 0)];
+    stray.SetId(0x7FFF0000);
+    orphan.records.push_back(stray);
+    FileImage hole = image;
+    hole.records.erase(hole.records.begin() + hole.Find("meas", 2));
+    FileImage shortLength = image;
+    shortLength.records[shortLength.Find("syst", 0)].bytes[5] = 4;
+    struct Case {
+        const char* name;
+        ByteVector bytes;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"duplicate.enf", duplicate.Join(), "two records carry the object id"},
+        {"orphan.enf", orphan.Join(), "belong to no part"},
+        {"hole.enf", hole.Join(), "part \"A\""},
+        {"length.enf", shortLength.Join(), "syst"},
+        {"header.enf", ByteVector{'E', 'N', 'F'}, "too short"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::ScriptedUi ui;
+        platform::UiOverride uiOverride(ui);
+        const auto folder = testsupport::FreshOutputFolder(std::string("ScoreLoad-damaged-") + c.name);
+        const std::string path = (folder / c.name).string();
+        legacytest::WriteBytes(path, c.bytes);
+        CParlivento4Doc document;
+        document.SetScore(std::make_unique<CScore>());
+        CScore& score = *document.GetScore();
+        score.SetTitle("Untitled");
+        document.SetOptionInt(8242, 5);
+        CEnfReader reader(path, &document);
+        ASSERT_TRUE(reader.ReadFile());
+        EXPECT_FALSE(score.LoadEnf(&document, reader));
+        ASSERT_EQ(ui.Requests().size(), 1u);
+        const std::string text = ui.Requests()[0].message.text;
+        EXPECT_NE(text.find(std::string("The file \"") + c.name + "\" is damaged"), std::string::npos) << text;
+        EXPECT_NE(text.find(c.why), std::string::npos) << text;
+        EXPECT_EQ(ui.Requests()[0].message.icon, platform::Icon::Error);
+        EXPECT_EQ(score.GetPartCount(), 0);
+        EXPECT_EQ(score.GetCurrentPart(), nullptr);
+        EXPECT_EQ(score.GetTitle(), "Untitled") << "the score record's fields are not kept";
+        EXPECT_EQ(document.GetOptionInt(8242), 5) << "nor its document settings";
+        EXPECT_EQ(document.GetObjectIdCounter().load(), 0u) << "nor the ids it drew";
+    }
+}
+
+TEST(ScoreSave, SavingLoadingAndSavingAgainGivesTheSameRecords)
+{
+    TwoParts doc;
+    const auto folder = testsupport::FreshOutputFolder("ScoreSave-again");
+    const std::string first = (folder / "first.enf").string();
+    ASSERT_TRUE(doc.Score().SaveEnfFile(first));
+
+    auto reopen = [](const std::string& path, CParlivento4Doc& document) {
+        document.SetScore(std::make_unique<CScore>());
+        CEnfReader reader(path, &document);
+        return reader.ReadFile() && document.GetScore()->LoadEnf(&document, reader);
+    };
+    CParlivento4Doc one;
+    ASSERT_TRUE(reopen(first, one));
+    const std::string second = (folder / "second.enf").string();
+    ASSERT_TRUE(one.GetScore()->SaveEnfFile(second));
+    CParlivento4Doc two;
+    ASSERT_TRUE(reopen(second, two));
+    CEnfWriter third;
+    two.GetScore()->SaveEnf(third, false);
+
+    CEnfWriter original;
+    doc.Score().SaveEnf(original, false);
+    CEnfWriter secondBytes;
+    one.GetScore()->SaveEnf(secondBytes, false);
+    EXPECT_EQ(FileImage(original).Tags(), FileImage(secondBytes).Tags());
+    EXPECT_EQ(original.GetLength(), secondBytes.GetLength());
+    // Loaded scores number their objects in file order, so from the first reload on the bytes are the same.
+    EXPECT_EQ(Bytes(secondBytes), Bytes(third));
+}
+
+TEST(ScoreSave, AFailedSaveNamesTheFileAndKeepsTheOldOne)
+{
+    const auto folder = testsupport::FreshOutputFolder("ScoreSave-failed");
+    const std::string path = (folder / "kept.enf").string();
+    {
+        std::ofstream old(path, std::ios::binary);
+        old << "previous contents";
+    }
+    TwoParts doc;
+    // A title longer than a 2-byte length can state cannot be written.
+    doc.Score().SetTitle(std::string(70000, 'x'));
+    platform::ScriptedUi ui;
+    platform::UiOverride uiOverride(ui);
+    EXPECT_FALSE(doc.Score().SaveEnfFile(path));
+    ASSERT_EQ(ui.Requests().size(), 1u);
+    EXPECT_NE(ui.Requests()[0].message.text.find("The file \"kept.enf\" could not be saved"), std::string::npos)
+        << ui.Requests()[0].message.text;
+    std::ifstream back(path, std::ios::binary);
+    const std::string contents((std::istreambuf_iterator<char>(back)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(contents, "previous contents");
+
+    const std::string nowhere = (folder / "no such folder" / "x.enf").string();
+    EXPECT_FALSE(TwoParts().Score().SaveEnfFile(nowhere));
+    ASSERT_EQ(ui.Requests().size(), 2u);
+    EXPECT_NE(ui.Requests()[1].message.text.find("\"x.enf\""), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(nowhere));
+}
+
+}  // namespace

@@ -1,0 +1,38 @@
+#pragma once
+
+// A generator of large, varied scores for round-trip tests and benchmarks: one part of several staves and many
+// columns, every measure filled with notation objects of the kinds that exist (notes, chords, rests, lyrics,
+// dynamics, tempo marks, clefs, key and time signatures). Kinds that arrive later join through `extras`, which
+// run once per measure after the built-in content, so the same generator keeps growing with the notation.
+
+#include <functional>
+#include <vector>
+
+class CMeasure;
+class CScore;
+
+namespace testsupport {
+
+// What one measure of the generated score is, for an extra kind that fills it further.
+struct GeneratedMeasure {
+    CScore& score;
+    CMeasure& measure;
+    int column = 0;
+    int staff = 0;
+};
+
+struct ScoreGeneratorOptions {
+    int staves = 8;
+    int columns = 800;
+    // Vertical events in each measure (each a note, a chord or a rest per staff).
+    int eventsPerMeasure = 4;
+    // Columns of this width fill about eight to a line of a letter page (about 100 pages for 800 columns).
+    int columnWidth = 8000;
+    std::vector<std::function<void(const GeneratedMeasure&)>> extras;
+};
+
+// Adds one generated part to `score` (ids from the score's counter) and makes it current. Deterministic: the
+// same options give the same score.
+void GenerateScore(CScore& score, const ScoreGeneratorOptions& options = {});
+
+}  // namespace testsupport
