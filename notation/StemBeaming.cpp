@@ -130,12 +130,6 @@ void CStemChunk::GetBeamLevelCounts(std::int32_t& left, std::int32_t& right, boo
         return;
     const CStemChunk* previous = m_beam->GetPreviousStem(this);
     const CStemChunk* next = m_beam->GetNextStem(this);
-    const std::int32_t b = GetDurationCode() - 4;
-    const std::int32_t c = previous ? previous->GetDurationCode() - 4 : 0;
-    const std::int32_t d = next ? next->GetDurationCode() - 4 : 0;
-    const bool beyondBoth = c < b && d < b;
-    if (previous)
-        left = beyondBoth ? (m_halfBeam != 0 || neighboursOnly ? c : b) : std::min(b, c);
-    if (next)
-        right = beyondBoth ? (m_halfBeam == 1 && !neighboursOnly ? b : d) : std::min(b, d);
+    BeamLevelCounts(GetDurationCode(), previous ? previous->GetDurationCode() : -1,
+                    next ? next->GetDurationCode() : -1, m_halfBeam, neighboursOnly, left, right);
 }

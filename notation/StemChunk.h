@@ -203,11 +203,9 @@ public:
     std::int32_t GetWidth() const;
     // How far the accidentals reach left of the event's x, in quarters of a head width (at least 0).
     std::int32_t GetAccidentalExtent() const;
-    // The beam levels the stem shares with its previous (left) and next (right) stem in the beam; both 0 when
-    // unbeamed. Levels beyond both neighbours go to the right by default, to the left when the half-beam
-    // direction is 0, and to neither side with `neighboursOnly`.
-    void GetBeamLevelCounts(std::int32_t& left, std::int32_t& right, bool neighboursOnly) const;
-    // The same from the codes: -1 for a missing neighbour.
+    // The beam-level rule of GetBeamLevelCounts from the codes: -1 for a missing neighbour. Levels beyond both
+    // neighbours go to the right by default, to the left when the half-beam direction is 0, and to neither side
+    // with `neighboursOnly`.
     static void BeamLevelCounts(std::int32_t code, std::int32_t previousCode, std::int32_t nextCode, int halfBeam,
                                 bool neighboursOnly, std::int32_t& left, std::int32_t& right);
     // The main rectangle, the notes' head and accidental rectangles, and the marks rectangles above and below.

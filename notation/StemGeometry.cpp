@@ -70,39 +70,6 @@ void CStemChunk::BeamLevelCounts(std::int32_t code, std::int32_t previousCode, s
     }
 }
 
-namespace {
-// The chunk of the stem's voice in the nearest event before (after) it along the staff, when it is a stem of the
-// same beam; null otherwise.
-const CStemChunk* BeamNeighbour(const CStemChunk& stem, bool forward)
-{
-    const CVerticalEventChunk* event = stem.GetOwnerEvent();
-    const int slot = stem.GetVoice();
-    if (!event || slot < 0)
-        return nullptr;
-    for (event = forward ? event->GetNeighbour(false, false) : event->GetNeighbourEvent(false, false); event;
-         event = forward ? event->GetNeighbour(false, false) : event->GetNeighbourEvent(false, false)) {
-        const CDurationChunk* chunk = event->GetVoiceChunk(slot);
-        if (!chunk)
-            continue;
-        const auto* other = dynamic_cast<const CStemChunk*>(chunk);
-        return other && other->GetBeamKey() == stem.GetBeamKey() ? other : nullptr;
-    }
-    return nullptr;
-}
-}  // namespace
-
-void CStemChunk::GetBeamLevelCounts(std::int32_t& left, std::int32_t& right, bool neighboursOnly) const
-{
-    left = 0;
-    right = 0;
-    if (!IsBeamed())
-        return;
-    const CStemChunk* previous = BeamNeighbour(*this, false);
-    const CStemChunk* next = BeamNeighbour(*this, true);
-    BeamLevelCounts(GetDurationCode(), previous ? previous->GetDurationCode() : -1,
-                    next ? next->GetDurationCode() : -1, m_halfBeam, neighboursOnly, left, right);
-}
-
 std::int32_t CNoteChunk::GetColumnOffset() const
 {
     if (!m_stem)

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "notation/BeamChunkData.h"
+
 #include "notation/NoteChunk.h"
 #include "notation/RestChunk.h"
 #include "notation/StemChunk.h"
@@ -132,13 +134,16 @@ TEST(ColumnGrid, ABeamedEighthReservesNoFlagCells)
     for (bool beamed : {false, true}) {
         GridDocument doc;
         CStemChunk* eighth = doc.AddStem(0, 5, {kLine});
-        CRestChunk token(doc.NewId());  // stands for the beam: only the link's presence matters here
+        auto* beam = new CBeamChunkData(doc.NewId());  // the staff owns it
+        beam->SetStaff(doc.Grid().GetStaff(0));
         if (beamed)
-            eighth->SetBeam(&token);
+            eighth->SetBeam(beam);
         CRestChunk* rest = doc.AddRest(1, 4, kLine + 3);
         doc.event->LayoutColumns();
-        EXPECT_EQ(eighth->GetFlagTop(), kLine * 256 + 1792);
-        EXPECT_EQ(eighth->GetFlagBottom(), kLine * 256 + 1792 - 6 * 256);
+        if (!beamed) {  // a beam fits the stem's tip to its line
+            EXPECT_EQ(eighth->GetFlagTop(), kLine * 256 + 1792);
+            EXPECT_EQ(eighth->GetFlagBottom(), kLine * 256 + 1792 - 6 * 256);
+        }
         EXPECT_EQ(rest->GetXOffset(), beamed ? 0 : 6) << "the flag reaches 6 quarters right of its stem";
         eighth->SetBeam(nullptr);
     }
@@ -233,13 +238,14 @@ TEST(ChordGeometry, BeamLevelCountsFindTheNeighboursOfTheBeam)
     GridDocument doc;
     CVerticalEventChunk* events[3] = {doc.event, doc.AddEvent(0, 12000), doc.AddEvent(0, 16000)};
     const std::int32_t codes[3] = {5, 6, 5};
-    CRestChunk token(doc.NewId());  // stands for the beam: the stems share its link
+    auto* beam = new CBeamChunkData(doc.NewId());  // the staff owns it
+    beam->SetStaff(doc.Grid().GetStaff(0));
     std::vector<CStemChunk*> stems;
     for (int i = 0; i < 3; ++i) {
         auto* stem = new CStemChunk(doc.NewId(), codes[i], 0);
         ASSERT_TRUE(events[i]->AddVoiceChunk(stem, 0));
         stem->AddNote(doc.NewId(), kLine + 4);
-        stem->SetBeam(&token);
+        stem->SetBeam(beam);
         stems.push_back(stem);
     }
     const std::int32_t expected[3][2] = {{0, 1}, {1, 2}, {1, 0}};

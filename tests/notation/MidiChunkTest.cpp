@@ -61,6 +61,10 @@ TEST_F(MidiChunks, EveryKindRoundTripsThroughItsRecord)
     });
     CParlivento4Doc loaded;
     ASSERT_TRUE(ReadBack(doc.Score(), loaded));
+    // A loaded measure lists its chunks by position; an edited one in the order they came.
+    for (int column = 0; column < 3; ++column)
+        for (int staff = 0; staff < 2; ++staff)
+            M(column, staff)->SortChunks();
     const std::string state = ChunkState(*doc.part);
     EXPECT_EQ(ChunkState(*loaded.GetScore()->GetPart(0), false), ChunkState(*doc.part, false));
     for (const char* tag : {"chpr", "kepr", "ctrl", "bend", "pchg", "meta", "sysx"})

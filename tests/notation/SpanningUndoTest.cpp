@@ -93,8 +93,8 @@ TEST_F(SpanningUndoOps, CreationsThatCannotHappenFailAndChangeNothing)
     CLongChunkData* data = Staff().FindLongChunkById(id);
     const std::string before = State();
     doc.Transaction().Begin(44000);
-    // A tag without a kind, an id already listed, a marker of another kind.
-    EXPECT_FALSE(doc.Transaction().Add(std::make_unique<COpLongChunkCreate>(&Staff(), MakeTag("oss-"), doc.NewId(), 0)));
+    // A tag that is no spanning kind, an id already listed, a marker of another kind.
+    EXPECT_FALSE(doc.Transaction().Add(std::make_unique<COpLongChunkCreate>(&Staff(), MakeTag("vert"), doc.NewId(), 0)));
     EXPECT_FALSE(doc.Transaction().Add(std::make_unique<COpLongChunkCreate>(&Staff(), MakeTag("cre-"), id, 0)));
     EXPECT_FALSE(doc.Transaction().Add(
         std::make_unique<COpLongChunkEndCreate>(data, &doc.At(2), MakeTag("slu]"), doc.NewId(), 0)));
