@@ -55,17 +55,6 @@ const bool kGlissandoKind = RegisterLongChunkDataKind(
     MakeTag("gli-"), [](std::uint32_t, std::uint32_t id, std::int32_t) { return std::make_unique<CGlissChunkData>(id); });
 }  // namespace
 
-std::int32_t StemXInRow(const CStemChunk& stem)
-{
-    const CVerticalEventChunk* event = stem.GetOwnerEvent();
-    if (!event)
-        return 0;
-    const CMeasure* measure = stem.GetMeasure();
-    const std::int32_t w =
-        stem.HeadWidth(measure ? measure->GetParam(CMeasure::kStaffSpacing) : CMeasure::kDefaultStaffSpacing);
-    return static_cast<std::int32_t>(event->GetX()) + (stem.HasLeftHeads() ? w : 0) + w * stem.GetXOffset() / 4;
-}
-
 CGlissChunkData::CGlissChunkData(std::uint32_t id) : CLongChunkData(MakeTag("gli-"), id) {}
 
 CGlissChunkData::~CGlissChunkData()
@@ -145,7 +134,7 @@ void CGlissChunkData::RelayoutSegments()
     const std::vector<CLongChunk*>& segments = GetSegments();
     if (segments.empty() || !IsInUse() || !m_first->GetStem() || !m_second->GetStem())
         return;
-    m_total = LaySegmentSpans(segments, StemXInRow(*m_first->GetStem()), StemXInRow(*m_second->GetStem()));
+    m_total = LaySegmentSpans(segments, m_first->GetStem()->GetStemX(), m_second->GetStem()->GetStemX());
     m_leftFactor = m_first->IsLeftColumn() ? kNearFactor : kFarFactor;
     m_rightFactor = m_second->IsLeftColumn() ? kFarFactor : kNearFactor;
 }

@@ -79,7 +79,3 @@ private:
     double m_leftFactor = kNearFactor;
     double m_rightFactor = kNearFactor;
 };
-
-// The x of a stem in its measure's row (page units from the system's left edge): the owner event's x, moved by a
-// head width when the heads stand left of the stem and by the stem's own offset in its event. 0 without an event.
-std::int32_t StemXInRow(const CStemChunk& stem);

@@ -38,20 +38,6 @@ void UpdateTwin(CMidiTrackEvent& twin, const CMidiChunkEvent& event)
 }
 }  // namespace
 
-std::int32_t MeasurePositionToTicks(const CMeasure& measure, std::int32_t position)
-{
-    return static_cast<std::int32_t>(static_cast<std::int64_t>(position) * measure.GetMeasureTicks() /
-                                     CMeasureChunk::kMeasureWidth);
-}
-
-std::int32_t MeasureTicksToPosition(const CMeasure& measure, std::int32_t time)
-{
-    const std::int64_t ticks = measure.GetMeasureTicks();
-    if (ticks <= 0)
-        return 0;
-    return static_cast<std::int32_t>(static_cast<std::int64_t>(time) * CMeasureChunk::kMeasureWidth / ticks);
-}
-
 CMidiChunk::CMidiChunk(std::uint32_t tag, std::uint32_t id, std::int32_t parameter) : CMeasureChunk(tag, id)
 {
     m_event.tag = tag;
@@ -115,7 +101,7 @@ void CMidiChunk::SetTime(std::int32_t time)
 {
     m_event.time = time;
     const CMeasure* measure = GetMeasure();
-    SetPosition(measure ? MeasureTicksToPosition(*measure, time) : 0);
+    SetPosition(measure ? measure->TicksToLinearPosition(time) : 0);
     if (CMidiTrackEvent* twin = GetMidiEvent()) {
         if (CMidiMeasure* midiMeasure = twin->GetMeasure()) {
             twin->SetStart(midiMeasure->ScoreUnitsToTicks(time));
@@ -176,7 +162,7 @@ std::uint32_t CMidiChunk::PasteCopy(CMeasure* measure, COperationTransaction& tr
         n -= kMeasureWidth;
     }
     CMidiChunkEvent event = m_event;
-    event.time = MeasurePositionToTicks(*measure, n);
+    event.time = measure->PositionToTicks(n);
     const std::uint32_t id = transaction.NewObjectId();
     if (!CreateMidiChunkWithUndo(transaction, measure, id, event))
         return 0;

@@ -66,7 +66,3 @@ protected:
 private:
     CMidiChunkEvent m_event;
 };
-
-// Position and time inside a measure: the measure's written length spread evenly over 0 to 32768.
-std::int32_t MeasurePositionToTicks(const CMeasure& measure, std::int32_t position);
-std::int32_t MeasureTicksToPosition(const CMeasure& measure, std::int32_t time);

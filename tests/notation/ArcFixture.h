@@ -15,6 +15,7 @@
 #include "notation/TieChunkData.h"
 #include "score/Staff.h"
 #include "tests/notation/NotationFixture.h"
+#include "tests/notation/SpacingRow.h"
 
 namespace notationtest {
 
@@ -22,17 +23,9 @@ constexpr std::int32_t kOwnStaff = 0x80000;
 constexpr std::int32_t kMiddleLine = 32772;
 
 // A staff row that only stands for itself, at line spacing 600: the arcs compare rows and ask their spacing.
-class FakeRow : public ILayoutRow {
+class FakeRow : public SpacingRow {
 public:
-    const CPageStaff* GetPainterKey() const override { return nullptr; }
-    void RemoveRect(std::int32_t) override {}
-    void RemoveHandle(std::int32_t) override {}
-    std::int32_t GetLineSpacing() const override { return 600; }
-    bool IsHidden() const override { return false; }
-    std::int32_t GetOriginX() const override { return 0; }
-    bool GetOffsetInMeasure(const ILayoutChunk&, std::int32_t, std::int32_t&) const override { return false; }
-    bool HitTestMeasure(std::int32_t, std::int32_t&) const override { return false; }
-    void DragSelectedHandles(const CEditHandle&, std::int32_t, std::int32_t, COperationTransaction*) override {}
+    FakeRow() : SpacingRow(600) {}
 };
 
 // The pieces of every spanning object rebuilt and laid out, as the layout after a step leaves them.

@@ -13,6 +13,7 @@
 #include "notation/LongChunkDataFactory.h"
 #include "notation/LongChunkEnd.h"
 #include "tests/notation/NotationFixture.h"
+#include "tests/notation/SpacingRow.h"
 #include "tests/render/RenderTestSupport.h"
 
 using namespace notationtest;
@@ -21,19 +22,6 @@ namespace {
 
 constexpr std::int32_t kSpacing = 360;
 
-// A staff row of spacing 360 that only answers its spacing.
-class SpacingRow : public ILayoutRow {
-public:
-    const CPageStaff* GetPainterKey() const override { return nullptr; }
-    void RemoveRect(std::int32_t) override {}
-    void RemoveHandle(std::int32_t) override {}
-    std::int32_t GetLineSpacing() const override { return kSpacing; }
-    bool IsHidden() const override { return false; }
-    std::int32_t GetOriginX() const override { return 0; }
-    bool GetOffsetInMeasure(const ILayoutChunk&, std::int32_t, std::int32_t&) const override { return false; }
-    bool HitTestMeasure(std::int32_t, std::int32_t&) const override { return false; }
-    void DragSelectedHandles(const CEditHandle&, std::int32_t, std::int32_t, COperationTransaction*) override {}
-};
 
 struct HandleSeen {
     std::int32_t x;
@@ -110,7 +98,7 @@ protected:
     }
 
     // The pools outlive the document, whose pieces give their rectangles and handles back when they go.
-    SpacingRow row;
+    SpacingRow row{kSpacing};
     CLayoutRectPool pool;
     CEditHandlePool handles;
     std::vector<std::int32_t> rects;

@@ -127,8 +127,8 @@ TEST(Glissando, PiecesRunFromTheFirstNotesMeasureToTheSecondNotes)
         if (c.pieces == 0)
             continue;  // a second note before the first: no line
         const std::vector<CLongChunk*>& pieces = gliss->GetSegments();
-        EXPECT_EQ(pieces.front()->GetBeginX(), StemXInRow(*first->GetStem()));
-        EXPECT_EQ(pieces.back()->GetEndX(), StemXInRow(*second->GetStem()));
+        EXPECT_EQ(pieces.front()->GetBeginX(), first->GetStem()->GetStemX());
+        EXPECT_EQ(pieces.back()->GetEndX(), second->GetStem()->GetStemX());
         EXPECT_LT(pieces.front()->GetBeginX(), pieces.front()->GetEndX());
         std::int32_t sum = 0;
         for (const CLongChunk* piece : pieces) {

@@ -15,6 +15,7 @@
 #include "notation/TrillChunk.h"
 #include "notation/TupletChunk.h"
 #include "tests/notation/MarkFixture.h"
+#include "tests/notation/SpacingRow.h"
 #include "tests/render/RenderTestSupport.h"
 
 using namespace notationtest;
@@ -59,19 +60,6 @@ TEST(MarkKinds, EveryKindRoundTripsInsideItsStaffsSpanningList)
     EXPECT_EQ(withoutTimes(MarksState(*loaded.GetScore()->GetPart(0), false)), withoutTimes(before));
 }
 
-// A staff row of line spacing 360.
-class Row : public ILayoutRow {
-public:
-    const CPageStaff* GetPainterKey() const override { return nullptr; }
-    void RemoveRect(std::int32_t) override {}
-    void RemoveHandle(std::int32_t) override {}
-    std::int32_t GetLineSpacing() const override { return 360; }
-    bool IsHidden() const override { return false; }
-    std::int32_t GetOriginX() const override { return 0; }
-    bool GetOffsetInMeasure(const ILayoutChunk&, std::int32_t, std::int32_t&) const override { return false; }
-    bool HitTestMeasure(std::int32_t, std::int32_t&) const override { return false; }
-    void DragSelectedHandles(const CEditHandle&, std::int32_t, std::int32_t, COperationTransaction*) override {}
-};
 
 class MarkDrawing : public rendertest::DrawingTest {
 protected:
@@ -112,7 +100,7 @@ protected:
     // The pool outlives the document, whose pieces give their rectangles back to it.
     CLayoutRectPool pool;
     std::vector<std::int32_t> list;
-    Row row;
+    SpacingRow row;
     MarkDocument doc;
 };
 

@@ -138,7 +138,7 @@ TEST_F(MidiChunks, DeletingAControllerAndUndoingRestoresIt)
         return CreateControlEventWithUndo(t, M(1), t.NewObjectId(), 21504, 2, 64, 127);
     });
     ASSERT_NE(control, nullptr);
-    EXPECT_EQ(control->GetPosition(), MeasureTicksToPosition(*M(1), 21504));
+    EXPECT_EQ(control->GetPosition(), M(1)->TicksToLinearPosition(21504));
     CheckChunkSteps(doc, [&] { control->DeleteWithUndo(doc.Transaction()); });
     const auto* back = dynamic_cast<const CControlEvChunk*>(M(1)->GetChunks().front());
     ASSERT_NE(back, nullptr);
@@ -151,7 +151,7 @@ TEST_F(MidiChunks, DeletingAControllerAndUndoingRestoresIt)
 TEST_F(MidiChunks, PasteCrossesMeasuresAndLeavesTrackNamesOut)
 {
     auto* bend = Step([&](COperationTransaction& t) {
-        return CreatePitchBendEventWithUndo(t, M(0), t.NewObjectId(), MeasurePositionToTicks(*M(0), 16384), 1, 300);
+        return CreatePitchBendEventWithUndo(t, M(0), t.NewObjectId(), M(0)->PositionToTicks(16384), 1, 300);
     });
     auto* name = Step([&](COperationTransaction& t) {
         return CreateMetaTextEventWithUndo(t, M(0), t.NewObjectId(), CMetaEvChunk::kTrackName, 0, "Flute");

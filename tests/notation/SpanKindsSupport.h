@@ -13,6 +13,7 @@
 
 #include "notation/LongChunk.h"
 #include "tests/notation/NotationFixture.h"
+#include "tests/notation/SpacingRow.h"
 #include "tests/render/RenderTestSupport.h"
 
 namespace notationtest {
@@ -36,19 +37,6 @@ std::string CheckStateUndoRedo(NotationDocument& doc, const std::function<std::s
     return after;
 }
 
-// A staff row of line spacing 360.
-class SpacingRow : public ILayoutRow {
-public:
-    const CPageStaff* GetPainterKey() const override { return nullptr; }
-    void RemoveRect(std::int32_t) override {}
-    void RemoveHandle(std::int32_t) override {}
-    std::int32_t GetLineSpacing() const override { return 360; }
-    bool IsHidden() const override { return false; }
-    std::int32_t GetOriginX() const override { return 0; }
-    bool GetOffsetInMeasure(const ILayoutChunk&, std::int32_t, std::int32_t&) const override { return false; }
-    bool HitTestMeasure(std::int32_t, std::int32_t&) const override { return false; }
-    void DragSelectedHandles(const CEditHandle&, std::int32_t, std::int32_t, COperationTransaction*) override {}
-};
 
 class PieceDrawing : public rendertest::DrawingTest {
 protected:
