@@ -18,8 +18,7 @@ namespace {
 
 constexpr std::uint32_t kStemTag = MakeTag("stem");
 
-template <class T>
-bool Holds(const std::vector<T*>& list, const T* item)
+template <class T> bool Holds(const std::vector<T*>& list, const T* item)
 {
     return std::find(list.begin(), list.end(), item) != list.end();
 }
@@ -165,8 +164,8 @@ CMeasure* CSelection::FindFirstItem(int staffIndex) const
         const int staff = StaffIndex(*measure);
         if (staffIndex >= 0 && staff != staffIndex)
             continue;
-        if (!first || staff < StaffIndex(*first) ||
-            (staff == StaffIndex(*first) && SystemIndex(*measure) < SystemIndex(*first)))
+        if (!first || staff < StaffIndex(*first)
+            || (staff == StaffIndex(*first) && SystemIndex(*measure) < SystemIndex(*first)))
             first = measure;
     }
     return first;

@@ -76,9 +76,9 @@ public:
 
 private:
     int m_kind = 0;
-    std::vector<CLayoutRect*> m_hits;  // not owned
-    std::vector<CChunk*> m_objects;    // not owned
+    std::vector<CLayoutRect*> m_hits; // not owned
+    std::vector<CChunk*> m_objects; // not owned
     std::vector<CMeasure*> m_measures; // not owned
-    SelectionRect* m_band = nullptr;   // not owned
+    SelectionRect* m_band = nullptr; // not owned
     QRect m_bounds;
 };

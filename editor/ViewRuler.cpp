@@ -36,7 +36,7 @@ struct Colours {
 Colours SystemColours()
 {
     const QPalette palette = QGuiApplication::palette();
-    return {palette.color(QPalette::Button), palette.color(QPalette::Midlight), palette.color(QPalette::Dark)};
+    return { palette.color(QPalette::Button), palette.color(QPalette::Midlight), palette.color(QPalette::Dark) };
 }
 
 // A rectangle as a window system draws one: outlined with the pen and filled, covering the pixels from (left, top)
@@ -73,12 +73,15 @@ double PixelsPerDisplayUnit(double zoom, int pageUnits)
     return 1.0;
 }
 
-CViewRuler::CViewRuler(bool vertical) : m_vertical(vertical) {}
+CViewRuler::CViewRuler(bool vertical)
+    : m_vertical(vertical)
+{
+}
 
 void CViewRuler::AddMarker(std::int32_t position, std::int32_t id, int side, int bar)
 {
-    m_markers.push_back(RulerMarker{static_cast<std::uint8_t>(side), static_cast<std::uint8_t>(bar), id,
-                                    std::max(position, 0)});
+    m_markers.push_back(
+        RulerMarker { static_cast<std::uint8_t>(side), static_cast<std::uint8_t>(bar), id, std::max(position, 0) });
 }
 
 CViewRuler::Axis CViewRuler::AlongStrip() const
@@ -119,7 +122,7 @@ RulerScale CViewRuler::ComputeScale(double unit, int pageOrigin, int scrollOrigi
     const int originOnStrip = pageOrigin - scrollOrigin;
     const int divisor = Trunc(std::max(unit, 1.0));
     for (double t = start(first, -step); t < extent + step / 2; t += step)
-        scale.labels.push_back({t, std::abs(Trunc(t) - originOnStrip) / divisor});
+        scale.labels.push_back({ t, std::abs(Trunc(t) - originOnStrip) / divisor });
     if (scale.unitsPerLabel == 1) {
         for (double t = start(first - step / 2, -step); t < extent; t += step)
             scale.halfTicks.push_back(t);
@@ -160,7 +163,7 @@ void CViewRuler::PaintStrip(QPainter& p, const Axis& axis) const
     DrawLine(p, QPoint(0, 0), m_vertical ? QPoint(0, length) : QPoint(length, 0));
     p.setPen(colours.shadow);
     DrawLine(p, m_vertical ? QPoint(kInnerEdge, 0) : QPoint(0, kInnerEdge),
-             m_vertical ? QPoint(kInnerEdge, length) : QPoint(length, kInnerEdge));
+        m_vertical ? QPoint(kInnerEdge, length) : QPoint(length, kInnerEdge));
 
     // Past the corner square, drawing along the strip as if it were horizontal.
     p.save();
@@ -190,8 +193,8 @@ void CViewRuler::PaintStrip(QPainter& p, const Axis& axis) const
 
 void CViewRuler::PaintScale(QPainter& p, const Axis& axis) const
 {
-    const RulerScale scale =
-        ComputeScale(PixelsPerDisplayUnit(axis.zoom, m_pageUnits), axis.pageOrigin, axis.scroll, axis.client);
+    const RulerScale scale
+        = ComputeScale(PixelsPerDisplayUnit(axis.zoom, m_pageUnits), axis.pageOrigin, axis.scroll, axis.client);
     QFont font(QStringLiteral("Arial"));
     font.setPixelSize(10);
     font.setWeight(QFont::Normal);
@@ -245,8 +248,8 @@ void CViewRuler::PaintMarker(QPainter& p, const RulerMarker& marker, int at) con
     const int tip = outer ? 9 : 10;
     const int shoulder = outer ? 4 : 15;
     const int base = outer ? 2 : 17;
-    std::array<QPoint, 5> corners = {QPoint(at, tip), QPoint(at - 5, shoulder), QPoint(at - 5, base),
-                                     QPoint(at + 5, base), QPoint(at + 5, shoulder)};
+    std::array<QPoint, 5> corners = { QPoint(at, tip), QPoint(at - 5, shoulder), QPoint(at - 5, base),
+        QPoint(at + 5, base), QPoint(at + 5, shoulder) };
     if (m_vertical) {
         for (QPoint& corner : corners)
             corner = QPoint(corner.y(), corner.x());
@@ -260,7 +263,8 @@ void CViewRuler::PaintMarker(QPainter& p, const RulerMarker& marker, int at) con
     centre /= static_cast<double>(corners.size());
     std::array<QPoint, 5> inner = corners;
     for (QPoint& point : inner)
-        point += QPoint((centre.x() > point.x()) - (centre.x() < point.x()), (centre.y() > point.y()) - (centre.y() < point.y()));
+        point += QPoint(
+            (centre.x() > point.x()) - (centre.x() < point.x()), (centre.y() > point.y()) - (centre.y() < point.y()));
     for (std::size_t i = 0; i < inner.size(); ++i) {
         const std::size_t next = (i + 1) % inner.size();
         const QPointF middle = (QPointF(corners[i]) + QPointF(corners[next])) / 2.0 - centre;
@@ -320,8 +324,8 @@ void CViewRuler::OnLButtonUp()
     m_dragged = 0;
     if (dragged == 0)
         return;
-    const auto last = std::find_if(m_markers.rbegin(), m_markers.rend(),
-                                   [dragged](const RulerMarker& marker) { return marker.id == dragged; });
+    const auto last = std::find_if(
+        m_markers.rbegin(), m_markers.rend(), [dragged](const RulerMarker& marker) { return marker.id == dragged; });
     if (last != m_markers.rend() && m_commit)
         m_commit(dragged, last->position);
 }

@@ -19,10 +19,14 @@ using notationtest::NotationDocument;
 // A notation object that accepts the tools of a list and records what it was asked.
 class ToolChunk : public CChunk {
 public:
-    ToolChunk(std::uint32_t id, std::vector<int> tools) : CChunk(MakeTag("text"), id), m_tools(std::move(tools)) {}
+    ToolChunk(std::uint32_t id, std::vector<int> tools)
+        : CChunk(MakeTag("text"), id)
+        , m_tools(std::move(tools))
+    {
+    }
     bool AcceptsTool(std::uint32_t mode, std::int32_t tool, std::int32_t extra, const CLayoutRect&) const override
     {
-        asked.push_back({mode, tool, extra});
+        asked.push_back({ mode, tool, extra });
         return std::find(m_tools.begin(), m_tools.end(), tool) != m_tools.end();
     }
     struct Question {
@@ -55,9 +59,9 @@ TEST(Selection, FilterByToolKeepsTheObjectsThatAcceptTheToolUnderTheExclusiveMas
     ASSERT_EQ(palette.GetSelectedTool(), PaletteTool::kNote1_4);
     palette.ModifyModeFlags(0, 0xFFFFFFFFu);
 
-    ToolChunk takes(1, {PaletteTool::kNote1_4});
-    ToolChunk refuses(2, {PaletteTool::kNote1_8});
-    ToolChunk alsoTakes(3, {PaletteTool::kNote1_8, PaletteTool::kNote1_4});
+    ToolChunk takes(1, { PaletteTool::kNote1_4 });
+    ToolChunk refuses(2, { PaletteTool::kNote1_8 });
+    ToolChunk alsoTakes(3, { PaletteTool::kNote1_8, PaletteTool::kNote1_4 });
     Rects rects;
     CSelection selection;
     selection.AddObject(rects.Add(&refuses));
@@ -68,7 +72,7 @@ TEST(Selection, FilterByToolKeepsTheObjectsThatAcceptTheToolUnderTheExclusiveMas
     selection.AddToSecondList(&refuses);
 
     selection.FilterByTool(palette);
-    EXPECT_EQ(selection.GetObjects(), (std::vector<CChunk*>{&takes, &alsoTakes}));
+    EXPECT_EQ(selection.GetObjects(), (std::vector<CChunk*> { &takes, &alsoTakes }));
     EXPECT_EQ(selection.GetHits().size(), 4u);
     ASSERT_EQ(takes.asked.size(), 1u);
     EXPECT_EQ(takes.asked[0].mode, EditMode::kExclusive);
@@ -79,7 +83,10 @@ TEST(Selection, FilterByToolKeepsTheObjectsThatAcceptTheToolUnderTheExclusiveMas
 // A part of three staves and seven columns with a vertical event, a stem and a note in some measures.
 class SelectionDocument : public NotationDocument {
 public:
-    SelectionDocument() : NotationDocument(3, 7) {}
+    SelectionDocument()
+        : NotationDocument(3, 7)
+    {
+    }
     CStemChunk* AddStem(int column, int staff, int slot)
     {
         CVerticalEventChunk* event = AddEvent(column, 4000 + 1000 * slot, staff);
@@ -103,7 +110,7 @@ TEST(Selection, MeasuresOfTheObjectsAreListedOnceInTheirOrder)
     selection.AddToSecondList(other);
     selection.AddMeasure(&doc.At(5, 2)); // replaced
     selection.CollectParents();
-    EXPECT_EQ(selection.GetMeasures(), (std::vector<CMeasure*>{&doc.At(2, 1), &doc.At(0, 0)}));
+    EXPECT_EQ(selection.GetMeasures(), (std::vector<CMeasure*> { &doc.At(2, 1), &doc.At(0, 0) }));
 
     // A note alone has no measure of its own here.
     CSelection noteOnly;
@@ -144,7 +151,7 @@ TEST(Selection, FirstItemIsTheLowestStaffThenTheLowestSystem)
 {
     SelectionDocument doc;
     CSelection selection;
-    for (auto [column, staff] : {std::pair{3, 2}, {5, 1}, {2, 2}, {4, 1}, {0, 2}})
+    for (auto [column, staff] : { std::pair { 3, 2 }, { 5, 1 }, { 2, 2 }, { 4, 1 }, { 0, 2 } })
         selection.AddMeasure(&doc.At(column, staff));
     EXPECT_EQ(selection.FindFirstItem(-1), &doc.At(4, 1));
     EXPECT_EQ(selection.FindFirstItem(2), &doc.At(0, 2));
@@ -161,7 +168,7 @@ TEST(Selection, CommonVoiceOfTheObjects)
     ASSERT_EQ(first->GetNote(0)->GetVoice(), third->GetNote(0)->GetVoice());
 
     CSelection mixed;
-    for (CStemChunk* stem : {first, third, second})
+    for (CStemChunk* stem : { first, third, second })
         mixed.AddToSecondList(stem->GetNote(0));
     EXPECT_EQ(mixed.GetCommonValue(), -1);
 
@@ -197,9 +204,9 @@ TEST(Selection, CloneKeepsOnlyWhatTheOtherLacks)
     CLayoutRect* b = rects.Add(&chunk);
     CLayoutRect* c = rects.Add(&chunk);
     CSelection previous;
-    for (CLayoutRect* rect : {c, a, b})
+    for (CLayoutRect* rect : { c, a, b })
         previous.AddObject(rect);
-    for (int column : {3, 1, 2})
+    for (int column : { 3, 1, 2 })
         previous.AddMeasure(&doc.At(column, 0));
     previous.AddToSecondList(&chunk);
     CSelection next;
@@ -208,8 +215,8 @@ TEST(Selection, CloneKeepsOnlyWhatTheOtherLacks)
     next.AddMeasure(&doc.At(6, 0));
 
     const std::unique_ptr<CSelection> gone = previous.Clone(next);
-    EXPECT_EQ(gone->GetHits(), (std::vector<CLayoutRect*>{c, b}));
-    EXPECT_EQ(gone->GetMeasures(), (std::vector<CMeasure*>{&doc.At(3, 0), &doc.At(2, 0)}));
+    EXPECT_EQ(gone->GetHits(), (std::vector<CLayoutRect*> { c, b }));
+    EXPECT_EQ(gone->GetMeasures(), (std::vector<CMeasure*> { &doc.At(3, 0), &doc.At(2, 0) }));
     EXPECT_TRUE(gone->GetObjects().empty());
     EXPECT_TRUE(previous.Clone(previous)->IsEmpty());
 }
@@ -233,8 +240,8 @@ TEST(Selection, HighlightDrawsEveryHitAndEveryMeasure)
     selection.AddMeasure(&doc.At(2, 1));
     RecordingHighlighter editor;
     selection.DrawHighlight(editor, false);
-    EXPECT_EQ(editor.rects, (std::vector<std::pair<CLayoutRect*, bool>>{{a, false}}));
-    EXPECT_EQ(editor.measures, (std::vector<std::pair<CMeasure*, bool>>{{&doc.At(2, 1), false}}));
+    EXPECT_EQ(editor.rects, (std::vector<std::pair<CLayoutRect*, bool>> { { a, false } }));
+    EXPECT_EQ(editor.measures, (std::vector<std::pair<CMeasure*, bool>> { { &doc.At(2, 1), false } }));
 }
 
 TEST(Selection, BoundBandGivesItsCornersAsBounds)

@@ -44,8 +44,8 @@ TEST(RulerScale, TwentyPixelCentimetresAreLabelledEveryTwoWithoutTicks)
     const RulerScale scale = CViewRuler::ComputeScale(PixelsPerDisplayUnit(20.0 / 36.0, 1), 0, 0, 200);
     EXPECT_DOUBLE_EQ(scale.step, 40.0);
     EXPECT_EQ(scale.unitsPerLabel, 2);
-    EXPECT_EQ(Positions(scale.labels), (std::vector<double>{0, 40, 80, 120, 160, 200}));
-    EXPECT_EQ(Numbers(scale.labels), (std::vector<int>{0, 2, 4, 6, 8, 10}));
+    EXPECT_EQ(Positions(scale.labels), (std::vector<double> { 0, 40, 80, 120, 160, 200 }));
+    EXPECT_EQ(Numbers(scale.labels), (std::vector<int> { 0, 2, 4, 6, 8, 10 }));
     EXPECT_TRUE(scale.halfTicks.empty());
     EXPECT_TRUE(scale.quarterTicks.empty());
 }
@@ -56,9 +56,9 @@ TEST(RulerScale, InchOfNinetySixPixelsGetsHalfAndQuarterTicks)
     EXPECT_EQ(scale.unitsPerLabel, 1);
     ASSERT_EQ(scale.labels.size(), 5u);
     EXPECT_NEAR(scale.labels[4].at, 384.0, 1e-9);
-    EXPECT_EQ(Numbers(scale.labels), (std::vector<int>{0, 1, 2, 3, 4}));
-    const std::vector<double> half = {-48, 48, 144, 240, 336};
-    const std::vector<double> quarter = {-24, 24, 72, 120, 168, 216, 264, 312, 360};
+    EXPECT_EQ(Numbers(scale.labels), (std::vector<int> { 0, 1, 2, 3, 4 }));
+    const std::vector<double> half = { -48, 48, 144, 240, 336 };
+    const std::vector<double> quarter = { -24, 24, 72, 120, 168, 216, 264, 312, 360 };
     ASSERT_EQ(scale.halfTicks.size(), half.size());
     for (std::size_t i = 0; i < half.size(); ++i)
         EXPECT_NEAR(scale.halfTicks[i], half[i], 1e-9) << i;
@@ -71,8 +71,8 @@ TEST(RulerScale, OtherPageUnitsCountPixelsInStepsOfThirty)
 {
     const RulerScale scale = CViewRuler::ComputeScale(PixelsPerDisplayUnit(1.0, 7), 60, 0, 100);
     EXPECT_EQ(scale.unitsPerLabel, 30);
-    EXPECT_EQ(Positions(scale.labels), (std::vector<double>{0, 30, 60, 90}));
-    EXPECT_EQ(Numbers(scale.labels), (std::vector<int>{60, 30, 0, 30}));
+    EXPECT_EQ(Positions(scale.labels), (std::vector<double> { 0, 30, 60, 90 }));
+    EXPECT_EQ(Numbers(scale.labels), (std::vector<int> { 60, 30, 0, 30 }));
     EXPECT_TRUE(scale.halfTicks.empty());
 }
 
@@ -80,13 +80,13 @@ TEST(RulerScale, ScrolledStripKeepsTheGridOfThePageOrigin)
 {
     // Page origin at canvas 10, scrolled by 500: the labels before the strip are left out.
     const RulerScale scale = CViewRuler::ComputeScale(96.0, 10, 500, 300);
-    EXPECT_EQ(Positions(scale.labels), (std::vector<double>{-10, 86, 182, 278}));
-    EXPECT_EQ(Numbers(scale.labels), (std::vector<int>{5, 6, 7, 8}));
+    EXPECT_EQ(Positions(scale.labels), (std::vector<double> { -10, 86, 182, 278 }));
+    EXPECT_EQ(Numbers(scale.labels), (std::vector<int> { 5, 6, 7, 8 }));
 }
 
 // A view of 400 x 300 client pixels with 20-pixel margins at a zoom of `zoom`, the current page at `origin`.
 struct RulerView {
-    explicit RulerView(double zoom, QPointF origin = {0, 0})
+    explicit RulerView(double zoom, QPointF origin = { 0, 0 })
     {
         view.SetMargins(CViewRuler::kThickness, CViewRuler::kThickness);
         view.SetClientSize(QSize(420, 320));
@@ -95,14 +95,14 @@ struct RulerView {
         view.SetScrollSizes(5000, 5000, 36, 36);
         top.SetView(&view);
         left.SetView(&view);
-        for (CViewRuler* ruler : {&top, &left}) {
+        for (CViewRuler* ruler : { &top, &left }) {
             ruler->SetCommit([this](std::int32_t id, std::int32_t position) { commits.emplace_back(id, position); });
             ruler->SetInvalidate([this] { ++invalidated; });
         }
     }
     ScrollZoom view;
-    CViewRuler top{false};
-    CViewRuler left{true};
+    CViewRuler top { false };
+    CViewRuler left { true };
     std::vector<std::pair<std::int32_t, std::int32_t>> commits;
     int invalidated = 0;
 };
@@ -128,9 +128,9 @@ TEST(ViewRuler, PressPicksAMarkerOfTheClickedHalfWithinFivePixels)
         int across;
         std::int32_t picked;
     };
-    for (const Case c : {Case{false, 73, 5, 0x101}, Case{false, 67, 9, 0x101}, Case{false, 73, 10, 0},
-                         Case{false, 73, 15, 0}, Case{false, 76, 5, 0}, Case{false, 64, 5, 0},
-                         Case{true, 72, 3, 0x101}, Case{true, 72, 12, 0}}) {
+    for (const Case c : { Case { false, 73, 5, 0x101 }, Case { false, 67, 9, 0x101 }, Case { false, 73, 10, 0 },
+             Case { false, 73, 15, 0 }, Case { false, 76, 5, 0 }, Case { false, 64, 5, 0 }, Case { true, 72, 3, 0x101 },
+             Case { true, 72, 12, 0 } }) {
         RulerView v(1.0);
         CViewRuler& ruler = c.vertical ? v.left : v.top;
         ruler.AddMarker(5000, 0x101, 1, 0);
@@ -144,7 +144,7 @@ TEST(ViewRuler, LaterOfTwoNearMarkersIsDragged)
     RulerView v(1.0);
     v.top.AddMarker(5000, 0x101, 0, 0);
     v.top.AddMarker(5200, 0x102, 0, 0);
-    v.top.AddMarker(5100, 0x201, 1, 0);  // the other half
+    v.top.AddMarker(5100, 0x201, 1, 0); // the other half
     v.top.OnLButtonDown(20 + 51, 15);
     EXPECT_EQ(v.top.GetDragged(), 0x102);
     // A press beside every marker clears the drag.
@@ -154,7 +154,7 @@ TEST(ViewRuler, LaterOfTwoNearMarkersIsDragged)
 
 TEST(ViewRuler, DragFollowsThePointerAndStopsAtThePageOrigin)
 {
-    RulerView v(1.0, QPointF(1000, 0));  // the page starts 10 pixels into the canvas
+    RulerView v(1.0, QPointF(1000, 0)); // the page starts 10 pixels into the canvas
     v.top.AddMarker(4000, 0x101, 1, 0);
     v.top.AddMarker(9000, 0x102, 1, 0);
     v.top.OnLButtonDown(20 + 10 + 40, 5);
@@ -176,7 +176,7 @@ TEST(ViewRuler, DropCommitsOnceWithIdAndPosition)
     ASSERT_EQ(v.left.GetDragged(), 0x305);
     v.left.OnMouseMove(20 + 42);
     v.left.OnLButtonUp();
-    EXPECT_EQ(v.commits, (std::vector<std::pair<std::int32_t, std::int32_t>>{{0x305, 4200}}));
+    EXPECT_EQ(v.commits, (std::vector<std::pair<std::int32_t, std::int32_t>> { { 0x305, 4200 } }));
     EXPECT_EQ(v.left.GetDragged(), 0);
     v.left.OnLButtonUp();
     // A press that picks nothing drops nothing.
@@ -216,9 +216,9 @@ protected:
         face = palette.color(QPalette::Button).rgb();
         light = palette.color(QPalette::Midlight).rgb();
         shadow = palette.color(QPalette::Dark).rgb();
-        ASSERT_EQ(std::set<QRgb>({face, light, shadow, black, white}).size(), 5u);
-        v.top.AddMarker(2000, 0x101, 1, 0);  // pointer at 20 + 10 + 20 = 50
-        v.top.AddMarker(4000, 0x102, 0, 0);  // pointer at 20 + 10 + 41 = 71
+        ASSERT_EQ(std::set<QRgb>({ face, light, shadow, black, white }).size(), 5u);
+        v.top.AddMarker(2000, 0x101, 1, 0); // pointer at 20 + 10 + 20 = 50
+        v.top.AddMarker(4000, 0x102, 0, 0); // pointer at 20 + 10 + 41 = 71
         v.left.AddMarker(6000, 0x201, 1, 1); // bar at 20 + 20 + 62 = 102
         v.left.AddMarker(8000, 0x202, 0, 0); // pointer at 20 + 20 + 83 = 123
         picture.fill(Qt::magenta);
@@ -228,8 +228,8 @@ protected:
     }
     QRgb At(int x, int y) const { return picture.pixel(x, y); }
 
-    RulerView v{96.0 / 91.44, QPointF(1000, 2000)};
-    QImage picture{420, 320, QImage::Format_RGB32};
+    RulerView v { 96.0 / 91.44, QPointF(1000, 2000) };
+    QImage picture { 420, 320, QImage::Format_RGB32 };
     QRgb face = 0;
     QRgb light = 0;
     QRgb shadow = 0;
@@ -267,10 +267,10 @@ TEST_F(RulerPicture, PageBandRunsFromThePageOriginAcrossThreeToSeventeen)
 
 TEST_F(RulerPicture, MarkersHaveTheirCorners)
 {
-    for (const QPoint corner : {QPoint(50, 9), QPoint(45, 4), QPoint(45, 2), QPoint(55, 2), QPoint(55, 4),
-                                QPoint(71, 10), QPoint(66, 15), QPoint(66, 17), QPoint(76, 17), QPoint(76, 15),
-                                QPoint(10, 123), QPoint(15, 118), QPoint(17, 118), QPoint(17, 128), QPoint(15, 128),
-                                QPoint(2, 97), QPoint(3, 106), QPoint(6, 101)})
+    for (const QPoint corner :
+        { QPoint(50, 9), QPoint(45, 4), QPoint(45, 2), QPoint(55, 2), QPoint(55, 4), QPoint(71, 10), QPoint(66, 15),
+            QPoint(66, 17), QPoint(76, 17), QPoint(76, 15), QPoint(10, 123), QPoint(15, 118), QPoint(17, 118),
+            QPoint(17, 128), QPoint(15, 128), QPoint(2, 97), QPoint(3, 106), QPoint(6, 101) })
         EXPECT_EQ(At(corner.x(), corner.y()), black) << corner.x() << "," << corner.y();
     // Outside the pointers.
     EXPECT_EQ(At(44, 5), white);
