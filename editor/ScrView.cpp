@@ -225,7 +225,7 @@ void CScrView::paintEvent(QPaintEvent* event)
     }
 }
 
-void CScrView::SetBand(SelectionRect* band)
+void CScrView::SetBand(CSelectionRect* band)
 {
     const QPoint origin = m_model.ScrollOrigin();
     viewport()->update(Frame(m_paintedBand).translated(-origin));

@@ -7,7 +7,7 @@
 #include "editor/ScrollZoom.h"
 
 class QPainter;
-class SelectionRect;
+class CSelectionRect;
 
 // Base of the scrolled views (the score view and the MIDI views): a scroll area whose bar positions count scroll
 // units of the scroll and zoom arithmetic (ScrollZoom), so canvases of any size scroll, with strips at the left and
@@ -41,7 +41,7 @@ public:
 
     // The rubber band shown over the content, or none (not owned). UpdateBand repaints where its outline was and
     // where it is now after the band moved.
-    void SetBand(SelectionRect* band);
+    void SetBand(CSelectionRect* band);
     void UpdateBand();
 
     const ScrollZoom& Model() const { return m_model; }
@@ -83,7 +83,7 @@ private:
     ScrollZoom m_model;
     QPoint m_lastMouse;
     QSize m_lines; // line-scroll amounts given with the scroll sizes
-    SelectionRect* m_band = nullptr; // not owned
+    CSelectionRect* m_band = nullptr; // not owned
     QRect m_paintedBand; // canvas pixels of the outline last painted
     bool m_applying = false;
 };

@@ -43,7 +43,7 @@ void CScrollZoomView::ScrollToPoint(int x, int y, int mode)
     Scrolling([&] { MutableModel().ScrollToPoint(x, y, mode); });
 }
 
-void CScrollZoomView::ZoomToRect(const SelectionRect& band, int fitMode)
+void CScrollZoomView::ZoomToRect(const CSelectionRect& band, int fitMode)
 {
     Zooming([&] { MutableModel().ZoomToRect(band, fitMode); });
 }

@@ -4,7 +4,7 @@
 #include "platform/CommandTarget.h"
 
 class IPropertiesOwner;
-class SelectionRect;
+class CSelectionRect;
 
 // A scrolled view with a zoom factor (device pixels per 100 page units) inside fixed limits: zooming in and out by
 // a quarter octave about the visible centre, to a rubber band, about a point, and the View > Zoom commands. The
@@ -30,7 +30,7 @@ public:
     // Scrolls the canvas point (x, y) to the centre, or to the top-left corner in mode 2.
     void ScrollToPoint(int x, int y, int mode);
     // Fits a dragged band into the view, or zooms in by the square root of 2 about a clicked one.
-    void ZoomToRect(const SelectionRect& band, int fitMode);
+    void ZoomToRect(const CSelectionRect& band, int fitMode);
     // Zooms by `factor` keeping the page point (x, y) where it is on the screen.
     void ZoomAround(double x, double y, double factor);
     void ZoomIn() override;

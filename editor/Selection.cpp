@@ -35,7 +35,7 @@ int StaffIndex(const CMeasure& measure)
 
 } // namespace
 
-void CSelection::SetRect(SelectionRect* band)
+void CSelection::SetRect(CSelectionRect* band)
 {
     m_band = band;
     if (band) {

@@ -10,7 +10,7 @@ class CLayoutRect;
 class CMeasure;
 class CPaletteSet;
 class CSystemManager;
-class SelectionRect;
+class CSelectionRect;
 
 // What drawing a selection's highlight needs of the editor: the marker of one layout rectangle and the selection
 // marker of one measure, each drawn on or off. The score editor implements it.
@@ -32,8 +32,8 @@ public:
     void SetKind(int kind) { m_kind = kind; }
 
     // Binds the band (or none); with a band its anchor and current corners (device pixels) become the bounds.
-    void SetRect(SelectionRect* band);
-    SelectionRect* GetRect() const { return m_band; }
+    void SetRect(CSelectionRect* band);
+    CSelectionRect* GetRect() const { return m_band; }
     // Anchor x, anchor y, current x, current y of the band last bound, as a rectangle from the anchor (not
     // normalised).
     QRect GetBounds() const { return m_bounds; }
@@ -79,6 +79,6 @@ private:
     std::vector<CLayoutRect*> m_hits; // not owned
     std::vector<CChunk*> m_objects; // not owned
     std::vector<CMeasure*> m_measures; // not owned
-    SelectionRect* m_band = nullptr; // not owned
+    CSelectionRect* m_band = nullptr; // not owned
     QRect m_bounds;
 };

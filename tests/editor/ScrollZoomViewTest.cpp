@@ -197,7 +197,7 @@ TEST_F(ScrollZoomViewTest, ClickedBandZoomsAboutItsMidpoint)
 {
     view.ZoomAt(1.0, 0, 0, 0);
     view.ScrollToPosition(200, 300);
-    SelectionRect band;
+    CSelectionRect band;
     band.Init(400, 500, 40000, 50000);
     band.MoveTo(410, 520, 41000, 52000);
     const QPoint before = view.GetScrollOrigin();
@@ -231,7 +231,7 @@ TEST_F(ScrollZoomViewTest, BandIsPaintedOverTheContentAndRepaintedWhereItMoves)
 {
     view.ZoomAt(1.0, 0, 0, 0);
     Flush();
-    SelectionRect band;
+    CSelectionRect band;
     band.Init(60, 50, 6000, 5000);
     band.MoveTo(160, 120, 16000, 12000);
     view.drawn.clear();

@@ -246,7 +246,7 @@ TEST(Selection, HighlightDrawsEveryHitAndEveryMeasure)
 
 TEST(Selection, BoundBandGivesItsCornersAsBounds)
 {
-    SelectionRect band;
+    CSelectionRect band;
     band.Init(300, 200, 3000, 2000);
     band.MoveTo(120, 260, 1200, 2600);
     CSelection selection;
