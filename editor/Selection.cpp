@@ -92,7 +92,7 @@ void CSelection::CollectInRect(const CSystemManager& manager)
         const int system = manager.IndexOfSystem(measure->GetSystem());
         const int staff = manager.IndexOfStaff(measure->GetStaff());
         // A measure of another part has no place in this block.
-        if (system < 0 || staff < 0)
+        if (system == CSystemManager::kAbsent || staff == CSystemManager::kAbsent)
             continue;
         firstSystem = std::min(firstSystem, system);
         lastSystem = std::max(lastSystem, system);

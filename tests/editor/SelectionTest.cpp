@@ -121,23 +121,33 @@ TEST(Selection, MeasuresOfTheObjectsAreListedOnceInTheirOrder)
 
 TEST(Selection, BlockOfMeasuresCoversTheStavesAndSystemsTouchedStaffByStaff)
 {
-    SelectionDocument doc;
+    // Four staves: the block of staves 1 and 3 leaves staff 0 out.
+    NotationDocument doc(4, 8);
     CSelection selection;
-    selection.AddMeasure(&doc.At(6, 2));
-    selection.AddMeasure(&doc.At(4, 0));
+    selection.AddMeasure(&doc.At(6, 3));
+    selection.AddMeasure(&doc.At(4, 1));
     selection.CollectInRect(doc.Grid());
     std::vector<CMeasure*> expected;
-    for (int staff = 0; staff <= 2; ++staff) {
+    for (int staff = 1; staff <= 3; ++staff) {
         for (int column = 4; column <= 6; ++column)
             expected.push_back(&doc.At(column, staff));
     }
     EXPECT_EQ(selection.GetMeasures(), expected);
-    for (int staff = 0; staff < 3; ++staff) {
-        for (int column = 0; column < 7; ++column)
-            EXPECT_EQ(doc.At(column, staff).IsHighlighted(), column >= 4) << column << "," << staff;
+    for (int staff = 0; staff < 4; ++staff) {
+        for (int column = 0; column < 8; ++column)
+            EXPECT_EQ(doc.At(column, staff).IsHighlighted(), staff >= 1 && column >= 4 && column <= 6)
+                << column << "," << staff;
     }
     EXPECT_EQ(selection.GetMinSystemIndex(), 4);
     EXPECT_EQ(selection.GetMaxSystemIndex(), 6);
+
+    // A measure of another part has no place in the block.
+    NotationDocument other(2, 2);
+    CSelection foreign;
+    foreign.AddMeasure(&other.At(1, 1));
+    foreign.AddMeasure(&doc.At(2, 2));
+    foreign.CollectInRect(doc.Grid());
+    EXPECT_EQ(foreign.GetMeasures(), std::vector<CMeasure*>{&doc.At(2, 2)});
 
     CSelection empty;
     empty.CollectInRect(doc.Grid());
