@@ -19,6 +19,7 @@ namespace {
 
 // The scale's labels are at least this many pixels apart.
 constexpr double kMinLabelStep = 30.0;
+constexpr double kSmallestUnit = 0.001;
 // Across the strip: the page band, the labels' baseline and the ticks.
 constexpr int kBandTop = 3;
 constexpr int kBandBottom = 17;
@@ -103,13 +104,15 @@ CViewRuler::Axis CViewRuler::AlongStrip() const
 RulerScale CViewRuler::ComputeScale(double unit, int pageOrigin, int scrollOrigin, int extent)
 {
     RulerScale scale;
-    if (!(unit > 0.0) || !std::isfinite(unit))
+    // A unit of less than a thousandth of a pixel has no scale to show.
+    if (!(unit >= kSmallestUnit) || !std::isfinite(unit))
         return scale;
     // The unit grid anchored at the page origin, from its first point at or after canvas 0.
     const double first = (pageOrigin - unit * std::trunc(pageOrigin / unit)) - scrollOrigin;
     scale.step = unit;
     if (unit < kMinLabelStep) {
-        scale.unitsPerLabel = 2;
+        // The smallest multiple from 2 up that reaches the label distance; the division only makes the first guess.
+        scale.unitsPerLabel = std::max(2, static_cast<int>(std::ceil(kMinLabelStep / unit)) - 1);
         while (scale.unitsPerLabel * unit < kMinLabelStep)
             ++scale.unitsPerLabel;
         scale.step = scale.unitsPerLabel * unit;

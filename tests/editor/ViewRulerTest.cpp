@@ -76,6 +76,26 @@ TEST(RulerScale, OtherPageUnitsCountPixelsInStepsOfThirty)
     EXPECT_TRUE(scale.halfTicks.empty());
 }
 
+TEST(RulerScale, LabelStepIsTheSmallestMultipleReachingThirtyPixels)
+{
+    struct Case {
+        double unit;
+        int unitsPerLabel;
+    };
+    for (const Case c : { Case { 15.0, 2 }, Case { 10.0, 3 }, Case { 7.5, 4 }, Case { 7.8, 4 }, Case { 29.99, 2 },
+             Case { 30.0, 1 }, Case { 0.01, 3000 } }) {
+        const RulerScale scale = CViewRuler::ComputeScale(c.unit, 0, 0, 100);
+        EXPECT_EQ(scale.unitsPerLabel, c.unitsPerLabel) << c.unit;
+        EXPECT_GE(scale.step, 30.0 - 1e-9) << c.unit;
+    }
+    // Without a usable unit there is no scale.
+    for (double unit : { 0.0, -5.0, 0.0001 }) {
+        const RulerScale scale = CViewRuler::ComputeScale(unit, 0, 0, 100);
+        EXPECT_TRUE(scale.labels.empty()) << unit;
+        EXPECT_TRUE(scale.halfTicks.empty()) << unit;
+    }
+}
+
 TEST(RulerScale, ScrolledStripKeepsTheGridOfThePageOrigin)
 {
     // Page origin at canvas 10, scrolled by 500: the labels before the strip are left out.
