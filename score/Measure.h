@@ -19,7 +19,9 @@ class CMidiMeasure;
 class CNoteChunk;
 class CDurationChunk;
 class CVerticalEventChunk;
+class CLongChunkEnd;
 class COperationTransaction;
+class CPasteAssociationsMap;
 class CPart;
 class CStaff;
 class CSystem;
@@ -198,14 +200,65 @@ public:
     void CollectWithSelf(CScoreObjectList& list);
     // Without undo: detaches (and deletes) every chunk, clears repeat-last, and with `hide` hides the measure.
     void ClearNow(CScoreObjectList* removed, bool hide);
-    // Deletes the measure with undo: its chunks first, each through its own delete, then the measure, so that
-    // undoing brings back the measure with everything it held.
+    // Deletes the measure with undo (MeasureEdit.cpp): a key signature that starts here and a clef change inside
+    // it are handed on to the next measure, its chunks go each through its own delete, then the measure, so that
+    // undoing brings back the measure with everything it held. Without an undo stack the key is only deleted.
     void DeleteWithUndo(COperationTransaction& transaction);
     // With undo: deletes every chunk through its own delete, clears repeat-last, with `hide` hides the measure.
     void ClearWithUndo(COperationTransaction& transaction, bool hide);
 
     void SetCopySelected(bool copySelected) override;
     bool CopySelectionState() override;
+
+    // ---- structural edits (MeasureEdit.cpp) ----
+    // Each works inside the caller's open step; without an undo stack the same changes happen at once.
+    // The recognition rectangle with undo (COpMeasureRecogRect), or at once.
+    void SetRecogRectWithUndo(COperationTransaction& transaction, const CChunkRef& ref);
+    // Moves the chunks right of x (system coordinates) into `other`, the empty measure of the column inserted to
+    // the right, and stretches both halves over the whole width; markers stay put unless they follow a vertical
+    // event. Nothing happens for a point outside the usable width.
+    void SplitWithUndo(std::int32_t x, CMeasure& other, COperationTransaction& transaction);
+    // Maps every position p linearly from 0..32768 onto from..to (markers follow their events, see above).
+    void RescalePositionsWithUndo(std::int32_t from, std::int32_t to, COperationTransaction& transaction);
+    // Takes over every chunk of `right`; unless `keepPositions`, both lists are squeezed by the column widths.
+    void MergeWithUndo(CMeasure& right, COperationTransaction& transaction, bool keepPositions);
+    // Moves the key signature that starts here and the own clef at position 0 to `other`.
+    void MoveStartSignaturesTo(COperationTransaction& transaction, CMeasure& other);
+    // Gives the measure its own key signature with the key and mode; with `thisMeasureOnly` the next measure keeps
+    // the key it had. Answers the signature in effect.
+    CKeySignatureChunk* SetKeySignatureWithUndo(COperationTransaction& transaction, std::uint8_t key,
+                                                std::uint8_t mode, bool thisMeasureOnly);
+    CClefChunk* SetStartClefTypeWithUndo(COperationTransaction& transaction, std::uint8_t type);
+    // Positions from..to (-1: the measure's start / end) use a clef of the type; the clef in force after them is
+    // restored. Answers the clef inserted at from, or null.
+    CClefChunk* SetClefInRangeWithUndo(COperationTransaction& transaction, std::uint8_t type, std::int32_t from,
+                                       std::int32_t to);
+    // Deletes the clefs at position 0 that repeat the clef in force.
+    void RemoveUselessClefsWithUndo(COperationTransaction& transaction);
+    // Without undo: a clef of the model's type with the id at position 0, made the start clef.
+    CClefChunk* CreateStartClef(const CClefChunk& model, std::uint32_t id);
+    // Keeps a marker of a spanning object next to the notes of its measure, or deletes the spanning object
+    // (whose pieces, data and markers are then appended to `exclusions` when given).
+    void SnapMarkerWithUndo(COperationTransaction& transaction, CLongChunkEnd& marker,
+                            CScoreObjectList* exclusions);
+    void SnapLeadingMarkersWithUndo(COperationTransaction& transaction, CScoreObjectList* exclusions);
+    void SnapTrailingMarkersWithUndo(COperationTransaction& transaction, CScoreObjectList* exclusions);
+    void DeleteSelectedWithUndo(COperationTransaction& transaction);
+    // Deletes the tempo marks that are not shown; true when one went.
+    bool DeleteTempoChangesWithUndo(COperationTransaction& transaction);
+    void DeleteVerticalEventsWithUndo(COperationTransaction& transaction);
+    void DeleteAllExceptWithUndo(COperationTransaction& transaction, const std::vector<std::uint32_t>& keptTags);
+    void DeleteVoiceWithUndo(COperationTransaction& transaction, int voice);
+    // Deletes the chunks of the tag (0: any) whose position lies in from..to, both included; without
+    // `withSpanning` markers and pieces of spanning objects stay; with `onlyAtZero` only chunks at 0 count.
+    void DeleteRangeWithUndo(COperationTransaction& transaction, std::uint32_t tag, std::int32_t from,
+                             std::int32_t to, bool withSpanning, bool onlyAtZero);
+    void DeleteAllOfTypeWithUndo(COperationTransaction& transaction, std::uint32_t tag, bool withSpanning);
+    // Tempo marks, tempo words and texts go to `other`, positions kept.
+    void MoveTemposAndTextsTo(COperationTransaction& transaction, CMeasure& other);
+    // Pastes this measure of a copied fragment into `target` at `offset` (MeasurePaste.cpp).
+    void PasteInto(CMeasure* target, COperationTransaction& transaction, CPasteAssociationsMap& map,
+                   const std::uint8_t* options, std::int32_t offset);
 
     // The "meas" record followed by the records of its chunks; `mode` non-zero writes a copy of the selection.
     void Save(CEnfWriter& writer, int mode) const;
