@@ -24,6 +24,7 @@ class COperationTransaction;
 class CPasteAssociationsMap;
 class CPart;
 class CStaff;
+class CStemChunk;
 class CSystem;
 
 // The piece of one staff inside one measure column. The column (CSystem) owns it; the staff points to it.
@@ -210,6 +211,46 @@ public:
     void SetCopySelected(bool copySelected) override;
     bool CopySelectionState() override;
 
+    // ---- measure-wide event operations (MeasureEvents.cpp) ----
+    // Each runs one action over the chunks of one kind; answers true when something changed where it answers.
+    bool ResetVelocities(COperationTransaction& transaction);
+    // Pulls each event's velocity towards the middle of the lowest and highest by the ratio (0 < ratio < 1).
+    bool EvenVelocities(COperationTransaction& transaction, double ratio);
+    // The same over the tempo marks, held to 30..200 beats per minute.
+    bool EvenTempoChanges(COperationTransaction& transaction, double ratio);
+    bool SetDynamicsVolume(COperationTransaction& transaction, std::int32_t value, std::int32_t kind);
+    bool SetTempoMarks(COperationTransaction& transaction, std::int32_t value, std::int32_t kind);
+    bool SetArpeggioProperty(COperationTransaction& transaction, std::int32_t value);
+    bool SetDurationParam(COperationTransaction& transaction, int kind, std::int32_t value, bool stems, bool rests);
+    void FlipOddVoiceStems(COperationTransaction& transaction);
+    bool RefreshTextsOfStyle(COperationTransaction& transaction, std::int32_t style);
+    bool SetSelectedTextStyle(COperationTransaction& transaction, std::int32_t style);
+    void RemapTextStyles(COperationTransaction& transaction, const std::map<std::int32_t, std::int32_t>& map);
+    void DeselectAll();
+    void ClearMarks();
+    void CollectVerticalEvents(std::vector<CVerticalEventChunk*>& list) const;
+    // Without undo: every chunk goes to `other` (appended there); this list ends empty.
+    void MoveAllChunksTo(CMeasure& other);
+    void MergeSelectedEvents(COperationTransaction& transaction);
+    // Beaming: a beam over the stems; groups ended by quarters and longer; groups by beat.
+    void BeamStems(COperationTransaction& transaction, const std::vector<CStemChunk*>& stems);
+    void BeamStemGroups(COperationTransaction& transaction, const std::vector<CStemChunk*>& stems);
+    void AutoBeamByBeat(COperationTransaction& transaction, const std::vector<CStemChunk*>& stems);
+    void AutoBeam(COperationTransaction& transaction);
+    void RemoveTrivialBeams(COperationTransaction& transaction);
+    void RebeamWithUndo(COperationTransaction& transaction);
+    void CopyBeamingFrom(COperationTransaction& transaction, const CMeasure& model);
+    // The length of one beat group of the column's time signature, in ticks; never 0.
+    std::int32_t GetBeatLength() const;
+    // Every vertical event moves to the position the model gives its time.
+    void RespaceLike(COperationTransaction& transaction, const CMeasure& model);
+    // The tidying of a measure made by recognition: close events joined, empty lyric lines removed, retimed.
+    void TidyRecognisedMeasure(COperationTransaction& transaction);
+    // Lyric lines: the count of the measure's lines, and the removal of lines empty in every event.
+    void UpdateLyricLineCount();
+    void RemoveEmptyLyricLines();
+    int GetLyricLineCount() const { return m_lyricLineCount; }
+
     // ---- structural edits (MeasureEdit.cpp) ----
     // Each works inside the caller's open step; without an undo stack the same changes happen at once.
     // The recognition rectangle with undo (COpMeasureRecogRect), or at once.
@@ -294,5 +335,6 @@ private:
     std::vector<CChunk*> m_loaded;
     CChunkRef m_recognition;
     std::int32_t m_filledDuration = 0;  // the longest voice, in ticks
+    int m_lyricLineCount = 0;
     bool m_durationError = false;
 };
