@@ -20,9 +20,11 @@ class CNoteChunk;
 class CDurationChunk;
 class CVerticalEventChunk;
 class CLongChunkEnd;
+struct CLayoutContext;
 class COperationTransaction;
 class CPasteAssociationsMap;
 class CPart;
+class CScorePainter;
 class CStaff;
 class CStemChunk;
 class CSystem;
@@ -211,6 +213,30 @@ public:
     void SetCopySelected(bool copySelected) override;
     bool CopySelectionState() override;
 
+    // ---- layout and drawing hooks (MeasureLayout.cpp) ----
+    // The offsets the page layout measures for a staff row: 1, 2 and 3 the x of the start clef, the key and the
+    // time signature from the measure's x; 4 the distance of a repeat sign; 5 the width of the row's begin area;
+    // 6 and 7 the distances of a courtesy time and key signature from the measure's right end.
+    using TLayoutOffsets = std::array<std::int32_t, 8>;
+    // The flag of the rectangle of a start clef carried over from the previous measure.
+    static constexpr std::uint32_t kCarriedClefRect = 0x80;
+    // Records x as the drawn x and gives every part of the measure its layout: the start signatures (with
+    // `withSignatures`, at a line start) and the courtesy signatures (with `endOfLine`) go to `signatures`, the
+    // chunks to `chunks`. Hidden objects take part only in the context's Hidden Symbols mode.
+    void BuildLayout(const CLayoutContext& context, std::int32_t x, std::vector<std::int32_t>* signatures,
+                     std::vector<std::int32_t>* chunks, bool withSignatures, bool endOfLine,
+                     const TLayoutOffsets& offsets);
+    // The rectangle of the column's begin or end barline (two for the barlines with a repeat sign), anchored at
+    // x, into the context's list; with `withSymbols` the barline's jumps lay themselves out too.
+    void BuildBarlineLayout(const CLayoutContext& context, bool begin, std::int32_t x, std::int32_t w,
+                            bool withSymbols, bool first, bool second, const TLayoutOffsets& offsets);
+    // The background of the measure (highlight, duration error, repeat-last mark; neither highlight nor error
+    // when printing) and the count of a multi-measure rest.
+    void DrawBackground(CScorePainter& painter, std::uint32_t flags, std::int32_t x);
+    // The extras of every vertical and visiting event (their ledger lines), in list order.
+    void DrawEventExtras(CScorePainter& painter);
+    std::int32_t GetDrawnX() const { return m_drawnX; }
+
     // ---- measure-wide event operations (MeasureEvents.cpp) ----
     // Each runs one action over the chunks of one kind; answers true when something changed where it answers.
     bool ResetVelocities(COperationTransaction& transaction);
@@ -336,5 +362,6 @@ private:
     CChunkRef m_recognition;
     std::int32_t m_filledDuration = 0;  // the longest voice, in ticks
     int m_lyricLineCount = 0;
+    std::int32_t m_drawnX = 0;  // where the layout placed the measure last
     bool m_durationError = false;
 };
