@@ -13,6 +13,7 @@
 #include "notation/NoteChunk.h"
 #include "notation/StemChunk.h"
 #include "notation/TempoMarkChunk.h"
+#include "notation/TempoSymbolChunk.h"
 #include "notation/TrillChunkData.h"
 #include "notation/TupletChunkData.h"
 #include "platform/Strings.h"
@@ -60,6 +61,10 @@ public:
         dynamic->SetPosition(2000);
         In(p, 2).AddChunk(dynamic);
         dynamics.push_back(dynamic);
+        auto* word = new CTempoSymbolChunk(NewId(), 2);
+        word->SetPosition(4000);
+        In(p, 2).AddChunk(word);
+        words.push_back(word);
         trills.push_back(Span(p, std::make_unique<CTrillChunkData>(NewId()), 1, 100, 1, 30000));
         auto tuplet = std::make_unique<CTupletChunkData>(NewId());
         tuplet->SetRatio(3, 2, "3");
@@ -93,6 +98,7 @@ public:
     std::vector<CNoteChunk*> notes;
     std::vector<CTempoMarkChunk*> marks;
     std::vector<CDynaSymbolChunk*> dynamics;
+    std::vector<CTempoSymbolChunk*> words;
     std::vector<CTrillChunkData*> trills;
     std::vector<CTupletChunkData*> tuplets;
 };
@@ -144,6 +150,12 @@ TEST(ScoreValueEdits, EachChangesEveryObjectOfItsKindAndOneUndoRestoresTheScore)
          [](TwoParts& d) {
              for (const CDynaSymbolChunk* dynamic : d.dynamics)
                  EXPECT_EQ(dynamic->GetVelocity(), 33);
+         }},
+        {"tempo words", 44111,
+         [](TwoParts& d, COperationTransaction& t) { return d.Score().SetTempoMarks(t, 77, 2); },
+         [](TwoParts& d) {
+             for (const CTempoSymbolChunk* word : d.words)
+                 EXPECT_EQ(word->GetTempoValue(), 77);
          }},
         {"trill value", 44107, [](TwoParts& d, COperationTransaction& t) { return d.Score().SetTrillValue(t, 5); },
          [](TwoParts& d) {
