@@ -13,6 +13,7 @@
 #include "score/System.h"
 #include "score/TypeTags.h"
 #include "shell/EnfStream.h"
+#include "undo/ChunkOperations.h"
 #include "undo/MeasureOperations.h"
 #include "undo/OperationTransaction.h"
 
@@ -633,29 +634,43 @@ bool CMeasure::AllEventsComplete() const
 
 void CMeasure::ClearNow(CScoreObjectList* removed, bool hide)
 {
-    while (!m_chunks.empty())
-        RemoveChunk(m_chunks.front(), removed == nullptr, removed);
+    // Over a snapshot: a chunk that its detach leaves in the list is unlisted here, so the walk always ends.
+    const std::vector<CMeasureChunk*> chunks = m_chunks;
+    for (CMeasureChunk* chunk : chunks) {
+        if (std::find(m_chunks.begin(), m_chunks.end(), chunk) == m_chunks.end())
+            continue;
+        RemoveChunk(chunk, removed == nullptr, removed);
+        if (std::find(m_chunks.begin(), m_chunks.end(), chunk) != m_chunks.end())
+            UnlistChunk(chunk, removed == nullptr, removed);
+    }
     if (m_repeatLast)
         SetRepeatLast(false);
     if (hide)
         m_visible = false;
 }
 
-void CMeasure::DeleteWithUndo(COperationTransaction& transaction)
-{
-    ClearWithUndo(transaction, false);
-    transaction.Add(std::make_unique<COpMeasureDel>(this));
-}
-
 void CMeasure::ClearWithUndo(COperationTransaction& transaction, bool hide)
 {
-    // Each delete takes its chunk out of the list; a chunk that refuses is left and the walk goes on past it.
-    std::size_t kept = 0;
-    while (m_chunks.size() > kept) {
-        CMeasureChunk* chunk = m_chunks[kept];
+    // Over a snapshot: each delete takes its chunk out of the list, maybe others with it; a chunk that its own
+    // delete leaves behind is taken out by a plain chunk delete, so the measure ends empty and the walk ends.
+    const std::vector<CMeasureChunk*> chunks = m_chunks;
+    std::vector<std::uint32_t> ids;
+    for (const CMeasureChunk* chunk : chunks)
+        ids.push_back(chunk->GetId());
+    const auto listed = [this](const CMeasureChunk* chunk, std::uint32_t id) {
+        return std::find(m_chunks.begin(), m_chunks.end(), chunk) != m_chunks.end() && chunk->GetId() == id;
+    };
+    for (std::size_t i = 0; i < chunks.size(); ++i) {
+        CMeasureChunk* chunk = chunks[i];
+        if (!listed(chunk, ids[i]))
+            continue;
         chunk->DeleteWithUndo(transaction);
-        if (kept < m_chunks.size() && m_chunks[kept] == chunk)
-            ++kept;
+        if (!listed(chunk, ids[i]))
+            continue;
+        if (transaction.RecordsUndo())
+            transaction.Add(std::make_unique<COpMeasureChunkDel>(chunk));
+        else if (RemoveChunk(chunk, true, nullptr) && listed(chunk, ids[i]))
+            UnlistChunk(chunk, true, nullptr);
     }
     if (m_repeatLast)
         SetRepeatLastWithUndo(transaction, false);

@@ -19,9 +19,14 @@ class CMidiMeasure;
 class CNoteChunk;
 class CDurationChunk;
 class CVerticalEventChunk;
+class CLongChunkEnd;
+struct CLayoutContext;
 class COperationTransaction;
+class CPasteAssociationsMap;
 class CPart;
+class CScorePainter;
 class CStaff;
+class CStemChunk;
 class CSystem;
 
 // The piece of one staff inside one measure column. The column (CSystem) owns it; the staff points to it.
@@ -198,14 +203,129 @@ public:
     void CollectWithSelf(CScoreObjectList& list);
     // Without undo: detaches (and deletes) every chunk, clears repeat-last, and with `hide` hides the measure.
     void ClearNow(CScoreObjectList* removed, bool hide);
-    // Deletes the measure with undo: its chunks first, each through its own delete, then the measure, so that
-    // undoing brings back the measure with everything it held.
+    // Deletes the measure with undo (MeasureEdit.cpp): a key signature that starts here and a clef change inside
+    // it are handed on to the next measure, its chunks go each through its own delete, then the measure, so that
+    // undoing brings back the measure with everything it held. Without an undo stack the key is only deleted.
     void DeleteWithUndo(COperationTransaction& transaction);
     // With undo: deletes every chunk through its own delete, clears repeat-last, with `hide` hides the measure.
     void ClearWithUndo(COperationTransaction& transaction, bool hide);
 
     void SetCopySelected(bool copySelected) override;
     bool CopySelectionState() override;
+
+    // ---- layout and drawing hooks (MeasureLayout.cpp) ----
+    // The offsets the page layout measures for a staff row: 1, 2 and 3 the x of the start clef, the key and the
+    // time signature from the measure's x; 4 the distance of a repeat sign; 5 the width of the row's begin area;
+    // 6 and 7 the distances of a courtesy time and key signature from the measure's right end.
+    using TLayoutOffsets = std::array<std::int32_t, 8>;
+    // The flag of the rectangle of a start clef carried over from the previous measure.
+    static constexpr std::uint32_t kCarriedClefRect = 0x80;
+    // Records x as the drawn x and gives every part of the measure its layout: the start signatures (with
+    // `withSignatures`, at a line start) and the courtesy signatures (with `endOfLine`) go to `signatures`, the
+    // chunks to `chunks`. Hidden objects take part only in the context's Hidden Symbols mode.
+    void BuildLayout(const CLayoutContext& context, std::int32_t x, std::vector<std::int32_t>* signatures,
+                     std::vector<std::int32_t>* chunks, bool withSignatures, bool endOfLine,
+                     const TLayoutOffsets& offsets);
+    // The rectangle of the column's begin or end barline (two for the barlines with a repeat sign), anchored at
+    // x, into the context's list; with `withSymbols` the barline's jumps lay themselves out too.
+    void BuildBarlineLayout(const CLayoutContext& context, bool begin, std::int32_t x, std::int32_t w,
+                            bool withSymbols, bool first, bool second, const TLayoutOffsets& offsets);
+    // The background of the measure (highlight, duration error, repeat-last mark; neither highlight nor error
+    // when printing) and the count of a multi-measure rest.
+    void DrawBackground(CScorePainter& painter, std::uint32_t flags, std::int32_t x);
+    // The extras of every vertical and visiting event (their ledger lines), in list order.
+    void DrawEventExtras(CScorePainter& painter);
+    std::int32_t GetDrawnX() const { return m_drawnX; }
+
+    // ---- measure-wide event operations (MeasureEvents.cpp) ----
+    // Each runs one action over the chunks of one kind; answers true when something changed where it answers.
+    bool ResetVelocities(COperationTransaction& transaction);
+    // Pulls each event's velocity towards the middle of the lowest and highest by the ratio (0 < ratio < 1).
+    bool EvenVelocities(COperationTransaction& transaction, double ratio);
+    // The same over the tempo marks, held to 30..200 beats per minute.
+    bool EvenTempoChanges(COperationTransaction& transaction, double ratio);
+    bool SetDynamicsVolume(COperationTransaction& transaction, std::int32_t value, std::int32_t kind);
+    bool SetTempoMarks(COperationTransaction& transaction, std::int32_t value, std::int32_t kind);
+    bool SetArpeggioProperty(COperationTransaction& transaction, std::int32_t value);
+    bool SetDurationParam(COperationTransaction& transaction, int kind, std::int32_t value, bool stems, bool rests);
+    void FlipOddVoiceStems(COperationTransaction& transaction);
+    bool RefreshTextsOfStyle(COperationTransaction& transaction, std::int32_t style);
+    bool SetSelectedTextStyle(COperationTransaction& transaction, std::int32_t style);
+    void RemapTextStyles(COperationTransaction& transaction, const std::map<std::int32_t, std::int32_t>& map);
+    void DeselectAll();
+    void ClearMarks();
+    void CollectVerticalEvents(std::vector<CVerticalEventChunk*>& list) const;
+    // Without undo: every chunk goes to `other` (appended there); this list ends empty.
+    void MoveAllChunksTo(CMeasure& other);
+    void MergeSelectedEvents(COperationTransaction& transaction);
+    // Beaming: a beam over the stems; groups ended by quarters and longer; groups by beat.
+    void BeamStems(COperationTransaction& transaction, const std::vector<CStemChunk*>& stems);
+    void BeamStemGroups(COperationTransaction& transaction, const std::vector<CStemChunk*>& stems);
+    void AutoBeamByBeat(COperationTransaction& transaction, const std::vector<CStemChunk*>& stems);
+    void AutoBeam(COperationTransaction& transaction);
+    void RemoveTrivialBeams(COperationTransaction& transaction);
+    void RebeamWithUndo(COperationTransaction& transaction);
+    void CopyBeamingFrom(COperationTransaction& transaction, const CMeasure& model);
+    // The length of one beat group of the column's time signature, in ticks; never 0.
+    std::int32_t GetBeatLength() const;
+    // Every vertical event moves to the position the model gives its time.
+    void RespaceLike(COperationTransaction& transaction, const CMeasure& model);
+    // The tidying of a measure made by recognition: close events joined, empty lyric lines removed, retimed.
+    void TidyRecognisedMeasure(COperationTransaction& transaction);
+    // Lyric lines: the count of the measure's lines, and the removal of lines empty in every event.
+    void UpdateLyricLineCount();
+    void RemoveEmptyLyricLines();
+    int GetLyricLineCount() const { return m_lyricLineCount; }
+
+    // ---- structural edits (MeasureEdit.cpp) ----
+    // Each works inside the caller's open step; without an undo stack the same changes happen at once.
+    // The recognition rectangle with undo (COpMeasureRecogRect), or at once.
+    void SetRecogRectWithUndo(COperationTransaction& transaction, const CChunkRef& ref);
+    // Moves the chunks right of x (system coordinates) into `other`, the empty measure of the column inserted to
+    // the right, and stretches both halves over the whole width; markers stay put unless they follow a vertical
+    // event. Nothing happens for a point outside the usable width.
+    void SplitWithUndo(std::int32_t x, CMeasure& other, COperationTransaction& transaction);
+    // Maps every position p linearly from 0..32768 onto from..to (markers follow their events, see above).
+    void RescalePositionsWithUndo(std::int32_t from, std::int32_t to, COperationTransaction& transaction);
+    // Takes over every chunk of `right`; unless `keepPositions`, both lists are squeezed by the column widths.
+    void MergeWithUndo(CMeasure& right, COperationTransaction& transaction, bool keepPositions);
+    // Moves the key signature that starts here and the own clef at position 0 to `other`.
+    void MoveStartSignaturesTo(COperationTransaction& transaction, CMeasure& other);
+    // Gives the measure its own key signature with the key and mode; with `thisMeasureOnly` the next measure keeps
+    // the key it had. Answers the signature in effect.
+    CKeySignatureChunk* SetKeySignatureWithUndo(COperationTransaction& transaction, std::uint8_t key,
+                                                std::uint8_t mode, bool thisMeasureOnly);
+    CClefChunk* SetStartClefTypeWithUndo(COperationTransaction& transaction, std::uint8_t type);
+    // Positions from..to (-1: the measure's start / end) use a clef of the type; the clef in force after them is
+    // restored. Answers the clef inserted at from, or null.
+    CClefChunk* SetClefInRangeWithUndo(COperationTransaction& transaction, std::uint8_t type, std::int32_t from,
+                                       std::int32_t to);
+    // Deletes the clefs at position 0 that repeat the clef in force.
+    void RemoveUselessClefsWithUndo(COperationTransaction& transaction);
+    // Without undo: a clef of the model's type with the id at position 0, made the start clef.
+    CClefChunk* CreateStartClef(const CClefChunk& model, std::uint32_t id);
+    // Keeps a marker of a spanning object next to the notes of its measure, or deletes the spanning object
+    // (whose pieces, data and markers are then appended to `exclusions` when given).
+    void SnapMarkerWithUndo(COperationTransaction& transaction, CLongChunkEnd& marker,
+                            CScoreObjectList* exclusions);
+    void SnapLeadingMarkersWithUndo(COperationTransaction& transaction, CScoreObjectList* exclusions);
+    void SnapTrailingMarkersWithUndo(COperationTransaction& transaction, CScoreObjectList* exclusions);
+    void DeleteSelectedWithUndo(COperationTransaction& transaction);
+    // Deletes the tempo marks that are not shown; true when one went.
+    bool DeleteTempoChangesWithUndo(COperationTransaction& transaction);
+    void DeleteVerticalEventsWithUndo(COperationTransaction& transaction);
+    void DeleteAllExceptWithUndo(COperationTransaction& transaction, const std::vector<std::uint32_t>& keptTags);
+    void DeleteVoiceWithUndo(COperationTransaction& transaction, int voice);
+    // Deletes the chunks of the tag (0: any) whose position lies in from..to, both included; without
+    // `withSpanning` markers and pieces of spanning objects stay; with `onlyAtZero` only chunks at 0 count.
+    void DeleteRangeWithUndo(COperationTransaction& transaction, std::uint32_t tag, std::int32_t from,
+                             std::int32_t to, bool withSpanning, bool onlyAtZero);
+    void DeleteAllOfTypeWithUndo(COperationTransaction& transaction, std::uint32_t tag, bool withSpanning);
+    // Tempo marks, tempo words and texts go to `other`, positions kept.
+    void MoveTemposAndTextsTo(COperationTransaction& transaction, CMeasure& other);
+    // Pastes this measure of a copied fragment into `target` at `offset` (MeasurePaste.cpp).
+    void PasteInto(CMeasure* target, COperationTransaction& transaction, CPasteAssociationsMap& map,
+                   const std::uint8_t* options, std::int32_t offset);
 
     // The "meas" record followed by the records of its chunks; `mode` non-zero writes a copy of the selection.
     void Save(CEnfWriter& writer, int mode) const;
@@ -241,5 +361,7 @@ private:
     std::vector<CChunk*> m_loaded;
     CChunkRef m_recognition;
     std::int32_t m_filledDuration = 0;  // the longest voice, in ticks
+    int m_lyricLineCount = 0;
+    std::int32_t m_drawnX = 0;  // where the layout placed the measure last
     bool m_durationError = false;
 };

@@ -295,6 +295,10 @@ void CPart::Refresh()
     m_manager->LinkTimeSignatures();
     for (int s = 0; s < m_manager->GetStaffCount(); ++s)
         m_manager->GetStaff(s)->BuildSpanningSegments();
+    // The measures are timed once their columns know their time signatures and the spanning objects (tuplets)
+    // their members: timed earlier, a voice that starts late would follow stale durations.
+    for (int k = 0; k < m_manager->GetSystemCount(); ++k)
+        m_manager->GetSystem(k)->UpdateMeasures();
 }
 
 void CPart::Collect(CScoreObjectList& list)

@@ -198,6 +198,31 @@ public:
     CScoreObject* FindChunkById(CScoreObject* measure, std::uint32_t id) const override;
     CScoreObject* FindChildById(CScoreObject* chunk, std::uint32_t id) const override;
 
+    // ---- whole-score value edits (ScoreValueEdits.cpp) ----
+    // Each walks every measure (or every spanning object) of every part in order; those with a step name open
+    // their own step around the walk, the others work in the caller's. True when anything changed.
+    bool EvenVelocities(COperationTransaction& transaction, double ratio);
+    bool ResetVelocities(COperationTransaction& transaction);
+    bool RemoveTempoChanges(COperationTransaction& transaction);
+    bool EvenTempoChanges(COperationTransaction& transaction, double ratio);
+    bool SetHairpinVelocities(COperationTransaction& transaction, std::int32_t begin, std::int32_t end,
+                              std::int32_t kind);
+    bool SetCrescendoVelocities(COperationTransaction& transaction, std::int32_t begin, std::int32_t end,
+                                std::int32_t kind);
+    bool SetSlurExtension(COperationTransaction& transaction, std::int32_t percentage, bool on);
+    bool SetTrillValue(COperationTransaction& transaction, std::int32_t value);
+    bool SetTempoRange(COperationTransaction& transaction, std::int32_t begin, std::int32_t end, std::int32_t kind);
+    bool SetDynamicsVolume(COperationTransaction& transaction, std::int32_t value, std::int32_t kind);
+    bool SetTempoMarks(COperationTransaction& transaction, std::int32_t value, std::int32_t kind);
+    bool SetArpeggioProperty(COperationTransaction& transaction, std::int32_t value);
+    bool SetDurationParam(COperationTransaction& transaction, int kind, std::int32_t value, bool stems, bool rests);
+    bool SetTupletText(COperationTransaction& transaction, std::int32_t actual, std::int32_t normal,
+                       const std::string& text);
+    bool RefreshTextsOfStyle(COperationTransaction& transaction, std::int32_t style);
+    bool SetSelectedTextStyle(COperationTransaction& transaction, std::int32_t style);
+    // Every staff drops the clefs that repeat the clef in force and chains its clefs again.
+    void RemoveUselessClefs(COperationTransaction& transaction);
+
 private:
     CParlivento4Doc* m_document = nullptr;  // not owned: the owner
     std::atomic<std::uint32_t> m_ownIdCounter{0};

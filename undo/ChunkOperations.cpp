@@ -76,6 +76,9 @@ bool COpMeasureChunkChangeMeasure::Execute()
         return false;
     from->TakeChunk(chunk);
     to->AddChunk(chunk);
+    // Both measures lose or gain what they time by.
+    from->UpdateVerticalEvents();
+    to->UpdateVerticalEvents();
     return true;
 }
 

@@ -7,8 +7,6 @@
 #include <string>
 #include <vector>
 
-#include <regex>
-
 #include <gtest/gtest.h>
 
 #include "notation/All8Chunk.h"
@@ -48,16 +46,13 @@ TEST(MarkKinds, EveryKindRoundTripsInsideItsStaffsSpanningList)
     ASSERT_NE(before.find("tri- voice -1 hidden value 773 accidental 32"), std::string::npos) << before;
     ASSERT_NE(before.find("tup- voice -1 5:3 '5:3'"), std::string::npos) << before;
     ASSERT_NE(before.find("t12902"), std::string::npos) << "an eighth of a 5:3 group lasts 21504 × 3 / 5\n" << before;
+    // Voice 0 starts late in the second measure: its rest follows the tuplet eighth of voice 1 to its left.
+    ASSERT_NE(before.find("@8000 t12902 voices"), std::string::npos) << before;
 
     CParlivento4Doc loaded;
     ASSERT_TRUE(ReadBack(doc.Score(), loaded));
     ASSERT_EQ(loaded.GetScore()->GetPartCount(), 1);
-    // Event times are left out: a loaded part times a voice that starts late in a measure differently from the
-    // part built here (open question, followed up with the measure timing).
-    const auto withoutTimes = [](std::string state) {
-        return std::regex_replace(state, std::regex(" t[0-9]+ voices"), " voices");
-    };
-    EXPECT_EQ(withoutTimes(MarksState(*loaded.GetScore()->GetPart(0), false)), withoutTimes(before));
+    EXPECT_EQ(MarksState(*loaded.GetScore()->GetPart(0), false), before);
 }
 
 
