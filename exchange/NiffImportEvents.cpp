@@ -136,7 +136,8 @@ bool CNiffImport::ImportEvents(const TNiffStaffRec& staff, int passIndex)
             std::uint8_t flags = 0;
             pass.flags = TagByte(chunk, kTagNumFlags, 0, flags) ? flags : 0;
             std::int16_t voice = 0;
-            pass.voice = VoiceSlot(TagShort(chunk, kTagVoiceId, voice), voice);
+            const bool hasVoice = TagShort(chunk, kTagVoiceId, voice);
+            pass.voice = VoiceSlot(hasVoice, voice);
             std::int32_t x = 0;
             std::int32_t y = 0;
             pass.stemX = pass.sliceX + (Place(chunk, x, y) ? x : 0);
@@ -225,7 +226,8 @@ bool CNiffImport::ImportEvents(const TNiffStaffRec& staff, int passIndex)
                 continue;
             }
             std::int16_t voice = 0;
-            pass.voice = VoiceSlot(TagShort(chunk, kTagVoiceId, voice), voice);
+            const bool hasVoice = TagShort(chunk, kTagVoiceId, voice);
+            pass.voice = VoiceSlot(hasVoice, voice);
             std::int32_t ax = 0;
             std::int32_t ay = 0;
             std::int32_t x = m_builder->MapX(pass.sliceX + (Place(chunk, ax, ay) ? ax : 0), m_staffRect);

@@ -310,8 +310,11 @@ namespace {
 // still the caller's) when the event is full.
 bool Seat(CVerticalEventChunk* event, CDurationChunk* chunk, int voice)
 {
-    if (voice >= 0 && event->AddVoiceChunk(chunk, voice))
+    if (voice >= 0 && event->AddVoiceChunk(chunk, voice)) {
+        // The file's voice holds when the measure orders its voices.
+        chunk->SetPermanentVoice(voice);
         return true;
+    }
     return event->AddVoiceChunk(chunk, -1);
 }
 
