@@ -372,3 +372,12 @@ void CNiffImport::ImportStaff(const TNiffStaffRec& staff)
     CreateSlurs();
     CreateTrills();
 }
+
+bool CScore::ImportNiff(COperationTransaction& transaction, const std::string& path)
+{
+    CNiffImport import(*this);
+    const int result = import.Import(transaction, path);
+    // The part made before a later failure is completed all the same: it stays in the score.
+    import.Finish();
+    return result != 0;
+}
