@@ -352,7 +352,7 @@ bool CNiffImport::ImportSystem(int system)
     if (record.staffCount < 1 || lineStaves.empty())
         return true;
     m_builder->SelectStaff(0);
-    if (!ImportBarlines(staves[static_cast<std::size_t>(lineStaves.front().niffStaff)]))
+    if (!ImportBarlines(staves[static_cast<std::size_t>(lineStaves.front().niffStaff)], system))
         return false;
     // The staves in the order the geometry pass placed them, each with its own NIFF staff.
     for (int n = 0; n < static_cast<int>(lineStaves.size()); ++n) {

@@ -75,7 +75,10 @@ private:
     void SetupSystem(int system, const CPageLayout& layout);
     void SetupStaff(int staff, int indexInSystem);
     bool ImportSystem(int system);
-    bool ImportBarlines(const TNiffStaffRec& staff);
+    bool ImportBarlines(const TNiffStaffRec& staff, int system);
+    // Moves every barline but the last between the latest event before it and the earliest measure start after
+    // it over the system's staves (files whose measures start at their first note).
+    void RefineBarlines(int system, std::vector<std::int64_t>& positions);
     void ImportStaff(const TNiffStaffRec& staff);
     void ImportMeasureSymbols(const TNiffStaffRec& staff);
     bool ImportEvents(const TNiffStaffRec& staff, int pass);

@@ -56,8 +56,8 @@ struct CNiffImport::TEventPass {
         int n = 0;
         int m = 0;
     };
-    std::int32_t measureStart = 0;
-    std::int32_t sliceX = 0;
+    std::int64_t measureStart = 0;
+    std::int64_t sliceX = 0;
     bool newSlice = true;
     CVerticalEventChunk* event = nullptr;
     CDurationChunk* current = nullptr;
@@ -70,7 +70,7 @@ struct CNiffImport::TEventPass {
     int flags = 0;
     int voice = -1;
     CNiffChunk tremolo;
-    std::int32_t stemX = 0;
+    std::int64_t stemX = 0;
     std::vector<CNiffChunk> articulations;
     std::vector<std::pair<CNiffChunk, CNiffChunk>> ornaments;  // the ornament and the chunk after it
     std::vector<CNiffChunk> slurs;
@@ -419,7 +419,8 @@ void CNiffImport::ApplyOrnament(const CNiffChunk& chunk, const CNiffChunk& next,
         } else if (!hasNodes) {
             m_trills.push_back({ x, x, accidental, -1, hidden });
         } else if (hasWidth) {
-            m_trills.push_back({ x, x + m_builder->MapX(width, m_staffRect), accidental, hasId ? trillId : -1, hidden });
+            const std::int32_t end = CNiffScoreBuilder::Hold32(static_cast<std::int64_t>(x) + m_builder->MapX(width, m_staffRect));
+            m_trills.push_back({ x, end, accidental, hasId ? trillId : -1, hidden });
         } else if (hasId) {
             m_trills.push_back({ x, -1, accidental, trillId, hidden });
         }

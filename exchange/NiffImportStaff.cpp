@@ -1,6 +1,7 @@
 // The frame of a NIFF staff: the barlines of a system (from its first staff), and the clefs, key and time
 // signatures of each staff.
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 #include "exchange/NiffFormat.h"
@@ -15,7 +16,7 @@ namespace {
 constexpr std::uint8_t kTagInvisible = 19;
 
 struct TBarlineRecord {
-    std::int32_t x = 0;
+    std::int64_t x = 0;
     int bits = 0;
 };
 
@@ -52,15 +53,71 @@ bool IsPowerOfTwo(int value)
 
 } // namespace
 
-bool CNiffImport::ImportBarlines(const TNiffStaffRec& staff)
+void CNiffImport::RefineBarlines(int system, std::vector<std::int64_t>& positions)
+{
+    // One entry per barline: the latest event seen before the measure start that follows it, and the earliest
+    // such measure start, over all staves of the system.
+    struct TEntry {
+        std::int64_t lastEvent = 0;
+        std::int64_t measureStart = std::numeric_limits<std::int64_t>::max();
+    };
+    std::vector<TEntry> entries(positions.size());
+    const TNiffSystemRec& record = m_reader.GetSystems()[static_cast<std::size_t>(system)];
+    for (int f = record.firstStaff; f < record.firstStaff + record.staffCount; ++f) {
+        const TNiffStaffRec& staff = m_reader.GetStaves()[static_cast<std::size_t>(f)];
+        std::int64_t measureStart = 0;
+        std::int64_t slice = 0;
+        std::int64_t lastEvent = 0;
+        bool first = true;
+        std::size_t next = 0;
+        for (CNiffChunk chunk = m_reader.NextChild(staff.list, {}); chunk;
+             chunk = m_reader.NextChild(staff.list, chunk)) {
+            const std::uint32_t id = chunk.GetId();
+            if (id == FourCC("stem") || id == FourCC("rest")) {
+                lastEvent = slice;
+                continue;
+            }
+            if (id != FourCC("tmsl"))
+                continue;
+            std::int32_t x = 0;
+            std::int32_t y = 0;
+            Place(chunk, x, y);
+            std::uint8_t kind = 0;
+            chunk.GetContent().GetByte(0, kind);
+            if (kind != 1) {
+                slice = measureStart + x;
+                continue;
+            }
+            measureStart += x;
+            slice = measureStart;
+            if (first) {
+                first = false;
+                continue;
+            }
+            if (next < entries.size()) {
+                entries[next].lastEvent = std::max(entries[next].lastEvent, lastEvent);
+                entries[next].measureStart = std::min(entries[next].measureStart, measureStart);
+                ++next;
+            }
+        }
+    }
+    for (std::size_t i = 0; i + 1 < positions.size(); ++i) {
+        if (entries[i].measureStart != std::numeric_limits<std::int64_t>::max())
+            positions[i] = (entries[i].lastEvent + entries[i].measureStart) / 2;
+    }
+}
+
+bool CNiffImport::ImportBarlines(const TNiffStaffRec& staff, int system)
 {
     m_staffRect = staff.rect;
     std::vector<TBarlineRecord> records;
-    std::int32_t measureStart = 0;
-    std::int32_t current = 0;
+    std::int64_t measureStart = 0;
+    std::int64_t current = 0;
     int group = -1;     // the record of the open group
     int rank = 0;       // lines of the open group so far
     bool repeatBefore = false;
+    bool refine = false;
+    bool afterMeasureStart = false;
     for (CNiffChunk chunk = m_reader.NextChild(staff.list, {}); chunk; chunk = m_reader.NextChild(staff.list, chunk)) {
         const std::uint32_t id = chunk.GetId();
         if (id == FourCC("tmsl")) {
@@ -78,8 +135,14 @@ bool CNiffImport::ImportBarlines(const TNiffStaffRec& staff)
                 group = -1;
                 rank = 0;
                 repeatBefore = false;
+                // An event at the very start of a measure: the barline before it is placed between the notes.
+                refine = refine || (afterMeasureStart && x == 0);
             }
-        } else if (id == FourCC("barl")) {
+            afterMeasureStart = kind == 1;
+            continue;
+        }
+        afterMeasureStart = false;
+        if (id == FourCC("barl")) {
             if (group < 0) {
                 records.push_back({ current, repeatBefore ? 1 : 0 });
                 group = static_cast<int>(records.size()) - 1;
@@ -103,6 +166,14 @@ bool CNiffImport::ImportBarlines(const TNiffStaffRec& staff)
                 records[static_cast<std::size_t>(group)].bits += 128;
         }
     }
+    if (refine && records.size() > 1) {
+        std::vector<std::int64_t> positions;
+        for (const TBarlineRecord& record : records)
+            positions.push_back(record.x);
+        RefineBarlines(system, positions);
+        for (std::size_t i = 0; i < records.size(); ++i)
+            records[i].x = positions[i];
+    }
     for (const TBarlineRecord& record : records) {
         CBarlineChunk* barline = m_builder->GetBarline(m_builder->MapX(record.x, m_staffRect));
         if (barline)
@@ -113,9 +184,9 @@ bool CNiffImport::ImportBarlines(const TNiffStaffRec& staff)
 
 void CNiffImport::ImportMeasureSymbols(const TNiffStaffRec& staff)
 {
-    const std::int32_t halfHeight = (staff.rect.bottom - staff.rect.top) / 2;
-    std::int32_t measureStart = 0;
-    std::int32_t current = 0;
+    const std::int64_t halfHeight = (static_cast<std::int64_t>(staff.rect.bottom) - staff.rect.top) / 2;
+    std::int64_t measureStart = 0;
+    std::int64_t current = 0;
     for (CNiffChunk chunk = m_reader.NextChild(staff.list, {}); chunk; chunk = m_reader.NextChild(staff.list, chunk)) {
         const std::uint32_t id = chunk.GetId();
         const CNiffBytes content = chunk.GetContent();
@@ -144,7 +215,7 @@ void CNiffImport::ImportMeasureSymbols(const TNiffStaffRec& staff)
             const std::uint8_t type = ClefType(shape, step, octave);
             if (type == 0)
                 continue; // a clef the score has no type for is left out
-            const std::int32_t at = placed ? current + x : current == 0 ? halfHeight : current - halfHeight;
+            const std::int64_t at = placed ? current + x : current == 0 ? halfHeight : current - halfHeight;
             m_builder->CreateClef(m_builder->MapX(at, m_staffRect), type, hidden);
         } else if (id == FourCC("keys")) {
             std::int8_t code = 0;
@@ -160,7 +231,7 @@ void CNiffImport::ImportMeasureSymbols(const TNiffStaffRec& staff)
             } else {
                 continue; // not a key code
             }
-            const std::int32_t at = placed ? current + x : current + halfHeight;
+            const std::int64_t at = placed ? current + x : current + halfHeight;
             m_builder->CreateKeySignature(m_builder->MapX(at, m_staffRect), count, mode, hidden);
         } else if (id == FourCC("time")) {
             std::uint8_t top = 0;
@@ -178,7 +249,7 @@ void CNiffImport::ImportMeasureSymbols(const TNiffStaffRec& staff)
             } else if (top == 0 || !IsPowerOfTwo(bottom)) {
                 continue; // no bar length
             }
-            const std::int32_t at = placed ? current + x : current + halfHeight;
+            const std::int64_t at = placed ? current + x : current + halfHeight;
             m_builder->CreateTimeSignature(m_builder->MapX(at, m_staffRect), numerator, denominator, hidden);
         }
     }

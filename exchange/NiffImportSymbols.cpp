@@ -121,8 +121,8 @@ int CNiffImport::TempoChangeKind(const std::string& text)
 
 void CNiffImport::ImportOtherSymbols(const TNiffStaffRec& staff)
 {
-    std::int32_t measureStart = 0;
-    std::int32_t current = 0;
+    std::int64_t measureStart = 0;
+    std::int64_t current = 0;
     for (CNiffChunk chunk = m_reader.NextChild(staff.list, {}); chunk; chunk = m_reader.NextChild(staff.list, chunk)) {
         const std::uint32_t id = chunk.GetId();
         const CNiffBytes content = chunk.GetContent();
@@ -151,7 +151,8 @@ void CNiffImport::ImportOtherSymbols(const TNiffStaffRec& staff)
         const bool hasWidth = TagShort(chunk, kTagWidth, width);
         // The end of a line of `width` NIFF units from x: its measure and position; false outside the line.
         auto endOf = [&](CMeasure*& endMeasure, std::int32_t& endPosition) {
-            endMeasure = m_builder->FindMeasure(x + m_builder->MapX(width, m_staffRect), endPosition);
+            endMeasure = m_builder->FindMeasure(
+                CNiffScoreBuilder::Hold32(static_cast<std::int64_t>(x) + m_builder->MapX(width, m_staffRect)), endPosition);
             return endMeasure != nullptr;
         };
         if (id == FourCC("rest")) {

@@ -1,6 +1,7 @@
 #include "exchange/NiffScoreBuilder.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 
@@ -31,11 +32,11 @@ constexpr std::int32_t kClefAtStart = 6553;
 // Duration codes above this one are rests over (code - 128) measures.
 constexpr std::int32_t kMultiRest = 128;
 
-std::int32_t Scale(std::int32_t value, std::int32_t to, std::int32_t from)
+std::int32_t Scale(std::int64_t value, std::int32_t to, std::int32_t from)
 {
-    if (from == to || from == 0)
-        return value;
-    return static_cast<std::int32_t>(static_cast<std::int64_t>(value) * to / from);
+    // The sums a file can make stay far inside 64 bits: at most a few million lengths of 16 bits each.
+    const std::int64_t scaled = from == to || from == 0 ? value : value * to / from;
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(scaled, INT32_MIN, INT32_MAX));
 }
 
 } // namespace
@@ -137,11 +138,16 @@ CStaff* CNiffScoreBuilder::GetCurrentStaff() const
     return m_grid.GetStaff(staves[static_cast<std::size_t>(m_staffEntry)].scoreStaff);
 }
 
-std::int32_t CNiffScoreBuilder::MapX(std::int32_t x, const TNiffRect& niff) const
+std::int32_t CNiffScoreBuilder::Hold32(std::int64_t x)
+{
+    return Scale(x, 1, 1);
+}
+
+std::int32_t CNiffScoreBuilder::MapX(std::int64_t x, const TNiffRect& niff) const
 {
     const std::vector<TLineStaff>& staves = GetLineStaves();
     if (m_staffEntry < 0 || m_staffEntry >= static_cast<int>(staves.size()))
-        return x;
+        return Scale(x, 1, 1);
     const TNiffRect& scaled = staves[static_cast<std::size_t>(m_staffEntry)].rect;
     return Scale(x, scaled.right - scaled.left, niff.right - niff.left);
 }

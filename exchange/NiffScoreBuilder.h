@@ -62,7 +62,10 @@ public:
     void SelectStaff(int n);
     CStaff* GetCurrentStaff() const;
     // The staff mapping: a NIFF length of the current staff whose rectangle is `niff` in page units.
-    std::int32_t MapX(std::int32_t x, const TNiffRect& niff) const;
+    // Running sums of the file's lengths come as 64-bit values; the answer is held to the 32-bit range.
+    std::int32_t MapX(std::int64_t x, const TNiffRect& niff) const;
+    // A sum of page lengths held to the 32-bit range.
+    static std::int32_t Hold32(std::int64_t x);
 
     // ---- columns ----
     // The column of the current line that covers `x` (page units from the line's left edge) and x relative to

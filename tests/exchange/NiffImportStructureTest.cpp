@@ -220,6 +220,34 @@ TEST(NiffImportFrame, ABarlineNearAColumnBoundaryReusesIt)
     EXPECT_EQ(imported.Grid().GetSystem(1)->GetEndBarline()->GetKind(), CBarlineChunk::kFinal);
 }
 
+TEST(NiffImportFrame, MeasuresStartingAtTheirFirstNoteGetTheirBarlinesBetweenTheNotes)
+{
+    // Each measure start coincides with its first note (an event slice at 0 right after it): the barline at 900
+    // moves halfway between the last note before it (500) and that measure start; the last barline stays.
+    NiffFile file;
+    file.Page();
+    file.System();
+    for (int staff = 0; staff < 2; ++staff) {
+        file.Staff(-1, -1, static_cast<std::int16_t>(300 + 300 * staff));
+        file.MeasureStart(0);
+        file.Event(0);
+        file.Chord(4, 0);
+        file.Event(staff == 0 ? 500 : 400);
+        file.Chord(4, 0);
+        file.MeasureStart(900);
+        file.Add<chk_Barline>()->SetByte(0, 1);
+        file.Event(0);
+        file.Chord(4, 0);
+        file.MeasureStart(900);
+        file.Add<chk_Barline>()->SetByte(0, 1);
+    }
+    Imported imported(file.Bytes(), "refine");
+    ASSERT_EQ(imported.result, 1);
+    ASSERT_EQ(imported.Grid().GetSystemCount(), 3);
+    EXPECT_EQ(imported.Grid().GetSystem(0)->GetWidth(), 700 * 30);
+    EXPECT_EQ(imported.Grid().GetSystem(1)->GetWidth(), 1100 * 30);
+}
+
 TEST(NiffImportFrame, ATimeSliceWithoutPlaceStopsTheWalkButKeepsThePart)
 {
     NiffFile file;
