@@ -136,6 +136,9 @@ public:
     void RenumberAllMeasures();
     // Paginates every part, then collects their pages.
     void Repaginate();
+    // Reads the NIFF file `path` into a new part through `transaction` and completes the part; false, after the
+    // refusal was shown, when the file cannot be imported (defined with the NIFF import, in exchange/).
+    bool ImportNiff(COperationTransaction& transaction, const std::string& path);
     // The pages of every part, part after part.
     void RebuildPageVector();
     const std::vector<CScorePage*>& GetAllPages() const { return m_allPages; }

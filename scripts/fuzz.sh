@@ -26,7 +26,7 @@ fi
 
 kinds=("$@")
 if ((${#kinds[@]} == 0)); then
-  kinds=(midi tiff bmp dib enf records sets cif pvd tsl instemp systempl expressions)
+  kinds=(midi tiff bmp dib enf records sets cif pvd tsl instemp systempl expressions niff)
 fi
 
 build="$root/build/fuzz"
@@ -45,6 +45,7 @@ seeds() {
     instemp) echo "$root"/data/instemp.dat ;;
     systempl) echo "$root"/data/SysTempl.dat ;;
     expressions) echo "$root"/data/expressions.dat ;;
+    niff) echo "$root"/tests/data/niff/*.nif ;;
     *) ;;
   esac
 }

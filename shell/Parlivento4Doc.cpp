@@ -22,7 +22,6 @@ namespace {
 constexpr int kLastScoreFile = 265;
 constexpr unsigned kInvalidImageAssociations = 77;
 constexpr unsigned kFailedToOpenDocument = 61697;  // "Failed to open document \"%1\"."
-constexpr unsigned kNiffImportMissing = 64700;     // "The file \"%s\" cannot be opened: ..."
 constexpr unsigned kAutosaveTimer = 1;
 
 // Clears a document's ready flag for the lifetime of this object, then puts back its earlier value.
@@ -190,10 +189,13 @@ bool CParlivento4Doc::OnOpenDocument(const std::string& path)
     if (extension == "mid" || extension == "midi" || extension == "rmi") {
         opened = OpenMidiFile(path);
     } else if (extension == "nif") {
-        // The NIFF import of the program is still to come: the file is named, not silently refused.
-        platform::MessageBox(FillPlaces(platform::LoadString(kNiffImportMissing), {GetPathFileName(path)}),
-                             platform::Buttons::Ok, platform::Icon::Error);
-        return false;
+        // A NIFF file becomes a new score of one part; the import shows its own refusals.
+        SetScore(std::make_unique<CScore>());
+        CreateTransaction();
+        COperationTransaction import(this, nullptr, &m_score->GetIdCounter());
+        opened = m_score->ImportNiff(import, path) && m_score->GetPartCount() > 0;
+        if (!opened)
+            SetScore(nullptr);
     } else if (extension == "enf") {
         opened = OpenScoreFile(path);
     }

@@ -16,16 +16,20 @@
 #include "dialogs/newscore/SystemTemplates.h"
 #include "dialogs/textstyles/ExpressionTexts.h"
 #include "dialogs/textstyles/TextStyles.h"
+#include "exchange/NiffImport.h"
 #include "image/ImgBitmap.h"
 #include "image/ImgFile.h"
 #include "midi/Midi.h"
 #include "midi/MidiFileReader.h"
 #include "midi/MidiPart.h"
 #include "midi/MidiTrack.h"
+#include "score/Part.h"
 #include "score/Score.h"
+#include "score/SystemManager.h"
 #include "shell/EnfRecordFactory.h"
 #include "shell/EnfStream.h"
 #include "shell/Parlivento4Doc.h"
+#include "undo/OperationTransaction.h"
 #include "score/ScoreObject.h"
 
 namespace readerprobes {
@@ -221,6 +225,23 @@ bool ReadPackedDib(const std::string& path, std::string& summary)
     return true;
 }
 
+// A NIFF file imported into a new score, as the document opens it.
+bool ReadNiff(const std::string& path, std::string& summary)
+{
+    CScore score;
+    COperationTransaction transaction(nullptr, nullptr, &score.GetIdCounter());
+    CNiffImport import(score);
+    const int result = import.Import(transaction, path);
+    import.Finish();
+    if (!result) {
+        summary = import.GetLastMessage();
+        return false;
+    }
+    const CSystemManager& grid = *import.GetPart()->GetSystemManager();
+    summary = std::to_string(grid.GetStaffCount()) + " staves, " + std::to_string(grid.GetSystemCount()) + " columns";
+    return true;
+}
+
 const std::vector<std::pair<std::string, Probe>>& Probes()
 {
     static const std::vector<std::pair<std::string, Probe>> probes = {
@@ -237,6 +258,7 @@ const std::vector<std::pair<std::string, Probe>>& Probes()
         {"instemp", &ReadInstrumentTemplates},
         {"systempl", &ReadSystemTemplates},
         {"expressions", &ReadExpressions},
+        {"niff", &ReadNiff},
     };
     return probes;
 }

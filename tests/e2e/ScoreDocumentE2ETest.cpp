@@ -102,7 +102,7 @@ TEST(ScoreDocumentProgram, FilesThatCannotBeShownAreNamedInAMessage)
 {
     const std::vector<FailureCase> cases = {
         {"cut.mid", [](const fs::path& f) { WriteMidi(f, 5); }, {"message: ", "cut.mid", " at position "}},
-        {"import.nif", [](const fs::path& f) { std::ofstream(f) << "RIFX"; }, {"message: The file \"import.nif\""}},
+        {"import.nif", [](const fs::path& f) { std::ofstream(f) << "RIFX"; }, {"message: ", "import.nif", "is not a valid NIFF file"}},
         {"scanned.enf", [](const fs::path& f) { WriteScore(f, (f.parent_path() / "gone.tif").string()); },
          {"message: Invalid image associations."}},
     };
