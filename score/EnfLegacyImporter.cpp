@@ -6,6 +6,8 @@
 #include <algorithm>
 
 #include "notation/BarlineChunk.h"
+#include "notation/BeamChunkData.h"
+#include "notation/TieChunkData.h"
 #include "notation/LongChunkEnd.h"
 #include "notation/VerticalEventChunk.h"
 #include "score/Measure.h"
@@ -14,6 +16,7 @@
 #include "score/Staff.h"
 #include "score/System.h"
 #include "score/TypeTags.h"
+#include "shell/EnfRecordFactory.h"
 #include "shell/EnfStream.h"
 #include "shell/Progress.h"
 
@@ -29,6 +32,8 @@ constexpr std::size_t kMeasureRowSystem = 0;
 constexpr std::size_t kMeasureRowStaff = 1;
 constexpr std::size_t kMeasureRowKey = 3;
 constexpr std::size_t kEventRowChildren = 2;
+constexpr std::size_t kBeamRowStems = 2;
+constexpr std::size_t kTieRowNotes = 2;
 constexpr std::int64_t kMeasureWidth = 32768;
 
 bool IsBarlineRecord(std::uint32_t tag)
@@ -161,6 +166,8 @@ bool CEnfLegacyImporter::LoadInto(CScore& score, const CEnfLegacyFile& file, con
 
 void CEnfLegacyImporter::Import(const CEnfLegacyFile& file)
 {
+    // The record kinds register the makers of their spanning objects (slurs, ties) with the default registry.
+    CEnfRecordRegistry::Default();
     for (const CEnfLegacyPart& part : file.parts)
         ConvertPart(file, part);
 }
@@ -395,6 +402,18 @@ void CEnfLegacyImporter::FinishPart()
             event->AddPendingLink(kEventRowChildren, id);
     }
     m_eventChildren.clear();
+    for (auto& [link, beam] : m_beams) {
+        for (std::uint32_t id : beam.second)
+            beam.first->AddPendingLink(kBeamRowStems, id);
+    }
+    m_beams.clear();
+    for (auto& [link, tie] : m_ties) {
+        for (std::uint32_t id : tie.second)
+            tie.first->AddPendingLink(kTieRowNotes, id);
+    }
+    m_ties.clear();
+    m_keyed.clear();
+    m_timed.clear();
     m_indent.clear();
     m_line = {};
 }

@@ -13,6 +13,7 @@
 #include "score/EnfLegacyFile.h"
 
 class CBarlineChunk;
+class CBeamChunkData;
 class CLongChunkData;
 class CLongChunkEnd;
 class CMeasure;
@@ -23,6 +24,7 @@ class CScoreObject;
 class CStaff;
 class CStemChunk;
 class CSystem;
+class CTieChunkData;
 class CVerticalEventChunk;
 class IProgress;
 
@@ -104,6 +106,9 @@ private:
     // A line between two markers at x1 and x2 (hairpins, crescendo and accelerando lines, octave lines, trills).
     void ConvertSpanning(int staff, const CEnfLegacyRecord& record, std::uint32_t tag, std::int32_t kind,
                          std::int32_t word, bool withVoice);
+    void ConvertBeam(int staff, const CEnfLegacyRecord& record);
+    void ConvertTie(int staff, const CEnfLegacyRecord& record);
+    void ConvertSlur(int staff, const CEnfLegacyRecord& record);
     void ConvertSymbol(int staff, const CEnfLegacyRecord& record, std::int32_t space);
 
     // Places at x of the line on staff `staff` (see the measure's left indent); no measure when the line has
@@ -111,6 +116,8 @@ private:
     Place Locate(int staff, std::int32_t x) const;
     // Lists a measure chunk in `measure` at `position`.
     void PlaceChunk(CMeasureChunk* chunk, CMeasure* measure, std::int32_t position);
+    // Appends a spanning object to the created objects and registers it with the staff.
+    CLongChunkData* RegisterSpanning(int staff, std::unique_ptr<CLongChunkData> data);
     // A spanning object registered with the staff, with its two markers placed; null, making nothing, when
     // either end falls outside the line's columns.
     CLongChunkData* MakeSpanning(int staff, std::uint32_t tag, std::int32_t kind, const Place& begin, const Place& end,
@@ -156,4 +163,8 @@ private:
         std::int32_t position = 0;
     };
     std::map<CLongChunkEnd*, MarkerPlace> m_markerPlaces;
+    // Beams by link number with the ids of their stems in order; ties with their begin and end note ids. Their
+    // link rows are written when the part is done.
+    std::map<std::int32_t, std::pair<CBeamChunkData*, std::vector<std::uint32_t>>> m_beams;
+    std::map<std::int32_t, std::pair<CTieChunkData*, std::array<std::uint32_t, 2>>> m_ties;
 };

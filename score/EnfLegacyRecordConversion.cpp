@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "notation/BarlineChunk.h"
+#include "notation/BeamChunkData.h"
 #include "notation/ClefChunk.h"
 #include "notation/DynaSymbolChunk.h"
 #include "notation/JumpChunk.h"
@@ -13,11 +14,13 @@
 #include "notation/LongChunkEnd.h"
 #include "notation/NoteChunk.h"
 #include "notation/RestChunk.h"
+#include "notation/SlurChunkData.h"
 #include "notation/SimpleMeasureChunk.h"
 #include "notation/StemChunk.h"
 #include "notation/TempoMarkChunk.h"
 #include "notation/TempoSymbolChunk.h"
 #include "notation/TextChunk.h"
+#include "notation/TieChunkData.h"
 #include "notation/TimeSignatureChunk.h"
 #include "notation/TrillChunkData.h"
 #include "notation/TupletChunkData.h"
@@ -108,6 +111,12 @@ void CEnfLegacyImporter::ConvertStaffRecords(int staff, const CEnfLegacyRecordLi
             ConvertSpanning(staff, record, MakeTag("acc-"), record.kind == 4 ? 3 : 4, FineWord(record.y2), false);
         else if (tag == MakeTag("ritt"))
             ConvertSpanning(staff, record, MakeTag("acc-"), 9, FineWord(record.y2), false);
+        else if (tag == MakeTag("beam") || tag == MakeTag("bea~"))
+            ConvertBeam(staff, record);
+        else if (tag == MakeTag("tieb") || tag == MakeTag("tie-"))
+            ConvertTie(staff, record);
+        else if (tag == MakeTag("slur"))
+            ConvertSlur(staff, record);
         else if (tag == MakeTag("tril"))
             ConvertSpanning(staff, record, MakeTag("tri-"), 0, FineWord(record.y2), true);
         else
@@ -307,20 +316,24 @@ void CEnfLegacyImporter::ConvertJump(int staff, const CEnfLegacyRecord& record)
     jump->SetHidden(record.IsHidden());
 }
 
-CLongChunkData* CEnfLegacyImporter::MakeSpanning(int staff, std::uint32_t tag, std::int32_t kind, const Place& begin,
-                                                 const Place& end, CLongChunkEnd** endMarker)
+CLongChunkData* CEnfLegacyImporter::RegisterSpanning(int staff, std::unique_ptr<CLongChunkData> owned)
 {
-    const LongChunkDataMaker maker = FindLongChunkDataMaker(tag);
-    if (!maker || !begin.measure || !end.measure)
-        return nullptr;
-    std::unique_ptr<CLongChunkData> owned = maker(tag, NewId(), kind);
     CLongChunkData* data = owned.get();
     m_created.push_back(std::move(owned));
     CStaff* owner = m_staves[static_cast<std::size_t>(staff)];
     data->ResetReferences();
     data->AddPendingLink(0, owner->GetId());
     owner->AddPendingLink(kStaffRowSpanning, data->GetId());
+    return data;
+}
 
+CLongChunkData* CEnfLegacyImporter::MakeSpanning(int staff, std::uint32_t tag, std::int32_t kind, const Place& begin,
+                                                 const Place& end, CLongChunkEnd** endMarker)
+{
+    const LongChunkDataMaker maker = FindLongChunkDataMaker(tag);
+    if (!maker || !begin.measure || !end.measure)
+        return nullptr;
+    CLongChunkData* data = RegisterSpanning(staff, maker(tag, NewId(), kind));
     CLongChunkEnd* markers[2] = {};
     for (int i = 0; i < 2; ++i) {
         auto marker = std::make_unique<CLongChunkEnd>(i == 0 ? data->GetBeginTag() : data->GetEndTag(), NewId());
@@ -339,6 +352,65 @@ CLongChunkData* CEnfLegacyImporter::MakeSpanning(int staff, std::uint32_t tag, s
         PlaceChunk(markers[1], end.measure, end.position);
     }
     return data;
+}
+
+void CEnfLegacyImporter::ConvertBeam(int staff, const CEnfLegacyRecord& record)
+{
+    if (record.tag == MakeTag("beam")) {
+        auto* beam = static_cast<CBeamChunkData*>(RegisterSpanning(staff, std::make_unique<CBeamChunkData>(NewId())));
+        beam->AddPendingLink(1, 0);
+        beam->AddPendingLink(1, 0);
+        m_beams[record.link] = {beam, {}};
+    }
+    const auto found = m_beams.find(record.link);
+    if (found == m_beams.end() || !m_stem || !m_stemRecord)
+        return;
+    auto& [beam, stems] = found->second;
+    if (std::find(stems.begin(), stems.end(), m_stem->GetId()) != stems.end())
+        return;
+    // The beam meets the stem at its tip: the top of a stem up, the bottom of a stem down.
+    const std::int32_t word = FineWord((m_stemRecord->stemKind & 8) ? m_stemRecord->y1 : m_stemRecord->y2);
+    if (stems.empty())
+        beam->SetStartPosition(word);
+    else
+        beam->SetEndPosition(word);
+    stems.push_back(m_stem->GetId());
+}
+
+void CEnfLegacyImporter::ConvertTie(int staff, const CEnfLegacyRecord& record)
+{
+    if (!m_note)
+        return;
+    if (record.tag == MakeTag("tieb")) {
+        auto* tie = static_cast<CTieChunkData*>(RegisterSpanning(staff, std::make_unique<CTieChunkData>(NewId())));
+        tie->AddPendingLink(1, 0);
+        tie->AddPendingLink(1, 0);
+        // Its curve bends down when its first control point lies below its start.
+        tie->SetProperty(CTieChunkData::kDirectionProperty, record.points[0].y < record.points[1].y ? 1 : 0);
+        tie->SetHidden(record.IsHidden());
+        m_ties[record.link] = {tie, {m_note->GetId(), 0}};
+        return;
+    }
+    const auto found = m_ties.find(record.link);
+    if (found != m_ties.end() && found->second.second[1] == 0)
+        found->second.second[1] = m_note->GetId();
+}
+
+void CEnfLegacyImporter::ConvertSlur(int staff, const CEnfLegacyRecord& record)
+{
+    const Place begin = Locate(staff, record.x1 - m_space);
+    const Place end = Locate(staff, record.x2);
+    CLongChunkData* data = MakeSpanning(staff, MakeTag("slu-"), 0, begin, end);
+    auto* slur = dynamic_cast<CSlurChunkData*>(data);
+    if (!slur)
+        return;
+    const auto& p = record.points;
+    slur->SetVoice(Voice(record.voice));
+    slur->SetPoint(0, 0, FineWord(p[0].y));
+    slur->SetPoint(1, p[1].x - p[0].x, FineWord(p[1].y) - FineWord(p[0].y));
+    slur->SetPoint(2, p[3].x - p[2].x, FineWord(p[2].y) - FineWord(p[3].y));
+    slur->SetPoint(3, 0, FineWord(p[3].y));
+    slur->SetHidden(record.IsHidden());
 }
 
 void CEnfLegacyImporter::ConvertSpanning(int staff, const CEnfLegacyRecord& record, std::uint32_t tag, std::int32_t kind,

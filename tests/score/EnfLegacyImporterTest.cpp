@@ -4,19 +4,24 @@
 #include "score/EnfLegacyImporter.h"
 
 #include <functional>
+#include <map>
 
 #include <gtest/gtest.h>
 
 #include "notation/BarlineChunk.h"
+#include "notation/BeamChunkData.h"
 #include "notation/ClefChunk.h"
 #include "notation/JumpChunk.h"
 #include "notation/KeySignatureChunk.h"
 #include "notation/LongChunkEnd.h"
 #include "notation/NoteChunk.h"
 #include "notation/RestChunk.h"
+#include "notation/SlurChunkData.h"
 #include "notation/StemChunk.h"
 #include "notation/TextChunk.h"
+#include "notation/TieChunkData.h"
 #include "notation/TimeSignatureChunk.h"
+#include "notation/TrillChunkData.h"
 #include "notation/TupletChunkData.h"
 #include "notation/VerticalEventChunk.h"
 #include "dialogs/textstyles/TextStyles.h"
@@ -392,36 +397,160 @@ TEST(EnfLegacyImport, TupletsJumpsAndTexts)
     EXPECT_EQ(text->GetLines().style, 0);
 }
 
+// Curve records of version 299: link number, a byte, four points (dots), two spare words, the voice (and a byte
+// more for slurs).
+Record Curve(const std::string& tag, unsigned link, std::array<std::array<int, 2>, 4> points, int voice)
+{
+    Bytes body;
+    body.U16(link).Zeros(1);
+    for (const auto& point : points)
+        body.S16(point[0]).S16(point[1]);
+    body.Zeros(4).S16(voice);
+    if (tag == "slur")
+        body.Zeros(1);
+    return Rec(tag, {300, 0, 700, 40}, body);
+}
+
+// One staff, one column: two beamed and tied chords, a slur, and the lines that run between two markers.
+File SpanningFile()
+{
+    File file = SampleFile();
+    Part& part = file.parts[0];
+    part.staves.resize(1);
+    Line line;
+    line.entries = {{0, 0, 200}};
+    RecordList list;
+    list.records = {
+        Barline(100),
+        Event(300),
+        Stem({300, 20, 310, 100}, 6, 8),
+        Note(6),
+        Rec("beam", {300, 20, 710, 30}, Bytes().U16(1).Zeros(2).U16(0).U16(0)),
+        Curve("tieb", 2, {{{300, 110}, {350, 130}, {650, 130}, {700, 110}}}, 0),
+        Curve("slur", 3, {{{300, -10}, {350, -40}, {650, -40}, {700, -10}}}, 5),
+        Event(700),
+        Stem({700, 30, 710, 100}, 6, 8),
+        Note(6),
+        Rec("bea~", {}, Bytes().U16(1).Zeros(2)),
+        Curve("tie-", 2, {{{300, 110}, {350, 130}, {650, 130}, {700, 110}}}, 0),
+        Rec("dyna", {300, 170, 700, 190}, Bytes().U16(4).U8(1).Zeros(1).S16(2)),
+        Rec("cres", {300, 170, 700, 190}, CresBody(299, 5, 0, 2, -1)),
+        Rec("all8", {300, -80, 700, -60}, Bytes().U16(6).U16(0).U16(4096).S16(1)),
+        Rec("acct", {300, -80, 700, -60}, Bytes().U16(7).U16(0).U16(4).Zeros(2)),
+        Rec("ritt", {300, -80, 700, -60}, Bytes().U16(8).U16(0).U16(1).Zeros(2)),
+        Rec("tril", {300, -80, 700, -60}, Bytes().U16(9).U8(2).Zeros(1).S16(3)),
+        Barline(1000),
+        Rec("send", {}),
+    };
+    line.lists = {list};
+    part.pages[0].lines = {line};
+    return file;
+}
+
+TEST(EnfLegacyImport, BeamsTiesSlursAndLinesBetweenMarkers)
+{
+    Opened opened("spanning.enf", FileBytes(SpanningFile()).data);
+    ASSERT_TRUE(opened.ok) << (opened.ui.Requests().empty() ? "" : opened.ui.Requests()[0].message.text);
+    const auto events = opened.Events(0, 0);
+    ASSERT_EQ(events.size(), 2u);
+    auto* first = dynamic_cast<CStemChunk*>(events[0]->GetVoiceChunk(0));
+    auto* second = dynamic_cast<CStemChunk*>(events[1]->GetVoiceChunk(0));
+    ASSERT_TRUE(first && second);
+
+    std::map<std::string, std::vector<CLongChunkData*>> byTag;
+    CStaff* staff = opened.Grid().GetStaff(0);
+    for (int i = 0; i < staff->GetSpanningCount(); ++i)
+        byTag[TagToString(staff->GetSpanning(i)->GetTag())].push_back(staff->GetSpanning(i));
+
+    ASSERT_EQ(byTag["bea-"].size(), 1u);
+    const auto* beam = static_cast<CBeamChunkData*>(byTag["bea-"][0]);
+    EXPECT_EQ(beam->GetStems(), (std::vector<CStemChunk*>{first, second}));
+    EXPECT_EQ(first->GetBeam(), beam);
+    // The beam meets each stem up at its top (y1): space 304, 20 and 30 dots below the top line.
+    EXPECT_EQ(beam->GetStartWord(), (8390656 - Units(20) * 512 / 304) | (1 << 27));
+    EXPECT_EQ(beam->GetEndWord(), (8390656 - Units(30) * 512 / 304) | (1 << 27));
+
+    ASSERT_EQ(byTag["tie-"].size(), 1u);
+    const auto* tie = static_cast<CTieChunkData*>(byTag["tie-"][0]);
+    EXPECT_EQ(tie->GetBeginNote(), first->GetNote(0));
+    EXPECT_EQ(tie->GetEndNote(), second->GetNote(0));
+    EXPECT_EQ(first->GetNote(0)->GetTieOut(), tie);
+    EXPECT_TRUE(tie->IsBelow()) << "its first control point lies below its start";
+
+    ASSERT_EQ(byTag["slu-"].size(), 1u);
+    const auto* slur = static_cast<CSlurChunkData*>(byTag["slu-"][0]);
+    EXPECT_EQ(slur->GetVoice(), 1) << "voice 5 modulo 4";
+    ASSERT_NE(slur->GetBeginMarker(), nullptr);
+    ASSERT_NE(slur->GetEndMarker(), nullptr);
+    EXPECT_LT(slur->GetBeginMarker()->GetPosition(), events[0]->GetPosition()) << "one space before its start";
+    EXPECT_EQ(slur->GetPoint(1).x, Units(350) - Units(300));
+
+    struct Line {
+        const char* tag;
+        std::int32_t kind;
+        int voice;
+    };
+    const Line lines[] = {{"dyn-", 1, 2}, {"cre-", 2, -1}, {"al8-", 5, 1}, {"tri-", 0, 3}};
+    for (const Line& line : lines) {
+        ASSERT_EQ(byTag[line.tag].size(), 1u) << line.tag;
+        const CLongChunkData* data = byTag[line.tag][0];
+        if (line.kind)
+            EXPECT_EQ(data->GetKind(), line.kind) << line.tag;
+        EXPECT_EQ(data->GetVoice(), line.voice) << line.tag;
+        ASSERT_NE(data->GetBeginMarker(), nullptr) << line.tag;
+        ASSERT_NE(data->GetEndMarker(), nullptr) << line.tag;
+        EXPECT_LT(data->GetBeginMarker()->GetPosition(), data->GetEndMarker()->GetPosition()) << line.tag;
+    }
+    EXPECT_EQ(static_cast<CTrillChunkData*>(byTag["tri-"][0])->GetAccidental(), 128) << "a trill of kind 2: flat";
+    ASSERT_EQ(byTag["acc-"].size(), 2u);
+    EXPECT_EQ(byTag["acc-"][0]->GetKind(), 3) << "accelerando of kind 4";
+    EXPECT_EQ(byTag["acc-"][1]->GetKind(), 9) << "ritardando";
+}
+
 TEST(EnfLegacyImport, AConvertedScoreSavedAndLoadedAgainIsTheSame)
 {
-    Opened opened("again.enf", FileBytes(SampleFile()).data);
-    ASSERT_TRUE(opened.ok);
-    const auto folder = testsupport::FreshOutputFolder("legacy-import-again");
-    const std::string path = (folder / "current.enf").string();
-    ASSERT_TRUE(opened.Score().SaveEnfFile(path));
-    const std::vector<std::uint8_t> converted = Saved(opened.Score());
-
     auto reopen = [](const std::string& file, CParlivento4Doc& document) {
         document.SetScore(std::make_unique<CScore>());
         CEnfReader reader(file, &document);
         return reader.ReadFile() && document.GetScore()->LoadEnf(&document, reader);
     };
-    CParlivento4Doc one;
-    ASSERT_TRUE(reopen(path, one));
-    const std::string second = (folder / "second.enf").string();
-    ASSERT_TRUE(one.GetScore()->SaveEnfFile(second));
-    CParlivento4Doc two;
-    ASSERT_TRUE(reopen(second, two));
-    // Ids are renumbered in file order by every load, so the sizes of the first save and the bytes from the
-    // first reload on compare.
-    const std::vector<std::uint8_t> reloaded = Saved(*one.GetScore());
-    EXPECT_EQ(converted.size(), reloaded.size());
-    EXPECT_EQ(reloaded, Saved(*two.GetScore()));
-    EXPECT_EQ(one.GetScore()->GetTitle(), "Converted");
-    const CSystemManager& grid = *one.GetScore()->GetPart(0)->GetSystemManager();
-    EXPECT_EQ(grid.GetSystemCount(), 3);
-    EXPECT_EQ(grid.GetSystem(1)->GetMeasureCount(), 13);
-    EXPECT_FALSE(grid.GetSystem(2)->GetMeasure(1)->IsVisible());
+    const std::pair<const char*, File> files[] = {{"sample", SampleFile()}, {"spanning", SpanningFile()}};
+    for (const auto& [name, file] : files) {
+        SCOPED_TRACE(name);
+        Opened opened(std::string(name) + ".enf", FileBytes(file).data);
+        ASSERT_TRUE(opened.ok);
+        const auto folder = testsupport::FreshOutputFolder(std::string("legacy-import-again-") + name);
+        const std::string path = (folder / "current.enf").string();
+        ASSERT_TRUE(opened.Score().SaveEnfFile(path));
+        const std::vector<std::uint8_t> converted = Saved(opened.Score());
+
+        CParlivento4Doc one;
+        ASSERT_TRUE(reopen(path, one));
+        const std::string second = (folder / "second.enf").string();
+        ASSERT_TRUE(one.GetScore()->SaveEnfFile(second));
+        CParlivento4Doc two;
+        ASSERT_TRUE(reopen(second, two));
+        // Ids are renumbered in file order by every load, so the sizes of the first save and the bytes from the
+        // first reload on compare.
+        const std::vector<std::uint8_t> reloaded = Saved(*one.GetScore());
+        EXPECT_EQ(converted.size(), reloaded.size());
+        EXPECT_EQ(reloaded, Saved(*two.GetScore()));
+        EXPECT_EQ(one.GetScore()->GetTitle(), "Converted");
+        const CSystemManager& grid = *one.GetScore()->GetPart(0)->GetSystemManager();
+        const CSystemManager& before = opened.Grid();
+        ASSERT_EQ(grid.GetSystemCount(), before.GetSystemCount());
+        ASSERT_EQ(grid.GetStaffCount(), before.GetStaffCount());
+        for (int s = 0; s < grid.GetStaffCount(); ++s) {
+            EXPECT_EQ(grid.GetStaff(s)->GetSpanningCount(), before.GetStaff(s)->GetSpanningCount());
+            for (int k = 0; k < grid.GetSystemCount(); ++k) {
+                EXPECT_EQ(grid.GetSystem(k)->GetMeasure(s)->IsVisible(), before.GetSystem(k)->GetMeasure(s)->IsVisible());
+                EXPECT_EQ(grid.GetSystem(k)->GetMeasure(s)->GetChunks().size(),
+                          before.GetSystem(k)->GetMeasure(s)->GetChunks().size());
+            }
+        }
+        for (int k = 0; k < grid.GetSystemCount(); ++k)
+            EXPECT_EQ(grid.GetSystem(k)->GetMeasureCount(), before.GetSystem(k)->GetMeasureCount());
+    }
 }
 
 // Damaged old files fail with a message that names the file; the score that was open keeps what it held.
