@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "notation/ArpeggioChunk.h"
 #include "notation/BarlineChunk.h"
 #include "notation/BeamChunkData.h"
 #include "notation/TieChunkData.h"
@@ -34,6 +35,7 @@ constexpr std::size_t kMeasureRowKey = 3;
 constexpr std::size_t kEventRowChildren = 2;
 constexpr std::size_t kBeamRowStems = 2;
 constexpr std::size_t kTieRowNotes = 2;
+constexpr std::size_t kArpeggioRowNeighbours = 2;
 constexpr std::int64_t kMeasureWidth = 32768;
 
 bool IsBarlineRecord(std::uint32_t tag)
@@ -412,6 +414,13 @@ void CEnfLegacyImporter::FinishPart()
             tie.first->AddPendingLink(kTieRowNotes, id);
     }
     m_ties.clear();
+    for (auto& [arpeggio, neighbours] : m_arpeggioNeighbours) {
+        for (std::uint32_t id : neighbours)
+            arpeggio->AddPendingLink(kArpeggioRowNeighbours, id);
+    }
+    m_arpeggioNeighbours.clear();
+    m_arpeggios.clear();
+    m_pedals.clear();
     m_keyed.clear();
     m_timed.clear();
     m_indent.clear();

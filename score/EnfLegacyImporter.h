@@ -12,10 +12,12 @@
 
 #include "score/EnfLegacyFile.h"
 
+class CArpeggioChunk;
 class CBarlineChunk;
 class CBeamChunkData;
 class CLongChunkData;
 class CLongChunkEnd;
+class CLongPedalChunkData;
 class CMeasure;
 class CMeasureChunk;
 class CPart;
@@ -109,6 +111,9 @@ private:
     void ConvertBeam(int staff, const CEnfLegacyRecord& record);
     void ConvertTie(int staff, const CEnfLegacyRecord& record);
     void ConvertSlur(int staff, const CEnfLegacyRecord& record);
+    void ConvertPedal(int staff, const CEnfLegacyRecord& record);
+    void ConvertArpeggio(const CEnfLegacyRecord& record);
+    void ConvertGuitarChord(int staff, const CEnfLegacyRecord& record);
     void ConvertSymbol(int staff, const CEnfLegacyRecord& record, std::int32_t space);
 
     // Places at x of the line on staff `staff` (see the measure's left indent); no measure when the line has
@@ -167,4 +172,14 @@ private:
     // link rows are written when the part is done.
     std::map<std::int32_t, std::pair<CBeamChunkData*, std::vector<std::uint32_t>>> m_beams;
     std::map<std::int32_t, std::pair<CTieChunkData*, std::array<std::uint32_t, 2>>> m_ties;
+    // Pedal lines by link number with the record's value (their step count) and start x.
+    struct Pedal {
+        CLongPedalChunkData* pedal = nullptr;
+        std::int32_t value = 0;
+        std::int32_t x1 = 0;
+    };
+    std::map<std::int32_t, Pedal> m_pedals;
+    // Arpeggios by link number (the last one entered) and the ids of their neighbours above and below.
+    std::map<std::int32_t, CArpeggioChunk*> m_arpeggios;
+    std::map<CArpeggioChunk*, std::array<std::uint32_t, 2>> m_arpeggioNeighbours;
 };

@@ -3,15 +3,19 @@
 
 #include <algorithm>
 
+#include "notation/ArpeggioChunk.h"
 #include "notation/BarlineChunk.h"
 #include "notation/BeamChunkData.h"
 #include "notation/ClefChunk.h"
 #include "notation/DynaSymbolChunk.h"
+#include "notation/GuitarChordChunk.h"
 #include "notation/JumpChunk.h"
 #include "notation/KeySignatureChunk.h"
 #include "notation/LongChunkData.h"
 #include "notation/LongChunkDataFactory.h"
 #include "notation/LongChunkEnd.h"
+#include "notation/LongPedalChunkData.h"
+#include "notation/LongPedalStepChunk.h"
 #include "notation/NoteChunk.h"
 #include "notation/RestChunk.h"
 #include "notation/SlurChunkData.h"
@@ -37,6 +41,8 @@ constexpr std::size_t kStaffRowSpanning = 2;
 constexpr std::size_t kMeasureRowKey = 3;
 constexpr std::size_t kSystemRowTimeSignature = 3;
 constexpr std::size_t kStemRowNotes = 2;
+constexpr std::size_t kPedalRowSteps = 2;
+constexpr std::size_t kArpeggioEntry = 4;
 constexpr std::int32_t kPositionWordBit = 1 << 19;
 // Duration codes of the current model: 1 (breve) to 9.
 constexpr std::int32_t kFirstCode = 1;
@@ -117,6 +123,10 @@ void CEnfLegacyImporter::ConvertStaffRecords(int staff, const CEnfLegacyRecordLi
             ConvertTie(staff, record);
         else if (tag == MakeTag("slur"))
             ConvertSlur(staff, record);
+        else if (tag == MakeTag("pedd") || tag == MakeTag("ped^"))
+            ConvertPedal(staff, record);
+        else if (tag == MakeTag("arpg"))
+            ConvertArpeggio(record);
         else if (tag == MakeTag("tril"))
             ConvertSpanning(staff, record, MakeTag("tri-"), 0, FineWord(record.y2), true);
         else
@@ -464,9 +474,92 @@ void CEnfLegacyImporter::ConvertTupletEnd(const CEnfLegacyRecord& record)
     m_markerPlaces[found->second] = {m_eventMeasure, m_event->GetPosition() + 1};
 }
 
+void CEnfLegacyImporter::ConvertPedal(int staff, const CEnfLegacyRecord& record)
+{
+    auto addStep = [this, staff](CLongPedalChunkData* pedal, std::int32_t x) {
+        const Place place = Locate(staff, x);
+        if (!place.measure)
+            return;
+        auto* step = Make<CLongPedalStepChunk>();
+        PlaceChunk(step, place.measure, place.position);
+        step->AddPendingLink(1, pedal->GetId());
+        pedal->AddPendingLink(kPedalRowSteps, step->GetId());
+    };
+    if (record.tag == MakeTag("pedd")) {
+        if (!Locate(staff, record.x1).measure)
+            return;
+        auto owned = std::make_unique<CLongPedalChunkData>(
+            NewId(), record.kind == 16 ? CLongPedalChunkData::kNotched : CLongPedalChunkData::kPlain);
+        auto* pedal = static_cast<CLongPedalChunkData*>(RegisterSpanning(staff, std::move(owned)));
+        pedal->AddPendingLink(1, 0);
+        pedal->AddPendingLink(1, 0);
+        pedal->SetBasePitch(FineWord(record.y2));
+        pedal->SetMainValue(PlainWord(record.y1) - PlainWord(record.y2));
+        pedal->SetHidden(record.IsHidden());
+        m_pedals[record.link] = {pedal, record.value, record.x1};
+        addStep(pedal, record.x1);
+        addStep(pedal, record.x2);
+        return;
+    }
+    // A change of a notched pedal; the pedal's value counts its steps.
+    const auto found = m_pedals.find(record.link);
+    if (found == m_pedals.end() || record.kind != 16 || record.number >= found->second.value - 1)
+        return;
+    addStep(found->second.pedal, record.x + found->second.x1);
+}
+
+void CEnfLegacyImporter::ConvertArpeggio(const CEnfLegacyRecord& record)
+{
+    if (!m_event)
+        return;
+    auto& children = m_eventChildren[m_event];
+    if (children[kArpeggioEntry] != 0)
+        return;  // an event holds one arpeggio
+    auto* arpeggio = Make<CArpeggioChunk>(static_cast<std::uint8_t>(record.direction));
+    arpeggio->PrepareLinks();
+    arpeggio->AddPendingLink(0, m_event->GetId());
+    arpeggio->SetRange(StepWord(record.y1), StepWord(record.y2));
+    arpeggio->SetHidden(record.IsHidden());
+    children[kArpeggioEntry] = arpeggio->GetId();
+    m_arpeggioNeighbours[arpeggio] = {};
+    // The arpeggio of the same link number on the staff above runs on into this one.
+    const auto previous = m_arpeggios.find(record.link);
+    if (previous != m_arpeggios.end()) {
+        m_arpeggioNeighbours[previous->second][1] = arpeggio->GetId();
+        m_arpeggioNeighbours[arpeggio][0] = previous->second->GetId();
+    }
+    m_arpeggios[record.link] = arpeggio;
+}
+
+void CEnfLegacyImporter::ConvertGuitarChord(int staff, const CEnfLegacyRecord& record)
+{
+    const Place place = Locate(staff, (record.x1 + record.x2) / 2);
+    if (!place.measure)
+        return;
+    CGuitarChordInfo info;
+    info.Clear();
+    info.root = record.chord.root;
+    info.bass = record.chord.bass;
+    info.kind = record.chord.kind;
+    info.extension = record.chord.extension;
+    info.added = record.chord.added;
+    info.diagram.stringsAndFrets = record.chord.stringsAndFrets;
+    info.diagram.firstFret = record.chord.firstFret;
+    std::copy_n(record.chord.strings.begin(), info.diagram.strings.size(), info.diagram.strings.begin());
+    auto* chord = Make<CGuitarChordChunk>();
+    chord->SetChord(info, 0);
+    PlaceChunk(chord, place.measure, place.position);
+    chord->SetWord(SymbolWord(PlainWord(record.y2)));
+    chord->SetHidden(record.IsHidden());
+}
+
 void CEnfLegacyImporter::ConvertSymbol(int staff, const CEnfLegacyRecord& record, std::int32_t)
 {
     const std::uint32_t tag = record.tag;
+    if (tag == MakeTag("guch")) {
+        ConvertGuitarChord(staff, record);
+        return;
+    }
     CMeasureSimplePosChunk* symbol = nullptr;
     std::int32_t word = PlainWord(record.y2);
     const bool atX1 = tag == MakeTag("temk") || tag == MakeTag("text");

@@ -8,16 +8,20 @@
 
 #include <gtest/gtest.h>
 
+#include "notation/ArpeggioChunk.h"
 #include "notation/BarlineChunk.h"
 #include "notation/BeamChunkData.h"
 #include "notation/ClefChunk.h"
+#include "notation/GuitarChordChunk.h"
 #include "notation/JumpChunk.h"
 #include "notation/KeySignatureChunk.h"
 #include "notation/LongChunkEnd.h"
+#include "notation/LongPedalChunkData.h"
 #include "notation/NoteChunk.h"
 #include "notation/RestChunk.h"
 #include "notation/SlurChunkData.h"
 #include "notation/StemChunk.h"
+#include "notation/TempoMarkChunk.h"
 #include "notation/TextChunk.h"
 #include "notation/TieChunkData.h"
 #include "notation/TimeSignatureChunk.h"
@@ -26,7 +30,10 @@
 #include "notation/VerticalEventChunk.h"
 #include "dialogs/textstyles/TextStyles.h"
 #include "platform/ScriptedUi.h"
+#include "midi/MidiInstrument.h"
 #include "score/Measure.h"
+#include "score/PageImage.h"
+#include "score/Part.h"
 #include "score/Score.h"
 #include "score/Staff.h"
 #include "score/System.h"
@@ -507,6 +514,120 @@ TEST(EnfLegacyImport, BeamsTiesSlursAndLinesBetweenMarkers)
     EXPECT_EQ(byTag["acc-"][1]->GetKind(), 9) << "ritardando";
 }
 
+// Two staves, one column: a grace event with lyrics and an arpeggio running into the staff below, a notched pedal
+// with its changes, a guitar chord, a tempo mark, a dynamic and a hidden clef; the page names a scanned image.
+File ExtrasFile()
+{
+    File file = SampleFile();
+    Page& page = file.parts[0].pages[0];
+    page.imagePath = "C:\\scans\\p1.tif";
+    page.pageNumber = 3;
+    Line line;
+    line.entries = {{0, 0, 200}, {1, 0, 300}};
+    RecordList top;
+    const std::size_t lyric = AddLyricEntry(top.text, {{12, "Glo"}, {0, "ri"}});
+    Bytes chord;
+    chord.U8(3).U8(0x40 | 5).String("m").String("7").String("").U8(0x65).U8(2);
+    for (int i = 0; i < 6; ++i)
+        chord.U16(static_cast<unsigned>(i));
+    Record hiddenClef = Rec("clef", {110, 0, 150, 160}, Bytes().U8(2).Zeros(1), 0, 2);
+    top.records = {
+        Barline(100),
+        hiddenClef,
+        Rec("grcn", {300, 0, 320, 160}, EventBody(299, static_cast<unsigned>(top.text.Size() - lyric))),
+        Stem({300, 20, 310, 100}, 5, 8),
+        Note(8),
+        Rec("arpg", {280, 10, 290, 150}, Bytes().U16(1).Zeros(2).U8(0).U8(1)),
+        Rec("pedd", {300, 200, 900, 220}, Bytes().U16(2).U16(3).U8(16)),
+        Rec("ped^", {}, Bytes().S16(200).U16(2).U16(0).U8(16)),
+        Rec("ped^", {}, Bytes().S16(400).U16(2).U16(2).U8(16)),
+        Rec("guch", {400, -80, 440, -40}, chord),
+        Rec("temk", {450, -80, 470, -40}, Bytes().U16(0x0105).U16(96)),
+        Rec("dyns", {500, 170, 520, 190}, Bytes().U8(4).Zeros(1)),
+        Barline(1000),
+        Rec("send", {}),
+    };
+    RecordList bottom;
+    bottom.records = {Barline(100), Event(300), Stem({300, 20, 310, 100}, 5, 8), Note(4),
+                      Rec("arpg", {280, 10, 290, 150}, Bytes().U16(1).Zeros(2).U8(0).U8(1)), Barline(1000),
+                      Rec("send", {})};
+    line.lists = {top, bottom};
+    page.lines = {line};
+    return file;
+}
+
+TEST(EnfLegacyImport, GraceLyricsArpeggiosPedalsChordsAndPages)
+{
+    Opened opened("extras.enf", FileBytes(ExtrasFile()).data);
+    ASSERT_TRUE(opened.ok) << (opened.ui.Requests().empty() ? "" : opened.ui.Requests()[0].message.text);
+    ASSERT_EQ(opened.Grid().GetSystemCount(), 1);
+    const auto top = opened.Events(0, 0);
+    const auto bottom = opened.Events(1, 0);
+    ASSERT_EQ(top.size(), 1u);
+    ASSERT_EQ(bottom.size(), 1u);
+
+    EXPECT_TRUE(top[0]->IsGrace());
+    const auto* grace = dynamic_cast<CStemChunk*>(top[0]->GetVoiceChunk(0));
+    const auto* plain = dynamic_cast<CStemChunk*>(bottom[0]->GetVoiceChunk(0));
+    ASSERT_TRUE(grace && plain);
+    EXPECT_EQ(grace->GetStoredLength(), plain->GetStoredLength() * 3 / 4) << "a grace stem is three quarters long";
+    ASSERT_EQ(top[0]->GetLyrics().size(), 2u);
+    EXPECT_EQ(top[0]->GetLyric(0).text, "Glo");
+    EXPECT_EQ(top[0]->GetLyric(0).separator, '-');
+    EXPECT_EQ(top[0]->GetLyric(1).text, "ri");
+    EXPECT_EQ(top[0]->GetLyric(1).separator, ' ');
+
+    const CArpeggioChunk* upper = top[0]->GetArpeggio();
+    const CArpeggioChunk* lower = bottom[0]->GetArpeggio();
+    ASSERT_TRUE(upper && lower);
+    EXPECT_EQ(upper->GetBelow(), lower) << "one arpeggio over both staves";
+    EXPECT_EQ(lower->GetAbove(), upper);
+    EXPECT_EQ(upper->GetDirection(), 1);
+    EXPECT_EQ(upper->GetTop(), (32776 - Units(10) * 2 / 304) | (1 << 19));
+    EXPECT_EQ(upper->GetBottom(), (32776 - Units(150) * 2 / 304) | (1 << 19));
+
+    const CLongPedalChunkData* pedal = nullptr;
+    CStaff* staff = opened.Grid().GetStaff(0);
+    for (int i = 0; i < staff->GetSpanningCount(); ++i) {
+        if (auto* found = dynamic_cast<CLongPedalChunkData*>(staff->GetSpanning(i)))
+            pedal = found;
+    }
+    ASSERT_NE(pedal, nullptr);
+    EXPECT_EQ(pedal->GetKind(), CLongPedalChunkData::kNotched);
+    // Begin and end, and the change whose count is below the pedal's value less one.
+    ASSERT_EQ(pedal->GetSteps().size(), 3u);
+    EXPECT_EQ(pedal->GetMainValue(), Units(220) * 512 / 304 - Units(200) * 512 / 304) << "P(y1) - P(y2)";
+
+    const CGuitarChordChunk* chord = nullptr;
+    const CClefChunk* clef = nullptr;
+    const CTempoMarkChunk* tempo = nullptr;
+    for (CMeasureChunk* chunk : opened.Measure(0, 0)->GetChunks()) {
+        if (auto* found = dynamic_cast<CGuitarChordChunk*>(chunk))
+            chord = found;
+        if (auto* found = dynamic_cast<CClefChunk*>(chunk))
+            clef = found;
+        if (auto* found = dynamic_cast<CTempoMarkChunk*>(chunk))
+            tempo = found;
+    }
+    ASSERT_TRUE(chord && clef && tempo);
+    EXPECT_EQ(chord->GetInfo().root, 3);
+    EXPECT_EQ(chord->GetInfo().bass, 0x45);
+    EXPECT_EQ(chord->GetInfo().GetKind(), "m");
+    EXPECT_EQ(chord->GetInfo().GetExtension(), "7");
+    EXPECT_EQ(chord->GetInfo().diagram.strings[5], 5);
+    EXPECT_TRUE(clef->IsHidden()) << "flag bit 1 hides";
+    EXPECT_EQ(tempo->GetQuarterTempo() > 0, true);
+
+    EXPECT_EQ(staff->FindInstrument(1)->GetProgram(), 1) << "the voices keep their programs";
+    EXPECT_EQ(opened.Grid().GetStaff(1)->FindInstrument(0)->GetProgram(), 40);
+    const CPageImage* image = opened.Score().GetPart(0)->GetPageImages().GetAt(0);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->GetFileName(), "C:\\scans\\p1.tif");
+    EXPECT_EQ(image->GetPageIndex(), 2);
+    EXPECT_EQ(opened.Score().GetPart(0)->GetPageTemplates().GetMode(), CPageTemplates::kFromRecognition);
+    EXPECT_EQ(opened.Score().GetPart(0)->GetPageTemplates().Layouts().size(), 1u);
+}
+
 TEST(EnfLegacyImport, AConvertedScoreSavedAndLoadedAgainIsTheSame)
 {
     auto reopen = [](const std::string& file, CParlivento4Doc& document) {
@@ -514,7 +635,7 @@ TEST(EnfLegacyImport, AConvertedScoreSavedAndLoadedAgainIsTheSame)
         CEnfReader reader(file, &document);
         return reader.ReadFile() && document.GetScore()->LoadEnf(&document, reader);
     };
-    const std::pair<const char*, File> files[] = {{"sample", SampleFile()}, {"spanning", SpanningFile()}};
+    const std::pair<const char*, File> files[] = {{"sample", SampleFile()}, {"spanning", SpanningFile()}, {"extras", ExtrasFile()}};
     for (const auto& [name, file] : files) {
         SCOPED_TRACE(name);
         Opened opened(std::string(name) + ".enf", FileBytes(file).data);
