@@ -36,7 +36,7 @@ constexpr std::size_t kEventRowChildren = 2;
 constexpr std::size_t kBeamRowStems = 2;
 constexpr std::size_t kTieRowNotes = 2;
 constexpr std::size_t kArpeggioRowNeighbours = 2;
-constexpr std::int64_t kMeasureWidth = 32768;
+constexpr std::int32_t kMeasureWidth = 32768;
 
 bool IsBarlineRecord(std::uint32_t tag)
 {
@@ -138,12 +138,13 @@ bool CEnfLegacyImporter::LoadInto(CScore& score, const CEnfLegacyFile& file, con
     std::atomic<std::uint32_t>& counter = score.GetIdCounter();
     const std::uint32_t counterBefore = counter.load();
 
+    // Eight steps, as the load of a current file: the conversion, then the seven of linking and adoption.
+    progress::PushStage(progress, 8);
     TCreatedList created;
     std::vector<std::uint32_t> partIds;
     CEnfLegacyImporter importer(counter, created, partIds, folder);
     importer.Import(file);
-
-    progress::PushStage(progress, 8);
+    progress::Step(progress);
     std::string why;
     if (!score.AdoptLoadedObjects(created, partIds, why, progress)) {
         CEnfReader back(before, nullptr);
@@ -343,15 +344,13 @@ CEnfLegacyImporter::Place CEnfLegacyImporter::Locate(int staff, std::int32_t x) 
     const auto& systems = m_line.systems;
     if (systems.empty() || staff < 0 || static_cast<std::size_t>(staff) >= m_line.measures.size())
         return place;
+    // The first column whose end lies beyond x. An x at or past the line's end belongs to the last column,
+    // measured from that column's start and kept at its right edge (measured from the line's end it would land
+    // at the start of the last measure, so that a jump at the final barline would take the begin barline).
     std::int32_t start = 0;
     std::size_t i = 0;
-    for (; i < systems.size(); ++i) {
-        if (start + systems[i]->GetWidth() > x)
-            break;
-        if (i + 1 == systems.size())
-            break;
-        start += systems[i]->GetWidth();
-    }
+    while (i + 1 < systems.size() && start + systems[i]->GetWidth() <= x)
+        start += systems[i++]->GetWidth();
     place.column = static_cast<int>(i);
     place.columnStart = start;
     place.measure = m_line.measures[static_cast<std::size_t>(staff)][i];
@@ -360,6 +359,8 @@ CEnfLegacyImporter::Place CEnfLegacyImporter::Locate(int staff, std::int32_t x) 
     const std::int32_t usable = systems[i]->GetWidth() - indent;
     const std::int32_t r = x - start;
     place.position = usable > 0 ? static_cast<std::int32_t>(double(r - indent) * kMeasureWidth / usable) : 0;
+    if (r >= systems[i]->GetWidth())
+        place.position = std::min(place.position, kMeasureWidth);
     return place;
 }
 

@@ -15,6 +15,7 @@
 class CArpeggioChunk;
 class CBarlineChunk;
 class CBeamChunkData;
+class CChunk;
 class CLongChunkData;
 class CLongChunkEnd;
 class CLongPedalChunkData;
@@ -99,6 +100,11 @@ private:
     void ConvertStem(const CEnfLegacyRecord& record, std::int32_t space);
     void ConvertRest(const CEnfLegacyRecord& record, std::int32_t space);
     void ConvertNote(const CEnfLegacyRecord& record);
+    // The voice slot of the current event for a record's voice: that voice's slot when free, else the first free
+    // one; -1 when the event is full.
+    int FreeVoiceSlot(std::int32_t voice) const;
+    // A stem or rest takes `slot` of the current event.
+    void JoinEvent(CChunk* chunk, int slot);
     void ConvertClef(int staff, const CEnfLegacyRecord& record);
     void ConvertKeySignature(int staff, const CEnfLegacyRecord& record);
     void ConvertTimeSignature(int staff, const CEnfLegacyRecord& record);

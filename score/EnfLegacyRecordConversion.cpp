@@ -211,6 +211,29 @@ void CEnfLegacyImporter::ConvertEvent(int staff, const CEnfLegacyRecord& record)
     m_note = nullptr;
 }
 
+int CEnfLegacyImporter::FreeVoiceSlot(std::int32_t voice) const
+{
+    const auto found = m_eventChildren.find(m_event);
+    if (found == m_eventChildren.end())
+        return -1;
+    const auto& children = found->second;
+    const int wanted = Voice(voice);
+    if (wanted >= 0 && children[static_cast<std::size_t>(wanted)] == 0)
+        return wanted;
+    for (int slot = 0; slot < CVerticalEventChunk::kVoiceSlots; ++slot) {
+        if (children[static_cast<std::size_t>(slot)] == 0)
+            return slot;
+    }
+    return -1;
+}
+
+void CEnfLegacyImporter::JoinEvent(CChunk* chunk, int slot)
+{
+    chunk->PrepareLinks();
+    chunk->AddPendingLink(0, m_event->GetId());
+    m_eventChildren[m_event][static_cast<std::size_t>(slot)] = chunk->GetId();
+}
+
 void CEnfLegacyImporter::ConvertRest(const CEnfLegacyRecord& record, std::int32_t space)
 {
     m_stem = nullptr;
@@ -225,19 +248,11 @@ void CEnfLegacyImporter::ConvertRest(const CEnfLegacyRecord& record, std::int32_
     }
     if (record.duration < kFirstCode)
         return;  // no duration the model knows
-    auto& children = m_eventChildren[m_event];
-    const int wanted = Voice(record.voice);
-    int slot = wanted >= 0 && children[static_cast<std::size_t>(wanted)] == 0 ? wanted : -1;
-    for (int s = 0; slot < 0 && s < CVerticalEventChunk::kVoiceSlots; ++s) {
-        if (children[static_cast<std::size_t>(s)] == 0)
-            slot = s;
-    }
+    const int slot = FreeVoiceSlot(record.voice);
     if (slot < 0)
         return;
     auto* rest = Make<CRestChunk>(record.duration, std::min(record.dots, 6));
-    rest->PrepareLinks();
-    rest->AddPendingLink(0, m_event->GetId());
-    children[static_cast<std::size_t>(slot)] = rest->GetId();
+    JoinEvent(rest, slot);
     rest->SetFermata(Fermata(record.flagByte));
     const std::int32_t d = record.duration > 3 ? (record.y1 + record.y2) / 2 : record.y2;
     std::int32_t e = static_cast<std::int32_t>((8390775 - std::int64_t(d) * 512 / std::max(space, 1)) >> 8);
@@ -256,20 +271,12 @@ void CEnfLegacyImporter::ConvertStem(const CEnfLegacyRecord& record, std::int32_
     m_note = nullptr;
     if (record.duration < kFirstCode || record.duration > kLastCode)
         return;  // no duration the model knows
-    auto& children = m_eventChildren[m_event];
-    const int wanted = Voice(record.voice);
-    int slot = wanted >= 0 && children[static_cast<std::size_t>(wanted)] == 0 ? wanted : -1;
-    for (int s = 0; slot < 0 && s < CVerticalEventChunk::kVoiceSlots; ++s) {
-        if (children[static_cast<std::size_t>(s)] == 0)
-            slot = s;
-    }
+    const int slot = FreeVoiceSlot(record.voice);
     if (slot < 0)
         return;
     auto* stem = Make<CStemChunk>(record.duration, std::min(record.dots, 6));
-    stem->PrepareLinks();
-    stem->AddPendingLink(0, m_event->GetId());
+    JoinEvent(stem, slot);
     stem->EnsurePendingRows(kStemRowNotes + 1);
-    children[static_cast<std::size_t>(slot)] = stem->GetId();
 
     CStemArticulations marks = stem->GetArticulations();
     marks.bytes[0] = BitPair(record.articulationA, 7, 6);

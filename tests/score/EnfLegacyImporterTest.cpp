@@ -150,6 +150,7 @@ File SampleFile()
         Event(1100),
         Stem({1100, 20, 1110, 100}, 13, 0),  // a rest of 13 measures
         Jump(1600, 1700, 2),
+        Jump(2100, 2200, 3),  // past the line's end: still the end of the last column
         Jump(1100, 1200, 1),
         Jump(1300, 1400, 10),
         Barline(2000, 133, 0x12, 2),
@@ -387,8 +388,9 @@ TEST(EnfLegacyImport, TupletsJumpsAndTexts)
     // Jumps: the right half of a measure gives the end barline, the left half the begin barline; kind 10 marks
     // the measure to repeat the last one.
     const CSystem* column = opened.Grid().GetSystem(1);
-    ASSERT_EQ(column->GetEndBarline()->GetJumpCount(), 1);
+    ASSERT_EQ(column->GetEndBarline()->GetJumpCount(), 2);
     EXPECT_EQ(column->GetEndBarline()->GetJump(0)->GetKind(), 2);
+    EXPECT_EQ(column->GetEndBarline()->GetJump(1)->GetKind(), 3);
     ASSERT_EQ(column->GetBeginBarline()->GetJumpCount(), 1);
     EXPECT_EQ(column->GetBeginBarline()->GetJump(0)->GetKind(), 1);
     EXPECT_TRUE(opened.Measure(0, 1)->IsRepeatLast());
@@ -501,8 +503,9 @@ TEST(EnfLegacyImport, BeamsTiesSlursAndLinesBetweenMarkers)
     for (const Line& line : lines) {
         ASSERT_EQ(byTag[line.tag].size(), 1u) << line.tag;
         const CLongChunkData* data = byTag[line.tag][0];
-        if (line.kind)
+        if (line.kind) {
             EXPECT_EQ(data->GetKind(), line.kind) << line.tag;
+        }
         EXPECT_EQ(data->GetVoice(), line.voice) << line.tag;
         ASSERT_NE(data->GetBeginMarker(), nullptr) << line.tag;
         ASSERT_NE(data->GetEndMarker(), nullptr) << line.tag;
