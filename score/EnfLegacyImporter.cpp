@@ -172,10 +172,10 @@ void CEnfLegacyImporter::Import(const CEnfLegacyFile& file)
     // The record kinds register the makers of their spanning objects (slurs, ties) with the default registry.
     CEnfRecordRegistry::Default();
     for (const CEnfLegacyPart& part : file.parts)
-        ConvertPart(file, part);
+        ConvertPart(part);
 }
 
-void CEnfLegacyImporter::ConvertPart(const CEnfLegacyFile&, const CEnfLegacyPart& part)
+void CEnfLegacyImporter::ConvertPart(const CEnfLegacyPart& part)
 {
     m_part = Make<CPart>();
     m_part->EnsurePendingRows(2);
@@ -186,16 +186,13 @@ void CEnfLegacyImporter::ConvertPart(const CEnfLegacyFile&, const CEnfLegacyPart
     m_stemRecord = nullptr;
     m_note = nullptr;
     m_runningX = 0;
+    m_columnCount = 0;
     m_line = {};
 
     m_staves.clear();
     for (std::size_t k = 0; k < part.staves.size(); ++k) {
         const CEnfLegacyStaff& old = part.staves[k];
-        CStaff* staff = Make<CStaff>();
-        staff->EnsurePendingRows(3);
-        staff->AddPendingLink(kStaffRowPart, m_part->GetId());
-        staff->SetIndex(static_cast<int>(k));
-        m_part->AddStaffId(staff->GetId());
+        CStaff* staff = AddStaff();
         for (int voice = 0; voice < 4; ++voice)
             staff->SetVoiceProgram(voice, old.programs[static_cast<std::size_t>(voice)]);
         staff->SetConnectionFlags(old.connectionFlags);
@@ -204,7 +201,6 @@ void CEnfLegacyImporter::ConvertPart(const CEnfLegacyFile&, const CEnfLegacyPart
             staff->SetName(old.name);
             staff->SetAbbreviation(old.abbreviation);
         }
-        m_staves.push_back(staff);
     }
     m_part->SetName(part.name);
 
@@ -220,6 +216,8 @@ void CEnfLegacyImporter::ConvertPart(const CEnfLegacyFile&, const CEnfLegacyPart
     }
     templates.SetMode(CPageTemplates::kFromRecognition);
     m_part->SetPageTemplates(templates);
+    if (m_staves.empty() || m_columnCount == 0)
+        CompleteEmptyPart();
     FinishPart();
 }
 
@@ -246,6 +244,43 @@ void CEnfLegacyImporter::ConvertLine(const CEnfLegacyLine& line, std::int32_t re
         }
         previousY = entry.y;
         ConvertStaffRecords(entry.staffIndex, line.lists[e], entry.space);
+    }
+}
+
+CStaff* CEnfLegacyImporter::AddStaff()
+{
+    CStaff* staff = Make<CStaff>();
+    staff->EnsurePendingRows(3);
+    staff->AddPendingLink(kStaffRowPart, m_part->GetId());
+    staff->SetIndex(static_cast<int>(m_staves.size()));
+    m_part->AddStaffId(staff->GetId());
+    m_staves.push_back(staff);
+    return staff;
+}
+
+void CEnfLegacyImporter::CompleteEmptyPart()
+{
+    // A part keeps at least one staff and one column, as every part of the model does: a file without staves
+    // or without lines of music gives an empty column of visible measures.
+    if (m_staves.empty())
+        AddStaff();
+    if (m_columnCount > 0)
+        return;
+    CEnfLegacyRecordList list;
+    CEnfLegacyRecord end;
+    end.tag = MakeTag("send");
+    list.dimensions[2] = CSystem::kDefaultWidth;
+    CEnfLegacyRecord begin = end;
+    begin.tag = MakeTag("barl");
+    CEnfLegacyRecord inside = end;
+    // A barline, then a record that opens the column, then the end that closes it at the line's width.
+    inside.tag = MakeTag("zzzz");
+    list.records = {begin, inside, end};
+    m_line = {};
+    BuildSystems(list);
+    for (const auto& measures : m_line.measures) {
+        for (CMeasure* measure : measures)
+            measure->SetVisible(true);
     }
 }
 
@@ -276,6 +311,9 @@ void CEnfLegacyImporter::BuildSystems(const CEnfLegacyRecordList& list)
     line.begins.assign(static_cast<std::size_t>(columns), nullptr);
     line.ends.assign(static_cast<std::size_t>(columns), nullptr);
     line.measures.assign(m_staves.size(), {});
+    if (columns == 0)
+        return;  // no column to place anything in: the line's records are dropped
+    m_columnCount += columns;
     for (int c = 0; c < columns; ++c) {
         CSystem* system = Make<CSystem>();
         system->AddPendingLink(kSystemRowPart, m_part->GetId());

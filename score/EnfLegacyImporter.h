@@ -88,8 +88,11 @@ private:
         return raw;
     }
 
-    void ConvertPart(const CEnfLegacyFile& file, const CEnfLegacyPart& part);
+    void ConvertPart(const CEnfLegacyPart& part);
     void ConvertLine(const CEnfLegacyLine& line, std::int32_t resolution);
+    // A new staff at the end of the current part.
+    CStaff* AddStaff();
+    void CompleteEmptyPart();
     void BuildSystems(const CEnfLegacyRecordList& list);
     CBarlineChunk* NewBarline(const CEnfLegacyRecord* record);
     void ConvertStaffRecords(int staff, const CEnfLegacyRecordList& list, std::int32_t space);
@@ -97,8 +100,8 @@ private:
 
     // The conversion of single records; each drops what it cannot place.
     void ConvertEvent(int staff, const CEnfLegacyRecord& record);
-    void ConvertStem(const CEnfLegacyRecord& record, std::int32_t space);
-    void ConvertRest(const CEnfLegacyRecord& record, std::int32_t space);
+    void ConvertStem(const CEnfLegacyRecord& record);
+    void ConvertRest(const CEnfLegacyRecord& record);
     void ConvertNote(const CEnfLegacyRecord& record);
     // The voice slot of the current event for a record's voice: that voice's slot when free, else the first free
     // one; -1 when the event is full.
@@ -109,7 +112,7 @@ private:
     void ConvertKeySignature(int staff, const CEnfLegacyRecord& record);
     void ConvertTimeSignature(int staff, const CEnfLegacyRecord& record);
     void ConvertJump(int staff, const CEnfLegacyRecord& record);
-    void ConvertTuplet(int staff, const CEnfLegacyRecord& record, std::int32_t space);
+    void ConvertTuplet(int staff, const CEnfLegacyRecord& record);
     void ConvertTupletEnd(const CEnfLegacyRecord& record);
     // A line between two markers at x1 and x2 (hairpins, crescendo and accelerando lines, octave lines, trills).
     void ConvertSpanning(int staff, const CEnfLegacyRecord& record, std::uint32_t tag, std::int32_t kind,
@@ -120,7 +123,7 @@ private:
     void ConvertPedal(int staff, const CEnfLegacyRecord& record);
     void ConvertArpeggio(const CEnfLegacyRecord& record);
     void ConvertGuitarChord(int staff, const CEnfLegacyRecord& record);
-    void ConvertSymbol(int staff, const CEnfLegacyRecord& record, std::int32_t space);
+    void ConvertSymbol(int staff, const CEnfLegacyRecord& record);
 
     // Places at x of the line on staff `staff` (see the measure's left indent); no measure when the line has
     // no column.
@@ -160,6 +163,7 @@ private:
     const CEnfLegacyRecord* m_stemRecord = nullptr;
     CScoreObject* m_note = nullptr;
     std::int32_t m_runningX = 0;
+    int m_columnCount = 0;  // the columns of the current part so far
     // The room the signs at the start of each measure take (page units); used only for placing.
     std::map<const CMeasure*, std::int32_t> m_indent;
     // The voice slots and arpeggio of each event, written into its link row when the part is done.

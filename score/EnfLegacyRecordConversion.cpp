@@ -95,13 +95,13 @@ void CEnfLegacyImporter::ConvertStaffRecords(int staff, const CEnfLegacyRecordLi
         else if (tag == MakeTag("vrte") || tag == MakeTag("grcn"))
             ConvertEvent(staff, record);
         else if (tag == MakeTag("stem") && record.stemKind == 0)
-            ConvertRest(record, space);
+            ConvertRest(record);
         else if (tag == MakeTag("stem"))
-            ConvertStem(record, space);
+            ConvertStem(record);
         else if (tag == MakeTag("not~"))
             ConvertNote(record);
         else if (tag == MakeTag("tupl"))
-            ConvertTuplet(staff, record, space);
+            ConvertTuplet(staff, record);
         else if (tag == MakeTag("tup~"))
             ConvertTupletEnd(record);
         else if (tag == MakeTag("repe"))
@@ -130,7 +130,7 @@ void CEnfLegacyImporter::ConvertStaffRecords(int staff, const CEnfLegacyRecordLi
         else if (tag == MakeTag("tril"))
             ConvertSpanning(staff, record, MakeTag("tri-"), 0, FineWord(record.y2), true);
         else
-            ConvertSymbol(staff, record, space);
+            ConvertSymbol(staff, record);
     }
 }
 
@@ -234,7 +234,7 @@ void CEnfLegacyImporter::JoinEvent(CChunk* chunk, int slot)
     m_eventChildren[m_event][static_cast<std::size_t>(slot)] = chunk->GetId();
 }
 
-void CEnfLegacyImporter::ConvertRest(const CEnfLegacyRecord& record, std::int32_t space)
+void CEnfLegacyImporter::ConvertRest(const CEnfLegacyRecord& record)
 {
     m_stem = nullptr;
     m_stemRecord = nullptr;
@@ -255,14 +255,14 @@ void CEnfLegacyImporter::ConvertRest(const CEnfLegacyRecord& record, std::int32_
     JoinEvent(rest, slot);
     rest->SetFermata(Fermata(record.flagByte));
     const std::int32_t d = record.duration > 3 ? (record.y1 + record.y2) / 2 : record.y2;
-    std::int32_t e = static_cast<std::int32_t>((8390775 - std::int64_t(d) * 512 / std::max(space, 1)) >> 8);
+    std::int32_t e = static_cast<std::int32_t>((8390775 - std::int64_t(d) * 512 / m_space) >> 8);
     if (e >= 32771 && e <= 32773)
         e = 32772;
     rest->SetVerticalPosition(e | kPositionWordBit);
     rest->SetHidden(record.IsHidden());
 }
 
-void CEnfLegacyImporter::ConvertStem(const CEnfLegacyRecord& record, std::int32_t)
+void CEnfLegacyImporter::ConvertStem(const CEnfLegacyRecord& record)
 {
     if (!m_event)
         return;
@@ -447,7 +447,7 @@ void CEnfLegacyImporter::ConvertSpanning(int staff, const CEnfLegacyRecord& reco
     data->SetHidden(record.IsHidden());
 }
 
-void CEnfLegacyImporter::ConvertTuplet(int staff, const CEnfLegacyRecord& record, std::int32_t)
+void CEnfLegacyImporter::ConvertTuplet(int staff, const CEnfLegacyRecord& record)
 {
     if (!m_event)
         return;
@@ -560,7 +560,7 @@ void CEnfLegacyImporter::ConvertGuitarChord(int staff, const CEnfLegacyRecord& r
     chord->SetHidden(record.IsHidden());
 }
 
-void CEnfLegacyImporter::ConvertSymbol(int staff, const CEnfLegacyRecord& record, std::int32_t)
+void CEnfLegacyImporter::ConvertSymbol(int staff, const CEnfLegacyRecord& record)
 {
     const std::uint32_t tag = record.tag;
     if (tag == MakeTag("guch")) {

@@ -677,6 +677,34 @@ TEST(EnfLegacyImport, AConvertedScoreSavedAndLoadedAgainIsTheSame)
     }
 }
 
+// A part without lines of music, or without staves, gets what every part has: a staff and a column.
+TEST(EnfLegacyImport, APartWithoutLinesOrStavesGetsAnEmptyColumn)
+{
+    File noLines = SampleFile();
+    noLines.parts[0].pages[0].lines.clear();
+    File noStaves = noLines;
+    noStaves.parts[0].staves.clear();
+    // A line whose barline is followed by its end alone has no column: its barline is not made either.
+    File noColumns = SampleFile();
+    for (RecordList& list : noColumns.parts[0].pages[0].lines[0].lists)
+        list.records = {Barline(100), Rec("send", {})};
+    noColumns.parts[0].pages[0].lines.resize(1);
+    const std::pair<const char*, File> files[] = {
+        {"no-lines", noLines}, {"no-staves", noStaves}, {"no-columns", noColumns}};
+    for (const auto& [name, file] : files) {
+        SCOPED_TRACE(name);
+        Opened opened(std::string(name) + ".enf", FileBytes(file).data);
+        ASSERT_TRUE(opened.ok);
+        CSystemManager& grid = opened.Grid();
+        EXPECT_EQ(grid.GetStaffCount(), std::string(name) == "no-staves" ? 1 : 2);
+        ASSERT_EQ(grid.GetSystemCount(), 1);
+        EXPECT_EQ(grid.GetSystem(0)->GetWidth(), CSystem::kDefaultWidth);
+        EXPECT_TRUE(grid.GetSystem(0)->GetMeasure(0)->IsVisible());
+        std::string why;
+        EXPECT_TRUE(grid.CheckGrid(&why)) << why;
+    }
+}
+
 // Damaged old files fail with a message that names the file; the score that was open keeps what it held.
 TEST(EnfLegacyImport, DamagedFilesChangeNothing)
 {
