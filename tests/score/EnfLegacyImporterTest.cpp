@@ -705,6 +705,48 @@ TEST(EnfLegacyImport, APartWithoutLinesOrStavesGetsAnEmptyColumn)
     }
 }
 
+// Records with extreme rectangles or body bytes: the file loads whole and saves into a file that loads again, or
+// it is refused as damaged; nothing in between.
+TEST(EnfLegacyImport, ExtremeRecordsLoadWholeOrNotAtAll)
+{
+    const File base = SampleFile();
+    const std::size_t count = base.parts[0].pages[0].lines[0].lists[0].records.size();
+    int loaded = 0;
+    for (std::size_t r = 0; r + 1 < count; ++r) {
+        for (int variant = 0; variant < 3; ++variant) {
+            File file = base;
+            Record& record = file.parts[0].pages[0].lines[0].lists[0].records[r];
+            if (variant == 0)
+                record.rect = {-32768, -32768, 32767, 32767};
+            else if (variant == 1)
+                record.rect = {32767, 32767, -32768, -32768};
+            else
+                std::fill(record.body.data.begin(), record.body.data.end(), 0xFF);
+            const std::string name = "extreme-" + std::to_string(r) + "-" + std::to_string(variant) + ".enf";
+            Opened opened(name, FileBytes(file).data);
+            if (!opened.ok) {
+                ASSERT_EQ(opened.ui.Requests().size(), 1u) << name;
+                EXPECT_NE(opened.ui.Requests()[0].message.text.find("is damaged"), std::string::npos) << name;
+                continue;
+            }
+            ++loaded;
+            std::string why;
+            EXPECT_TRUE(opened.Grid().CheckGrid(&why)) << name << ": " << why;
+            const std::vector<std::uint8_t> saved = Saved(opened.Score());
+            CParlivento4Doc again;
+            again.SetScore(std::make_unique<CScore>());
+            CEnfWriter writer;
+            for (std::uint8_t byte : saved)
+                writer.WriteU8(byte);
+            CEnfReader reader(writer, &again);
+            platform::ScriptedUi ui;
+            platform::UiOverride uiOverride(ui);
+            EXPECT_TRUE(again.GetScore()->LoadEnf(&again, reader)) << name;
+        }
+    }
+    EXPECT_GT(loaded, 0);
+}
+
 // Damaged old files fail with a message that names the file; the score that was open keeps what it held.
 TEST(EnfLegacyImport, DamagedFilesChangeNothing)
 {
