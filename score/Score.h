@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -160,6 +161,13 @@ public:
     // The same with the record kinds of `registry` (tests add kinds of their own).
     bool ReadRecords(CEnfReader& reader, std::string* error, const CEnfRecordRegistry& registry,
                      IProgress* progress = nullptr);
+
+    // The second half of ReadRecords, shared with the conversion of old files: the objects of `list` (made with
+    // pending links, not yet owned by the score) are linked by their ids, renumbered, taken by the parts that
+    // `partIds` names in order, refreshed, and the parts are appended to the score. False, with the reason in
+    // `why`, when they do not make whole parts; the caller then restores what the score held.
+    bool AdoptLoadedObjects(std::list<std::unique_ptr<CScoreObject>>& list, const std::vector<std::uint32_t>& partIds,
+                            std::string& why, IProgress* progress);
 
     // Opening a score file: makes `document` this score's document and loads the reader, which has read its
     // file, into this new, empty score. The header decides: a magic other than "ENF " or "ZOVA" is refused

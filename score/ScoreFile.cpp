@@ -5,6 +5,7 @@
 
 #include "platform/Strings.h"
 #include "platform/Ui.h"
+#include "score/EnfLegacyImporter.h"
 #include "score/EnfLegacyReader.h"
 #include "score/LoadedIndex.h"
 #include "score/Part.h"
@@ -27,7 +28,6 @@ constexpr unsigned kIncorrectVersionText = 35;   // "Incorrect file version"
 constexpr unsigned kLoadingFileText = 262;       // "Loading file\n%s\nplease wait..."
 constexpr unsigned kDamagedFileText = 64600;     // "The file \"%s\" is damaged: %s."
 constexpr unsigned kSaveFailedText = 64601;      // "The file \"%s\" could not be saved: %s."
-constexpr unsigned kOldFileText = 64602;         // an old file that this version cannot turn into a score yet
 // The load reports these many steps.
 constexpr int kLoadSteps = 8;
 
@@ -65,7 +65,6 @@ bool CScore::ReadRecords(CEnfReader& reader, std::string* error, const CEnfRecor
     WriteBody(before);
     std::atomic<std::uint32_t>& counter = GetIdCounter();
     const std::uint32_t counterBefore = counter.load();
-    const int partsBefore = GetPartCount();
     progress::PushStage(progress, kLoadSteps);
     auto fail = [&](std::string why) {
         CEnfReader back(before, m_document);
@@ -103,7 +102,22 @@ bool CScore::ReadRecords(CEnfReader& reader, std::string* error, const CEnfRecor
     if (!status.Ok())
         return fail(status.Describe());
     progress::Step(progress);
+    std::string why;
+    if (!AdoptLoadedObjects(list, partIds, why, progress))
+        return fail(why);
+    progress::PopStage(progress);
+    BumpChangeCounter();
+    return true;
+}
 
+bool CScore::AdoptLoadedObjects(std::list<std::unique_ptr<CScoreObject>>& list, const std::vector<std::uint32_t>& partIds,
+                                std::string& why, IProgress* progress)
+{
+    auto fail = [&why](std::string reason) {
+        why = std::move(reason);
+        return false;
+    };
+    const int partsBefore = GetPartCount();
     CEnfIdMap idMap;
     if (const CEnfRecordStatus ids = BuildEnfIdMap(list, idMap); !ids.Ok())
         return fail(ids.Describe());
@@ -129,7 +143,7 @@ bool CScore::ReadRecords(CEnfReader& reader, std::string* error, const CEnfRecor
         object->LinkReferences(idMap);
     progress::Step(progress);
     // Ids in memory are never those of the file: fresh ones, consecutive in file order.
-    CEnfIdCounter(&counter).RenumberList(list);
+    CEnfIdCounter(&GetIdCounter()).RenumberList(list);
     std::vector<CScoreObject*> fileOrder;
     fileOrder.reserve(list.size());
     for (auto& object : list)
@@ -139,12 +153,12 @@ bool CScore::ReadRecords(CEnfReader& reader, std::string* error, const CEnfRecor
     std::vector<std::unique_ptr<CPart>> adopted;
     for (CPart* raw : parts) {
         std::unique_ptr<CPart> part = loaded.Take(raw);
-        std::string why;
-        const bool whole = part->AdoptLoaded(loaded, &why);
+        std::string reason;
+        const bool whole = part->AdoptLoaded(loaded, &reason);
         const std::string name = part->GetName();
         adopted.push_back(std::move(part));
         if (!whole)
-            return fail("part \"" + name + "\": " + why);
+            return fail("part \"" + name + "\": " + reason);
     }
     // Every object of the file belongs to a part now; one that none took is a sign of a damaged file.
     if (!list.empty()) {
@@ -171,8 +185,6 @@ bool CScore::ReadRecords(CEnfReader& reader, std::string* error, const CEnfRecor
         GetPart(i)->Refresh();
     m_currentPart = current;
     progress::Step(progress);
-    progress::PopStage(progress);
-    BumpChangeCounter();
     return true;
 }
 
@@ -194,17 +206,20 @@ bool CScore::LoadEnf(CParlivento4Doc* document, CEnfReader& reader, IProgress* p
     }
     progress::SetStatusText(progress, FillText(kLoadingFileText, {name}));
     if (reader.GetVersion() < kFirstRecordVersion) {
-        // The old layout is read whole first, so that a damaged old file is told apart from one that only
-        // lacks its conversion.
+        // The old layout is read whole first, so that a damaged old file is refused before anything of a score
+        // is made; its conversion then goes through the same linking as the records of current files.
         CEnfLegacyFile old;
         std::string why;
         if (!CEnfLegacyReader::Read(reader, old, &why)) {
             platform::MessageBox(why, platform::Buttons::Ok, platform::Icon::Error);
             return false;
         }
-        platform::MessageBox(FillText(kOldFileText, {name, std::to_string(reader.GetVersion())}),
-                             platform::Buttons::Ok, platform::Icon::Error);
-        return false;
+        const std::string folder = reader.GetPath().empty() ? std::string() : GetPathDirectory(reader.GetPath(), false);
+        if (!CEnfLegacyImporter::LoadInto(*this, old, folder, &why, progress))
+            return damaged(why);
+        Repaginate();
+        Repaginate();
+        return true;
     }
     std::string why;
     if (!ReadRecords(reader, &why, progress))

@@ -502,6 +502,13 @@ void CSystem::Link(CScoreObject* object)
     }
 }
 
+void CSystem::AddMeasureRef(std::uint32_t id)
+{
+    AddPendingLink(kRowMeasures, id);
+    m_measures.emplace_back();
+    m_loadedMeasures.push_back(nullptr);
+}
+
 bool CSystem::AdoptLoaded(CLoadedIndex& loaded)
 {
     for (std::size_t s = 0; s < m_loadedMeasures.size(); ++s) {

@@ -147,6 +147,8 @@ public:
     // After linking: takes the measures that the record named out of the loaded list. False when a cell stays
     // empty or holds a measure of another column.
     bool AdoptLoaded(CLoadedIndex& loaded);
+    // Used by the reader of old files: appends a cell named by a measure id, empty until the measure links.
+    void AddMeasureRef(std::uint32_t id);
 
 private:
     std::int32_t m_measureCount = 0;

@@ -204,10 +204,9 @@ TEST(ScoreLoad, OldFilesGoToTheOldFileReader)
     legacytest::File old;
     old.title = "Old";
     Opened readable("old.enf", legacytest::FileBytes(old).data);
-    EXPECT_FALSE(readable.ok);
-    ASSERT_EQ(readable.Messages().size(), 1u);
-    EXPECT_NE(readable.Messages()[0].find("\"old.enf\""), std::string::npos) << readable.Messages()[0];
-    EXPECT_NE(readable.Messages()[0].find("cannot convert"), std::string::npos) << readable.Messages()[0];
+    EXPECT_TRUE(readable.ok);
+    EXPECT_TRUE(readable.Messages().empty());
+    EXPECT_EQ(readable.Score().GetTitle(), "Old");
     EXPECT_EQ(readable.Score().GetPartCount(), 0);
 
     ByteVector cut = legacytest::FileBytes(old).data;
