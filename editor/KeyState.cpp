@@ -2,6 +2,8 @@
 
 #include <QGuiApplication>
 
+#include "platform/KeyboardLocks.h"
+
 bool CSystemKeyState::IsShiftDown() const
 {
     return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier);
@@ -14,5 +16,5 @@ bool CSystemKeyState::IsCtrlDown() const
 
 bool CSystemKeyState::IsCapsLockOn() const
 {
-    return false;
+    return platform::IsCapsLockOn();
 }

@@ -11,8 +11,8 @@ public:
     virtual bool IsCapsLockOn() const = 0;
 };
 
-// The keyboard of the running program, asked through Qt. Qt tells Shift and Ctrl; it has no query for the Caps
-// Lock toggle, which this answer reports as off.
+// The keyboard of the running program: Shift and Ctrl asked through Qt, the Caps Lock toggle through the platform
+// layer (off where the display does not tell it).
 class CSystemKeyState final : public IKeyState {
 public:
     bool IsShiftDown() const override;

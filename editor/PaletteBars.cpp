@@ -3,12 +3,16 @@
 #include <QApplication>
 #include <QScreen>
 
-#include "editor/ToolBox.h"
+#include "editor/PaletteBar.h"
+#include "platform/Strings.h"
 
 CPaletteBars::CPaletteBars(QWidget* frame)
 {
-    for (auto& palette : m_palettes) {
-        palette = std::make_unique<CPVToolBox>(frame);
+    for (int index = 0; index < CPaletteSet::kPaletteCount; ++index) {
+        const int id = CPaletteSet::kFirstPaletteId + index;
+        auto& palette = m_palettes[static_cast<std::size_t>(index)];
+        palette = std::make_unique<CPaletteBar>(frame, id,
+                                                QString::fromStdString(platform::LoadString(static_cast<unsigned>(id))));
         palette->hide();
     }
 }
@@ -69,4 +73,41 @@ void CPaletteBars::RefreshToolButtons()
         return;
     for (auto& palette : m_palettes)
         palette->UpdateCommands(*m_router);
+}
+
+void CPaletteBars::CloseFlyouts()
+{
+    for (auto& palette : m_palettes)
+        palette->CloseFlyouts();
+}
+
+void CPaletteBars::SetCommandSink(std::function<void(int commandId)> sink)
+{
+    for (auto& palette : m_palettes)
+        palette->SetCommandSink(sink);
+}
+
+void CPaletteBars::SetMenuHandler(std::function<void(int paletteId, QPoint globalPos)> handler)
+{
+    for (auto& palette : m_palettes)
+        palette->SetMenuHandler(handler);
+}
+
+bool CPaletteBars::IsPaletteWindow(const QWidget* window)
+{
+    if (window == nullptr)
+        return false;
+    const auto isPaletteId = [](const QWidget* widget) {
+        const QVariant id = widget->property("ctrlId");
+        return id.isValid() && id.toInt() >= CPaletteSet::kFirstPaletteId
+               && id.toInt() < CPaletteSet::kFirstPaletteId + CPaletteSet::kPaletteCount;
+    };
+    if (isPaletteId(window))
+        return true;
+    // The top child: the first child window in the stacking order.
+    const QObjectList& children = window->children();
+    for (auto it = children.rbegin(); it != children.rend(); ++it)
+        if (const auto* child = qobject_cast<const QWidget*>(*it))
+            return isPaletteId(child);
+    return false;
 }

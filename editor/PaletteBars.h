@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 
 #include "editor/PaletteSet.h"
@@ -8,10 +9,12 @@
 namespace platform {
 class CommandTarget;
 }
+class CPaletteBar;
 class CPVToolBox;
 class QWidget;
 
-// The palette set's windows: one floating tool box per palette, created empty and hidden over the frame. The
+// The palette set's windows: one floating tool box per palette (captioned by the string of its control id), created
+// empty and hidden over the frame. The
 // palette model moves, shows and hides them through IPaletteWindows; their buttons take their enabled and checked
 // state from the command router.
 class CPaletteBars final : public IPaletteWindows {
@@ -22,6 +25,12 @@ public:
     CPVToolBox* Palette(int paletteIndex) const;
     // The router asked when the tool buttons refresh; null leaves them as they are.
     void SetRouter(platform::CommandTarget* router) { m_router = router; }
+    // Where the palettes' buttons send their commands.
+    void SetCommandSink(std::function<void(int commandId)> sink);
+    // What a right click on a palette opens (the palette's control id and the screen point).
+    void SetMenuHandler(std::function<void(int paletteId, QPoint globalPos)> handler);
+    // True when the window, or its top child window, carries a palette's control id (16384 to 16390).
+    static bool IsPaletteWindow(const QWidget* window);
 
     bool IsPaletteVisible(int paletteIndex) const override;
     void SetPaletteShown(int paletteIndex, bool shown) override;
@@ -31,8 +40,9 @@ public:
     void Beep() override;
     void SelectToolButton(int paletteIndex, int toolId) override;
     void RefreshToolButtons() override;
+    void CloseFlyouts() override;
 
 private:
-    std::array<std::unique_ptr<CPVToolBox>, CPaletteSet::kPaletteCount> m_palettes;
+    std::array<std::unique_ptr<CPaletteBar>, CPaletteSet::kPaletteCount> m_palettes;
     platform::CommandTarget* m_router = nullptr;
 };

@@ -75,6 +75,23 @@ void CPaletteSet::ShowPalette(int paletteId, int toolId)
     m_lastShownPalette = 0;
 }
 
+void CPaletteSet::ShowAllPalettes(bool show)
+{
+    if (!m_windows) {
+        return;
+    }
+    for (int index = 0; index < kPaletteCount; ++index) {
+        m_windows->SetPaletteShown(index, show);
+    }
+}
+
+void CPaletteSet::CloseFlyouts()
+{
+    if (m_windows) {
+        m_windows->CloseFlyouts();
+    }
+}
+
 void CPaletteSet::LoadDefaultPlacement()
 {
     const QPoint offset = m_windows ? m_windows->WorkArea().topLeft() : QPoint();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "editor/KeyState.h"
+#include "editor/ResourceCursors.h"
 
 using namespace PaletteTool;
 
@@ -71,6 +72,17 @@ CPaletteSet::CPaletteSet(const IKeyState& keys) : m_keys(keys)
     }
     Entry(kParenthesis) = kEnabled;
     RememberSelectedTool();
+}
+
+CPaletteSet& CPaletteSet::Global()
+{
+    static const CSystemKeyState keys;
+    static CPaletteSet palettes = [] {
+        CPaletteSet made(keys);
+        made.SetCursorSource(&CResourceCursors::Program());
+        return made;
+    }();
+    return palettes;
 }
 
 int CPaletteSet::PaletteOfTool(int id)

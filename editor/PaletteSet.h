@@ -83,6 +83,8 @@ public:
     virtual void SelectToolButton(int paletteIndex, int toolId) = 0;
     // Every tool button shows its tool's selected and enabled state again.
     virtual void RefreshToolButtons() = 0;
+    // Every open flyout of every palette closes.
+    virtual void CloseFlyouts() = 0;
 };
 
 // The three dialogs that ask the values of the custom tools. An answer is the new value, nothing on Cancel.
@@ -116,6 +118,9 @@ struct PaletteCustomValues {
 // apart from it (IPaletteWindows), so the rules work and are tested without windows.
 class CPaletteSet {
 public:
+    // The program's one palette set, read by every score editor; its keys are the keyboard of the running program.
+    static CPaletteSet& Global();
+
     // Tool-state bits.
     static constexpr std::uint8_t kPaletteMask = 0x1F;
     static constexpr std::uint8_t kSelected = 0x20;
@@ -169,6 +174,9 @@ public:
     void SetRecyclePalettes(bool on) { m_recycle = on; }
     void SetLastShownPalette(int paletteId) { m_lastShownPalette = paletteId; }
     int GetLastShownPalette() const { return m_lastShownPalette; }
+    // Shows or hides all seven palettes.
+    void ShowAllPalettes(bool show);
+    void CloseFlyouts();
     void LoadDefaultPlacement();
     // Saves the placement block in the profile, or loads the default and then the saved block over it.
     bool LoadOrSavePlacement(bool save);

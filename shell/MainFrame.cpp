@@ -14,8 +14,11 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include "editor/PaletteBars.h"
+#include "editor/PaletteSet.h"
 #include "platform/Document.h"
 #include "platform/Strings.h"
+#include "platform/Ui.h"
 #include "shell/ChildFrame.h"
 #include "shell/DesktopUtils.h"
 #include "shell/MenuResources.h"
@@ -121,6 +124,10 @@ constexpr unsigned kResetPalettes = 32877;
 constexpr unsigned kResetToolsAndPalettes = 32928;
 constexpr unsigned kRecycle = 99;
 constexpr unsigned kShowTaskWindow = 32899;
+constexpr unsigned kShowAllPalettes = 32897;
+constexpr unsigned kHideAllPalettes = 32898;
+constexpr unsigned kScoreMenu = 129;       // the menu whose "Palettes" popup is the palettes' context menu
+constexpr unsigned kCantFindMenu = 114;    // "Can't find menu."
 constexpr unsigned kCascade = 57650;
 constexpr unsigned kTile = 57651;
 constexpr unsigned kExit = 57665;
@@ -160,6 +167,11 @@ CMainFrame::~CMainFrame()
     }
     if (g_mainFrame == this)
         g_mainFrame = nullptr;
+    CPaletteSet& palettes = CPaletteSet::Global();
+    if (m_paletteBars) {
+        palettes.SetPaletteWindows(nullptr);
+        palettes.SetLastShownPalette(0);
+    }
 }
 
 QRect CMainFrame::FramePlacement(const QRect& workArea)
@@ -197,12 +209,15 @@ bool CMainFrame::OnCreate()
         }
     UseMenu(128);
     SaveBarStateById(kDefaultBarStateKey, this);
+    CreatePalettes();
 
     m_mode = -1;
     CaptureBarState();
     m_mode = 0;
     ApplyDefaultLayout(0);
     CaptureBarState();
+    if (m_paletteBars)
+        CPaletteSet::Global().LoadOrSavePlacement(false);
     SetFrameMode(0);
     OnResetToolsAndPalettes();
 
@@ -317,8 +332,102 @@ void CMainFrame::AddChildFrame(CChildFrame* frame)
     else
         frame->show();
     m_mdiArea->setActiveSubWindow(frame);
+    // The first window of a score document places the palettes as they were saved.
+    if (frame->GetViewKind() == 1 && frame->GetTemplate() && frame->GetDocument()
+        && frame->GetTemplate()->GetFrames(*frame->GetDocument()).size() <= 1)
+        ApplyPalettePlacement();
     if (QWidget* view = frame->GetActiveView())
         view->setFocus();
+}
+
+// Palettes -----------------------------------------------------------------------------------------------------
+
+void CMainFrame::CreatePalettes()
+{
+    m_paletteBars = std::make_unique<CPaletteBars>(this);
+    m_paletteBars->SetRouter(&m_router);
+    m_paletteBars->SetCommandSink([this](int id) {
+        if (id > 0)
+            ExecuteCommand(static_cast<unsigned>(id));
+    });
+    m_paletteBars->SetMenuHandler([this](int paletteId, QPoint globalPos) { ShowPaletteMenu(paletteId, globalPos); });
+    CPaletteSet& palettes = CPaletteSet::Global();
+    palettes.SetPaletteWindows(m_paletteBars.get());
+    palettes.SetLastShownPalette(0);
+}
+
+void CMainFrame::ApplyPalettePlacement()
+{
+    if (m_paletteBars)
+        CPaletteSet::Global().CaptureOrApplyPlacement(false);
+}
+
+void CMainFrame::ShowPaletteMenu(int paletteId, QPoint globalPos)
+{
+    if (m_paletteMenus > 0 || !m_paletteBars)
+        return;
+    ++m_paletteMenus;
+    // A fresh copy of the score menu: its items answer through the popup's result, not through the menu bar.
+    QList<QMenu*> loaded = BuildMenu(kScoreMenu, this);
+    QMenu* popup = nullptr;
+    for (QMenu* menu : loaded)
+        if ((popup = FindMenuItemById(menu, CPaletteSet::kFirstPaletteId)) != nullptr)
+            break;
+    if (popup == nullptr) {
+        platform::MessageBox(kCantFindMenu, platform::Buttons::Ok, platform::Icon::Warning);
+    } else {
+        UpdateCommandUI(popup->actions());
+        if (AppProperties().GetOptionBool(kRecyclePalettes))
+            CPaletteSet::Global().SetLastShownPalette(paletteId);
+        QAction* chosen = m_trackPopup ? m_trackPopup(*popup, globalPos) : popup->exec(globalPos);
+        if (const unsigned command = CommandIdOf(chosen))
+            ExecuteCommand(command);
+    }
+    qDeleteAll(loaded);
+    --m_paletteMenus;
+    if (CChildFrame* frame = GetActiveFrame())
+        if (QWidget* view = frame->GetActiveView())
+            view->setFocus();
+}
+
+bool CMainFrame::OnPaletteCommand(unsigned id)
+{
+    CPaletteSet& palettes = CPaletteSet::Global();
+    const unsigned first = CPaletteSet::kFirstPaletteId;
+    if (id >= first && id < first + CPaletteSet::kPaletteCount) {
+        palettes.SetRecyclePalettes(AppProperties().GetOptionBool(kRecyclePalettes));
+        palettes.ShowPalette(static_cast<int>(id), 0);
+        return true;
+    }
+    if (id == kShowAllPalettes || id == kHideAllPalettes) {
+        palettes.SetLastShownPalette(0);
+        palettes.ShowAllPalettes(id == kShowAllPalettes);
+        return true;
+    }
+    return false;
+}
+
+bool CMainFrame::OnUpdatePaletteCommand(unsigned id, platform::CmdUI& ui)
+{
+    const unsigned first = CPaletteSet::kFirstPaletteId;
+    if (id >= first && id < first + CPaletteSet::kPaletteCount) {
+        ui.enabled = m_paletteBars != nullptr;
+        ui.checked = m_paletteBars && m_paletteBars->IsPaletteVisible(static_cast<int>(id - first));
+        return true;
+    }
+    if (id == kShowAllPalettes || id == kHideAllPalettes) {
+        ui.enabled = m_paletteBars != nullptr;
+        return true;
+    }
+    return false;
+}
+
+bool CMainFrame::Router::OnUpdateCommand(unsigned id, platform::CmdUI& ui)
+{
+    for (platform::CommandTarget* target : m_frame.CommandChain())
+        if (target->OnUpdateCommand(id, ui))
+            return true;
+    return false;
 }
 
 // Modes and layouts ------------------------------------------------------------------------------------------
@@ -378,12 +487,19 @@ void CMainFrame::CheckLastView()
 
 void CMainFrame::OnResetPalettes()
 {
-    // The notation palettes come with the score editor; until then only the frame moves back to its place.
+    CPaletteSet& palettes = CPaletteSet::Global();
+    palettes.SetLastShownPalette(0);
     const QRect placement = FramePlacement(GetDesktopWorkArea());
     if (isMaximized() || isMinimized())
         showNormal();
     if (!placement.isEmpty())
         setGeometry(placement);
+    // Without a score the palettes stay where they are.
+    if (m_paletteBars && GetApp() && GetApp()->CountDocuments(1) > 0) {
+        palettes.LoadDefaultPlacement();
+        palettes.CloseFlyouts();
+        palettes.CaptureOrApplyPlacement(false);
+    }
 }
 
 void CMainFrame::OnResetToolsAndPalettes()
@@ -486,6 +602,8 @@ void CMainFrame::UpdateCommandUI()
     m_statusBar->SetTextPaneEnabled(40000, (kind & 7) != 0);
     m_statusBar->SetTextPaneEnabled(16, (kind & 7) != 0);
     m_statusBar->SetTextPaneEnabled(18, (kind & 5) != 0);
+    if (m_paletteBars)
+        m_paletteBars->RefreshToolButtons();
 }
 
 void CMainFrame::UpdateCommandUI(const QList<QAction*>& actions)
@@ -525,6 +643,8 @@ bool CMainFrame::OnCommand(unsigned id)
         ToggleBar(bar);
         return true;
     }
+    if (OnPaletteCommand(id))
+        return true;
     switch (id) {
     case kResetPalettes:
         OnResetPalettes();
@@ -533,6 +653,7 @@ bool CMainFrame::OnCommand(unsigned id)
         OnResetToolsAndPalettes();
         return true;
     case kRecycle:
+        CPaletteSet::Global().SetLastShownPalette(0);
         AppProperties().SetOptionBool(kRecyclePalettes, !AppProperties().GetOptionBool(kRecyclePalettes));
         return true;
     case kShowTaskWindow:
@@ -560,6 +681,8 @@ bool CMainFrame::OnUpdateCommand(unsigned id, platform::CmdUI& ui)
         ui.checked = !bar->isHidden();
         return true;
     }
+    if (OnUpdatePaletteCommand(id, ui))
+        return true;
     switch (id) {
     case kRecycle:
         ui.enabled = true;
@@ -603,6 +726,12 @@ void CMainFrame::closeEvent(QCloseEvent* event)
 {
     CaptureBarState();
     SaveWindowRect(kWindowRectKey, this);
+    if (m_paletteBars) {
+        CPaletteSet& palettes = CPaletteSet::Global();
+        if (GetApp() && GetApp()->CountDocuments(1) > 0)
+            palettes.CaptureOrApplyPlacement(true);
+        palettes.LoadOrSavePlacement(true);
+    }
     m_mdiArea->closeAllSubWindows();
     if (!m_mdiArea->subWindowList().isEmpty()) {
         event->ignore();

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "platform/CommandTarget.h"
 
 class CChildFrame;
+class CPaletteBars;
 class CPVStatusBar;
 class QAction;
 class QMdiArea;
@@ -58,6 +61,17 @@ public:
     void CheckLastView();
     void OnResetPalettes();
     void OnResetToolsAndPalettes();
+    // The notation palettes' windows (null when they could not be made). The palette set places them; the frame
+    // shows, hides and places them by its commands, saves their placement on closing and refreshes their buttons
+    // with every other command.
+    CPaletteBars* GetPaletteBars() const { return m_paletteBars.get(); }
+    // Floats and shows the palettes as their placement says (a score document was opened or made).
+    void ApplyPalettePlacement();
+    // The palettes' context menu: the "Palettes" menu of the score menu at a screen point.
+    void ShowPaletteMenu(int paletteId, QPoint globalPos);
+    // What tracks a context menu at a point and answers the chosen item (null for none); tests replace it.
+    using PopupTracker = std::function<QAction*(QMenu& popup, QPoint globalPos)>;
+    void SetPopupTracker(PopupTracker tracker) { m_trackPopup = std::move(tracker); }
     // Where the frame goes: the work area less kLeftMargin pixels at the left, at full height.
     static QRect FramePlacement(const QRect& workArea);
 
@@ -81,7 +95,20 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    // Offers command updates along the command chain, for the tool boxes that ask one target.
+    class Router final : public platform::CommandTarget {
+    public:
+        explicit Router(CMainFrame& frame) : m_frame(frame) {}
+        bool OnUpdateCommand(unsigned id, platform::CmdUI& ui) override;
+
+    private:
+        CMainFrame& m_frame;
+    };
+
     std::vector<platform::CommandTarget*> CommandChain() const;
+    void CreatePalettes();
+    bool OnPaletteCommand(unsigned id);
+    bool OnUpdatePaletteCommand(unsigned id, platform::CmdUI& ui);
     bool CreateBars();
     QToolBar* CreateToolBox(unsigned id, unsigned captionId);
     QAction* CommandAction(unsigned id, const QString& text, QObject* parent);
@@ -101,6 +128,10 @@ private:
     int m_mode = -1;
     std::array<std::optional<QByteArray>, kModeCount> m_layouts;
     bool m_miniConsoleButtons = false;
+    Router m_router{*this};
+    std::unique_ptr<CPaletteBars> m_paletteBars;
+    int m_paletteMenus = 0;  // palette menus open: a second one does not open over the first
+    PopupTracker m_trackPopup;
 };
 
 // The main frame of the program, or null before it is created and after it is gone.

@@ -88,9 +88,30 @@ TMenuEntry ZoomMenu()
     return {0, "&Zoom", items};
 }
 
+// The notation palettes: each one shown or hidden, all at once, recycling and the factory placement.
+TMenuEntry PalettesMenu()
+{
+    return {0, "P&alettes",
+            {{16384, "&Notes && Rests", {}},
+             {16385, "&Barlines && Repeats", {}},
+             {16386, "&Clefs && Signatures", {}},
+             {16387, "&Articulations", {}},
+             {16388, "&Dynamics", {}},
+             {16389, "&Tempo", {}},
+             {16390, "Te&xt and Tools", {}},
+             kSeparator,
+             {32897, "&Show All", {}},
+             {32898, "&Hide All", {}},
+             kSeparator,
+             {99, "R&ecycle", {}},
+             {32877, "&Reset Palettes", {}}}};
+}
+
 TMenuEntry ViewMenu(unsigned menuId)
 {
     std::vector<TMenuEntry> items = BarToggles();
+    if (menuId == 129)
+        items.insert(items.end() - 1, PalettesMenu());
     if (menuId == 129 || menuId == 130) {
         items.push_back(kSeparator);
         items.push_back(ZoomMenu());

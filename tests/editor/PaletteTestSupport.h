@@ -88,6 +88,8 @@ struct RecordingPaletteWindows final : IPaletteWindows {
     void Beep() override { ++beeps; }
     void SelectToolButton(int index, int toolId) override { buttonsSelected.emplace_back(index, toolId); }
     void RefreshToolButtons() override { ++refreshes; }
+    void CloseFlyouts() override { ++flyoutsClosed; }
+    int flyoutsClosed = 0;
 };
 
 class PaletteFixture : public ::testing::Test {
