@@ -13,6 +13,7 @@
 #include "midi/MidiSystem.h"
 #include "midi/MidiTrackEvent.h"
 #include "platform/Strings.h"
+#include "score/Staff.h"
 #include "undo/MidiEventOps.h"
 #include "undo/MidiStructureOps.h"
 #include "undo/OperationTransaction.h"
@@ -191,6 +192,8 @@ std::unique_ptr<CMidiMeasure> CMidiTrack::TakeMeasure(CMidiMeasure* measure, boo
     if (index < 0)
         return nullptr;
     StopPlaybackForEdit();
+    if (m_part)
+        m_part->GetUpdateQueue().Remove(measure);
     if (m_endOfTrack && m_endOfTrack->GetMeasure() == measure)
         m_endOfTrack->Detach(measure, true);
     if (deleteEvents)
@@ -206,6 +209,14 @@ std::unique_ptr<CMidiMeasure> CMidiTrack::TakeMeasure(CMidiMeasure* measure, boo
     if (IsScoreLinkedPart())
         PlaceEndOfTrackAtEnd();
     return taken;
+}
+
+bool CMidiTrack::ProcessPendingUpdates(bool renderGroups)
+{
+    if (!m_part)
+        return false;
+    m_part->GetUpdateQueue().Process(renderGroups);
+    return true;
 }
 
 bool CMidiTrack::RemoveMeasure(CMidiMeasure* measure, bool del)
@@ -608,6 +619,9 @@ CMidiTrackEvent* CMidiTrack::UpdateEndOfTrack(COperationTransaction& transaction
 
 std::string CMidiTrack::GetName() const
 {
+    // A staff's track is named as the staff is.
+    if (const auto* staff = dynamic_cast<const CStaff*>(GetScorePartner()))
+        return staff->GetName();
     return m_name;
 }
 

@@ -1,5 +1,7 @@
 #include "notation/NoteChunk.h"
 
+#include "midi/ScoreMidiSync.h"
+
 #include <algorithm>
 #include <array>
 #include <initializer_list>
@@ -221,6 +223,8 @@ void CNoteChunk::SetParam(int kind, std::int32_t value)
     default:
         break;
     }
+    // The note's MIDI twin plays the new pitch or velocity once its measure is rendered again.
+    MidiSyncMeasureChanged(m_stem ? m_stem->GetMeasure() : nullptr);
 }
 
 namespace {

@@ -1,5 +1,7 @@
 #include "notation/VerticalEventChunk.h"
 
+#include "midi/ScoreMidiSync.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
@@ -456,6 +458,7 @@ bool CVerticalEventChunk::SetLyric(const CLyricEntry& entry, int line)
         while (!m_lyrics.empty() && m_lyrics.back().empty)
             m_lyrics.pop_back();
     }
+    MidiSyncMeasureChanged(GetMeasure());
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include "score/Measure.h"
 
+#include "midi/ScoreMidiSync.h"
+
 #include <algorithm>
 
 #include "midi/MidiMeasure.h"
@@ -468,6 +470,7 @@ void CMeasure::ListChunk(CMeasureChunk* chunk)
     chunk->SetMeasure(this);
     if (std::find(m_chunks.begin(), m_chunks.end(), chunk) == m_chunks.end())
         m_chunks.push_back(chunk);
+    MidiSyncMeasureChanged(this);
 }
 
 bool CMeasure::RemoveChunk(CMeasureChunk* chunk, bool remove, CScoreObjectList* removed)
@@ -487,6 +490,7 @@ void CMeasure::UnlistChunk(CMeasureChunk* chunk, bool remove, CScoreObjectList* 
         return;
     m_chunks.erase(at);
     chunk->SetMeasure(nullptr);
+    MidiSyncMeasureChanged(this);
     if (chunk->GetTag() == kClef) {
         // The clefs of this measure change: the chain is rebuilt from the clef the measure inherits.
         const CMeasure* previous = GetPrevMeasure();

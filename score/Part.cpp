@@ -25,7 +25,16 @@ enum Row { kRowStaves = 0, kRowSystems = 1 };
 
 CPart::CPart(std::uint32_t id) : CScoreObject(kTag, id) {}
 
-CPart::~CPart() = default;
+CPart::~CPart()
+{
+    // The MIDI part goes first, while the staves whose instruments its events use are still here.
+    DropMidiTwin();
+}
+
+int CPart::GetNonOssiaStaffCount() const
+{
+    return m_manager ? m_manager->GetNonOssiaStaffCount() : 0;
+}
 
 void CPart::MakeManager(std::atomic<std::uint32_t>* idCounter)
 {

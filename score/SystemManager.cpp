@@ -1,5 +1,7 @@
 #include "score/SystemManager.h"
 
+#include "midi/ScoreMidiSync.h"
+
 #include <algorithm>
 
 #include "notation/BarlineChunk.h"
@@ -340,6 +342,7 @@ CSystem* CSystemManager::CreateSystem(int index, std::int32_t width, std::int32_
     JoinPreviousTimeSignature(system);
     PruneBarlines();
     RenumberMeasures();
+    MidiSyncColumnInserted(*system);
     return system;
 }
 
@@ -380,6 +383,7 @@ CSystem* CSystemManager::InsertSystem(std::uint32_t systemId, std::uint32_t barl
     }
     RenumberMeasures();
     JoinPreviousTimeSignature(system);
+    MidiSyncColumnInserted(*system);
     return system;
 }
 
@@ -396,6 +400,7 @@ CStaff* CSystemManager::InsertStaff(std::uint32_t staffId, std::int32_t ossiaKin
     ReindexStaves();
     for (auto& system : m_systems)
         system->RealignMeasures(m_staves);
+    MidiSyncStaffInserted(*staff);
     return staff;
 }
 
