@@ -451,6 +451,7 @@ bool CMidiTrack::SetNoteLength(CMidiDurationEvent* note, std::int32_t length)
     std::int64_t remaining = length;
     std::int64_t room = std::max<std::int64_t>(0, std::int64_t{piece->GetMeasure()->GetLengthTicks()} - piece->GetStart());
     bool complete = true;
+    std::size_t position = 0;  // of the next piece, among the later pieces of the chain
     while (remaining > room) {
         CMidiMeasure* nextMeasure = GetNextMeasure(piece->GetMeasure());
         if (!nextMeasure) {
@@ -468,8 +469,11 @@ bool CMidiTrack::SetNoteLength(CMidiDurationEvent* note, std::int32_t length)
                 break;
             }
             copy.release();
-            CMidi* midi = GetMidi();
-            copyPiece->SetId(midi ? midi->NextObjectId() : 0);
+            if (position >= note->m_pieceIds.size()) {
+                CMidi* midi = GetMidi();
+                note->m_pieceIds.push_back(midi ? midi->NextObjectId() : 0);
+            }
+            copyPiece->SetId(note->m_pieceIds[position]);
             copyPiece->SetStartAndLength(0, 0);
             copyPiece->SetTimes(0, 0);
             nextMeasure->AddEvent(copyPiece);
@@ -484,6 +488,11 @@ bool CMidiTrack::SetNoteLength(CMidiDurationEvent* note, std::int32_t length)
             next->SetTimes(0, 0);
             nextMeasure->InsertEventSorted(next, nullptr);
         }
+        if (position < note->m_pieceIds.size())
+            note->m_pieceIds[position] = next->GetId();
+        else
+            note->m_pieceIds.push_back(next->GetId());
+        ++position;
         remaining -= room;
         piece = next;
         room = nextMeasure->GetLengthTicks();

@@ -1,12 +1,11 @@
 #include "notation/NoteChunk.h"
 
-#include "midi/ScoreMidiSync.h"
-
 #include <algorithm>
 #include <array>
 #include <initializer_list>
 #include <utility>
 
+#include "midi/ScoreMidiSync.h"
 #include "notation/ClefChunk.h"
 #include "notation/GlissChunkData.h"
 #include "notation/KeySignatureChunk.h"

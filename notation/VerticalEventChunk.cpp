@@ -1,12 +1,11 @@
 #include "notation/VerticalEventChunk.h"
 
-#include "midi/ScoreMidiSync.h"
-
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
 #include <utility>
 
+#include "midi/ScoreMidiSync.h"
 #include "notation/ArpeggioChunk.h"
 #include "notation/DurationChunk.h"
 #include "notation/MeasureChunkFactory.h"

@@ -1,10 +1,9 @@
 #include "score/Measure.h"
 
-#include "midi/ScoreMidiSync.h"
-
 #include <algorithm>
 
 #include "midi/MidiMeasure.h"
+#include "midi/ScoreMidiSync.h"
 #include "notation/ClefChunk.h"
 #include "notation/KeySignatureChunk.h"
 #include "notation/TimeSignatureChunk.h"

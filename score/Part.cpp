@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "midi/MidiPart.h"
 #include "render/ScorePage.h"
 #include "score/LoadedIndex.h"
 #include "score/PlaySequenceBuilder.h"
@@ -29,6 +30,11 @@ CPart::~CPart()
 {
     // The MIDI part goes first, while the staves whose instruments its events use are still here.
     DropMidiTwin();
+}
+
+CMidiPart* CPart::GetMidiPart() const
+{
+    return dynamic_cast<CMidiPart*>(GetMidiPartner());
 }
 
 int CPart::GetNonOssiaStaffCount() const

@@ -16,6 +16,7 @@ class CEnfWriter;
 class CLoadedIndex;
 class COperationTransaction;
 class CMeasure;
+class CMidiPart;
 class CPlaySequence;
 class CScore;
 class CScorePage;
@@ -62,6 +63,8 @@ public:
     CSystemManager* GetSystemManager() const { return m_manager.get(); }
     // The MIDI twin's view of the part.
     bool HasSystemManager() const override { return m_manager != nullptr; }
+    // The MIDI twin of the part; null without one.
+    CMidiPart* GetMidiPart() const;
     int GetNonOssiaStaffCount() const override;
     // Every staff runs the column grids of its vertical events.
     void RunColumnGrids();

@@ -1,9 +1,8 @@
 #include "score/Score.h"
 
-#include "midi/ScoreMidiSync.h"
-
 #include <algorithm>
 
+#include "midi/ScoreMidiSync.h"
 #include "notation/TimeSignatureChunk.h"
 #include "render/ScorePage.h"
 #include "score/Chunk.h"

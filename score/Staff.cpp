@@ -1,11 +1,10 @@
 #include "score/Staff.h"
 
-#include "midi/ScoreMidiSync.h"
-
 #include <algorithm>
 
 #include "dialogs/instruments/InstrumentTemplateTable.h"
 #include "midi/MidiInstrument.h"
+#include "midi/ScoreMidiSync.h"
 #include "platform/Strings.h"
 #include "notation/KeySignatureChunk.h"
 #include "notation/LongChunkData.h"

@@ -1,9 +1,8 @@
 #include "score/SystemManager.h"
 
-#include "midi/ScoreMidiSync.h"
-
 #include <algorithm>
 
+#include "midi/ScoreMidiSync.h"
 #include "notation/BarlineChunk.h"
 #include "notation/TimeSignatureChunk.h"
 #include "score/LoadedIndex.h"

@@ -1,7 +1,6 @@
 #include "undo/OperationStack.h"
 
 #include "midi/ScoreMidiSync.h"
-
 #include "platform/Strings.h"
 #include "platform/Warnings.h"
 #include "shell/Parlivento4Doc.h"

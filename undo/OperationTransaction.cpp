@@ -1,7 +1,6 @@
 #include "undo/OperationTransaction.h"
 
 #include "midi/ScoreMidiSync.h"
-
 #include "platform/Warnings.h"
 #include "shell/Parlivento4Doc.h"
 #include "undo/OperationStack.h"

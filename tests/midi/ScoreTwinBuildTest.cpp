@@ -42,6 +42,7 @@ TEST(ScoreTwinBuild, EveryStructuralObjectGetsATwinWithItsIdAndOssiaStavesNone)
     CMidiPart& part = doc.MidiPart();
     EXPECT_EQ(part.GetId(), static_cast<std::int32_t>(doc.part->GetId()));
     EXPECT_EQ(part.GetScorePartner(), doc.part);
+    EXPECT_EQ(doc.part->GetMidiPart(), &part);
     ASSERT_EQ(part.GetSystemCount(), 2);
     for (int k = 0; k < 2; ++k) {
         EXPECT_EQ(part.GetSystem(k)->GetId(), static_cast<std::int32_t>(doc.Grid().GetSystem(k)->GetId()));

@@ -1,5 +1,6 @@
 // The regeneration queue and the twin kept in step with score edits, undo and redo.
 
+#include <algorithm>
 #include <functional>
 #include <stdexcept>
 
@@ -239,4 +240,35 @@ TEST(ScoreTwinSync, StructuralEditsMakeTwinsAndUndoRedoKeepThemInStep)
         EXPECT_EQ(TwinShot(doc.Midi()), after) << edit.what << ": after redo";
         doc.ExpectTwinInStep(edit.what);
     }
+}
+
+TEST(ScoreTwinSync, AMovedTempoGoesBackToItsPlaceInTimeOrder)
+{
+    TwinDocument doc;
+    doc.AddRest(0, 1000, 2);
+    auto* early = new CTempoMarkChunk(doc.NewId());
+    early->SetTempo(4, 0, 60, true);
+    early->SetPosition(0);
+    doc.At(0).AddChunk(early);
+    auto* middle = new CTempoMarkChunk(doc.NewId());
+    middle->SetTempo(4, 0, 90, true);
+    middle->SetPosition(16384);
+    doc.At(0).AddChunk(middle);
+    CMidi& midi = doc.Attach();
+    auto* moved = dynamic_cast<CMidiTempo*>(early->GetMidiPartner());
+    ASSERT_NE(moved, nullptr);
+    EXPECT_EQ(midi.FindTempoEvent(300), middle->GetMidiPartner());
+
+    early->SetPosition(30000);
+    MidiSyncMeasureChanged(&doc.At(0));
+    midi.ProcessUpdates(true);
+    const CMidiMeasure* master = moved->GetMeasure();
+    ASSERT_NE(master, nullptr);
+    EXPECT_GT(moved->GetStart(), static_cast<CMidiTempo*>(middle->GetMidiPartner())->GetStart());
+    EXPECT_TRUE(std::is_sorted(master->GetEvents().begin(), master->GetEvents().end(),
+                               [](const CMidiTrackEvent* a, const CMidiTrackEvent* b) {
+                                   return a->GetStart() < b->GetStart();
+                               }));
+    EXPECT_EQ(midi.FindTempoEvent(479), moved) << "the tempo in force at the end is the moved one";
+    doc.ExpectTwinInStep("after the move");
 }
