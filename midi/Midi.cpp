@@ -10,6 +10,7 @@
 #include "midi/MidiSystem.h"
 #include "midi/MidiTrack.h"
 #include "midi/MidiTrackEvent.h"
+#include "score/Score.h"
 #include "shell/Parlivento4Doc.h"
 #include "undo/MidiStructureOps.h"
 #include "undo/OperationTransaction.h"
@@ -412,8 +413,12 @@ CMidiInstrumentList& CMidi::GetInstrumentList()
 
 std::int32_t CMidi::NextObjectId()
 {
-    if (!m_document)
+    if (!m_document) {
+        // A score without a document (a test or clipboard score) counts its own ids; the twin counts with it.
+        if (CScore* score = GetScore())
+            return static_cast<std::int32_t>(score->GetIdCounter().fetch_add(1) + 1);
         return 0;
+    }
     return static_cast<std::int32_t>(m_document->GetObjectIdCounter().fetch_add(1) + 1);
 }
 

@@ -15,6 +15,7 @@ class CMidiPart;
 class CMidiTrack;
 class CMidiTrackEvent;
 class COperationTransaction;
+class CScore;
 class CParlivento4Doc;
 class IMidiPlayer;
 
@@ -51,6 +52,20 @@ public:
     CParlivento4Doc* GetDocument() const { return m_document; }
     // The id look-ups through which MIDI operations find their targets in this model.
     IMidiPathRoot* GetPathRoot() { return &m_pathRoot; }
+
+    // The score twin. Attaching links the score, takes its document and port volumes, turns the synchronisation
+    // on and builds the whole model from the score (an empty model when that fails); the same score again changes
+    // nothing.
+    void AttachScore(CScore* score);
+    CScore* GetScore() const;
+    // The score is going away: every part goes and the link is cleared.
+    void DetachScore();
+    // The default tempo of a model linked to a score: made with the score's default tempo when missing, kept at
+    // tick 0 of the first measure of the first track.
+    void EnsureTempo();
+    std::int32_t GetDefaultTempoId() const { return m_defaultTempoId; }
+    // Processes the regeneration queue of every part.
+    void ProcessUpdates(bool renderGroups);
 
     // Parts.
     bool InsertPart(int index, std::unique_ptr<CMidiPart> part);
@@ -182,6 +197,7 @@ private:
     CParlivento4Doc* m_document = nullptr;  // not owned: the document owns the model
     CPathRoot m_pathRoot{*this};
     std::int32_t m_division = kDefaultDivision;
+    std::int32_t m_defaultTempoId = 0;
     int m_fileFormat = 1;
     std::unique_ptr<CMidiInstrumentList> m_instruments;  // outlives the parts, whose events refer to it
     std::vector<std::unique_ptr<CMidiPart>> m_parts;

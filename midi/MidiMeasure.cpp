@@ -25,6 +25,8 @@ CMidiMeasure::CMidiMeasure(std::int32_t id) : CMidiRangeSelectionObject(id) {}
 
 CMidiMeasure::~CMidiMeasure()
 {
+    if (m_track && m_track->GetPart())
+        m_track->GetPart()->GetUpdateQueue().Remove(this);
     RemoveAllNoteGroups();
     // Events leave one by one: a deleted note takes its end marker along and a piece whose neighbour goes may
     // gain one, so the list is taken from the back (each in constant time) until it is empty.
@@ -401,8 +403,10 @@ void CMidiMeasure::RemoveAllNoteGroups()
 
 void CMidiMeasure::MarkForRebuild(bool tellGroups)
 {
-    if (m_track && m_track->GetPart())
+    if (m_track && m_track->GetPart()) {
         m_rebuildPending = true;
+        m_track->GetPart()->GetUpdateQueue().Add(this);
+    }
     if (!tellGroups)
         return;
     const std::vector<CMidiNoteGroup*> groups = m_groups;

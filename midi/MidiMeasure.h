@@ -80,6 +80,11 @@ public:
     void MarkForRebuild(bool tellGroups);
     bool IsRebuildPending() const { return m_rebuildPending; }
     void ClearRebuildPending() { m_rebuildPending = false; }
+    // Renders every event again from its score source (events made by groups and note-off markers excepted) and
+    // re-sorts; with `renderGroups` the groups then render too.
+    void Rebuild(bool renderGroups);
+    // The groups of the measure render their events into it, then the list is re-sorted.
+    void RenderGroups();
 
     // Counts the instruments of the events in the track's maps, or gives the counts back.
     void RegisterChannelRecords();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "midi/MidiObject.h"
+#include "midi/MidiUpdateQueue.h"
 
 class CMidi;
 class CMidiSystem;
@@ -108,6 +109,9 @@ public:
     // Recomputes the first global track numbers of this part and every later part of the model.
     void RenumberGlobalTracks();
 
+    // The measures waiting to be rendered again from the score.
+    CMidiUpdateQueue& GetUpdateQueue() { return m_updateQueue; }
+
 protected:
     int GetChildCount() const override { return static_cast<int>(m_tracks.size()); }
     CMidiObject* GetChild(int index) const override;
@@ -120,6 +124,7 @@ private:
     std::int32_t NextObjectId() const;
 
     CMidi* m_midi;  // not owned: the model owns the part
+    CMidiUpdateQueue m_updateQueue;  // before the tracks: their measures leave it while they go
     std::string m_name;
     std::vector<std::unique_ptr<CMidiSystem>> m_systems;
     std::vector<std::unique_ptr<CMidiTrack>> m_tracks;

@@ -13,6 +13,7 @@
 #include "midi/MidiSystem.h"
 #include "midi/MidiTrackEvent.h"
 #include "platform/Strings.h"
+#include "score/Staff.h"
 #include "undo/MidiEventOps.h"
 #include "undo/MidiStructureOps.h"
 #include "undo/OperationTransaction.h"
@@ -191,6 +192,8 @@ std::unique_ptr<CMidiMeasure> CMidiTrack::TakeMeasure(CMidiMeasure* measure, boo
     if (index < 0)
         return nullptr;
     StopPlaybackForEdit();
+    if (m_part)
+        m_part->GetUpdateQueue().Remove(measure);
     if (m_endOfTrack && m_endOfTrack->GetMeasure() == measure)
         m_endOfTrack->Detach(measure, true);
     if (deleteEvents)
@@ -206,6 +209,14 @@ std::unique_ptr<CMidiMeasure> CMidiTrack::TakeMeasure(CMidiMeasure* measure, boo
     if (IsScoreLinkedPart())
         PlaceEndOfTrackAtEnd();
     return taken;
+}
+
+bool CMidiTrack::ProcessPendingUpdates(bool renderGroups)
+{
+    if (!m_part)
+        return false;
+    m_part->GetUpdateQueue().Process(renderGroups);
+    return true;
 }
 
 bool CMidiTrack::RemoveMeasure(CMidiMeasure* measure, bool del)
@@ -440,6 +451,7 @@ bool CMidiTrack::SetNoteLength(CMidiDurationEvent* note, std::int32_t length)
     std::int64_t remaining = length;
     std::int64_t room = std::max<std::int64_t>(0, std::int64_t{piece->GetMeasure()->GetLengthTicks()} - piece->GetStart());
     bool complete = true;
+    std::size_t position = 0;  // of the next piece, among the later pieces of the chain
     while (remaining > room) {
         CMidiMeasure* nextMeasure = GetNextMeasure(piece->GetMeasure());
         if (!nextMeasure) {
@@ -457,8 +469,11 @@ bool CMidiTrack::SetNoteLength(CMidiDurationEvent* note, std::int32_t length)
                 break;
             }
             copy.release();
-            CMidi* midi = GetMidi();
-            copyPiece->SetId(midi ? midi->NextObjectId() : 0);
+            if (position >= note->m_pieceIds.size()) {
+                CMidi* midi = GetMidi();
+                note->m_pieceIds.push_back(midi ? midi->NextObjectId() : 0);
+            }
+            copyPiece->SetId(note->m_pieceIds[position]);
             copyPiece->SetStartAndLength(0, 0);
             copyPiece->SetTimes(0, 0);
             nextMeasure->AddEvent(copyPiece);
@@ -473,6 +488,11 @@ bool CMidiTrack::SetNoteLength(CMidiDurationEvent* note, std::int32_t length)
             next->SetTimes(0, 0);
             nextMeasure->InsertEventSorted(next, nullptr);
         }
+        if (position < note->m_pieceIds.size())
+            note->m_pieceIds[position] = next->GetId();
+        else
+            note->m_pieceIds.push_back(next->GetId());
+        ++position;
         remaining -= room;
         piece = next;
         room = nextMeasure->GetLengthTicks();
@@ -608,6 +628,9 @@ CMidiTrackEvent* CMidiTrack::UpdateEndOfTrack(COperationTransaction& transaction
 
 std::string CMidiTrack::GetName() const
 {
+    // A staff's track is named as the staff is.
+    if (const auto* staff = dynamic_cast<const CStaff*>(GetScorePartner()))
+        return staff->GetName();
     return m_name;
 }
 

@@ -62,6 +62,8 @@ public:
     CMidiMeasure* GetMeasureAt(std::int32_t tick, bool atEnd) const;
     CMidiMeasure* GetOrCreateMeasureAt(COperationTransaction& transaction, std::int32_t tick, bool atEnd);
     void SortAllMeasures(int kind);
+    // Processes the part's regeneration queue; false without a part.
+    bool ProcessPendingUpdates(bool renderGroups);
 
     // Events across measures.
     CMidiTrackEvent* GetNextEvent(const CMidiTrackEvent* after) const;

@@ -216,6 +216,9 @@ private:
     std::int32_t m_writtenLength = 0;
     CMidiDurationEvent* m_previousPiece = nullptr;  // not owned
     CMidiDurationEvent* m_nextPiece = nullptr;      // not owned
+    // The ids the later pieces of a chain laid out from this piece had, in chain order: a piece made again for
+    // the same place takes its old id, so that operations recorded against it find it after undo and redo.
+    std::vector<std::int32_t> m_pieceIds;
 };
 
 // The end marker of a duration event: sounds as the note-off. Its times are copies that its event keeps equal to

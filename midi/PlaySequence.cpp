@@ -2,6 +2,7 @@
 
 #include "midi/MidiPart.h"
 #include "midi/MidiSystem.h"
+#include "score/Part.h"
 #include "score/System.h"
 
 CPlaySequence::CPlaySequence(const std::vector<CMidiSystem*>& systems)
@@ -115,8 +116,14 @@ std::unique_ptr<CPlaySequence> BuildPlaySequence(const CMidiPart& part)
 {
     if (!part.IsLinked())
         return nullptr;
-    // Until the score's part is reached through the twin, a linked part plays its systems in order.
     auto sequence = std::make_unique<CPlaySequence>();
+    // The score part unrolls its repeats, endings and jumps.
+    if (const auto* scorePart = dynamic_cast<const CPart*>(part.GetScorePartner())) {
+        scorePart->BuildPlaySequence(*sequence);
+        if (!sequence->IsEmpty())
+            return sequence;
+    }
+    // A part linked to something else plays its systems in order.
     for (int i = 0; i < part.GetSystemCount(); ++i)
         sequence->Append(part.GetSystem(i));
     return sequence;

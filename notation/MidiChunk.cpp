@@ -150,6 +150,12 @@ CMidiTrackEvent* CMidiChunk::GetMidiEvent() const
     return dynamic_cast<CMidiTrackEvent*>(GetMidiPartner());
 }
 
+void CMidiChunk::UpdateTwinEvent()
+{
+    if (CMidiTrackEvent* twin = GetMidiEvent())
+        UpdateTwin(*twin, m_event);
+}
+
 std::uint32_t CMidiChunk::PasteCopy(CMeasure* measure, COperationTransaction& transaction, CPasteMap& map,
                                     const CPasteOptions& options)
 {

@@ -54,6 +54,8 @@ public:
     void MoveToTimeWithUndo(COperationTransaction& transaction, CMidiSystem* system, std::int32_t time);
     // The MIDI twin event, or null.
     CMidiTrackEvent* GetMidiEvent() const;
+    // Gives the twin event the values of the record (nothing without a twin).
+    void UpdateTwinEvent();
 
 protected:
     // The kind's values after the voice byte.

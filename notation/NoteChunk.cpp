@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <utility>
 
+#include "midi/ScoreMidiSync.h"
 #include "notation/ClefChunk.h"
 #include "notation/GlissChunkData.h"
 #include "notation/KeySignatureChunk.h"
@@ -221,6 +222,8 @@ void CNoteChunk::SetParam(int kind, std::int32_t value)
     default:
         break;
     }
+    // The note's MIDI twin plays the new pitch or velocity once its measure is rendered again.
+    MidiSyncMeasureChanged(m_stem ? m_stem->GetMeasure() : nullptr);
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include <limits>
 #include <utility>
 
+#include "midi/ScoreMidiSync.h"
 #include "notation/ArpeggioChunk.h"
 #include "notation/DurationChunk.h"
 #include "notation/MeasureChunkFactory.h"
@@ -456,6 +457,7 @@ bool CVerticalEventChunk::SetLyric(const CLyricEntry& entry, int line)
         while (!m_lyrics.empty() && m_lyrics.back().empty)
             m_lyrics.pop_back();
     }
+    MidiSyncMeasureChanged(GetMeasure());
     return true;
 }
 

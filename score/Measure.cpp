@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "midi/MidiMeasure.h"
+#include "midi/ScoreMidiSync.h"
 #include "notation/ClefChunk.h"
 #include "notation/KeySignatureChunk.h"
 #include "notation/TimeSignatureChunk.h"
@@ -469,6 +470,7 @@ void CMeasure::ListChunk(CMeasureChunk* chunk)
     chunk->SetMeasure(this);
     if (std::find(m_chunks.begin(), m_chunks.end(), chunk) == m_chunks.end())
         m_chunks.push_back(chunk);
+    MidiSyncMeasureChanged(this);
 }
 
 bool CMeasure::RemoveChunk(CMeasureChunk* chunk, bool remove, CScoreObjectList* removed)
@@ -488,6 +490,7 @@ void CMeasure::UnlistChunk(CMeasureChunk* chunk, bool remove, CScoreObjectList* 
         return;
     m_chunks.erase(at);
     chunk->SetMeasure(nullptr);
+    MidiSyncMeasureChanged(this);
     if (chunk->GetTag() == kClef) {
         // The clefs of this measure change: the chain is rebuilt from the clef the measure inherits.
         const CMeasure* previous = GetPrevMeasure();

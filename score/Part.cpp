@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "midi/MidiPart.h"
 #include "render/ScorePage.h"
 #include "score/LoadedIndex.h"
 #include "score/PlaySequenceBuilder.h"
@@ -25,7 +26,21 @@ enum Row { kRowStaves = 0, kRowSystems = 1 };
 
 CPart::CPart(std::uint32_t id) : CScoreObject(kTag, id) {}
 
-CPart::~CPart() = default;
+CPart::~CPart()
+{
+    // The MIDI part goes first, while the staves whose instruments its events use are still here.
+    DropMidiTwin();
+}
+
+CMidiPart* CPart::GetMidiPart() const
+{
+    return dynamic_cast<CMidiPart*>(GetMidiPartner());
+}
+
+int CPart::GetNonOssiaStaffCount() const
+{
+    return m_manager ? m_manager->GetNonOssiaStaffCount() : 0;
+}
 
 void CPart::MakeManager(std::atomic<std::uint32_t>* idCounter)
 {

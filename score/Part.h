@@ -8,6 +8,7 @@
 
 #include "score/PageImage.h"
 #include "score/PageTemplates.h"
+#include "midi/ScoreTwins.h"
 #include "score/ScoreObject.h"
 
 class CBarlineChunk;
@@ -15,6 +16,7 @@ class CEnfWriter;
 class CLoadedIndex;
 class COperationTransaction;
 class CMeasure;
+class CMidiPart;
 class CPlaySequence;
 class CScore;
 class CScorePage;
@@ -26,7 +28,7 @@ class CSystemManager;
 // pages of its own. The score owns it; it owns its system manager (the grid of columns and staves), its page
 // formats and the list of page images it was recognised from. It carries the part name and the settings of the
 // title area of its first page.
-class CPart : public CScoreObject {
+class CPart : public CScoreObject, public IScorePartTwin {
 public:
     // Part parameters by kind.
     enum Param { kShowTitle = 0, kShowComposer = 1, kTitleOffset = 2, kComposerOffset = 3 };
@@ -59,6 +61,11 @@ public:
     CScore* GetScore() const { return m_score; }
     void SetScore(CScore* score) { m_score = score; }
     CSystemManager* GetSystemManager() const { return m_manager.get(); }
+    // The MIDI twin's view of the part.
+    bool HasSystemManager() const override { return m_manager != nullptr; }
+    // The MIDI twin of the part; null without one.
+    CMidiPart* GetMidiPart() const;
+    int GetNonOssiaStaffCount() const override;
     // Every staff runs the column grids of its vertical events.
     void RunColumnGrids();
     int GetIndex() const { return m_index; }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "midi/ScoreMidiSync.h"
 #include "notation/TimeSignatureChunk.h"
 #include "render/ScorePage.h"
 #include "score/Chunk.h"
@@ -42,6 +43,8 @@ CScore::CScore() : CScoreObject(kTag, 0)
 
 CScore::~CScore()
 {
+    // The MIDI twin lets go of its parts while the staves whose instruments they use are still here.
+    DropMidiTwin();
     if (m_document && m_document->GetScorePathRoot() == this)
         m_document->AttachScorePathRoot(nullptr);
 }
@@ -84,6 +87,7 @@ CPart* CScore::InsertNewPart(int index, std::uint32_t id, const CPartSkeletonIds
     m_parts.insert(m_parts.begin() + index, std::move(part));
     RenumberParts();
     BumpChangeCounter();
+    MidiSyncPartInserted(*raw);
     return raw;
 }
 

@@ -1,12 +1,24 @@
 #include "score/ScoreSyncObject.h"
 
 #include "midi/MidiSyncObject.h"
+#include "midi/ScoreTwinDrop.h"
 
 CScoreSyncObject::~CScoreSyncObject()
 {
-    if (m_midiPartner && m_midiPartner->m_scorePartner == this)
-        m_midiPartner->m_scorePartner = nullptr;
+    DropMidiTwin();
+}
+
+void CScoreSyncObject::DropMidiTwin()
+{
+    CMidiSyncObject* twin = m_midiPartner;
+    if (!twin)
+        return;
+    const bool mutual = twin->m_scorePartner == this;
+    if (mutual)
+        twin->m_scorePartner = nullptr;
     m_midiPartner = nullptr;
+    if (mutual)
+        DropOrphanedMidiTwin(twin);
 }
 
 CMidiSyncObject* CScoreSyncObject::Unlink()

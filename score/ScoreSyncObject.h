@@ -17,6 +17,10 @@ public:
     // Makes `midi` the twin of this object, unlinking a previous partner; null clears only this side.
     void LinkMidiPartner(CMidiSyncObject* midi);
     CMidiSyncObject* GetMidiPartner() const { return m_midiPartner; }
+    // Unlinks the MIDI twin and lets the MIDI model drop it (a part, system, track, measure or placed event goes
+    // with its score object). Runs when the object is destroyed; owners whose twins use what they own call it
+    // earlier in their destructors.
+    void DropMidiTwin();
 
 private:
     friend class CMidiSyncObject;

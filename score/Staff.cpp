@@ -4,6 +4,7 @@
 
 #include "dialogs/instruments/InstrumentTemplateTable.h"
 #include "midi/MidiInstrument.h"
+#include "midi/ScoreMidiSync.h"
 #include "platform/Strings.h"
 #include "notation/KeySignatureChunk.h"
 #include "notation/LongChunkData.h"
@@ -37,6 +38,8 @@ CStaff::CStaff(std::uint32_t id) : CScoreObject(kTag, id) {}
 
 CStaff::~CStaff()
 {
+    // The MIDI track goes first: its events use the instruments of the voices.
+    DropMidiTwin();
     for (auto& instrument : m_voices) {
         if (instrument)
             instrument->BindToStaff(nullptr, -1);
@@ -67,6 +70,8 @@ void CStaff::SetMeasureAt(int i, CMeasure* measure)
     if (i >= GetMeasureCount())
         m_measures.resize(static_cast<std::size_t>(i) + 1, nullptr);
     m_measures[static_cast<std::size_t>(i)] = measure;
+    if (measure)
+        MidiSyncMeasureAttached(*measure);
 }
 
 void CStaff::InsertMeasureSlot(int i)

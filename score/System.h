@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "midi/ScoreTwins.h"
 #include "score/ScoreObject.h"
 
 class CBarlineChunk;
@@ -23,7 +24,7 @@ class CTimeSignatureChunk;
 // multi-measure rest), its nominal width on the page, the row parameters that a line of music takes from its
 // first column, and the tempo in effect at its start. The part's system manager owns the columns in musical order
 // and the barlines between them.
-class CSystem : public CScoreObject {
+class CSystem : public CScoreObject, public IScoreColumnTwin {
 public:
     // Parameters by kind; 0 to 4 matter for the first column of a page row.
     enum Param { kLineMargin = 0, kLeftIndent = 1, kRightIndent = 2, kNameOffset = 3, kSpaceAbove = 4, kTimeLock = 5 };
@@ -122,6 +123,8 @@ public:
     // filled duration of its measures (0 without measures); the duration-error flags of the measures.
     void UpdateMeasures();
     std::int32_t GetContentDuration() const { return m_contentDuration; }
+    // The MIDI twin's view: the longest written length among the column's measures.
+    std::int64_t GetWrittenLength() const override { return m_contentDuration; }
     void UpdateMaxDuration();
     void MarkDurationErrors();
     // Some measure among the first n cells has the duration-error flag.

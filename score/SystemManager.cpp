@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "midi/ScoreMidiSync.h"
 #include "notation/BarlineChunk.h"
 #include "notation/TimeSignatureChunk.h"
 #include "score/LoadedIndex.h"
@@ -340,6 +341,7 @@ CSystem* CSystemManager::CreateSystem(int index, std::int32_t width, std::int32_
     JoinPreviousTimeSignature(system);
     PruneBarlines();
     RenumberMeasures();
+    MidiSyncColumnInserted(*system);
     return system;
 }
 
@@ -380,6 +382,7 @@ CSystem* CSystemManager::InsertSystem(std::uint32_t systemId, std::uint32_t barl
     }
     RenumberMeasures();
     JoinPreviousTimeSignature(system);
+    MidiSyncColumnInserted(*system);
     return system;
 }
 
@@ -396,6 +399,7 @@ CStaff* CSystemManager::InsertStaff(std::uint32_t staffId, std::int32_t ossiaKin
     ReindexStaves();
     for (auto& system : m_systems)
         system->RealignMeasures(m_staves);
+    MidiSyncStaffInserted(*staff);
     return staff;
 }
 

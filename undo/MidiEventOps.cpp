@@ -1,5 +1,6 @@
 #include "undo/MidiEventOps.h"
 
+#include "midi/MidiEvent.h"
 #include "midi/MidiEventFactory.h"
 #include "midi/MidiMeasure.h"
 #include "midi/MidiMetaEOT.h"
@@ -138,5 +139,46 @@ bool COpMidiEventTimeChg::Execute()
     }
     m_landingMeasure = static_cast<std::uint32_t>(event->GetMeasure()->GetId());
     m_landingSystem = event->GetSystem() ? static_cast<std::uint32_t>(event->GetSystem()->GetId()) : 0;
+    return true;
+}
+
+// ---- time and duration ----
+
+COpMidiEventTimeDurationChg::COpMidiEventTimeDurationChg(CMidiNote* note, std::int32_t time, std::int32_t duration)
+    : m_newTime(time),
+      m_oldTime(note->GetAbsoluteTime()),
+      m_newDuration(duration),
+      m_oldDuration(note->GetTiedChainDuration(0))
+{
+    SetPathFromMeasure(note->GetMeasure());
+    SetPathId(CMidiPath::kEvent, static_cast<std::uint32_t>(note->GetId()));
+    SetDepth(kToEvent);
+}
+
+std::unique_ptr<COperation> COpMidiEventTimeDurationChg::CreateInverse() const
+{
+    auto inverse = std::unique_ptr<COpMidiEventTimeDurationChg>(new COpMidiEventTimeDurationChg());
+    CopyAddressTo(*inverse);
+    inverse->SetPathId(CMidiPath::kSystem, m_landingSystem);
+    inverse->SetPathId(CMidiPath::kMeasure, m_landingMeasure);
+    inverse->m_landingSystem = GetPath().ids[CMidiPath::kSystem];
+    inverse->m_landingMeasure = GetPath().ids[CMidiPath::kMeasure];
+    inverse->m_newTime = m_oldTime;
+    inverse->m_oldTime = m_newTime;
+    inverse->m_newDuration = m_oldDuration;
+    inverse->m_oldDuration = m_newDuration;
+    return inverse;
+}
+
+bool COpMidiEventTimeDurationChg::Execute()
+{
+    if (!Resolve())
+        return false;
+    auto* track = Target<CMidiTrack>(CMidiPath::kTrack);
+    auto* note = dynamic_cast<CMidiNote*>(Target<CMidiTrackEvent>(CMidiPath::kEvent));
+    if (!track || !note || !track->PlaceNote(note, m_newTime, m_newDuration))
+        return false;
+    m_landingMeasure = static_cast<std::uint32_t>(note->GetMeasure()->GetId());
+    m_landingSystem = note->GetSystem() ? static_cast<std::uint32_t>(note->GetSystem()->GetId()) : 0;
     return true;
 }

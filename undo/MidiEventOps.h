@@ -64,3 +64,26 @@ private:
     std::int32_t m_oldTime = 0;
     std::uint8_t m_atEnd = 0;
 };
+
+class CMidiNote;
+
+// Moves a note to an absolute tick with a new duration of its whole tie chain; like COpMidiEventTimeChg it
+// remembers where the note landed, so that its inverse finds it there and moves it back with its old duration.
+class COpMidiEventTimeDurationChg : public CMidiAtomOperation {
+public:
+    COpMidiEventTimeDurationChg(CMidiNote* note, std::int32_t time, std::int32_t duration);
+    std::unique_ptr<COperation> CreateInverse() const override;
+    bool Execute() override;
+
+    std::uint32_t GetLandingMeasureId() const { return m_landingMeasure; }
+    std::uint32_t GetLandingSystemId() const { return m_landingSystem; }
+
+private:
+    COpMidiEventTimeDurationChg() = default;
+    std::uint32_t m_landingMeasure = 0;
+    std::uint32_t m_landingSystem = 0;
+    std::int32_t m_newTime = 0;
+    std::int32_t m_oldTime = 0;
+    std::int32_t m_newDuration = 0;
+    std::int32_t m_oldDuration = 0;
+};

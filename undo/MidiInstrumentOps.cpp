@@ -75,17 +75,23 @@ bool COpMidiEventInstrChg::Apply(CMidiTrackEvent& event, const std::int32_t& ins
 }
 
 COpMidiEventChanChg::COpMidiEventChanChg(CMidiTrackEvent* event, int channel)
-    : CMidiEventValueChg(event, channel, event->GetChannelInstrument() ? event->GetChannelInstrument()->GetChannel() : 0)
+    : CMidiEventValueChg(event, CMidiChannelChoice{channel, 0},
+                         CMidiChannelChoice{event->GetChannelInstrument() ? event->GetChannelInstrument()->GetChannel() : 0,
+                                            InstrumentIdOf(event->GetChannelInstrument())})
 {
 }
 
-bool COpMidiEventChanChg::Apply(CMidiTrackEvent& event, const int& channel)
+bool COpMidiEventChanChg::Apply(CMidiTrackEvent& event, const CMidiChannelChoice& choice)
 {
     CMidiInstrumentList* list = InstrumentListOf(&event);
     const bool hasInstrument = dynamic_cast<CMidiEvent*>(&event) || dynamic_cast<CMidiNote*>(&event);
+    const int channel = choice.channel;
     if (!list || !hasInstrument || channel < 0 || channel > 15)
         return false;
-    CMidiInstrument* instrument = list->FindByChannel(channel);
+    // The instrument the event had, when it is still in the list.
+    CMidiInstrument* instrument = choice.instrumentId ? list->FindById(choice.instrumentId) : nullptr;
+    if (!instrument)
+        instrument = list->FindByChannel(channel);
     if (!instrument) {
         instrument = list->CreateInstrument();
         instrument->SetChannel(channel);

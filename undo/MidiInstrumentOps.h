@@ -39,13 +39,19 @@ private:
 
 // The channel an event plays on: it takes the instrument of that channel, which is created when the list has
 // none (undo leaves the created instrument in the list, unused).
-class COpMidiEventChanChg : public CMidiEventValueChg<COpMidiEventChanChg, CMidiTrackEvent, int> {
+// The channel and, for the state before the change, the very instrument: several instruments may share a
+// channel, and undo gives the event back the one it had.
+struct CMidiChannelChoice {
+    int channel = 0;
+    std::int32_t instrumentId = 0;  // 0: the first instrument of the channel
+};
+class COpMidiEventChanChg : public CMidiEventValueChg<COpMidiEventChanChg, CMidiTrackEvent, CMidiChannelChoice> {
 public:
     COpMidiEventChanChg(CMidiTrackEvent* event, int channel);
-    static bool Apply(CMidiTrackEvent& event, const int& channel);
+    static bool Apply(CMidiTrackEvent& event, const CMidiChannelChoice& choice);
 
 private:
-    friend class CMidiEventValueChg<COpMidiEventChanChg, CMidiTrackEvent, int>;
+    friend class CMidiEventValueChg<COpMidiEventChanChg, CMidiTrackEvent, CMidiChannelChoice>;
     COpMidiEventChanChg() = default;
 };
 

@@ -1,5 +1,6 @@
 #include "undo/OperationStack.h"
 
+#include "midi/ScoreMidiSync.h"
 #include "platform/Strings.h"
 #include "platform/Warnings.h"
 #include "shell/Parlivento4Doc.h"
@@ -38,6 +39,7 @@ bool COperationStack::Undo()
     if (const auto* undone = dynamic_cast<const CMultiOperation*>(inverse.get()))
         ReportFailures(*undone, "Undo");
     --m_done;
+    MidiSyncProcess(m_document);
     return true;
 }
 
@@ -49,6 +51,7 @@ bool COperationStack::Redo()
     ++m_done;
     m_steps[m_done - 1]->Execute();
     ReportFailures(*m_steps[m_done - 1], "Redo");
+    MidiSyncProcess(m_document);
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "undo/OperationTransaction.h"
 
+#include "midi/ScoreMidiSync.h"
 #include "platform/Warnings.h"
 #include "shell/Parlivento4Doc.h"
 #include "undo/OperationStack.h"
@@ -50,6 +51,7 @@ void COperationTransaction::End()
         m_stack->Push(std::move(m_step));
     }
     m_step.reset();
+    MidiSyncProcess(m_document);
 }
 
 void COperationTransaction::Abort()

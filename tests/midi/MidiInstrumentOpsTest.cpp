@@ -374,3 +374,18 @@ TEST(MidiEventInsert, NoMeasureOrANegativeTimeInsertsNothing)
     EXPECT_EQ(f.M(0)->GetEventCount(), 0);
     EXPECT_EQ(f.Stack().GetUndoCount(), 0u);
 }
+
+TEST(MidiInstrumentOps, UndoOfAChannelChangeGivesBackTheVeryInstrumentWhenSeveralShareTheChannel)
+{
+    CInstrumentDoc f;
+    f.second->SetChannel(f.first->GetChannel());
+    auto* note = new CMidiNote(f.midi->NextObjectId(), 60, 80, 0, 10);
+    f.M(0)->AddEvent(note);
+    note->SetInstrument(f.second);
+    ASSERT_TRUE(f.Step(std::make_unique<COpMidiEventChanChg>(note, 9)));
+    EXPECT_EQ(note->GetChannel(), 9);
+    ASSERT_TRUE(f.Stack().Undo());
+    EXPECT_EQ(note->GetInstrument(), f.second) << "not the first instrument of the channel";
+    ASSERT_TRUE(f.Stack().Redo());
+    EXPECT_EQ(note->GetChannel(), 9);
+}

@@ -1,0 +1,73 @@
+// Figures for the score's MIDI twin: building the twin of a generated score of 8 staves and 800 columns (about
+// 100 pages) with notes, chords, rests, lyrics, dynamics and tempo marks in every measure, and saving the twin
+// as a standard MIDI file.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <memory>
+
+#include <QGuiApplication>
+
+#include "bench/BenchMain.h"
+#include "midi/Midi.h"
+#include "midi/MidiFileWriter.h"
+#include "score/Score.h"
+#include "shell/Parlivento4Doc.h"
+#include "tests/support/ScoreGenerator.h"
+
+namespace {
+
+// The generated score of a document, made once for every run.
+CParlivento4Doc& GeneratedDocument()
+{
+    static CParlivento4Doc* document = [] {
+        auto* made = new CParlivento4Doc;
+        made->SetScore(std::make_unique<CScore>());
+        testsupport::GenerateScore(*made->GetScore());
+        return made;
+    }();
+    return *document;
+}
+
+void BM_BuildTwin(benchmark::State& state)
+{
+    CParlivento4Doc& document = GeneratedDocument();
+    for (auto _ : state) {
+        document.SetMidi(std::make_unique<CMidi>());
+        document.GetMidi()->AttachScore(document.GetScore());
+        benchmark::DoNotOptimize(document.GetMidi()->GetEndTicks());
+    }
+    state.counters["end_ticks"] = static_cast<double>(document.GetMidi()->GetEndTicks());
+}
+BENCHMARK(BM_BuildTwin)->Unit(benchmark::kMillisecond);
+
+void BM_SaveTwinAsMidiFile(benchmark::State& state)
+{
+    CParlivento4Doc& document = GeneratedDocument();
+    if (!document.GetMidi() || !document.GetMidi()->GetScore()) {
+        document.SetMidi(std::make_unique<CMidi>());
+        document.GetMidi()->AttachScore(document.GetScore());
+    }
+    const std::filesystem::path path = std::filesystem::temp_directory_path() / "parlivento-score-twin-bench.mid";
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        CMidiFileWriter writer(document.GetMidi());
+        if (!writer.Write(false, path.string()))
+            state.SkipWithError("the MIDI file was not written");
+        bytes = static_cast<std::size_t>(writer.GetSize());
+    }
+    std::filesystem::remove(path);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+    state.counters["file_bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_SaveTwinAsMidiFile)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    // Text styles and lyrics measure their fonts.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    return RunBenchmarks(argc, argv);
+}

@@ -1,0 +1,78 @@
+#include "midi/MidiUpdateQueue.h"
+
+#include <algorithm>
+
+#include "midi/Midi.h"
+#include "midi/MidiMeasure.h"
+#include "midi/MidiOrder.h"
+#include "midi/MidiSystem.h"
+#include "midi/MidiTrack.h"
+
+bool CMidiUpdateQueue::IsQueued(const CMidiMeasure* measure) const
+{
+    return std::find(m_queued.begin(), m_queued.end(), measure) != m_queued.end();
+}
+
+void CMidiUpdateQueue::Add(CMidiMeasure* measure)
+{
+    if (!measure || IsQueued(measure))
+        return;
+    m_work.insert(m_work.begin(), measure);
+    // In front of the first queued measure that does not come before it.
+    const auto at = std::find_if(m_queued.begin(), m_queued.end(),
+                                 [measure](const CMidiMeasure* queued) { return !MeasureBeforeInQueue(queued, measure); });
+    m_queued.insert(at, measure);
+}
+
+void CMidiUpdateQueue::Remove(const CMidiMeasure* measure)
+{
+    std::erase(m_queued, measure);
+    std::erase(m_work, measure);
+}
+
+void CMidiUpdateQueue::Process(bool renderGroups)
+{
+    // A rebuild may queue further measures (a column that changed its length): they follow in later passes.
+    for (int pass = 0; pass < 4 && !m_queued.empty() && !m_processing; ++pass)
+        ProcessOnce(renderGroups);
+}
+
+void CMidiUpdateQueue::ProcessOnce(bool renderGroups)
+{
+    m_processing = true;
+    // Expansion: groups add the other measures they cover, and every column rebuilds its master-track measure.
+    while (!m_work.empty()) {
+        std::vector<CMidiMeasure*> pass;
+        pass.swap(m_work);
+        for (CMidiMeasure* measure : pass) {
+            if (!IsQueued(measure))
+                continue;  // taken out meanwhile
+            if (renderGroups)
+                measure->MarkForRebuild(true);
+            if (CMidiSystem* system = measure->GetSystem())
+                Add(system->GetFirstMeasure());
+        }
+    }
+    if (CMidi* midi = m_queued.front()->GetTrack() ? m_queued.front()->GetTrack()->GetMidi() : nullptr)
+        midi->EnsureTempo();
+    // Rebuilding may queue again (a refreshed note marks its measure): that waits for the next pass.
+    const std::vector<CMidiMeasure*> queued = m_queued;
+    m_queued.clear();
+    m_work.clear();
+    bool lengthChecked = false;
+    for (CMidiMeasure* measure : queued) {
+        CMidiSystem* system = measure->GetSystem();
+        // The first column whose length follows its content may have changed length: the starts follow it.
+        if (!lengthChecked && system && !system->FollowsTimeSignature()) {
+            system->UpdateStartTicks();
+            lengthChecked = true;
+        }
+        measure->ClearRebuildPending();
+        measure->Rebuild(false);
+    }
+    if (renderGroups) {
+        for (CMidiMeasure* measure : queued)
+            measure->RenderGroups();
+    }
+    m_processing = false;
+}

@@ -1,0 +1,114 @@
+#include "midi/ScoreMidiSync.h"
+
+#include "midi/Midi.h"
+#include "midi/MidiMeasure.h"
+#include "midi/MidiPart.h"
+#include "midi/MidiSystem.h"
+#include "midi/MidiTrack.h"
+#include "midi/ScoreToMidi.h"
+#include "score/Measure.h"
+#include "score/Part.h"
+#include "score/Score.h"
+#include "score/Staff.h"
+#include "score/System.h"
+#include "score/SystemManager.h"
+#include "shell/Parlivento4Doc.h"
+
+namespace {
+
+CMidi* TwinOf(const CScore* score)
+{
+    return score && IsScoreMidiSyncOn() ? dynamic_cast<CMidi*>(score->GetMidiPartner()) : nullptr;
+}
+
+CMidiPart* TwinOf(const CPart* part)
+{
+    return part && IsScoreMidiSyncOn() ? dynamic_cast<CMidiPart*>(part->GetMidiPartner()) : nullptr;
+}
+
+}  // namespace
+
+void MidiSyncPartInserted(CPart& part)
+{
+    CScore* score = part.GetScore();
+    CMidi* midi = TwinOf(score);
+    if (!midi || part.GetMidiPartner())
+        return;
+    auto created = std::make_unique<CMidiPart>(static_cast<std::int32_t>(part.GetId()), midi);
+    CMidiPart* midiPart = created.get();
+    if (!midi->InsertPart(score->IndexOfPart(&part), std::move(created)))
+        return;
+    if (!BuildMidiPart(part, *midiPart))
+        midi->RemovePart(midiPart, true);
+    midi->EnsureTempo();
+}
+
+void MidiSyncStaffInserted(CStaff& staff)
+{
+    CMidiPart* midiPart = TwinOf(staff.GetPart());
+    if (!midiPart || !staff.IsMainStaff() || staff.GetMidiPartner())
+        return;
+    auto created = std::make_unique<CMidiTrack>(static_cast<std::int32_t>(staff.GetId()), midiPart, false);
+    CMidiTrack* track = created.get();
+    // The measures of the new staff come as they are attached.
+    if (!midiPart->InsertTrack(1 + staff.GetNonOssiaIndex(), std::move(created)))
+        return;
+    track->LinkScorePartner(&staff);
+    track->SetOwnName(staff.GetName());
+    for (int k = 0; k < staff.GetMeasureCount(); ++k) {
+        if (CMeasure* measure = staff.GetMeasure(k))
+            MidiSyncMeasureAttached(*measure);
+    }
+}
+
+void MidiSyncColumnInserted(CSystem& column)
+{
+    CMidiPart* midiPart = TwinOf(column.GetPart());
+    const int index = column.GetIndex();
+    if (!midiPart || index < 0 || column.GetMidiPartner())
+        return;
+    CMidiSystem* system = midiPart->AppendSystem(static_cast<std::int32_t>(column.GetId()), index, false);
+    system->LinkScorePartner(&column);
+    SetFromScoreSystem(column, *system);
+    for (int s = 0; s < column.GetSlotCount(); ++s) {
+        if (CMeasure* measure = column.GetMeasure(s))
+            MidiSyncMeasureAttached(*measure);
+    }
+}
+
+void MidiSyncMeasureAttached(CMeasure& measure)
+{
+    if (!IsScoreMidiSyncOn() || measure.GetMidiPartner())
+        return;
+    const CSystem* column = measure.GetSystem();
+    const CStaff* staff = measure.GetStaff();
+    auto* system = column ? dynamic_cast<CMidiSystem*>(column->GetMidiPartner()) : nullptr;
+    auto* track = staff ? dynamic_cast<CMidiTrack*>(staff->GetMidiPartner()) : nullptr;
+    if (!system || !track || system->GetPart() != track->GetPart())
+        return;
+    if (CMidiMeasure* placeholder = system->GetMeasureOfTrack(track)) {
+        if (placeholder->GetScorePartner())
+            return;
+        track->RemoveMeasure(placeholder, true);  // one made for an empty cell gives way
+    }
+    auto created = std::make_unique<CMidiMeasure>(static_cast<std::int32_t>(measure.GetId()));
+    CMidiMeasure* midiMeasure = created.get();
+    if (!track->InsertMeasure(track->GetMeasurePositionFor(system), std::move(created), system))
+        return;
+    midiMeasure->LinkScorePartner(&measure);
+    FillMidiMeasureFromScore(measure, *midiMeasure);
+}
+
+void MidiSyncMeasureChanged(const CMeasure* measure)
+{
+    if (!IsScoreMidiSyncOn())
+        return;
+    if (CMidiMeasure* twin = measure ? measure->GetMidiMeasure() : nullptr)
+        twin->MarkForRebuild(false);
+}
+
+void MidiSyncProcess(CParlivento4Doc* document)
+{
+    if (CMidi* midi = document ? document->GetMidi() : nullptr; midi && midi->GetScore() && IsScoreMidiSyncOn())
+        midi->ProcessUpdates(true);
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+// The entry points through which the score keeps its MIDI twin in step. The score calls them after its own
+// change; each does nothing while the score has no twin or the synchronisation is off. Structural additions
+// (parts, staves, columns, measures) make their MIDI objects at once; content edits mark the MIDI measure for
+// rebuilding, and the part's queue renders it again when the edit step ends (or is undone or redone).
+// Removals need no call: a MIDI object goes with its score object.
+
+class CMeasure;
+class CParlivento4Doc;
+class CPart;
+class CStaff;
+class CSystem;
+
+void MidiSyncPartInserted(CPart& part);
+void MidiSyncStaffInserted(CStaff& staff);
+void MidiSyncColumnInserted(CSystem& column);
+void MidiSyncMeasureAttached(CMeasure& measure);
+// Something in the measure changed: its MIDI measure waits in the queue.
+void MidiSyncMeasureChanged(const CMeasure* measure);
+// Renders every waiting measure of the document's twin.
+void MidiSyncProcess(CParlivento4Doc* document);

@@ -1,0 +1,274 @@
+// The regeneration queue and the twin kept in step with score edits, undo and redo.
+
+#include <algorithm>
+#include <functional>
+#include <stdexcept>
+
+#include "midi/MidiNoteGroup.h"
+#include "midi/MidiUpdateQueue.h"
+#include "midi/ScoreMidiSync.h"
+#include "notation/TempoMarkChunk.h"
+#include "tests/midi/ScoreTwinFixture.h"
+
+using namespace twintest;
+
+namespace {
+
+// A group that records the measures it is rendered in, and marks every measure it acts in when one changes (as
+// a slur that runs across a barline does).
+class ProbeGroup : public CMidiNoteGroup {
+public:
+    ProbeGroup() : CMidiNoteGroup(-1, 5) {}
+    ~ProbeGroup() override
+    {
+        for (CMidiMeasure* measure : std::vector<CMidiMeasure*>(GetRegisteredMeasures()))
+            measure->RemoveNoteGroup(this);
+    }
+    void Render(CMidiMeasure& measure) override { rendered.push_back(&measure); }
+    void OnMeasureChanged(CMidiMeasure*) override
+    {
+        for (CMidiMeasure* measure : span)
+            measure->MarkForRebuild(false);
+    }
+    std::vector<CMidiMeasure*> span;  // the measures the slur runs through
+    std::vector<CMidiMeasure*> rendered;
+};
+
+CMidiMeasure* MasterMeasure(CMidiPart& part, int column)
+{
+    return part.GetSystem(column)->GetMeasure(0);
+}
+
+}  // namespace
+
+TEST(MidiUpdateQueue, AddsOnceRemovesEveryOccurrenceAndKeepsColumnsHighTracksFirst)
+{
+    TwinDocument doc(2, 3);
+    doc.Attach();
+    CMidiPart& part = doc.MidiPart();
+    CMidiUpdateQueue& queue = part.GetUpdateQueue();
+    ASSERT_TRUE(queue.IsEmpty());
+
+    CMidiMeasure* track2 = doc.Twin(1, 1);
+    CMidiMeasure* track1 = doc.Twin(1, 0);
+    CMidiMeasure* master = MasterMeasure(part, 1);
+    CMidiMeasure* later = doc.Twin(2, 0);
+    queue.Add(track2);
+    queue.Add(track2);
+    EXPECT_EQ(queue.GetQueued().size(), 1u);
+    EXPECT_EQ(queue.GetWorkList().size(), 1u);
+    queue.Add(later);
+    queue.Add(master);
+    queue.Add(track1);
+    // Column by column; in a column the highest track first, the master track last.
+    EXPECT_EQ(queue.GetQueued(), (std::vector<CMidiMeasure*>{track2, track1, master, later}));
+
+    queue.Remove(track2);
+    EXPECT_FALSE(queue.IsQueued(track2));
+    EXPECT_EQ(std::count(queue.GetWorkList().begin(), queue.GetWorkList().end(), track2), 0);
+    // A measure that leaves its track leaves the queue too.
+    CMidiTrack* track = later->GetTrack();
+    track->RemoveMeasure(later, true);
+    EXPECT_EQ(queue.GetQueued(), (std::vector<CMidiMeasure*>{track1, master}));
+    queue.Process(true);
+    EXPECT_TRUE(queue.IsEmpty());
+    EXPECT_TRUE(queue.GetWorkList().empty());
+}
+
+TEST(MidiUpdateQueue, AMarkedMeasureRebuildsItsMasterMeasureAndTheMeasuresOfItsGroups)
+{
+    TwinDocument doc(2, 8);
+    doc.Attach();
+    CMidiPart& part = doc.MidiPart();
+    ProbeGroup slur;
+    // A slur on staff 2 from column 5 into column 6; the probe also hears the master measures and staff 1.
+    slur.span = {doc.Twin(5, 1), doc.Twin(6, 1)};
+    for (CMidiMeasure* measure : {doc.Twin(5, 1), doc.Twin(6, 1), MasterMeasure(part, 5), MasterMeasure(part, 6),
+                                  doc.Twin(5, 0)})
+        measure->AddNoteGroup(&slur);
+
+    doc.Twin(5, 1)->MarkForRebuild(false);
+    part.GetUpdateQueue().Process(true);
+    EXPECT_EQ(slur.rendered, (std::vector<CMidiMeasure*>{doc.Twin(5, 1), MasterMeasure(part, 5), doc.Twin(6, 1),
+                                                           MasterMeasure(part, 6)}));
+    EXPECT_TRUE(part.GetUpdateQueue().IsEmpty());
+
+    // Without group rendering the groups neither expand the queue nor render.
+    slur.rendered.clear();
+    doc.Twin(5, 1)->MarkForRebuild(false);
+    part.GetUpdateQueue().Process(false);
+    EXPECT_TRUE(slur.rendered.empty());
+}
+
+TEST(MidiUpdateQueue, OnlyANonEmptyQueueTouchesTheTempo)
+{
+    TwinDocument doc(1, 2);
+    CMidi& midi = doc.Attach();
+    CMidiTrackEvent* tempo = midi.FindTempoEvent(1);
+    ASSERT_NE(tempo, nullptr);
+    tempo->SetTimes(7, 7);
+    midi.ProcessUpdates(true);
+    EXPECT_EQ(tempo->GetStart(), 7);
+    doc.Twin(1)->MarkForRebuild(false);
+    midi.ProcessUpdates(true);
+    EXPECT_EQ(tempo->GetStart(), 0);
+}
+
+TEST(MidiUpdateQueue, TheSwitchComesBackOnAfterAFailure)
+{
+    ASSERT_TRUE(IsScoreMidiSyncOn() || (SetScoreMidiSync(true), true));
+    try {
+        CScoreMidiSyncPause pause;
+        EXPECT_FALSE(IsScoreMidiSyncOn());
+        throw std::runtime_error("conversion failed");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_TRUE(IsScoreMidiSyncOn());
+}
+
+TEST(ScoreTwinSync, ControllerEventsFollowTheValuesOfTheirSource)
+{
+    TwinDocument doc;
+    auto* source = new TestController(doc.NewId());
+    doc.At(0).AddChunk(source);
+    doc.Attach();
+    ASSERT_EQ(source->GetMidiEventCount(), 2);
+    CMidiTrackEvent* second = source->GetMidiEvent(1);
+    EXPECT_EQ(second->GetStart(), 120);
+    EXPECT_EQ(second->GetValue(), 11);
+
+    source->count = 1;
+    MidiSyncMeasureChanged(&doc.At(0));
+    doc.Midi().ProcessUpdates(true);
+    EXPECT_EQ(source->GetMidiEventCount(), 1);
+    EXPECT_EQ(doc.Twin(0)->IndexOfEvent(second), -1);
+
+    // Values the source gains later get their events.
+    source->count = 3;
+    MidiSyncMeasureChanged(&doc.At(0));
+    doc.Midi().ProcessUpdates(true);
+    EXPECT_EQ(source->GetMidiEventCount(), 3);
+    doc.ExpectTwinInStep("after the source grew");
+}
+
+TEST(ScoreTwinSync, ContentEditsReachTheTwinAndUndoRedoKeepItInStep)
+{
+    TwinDocument doc(1, 2);
+    CStemChunk* stem = doc.AddAfterRests(0, 1, 4);
+    CNoteChunk* head = stem->GetNote(0);
+    auto* tempo = new CTempoMarkChunk(doc.NewId());
+    tempo->SetTempo(4, 0, 100, true);
+    doc.At(1).AddChunk(tempo);
+    doc.Attach();
+
+    struct Edit {
+        const char* what;
+        std::function<void()> run;
+        std::function<void()> check;
+        // The score's redo of a note insertion leaves the new event untimed until the measure is retimed: the
+        // twin follows the score there, so only its agreement with a fresh build is checked after redo.
+        bool sameAfterRedo = true;
+    };
+    const Edit edits[] = {
+        {"a note's velocity", [&] { head->SetHeadParam2WithUndo(doc.Transaction(), 40); },
+         [&] { EXPECT_EQ(MidiNoteOf(head)->GetVelocity(), 40); }},
+        {"a tempo", [&] { tempo->SetTempoWithUndo(doc.Transaction(), 4, 0, 66); },
+         [&] { EXPECT_EQ(static_cast<CMidiTempo*>(tempo->GetMidiPartner())->GetBpm(), 66); }},
+        {"a lyric", [&] { stem->GetOwnerEvent()->SetLyricWithUndo(doc.Transaction(), 0, "do", ' '); },
+         [&] {
+             auto* lyric = dynamic_cast<CMidiLyricText*>(stem->GetOwnerEvent()->GetMidiPartner());
+             ASSERT_NE(lyric, nullptr);
+             EXPECT_EQ(lyric->GetText(), "do ");
+         }},
+        {"a new note", [&] { doc.At(1).InsertNoteAt(doc.Transaction(), 64, 0.5, 1u << 4, 0); },
+         [&] {
+             int notes = 0;
+             for (const CMidiTrackEvent* event : doc.Twin(1)->GetEvents())
+                 notes += dynamic_cast<const CMidiNote*>(event) ? 1 : 0;
+             EXPECT_EQ(notes, 1);
+         },
+         false},
+    };
+    for (const Edit& edit : edits) {
+        const std::string before = TwinShot(doc.Midi());
+        doc.Transaction().Begin(44000);
+        edit.run();
+        doc.Transaction().End();
+        edit.check();
+        const std::string after = TwinShot(doc.Midi());
+        EXPECT_NE(after, before) << edit.what;
+        doc.ExpectTwinInStep(edit.what);
+        ASSERT_TRUE(doc.Stack().Undo());
+        EXPECT_EQ(TwinShot(doc.Midi()), before) << edit.what << ": after undo";
+        doc.ExpectTwinInStep(edit.what);
+        ASSERT_TRUE(doc.Stack().Redo());
+        if (edit.sameAfterRedo)
+            EXPECT_EQ(TwinShot(doc.Midi()), after) << edit.what << ": after redo";
+        doc.ExpectTwinInStep(edit.what);
+        edit.check();
+    }
+}
+
+TEST(ScoreTwinSync, StructuralEditsMakeTwinsAndUndoRedoKeepThemInStep)
+{
+    TwinDocument doc(2, 2);
+    doc.AddAfterRests(0, 0, 4);
+    doc.AddAfterRests(1, 2, 3, 2, 1);
+    doc.Attach();
+
+    struct Edit {
+        const char* what;
+        std::function<void()> run;
+    };
+    const Edit edits[] = {
+        {"a column", [&] { doc.Grid().InsertSystemWithUndo(doc.Transaction(), 1, false); }},
+        {"a staff", [&] { doc.part->InsertStaffWithUndo(doc.Transaction(), CStaff::kMainStaff, 1); }},
+        {"a part", [&] { doc.Score().InsertPartWithUndo(doc.Transaction(), 1); }},
+        {"a measure's deletion", [&] { doc.At(0, 0).DeleteWithUndo(doc.Transaction()); }},
+    };
+    for (const Edit& edit : edits) {
+        const std::string before = TwinShot(doc.Midi());
+        doc.Transaction().Begin(44000);
+        edit.run();
+        doc.Transaction().End();
+        const std::string after = TwinShot(doc.Midi());
+        EXPECT_NE(after, before) << edit.what;
+        doc.ExpectTwinInStep(edit.what);
+        ASSERT_TRUE(doc.Stack().Undo()) << edit.what;
+        EXPECT_EQ(TwinShot(doc.Midi()), before) << edit.what << ": after undo";
+        ASSERT_TRUE(doc.Stack().Redo()) << edit.what;
+        EXPECT_EQ(TwinShot(doc.Midi()), after) << edit.what << ": after redo";
+        doc.ExpectTwinInStep(edit.what);
+    }
+}
+
+TEST(ScoreTwinSync, AMovedTempoGoesBackToItsPlaceInTimeOrder)
+{
+    TwinDocument doc;
+    doc.AddRest(0, 1000, 2);
+    auto* early = new CTempoMarkChunk(doc.NewId());
+    early->SetTempo(4, 0, 60, true);
+    early->SetPosition(0);
+    doc.At(0).AddChunk(early);
+    auto* middle = new CTempoMarkChunk(doc.NewId());
+    middle->SetTempo(4, 0, 90, true);
+    middle->SetPosition(16384);
+    doc.At(0).AddChunk(middle);
+    CMidi& midi = doc.Attach();
+    auto* moved = dynamic_cast<CMidiTempo*>(early->GetMidiPartner());
+    ASSERT_NE(moved, nullptr);
+    EXPECT_EQ(midi.FindTempoEvent(300), middle->GetMidiPartner());
+
+    early->SetPosition(30000);
+    MidiSyncMeasureChanged(&doc.At(0));
+    midi.ProcessUpdates(true);
+    const CMidiMeasure* master = moved->GetMeasure();
+    ASSERT_NE(master, nullptr);
+    EXPECT_GT(moved->GetStart(), static_cast<CMidiTempo*>(middle->GetMidiPartner())->GetStart());
+    EXPECT_TRUE(std::is_sorted(master->GetEvents().begin(), master->GetEvents().end(),
+                               [](const CMidiTrackEvent* a, const CMidiTrackEvent* b) {
+                                   return a->GetStart() < b->GetStart();
+                               }));
+    EXPECT_EQ(midi.FindTempoEvent(479), moved) << "the tempo in force at the end is the moved one";
+    doc.ExpectTwinInStep("after the move");
+}
