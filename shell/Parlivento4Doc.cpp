@@ -102,6 +102,9 @@ void CParlivento4Doc::CreateTwin()
     twin->SetDocument(this);
     SetMidi(std::move(twin));
     m_midiIsTwin = true;
+    // The twin follows the score from here on: build it whole now, edits keep it in step.
+    if (m_score)
+        m_midi->AttachScore(m_score.get());
 }
 
 void CParlivento4Doc::UpdateMidiViews(void* sender, std::uint32_t code, CHint* hint)

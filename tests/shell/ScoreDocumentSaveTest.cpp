@@ -328,3 +328,14 @@ TEST_F(ScoreDocumentSaveTest, ClosingAModifiedDocumentAsksAndSavesItInItsOwnKind
 }
 
 }  // namespace
+
+TEST_F(ScoreDocumentSaveTest, AnOpenedScoreHasItsMidiTwinBuiltForExport)
+{
+    CParlivento4Doc* score = OpenScore("twin.enf");
+    ASSERT_NE(score, nullptr);
+    ASSERT_NE(score->GetMidi(), nullptr);
+    EXPECT_EQ(score->GetTwinScore(), score->GetScore());
+    EXPECT_EQ(score->GetMidi()->GetScore(), score->GetScore()) << "the twin follows the opened score";
+    EXPECT_EQ(score->GetMidi()->GetPartCount(), score->GetScore()->GetPartCount());
+    EXPECT_GT(score->GetMidi()->GetMeasureCount(), 0);
+}
