@@ -46,7 +46,8 @@ public:
         CSystemManager& grid = *part->GetSystemManager();
         for (int s = 1; s < m_options.staves; ++s) {
             grid.InsertStaff(0, CStaff::kMainStaff, s);
-            CMeasure::Attach(std::make_unique<CMeasure>(grid.NewId()), grid.GetSystem(0), grid.GetStaff(s));
+            CMeasure::Attach(std::make_unique<CMeasure>(grid.NewId()), grid.GetSystem(0), grid.GetStaff(s))
+                ->SetVisible(true);
         }
         grid.GetSystem(0)->SetWidth(m_options.columnWidth);
         for (int k = 1; k < m_options.columns; ++k)
