@@ -64,9 +64,8 @@ void CPart::SetUpFromNewScoreSettings(COperationTransaction& transaction, const 
     const bool percussion = settings.systemType == CNewScoreSettings::kPercussionSystem;
     for (int s = 0; s < m_manager->GetStaffCount() && s < staves; ++s) {
         CStaff* staff = m_manager->GetStaff(s);
-        staff->SetAllMeasureParam(CMeasure::kSpaceAbove, space);
-        staff->SetAllMeasureParam(CMeasure::kSpaceBelow, space);
-        staff->SetAllMeasureParam(CMeasure::kStaffSpacing, spacing);
+        // Recorded, so that a set-up made with an undo stack is undone whole; without one they apply at once.
+        staff->SetMeasureParamsWithUndo(transaction, space, space, spacing);
         CMeasure* measure = staff->GetMeasure(0);
         if (settings.insertClefs && measure) {
             const auto& entry = settings.staves[static_cast<std::size_t>(percussion && staves > 1 ? 1 : s)];
@@ -80,7 +79,8 @@ void CPart::SetUpFromNewScoreSettings(COperationTransaction& transaction, const 
                                         k < 1 ? CKeySignatureChunk::kFlats : CKeySignatureChunk::kSharps, 1);
             }
         }
-        staff->Refresh();
+        staff->LinkKeySignatures();
+        staff->RelinkClefs();
     }
 
     SetPageTemplatesWithUndo(transaction, settings.pageTemplates);

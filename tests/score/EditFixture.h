@@ -56,6 +56,27 @@ inline std::ostream& operator<<(std::ostream& out, const WholeState& state)
     return out << "(" << state.enf.size() << " ENF bytes)";
 }
 
+// Where two states' ENF bytes first differ, with the tag of the record there, for failure messages.
+inline std::string FirstEnfDifference(const WholeState& a, const WholeState& b)
+{
+    std::size_t i = 0;
+    while (i < a.enf.size() && i < b.enf.size() && a.enf[i] == b.enf[i])
+        ++i;
+    if (i == a.enf.size() && i == b.enf.size())
+        return "same bytes";
+    // Records start after the 6-byte header with a 4-byte tag and a 2-byte length.
+    std::size_t at = 6;
+    std::string tag = "header";
+    while (at + 6 <= a.enf.size() && at <= i) {
+        tag = a.enf.substr(at, 4);
+        const std::size_t length = (static_cast<unsigned char>(a.enf[at + 4]) << 8) | static_cast<unsigned char>(a.enf[at + 5]);
+        if (length < 10 || at + length > i)
+            break;
+        at += length;
+    }
+    return "first difference at byte " + std::to_string(i) + " in a '" + tag + "' record at " + std::to_string(at);
+}
+
 class EditDocument : public notationtest::NotationDocument {
 public:
     explicit EditDocument(int staves = 1, int columns = 1) : NotationDocument(staves, columns) {}
@@ -79,9 +100,11 @@ public:
         check();
         ASSERT_EQ(Stack().GetUndoCount(), undoCount + 1);
         ASSERT_TRUE(Stack().Undo());
-        EXPECT_EQ(State(), before) << "after undo";
+        const WholeState undone = State();
+        EXPECT_EQ(undone, before) << "after undo; " << FirstEnfDifference(undone, before);
         ASSERT_TRUE(Stack().Redo());
-        EXPECT_EQ(State(), after) << "after redo";
+        const WholeState redone = State();
+        EXPECT_EQ(redone, after) << "after redo; " << FirstEnfDifference(redone, after);
         check();
     }
 
