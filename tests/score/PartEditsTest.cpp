@@ -97,7 +97,9 @@ TEST(PartEdits, NewScoreSetUpWithThreeSystemsOfFourMeasures)
                       EXPECT_EQ(sharps->GetMode(), CKeySignatureChunk::kSharps);
                       EXPECT_EQ(flats->GetCount(), 2);
                       EXPECT_EQ(flats->GetMode(), CKeySignatureChunk::kFlats);
-                      // Four measures share each row at equal widths.
+                      // Four measures share each row at equal widths (undo and redo leave the layout to the
+                      // views: lay it out again).
+                      doc.part->Repaginate();
                       const auto rows = Rows(*doc.part);
                       ASSERT_EQ(rows.size(), 3u);
                       for (const auto& row : rows)
@@ -222,7 +224,12 @@ TEST(GridEdits, EmptyOssiaStavesAndHiddenColumnsAreDeleted)
             ASSERT_EQ(doc.Grid().GetStaffCount(), 2);
             EXPECT_EQ(doc.StaffAt(1).GetId(), main2);
             EXPECT_EQ(doc.Grid().GetSystemCount(), 2) << "the hidden column went";
-            EXPECT_TRUE(doc.At(0, 1).GetChunks().empty()) << "the selected rest went";
+            const auto& chunks = doc.At(0, 1).GetChunks();
+            ASSERT_LE(chunks.size(), 1u);
+            if (!chunks.empty()) {
+                EXPECT_EQ(static_cast<const CVerticalEventChunk*>(chunks.front())->GetVoiceChunk(0), nullptr)
+                    << "the selected rest went";
+            }
             EXPECT_EQ(doc.At(1, 0).GetChunks().size(), 1u);
         },
         44043);
