@@ -125,6 +125,14 @@ public:
     void MergeFrom(CPart& other, bool fromBottom);
     // Sets the part up from the new-score dialog's settings: columns, staves, clefs, keys, 4/4, formats.
     void SetUpFromNewScoreSettings(COperationTransaction& transaction, const CNewScoreSettings& settings);
+    // The part-wide steps of "Unify Score": every staff drops repeated key signatures, every column takes one
+    // key across its staves, every staff keeps one key signature and one clef in its first measure, and only the
+    // first column keeps a time signature (4/4 is made when none is in effect).
+    void RemoveUselessKeySignatures(COperationTransaction& transaction);
+    void UnifyKeySignaturesInColumns(COperationTransaction& transaction);
+    void ResetKeySignatures(COperationTransaction& transaction);
+    void KeepFirstTimeSignature(COperationTransaction& transaction);
+    void ResetClefs(COperationTransaction& transaction, bool flag);
     // The finishing pass over a part that recognition built (its own transaction, without undo).
     void SetUpAfterRecognition();
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "notation/TimeSignatureChunk.h"
 #include "render/ScorePage.h"
 #include "score/Measure.h"
 #include "score/Part.h"
@@ -175,4 +176,49 @@ void CPart::MergeFrom(CPart& other, bool fromBottom)
     m_pageImages.AppendFrom(other.m_pageImages);
     m_pageTemplates.AddLayouts(other.m_pageTemplates);
     m_manager->MergeFrom(*other.m_manager, fromBottom);
+}
+
+// ---- "Unify Score" ----
+
+void CPart::RemoveUselessKeySignatures(COperationTransaction& transaction)
+{
+    for (int s = 0; m_manager && s < m_manager->GetStaffCount(); ++s)
+        m_manager->GetStaff(s)->RemoveUselessKeySignatures(transaction);
+}
+
+void CPart::UnifyKeySignaturesInColumns(COperationTransaction& transaction)
+{
+    for (int k = 0; m_manager && k < m_manager->GetSystemCount(); ++k)
+        m_manager->GetSystem(k)->UnifyKeySignatures(transaction);
+}
+
+void CPart::ResetKeySignatures(COperationTransaction& transaction)
+{
+    for (int s = 0; m_manager && s < m_manager->GetStaffCount(); ++s)
+        m_manager->GetStaff(s)->ResetKeySignatureWithUndo(transaction);
+}
+
+void CPart::KeepFirstTimeSignature(COperationTransaction& transaction)
+{
+    if (!m_manager || m_manager->GetSystemCount() == 0)
+        return;
+    bool missing = false;
+    for (int k = 1; k < m_manager->GetSystemCount(); ++k) {
+        CSystem* system = m_manager->GetSystem(k);
+        if (system->TimeSignatureStartsHere())
+            system->GetTimeSignature()->DeleteWithUndo(transaction);
+        if (!system->GetTimeSignature())
+            missing = true;
+    }
+    CSystem* first = m_manager->GetFirstSystem();
+    if (missing || !first->GetTimeSignature()) {
+        if (CTimeSignatureChunk* time = CTimeSignatureChunk::InsertWithUndo(transaction, first, transaction.NewObjectId()))
+            time->ChangeWithUndo(transaction, 4, 0, true);
+    }
+}
+
+void CPart::ResetClefs(COperationTransaction& transaction, bool flag)
+{
+    for (int s = 0; m_manager && s < m_manager->GetStaffCount(); ++s)
+        m_manager->GetStaff(s)->ResetClefWithUndo(transaction, flag);
 }

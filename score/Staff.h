@@ -212,6 +212,17 @@ public:
     // Deletes with undo the stem or rest in voice slot `voice` of every vertical event in the measures from `from` to `to` (null: the first, the
     // last), both included.
     void DeleteVoice(COperationTransaction& transaction, CMeasure* from, CMeasure* to, int voice);
+    // Commands on the selected stems and rests of the staff, walked in time order (StaffStemEdits.cpp).
+    // A new beam for the selected stems of eighths and shorter in `voice` with the grace state `grace`.
+    void BeamSelectedStems(COperationTransaction& transaction, int voice, bool grace);
+    // Takes the selected stems off their beams; true when every selected stem had one beam, the same for all.
+    bool UnbeamSelectedStems(COperationTransaction& transaction);
+    // Takes each selected stem off a beam that holds fewer than two stems.
+    void RemoveSingleStemBeams(COperationTransaction& transaction);
+    // True when a stem was flipped.
+    bool FlipSelectedStems(COperationTransaction& transaction);
+    void SplitSelectedStems(COperationTransaction& transaction);
+    void ResetSelectedVoices(COperationTransaction& transaction);
     // Some measure has a stem or rest in voice slot n.
     bool HasVoice(int voice) const;
     // The clef at the start of the first measure is the percussion clef.

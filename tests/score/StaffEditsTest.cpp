@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "midi/MidiInstrument.h"
+#include "notation/BeamChunkData.h"
 #include "notation/RestChunk.h"
+#include "notation/StemChunk.h"
 #include "score/TypeTags.h"
 #include "tests/score/EditFixture.h"
 #include "undo/MeasureOperations.h"
@@ -310,6 +312,65 @@ TEST(StaffEdits, VoicesAreFoundAndDeleted)
                       EXPECT_TRUE(doc.StaffAt(0).HasVoice(0));
                       EXPECT_FALSE(doc.StaffAt(0).HasVoice(1));
                   });
+}
+
+// A selected (or not) chord of one note in voice slot `slot` of a new event.
+CStemChunk* AddChord(EditDocument& doc, std::int32_t position, std::int32_t code, int slot = 0, bool grace = false,
+                     bool selected = true)
+{
+    CVerticalEventChunk* event = doc.AddEvent(0, position);
+    event->SetGrace(grace);
+    auto* stem = new CStemChunk(doc.NewId(), code, 0);
+    stem->AddNote(doc.NewId(), 0x80000 | 32772);
+    EXPECT_TRUE(event->AddVoiceChunk(stem, slot));
+    if (selected)
+        stem->Select();
+    doc.At(0).UpdateVerticalEvents();
+    return stem;
+}
+
+TEST(StaffEdits, BeamingSelectedStemsTakesOnlyShortNotesOfTheVoiceAndGraceState)
+{
+    EditDocument doc(1, 1);
+    CStemChunk* eighth = AddChord(doc, 1000, 5);
+    CStemChunk* quarter = AddChord(doc, 5000, 4);
+    CStemChunk* otherVoice = AddChord(doc, 9000, 5, 1);
+    CStemChunk* grace = AddChord(doc, 13000, 5, 0, true);
+    CStemChunk* sixteenth = AddChord(doc, 17000, 6);
+    CStemChunk* unselected = AddChord(doc, 21000, 5, 0, false, false);
+    doc.CheckEdit([&] { doc.StaffAt(0).BeamSelectedStems(doc.Transaction(), 0, false); },
+                  [&] {
+                      CBeamChunkData* beam = eighth->GetBeam();
+                      ASSERT_NE(beam, nullptr);
+                      EXPECT_EQ(sixteenth->GetBeam(), beam);
+                      EXPECT_EQ(beam->GetStemCount(), 2);
+                      for (const CStemChunk* left : {quarter, otherVoice, grace, unselected})
+                          EXPECT_EQ(left->GetBeam(), nullptr);
+                  },
+                  44016);
+}
+
+TEST(StaffEdits, UnbeamingAnswersWhetherTheSelectionWasOneBeam)
+{
+    EditDocument doc(1, 1);
+    CStemChunk* a = AddChord(doc, 1000, 5);
+    CStemChunk* b = AddChord(doc, 9000, 5);
+    auto* beam = new CBeamChunkData(doc.NewId());
+    beam->SetStaff(&doc.StaffAt(0));
+    beam->AddStem(a);
+    beam->AddStem(b);
+    bool answer = false;
+    doc.CheckEdit([&] { answer = doc.StaffAt(0).UnbeamSelectedStems(doc.Transaction()); },
+                  [&] {
+                      EXPECT_EQ(a->GetBeam(), nullptr);
+                      EXPECT_EQ(b->GetBeam(), nullptr);
+                  },
+                  44016);
+    EXPECT_TRUE(answer);
+    AddChord(doc, 20000, 5);  // selected without a beam
+    doc.Transaction().Begin(44016);
+    EXPECT_FALSE(doc.StaffAt(0).UnbeamSelectedStems(doc.Transaction()));
+    doc.Transaction().End();
 }
 
 TEST(StaffOperations, VoiceProgramAndRecognitionRectangleUndoAndRedo)

@@ -224,3 +224,55 @@ TEST(SystemEdits, ANewMeasureStartsHiddenWithTheKeyAndClefOfTheMeasureBefore)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PartEdits, UnifyScoreLeavesOneKeyOneClefAndOneTimeSignature)
+{
+    EditDocument doc(2, 3);
+    doc.AddKey(0, 1, CKeySignatureChunk::kSharps, 0);
+    doc.AddKey(2, 3, CKeySignatureChunk::kFlats, 0);
+    doc.AddKey(1, 2, CKeySignatureChunk::kSharps, 1);
+    doc.AddClef(0, 0, CClefChunk::kBass, 1);
+    doc.AddClef(1, 0, CClefChunk::kBass, 1);
+    doc.AddClef(2, 8000, CClefChunk::kAlto, 0);
+    doc.Grid().NewTimeSignature(doc.NewId(), &doc.Column(1))->SetValues(3, 4, false);
+    doc.Grid().NewTimeSignature(doc.NewId(), &doc.Column(2))->SetValues(6, 8, false);
+    doc.CheckEdit(
+        [&] {
+            COperationTransaction& t = doc.Transaction();
+            for (int s = 0; s < 2; ++s)
+                doc.StaffAt(s).RemoveUselessClefs(t);
+            doc.part->RemoveUselessKeySignatures(t);
+            doc.part->UnifyKeySignaturesInColumns(t);
+            doc.part->ResetKeySignatures(t);
+            doc.part->KeepFirstTimeSignature(t);
+            doc.part->ResetClefs(t, true);
+        },
+        [&] {
+            for (int s = 0; s < 2; ++s) {
+                const CKeySignatureChunk* key = doc.At(0, s).GetKeySignature();
+                ASSERT_NE(key, nullptr) << s;
+                EXPECT_EQ(key->GetCount(), 1) << "the first visible measure's key: " << s;
+                EXPECT_EQ(key->GetMode(), CKeySignatureChunk::kSharps);
+                int clefs = 0;
+                for (int k = 0; k < 3; ++k) {
+                    EXPECT_EQ(doc.At(k, s).GetKeySignature(), key) << k;
+                    for (const CMeasureChunk* chunk : doc.At(k, s).GetChunks())
+                        clefs += chunk->GetTag() == MakeTag("clef") ? 1 : 0;
+                }
+                EXPECT_EQ(clefs, 1) << s;
+            }
+            EXPECT_EQ(doc.At(0, 1).FindClefAtStart()->GetType(), CClefChunk::kBass);
+            EXPECT_EQ(doc.At(0, 0).FindClefAtStart()->GetType(), CClefChunk::kTreble) << "none before: treble";
+            ASSERT_TRUE(doc.Column(0).TimeSignatureStartsHere()) << "4/4 made for the columns without one";
+            EXPECT_EQ(doc.Column(0).GetTimeSignature()->GetNumerator(), 4);
+            for (int k = 1; k < 3; ++k) {
+                EXPECT_FALSE(doc.Column(k).TimeSignatureStartsHere()) << k;
+                EXPECT_EQ(doc.Column(k).GetTimeSignature(), doc.Column(0).GetTimeSignature()) << k;
+            }
+        },
+        44157);
+}
+
+}  // namespace
