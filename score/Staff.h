@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -212,6 +213,12 @@ public:
     // Deletes with undo the stem or rest in voice slot `voice` of every vertical event in the measures from `from` to `to` (null: the first, the
     // last), both included.
     void DeleteVoice(COperationTransaction& transaction, CMeasure* from, CMeasure* to, int voice);
+    // Pastes what belongs to this (copied) staff as a whole into `target`: a column when the target has no
+    // measure at `systemIndex` (or it is negative), copies of the spanning objects (their measures found at
+    // `systemIndex` onward, positions moved by `offset`), and the voices' instrument settings; records the
+    // association of the two staves. The measures' content is the caller's.
+    void PasteInto(CStaff* target, COperationTransaction& transaction, std::map<std::uint32_t, std::uint32_t>& map,
+                   int systemIndex, std::int32_t offset);
     // Commands on the selected stems and rests of the staff, walked in time order (StaffStemEdits.cpp).
     // A new beam for the selected stems of eighths and shorter in `voice` with the grace state `grace`.
     void BeamSelectedStems(COperationTransaction& transaction, int voice, bool grace);

@@ -398,3 +398,64 @@ TEST(StaffOperations, VoiceProgramAndRecognitionRectangleUndoAndRedo)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(StaffEdits, PastingAStaffIntoAnExistingMeasureAddsNoColumn)
+{
+    EditDocument doc(1, 2);
+    CStaff& target = doc.StaffAt(0);
+    target.SetConnectionFlags(0x17);
+    target.SetTemplateIndex(3);
+    target.SetName("Flute");
+    CPart* fragment = doc.AddPart(1, 1);
+    CStaff& source = *fragment->GetSystemManager()->GetStaff(0);
+    source.SetConnectionFlags(0x307);
+    source.SetName("Copied");
+    source.GetInstrument(0)->SetProgram(33);
+    std::map<std::uint32_t, std::uint32_t> map;
+    doc.CheckEdit([&] { source.PasteInto(&target, doc.Transaction(), map, 1, 0); },
+                  [&] {
+                      EXPECT_EQ(doc.Grid().GetSystemCount(), 2);
+                      EXPECT_EQ(target.FindInstrument(0)->GetProgram(), 33);
+                      EXPECT_EQ(target.GetConnectionFlags(), 0x17u);
+                      EXPECT_EQ(target.GetTemplateIndex(), 3);
+                      EXPECT_EQ(target.CopyName(), "Flute");
+                  });
+    EXPECT_EQ(map[source.GetId()], target.GetId());
+}
+
+TEST(StaffEdits, PastingAStaffWithoutATargetMeasureAddsAColumnShapedLikeTheCopy)
+{
+    EditDocument doc(1, 1);
+    CPart* fragment = doc.AddPart(1, 1);
+    CSystem& copied = *fragment->GetSystemManager()->GetSystem(0);
+    copied.SetWidth(5000);
+    for (int kind = CSystem::kLineMargin; kind <= CSystem::kNameOffset; ++kind)
+        copied.SetParam(kind, 7 + kind);
+    CStaff& source = *fragment->GetSystemManager()->GetStaff(0);
+    CMidiInstrument* instrument = source.GetInstrument(2);
+    instrument->SetChannel(9);
+    instrument->SetPort(2);
+    instrument->SetTransposition(-12);
+    instrument->SetLocked(true);
+    instrument->SetPercussion(true);
+    std::map<std::uint32_t, std::uint32_t> map;
+    doc.Transaction().Begin(44000);
+    source.PasteInto(&doc.StaffAt(0), doc.Transaction(), map, -1, 0);
+    source.PasteInto(nullptr, doc.Transaction(), map, 0, 0);
+    doc.Transaction().End();
+    ASSERT_EQ(doc.Grid().GetSystemCount(), 2);
+    EXPECT_EQ(doc.Column(1).GetWidth(), 5000);
+    for (int kind = CSystem::kLineMargin; kind <= CSystem::kNameOffset; ++kind)
+        EXPECT_EQ(doc.Column(1).GetParam(kind), 7 + kind) << kind;
+    const CMidiInstrument* into = doc.StaffAt(0).FindInstrument(2);
+    ASSERT_NE(into, nullptr);
+    EXPECT_EQ(into->GetChannel(), 9);
+    EXPECT_EQ(into->GetPort(), 2);
+    EXPECT_EQ(into->GetTransposition(), -12);
+    EXPECT_TRUE(into->IsLocked());
+    EXPECT_TRUE(into->IsPercussion());
+}
+
+}  // namespace
