@@ -1,5 +1,5 @@
 // Figures for the score file: saving and loading a generated score of 8 staves and 800 columns (about 100 pages)
-// with notes, chords, rests, lyrics, dynamics and tempo marks in every measure.
+// with notes, chords, rests, beams, ties, slurs, hairpins, lyrics, dynamics and tempo marks in every measure.
 #include <benchmark/benchmark.h>
 
 #include <memory>

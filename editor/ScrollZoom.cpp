@@ -196,7 +196,7 @@ void ScrollZoom::ScrollToPoint(int x, int y, int mode) {
   ClampedScrollTo(tx, ty);
 }
 
-void ScrollZoom::ZoomToRect(const SelectionRect& band, int fitMode) {
+void ScrollZoom::ZoomToRect(const CSelectionRect& band, int fitMode) {
   const HitPoint a = band.GetAnchor();
   const HitPoint c = band.GetCurrent();
   const double midX = (a.pageX + c.pageX) / 2.0;
@@ -295,7 +295,7 @@ void ScrollZoom::RunCommand(int id, double base) {
   const double w = pageSize_.width();
   const double h = pageSize_.height();
   auto device = [this](double page) { return static_cast<int>(std::lround(page * zoom_ / 100.0)); };
-  SelectionRect band;
+  CSelectionRect band;
   if (id == ZoomCommand::kFitWidth) {
     const double y = oy + h / 2.0;
     band.Init(device(ox), device(y), static_cast<int>(ox), static_cast<int>(y));

@@ -7,7 +7,7 @@
 #include <QSize>
 #include <QSizeF>
 
-class SelectionRect;
+class CSelectionRect;
 struct HitPoint;
 
 // Scroll codes of one axis, as the scroll bars send them.
@@ -98,7 +98,7 @@ class ScrollZoom {
   QPointF VisibleCentre(QSize extent) const;
   void ZoomAt(double factor, double x, double y, int mode);
   void ScrollToPoint(int x, int y, int mode);
-  void ZoomToRect(const SelectionRect& band, int fitMode);
+  void ZoomToRect(const CSelectionRect& band, int fitMode);
   void ZoomAround(double x, double y, double factor);
   void ZoomIn();
   void ZoomOut();

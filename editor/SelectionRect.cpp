@@ -2,13 +2,13 @@
 
 #include <cstdlib>
 
-void SelectionRect::Init(int deviceX, int deviceY, int pageX, int pageY) {
+void CSelectionRect::Init(int deviceX, int deviceY, int pageX, int pageY) {
   anchor_ = HitPoint{deviceX, deviceY, pageX, pageY, 0};
   current_ = anchor_;
   previous_ = anchor_;
 }
 
-void SelectionRect::MoveTo(int deviceX, int deviceY, int pageX, int pageY) {
+void CSelectionRect::MoveTo(int deviceX, int deviceY, int pageX, int pageY) {
   previous_ = HitPoint{current_.deviceX, current_.deviceY, current_.pageX, current_.pageY, previous_.extra};
   current_.deviceX = deviceX;
   current_.deviceY = deviceY;
@@ -16,12 +16,12 @@ void SelectionRect::MoveTo(int deviceX, int deviceY, int pageX, int pageY) {
   current_.pageY = pageY;
 }
 
-bool SelectionRect::IsDrag() const {
+bool CSelectionRect::IsDrag() const {
   return std::abs(current_.deviceX - anchor_.deviceX) > kClickTolerance ||
          std::abs(current_.deviceY - anchor_.deviceY) > kClickTolerance;
 }
 
-BandDrawStep SelectionRect::GetDragRects(const QRect& clip, QPoint scrollOrigin) {
+BandDrawStep CSelectionRect::GetDragRects(const QRect& clip, QPoint scrollOrigin) {
   previousScrollOrigin_ = scrollOrigin_;
   scrollOrigin_ = scrollOrigin;
   BandDrawStep step;

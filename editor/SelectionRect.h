@@ -30,12 +30,12 @@ struct BandDrawStep {
 };
 
 // The rubber band that a drag stretches from an anchor to the pointer.
-class SelectionRect {
+class CSelectionRect {
  public:
   // A band whose corners differ by more than this many pixels on either axis is a drag, not a click.
   static constexpr int kClickTolerance = 40;
 
-  virtual ~SelectionRect() = default;
+  virtual ~CSelectionRect() = default;
 
   void Init(int deviceX, int deviceY, int pageX, int pageY);
   void MoveTo(int deviceX, int deviceY, int pageX, int pageY);

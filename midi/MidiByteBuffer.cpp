@@ -230,7 +230,9 @@ bool CMidiByteBuffer::SaveToFile(bool truncate)
         QSaveFile file(name);
         if (!file.open(QIODevice::WriteOnly))
             return false;
-        if (m_size > 0 && file.write(bytes, m_size) != m_size) {
+        // Flushed and checked before the rename, so that a full disk keeps the previous file.
+        if ((m_size > 0 && file.write(bytes, m_size) != m_size) || !file.flush() ||
+            file.error() != QFileDevice::NoError) {
             file.cancelWriting();
             return false;
         }

@@ -48,11 +48,15 @@ const TClefRow& Row(std::uint8_t type)
 
 void SortBySystem(std::vector<CMeasure*>& measures)
 {
-    std::stable_sort(measures.begin(), measures.end(), [](const CMeasure* a, const CMeasure* b) {
+    const auto bySystem = [](const CMeasure* a, const CMeasure* b) {
         const int ia = a->GetSystem() ? a->GetSystem()->GetIndex() : -1;
         const int ib = b->GetSystem() ? b->GetSystem()->GetIndex() : -1;
         return ia < ib;
-    });
+    };
+    // Most changes keep the order (a clef in force over a staff gains its measures from left to right): checking
+    // costs one pass, where a sort after every change made a staff's chain quadratic in its measures.
+    if (!std::is_sorted(measures.begin(), measures.end(), bySystem))
+        std::stable_sort(measures.begin(), measures.end(), bySystem);
 }
 }  // namespace
 

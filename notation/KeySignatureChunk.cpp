@@ -116,11 +116,15 @@ void CKeySignatureChunk::ForgetMeasure(const CMeasure* measure)
 
 void CKeySignatureChunk::SortMeasures()
 {
-    std::stable_sort(m_measures.begin(), m_measures.end(), [](const CMeasure* a, const CMeasure* b) {
+    const auto bySystem = [](const CMeasure* a, const CMeasure* b) {
         const int ia = a->GetSystem() ? a->GetSystem()->GetIndex() : -1;
         const int ib = b->GetSystem() ? b->GetSystem()->GetIndex() : -1;
         return ia < ib;
-    });
+    };
+    // A key in force gains its measures from left to right: one pass finds the order kept, where a sort after
+    // every added measure made linking a staff's keys quadratic in its measures.
+    if (!std::is_sorted(m_measures.begin(), m_measures.end(), bySystem))
+        std::stable_sort(m_measures.begin(), m_measures.end(), bySystem);
 }
 
 void CKeySignatureChunk::SetValues(std::uint8_t count, std::uint8_t mode, std::uint8_t courtesy)

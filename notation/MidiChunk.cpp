@@ -100,8 +100,11 @@ void CMidiChunk::ChangeWithUndo(COperationTransaction& transaction, std::int32_t
 void CMidiChunk::SetTime(std::int32_t time)
 {
     m_event.time = time;
-    const CMeasure* measure = GetMeasure();
+    CMeasure* measure = GetMeasure();
     SetPosition(measure ? measure->TicksToLinearPosition(time) : 0);
+    // The measure's list stays in position order, as a load leaves it.
+    if (measure)
+        measure->SortChunks();
     if (CMidiTrackEvent* twin = GetMidiEvent()) {
         if (CMidiMeasure* midiMeasure = twin->GetMeasure()) {
             twin->SetStart(midiMeasure->ScoreUnitsToTicks(time));

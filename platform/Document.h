@@ -27,6 +27,15 @@ public:
     // The framework's open step: true when the file can be opened for reading; otherwise shows the framework's
     // failure message naming the file and answers false. Documents that read the file extend it.
     virtual bool OnOpenDocument(const std::string& path);
+    // The framework's save: writes the document to `path`; false when it was not written.
+    virtual bool OnSaveDocument(const std::string& path)
+    {
+        (void)path;
+        return false;
+    }
+    // Called before the last frame of the document closes: a modified document asks whether to save it. False
+    // keeps the document open (the user cancelled, or the save failed).
+    virtual bool SaveModified() { return true; }
     // Called once before the template deletes the document.
     virtual void OnCloseDocument() {}
 

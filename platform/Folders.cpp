@@ -1,8 +1,12 @@
 #include "platform/Folders.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QStandardPaths>
 
@@ -17,7 +21,33 @@ std::string ExecutableFolder()
     return error ? std::string(".") : exe.parent_path().string();
 }
 
+// Makes `folder` (mode 0700) or checks the one that exists: a real folder of this user, narrowed to 0700.
+bool MakePrivateFolder(const std::string& folder)
+{
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        return false;
+    struct stat info {};
+    if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid())
+        return false;
+    return (info.st_mode & 0077) == 0 || ::chmod(folder.c_str(), 0700) == 0;
+}
+
 }  // namespace
+
+std::string PrivateCacheFolder(const std::string& name)
+{
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (cache.isEmpty())
+        return {};
+    const std::filesystem::path base = std::filesystem::path(cache.toStdString()) / "Koranel";
+    std::error_code error;
+    std::filesystem::create_directories(base, error);
+    const std::filesystem::path program = base / "Parlivento";
+    const std::filesystem::path folder = program / name;
+    if (!MakePrivateFolder(program.string()) || !MakePrivateFolder(folder.string()))
+        return {};
+    return folder.string();
+}
 
 std::string ProgramFolder()
 {

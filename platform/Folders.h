@@ -17,4 +17,9 @@ std::string UserDataFolder();
 // folder's factory copy when that exists, else an empty path.
 std::string LocateDataFile(const std::string& relativePath);
 
+// A folder that only the user may enter: "<XDG cache home>/Koranel/Parlivento/<name>", made with mode 0700 (its
+// parent as well). An existing folder is used only when it is a real folder (not a link) of the user, and its
+// mode is narrowed to 0700. Empty when no such folder can be had.
+std::string PrivateCacheFolder(const std::string& name);
+
 }  // namespace platform

@@ -189,16 +189,18 @@ void CStaff::Read(CEnfReader& reader)
     for (std::uint16_t i = 0; i < measures && !reader.HasFailed(); ++i)
         AddPendingLink(1, reader.ReadU32());
     const std::uint16_t spanning = reader.ReadU16();
-    for (std::uint16_t i = 0; i < spanning && !reader.HasFailed(); ++i)
-        AddPendingLink(2, reader.ReadU32());
+    for (std::uint16_t i = 0; i < spanning && !reader.HasFailed(); ++i) {
+        const std::uint32_t id = reader.ReadU32();
+        AddPendingLink(2, id);
+        m_spanningRowIds.insert(id);
+    }
 }
 
 void CStaff::Link(CScoreObject* object)
 {
     if (CLongChunkData::IsSpanningDataTag(object->GetTag())) {
         auto* data = dynamic_cast<CLongChunkData*>(object);
-        if (data && IsLinkIdInRow(2, data->GetId()) &&
-            std::find(m_loadedSpanning.begin(), m_loadedSpanning.end(), data) == m_loadedSpanning.end()) {
+        if (data && m_spanningRowIds.count(data->GetId()) != 0 && m_loadedSpanningSet.insert(data).second) {
             m_loadedSpanning.push_back(data);
             data->BindStaff(this);
         }
@@ -313,6 +315,8 @@ bool CStaff::AdoptLoadedSpanning(CLoadedIndex& loaded)
 {
     std::vector<CLongChunkData*> named = std::move(m_loadedSpanning);
     m_loadedSpanning.clear();
+    m_spanningRowIds.clear();
+    m_loadedSpanningSet.clear();
     bool whole = true;
     for (CLongChunkData* data : named) {
         std::unique_ptr<CLongChunkData> owned = loaded.Take(data);

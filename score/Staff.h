@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "score/ScoreObject.h"
@@ -247,5 +248,9 @@ private:
     std::array<std::unique_ptr<CMidiInstrument>, 4> m_voices;
     std::vector<std::unique_ptr<CLongChunkData>> m_spanning;
     bool m_clefLinking = true;
+    // The spanning ids the record names and the objects linked so far, for look-ups in constant time while a
+    // load links thousands of them.
+    std::unordered_set<std::uint32_t> m_spanningRowIds;
+    std::unordered_set<const CLongChunkData*> m_loadedSpanningSet;
     std::vector<CLongChunkData*> m_loadedSpanning;  // not owned: linked from a load, until AdoptLoadedSpanning  // owned until an instrument list takes them
 };

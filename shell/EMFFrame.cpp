@@ -1,5 +1,9 @@
 #include "shell/EMFFrame.h"
 
+#include <QTimer>
+
+#include "shell/Parlivento4Doc.h"
+
 #include <algorithm>
 
 #include <QApplication>
@@ -19,6 +23,13 @@ CEMFFrame::CEMFFrame(CMultiExtDocTemplate& docTemplate, platform::Document& docu
 {
     setWidget(m_splitter);
     m_splitter->CreateFirstView();
+    // The one-minute timer of the score's view: each tick is one autosave tick of the document.
+    auto* minute = new QTimer(this);
+    connect(minute, &QTimer::timeout, this, [this] {
+        if (auto* score = dynamic_cast<CParlivento4Doc*>(GetDocument()))
+            score->OnTimer(1);
+    });
+    minute->start(kMinuteMs);
 }
 
 bool CEMFFrame::OnCommand(unsigned id)

@@ -21,6 +21,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    static constexpr int kMinuteMs = 60000;
+
     void KeepRowsEqual();
 
     CEMFSplitter* m_splitter;  // owned as the frame's widget

@@ -104,7 +104,10 @@ bool CEnfWriter::WriteFile()
         return false;
     }
     const auto written = file.write(reinterpret_cast<const char*>(m_buffer.data()), static_cast<qint64>(m_length));
-    if (written != static_cast<qint64>(m_length) || !file.commit()) {
+    // The buffered bytes are pushed out and checked before the rename: a disk that fills up (or a file-size limit)
+    // shows here, and the previous file then stays as it was.
+    if (written != static_cast<qint64>(m_length) || !file.flush() || file.error() != QFileDevice::NoError ||
+        !file.commit()) {
         m_error = file.errorString().toStdString();
         file.cancelWriting();
         return false;

@@ -41,6 +41,11 @@ std::string FileDialogFilter(unsigned resourceId)
                      {"Tiff Packbits (*.tif)", "*.tif"},
                      {"Tiff CCITT G4 (*.tif)", "*.tif"},
                      {"Bitmap (*.bmp)", "*.bmp"}});
+    case 66:
+        // The score document's Save As list, with the formats whose writers the program has.
+        return Join({{"ENF File (*.enf)", "*.enf"}, {"MIDI Format 0 (*.mid)", "*.mid"}, {"MIDI Format 1 (*.mid)", "*.mid"}});
+    case 69:
+        return Join({{"MIDI Format 0 (*.mid)", "*.mid"}, {"MIDI Format 1 (*.mid)", "*.mid"}});
     case 67:
         return Join({{"Image Files", "*.tif;*.pdf;*.bmp"}, {"All files (*.*)", "*.*"}});
     case 68:

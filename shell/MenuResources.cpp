@@ -34,8 +34,11 @@ TMenuEntry ScanMusicMenu()
 TMenuEntry FileMenu(bool document)
 {
     std::vector<TMenuEntry> items{{57600, "&New ENF\tCtrl+N", {}}, {57601, "&Open...\tCtrl+O", {}}};
-    if (document)
+    if (document) {
         items.push_back({57602, "&Close", {}});
+        items.push_back({57603, "&Save\tCtrl+S", {}});
+        items.push_back({57604, "Save &As...", {}});
+    }
     items.push_back({32899, "Show &Task Window\tCtrl+W", {}});
     items.push_back(kSeparator);
     items.push_back(ScanMusicMenu());

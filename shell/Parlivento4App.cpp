@@ -17,6 +17,7 @@
 #include "platform/Ui.h"
 #include "platform/UiThread.h"
 #include "render/GlyphTable.h"
+#include "shell/Autosave.h"
 #include "shell/ChildFrame.h"
 #include "shell/EMFFrame.h"
 #include "shell/FileTypeRegistration.h"
@@ -233,6 +234,18 @@ bool CParlivento4App::IsTwainInstalled()
 void CParlivento4App::OfferAutosaveRecovery()
 {
     OnStartupStep("recovery");
+    ::OfferAutosaveRecovery([this](const std::string&) {
+        // As the New command with the recovery flag: the new score document opens the offered file as a document
+        // of its own and gives itself up.
+        CMultiExtDocTemplate* scores = GetTemplateByMask(1);
+        if (scores == nullptr)
+            return false;
+        const int before = CountDocuments(1);
+        SetFlags(kFlagRecover);
+        scores->OpenDocumentFile("", true);
+        ClearFlags(kFlagRecover);
+        return CountDocuments(1) > before;
+    });
 }
 
 void CParlivento4App::RunCongratulation(int runCount)

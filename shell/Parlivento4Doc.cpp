@@ -1,7 +1,56 @@
 #include "shell/Parlivento4Doc.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include "midi/Midi.h"
+#include "midi/MidiFileReader.h"
+#include "platform/Strings.h"
+#include "platform/Ui.h"
+#include "score/Part.h"
 #include "score/Score.h"
+#include "shell/ChildFrame.h"
+#include "shell/DocumentFiles.h"
+#include "shell/EnfStream.h"
+#include "shell/MultiExtDocTemplate.h"
+#include "shell/PathUtils.h"
+#include "shell/Parlivento4App.h"
+#include "shell/ProgressDlg.h"
+
+namespace {
+
+constexpr int kLastScoreFile = 265;
+constexpr unsigned kInvalidImageAssociations = 77;
+constexpr unsigned kFailedToOpenDocument = 61697;  // "Failed to open document \"%1\"."
+constexpr unsigned kNiffImportMissing = 64700;     // "The file \"%s\" cannot be opened: ..."
+constexpr unsigned kAutosaveTimer = 1;
+
+// Clears a document's ready flag for the lifetime of this object, then puts back its earlier value.
+class ReadyGuard {
+public:
+    explicit ReadyGuard(bool& ready) : m_ready(ready), m_previous(ready) { m_ready = false; }
+    ~ReadyGuard() { m_ready = m_previous; }
+    ReadyGuard(const ReadyGuard&) = delete;
+    ReadyGuard& operator=(const ReadyGuard&) = delete;
+
+private:
+    bool& m_ready;
+    bool m_previous;
+};
+
+std::uint32_t AppFlags()
+{
+    const CParlivento4App* app = GetApp();
+    return app ? app->GetFlags() : 0;
+}
+
+}  // namespace
+
+CParlivento4Doc::NewDocumentHooks& CParlivento4Doc::GetNewDocumentHooks()
+{
+    static NewDocumentHooks hooks;
+    return hooks;
+}
 
 CParlivento4Doc::CParlivento4Doc() : m_undoStack(this) {}
 
@@ -22,8 +71,15 @@ COperationTransaction& CParlivento4Doc::CreateTransaction()
 
 void CParlivento4Doc::OnEdit()
 {
+    m_autosave.OnEdit();
     if (m_editHook)
         m_editHook();
+}
+
+void CParlivento4Doc::OnTimer(int timerId)
+{
+    if (timerId == static_cast<int>(kAutosaveTimer))
+        m_autosave.OnTimerTick();
 }
 
 void CParlivento4Doc::SetScore(std::unique_ptr<CScore> score)
@@ -31,15 +87,224 @@ void CParlivento4Doc::SetScore(std::unique_ptr<CScore> score)
     m_score = std::move(score);
     if (m_score)
         m_score->SetDocument(this);
+    else
+        m_scoreRoot = nullptr;
 }
 
 void CParlivento4Doc::SetMidi(std::unique_ptr<CMidi> midi)
 {
     m_midi = std::move(midi);
+    m_midiIsTwin = false;
+}
+
+void CParlivento4Doc::CreateTwin()
+{
+    auto twin = std::make_unique<CMidi>();
+    twin->SetDocument(this);
+    SetMidi(std::move(twin));
+    m_midiIsTwin = true;
 }
 
 void CParlivento4Doc::UpdateMidiViews(void* sender, std::uint32_t code, CHint* hint)
 {
     if (m_midiViewsListener)
         m_midiViewsListener(sender, code, hint);
+}
+
+void CParlivento4Doc::UpdateFrameTitles()
+{
+    CParlivento4App* app = GetApp();
+    if (app == nullptr)
+        return;
+    for (const auto& docTemplate : app->GetTemplates())
+        for (CChildFrame* frame : docTemplate->GetFrames(*this))
+            frame->OnUpdateFrameTitle();
+}
+
+// New ----------------------------------------------------------------------------------------------------------
+
+bool CParlivento4Doc::OnNewDocument()
+{
+    ReadyGuard ready(m_ready);
+    SetModifiedFlag(false);
+    CreateTransaction();
+    CParlivento4App* app = GetApp();
+    const std::uint32_t flags = AppFlags();
+    const NewDocumentHooks& hooks = GetNewDocumentHooks();
+    bool made = false;
+    if (flags & CParlivento4App::kFlagRecognize) {
+        app->ClearFlags(CParlivento4App::kFlagRecognize);
+        made = hooks.recognize && hooks.recognize(*this);
+        if (made)
+            m_recognised = true;
+    } else if (flags & CParlivento4App::kFlagConvertMidi) {
+        made = hooks.convertMidi && hooks.convertMidi(*this);
+        app->ClearFlags(CParlivento4App::kFlagConvertMidi);
+    } else if (flags & CParlivento4App::kFlagRecover) {
+        // The recovery file becomes a document of its own, without a path and modified, so that Save asks for a
+        // name; this new document is given up.
+        OpenRecoveryFile(GetOfferedRecoveryPath());
+        app->ClearFlags(CParlivento4App::kFlagRecover);
+        return false;
+    } else if (flags & CParlivento4App::kFlagNewMidi) {
+        made = hooks.newMidi && hooks.newMidi(*this);
+        app->ClearFlags(CParlivento4App::kFlagNewMidi | CParlivento4App::kFlagMidiInput);
+    } else {
+        made = hooks.newScore && hooks.newScore(*this);
+    }
+    if (made && m_score && !m_midi)
+        CreateTwin();
+    return made;
+}
+
+CParlivento4Doc* CParlivento4Doc::OpenRecoveryFile(const std::string& path)
+{
+    CParlivento4App* app = GetApp();
+    CMultiExtDocTemplate* scores = app ? app->GetTemplateByMask(1) : nullptr;
+    if (scores == nullptr || path.empty())
+        return nullptr;
+    // Opened through the template, not the application's open: the recovery file is no file of the user's, so it
+    // goes neither into the recent-file list nor into the last score file.
+    auto* recovered = dynamic_cast<CParlivento4Doc*>(scores->OpenDocumentFile(path, true));
+    if (recovered == nullptr)
+        return nullptr;
+    recovered->SetPathName("");
+    recovered->SetTitle(scores->GetDocString(2));
+    recovered->SetModifiedFlag(true);
+    recovered->UpdateFrameTitles();
+    return recovered;
+}
+
+// Open ---------------------------------------------------------------------------------------------------------
+
+bool CParlivento4Doc::OnOpenDocument(const std::string& path)
+{
+    ReadyGuard ready(m_ready);
+    if (!platform::Document::OnOpenDocument(path))
+        return false;
+    const std::uint32_t flags = AppFlags();
+    if (flags & CParlivento4App::kFlagRecover)
+        m_retrieved = true;
+    const std::string extension = FileExtension(path);
+    bool opened = false;
+    if (extension == "mid" || extension == "midi" || extension == "rmi") {
+        opened = OpenMidiFile(path);
+    } else if (extension == "nif") {
+        // The NIFF import of the program is still to come: the file is named, not silently refused.
+        platform::MessageBox(FillPlaces(platform::LoadString(kNiffImportMissing), {GetPathFileName(path)}),
+                             platform::Buttons::Ok, platform::Icon::Error);
+        return false;
+    } else if (extension == "enf") {
+        opened = OpenScoreFile(path);
+    }
+    if (!opened)
+        return false;
+    if (m_score) {
+        CreateTwin();
+        if (CParlivento4App* app = GetApp())
+            app->SetFrameMode(1);
+    }
+    return true;
+}
+
+bool CParlivento4Doc::OpenMidiFile(const std::string& path)
+{
+    CreateTransaction();
+    return OpenMidiFileForDocument(*this, path);
+}
+
+bool CParlivento4Doc::OpenScoreFile(const std::string& path)
+{
+    SetScore(std::make_unique<CScore>());
+    CreateTransaction();
+    CEnfReader reader(path, this);
+    if (!reader.ReadFile()) {
+        SetScore(nullptr);
+        std::string text = platform::LoadString(kFailedToOpenDocument);
+        if (const auto at = text.find("%1"); at != std::string::npos)
+            text.replace(at, 2, path);
+        platform::MessageBox(text, platform::Buttons::Ok, platform::Icon::Error);
+        return false;
+    }
+    // The load runs on the worker thread of a progress dialog; the loader reports its own failures.
+    CProgressDlg progress(
+        [this, &reader](CProgressDlg& dialog, void*) { return m_score->LoadEnf(this, reader, &dialog) ? 1 : 0; },
+        nullptr);
+    if (progress.Run() != 1) {
+        SetScore(nullptr);
+        return false;
+    }
+    const std::uint32_t flags = AppFlags();
+    // A recovery file is no file of the user's: it is not remembered as the last score.
+    if (!(flags & CParlivento4App::kFlagRecover))
+        AppProperties().SetSettingString(kLastScoreFile, CanonicalPath(path));
+    if (!(flags & CParlivento4App::kFlagQuietExport)) {
+        bool found = true;
+        for (int i = 0; i < m_score->GetPartCount(); ++i)
+            found = found && m_score->GetPart(i)->GetPageImages().AllLoaded();
+        if (!found)
+            platform::MessageBox(kInvalidImageAssociations, platform::Buttons::Ok, platform::Icon::Warning);
+    }
+    return true;
+}
+
+bool CParlivento4Doc::InitFromPart(const CParlivento4Doc& source, const CPart& part)
+{
+    ReadyGuard ready(m_ready);
+    const CScore* from = source.GetScore();
+    if (from == nullptr)
+        return false;
+    std::unique_ptr<CScore> copy = from->Clone(this, &part);
+    if (!copy)
+        return false;
+    SetScore(std::move(copy));
+    if (!CopyValuesFrom(source))
+        return false;
+    CreateTwin();
+    CreateTransaction();
+    SetModifiedFlag(false);
+    return true;
+}
+
+// Close --------------------------------------------------------------------------------------------------------
+
+bool CParlivento4Doc::SaveModified()
+{
+    if (!IsModified())
+        return true;
+    const platform::Answer answer =
+        platform::MessageBox(FillPlaces(platform::LoadString(kAskToSave), {GetTitle()}, "%1"),
+                             platform::Buttons::YesNoCancel, platform::Icon::Warning);
+    if (answer == platform::Answer::No)
+        return true;
+    if (answer != platform::Answer::Yes)
+        return false;
+    if (NeedsSaveAs())
+        return OnFileSaveAs();
+    return OnSaveDocument(GetPathName());
+}
+
+// Commands -----------------------------------------------------------------------------------------------------
+
+bool CParlivento4Doc::OnCommand(unsigned id)
+{
+    switch (id) {
+    case kSaveCommand:
+        OnFileSave();
+        return true;
+    case kSaveAsCommand:
+        OnFileSaveAs();
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool CParlivento4Doc::OnUpdateCommand(unsigned id, platform::CmdUI& ui)
+{
+    if (id == kSaveCommand || id == kSaveAsCommand) {
+        ui.enabled = HasScore() || m_midi != nullptr;
+        return true;
+    }
+    return false;
 }

@@ -6,11 +6,13 @@
 #include <memory>
 
 #include "platform/Document.h"
+#include "shell/Autosave.h"
 #include "shell/SettingsOwners.h"
 #include "undo/OperationStack.h"
 #include "undo/OperationTransaction.h"
 
 class CScore;
+class CPart;
 class CHint;
 class CMidi;
 class IMidiPathRoot;
@@ -19,8 +21,10 @@ class IScorePathRoot;
 // The document of a score or of a MIDI file. It owns the undo stack, the object-id counter from which every id
 // of the document comes, and the editing transaction made over both; it counts edits for the autosave. Path,
 // title and modified flag are those of every document (platform::Document). Its settings store holds the
-// "Document Preferences", which travel in the score file. Needs no display: views and frames reach it, it does
-// not reach them.
+// "Document Preferences", which travel in the score file. A score document owns a score and its MIDI twin; a
+// MIDI-only document owns only a MIDI model. It opens files by their extension, saves and exports itself, and
+// keeps a recovery file through its autosave. Needs no display: views and frames reach it, it does not reach
+// them.
 class CParlivento4Doc : public CDocumentSettingsOwner, public platform::Document {
 public:
     CParlivento4Doc();
@@ -62,11 +66,91 @@ public:
     void UpdateMidiViews(void* sender, std::uint32_t code, CHint* hint);
     void SetMidiViewsListener(MidiViewsListener listener) { m_midiViewsListener = std::move(listener); }
 
-    // Counts one edit (each push, undo and redo of a score document); the autosave installs its counter here.
+    // Counts one edit (each push, undo and redo of a score document) for the autosave; an installed hook sees it
+    // as well.
     void OnEdit();
     void SetEditHook(std::function<void()> hook) { m_editHook = std::move(hook); }
+    // Timer 1 is the one-minute timer of the score frames: one autosave tick.
+    void OnTimer(int timerId);
+    CAutosave& GetAutosave() { return m_autosave; }
+
+    // Framework steps. A new document takes its content by the application's flags (recovery, new MIDI
+    // document); opening reads the file by the extension of its name; the framework's save (on closing) writes
+    // the document in its own kind; closing a modified document asks whether to save it first.
+    bool OnNewDocument() override;
+    bool OnOpenDocument(const std::string& path) override;
+    bool OnSaveDocument(const std::string& path) override;
+    bool SaveModified() override;
+    // Writes the score as ENF to `path` without touching the path, title or modified flag and without a message;
+    // false without a score or when the file could not be written.
+    bool SaveEnfTo(const std::string& path);
+    // Fills this new document with a copy of one part of another document, with that document's settings.
+    bool InitFromPart(const CParlivento4Doc& source, const CPart& part);
+
+    // Save, Save As and the export dispatcher. Export types: 0 ENF, 1 MIDI format 0, 2 MIDI format 1,
+    // 3 MusicXML, 4 NIFF, 5 FFIN, 6 NIFF short forms, 7 NIFF with further options. Export answers whether the
+    // file was written.
+    enum ExportType : unsigned { kExportEnf = 0, kExportMidi0 = 1, kExportMidi1 = 2, kExportMusicXml = 3,
+                                 kExportNiff = 4, kExportFfin = 5, kExportNiffShort = 6, kExportNiffFull = 7 };
+    bool OnFileSave();
+    bool OnFileSaveAs();
+    bool Export(const std::string& path, unsigned type, bool quiet);
+    bool ExportMidiFormat1(const std::string& path);
+    // The name Save As proposes: the path, else the score's title with ".enf", else "Unnamed.enf"; without the
+    // extension of the file name.
+    std::string GetSaveAsName() const;
+
+    // A score document owns its score; a MIDI-only document has a MIDI model and no score.
+    bool IsMidiOnly() const { return !HasScore() && m_midi != nullptr; }
+    // The score of which the MIDI model is the twin; null for a MIDI-only document.
+    CScore* GetTwinScore() const { return m_midiIsTwin ? m_score.get() : nullptr; }
+
+    bool IsRecognised() const { return m_recognised; }
+    void SetRecognised(bool recognised) { m_recognised = recognised; }
+    bool IsRetrieved() const { return m_retrieved; }
+    bool IsPostRecognitionDone() const { return m_postRecognitionDone; }
+    void SetPostRecognitionDone(bool done) { m_postRecognitionDone = done; }
+    // Clear while the document is being opened, created or exported.
+    bool IsReady() const { return m_ready; }
+    bool IsBusy() const { return m_busy; }
+    void SetBusy(bool busy) { m_busy = busy; }
+
+    bool OnCommand(unsigned id) override;
+    bool OnUpdateCommand(unsigned id, platform::CmdUI& ui) override;
+
+    // What making a new document needs of later parts of the program: recognition, the MIDI-to-notation
+    // conversion, a new MIDI document with its track view and the new-score dialog. Each fills the document and
+    // answers whether it made one; a missing hook fails the new document.
+    struct NewDocumentHooks {
+        std::function<bool(CParlivento4Doc&)> recognize;
+        std::function<bool(CParlivento4Doc&)> convertMidi;
+        std::function<bool(CParlivento4Doc&)> newMidi;
+        std::function<bool(CParlivento4Doc&)> newScore;
+    };
+    static NewDocumentHooks& GetNewDocumentHooks();
+
+    // Opens a recovery file as a score document of its own, without a path and modified; null when it did not
+    // open.
+    static CParlivento4Doc* OpenRecoveryFile(const std::string& path);
 
 private:
+    static constexpr unsigned kSaveCommand = 57603;
+    static constexpr unsigned kSaveAsCommand = 57604;
+    static constexpr unsigned kAskToSave = 61699;  // "Save changes to %1?"
+
+    // Whether Save must ask for a name: no path, a recognised score, or a score whose file is no ENF file.
+    bool NeedsSaveAs() const;
+    // Retitles the frames of the document after its path changed.
+    void UpdateFrameTitles();
+    // Makes the MIDI twin of the score.
+    void CreateTwin();
+    bool OpenScoreFile(const std::string& path);
+    bool OpenMidiFile(const std::string& path);
+    bool ExportEnf(const std::string& path);
+    bool ExportMidi(const std::string& path, int format, bool quiet);
+    // Output that no writer of the program makes yet: a message naming the file.
+    bool ExportUnavailable(const std::string& path, const char* format);
+
     COperationStack m_undoStack;
     std::atomic<std::uint32_t> m_objectIdCounter{0};
     std::unique_ptr<COperationTransaction> m_transaction;
@@ -76,4 +160,11 @@ private:
     std::unique_ptr<CScore> m_score;  // destroyed first (see the destructor)
     MidiViewsListener m_midiViewsListener;
     std::unique_ptr<CMidi> m_midi;    // destroyed right after the score
+    bool m_midiIsTwin = false;         // the MIDI model was made from the score
+    bool m_busy = false;
+    bool m_recognised = false;
+    bool m_postRecognitionDone = false;
+    bool m_retrieved = false;
+    bool m_ready = true;
+    CAutosave m_autosave{this};        // its destruction deletes the recovery file
 };

@@ -87,6 +87,8 @@ bool COpLongChunkEndCreate::Execute()
         marker->DetachFromMeasure(measure, true, nullptr);
         return false;
     }
+    // The measure's list stays in position order, as it is after a load.
+    measure->SortChunks();
     return true;
 }
 

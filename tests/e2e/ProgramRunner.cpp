@@ -19,7 +19,23 @@ ProgramHome::ProgramHome(const std::string& name) : m_folder(testsupport::FreshO
     std::ofstream(m_folder / "config/Koranel/Parlivento.ini") << "[Settings]\n92=5\n43=0\n";
 }
 
+void ProgramHome::AddSettings(const std::string& lines)
+{
+    std::ofstream(m_folder / "config/Koranel/Parlivento.ini", std::ios::app) << lines;
+}
+
 std::unique_ptr<QProcess> ProgramHome::Start(const QStringList& arguments, const std::filesystem::path& workingFolder)
+{
+    return StartIn(arguments, workingFolder, Options{});
+}
+
+std::unique_ptr<QProcess> ProgramHome::Start(const QStringList& arguments, const Options& options)
+{
+    return StartIn(arguments, {}, options);
+}
+
+std::unique_ptr<QProcess> ProgramHome::StartIn(const QStringList& arguments, const std::filesystem::path& workingFolder,
+                                               const Options& options)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     const QString home = QString::fromStdString(m_folder.string());
@@ -31,10 +47,14 @@ std::unique_ptr<QProcess> ProgramHome::Start(const QStringList& arguments, const
     environment.insert("QT_QPA_PLATFORM", "offscreen");
     environment.insert("QT_LOGGING_RULES", "parlivento.shell.info=true");
     environment.remove("PARLIVENTO_DATA");
+    for (const auto& [name, value] : options.environment)
+        environment.insert(name, value);
     auto process = std::make_unique<QProcess>();
     process->setProcessEnvironment(environment);
     process->setWorkingDirectory(QString::fromStdString((workingFolder.empty() ? m_folder : workingFolder).string()));
-    process->start(QStringLiteral(PARLIVENTO_PROGRAM), arguments);
+    if (options.inChild)
+        process->setChildProcessModifier(options.inChild);
+    process->start(options.program.isEmpty() ? QStringLiteral(PARLIVENTO_PROGRAM) : options.program, arguments);
     process->waitForStarted(10000);
     return process;
 }

@@ -4,6 +4,8 @@
 // the build tree, the shell's log switched on, and a profile that says the program has run before and opens no
 // task window, so that no dialog waits at start-up.
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -17,12 +19,26 @@ public:
     explicit ProgramHome(const std::string& name);
 
     const std::filesystem::path& Folder() const { return m_folder; }
+    // Adds lines ("id=value", ids in hexadecimal) to the profile's settings.
+    void AddSettings(const std::string& lines);
     std::filesystem::path RuntimeFolder() const { return m_folder / "runtime"; }
 
     // Starts the program with `arguments` in working folder `workingFolder` (the home when empty).
     std::unique_ptr<QProcess> Start(const QStringList& arguments, const std::filesystem::path& workingFolder = {});
 
+    // What else a start may ask: another program (the driver), more environment, and a function that runs in
+    // the child just before the program does (limits, capabilities).
+    struct Options {
+        QString program;
+        std::map<QString, QString> environment;
+        std::function<void()> inChild;
+    };
+    std::unique_ptr<QProcess> Start(const QStringList& arguments, const Options& options);
+
 private:
+    std::unique_ptr<QProcess> StartIn(const QStringList& arguments, const std::filesystem::path& workingFolder,
+                                      const Options& options);
+
     std::filesystem::path m_folder;
 };
 

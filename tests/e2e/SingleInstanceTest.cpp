@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "score/Score.h"
 #include "tests/e2e/ProgramRunner.h"
 
 namespace {
@@ -43,8 +44,11 @@ TEST_F(SingleInstanceTest, SecondStartHandsItsFilesToTheFirstAsAbsolutePathsAndE
     // A path longer than 255 characters with quotes and blanks in it reaches the first instance as it is.
     const std::string longName = std::string(200, 'n') + " \"quoted\"/" + std::string(60, 'm') + " x.enf";
     std::filesystem::create_directories((files / longName).parent_path());
-    std::ofstream(files / "tune.mid") << "MThd";
-    std::ofstream(files / longName) << "ENF ";
+    // Files that really open: the first instance reads what it is handed.
+    static const unsigned char kMidi[] = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 1, 0, 96,
+                                          'M', 'T', 'r', 'k', 0, 0, 0, 4, 0, 0xFF, 0x2F, 0};
+    std::ofstream(files / "tune.mid", std::ios::binary).write(reinterpret_cast<const char*>(kMidi), sizeof kMidi);
+    ASSERT_TRUE(CScore().SaveEnfFile((files / longName).string()));
     ASSERT_TRUE(std::filesystem::exists(files / longName));
 
     auto second = home.Start({"tune.mid", QString::fromStdString(longName)}, files);

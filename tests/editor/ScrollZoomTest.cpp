@@ -146,7 +146,7 @@ TEST_F(ScrollZoomTest, ZoomAroundKeepsThePointInPlace) {
 
 TEST_F(ScrollZoomTest, ClickBandZoomsBySqrtTwoAboutItsMidpoint) {
   view.ScrollToPosition(40, 60);
-  SelectionRect band;
+  CSelectionRect band;
   band.Init(100, 100, 10000, 16000);
   band.MoveTo(140, 140, 10040, 16040);
   ASSERT_FALSE(band.IsDrag());
@@ -169,7 +169,7 @@ TEST_F(ScrollZoomTest, DragBandFitsTheSmallerRatioOrTheOtherAxis) {
   for (const Case c : {Case{{1000, 1000}, {9000, 4000}, 10.0}, Case{{9000, 4000}, {1000, 1000}, 10.0},
                        Case{{1000, 2000}, {9000, 2000}, 10.0}, Case{{3000, 1000}, {3000, 13000}, 5.0}}) {
     view.SetZoom(1.0);
-    SelectionRect band;
+    CSelectionRect band;
     band.Init(c.from.x() / 100, c.from.y() / 100, c.from.x(), c.from.y());
     band.MoveTo(c.to.x() / 100, c.to.y() / 100, c.to.x(), c.to.y());
     ASSERT_TRUE(band.IsDrag());

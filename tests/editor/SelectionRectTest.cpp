@@ -12,7 +12,7 @@ TEST(SelectionRect, MoreThanFortyPixelsIsADrag) {
   };
   for (const Case c : {Case{40, 40, false}, Case{-40, -40, false}, Case{41, 0, true}, Case{0, -41, true},
                        Case{-41, 40, true}}) {
-    SelectionRect band;
+    CSelectionRect band;
     band.Init(500, 500, 5000, 5000);
     band.MoveTo(500 + c.dx, 500 + c.dy, 0, 0);
     EXPECT_EQ(band.IsDrag(), c.drag) << c.dx << "," << c.dy;
@@ -20,7 +20,7 @@ TEST(SelectionRect, MoreThanFortyPixelsIsADrag) {
 }
 
 TEST(SelectionRect, DrawingStepsEraseThePreviousOutlineWhereItIsNow) {
-  SelectionRect band;
+  CSelectionRect band;
   band.Init(100, 200, 1000, 2000);
   band.MoveTo(150, 260, 1500, 2600);
   const BandDrawStep first = band.GetDragRects(QRect(0, 0, 800, 600), QPoint(0, 0));

@@ -1,6 +1,7 @@
 // In-memory copies of a score (clones for a new document, selection copies, settings copies) and round trips of
 // generated scores that hold every kind of notation object there is.
 
+#include <map>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include "score/TypeTags.h"
 #include "shell/EnfStream.h"
 #include "tests/score/ScoreFixture.h"
+#include "tests/support/EveryKindExtra.h"
 #include "tests/support/ScoreGenerator.h"
 
 namespace {
@@ -182,42 +184,159 @@ TEST(ScoreCopy, SettingsCopyThroughTheStream)
 }
 
 // A generated score small enough for the sanitizers, with every kind the generator knows.
-testsupport::ScoreGeneratorOptions SmallGenerated()
+// The tag and the length of every record of a saved score, in file order: what a save after a load must give
+// again, whatever ids the objects carry.
+std::vector<std::pair<std::string, std::size_t>> Layout(const ByteVector& bytes)
 {
-    testsupport::ScoreGeneratorOptions options;
-    options.columns = 24;
-    return options;
+    std::vector<std::pair<std::string, std::size_t>> records;
+    for (std::size_t at = 6; at + 10 <= bytes.size();) {
+        const std::size_t length = (std::size_t(bytes[at + 4]) << 8) | bytes[at + 5];
+        records.emplace_back(std::string(bytes.begin() + static_cast<long>(at), bytes.begin() + static_cast<long>(at) + 4),
+                             length);
+        at += length;
+    }
+    return records;
 }
 
-TEST(GoldenScore, AGeneratedScoreSurvivesSaveLoadSave)
+// Where two record layouts part: the index and both records, or "" when they are the same.
+std::string FirstDifference(const std::vector<std::pair<std::string, std::size_t>>& a,
+                            const std::vector<std::pair<std::string, std::size_t>>& b)
 {
-    ScoreDocument doc(1, 1);
-    doc.Score().RemovePartAt(0);
-    testsupport::GenerateScore(doc.Score(), SmallGenerated());
+    for (std::size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
+        auto show = [i](const auto& list) {
+            return i < list.size() ? list[i].first + "/" + std::to_string(list[i].second) : std::string("end");
+        };
+        if (i >= a.size() || i >= b.size() || a[i] != b[i])
+            return "record " + std::to_string(i) + ": " + show(a) + " against " + show(b);
+    }
+    return "";
+}
+
+// The first record whose bytes differ, or "" when the files are the same.
+std::string FirstDifferentRecord(const ByteVector& a, const ByteVector& b)
+{
+    if (a == b)
+        return "";
+    std::size_t at = 6;
+    for (int i = 0; at + 10 <= a.size() && at + 10 <= b.size(); ++i) {
+        const std::size_t la = (std::size_t(a[at + 4]) << 8) | a[at + 5];
+        const std::size_t lb = (std::size_t(b[at + 4]) << 8) | b[at + 5];
+        if (la != lb || !std::equal(a.begin() + long(at), a.begin() + long(at + la), b.begin() + long(at)))
+            return "record " + std::to_string(i) + " \"" + std::string(a.begin() + long(at), a.begin() + long(at) + 4) +
+                   "\" at byte " + std::to_string(at);
+        at += la;
+    }
+    return "the lengths differ";
+}
+
+// A generated score with every kind of notation object, every table of the score record changed from its
+// defaults and document preferences of each kind changed.
+struct GoldenDocument : ScoreDocument {
+    GoldenDocument()
+    {
+        // The preferences first: the measure numbers follow the starting number.
+        document.SetOptionInt(8242, 9);
+        document.SetOptionBool(8241, false);
+        document.SetOptionString(8256, "Liberation Sans");
+        document.SetOptionInt(8260, 140);
+        Score().RemovePartAt(0);
+        testsupport::ScoreGeneratorOptions options;
+        options.columns = 2 * testsupport::kEveryKindColumns;
+        options.extras.push_back(testsupport::EveryKindExtra());
+        testsupport::GenerateScore(Score(), options);
+        CScore& score = Score();
+        score.SetTitle("Golden");
+        score.SetComposer("Generator");
+        score.SetDefaultTempo(8, 1, 72);
+        score.SetParam(0, true);
+        score.SetPortVolumes(1, 90, 30);
+        score.GetInstrumentTemplates().Add();
+        score.GetTextStyles().AddRecognitionStyle(17, true);
+        score.GetDrumPatterns().AddFrom("", 0);
+        CDrumSet drums = score.GetDrumSet();
+        drums.SetEntry(3, 40);
+        score.SetDrumSet(drums);
+    }
+};
+
+// Every record kind that a score file holds: the tree, every notation object, the data objects of the spanning
+// kinds with their begin and end markers (pedal lines have steps instead), the steps of pedal lines.
+const char* const kEveryRecordKind[] = {
+    "scor", "part", "staf", "syst", "meas", "brln", "tmsg", "kysg", "clef", "vert", "stem", "rest", "note",
+    "bea-", "tie-", "slu-", "slu[", "slu]", "dyn-", "dyn[", "dyn]", "cre-", "cre[", "cre]", "acc-", "acc[",
+    "acc]", "al8-", "al8[", "al8]", "tri-", "tri[", "tri]", "tup-", "tup[", "tup]", "ped-", "ped^", "oss-",
+    "oss[", "oss]", "gli-", "tre-", "temp", "dyns", "pedl", "brth", "fing", "expr", "temk", "guch", "repe",
+    "arpg", "text", "chpr", "kepr", "ctrl", "bend", "pchg", "meta", "sysx"};
+
+TEST(GoldenScore, EveryKindSurvivesSaveLoadSave)
+{
+    GoldenDocument doc;
     ASSERT_EQ(doc.Score().GetPartCount(), 1);
     const ByteVector original = Saved(doc.Score());
     const std::vector<std::string> tags = Tags(original);
-    // The file holds every kind the generator makes.
     const std::set<std::string> kinds(tags.begin(), tags.end());
-    for (const char* kind : {"scor", "part", "staf", "syst", "meas", "brln", "tmsg", "kysg", "clef", "vert", "stem",
-                             "note", "rest", "dyns", "temk"})
-        EXPECT_EQ(kinds.count(kind), 1u) << kind;
+    for (const char* kind : kEveryRecordKind)
+        EXPECT_EQ(kinds.count(kind), 1u) << "the golden score holds no \"" << kind << "\" record";
 
     CParlivento4Doc first;
     ASSERT_TRUE(Reload(original, first));
     const ByteVector again = Saved(*first.GetScore());
-    EXPECT_EQ(Tags(again), tags);
-    EXPECT_EQ(again.size(), original.size());
+    EXPECT_EQ(FirstDifference(Layout(again), Layout(original)), "") << "the same records with the same lengths";
     EXPECT_EQ(Shoot(*first.GetScore()->GetPart(0), false), Shoot(*doc.Score().GetPart(0), false));
     CParlivento4Doc second;
     ASSERT_TRUE(Reload(again, second));
-    EXPECT_EQ(Saved(*second.GetScore()), again) << "loaded scores number in file order: the same bytes";
+    EXPECT_EQ(FirstDifferentRecord(Saved(*second.GetScore()), again), "")
+        << "loaded scores number in file order: the same bytes";
+
+    // The record's tables and the document preferences came along.
+    CScore& loaded = *second.GetScore();
+    EXPECT_EQ(loaded.GetTitle(), "Golden");
+    EXPECT_EQ(loaded.GetDrumSet(), doc.Score().GetDrumSet());
+    EXPECT_EQ(loaded.GetInstrumentTemplates().GetCount(), doc.Score().GetInstrumentTemplates().GetCount());
+    EXPECT_EQ(loaded.GetTextStyles().FindRecognitionStyle(17, true),
+              doc.Score().GetTextStyles().FindRecognitionStyle(17, true));
+    EXPECT_EQ(second.GetOptionInt(8242), 9);
+    EXPECT_FALSE(second.GetOptionBool(8241));
+    EXPECT_EQ(second.GetOptionString(8256), "Liberation Sans");
+    EXPECT_EQ(second.GetOptionInt(8260), 140);
 
     // A clone carries the same records.
     CParlivento4Doc target;
     std::unique_ptr<CScore> clone = doc.Score().Clone(&target, nullptr);
     ASSERT_NE(clone, nullptr);
-    EXPECT_EQ(Tags(Saved(*clone)), tags);
+    EXPECT_EQ(FirstDifference(Layout(Saved(*clone)), Layout(original)), "");
+}
+
+TEST(GoldenScore, TheGeneratedScoreHoldsItsKindsInEveryMeasure)
+{
+    ScoreDocument doc(1, 1);
+    doc.Score().RemovePartAt(0);
+    testsupport::ScoreGeneratorOptions options;
+    options.columns = 6;
+    options.staves = 3;
+    testsupport::GenerateScore(doc.Score(), options);
+    const ByteVector saved = Saved(doc.Score());
+    std::map<std::string, int> counts;
+    for (const std::string& tag : Tags(saved))
+        ++counts[tag];
+    const int measures = options.columns * options.staves;
+    EXPECT_EQ(counts["meas"], measures);
+    EXPECT_EQ(counts["vert"], measures * options.eventsPerMeasure);
+    // One beam, one slur and one hairpin in every measure; slurs run on from every fourth column and
+    // hairpins end in the next measure from every odd one, with the same records.
+    EXPECT_EQ(counts["bea-"], measures);
+    EXPECT_EQ(counts["slu-"], measures + options.staves * 2);
+    EXPECT_EQ(counts["dyn-"], measures);
+    EXPECT_EQ(counts["dyns"], measures);
+    EXPECT_EQ(counts["temk"], options.columns);
+    EXPECT_GT(counts["tie-"], 0);
+    EXPECT_GT(counts["rest"], 0);
+    // Chords: more notes than stems.
+    EXPECT_GT(counts["note"], counts["stem"]);
+
+    CParlivento4Doc loaded;
+    ASSERT_TRUE(Reload(saved, loaded));
+    EXPECT_EQ(FirstDifference(Layout(Saved(*loaded.GetScore())), Layout(saved)), "");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 // A started application for the shell's window tests: a fresh profile, a scripted user interface, single-instance
 // checking off, and the later pieces of start-up (About box, task window, congratulation) recorded instead of run.
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <stdexcept>
@@ -12,6 +13,7 @@
 
 #include "platform/ScriptedUi.h"
 #include "platform/Strings.h"
+#include "score/Score.h"
 #include "shell/MainFrame.h"
 #include "shell/Parlivento4App.h"
 #include "tests/shell/SettingsTestSupport.h"
@@ -88,11 +90,21 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    // A file of the test's own folder with some bytes in it.
+    // A file of the test's own folder that opens as its extension says: an empty score for ".enf", a MIDI
+    // file of one empty track for ".mid", some bytes otherwise.
     std::string MakeFile(const std::string& name) const
     {
         const std::string path = (folder / name).string();
-        std::ofstream(path) << "content";
+        const std::string extension = std::filesystem::path(name).extension().string();
+        if (extension == ".enf") {
+            CScore().SaveEnfFile(path);
+        } else if (extension == ".mid") {
+            static const unsigned char kMidi[] = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 1, 0, 96,
+                                                  'M', 'T', 'r', 'k', 0, 0, 0, 4, 0, 0xFF, 0x2F, 0};
+            std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(kMidi), sizeof kMidi);
+        } else {
+            std::ofstream(path) << "content";
+        }
         return path;
     }
 

@@ -122,22 +122,22 @@ TEST_F(StartedAppTest, AnUnreadableFileFailsWithAMessageAndOpensNothing)
 TEST_F(StartedAppTest, FramesOfOneDocumentAreNumberedAndCarryTheSuffix)
 {
     ASSERT_TRUE(Start());
-    platform::Document* document = app->OpenDocumentFile(MakeFile("doc"));
+    platform::Document* document = app->OpenDocumentFile(MakeFile("doc.enf"));
     ASSERT_NE(document, nullptr);
     CChildFrame* first = Frame().GetActiveFrame();
-    EXPECT_EQ(first->windowTitle(), "doc");
-    EXPECT_EQ(Frame().windowTitle(), "Parlivento - [doc]") << "the first score frame opens maximised";
+    EXPECT_EQ(first->windowTitle(), "doc.enf");
+    EXPECT_EQ(Frame().windowTitle(), "Parlivento - [doc.enf]") << "the first score frame opens maximised";
 
     Frame().ExecuteCommand(57648);  // New Window
     CChildFrame* second = Frame().GetActiveFrame();
     ASSERT_NE(second, first);
-    EXPECT_EQ(first->windowTitle(), "doc:1");
+    EXPECT_EQ(first->windowTitle(), "doc.enf:1");
     second->SetTitleSuffix(" [MIDI]");
-    EXPECT_EQ(second->windowTitle(), "doc:2 [MIDI]");
+    EXPECT_EQ(second->windowTitle(), "doc.enf:2 [MIDI]");
 
     second->close();
     QCoreApplication::processEvents();
-    EXPECT_EQ(first->windowTitle(), "doc");
+    EXPECT_EQ(first->windowTitle(), "doc.enf");
     EXPECT_EQ(app->CountDocuments(1), 1) << "the document lives while one of its frames does";
 }
 

@@ -5,11 +5,16 @@
 #include "notation/BarlineChunk.h"
 #include "notation/ClefChunk.h"
 #include "notation/DynaSymbolChunk.h"
+#include "notation/HairpinChunk.h"
 #include "notation/KeySignatureChunk.h"
+#include "notation/LongChunkDataFactory.h"
 #include "notation/LyricEntry.h"
+#include "notation/NoteChunk.h"
 #include "notation/RestChunk.h"
+#include "notation/SlurChunkData.h"
 #include "notation/StemChunk.h"
 #include "notation/TempoMarkChunk.h"
+#include "notation/TieChunkData.h"
 #include "notation/TimeSignatureChunk.h"
 #include "notation/VerticalEventChunk.h"
 #include "score/Measure.h"
@@ -17,19 +22,27 @@
 #include "score/Score.h"
 #include "score/Staff.h"
 #include "score/System.h"
+#include "score/TypeTags.h"
 #include "score/SystemManager.h"
+#include "undo/OperationTransaction.h"
 
 namespace testsupport {
 
 namespace {
 
-// The bottom line of the own staff as a vertical position word; one more step code per half space upward.
-constexpr std::int32_t kBottomLine = 32768 << 8;
-constexpr std::int32_t kHalfSpace = 1 << 8;
+// A note's position word: the own-staff flag with the step code, 32768 for the bottom line and one more per half
+// space upward.
+constexpr std::int32_t kOwnStaff = 0x80000;
+constexpr std::int32_t kBottomLine = 32768;
 
 class Generator {
 public:
-    Generator(CScore& score, const ScoreGeneratorOptions& options) : m_score(score), m_options(options) {}
+    Generator(CScore& score, const ScoreGeneratorOptions& options)
+        : m_score(score), m_options(options), m_transaction(score.GetDocument(), nullptr, &score.GetIdCounter())
+    {
+        // No undo stack: the creation calls change the score directly and record nothing.
+        m_transaction.SetExplicitScore(&score);
+    }
 
     void Run()
     {
@@ -44,6 +57,7 @@ public:
         part->SetName("Generated");
         m_score.SetCurrentPart(part);
         CSystemManager& grid = *part->GetSystemManager();
+        m_grid = &grid;
         for (int s = 1; s < m_options.staves; ++s) {
             grid.InsertStaff(0, CStaff::kMainStaff, s);
             CMeasure::Attach(std::make_unique<CMeasure>(grid.NewId()), grid.GetSystem(0), grid.GetStaff(s))
@@ -71,6 +85,7 @@ public:
                 FillMeasure(*grid.GetSystem(k)->GetMeasure(s), k, s);
             staff->UpdateClefChains();
             staff->LinkKeySignatures();
+            staff->BuildSpanningSegments();
         }
         part->RenumberMeasures();
     }
@@ -78,43 +93,85 @@ public:
 private:
     std::uint32_t NewId() { return m_score.GetIdCounter().fetch_add(1) + 1; }
 
+    std::int32_t EventPosition(int e) const
+    {
+        const int events = m_options.eventsPerMeasure > 0 ? m_options.eventsPerMeasure : 1;
+        return 2000 + e * (28000 / events);
+    }
+
     void FillMeasure(CMeasure& measure, int column, int staff)
     {
         const int events = m_options.eventsPerMeasure;
+        m_transaction.Begin(0);
         // A dynamic at the start of every measure and a tempo mark in every measure of the top staff.
         auto* dynamic = new CDynaSymbolChunk(NewId(), (column + staff) % 8);
         dynamic->SetPosition(1000);
         measure.AddChunk(dynamic);
         if (staff == 0) {
-            auto* tempo = new CTempoMarkChunk(NewId());
-            tempo->SetTempo(4, column % 2, 60 + column % 100, true);
-            tempo->SetPosition(1500);
-            measure.AddChunk(tempo);
+            if (CTempoMarkChunk* tempo = CreateTempoMarkWithUndo(m_transaction, &measure, 1500, NewId()))
+                tempo->SetTempo(4, column % 2, 60 + column % 100, true);
         }
+        // Events 1 and 2 are eighths under one beam and always chords; event 1 repeats the lowest pitch of
+        // event 0, to which it is tied.
+        std::vector<CStemChunk*> stems(static_cast<std::size_t>(events > 0 ? events : 0), nullptr);
         for (int e = 0; e < events; ++e) {
             auto* event = new CVerticalEventChunk(NewId());
-            event->SetPosition(2000 + e * (28000 / (events > 0 ? events : 1)));
+            event->SetPosition(EventPosition(e));
             measure.AddChunk(event);
+            const bool beamed = e == 1 || e == 2;
             const int pick = (column * 7 + staff * 3 + e) % 5;
-            if (pick == 4) {
+            if (pick == 4 && !beamed) {
                 event->AddVoiceChunk(new CRestChunk(NewId(), 4, 0), 0);
             } else {
-                auto* stem = new CStemChunk(NewId(), 4 + (e % 2), e == events - 1 ? 1 : 0);
+                auto* stem = new CStemChunk(NewId(), beamed ? 5 : 4, e == events - 1 ? 1 : 0);
                 event->AddVoiceChunk(stem, 0);
+                stems[static_cast<std::size_t>(e)] = stem;
                 // One note, or a chord of up to three.
+                const int base = column + (e == 1 ? 0 : e);
                 for (int n = 0; n <= pick % 3; ++n)
-                    stem->AddNote(NewId(), kBottomLine + (column + e + 2 * n) % 9 * kHalfSpace);
+                    stem->AddNote(NewId(), kOwnStaff | (kBottomLine + (base + 2 * n) % 9));
             }
             if (staff == 0)
                 event->SetLyric(CLyricEntry("la" + std::to_string(e), e + 1 < events ? '-' : ' ', 0), 0);
         }
         measure.UpdateVerticalEvents();
+        if (events >= 4)
+            AddLines(measure, column, staff, stems);
+        m_transaction.End();
         for (const auto& extra : m_options.extras)
             extra(GeneratedMeasure{m_score, measure, column, staff});
     }
 
+    // The beam, tie, slurs and hairpin of a measure of at least four events.
+    void AddLines(CMeasure& measure, int column, int staffIndex, const std::vector<CStemChunk*>& stems)
+    {
+        CStaff* staff = measure.GetStaff();
+        // The join commands of the chords: the first makes the beam, the second joins it.
+        stems[1]->JoinBeamWithNext(m_transaction);
+        stems[2]->JoinBeamWithPrevious(m_transaction);
+        if (stems[0]) {
+            // The tie kind's own records, without the editor's rebuild of every piece of the staff after it.
+            if (CLongChunkData* tie = CreateLongChunkDataWithUndo(m_transaction, staff, MakeTag("tie-"), 0)) {
+                tie->AssociateWithUndo(m_transaction, stems[0]->GetNote(0));
+                tie->AssociateWithUndo(m_transaction, stems[1]->GetNote(0));
+                tie->SetPropertyWithUndo(m_transaction, CTieChunkData::kDirectionProperty, column % 2);
+            }
+        }
+        const int last = static_cast<int>(stems.size()) - 1;
+        CreateSlurData(m_transaction, &measure, EventPosition(1), &measure, EventPosition(last));
+        // Every fourth measure a slur runs on into the next one, and every odd one a hairpin does.
+        CMeasure* next =
+            column + 1 < m_grid->GetSystemCount() ? m_grid->GetSystem(column + 1)->GetMeasure(staffIndex) : nullptr;
+        if (next && column % 4 == 0)
+            CreateSlurData(m_transaction, &measure, EventPosition(last), next, EventPosition(0));
+        CMeasure* hairpinEnd = next && column % 2 == 1 ? next : &measure;
+        CreateHairpinData(m_transaction, &measure, EventPosition(0), hairpinEnd, EventPosition(last), 1 + column % 2);
+    }
+
     CScore& m_score;
     const ScoreGeneratorOptions& m_options;
+    COperationTransaction m_transaction;
+    CSystemManager* m_grid = nullptr;
 };
 
 }  // namespace

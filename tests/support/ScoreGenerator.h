@@ -1,9 +1,9 @@
 #pragma once
 
 // A generator of large, varied scores for round-trip tests and benchmarks: one part of several staves and many
-// columns, every measure filled with notation objects of the kinds that exist (notes, chords, rests, lyrics,
-// dynamics, tempo marks, clefs, key and time signatures). Kinds that arrive later join through `extras`, which
-// run once per measure after the built-in content, so the same generator keeps growing with the notation.
+// columns, every measure filled with notes, chords, rests, beams, ties, slurs, hairpins, lyrics, dynamics and
+// tempo marks, under clefs, key and time signatures; some slurs and hairpins run on into the next measure. Further
+// kinds join through `extras`, which run once per measure after the built-in content.
 
 #include <functional>
 #include <vector>

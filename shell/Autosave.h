@@ -1,0 +1,59 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+class CParlivento4Doc;
+
+// The automatic saving of one score document into a recovery file of its own, "recover%04d.enf" in the private
+// recovery folder, after every n edits or every n minutes as the program preferences say. The file is deleted
+// when the document goes, so a file that is still there at the next start belongs to a run that ended
+// abnormally (OfferAutosaveRecovery). A member of its document; it points back to it (not owned).
+class CAutosave {
+public:
+    // Takes the next recovery number: the internal value 1537 plus one, modulo 10000, stored back at once.
+    explicit CAutosave(CParlivento4Doc* document);
+    ~CAutosave();
+    CAutosave(const CAutosave&) = delete;
+    CAutosave& operator=(const CAutosave&) = delete;
+
+    // One recorded, undone or redone operation: saves every n-th one (preference 118) under rules 1 and 2.
+    void OnEdit();
+    // One tick of the one-minute timer: saves every n-th one (preference 116) under rules 0 and 2.
+    void OnTimerTick();
+
+    // Writes the document's score to the recovery path without touching its path, title or modified flag;
+    // a failure is not reported (the file then stays as it was, or missing).
+    bool SaveRecoveryFile();
+    // Deletes the recovery file; a missing file is no error.
+    void DeleteRecoveryFile();
+
+    int GetRecoveryNumber() const { return m_number; }
+    const std::string& GetFileName() const { return m_fileName; }
+    // The recovery folder followed by the file name; empty when there is no recovery folder.
+    std::string GetRecoveryPath() const;
+
+    // The private folder of the recovery files, made when missing; empty when it cannot be had.
+    static std::string GetRecoveryFolder();
+    // Whether a file name is one of a recovery file: "recover", four digits, ".enf".
+    static bool IsRecoveryFileName(const std::string& name);
+
+private:
+    // The n of a rule: preference `id`, where 0 or less counts as 1.
+    static int RuleCount(int id);
+
+    CParlivento4Doc* m_document;  // not owned: the owner
+    int m_editCount = 0;
+    int m_tickCount = 0;
+    int m_number = 0;
+    std::string m_fileName;
+};
+
+// The start-up offer: every recovery file of the folder is offered with question 36; `open` is called with the
+// path of each one the user takes and answers whether it opened. A file is then deleted, except one that did not
+// open, which is kept under the name "<name>.failed" so that the work is not lost. Files of other names and
+// folders in the recovery folder are left alone.
+void OfferAutosaveRecovery(const std::function<bool(const std::string& path)>& open);
+
+// The path of the recovery file being offered, while OfferAutosaveRecovery asks about it; empty otherwise.
+const std::string& GetOfferedRecoveryPath();

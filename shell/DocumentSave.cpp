@@ -1,0 +1,203 @@
+// Save, Save As and the export dispatcher of the score document, and the framework's save on closing.
+#include "midi/Midi.h"
+#include "midi/MidiFileWriter.h"
+#include "platform/Strings.h"
+#include "platform/Ui.h"
+#include "score/Score.h"
+#include "shell/CheckedMessageBox.h"
+#include "shell/DocumentFiles.h"
+#include "shell/EnfStream.h"
+#include "shell/Parlivento4App.h"
+#include "shell/Parlivento4Doc.h"
+#include "shell/PathUtils.h"
+
+namespace {
+
+constexpr int kLastScoreFile = 265;
+constexpr int kWriteMidi = 1442;         // 0 without articulations, 1 with them
+constexpr int kAskMidiFormat = 1443;
+constexpr unsigned kAppTitle = 57344;
+constexpr unsigned kArticulationQuestion = 303;
+constexpr unsigned kDoNotDisplay = 30;
+constexpr unsigned kRemoveArticulations = 304;
+constexpr unsigned kLeaveArticulations = 305;
+constexpr unsigned kQuestionTwoButtons = 0x24;
+constexpr int kRemoveAnswer = 6;         // the box's code of its first button
+constexpr unsigned kUnnamed = 63527;     // "Unnamed.enf"
+constexpr unsigned kExportMissing = 64701;  // "The file \"%s\" was not written: ..."
+
+CParlivento4App* App()
+{
+    return GetApp();
+}
+
+void AddToRecentFiles(const std::string& path)
+{
+    if (CParlivento4App* app = App())
+        app->AddToRecentFileList(path);
+}
+
+}  // namespace
+
+bool CParlivento4Doc::NeedsSaveAs() const
+{
+    // A score is only ever written as ENF over a file of that extension: a score imported from another format
+    // keeps that file's path, and writing ENF over it would destroy it and leave a file that no longer opens.
+    return GetPathName().empty() || m_recognised || (HasScore() && FileExtension(GetPathName()) != "enf");
+}
+
+bool CParlivento4Doc::SaveEnfTo(const std::string& path)
+{
+    if (!m_score)
+        return false;
+    CEnfWriter writer(path);
+    m_score->SaveEnf(writer, false);
+    return writer.WriteFile();
+}
+
+bool CParlivento4Doc::OnSaveDocument(const std::string& path)
+{
+    if (m_score) {
+        if (!m_score->SaveEnfFile(path))
+            return false;
+        SetPathName(path);
+        AddToRecentFiles(path);
+        UpdateFrameTitles();
+        return true;
+    }
+    // A MIDI-only document has no score to write as ENF: it is written as the MIDI file it came from.
+    if (m_midi && SaveMidiFileForDocument(*this, path, m_midi->GetFileFormat() == 0 ? 0 : 1, false)) {
+        SetModifiedFlag(false);
+        return true;
+    }
+    return false;
+}
+
+bool CParlivento4Doc::OnFileSave()
+{
+    if (NeedsSaveAs())
+        return OnFileSaveAs();
+    if (HasScore())
+        return Export(GetPathName(), kExportEnf, false);
+    if (m_midi)
+        return Export(GetPathName(), m_midi->GetFileFormat() == 0 ? kExportMidi0 : kExportMidi1, false);
+    return false;
+}
+
+std::string CParlivento4Doc::GetSaveAsName() const
+{
+    std::string name = GetPathName();
+    if (name.empty() && m_score && !m_score->GetTitle().empty())
+        name = m_score->GetTitle() + ".enf";
+    if (name.empty())
+        name = platform::LoadString(kUnnamed);
+    return WithoutExtension(name);
+}
+
+bool CParlivento4Doc::OnFileSaveAs()
+{
+    const bool scoreDocument = HasScore();
+    platform::FileRequest request;
+    request.initialPath = GetSaveAsName();
+    request.filter = SaveAsFilter(scoreDocument);
+    const platform::FileChoice choice = platform::CurrentUi().ChooseFileToSave(request);
+    if (choice.Cancelled())
+        return false;
+    const int type = SaveAsType(scoreDocument, choice.filterIndex);
+    if (type < 0)
+        return false;
+    std::string path = choice.paths.front();
+    if (FileExtension(path).empty())
+        path += DefaultExtension(static_cast<unsigned>(type));
+    // The recognised mark goes only once the score is safely written under a name.
+    if (!Export(path, static_cast<unsigned>(type), false))
+        return false;
+    m_recognised = false;
+    return true;
+}
+
+bool CParlivento4Doc::ExportMidiFormat1(const std::string& path)
+{
+    Export(path, kExportMidi1, true);
+    return true;
+}
+
+bool CParlivento4Doc::Export(const std::string& path, unsigned type, bool quiet)
+{
+    const bool ready = m_ready;
+    m_ready = false;
+    bool written = false;
+    switch (type) {
+    case kExportEnf:
+        written = ExportEnf(path);
+        break;
+    case kExportMidi0:
+    case kExportMidi1:
+        written = ExportMidi(path, type == kExportMidi0 ? 0 : 1, quiet);
+        break;
+    case kExportMusicXml:
+        written = ExportUnavailable(path, "MusicXML");
+        break;
+    case kExportFfin:
+        written = ExportUnavailable(path, "FFIN");
+        break;
+    case kExportNiff:
+    case kExportNiffShort:
+    case kExportNiffFull:
+        written = ExportUnavailable(path, "NIFF");
+        break;
+    default: {
+        const platform::MessageRequest request{"Not Implemented!", "", platform::Buttons::Ok, platform::Icon::None};
+        platform::CurrentUi().ShowMessage(request);
+        break;
+    }
+    }
+    m_ready = ready;
+    return written;
+}
+
+bool CParlivento4Doc::ExportEnf(const std::string& path)
+{
+    if (!m_score || !m_score->SaveEnfFile(path))
+        return false;
+    SetModifiedFlag(false);
+    SetPathName(path);
+    AppProperties().SetSettingString(kLastScoreFile, path);
+    AddToRecentFiles(path);
+    UpdateFrameTitles();
+    return true;
+}
+
+bool CParlivento4Doc::ExportMidi(const std::string& path, int format, bool quiet)
+{
+    if (!m_midi)
+        return false;
+    IPropertiesOwner& settings = AppProperties();
+    bool withArticulations = settings.GetOptionInt(kWriteMidi) != 0;
+    if (GetTwinScore() == nullptr) {
+        withArticulations = true;
+    } else if (settings.GetOptionBool(kAskMidiFormat) && !quiet) {
+        bool ticked = false;
+        const int answer = CheckedMessageBoxFull(kAppTitle, kArticulationQuestion, kDoNotDisplay, kRemoveArticulations,
+                                                 kLeaveArticulations, 0, kQuestionTwoButtons, &ticked,
+                                                 withArticulations ? 2 : 1);
+        withArticulations = answer != kRemoveAnswer;
+        settings.SetOptionInt(kWriteMidi, withArticulations ? 1 : 0);
+        if (ticked)
+            settings.SetOptionBool(kAskMidiFormat, false);
+    }
+    const bool removeArticulations = !withArticulations && !quiet;
+    if (!SaveMidiFileForDocument(*this, path, format, removeArticulations))
+        return false;
+    const CParlivento4App* app = App();
+    if (!quiet && !(app && (app->GetFlags() & CParlivento4App::kFlagQuietExport)))
+        AddToRecentFiles(path);
+    return true;
+}
+
+bool CParlivento4Doc::ExportUnavailable(const std::string& path, const char* format)
+{
+    platform::MessageBox(FillPlaces(platform::LoadString(kExportMissing), {GetPathFileName(path), format}),
+                         platform::Buttons::Ok, platform::Icon::Error);
+    return false;
+}

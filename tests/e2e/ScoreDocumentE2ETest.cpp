@@ -1,0 +1,266 @@
+// Score documents in the real program: files named on the command line open by their extension and failures are
+// named; through the program's own body with a scripted user: a failed save keeps the old file and names it, and
+// the work of a killed program is offered and retrieved at the next start.
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include <linux/capability.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "score/Score.h"
+#include "tests/e2e/ProgramRunner.h"
+#include "tests/score/ScoreFixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr int kTimeoutMs = 30000;
+
+std::string ReadAll(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteScore(const fs::path& path, const std::string& missingImage = {})
+{
+    CScore score;
+    score.SetTitle("Sonata");
+    CPart* part = scoretest::AddGridPart(score, 2, 4);
+    if (!missingImage.empty())
+        part->SetPageImage(0, missingImage, 0);
+    ASSERT_TRUE(score.SaveEnfFile(path.string()));
+}
+
+void WriteMidi(const fs::path& path, std::size_t cut = 0)
+{
+    static const unsigned char kMidi[] = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 1, 0, 96,
+                                          'M', 'T', 'r', 'k', 0, 0, 0, 8, 0, 0x90, 60, 100, 96, 0xFF, 0x2F, 0};
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(kMidi),
+                                                static_cast<std::streamsize>(sizeof kMidi - cut));
+}
+
+QString Canonical(const fs::path& path)
+{
+    return QString::fromStdString(fs::canonical(path).string());
+}
+
+// Stops a process that still runs (one that waits in a message box, or waits for the test).
+void Stop(QProcess& process)
+{
+    if (process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished(kTimeoutMs);
+    }
+}
+
+TEST(ScoreDocumentProgram, FilesOnTheCommandLineOpenByTheirExtension)
+{
+    e2e::ProgramHome home("open-by-extension");
+    const fs::path files = home.Folder() / "files.d";
+    fs::create_directories(files);
+    WriteScore(files / "score.enf");
+    WriteMidi(files / "TUNE.MID");
+    auto program = home.Start({QString::fromStdString((files / "score.enf").string()),
+                               QString::fromStdString((files / "TUNE.MID").string())});
+    QString log;
+    EXPECT_TRUE(e2e::WaitForLog(*program, "open: " + Canonical(files / "TUNE.MID"), log, kTimeoutMs))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains("open: " + Canonical(files / "score.enf"))) << log.toStdString();
+    EXPECT_FALSE(log.contains("message:")) << log.toStdString();
+    Stop(*program);
+}
+
+TEST(ScoreDocumentProgram, AFileWithoutExtensionIsRefusedAndStartUpEnds)
+{
+    e2e::ProgramHome home("no-extension");
+    const fs::path files = home.Folder() / "dotted.folder";
+    fs::create_directories(files);
+    WriteScore(files / "score");
+    auto program = home.Start({QString::fromStdString((files / "score").string())});
+    ASSERT_TRUE(program->waitForFinished(kTimeoutMs));
+    const QString log = QString::fromUtf8(program->readAllStandardError());
+    EXPECT_EQ(program->exitCode(), 1) << log.toStdString();
+    EXPECT_FALSE(log.contains("open: ")) << log.toStdString();
+}
+
+struct FailureCase {
+    const char* name;
+    std::function<void(const fs::path& file)> write;
+    std::vector<QString> expected;  // pieces of the message, in the log
+};
+
+TEST(ScoreDocumentProgram, FilesThatCannotBeShownAreNamedInAMessage)
+{
+    const std::vector<FailureCase> cases = {
+        {"cut.mid", [](const fs::path& f) { WriteMidi(f, 5); }, {"message: ", "cut.mid", " at position "}},
+        {"import.nif", [](const fs::path& f) { std::ofstream(f) << "RIFX"; }, {"message: The file \"import.nif\""}},
+        {"scanned.enf", [](const fs::path& f) { WriteScore(f, (f.parent_path() / "gone.tif").string()); },
+         {"message: Invalid image associations."}},
+    };
+    for (const FailureCase& c : cases) {
+        e2e::ProgramHome home(std::string("named-") + c.name);
+        const fs::path file = home.Folder() / c.name;
+        c.write(file);
+        auto program = home.Start({QString::fromStdString(file.string())});
+        QString log;
+        EXPECT_TRUE(e2e::WaitForLog(*program, c.expected.front(), log, kTimeoutMs)) << c.name << log.toStdString();
+        // The message box waits for the user; what it says is in the log already.
+        program->waitForReadyRead(500);
+        log += QString::fromUtf8(program->readAllStandardError());
+        for (const QString& piece : c.expected)
+            EXPECT_TRUE(log.contains(piece)) << c.name << ": " << piece.toStdString() << "\n" << log.toStdString();
+        Stop(*program);
+    }
+}
+
+// Drops, for the child, the powers that let root write into a folder that is not writable; false when that
+// cannot be done here.
+bool DropFolderOverrides()
+{
+    if (::geteuid() != 0)
+        return true;
+    for (int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
+        if (::prctl(PR_CAPBSET_DROP, capability, 0, 0, 0) != 0)
+            return false;
+    return true;
+}
+
+// Whether a child without those powers is refused a file in a folder of mode 0500.
+bool ReadOnlyFoldersHold(const fs::path& folder)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (!DropFolderOverrides())
+            ::_exit(2);
+        // The dropped powers take effect at the next program, as for the driver.
+        const std::string probe = (folder / "probe").string();
+        ::execl("/usr/bin/touch", "touch", probe.c_str(), static_cast<char*>(nullptr));
+        ::_exit(3);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    // touch fails (status 1) when the folder holds.
+    return WIFEXITED(status) && WEXITSTATUS(status) == 1;
+}
+
+class FailedSaveTest : public ::testing::Test {
+protected:
+    // Opens the score, edits it and saves it through the driver, started with `inChild`; answers the log.
+    QString EditAndSave(e2e::ProgramHome& home, const fs::path& score, std::function<void()> inChild)
+    {
+        e2e::ProgramHome::Options options;
+        options.program = QStringLiteral(PARLIVENTO_DRIVER);
+        options.environment = {{"PARLIVENTO_DRIVER_STEPS", "edit=2;save;state"}};
+        options.inChild = std::move(inChild);
+        auto driver = home.Start({QString::fromStdString(score.string())}, options);
+        QString log;
+        EXPECT_TRUE(e2e::WaitForLog(*driver, "driver: done", log, kTimeoutMs)) << log.toStdString();
+        Stop(*driver);
+        return log;
+    }
+};
+
+TEST_F(FailedSaveTest, AReadOnlyFolderKeepsTheOldFileAndNamesIt)
+{
+    e2e::ProgramHome home("save-read-only");
+    const fs::path folder = home.Folder() / "locked";
+    fs::create_directories(folder);
+    const fs::path score = folder / "tune.enf";
+    WriteScore(score);
+    const std::string before = ReadAll(score);
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec, fs::perm_options::replace);
+    if (!ReadOnlyFoldersHold(folder)) {
+        fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
+        GTEST_SKIP() << "this machine lets the test write into read-only folders";
+    }
+    const QString log = EditAndSave(home, score, [] { DropFolderOverrides(); });
+    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
+    EXPECT_TRUE(log.contains("message: The file \"tune.enf\" could not be saved")) << log.toStdString();
+    EXPECT_TRUE(log.contains("modified=1")) << log.toStdString();
+    EXPECT_EQ(ReadAll(score), before);
+    for (const auto& entry : fs::directory_iterator(folder))
+        EXPECT_EQ(entry.path().filename(), "tune.enf") << "no temporary file is left";
+}
+
+TEST_F(FailedSaveTest, AFullDiskKeepsTheOldFileAndNamesIt)
+{
+    e2e::ProgramHome home("save-full-disk");
+    const fs::path score = home.Folder() / "tune.enf";
+    WriteScore(score);
+    const std::string before = ReadAll(score);
+    const rlim_t limit = before.size() / 2;
+    // The disk is full for the program once its file passes half the old size; the signal of a file grown past
+    // the limit is ignored, so the write fails as on a full disk.
+    const QString log = EditAndSave(home, score, [limit] {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit size{limit, limit};
+        ::setrlimit(RLIMIT_FSIZE, &size);
+    });
+    EXPECT_TRUE(log.contains("message: The file \"tune.enf\" could not be saved")) << log.toStdString();
+    EXPECT_TRUE(log.contains("modified=1")) << log.toStdString();
+    EXPECT_EQ(ReadAll(score), before);
+}
+
+TEST(ScoreDocumentProgram, TheWorkOfAKilledProgramIsOfferedAndRetrieved)
+{
+    e2e::ProgramHome home("recovery");
+    // Save after every three operations; nothing by the minute.
+    home.AddSettings("70=1\n76=3\n");
+    const fs::path score = home.Folder() / "tune.enf";
+    WriteScore(score);
+    const fs::path temp = home.Folder() / "tmp";
+    fs::create_directories(temp);
+    const fs::path recoveryFolder = home.Folder() / "cache" / "Koranel" / "Parlivento" / "Autosave";
+
+    e2e::ProgramHome::Options first;
+    first.program = QStringLiteral(PARLIVENTO_DRIVER);
+    first.environment = {{"PARLIVENTO_DRIVER_STEPS", "edit=7;state;wait"}, {"TMPDIR", QString::fromStdString(temp.string())},
+                         {"TEMP", QString::fromStdString(temp.string())}};
+    auto killed = home.Start({QString::fromStdString(score.string())}, first);
+    QString log;
+    ASSERT_TRUE(e2e::WaitForLog(*killed, "driver: waiting", log, kTimeoutMs)) << log.toStdString();
+    ASSERT_TRUE(log.contains("tempo=67")) << log.toStdString();
+    ::kill(static_cast<pid_t>(killed->processId()), SIGKILL);
+    ASSERT_TRUE(killed->waitForFinished(kTimeoutMs));
+
+    // The sixth edit was the last one saved.
+    std::vector<fs::path> left;
+    for (const auto& entry : fs::directory_iterator(recoveryFolder))
+        left.push_back(entry.path());
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(fs::status(recoveryFolder).permissions() & fs::perms::all, fs::perms::owner_all);
+    const std::string autosaved = ReadAll(left.front());
+    for (const auto& entry : fs::recursive_directory_iterator(home.Folder())) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("recover", 0) == 0) {
+            EXPECT_EQ(entry.path().parent_path(), recoveryFolder) << entry.path();
+        }
+    }
+
+    const fs::path saved = home.Folder() / "retrieved.enf";
+    e2e::ProgramHome::Options second = first;
+    second.environment["PARLIVENTO_DRIVER_STEPS"] = "state;save;state";
+    second.environment["PARLIVENTO_DRIVER_ANSWERS"] = QString::fromStdString("yes,file=" + saved.string() + "=0");
+    auto restarted = home.Start({}, second);
+    log.clear();
+    ASSERT_TRUE(e2e::WaitForLog(*restarted, "driver: done", log, kTimeoutMs)) << log.toStdString();
+    Stop(*restarted);
+    EXPECT_TRUE(log.contains("message: Parlivento 5.3 Tarsel Edition ended abnormally.")) << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: state path='' modified=1 retrieved=1 tempo=66")) << log.toStdString();
+    EXPECT_TRUE(log.contains("state path='" + QString::fromStdString(saved.string()) + "' modified=0"))
+        << "Save asked for a name\n" << log.toStdString();
+    EXPECT_TRUE(log.contains("unscripted 0")) << log.toStdString();
+    EXPECT_EQ(ReadAll(saved), autosaved) << "the retrieved work is the last autosave";
+    EXPECT_FALSE(fs::exists(left.front())) << "an offered file is gone";
+}
+
+}  // namespace

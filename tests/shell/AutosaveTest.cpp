@@ -1,0 +1,300 @@
+// The autosave of score documents: recovery numbers, the save rules by edits and by minutes, the private folder,
+// the deletion on closing, and the offer of left-over files at start-up.
+#include <filesystem>
+#include <fstream>
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include "score/Score.h"
+#include "shell/Autosave.h"
+#include "shell/MultiExtDocTemplate.h"
+#include "shell/Parlivento4Doc.h"
+#include "tests/score/ScoreFixture.h"
+#include "tests/shell/AppTestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Each test gets a cache folder of its own, so that the recovery folders of tests do not meet.
+class AutosaveTest : public apptest::StartedAppTest {
+protected:
+    void SetUp() override
+    {
+        StartedAppTest::SetUp();
+        cache = folder / "cache";
+        previousCache = qgetenv("XDG_CACHE_HOME");
+        qputenv("XDG_CACHE_HOME", QByteArray::fromStdString(cache.string()));
+    }
+    void TearDown() override
+    {
+        StartedAppTest::TearDown();
+        qputenv("XDG_CACHE_HOME", previousCache);
+    }
+
+    fs::path RecoveryFolder() const { return cache / "Koranel" / "Parlivento" / "Autosave"; }
+
+    // Starts the application with the save rule and its two counts.
+    void StartWithRule(int rule, int minutes, int actions)
+    {
+        {
+            CAppSettingsOwner seed;
+            seed.DefineSets();
+            seed.SetOptionInt(112, rule);
+            seed.SetOptionInt(116, minutes);
+            seed.SetOptionInt(118, actions);
+        }
+        ASSERT_TRUE(Start());
+    }
+
+    // A score document with a transaction, whose edits change the default tempo.
+    std::unique_ptr<CParlivento4Doc> NewScore()
+    {
+        auto document = std::make_unique<CParlivento4Doc>();
+        document->SetScore(std::make_unique<CScore>());
+        scoretest::AddGridPart(*document->GetScore(), 1, 2);
+        document->CreateTransaction();
+        return document;
+    }
+
+    static void Edit(CParlivento4Doc& document, int rate)
+    {
+        document.GetScore()->SetDefaultTempoWithUndo(*document.GetTransaction(), 4, 0, rate);
+    }
+
+    // Whether the document's recovery file exists; it is removed, so that the next save shows.
+    static bool TakeSave(CParlivento4Doc& document)
+    {
+        const std::string path = document.GetAutosave().GetRecoveryPath();
+        const bool saved = !path.empty() && fs::exists(path);
+        if (saved)
+            fs::remove(path);
+        return saved;
+    }
+
+    fs::path cache;
+    QByteArray previousCache;
+};
+
+TEST_F(AutosaveTest, RecoveryNumbersContinueAndWrapAfter9999)
+{
+    ASSERT_TRUE(Start());
+    app->SetSettingInt(1537, 9998);
+    CParlivento4Doc first;
+    EXPECT_EQ(first.GetAutosave().GetRecoveryNumber(), 9999);
+    EXPECT_EQ(first.GetAutosave().GetFileName(), "recover9999.enf");
+    CParlivento4Doc second;
+    EXPECT_EQ(second.GetAutosave().GetFileName(), "recover0000.enf");
+    EXPECT_EQ(app->GetSettingInt(1537), 0);
+    CParlivento4Doc third;
+    EXPECT_EQ(third.GetAutosave().GetFileName(), "recover0001.enf");
+    EXPECT_EQ(third.GetAutosave().GetRecoveryPath(), (RecoveryFolder() / "recover0001.enf").string());
+}
+
+TEST_F(AutosaveTest, TheRecoveryFolderIsPrivate)
+{
+    ASSERT_TRUE(Start());
+    const std::string made = CAutosave::GetRecoveryFolder();
+    EXPECT_EQ(made, RecoveryFolder().string());
+    EXPECT_EQ(fs::status(made).permissions() & fs::perms::all, fs::perms::owner_all);
+
+    // A folder left open to others is narrowed; a link in its place is not used.
+    fs::permissions(made, fs::perms::all);
+    EXPECT_EQ(CAutosave::GetRecoveryFolder(), made);
+    EXPECT_EQ(fs::status(made).permissions() & fs::perms::all, fs::perms::owner_all);
+    fs::remove(made);
+    fs::create_directories(folder / "elsewhere");
+    fs::create_directory_symlink(folder / "elsewhere", made);
+    EXPECT_EQ(CAutosave::GetRecoveryFolder(), "");
+    auto document = NewScore();
+    EXPECT_FALSE(document->GetAutosave().SaveRecoveryFile());
+    EXPECT_TRUE(fs::is_empty(folder / "elsewhere"));
+}
+
+TEST_F(AutosaveTest, TheActionsRuleSavesEveryNthRecordedUndoneOrRedoneOperation)
+{
+    StartWithRule(1, 10, 30);
+    auto document = NewScore();
+    std::vector<int> saves;
+    for (int i = 1; i <= 60; ++i) {
+        // Pushes, undos and redos all count.
+        if (i % 3 == 0)
+            document->GetUndoStack().Undo();
+        else if (i % 3 == 1 && document->GetUndoStack().CanRedo())
+            document->GetUndoStack().Redo();
+        else
+            Edit(*document, 60 + i);
+        if (TakeSave(*document))
+            saves.push_back(i);
+    }
+    EXPECT_EQ(saves, (std::vector<int>{30, 60}));
+    for (int tick = 0; tick < 20; ++tick)
+        document->OnTimer(1);
+    EXPECT_FALSE(TakeSave(*document)) << "the minutes rule is off";
+}
+
+TEST_F(AutosaveTest, TheMinutesRuleSavesOnTheNthTickAndNeverOnEdits)
+{
+    StartWithRule(0, 10, 30);
+    auto document = NewScore();
+    for (int i = 0; i < 40; ++i)
+        Edit(*document, 100 + i);
+    EXPECT_FALSE(TakeSave(*document));
+    std::vector<int> saves;
+    for (int tick = 1; tick <= 20; ++tick) {
+        document->OnTimer(1);
+        if (TakeSave(*document))
+            saves.push_back(tick);
+    }
+    EXPECT_EQ(saves, (std::vector<int>{10, 20}));
+    document->OnTimer(2);
+    EXPECT_FALSE(TakeSave(*document)) << "only timer 1 is the autosave's";
+}
+
+TEST_F(AutosaveTest, RuleTwoSavesOnEitherCountAndRuleThreeNever)
+{
+    StartWithRule(2, 2, 3);
+    auto document = NewScore();
+    Edit(*document, 61);
+    Edit(*document, 62);
+    document->OnTimer(1);
+    EXPECT_FALSE(TakeSave(*document));
+    Edit(*document, 63);
+    EXPECT_TRUE(TakeSave(*document));
+    document->OnTimer(1);
+    EXPECT_TRUE(TakeSave(*document)) << "the tick count runs on its own";
+
+    app->SetOptionInt(112, 3);
+    for (int i = 0; i < 12; ++i) {
+        Edit(*document, 70 + i);
+        document->OnTimer(1);
+    }
+    EXPECT_FALSE(TakeSave(*document));
+}
+
+TEST_F(AutosaveTest, CountsOfZeroInTheProfileNeverStopTheSaves)
+{
+    // Values the preferences dialog would not allow, as a damaged profile may hold them: the counts in effect
+    // stay positive and the saves come at them.
+    StoreRaw("Settings", "74", 0);
+    StoreRaw("Settings", "76", 0);
+    StoreRaw("Settings", "70", 2);
+    ASSERT_TRUE(Start());
+    const int actions = app->GetOptionInt(118);
+    const int minutes = app->GetOptionInt(116);
+    ASSERT_GE(actions, 1);
+    ASSERT_GE(minutes, 1);
+    auto document = NewScore();
+    for (int i = 1; i < actions; ++i)
+        Edit(*document, 60 + i);
+    EXPECT_FALSE(TakeSave(*document));
+    Edit(*document, 59);
+    EXPECT_TRUE(TakeSave(*document));
+    for (int tick = 0; tick < minutes; ++tick)
+        document->OnTimer(1);
+    EXPECT_TRUE(TakeSave(*document));
+}
+
+TEST_F(AutosaveTest, TheRecoveryFileHoldsTheScoreAndLeavesTheDocumentAlone)
+{
+    StartWithRule(1, 10, 1);
+    auto document = NewScore();
+    document->SetPathName((folder / "mine.enf").string());
+    Edit(*document, 77);
+    const std::string recovery = document->GetAutosave().GetRecoveryPath();
+    ASSERT_TRUE(fs::exists(recovery));
+    EXPECT_EQ(document->GetPathName(), (folder / "mine.enf").string());
+    EXPECT_TRUE(document->IsModified());
+    EXPECT_FALSE(fs::exists(folder / "mine.enf"));
+
+    CParlivento4Doc reread;
+    reread.SetScore(std::make_unique<CScore>());
+    CEnfReader reader(recovery, &reread);
+    ASSERT_TRUE(reader.ReadFile());
+    ASSERT_TRUE(reread.GetScore()->LoadEnf(&reread, reader));
+    int beat = 0, dots = 0, rate = 0;
+    reread.GetScore()->GetDefaultTempo(beat, dots, rate);
+    EXPECT_EQ(rate, 77);
+}
+
+TEST_F(AutosaveTest, ClosingADocumentDeletesOnlyItsOwnFile)
+{
+    StartWithRule(1, 10, 1);
+    auto first = NewScore();
+    auto second = NewScore();
+    Edit(*first, 61);
+    Edit(*second, 62);
+    const std::string firstFile = first->GetAutosave().GetRecoveryPath();
+    const std::string secondFile = second->GetAutosave().GetRecoveryPath();
+    ASSERT_NE(firstFile, secondFile);
+    ASSERT_TRUE(fs::exists(firstFile));
+    ASSERT_TRUE(fs::exists(secondFile));
+    first.reset();
+    EXPECT_FALSE(fs::exists(firstFile));
+    EXPECT_TRUE(fs::exists(secondFile));
+}
+
+TEST_F(AutosaveTest, LeftOverFilesAreOfferedOneByOneAndThenGone)
+{
+    fs::create_directories(RecoveryFolder());
+    const fs::path taken = RecoveryFolder() / "recover0007.enf";
+    const fs::path declined = RecoveryFolder() / "recover0008.enf";
+    const fs::path broken = RecoveryFolder() / "recover0009.enf";
+    {
+        CScore score;
+        score.SetTitle("Lost work");
+        score.SetDefaultTempo(4, 0, 99);
+        scoretest::AddGridPart(score, 2, 3);
+        ASSERT_TRUE(score.SaveEnfFile(taken.string()));
+        ASSERT_TRUE(score.SaveEnfFile(declined.string()));
+    }
+    std::ofstream(broken) << "not a score";
+    std::ofstream(RecoveryFolder() / "notes.txt") << "kept";
+    fs::create_directories(RecoveryFolder() / "recover0010.enf");
+
+    ui.QueueAnswer(platform::Answer::Yes);
+    ui.QueueAnswer(platform::Answer::No);
+    ui.QueueAnswer(platform::Answer::Yes);
+    ASSERT_TRUE(Start());
+
+    std::vector<std::string> questions;
+    for (const auto& request : ui.Requests())
+        questions.push_back(request.message.text);
+    const std::string question =
+        "Parlivento 5.3 Tarsel Edition ended abnormally.\nWould you like to retrieve your latest job?";
+    EXPECT_EQ(questions, (std::vector<std::string>{question, question, question}))
+        << "only recover????.enf files are offered";
+    EXPECT_EQ(ui.UnscriptedCount(), 0);
+    EXPECT_FALSE(fs::exists(taken));
+    EXPECT_FALSE(fs::exists(declined));
+    EXPECT_FALSE(fs::exists(broken));
+    EXPECT_TRUE(fs::exists(broken.string() + ".failed")) << "a file that did not open is kept";
+    EXPECT_TRUE(fs::exists(RecoveryFolder() / "notes.txt"));
+    EXPECT_TRUE(fs::is_directory(RecoveryFolder() / "recover0010.enf"));
+
+    ASSERT_EQ(app->CountDocuments(1), 1);
+    auto* recovered = dynamic_cast<CParlivento4Doc*>(app->GetTemplateByMask(1)->GetDocuments().front().get());
+    ASSERT_NE(recovered, nullptr);
+    EXPECT_EQ(recovered->GetScore()->GetTitle(), "Lost work");
+    int beat = 0, dots = 0, rate = 0;
+    recovered->GetScore()->GetDefaultTempo(beat, dots, rate);
+    EXPECT_EQ(rate, 99);
+    EXPECT_EQ(recovered->GetPathName(), "");
+    EXPECT_TRUE(recovered->IsModified());
+    EXPECT_TRUE(recovered->IsRetrieved());
+    EXPECT_FALSE(recovered->GetTitle().empty());
+    EXPECT_EQ(app->GetSettingString(265), "") << "a recovery file is not the last score file";
+    EXPECT_TRUE(app->GetRecentFiles().empty());
+    EXPECT_EQ(app->GetFlags() & CParlivento4App::kFlagRecover, 0u);
+
+    // Save asks for a name.
+    const std::size_t asked = ui.Requests().size();
+    recovered->OnFileSave();
+    ASSERT_EQ(ui.Requests().size(), asked + 1);
+    EXPECT_EQ(ui.Requests().back().kind, platform::ScriptedUi::RequestKind::SaveFile);
+    EXPECT_EQ(ui.Requests().back().file.initialPath, "Lost work");
+}
+
+}  // namespace
