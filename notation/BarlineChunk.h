@@ -120,6 +120,10 @@ public:
     // Step "Remove alt repeat" on the barline where an ending starts: the barline where it closes loses its
     // closing flag and this one its number.
     void RemoveEndingWithUndo(COperationTransaction& transaction);
+    // Removes the barline by merging the column it begins into the column it ends: the barline resets itself
+    // with undo, the left column takes the right column's measures and the sum of both laid-out widths, and the
+    // right column is deleted with undo. False when either column is missing.
+    bool MergeColumnsWithUndo(COperationTransaction& transaction, bool keepPositions);
     // Gives `target` this barline's kind, closing flag and ending number, and a copy of every jump, with undo.
     void CopyToWithUndo(CBarlineChunk* target, COperationTransaction& transaction) const;
 

@@ -83,6 +83,7 @@ CMeasure* CMeasure::Attach(std::unique_ptr<CMeasure> measure, CSystem* system, C
         return nullptr;
     CMeasure* raw = measure.get();
     raw->m_staff = staff;
+    raw->m_visible = false;  // a new measure starts hidden; whoever makes it shows it when it should be seen
     system->SetMeasureAt(s, std::move(measure));
     staff->SetMeasureAt(k, raw);
     // The new measure continues the key and the clef of the staff's previous measure.

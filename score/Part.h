@@ -17,6 +17,7 @@ class CLoadedIndex;
 class COperationTransaction;
 class CMeasure;
 class CMidiPart;
+struct CNewScoreSettings;
 class CPlaySequence;
 class CScore;
 class CScorePage;
@@ -110,6 +111,37 @@ public:
     // Used by the reader of old files: the ids of the staves and columns in order.
     void AddStaffId(std::uint32_t id) { AddPendingLink(0, id); }
     void AddSystemId(std::uint32_t id) { AddPendingLink(1, id); }
+
+    // ---- part edits and set-up (PartEdits.cpp, PartSetup.cpp, RecognisedPartCleanup.cpp) ----
+    // The part's layout afresh (the pagination of LayoutSystems).
+    void Repaginate() { LayoutSystems(); }
+    // Builds the staff-connection list, propagates its bits and applies it with undo.
+    void NormalizeConnections(COperationTransaction& transaction);
+    // Step "Add empty pages": appends `lines` rows of `columnsPerLine` columns of equal width each.
+    void AddEmptyLinesWithUndo(COperationTransaction& transaction, int lines, int columnsPerLine);
+    // Makes the rows that hold the columns first..last hold `columnsPerLine` columns of equal width each.
+    void DistributeWidths(COperationTransaction& transaction, int first, int last, int columnsPerLine);
+    void SetIndentsWithUndo(COperationTransaction& transaction, std::int32_t firstIndent);
+    void FormatMeasuresWithUndo(COperationTransaction& transaction, std::int32_t lineMargin, std::int32_t spaceAbove,
+                                std::int32_t spaceBelow);
+    void SetStaffSpacingForAll(COperationTransaction& transaction, std::int32_t spacing);
+    void SetLineMarginForAll(COperationTransaction& transaction, std::int32_t value);
+    // For the first 100 staves and their voices 0..3 (4 flags per staff): a voice whose flag is 0 is deleted.
+    void DeleteUncheckedVoices(COperationTransaction& transaction, const std::vector<std::int32_t>& voiceFlags);
+    // Appends the other part (its page images, page formats and columns); its staves are paired with these.
+    void MergeFrom(CPart& other, bool fromBottom);
+    // Sets the part up from the new-score dialog's settings: columns, staves, clefs, keys, 4/4, formats.
+    void SetUpFromNewScoreSettings(COperationTransaction& transaction, const CNewScoreSettings& settings);
+    // The part-wide steps of "Unify Score": every staff drops repeated key signatures, every column takes one
+    // key across its staves, every staff keeps one key signature and one clef in its first measure, and only the
+    // first column keeps a time signature (4/4 is made when none is in effect).
+    void RemoveUselessKeySignatures(COperationTransaction& transaction);
+    void UnifyKeySignaturesInColumns(COperationTransaction& transaction);
+    void ResetKeySignatures(COperationTransaction& transaction);
+    void KeepFirstTimeSignature(COperationTransaction& transaction);
+    void ResetClefs(COperationTransaction& transaction, bool flag);
+    // The finishing pass over a part that recognition built (its own transaction, without undo).
+    void SetUpAfterRecognition();
 
     void SetCopySelected(bool copySelected) override;
     bool CopySelectionState() override;

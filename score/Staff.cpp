@@ -28,7 +28,6 @@ constexpr std::uint16_t kVoiceBlockVersion = 521;   // files from here on carry 
 constexpr std::uint16_t kVoiceMixVersion = 527;     // ... with volume, pan, mute and solo
 constexpr std::uint16_t kVoicePresenceVersion = 530;  // ... and a byte telling which of volume and pan follow
 constexpr int kVoices = 4;
-constexpr std::int32_t kDeleteStaffStep = 44004;
 
 constexpr int kOssiaTopName = 63065;
 constexpr int kOssiaBottomName = 63066;
@@ -80,12 +79,14 @@ void CStaff::InsertMeasureSlot(int i)
     m_measures.insert(m_measures.begin() + at, nullptr);
 }
 
-CMeasure* CStaff::RemoveMeasureAt(int i)
+CMeasure* CStaff::RemoveMeasureAt(int i, bool keepSlot)
 {
     if (i < 0 || i >= GetMeasureCount())
         return nullptr;
     CMeasure* measure = m_measures[static_cast<std::size_t>(i)];
-    m_measures.erase(m_measures.begin() + i);
+    m_measures[static_cast<std::size_t>(i)] = nullptr;
+    if (!keepSlot)
+        std::erase(m_measures, nullptr);
     return measure;
 }
 
@@ -104,17 +105,6 @@ CMeasure* CStaff::FindMeasureById(std::uint32_t id) const
             return measure;
     }
     return nullptr;
-}
-
-void CStaff::DeleteWithUndo(COperationTransaction& transaction)
-{
-    transaction.Begin(kDeleteStaffStep);
-    for (int i = GetMeasureCount() - 1; i >= 0; --i) {
-        if (CMeasure* measure = GetMeasure(i))
-            measure->DeleteWithUndo(transaction);
-    }
-    transaction.Add(std::make_unique<COpStaffDel>(this));
-    transaction.End();
 }
 
 void CStaff::Write(CEnfWriter& writer, int mode) const

@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -20,6 +21,7 @@ class CMeasure;
 class CMetaEvChunk;
 class CPart;
 class CSystemManager;
+class CSystem;
 
 // One staff of a part, running through every column of the part. The part's system manager owns it; it points
 // to its measure in every column (entry i is its measure in column i) and owns none of them.
@@ -57,8 +59,9 @@ public:
     void SetMeasureAt(int i, CMeasure* measure);
     // Inserts an empty entry at i (appends when i is at or beyond the end).
     void InsertMeasureSlot(int i);
-    // Removes entry i and closes the gap; answers the measure it held.
-    CMeasure* RemoveMeasureAt(int i);
+    // Takes the measure out of entry i and answers it; unless `keepSlot` is set the vector is then compacted,
+    // dropping every empty entry.
+    CMeasure* RemoveMeasureAt(int i, bool keepSlot = false);
     // Empties the entry that holds `measure`.
     void ClearMeasure(const CMeasure* measure);
     CMeasure* FindMeasureById(std::uint32_t id) const;
@@ -127,8 +130,10 @@ public:
     std::int32_t GetTemplateIndex() const { return m_templateIndex; }
     void SetTemplateIndex(std::int32_t index) { m_templateIndex = index; }
 
-    // Deletes the staff with undo inside a nested step "Delete staff": every measure from the last to the first,
-    // then the staff itself, so that undoing brings back the staff and its measures with their ids.
+    // Deletes the staff with undo inside a nested step "Delete staff": a main staff's ossia staves first, then
+    // its spanning objects, every measure from the last to the first, its connection flags and the staff itself,
+    // so that undoing brings back the staff and its measures with their ids; the part's connections are
+    // normalised afterwards.
     void DeleteWithUndo(COperationTransaction& transaction);
 
     // The spanning objects that start on this staff, in list order; the staff owns them.
@@ -164,6 +169,73 @@ public:
     // object named there is listed, still owned by the loaded list until AdoptLoadedSpanning).
     void Link(CScoreObject* object) override;
 
+    // ---- staff-wide edits (StaffEdits.cpp) ----
+    // Clears a main staff's ossia staves and the staff itself with undo: spanning objects deleted, measures
+    // emptied and hidden. The staff stays.
+    void ClearWithUndo(COperationTransaction& transaction);
+    void HideAllMeasuresWithUndo(COperationTransaction& transaction);
+    void ShowAllMeasuresWithUndo(COperationTransaction& transaction);
+    // Shows the hidden measures of entries first..last (both included), with a default rest when asked.
+    void ShowMeasuresWithUndo(COperationTransaction& transaction, int first, int last, bool withRest);
+    void SetMeasureParamWithUndo(COperationTransaction& transaction, std::int32_t value, int first, int last);
+    void SwapMeasuresOp(COperationTransaction& transaction, CStaff* staffA, CSystem* systemA, CStaff* staffB,
+                        CSystem* systemB);
+    // An ossia staff shows the measures that hold an ossia piece and empties and hides the others; true when
+    // none holds one (the staff may go). A main staff answers true and changes nothing.
+    bool UpdateOssiaMeasures(COperationTransaction& transaction);
+    // Gives every measure before the first visible one that measure's three layout parameters.
+    void CopyFirstVisibleParamsWithUndo(COperationTransaction& transaction);
+    // Deletes every spanning object of the staff with undo; works on a copy of the list and detaches what a
+    // delete leaves behind, so it always ends.
+    void DeleteSpanningWithUndo(COperationTransaction& transaction);
+
+    // Clef chain: while clef linking is on, each measure starts with the clef the previous one ends with.
+    bool IsClefLinking() const { return m_clefLinking; }
+    void SetClefLinking(bool on) { m_clefLinking = on; }
+    void ClearClefLinks();
+    void PropagateClefs();
+    void RelinkClefs();
+    void EnableClefLinking();
+    // Deletes with undo every clef that repeats the clef in effect before it.
+    void RemoveUselessClefs(COperationTransaction& transaction);
+    // Deletes with undo every key signature equal in key and mode to the one kept before it, then re-links.
+    void RemoveUselessKeySignatures(COperationTransaction& transaction);
+    void DeleteKeySignaturesWithUndo(COperationTransaction& transaction);
+    void RemoveClefsWithUndo(COperationTransaction& transaction, bool flag);
+    // "Unify Score": one key signature (one clef) in the first measure, taken from the first visible measure
+    // (key 0 mode 128, clef type 1, when it has none).
+    void ResetKeySignatureWithUndo(COperationTransaction& transaction);
+    void ResetClefWithUndo(COperationTransaction& transaction, bool flag);
+    // Hands the clef and key signatures of hidden leading measures to a hidden first measure.
+    void MoveLeadingSignaturesWithUndo(COperationTransaction& transaction);
+
+    // Moves every spanning object and the content of every measure to the measure of the same entry of `target`.
+    void MoveContentTo(CStaff& target);
+    // Deletes with undo the stem or rest in voice slot `voice` of every vertical event in the measures from `from` to `to` (null: the first, the
+    // last), both included.
+    void DeleteVoice(COperationTransaction& transaction, CMeasure* from, CMeasure* to, int voice);
+    // Pastes what belongs to this (copied) staff as a whole into `target`: a column when the target has no
+    // measure at `systemIndex` (or it is negative), copies of the spanning objects (their measures found at
+    // `systemIndex` onward, positions moved by `offset`), and the voices' instrument settings; records the
+    // association of the two staves. The measures' content is the caller's.
+    void PasteInto(CStaff* target, COperationTransaction& transaction, std::map<std::uint32_t, std::uint32_t>& map,
+                   int systemIndex, std::int32_t offset);
+    // Commands on the selected stems and rests of the staff, walked in time order (StaffStemEdits.cpp).
+    // A new beam for the selected stems of eighths and shorter in `voice` with the grace state `grace`.
+    void BeamSelectedStems(COperationTransaction& transaction, int voice, bool grace);
+    // Takes the selected stems off their beams; true when every selected stem had one beam, the same for all.
+    bool UnbeamSelectedStems(COperationTransaction& transaction);
+    // Takes each selected stem off a beam that holds fewer than two stems.
+    void RemoveSingleStemBeams(COperationTransaction& transaction);
+    // True when a stem was flipped.
+    bool FlipSelectedStems(COperationTransaction& transaction);
+    void SplitSelectedStems(COperationTransaction& transaction);
+    void ResetSelectedVoices(COperationTransaction& transaction);
+    // Some measure has a stem or rest in voice slot n.
+    bool HasVoice(int voice) const;
+    // The clef at the start of the first measure is the percussion clef.
+    bool IsPercussion() const;
+
 private:
     CSystemManager* m_manager = nullptr;  // not owned: the owner
     int m_index = 0;
@@ -175,6 +247,7 @@ private:
     std::uint32_t m_connections = kDefaultConnections;
     std::array<std::unique_ptr<CMidiInstrument>, 4> m_voices;
     std::vector<std::unique_ptr<CLongChunkData>> m_spanning;
+    bool m_clefLinking = true;
     // The spanning ids the record names and the objects linked so far, for look-ups in constant time while a
     // load links thousands of them.
     std::unordered_set<std::uint32_t> m_spanningRowIds;

@@ -19,7 +19,6 @@
 namespace {
 constexpr std::uint32_t kTag = MakeTag("syst");
 constexpr std::int32_t kMultiRestStep = 44088;
-constexpr std::int32_t kDeleteSystemStep = 44003;
 // Pending rows of a read column.
 enum Row { kRowMeasures = 0, kRowPart = 1, kRowBarlines = 2, kRowTimeSignature = 3 };
 }  // namespace
@@ -55,8 +54,11 @@ void CSystem::InitWithMeasures(CSystemManager* manager, const std::vector<std::u
     SetWidth(width);
     m_measures.clear();
     m_measures.resize(staves.size());
-    for (const auto& staff : staves)
-        CMeasure::Attach(std::make_unique<CMeasure>(manager ? manager->NewId() : 0), this, staff.get());
+    // The attach leaves a measure hidden; the measures of a column made whole are shown.
+    for (const auto& staff : staves) {
+        if (CMeasure* made = CMeasure::Attach(std::make_unique<CMeasure>(manager ? manager->NewId() : 0), this, staff.get()))
+            made->SetVisible(true);
+    }
 }
 
 void CSystem::InitWithOneMeasure(CSystemManager* manager, const std::vector<std::unique_ptr<CStaff>>& staves,
@@ -66,8 +68,10 @@ void CSystem::InitWithOneMeasure(CSystemManager* manager, const std::vector<std:
     SetWidth(width);
     m_measures.clear();
     m_measures.resize(staves.size());
-    if (!staves.empty())
-        CMeasure::Attach(std::make_unique<CMeasure>(measureId), this, staves.front().get());
+    if (!staves.empty()) {
+        if (CMeasure* made = CMeasure::Attach(std::make_unique<CMeasure>(measureId), this, staves.front().get()))
+            made->SetVisible(true);
+    }
 }
 
 CMeasure* CSystem::GetMeasure(int s) const
@@ -409,21 +413,6 @@ void CSystem::SetMultiMeasureRestWithUndo(COperationTransaction& transaction, st
     // The measures hold no vertical events yet, so there are none to delete before the rest.
     transaction.Begin(kMultiRestStep);
     transaction.Add(std::make_unique<COpSystemSetMultiRest>(this, count));
-    transaction.End();
-}
-
-void CSystem::DeleteWithUndo(COperationTransaction& transaction)
-{
-    transaction.Begin(kDeleteSystemStep);
-    if (transaction.RecordsUndo()) {
-        for (int kind = kLineMargin; kind <= kSpaceAbove; ++kind)
-            SetParamWithUndo(transaction, kind, 0);
-    }
-    for (int s = GetSlotCount() - 1; s >= 0; --s) {
-        if (CMeasure* measure = GetMeasure(s))
-            measure->DeleteWithUndo(transaction);
-    }
-    transaction.Add(std::make_unique<COpSystemDel>(this, true));
     transaction.End();
 }
 

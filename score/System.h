@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -139,6 +140,41 @@ public:
     void DeleteWithUndo(COperationTransaction& transaction);
     // Takes the column out of its manager and destroys it with its measures (the execution of a column delete).
     void Detach(bool keepBegin);
+
+    // ---- edits of the whole column (SystemEdits.cpp) ----
+    // Splits the column at x (page units inside it): a new column after it takes the measures' content from x
+    // on and the old end barline; answers the new column.
+    CSystem* SplitWithUndo(std::int32_t x, COperationTransaction& transaction);
+    // Records width and barline kinds, deletes a time signature starting here and clears every measure.
+    void ClearWithUndo(COperationTransaction& transaction);
+    // Hands a time signature starting here, and each measure's starting key signature and clef at 0, to `target`.
+    void MoveSignaturesTo(CSystem* target, COperationTransaction& transaction);
+    // Merges the measures of `other` into this column's measures, entry by entry.
+    void MergeMeasuresFrom(CSystem* other, COperationTransaction& transaction, bool keepPositions);
+    // Copies the measures' formats and the row parameters 0 to 3 (and 4 unless `keepSpaceAbove`) to `target`.
+    void CopyParamsTo(CSystem* target, COperationTransaction& transaction, bool keepSpaceAbove) const;
+    // Puts the visible main-staff measures into the order of `order` (entry j: the place of measure j); with mode
+    // 8 every following column too. Nothing when `count` is not the number of those measures.
+    void ReorderStaves(const int* order, int count, COperationTransaction& transaction, int mode);
+    // The column holds no music and no time signature starts in it.
+    bool IsComplete() const;
+    // Takes a complete column out of the grid (with `bothWays` only when all columns after it or all before it are
+    // complete too) and destroys it.
+    void DetachIfComplete(bool bothWays);
+    // Every key signature starting in the column takes the first visible measure's key.
+    void UnifyKeySignatures(COperationTransaction& transaction);
+    // Adds the chunk tags of the visible measures, and one "tmsg" when the time signature starts here.
+    void CountChunkTags(std::map<std::uint32_t, int>& counts) const;
+    void SetKeySignatureDisplayWithUndo(COperationTransaction& transaction);
+    void SetTimeSignatureDisplayWithUndo(COperationTransaction& transaction);
+    bool HasWholeSelectedMeasure() const;
+    // Per-measure walkers.
+    void ShowMainMeasuresWithUndo(COperationTransaction& transaction);
+    void RefreshVerticalEvents(COperationTransaction& transaction, bool graceOnly);
+    void DeselectAll();
+    void ClearWholeSelection();
+    void ShiftImageReferences(int offset);
+    int CountSelectedEvents() const;
 
     void SetCopySelected(bool copySelected) override;
     bool CopySelectionState() override;

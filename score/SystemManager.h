@@ -141,6 +141,41 @@ public:
     bool CopySelectionState();
     void Collect(CScoreObjectList& list);
 
+    // ---- grid edits and part-wide walkers (GridEdits.cpp, RecognisedPartCleanup.cpp) ----
+    // Appends the columns of `source` after this grid's columns, pairing the staves of both from the top (or from
+    // the bottom): staves without a partner get a new staff on the other side first. `source` is left empty.
+    void MergeFrom(CSystemManager& source, bool fromBottom);
+    // Every staff rebuilds its clef chain; every staff chains its key signatures.
+    void RelinkClefs();
+    void LinkAllKeySignatures();
+    // Repairs the clef chain at both ends of a pasted run of columns.
+    void RelinkClefsBetween(COperationTransaction& transaction, CSystem* first, CSystem* last);
+    // Each column starts with the tempo of the last tempo mark of the column before it (or that column's tempo).
+    void PropagateTempo();
+    // Deletes the selected content of every column and then every column left without a visible measure.
+    void DeleteHiddenSystems(COperationTransaction& transaction);
+    // Deletes with undo every ossia staff that holds no ossia piece any more.
+    void DeleteEmptyOssiaStaves(COperationTransaction& transaction);
+    // A measure for `staff` in every column, formatted like the template staff's (with its start clef).
+    void AddStaffMeasuresWithUndo(COperationTransaction& transaction, CStaff* staff, const CStaff* templateStaff);
+    void DeselectAll();
+    int CountSelectedEvents() const;
+    // 400 entries, 4 per staff for the first 100 staves: 1 where the staff has something in that voice.
+    void GetVoiceUse(std::vector<std::int32_t>& table) const;
+    // Every staff whose template index t maps to another index takes that one.
+    void ApplyTemplateMap(COperationTransaction& transaction, const std::vector<std::int32_t>& map);
+    void CopyFirstVisibleParamsWithUndo(COperationTransaction& transaction);
+
+    // After recognition.
+    void FinishRecognition(COperationTransaction& transaction);
+    // Folds the columns that recognition made for signatures between measures into their neighbours.
+    void MergeChangeColumns(COperationTransaction& transaction);
+    // Pan 114 on the first staff and 14 on the second, in each of the four voices.
+    void PanStaffPair(COperationTransaction& transaction, CStaff* first, CStaff* second);
+    void SetGrandStaffConnections(COperationTransaction& transaction);
+    void MergeAdjacentOssiaStaves();
+    void RefreshFirstColumn(COperationTransaction& transaction);
+
     // Whether the grid is whole and consistent: indices, cells, the two-way cell links and the shared barlines.
     // Used after loading and by tests; `why` receives the first fault.
     bool CheckGrid(std::string* why = nullptr) const;

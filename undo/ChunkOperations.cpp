@@ -1,6 +1,7 @@
 #include "undo/ChunkOperations.h"
 
 #include "notation/MeasureChunkFactory.h"
+#include "score/TypeTags.h"
 #include "score/Chunk.h"
 #include "score/Measure.h"
 #include "score/Part.h"
@@ -79,6 +80,13 @@ bool COpMeasureChunkChangeMeasure::Execute()
     // Both measures lose or gain what they time by.
     from->UpdateVerticalEvents();
     to->UpdateVerticalEvents();
+    // A clef that changed measures changes the chains of the staves it left and joined.
+    if (chunk->GetTag() == MakeTag("clef")) {
+        for (CMeasure* measure : {from, to}) {
+            if (CStaff* staff = measure->GetStaff())
+                staff->UpdateClefChains();
+        }
+    }
     return true;
 }
 

@@ -16,15 +16,18 @@ bool COpMeasureCreate::Execute()
 {
     if (!EnsureResolved())
         return false;
-    auto measure = std::make_unique<CMeasure>(m_measureId);
+    CMeasure* measure = CMeasure::Attach(std::make_unique<CMeasure>(m_measureId), Target<CSystem>(CScorePath::kSystem),
+                                         Target<CStaff>(CScorePath::kStaff));
+    if (!measure)
+        return false;
+    // A re-created measure takes its settings back after the attach, which leaves a new measure hidden.
     if (m_settings) {
         for (int kind = 0; kind < 4; ++kind)
             measure->SetParam(kind, m_settings->params[static_cast<std::size_t>(kind)]);
         measure->SetVisible(m_settings->visible);
         measure->SetRepeatLast(m_settings->repeatLast);
     }
-    return CMeasure::Attach(std::move(measure), Target<CSystem>(CScorePath::kSystem),
-                            Target<CStaff>(CScorePath::kStaff)) != nullptr;
+    return true;
 }
 
 std::unique_ptr<COperation> COpMeasureCreate::CreateInverse() const
@@ -166,6 +169,29 @@ bool COpMeasureMakeRepeatLast::Execute()
 std::unique_ptr<COperation> COpMeasureMakeRepeatLast::CreateInverse() const
 {
     auto inverse = std::unique_ptr<COpMeasureMakeRepeatLast>(new COpMeasureMakeRepeatLast());
+    CopyAddressTo(*inverse);
+    inverse->m_old = m_new;
+    inverse->m_new = m_old;
+    return inverse;
+}
+
+COpMeasureRecogRect::COpMeasureRecogRect(CMeasure* measure, const CChunkRef& ref)
+    : m_old(measure->GetChunkRef()), m_new(ref)
+{
+    SetPathFromMeasure(measure);
+}
+
+bool COpMeasureRecogRect::Execute()
+{
+    if (!EnsureResolved())
+        return false;
+    Target<CMeasure>(CScorePath::kMeasure)->SetChunkRef(m_new);
+    return true;
+}
+
+std::unique_ptr<COperation> COpMeasureRecogRect::CreateInverse() const
+{
+    auto inverse = std::unique_ptr<COpMeasureRecogRect>(new COpMeasureRecogRect());
     CopyAddressTo(*inverse);
     inverse->m_old = m_new;
     inverse->m_new = m_old;

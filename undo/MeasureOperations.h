@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include "score/ChunkRef.h"
 #include "undo/ScoreAtomOperation.h"
 
 class CMeasure;
@@ -100,4 +101,17 @@ private:
     COpMeasureMakeRepeatLast() = default;
     bool m_old = false;
     bool m_new = false;
+};
+
+// Replaces the recognition rectangle of a measure (its page-image reference) as a whole.
+class COpMeasureRecogRect : public CScoreAtomOperation {
+public:
+    COpMeasureRecogRect(CMeasure* measure, const CChunkRef& ref);
+    bool Execute() override;
+    std::unique_ptr<COperation> CreateInverse() const override;
+
+private:
+    COpMeasureRecogRect() = default;
+    CChunkRef m_old;
+    CChunkRef m_new;
 };

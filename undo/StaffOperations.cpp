@@ -1,5 +1,6 @@
 #include "undo/StaffOperations.h"
 
+#include "midi/MidiInstrument.h"
 #include "score/Part.h"
 #include "score/Staff.h"
 #include "score/SystemManager.h"
@@ -139,5 +140,31 @@ std::unique_ptr<COperation> COpStaffTemplate::CreateInverse() const
     CopyAddressTo(*inverse);
     inverse->m_old = m_new;
     inverse->m_new = m_old;
+    return inverse;
+}
+
+COpStaffVoiceInstr::COpStaffVoiceInstr(CStaff* staff, int voice, std::uint8_t program) : m_voice(voice), m_new(program)
+{
+    const CMidiInstrument* instrument = staff->FindInstrument(voice);
+    m_old = instrument && instrument->HasProgramOverride() ? static_cast<std::uint8_t>(instrument->GetProgram())
+                                                            : static_cast<std::uint8_t>(CMidiInstrument::kFollowProgram);
+    SetPathFromStaff(staff);
+}
+
+bool COpStaffVoiceInstr::Execute()
+{
+    if (!EnsureResolved() || m_voice < 0 || m_voice > 3)
+        return false;
+    Target<CStaff>(CScorePath::kStaff)->SetVoiceProgram(m_voice, m_new);
+    return true;
+}
+
+std::unique_ptr<COperation> COpStaffVoiceInstr::CreateInverse() const
+{
+    auto inverse = std::unique_ptr<COpStaffVoiceInstr>(new COpStaffVoiceInstr());
+    CopyAddressTo(*inverse);
+    inverse->m_voice = m_voice;
+    inverse->m_new = m_old;
+    inverse->m_old = m_new;
     return inverse;
 }

@@ -91,3 +91,18 @@ private:
     std::int32_t m_old = 0;
     std::int32_t m_new = 0;
 };
+
+// Sets the program override of the instrument that plays one voice of a staff (255: none, the template's
+// program plays).
+class COpStaffVoiceInstr : public CScoreAtomOperation {
+public:
+    COpStaffVoiceInstr(CStaff* staff, int voice, std::uint8_t program);
+    bool Execute() override;
+    std::unique_ptr<COperation> CreateInverse() const override;
+
+private:
+    COpStaffVoiceInstr() = default;
+    int m_voice = 0;
+    std::uint8_t m_new = 255;
+    std::uint8_t m_old = 255;
+};

@@ -113,7 +113,8 @@ inline CPart* AddGridPart(CScore& score, int staves, int columns)
     for (int s = 1; s < staves; ++s) {
         grid.InsertStaff(0, CStaff::kMainStaff, s);
         for (int k = 0; k < grid.GetSystemCount(); ++k)
-            CMeasure::Attach(std::make_unique<CMeasure>(grid.NewId()), grid.GetSystem(k), grid.GetStaff(s));
+            CMeasure::Attach(std::make_unique<CMeasure>(grid.NewId()), grid.GetSystem(k), grid.GetStaff(s))
+                ->SetVisible(true);
     }
     for (int k = 1; k < columns; ++k)
         grid.CreateSystem(k, CSystem::kDefaultWidth, CBarlineChunk::kSingle);

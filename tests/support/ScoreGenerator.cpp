@@ -60,7 +60,8 @@ public:
         m_grid = &grid;
         for (int s = 1; s < m_options.staves; ++s) {
             grid.InsertStaff(0, CStaff::kMainStaff, s);
-            CMeasure::Attach(std::make_unique<CMeasure>(grid.NewId()), grid.GetSystem(0), grid.GetStaff(s));
+            CMeasure::Attach(std::make_unique<CMeasure>(grid.NewId()), grid.GetSystem(0), grid.GetStaff(s))
+                ->SetVisible(true);
         }
         grid.GetSystem(0)->SetWidth(m_options.columnWidth);
         for (int k = 1; k < m_options.columns; ++k)
