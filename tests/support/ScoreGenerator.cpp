@@ -23,9 +23,9 @@ namespace testsupport {
 
 namespace {
 
-// The bottom line of the own staff as a vertical position word; one more step code per half space upward.
-constexpr std::int32_t kBottomLine = 32768 << 8;
-constexpr std::int32_t kHalfSpace = 1 << 8;
+// A note's position: the own-staff flag with the step code of the bottom line; one more per half space upward.
+constexpr std::int32_t kBottomLine = 0x80000 | 32768;
+constexpr std::int32_t kHalfSpace = 1;
 
 class Generator {
 public:
