@@ -8,24 +8,12 @@
 #include <QGuiApplication>
 
 #include "bench/BenchMain.h"
+#include "bench/GeneratedScore.h"
 #include "score/Score.h"
 #include "shell/EnfStream.h"
 #include "shell/Parlivento4Doc.h"
-#include "tests/support/ScoreGenerator.h"
 
 namespace {
-
-// The generated score of a document, made once for every run.
-CScore& GeneratedScore()
-{
-    static CParlivento4Doc* document = [] {
-        auto* made = new CParlivento4Doc;
-        made->SetScore(std::make_unique<CScore>());
-        testsupport::GenerateScore(*made->GetScore());
-        return made;
-    }();
-    return *document->GetScore();
-}
 
 void BM_SaveScore(benchmark::State& state)
 {

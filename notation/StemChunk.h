@@ -108,6 +108,11 @@ public:
     void FlipWithUndo(COperationTransaction& transaction, bool force);
     // Which head goes left and right of the stem; called after every change of notes or length.
     void ComputeNoteLayout();
+    // Whether every note stands on the staff above (on the staff below); false without notes.
+    bool IsWhollyOnStaff(std::int32_t staffPart) const;
+    // The staff-change lines of an unbeamed chord that stands wholly on a neighbouring staff: a line to the previous
+    // and to the next stem or rest of its voice in the measure that stands on its own staff.
+    void DrawStaffChangeLines(CScorePainter& painter, const CLayoutRect& rect, std::uint32_t flags);
 
     // --- Marks ---
     const CStemArticulations& GetArticulations() const { return m_marks; }

@@ -117,6 +117,7 @@ void CStemChunk::Draw(CScorePainter& painter, CLayoutRect& rect, std::uint32_t f
         const std::int32_t dotsX = rect.refX + s * 3 / 4 + (HasRightHeads() ? s : 0);
         painter.DrawDurationDots(dotsX, GetDots(), static_cast<int>(rows.size()), rows.data());
     }
+    DrawStaffChangeLines(painter, rect, flags);
     painter.PopAll(1);
 }
 

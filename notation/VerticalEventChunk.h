@@ -168,6 +168,11 @@ public:
     std::int32_t GetToolId() const override { return 0; }
     void AddHandles(CEditHandlePool& pool, std::vector<std::int32_t>& list, CLayoutRect& rect) override;
     void Draw(CScorePainter& painter, CLayoutRect& rect, std::uint32_t flags, std::int32_t extra) override;
+    // The lyrics of the event on its lyrics rectangle R, with the extenders and hyphens toward the previous (P)
+    // and next (N) lyrics rectangles of the staff row (either may be null); R's extra value is the row's lyrics
+    // position word.
+    void DrawLyricsConnections(CScorePainter& painter, CLayoutRect& rect, const CLayoutRect* previous,
+                               const CLayoutRect* next) override;
     void BuildLayout(const CLayoutContext& context) override;
     bool DetachFromMeasure(CMeasure* measure, bool remove, CScoreObjectList* removed) override;
     // Refuses a place closer than 1.25 note-head widths to the neighbour in the direction of the move and

@@ -290,6 +290,16 @@ void CScorePainter::DrawNoteLine(std::int32_t x1, std::int32_t word1, std::int32
     PopPen(1);
 }
 
+void CScorePainter::DrawStaffChangeLine(std::int32_t x1, std::int32_t word1, std::int32_t x2, std::int32_t word2,
+                                        int voice, std::uint32_t flags, bool thick)
+{
+    if (!m_device)
+        return;
+    PushPen(PickColour(voice, flags, 0), thick ? 2 * m_penWidth : m_penWidth, kPenSolid);
+    m_device->DrawLine(QPoint(DeviceX(x1), PosWordToY(word1)), QPoint(DeviceX(x2), PosWordToY(word2)));
+    PopPen(1);
+}
+
 void CScorePainter::DrawDashes(int x1, int y1, int x2, int y2, int dash)
 {
     if (!m_device || (x1 == x2 && y1 == y2))

@@ -1,85 +1,96 @@
 #pragma once
 
 // The page layout tree of a part, as pagination builds it: pages (CScorePage) holding rows of music
-// (CPageSystem), each row holding one or more consecutive columns (CSystem) side by side. The part owns its pages,
-// each page its rows; rows only point to the columns, which the part's system manager owns.
-//
-// The height rule of a page is ours: a row is as tall as the space above its first column plus, for every staff,
-// the space above, the four staff spaces and the space below of that staff's measure in the row's first column.
+// (CPageSystem), each row holding one or more consecutive columns (CSystem) side by side and one staff row
+// (CPageStaff) per shown staff. The part owns its pages, each page its rows, each row its staff rows; rows only
+// point to the columns, which the part's system manager owns.
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "render/PageStaff.h"
+#include "render/PageSystem.h"
 #include "score/PageLayout.h"
 
 class CPart;
-class CSystem;
+class CScorePainter;
+class IPageEditor;
+class QImage;
+class QRect;
 
-// One row of music on a page: consecutive columns laid side by side. The first column gives the row's indents and
-// the space above it.
-class CPageSystem {
-public:
-    // Appends a column; the first sets the row's indents and space above from its parameters.
-    void AddSystem(CSystem* system);
-    const std::vector<CSystem*>& GetSystems() const { return m_systems; }
-    bool IsEmpty() const { return m_systems.empty(); }
-    // Left and right indent of the first column plus the widths of all columns.
-    std::int32_t GetUsedWidth() const;
-    // The height by the rule above; 0 for an empty row.
-    std::int32_t GetHeight() const;
-    // Whether the row begins with a forced page break (break mode 1 on its first column's begin barline).
-    bool StartsWithPageBreak() const;
-
-    // Places the columns from the left indent on, each after the one before, and keeps the row's top.
-    void UpdateGeometry();
-    void SetTop(std::int32_t top) { m_top = top; }
-    std::int32_t GetTop() const { return m_top; }
-    // The x of column i of the row, from the left margin; valid after UpdateGeometry.
-    std::int32_t GetSystemX(int i) const;
-
-private:
-    std::vector<CSystem*> m_systems;  // not owned: the part's system manager owns them
-    std::vector<std::int32_t> m_x;
-    std::int32_t m_leftIndent = 0;
-    std::int32_t m_rightIndent = 0;
-    std::int32_t m_spaceAbove = 0;
-    std::int32_t m_top = 0;
-};
-
-// One page of a part: its format, its number in the part and its rows from the top.
+// One page of a part: a copy of its page format, its index in the part, the rows placed on it from the top, and
+// on the first page the room reserved for the title and composer lines.
 class CScorePage {
 public:
+    static constexpr std::int32_t kTitleHeight = 4572;     // half an inch
+    static constexpr std::int32_t kComposerHeight = 3048;  // a third of an inch
+    // Document options of the page number: which pages, alignment, edge.
+    static constexpr std::int32_t kNumberPagesOption = 8244;
+    static constexpr std::int32_t kNumberAlignOption = 8245;
+    static constexpr std::int32_t kNumberEdgeOption = 8246;
+    // Application option: show the margins.
+    static constexpr std::int32_t kShowMarginsOption = 66;
+
     CScorePage(const CPageLayout& layout, int index, CPart* part);
+    ~CScorePage();
+    CScorePage(const CScorePage&) = delete;
+    CScorePage& operator=(const CScorePage&) = delete;
 
     const CPageLayout& GetLayout() const { return m_layout; }
     int GetIndex() const { return m_index; }
     CPart* GetPart() const { return m_part; }
-    // Page width less the left and right margins.
-    std::int32_t GetLineWidth() const;
-    // Page height less the margins and the title and composer blocks.
-    std::int32_t GetAvailableHeight() const;
-    std::int32_t GetUsedHeight() const;
+    std::int32_t GetPrintableWidth() const;
+    std::int32_t GetPrintableHeight() const;
+    std::int32_t GetUsedHeight() const { return m_usedHeight; }
+    std::int32_t GetWidth() const { return m_layout.width; }
+    std::int32_t GetHeight() const { return m_layout.height; }
+    int GetPainterIndex() const { return m_painterIndex; }
 
-    // Takes the row below the rows already here. A page with rows refuses a row that begins with a page break or
-    // that does not fit below them; an empty page takes any row. With `force` the row is taken in any case.
-    bool AddSystem(std::unique_ptr<CPageSystem>& row, bool force = false);
+    // Places a filled row on the page or refuses it (false, the caller keeps it). On success the page owns it.
+    bool AddSystem(std::unique_ptr<CPageSystem>& row);
+    // The single-page layout: the page becomes as high as its first row with the title blocks and margins.
+    void FitHeightToFirstSystem();
     int GetRowCount() const { return static_cast<int>(m_rows.size()); }
     CPageSystem* GetRow(int i) const;
-    // Stacks the rows again from the top (after the first row's height changed).
-    void UpdateFirstSystemHeight();
+    std::int32_t GetSystemTop(const CPageSystem* row) const;
+    int IndexOfSystem(const CPageSystem* row) const;
+    bool IsFirstSystem(const CPageSystem* row) const;
+    bool IsLastSystem(const CPageSystem* row) const;
+    CPageSystem* GetPrevSystem(const CPageSystem* row, bool acrossPages) const;
+    CPageSystem* GetNextSystem(const CPageSystem* row, bool acrossPages) const;
+    CScorePage* GetNextPage() const;
+    bool IsFirstPage() const;
 
-    // The blocks above the music on the first page of a part that shows its title and composer.
-    void SetTitleBlockHeight(std::int32_t height) { m_titleBlock = height; }
-    void SetComposerBlockHeight(std::int32_t height) { m_composerBlock = height; }
-    std::int32_t GetTitleBlockHeight() const { return m_titleBlock; }
-    std::int32_t GetComposerBlockHeight() const { return m_composerBlock; }
+    void SetTitleHeight(std::int32_t height) { m_titleHeight = height; }
+    void SetComposerHeight(std::int32_t height) { m_composerHeight = height; }
+    std::int32_t GetTitleHeight() const { return m_titleHeight; }
+    std::int32_t GetComposerHeight() const { return m_composerHeight; }
+    // The page number's text and alignment by the document options: empty when this page shows none; the
+    // alignment -1 left, 0 centre, 1 right.
+    std::string GetPageNumberText(int* alignment, bool* atTop) const;
+    // The title line as drawn: the score's title, with " - " and the part name when the score has several parts.
+    std::string GetTitleText() const;
+
+    bool GetPageImageInfo(std::string* fileName, std::uint16_t* page) const;
+    void PlaceOnPainter(CScorePainter& painter);
+    void UpdateStaffGeometry(CScorePainter& painter);
+    void RelayoutSystems();
+    bool HitTest(const CHitPoint& point, CScorePainter& painter, CPageStaff** staff, CPageSystem** row);
+    bool FindNearest(const CHitPoint& point, CScorePainter& painter, CPageStaff** staff, CPageSystem** row);
+    void Draw(CScorePainter& painter, IPageEditor* editor, const QRect* clip);
 
 private:
     CPageLayout m_layout;
-    int m_index = 0;
-    CPart* m_part = nullptr;  // not owned: the owner
     std::vector<std::unique_ptr<CPageSystem>> m_rows;
-    std::int32_t m_titleBlock = 0;
-    std::int32_t m_composerBlock = 0;
+    std::int32_t m_usedHeight = 0;
+    int m_index = 0;
+    int m_painterIndex = -1;
+    CPart* m_part = nullptr;  // not owned: the owner
+    std::int32_t m_titleHeight = 0;
+    std::int32_t m_composerHeight = 0;
 };
+
+// For a part whose pages show their scanned images: the page sheet in the image-page colour and the image on it.
+void DrawPageBitmap(const CScorePage* key, CScorePainter& painter, const QImage* bitmap, const QRect& clip);

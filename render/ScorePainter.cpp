@@ -176,6 +176,19 @@ void CScorePainter::SelectStaff(const CPageStaff* key)
     m_currentPageStaff = key;
 }
 
+const CPainterStaff* CScorePainter::FindStaffGeometry(const CPageStaff* key) const
+{
+    const auto found = m_staffMap.find(key);
+    if (found == m_staffMap.end())
+        return nullptr;
+    const TStaffRef ref = found->second;
+    if (ref.page < 0 || ref.page >= static_cast<int>(m_pages.size()))
+        return nullptr;
+    const CPainterPage& page = m_pages[static_cast<std::size_t>(ref.page)];
+    return ref.staff >= 0 && ref.staff < static_cast<int>(page.staves.size()) ? &page.staves[static_cast<std::size_t>(ref.staff)]
+                                                                               : nullptr;
+}
+
 const CPainterPage* CScorePainter::CurrentPagePtr() const
 {
     if (m_currentPage < 0 || m_currentPage >= static_cast<int>(m_pages.size()))

@@ -122,6 +122,12 @@ public:
                   std::int32_t spaceBelow, std::int32_t stavesInSystem, bool joinsAbove, bool joinsBelow,
                   bool firstInSystem, bool lastInSystem, bool ossia, const TStaffRanges& ranges);
     void SelectStaff(const CPageStaff* key);
+    // The geometry the staff was added with; null for a key not on the canvas.
+    const CPainterStaff* FindStaffGeometry(const CPageStaff* key) const;
+    // Moves the y cursor at which the next staff is added (a row's space above and below its staves).
+    void AdvanceStaffCursor(std::int32_t dy) { m_staffCursor += dy; }
+    // Makes the page current (for the page texts); false for a key not on the canvas.
+    bool SelectPageKey(const CScorePage* key) { return SelectPage(key) != nullptr; }
     std::int32_t LoadStaffOrigin();
     void SaveOrigin();
     void RestoreOrigin();
@@ -325,6 +331,9 @@ public:
                        std::int32_t clipLeft, std::int32_t clipRight);
     void DrawNoteLine(std::int32_t x1, std::int32_t word1, std::int32_t x2, std::int32_t word2, bool dashed,
                       int voice, std::uint32_t flags);
+    // A straight line from (x1, word1) to (x2, word2) in the voice colour, of twice the pen width when thick.
+    void DrawStaffChangeLine(std::int32_t x1, std::int32_t word1, std::int32_t x2, std::int32_t word2, int voice,
+                             std::uint32_t flags, bool thick);
     // Dashes and gaps of `dash` device units along the longer axis, each dash a stroke of its own.
     void DrawDashes(int x1, int y1, int x2, int y2, int dash);
     void DrawArpeggio(std::int32_t x, const CPageStaff* firstStaff, std::int32_t firstWord,

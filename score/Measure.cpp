@@ -353,15 +353,14 @@ void CMeasure::SetRepeatLastWithUndo(COperationTransaction& transaction, bool fl
 
 std::int32_t CMeasure::GetSystemLeftIndent() const
 {
-    return m_system ? m_system->GetParam(CSystem::kLeftIndent) : 0;
+    return m_system ? m_system->GetColumnLeftIndent() : 0;
 }
 
 std::int32_t CMeasure::GetUsableWidth() const
 {
     if (!m_system)
         return 0;
-    return m_system->GetWidth() - m_system->GetParam(CSystem::kLeftIndent) -
-           m_system->GetParam(CSystem::kRightIndent);
+    return m_system->GetLaidOutWidth() - m_system->GetColumnLeftIndent() - m_system->GetColumnRightIndent();
 }
 
 std::int32_t CMeasure::GetMeasureTicks() const

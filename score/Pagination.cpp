@@ -1,5 +1,6 @@
 // Pagination of a part: its columns flow into rows of music and the rows into pages.
 
+#include "render/RecordPools.h"
 #include "render/ScorePage.h"
 #include "score/Part.h"
 #include "score/PageTemplates.h"
@@ -62,16 +63,18 @@ void CSystemManager::Paginate(std::vector<std::unique_ptr<CScorePage>>& pages, C
     pages.push_back(std::make_unique<CScorePage>(layout, 0, m_part));
     CScorePage* page = pages.back().get();
     if (m_part && m_part->GetParam(CPart::kShowTitle))
-        page->SetTitleBlockHeight(kTitleBlockHeight);
+        page->SetTitleHeight(kTitleBlockHeight);
     if (m_part && m_part->GetParam(CPart::kShowComposer))
-        page->SetComposerBlockHeight(kComposerBlockHeight);
-    std::int32_t lineWidth = page->GetLineWidth();
+        page->SetComposerHeight(kComposerBlockHeight);
+    std::int32_t lineWidth = page->GetPrintableWidth();
+    CScore* owner = m_part ? m_part->GetScore() : nullptr;
+    CStaffSlotPool* slotPool = owner ? &owner->GetRecordPools().staffSlots : nullptr;
 
     std::vector<CPageSystem*> rows;  // every row of the run, for the geometry pass
     std::unique_ptr<CPageSystem> row;
     for (int k = 0; k < GetSystemCount(); ++k) {
         if (!row) {
-            row = std::make_unique<CPageSystem>();
+            row = std::make_unique<CPageSystem>(slotPool);
             rows.push_back(row.get());
         }
         row->AddSystem(GetSystem(k));
@@ -83,12 +86,14 @@ void CSystemManager::Paginate(std::vector<std::unique_ptr<CScorePage>>& pages, C
         // The page refuses the row: a new page, and the row is weighed again against its line.
         pages.push_back(std::make_unique<CScorePage>(templates.NextLayout(), static_cast<int>(pages.size()), m_part));
         page = pages.back().get();
-        lineWidth = page->GetLineWidth();
+        lineWidth = page->GetPrintableWidth();
         if (ClosesRow(*this, k, used, lineWidth, false))
-            page->AddSystem(row, true);
+            page->AddSystem(row);  // an empty page takes any row
     }
+    if (row && !row->IsEmpty())
+        page->AddSystem(row);
     if (singleLine)
-        page->UpdateFirstSystemHeight();
+        page->FitHeightToFirstSystem();
     for (auto& staff : m_staves)
         staff->BuildSpanningSegments();
     for (CPageSystem* each : rows)

@@ -24,7 +24,7 @@ constexpr std::int32_t kCreateStaffStep = 44112;
 enum Row { kRowStaves = 0, kRowSystems = 1 };
 }  // namespace
 
-CPart::CPart(std::uint32_t id) : CScoreObject(kTag, id) {}
+CPart::CPart(std::uint32_t id) : CScoreObject(kTag, id), m_pageSystems(std::make_unique<CPageSystemList>()) {}
 
 CPart::~CPart()
 {
@@ -212,8 +212,42 @@ void CPart::DeleteWithUndo(COperationTransaction& transaction)
 
 void CPart::LayoutSystems()
 {
+    m_pageSystems->Clear();
     if (m_manager)
         m_manager->Paginate(m_pages, m_pageTemplates, m_score && m_score->GetLayoutMode() == CScore::kLongView);
+    for (const auto& page : m_pages)
+        for (int r = 0; r < page->GetRowCount(); ++r)
+            m_pageSystems->Add(page->GetRow(r));
+}
+
+CScorePage* CPart::GetPage(int n) const
+{
+    return n >= 0 && n < GetPageCount() ? m_pages[static_cast<std::size_t>(n)].get() : nullptr;
+}
+
+int CPart::IndexOfPage(const CScorePage* page) const
+{
+    for (int n = 0; n < GetPageCount(); ++n)
+        if (m_pages[static_cast<std::size_t>(n)].get() == page)
+            return n;
+    return -1;
+}
+
+CScorePage* CPart::GetNextPage(const CScorePage* page) const
+{
+    const int n = IndexOfPage(page);
+    return n < 0 ? nullptr : GetPage(n + 1);
+}
+
+CScorePage* CPart::GetPrevPage(const CScorePage* page) const
+{
+    const int n = IndexOfPage(page);
+    return n < 0 ? nullptr : GetPage(n - 1);
+}
+
+bool CPart::IsFirstPage(const CScorePage* page) const
+{
+    return page && !m_pages.empty() && m_pages.front().get() == page;
 }
 
 int CPart::GetSystemCount() const

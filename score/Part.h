@@ -21,6 +21,10 @@ struct CNewScoreSettings;
 class CPlaySequence;
 class CScore;
 class CScorePage;
+class CPageSystemList;
+class CScorePainter;
+class IPageEditor;
+class QRect;
 class CStaff;
 class CSystem;
 class CSystemManager;
@@ -58,6 +62,33 @@ public:
     const std::vector<std::unique_ptr<CScorePage>>& GetPages() const { return m_pages; }
     // Paginates the part (single-line in the score's long-view layout mode).
     void LayoutSystems();
+    // Look-ups in the page vector: null (or -1, false) for a page that is not the part's.
+    int GetPageCount() const { return static_cast<int>(m_pages.size()); }
+    CScorePage* GetPage(int n) const;
+    int IndexOfPage(const CScorePage* page) const;
+    CScorePage* GetNextPage(const CScorePage* page) const;
+    CScorePage* GetPrevPage(const CScorePage* page) const;
+    bool IsFirstPage(const CScorePage* page) const;
+    // Every row of music of the part, in order, as the last pagination made them.
+    CPageSystemList& GetPageSystems() { return *m_pageSystems; }
+    const CPageSystemList& GetPageSystems() const { return *m_pageSystems; }
+    // ---- page operations (PartPages.cpp) ----
+    // Every page whose rectangle on the canvas meets the clip (every page without one) draws itself.
+    void DrawPages(CScorePainter& painter, IPageEditor* editor, const QRect* clip);
+    // Every page places itself and its rows on the painter; false when the part has no page.
+    bool RegisterPagesWithPainter(CScorePainter& painter);
+    // For every page that meets the clip and has a page image: the image, scaled to the painter's zoom once and
+    // kept in the part's cache, on the page sheet.
+    void DrawPageImages(CScorePainter& painter, const QRect& clip);
+    // How many page images the cache holds at the moment (for the tests and the figures).
+    int CountCachedPageImages() const;
+    // Makes the present rows stick together, with undo: the columns inside every row (unless they begin a new
+    // page) are joined to the row's first column, and the column after every row's last column is not, so that a
+    // later pagination never splits a row (a wider page may still take in the next row).
+    void RecordLineEnds(COperationTransaction& transaction);
+    // Every row that shows the staff moves it: the staff's measure in the row's first column takes `spaceAbove`
+    // as its space above, with undo.
+    void MoveStaffOnPages(COperationTransaction& transaction, CStaff* staff, std::int32_t spaceAbove);
 
     CScore* GetScore() const { return m_score; }
     void SetScore(CScore* score) { m_score = score; }
@@ -168,4 +199,8 @@ private:
     CPageTemplates m_pageTemplates{0, 0};
     CPageImageList m_pageImages;
     std::vector<std::unique_ptr<CScorePage>> m_pages;
+    std::unique_ptr<CPageSystemList> m_pageSystems;
+    // The page images scaled to the painter's zoom, by page index; dropped when the zoom changes.
+    std::vector<QImage> m_pageBitmaps;
+    double m_pageBitmapZoom = 0;
 };

@@ -4,6 +4,7 @@
 
 #include "midi/ScoreMidiSync.h"
 #include "notation/TimeSignatureChunk.h"
+#include "render/RecordPools.h"
 #include "render/ScorePage.h"
 #include "score/Chunk.h"
 #include "score/Measure.h"
@@ -35,7 +36,7 @@ constexpr std::uint32_t kDefaultDrumPan = 64;
 constexpr std::uint32_t kDefaultDrumVolume = 100;
 }  // namespace
 
-CScore::CScore() : CScoreObject(kTag, 0)
+CScore::CScore() : CScoreObject(kTag, 0), m_recordPools(std::make_unique<CScoreRecordPools>())
 {
     m_portLeft.fill(kPortVolumeNotSet);
     m_portRight.fill(kPortVolumeNotSet);

@@ -25,6 +25,10 @@ class CEnfWriter;
 class COperationTransaction;
 class CParlivento4Doc;
 class CScorePage;
+struct CScoreRecordPools;
+class CScorePainter;
+class IPageEditor;
+class QRect;
 class IPropertiesOwner;
 
 // The ids of the skeleton of a new part: its first staff, column and measure and the column's two barlines.
@@ -143,6 +147,13 @@ public:
     // The pages of every part, part after part.
     void RebuildPageVector();
     const std::vector<CScorePage*>& GetAllPages() const { return m_allPages; }
+    // The record pools of the page layout of every part (rectangles, handles, overlay marks, staff slots).
+    CScoreRecordPools& GetRecordPools() { return *m_recordPools; }
+    // Forwarded to every part (ScorePages.cpp): drawing the pages that meet the clip, placing the pages on the
+    // painter (the answer is the last part's), drawing the page images that meet the clip.
+    void DrawPages(CScorePainter& painter, IPageEditor* editor, const QRect* clip);
+    bool RegisterPagesWithPainter(CScorePainter& painter);
+    void DrawPageImages(CScorePainter& painter, const QRect& clip);
 
     // The file header and the "scor" record with its part ids, then every part (with `copySelectedOnly`, only
     // the copy-selected parts) with everything under it.
@@ -241,6 +252,8 @@ private:
     std::array<std::int32_t, kPortCount> m_portRight{};
     CPart* m_currentPart = nullptr;  // not owned: one of m_parts
     std::uint32_t m_currentPartId = 0;
+    // Declared before the parts, so that the parts' pages and notation objects release their records first.
+    std::unique_ptr<CScoreRecordPools> m_recordPools;
     std::vector<std::unique_ptr<CPart>> m_parts;
     std::vector<CScorePage*> m_allPages;  // not owned: the parts own their pages
     CPageLayout m_pageLayout;

@@ -111,6 +111,16 @@ public:
     // Width and laid-out width become max(w, 1).
     void SetWidth(std::int32_t width);
     void ScaleLaidOutWidth(double factor);
+    void SetLaidOutWidth(std::int32_t width) { m_laidOutWidth = width; }
+    // The column's own indents in its row of music (the begin and end areas the row layout computes): positions
+    // 0..32768 of its chunks spread between them.
+    std::int32_t GetColumnLeftIndent() const { return m_columnLeftIndent; }
+    std::int32_t GetColumnRightIndent() const { return m_columnRightIndent; }
+    void SetColumnIndents(std::int32_t left, std::int32_t right)
+    {
+        m_columnLeftIndent = left;
+        m_columnRightIndent = right;
+    }
     std::int32_t GetParam(int kind) const;
     void SetParam(int kind, std::int32_t value);
     std::int32_t GetMeasureCount() const { return m_measureCount; }
@@ -208,4 +218,6 @@ private:
     CBarlineChunk* m_begin = nullptr;  // not owned: the manager owns the barlines
     CBarlineChunk* m_end = nullptr;    // not owned
     CTimeSignatureChunk* m_timeSignature = nullptr;  // not owned: the manager owns the time signatures
+    std::int32_t m_columnLeftIndent = 0;
+    std::int32_t m_columnRightIndent = 0;
 };

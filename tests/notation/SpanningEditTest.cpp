@@ -29,8 +29,7 @@ TEST_F(SpanningEdit, PiecesSpanFromTheBeginMarkerToTheEndMarkerWithRunningLength
 {
     for (int c = 0; c < 3; ++c) {
         doc.Grid().GetSystem(c)->SetWidth(10000 + 1000 * c);
-        doc.Grid().GetSystem(c)->SetParam(CSystem::kLeftIndent, 500);
-        doc.Grid().GetSystem(c)->SetParam(CSystem::kRightIndent, 1500);
+        doc.Grid().GetSystem(c)->SetColumnIndents(500, 1500);
     }
     const std::uint32_t id = CreateStep(0, 16384, 2, 8192);
     State();

@@ -26,8 +26,7 @@ struct ChunkDocument : ScoreDocument {
     {
         for (int k = 0; k < Grid().GetSystemCount(); ++k) {
             CSystem& column = *Grid().GetSystem(k);
-            column.SetParam(CSystem::kLeftIndent, kIndent);
-            column.SetParam(CSystem::kRightIndent, 300);
+            column.SetColumnIndents(kIndent, 300);  // the begin and end areas the row layout gives it
             column.SetWidth(kIndent + 300 + 32768);
         }
     }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "render/RecordPools.h"
 #include "render/ScorePage.h"
 #include "score/PageTemplates.h"
 #include "tests/score/ScoreFixture.h"
@@ -20,6 +21,7 @@ struct Paged : ScoreDocument {
             Grid().GetSystem(static_cast<int>(k))->SetWidth(widths[k]);
         CPageSystem probe;
         probe.AddSystem(Grid().GetSystem(0));
+        probe.BuildStaves(Score().GetRecordPools());
         rowHeight = probe.GetHeight();
     }
     CPageLayout Layout(int lineWidth, int rows) const
@@ -100,9 +102,10 @@ TEST(Pagination, TheSingleLineModePutsEverythingInOneRow)
     doc.Score().SetLayoutMode(CScore::kLongView);
     EXPECT_EQ(doc.Paginate(), Shape({{{0, 1, 2, 3, 4}}}));
     const CScorePage& page = *doc.part->GetPages().front();
-    EXPECT_EQ(page.GetLineWidth(), 20000) << "the line is as wide as the part";
+    EXPECT_EQ(page.GetPrintableWidth(), 20000) << "the line is as wide as the part";
     EXPECT_EQ(doc.Grid().GetTotalWidth(), 20000);
-    EXPECT_EQ(page.GetRow(0)->GetSystemX(4), 16000);
+    EXPECT_EQ(doc.Grid().GetSystem(4)->GetLaidOutWidth(), 4000) << "the columns keep their widths";
+    EXPECT_EQ(page.GetHeight(), 2000 + doc.rowHeight) << "the page is as high as its row";
 }
 
 TEST(Pagination, ARowThatTheFirstPageRefusesIsWeighedAgainOnTheNext)
@@ -128,11 +131,11 @@ TEST(Pagination, TheFirstPageMakesRoomForTitleAndComposer)
     ASSERT_LT(doc.rowHeight, 4572 + 3048);
     EXPECT_EQ(doc.Paginate(), Shape({{{0}}, {{1}, {2}}}));
     const auto& pages = doc.part->GetPages();
-    EXPECT_EQ(pages[0]->GetTitleBlockHeight(), 4572);
-    EXPECT_EQ(pages[0]->GetComposerBlockHeight(), 3048);
+    EXPECT_EQ(pages[0]->GetTitleHeight(), 4572);
+    EXPECT_EQ(pages[0]->GetComposerHeight(), 3048);
     EXPECT_EQ(pages[0]->GetRow(0)->GetTop(), 1000 + 4572 + 3048);
-    EXPECT_EQ(pages[1]->GetTitleBlockHeight(), 0);
-    EXPECT_EQ(pages[1]->GetComposerBlockHeight(), 0);
+    EXPECT_EQ(pages[1]->GetTitleHeight(), 0);
+    EXPECT_EQ(pages[1]->GetComposerHeight(), 0);
     EXPECT_EQ(pages[1]->GetRow(1)->GetTop(), 1000 + doc.rowHeight);
 }
 

@@ -1,0 +1,162 @@
+#pragma once
+
+#include <cstdint>
+#include <tuple>
+#include <vector>
+
+#include "render/LayoutRect.h"
+
+class CEditHandlePool;
+class CLayoutRectPool;
+class CMeasure;
+class CMeasureChunk;
+class CPageSystem;
+class IPageEditor;
+class CScorePainter;
+class CStaff;
+class CStaffMarkPool;
+class QRect;
+struct CRowColumn;
+
+// One staff of a part across one row of music: the staff's measure in each column of the row, the row's vertical
+// spacing for that staff, and the lists of layout rectangles and edit handles of the objects shown there. Its row
+// (CPageSystem) owns it; it points to the measures and the staff (the part owns those) and refers to the records
+// of the score's pools by index, releasing them when it goes.
+class CPageStaff : public ILayoutRow {
+public:
+    // Group bits of the three nested kinds of staff groups: membership, start and end.
+    static constexpr std::uint32_t kBarlineGroup = 0x1;
+    static constexpr std::uint32_t kBarlineStart = 0x2;
+    static constexpr std::uint32_t kBarlineEnd = 0x4;
+    static constexpr std::uint32_t kBracketGroup = 0x10;
+    static constexpr std::uint32_t kBracketStart = 0x20;
+    static constexpr std::uint32_t kBracketEnd = 0x40;
+    static constexpr std::uint32_t kBraceGroup = 0x100;
+    static constexpr std::uint32_t kBraceStart = 0x200;
+    static constexpr std::uint32_t kBraceEnd = 0x400;
+    // Every staff has five lines: the staff model keeps no line count of its own.
+    static constexpr std::int32_t kLineCount = 5;
+    // Document option: lyrics are laid out and drawn only while it is 0.
+    static constexpr std::int32_t kHideLyricsOption = 8247;
+
+    // An ossia range: x1, x2 in row units and the id of the ossia.
+    struct TOssiaRange {
+        std::int32_t x1 = 0;
+        std::int32_t x2 = 0;
+        std::uint32_t id = 0;
+    };
+
+    CPageStaff(CStaff* staff, CPageSystem* row, CLayoutRectPool* rects, CEditHandlePool* handles,
+               CStaffMarkPool* velocityBars, CStaffMarkPool* tempoPoints);
+    ~CPageStaff() override;
+    CPageStaff(const CPageStaff&) = delete;
+    CPageStaff& operator=(const CPageStaff&) = delete;
+
+    // Appends the staff's measure of the next column; the first gives the row its spacing, and every measure
+    // takes the row's line spacing as its effective spacing.
+    void AddMeasure(CMeasure* measure);
+    const std::vector<CMeasure*>& GetMeasures() const { return m_measures; }
+    CStaff* GetStaff() const { return m_staff; }
+    CPageSystem* GetPageSystem() const { return m_row; }
+
+    // --- Geometry ---
+    std::int32_t GetSpaceAbove() const { return m_spaceAbove; }
+    std::int32_t GetSpaceBelow() const { return m_spaceBelow; }
+    void SetSpaces(std::int32_t above, std::int32_t below) { m_spaceAbove = above; m_spaceBelow = below; }
+    std::int32_t GetLinesHeight() const { return (kLineCount - 1) * m_lineSpacing; }
+    std::int32_t GetTop() const { return m_top; }
+    std::int32_t GetBottom() const { return m_bottom; }
+    std::int32_t GetRight() const { return m_right; }
+    std::uint32_t GetGroupFlags() const { return m_groupFlags; }
+    int GetStaffNumber() const;
+    int GetNonOssiaIndex() const;
+    bool IsOssia() const;
+    // Registers the row with the painter's staff table.
+    void Place(CScorePainter& painter);
+    // Takes top, bottom and x origin from the painter's staff table.
+    void Place2(CScorePainter& painter);
+    // The measure under x (relative to the x origin), with the offset in it; see the clamping rule in the .cpp.
+    CMeasure* FindMeasureAt(std::int32_t x, std::int32_t& offset, bool clamp) const;
+    CMeasure* HitTestMeasure(std::int32_t pageX, std::int32_t& offset, bool clamp) const;
+    bool GetOffsetInMeasure(const CMeasure* measure, std::int32_t pageX, std::int32_t& offset) const;
+    // The x of measure n from the row's first measure (row units), -1 out of range.
+    std::int32_t GetMeasureX(int n) const;
+    // The sum of the shown widths of the row's measures.
+    std::int32_t GetRowWidth() const;
+    std::int32_t GetLyricsPosition() const;
+    bool HasLyrics() const;
+    CMeasureChunk* FindFirstVertical() const;
+    std::uint32_t FindOssiaAt(std::int32_t x) const;
+    const std::vector<TOssiaRange>& GetOssiaRanges() const { return m_ossiaRanges; }
+    // The group flags from the previous and next rows of the row of music (null at the ends).
+    void UpdateGroupFlags(const CPageStaff* previous, const CPageStaff* next);
+
+    // --- Layout and hit testing ---
+    void BuildLayout(const std::vector<CRowColumn>& columns, bool lyricsOnly);
+    void ClearRects(bool lyricsOnly);
+    void BuildHandles();
+    void ClearHandles();
+    bool IsLayoutBuilt() const { return m_layoutBuilt; }
+    const std::vector<std::int32_t>& GetMainRects() const { return m_mainRects; }
+    const std::vector<std::int32_t>& GetOverlayRects() const { return m_overlayRects; }
+    const std::vector<std::int32_t>& GetLyricsRects() const { return m_lyricsRects; }
+    const std::vector<std::int32_t>& GetHandles() const { return m_handles; }
+    // The first rectangle (main list, then overlay list) that holds the point and whose object takes the tool.
+    CLayoutRect* HitTestRect(std::int32_t pageX, std::int32_t stepCode, std::uint32_t modeFlags, std::int32_t toolId,
+                             std::int32_t extra);
+    CEditHandle* HitTestHandle(const CHitPoint& point);
+    CEditHandle* FindHandleByKey(const std::tuple<std::uint32_t, std::int32_t, std::int32_t>& key);
+    std::int32_t FindRectOfEvent(const ILayoutChunk* event) const;
+
+    // --- Drawing ---
+    void Draw(CScorePainter& painter, IPageEditor* editor, const std::vector<CRowColumn>& columns, const QRect* clip);
+    void DrawRects(CScorePainter& painter, IPageEditor* editor, const QRect* clip);
+    void DrawOverlayRects(CScorePainter& painter, const QRect* clip);
+    void DrawConnectors(CScorePainter& painter);
+    void DrawHandles(CScorePainter& painter);
+
+    // --- ILayoutRow ---
+    const CPageStaff* GetPainterKey() const override { return this; }
+    void RemoveRect(std::int32_t index) override;
+    void RemoveHandle(std::int32_t index) override;
+    std::int32_t GetLineSpacing() const override { return m_lineSpacing; }
+    bool IsHidden() const override;
+    std::int32_t GetOriginX() const override { return m_xOrigin; }
+    bool GetOffsetInMeasure(const ILayoutChunk& chunk, std::int32_t x, std::int32_t& offset) const override;
+    bool HitTestMeasure(std::int32_t x, std::int32_t& offset) const override;
+    void DragSelectedHandles(const CEditHandle& handle, std::int32_t dx, std::int32_t dy,
+                             COperationTransaction* transaction) override;
+    bool IsLastRowOfPageRow() const override;
+    const CPageStaff* GetFirstVisibleRowKey() const override;
+
+private:
+    void ReleaseList(std::vector<std::int32_t>& list);
+    void LayoutMeasure(std::size_t n, const CRowColumn& column, std::int32_t x, bool lyricsOnly);
+    void RecordOssiaRanges();
+
+    std::vector<CMeasure*> m_measures;  // not owned
+    std::vector<TOssiaRange> m_ossiaRanges;
+    CLayoutRectPool* m_rectPool = nullptr;       // not owned: the score's pool
+    CEditHandlePool* m_handlePool = nullptr;     // not owned
+    CStaffMarkPool* m_velocityPool = nullptr;    // not owned
+    CStaffMarkPool* m_tempoPool = nullptr;       // not owned
+    CStaff* m_staff = nullptr;                   // not owned
+    std::int32_t m_spaceAbove = 0;
+    std::int32_t m_spaceBelow = 0;
+    std::int32_t m_lineSpacing = 1;
+    std::int32_t m_xOrigin = 0;
+    std::int32_t m_top = 0;
+    std::int32_t m_right = 0;
+    std::int32_t m_bottom = 0;
+    CPageSystem* m_row = nullptr;  // not owned: the owner
+    std::uint32_t m_groupFlags = 0;
+    std::vector<std::int32_t> m_velocityBars;
+    std::vector<std::int32_t> m_tempoPoints;
+    std::vector<std::int32_t> m_mainRects;
+    std::vector<std::int32_t> m_overlayRects;
+    std::vector<std::int32_t> m_lyricsRects;
+    bool m_layoutBuilt = false;
+    bool m_handlesBuilt = false;
+    std::vector<std::int32_t> m_handles;
+    std::int32_t m_tempoColumns[2] = {-1, -1};
+};
