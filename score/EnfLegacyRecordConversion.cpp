@@ -37,7 +37,6 @@
 
 namespace {
 
-constexpr std::size_t kStaffRowSpanning = 2;
 constexpr std::size_t kMeasureRowKey = 3;
 constexpr std::size_t kSystemRowTimeSignature = 3;
 constexpr std::size_t kStemRowNotes = 2;
@@ -340,7 +339,7 @@ CLongChunkData* CEnfLegacyImporter::RegisterSpanning(int staff, std::unique_ptr<
     CStaff* owner = m_staves[static_cast<std::size_t>(staff)];
     data->ResetReferences();
     data->AddPendingLink(0, owner->GetId());
-    owner->AddPendingLink(kStaffRowSpanning, data->GetId());
+    owner->AddLoadedSpanningId(data->GetId());
     return data;
 }
 

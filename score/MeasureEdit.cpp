@@ -23,7 +23,6 @@
 #include "score/System.h"
 #include "score/TypeTags.h"
 #include "undo/ChunkOperations.h"
-#include "undo/MeasureEditOperations.h"
 #include "undo/MeasureOperations.h"
 #include "undo/OperationTransaction.h"
 

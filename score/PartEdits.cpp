@@ -32,7 +32,7 @@ const CPageSystem* FindRow(const CPart& part, const CSystem* system, std::int32_
                 continue;
             if (available) {
                 const CSystem* first = systems.front();
-                *available = page->GetLineWidth() - first->GetParam(CSystem::kLeftIndent) -
+                *available = page->GetPrintableWidth() - first->GetParam(CSystem::kLeftIndent) -
                              first->GetParam(CSystem::kRightIndent);
             }
             return row;

@@ -194,11 +194,14 @@ void CStaff::Read(CEnfReader& reader)
     for (std::uint16_t i = 0; i < measures && !reader.HasFailed(); ++i)
         AddPendingLink(1, reader.ReadU32());
     const std::uint16_t spanning = reader.ReadU16();
-    for (std::uint16_t i = 0; i < spanning && !reader.HasFailed(); ++i) {
-        const std::uint32_t id = reader.ReadU32();
-        AddPendingLink(2, id);
-        m_spanningRowIds.insert(id);
-    }
+    for (std::uint16_t i = 0; i < spanning && !reader.HasFailed(); ++i)
+        AddLoadedSpanningId(reader.ReadU32());
+}
+
+void CStaff::AddLoadedSpanningId(std::uint32_t id)
+{
+    AddPendingLink(2, id);
+    m_spanningRowIds.insert(id);
 }
 
 void CStaff::Link(CScoreObject* object)

@@ -154,6 +154,9 @@ public:
     // After linking a load: takes the spanning objects its record named out of the loaded list. False when one
     // of them is not there to take (the file is damaged).
     bool AdoptLoadedSpanning(CLoadedIndex& loaded);
+    // Names a spanning object of a load as this staff's, as the staff record does (converters build staves
+    // without a record).
+    void AddLoadedSpanningId(std::uint32_t id);
     // Rebuilds the pieces of the staff's spanning objects, then lets every object that answers IsInUse with false
     // delete itself with undo (a slur or tie that lost an anchor, a beam without stems).
     void DeleteUnusedSpanningWithUndo(COperationTransaction& transaction);

@@ -43,7 +43,7 @@ TEST(PartEdits, AddingTwoLinesOfFourColumns)
                       EXPECT_EQ(rows[rows.size() - 2], (std::vector<int>{1, 2, 3, 4}));
                       EXPECT_EQ(rows.back(), (std::vector<int>{5, 6, 7, 8}));
                       const std::int32_t width = doc.Column(1).GetWidth();
-                      const std::int32_t line = doc.part->GetPages().back()->GetLineWidth() - 20 - 30;
+                      const std::int32_t line = doc.part->GetPages().back()->GetPrintableWidth() - 20 - 30;
                       EXPECT_EQ(width, line / 4) << "the line less the indents, shared by four";
                       for (int k = 1; k < 9; ++k) {
                           const CSystem& column = doc.Column(k);
