@@ -112,4 +112,23 @@ inline void PutLong(std::string& out, std::uint32_t value)
     PutShort(out, static_cast<std::uint16_t>(value & 0xFFFF));
 }
 
+// Ids of the tags that follow a chunk's fixed part, as the readers of the format look for them.
+namespace tags {
+inline constexpr std::uint8_t kTagAbsPlace = 1;
+inline constexpr std::uint8_t kTagAlterEnd = 2;
+inline constexpr std::uint8_t kTagAnchorOvr = 3;
+inline constexpr std::uint8_t kTagGraceNote = 14;
+inline constexpr std::uint8_t kTagHeight = 17;
+inline constexpr std::uint8_t kTagId = 18;
+inline constexpr std::uint8_t kTagInvisible = 19;
+inline constexpr std::uint8_t kTagLogPlace = 22;
+inline constexpr std::uint8_t kTagNumFlags = 27;
+inline constexpr std::uint8_t kTagNumNodes = 28;
+inline constexpr std::uint8_t kTagRestCount = 35;
+inline constexpr std::uint8_t kTagTieDir = 44;
+inline constexpr std::uint8_t kTagTupletDes = 45;
+inline constexpr std::uint8_t kTagVoiceId = 47;
+inline constexpr std::uint8_t kTagWidth = 48;
+}  // namespace tags
+
 } // namespace niff

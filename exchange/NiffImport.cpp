@@ -19,10 +19,9 @@
 
 using niff::FourCC;
 
-namespace {
+using namespace niff::tags;
 
-constexpr std::uint8_t kTagId = 18;
-constexpr std::uint8_t kTagAbsPlace = 1;
+namespace {
 
 std::int32_t Clamp32(std::int64_t value)
 {

@@ -15,18 +15,9 @@
 
 using niff::FourCC;
 
-namespace {
+using namespace niff::tags;
 
-constexpr std::uint8_t kTagAnchorOvr = 3;
-constexpr std::uint8_t kTagGraceNote = 14;
-constexpr std::uint8_t kTagId = 18;
-constexpr std::uint8_t kTagInvisible = 19;
-constexpr std::uint8_t kTagLogPlace = 22;
-constexpr std::uint8_t kTagNumFlags = 27;
-constexpr std::uint8_t kTagNumNodes = 28;
-constexpr std::uint8_t kTagRestCount = 35;
-constexpr std::uint8_t kTagTupletDes = 45;
-constexpr std::uint8_t kTagVoiceId = 47;
+namespace {
 
 // The position word of a note on its own staff at NIFF staff step `step` (0 the bottom line).
 std::int32_t NoteWord(std::int8_t step)

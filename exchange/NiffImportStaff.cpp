@@ -11,9 +11,9 @@
 
 using niff::FourCC;
 
-namespace {
+using namespace niff::tags;
 
-constexpr std::uint8_t kTagInvisible = 19;
+namespace {
 
 struct TBarlineRecord {
     std::int64_t x = 0;

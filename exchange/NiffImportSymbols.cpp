@@ -29,15 +29,9 @@
 
 using niff::FourCC;
 
-namespace {
+using namespace niff::tags;
 
-constexpr std::uint8_t kTagAnchorOvr = 3;
-constexpr std::uint8_t kTagHeight = 17;
-constexpr std::uint8_t kTagId = 18;
-constexpr std::uint8_t kTagInvisible = 19;
-constexpr std::uint8_t kTagNumNodes = 28;
-constexpr std::uint8_t kTagTieDir = 44;
-constexpr std::uint8_t kTagWidth = 48;
+namespace {
 
 // The jump kind of a "rept" graphical code; 0 for none, -1 for the repeat-last-measure flag.
 std::int32_t JumpKind(std::int16_t code)

@@ -7,6 +7,8 @@
 
 #include "exchange/NiffFormat.h"
 
+using namespace niff::tags;
+
 namespace {
 
 using niff::FourCC;
@@ -14,12 +16,6 @@ using niff::FourCC;
 constexpr int kOk = 0;
 constexpr int kBadData = -5;
 constexpr int kNoGraphics = -7;
-
-constexpr std::uint8_t kTagAbsPlace = 1;
-constexpr std::uint8_t kTagAlterEnd = 2;
-constexpr std::uint8_t kTagHeight = 17;
-constexpr std::uint8_t kTagLogPlace = 22;
-constexpr std::uint8_t kTagWidth = 48;
 
 constexpr std::uint8_t kMeasureStartSlice = 1;
 
