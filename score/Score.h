@@ -24,6 +24,9 @@ class IProgress;
 class CEnfWriter;
 class COperationTransaction;
 class CParlivento4Doc;
+class CScoreHeader;
+class CSystemSetup;
+struct CNewScoreRecord;
 class CScorePage;
 struct CScoreRecordPools;
 class CScorePainter;
@@ -205,6 +208,29 @@ public:
     // own). The page score is left without parts. Answers the map from the page's text-style indices to this
     // score's, which the texts of the moved part take.
     std::vector<int> AppendPageScore(CScore& page, bool newPart);
+
+    // ---- new scores (ScoreCreation.cpp) ----
+    // Builds this new, empty score for `document` from the new-score dialog's records: from the template score
+    // file named by the chosen system type ("Templates/<name>" in the program folder), or, for the custom type,
+    // one part set up from the dialog's own set-up (which takes the staves of the template of its staff count).
+    // Title, composer and default tempo come from the header; a template score takes the dialog's page formats.
+    // False when the template score cannot be read or loaded.
+    bool BuildNewScore(CParlivento4Doc* document, CNewScoreRecord& record);
+    // Appends one part set up from the dialog's set-up and header, as the step "Insert part".
+    CPart* InsertPartFromTemplateWithUndo(COperationTransaction& transaction, const CSystemSetup& system,
+                                          const CPageTemplates& pageTemplates, const CScoreHeader& header,
+                                          const CPageLayout& pageLayout);
+    // Gives every part the mode, paper and four fixed page formats of `source`, keeping the part's list of
+    // recognised page formats; one progress step per part.
+    void ApplyPageTemplates(COperationTransaction& transaction, const CPageTemplates& source, bool keepWidths,
+                            IProgress* progress);
+    // The finishing pass over a score assembled from recognised pages (after AppendPageScore): every part sets
+    // itself up, every system recomputes its measures, the parts are laid out; then, recording nothing, the line
+    // ends are recorded, useless clefs removed, the first visible measure parameters handed back, and a first
+    // column in 2/4 gives the default tempo 60 quarters per minute.
+    void FinishRecognisedScore();
+    // Every system of every part recomputes its measures.
+    void UpdateAllSystems();
 
     // A score without a document holding what is copy-selected: each part that holds a copy selection, with
     // its whole grid and only the copy-selected notation objects. Null when a part cannot be copied.
