@@ -406,6 +406,8 @@ COperationTransaction* CMidi::GetTransaction() const
 
 CMidiInstrumentList& CMidi::GetInstrumentList()
 {
+    if (m_document)
+        return m_document->GetInstrumentList();
     if (!m_instruments)
         m_instruments = std::make_unique<CMidiInstrumentList>(this);
     return *m_instruments;

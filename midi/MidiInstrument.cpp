@@ -4,6 +4,7 @@
 
 #include "midi/Midi.h"
 #include "platform/Strings.h"
+#include "shell/Parlivento4Doc.h"
 
 namespace {
 constexpr unsigned kPercussionName = 63037;
@@ -135,6 +136,11 @@ void CMidiInstrument::ReleaseUse(bool note)
 
 CMidiInstrumentList::CMidiInstrumentList(CMidi* midi) : m_midi(midi) {}
 
+CMidi* CMidiInstrumentList::GetMidi() const
+{
+    return m_document ? m_document->GetMidi() : m_midi;
+}
+
 CMidiInstrumentList::~CMidiInstrumentList()
 {
     DeleteAll();
@@ -150,6 +156,8 @@ bool CMidiInstrumentList::SetSolo(CMidiInstrument* instrument)
 
 std::int32_t CMidiInstrumentList::NextId()
 {
+    if (m_document)
+        return static_cast<std::int32_t>(m_document->GetObjectIdCounter().fetch_add(1) + 1);
     if (m_midi && m_midi->GetDocument())
         return m_midi->NextObjectId();
     std::int32_t highest = 0;

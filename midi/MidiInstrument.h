@@ -9,6 +9,7 @@
 
 class CMidi;
 class CMidiInstrumentList;
+class CParlivento4Doc;
 class COperationTransaction;
 class CStaff;
 
@@ -129,7 +130,8 @@ private:
 };
 
 // All channel records of a document, in list order (owned), with the soloed record and the default percussion
-// record. Object ids come from the model's id counter.
+// record. Object ids come from the document's id counter. The document owns its list, so that the records outlive
+// the MIDI models made and dropped for it; a model without a document owns a list of its own.
 class CMidiInstrumentList {
 public:
     explicit CMidiInstrumentList(CMidi* midi = nullptr);
@@ -138,7 +140,9 @@ public:
     CMidiInstrumentList& operator=(const CMidiInstrumentList&) = delete;
 
     void SetMidi(CMidi* midi) { m_midi = midi; }
-    CMidi* GetMidi() const { return m_midi; }
+    // The list of a document answers the document's current MIDI model.
+    void SetDocument(CParlivento4Doc* document) { m_document = document; }
+    CMidi* GetMidi() const;
     bool SetSolo(CMidiInstrument* instrument);
     CMidiInstrument* GetSolo() const { return m_solo; }
 
@@ -170,4 +174,5 @@ private:
     CMidiInstrument* m_solo = nullptr;              // not owned
     CMidiInstrument* m_defaultPercussion = nullptr;  // not owned
     CMidi* m_midi = nullptr;                         // not owned
+    CParlivento4Doc* m_document = nullptr;           // not owned: the owner, when a document owns the list
 };

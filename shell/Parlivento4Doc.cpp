@@ -5,6 +5,7 @@
 
 #include "midi/Midi.h"
 #include "midi/MidiFileReader.h"
+#include "midi/MidiInstrument.h"
 #include "platform/Strings.h"
 #include "platform/Ui.h"
 #include "score/Part.h"
@@ -60,6 +61,16 @@ CParlivento4Doc::~CParlivento4Doc()
     m_midi.reset();
     m_transaction.reset();
     m_undoStack.Clear();
+    m_instruments.reset();
+}
+
+CMidiInstrumentList& CParlivento4Doc::GetInstrumentList()
+{
+    if (!m_instruments) {
+        m_instruments = std::make_unique<CMidiInstrumentList>();
+        m_instruments->SetDocument(this);
+    }
+    return *m_instruments;
 }
 
 COperationTransaction& CParlivento4Doc::CreateTransaction()

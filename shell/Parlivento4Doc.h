@@ -15,6 +15,7 @@ class CScore;
 class CPart;
 class CHint;
 class CMidi;
+class CMidiInstrumentList;
 class IMidiPathRoot;
 class IScorePathRoot;
 
@@ -59,6 +60,8 @@ public:
     // The MIDI model of the document, owned by it (the twin of its score, or the model of a MIDI file).
     void SetMidi(std::unique_ptr<CMidi> midi);
     CMidi* GetMidi() const { return m_midi.get(); }
+    // The document's MIDI channel records, made on first use; they outlive the MIDI models made for the document.
+    CMidiInstrumentList& GetInstrumentList();
 
     // Passes a hint of the MIDI model to the document's MIDI views except `sender`; the views install their
     // listener here.
@@ -160,6 +163,7 @@ private:
     std::unique_ptr<CScore> m_score;  // destroyed first (see the destructor)
     MidiViewsListener m_midiViewsListener;
     std::unique_ptr<CMidi> m_midi;    // destroyed right after the score
+    std::unique_ptr<CMidiInstrumentList> m_instruments;  // destroyed after the MIDI model, whose events use it
     bool m_midiIsTwin = false;         // the MIDI model was made from the score
     bool m_busy = false;
     bool m_recognised = false;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "midi/Midi.h"
+#include "midi/MidiInstrument.h"
 #include "shell/EnfStream.h"
 #include "tests/shell/SettingsTestSupport.h"
 
@@ -18,6 +20,32 @@ TEST(Parlivento4Doc, ANewDocumentHasItsPreferencesAndNothingElse)
     EXPECT_EQ(document.GetTransaction(), nullptr);
     EXPECT_EQ(document.GetObjectIdCounter().load(), 0u);
     EXPECT_EQ(document.CreateTransaction().NewObjectId(), 1u);
+}
+
+TEST(Parlivento4Doc, ItsMidiChannelRecordsOutliveTheMidiModelsMadeForIt)
+{
+    CParlivento4Doc document;
+    document.GetObjectIdCounter().store(40);
+    CMidiInstrumentList& list = document.GetInstrumentList();
+    CMidiInstrument* violin = list.CreateInstrument();
+    EXPECT_EQ(violin->GetId(), 41) << "ids come from the document's counter";
+    EXPECT_EQ(violin->GetMidi(), nullptr) << "no model yet";
+
+    for (int round = 0; round < 2; ++round) {
+        auto model = std::make_unique<CMidi>();
+        model->SetDocument(&document);
+        CMidi* made = model.get();
+        document.SetMidi(std::move(model));  // the previous model is destroyed here
+        EXPECT_EQ(&made->GetInstrumentList(), &list) << round;
+        EXPECT_EQ(list.FindById(41), violin) << round;
+        EXPECT_EQ(violin->GetMidi(), made) << "the record reaches the current model";
+    }
+    CMidiInstrument* flute = document.GetMidi()->GetInstrumentList().CreateInstrument();
+    EXPECT_EQ(flute->GetId(), 42);
+    EXPECT_EQ(list.GetCount(), 2);
+
+    CMidi loose;
+    EXPECT_NE(&loose.GetInstrumentList(), &list) << "a model without a document keeps a list of its own";
 }
 
 class Parlivento4DocSettings : public settingstest::FreshProfileTest {};
