@@ -44,8 +44,13 @@ void CPart::DrawPageImages(CScorePainter& painter, const QRect& clip)
         m_pageBitmaps.clear();
         m_pageBitmapZoom = painter.GetZoom();
     }
-    if (m_pageBitmaps.size() < m_pages.size())
-        m_pageBitmaps.resize(m_pages.size());
+    DrawPageImages(painter, clip, m_pageBitmaps);
+}
+
+void CPart::DrawPageImages(CScorePainter& painter, const QRect& clip, std::vector<QImage>& pictures) const
+{
+    if (pictures.size() < m_pages.size())
+        pictures.resize(m_pages.size());
     for (std::size_t n = 0; n < m_pages.size(); ++n) {
         const CScorePage& page = *m_pages[n];
         if (!PageMeetsClip(painter, page, clip))
@@ -54,7 +59,7 @@ void CPart::DrawPageImages(CScorePainter& painter, const QRect& clip)
             DrawPageBitmap(&page, painter, nullptr, clip);
             continue;
         }
-        QImage& bitmap = m_pageBitmaps[n];
+        QImage& bitmap = pictures[n];
         if (bitmap.isNull())
             bitmap = m_pageImages.Render(static_cast<int>(n), static_cast<int>(painter.GetZoom()), page.GetWidth(),
                                          page.GetHeight());
