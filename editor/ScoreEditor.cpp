@@ -7,6 +7,7 @@
 
 #include "editor/PaletteSet.h"
 #include "editor/SelectionRect.h"
+#include "score/PagePictures.h"
 #include "score/Part.h"
 #include "score/Score.h"
 #include "shell/SettingsOwners.h"
@@ -120,7 +121,7 @@ void CScoreEditor::DrawPageCache(IPaintDevice* device, const QRect& clip)
     m_painter.BeginPaint(device, false);
     const int parts = std::min(m_score->GetPartCount(), static_cast<int>(m_pageCache.size()));
     for (int p = 0; p < parts; ++p)
-        m_score->GetPart(p)->DrawPageImages(m_painter, clip, m_pageCache[static_cast<std::size_t>(p)]);
+        DrawPartPagePictures(*m_score->GetPart(p), m_painter, clip, m_pageCache[static_cast<std::size_t>(p)]);
     m_painter.EndPaint();
 }
 

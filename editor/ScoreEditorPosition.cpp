@@ -94,7 +94,8 @@ bool CScoreEditor::ValidatePosition()
 
 void CScoreEditor::SyncWithScore()
 {
-    if (m_part)
+    // The part is repaginated only while the score still holds it: the change may have removed it.
+    if (m_score && m_part && m_score->IndexOfPart(m_part) >= 0)
         m_part->Repaginate();
     ValidateIfStale();
 }

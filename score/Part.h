@@ -80,8 +80,6 @@ public:
     // For every page that meets the clip and has a page image: the image, scaled to the painter's zoom once and
     // kept in the part's cache, on the page sheet.
     void DrawPageImages(CScorePainter& painter, const QRect& clip);
-    // The same with pictures kept by the caller, one slot per page (grown to the page count when short).
-    void DrawPageImages(CScorePainter& painter, const QRect& clip, std::vector<QImage>& pictures) const;
     // How many page images the cache holds at the moment (for the tests and the figures).
     int CountCachedPageImages() const;
     // Makes the present rows stick together, with undo: the columns inside every row (unless they begin a new

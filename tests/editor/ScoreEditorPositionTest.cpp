@@ -106,6 +106,38 @@ TEST_F(ScoreEditorTest, AScoreWithoutPagesFailsValidationAndKeepsTheRest)
     EXPECT_EQ(Where(), Position({0, 0, 0}));
 }
 
+TEST_F(ScoreEditorTest, SyncingRepaginatesTheCurrentPartOnly)
+{
+    editor->MoveTo(1, 2, 0);
+    // One column to a line: part 1 needs four pages; part 2 is laid out again only by its own repagination.
+    for (int k = 0; k < Part(0).GetSystemManager()->GetSystemCount(); ++k)
+        Part(0).GetSystemManager()->GetSystem(k)->SetWidth(9000);
+    Part(1).GetSystemManager()->GetSystem(0)->SetWidth(9000);
+    editor->SyncWithScore();
+    EXPECT_EQ(Part(0).GetPageCount(), 4);
+    EXPECT_EQ(Part(1).GetPageCount(), 2);
+    EXPECT_EQ(Score().GetAllPages().size(), 6u);
+    EXPECT_FALSE(editor->IsStale());
+    EXPECT_EQ(Where(), Position({1, 2, 0}));
+    EXPECT_EQ(editor->GetCurrentPageSystem()->GetFirstSystem()->GetIndex(), 5);
+
+    // A change that removed the current part: nothing is repaginated through the old part.
+    ASSERT_TRUE(Score().RemovePartAt(0));
+    editor->SyncWithScore();
+    EXPECT_EQ(editor->GetCurrentPart(), &Part(0));
+}
+
+TEST_F(ScoreEditorTest, RelayoutDropsTheRowLayoutsOfTheCurrentPageOnly)
+{
+    DrawAll();
+    editor->MoveTo(1, 0, 0);
+    editor->RelayoutCurrentPage();
+    const std::vector<CScorePage*>& pages = Score().GetAllPages();
+    for (int p = 0; p < 2; ++p)
+        for (int r = 0; r < pages[p]->GetRowCount(); ++r)
+            EXPECT_EQ(pages[p]->GetRow(r)->GetStaff(0)->IsLayoutBuilt(), p != 1) << p << "/" << r;
+}
+
 struct NavigatorStates {
     Position at;
     bool prevPart, prevPage, prevSystem, nextSystem, nextPage, nextPart;
