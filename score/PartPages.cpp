@@ -8,6 +8,7 @@
 #include "render/ScorePage.h"
 #include "render/ScorePainter.h"
 #include "score/Measure.h"
+#include "score/PagePictures.h"
 #include "score/Part.h"
 #include "score/System.h"
 
@@ -44,20 +45,26 @@ void CPart::DrawPageImages(CScorePainter& painter, const QRect& clip)
         m_pageBitmaps.clear();
         m_pageBitmapZoom = painter.GetZoom();
     }
-    if (m_pageBitmaps.size() < m_pages.size())
-        m_pageBitmaps.resize(m_pages.size());
-    for (std::size_t n = 0; n < m_pages.size(); ++n) {
-        const CScorePage& page = *m_pages[n];
+    DrawPartPagePictures(*this, painter, clip, m_pageBitmaps);
+}
+
+void DrawPartPagePictures(const CPart& part, CScorePainter& painter, const QRect& clip, std::vector<QImage>& pictures)
+{
+    const auto& pages = part.GetPages();
+    if (pictures.size() < pages.size())
+        pictures.resize(pages.size());
+    for (std::size_t n = 0; n < pages.size(); ++n) {
+        const CScorePage& page = *pages[n];
         if (!PageMeetsClip(painter, page, clip))
             continue;
-        if (!m_pageImages.GetAt(static_cast<int>(n))) {
+        if (!part.GetPageImages().GetAt(static_cast<int>(n))) {
             DrawPageBitmap(&page, painter, nullptr, clip);
             continue;
         }
-        QImage& bitmap = m_pageBitmaps[n];
+        QImage& bitmap = pictures[n];
         if (bitmap.isNull())
-            bitmap = m_pageImages.Render(static_cast<int>(n), static_cast<int>(painter.GetZoom()), page.GetWidth(),
-                                         page.GetHeight());
+            bitmap = part.GetPageImages().Render(static_cast<int>(n), static_cast<int>(painter.GetZoom()),
+                                                 page.GetWidth(), page.GetHeight());
         DrawPageBitmap(&page, painter, &bitmap, clip);
     }
 }

@@ -1,0 +1,337 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QImage>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+
+#include "editor/ScoreEditorView.h"
+#include "editor/Selection.h"
+#include "render/LayoutRect.h"
+#include "render/MarkerPainter.h"
+#include "render/PageEditor.h"
+#include "render/ScorePainter.h"
+
+class COperationTransaction;
+class CPaletteSet;
+class CPart;
+class CPageStaff;
+class CPageSystem;
+class CScore;
+class CScorePage;
+class CSelectionRect;
+class IPaintDevice;
+
+// A layout rectangle held by its pool and index, since a pool moves its records when it grows: answers the
+// record while it is in use, else null. Neither the pool nor the record is owned.
+struct TLayoutRectRef {
+    CLayoutRectPool* pool = nullptr;
+    std::int32_t index = -1;
+
+    void Set(const CLayoutRect* rect)
+    {
+        pool = rect ? rect->pool : nullptr;
+        index = rect ? rect->index : -1;
+    }
+    void Clear() { Set(nullptr); }
+    CLayoutRect* Get() const
+    {
+        if (!pool || index < 0 || index >= pool->Capacity())
+            return nullptr;
+        CLayoutRect& rect = (*pool)[index];
+        return rect.IsFree() ? nullptr : &rect;
+    }
+};
+
+// The editing state of one score view: the score it edits and the transaction it records into, where in the laid
+// out score the user works (page over all pages of the score, line of music on the page, staff row of the line,
+// the element under the pointer), the selection and the rubber band, the open in-place text, the controller
+// display, and the painter with which it draws, hit-tests and converts coordinates. The view creates it on its
+// first update and deletes it before it goes; the editor borrows the score, the transaction, the view and every
+// layout object, and owns the painter, the selection, the band, the insertion preview, the text editor and the
+// pictures of the scanned pages.
+//
+// The layout tree is rebuilt by every repagination, so the editor keeps indices and derives the layout pointers
+// from them again whenever its layout stamp differs from the score's change counter; a stamp of 0 always
+// revalidates. The marker of the element under the pointer, the ghost note, the band and the caret are overlay
+// state that the view paints last in each repaint (DrawOverlay).
+class CScoreEditor : public IPageEditor, public ISelectionHighlighter {
+public:
+    // Controller display: low four bits the style, high four bits the controller shown.
+    enum EControllerStyle : int { kInvisible = 0, kBackground = 1, kFilledView = 2, kLineView = 3 };
+    enum EControllerShown : int { kNoController = 0, kVelocityController = 1, kTempoController = 2 };
+    // Application option "Show active staff".
+    static constexpr std::int32_t kShowActiveStaffOption = 65;
+    // Document option whose value 1 gives the painter's rehearsal letters.
+    static constexpr std::int32_t kRehearsalLettersOption = 8224;
+    // Go To kinds.
+    enum EGoToKind : int { kGoToPart = 0, kGoToPage = 1, kGoToMeasure = 2 };
+    // The largest picture of a region the clipboard takes, in pixels.
+    static constexpr std::int64_t kMaxPicturePixels = 32LL * 1024 * 1024;
+    static constexpr int kMaxPictureSide = 32767;
+
+    // `score` and `view` are not owned and outlive the editor; `transaction` may be null (nothing is recorded);
+    // `palettes` is the palette set whose tool and mode word the editor reads (the program's one by default).
+    CScoreEditor(CScore* score, COperationTransaction* transaction, IScoreEditorView* view);
+    CScoreEditor(CScore* score, COperationTransaction* transaction, IScoreEditorView* view, CPaletteSet& palettes);
+    ~CScoreEditor() override;
+    CScoreEditor(const CScoreEditor&) = delete;
+    CScoreEditor& operator=(const CScoreEditor&) = delete;
+
+    CScore* GetScore() const { return m_score; }
+    COperationTransaction* GetTransaction() const { return m_transaction; }
+    CScorePainter& GetPainter() { return m_painter; }
+    CPaletteSet& GetPalettes() const { return m_palettes; }
+    // A new object id from the document's counter (the counter incremented first).
+    std::uint32_t NewObjectId();
+
+    // ---- modes and switches ----
+    bool IsPreviewMode() const;
+    bool IsNudgeMode() const override;
+    bool IsHiddenSymbolsMode() const;
+    bool IsPropertiesMode() const;
+    bool IsControllerEditing() const { return m_velocityEditing || m_tempoEditing; }
+    void SetVelocityControllerEditing(bool on) { m_velocityEditing = on; }
+    void SetTempoControllerEditing(bool on) { m_tempoEditing = on; }
+    int GetControllerDisplay() const { return m_controllerDisplay & 0x0F; }
+    bool IsControllerInvisible() const { return GetControllerDisplay() == kInvisible; }
+    bool IsControllerLineView() const { return GetControllerDisplay() == kLineView; }
+    bool IsVelocityControllerShown() const { return (m_controllerDisplay >> 4) == kVelocityController; }
+    bool IsTempoControllerShown() const { return (m_controllerDisplay >> 4) == kTempoController; }
+    bool IsVelocityControllerOff() const { return !IsVelocityControllerShown(); }
+    bool IsTempoControllerOff() const { return !IsTempoControllerShown(); }
+    void ShowVelocityController() { SetControllerShown(kVelocityController); }
+    void ShowTempoController() { SetControllerShown(kTempoController); }
+    // Styles 2 and 3 draw the controller over the score for editing: the selected tools are remembered and
+    // deselected and the exclusive mode cleared; styles 0 and 1 give the remembered tools back.
+    void SetControllerDisplay(int style);
+    int GetVoiceNumber() const { return m_voiceNumber; }
+    void SetVoiceNumber(int voice) { m_voiceNumber = voice; }
+    void SetLineDialogOpen(bool open) { m_lineDialog = open; }
+    void SetSpacingDialogOpen(bool open) { m_spacingDialog = open; }
+    bool IsRenderingPicture() const { return m_renderingPicture; }
+    int GetDragState() const { return m_dragState; }
+
+    // ---- zoom and the pictures of the scanned pages ----
+    // The painter's zoom (percent); the next use revalidates and re-places the pages; the pictures are made anew.
+    void SetZoom(double percent);
+    double GetZoom() const { return m_painter.GetZoom(); }
+    void ClearPageCache();
+    // Cleared, and in the image pane one empty slot per page of every part.
+    void RebuildPageCache();
+    // Draws the scanned page images of the pages that meet the clip (canvas pixels), making missing pictures.
+    void DrawPageCache(IPaintDevice* device, const QRect& clip);
+    const std::vector<std::vector<QImage>>& GetPageCache() const { return m_pageCache; }
+    bool IsImagePane() const;
+
+    // ---- position (ScoreEditorPosition.cpp) ----
+    // Derives page, part, line and staff row from the indices, clamping them down; false without pages or lines.
+    bool ValidatePosition();
+    // Validates when the stamp differs from the score's change counter; answers whether the position is valid.
+    bool ValidateIfStale();
+    bool IsStale() const;
+    // After a change outside the editor: repaginates the current part and validates if stale.
+    void SyncWithScore();
+    // Forgets the validation, so the next use derives the position again.
+    void InvalidateLayout() { m_layoutStamp = 0; }
+    std::uint32_t GetLayoutStamp() const { return m_layoutStamp; }
+    int GetPageIndex() const { return m_pageIndex; }
+    int GetSystemIndex() const { return m_systemIndex; }
+    int GetStaffIndex() const { return m_staffIndex; }
+    // Writes the indices and validates at once (a move).
+    void MoveTo(int pageIndex, int systemIndex, int staffIndex);
+    CPart* GetCurrentPart();
+    CScorePage* GetCurrentScorePage();
+    CPageSystem* GetCurrentPageSystem();
+    CPageStaff* GetCurrentPageStaff();
+    CLayoutRect* GetHotElement();
+    // Makes the rectangle hot and its row, line and page current.
+    void SetHotElement(CLayoutRect* rect);
+    bool SetPageFromPoint(const CHitPoint& point);
+    bool TrackPointer(const CHitPoint& point, bool nearest, bool pick);
+
+    // Navigator and page commands.
+    bool HasNextPart();
+    bool CanGoPrevPart();
+    bool CanGoNextPage();
+    bool CanGoPrevPage();
+    bool CanGoNextSystem();
+    bool CanGoPrevSystem();
+    void GoPrevPart();
+    void GoPrevPage();
+    void GoPrevSystem();
+    void GoNextSystem();
+    void GoNextPage();
+    void GoNextPart();
+    void NextPage();
+    void PreviousPage();
+    bool IsOnLastPage();
+    int GetScorePageCount() const;
+    bool HasSeveralPages() const { return GetScorePageCount() >= 2; }
+    QPoint GetPageOrigin();
+    // Kind 0 the n-th part, 1 the n-th page of the score, 2 the n-th measure column of the current part.
+    void GoTo(int kind, int n);
+    // The line that holds the measure numbered `number` by the begin barlines; false when no column carries it.
+    bool GoToMeasureNumber(int number);
+    // The Go To command.
+    void RunGoToDialog();
+    // The numbers the Go To dialog offers for measures: the first and last numbers of the current part's columns
+    // and the number of the current line's first column.
+    void GetMeasureNumberRange(int& first, int& last, int& current);
+
+    // Scrolling to the position; `visible` the visible canvas area or null.
+    void ScrollToCurrentSystem(std::int32_t x, const QRect* visible);
+    void ScrollToCurrentStaff(std::int32_t x, const QRect& visible);
+    void ShowElement(CLayoutRect* rect, bool samePartOnly, const QRect* visible, bool byLine);
+    void ShowElementInView(CLayoutRect* rect, bool samePartOnly, bool byLine);
+    void RelayoutCurrentPage();
+
+    // Read-outs.
+    void GetCanvasSize(int& width, int& height) const;
+    QSize GetCurrentPageSize();
+    int GetCurrentPartIndex();
+    int GetCurrentPageNumber();
+    int GetPartPageCount();
+    QPoint GetCurrentPageOrigin(bool device);
+    std::string GetPageLayoutDescription();
+    bool HasPageImageInfo();
+    bool GetPageImageInfo(std::string& fileName, int& value);
+
+    // ---- drawing (ScoreEditorDrawing.cpp) ----
+    // Draws the pages that meet the clip (canvas pixels) and the open texts; `printing` for a printer device.
+    void Draw(IPaintDevice* device, const QRect& clip, bool printing = false);
+    // Paints the overlay state (hot element marker, ghost note) on a paint already begun on the device.
+    void DrawOverlay(IPaintDevice* device);
+    bool CanEditStaff(const CPageStaff* staff) const override;
+    // Renders the rectangle (canvas pixels, corners in any order) and puts it on the clipboard as a picture; a
+    // region above the size limit or a picture that cannot be made gives a message and leaves the clipboard.
+    bool CopyRegionAsPicture(const QRect& corners);
+    // The picture of the region, as CopyRegionAsPicture renders it; null when it is too large or cannot be made.
+    QImage RenderRegion(const QRect& corners);
+    void UpdateInsertionPreview(QPoint device);
+    void UpdateStemHint(std::int32_t deviceY);
+    // The point of the scanned page image under a point of the current row; `image` -1 when the row has no
+    // measure with an image reference there, the point then unchanged.
+    QPoint ScoreToImagePoint(QPoint device, int& image);
+    const CMarkerPainter& GetInsertionPreview() const { return m_preview; }
+    // Skips of the next ghost drawing: the screen was repainted under the ghost.
+    void SetPreviewEraseSkip(int count) { m_previewEraseSkip = count; }
+    int GetPreviewEraseSkip() const { return m_previewEraseSkip; }
+
+    // ---- marker, band and timers ----
+    // Makes the element current (marked) or takes the mark away; with `respect` the current row shows in the
+    // active colours, unless "Show active staff" is off.
+    void DrawElementMarker(CLayoutRect* rect, bool select, bool respect);
+    void DrawElementMarker(CLayoutRect& rect, bool on) override { DrawElementMarker(&rect, on, true); }
+    void DrawMeasureMarker(CMeasure& measure, bool on) override;
+    void DrawSelectionMarker(CSelection& selection, bool show);
+    void RedrawHotElement();
+    // The marked element (null when none) and the row it was marked for (null: no active colours).
+    const CLayoutRect* GetMarkedElement() const { return m_marked.Get(); }
+    const CPageStaff* GetMarkerRow() const { return m_markerRow; }
+    CSelection* GetSelection() const { return m_selection.get(); }
+    // The rubber band of a drag (owned); the drag code creates and deletes it.
+    void SetRubberBand(std::unique_ptr<CSelectionRect> band);
+    CSelectionRect* GetRubberBand() const { return m_band.get(); }
+    void SetBandStyle(int style);
+    int GetBandStyle() const { return m_bandStyle; }
+    bool IsBandShown() const { return m_bandShown; }
+    void DrawBand();
+    void RedrawBand();
+    // Moves the band's corner to the point pulled inside the visible rectangle (canvas pixels).
+    void DragBandTo(CHitPoint point, int extra, const QRect& visible);
+    const CHitPoint& GetDragStart() const { return m_dragStart; }
+    void SetDragStart(const CHitPoint& point, int extra)
+    {
+        m_dragStart = point;
+        m_dragExtra = extra;
+    }
+    void OnTimer(int id);
+    // The open in-place text (owned) and the one parked while a right click's text-style command runs.
+    void SetTextEditor(std::unique_ptr<IInPlaceText> text);
+    IInPlaceText* GetTextEditor() const { return m_text.get(); }
+    void ParkTextEditor();
+    void UnparkTextEditor();
+
+    void InvalidateView();
+    void UpdateDocumentViews();
+
+    // ---- IPageEditor ----
+    bool IsPrinting() const override { return m_printing; }
+    bool IsFullPagePreview() const override { return IsPreviewMode(); }
+    bool ShowsHiddenSymbols() const override { return IsHiddenSymbolsMode(); }
+    const CScorePage* GetCurrentPage() const override { return m_page; }
+    const CPageSystem* GetCurrentSystem() const override { return m_system; }
+    CPageStaff* GetCurrentStaff() const override { return m_staff; }
+    bool IsSystemDialogOpen() const override { return m_lineDialog; }
+    bool IsSpacingDialogOpen() const override { return m_spacingDialog; }
+    std::uint32_t GetToolWord() const override;
+
+    // A device point as a hit point of the editor's zoom.
+    CHitPoint MakeHitPoint(QPoint device) const;
+    // Moves a hit point by device pixels and computes its page point again.
+    static void OffsetHitPoint(CHitPoint& point, int dx, int dy, double zoom);
+
+private:
+    void SetControllerShown(int shown) { m_controllerDisplay = static_cast<std::uint8_t>((shown << 4) | GetControllerDisplay()); }
+    void ForgetPosition(bool withPage);
+    void ForceMove(int pageIndex, int systemIndex);
+    int PageNumberInPart();
+    int PartPageCount();
+    int ScoreIndexOfPage(const CScorePage* page) const;
+    std::int32_t ToDevice(std::int32_t units) const;
+    void ScrollToLine(std::int32_t x, const QRect* visible, bool toStaff);
+    void EraseHotMarker();
+    std::int32_t StaffStepAt(const CPageStaff* staff, std::int32_t deviceY);
+    bool NoteToolActive() const;
+
+    CScore* m_score;                      // not owned
+    COperationTransaction* m_transaction; // not owned
+    IScoreEditorView* m_view;             // not owned
+    CPaletteSet& m_palettes;
+    CPart* m_part = nullptr;              // not owned: derived
+    CScorePage* m_page = nullptr;         // not owned: derived
+    CPageSystem* m_system = nullptr;      // not owned: derived
+    CPageStaff* m_staff = nullptr;        // not owned: derived
+    // The hot element as its pool and index: pools move their records when they grow.
+    TLayoutRectRef m_hot;
+    std::unique_ptr<IInPlaceText> m_text;
+    std::unique_ptr<IInPlaceText> m_parkedText;
+    int m_textKind = 0;
+    std::vector<std::vector<QImage>> m_pageCache;
+    CScorePainter m_painter;
+    std::atomic<std::uint32_t>* m_idCounter = nullptr; // not owned: the document's counter
+    int m_partIndex = 0;
+    int m_pageIndex = 0;
+    int m_systemIndex = 0;
+    int m_staffIndex = 0;
+    int m_voiceNumber = 1;
+    std::uint32_t m_layoutStamp = 0;
+    bool m_lineDialog = false;
+    bool m_spacingDialog = false;
+    bool m_renderingPicture = false;
+    bool m_printing = false;
+    std::uint8_t m_controllerDisplay = 0;
+    int m_dragState = 0;
+    std::unique_ptr<CSelection> m_selection;
+    std::unique_ptr<CSelection> m_pendingSelection;
+    std::unique_ptr<CSelectionRect> m_band;
+    int m_bandStyle = 0;
+    bool m_bandShown = false;
+    bool m_velocityEditing = false;
+    bool m_tempoEditing = false;
+    CHitPoint m_dragStart;
+    int m_dragExtra = 0;
+    CMarkerPainter m_preview;
+    const CPageStaff* m_previewRow = nullptr; // not owned: the row the ghost is drawn on
+    int m_previewEraseSkip = 0;
+    TLayoutRectRef m_marked;                 // the element shown as current
+    const CPageStaff* m_markerRow = nullptr; // not owned
+    int m_goToKind = 0;
+};

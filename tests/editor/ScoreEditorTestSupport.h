@@ -1,0 +1,181 @@
+#pragma once
+
+// Helpers of the score editor tests: a fake score view that records what the editor asks of it, and a fixture with
+// a laid-out score of two parts on several pages, the application's default settings, a palette set of its own and
+// an editor over all of it.
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "editor/PaletteSet.h"
+#include "editor/ScoreEditor.h"
+#include "render/PageStaff.h"
+#include "render/PageSystem.h"
+#include "render/RecordPools.h"
+#include "render/RecordingDevice.h"
+#include "render/ScorePage.h"
+#include "score/PageTemplates.h"
+#include "shell/SettingsOwners.h"
+#include "tests/editor/PaletteTestSupport.h"
+#include "tests/score/ScoreFixture.h"
+#include "tests/shell/SettingsTestSupport.h"
+
+namespace editortest {
+
+// A score view without a window: a client rectangle and a scroll origin of its own within limits, and a record
+// of every request of the editor.
+class FakeScoreView : public IScoreEditorView {
+public:
+    bool IsFullPagePreview() const override { return preview; }
+    int GetPaneIndex() const override { return paneIndex; }
+    int GetPaneCount() const override { return paneCount; }
+    bool ShowsNoScorePage() const override { return noScorePage; }
+    QRect GetClientRect() const override { return client; }
+    QPoint GetScrollOrigin() const override { return origin; }
+    QPoint GetScrollLimit() const override { return limit; }
+    void ScrollToPoint(int x, int y, int mode) override { pointScrolls.push_back({QPoint(x, y), mode}); }
+    void ScrollToOrigin(QPoint to) override
+    {
+        origin = QPoint(std::clamp(to.x(), 0, limit.x()), std::clamp(to.y(), 0, limit.y()));
+        originScrolls.push_back(origin);
+    }
+    void UpdateScrollSizes() override { ++scrollSizeUpdates; }
+    void SetScrolledDuringDrag() override { scrolledDuringDrag = true; }
+    void InvalidateAll() override { ++invalidations; }
+    void UpdateNow() override { ++immediateUpdates; }
+    void UpdateOverlay() override { ++overlayUpdates; }
+    void RefreshCursor() override { ++cursorRefreshes; }
+    void KillTimer(int id) override { killedTimers.push_back(id); }
+    void UpdateDocumentViews() override { ++documentUpdates; }
+    bool IsPlaying() const override { return playing; }
+    std::optional<TGoToChoice> AskGoTo(const TGoToRequest& request) override
+    {
+        goToRequests.push_back(request);
+        return goToAnswer;
+    }
+    CScoreEditor* OpenViewForTarget() override
+    {
+        ++newViews;
+        return newViewEditor;
+    }
+
+    struct PointScroll {
+        QPoint point;
+        int mode = 0;
+    };
+
+    bool preview = false;
+    int paneIndex = 0;
+    int paneCount = 1;
+    bool noScorePage = false;
+    bool playing = false;
+    QRect client{0, 0, 800, 600};
+    QPoint origin{0, 0};
+    QPoint limit{100000, 100000};
+    std::vector<PointScroll> pointScrolls;
+    std::vector<QPoint> originScrolls;
+    int scrollSizeUpdates = 0;
+    bool scrolledDuringDrag = false;
+    int invalidations = 0;
+    int immediateUpdates = 0;
+    int overlayUpdates = 0;
+    int cursorRefreshes = 0;
+    std::vector<int> killedTimers;
+    int documentUpdates = 0;
+    std::vector<TGoToRequest> goToRequests;
+    std::optional<TGoToChoice> goToAnswer;
+    int newViews = 0;
+    CScoreEditor* newViewEditor = nullptr;  // not owned
+};
+
+// A score of two parts laid out at 100 percent: part 1 has two staves and twelve columns, two columns to a line and
+// three lines to a page (pages 0 and 1 of the score); part 2 has one staff and six columns, two lines to a page
+// (pages 2 and 3, the last with one line).
+class ScoreEditorTest : public settingstest::FreshProfileTest {
+protected:
+    static constexpr int kColumnWidth = 4000;
+    static constexpr int kLineWidth = 10000;
+
+    void SetUp() override
+    {
+        FreshProfileTest::SetUp();
+        app.DefineSets();
+        SetAppProperties(&app);
+        doc.AddPart(1, 6);
+        for (int p = 0; p < 2; ++p) {
+            CSystemManager& grid = *Score().GetPart(p)->GetSystemManager();
+            for (int k = 0; k < grid.GetSystemCount(); ++k)
+                grid.GetSystem(k)->SetWidth(kColumnWidth);
+        }
+        SetRowsPerPage(0, 3);
+        SetRowsPerPage(1, 2);
+        Score().RenumberAllMeasures();
+        Score().Repaginate();
+        editor = std::make_unique<CScoreEditor>(&Score(), &doc.Transaction(), &view, palettes);
+        editor->SetZoom(100.0);
+    }
+    void TearDown() override
+    {
+        editor.reset();
+        SetAppProperties(nullptr);
+    }
+
+    CScore& Score() { return doc.Score(); }
+    CPart& Part(int p) { return *Score().GetPart(p); }
+
+    // Every page of the part holds `rows` lines of its height.
+    void SetRowsPerPage(int part, int rows)
+    {
+        CPart& target = Part(part);
+        CPageSystem probe;
+        probe.AddSystem(target.GetSystemManager()->GetSystem(0));
+        probe.BuildStaves(Score().GetRecordPools());
+        CPageLayout layout;
+        layout.leftMargin = layout.rightMargin = layout.topMargin = layout.bottomMargin = 1000;
+        layout.width = kLineWidth + 2000;
+        layout.height = 2000 + rows * probe.GetHeight();
+        CPageTemplates templates = target.GetPageTemplates();
+        templates.SetMode(CPageTemplates::kLooseLeaf);
+        templates.SetAt(CPageTemplates::kCentre, layout);
+        target.SetPageTemplates(templates);
+    }
+
+    // The whole canvas drawn on the recording device, as a repaint of the view does.
+    void DrawAll()
+    {
+        int width = 0;
+        int height = 0;
+        editor->ValidateIfStale();
+        editor->GetCanvasSize(width, height);
+        device.Clear();
+        editor->Draw(&device, QRect(QPoint(0, 0), QPoint(width, height)));
+    }
+
+    // The device point at page-unit x inside the staff row, at staff-step code `code` of its own staff.
+    QPoint PointOnStaff(const CPageStaff* staff, std::int32_t x, std::int32_t code)
+    {
+        CScorePainter& painter = editor->GetPainter();
+        painter.SelectStaff(staff);
+        const CPainterStaff* geometry = painter.FindStaffGeometry(staff);
+        return QPoint(painter.Scale(geometry->xOrigin + x), painter.StaffStepToY(code));
+    }
+
+    // Where the editor is: page index, line index, staff index.
+    std::vector<int> Where() const
+    {
+        return {editor->GetPageIndex(), editor->GetSystemIndex(), editor->GetStaffIndex()};
+    }
+
+    CAppSettingsOwner app;
+    scoretest::ScoreDocument doc{2, 12};
+    FakeKeyState keys;
+    CPaletteSet palettes{keys};
+    FakeScoreView view;
+    CRecordingDevice device;
+    std::unique_ptr<CScoreEditor> editor;
+};
+
+}  // namespace editortest
