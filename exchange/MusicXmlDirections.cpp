@@ -4,6 +4,7 @@
 // "attributes" element.
 #include <algorithm>
 #include <cstdlib>
+#include <string_view>
 
 #include "exchange/MusicXmlWriter.h"
 #include "exchange/XmlWriter.h"
@@ -236,45 +237,41 @@ void CMusicXmlWriter::WriteTextDirection(CXmlWriter& xml, const CTextChunk& text
     CloseDirection(xml, staffIndex);
 }
 
-void CMusicXmlWriter::WriteWedgeStart(CXmlWriter& xml, const CDynamicsChunkData& hairpin, int staffIndex)
+void CMusicXmlWriter::WriteNumberedDirection(CXmlWriter& xml, CMusicXmlNumberSlots& numbers,
+                                             const CLongChunkData& data, const char* element, const char* type,
+                                             int staffIndex)
 {
-    const int number = m_wedgeNumbers.Acquire(hairpin.GetId());
+    const bool stop = std::string_view(type) == "stop";
+    const int number = stop ? numbers.Release(data.GetId()) : numbers.Acquire(data.GetId());
+    // A start that finds all six numbers in use is not written, and neither is its stop.
     if (number == 0)
         return;
-    OpenDirection(xml, PlacementOfWord(static_cast<std::uint32_t>(hairpin.GetBasePitch())));
-    WriteEmptyTyped(xml, "wedge", hairpin.GetKind() == 1 ? "crescendo" : "diminuendo", number);
+    OpenDirection(xml, PlacementOfWord(static_cast<std::uint32_t>(data.GetBasePitch())));
+    WriteEmptyTyped(xml, element, type, number);
     CloseDirection(xml, staffIndex);
+}
+
+void CMusicXmlWriter::WriteWedgeStart(CXmlWriter& xml, const CDynamicsChunkData& hairpin, int staffIndex)
+{
+    WriteNumberedDirection(xml, m_wedgeNumbers, hairpin, "wedge", hairpin.GetKind() == 1 ? "crescendo" : "diminuendo",
+                           staffIndex);
 }
 
 void CMusicXmlWriter::WriteWedgeStop(CXmlWriter& xml, const CDynamicsChunkData& hairpin, int staffIndex)
 {
-    const int number = m_wedgeNumbers.Release(hairpin.GetId());
-    if (number == 0)
-        return;
-    OpenDirection(xml, PlacementOfWord(static_cast<std::uint32_t>(hairpin.GetBasePitch())));
-    WriteEmptyTyped(xml, "wedge", "stop", number);
-    CloseDirection(xml, staffIndex);
+    WriteNumberedDirection(xml, m_wedgeNumbers, hairpin, "wedge", "stop", staffIndex);
 }
 
 void CMusicXmlWriter::WriteOctaveShiftStart(CXmlWriter& xml, const CAll8ChunkData& octava, int staffIndex)
 {
-    const int number = m_octaveShiftNumbers.Acquire(octava.GetId());
-    if (number == 0)
-        return;
-    OpenDirection(xml, PlacementOfWord(static_cast<std::uint32_t>(octava.GetBasePitch())));
     // An ottava alta line (kind 5) shows notes an octave below their sound: the written notes are shifted down.
-    WriteEmptyTyped(xml, "octave-shift", octava.GetKind() == 5 ? "down" : "up", number);
-    CloseDirection(xml, staffIndex);
+    WriteNumberedDirection(xml, m_octaveShiftNumbers, octava, "octave-shift", octava.GetKind() == 5 ? "down" : "up",
+                           staffIndex);
 }
 
 void CMusicXmlWriter::WriteOctaveShiftStop(CXmlWriter& xml, const CAll8ChunkData& octava, int staffIndex)
 {
-    const int number = m_octaveShiftNumbers.Release(octava.GetId());
-    if (number == 0)
-        return;
-    OpenDirection(xml, PlacementOfWord(static_cast<std::uint32_t>(octava.GetBasePitch())));
-    WriteEmptyTyped(xml, "octave-shift", "stop", number);
-    CloseDirection(xml, staffIndex);
+    WriteNumberedDirection(xml, m_octaveShiftNumbers, octava, "octave-shift", "stop", staffIndex);
 }
 
 void CMusicXmlWriter::WriteClefChange(CXmlWriter& xml, const CClefChunk& clef, int staffIndex, int staffCount)

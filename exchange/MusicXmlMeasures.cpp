@@ -182,13 +182,19 @@ void CMusicXmlWriter::WriteVerticalEvent(CXmlWriter& xml, const CVerticalEventCh
                 voiceEnd = std::max(voiceEnd, start);
             continue;
         }
-        if (chunk->GetTag() == MakeTag("stem"))
+        const std::int32_t length = chunk->ScaleTicks(m_divisions);
+        const bool stem = chunk->GetTag() == MakeTag("stem");
+        if (stem && static_cast<const CStemChunk&>(*chunk).GetNoteCount() == 0) {
+            // A stem without notes writes nothing; its time is skipped so that the voices stay aligned.
+            if (!grace)
+                WriteBackupForward(xml, length);
+        } else if (stem) {
             WriteStemNotes(xml, static_cast<const CStemChunk&>(*chunk), staffIndex, staffCount, written == 0 || grace);
-        else
+        } else {
             WriteRest(xml, static_cast<const CRestChunk&>(*chunk), staffIndex, written == 0 || grace);
+        }
         if (grace)
             continue;
-        const std::int32_t length = chunk->ScaleTicks(m_divisions);
         voiceEnd = start + length;
         ++written;
         if (written == voices)

@@ -152,19 +152,27 @@ void CMusicXmlWriter::WriteTied(CXmlWriter& xml, const CTieChunkData& tie, bool 
                 {"orientation", tie.IsBelow() ? "under" : "over"}});
 }
 
-void CMusicXmlWriter::WriteSlur(CXmlWriter& xml, const CSlurChunkData& slur, const CStemChunk& stem)
+void CMusicXmlWriter::WriteSpanStartStop(CXmlWriter& xml, CMusicXmlNumberSlots& numbers, std::uint32_t key,
+                                         const char* element, bool first, bool last)
 {
-    if (slur.GetFirstStem() == &stem) {
-        const int number = m_slurNumbers.Acquire(slur.GetId());
+    if (first) {
+        const int number = numbers.Acquire(key);
+        // No number free: nothing more is written for this note, and the stop finds no number either.
         if (number == 0)
             return;
-        WriteStartEnd(xml, "slur", {{"type", "start"}, {"number", std::to_string(number)}});
+        WriteStartEnd(xml, element, {{"type", "start"}, {"number", std::to_string(number)}});
     }
-    if (slur.GetLastStem() == &stem) {
-        const int number = m_slurNumbers.Release(slur.GetId());
+    if (last) {
+        const int number = numbers.Release(key);
         if (number != 0)
-            WriteStartEnd(xml, "slur", {{"type", "stop"}, {"number", std::to_string(number)}});
+            WriteStartEnd(xml, element, {{"type", "stop"}, {"number", std::to_string(number)}});
     }
+}
+
+void CMusicXmlWriter::WriteSlur(CXmlWriter& xml, const CSlurChunkData& slur, const CStemChunk& stem)
+{
+    WriteSpanStartStop(xml, m_slurNumbers, slur.GetId(), "slur", slur.GetFirstStem() == &stem,
+                       slur.GetLastStem() == &stem);
 }
 
 void CMusicXmlWriter::WriteTuplet(CXmlWriter& xml, const CTupletChunkData& tuplet, const CDurationChunk& chunk)
@@ -172,17 +180,8 @@ void CMusicXmlWriter::WriteTuplet(CXmlWriter& xml, const CTupletChunkData& tuple
     const std::vector<CDurationChunk*>& members = tuplet.GetMembers();
     if (members.empty())
         return;
-    if (members.front() == &chunk) {
-        const int number = m_tupletNumbers.Acquire(tuplet.GetId());
-        if (number == 0)
-            return;
-        WriteStartEnd(xml, "tuplet", {{"type", "start"}, {"number", std::to_string(number)}});
-    }
-    if (members.back() == &chunk) {
-        const int number = m_tupletNumbers.Release(tuplet.GetId());
-        if (number != 0)
-            WriteStartEnd(xml, "tuplet", {{"type", "stop"}, {"number", std::to_string(number)}});
-    }
+    WriteSpanStartStop(xml, m_tupletNumbers, tuplet.GetId(), "tuplet", members.front() == &chunk,
+                       members.back() == &chunk);
 }
 
 void CMusicXmlWriter::WriteGlissando(CXmlWriter& xml, const CGlissChunkData& glissando, bool start)

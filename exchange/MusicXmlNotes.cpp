@@ -202,14 +202,23 @@ void CMusicXmlWriter::WriteNoteBody(CXmlWriter& xml, const CDurationChunk& chunk
 
 void CMusicXmlWriter::WriteBeams(CXmlWriter& xml, const CStemChunk& stem)
 {
-    if (!stem.IsBeamed())
+    const CBeamChunkData* beam = stem.GetBeam();
+    if (beam == nullptr)
         return;
-    std::int32_t left = 0;   // L1: full beams toward the previous stem
-    std::int32_t right = 0;  // R1: full beams toward the next stem
-    std::int32_t leftWithHooks = 0;
-    std::int32_t rightWithHooks = 0;
-    stem.GetBeamLevelCounts(left, right, true);
-    stem.GetBeamLevelCounts(leftWithHooks, rightWithHooks, false);
+    // Beam levels: k of this stem, p and q of its neighbours in the beam (0 for a missing one).
+    const CStemChunk* previous = beam->GetPreviousStem(&stem);
+    const CStemChunk* next = beam->GetNextStem(&stem);
+    const std::int32_t k = std::max(stem.GetDurationCode() - 4, 0);
+    const std::int32_t p = previous != nullptr ? std::max(previous->GetDurationCode() - 4, 0) : 0;
+    const std::int32_t q = next != nullptr ? std::max(next->GetDurationCode() - 4, 0) : 0;
+    const bool beyondBoth = p < k && q < k;
+    // Full beams toward each side, then the same with the hooks of the levels beyond both neighbours on the
+    // stem's hook side (0 backward, 1 forward).
+    const std::int32_t left = previous == nullptr ? 0 : beyondBoth ? p : std::min(k, p);
+    const std::int32_t right = next == nullptr ? 0 : !beyondBoth ? std::min(k, q) : q;
+    const std::int32_t hookSide = stem.GetParam(CStemChunk::kParamHalfBeam);
+    const std::int32_t leftWithHooks = beyondBoth && hookSide == 0 ? k : left;
+    const std::int32_t rightWithHooks = beyondBoth && hookSide == 1 ? k : right;
     const std::int32_t levels = std::max({left, right, leftWithHooks, rightWithHooks});
     for (int i = 0; i < std::min(levels, 6); ++i) {
         const char* value = nullptr;

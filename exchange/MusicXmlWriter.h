@@ -27,6 +27,7 @@ class CTupletChunkData;
 class CClefChunk;
 class CDurationChunk;
 class CKeySignatureChunk;
+class CLongChunkData;
 class CMeasure;
 class CMeasureChunk;
 class CPageSystem;
@@ -171,6 +172,9 @@ private:
     // and trill lines.
     void WriteNotations(CXmlWriter& xml, const CNoteChunk* note, const CDurationChunk& chunk, bool firstOfStem);
     void WriteTied(CXmlWriter& xml, const CTieChunkData& tie, bool start);
+    // The start (at the first member) and the stop (at the last) of a numbered span: slurs and tuplets.
+    void WriteSpanStartStop(CXmlWriter& xml, CMusicXmlNumberSlots& numbers, std::uint32_t key, const char* element,
+                            bool first, bool last);
     void WriteSlur(CXmlWriter& xml, const CSlurChunkData& slur, const CStemChunk& stem);
     void WriteTuplet(CXmlWriter& xml, const CTupletChunkData& tuplet, const CDurationChunk& chunk);
     void WriteGlissando(CXmlWriter& xml, const CGlissChunkData& glissando, bool start);
@@ -196,6 +200,10 @@ private:
     void WriteExpression(CXmlWriter& xml, const CExpressionChunk& expression, int staffIndex);
     void WriteMetronome(CXmlWriter& xml, const CTempoMarkChunk& mark, int staffIndex);
     void WriteTextDirection(CXmlWriter& xml, const CTextChunk& text, int staffIndex);
+    // A direction of a numbered spanning object (wedge, octave shift): a start acquires a number from `numbers`,
+    // the type "stop" releases it; nothing is written without a number.
+    void WriteNumberedDirection(CXmlWriter& xml, CMusicXmlNumberSlots& numbers, const CLongChunkData& data,
+                                const char* element, const char* type, int staffIndex);
     void WriteWedgeStart(CXmlWriter& xml, const CDynamicsChunkData& hairpin, int staffIndex);
     void WriteWedgeStop(CXmlWriter& xml, const CDynamicsChunkData& hairpin, int staffIndex);
     void WriteOctaveShiftStart(CXmlWriter& xml, const CAll8ChunkData& octava, int staffIndex);

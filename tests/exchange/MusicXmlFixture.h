@@ -9,12 +9,13 @@
 #include <vector>
 
 #include "exchange/MusicXmlWriter.h"
+#include "score/Score.h"
 #include "shell/Parlivento4Doc.h"
+#include "undo/OperationTransaction.h"
 
 class CMeasure;
 class CPart;
 class CRestChunk;
-class CScore;
 class CStemChunk;
 class CVerticalEventChunk;
 
@@ -78,6 +79,17 @@ public:
     void SetKey(CPart& part, int staff, int column, int count, int kind);
     // After building: clef chains, key chains, timing of every measure, measure numbers and the page layout.
     void Finish(CPart& part);
+
+    // Runs `edit` in a transaction that records nothing (the creation calls change the score at once).
+    template <class Edit>
+    void WithTransaction(Edit edit)
+    {
+        COperationTransaction transaction(&m_document, nullptr, &Score().GetIdCounter());
+        transaction.SetExplicitScore(&Score());
+        transaction.Begin(0);
+        edit(transaction);
+        transaction.End();
+    }
 
     // The document of score part `index` as the exporter writes it, with fixed options and date.
     std::string Export(int index = 0, const TMusicXmlOptions& options = TMusicXmlOptions{});

@@ -225,6 +225,17 @@ TEST(MusicXmlMeasuresTest, VoicesOfAnEventAreJoinedByBackups)
     }
 }
 
+TEST(MusicXmlMeasuresTest, AStemWithoutNotesKeepsItsTime)
+{
+    ScoreBuilder builder;
+    CPart* part = builder.AddPart(1, 1);
+    CStemChunk* empty = builder.AddChord(builder.Measure(*part, 0, 0), 2000, 3, 0, {});
+    builder.AddVoice(*empty->GetOwnerEvent(), 1, 4, 0, {OwnStaffWord(1)});
+    builder.Finish(*part);
+    const XmlNode document = ParseXml(builder.Export());
+    EXPECT_EQ(TimeTrace(*MeasuresOf(document).front()), (Trace{"forward 2", "backup 2", "note 1", "forward 3"}));
+}
+
 TEST(MusicXmlMeasuresTest, StavesOfAPartAreJoinedByBackups)
 {
     ScoreBuilder builder;
