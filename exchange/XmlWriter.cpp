@@ -50,8 +50,10 @@ void CXmlWriter::Reserve(std::size_t n)
 {
     if (m_length + n < m_capacity)
         return;
-    const std::size_t capacity = m_capacity + std::max(n, kBlockSize);
-    auto block = std::make_unique<char[]>(capacity);
+    // At least one block (or the append's size) more, and at least twice the old size, so that a large document
+    // is not copied over and over again as it grows.
+    const std::size_t capacity = std::max(m_capacity + std::max(n, kBlockSize), 2 * m_capacity);
+    auto block = std::make_unique_for_overwrite<char[]>(capacity);
     std::memcpy(block.get(), m_buffer.get(), m_length);
     m_buffer = std::move(block);
     m_capacity = capacity;

@@ -18,7 +18,7 @@
 // EndElement; every other element ends with one EndElement.
 class CXmlWriter {
 public:
-    // Bytes of the first block and the least step by which the block grows.
+    // Bytes of the first block and the least step by which the block grows (it at least doubles).
     static constexpr std::size_t kBlockSize = 10240;
 
     CXmlWriter();

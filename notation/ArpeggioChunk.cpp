@@ -18,6 +18,19 @@
 #include "undo/OperationTransaction.h"
 
 namespace {
+
+// A range word as a row coordinate (256 per step). A new arpeggio spans the whole range (its top is the largest
+// word): the product is taken in 64 bits and kept within a bound that leaves the rectangle arithmetic of the
+// layout (widening by one, differences) room in 32 bits; the words of every staff stay below it.
+std::int32_t RowWord(std::int64_t word)
+{
+    constexpr std::int64_t kBound = std::int64_t{1} << 30;
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(word * 256, -kBound, kBound));
+}
+
+}  // namespace
+
+namespace {
 constexpr std::int32_t kDeleteArpeggioStep = 44119;
 constexpr std::uint32_t kArpeggioTag = MakeTag("arpg");
 constexpr std::uint32_t kEventTag = MakeTag("vert");
@@ -338,12 +351,12 @@ void CArpeggioChunk::AddHandles(CEditHandlePool& pool, std::vector<std::int32_t>
     const std::int32_t x = (rect.x1 + rect.x2) / 2;
     if (!m_above) {
         const std::int32_t index = pool.Allocate();
-        pool[index].Bind(x, m_top * 256, CEditHandle::kVertical, this, 0);
+        pool[index].Bind(x, RowWord(m_top), CEditHandle::kVertical, this, 0);
         list.push_back(index);
     }
     if (!m_below) {
         const std::int32_t index = pool.Allocate();
-        pool[index].Bind(x, m_bottom * 256, CEditHandle::kVertical, this, 1);
+        pool[index].Bind(x, RowWord(m_bottom), CEditHandle::kVertical, this, 1);
         list.push_back(index);
     }
 }
@@ -400,7 +413,8 @@ std::int32_t CArpeggioChunk::BuildLayout(const CLayoutContext& context, std::int
     const std::int32_t w = context.headWidth;
     const std::int32_t d = GetChainLeftExtent(true, true);
     const std::int32_t o = (9 * w / 8) * d / 4;
-    context.AddRect(this, x - 9 * w / 8 - o, (m_bottom - 1) * 256, x - o, (m_top + 1) * 256, x - o);
+    context.AddRect(this, x - 9 * w / 8 - o, RowWord(std::int64_t{m_bottom} - 1), x - o,
+                    RowWord(std::int64_t{m_top} + 1), x - o);
     return x - o;
 }
 

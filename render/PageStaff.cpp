@@ -24,7 +24,9 @@ constexpr std::int32_t kLyricLineWordHeight = 4 << 8;
 
 std::int64_t RectArea(const CLayoutRect& rect)
 {
-    return static_cast<std::int64_t>(std::min(rect.y2 - rect.y1, 65535)) * std::min(rect.x2 - rect.x1, 65535);
+    // In 64 bits: a rectangle may span the whole range of position words.
+    return std::min<std::int64_t>(std::int64_t{rect.y2} - rect.y1, 65535) *
+           std::min<std::int64_t>(std::int64_t{rect.x2} - rect.x1, 65535);
 }
 }  // namespace
 

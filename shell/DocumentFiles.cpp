@@ -9,8 +9,8 @@
 namespace {
 
 // The types by filter of the Save As lists. The score list offers only the formats whose writers the program has
-// (ENF and the two MIDI formats); MusicXML, NIFF and FFIN join it with their writers.
-constexpr std::array<int, 3> kScoreTypes = {0, 1, 2};
+// (ENF, the two MIDI formats and MusicXML); NIFF and FFIN join it with their writers.
+constexpr std::array<int, 4> kScoreTypes = {0, 1, 2, 3};
 constexpr std::array<int, 2> kMidiTypes = {1, 2};
 
 }  // namespace

@@ -1,4 +1,5 @@
 // Save, Save As and the export dispatcher of the score document, and the framework's save on closing.
+#include "exchange/MusicXmlWriter.h"
 #include "midi/Midi.h"
 #include "midi/MidiFileWriter.h"
 #include "platform/Strings.h"
@@ -25,6 +26,7 @@ constexpr unsigned kQuestionTwoButtons = 0x24;
 constexpr int kRemoveAnswer = 6;         // the box's code of its first button
 constexpr unsigned kUnnamed = 63527;     // "Unnamed.enf"
 constexpr unsigned kExportMissing = 64701;  // "The file \"%s\" was not written: ..."
+constexpr unsigned kSeveralScoreParts = 24763;  // "This ENF contains %d score parts.\nEach one will be ..."
 
 CParlivento4App* App()
 {
@@ -35,6 +37,21 @@ void AddToRecentFiles(const std::string& path)
 {
     if (CParlivento4App* app = App())
         app->AddToRecentFileList(path);
+}
+
+// MusicXML: one file per score part, numbered when there are several (the user is told so first). The export runs
+// here, on the thread that owns the score, so that its layout pass never meets a view painting the pages. A file
+// that could not be written is reported with its name.
+bool ExportMusicXmlFile(CScore& score, const std::string& path)
+{
+    if (score.GetPartCount() >= 2)
+        platform::MessageBox(
+            FillPlaces(platform::LoadString(kSeveralScoreParts), {std::to_string(score.GetPartCount())}, "%d"));
+    std::string error;
+    if (ExportScoreAsMusicXml(score, path, TMusicXmlOptions::FromSettings(), &error))
+        return true;
+    platform::MessageBox(error, platform::Buttons::Ok, platform::Icon::Error);
+    return false;
 }
 
 }  // namespace
@@ -136,7 +153,7 @@ bool CParlivento4Doc::Export(const std::string& path, unsigned type, bool quiet)
         written = ExportMidi(path, type == kExportMidi0 ? 0 : 1, quiet);
         break;
     case kExportMusicXml:
-        written = ExportUnavailable(path, "MusicXML");
+        written = m_score ? ExportMusicXmlFile(*m_score, path) : ExportUnavailable(path, "MusicXML");
         break;
     case kExportFfin:
         written = ExportUnavailable(path, "FFIN");

@@ -43,7 +43,10 @@ std::string FileDialogFilter(unsigned resourceId)
                      {"Bitmap (*.bmp)", "*.bmp"}});
     case 66:
         // The score document's Save As list, with the formats whose writers the program has.
-        return Join({{"ENF File (*.enf)", "*.enf"}, {"MIDI Format 0 (*.mid)", "*.mid"}, {"MIDI Format 1 (*.mid)", "*.mid"}});
+        return Join({{"ENF File (*.enf)", "*.enf"},
+                     {"MIDI Format 0 (*.mid)", "*.mid"},
+                     {"MIDI Format 1 (*.mid)", "*.mid"},
+                     {"Music XML (*.xml)", "*.xml"}});
     case 69:
         return Join({{"MIDI Format 0 (*.mid)", "*.mid"}, {"MIDI Format 1 (*.mid)", "*.mid"}});
     case 67:

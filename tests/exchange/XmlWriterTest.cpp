@@ -188,6 +188,26 @@ TEST(XmlWriterTest, OneLargeAppendGrowsByItsOwnSize)
     EXPECT_GT(writer.GetCapacity(), writer.GetText().size());
 }
 
+// A large document grows by doubling: the buffer is copied a few times, not once per block.
+TEST(XmlWriterTest, ALargeDocumentIsReallocatedOnlyAFewTimes)
+{
+    CXmlWriter writer;
+    const std::string piece(100, 'z');
+    std::size_t capacity = writer.GetCapacity();
+    int growths = 0;
+    for (int i = 0; i < 20000; ++i) {
+        writer.WriteText(piece);
+        if (writer.GetCapacity() != capacity) {
+            EXPECT_GE(writer.GetCapacity(), 2 * capacity);
+            capacity = writer.GetCapacity();
+            ++growths;
+        }
+    }
+    EXPECT_EQ(writer.GetText().size(), 2000000u);
+    EXPECT_LE(growths, 8);  // 10240 doubled 8 times holds 2.6 MB
+    EXPECT_EQ(writer.GetText().substr(1999900), piece);
+}
+
 TEST(XmlWriterTest, SaveWritesTheWholeDocument)
 {
     const auto folder = testsupport::FreshOutputFolder("XmlWriterSave");

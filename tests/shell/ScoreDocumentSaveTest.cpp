@@ -183,7 +183,8 @@ TEST_F(ScoreDocumentSaveTest, TheSaveAsListsMapToExportTypes)
     EXPECT_EQ(SaveAsType(true, 0), 0);
     EXPECT_EQ(SaveAsType(true, 1), 1);
     EXPECT_EQ(SaveAsType(true, 2), 2);
-    EXPECT_EQ(SaveAsType(true, 3), -1) << "formats without a writer are not offered";
+    EXPECT_EQ(SaveAsType(true, 3), 3);
+    EXPECT_EQ(SaveAsType(true, 4), -1) << "formats without a writer are not offered";
     EXPECT_EQ(SaveAsType(false, 0), 1);
     EXPECT_EQ(SaveAsType(false, 1), 2);
     EXPECT_EQ(SaveAsType(false, 2), -1);
@@ -269,11 +270,39 @@ TEST_F(ScoreDocumentSaveTest, ExportTypesWithoutAWriterSaySoAndTypesAboveSevenAr
     ASSERT_EQ(ui.Requests().size(), 1u);
     EXPECT_EQ(ui.Requests()[0].message.text, "Not Implemented!");
     EXPECT_EQ(ui.Requests()[0].message.caption, "");
-    for (unsigned type = 3; type <= 7; ++type) {
+    for (unsigned type = 4; type <= 7; ++type) {
         EXPECT_FALSE(document->Export(path, type, false));
         EXPECT_NE(ui.Requests().back().message.text.find("\"x.out\""), std::string::npos) << type;
     }
     EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_TRUE(document->IsReady());
+}
+
+TEST_F(ScoreDocumentSaveTest, MusicXmlIsWrittenOneFilePerScorePart)
+{
+    auto document = NewScore("Sonata");
+    const std::string single = (folder / "single.xml").string();
+    ASSERT_TRUE(document->Export(single, CParlivento4Doc::kExportMusicXml, false));
+    EXPECT_TRUE(ui.Requests().empty()) << "one score part: no message";
+    EXPECT_NE(ReadAll(single).find("<score-partwise version=\"1.1\">"), std::string::npos);
+    EXPECT_NE(document->GetPathName(), single) << "an export does not rename the document";
+
+    scoretest::AddGridPart(*document->GetScore(), 2, 1);
+    const std::string several = (folder / "several.xml").string();
+    ASSERT_TRUE(document->Export(several, CParlivento4Doc::kExportMusicXml, false));
+    ASSERT_EQ(ui.Requests().size(), 1u);
+    EXPECT_EQ(ui.Requests()[0].message.text,
+              "This ENF contains 2 score parts.\nEach one will be saved in a separate file.");
+    EXPECT_TRUE(std::filesystem::exists(folder / "several_part1.xml"));
+    EXPECT_TRUE(std::filesystem::exists(folder / "several_part2.xml"));
+    EXPECT_FALSE(std::filesystem::exists(several));
+
+    // A file that cannot be written is reported with its name.
+    std::ofstream(folder / "blocker") << "a file, not a folder";
+    const std::string blocked = (folder / "blocker" / "out.xml").string();
+    EXPECT_FALSE(document->Export(blocked, CParlivento4Doc::kExportMusicXml, false));
+    EXPECT_NE(ui.Requests().back().message.text.find("out_part2.xml"), std::string::npos)
+        << ui.Requests().back().message.text;
     EXPECT_TRUE(document->IsReady());
 }
 
