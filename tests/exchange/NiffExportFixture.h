@@ -22,7 +22,7 @@
 #include "score/Part.h"
 #include "score/System.h"
 #include "score/SystemManager.h"
-#include "tests/notation/NotationFixture.h"
+#include "tests/notation/ArcFixture.h"
 #include "tests/support/TestFolders.h"
 
 namespace niffexport_test {
@@ -170,9 +170,20 @@ inline std::filesystem::path FolderOfTest()
 
 // A score document for export tests: one part of a chosen shape with helpers that place stems, rests and
 // signatures, then number the measures and lay the part out.
-class ExportDocument : public notationtest::NotationDocument {
+class ExportDocument : public notationtest::ArcDocument {
 public:
-    explicit ExportDocument(int staves = 1, int columns = 1) : NotationDocument(staves, columns) {}
+    explicit ExportDocument(int staves = 1, int columns = 1) : ArcDocument(staves, columns) {}
+
+    // A spanning object between two markers placed without undo.
+    template <class T>
+    T* AddSpan(T* data, const char (&begin)[5], int a, std::int32_t pa, const char (&end)[5], int b, std::int32_t pb,
+               int staff = 0)
+    {
+        data->SetStaff(&Staff(staff));
+        data->AttachEnd(AddMarker(begin, a, pa, staff));
+        data->AttachEnd(AddMarker(end, b, pb, staff));
+        return data;
+    }
 
     void Time(int column, int numerator, int denominator)
     {
@@ -210,6 +221,7 @@ public:
     // Numbers the measures and lays the part out.
     void Finish()
     {
+        notationtest::RebuildSpanning(*part);
         part->RenumberMeasures();
         part->LayoutSystems();
     }
