@@ -25,6 +25,7 @@ enum EMark : std::size_t {
     kTenuto = 4,
     kInvertedMordent = 5,
     kMordent = 6,
+    kTremoloStrokes = 7,
     kInvertedMordentAccidental = 13,
     kMordentAccidental = 14,
 };
@@ -287,6 +288,13 @@ bool CEMF_FIN::BuildArticulations(const CDurationChunk& voice, const CStemChunk*
     if (at(kMordent) != 0
         && !ornament(2, byValue(at(kMordent)), static_cast<std::uint8_t>(at(kMordentAccidental)), true))
         return false;
+    if (at(kTremoloStrokes) > 0) {
+        chk_Tremolo* tremolo = Chunk<chk_Tremolo>();
+        if (!tremolo)
+            return false;
+        tremolo->SetByte(0, static_cast<std::uint8_t>(at(kTremoloStrokes)));
+        tremolo->SetByte(1, 0);
+    }
     return true;
 }
 

@@ -276,3 +276,90 @@ TEST(NiffExportDataTest, RoundTripThroughTheImportKeepsStavesMeasuresAndNotes)
             EXPECT_EQ(CountNotes(back.At(k, s)), CountNotes(*original.GetSystem(k)->GetMeasure(s)))
                 << "column " << k << " staff " << s;
 }
+
+TEST(NiffExportDataTest, HiddenMiddleStaffIsInsertedOnlyWithAllStaves)
+{
+    for (bool allStaves : { false, true }) {
+        ExportDocument doc(3, 1);
+        for (int s = 0; s < 3; ++s)
+            doc.Stem(0, 4000, 4, 0, { 4 }, s);
+        doc.At(0, 1).SetVisible(false);
+        for (int s = 0; s < 3; ++s)
+            doc.Grid().GetStaff(s)->SetTemplateIndex(0);
+        CEMF_FIN::TOptions options;
+        options.allStaves = allStaves;
+        doc.Finish();
+        ASSERT_EQ(doc.Export(options), CEMF_FIN::kOk) << doc.exporter.GetLastMessage();
+        const std::vector<TSeen> all = doc.Chunks();
+        std::vector<int> ids;
+        std::vector<int> tops;
+        for (const TSeen& header : OfKind(all, "sthd")) {
+            ids.push_back(header.TagShort(18));
+            tops.push_back(header.TagShort(1, 2));
+        }
+        if (!allStaves) {
+            EXPECT_EQ(ids, std::vector<int>({ 0, 2 }));
+            continue;
+        }
+        ASSERT_EQ(ids, std::vector<int>({ 0, 1, 2 }));
+        // The inserted staff takes the place of the staff after it, which moves down by a staff and its gap.
+        const std::vector<TSeen> empty = Staff(all, 1);
+        EXPECT_EQ(Ids(empty), "sthd barl tmsl tmsl barl tmsl");
+        EXPECT_EQ(Slices(empty), "1:0/1 2:1/1 1:1/1");
+        EXPECT_LT(tops[0], tops[1]);
+        EXPECT_LT(tops[1], tops[2]);
+        const std::int32_t height = OfKind(all, "sthd")[1].TagShort(17);
+        EXPECT_GE(tops[2] - tops[1], height);
+        // The system is as high as its three staves with their gaps, and the page grows by the inserted staff.
+        EXPECT_GE(OfKind(all, "syhd").at(0).TagShort(17), 3 * height);
+        EXPECT_FALSE(OfKind(all, "grup").size() > 0);
+    }
+}
+
+TEST(NiffExportDataTest, ScorePartWithMoreStavesThanTimeContextsIsRefused)
+{
+    ExportDocument doc(CEMF_FIN::kMaxStaves + 1, 1);
+    doc.Stem(0, 4000, 4);
+    doc.Finish();
+    EXPECT_EQ(doc.Export(), CEMF_FIN::kBuildFailed);
+    EXPECT_NE(doc.exporter.GetLastMessage().find("100"), std::string::npos) << doc.exporter.GetLastMessage();
+    EXPECT_FALSE(std::filesystem::exists(doc.Path("out.nif")));
+}
+
+TEST(NiffExportDataTest, MarksOrnamentsAndTremoloFollowTheirStem)
+{
+    ExportDocument doc(1, 1);
+    CStemChunk* stem = doc.Stem(0, 4000, 4);
+    CStemArticulations marks = stem->GetArticulations();
+    marks.bytes[1] = -1;  // accent above
+    marks.bytes[0] = 1;   // staccato below
+    marks.bytes[3] = -1;  // turn above
+    marks.bytes[6] = 1;   // mordent below, with a flat
+    marks.bytes[14] = 32;
+    marks.bytes[7] = 3;   // tremolo strokes
+    stem->SetArticulations(marks);
+    stem->SetFermata(-1);
+    const std::vector<TSeen> staff = ExportStaff(doc);
+    std::vector<TSeen> after;
+    bool seen = false;
+    for (const TSeen& each : staff) {
+        if (each.id == "stem")
+            seen = true;
+        else if (each.id == "note")
+            break;
+        else if (seen)
+            after.push_back(each);
+    }
+    ASSERT_EQ(Ids(after), "artc artc artc ornm ornm acdl tmlo");
+    const struct {
+        int shape;
+        int vertical;
+    } expected[] = { { 8, 1 }, { 2, 1 }, { 4, 2 }, { 5, 1 }, { 2, 2 } };
+    for (std::size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(after[i].Short(0), expected[i].shape) << i;
+        EXPECT_EQ(after[i].Tag(22)->GetBytes().at(1), expected[i].vertical) << i;
+    }
+    EXPECT_EQ(after[5].Byte(0), 2);
+    EXPECT_EQ(after[5].Tag(3)->GetBytes(), std::vector<std::uint8_t>({ 'o', 'r', 'n', 'm' }));
+    EXPECT_EQ(after[6].Byte(0), 3);
+}
