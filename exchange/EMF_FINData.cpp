@@ -353,9 +353,11 @@ bool CEMF_FIN::BuildStaffObjects()
             key->SetSignedByte(0, 0);
         }
     }
-    // Slurs still waiting for a stem at the end of the staff are dropped.
+    // Slurs, trills and tempo texts still waiting for a stem or an event at the end of the staff are dropped:
+    // they point into this staff's items.
     m_pendingSlurs.clear();
     m_pendingTrills.clear();
+    m_pendingAccelerandos.clear();
     return !m_root->HasFailed();
 }
 

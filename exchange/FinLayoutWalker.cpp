@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "notation/ArcChunkData.h"
 #include "notation/BarlineChunk.h"
 #include "notation/ClefChunk.h"
 #include "notation/JumpChunk.h"
@@ -249,15 +250,37 @@ void CFinLayoutWalker::AddItem(std::uint32_t type, CChunk* object, CMeasure* mea
     item.right = ToAbs(right);
     item.top = ToAbs(top);
     item.bottom = ToAbs(bottom);
-    if (type == MakeTag("slu[") || type == MakeTag("slu]")) {
-        // The slur's curve: from the left end to the right end with control points a third of the way above.
-        const std::int32_t rise = std::max<std::int32_t>(item.bottom - item.top, 10);
-        item.points[0] = { item.left, item.bottom };
-        item.points[1] = { item.left + (item.right - item.left) / 3, item.bottom - rise };
-        item.points[2] = { item.right - (item.right - item.left) / 3, item.bottom - rise };
-        item.points[3] = { item.right, item.bottom };
-    }
+    if (type == MakeTag("slu[") || type == MakeTag("slu]"))
+        SetCurvePoints(item, measureX);
     m_items.push_back(item);
+}
+
+void CFinLayoutWalker::SetCurvePoints(CFinItem& item, std::int32_t measureX) const
+{
+    const auto* marker = dynamic_cast<const CLongChunkEnd*>(item.object);
+    const auto* arc = marker ? dynamic_cast<const CArcChunkData*>(marker->GetData()) : nullptr;
+    if (!arc)
+        return;
+    // P0 and P3 are the ends (x from the start, y position words); P1 and P2 lie a distance inside the ends and a
+    // height over them, 256 word units to a staff step.
+    const std::int64_t spacing = m_staff ? m_staff->GetLineSpacing() : 0;
+    const TArcPoint p0 = arc->GetPoint(0);
+    const TArcPoint p1 = arc->GetPoint(1);
+    const TArcPoint p2 = arc->GetPoint(2);
+    const TArcPoint p3 = arc->GetPoint(3);
+    const std::int64_t here = measureX + static_cast<std::int64_t>(marker->GetX());
+    const std::int64_t startX = marker->IsBeginMarker() ? here : here - p3.x;
+    const std::int64_t endX = startX + p3.x;
+    const std::int64_t y0 = WordToY(p0.y);
+    const std::int64_t y3 = WordToY(p3.y);
+    const std::int64_t points[4][2] = {
+        { startX, y0 },
+        { startX + p1.x, y0 - p1.y * spacing / 512 },
+        { endX - p2.x, y3 - p2.y * spacing / 512 },
+        { endX, y3 },
+    };
+    for (int i = 0; i < 4; ++i)
+        item.points[i] = { ToAbs(points[i][0]), ToAbs(points[i][1]) };
 }
 
 void CFinLayoutWalker::AddBarline(CChunk* barline, CMeasure* measure, std::int32_t x, bool begin)

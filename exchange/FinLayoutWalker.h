@@ -93,6 +93,8 @@ private:
     void AddItem(std::uint32_t type, CChunk* object, CMeasure* measure, std::int32_t measureX);
     void AddVoices(CChunk* event, CMeasure* measure, std::int32_t measureX);
     void AddBarline(CChunk* barline, CMeasure* measure, std::int32_t x, bool begin);
+    // The start, control and end points of a slur's curve for its marker item.
+    void SetCurvePoints(CFinItem& item, std::int32_t measureX) const;
     // The layout rectangles of `object` on the current staff: x in page units from the row's origin, y in page
     // units below the top line; false when it has none.
     bool RectOf(const CChunk* object, std::int32_t& left, std::int32_t& top, std::int32_t& right,

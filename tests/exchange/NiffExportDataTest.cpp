@@ -363,3 +363,15 @@ TEST(NiffExportDataTest, MarksOrnamentsAndTremoloFollowTheirStem)
     EXPECT_EQ(after[5].Tag(3)->GetBytes(), std::vector<std::uint8_t>({ 'o', 'r', 'n', 'm' }));
     EXPECT_EQ(after[6].Byte(0), 3);
 }
+
+TEST(NiffExportDataTest, TimeBeyondSixteenBitFractionsFailsWithAMessage)
+{
+    ExportDocument doc(1, 2);
+    doc.Grid().GetSystem(0)->SetMeasureCount(40000);
+    doc.Rest(0, 4000, 2);
+    doc.Stem(1, 4000, 4);
+    doc.Finish();
+    EXPECT_EQ(doc.Export(), CEMF_FIN::kBuildFailed);
+    EXPECT_NE(doc.exporter.GetLastMessage().find("32767"), std::string::npos) << doc.exporter.GetLastMessage();
+    EXPECT_FALSE(std::filesystem::exists(doc.Path("out.nif")));
+}

@@ -3,12 +3,15 @@
 
 #include <set>
 
+#include "notation/AccelerandoChunk.h"
 #include "notation/All8ChunkData.h"
 #include "notation/BeamChunkData.h"
 #include "notation/CrescendoChunk.h"
 #include "notation/DynaSymbolChunk.h"
 #include "notation/HairpinChunk.h"
+#include "notation/SimpleMeasureChunk.h"
 #include "notation/TempoSymbolChunk.h"
+#include "notation/TextChunk.h"
 #include "notation/TieChunkData.h"
 #include "notation/TrillChunkData.h"
 #include "notation/TupletChunkData.h"
@@ -188,6 +191,11 @@ TEST(NiffExportSpansTest, SlurHairpinAndOctaveNodes)
     EXPECT_TRUE(slurs[0].Has(44));
     EXPECT_TRUE(slurs[0].Has(6));
     EXPECT_TRUE(slurs[1].Has(5));
+    // The first control point lies right of the start, the second left of the end; the end lies right of the
+    // start node's stem.
+    EXPECT_GT(slurs[0].TagShort(6, 0), 0);
+    EXPECT_LT(slurs[1].TagShort(5, 0), 0);
+    EXPECT_GT(slurs[1].TagShort(1, 0), slurs[0].TagShort(1, 0));
     EXPECT_EQ(slurs[1].TagShort(18), slurs[0].TagShort(18));
 
     const std::vector<TSeen> hairpins = OfKind(staff, "hrpn");
@@ -280,4 +288,48 @@ TEST(NiffExportSpansTest, ShortAndLongTrills)
         EXPECT_EQ(accidentals[0].Byte(0), 2);
         EXPECT_TRUE(accidentals[0].Has(38));
     }
+}
+
+TEST(NiffExportSpansTest, TextBlocksRehearsalMarksPedalsAndTempoChanges)
+{
+    ExportDocument doc(1, 1);
+    doc.Stem(0, 2000, 4);
+    doc.Stem(0, 16000, 4);
+    auto* text = new CTextChunk(doc.NewId());
+    CTextLines lines;
+    lines.lines = { "first", "second" };
+    lines.style = 2;
+    text->SetLines(lines);
+    CRecordingDevice device;
+    text->MeasureText(device, doc.Score().GetTextStyles());
+    ASSERT_GT(text->GetHeight(), 0);
+    text->SetPosition(5000);
+    doc.At(0).AddChunk(text);
+    auto* rehearsal = new CRehearsalChunk(doc.NewId(), 3);
+    rehearsal->SetPosition(6000);
+    doc.At(0).AddChunk(rehearsal);
+    auto* pedal = new CPedalChunk(doc.NewId(), 1);
+    pedal->SetPosition(7000);
+    doc.At(0).AddChunk(pedal);
+    doc.AddSpan(new CAccelerandoChunkData(doc.NewId(), 3), "acc[", 0, 12000, "acc]", 0, 15000);
+    const std::vector<TSeen> staff = ExportStaff(doc);
+
+    const std::vector<TSeen> texts = OfKind(staff, "text");
+    ASSERT_EQ(texts.size(), 3u);  // the staff name and the two lines
+    EXPECT_EQ(texts[1].Short(0), Offset(doc, "first"));
+    EXPECT_EQ(texts[2].Short(0), Offset(doc, "second"));
+    EXPECT_EQ(texts[1].TagShort(13), 2);
+    EXPECT_LT(texts[1].TagShort(1, 2), texts[2].TagShort(1, 2));
+
+    const TSeen fingering = OfKind(staff, "fing").at(0);
+    EXPECT_EQ(fingering.Byte(0), 4);
+    EXPECT_EQ(fingering.Tag(3)->GetBytes(), std::vector<std::uint8_t>({ 't', 'm', 's', 'l' }));
+    EXPECT_EQ(OfKind(staff, "pdlp").at(0).Byte(0), 1);
+
+    // The tempo change word lies nearer the second event than the first: it follows that event's time slice.
+    const std::vector<TSeen> tempos = OfKind(staff, "tmpo");
+    ASSERT_EQ(tempos.size(), 1u);
+    EXPECT_EQ(tempos[0].Short(0), Offset(doc, "accel."));
+    const std::string ids = Ids(staff);
+    EXPECT_NE(ids.find("tmsl tmpo"), std::string::npos) << ids;
 }
