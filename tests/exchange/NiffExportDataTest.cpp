@@ -3,8 +3,10 @@
 
 #include <fstream>
 
+#include "notation/BarlineChunk.h"
 #include "notation/ClefChunk.h"
 #include "notation/KeySignatureChunk.h"
+#include "render/PageStaff.h"
 #include "score/Measure.h"
 #include "score/Staff.h"
 #include "tests/exchange/NiffExportFixture.h"
@@ -374,4 +376,69 @@ TEST(NiffExportDataTest, TimeBeyondSixteenBitFractionsFailsWithAMessage)
     EXPECT_EQ(doc.Export(), CEMF_FIN::kBuildFailed);
     EXPECT_NE(doc.exporter.GetLastMessage().find("32767"), std::string::npos) << doc.exporter.GetLastMessage();
     EXPECT_FALSE(std::filesystem::exists(doc.Path("out.nif")));
+}
+
+TEST(NiffExportDataTest, BarlineKindsAndRepeatSigns)
+{
+    const struct {
+        int kind;
+        const char* chunks;  // between the event and the measure-start time slices
+    } cases[] = {
+        { CBarlineChunk::kSingle, "barl1" },
+        { CBarlineChunk::kDouble, "barl2 barl2" },
+        { CBarlineChunk::kFinal, "barl2" },
+        { CBarlineChunk::kLeftRepeat, "barl2 barl1 rept1" },
+        { CBarlineChunk::kRightRepeat, "rept2 barl1 barl2" },
+        { CBarlineChunk::kDoubleRepeat, "rept2 barl1 barl2 barl1 rept1" },
+        { CBarlineChunk::kDoubleThenLeftRepeat, "barl2 barl1 rept1" },
+        { CBarlineChunk::kFinalThenLeftRepeat, "barl2 barl1 rept1" },
+    };
+    for (const auto& c : cases) {
+        ExportDocument doc(1, 2);
+        doc.Stem(0, 4000, 2);
+        doc.Stem(1, 4000, 2);
+        doc.Grid().GetSystem(0)->GetEndBarline()->SetParam(CBarlineChunk::kParamKind, c.kind);
+        const std::vector<TSeen> staff = ExportStaff(doc);
+        // The chunks after the second event time slice (the end of measure 1) up to the next time slice.
+        std::string text;
+        int events = 0;
+        for (const TSeen& each : staff) {
+            if (each.id == "tmsl") {
+                if (events == 2)
+                    break;
+                events += each.Byte(0) == 2;
+                continue;
+            }
+            if (events == 2 && (each.id == "barl" || each.id == "rept")) {
+                text += (text.empty() ? "" : " ") + each.id
+                    + std::to_string(each.id == "barl" ? each.Byte(0) : each.Byte(2));
+                if (each.id == "rept") {
+                    EXPECT_EQ(each.Short(0), 10);
+                }
+            }
+        }
+        EXPECT_EQ(text, c.chunks) << c.kind;
+    }
+}
+
+TEST(NiffExportDataTest, StaffGroupsOfBracketsAndBraces)
+{
+    ExportDocument doc(4, 1);
+    for (int s = 0; s < 4; ++s)
+        doc.Stem(0, 4000, 4, 0, { 4 }, s);
+    doc.Grid().GetStaff(0)->SetConnectionFlags(CPageStaff::kBracketGroup | CPageStaff::kBracketStart);
+    doc.Grid().GetStaff(1)->SetConnectionFlags(CPageStaff::kBracketGroup | CPageStaff::kBracketEnd);
+    doc.Grid().GetStaff(2)->SetConnectionFlags(CPageStaff::kBraceGroup | CPageStaff::kBraceStart);
+    doc.Grid().GetStaff(3)->SetConnectionFlags(CPageStaff::kBraceGroup | CPageStaff::kBraceEnd);
+    doc.Finish();
+    ASSERT_EQ(doc.Export(), CEMF_FIN::kOk);
+    const std::vector<TSeen> groups = OfKind(doc.Chunks(), "stfg");
+    ASSERT_EQ(groups.size(), 2u);
+    EXPECT_EQ(groups[0].Byte(0), 3);
+    EXPECT_EQ(groups[0].Short(1), 0);
+    EXPECT_EQ(groups[0].Short(3), 1);
+    EXPECT_EQ(groups[1].Byte(0), 2);
+    EXPECT_EQ(groups[1].Short(1), 2);
+    EXPECT_EQ(groups[1].Short(3), 3);
+    EXPECT_EQ(groups[0].lists.back(), "grup");
 }
