@@ -5,9 +5,12 @@
 
 #include "notation/AccelerandoChunk.h"
 #include "notation/All8ChunkData.h"
+#include "notation/ArpeggioChunk.h"
+#include "undo/ArpeggioOperations.h"
 #include "notation/BeamChunkData.h"
 #include "notation/CrescendoChunk.h"
 #include "notation/DynaSymbolChunk.h"
+#include "notation/GlissChunkData.h"
 #include "notation/HairpinChunk.h"
 #include "notation/SimpleMeasureChunk.h"
 #include "notation/TempoSymbolChunk.h"
@@ -332,4 +335,37 @@ TEST(NiffExportSpansTest, TextBlocksRehearsalMarksPedalsAndTempoChanges)
     EXPECT_EQ(tempos[0].Short(0), Offset(doc, "accel."));
     const std::string ids = Ids(staff);
     EXPECT_NE(ids.find("tmsl tmpo"), std::string::npos) << ids;
+}
+
+TEST(NiffExportSpansTest, GlissandoAndArpeggioAnchorToTheirNoteHead)
+{
+    ExportDocument doc(1, 1);
+    CStemChunk* chord = doc.Stem(0, 2000, 4, 0, { 0, 4 });
+    CStemChunk* target = doc.Stem(0, 12000, 4, 0, { 8 });
+    // The chord's lower note has a parenthesised flat and starts the glissando.
+    chord->GetNote(0)->SetAccidental(36);
+    auto* gliss = new CGlissChunkData(doc.NewId());
+    gliss->SetStaff(&doc.Staff());
+    ASSERT_TRUE(gliss->AddNote(chord->GetNote(0)));
+    ASSERT_TRUE(gliss->AddNote(target->GetNote(0)));
+    gliss->BuildSegments(&doc.Score().GetIdCounter());
+    doc.Transaction().Begin(44118);
+    CArpeggioChunk* arpeggio = CreateArpeggioWithUndo(doc.Transaction(), chord->GetOwnerEvent(), 0);
+    ASSERT_NE(arpeggio, nullptr);
+    arpeggio->SetRangeWithUndo(doc.Transaction(), kOwnStaff | 0x8004, kOwnStaff | 0x8000);
+    doc.Transaction().End();
+    const std::vector<TSeen> staff = ExportStaff(doc);
+
+    const std::vector<TSeen> glissandos = OfKind(staff, "glis");
+    ASSERT_EQ(glissandos.size(), 2u);
+    EXPECT_EQ(glissandos[0].Tag(3)->GetBytes(), std::vector<std::uint8_t>({ 'p', 'r', 'e', 'n' }));
+    EXPECT_EQ(glissandos[1].TagShort(18), glissandos[0].TagShort(18));
+    EXPECT_FALSE(glissandos[1].Has(3));
+
+    // Two arpeggio nodes, at the chord's first and last note, sharing an id; the first follows the glissando.
+    const std::vector<TSeen> arpeggios = OfKind(staff, "arpg");
+    ASSERT_EQ(arpeggios.size(), 2u);
+    EXPECT_EQ(arpeggios[0].Tag(3)->GetBytes(), std::vector<std::uint8_t>({ 'g', 'l', 'i', 's' }));
+    EXPECT_EQ(arpeggios[1].TagShort(18), arpeggios[0].TagShort(18));
+    EXPECT_NE(arpeggios[0].TagShort(18), glissandos[0].TagShort(18));
 }
