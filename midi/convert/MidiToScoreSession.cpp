@@ -60,19 +60,33 @@ void SetTimeSignature(CSystem& system, COperationTransaction& transaction, int n
         signature->ChangeWithUndo(transaction, numerator, denominator, false);
 }
 
-// Whether the system's measures hold nothing but end-of-track events.
-bool HoldsOnlyEndOfTrack(const CMidiSystem& system)
+// Whether the system's measures hold nothing but meta events on its barline (an end of track, a closing text);
+// with `needOne`, at least one.
+bool HoldsOnlyMetaOnBarline(const CMidiSystem& system, bool needOne)
 {
+    bool found = false;
     for (int slot = 0; slot < system.GetSlotCount(); ++slot) {
         const CMidiMeasure* measure = system.GetMeasure(slot);
         if (!measure)
             continue;
         for (const CMidiTrackEvent* event : measure->GetEvents()) {
-            if (!event->IsEndOfTrack())
+            if (event->GetStatusKind() != CMidiTrackEvent::kMeta || event->GetStart() != 0)
                 return false;
+            found = true;
         }
     }
-    return true;
+    return found || !needOne;
+}
+
+// The systems of the part without those at its end that only meta events on their barline made: a file ends each
+// track with an end-of-track event, and on a barline that event (or a closing text with it) opens a system that
+// holds no music. At least one.
+int CountMusicSystems(const CMidiPart& part)
+{
+    int count = part.GetSystemCount();
+    while (count > 1 && HoldsOnlyMetaOnBarline(*part.GetSystem(count - 1), true))
+        --count;
+    return count;
 }
 
 }  // namespace
@@ -92,12 +106,16 @@ bool CopyMidiModel(CMidi& source, CMidi& target)
     CMidiFileReader reader(file.fileName().toStdString());
     if (!reader.Read(&target))
         return false;
-    // The file ends each track with an end-of-track event behind its last event; on a barline that event opens a
-    // system of its own. The copy drops such systems, so that it has no more measures than the model.
+    // The copy has the measures of the music, no more and no fewer: neither the empty one that its own
+    // end-of-track events may open nor the one the model's did, and the empty measures at the end of a model
+    // without end-of-track events, which the file does not keep.
     for (int p = 0; p < target.GetPartCount() && p < source.GetPartCount(); ++p) {
         CMidiPart* part = target.GetPart(p);
-        while (part->GetSystemCount() > source.GetPart(p)->GetSystemCount() && HoldsOnlyEndOfTrack(*part->GetLastSystem()))
+        const int keep = CountMusicSystems(*source.GetPart(p));
+        while (part->GetSystemCount() > keep && HoldsOnlyMetaOnBarline(*part->GetLastSystem(), false))
             part->RemoveSystem(part->GetLastSystem(), true);
+        while (part->GetSystemCount() < keep && part->AppendNewSystem(true))
+            continue;
     }
     return true;
 }

@@ -66,5 +66,7 @@ private:
 bool ConvertMidiToScoreForDocument(CParlivento4Doc& document);
 
 // Copies a MIDI model through the standard MIDI file form into `target` (a model attached to a document of its
-// own). False when the model cannot be written or read back.
+// own). A file ends each track with an end-of-track event, which on a barline opens a system that holds no music:
+// the copy has no system at its end that holds nothing but meta events on its barline, so that a conversion makes
+// no empty measure after the music. False when the model cannot be written or read back.
 bool CopyMidiModel(CMidi& source, CMidi& target);

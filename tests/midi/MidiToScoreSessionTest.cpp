@@ -14,6 +14,8 @@
 #include "midi/MidiFileReader.h"
 #include "dialogs/instruments/InstrumentTemplateTable.h"
 #include "midi/MidiFileWriter.h"
+#include "midi/MidiMetaEOT.h"
+#include "midi/MidiMetaEvent.h"
 #include "notation/ClefChunk.h"
 #include "notation/TempoMarkChunk.h"
 #include "render/PageSystem.h"
@@ -237,6 +239,44 @@ TEST(MidiToScoreSession, TheUsersModelStaysAsItWas)
     EXPECT_EQ(miditest::Picture(*doc.midi), before);
 }
 
+TEST(MidiToScoreSession, TheCopyDropsSystemsMadeOnlyByAnEndOfTrackOnTheirBarline)
+{
+    struct Case {
+        const char* what;
+        std::int32_t endOfTrack;  // offset in the last of three systems; -1 for none
+        bool note;                // a note in the last system too
+        bool text;                // a text on the last barline
+        int systems;
+    };
+    const Case cases[] = {
+        {"end of track on the barline", 0, false, false, 2},
+        {"end of track and a text on the barline", 0, false, true, 2},
+        {"no end of track: the empty measures stay", -1, false, false, 3},
+        {"end of track after a silent measure", 240, false, false, 3},
+        {"a note in the last measure", 0, true, false, 3},
+    };
+    for (const Case& c : cases) {
+        CConversionDoc doc(3);
+        doc.Note(0, 0, 480);
+        if (c.note)
+            doc.Note(2, 0, 120);
+        if (c.endOfTrack >= 0) {
+            auto* end = new CMidiMetaEOT(doc.midi->NextObjectId());
+            end->SetTimes(c.endOfTrack, c.endOfTrack);
+            doc.Track()->GetMeasureByIndex(2)->AddEvent(end);
+        }
+        if (c.text) {
+            auto* text = new CMidiMetaText(doc.midi->NextObjectId(), 1);
+            text->SetText("fine");
+            doc.part->GetTrack(0)->GetMeasureByIndex(2)->AddEvent(text);
+        }
+        miditest::CMidiDoc copy;
+        ASSERT_TRUE(CopyMidiModel(*doc.midi, *copy.midi)) << c.what;
+        ASSERT_EQ(copy.midi->GetPartCount(), 1);
+        EXPECT_EQ(copy.midi->GetPart(0)->GetSystemCount(), c.systems) << c.what;
+    }
+}
+
 TEST(MidiToScoreSession, ADocumentIsMadeOnlyForACurrentConversion)
 {
     CParlivento4Doc document;
@@ -254,7 +294,7 @@ TEST(MidiToScoreFiles, TheCMajorScaleBecomesTwoMeasuresOfQuarters)
     ASSERT_EQ(doc.Convert(), 1);
     ASSERT_EQ(doc.Score().GetPartCount(), 1);
     ASSERT_EQ(doc.Grid().GetStaffCount(), 1);
-    ASSERT_GE(doc.Grid().GetSystemCount(), 2);
+    ASSERT_EQ(doc.Grid().GetSystemCount(), 2);
     const CTimeSignatureChunk* signature = doc.Grid().GetSystem(0)->GetTimeSignature();
     ASSERT_NE(signature, nullptr);
     EXPECT_EQ(signature->GetNumerator(), 4);
