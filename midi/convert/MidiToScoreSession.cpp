@@ -13,6 +13,7 @@
 #include "midi/MidiSystem.h"
 #include "midi/MidiTrack.h"
 #include "midi/ScoreToMidi.h"
+#include "midi/convert/ConversionStep.h"
 #include "notation/BarlineChunk.h"
 #include "notation/TempoMarkChunk.h"
 #include "notation/TimeSignatureChunk.h"
@@ -175,22 +176,26 @@ int CMidiToScoreSession::ConvertParts(CScore& score, IProgress* progress)
     progress::PushStage(progress, m_midi->GetPartCount());
     COperationTransaction transaction(score.GetDocument(), nullptr, &score.GetIdCounter());
     transaction.SetExplicitScore(&score);
-    transaction.Begin(0);
     int result = 1;
     for (int p = 0; p < m_midi->GetPartCount(); ++p) {
-        CPart* part = score.InsertPartWithUndo(transaction, score.GetPartCount());
+        CPart* part = nullptr;
+        {
+            CConversionStep step(transaction);
+            part = score.InsertPartWithUndo(transaction, score.GetPartCount());
+        }
         if (!part)
             break;
         if (!ConvertMidiPart(*m_midi->GetPart(p), *part, transaction, progress)) {
             result = 0;
             break;
         }
-        if (m_options.measuresPerSystem >= 1 && m_options.measuresPerSystem <= 6)
+        if (m_options.measuresPerSystem >= 1 && m_options.measuresPerSystem <= 6) {
+            CConversionStep step(transaction);
             part->DistributeWidths(transaction, 0, part->GetSystemManager()->GetSystemCount() - 1,
                                    m_options.measuresPerSystem);
+        }
         progress::Step(progress);
     }
-    transaction.End();
     progress::PopStage(progress);
     return result;
 }
@@ -201,6 +206,7 @@ bool CMidiToScoreSession::ConvertMidiPart(CMidiPart& midiPart, CPart& part, COpe
     progress::PushStage(progress, midiPart.GetTrackCount());
     CSystemManager& grid = *part.GetSystemManager();
     for (int s = 0; s < midiPart.GetSystemCount(); ++s) {
+        CConversionStep step(transaction);
         CSystem* system = s == 0 ? grid.GetFirstSystem()
                                  : grid.InsertSystemWithUndo(transaction, grid.GetSystemCount(), false);
         if (!system)
@@ -211,8 +217,10 @@ bool CMidiToScoreSession::ConvertMidiPart(CMidiPart& midiPart, CPart& part, COpe
         system->SetParamWithUndo(transaction, CSystem::kLineMargin, kLineMargin);
         ConvertMidiSystem(*midiPart.GetSystem(s), *system, transaction, s == 0);
     }
-    if (CSystem* last = grid.GetLastSystem(); last && last->GetEndBarline())
+    if (CSystem* last = grid.GetLastSystem(); last && last->GetEndBarline()) {
+        CConversionStep step(transaction);
         last->GetEndBarline()->SetParamWithUndo(transaction, 0, kFinalBarlineParam);
+    }
 
     CTrackConversionContext context;
     context.transaction = &transaction;
@@ -226,8 +234,11 @@ bool CMidiToScoreSession::ConvertMidiPart(CMidiPart& midiPart, CPart& part, COpe
             progress::Step(progress);
             continue;
         }
-        CStaff* staff = firstStaff ? grid.GetStaff(0)
-                                   : grid.InsertStaffOp(transaction, CStaff::kMainStaff, grid.GetStaffCount());
+        CStaff* staff = grid.GetStaff(0);
+        if (!firstStaff) {
+            CConversionStep step(transaction);
+            staff = grid.InsertStaffOp(transaction, CStaff::kMainStaff, grid.GetStaffCount());
+        }
         firstStaff = false;
         if (!staff)
             break;
@@ -272,6 +283,7 @@ void CMidiToScoreSession::AddTempoMarks(CPart& part, COperationTransaction& tran
         CMeasure* measure = staff->GetMeasure(j);
         if (!measure)
             continue;
+        CConversionStep step(transaction);
         // A hidden measure shows no tempo mark: the mark goes to the next visible measure down the column.
         for (CMeasure* below = measure; below; below = below->GetSystem()->GetMeasureBelow(below, false)) {
             if (below->IsVisible()) {

@@ -11,6 +11,7 @@
 #include "midi/MidiSignatureEvents.h"
 #include "midi/MidiSystem.h"
 #include "midi/MidiTrack.h"
+#include "midi/convert/ConversionStep.h"
 #include "midi/convert/MidiVoiceAssignment.h"
 #include "midi/convert/MidiVoiceWriter.h"
 #include "midi/convert/NoteTables.h"
@@ -148,13 +149,18 @@ CStaff* ConvertMidiTrack(CMidiTrack& track, CStaff& staff, const CTrackConversio
 {
     COperationTransaction& transaction = *context.transaction;
     progress::PushStage(context.progress, track.GetMeasureCount());
-    const int transposition = ApplyInstrument(track, staff, transaction);
-    SetClef(track, staff, transaction);
+    int transposition = 0;
+    {
+        CConversionStep step(transaction);
+        transposition = ApplyInstrument(track, staff, transaction);
+        SetClef(track, staff, transaction);
+    }
     AssignTrackVoices(track, context.maxVoice);
 
     const CMeasureNotationPasses passes;
     for (int m = 0; m < track.GetMeasureCount(); ++m) {
         if (CMeasure* measure = staff.GetMeasure(m)) {
+            CConversionStep step(transaction);
             ConvertMidiMeasure(*track.GetMeasureByIndex(m), *measure, transaction, passes, transposition,
                                context.notes);
             progress::Step(context.progress);
@@ -166,8 +172,10 @@ CStaff* ConvertMidiTrack(CMidiTrack& track, CStaff& staff, const CTrackConversio
             progress::Step(context.progress);
         }
     }
-    if (staff.HasVisibleMeasure())
+    if (staff.HasVisibleMeasure()) {
+        CConversionStep step(transaction);
         staff.ShowAllMeasuresWithUndo(transaction);
+    }
     progress::PopStage(context.progress);
     return &staff;
 }
