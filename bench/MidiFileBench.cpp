@@ -19,7 +19,7 @@
 #include "midi/MidiFileWriter.h"
 #include "shell/Parlivento4Doc.h"
 
-#include "GeneratedMidiFile.h"
+#include "tests/support/GeneratedMidiFile.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "playback/engine/TimerClock.h"
 #include "playback/engine/TimerLibrary.h"
 
-#include "GeneratedMidiFile.h"
+#include "tests/support/GeneratedMidiFile.h"
 
 namespace {
 

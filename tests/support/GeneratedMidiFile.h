@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "midi/Midi.h"
+#include "midi/MidiFileReader.h"
 #include "shell/Parlivento4Doc.h"
 
 namespace benchmidi {
@@ -91,5 +92,12 @@ struct CLoaded {
     CParlivento4Doc document;
     CMidi* midi = nullptr;
 };
+
+// Reads the generated file into the document's model; false when it does not read.
+inline bool ReadGenerated(CLoaded& loaded)
+{
+    CMidiFileReader reader(GeneratedPath());
+    return reader.Read(loaded.midi);
+}
 
 }  // namespace benchmidi

@@ -1,0 +1,323 @@
+#include "midi/convert/MidiToScoreSession.h"
+
+#include <cmath>
+
+#include <QTemporaryFile>
+
+#include "midi/Midi.h"
+#include "midi/MidiFileReader.h"
+#include "midi/MidiFileWriter.h"
+#include "midi/MidiMeasure.h"
+#include "midi/MidiPart.h"
+#include "midi/MidiSignatureEvents.h"
+#include "midi/MidiSystem.h"
+#include "midi/MidiTrack.h"
+#include "midi/ScoreToMidi.h"
+#include "midi/convert/ConversionStep.h"
+#include "notation/BarlineChunk.h"
+#include "notation/TempoMarkChunk.h"
+#include "notation/TimeSignatureChunk.h"
+#include "score/Measure.h"
+#include "score/Part.h"
+#include "score/Score.h"
+#include "score/Staff.h"
+#include "score/System.h"
+#include "score/SystemManager.h"
+#include "shell/Parlivento4Doc.h"
+#include "shell/Progress.h"
+#include "shell/ProgressDlg.h"
+#include "undo/OperationTransaction.h"
+
+namespace {
+
+constexpr unsigned kConvertingText = 64790;  // "MIDI to Score converting.\nPlease wait..."
+
+// Row parameters that every converted column gets: line margin, left indent (the first column leaves room for the
+// staff names), and the name offset.
+constexpr std::int32_t kLineMargin = 304;
+constexpr std::int32_t kFirstLeftIndent = 6705;
+constexpr std::int32_t kLeftIndent = 2133;
+constexpr std::int32_t kNameOffset = -1524;
+// Barline parameter 0 of the part's last barline.
+constexpr std::int32_t kFinalBarlineParam = 3;
+
+CMidiToScoreSession* g_current = nullptr;
+
+// Positions in a measure are written in 1/e of a beat: e = 512 for whole-note beats, 256 for halves, else 128.
+std::int32_t PositionUnitsPerBeat(int denominator)
+{
+    return denominator == 1 ? 512 : denominator == 2 ? 256 : 128;
+}
+
+// The score system takes the time signature of the MIDI system, as a signature of its own when it differs.
+void SetTimeSignature(CSystem& system, COperationTransaction& transaction, int numerator, int denominator)
+{
+    CTimeSignatureChunk* signature = system.GetTimeSignature();
+    if (signature && signature->GetNumerator() == numerator && signature->GetDenominator() == denominator)
+        return;
+    if (!signature || !system.TimeSignatureStartsHere())
+        signature = CTimeSignatureChunk::InsertWithUndo(transaction, &system, transaction.NewObjectId());
+    if (signature)
+        signature->ChangeWithUndo(transaction, numerator, denominator, false);
+}
+
+// Whether the system's measures hold nothing but meta events on its barline (an end of track, a closing text);
+// with `needOne`, at least one.
+bool HoldsOnlyMetaOnBarline(const CMidiSystem& system, bool needOne)
+{
+    bool found = false;
+    for (int slot = 0; slot < system.GetSlotCount(); ++slot) {
+        const CMidiMeasure* measure = system.GetMeasure(slot);
+        if (!measure)
+            continue;
+        for (const CMidiTrackEvent* event : measure->GetEvents()) {
+            if (event->GetStatusKind() != CMidiTrackEvent::kMeta || event->GetStart() != 0)
+                return false;
+            found = true;
+        }
+    }
+    return found || !needOne;
+}
+
+// The systems of the part without those at its end that only meta events on their barline made: a file ends each
+// track with an end-of-track event, and on a barline that event (or a closing text with it) opens a system that
+// holds no music. At least one.
+int CountMusicSystems(const CMidiPart& part)
+{
+    int count = part.GetSystemCount();
+    while (count > 1 && HoldsOnlyMetaOnBarline(*part.GetSystem(count - 1), true))
+        --count;
+    return count;
+}
+
+}  // namespace
+
+bool CopyMidiModel(CMidi& source, CMidi& target)
+{
+    CMidiFileWriter writer(&source);
+    if (!writer.WriteToBuffer(false))
+        return false;
+    QTemporaryFile file;
+    if (!file.open())
+        return false;
+    const auto size = static_cast<qint64>(writer.GetSize());
+    if (file.write(reinterpret_cast<const char*>(writer.GetData()), size) != size || !file.flush())
+        return false;
+    file.close();
+    CMidiFileReader reader(file.fileName().toStdString());
+    if (!reader.Read(&target))
+        return false;
+    // The copy has the measures of the music, no more and no fewer: neither the empty one that its own
+    // end-of-track events may open nor the one the model's did, and the empty measures at the end of a model
+    // without end-of-track events, which the file does not keep.
+    for (int p = 0; p < target.GetPartCount() && p < source.GetPartCount(); ++p) {
+        CMidiPart* part = target.GetPart(p);
+        const int keep = CountMusicSystems(*source.GetPart(p));
+        while (part->GetSystemCount() > keep && HoldsOnlyMetaOnBarline(*part->GetLastSystem(), false))
+            part->RemoveSystem(part->GetLastSystem(), true);
+        while (part->GetSystemCount() < keep && part->AppendNewSystem(true))
+            continue;
+    }
+    return true;
+}
+
+CMidiToScoreSession::CMidiToScoreSession(CMidi& source, const CMidiToScoreOptions& options)
+    : m_options(options), m_document(std::make_unique<CParlivento4Doc>())
+{
+    m_document->CreateTransaction();
+    auto model = std::make_unique<CMidi>();
+    CMidi* copy = model.get();
+    m_document->SetMidi(std::move(model));
+    copy->SetDocument(m_document.get());
+    if (CopyMidiModel(source, *copy)) {
+        m_midi = copy;
+        PrepareMidiForConversion(*m_midi, m_options);
+    }
+    m_previous = g_current;
+    g_current = this;
+}
+
+CMidiToScoreSession::~CMidiToScoreSession()
+{
+    if (g_current == this)
+        g_current = m_previous;
+}
+
+CMidiToScoreSession* CMidiToScoreSession::GetCurrent()
+{
+    return g_current;
+}
+
+int CMidiToScoreSession::Run(CScore& score, IProgress* progress)
+{
+    score.SetTitle({});
+    score.SetComposer({});
+    if (!m_midi)
+        return 0;
+    // The score's twin is built once the score is whole; the notes written here must not feed it.
+    CScoreMidiSyncPause pause;
+    return ConvertParts(score, progress);
+}
+
+int CMidiToScoreSession::RunWithProgressDialog(CScore& score)
+{
+    CProgressDlg dialog(
+        [this, &score](CProgressDlg& progress, void*) {
+            progress.SetStatusTextId(kConvertingText);
+            return Run(score, &progress);
+        },
+        nullptr);
+    const int result = dialog.Run();
+    return result == CProgressDlg::kNotRun ? 0 : result;
+}
+
+int CMidiToScoreSession::ConvertParts(CScore& score, IProgress* progress)
+{
+    progress::PushStage(progress, m_midi->GetPartCount());
+    COperationTransaction transaction(score.GetDocument(), nullptr, &score.GetIdCounter());
+    transaction.SetExplicitScore(&score);
+    int result = 1;
+    for (int p = 0; p < m_midi->GetPartCount(); ++p) {
+        CPart* part = nullptr;
+        {
+            CConversionStep step(transaction);
+            part = score.InsertPartWithUndo(transaction, score.GetPartCount());
+        }
+        if (!part)
+            break;
+        if (!ConvertMidiPart(*m_midi->GetPart(p), *part, transaction, progress)) {
+            result = 0;
+            break;
+        }
+        if (m_options.measuresPerSystem >= 1 && m_options.measuresPerSystem <= 6) {
+            CConversionStep step(transaction);
+            part->DistributeWidths(transaction, 0, part->GetSystemManager()->GetSystemCount() - 1,
+                                   m_options.measuresPerSystem);
+        }
+        progress::Step(progress);
+    }
+    progress::PopStage(progress);
+    return result;
+}
+
+bool CMidiToScoreSession::ConvertMidiPart(CMidiPart& midiPart, CPart& part, COperationTransaction& transaction,
+                                          IProgress* progress)
+{
+    progress::PushStage(progress, midiPart.GetTrackCount());
+    CSystemManager& grid = *part.GetSystemManager();
+    for (int s = 0; s < midiPart.GetSystemCount(); ++s) {
+        CConversionStep step(transaction);
+        CSystem* system = s == 0 ? grid.GetFirstSystem()
+                                 : grid.InsertSystemWithUndo(transaction, grid.GetSystemCount(), false);
+        if (!system)
+            break;
+        system->SetParamWithUndo(transaction, CSystem::kLeftIndent, s == 0 ? kFirstLeftIndent : kLeftIndent);
+        system->SetParamWithUndo(transaction, CSystem::kNameOffset, kNameOffset);
+        system->ResizeWithUndo(transaction, system->GetWidth());
+        system->SetParamWithUndo(transaction, CSystem::kLineMargin, kLineMargin);
+        ConvertMidiSystem(*midiPart.GetSystem(s), *system, transaction, s == 0);
+    }
+    if (CSystem* last = grid.GetLastSystem(); last && last->GetEndBarline()) {
+        CConversionStep step(transaction);
+        last->GetEndBarline()->SetParamWithUndo(transaction, 0, kFinalBarlineParam);
+    }
+
+    CTrackConversionContext context;
+    context.transaction = &transaction;
+    context.progress = progress;
+    context.maxVoice = m_options.maxVoiceIndex;
+    context.notes = &m_notes;
+    bool firstStaff = true;
+    for (int t = 0; t < midiPart.GetTrackCount(); ++t) {
+        CMidiTrack* track = midiPart.GetTrack(t);
+        if (track->IsMaster()) {
+            progress::Step(progress);
+            continue;
+        }
+        CStaff* staff = grid.GetStaff(0);
+        if (!firstStaff) {
+            CConversionStep step(transaction);
+            staff = grid.InsertStaffOp(transaction, CStaff::kMainStaff, grid.GetStaffCount());
+        }
+        firstStaff = false;
+        if (!staff)
+            break;
+        if (!ConvertMidiTrack(*track, *staff, context)) {
+            progress::PopStage(progress);
+            return false;
+        }
+        progress::Step(progress);
+    }
+    AddTempoMarks(part, transaction);
+    part.Repaginate();
+    grid.RenumberMeasures();
+    progress::PopStage(progress);
+    return true;
+}
+
+void CMidiToScoreSession::ConvertMidiSystem(CMidiSystem& midiSystem, CSystem& system,
+                                            COperationTransaction& transaction, bool first)
+{
+    SetTimeSignature(system, transaction, midiSystem.GetNumerator(), midiSystem.GetDenominator());
+    if (!first)
+        return;
+    // The model's look-up answers the last tempo before a tick: one tick on, it answers the one in force at the
+    // system's start, a tempo standing on that start included.
+    const auto* tempo = dynamic_cast<const CMidiTempo*>(m_midi->FindTempoEvent(midiSystem.GetStart() + 1));
+    CScore* score = system.GetScore();
+    if (!tempo || !score)
+        return;
+    const CTimeSignatureChunk* signature = system.GetTimeSignature();
+    const int beat = signature && signature->GetDenominator() > 0 ? signature->GetDenominator() : 4;
+    score->SetDefaultTempoWithUndo(transaction, beat, 0, tempo->GetBpm());
+}
+
+void CMidiToScoreSession::AddTempoMarks(CPart& part, COperationTransaction& transaction)
+{
+    const CMidiTrack* master = m_midi->GetFirstTrack();
+    const CStaff* staff = part.GetSystemManager()->GetStaff(0);
+    if (!master || !staff)
+        return;
+    for (int j = 0; j < master->GetMeasureCount(); ++j) {
+        const CMidiMeasure* midiMeasure = master->GetMeasureByIndex(j);
+        CMeasure* measure = staff->GetMeasure(j);
+        if (!measure)
+            continue;
+        CConversionStep step(transaction);
+        // A hidden measure shows no tempo mark: the mark goes to the next visible measure down the column.
+        for (CMeasure* below = measure; below; below = below->GetSystem()->GetMeasureBelow(below, false)) {
+            if (below->IsVisible()) {
+                measure = below;
+                break;
+            }
+        }
+        const CMidiSystem* system = midiMeasure->GetSystem();
+        const std::int32_t denominator = system ? system->GetDenominator() : 4;
+        const double beat = midiMeasure->GetTicksPerBeat();
+        const double length = midiMeasure->GetLengthTicks();
+        const std::int32_t e = PositionUnitsPerBeat(denominator);
+        if (beat <= 0 || length <= 0)
+            continue;
+        for (const CMidiTrackEvent* event : midiMeasure->GetEvents()) {
+            const auto* tempo = dynamic_cast<const CMidiTempo*>(event);
+            if (!tempo)
+                continue;
+            const double q = std::trunc(e * static_cast<double>(event->GetStart()) / beat);
+            const auto position = static_cast<std::int32_t>(std::trunc(beat / length * q / e * 32768.0));
+            CTempoMarkChunk* mark = CreateTempoMarkWithUndo(transaction, measure, position, transaction.NewObjectId());
+            if (mark)
+                mark->SetTempo(4, 0, tempo->GetBpm(), true);
+        }
+    }
+}
+
+bool ConvertMidiToScoreForDocument(CParlivento4Doc& document)
+{
+    CMidiToScoreSession* session = CMidiToScoreSession::GetCurrent();
+    if (!session || !session->IsReady())
+        return false;
+    document.SetScore(std::make_unique<CScore>());
+    // Cancelling keeps what was converted: the document is made either way.
+    session->RunWithProgressDialog(*document.GetScore());
+    return true;
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <memory>
+
+#include "midi/convert/MidiToScoreOptions.h"
+#include "midi/convert/MidiTrackConversion.h"
+
+class CMidi;
+class CMidiPart;
+class CMidiSystem;
+class COperationTransaction;
+class CParlivento4Doc;
+class CPart;
+class CScore;
+class CSystem;
+class IProgress;
+
+// One conversion of a MIDI model into a new score. The session works on its own copy of the user's MIDI model,
+// prepared as the options ask (quantised, chords evened out for one voice, format-0 data split), so the user's
+// model stays as it was whatever happens, cancelling included. While it lives it is the program's current
+// conversion (one at a time), which the new score document asks for when it is made for a conversion.
+//
+// Owns the copy and the private document that hands the copy its object ids; the user's model is not owned.
+class CMidiToScoreSession {
+public:
+    // Copies `source` and prepares the copy; IsReady says whether the copy could be made.
+    CMidiToScoreSession(CMidi& source, const CMidiToScoreOptions& options);
+    ~CMidiToScoreSession();
+    CMidiToScoreSession(const CMidiToScoreSession&) = delete;
+    CMidiToScoreSession& operator=(const CMidiToScoreSession&) = delete;
+
+    // The session of the conversion in progress; null when none.
+    static CMidiToScoreSession* GetCurrent();
+
+    bool IsReady() const { return m_midi != nullptr; }
+    // The prepared copy that is converted.
+    CMidi* GetMidi() const { return m_midi; }
+    const CMidiToScoreOptions& GetOptions() const { return m_options; }
+    // For each converted MIDI note, the first and last score note written for it.
+    const TScoreNoteMap& GetScoreNotes() const { return m_notes; }
+
+    // Fills `score` (title and composer emptied, one score part per MIDI part) reporting to `progress`, which may
+    // be null; answers 1 when the conversion finished and 0 when the progress asked to stop, the parts converted
+    // so far staying in the score. The conversion records no undo steps and does not feed the score's MIDI twin.
+    int Run(CScore& score, IProgress* progress);
+    // Run on the worker thread of a progress dialog with the status "MIDI to Score converting.\nPlease wait...";
+    // called on the user-interface thread.
+    int RunWithProgressDialog(CScore& score);
+
+private:
+    int ConvertParts(CScore& score, IProgress* progress);
+    bool ConvertMidiPart(CMidiPart& midiPart, CPart& part, COperationTransaction& transaction, IProgress* progress);
+    void ConvertMidiSystem(CMidiSystem& midiSystem, CSystem& system, COperationTransaction& transaction,
+                           bool first);
+    void AddTempoMarks(CPart& part, COperationTransaction& transaction);
+
+    CMidiToScoreOptions m_options;
+    std::unique_ptr<CParlivento4Doc> m_document;  // owns the copy
+    CMidi* m_midi = nullptr;                      // the copy, owned by m_document
+    TScoreNoteMap m_notes;
+    CMidiToScoreSession* m_previous = nullptr;  // not owned: the session that was current before this one
+};
+
+// The score of a document made for a conversion: a new score filled by the current session under a progress
+// dialog. False, with the document left without a score, when there is no current session.
+bool ConvertMidiToScoreForDocument(CParlivento4Doc& document);
+
+// Copies a MIDI model through the standard MIDI file form into `target` (a model attached to a document of its
+// own). A file ends each track with an end-of-track event, which on a barline opens a system that holds no music:
+// the copy has no system at its end that holds nothing but meta events on its barline, so that a conversion makes
+// no empty measure after the music. False when the model cannot be written or read back.
+bool CopyMidiModel(CMidi& source, CMidi& target);

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+class CMeasure;
+class CMidiMeasure;
+class CMidiNote;
+class CMidiTrack;
+class CMidiTrackEvent;
+class CNoteChunk;
+class COperationTransaction;
+class CStaff;
+class IProgress;
+
+// The notation of one MIDI track on one staff: instrument, clef, voices, and measure by measure the notes and
+// rests of each voice in notatable values, tied where a value has to be split, with key signatures, stem
+// directions and beams. Every change goes through score operations of the caller's transaction.
+//
+// Units: MIDI times are ticks; notation lengths and positions are in wholes / 512 (a quarter is 128). A length
+// whose set bits form one unbroken run is one note value (k bits: k - 1 dots). Positions are brought to the same
+// unit as lengths for every time signature, so that splitting compares like with like.
+
+// The first and the last score note written for one MIDI note (one piece of a tie chain).
+struct CScoreNoteSpan {
+    CNoteChunk* first = nullptr;  // not owned
+    CNoteChunk* last = nullptr;   // not owned
+};
+using TScoreNoteMap = std::map<const CMidiNote*, CScoreNoteSpan>;
+
+// The passes after the notes of a measure are written; the conversion runs all, a rebuild of edited measures none.
+struct CMeasureNotationPasses {
+    bool refresh = true;    // the vertical events re-derive their voice order and the column is retimed
+    bool flipStems = true;  // stems of voices 2 and 4 point down
+    bool beam = true;       // the stems of each voice are beamed by beat groups
+};
+
+// What the conversion of one track needs besides the track and the staff.
+struct CTrackConversionContext {
+    COperationTransaction* transaction = nullptr;  // not owned
+    IProgress* progress = nullptr;                  // not owned; may be null
+    int maxVoice = 0;                               // the highest voice index (0..3) notes may take
+    TScoreNoteMap* notes = nullptr;                 // not owned; filled when given
+};
+
+// Converts the track into the staff; answers the staff, or null when the progress asked to stop (the measures
+// converted so far stay).
+CStaff* ConvertMidiTrack(CMidiTrack& track, CStaff& staff, const CTrackConversionContext& context);
+
+// Writes one MIDI measure into its score measure: key signature (with the transposition added), the voices'
+// notes and rests (pitches lowered by the transposition), the passes, and the measure hidden when no voice had
+// notes.
+void ConvertMidiMeasure(CMidiMeasure& midiMeasure, CMeasure& measure, COperationTransaction& transaction,
+                        const CMeasureNotationPasses& passes, int transposition, TScoreNoteMap* notes);
+
+// Writes the notes and rests of one voice: `events` are the voice's notes and their end markers in written-time
+// order. A voice without events gets the measure's default whole rest.
+void ConvertVoice(const std::vector<CMidiTrackEvent*>& events, CMidiMeasure& midiMeasure, CMeasure& measure,
+                  COperationTransaction& transaction, int voice, int transposition, TScoreNoteMap* notes);
+
+// Whether a length in wholes / 512 is one note value (a breve down to a 128th, with at most the dots a duration
+// can carry).
+bool IsSingleNoteValue(std::int32_t length);

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+class CMeasure;
+class CNoteChunk;
+class COperationTransaction;
+
+// Writes the notes and rests of one voice of one score measure from spans in wholes / 512. A span is cut at the
+// voice's boundaries (the starts and ends of its notes) and split at the beats of the measure, from the beat down
+// to shorter values, until every piece is one note value; the pieces of a note are tied. Used by the conversion of
+// MIDI into notation for one voice at a time; the measure and the transaction belong to the caller.
+class CMidiVoiceWriter {
+public:
+    // `numerator` / `denominator`: the time signature of the MIDI measure; `boundaries` in wholes / 512.
+    CMidiVoiceWriter(CMeasure& measure, COperationTransaction& transaction, int voice, int numerator,
+                     int denominator, std::vector<std::int32_t> boundaries);
+
+    // A note of `pitch` from `start` for `length`; answers the first and last score note written (null when none).
+    void WriteNote(int pitch, std::int32_t start, std::int32_t length, CNoteChunk*& first, CNoteChunk*& last);
+    // Rests from `start` for `length`, largest values on the strongest beats; rests are not tied.
+    void WriteRests(std::int32_t start, std::int32_t length);
+
+    // The measure's length in wholes / 512.
+    std::int32_t GetMeasureLength() const { return m_measureLength; }
+
+private:
+    void SplitNote(std::int32_t start, std::int32_t length, std::int32_t level);
+    void PlaceNote(std::int32_t start, std::int32_t length, std::int32_t level);
+    void EmitNote(std::int32_t start, std::int32_t length, std::int32_t level);
+    void InsertNotePiece(std::int32_t start, std::int32_t length);
+    void WriteRestsAt(std::int32_t start, std::int32_t length, std::int32_t level);
+    void EmitRests(std::int32_t start, std::int32_t length, std::int32_t level);
+    // The span cut at every boundary strictly inside it.
+    std::vector<std::pair<std::int32_t, std::int32_t>> CutAtBoundaries(std::int32_t start, std::int32_t length) const;
+    // The fraction of the measure that the score's insertion turns back into exactly this time.
+    double Fraction(std::int32_t position) const;
+
+    CMeasure& m_measure;
+    COperationTransaction& m_transaction;
+    int m_voice;
+    std::int32_t m_beat;           // one beat of the time signature, in wholes / 512
+    std::int32_t m_measureLength;  // in wholes / 512
+    std::vector<std::int32_t> m_boundaries;
+    // The note being written.
+    int m_pitch = 0;
+    CNoteChunk* m_first = nullptr;
+    CNoteChunk* m_previous = nullptr;
+};
