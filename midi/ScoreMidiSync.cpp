@@ -99,6 +99,29 @@ void MidiSyncMeasureAttached(CMeasure& measure)
     FillMidiMeasureFromScore(measure, *midiMeasure);
 }
 
+void MidiSyncMeasuresSwapped(CMeasure* first, CMeasure* second)
+{
+    if (!IsScoreMidiSyncOn())
+        return;
+    // Each twin leaves the cell it stood in for an empty measure of a fresh id, then each score measure gets its
+    // twin anew in its new cell (taking the place of the empty one there), rendered from the score.
+    for (CMeasure* measure : {first, second}) {
+        CMidiMeasure* twin = measure ? measure->GetMidiMeasure() : nullptr;
+        CMidiTrack* track = twin ? twin->GetTrack() : nullptr;
+        CMidiSystem* system = twin ? twin->GetSystem() : nullptr;
+        CMidi* midi = track ? track->GetMidi() : nullptr;
+        if (!midi || !system)
+            continue;
+        const int position = track->IndexOfMeasure(twin);
+        track->RemoveMeasure(twin, true);
+        track->InsertMeasure(position, std::make_unique<CMidiMeasure>(midi->NextObjectId()), system);
+    }
+    for (CMeasure* measure : {first, second}) {
+        if (measure)
+            MidiSyncMeasureAttached(*measure);
+    }
+}
+
 void MidiSyncMeasureChanged(const CMeasure* measure)
 {
     if (!IsScoreMidiSyncOn())

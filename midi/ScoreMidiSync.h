@@ -16,6 +16,9 @@ void MidiSyncPartInserted(CPart& part);
 void MidiSyncStaffInserted(CStaff& staff);
 void MidiSyncColumnInserted(CSystem& column);
 void MidiSyncMeasureAttached(CMeasure& measure);
+// Two measures of a part changed cells (either may be null for an empty cell): their MIDI measures follow them
+// into the tracks and systems of their new cells, and the cells they left get empty MIDI measures.
+void MidiSyncMeasuresSwapped(CMeasure* first, CMeasure* second);
 // Something in the measure changed: its MIDI measure waits in the queue.
 void MidiSyncMeasureChanged(const CMeasure* measure);
 // Renders every waiting measure of the document's twin.
