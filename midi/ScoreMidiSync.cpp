@@ -3,6 +3,7 @@
 #include "midi/Midi.h"
 #include "midi/MidiMeasure.h"
 #include "midi/MidiPart.h"
+#include "midi/MidiSignatureEvents.h"
 #include "midi/MidiSystem.h"
 #include "midi/MidiTrack.h"
 #include "midi/ScoreToMidi.h"
@@ -120,6 +121,38 @@ void MidiSyncMeasuresSwapped(CMeasure* first, CMeasure* second)
         if (measure)
             MidiSyncMeasureAttached(*measure);
     }
+}
+
+void MidiSyncSignatureChanged(CSystem& column)
+{
+    if (!TwinOf(column.GetPart()))
+        return;
+    const CTimeSignatureChunk* signature = column.GetTimeSignature();
+    CSystem* first = &column;
+    while (first->GetPrevious() && first->GetPrevious()->GetTimeSignature() == signature)
+        first = first->GetPrevious();
+    for (CSystem* each = first; each && each->GetTimeSignature() == signature; each = each->GetNext()) {
+        if (auto* system = dynamic_cast<CMidiSystem*>(each->GetMidiPartner()))
+            SetFromScoreSystem(*each, *system);
+        each->UpdateMeasures();
+    }
+}
+
+void MidiSyncDefaultTempoChanged(CScore& score)
+{
+    CMidi* midi = TwinOf(&score);
+    CMidiTrack* first = midi ? midi->GetFirstTrack() : nullptr;
+    if (!first || !first->GetFirstMeasure())
+        return;
+    midi->EnsureTempo();
+    auto* tempo = dynamic_cast<CMidiTempo*>(first->GetFirstMeasure()->FindEventById(midi->GetDefaultTempoId()));
+    if (!tempo)
+        return;
+    int beat = 4;
+    int dots = 0;
+    int rate = 120;
+    score.GetDefaultTempo(beat, dots, rate);
+    tempo->SetBpm(TempoToQuarterBpm(beat, dots, rate));
 }
 
 void MidiSyncMeasureChanged(const CMeasure* measure)
