@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "midi/Midi.h"
+#include "midi/MidiDrumTrack.h"
 #include "midi/MidiMeasure.h"
 #include "midi/MidiMetaEOT.h"
 #include "midi/MidiPart.h"
@@ -180,6 +181,9 @@ void CMidiSystem::UpdateStartTicks()
         const CMidiSystem* previous = system->GetPrevious();
         system->m_start = previous ? ClampTicks(std::int64_t{previous->m_start} + previous->GetLengthTicks()) : 0;
     }
+    // The automatic drum track fills itself again from here on.
+    if (GetIndex() >= 0 && m_part->GetDrumTrack())
+        FillDrumTrack(*m_part->GetDrumTrack(), this);
     // The tracks of a score's part end with their last system: an end-of-track event left behind moves.
     if (!m_part->IsLinked())
         return;

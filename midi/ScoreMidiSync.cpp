@@ -1,6 +1,7 @@
 #include "midi/ScoreMidiSync.h"
 
 #include "midi/Midi.h"
+#include "midi/MidiDrumTrack.h"
 #include "midi/MidiMeasure.h"
 #include "midi/MidiPart.h"
 #include "midi/MidiSignatureEvents.h"
@@ -136,6 +137,12 @@ void MidiSyncSignatureChanged(CSystem& column)
             SetFromScoreSystem(*each, *system);
         each->UpdateMeasures();
     }
+}
+
+void MidiSyncDrumTrackChanged(CScore& score)
+{
+    if (CMidi* midi = TwinOf(&score))
+        SetMidiDrumPart(*midi, TwinOf(score.GetDrumPart()));
 }
 
 void MidiSyncDefaultTempoChanged(CScore& score)

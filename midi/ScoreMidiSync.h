@@ -23,6 +23,9 @@ void MidiSyncMeasuresSwapped(CMeasure* first, CMeasure* second);
 // The time signature of a column changed, or the column moved to another signature: every column under the same
 // signature gives its MIDI system the signature again and retimes its measures, whose twins then rebuild.
 void MidiSyncSignatureChanged(CSystem& column);
+// The score's drum arrangement or drum part changed: the drum part's twin makes or refills its automatic drum
+// track, the other parts drop theirs.
+void MidiSyncDrumTrackChanged(CScore& score);
 // The score's default tempo changed: the twin's default tempo event takes it.
 void MidiSyncDefaultTempoChanged(CScore& score);
 // Something in the measure changed: its MIDI measure waits in the queue.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "midi/Midi.h"
+#include "midi/MidiDrumTrack.h"
 #include "midi/MidiMeasure.h"
 #include "midi/MidiPart.h"
 #include "midi/MidiSignatureEvents.h"
@@ -118,6 +119,9 @@ bool BuildMidiFromScore(CScore& score, CMidi& midi)
         CMidiPart* midiPart = created.get();
         if (!midi.InsertPart(i, std::move(created)) || !BuildMidiPart(*part, *midiPart))
             return false;
+        // The score's drum part plays the automatic drum track.
+        if (part == score.GetDrumPart())
+            SetMidiDrumPart(midi, midiPart);
     }
     midi.EnsureTempo();
     return true;

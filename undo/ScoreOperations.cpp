@@ -97,6 +97,7 @@ bool COpScoreDrumTrack::Execute()
     if (!score)
         return false;
     score->SetDrumTrack(m_new ? &*m_new : nullptr, m_newPart == kNoPart ? nullptr : score->FindPartById(m_newPart));
+    MidiSyncDrumTrackChanged(*score);
     return true;
 }
 
