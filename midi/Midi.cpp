@@ -114,6 +114,11 @@ std::unique_ptr<CMidiPart> CMidi::TakePart(CMidiPart* part)
     if (index < 0)
         return nullptr;
     StopPlaybackForEdit();
+    // A player that is not playing may still walk the part (its iterator, queue and highlights): it forgets
+    // every track of the part before the part leaves, so that nothing points into it afterwards.
+    if (m_player)
+        for (int t = 0; t < part->GetTrackCount(); ++t)
+            m_player->OnTrackRemoved(part->GetTrack(t));
     const std::int32_t id = part->GetId();
     {
         CMidiPartRemoveHint hint(CHint::kPartRemoving, part, id);

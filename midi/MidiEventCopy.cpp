@@ -5,6 +5,8 @@
 #include "midi/MidiMeasure.h"
 #include "midi/MidiMetaEvent.h"
 #include "midi/MidiSignatureEvents.h"
+#include "midi/MidiSystem.h"
+#include "midi/ScoreLinkedEdits.h"
 #include "undo/MidiEventChangeOps.h"
 #include "undo/OperationTransaction.h"
 
@@ -32,9 +34,25 @@ CMidiTrackEvent* InsertMetaCopy(COperationTransaction& transaction, const CMidiT
                                 CMidiMeasure* measure, std::int32_t ticks, CMidiInstrument* instrument)
 {
     const int kind = source.GetSubKind();
-    if (const auto* tempo = dynamic_cast<const CMidiTempo*>(&source))
+    // A measure of a score column: tempos and signatures are made in the score, and their twins answered.
+    const bool scoreColumn = measure && measure->GetSystem() && measure->GetSystem()->GetScorePartner();
+    if (const auto* tempo = dynamic_cast<const CMidiTempo*>(&source)) {
+        if (scoreColumn)
+            return InsertLinkedTempo(transaction, *measure, ticks, tempo->GetMicroseconds());
         return InsertValueCopy<CMidiTempo, COpMidiTempoChg>(transaction, measure, ticks, kind,
                                                             tempo->GetMicroseconds());
+    }
+    if (const auto* signature = dynamic_cast<const CMidiTimeSignature*>(&source)) {
+        if (!scoreColumn)
+            return nullptr;
+        int numerator = 0, denominator = 0, clocks = 0, thirtySeconds = 0;
+        signature->GetValues(numerator, denominator, clocks, thirtySeconds);
+        transaction.Begin(kStepInsertEvent);
+        CMidiTrackEvent* event =
+            measure->GetSystem()->SetTimeSignatureWithUndo(transaction, numerator, denominator, clocks, thirtySeconds);
+        transaction.End();
+        return event;
+    }
     if (const auto* key = dynamic_cast<const CMidiMetaKeySignature*>(&source))
         return InsertValueCopy<CMidiMetaKeySignature, COpMidiKeySignatureChg>(transaction, measure, ticks, kind,
                                                                               key->GetKey(), key->GetMode());

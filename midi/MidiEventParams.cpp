@@ -14,6 +14,7 @@
 #include "midi/MidiSignatureEvents.h"
 #include "midi/MidiSystem.h"
 #include "midi/MidiTrack.h"
+#include "midi/ScoreLinkedEdits.h"
 #include "undo/MidiEventChangeOps.h"
 #include "undo/MidiInstrumentOps.h"
 #include "undo/MidiStructureOps.h"
@@ -27,6 +28,7 @@ constexpr std::int32_t kStepChangeDuration = 44153;
 constexpr std::int32_t kStepChangePitch = 137;
 constexpr std::int32_t kStepChangeVelocity = 44143;
 constexpr std::int32_t kStepChangeChannel = 44140;
+constexpr std::int32_t kStepChangeVoice = 44095;
 constexpr std::int32_t kStepChangeInstrument = 44144;
 constexpr std::int32_t kStepChangePressure = 44145;
 constexpr std::int32_t kStepChangeKeyPressure = 44146;
@@ -74,7 +76,8 @@ bool AddUnlessSame(COperationTransaction& transaction, bool same, E* event, Args
     return same || transaction.Add(std::make_unique<Op>(event, args...));
 }
 
-// The channel column of a channel event or a note: the event plays on the instrument of the new channel.
+// The channel column of a channel event or a note: the event plays on the instrument of the new channel; an
+// event with a score twin or source takes the voice instead.
 bool ApplyChannel(COperationTransaction& transaction, CMidiTrackEvent& event, CMidiParam* param)
 {
     CMidiNumericParam* numeric = Numeric(param);
@@ -83,7 +86,11 @@ bool ApplyChannel(COperationTransaction& transaction, CMidiTrackEvent& event, CM
     const int channel = ((numeric->GetValue() % 16) + 16) % 16;
     if (channel == event.GetChannelNumber())
         return true;
-    return InStep(transaction, kStepChangeChannel, [&] { return ChangeChannel(transaction, &event, channel); });
+    const bool voice = event.GetScorePartner() || event.GetEventSource();
+    if (!voice && IsScoreSide(event))
+        return false;
+    return InStep(transaction, voice ? kStepChangeVoice : kStepChangeChannel,
+                  [&] { return ChangeChannel(transaction, &event, channel); });
 }
 
 }  // namespace
@@ -142,10 +149,12 @@ std::unique_ptr<CMidiParam> CMidiEvent::CreateParam(int column)
 
 bool CMidiEvent::ApplyParam(COperationTransaction& transaction, CMidiParam* param)
 {
-    if (!param || IsScoreSide(*this))
+    if (!param)
         return false;
     if (param->GetColumn() == kChannelColumn)
         return ApplyChannel(transaction, *this, param);
+    if (IsScoreSide(*this))
+        return false;
     return CMidiTrackEvent::ApplyParam(transaction, param);
 }
 
@@ -156,7 +165,7 @@ bool CMidiNote::ChangePitchAndVelocity(COperationTransaction& transaction, int p
     if (pitch == GetPitch() && velocity == GetVelocity())
         return true;
     if (GetScorePartner())
-        return false;  // a score note changes through the score
+        return ChangeLinkedNote(transaction, *this, pitch, velocity);  // a score note changes through the score
     return transaction.Add(std::make_unique<COpMidiNoteChg>(this, pitch, velocity));
 }
 
@@ -190,11 +199,15 @@ std::unique_ptr<CMidiParam> CMidiNote::CreateParam(int column)
 
 bool CMidiNote::ApplyParam(COperationTransaction& transaction, CMidiParam* param)
 {
-    if (!param || IsScoreSide(*this))
+    if (!param)
         return false;
     const int column = param->GetColumn();
     if (column == kChannelColumn)
         return ApplyChannel(transaction, *this, param);
+    // A note of the score changes its pitch and velocity through its note head; its times follow the notation.
+    const bool throughScore = GetScorePartner() && (column == kPitchColumn || column == kValueColumn);
+    if (IsScoreSide(*this) && !throughScore)
+        return false;
     if (column < kDurationColumn || column > kValueColumn)
         return CMidiTrackEvent::ApplyParam(transaction, param);
     CMidiNumericParam* numeric = Numeric(param);
@@ -298,14 +311,19 @@ bool CMidiControlEvent::ApplyParam(COperationTransaction& transaction, CMidiPara
     if (column != kValueColumn && !(column == kValueColumn + 1 && IsCoarse()))
         return CMidiEvent::ApplyParam(transaction, param);
     CMidiNumericParam* numeric = Numeric(param);
-    if (!numeric || IsScoreSide(*this))
+    if (!numeric || (IsScoreSide(*this) && !GetEventSource()))
         return false;
     const int v = numeric->GetValue();
     int value = v;
     if (IsCoarse())
         value = column == kValueColumn ? ((v * 128) & 0x3FFF) | (GetValue() & 0x7F) : (GetValue() & 0x3F80) | (v & 0x7F);
     return InStep(transaction, kStepChangeController, [&] {
-        return AddUnlessSame<COpMidiControlChg>(transaction, value == GetValue(), this, GetController(), value);
+        if (value == GetValue())
+            return true;
+        // A controller of a score object (a dynamics mark, a pedal) gives the object the value.
+        if (GetEventSource())
+            return ChangeLinkedController(transaction, *this, value);
+        return transaction.Add(std::make_unique<COpMidiControlChg>(this, GetController(), value));
     });
 }
 
@@ -416,8 +434,9 @@ bool CMidiMetaText::ApplyParam(COperationTransaction& transaction, CMidiParam* p
 {
     if (!param || param->GetColumn() != kValueColumn)
         return CMidiMetaEvent::ApplyParam(transaction, param);
+    // A lyric or track name of the score changes the score's (ChangeText goes through the twin).
     auto* text = dynamic_cast<CMidiStringParam*>(param);
-    if (!text || IsScoreSide(*this))
+    if (!text)
         return false;
     if (text->GetText() == GetText())
         return true;  // an unchanged text opens no step
@@ -457,13 +476,19 @@ bool CMidiTempo::ApplyParam(COperationTransaction& transaction, CMidiParam* para
     if (!param || param->GetColumn() != kValueColumn)
         return CMidiMetaEvent::ApplyParam(transaction, param);
     CMidiNumericParam* numeric = Numeric(param);
-    if (!numeric || numeric->GetValue() < 1 || IsScoreSide(*this))
+    if (!numeric || numeric->GetValue() < 1)
         return false;
     const std::int32_t microseconds = 60000000 / numeric->GetValue();
     if (microseconds < 1)
         return false;
+    const bool scoreSide = IsScoreSide(*this);
     return InStep(transaction, kStepTempo, [&] {
-        return AddUnlessSame<COpMidiTempoChg>(transaction, microseconds == GetMicroseconds(), this, microseconds);
+        if (microseconds == GetMicroseconds())
+            return true;
+        // A tempo of the score (a tempo mark's, or the score's default tempo) changes in the score.
+        if (ChangeLinkedTempo(transaction, *this, microseconds))
+            return true;
+        return !scoreSide && transaction.Add(std::make_unique<COpMidiTempoChg>(this, microseconds));
     });
 }
 
@@ -497,6 +522,9 @@ bool CMidiTimeSignature::ApplyParam(COperationTransaction& transaction, CMidiPar
     values[column - kValueColumn] = numeric->GetValue();
     const bool same = std::equal(values, values + 4, old);
     return InStep(transaction, kStepChangeTimeSignature, [&] {
+        // The system of a score column takes numerator and denominator from the column's signature.
+        if (!same && system->GetScorePartner())
+            return SetLinkedTimeSignature(transaction, *system, values[0], values[1]) != nullptr;
         return AddUnlessSame<COpMidiTimeSignatureChg>(transaction, same, system, values[0], values[1], values[2],
                                                       values[3]);
     });

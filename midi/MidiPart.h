@@ -52,6 +52,8 @@ public:
     bool RemoveTrack(CMidiTrack* track, bool del);
     bool CanRemoveTrack(const CMidiTrack* track) const;
     CMidiTrack* GetDrumTrack() const { return m_drumTrack; }
+    // Makes one of the part's tracks its automatic drum track (null: none); the track stays in the part.
+    void SetDrumTrack(CMidiTrack* track) { m_drumTrack = track; }
     // Deletes every track and system and creates the master track.
     void Reset();
 

@@ -4,10 +4,13 @@
 #include <limits>
 
 #include "midi/Midi.h"
+#include "midi/MidiDrumTrack.h"
 #include "midi/MidiMeasure.h"
+#include "midi/MidiMetaEOT.h"
 #include "midi/MidiPart.h"
 #include "midi/MidiTrack.h"
 #include "midi/MidiTrackEvent.h"
+#include "midi/ScoreLinkedEdits.h"
 #include "midi/ScoreTwins.h"
 #include "score/ScoreSyncObject.h"
 #include "undo/MidiStructureOps.h"
@@ -178,6 +181,21 @@ void CMidiSystem::UpdateStartTicks()
         const CMidiSystem* previous = system->GetPrevious();
         system->m_start = previous ? ClampTicks(std::int64_t{previous->m_start} + previous->GetLengthTicks()) : 0;
     }
+    // The automatic drum track fills itself again from here on.
+    if (GetIndex() >= 0 && m_part->GetDrumTrack())
+        FillDrumTrack(*m_part->GetDrumTrack(), this);
+    // The tracks of a score's part end with their last system: an end-of-track event left behind moves.
+    if (!m_part->IsLinked())
+        return;
+    for (int t = 0; t < m_part->GetTrackCount(); ++t) {
+        CMidiTrack* track = m_part->GetTrack(t);
+        const CMidiMeasure* last = track->GetMeasureCount() > 0 ? track->GetMeasureByIndex(track->GetMeasureCount() - 1)
+                                                                 : nullptr;
+        const CMidiTrackEvent* end = track->GetEndOfTrack();
+        if (last && last->GetSystem() && end && end->GetMeasure() &&
+            end->GetAbsoluteTime() != last->GetSystem()->GetEndTick())
+            track->PlaceEndOfTrackAtEnd();
+    }
 }
 
 void CMidiSystem::SetMeasureCount(int count)
@@ -244,6 +262,10 @@ CMidiTrackEvent* CMidiSystem::SetTimeSignatureWithUndo(COperationTransaction& tr
         return event;
     if (numerator < 1 || denominator < 1)
         return event;
+    // The twin of a score column takes the column's signature (numerator and denominator; the score side then
+    // sets this system).
+    if (GetScorePartner())
+        return SetLinkedTimeSignature(transaction, *this, numerator, denominator);
     transaction.Add(std::make_unique<COpMidiTimeSignatureChg>(this, numerator, denominator, clocks, thirtySeconds));
     return GetTimeSignatureEvent();
 }

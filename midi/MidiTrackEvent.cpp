@@ -361,8 +361,14 @@ void CMidiDurationEvent::SetEndEvent(CMidiDurationEndEvent* marker)
 
 std::unique_ptr<CMidiDurationEndEvent> CMidiDurationEvent::NewEndEvent()
 {
-    CMidi* midi = GetMidi();
-    return std::make_unique<CMidiDurationEndEvent>(midi ? midi->NextObjectId() : 0, this);
+    CMidiDurationEvent* first = GetFirstPiece();
+    std::int32_t id = first->m_freedEndId;
+    first->m_freedEndId = 0;
+    if (id == 0) {
+        CMidi* midi = GetMidi();
+        id = midi ? midi->NextObjectId() : 0;
+    }
+    return std::make_unique<CMidiDurationEndEvent>(id, this);
 }
 
 void CMidiDurationEvent::DropEndEvent()
@@ -371,6 +377,7 @@ void CMidiDurationEvent::DropEndEvent()
     if (!marker)
         return;
     m_endEvent = nullptr;
+    GetFirstPiece()->m_freedEndId = marker->GetId();
     marker->m_event = nullptr;
     if (marker->GetMeasure())
         marker->Detach(marker->GetMeasure(), true);

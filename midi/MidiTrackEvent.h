@@ -219,6 +219,9 @@ private:
     // The ids the later pieces of a chain laid out from this piece had, in chain order: a piece made again for
     // the same place takes its old id, so that operations recorded against it find it after undo and redo.
     std::vector<std::int32_t> m_pieceIds;
+    // The id of the chain's note-off marker that went last (0: none): the next marker made for the chain takes
+    // it, so that a chain laid out again keeps its note-off's id. Used once, so no two markers share an id.
+    std::int32_t m_freedEndId = 0;
 };
 
 // The end marker of a duration event: sounds as the note-off. Its times are copies that its event keeps equal to

@@ -1,8 +1,10 @@
 #include "midi/ScoreMidiSync.h"
 
 #include "midi/Midi.h"
+#include "midi/MidiDrumTrack.h"
 #include "midi/MidiMeasure.h"
 #include "midi/MidiPart.h"
+#include "midi/MidiSignatureEvents.h"
 #include "midi/MidiSystem.h"
 #include "midi/MidiTrack.h"
 #include "midi/ScoreToMidi.h"
@@ -97,6 +99,67 @@ void MidiSyncMeasureAttached(CMeasure& measure)
         return;
     midiMeasure->LinkScorePartner(&measure);
     FillMidiMeasureFromScore(measure, *midiMeasure);
+}
+
+void MidiSyncMeasuresSwapped(CMeasure* first, CMeasure* second)
+{
+    if (!IsScoreMidiSyncOn())
+        return;
+    // Each twin leaves the cell it stood in for an empty measure of a fresh id, then each score measure gets its
+    // twin anew in its new cell (taking the place of the empty one there), rendered from the score.
+    for (CMeasure* measure : {first, second}) {
+        CMidiMeasure* twin = measure ? measure->GetMidiMeasure() : nullptr;
+        CMidiTrack* track = twin ? twin->GetTrack() : nullptr;
+        CMidiSystem* system = twin ? twin->GetSystem() : nullptr;
+        CMidi* midi = track ? track->GetMidi() : nullptr;
+        if (!midi || !system)
+            continue;
+        const int position = track->IndexOfMeasure(twin);
+        track->RemoveMeasure(twin, true);
+        track->InsertMeasure(position, std::make_unique<CMidiMeasure>(midi->NextObjectId()), system);
+    }
+    for (CMeasure* measure : {first, second}) {
+        if (measure)
+            MidiSyncMeasureAttached(*measure);
+    }
+}
+
+void MidiSyncSignatureChanged(CSystem& column)
+{
+    if (!TwinOf(column.GetPart()))
+        return;
+    const CTimeSignatureChunk* signature = column.GetTimeSignature();
+    CSystem* first = &column;
+    while (first->GetPrevious() && first->GetPrevious()->GetTimeSignature() == signature)
+        first = first->GetPrevious();
+    for (CSystem* each = first; each && each->GetTimeSignature() == signature; each = each->GetNext()) {
+        if (auto* system = dynamic_cast<CMidiSystem*>(each->GetMidiPartner()))
+            SetFromScoreSystem(*each, *system);
+        each->UpdateMeasures();
+    }
+}
+
+void MidiSyncDrumTrackChanged(CScore& score)
+{
+    if (CMidi* midi = TwinOf(&score))
+        SetMidiDrumPart(*midi, TwinOf(score.GetDrumPart()));
+}
+
+void MidiSyncDefaultTempoChanged(CScore& score)
+{
+    CMidi* midi = TwinOf(&score);
+    CMidiTrack* first = midi ? midi->GetFirstTrack() : nullptr;
+    if (!first || !first->GetFirstMeasure())
+        return;
+    midi->EnsureTempo();
+    auto* tempo = dynamic_cast<CMidiTempo*>(first->GetFirstMeasure()->FindEventById(midi->GetDefaultTempoId()));
+    if (!tempo)
+        return;
+    int beat = 4;
+    int dots = 0;
+    int rate = 120;
+    score.GetDefaultTempo(beat, dots, rate);
+    tempo->SetBpm(TempoToQuarterBpm(beat, dots, rate));
 }
 
 void MidiSyncMeasureChanged(const CMeasure* measure)

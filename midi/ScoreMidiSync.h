@@ -9,6 +9,7 @@
 class CMeasure;
 class CParlivento4Doc;
 class CPart;
+class CScore;
 class CStaff;
 class CSystem;
 
@@ -16,6 +17,17 @@ void MidiSyncPartInserted(CPart& part);
 void MidiSyncStaffInserted(CStaff& staff);
 void MidiSyncColumnInserted(CSystem& column);
 void MidiSyncMeasureAttached(CMeasure& measure);
+// Two measures of a part changed cells (either may be null for an empty cell): their MIDI measures follow them
+// into the tracks and systems of their new cells, and the cells they left get empty MIDI measures.
+void MidiSyncMeasuresSwapped(CMeasure* first, CMeasure* second);
+// The time signature of a column changed, or the column moved to another signature: every column under the same
+// signature gives its MIDI system the signature again and retimes its measures, whose twins then rebuild.
+void MidiSyncSignatureChanged(CSystem& column);
+// The score's drum arrangement or drum part changed: the drum part's twin makes or refills its automatic drum
+// track, the other parts drop theirs.
+void MidiSyncDrumTrackChanged(CScore& score);
+// The score's default tempo changed: the twin's default tempo event takes it.
+void MidiSyncDefaultTempoChanged(CScore& score);
 // Something in the measure changed: its MIDI measure waits in the queue.
 void MidiSyncMeasureChanged(const CMeasure* measure);
 // Renders every waiting measure of the document's twin.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "midi/Midi.h"
+#include "midi/MidiDrumTrack.h"
 #include "midi/MidiMeasure.h"
 #include "midi/MidiPart.h"
 #include "midi/MidiSignatureEvents.h"
@@ -118,6 +119,9 @@ bool BuildMidiFromScore(CScore& score, CMidi& midi)
         CMidiPart* midiPart = created.get();
         if (!midi.InsertPart(i, std::move(created)) || !BuildMidiPart(*part, *midiPart))
             return false;
+        // The score's drum part plays the automatic drum track.
+        if (part == score.GetDrumPart())
+            SetMidiDrumPart(midi, midiPart);
     }
     midi.EnsureTempo();
     return true;
@@ -208,12 +212,21 @@ void SetFromScoreSystem(const CSystem& column, CMidiSystem& system)
                       system.GetThirtySecondsPerQuarter() == kThirtySecondsPerQuarter;
     if (!same)
         system.SetTimeSignatureValues(numerator, denominator, kClocksPerClick, kThirtySecondsPerQuarter);
-    // A system whose signature differs from the one before shows it with an event in its first measure.
+    // A system whose signature differs from the one before shows it with an event in its first measure, before
+    // the other events of its start (after the model's default tempo); one that continues the signature before
+    // it shows none (an edit may have made it so).
     CMidiMeasure* first = system.GetFirstMeasure();
-    if (first && !system.GetTimeSignatureEvent() && (!previous || !previous->HasSameSignature(system))) {
+    const bool shown = !previous || !previous->HasSameSignature(system);
+    CMidiTrackEvent* existing = first ? system.GetTimeSignatureEvent() : nullptr;
+    if (first && !existing && shown) {
         CMidi* midi = system.GetPart() ? system.GetPart()->GetMidi() : nullptr;
         auto* event = new CMidiTimeSignature(midi ? midi->NextObjectId() : 0);
         first->AddEvent(event);
+        CMidiTrackEvent* defaultTempo =
+            midi && midi->GetDefaultTempoId() != 0 ? first->FindEventById(midi->GetDefaultTempoId()) : nullptr;
+        first->InsertEventSorted(event, defaultTempo);
+    } else if (existing && !shown && existing->GetMeasure() == first) {
+        first->RemoveEvent(existing, true);
     }
     system.SetMeasureCount(column.GetMeasureCount());
     system.SetFollowsTimeSignature(column.IsLengthLocked());

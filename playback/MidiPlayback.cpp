@@ -92,6 +92,20 @@ bool CMidiPlayback::StopEcho()
     return ::StopEcho() != 0;
 }
 
+bool StartEchoIfEnabled()
+{
+    if (!GetEchoOption())
+        return true;
+    const CMidiPortManager* ports = GetMidiPortManager();
+    return ::StartEcho(ports->GetInputPortMask(), ports->GetOutputPortMask()) != 0;
+}
+
+bool SwitchEcho(bool on)
+{
+    SetEchoOption(on);
+    return on ? StartEchoIfEnabled() : ::StopEcho() != 0;
+}
+
 std::uint32_t CMidiPlayback::OutputMask() const
 {
     return GetMidiPortManager()->GetOutputPortMask();

@@ -74,6 +74,12 @@ CMidiPlayback* GetMidiPlayback();
 CMidiPlayback* FindMidiPlayback();
 void DeleteMidiPlayback();
 
+// Echo of the recorded input to the output devices: started with the port manager's input and output masks
+// when the echo option is on (true when it is off, false when the timer refused).
+bool StartEchoIfEnabled();
+// The "Echo" command: stores the option, then starts echo (as above) or stops it; whether the timer did it.
+bool SwitchEcho(bool on);
+
 // The word of message `index` of an event as the timer takes it: a channel message with its port in bits 24-31,
 // or a command word.
 std::uint32_t EventWord(const CMidiTrackEvent& event, int index);

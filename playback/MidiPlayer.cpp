@@ -156,8 +156,10 @@ int CMidiPlayer::Rewind()
 
 void CMidiPlayer::SendStateHints()
 {
-    if (m_midi)
-        m_midi->SendHint(CHint::kPlayerRewound, nullptr);
+    if (!m_midi)
+        return;
+    m_midi->SendHint(CHint::kPlayerRewound, nullptr);
+    CMidiPortManager::NotifyConsole(CMidiPortManager::kNotifyPlayState);
 }
 
 void CMidiPlayer::SendTimeHint(bool running)

@@ -104,6 +104,10 @@ public:
     // Beats per minute; false (nothing changes) for 0 or a negative rate.
     bool SetTempo(int beatsPerMinute);
     void ResetTempo();
+    // The console's "Default": the document's tempo at the current time replaces a tempo set by hand, the
+    // instruments take program, volume and pan from the events in force there, and the set-up words, channel
+    // set-ups and port volumes are sent again.
+    void ResetToDocument();
     // The tempo taken from a played tempo event (unless set by hand).
     void TakeTempo(std::int32_t microseconds);
     std::int32_t GetTempo() const;

@@ -2,11 +2,16 @@
 // changes under it.
 
 #include <algorithm>
+#include <array>
+#include <map>
 
 #include "midi/Midi.h"
+#include "midi/MidiInstrument.h"
+#include "midi/MidiMeasure.h"
 #include "midi/MidiPart.h"
 #include "midi/MidiSignatureEvents.h"
 #include "midi/MidiSystem.h"
+#include "midi/MidiTrack.h"
 #include "midi/MidiTrackEvent.h"
 #include "midi/PlaySequence.h"
 #include "playback/MidiPlayScheduler.h"
@@ -15,6 +20,62 @@
 #include "playback/MidiRecorderLink.h"
 #include "playback/engine/MidiPortManager.h"
 #include "playback/engine/TimerLibrary.h"
+#include "score/Measure.h"
+#include "score/Part.h"
+#include "score/Staff.h"
+
+namespace {
+
+// Every instrument takes the program, volume (controller 7) and pan (controller 10) of the latest of its events
+// that starts at or before the tick (part time); an instrument without such an event keeps what it has.
+void TakeInstrumentStateAt(const CMidi& midi, std::int32_t tick)
+{
+    enum { kProgram, kVolume, kPan, kKinds };
+    struct TLatest {
+        std::int32_t time = -1;
+        int value = 0;
+    };
+    std::map<CMidiInstrument*, std::array<TLatest, kKinds>> latest;
+    for (int p = 0; p < midi.GetPartCount(); ++p) {
+        const CMidiPart* part = midi.GetPart(p);
+        for (int t = 0; t < part->GetTrackCount(); ++t) {
+            const CMidiTrack* track = part->GetTrack(t);
+            for (int m = 0; m < track->GetMeasureCount(); ++m) {
+                for (const CMidiTrackEvent* event : track->GetMeasureByIndex(m)->GetEvents()) {
+                    CMidiInstrument* instrument = event->GetChannelInstrument();
+                    const std::int32_t time = event->GetAbsoluteTime();
+                    if (!instrument || time > tick)
+                        continue;
+                    int kind = -1;
+                    int value = 0;
+                    if (event->GetStatusKind() == CMidiTrackEvent::kProgramChange) {
+                        kind = kProgram;
+                        value = event->GetValue();
+                    } else if (event->GetStatusKind() == CMidiTrackEvent::kController &&
+                               (event->GetSubKind() == 7 || event->GetSubKind() == 10)) {
+                        kind = event->GetSubKind() == 7 ? kVolume : kPan;
+                        value = event->GetValue() >> 7 & 0x7F;  // the upper 7 bits of the 14-bit value
+                    }
+                    if (kind < 0)
+                        continue;
+                    TLatest& slot = latest[instrument][static_cast<std::size_t>(kind)];
+                    if (time >= slot.time)
+                        slot = {time, value};
+                }
+            }
+        }
+    }
+    for (const auto& [instrument, values] : latest) {
+        if (values[kProgram].time >= 0)
+            instrument->SetChasedProgram(values[kProgram].value);
+        if (values[kVolume].time >= 0)
+            instrument->TakeChannelVolume(values[kVolume].value);
+        if (values[kPan].time >= 0)
+            instrument->TakePan(values[kPan].value);
+    }
+}
+
+}  // namespace
 
 void CMidiPlayer::SetCurrentTime(std::int32_t partTime)
 {
@@ -102,8 +163,33 @@ std::int32_t CMidiPlayer::PartEndTime(int part) const
 
 std::int32_t CMidiPlayer::FirstFlaggedTime() const
 {
-    // Flagged measures are score measures: a model without a score has none.
-    return -1;
+    // The flag is the score measure's highlight: the measures that the score editor's measure selection lists
+    // (CSelection sets it on every measure of the selected block). Playback then starts no earlier than the
+    // first of them. A model without a score has no such measures.
+    if (!m_midi || !m_midi->GetScore())
+        return -1;
+    std::int32_t first = -1;
+    for (int p = 0; p < PartCount(); ++p) {
+        const CMidiPart* part = m_midi->GetPart(p);
+        if (!dynamic_cast<const CPart*>(part->GetScorePartner()))
+            continue;
+        for (int t = 0; t < part->GetTrackCount(); ++t) {
+            const CMidiTrack* track = part->GetTrack(t);
+            if (!dynamic_cast<const CStaff*>(track->GetScorePartner()))
+                continue;
+            for (int m = 0; m < track->GetMeasureCount(); ++m) {
+                const CMidiMeasure* measure = track->GetMeasureByIndex(m);
+                const auto* scoreMeasure = dynamic_cast<const CMeasure*>(measure->GetScorePartner());
+                if (!scoreMeasure || !scoreMeasure->IsHighlighted() || !measure->GetSystem())
+                    continue;
+                const std::int32_t start = measure->GetSystem()->GetStart();
+                if (first < 0 || start < first)
+                    first = start;
+                break;
+            }
+        }
+    }
+    return first;
 }
 
 std::int32_t CMidiPlayer::GetPartPosition(int part) const
@@ -144,6 +230,7 @@ void CMidiPlayer::SendTempo()
     const std::uint32_t argument =
         m_tempoByHand ? 0xFFFFFFFFu : static_cast<std::uint32_t>(std::max(m_linearTime, 0));
     MidiMessage(m_tempo->PackMessage(1), argument);
+    CMidiPortManager::NotifyConsole(CMidiPortManager::kNotifyTempo);
 }
 
 bool CMidiPlayer::SetTempo(int beatsPerMinute)
@@ -169,10 +256,26 @@ void CMidiPlayer::ResetTempo()
         SendTempo();
 }
 
+void CMidiPlayer::ResetToDocument()
+{
+    if (!m_midi)
+        return;
+    ResetTempo();
+    TakeInstrumentStateAt(*m_midi, std::max(m_currentTime, 0));
+    SendSessionSetup();
+    const CMidiInstrumentList& list = m_midi->GetInstrumentList();
+    for (int i = 0; i < list.GetCount(); ++i)
+        if (list.GetAt(i)->GetEventUses() > 0)
+            list.GetAt(i)->SendChannelSetup();
+    GetMidiPortManager()->ResendPortVolumes();
+}
+
 void CMidiPlayer::TakeTempo(std::int32_t microseconds)
 {
-    if (!m_tempoByHand && microseconds > 0)
-        m_tempo->SetMicroseconds(microseconds);
+    if (m_tempoByHand || microseconds <= 0)
+        return;
+    m_tempo->SetMicroseconds(microseconds);
+    CMidiPortManager::NotifyConsole(CMidiPortManager::kNotifyTempo);
 }
 
 void CMidiPlayer::OnTrackInserted(CMidiTrack* track)

@@ -26,6 +26,7 @@
 #include "shell/PropertiesOwner.h"
 #include "undo/NoteOperations.h"
 #include "undo/OperationTransaction.h"
+#include "undo/VerticalEventOperations.h"
 
 namespace {
 constexpr std::uint32_t kRestTag = MakeTag("rest");
@@ -486,6 +487,16 @@ CVerticalEventChunk* EventAtTime(CMeasure& measure, COperationTransaction& trans
     return event;
 }
 
+// The time of an inserted event, as an operation when the transaction records them, so that redo places the
+// event there again (the event is made anew at time 0).
+void PlaceEventAtTime(COperationTransaction& transaction, CVerticalEventChunk* event, std::int32_t t)
+{
+    if (transaction.RecordsUndo())
+        transaction.Add(std::make_unique<COpVeTime>(event, t));
+    else
+        event->SetTimePosition(t);
+}
+
 CDurationChunk* CreateInSlot(COperationTransaction& transaction, CVerticalEventChunk* event, int voice, int kind,
                              std::int32_t code, std::int32_t dots)
 {
@@ -512,7 +523,7 @@ CDurationChunk* CMeasure::InsertRestAt(COperationTransaction& transaction, doubl
     CDurationChunk* rest = CreateInSlot(transaction, event, voice, kKindRest, code, dots);
     // The insertion places the event at the time asked for, so that further insertions at that time find it; the
     // next time pass of the column derives it from the voices again.
-    event->SetTimePosition(t);
+    PlaceEventAtTime(transaction, event, t);
     return rest;
 }
 
@@ -547,7 +558,7 @@ CNoteChunk* CMeasure::InsertNoteAt(COperationTransaction& transaction, int pitch
     auto* note = dynamic_cast<CNoteChunk*>(stem->FindChildById(id));
     if (note)
         note->SetPitchWithUndo(pitch, transaction);
-    event->SetTimePosition(t);
+    PlaceEventAtTime(transaction, event, t);
     return note;
 }
 

@@ -483,8 +483,11 @@ bool CSystemManager::SwapMeasures(CStaff* staffA, int indexA, CStaff* staffB, in
         b->SetStaff(staffA);
     staffA->SetMeasureAt(indexA, b.get());
     staffB->SetMeasureAt(indexB, a.get());
+    CMeasure* movedA = a.get();
+    CMeasure* movedB = b.get();
     systemA->SetMeasureAt(sA, std::move(b));
     systemB->SetMeasureAt(sB, std::move(a));
+    MidiSyncMeasuresSwapped(movedA, movedB);
     return true;
 }
 

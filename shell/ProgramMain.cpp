@@ -45,6 +45,7 @@ int RunProgram(int argc, char* argv[], platform::Ui& ui, const std::function<voi
         if (!GetMidiPlayback()->LoadMidiTimerLibrary())
             return;
         GetMidiPortManager();
+        StartEchoIfEnabled();
         const std::string status = GetTimerLibraryStatus();
         if (!status.empty() && frame)
             frame->statusBar()->showMessage(QString::fromStdString(status));

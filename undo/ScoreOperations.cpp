@@ -1,5 +1,6 @@
 #include "undo/ScoreOperations.h"
 
+#include "midi/ScoreMidiSync.h"
 #include "score/Part.h"
 #include "score/Score.h"
 
@@ -16,6 +17,7 @@ bool COpScoreDefaultTempo::Execute()
     if (!EnsureResolved() || !score)
         return false;
     score->SetDefaultTempo(m_new[0], m_new[1], m_new[2]);
+    MidiSyncDefaultTempoChanged(*score);
     return true;
 }
 
@@ -95,6 +97,7 @@ bool COpScoreDrumTrack::Execute()
     if (!score)
         return false;
     score->SetDrumTrack(m_new ? &*m_new : nullptr, m_newPart == kNoPart ? nullptr : score->FindPartById(m_newPart));
+    MidiSyncDrumTrackChanged(*score);
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "undo/SignatureOperations.h"
 
+#include "midi/ScoreMidiSync.h"
 #include "notation/ClefChunk.h"
 #include "notation/KeySignatureChunk.h"
 #include "notation/TimeSignatureChunk.h"
@@ -273,6 +274,7 @@ bool COpTimeSignatureIns::Execute()
         signature->AddSystem(column);
     }
     manager->PruneTimeSignatures();
+    MidiSyncSignatureChanged(*system);
     return true;
 }
 
@@ -309,6 +311,7 @@ bool COpTimeSignatureDel::Execute()
     }
     if (manager)
         manager->PruneTimeSignatures();  // deletes the signature once no column holds it
+    MidiSyncSignatureChanged(*first);
     return true;
 }
 
@@ -335,7 +338,10 @@ bool COpTimeSignatureChg::Execute()
     if (!EnsureResolved())
         return false;
     CTimeSignatureChunk* signature = SignatureOf(Target<CSystem>(CScorePath::kSystem));
-    return signature && signature->SetValues(m_new[0], m_new[1], m_new[2] != 0);
+    if (!signature || !signature->SetValues(m_new[0], m_new[1], m_new[2] != 0))
+        return false;
+    MidiSyncSignatureChanged(*Target<CSystem>(CScorePath::kSystem));
+    return true;
 }
 
 std::unique_ptr<COperation> COpTimeSignatureChg::CreateInverse() const

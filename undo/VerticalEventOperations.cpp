@@ -1,5 +1,6 @@
 #include "undo/VerticalEventOperations.h"
 
+#include "midi/ScoreMidiSync.h"
 #include "notation/VerticalEventChunk.h"
 #include "score/Measure.h"
 #include "score/Part.h"
@@ -41,6 +42,32 @@ bool COpVeGrace::Execute()
 std::unique_ptr<COperation> COpVeGrace::CreateInverse() const
 {
     auto inverse = std::unique_ptr<COpVeGrace>(new COpVeGrace());
+    CopyAddressTo(*inverse);
+    inverse->m_new = m_old;
+    inverse->m_old = m_new;
+    return inverse;
+}
+
+COpVeTime::COpVeTime(CVerticalEventChunk* event, std::int32_t time) : m_new(time), m_old(event->GetTimePosition())
+{
+    EVENT_PATH(event);
+}
+
+bool COpVeTime::Execute()
+{
+    if (!EnsureResolved())
+        return false;
+    CVerticalEventChunk* event = EventOf(Target<CScoreObject>(CScorePath::kChunk));
+    if (!event)
+        return false;
+    event->SetTimePosition(m_new);
+    MidiSyncMeasureChanged(event->GetMeasure());
+    return true;
+}
+
+std::unique_ptr<COperation> COpVeTime::CreateInverse() const
+{
+    auto inverse = std::unique_ptr<COpVeTime>(new COpVeTime());
     CopyAddressTo(*inverse);
     inverse->m_new = m_old;
     inverse->m_old = m_new;

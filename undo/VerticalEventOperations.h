@@ -25,6 +25,20 @@ private:
     std::uint8_t m_old = 0;
 };
 
+// Places the event at a time of its measure (the time an insertion asks for, until the next time pass derives it
+// from the voices again), so that redo places it there too; the measure's MIDI twin follows.
+class COpVeTime : public CScoreAtomOperation {
+public:
+    COpVeTime(CVerticalEventChunk* event, std::int32_t time);
+    bool Execute() override;
+    std::unique_ptr<COperation> CreateInverse() const override;
+
+private:
+    COpVeTime() = default;
+    std::int32_t m_new = 0;
+    std::int32_t m_old = 0;
+};
+
 // Stores one lyric line (CVerticalEventChunk::SetLyric); fails when the event refuses the entry.
 class COpVeLyric : public CScoreAtomOperation {
 public:

@@ -48,6 +48,11 @@ void CMidiPortManager::Notify(int code, CMidiInstrument* instrument)
         g_notifier(code, instrument);
 }
 
+void CMidiPortManager::NotifyConsole(int code, CMidiInstrument* instrument)
+{
+    Notify(code, instrument);
+}
+
 int CMidiPortManager::FirstOutputPortIndex() const
 {
     for (int port = 0; port < 32; ++port)

@@ -18,9 +18,11 @@ public:
     enum class ChannelKind { Ordinary, Percussion };
     using ChannelKey = std::pair<int, unsigned char>;  // port, channel
     using TakenMap = std::map<ChannelKey, CMidiInstrument*>;
-    // What the playback console is told when a channel changes: 15 volume, 16 pan, 17 transposition, 18
-    // program or assignment.
+    // What the playback console is told: 13 the play state changed and 14 the tempo (both without instrument,
+    // from the player), and when a channel changes 15 volume, 16 pan, 17 transposition, 18 program or assignment.
     using ConsoleNotifier = void (*)(int code, CMidiInstrument* instrument);
+    static constexpr int kNotifyPlayState = 13;
+    static constexpr int kNotifyTempo = 14;
     static constexpr int kNotifyVolume = 15;
     static constexpr int kNotifyPan = 16;
     static constexpr int kNotifyTransposition = 17;
@@ -36,6 +38,8 @@ public:
     CMidiPortManager& operator=(const CMidiPortManager&) = delete;
 
     static void SetConsoleNotifier(ConsoleNotifier notifier);
+    // Tells the console (when one listens) a code of its own.
+    static void NotifyConsole(int code, CMidiInstrument* instrument = nullptr);
 
     const std::vector<CMidiPortRecord>& GetPorts() const { return m_ports; }
     std::vector<CMidiPortRecord>& GetPorts() { return m_ports; }

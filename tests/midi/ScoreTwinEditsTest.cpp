@@ -1,8 +1,6 @@
 // MIDI edits that act through the score side, the play sequence of a linked part, and notes moved in time with
 // a new duration.
 
-#include <cctype>
-
 #include "midi/MidiEventChange.h"
 #include "midi/PlaySequence.h"
 #include "notation/BarlineChunk.h"
@@ -12,34 +10,6 @@
 #include "undo/MidiInstrumentOps.h"
 
 using namespace twintest;
-
-namespace {
-
-// The model's picture with the ids of the note-off markers left out: a marker is made anew whenever a chain is
-// laid out, and no operation names it.
-std::string PictureWithoutMarkerIds(const CMidi& midi)
-{
-    std::string picture = miditest::Picture(midi);
-    std::string out;
-    std::size_t at = 0;
-    while (at < picture.size()) {
-        const std::size_t marker = picture.find("/80@", at);
-        if (marker == std::string::npos) {
-            out += picture.substr(at);
-            break;
-        }
-        std::size_t idStart = marker;
-        while (idStart > at && std::isdigit(static_cast<unsigned char>(picture[idStart - 1])))
-            --idStart;
-        out += picture.substr(at, idStart - at) + "*";
-        at = marker;
-        out += "/80@";
-        at += 4;
-    }
-    return out;
-}
-
-}  // namespace
 
 TEST(ScoreTwinEdits, ALyricEditedOnTheMidiSideChangesTheScoreLyric)
 {
@@ -135,7 +105,7 @@ TEST(MidiEventTimeDuration, ANoteMovesWithANewDurationAndBackKeepingTheIdsOfItsP
     miditest::CInstrumentDoc f;
     auto* note = new CMidiNote(f.midi->NextObjectId(), 60, 80, 100, 50);
     f.M(0)->AddEvent(note);
-    const std::string before = PictureWithoutMarkerIds(*f.midi);
+    const std::string before = miditest::Picture(*f.midi);
 
     // To the middle of the second measure, sounding into the third.
     ASSERT_TRUE(f.Step(std::make_unique<COpMidiEventTimeDurationChg>(note, 480 + 240, 480)));
@@ -145,12 +115,12 @@ TEST(MidiEventTimeDuration, ANoteMovesWithANewDurationAndBackKeepingTheIdsOfItsP
     ASSERT_NE(note->GetNextPiece(), nullptr);
     EXPECT_EQ(note->GetNextPiece()->GetMeasure(), f.M(2));
     const std::int32_t pieceId = note->GetNextPiece()->GetId();
-    const std::string after = PictureWithoutMarkerIds(*f.midi);
+    const std::string after = miditest::Picture(*f.midi);
 
     ASSERT_TRUE(f.Stack().Undo());
-    EXPECT_EQ(PictureWithoutMarkerIds(*f.midi), before);
+    EXPECT_EQ(miditest::Picture(*f.midi), before) << "the note-off marker keeps its id too";
     ASSERT_TRUE(f.Stack().Redo());
-    EXPECT_EQ(PictureWithoutMarkerIds(*f.midi), after) << "the later piece comes back with its id";
+    EXPECT_EQ(miditest::Picture(*f.midi), after) << "the later piece comes back with its id";
     EXPECT_EQ(note->GetNextPiece()->GetId(), pieceId);
 
     // A piece that an earlier operation named is found again after the note was laid out anew.

@@ -9,6 +9,7 @@
 #include "midi/ScoreMidiSync.h"
 #include "notation/TempoMarkChunk.h"
 #include "tests/midi/ScoreTwinFixture.h"
+#include "undo/MeasureOperations.h"
 
 using namespace twintest;
 
@@ -165,9 +166,6 @@ TEST(ScoreTwinSync, ContentEditsReachTheTwinAndUndoRedoKeepItInStep)
         const char* what;
         std::function<void()> run;
         std::function<void()> check;
-        // The score's redo of a note insertion leaves the new event untimed until the measure is retimed: the
-        // twin follows the score there, so only its agreement with a fresh build is checked after redo.
-        bool sameAfterRedo = true;
     };
     const Edit edits[] = {
         {"a note's velocity", [&] { head->SetHeadParam2WithUndo(doc.Transaction(), 40); },
@@ -182,12 +180,12 @@ TEST(ScoreTwinSync, ContentEditsReachTheTwinAndUndoRedoKeepItInStep)
          }},
         {"a new note", [&] { doc.At(1).InsertNoteAt(doc.Transaction(), 64, 0.5, 1u << 4, 0); },
          [&] {
-             int notes = 0;
+             std::vector<std::int32_t> starts;
              for (const CMidiTrackEvent* event : doc.Twin(1)->GetEvents())
-                 notes += dynamic_cast<const CMidiNote*>(event) ? 1 : 0;
-             EXPECT_EQ(notes, 1);
-         },
-         false},
+                 if (dynamic_cast<const CMidiNote*>(event))
+                     starts.push_back(event->GetStart());
+             EXPECT_EQ(starts, std::vector<std::int32_t>{240}) << "one note, in the middle of the measure";
+         }},
     };
     for (const Edit& edit : edits) {
         const std::string before = TwinShot(doc.Midi());
@@ -202,8 +200,7 @@ TEST(ScoreTwinSync, ContentEditsReachTheTwinAndUndoRedoKeepItInStep)
         EXPECT_EQ(TwinShot(doc.Midi()), before) << edit.what << ": after undo";
         doc.ExpectTwinInStep(edit.what);
         ASSERT_TRUE(doc.Stack().Redo());
-        if (edit.sameAfterRedo)
-            EXPECT_EQ(TwinShot(doc.Midi()), after) << edit.what << ": after redo";
+        EXPECT_EQ(TwinShot(doc.Midi()), after) << edit.what << ": after redo";
         doc.ExpectTwinInStep(edit.what);
         edit.check();
     }
@@ -271,4 +268,36 @@ TEST(ScoreTwinSync, AMovedTempoGoesBackToItsPlaceInTimeOrder)
                                }));
     EXPECT_EQ(midi.FindTempoEvent(479), moved) << "the tempo in force at the end is the moved one";
     doc.ExpectTwinInStep("after the move");
+}
+
+TEST(ScoreTwinSync, AMeasureMovedToAnotherCellTakesItsTwinAlong)
+{
+    TwinDocument doc(2, 2);
+    doc.AddAfterRests(0, 0, 4);
+    doc.AddAfterRests(1, 2, 3, 2, 1);
+    doc.Attach();
+    CMeasure* first = &doc.At(0, 0);
+    CMeasure* second = &doc.At(1, 1);
+    CMidiTrack* lowerTrack = second->GetMidiMeasure()->GetTrack();
+    const std::string before = TwinShot(doc.Midi());
+
+    doc.Transaction().Begin(44000);
+    ASSERT_TRUE(doc.Transaction().Add(std::make_unique<COpSwapMeasures>(first->GetStaff(), first->GetSystem(),
+                                                                        second->GetStaff(), second->GetSystem())));
+    doc.Transaction().End();
+    ASSERT_EQ(&doc.At(1, 1), first);
+    ASSERT_NE(first->GetMidiMeasure(), nullptr);
+    EXPECT_EQ(first->GetMidiMeasure()->GetSystem(), doc.MidiPart().GetSystem(1)) << "the twin moved with it";
+    EXPECT_EQ(first->GetMidiMeasure()->GetTrack(), lowerTrack);
+    EXPECT_EQ(lowerTrack->GetMeasureCount(), 2) << "one measure per column still";
+    const std::string after = TwinShot(doc.Midi());
+    EXPECT_NE(after, before);
+    doc.ExpectTwinInStep("after the swap");
+
+    ASSERT_TRUE(doc.Stack().Undo());
+    EXPECT_EQ(TwinShot(doc.Midi()), before);
+    doc.ExpectTwinInStep("after undo");
+    ASSERT_TRUE(doc.Stack().Redo());
+    EXPECT_EQ(TwinShot(doc.Midi()), after);
+    doc.ExpectTwinInStep("after redo");
 }

@@ -1,9 +1,17 @@
-// The player's positions, its repetition count past the last system, moving by systems, relocating, and the
-// tempo.
+// The player's positions, its repetition count past the last system, moving by systems, relocating, the tempo,
+// what it tells the console, the console's "Default" and echo.
 
 #include "PlayerFixture.h"
 
+#include <algorithm>
+
+#include <QSettings>
+
+#include "midi/MidiSignatureEvents.h"
 #include "midi/MidiSystem.h"
+#include "playback/engine/PlaybackOptions.h"
+#include "shell/SettingsOwners.h"
+#include "tests/support/TestFolders.h"
 
 using namespace playbacktest;
 
@@ -105,4 +113,112 @@ TEST_F(PlayerTest, RelocatingDuringStepTimeRecordingMovesWithoutStopping)
     EXPECT_TRUE(Window()->IsRecording());
     EXPECT_EQ(fake->ends, 0);
     EXPECT_EQ(Player()->GetCurrentTime(), 960);
+}
+
+namespace {
+
+std::vector<int> g_consoleCodes;
+
+void KeepPlayerCodes(int code, CMidiInstrument*)
+{
+    if (code == CMidiPortManager::kNotifyPlayState || code == CMidiPortManager::kNotifyTempo)
+        g_consoleCodes.push_back(code);
+}
+
+}  // namespace
+
+TEST_F(PlayerTest, TheConsoleHearsOfPlayStateChangesAndOfEveryTempoSent)
+{
+    auto* tempo = new CMidiTempo(Midi()->NextObjectId());
+    tempo->SetTimes(10, 10);
+    tempo->SetMicroseconds(600000);
+    doc->part->GetTrack(0)->GetMeasureByIndex(0)->AddEvent(tempo);
+    doc->AddNote(doc->M(0), 0, 120, 60);
+    g_consoleCodes.clear();
+    CMidiPortManager::SetConsoleNotifier(&KeepPlayerCodes);
+    const auto count = [](int code) { return std::count(g_consoleCodes.begin(), g_consoleCodes.end(), code); };
+
+    Player()->StartPlaying(false);
+    EXPECT_GE(count(13), 1) << "playing started";
+    EXPECT_GE(count(14), 1) << "the tempo went to the timer";
+    g_consoleCodes.clear();
+    AdvanceTicks(20);
+    EXPECT_EQ(g_consoleCodes, std::vector<int>{14}) << "the played tempo event";
+    EXPECT_EQ(Player()->GetTempo(), 600000);
+
+    g_consoleCodes.clear();
+    ASSERT_TRUE(Player()->SetTempo(100));
+    EXPECT_EQ(g_consoleCodes, std::vector<int>{14}) << "a tempo set by hand is sent while playing";
+    g_consoleCodes.clear();
+    Player()->StopPlaying();
+    EXPECT_EQ(g_consoleCodes, std::vector<int>{13});
+    g_consoleCodes.clear();
+    Player()->SetTempo(80);
+    EXPECT_TRUE(g_consoleCodes.empty()) << "nothing is sent while stopped";
+    Player()->Rewind();
+    EXPECT_EQ(g_consoleCodes, std::vector<int>{13});
+    CMidiPortManager::SetConsoleNotifier(nullptr);
+}
+
+TEST_F(PlayerTest, ResetToDocumentTakesTempoAndChannelStateFromTheEventsAtTheCurrentTime)
+{
+    for (const auto& [time, microseconds] : {std::pair{0, 600000}, std::pair{960, 400000}}) {
+        auto* tempo = new CMidiTempo(Midi()->NextObjectId());
+        tempo->SetTimes(time % 480, time % 480);
+        tempo->SetMicroseconds(microseconds);
+        doc->part->GetTrack(0)->GetMeasureByIndex(time / 480)->AddEvent(tempo);
+    }
+    CMidiInstrument* piano = Midi()->GetInstrumentList().CreateInstrument();
+    piano->SetPort(0);
+    piano->SetChannel(3);
+    piano->AddUse(true);
+    doc->M(0)->AddEvent(new CControllerEvent(Midi()->NextObjectId(), 0, 0, 5, piano, CMidiTrackEvent::kProgramChange));
+    doc->M(0)->AddEvent(new CControllerEvent(Midi()->NextObjectId(), 0, 7, 90 << 7, piano));
+    doc->M(0)->AddEvent(new CControllerEvent(Midi()->NextObjectId(), 100, 10, 20 << 7, piano));
+    doc->M(1)->AddEvent(new CControllerEvent(Midi()->NextObjectId(), 120, 7, 30 << 7, piano));  // 600: later
+
+    Player()->Relocate(480);
+    ASSERT_TRUE(Player()->SetTempo(150));
+    piano->SetChannelVolume(100);
+    m_devices->Forget();
+    Player()->ResetToDocument();
+    EXPECT_FALSE(Player()->IsTempoSetByHand());
+    EXPECT_EQ(Player()->GetTempo(), 600000) << "the tempo in force at 480";
+    EXPECT_EQ(piano->GetCurrentProgram(), 5);
+    EXPECT_EQ(piano->GetChannelVolume(), 90) << "the volume event at 600 lies after the current time";
+    EXPECT_EQ(piano->GetPan(), 20);
+    bool programSent = false;
+    for (const TSentMidiMessage& sent : m_devices->GetSent())
+        programSent = programSent || sent.bytes == std::vector<std::uint8_t>{0xC3, 5};
+    EXPECT_TRUE(programSent) << "the channel set-up went out again";
+}
+
+TEST_F(PlayerTest, EchoFollowsItsOptionAndThePortManagersMasks)
+{
+    // The option lives in the program's settings: a fresh store of this test's own.
+    const auto folder = testsupport::FreshOutputFolder("profile/echo");
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(folder.string()));
+    CAppSettingsOwner settings;
+    settings.DefineSets();
+    SetAppProperties(&settings);
+    GetMidiPortManager()->SetInputPortMask(0b10);
+    SetEchoOption(false);
+    EXPECT_TRUE(StartEchoIfEnabled()) << "nothing to start when the option is off";
+    EXPECT_FALSE(m_devices->IsInputOpen(0));
+
+    EXPECT_TRUE(SwitchEcho(true));
+    EXPECT_TRUE(GetEchoOption());
+    EXPECT_TRUE(m_devices->InjectInput(0, {0x90, 61, 100}));
+    const std::vector<TSentMidiMessage> sent = m_devices->GetSent();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.back().bytes, (std::vector<std::uint8_t>{0x90, 61, 100})) << "the input reached port 0";
+
+    EXPECT_TRUE(SwitchEcho(false));
+    EXPECT_FALSE(GetEchoOption());
+    EXPECT_FALSE(m_devices->IsInputOpen(0));
+
+    GetMidiPortManager()->SetInputPortMask(0);
+    SetEchoOption(true);
+    EXPECT_FALSE(StartEchoIfEnabled()) << "no input device chosen";
+    SetAppProperties(nullptr);
 }

@@ -277,30 +277,6 @@ TEST_F(PlayerTest, ATieContinuedIntoTheNextSystemDoesNotSoundAgainWhenPlayedStra
 
 namespace {
 
-// A controller on an instrument, with a 14-bit value.
-class CControllerEvent : public CMidiTrackEvent {
-public:
-    CControllerEvent(std::int32_t id, std::int32_t start, int controller, int value, CMidiInstrument* instrument)
-        : CMidiTrackEvent(id), m_controller(controller), m_value(value), m_instrument(instrument)
-    {
-        SetStatusKind(kController);
-        SetTimes(start, start);
-    }
-    int GetSubKind() const override { return m_controller; }
-    int GetValue() const override { return m_value; }
-    CMidiInstrument* GetChannelInstrument() const override { return m_instrument; }
-    std::uint32_t PackMessage(int) const override
-    {
-        return 0xB0u | static_cast<std::uint32_t>(m_controller) << 8 | static_cast<std::uint32_t>(m_value >> 7) << 16;
-    }
-    bool Write(CMidiByteBuffer&, int) const override { return false; }
-
-private:
-    int m_controller;
-    int m_value;
-    CMidiInstrument* m_instrument;
-};
-
 std::vector<std::pair<int, CMidiInstrument*>> g_notified;
 
 }  // namespace
@@ -326,4 +302,19 @@ TEST_F(PlayerTest, PlayedPanAndVolumeReachThePortManagerUnlessTheUserSetThem)
     EXPECT_EQ(g_notified, (std::vector<std::pair<int, CMidiInstrument*>>{{CMidiPortManager::kNotifyPan, plain},
                                                                          {CMidiPortManager::kNotifyPan, byUser}}));
     EXPECT_EQ(Player()->GetScheduler()->GetQueueLength(), 0u);
+}
+
+TEST_F(PlayerTest, APartRemovedUnderAStoppedPlayersWalkIsForgotten)
+{
+    CMidiPart* second = doc->MakePart(1, 4);
+    doc->AddNote(second->GetTrack(1)->GetMeasureByIndex(0), 0, 120, 50);
+    auto* kept = doc->AddNote(doc->M(1), 0, 120, 60);
+    Player()->BeginPlay();
+    CMidiPlayScheduler* scheduler = Player()->GetScheduler();
+    ASSERT_EQ(scheduler->GetQueueLength(), 4u);
+    Midi()->RemovePart(second, true);
+    EXPECT_EQ(scheduler->GetQueueLength(), 2u) << "the removed part's entries are gone";
+    // The walk goes on over what is left (a walk still holding the removed tracks would read freed memory).
+    Player()->OnEventRemoved(kept);
+    EXPECT_EQ(scheduler->GetQueueLength(), 1u) << "only the note-off of the kept note, an event of its own";
 }

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "../midi/MidiFixture.h"
+#include "midi/MidiInstrument.h"
 #include "playback/MidiPlayScheduler.h"
 #include "playback/MidiPlayback.h"
 #include "playback/MidiPlayer.h"
@@ -59,6 +60,33 @@ public:
 
 private:
     TimerBufferHandle m_input;
+};
+
+// A controller (or, with another status, a program change) on an instrument, with a 14-bit controller value.
+class CControllerEvent : public CMidiTrackEvent {
+public:
+    CControllerEvent(std::int32_t id, std::int32_t start, int controller, int value, CMidiInstrument* instrument,
+                     int status = kController)
+        : CMidiTrackEvent(id), m_controller(controller), m_value(value), m_instrument(instrument)
+    {
+        SetStatusKind(status);
+        SetTimes(start, start);
+    }
+    int GetSubKind() const override { return m_controller; }
+    int GetValue() const override { return m_value; }
+    CMidiInstrument* GetChannelInstrument() const override { return m_instrument; }
+    std::uint32_t PackMessage(int) const override
+    {
+        if (GetStatusKind() == kProgramChange)
+            return 0xC0u | static_cast<std::uint32_t>(m_value) << 8;
+        return 0xB0u | static_cast<std::uint32_t>(m_controller) << 8 | static_cast<std::uint32_t>(m_value >> 7) << 16;
+    }
+    bool Write(CMidiByteBuffer&, int) const override { return false; }
+
+private:
+    int m_controller;
+    int m_value;
+    CMidiInstrument* m_instrument;
 };
 
 // A note message that reached the devices: the tick it sounded at (default tempo), note-on 0x90 or off 0x80, key.
