@@ -12,6 +12,7 @@
 #include "notation/VerticalEventChunk.h"
 #include "score/Measure.h"
 #include "score/Part.h"
+#include "score/PasteAssociations.h"
 #include "score/Staff.h"
 #include "score/System.h"
 #include "score/SystemManager.h"
@@ -38,31 +39,6 @@ void FillStaff(CSystemManager& grid, CStaff* staff)
     }
 }
 
-// Deletes the selected content of a measure with undo: selected chunks, and the selected members of vertical
-// events. Works on a copy of the list.
-void DeleteSelectedContent(CMeasure& measure, COperationTransaction& transaction)
-{
-    const std::vector<CMeasureChunk*> chunks = measure.GetChunks();
-    for (CMeasureChunk* chunk : chunks) {
-        const auto& now = measure.GetChunks();
-        if (std::find(now.begin(), now.end(), chunk) == now.end())
-            continue;
-        if (chunk->IsSelected()) {
-            chunk->DeleteWithUndo(transaction);
-            continue;
-        }
-        auto* event = dynamic_cast<CVerticalEventChunk*>(chunk);
-        if (!event)
-            continue;
-        for (int slot = 0; slot < CVerticalEventChunk::kVoiceSlots; ++slot) {
-            CDurationChunk* voice = event->GetVoiceChunk(slot);
-            if (voice && voice->IsSelected())
-                voice->DeleteWithUndo(transaction);
-            if (std::find(measure.GetChunks().begin(), measure.GetChunks().end(), chunk) == measure.GetChunks().end())
-                break;  // the event went with its last voice
-        }
-    }
-}
 }  // namespace
 
 void CSystemManager::MergeFrom(CSystemManager& source, bool fromBottom)
@@ -191,10 +167,7 @@ void CSystemManager::DeleteHiddenSystems(COperationTransaction& transaction)
         CSystem* system = FindSystemById(id);
         if (!system)
             continue;
-        for (int s = 0; s < system->GetSlotCount(); ++s) {
-            if (CMeasure* measure = system->GetMeasure(s))
-                DeleteSelectedContent(*measure, transaction);
-        }
+        system->DeleteSelection(transaction);
         if (!system->AllMeasuresHidden())
             continue;
         if (GetSystemCount() < 2) {
@@ -278,4 +251,51 @@ void CSystemManager::CopyFirstVisibleParamsWithUndo(COperationTransaction& trans
 {
     for (auto& staff : m_staves)
         staff->CopyFirstVisibleParamsWithUndo(transaction);
+}
+
+void CSystemManager::RemapTextStyles(COperationTransaction& transaction, const std::map<std::int32_t, std::int32_t>& map)
+{
+    for (auto& system : m_systems)
+        system->RemapTextStyles(transaction, map);
+}
+
+bool CSystemManager::RebeamSelectedMeasuresWithUndo(COperationTransaction& transaction)
+{
+    bool any = false;
+    for (auto& system : m_systems)
+        any = system->RebeamSelectedMeasuresWithUndo(transaction) || any;
+    return any;
+}
+
+void CSystemManager::ClearMarks()
+{
+    for (auto& staff : m_staves)
+        staff->ClearLongChunkMarks();
+    for (auto& system : m_systems)
+        system->ClearMarks();
+}
+
+void CSystemManager::PasteInto(CPart& target, int index, COperationTransaction& transaction, CPasteAssociationsMap& map,
+                               CSystemPasteOptions& options)
+{
+    CSystemManager* grid = target.GetSystemManager();
+    if (!grid || grid == this)
+        return;
+    CSystem* first = nullptr;
+    CSystem* last = nullptr;
+    for (auto& system : m_systems) {
+        CSystem* made = system->PasteInto(*grid, index, transaction, map, options);
+        if (!first)
+            first = made;
+        if (made)
+            last = made;
+    }
+    if (options.insert)
+        grid->RelinkClefsBetween(transaction, first, last);
+    const int firstIndex = first ? first->GetIndex() : -1;
+    for (auto& staff : m_staves) {
+        if (CStaff* into = map.FindStaff(staff->GetId()))
+            staff->PasteInto(into, transaction, map.Ids(), firstIndex, 0);
+    }
+    target.NormalizeConnections(transaction);
 }

@@ -491,7 +491,10 @@ void CMeasure::UnlistChunk(CMeasureChunk* chunk, bool remove, CScoreObjectList* 
     m_chunks.erase(at);
     chunk->SetMeasure(nullptr);
     MidiSyncMeasureChanged(this);
-    if (chunk->GetTag() == kClef) {
+    if (chunk->GetTag() == kClef && m_staff && m_staff->IsClefLinking() && m_staff->IndexOfMeasure(this) >= 0) {
+        // The staff re-chains the clefs of all its measures: later measures may have inherited this clef.
+        m_staff->PropagateClefs();
+    } else if (chunk->GetTag() == kClef) {
         // The clefs of this measure change: the chain is rebuilt from the clef the measure inherits.
         const CMeasure* previous = GetPrevMeasure();
         SetStartClef(previous ? previous->m_endClef : (m_startClef == chunk ? nullptr : m_startClef));

@@ -28,6 +28,8 @@ class CScorePainter;
 class CStaff;
 class CStemChunk;
 class CSystem;
+class CSelection;
+class IPaintDevice;
 
 // The piece of one staff inside one measure column. The column (CSystem) owns it; the staff points to it.
 //
@@ -326,6 +328,32 @@ public:
     // Pastes this measure of a copied fragment into `target` at `offset` (MeasurePaste.cpp).
     void PasteInto(CMeasure* target, COperationTransaction& transaction, CPasteAssociationsMap& map,
                    const std::uint8_t* options, std::int32_t offset);
+
+    // ---- operations on the editor's selection (MeasureSelection.cpp) ----
+    // Every selected stem and rest of every vertical event shifts by (a steps, b staves).
+    void ForEachVerticalEvent(COperationTransaction& transaction, std::int32_t a, std::int32_t b);
+    // In each event with a selection: the selected stems and rests exchange their voice slots (reversed order).
+    void SwapSelectedStems(COperationTransaction& transaction);
+    // The selected stems of events with a selection flip their half beams; drop their articulations (answers
+    // how many stems lost some); set the articulation of kind a above (b non-zero) or below.
+    void SetHalfBeamDirection(COperationTransaction& transaction);
+    int DeleteSelectedArticulations(COperationTransaction& transaction);
+    void ChangeSelectedArticulations(COperationTransaction& transaction, std::int32_t a, std::int32_t b);
+    // Every stem of every vertical event places its note heads again.
+    void UpdateEventStems(COperationTransaction& transaction);
+    // Every selected event with several voices becomes one event per voice at its position.
+    void SeparateSelectedEvents(COperationTransaction& transaction);
+    // The system's time signature, every event with its members and every other chunk go into the selection's
+    // object list, the measure into its measure list.
+    void SelectWholeMeasureInto(CSelection& selection);
+    // The whole measure when it is whole-selected; otherwise only what is selected (no measure entry).
+    void CollectSelectionInto(CSelection& selection);
+    // Copy marks for a copy of some voices: the stems and rests of the listed voice slots, the markers of octave
+    // lines, crescendos, hairpins, slurs and tuplets of those voices and (unless `eventsOnly`) every other chunk
+    // get marked (the others with `value`); the key signature always takes `value`.
+    void MarkVoicesForCopy(const int* voices, int count, bool value, bool eventsOnly);
+    // The lyric line count afresh, and every text measured on the device in its style.
+    void MeasureTexts(IPaintDevice& device);
 
     // The "meas" record followed by the records of its chunks; `mode` non-zero writes a copy of the selection.
     void Save(CEnfWriter& writer, int mode) const;

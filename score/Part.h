@@ -124,6 +124,10 @@ public:
     CStaff* InsertStaff(int index, std::uint32_t staffId, std::int32_t ossiaKind);
     // Step "Create staff": a new staff at `index` with a measure in every column.
     CStaff* InsertStaffWithUndo(COperationTransaction& transaction, std::int32_t ossiaKind, int index);
+    // Step "Create staff": a new staff at `index` with a measure in every column (formatted like the template
+    // staff's, with its start clef), all hidden, joined to the template staff's connection groups.
+    CStaff* InsertStaffWithUndo(COperationTransaction& transaction, int index, std::int32_t ossiaKind,
+                                const CStaff* templateStaff);
 
     // Deletes the part's content with undo down to one empty staff and one empty column, clears its name, title
     // flags and formats with undo, and removes the part (inside the score's step "Delete part").

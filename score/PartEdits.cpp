@@ -12,10 +12,12 @@
 #include "score/StaffConnectionList.h"
 #include "score/System.h"
 #include "score/SystemManager.h"
+#include "undo/StaffOperations.h"
 #include "undo/OperationTransaction.h"
 
 namespace {
 constexpr std::int32_t kAddEmptyPagesStep = 44165;
+constexpr std::int32_t kCreateStaffStep = 44112;
 // Wide enough that pagination gives a column a row of its own: a tenth of the largest 32-bit unsigned value.
 constexpr std::int32_t kLineWideWidth = 429496729;
 constexpr int kVoiceFlagStaves = 100;
@@ -221,4 +223,27 @@ void CPart::ResetClefs(COperationTransaction& transaction, bool flag)
 {
     for (int s = 0; m_manager && s < m_manager->GetStaffCount(); ++s)
         m_manager->GetStaff(s)->ResetClefWithUndo(transaction, flag);
+}
+
+CStaff* CPart::InsertStaffWithUndo(COperationTransaction& transaction, int index, std::int32_t ossiaKind,
+                                   const CStaff* templateStaff)
+{
+    if (!m_manager)
+        return nullptr;
+    transaction.Begin(kCreateStaffStep);
+    // The connections as they are, so that the new staff joins the groups of the template staff.
+    CStaffConnectionList list(*m_manager);
+    index = std::clamp(index, 0, m_manager->GetStaffCount());
+    const std::uint32_t id = transaction.NewObjectId();
+    CStaff* staff = nullptr;
+    if (transaction.Add(std::make_unique<COpStaffIns>(this, index, id, ossiaKind)))
+        staff = m_manager->FindStaffById(id);
+    if (staff) {
+        m_manager->AddStaffMeasuresWithUndo(transaction, staff, templateStaff);
+        staff->HideAllMeasuresWithUndo(transaction);
+        list.InsertStaff(index, staff, templateStaff);
+        list.Apply(transaction);
+    }
+    transaction.End();
+    return staff;
 }

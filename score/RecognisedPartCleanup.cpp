@@ -111,8 +111,10 @@ void CSystemManager::FinishRecognition(COperationTransaction& transaction)
         staff->Refresh();
     for (auto& staff : m_staves)
         staff->BuildSpanningSegments();
-    for (auto& system : m_systems)
+    for (auto& system : m_systems) {
+        system->TidyRecognisedMeasures(transaction);
         system->UpdateMeasures();
+    }
     MergeChangeColumns(transaction);
     // Consecutive endings are numbered 1, 2, 4, ...; a closing barline without a new ending resets the count.
     if (!m_systems.empty()) {
@@ -142,8 +144,10 @@ void CSystemManager::FinishRecognition(COperationTransaction& transaction)
     LinkTimeSignatures();
     RelinkClefs();
     RefreshFirstColumn(transaction);
-    for (auto& staff : m_staves)
+    for (auto& staff : m_staves) {
+        staff->UpdateEventStems(transaction);
         staff->ReevaluateSpanningObjects();
+    }
     for (auto& staff : m_staves)
         staff->BuildSpanningSegments();
     RefreshFirstColumn(transaction);

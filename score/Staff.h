@@ -21,6 +21,7 @@ class CMeasure;
 class CMetaEvChunk;
 class CPart;
 class CSystemManager;
+class CTupletChunkData;
 class CSystem;
 
 // One staff of a part, running through every column of the part. The part's system manager owns it; it points
@@ -239,7 +240,34 @@ public:
     // The clef at the start of the first measure is the percussion clef.
     bool IsPercussion() const;
 
+    // ---- forwarders and spanning walkers (StaffForwarders.cpp) ----
+    // Each runs the measure operation of the same name on every measure of the staff; the two alignments then
+    // re-evaluate the vertical events from the first measure on.
+    void MergeSelectedEvents(COperationTransaction& transaction);
+    void SeparateSelectedEvents(COperationTransaction& transaction);
+    void SwapSelectedStems(COperationTransaction& transaction);
+    void SetHalfBeamDirection(COperationTransaction& transaction);
+    int DeleteSelectedArticulations(COperationTransaction& transaction);
+    void ChangeSelectedArticulations(COperationTransaction& transaction, std::int32_t a, std::int32_t b);
+    void ForEachVerticalEvent(COperationTransaction& transaction, std::int32_t a, std::int32_t b);
+    void UpdateEventStems(COperationTransaction& transaction);
+    // From the given tuplet on, the tuplets with these two numbers in the same or the directly following measure
+    // as the last one that matched are hidden (shown).
+    void HideMatchingTuplets(COperationTransaction& transaction, std::int32_t actual, std::int32_t normal,
+                             CTupletChunkData* tuplet, bool hidden);
+    // Every spanning object whose markers both stand on another staff moves there with undo.
+    void RelinkLongChunks(COperationTransaction& transaction);
+    void ClearLongChunkMarks();
+    // Without undo: the measures' chunks, the measures and the spanning objects go (each appended to `removed`
+    // when given), then the staff leaves its system manager, which destroys it. The staff must not be used
+    // afterwards. The "if complete" form does it only when no measure holds music, and answers whether it did.
+    void Dismantle(CScoreObjectList* removed);
+    bool DismantleIfComplete(CScoreObjectList* removed);
+
 private:
+    template <class Edit>
+    void ForEachMeasure(Edit edit);
+    void RefreshFirstMeasure(COperationTransaction& transaction);
     CSystemManager* m_manager = nullptr;  // not owned: the owner
     int m_index = 0;
     std::vector<CMeasure*> m_measures;    // not owned: the columns own the measures

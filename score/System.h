@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -19,6 +20,23 @@ class CScore;
 class CStaff;
 class CSystemManager;
 class CTimeSignatureChunk;
+class CSelection;
+class CPasteAssociationsMap;
+class IPaintDevice;
+
+// What the paste engine tells a column it pastes: on which side of the barline, whether new bars are inserted (or
+// the existing ones merged with or replaced), whether the clipboard holds whole columns, whether the user started
+// the paste, the option bytes handed to each measure's paste (null for none), and the count of source staves of
+// each instrument template already placed in the current column.
+struct CSystemPasteOptions {
+    bool beforeBarline = false;
+    bool insert = false;
+    bool replace = false;
+    bool wholeColumns = false;
+    bool interactive = false;
+    const std::uint8_t* measureOptions = nullptr;  // not owned
+    std::array<int, 256> templateCount{};
+};
 
 // One measure column of a part: for every staff the one measure of that staff in this column (owned here), the
 // begin and end barlines it shares with its neighbours, the number of measures it stands for (more than one for a
@@ -185,6 +203,38 @@ public:
     void ClearWholeSelection();
     void ShiftImageReferences(int offset);
     int CountSelectedEvents() const;
+
+    // ---- paste and relink (SystemPaste.cpp) ----
+    // Pastes this clipboard column into the column `index` of `target` (a new one with `insert`), advancing the
+    // index: each measure into the staff of its instrument template (a new staff when there is none), then the
+    // time signature, the parameters, the barline's properties and the multi-measure rest. Answers the column.
+    CSystem* PasteInto(CSystemManager& target, int& index, COperationTransaction& transaction,
+                       CPasteAssociationsMap& map, CSystemPasteOptions& options);
+    // Moves the measures of this column below the last visible measure of `other` (a column of the same part)
+    // and deletes this column; false when `other` has no staff left to take a measure.
+    bool RelinkInto(CSystem* other, COperationTransaction& transaction);
+
+    // ---- per-measure walkers (SystemWalkers.cpp) ----
+    // Every measure deletes its selected content.
+    void DeleteSelection(COperationTransaction& transaction);
+    // Automatic beaming of the main-staff measures (only the whole-selected ones; answers whether there was one).
+    void RebeamMainMeasuresWithUndo(COperationTransaction& transaction);
+    bool RebeamSelectedMeasuresWithUndo(COperationTransaction& transaction);
+    // The marks of the measures, of the end barline (and the begin barline of the first column), of the time
+    // signature.
+    void ClearMarks();
+    bool RefreshTextsOfStyle(COperationTransaction& transaction, std::int32_t style);
+    bool SetSelectedTextStyle(COperationTransaction& transaction, std::int32_t style);
+    void RemapTextStyles(COperationTransaction& transaction, const std::map<std::int32_t, std::int32_t>& map);
+    void TidyRecognisedMeasures(COperationTransaction& transaction);
+    void MeasureTexts(IPaintDevice& device);
+    // For a column without music: a measure whose clef changes hands its end clef to the next measure as a new
+    // start clef (new ids from the counter), without undo.
+    void CarryClefChangesForward(std::atomic<std::uint32_t>& idCounter);
+    // The selected objects of every measure / every object of the measures (of cell `staffIndex` only, unless it
+    // is -1) into the editor's selection.
+    void CollectSelection(CSelection& selection);
+    void AddToSelection(CSelection& selection, int staffIndex);
 
     void SetCopySelected(bool copySelected) override;
     bool CopySelectionState() override;

@@ -22,76 +22,9 @@
 #include "undo/SystemOperations.h"
 
 namespace {
-constexpr std::int32_t kWidth = CMeasureChunk::kMeasureWidth;
 constexpr int kReorderFollowing = 8;
 constexpr std::int32_t kDeleteSystemStep = 44003;
 
-bool IsListed(const CMeasure& measure, const CMeasureChunk* chunk)
-{
-    const auto& chunks = measure.GetChunks();
-    return std::find(chunks.begin(), chunks.end(), chunk) != chunks.end();
-}
-
-// The content of `measure` from `split` (0..32768) on moves into `into`, stretched over its whole width; what
-// stays is stretched over the whole width of `measure`. Works on a copy of the list.
-void SplitMeasureContent(CMeasure& measure, CMeasure& into, std::int32_t split, COperationTransaction& transaction)
-{
-    if (split <= 0 || split >= kWidth)
-        return;
-    const std::vector<CMeasureChunk*> chunks = measure.GetChunks();
-    for (CMeasureChunk* chunk : chunks) {
-        if (!IsListed(measure, chunk))
-            continue;
-        const std::int32_t position = chunk->GetPosition();
-        if (position >= split) {
-            chunk->ChangeMeasureWithUndo(transaction, &into);
-            chunk->MoveWithUndo(transaction,
-                                static_cast<std::int32_t>(std::int64_t{position - split} * kWidth / (kWidth - split)));
-        } else if (position > 0) {
-            chunk->MoveWithUndo(transaction, static_cast<std::int32_t>(std::int64_t{position} * kWidth / split));
-        }
-    }
-}
-
-// The content of `from` joins `into` after its own; with `keepPositions` the positions stay as they are,
-// otherwise both halves are squeezed side by side in proportion to the two widths.
-void MergeMeasureContent(CMeasure& into, CMeasure& from, std::int32_t intoWidth, std::int32_t fromWidth,
-                         bool keepPositions, COperationTransaction& transaction)
-{
-    const std::int64_t total = std::int64_t{intoWidth} + fromWidth;
-    if (!keepPositions && total > 0) {
-        const std::vector<CMeasureChunk*> own = into.GetChunks();
-        for (CMeasureChunk* chunk : own)
-            chunk->MoveWithUndo(transaction, static_cast<std::int32_t>(chunk->GetPosition() * intoWidth / total));
-    }
-    const std::vector<CMeasureChunk*> chunks = from.GetChunks();
-    for (CMeasureChunk* chunk : chunks) {
-        if (!IsListed(from, chunk))
-            continue;
-        const std::int32_t position = chunk->GetPosition();
-        chunk->ChangeMeasureWithUndo(transaction, &into);
-        if (!keepPositions && total > 0)
-            chunk->MoveWithUndo(transaction,
-                                static_cast<std::int32_t>((intoWidth + std::int64_t{position} * fromWidth / kWidth) *
-                                                          kWidth / total));
-    }
-}
-
-// The measure's starting key signature and its clef at position 0 move to `target`.
-void MoveStartSignatures(CMeasure& measure, CMeasure& target, COperationTransaction& transaction)
-{
-    if (measure.KeySignatureStartsHere() && !target.KeySignatureStartsHere()) {
-        CKeySignatureChunk* key = measure.GetKeySignature();
-        const std::uint8_t count = key->GetCount();
-        const std::uint8_t mode = key->GetMode();
-        const std::uint8_t courtesy = key->GetCourtesy();
-        key->DeleteWithUndo(transaction);
-        if (CKeySignatureChunk* made = CKeySignatureChunk::InsertWithUndo(transaction, transaction.NewObjectId(), &target))
-            made->ChangeWithUndo(transaction, count, mode, courtesy);
-    }
-    if (CClefChunk* clef = measure.FindClefAtStart(); clef && !target.FindClefAtStart())
-        clef->ChangeMeasureWithUndo(transaction, &target);
-}
 }  // namespace
 
 CSystem* CSystem::SplitWithUndo(std::int32_t x, COperationTransaction& transaction)
@@ -102,9 +35,6 @@ CSystem* CSystem::SplitWithUndo(std::int32_t x, COperationTransaction& transacti
     CSystem* made = m_manager->InsertSystemWithUndo(transaction, m_index + 1, true);
     if (!made)
         return nullptr;
-    const std::int32_t usable = w - m_leftIndent - m_rightIndent;
-    const std::int32_t split =
-        usable > 0 ? static_cast<std::int32_t>(std::int64_t{x - m_leftIndent} * kWidth / usable) : 0;
     for (int s = 0; s < GetSlotCount() && s < made->GetSlotCount(); ++s) {
         CMeasure* measure = GetMeasure(s);
         CMeasure* into = made->GetMeasure(s);
@@ -112,7 +42,7 @@ CSystem* CSystem::SplitWithUndo(std::int32_t x, COperationTransaction& transacti
             continue;
         if (measure->IsVisible())
             into->ShowHideWithUndo(transaction, true);
-        SplitMeasureContent(*measure, *into, split, transaction);
+        measure->SplitWithUndo(x, *into, transaction);
     }
     ResizeWithUndo(transaction, x);
     made->ResizeWithUndo(transaction, w - x);
@@ -152,7 +82,7 @@ void CSystem::MoveSignaturesTo(CSystem* target, COperationTransaction& transacti
         CMeasure* measure = GetMeasure(s);
         CMeasure* into = target->GetMeasure(s);
         if (measure && into)
-            MoveStartSignatures(*measure, *into, transaction);
+            measure->MoveStartSignaturesTo(transaction, *into);
     }
 }
 
@@ -164,8 +94,7 @@ void CSystem::MergeMeasuresFrom(CSystem* other, COperationTransaction& transacti
         CMeasure* measure = GetMeasure(s);
         CMeasure* from = other->GetMeasure(s);
         if (measure && from)
-            MergeMeasureContent(*measure, *from, GetLaidOutWidth(), other->GetLaidOutWidth(), keepPositions,
-                                transaction);
+            measure->MergeWithUndo(*from, transaction, keepPositions);
     }
 }
 

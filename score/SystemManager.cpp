@@ -527,6 +527,12 @@ void CSystemManager::CreateMissingMeasures(COperationTransaction& transaction, i
 
 void CSystemManager::DeleteAllWithUndo(COperationTransaction& transaction)
 {
+    for (auto& system : m_systems)
+        system->ClearWholeSelection();
+    for (auto& staff : m_staves)
+        staff->DeleteSpanningWithUndo(transaction);
+    for (auto& system : m_systems)
+        system->ClearWithUndo(transaction);
     while (GetStaffCount() > 1) {
         const int before = GetStaffCount();
         m_staves.back()->DeleteWithUndo(transaction);
@@ -538,6 +544,12 @@ void CSystemManager::DeleteAllWithUndo(COperationTransaction& transaction)
         m_systems.back()->DeleteWithUndo(transaction);
         if (GetSystemCount() == before)
             break;  // the column could not be removed; stop rather than loop
+    }
+    if (CSystem* first = GetFirstSystem()) {
+        for (int s = 0; s < first->GetSlotCount(); ++s) {
+            if (CMeasure* measure = first->GetMeasure(s))
+                measure->Refresh();
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,8 @@ class CMeasure;
 class CPageSystem;
 class CPageTemplates;
 class CPart;
+class CPasteAssociationsMap;
+struct CSystemPasteOptions;
 class CScorePage;
 class CStaff;
 class CSystem;
@@ -165,6 +168,17 @@ public:
     // Every staff whose template index t maps to another index takes that one.
     void ApplyTemplateMap(COperationTransaction& transaction, const std::vector<std::int32_t>& map);
     void CopyFirstVisibleParamsWithUndo(COperationTransaction& transaction);
+    // Part-wide walkers over the columns: text styles remapped by the old-to-new map; the whole-selected main
+    // measures beamed again (true when there was one); the marks of every staff's spanning objects and of every
+    // column cleared.
+    void RemapTextStyles(COperationTransaction& transaction, const std::map<std::int32_t, std::int32_t>& map);
+    bool RebeamSelectedMeasuresWithUndo(COperationTransaction& transaction);
+    void ClearMarks();
+    // Pastes this clipboard grid into `target`: every column in order (from column `index`), the clef links
+    // between the first and last pasted column when new bars were inserted, the staff-wide content of every
+    // staff that received measures, and the target's connections normalised.
+    void PasteInto(CPart& target, int index, COperationTransaction& transaction, CPasteAssociationsMap& map,
+                   CSystemPasteOptions& options);
 
     // After recognition.
     void FinishRecognition(COperationTransaction& transaction);

@@ -665,4 +665,19 @@ TEST(MeasurePaste, SignaturesAndParametersFollowTheOptions)
     }
 }
 
+TEST(MeasurePaste, WithoutAnUndoStackThePasteIsTheSame)
+{
+    MarkDocument source(1);
+    source.AddRest(0, 0);
+    source.AddStem(0, 20000);
+    source.AddKey(0, 3, CKeySignatureChunk::kSharps);
+    source.At(0).SetParam(CMeasure::kStaffSpacing, 700);
+    const std::string after = CheckBothWays([](MarkDocument&) {},
+                                            [&](MarkDocument& doc, COperationTransaction& t) {
+                                                CPasteAssociationsMap map;
+                                                source.At(0).PasteInto(&doc.At(0), t, map, nullptr, 40000);
+                                            });
+    EXPECT_NE(after.find("m1.0"), std::string::npos) << after;
+}
+
 }  // namespace

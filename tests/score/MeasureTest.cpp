@@ -207,11 +207,12 @@ TEST(Measure, ClefsInEffectFollowTheList)
     EXPECT_EQ(later->GetMeasures(CClefChunk::kStart).size() + later->GetMeasures(CClefChunk::kEnd).size(), 3u)
         << "end of measure 0, start and end of measure 1";
 
-    // Removing the clef lets every measure go of it.
+    // Removing the clef lets every measure go of it: the staff re-chains its measures, so the next measure now
+    // inherits the clef this one ends with.
     EXPECT_TRUE(m.RemoveChunk(later, true, nullptr));
     EXPECT_EQ(m.GetEndClef(), atStart);
-    EXPECT_EQ(doc.At(1).GetStartClef(), nullptr);
-    EXPECT_EQ(doc.At(1).GetEndClef(), nullptr);
+    EXPECT_EQ(doc.At(1).GetStartClef(), atStart);
+    EXPECT_EQ(doc.At(1).GetEndClef(), atStart);
 }
 
 TEST(Measure, ANewMeasureContinuesTheKeyAndClefOfThePreviousOne)

@@ -9,7 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include "notation/AccelerandoChunk.h"
+#include "notation/ArpeggioChunk.h"
 #include "notation/DynaSymbolChunk.h"
+#include "notation/DynamicsChunkData.h"
+#include "notation/SlurChunkData.h"
+#include "notation/TextChunk.h"
 #include "notation/NoteChunk.h"
 #include "notation/StemChunk.h"
 #include "notation/TempoMarkChunk.h"
@@ -69,6 +74,30 @@ public:
         auto tuplet = std::make_unique<CTupletChunkData>(NewId());
         tuplet->SetRatio(3, 2, "3");
         tuplets.push_back(Span(p, std::move(tuplet), 2, 100, 2, 30000));
+        // Hairpins and crescendos of both kinds: only those of the kind asked for change.
+        for (std::int32_t kind : {1, 2}) {
+            hairpins.push_back(Span(p, std::make_unique<CDynamicsChunkData>(MakeTag("dyn-"), NewId(), kind, 0), 0,
+                                    200 + kind, 0, 20000 + kind));
+            crescendos.push_back(Span(p, std::make_unique<CDynamicsChunkData>(MakeTag("cre-"), NewId(), kind, 0), 1,
+                                      200 + kind, 1, 20000 + kind));
+            // Tempo lines of kinds 3 (accelerando) and 4 (decelerando).
+            tempoLines.push_back(Span(p, std::make_unique<CAccelerandoChunkData>(NewId(), kind + 2), 2, 300 + kind,
+                                      2, 25000 + kind));
+        }
+        slurs.push_back(Span(p, std::make_unique<CSlurChunkData>(NewId()), 0, 300, 1, 300));
+        auto* event = static_cast<CVerticalEventChunk*>(In(p, 0).FindFirstChunkOfType(MakeTag("vert")));
+        auto* arpeggio = new CArpeggioChunk(NewId(), 0);
+        arpeggio->SetOwner(event);  // the event takes it over
+        arpeggios.push_back(arpeggio);
+        // Two texts in style 1; the second is selected.
+        for (std::int32_t position : {5000, 9000}) {
+            auto* text = new CTextChunk(NewId());
+            text->SetPosition(position);
+            text->SetLines(CTextLines("words", 1));
+            In(p, 1).AddChunk(text);
+            texts.push_back(text);
+        }
+        texts.back()->Select();
     }
 
     template <class T>
@@ -101,6 +130,12 @@ public:
     std::vector<CTempoSymbolChunk*> words;
     std::vector<CTrillChunkData*> trills;
     std::vector<CTupletChunkData*> tuplets;
+    std::vector<CDynamicsChunkData*> hairpins;  // kinds 1, 2 in each part
+    std::vector<CDynamicsChunkData*> crescendos;
+    std::vector<CAccelerandoChunkData*> tempoLines;
+    std::vector<CSlurChunkData*> slurs;
+    std::vector<CArpeggioChunk*> arpeggios;
+    std::vector<CTextChunk*> texts;  // the second of each part is selected
 };
 
 // The name of the newest step of the undo list.
@@ -169,6 +204,50 @@ TEST(ScoreValueEdits, EachChangesEveryObjectOfItsKindAndOneUndoRestoresTheScore)
                  EXPECT_EQ(tuplet->GetActual(), 5);
                  EXPECT_EQ(tuplet->GetText(), "5:4");
              }
+         }},
+        {"hairpin velocities", 44104,
+         [](TwoParts& d, COperationTransaction& t) { return d.Score().SetHairpinVelocities(t, 20, 110, 2); },
+         [](TwoParts& d) {
+             for (const CDynamicsChunkData* hairpin : d.hairpins) {
+                 const bool asked = hairpin->GetKind() == 2;
+                 EXPECT_EQ(hairpin->GetBeginVelocity() == 20 && hairpin->GetEndVelocity() == 110, asked);
+             }
+         }},
+        {"crescendo velocities", 44104,
+         [](TwoParts& d, COperationTransaction& t) { return d.Score().SetCrescendoVelocities(t, 30, 90, 1); },
+         [](TwoParts& d) {
+             for (const CDynamicsChunkData* crescendo : d.crescendos) {
+                 const bool asked = crescendo->GetKind() == 1;
+                 EXPECT_EQ(crescendo->GetBeginVelocity() == 30 && crescendo->GetEndVelocity() == 90, asked);
+             }
+             for (const CDynamicsChunkData* hairpin : d.hairpins)
+                 EXPECT_NE(hairpin->GetBeginVelocity(), 30) << "hairpins are another kind of object";
+         }},
+        {"slur extension", 44105, [](TwoParts& d, COperationTransaction& t) { return d.Score().SetSlurExtension(t, 40, false); },
+         [](TwoParts& d) {
+             for (const CSlurChunkData* slur : d.slurs) {
+                 EXPECT_EQ(slur->GetExtendDuration(), 40);
+                 EXPECT_TRUE(slur->IsExtendOff());
+             }
+         }},
+        {"tempo range", 44108, [](TwoParts& d, COperationTransaction& t) { return d.Score().SetTempoRange(t, 70, 140, 3); },
+         [](TwoParts& d) {
+             for (const CAccelerandoChunkData* line : d.tempoLines) {
+                 const bool asked = line->GetKind() == 3;
+                 EXPECT_EQ(line->GetBeginValue() == 70 && line->GetEndValue() == 140, asked);
+             }
+         }},
+        {"arpeggio", 44000, [](TwoParts& d, COperationTransaction& t) { return d.Score().SetArpeggioProperty(t, 9); },
+         [](TwoParts& d) {
+             ASSERT_EQ(d.arpeggios.size(), 2u);
+             for (const CArpeggioChunk* arpeggio : d.arpeggios)
+                 EXPECT_EQ(arpeggio->GetSpread(), 9);
+         }},
+        {"selected text style", 44000,
+         [](TwoParts& d, COperationTransaction& t) { return d.Score().SetSelectedTextStyle(t, 0); },
+         [](TwoParts& d) {
+             for (std::size_t i = 0; i < d.texts.size(); ++i)
+                 EXPECT_EQ(d.texts[i]->Lines().style, i % 2 == 1 ? 0 : 1) << "only the selected texts";
          }},
         {"duration parameter", 44000,
          [](TwoParts& d, COperationTransaction& t) {

@@ -19,6 +19,8 @@ TEST(SystemEdits, SplittingAColumnOfWidth10000At3000)
     CSystem& column = doc.Column(0);
     column.SetWidth(10000);
     SetParams(column, 100);
+    // The column's indents in its row of music (the begin and end areas the row layout leaves).
+    column.SetColumnIndents(101, 102);
     // An event before the split stays, one after it moves.
     CVerticalEventChunk* early = doc.AddEvent(0, 4915, 1);
     doc.AddVoice(early, 0);
@@ -36,7 +38,7 @@ TEST(SystemEdits, SplittingAColumnOfWidth10000At3000)
                       EXPECT_EQ(right.GetParam(CSystem::kSpaceAbove), 0) << "keeps its own space above";
                       EXPECT_EQ(doc.At(0, 1).GetChunks().size(), 1u);
                       ASSERT_EQ(doc.At(1, 1).GetChunks().size(), 1u);
-                      // Indents 101 and 102: the split lies at (3000 - 101) of the usable 9797.
+                      // Row indents 101 and 102: the split lies at (3000 - 101) of the usable 9797.
                       const int split = (3000 - 101) * 32768 / 9797;
                       EXPECT_EQ(doc.At(1, 1).GetChunks().front()->GetPosition(),
                                 (16384 - split) * 32768 / (32768 - split));
