@@ -167,6 +167,23 @@ void CGeneratedEvents::Sort()
     std::stable_sort(m_events.begin(), m_events.end(), EventBeforeInTrack);
 }
 
+void CGeneratedEvents::DeleteIn(const CMidiMeasure* measure)
+{
+    std::vector<CMidiTrackEvent*> there;
+    for (CMidiTrackEvent* event : m_events) {
+        if (event->GetMeasure() == measure)
+            there.push_back(event);
+    }
+    for (CMidiTrackEvent* event : there)
+        Delete(event);
+}
+
+void CGeneratedEvents::ForgetNote(const CMidiTrackEvent* event)
+{
+    if (event && event->GetStatusKind() == CMidiTrackEvent::kNoteOn)
+        Forget(event);
+}
+
 void CGeneratedEvents::Forget(const CMidiTrackEvent* event)
 {
     if (m_deleting)
@@ -247,8 +264,7 @@ CMidiArticulationNoteAddingGroup::~CMidiArticulationNoteAddingGroup()
 
 void CMidiArticulationNoteAddingGroup::OnEventDeleted(CMidiTrackEvent* event)
 {
-    if (event && event->GetStatusKind() == CMidiTrackEvent::kNoteOn)
-        m_generated.Forget(event);
+    m_generated.ForgetNote(event);
 }
 
 CMidiNormalNoteAddingGroup::CMidiNormalNoteAddingGroup(std::int32_t id, int kind)
@@ -263,8 +279,7 @@ CMidiNormalNoteAddingGroup::~CMidiNormalNoteAddingGroup()
 
 void CMidiNormalNoteAddingGroup::OnEventDeleted(CMidiTrackEvent* event)
 {
-    if (event && event->GetStatusKind() == CMidiTrackEvent::kNoteOn)
-        m_generated.Forget(event);
+    m_generated.ForgetNote(event);
 }
 
 CMidiNormalEventAddingGroup::CMidiNormalEventAddingGroup(std::int32_t id, int kind)

@@ -43,8 +43,12 @@ public:
     void Delete(CMidiTrackEvent* event);
     // Sorts by system, then event order.
     void Sort();
+    // Deletes the listed events that lie in `measure`.
+    void DeleteIn(const CMidiMeasure* measure);
     // An event of the list is being destroyed by someone else: it leaves the list (not while the group deletes).
     void Forget(const CMidiTrackEvent* event);
+    // The same for note-ons only (the groups that make notes).
+    void ForgetNote(const CMidiTrackEvent* event);
 
     bool IsDeleting() const { return m_deleting; }
     const std::vector<CMidiTrackEvent*>& Get() const { return m_events; }

@@ -32,13 +32,7 @@ bool CMidiStaccatoTenuto::RemoveNote(CMidiTrackEvent* event)
 {
     CMidiMeasure* home = event ? event->GetMeasure() : nullptr;
     const bool removed = CMidiArticulationNoteAddingGroup::RemoveNote(event);
-    std::vector<CMidiTrackEvent*> there;
-    for (CMidiTrackEvent* made : Generated().Get()) {
-        if (made->GetMeasure() == home)
-            there.push_back(made);
-    }
-    for (CMidiTrackEvent* made : there)
-        Generated().Delete(made);
+    Generated().DeleteIn(home);
     return removed;
 }
 

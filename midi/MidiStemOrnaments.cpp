@@ -1,5 +1,6 @@
 #include "midi/MidiStemOrnaments.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "midi/Midi.h"
@@ -53,6 +54,18 @@ void CMidiStemOrnament::SetStem(IPerformanceStem* stem)
     CMidiArticulationNoteAddingGroup::SetStem(stem);
 }
 
+void CMidiStemOrnament::Render(CMidiMeasure& measure)
+{
+    if (!GetStem()) {
+        Generated().DeleteAll();
+        return;
+    }
+    Generated().BeginRun(&measure);
+    if (CMidiNote* source = Source(measure))
+        Divide(*source);
+    Generated().EndRun();
+}
+
 CMidiNote* CMidiStemOrnament::Source(const CMidiMeasure& measure) const
 {
     const IPerformanceStem* stem = GetStem();
@@ -68,93 +81,71 @@ CMidiNote* CMidiStemOrnament::Source(const CMidiMeasure& measure) const
 
 CMidiMordent::CMidiMordent(std::int32_t id, int variant) : CMidiStemOrnament(id, variant == 0 ? 13 : 14, variant) {}
 
-void CMidiMordent::Render(CMidiMeasure& measure)
+void CMidiMordent::Divide(CMidiNote& source)
 {
-    if (!GetStem()) {
-        Generated().DeleteAll();
-        return;
-    }
-    Generated().BeginRun(&measure);
-    if (CMidiNote* source = Source(measure)) {
-        const std::int32_t length = source->GetLength();
-        const std::int32_t c = length / 8;
-        if (c > 0) {
-            const IPerformanceStem* stem = GetStem();
-            const int neighbour = stem->GetAuxiliaryPitch(stem->GetHeadCount() - 1, GetVariant() == 0 ? 1 : -1);
-            const std::int32_t start = source->GetAbsoluteTime();
-            CMidiNote* saved = BeginDivision(*source, c, Generated());
-            CMidiNote* upper = NextGeneratedNote(Generated(), *source, neighbour, start + c, c, source);
-            CMidiNote* main =
-                upper ? NextGeneratedNote(Generated(), *source, source->GetPitch(), start + 2 * c, length - 2 * c, upper)
-                      : nullptr;
-            if (main)
-                EndDivision(*main, saved, true);
-        }
-    }
-    Generated().EndRun();
+    const std::int32_t length = source.GetLength();
+    const std::int32_t c = length / 8;
+    if (c <= 0)
+        return;  // too short: played as written
+    const IPerformanceStem* stem = GetStem();
+    const int neighbour = stem->GetAuxiliaryPitch(stem->GetHeadCount() - 1, GetVariant() == 0 ? 1 : -1);
+    const std::int32_t start = source.GetAbsoluteTime();
+    CMidiNote* saved = BeginDivision(source, c, Generated());
+    CMidiNote* auxiliary = NextGeneratedNote(Generated(), source, neighbour, start + c, c, &source);
+    CMidiNote* main = auxiliary ? NextGeneratedNote(Generated(), source, source.GetPitch(), start + 2 * c,
+                                                    length - 2 * c, auxiliary)
+                                : nullptr;
+    if (main)
+        EndDivision(*main, saved, true);
 }
 
 // ---- Turn ----
 
 CMidiTurn::CMidiTurn(std::int32_t id) : CMidiStemOrnament(id, 17, 0) {}
 
-void CMidiTurn::Render(CMidiMeasure& measure)
+void CMidiTurn::Divide(CMidiNote& source)
 {
-    if (!GetStem()) {
-        Generated().DeleteAll();
+    const std::int32_t a = source.GetLength() / 5;
+    if (a <= 0)
         return;
-    }
-    Generated().BeginRun(&measure);
-    if (CMidiNote* source = Source(measure)) {
-        const std::int32_t a = source->GetLength() / 5;
-        if (a > 0) {
-            const IPerformanceStem* stem = GetStem();
-            const int last = stem->GetHeadCount() - 1;
-            const int main = source->GetPitch();
-            const int pitches[4] = {stem->GetAuxiliaryPitch(last, -1), main, stem->GetAuxiliaryPitch(last, 1), main};
-            const std::int32_t start = source->GetAbsoluteTime();
-            CMidiNote* saved = BeginDivision(*source, a, Generated());
-            CMidiNote* previous = source;
-            for (int k = 0; k < 4 && previous; ++k)
-                previous = NextGeneratedNote(Generated(), *source, pitches[k], start + (k + 1) * a, a, previous);
-            if (previous)
-                EndDivision(*previous, saved, true);
-        }
-    }
-    Generated().EndRun();
+    const IPerformanceStem* stem = GetStem();
+    const int last = stem->GetHeadCount() - 1;
+    const int main = source.GetPitch();
+    const int pitches[4] = {stem->GetAuxiliaryPitch(last, -1), main, stem->GetAuxiliaryPitch(last, 1), main};
+    const std::int32_t start = source.GetAbsoluteTime();
+    CMidiNote* saved = BeginDivision(source, a, Generated());
+    CMidiNote* previous = &source;
+    for (int k = 0; k < 4 && previous; ++k)
+        previous = NextGeneratedNote(Generated(), source, pitches[k], start + (k + 1) * a, a, previous);
+    if (previous)
+        EndDivision(*previous, saved, true);
 }
 
 // ---- Tremolo ----
 
 CMidiTremolo::CMidiTremolo(std::int32_t id) : CMidiStemOrnament(id, 15, 0) {}
 
-void CMidiTremolo::Render(CMidiMeasure& measure)
+void CMidiTremolo::Divide(CMidiNote& source)
 {
-    if (!GetStem()) {
-        Generated().DeleteAll();
+    const int strokes = std::clamp(GetStem()->GetTremoloStrokes(), 0, 30);
+    const double d = DivisionOf(source) / std::ldexp(1.0, strokes);
+    const std::int32_t length = source.GetLength();
+    if (d <= 0 || length <= d)
         return;
+    const std::int32_t each = NearestTick(d - d / 3);
+    if (each < 1)
+        return;  // strokes finer than a tick: played as written
+    const std::int32_t start = source.GetAbsoluteTime();
+    const double limit = start + length - d;
+    CMidiNote* saved = BeginDivision(source, each, Generated());
+    CMidiNote* last = &source;
+    for (double t = start + d; t <= limit; t += d) {
+        CMidiNote* next = NextGeneratedNote(Generated(), source, source.GetPitch(), NearestTick(t), each, last);
+        if (!next)
+            break;
+        last = next;
     }
-    Generated().BeginRun(&measure);
-    if (CMidiNote* source = Source(measure)) {
-        const int strokes = std::max(GetStem()->GetTremoloStrokes(), 0);
-        const double d = DivisionOf(*source) / std::ldexp(1.0, strokes);
-        const std::int32_t length = source->GetLength();
-        if (d > 0 && length > d) {
-            const std::int32_t each = NearestTick(d - d / 3);
-            const std::int32_t start = source->GetAbsoluteTime();
-            const double limit = start + length - d;
-            CMidiNote* saved = BeginDivision(*source, each, Generated());
-            CMidiNote* last = source;
-            for (double t = start + d; t <= limit && last; t += d) {
-                if (CMidiNote* next = NextGeneratedNote(Generated(), *source, source->GetPitch(), NearestTick(t), each, last))
-                    last = next;
-                else
-                    break;
-            }
-            const bool meets = saved && std::int64_t{last->GetAbsoluteTime()} + last->GetLength() ==
-                                            saved->GetAbsoluteTime();
-            EndDivision(*last, saved, meets);
-        }
-    }
-    Generated().EndRun();
+    const bool meets =
+        saved && std::int64_t{last->GetAbsoluteTime()} + last->GetLength() == saved->GetAbsoluteTime();
+    EndDivision(*last, saved, meets);
 }

@@ -14,10 +14,16 @@ public:
     CMidiStemOrnament(std::int32_t id, int kind, int variant);
     // A new chord: the notes made for the old one go first.
     void SetStem(IPerformanceStem* stem) override;
+    // Without a chord every made note goes. Otherwise the ornament divides its source, the MIDI note of the
+    // chord's last head when it lies in `measure` and the group acts on it, reusing the notes it made there
+    // before; the notes it no longer needs go.
+    void Render(CMidiMeasure& measure) final;
 
 protected:
-    // The source of the ornament in `measure`: the MIDI note of the chord's last head when it lies there and the
-    // group acts on it; null otherwise (also without a chord).
+    // Divides the source (the kind's own steps).
+    virtual void Divide(CMidiNote& source) = 0;
+
+private:
     CMidiNote* Source(const CMidiMeasure& measure) const;
 };
 
@@ -26,21 +32,27 @@ protected:
 class CMidiMordent : public CMidiStemOrnament {
 public:
     CMidiMordent(std::int32_t id, int variant);
-    void Render(CMidiMeasure& measure) override;
+
+protected:
+    void Divide(CMidiNote& source) override;
 };
 
 // Turn (kind 17): five notes of L/5 each: main, lower, main, upper, main.
 class CMidiTurn : public CMidiStemOrnament {
 public:
     explicit CMidiTurn(std::int32_t id);
-    void Render(CMidiMeasure& measure) override;
+
+protected:
+    void Divide(CMidiNote& source) override;
 };
 
 // One-note tremolo (kind 15): repeated notes every quarter / 2^strokes, each two thirds of that long.
 class CMidiTremolo : public CMidiStemOrnament {
 public:
     explicit CMidiTremolo(std::int32_t id);
-    void Render(CMidiMeasure& measure) override;
+
+protected:
+    void Divide(CMidiNote& source) override;
 };
 
 // The first step of dividing a source note: unties the note that followed it (answered), and sets the source's

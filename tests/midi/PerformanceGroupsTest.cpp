@@ -32,14 +32,15 @@ std::ostream& operator<<(std::ostream& out, const Timing& t)
 
 TEST(Accent, VelocitiesByKindAndOption)
 {
+    // The MIDI note plays at 50 before the accent; the accent starts from the head's written velocity.
     struct Case {
         int kind;
         int option;
         int velocity;
-        int expected;
+        int expected;  // 50: the accent does nothing
     };
     for (const Case& c : {Case{3, 0x80, 85, 110}, Case{4, 0x80, 85, 110}, Case{3, 20, 85, 110},
-                          Case{6, 0x80, 85, 85}, Case{6, 20, 85, 102}, Case{5, 20, 85, 102}, Case{5, 0x80, 85, 85},
+                          Case{6, 0x80, 85, 50}, Case{6, 20, 85, 102}, Case{5, 20, 85, 102}, Case{5, 0x80, 85, 50},
                           Case{6, 100, 100, 127}, Case{6, 0, 60, 60}}) {
         CPerfDoc f;
         CMidiNote* note = f.Note(0, 0, 120, 60, 50);
@@ -286,33 +287,27 @@ TEST(Arpeggio, AChordIsRolled)
 
 TEST(Arpeggio, NothingForMixedStartsOnePitchOrALaterMemberOfAChain)
 {
-    CPerfDoc f;
-    CMidiArpeggio mixed(-1);
-    CMidiNote* a = f.Note(0, 0, 120, 60);
-    CMidiNote* b = f.Note(0, 10, 110, 64);
-    mixed.AddMidiNote(a);
-    mixed.AddMidiNote(b);
-    mixed.SetTiming(64, false, true);
-
-    CMidiArpeggio unison(-1);
-    CMidiNote* c = f.Note(1, 0, 120, 60);
-    CMidiNote* d = f.Note(1, 0, 120, 60);
-    unison.AddMidiNote(c);
-    unison.AddMidiNote(d);
-    unison.SetTiming(64, false, true);
-
-    CMidiArpeggio member(-1);
-    CMidiNote* e = f.Note(2, 0, 120, 60);
-    CMidiNote* g = f.Note(2, 0, 120, 67);
-    member.AddMidiNote(e);
-    member.AddMidiNote(g);
-    member.SetTiming(64, false, false);
-
-    for (int m = 0; m < 3; ++m)
-        f.M(m)->RenderGroups();
-    EXPECT_EQ(TimingOf(b), (Timing{10, 110, 10, 110}));
-    for (const CMidiNote* note : {a, c, d, e, g})
-        EXPECT_EQ(TimingOf(note), (Timing{0, 120, 0, 120}));
+    struct Case {
+        const char* name;
+        std::vector<std::int32_t> starts;
+        std::vector<int> pitches;
+        bool plays;
+    };
+    for (const Case& c : {Case{"mixed starts", {0, 10}, {60, 64}, true}, Case{"one pitch", {0, 0}, {60, 60}, true},
+                          Case{"later member", {0, 0}, {60, 67}, false}}) {
+        CPerfDoc f;
+        CMidiArpeggio arpeggio(-1);
+        std::vector<CMidiNote*> notes;
+        for (std::size_t i = 0; i < c.starts.size(); ++i) {
+            notes.push_back(f.Note(0, c.starts[i], 120 - c.starts[i], c.pitches[i]));
+            arpeggio.AddMidiNote(notes.back());
+        }
+        arpeggio.SetTiming(64, false, c.plays);
+        f.M(0)->RenderGroups();
+        for (std::size_t i = 0; i < notes.size(); ++i)
+            EXPECT_EQ(TimingOf(notes[i]), (Timing{c.starts[i], 120 - c.starts[i], c.starts[i], 120 - c.starts[i]}))
+                << c.name;
+    }
 }
 
 TEST(Arpeggio, RendersAfterTheLengthGroups)

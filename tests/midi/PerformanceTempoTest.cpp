@@ -198,8 +198,9 @@ TEST(Accelerando, ARitardandoToZeroStaysPlayable)
     line.RegisterWithMeasures();
     f.M(0)->RenderGroups();
     for (const CMidiTrackEvent* event : f.Master(0)->GetEvents()) {
-        if (const auto* tempo = dynamic_cast<const CMidiTempo*>(event))
+        if (const auto* tempo = dynamic_cast<const CMidiTempo*>(event)) {
             EXPECT_GT(tempo->GetMicroseconds(), 0) << "at " << tempo->GetStart();
+        }
     }
     line.Unlink();
 }
