@@ -7,9 +7,12 @@
 #include <vector>
 
 #include "midi/MidiObject.h"
+#include "midi/MidiStyleHolder.h"
+#include "midi/PerformanceGroupHandles.h"
 #include "undo/MidiPath.h"
 
 class CHint;
+class CMidiNoteGroup;
 class CMidiInstrumentList;
 class CMidiPart;
 class CMidiTrack;
@@ -176,6 +179,18 @@ protected:
     int GetChildCount() const override { return static_cast<int>(m_parts.size()); }
     CMidiObject* GetChild(int index) const override;
 
+public:
+    // The document's playback style (swing), passed to every part and to every track but master and drum tracks;
+    // null plays straight. ToggleSwing is the "Swing playback" command: a new swing style, or none.
+    CStyleSwing* GetSwing() const;
+    void SetSwing(CStyleSwing* style);
+    void ToggleSwing();
+    // The groups of the score's spanning marks (slurs, hairpins, trills, glissandi, accelerando lines), kept
+    // here while their marks live: a group whose mark is gone is dropped by DropOrphanSpanGroups.
+    CMidiNoteGroup* AdoptSpanGroup(CMidiNoteGroup* group);
+    void DropOrphanSpanGroups();
+    int GetSpanGroupCount() const { return static_cast<int>(m_spanGroups.size()); }
+
 private:
     // The id look-ups of the model, handed to the document for the MIDI operations.
     class CPathRoot : public IMidiPathRoot {
@@ -212,4 +227,6 @@ private:
     std::int32_t m_playRangeUpper = 0;
     std::uint8_t m_playAll = 1;
     std::uint8_t m_loop = 0;
+    CMidiStyleHolder m_swing;
+    std::vector<std::unique_ptr<CSpanGroupHandle>> m_spanGroups;  // declared last: the groups go first
 };

@@ -11,6 +11,7 @@
 #include "midi/MidiSystem.h"
 #include "midi/MidiTrack.h"
 #include "midi/MidiTrackEvent.h"
+#include "midi/StyleSwing.h"
 #include "undo/MidiEventOps.h"
 #include "undo/MidiStructureOps.h"
 #include "undo/OperationTransaction.h"
@@ -409,6 +410,8 @@ void CMidiMeasure::MarkForRebuild(bool tellGroups)
     }
     if (!tellGroups)
         return;
+    if (CStyleSwing* swing = m_track ? m_track->GetSwing() : nullptr)
+        swing->OnMeasureChanged(this);
     const std::vector<CMidiNoteGroup*> groups = m_groups;
     for (CMidiNoteGroup* group : groups)
         group->OnMeasureChanged(this);

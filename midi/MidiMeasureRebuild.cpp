@@ -2,10 +2,13 @@
 
 #include <algorithm>
 
+#include "midi/MidiGroupCleanup.h"
 #include "midi/MidiMeasure.h"
 #include "midi/MidiNoteGroup.h"
 #include "midi/MidiOrder.h"
+#include "midi/MidiTrack.h"
 #include "midi/MidiTrackEvent.h"
+#include "midi/StyleSwing.h"
 #include "midi/ScoreToMidi.h"
 #include "score/Measure.h"
 
@@ -30,9 +33,18 @@ void CMidiMeasure::Rebuild(bool renderGroups)
 
 void CMidiMeasure::RenderGroups()
 {
+    CStyleSwing* swing = m_track ? m_track->GetSwing() : nullptr;
+    if (swing)
+        swing->BeforeGroupsRender(*this);
     std::vector<CMidiNoteGroup*> groups = m_groups;
     std::stable_sort(groups.begin(), groups.end(), GroupBefore);
     for (CMidiNoteGroup* group : groups)
         group->Render(*this);
+    if (swing)
+        swing->AfterGroupsRender(*this);
+    if (!m_groups.empty()) {
+        ResolveGroupNoteOverlaps(*this);
+        ThinGroupTempos(*this);
+    }
     SortEvents();
 }

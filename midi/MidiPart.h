@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "midi/MidiObject.h"
+#include "midi/MidiStyleHolder.h"
 #include "midi/MidiUpdateQueue.h"
 
 class CMidi;
@@ -118,6 +119,11 @@ protected:
     int GetChildCount() const override { return static_cast<int>(m_tracks.size()); }
     CMidiObject* GetChild(int index) const override;
 
+public:
+    // The playback style the part holds (set by the document).
+    CStyleSwing* GetSwing() const;
+    void SetSwing(CStyleSwing* style);
+
 private:
     void RenumberTracks(int from);
     // Deletes the tracks from the last, without hints.
@@ -133,4 +139,5 @@ private:
     CMidiTrack* m_drumTrack = nullptr;  // not owned: one of m_tracks
     int m_index = -1;
     int m_firstGlobalTrack = 0;
+    CMidiStyleHolder m_swing;
 };

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "midi/MidiObject.h"
+#include "midi/MidiStyleHolder.h"
 
 class CMidi;
 class CMidiDurationEvent;
@@ -142,6 +143,11 @@ protected:
     int GetChildCount() const override { return static_cast<int>(m_measures.size()); }
     CMidiObject* GetChild(int index) const override;
 
+public:
+    // The playback style the track holds; a new one marks every measure for rebuilding.
+    CStyleSwing* GetSwing() const;
+    void SetSwing(CStyleSwing* style);
+
 private:
     void AttachMeasure(std::vector<std::unique_ptr<CMidiMeasure>>::iterator where,
                        std::unique_ptr<CMidiMeasure> measure, CMidiSystem* system);
@@ -160,4 +166,5 @@ private:
     int m_highestKey = -1;
     std::uint8_t m_master;
     int m_index = -1;
+    CMidiStyleHolder m_swing;
 };

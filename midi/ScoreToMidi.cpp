@@ -5,13 +5,16 @@
 #include <utility>
 #include <vector>
 
+#include "midi/DurationMidiGroups.h"
 #include "midi/Midi.h"
 #include "midi/MidiDrumTrack.h"
 #include "midi/MidiMeasure.h"
+#include "midi/MidiNoteGroup.h"
 #include "midi/MidiPart.h"
 #include "midi/MidiSignatureEvents.h"
 #include "midi/MidiSystem.h"
 #include "midi/MidiTrack.h"
+#include "midi/SpanMidiGroups.h"
 #include "notation/DurationChunk.h"
 #include "notation/KeySignatureChunk.h"
 #include "notation/LongChunkData.h"
@@ -191,6 +194,14 @@ bool BuildMidiTrack(CStaff& staff, CMidiTrack& track)
     // The spanning objects of the staff hand their groups the notes they cover.
     for (int i = 0; i < staff.GetSpanningCount(); ++i)
         staff.GetSpanning(i)->RefreshMidiGroup();
+    // Performance groups of the spanning marks, now that every note of the staff has its twin; their measures
+    // render them.
+    for (int i = 0; i < staff.GetSpanningCount(); ++i) {
+        RefreshSpanMidiGroup(*staff.GetSpanning(i));
+        if (auto* group = dynamic_cast<CMidiNoteGroup*>(staff.GetSpanning(i)->GetMidiPartner()))
+            group->MarkMeasures();
+    }
+    track.ProcessPendingUpdates(true);
     if (const CMidiSystem* last = part->GetLastSystem())
         track.SetEndOfTrackTime(last->GetStart() + last->GetLengthTicks());
     return true;
@@ -263,9 +274,11 @@ void RenderScoreMeasure(CMeasure& measure, CMidiMeasure& midiMeasure)
                     for (int n = 0; n < stem->GetNoteCount(); ++n)
                         CreateMidiNoteForNoteHead(stem->GetNote(n), &midiMeasure, MidiNoteOf(stem->GetNote(n)));
                 }
-                // Stems and rests make their performance groups (fermatas, articulations) themselves.
+                // Stems and rests make their performance groups (fermatas, articulations).
+                RefreshDurationMidiGroups(*voice, false);
             }
         }
         RenderChunkToMidi(chunk, &midiMeasure, nullptr);
     }
+    RefreshSpanMidiGroupsOfMeasure(measure);
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "midi/PerformanceGroupHandles.h"
 #include "score/Chunk.h"
 #include "score/ChunkRef.h"
 
@@ -138,6 +139,11 @@ public:
     // A stem re-lays out its beam and its event after the event moved; nothing here.
     virtual void RelayoutOwner() {}
 
+    // The performance groups the chunk's marks and fermata made (null until the MIDI twin makes them); the
+    // chunk owns them.
+    CDurationMidiGroups* GetMidiGroups() const { return m_midiGroups.Get(); }
+    void SetMidiGroups(CDurationMidiGroups* groups) { m_midiGroups.Reset(groups); }
+
     bool IsMarked() const override;
     void Read(CEnfReader& reader) override;
     void Link(CScoreObject* object) override;
@@ -157,4 +163,5 @@ private:
     std::int8_t m_fermata = 0;
     std::uint8_t m_slowdown = 50;
     CChunkRef m_source;
+    CDurationGroupsHandle m_midiGroups;  // declared last: the groups go first
 };

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "midi/PerformanceTwins.h"
 #include "notation/LongChunkData.h"
 #include "notation/MemberList.h"
 
@@ -15,7 +16,7 @@ class CStemChunk;
 // (-1 for all) and where it is drawn (a vertical position word), and the stems of that voice between its markers
 // that it acts on (not owned; each stem knows the line and leaves it when it goes). Held by its staff's list of
 // spanning objects.
-class CDynamicsChunkData : public CLongChunkData {
+class CDynamicsChunkData : public CLongChunkData, public IDynamicsSpanTwin {
 public:
     static constexpr std::int32_t kCrescendo = 1;
     static constexpr std::int32_t kDecrescendo = 2;
@@ -57,6 +58,9 @@ public:
 
     std::int32_t GetBeginVelocity() const { return m_beginVelocity; }
     std::int32_t GetEndVelocity() const { return m_endVelocity; }
+    // What the line's MIDI group reads.
+    int GetSpanBeginVelocity() const override { return m_beginVelocity; }
+    int GetSpanEndVelocity() const override { return m_endVelocity; }
     // Store the velocity, kept within 0 to 255 (the played velocities follow when the staff's MIDI is next
     // rendered).
     void SetBeginVelocity(std::int32_t velocity);

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "midi/PerformanceTwins.h"
 #include "notation/LongChunkData.h"
 
 class CNoteChunk;
@@ -12,7 +13,7 @@ class CStemChunk;
 // has no markers; its two notes anchor it, and each note records it (as starting or as ending there). One piece
 // ("gli~") per measure from the first note's measure to the second note's. It is complete only with both notes:
 // a glissando that lost a note (deleted, or not found when a file is read) keeps no pieces and is never drawn.
-class CGlissChunkData : public CLongChunkData {
+class CGlissChunkData : public CLongChunkData, public IGlissandoTwin {
 public:
     static constexpr std::int32_t kDeleteStep = 44080;  // "Delete glissando"
     // How far the line starts or ends from the stem, in staff spacings: beside a head on the near side of the
@@ -26,6 +27,11 @@ public:
 
     CNoteChunk* GetFirstNote() const { return m_first; }
     CNoteChunk* GetSecondNote() const { return m_second; }
+    // What the glissando's MIDI group reads: the MIDI twins of its notes, and whether the second note starts
+    // another glissando.
+    CMidiNote* GetFirstMidiNote() const override;
+    CMidiNote* GetSecondMidiNote() const override;
+    bool SecondStartsGlissando() const override;
     // The first free place takes the note: the first note (recorded as starting there) when there is none, else
     // the second (recorded as ending there). False, changing nothing, when both are set or the note is already
     // one of them.

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "midi/PerformanceTwins.h"
 #include "notation/ArcChunkData.h"
 
 class CStemChunk;
@@ -12,7 +13,7 @@ class CVerticalEventChunk;
 // ("slu]"), drawn by one piece ("slu~") per crossed measure. It lists the stems between its markers (in its voice,
 // or in every voice), its voice, and the percentage by which playback lengthens its notes (bit 7 of the stored
 // byte: no lengthening). The staff owns it; the stems and pieces are not owned.
-class CSlurChunkData : public CArcChunkData {
+class CSlurChunkData : public CArcChunkData, public ISlurTwin {
 public:
     static constexpr std::int32_t kDefaultEnd = 0x8800A00;  // one space above the top line of its own staff
     static constexpr std::uint8_t kExtendOff = 0x80;
@@ -35,6 +36,9 @@ public:
     std::int32_t GetExtendDuration() const { return m_extension & 0x7F; }
     bool IsExtendOff() const { return (m_extension & kExtendOff) != 0; }
     void SetExtendDurationValue(std::int32_t percentage, bool on);
+    // What the slur's MIDI group reads.
+    bool IsExtensionOff() const override { return IsExtendOff(); }
+    int GetExtensionPercentage() const override { return GetExtendDuration(); }
     // Step "Slur properties" with one extension operation.
     void SetExtendDuration(COperationTransaction& transaction, std::int32_t percentage, bool on);
     bool GetStoredFlag() const { return m_stored; }

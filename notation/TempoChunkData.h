@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "midi/PerformanceTwins.h"
 #include "notation/LongChunkData.h"
 #include "notation/MemberList.h"
 
@@ -13,7 +14,7 @@ class CVerticalEventChunk;
 // tempo at its start and end in percent of the tempo in force, and the vertical events between its markers that
 // it acts on (not owned; each event knows the line and leaves it when it goes). The line's kinds (Accelerando)
 // add the word and the pieces. Held by its staff's list of spanning objects.
-class CTempoChunkData : public CLongChunkData {
+class CTempoChunkData : public CLongChunkData, public ITempoSpanTwin {
 public:
     // Four spaces above the top line of the own staff.
     static constexpr std::int32_t kDefaultBasePitch = 0x8801000;
@@ -43,6 +44,12 @@ public:
     // Store the value (the played tempo follows when the staff's MIDI is next rendered).
     void SetBeginValue(std::int32_t value) { m_beginValue = value; }
     void SetEndValue(std::int32_t value) { m_endValue = value; }
+    // What the line's MIDI group reads: the percentages, and the absolute MIDI ticks of the first event and of
+    // the end of the last one (0 without a MIDI twin).
+    int GetBeginPercent() const override { return m_beginValue; }
+    int GetEndPercent() const override { return m_endValue; }
+    std::int32_t GetBeginTick() const override;
+    std::int32_t GetEndTick() const override;
     // Step "Accelerando/descelerando properties" with one COpAccelBeginEndValues.
     void SetBeginEndValues(COperationTransaction& transaction, std::int32_t begin, std::int32_t end);
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "midi/PerformanceTwins.h"
 #include "notation/MarkChunkData.h"
 
 class COperationTransaction;
@@ -10,7 +11,7 @@ class COperationTransaction;
 // its voice between its markers ("tri[", "tri]"), which alternate with the note one step above when played. The
 // low six bits of its value are the trill speed; the other bits are kept as read. One piece ("tri~") per crossed
 // measure draws it. The staff owns it.
-class CTrillChunkData : public CMarkChunkData {
+class CTrillChunkData : public CMarkChunkData, public ITrillTwin {
 public:
     static constexpr std::int32_t kDefaultWord = 0x8801000;
     static constexpr std::int32_t kSpeedSetting = 1030;
@@ -38,6 +39,10 @@ public:
     // sharp; other codes play natural).
     std::uint8_t GetAccidental() const { return m_accidental; }
     void SetAccidental(std::uint8_t accidental) { m_accidental = accidental; }
+    // What the trill's MIDI group reads: the speed, and the pitch a step above a note's score note with the
+    // trill's accidental (-1 for a MIDI note without a score note).
+    int GetRate() const override { return GetValue(); }
+    int GetTrillPitch(const CMidiNote& note) const override;
     // Step "Change trill accidental" with COpTrillChangeAccdt.
     void SetAccidentalWithUndo(COperationTransaction& transaction, std::uint8_t accidental);
 

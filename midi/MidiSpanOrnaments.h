@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+
+#include "midi/MidiGroupBases.h"
+
+// The ornaments of spanning marks, which divide their notes into played notes the group owns: the trill and the
+// glissando. Each is owned by its mark, its score partner.
+
+// Trill (kind 12; partner ITrillTwin): every note under the line alternates with the note a step above, `rate`
+// notes per quarter, ending exactly at the note's end. A rate or a note length that gives no pair leaves the note
+// as it is.
+class CMidiTrill : public CMidiNormalNoteAddingGroup {
+public:
+    static constexpr int kKind = 12;
+    explicit CMidiTrill(std::int32_t id);
+    void Render(CMidiMeasure& measure) override;
+    // ceiling(L / q × rate / 2); 0 when that is not a positive count.
+    static std::int32_t PairCount(std::int32_t length, std::int32_t division, int rate);
+};
+
+// Glissando (kind 11; partner IGlissandoTwin): from its first note to its second it climbs or falls through every
+// pitch in between in equal slots, the second note starting after the last slot.
+class CMidiGlissando : public CMidiNormalNoteAddingGroup {
+public:
+    static constexpr int kKind = 11;
+    explicit CMidiGlissando(std::int32_t id);
+    void Render(CMidiMeasure& measure) override;
+    // Leaves the note, then deletes every note it made.
+    bool RemoveNote(CMidiTrackEvent* event) override;
+    void OnMeasureChanged(CMidiMeasure* measure) override;
+    // The start of the first note.
+    std::int32_t GetStartTime() const override;
+};
