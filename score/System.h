@@ -185,6 +185,8 @@ public:
     void ClearWholeSelection();
     void ShiftImageReferences(int offset);
     int CountSelectedEvents() const;
+    // Retimes the measures, then aligns the events of all staves by onset with undo (SystemRelayout.cpp).
+    void Relayout(COperationTransaction& transaction);
 
     void SetCopySelected(bool copySelected) override;
     bool CopySelectionState() override;

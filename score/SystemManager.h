@@ -165,6 +165,9 @@ public:
     // Every staff whose template index t maps to another index takes that one.
     void ApplyTemplateMap(COperationTransaction& transaction, const std::vector<std::int32_t>& map);
     void CopyFirstVisibleParamsWithUndo(COperationTransaction& transaction);
+    // Relayout of every column, or of those with a whole-selected measure (true when any) (SystemRelayout.cpp).
+    void RelayoutAllSystems(COperationTransaction& transaction);
+    bool RelayoutSelectedSystemsWithUndo(COperationTransaction& transaction);
 
     // After recognition.
     void FinishRecognition(COperationTransaction& transaction);
