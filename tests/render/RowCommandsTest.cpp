@@ -221,4 +221,59 @@ TEST_F(RowCommands, IndentsSpacingAndWidthsGoToTheColumnsAndMeasures)
     EXPECT_EQ(doc->Grid().GetSystem(1)->GetWidth(), shown);
 }
 
+TEST_F(RowCommands, HidingAStaffTakesItsOssiaStavesAlongInThisRowOrToTheEnd)
+{
+    for (const bool toEnd : {false, true}) {
+        // Two columns, each a row of its own.
+        Reshape(4, 2);
+        UseFormat(Format(30000, 200000));
+        doc->Grid().GetStaff(0)->SetOssiaKind(CStaff::kOssiaAbove);
+        doc->Grid().GetStaff(2)->SetOssiaKind(CStaff::kOssiaBelow);
+        CPageSystem& row = Row();
+        ASSERT_EQ(row.GetColumns().size(), 1u);
+        CheckEdit(*doc, [&] { row.HideStaffGroupWithUndo(doc->Transaction(), 1, toEnd); });
+        for (int s = 0; s < 4; ++s) {
+            EXPECT_EQ(doc->At(0, s).IsVisible(), s == 3) << s;
+            EXPECT_EQ(doc->At(1, s).IsVisible(), s == 3 || !toEnd) << s << toEnd;
+        }
+        CheckEdit(*doc, [&] { row.ShowStaffWithUndo(doc->Transaction(), 1, toEnd); });
+        EXPECT_TRUE(doc->At(0, 1).IsVisible());
+        EXPECT_TRUE(doc->At(1, 1).IsVisible());
+        EXPECT_FALSE(doc->At(0, 0).IsVisible()) << "only the staff itself is shown again";
+    }
+}
+
+TEST_F(RowCommands, ResizingToADeltaScalesEveryColumnOfTheRow)
+{
+    Make(1, 2);
+    CPageSystem& row = Row();
+    const std::int32_t content = row.GetContentWidth();
+    const std::int32_t a = doc->Grid().GetSystem(0)->GetLaidOutWidth();
+    const std::int32_t b = doc->Grid().GetSystem(1)->GetLaidOutWidth();
+    CheckEdit(*doc, [&] { row.RecordResizeTo(doc->Transaction(), -content / 4); });
+    const double factor = static_cast<double>(content - content / 4) / content;
+    EXPECT_EQ(doc->Grid().GetSystem(0)->GetWidth(), static_cast<std::int32_t>(a * factor));
+    EXPECT_EQ(doc->Grid().GetSystem(1)->GetWidth(), static_cast<std::int32_t>(b * factor));
+}
+
+TEST_F(RowCommands, TempoMarksMoveToAnotherStaffRowOnlyWithTheSameMeasureCount)
+{
+    Make(2, 2);
+    CMeasureChunk* tempo = AddChunk("temk", 1, 0, 7000);
+    CPageSystem& row = Row();
+    CheckEdit(*doc, [&] { row.GetStaff(0)->MoveTempoAndTextToWithUndo(doc->Transaction(), row.GetStaff(1)); });
+    EXPECT_EQ(tempo->GetMeasure(), &doc->At(1, 1));
+    // A staff row of another row of music, with one measure against two: nothing moves.
+    Make(2, 3);
+    UseFormat(Format(50000, 200000));
+    CMeasureChunk* other = AddChunk("temk", 0, 0, 7000);
+    CPageStaff* first = Row(0).GetStaff(0);
+    CPageStaff* second = doc->part->GetPageSystems().GetAt(1)->GetStaff(1);
+    doc->Transaction().Begin(44000);
+    first->MoveTempoAndTextToWithUndo(doc->Transaction(), second);
+    doc->Transaction().End();
+    EXPECT_EQ(other->GetMeasure(), &doc->At(0, 0));
+    EXPECT_EQ(doc->Stack().GetUndoCount(), 0u);
+}
+
 }  // namespace
