@@ -46,14 +46,8 @@ CPageStaff::~CPageStaff()
 {
     ClearRects(false);
     ClearHandles();
-    for (auto [pool, list] : {std::pair{m_velocityPool, &m_velocityBars}, std::pair{m_tempoPool, &m_tempoPoints}}) {
-        for (std::int32_t index : *list)
-            if (pool) {
-                (*pool)[index].pool = nullptr;
-                pool->Free(index);
-            }
-        list->clear();
-    }
+    ReleaseMarks(m_velocityPool, m_velocityBars);
+    ReleaseMarks(m_tempoPool, m_tempoPoints);
 }
 
 void CPageStaff::AddMeasure(CMeasure* measure)
@@ -258,6 +252,9 @@ void CPageStaff::ClearRects(bool lyricsOnly)
         ReleaseList(m_mainRects);
         ReleaseList(m_overlayRects);
         m_layoutBuilt = false;
+        // The marks of the velocity and tempo views point to the objects of the rectangles: they go with them.
+        ClearVelocityBars();
+        ClearTempoCurve();
     }
     ReleaseList(m_lyricsRects);
 }

@@ -1,14 +1,19 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <tuple>
 #include <vector>
 
 #include "render/LayoutRect.h"
 
+class CChunk;
 class CEditHandlePool;
 class CLayoutRectPool;
 class CMeasure;
+class COperationTransaction;
+class CSystem;
+class CVerticalEventChunk;
 class CMeasureChunk;
 class CPageSystem;
 class IPageEditor;
@@ -129,8 +134,59 @@ public:
     bool IsLastRowOfPageRow() const override;
     const CPageStaff* GetFirstVisibleRowKey() const override;
 
+    // --- Edits of the staff in this row, recorded in the caller's transaction (PageStaffEdits.cpp) ---
+    // One of the three spacing parameters of every measure of the row; the others keep their values.
+    void SetMeasureSpaceAboveWithUndo(COperationTransaction& transaction, std::int32_t value);
+    void SetMeasureSpaceBelowWithUndo(COperationTransaction& transaction, std::int32_t value);
+    void SetMeasureLineSpacingWithUndo(COperationTransaction& transaction, std::int32_t value);
+    // Step "Delete staff": the staff stays in the part; its measures in this row (and those of the ossia staves
+    // that belong to it) are emptied and hidden, its tempo marks and texts move to a neighbouring staff row.
+    void DeleteWithUndo(COperationTransaction& transaction);
+    void ShiftSelectedWithUndo(COperationTransaction& transaction, std::int32_t steps, std::int32_t staves);
+    bool HasVoiceContent(int voice) const;
+    // Deletes the voice from the row's measures, or with `toEnd` from the row's first measure to the staff's end.
+    void DeleteVoiceWithUndo(COperationTransaction& transaction, int voice, bool toEnd);
+    // Tempo marks, tempo symbols and texts go measure by measure to the other row (same measure count only).
+    void MoveTempoAndTextToWithUndo(COperationTransaction& transaction, CPageStaff* other);
+
+    // --- Velocity and tempo views (PageStaffMarks.cpp) ---
+    // Velocity v (0..128) stands at y = kVelocityBase + 44 v, tempo t at kTempoBase + 33 t (own-staff words
+    // without the staff bits); the band runs from kBandBottom to kBandTop.
+    static constexpr std::int32_t kBandBottom = 0x7FF900;
+    static constexpr std::int32_t kBandTop = 0x800F00;
+    static constexpr std::int32_t kVelocityStep = 44;
+    static constexpr std::int32_t kTempoBase = 0x7FF522;
+    static constexpr std::int32_t kTempoStep = 33;
+    static constexpr std::int32_t kDefaultTempo = 120;
+    // Main-rectangle index -> y of the bar drawn for it.
+    using TVelocityMap = std::map<std::int32_t, std::int32_t>;
+    void BuildVelocityBars();
+    void ClearVelocityBars();
+    void DrawVelocityBars(CScorePainter& painter);
+    // The bar heights of the row: every event's mean velocity, with the ramps of crescendos and hairpins.
+    TVelocityMap ComputeVelocityMap();
+    void CollectVelocityPoints(const std::vector<CVerticalEventChunk*>& events, std::int32_t start,
+                               std::int32_t end, TVelocityMap& map) const;
+    static void GetVelocitySpan(const std::vector<CVerticalEventChunk*>& events, std::int64_t& first,
+                                std::int64_t& spanEnd);
+    bool SetVelocitiesAlongLine(COperationTransaction& transaction, std::int32_t x1, std::int32_t y1,
+                                std::int32_t x2, std::int32_t y2);
+    void BuildTempoCurve();
+    void ClearTempoCurve();
+    void DrawTempoCurve(CScorePainter& painter, const std::vector<CRowColumn>& columns, const CSystem* first);
+    bool DeleteTempoMarksBetween(COperationTransaction& transaction, std::int32_t x1, std::int32_t y,
+                                 std::int32_t x2);
+    const std::vector<std::int32_t>& GetVelocityBars() const { return m_velocityBars; }
+    const std::vector<std::int32_t>& GetTempoPoints() const { return m_tempoPoints; }
+    bool IsVelocityBuilt() const { return m_velocityBuilt; }
+    bool IsTempoBuilt() const { return m_tempoBuilt; }
+    CStaffMarkPool* GetVelocityPool() const { return m_velocityPool; }
+    CStaffMarkPool* GetTempoPool() const { return m_tempoPool; }
+
 private:
     void ReleaseList(std::vector<std::int32_t>& list);
+    void ReleaseMarks(CStaffMarkPool* pool, std::vector<std::int32_t>& list);
+    void AddTempoPoint(CChunk* chunk, std::int32_t x, std::int32_t y, std::int32_t refX);
     void LayoutMeasure(std::size_t n, const CRowColumn& column, std::int32_t x, bool lyricsOnly);
     void RecordOssiaRanges();
 
@@ -159,4 +215,7 @@ private:
     bool m_handlesBuilt = false;
     std::vector<std::int32_t> m_handles;
     std::int32_t m_tempoColumns[2] = {-1, -1};
+    bool m_velocityBuilt = false;
+    bool m_tempoBuilt = false;
+
 };

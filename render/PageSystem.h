@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <vector>
 
+class CBarlineChunk;
 class CEditHandlePool;
+class COperationTransaction;
 class CLayoutRectPool;
 class CPageStaff;
 class CScorePage;
@@ -120,6 +122,46 @@ public:
     std::int64_t DistanceToNearestStaff(const CHitPoint& point, CScorePainter& painter, CPageStaff** staff);
     const CStaffSlot* SlotAtPoint(const CHitPoint& point) const;
 
+    // --- Edits of the row, recorded on the model in the caller's transaction (PageSystemEdits.cpp) ---
+    // The row itself is derived data: the next pagination rebuilds it from the changed columns and measures.
+    // Every column's base width becomes its shown width.
+    void RecordResize(COperationTransaction& transaction);
+    // Every column's base width becomes its shown width × (delta + content width) / content width.
+    void RecordResizeTo(COperationTransaction& transaction, std::int32_t delta);
+    // The columns after the first take the measure settings and row parameters 0 to 4 of the column after the
+    // row (of the row's first column when the part ends here), so they keep them when they start a row later.
+    void CopyParamsToLaterColumnsWithUndo(COperationTransaction& transaction);
+    void SetLeftIndentWithUndo(COperationTransaction& transaction, std::int32_t value);
+    void SetRightIndentWithUndo(COperationTransaction& transaction, std::int32_t value);
+    // The space around every column of the row, or with `toEnd` of every column from the row's first on.
+    void SetSpaceAroundWithUndo(COperationTransaction& transaction, std::int32_t value, bool toEnd);
+    void SetExtraSpaceAboveWithUndo(COperationTransaction& transaction, std::int32_t value);
+    void SetNameOffsetWithUndo(COperationTransaction& transaction, std::int32_t value);
+    void SetExtraSpaceAboveAllWithUndo(COperationTransaction& transaction, std::int32_t value);
+    // The three spacing parameters of staff row `staffRow` in the row's columns, or with `toEnd` of that staff's
+    // measures from the row's first column to the end of the part.
+    void SetStaffSpacingWithUndo(COperationTransaction& transaction, int staffRow, std::int32_t above,
+                                 std::int32_t below, std::int32_t spacing, bool toEnd);
+    void ShowStaffWithUndo(COperationTransaction& transaction, int staffNumber, bool toEnd);
+    // Clears and hides the staff with the ossia staves directly above and below it that belong to it.
+    void HideStaffGroupWithUndo(COperationTransaction& transaction, int staffNumber, bool toEnd);
+    // A staff of `kind` next to the staff of `staffRow` (below it with `below`): an existing hidden neighbour or
+    // an unused ossia staff is shown instead of inserting one (see the .cpp); answers the staff.
+    CStaff* InsertStaffWithUndo(COperationTransaction& transaction, int staffRow, bool below, std::int32_t kind,
+                                std::int32_t x);
+    // 400 entries, 4 per staff number below 100: 1 where some measure of the row has content in the voice.
+    void GetVoiceContentMap(std::int32_t* table) const;
+    // Deletes every voice whose table entry is 0 from the staves numbered below 100.
+    void DeleteVoicesWithUndo(COperationTransaction& transaction, const std::int32_t* table, bool toEnd);
+    // Splits the row at a barline x (row units): the column starting there starts a row of its own drawn at this
+    // row's height. False when the barline has no column on either side in this row.
+    bool SplitAtBarlineWithUndo(COperationTransaction& transaction, const CBarlineChunk* barline, std::int32_t x);
+    // The rows before and after (across pages) have as many columns as this one.
+    bool IsSameWidthAsPrev() const;
+    bool IsSameWidthAsNext() const;
+    CPageSystem* GetPrevRow() const;
+    CPageSystem* GetNextRow() const;
+
 private:
     void DeleteStaves();
     void ReleaseSlots();
@@ -151,6 +193,11 @@ public:
     // The first row whose first column's index is at most `index` and whose last column's index at least it.
     CPageSystem* FindBySystemIndex(int index) const;
     CPageSystem* FindBySystem(const CSystem* system) const;
+    // Deletes the staff's row (PageStaff's DeleteWithUndo) in every row whose first column's index is at least
+    // `firstColumn`.
+    void DeleteStaffWithUndo(COperationTransaction& transaction, const CStaff* staff, int firstColumn);
+    // CopyParamsToLaterColumnsWithUndo on every row.
+    void RelinkAll(COperationTransaction& transaction);
 
 private:
     std::vector<CPageSystem*> m_rows;  // not owned

@@ -6,6 +6,7 @@
 
 #include "render/LayoutRect.h"
 
+class CChunk;
 class CPageStaff;
 class CPageSystem;
 class CStaff;
@@ -33,18 +34,29 @@ public:
     QRect pointer;  // device rectangle of the staff pointer, empty until drawn
 };
 
-// One mark of a MIDI overlay of a staff row (a velocity bar or a tempo-curve point): x in row units and a
-// position word. A record of a CStaffMarkPool.
+// One mark of a MIDI overlay of a staff row (a velocity bar or a point of the tempo curve): a rectangle with x in
+// row units and y as vertical position words, the object it stands for, and the row that lists it. A record of a
+// CStaffMarkPool; the row holds its index.
 class CStaffMark {
 public:
     void Init(CStaffMarkPool* owner, std::int32_t ownIndex);
     bool IsFree() const { return pool == nullptr; }
+    // Stores the rectangle with its corners in order, the reference x and the object.
+    void Set(CChunk* object, std::int32_t xa, std::int32_t ya, std::int32_t xb, std::int32_t yb, std::int32_t ref);
+    // Clears the row and the pool pointer; the caller frees the index.
+    void Release();
 
+    std::int32_t x1 = 0;
+    std::int32_t y1 = 0;
+    std::int32_t x2 = 0;
+    std::int32_t y2 = 0;
+    CPageStaff* row = nullptr;       // not owned
+    CChunk* chunk = nullptr;         // not owned: the vertical event or tempo mark the mark stands for
     CStaffMarkPool* pool = nullptr;  // not owned; null while the record is free
     std::int32_t index = 0;
-    std::int32_t x = 0;
-    std::int32_t word = 0;
-    CPageStaff* row = nullptr;  // not owned
+    std::int32_t refX = 0;
+    std::int32_t flags = 0;
+    std::int32_t extra = 0;
 };
 
 class CStaffSlotPool : public TRecordPool<CStaffSlot, CStaffSlotPool> {};

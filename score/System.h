@@ -203,6 +203,8 @@ public:
     void ClearWholeSelection();
     void ShiftImageReferences(int offset);
     int CountSelectedEvents() const;
+    // Retimes the measures, then aligns the events of all staves by onset with undo (SystemRelayout.cpp).
+    void Relayout(COperationTransaction& transaction);
 
     // ---- paste and relink (SystemPaste.cpp) ----
     // Pastes this clipboard column into the column `index` of `target` (a new one with `insert`), advancing the

@@ -179,6 +179,9 @@ public:
     // staff that received measures, and the target's connections normalised.
     void PasteInto(CPart& target, int index, COperationTransaction& transaction, CPasteAssociationsMap& map,
                    CSystemPasteOptions& options);
+    // Relayout of every column, or of those with a whole-selected measure (true when any) (SystemRelayout.cpp).
+    void RelayoutAllSystems(COperationTransaction& transaction);
+    bool RelayoutSelectedSystemsWithUndo(COperationTransaction& transaction);
 
     // After recognition.
     void FinishRecognition(COperationTransaction& transaction);
