@@ -70,8 +70,9 @@ TEST(ScoreTwinDrums, TheDrumPartPlaysTheArrangementMeasureByMeasure)
         EXPECT_EQ(Drums(drums->GetMeasureByIndex(m)), expected[static_cast<std::size_t>(m)]) << m;
     CMidiInstrument* percussion = doc.Midi().GetInstrumentList().GetDefaultPercussion();
     for (const CMidiTrackEvent* event : drums->GetMeasureByIndex(1)->GetEvents()) {
-        if (dynamic_cast<const CMidiNote*>(event))
+        if (dynamic_cast<const CMidiNote*>(event)) {
             EXPECT_EQ(event->GetChannelInstrument(), percussion) << "the notes play on the percussion channel";
+        }
     }
 }
 
