@@ -109,15 +109,21 @@ bool CScore::RemovePartAt(int index)
     return true;
 }
 
-CPart* CScore::InsertPartWithUndo(COperationTransaction& transaction, int index)
+CPartSkeletonIds CPartSkeletonIds::Take(COperationTransaction& transaction)
 {
-    const std::uint32_t id = transaction.NewObjectId();
     CPartSkeletonIds ids;
     ids.staffId = transaction.NewObjectId();
     ids.systemId = transaction.NewObjectId();
     ids.measureId = transaction.NewObjectId();
     ids.beginBarlineId = transaction.NewObjectId();
     ids.endBarlineId = transaction.NewObjectId();
+    return ids;
+}
+
+CPart* CScore::InsertPartWithUndo(COperationTransaction& transaction, int index)
+{
+    const std::uint32_t id = transaction.NewObjectId();
+    const CPartSkeletonIds ids = CPartSkeletonIds::Take(transaction);
     transaction.Begin(kInsertPartStep);
     transaction.Add(std::make_unique<COpPartIns>(this, index, id, ids));
     transaction.End();

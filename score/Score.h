@@ -41,6 +41,9 @@ struct CPartSkeletonIds {
     std::uint32_t measureId = 0;
     std::uint32_t beginBarlineId = 0;
     std::uint32_t endBarlineId = 0;
+
+    // Fresh ids for every piece, taken from the transaction's counter.
+    static CPartSkeletonIds Take(COperationTransaction& transaction);
 };
 
 // The root of the score model, one per score document. It owns the parts in score order and knows the current

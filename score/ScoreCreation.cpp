@@ -92,12 +92,7 @@ CPart* CScore::InsertPartFromTemplateWithUndo(COperationTransaction& transaction
     // The page layout of the dialog reaches the part through its page templates, which carry the paper.
     (void)pageLayout;
     const std::uint32_t id = transaction.NewObjectId();
-    CPartSkeletonIds ids;
-    ids.staffId = transaction.NewObjectId();
-    ids.systemId = transaction.NewObjectId();
-    ids.measureId = transaction.NewObjectId();
-    ids.beginBarlineId = transaction.NewObjectId();
-    ids.endBarlineId = transaction.NewObjectId();
+    const CPartSkeletonIds ids = CPartSkeletonIds::Take(transaction);
     transaction.Begin(kInsertPartStep);
     transaction.Add(std::make_unique<COpPartIns>(this, GetPartCount(), id, ids));
     CPart* part = FindPartById(id);
