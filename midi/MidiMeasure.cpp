@@ -343,6 +343,24 @@ void CMidiMeasure::InsertEventSorted(CMidiTrackEvent* event, CMidiTrackEvent* an
     }
 }
 
+void CMidiMeasure::ReplaceEventInOrder(CMidiTrackEvent* event)
+{
+    const auto found = std::find(m_events.begin(), m_events.end(), event);
+    if (found == m_events.end())
+        return;
+    const bool afterPrevious = found == m_events.begin() || !EventBefore(event, *(found - 1));
+    const bool beforeNext = found + 1 == m_events.end() || !EventBefore(*(found + 1), event);
+    if (afterPrevious && beforeNext)
+        return;
+    m_events.erase(found);
+    m_events.insert(std::upper_bound(m_events.begin(), m_events.end(), event, EventBefore), event);
+    if (event->HasDuration()) {
+        auto* end = static_cast<CMidiDurationEvent*>(event)->GetEndEvent();
+        if (end && end->GetMeasure() == this)
+            InsertEventSorted(end, event);
+    }
+}
+
 void CMidiMeasure::SortEvents()
 {
     StableMergeSort(m_events, EventBefore);

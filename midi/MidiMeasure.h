@@ -63,6 +63,10 @@ public:
     // Moves one event (and a note's end event behind it) to its place: in front of the first event after `anchor`
     // (from the start without anchor) that does not come before it.
     void InsertEventSorted(CMidiTrackEvent* event, CMidiTrackEvent* anchor);
+    // Puts an event of the list whose time changed back into event order, as if it had just been added: an event
+    // still in order stays where it is, one out of order goes behind the events of its time it does not come
+    // before (a re-rendered event keeps the place that a fresh build gives it among events of the same time).
+    void ReplaceEventInOrder(CMidiTrackEvent* event);
     void SortEvents();
     void SortEventsByWritten();
     // kind 0: by played start, 1: by written start.

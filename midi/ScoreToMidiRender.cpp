@@ -58,13 +58,13 @@ void PlaceIn(CMidiTrackEvent* event, CMidiMeasure* measure)
 {
     CMidiMeasure* home = event->GetMeasure();
     if (home == measure) {
-        measure->InsertEventSorted(event, nullptr);
+        measure->ReplaceEventInOrder(event);
         return;
     }
     // A tempo lives in the master track: added to any measure of the system it goes there.
     if (home && home->GetSystem() == measure->GetSystem() && event->GetStatusKind() == CMidiTrackEvent::kMeta &&
         event->GetSubKind() == CMidiTrackEvent::kMetaTempo) {
-        home->InsertEventSorted(event, nullptr);
+        home->ReplaceEventInOrder(event);
         return;
     }
     if (home)

@@ -160,6 +160,7 @@ TEST(ScoreTwinParams, TemposAndSignaturesCopiedIntoScoreColumnsBecomeScoreObject
     EXPECT_EQ(placed, d.doc.MidiPart().GetSystem(1)->GetTimeSignatureEvent());
     EXPECT_EQ(d.doc.MidiPart().GetTrack(1)->GetEndOfTrack()->GetAbsoluteTime(), 480 + 360)
         << "the tracks end with the shorter column";
+    d.doc.ExpectTwinInStep("after the signature copy");
 
     ASSERT_TRUE(d.doc.Stack().Undo());
     ASSERT_TRUE(d.doc.Stack().Undo());
