@@ -42,6 +42,26 @@ CMidiControlEvent* TakeController(CMidiMeasure& measure, int controller)
     return nullptr;
 }
 
+// Moves `entry` on to the arrangement's entry that holds the measure number; null past the last one.
+CDrumData* AdvanceTo(CDrumPatternList& arrangement, CDrumData* entry, std::int32_t number)
+{
+    while (entry && number > entry->GetLast()) {
+        if (!arrangement.GetNext(entry))
+            entry = nullptr;
+    }
+    return entry;
+}
+
+// The score whose arrangement the part's drum track plays; null for a track that is not a drum track.
+CScore* DrumScoreOf(const CMidiTrack& track)
+{
+    const CMidiPart* part = track.GetPart();
+    CMidi* midi = track.GetMidi();
+    if (!part || part->GetDrumTrack() != &track || !midi)
+        return nullptr;
+    return midi->GetScore();
+}
+
 }  // namespace
 
 void FillMeasureFromDrumPattern(CMidiMeasure& measure, CDrumData& entry)
@@ -99,9 +119,8 @@ void FillMeasureFromDrumPattern(CMidiMeasure& measure, CDrumData& entry)
 void FillDrumTrack(CMidiTrack& track, const CMidiSystem* from)
 {
     CMidiPart* part = track.GetPart();
-    CMidi* midi = track.GetMidi();
-    CScore* score = midi ? midi->GetScore() : nullptr;
-    if (!part || part->GetDrumTrack() != &track || !score || track.GetMeasureCount() == 0)
+    CScore* score = DrumScoreOf(track);
+    if (!score || track.GetMeasureCount() == 0)
         return;
     CDrumPatternList& arrangement = score->GetDrumPatterns();
     const CMidiSystem* start = from ? from : part->GetSystem(0);
@@ -116,15 +135,28 @@ void FillDrumTrack(CMidiTrack& track, const CMidiSystem* from)
         const CMidiSystem* system = measure->GetSystem();
         if (!system || system->GetIndex() < start->GetIndex())
             continue;
-        const std::int32_t number = MeasureNumberOf(*system);
-        while (entry && number > entry->GetLast()) {
-            if (!arrangement.GetNext(entry))
-                entry = nullptr;
-        }
+        entry = AdvanceTo(arrangement, entry, MeasureNumberOf(*system));
         if (!entry)
             break;
         FillMeasureFromDrumPattern(*measure, *entry);
     }
+}
+
+void FillDrumMeasure(CMidiMeasure& measure)
+{
+    CMidiTrack* track = measure.GetTrack();
+    const CMidiSystem* system = measure.GetSystem();
+    CScore* score = track ? DrumScoreOf(*track) : nullptr;
+    if (!score || !system || system->GetIndex() < 0)
+        return;
+    CDrumPatternList& arrangement = score->GetDrumPatterns();
+    const std::int32_t number = MeasureNumberOf(*system);
+    arrangement.Rewind(number);
+    CDrumData* entry = nullptr;
+    if (!arrangement.GetNext(entry))
+        return;
+    if ((entry = AdvanceTo(arrangement, entry, number)))
+        FillMeasureFromDrumPattern(measure, *entry);
 }
 
 CMidiTrack* GetOrCreateDrumTrack(CMidiPart& part)

@@ -19,6 +19,9 @@ CMidiTrack* GetOrCreateDrumTrack(CMidiPart& part);
 // Fills the drum track's measures from the system on (null: from the first) with the entries of the arrangement;
 // measures after the last entry keep their events. Nothing for a track that is not its part's drum track.
 void FillDrumTrack(CMidiTrack& track, const CMidiSystem* from);
+// A measure that joined (or became the first of) its part's drum track takes the arrangement's entry for its
+// measure number; a measure of any other track is left alone.
+void FillDrumMeasure(CMidiMeasure& measure);
 // Replaces the measure's events by the notes of the pattern entry for each measure of its system (the first
 // measure of the track keeps its pan and volume controllers, made when missing).
 void FillMeasureFromDrumPattern(CMidiMeasure& measure, CDrumData& entry);

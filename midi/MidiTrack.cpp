@@ -5,6 +5,7 @@
 
 #include "midi/Hint.h"
 #include "midi/Midi.h"
+#include "midi/MidiDrumTrack.h"
 #include "midi/MidiEvent.h"
 #include "midi/MidiInstrument.h"
 #include "midi/MidiMeasure.h"
@@ -157,6 +158,13 @@ void CMidiTrack::AttachMeasure(std::vector<std::unique_ptr<CMidiMeasure>>::itera
     }
     if (IsScoreLinkedPart())
         PlaceEndOfTrackAtEnd();
+    // A measure joining the automatic drum track plays the arrangement there; one put in front of the old first
+    // measure takes over the drums' pan and volume, which the old first measure gives up.
+    if (IsDrumTrack()) {
+        FillDrumMeasure(*attached);
+        if (attached == GetFirstMeasure() && GetMeasureCount() > 1)
+            FillDrumMeasure(*GetMeasureByIndex(1));
+    }
 }
 
 bool CMidiTrack::AppendMeasure(std::unique_ptr<CMidiMeasure> measure, CMidiSystem* system)
@@ -208,6 +216,13 @@ std::unique_ptr<CMidiMeasure> CMidiTrack::TakeMeasure(CMidiMeasure* measure, boo
     measure->SetTrackAndSystem(nullptr, nullptr);
     if (IsScoreLinkedPart())
         PlaceEndOfTrackAtEnd();
+    // A measure leaving the automatic drum track keeps none of the arrangement's notes; when it was the first,
+    // the new first measure takes the drums' pan and volume.
+    if (IsDrumTrack()) {
+        measure->RemoveAllEvents(true);
+        if (index == 0 && GetFirstMeasure())
+            FillDrumMeasure(*GetFirstMeasure());
+    }
     return taken;
 }
 

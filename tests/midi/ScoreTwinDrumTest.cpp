@@ -113,3 +113,97 @@ TEST(ScoreTwinDrums, AnEditOfTheArrangementReachesTheTwinAndUndoRedoKeepItInStep
     EXPECT_EQ(doc.MidiPart().GetDrumTrack(), nullptr);
     EXPECT_NE(doc.Midi().GetPart(1)->GetDrumTrack(), nullptr);
 }
+
+namespace {
+
+// The drum track's measures of the document's part, one picture per measure.
+std::vector<std::string> DrumMeasures(CMidi& midi)
+{
+    std::vector<std::string> measures;
+    const CMidiTrack* drums = midi.GetPart(0)->GetDrumTrack();
+    for (int m = 0; drums && m < drums->GetMeasureCount(); ++m)
+        measures.push_back(Drums(drums->GetMeasureByIndex(m)));
+    return measures;
+}
+
+// The drum measures of a twin built afresh from the document's score; the live twin is attached again.
+std::vector<std::string> FreshDrumMeasures(TwinDocument& doc)
+{
+    std::vector<std::string> measures;
+    {
+        CMidi fresh;
+        fresh.AttachScore(&doc.Score());
+        measures = DrumMeasures(fresh);
+    }
+    doc.document.AttachMidiPathRoot(doc.Midi().GetPathRoot());
+    doc.Midi().AttachScore(&doc.Score());
+    return measures;
+}
+
+}  // namespace
+
+TEST(ScoreTwinDrums, AColumnInsertedLaterPlaysTheArrangementAndUndoTakesItsDrumsAway)
+{
+    dialogstest::ScopedUserDataFolder folder;
+    SavePattern("TwoBeats");
+    struct Case {
+        const char* where;
+        int index;
+    };
+    const Case cases[] = {{"at the end", 3}, {"in the middle", 1}, {"at the start", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        TwinDocument doc(1, 3);
+        CDrumPatternList arrangement;
+        arrangement.Reset();
+        arrangement.AddFrom("", 0);          // silent in the first measure
+        arrangement.AddFrom("TwoBeats", 1);  // then the pattern to the end
+        doc.Score().SetDrumTrack(&arrangement, doc.part);
+        doc.Attach();
+        const std::vector<std::string> before = DrumMeasures(doc.Midi());
+        ASSERT_EQ(before, (std::vector<std::string>{"c10 c7 ", "36@0+60 38@180+30 ", "36@0+60 38@180+30 "}));
+
+        doc.Transaction().Begin(44000);
+        ASSERT_NE(doc.Grid().InsertSystemWithUndo(doc.Transaction(), c.index, true), nullptr);
+        doc.Transaction().End();
+        // Four measures now: the first silent (with the drums' pan and volume), the pattern in the other three.
+        const std::vector<std::string> four{"c10 c7 ", "36@0+60 38@180+30 ", "36@0+60 38@180+30 ",
+                                            "36@0+60 38@180+30 "};
+        const std::vector<std::string> after = DrumMeasures(doc.Midi());
+        EXPECT_EQ(after, four);
+        EXPECT_EQ(after, FreshDrumMeasures(doc));
+
+        ASSERT_TRUE(doc.Stack().Undo());
+        EXPECT_EQ(DrumMeasures(doc.Midi()), before);
+        ASSERT_TRUE(doc.Stack().Redo());
+        EXPECT_EQ(DrumMeasures(doc.Midi()), four);
+        ASSERT_TRUE(doc.Stack().Undo());
+        EXPECT_EQ(DrumMeasures(doc.Midi()), before);
+    }
+}
+
+TEST(ScoreTwinDrums, AMeasureLeavingTheDrumTrackIsEmptiedAndTheNewFirstTakesPanAndVolume)
+{
+    dialogstest::ScopedUserDataFolder folder;
+    SavePattern("TwoBeats");
+    TwinDocument doc(1, 3);
+    CDrumPatternList arrangement;
+    arrangement.Reset();
+    arrangement.AddFrom("TwoBeats", 0);
+    doc.Score().SetDrumTrack(&arrangement, doc.part);
+    doc.Attach();
+    CMidiTrack* drums = doc.MidiPart().GetDrumTrack();
+    ASSERT_NE(drums, nullptr);
+    CMidiMeasure* first = drums->GetFirstMeasure();
+    CMidiSystem* system = first->GetSystem();
+    ASSERT_TRUE(drums->RemoveMeasure(first, false));
+    std::unique_ptr<CMidiMeasure> kept(first);
+    EXPECT_TRUE(kept->GetEvents().empty()) << "a detached drum measure keeps no notes";
+    EXPECT_EQ(Drums(drums->GetFirstMeasure()), "c10 c7 36@0+60 38@180+30 ");
+    EXPECT_EQ(Drums(drums->GetMeasureByIndex(1)), "36@0+60 38@180+30 ");
+
+    ASSERT_TRUE(drums->InsertMeasure(0, std::move(kept), system));
+    EXPECT_EQ(DrumMeasures(doc.Midi()), (std::vector<std::string>{"c10 c7 36@0+60 38@180+30 ",
+                                                                  "36@0+60 38@180+30 ", "36@0+60 38@180+30 "}))
+        << "back in front, it plays again and the old first gives pan and volume up";
+}
