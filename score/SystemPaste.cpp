@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "midi/ScoreColumnRelink.h"
 #include "notation/BarlineChunk.h"
 #include "notation/TimeSignatureChunk.h"
 #include "score/Measure.h"
@@ -154,6 +155,7 @@ bool CSystem::RelinkInto(CSystem* other, COperationTransaction& transaction)
             staff->SetTemplateWithUndo(transaction, own->GetTemplateIndex());
         }
     }
+    MidiSyncColumnRelinked(transaction, *this, *other);
     DeleteWithUndo(transaction);
     return true;
 }
