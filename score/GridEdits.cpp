@@ -283,6 +283,7 @@ void CSystemManager::PasteInto(CPart& target, int index, COperationTransaction& 
         return;
     CSystem* first = nullptr;
     CSystem* last = nullptr;
+    options.templateUsed.fill(0);  // the templates this paste's staves use, over all its columns
     for (auto& system : m_systems) {
         CSystem* made = system->PasteInto(*grid, index, transaction, map, options);
         if (!first)

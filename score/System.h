@@ -28,14 +28,37 @@ class IPaintDevice;
 // the existing ones merged with or replaced), whether the clipboard holds whole columns, whether the user started
 // the paste, the option bytes handed to each measure's paste (null for none), and the count of source staves of
 // each instrument template already placed in the current column.
+// The per-template rows: the template map gives, for each instrument template of the clipboard's score, the
+// template of the target score that stands for it (each its own until the engine merges the two template tables);
+// the target staves are found by the mapped template, and the used flags mark every target template that a pasted
+// staff uses (the whole paste long, so that the engine drops only the merged templates no staff took).
 struct CSystemPasteOptions {
+    static constexpr std::size_t kTemplates = 256;
+
     bool beforeBarline = false;
     bool insert = false;
     bool replace = false;
     bool wholeColumns = false;
     bool interactive = false;
     const std::uint8_t* measureOptions = nullptr;  // not owned
-    std::array<int, 256> templateCount{};
+    std::array<int, kTemplates> templateCount{};
+    std::array<int, kTemplates> templateMap = IdentityTemplateMap();
+    std::array<int, kTemplates> templateUsed{};
+
+    // The target template of a clipboard template; a template outside the table maps to itself.
+    std::int32_t MapTemplate(std::int32_t source) const
+    {
+        return source >= 0 && source < static_cast<std::int32_t>(kTemplates)
+                   ? templateMap[static_cast<std::size_t>(source)]
+                   : source;
+    }
+    static constexpr std::array<int, kTemplates> IdentityTemplateMap()
+    {
+        std::array<int, kTemplates> map{};
+        for (std::size_t i = 0; i < kTemplates; ++i)
+            map[i] = static_cast<int>(i);
+        return map;
+    }
 };
 
 // One measure column of a part: for every staff the one measure of that staff in this column (owned here), the

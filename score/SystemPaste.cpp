@@ -60,17 +60,22 @@ CSystem* CSystem::PasteInto(CSystemManager& target, int& index, COperationTransa
         return nullptr;
     ++index;
 
-    // 2. Every measure (only the visible ones unless whole columns are pasted) into the staff of its template.
+    // 2. Every measure (only the visible ones unless whole columns are pasted) into the staff of its template, as
+    // the template map gives it in the target.
     options.templateCount.fill(0);
     for (int s = 0; s < GetSlotCount(); ++s) {
         CMeasure* measure = GetMeasure(s);
         if (!measure || !measure->GetStaff() || (!options.wholeColumns && !measure->IsVisible()))
             continue;
         const CStaff* source = measure->GetStaff();
-        const std::int32_t templateIndex = source->GetTemplateIndex();
+        const std::int32_t templateIndex = options.MapTemplate(source->GetTemplateIndex());
+        const bool inTable =
+            templateIndex >= 0 && templateIndex < static_cast<std::int32_t>(CSystemPasteOptions::kTemplates);
         int k = 0;
-        if (templateIndex >= 0 && templateIndex < static_cast<std::int32_t>(options.templateCount.size()))
+        if (inTable) {
             k = options.templateCount[static_cast<std::size_t>(templateIndex)]++;
+            options.templateUsed[static_cast<std::size_t>(templateIndex)] = 1;
+        }
         CStaff* staff = FindStaffOfTemplate(target, templateIndex, k);
         if (!staff) {
             staff = target.InsertStaffOp(transaction, source->GetOssiaKind(), target.GetStaffCount());

@@ -3,6 +3,9 @@
 // staff insertion after a template staff and the deletion of a part's whole content. Each edit is compared whole
 // after it ran, after undo and after redo.
 
+#include <algorithm>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "notation/ClefChunk.h"
@@ -117,6 +120,77 @@ TEST(ColumnPaste, TheGridPasteFillsStaffContentAndConnections)
                       EXPECT_EQ(doc.At(3, 1).GetChunks().size(), 1u);
                   });
     EXPECT_NE(map.FindStaff(doc.clip->GetSystemManager()->GetStaff(0)->GetId()), nullptr);
+}
+
+TEST(ColumnPaste, TheTemplateMapChoosesTheTargetStavesAndMarksTheTemplatesUsed)
+{
+    // The clipboard's staves have templates 5 (first) and 3 (second, hidden); the target's 3 (first) and 5.
+    struct Case {
+        const char* what;
+        int mapFive;         // the target template the clipboard's template 5 stands for
+        int mapThree;        // and its template 3
+        int filledStaff;     // the target staff that receives the template-5 measure
+        int staves;          // staves of the target afterwards
+        int newTemplate;     // template of an added staff, -1 without one
+    };
+    const Case cases[] = {
+        {"each template its own", 5, 3, 1, 2, -1},
+        {"the templates swapped by the merge", 3, 5, 0, 2, -1},
+        {"a template the merge appended", 9, 3, 2, 3, 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PasteDocument doc;
+        CSystemPasteOptions options;
+        options.wholeColumns = true;
+        options.templateMap[5] = c.mapFive;
+        options.templateMap[3] = c.mapThree;
+        options.templateUsed[42] = 1;  // left over from another paste: the grid paste starts afresh
+        CPasteAssociationsMap map;
+        doc.CheckEdit([&] { doc.clip->GetSystemManager()->PasteInto(*doc.part, 1, doc.Transaction(), map, options); },
+                      [&] {
+                          ASSERT_EQ(doc.Grid().GetStaffCount(), c.staves);
+                          // The template-5 measure's event stands at 8000, the template-3 one's at 8001.
+                          const auto& chunks = doc.At(1, c.filledStaff).GetChunks();
+                          ASSERT_EQ(chunks.size(), 1u);
+                          EXPECT_EQ(chunks.front()->GetPosition(), 8000);
+                          if (c.newTemplate >= 0) {
+                              EXPECT_EQ(doc.StaffAt(c.staves - 1).GetTemplateIndex(), c.newTemplate);
+                          }
+                      });
+        std::vector<int> used;
+        for (std::size_t t = 0; t < options.templateUsed.size(); ++t) {
+            if (options.templateUsed[t])
+                used.push_back(static_cast<int>(t));
+        }
+        std::vector<int> expected{c.mapFive, c.mapThree};
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(used, expected) << "whole columns paste the hidden measure too, so both templates are used";
+    }
+}
+
+TEST(ColumnPaste, ATemplateUsedInAnEarlierColumnStaysMarkedWhenALaterColumnHidesItsMeasure)
+{
+    PasteDocument doc;
+    // A clipboard of two columns (templates 5 and 3); the template-3 measure of the second column is hidden.
+    CPart* clip = doc.AddPart(2, 2);
+    CSystemManager& grid = *clip->GetSystemManager();
+    grid.GetStaff(0)->SetTemplateIndex(5);
+    grid.GetStaff(1)->SetTemplateIndex(3);
+    grid.GetSystem(1)->GetMeasure(1)->SetVisible(false);
+    CSystemPasteOptions options;
+    options.insert = true;
+    options.templateMap[3] = 12;  // the clipboard's template 3 became the target's template 12
+    CPasteAssociationsMap map;
+    doc.Transaction().Begin(44000);
+    grid.PasteInto(*doc.part, 3, doc.Transaction(), map, options);
+    doc.Transaction().End();
+    ASSERT_EQ(doc.Grid().GetSystemCount(), 5);
+    ASSERT_EQ(doc.Grid().GetStaffCount(), 3);
+    EXPECT_EQ(doc.StaffAt(2).GetTemplateIndex(), 12);
+    EXPECT_EQ(options.templateUsed[12], 1) << "the staff made in the first column keeps its template";
+    EXPECT_EQ(options.templateUsed[5], 1);
+    EXPECT_EQ(options.templateUsed[3], 0) << "the unmapped template is not the target's";
 }
 
 TEST(ColumnSplit, TheRecognitionRectangleIsCutAtTheSplit)
