@@ -204,7 +204,8 @@ bool CMidiNote::ApplyParam(COperationTransaction& transaction, CMidiParam* param
     const int column = param->GetColumn();
     if (column == kChannelColumn)
         return ApplyChannel(transaction, *this, param);
-    // A note of the score changes its pitch and velocity through its note head; its times follow the notation.
+    // A note of the score changes its pitch and velocity through its note head; its times follow the notation
+    // (the refusal's message: LinkedEditRefusal).
     const bool throughScore = GetScorePartner() && (column == kPitchColumn || column == kValueColumn);
     if (IsScoreSide(*this) && !throughScore)
         return false;

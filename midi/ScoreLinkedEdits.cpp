@@ -24,6 +24,9 @@ namespace {
 
 constexpr std::int32_t kStepInsertEvent = 44181;
 constexpr int kQuarter = 4;
+constexpr int kTimeColumn = 2;
+constexpr int kDurationColumn = 3;
+constexpr int kStringNoteTimesFollowNotation = 64810;
 
 std::int32_t BpmOf(std::int32_t microseconds)
 {
@@ -31,6 +34,18 @@ std::int32_t BpmOf(std::int32_t microseconds)
 }
 
 }  // namespace
+
+int LinkedEditRefusal(const CMidiTrackEvent& event, int column)
+{
+    if (column != kTimeColumn && column != kDurationColumn)
+        return 0;
+    const CMidiTrackEvent* note = &event;
+    if (const auto* end = dynamic_cast<const CMidiDurationEndEvent*>(&event))
+        note = end->GetOwnerEvent();
+    if (!note || !dynamic_cast<const CNoteChunk*>(note->GetScorePartner()))
+        return 0;
+    return kStringNoteTimesFollowNotation;
+}
 
 bool ChangeLinkedNote(COperationTransaction& transaction, CMidiNote& note, int pitch, int velocity)
 {

@@ -13,6 +13,12 @@ class CMidiTempo;
 class CMidiTrackEvent;
 class COperationTransaction;
 
+// Why a cell of the event list that an event twinned with the score refuses to take is refused: the id of the
+// message for the user, 0 when nothing speaks against the edit. The start and the duration of a note of the score
+// (and the time of its note-off row, which is the note's end) are those of its notation: the played times are
+// rendered from the note's place and value whenever its measure is rebuilt, so they are changed in the score.
+int LinkedEditRefusal(const CMidiTrackEvent& event, int column);
+
 // A note linked to a score note head: a new pitch through the head's pitch, a new velocity on the head and on
 // every head tied to it before and after. False for a note without a score note head.
 bool ChangeLinkedNote(COperationTransaction& transaction, CMidiNote& note, int pitch, int velocity);

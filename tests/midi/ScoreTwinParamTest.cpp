@@ -8,6 +8,9 @@
 #include "midi/MidiInstrument.h"
 #include "midi/MidiMetaEOT.h"
 #include "midi/MidiParam.h"
+#include "midi/MidiParamKinds.h"
+#include "midi/ScoreLinkedEdits.h"
+#include "platform/Strings.h"
 #include "notation/DynaSymbolChunk.h"
 #include "notation/TempoMarkChunk.h"
 #include "tests/midi/ScoreTwinFixture.h"
@@ -123,6 +126,52 @@ TEST(ScoreTwinParams, ANoteOfTheScoreKeepsItsTimesToTheNotation)
     EXPECT_FALSE(note->ApplyParam(d.doc.Transaction(), &length));
     EXPECT_EQ(note->GetLength(), 120);
     EXPECT_EQ(d.doc.Stack().GetUndoCount(), 0u);
+}
+
+TEST(ScoreTwinParams, TheStartAndDurationCellsOfAScoreNoteAreRefusedWithTheReason)
+{
+    const std::string reason = platform::LoadString(64810);
+    ASSERT_NE(reason.find("follow its notation"), std::string::npos);
+    struct Case {
+        const char* what;
+        bool noteOffRow;
+        int column;
+        std::int32_t value;
+    };
+    const Case cases[] = {
+        {"the note's duration", false, 3, 240},
+        {"the note's start", false, 2, 60},
+        {"the note-off row's time (the note's end)", true, 2, 400},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LinkedDoc d;
+        CMidiNote* note = MidiNoteOf(d.head);
+        CMidiTrackEvent* row = c.noteOffRow ? static_cast<CMidiTrackEvent*>(note->GetEndEvent()) : note;
+        ASSERT_NE(row, nullptr);
+        const std::string score = notationtest::Snapshot(*d.doc.part);
+        const std::string twin = TwinShot(d.doc.Midi());
+        std::unique_ptr<CMidiParam> param = row->CreateParam(c.column);
+        if (!param)
+            param = std::make_unique<CMidiNumericParam>(c.column, std::string(), row, c.value);
+        auto* numeric = dynamic_cast<CMidiNumericParam*>(param.get());
+        ASSERT_NE(numeric, nullptr);
+        numeric->SetValue(c.value);
+        EXPECT_FALSE(row->ApplyParam(d.doc.Transaction(), param.get()));
+        EXPECT_EQ(platform::LoadString(static_cast<unsigned>(LinkedEditRefusal(*row, c.column))), reason);
+        EXPECT_EQ(TwinShot(d.doc.Midi()), twin);
+        EXPECT_EQ(notationtest::Snapshot(*d.doc.part), score);
+        EXPECT_EQ(d.doc.Stack().GetUndoCount(), 0u);
+        EXPECT_FALSE(d.doc.Transaction().IsOpen());
+    }
+
+    // Cells the note takes, and notes of no score, give no reason.
+    LinkedDoc d;
+    CMidiNote* note = MidiNoteOf(d.head);
+    EXPECT_EQ(LinkedEditRefusal(*note, kPitchColumn), 0);
+    EXPECT_EQ(LinkedEditRefusal(*note, kValueColumn), 0);
+    CMidiNote free(d.doc.Midi().NextObjectId(), 60, 80, 0, 120);
+    EXPECT_EQ(LinkedEditRefusal(free, 3), 0);
 }
 
 TEST(ScoreTwinParams, TemposAndSignaturesCopiedIntoScoreColumnsBecomeScoreObjects)
