@@ -9,6 +9,7 @@
 #include "notation/ClefChunk.h"
 #include "notation/GlissChunkData.h"
 #include "notation/KeySignatureChunk.h"
+#include "notation/SelectionDrag.h"
 #include "notation/StemChunk.h"
 #include "notation/StepMath.h"
 #include "notation/TieChunkData.h"
@@ -557,7 +558,9 @@ void CNoteChunk::DeleteNow()
 // ---- handle ----
 
 namespace {
-constexpr std::int32_t kPositionHandle = 6;
+// The head's handle: sub-index (its role in a drag) 6, shared with the rests, so that the row drags the selected
+// notes and rests together and nothing else with them.
+constexpr std::int32_t kPositionRole = 6;
 }  // namespace
 
 void CNoteChunk::AddHandles(CEditHandlePool& pool, std::vector<std::int32_t>& list, CLayoutRect& rect)
@@ -565,14 +568,14 @@ void CNoteChunk::AddHandles(CEditHandlePool& pool, std::vector<std::int32_t>& li
     if (rect.flags & kAccidentalRect)
         return;
     const std::int32_t index = pool.Allocate();
-    pool[index].Bind((rect.x1 + rect.x2) / 2, m_word * 256, kPositionHandle, this, 0);
+    pool[index].Bind((rect.x1 + rect.x2) / 2, m_word * 256, CEditHandle::kVertical, this, kPositionRole);
     pool[index].flags |= 2;
     list.push_back(index);
 }
 
 void CNoteChunk::MoveHandle(CEditHandle& handle, std::int32_t, std::int32_t y, COperationTransaction* transaction)
 {
-    if (handle.kind != kPositionHandle || !transaction)
+    if (handle.subIndex != kPositionRole || !transaction)
         return;
     const std::int32_t word = y >> 8;
     if (!IsSelected()) {
@@ -580,19 +583,13 @@ void CNoteChunk::MoveHandle(CEditHandle& handle, std::int32_t, std::int32_t y, C
             SetPositionWithUndo(*transaction, word);
         return;
     }
+    // The staff change counts downward: +1 when the target lies on a staff below the note's, -1 above.
     const std::int32_t part = word & kStaffFlags;
     const auto rank = [](std::int32_t flag) { return flag == kStaffPartAbove ? 1 : flag == kStaffPartBelow ? -1 : 0; };
     const std::int32_t staves = rank(part) < rank(GetStaffPart()) ? 1 : rank(part) > rank(GetStaffPart()) ? -1 : 0;
     const std::int32_t steps = (word & ~kStaffFlags) - GetStepCode();
-    CVerticalEventChunk* event = GetOwnerEvent();
-    CMeasure* measure = event ? event->GetMeasure() : nullptr;
-    if (!measure)
-        return;
-    const std::vector<CMeasureChunk*> chunks = measure->GetChunks();
-    for (CMeasureChunk* chunk : chunks) {
-        if (auto* each = dynamic_cast<CVerticalEventChunk*>(chunk))
-            each->ShiftSelectedWithUndo(*transaction, steps, staves);
-    }
+    const CVerticalEventChunk* event = GetOwnerEvent();
+    ShiftSelectionWithUndo(*transaction, handle, event ? event->GetMeasure() : nullptr, steps, staves);
 }
 
 // ---- record ----

@@ -116,7 +116,8 @@ public:
     // The head (and the accidental with it) at the stem's x; nothing on the accidental's own rectangle.
     void Draw(CScorePainter& painter, CLayoutRect& rect, std::uint32_t flags, std::int32_t extra) override;
     // One position handle at the head (none on the accidental rectangle). Dragging a selected note shifts every
-    // selected stem and rest of its measure; another note moves alone.
+    // selected stem and rest of the measures of the drag context (ShiftSelectionWithUndo); another note moves
+    // alone.
     void AddHandles(CEditHandlePool& pool, std::vector<std::int32_t>& list, CLayoutRect& rect) override;
     void MoveHandle(CEditHandle& handle, std::int32_t x, std::int32_t y, COperationTransaction* transaction) override;
     bool IsMarked() const override;

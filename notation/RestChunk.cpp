@@ -4,6 +4,7 @@
 
 #include "notation/DurationChunkFactory.h"
 #include "notation/PaletteAnswers.h"
+#include "notation/SelectionDrag.h"
 #include "notation/VerticalEventChunk.h"
 #include "render/ScorePainter.h"
 #include "score/TypeTags.h"
@@ -20,7 +21,10 @@ constexpr std::int32_t kLastRestTool = 16430;
 constexpr std::int32_t kDotTool = 16432;
 constexpr std::int32_t kDoubleDotTool = 16433;
 constexpr std::int32_t kFermataTool = 16439;
+// The handle's sub-index (its role in a drag), shared with the note heads: the row drags selected rests and notes
+// together.
 constexpr std::int32_t kHandleRole = 6;
+constexpr std::int32_t kStaffFlags = 0x002F0000;  // staff flags of a position word (own, above, below)
 
 // Width in quarters of a head width, top and bottom in steps from the position, for codes 1..9.
 struct TRestSize {
@@ -146,14 +150,23 @@ void CRestChunk::AddHandles(CEditHandlePool& pool, std::vector<std::int32_t>& li
     if (rect.flags & (kMarksAbove | kMarksBelow))
         return;
     const std::int32_t index = pool.Allocate();
-    pool[index].Bind((rect.x1 + rect.x2) / 2, m_position * 256, kHandleRole, this, 0);
+    pool[index].Bind((rect.x1 + rect.x2) / 2, m_position * 256, CEditHandle::kVertical, this, kHandleRole);
     list.push_back(index);
 }
 
 void CRestChunk::MoveHandle(CEditHandle& handle, std::int32_t, std::int32_t y, COperationTransaction* transaction)
 {
-    if (handle.kind == kHandleRole && transaction)
-        SetVerticalPositionWithUndo(*transaction, y >> 8);
+    if (handle.subIndex != kHandleRole || !transaction)
+        return;
+    const std::int32_t word = y >> 8;
+    if (!IsSelected()) {
+        SetVerticalPositionWithUndo(*transaction, word);
+        return;
+    }
+    // A selected rest drags the selection with it, as a selected note does: its handle and theirs move together,
+    // and whichever of them the row moves first shifts everything once.
+    ShiftSelectionWithUndo(*transaction, handle, GetMeasure(), (word & ~kStaffFlags) - (m_position & ~kStaffFlags),
+                           0);
 }
 
 void CRestChunk::Draw(CScorePainter& painter, CLayoutRect& rect, std::uint32_t flags, std::int32_t)

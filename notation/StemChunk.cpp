@@ -12,6 +12,7 @@
 #include "notation/NoteChunk.h"
 #include "notation/SlurChunkData.h"
 #include "notation/StepMath.h"
+#include "notation/TieChunkData.h"
 #include "notation/VerticalEventChunk.h"
 #include "score/LoadedIndex.h"
 #include "score/Measure.h"
@@ -447,12 +448,31 @@ void CStemChunk::SplitVoicesWithUndo(COperationTransaction& transaction)
     }
 }
 
+namespace {
+// Whether a note before `note` in its tie chain (following the incoming ties) is selected: that note's shift moves
+// this one with it (tied notes keep one position), so shifting it again would move the chain twice.
+bool IsEarlierTiedNoteSelected(const CNoteChunk& note)
+{
+    const CNoteChunk* from = &note;
+    for (int steps = 0; steps < CTieChunkData::kMaxChainLength; ++steps) {
+        from = from->GetTiedFromNote();
+        if (!from || from == &note)
+            return false;
+        if (from->IsSelected())
+            return true;
+    }
+    return false;
+}
+}  // namespace
+
 void CStemChunk::ShiftWithUndo(COperationTransaction& transaction, std::int32_t steps, std::int32_t staves)
 {
     std::vector<CNoteChunk*> notes;
     for (auto& note : m_notes)
         notes.push_back(note.get());
     for (CNoteChunk* note : notes) {
+        if (IsEarlierTiedNoteSelected(*note))
+            continue;
         const std::int32_t part = note->GetStaffPart();
         const std::int32_t staff = staves + (part == kStaffPartAbove ? -1 : part == kStaffPartBelow ? 1 : 0);
         const std::int32_t flag = staff > 0 ? kStaffPartBelow : staff < 0 ? kStaffPartAbove : kStaffPartOwn;

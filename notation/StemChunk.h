@@ -179,6 +179,8 @@ public:
     // --- Edits ---
     // Splits an even chord into two voices: the lower half of the notes moves to a new stem in a free slot.
     void SplitVoicesWithUndo(COperationTransaction& transaction);
+    // Moves every note by `steps` and `staves` (positive downward), except a note whose tie chain has a selected
+    // note before it: that one's move carries it along.
     void ShiftWithUndo(COperationTransaction& transaction, std::int32_t steps, std::int32_t staves) override;
     std::uint32_t PasteCopy(CVerticalEventChunk* event, int slot, COperationTransaction& transaction,
                             CPasteMap& map) override;

@@ -122,7 +122,9 @@ void CStemChunk::Draw(CScorePainter& painter, CLayoutRect& rect, std::uint32_t f
 }
 
 namespace {
-constexpr std::int32_t kLengthHandle = 5;
+// The length handle's sub-index (its role in a drag): apart from the heads' role, so that dragging the selected
+// notes leaves the stems' lengths alone.
+constexpr std::int32_t kLengthRole = 5;
 }  // namespace
 
 void CStemChunk::AddHandles(CEditHandlePool& pool, std::vector<std::int32_t>& list, CLayoutRect& rect)
@@ -130,14 +132,15 @@ void CStemChunk::AddHandles(CEditHandlePool& pool, std::vector<std::int32_t>& li
     if (IsBeamed() || GetDurationCode() < 3 || rect.flags != 0)
         return;
     const std::int32_t index = pool.Allocate();
-    pool[index].Bind(rect.refX, m_length + (IsStemDown() ? m_lowest : m_highest) * 256, kLengthHandle, this, 0);
+    pool[index].Bind(rect.refX, m_length + (IsStemDown() ? m_lowest : m_highest) * 256, CEditHandle::kVertical, this,
+                     kLengthRole);
     pool[index].flags |= 2;
     list.push_back(index);
 }
 
 void CStemChunk::MoveHandle(CEditHandle& handle, std::int32_t, std::int32_t y, COperationTransaction* transaction)
 {
-    if (handle.kind != kLengthHandle || !transaction)
+    if (handle.subIndex != kLengthRole || !transaction)
         return;
     if (y < m_lowest * 256)
         SetStemLengthWithUndo(*transaction, y - m_lowest * 256);

@@ -9,6 +9,7 @@ class COperationTransaction;
 class CEditHandlePool;
 class CLayoutRect;
 class CLayoutRectPool;
+class CMeasure;
 class CPageStaff;
 class CScorePainter;
 class ILayoutRow;
@@ -77,6 +78,10 @@ public:
     // Moves every handle of the row with the same sub-index whose object drags with the selection by (dx, dy).
     virtual void DragSelectedHandles(const CEditHandle& handle, std::int32_t dx, std::int32_t dy,
                                      COperationTransaction* transaction) = 0;
+    // The drag context of the row's handles: the measures of the row, first to last. A drag of a selected note or
+    // rest shifts the selection in all of them, and a measure chunk may be dragged into a neighbouring measure of
+    // the list. A row that lists none keeps a dragged object to its own measure.
+    virtual std::vector<CMeasure*> GetDragMeasures() const { return {}; }
 
     // What a barline asks of the page row (line of columns) that holds this staff row. The defaults stand for a
     // row that is alone on its page row and keeps no column parameters of its own.

@@ -131,6 +131,7 @@ public:
     bool HitTestMeasure(std::int32_t x, std::int32_t& offset) const override;
     void DragSelectedHandles(const CEditHandle& handle, std::int32_t dx, std::int32_t dy,
                              COperationTransaction* transaction) override;
+    std::vector<CMeasure*> GetDragMeasures() const override { return m_measures; }
     bool IsLastRowOfPageRow() const override;
     const CPageStaff* GetFirstVisibleRowKey() const override;
 

@@ -246,15 +246,21 @@ bool CMeasureChunk::DeleteWithUndo(COperationTransaction& transaction)
     return true;
 }
 
-void CMeasureChunk::MoveHandle(CEditHandle& handle, std::int32_t x, std::int32_t y, COperationTransaction* transaction)
+CChunkDrag CChunkDrag::Of(const CEditHandle& handle, CMeasure* own)
 {
-    if (!transaction)
-        return;
     CChunkDrag drag;
     drag.kind = handle.kind;
-    if (m_measure)
-        drag.measures.push_back(m_measure);
-    MoveHandle(drag, x, y, *transaction);
+    if (handle.staff)
+        drag.measures = handle.staff->GetDragMeasures();
+    if (drag.measures.empty() && own)
+        drag.measures.push_back(own);
+    return drag;
+}
+
+void CMeasureChunk::MoveHandle(CEditHandle& handle, std::int32_t x, std::int32_t y, COperationTransaction* transaction)
+{
+    if (transaction)
+        MoveHandle(CChunkDrag::Of(handle, m_measure), x, y, *transaction);
 }
 
 std::int32_t CMeasureChunk::PositionOfX(std::int32_t x) const

@@ -146,6 +146,10 @@ struct CPasteOptions {
 // What a drag hands to a measure chunk besides the handle: the measures the drag runs over, first to last. A
 // chunk may be moved into the neighbouring measure unless its measure is the first (or last) of the list.
 struct CChunkDrag {
+    // The drag of `handle`: its kind and the measures of its staff row (the drag context the row keeps), or
+    // `own` alone when the handle has no row or the row lists no measures.
+    static CChunkDrag Of(const CEditHandle& handle, CMeasure* own);
+
     std::int32_t kind = 0;
     std::vector<CMeasure*> measures;  // not owned
 };

@@ -167,6 +167,8 @@ bool CParlivento4Doc::OnNewDocument()
     }
     if (made && m_score && !m_midi)
         CreateTwin();
+    if (made)
+        PlacePalettes(false);
     return made;
 }
 
@@ -216,10 +218,19 @@ bool CParlivento4Doc::OnOpenDocument(const std::string& path)
     if (!opened)
         return false;
     if (m_score) {
+        // The twin is built from the score as read; then every system recomputes its measures, and the MIDI
+        // measures that this marked are rebuilt with their groups.
         CreateTwin();
+        m_score->UpdateAllSystems();
+        if (m_midi)
+            m_midi->ProcessUpdates(true);
         if (CParlivento4App* app = GetApp())
             app->SetFrameMode(1);
+    } else if (m_midi) {
+        if (const MidiWindowHooks& hooks = GetMidiWindowHooks(); hooks.showConsole)
+            hooks.showConsole(*this);
     }
+    PlacePalettes(!(flags & CParlivento4App::kFlagQuietExport));
     return true;
 }
 
@@ -278,6 +289,7 @@ bool CParlivento4Doc::InitFromPart(const CParlivento4Doc& source, const CPart& p
         return false;
     CreateTwin();
     CreateTransaction();
+    PlacePalettes(false);
     SetModifiedFlag(false);
     return true;
 }

@@ -16,6 +16,9 @@ class CPart;
 class CHint;
 class CMidi;
 class CMidiInstrumentList;
+class CMidiPart;
+class CMidiTrack;
+class QWidget;
 class IMidiPathRoot;
 class IScorePathRoot;
 
@@ -136,6 +139,28 @@ public:
     // open.
     static CParlivento4Doc* OpenRecoveryFile(const std::string& path);
 
+    // The framework's close: the MIDI model stops playing (a recording is ended and kept), its position goes back
+    // to the start and the MIDI views are told (hint 12); the playback console lets go of the document.
+    void OnCloseDocument() override;
+
+    // What the document needs of the playback console, the recording commands and the MIDI views, which later
+    // parts of the program make and which install these hooks; a missing hook does nothing unless said.
+    struct MidiWindowHooks {
+        // Ends the recording of the document's MIDI model and takes what was recorded into the document; when
+        // missing, closing stops the player (with a rewind) as for a plain stop.
+        std::function<void(CParlivento4Doc&)> stopRecording;
+        // Shows the playback console for the document's MIDI model (a MIDI file was opened).
+        std::function<void(CParlivento4Doc&)> showConsole;
+        // When the console shows this document's MIDI model, it takes its view away from the document.
+        std::function<void(CParlivento4Doc&)> detachConsoleView;
+        // Opens a MIDI view of `kind` (the index of the view templates) in a new frame of the document, pointed at
+        // the part and the track (either may be null), and answers the view; null when there is none of that kind.
+        std::function<QWidget*(CParlivento4Doc&, int kind, CMidiPart* part, CMidiTrack* track)> openMidiView;
+    };
+    static MidiWindowHooks& GetMidiWindowHooks();
+    // A new MIDI view of the document (see the hook); null without one.
+    QWidget* OpenMidiView(int kind, CMidiPart* part, CMidiTrack* track);
+
 private:
     static constexpr unsigned kSaveCommand = 57603;
     static constexpr unsigned kSaveAsCommand = 57604;
@@ -147,6 +172,9 @@ private:
     void UpdateFrameTitles();
     // Makes the MIDI twin of the score.
     void CreateTwin();
+    // After a document was opened or made: the main frame applies the stored palette placement and, when asked,
+    // resets its tools and palettes.
+    void PlacePalettes(bool resetTools);
     bool OpenScoreFile(const std::string& path);
     bool OpenMidiFile(const std::string& path);
     bool ExportEnf(const std::string& path);

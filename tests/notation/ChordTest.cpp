@@ -590,7 +590,7 @@ TEST(Stem, TheLengthHandleSetsTheDirectionOutsideTheChord)
     ChordDocument doc;
     CStemChunk* stem = doc.AddStem(doc.event, 0, 4, {32768, 32772});
     CEditHandle handle;
-    handle.kind = 5;
+    handle.subIndex = 5;
     const std::int32_t lowest = (kOwn | 32768) * 256;
     doc.Transaction().Begin(44000);
     stem->MoveHandle(handle, 0, lowest + 512, &doc.Transaction());  // inside the chord: ignored
@@ -613,7 +613,7 @@ TEST(Note, DraggingMovesOneNoteOrTheSelection)
     CStemChunk* stem = doc.AddStem(doc.event, 0, 4, {32768, 32772});
     CRestChunk* rest = doc.AddRest(doc.AddEvent(0, 20000), 0, 4);
     CEditHandle handle;
-    handle.kind = 6;
+    handle.subIndex = 6;
     doc.CheckUndoRedo([&] { stem->GetNote(0)->MoveHandle(handle, 0, (kOwn | 32766) * 256, &doc.Transaction()); });
     EXPECT_EQ(Words(*stem), (std::vector<std::int32_t>{kOwn | 32766, kOwn | 32772}));
     stem->Select();

@@ -15,6 +15,7 @@
 #include "notation/DurationChunk.h"
 #include "notation/KeySignatureChunk.h"
 #include "notation/NoteChunk.h"
+#include "notation/RestChunk.h"
 #include "notation/StemChunk.h"
 #include "notation/TimeSignatureChunk.h"
 #include "notation/VerticalEventChunk.h"
@@ -186,6 +187,15 @@ inline std::string Snapshot(const CPart& part, bool withIds = true)
     return out.str();
 }
 
+// The position words of a chord's notes, lowest first.
+inline std::vector<std::int32_t> NoteWords(const CStemChunk& stem)
+{
+    std::vector<std::int32_t> words;
+    for (int n = 0; n < stem.GetNoteCount(); ++n)
+        words.push_back(stem.GetNote(n)->GetPosition());
+    return words;
+}
+
 // A score document whose part has `staves` staves and `columns` columns, with helpers that place notation objects
 // without undo (as a loader does) and a check of an edit with undo and redo.
 class NotationDocument : public scoretest::ScoreDocument {
@@ -227,6 +237,27 @@ public:
         key->AddMeasure(&At(column, staff));
         At(column, staff).GetStaff()->LinkKeySignatures();
         return key;
+    }
+
+    // A new vertical event at `position` of the column's measure holding, in its first slot, a quarter chord with
+    // notes at the given steps of the own staff, or a quarter rest.
+    CStemChunk* AddQuarterChord(int column, std::int32_t position, const std::vector<std::int32_t>& steps)
+    {
+        CVerticalEventChunk* event = AddEvent(column, position);
+        auto* stem = new CStemChunk(NewId(), 4, 0);
+        EXPECT_TRUE(event->AddVoiceChunk(stem, 0));
+        for (std::int32_t step : steps)
+            stem->AddNote(NewId(), kStaffPartOwn | step);
+        At(column).UpdateVerticalEvents();
+        return stem;
+    }
+    CRestChunk* AddQuarterRest(int column, std::int32_t position)
+    {
+        CVerticalEventChunk* event = AddEvent(column, position);
+        auto* rest = new CRestChunk(NewId(), 4, 0);
+        EXPECT_TRUE(event->AddVoiceChunk(rest, 0));
+        At(column).UpdateVerticalEvents();
+        return rest;
     }
 
     // Runs `edit` in one named step and compares the part's snapshot after it, after undo and after redo.
