@@ -156,7 +156,8 @@ public:
     // Splits the row at a barline x (row units): the column starting there starts a row of its own drawn at this
     // row's height. False when the barline has no column on either side in this row.
     bool SplitAtBarlineWithUndo(COperationTransaction& transaction, const CBarlineChunk* barline, std::int32_t x);
-    // The rows before and after (across pages) have as many columns as this one.
+    // The rows before and after (across pages) have as many columns as this one; otherwise the user is told
+    // (message 61471) and the answer is false.
     bool IsSameWidthAsPrev() const;
     bool IsSameWidthAsNext() const;
     CPageSystem* GetPrevRow() const;

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "notation/BarlineChunk.h"
+#include "platform/Ui.h"
 #include "render/PageStaff.h"
 #include "render/PageSystem.h"
 #include "score/Measure.h"
@@ -325,16 +326,27 @@ CPageSystem* CPageSystem::GetNextRow() const
     return nullptr;
 }
 
+namespace {
+// "Numbers of barlines in systems aren't equal or there are no barlines. ..."
+constexpr unsigned kUnequalRowsMessage = 61471;
+
+bool HasColumnCount(const CPageSystem* other, std::size_t count)
+{
+    if (other && other->GetColumns().size() == count)
+        return true;
+    platform::MessageBox(kUnequalRowsMessage, platform::Buttons::Ok, platform::Icon::Error);
+    return false;
+}
+}  // namespace
+
 bool CPageSystem::IsSameWidthAsPrev() const
 {
-    const CPageSystem* other = GetPrevRow();
-    return other && other->GetColumns().size() == m_columns.size();
+    return HasColumnCount(GetPrevRow(), m_columns.size());
 }
 
 bool CPageSystem::IsSameWidthAsNext() const
 {
-    const CPageSystem* other = GetNextRow();
-    return other && other->GetColumns().size() == m_columns.size();
+    return HasColumnCount(GetNextRow(), m_columns.size());
 }
 
 namespace {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/ScriptedUi.h"
+#include "platform/Strings.h"
 #include "score/Staff.h"
 #include "tests/render/LayoutEditsSupport.h"
 #include "tests/render/PageTestSupport.h"
@@ -103,6 +105,40 @@ TEST_F(RowRelink, RowsThatCannotBePairedAreLeftAlone)
         doc->Transaction().End();
         EXPECT_EQ(layouttest::LayoutShot(*doc->part), before);
         EXPECT_EQ(doc->Stack().GetUndoCount(), steps) << "nothing was recorded";
+    }
+}
+
+TEST_F(RowRelink, TheColumnCountCheckTellsTheUserWhenTheRowsDiffer)
+{
+    struct Case {
+        const char* what;
+        int columns;
+        int row;
+        bool previous;
+        bool same;
+    };
+    const Case cases[] = {
+        {"two against two", 4, 1, true, true},
+        {"two against two, the next", 4, 0, false, true},
+        {"no row before the first", 4, 0, true, false},
+        {"no row after the last", 4, 1, false, false},
+        {"two against one", 3, 0, false, false},
+        {"one against two", 3, 1, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Make(1, c.columns);
+        platform::ScriptedUi ui;
+        platform::UiOverride installUi{ui};
+        ui.QueueAnswer(platform::Answer::Ok);
+        const CPageSystem& row = Row(c.row);
+        EXPECT_EQ(c.previous ? row.IsSameWidthAsPrev() : row.IsSameWidthAsNext(), c.same);
+        const auto requests = ui.Requests();
+        ASSERT_EQ(requests.size(), c.same ? 0u : 1u);
+        if (!c.same) {
+            EXPECT_EQ(requests[0].message.text, platform::LoadString(61471));
+            EXPECT_EQ(requests[0].message.icon, platform::Icon::Error);
+        }
     }
 }
 
