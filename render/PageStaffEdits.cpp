@@ -1,7 +1,6 @@
 // Edits of one staff across a row of music: spacing, deletion of the staff in the row, voices, and the move of
 // tempo marks and texts to another staff row. Each records operations on the measures in the caller's transaction.
 
-#include "notation/KeySignatureChunk.h"
 #include "notation/VerticalEventChunk.h"
 #include "render/PageStaff.h"
 #include "render/PageSystem.h"
@@ -82,13 +81,8 @@ void CPageStaff::DeleteWithUndo(COperationTransaction& transaction)
     // A key signature that starts here is handed on, so that the following measures keep their key.
     for (CMeasure* measure : m_measures) {
         CMeasure* next = measure->GetNextMeasure();
-        CKeySignatureChunk* key = measure->GetKeySignature();
-        if (!next || !key || !key->StartsIn(measure) || next->KeySignatureStartsHere())
-            continue;
-        const std::uint8_t keyCount = key->GetCount();
-        const std::uint8_t mode = key->GetMode();
-        if (CKeySignatureChunk* handed = CKeySignatureChunk::InsertWithUndo(transaction, transaction.NewObjectId(), next))
-            handed->ChangeWithUndo(transaction, keyCount, mode, 1);
+        if (next && !next->KeySignatureStartsHere())
+            measure->CopyKeySignatureTo(transaction, *next);
     }
     ClearAndHide(*this, transaction);
     const CSystemManager* grid = m_staff && m_staff->GetPart() ? m_staff->GetPart()->GetSystemManager() : nullptr;

@@ -156,11 +156,22 @@ public:
     // Splits the row at a barline x (row units): the column starting there starts a row of its own drawn at this
     // row's height. False when the barline has no column on either side in this row.
     bool SplitAtBarlineWithUndo(COperationTransaction& transaction, const CBarlineChunk* barline, std::int32_t x);
-    // The rows before and after (across pages) have as many columns as this one.
+    // The rows before and after (across pages) have as many columns as this one; otherwise the user is told
+    // (message 61471) and the answer is false.
     bool IsSameWidthAsPrev() const;
     bool IsSameWidthAsNext() const;
     CPageSystem* GetPrevRow() const;
     CPageSystem* GetNextRow() const;
+    // Merges this row with the previous (next) row, across pages: the columns are paired by index and the later
+    // row's column moves its shown staves below those of the earlier row's column and goes away
+    // (CSystem::RelinkInto), so the staves keep their order top to bottom. False, changing nothing, when there is
+    // no such row or the rows have different numbers of columns; false at the first pair that cannot be merged
+    // (the pairs before it stay merged in the transaction). The rows are stale afterwards: repaginate.
+    bool RelinkWithPrev(COperationTransaction& transaction);
+    bool RelinkWithNext(COperationTransaction& transaction);
+    // Gives every column of the row the staff order `order` (CSystem::ReorderStaves); with `value` 8 the columns
+    // after the row take it too. A column whose count of shown main staves differs from `count` is left alone.
+    void RelinkStaves(const int* order, int count, COperationTransaction& transaction, int value);
 
 private:
     void DeleteStaves();

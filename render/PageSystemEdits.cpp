@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "notation/BarlineChunk.h"
+#include "platform/Ui.h"
 #include "render/PageStaff.h"
 #include "render/PageSystem.h"
 #include "score/Measure.h"
@@ -226,7 +227,7 @@ CStaff* CPageSystem::InsertStaffWithUndo(COperationTransaction& transaction, int
         insertAt = below ? c + 1 : c;
     }
     if (!result)
-        result = part->InsertStaffWithUndo(transaction, kind, insertAt);
+        result = part->InsertStaffWithUndo(transaction, insertAt, kind, row->GetStaff());
     if (!result)
         return nullptr;
     if (kind == CStaff::kMainStaff) {
@@ -325,16 +326,64 @@ CPageSystem* CPageSystem::GetNextRow() const
     return nullptr;
 }
 
+namespace {
+// "Numbers of barlines in systems aren't equal or there are no barlines. ..."
+constexpr unsigned kUnequalRowsMessage = 61471;
+
+bool HasColumnCount(const CPageSystem* other, std::size_t count)
+{
+    if (other && other->GetColumns().size() == count)
+        return true;
+    platform::MessageBox(kUnequalRowsMessage, platform::Buttons::Ok, platform::Icon::Error);
+    return false;
+}
+}  // namespace
+
 bool CPageSystem::IsSameWidthAsPrev() const
 {
-    const CPageSystem* other = GetPrevRow();
-    return other && other->GetColumns().size() == m_columns.size();
+    return HasColumnCount(GetPrevRow(), m_columns.size());
 }
 
 bool CPageSystem::IsSameWidthAsNext() const
 {
-    const CPageSystem* other = GetNextRow();
-    return other && other->GetColumns().size() == m_columns.size();
+    return HasColumnCount(GetNextRow(), m_columns.size());
+}
+
+namespace {
+// Every column of the later row moves its staves into the column of the earlier row with the same index.
+bool MergeRows(const CPageSystem& earlier, const CPageSystem& later, COperationTransaction& transaction)
+{
+    // The columns are taken first: each merge deletes a column of the later row.
+    const std::vector<CSystem*> targets = earlier.GetSystems();
+    const std::vector<CSystem*> sources = later.GetSystems();
+    if (targets.empty() || targets.size() != sources.size())
+        return false;
+    for (std::size_t k = 0; k < sources.size(); ++k)
+        if (!sources[k]->RelinkInto(targets[k], transaction))
+            return false;
+    return true;
+}
+}  // namespace
+
+bool CPageSystem::RelinkWithPrev(COperationTransaction& transaction)
+{
+    const CPageSystem* previous = GetPrevRow();
+    return previous && MergeRows(*previous, *this, transaction);
+}
+
+bool CPageSystem::RelinkWithNext(COperationTransaction& transaction)
+{
+    const CPageSystem* next = GetNextRow();
+    return next && MergeRows(*this, *next, transaction);
+}
+
+void CPageSystem::RelinkStaves(const int* order, int count, COperationTransaction& transaction, int value)
+{
+    // Only the row's last column passes `value` on: a column that hands the order to the columns after it would
+    // otherwise reorder the row's later columns once more for every column before them.
+    const std::vector<CSystem*> systems = GetSystems();
+    for (std::size_t k = 0; k < systems.size(); ++k)
+        systems[k]->ReorderStaves(order, count, transaction, k + 1 == systems.size() ? value : 0);
 }
 
 void CPageSystemList::DeleteStaffWithUndo(COperationTransaction& transaction, const CStaff* staff, int firstColumn)

@@ -293,6 +293,9 @@ public:
     void MergeWithUndo(CMeasure& right, COperationTransaction& transaction, bool keepPositions);
     // Moves the key signature that starts here and the own clef at position 0 to `other`.
     void MoveStartSignaturesTo(COperationTransaction& transaction, CMeasure& other);
+    // Gives `other` a key signature of its own with the key, mode and courtesy flag of the one that starts here
+    // (inserting one when none starts there); nothing when no key signature starts here.
+    void CopyKeySignatureTo(COperationTransaction& transaction, CMeasure& other);
     // Gives the measure its own key signature with the key and mode; with `thisMeasureOnly` the next measure keeps
     // the key it had. Answers the signature in effect.
     CKeySignatureChunk* SetKeySignatureWithUndo(COperationTransaction& transaction, std::uint8_t key,

@@ -305,6 +305,18 @@ void CMeasure::MoveStartSignaturesTo(COperationTransaction& transaction, CMeasur
     }
 }
 
+void CMeasure::CopyKeySignatureTo(COperationTransaction& transaction, CMeasure& other)
+{
+    if (&other == this || !KeySignatureStartsHere())
+        return;
+    CKeySignatureChunk* target = other.KeySignatureStartsHere()
+                                     ? other.m_keySignature
+                                     : CKeySignatureChunk::InsertWithUndo(transaction, transaction.NewObjectId(), &other);
+    if (target)
+        target->ChangeWithUndo(transaction, m_keySignature->GetCount(), m_keySignature->GetMode(),
+                               m_keySignature->GetCourtesy());
+}
+
 CKeySignatureChunk* CMeasure::SetKeySignatureWithUndo(COperationTransaction& transaction, std::uint8_t key,
                                                       std::uint8_t mode, bool thisMeasureOnly)
 {

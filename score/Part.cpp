@@ -4,6 +4,7 @@
 
 #include "midi/MidiPart.h"
 #include "render/ScorePage.h"
+#include "render/SystemRespacer.h"
 #include "score/LoadedIndex.h"
 #include "score/PlaySequenceBuilder.h"
 #include "score/Score.h"
@@ -13,6 +14,7 @@
 #include "score/TypeTags.h"
 #include "shell/EnfRecordFactory.h"
 #include "shell/EnfStream.h"
+#include "shell/Progress.h"
 #include "undo/OperationTransaction.h"
 #include "undo/PartOperations.h"
 
@@ -173,8 +175,23 @@ void CPart::SetNameWithUndo(COperationTransaction& transaction, const std::strin
 
 void CPart::SetPageTemplatesWithUndo(COperationTransaction& transaction, const CPageTemplates& templates)
 {
-    // Keeping each column's share of its line needs the page layout; the formats change alone until then.
+    SetPageTemplatesWithUndo(transaction, templates, false, nullptr);
+}
+
+void CPart::SetPageTemplatesWithUndo(COperationTransaction& transaction, const CPageTemplates& templates,
+                                     bool keepProportions, IProgress* progress)
+{
+    CSystemRespacer respacer(progress, this);
+    progress::PushStage(progress, 3);
+    if (keepProportions)
+        respacer.Record();
+    progress::Step(progress);
     transaction.Add(std::make_unique<COpPartPageTemplates>(this, templates));
+    progress::Step(progress);
+    if (keepProportions)
+        respacer.Apply(transaction);
+    progress::Step(progress);
+    progress::PopStage(progress);
 }
 
 void CPart::SetPageImage(int index, std::string fileName, std::uint16_t page)

@@ -22,6 +22,7 @@ class CPlaySequence;
 class CScore;
 class CScorePage;
 class CPageSystemList;
+class IProgress;
 class CScorePainter;
 class IPageEditor;
 class QRect;
@@ -112,6 +113,11 @@ public:
     const CPageTemplates& GetPageTemplates() const { return m_pageTemplates; }
     void SetPageTemplates(const CPageTemplates& templates) { m_pageTemplates = templates; }
     void SetPageTemplatesWithUndo(COperationTransaction& transaction, const CPageTemplates& templates);
+    // The same; with `keepProportions` every column keeps its share of its row across the change (the respacer
+    // records the rows before it and scales the columns' base widths with undo after it). One progress stage of
+    // three steps when a progress is given.
+    void SetPageTemplatesWithUndo(COperationTransaction& transaction, const CPageTemplates& templates,
+                                  bool keepProportions, IProgress* progress);
 
     // The page images the part was recognised from, by recognised page.
     const CPageImageList& GetPageImages() const { return m_pageImages; }

@@ -224,7 +224,8 @@ public:
                                           const CPageTemplates& pageTemplates, const CScoreHeader& header,
                                           const CPageLayout& pageLayout);
     // Gives every part the mode, paper and four fixed page formats of `source`, keeping the part's list of
-    // recognised page formats; one progress step per part.
+    // recognised page formats; with `keepWidths` every column keeps its share of its row. One progress step per
+    // part.
     void ApplyPageTemplates(COperationTransaction& transaction, const CPageTemplates& source, bool keepWidths,
                             IProgress* progress);
     // The finishing pass over a score assembled from recognised pages (after AppendPageScore): every part sets

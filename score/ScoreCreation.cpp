@@ -107,9 +107,6 @@ CPart* CScore::InsertPartFromTemplateWithUndo(COperationTransaction& transaction
 void CScore::ApplyPageTemplates(COperationTransaction& transaction, const CPageTemplates& source, bool keepWidths,
                                 IProgress* progress)
 {
-    // Keeping each column's share of its line belongs to the part's change of formats, which does not keep
-    // them yet; the flag is the caller's wish for when it does.
-    (void)keepWidths;
     progress::PushStage(progress, GetPartCount());
     for (auto& part : m_parts) {
         CPageTemplates copy = part->GetPageTemplates();
@@ -117,7 +114,7 @@ void CScore::ApplyPageTemplates(COperationTransaction& transaction, const CPageT
         copy.SetPaper(source.GetPaperType(), source.GetOrientation());
         for (int n = CPageTemplates::kCentre; n <= CPageTemplates::kRight; ++n)
             copy.SetAt(n, source.GetFixedLayout(n));
-        part->SetPageTemplatesWithUndo(transaction, copy);
+        part->SetPageTemplatesWithUndo(transaction, copy, keepWidths, progress);
         progress::Step(progress);
     }
     progress::PopStage(progress);

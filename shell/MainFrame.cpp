@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include "editor/DialogUndoRedo.h"
 #include "editor/PaletteBars.h"
 #include "editor/PaletteSet.h"
 #include "platform/Document.h"
@@ -151,7 +152,7 @@ CMainFrame* GetMainFrame()
     return g_mainFrame;
 }
 
-CMainFrame::CMainFrame()
+CMainFrame::CMainFrame() : m_undoRedoList(new CDialogUndoRedo(this))
 {
     setObjectName(QStringLiteral("MainFrame"));
     setWindowTitle(QStringLiteral("Parlivento"));
@@ -264,6 +265,7 @@ bool CMainFrame::CreateBars()
             action->setIcon(ToolButtonIcon(button.command, name));
             action->setToolTip(name);
             bar->addAction(action);
+            AddUndoListButton(bar, button.command);
         }
     }
     // Rows: main tool box and mini console; ENF, Text and Controllers and image tool boxes; print preview;
@@ -645,6 +647,8 @@ bool CMainFrame::OnCommand(unsigned id)
     }
     if (OnPaletteCommand(id))
         return true;
+    if (OnUndoListCommand(id))
+        return true;
     switch (id) {
     case kResetPalettes:
         OnResetPalettes();
@@ -682,6 +686,8 @@ bool CMainFrame::OnUpdateCommand(unsigned id, platform::CmdUI& ui)
         return true;
     }
     if (OnUpdatePaletteCommand(id, ui))
+        return true;
+    if (OnUpdateUndoListCommand(id, ui))
         return true;
     switch (id) {
     case kRecycle:

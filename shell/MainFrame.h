@@ -14,6 +14,8 @@
 #include "platform/CommandTarget.h"
 
 class CChildFrame;
+class CDialogUndoRedo;
+class CParlivento4Doc;
 class CPaletteBars;
 class CPVStatusBar;
 class QAction;
@@ -88,6 +90,14 @@ public:
     bool OnCommand(unsigned id) override;
     bool OnUpdateCommand(unsigned id, platform::CmdUI& ui) override;
 
+    // The history popup of the Undo (57643) or Redo (57644) button for the score document of `view`: the names
+    // from the document's undo stack, placed under the button and shown. Nothing when the view has no score
+    // document. The drop-down commands 34110 and 34111 open it for the active view.
+    void ShowUndoRedoList(unsigned command, QWidget* view);
+    CDialogUndoRedo* GetUndoRedoList() const { return m_undoRedoList; }
+    // The widget of the main tool box's button of `command`, or null.
+    QWidget* GetToolButton(unsigned command) const;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     // Files dropped on the frame are opened as File Open opens them.
@@ -118,6 +128,13 @@ private:
     void OnSubWindowActivated(QMdiSubWindow* window);
     void ToggleBar(QWidget* bar);
     QWidget* BarOfToggle(unsigned command) const;
+    // The drop-down arrow of the history popup after the Undo or Redo button (MainFrameUndoList.cpp).
+    void AddUndoListButton(QToolBar* bar, unsigned command);
+    bool OnUndoListCommand(unsigned id);
+    bool OnUpdateUndoListCommand(unsigned id, platform::CmdUI& ui);
+    QWidget* GetActiveViewWidget() const;
+    // Repaints every view of the document (after the popup undid or redid steps).
+    void UpdateViewsOf(const CParlivento4Doc& document);
 
     QMdiArea* m_mdiArea = nullptr;
     CPVStatusBar* m_statusBar = nullptr;
@@ -132,6 +149,7 @@ private:
     std::unique_ptr<CPaletteBars> m_paletteBars;
     int m_paletteMenus = 0;  // palette menus open: a second one does not open over the first
     PopupTracker m_trackPopup;
+    CDialogUndoRedo* m_undoRedoList;  // owned by the window (a child of it)
 };
 
 // The main frame of the program, or null before it is created and after it is gone.

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "notation/BarlineChunk.h"
+#include "notation/ClefChunk.h"
+#include "notation/KeySignatureChunk.h"
 #include "notation/MeasureChunkFactory.h"
 #include "notation/StemChunk.h"
 #include "notation/VerticalEventChunk.h"
@@ -274,6 +276,62 @@ TEST_F(RowCommands, TempoMarksMoveToAnotherStaffRowOnlyWithTheSameMeasureCount)
     doc->Transaction().End();
     EXPECT_EQ(other->GetMeasure(), &doc->At(0, 0));
     EXPECT_EQ(doc->Stack().GetUndoCount(), 0u);
+}
+
+TEST_F(RowCommands, DeletingAStaffRowHandsAKeyThatStartsThereOnToTheNextRow)
+{
+    // Two columns, each a row of its own; the lower staff's key of three flats starts in the first column.
+    Reshape(2, 2);
+    UseFormat(Format(30000, 200000));
+    doc->AddKey(0, 3, CKeySignatureChunk::kFlats, 1)->SetValues(3, CKeySignatureChunk::kFlats, 1);
+    CPageStaff* staff = Row().GetStaff(1);
+    CheckEdit(*doc, [&] { staff->DeleteWithUndo(doc->Transaction()); }, false);
+    EXPECT_FALSE(doc->At(0, 1).IsVisible());
+    const CKeySignatureChunk* key = doc->At(1, 1).GetKeySignature();
+    ASSERT_NE(key, nullptr);
+    EXPECT_TRUE(key->StartsIn(&doc->At(1, 1))) << "the next row starts the key itself";
+    EXPECT_EQ(key->GetCount(), 3);
+    EXPECT_EQ(key->GetMode(), CKeySignatureChunk::kFlats);
+    EXPECT_EQ(key->GetCourtesy(), 1);
+    EXPECT_TRUE(doc->At(1, 1).IsVisible()) << "only this row's measure is hidden";
+}
+
+TEST_F(RowCommands, AnInsertedStaffIsFormattedLikeTheStaffOfItsRowAndShownOnlyInThatRow)
+{
+    struct Case {
+        std::int32_t kind;
+        bool below;
+        int index;  // of the new staff
+    };
+    for (const Case c : {Case{CStaff::kMainStaff, true, 1}, Case{CStaff::kOssiaAbove, false, 0}}) {
+        SCOPED_TRACE(c.kind);
+        // Two columns, each a row of its own, one staff in the bass clef with wider spacing.
+        Reshape(1, 2);
+        UseFormat(Format(30000, 200000));
+        doc->AddClef(0, 0, CClefChunk::kBass);
+        for (int k = 0; k < 2; ++k)
+            doc->At(k).SetParam(CMeasure::kSpaceAbove, 3000 + k);
+        CPageSystem& row = Row();
+        std::uint32_t id = 0;
+        CheckEdit(*doc, [&] {
+            const CStaff* made = row.InsertStaffWithUndo(doc->Transaction(), 0, c.below, c.kind, 0);
+            id = made ? made->GetId() : 0;
+        });
+        int index = -1;
+        ASSERT_NE(doc->Grid().FindStaffById(id, &index), nullptr);
+        EXPECT_EQ(index, c.index);
+        for (int k = 0; k < 2; ++k) {
+            SCOPED_TRACE(k);
+            const CMeasure& made = doc->At(k, c.index);
+            // Formatted like the template; an ossia staff at a quarter of its spaces.
+            const bool ossia = c.kind != CStaff::kMainStaff;
+            EXPECT_EQ(made.GetParam(CMeasure::kSpaceAbove), ossia ? (3000 + k) / 4 : 3000 + k);
+            // A normal staff is shown in its row only; an ossia staff waits for its ossia.
+            EXPECT_EQ(made.IsVisible(), c.kind == CStaff::kMainStaff && k == 0);
+        }
+        ASSERT_NE(doc->At(0, c.index).FindClefAtStart(), nullptr);
+        EXPECT_EQ(doc->At(0, c.index).FindClefAtStart()->GetType(), CClefChunk::kBass) << "the template's clef";
+    }
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include "notation/BarlineChunk.h"
 #include "render/SystemRespacer.h"
+#include "score/Part.h"
+#include "score/Score.h"
 #include "score/System.h"
 #include "tests/render/PageTestSupport.h"
 
@@ -18,6 +20,10 @@ protected:
     void SetUp() override
     {
         PageTest::SetUp();
+        Build();
+    }
+    void Build()
+    {
         const std::int32_t widths[] = {12000, 24000, 12000, 20000};
         for (int k = 0; k < 4; ++k)
             System(k)->SetWidth(widths[k]);
@@ -86,6 +92,41 @@ TEST_F(Respacer, EntryWhoseFirstColumnNoLongerStartsARowScalesByTheRowThatHoldsI
     EXPECT_EQ(Widths(), (std::vector<std::int32_t>{13333, 26666, 15000, 25000}));
     // Column 2 goes with column 1 now: the second entry did not start a row when it was scaled.
     EXPECT_EQ(RowStarts(), (std::vector<int>{0, 1, 3}));
+}
+
+TEST_F(Respacer, NewPageFormatsKeepTheRowRatiosOnlyWhenAsked)
+{
+    // Pages 44000 wide in place of 40000: the rows stay [0 1] and [2 3] and gain a tenth.
+    struct Case {
+        const char* what;
+        bool wholeScore;  // through the score's change of every part's formats, else the part's own
+        bool keep;
+        std::vector<std::int32_t> widths;
+    };
+    const Case cases[] = {
+        {"part, kept", false, true, {14666, 29332, 16500, 27500}},
+        {"score, kept", true, true, {14666, 29332, 16500, 27500}},
+        // Without the option no column is resized: the base widths stay as they were, not as they were shown.
+        {"part, not kept", false, false, {12000, 24000, 12000, 20000}},
+        {"score, not kept", true, false, {12000, 24000, 12000, 20000}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Reshape(1, 4);
+        Build();
+        ASSERT_EQ(RowStarts(), (std::vector<int>{0, 2}));
+        CPageTemplates formats = doc->part->GetPageTemplates();
+        formats.SetAt(CPageTemplates::kCentre, Format(44000, 40000));
+        doc->scoretest::ScoreDocument::CheckUndoRedo([&] {
+            if (c.wholeScore)
+                doc->Score().ApplyPageTemplates(doc->Transaction(), formats, c.keep, nullptr);
+            else
+                doc->part->SetPageTemplatesWithUndo(doc->Transaction(), formats, c.keep, nullptr);
+        });
+        EXPECT_EQ(Widths(), c.widths);
+        EXPECT_EQ(doc->part->GetPageTemplates().GetFixedLayout(CPageTemplates::kCentre).width, 46000);
+        EXPECT_EQ(RowStarts(), (std::vector<int>{0, 2}));
+    }
 }
 
 TEST_F(Respacer, ApplyWithoutARecordChangesNothing)

@@ -681,3 +681,38 @@ TEST(MeasurePaste, WithoutAnUndoStackThePasteIsTheSame)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MeasureKeyCopy, TheKeyThatStartsHereIsGivenToTheOtherMeasure)
+{
+    struct Case {
+        const char* what;
+        bool otherHasKey;
+    };
+    for (const Case c : {Case{"a key inserted", false}, Case{"its own key changed", true}}) {
+        SCOPED_TRACE(c.what);
+        const std::string after = CheckBothWays(
+            [&](MarkDocument& doc) {
+                doc.AddKey(0, 3, CKeySignatureChunk::kFlats)->SetValues(3, CKeySignatureChunk::kFlats, 1);
+                if (c.otherHasKey)
+                    doc.AddKey(2, 1, CKeySignatureChunk::kSharps);
+            },
+            [](MarkDocument& doc, COperationTransaction& t) { doc.At(0).CopyKeySignatureTo(t, doc.At(2)); });
+        EXPECT_NE(after.find("m2.0 clefs -/- key #1 3 32 starts"), std::string::npos) << after;
+    }
+    MarkDocument doc(3);
+    doc.AddKey(0, 3, CKeySignatureChunk::kFlats)->SetValues(3, CKeySignatureChunk::kFlats, 1);
+    doc.AddKey(2, 1, CKeySignatureChunk::kSharps)->SetValues(1, CKeySignatureChunk::kSharps, 0);
+    const std::string before = Cells(doc);
+    EXPECT_EQ(before, "m0 clefs -/- key 3/32/1 starts :\nm1 clefs -/- key 3/32/1 :\nm2 clefs -/- key 1/128/0 starts :\n");
+    InStep(doc, [&](COperationTransaction& t) { doc.At(0).CopyKeySignatureTo(t, doc.At(2)); });
+    EXPECT_EQ(Cells(doc), "m0 clefs -/- key 3/32/1 starts :\nm1 clefs -/- key 3/32/1 :\nm2 clefs -/- key 3/32/1 starts :\n");
+    ASSERT_TRUE(doc.Stack().Undo());
+    EXPECT_EQ(Cells(doc), before);
+    // A measure in which no key signature starts gives nothing.
+    InStep(doc, [&](COperationTransaction& t) { doc.At(1).CopyKeySignatureTo(t, doc.At(2)); });
+    EXPECT_EQ(Cells(doc), before);
+}
+
+}  // namespace

@@ -209,12 +209,16 @@ TEST(ScoreCreation, InsertedPartIsOneStepThatUndoRemoves)
 class CountingProgress : public IProgress {
 public:
     void Step(int n) override { steps += n; }
-    void PushStage(int n) override { stages.push_back(n); }
+    void PushStage(int n) override
+    {
+        stages.push_back(n);
+        ++open;
+    }
     int PopStage() override { return --open; }
     void SetStatusText(const std::string&) override {}
     bool IsCancelRequested() const override { return false; }
     int steps = 0;
-    int open = 1;
+    int open = 0;
     std::vector<int> stages;
 };
 
@@ -244,9 +248,11 @@ TEST(ScoreCreation, PageFormatsGoToEveryPartKeepingItsRecognisedPages)
                       ASSERT_EQ(scanned.size(), 1u);
                       EXPECT_EQ(scanned[0].leftMargin, 1234) << "the recognised page keeps its format";
                   });
-    EXPECT_EQ(progress.stages, std::vector<int>{2});
-    EXPECT_EQ(progress.steps, 2);
-    EXPECT_EQ(progress.open, 0) << "the stage is closed";
+    // One step per part; inside it the part's three (record, change, apply), the last of which the respacer
+    // splits into one step per row (one row here).
+    EXPECT_EQ(progress.stages, (std::vector<int>{2, 3, 1, 3, 1}));
+    EXPECT_EQ(progress.steps, 2 + 2 * (3 + 1));
+    EXPECT_EQ(progress.open, 0) << "every stage is closed";
 }
 
 TEST(ScoreCreation, FinishingARecognisedScoreInTwoFourSetsTheTempoWithoutUndo)
