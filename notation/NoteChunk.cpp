@@ -581,6 +581,10 @@ void CNoteChunk::MoveHandle(CEditHandle& handle, std::int32_t, std::int32_t y, C
     if (!IsSelected()) {
         if (word != m_word)
             SetPositionWithUndo(*transaction, word);
+        // A note dragged onto the staff above or below is drawn there: its event keeps a representative on that
+        // staff for the clef and accidentals in force.
+        if (CVerticalEventChunk* event = GetOwnerEvent())
+            event->GetVisitingEvent(word & kStaffFlags, true);
         return;
     }
     // The staff change counts downward: +1 when the target lies on a staff below the note's, -1 above.

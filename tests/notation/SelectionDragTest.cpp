@@ -10,6 +10,7 @@
 
 #include "notation/RestChunk.h"
 #include "notation/SimpleMeasureChunk.h"
+#include "notation/VisitingVe.h"
 #include "render/LayoutRect.h"
 #include "score/Measure.h"
 #include "tests/notation/NotationFixture.h"
@@ -223,6 +224,25 @@ TEST_F(SelectionDrag, AnUnselectedNoteOrRestMovesAlone)
     EXPECT_EQ(Words(*dragged), (std::vector<std::int32_t>{kOwn | 32768, kOwn | 32775}));
     EXPECT_EQ(restInFirst->GetVerticalPosition(), CRestChunk::kDefaultPosition - 1);
     EXPECT_EQ(Words(*second), (std::vector<std::int32_t>{kOwn | 32770}));
+}
+
+TEST(SelectionDragAcrossStaves, AnUnselectedNoteDraggedOntoTheStaffBelowGetsARepresentativeThere)
+{
+    NotationDocument doc(2, 1);
+    CStemChunk* stem = doc.AddQuarterChord(0, 4000, {32768});
+    CVerticalEventChunk* event = stem->GetOwnerEvent();
+    ASSERT_NE(event, nullptr);
+    ASSERT_EQ(event->GetVisitingEvent(kBelow, false), nullptr);
+    CEditHandle handle;
+    handle.subIndex = 6;
+    handle.kind = CEditHandle::kVertical;
+    doc.Transaction().Begin(44090);
+    stem->GetNote(0)->MoveHandle(handle, 0, (kBelow | 32770) * 256, &doc.Transaction());
+    doc.Transaction().End();
+    EXPECT_EQ(NoteWords(*stem), (std::vector<std::int32_t>{kBelow | 32770}));
+    const CVisitingVe* visiting = event->GetVisitingEvent(kBelow, false);
+    ASSERT_NE(visiting, nullptr);
+    EXPECT_EQ(visiting->GetMeasure(), &doc.At(0, 1));
 }
 
 TEST_F(SelectionDrag, AMeasureChunkOfTheRowMayMoveIntoTheNeighbouringMeasure)
