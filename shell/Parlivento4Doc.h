@@ -18,6 +18,7 @@ class CMidi;
 class CMidiInstrumentList;
 class IMidiPathRoot;
 class IScorePathRoot;
+class QWidget;
 
 // The document of a score or of a MIDI file. It owns the undo stack, the object-id counter from which every id
 // of the document comes, and the editing transaction made over both; it counts edits for the autosave. Path,
@@ -111,6 +112,7 @@ public:
     bool IsRecognised() const { return m_recognised; }
     void SetRecognised(bool recognised) { m_recognised = recognised; }
     bool IsRetrieved() const { return m_retrieved; }
+    void ClearRetrieved() { m_retrieved = false; }
     bool IsPostRecognitionDone() const { return m_postRecognitionDone; }
     void SetPostRecognitionDone(bool done) { m_postRecognitionDone = done; }
     // Clear while the document is being opened, created or exported.
@@ -135,6 +137,12 @@ public:
     // Opens a recovery file as a score document of its own, without a path and modified; null when it did not
     // open.
     static CParlivento4Doc* OpenRecoveryFile(const std::string& path);
+
+    // A view of the document became active: rehearsal marks as letters by document option 8224, and the palettes
+    // redraw their pictures and the tool cursor.
+    void OnActivate();
+    // Gives the frame of `view` the title suffix " : " and `text` (none for an empty text).
+    static void SetViewFrameTitle(QWidget* view, const std::string& text);
 
 private:
     static constexpr unsigned kSaveCommand = 57603;
