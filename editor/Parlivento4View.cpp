@@ -9,7 +9,9 @@
 
 #include <QDynamicPropertyChangeEvent>
 #include <QFocusEvent>
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QShowEvent>
 #include <QTimer>
 
@@ -17,9 +19,12 @@
 #include "editor/ScoreEditor.h"
 #include "platform/Strings.h"
 #include "platform/Ui.h"
+#include "render/QPainterDevice.h"
 #include "score/PageImage.h"
 #include "score/Part.h"
 #include "score/Score.h"
+#include "score/System.h"
+#include "score/SystemManager.h"
 #include "shell/ChildFrame.h"
 #include "shell/EMFSplitter.h"
 #include "shell/MainFrame.h"
@@ -614,9 +619,21 @@ void CParlivento4View::RefreshToolCursor(bool buttonDown)
 
 void CParlivento4View::RemeasureScore()
 {
-    // The score's texts measure themselves with the program's fonts, which need no window here.
-    if (m_editor)
-        m_editor->InvalidateLayout();
+    CScore* score = GetScore();
+    if (!score)
+        return;
+    // The texts measure themselves on a device of the window's resolution (a widget is painted only by its paint).
+    QImage probe(1, 1, QImage::Format_ARGB32_Premultiplied);
+    constexpr double kInchesPerMetre = 1 / 0.0254;
+    probe.setDotsPerMeterX(static_cast<int>(logicalDpiX() * kInchesPerMetre));
+    probe.setDotsPerMeterY(static_cast<int>(logicalDpiY() * kInchesPerMetre));
+    QPainter painter(&probe);
+    CQPainterDevice device(painter);
+    for (int p = 0; p < score->GetPartCount(); ++p) {
+        CSystemManager& grid = *score->GetPart(p)->GetSystemManager();
+        for (int k = 0; k < grid.GetSystemCount(); ++k)
+            grid.GetSystem(k)->MeasureTexts(device);
+    }
 }
 
 void CParlivento4View::SnapshotRecognisedLayout()
