@@ -45,6 +45,11 @@ TMenuEntry FileMenu(bool document)
     items.push_back({32863, "&Recognize...", {}});
     items.push_back(kSeparator);
     items.push_back({34103, "CD &Writer...", {}});
+    if (document) {
+        items.push_back({34109, "Print Pre&view", {}});
+        items.push_back({57607, "&Print...\tCtrl+P", {}});
+        items.push_back({34106, "Save as PDF", {}});
+    }
     items.push_back({57606, "Print Set&up...", {}});
     items.push_back(kSeparator);
     for (const TMenuEntry& entry : RecentFiles())

@@ -12,6 +12,7 @@
 #include <QMdiSubWindow>
 
 #include "dialogs/instruments/InstrumentNames.h"
+#include "editor/Parlivento4View.h"
 #include "platform/Document.h"
 #include "platform/Strings.h"
 #include "platform/Ui.h"
@@ -37,7 +38,6 @@ constexpr unsigned kMakerName = 63510;           // "Koranel"
 constexpr unsigned kMusicFontWarning = 105;
 constexpr unsigned kCriticalError = 1176;
 constexpr unsigned kCongratulation = 57349;      // "%1!\nCongratulations!"
-constexpr unsigned kScoreViewMissing = 64100;
 constexpr unsigned kMidiViewMissing = 64101;
 constexpr unsigned kImageViewMissing = 64102;
 constexpr int kRunCounter = 146;
@@ -183,8 +183,12 @@ void CParlivento4App::RegisterTemplates()
     auto scoreDocument = [] { return std::unique_ptr<platform::Document>(std::make_unique<CParlivento4Doc>()); };
     m_templates.push_back(std::make_unique<CParliventoMultiDocTemplate>(
         129, scoreDocument, [](CMultiExtDocTemplate& t, platform::Document& d) -> CChildFrame* {
+            // A score is shown in score views; a MIDI file opened here has no score to show.
+            auto* document = dynamic_cast<CParlivento4Doc*>(&d);
+            if (document && document->GetScore())
+                return new CEMFFrame(t, d, [document] { return new CParlivento4View(document); });
             const QString title = QString::fromStdString(d.GetTitle());
-            return new CEMFFrame(t, d, [title] { return new CNoticeView(title, Text(kScoreViewMissing)); });
+            return new CEMFFrame(t, d, [title] { return new CNoticeView(title, Text(kMidiViewMissing)); });
         }));
     m_templates.push_back(std::make_unique<CMultiExtDocTemplate>(
         20753, scoreDocument, [](CMultiExtDocTemplate& t, platform::Document& d) {

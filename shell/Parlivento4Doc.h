@@ -114,6 +114,7 @@ public:
     bool IsRecognised() const { return m_recognised; }
     void SetRecognised(bool recognised) { m_recognised = recognised; }
     bool IsRetrieved() const { return m_retrieved; }
+    void SetRetrieved(bool retrieved) { m_retrieved = retrieved; }
     bool IsPostRecognitionDone() const { return m_postRecognitionDone; }
     void SetPostRecognitionDone(bool done) { m_postRecognitionDone = done; }
     // Clear while the document is being opened, created or exported.
@@ -160,6 +161,11 @@ public:
     static MidiWindowHooks& GetMidiWindowHooks();
     // A new MIDI view of the document (see the hook); null without one.
     QWidget* OpenMidiView(int kind, CMidiPart* part, CMidiTrack* track);
+    // A view of the document became active: rehearsal marks as letters by document option 8224, and the palettes
+    // redraw their pictures and the tool cursor.
+    void OnActivate();
+    // Gives the frame of `view` the title suffix " : " and `text` (none for an empty text).
+    static void SetViewFrameTitle(QWidget* view, const std::string& text);
 
 private:
     static constexpr unsigned kSaveCommand = 57603;

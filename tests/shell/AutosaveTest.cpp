@@ -4,9 +4,11 @@
 #include <fstream>
 
 #include <QCoreApplication>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
+#include "platform/Strings.h"
 #include "score/Score.h"
 #include "shell/Autosave.h"
 #include "shell/MultiExtDocTemplate.h"
@@ -257,14 +259,18 @@ TEST_F(AutosaveTest, LeftOverFilesAreOfferedOneByOneAndThenGone)
     ui.QueueAnswer(platform::Answer::Yes);
     ui.QueueAnswer(platform::Answer::No);
     ui.QueueAnswer(platform::Answer::Yes);
+    // The score view of the retrieved document asks once, a second after it opened, whether to save it anew.
+    ui.QueueAnswer(platform::Answer::No);
     ASSERT_TRUE(Start());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ui.Requests().size() >= 4; }, 5000));
 
     std::vector<std::string> questions;
     for (const auto& request : ui.Requests())
         questions.push_back(request.message.text);
     const std::string question =
         "Parlivento 5.3 Tarsel Edition ended abnormally.\nWould you like to retrieve your latest job?";
-    EXPECT_EQ(questions, (std::vector<std::string>{question, question, question}))
+    const std::string saveAnew = platform::LoadString(50036);
+    EXPECT_EQ(questions, (std::vector<std::string>{question, question, question, saveAnew}))
         << "only recover????.enf files are offered";
     EXPECT_EQ(ui.UnscriptedCount(), 0);
     EXPECT_FALSE(fs::exists(taken));
@@ -283,7 +289,8 @@ TEST_F(AutosaveTest, LeftOverFilesAreOfferedOneByOneAndThenGone)
     EXPECT_EQ(rate, 99);
     EXPECT_EQ(recovered->GetPathName(), "");
     EXPECT_TRUE(recovered->IsModified());
-    EXPECT_TRUE(recovered->IsRetrieved());
+    // The view's question took the retrieved mark; No left the document as it was.
+    EXPECT_FALSE(recovered->IsRetrieved());
     EXPECT_FALSE(recovered->GetTitle().empty());
     EXPECT_EQ(app->GetSettingString(265), "") << "a recovery file is not the last score file";
     EXPECT_TRUE(app->GetRecentFiles().empty());

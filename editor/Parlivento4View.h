@@ -1,0 +1,297 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QPoint>
+#include <QRect>
+
+#include "editor/ScoreEditorView.h"
+#include "editor/ScrollZoomView.h"
+#include "editor/ViewRuler.h"
+
+class CLayoutRect;
+class CParlivento4Doc;
+class CScoreEditor;
+class CScorePainter;
+class CScore;
+class QPainter;
+class QPrinter;
+class QTimer;
+
+// What the score view needs of the floating Scan View window: its list of client views, whether it is shown, and
+// a refresh of its picture. The window registers itself with SetScanViewWindow; without one the view skips every
+// step that concerns it.
+class IScanViewWindow {
+public:
+    virtual ~IScanViewWindow() = default;
+    virtual void AddClient(QWidget* view) = 0;
+    // Removes the view; answers how many clients remain.
+    virtual int RemoveClient(QWidget* view) = 0;
+    virtual void BringClientToFront(QWidget* view) = 0;
+    virtual bool IsShown() const = 0;
+    virtual void ClearImage() = 0;
+    virtual void Refresh(bool erase) = 0;
+};
+
+// A note that a play highlight lights or unlights, as the view walks its tie chain: its layout rectangle (null
+// while the note is not laid out) and the notes it is tied from and into (null at the chain's ends).
+class IPlayedNote {
+public:
+    virtual ~IPlayedNote() = default;
+    virtual CLayoutRect* GetLayoutRect() const = 0;
+    virtual IPlayedNote* GetTiedFrom() const = 0;
+    virtual IPlayedNote* GetTiedTo() const = 0;
+};
+
+// The object of the play highlight hint: the note that starts or stops sounding.
+struct TPlayedNoteHint {
+    const IPlayedNote* note = nullptr;
+    bool on = false;
+};
+
+// What the recognition summary dialog answers after recognition: 3 opens the page images, 4 asks for the System
+// Manager; `turnOff` when its box that turns the summary off was ticked.
+struct TRecognitionSummaryResult {
+    int result = 0;
+    bool turnOff = false;
+};
+
+// The window in which a score document is shown and edited: one row of the score frame's splitter. It owns the
+// score's editor object (made on the first update that finds a score), the two ruler strips and, while the
+// full-page preview is shown, the state to return to; while printing, the printer's painter. A view with two rows
+// in its splitter and row 0 is the image pane: it draws the scanned page images instead of the notation. The
+// document is not owned; the splitter (a Qt parent) owns the view.
+class CParlivento4View : public CScrollZoomView, public IScoreEditorView {
+public:
+    // The width of both ruler strips.
+    static constexpr int kRulerMargin = 20;
+    // Background of the view: RGB (204, 204, 204).
+    static constexpr unsigned kBackground = 0xCCCCCC;
+    // Timers: the minute (autosave count), the start-up check, the repaint after the document was busy.
+    static constexpr int kMinuteTimer = 1;
+    static constexpr int kStartupTimer = 5;
+    static constexpr int kBusyTimer = 6;
+    static constexpr int kMinuteMs = 60000;
+    static constexpr int kStartupMs = 1000;
+    static constexpr int kBusyMs = 500;
+    // Update hints.
+    static constexpr int kHintGeneral = 0;
+    static constexpr int kHintPlayHighlight = 1;
+    static constexpr int kHintPagesRebuilt = 3;
+    // Commands of the view.
+    static constexpr unsigned kZoom100Command = 40279;
+    static constexpr unsigned kZoom50Command = 40278;
+    static constexpr unsigned kPrintCommand = 57607;
+    static constexpr unsigned kSaveAsPdfCommand = 34106;
+    static constexpr unsigned kPreviewCommand = 34109;
+    static constexpr unsigned kMainViewCommand = 33199;
+    static constexpr unsigned kSaveAsCommand = 57604;
+    static constexpr unsigned kSystemManagerCommand = 32819;
+    static constexpr unsigned kScanViewCommand = 288;
+    // Status bar panes the view writes: page, pointer position, page layout, zoom; the five page-view panes.
+    static constexpr unsigned kPagePane = 22;
+    static constexpr unsigned kPositionPane = 40000;
+    static constexpr unsigned kLayoutPane = 18;
+    static constexpr unsigned kZoomPane = 16;
+    // Preferences and options the view reads.
+    static constexpr int kPageUnitsOption = 48;
+    static constexpr int kUnifyAfterRecognition = 530;
+    static constexpr int kSummaryAfterRecognition = 8249;
+    static constexpr int kSaveAsAfterRecognition = 8250;
+    static constexpr std::uint32_t kHandMode = 0x200000;
+
+    // The state of the full-page preview to return to (owned by the view while the preview is shown).
+    struct TPreviewState {
+        int imagePaneHeight = 0;
+        double zoom = 0.0;
+        int layoutMode = 0;
+        std::uint32_t modeWord = 0;
+        int horizontal = 0;
+        int vertical = 0;
+        bool showScanViewOnReturn = false;
+    };
+
+    explicit CParlivento4View(CParlivento4Doc* document, QWidget* parent = nullptr);
+    ~CParlivento4View() override;
+    CParlivento4View(const CParlivento4View&) = delete;
+    CParlivento4View& operator=(const CParlivento4View&) = delete;
+
+    CParlivento4Doc* GetDocument() const { return m_document; }
+    CScoreEditor* GetEditor() const { return m_editor.get(); }
+    CScore* GetScore() const;
+
+    // ---- framework steps ----
+    // The first update, run once when the view is first shown (or by a caller that shows no window).
+    void OnInitialUpdate();
+    bool IsInitialised() const { return m_initialised; }
+    // A change of the document: hint 0 general, 1 play highlight (object a TPlayedNoteHint), 3 pages rebuilt.
+    void OnUpdate(CParlivento4View* sender, int hint, const void* object);
+    void OnActivateView(bool activate);
+    void OnTimer(int id);
+    // Every score view of the document (sender included), as the framework's update of all views.
+    static void UpdateAllViews(const CParlivento4Doc* document, CParlivento4View* sender, int hint,
+                               const void* object = nullptr);
+    // The score views that exist, in order of creation.
+    static const std::vector<CParlivento4View*>& AllViews();
+    // The score view that had the focus last (the main frame's active score view), or null.
+    static CParlivento4View* GetActiveScoreView();
+
+    // ---- panes ----
+    bool IsImagePane() const { return m_paneCount == 2 && m_paneIndex == 0; }
+    CParlivento4View* GetSplitterPeer() const;
+    // The view that edits: the peer for the image pane, else this view.
+    CParlivento4View* GetEditPane();
+    void SetPanes(int index, int count);
+
+    // ---- scrolling and zoom ----
+    QSizeF GetPageSize();
+    QPointF GetPageOrigin(bool pixels);
+    // The zoom set, its scroll sizes, the editor's painter, the other views of the document updated.
+    void SetZoom(double factor);
+    void ZoomAt(double factor, double x, double y, int mode, bool sync);
+    void ScrollToPoint(int x, int y, int mode, bool sync);
+    // A client point in document-canvas pixels.
+    QPoint ToCanvas(QPoint client) const;
+
+    // ---- read-outs and helpers of the other parts ----
+    void RefreshRulerMarkers();
+    void RefreshToolCursor(bool buttonDown);
+    void RemeasureScore();
+    void WriteStatusPages();
+    // Pane 2: the pointer at a canvas point, relative to the current page.
+    void WritePointerPosition(QPoint canvas);
+    static QString FormatPointerPosition(int pageUnits, double x, double y);
+    CViewRuler& GetHorizontalRuler() { return m_hRuler; }
+    CViewRuler& GetVerticalRuler() { return m_vRuler; }
+    QPoint GetLastClick() const { return m_lastClick; }
+    void SetLastClick(QPoint client) { m_lastClick = client; }
+    void SetSkipOverlaysOnce() { m_skipOverlaysOnce = 1; }
+    // The recognised-layout flag as it was when a button went down or a layout dialog started; the check after.
+    void SnapshotRecognisedLayout();
+    void CheckRecognisedLayoutChange();
+    void RestoreImagePane();
+    void SetRestoreImagePanePending() { m_restoreImagePanePending = 1; }
+
+    // ---- printing and preview ----
+    // The page range to print: 1 to the score's page count.
+    int GetPrintPageCount() const;
+    // Prints pages `from` to `to` (1-based) on a printer already set up; false when nothing could be printed.
+    bool PrintPages(QPrinter& printer, int from, int to);
+    // Save as PDF: asks for the file and prints every page into it; false when cancelled or failed.
+    bool PrintToPdf();
+    // Writes every page to a PDF file, beside the target first and renamed over it; false (with a message that
+    // names the file) when it could not be written.
+    bool WritePdf(const QString& path);
+    void OnFilePrint();
+    void OnFullPagePreview();
+    void OnReturnToMainView();
+    const TPreviewState* GetPreviewState() const { return m_preview.get(); }
+    bool IsPrintingToPdf() const { return m_printingToPdf != 0; }
+
+    // ---- commands ----
+    bool OnCommand(unsigned id) override;
+    bool OnUpdateCommand(unsigned id, platform::CmdUI& ui) override;
+
+    // ---- what the editor needs of its view ----
+    bool IsFullPagePreview() const override { return m_preview != nullptr; }
+    int GetPaneIndex() const override { return m_paneIndex; }
+    int GetPaneCount() const override { return m_paneCount; }
+    bool ShowsNoScorePage() const override { return IsImagePane(); }
+    QRect GetClientRect() const override;
+    QPoint GetScrollOrigin() const override { return CScrView::GetScrollOrigin(); }
+    QPoint GetScrollLimit() const override;
+    void ScrollToPoint(int x, int y, int mode) override { ScrollToPoint(x, y, mode, true); }
+    void ScrollToOrigin(QPoint origin) override;
+    void UpdateScrollSizes() override;
+    void SetScrolledDuringDrag() override { m_scrolledDuringDrag = true; }
+    void InvalidateAll() override;
+    void UpdateNow() override;
+    void UpdateOverlay() override;
+    void RefreshCursor() override { RefreshToolCursor(false); }
+    void KillTimer(int id) override;
+    void UpdateDocumentViews() override;
+    bool IsPlaying() const override;
+    std::optional<TGoToChoice> AskGoTo(const TGoToRequest& request) override;
+    CScoreEditor* OpenViewForTarget() override;
+
+    // Starts (or restarts) a timer of the view by its number.
+    void SetTimer(int id, int milliseconds);
+    bool IsTimerActive(int id) const;
+
+    // ---- what later parts of the program give the view ----
+    static void SetScanViewWindow(IScanViewWindow* window);
+    static IScanViewWindow* GetScanViewWindow();
+    // The summary after recognition; without it no summary is shown.
+    using RecognitionSummary = std::function<TRecognitionSummaryResult(CParlivento4Doc&)>;
+    static void SetRecognitionSummary(RecognitionSummary summary);
+    // The editor's Unify Score command, run after recognition when the preference asks for it.
+    using UnifyScore = std::function<void(CScoreEditor&)>;
+    static void SetUnifyScore(UnifyScore unify);
+    // The recovery question's Save As and the other commands the view posts (Save As, System Manager): by default
+    // through the main frame.
+    using CommandPoster = std::function<void(unsigned)>;
+    static void SetCommandPoster(CommandPoster poster);
+    // Opens a page image file in the page-image document kind.
+    using ImageOpener = std::function<void(const std::string& path)>;
+    static void SetImageOpener(ImageOpener opener);
+    // Where the status read-outs go: by default the main frame's status bar.
+    using StatusWriter = std::function<void(unsigned pane, const QString& text)>;
+    static void SetStatusWriter(StatusWriter writer);
+
+protected:
+    void OnDraw(QPainter& painter, const QRect& clip) override;
+    void PaintMargins(QPainter& painter) override;
+    void OnZoomChanged() override;
+    bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // Editor creation and re-validation at the start of every update; false when the update stops there.
+    bool PrepareEditor();
+    // The document while it is open: null, and the editor dropped, once the frame has let the document go.
+    CParlivento4Doc* LiveDocument();
+    void OnGeneralUpdate();
+    void OnPlayHighlight(const void* object);
+    void RunRecognitionFollowUp();
+    void OpenPageImagesOfScore();
+    void WriteStatus(unsigned pane, const QString& text) const;
+    void SetPageViewPanes(bool active);
+    void SplitForImagePane();
+    void RemoveImagePane();
+    void SetScrollSizesFromEditor();
+    // Posts a command to the main frame (or to the poster a test installed).
+    static void PostViewCommand(unsigned id);
+    QPoint ScrollPositionPixels() const;
+
+    CParlivento4Doc* m_document; // not owned
+    bool m_initialised = false;
+    bool m_scrolledDuringDrag = false;
+    std::map<int, QTimer*> m_timers; // owned as Qt children
+
+    // Members in the order of the view's data model.
+    int m_paneIndex = 0;
+    int m_paneCount = 0;
+    std::uint8_t m_busyGuard = 0;
+    QPoint m_lastClick;
+    CViewRuler m_hRuler{false};
+    CViewRuler m_vRuler{true};
+    int m_scanImageIndex = -1;
+    std::uint8_t m_restoreImagePanePending = 0;
+    std::uint8_t m_printingToPdf = 0;
+    std::uint8_t m_recognisedLayoutSnapshot = 0;
+    std::unique_ptr<CScorePainter> m_printPainter;
+    std::unique_ptr<CScoreEditor> m_editor;
+    std::uint8_t m_skipOverlaysOnce = 0;
+    std::unique_ptr<TPreviewState> m_preview;
+
+public:
+    // Mouse and keyboard input
+};

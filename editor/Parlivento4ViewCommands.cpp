@@ -1,0 +1,177 @@
+// The commands the score view answers itself: zoom, pages and the navigator, the palette tools, printing, Save as
+// PDF, the full-page preview and the return from it. The image pane hands what edits or moves to its peer.
+
+#include <QScrollBar>
+
+#include "editor/PaletteSet.h"
+#include "editor/Parlivento4View.h"
+#include "editor/ScoreEditor.h"
+#include "editor/ScrollZoom.h"
+#include "score/Score.h"
+#include "shell/Parlivento4Doc.h"
+
+namespace {
+
+constexpr unsigned kPreviousPageCommand = 32807;
+constexpr unsigned kNextPageCommand = 32808;
+constexpr unsigned kFirstNavigator = 1029;
+constexpr unsigned kLastNavigator = 1034;
+// Lyric tool and the document option that hides lyrics ("Don't show or print").
+constexpr int kLyricTool = 16530;
+constexpr int kLyricAppearanceOption = 8247;
+
+bool IsZoom(unsigned id)
+{
+    return id >= static_cast<unsigned>(ZoomCommand::kFirstPercent) && id <= static_cast<unsigned>(ZoomCommand::kLargest);
+}
+
+bool IsTool(unsigned id)
+{
+    // Exactly the tools of the palette set's table: one past the last would read beyond it.
+    return CPaletteSet::IsTool(static_cast<int>(id));
+}
+
+// Commands the image pane passes to the pane that edits.
+bool PassedToEditPane(unsigned id)
+{
+    return id == kPreviousPageCommand || id == kNextPageCommand || (id >= kFirstNavigator && id <= kLastNavigator) ||
+           IsTool(id) || id == CParlivento4View::kPrintCommand || id == CParlivento4View::kSaveAsPdfCommand ||
+           id == CParlivento4View::kPreviewCommand || id == CParlivento4View::kMainViewCommand;
+}
+
+} // namespace
+
+bool CParlivento4View::OnCommand(unsigned id)
+{
+    if (IsImagePane() && PassedToEditPane(id)) {
+        if (CParlivento4View* peer = GetSplitterPeer(); peer && peer != this)
+            return peer->OnCommand(id);
+    }
+    if (IsZoom(id)) {
+        CScrollZoomView::OnCommand(id);
+        // Both panes of a split frame show one zoom.
+        if (m_paneCount == 2)
+            if (CParlivento4View* peer = GetSplitterPeer(); peer && peer->GetZoom() != GetZoom())
+                peer->SetZoom(GetZoom());
+        return true;
+    }
+    if (IsTool(id)) {
+        if (!m_editor)
+            return false;
+        m_editor->GetPalettes().ChooseTool(static_cast<int>(id), m_editor->IsControllerEditing());
+        setFocus();
+        RefreshToolCursor(false);
+        return true;
+    }
+    switch (id) {
+    case kPreviousPageCommand:
+    case kNextPageCommand: {
+        if (!m_editor)
+            return false;
+        if (id == kNextPageCommand)
+            m_editor->NextPage();
+        else
+            m_editor->PreviousPage();
+        m_editor->ValidateIfStale();
+        UpdateAllViews(m_document, nullptr, kHintGeneral);
+        const QPoint page = m_editor->GetCurrentPageOrigin(true);
+        HScrollTo(ScrollCode::kThumbTrack, page.x());
+        VScrollTo(ScrollCode::kThumbTrack, page.y());
+        if (m_paneCount == 2)
+            if (CParlivento4View* peer = GetSplitterPeer()) {
+                peer->HScrollTo(ScrollCode::kThumbTrack, page.x());
+                peer->VScrollTo(ScrollCode::kThumbTrack, page.y());
+            }
+        return true;
+    }
+    case kPrintCommand:
+        OnFilePrint();
+        return true;
+    case kSaveAsPdfCommand:
+        PrintToPdf();
+        return true;
+    case kPreviewCommand:
+        OnFullPagePreview();
+        return true;
+    case kMainViewCommand:
+        OnReturnToMainView();
+        return true;
+    default:
+        break;
+    }
+    if (id >= kFirstNavigator && id <= kLastNavigator) {
+        if (!m_editor)
+            return false;
+        switch (id) {
+        case 1029: m_editor->GoPrevPart(); break;
+        case 1030: m_editor->GoPrevPage(); break;
+        case 1031: m_editor->GoPrevSystem(); break;
+        case 1032: m_editor->GoNextSystem(); break;
+        case 1033: m_editor->GoNextPage(); break;
+        default: m_editor->GoNextPart(); break;
+        }
+        UpdateAllViews(m_document, nullptr, kHintGeneral);
+        return true;
+    }
+    return false;
+}
+
+bool CParlivento4View::OnUpdateCommand(unsigned id, platform::CmdUI& ui)
+{
+    if (IsImagePane() && PassedToEditPane(id)) {
+        if (CParlivento4View* peer = GetSplitterPeer(); peer && peer != this)
+            return peer->OnUpdateCommand(id, ui);
+    }
+    if (IsZoom(id))
+        return CScrollZoomView::OnUpdateCommand(id, ui);
+    if (IsTool(id)) {
+        const CPaletteSet& palettes = m_editor ? m_editor->GetPalettes() : CPaletteSet::Global();
+        const std::uint8_t state = palettes.ToolState(static_cast<int>(id));
+        const bool enabled = (state & CPaletteSet::kEnabled) != 0;
+        ui.checked = enabled && (state & CPaletteSet::kSelected) != 0;
+        ui.enabled = enabled;
+        if (static_cast<int>(id) == kLyricTool && m_document &&
+            m_document->GetOptionInt(kLyricAppearanceOption) == 1)
+            ui.enabled = false;
+        return true;
+    }
+    const bool editing = m_editor != nullptr;
+    switch (id) {
+    case kPreviousPageCommand:
+        ui.enabled = editing && m_editor->GetPageIndex() != 0;
+        return true;
+    case kNextPageCommand:
+        ui.enabled = editing && m_editor->CanGoNextPage();
+        return true;
+    case 1029:
+        ui.enabled = editing && m_editor->CanGoPrevPart();
+        return true;
+    case 1030:
+        ui.enabled = editing && m_editor->CanGoPrevPage();
+        return true;
+    case 1031:
+        ui.enabled = editing && m_editor->CanGoPrevSystem();
+        return true;
+    case 1032:
+        ui.enabled = editing && m_editor->CanGoNextSystem();
+        return true;
+    case 1033:
+        ui.enabled = editing && m_editor->CanGoNextPage();
+        return true;
+    case 1034:
+        ui.enabled = editing && m_editor->HasNextPart();
+        return true;
+    case kPrintCommand:
+    case kSaveAsPdfCommand:
+        ui.enabled = GetPrintPageCount() > 0;
+        return true;
+    case kPreviewCommand:
+        ui.enabled = editing && !m_preview;
+        return true;
+    case kMainViewCommand:
+        ui.enabled = m_preview != nullptr;
+        return true;
+    default:
+        return false;
+    }
+}

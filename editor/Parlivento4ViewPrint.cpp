@@ -1,0 +1,251 @@
+// Printing of the score view (one score page per sheet, through QPrinter), Save as PDF, and the full-page preview
+// with the return to the main view.
+
+#include <cstdio>
+#include <filesystem>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMdiSubWindow>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QTemporaryFile>
+
+#include "editor/PaletteSet.h"
+#include "editor/Parlivento4View.h"
+#include "editor/ScoreEditor.h"
+#include "platform/Strings.h"
+#include "platform/Ui.h"
+#include "render/QPainterDevice.h"
+#include "render/ScorePage.h"
+#include "render/ScorePainter.h"
+#include "score/Score.h"
+#include "shell/EMFSplitter.h"
+#include "shell/Parlivento4App.h"
+#include "shell/Parlivento4Doc.h"
+
+namespace {
+
+constexpr unsigned kPdfNotWritten = 64120; // The PDF file "%1" was not written.
+constexpr double kUnitsPerInch = 9144.0;
+// The printed page is 0.97 of the page's size (see the print zoom).
+constexpr double kPrintScale = 0.97;
+
+QPageSize PaperOf(const CScorePage& page)
+{
+    return QPageSize(QSizeF(page.GetWidth() * kPrintScale / kUnitsPerInch, page.GetHeight() * kPrintScale / kUnitsPerInch),
+                     QPageSize::Inch, QString(), QPageSize::ExactMatch);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------------------
+// Printing
+
+int CParlivento4View::GetPrintPageCount() const
+{
+    const CScore* score = GetScore();
+    return score ? static_cast<int>(score->GetAllPages().size()) : 0;
+}
+
+bool CParlivento4View::PrintPages(QPrinter& printer, int from, int to)
+{
+    CScore* score = LiveDocument() ? GetScore() : nullptr;
+    const int count = GetPrintPageCount();
+    from = std::max(from, 1);
+    to = std::min(to, count);
+    if (!score || from > to)
+        return false;
+    const std::vector<CScorePage*> pages = score->GetAllPages();
+    printer.setFullPage(true);
+    printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Inch);
+    printer.setPageSize(PaperOf(*pages[static_cast<std::size_t>(from - 1)]));
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return false;
+    // Begin printing: the print painter on the score's text styles at the printer's scale, every page placed at
+    // the canvas origin.
+    m_printPainter = std::make_unique<CScorePainter>(&score->GetTextStyles());
+    m_printPainter->SetTextStyles(score->GetDocumentSettings());
+    m_printPainter->SetZoom(CScorePainter::PrinterZoom(printer.logicalDpiX(), printer.logicalDpiY()));
+    m_printPainter->ResetLayout(4);
+    score->RegisterPagesWithPainter(*m_printPainter);
+    CQPainterDevice device(painter);
+    const IPropertiesOwner* settings = score->GetDocumentSettings();
+    bool printed = true;
+    for (int number = from; number <= to; ++number) {
+        CScorePage& page = *pages[static_cast<std::size_t>(number - 1)];
+        if (number > from) {
+            printer.setPageSize(PaperOf(page));
+            if (!printer.newPage()) {
+                printed = false;
+                break;
+            }
+        }
+        m_printPainter->BeginPaint(&device, true);
+        m_printPainter->SetRehearsalLetters(settings && settings->GetOptionInt(CScoreEditor::kRehearsalLettersOption) == 1);
+        page.Draw(*m_printPainter, nullptr, nullptr);
+        m_printPainter->EndPaint();
+    }
+    painter.end();
+    // End printing; the pages go back to the editor's painter at its next use.
+    m_printPainter.reset();
+    if (m_editor)
+        m_editor->InvalidateLayout();
+    InvalidateAll();
+    return printed && printer.printerState() != QPrinter::Error;
+}
+
+void CParlivento4View::OnFilePrint()
+{
+    const int count = GetPrintPageCount();
+    if (count <= 0)
+        return;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setFromTo(1, count);
+    QPrintDialog dialog(&printer, this);
+    dialog.setMinMax(1, count);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    int from = 1;
+    int to = count;
+    if (printer.printRange() == QPrinter::PageRange) {
+        from = printer.fromPage();
+        to = printer.toPage();
+    }
+    PrintPages(printer, from, to);
+}
+
+bool CParlivento4View::PrintToPdf()
+{
+    if (GetPrintPageCount() <= 0)
+        return false;
+    platform::FileRequest request;
+    std::string proposed = m_document ? m_document->GetSaveAsName() : std::string("Unnamed");
+    const std::size_t dot = proposed.find_last_of('.');
+    const std::size_t slash = proposed.find_last_of("/\\");
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
+        proposed.erase(dot);
+    request.initialPath = proposed + ".pdf";
+    request.filter = "PDF (*.pdf)";
+    const platform::FileChoice choice = platform::CurrentUi().ChooseFileToSave(request);
+    if (choice.Cancelled())
+        return false;
+    QString path = QString::fromStdString(choice.paths.front());
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".pdf");
+    return WritePdf(path);
+}
+
+bool CParlivento4View::WritePdf(const QString& path)
+{
+    m_printingToPdf = 1;
+    const QFileInfo target(path);
+    // Written beside the target and renamed over it, so that a failure leaves a former file as it was.
+    QTemporaryFile temporary(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
+    temporary.setAutoRemove(true);
+    bool written = temporary.open();
+    if (written) {
+        temporary.close();
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(temporary.fileName());
+        printer.setCreator(QStringLiteral("Parlivento"));
+        printer.setDocName(target.completeBaseName());
+        written = PrintPages(printer, 1, GetPrintPageCount()) && QFileInfo(temporary.fileName()).size() > 0;
+    }
+    if (written) {
+        std::error_code error;
+        std::filesystem::rename(temporary.fileName().toStdString(), path.toStdString(), error);
+        written = !error;
+        if (written)
+            temporary.setAutoRemove(false);
+    }
+    m_printingToPdf = 0;
+    if (!written) {
+        QString text = QString::fromStdString(platform::LoadString(kPdfNotWritten));
+        text.replace(QStringLiteral("%1"), QDir::toNativeSeparators(path));
+        platform::MessageBox(text.toStdString(), platform::Buttons::Ok, platform::Icon::Error);
+    }
+    return written;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Full-page preview
+
+void CParlivento4View::OnFullPagePreview()
+{
+    CScore* score = LiveDocument() ? GetScore() : nullptr;
+    if (!score || !m_editor)
+        return;
+    if (IsImagePane()) {
+        if (CParlivento4View* peer = GetSplitterPeer())
+            peer->OnFullPagePreview();
+        return;
+    }
+    if (!m_preview)
+        m_preview = std::make_unique<TPreviewState>();
+    m_preview->imagePaneHeight = 0;
+    if (m_paneCount == 2) {
+        if (auto* splitter = qobject_cast<CEMFSplitter*>(parentWidget())) {
+            m_preview->imagePaneHeight = splitter->sizes().value(0);
+            splitter->DeleteView(0);
+        }
+    }
+    CPaletteSet& palettes = m_editor->GetPalettes();
+    m_preview->zoom = GetZoom();
+    m_preview->layoutMode = score->GetLayoutMode();
+    m_preview->modeWord = palettes.GetMode();
+    const QPoint origin = GetScrollOrigin();
+    m_preview->horizontal = origin.x();
+    m_preview->vertical = origin.y();
+    m_preview->showScanViewOnReturn = false;
+    if (CParlivento4App* app = GetApp())
+        app->ShowFrameBars(4, true);
+    for (QWidget* up = parentWidget(); up; up = up->parentWidget())
+        if (auto* frame = qobject_cast<QMdiSubWindow*>(up)) {
+            frame->showMaximized();
+            break;
+        }
+    CScrollZoomView::OnCommand(kZoom50Command);
+    score->SetLayoutMode(0);
+    palettes.ModifyModeFlags(0xFFFFFFFFu, kHandMode);
+    RefreshToolCursor(false);
+    UpdateAllViews(m_document, nullptr, kHintGeneral);
+    OnActivateView(true);
+}
+
+void CParlivento4View::OnReturnToMainView()
+{
+    if (CParlivento4App* app = GetApp())
+        app->ShowFrameBars(1, true);
+    CScore* score = LiveDocument() ? GetScore() : nullptr;
+    if (m_preview && score) {
+        const TPreviewState state = *m_preview;
+        if (state.imagePaneHeight > 0)
+            if (auto* splitter = qobject_cast<CEMFSplitter*>(parentWidget()))
+                QMetaObject::invokeMethod(
+                    splitter, [splitter, height = state.imagePaneHeight] { splitter->SplitRow(height); },
+                    Qt::QueuedConnection);
+        score->SetLayoutMode(state.layoutMode);
+        // The preview is over before the views update, so that they draw for editing again.
+        m_preview.reset();
+        SetZoom(state.zoom);
+        UpdateAllViews(m_document, nullptr, kHintGeneral);
+        if (m_editor)
+            m_editor->GetPalettes().ModifyModeFlags(0xFFFFFFFFu, state.modeWord);
+        RefreshToolCursor(false);
+        HScrollTo(ScrollCode::kThumbTrack, state.horizontal);
+        VScrollTo(ScrollCode::kThumbTrack, state.vertical);
+        if (state.showScanViewOnReturn) {
+            IScanViewWindow* scan = GetScanViewWindow();
+            if (!scan || !scan->IsShown())
+                PostViewCommand(kScanViewCommand);
+        }
+    }
+    m_preview.reset();
+    OnActivateView(true);
+}
