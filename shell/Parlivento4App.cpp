@@ -12,6 +12,7 @@
 #include <QMdiSubWindow>
 
 #include "dialogs/instruments/InstrumentNames.h"
+#include "midi/convert/MidiToScoreSession.h"
 #include "platform/Document.h"
 #include "platform/Strings.h"
 #include "platform/Ui.h"
@@ -119,6 +120,8 @@ bool CParlivento4App::InitInstance(const QStringList& files)
     OnStartupStep("cursors");
     OnStartupStep("templates");
     RegisterTemplates();
+    // A new document made for a conversion takes its score from the MIDI-to-notation conversion in progress.
+    CParlivento4Doc::GetNewDocumentHooks().convertMidi = ConvertMidiToScoreForDocument;
     RegisterDocumentFileType(129, QCoreApplication::applicationFilePath().toStdString());
 
     OnStartupStep("main frame");
