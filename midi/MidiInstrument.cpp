@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "dialogs/instruments/InstrumentTemplateTable.h"
 #include "midi/Midi.h"
 #include "platform/Strings.h"
+#include "score/Staff.h"
 #include "shell/Parlivento4Doc.h"
 
 namespace {
@@ -100,6 +102,14 @@ void CMidiInstrument::CopySettings(const CMidiInstrument& other)
     m_transposition = other.m_transposition;
     m_locked = other.m_locked;
     m_percussion = other.m_percussion;
+}
+
+int CMidiInstrument::GetTransposition() const
+{
+    if (HasOwnTransposition())
+        return m_transposition;
+    const CInstrumentTemplate* entry = m_staff ? m_staff->GetTemplateEntry() : nullptr;
+    return entry ? entry->transposition : 0;
 }
 
 std::unique_ptr<CMidiInstrument> CMidiInstrument::CloneUnbound() const

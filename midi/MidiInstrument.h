@@ -55,7 +55,8 @@ public:
     void SetChasedProgram(int program) { m_chasedProgram = static_cast<std::uint8_t>(program); }
     int GetCurrentProgram() const { return m_chasedProgram != kFollowProgram ? m_chasedProgram : GetProgram(); }
     bool HasOwnTransposition() const { return m_transposition != kFollowTransposition; }
-    int GetTransposition() const { return HasOwnTransposition() ? m_transposition : 0; }
+    // Half-tones added to written keys: the own value, else the staff template's, 0 without either.
+    int GetTransposition() const;
     void SetTransposition(int value) { m_transposition = value; }
     void SetPan(int value);
     int GetPan() const { return m_pan; }

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "midi/ScoreMidiSync.h"
+#include "midi/convert/NoteTables.h"
 #include "notation/ClefChunk.h"
 #include "notation/GlissChunkData.h"
 #include "notation/KeySignatureChunk.h"
@@ -51,22 +52,6 @@ int AlterationOf(std::uint8_t code)
     }
 }
 
-std::uint8_t CodeOf(int alteration)
-{
-    switch (alteration) {
-    case -2:
-        return CNoteChunk::kDoubleFlat;
-    case -1:
-        return CNoteChunk::kFlat;
-    case 1:
-        return CNoteChunk::kSharp;
-    case 2:
-        return CNoteChunk::kDoubleSharp;
-    default:
-        return CNoteChunk::kNone;
-    }
-}
-
 // Degree (0..6) and octave (held in 0..10) of a diatonic step index.
 std::pair<int, int> DegreeAndOctave(std::int32_t index)
 {
@@ -76,39 +61,12 @@ std::pair<int, int> DegreeAndOctave(std::int32_t index)
 
 void SpellMidiPitch(int pitch, std::uint8_t mode, int count, int& octave, int& degree, std::uint8_t& accidental)
 {
-    CKeySignatureChunk key(0);
-    key.SetValues(static_cast<std::uint8_t>(std::clamp(count, 0, 7)), mode, 0);
-    TAlterations inKey{};
-    key.ApplyToAlterations(inKey);
-    const int pc = FloorMod(pitch, 12);
-    int best = -1;
-    int bestRank = 99;
-    int bestAlteration = 0;
-    for (int d = 0; d < 7; ++d) {
-        int a = pc - kScale[static_cast<std::size_t>(d)];
-        if (a > 6)
-            a -= 12;
-        if (a < -6)
-            a += 12;
-        if (a < -2 || a > 2)
-            continue;
-        // The key's own spelling first, then a natural, then the key's kind of accidental, then anything else.
-        int rank = 3 * 4 + std::abs(a);
-        if (a == inKey[static_cast<std::size_t>(d)])
-            rank = 0;
-        else if (a == 0)
-            rank = 1;
-        else if (a == (mode == CKeySignatureChunk::kFlats ? -1 : 1))
-            rank = 2;
-        if (rank < bestRank) {
-            bestRank = rank;
-            best = d;
-            bestAlteration = a;
-        }
-    }
-    degree = best;
-    accidental = CodeOf(bestAlteration);
-    octave = FloorDiv(pitch - bestAlteration - kScale[static_cast<std::size_t>(best)], 12);
+    // The letter and accidental depend on the pitch class alone; the octave is the written one, so that B sharp
+    // and C flat stand in the octave of their letter, not of the sounding pitch.
+    const CNoteName name = GetNoteNameForPitch(FloorMod(pitch, 12), mode, std::clamp(count, 0, 7));
+    degree = name.letter;
+    accidental = static_cast<std::uint8_t>(name.accidental);
+    octave = FloorDiv(pitch - AlterationOf(accidental) - kScale[static_cast<std::size_t>(degree)], 12);
 }
 
 CNoteChunk::CNoteChunk(std::uint32_t id, std::int32_t word, std::uint8_t accidental)
@@ -538,7 +496,7 @@ CTieChunkData* CNoteChunk::CreateTieWithUndo(COperationTransaction& transaction,
     }
     transaction.End();
     if (tie)
-        staff->BuildSpanningSegments();
+        staff->RequestSpanningSegments();
     return tie;
 }
 

@@ -149,6 +149,6 @@ private:
     CGlissChunkData* m_glissOut = nullptr;  // not owned
 };
 
-// The pitch-spelling table: a MIDI pitch in a key (mode 0x80 sharps, 0x20 flats, count 0..7) -> octave, degree
-// (C = 0) and the accidental the key's spelling asks for (0, 32, 48, 128 or 192).
+// A MIDI pitch in a key (mode 0x80 sharps, 0x20 flats, count 0..7) -> written octave, degree (C = 0) and the
+// accidental (0, 32, 48, 128 or 192), spelled by the note-name table (GetNoteNameForPitch).
 void SpellMidiPitch(int pitch, std::uint8_t mode, int count, int& octave, int& degree, std::uint8_t& accidental);

@@ -95,7 +95,7 @@ void CSystemManager::Paginate(std::vector<std::unique_ptr<CScorePage>>& pages, C
     if (singleLine)
         page->FitHeightToFirstSystem();
     for (auto& staff : m_staves)
-        staff->BuildSpanningSegments();
+        staff->RequestSpanningSegments();
     for (CPageSystem* each : rows)
         each->UpdateGeometry();
     if (CScore* score = m_part ? m_part->GetScore() : nullptr) {

@@ -8,6 +8,7 @@
 #include "render/ScorePage.h"
 #include "score/Measure.h"
 #include "score/Part.h"
+#include "score/SpanningSegmentHold.h"
 #include "score/Staff.h"
 #include "score/StaffConnectionList.h"
 #include "score/System.h"
@@ -92,6 +93,9 @@ void CPart::DistributeWidths(COperationTransaction& transaction, int first, int 
         return;
     const int n = std::max(columnsPerLine, 1);
     last = std::min(last, m_manager->GetSystemCount() - 1);
+    // Each row is laid out again to find the next one; the spanning pieces, which the rows do not need, are
+    // rebuilt once at the end rather than once per row.
+    CSpanningSegmentHold hold(*m_manager);
     for (int c = std::max(first, 0); c <= last; c += n) {
         std::int32_t available = 0;
         const CPageSystem* row = FindRow(*this, m_manager->GetSystem(c), &available);

@@ -234,9 +234,10 @@ CLongChunkData* CStaff::GetSpanning(int i) const
 
 CLongChunkData* CStaff::FindLongChunkById(std::uint32_t id) const
 {
-    for (const auto& data : m_spanning) {
-        if (data->GetId() == id)
-            return data.get();
+    // From the end: the objects looked for most are the ones just made, which are appended.
+    for (auto it = m_spanning.rbegin(); it != m_spanning.rend(); ++it) {
+        if ((*it)->GetId() == id)
+            return it->get();
     }
     return nullptr;
 }
@@ -293,6 +294,25 @@ void CStaff::BuildSpanningSegments()
     std::atomic<std::uint32_t>* counter = GetIdCounter();
     for (const auto& data : m_spanning)
         data->BuildSegments(counter);
+}
+
+void CStaff::RequestSpanningSegments()
+{
+    if (m_segmentHolds > 0) {
+        m_segmentsPending = true;
+        return;
+    }
+    BuildSpanningSegments();
+}
+
+void CStaff::ReleaseSpanningSegments()
+{
+    if (m_segmentHolds == 0 || --m_segmentHolds > 0)
+        return;
+    if (m_segmentsPending) {
+        m_segmentsPending = false;
+        BuildSpanningSegments();
+    }
 }
 
 void CStaff::DeleteUnusedSpanningWithUndo(COperationTransaction& transaction)
@@ -378,6 +398,25 @@ const CInstrumentTemplateTable* CStaff::GetInstrumentTemplates() const
     return score ? &score->GetInstrumentTemplates() : nullptr;
 }
 
+const CInstrumentTemplate* CStaff::GetTemplateEntry() const
+{
+    const CInstrumentTemplateTable* templates = GetInstrumentTemplates();
+    if (!templates || m_templateIndex < 0 || m_templateIndex >= templates->GetCount())
+        return nullptr;
+    return &templates->GetEntry(m_templateIndex);
+}
+
+// The name and abbreviation of the staff's template; empty when the staff has none.
+std::string CStaff::GetTemplateName() const
+{
+    return GetTemplateEntry() ? GetInstrumentTemplates()->GetName(m_templateIndex) : std::string();
+}
+
+std::string CStaff::GetTemplateAbbreviation() const
+{
+    return GetTemplateEntry() ? GetInstrumentTemplates()->GetAbbreviation(m_templateIndex) : std::string();
+}
+
 std::string CStaff::GetName() const
 {
     if (m_ossiaKind == kOssiaAbove)
@@ -386,8 +425,7 @@ std::string CStaff::GetName() const
         return platform::LoadString(kOssiaBottomName);
     if (!m_name.empty())
         return m_name;
-    const CInstrumentTemplateTable* templates = GetInstrumentTemplates();
-    return templates ? templates->GetName(m_templateIndex) : std::string();
+    return GetTemplateName();
 }
 
 std::string CStaff::GetAbbreviation() const
@@ -396,16 +434,17 @@ std::string CStaff::GetAbbreviation() const
         return {};
     if (!m_abbreviation.empty())
         return m_abbreviation;
-    const CInstrumentTemplateTable* templates = GetInstrumentTemplates();
-    return templates ? templates->GetAbbreviation(m_templateIndex) : std::string();
+    return GetTemplateAbbreviation();
 }
 
 void CStaff::SetNamesWithUndo(COperationTransaction& transaction, const std::string& name,
                               const std::string& abbreviation)
 {
-    const CInstrumentTemplateTable* templates = GetInstrumentTemplates();
-    const bool templateName = templates && name == templates->GetName(m_templateIndex);
-    const bool templateAbbreviation = templates && abbreviation == templates->GetAbbreviation(m_templateIndex);
+    // A name equal to the template's is stored empty, so that it follows the template; without a template entry
+    // every name is the staff's own.
+    const bool hasTemplate = GetTemplateEntry() != nullptr;
+    const bool templateName = hasTemplate && name == GetTemplateName();
+    const bool templateAbbreviation = hasTemplate && abbreviation == GetTemplateAbbreviation();
     transaction.Add(std::make_unique<COpStaffNameAbbr>(this, templateName ? std::string() : name,
                                                        templateAbbreviation ? std::string() : abbreviation));
     UpdateTrackNameEvent(&transaction);

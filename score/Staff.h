@@ -15,6 +15,7 @@ class CEnfWriter;
 class CLoadedIndex;
 class CLongChunkData;
 class CInstrumentTemplateTable;
+struct CInstrumentTemplate;
 class CMidiInstrument;
 class COperationTransaction;
 class CMeasure;
@@ -88,6 +89,9 @@ public:
     void SetBracketingWithUndo(COperationTransaction& transaction, std::uint32_t flags);
     // The score's instrument-template table, null without a part in a score.
     const CInstrumentTemplateTable* GetInstrumentTemplates() const;
+    // The entry of that table which the staff's template index names; null without a table or when the index
+    // lies outside it (an empty table, an index a file or an older table left behind).
+    const CInstrumentTemplate* GetTemplateEntry() const;
 
     // Neighbours in the part's staff vector and the ossia staves next to a main staff (counts -1, staves null,
     // for an ossia staff). Ossia staves above are numbered from the topmost, those below from the nearest.
@@ -152,6 +156,13 @@ public:
     std::atomic<std::uint32_t>* GetIdCounter() const;
     // Rebuilds the pieces of every spanning object of the staff (after loading and whenever the measures change).
     void BuildSpanningSegments();
+    // What a single edit asks after it added a spanning object: the rebuild at once, or, while the rebuild is held
+    // off (CSpanningSegmentHold), one rebuild when the last hold ends. Long runs of edits (a conversion writing
+    // thousands of ties) so rebuild once instead of once per edit.
+    void RequestSpanningSegments();
+    void HoldSpanningSegments() { ++m_segmentHolds; }
+    void ReleaseSpanningSegments();
+    bool IsSpanningRebuildPending() const { return m_segmentsPending; }
     // After linking a load: takes the spanning objects its record named out of the loaded list. False when one
     // of them is not there to take (the file is damaged).
     bool AdoptLoadedSpanning(CLoadedIndex& loaded);
@@ -267,6 +278,8 @@ public:
 private:
     template <class Edit>
     void ForEachMeasure(Edit edit);
+    std::string GetTemplateName() const;
+    std::string GetTemplateAbbreviation() const;
     void RefreshFirstMeasure(COperationTransaction& transaction);
     CSystemManager* m_manager = nullptr;  // not owned: the owner
     int m_index = 0;
@@ -284,4 +297,6 @@ private:
     std::unordered_set<std::uint32_t> m_spanningRowIds;
     std::unordered_set<const CLongChunkData*> m_loadedSpanningSet;
     std::vector<CLongChunkData*> m_loadedSpanning;  // not owned: linked from a load, until AdoptLoadedSpanning  // owned until an instrument list takes them
+    int m_segmentHolds = 0;          // open CSpanningSegmentHold scopes
+    bool m_segmentsPending = false;  // a rebuild was asked for while held
 };

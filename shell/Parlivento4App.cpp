@@ -13,6 +13,7 @@
 
 #include "dialogs/instruments/InstrumentNames.h"
 #include "editor/Parlivento4View.h"
+#include "midi/convert/MidiToScoreSession.h"
 #include "platform/Document.h"
 #include "platform/Strings.h"
 #include "platform/Ui.h"
@@ -119,6 +120,8 @@ bool CParlivento4App::InitInstance(const QStringList& files)
     OnStartupStep("cursors");
     OnStartupStep("templates");
     RegisterTemplates();
+    // A new document made for a conversion takes its score from the MIDI-to-notation conversion in progress.
+    CParlivento4Doc::GetNewDocumentHooks().convertMidi = ConvertMidiToScoreForDocument;
     RegisterDocumentFileType(129, QCoreApplication::applicationFilePath().toStdString());
 
     OnStartupStep("main frame");

@@ -18,6 +18,7 @@
 #include "notation/ClefChunk.h"
 #include "notation/KeySignatureChunk.h"
 #include "score/Measure.h"
+#include "score/SpanningSegmentHold.h"
 #include "score/Staff.h"
 #include "shell/Progress.h"
 
@@ -40,35 +41,38 @@ const CMidiTrackEvent* FindKeySignatureIn(const CMidiMeasure* measure)
                    : nullptr;
 }
 
-// The key signature of the measure, else the one in force: the last one of the earlier measures of the track,
-// and where the track has none, the one the part's master track holds at or before this system.
-const CMidiTrackEvent* KeySignatureInForce(const CMidiMeasure& measure)
+// The master track of the measure's part, when the measure's own track is another one.
+const CMidiTrack* MasterTrackBeside(const CMidiMeasure& measure)
 {
-    for (const CMidiMeasure* m = &measure; m; m = m->GetPrevious()) {
-        if (const CMidiTrackEvent* key = FindKeySignatureIn(m))
-            return key;
-    }
     const CMidiTrack* track = measure.GetTrack();
     const CMidiPart* part = track ? track->GetPart() : nullptr;
     const CMidiTrack* master = part && part->GetTrackCount() > 0 ? part->GetTrack(0) : nullptr;
-    if (!master || master == track)
-        return nullptr;
-    const CMidiTrackEvent* found = nullptr;
-    for (int m = 0; m < master->GetMeasureCount(); ++m) {
-        const CMidiMeasure* masterMeasure = master->GetMeasureByIndex(m);
-        if (masterMeasure->GetSystem() && measure.GetSystem() &&
-            masterMeasure->GetSystem()->GetIndex() > measure.GetSystem()->GetIndex())
-            break;
-        if (const CMidiTrackEvent* key = FindKeySignatureIn(masterMeasure))
-            found = key;
-    }
-    return found;
+    return master == track ? nullptr : master;
 }
 
-void SetKeySignature(const CMidiMeasure& midiMeasure, CMeasure& measure, COperationTransaction& transaction,
+// Whether a master measure lies after the measure's system (both having one).
+bool IsPastSystem(const CMidiMeasure& masterMeasure, const CMidiMeasure& measure)
+{
+    return masterMeasure.GetSystem() && measure.GetSystem() &&
+           masterMeasure.GetSystem()->GetIndex() > measure.GetSystem()->GetIndex();
+}
+
+// The key signature in force at one measure, followed from the track's first measure.
+const CMidiTrackEvent* KeySignatureInForce(const CMidiMeasure& measure)
+{
+    std::vector<const CMidiMeasure*> earlier;
+    for (const CMidiMeasure* m = &measure; m; m = m->GetPrevious())
+        earlier.push_back(m);
+    CKeySignatureWalk walk;
+    const CMidiTrackEvent* key = nullptr;
+    for (auto m = earlier.rbegin(); m != earlier.rend(); ++m)
+        key = walk.At(**m);
+    return key;
+}
+
+void SetKeySignature(const CMidiTrackEvent* event, CMeasure& measure, COperationTransaction& transaction,
                      int transposition)
 {
-    const CMidiTrackEvent* event = KeySignatureInForce(midiMeasure);
     if (!event)
         return;
     // A sum beyond 7 sharps or flats is written as its enharmonic key.
@@ -145,6 +149,26 @@ void SetClef(const CMidiTrack& track, CStaff& staff, COperationTransaction& tran
 
 }  // namespace
 
+const CMidiTrackEvent* CKeySignatureWalk::At(const CMidiMeasure& measure)
+{
+    if (const CMidiTrackEvent* key = FindKeySignatureIn(&measure))
+        m_own = key;
+    if (m_own)
+        return m_own;
+    const CMidiTrack* master = MasterTrackBeside(measure);
+    if (!master)
+        return nullptr;
+    // The master's measures up to the measure's system (all of them for a measure without a system).
+    for (; m_masterNext < master->GetMeasureCount(); ++m_masterNext) {
+        const CMidiMeasure* masterMeasure = master->GetMeasureByIndex(m_masterNext);
+        if (IsPastSystem(*masterMeasure, measure))
+            break;
+        if (const CMidiTrackEvent* key = FindKeySignatureIn(masterMeasure))
+            m_master = key;
+    }
+    return m_master;
+}
+
 CStaff* ConvertMidiTrack(CMidiTrack& track, CStaff& staff, const CTrackConversionContext& context)
 {
     COperationTransaction& transaction = *context.transaction;
@@ -157,18 +181,23 @@ CStaff* ConvertMidiTrack(CMidiTrack& track, CStaff& staff, const CTrackConversio
     }
     AssignTrackVoices(track, context.maxVoice);
 
+    // Every tie written asks for the staff's spanning pieces: they are built once, when the staff is written
+    // (or the conversion is cancelled), not once per tie over a staff that keeps growing.
+    CSpanningSegmentHold hold(staff);
     const CMeasureNotationPasses passes;
+    CKeySignatureWalk keys;
     for (int m = 0; m < track.GetMeasureCount(); ++m) {
         if (CMeasure* measure = staff.GetMeasure(m)) {
             CConversionStep step(transaction);
             ConvertMidiMeasure(*track.GetMeasureByIndex(m), *measure, transaction, passes, transposition,
-                               context.notes);
+                               context.notes, &keys);
             progress::Step(context.progress);
             if (progress::IsCancelRequested(context.progress)) {
                 progress::PopStage(context.progress);
                 return nullptr;
             }
         } else {
+            keys.At(*track.GetMeasureByIndex(m));  // its key signature stays in force for the measures after it
             progress::Step(context.progress);
         }
     }
@@ -181,10 +210,12 @@ CStaff* ConvertMidiTrack(CMidiTrack& track, CStaff& staff, const CTrackConversio
 }
 
 void ConvertMidiMeasure(CMidiMeasure& midiMeasure, CMeasure& measure, COperationTransaction& transaction,
-                        const CMeasureNotationPasses& passes, int transposition, TScoreNoteMap* notes)
+                        const CMeasureNotationPasses& passes, int transposition, TScoreNoteMap* notes,
+                        CKeySignatureWalk* keys)
 {
     midiMeasure.SortEventsByWritten();
-    SetKeySignature(midiMeasure, measure, transaction, transposition);
+    SetKeySignature(keys ? keys->At(midiMeasure) : KeySignatureInForce(midiMeasure), measure, transaction,
+                    transposition);
 
     std::array<std::vector<CMidiTrackEvent*>, kVoices> lists;
     for (CMidiTrackEvent* event : midiMeasure.GetEvents()) {

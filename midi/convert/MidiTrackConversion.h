@@ -48,11 +48,28 @@ struct CTrackConversionContext {
 // converted so far stay).
 CStaff* ConvertMidiTrack(CMidiTrack& track, CStaff& staff, const CTrackConversionContext& context);
 
+// The key signature in force at the measures of one track, asked for in measure order: the key signature of the
+// measure, else the last one the track had before, else the one the part's master track holds at or before the
+// measure's system. Follows the track in one pass, where a look back from each measure would walk every earlier
+// measure again.
+class CKeySignatureWalk {
+public:
+    // The key signature event in force at `measure`, a measure of the track after those asked for before; null
+    // when there is none.
+    const CMidiTrackEvent* At(const CMidiMeasure& measure);
+
+private:
+    const CMidiTrackEvent* m_own = nullptr;     // not owned: the track's last key signature so far
+    const CMidiTrackEvent* m_master = nullptr;  // not owned: the master track's, up to m_masterNext
+    int m_masterNext = 0;                       // the first master measure not looked at yet
+};
+
 // Writes one MIDI measure into its score measure: key signature (with the transposition added), the voices'
 // notes and rests (pitches lowered by the transposition), the passes, and the measure hidden when no voice had
-// notes.
+// notes. `keys`, when given, finds the key signature in force (measures in order); without it it is looked up.
 void ConvertMidiMeasure(CMidiMeasure& midiMeasure, CMeasure& measure, COperationTransaction& transaction,
-                        const CMeasureNotationPasses& passes, int transposition, TScoreNoteMap* notes);
+                        const CMeasureNotationPasses& passes, int transposition, TScoreNoteMap* notes,
+                        CKeySignatureWalk* keys = nullptr);
 
 // Writes the notes and rests of one voice: `events` are the voice's notes and their end markers in written-time
 // order. A voice without events gets the measure's default whole rest.

@@ -3,16 +3,22 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <set>
+#include <tuple>
+#include <utility>
 #include <string>
 
 #include "MidiToScoreFixture.h"
 #include "dialogs/instruments/InstrumentTemplateTable.h"
+#include "midi/MidiMetaEvent.h"
 #include "midi/convert/MidiTrackConversion.h"
 #include "midi/convert/MidiVoiceAssignment.h"
 #include "midi/convert/MidiVoiceWriter.h"
 #include "notation/ClefChunk.h"
 #include "notation/KeySignatureChunk.h"
+#include "notation/LongChunk.h"
+#include "notation/TieChunkData.h"
 #include "undo/OperationTransaction.h"
 
 using namespace convtest;
@@ -219,6 +225,99 @@ TEST(MidiMeasureNotation, KeySignatureAndTranspositionOfTheInstrumentTemplate)
             EXPECT_EQ(key->GetMode(), c.mode) << c.key << "+" << c.transposition;
         }
         EXPECT_EQ(doc.Voice(0), "0:512[" + std::to_string(c.written) + "]") << c.key << "+" << c.transposition;
+    }
+}
+
+TEST(MidiMeasureNotation, KeySignaturesStayInForceUntilTheNextOne)
+{
+    // Key signatures (sharps positive) of the master track and of the staff's own track per system, and the one in
+    // force at each measure of the staff's track; kNone where there is none.
+    constexpr int kNone = 99;
+    using Keys = std::array<int, 4>;
+    struct Case {
+        const char* what;
+        Keys master, own, expected;
+    };
+    const Case cases[] = {
+        {"the master's keys", {2, kNone, -3, kNone}, {kNone, kNone, kNone, kNone}, {2, 2, -3, -3}},
+        {"the track's own key wins over the master's", {2, kNone, -3, kNone}, {kNone, -1, kNone, kNone},
+         {2, -1, -1, -1}},
+        {"the track's own keys", {kNone, kNone, kNone, kNone}, {4, kNone, kNone, 1}, {4, 4, 4, 1}},
+        {"a master key after the first measure", {kNone, 5, kNone, kNone}, {kNone, kNone, kNone, kNone},
+         {kNone, 5, 5, 5}},
+        {"none", {kNone, kNone, kNone, kNone}, {kNone, kNone, kNone, kNone}, {kNone, kNone, kNone, kNone}},
+    };
+    for (const Case& c : cases) {
+        CConversionDoc doc(4);
+        for (int m = 0; m < 4; ++m) {
+            for (const auto& [track, sharps] : {std::pair{0, c.master[m]}, std::pair{1, c.own[m]}}) {
+                if (sharps == kNone)
+                    continue;
+                auto* key = new CMidiMetaKeySignature(doc.midi->NextObjectId());
+                key->SetKey(sharps);
+                key->SetTimes(0, 0);
+                doc.part->GetTrack(track)->GetMeasureByIndex(m)->AddEvent(key);
+            }
+        }
+        CKeySignatureWalk walk;
+        for (int m = 0; m < 4; ++m) {
+            const CMidiTrackEvent* key = walk.At(*doc.Track()->GetMeasureByIndex(m));
+            EXPECT_EQ(key ? key->GetKey() : kNone, c.expected[m]) << c.what << ", measure " << m;
+        }
+    }
+}
+
+TEST(MidiMeasureNotation, WithoutInstrumentTemplatesTheStaffIsNamedAfterTheInstrument)
+{
+    CConversionDoc doc;
+    doc.Score().SetInstrumentTemplates(CInstrumentTemplateTable::Empty());
+    CMidiInstrument* instrument = doc.Instrument(0, 40);
+    doc.ProgramChange(instrument);
+    doc.Note(0, 0, 480, 67, 1, instrument);
+    auto* name = new CMidiMetaText(doc.midi->NextObjectId(), 3);  // the track's name
+    name->SetText("Violin");
+    name->SetTimes(0, 0);
+    doc.Track()->GetMeasureByIndex(0)->AddEvent(name);
+    ASSERT_EQ(doc.Convert(), 1);
+    EXPECT_EQ(doc.Staff().GetName(), "Violin");
+    EXPECT_EQ(doc.Staff().GetAbbreviation(), "Violin");
+    EXPECT_EQ(doc.Voice(0), "0:512[67]");
+}
+
+TEST(MidiMeasureNotation, TiesHaveTheirPiecesOnceTheStaffIsWritten)
+{
+    // Notes of five eighths are a half tied to an eighth in every measure; rows of two columns make the part lay
+    // its rows out again after the notes are written.
+    CConversionDoc doc(4, 2);
+    for (int m = 0; m < 4; ++m) {
+        doc.Note(m, 0, 300, 60, 1);
+        doc.Note(m, 0, 300, 48, 2);
+    }
+    CMidiToScoreOptions options;
+    options.measuresPerSystem = 2;
+    ASSERT_EQ(doc.Convert(options), 1);
+    for (int s = 0; s < 2; ++s) {
+        CStaff& staff = doc.Staff(s);
+        EXPECT_FALSE(staff.IsSpanningRebuildPending()) << s;
+        auto pieces = [&staff] {
+            std::vector<std::tuple<const CMeasure*, std::int32_t, std::int32_t>> all;
+            for (int i = 0; i < staff.GetSpanningCount(); ++i) {
+                for (const CLongChunk* piece : staff.GetSpanning(i)->GetSegments())
+                    all.emplace_back(piece->GetMeasure(), piece->GetBeginX(), piece->GetEndX());
+            }
+            return all;
+        };
+        int ties = 0;
+        for (int i = 0; i < staff.GetSpanningCount(); ++i) {
+            if (dynamic_cast<const CTieChunkData*>(staff.GetSpanning(i))) {
+                ++ties;
+                EXPECT_EQ(staff.GetSpanning(i)->GetSegments().size(), 1u) << s << " " << i;
+            }
+        }
+        EXPECT_EQ(ties, 4) << s;
+        const auto written = pieces();
+        staff.BuildSpanningSegments();
+        EXPECT_EQ(pieces(), written) << "the pieces are laid out for the final column widths: " << s;
     }
 }
 

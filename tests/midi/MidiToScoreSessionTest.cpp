@@ -363,4 +363,31 @@ TEST(MidiToScoreFiles, AKaraokeFileConvertsAtASixteenthGrid)
                      grid * back.midi->GetDivision() / 100);
 }
 
+TEST(MidiToScoreFiles, ATransposingTemplateWritesLowerAndTheTwinSoundsAsTheFilePlayed)
+{
+    // A B flat instrument (template transposition 2): the score shows the notes 2 lower, and its twin, saved as a
+    // MIDI file, sounds the pitches that were converted.
+    CConversionDoc doc;
+    CMidiInstrument* instrument = doc.Instrument(0, 70);
+    doc.ProgramChange(instrument);
+    doc.Note(0, 0, 240, 62, 1, instrument);
+    doc.Note(0, 240, 240, 65, 1, instrument);
+    CInstrumentTemplateTable& table = doc.Score().GetInstrumentTemplates();
+    const int entry = table.Add();
+    ASSERT_GE(entry, 0);
+    table.GetEntry(entry).program = 70;
+    table.GetEntry(entry).id = 70;
+    table.GetEntry(entry).transposition = 2;
+    ASSERT_EQ(doc.Convert(), 1);
+    const CInstrumentTemplate* applied = doc.Staff().GetTemplateEntry();
+    ASSERT_NE(applied, nullptr);
+    ASSERT_EQ(applied->transposition, 2);
+    EXPECT_EQ(doc.Voice(0), "0:256[60] 256:256[63]");
+
+    miditest::CMidiDoc back;
+    ASSERT_TRUE(TwinThroughFile(doc, back, "transposing.mid"));
+    const std::int32_t division = back.midi->GetDivision();
+    ExpectSameOnsets(COnsets{{0, 62}, {2 * division, 65}}, Onsets(*back.midi), 0);
+}
+
 }  // namespace

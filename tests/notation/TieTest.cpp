@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "notation/TieChunk.h"
+#include "score/SpanningSegmentHold.h"
 #include "tests/notation/ArcFixture.h"
 #include "tests/render/RenderTestSupport.h"
 
@@ -156,6 +157,67 @@ TEST_F(Tie, InsertingATieJoinsTheNotesOnTheSideOfTheirHeight)
     EXPECT_FALSE(above->IsBelow());
     EXPECT_TRUE(above->IsHidden());
     EXPECT_EQ(high->TieTo(doc.Transaction(), next->GetNote(1), false), nullptr);
+}
+
+// The pieces of every spanning object of the staff as they stand, without a rebuild: column and span of each.
+std::string Pieces(const CStaff& staff)
+{
+    std::string out;
+    for (int i = 0; i < staff.GetSpanningCount(); ++i) {
+        for (const CLongChunk* piece : staff.GetSpanning(i)->GetSegments())
+            out += std::to_string(piece->GetMeasure()->GetSystem()->GetIndex()) + ':' +
+                   std::to_string(piece->GetBeginX()) + '-' + std::to_string(piece->GetEndX()) + ' ';
+        out += '|';
+    }
+    return out;
+}
+
+TEST_F(Tie, WhileTheStaffHoldsItsRebuildNewTiesGetTheirPiecesWhenTheLastHoldEnds)
+{
+    // The same two ties made at once and under two nested holds end with the same pieces; under the holds no
+    // piece is made until the outer one ends.
+    std::string direct;
+    for (const bool held : {false, true}) {
+        ArcDocument score;
+        CNoteChunk* a = score.AddChord(0, 4000, {kStep})->GetNote(0);
+        CNoteChunk* b = score.AddChord(1, 4000, {kStep})->GetNote(0);
+        CNoteChunk* c = score.AddChord(1, 20000, {kStep})->GetNote(0);
+        CStaff& staff = score.Staff();
+        auto tie = [&] {
+            score.Transaction().Begin(44000);
+            EXPECT_NE(a->TieTo(score.Transaction(), b, false), nullptr);
+            EXPECT_NE(b->TieTo(score.Transaction(), c, false), nullptr);
+            score.Transaction().End();
+        };
+        if (!held) {
+            tie();
+            direct = Pieces(staff);
+            EXPECT_EQ(a->GetTieOut()->GetSegments().size(), 2u);
+            EXPECT_EQ(b->GetTieOut()->GetSegments().size(), 1u);
+            continue;
+        }
+        {
+            CSpanningSegmentHold outer(staff);
+            {
+                CSpanningSegmentHold inner(score.Grid());
+                tie();
+                EXPECT_TRUE(staff.IsSpanningRebuildPending());
+            }
+            EXPECT_EQ(Pieces(staff), "||") << "the inner hold's end leaves the rebuild to the outer one";
+            staff.BuildSpanningSegments();  // an explicit rebuild is never held off
+            EXPECT_EQ(Pieces(staff), direct);
+        }
+        EXPECT_FALSE(staff.IsSpanningRebuildPending());
+        EXPECT_EQ(Pieces(staff), direct);
+        // Without a request nothing is rebuilt when a hold ends: a piece changed by hand stays as it is.
+        a->GetTieOut()->GetSegments().front()->SetSpan(1, 2);
+        const std::string changed = Pieces(staff);
+        { CSpanningSegmentHold idle(staff); }
+        EXPECT_EQ(Pieces(staff), changed);
+        ASSERT_TRUE(score.Stack().Undo());
+        EXPECT_EQ(staff.GetSpanningCount(), 0);
+        EXPECT_EQ(a->GetTieOut(), nullptr);
+    }
 }
 
 TEST_F(Tie, DeletingTheStartingNoteAndUndoingBringsTheTieBackWithItsDirectionAndLinks)

@@ -229,6 +229,55 @@ TEST(Staff, NamesFollowTheTemplateUnlessTheStaffHasItsOwn)
     EXPECT_EQ(loose.GetName(), "") << "a staff outside a part has no template name";
 }
 
+TEST(Staff, WithoutATemplateEntryTheStaffHasNoTemplateNamesAndKeepsItsOwn)
+{
+    // An empty template table, and an index past the end of the table (as a file or an older table may leave it).
+    for (const bool emptyTable : {true, false}) {
+        ScoreDocument doc(1, 1);
+        CStaff& staff = *doc.Grid().GetStaff(0);
+        if (emptyTable)
+            doc.Score().SetInstrumentTemplates(CInstrumentTemplateTable::Empty());
+        else
+            staff.SetTemplateIndex(doc.Score().GetInstrumentTemplates().GetCount() + 3);
+        EXPECT_EQ(staff.GetTemplateEntry(), nullptr) << emptyTable;
+        EXPECT_EQ(staff.GetName(), "") << emptyTable;
+        EXPECT_EQ(staff.GetAbbreviation(), "") << emptyTable;
+        doc.CheckUndoRedo([&] { staff.SetNamesWithUndo(doc.Transaction(), "Flute", "Fl."); });
+        EXPECT_EQ(staff.GetName(), "Flute") << emptyTable;
+        EXPECT_EQ(staff.GetAbbreviation(), "Fl.") << emptyTable;
+        EXPECT_EQ(staff.CopyAbbreviation(), "Fl.") << "stored as the staff's own: " << emptyTable;
+        ASSERT_TRUE(doc.Stack().Undo());
+        EXPECT_EQ(staff.GetName(), "") << emptyTable;
+        EXPECT_EQ(staff.GetAbbreviation(), "") << emptyTable;
+    }
+}
+
+TEST(Staff, VoiceInstrumentsTransposeByTheirTemplateUnlessTheyHaveTheirOwnTransposition)
+{
+    ScoreDocument doc(1, 1);
+    CInstrumentTemplateTable table = CInstrumentTemplateTable::Empty();
+    ASSERT_EQ(table.Add(), 0);
+    ASSERT_EQ(table.Add(), 1);
+    table.GetEntry(1).transposition = -3;
+    doc.Score().SetInstrumentTemplates(table);
+    CStaff& staff = *doc.Grid().GetStaff(0);
+    struct Case {
+        int templateIndex;
+        int own;  // 100: follow the template
+        int expected;
+    };
+    const Case cases[] = {{0, 100, 0}, {1, 100, -3}, {1, 5, 5}, {1, 0, 0}, {2, 100, 0}, {-1, 100, 0}};
+    for (const Case& c : cases) {
+        staff.SetTemplateIndex(c.templateIndex);
+        CMidiInstrument* voice = staff.GetInstrument(1);
+        ASSERT_NE(voice, nullptr);
+        voice->SetTransposition(c.own);
+        EXPECT_EQ(voice->GetTransposition(), c.expected) << c.templateIndex << " " << c.own;
+    }
+    CMidiInstrument loose;
+    EXPECT_EQ(loose.GetTransposition(), 0) << "an instrument without staff follows no template";
+}
+
 TEST(Staff, MeasureHelpersWalkTheVector)
 {
     ScoreDocument doc(1, 3);

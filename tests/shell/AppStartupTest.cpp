@@ -9,7 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include "midi/Midi.h"
+#include "midi/MidiFileReader.h"
+#include "midi/convert/MidiToScoreSession.h"
+#include "score/Part.h"
+#include "score/SystemManager.h"
 #include "shell/MultiExtDocTemplate.h"
+#include "shell/Parlivento4Doc.h"
 
 #include "tests/shell/AppTestSupport.h"
 
@@ -57,6 +63,39 @@ TEST_F(StartedAppTest, EmptyCommandLineOpensNoDocument)
     ASSERT_TRUE(Start());
     EXPECT_EQ(app->CountDocuments(7), 0);
     EXPECT_EQ(std::count(app->steps.begin(), app->steps.end(), "command line"), 0);
+}
+
+TEST_F(StartedAppTest, ANewDocumentMadeForAConversionTakesTheConvertedScore)
+{
+    ASSERT_TRUE(Start());
+    CParlivento4Doc source;
+    source.CreateTransaction();
+    auto model = std::make_unique<CMidi>();
+    CMidi* midi = model.get();
+    source.SetMidi(std::move(model));
+    midi->SetDocument(&source);
+    CMidiFileReader reader(testsupport::TestDataFile("midi/test-c-major-scale.mid").string());
+    ASSERT_TRUE(reader.Read(midi)) << reader.FormatFailure();
+    {
+        // No conversion in progress: no document, and the flag is used up.
+        app->SetFlags(CParlivento4App::kFlagConvertMidi);
+        CParlivento4Doc document;
+        EXPECT_FALSE(document.OnNewDocument());
+        EXPECT_EQ(document.GetScore(), nullptr);
+        EXPECT_EQ(app->GetFlags() & CParlivento4App::kFlagConvertMidi, 0u);
+    }
+    CMidiToScoreSession session(*midi, CMidiToScoreOptions());
+    ASSERT_TRUE(session.IsReady());
+    app->SetFlags(CParlivento4App::kFlagConvertMidi);
+    CParlivento4Doc document;
+    ASSERT_TRUE(document.OnNewDocument());
+    EXPECT_EQ(app->GetFlags() & CParlivento4App::kFlagConvertMidi, 0u);
+    ASSERT_NE(document.GetScore(), nullptr);
+    ASSERT_EQ(document.GetScore()->GetPartCount(), 1);
+    const CSystemManager& grid = *document.GetScore()->GetPart(0)->GetSystemManager();
+    EXPECT_EQ(grid.GetSystemCount(), 2) << "eight quarters in 4/4";
+    EXPECT_EQ(grid.GetStaffCount(), 1);
+    EXPECT_NE(document.GetMidi(), nullptr) << "the new score has its MIDI twin";
 }
 
 struct RunCase {
