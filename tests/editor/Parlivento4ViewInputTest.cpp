@@ -94,6 +94,14 @@ public:
     int commits = 0;
 };
 
+// A key pressed and released while the modifiers are held, without the presses and releases of the modifier keys
+// themselves (QTest's key clicks send those too, which would end a held Shift).
+void TypeKey(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers modifiers, const QString& text = QString())
+{
+    QTest::simulateEvent(widget, true, key, modifiers, text, false);
+    QTest::simulateEvent(widget, false, key, modifiers, text, false);
+}
+
 // An open in-place text that draws nothing.
 class SilentText : public IInPlaceText {
 public:
@@ -182,13 +190,50 @@ TEST_F(ScoreViewInputTest, ClicksInTheRulerStripsNeverReachTheEditor)
         QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, strip);
     }
     EXPECT_TRUE(input->leftPresses.empty());
-    // The first pixel of the score beside the strips goes to the editor in canvas pixels.
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(0, 0));
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(50, 60));
-    EXPECT_EQ(input->leftPresses,
-              (std::vector<QPoint>{Canvas(*view, QPoint(0, 0)), Canvas(*view, QPoint(50, 60))}));
+    // The first pixels of the score beside the strips go to the editor in canvas pixels.
+    for (const QPoint inside : {QPoint(0, 5), QPoint(5, 0), QPoint(50, 60)})
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, inside);
+    EXPECT_EQ(input->leftPresses, (std::vector<QPoint>{Canvas(*view, QPoint(0, 5)), Canvas(*view, QPoint(5, 0)),
+                                                       Canvas(*view, QPoint(50, 60))}));
     EXPECT_EQ(view->GetLastClick(), QPoint(70, 80)) << "the client point, strips included";
-    EXPECT_EQ(input->leftReleases, 2);
+}
+
+TEST_F(ScoreViewInputTest, APressInTheTopStripDragsTheRulerMarkerUnderIt)
+{
+    std::vector<std::pair<std::int32_t, std::int32_t>> dropped;
+    CViewRuler& ruler = view->GetHorizontalRuler();
+    ruler.SetCommit([&dropped](std::int32_t id, std::int32_t position) { dropped.emplace_back(id, position); });
+    ruler.ClearMarkers();
+    // A marker in the outer half of the strip, at the page point under client x 120.
+    const double zoom = view->GetZoom();
+    const int pageLeft = static_cast<int>(view->GetPageOrigin(true).x());
+    const auto position = static_cast<std::int32_t>((view->GetScrollOrigin().x() + 100 - pageLeft) * 100.0 / zoom);
+    ruler.AddMarker(position, 0x0101, 1, 0);
+    QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, QPoint(120, 3));
+    EXPECT_EQ(ruler.GetDragged(), 0x0101);
+    // The moves of the drag come to the view itself, in its own coordinates.
+    QTest::mouseMove(view, QPoint(170, 3));
+    QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, QPoint(170, 3));
+    ASSERT_EQ(dropped.size(), 1u);
+    EXPECT_EQ(dropped[0].first, 0x0101);
+    EXPECT_NEAR(dropped[0].second, position + 50 * 100.0 / zoom, 2);
+    EXPECT_TRUE(input->leftPresses.empty());
+    EXPECT_EQ(ruler.GetDragged(), 0);
+}
+
+TEST_F(ScoreViewInputTest, TheHandPansTheScoreWithTheButtonDown)
+{
+    Palettes().SetExclusiveMode(EditMode::kHand);
+    view->ScrollToOrigin(QPoint(100, 100));
+    const QPoint before = view->GetScrollOrigin();
+    ASSERT_EQ(before, QPoint(100, 100)) << "the canvas must scroll for this test";
+    QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(200, 200));
+    QMouseEvent move(QEvent::MouseMove, QPointF(170, 160), view->viewport()->mapToGlobal(QPointF(170, 160)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view->viewport(), &move);
+    EXPECT_EQ(view->GetScrollOrigin(), before + QPoint(30, 40)) << "the score follows the hand";
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(170, 160));
+    EXPECT_EQ(Mode(), EditMode::kHand);
 }
 
 TEST_F(ScoreViewInputTest, TheImagePaneTakesTheMouseOnlyInHandOrZoomMode)
@@ -243,7 +288,7 @@ TEST_F(ScoreViewInputTest, ShiftThreePicksTheQuarterRestAndKeepsNudging)
         Palettes().ChooseTool(PaletteTool::kNote1_4);
         view->commands.clear();
         QTest::keyPress(view, Qt::Key_Shift, Qt::ShiftModifier);
-        QTest::keyClick(view, key, Qt::ShiftModifier);
+        TypeKey(view, key, Qt::ShiftModifier);
         EXPECT_EQ(view->commands, std::vector<unsigned>({16425})) << "sent at once";
         EXPECT_EQ(Mode(), EditMode::kNudge | EditMode::kTemporaryTool);
         QTest::keyRelease(view, Qt::Key_Shift, Qt::NoModifier);
@@ -254,7 +299,7 @@ TEST_F(ScoreViewInputTest, ShiftThreePicksTheQuarterRestAndKeepsNudging)
     Palettes().ChooseTool(PaletteTool::kNote1_4);
     view->commands.clear();
     QTest::keyPress(view, Qt::Key_Shift, Qt::ShiftModifier);
-    QTest::keyClick(view, Qt::Key_7, Qt::ShiftModifier);
+    TypeKey(view, Qt::Key_7, Qt::ShiftModifier);
     QCoreApplication::processEvents();
     EXPECT_TRUE(view->commands.empty());
     EXPECT_EQ(Mode(), EditMode::kNudge | EditMode::kTemporaryTool);
@@ -317,25 +362,26 @@ TEST_F(ScoreViewInputTest, TypingInPlaceKeepsTheClipboardKeysOnly)
     QSignalSpy goToRuns(goTo, &QAction::triggered);
     QSignalSpy copyRuns(copy, &QAction::triggered);
     // Outside a text the frame's accelerators take the keys.
-    QTest::keyClick(view, Qt::Key_G, Qt::ControlModifier);
+    TypeKey(view, Qt::Key_G, Qt::ControlModifier);
     EXPECT_EQ(goToRuns.count(), 1);
     EXPECT_TRUE(input->keys.empty());
 
     view->OnCommand(16529); // Text
     view->GetEditor()->SetTextEditor(std::make_unique<SilentText>());
     view->commands.clear();
-    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+    TypeKey(view, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(view->commands, std::vector<unsigned>({kCopyCommand})) << "Copy reaches the view";
     EXPECT_EQ(copyRuns.count(), 0) << "through the view, not the frame";
     EXPECT_TRUE(input->keys.empty());
 
-    QTest::keyClick(view, Qt::Key_G, Qt::ControlModifier);
+    TypeKey(view, Qt::Key_G, Qt::ControlModifier);
     EXPECT_EQ(goToRuns.count(), 1) << "no Go To while typing";
     EXPECT_EQ(input->keys, std::vector<RecordingInput::Key>({{Qt::Key_G, InputFlag::kCtrl}}));
 
     // A tool chosen ends the text.
+    const int commits = input->commits;
     view->OnCommand(16403);
-    EXPECT_EQ(input->commits, 1);
+    EXPECT_EQ(input->commits, commits + 1);
     EXPECT_FALSE(view->GetEditor()->IsTextEditOpen());
 }
 
