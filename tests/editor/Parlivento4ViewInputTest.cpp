@@ -7,6 +7,8 @@
 #include <QAction>
 #include <QMainWindow>
 #include <QMenu>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -264,6 +266,33 @@ TEST_F(ScoreViewInputTest, TheImagePaneTakesTheMouseOnlyInHandOrZoomMode)
         EXPECT_EQ(imageInput.leftReleases, test.reaches ? 1 : 0);
     }
     imagePane->SetEditorInput(nullptr);
+}
+
+TEST_F(ScoreViewInputTest, BothPanesScrollTogetherByTheBarAndTheWheel)
+{
+    ASSERT_TRUE(splitter->SplitRow(250));
+    auto* imagePane = static_cast<RecordingView*>(splitter->GetView(0));
+    QTRY_VERIFY(imagePane->IsImagePane());
+    imagePane->OnInitialUpdate();
+    QCoreApplication::processEvents();
+    ASSERT_GT(view->verticalScrollBar()->maximum(), 10) << "the canvas must scroll for this test";
+
+    // The user drags the lower pane's bar: the image pane follows to the same canvas row.
+    view->verticalScrollBar()->setValue(view->verticalScrollBar()->value() + 7);
+    ASSERT_GT(view->GetScrollOrigin().y(), 0);
+    EXPECT_EQ(imagePane->GetScrollOrigin().y(), view->GetScrollOrigin().y());
+
+    // A wheel notch over either pane moves both once.
+    const int before = view->GetScrollOrigin().y();
+    QWheelEvent wheel(QPointF(100, 100), view->viewport()->mapToGlobal(QPointF(100, 100)), QPoint(),
+                      QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(imagePane->viewport(), &wheel);
+    const int after = view->GetScrollOrigin().y();
+    EXPECT_GT(after, before);
+    EXPECT_EQ(imagePane->GetScrollOrigin().y(), after);
+    QCoreApplication::sendEvent(view->viewport(), &wheel);
+    EXPECT_EQ(view->GetScrollOrigin().y() - after, after - before) << "one notch, not two";
+    EXPECT_EQ(imagePane->GetScrollOrigin().y(), view->GetScrollOrigin().y());
 }
 
 TEST_F(ScoreViewInputTest, ShiftNudgesWhileHeldAndItsReleaseGivesTheToolBack)
