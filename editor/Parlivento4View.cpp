@@ -55,6 +55,7 @@ struct Hooks {
     CParlivento4View::UnifyScore unify;
     CParlivento4View::CommandPoster poster;
     CParlivento4View::ImageOpener imageOpener;
+    CParlivento4View::StatusWriter status;
 };
 
 Hooks& TheHooks()
@@ -480,7 +481,7 @@ void CParlivento4View::OnTimer(int id)
         if (IsImagePane())
             return;
         if (document->IsRetrieved()) {
-            document->ClearRetrieved();
+            document->SetRetrieved(false);
             if (platform::MessageBox(kRetrievedText, platform::Buttons::YesNo, platform::Icon::Question) ==
                 platform::Answer::Yes)
                 document->OnFileSaveAs();
@@ -557,6 +558,10 @@ void CParlivento4View::OpenPageImagesOfScore()
 
 void CParlivento4View::WriteStatus(unsigned pane, const QString& text) const
 {
+    if (TheHooks().status) {
+        TheHooks().status(pane, text);
+        return;
+    }
     if (CMainFrame* frame = GetMainFrame())
         if (CPVStatusBar* bar = frame->GetStatusBar())
             bar->SetPaneText(pane, text);
@@ -677,4 +682,9 @@ void CParlivento4View::SetCommandPoster(CommandPoster poster)
 void CParlivento4View::SetImageOpener(ImageOpener opener)
 {
     TheHooks().imageOpener = std::move(opener);
+}
+
+void CParlivento4View::SetStatusWriter(StatusWriter writer)
+{
+    TheHooks().status = std::move(writer);
 }

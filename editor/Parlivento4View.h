@@ -245,6 +245,9 @@ public:
     // Opens a page image file in the page-image document kind.
     using ImageOpener = std::function<void(const std::string& path)>;
     static void SetImageOpener(ImageOpener opener);
+    // Where the status read-outs go: by default the main frame's status bar.
+    using StatusWriter = std::function<void(unsigned pane, const QString& text)>;
+    static void SetStatusWriter(StatusWriter writer);
 
 protected:
     void OnDraw(QPainter& painter, const QRect& clip) override;

@@ -11,7 +11,7 @@ packages=(
   qt6-base-dev qt6-svg-dev qt6-multimedia-dev libtiff-dev libtiff-tools libgs10 libsane-dev
   libfluidsynth-dev timgm6mb-soundfont librtmidi-dev libasound2-dev
   # fonts, font download, display for headless runs, checkers used by tests
-  fonts-liberation2 fonts-dejavu-core xvfb xauth libxml2-utils midicsv python3-mido
+  fonts-liberation2 fonts-dejavu-core xvfb xauth libxml2-utils midicsv python3-mido poppler-utils
 )
 
 missing=()

@@ -8,11 +8,16 @@ CEMFSplitter::CEMFSplitter(ViewFactory createView, QWidget* parent)
     : QSplitter(Qt::Vertical, parent), m_createView(std::move(createView))
 {
     setChildrenCollapsible(false);
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+    m_focusFollower = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         for (int row = 0; row < count(); ++row)
             if (now && (now == widget(row) || widget(row)->isAncestorOf(now)))
                 m_activePane = widget(row);
     });
+}
+
+CEMFSplitter::~CEMFSplitter()
+{
+    disconnect(m_focusFollower);
 }
 
 QWidget* CEMFSplitter::GetActivePane() const

@@ -17,6 +17,8 @@ public:
     static constexpr int kMinPaneSize = 10;
 
     explicit CEMFSplitter(ViewFactory createView, QWidget* parent = nullptr);
+    // Stops following the focus first: the views' destruction moves the focus while the splitter is half gone.
+    ~CEMFSplitter() override;
 
     int GetRowCount() const { return count(); }
     QWidget* GetView(int row) const { return widget(row); }
@@ -38,4 +40,5 @@ private:
 
     ViewFactory m_createView;
     QWidget* m_activePane = nullptr;  // not owned (one of the views)
+    QMetaObject::Connection m_focusFollower;
 };

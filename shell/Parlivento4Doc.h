@@ -112,7 +112,7 @@ public:
     bool IsRecognised() const { return m_recognised; }
     void SetRecognised(bool recognised) { m_recognised = recognised; }
     bool IsRetrieved() const { return m_retrieved; }
-    void ClearRetrieved() { m_retrieved = false; }
+    void SetRetrieved(bool retrieved) { m_retrieved = retrieved; }
     bool IsPostRecognitionDone() const { return m_postRecognitionDone; }
     void SetPostRecognitionDone(bool done) { m_postRecognitionDone = done; }
     // Clear while the document is being opened, created or exported.

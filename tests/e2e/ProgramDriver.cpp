@@ -5,15 +5,21 @@
 // Answers, separated by ",": "yes", "no", "cancel", or "file=<path>=<filter index>" for a file chooser.
 // Steps, separated by ";": "edit=N" (N undoable edits of the default tempo of the first score document),
 // "save" (the Save command through the main window), "state" (logs the first score document), "wait" (logs
-// "driver: waiting" and keeps running until killed); after the last step the program quits.
+// "driver: waiting" and keeps running until killed), "command=N" (command N through the main window, once the
+// pending events ran), "grab=<path>" (the active view as a PNG file, once the pending events ran; logs its
+// scroll origin); after the last step the program quits.
 #include <cstdlib>
 #include <string>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QPixmap>
 #include <QStringList>
 
 #include "platform/ScriptedUi.h"
+#include "editor/Parlivento4View.h"
 #include "score/Score.h"
+#include "shell/ChildFrame.h"
 #include "shell/MainFrame.h"
 #include "shell/MultiExtDocTemplate.h"
 #include "shell/Parlivento4App.h"
@@ -67,6 +73,39 @@ void LogState(CParlivento4App& app)
                                      .arg(rate);
 }
 
+// Lets the program run its pending events (first updates, timers, repaints) for a moment.
+void Settle()
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 500)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
+void Grab(CParlivento4App& app, const QString& path)
+{
+    Settle();
+    CChildFrame* frame = app.GetMainFrame()->GetActiveFrame();
+    QWidget* view = frame ? frame->GetActiveView() : nullptr;
+    if (view == nullptr) {
+        qCInfo(lcShell) << "driver: grab none";
+        return;
+    }
+    const bool saved = view->grab().save(path, "PNG");
+    QPoint origin;
+    double zoom = 0.0;
+    if (auto* score = dynamic_cast<CParlivento4View*>(view)) {
+        origin = score->GetScrollOrigin();
+        zoom = score->GetZoom();
+    }
+    qCInfo(lcShell).noquote() << QStringLiteral("driver: grabbed %1 saved=%2 origin=%3,%4 zoom=%5")
+                                     .arg(path)
+                                     .arg(saved ? 1 : 0)
+                                     .arg(origin.x())
+                                     .arg(origin.y())
+                                     .arg(zoom);
+}
+
 // Runs the steps; false when the program is to keep running.
 bool RunSteps(CParlivento4App& app)
 {
@@ -82,6 +121,17 @@ bool RunSteps(CParlivento4App& app)
             qCInfo(lcShell) << "driver: saved";
         } else if (step == "state") {
             LogState(app);
+        } else if (step.startsWith("command=")) {
+            Settle();
+            const unsigned id = step.section('=', 1, 1).toUInt();
+            const bool enabled = app.GetMainFrame()->QueryCommand(id).enabled;
+            const bool done = enabled && app.GetMainFrame()->ExecuteCommand(id);
+            qCInfo(lcShell).noquote() << QStringLiteral("driver: command %1 enabled=%2 done=%3")
+                                             .arg(id)
+                                             .arg(enabled ? 1 : 0)
+                                             .arg(done ? 1 : 0);
+        } else if (step.startsWith("grab=")) {
+            Grab(app, step.section('=', 1));
         } else if (step == "wait") {
             qCInfo(lcShell) << "driver: waiting";
             return false;

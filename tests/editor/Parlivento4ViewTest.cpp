@@ -1,0 +1,563 @@
+// The score view in a splitter of its own: how it opens (one pane, or two with the page images), its scroll sizes
+// and read-outs, its timers, the follow-up of recognition, the play highlight of a tie chain, its commands, and
+// the full-page preview with the return to the main view.
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include <sys/stat.h>
+
+#include <QElapsedTimer>
+#include <QPaintEvent>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "editor/PaletteSet.h"
+#include "editor/Parlivento4View.h"
+#include "editor/ScoreEditor.h"
+#include "editor/ScrollZoom.h"
+#include "platform/ScriptedUi.h"
+#include "platform/Strings.h"
+#include "render/LayoutRect.h"
+#include "render/RecordPools.h"
+#include "score/Part.h"
+#include "score/Score.h"
+#include "shell/EMFSplitter.h"
+#include "shell/SettingsOwners.h"
+#include "tests/score/ScoreFixture.h"
+#include "tests/shell/SettingsTestSupport.h"
+#include "tests/support/TestFolders.h"
+
+namespace {
+
+// Counts the paints of a widget.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+// A note of a fake tie chain over a real layout rectangle.
+class FakeNote : public IPlayedNote {
+public:
+    explicit FakeNote(CLayoutRect* rect) : m_rect(rect) {}
+    CLayoutRect* GetLayoutRect() const override { return m_rect; }
+    IPlayedNote* GetTiedFrom() const override { return from; }
+    IPlayedNote* GetTiedTo() const override { return to; }
+    FakeNote* from = nullptr;
+    FakeNote* to = nullptr;
+
+private:
+    CLayoutRect* m_rect;
+};
+
+class ScoreViewTest : public settingstest::FreshProfileTest {
+protected:
+    void SetUp() override
+    {
+        FreshProfileTest::SetUp();
+        app.DefineSets();
+        SetAppProperties(&app);
+        previousUi = platform::SetCurrentUi(&ui);
+        doc.AddPart(1, 24);
+        Score().RenumberAllMeasures();
+        savedMode = CPaletteSet::Global().GetMode();
+        CParlivento4View::SetStatusWriter([this](unsigned pane, const QString& text) { status[pane].push_back(text); });
+        CParlivento4View::SetCommandPoster([this](unsigned id) { posted.push_back(id); });
+    }
+    void TearDown() override
+    {
+        splitter.reset();
+        CParlivento4View::SetStatusWriter(nullptr);
+        CParlivento4View::SetCommandPoster(nullptr);
+        CParlivento4View::SetRecognitionSummary(nullptr);
+        CParlivento4View::SetUnifyScore(nullptr);
+        CParlivento4View::SetImageOpener(nullptr);
+        CPaletteSet::Global().ModifyModeFlags(0xFFFFFFFFu, savedMode);
+        platform::SetCurrentUi(previousUi);
+        SetAppProperties(nullptr);
+    }
+
+    CScore& Score() { return doc.Score(); }
+
+    // A score frame's splitter with its first view, shown and given its first update.
+    void Open()
+    {
+        splitter = std::make_unique<CEMFSplitter>([this] { return new CParlivento4View(&doc.document); });
+        splitter->resize(800, 600);
+        splitter->CreateFirstView();
+        splitter->show();
+        Settle();
+    }
+    // Runs the pending events until every view had its first update.
+    void Settle()
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 2000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            bool all = true;
+            for (int row = 0; row < splitter->GetRowCount(); ++row)
+                all = all && View(row)->IsInitialised();
+            if (all)
+                break;
+        }
+        QCoreApplication::processEvents();
+    }
+    CParlivento4View* View(int row) const { return dynamic_cast<CParlivento4View*>(splitter->GetView(row)); }
+
+    // The zoom the "100%" command gives a view.
+    static double HundredPercent()
+    {
+        CScrollZoomView probe;
+        probe.OnCommand(CParlivento4View::kZoom100Command);
+        return probe.GetZoom();
+    }
+
+    void GiveFirstPartAPageImage()
+    {
+        Score().GetPart(0)->SetPageImage(0, "scan-0001.tif", 0);
+    }
+
+    CAppSettingsOwner app;
+    platform::ScriptedUi ui;
+    platform::Ui* previousUi = nullptr;
+    scoretest::ScoreDocument doc{2, 24};
+    std::unique_ptr<CEMFSplitter> splitter;
+    std::map<unsigned, std::vector<QString>> status;
+    std::vector<unsigned> posted;
+    std::uint32_t savedMode = 0;
+};
+
+// ---------------------------------------------------------------------------------------------------------------
+// Opening
+
+TEST_F(ScoreViewTest, AScoreWithoutPageImagesOpensInOnePaneAtTheHundredPercentZoom)
+{
+    Open();
+    ASSERT_EQ(splitter->GetRowCount(), 1);
+    CParlivento4View* view = View(0);
+    EXPECT_EQ(view->GetPaneCount(), 1);
+    EXPECT_FALSE(view->IsImagePane());
+    ASSERT_NE(view->GetEditor(), nullptr);
+    EXPECT_DOUBLE_EQ(view->GetZoom(), HundredPercent());
+    EXPECT_DOUBLE_EQ(view->GetEditor()->GetZoom(), view->GetZoom());
+    EXPECT_EQ(view->LeftMargin(), CParlivento4View::kRulerMargin);
+    EXPECT_EQ(view->TopMargin(), CParlivento4View::kRulerMargin);
+}
+
+TEST_F(ScoreViewTest, AScoreWithPageImagesOpensSplitAtHalfHeightBothPanesAtOneZoom)
+{
+    GiveFirstPartAPageImage();
+    Open();
+    ASSERT_EQ(splitter->GetRowCount(), 2);
+    CParlivento4View* images = View(0);
+    CParlivento4View* notation = View(1);
+    EXPECT_TRUE(images->IsImagePane());
+    EXPECT_FALSE(notation->IsImagePane());
+    EXPECT_EQ(images->GetSplitterPeer(), notation);
+    EXPECT_EQ(notation->GetSplitterPeer(), images);
+    EXPECT_EQ(images->GetEditPane(), notation);
+    EXPECT_DOUBLE_EQ(images->GetZoom(), notation->GetZoom());
+    EXPECT_DOUBLE_EQ(notation->GetZoom(), HundredPercent());
+    // Half of the client height of the view that split the frame.
+    const QList<int> sizes = splitter->sizes();
+    EXPECT_NEAR(sizes[0], 300, 12) << sizes[0] << " " << sizes[1];
+    // The image pane keeps one picture slot per page of every part.
+    ASSERT_NE(images->GetEditor(), nullptr);
+    EXPECT_EQ(images->GetEditor()->GetPageCache().size(), static_cast<std::size_t>(Score().GetPartCount()));
+}
+
+TEST_F(ScoreViewTest, GeneralUpdateSetsTheExtentToTheCanvasAndAQuarterOfTheClient)
+{
+    Open();
+    CParlivento4View* view = View(0);
+    // Again, now that the scroll bars that the first sizes brought take their room from the client.
+    view->OnUpdate(nullptr, CParlivento4View::kHintGeneral, nullptr);
+    int width = 0;
+    int height = 0;
+    view->GetEditor()->GetCanvasSize(width, height);
+    ASSERT_GT(width, 0);
+    const QRect client = view->GetClientRect();
+    ScrollZoom expected;
+    expected.SetMargins(CParlivento4View::kRulerMargin, CParlivento4View::kRulerMargin);
+    expected.SetClientSize(client.size());
+    const int line = static_cast<int>(view->GetZoom() * 36);
+    expected.SetScrollSizes(width + client.width() / 4, height + client.height() / 4, line, line);
+    EXPECT_EQ(view->GetScrollLimit(),
+              QPoint(expected.ScrollLimit(ScrollZoom::kHorizontal), expected.ScrollLimit(ScrollZoom::kVertical)));
+}
+
+TEST_F(ScoreViewTest, TheImagePaneNeverWritesTheStatusBar)
+{
+    GiveFirstPartAPageImage();
+    Open();
+    status.clear();
+    View(0)->OnUpdate(nullptr, CParlivento4View::kHintGeneral, nullptr);
+    EXPECT_TRUE(status.empty());
+    View(1)->OnUpdate(nullptr, CParlivento4View::kHintGeneral, nullptr);
+    ASSERT_EQ(status[CParlivento4View::kPagePane].size(), 1u);
+    const int pages = Score().GetPart(0)->GetPageCount();
+    EXPECT_EQ(status[CParlivento4View::kPagePane].back(), QString::asprintf(" Page %d / %d", 1, pages));
+    ASSERT_EQ(status[CParlivento4View::kZoomPane].size(), 1u);
+    EXPECT_EQ(status[CParlivento4View::kZoomPane].back(), QStringLiteral("100%"));
+    ASSERT_EQ(status[CParlivento4View::kLayoutPane].size(), 1u);
+    EXPECT_TRUE(status[CParlivento4View::kLayoutPane].back().startsWith(' '));
+}
+
+TEST(ScoreViewStatus, PointerPositionByPageUnits)
+{
+    struct Case {
+        int units;
+        double x;
+        double y;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, 9144, -18288, " 1.00,2.00 inches"},
+        {0, -4572, 0, " 0.50,0.00 inches"},
+        {1, 3600, 7200, " 1.0,2.0 cm"},
+        {1, -1800, -36000, " 0.5,10.0 cm"},
+        {2, 9144, 9144, ""},
+        {-1, 9144, 9144, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CParlivento4View::FormatPointerPosition(c.units, c.x, c.y), QString::fromLatin1(c.text))
+            << "units " << c.units;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Timers
+
+TEST_F(ScoreViewTest, APaintWhileBusyShowsTheWaitingTextAndRepaintsSoonAfterTheDocumentIsFree)
+{
+    Open();
+    CParlivento4View* view = View(0);
+    doc.document.SetBusy(true);
+    const QImage busy = view->grab().toImage();
+    EXPECT_TRUE(view->IsTimerActive(CParlivento4View::kBusyTimer));
+    // While busy the timer keeps running and nothing but the text is painted.
+    QTest::qWait(600);
+    EXPECT_TRUE(view->IsTimerActive(CParlivento4View::kBusyTimer));
+    PaintCounter counter;
+    view->viewport()->installEventFilter(&counter);
+    doc.document.SetBusy(false);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return counter.paints > 0; }, 1500));
+    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_FALSE(view->IsTimerActive(CParlivento4View::kBusyTimer));
+    const QImage free = view->grab().toImage();
+    EXPECT_NE(busy, free);
+    view->viewport()->removeEventFilter(&counter);
+    EXPECT_EQ(platform::LoadString(63056), "Please Wait...");
+}
+
+TEST_F(ScoreViewTest, TheRecoveryQuestionComesOnceAndNoLeavesTheDocument)
+{
+    Open();
+    doc.document.SetRetrieved(true);
+    doc.document.SetModifiedFlag(true);
+    ui.QueueAnswer(platform::Answer::No);
+    CParlivento4View* view = View(0);
+    view->OnTimer(CParlivento4View::kStartupTimer);
+    view->OnTimer(CParlivento4View::kStartupTimer);
+    const auto requests = ui.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].kind, platform::ScriptedUi::RequestKind::Message);
+    EXPECT_NE(requests[0].message.text.find("This is a retrieved file."), std::string::npos);
+    EXPECT_FALSE(doc.document.IsRetrieved());
+    EXPECT_TRUE(doc.document.IsModified());
+    EXPECT_TRUE(doc.document.GetPathName().empty());
+    EXPECT_FALSE(view->IsTimerActive(CParlivento4View::kStartupTimer));
+}
+
+TEST_F(ScoreViewTest, YesToTheRecoveryQuestionRunsSaveAs)
+{
+    Open();
+    doc.document.SetRetrieved(true);
+    const auto target = testsupport::FreshOutputFolder("scoreview/recovered") / "kept.enf";
+    ui.QueueAnswer(platform::Answer::Yes);
+    ui.QueueFiles({target.string()}, 0);
+    View(0)->OnTimer(CParlivento4View::kStartupTimer);
+    const auto requests = ui.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].kind, platform::ScriptedUi::RequestKind::SaveFile);
+    EXPECT_TRUE(std::filesystem::exists(target));
+}
+
+TEST_F(ScoreViewTest, TheRecognitionFollowUpRunsOnceOnlyForRecognisedDocumentsAndNotInTheImagePane)
+{
+    int summaries = 0;
+    CParlivento4View::SetRecognitionSummary([&](CParlivento4Doc&) {
+        ++summaries;
+        return TRecognitionSummaryResult{0, false};
+    });
+    app.SetOptionBool(CParlivento4View::kSummaryAfterRecognition, true);
+    app.SetOptionBool(CParlivento4View::kSaveAsAfterRecognition, true);
+    GiveFirstPartAPageImage();
+    Open();
+    // Not recognised: nothing.
+    View(1)->OnTimer(CParlivento4View::kStartupTimer);
+    EXPECT_EQ(summaries, 0);
+    doc.document.SetRecognised(true);
+    View(0)->SetTimer(CParlivento4View::kStartupTimer, 1000);
+    View(1)->SetTimer(CParlivento4View::kStartupTimer, 1000);
+    View(0)->OnTimer(CParlivento4View::kStartupTimer);
+    EXPECT_EQ(summaries, 0) << "the image pane";
+    EXPECT_FALSE(View(0)->IsTimerActive(CParlivento4View::kStartupTimer));
+    View(1)->OnTimer(CParlivento4View::kStartupTimer);
+    View(1)->OnTimer(CParlivento4View::kStartupTimer);
+    EXPECT_EQ(summaries, 1);
+    EXPECT_TRUE(doc.document.IsPostRecognitionDone());
+    EXPECT_EQ(posted, std::vector<unsigned>{CParlivento4View::kSaveAsCommand});
+}
+
+TEST_F(ScoreViewTest, TheSummaryAnswersOfTheFollowUp)
+{
+    doc.document.SetRecognised(true);
+    app.SetOptionBool(CParlivento4View::kSummaryAfterRecognition, true);
+    app.SetOptionBool(CParlivento4View::kSaveAsAfterRecognition, true);
+    Open();
+    std::vector<std::string> opened;
+    CParlivento4View::SetImageOpener([&](const std::string& path) { opened.push_back(path); });
+    // A regular file twice in a row, a folder, a FIFO and a missing file: only the regular file opens, once.
+    const auto folder = testsupport::FreshOutputFolder("scoreview/follow-up");
+    const auto page = folder / "page.tif";
+    std::ofstream(page) << "II*";
+    const auto fifo = folder / "pipe.tif";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    CPart& part = *Score().GetPart(0);
+    part.SetPageImage(0, page.string(), 0);
+    part.SetPageImage(1, page.string(), 1);
+    part.SetPageImage(2, fifo.string(), 0);
+    part.SetPageImage(3, folder.string(), 0);
+    part.SetPageImage(4, (folder / "missing.tif").string(), 0);
+    CParlivento4View::SetRecognitionSummary([](CParlivento4Doc&) { return TRecognitionSummaryResult{3, true}; });
+    View(0)->OnTimer(CParlivento4View::kStartupTimer);
+    EXPECT_EQ(opened, std::vector<std::string>{page.string()});
+    // Result 3 posts no Save As; the ticked box turns the summary off.
+    EXPECT_TRUE(posted.empty());
+    EXPECT_FALSE(app.GetOptionBool(CParlivento4View::kSummaryAfterRecognition));
+}
+
+TEST_F(ScoreViewTest, SummaryResultFourAsksForTheSystemManagerAndUnifyRunsWhenAsked)
+{
+    doc.document.SetRecognised(true);
+    app.SetOptionBool(CParlivento4View::kSummaryAfterRecognition, true);
+    app.SetOptionBool(CParlivento4View::kSaveAsAfterRecognition, false);
+    app.SetOptionBool(CParlivento4View::kUnifyAfterRecognition, true);
+    Open();
+    int unified = 0;
+    CParlivento4View::SetUnifyScore([&](CScoreEditor& editor) {
+        EXPECT_EQ(&editor, View(0)->GetEditor());
+        ++unified;
+    });
+    CParlivento4View::SetRecognitionSummary([](CParlivento4Doc&) { return TRecognitionSummaryResult{4, false}; });
+    View(0)->OnTimer(CParlivento4View::kStartupTimer);
+    EXPECT_EQ(posted, std::vector<unsigned>{CParlivento4View::kSystemManagerCommand});
+    EXPECT_EQ(unified, 1);
+    EXPECT_TRUE(app.GetOptionBool(CParlivento4View::kSummaryAfterRecognition));
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Play highlight
+
+TEST_F(ScoreViewTest, APlayHighlightMarksTheWholeTieChain)
+{
+    Open();
+    CParlivento4View* view = View(0);
+    // Three rectangles of distinct objects of the laid-out score, and a fourth outside the chain.
+    std::vector<CLayoutRect*> rects;
+    std::set<ILayoutChunk*> chunks;
+    CLayoutRectPool& pool = Score().GetRecordPools().rects;
+    for (int i = 0; i < pool.Capacity() && rects.size() < 4; ++i) {
+        CLayoutRect& rect = pool[i];
+        if (!rect.IsFree() && rect.chunk && chunks.insert(rect.chunk).second)
+            rects.push_back(&rect);
+    }
+    ASSERT_EQ(rects.size(), 4u);
+    FakeNote first(rects[0]);
+    FakeNote middle(rects[1]);
+    FakeNote last(rects[2]);
+    first.to = &middle;
+    middle.from = &first;
+    middle.to = &last;
+    last.from = &middle;
+    // Lit from the middle note: the chain back to its first note and forward to its last.
+    TPlayedNoteHint on{&middle, true};
+    view->OnUpdate(nullptr, CParlivento4View::kHintPlayHighlight, &on);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(rects[static_cast<std::size_t>(i)]->chunk->IsMarked()) << i;
+    EXPECT_FALSE(rects[3]->chunk->IsMarked());
+    TPlayedNoteHint off{&last, false};
+    view->OnUpdate(nullptr, CParlivento4View::kHintPlayHighlight, &off);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(rects[static_cast<std::size_t>(i)]->chunk->IsMarked()) << i;
+    // A chain that ties back into itself is walked once.
+    last.to = &first;
+    first.from = &last;
+    view->OnUpdate(nullptr, CParlivento4View::kHintPlayHighlight, &on);
+    EXPECT_TRUE(rects[2]->chunk->IsMarked());
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Commands
+
+TEST_F(ScoreViewTest, ToolCommandsCoverExactlyThePaletteTools)
+{
+    Open();
+    CParlivento4View* view = View(0);
+    for (unsigned id : {16400u, 16567u}) {
+        platform::CmdUI ui;
+        EXPECT_TRUE(view->OnUpdateCommand(id, ui)) << id;
+        EXPECT_TRUE(view->OnCommand(id)) << id;
+        EXPECT_EQ(CPaletteSet::Global().GetSelectedTool(), static_cast<int>(id));
+        EXPECT_NE(CPaletteSet::Global().GetMode() & EditMode::kInsert, 0u);
+    }
+    for (unsigned id : {16399u, 16568u}) {
+        platform::CmdUI ui;
+        EXPECT_FALSE(view->OnUpdateCommand(id, ui)) << id;
+        EXPECT_FALSE(view->OnCommand(id)) << id;
+    }
+}
+
+TEST_F(ScoreViewTest, NextAndPreviousPageMoveTheEditorAndScroll)
+{
+    Open();
+    CParlivento4View* view = View(0);
+    platform::CmdUI previous;
+    ASSERT_TRUE(view->OnUpdateCommand(32807, previous));
+    EXPECT_FALSE(previous.enabled);
+    platform::CmdUI next;
+    ASSERT_TRUE(view->OnUpdateCommand(32808, next));
+    ASSERT_TRUE(next.enabled);
+    const QPoint before = view->GetScrollOrigin();
+    ASSERT_TRUE(view->OnCommand(32808));
+    EXPECT_EQ(view->GetEditor()->GetPageIndex(), 1);
+    EXPECT_NE(view->GetScrollOrigin(), before);
+    ASSERT_TRUE(view->OnUpdateCommand(32807, previous));
+    EXPECT_TRUE(previous.enabled);
+    ASSERT_TRUE(view->OnCommand(32807));
+    EXPECT_EQ(view->GetEditor()->GetPageIndex(), 0);
+}
+
+TEST_F(ScoreViewTest, ZoomCommandsKeepBothPanesAtOneZoom)
+{
+    GiveFirstPartAPageImage();
+    Open();
+    ASSERT_EQ(splitter->GetRowCount(), 2);
+    ASSERT_TRUE(View(1)->OnCommand(CParlivento4View::kZoom50Command));
+    EXPECT_NEAR(View(1)->GetZoom() * 2, HundredPercent(), 1e-9);
+    EXPECT_DOUBLE_EQ(View(0)->GetZoom(), View(1)->GetZoom());
+    EXPECT_DOUBLE_EQ(View(1)->GetEditor()->GetZoom(), View(1)->GetZoom());
+    EXPECT_DOUBLE_EQ(View(0)->GetEditor()->GetZoom(), View(1)->GetZoom());
+}
+
+TEST_F(ScoreViewTest, MenuCommandsAreEnabledOnlyWhereTheirWorkExists)
+{
+    Open();
+    CParlivento4View* view = View(0);
+    struct Case {
+        unsigned id;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {CParlivento4View::kPrintCommand, true},   {CParlivento4View::kSaveAsPdfCommand, true},
+        {CParlivento4View::kPreviewCommand, true}, {CParlivento4View::kMainViewCommand, false},
+        {1029, false},                             {1034, true},
+    };
+    for (const Case& c : cases) {
+        platform::CmdUI ui;
+        ASSERT_TRUE(view->OnUpdateCommand(c.id, ui)) << c.id;
+        EXPECT_EQ(ui.enabled, c.enabled) << c.id;
+    }
+    // Commands of the view's later pieces are left to the rest of the chain.
+    for (unsigned id : {57643u, 32876u, 35025u}) {
+        platform::CmdUI ui;
+        EXPECT_FALSE(view->OnUpdateCommand(id, ui)) << id;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Full-page preview
+
+TEST_F(ScoreViewTest, PreviewInASplitFrameRemovesTheImagePaneAndMainViewRestoresIt)
+{
+    GiveFirstPartAPageImage();
+    Open();
+    ASSERT_EQ(splitter->GetRowCount(), 2);
+    const int imageHeight = splitter->sizes()[0];
+    CParlivento4View* view = View(1);
+    CPaletteSet& palettes = CPaletteSet::Global();
+    const std::uint32_t mode = EditMode::kSelect | EditMode::kAutoBeaming | EditMode::kAutoSpacing | EditMode::kStemDown;
+    palettes.ModifyModeFlags(0xFFFFFFFFu, mode);
+    Score().SetLayoutMode(1);
+    const double zoom = view->GetZoom();
+    ASSERT_TRUE(view->OnCommand(CParlivento4View::kPreviewCommand));
+    ASSERT_EQ(splitter->GetRowCount(), 1);
+    ASSERT_EQ(View(0), view);
+    ASSERT_NE(view->GetPreviewState(), nullptr);
+    EXPECT_EQ(view->GetPreviewState()->imagePaneHeight, imageHeight);
+    EXPECT_TRUE(view->IsFullPagePreview());
+    EXPECT_EQ(palettes.GetMode(), EditMode::kHand);
+    EXPECT_EQ(Score().GetLayoutMode(), 0);
+    EXPECT_NEAR(view->GetZoom() * 2, HundredPercent(), 1e-9);
+    platform::CmdUI ui;
+    ASSERT_TRUE(view->OnUpdateCommand(CParlivento4View::kMainViewCommand, ui));
+    EXPECT_TRUE(ui.enabled);
+
+    ASSERT_TRUE(view->OnCommand(CParlivento4View::kMainViewCommand));
+    Settle();
+    EXPECT_EQ(view->GetPreviewState(), nullptr);
+    EXPECT_EQ(palettes.GetMode(), mode);
+    EXPECT_EQ(Score().GetLayoutMode(), 1);
+    EXPECT_DOUBLE_EQ(view->GetZoom(), zoom);
+    ASSERT_EQ(splitter->GetRowCount(), 2);
+    EXPECT_NEAR(splitter->sizes()[0], imageHeight, 2);
+    EXPECT_TRUE(View(0)->IsImagePane());
+}
+
+TEST_F(ScoreViewTest, PreviewInAFrameThatWasNotSplitLeavesItUnsplit)
+{
+    Open();
+    CParlivento4View* view = View(0);
+    ASSERT_TRUE(view->OnCommand(CParlivento4View::kPreviewCommand));
+    EXPECT_EQ(view->GetPreviewState()->imagePaneHeight, 0);
+    ASSERT_TRUE(view->OnCommand(CParlivento4View::kMainViewCommand));
+    Settle();
+    EXPECT_EQ(splitter->GetRowCount(), 1);
+}
+
+TEST_F(ScoreViewTest, ARecognisedLayoutClearedDuringThePreviewReturnsWithoutTheImagePane)
+{
+    GiveFirstPartAPageImage();
+    Score().SetParam(0, true);
+    Open();
+    CParlivento4View* view = View(1);
+    ASSERT_TRUE(view->OnCommand(CParlivento4View::kPreviewCommand));
+    // A layout dialog of the preview clears the flag.
+    view->SnapshotRecognisedLayout();
+    Score().SetParam(0, false);
+    view->CheckRecognisedLayoutChange();
+    EXPECT_EQ(view->GetPreviewState()->imagePaneHeight, 0);
+    EXPECT_TRUE(view->GetPreviewState()->showScanViewOnReturn);
+    ASSERT_TRUE(view->OnCommand(CParlivento4View::kMainViewCommand));
+    Settle();
+    EXPECT_EQ(splitter->GetRowCount(), 1);
+    // The Scan View window is asked for.
+    EXPECT_EQ(posted, std::vector<unsigned>{CParlivento4View::kScanViewCommand});
+}
+
+}  // namespace
