@@ -175,6 +175,8 @@ void CParlivento4View::SetPanes(int index, int count)
 
 bool CParlivento4View::event(QEvent* event)
 {
+    if (OnInputEvent(event))
+        return true;
     if (event->type() == QEvent::DynamicPropertyChange) {
         const QByteArray name = static_cast<QDynamicPropertyChangeEvent*>(event)->propertyName();
         if (name == "splitterRow" || name == "splitterRows")

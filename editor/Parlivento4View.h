@@ -23,6 +23,11 @@ class CScore;
 class QPainter;
 class QPrinter;
 class QTimer;
+class IScoreEditorInput;
+class CPaletteSet;
+class QAction;
+class QKeyEvent;
+class QMenu;
 
 // What the score view needs of the floating Scan View window: its list of client views, whether it is shown, and
 // a refresh of its picture. The window registers itself with SetScanViewWindow; without one the view skips every
@@ -294,4 +299,71 @@ private:
 
 public:
     // Mouse and keyboard input
+    // Palette commands the view's keys and mouse use.
+    static constexpr unsigned kZoomModeCommand = 375;
+    static constexpr unsigned kNudgeModeCommand = 32957;
+    static constexpr unsigned kSelectModeCommand = 32855;
+    static constexpr unsigned kContextMenu = 22502;
+    // What receives the mouse and keys: the editor, or what a test put between the view and its editor (not owned;
+    // null gives the editor back).
+    IScoreEditorInput* GetEditorInput() const;
+    void SetEditorInput(IScoreEditorInput* input) { m_editorInput = input; }
+    // The mode toggles (Zoom, Nudge, Select) and the step of a tool command that ends an open in-place text; true
+    // when the command is done.
+    bool OnInputCommand(unsigned id);
+    // The toggles are enabled and checked while their mode is on.
+    bool OnUpdateInputCommand(unsigned id, platform::CmdUI& ui);
+    // Text or lyric typed in place: keys bypass the frame's accelerators except Copy, Cut, Paste, Paste Replace.
+    bool IsTypingInPlace() const;
+    // Events of the view itself that the input takes: the buttons and moves in the ruler strips (the scroll area
+    // passes on only those of its viewport) and, while typing in place, the keys that the frame's accelerators
+    // would take. True when the event was handled.
+    bool OnInputEvent(QEvent* event);
+    // What tracks the context menu at a screen point and answers the chosen item (null for none); tests replace it.
+    using MenuTracker = std::function<QAction*(QMenu& menu, QPoint globalPos)>;
+    static void SetMenuTracker(MenuTracker tracker);
+    // The context menu at a client point, its command sent to the view.
+    void ShowContextMenu(QPoint client);
+    // The mouse move at a client point (margins included).
+    void OnMouseMove(Qt::MouseButtons buttons, QPoint client) override;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    CPaletteSet& Palettes() const;
+    // Mouse input reaches the editor: not the image pane, or hand or zoom mode.
+    bool IsInputGateOpen() const;
+    // The client point of a mouse event wherever it arrived (the view or its viewport).
+    QPoint ClientPoint(const QMouseEvent* event) const;
+    void OnLeftPress(QPoint client, unsigned flags);
+    void OnLeftRelease();
+    void OnRightPress(QPoint client, unsigned flags);
+    void OnRightRelease(QPoint client);
+    bool WantsContextMenu() const;
+    void Pan(QPoint client);
+    // A move posted after a release, so that hover feedback follows at once.
+    void PostHoverMove();
+    void OnKeyDown(QKeyEvent* event);
+    void OnShortcutKey(int key, Qt::KeyboardModifiers modifiers);
+    void OnChar(const QString& text, unsigned flags);
+    void EnterShiftNudge();
+    void LeaveShiftNudge();
+    void ShowPaletteOfKey(int paletteId);
+    // Runs a command in the view, then in its document; posted runs after the current event.
+    bool SendCommandToSelf(unsigned id);
+    void PostCommandToSelf(unsigned id);
+    // Scroll codes (horizontal in the low byte, vertical in the high byte) in this view and its peer.
+    void ScrollBothPanes(int codes, int position);
+    void ApplyCursor(QPoint client);
+
+    IScoreEditorInput* m_editorInput = nullptr; // not owned
 };

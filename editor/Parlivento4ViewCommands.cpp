@@ -43,6 +43,8 @@ bool PassedToEditPane(unsigned id)
 
 bool CParlivento4View::OnCommand(unsigned id)
 {
+    if (OnInputCommand(id))
+        return true;
     if (IsImagePane() && PassedToEditPane(id)) {
         if (CParlivento4View* peer = GetSplitterPeer(); peer && peer != this)
             return peer->OnCommand(id);
@@ -118,6 +120,8 @@ bool CParlivento4View::OnCommand(unsigned id)
 
 bool CParlivento4View::OnUpdateCommand(unsigned id, platform::CmdUI& ui)
 {
+    if (OnUpdateInputCommand(id, ui))
+        return true;
     if (IsImagePane() && PassedToEditPane(id)) {
         if (CParlivento4View* peer = GetSplitterPeer(); peer && peer != this)
             return peer->OnUpdateCommand(id, ui);

@@ -11,6 +11,7 @@
 #include <QRect>
 #include <QSize>
 
+#include "editor/ScoreEditorInput.h"
 #include "editor/ScoreEditorView.h"
 #include "editor/Selection.h"
 #include "render/LayoutRect.h"
@@ -61,7 +62,7 @@ struct TLayoutRectRef {
 // from them again whenever its layout stamp differs from the score's change counter; a stamp of 0 always
 // revalidates. The marker of the element under the pointer, the ghost note, the band and the caret are overlay
 // state that the view paints last in each repaint (DrawOverlay).
-class CScoreEditor : public IPageEditor, public ISelectionHighlighter {
+class CScoreEditor : public IPageEditor, public ISelectionHighlighter, public IScoreEditorInput {
 public:
     // Controller display: low four bits the style, high four bits the controller shown.
     enum EControllerStyle : int { kInvisible = 0, kBackground = 1, kFilledView = 2, kLineView = 3 };
@@ -262,6 +263,25 @@ public:
     void InvalidateView();
     void UpdateDocumentViews();
 
+    // ---- mouse and keys of the view (ScoreEditorInput.cpp) ----
+    // A press makes the page and the staff row under the point current (Ctrl picks the element under it); the
+    // release ends every transaction the press left open. Keys and characters are used only by an open text.
+    bool OnLButtonDown(QPoint point, unsigned flags) override;
+    void OnRButtonDown(QPoint point, unsigned flags) override;
+    void EndLeftDrag() override;
+    void EndRightDrag(QPoint point) override;
+    bool OnMouseMove(QPoint point, unsigned flags) override;
+    void OnMouseWheel(QPoint point) override;
+    void OnMouseLeave() override;
+    bool OnKeyDown(int key, unsigned flags) override;
+    bool OnTextChar(char32_t character, unsigned flags) override;
+    bool IsTextEditOpen() const override;
+    void CommitTextEdit() override;
+    bool HasBand() const override;
+    void MarkBandFresh() override;
+    void ClearSelection(bool erase) override;
+    bool IsEditingController() const override { return IsControllerEditing(); }
+
     // ---- IPageEditor ----
     bool IsPrinting() const override { return m_printing; }
     bool IsFullPagePreview() const override { return IsPreviewMode(); }
@@ -290,6 +310,8 @@ private:
     void EraseHotMarker();
     std::int32_t StaffStepAt(const CPageStaff* staff, std::int32_t deviceY);
     bool NoteToolActive() const;
+    void TrackPress(QPoint device, unsigned flags);
+    void EndDrag();
 
     CScore* m_score;                      // not owned
     COperationTransaction* m_transaction; // not owned

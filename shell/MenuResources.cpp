@@ -143,6 +143,23 @@ TMenuEntry HelpMenu()
              {57664, "&About Parlivento...", {}}}};
 }
 
+// The score view's context menu: one popup with the line, staff and system commands of the score.
+TMenuEntry ScoreViewContextMenu()
+{
+    return {0, "Score View",
+            {{35025, "Line and Staff &Spacing...", {}},
+             {0, "&Bracketing", {{32951, "&None", {}}, {32952, "&Brace", {}}, {32953, "&Grand Staff", {}}}},
+             {32819, "System &Manager...\tCtrl+M", {}},
+             {32939, "Part &Linking...\tCtrl+L", {}},
+             kSeparator,
+             {906, "Add &Empty Pages...", {}},
+             {0, "S&ystem", {{32827, "Insert &Above", {}}, {32830, "Insert &Below", {}}, {32833, "&Remove", {}}}},
+             {0, "S&taff", {{32917, "Insert &Above", {}}, {32919, "Insert &Below", {}}, {32921, "&Remove", {}}}},
+             {0, "&Ossia", {{33213, "Ossia (&top)", {}}, {33214, "Ossia (&bottom)", {}}, {33215, "&Remove Ossia", {}}}},
+             kSeparator,
+             {32876, "&Go To...\tCtrl+G", {}}}};
+}
+
 std::vector<TMenuEntry> MenuScript(unsigned id)
 {
     switch (id) {
@@ -153,6 +170,8 @@ std::vector<TMenuEntry> MenuScript(unsigned id)
     case 20753:
     case 130:
         return {FileMenu(true), EditMenu(), ViewMenu(id), WindowMenu(false), HelpMenu()};
+    case 22502:
+        return {ScoreViewContextMenu()};
     default:
         return {};
     }

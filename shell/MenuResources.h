@@ -7,7 +7,8 @@ class QObject;
 class QWidget;
 
 // The program's menus by resource id, built in code as a resource script would hold them: 128 the main frame's
-// own menu (no document open), 129 score documents, 20753 MIDI documents, 130 page-image documents. Every item's
+// own menu (no document open), 129 score documents, 20753 MIDI documents, 130 page-image documents, 22502 the
+// score view's context menu (one popup). Every item's
 // action carries its command id as the property "commandId"; items that hold the recent-file list carry
 // 57616-57619. The menus' texts show the accelerators after a tab, but the keys themselves are the main frame's
 // accelerator table.
