@@ -6,6 +6,7 @@
 #include <map>
 
 #include "midi/Midi.h"
+#include "midi/MidiEventWalk.h"
 #include "midi/MidiInstrument.h"
 #include "midi/MidiMeasure.h"
 #include "midi/MidiPart.h"
@@ -36,35 +37,27 @@ void TakeInstrumentStateAt(const CMidi& midi, std::int32_t tick)
         int value = 0;
     };
     std::map<CMidiInstrument*, std::array<TLatest, kKinds>> latest;
-    for (int p = 0; p < midi.GetPartCount(); ++p) {
-        const CMidiPart* part = midi.GetPart(p);
-        for (int t = 0; t < part->GetTrackCount(); ++t) {
-            const CMidiTrack* track = part->GetTrack(t);
-            for (int m = 0; m < track->GetMeasureCount(); ++m) {
-                for (const CMidiTrackEvent* event : track->GetMeasureByIndex(m)->GetEvents()) {
-                    CMidiInstrument* instrument = event->GetChannelInstrument();
-                    const std::int32_t time = event->GetAbsoluteTime();
-                    if (!instrument || time > tick)
-                        continue;
-                    int kind = -1;
-                    int value = 0;
-                    if (event->GetStatusKind() == CMidiTrackEvent::kProgramChange) {
-                        kind = kProgram;
-                        value = event->GetValue();
-                    } else if (event->GetStatusKind() == CMidiTrackEvent::kController &&
-                               (event->GetSubKind() == 7 || event->GetSubKind() == 10)) {
-                        kind = event->GetSubKind() == 7 ? kVolume : kPan;
-                        value = event->GetValue() >> 7 & 0x7F;  // the upper 7 bits of the 14-bit value
-                    }
-                    if (kind < 0)
-                        continue;
-                    TLatest& slot = latest[instrument][static_cast<std::size_t>(kind)];
-                    if (time >= slot.time)
-                        slot = {time, value};
-                }
-            }
+    ForEachMidiEvent(midi, [&](const CMidiTrackEvent* event) {
+        CMidiInstrument* instrument = event->GetChannelInstrument();
+        const std::int32_t time = event->GetAbsoluteTime();
+        if (!instrument || time > tick)
+            return;
+        int kind = -1;
+        int value = 0;
+        if (event->GetStatusKind() == CMidiTrackEvent::kProgramChange) {
+            kind = kProgram;
+            value = event->GetValue();
+        } else if (event->GetStatusKind() == CMidiTrackEvent::kController &&
+                   (event->GetSubKind() == 7 || event->GetSubKind() == 10)) {
+            kind = event->GetSubKind() == 7 ? kVolume : kPan;
+            value = event->GetValue() >> 7 & 0x7F;  // the upper 7 bits of the 14-bit value
         }
-    }
+        if (kind < 0)
+            return;
+        TLatest& slot = latest[instrument][static_cast<std::size_t>(kind)];
+        if (time >= slot.time)
+            slot = {time, value};
+    });
     for (const auto& [instrument, values] : latest) {
         if (values[kProgram].time >= 0)
             instrument->SetChasedProgram(values[kProgram].value);

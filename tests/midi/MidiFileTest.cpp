@@ -20,6 +20,7 @@
 
 #include "MidiFixture.h"
 #include "midi/MidiEvent.h"
+#include "midi/MidiEventWalk.h"
 #include "midi/MidiFileReader.h"
 #include "midi/MidiFileWriter.h"
 #include "midi/MidiInstrument.h"
@@ -45,37 +46,29 @@ using CEventFact = std::tuple<std::int32_t, int, int, int, int, std::int32_t, in
 std::multiset<CEventFact> Facts(const CMidi& midi)
 {
     std::multiset<CEventFact> facts;
-    for (int p = 0; p < midi.GetPartCount(); ++p) {
-        const CMidiPart* part = midi.GetPart(p);
-        for (int t = 0; t < part->GetTrackCount(); ++t) {
-            const CMidiTrack* track = part->GetTrack(t);
-            for (int m = 0; m < track->GetMeasureCount(); ++m) {
-                for (const CMidiTrackEvent* event : track->GetMeasureByIndex(m)->GetEvents()) {
-                    if (dynamic_cast<const CMidiDurationEndEvent*>(event) || event->IsEndOfTrack())
-                        continue;
-                    std::int32_t length = 0;
-                    int offVelocity = 0;
-                    if (const auto* note = dynamic_cast<const CMidiNote*>(event)) {
-                        if (note->GetPreviousPiece())
-                            continue;  // a tie chain counts once
-                        length = note->GetChainLength(0);
-                        offVelocity = note->GetOffVelocity();
-                    }
-                    std::string data;
-                    if (const auto* meta = dynamic_cast<const CMidiMetaEvent*>(event)) {
-                        const Bytes bytes = meta->GetDataBytes();
-                        data.assign(bytes.begin(), bytes.end());
-                    } else if (const auto* sys = dynamic_cast<const CMidiSysExEvent*>(event)) {
-                        const Bytes bytes = sys->GetDataBytes();
-                        data.assign(bytes.begin(), bytes.end());
-                    }
-                    const int key = event->GetKey() >= 0 ? event->GetKey() : event->GetSubKind();
-                    facts.insert({event->GetAbsoluteTime(), event->GetStatusKind(), event->GetChannelNumber(), key,
-                                  event->GetValue(), length, offVelocity, data});
-                }
-            }
+    ForEachMidiEvent(midi, [&](const CMidiTrackEvent* event) {
+        if (dynamic_cast<const CMidiDurationEndEvent*>(event) || event->IsEndOfTrack())
+            return;
+        std::int32_t length = 0;
+        int offVelocity = 0;
+        if (const auto* note = dynamic_cast<const CMidiNote*>(event)) {
+            if (note->GetPreviousPiece())
+                return;  // a tie chain counts once
+            length = note->GetChainLength(0);
+            offVelocity = note->GetOffVelocity();
         }
-    }
+        std::string data;
+        if (const auto* meta = dynamic_cast<const CMidiMetaEvent*>(event)) {
+            const Bytes bytes = meta->GetDataBytes();
+            data.assign(bytes.begin(), bytes.end());
+        } else if (const auto* sys = dynamic_cast<const CMidiSysExEvent*>(event)) {
+            const Bytes bytes = sys->GetDataBytes();
+            data.assign(bytes.begin(), bytes.end());
+        }
+        const int key = event->GetKey() >= 0 ? event->GetKey() : event->GetSubKind();
+        facts.insert({event->GetAbsoluteTime(), event->GetStatusKind(), event->GetChannelNumber(), key,
+                      event->GetValue(), length, offVelocity, data});
+    });
     return facts;
 }
 

@@ -10,6 +10,7 @@
 
 #include "MidiFixture.h"
 #include "midi/MidiEvent.h"
+#include "midi/MidiEventWalk.h"
 #include "midi/MidiFileReader.h"
 #include "platform/Strings.h"
 #include "tests/support/TestFolders.h"
@@ -38,13 +39,7 @@ int TotalMeasures(const CMidi& midi)
 int CountEvents(const CMidi& midi, int statusKind)
 {
     int count = 0;
-    for (int p = 0; p < midi.GetPartCount(); ++p)
-        for (int t = 0; t < midi.GetPart(p)->GetTrackCount(); ++t) {
-            const CMidiTrack* track = midi.GetPart(p)->GetTrack(t);
-            for (int m = 0; m < track->GetMeasureCount(); ++m)
-                for (const CMidiTrackEvent* event : track->GetMeasureByIndex(m)->GetEvents())
-                    count += event->GetStatusKind() == statusKind ? 1 : 0;
-        }
+    ForEachMidiEvent(midi, [&](const CMidiTrackEvent* event) { count += event->GetStatusKind() == statusKind ? 1 : 0; });
     return count;
 }
 

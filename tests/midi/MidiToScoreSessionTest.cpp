@@ -11,6 +11,7 @@
 #include <tuple>
 
 #include "MidiToScoreFixture.h"
+#include "midi/MidiEventWalk.h"
 #include "midi/MidiFileReader.h"
 #include "dialogs/instruments/InstrumentTemplateTable.h"
 #include "midi/MidiFileWriter.h"
@@ -35,19 +36,10 @@ using COnsets = std::multiset<std::pair<std::int32_t, int>>;
 COnsets Onsets(const CMidi& midi)
 {
     COnsets onsets;
-    for (int p = 0; p < midi.GetPartCount(); ++p) {
-        const CMidiPart* part = midi.GetPart(p);
-        for (int t = 0; t < part->GetTrackCount(); ++t) {
-            const CMidiTrack* track = part->GetTrack(t);
-            for (int m = 0; m < track->GetMeasureCount(); ++m) {
-                for (const CMidiTrackEvent* event : track->GetMeasureByIndex(m)->GetEvents()) {
-                    const auto* note = dynamic_cast<const CMidiNote*>(event);
-                    if (note)
-                        onsets.insert({note->GetAbsoluteTime(), note->GetPitch()});
-                }
-            }
-        }
-    }
+    ForEachMidiEvent(midi, [&](const CMidiTrackEvent* event) {
+        if (const auto* note = dynamic_cast<const CMidiNote*>(event))
+            onsets.insert({note->GetAbsoluteTime(), note->GetPitch()});
+    });
     return onsets;
 }
 
