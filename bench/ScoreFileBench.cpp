@@ -10,7 +10,7 @@
 #include "bench/BenchMain.h"
 #include "bench/GeneratedScore.h"
 #include "score/Score.h"
-#include "shell/EnfStream.h"
+#include "core/EnfStream.h"
 #include "shell/Parlivento4Doc.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <limits>
 
-#include "dialogs/instruments/InstrumentTemplateTable.h"
-#include "dialogs/textstyles/TextStyles.h"
+#include "core/instruments/InstrumentTemplateTable.h"
+#include "core/textstyles/TextStyles.h"
 #include "exchange/NiffFormat.h"
 #include "platform/Strings.h"
 #include "platform/Ui.h"

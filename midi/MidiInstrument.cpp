@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "dialogs/instruments/InstrumentTemplateTable.h"
+#include "core/instruments/InstrumentTemplateTable.h"
 #include "midi/Midi.h"
 #include "platform/Strings.h"
 #include "score/Staff.h"

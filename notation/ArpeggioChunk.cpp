@@ -12,8 +12,8 @@
 #include "render/ScorePainter.h"
 #include "score/Measure.h"
 #include "score/System.h"
-#include "score/TypeTags.h"
-#include "shell/EnfStream.h"
+#include "core/TypeTags.h"
+#include "core/EnfStream.h"
 #include "undo/ArpeggioOperations.h"
 #include "undo/OperationTransaction.h"
 

@@ -6,7 +6,7 @@
 #include "notation/StemChunk.h"
 #include "render/ScorePainter.h"
 #include "score/Measure.h"
-#include "score/TypeTags.h"
+#include "core/TypeTags.h"
 
 namespace {
 // The vertical extent of a beam segment's rectangle, whatever the beam's slope and staff.

@@ -6,8 +6,8 @@
 #include "notation/MarkerBoundedWalk.h"
 #include "notation/StemChunk.h"
 #include "notation/VerticalEventChunk.h"
-#include "shell/EnfStream.h"
-#include "shell/SettingsOwners.h"
+#include "core/EnfStream.h"
+#include "core/SettingsOwners.h"
 #include "undo/ChangeLineOperations.h"
 #include "undo/OperationTransaction.h"
 

@@ -10,7 +10,7 @@
 #include "notation/SegmentSpans.h"
 #include "score/Measure.h"
 #include "score/System.h"
-#include "score/TypeTags.h"
+#include "core/TypeTags.h"
 
 namespace {
 // Undo re-creates ossias by their tag.

@@ -5,8 +5,8 @@
 #include "render/ScorePainter.h"
 #include "score/System.h"
 #include "notation/PaletteAnswers.h"
-#include "score/TypeTags.h"
-#include "shell/EnfStream.h"
+#include "core/TypeTags.h"
+#include "core/EnfStream.h"
 #include "undo/OperationTransaction.h"
 #include "undo/SignatureOperations.h"
 

@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "shell/DesktopUtils.h"
+#include "core/DesktopUtils.h"
 
 QColor ToQColor(COLORREF colour)
 {

@@ -18,7 +18,7 @@
 #include "score/Measure.h"
 #include "score/Score.h"
 #include "score/System.h"
-#include "score/TypeTags.h"
+#include "core/TypeTags.h"
 #include "undo/DurationOperations.h"
 #include "undo/OperationTransaction.h"
 #include "undo/VerticalEventOperations.h"

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/drums/DrumPatternList.h"
+#include "core/drums/DrumPatternList.h"
 #include "score/DrumSet.h"
-#include "dialogs/instruments/InstrumentTemplateTable.h"
-#include "dialogs/textstyles/TextStyles.h"
+#include "core/instruments/InstrumentTemplateTable.h"
+#include "core/textstyles/TextStyles.h"
 #include "score/PageLayout.h"
 #include "score/Part.h"
 #include "score/ScoreObject.h"

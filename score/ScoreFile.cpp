@@ -10,12 +10,12 @@
 #include "score/LoadedIndex.h"
 #include "score/Part.h"
 #include "score/Score.h"
-#include "score/TypeTags.h"
-#include "shell/EnfRecordFactory.h"
-#include "shell/EnfStream.h"
+#include "core/TypeTags.h"
+#include "score/EnfRecordFactory.h"
+#include "core/EnfStream.h"
 #include "shell/Parlivento4Doc.h"
-#include "shell/PathUtils.h"
-#include "shell/Progress.h"
+#include "core/PathUtils.h"
+#include "core/Progress.h"
 
 namespace {
 constexpr std::uint32_t kScoreTag = MakeTag("scor");

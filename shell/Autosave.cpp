@@ -10,7 +10,7 @@
 #include "platform/Strings.h"
 #include "platform/Ui.h"
 #include "shell/Parlivento4Doc.h"
-#include "shell/SettingsOwners.h"
+#include "core/SettingsOwners.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "platform/Strings.h"
-#include "shell/DesktopUtils.h"
-#include "shell/DefinitionHelpers.h"
-#include "shell/PreferenceDefinitions.h"
-#include "shell/PropertiesOwner.h"
+#include "core/DesktopUtils.h"
+#include "core/DefinitionHelpers.h"
+#include "core/PreferenceDefinitions.h"
+#include "core/PropertiesOwner.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 // last folders and choices of dialogs, defaults of new notation objects, recognition, scanner and MIDI options,
 // the PC-keyboard note map). Every item starts from its profile value except 520 and 521.
 #include "shell/DefaultDrumKeys.h"
-#include "shell/PreferenceDefinitions.h"
-#include "shell/PropertiesOwner.h"
-#include "shell/Units.h"
+#include "core/PreferenceDefinitions.h"
+#include "core/PropertiesOwner.h"
+#include "core/Units.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
-#include "dialogs/instruments/InstrumentNames.h"
+#include "core/instruments/InstrumentNames.h"
 #include "editor/Parlivento4View.h"
 #include "midi/convert/MidiToScoreSession.h"
 #include "platform/Document.h"

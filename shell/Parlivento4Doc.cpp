@@ -12,9 +12,9 @@
 #include "score/Score.h"
 #include "shell/ChildFrame.h"
 #include "shell/DocumentFiles.h"
-#include "shell/EnfStream.h"
+#include "core/EnfStream.h"
 #include "shell/MultiExtDocTemplate.h"
-#include "shell/PathUtils.h"
+#include "core/PathUtils.h"
 #include "shell/Parlivento4App.h"
 #include "shell/ProgressDlg.h"
 

@@ -7,7 +7,7 @@
 
 #include "platform/Document.h"
 #include "shell/Autosave.h"
-#include "shell/SettingsOwners.h"
+#include "core/SettingsOwners.h"
 #include "undo/OperationStack.h"
 #include "undo/OperationTransaction.h"
 

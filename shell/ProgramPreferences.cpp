@@ -4,9 +4,9 @@
 #include <string>
 
 #include "platform/Strings.h"
-#include "shell/DefinitionHelpers.h"
-#include "shell/PreferenceDefinitions.h"
-#include "shell/PropertiesOwner.h"
+#include "core/DefinitionHelpers.h"
+#include "core/PreferenceDefinitions.h"
+#include "core/PropertiesOwner.h"
 
 namespace {
 

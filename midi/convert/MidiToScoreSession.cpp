@@ -24,7 +24,7 @@
 #include "score/System.h"
 #include "score/SystemManager.h"
 #include "shell/Parlivento4Doc.h"
-#include "shell/Progress.h"
+#include "core/Progress.h"
 #include "shell/ProgressDlg.h"
 #include "undo/OperationTransaction.h"
 

@@ -20,7 +20,7 @@
 #include "editor/ScoreEditorInput.h"
 #include "shell/EMFSplitter.h"
 #include "shell/MenuResources.h"
-#include "shell/SettingsOwners.h"
+#include "core/SettingsOwners.h"
 #include "tests/score/ScoreFixture.h"
 #include "tests/shell/SettingsTestSupport.h"
 

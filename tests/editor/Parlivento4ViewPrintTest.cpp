@@ -20,7 +20,7 @@
 #include "render/ScorePage.h"
 #include "render/ScorePainter.h"
 #include "score/Score.h"
-#include "shell/SettingsOwners.h"
+#include "core/SettingsOwners.h"
 #include "tests/score/ScoreFixture.h"
 #include "tests/shell/SettingsTestSupport.h"
 #include "tests/support/TestFolders.h"

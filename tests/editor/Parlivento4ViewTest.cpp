@@ -27,7 +27,7 @@
 #include "score/Part.h"
 #include "score/Score.h"
 #include "shell/EMFSplitter.h"
-#include "shell/SettingsOwners.h"
+#include "core/SettingsOwners.h"
 #include "tests/score/ScoreFixture.h"
 #include "tests/shell/SettingsTestSupport.h"
 #include "tests/support/TestFolders.h"

@@ -18,7 +18,7 @@
 #include "render/RecordingDevice.h"
 #include "render/ScorePage.h"
 #include "score/PageTemplates.h"
-#include "shell/SettingsOwners.h"
+#include "core/SettingsOwners.h"
 #include "tests/editor/PaletteTestSupport.h"
 #include "tests/score/ScoreFixture.h"
 #include "tests/shell/SettingsTestSupport.h"

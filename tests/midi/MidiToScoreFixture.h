@@ -27,7 +27,7 @@
 #include "score/Staff.h"
 #include "score/System.h"
 #include "score/SystemManager.h"
-#include "shell/Progress.h"
+#include "core/Progress.h"
 
 namespace convtest {
 

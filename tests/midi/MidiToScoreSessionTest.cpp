@@ -13,7 +13,7 @@
 #include "MidiToScoreFixture.h"
 #include "midi/MidiEventWalk.h"
 #include "midi/MidiFileReader.h"
-#include "dialogs/instruments/InstrumentTemplateTable.h"
+#include "core/instruments/InstrumentTemplateTable.h"
 #include "midi/MidiFileWriter.h"
 #include "midi/MidiMetaEOT.h"
 #include "midi/MidiMetaEvent.h"

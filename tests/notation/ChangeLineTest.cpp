@@ -14,7 +14,7 @@
 #include "notation/LongChunkEnd.h"
 #include "notation/MarkerBoundedCreate.h"
 #include "score/Staff.h"
-#include "shell/SettingsOwners.h"
+#include "core/SettingsOwners.h"
 #include "tests/notation/NotationFixture.h"
 
 using namespace notationtest;

@@ -5,7 +5,7 @@
 #include "notation/RestChunk.h"
 #include "notation/StemChunk.h"
 #include "score/LoadedIndex.h"
-#include "shell/EnfStream.h"
+#include "core/EnfStream.h"
 #include "tests/notation/NotationFixture.h"
 #include "tests/render/RenderTestSupport.h"
 #include "undo/MultiOperation.h"

@@ -4,7 +4,7 @@
 
 #include "notation/GuitarChordChunk.h"
 #include "score/LoadedIndex.h"
-#include "shell/EnfRecordFactory.h"
+#include "score/EnfRecordFactory.h"
 #include "tests/notation/MeasureChunkStates.h"
 #include "undo/GuitarChordOperations.h"
 

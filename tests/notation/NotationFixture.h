@@ -20,10 +20,10 @@
 #include "notation/TimeSignatureChunk.h"
 #include "notation/VerticalEventChunk.h"
 #include "render/RecordingDevice.h"
-#include "score/TypeTags.h"
+#include "core/TypeTags.h"
 #include "score/Score.h"
-#include "shell/EnfRecordFactory.h"
-#include "shell/EnfStream.h"
+#include "score/EnfRecordFactory.h"
+#include "core/EnfStream.h"
 #include "tests/score/ScoreFixture.h"
 
 namespace notationtest {

@@ -6,7 +6,7 @@
 #include "notation/VerticalEventChunk.h"
 #include "render/LayoutRect.h"
 #include "score/Staff.h"
-#include "shell/EnfStream.h"
+#include "core/EnfStream.h"
 #include "tests/notation/NotationFixture.h"
 #include "tests/render/RenderTestSupport.h"
 

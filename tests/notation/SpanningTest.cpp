@@ -11,7 +11,7 @@
 #include "notation/LongChunkEnd.h"
 #include "score/Score.h"
 #include "score/Staff.h"
-#include "shell/EnfStream.h"
+#include "core/EnfStream.h"
 #include "tests/notation/NotationFixture.h"
 
 using namespace notationtest;

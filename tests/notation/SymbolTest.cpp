@@ -13,7 +13,7 @@
 #include "notation/SimpleMeasureChunk.h"
 #include "notation/TempoMarkChunk.h"
 #include "notation/TempoSymbolChunk.h"
-#include "shell/SettingsOwners.h"
+#include "core/SettingsOwners.h"
 #include "tests/notation/NotationFixture.h"
 #include "tests/render/RenderTestSupport.h"
 #include "tests/shell/SettingsTestSupport.h"

@@ -8,8 +8,8 @@
 
 #include "notation/DynaSymbolChunk.h"
 #include "score/Score.h"
-#include "score/TypeTags.h"
-#include "shell/EnfStream.h"
+#include "core/TypeTags.h"
+#include "core/EnfStream.h"
 #include "tests/score/ScoreFixture.h"
 #include "tests/support/EveryKindExtra.h"
 #include "tests/support/ScoreGenerator.h"

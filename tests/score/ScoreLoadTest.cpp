@@ -9,9 +9,9 @@
 
 #include "platform/ScriptedUi.h"
 #include "score/Score.h"
-#include "score/TypeTags.h"
-#include "shell/EnfStream.h"
-#include "shell/Progress.h"
+#include "core/TypeTags.h"
+#include "core/EnfStream.h"
+#include "core/Progress.h"
 #include "tests/score/EnfLegacyWriter.h"
 #include "tests/score/ScoreFixture.h"
 #include "tests/support/TestFolders.h"

@@ -3,7 +3,7 @@
 #include "ScoreFixture.h"
 #include "score/DrumSet.h"
 #include "score/StaffConnectionList.h"
-#include "shell/EnfStream.h"
+#include "core/EnfStream.h"
 #include "undo/OperationStack.h"
 #include "undo/OperationTransaction.h"
 #include "undo/ScoreOperations.h"
