@@ -118,11 +118,11 @@ bool CEnfWriter::WriteFile()
 // ---------------------------------------------------------------------------------------------------------------
 // CEnfReader
 
-CEnfReader::CEnfReader(std::string path, CParlivento4Doc* document) : m_path(std::move(path)), m_document(document)
+CEnfReader::CEnfReader(std::string path, CModelDocument* document) : m_path(std::move(path)), m_document(document)
 {
 }
 
-CEnfReader::CEnfReader(const CEnfWriter& writer, CParlivento4Doc* document)
+CEnfReader::CEnfReader(const CEnfWriter& writer, CModelDocument* document)
     : m_buffer(writer.GetBuffer(), writer.GetBuffer() + writer.GetLength()),
       m_limit(writer.GetLength()),
       m_document(document),

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-class CParlivento4Doc;
+class CModelDocument;
 
 // The ENF byte stream: the one encoding of every binary file and memory image in the program's own format
 // (score files, recovery files, in-memory copies of score fragments, copied settings, the page-layouts file).
@@ -91,10 +91,10 @@ private:
 class CEnfReader {
 public:
     // A reader of the file at `path`, filled by ReadFile. `document` receives the records; it may be null.
-    CEnfReader(std::string path, CParlivento4Doc* document);
+    CEnfReader(std::string path, CModelDocument* document);
     // A reader over a copy of the writer's bytes: no path, magic "ENF " and version 530 (the bytes of such a
     // copy carry no file header).
-    CEnfReader(const CEnfWriter& writer, CParlivento4Doc* document);
+    CEnfReader(const CEnfWriter& writer, CModelDocument* document);
     CEnfReader(const CEnfReader&) = delete;
     CEnfReader& operator=(const CEnfReader&) = delete;
 
@@ -128,7 +128,7 @@ public:
     std::uint16_t GetVersion() const { return m_version; }
     std::uint32_t GetMagic() const { return m_magic; }
     std::string GetPath() const { return m_path; }
-    CParlivento4Doc* GetDocument() const { return m_document; }
+    CModelDocument* GetDocument() const { return m_document; }
 
     std::size_t GetCursor() const { return m_cursor; }
     // Moves the cursor; a position past the limit is taken as the limit.
@@ -156,7 +156,7 @@ private:
     std::string m_path;
     std::size_t m_cursor = 0;
     std::size_t m_limit = 0;
-    CParlivento4Doc* m_document = nullptr;  // not owned
+    CModelDocument* m_document = nullptr;  // not owned
     std::uint32_t m_magic = 0;
     std::uint16_t m_version = 0;
     bool m_failed = false;

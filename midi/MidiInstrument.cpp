@@ -6,7 +6,7 @@
 #include "midi/Midi.h"
 #include "platform/Strings.h"
 #include "score/Staff.h"
-#include "shell/Parlivento4Doc.h"
+#include "score/ModelDocument.h"
 
 namespace {
 constexpr unsigned kPercussionName = 63037;

@@ -14,7 +14,7 @@
 #include "score/SystemManager.h"
 #include "core/TypeTags.h"
 #include "core/EnfStream.h"
-#include "shell/Parlivento4Doc.h"
+#include "score/ModelDocument.h"
 #include "undo/OperationTransaction.h"
 #include "undo/PartOperations.h"
 #include "undo/ScoreOperations.h"
@@ -50,7 +50,7 @@ CScore::~CScore()
         m_document->AttachScorePathRoot(nullptr);
 }
 
-void CScore::SetDocument(CParlivento4Doc* document)
+void CScore::SetDocument(CModelDocument* document)
 {
     if (m_document && m_document->GetScorePathRoot() == this)
         m_document->AttachScorePathRoot(nullptr);

@@ -13,7 +13,7 @@
 #include "core/TypeTags.h"
 #include "score/EnfRecordFactory.h"
 #include "core/EnfStream.h"
-#include "shell/Parlivento4Doc.h"
+#include "score/ModelDocument.h"
 #include "core/PathUtils.h"
 #include "core/Progress.h"
 
@@ -188,7 +188,7 @@ bool CScore::AdoptLoadedObjects(std::list<std::unique_ptr<CScoreObject>>& list, 
     return true;
 }
 
-bool CScore::LoadEnf(CParlivento4Doc* document, CEnfReader& reader, IProgress* progress)
+bool CScore::LoadEnf(CModelDocument* document, CEnfReader& reader, IProgress* progress)
 {
     SetDocument(document);
     const std::string name = FileNameForMessage(reader);

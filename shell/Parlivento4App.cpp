@@ -14,6 +14,7 @@
 #include "core/instruments/InstrumentNames.h"
 #include "editor/Parlivento4View.h"
 #include "midi/convert/MidiToScoreSession.h"
+#include "shell/MidiToScoreDocument.h"
 #include "platform/Document.h"
 #include "platform/Strings.h"
 #include "platform/Ui.h"

@@ -21,6 +21,7 @@
 #include "notation/TempoMarkChunk.h"
 #include "render/PageSystem.h"
 #include "render/ScorePage.h"
+#include "shell/MidiToScoreDocument.h"
 #include "notation/TimeSignatureChunk.h"
 #include "tests/support/TestFolders.h"
 
