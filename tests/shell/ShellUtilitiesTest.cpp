@@ -7,7 +7,7 @@
 
 #include "platform/Folders.h"
 #include "platform/ScriptedUi.h"
-#include "shell/DefaultDrumKeys.h"
+#include "core/DefaultDrumKeys.h"
 #include "core/DesktopUtils.h"
 #include "core/PathUtils.h"
 #include "score/ScoreHeader.h"

@@ -1,7 +1,7 @@
 // The application's settings set: values kept between runs that no preferences dialog shows (usage counters,
 // last folders and choices of dialogs, defaults of new notation objects, recognition, scanner and MIDI options,
 // the PC-keyboard note map). Every item starts from its profile value except 520 and 521.
-#include "shell/DefaultDrumKeys.h"
+#include "core/DefaultDrumKeys.h"
 #include "core/PreferenceDefinitions.h"
 #include "core/PropertiesOwner.h"
 #include "core/Units.h"

@@ -1,4 +1,4 @@
-#include "shell/DefaultDrumKeys.h"
+#include "core/DefaultDrumKeys.h"
 
 #include <Qt>
 
