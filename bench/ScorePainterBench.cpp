@@ -106,7 +106,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    if (!CMusicFont::Instance().IsLoaded())
+    if (!RequireMusicFont())
         return 1;
     return RunBenchmarks(argc, argv);
 }

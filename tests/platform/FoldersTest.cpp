@@ -25,6 +25,31 @@ TEST(Folders, ProgramFolderIsBesideTheExecutableUnlessSet)
     EXPECT_EQ(platform::ProgramFolder(), "/opt/elsewhere");
 }
 
+TEST(Folders, TheProgramFolderIsTheFirstPlaceThatHoldsTheFonts)
+{
+    const fs::path root = testsupport::FreshOutputFolder("FoldersCandidates");
+    const fs::path bin = root / "bin";
+    fs::create_directories(bin);
+    const std::vector<std::string> candidates = platform::ProgramFolderCandidates(bin.string());
+    ASSERT_EQ(candidates.size(), 4u);
+    EXPECT_EQ(candidates[0], (root / "share" / "parlivento").string());
+    EXPECT_EQ(candidates[1], (bin / "share" / "parlivento").string());
+    EXPECT_EQ(candidates[2], bin.string());
+    EXPECT_EQ(fs::path(candidates[3]).filename(), "parlivento") << "the install prefix's share folder";
+
+    // Nothing holds the fonts (unless the install prefix does): the usual place, where the music font's failure
+    // to load then names it.
+    const std::string none = platform::FindProgramFolder(bin.string());
+    EXPECT_TRUE(none == candidates[0] || none == candidates[3]) << none;
+    // Beside the executable.
+    fs::create_directories(bin / "fonts");
+    EXPECT_EQ(platform::FindProgramFolder(bin.string()), candidates[2]);
+    fs::create_directories(bin / "share" / "parlivento" / "fonts");
+    EXPECT_EQ(platform::FindProgramFolder(bin.string()), candidates[1]);
+    fs::create_directories(root / "share" / "parlivento" / "fonts");
+    EXPECT_EQ(platform::FindProgramFolder(bin.string()), candidates[0]);
+}
+
 TEST(Folders, UserDataFolderLiesUnderTheXdgDataHome)
 {
     const auto home = testsupport::FreshOutputFolder("FoldersXdg");
