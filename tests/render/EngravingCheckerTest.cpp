@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -236,7 +237,13 @@ const TPlanted kPlanted[] = {
      EInk::kText, EInk::kClef},
 };
 
-INSTANTIATE_TEST_SUITE_P(Table, PlantedCollision, ::testing::ValuesIn(kPlanted));
+INSTANTIATE_TEST_SUITE_P(Table, PlantedCollision, ::testing::ValuesIn(kPlanted),
+                         [](const ::testing::TestParamInfo<TPlanted>& info) {
+                             std::string name;
+                             for (const char* c = info.param.name; *c; ++c)
+                                 name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+                             return name;
+                         });
 
 // The generated scores of the test support, saved and read back, draw without a collision.
 class GeneratedEngraving : public rendertest::PainterTest {};

@@ -74,12 +74,14 @@ EInk Classify(const CRecordingDevice::TCall& call, const ILayoutChunk* owner)
         return EInk::kKeySignature;
     if (tag == MakeTag("tmsg"))
         return EInk::kTimeSignature;
-    if (tag == MakeTag("barl"))
-        return EInk::kBarline;
+    if (tag == MakeTag("brln"))
+        return text && !music ? EInk::kText : EInk::kBarline;  // a barline writes its measure number
     if (tag == MakeTag("rest"))
         return text && !music ? EInk::kText : EInk::kRest;
     if (tag == MakeTag("bea-") || tag == MakeTag("beam"))
         return EInk::kBeam;
+    if (tag == MakeTag("vert") && text)
+        return EInk::kLyric;
     if (text && !music)
         return EInk::kText;
     if (tag == MakeTag("note"))
@@ -160,6 +162,7 @@ const char* InkName(EInk kind)
     case EInk::kKeySignature: return "key signature";
     case EInk::kTimeSignature: return "time signature";
     case EInk::kText: return "text";
+    case EInk::kLyric: return "lyric";
     case EInk::kBrace: return "brace";
     case EInk::kBeam: return "beam";
     case EInk::kLedger: return "ledger line";
@@ -251,14 +254,15 @@ void CEngravingChecker::CollectPage(CPart& part, int pageIndex, std::vector<TInk
         int staff = 0;
         CPageStaff* pageStaff = nullptr;
     };
-    auto addPiece = [&](const CRecordingDevice::TCall& call, const ILayoutChunk* owner, const TPlace& place) {
+    auto addPiece = [&](const CRecordingDevice::TCall& call, const ILayoutChunk* owner, const TPlace& place,
+                        bool lyric) {
         const QRect box = InkBox(call, whole);
         if (box.isEmpty())
             return;
         TInkPiece piece;
         piece.box = box;
         piece.owner = owner;
-        piece.kind = Classify(call, owner);
+        piece.kind = lyric ? EInk::kLyric : Classify(call, owner);
         piece.chord = ChordOf(owner);
         piece.object = ObjectName(owner);
         piece.text = call.kind == CRecordingDevice::kText ? call.text : QString();
@@ -296,9 +300,18 @@ void CEngravingChecker::CollectPage(CPart& part, int pageIndex, std::vector<TInk
                         const auto claimed = unclaimed.find(CallKey(call));
                         if (claimed != unclaimed.end())
                             unclaimed.erase(claimed);
-                        addPiece(call, rect.chunk, place);
+                        addPiece(call, rect.chunk, place, false);
                     }
                 }
+            }
+            // The syllables with their hyphens and extender lines, drawn for the whole row.
+            alone.Clear();
+            staff->DrawConnectors(m_painter);
+            for (const auto& call : alone.Calls()) {
+                const auto claimed = unclaimed.find(CallKey(call));
+                if (claimed != unclaimed.end())
+                    unclaimed.erase(claimed);
+                addPiece(call, nullptr, place, true);
             }
             m_painter.PopAll(1);
         }
@@ -324,7 +337,7 @@ void CEngravingChecker::CollectPage(CPart& part, int pageIndex, std::vector<TInk
                 nearest = &place;
             }
         }
-        addPiece(call, nullptr, *nearest);
+        addPiece(call, nullptr, *nearest, false);
     }
 }
 

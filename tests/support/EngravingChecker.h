@@ -42,6 +42,7 @@ enum class EInk {
     kKeySignature,
     kTimeSignature,
     kText,
+    kLyric,  // syllables and their hyphens and lines: spaced by the lyrics, not checked here
     kBrace,
     kBeam,
     kLedger,

@@ -106,6 +106,8 @@ private:
         // A dynamic at the start of every measure and a tempo mark in every measure of the top staff.
         auto* dynamic = new CDynaSymbolChunk(NewId(), (column + staff) % 8);
         dynamic->SetPosition(1000);
+        // Below the staff, where dynamics are written, clear of the tempo marks above it.
+        dynamic->SetWord(CSimpleMeasureChunk::kBelowStaff);
         measure.AddChunk(dynamic);
         if (staff == 0) {
             if (CTempoMarkChunk* tempo = CreateTempoMarkWithUndo(m_transaction, &measure, 1500, NewId()))
