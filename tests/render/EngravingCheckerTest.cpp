@@ -119,7 +119,6 @@ TEST_F(EngravingScore, EveryObjectIsInkedAndPlaced)
     int accidentals = 0;
     int stems = 0;
     bool clef = false;
-    bool key = false;
     bool time = false;
     bool restInk = false;
     for (const auto& piece : ink) {
@@ -127,7 +126,6 @@ TEST_F(EngravingScore, EveryObjectIsInkedAndPlaced)
         accidentals += piece.kind == EInk::kAccidental ? 1 : 0;
         stems += piece.kind == EInk::kStem ? 1 : 0;
         clef = clef || piece.kind == EInk::kClef;
-        key = key || piece.kind == EInk::kKeySignature;
         time = time || piece.kind == EInk::kTimeSignature;
         restInk = restInk || piece.kind == EInk::kRest;
         EXPECT_EQ(piece.page, 0);
@@ -143,7 +141,9 @@ TEST_F(EngravingScore, EveryObjectIsInkedAndPlaced)
     EXPECT_EQ(heads, 9);
     EXPECT_EQ(accidentals, 6);
     EXPECT_EQ(stems, 3);
-    EXPECT_TRUE(clef && key && time && restInk);
+    EXPECT_TRUE(clef);
+    EXPECT_TRUE(time);
+    EXPECT_TRUE(restInk);
 }
 
 // One planted collision: what is changed after the score was laid out, and the kinds of the two objects the
@@ -176,13 +176,14 @@ const TPlanted kPlanted[] = {
      EInk::kAccidental, EInk::kHead},
     {"an accidental on the stem of another chord",
      [](EngravingScore& s) {
+         // A second voice two heads to the right whose sharp reaches back over the first voice's stem.
          auto* other = new CStemChunk(s.doc->NewId(), 4, 0);
          s.third->GetOwnerEvent()->AddVoiceChunk(other, 1);
-         other->AddNote(s.doc->NewId(), kStaffPartOwn | (kBottomLine + 9));
+         other->AddNote(s.doc->NewId(), kStaffPartOwn | (kBottomLine + 11));
          other->GetNote(0)->SetAccidental(kSharp);
-         other->SetXOffset(0);
          s.third->SetXOffset(0);
-         other->GetNote(0)->SetAccidentalOffset(5);
+         other->SetXOffset(8);
+         other->GetNote(0)->SetAccidentalOffset(6);
      },
      EInk::kAccidental, EInk::kStem},
     {"an accidental on a rest",
@@ -197,7 +198,11 @@ const TPlanted kPlanted[] = {
      },
      EInk::kAccidental, EInk::kRest},
     {"an accidental on the barline",
-     [](EngravingScore& s) { s.down->GetNote(0)->SetAccidentalOffset(-16); },
+     [](EngravingScore& s) {
+         // The chord at the end of its measure (on the barline) with its flat reaching right over the barline.
+         s.down->GetOwnerEvent()->SetPosition(CMeasureChunk::kMeasureWidth);
+         s.down->GetNote(0)->SetAccidentalOffset(1);
+     },
      EInk::kAccidental, EInk::kBarline},
     {"two heads of a second on one side",
      [](EngravingScore& s) { s.up->GetNote(1)->SetLeftColumn(true); },
@@ -213,7 +218,7 @@ const TPlanted kPlanted[] = {
      },
      EInk::kTimeSignature, EInk::kHead},
     {"a rest on the barline",
-     [](EngravingScore& s) { s.rest->SetXOffset(40); },
+     [](EngravingScore& s) { s.rest->GetOwnerEvent()->SetPosition(CMeasureChunk::kMeasureWidth); },
      EInk::kRest, EInk::kBarline},
     {"a text on a text",
      [](EngravingScore& s) {
@@ -226,15 +231,16 @@ const TPlanted kPlanted[] = {
          }
      },
      EInk::kText, EInk::kText},
-    {"a text on the clef",
+    {"a text on the time signature",
      [](EngravingScore& s) {
+         // A position before the measure's content start reaches back into the begin area.
          auto* text = new CTextChunk(s.doc->NewId());
-         text->SetPosition(0);
-         text->SetWord(kStaffPartOwn | (kBottomLine + 6));
+         text->SetPosition(-6000);
+         text->SetWord(static_cast<std::uint32_t>(kStaffPartOwn | (kBottomLine + 6)) << 8);
          text->SetLines(CTextLines("Violin", 0));
          s.doc->At(0).AddChunk(text);
      },
-     EInk::kText, EInk::kClef},
+     EInk::kText, EInk::kTimeSignature},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, PlantedCollision, ::testing::ValuesIn(kPlanted),

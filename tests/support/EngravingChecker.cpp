@@ -112,6 +112,8 @@ const void* ChordOf(const ILayoutChunk* owner)
 {
     if (const auto* note = dynamic_cast<const CNoteChunk*>(owner))
         return note->GetStem();
+    if (const auto* stem = dynamic_cast<const CStemChunk*>(owner))
+        return stem;
     return owner;
 }
 
@@ -399,8 +401,11 @@ std::vector<TCollision> CEngravingChecker::FindCollisions(const std::vector<TInk
             if (&a == &b || !MustNotMeet(a, b))
                 continue;
             const QRect common = a.box.intersected(b.box);
+            // A thin piece (a stem, a barline) meets whatever covers half of its thickness.
             const int tolerance = Tolerance(a, b);
-            if (common.isEmpty() || common.width() <= tolerance || common.height() <= tolerance)
+            const int alongX = std::min(tolerance, std::min(a.box.width(), b.box.width()) / 2);
+            const int alongY = std::min(tolerance, std::min(a.box.height(), b.box.height()) / 2);
+            if (common.isEmpty() || common.width() <= alongX || common.height() <= alongY)
                 continue;
             // One drawing call seen twice (the same object's identical glyph) is one piece of ink.
             if (a.owner == b.owner && a.box == b.box && a.kind == b.kind && a.text == b.text && a.owner)
