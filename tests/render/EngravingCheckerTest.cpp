@@ -262,6 +262,9 @@ TEST_F(GeneratedEngraving, GeneratedScoresHaveNoCollision)
         testsupport::ScoreGeneratorOptions options;
         options.staves = staves;
         options.columns = 24;
+        // Columns store their widths; the first column of a row also holds the row's clefs and signatures, so
+        // the columns are made wide enough for four events after them.
+        options.columnWidth = 11000;
         testsupport::GenerateScore(*made.GetScore(), options);
         CEnfWriter writer;
         made.GetScore()->SaveEnf(writer, false);

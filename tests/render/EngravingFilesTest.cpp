@@ -5,13 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <sstream>
 
 #include <QImage>
 #include <QProcess>
 
+#include "notation/NoteChunk.h"
 #include "notation/StemChunk.h"
 #include "notation/VerticalEventChunk.h"
 #include "render/PageStaff.h"
@@ -105,6 +108,164 @@ TEST_F(EngravingFiles, EveryImportedNiffFileIsClean)
         const auto collisions = CheckFile(path, opened);
         EXPECT_TRUE(opened) << path.filename();
         EXPECT_TRUE(collisions.empty()) << path.filename() << ':' << Listed(collisions);
+    }
+}
+
+// A format-1 MIDI file of a piano written as two tracks on one channel and program: a right hand with a chord of
+// seconds carrying an accidental (A, B flat, C) and a left hand in the bass.
+std::vector<std::uint8_t> PianoFile()
+{
+    auto track = [](std::vector<std::uint8_t> events) {
+        std::vector<std::uint8_t> chunk = {'M', 'T', 'r', 'k'};
+        events.insert(events.end(), {0x00, 0xFF, 0x2F, 0x00});
+        for (int shift = 24; shift >= 0; shift -= 8)
+            chunk.push_back(static_cast<std::uint8_t>(events.size() >> shift));
+        chunk.insert(chunk.end(), events.begin(), events.end());
+        return chunk;
+    };
+    // Quarter notes at division 96: on at 0, off after 0x60 ticks.
+    auto notes = [](std::initializer_list<std::uint8_t> keys, std::vector<std::uint8_t>& out) {
+        for (std::uint8_t key : keys)
+            out.insert(out.end(), {0x00, 0x90, key, 0x50});
+        bool first = true;
+        for (std::uint8_t key : keys) {
+            out.insert(out.end(), {static_cast<std::uint8_t>(first ? 0x60 : 0x00), 0x80, key, 0x00});
+            first = false;
+        }
+    };
+    std::vector<std::uint8_t> right = {0x00, 0xC0, 0x00};
+    std::vector<std::uint8_t> left = {0x00, 0xC0, 0x00};
+    for (int beat = 0; beat < 8; ++beat) {
+        notes({69, 70, 72}, right);
+        notes({beat % 2 ? std::uint8_t(43) : std::uint8_t(36)}, left);
+    }
+    std::vector<std::uint8_t> file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 3, 0, 96};
+    const std::vector<std::uint8_t> conductor =
+        track({0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, 0x00, 0xFF, 0x58, 0x04, 0x04, 0x02, 0x18, 0x08});
+    for (const auto& chunk : {conductor, track(right), track(left)})
+        file.insert(file.end(), chunk.begin(), chunk.end());
+    return file;
+}
+
+// The brace of a part's staves as the page draws it: the staves' group flags and the brace glyph.
+int BraceCount(const std::vector<testsupport::TInkPiece>& ink)
+{
+    return static_cast<int>(std::count_if(ink.begin(), ink.end(), [](const auto& p) { return p.kind == EInk::kBrace; }));
+}
+
+TEST_F(EngravingFiles, APianoOfTwoTracksGetsItsBraceAndIsClean)
+{
+    const auto folder = testsupport::FreshOutputFolder("engraving-piano");
+    const auto path = folder / "piano.mid";
+    {
+        const auto bytes = PianoFile();
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    CParlivento4Doc document;
+    std::string message;
+    ASSERT_TRUE(scorefiles::OpenScore(path, folder, document, message)) << message;
+    CPart& part = *document.GetScore()->GetPart(0);
+    const CSystemManager& grid = *part.GetSystemManager();
+    ASSERT_EQ(grid.GetStaffCount(), 2);
+    // Barlines through both staves, a brace from the upper to the lower one (kept through the ENF file).
+    EXPECT_EQ(grid.GetStaff(0)->GetConnectionFlags() & 0x707u, 0x303u);
+    EXPECT_EQ(grid.GetStaff(1)->GetConnectionFlags() & 0x707u, 0x505u);
+    painter.SetTextStyleTable(&document.GetScore()->GetTextStyles());
+    painter.SetTextStyles(document.GetScore()->GetDocumentSettings());
+    CEngravingChecker checker(painter);
+    const auto ink = checker.CollectInk(part);
+    int rows = 0;
+    for (int n = 0; n < part.GetPageCount(); ++n)
+        rows += part.GetPage(n)->GetRowCount();
+    EXPECT_EQ(BraceCount(ink), rows) << "one brace per row";
+    const auto collisions = CEngravingChecker::FindCollisions(ink);
+    EXPECT_TRUE(collisions.empty()) << Listed(collisions);
+    // The chord of seconds: its heads stand on both sides of the stem, none on another.
+    bool seconds = false;
+    for (int k = 0; k < grid.GetSystemCount() && !seconds; ++k) {
+        for (const CMeasureChunk* chunk : grid.GetSystem(k)->GetMeasure(0)->GetChunks()) {
+            const auto* event = dynamic_cast<const CVerticalEventChunk*>(chunk);
+            const auto* stem = event ? dynamic_cast<const CStemChunk*>(event->GetVoiceChunk(0)) : nullptr;
+            if (stem && stem->GetNoteCount() == 3) {
+                seconds = stem->HasLeftHeads() && stem->HasRightHeads();
+                break;
+            }
+        }
+    }
+    EXPECT_TRUE(seconds);
+}
+
+TEST_F(EngravingFiles, TheNiffPianoGetsItsBrace)
+{
+    CParlivento4Doc document;
+    std::string message;
+    ASSERT_TRUE(scorefiles::OpenScore(testsupport::TestDataFile("niff/rich.nif"),
+                                      testsupport::FreshOutputFolder("engraving-niff-brace"), document, message))
+        << message;
+    CPart& part = *document.GetScore()->GetPart(0);
+    ASSERT_EQ(part.GetSystemManager()->GetStaffCount(), 2);
+    painter.SetTextStyleTable(&document.GetScore()->GetTextStyles());
+    painter.SetTextStyles(document.GetScore()->GetDocumentSettings());
+    CEngravingChecker checker(painter);
+    const auto ink = checker.CollectInk(part);
+    EXPECT_GT(BraceCount(ink), 0);
+}
+
+// Stems are the painter's pen wide (max(1, trunc(zoom × 0.6)) device units) and, for a lone unbeamed note, seven
+// steps (three and a half spaces) long from the middle of the head, and they meet a head of their own chord.
+TEST_F(EngravingFiles, StemsAreAsLongAndThickAsTheLayoutGivesAndMeetTheirHeads)
+{
+    CParlivento4Doc document;
+    std::string message;
+    ASSERT_TRUE(scorefiles::OpenScore(testsupport::TestDataFile("midi/test-c-major-scale.mid"),
+                                      testsupport::FreshOutputFolder("engraving-stems"), document, message))
+        << message;
+    CPart& part = *document.GetScore()->GetPart(0);
+    painter.SetTextStyleTable(&document.GetScore()->GetTextStyles());
+    painter.SetTextStyles(document.GetScore()->GetDocumentSettings());
+    CEngravingChecker checker(painter);
+    const auto ink = checker.CollectInk(part);
+    const int penWidth = std::max(1, static_cast<int>(checker.GetZoom() * 0.6));
+    int stems = 0;
+    for (const auto& stem : ink) {
+        if (stem.kind != EInk::kStem)
+            continue;
+        ++stems;
+        EXPECT_EQ(stem.box.width(), penWidth);
+        EXPECT_NEAR(stem.box.height(), 3.5 * stem.spacing, 2.0);
+        bool meets = false;
+        for (const auto& head : ink) {
+            if (head.kind == EInk::kHead && head.chord == stem.chord)
+                meets = meets || head.box.adjusted(-1, -1, 1, 1).intersects(stem.box);
+        }
+        EXPECT_TRUE(meets) << stem.object << " at " << stem.box.left() << ',' << stem.box.top();
+    }
+    EXPECT_EQ(stems, 8);
+}
+
+// The page drawing tool writes the pages of three of the scores for a person to look at.
+TEST(DrawPagesTool, WritesThePagesOfThreeScores)
+{
+    const auto folder = testsupport::FreshOutputFolder("page-drawings");
+    QProcess tool;
+    tool.start(QStringLiteral(PARLIVENTO_DRAW_PAGES),
+               {QString::fromStdString(folder.string()),
+                QString::fromStdString(testsupport::TestDataFile("midi/test-c-major-scale.mid").string()),
+                QString::fromStdString(testsupport::TestDataFile("midi/test-multichannel-chords-0.mid").string()),
+                QString::fromStdString(testsupport::TestDataFile("niff/rich.nif").string())});
+    ASSERT_TRUE(tool.waitForFinished(300000));
+    EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+    for (const char* name : {"test-c-major-scale-page-01.png", "test-multichannel-chords-0-page-01.png",
+                             "rich-page-01.png"}) {
+        QImage page(QString::fromStdString((folder / name).string()));
+        ASSERT_FALSE(page.isNull()) << name;
+        // Something is drawn: dark pixels on the white page.
+        int dark = 0;
+        for (int y = 0; y < page.height(); y += 2)
+            for (int x = 0; x < page.width(); x += 2)
+                dark += qGray(page.pixel(x, y)) < 128 ? 1 : 0;
+        EXPECT_GT(dark, 500) << name;
     }
 }
 

@@ -63,6 +63,9 @@ EInk Classify(const CRecordingDevice::TCall& call, const ILayoutChunk* owner)
     const bool music = text && IsMusicFont(call.font) && !call.text.isEmpty();
     const EInk glyph = music ? GlyphKind(call.text.toUcs4().value(0)) : EInk::kOther;
     if (!owner) {
+        // The brace of a staff group is a tall "{" of a text font.
+        if (text && !music && call.text == QStringLiteral("{"))
+            return EInk::kBrace;
         if (text)
             return music ? (glyph == EInk::kBrace ? EInk::kBrace : EInk::kOther) : EInk::kText;
         return EInk::kStaffLine;  // staff lines, measure backgrounds, brackets drawn as figures
