@@ -1,5 +1,6 @@
 #include "tools/ScoreFromFile.h"
 
+#include <cctype>
 #include <memory>
 
 #include "midi/Midi.h"
