@@ -100,6 +100,20 @@ void ExpectEveryKeyOwnedOnce(CMainFrame& frame, const char* state)
         area.setActiveSubWindow(before);
 }
 
+TEST_F(WindowMenuTest, NoKeyIsTakenTwiceInTheMainWindowWhateverWindowsAreOpen)
+{
+    ASSERT_TRUE(Start());
+    ExpectEveryKeyOwnedOnce(Frame(), "no document");
+    ASSERT_NE(app->OpenDocumentFile(MakeFile("a.enf")), nullptr);
+    ExpectEveryKeyOwnedOnce(Frame(), "a score, maximised");
+    ASSERT_NE(app->OpenDocumentFile(MakeFile("b.enf")), nullptr);
+    ASSERT_NE(app->OpenDocumentFile(MakeFile("c.mid")), nullptr);
+    ASSERT_NE(app->OpenDocumentFile(MakeFile("d.tif")), nullptr);
+    ExpectEveryKeyOwnedOnce(Frame(), "scores, a MIDI file and an image");
+    Frame().ExecuteCommand(57648);  // New Window
+    ExpectEveryKeyOwnedOnce(Frame(), "a second window of a document");
+}
+
 TEST_F(WindowMenuTest, CtrlWInAScoreWindowOpensTheTaskWindow)
 {
     ASSERT_TRUE(Start());
