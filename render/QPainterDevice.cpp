@@ -156,6 +156,9 @@ QList<QGlyphRun> ShapeText(const QFont& font, const QString& text, QPaintDevice*
         for (QPointF& position : positions)
             position.ry() -= ascent;
         run.setPositions(positions);
+        // The line's box came with the run; without it the run measures its glyphs where they now stand, ink
+        // past the line's ascent or advance included.
+        run.setBoundingRect(QRectF());
     }
     return runs;
 }
@@ -173,10 +176,14 @@ const QList<QGlyphRun>& CQPainterDevice::Shaped(const QFont& font, const QString
     return *m_shaped.insert(key, ShapeText(font, text, m_painter.device()));
 }
 
-bool CQPainterDevice::CanUsePictures() const
+bool CQPainterDevice::CanUsePictures(const QFont& font) const
 {
-    // A raster target seen one to one, shifted by whole pixels, with plain painting: a picture drawn once then
-    // gives the same pixels as filling the outlines again.
+    // Large glyphs on a raster target seen one to one, shifted by whole pixels, with plain painting: a picture
+    // drawn once then gives the same pixels as filling the outlines again. Smaller glyphs come from the raster
+    // engine's own glyph cache, already fast and antialiased its own way.
+    constexpr int kLargestCachedGlyph = 64;  // pixels: the raster engine caches glyphs below this size
+    if (font.pixelSize() < kLargestCachedGlyph)
+        return false;
     const QPaintEngine* engine = m_painter.paintEngine();
     const QTransform& transform = m_painter.deviceTransform();
     return engine && engine->type() == QPaintEngine::Raster &&
@@ -200,11 +207,11 @@ const CQPainterDevice::TTextPicture& CQPainterDevice::Picture(const QFont& font,
         bounds |= run.boundingRect();
     TTextPicture picture;
     if (!bounds.isEmpty()) {
-        // A pixel of room on every side for the antialiased edge.
-        const QRect box(QPoint(static_cast<int>(std::floor(bounds.left())) - 1,
-                               static_cast<int>(std::floor(bounds.top())) - 1),
-                        QPoint(static_cast<int>(std::ceil(bounds.right())) + 1,
-                               static_cast<int>(std::ceil(bounds.bottom())) + 1));
+        // Two pixels of room on every side for the antialiased edge and rounded glyph boxes.
+        const QRect box(QPoint(static_cast<int>(std::floor(bounds.left())) - 2,
+                               static_cast<int>(std::floor(bounds.top())) - 2),
+                        QPoint(static_cast<int>(std::ceil(bounds.right())) + 2,
+                               static_cast<int>(std::ceil(bounds.bottom())) + 2));
         picture.offset = box.topLeft();
         picture.image = QImage(box.size(), QImage::Format_ARGB32_Premultiplied);
         picture.image.fill(Qt::transparent);
@@ -221,7 +228,7 @@ void CQPainterDevice::DrawText(int x, int y, const QFont& font, const QString& t
 {
     ApplyRasterMode();
     const QColor colour = ToQColor(m_textColour);
-    if (CanUsePictures()) {
+    if (CanUsePictures(font)) {
         const TTextPicture& picture = Picture(font, text, colour);
         if (!picture.image.isNull())
             m_painter.drawImage(QPoint(x, y) + picture.offset, picture.image);

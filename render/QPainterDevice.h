@@ -12,8 +12,9 @@ class QPainter;
 // QPainter is not owned and must stay active while the device is used; the device keeps its own pen, brush,
 // text colour and raster mode and hands them to the QPainter as each call needs them. Texts are shaped once per
 // device and font: a page draws the same few glyphs and words in a few sizes again and again, and shaping them
-// (font matching, itemizing, the shaper) costs more than drawing them. On raster targets each text is also drawn
-// once into a picture per colour and then copied, since filling large glyph outlines again is slower still.
+// (font matching, itemizing, the shaper) costs more than drawing them. On raster targets each text in a large size is
+// also drawn once into a picture per colour and then copied, since filling large glyph outlines again is slower
+// still.
 class CQPainterDevice : public CPaintDeviceState {
 public:
     explicit CQPainterDevice(QPainter& painter);
@@ -48,8 +49,8 @@ private:
 
     // The glyph runs of the text in the font, positions relative to the left end of the baseline.
     const QList<QGlyphRun>& Shaped(const QFont& font, const QString& text);
-    // Whether texts may be drawn from pictures on the painter as it stands.
-    bool CanUsePictures() const;
+    // Whether texts in the font may be drawn from pictures on the painter as it stands.
+    bool CanUsePictures(const QFont& font) const;
     const TTextPicture& Picture(const QFont& font, const QString& text, QColor colour);
 
     QPainter& m_painter;  // not owned

@@ -106,7 +106,7 @@ TEST(QPainterDeviceText, DrawsTheSamePixelsAsThePainter)
             device.DrawText(60, 200, font, text);
         }
         ASSERT_GT(InkedPixels(expected), 20) << "the reference draws the text";
-        EXPECT_LE(LargestDifference(expected, drawn), 8) << "equal within antialiasing";
+        EXPECT_EQ(LargestDifference(expected, drawn), 0);
     }
 }
 
@@ -117,13 +117,13 @@ TEST(QPainterDeviceText, TheSameTextInAnotherColourOrFontIsDrawnAnew)
     QPainter qp(&image);
     CQPainterDevice device(qp);
     QFont font(QString::fromStdString(ResolveFontFamily("Arial")));
-    font.setPixelSize(60);
+    font.setPixelSize(80);
     device.SetTextColor(0x0000FF);  // red
     device.DrawText(10, 100, font, "p");
     device.SetTextColor(0xFF0000);  // blue
     device.DrawText(110, 100, font, "p");
     QFont larger = font;
-    larger.setPixelSize(120);
+    larger.setPixelSize(160);
     device.DrawText(210, 200, larger, "p");
     qp.end();
     auto colourIn = [&image](int left, int right, int top, int bottom) {
@@ -133,13 +133,19 @@ TEST(QPainterDeviceText, TheSameTextInAnotherColourOrFontIsDrawnAnew)
                     return image.pixel(x, y);
         return qRgb(255, 255, 255);
     };
-    const QRgb first = colourIn(0, 100, 0, 130);
-    const QRgb second = colourIn(100, 200, 0, 130);
+    const QRgb first = colourIn(0, 100, 0, 150);
+    const QRgb second = colourIn(100, 200, 0, 150);
     EXPECT_GT(qRed(first), qBlue(first));
     EXPECT_GT(qBlue(second), qRed(second));
-    int largerRows = 0;
-    for (int y = 0; y < image.height(); ++y)
-        if (image.pixel(230, y) != qRgb(255, 255, 255))
-            ++largerRows;
-    EXPECT_GT(largerRows, 60) << "the larger size is drawn at its own size";
+    auto inkedRows = [&image](int left, int right) {
+        int rows = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = left; x < right; ++x)
+                if (image.pixel(x, y) != qRgb(255, 255, 255)) {
+                    ++rows;
+                    break;
+                }
+        return rows;
+    };
+    EXPECT_GT(inkedRows(200, 400), inkedRows(100, 200) * 3 / 2) << "the larger size is drawn at its own size";
 }
