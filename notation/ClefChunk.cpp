@@ -1,6 +1,7 @@
 #include "notation/ClefChunk.h"
 
 #include <algorithm>
+#include <iterator>
 #include <array>
 
 #include "notation/StepMath.h"
@@ -144,8 +145,12 @@ void CClefChunk::AddMeasure(CMeasure* measure, int role)
 
 void CClefChunk::RemoveMeasure(CMeasure* measure, int role)
 {
-    // Taking one out keeps the order of the rest.
-    std::erase(role == kStart ? m_starts : m_ends, measure);
+    // Taking one out keeps the order of the rest; searched from the end, where a part freed from its last column
+    // finds it at once.
+    std::vector<CMeasure*>& list = role == kStart ? m_starts : m_ends;
+    const auto at = std::find(list.rbegin(), list.rend(), measure);
+    if (at != list.rend())
+        list.erase(std::next(at).base());
 }
 
 void CClefChunk::AddEvent(CVeBaseChunk* event)

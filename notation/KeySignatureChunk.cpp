@@ -1,6 +1,7 @@
 #include "notation/KeySignatureChunk.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "notation/ClefChunk.h"
 #include "render/ScorePainter.h"
@@ -123,7 +124,10 @@ void CKeySignatureChunk::AppendMeasure(CMeasure* measure)
 
 void CKeySignatureChunk::ForgetMeasure(const CMeasure* measure)
 {
-    std::erase(m_measures, measure);
+    // From the end: a part freeing its columns lets go of the last first.
+    const auto at = std::find(m_measures.rbegin(), m_measures.rend(), measure);
+    if (at != m_measures.rend())
+        m_measures.erase(std::next(at).base());
 }
 
 void CKeySignatureChunk::SortMeasures()

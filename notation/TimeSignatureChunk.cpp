@@ -1,6 +1,7 @@
 #include "notation/TimeSignatureChunk.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "render/ScorePainter.h"
 #include "score/LoadTeardown.h"
@@ -58,7 +59,10 @@ void CTimeSignatureChunk::RemoveSystem(CSystem* system)
 
 void CTimeSignatureChunk::ForgetSystem(const CSystem* system)
 {
-    std::erase(m_systems, system);
+    // From the end: a part freeing its columns lets go of the last first.
+    const auto at = std::find(m_systems.rbegin(), m_systems.rend(), system);
+    if (at != m_systems.rend())
+        m_systems.erase(std::next(at).base());
 }
 
 void CTimeSignatureChunk::SortSystems()

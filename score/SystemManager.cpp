@@ -58,8 +58,10 @@ CSystemManager::CSystemManager(CPart* part, std::atomic<std::uint32_t>* idCounte
 
 CSystemManager::~CSystemManager()
 {
-    // Columns first: their measures still tell their staves, and they let go of the barlines.
-    m_systems.clear();
+    // Columns first: their measures still tell their staves, and they let go of the barlines. From the last, so
+    // that each leaves the end of its time signature's and clefs' lists, in constant time.
+    while (!m_systems.empty())
+        m_systems.pop_back();
     m_staves.clear();
     m_barlines.clear();
     m_timeSignatures.clear();
