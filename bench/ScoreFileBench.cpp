@@ -9,6 +9,7 @@
 
 #include "bench/BenchMain.h"
 #include "bench/GeneratedScore.h"
+#include "tests/support/ScoreGenerator.h"
 #include "score/Score.h"
 #include "shell/EnfStream.h"
 #include "shell/Parlivento4Doc.h"
@@ -51,6 +52,40 @@ void BM_LoadScore(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * writer.GetLength()));
 }
 BENCHMARK(BM_LoadScore)->Unit(benchmark::kMillisecond);
+
+// Loading scores of 10, 100 and 400 pages (eight columns a page): the time per page should stay about the same,
+// since the clef, key and time-signature chains are built once per load, each link in constant time.
+void BM_LoadScorePages(benchmark::State& state)
+{
+    const int pages = static_cast<int>(state.range(0));
+    CEnfWriter writer;
+    {
+        CParlivento4Doc made;
+        made.SetScore(std::make_unique<CScore>());
+        testsupport::ScoreGeneratorOptions options;
+        options.columns = pages * 8;
+        testsupport::GenerateScore(*made.GetScore(), options);
+        made.GetScore()->SaveEnf(writer, false);
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto document = std::make_unique<CParlivento4Doc>();
+        document->SetScore(std::make_unique<CScore>());
+        CEnfReader reader(writer, document.get());
+        state.ResumeTiming();
+        std::string error;
+        const bool ok = reader.ReadFileHeader() && document->GetScore()->ReadRecords(reader, &error);
+        if (!ok)
+            state.SkipWithError(error.c_str());
+        state.PauseTiming();
+        document.reset();
+        state.ResumeTiming();
+    }
+    // Seconds per page: the figure that stays level when the load is linear.
+    state.counters["s_per_page"] = benchmark::Counter(
+        pages, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_LoadScorePages)->Arg(10)->Arg(100)->Arg(400)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
