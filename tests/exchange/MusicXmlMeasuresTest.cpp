@@ -469,7 +469,8 @@ TEST(MusicXmlMeasuresTest, ATransposingTemplateWritesItsTransposition)
         EXPECT_EQ(transpose.ChildText("diatonic"), c.diatonic) << c.halfTones;
         EXPECT_EQ(transpose.ChildText("chromatic"), c.chromatic) << c.halfTones;
         EXPECT_EQ(transpose.Has("octave-change"), *c.octaves != 0) << c.halfTones;
-        if (*c.octaves)
+        if (*c.octaves) {
             EXPECT_EQ(transpose.ChildText("octave-change"), c.octaves) << c.halfTones;
+        }
     }
 }

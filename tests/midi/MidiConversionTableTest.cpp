@@ -85,7 +85,7 @@ TNotes ModelNotes(const CMidi& midi)
 
 struct Expected {
     int columns;
-    std::vector<std::string> templates;  // per staff: the template's name, "" for none
+    std::vector<std::string> templates;  // per staff: the template's name (the piano's when none matches)
     std::vector<bool> percussion;        // per staff
 };
 
@@ -159,7 +159,8 @@ std::vector<Case> Cases()
         cases.push_back({"tie across a meter change", file, {2, {"Piano"}, {false}}});
     }
     {
-        // Strings, a violin, a program without a template and a drum track on channel 10.
+        // Strings, a violin, a program without a template and a drum track on channel 10 (no drum template: both
+        // stay on the piano's, which transposes nothing).
         SmallMidiFile file(kDivision);
         file.Meter(0, 4, 4);
         const int strings = file.AddTrack("Strings", 0, 48);
@@ -176,7 +177,7 @@ std::vector<Case> Cases()
             file.AddNote(drums, 38, beat * kQuarter + kEighth, kEighth);
         }
         cases.push_back({"strings and a drum track", file,
-                         {1, {"Strings", "Violin", "", ""}, {false, false, false, true}}});
+                         {1, {"Strings", "Violin", "Piano", "Piano"}, {false, false, false, true}}});
     }
     {
         // The end of track in the second measure: the score ends with that measure, filled with rests.
@@ -225,7 +226,8 @@ TEST(MidiConversionTable, EveryNoteEveryMeasureAndEveryInstrumentComesThrough)
         const CInstrumentTemplateTable& templates = doc.Score().GetInstrumentTemplates();
         for (int s = 0; s < doc.Grid().GetStaffCount(); ++s) {
             CStaff& staff = doc.Staff(s);
-            const std::string name = staff.GetTemplateEntry() ? templates.GetName(staff.GetTemplateIndex()) : "";
+            ASSERT_NE(staff.GetTemplateEntry(), nullptr) << "staff " << s;
+            const std::string name = templates.GetName(staff.GetTemplateIndex());
             EXPECT_EQ(name, c.expected.templates[static_cast<std::size_t>(s)]) << "staff " << s;
             EXPECT_EQ(staff.GetInstrument(0)->IsPercussion(), c.expected.percussion[static_cast<std::size_t>(s)])
                 << "staff " << s;

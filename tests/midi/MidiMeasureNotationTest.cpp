@@ -70,12 +70,12 @@ TEST(MidiMeasureNotation, InEighthTimesPositionsAndLengthsShareOneUnit)
     EXPECT_EQ(doc.Voice(0), "0:r96 96:32[60]~ 128:64[60] 192:r192");
 }
 
-TEST(MidiMeasureNotation, ANoteOverABarlineIsWrittenInEachMeasure)
+TEST(MidiMeasureNotation, ANoteOverABarlineIsWrittenInEachMeasureAndTiedOverIt)
 {
     CConversionDoc doc(2);
     doc.Note(0, 360, 240);  // the last beat of measure 1 and the first of measure 2
     ASSERT_EQ(doc.Convert(), 1);
-    EXPECT_EQ(doc.Voice(0), "0:r384 384:128[60]");
+    EXPECT_EQ(doc.Voice(0), "0:r384 384:128[60]~");
     EXPECT_EQ(doc.Voice(1), "0:128[60] 128:r384");
 }
 
