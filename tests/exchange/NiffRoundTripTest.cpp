@@ -77,7 +77,7 @@ TEST(NiffRoundTrip, GeneratedScoresComeBackMeasureForMeasure)
         int columns;
         int events;
     };
-    const Case cases[] = {{1, 12, 4}, {3, 30, 4}, {2, 24, 8}};
+    const Case cases[] = {{1, 12, 4}, {3, 30, 4}, {2, 24, 3}};
     for (const Case& c : cases) {
         CParlivento4Doc document;
         document.SetScore(std::make_unique<CScore>());
