@@ -62,6 +62,14 @@ void CNiffScoreBuilder::NewLine()
     TLine line;
     if (m_lines.empty()) {
         line.firstColumn = 0;
+        // The part's first column comes with a shown measure on its first staff; only the cells a NIFF staff
+        // fills are shown, and the file's first staff may have an id above 0.
+        if (CSystem* column = m_grid.GetSystem(0)) {
+            for (int s = 0; s < column->GetSlotCount(); ++s) {
+                if (CMeasure* measure = column->GetMeasure(s))
+                    measure->SetVisible(false);
+            }
+        }
     } else {
         line.firstColumn = m_grid.GetSystemCount();
         CSystem* column = m_grid.CreateSystem(line.firstColumn, 0, CBarlineChunk::kSingle);
