@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -25,15 +27,19 @@
 
 namespace {
 
-// The lines of the visible staves' measures only: a hidden staff is not exported.
+// The lines of the visible staves' measures only: a hidden staff is not exported (unless every staff is hidden,
+// when the page shows them all).
 std::vector<std::string> VisibleMusic(const CPart& part)
 {
     std::vector<std::string> lines;
     const CSystemManager& grid = *part.GetSystemManager();
+    bool anyShown = false;
+    for (int s = 0; s < grid.GetStaffCount(); ++s)
+        anyShown = anyShown || grid.GetStaff(s)->HasVisibleMeasure();
     for (int k = 0; k < grid.GetSystemCount(); ++k) {
         for (int s = 0; s < grid.GetStaffCount(); ++s) {
             const CMeasure* measure = grid.GetSystem(k)->GetMeasure(s);
-            if (measure && grid.GetStaff(s)->HasVisibleMeasure())
+            if (measure && (!anyShown || grid.GetStaff(s)->HasVisibleMeasure()))
                 lines.push_back(std::to_string(k) + "/" + std::to_string(s) + ": " +
                                 testsupport::MeasureMusic(*measure));
         }
@@ -94,16 +100,24 @@ TEST(NiffRoundTrip, GeneratedScoresComeBackMeasureForMeasure)
 
 TEST(NiffRoundTrip, ConvertedMidiFilesComeBackMeasureForMeasure)
 {
-    for (const char* file : {"test-c-major-scale.mid", "test-multichannel-chords-0.mid",
-                             "test-multichannel-chords-3.mid", "test-karaoke-kar.mid", "test-2-tracks-type-1.mid",
-                             "test-all-gm-percussion.mid"}) {
-        SCOPED_TRACE(file);
+    // Every MIDI test file that reads, converted with the "MIDI To ENF" defaults; the three catalogues of every
+    // sound of a synthesizer above 16 kB (thousands of measures) take minutes in the sanitizer build.
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(testsupport::TestDataFile("midi"))) {
+        if (entry.path().extension() == ".mid" && entry.file_size() <= 16 * 1024)
+            files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    int converted = 0;
+    for (const std::filesystem::path& file : files) {
+        SCOPED_TRACE(file.filename().string());
         CParlivento4Doc source;
         source.CreateTransaction();
         source.SetMidi(std::make_unique<CMidi>());
         source.GetMidi()->SetDocument(&source);
-        CMidiFileReader reader(testsupport::TestDataFile(std::string("midi/") + file).string());
-        ASSERT_TRUE(reader.Read(source.GetMidi())) << reader.FormatFailure();
+        CMidiFileReader reader(file.string());
+        if (!reader.Read(source.GetMidi()))
+            continue;  // the damaged and empty files are the reader's tests
 
         CParlivento4Doc document;
         document.SetScore(std::make_unique<CScore>());
@@ -112,8 +126,10 @@ TEST(NiffRoundTrip, ConvertedMidiFilesComeBackMeasureForMeasure)
         ASSERT_EQ(session.Run(*document.GetScore(), nullptr), 1);
         CScore& score = *document.GetScore();
         for (int p = 0; p < score.GetPartCount(); ++p)
-            ExpectSameThroughNiff(score, p, std::string(file) + "-" + std::to_string(p));
+            ExpectSameThroughNiff(score, p, file.stem().string() + "-" + std::to_string(p));
+        ++converted;
     }
+    EXPECT_GE(converted, 50);
 }
 
 }  // namespace
