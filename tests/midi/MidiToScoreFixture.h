@@ -30,6 +30,7 @@
 #include "score/System.h"
 #include "score/SystemManager.h"
 #include "shell/Progress.h"
+#include "tests/support/ScoreMusic.h"
 #include "tests/support/TestFolders.h"
 
 namespace convtest {
@@ -53,16 +54,8 @@ inline std::int32_t UnitsOf(std::int32_t code, std::int32_t dots)
 // "~" when a note is tied on) and "start:rlength" for a rest, separated by spaces.
 inline std::string VoicePicture(const CMeasure& measure, int voice)
 {
-    std::vector<const CVerticalEventChunk*> events;
-    for (const CMeasureChunk* chunk : measure.GetChunks()) {
-        if (const auto* event = dynamic_cast<const CVerticalEventChunk*>(chunk))
-            events.push_back(event);
-    }
-    std::stable_sort(events.begin(), events.end(), [](const auto* a, const auto* b) {
-        return a->GetTimePosition() < b->GetTimePosition();
-    });
     std::ostringstream out;
-    for (const CVerticalEventChunk* event : events) {
+    for (const CVerticalEventChunk* event : testsupport::EventsInTime(measure)) {
         for (int slot = 0; slot < CVerticalEventChunk::kVoiceSlots; ++slot) {
             const CDurationChunk* held = event->GetVoiceChunk(slot);
             if (!held || held->GetVoice() != voice)

@@ -22,20 +22,6 @@ namespace testsupport {
 
 namespace {
 
-// The measure's vertical events in time order (grace events before the main event at the same time).
-std::vector<const CVerticalEventChunk*> EventsInTime(const CMeasure& measure)
-{
-    std::vector<const CVerticalEventChunk*> events;
-    for (const CMeasureChunk* chunk : measure.GetChunks()) {
-        if (const auto* event = dynamic_cast<const CVerticalEventChunk*>(chunk))
-            events.push_back(event);
-    }
-    std::stable_sort(events.begin(), events.end(), [](const auto* a, const auto* b) {
-        return a->GetTimePosition() < b->GetTimePosition();
-    });
-    return events;
-}
-
 // The ticks a column lasts: its measures at its time signature's length.
 std::int64_t ColumnTicks(const CSystem& column)
 {
@@ -51,6 +37,19 @@ bool IsLoneWholeRest(const std::vector<const CDurationChunk*>& chunks)
 }
 
 }  // namespace
+
+std::vector<const CVerticalEventChunk*> EventsInTime(const CMeasure& measure)
+{
+    std::vector<const CVerticalEventChunk*> events;
+    for (const CMeasureChunk* chunk : measure.GetChunks()) {
+        if (const auto* event = dynamic_cast<const CVerticalEventChunk*>(chunk))
+            events.push_back(event);
+    }
+    std::stable_sort(events.begin(), events.end(), [](const auto* a, const auto* b) {
+        return a->GetTimePosition() < b->GetTimePosition();
+    });
+    return events;
+}
 
 std::string MeasureMusic(const CMeasure& measure)
 {

@@ -10,6 +10,7 @@
 
 class CMeasure;
 class CPart;
+class CVerticalEventChunk;
 
 namespace testsupport {
 
@@ -23,6 +24,9 @@ struct SoundingNote {
     std::int64_t onset = 0;
     std::int64_t length = 0;
 };
+
+// The measure's vertical events in time order (those of one time in the measure's order).
+std::vector<const CVerticalEventChunk*> EventsInTime(const CMeasure& measure);
 
 // What a measure holds, in one line: its clefs, key and time signature, and every vertical event's voices in time
 // order, "time:voice:rest code.dots" or "time:voice:code.dots[pitches]" with "~" for a note tied on. Times and

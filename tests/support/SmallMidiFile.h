@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/GeneratedMidiFile.h"
+
 namespace testsupport {
 
 class SmallMidiFile {
@@ -106,18 +108,6 @@ private:
         out.push_back(static_cast<std::uint8_t>(value));
     }
 
-    static void PutVarLen(std::vector<std::uint8_t>& out, std::uint32_t value)
-    {
-        std::uint8_t groups[5];
-        int n = 0;
-        do {
-            groups[n++] = static_cast<std::uint8_t>(value & 0x7F);
-            value >>= 7;
-        } while (value && n < 5);
-        while (n-- > 0)
-            out.push_back(static_cast<std::uint8_t>(groups[n] | (n ? 0x80 : 0)));
-    }
-
     // Events in time order (those of one tick in insertion order), then the end of track.
     static void AppendTrack(std::vector<std::uint8_t>& file,
                             const std::multimap<std::int32_t, std::vector<std::uint8_t>>& events, std::int32_t end)
@@ -125,11 +115,11 @@ private:
         std::vector<std::uint8_t> track;
         std::int32_t now = 0;
         for (const auto& [tick, bytes] : events) {
-            PutVarLen(track, static_cast<std::uint32_t>(tick - now));
+            benchmidi::PutVarLen(track, static_cast<std::uint32_t>(tick - now));
             track.insert(track.end(), bytes.begin(), bytes.end());
             now = tick;
         }
-        PutVarLen(track, static_cast<std::uint32_t>(std::max(end - now, 0)));
+        benchmidi::PutVarLen(track, static_cast<std::uint32_t>(std::max(end - now, 0)));
         track.insert(track.end(), {0xFF, 0x2F, 0});
         file.insert(file.end(), {'M', 'T', 'r', 'k'});
         for (int shift = 24; shift >= 0; shift -= 8)
