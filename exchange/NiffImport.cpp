@@ -379,9 +379,9 @@ void CNiffImport::SetupStaff(int staff, int indexInSystem)
     const TNiffStaffRec& record = m_reader.GetStaves()[static_cast<std::size_t>(staff)];
     const int index = record.staffId >= 0 ? record.staffId : indexInSystem;
     const TNiffRect rect = ScaleRect(record.rect);
-    // A staff id names at most as many score staves as the file has staves.
-    const int limit = std::min<int>(static_cast<int>(m_reader.GetStaves().size()), kMaxStaves);
-    CMeasure* measure = m_builder->AddStaff(index, staff, rect, limit);
+    // A staff id names one of the staves a system may have: the exporter numbers the staves of the part, so a
+    // part whose upper staves are hidden writes higher ids than it writes staves.
+    CMeasure* measure = m_builder->AddStaff(index, staff, rect, kMaxStaves);
     if (!measure)
         return;
     const std::int32_t above = m_havePrevious ? (rect.top - m_previousStaff.bottom) / 2 : rect.top;
