@@ -51,6 +51,21 @@ bool CRecogPage::IsMostlyBlack(int row) const
     return RowInk(row, 0, w) > w / 2 + w / 4;
 }
 
+int CRecogPage::DensestRowWindow(int row, int window) const
+{
+    const int w = m_geometry.width;
+    const int step = std::max(window / 4, 1);
+    int best = 0, bestInk = -1;
+    for (int x = 0; x + window <= w; x += step) {
+        const int ink = RowInk(row, x, x + window);
+        if (ink > bestInk) {
+            bestInk = ink;
+            best = x;
+        }
+    }
+    return best;
+}
+
 int CRecogPage::BuildLongRuns(TLongRunTable& table) const
 {
     const int u = m_unit, s = m_sixth, w = m_geometry.width, h = m_geometry.height;
@@ -59,8 +74,17 @@ int CRecogPage::BuildLongRuns(TLongRunTable& table) const
     // A dark page edge at the top is not a line.
     while (y < s + 2 * u && IsMostlyBlack(y))
         ++y;
+    // A band is traced from the central window first. When that gives no segment, the band is traced again from
+    // the window of the row that holds the most ink, so that a stave that does not reach the middle of the page (a
+    // closing system of a few measures) gives its lines too.
     const auto trace = [&](int row) {
-        const int consumed = TraceLongRun(row, table, 2 * s, x0);
+        const int before = table.count;
+        int consumed = TraceLongRun(row, table, 2 * s, x0);
+        if (consumed >= 0 && table.count == before) {
+            const int x = DensestRowWindow(row, 4 * s);
+            if (x != x0 && RowInk(row, x, x + 4 * s) > 2 * s)
+                consumed = TraceLongRun(row, table, 2 * s, x);
+        }
         if (consumed >= 0)
             y = row + consumed + 1;
         return consumed >= 0;
