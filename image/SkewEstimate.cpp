@@ -36,23 +36,51 @@ constexpr int kMinChain = 4;
 constexpr double kOutlierRows = 1.5;
 constexpr double kDegreesPerRadian = 57.29577950560105;
 
+// A staff point with the row of its line to a fraction of a pixel: the ink-weighted centre of the line's dark rows
+// and the partly inked rows beside them, so that a line stepping from one row to the next inside a strip is
+// placed between them.
+struct FinePoint {
+    SkewPoint point;
+    double y = 0;
+};
+
 // One staff followed across the strips.
-using Chain = std::vector<SkewPoint>;
+using Chain = std::vector<FinePoint>;
+
+// The fine row of the line whose integer centre is `centre` (relative to counts[0]).
+double FineCentre(const int* counts, int rows, int centre)
+{
+    int first = centre, last = centre;
+    while (first > 0 && counts[first - 1] >= kDarkRowInk)
+        --first;
+    while (last + 1 < rows && counts[last + 1] >= kDarkRowInk)
+        ++last;
+    double ink = 0, moment = 0;
+    for (int r = std::max(first - 1, 0); r <= std::min(last + 1, rows - 1); ++r) {
+        ink += counts[r];
+        moment += static_cast<double>(r) * counts[r];
+    }
+    return ink > 0 ? moment / ink : centre;
+}
 
 // Chains the staff points of the strips, left to right: each chain takes the point of the next strip nearest to
 // its last point when it is close enough; points that no chain takes open chains of their own.
-std::vector<Chain> ChainStrips(const std::vector<std::vector<SkewPoint>>& strips)
+std::vector<Chain> ChainStrips(const std::vector<std::vector<FinePoint>>& strips)
 {
     std::vector<Chain> chains;
-    for (const std::vector<SkewPoint>& strip : strips) {
+    std::vector<SkewPoint> coarse;
+    for (const std::vector<FinePoint>& strip : strips) {
+        coarse.clear();
+        for (const FinePoint& p : strip)
+            coarse.push_back(p.point);
         std::vector<bool> taken(strip.size(), false);
         for (Chain& chain : chains) {
-            SkewPoint last = chain.back();
+            SkewPoint last = chain.back().point;
             int distance = 0;
-            const int i = NearestByY(strip.data(), static_cast<int>(strip.size()), &last, &distance);
+            const int i = NearestByY(coarse.data(), static_cast<int>(coarse.size()), &last, &distance);
             if (i >= 0 && distance < kChainDistance && !taken[static_cast<std::size_t>(i)]) {
                 taken[static_cast<std::size_t>(i)] = true;
-                chain.push_back(last);
+                chain.push_back(strip[static_cast<std::size_t>(i)]);
             }
         }
         for (std::size_t i = 0; i < strip.size(); ++i)
@@ -71,20 +99,20 @@ bool PooledSlope(const std::vector<Chain>& chains, Keep keep, double& slope)
     bool any = false;
     for (std::size_t c = 0; c < chains.size(); ++c) {
         double n = 0, sx = 0, sy = 0;
-        for (const SkewPoint& p : chains[c])
+        for (const FinePoint& p : chains[c])
             if (keep(c, p)) {
                 n += 1;
-                sx += p.x;
+                sx += p.point.x;
                 sy += p.y;
             }
         if (n <= kMinChain)
             continue;
         any = true;
         const double mx = sx / n, my = sy / n;
-        for (const SkewPoint& p : chains[c])
+        for (const FinePoint& p : chains[c])
             if (keep(c, p)) {
-                sxy += (p.x - mx) * (p.y - my);
-                sxx += (p.x - mx) * (p.x - mx);
+                sxy += (p.point.x - mx) * (p.y - my);
+                sxx += (p.point.x - mx) * (p.point.x - mx);
             }
     }
     if (!any || sxx <= 0)
@@ -96,21 +124,21 @@ bool PooledSlope(const std::vector<Chain>& chains, Keep keep, double& slope)
 double FitChains(const std::vector<Chain>& chains)
 {
     double slope = 0;
-    if (!PooledSlope(chains, [](std::size_t, SkewPoint) { return true; }, slope))
+    if (!PooledSlope(chains, [](std::size_t, const FinePoint&) { return true; }, slope))
         return 0.0;
     // Each chain's offset under the first slope: the median residual, so that its stray points do not move it.
     std::vector<double> offsets(chains.size(), 0.0);
     for (std::size_t c = 0; c < chains.size(); ++c) {
         std::vector<double> residuals;
-        for (const SkewPoint& p : chains[c])
-            residuals.push_back(p.y - slope * p.x);
+        for (const FinePoint& p : chains[c])
+            residuals.push_back(p.y - slope * p.point.x);
         std::nth_element(residuals.begin(), residuals.begin() + static_cast<long>(residuals.size() / 2),
                          residuals.end());
         offsets[c] = residuals[residuals.size() / 2];
     }
     double refined = slope;
-    const auto near = [&](std::size_t c, SkewPoint p) {
-        return std::abs(p.y - slope * p.x - offsets[c]) <= kOutlierRows;
+    const auto near = [&](std::size_t c, const FinePoint& p) {
+        return std::abs(p.y - slope * p.point.x - offsets[c]) <= kOutlierRows;
     };
     if (PooledSlope(chains, near, refined))
         slope = refined;
@@ -232,7 +260,7 @@ double EstimateSkewAndInterline(GearHandle handle, bool withInterline, int* inte
     std::array<int, kGapLimit> gaps{};
     std::array<SkewPoint, kMaxPointsPerStrip> found{};
     // The staff points of each strip over every band; bands overlap by half, so a point met twice is kept once.
-    std::vector<std::vector<SkewPoint>> points(strips.size());
+    std::vector<std::vector<FinePoint>> points(strips.size());
     for (int top = height / 8, bottom = top + bandHeight; bottom < height - height / 8 || top == height / 8;
          top = (top + bottom) / 2, bottom = top + bandHeight) {
         for (std::size_t s = 0; s < strips.size(); ++s) {
@@ -250,8 +278,9 @@ double EstimateSkewAndInterline(GearHandle handle, bool withInterline, int* inte
             const int staffPoints = FindStaffPoints(centres.data(), lines, left, found.data());
             for (int i = 0; i < staffPoints; ++i) {
                 const SkewPoint p = found[static_cast<std::size_t>(i)];
-                if (std::none_of(points[s].begin(), points[s].end(), [&](SkewPoint q) { return q.y == p.y; }))
-                    points[s].push_back(p);
+                if (std::none_of(points[s].begin(), points[s].end(),
+                                 [&](const FinePoint& q) { return q.point.y == p.y; }))
+                    points[s].push_back({p, top + FineCentre(counts.data(), std::min(bottom, height) - top, p.y - top)});
             }
         }
         if (bottom >= height)

@@ -1,7 +1,7 @@
 // Staff detection on a turned page. The long runs are traced along rows, so a line that falls by one row every
 // few dozen columns breaks into short pieces, and a thin (one-pixel) line into pieces too short to be traced at
 // all. When the skew estimate of the whole page says the page is turned, the staves are found on a copy of the
-// page sheared level (each byte column moved up or down by the line's fall there; columns stay where they are),
+// page sheared level (each column moved up or down by the line's fall there; columns stay where they are),
 // and the rows of the stave table are carried back onto the page by the same fall. Everything that the table
 // holds besides rows is a column, which the shear keeps.
 #include "recognition/RecogPage.h"
@@ -43,17 +43,32 @@ int CRecogPage::DetectStavesLevelled(double fall, TLongRunTable& table)
     const int height = h + 2 * pad;
     if (height > kRecogMaxPageSide)
         return -2;
-    // Byte column b moves by its middle column's fall; a row of the copy at y + pad - shift holds row y.
-    std::vector<int> shift(static_cast<std::size_t>(bytes));
-    for (int b = 0; b < bytes; ++b)
-        shift[static_cast<std::size_t>(b)] = static_cast<int>(std::lround(fall * (8 * b + 3.5 - centre)));
+    // Column x moves up by its fall, rounded: a row of the copy at y + pad - shift(x) holds row y. The shift
+    // changes by at most one row within a byte (a page is levelled only when it is turned by a few degrees at
+    // most), so each byte is copied in at most two parts; ink is a clear bit, so a part is laid in with AND.
+    const auto shiftOf = [&](int x) { return static_cast<int>(std::lround(fall * (x - centre))); };
     std::vector<std::uint8_t> bits(static_cast<std::size_t>(height) * bytes, std::uint8_t{0xFF});
-    // Both images store their bottom row first.
-    for (int y = 0; y < h; ++y) {
-        const std::uint8_t* from = originalBits + static_cast<std::size_t>(h - 1 - y) * bytes;
-        for (int b = 0; b < bytes; ++b) {
-            const int to = y + pad - shift[static_cast<std::size_t>(b)];
-            bits[static_cast<std::size_t>(height - 1 - to) * bytes + b] = from[b];
+    for (int b = 0; b < bytes; ++b) {
+        const int first = shiftOf(8 * b);
+        unsigned firstMask = 0;  // the bits of the byte that move by `first`, the rest by `second`
+        int second = first;
+        for (int bit = 0; bit < 8; ++bit) {
+            const int shift = shiftOf(8 * b + bit);
+            if (shift == first)
+                firstMask |= 0x80u >> bit;
+            else
+                second = shift;
+        }
+        // Both images store their bottom row first.
+        for (int y = 0; y < h; ++y) {
+            const unsigned from = originalBits[static_cast<std::size_t>(h - 1 - y) * bytes + b];
+            const auto lay = [&](int shift, unsigned mask) {
+                std::uint8_t& to = bits[static_cast<std::size_t>(height - 1 - (y + pad - shift)) * bytes + b];
+                to = static_cast<std::uint8_t>(to & (from | ~mask));
+            };
+            lay(first, firstMask);
+            if (firstMask != 0xFFu)
+                lay(second, ~firstMask & 0xFFu);
         }
     }
     TPageGeometry levelled = original;

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QFont>
+#include <QFontMetricsF>
+
 #include "image/SkewEstimate.h"
 #include "recognition/RecogPage.h"
 #include "tests/recognition/RecognitionTestSupport.h"
@@ -83,8 +86,15 @@ TPagePlan PlanPage(const TPageCase& c)
         }
         plan.systems.push_back({first, last});
     }
-    if (c.instrumentName)
-        maker.AddText(left, std::round(0.8 * dpi) + 2.6 * interline, "B-flat Trumpet", static_cast<int>(1.6 * interline));
+    if (c.instrumentName) {
+        // Set close before the first stave, across its middle lines.
+        const int size = static_cast<int>(1.8 * interline);
+        QFont font("Liberation Serif");
+        font.setPixelSize(size);
+        const char* name = "B-flat Trumpet";
+        const double width = QFontMetricsF(font).horizontalAdvance(name);
+        maker.AddText(left + indent - 0.5 * interline - width, std::round(0.8 * dpi) + 2.6 * interline, name, size);
+    }
     maker.SetTilt(c.tilt);
     if (c.flipRate > 0)
         maker.SetNoise({.seed = 5, .flipRate = c.flipRate});
@@ -135,8 +145,10 @@ TEST_P(StavesOnPages, EveryStaveSystemAndTheSkew)
                            : stave.xEnd > std::max(xr0, xr4) ? stave.xEnd - std::max(xr0, xr4)
                                                              : 0.0;
         worstEnd = std::max({worstEnd, start, end});
-        EXPECT_LE(start, 2.0 * page.GetUnit()) << "stave " << i << " starts at " << stave.xStart;
-        EXPECT_LE(end, 2.0 * page.GetUnit()) << "stave " << i << " ends at " << stave.xEnd;
+        // The end columns to three pixels: a stroke at the end (a join, a closing barline) is counted to the stave,
+        // and on a turned page its edge is a staircase.
+        EXPECT_LE(start, 3.0) << "stave " << i << " starts at " << stave.xStart;
+        EXPECT_LE(end, 3.0) << "stave " << i << " ends at " << stave.xEnd;
     }
     std::cout << "[ measured ] " << c.name << ": rows within " << worstRow << " px, ends within " << worstEnd
               << " px\n";
