@@ -181,4 +181,66 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+// One stave with one thing beside or on its lines at its start, on a level page: its rows stay within a pixel of
+// the drawn ones at every control point and its ends within two pixels.
+struct TStartCase {
+    const char* name;
+    char32_t clef;     // a clef glyph at the start, 0 for none
+    int clefStep;      // its line, in half spaces below the top line
+    bool instrument;   // an instrument name half a space before the lines, across the middle lines
+    int heads;         // heads on the lines just after the clef
+};
+
+std::ostream& operator<<(std::ostream& out, const TStartCase& c)
+{
+    return out << c.name;
+}
+
+class StaveStarts : public testing::TestWithParam<TStartCase> {};
+
+TEST_P(StaveStarts, RowsAndEndsStayOnTheLines)
+{
+    const TStartCase c = GetParam();
+    constexpr double kLeft = 500, kRight = 2100, kTop = 400, kInterline = 21;
+    CPageMaker maker(2400, 1000, 300);
+    maker.AddStave({kLeft, kRight, kTop, kInterline, 3, 5});
+    if (c.clef != 0)
+        maker.AddGlyph(0, kLeft + 0.6 * kInterline, c.clefStep, c.clef);
+    for (int h = 0; h < c.heads; ++h)
+        maker.AddHead(0, kLeft + (4 + 1.5 * h) * kInterline, h % 2 == 0 ? 2 : 4, 0);
+    if (c.instrument) {
+        const int size = static_cast<int>(1.8 * kInterline);
+        QFont font("Liberation Serif");
+        font.setPixelSize(size);
+        const double width = QFontMetricsF(font).horizontalAdvance("Viola da gamba");
+        maker.AddText(kLeft - 0.5 * kInterline - width, kTop + 2.6 * kInterline, "Viola da gamba", size);
+    }
+    recogtest::TDrawn drawn = recogtest::Draw(maker);
+    CRecogPage& page = *drawn.page.page;
+    ASSERT_EQ(page.FindStaves(), 1);
+    const TStaveTable& table = page.GetStaveTable();
+    ASSERT_EQ(table.count, 1);
+    const TStaveRecord& stave = table.records[0];
+    for (int p = 0; p < stave.pointCount; ++p)
+        for (int line = 0; line < 5; ++line)
+            EXPECT_NEAR(stave.points[static_cast<std::size_t>(p)].y[static_cast<std::size_t>(line)],
+                        kTop + line * kInterline, 1.0)
+                << "line " << line << " at x " << stave.points[static_cast<std::size_t>(p)].x;
+    EXPECT_NEAR(stave.xStart, kLeft, 2.0);
+    EXPECT_NEAR(stave.xEnd, kRight - 1, 2.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(StaveDetection, StaveStarts,
+                         testing::Values(TStartCase{"bare", 0, 0, false, 0}, TStartCase{"F clef", kFClef, 2, false, 0},
+                                         TStartCase{"C clef", 0xE05C, 4, false, 0},
+                                         TStartCase{"G clef and heads", 0xE050, 6, false, 4},
+                                         TStartCase{"F clef, heads and a name", kFClef, 2, true, 4},
+                                         TStartCase{"name", 0, 0, true, 0}),
+                         [](const testing::TestParamInfo<TStartCase>& info) {
+                             std::string name;
+                             for (const char* p = info.param.name; *p; ++p)
+                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                             return name;
+                         });
+
 }  // namespace
