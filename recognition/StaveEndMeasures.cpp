@@ -5,6 +5,9 @@
 // Choices where the rules are silent:
 // - "The end of the lines" of FindStaveRightEnd is the last ink column left of the blank gap.
 //
+// The left end moves past a tall object only to a column where the five lines begin: after a tall letter of an
+// instrument name and a gap, the next letter is no start.
+//
 // The line rows at a control point are not read off a row projection, which a clef or a head on the lines pulls
 // by several rows: each line's row is the median of the centres of the thin ink runs that the line leaves in the
 // columns of the window, the tilt of the line taken out, with the runs of symbols that cover the line left out.

@@ -1,6 +1,9 @@
 // The staves grouped into systems by the strokes that join them at the left, joined right ends confirmed by the
 // connection test, control points cleaned, the page skew measured and systems with a wide blank gap split.
 //
+// A tall stroke in the window of a stave's left end sets the start only when it stands where the lines begin: the
+// bar of a C clef a little way along the lines is a sign on them, and taking it for the start cut the stave short.
+//
 // Choices where the rules are silent:
 // - The stave whose start follows a third joined pair is the upper stave of the pair before (the stave two above
 //   the lower one); from the second pair on it exists.
