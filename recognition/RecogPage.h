@@ -135,6 +135,9 @@ public:
     int TestStaveConnection(const TStaveRecord& stave, const TShortRect& rect, int a) const;
 
 private:
+    // The ink run of a run record nearest to position y (one holding y first) among those within `reach` of it;
+    // false when there is none.
+    static bool NearestInkRun(const std::int16_t* record, int y, int reach, int& start, int& end);
     int RowInk(int row, int a, int b) const;
     // The left edge of the `window` columns of a row that hold the most ink (the leftmost of equals).
     int DensestRowWindow(int row, int window) const;

@@ -72,7 +72,7 @@ void CRecogPage::RefineStaveEnds()
 
 void CRecogPage::RefineLineRows(const TShortRect& window, const TStaveRecord& stave, TStavePoint& point)
 {
-    const int u = m_unit, h = m_geometry.height, interline = stave.lineDistance;
+    const int u = m_unit, interline = stave.lineDistance;
     const int n = stave.pointCount;
     const TStavePoint& first = stave.points[0];
     const TStavePoint& last = stave.points[At(std::max(n - 1, 0))];
@@ -80,6 +80,9 @@ void CRecogPage::RefineLineRows(const TShortRect& window, const TStaveRecord& st
     const int columns = window.Width();
     if (columns <= 0 || interline <= 0)
         return;
+    std::vector<const std::int16_t*> records(static_cast<std::size_t>(columns));
+    for (int x = window.left; x < window.right; ++x)
+        records[At(x - window.left)] = m_runImage.GetColumnRecord(x);
     std::vector<double> rows;
     for (std::size_t line = 0; line < 5; ++line) {
         // The line's slope over the stave takes the tilt out of the samples, so that each stands for the row at
@@ -90,35 +93,14 @@ void CRecogPage::RefineLineRows(const TShortRect& window, const TStaveRecord& st
         for (int round = 0; round < 2; ++round) {
             rows.clear();
             for (int x = window.left; x < window.right; ++x) {
-                const std::int16_t* column = m_runImage.GetColumnRecord(x);
+                const std::int16_t* column = records[At(x - window.left)];
                 if (!column)
                     continue;
                 const int expected = point.y[line] + static_cast<int>(std::lround(slope * (x - point.x)));
-                // The ink run at the expected row, else the nearer of the runs above and below it within reach.
-                int start = std::clamp(expected, 0, h - 1), end = 0;
-                if (CRunImage::FindRunInRecord(column, start, end, h) == 1) {
-                    const int paperStart = start, paperEnd = end;
-                    int aboveStart = -1, aboveEnd = -1, belowStart = -1, belowEnd = -1;
-                    if (paperStart > 0 && expected - paperStart < reach) {
-                        aboveStart = paperStart - 1;
-                        CRunImage::FindRunInRecord(column, aboveStart, aboveEnd, h);
-                    }
-                    if (paperEnd < h && paperEnd - expected <= reach) {
-                        belowStart = paperEnd;
-                        CRunImage::FindRunInRecord(column, belowStart, belowEnd, h);
-                    }
-                    const bool above = aboveStart >= 0 && aboveEnd > aboveStart;
-                    const bool below = belowStart >= 0 && belowEnd > belowStart;
-                    if (above && (!below || expected - paperStart < paperEnd - expected)) {
-                        start = aboveStart;
-                        end = aboveEnd;
-                    } else if (below) {
-                        start = belowStart;
-                        end = belowEnd;
-                    } else {
-                        continue;
-                    }
-                }
+                // The ink run at the expected row, else the nearest one within reach.
+                int start = 0, end = 0;
+                if (!NearestInkRun(column, expected, reach, start, end))
+                    continue;
                 // Only a thin run is the line: a clef, a head or a stem that covers it says nothing of its row.
                 if (end - start > 2 * u || end <= start)
                     continue;

@@ -23,6 +23,25 @@ constexpr int kLines = 2;     // every line passes as a thin run
 
 }  // namespace
 
+bool CRecogPage::NearestInkRun(const std::int16_t* record, int y, int reach, int& start, int& end)
+{
+    const std::int16_t* bounds = record + CRunImage::kHeaderWords;
+    const int runs = (record[0] - CRunImage::kHeaderWords) / 2;
+    int best = reach + 1;
+    for (int k = CRunImage::FirstInkRunEndingAfter(record, y - reach); k < runs && bounds[2 * k] <= y + reach; ++k) {
+        const int s = bounds[2 * k], e = bounds[2 * k + 1];
+        if (e <= s)
+            continue;
+        const int distance = y < s ? s - y : y >= e ? y - (e - 1) : 0;
+        if (distance < best) {
+            best = distance;
+            start = s;
+            end = e;
+        }
+    }
+    return best <= reach;
+}
+
 double CRecogPage::StaveLineRowAt(const TStaveRecord& stave, int line, int x)
 {
     const int n = std::clamp(stave.pointCount, 0, kStaveMaxPoints);
@@ -48,21 +67,15 @@ int CRecogPage::LineColumnKind(const TStaveRecord& stave, int x) const
     const std::int16_t* column = m_runImage.GetColumnRecord(x);
     if (!column || x >= m_geometry.width)
         return kNoLines;
-    const int u = m_unit, h = m_geometry.height;
+    const int u = m_unit;
     // How far a line's ink may lie from its row: half a unit of error in the row and half of a thick line.
     const int reach = std::max(u / 2, 1) + 1;
     int kind = kLines;
     for (int line = 0; line < 5; ++line) {
         const int y = static_cast<int>(std::lround(StaveLineRowAt(stave, line, x)));
-        int start = std::max(y - reach, 0), end = 0;
-        if (CRunImage::FindRunInRecord(column, start, end, h) == 1) {
-            // Paper at the top of the reach: the ink run below it, when it starts within the reach.
-            if (end > y + reach || end >= h)
-                return kNoLines;
-            start = end;
-            if (CRunImage::FindRunInRecord(column, start, end, h) == 1 || end <= start)
-                return kNoLines;
-        }
+        int start = 0, end = 0;
+        if (!NearestInkRun(column, y, reach, start, end))
+            return kNoLines;
         if (end - start > 2 * u)
             kind = kStroke;
     }
