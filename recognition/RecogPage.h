@@ -76,7 +76,8 @@ public:
 
     // Staff-line detection: fills the stave table from the long runs and groups the staves into systems. 1 when
     // long runs were found (the table then holds zero or more staves); 0 when the page has none, holds more staves
-    // than the table takes, or a work buffer could not be had (after telling the user).
+    // than the table takes, or a work buffer could not be had (after telling the user). A page that the skew
+    // estimate finds turned is detected on a levelled copy; the table always describes the page itself.
     int FindStaves();
     // The staves of the long runs, top to bottom, then the system grouping: the number of staves, or -1 when the
     // page holds more than kRecogMaxStaves (the table is then emptied).
@@ -121,9 +122,13 @@ public:
     bool CheckStaveRightEnd(TStaveRecord& stave, int margin);
     // Moves the stave's ends to where its five lines stop together (the end points take the lines' rows there).
     void SettleStaveEndsOnLines(TStaveRecord& stave) const;
-    // 2 when all five lines of the stave pass through column x as thin runs, 1 when all five have ink there but some
-    // of it is a taller stroke, 0 when some line has no ink there.
-    int LineColumnKind(const TStaveRecord& stave, int x) const;
+    // What the five lines of a stave do in one column.
+    enum class ELineColumn {
+        None,    // some line has no ink there
+        Stroke,  // every line has ink there, some of it taller than a line (a stroke crossing them)
+        Lines,   // every line passes as a thin run
+    };
+    ELineColumn LineColumnKind(const TStaveRecord& stave, int x) const;
     // The row of a line of the stave at x: linear between the control points, the end segments extended beyond.
     static double StaveLineRowAt(const TStaveRecord& stave, int line, int x);
     int GetSystems();

@@ -146,7 +146,7 @@ bool CRecogPage::FindStaveLeftEnd(TStaveRecord& stave, const TShortRect& window,
     while (i < n && p[At(i)] == 0)
         ++i;
     // The lines must begin there: ink after a gap inside an instrument name or a title is no start.
-    if (i >= n - 1 || LineColumnKind(stave, window.left + i) != 2)
+    if (i >= n - 1 || LineColumnKind(stave, window.left + i) != ELineColumn::Lines)
         return false;
     stave.xStart = window.left + i;
     stave.points[0].x = stave.xStart;

@@ -16,10 +16,9 @@ std::size_t At(int i)
     return static_cast<std::size_t>(i);
 }
 
-// The kinds of column LineColumnKind tells apart.
-constexpr int kNoLines = 0;   // some line has no ink here
-constexpr int kStroke = 1;    // every line has ink here, some of it taller than a line (a stroke crossing them)
-constexpr int kLines = 2;     // every line passes as a thin run
+constexpr auto kNoLines = CRecogPage::ELineColumn::None;
+constexpr auto kStroke = CRecogPage::ELineColumn::Stroke;
+constexpr auto kLines = CRecogPage::ELineColumn::Lines;
 
 }  // namespace
 
@@ -62,7 +61,7 @@ double CRecogPage::StaveLineRowAt(const TStaveRecord& stave, int line, int x)
     return a.y[l] + static_cast<double>(b.y[l] - a.y[l]) * (x - a.x) / (b.x - a.x);
 }
 
-int CRecogPage::LineColumnKind(const TStaveRecord& stave, int x) const
+CRecogPage::ELineColumn CRecogPage::LineColumnKind(const TStaveRecord& stave, int x) const
 {
     const std::int16_t* column = m_runImage.GetColumnRecord(x);
     if (!column || x >= m_geometry.width)
@@ -70,7 +69,7 @@ int CRecogPage::LineColumnKind(const TStaveRecord& stave, int x) const
     const int u = m_unit;
     // How far a line's ink may lie from its row: half a unit of error in the row and half of a thick line.
     const int reach = std::max(u / 2, 1) + 1;
-    int kind = kLines;
+    ELineColumn kind = kLines;
     for (int line = 0; line < 5; ++line) {
         const int y = static_cast<int>(std::lround(StaveLineRowAt(stave, line, x)));
         int start = 0, end = 0;
@@ -109,7 +108,7 @@ void CRecogPage::SettleStaveEndsOnLines(TStaveRecord& stave) const
     const auto reachOut = [&](int x, int step) {
         int end = x, missed = 0;
         for (int c = x + step; c >= 0 && c < w; c += step) {
-            const int k = kind(c);
+            const ELineColumn k = kind(c);
             if (k == kLines) {
                 end = c;
                 missed = 0;

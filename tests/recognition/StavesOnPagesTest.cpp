@@ -121,37 +121,16 @@ TEST_P(StavesOnPages, EveryStaveSystemAndTheSkew)
     const TStaveTable& table = page.GetStaveTable();
     ASSERT_EQ(table.count, static_cast<int>(truth.staves.size()));
 
-    // Every line's row at both ends and at every control point, and where the stave starts and ends.
-    double worstRow = 0, worstEnd = 0;
-    for (int i = 0; i < table.count; ++i) {
-        const TStaveRecord& stave = table.records[static_cast<std::size_t>(i)];
-        ASSERT_GE(stave.pointCount, 2) << "stave " << i;
-        for (int p = 0; p < stave.pointCount; ++p) {
-            const TStavePoint& point = stave.points[static_cast<std::size_t>(p)];
-            for (int line = 0; line < 5; ++line) {
-                const double error = std::abs(point.y[static_cast<std::size_t>(line)] - truth.LineY(i, line, point.x));
-                worstRow = std::max(worstRow, error);
-                EXPECT_LE(error, 2.0) << "stave " << i << " line " << line << " at x " << point.x;
-            }
-        }
-        double xl0 = 0, xl4 = 0, xr0 = 0, xr4 = 0, y = 0;
-        truth.LineEnds(i, 0, xl0, y, xr0, y);
-        truth.LineEnds(i, 4, xl4, y, xr4, y);
-        // On a turned page the lines end at different columns; the stave may end at any of them.
-        const double start = stave.xStart < std::min(xl0, xl4) ? std::min(xl0, xl4) - stave.xStart
-                             : stave.xStart > std::max(xl0, xl4) ? stave.xStart - std::max(xl0, xl4)
-                                                                 : 0.0;
-        const double end = stave.xEnd < std::min(xr0, xr4) ? std::min(xr0, xr4) - stave.xEnd
-                           : stave.xEnd > std::max(xr0, xr4) ? stave.xEnd - std::max(xr0, xr4)
-                                                             : 0.0;
-        worstEnd = std::max({worstEnd, start, end});
-        // The end columns to three pixels: a stroke at the end (a join, a closing barline) is counted to the stave,
-        // and on a turned page its edge is a staircase.
-        EXPECT_LE(start, 3.0) << "stave " << i << " starts at " << stave.xStart;
-        EXPECT_LE(end, 3.0) << "stave " << i << " ends at " << stave.xEnd;
-    }
-    std::cout << "[ measured ] " << c.name << ": rows within " << worstRow << " px, ends within " << worstEnd
-              << " px\n";
+    // Every line's row at every control point (both ends among them) to two pixels, and where the stave starts and
+    // ends to three: a stroke at the end (a join, a closing barline) is counted to the stave, and on a turned page
+    // its edge is a staircase.
+    const recogtest::TStaveErrors errors = recogtest::MeasureStaves(table, truth);
+    std::cout << "[ measured ] " << c.name << ": " << errors.Describe() << "\n";
+    EXPECT_LE(errors.line, 2.0);
+    EXPECT_LE(errors.start, 3.0);
+    EXPECT_LE(errors.end, 3.0);
+    for (int i = 0; i < table.count; ++i)
+        EXPECT_GE(table.records[static_cast<std::size_t>(i)].pointCount, 3) << "stave " << i;
 
     // Systems as drawn: joined at the left inside a system, never across two.
     for (const TSystem& system : plan.systems)
