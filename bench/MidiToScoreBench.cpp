@@ -37,7 +37,7 @@ void ConversionFigures(benchmark::State& state, bool convert)
         if (session.Run(*target.GetScore(), nullptr) != 1)
             state.SkipWithError("the conversion did not finish");
     }
-    state.SetItemsProcessed(state.iterations() * kEvents);
+    state.SetItemsProcessed(state.iterations() * EventCount());
 }
 
 void BM_PrepareConversion(benchmark::State& state)

@@ -97,5 +97,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);  // the page maker draws its heads with the music font
+    if (!RequireMusicFont())
+        return 1;
     return RunBenchmarks(argc, argv);
 }

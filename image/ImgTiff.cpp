@@ -23,9 +23,6 @@
 
 namespace {
 
-// The most pixels a page read from a file may have (a gigapixel: far beyond any scanned page).
-constexpr std::uint64_t kImgMaxPagePixels = std::uint64_t{1} << 30;
-
 int ForwardError(TIFF*, void*, const char* module, const char* format, va_list args)
 {
     ImgMessageV(module, 1, format, args);

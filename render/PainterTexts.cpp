@@ -127,7 +127,11 @@ void CScorePainter::DrawStaffName(const CPageStaff* staff, const std::string& te
     const double scale = small ? m_zoom * 0.75 : m_zoom;
     const TTextLines lines = OneLine(text, kStyleStaffName);
     CTextStyleFont font(*m_device, lines, Styles(m_textStyles), scale, false);
-    const int x = Scale(page->left + dx);
+    // The name stands left of the staff with three staff spaces to spare (room for a brace of the staff's group);
+    // where the row leaves too little room it moves left into the margin (never past the page's edge), so that
+    // it never runs into the clef or the brace.
+    const int staffLeft = Scale(geometry.xOrigin) - 3 * geometry.spacing;
+    const int x = std::max(Scale(page->left), std::min(Scale(page->left + dx), staffLeft - font.GetMaxLineWidth()));
     // The block is centred on the staff.
     const int y = ((geometry.lineCount - 1) * geometry.spacing + 2 * geometry.top) / 2 - font.GetBlockHeight() / 2;
     DrawStyledLines(kStyleStaffName, lines, x, y, false, scale, false);

@@ -20,6 +20,7 @@
 #include "score/Measure.h"
 #include "score/Part.h"
 #include "score/Score.h"
+#include "score/StaffGroups.h"
 #include "score/Staff.h"
 #include "score/System.h"
 #include "score/SystemManager.h"
@@ -228,6 +229,7 @@ bool CMidiToScoreSession::ConvertMidiPart(CMidiPart& midiPart, CPart& part, COpe
     context.maxVoice = m_options.maxVoiceIndex;
     context.notes = &m_notes;
     bool firstStaff = true;
+    std::vector<int> instruments;  // per staff made: the instrument of its track
     for (int t = 0; t < midiPart.GetTrackCount(); ++t) {
         CMidiTrack* track = midiPart.GetTrack(t);
         if (track->IsMaster()) {
@@ -246,7 +248,17 @@ bool CMidiToScoreSession::ConvertMidiPart(CMidiPart& midiPart, CPart& part, COpe
             progress::PopStage(progress);
             return false;
         }
+        instruments.push_back(TrackInstrumentKey(*track));
         progress::Step(progress);
+    }
+    // Neighbouring staves of one instrument are joined by a brace, their barlines drawn through.
+    for (std::size_t first = 0; first < instruments.size();) {
+        std::size_t last = first;
+        while (last + 1 < instruments.size() && instruments[first] >= 0 && instruments[last + 1] == instruments[first])
+            ++last;
+        if (last > first)
+            BraceStaves(grid, static_cast<int>(first), static_cast<int>(last));
+        first = last + 1;
     }
     AddTempoMarks(part, transaction);
     part.Repaginate();

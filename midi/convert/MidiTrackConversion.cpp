@@ -169,6 +169,14 @@ const CMidiTrackEvent* CKeySignatureWalk::At(const CMidiMeasure& measure)
     return m_master;
 }
 
+int TrackInstrumentKey(const CMidiTrack& track)
+{
+    const CMidiInstrument* instrument = TrackInstrument(track);
+    if (!instrument || instrument->GetChannel() == kPercussionChannel)
+        return -1;
+    return instrument->GetChannel() * 128 + instrument->GetProgram();
+}
+
 CStaff* ConvertMidiTrack(CMidiTrack& track, CStaff& staff, const CTrackConversionContext& context)
 {
     COperationTransaction& transaction = *context.transaction;

@@ -29,10 +29,14 @@ std::string WritePage(const std::filesystem::path& path, int width, int height, 
     for (int y = 0; y < height; ++y) {
         std::uint8_t* row = ImgGetRow(image, y);
         for (int x = 0; x < width; ++x) {
+            // Every pixel is written: the image library leaves new pixel rows uninitialised.
+            const auto bit = static_cast<std::uint8_t>(0x80 >> (x % 8));
             if (grey)
                 row[x] = x < width / 2 ? 30 : 220;
             else if (x < width / 2)
-                row[x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+                row[x / 8] |= bit;
+            else
+                row[x / 8] &= static_cast<std::uint8_t>(~bit);
         }
     }
     ImgSetXDpi(image, dpi);

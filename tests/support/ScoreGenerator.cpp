@@ -34,6 +34,8 @@ namespace {
 // space upward.
 constexpr std::int32_t kOwnStaff = 0x80000;
 constexpr std::int32_t kBottomLine = 32768;
+// Four steps below the bottom line of the own staff, as a symbol's vertical position word (steps × 256).
+constexpr std::uint32_t kDynamicWord = static_cast<std::uint32_t>(kOwnStaff | (kBottomLine - 4)) << 8;
 
 class Generator {
 public:
@@ -106,6 +108,9 @@ private:
         // A dynamic at the start of every measure and a tempo mark in every measure of the top staff.
         auto* dynamic = new CDynaSymbolChunk(NewId(), (column + staff) % 8);
         dynamic->SetPosition(1000);
+        // Just below the staff, where dynamics are written, clear of the tempo marks above it and of the tempo
+        // marks of the next row.
+        dynamic->SetWord(kDynamicWord);
         measure.AddChunk(dynamic);
         if (staff == 0) {
             if (CTempoMarkChunk* tempo = CreateTempoMarkWithUndo(m_transaction, &measure, 1500, NewId()))
