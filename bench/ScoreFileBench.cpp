@@ -9,6 +9,7 @@
 
 #include "bench/BenchMain.h"
 #include "bench/GeneratedScore.h"
+#include "tests/support/BenchmarkSize.h"
 #include "tests/support/ScoreGenerator.h"
 #include "score/Score.h"
 #include "shell/EnfStream.h"
@@ -57,7 +58,8 @@ BENCHMARK(BM_LoadScore)->Unit(benchmark::kMillisecond);
 // since the clef, key and time-signature chains are built once per load, each link in constant time.
 void BM_LoadScorePages(benchmark::State& state)
 {
-    const int pages = static_cast<int>(state.range(0));
+    // One page a size in the test build's smallest run.
+    const int pages = testsupport::BenchmarkSize(static_cast<int>(state.range(0)), 1);
     CEnfWriter writer;
     {
         CParlivento4Doc made;
