@@ -58,7 +58,7 @@ void ExpectSameOnsets(const COnsets& expected, const COnsets& actual, std::int32
     ASSERT_EQ(expected.size(), actual.size());
     COnsets left = actual;
     for (const auto& [tick, pitch] : expected) {
-        auto match = std::find_if(left.begin(), left.end(), [&](const auto& other) {
+        auto match = std::find_if(left.begin(), left.end(), [&, tick = tick, pitch = pitch](const auto& other) {
             return other.second == pitch && std::abs(other.first - tick) <= tolerance;
         });
         if (match == left.end()) {
