@@ -32,10 +32,9 @@ void BM_SaveScore(benchmark::State& state)
 }
 BENCHMARK(BM_SaveScore)->Unit(benchmark::kMillisecond);
 
-void BM_LoadScore(benchmark::State& state)
+// Reads the written score into a fresh document in each iteration; only the reading is timed.
+void LoadEachIteration(benchmark::State& state, const CEnfWriter& writer)
 {
-    CEnfWriter writer;
-    GeneratedScore().SaveEnf(writer, false);
     for (auto _ : state) {
         state.PauseTiming();
         auto document = std::make_unique<CParlivento4Doc>();
@@ -50,6 +49,13 @@ void BM_LoadScore(benchmark::State& state)
         document.reset();
         state.ResumeTiming();
     }
+}
+
+void BM_LoadScore(benchmark::State& state)
+{
+    CEnfWriter writer;
+    GeneratedScore().SaveEnf(writer, false);
+    LoadEachIteration(state, writer);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * writer.GetLength()));
 }
 BENCHMARK(BM_LoadScore)->Unit(benchmark::kMillisecond);
@@ -69,20 +75,7 @@ void BM_LoadScorePages(benchmark::State& state)
         testsupport::GenerateScore(*made.GetScore(), options);
         made.GetScore()->SaveEnf(writer, false);
     }
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto document = std::make_unique<CParlivento4Doc>();
-        document->SetScore(std::make_unique<CScore>());
-        CEnfReader reader(writer, document.get());
-        state.ResumeTiming();
-        std::string error;
-        const bool ok = reader.ReadFileHeader() && document->GetScore()->ReadRecords(reader, &error);
-        if (!ok)
-            state.SkipWithError(error.c_str());
-        state.PauseTiming();
-        document.reset();
-        state.ResumeTiming();
-    }
+    LoadEachIteration(state, writer);
     // Seconds per page: the figure that stays level when the load is linear.
     state.counters["s_per_page"] = benchmark::Counter(
         pages, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
