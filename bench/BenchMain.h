@@ -7,6 +7,8 @@
 
 #include <cstdio>
 
+#include "render/GlyphTable.h"
+
 inline int RunBenchmarks(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);  // takes the --benchmark_* options out of argv
@@ -18,4 +20,15 @@ inline int RunBenchmarks(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
+}
+
+// For the programs that draw music: true when the music font loaded; otherwise says why (naming the file it
+// looked for) and answers false, so that no figure is measured on pages drawn without their glyphs.
+inline bool RequireMusicFont()
+{
+    if (CMusicFont::Instance().IsLoaded())
+        return true;
+    std::fprintf(stderr, "%s\n(set PARLIVENTO_DATA to the folder that holds fonts/bravura)\n",
+                 CMusicFont::Instance().GetError().toUtf8().constData());
+    return false;
 }

@@ -1,12 +1,13 @@
 #pragma once
 
-// The generated score of 8 staves and 800 columns (about 100 pages) that the score benchmarks share: made once,
-// in a document of its own that lives to the end of the program.
+// The generated score of 8 staves and 800 columns (about 100 pages; 8 columns, one page, at the smallest size) that
+// the score benchmarks share: made once, in a document of its own that lives to the end of the program.
 
 #include <memory>
 
 #include "score/Score.h"
 #include "shell/Parlivento4Doc.h"
+#include "tests/support/BenchmarkSize.h"
 #include "tests/support/ScoreGenerator.h"
 
 inline CScore& GeneratedScore()
@@ -14,7 +15,9 @@ inline CScore& GeneratedScore()
     static CParlivento4Doc* document = [] {
         auto* made = new CParlivento4Doc;
         made->SetScore(std::make_unique<CScore>());
-        testsupport::GenerateScore(*made->GetScore());
+        testsupport::ScoreGeneratorOptions options;
+        options.columns = testsupport::BenchmarkSize(options.columns, 8);
+        testsupport::GenerateScore(*made->GetScore(), options);
         return made;
     }();
     return *document->GetScore();

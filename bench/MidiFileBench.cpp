@@ -62,7 +62,7 @@ void ReadFigures(benchmark::State& state, const std::string& path, std::int64_t 
 
 void BM_ReadMidiFile(benchmark::State& state)
 {
-    ReadFigures(state, GeneratedPath(), kEvents);
+    ReadFigures(state, GeneratedPath(), EventCount());
 }
 BENCHMARK(BM_ReadMidiFile)->Unit(benchmark::kMillisecond);
 
@@ -89,7 +89,7 @@ void BM_WriteMidiFile(benchmark::State& state)
             state.SkipWithError("the model did not write");
         bytes += writer.GetSize();
     }
-    state.SetItemsProcessed(state.iterations() * kEvents);
+    state.SetItemsProcessed(state.iterations() * EventCount());
     state.SetBytesProcessed(bytes);
 }
 BENCHMARK(BM_WriteMidiFile)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);

@@ -5,10 +5,15 @@
 
 #include <QGuiApplication>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "bench/BenchMain.h"
 #include "midi/Midi.h"
+#include "midi/MidiFileReader.h"
 #include "midi/convert/MidiToScoreSession.h"
 #include "score/Score.h"
 #include "shell/Parlivento4Doc.h"
@@ -37,7 +42,7 @@ void ConversionFigures(benchmark::State& state, bool convert)
         if (session.Run(*target.GetScore(), nullptr) != 1)
             state.SkipWithError("the conversion did not finish");
     }
-    state.SetItemsProcessed(state.iterations() * kEvents);
+    state.SetItemsProcessed(state.iterations() * EventCount());
 }
 
 void BM_PrepareConversion(benchmark::State& state)
@@ -51,6 +56,64 @@ void BM_ConvertMidiToScore(benchmark::State& state)
     ConversionFigures(state, true);
 }
 BENCHMARK(BM_ConvertMidiToScore)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A standard MIDI file of one track whose only note starts `bars` bars of 4/4 in: its conversion makes one
+// column per bar, each appended (numbered, joined to the time signature and the clef chain) in constant time, so
+// the time per bar stays level from 1,000 to 20,000 bars.
+std::vector<char> OneFarNote(int bars)
+{
+    std::vector<char> track;
+    const auto varLength = [&track](std::uint32_t value) {
+        char bytes[5];
+        int n = 0;
+        bytes[n++] = static_cast<char>(value & 0x7F);
+        while ((value >>= 7) != 0)
+            bytes[n++] = static_cast<char>(0x80 | (value & 0x7F));
+        while (n > 0)
+            track.push_back(bytes[--n]);
+    };
+    varLength(static_cast<std::uint32_t>(bars) * 4 * 96);
+    track.insert(track.end(), {'\x90', 60, 100});
+    varLength(96);
+    track.insert(track.end(), {'\x80', 60, 0});
+    varLength(0);
+    track.insert(track.end(), {'\xFF', 0x2F, 0});
+    std::vector<char> file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 'M', 'T', 'r', 'k'};
+    const auto size = static_cast<std::uint32_t>(track.size());
+    for (int shift = 24; shift >= 0; shift -= 8)
+        file.push_back(static_cast<char>((size >> shift) & 0xFF));
+    file.insert(file.end(), track.begin(), track.end());
+    return file;
+}
+
+void BM_ConvertOneFarNote(benchmark::State& state)
+{
+    const int bars = static_cast<int>(state.range(0));
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("parlivento-bench-far-note-" + std::to_string(bars) + ".mid");
+    {
+        const std::vector<char> bytes = OneFarNote(bars);
+        std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    for (auto _ : state) {
+        // Read, convert and close, as the user does it.
+        CLoaded loaded;
+        CMidiFileReader reader(path.string());
+        if (!reader.Read(loaded.midi)) {
+            state.SkipWithError("the file did not read");
+            break;
+        }
+        CMidiToScoreSession session(*loaded.midi, CMidiToScoreOptions());
+        CParlivento4Doc target;
+        target.SetScore(std::make_unique<CScore>());
+        if (!session.IsReady() || session.Run(*target.GetScore(), nullptr) != 1)
+            state.SkipWithError("the conversion did not finish");
+    }
+    std::filesystem::remove(path);
+    state.counters["s_per_bar"] =
+        benchmark::Counter(bars, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ConvertOneFarNote)->Arg(1000)->Arg(4000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

@@ -69,5 +69,7 @@ int main(int argc, char** argv)
     // Text styles and lyrics measure their fonts.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    if (!RequireMusicFont())
+        return 1;
     return RunBenchmarks(argc, argv);
 }

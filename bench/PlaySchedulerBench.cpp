@@ -59,6 +59,9 @@ void BM_ScheduleGeneratedFile(benchmark::State& state)
         }
         state.counters["records/s"] = benchmark::Counter(static_cast<double>(records), benchmark::Counter::kIsRate);
         state.SetItemsProcessed(records);
+        // Stopped as the playback stops it: the port manager lets go of the model's instruments before the
+        // document that owns them goes (the benchmark is run more than once, each time with a new document).
+        player->OnStopped();
     }
     DeleteMidiPlayback();
     UnloadTimerLibrary();

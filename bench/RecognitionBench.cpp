@@ -1,6 +1,9 @@
 // Figures for the first layer of recognition on an A4 page at 300 dpi with 12 staves in systems of two (barlines,
 // joins, a few heads and a little noise): encoding the row runs, the column runs, the long horizontal runs of
-// staff detection, and the whole of staff detection with the system grouping.
+// staff detection, and the whole of staff detection with the system grouping; then the staff stages whole (both run
+// tables and staff detection) on such a page level, turned a little and turned far enough to be levelled first.
+#include <map>
+
 #include <QGuiApplication>
 
 #include <benchmark/benchmark.h>
@@ -60,11 +63,41 @@ void FindStaves(benchmark::State& state)
 }
 BENCHMARK(FindStaves)->Unit(benchmark::kMillisecond);
 
+// The page turned by a tenth of the argument in degrees.
+const testsupport::TDrawnPage& TurnedPage(int tenths)
+{
+    static std::map<int, testsupport::TDrawnPage> pages;
+    auto it = pages.find(tenths);
+    if (it == pages.end()) {
+        testsupport::CPageMaker maker = testsupport::CPageMaker::A4(300, 12, 2, 4);
+        maker.SetTilt(tenths / 10.0);
+        maker.SetNoise({.seed = 3, .flipRate = 0.0005});
+        it = pages.emplace(tenths, maker.Draw()).first;
+    }
+    return it->second;
+}
+
+// Run tables and staff detection of one page, as a page recogniser runs them.
+void StaffStages(benchmark::State& state)
+{
+    const testsupport::TDrawnPage& drawn = TurnedPage(static_cast<int>(state.range(0)));
+    CRecogPage page;
+    for (auto _ : state) {
+        page.SetUpPage(drawn.image.get());
+        page.BuildRunTables();
+        benchmark::DoNotOptimize(page.FindStaves());
+        state.counters["staves"] = page.GetStaveTable().count;
+    }
+}
+BENCHMARK(StaffStages)->Arg(0)->Arg(2)->Arg(7)->Arg(-10)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);  // the page maker draws its heads with the music font
+    if (!RequireMusicFont())
+        return 1;
     return RunBenchmarks(argc, argv);
 }

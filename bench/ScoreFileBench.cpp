@@ -9,6 +9,8 @@
 
 #include "bench/BenchMain.h"
 #include "bench/GeneratedScore.h"
+#include "tests/support/BenchmarkSize.h"
+#include "tests/support/ScoreGenerator.h"
 #include "score/Score.h"
 #include "core/EnfStream.h"
 #include "shell/Parlivento4Doc.h"
@@ -30,10 +32,9 @@ void BM_SaveScore(benchmark::State& state)
 }
 BENCHMARK(BM_SaveScore)->Unit(benchmark::kMillisecond);
 
-void BM_LoadScore(benchmark::State& state)
+// Reads the written score into a fresh document in each iteration; only the reading is timed.
+void LoadEachIteration(benchmark::State& state, const CEnfWriter& writer)
 {
-    CEnfWriter writer;
-    GeneratedScore().SaveEnf(writer, false);
     for (auto _ : state) {
         state.PauseTiming();
         auto document = std::make_unique<CParlivento4Doc>();
@@ -48,9 +49,38 @@ void BM_LoadScore(benchmark::State& state)
         document.reset();
         state.ResumeTiming();
     }
+}
+
+void BM_LoadScore(benchmark::State& state)
+{
+    CEnfWriter writer;
+    GeneratedScore().SaveEnf(writer, false);
+    LoadEachIteration(state, writer);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * writer.GetLength()));
 }
 BENCHMARK(BM_LoadScore)->Unit(benchmark::kMillisecond);
+
+// Loading scores of 10, 100 and 400 pages (eight columns a page): the time per page should stay about the same,
+// since the clef, key and time-signature chains are built once per load, each link in constant time.
+void BM_LoadScorePages(benchmark::State& state)
+{
+    // One page a size in the test build's smallest run.
+    const int pages = testsupport::BenchmarkSize(static_cast<int>(state.range(0)), 1);
+    CEnfWriter writer;
+    {
+        CParlivento4Doc made;
+        made.SetScore(std::make_unique<CScore>());
+        testsupport::ScoreGeneratorOptions options;
+        options.columns = pages * 8;
+        testsupport::GenerateScore(*made.GetScore(), options);
+        made.GetScore()->SaveEnf(writer, false);
+    }
+    LoadEachIteration(state, writer);
+    // Seconds per page: the figure that stays level when the load is linear.
+    state.counters["s_per_page"] = benchmark::Counter(
+        pages, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_LoadScorePages)->Arg(10)->Arg(100)->Arg(400)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,6 +1,6 @@
-// Figures for the score painter: a full A4 page of 12 five-line staves with 400 glyphs (heads, stems with flags,
-// rests, accidentals, clefs, signatures) and barlines drawn into an image at 100 % zoom, that is a page inch
-// shown as a screen inch of 96 pixels.
+// Figures for the score painter: a full A4 page of 12 five-line staves with its glyphs (heads, stems with flags,
+// rests, accidentals, clefs, signatures) and barlines drawn into an image: 400 glyphs at 100 % zoom on a 96 dpi
+// screen, and a dense page of 2,000 glyphs at 300 dpi as a printer or a page picture draws it.
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -14,20 +14,24 @@
 
 namespace {
 
-constexpr double kScreenZoom = 96.0 * 100 / 9144;  // 100 % on a 96 dpi screen
+// The zoom that shows a page inch as `dpi` device pixels (9144 page units per inch).
+constexpr double ZoomForDpi(int dpi)
+{
+    return dpi * 100.0 / 9144;
+}
 constexpr int kPageWidth = 75600;                  // A4 in page units (9144 per inch)
 constexpr int kPageHeight = 106900;
 constexpr int kLineSpacing = 630;  // 1.75 mm between staff lines
 constexpr int kStaves = 12;
-constexpr int kGlyphs = 400;
 
 struct TPage {
     CScorePainter painter;
     std::vector<char> keys = std::vector<char>(kStaves);
+    int glyphs;
 
-    TPage()
+    TPage(int dpi, int glyphCount) : glyphs(glyphCount)
     {
-        painter.SetZoom(kScreenZoom);
+        painter.SetZoom(ZoomForDpi(dpi));
         painter.ResetLayout(4);
         painter.AddPage(nullptr, kPageWidth, kPageHeight, 5000, 6000, 5000, 6000, 0, 0, false);
         for (int i = 0; i < kStaves; ++i)
@@ -41,7 +45,7 @@ struct TPage {
         painter.BeginPaint(&device, false);
         painter.PushColour(0x08, -1, 0);
         const int usable = kPageWidth - 10000;
-        const int perStaff = kGlyphs / kStaves + 1;
+        const int perStaff = glyphs / kStaves + 1;
         int drawn = 0;
         for (int staff = 0; staff < kStaves; ++staff) {
             painter.SelectStaff(Key(staff));
@@ -56,7 +60,7 @@ struct TPage {
             painter.DrawKeySignature(2200, 0x80, 0, nullptr, 1, std::array<std::int32_t, 1>{32776}.data());
             painter.DrawTimeSignature(4000, 4, 4);
             drawn += 3;
-            for (int n = 0; n < perStaff - 3 && drawn < kGlyphs; ++n) {
+            for (int n = 0; n < perStaff - 3 && drawn < glyphs; ++n) {
                 const int x = 6500 + n * (usable - 7000) / perStaff;
                 const std::int32_t step = 32766 + (n * 5) % 13;
                 switch (n % 4) {
@@ -83,9 +87,10 @@ struct TPage {
     }
 };
 
+// Arguments: the device's dots per inch and the number of glyphs on the page.
 void BM_DrawFullPage(benchmark::State& state)
 {
-    TPage page;
+    TPage page(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     QImage image(page.painter.Scale(kPageWidth), page.painter.Scale(kPageHeight), QImage::Format_RGB32);
     for (auto _ : state) {
         image.fill(Qt::white);
@@ -95,10 +100,10 @@ void BM_DrawFullPage(benchmark::State& state)
         qp.end();
         benchmark::DoNotOptimize(image.constBits());
     }
-    state.SetItemsProcessed(state.iterations() * kGlyphs);
+    state.SetItemsProcessed(state.iterations() * page.glyphs);
     state.counters["pixels"] = image.width() * image.height();
 }
-BENCHMARK(BM_DrawFullPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawFullPage)->Args({96, 400})->Args({300, 2000})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -106,7 +111,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    if (!CMusicFont::Instance().IsLoaded())
+    if (!RequireMusicFont())
         return 1;
     return RunBenchmarks(argc, argv);
 }

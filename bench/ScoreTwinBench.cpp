@@ -13,6 +13,7 @@
 #include "midi/MidiFileWriter.h"
 #include "score/Score.h"
 #include "shell/Parlivento4Doc.h"
+#include "tests/support/BenchmarkSize.h"
 #include "tests/support/ScoreGenerator.h"
 
 namespace {
@@ -23,7 +24,9 @@ CParlivento4Doc& GeneratedDocument()
     static CParlivento4Doc* document = [] {
         auto* made = new CParlivento4Doc;
         made->SetScore(std::make_unique<CScore>());
-        testsupport::GenerateScore(*made->GetScore());
+        testsupport::ScoreGeneratorOptions options;
+        options.columns = testsupport::BenchmarkSize(options.columns, 8);
+        testsupport::GenerateScore(*made->GetScore(), options);
         return made;
     }();
     return *document;

@@ -1,4 +1,4 @@
-// Schedules 100,000 MIDI events through the timer layer and plays them on the null backend: the timer's own
+// Schedules 100,000 MIDI events (1,000 at the smallest size) through the timer layer and plays them on the null backend: the timer's own
 // cost per event (buffer, clock, channel states), without any device.
 #include <benchmark/benchmark.h>
 
@@ -8,10 +8,11 @@
 #include "playback/engine/NullMidiSystem.h"
 #include "playback/engine/TimerClock.h"
 #include "playback/engine/TimerLibrary.h"
+#include "tests/support/BenchmarkSize.h"
 
 namespace {
 
-constexpr int kEvents = 100000;
+const int kEvents = testsupport::BenchmarkSize(100000, 1000);
 constexpr std::int64_t kMicrosecondsPerTick = 500000 / 120;
 
 void ScheduleAndPlay(benchmark::State& state)

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <mutex>
+#include <string>
+#include <unordered_map>
 
 #include <QClipboard>
 #include <QFontDatabase>
@@ -98,9 +101,16 @@ void EnumFontFamilies(std::vector<std::string>& families)
 
 std::string ResolveFontFamily(const std::string& family)
 {
+    // Answers found are kept: every text drawn asks, and the font database asks fontconfig each time. A family
+    // not found is asked again, since fonts may still be added.
+    static std::mutex mutex;
+    static std::unordered_map<std::string, std::string> resolved;
+    std::lock_guard<std::mutex> lock(mutex);
+    if (auto found = resolved.find(family); found != resolved.end())
+        return found->second;
     const QString name = QString::fromStdString(family);
     if (QFontDatabase::hasFamily(name))
-        return family;
+        return resolved.emplace(family, family).first->second;
     static const std::pair<const char*, const char*> kStandIns[] = {
         {"Times New Roman", "Liberation Serif"},
         {"Arial", "Liberation Sans"},
@@ -109,7 +119,7 @@ std::string ResolveFontFamily(const std::string& family)
     for (const auto& [windowsName, standIn] : kStandIns) {
         if (name.compare(QLatin1String(windowsName), Qt::CaseInsensitive) == 0 &&
             QFontDatabase::hasFamily(QString::fromLatin1(standIn)))
-            return standIn;
+            return resolved.emplace(family, standIn).first->second;
     }
     return family;
 }

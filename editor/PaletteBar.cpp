@@ -7,6 +7,9 @@ CPaletteBar::CPaletteBar(QWidget* frame, int paletteId, const QString& caption)
     : CPVToolBox(frame, caption), m_paletteId(paletteId)
 {
     setProperty("ctrlId", paletteId);
+    // Wide enough for its title and the title bar's buttons: a palette is known by its title.
+    constexpr int kTitleBarButtons = 56;
+    setMinimumWidth(fontMetrics().horizontalAdvance(caption) + kTitleBarButtons);
 }
 
 void CPaletteBar::contextMenuEvent(QContextMenuEvent* event)

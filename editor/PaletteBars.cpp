@@ -1,12 +1,13 @@
 #include "editor/PaletteBars.h"
 
 #include <QApplication>
+#include <QMainWindow>
 #include <QScreen>
 
 #include "editor/PaletteBar.h"
 #include "platform/Strings.h"
 
-CPaletteBars::CPaletteBars(QWidget* frame)
+CPaletteBars::CPaletteBars(QWidget* frame) : m_frame(frame)
 {
     for (int index = 0; index < CPaletteSet::kPaletteCount; ++index) {
         const int id = CPaletteSet::kFirstPaletteId + index;
@@ -54,6 +55,16 @@ QRect CPaletteBars::WorkArea() const
 {
     const QScreen* screen = QGuiApplication::primaryScreen();
     return screen ? screen->availableGeometry() : QRect();
+}
+
+QRect CPaletteBars::Workspace() const
+{
+    // The main window's central widget (the MDI area) is where documents show, below the menu and the bars.
+    const auto* window = qobject_cast<const QMainWindow*>(m_frame);
+    const QWidget* centre = window ? window->centralWidget() : nullptr;
+    if (centre == nullptr || !centre->isVisible())
+        return QRect();
+    return QRect(centre->mapToGlobal(QPoint(0, 0)), centre->size());
 }
 
 void CPaletteBars::Beep()

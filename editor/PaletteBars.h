@@ -37,6 +37,7 @@ public:
     QRect PaletteFrame(int paletteIndex) const override;
     void FloatPalette(int paletteIndex, QPoint topLeft) override;
     QRect WorkArea() const override;
+    QRect Workspace() const override;
     void Beep() override;
     void SelectToolButton(int paletteIndex, int toolId) override;
     void RefreshToolButtons() override;
@@ -45,4 +46,5 @@ public:
 private:
     std::array<std::unique_ptr<CPaletteBar>, CPaletteSet::kPaletteCount> m_palettes;
     platform::CommandTarget* m_router = nullptr;
+    QWidget* m_frame;  // the main frame, not owned
 };

@@ -11,6 +11,7 @@ namespace {
 
 constexpr unsigned kPlacementKey = 63513;  // "ControlBars\nPalettes\n0"
 constexpr int kCascadeStep = 16;
+constexpr int kWorkspaceGap = 8;  // pixels between the palettes of the default placement and the workspace edge
 
 // The factory placement, before the work-area offset: palettes 0 to 3 shown on the left, 4 to 6 hidden.
 constexpr std::uint32_t kDefaultPlacement[CPaletteSet::kPaletteCount] = {
@@ -94,6 +95,27 @@ void CPaletteSet::CloseFlyouts()
 
 void CPaletteSet::LoadDefaultPlacement()
 {
+    m_factoryPlacement = true;
+    const QRect workspace = m_windows ? m_windows->Workspace() : QRect();
+    if (!workspace.isEmpty()) {
+        // Side by side from the workspace's top-left corner, in rows: below the bars, clear of the menu, the
+        // navigator and each other.
+        QPoint at = workspace.topLeft() + QPoint(kWorkspaceGap, kWorkspaceGap);
+        int rowHeight = 0;
+        for (int index = 0; index < kPaletteCount; ++index) {
+            const QSize size = m_windows->PaletteFrame(index).size();
+            if (at.x() + size.width() > workspace.left() + workspace.width() &&
+                at.x() > workspace.left() + kWorkspaceGap) {
+                at = QPoint(workspace.left() + kWorkspaceGap, at.y() + rowHeight + kWorkspaceGap);
+                rowHeight = 0;
+            }
+            m_placement[static_cast<std::size_t>(index)] =
+                PlacementWord(at, (kDefaultPlacement[index] & kPlacementVisible) != 0);
+            at.rx() += size.width() + kWorkspaceGap;
+            rowHeight = std::max(rowHeight, size.height());
+        }
+        return;
+    }
     const QPoint offset = m_windows ? m_windows->WorkArea().topLeft() : QPoint();
     for (int index = 0; index < kPaletteCount; ++index) {
         const std::uint32_t word = kDefaultPlacement[index];
@@ -133,6 +155,7 @@ bool CPaletteSet::LoadOrSavePlacement(bool save)
         }
         m_placement[static_cast<std::size_t>(index)] = word;
     }
+    m_factoryPlacement = false;
     return true;
 }
 
@@ -140,6 +163,14 @@ void CPaletteSet::CaptureOrApplyPlacement(bool capture)
 {
     if (!m_windows) {
         return;
+    }
+    // The default placement is made again where the palettes now go: the workspace may not have been known
+    // (or may have moved) when it was first made.
+    if (!capture && m_factoryPlacement) {
+        LoadDefaultPlacement();
+    }
+    if (capture) {
+        m_factoryPlacement = false;
     }
     for (int index = 0; index < kPaletteCount; ++index) {
         std::uint32_t& word = m_placement[static_cast<std::size_t>(index)];

@@ -78,6 +78,9 @@ public:
     virtual void FloatPalette(int paletteIndex, QPoint topLeft) = 0;
     // The desktop's work area (the screen without panels).
     virtual QRect WorkArea() const = 0;
+    // The part of the main window where the documents show, below its bars, in screen coordinates; empty when it
+    // is not known (no main window, or not shown yet). The first placement of the palettes goes there.
+    virtual QRect Workspace() const { return QRect(); }
     virtual void Beep() = 0;
     // The palette selects the tool's button (a tool chosen in a flyout becomes the flyout's face).
     virtual void SelectToolButton(int paletteIndex, int toolId) = 0;
@@ -177,6 +180,8 @@ public:
     // Shows or hides all seven palettes.
     void ShowAllPalettes(bool show);
     void CloseFlyouts();
+    // The default placement: the first four palettes shown side by side in the workspace, the others after them
+    // hidden; where the workspace is not known, the factory placement at the work area's corner.
     void LoadDefaultPlacement();
     // Saves the placement block in the profile, or loads the default and then the saved block over it.
     bool LoadOrSavePlacement(bool save);
@@ -245,5 +250,6 @@ private:
     int m_lastShownPalette = 0;
     bool m_recycle = false;
     Placement m_placement {};
+    bool m_factoryPlacement = true; // the placement is the default one, not the user's
     PaletteCustomValues m_custom;
 };

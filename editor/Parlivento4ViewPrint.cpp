@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <filesystem>
 
+#include <unistd.h>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QMdiSubWindow>
@@ -12,11 +14,11 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QTemporaryFile>
 
 #include "editor/PaletteSet.h"
 #include "editor/Parlivento4View.h"
 #include "editor/ScoreEditor.h"
+#include "image/TemporaryFile.h"
 #include "platform/Strings.h"
 #include "platform/Ui.h"
 #include "render/QPainterDevice.h"
@@ -31,13 +33,14 @@ namespace {
 
 constexpr unsigned kPdfNotWritten = 64120; // The PDF file "%1" was not written.
 constexpr double kUnitsPerInch = 9144.0;
-// The printed page is 0.97 of the page's size (see the print zoom).
-constexpr double kPrintScale = 0.97;
 
+// The sheet of a page: the paper of its page format (Letter, A4, ...), whatever the print zoom draws on it (the
+// score is drawn at 0.97 of its size from the sheet's corner, see the print zoom). A size within a few points of a
+// standard paper is that paper, so that a Letter page comes out as 612 x 792 points and an A4 page as 595 x 842.
 QPageSize PaperOf(const CScorePage& page)
 {
-    return QPageSize(QSizeF(page.GetWidth() * kPrintScale / kUnitsPerInch, page.GetHeight() * kPrintScale / kUnitsPerInch),
-                     QPageSize::Inch, QString(), QPageSize::ExactMatch);
+    return QPageSize(QSizeF(page.GetWidth() / kUnitsPerInch, page.GetHeight() / kUnitsPerInch), QPageSize::Inch,
+                     QString(), QPageSize::FuzzyMatch);
 }
 
 } // namespace
@@ -143,26 +146,28 @@ bool CParlivento4View::PrintToPdf()
 bool CParlivento4View::WritePdf(const QString& path)
 {
     m_printingToPdf = 1;
-    const QFileInfo target(path);
-    // Written beside the target and renamed over it, so that a failure leaves a former file as it was.
-    QTemporaryFile temporary(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
-    temporary.setAutoRemove(true);
-    bool written = temporary.open();
+    // Written beside the target and renamed over it, so that a failure leaves a former file as it was. The file
+    // is made with the user's normal mode (0666 less the umask, or the former file's), not a private one.
+    std::string temporary;
+    const int descriptor = CreateTemporaryBeside(path.toStdString(), &temporary);
+    bool written = descriptor >= 0;
     if (written) {
-        temporary.close();
+        ::close(descriptor);
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(temporary.fileName());
+        printer.setOutputFileName(QString::fromStdString(temporary));
         printer.setCreator(QStringLiteral("Parlivento"));
-        printer.setDocName(target.completeBaseName());
-        written = PrintPages(printer, 1, GetPrintPageCount()) && QFileInfo(temporary.fileName()).size() > 0;
+        printer.setDocName(QFileInfo(path).completeBaseName());
+        written = PrintPages(printer, 1, GetPrintPageCount()) && QFileInfo(QString::fromStdString(temporary)).size() > 0;
     }
     if (written) {
         std::error_code error;
-        std::filesystem::rename(temporary.fileName().toStdString(), path.toStdString(), error);
+        std::filesystem::rename(temporary, path.toStdString(), error);
         written = !error;
-        if (written)
-            temporary.setAutoRemove(false);
+    }
+    if (!written && !temporary.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove(temporary, ignored);
     }
     m_printingToPdf = 0;
     if (!written) {

@@ -171,10 +171,7 @@ void CScrView::wheelEvent(QWheelEvent* event)
         return;
     }
     if (event->modifiers() & Qt::ControlModifier) {
-        if (delta > 0)
-            ZoomIn();
-        else
-            ZoomOut();
+        WheelZoom(delta > 0, event->position().toPoint() + QPoint(m_model.LeftMargin(), m_model.TopMargin()));
     } else {
         Scrolling([&] { m_model.Wheel(delta, false); });
     }

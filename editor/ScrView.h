@@ -49,6 +49,15 @@ public:
     // Zoom steps of the wheel with Ctrl; nothing here.
     virtual void ZoomIn() { }
     virtual void ZoomOut() { }
+    // A zoom step of the wheel with Ctrl at a client point (margins included): here ZoomIn or ZoomOut.
+    virtual void WheelZoom(bool in, QPoint client)
+    {
+        (void)client;
+        if (in)
+            ZoomIn();
+        else
+            ZoomOut();
+    }
     // A mouse move at a client point (margins included); records the point.
     virtual void OnMouseMove(Qt::MouseButtons buttons, QPoint client);
 

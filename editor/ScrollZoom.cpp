@@ -154,7 +154,15 @@ void ScrollZoom::SetZoom(double factor) {
   if (std::isnan(factor)) {
     factor = kMaxZoom;
   }
-  zoom_ = std::clamp(factor, kMinZoom, kMaxZoom);
+  zoom_ = std::clamp(factor, MinZoomFor(base_), MaxZoomFor(base_));
+}
+
+double ScrollZoom::MinZoomFor(double base) {
+  return base > 0.0 ? std::min(kMinZoom, kPercents.front() / base) : kMinZoom;
+}
+
+double ScrollZoom::MaxZoomFor(double base) {
+  return base > 0.0 ? std::max(kMaxZoom, kPercents.back() / base) : kMaxZoom;
 }
 
 void ScrollZoom::SetPage(QSizeF size, QPointF origin) {
@@ -232,9 +240,15 @@ void ScrollZoom::FitBand(const HitPoint& a, const HitPoint& c, int fitMode) {
 }
 
 void ScrollZoom::ZoomAround(double x, double y, double factor) {
+  if (zoom_ <= 0.0 || !(factor > 0.0)) {
+    return;
+  }
+  // The factor that the limits leave: the point keeps its place only when the centre moves by the real step.
+  const double target = std::clamp(zoom_ * factor, MinZoomFor(base_), MaxZoomFor(base_));
+  factor = target / zoom_;
   const QPointF centre = VisibleCentre(client_);
   const double keep = 1.0 - 1.0 / factor;
-  ZoomAt(zoom_ * factor, keep * x + centre.x() / factor, keep * y + centre.y() / factor, 0);
+  ZoomAt(target, keep * x + centre.x() / factor, keep * y + centre.y() / factor, 0);
 }
 
 void ScrollZoom::ZoomIn() {
@@ -258,15 +272,17 @@ bool ScrollZoom::IsCommandEnabled(int id, double base) const {
   if (id > ZoomCommand::kLastPercent) {
     return true;
   }
+  // A small tolerance: 8 % at the lowest limit of its own base must not fall out by a rounding error.
+  constexpr double kTolerance = 1e-9;
   int lowest = ZoomCommand::kFirstPercent;
   for (int i = 0; i < 9; ++i) {
-    if (kPercents[static_cast<size_t>(i)] < base * kMinZoom) {
+    if (kPercents[static_cast<size_t>(i)] < base * MinZoomFor(base) - kTolerance) {
       ++lowest;
     }
   }
   int highest = ZoomCommand::kLastPercent;
   for (int i = 10; i < 14; ++i) {
-    if (kPercents[static_cast<size_t>(i)] > base * kMaxZoom) {
+    if (kPercents[static_cast<size_t>(i)] > base * MaxZoomFor(base) + kTolerance) {
       --highest;
     }
   }
@@ -283,7 +299,10 @@ bool ScrollZoom::IsCommandChecked(int id, double base) const {
 }
 
 void ScrollZoom::RunCommand(int id, double base) {
-  const QPointF centre = VisibleCentre(VisibleSize());
+  SetPercentBase(base);
+  // The centre as ZoomIn and ZoomOut take it, which is where ZoomAt puts it back: the point in the middle of the
+  // view stays there. (The centre of the client size less the margins would move it by half a margin a time.)
+  const QPointF centre = VisibleCentre(client_);
   if (id >= ZoomCommand::kFirstPercent && id <= ZoomCommand::kLastPercent) {
     // Without a base (page units other than inches and cm) the largest zoom, never a division by zero.
     const double factor = base > 0.0 ? CommandPercent(id) / base : kMaxZoom;

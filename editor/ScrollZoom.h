@@ -86,7 +86,15 @@ class ScrollZoom {
 
   // --- zoom ---
   double Zoom() const { return zoom_; }
+  // Stores the factor clamped to the zoom limits of the display percentage base (see MinZoomFor).
   void SetZoom(double factor);
+  // The display percentage base that the zoom limits follow; 0 (the default) keeps the fixed limits.
+  void SetPercentBase(double base) { base_ = base; }
+  // The zoom limits for a display percentage base: the fixed limits, widened so that every percentage of the
+  // View > Zoom menu (8 % to 1600 %) can be reached whatever the screen calibration; the fixed limits alone for
+  // a base of 0 or less.
+  static double MinZoomFor(double base);
+  static double MaxZoomFor(double base);
   // Page size and origin of the current page in page units, supplied by the score view.
   void SetPage(QSizeF size, QPointF origin);
   QSizeF PageSize() const { return pageSize_; }
@@ -99,11 +107,13 @@ class ScrollZoom {
   void ZoomAt(double factor, double x, double y, int mode);
   void ScrollToPoint(int x, int y, int mode);
   void ZoomToRect(const CSelectionRect& band, int fitMode);
+  // Zooms by `factor` (as far as the limits allow) keeping the page point (x, y) where it is on the screen.
   void ZoomAround(double x, double y, double factor);
   void ZoomIn();
   void ZoomOut();
 
-  // Zoom commands with the display percentage base of the preferences.
+  // Zoom commands with the display percentage base of the preferences; a command takes the zoom limits of its
+  // base.
   static double CommandPercent(int id);
   bool IsCommandEnabled(int id, double base) const;
   bool IsCommandChecked(int id, double base) const;
@@ -127,6 +137,7 @@ class ScrollZoom {
   int leftMargin_ = 0;
   int topMargin_ = 0;
   double zoom_ = 0.0;
+  double base_ = 0.0;
   QSizeF pageSize_;
   QPointF pageOrigin_;
   std::function<void()> relayout_;

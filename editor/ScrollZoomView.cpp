@@ -25,6 +25,7 @@ CScrollZoomView::CScrollZoomView(QWidget* parent)
 
 void CScrollZoomView::SetZoom(double factor)
 {
+    MutableModel().SetPercentBase(DisplayPercentBase());
     MutableModel().SetZoom(factor);
 }
 
@@ -61,6 +62,18 @@ void CScrollZoomView::ZoomIn()
 void CScrollZoomView::ZoomOut()
 {
     Zooming([&] { MutableModel().ZoomOut(); });
+}
+
+void CScrollZoomView::WheelZoom(bool in, QPoint client)
+{
+    const double zoom = GetZoom();
+    if (zoom <= 0.0) {
+        CScrView::WheelZoom(in, client);
+        return;
+    }
+    const QPoint canvas = client - QPoint(LeftMargin(), TopMargin()) + GetScrollOrigin();
+    ZoomAround(canvas.x() * 100.0 / zoom, canvas.y() * 100.0 / zoom,
+               in ? ScrollZoom::kZoomStepIn : ScrollZoom::kZoomStepOut);
 }
 
 double CScrollZoomView::DisplayPercentBase() const

@@ -19,7 +19,7 @@ public:
     explicit CScrollZoomView(QWidget* parent = nullptr);
 
     double GetZoom() const { return Model().Zoom(); }
-    // Stores the factor clamped to the zoom limits; nothing else changes.
+    // Stores the factor clamped to the zoom limits (those of the display percentage base); nothing else changes.
     void SetZoom(double factor);
     // The current page (page units), as the score view keeps it.
     void SetPage(QSizeF size, QPointF origin);
@@ -35,6 +35,8 @@ public:
     void ZoomAround(double x, double y, double factor);
     void ZoomIn() override;
     void ZoomOut() override;
+    // The wheel with Ctrl zooms by a step keeping the page point under the pointer where it is.
+    void WheelZoom(bool in, QPoint client) override;
 
     // The preferences that give the display percentage (not owned); without them their defaults count.
     void SetPreferences(const IPropertiesOwner* preferences) { m_preferences = preferences; }
@@ -54,6 +56,7 @@ private:
     // Runs a zoom change and repaints everything, the margins included.
     template <class Change> void Zooming(Change change)
     {
+        MutableModel().SetPercentBase(DisplayPercentBase());
         Scrolling(change);
         viewport()->update();
         UpdateMargins();

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "exchange/MusicXmlWriter.h"
+#include "core/instruments/InstrumentTemplateTable.h"
 #include "exchange/XmlWriter.h"
 #include "notation/BarlineChunk.h"
 #include "notation/ClefChunk.h"
@@ -151,12 +152,39 @@ void CMusicXmlWriter::WriteStaffContent(CXmlWriter& xml, const TMusicXmlPart& pa
     const bool firstColumn = measure->GetSystem() != nullptr && measure->GetSystem()->IsFirst();
     for (const CMeasureChunk* chunk : measure->GetChunks()) {
         if (chunk->GetTag() == MakeTag("vert")) {
-            if (!wholeRest)
-                WriteVerticalEvent(xml, static_cast<const CVerticalEventChunk&>(*chunk), staffIndex, staffCount);
+            const auto& event = static_cast<const CVerticalEventChunk&>(*chunk);
+            if (wholeRest)
+                WriteWholeMeasureRest(xml, *measure, event, staffIndex, staffCount);
+            else
+                WriteVerticalEvent(xml, event, staffIndex, staffCount);
             continue;
         }
         WriteMeasureObject(xml, *chunk, staffIndex, staffCount, firstColumn);
     }
+}
+
+void CMusicXmlWriter::WriteWholeMeasureRest(CXmlWriter& xml, const CMeasure& measure,
+                                            const CVerticalEventChunk& event, int staffIndex, int staffCount)
+{
+    // A rest that fills the measure whatever its time signature: the measure's duration and no note type, the
+    // form MusicXML 1.1 gives a whole-measure rest (the measure attribute of later versions is not in its DTD).
+    const CDurationChunk* rest = event.FindVoiceChunk(nullptr);
+    const CSystem* column = measure.GetSystem();
+    if (rest == nullptr || column == nullptr)
+        return;
+    const std::int32_t length = MeasureLength(*column, m_divisions);
+    if (staffCount == 1)
+        staffIndex = -1;
+    xml.OpenElement("note");
+    xml.OpenElement("rest", true);
+    xml.WriteIntElement("duration", length);
+    xml.WriteIntElement("voice", std::max(rest->GetVoice(), -1) + 4 * std::max(staffIndex, 0) + 1);
+    if (staffIndex >= 0)
+        xml.WriteIntElement("staff", staffIndex + 1);
+    WriteNotations(xml, nullptr, *rest, true);
+    xml.EndElement();
+    m_cursor += length;
+    m_voiceEnds.fill(m_cursor);
 }
 
 void CMusicXmlWriter::WriteVerticalEvent(CXmlWriter& xml, const CVerticalEventChunk& event, int staffIndex,
@@ -322,10 +350,32 @@ void CMusicXmlWriter::WriteFirstAttributes(CXmlWriter& xml, const TMusicXmlPart&
         if (first(j) != nullptr)
             WriteStaffDetails(xml, *first(j), j);
     }
+    WriteTranspose(xml, part);
     for (int j = 0; j < staffCount; ++j) {
         if (first(j) != nullptr)
             WriteMeasureStyle(xml, *first(j), j, true);
     }
+    xml.EndElement();
+}
+
+void CMusicXmlWriter::WriteTranspose(CXmlWriter& xml, const TMusicXmlPart& part)
+{
+    // The part's written pitch lies the template's half-tones away from the sound (a B flat trumpet -2, a
+    // double bass -12): readers that play or transpose the part need it. MusicXML counts the octaves apart.
+    const CInstrumentTemplate* entry = part.staves.front()->GetTemplateEntry();
+    const int halfTones = entry != nullptr ? entry->transposition : 0;
+    if (halfTones == 0)
+        return;
+    const int octaves = halfTones / 12;
+    const int chromatic = halfTones % 12;
+    // Diatonic steps of each chromatic interval within an octave (the augmented fourth for the tritone).
+    static constexpr int kSteps[12] = {0, 1, 1, 2, 2, 3, 3, 4, 5, 5, 6, 6};
+    const int diatonic = chromatic < 0 ? -kSteps[-chromatic] : kSteps[chromatic];
+    xml.OpenElement("transpose");
+    xml.WriteIntElement("diatonic", diatonic);
+    xml.WriteIntElement("chromatic", chromatic);
+    if (octaves != 0)
+        xml.WriteIntElement("octave-change", octaves);
     xml.EndElement();
 }
 

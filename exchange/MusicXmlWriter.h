@@ -139,6 +139,8 @@ private:
     void WriteNoNewSystem(CXmlWriter& xml);
     void WritePageLayout(CXmlWriter& xml, const CScorePage& page);
     void WriteFirstAttributes(CXmlWriter& xml, const TMusicXmlPart& part);
+    // The transposition of the part's instrument template, when it has one.
+    void WriteTranspose(CXmlWriter& xml, const TMusicXmlPart& part);
     void WriteMeasureAttributes(CXmlWriter& xml, const TMusicXmlPart& part, int index);
     void WriteTime(CXmlWriter& xml, const CTimeSignatureChunk* signature);
     void WriteKey(CXmlWriter& xml, const CKeySignatureChunk* signature);
@@ -158,6 +160,9 @@ private:
     void WriteStemNotes(CXmlWriter& xml, const CStemChunk& stem, int staffIndex, int staffCount, bool withLyrics);
     void WritePitch(CXmlWriter& xml, const CNoteChunk& note);
     void WriteRest(CXmlWriter& xml, const CRestChunk& rest, int staffIndex, bool withLyrics);
+    // The only event of a measure that holds one whole rest, written as a rest of the measure's length.
+    void WriteWholeMeasureRest(CXmlWriter& xml, const CMeasure& measure, const CVerticalEventChunk& event,
+                               int staffIndex, int staffCount);
     void WriteNoteBody(CXmlWriter& xml, const CDurationChunk& chunk, bool tieStop, bool tieStart,
                        std::uint8_t accidental, int staffIndex, bool withoutDuration);
     void WriteNoteType(CXmlWriter& xml, const char* name, std::int32_t code);

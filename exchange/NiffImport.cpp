@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <vector>
 
 #include "core/instruments/InstrumentTemplateTable.h"
 #include "core/textstyles/TextStyles.h"
@@ -12,6 +13,7 @@
 #include "score/PageLayout.h"
 #include "score/PageTemplates.h"
 #include "score/Part.h"
+#include "score/StaffGroups.h"
 #include "score/Score.h"
 #include "score/System.h"
 #include "score/SystemManager.h"
@@ -103,6 +105,50 @@ TNiffRect CNiffImport::ScaleRect(const TNiffRect& rect) const
 
 // ---- entry ----
 
+namespace {
+
+// The file's parts hold its staves in order, each part as many as its description says. A part of two or more
+// staves is one instrument (a piano), and so are neighbouring parts that carry one part id (a writer that gives
+// every staff a description of its own repeats the id): such a group gets its brace. Nothing when the counts do
+// not add up to the staves made.
+void BraceMultiStaffParts(const CNiffRead& reader, CSystemManager& grid)
+{
+    const std::size_t offsetSize = reader.IsLongForms() ? 4 : 2;
+    struct TGroup {
+        std::int16_t id = 0;
+        int staves = 0;
+    };
+    std::vector<TGroup> groups;
+    int sum = 0;
+    for (int i = 0; i < reader.GetPartCount(); ++i) {
+        const CNiffBytes content = reader.GetPart(i).GetContent();
+        std::int16_t id = 0;
+        std::uint8_t staves = 0;
+        if (!content.GetShort(0, id) || !content.GetByte(2 + 2 * offsetSize, staves))
+            return;
+        // A count of 0 leaves it open: the only part of a file then holds every staff.
+        if (staves == 0 && reader.GetPartCount() == 1)
+            staves = static_cast<std::uint8_t>(std::min(grid.GetStaffCount(), 255));
+        if (staves == 0)
+            return;
+        if (!groups.empty() && groups.back().id == id)
+            groups.back().staves += staves;
+        else
+            groups.push_back({id, staves});
+        sum += staves;
+    }
+    if (sum != grid.GetStaffCount())
+        return;
+    int first = 0;
+    for (const TGroup& group : groups) {
+        if (group.staves > 1)
+            BraceStaves(grid, first, first + group.staves - 1);
+        first += group.staves;
+    }
+}
+
+}  // namespace
+
 int CNiffImport::Import(COperationTransaction& transaction, const std::string& path)
 {
     m_path = path;
@@ -137,7 +183,10 @@ int CNiffImport::Import(COperationTransaction& transaction, const std::string& p
     m_part = m_score.AddPart(std::move(part));
     m_builder = std::make_unique<CNiffScoreBuilder>(m_score, transaction, *m_part);
     ImportFonts();
-    return Walk() ? 1 : 0;
+    if (!Walk())
+        return 0;
+    BraceMultiStaffParts(m_reader, *m_part->GetSystemManager());
+    return 1;
 }
 
 void CNiffImport::Finish()
@@ -330,9 +379,9 @@ void CNiffImport::SetupStaff(int staff, int indexInSystem)
     const TNiffStaffRec& record = m_reader.GetStaves()[static_cast<std::size_t>(staff)];
     const int index = record.staffId >= 0 ? record.staffId : indexInSystem;
     const TNiffRect rect = ScaleRect(record.rect);
-    // A staff id names at most as many score staves as the file has staves.
-    const int limit = std::min<int>(static_cast<int>(m_reader.GetStaves().size()), kMaxStaves);
-    CMeasure* measure = m_builder->AddStaff(index, staff, rect, limit);
+    // A staff id names one of the staves a system may have: the exporter numbers the staves of the part, so a
+    // part whose upper staves are hidden writes higher ids than it writes staves.
+    CMeasure* measure = m_builder->AddStaff(index, staff, rect, kMaxStaves);
     if (!measure)
         return;
     const std::int32_t above = m_havePrevious ? (rect.top - m_previousStaff.bottom) / 2 : rect.top;

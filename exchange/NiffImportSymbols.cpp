@@ -181,6 +181,8 @@ void CNiffImport::ImportOtherSymbols(const TNiffStaffRec& staff)
             if (kind > 0) {
                 auto* mark = new CDynaSymbolChunk(m_builder->NewId(), kind);
                 mark->SetPosition(position);
+                // Dynamics are written below the staff, clear of the tempo words above it at the same place.
+                mark->SetWord(CSimpleMeasureChunk::kBelowStaff);
                 mark->SetHidden(hidden);
                 measure->AddChunk(mark);
             } else if (kind < 0) {

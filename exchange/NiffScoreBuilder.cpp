@@ -62,6 +62,14 @@ void CNiffScoreBuilder::NewLine()
     TLine line;
     if (m_lines.empty()) {
         line.firstColumn = 0;
+        // The part's first column comes with a shown measure on its first staff; only the cells a NIFF staff
+        // fills are shown, and the file's first staff may have an id above 0.
+        if (CSystem* column = m_grid.GetSystem(0)) {
+            for (int s = 0; s < column->GetSlotCount(); ++s) {
+                if (CMeasure* measure = column->GetMeasure(s))
+                    measure->SetVisible(false);
+            }
+        }
     } else {
         line.firstColumn = m_grid.GetSystemCount();
         CSystem* column = m_grid.CreateSystem(line.firstColumn, 0, CBarlineChunk::kSingle);
@@ -221,6 +229,9 @@ CSystem* CNiffScoreBuilder::SplitColumn(int n, std::int32_t relative)
     added->SetWidth(column->GetWidth() - relative);
     column->SetWidth(relative);
     ++m_lines[static_cast<std::size_t>(m_line)].columnCount;
+    // The columns of the later lines (made by the geometry pass) move one place on in the grid.
+    for (std::size_t later = static_cast<std::size_t>(m_line) + 1; later < m_lines.size(); ++later)
+        ++m_lines[later].firstColumn;
     return added;
 }
 
@@ -478,6 +489,10 @@ void CNiffScoreBuilder::Finish()
         CStaff* staff = m_grid.GetStaff(s);
         staff->LinkKeySignatures();
         staff->UpdateClefChains();
+        // A file repeats the clef and key at the start of every line: the repeats are the layout's, not the
+        // music's.
+        staff->RemoveUselessKeySignatures(m_transaction);
+        staff->RemoveUselessClefs(m_transaction);
         staff->BuildSpanningSegments();
     }
     m_grid.LinkTimeSignatures();

@@ -38,6 +38,8 @@ enum : int {
 inline constexpr std::size_t kImgInfoHeaderSize = 40;
 inline constexpr std::int64_t kImgMaxSide = 1 << 20;               // pixels in either direction
 inline constexpr std::int64_t kImgMaxPixelBytes = std::int64_t{1} << 30;  // bytes of pixel rows of one page
+// The most pixels a page read from a file may have (a gigapixel: far beyond any scanned page).
+inline constexpr std::uint64_t kImgMaxPagePixels = std::uint64_t{1} << 30;
 
 // Pixels per metre for one dot per inch.
 inline constexpr double kImgPelsPerMeterPerDpi = 39.37;

@@ -11,9 +11,6 @@
 
 namespace {
 
-// All pages of one load together may not take more than this (a file of many huge pages is refused).
-constexpr std::int64_t kMaxShellPixelBytes = std::int64_t{4} << 30;
-
 std::atomic<ImgThresholdChooser> g_thresholdChooser{nullptr};
 
 std::int64_t PixelBytes(const ImgBitmap* image)
@@ -63,7 +60,7 @@ ImgShell* ReadTiffPages(TiffFile* file, bool bilevel, bool ask, ImgLoadReport* r
         if (bilevel && !MakeBilevel(&page, ask))
             return nullptr;
         total += PixelBytes(&page);
-        if (total > kMaxShellPixelBytes || PutInShell(shell.get(), &page) != IMG_OK)
+        if (total > kImgMaxShellPixelBytes || PutInShell(shell.get(), &page) != IMG_OK)
             return nullptr;
         if (NextTIFFImage(file) != 1)
             break;

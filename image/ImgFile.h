@@ -25,6 +25,10 @@ enum : std::uint32_t {
     IMG_SAVE_TIFF_PACKBITS_ALT = 65576,
 };
 
+// All pages of one load together may not take more than this many bytes of pixel rows (a file of many huge pages
+// is refused).
+inline constexpr std::int64_t kImgMaxShellPixelBytes = std::int64_t{4} << 30;
+
 // A page that decoded only in part (a damaged strip): the rows that decoded are kept, the rest is paper.
 inline constexpr int IMG_ERR_DAMAGED = -6;
 

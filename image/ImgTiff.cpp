@@ -22,9 +22,10 @@
 #include "image/ImgOps.h"
 
 namespace {
+// The largest page kept blank below its data when its strips hold fewer rows than it claims (a 600 dpi A4 page
+// in grey is about 35 MB): beyond it such a page is refused instead of allocated.
+constexpr std::uint64_t kMaxDamagedPageBytes = std::uint64_t{64} << 20;
 
-// The most pixels a page read from a file may have (a gigapixel: far beyond any scanned page).
-constexpr std::uint64_t kImgMaxPagePixels = std::uint64_t{1} << 30;
 
 int ForwardError(TIFF*, void*, const char* module, const char* format, va_list args)
 {
@@ -163,13 +164,42 @@ bool BuildGreyLevels(TIFF* tif, int bitsPerSample, std::uint16_t photometric, st
     return true;
 }
 
-// The rows covered by the strips from the first up to the first whose bytes do not lie inside the file (or that
-// has none): the rows a decode can reach.
-std::uint32_t RowsOfStripsInFile(TIFF* tif, std::uint32_t height, const std::uint64_t* byteCounts)
+// The most rows of `rowBytes` bytes that `bytes` bytes of a strip can decode to, by the best case of each codec:
+// a CCITT row takes at least one bit; a PackBits pair of bytes repeats one byte 128 times; an LZW code of at
+// least 9 bits gives at most the 4096 bytes of the longest string its table holds; a NeXT byte paints at most
+// 63 two-bit pixels and a ThunderScan byte 63 four-bit ones.
+std::uint64_t RowsBytesCanHold(std::uint16_t compression, std::uint64_t bytes, std::int64_t rowBytes)
 {
+    std::uint64_t ratio = 1;
+    switch (compression) {
+    case COMPRESSION_CCITTRLE:
+    case COMPRESSION_CCITTRLEW:
+    case COMPRESSION_CCITTFAX3:
+    case COMPRESSION_CCITTFAX4: return bytes * 8 + 1;
+    case COMPRESSION_PACKBITS: ratio = 64; break;
+    case COMPRESSION_LZW: ratio = 4096; break;
+    case COMPRESSION_NEXT: ratio = 16; break;
+    case COMPRESSION_THUNDERSCAN: ratio = 32; break;
+    default: break;
+    }
+    const auto row = static_cast<std::uint64_t>(std::max<std::int64_t>(rowBytes, 1));
+    return (bytes * ratio + row - 1) / row;
+}
+
+// What the strips from the first up to the first whose bytes do not lie inside the file (or that has none) reach:
+// the rows a decode can reach, and the most rows their bytes can hold.
+struct TStripRows {
+    std::uint32_t inFile = 0;
+    std::uint64_t held = 0;
+};
+
+TStripRows RowsOfStripsInFile(TIFF* tif, std::uint32_t height, const std::uint64_t* byteCounts,
+                              std::uint16_t compression, std::int64_t rowBytes)
+{
+    TStripRows result;
     std::uint64_t* offsets = nullptr;
     if (!TIFFGetField(tif, TIFFTAG_STRIPOFFSETS, &offsets) || !offsets)
-        return 0;
+        return result;
     const std::uint64_t fileSize = TIFFGetSizeProc(tif)(TIFFClientdata(tif));
     std::uint32_t rowsPerStrip = height;
     TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
@@ -180,8 +210,10 @@ std::uint32_t RowsOfStripsInFile(TIFF* tif, std::uint32_t height, const std::uin
         if (byteCounts[s] == 0 || offsets[s] > fileSize || byteCounts[s] > fileSize - offsets[s])
             break;
         rows += rowsPerStrip;
+        result.held += std::min<std::uint64_t>(rowsPerStrip, RowsBytesCanHold(compression, byteCounts[s], rowBytes));
     }
-    return static_cast<std::uint32_t>(std::min<std::uint64_t>(rows, height));
+    result.inFile = static_cast<std::uint32_t>(std::min<std::uint64_t>(rows, height));
+    return result;
 }
 
 int Unsupported()
@@ -327,9 +359,19 @@ int LoadTIFF(TIFF* tif, ImgBitmap* image, int* rowsDecoded)
     }
     // Only the rows of the strips that lie inside the file are decoded; a page without any is refused before it
     // is allocated.
-    const std::uint32_t rowsInFile = RowsOfStripsInFile(tif, height, stripByteCounts);
+    const TStripRows strips = RowsOfStripsInFile(tif, height, stripByteCounts, compression, rowBytes);
+    const std::uint32_t rowsInFile = strips.inFile;
     if (rowsInFile == 0) {
         ImgMessage("LoadTIFF", 1, "%s: no strip of the page lies inside the file", TIFFFileName(tif));
+        return IMG_ERR_UNSUPPORTED;
+    }
+    // A damaged page is kept with blank rows where its data ends; but a large page whose strips cannot hold its
+    // rows even at their codec's best is refused before it is allocated, so that memory follows the data present.
+    const std::uint64_t pageBytes = std::uint64_t(bitsPerSample == 1 ? rowBytes : width) * height;
+    if (strips.held < height && pageBytes > kMaxDamagedPageBytes) {
+        ImgMessage("LoadTIFF", 1, "%s: page of %u x %u pixels refused (its strips hold at most %llu rows)",
+                   TIFFFileName(tif), static_cast<unsigned>(width), static_cast<unsigned>(height),
+                   static_cast<unsigned long long>(strips.held));
         return IMG_ERR_UNSUPPORTED;
     }
     std::uint8_t levels[256] = {};

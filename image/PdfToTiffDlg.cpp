@@ -1,6 +1,8 @@
 #include "image/PdfToTiffDlg.h"
 
+#include <QDialogButtonBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QVBoxLayout>
 
@@ -21,6 +23,16 @@ CPDFtoTIFFDlg::CPDFtoTIFFDlg(const QString& pdfPath, const QString& tiffPath, QW
     m_tiffPath->setProperty("ctrlId", static_cast<int>(kTiffPathId));
     layout->addWidget(m_tiffPath);
     layout->addWidget(new QLabel(QStringLiteral("Please wait..."), this));
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Cancel)->setProperty("ctrlId", static_cast<int>(kCancelId));
+    connect(buttons, &QDialogButtonBox::rejected, this, &CPDFtoTIFFDlg::reject);
+    layout->addWidget(buttons);
+}
+
+void CPDFtoTIFFDlg::reject()
+{
+    // The window stays until the conversion has ended the interpreter and closes it.
+    m_cancelRequested = true;
 }
 
 QString CPDFtoTIFFDlg::PdfPath() const

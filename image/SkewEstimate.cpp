@@ -1,3 +1,8 @@
+// The skew estimate fits one slope through the staff lines of the whole page: five-line staves are looked for in
+// narrow vertical strips spread over the page's width, the staff points of neighbouring strips are chained into
+// one chain per staff, and a common slope is fitted through every chain at once, points far off their chain's
+// line left out of a second fit. A fit over the page's width makes one row of error worth a few hundredths of a
+// degree instead of a tenth or more, and symbols that break a line in a few strips cannot pull it.
 #include "image/SkewEstimate.h"
 
 #include <algorithm>
@@ -5,6 +10,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "image/ImgBitmap.h"
 
@@ -12,104 +18,149 @@ namespace {
 
 constexpr int kMaxBandRows = 1024;
 constexpr int kMaxCentres = 32;
-constexpr int kMaxStaffStrips = 20;
 constexpr int kMaxPointsPerStrip = 20;
 constexpr int kGapLimit = 150;
 constexpr int kStripWidth = 16;
+// Strips spread over the page's width, each on whole bytes; a page that cannot hold this many gives no estimate.
+constexpr int kMaxStrips = 48;
+constexpr int kMinStrips = 5;
 // A row of a strip is dark when at least this many of its 16 pixels are ink.
 constexpr int kDarkRowInk = 9;
 // Neighbouring line gaps of one staff may differ by this many rows.
 constexpr int kGapTolerance = 3;
 // A staff point of the next strip belongs to the same staff when it is fewer rows away than this.
 constexpr int kChainDistance = 16;
-// The fit needs more staff points on one chain than this.
+// A chain is fitted only with more points than this.
 constexpr int kMinChain = 4;
+// After the first fit, points further than this many rows from their chain's line are left out.
+constexpr double kOutlierRows = 1.5;
 constexpr double kDegreesPerRadian = 57.29577950560105;
 
-struct StaffStrip {
-    int count = 0;
-    std::array<SkewPoint, kMaxPointsPerStrip> points{};
+// A staff point with the row of its line to a fraction of a pixel: the ink-weighted centre of the line's dark rows
+// and the partly inked rows beside them, so that a line stepping from one row to the next inside a strip is
+// placed between them.
+struct FinePoint {
+    SkewPoint point;
+    double y = 0;
 };
 
-// The staff strips of one band of rows.
-struct Band {
-    int count = 0;
-    std::array<StaffStrip, kMaxStaffStrips> strips{};
-};
+// One staff followed across the strips.
+using Chain = std::vector<FinePoint>;
 
-// Calls `visit` with each point of the chain that starts at `start` in strip `reference`: walking the strips
-// before it towards the first, then the strips after it towards the last, a strip's point nearest in y joins when
-// it is close enough and the walk goes on from it.
-template <class Visit>
-void WalkChain(const Band& band, int reference, SkewPoint start, Visit visit)
+// The fine row of the line whose integer centre is `centre` (relative to counts[0]).
+double FineCentre(const int* counts, int rows, int centre)
 {
-    const auto walk = [&](int from, int to, int step) {
-        SkewPoint current = start;
-        for (int s = from; s != to; s += step) {
-            const StaffStrip& strip = band.strips[static_cast<std::size_t>(s)];
-            SkewPoint nearest = current;
-            int distance = 0;
-            if (NearestByY(strip.points.data(), strip.count, &nearest, &distance) >= 0 && distance < kChainDistance) {
-                visit(nearest);
-                current = nearest;
-            }
-        }
-    };
-    walk(reference - 1, -1, -1);
-    walk(reference + 1, band.count, 1);
+    int first = centre, last = centre;
+    while (first > 0 && counts[first - 1] >= kDarkRowInk)
+        --first;
+    while (last + 1 < rows && counts[last + 1] >= kDarkRowInk)
+        ++last;
+    double ink = 0, moment = 0;
+    for (int r = std::max(first - 1, 0); r <= std::min(last + 1, rows - 1); ++r) {
+        ink += counts[r];
+        moment += static_cast<double>(r) * counts[r];
+    }
+    return ink > 0 ? moment / ink : centre;
 }
 
-double FitChain(const Band& band, int* interline, bool withInterline, const std::array<int, kGapLimit>& gaps)
+// Chains the staff points of the strips, left to right: each chain takes the point of the next strip nearest to
+// its last point when it is close enough; points that no chain takes open chains of their own.
+std::vector<Chain> ChainStrips(const std::vector<std::vector<FinePoint>>& strips)
 {
-    int reference = 0;
-    for (int s = 1; s < band.count; ++s) {
-        if (band.strips[static_cast<std::size_t>(s)].count > band.strips[static_cast<std::size_t>(reference)].count)
-            reference = s;
-    }
-    const StaffStrip& strip = band.strips[static_cast<std::size_t>(reference)];
-    int bestSupport = 0;
-    SkewPoint best;
-    for (int i = 0; i < strip.count; ++i) {
-        int support = 1;
-        WalkChain(band, reference, strip.points[static_cast<std::size_t>(i)], [&](SkewPoint) { ++support; });
-        if (support > bestSupport) {
-            bestSupport = support;
-            best = strip.points[static_cast<std::size_t>(i)];
-        }
-    }
-    if (withInterline && interline) {
-        int bestGap = 0;
-        int bestScore = -1;
-        for (int g = 0; g < kGapLimit; ++g) {
-            int score = gaps[static_cast<std::size_t>(g)];
-            for (int j = g - 2; j <= g + 2; ++j) {
-                if (j > 0 && j < kGapLimit)
-                    score += gaps[static_cast<std::size_t>(j)];
-            }
-            if (score > bestScore) {
-                bestScore = score;
-                bestGap = g;
+    std::vector<Chain> chains;
+    std::vector<SkewPoint> coarse;
+    for (const std::vector<FinePoint>& strip : strips) {
+        coarse.clear();
+        for (const FinePoint& p : strip)
+            coarse.push_back(p.point);
+        std::vector<bool> taken(strip.size(), false);
+        for (Chain& chain : chains) {
+            SkewPoint last = chain.back().point;
+            int distance = 0;
+            const int i = NearestByY(coarse.data(), static_cast<int>(coarse.size()), &last, &distance);
+            if (i >= 0 && distance < kChainDistance && !taken[static_cast<std::size_t>(i)]) {
+                taken[static_cast<std::size_t>(i)] = true;
+                chain.push_back(strip[static_cast<std::size_t>(i)]);
             }
         }
-        *interline = bestGap;
+        for (std::size_t i = 0; i < strip.size(); ++i)
+            if (!taken[i])
+                chains.push_back({strip[i]});
     }
-    if (bestSupport <= kMinChain)
+    return chains;
+}
+
+// The common slope of the chains (each with its own offset), over the points that `keep` accepts; false when no
+// chain has enough points or the points span no width.
+template <class Keep>
+bool PooledSlope(const std::vector<Chain>& chains, Keep keep, double& slope)
+{
+    double sxy = 0, sxx = 0;
+    bool any = false;
+    for (std::size_t c = 0; c < chains.size(); ++c) {
+        double n = 0, sx = 0, sy = 0;
+        for (const FinePoint& p : chains[c])
+            if (keep(c, p)) {
+                n += 1;
+                sx += p.point.x;
+                sy += p.y;
+            }
+        if (n <= kMinChain)
+            continue;
+        any = true;
+        const double mx = sx / n, my = sy / n;
+        for (const FinePoint& p : chains[c])
+            if (keep(c, p)) {
+                sxy += (p.point.x - mx) * (p.y - my);
+                sxx += (p.point.x - mx) * (p.point.x - mx);
+            }
+    }
+    if (!any || sxx <= 0)
+        return false;
+    slope = sxy / sxx;
+    return true;
+}
+
+double FitChains(const std::vector<Chain>& chains)
+{
+    double slope = 0;
+    if (!PooledSlope(chains, [](std::size_t, const FinePoint&) { return true; }, slope))
         return 0.0;
-    double n = 0, sumX = 0, sumY = 0, sumXY = 0, sumXX = 0;
-    const auto add = [&](SkewPoint p) {
-        n += 1;
-        sumX += p.x;
-        sumY += p.y;
-        sumXY += static_cast<double>(p.x) * p.y;
-        sumXX += static_cast<double>(p.x) * p.x;
+    // Each chain's offset under the first slope: the median residual, so that its stray points do not move it.
+    std::vector<double> offsets(chains.size(), 0.0);
+    for (std::size_t c = 0; c < chains.size(); ++c) {
+        std::vector<double> residuals;
+        for (const FinePoint& p : chains[c])
+            residuals.push_back(p.y - slope * p.point.x);
+        std::nth_element(residuals.begin(), residuals.begin() + static_cast<long>(residuals.size() / 2),
+                         residuals.end());
+        offsets[c] = residuals[residuals.size() / 2];
+    }
+    double refined = slope;
+    const auto near = [&](std::size_t c, const FinePoint& p) {
+        return std::abs(p.y - slope * p.point.x - offsets[c]) <= kOutlierRows;
     };
-    add(best);
-    WalkChain(band, reference, best, add);
-    const double denominator = n * sumXX - sumX * sumX;
-    if (n <= kMinChain || denominator == 0)
-        return 0.0;
-    const double slope = (n * sumXY - sumX * sumY) / denominator;
+    if (PooledSlope(chains, near, refined))
+        slope = refined;
     return -std::atan(slope) * kDegreesPerRadian;
+}
+
+int MostFrequentGap(const std::array<int, kGapLimit>& gaps)
+{
+    int bestGap = 0;
+    int bestScore = -1;
+    for (int g = 0; g < kGapLimit; ++g) {
+        int score = gaps[static_cast<std::size_t>(g)];
+        for (int j = g - 2; j <= g + 2; ++j) {
+            if (j > 0 && j < kGapLimit)
+                score += gaps[static_cast<std::size_t>(j)];
+        }
+        if (score > bestScore) {
+            bestScore = score;
+            bestGap = g;
+        }
+    }
+    return bestGap;
 }
 
 }  // namespace
@@ -189,11 +240,17 @@ double EstimateSkewAndInterline(GearHandle handle, bool withInterline, int* inte
     const int width = ImgGetWidth(image);
     const int height = ImgGetHeight(image);
     const int maxRun = dpi / 5 + 1;
-    const int x0 = (width / 4) & ~7;
-    const int x1 = width - width / 4;
+    // Strips on whole bytes from a sixteenth of the width in to a sixteenth from the right edge, as far apart as
+    // kMaxStrips allow but never closer than a strip and a byte.
+    const int x0 = (width / 16) & ~7;
+    const int x1 = width - width / 16;
+    const int pitch = std::max(kStripWidth + 8, ((x1 - x0 - kStripWidth) / (kMaxStrips - 1)) & ~7);
+    std::vector<int> strips;
+    for (int left = x0; left + kStripWidth <= x1 && static_cast<int>(strips.size()) < kMaxStrips; left += pitch)
+        strips.push_back(left);
     const int bandHeight = std::min(height / 2, kMaxBandRows);
     // A band of fewer than two rows could never move on down the page.
-    if (bandHeight < 2)
+    if (static_cast<int>(strips.size()) < kMinStrips || bandHeight < 2)
         return 0.0;
     const std::uint8_t* topRow = ImgGetRow(image, 0);
     const int rowStep = ImgGetRowStep(image);
@@ -201,32 +258,35 @@ double EstimateSkewAndInterline(GearHandle handle, bool withInterline, int* inte
     std::array<int, kMaxBandRows> counts{};
     std::array<int, kMaxCentres> centres{};
     std::array<int, kGapLimit> gaps{};
-    Band band;
-    int top = height / 8;
-    int bottom = top + bandHeight;
-    for (;;) {
-        band.count = 0;
-        for (int left = x0; left + kStripWidth < x1 && band.count < kMaxStaffStrips; left += kStripWidth + 1) {
-            const int byteLeft = left & ~7;
-            CountRowInk(byteLeft, top, byteLeft + kStripWidth, bottom, counts.data(), topRow, rowStep);
-            const int found = FindLineCentres(counts.data(), bottom - top, top, maxRun, centres.data());
-            for (int i = 1; i < found; ++i) {
+    std::array<SkewPoint, kMaxPointsPerStrip> found{};
+    // The staff points of each strip over every band; bands overlap by half, so a point met twice is kept once.
+    std::vector<std::vector<FinePoint>> points(strips.size());
+    for (int top = height / 8, bottom = top + bandHeight; bottom < height - height / 8 || top == height / 8;
+         top = (top + bottom) / 2, bottom = top + bandHeight) {
+        for (std::size_t s = 0; s < strips.size(); ++s) {
+            const int left = strips[s];
+            CountRowInk(left, top, left + kStripWidth, std::min(bottom, height), counts.data(), topRow, rowStep);
+            const int lines = FindLineCentres(counts.data(), std::min(bottom, height) - top, top, maxRun,
+                                              centres.data());
+            for (int i = 1; i < lines; ++i) {
                 const int gap = centres[static_cast<std::size_t>(i)] - centres[static_cast<std::size_t>(i) - 1];
                 if (gap > 0 && gap < kGapLimit)
                     ++gaps[static_cast<std::size_t>(gap)];
                 if (interline)
                     *interline = gap;
             }
-            StaffStrip& strip = band.strips[static_cast<std::size_t>(band.count)];
-            strip.count = FindStaffPoints(centres.data(), found, left, strip.points.data());
-            if (strip.count > 0)
-                ++band.count;
+            const int staffPoints = FindStaffPoints(centres.data(), lines, left, found.data());
+            for (int i = 0; i < staffPoints; ++i) {
+                const SkewPoint p = found[static_cast<std::size_t>(i)];
+                if (std::none_of(points[s].begin(), points[s].end(),
+                                 [&](const FinePoint& q) { return q.point.y == p.y; }))
+                    points[s].push_back({p, top + FineCentre(counts.data(), std::min(bottom, height) - top, p.y - top)});
+            }
         }
-        if (band.count >= 5)
-            return FitChain(band, interline, withInterline, gaps);
-        top = (top + bottom) / 2;
-        bottom = top + bandHeight;
-        if (bottom >= height - height / 8)
-            return 0.0;
+        if (bottom >= height)
+            break;
     }
+    if (withInterline && interline)
+        *interline = MostFrequentGap(gaps);
+    return FitChains(ChainStrips(points));
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 // How far the staff lines of a bilevel page are tilted, and the most frequent distance between neighbouring
-// staff lines. Five-line staves are looked for in narrow vertical strips of the middle of the page; a straight
-// line is fitted through the matching staff lines across the strips.
+// staff lines. Five-line staves are looked for in narrow vertical strips spread over the page's width; one slope is
+// fitted through the staff lines of every staff followed across the strips.
 
 #include <cstdint>
 

@@ -62,7 +62,15 @@ CMidiTrack::CMidiTrack(std::int32_t id, CMidiPart* part, bool master)
 CMidiTrack::~CMidiTrack()
 {
     SuspendAutomaticProgramChanges(true);
-    // One measure at a time from the back, so the chain stays whole while the events of a measure go.
+    // Every event goes: the tie chains are cut first, in one pass, so that no piece hands its chain's end marker
+    // on to a neighbour that is about to go too (each hand-over walks the chain: quadratic in its length).
+    for (const auto& measure : m_measures) {
+        for (CMidiTrackEvent* event : measure->GetEvents()) {
+            if (auto* piece = dynamic_cast<CMidiDurationEvent*>(event))
+                piece->CutFromChain();
+        }
+    }
+    // One measure at a time from the back.
     while (!m_measures.empty()) {
         std::unique_ptr<CMidiMeasure> measure = std::move(m_measures.back());
         m_measures.pop_back();

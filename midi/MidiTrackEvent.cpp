@@ -419,6 +419,16 @@ void CMidiDurationEvent::SetPreviousPiece(CMidiDurationEvent* previous)
     UpdateEndEvent();
 }
 
+void CMidiDurationEvent::CutFromChain()
+{
+    if (m_previousPiece && m_previousPiece->m_nextPiece == this)
+        m_previousPiece->m_nextPiece = nullptr;
+    if (m_nextPiece && m_nextPiece->m_previousPiece == this)
+        m_nextPiece->m_previousPiece = nullptr;
+    m_previousPiece = nullptr;
+    m_nextPiece = nullptr;
+}
+
 CMidiDurationEvent* CMidiDurationEvent::GetFirstPiece()
 {
     CMidiDurationEvent* piece = this;

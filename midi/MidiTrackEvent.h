@@ -202,6 +202,9 @@ public:
     void SetPreviousPiece(CMidiDurationEvent* previous);
     CMidiDurationEvent* GetFirstPiece();
     CMidiDurationEvent* GetLastPiece();
+    // Leaves the tie chain without handing end markers on: for a track whose events all go, so that each piece
+    // is freed in constant time instead of finding its chain's ends again.
+    void CutFromChain();
     // The length of the whole tie chain in the variant's timing.
     std::int32_t GetChainLength(int variant = 0) const;
 

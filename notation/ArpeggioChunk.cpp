@@ -10,6 +10,7 @@
 #include "notation/StemChunk.h"
 #include "notation/VerticalEventChunk.h"
 #include "render/ScorePainter.h"
+#include "score/LoadTeardown.h"
 #include "score/Measure.h"
 #include "score/System.h"
 #include "core/TypeTags.h"
@@ -77,6 +78,8 @@ CArpeggioChunk::CArpeggioChunk(std::uint32_t id, std::uint8_t direction)
 
 CArpeggioChunk::~CArpeggioChunk()
 {
+    if (CLoadTeardown::Active())
+        return;  // a refused load frees its linked objects in any order
     // The owning event is being destroyed or has let go already: only the chain is told.
     if (m_above && m_above->m_below == this) {
         m_above->m_below = nullptr;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "score/LoadTeardown.h"
 #include "score/LoadedIndex.h"
 #include "score/Part.h"
 #include "score/System.h"
@@ -37,6 +38,8 @@ CBarlineChunk::CBarlineChunk(std::uint32_t id) : CChunk(kTag, id) {}
 
 CBarlineChunk::~CBarlineChunk()
 {
+    if (CLoadTeardown::Active())
+        return;  // a refused load frees its linked objects in any order
     for (auto& jump : m_jumps)
         jump->SetBarline(nullptr);
     m_jumps.clear();

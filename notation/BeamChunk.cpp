@@ -5,6 +5,7 @@
 #include "notation/BeamChunkData.h"
 #include "notation/StemChunk.h"
 #include "render/ScorePainter.h"
+#include "score/LoadTeardown.h"
 #include "score/Measure.h"
 #include "core/TypeTags.h"
 
@@ -24,6 +25,8 @@ CBeamChunk::CBeamChunk(std::uint32_t id, CBeamChunkData* data) : CLongChunk(Make
 
 CBeamChunk::~CBeamChunk()
 {
+    if (CLoadTeardown::Active())
+        return;  // a refused load frees its linked objects in any order
     ClearSegmentStems();
 }
 

@@ -9,6 +9,7 @@
 #include "notation/SegmentSpans.h"
 #include "notation/StemChunk.h"
 #include "notation/VerticalEventChunk.h"
+#include "score/LoadTeardown.h"
 #include "score/Measure.h"
 #include "score/Staff.h"
 #include "score/System.h"
@@ -49,6 +50,8 @@ CBeamChunkData::CBeamChunkData(std::uint32_t id) : CLongChunkData(MakeTag("bea-"
 
 CBeamChunkData::~CBeamChunkData()
 {
+    if (CLoadTeardown::Active())
+        return;  // a refused load frees its linked objects in any order
     const std::vector<CStemChunk*> stems = std::move(m_stems);
     m_stems.clear();
     for (CStemChunk* stem : stems) {
@@ -287,8 +290,12 @@ void CBeamChunkData::RelayoutSegments()
         const std::int32_t firstX = before == 0 && !stems.empty() ? stems.front()->GetStemX() : 0;
         for (CStemChunk* stem : stems) {
             const std::int32_t offset = stem->GetStemX() + before - firstX;
-            const auto rise = static_cast<std::int32_t>(std::trunc(offset * slope * (m_end - m_start)));
-            stem->SetBeamTip(m_start - rise);
+            // In 64 bits and saturated: stored words may lie anywhere in the 32-bit range.
+            const double rise = std::trunc(offset * slope * static_cast<double>(std::int64_t{m_end} - m_start));
+            double tip = static_cast<double>(m_start) - rise;
+            if (std::isnan(tip))  // a beam of no length: every tip on its start
+                tip = m_start;
+            stem->SetBeamTip(static_cast<std::int32_t>(std::clamp(tip, double(INT32_MIN), double(INT32_MAX))));
         }
     }
 

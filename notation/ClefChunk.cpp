@@ -1,11 +1,13 @@
 #include "notation/ClefChunk.h"
 
 #include <algorithm>
+#include <iterator>
 #include <array>
 
 #include "notation/StepMath.h"
 #include "notation/VeBaseChunk.h"
 #include "render/ScorePainter.h"
+#include "score/LoadTeardown.h"
 #include "score/Measure.h"
 #include "score/System.h"
 #include "notation/PaletteAnswers.h"
@@ -46,17 +48,26 @@ const TClefRow& Row(std::uint8_t type)
     return kClefs[(type >= 1 && type <= 10 ? type : 1) - 1];
 }
 
-void SortBySystem(std::vector<CMeasure*>& measures)
+int ColumnOf(const CMeasure* measure)
 {
-    const auto bySystem = [](const CMeasure* a, const CMeasure* b) {
-        const int ia = a->GetSystem() ? a->GetSystem()->GetIndex() : -1;
-        const int ib = b->GetSystem() ? b->GetSystem()->GetIndex() : -1;
-        return ia < ib;
-    };
-    // Most changes keep the order (a clef in force over a staff gains its measures from left to right): checking
-    // costs one pass, where a sort after every change made a staff's chain quadratic in its measures.
-    if (!std::is_sorted(measures.begin(), measures.end(), bySystem))
-        std::stable_sort(measures.begin(), measures.end(), bySystem);
+    return measure->GetSystem() ? measure->GetSystem()->GetIndex() : -1;
+}
+
+// Adds a measure to a list kept in column order. A clef in force over a staff gains its measures from left to
+// right, so the common case appends in constant time; any other place finds the order again. (A check of the
+// whole list after each added measure made a staff's chain quadratic in its measures.)
+void AddInColumnOrder(std::vector<CMeasure*>& measures, CMeasure* measure)
+{
+    if (measures.empty() || ColumnOf(measures.back()) < ColumnOf(measure)) {
+        measures.push_back(measure);
+        return;
+    }
+    if (std::find(measures.begin(), measures.end(), measure) != measures.end())
+        return;
+    measures.push_back(measure);
+    const auto byColumn = [](const CMeasure* a, const CMeasure* b) { return ColumnOf(a) < ColumnOf(b); };
+    if (!std::is_sorted(measures.begin(), measures.end(), byColumn))
+        std::stable_sort(measures.begin(), measures.end(), byColumn);
 }
 }  // namespace
 
@@ -64,6 +75,8 @@ CClefChunk::CClefChunk(std::uint32_t id, std::uint8_t type) : CMeasureChunk(Make
 
 CClefChunk::~CClefChunk()
 {
+    if (CLoadTeardown::Active())
+        return;  // a refused load frees its linked objects in any order
     UnhookAll();
 }
 
@@ -127,18 +140,17 @@ void CClefChunk::AddMeasure(CMeasure* measure, int role)
 {
     if (!measure)
         return;
-    std::vector<CMeasure*>& list = role == kStart ? m_starts : m_ends;
-    if (std::find(list.begin(), list.end(), measure) == list.end())
-        list.push_back(measure);
-    SortBySystem(m_starts);
-    SortBySystem(m_ends);
+    AddInColumnOrder(role == kStart ? m_starts : m_ends, measure);
 }
 
 void CClefChunk::RemoveMeasure(CMeasure* measure, int role)
 {
-    std::erase(role == kStart ? m_starts : m_ends, measure);
-    SortBySystem(m_starts);
-    SortBySystem(m_ends);
+    // Taking one out keeps the order of the rest; searched from the end, where a part freed from its last column
+    // finds it at once.
+    std::vector<CMeasure*>& list = role == kStart ? m_starts : m_ends;
+    const auto at = std::find(list.rbegin(), list.rend(), measure);
+    if (at != list.rend())
+        list.erase(std::next(at).base());
 }
 
 void CClefChunk::AddEvent(CVeBaseChunk* event)

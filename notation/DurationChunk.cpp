@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "notation/VerticalEventChunk.h"
+#include "score/LoadTeardown.h"
 #include "score/Measure.h"
 #include "core/TypeTags.h"
 #include "core/EnfStream.h"
@@ -25,6 +26,8 @@ CDurationChunk::CDurationChunk(std::uint32_t tag, std::uint32_t id, std::int32_t
 
 CDurationChunk::~CDurationChunk()
 {
+    if (CLoadTeardown::Active())
+        return;  // a refused load frees its linked objects in any order
     const std::vector<ITupletGroup*> tuplets = std::move(m_tuplets);
     m_tuplets.clear();
     for (ITupletGroup* tuplet : tuplets)

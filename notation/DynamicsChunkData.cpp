@@ -6,6 +6,7 @@
 #include "notation/MarkerBoundedWalk.h"
 #include "notation/StemChunk.h"
 #include "notation/VerticalEventChunk.h"
+#include "score/LoadTeardown.h"
 #include "core/EnfStream.h"
 #include "core/SettingsOwners.h"
 #include "undo/ChangeLineOperations.h"
@@ -32,6 +33,8 @@ CDynamicsChunkData::CDynamicsChunkData(std::uint32_t tag, std::uint32_t id, std:
 
 CDynamicsChunkData::~CDynamicsChunkData()
 {
+    if (CLoadTeardown::Active())
+        return;  // a refused load frees its linked objects in any order
     ClearStems();
 }
 

@@ -8,6 +8,7 @@
 #include "notation/SegmentSpans.h"
 #include "notation/StemChunk.h"
 #include "notation/VerticalEventChunk.h"
+#include "score/LoadTeardown.h"
 #include "score/Measure.h"
 #include "score/Staff.h"
 #include "core/TypeTags.h"
@@ -59,6 +60,8 @@ CGlissChunkData::CGlissChunkData(std::uint32_t id) : CLongChunkData(MakeTag("gli
 
 CGlissChunkData::~CGlissChunkData()
 {
+    if (CLoadTeardown::Active())
+        return;  // a refused load frees its linked objects in any order
     if (m_first && m_first->GetGlissOut() == this)
         m_first->SetGliss(nullptr, false);
     if (m_second && m_second->GetGlissIn() == this)

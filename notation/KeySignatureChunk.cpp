@@ -1,9 +1,11 @@
 #include "notation/KeySignatureChunk.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "notation/ClefChunk.h"
 #include "render/ScorePainter.h"
+#include "score/LoadTeardown.h"
 #include "score/Measure.h"
 #include "score/System.h"
 #include "notation/PaletteAnswers.h"
@@ -69,6 +71,8 @@ CKeySignatureChunk::CKeySignatureChunk(std::uint32_t id) : CChunk(MakeTag("kysg"
 
 CKeySignatureChunk::~CKeySignatureChunk()
 {
+    if (CLoadTeardown::Active())
+        return;  // a refused load frees its linked objects in any order
     if (m_previous && m_previous->m_next == this)
         m_previous->m_next = nullptr;
     if (m_next && m_next->m_previous == this)
@@ -85,15 +89,13 @@ void CKeySignatureChunk::AddMeasure(CMeasure* measure)
         return;
     measure->SetKeySignature(this);
     AppendMeasure(measure);
-    SortMeasures();
 }
 
 bool CKeySignatureChunk::RemoveMeasure(CMeasure* measure, bool deleteWhenEmpty, CScoreObjectList* removed)
 {
-    ForgetMeasure(measure);
+    ForgetMeasure(measure);  // the rest keep their order
     if (measure)
         measure->ForgetKeySignature(this);
-    SortMeasures();
     if (!deleteWhenEmpty || !m_measures.empty())
         return false;
     if (removed)
@@ -105,13 +107,27 @@ bool CKeySignatureChunk::RemoveMeasure(CMeasure* measure, bool deleteWhenEmpty, 
 
 void CKeySignatureChunk::AppendMeasure(CMeasure* measure)
 {
-    if (measure && std::find(m_measures.begin(), m_measures.end(), measure) == m_measures.end())
+    if (!measure)
+        return;
+    // A key in force gains its measures from left to right: that case appends in constant time, any other finds
+    // the order again.
+    const auto column = [](const CMeasure* m) { return m->GetSystem() ? m->GetSystem()->GetIndex() : -1; };
+    if (m_measures.empty() || column(m_measures.back()) < column(measure)) {
         m_measures.push_back(measure);
+        return;
+    }
+    if (std::find(m_measures.begin(), m_measures.end(), measure) != m_measures.end())
+        return;
+    m_measures.push_back(measure);
+    SortMeasures();
 }
 
 void CKeySignatureChunk::ForgetMeasure(const CMeasure* measure)
 {
-    std::erase(m_measures, measure);
+    // From the end: a part freeing its columns lets go of the last first.
+    const auto at = std::find(m_measures.rbegin(), m_measures.rend(), measure);
+    if (at != m_measures.rend())
+        m_measures.erase(std::next(at).base());
 }
 
 void CKeySignatureChunk::SortMeasures()

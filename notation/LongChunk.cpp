@@ -3,6 +3,7 @@
 #include "notation/LongChunkData.h"
 #include "notation/LongChunkEnd.h"
 #include "render/LayoutRect.h"
+#include "score/LoadTeardown.h"
 
 CLongChunk::CLongChunk(std::uint32_t tag, std::uint32_t id, CLongChunkData* data) : CMeasureChunk(tag, id), m_data(data)
 {
@@ -11,6 +12,8 @@ CLongChunk::CLongChunk(std::uint32_t tag, std::uint32_t id, CLongChunkData* data
 
 CLongChunk::~CLongChunk()
 {
+    if (CLoadTeardown::Active())
+        return;  // a refused load frees its linked objects in any order
     if (m_data)
         m_data->ForgetSegment(this);
 }

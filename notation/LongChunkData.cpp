@@ -8,6 +8,7 @@
 
 #include "notation/LongChunk.h"
 #include "notation/LongChunkEnd.h"
+#include "score/LoadTeardown.h"
 #include "score/Measure.h"
 #include "score/System.h"
 #include "score/Staff.h"
@@ -42,6 +43,8 @@ CLongChunkData::CLongChunkData(std::uint32_t tag, std::uint32_t id) : CScoreObje
 
 CLongChunkData::~CLongChunkData()
 {
+    if (CLoadTeardown::Active())
+        return;  // a refused load frees its linked objects in any order
     const std::vector<CLongChunk*> segments = std::move(m_segments);
     m_segments.clear();
     for (CLongChunk* segment : segments)

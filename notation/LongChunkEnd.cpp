@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "notation/LongChunkData.h"
+#include "score/LoadTeardown.h"
 #include "score/Measure.h"
 #include "score/Staff.h"
 #include "core/EnfStream.h"
@@ -11,6 +12,8 @@ CLongChunkEnd::CLongChunkEnd(std::uint32_t tag, std::uint32_t id) : CMeasureChun
 
 CLongChunkEnd::~CLongChunkEnd()
 {
+    if (CLoadTeardown::Active())
+        return;  // a refused load frees its linked objects in any order
     if (m_data)
         m_data->DetachEnd(this);
 }

@@ -7,6 +7,7 @@
 #include "notation/LongPedalChunk.h"
 #include "notation/LongPedalStepChunk.h"
 #include "notation/SegmentSpans.h"
+#include "score/LoadTeardown.h"
 #include "score/Measure.h"
 #include "score/Staff.h"
 #include "score/System.h"
@@ -39,6 +40,8 @@ CLongPedalChunkData::CLongPedalChunkData(std::uint32_t id, std::int32_t kind)
 
 CLongPedalChunkData::~CLongPedalChunkData()
 {
+    if (CLoadTeardown::Active())
+        return;  // a refused load frees its linked objects in any order
     const std::vector<CLongPedalStepChunk*> steps = std::move(m_steps);
     m_steps.clear();
     for (CLongPedalStepChunk* step : steps)

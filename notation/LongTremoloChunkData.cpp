@@ -6,6 +6,7 @@
 #include "notation/LongTremoloChunk.h"
 #include "notation/SegmentSpans.h"
 #include "notation/StemChunk.h"
+#include "score/LoadTeardown.h"
 #include "score/Measure.h"
 #include "core/TypeTags.h"
 #include "core/EnfStream.h"
@@ -19,6 +20,8 @@ CLongTremoloChunkData::CLongTremoloChunkData(std::uint32_t id) : CLongChunkData(
 
 CLongTremoloChunkData::~CLongTremoloChunkData()
 {
+    if (CLoadTeardown::Active())
+        return;  // a refused load frees its linked objects in any order
     for (CStemChunk* stem : {m_first, m_second}) {
         if (stem && stem->GetTremolo() == this)
             stem->SetTremolo(nullptr);

@@ -15,6 +15,7 @@
 #include "notation/StepMath.h"
 #include "notation/TieChunkData.h"
 #include "notation/VerticalEventChunk.h"
+#include "score/LoadTeardown.h"
 #include "score/Measure.h"
 #include "score/Part.h"
 #include "score/Score.h"
@@ -76,6 +77,8 @@ CNoteChunk::CNoteChunk(std::uint32_t id, std::int32_t word, std::uint8_t acciden
 
 CNoteChunk::~CNoteChunk()
 {
+    if (CLoadTeardown::Active())
+        return;  // a refused load frees its linked objects in any order
     // The glissandi forget the note (each clears its own link here too).
     if (m_glissIn)
         m_glissIn->RemoveNote(this);
@@ -563,7 +566,8 @@ void CNoteChunk::Read(CEnfReader& reader)
         AddPendingLink(0, reader.ReadU32());
     else
         reader.ReadU32();
-    m_word = static_cast<std::int32_t>(reader.ReadU32());
+    // A step of any size times 256 must still fit the 32-bit words of the stem and the layout.
+    m_word = std::clamp(static_cast<std::int32_t>(reader.ReadU32()), INT32_MIN / 256, INT32_MAX / 256);
     m_accidental = reader.ReadU8();
     m_stepIndex = reader.ReadU8();
     m_keyAlteration = static_cast<std::int8_t>(reader.ReadU8());

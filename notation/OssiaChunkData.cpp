@@ -8,6 +8,7 @@
 #include "notation/LongChunkEnd.h"
 #include "notation/OssiaChunk.h"
 #include "notation/SegmentSpans.h"
+#include "score/LoadTeardown.h"
 #include "score/Measure.h"
 #include "score/System.h"
 #include "core/TypeTags.h"
@@ -22,6 +23,8 @@ COssiaChunkData::COssiaChunkData(std::uint32_t id) : CMarkChunkData(MakeTag("oss
 
 COssiaChunkData::~COssiaChunkData()
 {
+    if (CLoadTeardown::Active())
+        return;  // a refused load frees its linked objects in any order
     DropMembers();
 }
 

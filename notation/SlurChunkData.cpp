@@ -8,6 +8,7 @@
 #include "notation/SlurChunk.h"
 #include "notation/StemChunk.h"
 #include "notation/VerticalEventChunk.h"
+#include "score/LoadTeardown.h"
 #include "score/Measure.h"
 #include "score/Part.h"
 #include "score/Staff.h"
@@ -38,6 +39,8 @@ CSlurChunkData::CSlurChunkData(std::uint32_t id)
 
 CSlurChunkData::~CSlurChunkData()
 {
+    if (CLoadTeardown::Active())
+        return;  // a refused load frees its linked objects in any order
     const std::vector<CStemChunk*> stems = m_stems;
     for (CStemChunk* stem : stems)
         stem->RemoveSlur(this);

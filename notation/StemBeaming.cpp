@@ -5,6 +5,7 @@
 #include "notation/BeamChunkData.h"
 #include "notation/LongTremoloChunkData.h"
 #include "notation/StemChunk.h"
+#include "notation/StepMath.h"
 #include "notation/VerticalEventChunk.h"
 #include "score/Measure.h"
 #include "score/Staff.h"
@@ -40,7 +41,7 @@ bool CStemChunk::IsTremoloStart() const
 void CStemChunk::SetBeamTip(std::int32_t word)
 {
     const std::int32_t base = GetDurationCode() < 3 || GetStemLength() <= 0 ? m_lowest : m_highest;
-    m_beamLength = word - base * 256;
+    m_beamLength = ClampWord(std::int64_t{word} - std::int64_t{base} * 256);
     ComputeNoteLayout();
     if (!m_beam || (GetStemLength() <= 0) == m_beam->IsFirstStemDown())
         return;
@@ -49,14 +50,14 @@ void CStemChunk::SetBeamTip(std::int32_t word)
     std::int32_t reach = levels * 375 - 188;
     if (IsGrace())
         reach /= 2;
-    m_beamLength += GetStemLength() > 0 ? reach : -reach;
+    m_beamLength = ClampWord(std::int64_t{m_beamLength} + (GetStemLength() > 0 ? reach : -reach));
 }
 
 std::int32_t CStemChunk::GetStoredTipWord() const
 {
     if (GetDurationCode() < 3)
-        return m_lowest * 256;
-    return (GetStemLength() > 0 ? m_highest : m_lowest) * 256 + m_length;
+        return ClampWord(std::int64_t{m_lowest} * 256);
+    return ClampWord(std::int64_t{GetStemLength() > 0 ? m_highest : m_lowest} * 256 + m_length);
 }
 
 std::int32_t CStemChunk::GetStemX(std::int32_t spacing) const

@@ -14,6 +14,7 @@
 #include "notation/StepMath.h"
 #include "notation/TieChunkData.h"
 #include "notation/VerticalEventChunk.h"
+#include "score/LoadTeardown.h"
 #include "score/LoadedIndex.h"
 #include "score/Measure.h"
 #include "score/Part.h"
@@ -128,6 +129,8 @@ CStemChunk::CStemChunk(std::uint32_t id, std::int32_t code, std::int32_t dots)
 
 CStemChunk::~CStemChunk()
 {
+    if (CLoadTeardown::Active())
+        return;  // a refused load frees its linked objects in any order
     LeaveMarks();
     for (CDynamicsChunkData* line : m_dynamicsLinks)
         line->RemoveStem(this);

@@ -6,6 +6,7 @@
 #include "notation/BeamChunkData.h"
 #include "notation/NoteChunk.h"
 #include "notation/StemChunk.h"
+#include "notation/StepMath.h"
 #include "notation/VerticalEventChunk.h"
 #include "render/ScorePainter.h"
 
@@ -33,18 +34,20 @@ std::int32_t CStemChunk::HeadWidth(std::int32_t spacing) const
 
 std::int32_t CStemChunk::GetTopWord(bool stored) const
 {
+    const std::int64_t head = std::int64_t{m_highest} * 256;
     if (GetDurationCode() < 3)
-        return m_highest * 256;
+        return ClampWord(head);
     const std::int32_t length = stored ? m_length : GetStemLength();
-    return length > 0 ? m_highest * 256 + length : m_highest * 256;
+    return ClampWord(length > 0 ? head + length : head);
 }
 
 std::int32_t CStemChunk::GetBottomWord(bool stored) const
 {
     const std::int32_t length = stored ? m_length : GetStemLength();
+    const std::int64_t head = std::int64_t{m_lowest} * 256;
     if (GetDurationCode() <= 2 || length > 0)
-        return m_lowest * 256;
-    return m_lowest * 256 + length;
+        return ClampWord(head);
+    return ClampWord(head + length);
 }
 
 void CStemChunk::BuildLayout(const CLayoutContext& context)
@@ -292,12 +295,14 @@ void CNoteChunk::Draw(CScorePainter& painter, CLayoutRect& rect, std::uint32_t f
         if (own.flags & kAccidentalRect)
             accidentalX = own.x2;
     });
+    // The painter's side flag says which edge of the head stands at the stem: its right edge for a head in the
+    // left column, so the head itself lies left of the stem.
     if (m_stem->IsGrace()) {
-        painter.DrawSmallNoteHead(rect.refX, m_word, !m_left);
+        painter.DrawSmallNoteHead(rect.refX, m_word, m_left);
         if (m_accidental)
             painter.DrawSmallAccidental(accidentalX, m_word, m_accidental);
     } else {
-        painter.DrawNoteHead(rect.refX, m_stem->GetDurationCode(), m_word, !m_left, m_shape);
+        painter.DrawNoteHead(rect.refX, m_stem->GetDurationCode(), m_word, m_left, m_shape);
         if (m_accidental)
             painter.DrawAccidental(accidentalX, m_word, m_accidental);
     }

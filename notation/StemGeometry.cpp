@@ -56,6 +56,12 @@ void CStemChunk::BeamLevelCounts(std::int32_t code, std::int32_t previousCode, s
     left = 0;
     right = 0;
     const bool beyondBoth = c < b && d < b;
+    // A half beam points to a side that has a neighbour: the last stem of a beam (a sixteenth after a dotted
+    // eighth) keeps its levels on the left, the first on the right, whatever the stem's own direction says.
+    if (nextCode < 0 && previousCode >= 0)
+        halfBeam = 0;
+    else if (previousCode < 0 && nextCode >= 0)
+        halfBeam = 1;
     if (previousCode >= 0) {
         if (beyondBoth)
             left = halfBeam != 0 || neighboursOnly ? c : b;

@@ -15,3 +15,10 @@ constexpr std::int32_t FloorMod(std::int32_t a, std::int32_t b)
 {
     return a - FloorDiv(a, b) * b;
 }
+
+// Saturates a vertical word computed in 64 bits (a step times 256 plus a stem or beam offset) into the 32 bits a
+// chunk stores: positions read from a file may be anything, and their sums must not wrap.
+constexpr std::int32_t ClampWord(std::int64_t word)
+{
+    return word < INT32_MIN ? INT32_MIN : word > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(word);
+}

@@ -5,6 +5,7 @@
 #include "notation/MarkerBoundedWalk.h"
 #include "notation/VerticalEventChunk.h"
 
+#include "score/LoadTeardown.h"
 #include "undo/ChangeLineOperations.h"
 #include "undo/OperationTransaction.h"
 
@@ -16,6 +17,8 @@ CTempoChunkData::CTempoChunkData(std::uint32_t tag, std::uint32_t id) : CLongChu
 
 CTempoChunkData::~CTempoChunkData()
 {
+    if (CLoadTeardown::Active())
+        return;  // a refused load frees its linked objects in any order
     ClearEvents();
 }
 

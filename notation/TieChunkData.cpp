@@ -6,6 +6,7 @@
 #include "notation/StemChunk.h"
 #include "notation/TieChunk.h"
 #include "notation/VerticalEventChunk.h"
+#include "score/LoadTeardown.h"
 #include "score/Measure.h"
 #include "score/Staff.h"
 #include "core/TypeTags.h"
@@ -51,6 +52,8 @@ CTieChunkData::CTieChunkData(std::uint32_t id) : CArcChunkData(MakeTag("tie-"), 
 
 CTieChunkData::~CTieChunkData()
 {
+    if (CLoadTeardown::Active())
+        return;  // a refused load frees its linked objects in any order
     RemoveNote(m_notes[1]);
     RemoveNote(m_notes[0]);
 }

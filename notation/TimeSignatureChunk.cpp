@@ -1,8 +1,10 @@
 #include "notation/TimeSignatureChunk.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "render/ScorePainter.h"
+#include "score/LoadTeardown.h"
 #include "score/System.h"
 #include "notation/PaletteAnswers.h"
 #include "core/TypeTags.h"
@@ -23,6 +25,8 @@ CTimeSignatureChunk::CTimeSignatureChunk(std::uint32_t id) : CChunk(MakeTag("tms
 
 CTimeSignatureChunk::~CTimeSignatureChunk()
 {
+    if (CLoadTeardown::Active())
+        return;  // a refused load frees its linked objects in any order
     // Columns that still point here must not keep a dangling signature.
     for (CSystem* system : m_systems) {
         if (system->GetTimeSignature() == this)
@@ -35,6 +39,11 @@ void CTimeSignatureChunk::AddSystem(CSystem* system, bool sort)
     if (!system)
         return;
     system->SetTimeSignature(this);
+    // Columns join a signature from left to right as they are appended: that case takes constant time.
+    if (m_systems.empty() || m_systems.back()->GetIndex() < system->GetIndex()) {
+        m_systems.push_back(system);
+        return;
+    }
     if (std::find(m_systems.begin(), m_systems.end(), system) == m_systems.end())
         m_systems.push_back(system);
     if (sort)
@@ -50,13 +59,17 @@ void CTimeSignatureChunk::RemoveSystem(CSystem* system)
 
 void CTimeSignatureChunk::ForgetSystem(const CSystem* system)
 {
-    std::erase(m_systems, system);
+    // From the end: a part freeing its columns lets go of the last first.
+    const auto at = std::find(m_systems.rbegin(), m_systems.rend(), system);
+    if (at != m_systems.rend())
+        m_systems.erase(std::next(at).base());
 }
 
 void CTimeSignatureChunk::SortSystems()
 {
-    std::stable_sort(m_systems.begin(), m_systems.end(),
-                     [](const CSystem* a, const CSystem* b) { return a->GetIndex() < b->GetIndex(); });
+    const auto byIndex = [](const CSystem* a, const CSystem* b) { return a->GetIndex() < b->GetIndex(); };
+    if (!std::is_sorted(m_systems.begin(), m_systems.end(), byIndex))
+        std::stable_sort(m_systems.begin(), m_systems.end(), byIndex);
 }
 
 void CTimeSignatureChunk::GetValues(std::int32_t& numerator, std::int32_t& denominator) const

@@ -8,6 +8,7 @@
 #include "notation/LongChunkEnd.h"
 #include "notation/StemChunk.h"
 #include "notation/TrillChunk.h"
+#include "score/LoadTeardown.h"
 #include "score/Measure.h"
 #include "core/TypeTags.h"
 #include "core/EnfStream.h"
@@ -36,6 +37,8 @@ CTrillChunkData::CTrillChunkData(std::uint32_t id)
 
 CTrillChunkData::~CTrillChunkData()
 {
+    if (CLoadTeardown::Active())
+        return;  // a refused load frees its linked objects in any order
     DropMembers();
 }
 

@@ -5,6 +5,7 @@
 
 #include "notation/LongChunkDataFactory.h"
 #include "notation/TupletChunk.h"
+#include "score/LoadTeardown.h"
 #include "score/Part.h"
 #include "score/Score.h"
 #include "score/Staff.h"
@@ -34,6 +35,8 @@ CTupletChunkData::CTupletChunkData(std::uint32_t id) : CMarkChunkData(MakeTag("t
 
 CTupletChunkData::~CTupletChunkData()
 {
+    if (CLoadTeardown::Active())
+        return;  // a refused load frees its linked objects in any order
     DropMembers();
 }
 

@@ -2,12 +2,15 @@
 
 #include "notation/ClefChunk.h"
 #include "notation/VisitingVe.h"
+#include "score/LoadTeardown.h"
 #include "score/Measure.h"
 
 CVeBaseChunk::CVeBaseChunk(std::uint32_t tag, std::uint32_t id) : CMeasureChunk(tag, id) {}
 
 CVeBaseChunk::~CVeBaseChunk()
 {
+    if (CLoadTeardown::Active())
+        return;  // a refused load frees its linked objects in any order
     if (m_clef)
         m_clef->RemoveEvent(this);
 }

@@ -14,6 +14,7 @@
 #include "notation/VisitingVe.h"
 #include "render/EventColumnGrid.h"
 #include "render/ScorePainter.h"
+#include "score/LoadTeardown.h"
 #include "score/LoadedIndex.h"
 #include "score/Measure.h"
 #include "score/VoicePermutation.h"
@@ -46,6 +47,8 @@ CVerticalEventChunk::CVerticalEventChunk(std::uint32_t id) : CVeBaseChunk(kTag, 
 
 CVerticalEventChunk::~CVerticalEventChunk()
 {
+    if (CLoadTeardown::Active())
+        return;  // a refused load frees its linked objects in any order
     for (CTempoChunkData* line : m_tempoLines)
         line->RemoveObject(this);
     if (m_visitingAbove)

@@ -2,6 +2,7 @@
 
 #include "notation/StemChunk.h"
 #include "notation/VerticalEventChunk.h"
+#include "score/LoadTeardown.h"
 #include "score/Measure.h"
 #include "core/TypeTags.h"
 
@@ -12,6 +13,8 @@ CVisitingVe::CVisitingVe(std::uint32_t id, CVeBaseChunk* host, std::int32_t staf
 
 CVisitingVe::~CVisitingVe()
 {
+    if (CLoadTeardown::Active())
+        return;  // a refused load frees its linked objects in any order
     if (m_host)
         m_host->ForgetVisitingEvent(this);
 }

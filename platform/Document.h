@@ -6,6 +6,10 @@
 
 namespace platform {
 
+// The framework's message for a file that cannot be opened for reading: it names the file and says why (a
+// folder, permission denied, missing, unreadable).
+std::string OpenFailureText(const std::string& path);
+
 // What a document template needs of the documents it opens: the path, the title shown in the frames, the
 // modified flag and the framework's new, open and close steps. Documents derive from it; the template that
 // opened a document owns it.

@@ -49,11 +49,38 @@ std::string PrivateCacheFolder(const std::string& name)
     return folder.string();
 }
 
+std::vector<std::string> ProgramFolderCandidates(const std::string& executableFolder)
+{
+    const std::filesystem::path folder(executableFolder);
+    const std::filesystem::path candidates[] = {
+        folder / ".." / "share" / "parlivento",
+        folder / "share" / "parlivento",
+        folder,
+        std::filesystem::path(PARLIVENTO_INSTALL_PREFIX) / "share" / "parlivento",
+    };
+    std::vector<std::string> result;
+    for (const auto& candidate : candidates)
+        result.push_back(candidate.lexically_normal().string());
+    return result;
+}
+
+std::string FindProgramFolder(const std::string& executableFolder)
+{
+    const std::vector<std::string> candidates = ProgramFolderCandidates(executableFolder);
+    for (const std::string& candidate : candidates) {
+        std::error_code error;
+        if (std::filesystem::is_directory(std::filesystem::path(candidate) / "fonts", error))
+            return candidate;
+    }
+    return candidates.front();
+}
+
 std::string ProgramFolder()
 {
     if (const char* data = std::getenv("PARLIVENTO_DATA"); data && *data)
         return data;
-    return (std::filesystem::path(ExecutableFolder()) / ".." / "share" / "parlivento").lexically_normal().string();
+    static const std::string found = FindProgramFolder(ExecutableFolder());
+    return found;
 }
 
 std::string UserDataFolder()

@@ -187,7 +187,10 @@ int CRecogPage::FindLongRuns(TLongRunTable& table) const
     ExtendLongRunEnds(table, 3);
     const int w = m_geometry.width;
     const int mean = table.meanLength;
-    DropShortLongRuns(table, mean < w / 2 ? mean / 5 : mean < 2 * w / 3 ? mean / 3 : mean / 2);
+    // Short lines are dropped in proportion to the page's mean line, but never one as long as the shortest stave
+    // that is stored: a closing system of two or three measures is shorter than half the full lines above it.
+    const int proportional = mean < w / 2 ? mean / 5 : mean < 2 * w / 3 ? mean / 3 : mean / 2;
+    DropShortLongRuns(table, std::min(proportional, w / 8 - 1));
     FilterLongRunsBySpacing(table);
     return 1;
 }

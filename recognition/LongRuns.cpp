@@ -9,6 +9,8 @@
 #include "recognition/RecogPage.h"
 
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -51,32 +53,93 @@ bool CRecogPage::IsMostlyBlack(int row) const
     return RowInk(row, 0, w) > w / 2 + w / 4;
 }
 
+int CRecogPage::DensestRowWindow(int row, int window) const
+{
+    const int w = m_geometry.width;
+    const int step = std::max(window / 4, 1);
+    int best = 0, bestInk = -1;
+    for (int x = 0; x + window <= w; x += step) {
+        const int ink = RowInk(row, x, x + window);
+        if (ink > bestInk) {
+            bestInk = ink;
+            best = x;
+        }
+    }
+    return best;
+}
+
 int CRecogPage::BuildLongRuns(TLongRunTable& table) const
 {
     const int u = m_unit, s = m_sixth, w = m_geometry.width, h = m_geometry.height;
     const int x0 = w / 2 - 2 * s;
-    int y = 4 * u;
+    int top = 4 * u;
     // A dark page edge at the top is not a line.
-    while (y < s + 2 * u && IsMostlyBlack(y))
-        ++y;
-    const auto trace = [&](int row) {
-        const int consumed = TraceLongRun(row, table, 2 * s, x0);
-        if (consumed >= 0)
-            y = row + consumed + 1;
-        return consumed >= 0;
+    while (top < s + 2 * u && IsMostlyBlack(top))
+        ++top;
+    // Walks the rows as the bands are traced: rows with little ink are skipped, and in the bottom band mostly black
+    // ones too; `trace` returns the rows a band consumed after its first, -1 when a table overflowed.
+    const auto walk = [&](const auto& trace) {
+        for (int y = top; y < h - u;) {
+            if (RowInk(y, 0, w) < s || (y >= h - 2 * u - s && IsMostlyBlack(y))) {
+                ++y;
+                continue;
+            }
+            const int consumed = trace(y);
+            if (consumed < 0)
+                return false;
+            y += consumed + 1;
+        }
+        return true;
     };
-    while (y < h - 2 * u - s) {
-        if (RowInk(y, 0, w) < s)
-            ++y;
-        else if (!trace(y))
-            return -1;
+    if (!walk([&](int row) { return TraceLongRun(row, table, 2 * s, x0); }))
+        return -1;
+
+    // A stave that does not reach the middle of the page (a closing system of a few measures) gives no segment
+    // there: rows that lie away from every segment found are traced again from the window of the row that holds
+    // the most ink. A segment found so is kept only when it is as long as the shortest stave stored.
+    std::vector<bool> near(static_cast<std::size_t>(h), false);
+    const int margin = s / 8 + u;
+    for (int i = 0; i < table.count; ++i) {
+        const TLongRun& r = table.records[static_cast<std::size_t>(i)];
+        const int lo = std::min({r.yLeft, r.yRight, r.y, r.yFirst}) - margin;
+        const int hi = std::max({r.yLeft, r.yRight, r.y, r.yFirst}) + margin;
+        for (int y = std::max(lo, 0); y <= std::min(hi, h - 1); ++y)
+            near[static_cast<std::size_t>(y)] = true;
     }
-    while (y < h - u) {
-        if (RowInk(y, 0, w) < s || IsMostlyBlack(y))
-            ++y;
-        else if (!trace(y))
-            return -1;
+    auto extra = std::make_unique<TLongRunTable>();
+    const bool traced = walk([&](int row) {
+        if (near[static_cast<std::size_t>(row)])
+            return 0;
+        const int x = DensestRowWindow(row, 4 * s);
+        if (x == x0 || RowInk(row, x, x + 4 * s) <= 2 * s)
+            return 0;
+        const int before = extra->count;
+        const int consumed = TraceLongRun(row, *extra, 2 * s, x);
+        if (consumed >= 0 && extra->count > before) {
+            // Judged after its ends were followed as they will be later: a thin line steps between rows.
+            TLongRun record = extra->records[static_cast<std::size_t>(before)];
+            ExtendLongRunEnd(record, 1);
+            ExtendLongRunEnd(record, -1);
+            if (record.Length() < w / 8)
+                extra->count = static_cast<std::int16_t>(before);
+        }
+        return consumed;
+    });
+    if (!traced || table.count + extra->count > kLongRunCapacity) {
+        table.count = 0;
+        return -1;
     }
+    // Both lists run down the page: merged by their first rows.
+    const TLongRunTable central = table;
+    int i = 0, j = 0, k = 0;
+    while (i < central.count || j < extra->count) {
+        const bool takeCentral =
+            j >= extra->count || (i < central.count && central.records[static_cast<std::size_t>(i)].yFirst <=
+                                                           extra->records[static_cast<std::size_t>(j)].yFirst);
+        table.records[static_cast<std::size_t>(k++)] =
+            takeCentral ? central.records[static_cast<std::size_t>(i++)] : extra->records[static_cast<std::size_t>(j++)];
+    }
+    table.count = static_cast<std::int16_t>(k);
     return table.count;
 }
 

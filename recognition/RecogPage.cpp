@@ -38,6 +38,7 @@ bool CRecogPage::SetUpPage(const ImgBitmap* page, const TRecogOptions& options)
     m_geometry.imageSize = std::uint32_t{m_geometry.height} * m_geometry.bytesPerRow;
     m_geometry.polarity = 1;
     m_bits = ImgGetBits(page);
+    m_page = page;
     return true;
 }
 

@@ -76,11 +76,18 @@ public:
 
     // Staff-line detection: fills the stave table from the long runs and groups the staves into systems. 1 when
     // long runs were found (the table then holds zero or more staves); 0 when the page has none, holds more staves
-    // than the table takes, or a work buffer could not be had (after telling the user).
+    // than the table takes, or a work buffer could not be had (after telling the user). A page that the skew
+    // estimate finds turned is detected on a levelled copy; the table always describes the page itself.
     int FindStaves();
     // The staves of the long runs, top to bottom, then the system grouping: the number of staves, or -1 when the
     // page holds more than kRecogMaxStaves (the table is then emptied).
     int DetectStaves(TLongRunTable& table);
+    // How far the page's lines fall per column, from the skew estimate of the whole page: 0 when the page is level
+    // within kDeskewDegrees.
+    double EstimatePageFall() const;
+    // Staff detection on the page sheared level by `fall` (rows per column), the staves then carried back onto the
+    // page: the result of DetectStaves, or -2 when the sheared page has no long runs.
+    int DetectStavesLevelled(double fall, TLongRunTable& table);
     // Gathers the lines of a stave from record k down into `candidate`: the long runs taken as lines (3 or more),
     // or 0.
     int AssembleStave(int k, TStaveCandidate& candidate, TLongRunTable& table) const;
@@ -108,10 +115,22 @@ public:
 
     // The finish of the stave table: ends and line rows re-measured, systems, clean points, skew, split systems.
     void RefineStaveEnds();
-    void RefineLineRows(const TShortRect& window, int largest, int lineDistance, TStavePoint& point);
+    // The rows of the five lines at a control point of the stave, from the thin runs of the window's columns.
+    void RefineLineRows(const TShortRect& window, const TStaveRecord& stave, TStavePoint& point);
     bool FindStaveLeftEnd(TStaveRecord& stave, const TShortRect& window, int largest);
     bool FindStaveRightEnd(TStaveRecord& stave, const TShortRect& window, int largest);
     bool CheckStaveRightEnd(TStaveRecord& stave, int margin);
+    // Moves the stave's ends to where its five lines stop together (the end points take the lines' rows there).
+    void SettleStaveEndsOnLines(TStaveRecord& stave) const;
+    // What the five lines of a stave do in one column.
+    enum class ELineColumn {
+        None,    // some line has no ink there
+        Stroke,  // every line has ink there, some of it taller than a line (a stroke crossing them)
+        Lines,   // every line passes as a thin run
+    };
+    ELineColumn LineColumnKind(const TStaveRecord& stave, int x) const;
+    // The row of a line of the stave at x: linear between the control points, the end segments extended beyond.
+    static double StaveLineRowAt(const TStaveRecord& stave, int line, int x);
     int GetSystems();
     void PairStaves();
     void CleanStavePoints();
@@ -121,7 +140,12 @@ public:
     int TestStaveConnection(const TStaveRecord& stave, const TShortRect& rect, int a) const;
 
 private:
+    // The ink run of a run record nearest to position y (one holding y first) among those within `reach` of it;
+    // false when there is none.
+    static bool NearestInkRun(const std::int16_t* record, int y, int reach, int& start, int& end);
     int RowInk(int row, int a, int b) const;
+    // The left edge of the `window` columns of a row that hold the most ink (the leftmost of equals).
+    int DensestRowWindow(int row, int window) const;
     bool IsMostlyBlack(int row) const;
     // Projections into the page's work buffer, the rectangle clipped to the page first: the number of values
     // (0 for an empty rectangle, with zero statistics). The values stay in Projection() until the next call.
@@ -138,6 +162,7 @@ private:
     std::int16_t m_sixth = 0;
     TPageGeometry m_geometry;
     const std::uint8_t* m_bits = nullptr;  // the page's rows, bottom row first; not owned
+    const ImgBitmap* m_page = nullptr;     // the page being recognised; not owned
     std::unique_ptr<TStaveTable> m_staveTable;
     const TStaveTable* m_staveTablePointer = nullptr;  // what the staff-line accessor reads; into m_staveTable
     CRunImage m_runImage;

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "recognition/PageGeometry.h"
@@ -49,6 +50,13 @@ public:
     // Both tables; true when both were built.
     bool Build(const TPageGeometry& geometry, const std::uint8_t* bits);
     void Release();
+    // Exchanges the tables with another image's (the bindings stay): a recogniser works on a second encoding of
+    // its page for a while and gets its own tables back.
+    void SwapTables(CRunImage& other) noexcept
+    {
+        std::swap(m_rows, other.m_rows);
+        std::swap(m_columns, other.m_columns);
+    }
 
     // Records: null when the index is negative or not below the height (width) of the page.
     const std::int16_t* GetRowRecord(int row) const;

@@ -47,9 +47,18 @@ int CRecogPage::FindStaves()
     try {
         auto table = std::make_unique<TLongRunTable>();
         m_projection.reserve(static_cast<std::size_t>(std::max<int>({m_geometry.width, m_geometry.height, 1250})));
-        if (FindLongRuns(*table) == 0)
-            return 0;
-        const int found = DetectStaves(*table);
+        // Thin lines on a turned page break into short pieces on every row; the page is levelled first.
+        const double fall = EstimatePageFall();
+        int found = 0;
+        if (fall != 0.0) {
+            found = DetectStavesLevelled(fall, *table);
+            if (found == -2)
+                return 0;
+        } else {
+            if (FindLongRuns(*table) == 0)
+                return 0;
+            found = DetectStaves(*table);
+        }
         stave.current = 0;
         return found < 0 ? 0 : 1;
     } catch (const std::bad_alloc&) {
@@ -102,7 +111,7 @@ int CRecogPage::DetectStaves(TLongRunTable& table)
 int CRecogPage::AssembleStave(int k, TStaveCandidate& candidate, TLongRunTable& table) const
 {
     candidate = TStaveCandidate();
-    const int d = m_dpi, u = m_unit, s = m_sixth, w = m_geometry.width, h = m_geometry.height;
+    const int d = m_dpi, u = m_unit, s = m_sixth, h = m_geometry.height;
     const auto record = [&](int i) -> TLongRun& { return table.records[static_cast<std::size_t>(i)]; };
     int dmin = table.minSpacing != 0 ? table.minSpacing : table.distanceEstimate;
     int dmax = table.mainSpacing + std::max(d / 64, 3);
@@ -164,6 +173,9 @@ int CRecogPage::AssembleStave(int k, TStaveCandidate& candidate, TLongRunTable& 
     candidate.Slot(slot).sourceRecord = static_cast<std::int16_t>(k + 1);
     int interline = e;
     int taken = 2;
+    // Missing lines are probed for in the window the stave's first line was traced in (the page's middle for a
+    // stave that reaches it).
+    const int probeX = (a.winLeft + a.winRight) / 2;
     int last = k + 1;
     TLongRunTable scratch;
 
@@ -185,7 +197,7 @@ int CRecogPage::AssembleStave(int k, TStaveCandidate& candidate, TLongRunTable& 
             // One line missing in between: look for it.
             const int start = previous.y + interline - dmin / 4;
             const int rows = dmin / 2 + 1;
-            if (slot + 2 < kCandidateSlots - 1 && ProbeLineInBand(start, rows, s, w / 2, scratch) < rows) {
+            if (slot + 2 < kCandidateSlots - 1 && ProbeLineInBand(start, rows, s, probeX, scratch) < rows) {
                 LineSlotFromLongRun(candidate.Slot(++slot), scratch.records[0], s);
                 candidate.Slot(slot).sourceRecord = -1;
                 LineSlotFromLongRun(candidate.Slot(++slot), next, s);
@@ -220,7 +232,7 @@ int CRecogPage::AssembleStave(int k, TStaveCandidate& candidate, TLongRunTable& 
         const int expected = candidate.Slot(i + 1).points[8].y - dmin / 4 - interline;
         if (expected < u)
             break;
-        if (ProbeLineInBand(expected, dmin / 2 + 2, s, w / 2, scratch) >= dmin / 2 + 2)
+        if (ProbeLineInBand(expected, dmin / 2 + 2, s, probeX, scratch) >= dmin / 2 + 2)
             break;
         LineSlotFromLongRun(candidate.Slot(i), scratch.records[0], s);
         candidate.Slot(i).sourceRecord = -1;
@@ -231,7 +243,7 @@ int CRecogPage::AssembleStave(int k, TStaveCandidate& candidate, TLongRunTable& 
         const int expected = candidate.Slot(i - 1).points[8].y + interline - dmin / 4;
         if (expected + dmin + 4 > h)
             break;
-        if (ProbeLineInBand(expected, dmin / 2 + 2, s, w / 2, scratch) >= dmin / 2 + 2)
+        if (ProbeLineInBand(expected, dmin / 2 + 2, s, probeX, scratch) >= dmin / 2 + 2)
             break;
         LineSlotFromLongRun(candidate.Slot(i), scratch.records[0], s);
         candidate.Slot(i).sourceRecord = -1;

@@ -4,11 +4,19 @@
 //
 // Choices where the rules are silent:
 // - "The end of the lines" of FindStaveRightEnd is the last ink column left of the blank gap.
-// - The next line of RefineLineRows is expected one line distance below the row this line has after the step.
+//
+// The left end moves past a tall object only to a column where the five lines begin: after a tall letter of an
+// instrument name and a gap, the next letter is no start.
+//
+// The line rows at a control point are not read off a row projection, which a clef or a head on the lines pulls
+// by several rows: each line's row is the median of the centres of the thin ink runs that the line leaves in the
+// columns of the window, the tilt of the line taken out, with the runs of symbols that cover the line left out.
 #include "recognition/RecogPage.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -26,28 +34,28 @@ void CRecogPage::RefineStaveEnds()
     int mn = 0, mx = 0, mean = 0;
     for (int i = 0; i < table.count; ++i) {
         TStaveRecord& stave = table.records[At(i)];
-        const int interline = stave.lineDistance;
         const int n = stave.pointCount;
         if (n < 2)
             continue;
+        SettleStaveEndsOnLines(stave);
         TStavePoint& first = stave.points[0];
         TShortRect window;
         ShortRectSet(window, first.x, first.y[0] - 4 * u, first.x + 2 * s, first.y[4] + 4 * u);
-        if (ProjectRowsClipped(window, mn, mx, mean) > 0)
-            RefineLineRows(window, mx, interline, first);
+        if (ClipRect(window, window))
+            RefineLineRows(window, stave, first);
         ShortRectSet(window, first.x - 8 * u, first.y[0] - 4 * u, first.x + 2 * s, first.y[4] + 4 * u);
         if (ProjectColumnsClipped(window, mn, mx, mean) > 0)
             FindStaveLeftEnd(stave, window, mx);
         for (int p = 1; p + 1 < n; ++p) {
             TStavePoint& point = stave.points[At(p)];
             ShortRectSet(window, point.x - s, point.y[0] - 4 * u, point.x + s, point.y[4] + 4 * u);
-            if (ProjectRowsClipped(window, mn, mx, mean) > 0 && mx > window.Width() / 2)
-                RefineLineRows(window, mx, interline, point);
+            if (ClipRect(window, window))
+                RefineLineRows(window, stave, point);
         }
         TStavePoint& last = stave.points[At(n - 1)];
         ShortRectSet(window, last.x - 2 * s, last.y[0] - 4 * u, last.x, last.y[4] + 4 * u);
-        if (ProjectRowsClipped(window, mn, mx, mean) > 0)
-            RefineLineRows(window, mx, interline, last);
+        if (ClipRect(window, window))
+            RefineLineRows(window, stave, last);
         const int r = u > 2 ? (u + 1) / 2 : 2;
         ShortRectSet(window, last.x - 2 * s, last.y[0] - r, last.x + 8 * u, last.y[4] + r);
         if (ProjectColumnsClipped(window, mn, mx, mean) > 0)
@@ -62,36 +70,49 @@ void CRecogPage::RefineStaveEnds()
                 CheckStaveRightEnd(table.records[At(i)], 2 * s);
 }
 
-void CRecogPage::RefineLineRows(const TShortRect& window, int largest, int interline, TStavePoint& point)
+void CRecogPage::RefineLineRows(const TShortRect& window, const TStaveRecord& stave, TStavePoint& point)
 {
-    const int u = m_unit;
-    const int c = largest - 4 * u;
-    const std::vector<std::int16_t> projection(Projection().begin(), Projection().end());
-    const int size = static_cast<int>(projection.size());
-    const auto value = [&](int row) {
-        const int i = row - window.top;
-        return i >= 0 && i < size ? projection[At(i)] : -1;
-    };
-    int expected = point.y[0];
+    const int u = m_unit, interline = stave.lineDistance;
+    const int n = stave.pointCount;
+    const TStavePoint& first = stave.points[0];
+    const TStavePoint& last = stave.points[At(std::max(n - 1, 0))];
+    const int reach = std::max(interline / 2 - 1, 1);
+    const int columns = window.Width();
+    if (columns <= 0 || interline <= 0)
+        return;
+    std::vector<const std::int16_t*> records(static_cast<std::size_t>(columns));
+    for (int x = window.left; x < window.right; ++x)
+        records[At(x - window.left)] = m_runImage.GetColumnRecord(x);
+    std::vector<double> rows;
     for (std::size_t line = 0; line < 5; ++line) {
-        if (line > 0)
-            expected = point.y[line - 1] + interline;
-        int found = -1;
-        for (int offset = 0; offset <= interline / 2 - 1 && found < 0; ++offset) {
-            if (value(expected - offset) > c)
-                found = expected - offset;
-            else if (offset > 0 && value(expected + offset) > c)
-                found = expected + offset;
+        // The line's slope over the stave takes the tilt out of the samples, so that each stands for the row at
+        // the point's own column.
+        const double slope = last.x > first.x ? static_cast<double>(last.y[line] - first.y[line]) / (last.x - first.x)
+                                              : 0.0;
+        // Two rounds: the second searches around the row the first found.
+        for (int round = 0; round < 2; ++round) {
+            rows.clear();
+            for (int x = window.left; x < window.right; ++x) {
+                const std::int16_t* column = records[At(x - window.left)];
+                if (!column)
+                    continue;
+                const int expected = point.y[line] + static_cast<int>(std::lround(slope * (x - point.x)));
+                // The ink run at the expected row, else the nearest one within reach.
+                int start = 0, end = 0;
+                if (!NearestInkRun(column, expected, reach, start, end))
+                    continue;
+                // Only a thin run is the line: a clef, a head or a stem that covers it says nothing of its row.
+                if (end - start > 2 * u || end <= start)
+                    continue;
+                rows.push_back((start + end - 1) / 2.0 - slope * (x - point.x));
+            }
+            // Too few thin runs: the line is hidden here; its row stays.
+            if (static_cast<int>(rows.size()) * 4 < columns)
+                break;
+            const auto middle = rows.begin() + static_cast<long>(rows.size() / 2);
+            std::nth_element(rows.begin(), middle, rows.end());
+            point.y[line] = static_cast<std::int32_t>(std::lround(*middle));
         }
-        if (found < 0)
-            continue;
-        int first = found, last = found;
-        while (value(first - 1) >= c)
-            --first;
-        while (value(last + 1) >= c)
-            ++last;
-        if (last - first + 1 < 2 * u)
-            point.y[line] = (first + last) / 2;
     }
 }
 
@@ -124,7 +145,8 @@ bool CRecogPage::FindStaveLeftEnd(TStaveRecord& stave, const TShortRect& window,
         return false;
     while (i < n && p[At(i)] == 0)
         ++i;
-    if (i >= n - 1)
+    // The lines must begin there: ink after a gap inside an instrument name or a title is no start.
+    if (i >= n - 1 || LineColumnKind(stave, window.left + i) != ELineColumn::Lines)
         return false;
     stave.xStart = window.left + i;
     stave.points[0].x = stave.xStart;

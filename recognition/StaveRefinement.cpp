@@ -96,7 +96,7 @@ void CRecogPage::ClusterLineEnds(TStaveCandidate& c, int side, int unit)
 
 int CRecogPage::TrimStaveLines(TStaveCandidate& c, bool fill) const
 {
-    const int u = m_unit, interline = c.lineDistance, w = m_geometry.width, h = m_geometry.height;
+    const int u = m_unit, interline = c.lineDistance, h = m_geometry.height;
     while (c.Lines() > 5) {
         const TLineSlot& top = c.Slot(c.firstLine);
         const TLineSlot& bottom = c.Slot(c.endLine - 1);
@@ -114,7 +114,7 @@ int CRecogPage::TrimStaveLines(TStaveCandidate& c, bool fill) const
     int positions = c.Lines();
     if (!fill)
         return positions;
-    // A guard line one line distance beyond `from`: its base points, level ones centred on the page.
+    // A guard line one line distance beyond `from`: its base points, level ones centred on the line's window.
     const auto guard = [&](const TLineSlot& from, TLineSlot& to, int dy) {
         to = from;
         to.points = {};
@@ -130,7 +130,9 @@ int CRecogPage::TrimStaveLines(TStaveCandidate& c, bool fill) const
                 level = level && std::abs(from.points[static_cast<std::size_t>(i)].y -
                                            from.points[static_cast<std::size_t>(j)].y) <= u;
         if (level) {
-            const int xs[4] = {w / 2 - 2 * interline, w / 2 - interline, w / 2 + interline, w / 2 + 2 * interline};
+            // Centred on the window the line was traced in: the page's middle, or a short stave's own.
+            const int mid = (from.points[8].x + from.points[9].x) / 2;
+            const int xs[4] = {mid - 2 * interline, mid - interline, mid + interline, mid + 2 * interline};
             for (int i = 0; i < 4; ++i)
                 to.points[static_cast<std::size_t>(7 + i)].x = static_cast<std::int16_t>(xs[i]);
         } else {

@@ -1,6 +1,9 @@
 // The staves grouped into systems by the strokes that join them at the left, joined right ends confirmed by the
 // connection test, control points cleaned, the page skew measured and systems with a wide blank gap split.
 //
+// A tall stroke in the window of a stave's left end sets the start only when it stands where the lines begin: the
+// bar of a C clef a little way along the lines is a sign on them, and taking it for the start cut the stave short.
+//
 // Choices where the rules are silent:
 // - The stave whose start follows a third joined pair is the upper stave of the pair before (the stave two above
 //   the lower one); from the second pair on it exists.
@@ -69,7 +72,13 @@ int CRecogPage::GetSystems()
         TShortRect a;
         ShortRectSet(a, p0.x - interline, p0.y[0] - 2 * interline, p0.x + interline + 1, p0.y[3] + 1);
         if (ProjectColumnsClipped(a, mn, mx, mean) > 0) {
-            if (2 * mx < 5 * interline) {
+            // A tall stroke that stands right of where the lines begin is a sign on the lines (the bar of a C
+            // clef), not the stroke the stave starts at.
+            int strokeLeft = a.left;
+            while (strokeLeft < a.right && Projection()[At(strokeLeft - a.left)] < TwoAndAHalf(interline))
+                ++strokeLeft;
+            const bool onTheLines = strokeLeft > p0.x + 2 * u;
+            if (2 * mx < 5 * interline || onTheLines) {
                 s.xStart = CRunImage::FindLastBelow(a.left, a.right, std::max<int>(u, 2), Projection());
             } else {
                 s.flags = 4 * mx > 16 * interline ? 10 : 2;

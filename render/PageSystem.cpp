@@ -5,8 +5,10 @@
 #include <cstdio>
 
 #include "notation/BarlineChunk.h"
+#include "notation/StemChunk.h"
 #include "notation/KeySignatureChunk.h"
 #include "notation/TimeSignatureChunk.h"
+#include "notation/VerticalEventChunk.h"
 #include "render/PageEditor.h"
 #include "render/PageStaff.h"
 #include "render/RecordPools.h"
@@ -30,6 +32,33 @@ bool HasRepeatBegin(const CSystem* system)
     const std::int32_t kind = barline->GetKind();
     return kind == CBarlineChunk::kLeftRepeat || kind == CBarlineChunk::kDoubleRepeat ||
            kind == CBarlineChunk::kDoubleThenLeftRepeat || kind == CBarlineChunk::kFinalThenLeftRepeat;
+}
+
+// How far the accidentals of the measure's chords reach left of the content start: the column grid sets them left
+// of their event's x (their offsets in quarters of a head width), so an event near the start needs room before
+// it, or its accidentals stand on the signatures or the barline. `usable` is the width the event positions
+// spread over.
+std::int32_t AccidentalLead(const CMeasure& measure, std::int32_t spacing, std::int32_t usable)
+{
+    const std::int32_t headWidth = spacing * 9 / 8;
+    std::int32_t lead = 0;
+    for (const CMeasureChunk* chunk : measure.GetChunks()) {
+        const auto* event = dynamic_cast<const CVerticalEventChunk*>(chunk);
+        if (!event)
+            continue;
+        std::int32_t extent = 0;
+        for (int slot = 0; slot < CVerticalEventChunk::kVoiceSlots; ++slot) {
+            if (const auto* stem = dynamic_cast<const CStemChunk*>(event->GetVoiceChunk(slot)))
+                extent = std::max(extent, stem->GetAccidentalExtent());
+        }
+        if (extent == 0)
+            continue;
+        const auto at = static_cast<std::int32_t>(std::int64_t{usable} * std::max(0, event->GetPosition()) /
+                                                  CMeasureChunk::kMeasureWidth);
+        // A quarter head width to spare between the accidental and what stands before it.
+        lead = std::max(lead, (extent + 1) * headWidth / 4 - at);
+    }
+    return lead;
 }
 
 // A clef glyph is three and a half line spacings wide.
@@ -218,12 +247,24 @@ void CPageSystem::LayoutColumnBegins()
             column.keyEnd = std::max(column.keyEnd, column.clefEnd + width);
         }
         const CTimeSignatureChunk* time = column.system->GetTimeSignature();
-        column.timeEnd = time && time->StartsIn(column.system) ? column.keyEnd + 2 * s : column.keyEnd;
+        const bool timeHere = time && time->StartsIn(column.system);
+        column.timeEnd = timeHere ? column.keyEnd + 2 * s : column.keyEnd;
         column.contentStart = column.timeEnd;
         if (i == 0 && repeat) {
             column.timeEnd += s;
             column.contentStart = column.timeEnd + 2 * s;
         }
+        // A time signature is almost two spaces wide: half a space more keeps the first note off it.
+        if (timeHere)
+            column.contentStart += s / 2;
+        const std::int32_t usable =
+            std::max(0, column.system->GetLaidOutWidth() - column.contentStart - column.system->GetColumnRightIndent());
+        std::int32_t lead = 0;
+        for (const CPageStaff* staff : m_staves) {
+            if (const CMeasure* measure = staff->GetMeasures().size() > i ? staff->GetMeasures()[i] : nullptr)
+                lead = std::max(lead, AccidentalLead(*measure, staff->GetLineSpacing(), usable));
+        }
+        column.contentStart += lead;
         column.system->SetColumnIndents(column.contentStart, column.system->GetColumnRightIndent());
     }
 }

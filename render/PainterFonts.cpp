@@ -1,6 +1,9 @@
 // The score painter's font cache and its glyph and text drawers.
 #include <algorithm>
 #include <cmath>
+#include <mutex>
+#include <string>
+#include <unordered_map>
 
 #include <QFontMetricsF>
 
@@ -35,8 +38,23 @@ int PixelSizeForCellHeight(QFont font, int cellHeight)
     if (cellHeight <= 0)
         return 1;
     font.setPixelSize(100);
-    const QFontMetricsF metrics(font);
-    const double cell = metrics.ascent() + metrics.descent();
+    // The cell of a face at 100 pixels, by the face's key: texts ask for it once per drawing, and measuring a font
+    // costs a font match each time.
+    static std::mutex mutex;
+    static std::unordered_map<std::string, double> cells;
+    const std::string key = font.key().toStdString();
+    double cell = 0;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        auto found = cells.find(key);
+        if (found != cells.end()) {
+            cell = found->second;
+        } else {
+            const QFontMetricsF metrics(font);
+            cell = metrics.ascent() + metrics.descent();
+            cells.emplace(key, cell);
+        }
+    }
     if (cell <= 0)
         return std::max(1, cellHeight);
     return std::max(1, static_cast<int>(std::lround(cellHeight * 100.0 / cell)));

@@ -178,7 +178,12 @@ void CScorePainter::DrawMeasureNumber(int number)
         return;
     const CPainterStaff& staff = CurrentStaff();
     SetDC(m_device, staff.spacing);
-    DrawTextCentred(Scale(m_xOrigin), (2 * staff.top - staff.spacing) / 2, 3, QString::number(number));
+    const int y = (2 * staff.top - staff.spacing) / 2;
+    // At the start of a row the clef rises above the staff right of the barline: the number stands left of it.
+    if (Scale(m_xOrigin - staff.xOrigin) < staff.spacing)
+        DrawTextRight(Scale(m_xOrigin) - staff.spacing / 4, y, 3, QString::number(number));
+    else
+        DrawTextCentred(Scale(m_xOrigin), y, 3, QString::number(number));
 }
 
 // ---------------------------------------------------------------------------------------------------------------

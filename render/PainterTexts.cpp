@@ -124,10 +124,19 @@ void CScorePainter::DrawStaffName(const CPageStaff* staff, const std::string& te
     if (!page)
         return;
     const CPainterStaff& geometry = CurrentStaff();
-    const double scale = small ? m_zoom * 0.75 : m_zoom;
+    double scale = small ? m_zoom * 0.75 : m_zoom;
     const TTextLines lines = OneLine(text, kStyleStaffName);
+    // The name stands left of the staff with three staff spaces to spare (room for a brace of the staff's group);
+    // where the row leaves too little room it moves left into the margin (never past the page's edge), so that
+    // it never runs into the clef or the brace. A name longer than all the room there is (a long track name of a
+    // MIDI file) is written smaller, down to a third of its size.
+    const int staffLeft = Scale(geometry.xOrigin) - 3 * geometry.spacing;
+    const int room = staffLeft - Scale(page->left);
+    const int width = CTextStyleFont(*m_device, lines, Styles(m_textStyles), scale, false).GetMaxLineWidth();
+    if (width > room && room > 0)
+        scale *= std::max(1.0 / 3, static_cast<double>(room) / width * 0.95);
     CTextStyleFont font(*m_device, lines, Styles(m_textStyles), scale, false);
-    const int x = Scale(page->left + dx);
+    const int x = std::max(Scale(page->left), std::min(Scale(page->left + dx), staffLeft - font.GetMaxLineWidth()));
     // The block is centred on the staff.
     const int y = ((geometry.lineCount - 1) * geometry.spacing + 2 * geometry.top) / 2 - font.GetBlockHeight() / 2;
     DrawStyledLines(kStyleStaffName, lines, x, y, false, scale, false);

@@ -1,9 +1,14 @@
 #include "render/QPainterDevice.h"
 
+#include <cmath>
+
 #include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QHash>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextLayout>
 
 #include "core/DesktopUtils.h"
 
@@ -128,12 +133,111 @@ void CQPainterDevice::DrawBezier(const QPolygon& points)
     m_painter.strokePath(path, m_painter.pen());
 }
 
+namespace {
+// Shapes the text in the font as QPainter::drawText would on the device, on one line, and moves the runs onto the
+// baseline.
+QList<QGlyphRun> ShapeText(const QFont& font, const QString& text, QPaintDevice* device)
+{
+    QTextLayout layout(text, font, device);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (line.isValid())
+        line.setPosition(QPointF(0, 0));
+    layout.endLayout();
+    if (!line.isValid())
+        return {};
+    QList<QGlyphRun> runs = line.glyphRuns();
+    const double ascent = line.ascent();
+    for (QGlyphRun& run : runs) {
+        QList<QPointF> positions = run.positions();
+        for (QPointF& position : positions)
+            position.ry() -= ascent;
+        run.setPositions(positions);
+        // The line's box came with the run; without it the run measures its glyphs where they now stand, ink
+        // past the line's ascent or advance included.
+        run.setBoundingRect(QRectF());
+    }
+    return runs;
+}
+}  // namespace
+
+const QList<QGlyphRun>& CQPainterDevice::Shaped(const QFont& font, const QString& text)
+{
+    constexpr qsizetype kMaxEntries = 4096;
+    const QString key = font.key() + QChar(0) + text;
+    auto found = m_shaped.constFind(key);
+    if (found != m_shaped.constEnd())
+        return *found;
+    if (m_shaped.size() >= kMaxEntries)
+        m_shaped.clear();
+    return *m_shaped.insert(key, ShapeText(font, text, m_painter.device()));
+}
+
+bool CQPainterDevice::CanUsePictures(const QFont& font) const
+{
+    // Large glyphs on a raster target seen one to one, shifted by whole pixels, with plain painting: a picture
+    // drawn once then gives the same pixels as filling the outlines again. Smaller glyphs come from the raster
+    // engine's own glyph cache, already fast and antialiased its own way.
+    constexpr int kLargestCachedGlyph = 64;  // pixels: the raster engine caches glyphs below this size
+    if (font.pixelSize() < kLargestCachedGlyph)
+        return false;
+    const QPaintEngine* engine = m_painter.paintEngine();
+    const QTransform& transform = m_painter.deviceTransform();
+    return engine && engine->type() == QPaintEngine::Raster &&
+           m_painter.compositionMode() == QPainter::CompositionMode_SourceOver &&
+           transform.type() <= QTransform::TxTranslate && transform.dx() == std::floor(transform.dx()) &&
+           transform.dy() == std::floor(transform.dy());
+}
+
+const CQPainterDevice::TTextPicture& CQPainterDevice::Picture(const QFont& font, const QString& text, QColor colour)
+{
+    constexpr qsizetype kMaxEntries = 1024;
+    const QString key = font.key() + QChar(0) + text + QChar(0) + QString::number(colour.rgba());
+    auto found = m_pictures.constFind(key);
+    if (found != m_pictures.constEnd())
+        return *found;
+    if (m_pictures.size() >= kMaxEntries)
+        m_pictures.clear();
+    const QList<QGlyphRun>& runs = Shaped(font, text);
+    QRectF bounds;
+    for (const QGlyphRun& run : runs)
+        bounds |= run.boundingRect();
+    TTextPicture picture;
+    if (!bounds.isEmpty()) {
+        // Two pixels of room on every side for the antialiased edge and rounded glyph boxes.
+        const QRect box(QPoint(static_cast<int>(std::floor(bounds.left())) - 2,
+                               static_cast<int>(std::floor(bounds.top())) - 2),
+                        QPoint(static_cast<int>(std::ceil(bounds.right())) + 2,
+                               static_cast<int>(std::ceil(bounds.bottom())) + 2));
+        picture.offset = box.topLeft();
+        picture.image = QImage(box.size(), QImage::Format_ARGB32_Premultiplied);
+        picture.image.fill(Qt::transparent);
+        QPainter painter(&picture.image);
+        painter.setRenderHints(m_painter.renderHints());
+        painter.setPen(colour);
+        for (const QGlyphRun& run : runs)
+            painter.drawGlyphRun(QPointF(-box.left(), -box.top()), run);
+    }
+    return *m_pictures.insert(key, picture);
+}
+
 void CQPainterDevice::DrawText(int x, int y, const QFont& font, const QString& text)
 {
     ApplyRasterMode();
-    m_painter.setFont(font);
-    m_painter.setPen(ToQColor(m_textColour));
-    m_painter.drawText(QPointF(x, y), text);
+    const QColor colour = ToQColor(m_textColour);
+    if (CanUsePictures(font)) {
+        const TTextPicture& picture = Picture(font, text, colour);
+        if (!picture.image.isNull())
+            m_painter.drawImage(QPoint(x, y) + picture.offset, picture.image);
+        return;
+    }
+    m_painter.setPen(colour);
+    const QPointF baseline(x, y);
+    for (const QGlyphRun& run : Shaped(font, text))
+        m_painter.drawGlyphRun(baseline, run);
 }
 
 void CQPainterDevice::DrawRotatedText(int x, int y, const QFont& font, const QString& text, int degrees)

@@ -385,18 +385,21 @@ CEnfLegacyImporter::Place CEnfLegacyImporter::Locate(int staff, std::int32_t x) 
     // The first column whose end lies beyond x. An x at or past the line's end belongs to the last column,
     // measured from that column's start and kept at its right edge (measured from the line's end it would land
     // at the start of the last measure, so that a jump at the final barline would take the begin barline).
-    std::int32_t start = 0;
+    // Widths and places come from the file: sums in 64 bits, and a position that a tiny usable width makes huge
+    // is held within the 32 bits it is stored in.
+    std::int64_t start = 0;
     std::size_t i = 0;
     while (i + 1 < systems.size() && start + systems[i]->GetWidth() <= x)
         start += systems[i++]->GetWidth();
     place.column = static_cast<int>(i);
-    place.columnStart = start;
+    place.columnStart = static_cast<std::int32_t>(std::clamp<std::int64_t>(start, INT32_MIN, INT32_MAX));
     place.measure = m_line.measures[static_cast<std::size_t>(staff)][i];
     const auto found = m_indent.find(place.measure);
-    const std::int32_t indent = found == m_indent.end() ? 0 : found->second;
-    const std::int32_t usable = systems[i]->GetWidth() - indent;
-    const std::int32_t r = x - start;
-    place.position = usable > 0 ? static_cast<std::int32_t>(double(r - indent) * kMeasureWidth / usable) : 0;
+    const std::int64_t indent = found == m_indent.end() ? 0 : found->second;
+    const std::int64_t usable = std::int64_t{systems[i]->GetWidth()} - indent;
+    const std::int64_t r = x - start;
+    const double position = usable > 0 ? double(r - indent) * kMeasureWidth / double(usable) : 0.0;
+    place.position = static_cast<std::int32_t>(std::clamp(position, double(INT32_MIN), double(INT32_MAX)));
     if (r >= systems[i]->GetWidth())
         place.position = std::min(place.position, kMeasureWidth);
     return place;

@@ -9,6 +9,7 @@
 #include "notation/TimeSignatureChunk.h"
 #include "notation/VerticalEventChunk.h"
 #include "score/Chunk.h"
+#include "score/LoadTeardown.h"
 #include "score/LoadedIndex.h"
 #include "score/Staff.h"
 #include "score/System.h"
@@ -50,14 +51,22 @@ CMeasure::CMeasure(std::uint32_t id) : CScoreObject(kTag, id) {}
 
 CMeasure::~CMeasure()
 {
-    SetStartClefLink(nullptr);
-    SetEndClefLink(nullptr);
+    const bool teardown = CLoadTeardown::Active();
+    if (!teardown) {
+        SetStartClefLink(nullptr);
+        SetEndClefLink(nullptr);
+    }
     const auto stillLoaded = [this](const CChunk* chunk) {
         return std::find(m_loaded.begin(), m_loaded.end(), chunk) != m_loaded.end();
     };
-    // Objects still owned by the loaded list may be gone already: they are not touched.
-    if (CKeySignatureChunk* signature = m_keySignature; signature && !stillLoaded(signature))
-        signature->RemoveMeasure(this, true, nullptr);
+    // Objects still owned by the loaded list may be gone already: they are not touched. A key that its measures
+    // keep together goes to the teardown of a refused load, which frees it once.
+    if (CKeySignatureChunk* signature = m_keySignature; signature && !stillLoaded(signature)) {
+        if (teardown)
+            CLoadTeardown::Orphan(signature);
+        else
+            signature->RemoveMeasure(this, true, nullptr);
+    }
     const std::vector<CMeasureChunk*> chunks = std::move(m_chunks);
     m_chunks.clear();
     for (CMeasureChunk* chunk : chunks) {

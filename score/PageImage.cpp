@@ -119,7 +119,7 @@ bool CPageImage::MakeBitmap(const ImgBitmap* image)
     return true;
 }
 
-QImage CPageImage::Render(int zoom, std::int32_t pageWidth, std::int32_t pageHeight) const
+QImage CPageImage::Render(double zoom, std::int32_t pageWidth, std::int32_t pageHeight) const
 {
     if (m_loaded && m_width > 0 && m_height > 0) {
         double scale = kPageUnitsPerInch / m_resolution;
@@ -129,20 +129,44 @@ QImage CPageImage::Render(int zoom, std::int32_t pageWidth, std::int32_t pageHei
         const int h = std::max(1, static_cast<int>(scale * m_height * zoom / 100));
         return m_bitmap.scaled(w, h, Qt::IgnoreAspectRatio, Qt::FastTransformation).convertToFormat(QImage::Format_Mono);
     }
-    const int w = std::max(1, static_cast<int>(static_cast<std::int64_t>(zoom) * pageWidth / 100));
-    const int h = std::max(1, static_cast<int>(static_cast<std::int64_t>(zoom) * pageHeight / 100));
-    QImage notice(w, h, QImage::Format_RGB32);
-    notice.fill(Qt::white);
-    {
-        QPainter painter(&notice);
-        painter.setPen(Qt::black);
-        painter.drawRect(0, 0, w - 1, h - 1);
-        QString text = QString::fromStdString(platform::LoadString(kImageNotFound));
-        text.replace(QLatin1String("%s"), QString::fromStdString(m_fileName));
-        text.replace(QLatin1String("%i"), QString::number(m_pageIndex + 1));
-        painter.drawText(QRect(2, 2, std::max(0, w - 4), std::max(0, h - 4)), Qt::AlignLeft | Qt::AlignTop, text);
+    const int w = std::max(1, static_cast<int>(zoom * pageWidth / 100));
+    const int h = std::max(1, static_cast<int>(zoom * pageHeight / 100));
+    // The notice is made at one bit per pixel from the start: a page seen closely is tens of thousands of pixels
+    // a side, too large for a colour picture. Only the text is drawn in colour, on a picture of its own size.
+    QImage notice(w, h, QImage::Format_Mono);
+    notice.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+    notice.fill(0);
+    for (int x = 0; x < w; ++x) {
+        notice.setPixel(x, 0, 1);
+        notice.setPixel(x, h - 1, 1);
     }
-    return notice.convertToFormat(QImage::Format_Mono);
+    for (int y = 0; y < h; ++y) {
+        notice.setPixel(0, y, 1);
+        notice.setPixel(w - 1, y, 1);
+    }
+    constexpr int kLargestTextWidth = 4096;  // pixels: wider than any line of the notice at a readable size
+    constexpr int kLargestTextHeight = 1024;
+    const int textWidth = std::min(w - 4, kLargestTextWidth);
+    const int textHeight = std::min(h - 4, kLargestTextHeight);
+    if (textWidth > 0 && textHeight > 0) {
+        QImage words(textWidth, textHeight, QImage::Format_RGB32);
+        words.fill(Qt::white);
+        {
+            QPainter painter(&words);
+            painter.setPen(Qt::black);
+            QString text = QString::fromStdString(platform::LoadString(kImageNotFound));
+            text.replace(QLatin1String("%s"), QString::fromStdString(m_fileName));
+            text.replace(QLatin1String("%i"), QString::number(m_pageIndex + 1));
+            painter.drawText(QRect(0, 0, textWidth, textHeight), Qt::AlignLeft | Qt::AlignTop, text);
+        }
+        for (int y = 0; y < textHeight; ++y) {
+            const QRgb* row = reinterpret_cast<const QRgb*>(words.constScanLine(y));
+            for (int x = 0; x < textWidth; ++x)
+                if (qGray(row[x]) < 128)
+                    notice.setPixel(x + 2, y + 2, 1);
+        }
+    }
+    return notice;
 }
 
 // ---- CPageImageList ----
@@ -194,7 +218,7 @@ bool CPageImageList::SetAt(int index, const std::string& fileName, int pageIndex
     return entry->Load(fallbackFolder);
 }
 
-QImage CPageImageList::Render(int index, int zoom, std::int32_t pageWidth, std::int32_t pageHeight) const
+QImage CPageImageList::Render(int index, double zoom, std::int32_t pageWidth, std::int32_t pageHeight) const
 {
     const CPageImage* entry = GetAt(index);
     return entry ? entry->Render(zoom, pageWidth, pageHeight) : QImage();

@@ -25,9 +25,10 @@ public:
     bool Load(const std::string& fallbackFolder);
     // Builds the shown picture from a page image: 1 bit per pixel, set bits black.
     bool MakeBitmap(const ImgBitmap* image);
-    // The page drawn at a zoom (percent) for a page of the given size (page units of 9144 per inch): a loaded
+    // The page drawn at a zoom (device pixels per 100 page units, as the painter's; a screen at 100 % is about
+    // 1.05, so fractions count) for a page of the given size (page units of 9144 per inch): a loaded
     // image at its physical size (fitted into the page below 100 dpi), else a framed "Image not found" notice.
-    QImage Render(int zoom, std::int32_t pageWidth, std::int32_t pageHeight) const;
+    QImage Render(double zoom, std::int32_t pageWidth, std::int32_t pageHeight) const;
 
     const std::string& GetFileName() const { return m_fileName; }
     int GetPageIndex() const { return m_pageIndex; }
@@ -66,7 +67,7 @@ public:
     // when that load failed (the entry stays, not loaded).
     bool SetAt(int index, const std::string& fileName, int pageIndex, const std::string& fallbackFolder);
     // The picture of entry index; a null image for an index beyond the list or a null entry.
-    QImage Render(int index, int zoom, std::int32_t pageWidth, std::int32_t pageHeight) const;
+    QImage Render(int index, double zoom, std::int32_t pageWidth, std::int32_t pageHeight) const;
     bool AllLoaded() const;
     // Resizes `marks` to the entry count (new places 0) and sets the place of every non-null entry to 0.
     void GetEntryMarks(std::vector<int>& marks) const;

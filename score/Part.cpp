@@ -5,6 +5,7 @@
 #include "midi/MidiPart.h"
 #include "render/ScorePage.h"
 #include "render/SystemRespacer.h"
+#include "score/LoadTeardown.h"
 #include "score/LoadedIndex.h"
 #include "score/PlaySequenceBuilder.h"
 #include "score/Score.h"
@@ -119,8 +120,12 @@ std::unique_ptr<CPart> CPart::Clone(CScore& target, int mode) const
     CEnfIdCounter(&target.GetIdCounter()).RenumberList(list);
     CLoadedIndex loaded(list);
     std::unique_ptr<CPart> part = loaded.Take(result);
-    if (!part->AdoptLoaded(loaded, nullptr))
+    if (!part->AdoptLoaded(loaded, nullptr)) {
+        CLoadTeardown teardown;  // a partly adopted part: freed without its objects telling each other
+        part.reset();
+        list.clear();
         return nullptr;
+    }
     part->m_score = &target;
     part->Refresh();
     part->m_score = nullptr;

@@ -2,6 +2,7 @@
 // spacings, voices, connections and the joining of another part.
 
 #include <algorithm>
+#include <unordered_map>
 #include <vector>
 
 #include "notation/TimeSignatureChunk.h"
@@ -42,6 +43,32 @@ const CPageSystem* FindRow(const CPart& part, const CSystem* system, std::int32_
         }
     }
     return nullptr;
+}
+
+// Where each column lies in the part's layout: its row and the width that row's columns may share (as FindRow
+// answers), from one walk over the pages.
+struct TRowPlace {
+    const CPageSystem* row = nullptr;
+    std::int32_t available = 0;
+};
+
+std::unordered_map<const CSystem*, TRowPlace> RowPlaces(const CPart& part)
+{
+    std::unordered_map<const CSystem*, TRowPlace> places;
+    for (const auto& page : part.GetPages()) {
+        for (int r = 0; r < page->GetRowCount(); ++r) {
+            const CPageSystem* row = page->GetRow(r);
+            const auto& systems = row->GetSystems();
+            if (systems.empty())
+                continue;
+            const CSystem* first = systems.front();
+            const std::int32_t available = page->GetPrintableWidth() - first->GetParam(CSystem::kLeftIndent) -
+                                           first->GetParam(CSystem::kRightIndent);
+            for (const CSystem* system : systems)
+                places.emplace(system, TRowPlace{row, available});
+        }
+    }
+    return places;
 }
 }  // namespace
 
@@ -93,10 +120,42 @@ void CPart::DistributeWidths(COperationTransaction& transaction, int first, int 
         return;
     const int n = std::max(columnsPerLine, 1);
     last = std::min(last, m_manager->GetSystemCount() - 1);
-    // Each row is laid out again to find the next one; the spanning pieces, which the rows do not need, are
-    // rebuilt once at the end rather than once per row.
+    // The spanning pieces, which the rows do not need, are rebuilt once at the end rather than once per row.
     CSpanningSegmentHold hold(*m_manager);
-    for (int c = std::max(first, 0); c <= last; c += n) {
+    const int start = std::max(first, 0);
+    // Laying the part out again after each row (the loop below) costs the whole part per row. So first every row
+    // is sized at once against the line of the page its first column lies on now, the part is laid out once, and
+    // each row is checked to have come out as the loop makes it: starting at its column, on a page whose line
+    // its columns share evenly. The loop takes over from the first row that did not (pages of other widths, or
+    // columns that do not fit).
+    int from = start;
+    if (start <= last) {
+        std::unordered_map<const CSystem*, TRowPlace> places = RowPlaces(*this);
+        for (int c = start; c <= last; c += n) {
+            const auto place = places.find(m_manager->GetSystem(c));
+            if (place == places.end())
+                break;
+            const std::int32_t width = place->second.available / n;
+            CSystem* system = m_manager->GetSystem(c);
+            for (int i = 0; i < n && system; ++i, system = system->GetNext())
+                system->ResizeWithUndo(transaction, width);
+        }
+        Repaginate();
+        places = RowPlaces(*this);
+        from = last + 1;
+        for (int c = start; c <= last && from > last; c += n) {
+            const auto place = places.find(m_manager->GetSystem(c));
+            bool made = place != places.end() && !place->second.row->IsEmpty() &&
+                        place->second.row->GetSystems().front() == m_manager->GetSystem(c);
+            const std::int32_t width = made ? place->second.available / n : 0;
+            CSystem* system = m_manager->GetSystem(c);
+            for (int i = 0; made && i < n && system; ++i, system = system->GetNext())
+                made = system->GetWidth() == width;
+            if (!made)
+                from = c;
+        }
+    }
+    for (int c = from; c <= last; c += n) {
         std::int32_t available = 0;
         const CPageSystem* row = FindRow(*this, m_manager->GetSystem(c), &available);
         if (!row || row->IsEmpty())

@@ -63,7 +63,7 @@ void DrawPartPagePictures(const CPart& part, CScorePainter& painter, const QRect
         }
         QImage& bitmap = pictures[n];
         if (bitmap.isNull())
-            bitmap = part.GetPageImages().Render(static_cast<int>(n), static_cast<int>(painter.GetZoom()),
+            bitmap = part.GetPageImages().Render(static_cast<int>(n), painter.GetZoom(),
                                                  page.GetWidth(), page.GetHeight());
         DrawPageBitmap(&page, painter, &bitmap, clip);
     }

@@ -7,6 +7,7 @@
 #include "platform/Ui.h"
 #include "score/EnfLegacyImporter.h"
 #include "score/EnfLegacyReader.h"
+#include "score/LoadTeardown.h"
 #include "score/LoadedIndex.h"
 #include "score/Part.h"
 #include "score/Score.h"
@@ -113,7 +114,16 @@ bool CScore::ReadRecords(CEnfReader& reader, std::string* error, const CEnfRecor
 bool CScore::AdoptLoadedObjects(std::list<std::unique_ptr<CScoreObject>>& list, const std::vector<std::uint32_t>& partIds,
                                 std::string& why, IProgress* progress)
 {
-    auto fail = [&why](std::string reason) {
+    // Parts that took their objects out of the list; freed with the rest of the list when the load fails.
+    std::vector<std::unique_ptr<CPart>> adopted;
+    auto fail = [&](std::string reason) {
+        {
+            // The objects are linked to each other in file order, some already under parts: freed without
+            // telling each other (see CLoadTeardown), so that nothing is left behind and nothing freed is touched.
+            CLoadTeardown teardown;
+            adopted.clear();
+            list.clear();
+        }
         why = std::move(reason);
         return false;
     };
@@ -150,7 +160,6 @@ bool CScore::AdoptLoadedObjects(std::list<std::unique_ptr<CScoreObject>>& list, 
         fileOrder.push_back(object.get());
 
     CLoadedIndex loaded(list);
-    std::vector<std::unique_ptr<CPart>> adopted;
     for (CPart* raw : parts) {
         std::unique_ptr<CPart> part = loaded.Take(raw);
         std::string reason;

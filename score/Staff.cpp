@@ -15,6 +15,7 @@
 #include "score/Measure.h"
 #include "score/Score.h"
 #include "score/Part.h"
+#include "score/System.h"
 #include "score/SystemManager.h"
 #include "core/TypeTags.h"
 #include "core/EnfStream.h"
@@ -92,6 +93,15 @@ CMeasure* CStaff::RemoveMeasureAt(int i, bool keepSlot)
 
 void CStaff::ClearMeasure(const CMeasure* measure)
 {
+    // A measure stands in one cell, that of its column: found there at once (a part freeing its columns clears
+    // one cell each); the walk stays for a measure whose column does not match its cell.
+    if (const CSystem* system = measure ? measure->GetSystem() : nullptr) {
+        const int k = system->GetIndex();
+        if (k >= 0 && k < static_cast<int>(m_measures.size()) && m_measures[static_cast<std::size_t>(k)] == measure) {
+            m_measures[static_cast<std::size_t>(k)] = nullptr;
+            return;
+        }
+    }
     for (auto& entry : m_measures) {
         if (entry == measure)
             entry = nullptr;

@@ -4,6 +4,7 @@
 
 #include "notation/BarlineChunk.h"
 #include "notation/TimeSignatureChunk.h"
+#include "score/LoadTeardown.h"
 #include "score/LoadedIndex.h"
 #include "score/Measure.h"
 #include "score/Part.h"
@@ -33,6 +34,8 @@ CSystem::CSystem(std::uint32_t id) : CScoreObject(kTag, id) {}
 
 CSystem::~CSystem()
 {
+    if (CLoadTeardown::Active())
+        return;  // a refused load frees its linked objects in any order
     // The barlines and the time signature are shared and owned by the manager: they only forget this column.
     if (m_timeSignature)
         m_timeSignature->ForgetSystem(this);

@@ -26,6 +26,29 @@ bool Owns(const std::vector<std::unique_ptr<T>>& pool, const T* object)
 {
     return std::any_of(pool.begin(), pool.end(), [object](const auto& owned) { return owned.get() == object; });
 }
+
+// Gives the columns from `from` on their places after one was inserted there. The columns keep their order, so
+// each time signature's list of columns stays sorted: only the places change.
+void IndexColumnsFrom(std::vector<std::unique_ptr<CSystem>>& systems, int from)
+{
+    for (std::size_t k = static_cast<std::size_t>(std::max(from, 0)); k < systems.size(); ++k)
+        systems[k]->SetIndex(static_cast<int>(k));
+}
+
+// Numbers the measures of the columns from `from` on, each column counting one measure or its count when it holds
+// more, starting from `number` (the number its begin barline carries). Returns the number after the last column.
+std::int32_t NumberColumnsFrom(std::vector<std::unique_ptr<CSystem>>& systems, std::size_t from, std::int32_t number)
+{
+    for (std::size_t k = from; k < systems.size(); ++k) {
+        CSystem* system = systems[k].get();
+        const std::int32_t count = system->GetMeasureCount();
+        number += count < 2 ? 1 : count;
+        if (CBarlineChunk* end = system->GetEndBarline())
+            end->SetMeasureNumber(number);
+        system->SetIndex(static_cast<int>(k));
+    }
+    return number;
+}
 }  // namespace
 
 CSystemManager::CSystemManager(CPart* part, std::atomic<std::uint32_t>* idCounter)
@@ -35,8 +58,10 @@ CSystemManager::CSystemManager(CPart* part, std::atomic<std::uint32_t>* idCounte
 
 CSystemManager::~CSystemManager()
 {
-    // Columns first: their measures still tell their staves, and they let go of the barlines.
-    m_systems.clear();
+    // Columns first: their measures still tell their staves, and they let go of the barlines. From the last, so
+    // that each leaves the end of its time signature's and clefs' lists, in constant time.
+    while (!m_systems.empty())
+        m_systems.pop_back();
     m_staves.clear();
     m_barlines.clear();
     m_timeSignatures.clear();
@@ -59,6 +84,12 @@ CStaff* CSystemManager::GetStaff(int i) const
 
 int CSystemManager::IndexOfSystem(const CSystem* system) const
 {
+    // A column knows its place; the search stays for one that does not (or that is not of this part).
+    if (system) {
+        const int known = system->GetIndex();
+        if (known >= 0 && known < GetSystemCount() && m_systems[static_cast<std::size_t>(known)].get() == system)
+            return known;
+    }
     for (int k = 0; k < GetSystemCount(); ++k) {
         if (system && m_systems[static_cast<std::size_t>(k)].get() == system)
             return k;
@@ -126,7 +157,8 @@ CMeasure* CSystemManager::GetFirstMeasure(bool skip) const
 
 CSystem* CSystemManager::FindSystemById(std::uint32_t id, int* index) const
 {
-    for (int k = 0; k < GetSystemCount(); ++k) {
+    // From the end: the column looked up most is the one just appended.
+    for (int k = GetSystemCount(); k-- > 0;) {
         if (m_systems[static_cast<std::size_t>(k)]->GetId() == id) {
             if (index)
                 *index = k;
@@ -357,7 +389,7 @@ CSystem* CSystemManager::InsertSystem(std::uint32_t systemId, std::uint32_t barl
     auto owned = std::make_unique<CSystem>(systemId, GetStaffCount(), this, index);
     CSystem* system = owned.get();
     m_systems.insert(m_systems.begin() + index, std::move(owned));
-    ReindexSystems();
+    IndexColumnsFrom(m_systems, index);
     for (auto& staff : m_staves)
         staff->InsertMeasureSlot(index);
 
@@ -380,7 +412,13 @@ CSystem* CSystemManager::InsertSystem(std::uint32_t systemId, std::uint32_t barl
         added->SetColumn(system, true);
         added->SetColumn(previous, false);
     }
-    RenumberMeasures();
+    // The numbers before the column that precedes the new one stand (its end barline may be the new one, the one
+    // before it is not): columns are appended one at a time in constant time.
+    const CBarlineChunk* before = index >= 2 ? m_systems[static_cast<std::size_t>(index - 2)]->GetEndBarline() : nullptr;
+    if (before)
+        NumberColumnsFrom(m_systems, static_cast<std::size_t>(index - 1), before->GetMeasureNumber());
+    else
+        RenumberMeasures();
     JoinPreviousTimeSignature(system);
     MidiSyncColumnInserted(*system);
     return system;
@@ -579,15 +617,7 @@ std::int32_t CSystemManager::RenumberMeasures()
     std::int32_t n = score ? score->GetStartingMeasureNumber() : 0;
     if (CBarlineChunk* first = m_systems.front()->GetBeginBarline())
         first->SetMeasureNumber(n);
-    for (std::size_t k = 0; k < m_systems.size(); ++k) {
-        CSystem* system = m_systems[k].get();
-        const std::int32_t count = system->GetMeasureCount();
-        n += count < 2 ? 1 : count;
-        if (CBarlineChunk* end = system->GetEndBarline())
-            end->SetMeasureNumber(n);
-        system->SetIndex(static_cast<int>(k));
-    }
-    return n;
+    return NumberColumnsFrom(m_systems, 0, n);
 }
 
 void CSystemManager::WriteStaffIds(CEnfWriter& writer) const

@@ -2,7 +2,8 @@
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 bravura_version=1.0.2
 bravura_sha256=dca2d90c88437a701b1c2e71fa54e76f9fa41d7deee935d74dc871ea66ecfdd2
-bravura_dir="${PARLIVENTO_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/parlivento}/bravura-$bravura_version"
+parlivento_cache="${PARLIVENTO_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/parlivento}"
+bravura_dir="$parlivento_cache/bravura-$bravura_version"
 
 # A clean clone in another folder reuses what the last build compiled.
 export CCACHE_BASEDIR="$root"

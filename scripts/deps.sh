@@ -6,7 +6,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 packages=(
   # build tools and test frameworks
-  build-essential cmake ninja-build pkg-config ccache libgtest-dev libgmock-dev libbenchmark-dev
+  build-essential clang cmake ninja-build pkg-config ccache libgtest-dev libgmock-dev libbenchmark-dev
   # libraries
   qt6-base-dev qt6-svg-dev qt6-multimedia-dev libtiff-dev libtiff-tools libgs10 libsane-dev
   libfluidsynth-dev timgm6mb-soundfont librtmidi-dev libasound2-dev

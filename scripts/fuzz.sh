@@ -26,7 +26,7 @@ fi
 
 kinds=("$@")
 if ((${#kinds[@]} == 0)); then
-  kinds=(midi tiff bmp dib enf records sets cif pvd tsl instemp systempl expressions niff)
+  kinds=(midi tiff bmp dib enf score miditoscore records sets cif pvd tsl instemp systempl expressions niff)
 fi
 
 build="$root/build/fuzz"
@@ -38,7 +38,8 @@ cmake --build "$build" --parallel "${PARLIVENTO_JOBS:-$(nproc)}" --target "${kin
 # The files each reader starts from.
 seeds() {
   case "$1" in
-    midi) echo "$root"/tests/data/midi/*.mid "$root"/tests/data/hostile/*.mid ;;
+    midi | miditoscore) echo "$root"/tests/data/midi/*.mid "$root"/tests/data/hostile/*.mid ;;
+    enf | score) echo "$root"/tests/data/hostile/*.enf ;;
     tiff) echo "$root"/tests/data/tiff/*.tif "$root"/tests/data/hostile/*.tif ;;
     dib) echo "$root"/tests/data/hostile/*.dib ;;
     pvd) echo "$root"/data/Style/*.pvd ;;

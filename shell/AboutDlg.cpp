@@ -11,6 +11,7 @@
 
 #include "platform/Strings.h"
 #include "shell/Parlivento4App.h"
+#include "shell/ProductName.h"
 #include "shell/ShellArtwork.h"
 
 namespace {
@@ -40,7 +41,7 @@ CAboutDlg::CAboutDlg(bool firstRun, QWidget* parent)
 {
     setObjectName(QStringLiteral("AboutBox"));
     setProperty("dialogId", 100);
-    setWindowTitle(QStringLiteral("About Parlivento"));
+    setWindowTitle(QStringLiteral("About %1").arg(QString::fromLatin1(kProductTitle)));
     m_sound.play = [this] { return m_chime.Play(); };
     m_sound.stop = [this] { m_chime.Stop(); };
     m_modifiers = [] { return QGuiApplication::queryKeyboardModifiers(); };
@@ -50,7 +51,7 @@ CAboutDlg::CAboutDlg(bool firstRun, QWidget* parent)
     picture->setProperty("ctrlId", 1076);
     picture->setPixmap(AboutPicture());
     layout->addWidget(picture, 0, Qt::AlignHCenter);
-    auto* version = new QLabel(QStringLiteral("Version") + QString::fromLatin1(kVersion), this);
+    auto* version = new QLabel(QStringLiteral("Version ") + QString::fromLatin1(kProductVersion), this);
     layout->addWidget(version, 0, Qt::AlignHCenter);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &CAboutDlg::accept);
@@ -69,7 +70,8 @@ CAboutDlg::CAboutDlg(bool firstRun, QWidget* parent)
 QString CAboutDlg::InfoText(int runs, long long totalSeconds, int recognitions, int conversions)
 {
     QString text = QString::fromStdString(platform::LoadString(kInfoFormat));
-    FillField(text, QString::fromLatin1(kVersion));
+    // The version as the dialog shows it, after a space.
+    FillField(text, QStringLiteral(" ") + QString::fromLatin1(kProductVersion));
     FillField(text, QString::number(runs));
     FillField(text, QString::number(totalSeconds / 3600));
     FillField(text, QStringLiteral("%1").arg((totalSeconds / 60) % 60, 2, 10, QLatin1Char('0')));

@@ -18,7 +18,6 @@ class CAboutDlg final : public QDialog {
     Q_OBJECT
 public:
     static constexpr int kFirstRunTimeoutMs = 15000;
-    static constexpr const char* kVersion = " 5.3.4";
 
     // What plays the greeting; tests replace it.
     struct Sound {

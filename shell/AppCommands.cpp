@@ -8,6 +8,7 @@
 #include "platform/Strings.h"
 #include "platform/Ui.h"
 #include "shell/AboutDlg.h"
+#include "shell/CdWriter.h"
 #include "shell/ChildFrame.h"
 #include "shell/FileFilters.h"
 #include "shell/MainFrame.h"
@@ -43,7 +44,6 @@ constexpr int kScannerFlags = 208;
 constexpr std::uint32_t kScannerInterface = 0x8;
 constexpr int kTimeDisplay = 1282;
 constexpr int kVelocityDisplay = 1283;
-constexpr unsigned kCdWriterMissing = 34104;
 constexpr unsigned kSelectFolder = 24621;
 
 const char* const kRecentSection = "Recent File List";
@@ -196,8 +196,7 @@ bool CParlivento4App::OnCommand(unsigned id)
         ShowAboutBox();
         return true;
     case kCdWriter:
-        // There is no CD writer on this system, as when its library is missing.
-        platform::MessageBox(kCdWriterMissing, platform::Buttons::Ok, platform::Icon::Error);
+        CCdWriter::Run(*this);
         return true;
     default:
         return false;

@@ -10,6 +10,7 @@
 #include "platform/Strings.h"
 #include "platform/Ui.h"
 #include "shell/Parlivento4Doc.h"
+#include "shell/ProductName.h"
 #include "core/SettingsOwners.h"
 
 namespace {
@@ -20,7 +21,6 @@ constexpr int kActions = 118;
 constexpr int kLastNumber = 1537;     // the last recovery number given out
 constexpr int kNumberCount = 10000;
 constexpr unsigned kRetrieveQuestion = 36;  // "%s ended abnormally.\nWould you like to retrieve your latest job?"
-constexpr const char* kProductName = "Parlivento 5.3 Tarsel Edition";
 constexpr const char* kFolderName = "Autosave";
 
 std::string g_offeredPath;
@@ -119,7 +119,7 @@ void OfferAutosaveRecovery(const std::function<bool(const std::string& path)>& o
     std::sort(files.begin(), files.end());
     std::string question = platform::LoadString(kRetrieveQuestion);
     if (const auto at = question.find("%s"); at != std::string::npos)
-        question.replace(at, 2, kProductName);
+        question.replace(at, 2, kProductTitle);
     for (const fs::path& file : files) {
         g_offeredPath = file.string();
         bool keep = false;

@@ -26,10 +26,12 @@
 #include "shell/MultiExtDocTemplate.h"
 #include "shell/PVStatusBar.h"
 #include "shell/Parlivento4App.h"
+#include "shell/ProductName.h"
 #include "core/ProfileUtils.h"
 #include "core/SettingsOwners.h"
 #include "shell/ShellArtwork.h"
 #include "shell/TaskDlg.h"
+#include "shell/WindowPlacement.h"
 
 namespace {
 
@@ -129,6 +131,8 @@ constexpr unsigned kShowAllPalettes = 32897;
 constexpr unsigned kHideAllPalettes = 32898;
 constexpr unsigned kScoreMenu = 129;       // the menu whose "Palettes" popup is the palettes' context menu
 constexpr unsigned kCantFindMenu = 114;    // "Can't find menu."
+constexpr unsigned kNewWindow = 57648;
+constexpr int kNoPageView = 5;  // the status bar's page-view mode when no score view is active
 constexpr unsigned kCascade = 57650;
 constexpr unsigned kTile = 57651;
 constexpr unsigned kExit = 57665;
@@ -155,7 +159,7 @@ CMainFrame* GetMainFrame()
 CMainFrame::CMainFrame() : m_undoRedoList(new CDialogUndoRedo(this))
 {
     setObjectName(QStringLiteral("MainFrame"));
-    setWindowTitle(QStringLiteral("Parlivento"));
+    setWindowTitle(QString::fromLatin1(kProductTitle));
 }
 
 CMainFrame::~CMainFrame()
@@ -207,6 +211,8 @@ bool CMainFrame::OnCreate()
             for (QAction* action : menu->findChildren<QAction*>())
                 if (CommandIdOf(action) != 0)
                     m_commandActions.push_back(action);
+            if (FindMenuItemById(menu, kNewWindow) == menu)
+                connect(menu, &QMenu::aboutToShow, this, [this, menu] { FillWindowList(*menu); });
         }
     UseMenu(128);
     SaveBarStateById(kDefaultBarStateKey, this);
@@ -300,6 +306,21 @@ void CMainFrame::CreateAccelerators()
     }
 }
 
+void CMainFrame::ReleaseAcceleratorKeys(QWidget& window) const
+{
+    // One command owns each key: the child window's own actions (the window menu's Close takes Ctrl+W and
+    // Ctrl+F4 by the platform's habit) give up the keys of the frame's accelerator table, which would otherwise be
+    // ambiguous and do nothing.
+    for (QAction* action : window.findChildren<QAction*>()) {
+        QList<QKeySequence> kept;
+        for (const QKeySequence& keys : action->shortcuts())
+            if (FindAccelerator(keys.toString()) == nullptr)
+                kept.push_back(keys);
+        if (kept.size() != action->shortcuts().size())
+            action->setShortcuts(kept);
+    }
+}
+
 QAction* CMainFrame::FindAccelerator(const QString& keys) const
 {
     const QKeySequence wanted(keys);
@@ -326,7 +347,11 @@ void CMainFrame::AddChildFrame(CChildFrame* frame)
     CloseTaskDialog();
     const bool first = m_mdiArea->subWindowList().isEmpty();
     m_mdiArea->addSubWindow(frame);
-    frame->resize(m_mdiArea->size() * 2 / 3);
+    // A new window takes two thirds of the workspace, one title bar further than the window before, and stays
+    // inside the workspace (the MDI area's own placement lets windows run off its edges).
+    frame->setGeometry(WindowPlacement::ForNewWindow(static_cast<int>(m_mdiArea->subWindowList().size()) - 1,
+                                                     m_mdiArea->viewport()->size(), CascadeStep()));
+    ReleaseAcceleratorKeys(*frame);
     connect(frame, &QObject::destroyed, this, [this] { QTimer::singleShot(0, this, &CMainFrame::CheckLastView); });
     frame->OnUpdateFrameTitle();
     if (first && frame->GetViewKind() == 1)
@@ -530,6 +555,10 @@ void CMainFrame::UseMenu(unsigned menuId)
 void CMainFrame::OnSubWindowActivated(QMdiSubWindow* window)
 {
     auto* frame = qobject_cast<CChildFrame*>(window);
+    // The read-outs of the window before must not stay: a score view writes its own when it takes the focus, a
+    // window without read-outs (or none at all) leaves the panes empty.
+    if (frame == nullptr || frame->GetViewKind() != 1)
+        ClearViewStatus();
     if (frame == nullptr) {
         CheckLastView();
         return;
@@ -540,6 +569,15 @@ void CMainFrame::OnSubWindowActivated(QMdiSubWindow* window)
         app->SetFrameMode(frame->GetViewKind());
     else
         SetFrameMode(frame->GetViewKind());
+}
+
+void CMainFrame::ClearViewStatus()
+{
+    m_statusBar->clearMessage();
+    for (unsigned pane : {0u, 22u, 40000u, 18u, 16u})
+        m_statusBar->SetPaneText(pane, QString());
+    m_statusBar->SetPageViewMode(kNoPageView);
+    m_statusBar->SetPaneEnabled({});
 }
 
 // Command routing ----------------------------------------------------------------------------------------------
@@ -647,7 +685,7 @@ bool CMainFrame::OnCommand(unsigned id)
     }
     if (OnPaletteCommand(id))
         return true;
-    if (OnUndoListCommand(id))
+    if (OnUndoListCommand(id) || OnWindowListCommand(id))
         return true;
     switch (id) {
     case kResetPalettes:
@@ -665,7 +703,7 @@ bool CMainFrame::OnCommand(unsigned id)
             app->ShowTaskWindow();
         return true;
     case kCascade:
-        m_mdiArea->cascadeSubWindows();
+        CascadeWindows();
         return true;
     case kTile:
         m_mdiArea->tileSubWindows();
@@ -687,7 +725,7 @@ bool CMainFrame::OnUpdateCommand(unsigned id, platform::CmdUI& ui)
     }
     if (OnUpdatePaletteCommand(id, ui))
         return true;
-    if (OnUpdateUndoListCommand(id, ui))
+    if (OnUpdateUndoListCommand(id, ui) || OnUpdateWindowListCommand(id, ui))
         return true;
     switch (id) {
     case kRecycle:

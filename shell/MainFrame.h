@@ -85,6 +85,8 @@ public:
     void UpdateCommandUI(const QList<QAction*>& actions);
     // The action of accelerator key `keys` (as QKeySequence text), or null.
     QAction* FindAccelerator(const QString& keys) const;
+    // Takes the keys of the accelerator table away from the actions of a child window.
+    void ReleaseAcceleratorKeys(QWidget& window) const;
     unsigned GetMenuId() const { return m_menuId; }
 
     bool OnCommand(unsigned id) override;
@@ -126,12 +128,21 @@ private:
     void ApplyDefaultLayout(int mode);
     void UseMenu(unsigned menuId);
     void OnSubWindowActivated(QMdiSubWindow* window);
+    // Empties the status bar's read-outs of a view and disables its page-view panes.
+    void ClearViewStatus();
     void ToggleBar(QWidget* bar);
     QWidget* BarOfToggle(unsigned command) const;
     // The drop-down arrow of the history popup after the Undo or Redo button (MainFrameUndoList.cpp).
     void AddUndoListButton(QToolBar* bar, unsigned command);
     bool OnUndoListCommand(unsigned id);
     bool OnUpdateUndoListCommand(unsigned id, platform::CmdUI& ui);
+    // The Window menu's list of open windows and Cascade (MainFrameWindows.cpp).
+    void FillWindowList(QMenu& menu);
+    bool OnWindowListCommand(unsigned id);
+    bool OnUpdateWindowListCommand(unsigned id, platform::CmdUI& ui);
+    QList<QMdiSubWindow*> ListedWindows() const;
+    void CascadeWindows();
+    int CascadeStep() const;
     QWidget* GetActiveViewWidget() const;
     // Repaints every view of the document (after the popup undid or redid steps).
     void UpdateViewsOf(const CParlivento4Doc& document);

@@ -151,16 +151,12 @@ bool CParlivento4App::InitInstance(const QStringList& files)
     OnStartupStep("midi");
     StartMidi();
 
+    // A file that is refused is said (the document's open step names it and why) and the program starts without
+    // it: ending the program over it would leave the user with no window at all.
     if (!files.isEmpty()) {
         OnStartupStep("command line");
-        int opened = 0;
         for (const QString& file : files)
-            if (OpenDocumentFile(file.toStdString()))
-                ++opened;
-        if (opened == 0) {
-            CloseSplash();
-            return false;
-        }
+            OpenDocumentFile(file.toStdString());
     }
     CloseSplash();
     OnStartupStep("show");
@@ -174,7 +170,9 @@ bool CParlivento4App::InitInstance(const QStringList& files)
     if (IsTwainInstalled())
         SetFlags(kFlagTwain);
     OfferAutosaveRecovery();
-    if (GetOptionBool(kShowTaskWindowAtStart)) {
+    // The task window offers the first action of a start without a document; over a score from the command line
+    // or a recovered one it would only stand in the way.
+    if (GetOptionBool(kShowTaskWindowAtStart) && CountDocuments(7) == 0) {
         OnStartupStep("task window");
         m_mainFrame->PostCommand(kShowTaskWindowCommand);
     }
@@ -285,8 +283,15 @@ void CParlivento4App::OnFilesHandedOver(const QStringList& paths)
         m_mainFrame->raise();
         m_mainFrame->activateWindow();
     }
-    for (const QString& path : paths)
-        OpenDocumentFile(path.toStdString());
+    // Hand-overs that come while one is being opened (a refusal waits for the user) queue behind it, so that the
+    // files open one after another in the order they came.
+    m_handedOver.append(paths);
+    if (m_openingHandedOver)
+        return;
+    m_openingHandedOver = true;
+    while (!m_handedOver.isEmpty())
+        OpenDocumentFile(m_handedOver.takeFirst().toStdString());
+    m_openingHandedOver = false;
 }
 
 void CParlivento4App::ExitInstance()

@@ -138,6 +138,8 @@ private:
     std::unique_ptr<CSplash> m_splash;
     CSingleInstance* m_instance = nullptr;  // owned (Qt child)
     bool m_singleInstance = true;
+    QStringList m_handedOver;          // paths handed over and not yet opened
+    bool m_openingHandedOver = false;  // the hand-over queue is being worked through
     int m_exitCode = 1;
     std::int64_t m_startMs;
     KeyFilter m_keyboardMap;

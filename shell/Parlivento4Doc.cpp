@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cctype>
 
+#include <QString>
+
 #include "midi/Midi.h"
 #include "midi/MidiFileReader.h"
 #include "midi/MidiInstrument.h"
+#include "platform/Document.h"
 #include "platform/Strings.h"
 #include "platform/Ui.h"
 #include "score/Part.h"
@@ -22,7 +25,10 @@ namespace {
 
 constexpr int kLastScoreFile = 265;
 constexpr unsigned kInvalidImageAssociations = 77;
-constexpr unsigned kFailedToOpenDocument = 61697;  // "Failed to open document \"%1\"."
+constexpr unsigned kNotAnEnfFile = 64130;          // "The file \"%1\" cannot be opened: it is not an ENF ..."
+constexpr unsigned kUnknownFileType = 64131;       // "... cannot be opened: unknown file type: %2"
+constexpr unsigned kNoExtension = 64132;           // "... its name has no extension, so its type is unknown."
+constexpr std::uint32_t kZovaMagic = 0x5A4F5641;   // "ZOVA": the magic of the oldest score files
 constexpr unsigned kAutosaveTimer = 1;
 
 // Clears a document's ready flag for the lifetime of this object, then puts back its earlier value.
@@ -179,6 +185,14 @@ bool CParlivento4Doc::OnOpenDocument(const std::string& path)
             SetScore(nullptr);
     } else if (extension == "enf") {
         opened = OpenScoreFile(path);
+    } else {
+        // A file of a type that no reader takes is refused with a word, not in silence.
+        // One pass over the markers: a name that holds "%2" itself stays as it is.
+        const QString text = extension.empty()
+                                 ? QString::fromStdString(platform::LoadString(kNoExtension)).arg(QString::fromStdString(path))
+                                 : QString::fromStdString(platform::LoadString(kUnknownFileType))
+                                       .arg(QString::fromStdString(path), QString::fromStdString("." + extension));
+        platform::MessageBox(text.toStdString(), platform::Buttons::Ok, platform::Icon::Error);
     }
     if (!opened)
         return false;
@@ -212,12 +226,20 @@ bool CParlivento4Doc::OpenScoreFile(const std::string& path)
     CEnfReader reader(path, this);
     if (!reader.ReadFile()) {
         SetScore(nullptr);
-        std::string text = platform::LoadString(kFailedToOpenDocument);
-        if (const auto at = text.find("%1"); at != std::string::npos)
-            text.replace(at, 2, path);
-        platform::MessageBox(text, platform::Buttons::Ok, platform::Icon::Error);
+        platform::MessageBox(platform::OpenFailureText(path), platform::Buttons::Ok, platform::Icon::Error);
         return false;
     }
+    // The score loader refuses a file of another magic without a word (other callers rely on that): here the user
+    // chose the file, so the refusal is said. A file too short for its header is the loader's to report.
+    if (reader.ReadFileHeader() && reader.GetMagic() != kEnfMagic && reader.GetMagic() != kZovaMagic) {
+        SetScore(nullptr);
+        platform::MessageBox(
+            QString::fromStdString(platform::LoadString(kNotAnEnfFile)).arg(QString::fromStdString(path)).toStdString(),
+            platform::Buttons::Ok, platform::Icon::Error);
+        return false;
+    }
+    reader.SetCursor(0);
+    reader.ClearFailure();
     // The load runs on the worker thread of a progress dialog; the loader reports its own failures.
     CProgressDlg progress(
         [this, &reader](CProgressDlg& dialog, void*) { return m_score->LoadEnf(this, reader, &dialog) ? 1 : 0; },

@@ -109,22 +109,31 @@ bool CSingleInstance::Listen()
 void CSingleInstance::OnNewConnection()
 {
     while (QLocalSocket* socket = m_server->nextPendingConnection()) {
+        // The socket goes only through deleteLater and only once its handler has returned: nothing that runs
+        // inside the read handler may open a dialog (whose event loop would see the other side hang up).
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-            QByteArray buffer = socket->property("received").toByteArray() + socket->readAll();
-            QStringList paths;
-            const Parse result = buffer.size() > kMaxMessage ? Parse::Bad : DecodePaths(buffer, paths);
-            if (result == Parse::Incomplete) {
-                socket->setProperty("received", buffer);
-                return;
-            }
-            if (result == Parse::Bad) {
-                socket->abort();
-                return;
-            }
-            socket->putChar(kAccepted);
-            socket->flush();
-            emit FilesReceived(paths);
-        });
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { OnReadyRead(*socket); });
     }
+}
+
+void CSingleInstance::OnReadyRead(QLocalSocket& socket)
+{
+    QByteArray buffer = socket.property("received").toByteArray() + socket.readAll();
+    QStringList paths;
+    const Parse result = buffer.size() > kMaxMessage ? Parse::Bad : DecodePaths(buffer, paths);
+    if (result == Parse::Incomplete) {
+        socket.setProperty("received", buffer);
+        return;
+    }
+    socket.setProperty("received", QVariant());
+    // One message per connection: whatever follows is not read.
+    socket.disconnect(this);
+    if (result == Parse::Bad) {
+        socket.abort();
+        return;
+    }
+    socket.putChar(kAccepted);
+    socket.flush();
+    // The files open after this handler returned: opening may ask the user, and a question runs an event loop.
+    QMetaObject::invokeMethod(this, [this, paths] { emit FilesReceived(paths); }, Qt::QueuedConnection);
 }

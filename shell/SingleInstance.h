@@ -4,6 +4,7 @@
 #include <QStringList>
 
 class QLocalServer;
+class QLocalSocket;
 
 // One running program per user. The first instance listens on a local socket in the user's runtime folder
 // (readable by the user only); a later instance connects, hands over the absolute paths of the files it was
@@ -25,11 +26,13 @@ public:
     bool Listen();
 
 signals:
-    // A later instance handed over these paths (empty: only come to the front).
+    // A later instance handed over these paths (empty: only come to the front). Emitted through the event queue,
+    // never from inside the socket's own handler.
     void FilesReceived(const QStringList& absolutePaths);
 
 private:
     void OnNewConnection();
+    void OnReadyRead(QLocalSocket& socket);
 
     QLocalServer* m_server;  // owned (Qt child)
 };

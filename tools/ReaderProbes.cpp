@@ -23,6 +23,8 @@
 #include "midi/MidiFileReader.h"
 #include "midi/MidiPart.h"
 #include "midi/MidiTrack.h"
+#include "midi/convert/MidiToScoreSession.h"
+#include "platform/ScriptedUi.h"
 #include "score/Part.h"
 #include "score/Score.h"
 #include "score/SystemManager.h"
@@ -87,6 +89,50 @@ std::unique_ptr<CEnfReader> StreamOver(const std::string& path, CParlivento4Doc*
     for (const std::uint8_t byte : FileBytes(path))
         writer.WriteU8(byte);
     return std::make_unique<CEnfReader>(writer, document);
+}
+
+// A MIDI file read and converted into notation in a new score, as the conversion command does it.
+bool ConvertMidi(const std::string& path, std::string& summary)
+{
+    CParlivento4Doc source;
+    auto model = std::make_unique<CMidi>();
+    CMidi* midi = model.get();
+    source.SetMidi(std::move(model));
+    midi->SetDocument(&source);
+    CMidiFileReader reader(path);
+    if (!reader.Read(midi)) {
+        summary = reader.FormatFailure();
+        return false;
+    }
+    CMidiToScoreSession session(*midi, CMidiToScoreOptions());
+    CParlivento4Doc target;
+    target.SetScore(std::make_unique<CScore>());
+    if (!session.IsReady() || session.Run(*target.GetScore(), nullptr) != 1) {
+        summary = "the conversion did not finish";
+        return false;
+    }
+    int columns = 0;
+    for (int p = 0; p < target.GetScore()->GetPartCount(); ++p)
+        columns += target.GetScore()->GetPart(p)->GetSystemManager()->GetSystemCount();
+    summary = std::to_string(target.GetScore()->GetPartCount()) + " parts, " + std::to_string(columns) + " columns";
+    return true;
+}
+
+// A score file of either layout loaded and laid out as the document opens it; its messages are collected.
+bool LoadScoreDocument(const std::string& path, std::string& summary)
+{
+    platform::ScriptedUi ui;
+    platform::UiOverride uiOverride(ui);
+    CParlivento4Doc document;
+    document.SetScore(std::make_unique<CScore>());
+    CEnfReader reader(path, &document);
+    if (!reader.ReadFile() || !document.GetScore()->LoadEnf(&document, reader)) {
+        summary = ui.Requests().empty() ? std::string("not a score file") : ui.Requests().back().message.text;
+        return false;
+    }
+    document.GetScore()->UpdateAllSystems();
+    summary = std::to_string(document.GetScore()->GetPartCount()) + " parts";
+    return true;
 }
 
 bool ReadScoreFile(const std::string& path, std::string& summary)
@@ -250,6 +296,8 @@ const std::vector<std::pair<std::string, Probe>>& Probes()
         {"bmp", &ReadBmp},
         {"dib", &ReadPackedDib},
         {"enf", &ReadScoreFile},
+        {"score", &LoadScoreDocument},
+        {"miditoscore", &ConvertMidi},
         {"records", &ReadRecordStream},
         {"sets", &ReadSettingSets},
         {"cif", &ReadCustomInstruments},

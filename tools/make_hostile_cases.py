@@ -141,8 +141,85 @@ def packed_dib(bit_count, colours_used, width=8, height=2, extra=b""):
     return header + extra + b"\x55" * (stride * height)
 
 
+def pdf_file(objects):
+    """A PDF file of `objects` (the bodies of objects 1, 2, ...; object 1 the catalogue) with a correct
+    cross-reference table."""
+    out = b"%PDF-1.4\n"
+    offsets = []
+    for number, body in enumerate(objects, start=1):
+        offsets.append(len(out))
+        out += b"%d 0 obj\n" % number + body + b"\nendobj\n"
+    xref = len(out)
+    out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
+    out += b"".join(b"%010d 00000 n \n" % offset for offset in offsets)
+    out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, xref)
+    return out
+
+
+def pdf_stream(data, dictionary=b""):
+    return b"<< " + dictionary + b" /Length %d >>\nstream\n" % len(data) + data + b"\nendstream"
+
+
+def pdf_pages(kids, count, media_box):
+    """Catalogue and page tree (objects 1 and 2) over the page objects `kids`."""
+    refs = b" ".join(b"%d 0 R" % kid for kid in kids)
+    return [b"<< /Type /Catalog /Pages 2 0 R >>",
+            b"<< /Type /Pages /Kids [" + refs + b"] /Count %d /MediaBox [%s] >>" % (count, media_box)]
+
+
+# A PostScript program that, run by the interpreter, makes a file in the interpreter's temporary folder (through
+# .tempfile, which needs no path), writes a second one beside it and deletes every file named parlivento-victim-*
+# there: what SAFER still allows in the temporary folder.
+POSTSCRIPT_IN_TEMP = b"""/concat { exch dup length 2 index length add string dup dup 4 2 roll copy length
+  4 -1 roll putinterval } def
+/lastslash { dup length 1 sub -1 0 { 2 copy get 47 eq { exch pop exit } { pop } ifelse } for } def
+null (w) .tempfile dup (made by a PostScript file named .pdf) writestring closefile
+dup lastslash 1 add 0 exch getinterval /folder exch def
+folder (parlivento-victim-*) concat { deletefile } 1024 string filenameforall
+folder (parlivento-written.txt) concat (w) file dup (written) writestring closefile
+"""
+
+
+def pdf_cases():
+    cases = {}
+    # PostScript named .pdf: no PDF header at all.
+    cases["postscript-named.pdf"] = b"%!PS-Adobe-3.0\n" + POSTSCRIPT_IN_TEMP + b"showpage\n"
+    # The same program before a PDF header within the first 1,024 bytes: the interpreter runs a file that begins
+    # with "%!" as PostScript, so only the part from the header on may reach it.
+    cases["postscript-before-pdf-header.pdf"] = (b"%!PS\n" + POSTSCRIPT_IN_TEMP + b"quit\n%PDF-1.4\n" +
+                                                 b"1 0 obj << /Type /Catalog >> endobj\n%%EOF\n")
+    # One page drawing a form that draws the next form 64 times, seven levels deep: 64^7 rectangles, a content
+    # stream that never ends in practice.
+    levels = 7
+    objects = pdf_pages([3], 1, b"0 0 612 792")
+    objects.append(b"<< /Type /Page /Parent 2 0 R /Resources << /XObject << /F%d %d 0 R >> >> /Contents 4 0 R >>"
+                   % (levels, 4 + levels))
+    objects.append(pdf_stream(b"/F%d Do" % levels))
+    for level in range(1, levels + 1):
+        if level == 1:
+            body = b"0 0 10 10 re f"
+            resources = b""
+        else:
+            body = b"\n".join([b"/F%d Do" % (level - 1)] * 64)
+            resources = b"/Resources << /XObject << /F%d %d 0 R >> >>" % (level - 1, 4 + level - 1)
+        objects.append(pdf_stream(body, b"/Type /XObject /Subtype /Form /BBox [0 0 612 792] " + resources))
+    cases["nested-forms-endless-page.pdf"] = pdf_file(objects)
+    # A page of 200,000 x 200,000 points: 972,223 pixels a side at 350 dpi.
+    objects = pdf_pages([3], 1, b"0 0 200000 200000")
+    objects.append(b"<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>")
+    objects.append(pdf_stream(b"0 0 m 100 100 l S"))
+    cases["mediabox-200000pt.pdf"] = pdf_file(objects)
+    # One A4 page object listed 20,000 times in the page tree.
+    objects = pdf_pages([3] * 20000, 20000, b"0 0 595 842")
+    objects.append(b"<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>")
+    objects.append(pdf_stream(b"0 0 m 100 100 l S"))
+    cases["page-listed-20000-times.pdf"] = pdf_file(objects)
+    return cases
+
+
 def cases():
     files = midi_cases()
+    files.update(pdf_cases())
     files["packbits-three-huge-pages.tif"] = tiff_packbits_huge_pages()
     files["strips-past-end.tif"] = tiff_strips_past_end()
     files["dib-colour-count-negative.dib"] = packed_dib(1, 0x80000000)

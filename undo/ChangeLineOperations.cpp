@@ -15,6 +15,11 @@ void COpAccelBeginEndValues::Apply(CTempoChunkData& data, std::int32_t begin, st
     data.SetEndValue(end);
 }
 
+CTempoChunkData* COpAccelBeginEndValues::Cast(CLongChunkData* chunk)
+{
+    return dynamic_cast<CTempoChunkData*>(chunk);
+}
+
 COpDynamicsBeginEndVelocity::COpDynamicsBeginEndVelocity(CDynamicsChunkData* data, std::int32_t begin,
                                                          std::int32_t end)
     : TBeginEndOperation(data, data->GetBeginVelocity(), data->GetEndVelocity(), begin, end)
@@ -25,4 +30,9 @@ void COpDynamicsBeginEndVelocity::Apply(CDynamicsChunkData& data, std::int32_t b
 {
     data.SetBeginVelocity(begin);
     data.SetEndVelocity(end);
+}
+
+CDynamicsChunkData* COpDynamicsBeginEndVelocity::Cast(CLongChunkData* chunk)
+{
+    return dynamic_cast<CDynamicsChunkData*>(chunk);
 }

@@ -23,7 +23,8 @@ public:
             return false;
         auto* staff = Target<CStaff>(CScorePath::kStaff);
         const std::uint32_t id = GetPath().ids[CScorePath::kChunk];
-        auto* data = staff ? dynamic_cast<TData*>(staff->FindLongChunkById(id)) : nullptr;
+        // The cast is the derived class's, made where TData is complete: this header only declares it.
+        TData* data = staff ? TSelf::Cast(staff->FindLongChunkById(id)) : nullptr;
         if (!data)
             return false;
         TSelf::Apply(*data, m_newBegin, m_newEnd);
@@ -61,6 +62,7 @@ class COpAccelBeginEndValues : public TBeginEndOperation<COpAccelBeginEndValues,
 public:
     COpAccelBeginEndValues(CTempoChunkData* data, std::int32_t begin, std::int32_t end);
     static void Apply(CTempoChunkData& data, std::int32_t begin, std::int32_t end);
+    static CTempoChunkData* Cast(CLongChunkData* chunk);
 
 private:
     friend class TBeginEndOperation<COpAccelBeginEndValues, CTempoChunkData>;
@@ -72,6 +74,7 @@ class COpDynamicsBeginEndVelocity : public TBeginEndOperation<COpDynamicsBeginEn
 public:
     COpDynamicsBeginEndVelocity(CDynamicsChunkData* data, std::int32_t begin, std::int32_t end);
     static void Apply(CDynamicsChunkData& data, std::int32_t begin, std::int32_t end);
+    static CDynamicsChunkData* Cast(CLongChunkData* chunk);
 
 private:
     friend class TBeginEndOperation<COpDynamicsBeginEndVelocity, CDynamicsChunkData>;

@@ -1,5 +1,7 @@
 #include "undo/MultiOperation.h"
 
+#include <cstddef>
+
 CMultiOperation::CMultiOperation(std::int32_t nameId)
 {
     SetNameId(nameId);
@@ -10,12 +12,20 @@ CMultiOperation::CMultiOperation(std::string name)
     SetName(std::move(name));
 }
 
+namespace {
+// How many of the latest children a new child may be merged into.
+constexpr std::size_t kMergeReach = 256;
+}  // namespace
+
 void CMultiOperation::Add(std::unique_ptr<COperation> operation)
 {
     operation->ForgetResolved();
     if (operation->GetMergeType() != kNoMerge) {
         const auto* atom = dynamic_cast<const CAtomOperation*>(operation.get());
-        for (auto child = m_children.rbegin(); child != m_children.rend(); ++child) {
+        // Merging only keeps the record small, so the search for a partner stops after kMergeReach children: a
+        // long step (a conversion resizing thousands of columns) must not compare each new child with all before.
+        std::size_t reach = 0;
+        for (auto child = m_children.rbegin(); child != m_children.rend() && reach < kMergeReach; ++child, ++reach) {
             if ((*child)->CanMerge(*operation)) {
                 (*child)->Merge(std::move(operation));
                 (*child)->ForgetResolved();

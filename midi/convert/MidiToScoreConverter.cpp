@@ -42,6 +42,26 @@ std::int32_t ToTicks(std::int64_t value)
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
 }
 
+// The absolute time of the first note that starts in a later measure of the track than `measure` (which starts at
+// `measureStart`), looking only as far as the chord starting at `from` in it sounds; -1 when none starts there.
+std::int64_t NextChordStart(const CMidiMeasure& measure, std::int64_t measureStart, std::int64_t from)
+{
+    std::int64_t reach = from;
+    for (const CMidiTrackEvent* event : measure.GetEvents()) {
+        if (const auto* note = dynamic_cast<const CMidiNote*>(event); note && note->GetAbsoluteTime() == from)
+            reach = std::max<std::int64_t>(reach, from + note->GetChainLength(0));
+    }
+    std::int64_t laterStart = measureStart + measure.GetLengthTicks();
+    for (const CMidiMeasure* later = measure.GetNext(); later && laterStart < reach; later = later->GetNext()) {
+        for (CMidiTrackEvent* event : later->GetEvents()) {
+            if (const CMidiNote* note = FirstPieceNote(event))
+                return note->GetAbsoluteTime() < reach ? note->GetAbsoluteTime() : -1;
+        }
+        laterStart += later->GetLengthTicks();
+    }
+    return -1;
+}
+
 }  // namespace
 
 // ---- Rounding ----
@@ -352,7 +372,12 @@ void CMidiToScoreConverter::ApplyToMeasure(CMidiMeasure& measure, bool equalise)
         }
         chord.push_back(note);
     }
-    if (!chord.empty())
-        settle(chord, false, 0);
+    if (!chord.empty()) {
+        // The last chord is cut where the next chord starts in a later measure: one voice holds one chord at a
+        // time, over the barline as within the measure.
+        const std::int64_t measureStart = chord.front()->GetAbsoluteTime() - chord.front()->GetStart();
+        const std::int64_t next = NextChordStart(measure, measureStart, chord.front()->GetAbsoluteTime());
+        settle(chord, next >= 0, next >= 0 ? ToTicks(next - measureStart) : 0);
+    }
     measure.SortEvents();
 }

@@ -8,6 +8,7 @@
 #include "midi/MidiFileReader.h"
 #include "midi/MidiFileWriter.h"
 #include "midi/MidiMeasure.h"
+#include "midi/MidiMetaEOT.h"
 #include "midi/MidiPart.h"
 #include "midi/MidiSignatureEvents.h"
 #include "midi/MidiSystem.h"
@@ -20,6 +21,7 @@
 #include "score/Measure.h"
 #include "score/Part.h"
 #include "score/Score.h"
+#include "score/StaffGroups.h"
 #include "score/Staff.h"
 #include "score/System.h"
 #include "score/SystemManager.h"
@@ -76,13 +78,37 @@ bool HoldsOnlyMetaOnBarline(const CMidiSystem& system, bool needOne)
     return found || !needOne;
 }
 
+// The latest end-of-track event of the part's tracks; -1 when none has one.
+std::int64_t LatestEndOfTrack(const CMidiPart& part)
+{
+    std::int64_t end = -1;
+    for (int s = 0; s < part.GetSystemCount(); ++s) {
+        const CMidiSystem& system = *part.GetSystem(s);
+        for (int slot = 0; slot < system.GetSlotCount(); ++slot) {
+            const CMidiMeasure* measure = system.GetMeasure(slot);
+            if (!measure)
+                continue;
+            for (const CMidiTrackEvent* event : measure->GetEvents()) {
+                if (dynamic_cast<const CMidiMetaEOT*>(event))
+                    end = std::max<std::int64_t>(end, event->GetAbsoluteTime());
+            }
+        }
+    }
+    return end;
+}
+
 // The systems of the part without those at its end that only meta events on their barline made: a file ends each
 // track with an end-of-track event, and on a barline that event (or a closing text with it) opens a system that
-// holds no music. At least one.
+// holds no music. With an end of track the music ends there, rounded up to the bar: systems from there on that
+// hold nothing but meta events are not music either (a note ending on the last barline opens one). At least one.
 int CountMusicSystems(const CMidiPart& part)
 {
     int count = part.GetSystemCount();
     while (count > 1 && HoldsOnlyMetaOnBarline(*part.GetSystem(count - 1), true))
+        --count;
+    const std::int64_t end = LatestEndOfTrack(part);
+    while (count > 1 && end >= 0 && part.GetSystem(count - 1)->GetStart() >= end &&
+           HoldsOnlyMetaOnBarline(*part.GetSystem(count - 1), false))
         --count;
     return count;
 }
@@ -213,6 +239,7 @@ bool CMidiToScoreSession::ConvertMidiPart(CMidiPart& midiPart, CPart& part, COpe
     context.maxVoice = m_options.maxVoiceIndex;
     context.notes = &m_notes;
     bool firstStaff = true;
+    std::vector<int> instruments;  // per staff made: the instrument of its track
     for (int t = 0; t < midiPart.GetTrackCount(); ++t) {
         CMidiTrack* track = midiPart.GetTrack(t);
         if (track->IsMaster()) {
@@ -231,7 +258,17 @@ bool CMidiToScoreSession::ConvertMidiPart(CMidiPart& midiPart, CPart& part, COpe
             progress::PopStage(progress);
             return false;
         }
+        instruments.push_back(TrackInstrumentKey(*track));
         progress::Step(progress);
+    }
+    // Neighbouring staves of one instrument are joined by a brace, their barlines drawn through.
+    for (std::size_t first = 0; first < instruments.size();) {
+        std::size_t last = first;
+        while (last + 1 < instruments.size() && instruments[first] >= 0 && instruments[last + 1] == instruments[first])
+            ++last;
+        if (last > first)
+            BraceStaves(grid, static_cast<int>(first), static_cast<int>(last));
+        first = last + 1;
     }
     AddTempoMarks(part, transaction);
     part.Repaginate();

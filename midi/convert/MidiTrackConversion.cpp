@@ -17,6 +17,7 @@
 #include "midi/convert/NoteTables.h"
 #include "notation/ClefChunk.h"
 #include "notation/KeySignatureChunk.h"
+#include "notation/NoteChunk.h"
 #include "score/Measure.h"
 #include "score/SpanningSegmentHold.h"
 #include "score/Staff.h"
@@ -70,13 +71,23 @@ const CMidiTrackEvent* KeySignatureInForce(const CMidiMeasure& measure)
     return key;
 }
 
+// The sharps a key gains when its notes are written `transposition` half-tones lower (a B flat instrument, -2,
+// is written a tone higher: two sharps more). A half-tone is seven steps around the circle of fifths.
+int KeyShiftOfTransposition(int transposition)
+{
+    int fifths = ((-transposition % 12) * 7 % 12 + 12) % 12;
+    if (fifths > 6)
+        fifths -= 12;
+    return fifths;
+}
+
 void SetKeySignature(const CMidiTrackEvent* event, CMeasure& measure, COperationTransaction& transaction,
                      int transposition)
 {
     if (!event)
         return;
     // A sum beyond 7 sharps or flats is written as its enharmonic key.
-    const int k = ReduceKeySum(event->GetKey() + transposition);
+    const int k = ReduceKeySum(event->GetKey() + KeyShiftOfTransposition(transposition));
     if (k == 0 && !measure.GetKeySignature())
         return;  // no key signature stands for none
     const std::uint8_t mode = k < 0 ? CKeySignatureChunk::kFlats : k > 0 ? CKeySignatureChunk::kSharps : 0;
@@ -98,22 +109,37 @@ CMidiInstrument* TrackInstrument(const CMidiTrack& track)
     return noteInstrument;
 }
 
+// The template of the track's instrument: on the percussion channel a drum template (by the track's name first),
+// elsewhere the one of the instrument's General MIDI program (by the track's name first); -1 when none matches.
+// A template's id is its place in the table, not a program: matching it with the program would give strings the
+// piccolo's and flutes' templates and their octave transpositions.
+int FindTemplate(const CInstrumentTemplateTable& table, const CMidiInstrument& instrument, const std::string& name)
+{
+    const bool drums = instrument.GetChannel() == kPercussionChannel;
+    int any = -1;
+    for (int n = 0; n < table.GetCount(); ++n) {
+        const CInstrumentTemplate& entry = table.GetEntry(n);
+        if ((entry.percussion != 0) != drums || (!drums && entry.program != instrument.GetProgram()))
+            continue;
+        if (table.GetName(n) == name)
+            return n;
+        if (any < 0)
+            any = n;
+    }
+    return any;
+}
+
 // Names the staff after the track's instrument or applies the instrument template that matches it; answers the
-// template's transposition (0 without a template).
+// template's transposition (0 without a template). The voices play the track's program either way, so that the
+// score sounds as the file did.
 int ApplyInstrument(const CMidiTrack& track, CStaff& staff, COperationTransaction& transaction)
 {
     const CMidiInstrument* instrument = TrackInstrument(track);
     if (!instrument)
         return 0;
     const int program = instrument->GetProgram();
-    int entry = -1;
-    if (const CInstrumentTemplateTable* table = staff.GetInstrumentTemplates()) {
-        entry = table->FindByProgramAndName(program, track.GetName());
-        for (int n = 0; entry < 0 && n < table->GetCount(); ++n) {
-            if (table->GetEntry(n).id == program)
-                entry = n;
-        }
-    }
+    const CInstrumentTemplateTable* table = staff.GetInstrumentTemplates();
+    const int entry = table ? FindTemplate(*table, *instrument, track.GetName()) : -1;
     if (instrument->GetChannel() == kPercussionChannel) {
         for (int v = 0; v < kVoices; ++v) {
             CMidiInstrument* voice = staff.GetInstrument(v);
@@ -121,16 +147,16 @@ int ApplyInstrument(const CMidiTrack& track, CStaff& staff, COperationTransactio
             voice->SetPercussion(true);
         }
     }
+    for (int v = 0; v < kVoices; ++v)
+        staff.SetVoiceProgram(v, static_cast<std::uint8_t>(program));
     if (entry < 0) {
         const std::string name = !instrument->GetName().empty() ? instrument->GetName() : track.GetName();
         if (!name.empty())
             staff.SetNamesWithUndo(transaction, name, name);
-        for (int v = 0; v < kVoices; ++v)
-            staff.SetVoiceProgram(v, static_cast<std::uint8_t>(program));
         return 0;
     }
     staff.SetTemplateWithUndo(transaction, entry);
-    return staff.GetInstrumentTemplates()->GetEntry(entry).transposition;
+    return table->GetEntry(entry).transposition;
 }
 
 // Treble clef for a track whose notes lie at middle C or above on average, bass clef otherwise.
@@ -145,6 +171,24 @@ void SetClef(const CMidiTrack& track, CStaff& staff, COperationTransaction& tran
         first->SetStartClefTypeWithUndo(transaction, treble ? CClefChunk::kTreble : CClefChunk::kBass);
     // Notes are placed on the staff by the clef in force in their measure.
     staff.UpdateClefChains();
+}
+
+// Ties the first score note of every note piece of the measure that continues a piece of the measure before to
+// the last score note of that piece: a note held over a barline stays one note, whatever the meters on either side.
+void TieOverTheBarline(const CMidiMeasure& midiMeasure, const TScoreNoteMap& notes, COperationTransaction& transaction)
+{
+    for (const CMidiTrackEvent* event : midiMeasure.GetEvents()) {
+        const CMidiNote* note = WrittenNote(event);
+        const auto* previous = note ? dynamic_cast<const CMidiNote*>(note->GetPreviousPiece()) : nullptr;
+        if (!previous || previous->GetPitch() != note->GetPitch())
+            continue;
+        const auto from = notes.find(previous);
+        const auto to = notes.find(note);
+        if (from == notes.end() || to == notes.end() || !from->second.last || !to->second.first)
+            continue;
+        if (!from->second.last->GetTieOut() && !to->second.first->GetTieIn())
+            from->second.last->TieTo(transaction, to->second.first, false);
+    }
 }
 
 }  // namespace
@@ -169,6 +213,14 @@ const CMidiTrackEvent* CKeySignatureWalk::At(const CMidiMeasure& measure)
     return m_master;
 }
 
+int TrackInstrumentKey(const CMidiTrack& track)
+{
+    const CMidiInstrument* instrument = TrackInstrument(track);
+    if (!instrument || instrument->GetChannel() == kPercussionChannel)
+        return -1;
+    return instrument->GetChannel() * 128 + instrument->GetProgram();
+}
+
 CStaff* ConvertMidiTrack(CMidiTrack& track, CStaff& staff, const CTrackConversionContext& context)
 {
     COperationTransaction& transaction = *context.transaction;
@@ -186,11 +238,14 @@ CStaff* ConvertMidiTrack(CMidiTrack& track, CStaff& staff, const CTrackConversio
     CSpanningSegmentHold hold(staff);
     const CMeasureNotationPasses passes;
     CKeySignatureWalk keys;
+    TScoreNoteMap ownNotes;
+    TScoreNoteMap& notes = context.notes ? *context.notes : ownNotes;
     for (int m = 0; m < track.GetMeasureCount(); ++m) {
         if (CMeasure* measure = staff.GetMeasure(m)) {
             CConversionStep step(transaction);
-            ConvertMidiMeasure(*track.GetMeasureByIndex(m), *measure, transaction, passes, transposition,
-                               context.notes, &keys);
+            ConvertMidiMeasure(*track.GetMeasureByIndex(m), *measure, transaction, passes, transposition, &notes,
+                               &keys);
+            TieOverTheBarline(*track.GetMeasureByIndex(m), notes, transaction);
             progress::Step(context.progress);
             if (progress::IsCancelRequested(context.progress)) {
                 progress::PopStage(context.progress);

@@ -48,6 +48,11 @@ struct CTrackConversionContext {
 // converted so far stay).
 CStaff* ConvertMidiTrack(CMidiTrack& track, CStaff& staff, const CTrackConversionContext& context);
 
+// The instrument a track plays, as channel × 128 + program (the instrument of its first program change, else of
+// its first written note); -1 for a track without one or on the percussion channel. Consecutive staves made from
+// tracks of one instrument are one instrument's staves (a piano's two hands).
+int TrackInstrumentKey(const CMidiTrack& track);
+
 // The key signature in force at the measures of one track, asked for in measure order: the key signature of the
 // measure, else the last one the track had before, else the one the part's master track holds at or before the
 // measure's system. Follows the track in one pass, where a look back from each measure would walk every earlier

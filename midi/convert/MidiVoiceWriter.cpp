@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "midi/convert/MidiTrackConversion.h"
+#include "midi/convert/NoteTables.h"
 #include "notation/DurationChunk.h"
 #include "notation/NoteChunk.h"
 #include "score/Measure.h"
@@ -50,6 +51,7 @@ CMidiVoiceWriter::CMidiVoiceWriter(CMeasure& measure, COperationTransaction& tra
       m_beat(denominator > 0 ? std::max(1, 512 / denominator) : 128),
       m_measureLength(denominator > 0 ? numerator * 512 / denominator : 512), m_boundaries(std::move(boundaries))
 {
+    m_group = m_beat * std::max(1, GetBeamGroupBeats(numerator, denominator > 0 ? denominator : 4));
     std::sort(m_boundaries.begin(), m_boundaries.end());
     m_boundaries.erase(std::unique(m_boundaries.begin(), m_boundaries.end()), m_boundaries.end());
 }
@@ -117,10 +119,44 @@ void CMidiVoiceWriter::PlaceNote(std::int32_t s, std::int32_t length, std::int32
 {
     if (level <= 0 || length <= 0)
         return;
-    if (IsSingleNoteValue(length))
+    if (IsSingleNoteValue(length)) {
         EmitNote(s, length, level);
-    else
+    } else if (s % level == 0 && length % level == 0) {
+        // Splitting at a finer level would find the same span again (it starts and ends on that level's
+        // boundaries too), and every level down to nothing: the span is divided into values here.
+        for (const auto& [from, piece] : AlignedPieces(s, length, level))
+            EmitNote(from, piece, level);
+    } else {
         SplitNote(s, length, level / 2);
+    }
+}
+
+std::vector<std::pair<std::int32_t, std::int32_t>> CMidiVoiceWriter::AlignedPieces(std::int32_t start,
+                                                                                    std::int32_t length,
+                                                                                    std::int32_t level) const
+{
+    std::vector<std::pair<std::int32_t, std::int32_t>> pieces;
+    const std::int32_t end = start + length;
+    std::int32_t from = start;
+    while (from < end) {
+        // The longest value from here that ends on a beat group's boundary (or at the span's end), else the
+        // longest that ends on a boundary of the level.
+        std::int32_t best = 0;
+        std::int32_t bestOnGroup = 0;
+        for (std::int32_t to = from + level; to <= end; to += level) {
+            if (!IsSingleNoteValue(to - from))
+                continue;
+            best = to;
+            if (to == end || to % m_group == 0)
+                bestOnGroup = to;
+        }
+        const std::int32_t to = bestOnGroup ? bestOnGroup : best;
+        if (!to)
+            break;  // shorter than the shortest value: nothing can be written
+        pieces.emplace_back(from, to - from);
+        from = to;
+    }
+    return pieces;
 }
 
 void CMidiVoiceWriter::EmitNote(std::int32_t s, std::int32_t length, std::int32_t level)
@@ -185,10 +221,10 @@ void CMidiVoiceWriter::WriteRestsAt(std::int32_t s, std::int32_t length, std::in
                 else
                     WriteRestsAt(s, g - s, level / 2);
             }
-            if (IsSingleNoteValue(f - g))
-                EmitRests(g, f - g, level);
-            else
-                WriteRestsAt(g, f - g, level / 2);
+            // The middle runs from one boundary of the level to another: a finer level would divide it no
+            // further, so it is divided into values here.
+            for (const auto& [from, piece] : AlignedPieces(g, f - g, level))
+                EmitRests(from, piece, level);
         } else if (f > s) {
             if (IsSingleNoteValue(f - s))
                 EmitRests(s, f - s, level);

@@ -29,6 +29,10 @@ private:
     void SplitNote(std::int32_t start, std::int32_t length, std::int32_t level);
     void PlaceNote(std::int32_t start, std::int32_t length, std::int32_t level);
     void EmitNote(std::int32_t start, std::int32_t length, std::int32_t level);
+    // A span that starts and ends on boundaries of `level`, as note values, longest first, each ending on a beat
+    // group's boundary where one can (a dotted quarter and a quarter for five eighths in 6/8).
+    std::vector<std::pair<std::int32_t, std::int32_t>> AlignedPieces(std::int32_t start, std::int32_t length,
+                                                                     std::int32_t level) const;
     void InsertNotePiece(std::int32_t start, std::int32_t length);
     void WriteRestsAt(std::int32_t start, std::int32_t length, std::int32_t level);
     void EmitRests(std::int32_t start, std::int32_t length, std::int32_t level);
@@ -42,6 +46,7 @@ private:
     int m_voice;
     std::int32_t m_beat;           // one beat of the time signature, in wholes / 512
     std::int32_t m_measureLength;  // in wholes / 512
+    std::int32_t m_group;          // one beam group of the time signature, in wholes / 512
     std::vector<std::int32_t> m_boundaries;
     // The note being written.
     int m_pitch = 0;

@@ -2,7 +2,9 @@
 // need a user: the answers come from PARLIVENTO_DRIVER_ANSWERS, the steps from PARLIVENTO_DRIVER_STEPS, and
 // what the steps see goes to the shell's log as "driver:" lines.
 //
-// Answers, separated by ",": "yes", "no", "cancel", or "file=<path>=<filter index>" for a file chooser.
+// Answers, separated by ",": "yes", "no", "cancel", or "file=<path>=<filter index>" for a file chooser. With
+// PARLIVENTO_DRIVER_MODAL_MS set, every message box first runs an event loop of its own for that many
+// milliseconds before it answers, as a modal box does while the user reads it.
 // Steps, separated by ";": "edit=N" (N undoable edits of the default tempo of the first score document),
 // "save" (the Save command through the main window), "state" (logs the first score document), "wait" (logs
 // "driver: waiting" and keeps running until killed), "command=N" (command N through the main window, once the
@@ -13,6 +15,8 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QMessageBox>
+#include <QTimer>
 #include <QPixmap>
 #include <QStringList>
 
@@ -34,6 +38,45 @@ QStringList ListOf(const char* variable, char separator)
     const QString text = qEnvironmentVariable(variable);
     return text.split(QChar(separator), Qt::SkipEmptyParts);
 }
+
+// The scripted answers given as a modal box gives them: events (sockets, timers, deferred deletions) run while
+// the box is up.
+class ModalUi final : public platform::Ui {
+public:
+    ModalUi(platform::ScriptedUi& inner, int modalMs) : m_inner(inner), m_modalMs(modalMs) {}
+
+    platform::Answer ShowMessage(const platform::MessageRequest& request) override
+    {
+        if (m_modalMs > 0) {
+            // A real box, as the program shows it, closed after a while as a user would close it.
+            QMessageBox box(QMessageBox::Information, QStringLiteral("Parlivento"),
+                            QString::fromStdString(request.text), QMessageBox::Ok);
+            QTimer::singleShot(m_modalMs, &box, &QMessageBox::accept);
+            box.exec();
+        }
+        return m_inner.ShowMessage(request);
+    }
+    platform::FileChoice ChooseFilesToOpen(const platform::FileRequest& request, bool multiple) override
+    {
+        return m_inner.ChooseFilesToOpen(request, multiple);
+    }
+    platform::FileChoice ChooseFileToSave(const platform::FileRequest& request) override
+    {
+        return m_inner.ChooseFileToSave(request);
+    }
+    std::string ChooseFolder(const std::string& title, const std::string& initialFolder) override
+    {
+        return m_inner.ChooseFolder(title, initialFolder);
+    }
+    platform::CheckedAnswer AskChecked(const platform::CheckedRequest& request) override
+    {
+        return m_inner.AskChecked(request);
+    }
+
+private:
+    platform::ScriptedUi& m_inner;  // not owned
+    int m_modalMs;
+};
 
 void QueueAnswers(platform::ScriptedUi& ui)
 {
@@ -146,7 +189,8 @@ int main(int argc, char* argv[])
 {
     platform::ScriptedUi ui;
     QueueAnswers(ui);
-    return RunProgram(argc, argv, ui, [&ui](CParlivento4App& app) {
+    ModalUi modal(ui, qEnvironmentVariableIntValue("PARLIVENTO_DRIVER_MODAL_MS"));
+    return RunProgram(argc, argv, modal, [&ui](CParlivento4App& app) {
         if (!RunSteps(app))
             return;
         qCInfo(lcShell) << "driver: done, unscripted" << ui.UnscriptedCount();

@@ -1,5 +1,5 @@
-// Score documents in the real program: files named on the command line open by their extension and failures are
-// named; through the program's own body with a scripted user: a failed save keeps the old file and names it, and
+// Score documents in the real program: files named on the command line open by their extension, and failures and
+// refusals are named while the program runs on; through the program's own body with a scripted user: a failed save keeps the old file and names it, and
 // the work of a killed program is offered and retrieved at the next start.
 #include <csignal>
 #include <filesystem>
@@ -12,6 +12,8 @@
 #include <sys/wait.h>
 #include <fcntl.h>
 #include <unistd.h>
+
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -79,17 +81,42 @@ TEST(ScoreDocumentProgram, FilesOnTheCommandLineOpenByTheirExtension)
     Stop(*program);
 }
 
-TEST(ScoreDocumentProgram, AFileWithoutExtensionIsRefusedAndStartUpEnds)
+// A file named on the command line that is refused: the program says which file and why, and runs on without it
+// (the driver answers the message as a user would, then ends the program normally).
+struct RefusalCase {
+    const char* name;
+    std::function<void(const fs::path& file)> write;
+    QString why;
+};
+
+TEST(ScoreDocumentProgram, ARefusedFileOnTheCommandLineIsSaidAndTheProgramRunsOn)
 {
-    e2e::ProgramHome home("no-extension");
-    const fs::path files = home.Folder() / "dotted.folder";
-    fs::create_directories(files);
-    WriteScore(files / "score");
-    auto program = home.Start({QString::fromStdString((files / "score").string())});
-    ASSERT_TRUE(program->waitForFinished(kTimeoutMs));
-    const QString log = QString::fromUtf8(program->readAllStandardError());
-    EXPECT_EQ(program->exitCode(), 1) << log.toStdString();
-    EXPECT_FALSE(log.contains("open: ")) << log.toStdString();
+    const std::vector<RefusalCase> cases = {
+        {"score", [](const fs::path& f) { WriteScore(f); }, "its name has no extension"},
+        {"notes.txt", [](const fs::path& f) { std::ofstream(f) << "text"; }, "unknown file type: .txt"},
+        {"header.enf", [](const fs::path& f) { std::ofstream(f) << "RIFF and more"; }, "not an ENF score file"},
+        {"folder.enf", [](const fs::path& f) { fs::create_directories(f); }, "The path is a folder."},
+        {"cut.mid", [](const fs::path& f) { WriteMidi(f, 5); }, " at position "},
+    };
+    for (const RefusalCase& c : cases) {
+        e2e::ProgramHome home(std::string("refused-") + c.name);
+        const fs::path file = home.Folder() / "dotted.folder" / c.name;
+        fs::create_directories(file.parent_path());
+        c.write(file);
+        e2e::ProgramHome::Options options;
+        options.program = QStringLiteral(PARLIVENTO_DRIVER);
+        options.environment = {{"PARLIVENTO_DRIVER_STEPS", "state"}};
+        auto driver = home.Start({QString::fromStdString(file.string())}, options);
+        QString log;
+        EXPECT_TRUE(e2e::WaitForLog(*driver, "driver: done", log, kTimeoutMs)) << c.name << log.toStdString();
+        ASSERT_TRUE(driver->waitForFinished(kTimeoutMs)) << c.name;
+        log += QString::fromUtf8(driver->readAllStandardError());
+        EXPECT_EQ(driver->exitCode(), 0) << c.name << log.toStdString();
+        EXPECT_TRUE(log.contains("driver: state none")) << c.name << log.toStdString();
+        const auto message = QRegularExpression(QStringLiteral("message: [^\\n]*\\Q%1\\E").arg(c.name)).match(log);
+        EXPECT_TRUE(message.hasMatch()) << c.name << log.toStdString();
+        EXPECT_TRUE(log.contains(c.why)) << c.name << ": " << c.why.toStdString() << "\n" << log.toStdString();
+    }
 }
 
 struct FailureCase {
@@ -150,6 +177,33 @@ bool ReadOnlyFoldersHold(const fs::path& folder)
     ::waitpid(child, &status, 0);
     // touch fails (status 1) when the folder holds.
     return WIFEXITED(status) && WEXITSTATUS(status) == 1;
+}
+
+TEST(ScoreDocumentProgram, AFileThatCannotBeReadIsSaidAsPermissionDenied)
+{
+    e2e::ProgramHome home("refused-unreadable");
+    const fs::path folder = home.Folder() / "locked";
+    fs::create_directories(folder);
+    // The same powers that let root write into a read-only folder let it read an unreadable file.
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec, fs::perm_options::replace);
+    const bool holds = ReadOnlyFoldersHold(folder);
+    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
+    if (!holds)
+        GTEST_SKIP() << "this machine lets the test read unreadable files";
+    const fs::path score = home.Folder() / "secret.enf";
+    WriteScore(score);
+    fs::permissions(score, fs::perms::none, fs::perm_options::replace);
+    e2e::ProgramHome::Options options;
+    options.program = QStringLiteral(PARLIVENTO_DRIVER);
+    options.environment = {{"PARLIVENTO_DRIVER_STEPS", "state"}};
+    options.inChild = [] { DropFolderOverrides(); };
+    auto driver = home.Start({QString::fromStdString(score.string())}, options);
+    QString log;
+    EXPECT_TRUE(e2e::WaitForLog(*driver, "driver: done", log, kTimeoutMs)) << log.toStdString();
+    fs::permissions(score, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
+    EXPECT_TRUE(log.contains("secret.enf")) << log.toStdString();
+    EXPECT_TRUE(log.contains("Permission denied.")) << log.toStdString();
+    Stop(*driver);
 }
 
 class FailedSaveTest : public ::testing::Test {
@@ -254,7 +308,7 @@ TEST(ScoreDocumentProgram, TheWorkOfAKilledProgramIsOfferedAndRetrieved)
     log.clear();
     ASSERT_TRUE(e2e::WaitForLog(*restarted, "driver: done", log, kTimeoutMs)) << log.toStdString();
     Stop(*restarted);
-    EXPECT_TRUE(log.contains("message: Parlivento 5.3 Tarsel Edition ended abnormally.")) << log.toStdString();
+    EXPECT_TRUE(log.contains("message: Parlivento 5.3.4 ended abnormally.")) << log.toStdString();
     EXPECT_TRUE(log.contains("driver: state path='' modified=1 retrieved=1 tempo=66")) << log.toStdString();
     EXPECT_TRUE(log.contains("state path='" + QString::fromStdString(saved.string()) + "' modified=0"))
         << "Save asked for a name\n" << log.toStdString();

@@ -1,9 +1,12 @@
 // The real program started twice: the second start hands its files to the first and ends, an empty second
-// start only raises the first, and a socket left by a killed instance does not stop the next start.
+// start only raises the first, a handed-over file that is refused leaves the first running, and a socket left by
+// a killed instance does not stop the next start.
 #include <csignal>
 #include <fstream>
 
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -63,6 +66,52 @@ TEST_F(SingleInstanceTest, SecondStartHandsItsFilesToTheFirstAsAbsolutePathsAndE
     EXPECT_TRUE(e2e::WaitForLog(*first, "open: " + midi, firstLog, kTimeoutMs)) << firstLog.toStdString();
     EXPECT_TRUE(e2e::WaitForLog(*first, "open: " + score, firstLog, kTimeoutMs)) << firstLog.toStdString();
     EXPECT_EQ(first->state(), QProcess::Running);
+}
+
+TEST_F(SingleInstanceTest, RefusedHandOversLeaveTheFirstRunningAndTheNextFileOpens)
+{
+    e2e::ProgramHome home("refused");
+    // The first instance answers its message boxes as a modal box does: events run while it is up, among them the
+    // second instance hanging up.
+    e2e::ProgramHome::Options driver{PARLIVENTO_DRIVER,
+                                     {{"PARLIVENTO_DRIVER_STEPS", "wait"}, {"PARLIVENTO_DRIVER_MODAL_MS", "1000"}},
+                                     {}};
+    first = home.Start({}, driver);
+    ASSERT_TRUE(e2e::WaitForLog(*first, "listening", firstLog, kTimeoutMs)) << firstLog.toStdString();
+
+    const auto files = home.Folder() / "files";
+    std::filesystem::create_directories(files / "folder.enf");
+    std::ofstream(files / "bad.enf") << "this is not a score";
+    std::ofstream(files / "notes.txt") << "text";
+    ASSERT_TRUE(CScore().SaveEnfFile((files / "good.enf").string()));
+
+    // Until the first instance has said `count` messages.
+    const auto waitForMessages = [&](qsizetype count) {
+        QElapsedTimer clock;
+        clock.start();
+        while (firstLog.count(QStringLiteral("message: ")) < count && clock.elapsed() < kTimeoutMs &&
+               first->state() == QProcess::Running) {
+            first->waitForReadyRead(200);
+            firstLog += QString::fromUtf8(first->readAllStandardError());
+        }
+        return firstLog.count(QStringLiteral("message: ")) >= count;
+    };
+    // One after the other, each while the refusal of the one before may still be on the screen.
+    for (const char* refused : {"folder.enf", "bad.enf", "notes.txt"}) {
+        auto second = home.Start({refused}, files);
+        ASSERT_TRUE(second->waitForFinished(kTimeoutMs));
+        EXPECT_EQ(second->exitCode(), 0) << refused;
+    }
+    EXPECT_TRUE(waitForMessages(3)) << firstLog.toStdString();
+    auto second = home.Start({"good.enf"}, files);
+    ASSERT_TRUE(second->waitForFinished(kTimeoutMs));
+    const QString good = QFileInfo(QString::fromStdString((files / "good.enf").string())).canonicalFilePath();
+    EXPECT_TRUE(e2e::WaitForLog(*first, "open: " + good, firstLog, kTimeoutMs)) << firstLog.toStdString();
+    EXPECT_EQ(first->state(), QProcess::Running) << firstLog.toStdString();
+    // Each refusal was said, naming its file.
+    for (const char* refused : {"folder.enf", "bad.enf", "notes.txt"})
+        EXPECT_TRUE(firstLog.contains(QRegularExpression(QStringLiteral("message: [^\\n]*%1").arg(refused))))
+            << refused << "\n" << firstLog.toStdString();
 }
 
 TEST_F(SingleInstanceTest, EmptySecondStartOnlyRaisesTheFirst)

@@ -1,11 +1,13 @@
-// Printing of the score view into PDF files: the page range, one PDF page per score page, staff lines where the
-// page layout puts them at the printer's scale (checked on pages rasterised by pdftoppm), a cancelled chooser, and
-// a file that cannot be written.
+// Printing of the score view into PDF files: the page range, one PDF page per score page on the paper of its page
+// format, staff lines where the page layout puts them at the printer's scale (checked on pages rasterised by
+// pdftoppm), the file's mode, a cancelled chooser, and a file that cannot be written.
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include <QPrinter>
 #include <QProcess>
@@ -16,6 +18,8 @@
 #include "editor/Parlivento4View.h"
 #include "platform/ScriptedUi.h"
 #include "render/PageStaff.h"
+#include "score/PageTemplates.h"
+#include "score/Part.h"
 #include "render/PageSystem.h"
 #include "render/ScorePage.h"
 #include "render/ScorePainter.h"
@@ -144,9 +148,9 @@ TEST_F(ScoreViewPrintTest, SaveAsPdfWritesOnePagePerScorePageWithTheStaffLinesWh
         const Gray raster = ReadPgm(stem.string() + ".pgm");
         ASSERT_GT(raster.width, 0) << number;
         const CScorePage& page = *Score().GetAllPages()[static_cast<std::size_t>(number - 1)];
-        // The paper is the page at 0.97 of its size.
-        EXPECT_NEAR(raster.width, page.GetWidth() * 0.97 / 9144.0 * kRaster, 2);
-        EXPECT_NEAR(raster.height, page.GetHeight() * 0.97 / 9144.0 * kRaster, 2);
+        // The paper is the page's paper; the score is drawn on it at 0.97 of its size.
+        EXPECT_NEAR(raster.width, page.GetWidth() / 9144.0 * kRaster, 2);
+        EXPECT_NEAR(raster.height, page.GetHeight() / 9144.0 * kRaster, 2);
         const CPageStaff* staff = page.GetRow(0)->GetStaff(0);
         const CPainterStaff* geometry = painter.FindStaffGeometry(staff);
         ASSERT_NE(geometry, nullptr);
@@ -161,6 +165,61 @@ TEST_F(ScoreViewPrintTest, SaveAsPdfWritesOnePagePerScorePageWithTheStaffLinesWh
             EXPECT_NEAR(nearest, expected, 2) << "page " << number << " line " << line;
         }
     }
+}
+
+// The paper types of the page formats and the PDF page box (in points) that each must give.
+struct PaperCase {
+    std::int32_t paperType;
+    std::int32_t orientation;
+    const char* box;
+};
+
+TEST_F(ScoreViewPrintTest, EverySheetHasThePaperSizeOfItsPageFormat)
+{
+    const PaperCase cases[] = {
+        {CPageLayout::kLetter, CPageLayout::kPortrait, "612.00 792.00"},
+        {CPageLayout::kA4, CPageLayout::kPortrait, "595.00 842.00"},
+        {CPageLayout::kLetter, CPageLayout::kLandscape, "792.00 612.00"},
+    };
+    for (const PaperCase& c : cases) {
+        for (int p = 0; p < Score().GetPartCount(); ++p)
+            Score().GetPart(p)->SetPageTemplates(CPageTemplates(c.paperType, c.orientation));
+        Score().Repaginate();
+        ASSERT_GE(view->GetPrintPageCount(), 2);
+        const fs::path target = folder / ("paper" + std::to_string(c.paperType) + std::to_string(c.orientation) + ".pdf");
+        ASSERT_TRUE(view->WritePdf(QString::fromStdString(target.string())));
+        const QString boxes = QString::fromStdString(
+            RunTool(QStringLiteral("pdfinfo"), {QStringLiteral("-box"), QStringLiteral("-f"), QStringLiteral("1"),
+                                                QStringLiteral("-l"), QString::number(view->GetPrintPageCount()),
+                                                QString::fromStdString(target.string())}));
+        ASSERT_FALSE(boxes.isEmpty()) << "pdfinfo (poppler-utils) is needed";
+        const QRegularExpression mediaBox(QStringLiteral("Page\\s+\\d+\\s+MediaBox:\\s+0\\.00\\s+0\\.00\\s+([\\d.]+)\\s+([\\d.]+)"));
+        int pages = 0;
+        for (auto match = mediaBox.globalMatch(boxes); match.hasNext();) {
+            const auto box = match.next();
+            EXPECT_EQ(box.captured(1) + " " + box.captured(2), QString::fromLatin1(c.box)) << target.string();
+            ++pages;
+        }
+        EXPECT_EQ(pages, view->GetPrintPageCount()) << boxes.toStdString();
+    }
+}
+
+TEST_F(ScoreViewPrintTest, ThePdfFileHasTheUsersNormalModeOrTheModeOfTheFileItReplaces)
+{
+    const mode_t previous = ::umask(022);
+    const fs::path fresh = folder / "fresh.pdf";
+    const fs::path kept = folder / "kept.pdf";
+    std::ofstream(kept) << "an older file";
+    fs::permissions(kept, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read,
+                    fs::perm_options::replace);
+    const bool written = view->WritePdf(QString::fromStdString(fresh.string())) &&
+                         view->WritePdf(QString::fromStdString(kept.string()));
+    ::umask(previous);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(fs::status(fresh).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+    EXPECT_EQ(fs::status(kept).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
 
 TEST_F(ScoreViewPrintTest, ACancelledChooserWritesNothing)

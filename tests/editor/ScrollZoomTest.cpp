@@ -185,16 +185,25 @@ TEST_F(ScrollZoomTest, FitPageWidthAndHeight) {
   EXPECT_DOUBLE_EQ(view.Zoom(), 600.0 / 150000 * 100);
 }
 
-TEST_F(ScrollZoomTest, InchCalibrationLimitsTheCommands) {
+TEST_F(ScrollZoomTest, EveryPercentageOfTheMenuIsReachableWithTheInchCalibration) {
   const double base = DisplayPercentBase(static_cast<int>(PageUnits::kInches), 4.3);
   EXPECT_DOUBLE_EQ(base, 90.0936);
+  // The fixed limits alone would show as 19.467 % and 1271.32 %: they widen to the menu's ends.
   EXPECT_NEAR(base * ScrollZoom::kMinZoom, 19.467, 0.0005);
   EXPECT_NEAR(base * ScrollZoom::kMaxZoom, 1271.32, 0.005);
+  EXPECT_NEAR(base * ScrollZoom::MinZoomFor(base), 8.0, 1e-9);
+  EXPECT_NEAR(base * ScrollZoom::MaxZoomFor(base), 1600.0, 1e-9);
   for (int id = ZoomCommand::kFirstPercent; id <= ZoomCommand::kLargest; ++id) {
-    const double percent = ScrollZoom::CommandPercent(id);
-    const bool expected = id > ZoomCommand::kLastPercent || (percent >= 20 && percent <= 800);
-    EXPECT_EQ(view.IsCommandEnabled(id, base), expected) << id;
+    EXPECT_TRUE(view.IsCommandEnabled(id, base)) << id;
   }
+  for (int id : {ZoomCommand::kFirstPercent, ZoomCommand::kLastPercent}) {
+    view.RunCommand(id, base);
+    EXPECT_NEAR(view.Zoom() * base, ScrollZoom::CommandPercent(id), 1e-9) << id;
+    EXPECT_TRUE(view.IsCommandChecked(id, base)) << id;
+  }
+  // A calibration whose fixed limits reach further keeps them.
+  EXPECT_DOUBLE_EQ(ScrollZoom::MinZoomFor(20.0), ScrollZoom::kMinZoom);
+  EXPECT_DOUBLE_EQ(ScrollZoom::MaxZoomFor(200.0), ScrollZoom::kMaxZoom);
   view.RunCommand(ZoomCommand::kFirstPercent + 9, base); // 100 %
   EXPECT_DOUBLE_EQ(view.Zoom(), 1.1099567560847827);
   for (int id = ZoomCommand::kFirstPercent; id <= ZoomCommand::kLastPercent; ++id) {
@@ -205,7 +214,33 @@ TEST_F(ScrollZoomTest, InchCalibrationLimitsTheCommands) {
     EXPECT_FALSE(view.IsCommandChecked(id, base)) << id;
   }
   view.RunCommand(ZoomCommand::kLargest, base);
+  EXPECT_DOUBLE_EQ(view.Zoom(), ScrollZoom::MaxZoomFor(base));
+}
+
+TEST_F(ScrollZoomTest, ZoomCommandsKeepThePointInTheMiddleOfTheView) {
+  const double base = DisplayPercentBase(static_cast<int>(PageUnits::kInches), 4.3);
+  view.RunCommand(ZoomCommand::kFirstPercent + 9, base);  // 100 %
+  view.ScrollToPosition(400, 500);
+  const QPointF middle = view.VisibleCentre(view.ClientSize());
+  const QPointF before = OnScreen(middle);
+  // Back and forth through the percentages (those where the page is larger than the view, which does not
+  // scroll past the page): the page point in the middle never wanders off.
+  for (int step : {10, 9, 11, 9, 12, 10, 9}) {
+    view.RunCommand(ZoomCommand::kFirstPercent + step, base);
+    EXPECT_NEAR(OnScreen(middle).x(), before.x(), 1.0) << step;
+    EXPECT_NEAR(OnScreen(middle).y(), before.y(), 1.0) << step;
+  }
+}
+
+TEST_F(ScrollZoomTest, ZoomAroundAtTheLimitKeepsThePointInPlace) {
+  view.SetZoom(ScrollZoom::kMaxZoom / 1.1);
+  view.ScrollToPosition(40000, 60000);
+  const QPointF point = QPointF(view.ScrollOrigin() + QPoint(300, 200)) * 100.0 / view.Zoom();
+  const QPointF before = OnScreen(point);
+  view.ZoomAround(point.x(), point.y(), 2.0);  // the limit allows only 1.1
   EXPECT_DOUBLE_EQ(view.Zoom(), ScrollZoom::kMaxZoom);
+  EXPECT_NEAR(OnScreen(point).x(), before.x(), 1.0);
+  EXPECT_NEAR(OnScreen(point).y(), before.y(), 1.0);
 }
 
 TEST_F(ScrollZoomTest, CentimetreBaseAndUnknownUnits) {

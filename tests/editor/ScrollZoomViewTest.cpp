@@ -120,7 +120,7 @@ TEST_F(ScrollZoomViewTest, BarsCountScrollUnits)
     EXPECT_FALSE(view.OnScroll(ScrollCode::kNone | (ScrollCode::kThumbPosition << 8), 0));
 }
 
-TEST_F(ScrollZoomViewTest, WheelScrollsALineOrZoomsAboutTheCentreThenRepeatsTheMouseMove)
+TEST_F(ScrollZoomViewTest, WheelScrollsALineOrZoomsAboutThePointerThenRepeatsTheMouseMove)
 {
     view.ZoomAt(1.0, 0, 0, 0);
     Flush();
@@ -139,14 +139,14 @@ TEST_F(ScrollZoomViewTest, WheelScrollsALineOrZoomsAboutTheCentreThenRepeatsTheM
     EXPECT_EQ(view.moves.size(), 2u); // one after each turn of the wheel
     view.moves.clear();
 
-    const QSize client = view.Model().ClientSize();
-    const QPointF centre = view.Model().VisibleCentre(client);
+    // The page point under the pointer (the wheel turns at (100, 100) of the content) stays under it.
+    const auto underPointer = [&] { return QPointF(view.GetScrollOrigin() + QPoint(100, 100)) * 100.0 / view.GetZoom(); };
+    const QPointF before = underPointer();
     Wheel(120, Qt::ControlModifier);
     EXPECT_DOUBLE_EQ(view.GetZoom(), ScrollZoom::kZoomStepIn);
-    const QPointF after = view.Model().VisibleCentre(client);
-    // The centre stays within a pixel.
-    EXPECT_NEAR(after.x(), centre.x(), 100 / view.GetZoom());
-    EXPECT_NEAR(after.y(), centre.y(), 100 / view.GetZoom());
+    const QPointF after = underPointer();
+    EXPECT_NEAR(after.x(), before.x(), 100 / view.GetZoom());
+    EXPECT_NEAR(after.y(), before.y(), 100 / view.GetZoom());
     // The canvas follows the zoom.
     EXPECT_EQ(view.horizontalScrollBar()->maximum(), view.GetScrollLimit(ScrollZoom::kHorizontal));
     EXPECT_TRUE(view.moves.empty());
@@ -170,11 +170,17 @@ TEST_F(ScrollZoomViewTest, ZoomCommandsFollowThePreferences)
     ASSERT_TRUE(view.OnUpdateCommand(40279, ui));
     EXPECT_TRUE(ui.enabled);
     EXPECT_TRUE(ui.checked);
-    view.OnUpdateCommand(40270, ui);
-    EXPECT_FALSE(ui.enabled);
-    EXPECT_FALSE(ui.checked);
+    // 8 % and 1600 %, the ends of the menu, can be chosen.
+    for (unsigned id : {40270u, 40283u}) {
+        view.OnUpdateCommand(id, ui);
+        EXPECT_TRUE(ui.enabled) << id;
+        EXPECT_FALSE(ui.checked) << id;
+        EXPECT_TRUE(view.OnCommand(id));
+        view.OnUpdateCommand(id, ui);
+        EXPECT_TRUE(ui.checked) << id;
+    }
     EXPECT_TRUE(view.OnCommand(40286));
-    EXPECT_DOUBLE_EQ(view.GetZoom(), ScrollZoom::kMaxZoom);
+    EXPECT_DOUBLE_EQ(view.GetZoom(), 1600 / 90.0936);
 
     // Page units without a percentage: every percentage gives the largest zoom, none is marked.
     IPropertiesOwner preferences;

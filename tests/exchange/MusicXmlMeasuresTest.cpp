@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/instruments/InstrumentTemplateTable.h"
 #include "exchange/MusicXmlWriter.h"
 #include "notation/BarlineChunk.h"
 #include "notation/ClefChunk.h"
@@ -141,7 +142,7 @@ TEST(MusicXmlMeasuresTest, MultiMeasureRestWritesOneMeasurePerCountedMeasure)
         EXPECT_EQ(measure.Has("print"), number == 9);
         EXPECT_EQ(measure.Has("attributes"), number == 9);
         EXPECT_EQ(measure.Has("barline"), number == 12) << number;
-        EXPECT_EQ(TimeTrace(measure), (Trace{"forward 4"})) << number;
+        EXPECT_EQ(TimeTrace(measure), (Trace{"note 4"})) << number;
     }
     const auto styles = measures[8]->Find("measure-style");
     ASSERT_FALSE(styles.empty());
@@ -152,21 +153,30 @@ TEST(MusicXmlMeasuresTest, MultiMeasureRestWritesOneMeasurePerCountedMeasure)
     EXPECT_EQ(measures[12]->Attr("number"), "13");
 }
 
-TEST(MusicXmlMeasuresTest, WholeRestIsAForwardOfTheMeasureAndADottedOneIsARest)
+TEST(MusicXmlMeasuresTest, WholeRestIsARestOfTheMeasureAndADottedOneIsARest)
 {
     ScoreBuilder builder;
-    CPart* part = builder.AddPart(1, 2);
+    CPart* part = builder.AddPart(1, 3);
     builder.AddRest(builder.Measure(*part, 0, 0), 2000, 2, 0);
     builder.AddRest(builder.Measure(*part, 0, 1), 2000, 2, 1);
+    builder.AddRest(builder.Measure(*part, 0, 2), 2000, 2, 0);
     builder.SetTime(*part, 1, 6, 4);
+    builder.SetTime(*part, 2, 3, 4);
     builder.Finish(*part);
     const XmlNode document = ParseXml(builder.Export());
     const auto measures = MeasuresOf(document);
-    ASSERT_EQ(measures.size(), 2u);
-    // Divisions 2 for the dotted whole: the whole measure of 4/4 is 8, the dotted whole 12.
-    EXPECT_EQ(TimeTrace(*measures[0]), (Trace{"forward 8"}));
+    ASSERT_EQ(measures.size(), 3u);
+    // Divisions 2 for the dotted whole: the whole measure of 4/4 is 8, the dotted whole 12, the 3/4 measure 6.
+    // The whole-measure rest is a rest that readers show, lasting its measure, without a note type that would
+    // say "whole" in 3/4.
+    EXPECT_EQ(TimeTrace(*measures[0]), (Trace{"note 8"}));
     EXPECT_EQ(TimeTrace(*measures[1]), (Trace{"note 12"}));
-    EXPECT_TRUE(measures[1]->Child("note").Has("rest"));
+    EXPECT_EQ(TimeTrace(*measures[2]), (Trace{"note 6"}));
+    for (const auto* measure : measures)
+        EXPECT_TRUE(measure->Child("note").Has("rest"));
+    EXPECT_FALSE(measures[0]->Child("note").Has("type"));
+    EXPECT_FALSE(measures[2]->Child("note").Has("type"));
+    EXPECT_EQ(measures[1]->Child("note").ChildText("type"), "whole");
 }
 
 TEST(MusicXmlMeasuresTest, MeasureLengthFillsTheLastStaff)
@@ -418,4 +428,49 @@ TEST(MusicXmlMeasuresTest, MeasureRepeatsStartAndStop)
     EXPECT_EQ(repeats[0]->Attr("type"), "start");
     EXPECT_EQ(repeats[1]->Attr("type"), "stop");
     EXPECT_TRUE(measures[0]->Find("measure-repeat").empty());
+}
+
+TEST(MusicXmlMeasuresTest, ATransposingTemplateWritesItsTransposition)
+{
+    struct Case {
+        int halfTones;  // the template's transposition: what playback adds to the written pitch
+        const char* diatonic;
+        const char* chromatic;
+        const char* octaves;  // "" when no octave change is written
+    };
+    const Case cases[] = {
+        {-2, "-1", "-2", ""},    // B flat trumpet
+        {-7, "-4", "-7", ""},    // horn in F
+        {-14, "-1", "-2", "-1"}, // tenor saxophone
+        {-12, "0", "0", "-1"},   // double bass
+        {12, "0", "0", "1"},     // piccolo
+        {0, nullptr, nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        ScoreBuilder builder;
+        CPart* part = builder.AddPart(1, 1);
+        CInstrumentTemplateTable& templates = builder.Score().GetInstrumentTemplates();
+        const int entry = templates.Add();
+        ASSERT_GE(entry, 0);
+        templates.GetEntry(entry).transposition = static_cast<std::int16_t>(c.halfTones);
+        part->GetSystemManager()->GetStaff(0)->SetTemplateIndex(entry);
+        builder.AddRest(builder.Measure(*part, 0, 0), 2000, 2, 0);
+        builder.Finish(*part);
+        const XmlNode document = ParseXml(builder.Export());
+        const auto measures = MeasuresOf(document);
+        ASSERT_FALSE(measures.empty());
+        const XmlNode& attributes = measures[0]->Child("attributes");
+        if (!c.diatonic) {
+            EXPECT_FALSE(attributes.Has("transpose"));
+            continue;
+        }
+        ASSERT_TRUE(attributes.Has("transpose")) << c.halfTones;
+        const XmlNode& transpose = attributes.Child("transpose");
+        EXPECT_EQ(transpose.ChildText("diatonic"), c.diatonic) << c.halfTones;
+        EXPECT_EQ(transpose.ChildText("chromatic"), c.chromatic) << c.halfTones;
+        EXPECT_EQ(transpose.Has("octave-change"), *c.octaves != 0) << c.halfTones;
+        if (*c.octaves) {
+            EXPECT_EQ(transpose.ChildText("octave-change"), c.octaves) << c.halfTones;
+        }
+    }
 }

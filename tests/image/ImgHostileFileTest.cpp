@@ -35,6 +35,18 @@ TEST(ImgHostileFile, APageOfMoreThanAGigapixelIsRefusedBeforeItIsAllocated)
     EXPECT_TRUE(capture.Mentions(path + ": page of 8192 x 1048576 pixels refused"));
 }
 
+TEST(ImgHostileFile, APageWhoseStripsCannotHoldItsRowsIsRefusedBeforeItIsAllocated)
+{
+    // 40 PackBits pages of 32768 x 32767 pixels with one strip of 64 bytes each: at PackBits' best those bytes
+    // decode to one row of 4096 bytes, so the first page (128 MiB) is refused without being allocated.
+    const std::string path = testsupport::TestDataFile("hostile/tiff-40-huge-pages-one-row-each.tif").string();
+    DiagnosticsCapture capture;
+    std::uint16_t format = 0;
+    ImgShellPtr shell(ImgLoadFile(path, &format));
+    EXPECT_FALSE(shell);
+    EXPECT_TRUE(capture.Mentions(path + ": page of 32768 x 32767 pixels refused (its strips hold at most 1 rows)"));
+}
+
 TEST(ImgHostileFile, StripsPastTheEndOfTheFileStopTheDecode)
 {
     const std::string path = testsupport::TestDataFile("hostile/strips-past-end.tif").string();

@@ -172,19 +172,34 @@ TEST(SkewEstimate, WithoutTheFlagTheInterlineIsTheLastGap)
     EXPECT_EQ(interline, 20);
 }
 
-TEST(SkewEstimate, NoBandWithFiveStaffStripsGivesZeroAndTheLastGap)
+TEST(SkewEstimate, StavesAcrossFewerThanFiveStripsGiveZeroAndTheInterline)
 {
-    // Strips start at x = 496 and step by 17 pixels: lines that end at x = 564 reach four strips only.
+    // Strips are spread over the width from a sixteenth of it in (x = 120 on a 2000-pixel page, 32 apart): tilted
+    // staves cut off at x = 230 cross four strips only, too few to fit.
     StaffPage page;
+    page.slope = 0.01;
     OwnedHandle handle(DrawStaffPage(page));
     ImgBitmap* image = handle.image();
     for (int y = 0; y < page.height; ++y) {
-        for (int x = 496 + 4 * 17; x < page.width; ++x)
+        for (int x = 230; x < page.width; ++x)
             ImgGetRow(image, y)[x >> 3] = static_cast<std::uint8_t>(ImgGetRow(image, y)[x >> 3] | (0x80 >> (x & 7)));
     }
     int interline = -1;
     EXPECT_EQ(EstimateSkewAndInterline(handle.get(), true, &interline, 300), 0.0);
     EXPECT_EQ(interline, 20);
+}
+
+TEST(SkewEstimate, SmallTurnsAreMeasuredOverThePageWidth)
+{
+    // A row of error over the page's width is under a fortieth of a degree, and the fine rows of the lines in each
+    // strip follow the steps of a drawn slope: small turns are read to a hundredth of a degree.
+    for (const double slope : {0.0026, -0.0035, 0.0052, -0.0087}) {
+        StaffPage page;
+        page.slope = slope;
+        page.thickness = 2;
+        const double expected = -std::atan(slope) * 57.29577950560105;
+        EXPECT_NEAR(EstimateOf(page).angle, expected, 0.01) << slope;
+    }
 }
 
 TEST(SkewEstimate, ATiltedPageShearedByItsEstimateIsLevel)
@@ -195,9 +210,11 @@ TEST(SkewEstimate, ATiltedPageShearedByItsEstimateIsLevel)
     OwnedHandle handle(DrawStaffPage(page));
     int interline = 0;
     const double angle = EstimateSkewAndInterline(handle.get(), true, &interline, page.dpi);
-    ASSERT_NEAR(angle, -0.6875, 0.1);  // atan(0.012); the fit spans only about 340 pixels of whole rows
+    ASSERT_NEAR(angle, -0.6875, 0.02);  // atan(0.012)
     ASSERT_EQ(GearRotate(handle.get(), angle, false), 0);
-    EXPECT_LT(std::abs(EstimateSkewAndInterline(handle.get(), true, &interline, page.dpi)), 0.05);
+    // The shear rotation leaves the lines one row lower at the right than at the left, a step that a fit over the
+    // page's width reads as five hundredths of a degree.
+    EXPECT_LT(std::abs(EstimateSkewAndInterline(handle.get(), true, &interline, page.dpi)), 0.06);
     EXPECT_EQ(interline, 20);
 }
 

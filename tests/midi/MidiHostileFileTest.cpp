@@ -12,6 +12,12 @@
 #include "midi/MidiEvent.h"
 #include "midi/MidiEventWalk.h"
 #include "midi/MidiFileReader.h"
+#include "midi/MidiPart.h"
+#include "midi/convert/MidiToScoreSession.h"
+#include "score/Part.h"
+#include "score/Score.h"
+#include "score/SystemManager.h"
+#include "shell/Parlivento4Doc.h"
 #include "platform/Strings.h"
 #include "tests/support/TestFolders.h"
 
@@ -128,5 +134,34 @@ TEST(MidiHostileFile, WhatTheCasesHoldIsKept)
         ASSERT_EQ(lengths.size(), 128u);
         EXPECT_EQ(lengths.front(), 19000 * 4 * 96);
         EXPECT_EQ(std::count(lengths.begin(), lengths.end(), 0), 127);
+    }
+}
+
+TEST(MidiHostileFile, EachReadCaseConvertsIntoNotationAndCloses)
+{
+    // Files whose conversion into notation grew with the square of their measures (columns appended, numbered and
+    // joined to their time signature and clef one at a time) or whose close walked a long tie chain once per
+    // piece. Each converts into one column per system of its model, and both models close, in linear time.
+    const char* const files[] = {
+        "midi-one-note-4000-bars.mid",       "midi-to-notation-slow-a.mid",
+        "midi-to-notation-slow-clef-chain.mid", "midi-long-tie-chain-slow-close.mid",
+        "far-note-one-track.mid",            "128-notes-held-19000-measures.mid",
+    };
+    for (const char* file : files) {
+        SCOPED_TRACE(file);
+        CMidiDoc doc;
+        CMidiFileReader reader(testsupport::TestDataFile(std::string("hostile/") + file).string());
+        ASSERT_TRUE(reader.Read(doc.midi)) << reader.FormatFailure();
+        CParlivento4Doc target;
+        target.SetScore(std::make_unique<CScore>());
+        CMidiToScoreSession session(*doc.midi, CMidiToScoreOptions());
+        ASSERT_TRUE(session.IsReady());
+        ASSERT_EQ(session.Run(*target.GetScore(), nullptr), 1);
+        const CMidi& converted = *session.GetMidi();
+        ASSERT_EQ(target.GetScore()->GetPartCount(), converted.GetPartCount());
+        for (int p = 0; p < converted.GetPartCount(); ++p) {
+            const CSystemManager& grid = *target.GetScore()->GetPart(p)->GetSystemManager();
+            EXPECT_EQ(grid.GetSystemCount(), converted.GetPart(p)->GetSystemCount());
+        }
     }
 }

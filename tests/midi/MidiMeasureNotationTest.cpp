@@ -70,12 +70,12 @@ TEST(MidiMeasureNotation, InEighthTimesPositionsAndLengthsShareOneUnit)
     EXPECT_EQ(doc.Voice(0), "0:r96 96:32[60]~ 128:64[60] 192:r192");
 }
 
-TEST(MidiMeasureNotation, ANoteOverABarlineIsWrittenInEachMeasure)
+TEST(MidiMeasureNotation, ANoteOverABarlineIsWrittenInEachMeasureAndTiedOverIt)
 {
     CConversionDoc doc(2);
     doc.Note(0, 360, 240);  // the last beat of measure 1 and the first of measure 2
     ASSERT_EQ(doc.Convert(), 1);
-    EXPECT_EQ(doc.Voice(0), "0:r384 384:128[60]");
+    EXPECT_EQ(doc.Voice(0), "0:r384 384:128[60]~");
     EXPECT_EQ(doc.Voice(1), "0:128[60] 128:r384");
 }
 
@@ -198,21 +198,24 @@ TEST(MidiMeasureNotation, KeySignatureAndTranspositionOfTheInstrumentTemplate)
     const Case cases[] = {
         {2, 0, 2, CKeySignatureChunk::kSharps, 62},  // no template transposition
         {-3, 0, 3, CKeySignatureChunk::kFlats, 62},
-        {0, 2, 2, CKeySignatureChunk::kSharps, 60},  // C major for a B flat instrument: D major, 2 lower
-        {-2, 2, 0, 0, 60},
-        {6, 2, 4, CKeySignatureChunk::kFlats, 60},  // 8 sharps are written as 4 flats
+        // A B flat instrument sounds a tone lower than written (-2): C major is written as D major, a tone higher.
+        {0, -2, 2, CKeySignatureChunk::kSharps, 64},
+        {-2, -2, 0, 0, 64},
+        {6, -2, 4, CKeySignatureChunk::kFlats, 64},  // 8 sharps are written as 4 flats
+        {0, 2, 2, CKeySignatureChunk::kFlats, 60},   // sounding a tone higher: written a tone lower, in B flat
+        {0, -7, 1, CKeySignatureChunk::kSharps, 69}, // a horn in F: a fifth higher, in G
+        {0, -12, 0, 0, 74},                          // an octave changes no key
     };
     for (const Case& c : cases) {
         CConversionDoc doc;
-        CMidiInstrument* instrument = doc.Instrument(0, 70);
+        CMidiInstrument* instrument = doc.Instrument(0, 80);
         doc.ProgramChange(instrument);
         doc.Note(0, 0, 480, 62, 1, instrument);
         doc.KeySignature(c.key);
         if (c.transposition) {
             CInstrumentTemplateTable& table = doc.Score().GetInstrumentTemplates();
             const int entry = table.Add();
-            table.GetEntry(entry).program = 70;
-            table.GetEntry(entry).id = 70;
+            table.GetEntry(entry).program = 80;
             table.GetEntry(entry).transposition = static_cast<std::int16_t>(c.transposition);
         }
         ASSERT_EQ(doc.Convert(), 1);

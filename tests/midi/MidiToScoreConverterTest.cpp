@@ -268,6 +268,38 @@ TEST(MidiChordPass, ChordsGetOneLengthAndAreCutWhereTheNextStarts)
     }
 }
 
+TEST(MidiChordPass, TheLastChordIsCutWhereAChordStartsInTheNextMeasure)
+{
+    // Measures of 480 ticks. A cluster from 360 to 600 held over the barline, and a chord at 540 in the next
+    // measure: one voice holds one chord at a time, so the cluster ends at 540, still tied over the barline; the
+    // next chord is not merged with the cluster's pieces.
+    CQuantizeDoc f;
+    std::vector<CMidiNote*> cluster;
+    for (int pitch : {60, 62, 64, 65, 67})
+        cluster.push_back(f.Note(0, 360, 240, pitch));
+    CMidiNote* high = f.Note(1, 60, 120, 72);
+    f.Converter(CMidiToScoreConverter::kJustify).ApplyToAllParts(*f.midi, true);
+    for (CMidiNote* note : cluster)
+        EXPECT_EQ(Where(note), (Placed{360, 180})) << note->GetPitch();
+    EXPECT_EQ(Where(high), (Placed{540, 120}));
+
+    // A chord that starts on the next barline cuts the cluster there: nothing of it is left in that measure.
+    CQuantizeDoc g;
+    CMidiNote* held = g.Note(0, 360, 240, 60);
+    CMidiNote* downbeat = g.Note(1, 0, 120, 72);
+    g.Converter(CMidiToScoreConverter::kJustify).ApplyToAllParts(*g.midi, true);
+    EXPECT_EQ(Where(held), (Placed{360, 120}));
+    EXPECT_EQ(held->GetNextPiece(), nullptr);
+    EXPECT_EQ(Where(downbeat), (Placed{480, 120}));
+
+    // A chord that starts after the cluster has ended leaves it whole.
+    CQuantizeDoc h;
+    CMidiNote* whole = h.Note(0, 360, 240, 60);
+    h.Note(1, 240, 120, 72);
+    h.Converter(CMidiToScoreConverter::kJustify).ApplyToAllParts(*h.midi, true);
+    EXPECT_EQ(Where(whole), (Placed{360, 240}));
+}
+
 TEST(MidiChordPass, WithoutEqualisingOnlyTheCutIsDone)
 {
     CQuantizeDoc f;

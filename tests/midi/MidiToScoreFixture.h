@@ -13,6 +13,8 @@
 
 #include "MidiFixture.h"
 #include "midi/MidiEvent.h"
+#include "midi/MidiFileReader.h"
+#include "midi/MidiFileWriter.h"
 #include "midi/MidiInstrument.h"
 #include "midi/MidiSignatureEvents.h"
 #include "midi/convert/MidiToScoreSession.h"
@@ -28,6 +30,8 @@
 #include "score/System.h"
 #include "score/SystemManager.h"
 #include "core/Progress.h"
+#include "tests/support/ScoreMusic.h"
+#include "tests/support/TestFolders.h"
 
 namespace convtest {
 
@@ -50,16 +54,8 @@ inline std::int32_t UnitsOf(std::int32_t code, std::int32_t dots)
 // "~" when a note is tied on) and "start:rlength" for a rest, separated by spaces.
 inline std::string VoicePicture(const CMeasure& measure, int voice)
 {
-    std::vector<const CVerticalEventChunk*> events;
-    for (const CMeasureChunk* chunk : measure.GetChunks()) {
-        if (const auto* event = dynamic_cast<const CVerticalEventChunk*>(chunk))
-            events.push_back(event);
-    }
-    std::stable_sort(events.begin(), events.end(), [](const auto* a, const auto* b) {
-        return a->GetTimePosition() < b->GetTimePosition();
-    });
     std::ostringstream out;
-    for (const CVerticalEventChunk* event : events) {
+    for (const CVerticalEventChunk* event : testsupport::EventsInTime(measure)) {
         for (int slot = 0; slot < CVerticalEventChunk::kVoiceSlots; ++slot) {
             const CDurationChunk* held = event->GetVoiceChunk(slot);
             if (!held || held->GetVoice() != voice)
@@ -183,5 +179,30 @@ public:
     CMidiPart* part = nullptr;
     CParlivento4Doc target;
 };
+
+// Reads a standard MIDI file into `midi`; a failure is reported.
+inline bool Read(CMidi& midi, const std::filesystem::path& path)
+{
+    CMidiFileReader reader(path.string());
+    const bool ok = reader.Read(&midi);
+    EXPECT_TRUE(ok) << reader.FormatFailure();
+    return ok;
+}
+
+// The converted score's MIDI twin, written as a standard MIDI file and read back into `into`.
+inline bool TwinThroughFile(CConversionDoc& doc, miditest::CMidiDoc& into, const std::string& name)
+{
+    doc.target.SetMidi(std::make_unique<CMidi>());
+    CMidi& twin = *doc.target.GetMidi();
+    twin.SetDocument(&doc.target);
+    twin.AttachScore(&doc.Score());
+    const auto path = testsupport::FreshOutputFolder("midiconv") / name;
+    CMidiFileWriter writer(&twin);
+    if (!writer.Write(true, path.string())) {
+        ADD_FAILURE() << writer.GetMessage();
+        return false;
+    }
+    return Read(*into.midi, path);
+}
 
 }  // namespace convtest

@@ -59,7 +59,7 @@ void ExpectSameOnsets(const COnsets& expected, const COnsets& actual, std::int32
     ASSERT_EQ(expected.size(), actual.size());
     COnsets left = actual;
     for (const auto& [tick, pitch] : expected) {
-        auto match = std::find_if(left.begin(), left.end(), [&](const auto& other) {
+        auto match = std::find_if(left.begin(), left.end(), [&, tick = tick, pitch = pitch](const auto& other) {
             return other.second == pitch && std::abs(other.first - tick) <= tolerance;
         });
         if (match == left.end()) {
@@ -75,29 +75,6 @@ void ExpectSameOnsets(const COnsets& expected, const COnsets& actual, std::int32
     }
 }
 
-bool Read(CMidi& midi, const std::filesystem::path& path)
-{
-    CMidiFileReader reader(path.string());
-    const bool ok = reader.Read(&midi);
-    EXPECT_TRUE(ok) << reader.FormatFailure();
-    return ok;
-}
-
-// The converted score's MIDI twin, written as a standard MIDI file and read back into `into`.
-bool TwinThroughFile(CConversionDoc& doc, miditest::CMidiDoc& into, const std::string& name)
-{
-    doc.target.SetMidi(std::make_unique<CMidi>());
-    CMidi& twin = *doc.target.GetMidi();
-    twin.SetDocument(&doc.target);
-    twin.AttachScore(&doc.Score());
-    const auto path = testsupport::FreshOutputFolder("midiconv") / name;
-    CMidiFileWriter writer(&twin);
-    if (!writer.Write(true, path.string())) {
-        ADD_FAILURE() << writer.GetMessage();
-        return false;
-    }
-    return Read(*into.midi, path);
-}
 
 TEST(MidiToScoreSession, OnePartOneColumnPerSystemOneStaffPerTrack)
 {
@@ -361,15 +338,14 @@ TEST(MidiToScoreFiles, ATransposingTemplateWritesLowerAndTheTwinSoundsAsTheFileP
     // A B flat instrument (template transposition 2): the score shows the notes 2 lower, and its twin, saved as a
     // MIDI file, sounds the pitches that were converted.
     CConversionDoc doc;
-    CMidiInstrument* instrument = doc.Instrument(0, 70);
+    CMidiInstrument* instrument = doc.Instrument(0, 80);
     doc.ProgramChange(instrument);
     doc.Note(0, 0, 240, 62, 1, instrument);
     doc.Note(0, 240, 240, 65, 1, instrument);
     CInstrumentTemplateTable& table = doc.Score().GetInstrumentTemplates();
     const int entry = table.Add();
     ASSERT_GE(entry, 0);
-    table.GetEntry(entry).program = 70;
-    table.GetEntry(entry).id = 70;
+    table.GetEntry(entry).program = 80;
     table.GetEntry(entry).transposition = 2;
     ASSERT_EQ(doc.Convert(), 1);
     const CInstrumentTemplate* applied = doc.Staff().GetTemplateEntry();

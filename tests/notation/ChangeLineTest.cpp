@@ -382,7 +382,7 @@ TEST_F(ChangeLines, DraggingAnOpenEndSetsTheOpeningAndMovesItsMarker)
         CEditHandle handle;
         handle.subIndex = 2 | CHarpinChunk::kSetsOpening | CHarpinChunk::kUpperLine;
         const std::string after =
-            CheckUndoRedo([&] { piece.MoveHandle(handle, endX + 500, base + dy, &doc.Transaction()); });
+            CheckUndoRedo([&, dy = dy] { piece.MoveHandle(handle, endX + 500, base + dy, &doc.Transaction()); });
         EXPECT_NE(after.find("opening " + std::to_string(opening) + " "), std::string::npos) << after;
         EXPECT_GT(wedge->GetEndMarker()->GetPosition(), 20000) << "the end marker follows the drag to the right";
         EXPECT_EQ(wedge->GetBasePitch(), base) << "an open end leaves the wedge where it is";

@@ -530,8 +530,9 @@ TEST_F(ChordDrawing, AChordAndARestDrawThroughThePainter)
     TArticulations record{};
     std::copy(marks.bytes.begin(), marks.bytes.end(), record.begin());
     painter.DrawArticulations(1000 + w - 360 * 9 / 16, (0x80000 | 32769) + 7 + 3, (0x80000 | 32768) - 3, record, 0);
-    painter.DrawNoteHead(1000 + w, 5, 0x80000 | 32768, false, 0);
-    painter.DrawNoteHead(1000 + w, 5, 0x80000 | 32769, true, 0);
+    // The lower head stands left of the stem (its right edge at the stem), the upper one right of it.
+    painter.DrawNoteHead(1000 + w, 5, 0x80000 | 32768, true, 0);
+    painter.DrawNoteHead(1000 + w, 5, 0x80000 | 32769, false, 0);
     painter.DrawAccidental(1000, 0x80000 | 32769, CNoteChunk::kSharp);
     const std::int32_t rows[] = {0x80000 | 32769};
     painter.DrawDurationDots(1000 + w + 270 + 360, 1, 1, rows);

@@ -223,6 +223,8 @@ TEST(ChordGeometry, BeamLevelsGoToOneSide)
         {6, -1, 5, 1, false, 0, 2},  // the first stem: nothing on the left
         {5, 6, -1, 1, false, 1, 0},  // the last stem: nothing on the right
         {7, 5, 7, 1, false, 1, 3},   // levels shared with the next stem
+        {6, 5, -1, 1, false, 2, 0},  // the last stem keeps its extra level on its only side
+        {6, -1, 5, 0, false, 0, 2},  // ... and so does the first
     };
     for (const Case& c : cases) {
         std::int32_t left = -1;

@@ -6,33 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/ScopedEnvironment.h"
 #include "tests/support/TestFolders.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// Sets an environment variable for one test and restores it afterwards.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* name, const std::string& value) : m_name(name)
-    {
-        if (const char* old = std::getenv(name))
-            m_old = old;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnvironment()
-    {
-        if (m_old)
-            ::setenv(m_name, m_old->c_str(), 1);
-        else
-            ::unsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
+using testsupport::ScopedEnvironment;
 
 TEST(Folders, ProgramFolderIsBesideTheExecutableUnlessSet)
 {
@@ -42,6 +23,31 @@ TEST(Folders, ProgramFolderIsBesideTheExecutableUnlessSet)
 
     ScopedEnvironment data("PARLIVENTO_DATA", "/opt/elsewhere");
     EXPECT_EQ(platform::ProgramFolder(), "/opt/elsewhere");
+}
+
+TEST(Folders, TheProgramFolderIsTheFirstPlaceThatHoldsTheFonts)
+{
+    const fs::path root = testsupport::FreshOutputFolder("FoldersCandidates");
+    const fs::path bin = root / "bin";
+    fs::create_directories(bin);
+    const std::vector<std::string> candidates = platform::ProgramFolderCandidates(bin.string());
+    ASSERT_EQ(candidates.size(), 4u);
+    EXPECT_EQ(candidates[0], (root / "share" / "parlivento").string());
+    EXPECT_EQ(candidates[1], (bin / "share" / "parlivento").string());
+    EXPECT_EQ(candidates[2], bin.string());
+    EXPECT_EQ(fs::path(candidates[3]).filename(), "parlivento") << "the install prefix's share folder";
+
+    // Nothing holds the fonts (unless the install prefix does): the usual place, where the music font's failure
+    // to load then names it.
+    const std::string none = platform::FindProgramFolder(bin.string());
+    EXPECT_TRUE(none == candidates[0] || none == candidates[3]) << none;
+    // Beside the executable.
+    fs::create_directories(bin / "fonts");
+    EXPECT_EQ(platform::FindProgramFolder(bin.string()), candidates[2]);
+    fs::create_directories(bin / "share" / "parlivento" / "fonts");
+    EXPECT_EQ(platform::FindProgramFolder(bin.string()), candidates[1]);
+    fs::create_directories(root / "share" / "parlivento" / "fonts");
+    EXPECT_EQ(platform::FindProgramFolder(bin.string()), candidates[0]);
 }
 
 TEST(Folders, UserDataFolderLiesUnderTheXdgDataHome)

@@ -86,16 +86,22 @@ TEST(LongRuns, LineThickerThanAnEighthOfTheSixthIsTracedTwiceAndMerged)
     EXPECT_EQ(table.count, 15);
 }
 
-TEST(LongRuns, StaveFarFromTheMiddleIsNotFoundOneTouchingTheWindowIs)
+TEST(LongRuns, StavesAwayFromTheMiddleAreTracedFromTheirOwnWindow)
 {
     CPageMaker maker(kWidth, 600, 300);
-    maker.AddStave(Stave(20, 390, 100));  // ends left of the neighbourhood of the window
-    maker.AddStave(Stave(20, 525, 300));  // reaches 25 pixels into the window
+    maker.AddStave(Stave(20, 390, 100));   // ends left of the neighbourhood of the central window
+    maker.AddStave(Stave(20, 525, 300));   // reaches 25 pixels into the window
+    maker.AddStave(Stave(800, 900, 480));  // well short of an eighth of the page: no stave, no segment
     auto page = PrepareDrawn(maker);
     TLongRunTable table;
-    ASSERT_EQ(page.page->BuildLongRuns(table), 5);
+    ASSERT_EQ(page.page->BuildLongRuns(table), 10);
     for (int line = 0; line < 5; ++line) {
-        const TLongRun& r = table.records[static_cast<std::size_t>(line)];
+        // Traced from the window of its rows that holds the most ink, the whole line.
+        const TLongRun& far = table.records[static_cast<std::size_t>(line)];
+        EXPECT_NEAR(far.y, 100 + 21 * line, 1) << line;
+        EXPECT_EQ(far.xLeft, 20) << line;
+        EXPECT_EQ(far.xRight, 390) << line;
+        const TLongRun& r = table.records[static_cast<std::size_t>(5 + line)];
         EXPECT_NEAR(r.y, 300 + 21 * line, 1) << line;
         EXPECT_EQ(r.xLeft, 20) << line;
         // The right end stays where the offset band placed it in the window: the traced run ends before it.
@@ -103,7 +109,7 @@ TEST(LongRuns, StaveFarFromTheMiddleIsNotFoundOneTouchingTheWindowIs)
     }
     table = TLongRunTable();
     ASSERT_EQ(page.page->FindLongRuns(table), 1);
-    EXPECT_EQ(table.count, 5);
+    EXPECT_EQ(table.count, 10);
 }
 
 TEST(LongRuns, MoreRunsThanTheTableHoldsEmptyIt)

@@ -131,7 +131,7 @@ TEST_P(RunImageRandomPage, TablesAgreeWithTheBits)
     auto prepared = Prepare(MakePage(width, height, 300, [&](int x, int y) { return ink[y][x]; }, paddingInk));
     const CRunImage& runs = prepared.page->GetRunImage();
     const int length = prepared.page->GetGeometry().bytesPerRow * 8;
-    const auto pixel = [&](int x, int y) { return x < width ? bool(ink[y][x]) : paddingInk; };
+    const auto pixel = [&, width = width](int x, int y) { return x < width ? bool(ink[y][x]) : paddingInk; };
 
     int previous = 0;
     for (int y = 0; y < height; ++y) {

@@ -34,12 +34,19 @@ int Assemble(CRecogPage& page, TStaveCandidate& candidate, TLongRunTable& table)
     return page.AssembleStave(0, candidate, table);
 }
 
-// Breaks that hide a line from the long-run builder (its window [W/2 - 4S, W/2 + 4S) sees ink only in the
-// middle half of its centre) but leave ink where the middle-line probe looks ([W/2, W/2 + 2S)).
-void HideFromBuilder(CPageMaker& maker, int stave, int line, int width)
+// Breaks that hide a line from the long-run builder but leave ink where the middle-line probe looks
+// ([W/2, W/2 + 2S)): its central window [W/2 - 4S, W/2 + 4S) sees ink only in the middle half of its centre, and
+// beside the window the line is cut into dashes shorter than an eighth of the page with gaps wider than a sixth of
+// an inch, too short to be kept when a band is traced from its densest window, even with its ends followed.
+void HideFromBuilder(CPageMaker& maker, int stave, int line, int width, int sixth = kS)
 {
-    maker.AddBreak(stave, line, width / 2 - 4 * kS, width / 2);
-    maker.AddBreak(stave, line, width / 2 + 2 * kS, width / 2 + 4 * kS);
+    maker.AddBreak(stave, line, width / 2 - 4 * sixth, width / 2);
+    maker.AddBreak(stave, line, width / 2 + 2 * sixth, width / 2 + 4 * sixth);
+    const int dash = width / 16, gap = sixth * 6 / 5;
+    for (int x = width / 2 - 4 * sixth - dash; x > -dash; x -= dash)
+        maker.AddBreak(stave, line, x, x + gap);
+    for (int x = width / 2 + 4 * sixth + dash - gap; x < width; x += dash)
+        maker.AddBreak(stave, line, x, x + gap);
 }
 
 TEST(StaveDetection, BrokenInnerLineIsCompletedByTheMiddleLineProbe)
@@ -150,10 +157,8 @@ CPageMaker ManyStaves(int count)
     CPageMaker maker(width, 120 + count * pitch, 150);
     for (int i = 0; i < count; ++i) {
         const int s = maker.AddStave({80, 1160, 60.0 + i * pitch, 7, 1, 5});
-        for (int line = 3; line < 5; ++line) {
-            maker.AddBreak(s, line, width / 2 - 100, width / 2);
-            maker.AddBreak(s, line, width / 2 + 50, width / 2 + 100);
-        }
+        for (int line = 3; line < 5; ++line)
+            HideFromBuilder(maker, s, line, width, 150 / 6);
     }
     return maker;
 }

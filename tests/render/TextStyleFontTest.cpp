@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -273,7 +274,13 @@ TEST_F(StyledTextsTest, TitleHeaderAndStaffNames)
     ASSERT_EQ(Texts().size(), 1u);
     CTextStyleFont name(device, TTextLines{{"Violin"}, 4}, styles, 75, false);
     EXPECT_EQ(Texts()[0].font, name.GetFont());
-    EXPECT_EQ(Texts()[0].left, painter.Scale(page.left + 200));
+    // It stands at the offset given unless that runs it within three spaces of the staff (a brace's room); then
+    // it moves left, but never past the page's edge.
+    const CPainterStaff* geometry = painter.FindStaffGeometry(StaffKey(1));
+    ASSERT_NE(geometry, nullptr);
+    const int clear = painter.Scale(geometry->xOrigin) - 3 * geometry->spacing - name.GetMaxLineWidth();
+    EXPECT_EQ(Texts()[0].left, std::max(painter.Scale(page.left), std::min(painter.Scale(page.left + 200), clear)));
+    EXPECT_TRUE(Texts()[0].left == painter.Scale(page.left) || Texts()[0].left <= clear);
     painter.SelectStaff(StaffKey(1));
     const int middle = painter.StaffStepToY(32772);
     EXPECT_NEAR(Texts()[0].top + device.FontDescent(name.GetFont()) - name.GetBlockHeight() / 2.0, middle, 2);

@@ -29,10 +29,14 @@ std::string WritePage(const std::filesystem::path& path, int width, int height, 
     for (int y = 0; y < height; ++y) {
         std::uint8_t* row = ImgGetRow(image, y);
         for (int x = 0; x < width; ++x) {
+            // Every pixel is written: the image library leaves new pixel rows uninitialised.
+            const auto bit = static_cast<std::uint8_t>(0x80 >> (x % 8));
             if (grey)
                 row[x] = x < width / 2 ? 30 : 220;
             else if (x < width / 2)
-                row[x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+                row[x / 8] |= bit;
+            else
+                row[x / 8] &= static_cast<std::uint8_t>(~bit);
         }
     }
     ImgSetXDpi(image, dpi);
@@ -190,6 +194,9 @@ TEST(PageImage, RenderingUsesThePhysicalSizeOrFitsLowResolutions)
     EXPECT_EQ(atSize.width(), 9144) << "one inch wide in page units";
     EXPECT_EQ(atSize.height(), 4572);
     EXPECT_EQ(sharp.Render(50, 9144 * 8, 9144 * 11).width(), 4572);
+    // Screen zooms are fractions (100 % on a 96-dpi screen is about 1.05): an inch at 0.5 is 45 pixels, not one.
+    EXPECT_EQ(sharp.Render(0.5, 9144 * 8, 9144 * 11).width(), 45);
+    EXPECT_EQ(sharp.Render(1.5, 9144 * 8, 9144 * 11).width(), 137);
     EXPECT_TRUE(IsBlack(atSize, 100, 100));
     EXPECT_FALSE(IsBlack(atSize, 9000, 100));
 
@@ -215,4 +222,12 @@ TEST(PageImage, AMissingImageRendersANotice)
         for (int x = 2; x < 400; ++x)
             black += IsBlack(notice, x, y) ? 1 : 0;
     EXPECT_GT(black, 50) << "the text is drawn inside the frame";
+
+    // A page seen closely: 36,000 pixels a side at one bit each, the text kept at its own size.
+    const QImage close = missing.Render(400, 9144, 9144);
+    ASSERT_EQ(close.width(), 36576);
+    EXPECT_EQ(close.format(), QImage::Format_Mono);
+    EXPECT_TRUE(IsBlack(close, 36575, 20000)) << "the frame";
+    EXPECT_FALSE(IsBlack(close, 20000, 20000));
+    EXPECT_EQ(missing.Render(0.5, 9144, 4572).width(), 45) << "a fraction of a zoom counts";
 }

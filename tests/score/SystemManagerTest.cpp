@@ -150,6 +150,36 @@ TEST(SystemManager, InsertingInsideOrAtTheEndPutsTheNewBarlineOnTheChosenSide)
     }
 }
 
+TEST(SystemManager, InsertedColumnsCarryTheNumbersAndPlacesAWholeRenumberingGives)
+{
+    // Inserting renumbers only from the column before the new one on (so that appending column after column takes
+    // constant time): at every place and on either side of the barline the numbers must be those of a whole
+    // renumbering.
+    for (const bool before : {false, true}) {
+        ScoreDocument doc(1, 3);
+        CSystemManager& grid = doc.Grid();
+        const auto numbers = [&grid] {
+            std::vector<std::int32_t> all;
+            for (int k = 0; k < grid.GetSystemCount(); ++k) {
+                const CSystem* system = grid.GetSystem(k);
+                all.push_back(system->GetIndex());
+                all.push_back(system->GetBeginBarline()->GetMeasureNumber());
+                all.push_back(system->GetEndBarline()->GetMeasureNumber());
+            }
+            return all;
+        };
+        std::uint32_t id = 900;
+        for (const int index : {3, 4, 2, 0, 1, 7, 8}) {
+            ASSERT_NE(grid.InsertSystem(id, id + 1, index, before), nullptr) << index;
+            id += 2;
+            const std::vector<std::int32_t> inserted = numbers();
+            grid.RenumberMeasures();
+            EXPECT_EQ(inserted, numbers()) << "insert at " << index << ", before " << before;
+        }
+        EXPECT_EQ(grid.GetSystem(9)->GetEndBarline()->GetMeasureNumber(), 11);
+    }
+}
+
 TEST(SystemManager, InsertingAStaffKeepsEveryMeasureInItsOwnStaffsCell)
 {
     ScoreDocument doc(2, 3);

@@ -2,6 +2,8 @@
 // congratulation, the task window preference, and a command whose exception escapes.
 #include <thread>
 
+#include <unistd.h>
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -50,12 +52,74 @@ TEST_F(StartedAppTest, OpensTheCommandLineFilesBeforeClosingTheSplash)
     EXPECT_EQ(app->GetRecentFiles().front(), CanonicalPath(score));
 }
 
-TEST_F(StartedAppTest, AFileThatCannotBeOpenedEndsStartUp)
+// A file named on the command line that is refused is said, with its name and why, and the program starts without
+// it. The case names the file, what is written into it (a folder when empty) and a word the message must hold.
+struct RefusedFile {
+    const char* name;
+    std::string content;
+    const char* why;
+};
+
+void PrintTo(const RefusedFile& c, std::ostream* os)
 {
-    EXPECT_FALSE(Start(5, false, {QString::fromStdString((folder / "missing.enf").string())}));
-    EXPECT_EQ(app->GetExitCode(), 1);
+    *os << c.name;
+}
+
+class RefusedCommandLineFileTest : public StartedAppTest, public ::testing::WithParamInterface<RefusedFile> {};
+
+TEST_P(RefusedCommandLineFileTest, IsSaidWithItsNameAndStartUpGoesOn)
+{
+    const RefusedFile& c = GetParam();
+    const auto path = folder / c.name;
+    if (c.content == "<folder>")
+        std::filesystem::create_directories(path);
+    else if (c.content != "<missing>")
+        std::ofstream(path, std::ios::binary) << c.content;
+    ASSERT_TRUE(Start(5, true, {QString::fromStdString(path.string())}));
+    EXPECT_EQ(app->GetExitCode(), 0);
+    EXPECT_TRUE(app->GetMainFrame()->isVisible());
+    EXPECT_EQ(app->CountDocuments(7), 0);
+    const auto requests = ui.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    const std::string& text = requests[0].message.text;
+    EXPECT_NE(text.find(c.name), std::string::npos) << text;
+    EXPECT_NE(text.find(c.why), std::string::npos) << text;
+    EXPECT_EQ(requests[0].message.icon, platform::Icon::Error);
+    // Without a document the task window still comes.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(app->taskWindows, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, RefusedCommandLineFileTest,
+    ::testing::Values(RefusedFile{"missing.enf", "<missing>", "does not exist"},
+                      RefusedFile{"folder.enf", "<folder>", "is a folder"},
+                      RefusedFile{"header.enf", "RIFF\x02\x12 not a score", "not an ENF score file"},
+                      RefusedFile{"short.mid", std::string("MThd\0\0\0\x06\0\x01", 10), "at position"},
+                      RefusedFile{"notes.txt", "some text", "unknown file type: .txt"},
+                      RefusedFile{"NOTES.TXT", "some text", "unknown file type: .txt"},
+                      RefusedFile{"README", "some text", "no extension"}));
+
+TEST_F(StartedAppTest, AFileThatCannotBeReadIsSaidAsPermissionDenied)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "the superuser reads every file";
+    const std::string path = MakeFile("locked.enf");
+    std::filesystem::permissions(path, std::filesystem::perms::none);
+    ASSERT_TRUE(Start(5, false, {QString::fromStdString(path)}));
     ASSERT_EQ(ui.Requests().size(), 1u);
-    EXPECT_NE(ui.Requests()[0].message.text.find("missing.enf"), std::string::npos);
+    EXPECT_NE(ui.Requests()[0].message.text.find("Permission denied"), std::string::npos)
+        << ui.Requests()[0].message.text;
+}
+
+TEST_F(StartedAppTest, TheTaskWindowStaysAwayWhenTheCommandLineOpenedADocument)
+{
+    const std::string score = MakeFile("song.enf");
+    ASSERT_TRUE(Start(5, true, {QString::fromStdString(score), QString::fromStdString((folder / "gone.enf").string())}));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(app->CountDocuments(1), 1);
+    EXPECT_EQ(app->taskWindows, 0);
+    EXPECT_EQ(std::count(app->steps.begin(), app->steps.end(), "task window"), 0);
 }
 
 TEST_F(StartedAppTest, EmptyCommandLineOpensNoDocument)

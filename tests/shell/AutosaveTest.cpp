@@ -259,18 +259,21 @@ TEST_F(AutosaveTest, LeftOverFilesAreOfferedOneByOneAndThenGone)
     ui.QueueAnswer(platform::Answer::Yes);
     ui.QueueAnswer(platform::Answer::No);
     ui.QueueAnswer(platform::Answer::Yes);
+    // The broken file is refused with a word.
+    ui.QueueAnswer(platform::Answer::Ok);
     // The score view of the retrieved document asks once, a second after it opened, whether to save it anew.
     ui.QueueAnswer(platform::Answer::No);
     ASSERT_TRUE(Start());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ui.Requests().size() >= 4; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ui.Requests().size() >= 5; }, 5000));
 
     std::vector<std::string> questions;
     for (const auto& request : ui.Requests())
         questions.push_back(request.message.text);
     const std::string question =
-        "Parlivento 5.3 Tarsel Edition ended abnormally.\nWould you like to retrieve your latest job?";
+        "Parlivento 5.3.4 ended abnormally.\nWould you like to retrieve your latest job?";
     const std::string saveAnew = platform::LoadString(50036);
-    EXPECT_EQ(questions, (std::vector<std::string>{question, question, question, saveAnew}))
+    const std::string refused = "The file \"" + broken.string() + "\" cannot be opened: it is not an ENF score file.";
+    EXPECT_EQ(questions, (std::vector<std::string>{question, question, question, refused, saveAnew}))
         << "only recover????.enf files are offered";
     EXPECT_EQ(ui.UnscriptedCount(), 0);
     EXPECT_FALSE(fs::exists(taken));

@@ -126,7 +126,7 @@ TEST_F(StartedAppTest, FramesOfOneDocumentAreNumberedAndCarryTheSuffix)
     ASSERT_NE(document, nullptr);
     CChildFrame* first = Frame().GetActiveFrame();
     EXPECT_EQ(first->windowTitle(), "doc.enf");
-    EXPECT_EQ(Frame().windowTitle(), "Parlivento - [doc.enf]") << "the first score frame opens maximised";
+    EXPECT_EQ(Frame().windowTitle(), "Parlivento 5.3.4 - [doc.enf]") << "the first score frame opens maximised";
 
     Frame().ExecuteCommand(57648);  // New Window
     CChildFrame* second = Frame().GetActiveFrame();

@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
+#include <QToolBar>
 
 #include <gtest/gtest.h>
 
@@ -49,11 +50,10 @@ TEST_F(StartedAppTest, PalettesStartHiddenAndTheScoreMenuShowsAndHidesThem)
     EXPECT_EQ(ShownPalettes(Frame()), kNoPalettes);
     EXPECT_EQ(bars->Palette(0)->parentWidget(), &Frame());
 
-    // Opening a score places the palettes: the factory placement shows the first four.
+    // Opening a score places the palettes: the first placement shows the first four.
     ASSERT_NE(app->OpenDocumentFile(MakeFile("a.enf")), nullptr);
     EXPECT_EQ(ShownPalettes(Frame()), kDefaultPalettes);
-    const QRect area = bars->WorkArea();
-    EXPECT_EQ(bars->PaletteFrame(1).topLeft(), area.topLeft() + QPoint(0, 224));
+    EXPECT_EQ(bars->PaletteFrame(0).topLeft(), bars->Workspace().topLeft() + QPoint(8, 8));
 
     QMenu* palettesMenu = nullptr;
     for (QAction* top : Frame().menuBar()->actions())
@@ -120,7 +120,33 @@ TEST_F(StartedAppTest, ResetPalettesPlacesThemOnlyWhileAScoreIsOpen)
     bars->Palette(0)->move(away);
     Frame().ExecuteCommand(32877);
     EXPECT_EQ(ShownPalettes(Frame()), kDefaultPalettes);
-    EXPECT_EQ(bars->PaletteFrame(0).topLeft(), bars->WorkArea().topLeft());
+    EXPECT_EQ(bars->PaletteFrame(0).topLeft(), bars->Workspace().topLeft() + QPoint(8, 8));
+}
+
+// The first placement at the size of a real screen: every palette inside the workspace, below the menu and the
+// bars, clear of the navigator and of each other, and wide enough for its title.
+TEST_F(StartedAppTest, FirstPalettesStandSideBySideInTheWorkspaceWithRoomForTheirTitles)
+{
+    ASSERT_TRUE(Start());
+    Frame().setGeometry(54, 0, 1600 - 54, 1000);
+    QCoreApplication::processEvents();
+    ASSERT_NE(app->OpenDocumentFile(MakeFile("a.enf")), nullptr);
+    CPaletteBars* bars = Frame().GetPaletteBars();
+    const QRect workspace = bars->Workspace();
+    ASSERT_FALSE(workspace.isEmpty());
+    const auto global = [](const QWidget* widget) { return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size()); };
+    const QRect menu = global(Frame().menuBar());
+    const QRect navigator = global(Frame().GetBar(505));
+    for (int index = 0; index < CPaletteSet::kPaletteCount; ++index) {
+        const QRect frame = bars->PaletteFrame(index);
+        EXPECT_TRUE(workspace.contains(frame)) << index;
+        EXPECT_FALSE(frame.intersects(menu)) << index;
+        EXPECT_FALSE(frame.intersects(navigator)) << index;
+        for (int other = 0; other < index; ++other)
+            EXPECT_FALSE(frame.intersects(bars->PaletteFrame(other))) << index << " and " << other;
+        const CPVToolBox* palette = bars->Palette(index);
+        EXPECT_GE(palette->width(), palette->fontMetrics().horizontalAdvance(palette->windowTitle()) + 40) << index;
+    }
 }
 
 // A right click on a palette opens the Palettes menu of the score menu; a second one does not open over it; with

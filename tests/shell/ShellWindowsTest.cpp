@@ -217,6 +217,16 @@ TEST(AboutBoxTest, FirstRunBoxClosesByItselfAfterFifteenSeconds)
     EXPECT_FALSE(about.IsTimerRunning());
 }
 
+TEST(AboutBoxTest, NamesTheProductAsTheMainWindowAndTheRecoveryQuestionDo)
+{
+    CAboutDlg about(false);
+    EXPECT_EQ(about.windowTitle(), "About Parlivento 5.3.4");
+    QStringList texts;
+    for (const QLabel* label : about.findChildren<QLabel*>())
+        texts << label->text();
+    EXPECT_TRUE(texts.contains("Version 5.3.4")) << texts.join(" | ").toStdString();
+}
+
 TEST(AboutBoxTest, InformationPanelShowsTheRunningTimeAsHoursMinutesSeconds)
 {
     const QString text = CAboutDlg::InfoText(12, 3 * 3600 + 4 * 60 + 5, 7, 8);

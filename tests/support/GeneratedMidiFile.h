@@ -1,8 +1,8 @@
 #pragma once
 
-// The generated MIDI file of the benchmarks: format 1, 16 tracks holding 100,000 channel events (notes on and off
-// with a controller now and then, on all 16 channels), written once to the temporary folder, and a document to
-// read it into.
+// The generated MIDI file of the benchmarks: format 1, 16 tracks holding 100,000 channel events (1,600 at the
+// smallest size; notes on and off with a controller now and then, on all 16 channels), written once to the
+// temporary folder, and a document to read it into.
 
 #include <cstdint>
 #include <filesystem>
@@ -14,11 +14,16 @@
 #include "midi/Midi.h"
 #include "midi/MidiFileReader.h"
 #include "shell/Parlivento4Doc.h"
+#include "tests/support/BenchmarkSize.h"
 
 namespace benchmidi {
 
 constexpr int kTracks = 16;
-constexpr int kEvents = 100000;
+// Channel events of the file.
+inline int EventCount()
+{
+    return testsupport::BenchmarkSize(100000, 1600);
+}
 
 inline void PutVarLen(std::vector<std::uint8_t>& out, std::uint32_t value)
 {
@@ -41,7 +46,7 @@ inline void Put32(std::vector<std::uint8_t>& out, std::uint32_t value)
 inline std::vector<std::uint8_t> GenerateFile()
 {
     std::vector<std::uint8_t> file{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, kTracks, 0, 120};
-    const int perTrack = kEvents / kTracks;
+    const int perTrack = EventCount() / kTracks;
     for (int t = 0; t < kTracks; ++t) {
         std::vector<std::uint8_t> track;
         const auto channel = static_cast<std::uint8_t>(t);
@@ -76,7 +81,8 @@ inline std::string WriteTemporary(const std::string& name, const std::vector<std
 
 inline const std::string& GeneratedPath()
 {
-    static const std::string path = WriteTemporary("parlivento-bench-16x100000.mid", GenerateFile());
+    static const std::string path =
+        WriteTemporary("parlivento-bench-16x" + std::to_string(EventCount()) + ".mid", GenerateFile());
     return path;
 }
 

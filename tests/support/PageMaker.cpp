@@ -181,6 +181,16 @@ void CPageMaker::AddRect(double left, double top, double right, double bottom)
     m_rects.push_back({left, top, right, bottom});
 }
 
+void CPageMaker::AddGlyph(int stave, double x, int step, char32_t codePoint)
+{
+    m_glyphs.push_back({stave, x, step, codePoint});
+}
+
+void CPageMaker::AddText(double x, double y, const std::string& text, int pixelSize)
+{
+    m_texts.push_back({x, y, text, pixelSize});
+}
+
 TDrawnPage CPageMaker::Draw() const
 {
     TDrawnPage result;
@@ -241,8 +251,9 @@ TDrawnPage CPageMaker::Draw() const
     for (const TRect& r : m_rects)
         mask.FillRect(r.left, r.top, r.right, r.bottom);
 
-    // Heads: stems as blocks, the heads from the music font (em = four staff spaces).
-    if (!m_heads.empty()) {
+    // Heads: stems as blocks, the heads, clefs and other glyphs from the music font (em = four staff spaces);
+    // texts in Liberation Serif.
+    if (!m_heads.empty() || !m_glyphs.empty() || !m_texts.empty()) {
         const QRectF box = HeadBox();
         QImage heads(m_width, m_height, QImage::Format_Grayscale8);
         heads.fill(255);
@@ -284,6 +295,26 @@ TDrawnPage CPageMaker::Draw() const
                 THeadTruth t{head.stave, head.step, 0, 0};
                 turn.Forward(head.x, y, t.x, t.y);
                 truth.heads.push_back(t);
+            }
+            painter.setPen(Qt::black);
+            for (const TGlyph& glyph : m_glyphs) {
+                if (!music.IsLoaded())
+                    break;
+                const TStaveSpec& stave = m_staves[static_cast<std::size_t>(glyph.stave)];
+                QFont font(music.GetFamily());
+                font.setPixelSize(static_cast<int>(std::lround(4 * stave.interline)));
+                font.setStyleStrategy(QFont::NoAntialias);
+                painter.setFont(font);
+                const char32_t code[] = {glyph.codePoint};
+                painter.drawText(QPointF(glyph.x, stave.top + glyph.step * stave.interline / 2),
+                                 QString::fromUcs4(code, 1));
+            }
+            for (const TText& text : m_texts) {
+                QFont font("Liberation Serif");
+                font.setPixelSize(text.pixelSize);
+                font.setStyleStrategy(QFont::NoAntialias);
+                painter.setFont(font);
+                painter.drawText(QPointF(text.x, text.y), QString::fromStdString(text.text));
             }
         }
         for (int y = 0; y < m_height; ++y) {

@@ -23,6 +23,7 @@
 // the same box.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "image/ImgBitmap.h"
@@ -108,6 +109,12 @@ public:
     void AddHead(int stave, double x, int step, int stem);
     // Any block of ink [left, right) x [top, bottom) on the level page.
     void AddRect(double left, double top, double right, double bottom);
+    // A glyph of the music font (a SMuFL code point, such as 0xE062 for the F clef) with its origin on column x at a
+    // step of the stave, at the stave's size (em = four staff spaces). Nothing is drawn without the font.
+    void AddGlyph(int stave, double x, int step, char32_t codePoint);
+    // A text in Liberation Serif, `pixelSize` pixels high, its baseline starting at (x, y) of the level page: an
+    // instrument name, a title.
+    void AddText(double x, double y, const std::string& text, int pixelSize);
     void SetTilt(double degrees) { m_tilt = degrees; }
     void SetNoise(const TPageNoise& noise) { m_noise = noise; }
 
@@ -126,6 +133,17 @@ private:
         double x;
         int step, stem;
     };
+    struct TGlyph {
+        int stave;
+        double x;
+        int step;
+        char32_t codePoint;
+    };
+    struct TText {
+        double x, y;
+        std::string text;
+        int pixelSize;
+    };
 
     int m_width;
     int m_height;
@@ -137,6 +155,8 @@ private:
     std::vector<TRect> m_rects;  // joins, barlines and blocks
     std::vector<TBarlineTruth> m_barlines;
     std::vector<THead> m_heads;
+    std::vector<TGlyph> m_glyphs;
+    std::vector<TText> m_texts;
 };
 
 }  // namespace testsupport

@@ -34,6 +34,8 @@ namespace {
 // space upward.
 constexpr std::int32_t kOwnStaff = 0x80000;
 constexpr std::int32_t kBottomLine = 32768;
+// Four steps below the bottom line of the own staff, as a symbol's vertical position word (steps × 256).
+constexpr std::uint32_t kDynamicWord = static_cast<std::uint32_t>(kOwnStaff | (kBottomLine - 4)) << 8;
 
 class Generator {
 public:
@@ -75,16 +77,20 @@ public:
             CStaff* staff = grid.GetStaff(s);
             staff->SetName("Staff " + std::to_string(s + 1));
             CMeasure& first = *grid.GetSystem(0)->GetMeasure(s);
-            auto* clef = new CClefChunk(NewId(), static_cast<std::uint8_t>(s % 2));
+            // Treble and bass clefs by turns; no key, one sharp, two sharps by turns.
+            auto* clef = new CClefChunk(NewId(), s % 2 ? CClefChunk::kBass : CClefChunk::kTreble);
             clef->SetPosition(0);
             first.AddChunk(clef);
             auto* key = new CKeySignatureChunk(NewId());
-            key->SetValues(static_cast<std::uint8_t>(s % 3), 0, 0);
+            key->SetValues(static_cast<std::uint8_t>(s % 3), s % 3 ? CKeySignatureChunk::kSharps : 0, 0);
             key->AddMeasure(&first);
             for (int k = 0; k < grid.GetSystemCount(); ++k)
                 FillMeasure(*grid.GetSystem(k)->GetMeasure(s), k, s);
             staff->UpdateClefChains();
             staff->LinkKeySignatures();
+            // The notes were placed before the key was linked: their pitches take its sharps now.
+            for (int k = 0; k < grid.GetSystemCount(); ++k)
+                grid.GetSystem(k)->GetMeasure(s)->UpdateAccidentals();
             staff->BuildSpanningSegments();
         }
         part->RenumberMeasures();
@@ -106,6 +112,9 @@ private:
         // A dynamic at the start of every measure and a tempo mark in every measure of the top staff.
         auto* dynamic = new CDynaSymbolChunk(NewId(), (column + staff) % 8);
         dynamic->SetPosition(1000);
+        // Just below the staff, where dynamics are written, clear of the tempo marks above it and of the tempo
+        // marks of the next row.
+        dynamic->SetWord(kDynamicWord);
         measure.AddChunk(dynamic);
         if (staff == 0) {
             if (CTempoMarkChunk* tempo = CreateTempoMarkWithUndo(m_transaction, &measure, 1500, NewId()))
@@ -149,10 +158,13 @@ private:
         // The join commands of the chords: the first makes the beam, the second joins it.
         stems[1]->JoinBeamWithNext(m_transaction);
         stems[2]->JoinBeamWithPrevious(m_transaction);
-        if (stems[0]) {
+        // A tie joins two heads of one pitch: the head of event 0 on the line or space of event 1's first head
+        // (a chord that wraps round the staff does not start with it).
+        CNoteChunk* tied = stems[0] ? stems[0]->FindNoteAtPosition(stems[1]->GetNote(0)->GetPosition()) : nullptr;
+        if (tied) {
             // The tie kind's own records, without the editor's rebuild of every piece of the staff after it.
             if (CLongChunkData* tie = CreateLongChunkDataWithUndo(m_transaction, staff, MakeTag("tie-"), 0)) {
-                tie->AssociateWithUndo(m_transaction, stems[0]->GetNote(0));
+                tie->AssociateWithUndo(m_transaction, tied);
                 tie->AssociateWithUndo(m_transaction, stems[1]->GetNote(0));
                 tie->SetPropertyWithUndo(m_transaction, CTieChunkData::kDirectionProperty, column % 2);
             }

@@ -1,0 +1,151 @@
+// Text on the QPainter device: shaped once and, on raster targets, drawn from pictures; the pixels must stay what
+// QPainter::drawText gives, for every colour, placement and painter state.
+#include <algorithm>
+#include <cstdlib>
+
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include "core/DesktopUtils.h"
+#include "render/GlyphTable.h"
+#include "render/QPainterDevice.h"
+
+namespace {
+
+struct TTextCase {
+    const char* name;
+    bool music;          // the music font, else the serif text face
+    int pixelSize;
+    const char* text;    // UTF-8; music cases hold one glyph
+    COLORREF colour;
+    QTransform transform;
+    bool exclusiveOr;
+};
+
+QFont FontOf(const TTextCase& c)
+{
+    QFont font(c.music ? CMusicFont::Instance().GetFamily()
+                       : QString::fromStdString(ResolveFontFamily("Times New Roman")));
+    font.setPixelSize(c.pixelSize);
+    font.setKerning(false);
+    return font;
+}
+
+QImage White()
+{
+    QImage image(400, 300, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    return image;
+}
+
+// The largest difference of one colour channel between the two images.
+int LargestDifference(const QImage& a, const QImage& b)
+{
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                std::abs(qBlue(p) - qBlue(q))});
+        }
+    return largest;
+}
+
+int InkedPixels(const QImage& image)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            count += image.pixel(x, y) != qRgb(255, 255, 255);
+    return count;
+}
+
+}  // namespace
+
+TEST(QPainterDeviceText, DrawsTheSamePixelsAsThePainter)
+{
+    ASSERT_TRUE(CMusicFont::Instance().IsLoaded());
+    const QString head = QString::fromUcs4(U"\uE0A4");  // a black notehead
+    const std::string headUtf8 = head.toStdString();
+    const TTextCase cases[] = {
+        {"small glyph", true, 40, headUtf8.c_str(), 0x000000, {}, false},
+        {"large glyph", true, 160, headUtf8.c_str(), 0x000000, {}, false},
+        {"red word", false, 30, "Allegro", 0x0000FF, {}, false},
+        {"large word", false, 90, "rit.", 0x000000, {}, false},
+        {"shifted painter", true, 120, headUtf8.c_str(), 0x000000, QTransform::fromTranslate(13, 7), false},
+        {"half-pixel shift", false, 40, "dolce", 0x000000, QTransform::fromTranslate(3.5, 2.5), false},
+        {"scaled painter", true, 60, headUtf8.c_str(), 0x000000, QTransform::fromScale(1.5, 1.5), false},
+        {"exclusive or", true, 100, headUtf8.c_str(), 0xFFFFFF, {}, true},
+    };
+    for (const TTextCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QFont font = FontOf(c);
+        const QString text = QString::fromUtf8(c.text);
+
+        QImage expected = White();
+        {
+            QPainter qp(&expected);
+            qp.setTransform(c.transform);
+            if (c.exclusiveOr)
+                qp.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+            qp.setFont(font);
+            qp.setPen(ToQColor(c.colour));
+            qp.drawText(QPointF(60, 200), text);
+        }
+        QImage drawn = White();
+        {
+            QPainter qp(&drawn);
+            qp.setTransform(c.transform);
+            CQPainterDevice device(qp);
+            device.SetTextColor(c.colour);
+            if (c.exclusiveOr)
+                device.SetRasterMode(kRopXorPen);
+            device.DrawText(60, 200, font, text);
+        }
+        ASSERT_GT(InkedPixels(expected), 20) << "the reference draws the text";
+        EXPECT_EQ(LargestDifference(expected, drawn), 0);
+    }
+}
+
+TEST(QPainterDeviceText, TheSameTextInAnotherColourOrFontIsDrawnAnew)
+{
+    ASSERT_TRUE(CMusicFont::Instance().IsLoaded());
+    QImage image = White();
+    QPainter qp(&image);
+    CQPainterDevice device(qp);
+    QFont font(QString::fromStdString(ResolveFontFamily("Arial")));
+    font.setPixelSize(80);
+    device.SetTextColor(0x0000FF);  // red
+    device.DrawText(10, 100, font, "p");
+    device.SetTextColor(0xFF0000);  // blue
+    device.DrawText(110, 100, font, "p");
+    QFont larger = font;
+    larger.setPixelSize(160);
+    device.DrawText(210, 200, larger, "p");
+    qp.end();
+    auto colourIn = [&image](int left, int right, int top, int bottom) {
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x)
+                if (image.pixel(x, y) != qRgb(255, 255, 255))
+                    return image.pixel(x, y);
+        return qRgb(255, 255, 255);
+    };
+    const QRgb first = colourIn(0, 100, 0, 150);
+    const QRgb second = colourIn(100, 200, 0, 150);
+    EXPECT_GT(qRed(first), qBlue(first));
+    EXPECT_GT(qBlue(second), qRed(second));
+    auto inkedRows = [&image](int left, int right) {
+        int rows = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = left; x < right; ++x)
+                if (image.pixel(x, y) != qRgb(255, 255, 255)) {
+                    ++rows;
+                    break;
+                }
+        return rows;
+    };
+    EXPECT_GT(inkedRows(200, 400), inkedRows(100, 200) * 3 / 2) << "the larger size is drawn at its own size";
+}

@@ -1,0 +1,98 @@
+// The CD Writer command: it looks for its library under its Linux name in the program folder, says which file is
+// missing or lacks its entry, and hands a library that is there the open scores, which it asks back as MIDI files.
+#include <filesystem>
+#include <fstream>
+
+#include <QtGlobal>
+
+#include <gtest/gtest.h>
+
+#include "platform/Document.h"
+#include "shell/CdWriter.h"
+#include "shell/MultiExtDocTemplate.h"
+#include "tests/shell/AppTestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr unsigned kCdWriterCommand = 34103;
+
+// A started application whose program folder is a fresh folder of the test (the CD writer's library goes there).
+class CdWriterTest : public apptest::StartedAppTest {
+protected:
+    void SetUp() override
+    {
+        StartedAppTest::SetUp();
+        programFolder = folder / "program";
+        fs::create_directories(programFolder);
+        previous = qgetenv("PARLIVENTO_DATA");
+        hadPrevious = qEnvironmentVariableIsSet("PARLIVENTO_DATA");
+        ASSERT_TRUE(Start());
+        qputenv("PARLIVENTO_DATA", QByteArray::fromStdString(programFolder.string()));
+    }
+    void TearDown() override
+    {
+        if (hadPrevious)
+            qputenv("PARLIVENTO_DATA", previous);
+        else
+            qunsetenv("PARLIVENTO_DATA");
+        StartedAppTest::TearDown();
+    }
+
+    std::string OnlyMessage() const
+    {
+        const auto requests = ui.Requests();
+        return requests.size() == 1 ? requests[0].message.text : std::string("(not one message)");
+    }
+
+    fs::path programFolder;
+    QByteArray previous;
+    bool hadPrevious = false;
+};
+
+TEST_F(CdWriterTest, LooksForItsSharedObjectInTheProgramFolderAndNamesItWhenMissing)
+{
+    EXPECT_EQ(CCdWriter::LibraryPath(), (programFolder / "libpvcd.so").string());
+    EXPECT_TRUE(Frame().QueryCommand(kCdWriterCommand).enabled);
+    EXPECT_TRUE(Frame().ExecuteCommand(kCdWriterCommand));
+    EXPECT_EQ(OnlyMessage(), (programFolder / "libpvcd.so").string() +
+                                 " is missing.\nPlease install Parlivento CD writer.");
+}
+
+TEST_F(CdWriterTest, AFileThatDoesNotLoadCountsAsMissingALibraryWithoutItsEntryAsCorrupted)
+{
+    const fs::path library = programFolder / "libpvcd.so";
+    std::ofstream(library) << "not a shared object";
+    EXPECT_TRUE(Frame().ExecuteCommand(kCdWriterCommand));
+    EXPECT_EQ(OnlyMessage(), library.string() + " is missing.\nPlease install Parlivento CD writer.");
+
+    fs::copy_file(FAKE_CD_WRITER_WITHOUT_ENTRY, library, fs::copy_options::overwrite_existing);
+    EXPECT_TRUE(Frame().ExecuteCommand(kCdWriterCommand));
+    const auto requests = ui.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].message.text, library.string() + " is corrupted.\nPlease reinstall Parlivento CD writer.");
+}
+
+TEST_F(CdWriterTest, TheLibraryGetsTheOpenScoresAndTheProgramExportsEachAsAMidiFileOfFormatOne)
+{
+    fs::copy_file(FAKE_CD_WRITER, programFolder / "libpvcd.so");
+    const std::string score = MakeFile("song.enf");
+    ASSERT_NE(app->OpenDocumentFile(score), nullptr);
+    EXPECT_TRUE(Frame().ExecuteCommand(kCdWriterCommand));
+    EXPECT_TRUE(ui.Requests().empty()) << OnlyMessage();
+    const fs::path opened = app->GetTemplateByMask(1)->GetDocuments().front()->GetPathName();
+    std::ifstream answer(opened.string() + ".cd");
+    int exported = -1;
+    answer >> exported;
+    EXPECT_EQ(exported, 1);
+    std::ifstream midi(opened.string() + ".mid", std::ios::binary);
+    char header[10] = {};
+    midi.read(header, sizeof header);
+    ASSERT_TRUE(midi) << "no MIDI file was written";
+    EXPECT_EQ(std::string(header, 4), "MThd");
+    EXPECT_EQ(header[9], 1) << "format 1";
+    EXPECT_EQ(app->GetFlags() & CParlivento4App::kFlagQuietExport, 0u) << "the quiet flag is cleared again";
+}
+
+}  // namespace
