@@ -177,7 +177,7 @@ public:
     std::string Voice(int column, int voice = 0, int s = 0) { return VoicePicture(Measure(column, s), voice); }
 
     CMidiPart* part = nullptr;
-    CParlivento4Doc target;
+    CModelDocument target;
 };
 
 // Reads a standard MIDI file into `midi`; a failure is reported.

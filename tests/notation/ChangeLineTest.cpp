@@ -204,7 +204,7 @@ TEST_F(ChangeLines, StaffSavedAndReadBackKeepsEveryLineAndHairpin)
               "staff 1 dyn- kind 1 pitch 142611200 voice 0 velocities 50->105 opening 300 | dyn[ col 0 @500 | dyn] "
               "col 1 @600 | pieces 2\n");
 
-    CParlivento4Doc loaded;
+    CModelDocument loaded;
     ASSERT_TRUE(ReadBack(doc.Score(), loaded, VoiceRegistry()));
     ASSERT_EQ(loaded.GetScore()->GetPartCount(), 1);
     CPart& part = *loaded.GetScore()->GetPart(0);

@@ -656,7 +656,7 @@ TEST(Stem, AChordSavedInAScoreAndReadBackKeepsItsNotes)
 {
     ChordDocument doc;
     doc.AddStem(doc.event, 0, 4, {32770, 32776});
-    CParlivento4Doc loaded;
+    CModelDocument loaded;
     ASSERT_TRUE(notationtest::ReadBack(doc.Score(), loaded));
     const std::string back = Snapshot(*loaded.GetScore()->GetPart(0), false);
     EXPECT_EQ(back, Snapshot(*doc.part, false));

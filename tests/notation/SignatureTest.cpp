@@ -296,7 +296,7 @@ TEST(NotationFile, EveryKindTravelsThroughTheRecordFactory)
     event->SetGrace(true);
     event->SetLyric(CLyricEntry("la", '-', 1), 1);
 
-    CParlivento4Doc loaded;
+    CModelDocument loaded;
     ASSERT_TRUE(ReadBack(doc.Score(), loaded));
     ASSERT_EQ(loaded.GetScore()->GetPartCount(), 1);
     EXPECT_EQ(Snapshot(*loaded.GetScore()->GetPart(0), false), Snapshot(*doc.part, false));

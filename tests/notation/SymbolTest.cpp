@@ -129,7 +129,7 @@ TEST_F(SymbolTest, EveryRecordRoundTripsThroughTheRecordFactory)
     mark->SetHidden(true);
     Place(std::make_unique<CTempoMarkChunk>(doc.NewId()), 1, 400)->SetTempo(3, 0, 60, true);
 
-    CParlivento4Doc loaded;
+    CModelDocument loaded;
     ASSERT_TRUE(ReadBack(doc.Score(), loaded));
     const std::string written = Symbols(*doc.part, false);
     EXPECT_EQ(Symbols(*loaded.GetScore()->GetPart(0), false), written);

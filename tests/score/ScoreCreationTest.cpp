@@ -66,7 +66,7 @@ struct NewDocument {
         document.CreateTransaction();
     }
     CScore& Score() { return *document.GetScore(); }
-    CParlivento4Doc document;
+    CModelDocument document;
 };
 
 // Points the program folder elsewhere for one test.

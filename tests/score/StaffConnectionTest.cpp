@@ -49,7 +49,7 @@ TEST(DrumSet, AnEditedSetTravelsWithTheScoreAndChangesWithUndo)
 
     CEnfWriter writer;
     doc.Score().SaveEnf(writer, false);
-    CParlivento4Doc other;
+    CModelDocument other;
     other.SetScore(std::make_unique<CScore>());
     CEnfReader reader(writer, &other);
     std::string error;
