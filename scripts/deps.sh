@@ -10,8 +10,8 @@ packages=(
   # libraries
   qt6-base-dev qt6-svg-dev qt6-multimedia-dev libtiff-dev libtiff-tools libgs10 libsane-dev
   libfluidsynth-dev timgm6mb-soundfont librtmidi-dev libasound2-dev
-  # fonts, font download, display for headless runs, checkers used by tests
-  fonts-liberation2 fonts-dejavu-core xvfb xauth libxml2-utils midicsv python3-mido poppler-utils
+  # fonts, the icon theme the program falls back to, display for headless runs, checkers used by tests
+  fonts-liberation2 fonts-dejavu-core breeze-icon-theme xvfb xauth libxml2-utils midicsv python3-mido poppler-utils
 )
 
 missing=()

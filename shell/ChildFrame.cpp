@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 
 #include "platform/Document.h"
+#include "shell/CommandPictures.h"
 #include "shell/MultiExtDocTemplate.h"
 
 namespace {
@@ -18,6 +19,7 @@ CChildFrame::CChildFrame(CMultiExtDocTemplate& docTemplate, platform::Document& 
     : QMdiSubWindow(parent), m_template(&docTemplate), m_document(&document), m_viewKind(viewKind)
 {
     setAttribute(Qt::WA_DeleteOnClose);
+    setWindowIcon(DocumentIcon());
 }
 
 CChildFrame::~CChildFrame()

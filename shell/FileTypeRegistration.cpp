@@ -74,7 +74,23 @@ QString UserDataHome()
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
 }
 
+// The bytes of a compiled-in resource file ("" when it is missing).
+std::string ResourceBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
+}
+
 }  // namespace
+
+std::string IconNameOf(const std::string& mimeType)
+{
+    std::string name = mimeType;
+    for (char& c : name)
+        if (c == '/')
+            c = '-';
+    return name;
+}
 
 std::string DesktopExecLine(const std::string& programPath)
 {
@@ -123,6 +139,7 @@ TFileTypeRegistration RegisterDocumentFileTypeFromString(const std::string& docu
         "  <mime-type type=\"" + XmlEscaped(result.mimeType) + "\">\n"
         "    <comment>" + XmlEscaped(typeName) + "</comment>\n"
         "    <glob pattern=\"*." + XmlEscaped(extension) + "\"/>\n"
+        "    <icon name=\"" + XmlEscaped(IconNameOf(result.mimeType)) + "\"/>\n"
         "  </mime-type>\n"
         "</mime-info>\n";
     const std::string desktop = "[Desktop Entry]\n"
@@ -130,6 +147,7 @@ TFileTypeRegistration RegisterDocumentFileTypeFromString(const std::string& docu
                                 "Name=Parlivento\n"
                                 "Comment=" + DesktopValue(typeName) + "\n"
                                 "Exec=" + DesktopValue(DesktopExecLine(programPath)) + "\n"
+                                "Icon=parlivento\n"
                                 "Terminal=false\n"
                                 "Categories=AudioVideo;Audio;Music;\n"
                                 "MimeType=" + result.mimeType + ";\n";
@@ -137,10 +155,21 @@ TFileTypeRegistration RegisterDocumentFileTypeFromString(const std::string& docu
     const QString mimePath = dataHome + QStringLiteral("/mime/packages/parlivento-") +
                              QString::fromStdString(extension) + QStringLiteral(".xml");
     const QString desktopPath = dataHome + QStringLiteral("/applications/parlivento.desktop");
+    // The icons go under the hicolor theme, which every icon theme falls back to.
+    const QString icons = dataHome + QStringLiteral("/icons/hicolor/scalable/");
+    const QString programIconPath = icons + QStringLiteral("apps/parlivento.svg");
+    const QString documentIconPath =
+        icons + QStringLiteral("mimetypes/") + QString::fromStdString(IconNameOf(result.mimeType)) + ".svg";
+    const std::string programIcon = ResourceBytes(QStringLiteral(":/icons/parlivento.svg"));
+    const std::string documentIcon = ResourceBytes(QStringLiteral(":/icons/parlivento-document.svg"));
     result.mimeFile = mimePath.toStdString();
     result.desktopFile = desktopPath.toStdString();
+    result.programIconFile = programIconPath.toStdString();
+    result.documentIconFile = documentIconPath.toStdString();
     result.ok = WriteWhenDifferent(mimePath, mime, result.changed) &&
-                WriteWhenDifferent(desktopPath, desktop, result.changed);
+                WriteWhenDifferent(desktopPath, desktop, result.changed) && !programIcon.empty() &&
+                !documentIcon.empty() && WriteWhenDifferent(programIconPath, programIcon, result.changed) &&
+                WriteWhenDifferent(documentIconPath, documentIcon, result.changed);
     return result;
 }
 

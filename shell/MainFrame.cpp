@@ -29,6 +29,7 @@
 #include "shell/ProductName.h"
 #include "core/ProfileUtils.h"
 #include "core/SettingsOwners.h"
+#include "shell/CommandPictures.h"
 #include "shell/ShellArtwork.h"
 #include "shell/TaskDlg.h"
 #include "shell/WindowPlacement.h"
@@ -50,6 +51,9 @@ enum : unsigned {
     kBarTextControllers = 506,
     kBarPreview = 507,
 };
+
+constexpr int kToolIconSize = 24;
+constexpr int kNavigatorIconSize = 32;  // the navigator's buttons are larger
 
 struct TButton {
     unsigned command;  // 0 for a separator
@@ -250,7 +254,7 @@ QToolBar* CMainFrame::CreateToolBox(unsigned id, unsigned captionId)
     auto* bar = new QToolBar(Text(captionId), this);
     bar->setObjectName(QStringLiteral("ToolBox%1").arg(id));
     bar->setProperty("ctrlId", id);
-    bar->setIconSize(QSize(24, 24));
+    bar->setIconSize(QSize(kToolIconSize, kToolIconSize));
     m_bars[id] = bar;
     return bar;
 }
@@ -268,7 +272,7 @@ bool CMainFrame::CreateBars()
             }
             const QString name = QString::fromUtf8(button.name);
             QAction* action = CommandAction(button.command, name, bar);
-            action->setIcon(ToolButtonIcon(button.command, name));
+            action->setIcon(CommandIcon(button.command, box.id == kBarNavigator ? kNavigatorIconSize : kToolIconSize));
             action->setToolTip(name);
             bar->addAction(action);
             AddUndoListButton(bar, button.command);
@@ -283,7 +287,7 @@ bool CMainFrame::CreateBars()
     addToolBar(Qt::TopToolBarArea, m_bars[kBarTextControllers]);
     addToolBar(Qt::TopToolBarArea, m_bars[kBarImage]);
     addToolBar(Qt::TopToolBarArea, m_bars[kBarPreview]);
-    m_bars[kBarNavigator]->setIconSize(QSize(32, 32));
+    m_bars[kBarNavigator]->setIconSize(QSize(kNavigatorIconSize, kNavigatorIconSize));
     m_bars[kBarNavigator]->setToolButtonStyle(Qt::ToolButtonIconOnly);
     addToolBar(Qt::LeftToolBarArea, m_bars[kBarNavigator]);
 

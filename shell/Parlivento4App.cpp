@@ -22,6 +22,7 @@
 #include "render/GlyphTable.h"
 #include "shell/Autosave.h"
 #include "shell/ChildFrame.h"
+#include "shell/CommandPictures.h"
 #include "shell/EMFFrame.h"
 #include "shell/FileTypeRegistration.h"
 #include "shell/MainFrame.h"
@@ -109,6 +110,11 @@ bool CParlivento4App::InitInstance(const QStringList& files)
     OnStartupStep("profile key");
     QCoreApplication::setOrganizationName(Text(kMakerName));
     QCoreApplication::setApplicationName(QStringLiteral("Parlivento"));
+    // The program's pictures: its own icon in window titles and the task bar (found by the desktop entry's name
+    // there), Breeze for the desktop's commands where the desktop's theme has none.
+    QGuiApplication::setWindowIcon(ProgramIcon());
+    QGuiApplication::setDesktopFileName(QStringLiteral("parlivento"));
+    UseFallbackIconTheme();
     CheckMusicFont();
     OnStartupStep("recent files");
     OnStartupStep("application pointer");

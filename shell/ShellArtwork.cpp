@@ -5,29 +5,9 @@
 #include <QPainterPath>
 
 #include "render/GlyphTable.h"
+#include "shell/CommandPictures.h"
 
 namespace {
-
-// Tile colours by command range, so that related buttons share a hue.
-QColor TileColor(unsigned commandId)
-{
-    static const QColor kColors[] = {QColor(0x3b, 0x6e, 0xa5), QColor(0x4a, 0x8c, 0x5c), QColor(0x9a, 0x5b, 0x2e),
-                                     QColor(0x7a, 0x4d, 0x9a), QColor(0x2f, 0x85, 0x8c), QColor(0xa0, 0x3d, 0x4f)};
-    return kColors[(commandId / 7) % std::size(kColors)];
-}
-
-// Up to three letters that stand for a button's name: the initials of its words, or the start of one word.
-QString ShortLabel(const QString& name)
-{
-    const QStringList words = name.split(u' ', Qt::SkipEmptyParts);
-    if (words.size() == 1)
-        return words.front().left(2);
-    QString label;
-    for (const QString& word : words)
-        if (label.size() < 3 && word.front().isLetterOrNumber())
-            label += word.front().toUpper();
-    return label;
-}
 
 void DrawStaff(QPainter& painter, const QRectF& area, int lines, const QColor& color, qreal width)
 {
@@ -51,25 +31,6 @@ void DrawClef(QPainter& painter, const QPointF& baseline, qreal size, const QCol
 }
 
 }  // namespace
-
-QIcon ToolButtonIcon(unsigned commandId, const QString& name)
-{
-    QPixmap pixmap(24, 24);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setBrush(TileColor(commandId));
-    painter.setPen(Qt::NoPen);
-    painter.drawRoundedRect(QRectF(1, 1, 22, 22), 4, 4);
-    QFont font;
-    font.setPixelSize(ShortLabel(name).size() > 2 ? 8 : 10);
-    font.setBold(true);
-    painter.setFont(font);
-    painter.setPen(Qt::white);
-    painter.drawText(QRect(0, 0, 24, 24), Qt::AlignCenter, ShortLabel(name));
-    painter.end();
-    return QIcon(pixmap);
-}
 
 QPixmap PageViewPaneIcon(int pane, int state)
 {
@@ -153,27 +114,22 @@ QPixmap AboutPicture()
     return TitlePicture(QSize(360, 120), 1.0, QPointF(0, 0));
 }
 
-QPixmap TaskButtonPicture(int task, int state)
+QPixmap TaskButtonPicture(unsigned commandId, int state)
 {
-    static const char* const kLabels[] = {"Recent", "Open", "Scan", "OMR", "New", "MIDI", "Rec", "Image"};
     QPixmap pixmap(60, 60);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
-    QColor tile = TileColor(static_cast<unsigned>(task) * 7);
+    // A light tile that darkens when pressed and brightens under the pointer, the command's picture on it.
+    QColor tile(0xe8, 0xee, 0xf6);
     if (state == 1)
-        tile = tile.darker(130);
+        tile = tile.darker(118);
     else if (state == 2)
-        tile = tile.lighter(125);
+        tile = QColor(0xf6, 0xf9, 0xfd);
     painter.setBrush(tile);
-    painter.setPen(Qt::NoPen);
+    painter.setPen(QPen(QColor(0x3b, 0x6e, 0xa5), state == 2 ? 2.0 : 1.0));
     painter.drawRoundedRect(QRectF(3, 3, 54, 54), 10, 10);
-    DrawStaff(painter, QRectF(10, 12, 40, 16), 5, QColor(255, 255, 255, 150), 1.0);
-    QFont font;
-    font.setPixelSize(12);
-    font.setBold(true);
-    painter.setFont(font);
-    painter.setPen(Qt::white);
-    painter.drawText(QRect(0, 32, 60, 20), Qt::AlignCenter, QString::fromLatin1(kLabels[task & 7]));
+    const int shift = state == 1 ? 1 : 0;
+    painter.drawPixmap(10 + shift, 10 + shift, CommandIcon(commandId, 40).pixmap(40, 40));
     return pixmap;
 }

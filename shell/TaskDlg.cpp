@@ -61,8 +61,9 @@ CTaskDlg::CTaskDlg(QWidget* parent) : QDialog(parent)
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(18);
     for (int i = 0; i < kTaskCount; ++i) {
-        const std::array<QPixmap, 3> pictures{TaskButtonPicture(i, 0), TaskButtonPicture(i, 1),
-                                              TaskButtonPicture(i, 2)};
+        const unsigned picture = PictureCommand(i);
+        const std::array<QPixmap, 3> pictures{TaskButtonPicture(picture, 0), TaskButtonPicture(picture, 1),
+                                              TaskButtonPicture(picture, 2)};
         auto* button = new CTaskButton(100 + static_cast<unsigned>(i), pictures, this);
         auto* label = new QLabel(QString::fromUtf8(kTasks[i].label), this);
         label->setProperty("ctrlId", kTasks[i].labelId);
@@ -95,6 +96,13 @@ CTaskDlg::~CTaskDlg()
 {
     if (g_taskDlg == this)
         g_taskDlg = nullptr;
+}
+
+unsigned CTaskDlg::PictureCommand(int task)
+{
+    constexpr unsigned kRecord = 1174;
+    const unsigned command = task >= 0 && task < kTaskCount ? kTasks[task].command : 0;
+    return command != 0 ? command : kRecord;
 }
 
 QString CTaskDlg::GetDescription() const

@@ -19,6 +19,10 @@ public:
     explicit CTaskDlg(QWidget* parent = nullptr);
     ~CTaskDlg() override;
 
+    // The command whose picture task `task`'s button shows: its own, or Record's for MIDI recording, which has
+    // no command.
+    static unsigned PictureCommand(int task);
+
     CTaskButton* GetButton(int task) const { return m_buttons[static_cast<std::size_t>(task)]; }
     QLabel* GetLabel(int task) const { return m_labels[static_cast<std::size_t>(task)]; }
     QString GetDescription() const;

@@ -9,7 +9,8 @@
 // "save" (the Save command through the main window), "state" (logs the first score document), "wait" (logs
 // "driver: waiting" and keeps running until killed), "command=N" (command N through the main window, once the
 // pending events ran), "grab=<path>" (the active view as a PNG file, once the pending events ran; logs its
-// scroll origin); after the last step the program quits.
+// scroll origin), "grabwindow=<path>" (the whole main window as a PNG file, with a "driver: button" line for each
+// tool-box button: its command and whether its picture has ink); after the last step the program quits.
 #include <cstdlib>
 #include <string>
 
@@ -17,7 +18,10 @@
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QTimer>
+#include <QAction>
+#include <QImage>
 #include <QPixmap>
+#include <QToolBar>
 #include <QStringList>
 
 #include "platform/ScriptedUi.h"
@@ -25,6 +29,7 @@
 #include "score/Score.h"
 #include "shell/ChildFrame.h"
 #include "shell/MainFrame.h"
+#include "shell/MenuResources.h"
 #include "shell/MultiExtDocTemplate.h"
 #include "shell/Parlivento4App.h"
 #include "shell/Parlivento4Doc.h"
@@ -149,6 +154,30 @@ void Grab(CParlivento4App& app, const QString& path)
                                      .arg(zoom);
 }
 
+// The main window as a PNG file, and what each tool-box button shows.
+void GrabWindow(CParlivento4App& app, const QString& path)
+{
+    Settle();
+    CMainFrame* frame = app.GetMainFrame();
+    for (QToolBar* bar : frame->findChildren<QToolBar*>())
+        for (QAction* action : bar->actions()) {
+            const unsigned command = CommandIdOf(action);
+            if (command == 0)
+                continue;
+            const QImage picture = action->icon().pixmap(bar->iconSize()).toImage();
+            int inked = 0;
+            for (int y = 0; y < picture.height(); ++y)
+                for (int x = 0; x < picture.width(); ++x)
+                    inked += qAlpha(picture.pixel(x, y)) > 40 ? 1 : 0;
+            qCInfo(lcShell).noquote() << QStringLiteral("driver: button %1 bar=%2 inked=%3")
+                                             .arg(command)
+                                             .arg(bar->property("ctrlId").toUInt())
+                                             .arg(inked);
+        }
+    const bool saved = frame->grab().save(path, "PNG");
+    qCInfo(lcShell).noquote() << QStringLiteral("driver: grabbed window %1 saved=%2").arg(path).arg(saved ? 1 : 0);
+}
+
 // Runs the steps; false when the program is to keep running.
 bool RunSteps(CParlivento4App& app)
 {
@@ -173,6 +202,8 @@ bool RunSteps(CParlivento4App& app)
                                              .arg(id)
                                              .arg(enabled ? 1 : 0)
                                              .arg(done ? 1 : 0);
+        } else if (step.startsWith("grabwindow=")) {
+            GrabWindow(app, step.section('=', 1));
         } else if (step.startsWith("grab=")) {
             Grab(app, step.section('=', 1));
         } else if (step == "wait") {

@@ -76,4 +76,18 @@ bool WaitForLog(QProcess& process, const QString& text, QString& log, int timeou
     return true;
 }
 
+bool RunDriverSteps(ProgramHome& home, const QStringList& arguments, const QString& steps, QString& log,
+                    int timeoutMs)
+{
+    ProgramHome::Options options;
+    options.program = QStringLiteral(PARLIVENTO_DRIVER);
+    options.environment = {{"PARLIVENTO_DRIVER_STEPS", steps}};
+    auto program = home.Start(arguments, options);
+    if (!WaitForLog(*program, "driver: done", log, timeoutMs))
+        return false;
+    program->waitForFinished(timeoutMs);
+    log += QString::fromUtf8(program->readAllStandardError());
+    return true;
+}
+
 }  // namespace e2e

@@ -46,4 +46,9 @@ private:
 // into `log`; false after `timeoutMs`.
 bool WaitForLog(QProcess& process, const QString& text, QString& log, int timeoutMs = 20000);
 
+// Runs the program's driver with `arguments` and the steps `steps` (see ProgramDriver.cpp) until it is done and has
+// ended, collecting its log into `log`; false when it did not finish its steps within `timeoutMs`.
+bool RunDriverSteps(ProgramHome& home, const QStringList& arguments, const QString& steps, QString& log,
+                    int timeoutMs = 60000);
+
 }  // namespace e2e

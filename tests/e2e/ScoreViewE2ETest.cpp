@@ -94,14 +94,9 @@ TEST(ScoreViewProgram, ShowsTheScoreAtTwoZoomsAndAfterPageDown)
     const QString steps = QStringLiteral("grab=%1;command=40278;grab=%2;command=40279;command=32808;grab=%3")
                               .arg(QString::fromStdString(picture(names[0])), QString::fromStdString(picture(names[1])),
                                    QString::fromStdString(picture(names[2])));
-    e2e::ProgramHome::Options options;
-    options.program = QStringLiteral(PARLIVENTO_DRIVER);
-    options.environment = {{"PARLIVENTO_DRIVER_STEPS", steps}};
-    auto program = home.Start({QString::fromStdString(score.string())}, options);
     QString log;
-    ASSERT_TRUE(e2e::WaitForLog(*program, "driver: done", log, kTimeoutMs)) << log.toStdString();
-    program->waitForFinished(kTimeoutMs);
-    log += QString::fromUtf8(program->readAllStandardError());
+    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(score.string())}, steps, log, kTimeoutMs))
+        << log.toStdString();
     EXPECT_FALSE(log.contains("message:")) << log.toStdString();
     EXPECT_TRUE(log.contains("driver: command 40278 enabled=1 done=1")) << log.toStdString();
     EXPECT_TRUE(log.contains("driver: command 32808 enabled=1 done=1")) << log.toStdString();

@@ -52,6 +52,13 @@ TEST_F(FileTypeRegistration, WritesTheMimeTypeAndDesktopEntryOfTheScoreTemplate)
     EXPECT_NE(desktop.find("\nExec=\"/opt/parlivento/bin/parlivento\" %f\n"), std::string::npos);
     EXPECT_NE(desktop.find("\nMimeType=application/x-enf;\n"), std::string::npos);
     EXPECT_NE(desktop.find("\nType=Application\n"), std::string::npos);
+    // The program's icon by name in the desktop entry, the type's icon in the MIME type, both under hicolor.
+    EXPECT_NE(desktop.find("\nIcon=parlivento\n"), std::string::npos);
+    EXPECT_NE(mime.find("<icon name=\"application-x-enf\"/>"), std::string::npos);
+    EXPECT_EQ(result.programIconFile, (m_data / "icons/hicolor/scalable/apps/parlivento.svg").string());
+    EXPECT_EQ(result.documentIconFile, (m_data / "icons/hicolor/scalable/mimetypes/application-x-enf.svg").string());
+    for (const std::string& icon : {result.programIconFile, result.documentIconFile})
+        EXPECT_NE(FileText(icon).find("<svg"), std::string::npos) << icon;
 }
 
 TEST_F(FileTypeRegistration, WritesOnlyWhatIsMissingOrDifferent)
