@@ -11,6 +11,8 @@
 #include <sstream>
 
 #include "notation/ClefChunk.h"
+#include "notation/HairpinChunk.h"
+#include "notation/LyricEntry.h"
 #include "notation/TempoMarkChunk.h"
 #include "notation/TextChunk.h"
 #include "notation/TimeSignatureChunk.h"
@@ -21,7 +23,7 @@
 #include "score/SystemManager.h"
 #include "shell/EnfStream.h"
 #include "shell/Parlivento4Doc.h"
-#include "tests/notation/NotationFixture.h"
+#include "tests/notation/MarkFixture.h"
 #include "tests/render/RenderTestSupport.h"
 #include "tests/support/EngravingChecker.h"
 #include "tests/support/ScoreGenerator.h"
@@ -63,7 +65,7 @@ public:
     void SetUp() override
     {
         PainterTest::SetUp();
-        doc = std::make_unique<notationtest::NotationDocument>(1, 3);
+        doc = std::make_unique<notationtest::MarkDocument>(3);
         for (int k = 0; k < 3; ++k)
             doc->Grid().GetSystem(k)->SetWidth(9000);
         doc->Grid().NewTimeSignature(doc->NewId(), doc->Grid().GetSystem(0))->SetValues(4, 4, false);
@@ -91,7 +93,7 @@ public:
         return checker.Check(*doc->part);
     }
 
-    std::unique_ptr<notationtest::NotationDocument> doc;
+    std::unique_ptr<notationtest::MarkDocument> doc;
     CStemChunk* up = nullptr;
     CStemChunk* down = nullptr;
     CRestChunk* rest = nullptr;
@@ -241,6 +243,33 @@ const TPlanted kPlanted[] = {
          s.doc->At(0).AddChunk(text);
      },
      EInk::kText, EInk::kTimeSignature},
+    {"a syllable on the syllable next to it",
+     [](EngravingScore& s) {
+         s.up->GetOwnerEvent()->SetLyric(CLyricEntry("Wonderfullylongsyllable", ' ', 0), 0);
+         s.doc->AddQuarterChord(0, 4000, {kBottomLine + 2})
+             ->GetOwnerEvent()
+             ->SetLyric(CLyricEntry("Anotherlongsyllable", ' ', 0), 0);
+     },
+     EInk::kLyric, EInk::kLyric},
+    {"a syllable on a head far below the staff",
+     [](EngravingScore& s) {
+         CStemChunk* low = s.doc->AddQuarterChord(0, 6000, {kBottomLine - 13, kBottomLine - 12});
+         low->GetOwnerEvent()->SetLyric(CLyricEntry("la", ' ', 0), 0);
+     },
+     EInk::kLyric, EInk::kHead},
+    {"a hairpin through the heads",
+     [](EngravingScore& s) {
+         auto* wedge = s.doc->AddMark(std::make_unique<CHairpinChunkData>(s.doc->NewId(), CDynamicsChunkData::kCrescendo),
+                                      0, 1000, 0, 9000);
+         wedge->SetBasePitch(static_cast<std::int32_t>(kStaffPartOwn | (kBottomLine + 3)) << 8);
+     },
+     EInk::kHairpin, EInk::kHead},
+    {"a trill through the heads",
+     [](EngravingScore& s) {
+         auto* trill = s.doc->AddMark(std::make_unique<CTrillChunkData>(s.doc->NewId()), 0, 1000, 0, 9000);
+         trill->SetBasePitch(static_cast<std::int32_t>(kStaffPartOwn | (kBottomLine + 3)) << 8);
+     },
+     EInk::kTrill, EInk::kHead},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, PlantedCollision, ::testing::ValuesIn(kPlanted),
