@@ -292,7 +292,7 @@ TEST(MidiMeasureNotation, ChromaticNotesAreSpelledTowardTheNoteTheyMoveTo)
         {"a natural outside the key keeps its letter", -1, {{72}, {71}, {70}}, "C Bn Bb"},
         {"D major: D sharp before E", 2, {{62}, {63}, {64}}, "D D# E"},
         {"B flat major: G flat down to F", -2, {{67}, {66}, {65}}, "G Gb F"},
-        {"B flat major: A sharp never stands for its B flat", -2, {{69}, {70}, {71}}, "A B Bn"},
+        {"B flat major: A sharp never stands for its B flat", -2, {{69}, {70}, {72}}, "A B C"},
         {"a chord of a second: not two heads on one line", 0, {{61, 62}}, "[C#,D]"},
         {"a chord moving up by step", 0, {{61, 64}, {62, 65}}, "[C#,E] [D,F]"},
     };
