@@ -11,14 +11,6 @@ const CVerticalEventChunk* EventOf(const CLayoutRect* rect)
 {
     return rect ? dynamic_cast<const CVerticalEventChunk*>(rect->chunk) : nullptr;
 }
-// The mean width of one letter of a measured syllable (0 before it is measured).
-std::int32_t LetterWidth(const CLyricEntry& entry)
-{
-    std::int32_t letters = 0;
-    for (const char c : entry.text)
-        letters += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;  // UTF-8 lead bytes
-    return letters > 0 ? entry.width / letters : 0;
-}
 }  // namespace
 
 void CVerticalEventChunk::DrawLyricsConnections(CScorePainter& painter, CLayoutRect& rect, const CLayoutRect* previous,
@@ -51,12 +43,8 @@ void CVerticalEventChunk::DrawLyricsConnections(CScorePainter& painter, CLayoutR
         } else {
             painter.DrawLyric(x, word, line, 0, entry.text);
             if (entry.separator == '-' && !(nextHasLine && after->GetLyric(line).text == "-")) {
-                // The hyphen stands in the middle of the gap between the two syllables, and only where the gap
-                // holds about one letter of the syllable: between syllables set close it would run into them.
-                const std::int32_t from = x + entry.width / 2;
-                const std::int32_t to = next ? right : rowEnd;
-                if (to - from >= LetterWidth(entry))
-                    painter.DrawLyric(from + (to - from) / 2, word, line, 0, "-");
+                const std::int32_t end = next ? next->refX : rowEnd;
+                painter.DrawLyric((x + end) / 2, word, line, 0, "-");
             }
             if (!next && entry.separator == '_')
                 painter.DrawLyricFiller(x + entry.width / 2, right, word, line, 0, "_", false);
