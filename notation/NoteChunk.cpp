@@ -60,13 +60,24 @@ std::pair<int, int> DegreeAndOctave(std::int32_t index)
 }
 }  // namespace
 
-void SpellMidiPitch(int pitch, std::uint8_t mode, int count, int& octave, int& degree, std::uint8_t& accidental)
+void SpellMidiPitch(int pitch, std::uint8_t mode, int count, int& octave, int& degree, std::uint8_t& accidental,
+                    int letter)
 {
     // The letter and accidental depend on the pitch class alone; the octave is the written one, so that B sharp
     // and C flat stand in the octave of their letter, not of the sounding pitch.
     const CNoteName name = GetNoteNameForPitch(FloorMod(pitch, 12), mode, std::clamp(count, 0, 7));
     degree = name.letter;
     accidental = static_cast<std::uint8_t>(name.accidental);
+    if (letter >= 0 && letter < 7) {
+        // The alteration that brings the letter to the pitch, the nearer way round the octave.
+        int alteration = FloorMod(pitch - kScale[static_cast<std::size_t>(letter)], 12);
+        if (alteration > 6)
+            alteration -= 12;
+        if (alteration >= -1 && alteration <= 1) {
+            degree = letter;
+            accidental = alteration < 0 ? CNoteChunk::kFlat : alteration > 0 ? CNoteChunk::kSharp : CNoteChunk::kNone;
+        }
+    }
     octave = FloorDiv(pitch - AlterationOf(accidental) - kScale[static_cast<std::size_t>(degree)], 12);
 }
 
@@ -254,7 +265,7 @@ int CNoteChunk::GetMidiPitch(std::int32_t word, std::uint8_t override) const
     return alteration + kScale[static_cast<std::size_t>(degree)] + (octave + shift) * 12;
 }
 
-void CNoteChunk::SetPitchWithUndo(int pitch, COperationTransaction& transaction)
+void CNoteChunk::SetPitchWithUndo(int pitch, COperationTransaction& transaction, int letter)
 {
     CVerticalEventChunk* event = GetOwnerEvent();
     const std::int32_t part = GetStaffPart();
@@ -267,7 +278,7 @@ void CNoteChunk::SetPitchWithUndo(int pitch, COperationTransaction& transaction)
     int octave = 0;
     int degree = 0;
     std::uint8_t spelled = kNone;
-    SpellMidiPitch(p, key ? key->GetMode() : 0, key ? key->GetCount() : 0, octave, degree, spelled);
+    SpellMidiPitch(p, key ? key->GetMode() : 0, key ? key->GetCount() : 0, octave, degree, spelled, letter);
     const std::int32_t step = clef->GetStepCode(degree, octave);
     const auto [d, o] = DegreeAndOctave(clef->GetStepIndex(step));
     const TAlterations& before = part == kStaffPartOwn || part == 0

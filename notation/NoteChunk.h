@@ -72,8 +72,9 @@ public:
     // low note never indexes a table with a negative number.
     int GetMidiPitch(std::int32_t word, std::uint8_t override) const;
     int GetPitch() const { return GetMidiPitch(m_word, 0); }
-    // Spells the pitch in the measure's key and stores position and accidental with undo.
-    void SetPitchWithUndo(int pitch, COperationTransaction& transaction);
+    // Spells the pitch in the measure's key and stores position and accidental with undo; `letter` (0 C .. 6 B)
+    // asks for that letter instead of the key's choice where it lies within a sharp or flat of the pitch.
+    void SetPitchWithUndo(int pitch, COperationTransaction& transaction, int letter = -1);
     // The stored step index and key alteration, recomputed from the clef and the event's alterations.
     void UpdateStepIndex();
     void UpdateKeyAlteration();
@@ -150,5 +151,7 @@ private:
 };
 
 // A MIDI pitch in a key (mode 0x80 sharps, 0x20 flats, count 0..7) -> written octave, degree (C = 0) and the
-// accidental (0, 32, 48, 128 or 192), spelled by the note-name table (GetNoteNameForPitch).
-void SpellMidiPitch(int pitch, std::uint8_t mode, int count, int& octave, int& degree, std::uint8_t& accidental);
+// accidental (0, 32, 48, 128 or 192), spelled by the note-name table (GetNoteNameForPitch), or with `letter`
+// (0 C .. 6 B) when one is asked for and the pitch lies within a sharp or flat of it.
+void SpellMidiPitch(int pitch, std::uint8_t mode, int count, int& octave, int& degree, std::uint8_t& accidental,
+                    int letter = -1);

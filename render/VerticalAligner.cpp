@@ -251,6 +251,10 @@ void CVerticalAligner::CentreWholeRest(CMeasure* measure)
 
 std::int32_t CVerticalAligner::MapPosition(int staff, std::int32_t position) const
 {
+    // What stands at the measure's start (its clef, a tempo mark on the downbeat) stays there: interpolating it
+    // toward the first event would turn the start clef into a clef change.
+    if (position <= 0)
+        return position;
     std::int64_t b = 0, c = 0;
     std::int64_t d = CMeasureChunk::kMeasureWidth, e = CMeasureChunk::kMeasureWidth;
     for (const CAlignColumn& column : m_columns) {

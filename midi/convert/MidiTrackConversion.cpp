@@ -12,6 +12,7 @@
 #include "midi/MidiSystem.h"
 #include "midi/MidiTrack.h"
 #include "midi/convert/ConversionStep.h"
+#include "midi/convert/LineSpelling.h"
 #include "midi/convert/MidiVoiceAssignment.h"
 #include "midi/convert/MidiVoiceWriter.h"
 #include "midi/convert/NoteTables.h"
@@ -328,10 +329,21 @@ void ConvertVoice(const std::vector<CMidiTrackEvent*>& events, CMidiMeasure& mid
         return;
     }
 
+    // The letters of the voice's chromatic notes follow the line; the key signature was set before the voices.
+    std::vector<TLineNote> line;
+    for (const CMidiTrackEvent* event : events) {
+        if (const auto* note = dynamic_cast<const CMidiNote*>(event))
+            line.push_back({note->GetWrittenStart(), note->GetPitch() - transposition});
+    }
+    const CKeySignatureChunk* key = measure.GetKeySignature();
+    const std::vector<int> letters = ChooseLineLetters(line, key ? key->GetMode() : 0, key ? key->GetCount() : 0);
+    std::size_t written = 0;
+
     CMidiVoiceWriter writer(measure, transaction, voice, numerator, denominator, boundaries);
     std::int64_t u = 0;  // ticks written so far
     for (const CMidiTrackEvent* event : events) {
         if (const auto* note = dynamic_cast<const CMidiNote*>(event)) {
+            const int letter = letters[written++];
             const std::int64_t start = note->GetWrittenStart();
             if (start > u) {
                 writer.WriteRests(units(u), units(start) - units(u));
@@ -340,8 +352,8 @@ void ConvertVoice(const std::vector<CMidiTrackEvent*>& events, CMidiMeasure& mid
             CScoreNoteSpan span;
             // Both ends are converted, so that truncation leaves no gap between neighbouring notes.
             const std::int64_t end = start + note->GetWrittenLength();
-            writer.WriteNote(note->GetPitch() - transposition, units(start), units(end) - units(start), span.first,
-                             span.last);
+            writer.WriteNote(note->GetPitch() - transposition, letter, units(start), units(end) - units(start),
+                             span.first, span.last);
             if (notes)
                 (*notes)[note] = span;
             // A piece that goes on into the next measure has no end marker of its own here: it fills the measure.

@@ -85,10 +85,11 @@ std::vector<std::pair<std::int32_t, std::int32_t>> CMidiVoiceWriter::CutAtBounda
 
 // ---- notes ----
 
-void CMidiVoiceWriter::WriteNote(int pitch, std::int32_t start, std::int32_t length, CNoteChunk*& first,
+void CMidiVoiceWriter::WriteNote(int pitch, int letter, std::int32_t start, std::int32_t length, CNoteChunk*& first,
                                  CNoteChunk*& last)
 {
     m_pitch = pitch;
+    m_letter = letter;
     m_first = nullptr;
     m_previous = nullptr;
     SplitNote(start, length, m_beat);
@@ -184,7 +185,7 @@ void CMidiVoiceWriter::InsertNotePiece(std::int32_t start, std::int32_t length)
     // the measure threads them again: the pitch is set once more after that, and the state threaded on for the
     // notes that follow.
     m_measure.UpdateAccidentals();
-    note->SetPitchWithUndo(m_pitch, m_transaction);
+    note->SetPitchWithUndo(m_pitch, m_transaction, m_letter);
     m_measure.UpdateAccidentals();
     if (m_previous)
         m_previous->TieTo(m_transaction, note, false);

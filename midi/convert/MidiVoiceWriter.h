@@ -17,8 +17,10 @@ public:
     CMidiVoiceWriter(CMeasure& measure, COperationTransaction& transaction, int voice, int numerator,
                      int denominator, std::vector<std::int32_t> boundaries);
 
-    // A note of `pitch` from `start` for `length`; answers the first and last score note written (null when none).
-    void WriteNote(int pitch, std::int32_t start, std::int32_t length, CNoteChunk*& first, CNoteChunk*& last);
+    // A note of `pitch` from `start` for `length`, written with `letter` (0 C .. 6 B) or, for -1, as the key
+    // spells it; answers the first and last score note written (null when none).
+    void WriteNote(int pitch, int letter, std::int32_t start, std::int32_t length, CNoteChunk*& first,
+                   CNoteChunk*& last);
     // Rests from `start` for `length`, largest values on the strongest beats; rests are not tied.
     void WriteRests(std::int32_t start, std::int32_t length);
 
@@ -50,6 +52,7 @@ private:
     std::vector<std::int32_t> m_boundaries;
     // The note being written.
     int m_pitch = 0;
+    int m_letter = -1;
     CNoteChunk* m_first = nullptr;
     CNoteChunk* m_previous = nullptr;
 };

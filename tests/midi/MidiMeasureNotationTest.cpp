@@ -231,6 +231,96 @@ TEST(MidiMeasureNotation, KeySignatureAndTranspositionOfTheInstrumentTemplate)
     }
 }
 
+// The chord of voice 0 at an event, null when the voice has none there.
+const CStemChunk* UpperStem(const CVerticalEventChunk* event)
+{
+    for (int slot = 0; slot < CVerticalEventChunk::kVoiceSlots; ++slot) {
+        const CDurationChunk* held = event->GetVoiceChunk(slot);
+        if (held && held->GetVoice() == 0)
+            return dynamic_cast<const CStemChunk*>(held);
+    }
+    return nullptr;
+}
+
+// The notes of voice 0 as a musician reads them, in time order: letter and the accidental written before it
+// ("#", "b", "n" for a natural, nothing when none is written), chords in brackets.
+std::string SpelledVoice(const CMeasure& measure)
+{
+    static const char* const kLetters = "CDEFGAB";
+    std::string out;
+    for (const CVerticalEventChunk* event : testsupport::EventsInTime(measure)) {
+        const CStemChunk* stem = UpperStem(event);
+        const CClefChunk* clef = event->GetClef();
+        if (!stem || !clef)
+            continue;
+        std::string chord;
+        for (int n = 0; n < stem->GetNoteCount(); ++n) {
+            const CNoteChunk* note = stem->GetNote(n);
+            const std::int32_t index = clef->GetStepIndex(note->GetStepCode());
+            chord += (n ? "," : "") + std::string(1, kLetters[((index % 7) + 7) % 7]);
+            switch (note->GetAccidental() & ~CNoteChunk::kParenthesis) {
+            case CNoteChunk::kSharp: chord += '#'; break;
+            case CNoteChunk::kFlat: chord += 'b'; break;
+            case CNoteChunk::kNatural: chord += 'n'; break;
+            default: break;
+            }
+        }
+        out += (out.empty() ? "" : " ") + (stem->GetNoteCount() > 1 ? "[" + chord + "]" : chord);
+    }
+    return out;
+}
+
+TEST(MidiMeasureNotation, ChromaticNotesAreSpelledTowardTheNoteTheyMoveTo)
+{
+    // Eighth notes (or chords) in 4/4 at division 120, in a key of `key` sharps (negative: flats).
+    struct Case {
+        const char* what;
+        int key;
+        std::vector<std::vector<int>> line;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"rising to D and E: C sharp", 0, {{61}, {62}, {64}}, "C# D E"},
+        {"a chromatic scale up: sharps", 0, {{60}, {61}, {62}, {63}, {64}}, "C C# D D# E"},
+        {"a chromatic line down: flats", 0, {{64}, {63}, {62}, {61}, {60}}, "E Eb D Db C"},
+        {"two chromatic steps up", 0, {{61}, {63}, {64}}, "C# D# E"},
+        {"down from G to F: G flat", 0, {{67}, {66}, {65}}, "G Gb F"},
+        {"up from F to G keeps the key's F sharp", 0, {{65}, {66}, {67}}, "F F# G"},
+        {"a leap keeps the key's choice", 0, {{61}, {67}}, "Db G"},
+        {"the last note keeps the key's choice", 0, {{62}, {61}}, "D Db"},
+        {"a note of the key stays", -1, {{72}, {70}, {69}}, "C B A"},
+        {"a natural outside the key keeps its letter", -1, {{72}, {71}, {70}}, "C Bn Bb"},
+        {"D major: D sharp before E", 2, {{62}, {63}, {64}}, "D D# E"},
+        {"B flat major: G flat down to F", -2, {{67}, {66}, {65}}, "G Gb F"},
+        {"B flat major: A sharp never stands for its B flat", -2, {{69}, {70}, {72}}, "A B C"},
+        {"a chord of a second: not two heads on one line", 0, {{61, 62}}, "[C#,D]"},
+        {"a chord moving up by step", 0, {{61, 64}, {62, 65}}, "[C#,E] [D,F]"},
+    };
+    for (const Case& c : cases) {
+        CConversionDoc doc;
+        doc.KeySignature(c.key);
+        std::int32_t start = 0;
+        for (const auto& chord : c.line) {
+            for (int pitch : chord)
+                doc.Note(0, start, 60, pitch);
+            start += 60;
+        }
+        ASSERT_EQ(doc.Convert(), 1) << c.what;
+        EXPECT_EQ(SpelledVoice(doc.Measure(0)), c.expected) << c.what;
+        // The spelling changes how the notes are written, never what they sound.
+        std::string sounding;
+        for (const auto& chord : c.line)
+            for (int pitch : chord)
+                sounding += std::to_string(pitch) + ",";
+        std::string heard;
+        for (const CVerticalEventChunk* event : testsupport::EventsInTime(doc.Measure(0)))
+            if (const CStemChunk* stem = UpperStem(event))
+                for (int n = 0; n < stem->GetNoteCount(); ++n)
+                    heard += std::to_string(stem->GetNote(n)->GetPitch()) + ",";
+        EXPECT_EQ(heard, sounding) << c.what;
+    }
+}
+
 TEST(MidiMeasureNotation, KeySignaturesStayInForceUntilTheNextOne)
 {
     // Key signatures (sharps positive) of the master track and of the staff's own track per system, and the one in
@@ -358,11 +448,11 @@ TEST(MidiMeasureNotation, PiecesShorterThanA128thAreLeftOutAndNeverBecomeQuarter
     CMidiVoiceWriter writer(doc.Measure(0), transaction, 1, 4, 4, {});
     CNoteChunk* first = nullptr;
     CNoteChunk* last = nullptr;
-    writer.WriteNote(72, 0, 4, first, last);
+    writer.WriteNote(72, -1, 0, 4, first, last);
     EXPECT_NE(first, nullptr);
-    writer.WriteNote(74, 128, 3, first, last);
+    writer.WriteNote(74, -1, 128, 3, first, last);
     EXPECT_EQ(first, nullptr);
-    writer.WriteNote(76, 256, 5, first, last);  // a 128th; the unit left over cannot be written
+    writer.WriteNote(76, -1, 256, 5, first, last);  // a 128th; the unit left over cannot be written
     EXPECT_EQ(first, last);
     transaction.End();
     EXPECT_EQ(VoicePicture(doc.Measure(0), 1), "0:4[72] 256:4[76]");

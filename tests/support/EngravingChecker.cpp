@@ -36,8 +36,10 @@ bool IsMusicFont(const QFont& font)
 // The kind of a music-font glyph by its SMuFL range (the first character of the text).
 EInk GlyphKind(char32_t code)
 {
+    if (code >= 0xE002 && code <= 0xE006)
+        return EInk::kBracket;  // a bracket and its hooks
     if (code >= 0xE000 && code <= 0xE00F)
-        return EInk::kBrace;  // braces and brackets
+        return EInk::kBrace;
     if (code >= 0xE030 && code <= 0xE04F)
         return EInk::kBarline;
     if (code >= 0xE050 && code <= 0xE07F)
@@ -67,8 +69,11 @@ EInk Classify(const CRecordingDevice::TCall& call, const ILayoutChunk* owner)
         if (text && !music && call.text == QStringLiteral("{"))
             return EInk::kBrace;
         if (text)
-            return music ? (glyph == EInk::kBrace ? EInk::kBrace : EInk::kOther) : EInk::kText;
-        return EInk::kStaffLine;  // staff lines, measure backgrounds, brackets drawn as figures
+            return music ? (glyph == EInk::kBrace || glyph == EInk::kBracket ? glyph : EInk::kOther) : EInk::kText;
+        // The bar of a staff group's bracket is the one upright rectangle the page draws besides its objects.
+        if (call.kind == CRecordingDevice::kRectangle && call.bottom - call.top >= 4 * (call.right - call.left))
+            return EInk::kBracket;
+        return EInk::kStaffLine;  // staff lines, measure backgrounds
     }
     const std::uint32_t tag = owner->GetTypeTag();
     if (tag == MakeTag("clef"))
@@ -85,6 +90,12 @@ EInk Classify(const CRecordingDevice::TCall& call, const ILayoutChunk* owner)
         return EInk::kBeam;
     if (tag == MakeTag("vert") && text)
         return EInk::kLyric;
+    if (tag == MakeTag("dyn~") && !text)
+        return EInk::kHairpin;
+    if (tag == MakeTag("tri~"))
+        return EInk::kTrill;
+    if (tag == MakeTag("tup~") && !text)
+        return EInk::kTuplet;
     if (text && !music)
         return EInk::kText;
     if (tag == MakeTag("note"))
@@ -131,6 +142,18 @@ std::string CallKey(const CRecordingDevice::TCall& call)
     return key.str();
 }
 
+// A lyric piece is a hyphen or an extender line when its text holds nothing but those (or it is a line).
+EInk LyricKind(const CRecordingDevice::TCall& call)
+{
+    if (call.kind != CRecordingDevice::kText)
+        return EInk::kLyricLine;
+    for (const QChar c : call.text) {
+        if (c != u'-' && c != u'_' && !c.isSpace())
+            return EInk::kLyric;
+    }
+    return EInk::kLyricLine;
+}
+
 bool IsSignature(EInk kind)
 {
     return kind == EInk::kClef || kind == EInk::kKeySignature || kind == EInk::kTimeSignature;
@@ -141,6 +164,33 @@ bool IsNote(EInk kind)
     return kind == EInk::kHead || kind == EInk::kStem || kind == EInk::kAccidental || kind == EInk::kFlag ||
            kind == EInk::kDot;
 }
+
+// The lines drawn along the music: a hairpin, a trill.
+bool IsLine(EInk kind)
+{
+    return kind == EInk::kHairpin || kind == EInk::kTrill;
+}
+
+// Follows the clip calls of a recording: the box of the clip in force, empty while none is.
+class CClipTracker {
+public:
+    // Takes the call into account; answers whether it was a clip call.
+    bool Follow(const CRecordingDevice::TCall& call)
+    {
+        if (call.kind == CRecordingDevice::kClip)
+            m_clip = call.region.boundingRect();
+        else if (call.kind == CRecordingDevice::kClearClip)
+            m_clip = QRect();
+        else
+            return false;
+        return true;
+    }
+    // The part of a box that the clip lets through.
+    QRect Cut(const QRect& box) const { return m_clip.isNull() ? box : box.intersected(m_clip); }
+
+private:
+    QRect m_clip;
+};
 
 // The least overlap, each way, that counts as a meeting: a tenth of a staff space, and any shared pixel where a
 // barline is one of the two (a signature, rest or accidental must not even touch it).
@@ -168,6 +218,11 @@ const char* InkName(EInk kind)
     case EInk::kTimeSignature: return "time signature";
     case EInk::kText: return "text";
     case EInk::kLyric: return "lyric";
+    case EInk::kLyricLine: return "lyric line";
+    case EInk::kHairpin: return "hairpin";
+    case EInk::kTrill: return "trill";
+    case EInk::kTuplet: return "tuplet bracket";
+    case EInk::kBracket: return "bracket";
     case EInk::kBrace: return "brace";
     case EInk::kBeam: return "beam";
     case EInk::kLedger: return "ledger line";
@@ -182,7 +237,7 @@ std::string TCollision::Describe() const
     std::ostringstream out;
     auto piece = [&out](const TInkPiece& p) {
         out << InkName(p.kind) << " of " << p.object;
-        if (!p.text.isEmpty() && p.kind == EInk::kText)
+        if (!p.text.isEmpty() && (p.kind == EInk::kText || p.kind == EInk::kLyric))
             out << " \"" << p.text.toStdString() << '"';
         out << " [" << p.box.left() << ',' << p.box.top() << ' ' << p.box.width() << 'x' << p.box.height() << ']';
     };
@@ -259,15 +314,14 @@ void CEngravingChecker::CollectPage(CPart& part, int pageIndex, std::vector<TInk
         int staff = 0;
         CPageStaff* pageStaff = nullptr;
     };
-    auto addPiece = [&](const CRecordingDevice::TCall& call, const ILayoutChunk* owner, const TPlace& place,
-                        bool lyric) {
-        const QRect box = InkBox(call, whole);
+    auto addPiece = [&](const CRecordingDevice::TCall& call, const QRect& box, const ILayoutChunk* owner,
+                        const TPlace& place, bool lyric) {
         if (box.isEmpty())
             return;
         TInkPiece piece;
         piece.box = box;
         piece.owner = owner;
-        piece.kind = lyric ? EInk::kLyric : Classify(call, owner);
+        piece.kind = lyric ? LyricKind(call) : Classify(call, owner);
         piece.chord = ChordOf(owner);
         piece.object = ObjectName(owner);
         piece.text = call.kind == CRecordingDevice::kText ? call.text : QString();
@@ -281,6 +335,19 @@ void CEngravingChecker::CollectPage(CPart& part, int pageIndex, std::vector<TInk
         if (const CMeasure* measure = place.pageStaff->HitTestMeasure(pageX, offset, false))
             piece.measure = measure->GetSystem() ? measure->GetSystem()->GetIndex() : -1;
         ink.push_back(piece);
+    };
+
+    // The pieces of one recording, taken off the page's calls.
+    auto claim = [&](const CRecordingDevice& recording, const ILayoutChunk* owner, const TPlace& place, bool lyric) {
+        CClipTracker clip;
+        for (const auto& call : recording.Calls()) {
+            if (clip.Follow(call))
+                continue;
+            const auto claimed = unclaimed.find(CallKey(call));
+            if (claimed != unclaimed.end())
+                unclaimed.erase(claimed);
+            addPiece(call, clip.Cut(InkBox(call, whole)), owner, place, lyric);
+        }
     };
 
     // Every rectangle of every staff row alone, as the row draws them.
@@ -301,22 +368,19 @@ void CEngravingChecker::CollectPage(CPart& part, int pageIndex, std::vector<TInk
                     CLayoutRect& rect = part.GetScore()->GetRecordPools().rects[index];
                     alone.Clear();
                     rect.Draw(m_painter, 0x08, nullptr, 0);
-                    for (const auto& call : alone.Calls()) {
-                        const auto claimed = unclaimed.find(CallKey(call));
-                        if (claimed != unclaimed.end())
-                            unclaimed.erase(claimed);
-                        addPiece(call, rect.chunk, place, false);
-                    }
+                    claim(alone, rect.chunk, place, false);
                 }
             }
-            // The syllables with their hyphens and extender lines, drawn for the whole row.
-            alone.Clear();
-            staff->DrawConnectors(m_painter);
-            for (const auto& call : alone.Calls()) {
-                const auto claimed = unclaimed.find(CallKey(call));
-                if (claimed != unclaimed.end())
-                    unclaimed.erase(claimed);
-                addPiece(call, nullptr, place, true);
+            // The syllables with their hyphens and extender lines, which the row draws event by event with the
+            // neighbouring events' rectangles.
+            auto& pool = part.GetScore()->GetRecordPools().rects;
+            const auto& lyrics = staff->GetLyricsRects();
+            for (std::size_t i = 0; i < lyrics.size(); ++i) {
+                alone.Clear();
+                CLayoutRect& rect = pool[lyrics[i]];
+                rect.DrawConnector(m_painter, i > 0 ? &pool[lyrics[i - 1]] : nullptr,
+                                   i + 1 < lyrics.size() ? &pool[lyrics[i + 1]] : nullptr);
+                claim(alone, rect.chunk, place, true);
             }
             m_painter.PopAll(1);
         }
@@ -324,9 +388,15 @@ void CEngravingChecker::CollectPage(CPart& part, int pageIndex, std::vector<TInk
     m_painter.EndPaint();
 
     // The page's own ink, given to the staff whose lines lie nearest.
+    std::vector<QRect> clipped(whole.Calls().size());
+    CClipTracker clip;
+    for (std::size_t i = 0; i < whole.Calls().size(); ++i) {
+        if (!clip.Follow(whole.Calls()[i]))
+            clipped[i] = clip.Cut(InkBox(whole.Calls()[i], whole));
+    }
     for (const auto& [key, index] : unclaimed) {
         const auto& call = whole.Calls()[index];
-        const QRect box = InkBox(call, whole);
+        const QRect box = clipped[index];
         if (box.isEmpty() || places.empty())
             continue;
         const TPlace* nearest = &places.front();
@@ -342,7 +412,7 @@ void CEngravingChecker::CollectPage(CPart& part, int pageIndex, std::vector<TInk
                 nearest = &place;
             }
         }
-        addPiece(call, nullptr, *nearest, false);
+        addPiece(call, box, nullptr, *nearest, false);
     }
 }
 
@@ -374,9 +444,44 @@ bool CEngravingChecker::MustNotMeet(const TInkPiece& a, const TInkPiece& b)
     // A rest with a barline.
     if (either([](const TInkPiece& x, const TInkPiece& y) { return x.kind == EInk::kRest && y.kind == EInk::kBarline; }))
         return true;
-    // A text with another text, a clef, a signature or a brace.
+    // A text with another text, a clef, a signature, a brace or a bracket.
     if (either([](const TInkPiece& x, const TInkPiece& y) {
-            return x.kind == EInk::kText && (y.kind == EInk::kText || IsSignature(y.kind) || y.kind == EInk::kBrace);
+            return x.kind == EInk::kText && (y.kind == EInk::kText || IsSignature(y.kind) || y.kind == EInk::kBrace ||
+                                             y.kind == EInk::kBracket);
+        }))
+        return true;
+    // A staff group's bracket with a signature.
+    if (either([](const TInkPiece& x, const TInkPiece& y) { return x.kind == EInk::kBracket && IsSignature(y.kind); }))
+        return true;
+    const bool sameOwner = a.owner && a.owner == b.owner;
+    // A syllable with a syllable of another event, a note, a rest, a barline, a signature, a text, a beam or a
+    // line; a hyphen or extender line with a syllable of another event.
+    if (either([&](const TInkPiece& x, const TInkPiece& y) {
+            if (x.kind != EInk::kLyric)
+                return false;
+            if (y.kind == EInk::kLyric || y.kind == EInk::kLyricLine)
+                return !sameOwner;
+            return IsNote(y.kind) || y.kind == EInk::kRest || y.kind == EInk::kBarline || IsSignature(y.kind) ||
+                   y.kind == EInk::kText || y.kind == EInk::kBeam || IsLine(y.kind) || y.kind == EInk::kTuplet;
+        }))
+        return true;
+    // A hairpin or a trill with a note, a rest, a text, a signature or another line.
+    if (either([&](const TInkPiece& x, const TInkPiece& y) {
+            if (!IsLine(x.kind))
+                return false;
+            if (IsLine(y.kind))
+                return !sameOwner;
+            return IsNote(y.kind) || y.kind == EInk::kRest || y.kind == EInk::kText || IsSignature(y.kind);
+        }))
+        return true;
+    // A tuplet's bracket with a head, an accidental, a flag, a rest, a line or another object's text.
+    if (either([&](const TInkPiece& x, const TInkPiece& y) {
+            if (x.kind != EInk::kTuplet)
+                return false;
+            if (y.kind == EInk::kText)
+                return !sameOwner;
+            return y.kind == EInk::kHead || y.kind == EInk::kAccidental || y.kind == EInk::kFlag ||
+                   y.kind == EInk::kRest || IsLine(y.kind);
         }))
         return true;
     return false;

@@ -3,10 +3,14 @@
 // The engraving checker: lays a part out, draws every page through the score painter into recording devices, and
 // lists the ink boxes that overlap where no rule of engraving lets them (an accidental on a head, on a stem other
 // than its own, on a rest or a barline; two heads of a chord on one place; a clef, key or time signature on a
-// barline or a note; a rest on a barline; a text on a text, a clef or a signature).
+// barline or a note; a rest on a barline; a text on a text, a clef or a signature; a syllable on a syllable, a
+// note, a rest, a barline or a signature, a hyphen on a syllable; a hairpin or a trill on a note, a rest, a text,
+// a syllable or another hairpin or trill; a tuplet's bracket on a head, an accidental or a syllable; a staff
+// group's bracket on a staff name or a signature).
 //
 // Every layout rectangle of a page is drawn alone, so each piece of ink knows the object that drew it; what the
 // page draws besides (staff lines, staff names, titles, braces) is what the whole page drew less those pieces.
+// A piece drawn under a clip (a hairpin or trill cut at the end of its row) counts only within the clip.
 // The kind of a piece comes from its object's type tag and, for music-font glyphs, from the glyph's SMuFL range.
 //
 // Typical use:
@@ -42,7 +46,12 @@ enum class EInk {
     kKeySignature,
     kTimeSignature,
     kText,
-    kLyric,  // syllables and their hyphens and lines: spaced by the lyrics, not checked here
+    kLyric,      // a syllable
+    kLyricLine,  // the hyphens and extender lines between syllables
+    kHairpin,
+    kTrill,      // the trill's sign and its wavy line
+    kTuplet,     // a tuplet's bracket or curve (its number is a text)
+    kBracket,    // the bracket of a staff group, with its hooks
     kBrace,
     kBeam,
     kLedger,
