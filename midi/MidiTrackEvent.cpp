@@ -322,6 +322,8 @@ bool CMidiDurationEvent::Detach(CMidiMeasure* measure, bool del)
 
 void CMidiDurationEvent::UpdateEndEvent()
 {
+    if (m_endHeld)
+        return;
     if (!GetMeasure()) {
         DropEndEvent();
         return;
