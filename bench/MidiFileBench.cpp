@@ -1,7 +1,7 @@
 // Figures for the standard MIDI file reader and writer on a generated format-1 file of 16 tracks holding 100,000
 // channel events (notes on and off with a controller now and then, on all 16 channels), and for the reader on a
 // format-0 file of 100 measures holding 4,000 pitch-bend events each (one every tick: many events in one
-// measure).
+// measure), and for the reader on a note held over thousands of bars (a long tie chain).
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
@@ -19,7 +19,9 @@
 #include "midi/MidiFileWriter.h"
 #include "shell/Parlivento4Doc.h"
 
+#include "tests/support/BenchmarkSize.h"
 #include "tests/support/GeneratedMidiFile.h"
+#include "tests/support/SmallMidiFile.h"
 
 namespace {
 
@@ -93,6 +95,28 @@ void BM_WriteMidiFile(benchmark::State& state)
     state.SetBytesProcessed(bytes);
 }
 BENCHMARK(BM_WriteMidiFile)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// A file of one track whose only note is held over `bars` bars of 4/4: the reader lays it out as a tie chain of
+// one piece a bar, each piece added in constant time, so the time per bar stays level from 1,000 to 16,000 bars.
+void BM_ReadLongTieChain(benchmark::State& state)
+{
+    // Eight bars a size in the test build's smallest run.
+    const int bars = testsupport::BenchmarkSize(static_cast<int>(state.range(0)), 8);
+    testsupport::SmallMidiFile file(96);
+    file.Meter(0, 4, 4);
+    file.AddNote(file.AddTrack("held", 0, 0), 60, 0, bars * 4 * 96);
+    const std::string path = WriteTemporary("parlivento-bench-held-" + std::to_string(bars) + ".mid", file.Bytes());
+    for (auto _ : state) {
+        CLoaded loaded;
+        CMidiFileReader reader(path);
+        if (!reader.Read(loaded.midi))
+            state.SkipWithError("the file did not read");
+    }
+    std::filesystem::remove(path);
+    state.counters["s_per_bar"] =
+        benchmark::Counter(bars, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ReadLongTieChain)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,6 +1,6 @@
 // Figures for the conversion of MIDI into notation on the generated format-1 file of 16 tracks holding 100,000
 // channel events: copying and preparing the model (quantisation, one-voice chords), and the whole conversion into
-// a new score.
+// a new score; the whole conversion at sizes from 10,000 to 1,000,000 events, and of one far note.
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
@@ -17,6 +17,7 @@
 #include "midi/convert/MidiToScoreSession.h"
 #include "score/Score.h"
 #include "shell/Parlivento4Doc.h"
+#include "tests/support/BenchmarkSize.h"
 #include "tests/support/GeneratedMidiFile.h"
 
 namespace {
@@ -57,6 +58,39 @@ void BM_ConvertMidiToScore(benchmark::State& state)
 }
 BENCHMARK(BM_ConvertMidiToScore)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// Each round reads the file, converts it into a new score and closes both, as the user does it.
+void ReadAndConvertEachIteration(benchmark::State& state, const std::string& path)
+{
+    for (auto _ : state) {
+        CLoaded loaded;
+        CMidiFileReader reader(path);
+        if (!reader.Read(loaded.midi)) {
+            state.SkipWithError("the file did not read");
+            break;
+        }
+        CMidiToScoreSession session(*loaded.midi, CMidiToScoreOptions());
+        CParlivento4Doc target;
+        target.SetScore(std::make_unique<CScore>());
+        if (!session.IsReady() || session.Run(*target.GetScore(), nullptr) != 1)
+            state.SkipWithError("the conversion did not finish");
+    }
+}
+
+// The whole conversion of generated files of 10,000, 100,000 and 1,000,000 channel events (read, converted and
+// closed once each): the time per event should stay about level, since nothing a note costs grows with the score.
+void BM_ConvertEvents(benchmark::State& state)
+{
+    // 1,600 events a size in the test build's smallest run.
+    const int events = testsupport::BenchmarkSize(static_cast<int>(state.range(0)), 1600);
+    const std::string path =
+        WriteTemporary("parlivento-bench-convert-" + std::to_string(events) + ".mid", GenerateFile(events));
+    ReadAndConvertEachIteration(state, path);
+    std::filesystem::remove(path);
+    state.counters["s_per_event"] =
+        benchmark::Counter(events, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ConvertEvents)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 // A standard MIDI file of one track whose only note starts `bars` bars of 4/4 in: its conversion makes one
 // column per bar, each appended (numbered, joined to the time signature and the clef chain) in constant time, so
 // the time per bar stays level from 1,000 to 20,000 bars.
@@ -95,20 +129,7 @@ void BM_ConvertOneFarNote(benchmark::State& state)
         const std::vector<char> bytes = OneFarNote(bars);
         std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     }
-    for (auto _ : state) {
-        // Read, convert and close, as the user does it.
-        CLoaded loaded;
-        CMidiFileReader reader(path.string());
-        if (!reader.Read(loaded.midi)) {
-            state.SkipWithError("the file did not read");
-            break;
-        }
-        CMidiToScoreSession session(*loaded.midi, CMidiToScoreOptions());
-        CParlivento4Doc target;
-        target.SetScore(std::make_unique<CScore>());
-        if (!session.IsReady() || session.Run(*target.GetScore(), nullptr) != 1)
-            state.SkipWithError("the conversion did not finish");
-    }
+    ReadAndConvertEachIteration(state, path.string());
     std::filesystem::remove(path);
     state.counters["s_per_bar"] =
         benchmark::Counter(bars, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);

@@ -1,8 +1,10 @@
 // Figures for the MusicXML export: the generated score of 8 staves and 800 columns (about 100 pages) written as
-// one MusicXML document in memory, with its notes, directions and layout, and saved to a file.
+// one MusicXML document in memory, with its notes, directions and layout, and saved to a file; files of 100 and
+// 1,000 pages.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include <QGuiApplication>
@@ -13,6 +15,9 @@
 #include "exchange/XmlWriter.h"
 #include "score/Part.h"
 #include "score/Score.h"
+#include "shell/Parlivento4Doc.h"
+#include "tests/support/BenchmarkSize.h"
+#include "tests/support/ScoreGenerator.h"
 
 namespace {
 
@@ -50,6 +55,29 @@ void BM_ExportMusicXmlFile(benchmark::State& state)
     std::filesystem::remove(path);
 }
 BENCHMARK(BM_ExportMusicXmlFile)->Unit(benchmark::kMillisecond);
+
+// The export of generated scores of 100 and 1,000 pages (eight columns a page) to a file: the time per page should
+// stay about level, since nothing a measure costs grows with the score.
+void BM_ExportMusicXmlPages(benchmark::State& state)
+{
+    // One page a size in the test build's smallest run.
+    const int pages = testsupport::BenchmarkSize(static_cast<int>(state.range(0)), 1);
+    CParlivento4Doc document;
+    document.SetScore(std::make_unique<CScore>());
+    testsupport::ScoreGeneratorOptions options;
+    options.columns = pages * 8;
+    testsupport::GenerateScore(*document.GetScore(), options);
+    const std::string path = (std::filesystem::temp_directory_path() / "parlivento_bench_export_pages.xml").string();
+    for (auto _ : state) {
+        std::string error;
+        if (!ExportScoreAsMusicXml(*document.GetScore(), path, TMusicXmlOptions{}, &error))
+            state.SkipWithError(error.c_str());
+    }
+    std::filesystem::remove(path);
+    state.counters["s_per_page"] =
+        benchmark::Counter(pages, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ExportMusicXmlPages)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

@@ -322,22 +322,29 @@ bool CMidiFileReader::ReadChannelEvent(CTrackCursor& cursor, int status)
         instrument->SetProgram(0);
 
     if (kind == CMidiTrackEvent::kNoteOn || kind == CMidiTrackEvent::kNoteOff) {
-        auto note = std::make_unique<CMidiNote>(m_target->NextObjectId(), kind);
-        note->SetInstrument(instrument);
-        if (!note->Read(*this))
+        // Key and velocity tell a note's start from its end (a note-on of velocity 0 ends one too, released at
+        // the middle velocity). An end makes no event of its own: it sets the length of the open note it ends.
+        std::uint8_t data[2];
+        if (GetRemaining() < 2 || !ReadBytes(2, data))
             return Fail(kUnexpectedEnd);
-        auto& stack = state.openNotes[static_cast<std::size_t>(note->GetPitch())];
-        if (note->GetStatusKind() == CMidiTrackEvent::kNoteOff) {
+        const int velocity = std::min<int>(data[1], 127);
+        auto& stack = state.openNotes[std::min<std::size_t>(data[0], 127)];
+        if (kind == CMidiTrackEvent::kNoteOff || velocity == 0) {
             if (!stack.empty()) {
                 CMidiNote* open = stack.back();
                 stack.pop_back();
                 --m_openNoteCount;
-                open->SetOffVelocity(note->GetVelocity(), false);
+                open->SetOffVelocity(kind == CMidiTrackEvent::kNoteOff ? velocity : 64, false);
                 if (!EndOpenNote(open, t - open->GetAbsoluteTime()))
                     return DropTrack(cursor);
             }
-            return true;  // the note-off itself goes
+            return true;
         }
+        Seek(GetPosition() - 2);
+        auto note = std::make_unique<CMidiNote>(m_target->NextObjectId(), kind);
+        note->SetInstrument(instrument);
+        if (!note->Read(*this))
+            return Fail(kUnexpectedEnd);
         CMidiNote* placed = note.release();
         if (!PlaceEvent(t, cursor, placed))
             return false;

@@ -31,6 +31,7 @@ CMidiPart::~CMidiPart()
 {
     DeleteAllTracks();
     m_systems.clear();
+    m_systemIds.clear();
     LinkScorePartner(nullptr);
 }
 
@@ -216,6 +217,7 @@ void CMidiPart::Reset()
     StopPlaybackForEdit();
     DeleteAllTracks();
     m_systems.clear();
+    m_systemIds.clear();
     RenumberGlobalTracks();
     InsertTrack(0, std::make_unique<CMidiTrack>(NextObjectId(), this, true));
 }
@@ -241,9 +243,12 @@ CMidiSystem* CMidiPart::GetSystem(int index) const
 
 CMidiSystem* CMidiPart::FindSystemById(std::int32_t id) const
 {
-    for (const auto& system : m_systems) {
-        if (system->GetId() == id)
-            return system.get();
+    if (!m_systemIds.contains(id))
+        return nullptr;
+    // From the end: the system looked up most is the one just appended.
+    for (auto it = m_systems.rbegin(); it != m_systems.rend(); ++it) {
+        if ((*it)->GetId() == id)
+            return it->get();
     }
     return nullptr;
 }
@@ -330,6 +335,7 @@ CMidiSystem* CMidiPart::AppendSystem(std::int32_t id, int index, bool createMeas
     if (const CMidiSystem* previous = GetSystem(index - 1))
         system->SetTimeSignatureValues(previous->GetNumerator(), previous->GetDenominator(),
                                        previous->GetClocksPerClick(), previous->GetThirtySecondsPerQuarter());
+    m_systemIds.insert(id);
     m_systems.insert(m_systems.begin() + index, std::move(created));
     RenumberSystems(index);
     system->UpdateStartTicks();
@@ -407,6 +413,8 @@ std::unique_ptr<CMidiSystem> CMidiPart::RemoveSystem(CMidiSystem* system, bool r
         return nullptr;
     std::unique_ptr<CMidiSystem> taken = std::move(m_systems[static_cast<std::size_t>(index)]);
     m_systems.erase(m_systems.begin() + index);
+    if (const auto held = m_systemIds.find(taken->GetId()); held != m_systemIds.end())
+        m_systemIds.erase(held);
     RenumberSystems(index);
     if (CMidiSystem* next = GetSystem(index))
         next->UpdateStartTicks();

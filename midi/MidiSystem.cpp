@@ -200,8 +200,12 @@ void CMidiSystem::UpdateStartTicks()
 
 void CMidiSystem::SetMeasureCount(int count)
 {
-    m_measureCount = count > 0 ? count : 1;
-    UpdateStartTicks();
+    // An unchanged count moves nothing: the walk over the later systems is spared (a twin sets every column's
+    // count as it is built).
+    if (const int wanted = count > 0 ? count : 1; wanted != m_measureCount) {
+        m_measureCount = wanted;
+        UpdateStartTicks();
+    }
 }
 
 void CMidiSystem::SetFollowsTimeSignature(bool follows)
@@ -294,9 +298,15 @@ CMidiTrackEvent* CMidiSystem::FindKeySignatureEvent() const
 
 void CMidiSystem::RemoveKeySignatureForTrack(int index)
 {
-    CMidiTrackEvent* event = GetKeySignatureForTrack(index);
-    if (event && event->GetMeasure() && event->GetMeasure()->GetSystem() == this)
-        event->Detach(event->GetMeasure(), true);
+    // Only a key of this system goes, the one in force at its end: the last in its own measure of the track. (The
+    // key in force found through the track walks back over every measure before it when this one has none,
+    // which made building a twin quadratic in its columns.)
+    const CMidiTrack* track = m_part && index >= 0 && index < m_part->GetTrackCount() ? m_part->GetTrack(index) : nullptr;
+    CMidiMeasure* measure = GetMeasureOfTrack(track);
+    CMidiTrackEvent* event =
+        measure ? measure->FindEventBackward(nullptr, CMidiTrackEvent::kMeta, CMidiTrackEvent::kMetaKeySignature) : nullptr;
+    if (event)
+        event->Detach(measure, true);
 }
 
 CMidiMeasure* CMidiSystem::GetMeasureOfTrack(const CMidiTrack* track) const

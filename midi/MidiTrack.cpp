@@ -152,6 +152,7 @@ void CMidiTrack::AttachMeasure(std::vector<std::unique_ptr<CMidiMeasure>>::itera
 {
     CMidiMeasure* attached = measure.get();
     attached->SetTrackAndSystem(this, system);
+    m_measureIds.insert(attached->GetId());
     m_measures.insert(where, std::move(measure));
     if (system && m_index >= 0 && m_index < system->GetSlotCount())
         system->SetMeasure(m_index, attached);
@@ -218,6 +219,8 @@ std::unique_ptr<CMidiMeasure> CMidiTrack::TakeMeasure(CMidiMeasure* measure, boo
         measure->ReleaseChannelRecords();
     std::unique_ptr<CMidiMeasure> taken = std::move(m_measures[static_cast<std::size_t>(index)]);
     m_measures.erase(m_measures.begin() + index);
+    if (const auto held = m_measureIds.find(taken->GetId()); held != m_measureIds.end())
+        m_measureIds.erase(held);
     if (CMidiSystem* system = measure->GetSystem();
         system && m_index >= 0 && m_index < system->GetSlotCount() && system->GetMeasure(m_index) == measure)
         system->SetMeasure(m_index, nullptr);
@@ -297,9 +300,12 @@ int CMidiTrack::GetMeasurePositionFor(const CMidiSystem* system) const
 
 CMidiMeasure* CMidiTrack::FindMeasureById(std::int32_t id) const
 {
-    for (const auto& measure : m_measures) {
-        if (measure->GetId() == id)
-            return measure.get();
+    if (!m_measureIds.contains(id))
+        return nullptr;
+    // From the end: the measure looked up most is the one just appended.
+    for (auto it = m_measures.rbegin(); it != m_measures.rend(); ++it) {
+        if ((*it)->GetId() == id)
+            return it->get();
     }
     return nullptr;
 }
@@ -470,7 +476,9 @@ bool CMidiTrack::SetNoteLength(CMidiDurationEvent* note, std::int32_t length)
         end->m_event = nullptr;
     }
 
+    // The pieces leave the marker alone while they are laid out; it is hung on the last one below.
     CMidiDurationEvent* piece = note;
+    piece->m_endHeld = true;
     std::int64_t remaining = length;
     std::int64_t room = std::max<std::int64_t>(0, std::int64_t{piece->GetMeasure()->GetLengthTicks()} - piece->GetStart());
     bool complete = true;
@@ -492,6 +500,7 @@ bool CMidiTrack::SetNoteLength(CMidiDurationEvent* note, std::int32_t length)
                 break;
             }
             copy.release();
+            copyPiece->m_endHeld = true;
             if (position >= note->m_pieceIds.size()) {
                 CMidi* midi = GetMidi();
                 note->m_pieceIds.push_back(midi ? midi->NextObjectId() : 0);
@@ -503,11 +512,13 @@ bool CMidiTrack::SetNoteLength(CMidiDurationEvent* note, std::int32_t length)
             piece->SetNextPiece(copyPiece);
             next = copyPiece;
         } else if (next->GetMeasure() != nextMeasure) {
+            next->m_endHeld = true;
             if (next->GetMeasure())
                 next->Detach(next->GetMeasure(), false);
             next->SetTimes(0, 0);
             nextMeasure->AddEvent(next);
         } else {
+            next->m_endHeld = true;
             next->SetTimes(0, 0);
             nextMeasure->InsertEventSorted(next, nullptr);
         }
@@ -522,6 +533,8 @@ bool CMidiTrack::SetNoteLength(CMidiDurationEvent* note, std::int32_t length)
     }
     const auto rest = ClampTicks(remaining);
     piece->SetLengths(rest, rest);
+    for (CMidiDurationEvent* held = note; held; held = held == piece ? nullptr : held->m_nextPiece)
+        held->m_endHeld = false;
 
     // Pieces after the last one go: unhook them first so that none of them gains a marker while going.
     std::vector<CMidiDurationEvent*> surplus;

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "midi/MidiObject.h"
@@ -156,6 +157,9 @@ private:
     void SendHint(std::uint32_t code) const;
 
     std::vector<std::unique_ptr<CMidiMeasure>> m_measures;
+    // The ids of the measures: an id no measure has is known absent at once (a measure inserted checks that its
+    // id is free, which as a scan made adding measures quadratic).
+    std::unordered_multiset<std::int32_t> m_measureIds;
     CMidiPart* m_part;                         // not owned
     CMidiMetaEOT* m_endOfTrack = nullptr;      // not owned while it lies in a measure (which owns it)
     std::map<CMidiInstrument*, std::int32_t> m_instrumentCounts;

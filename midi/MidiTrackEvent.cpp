@@ -1,5 +1,6 @@
 #include "midi/MidiTrackEvent.h"
 
+#include "midi/HeldChainEnds.h"
 #include "midi/Midi.h"
 #include "midi/MidiEventInsert.h"
 #include "midi/MidiMeasure.h"
@@ -322,6 +323,8 @@ bool CMidiDurationEvent::Detach(CMidiMeasure* measure, bool del)
 
 void CMidiDurationEvent::UpdateEndEvent()
 {
+    if (m_endHeld || CHeldChainEnds::IsHeld(GetTrack()))
+        return;
     if (!GetMeasure()) {
         DropEndEvent();
         return;

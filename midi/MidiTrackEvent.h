@@ -225,6 +225,10 @@ private:
     // The id of the chain's note-off marker that went last (0: none): the next marker made for the chain takes
     // it, so that a chain laid out again keeps its note-off's id. Used once, so no two markers share an id.
     std::int32_t m_freedEndId = 0;
+    // Set while the track lays the chain out piece by piece: the piece leaves its end marker alone, since each
+    // hand-over would find the chain's first piece again (quadratic in the chain's length); the track hangs the
+    // marker on the last piece once the layout is done.
+    bool m_endHeld = false;
 };
 
 // The end marker of a duration event: sounds as the note-off. Its times are copies that its event keeps equal to

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "midi/DurationMidiGroups.h"
+#include "midi/HeldChainEnds.h"
 #include "midi/Midi.h"
 #include "midi/MidiDrumTrack.h"
 #include "midi/MidiMeasure.h"
@@ -187,9 +188,13 @@ bool BuildMidiTrack(CStaff& staff, CMidiTrack& track)
         midiMeasure->LinkScorePartner(measure);
         cells.emplace_back(measure, midiMeasure);
     }
-    for (const auto& [measure, midiMeasure] : cells) {
-        if (!FillMidiMeasureFromScore(*measure, *midiMeasure))
-            return false;
+    {
+        // Tie chains grow a piece at a time here; each takes its note-off once the track is filled.
+        CHeldChainEnds held(track);
+        for (const auto& [measure, midiMeasure] : cells) {
+            if (!FillMidiMeasureFromScore(*measure, *midiMeasure))
+                return false;
+        }
     }
     // The spanning objects of the staff hand their groups the notes they cover.
     for (int i = 0; i < staff.GetSpanningCount(); ++i)

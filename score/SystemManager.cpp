@@ -157,6 +157,11 @@ CMeasure* CSystemManager::GetFirstMeasure(bool skip) const
 
 CSystem* CSystemManager::FindSystemById(std::uint32_t id, int* index) const
 {
+    if (!m_systemIds.contains(id)) {
+        if (index)
+            *index = GetSystemCount();
+        return nullptr;
+    }
     // From the end: the column looked up most is the one just appended.
     for (int k = GetSystemCount(); k-- > 0;) {
         if (m_systems[static_cast<std::size_t>(k)]->GetId() == id) {
@@ -266,6 +271,7 @@ bool CSystemManager::AdoptLoaded(CLoadedIndex& loaded, std::string* error)
             return fail("column " + std::to_string(k) + " of the part is missing");
         system->SetSystemManager(this);
         system->SetIndex(static_cast<int>(k));
+        m_systemIds.insert(system->GetId());
         m_systems.push_back(std::move(system));
     }
     for (std::size_t k = 0; k < m_systems.size(); ++k) {
@@ -340,6 +346,7 @@ CSystem* CSystemManager::CreateFirstSystem(std::uint32_t systemId, std::uint32_t
 {
     const int index = GetSystemCount();
     m_systems.push_back(std::make_unique<CSystem>(systemId, GetStaffCount(), this, index));
+    m_systemIds.insert(systemId);
     CSystem* system = m_systems.back().get();
     for (auto& staff : m_staves)
         staff->InsertMeasureSlot(index);
@@ -355,6 +362,7 @@ CSystem* CSystemManager::CreateSystem(int index, std::int32_t width, std::int32_
     index = std::clamp(index, 0, GetSystemCount());
     auto owned = std::make_unique<CSystem>(NewId(), GetStaffCount(), this, index);
     CSystem* system = owned.get();
+    m_systemIds.insert(system->GetId());
     m_systems.insert(m_systems.begin() + index, std::move(owned));
     ReindexSystems();
     for (auto& staff : m_staves)
@@ -388,6 +396,7 @@ CSystem* CSystemManager::InsertSystem(std::uint32_t systemId, std::uint32_t barl
 
     auto owned = std::make_unique<CSystem>(systemId, GetStaffCount(), this, index);
     CSystem* system = owned.get();
+    m_systemIds.insert(system->GetId());
     m_systems.insert(m_systems.begin() + index, std::move(owned));
     IndexColumnsFrom(m_systems, index);
     for (auto& staff : m_staves)
@@ -474,6 +483,8 @@ std::unique_ptr<CSystem> CSystemManager::RemoveSystem(CSystem* system, bool keep
     }
     std::unique_ptr<CSystem> owned = std::move(m_systems[static_cast<std::size_t>(index)]);
     m_systems.erase(m_systems.begin() + index);
+    if (const auto held = m_systemIds.find(owned->GetId()); held != m_systemIds.end())
+        m_systemIds.erase(held);
     for (auto& staff : m_staves)
         staff->RemoveMeasureAt(index);
     ReindexSystems();
@@ -793,9 +804,11 @@ bool CSystemManager::AppendColumnsFrom(CSystemManager& other)
     other.m_timeSignatures.clear();
     for (auto& system : other.m_systems) {
         system->SetSystemManager(this);
+        m_systemIds.insert(system->GetId());
         m_systems.push_back(std::move(system));
     }
     other.m_systems.clear();
+    other.m_systemIds.clear();
     for (std::size_t s = 0; s < m_staves.size(); ++s)
         m_staves[s]->AppendMeasuresFrom(*other.m_staves[s]);
     ReindexSystems();

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "score/ScoreObject.h"
@@ -207,6 +208,9 @@ private:
 
     CPart* m_part = nullptr;  // not owned: the owner
     std::vector<std::unique_ptr<CSystem>> m_systems;
+    // The ids of the columns: an id no column has is known absent at once (each column inserted checks that its
+    // id is free, which as a scan made appending columns quadratic).
+    std::unordered_multiset<std::uint32_t> m_systemIds;
     std::vector<std::unique_ptr<CStaff>> m_staves;
     std::atomic<std::uint32_t>* m_idCounter;  // not owned: the document's
     std::vector<std::unique_ptr<CBarlineChunk>> m_barlines;

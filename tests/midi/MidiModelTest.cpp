@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "midi/MidiMetaEOT.h"
 #include "midi/ScoreTwins.h"
 #include "score/ScoreSyncObject.h"
 #include "tests/midi/MidiFixture.h"
+#include "undo/MidiStructureOps.h"
 #include "undo/OperationStack.h"
 
 namespace {
@@ -489,6 +494,49 @@ TEST(MidiModelUndo, AddingAndRemovingAMeasure)
     EXPECT_EQ(c.Stack().FillListBox(COperationStack::kUndoCommand),
               (std::vector<std::string>{"Remove midi measure", "Add midi measure"}));
     c.ExpectUndoRedo(afterInsert, Picture(*c.midi), 2);
+}
+
+TEST(MidiModelUndo, ThousandsOfSystemsAddedInOneStepAreFoundByIdAndTheirIdsAreFreeAfterUndo)
+{
+    // Each system and measure inserted checks that its id is free; the check must stay right at every size.
+    constexpr int kAdded = 3000;
+    CUndoCase c;
+    CMidiTrack* track = c.part->GetTrack(1);
+    c.T().Begin(44180);
+    for (int k = 0; k < kAdded; ++k)
+        ASSERT_NE(CMidiPart::AddSystem(c.T(), c.part, c.part->GetSystemCount()), nullptr) << k;
+    c.T().End();
+    ASSERT_EQ(c.part->GetSystemCount(), kAdded + 2);
+    std::vector<std::int32_t> systemIds;
+    std::vector<std::int32_t> measureIds;
+    for (int k = 0; k < c.part->GetSystemCount(); ++k) {
+        CMidiSystem* system = c.part->GetSystem(k);
+        CMidiMeasure* measure = system->GetMeasureOfTrack(track);
+        ASSERT_NE(measure, nullptr) << k;
+        EXPECT_EQ(c.part->FindSystemById(system->GetId()), system) << k;
+        EXPECT_EQ(track->FindMeasureById(measure->GetId()), measure) << k;
+        systemIds.push_back(system->GetId());
+        measureIds.push_back(measure->GetId());
+    }
+    const std::string after = Picture(*c.midi);
+
+    // An id held already is refused, for a system and for a measure, and nothing changes.
+    c.T().Begin(44181);
+    EXPECT_FALSE(c.T().Add(std::make_unique<COpMidiSystemIns>(c.part, systemIds[kAdded / 2], 1)));
+    EXPECT_FALSE(c.T().Add(std::make_unique<COpMidiMeasureIns>(track, c.part->GetSystem(7), measureIds[9])));
+    c.T().End();
+    EXPECT_EQ(Picture(*c.midi), after);
+
+    ASSERT_TRUE(c.Stack().Undo());
+    ASSERT_EQ(c.part->GetSystemCount(), 2);
+    for (std::size_t k = 2; k < systemIds.size(); ++k) {
+        EXPECT_EQ(c.part->FindSystemById(systemIds[k]), nullptr) << k;
+        EXPECT_EQ(track->FindMeasureById(measureIds[k]), nullptr) << k;
+    }
+    ASSERT_TRUE(c.Stack().Redo());
+    EXPECT_EQ(Picture(*c.midi), after) << "the same ids come back";
+    for (std::size_t k = 0; k < systemIds.size(); ++k)
+        EXPECT_EQ(c.part->FindSystemById(systemIds[k]), c.part->GetSystem(static_cast<int>(k))) << k;
 }
 
 TEST(MidiModelUndo, AMeasureIsNotInsertedTwiceForOneSystem)

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <set>
+#include <vector>
+
 #include "midi/MidiMetaEOT.h"
 #include "midi/MidiOrder.h"
 #include "tests/midi/MidiFixture.h"
@@ -183,6 +186,58 @@ TEST(MidiTrack, ANoteRunningTwoAndAHalfMeasuresPastItsMeasureBecomesFourPieces)
     ASSERT_NE(note->GetEndEvent(), nullptr);
     EXPECT_EQ(note->GetEndEvent()->GetStart(), 340);
     EXPECT_EQ(f.M(0)->GetEventCount(), 2);
+}
+
+TEST(MidiTrack, ALongChainHasAPieceInEachMeasureAndOneNoteOffAndKeepsItsIdsWhenLaidOutAgain)
+{
+    // Long enough that a layout walking the chain once per piece shows in the test's own time.
+    constexpr int kMeasures = 6000;
+    CTrackFixture f;
+    auto* note = new CTestNote(f.midi->NextObjectId(), 64);
+    const std::int32_t length = (kMeasures - 1) * 480 - 240 + 100;  // from the middle of bar 1 into the last
+    ASSERT_TRUE(f.track->PlaceNote(note, 240, length));
+    ASSERT_EQ(f.part->GetSystemCount(), kMeasures);
+
+    // Each piece: its measure, its times, its id; only the last holds the note-off, and each measure holds its
+    // piece alone (the last one its note-off too): no marker was left behind on the way.
+    const auto check = [&f, note](int pieces, std::int32_t lastLength, std::vector<std::int32_t>* ids) {
+        const CMidiDurationEvent* piece = note;
+        for (int i = 0; i < pieces; ++i) {
+            ASSERT_NE(piece, nullptr) << "piece " << i;
+            ASSERT_EQ(piece->GetMeasure(), f.M(i)) << "piece " << i;
+            EXPECT_EQ(piece->GetStart(), i == 0 ? 240 : 0) << "piece " << i;
+            EXPECT_EQ(piece->GetLength(), i == 0 ? 240 : i + 1 == pieces ? lastLength : 480) << "piece " << i;
+            EXPECT_EQ(piece->GetEndEvent() != nullptr, i + 1 == pieces) << "piece " << i;
+            EXPECT_EQ(f.M(i)->GetEventCount(), i + 1 == pieces ? 2 : 1) << "measure " << i;
+            if (ids)
+                ids->push_back(piece->GetId());
+            piece = piece->GetNextPiece();
+        }
+        EXPECT_EQ(piece, nullptr);
+        for (int i = pieces; i < f.track->GetMeasureCount(); ++i)
+            ASSERT_EQ(f.M(i)->GetEventCount(), 0) << "measure " << i;
+    };
+    std::vector<std::int32_t> ids;
+    check(kMeasures, 100, &ids);
+    EXPECT_EQ(std::set<std::int32_t>(ids.begin(), ids.end()).size(), ids.size()) << "each piece has its own id";
+    const CMidiDurationEndEvent* end = note->GetLastPiece()->GetEndEvent();
+    ASSERT_NE(end, nullptr);
+    EXPECT_EQ(end->GetAbsoluteTime(), 240 + length);
+    EXPECT_EQ(end->GetSourceNote(), note);
+    EXPECT_EQ(note->GetChainLength(0), length);
+    EXPECT_EQ(note->GetChainLength(1), length);
+    const std::int32_t endId = end->GetId();
+
+    // Shorter, then as long again: the pieces made again take their old ids, the note-off keeps its own.
+    ASSERT_TRUE(f.track->SetNoteLength(note, 240 + 480 + 30));
+    check(3, 30, nullptr);
+    ASSERT_TRUE(f.track->SetNoteLength(note, length));
+    std::vector<std::int32_t> again;
+    check(kMeasures, 100, &again);
+    EXPECT_EQ(again, ids);
+    ASSERT_NE(note->GetLastPiece()->GetEndEvent(), nullptr);
+    EXPECT_EQ(note->GetLastPiece()->GetEndEvent()->GetId(), endId);
+    EXPECT_EQ(note->GetLastPiece()->GetEndEvent()->GetAbsoluteTime(), 240 + length);
 }
 
 TEST(MidiTrack, MovingANoteCarriesItsChain)

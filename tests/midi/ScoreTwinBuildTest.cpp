@@ -3,6 +3,7 @@
 #include "notation/DynaSymbolChunk.h"
 #include "notation/MidiChunkKinds.h"
 #include "notation/TempoMarkChunk.h"
+#include "score/SpanningSegmentHold.h"
 #include "tests/midi/ScoreTwinFixture.h"
 
 using namespace twintest;
@@ -137,6 +138,43 @@ TEST(ScoreTwinBuild, TiedNotesAcrossABarlineAreLinkedOnlyWhenTheyContinueEachOth
         EXPECT_EQ(a->GetEndEvent() == nullptr, c.linked) << c.what;
         EXPECT_NE(b->GetEndEvent(), nullptr) << c.what;
     }
+}
+
+TEST(ScoreTwinBuild, ANoteTiedThroughThousandsOfMeasuresIsOneChainWithOneNoteOff)
+{
+    // Long enough that a build walking the chain once per piece shows in the test's own time.
+    constexpr int kColumns = 2000;
+    TwinDocument doc(1, kColumns);
+    std::vector<CNoteChunk*> heads;
+    for (int k = 0; k < kColumns; ++k)
+        heads.push_back(doc.AddStem(k, 1000, 2)->GetNote(0));  // a whole note filling the measure
+    {
+        CSpanningSegmentHold hold(doc.Grid());  // the ties' segments are laid out once
+        doc.Transaction().Begin(44000);
+        for (int k = 0; k + 1 < kColumns; ++k)
+            ASSERT_NE(heads[k]->CreateTieWithUndo(doc.Transaction(), heads[k + 1], false, true), nullptr) << k;
+        doc.Transaction().End();
+    }
+    doc.Attach();
+
+    const CMidiNote* first = MidiNoteOf(heads.front());
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->GetPreviousPiece(), nullptr);
+    const CMidiDurationEvent* piece = first;
+    for (int k = 0; k < kColumns; ++k) {
+        ASSERT_NE(piece, nullptr) << k;
+        ASSERT_EQ(piece, MidiNoteOf(heads[k])) << k;
+        EXPECT_EQ(piece->GetMeasure(), doc.Twin(k)) << k;
+        EXPECT_EQ(piece->GetStart(), 0) << k;
+        EXPECT_EQ(piece->GetLength(), 480) << k;
+        EXPECT_EQ(piece->GetEndEvent() != nullptr, k + 1 == kColumns) << "only the last piece sounds the note-off";
+        piece = piece->GetNextPiece();
+    }
+    EXPECT_EQ(piece, nullptr);
+    EXPECT_EQ(first->GetChainLength(0), kColumns * 480);
+    const CMidiDurationEndEvent* end = MidiNoteOf(heads.back())->GetEndEvent();
+    ASSERT_NE(end, nullptr);
+    EXPECT_EQ(end->GetAbsoluteTime(), kColumns * 480);
 }
 
 TEST(ScoreTwinBuild, LyricsFollowTheSeparatorRules)

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "midi/MidiNoteGroup.h"
 #include "midi/MidiUpdateQueue.h"
@@ -10,6 +13,7 @@
 #include "notation/TempoMarkChunk.h"
 #include "tests/midi/ScoreTwinFixture.h"
 #include "undo/MeasureOperations.h"
+#include "undo/SystemOperations.h"
 
 using namespace twintest;
 
@@ -237,6 +241,51 @@ TEST(ScoreTwinSync, StructuralEditsMakeTwinsAndUndoRedoKeepThemInStep)
         EXPECT_EQ(TwinShot(doc.Midi()), after) << edit.what << ": after redo";
         doc.ExpectTwinInStep(edit.what);
     }
+}
+
+TEST(ScoreTwinSync, ThousandsOfColumnsAppendedInOneStepAreFoundByIdInBothModelsAndUndoFreesTheirIds)
+{
+    // Each column inserted checks that its id is free, in the score and in the twin; the check must stay right
+    // at every size, and an id held already must still be refused.
+    constexpr int kAdded = 2000;
+    TwinDocument doc(2, 1);
+    doc.Attach();
+    doc.Transaction().Begin(44000);
+    for (int k = 0; k < kAdded; ++k)
+        ASSERT_NE(doc.Grid().InsertSystemWithUndo(doc.Transaction(), doc.Grid().GetSystemCount(), false), nullptr) << k;
+    doc.Transaction().End();
+    ASSERT_EQ(doc.Grid().GetSystemCount(), kAdded + 1);
+    ASSERT_EQ(doc.MidiPart().GetSystemCount(), kAdded + 1);
+    std::vector<std::uint32_t> ids;
+    for (int k = 0; k <= kAdded; ++k) {
+        CSystem* column = doc.Grid().GetSystem(k);
+        int index = -1;
+        EXPECT_EQ(doc.Grid().FindSystemById(column->GetId(), &index), column) << k;
+        EXPECT_EQ(index, k);
+        EXPECT_EQ(doc.MidiPart().FindSystemById(static_cast<std::int32_t>(column->GetId())), column->GetMidiPartner())
+            << k;
+        ids.push_back(column->GetId());
+    }
+    const std::string after = TwinShot(doc.Midi());
+    doc.ExpectTwinInStep("after the append");
+
+    doc.Transaction().Begin(44001);
+    EXPECT_FALSE(doc.Transaction().Add(std::make_unique<COpSystemIns>(doc.part, ids[kAdded / 2], 0, 1, false)))
+        << "a column id held already";
+    doc.Transaction().End();
+    EXPECT_EQ(doc.Grid().GetSystemCount(), kAdded + 1);
+
+    ASSERT_TRUE(doc.Stack().Undo());
+    ASSERT_EQ(doc.Grid().GetSystemCount(), 1);
+    ASSERT_EQ(doc.MidiPart().GetSystemCount(), 1);
+    for (std::size_t k = 1; k < ids.size(); ++k) {
+        EXPECT_EQ(doc.Grid().FindSystemById(ids[k]), nullptr) << k;
+        EXPECT_EQ(doc.MidiPart().FindSystemById(static_cast<std::int32_t>(ids[k])), nullptr) << k;
+    }
+    ASSERT_TRUE(doc.Stack().Redo());
+    EXPECT_EQ(TwinShot(doc.Midi()), after) << "the same ids come back";
+    for (std::size_t k = 0; k < ids.size(); ++k)
+        EXPECT_EQ(doc.Grid().FindSystemById(ids[k]), doc.Grid().GetSystem(static_cast<int>(k))) << k;
 }
 
 TEST(ScoreTwinSync, AMovedTempoGoesBackToItsPlaceInTimeOrder)

@@ -43,10 +43,11 @@ inline void Put32(std::vector<std::uint8_t>& out, std::uint32_t value)
         out.push_back(static_cast<std::uint8_t>(value >> shift));
 }
 
-inline std::vector<std::uint8_t> GenerateFile()
+// The file with `events` channel events, spread evenly over the tracks.
+inline std::vector<std::uint8_t> GenerateFile(int events = EventCount())
 {
     std::vector<std::uint8_t> file{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, kTracks, 0, 120};
-    const int perTrack = EventCount() / kTracks;
+    const int perTrack = events / kTracks;
     for (int t = 0; t < kTracks; ++t) {
         std::vector<std::uint8_t> track;
         const auto channel = static_cast<std::uint8_t>(t);
