@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the benchmark programs of bench/ in a release build (-O2, no sanitizers, no tests) in build/release and
 # runs them one after the other, printing Google Benchmark's table for each. Figures are only worth comparing
-# between runs on the same machine; the test build runs each program once at its smallest size instead.
+# between runs on the same machine; the test build runs each program once at its smallest size instead. The build
+# folder is the one scripts/run.sh uses: its optimisation stays at -O2 once this script has set it.
 #   usage: scripts/bench.sh [PROGRAM...] [--benchmark_* options]
 #   e.g.   scripts/bench.sh midi_to_score_bench --benchmark_filter=OneFarNote
 set -euo pipefail
