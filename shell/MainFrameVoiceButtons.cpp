@@ -42,7 +42,7 @@ QRect CMainFrame::GetVoiceButtonRect() const
     const QToolBar* bar = GetBar(kEnfBar);
     QAction* action = ButtonAction(bar, kVoiceColor);
     const QWidget* button = action ? bar->widgetForAction(action) : nullptr;
-    if (button == nullptr || !button->isVisible())
+    if (button == nullptr || bar->isHidden())
         return {};
     return QRect(button->mapToGlobal(QPoint(0, 0)), button->size());
 }

@@ -1,7 +1,12 @@
 // The application's new-document commands (each there only while something can fill the document), the steps
-// the score document takes around its new-document hooks, the Help commands and the manual.
+// the score document takes around its new-document hooks, the Help commands, the manual and Print Setup.
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+
+#include <QApplication>
+#include <QDialog>
+#include <QPrinter>
 
 #include <gtest/gtest.h>
 
@@ -13,6 +18,7 @@
 #include "shell/Parlivento4Doc.h"
 #include "tests/score/ScoreFixture.h"
 #include "tests/shell/AppTestSupport.h"
+#include "tests/shell/DialogDriver.h"
 #include "tests/support/ScopedEnvironment.h"
 
 namespace {
@@ -211,6 +217,43 @@ TEST_F(AppCommandsTest, TheManualOpensFromTheProgramFolderElseWhereTheUserFindsI
     ASSERT_EQ(RequestsOf(ScriptedUi::RequestKind::External).size(), 2u);
     EXPECT_EQ(RequestsOf(ScriptedUi::RequestKind::External)[1].target,
               (programFolder / "Using_Parlivento_5.pdf").string());
+}
+
+// Accepts the next modal dialog of the given class as soon as it is up.
+void AcceptNext(const char* className)
+{
+    testsupport::WhenReady(
+        [className] {
+            QWidget* modal = QApplication::activeModalWidget();
+            return modal != nullptr && modal->inherits(className) && modal->isVisible();
+        },
+        [] { qobject_cast<QDialog*>(QApplication::activeModalWidget())->accept(); });
+}
+
+TEST_F(AppCommandsTest, PrintSetupWorksOnThePrinterThatPrintThenUses)
+{
+    ASSERT_TRUE(Frame().QueryCommand(57606).enabled);
+    QPrinter& printer = Frame().GetPrinter();
+    EXPECT_EQ(&printer, &Frame().GetPrinter()) << "one printer for the run";
+    AcceptNext("QPageSetupDialog");
+    ASSERT_TRUE(Frame().ExecuteCommand(57606));
+
+    // With an output file set on that printer, Print writes the score's pages into it.
+    const fs::path score = folder / "print.enf";
+    {
+        CScore written;
+        scoretest::AddGridPart(written, 2, 3);
+        ASSERT_TRUE(written.SaveEnfFile(score.string()));
+    }
+    ASSERT_NE(app->OpenDocumentFile(score.string()), nullptr);
+    const fs::path pdf = folder / "printed.pdf";
+    printer.setOutputFileName(QString::fromStdString(pdf.string()));
+    AcceptNext("QPrintDialog");
+    ASSERT_TRUE(Frame().ExecuteCommand(57607));
+    std::ifstream in(pdf, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes.substr(0, 5), "%PDF-");
+    EXPECT_NE(bytes.find("/Type /Page"), std::string::npos);
 }
 
 }  // namespace
