@@ -7,7 +7,7 @@
 #include <QUrl>
 
 #include "platform/UiThread.h"
-#include "shell/CheckedMessageBox.h"
+#include "platform/CheckedMessageBox.h"
 
 namespace platform {
 

@@ -19,7 +19,7 @@
 #include "shell/MultiExtDocTemplate.h"
 #include "shell/Parlivento4Doc.h"
 #include "shell/Parlivento4App.h"
-#include "shell/PathUtils.h"
+#include "core/PathUtils.h"
 #include "shell/TaskDlg.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "midi/MidiPlayerLink.h"
 #include "score/Score.h"
 #include "shell/ChildFrame.h"
-#include "shell/DesktopUtils.h"
+#include "core/DesktopUtils.h"
 #include "shell/MultiExtDocTemplate.h"
 #include "shell/Parlivento4Doc.h"
 #include "tests/shell/AppTestSupport.h"
