@@ -78,8 +78,9 @@ TEST(AppCommandsProgram, SaveAsWritesEachScorePartAsNiffAndTheWholeScoreAsFfin)
         ASSERT_GE(bytes.size(), 12u) << name;
         EXPECT_EQ(bytes.substr(0, 4), "RIFX") << name;
         EXPECT_EQ(bytes.substr(8, 4), "NIFF") << name;
-        // The long chunk forms: version "6b" in the file information.
-        const std::size_t info = bytes.find("nnfo");
+        // The long chunk forms: version "6b" in the file information (the last "nnfo": the chunk-length table at
+        // the start lists the kind as well).
+        const std::size_t info = bytes.rfind("nnfo");
         ASSERT_NE(info, std::string::npos) << name;
         EXPECT_EQ(bytes.substr(info + 8, 2), "6b") << name;
     }

@@ -132,8 +132,9 @@ TEST_F(AppCommandsTest, RecognizeCountsOnlyASuccessAndTurnsTheAutomaticModesOff)
         EXPECT_EQ(CPaletteSet::Global().GetMode() & (EditMode::kAutoBeaming | EditMode::kAutoSpacing), 0u) << succeed;
         CParlivento4Doc* document = OnlyScoreDocument();
         EXPECT_EQ(document != nullptr, succeed);
-        if (document)
+        if (document) {
             EXPECT_TRUE(document->IsRecognised());
+        }
     }
 }
 

@@ -43,7 +43,8 @@ std::string FormOf(const std::string& bytes)
 // long ones ("1." for FFIN).
 std::string VersionOf(const std::string& bytes)
 {
-    const std::size_t at = bytes.find("nnfo");
+    // The last one: the chunk-length table at the start lists the kind as well.
+    const std::size_t at = bytes.rfind("nnfo");
     return at == std::string::npos || at + 10 > bytes.size() ? std::string() : bytes.substr(at + 8, 2);
 }
 
@@ -69,6 +70,14 @@ protected:
             if (request.kind == ScriptedUi::RequestKind::Message)
                 found.push_back(request);
         return found;
+    }
+
+    std::size_t CountTwoFilesMessages() const
+    {
+        std::size_t count = 0;
+        for (const auto& request : Messages())
+            count += request.message.text == kTwoFiles ? 1 : 0;
+        return count;
     }
 
     std::vector<std::string> FilesWritten() const
@@ -130,9 +139,9 @@ TEST_F(NiffSaveAsTest, TheFurtherNiffTypesChooseTheChunkForms)
     for (const Case& c : {Case{CParlivento4Doc::kExportNiffShort, "short", "6a"},
                           Case{CParlivento4Doc::kExportNiffFull, "full", "6b"},
                           Case{CParlivento4Doc::kExportNiff, "long", "6b"}}) {
-        const std::size_t before = Messages().size();
+        const std::size_t before = CountTwoFilesMessages();
         ASSERT_TRUE(doc->Export((folder / (std::string(c.stem) + ".nif")).string(), c.type, false)) << c.stem;
-        EXPECT_EQ(Messages().size(), before + 1) << c.stem << ": told once of the separate files";
+        EXPECT_EQ(CountTwoFilesMessages(), before + 1) << c.stem << ": told once of the separate files";
         for (const char* part : {"_part1.nif", "_part2.nif"}) {
             const std::string bytes = ReadAll(folder / (std::string(c.stem) + part));
             EXPECT_EQ(FormOf(bytes), "NIFF") << c.stem << part;
@@ -175,19 +184,21 @@ TEST_F(NiffSaveAsTest, AWrittenPartReadsBackWithItsStavesMeasuresAndNotes)
 TEST_F(NiffSaveAsTest, AFailedExportNamesTheFileAndSaveAsKeepsTheRecognisedMark)
 {
     doc->SetRecognised(true);
+    // A file where a folder should be: nothing can be written below it.
+    std::ofstream(folder / "blocker") << "a file, not a folder";
     for (int filter : {kNiffFilter, kFfinFilter}) {
         const std::string name = filter == kNiffFilter ? "lost.nif" : "lost.fin";
-        ui.QueueFiles({(folder / "missing" / name).string()}, filter);
+        ui.QueueFiles({(folder / "blocker" / name).string()}, filter);
         EXPECT_FALSE(doc->OnFileSaveAs()) << name;
         ASSERT_FALSE(Messages().empty());
-        const std::string& text = Messages().back().message.text;
+        const std::string text = Messages().back().message.text;
         // NIFF names the first part's file, FFIN its one file.
         const std::string named = filter == kNiffFilter ? "lost_part1.nif" : "lost.fin";
         EXPECT_NE(text.find(named), std::string::npos) << text;
         EXPECT_EQ(Messages().back().message.icon, platform::Icon::Error) << name;
         EXPECT_TRUE(doc->IsRecognised()) << name;
     }
-    EXPECT_FALSE(fs::exists(folder / "missing"));
+    EXPECT_EQ(FilesWritten(), std::vector<std::string>{"blocker"});
     EXPECT_TRUE(doc->IsReady());
 }
 
