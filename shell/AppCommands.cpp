@@ -118,8 +118,11 @@ void CParlivento4App::OnFileOpen()
     if (choice.Cancelled())
         return;
     SetSettingInt(kOpenFilterIndex, choice.filterIndex + 1);
-    for (const std::string& path : choice.paths)
-        OpenDocumentFile(path);
+    for (const std::string& path : choice.paths) {
+        // The folder of an opened score or MIDI file is where the next File Open of that kind starts.
+        if (const auto* document = dynamic_cast<const CParlivento4Doc*>(OpenDocumentFile(path)))
+            SetSettingString(document->IsMidiOnly() ? kMidiFolder : kScoreFolder, GetPathDirectory(path, false));
+    }
 }
 
 void CParlivento4App::OpenWithFilter(int filterIndex)

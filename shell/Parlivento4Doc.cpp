@@ -173,6 +173,11 @@ void CParlivento4Doc::CountUse(int counter)
     settings.SetSettingInt(counter, settings.GetSettingInt(counter) + 1);
 }
 
+bool CParlivento4Doc::HasMidi() const
+{
+    return m_midi != nullptr && m_midi->GetDocument() == this;
+}
+
 CParlivento4Doc* CParlivento4Doc::OpenRecoveryFile(const std::string& path)
 {
     CParlivento4App* app = GetApp();

@@ -76,6 +76,8 @@ public:
 
     // A score document owns its score; a MIDI-only document has a MIDI model and no score.
     bool IsMidiOnly() const { return !HasScore() && m_midi != nullptr; }
+    // The document has a MIDI model of its own: the twin of its score, or the model of a MIDI file.
+    bool HasMidi() const;
     // The score of which the MIDI model is the twin; null for a MIDI-only document.
     CScore* GetTwinScore() const { return m_midiIsTwin ? m_score.get() : nullptr; }
 

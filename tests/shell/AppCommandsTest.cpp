@@ -257,4 +257,27 @@ TEST_F(AppCommandsTest, PrintSetupWorksOnThePrinterThatPrintThenUses)
     EXPECT_NE(bytes.find("/Type /Page"), std::string::npos);
 }
 
+TEST_F(AppCommandsTest, FileOpenRemembersTheFolderOfAScoreAndOfAMidiFile)
+{
+    const fs::path scores = folder / "scores";
+    const fs::path tunes = folder / "tunes";
+    fs::create_directories(scores);
+    fs::create_directories(tunes);
+    CScore().SaveEnfFile((scores / "a.enf").string());
+    fs::copy_file(MakeFile("b.mid"), tunes / "b.mid");
+    ui.QueueFiles({(tunes / "b.mid").string(), (scores / "a.enf").string()});
+    ASSERT_TRUE(Frame().ExecuteCommand(57601));
+    EXPECT_EQ(app->GetSettingString(266), scores.string());
+    EXPECT_EQ(app->GetSettingString(267), tunes.string());
+    auto* score = dynamic_cast<CParlivento4Doc*>(app->GetTemplateByMask(1)->GetDocuments().front().get());
+    ASSERT_NE(score, nullptr);
+    EXPECT_TRUE(score->HasMidi()) << "a score's twin is the document's own";
+
+    // The next File Open, with the score window active (opened last), starts in the score folder.
+    ASSERT_TRUE(Frame().ExecuteCommand(57601));
+    const auto asked = RequestsOf(ScriptedUi::RequestKind::OpenFiles);
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[1].file.initialPath, scores.string());
+}
+
 }  // namespace
