@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 
 #include <unistd.h>
 
@@ -26,6 +27,7 @@
 #include "render/ScorePainter.h"
 #include "score/Score.h"
 #include "shell/EMFSplitter.h"
+#include "shell/MainFrame.h"
 #include "shell/Parlivento4App.h"
 #include "shell/Parlivento4Doc.h"
 
@@ -107,7 +109,12 @@ void CParlivento4View::OnFilePrint()
     const int count = GetPrintPageCount();
     if (count <= 0)
         return;
-    QPrinter printer(QPrinter::HighResolution);
+    // The run's printer, as Print Setup left it; a view without the main frame prints through a printer of its own.
+    CMainFrame* frame = GetMainFrame();
+    std::unique_ptr<QPrinter> own;
+    if (frame == nullptr)
+        own = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    QPrinter& printer = frame ? frame->GetPrinter() : *own;
     printer.setFromTo(1, count);
     QPrintDialog dialog(&printer, this);
     dialog.setMinMax(1, count);

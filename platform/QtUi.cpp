@@ -1,8 +1,10 @@
 #include "platform/QtUi.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QUrl>
 
 #include "platform/UiThread.h"
 #include "platform/CheckedMessageBox.h"
@@ -147,6 +149,18 @@ CheckedAnswer QtUi::AskChecked(const CheckedRequest& request)
         CCheckedMessageBox box(QApplication::activeWindow());
         const int button = box.Show(request);
         return CheckedAnswer{button, box.GetCheckState() != 0};
+    });
+}
+
+bool QtUi::OpenExternal(const std::string& target)
+{
+    return RunOnUiThread([&] {
+        const QString text = Q(target);
+        const QUrl url = text.contains(QStringLiteral("://")) ? QUrl(text) : QUrl::fromLocalFile(text);
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const bool opened = url.isValid() && QDesktopServices::openUrl(url);
+        QApplication::restoreOverrideCursor();
+        return opened;
     });
 }
 

@@ -14,6 +14,8 @@ public:
     std::string ChooseFolder(const std::string& title, const std::string& initialFolder) override;
     // Shows the shell's checked message box (CCheckedMessageBox).
     CheckedAnswer AskChecked(const CheckedRequest& request) override;
+    // QDesktopServices, with the wait cursor while the desktop takes it.
+    bool OpenExternal(const std::string& target) override;
 };
 
 }  // namespace platform

@@ -61,13 +61,13 @@ bool ScriptedUi::Take(Request request, T& answer)
 Answer ScriptedUi::ShowMessage(const MessageRequest& request)
 {
     Answer answer{};
-    return Take(Request{RequestKind::Message, request, {}, false, {}}, answer) ? answer : EscapeAnswer(request.buttons);
+    return Take(Request{RequestKind::Message, request, {}, false, {}, {}}, answer) ? answer : EscapeAnswer(request.buttons);
 }
 
 FileChoice ScriptedUi::ChooseFilesToOpen(const FileRequest& request, bool multiple)
 {
     FileChoice choice;
-    if (!Take(Request{RequestKind::OpenFiles, {}, request, multiple, {}}, choice))
+    if (!Take(Request{RequestKind::OpenFiles, {}, request, multiple, {}, {}}, choice))
         return {};
     if (!multiple && choice.paths.size() > 1)
         choice.paths.resize(1);
@@ -77,7 +77,7 @@ FileChoice ScriptedUi::ChooseFilesToOpen(const FileRequest& request, bool multip
 FileChoice ScriptedUi::ChooseFileToSave(const FileRequest& request)
 {
     FileChoice choice;
-    if (!Take(Request{RequestKind::SaveFile, {}, request, false, {}}, choice))
+    if (!Take(Request{RequestKind::SaveFile, {}, request, false, {}, {}}, choice))
         return {};
     if (choice.paths.size() > 1)
         choice.paths.resize(1);
@@ -88,15 +88,31 @@ std::string ScriptedUi::ChooseFolder(const std::string& title, const std::string
 {
     FolderAnswer answer;
     FileRequest asked{title, initialFolder, {}, 0};
-    return Take(Request{RequestKind::Folder, {}, asked, false, {}}, answer) ? answer.folder : std::string();
+    return Take(Request{RequestKind::Folder, {}, asked, false, {}, {}}, answer) ? answer.folder : std::string();
 }
 
 CheckedAnswer ScriptedUi::AskChecked(const CheckedRequest& request)
 {
     CheckedAnswer answer;
-    if (!Take(Request{RequestKind::Checked, {}, {}, false, request}, answer))
+    if (!Take(Request{RequestKind::Checked, {}, {}, false, request, {}}, answer))
         return {CheckedEscapeButton(request.type), request.checked};
     return answer;
+}
+
+bool ScriptedUi::OpenExternal(const std::string& target)
+{
+    std::lock_guard lock(m_mutex);
+    Request request;
+    request.kind = RequestKind::External;
+    request.target = target;
+    m_requests.push_back(std::move(request));
+    return m_externalOpens;
+}
+
+void ScriptedUi::SetExternalOpens(bool opens)
+{
+    std::lock_guard lock(m_mutex);
+    m_externalOpens = opens;
 }
 
 }  // namespace platform

@@ -16,7 +16,7 @@ namespace platform {
 // worker threads.
 class ScriptedUi final : public Ui {
 public:
-    enum class RequestKind { Message, OpenFiles, SaveFile, Folder, Checked };
+    enum class RequestKind { Message, OpenFiles, SaveFile, Folder, Checked, External };
 
     struct Request {
         RequestKind kind = RequestKind::Message;
@@ -24,6 +24,7 @@ public:
         FileRequest file;        // for choosers; a folder chooser's title and start are in `title` and `initialPath`
         bool multiple = false;   // for OpenFiles
         CheckedRequest checked;  // for checked questions
+        std::string target;      // for an address or file handed to the desktop
     };
 
     void QueueAnswer(Answer answer);
@@ -40,6 +41,10 @@ public:
     FileChoice ChooseFileToSave(const FileRequest& request) override;
     std::string ChooseFolder(const std::string& title, const std::string& initialFolder) override;
     CheckedAnswer AskChecked(const CheckedRequest& request) override;
+    // Recorded and answered with the result set below (true at first); no script is needed, as the desktop asks
+    // the user nothing.
+    bool OpenExternal(const std::string& target) override;
+    void SetExternalOpens(bool opens);
 
 private:
     struct FolderAnswer {
@@ -55,6 +60,7 @@ private:
     std::deque<Scripted> m_script;
     std::vector<Request> m_requests;
     int m_unscripted = 0;
+    bool m_externalOpens = true;
 };
 
 }  // namespace platform

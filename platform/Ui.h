@@ -76,6 +76,14 @@ public:
     // The chosen folder, or an empty path when the user cancelled.
     virtual std::string ChooseFolder(const std::string& title, const std::string& initialFolder) = 0;
     virtual CheckedAnswer AskChecked(const CheckedRequest& request) = 0;
+    // Hands a web address ("scheme://...") or a file path to the desktop, which opens it with the program the
+    // user chose for it; false when nothing took it. The default opens nothing, so that code without a desktop
+    // never starts another program.
+    virtual bool OpenExternal(const std::string& target)
+    {
+        (void)target;
+        return false;
+    }
 };
 
 // The answer that closing a message box without choosing gives: Cancel where there is one, No for a yes/no

@@ -1,6 +1,9 @@
-// The commands that the application object answers itself: opening files (with the variants of the task window
-// and the navigator), the recent files, the scanning interface choice, the MIDI display modes, the About box,
-// the task window and the CD writer.
+// The commands that the application object answers itself: new documents (each only while the part of the
+// program that fills it is there), opening files (with the variants of the task window and the navigator), the
+// recent files, the scanning interface choice, the MIDI display modes, Print Setup, the help pages and the
+// manual, the About box, the task window and the CD writer.
+#include <filesystem>
+
 #include <QApplication>
 #include <QGuiApplication>
 
@@ -9,9 +12,12 @@
 #include "platform/Ui.h"
 #include "shell/AboutDlg.h"
 #include "shell/CdWriter.h"
+#include "shell/DocumentFiles.h"
 #include "shell/ChildFrame.h"
 #include "shell/FileFilters.h"
 #include "shell/MainFrame.h"
+#include "shell/MultiExtDocTemplate.h"
+#include "shell/Parlivento4Doc.h"
 #include "shell/Parlivento4App.h"
 #include "core/PathUtils.h"
 #include "shell/TaskDlg.h"
@@ -19,6 +25,15 @@
 namespace {
 
 enum : unsigned {
+    kNewEnf = 57600,
+    kNewMidi = 32923,
+    kMidiInput = 32913,
+    kRecognize = 32863,
+    kPrintSetup = 57606,
+    kManualOnline = 334,
+    kInteractiveManual = 331,
+    kCheckForUpdates = 336,
+    kManualOnComputer = 335,
     kFileOpen = 57601,
     kOpenFile = 32914,
     kOpenImages = 63528,
@@ -45,6 +60,9 @@ constexpr std::uint32_t kScannerInterface = 0x8;
 constexpr int kTimeDisplay = 1282;
 constexpr int kVelocityDisplay = 1283;
 constexpr unsigned kSelectFolder = 24621;
+constexpr unsigned kManualFileName = 1177;  // "Using_Parlivento_5.pdf"
+constexpr int kManualPath = 1538;
+constexpr unsigned kNotOpened = 64871;      // "... could not be opened: no program of the desktop took it."
 
 const char* const kRecentSection = "Recent File List";
 
@@ -100,8 +118,11 @@ void CParlivento4App::OnFileOpen()
     if (choice.Cancelled())
         return;
     SetSettingInt(kOpenFilterIndex, choice.filterIndex + 1);
-    for (const std::string& path : choice.paths)
-        OpenDocumentFile(path);
+    for (const std::string& path : choice.paths) {
+        // The folder of an opened score or MIDI file is where the next File Open of that kind starts.
+        if (const auto* document = dynamic_cast<const CParlivento4Doc*>(OpenDocumentFile(path)))
+            SetSettingString(document->IsMidiOnly() ? kMidiFolder : kScoreFolder, GetPathDirectory(path, false));
+    }
 }
 
 void CParlivento4App::OpenWithFilter(int filterIndex)
@@ -109,6 +130,91 @@ void CParlivento4App::OpenWithFilter(int filterIndex)
     SetFlags(kFlagOpenFilterChosen);
     SetSettingInt(kOpenFilterIndex, filterIndex);
     OnFileOpen();
+}
+
+// New documents ------------------------------------------------------------------------------------------------
+
+bool CParlivento4App::CanMakeNewDocument(unsigned command) const
+{
+    const CParlivento4Doc::NewDocumentHooks& hooks = CParlivento4Doc::GetNewDocumentHooks();
+    switch (command) {
+    case kNewEnf:
+        return static_cast<bool>(hooks.newScore);
+    case kNewMidi:
+    case kMidiInput:
+        return static_cast<bool>(hooks.newMidi);
+    case kRecognize:
+        return static_cast<bool>(hooks.recognize);
+    default:
+        return false;
+    }
+}
+
+void CParlivento4App::NewDocument(unsigned command)
+{
+    if (!CanMakeNewDocument(command))
+        return;
+    std::uint32_t flags = 0;
+    if (command == kNewMidi)
+        flags = kFlagNewMidi;
+    else if (command == kMidiInput)
+        flags = kFlagNewMidi | kFlagMidiInput;
+    else if (command == kRecognize)
+        flags = kFlagRecognize;
+    CMultiExtDocTemplate* docTemplate = GetTemplateByMask(flags & kFlagNewMidi ? 2 : 1);
+    if (docTemplate == nullptr)
+        return;
+    SetFlags(flags);
+    docTemplate->OpenDocumentFile("", true);
+    // The requests are one-shot: none outlives its command, whatever the new document did with it.
+    ClearFlags(flags);
+}
+
+// Help ---------------------------------------------------------------------------------------------------------
+
+std::string CParlivento4App::GetHelpAddress(unsigned command) const
+{
+    switch (command) {
+    case kManualOnline:
+        return platform::LoadString(1188);
+    case kInteractiveManual:
+        return platform::LoadString(1178);
+    case kCheckForUpdates:
+        return platform::LoadString(63042);
+    default:
+        return {};
+    }
+}
+
+bool CParlivento4App::OpenExternal(const std::string& target)
+{
+    if (platform::CurrentUi().OpenExternal(target))
+        return true;
+    // The desktop's failure is said: the user asked for the page and would otherwise wait for nothing.
+    platform::MessageBox(FillPlaces(platform::LoadString(kNotOpened), {target}, "%1"), platform::Buttons::Ok,
+                         platform::Icon::Warning);
+    return false;
+}
+
+void CParlivento4App::OnManualOnComputer()
+{
+    const std::string name = platform::LoadString(kManualFileName);
+    const std::string manual = GetAppDirFilePath(name);
+    std::error_code error;
+    if (std::filesystem::is_regular_file(manual, error)) {
+        OpenExternal(manual);
+        return;
+    }
+    platform::FileRequest request;
+    request.filter = "PDF (*.pdf)";
+    const std::string chosen = GetSettingString(kManualPath);
+    const std::string folder = chosen.empty() ? GetAppDirFilePath("") : GetPathDirectory(chosen, false);
+    request.initialPath = (std::filesystem::path(folder) / name).string();
+    const platform::FileChoice choice = platform::CurrentUi().ChooseFilesToOpen(request, false);
+    if (choice.Cancelled())
+        return;
+    SetSettingString(kManualPath, choice.paths.front());
+    OpenExternal(choice.paths.front());
 }
 
 // Windows of the shell -----------------------------------------------------------------------------------------
@@ -133,6 +239,7 @@ void CParlivento4App::RunAboutBox(bool firstRun)
 void CParlivento4App::RunTaskWindow()
 {
     CTaskDlg task;
+    task.SetCommandQuery([this](unsigned command) { return m_mainFrame && m_mainFrame->QueryCommand(command).enabled; });
     connect(&task, &CTaskDlg::CommandChosen, this, [this](unsigned command) {
         if (m_mainFrame)
             m_mainFrame->PostCommand(command);
@@ -198,6 +305,25 @@ bool CParlivento4App::OnCommand(unsigned id)
     case kCdWriter:
         CCdWriter::Run(*this);
         return true;
+    case kNewEnf:
+    case kNewMidi:
+    case kMidiInput:
+    case kRecognize:
+        NewDocument(id);
+        return true;
+    case kPrintSetup:
+        if (m_mainFrame)
+            m_mainFrame->OnPrintSetup();
+        return true;
+    case kManualOnline:
+    case kInteractiveManual:
+    case kCheckForUpdates:
+        if (const std::string address = GetHelpAddress(id); !address.empty())
+            OpenExternal(address);
+        return true;
+    case kManualOnComputer:
+        OnManualOnComputer();
+        return true;
     default:
         return false;
     }
@@ -229,7 +355,23 @@ bool CParlivento4App::OnUpdateCommand(unsigned id, platform::CmdUI& ui)
     case kOpenImages:
     case kAbout:
     case kCdWriter:
+    case kManualOnComputer:
         ui.enabled = true;
+        return true;
+    case kPrintSetup:
+        ui.enabled = m_mainFrame != nullptr;
+        return true;
+    case kNewEnf:
+    case kNewMidi:
+    case kMidiInput:
+    case kRecognize:
+        ui.enabled = CanMakeNewDocument(id);
+        return true;
+    case kManualOnline:
+    case kInteractiveManual:
+    case kCheckForUpdates:
+        // A page without an address has nothing to open.
+        ui.enabled = !GetHelpAddress(id).empty();
         return true;
     default:
         break;

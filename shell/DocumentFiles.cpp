@@ -8,9 +8,9 @@
 
 namespace {
 
-// The types by filter of the Save As lists. The score list offers only the formats whose writers the program has
-// (ENF, the two MIDI formats and MusicXML); NIFF and FFIN join it with their writers.
-constexpr std::array<int, 4> kScoreTypes = {0, 1, 2, 3};
+// The types by filter of the Save As lists. The score table goes on with the two further NIFF forms (6 short
+// chunks, 7 long chunks with the further options), which its list does not offer: only Export reaches them.
+constexpr std::array<int, 8> kScoreTypes = {0, 1, 2, 3, 4, 5, 6, 7};
 constexpr std::array<int, 2> kMidiTypes = {1, 2};
 
 }  // namespace

@@ -16,7 +16,8 @@ std::string WithoutExtension(const std::string& path);
 std::string FillPlaces(std::string text, std::initializer_list<std::string> values, const std::string& marker = "%s");
 
 // The export type that filter `index` (0-based) of the Save As list stands for: list 66 of a score document,
-// list 69 of a MIDI-only document. -1 for an index outside the list.
+// list 69 of a MIDI-only document. -1 for an index outside the table (the score table holds two types past the
+// end of its list).
 int SaveAsType(bool scoreDocument, int index);
 // The Save As filter list of a score document (66) or a MIDI-only document (69), in the file choosers' form.
 std::string SaveAsFilter(bool scoreDocument);

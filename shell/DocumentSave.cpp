@@ -1,4 +1,5 @@
 // Save, Save As and the export dispatcher of the score document, and the framework's save on closing.
+#include "exchange/EMF_FIN.h"
 #include "exchange/MusicXmlWriter.h"
 #include "midi/Midi.h"
 #include "midi/MidiFileWriter.h"
@@ -27,6 +28,8 @@ constexpr int kRemoveAnswer = 6;         // the box's code of its first button
 constexpr unsigned kUnnamed = 63527;     // "Unnamed.enf"
 constexpr unsigned kExportMissing = 64701;  // "The file \"%s\" was not written: ..."
 constexpr unsigned kSeveralScoreParts = 24763;  // "This ENF contains %d score parts.\nEach one will be ..."
+constexpr unsigned kSeveralNiffFiles = 24719;   // the same words before a NIFF export
+constexpr unsigned kNotSaved = 64601;           // "The file \"%s\" could not be saved: %s."
 
 CParlivento4App* App()
 {
@@ -155,13 +158,11 @@ bool CParlivento4Doc::Export(const std::string& path, unsigned type, bool quiet)
     case kExportMusicXml:
         written = m_score ? ExportMusicXmlFile(*m_score, path) : ExportUnavailable(path, "MusicXML");
         break;
-    case kExportFfin:
-        written = ExportUnavailable(path, "FFIN");
-        break;
     case kExportNiff:
+    case kExportFfin:
     case kExportNiffShort:
     case kExportNiffFull:
-        written = ExportUnavailable(path, "NIFF");
+        written = ExportNiff(path, type);
         break;
     default: {
         const platform::MessageRequest request{"Not Implemented!", "", platform::Buttons::Ok, platform::Icon::None};
@@ -210,6 +211,35 @@ bool CParlivento4Doc::ExportMidi(const std::string& path, int format, bool quiet
     if (!quiet && !(app && (app->GetFlags() & CParlivento4App::kFlagQuietExport)))
         AddToRecentFiles(path);
     return true;
+}
+
+bool CParlivento4Doc::ExportNiff(const std::string& path, unsigned type)
+{
+    if (!m_score)
+        return false;
+    // The exporter walks the page layout, so the layout must be that of the score as it stands.
+    m_score->Repaginate();
+    const int parts = m_score->GetPartCount();
+    if (type != kExportFfin && parts > 1)
+        platform::MessageBox(FillPlaces(platform::LoadString(kSeveralNiffFiles), {std::to_string(parts)}, "%d"));
+    CEMF_FIN exporter;
+    int result = CEMF_FIN::kOk;
+    if (type == kExportFfin) {
+        result = exporter.ExportFfin(*m_score, path);
+    } else {
+        CEMF_FIN::TOptions options;
+        options.longForms = type == kExportNiff || type == kExportNiffFull;
+        options.staffParts = options.allStaves = options.separateSyllables = type == kExportNiffFull;
+        result = exporter.ExportNiff(*m_score, path, options);
+    }
+    if (result == CEMF_FIN::kOk)
+        return true;
+    // The exporter's words name the file; a failure without words still names it.
+    std::string text = exporter.GetLastMessage();
+    if (text.empty())
+        text = FillPlaces(platform::LoadString(kNotSaved), {GetPathFileName(path), "unknown error"});
+    platform::MessageBox(text, platform::Buttons::Ok, platform::Icon::Error);
+    return false;
 }
 
 bool CParlivento4Doc::ExportUnavailable(const std::string& path, const char* format)

@@ -42,11 +42,12 @@ std::string FileDialogFilter(unsigned resourceId)
                      {"Tiff CCITT G4 (*.tif)", "*.tif"},
                      {"Bitmap (*.bmp)", "*.bmp"}});
     case 66:
-        // The score document's Save As list, with the formats whose writers the program has.
         return Join({{"ENF File (*.enf)", "*.enf"},
                      {"MIDI Format 0 (*.mid)", "*.mid"},
                      {"MIDI Format 1 (*.mid)", "*.mid"},
-                     {"Music XML (*.xml)", "*.xml"}});
+                     {"Music XML (*.xml)", "*.xml"},
+                     {"NIFF (*.nif)", "*.nif"},
+                     {"FFIN for Finale File Format (*.fin)", "*.fin"}});
     case 69:
         return Join({{"MIDI Format 0 (*.mid)", "*.mid"}, {"MIDI Format 1 (*.mid)", "*.mid"}});
     case 67:

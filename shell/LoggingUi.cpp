@@ -28,3 +28,9 @@ platform::CheckedAnswer CLoggingUi::AskChecked(const platform::CheckedRequest& r
     qCInfo(lcShell).noquote() << "message:" << QString::fromStdString(request.text);
     return m_inner.AskChecked(request);
 }
+
+bool CLoggingUi::OpenExternal(const std::string& target)
+{
+    qCInfo(lcShell).noquote() << "external:" << QString::fromStdString(target);
+    return m_inner.OpenExternal(target);
+}

@@ -13,6 +13,7 @@ public:
     platform::FileChoice ChooseFileToSave(const platform::FileRequest& request) override;
     std::string ChooseFolder(const std::string& title, const std::string& initialFolder) override;
     platform::CheckedAnswer AskChecked(const platform::CheckedRequest& request) override;
+    bool OpenExternal(const std::string& target) override;
 
 private:
     platform::Ui& m_inner;  // not owned

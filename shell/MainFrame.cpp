@@ -10,6 +10,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPrinter>
 #include <QStyle>
 #include <QTimer>
 #include <QToolBar>
@@ -280,6 +281,8 @@ bool CMainFrame::CreateBars()
     }
     // Rows: main tool box and mini console; ENF, Text and Controllers and image tool boxes; print preview;
     // the navigator at the left edge with its larger buttons.
+    // The voice buttons start with voice 1 and coloured voices.
+    SetModeButtonImages(1, true);
     addToolBar(Qt::TopToolBarArea, m_bars[kBarMain]);
     addToolBar(Qt::TopToolBarArea, m_bars[kBarMiniConsole]);
     addToolBarBreak(Qt::TopToolBarArea);

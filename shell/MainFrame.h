@@ -22,6 +22,7 @@ class QAction;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
+class QPrinter;
 class QToolBar;
 
 // The program's main window: the MDI area of the child frames, the tool boxes (bars 500-507), the status bar,
@@ -100,6 +101,21 @@ public:
     // The widget of the main tool box's button of `command`, or null.
     QWidget* GetToolButton(unsigned command) const;
 
+    // The pictures of the ENF tool box's voice buttons (MainFrameVoiceButtons.cpp): Voice Visibility the coloured
+    // or the plain picture, Voice Color voice 1 to 4 (another voice leaves it as it is).
+    void SetModeButtonImages(int voice, bool coloured);
+    int GetVoiceButtonVoice() const { return m_voiceButtonVoice; }
+    bool IsVoiceVisibilityColoured() const { return m_voiceVisibilityColoured; }
+    // The Voice Color button in screen coordinates, where the score view opens its voice menu; empty when the
+    // button is not on the screen.
+    QRect GetVoiceButtonRect() const;
+
+    // The one printer of the run (MainFramePrinter.cpp): Print Setup chooses its printer, paper and
+    // orientation, and Print starts from it (each sheet then takes the size of its score page).
+    QPrinter& GetPrinter();
+    // Print Setup (57606): the page-setup dialog on that printer; what the dialog closed with.
+    int OnPrintSetup();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     // Files dropped on the frame are opened as File Open opens them.
@@ -161,6 +177,9 @@ private:
     int m_paletteMenus = 0;  // palette menus open: a second one does not open over the first
     PopupTracker m_trackPopup;
     CDialogUndoRedo* m_undoRedoList;  // owned by the window (a child of it)
+    std::unique_ptr<QPrinter> m_printer;  // made at first use
+    int m_voiceButtonVoice = 0;             // the voice the Voice Color button shows; 0 before the first choice
+    bool m_voiceVisibilityColoured = false;
 };
 
 // The main frame of the program, or null before it is created and after it is gone.

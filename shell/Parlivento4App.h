@@ -87,6 +87,15 @@ public:
     void ShowTaskWindow();
     void ShowAboutBox();
 
+    // New ENF (57600), New MIDI (32923), MIDI input (32913) and Recognize (32863) are there only while the part
+    // of the program that fills such a document has installed its hook (CParlivento4Doc::NewDocumentHooks).
+    bool CanMakeNewDocument(unsigned command) const;
+    // The command's flags, then the score or MIDI template makes a new visible document; the flags are cleared
+    // afterwards whatever the document made of them.
+    void NewDocument(unsigned command);
+    // Hands a web address or file to the desktop; a failure is said. False when nothing opened it.
+    bool OpenExternal(const std::string& target);
+
     // For worker threads: runs the dialog modally or shows a message box (OK and Cancel) on the user-interface
     // thread and answers its result; 0 when there is no main window. Calls from several workers are taken one
     // after the other; each waits, without polling, until its call has run.
@@ -123,6 +132,9 @@ protected:
     virtual void RunTaskWindow();
     virtual void ShowSplash();
     virtual void CloseSplash();
+    // The address of a help page (334 manual online, 331 interactive manual, 336 updates) from the string
+    // table; empty when the program has none, and the command is then disabled.
+    virtual std::string GetHelpAddress(unsigned command) const;
 
 private:
     void RegisterTemplates();
@@ -130,6 +142,8 @@ private:
     void CountRun();
     void OnFileOpen();
     void OpenWithFilter(int filterIndex);
+    // The manual in the program folder, else one that the user finds (remembered in setting 1538).
+    void OnManualOnComputer();
     bool OnToggleCommand(unsigned id);
 
     std::uint32_t m_flags = 0;

@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include "editor/PaletteSet.h"
 #include "midi/Midi.h"
 #include "midi/MidiFileReader.h"
 #include "midi/MidiInstrument.h"
@@ -16,6 +17,7 @@
 #include "shell/ChildFrame.h"
 #include "shell/DocumentFiles.h"
 #include "core/EnfStream.h"
+#include "shell/MainFrame.h"
 #include "shell/MultiExtDocTemplate.h"
 #include "core/PathUtils.h"
 #include "shell/Parlivento4App.h"
@@ -30,6 +32,8 @@ constexpr unsigned kUnknownFileType = 64131;       // "... cannot be opened: unk
 constexpr unsigned kNoExtension = 64132;           // "... its name has no extension, so its type is unknown."
 constexpr std::uint32_t kZovaMagic = 0x5A4F5641;   // "ZOVA": the magic of the oldest score files
 constexpr unsigned kAutosaveTimer = 1;
+constexpr int kRecognitionsCounter = 144;  // internal values: new documents made by recognition
+constexpr int kConversionsCounter = 145;   // and by converting MIDI into notation
 
 // Clears a document's ready flag for the lifetime of this object, then puts back its earlier value.
 class ReadyGuard {
@@ -119,11 +123,16 @@ bool CParlivento4Doc::OnNewDocument()
     if (flags & CParlivento4App::kFlagRecognize) {
         app->ClearFlags(CParlivento4App::kFlagRecognize);
         made = hooks.recognize && hooks.recognize(*this);
+        m_recognised = made;
+        // A recognised score is corrected before it is respaced or rebeamed: both automatic modes go off.
+        SetEditModes(EditMode::kAutoBeaming | EditMode::kAutoSpacing, 0);
         if (made)
-            m_recognised = true;
+            CountUse(kRecognitionsCounter);
     } else if (flags & CParlivento4App::kFlagConvertMidi) {
         made = hooks.convertMidi && hooks.convertMidi(*this);
         app->ClearFlags(CParlivento4App::kFlagConvertMidi);
+        if (made)
+            CountUse(kConversionsCounter);
     } else if (flags & CParlivento4App::kFlagRecover) {
         // The recovery file becomes a document of its own, without a path and modified, so that Save asks for a
         // name; this new document is given up.
@@ -135,12 +144,38 @@ bool CParlivento4Doc::OnNewDocument()
         app->ClearFlags(CParlivento4App::kFlagNewMidi | CParlivento4App::kFlagMidiInput);
     } else {
         made = hooks.newScore && hooks.newScore(*this);
+        if (made) {
+            // A new score starts from the default settings and text styles, in no exclusive mode, with automatic
+            // spacing and beaming on.
+            RefreshSets();
+            if (m_score)
+                m_score->GetTextStyles().SetDefaultStyles();
+            SetEditModes(EditMode::kExclusive, EditMode::kAutoBeaming | EditMode::kAutoSpacing);
+        }
     }
     if (made && m_score && !m_midi)
         CreateTwin();
     if (made)
         PlacePalettes(false);
     return made;
+}
+
+void CParlivento4Doc::SetEditModes(std::uint32_t remove, std::uint32_t add)
+{
+    CPaletteSet::Global().ModifyModeFlags(remove, add);
+    if (CParlivento4App* app = GetApp(); app && app->GetMainFrame())
+        app->GetMainFrame()->OnResetToolsAndPalettes();
+}
+
+void CParlivento4Doc::CountUse(int counter)
+{
+    IPropertiesOwner& settings = AppProperties();
+    settings.SetSettingInt(counter, settings.GetSettingInt(counter) + 1);
+}
+
+bool CParlivento4Doc::HasMidi() const
+{
+    return m_midi != nullptr && m_midi->GetDocument() == this;
 }
 
 CParlivento4Doc* CParlivento4Doc::OpenRecoveryFile(const std::string& path)

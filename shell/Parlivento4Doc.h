@@ -67,12 +67,17 @@ public:
     bool OnFileSaveAs();
     bool Export(const std::string& path, unsigned type, bool quiet);
     bool ExportMidiFormat1(const std::string& path);
+    // NIFF (types 4, 6, 7: one file per score part, the user told first when there are several) and FFIN (type 5:
+    // every score part in one file), from a freshly paginated score; a failure is shown naming the file.
+    bool ExportNiff(const std::string& path, unsigned type);
     // The name Save As proposes: the path, else the score's title with ".enf", else "Unnamed.enf"; without the
     // extension of the file name.
     std::string GetSaveAsName() const;
 
     // A score document owns its score; a MIDI-only document has a MIDI model and no score.
     bool IsMidiOnly() const { return !HasScore() && m_midi != nullptr; }
+    // The document has a MIDI model of its own: the twin of its score, or the model of a MIDI file.
+    bool HasMidi() const;
     // The score of which the MIDI model is the twin; null for a MIDI-only document.
     CScore* GetTwinScore() const { return m_midiIsTwin ? m_score.get() : nullptr; }
 
@@ -139,6 +144,11 @@ private:
 
     // Whether Save must ask for a name: no path, a recognised score, or a score whose file is no ENF file.
     bool NeedsSaveAs() const;
+    // The editor's mode bits of the palette set: `remove` cleared, `add` set; then the main frame resets its
+    // tools and palettes.
+    static void SetEditModes(std::uint32_t remove, std::uint32_t add);
+    // One more in the application's usage counter `counter`.
+    static void CountUse(int counter);
     // Retitles the frames of the document after its path changed.
     void UpdateFrameTitles();
     // Makes the MIDI twin of the score.

@@ -32,6 +32,60 @@ void DrawClef(QPainter& painter, const QPointF& baseline, qreal size, const QCol
 
 }  // namespace
 
+namespace {
+
+// One hue per voice, as the voice buttons show them.
+QColor VoiceHue(int voice)
+{
+    static const QColor kHues[] = {QColor(0x1f, 0x5f, 0xc0), QColor(0x2e, 0x8b, 0x3a), QColor(0xd0, 0x6a, 0x10),
+                                   QColor(0x8a, 0x2f, 0xa8)};
+    return kHues[(voice - 1) & 3];
+}
+
+}  // namespace
+
+QIcon VoiceColorIcon(int voice)
+{
+    QPixmap pixmap(24, 24);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(VoiceHue(voice));
+    painter.drawRoundedRect(QRectF(1, 1, 22, 22), 4, 4);
+    QFont font;
+    font.setPixelSize(14);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(QRect(0, 0, 24, 24), Qt::AlignCenter, QString::number(voice));
+    painter.end();
+    return QIcon(pixmap);
+}
+
+QIcon VoiceVisibilityIcon(bool coloured)
+{
+    QPixmap pixmap(24, 24);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(QColor(0xf4, 0xf1, 0xe8));
+    painter.setPen(QColor(0x80, 0x80, 0x80));
+    painter.drawRoundedRect(QRectF(1, 1, 22, 22), 4, 4);
+    // Four note heads with stems, one per voice.
+    for (int voice = 1; voice <= 4; ++voice) {
+        const QColor ink = coloured ? VoiceHue(voice) : QColor(Qt::black);
+        const qreal x = 3 + (voice - 1) * 5;
+        const qreal y = 15 - (voice - 1) * 2;
+        painter.setPen(QPen(ink, 1));
+        painter.setBrush(ink);
+        painter.drawEllipse(QRectF(x, y, 4, 3));
+        painter.drawLine(QPointF(x + 4, y + 1), QPointF(x + 4, y - 8));
+    }
+    painter.end();
+    return QIcon(pixmap);
+}
+
 QPixmap PageViewPaneIcon(int pane, int state)
 {
     QPixmap pixmap(30, 20);

@@ -2,6 +2,8 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOption>
 
 CTaskButton::CTaskButton(unsigned id, const std::array<QPixmap, 3>& pictures, QWidget* parent)
     : QWidget(parent), m_id(id), m_pictures(pictures)
@@ -21,6 +23,13 @@ void CTaskButton::SetState(int state)
 void CTaskButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
+    if (!isEnabled()) {
+        // The style's greyed form of the resting picture, as a disabled tool button shows.
+        QStyleOption option;
+        option.initFrom(this);
+        painter.drawPixmap(0, 0, style()->generatedIconPixmap(QIcon::Disabled, m_pictures[0], &option));
+        return;
+    }
     painter.drawPixmap(0, 0, m_pictures[static_cast<std::size_t>(m_state)]);
 }
 

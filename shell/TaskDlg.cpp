@@ -54,6 +54,7 @@ CTaskDlg::CTaskDlg(QWidget* parent) : QDialog(parent)
     top->addWidget(heading, 1);
     auto* close = new QPushButton(QStringLiteral("X"), this);
     close->setFixedWidth(28);
+    close->setProperty("ctrlId", 2);
     connect(close, &QPushButton::clicked, this, &CTaskDlg::reject);
     top->addWidget(close);
     layout->addLayout(top);
@@ -135,10 +136,28 @@ void CTaskDlg::OnButtonHovered(unsigned id, bool entered)
     }
 }
 
+void CTaskDlg::SetCommandQuery(CommandQuery query)
+{
+    m_query = std::move(query);
+    for (int task = 0; task < kTaskCount; ++task) {
+        const bool enabled = IsTaskEnabled(task);
+        m_buttons[static_cast<std::size_t>(task)]->setEnabled(enabled);
+        m_labels[static_cast<std::size_t>(task)]->setEnabled(enabled);
+    }
+}
+
+bool CTaskDlg::IsTaskEnabled(int task) const
+{
+    if (task < 0 || task >= kTaskCount || kTasks[task].command == 0)
+        return false;
+    return !m_query || m_query(kTasks[task].command);
+}
+
 void CTaskDlg::OnButtonClicked(unsigned id)
 {
     const int task = static_cast<int>(id) - 100;
-    if (task < 0 || task >= kTaskCount || kTasks[task].command == 0)
+    // A task that cannot run leaves the window open for another choice.
+    if (!IsTaskEnabled(task))
         return;
     emit CommandChosen(kTasks[task].command);
     g_taskDlg = nullptr;

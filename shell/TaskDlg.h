@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 
 #include <QDialog>
 
@@ -10,7 +11,8 @@ class QLabel;
 // The start-up task window: eight tasks (recent score, browse for files, scan, recognize, new score, MIDI to
 // score, MIDI record, image editor), each a picture button with a label and a description shown while the
 // pointer is over it. Choosing a task posts its command to the main window and closes the window. The MIDI
-// record task is always hidden, and the recent-score task is hidden while there is no recent score.
+// record task is always hidden, and the recent-score task is hidden while there is no recent score. A task whose
+// command is disabled (as the command query answers) is greyed and does nothing, and the window stays open.
 class CTaskDlg final : public QDialog {
     Q_OBJECT
 public:
@@ -31,8 +33,15 @@ public:
 
     // The pointer entered (or left) button `id`.
     void OnButtonHovered(unsigned id, bool entered);
-    // Button `id` was clicked: its command is chosen and the window closes (the MIDI record task does nothing).
+    // Button `id` was clicked: its command is chosen and the window closes (the MIDI record task and a disabled
+    // command do nothing).
     void OnButtonClicked(unsigned id);
+
+    // Whether a command is enabled; without a query every task's command counts as enabled. Setting one greys
+    // the tasks whose commands it says are disabled.
+    using CommandQuery = std::function<bool(unsigned command)>;
+    void SetCommandQuery(CommandQuery query);
+    bool IsTaskEnabled(int task) const;
 
 signals:
     void CommandChosen(unsigned command);
@@ -42,6 +51,7 @@ private:
     std::array<QLabel*, kTaskCount> m_labels{};
     QLabel* m_description = nullptr;
     unsigned m_shownId = 0;
+    CommandQuery m_query;
 };
 
 // Closes the task window when one is open (views call this when they appear).

@@ -2,7 +2,8 @@
 // need a user: the answers come from PARLIVENTO_DRIVER_ANSWERS, the steps from PARLIVENTO_DRIVER_STEPS, and
 // what the steps see goes to the shell's log as "driver:" lines.
 //
-// Answers, separated by ",": "yes", "no", "cancel", or "file=<path>=<filter index>" for a file chooser. With
+// Answers, separated by ",": "ok", "yes", "no", "cancel", "file=<path>=<filter index>" for a file chooser, or
+// "checked=<button code>[:1]" for a question with a check box (":1" ticks the box). With
 // PARLIVENTO_DRIVER_MODAL_MS set, every message box first runs an event loop of its own for that many
 // milliseconds before it answers, as a modal box does while the user reads it.
 // Steps, separated by ";": "edit=N" (N undoable edits of the default tempo of the first score document),
@@ -10,13 +11,31 @@
 // "driver: waiting" and keeps running until killed), "command=N" (command N through the main window, once the
 // pending events ran), "grab=<path>" (the active view as a PNG file, once the pending events ran; logs its
 // scroll origin), "grabwindow=<path>" (the whole main window as a PNG file, with a "driver: button" line for each
-// tool-box button: its command and whether its picture has ink); after the last step the program quits.
+// tool-box button: its command and whether its picture has ink); "dialog=[<dialog id>@]<item>+...+<button id>"
+// serves the next modal dialog that opens: it logs
+// "driver: dialog <its dialogId>" (and the one expected when they differ), then each item: "<control id>:<value>"
+// sets a control (text, check state, list or combo index), "<control id>:click" clicks it (logging whether it was
+// enabled and whether the dialog is still open after the click), "grab:<path>" saves a picture of the dialog;
+// finally the button ends the dialog (1 accepts, 2 rejects, any other id is clicked, or ends the dialog with that
+// code when no control has it). Queued dialog steps serve the dialogs in the order they open, so they come before
+// the step that opens them. After the last step the program quits.
 #include <cstdlib>
 #include <string>
 
+#include <deque>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QElapsedTimer>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QSpinBox>
 #include <QTimer>
 #include <QAction>
 #include <QImage>
@@ -24,6 +43,7 @@
 #include <QToolBar>
 #include <QStringList>
 
+#include "platform/Controls.h"
 #include "platform/ScriptedUi.h"
 #include "editor/Parlivento4View.h"
 #include "score/Score.h"
@@ -77,6 +97,7 @@ public:
     {
         return m_inner.AskChecked(request);
     }
+    bool OpenExternal(const std::string& target) override { return m_inner.OpenExternal(target); }
 
 private:
     platform::ScriptedUi& m_inner;  // not owned
@@ -86,7 +107,11 @@ private:
 void QueueAnswers(platform::ScriptedUi& ui)
 {
     for (const QString& answer : ListOf("PARLIVENTO_DRIVER_ANSWERS", ',')) {
-        if (answer == "yes")
+        if (answer == "ok")
+            ui.QueueAnswer(platform::Answer::Ok);
+        else if (answer.startsWith("checked="))
+            ui.QueueChecked(answer.section('=', 1).section(':', 0, 0).toInt(), answer.section(':', 1, 1) == "1");
+        else if (answer == "yes")
             ui.QueueAnswer(platform::Answer::Yes);
         else if (answer == "no")
             ui.QueueAnswer(platform::Answer::No);
@@ -178,6 +203,117 @@ void GrabWindow(CParlivento4App& app, const QString& path)
     qCInfo(lcShell).noquote() << QStringLiteral("driver: grabbed window %1 saved=%2").arg(path).arg(saved ? 1 : 0);
 }
 
+// The scripts of the dialogs still to come, served in the order the dialogs open.
+struct DialogScript {
+    QString expectedId;  // empty: any dialog
+    QStringList items;   // the controls' items, then the ending button
+};
+
+std::deque<DialogScript>& PendingDialogs()
+{
+    static std::deque<DialogScript> pending;
+    return pending;
+}
+
+// Clicks a control as the pointer would: a button by its click, any other widget by a press and release in its
+// middle (a disabled widget takes neither).
+void Click(QWidget* control)
+{
+    if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+        button->click();
+        return;
+    }
+    const QPointF middle = QRectF(control->rect()).center();
+    QMouseEvent press(QEvent::MouseButtonPress, middle, control->mapToGlobal(middle), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, middle, control->mapToGlobal(middle), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    if (!control->isEnabled())
+        return;
+    QCoreApplication::sendEvent(control, &press);
+    QCoreApplication::sendEvent(control, &release);
+}
+
+void SetControl(QWidget* control, const QString& value)
+{
+    if (auto* edit = qobject_cast<QLineEdit*>(control))
+        edit->setText(value);
+    else if (auto* spin = qobject_cast<QSpinBox*>(control))
+        spin->setValue(value.toInt());
+    else if (auto* combo = qobject_cast<QComboBox*>(control))
+        combo->setCurrentIndex(value.toInt());
+    else if (auto* list = qobject_cast<QListWidget*>(control))
+        list->setCurrentRow(value.toInt());
+    else if (auto* button = qobject_cast<QAbstractButton*>(control); button && button->isCheckable())
+        button->setChecked(value != "0");
+}
+
+void ServeDialog(QDialog& dialog, const DialogScript& script)
+{
+    const QString id = dialog.property("dialogId").toString();
+    qCInfo(lcShell).noquote() << "driver: dialog" << id;
+    if (!script.expectedId.isEmpty() && script.expectedId != id)
+        qCInfo(lcShell).noquote() << "driver: dialog expected" << script.expectedId;
+    QPointer<QDialog> alive(&dialog);
+    for (int i = 0; i + 1 < script.items.size() && alive; ++i) {
+        const QString& item = script.items[i];
+        const QString name = item.section(':', 0, 0);
+        const QString value = item.section(':', 1);
+        if (name == "grab") {
+            const bool saved = dialog.grab().save(value, "PNG");
+            qCInfo(lcShell).noquote() << QStringLiteral("driver: grabbed dialog %1 saved=%2").arg(value).arg(saved ? 1 : 0);
+            continue;
+        }
+        QWidget* control = platform::FindControl(&dialog, name.toInt());
+        if (control == nullptr) {
+            qCInfo(lcShell).noquote() << "driver: control" << name << "missing";
+            continue;
+        }
+        const bool enabled = control->isEnabled();
+        if (value == "click") {
+            Click(control);
+            QCoreApplication::processEvents();
+            qCInfo(lcShell).noquote() << QStringLiteral("driver: control %1 enabled=%2 clicked open=%3")
+                                             .arg(name)
+                                             .arg(enabled ? 1 : 0)
+                                             .arg(alive && alive->isVisible() ? 1 : 0);
+        } else {
+            SetControl(control, value);
+            qCInfo(lcShell).noquote() << QStringLiteral("driver: control %1 enabled=%2 set %3").arg(name).arg(enabled ? 1 : 0).arg(value);
+        }
+    }
+    if (!alive || !alive->isVisible() || script.items.isEmpty())
+        return;
+    const int button = script.items.back().toInt();
+    qCInfo(lcShell).noquote() << "driver: dialog ends with" << button;
+    if (button == QDialog::Accepted) {
+        alive->accept();
+    } else if (button == 2) {
+        alive->reject();
+    } else if (auto* control = qobject_cast<QAbstractButton*>(platform::FindControl(alive, button))) {
+        control->click();
+    } else {
+        alive->done(button);
+    }
+}
+
+// Looks for the next modal dialog from whatever event loop runs, and serves it with the first pending script.
+void WatchDialogs()
+{
+    static QPointer<QDialog> served;
+    auto* timer = new QTimer(QCoreApplication::instance());
+    QObject::connect(timer, &QTimer::timeout, [] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr || dialog == served || PendingDialogs().empty() || !dialog->isVisible())
+            return;
+        served = dialog;
+        const DialogScript script = PendingDialogs().front();
+        PendingDialogs().pop_front();
+        ServeDialog(*dialog, script);
+    });
+    timer->start(20);
+}
+
 // Runs the steps; false when the program is to keep running.
 bool RunSteps(CParlivento4App& app)
 {
@@ -204,6 +340,12 @@ bool RunSteps(CParlivento4App& app)
                                              .arg(done ? 1 : 0);
         } else if (step.startsWith("grabwindow=")) {
             GrabWindow(app, step.section('=', 1));
+        } else if (step.startsWith("dialog=")) {
+            const QString body = step.section('=', 1);
+            DialogScript script;
+            script.expectedId = body.contains('@') ? body.section('@', 0, 0) : QString();
+            script.items = (body.contains('@') ? body.section('@', 1) : body).split('+', Qt::SkipEmptyParts);
+            PendingDialogs().push_back(script);
         } else if (step.startsWith("grab=")) {
             Grab(app, step.section('=', 1));
         } else if (step == "wait") {
@@ -222,6 +364,7 @@ int main(int argc, char* argv[])
     QueueAnswers(ui);
     ModalUi modal(ui, qEnvironmentVariableIntValue("PARLIVENTO_DRIVER_MODAL_MS"));
     return RunProgram(argc, argv, modal, [&ui](CParlivento4App& app) {
+        WatchDialogs();
         if (!RunSteps(app))
             return;
         qCInfo(lcShell) << "driver: done, unscripted" << ui.UnscriptedCount();

@@ -4,6 +4,7 @@
 // checking off, and the later pieces of start-up (About box, task window, congratulation) recorded instead of run.
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -30,6 +31,7 @@ public:
     std::vector<int> congratulations;
     std::vector<bool> aboutBoxes;  // the first-run flag of each About box
     int taskWindows = 0;
+    std::map<unsigned, std::string> helpAddresses;  // the help pages' addresses by command, in place of the table's
 
     bool OnCommand(unsigned id) override
     {
@@ -57,6 +59,11 @@ protected:
     void RunTaskWindow() override { ++taskWindows; }
     void ShowSplash() override { steps.emplace_back("splash"); }
     void CloseSplash() override { steps.emplace_back("splash closed"); }
+    std::string GetHelpAddress(unsigned command) const override
+    {
+        const auto found = helpAddresses.find(command);
+        return found != helpAddresses.end() ? found->second : CParlivento4App::GetHelpAddress(command);
+    }
 };
 
 class StartedAppTest : public settingstest::FreshProfileTest {

@@ -1,6 +1,7 @@
 // The main frame: its bars, menu, accelerators and status panes, the bar layouts of the frame modes as views
 // come and go, and its placement on the desktop.
 #include <QAction>
+#include <QImage>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
@@ -81,6 +82,52 @@ TEST_F(StartedAppTest, FrameStartsAtTheWorkAreaLessItsLeftMarginAtFullHeight)
     const QRect work = GetDesktopWorkArea();
     ASSERT_FALSE(work.isEmpty());
     EXPECT_EQ(Frame().geometry(), QRect(work.left() + 54, work.top(), work.width() - 54, work.height()));
+}
+
+// The picture of a tool-box button, to see which one it shows.
+QImage ButtonPicture(const CMainFrame& frame, unsigned command)
+{
+    for (QAction* action : frame.GetBar(502)->actions())
+        if (action->property("commandId").toUInt() == command)
+            return action->icon().pixmap(24, 24).toImage();
+    return {};
+}
+
+TEST_F(StartedAppTest, TheVoiceButtonsShowTheVoiceAndItsColouring)
+{
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(Frame().GetVoiceButtonVoice(), 1);
+    EXPECT_TRUE(Frame().IsVoiceVisibilityColoured());
+    const QImage voiceOne = ButtonPicture(Frame(), 32839);
+    const QImage coloured = ButtonPicture(Frame(), 33189);
+    ASSERT_FALSE(voiceOne.isNull());
+
+    Frame().SetModeButtonImages(3, true);
+    EXPECT_EQ(Frame().GetVoiceButtonVoice(), 3);
+    const QImage voiceThree = ButtonPicture(Frame(), 32839);
+    EXPECT_NE(voiceThree, voiceOne);
+    EXPECT_EQ(ButtonPicture(Frame(), 33189), coloured);
+
+    // A voice beyond the four buttons' pictures leaves the voice button as it was.
+    Frame().SetModeButtonImages(5, true);
+    EXPECT_EQ(Frame().GetVoiceButtonVoice(), 3);
+    EXPECT_EQ(ButtonPicture(Frame(), 32839), voiceThree);
+    EXPECT_EQ(ButtonPicture(Frame(), 33189), coloured);
+
+    Frame().SetModeButtonImages(2, false);
+    EXPECT_FALSE(Frame().IsVoiceVisibilityColoured());
+    EXPECT_NE(ButtonPicture(Frame(), 33189), coloured);
+}
+
+TEST_F(StartedAppTest, TheVoiceButtonHasNoPlaceWhileTheEnfBarIsHidden)
+{
+    ASSERT_TRUE(Start());
+    ASSERT_NE(app->OpenDocumentFile(MakeFile("a.enf")), nullptr);
+    const QRect shown = Frame().GetVoiceButtonRect();
+    EXPECT_FALSE(shown.isEmpty());
+    ASSERT_NE(app->OpenDocumentFile(MakeFile("b.tif")), nullptr);
+    ASSERT_TRUE(Frame().GetBar(502)->isHidden());
+    EXPECT_TRUE(Frame().GetVoiceButtonRect().isEmpty());
 }
 
 TEST_F(StartedAppTest, BarsFollowTheKindOfTheActiveViewAndReturnToTheNoViewLayout)

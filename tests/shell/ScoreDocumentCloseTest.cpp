@@ -12,6 +12,7 @@
 #include "midi/MidiPart.h"
 #include "midi/MidiPlayerLink.h"
 #include "score/Score.h"
+#include "shell/ChildFrame.h"
 #include "core/DesktopUtils.h"
 #include "shell/MultiExtDocTemplate.h"
 #include "shell/Parlivento4Doc.h"
@@ -201,3 +202,27 @@ TEST_F(ScoreDocumentWindows, OpeningResetsTheToolsAndPalettesUnlessInAQuietBatch
 }
 
 }  // namespace
+
+TEST_F(ScoreDocumentWindows, ClosingTheLastScoreWindowClosesTheDocumentThatTheConsoleShows)
+{
+    ASSERT_TRUE(Start());
+    std::vector<CParlivento4Doc*> detached;
+    CParlivento4Doc::GetMidiWindowHooks().detachConsoleView = [&](CParlivento4Doc& document) {
+        detached.push_back(&document);
+    };
+    auto* document = dynamic_cast<CParlivento4Doc*>(app->OpenDocumentFile(MakeFile("tune.enf")));
+    ASSERT_NE(document, nullptr);
+    CMultiExtDocTemplate& scores = *app->GetTemplateByMask(1);
+    scores.CreateNewFrame(*document);
+    ASSERT_EQ(scores.GetFrames(*document).size(), 2u);
+
+    scores.GetFrames(*document).front()->close();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(app->CountDocuments(1), 1) << "a score window is left";
+    EXPECT_TRUE(detached.empty());
+
+    scores.GetFrames(*document).front()->close();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(app->CountDocuments(1), 0) << "the console's view does not keep the document open";
+    EXPECT_EQ(detached, std::vector<CParlivento4Doc*>{document});
+}

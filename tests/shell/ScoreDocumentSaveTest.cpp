@@ -184,7 +184,13 @@ TEST_F(ScoreDocumentSaveTest, TheSaveAsListsMapToExportTypes)
     EXPECT_EQ(SaveAsType(true, 1), 1);
     EXPECT_EQ(SaveAsType(true, 2), 2);
     EXPECT_EQ(SaveAsType(true, 3), 3);
-    EXPECT_EQ(SaveAsType(true, 4), -1) << "formats without a writer are not offered";
+    EXPECT_EQ(SaveAsType(true, 4), 4);
+    EXPECT_EQ(SaveAsType(true, 5), 5);
+    EXPECT_EQ(SaveAsType(true, 8), -1);
+    EXPECT_EQ(SaveAsFilter(true),
+              "ENF File (*.enf);;MIDI Format 0 (*.mid);;MIDI Format 1 (*.mid);;Music XML (*.xml);;NIFF (*.nif);;"
+              "FFIN for Finale File Format (*.fin)");
+    EXPECT_EQ(SaveAsFilter(false), "MIDI Format 0 (*.mid);;MIDI Format 1 (*.mid)");
     EXPECT_EQ(SaveAsType(false, 0), 1);
     EXPECT_EQ(SaveAsType(false, 1), 2);
     EXPECT_EQ(SaveAsType(false, 2), -1);
@@ -262,7 +268,7 @@ TEST_F(ScoreDocumentSaveTest, TheArticulationQuestionComesOnlyForAScoreAndDecide
     EXPECT_NE(score->GetPathName(), out) << "MIDI exports do not rename the document";
 }
 
-TEST_F(ScoreDocumentSaveTest, ExportTypesWithoutAWriterSaySoAndTypesAboveSevenAreNotImplemented)
+TEST_F(ScoreDocumentSaveTest, TypesAboveSevenAreNotImplemented)
 {
     auto document = NewScore("Sonata");
     const std::string path = (folder / "x.out").string();
@@ -270,10 +276,6 @@ TEST_F(ScoreDocumentSaveTest, ExportTypesWithoutAWriterSaySoAndTypesAboveSevenAr
     ASSERT_EQ(ui.Requests().size(), 1u);
     EXPECT_EQ(ui.Requests()[0].message.text, "Not Implemented!");
     EXPECT_EQ(ui.Requests()[0].message.caption, "");
-    for (unsigned type = 4; type <= 7; ++type) {
-        EXPECT_FALSE(document->Export(path, type, false));
-        EXPECT_NE(ui.Requests().back().message.text.find("\"x.out\""), std::string::npos) << type;
-    }
     EXPECT_FALSE(std::filesystem::exists(path));
     EXPECT_TRUE(document->IsReady());
 }

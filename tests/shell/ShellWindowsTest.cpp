@@ -1,6 +1,9 @@
 // The small windows of the shell: status-bar panes, the task window, the About box and the splash.
+#include <algorithm>
+
 #include <QApplication>
 #include <QDropEvent>
+#include <QImage>
 #include <QMimeData>
 #include <QUrl>
 #include <QLabel>
@@ -162,6 +165,38 @@ TEST_F(TaskWindowTest, DescriptionFollowsThePointerAndAChoicePostsItsCommand)
     EXPECT_EQ(chosen, std::vector<unsigned>({63528}));
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
+
+TEST_F(TaskWindowTest, ATaskWhoseCommandIsDisabledIsGreyAndAClickKeepsTheWindowOpen)
+{
+    CTaskDlg dialog;
+    std::vector<unsigned> asked;
+    dialog.SetCommandQuery([&asked](unsigned command) {
+        asked.push_back(command);
+        return command != 57600 && command != 32863;
+    });
+    EXPECT_FALSE(dialog.GetButton(4)->isEnabled()) << "New ENF file";
+    EXPECT_FALSE(dialog.GetLabel(4)->isEnabled());
+    EXPECT_FALSE(dialog.GetButton(3)->isEnabled()) << "Recognize Scans";
+    EXPECT_TRUE(dialog.GetButton(1)->isEnabled()) << "Browse for Files";
+    EXPECT_TRUE(dialog.GetButton(7)->isEnabled()) << "Image Editor";
+    EXPECT_NE(std::find(asked.begin(), asked.end(), 63530u), asked.end()) << "MIDI to ENF is asked too";
+
+    std::vector<unsigned> chosen;
+    QObject::connect(&dialog, &CTaskDlg::CommandChosen, [&](unsigned command) { chosen.push_back(command); });
+    dialog.show();
+    dialog.OnButtonClicked(104);
+    dialog.OnButtonClicked(103);
+    EXPECT_TRUE(chosen.empty());
+    EXPECT_TRUE(dialog.isVisible());
+    // The greyed picture differs from the picture of the task that can run.
+    const QImage grey = dialog.GetButton(4)->grab().toImage();
+    dialog.GetButton(4)->setEnabled(true);
+    EXPECT_NE(grey, dialog.GetButton(4)->grab().toImage());
+    dialog.GetButton(4)->setEnabled(false);
+    dialog.OnButtonClicked(101);
+    EXPECT_EQ(chosen, std::vector<unsigned>({32914}));
+    EXPECT_FALSE(dialog.isVisible());
 }
 
 struct AboutFixture {

@@ -1,0 +1,138 @@
+// The application's own commands in the real program, driven as a user drives them: Save As into NIFF and FFIN,
+// the task window with the tasks the program cannot do yet, and the Help menu.
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include <QImage>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include "score/Part.h"
+#include "score/Score.h"
+#include "score/SystemManager.h"
+#include "shell/Parlivento4Doc.h"
+#include "tests/e2e/ProgramRunner.h"
+#include "tests/score/ScoreFixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr int kTimeoutMs = 60000;
+
+std::string ReadAll(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Runs the driver on `files` with the answers and steps given, until it is done; answers its log.
+QString Drive(e2e::ProgramHome& home, const QStringList& files, const QString& answers, const QString& steps)
+{
+    e2e::ProgramHome::Options options;
+    options.program = QStringLiteral(PARLIVENTO_DRIVER);
+    options.environment = {{"PARLIVENTO_DRIVER_ANSWERS", answers}, {"PARLIVENTO_DRIVER_STEPS", steps}};
+    auto driver = home.Start(files, options);
+    QString log;
+    EXPECT_TRUE(e2e::WaitForLog(*driver, "driver: done", log, kTimeoutMs)) << log.toStdString();
+    driver->waitForFinished(kTimeoutMs);
+    log += QString::fromUtf8(driver->readAllStandardError());
+    if (driver->state() != QProcess::NotRunning) {
+        driver->kill();
+        driver->waitForFinished(kTimeoutMs);
+    }
+    return log;
+}
+
+TEST(AppCommandsProgram, SaveAsWritesEachScorePartAsNiffAndTheWholeScoreAsFfin)
+{
+    e2e::ProgramHome home("save-as-niff");
+    const fs::path out = home.Folder() / "out";
+    fs::create_directories(out);
+    const fs::path score = home.Folder() / "duo.enf";
+    {
+        CScore duo;
+        duo.SetTitle("Duo");
+        scoretest::AddGridPart(duo, 2, 4);
+        scoretest::AddGridPart(duo, 1, 3);
+        ASSERT_TRUE(duo.SaveEnfFile(score.string()));
+    }
+    const QString dir = QString::fromStdString(out.string());
+    const QString log = Drive(home, {QString::fromStdString(score.string())},
+                              "file=" + dir + "/x.nif=4,ok,file=" + dir + "/x.fin=5",
+                              "command=57604;command=57604;state");
+
+    EXPECT_EQ(log.count("driver: command 57604 enabled=1 done=1"), 2) << log.toStdString();
+    EXPECT_EQ(log.count("message: This ENF contains 2 score parts."), 1) << log.toStdString();
+    EXPECT_TRUE(log.contains("unscripted 0")) << log.toStdString();
+    EXPECT_TRUE(log.contains("path='" + QString::fromStdString(fs::canonical(score).string()) + "' modified=0"))
+        << "an export leaves the document as it was\n" << log.toStdString();
+    std::vector<std::string> written;
+    for (const auto& entry : fs::directory_iterator(out))
+        written.push_back(entry.path().filename().string());
+    std::sort(written.begin(), written.end());
+    EXPECT_EQ(written, (std::vector<std::string>{"x.fin", "x_part1.nif", "x_part2.nif"}));
+    for (const char* name : {"x_part1.nif", "x_part2.nif"}) {
+        const std::string bytes = ReadAll(out / name);
+        ASSERT_GE(bytes.size(), 12u) << name;
+        EXPECT_EQ(bytes.substr(0, 4), "RIFX") << name;
+        EXPECT_EQ(bytes.substr(8, 4), "NIFF") << name;
+        // The long chunk forms: version "6b" in the file information (the last "nnfo": the chunk-length table at
+        // the start lists the kind as well).
+        const std::size_t info = bytes.rfind("nnfo");
+        ASSERT_NE(info, std::string::npos) << name;
+        EXPECT_EQ(bytes.substr(info + 8, 2), "6b") << name;
+    }
+    const std::string ffin = ReadAll(out / "x.fin");
+    ASSERT_GE(ffin.size(), 12u);
+    EXPECT_EQ(ffin.substr(0, 4), "RIFX");
+    EXPECT_EQ(ffin.substr(8, 4), "FFIN");
+
+    // The first part's file comes back as that part: its two staves and four measures.
+    CParlivento4Doc back;
+    back.SetScore(std::make_unique<CScore>());
+    COperationTransaction import(&back, nullptr, &back.GetScore()->GetIdCounter());
+    ASSERT_TRUE(back.GetScore()->ImportNiff(import, (out / "x_part1.nif").string()));
+    ASSERT_EQ(back.GetScore()->GetPartCount(), 1);
+    const CSystemManager& grid = *back.GetScore()->GetPart(0)->GetSystemManager();
+    EXPECT_EQ(grid.GetStaffCount(), 2);
+    EXPECT_EQ(grid.GetSystemCount(), 4);
+}
+
+TEST(AppCommandsProgram, TheTaskWindowGreysWhatCannotBeDoneAndStaysOpenWhenItIsClicked)
+{
+    e2e::ProgramHome home("task-window");
+    const fs::path picture = home.Folder() / "task.png";
+    // New ENF (104), MIDI to ENF (105), Scan Music (102) and Recognize Scans (103) are clicked: the parts of the
+    // program that make such documents are not in it yet, so each is grey and the window stays. The X (2) closes.
+    const QString log = Drive(home, {}, "",
+                              "dialog=348@grab:" + QString::fromStdString(picture.string()) +
+                                  "+104:click+105:click+102:click+103:click+2;command=32899");
+    EXPECT_TRUE(log.contains("driver: dialog 348")) << log.toStdString();
+    EXPECT_FALSE(log.contains("driver: dialog expected")) << log.toStdString();
+    for (const char* task : {"104", "105", "102", "103"})
+        EXPECT_TRUE(log.contains(QStringLiteral("driver: control %1 enabled=0 clicked open=1").arg(task)))
+            << task << "\n" << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: dialog ends with 2")) << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: command 32899 enabled=1 done=1")) << log.toStdString();
+    const QImage shown(QString::fromStdString(picture.string()));
+    EXPECT_FALSE(shown.isNull()) << "the window was grabbed";
+}
+
+TEST(AppCommandsProgram, HelpOpensTheManualOfTheProgramFolderAndPagesWithoutAddressesAreGrey)
+{
+    e2e::ProgramHome home("help");
+    const QString log = Drive(home, {}, "", "command=335;command=334;command=331;command=336");
+    EXPECT_TRUE(log.contains("driver: command 335 enabled=1 done=1")) << log.toStdString();
+    EXPECT_TRUE(log.contains(QRegularExpression("external: [^\\n]*/Using_Parlivento_5\\.pdf"))) << log.toStdString();
+    for (const char* command : {"334", "331", "336"})
+        EXPECT_TRUE(log.contains(QStringLiteral("driver: command %1 enabled=0").arg(command)))
+            << command << "\n" << log.toStdString();
+    const auto manual = QRegularExpression("external: ([^\\n]*Using_Parlivento_5\\.pdf)").match(log);
+    ASSERT_TRUE(manual.hasMatch());
+    const std::string pdf = ReadAll(manual.captured(1).toStdString());
+    EXPECT_EQ(pdf.substr(0, 5), "%PDF-") << "the manual set at build time is a PDF";
+}
+
+}  // namespace
