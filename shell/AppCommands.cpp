@@ -23,6 +23,7 @@ enum : unsigned {
     kOpenFile = 32914,
     kOpenImages = 63528,
     kOpenRecentScore = 63529,
+    kMidiToEnf = 63530,
     kOwnScanInterface = 32949,
     kScannerScanInterface = 32950,
     kVelocityNumber = 22414,
@@ -97,8 +98,11 @@ void CParlivento4App::OnFileOpen()
     if (request.initialPath.empty() && kind != 0)
         request.initialPath = GetSettingString(kind == 4 ? kImageFolder : kind == 2 ? kMidiFolder : kScoreFolder);
     const platform::FileChoice choice = platform::CurrentUi().ChooseFilesToOpen(request, true);
-    if (choice.Cancelled())
+    if (choice.Cancelled()) {
+        // A conversion asked for with this choice is off: a MIDI file opened later is not converted unasked.
+        ClearFlags(kFlagOpenFilterChosen | kFlagConvertOnView);
         return;
+    }
     SetSettingInt(kOpenFilterIndex, choice.filterIndex + 1);
     for (const std::string& path : choice.paths)
         OpenDocumentFile(path);
@@ -189,6 +193,11 @@ bool CParlivento4App::OnCommand(unsigned id)
     case kOpenImages:
         OpenWithFilter(3);
         return true;
+    case kMidiToEnf:
+        // The MIDI file chosen is converted into notation as soon as its view stands.
+        SetFlags(kFlagConvertOnView);
+        OpenWithFilter(2);
+        return true;
     case kOpenRecentScore:
         OpenDocumentFile(GetSettingString(kRecentScore));
         return true;
@@ -227,6 +236,7 @@ bool CParlivento4App::OnUpdateCommand(unsigned id, platform::CmdUI& ui)
     case kFileOpen:
     case kOpenFile:
     case kOpenImages:
+    case kMidiToEnf:
     case kAbout:
     case kCdWriter:
         ui.enabled = true;

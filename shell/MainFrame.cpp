@@ -129,6 +129,7 @@ constexpr unsigned kRecycle = 99;
 constexpr unsigned kShowTaskWindow = 32899;
 constexpr unsigned kShowAllPalettes = 32897;
 constexpr unsigned kHideAllPalettes = 32898;
+constexpr unsigned kMidiMenu = 20753;
 constexpr unsigned kScoreMenu = 129;       // the menu whose "Palettes" popup is the palettes' context menu
 constexpr unsigned kCantFindMenu = 114;    // "Can't find menu."
 constexpr unsigned kNewWindow = 57648;
@@ -563,7 +564,10 @@ void CMainFrame::OnSubWindowActivated(QMdiSubWindow* window)
         CheckLastView();
         return;
     }
-    if (frame->GetTemplate())
+    // A MIDI view has the MIDI menu, also when it shows the twin of a score.
+    if (frame->GetViewKind() == 2)
+        UseMenu(kMidiMenu);
+    else if (frame->GetTemplate())
         UseMenu(frame->GetTemplate()->GetResourceId());
     if (CParlivento4App* app = GetApp())
         app->SetFrameMode(frame->GetViewKind());

@@ -8,6 +8,7 @@
 #include "midi/Midi.h"
 #include "midi/MidiFileReader.h"
 #include "midi/MidiInstrument.h"
+#include "midiview/MidiViewFrames.h"
 #include "platform/Document.h"
 #include "platform/Strings.h"
 #include "platform/Ui.h"
@@ -338,6 +339,8 @@ bool CParlivento4Doc::SaveModified()
 
 bool CParlivento4Doc::OnCommand(unsigned id)
 {
+    if (MidiViewFrames::OnDocumentCommand(*this, id))
+        return true;
     switch (id) {
     case kSaveCommand:
         OnFileSave();
@@ -356,5 +359,5 @@ bool CParlivento4Doc::OnUpdateCommand(unsigned id, platform::CmdUI& ui)
         ui.enabled = HasScore() || m_midi != nullptr;
         return true;
     }
-    return false;
+    return MidiViewFrames::OnUpdateDocumentCommand(*this, id, ui);
 }

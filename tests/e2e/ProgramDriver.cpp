@@ -8,23 +8,32 @@
 // Steps, separated by ";": "edit=N" (N undoable edits of the default tempo of the first score document),
 // "save" (the Save command through the main window), "state" (logs the first score document), "wait" (logs
 // "driver: waiting" and keeps running until killed), "command=N" (command N through the main window, once the
-// pending events ran), "grab=<path>" (the active view as a PNG file, once the pending events ran; logs its
-// scroll origin); after the last step the program quits.
+// pending events ran), "menu=N" (the menu item of command N in the menu bar, brought up to date as opening its
+// menu does, and chosen when enabled), "dialog=<id>:<text>,..." (the next dialog shown that holds control <id>
+// gets each combo box <id> set to the entry <text> and is closed with OK), "grab=<path>" (the active view as a
+// PNG file, once the pending events ran; logs its scroll origin); after the last step the program quits.
 #include <cstdlib>
 #include <string>
 
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QElapsedTimer>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
 #include <QMessageBox>
 #include <QTimer>
 #include <QPixmap>
 #include <QStringList>
 
+#include "platform/Controls.h"
 #include "platform/ScriptedUi.h"
 #include "editor/Parlivento4View.h"
 #include "score/Score.h"
 #include "shell/ChildFrame.h"
 #include "shell/MainFrame.h"
+#include "shell/MenuResources.h"
 #include "shell/MultiExtDocTemplate.h"
 #include "shell/Parlivento4App.h"
 #include "shell/Parlivento4Doc.h"
@@ -149,6 +158,71 @@ void Grab(CParlivento4App& app, const QString& path)
                                      .arg(zoom);
 }
 
+// Answers the next dialog that holds a control of the first id given: each combo box named takes its entry,
+// then OK. Dialogs shown before it (progress windows) are left alone.
+class DialogAnswer final : public QObject {
+public:
+    explicit DialogAnswer(const QString& spec)
+    {
+        for (const QString& item : spec.split(u',', Qt::SkipEmptyParts))
+            m_values.push_back({item.section(u':', 0, 0).toInt(), item.section(u':', 1)});
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* dialog = qobject_cast<QDialog*>(watched);
+        if (event->type() != QEvent::Show || dialog == nullptr || m_values.empty() ||
+            platform::FindControl<QWidget>(dialog, m_values.front().first) == nullptr)
+            return false;
+        qApp->removeEventFilter(this);
+        QTimer::singleShot(0, dialog, [dialog, values = m_values, self = this] {
+            for (const auto& [id, text] : values)
+                if (auto* combo = platform::FindControl<QComboBox>(dialog, id))
+                    combo->setCurrentIndex(combo->findText(text));
+            qCInfo(lcShell).noquote() << "driver: dialog answered" << dialog->windowTitle();
+            if (auto* ok = platform::FindControl<QPushButton>(dialog, 1))
+                ok->click();
+            self->deleteLater();
+        });
+        return false;
+    }
+
+private:
+    std::vector<std::pair<int, QString>> m_values;
+};
+
+QAction* FindMenuAction(const QList<QAction*>& actions, unsigned id, QMenu*& owner, QMenu* menu)
+{
+    for (QAction* action : actions) {
+        if (QMenu* sub = action->menu()) {
+            if (QAction* found = FindMenuAction(sub->actions(), id, owner, sub))
+                return found;
+        } else if (CommandIdOf(action) == id) {
+            owner = menu;
+            return action;
+        }
+    }
+    return nullptr;
+}
+
+void ChooseMenuItem(CParlivento4App& app, unsigned id)
+{
+    Settle();
+    QMenu* owner = nullptr;
+    QAction* action = FindMenuAction(app.GetMainFrame()->menuBar()->actions(), id, owner, nullptr);
+    if (owner)
+        emit owner->aboutToShow();
+    const bool enabled = action && action->isEnabled();
+    qCInfo(lcShell).noquote() << QStringLiteral("driver: menu %1 found=%2 enabled=%3")
+                                     .arg(id)
+                                     .arg(action ? 1 : 0)
+                                     .arg(enabled ? 1 : 0);
+    if (enabled)
+        action->trigger();
+}
+
 // Runs the steps; false when the program is to keep running.
 bool RunSteps(CParlivento4App& app)
 {
@@ -173,6 +247,10 @@ bool RunSteps(CParlivento4App& app)
                                              .arg(id)
                                              .arg(enabled ? 1 : 0)
                                              .arg(done ? 1 : 0);
+        } else if (step.startsWith("menu=")) {
+            ChooseMenuItem(app, step.section('=', 1, 1).toUInt());
+        } else if (step.startsWith("dialog=")) {
+            new DialogAnswer(step.section('=', 1));
         } else if (step.startsWith("grab=")) {
             Grab(app, step.section('=', 1));
         } else if (step == "wait") {
