@@ -1,5 +1,7 @@
 #include "midiview/MidiNewView.h"
 
+#include <algorithm>
+
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QListWidget>

@@ -45,6 +45,14 @@ CMidiViewBase::~CMidiViewBase()
     ClearRows();
 }
 
+void CMidiViewBase::ForgetDocument()
+{
+    ClearRows();
+    m_part = nullptr;
+    m_document = nullptr;
+    viewport()->update();
+}
+
 CMidi* CMidiViewBase::GetMidi() const
 {
     return m_document ? m_document->GetMidi() : nullptr;

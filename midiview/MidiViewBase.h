@@ -38,8 +38,8 @@ public:
     ~CMidiViewBase() override;
 
     CParlivento4Doc* GetDocument() const { return m_document; }
-    // Forgets the document (it is going away).
-    void ForgetDocument() { m_document = nullptr; }
+    // Forgets the document, its part and the cells made of its model (the document is going away).
+    void ForgetDocument();
 
     // CMidiView and CMidiPerPartView.
     CMidi* GetMidi() const override;

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 
+#include <QCursor>
 #include <QMouseEvent>
 #include <QTimerEvent>
 #include <QToolTip>

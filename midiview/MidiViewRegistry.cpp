@@ -61,6 +61,19 @@ void Remove(CMidiViewBase* view)
     }
 }
 
+void DetachDocument(CParlivento4Doc* document)
+{
+    const auto found = Views().find(document);
+    if (found == Views().end())
+        return;
+    const std::vector<CMidiViewBase*> views = found->second;
+    Views().erase(found);
+    document->SetMidiViewsListener(nullptr);
+    document->SetEditHook(nullptr);
+    for (CMidiViewBase* view : views)
+        view->ForgetDocument();
+}
+
 std::vector<CMidiViewBase*> ViewsOf(const CParlivento4Doc* document)
 {
     const auto found = Views().find(document);

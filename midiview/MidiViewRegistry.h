@@ -15,6 +15,9 @@ namespace MidiViewRegistry {
 void Add(CMidiViewBase* view);
 void Remove(CMidiViewBase* view);
 std::vector<CMidiViewBase*> ViewsOf(const CParlivento4Doc* document);
+// The document is closing or going away: its views let go of it (and of its model), and its listener and edit
+// hook are removed.
+void DetachDocument(CParlivento4Doc* document);
 // Hands a hint to every MIDI view of the document except `sender`.
 void Broadcast(CParlivento4Doc* document, void* sender, std::uint32_t code, CHint* hint);
 

@@ -9,6 +9,7 @@
 #include "midi/MidiFileReader.h"
 #include "midi/MidiInstrument.h"
 #include "midiview/MidiViewFrames.h"
+#include "midiview/MidiViewRegistry.h"
 #include "platform/Document.h"
 #include "platform/Strings.h"
 #include "platform/Ui.h"
@@ -63,6 +64,8 @@ CParlivento4Doc::CParlivento4Doc() : m_undoStack(this) {}
 
 CParlivento4Doc::~CParlivento4Doc()
 {
+    // Views that outlive the document (their frames are deleted later) let go of it before the model goes.
+    MidiViewRegistry::DetachDocument(this);
     // The score goes first, then its MIDI twin, while everything they may tell the document about is still there.
     m_score.reset();
     m_midi.reset();
