@@ -26,6 +26,8 @@ constexpr int kSmallestMargin = 5;
 constexpr std::int32_t kSameTimeRange = 1444;
 
 const std::list<CMidiMeasureRect> kNoCells;
+// Set while a view follows another's scrolling, so that following is not told on again.
+bool g_following = false;
 
 }  // namespace
 
@@ -373,7 +375,9 @@ void CMidiViewBase::OnUpdate(void* /*sender*/, std::uint32_t code, CHint* hint)
     case CHint::kSynchronize:
         if (auto* sync = dynamic_cast<CSynchronizeHint*>(hint);
             sync && sync->GetSecond() >= 0 && sync->GetFirst() == m_part->GetIndex()) {
+            g_following = true;
             HScrollTo(ScrollCode::kThumbTrack, ScaledPixels(sync->GetSecond(), m_xScale));
+            g_following = false;
             viewport()->update();
             update();
         }
@@ -419,7 +423,7 @@ void CMidiViewBase::FollowPlayCursor(int tick, bool forward, int kind)
 void CMidiViewBase::SyncHorizontal()
 {
     // Other views of the same part keep to the same time range when the user asked for it.
-    if (m_part == nullptr || !AppProperties().GetSettingBool(kSameTimeRange))
+    if (m_part == nullptr || g_following || !AppProperties().GetSettingBool(kSameTimeRange))
         return;
     const int tick = static_cast<int>(GetScrollOrigin().x() / m_xScale);
     if (tick < 0)
