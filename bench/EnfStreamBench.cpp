@@ -2,8 +2,8 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/BenchMain.h"
-#include "score/TypeTags.h"
-#include "shell/EnfStream.h"
+#include "core/TypeTags.h"
+#include "core/EnfStream.h"
 
 namespace {
 

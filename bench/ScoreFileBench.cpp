@@ -12,7 +12,7 @@
 #include "tests/support/BenchmarkSize.h"
 #include "tests/support/ScoreGenerator.h"
 #include "score/Score.h"
-#include "shell/EnfStream.h"
+#include "core/EnfStream.h"
 #include "shell/Parlivento4Doc.h"
 
 namespace {

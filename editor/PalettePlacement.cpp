@@ -5,7 +5,7 @@
 #include "editor/KeyState.h"
 #include "editor/PaletteSet.h"
 #include "platform/Profile.h"
-#include "shell/ProfileUtils.h"
+#include "core/ProfileUtils.h"
 
 namespace {
 

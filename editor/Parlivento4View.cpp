@@ -32,7 +32,7 @@
 #include "shell/PVStatusBar.h"
 #include "shell/Parlivento4App.h"
 #include "shell/Parlivento4Doc.h"
-#include "shell/SettingsOwners.h"
+#include "core/SettingsOwners.h"
 
 namespace {
 

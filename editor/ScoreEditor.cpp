@@ -10,7 +10,7 @@
 #include "score/PagePictures.h"
 #include "score/Part.h"
 #include "score/Score.h"
-#include "shell/SettingsOwners.h"
+#include "core/SettingsOwners.h"
 
 CScoreEditor::CScoreEditor(CScore* score, COperationTransaction* transaction, IScoreEditorView* view)
     : CScoreEditor(score, transaction, view, CPaletteSet::Global())

@@ -20,7 +20,7 @@
 #include "score/Measure.h"
 #include "score/Score.h"
 #include "score/System.h"
-#include "shell/SettingsOwners.h"
+#include "core/SettingsOwners.h"
 
 namespace {
 

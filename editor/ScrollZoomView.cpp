@@ -1,7 +1,7 @@
 #include "editor/ScrollZoomView.h"
 
 #include "editor/SelectionRect.h"
-#include "shell/PropertiesOwner.h"
+#include "core/PropertiesOwner.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <QString>
 
-#include "dialogs/instruments/InstrumentTemplateTable.h"
-#include "dialogs/textstyles/TextStyles.h"
+#include "core/instruments/InstrumentTemplateTable.h"
+#include "core/textstyles/TextStyles.h"
 #include "platform/Strings.h"
 #include "platform/Ui.h"
 #include "score/Part.h"

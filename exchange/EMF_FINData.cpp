@@ -13,7 +13,7 @@
 #include "score/Score.h"
 #include "score/Staff.h"
 #include "score/SystemManager.h"
-#include "score/TypeTags.h"
+#include "core/TypeTags.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include "notation/VerticalEventChunk.h"
 #include "render/PageStaff.h"
 #include "score/Measure.h"
-#include "score/TypeTags.h"
+#include "core/TypeTags.h"
 
 namespace {
 

@@ -25,7 +25,7 @@
 #include "score/Score.h"
 #include "score/Staff.h"
 #include "score/System.h"
-#include "score/TypeTags.h"
+#include "core/TypeTags.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "dialogs/DataFiles.h"
+#include "core/DataFiles.h"
 #include "platform/Strings.h"
 
 finscore::finscore(std::uint32_t formType)

@@ -19,7 +19,7 @@
 #include "notation/TempoSymbolChunk.h"
 #include "notation/TextChunk.h"
 #include "score/Score.h"
-#include "score/TypeTags.h"
+#include "core/TypeTags.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "exchange/MusicXmlWriter.h"
-#include "dialogs/instruments/InstrumentTemplateTable.h"
+#include "core/instruments/InstrumentTemplateTable.h"
 #include "exchange/XmlWriter.h"
 #include "notation/BarlineChunk.h"
 #include "notation/ClefChunk.h"
@@ -23,7 +23,7 @@
 #include "score/Staff.h"
 #include "score/System.h"
 #include "score/SystemManager.h"
-#include "score/TypeTags.h"
+#include "core/TypeTags.h"
 
 namespace {
 

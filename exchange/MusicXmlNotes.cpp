@@ -15,7 +15,7 @@
 #include "notation/TieChunkData.h"
 #include "notation/VerticalEventChunk.h"
 #include "score/Measure.h"
-#include "score/TypeTags.h"
+#include "core/TypeTags.h"
 
 namespace {
 

@@ -17,9 +17,9 @@
 #include "score/Staff.h"
 #include "score/StaffConnectionList.h"
 #include "score/SystemManager.h"
-#include "score/TypeTags.h"
-#include "shell/Progress.h"
-#include "shell/SettingsOwners.h"
+#include "core/TypeTags.h"
+#include "core/Progress.h"
+#include "core/SettingsOwners.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <limits>
 #include <vector>
 
-#include "dialogs/instruments/InstrumentTemplateTable.h"
-#include "dialogs/textstyles/TextStyles.h"
+#include "core/instruments/InstrumentTemplateTable.h"
+#include "core/textstyles/TextStyles.h"
 #include "exchange/NiffFormat.h"
 #include "platform/Strings.h"
 #include "platform/Ui.h"

@@ -4,7 +4,7 @@
 #include <charconv>
 #include <cstring>
 
-#include "dialogs/DataFiles.h"
+#include "core/DataFiles.h"
 #include "platform/Codec1252.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "midi/MidiTrack.h"
 #include "midi/MidiTrackEvent.h"
 #include "score/Score.h"
-#include "shell/Parlivento4Doc.h"
+#include "score/ModelDocument.h"
 #include "undo/MidiStructureOps.h"
 #include "undo/OperationTransaction.h"
 
@@ -59,7 +59,7 @@ void CMidi::MarkRange(std::int32_t start, std::int32_t end, std::uint32_t channe
         part->MarkRange(start, end, channelMask);
 }
 
-void CMidi::SetDocument(CParlivento4Doc* document)
+void CMidi::SetDocument(CModelDocument* document)
 {
     StopPlaybackForEdit();
     if (m_document && m_document != document && m_document->GetMidiPathRoot() == &m_pathRoot)

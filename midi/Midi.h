@@ -19,7 +19,7 @@ class CMidiTrack;
 class CMidiTrackEvent;
 class COperationTransaction;
 class CScore;
-class CParlivento4Doc;
+class CModelDocument;
 class IMidiPlayer;
 
 // The root of the MIDI model of one document (the twin of its score, when it has one): it owns the parts, the
@@ -51,8 +51,8 @@ public:
 
     // Stops playback, stores the document (attaching the model's id look-ups to it), removes all parts and
     // resets the division.
-    void SetDocument(CParlivento4Doc* document);
-    CParlivento4Doc* GetDocument() const { return m_document; }
+    void SetDocument(CModelDocument* document);
+    CModelDocument* GetDocument() const { return m_document; }
     // The id look-ups through which MIDI operations find their targets in this model.
     IMidiPathRoot* GetPathRoot() { return &m_pathRoot; }
 
@@ -209,7 +209,7 @@ private:
 
     void RenumberParts(int from);
 
-    CParlivento4Doc* m_document = nullptr;  // not owned: the document owns the model
+    CModelDocument* m_document = nullptr;  // not owned: the document owns the model
     CPathRoot m_pathRoot{*this};
     std::int32_t m_division = kDefaultDivision;
     std::int32_t m_defaultTempoId = 0;

@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "dialogs/drums/DrumPatternList.h"
+#include "core/drums/DrumPatternList.h"
 #include "midi/Midi.h"
 #include "midi/MidiEvent.h"
 #include "midi/MidiInstrument.h"

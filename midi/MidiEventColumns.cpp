@@ -2,7 +2,7 @@
 // duration, pitch and velocity of notes, and the value columns of the other events. The value texts are those of
 // the edit parameters, so that a parameter reads back what the cell shows.
 
-#include "dialogs/instruments/InstrumentNames.h"
+#include "core/instruments/InstrumentNames.h"
 #include "midi/MidiEvent.h"
 #include "midi/MidiInstrument.h"
 #include "midi/MidiMetaEvent.h"

@@ -18,7 +18,7 @@
 #include "midi/MidiTrack.h"
 #include "platform/Strings.h"
 #include "platform/Ui.h"
-#include "shell/Parlivento4Doc.h"
+#include "score/ModelDocument.h"
 
 namespace {
 
@@ -561,7 +561,7 @@ std::string CMidiFileReader::FormatWarning() const
     return m_droppedTracks > 0 ? GetFileName() + "\n" + GetMessage() : std::string();
 }
 
-bool OpenMidiFileForDocument(CParlivento4Doc& document, const std::string& path)
+bool OpenMidiFileForDocument(CModelDocument& document, const std::string& path)
 {
     IMidiPathRoot* previousRoot = document.GetMidiPathRoot();
     auto midi = std::make_unique<CMidi>();

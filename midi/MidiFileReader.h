@@ -17,7 +17,7 @@ class CMidiPart;
 class CMidiSystem;
 class CMidiTrack;
 class CMidiTrackEvent;
-class CParlivento4Doc;
+class CModelDocument;
 
 // Reads a standard MIDI file (formats 0, 1 and 2, plain or in a RIFF "RMID" wrapper, with running status) into a
 // MIDI model: file tracks become tracks (formats 0 and 1) or parts (format 2), all tracks are merged in time
@@ -106,4 +106,4 @@ private:
 // Opens a standard MIDI file as the document's MIDI model: the file is read into a new model, which replaces the
 // document's only when the read succeeds; a failure is shown in a message box (and answered false) and leaves
 // the open model as it was.
-bool OpenMidiFileForDocument(CParlivento4Doc& document, const std::string& path);
+bool OpenMidiFileForDocument(CModelDocument& document, const std::string& path);

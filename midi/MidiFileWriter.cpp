@@ -12,7 +12,7 @@
 #include "midi/PlaySequence.h"
 #include "platform/Strings.h"
 #include "platform/Ui.h"
-#include "shell/Parlivento4Doc.h"
+#include "score/ModelDocument.h"
 
 namespace {
 
@@ -235,7 +235,7 @@ bool CMidiFileWriter::WriteTrackHeaders()
     return Seek(end);
 }
 
-bool SaveMidiFileForDocument(CParlivento4Doc& document, const std::string& path, int format, bool notation)
+bool SaveMidiFileForDocument(CModelDocument& document, const std::string& path, int format, bool notation)
 {
     CMidi* midi = document.GetMidi();
     if (!midi)

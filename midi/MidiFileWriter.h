@@ -11,7 +11,7 @@ class CMidiDurationEvent;
 class CMidiTrack;
 class CMidiTrackEvent;
 class CMidiTrackIterator;
-class CParlivento4Doc;
+class CModelDocument;
 
 // Writes a MIDI model as a standard MIDI file of format 0 or 1 (the model's file format), without running status,
 // along each part's play sequence, with tied notes sounding once. With the notation flag the written form is
@@ -63,4 +63,4 @@ private:
 
 // Saves the document's model as a standard MIDI file of format 0 or 1 (the model's format is restored after the
 // write); a failed write is shown in a message box and answered false.
-bool SaveMidiFileForDocument(CParlivento4Doc& document, const std::string& path, int format, bool notation);
+bool SaveMidiFileForDocument(CModelDocument& document, const std::string& path, int format, bool notation);

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "dialogs/instruments/InstrumentTemplateTable.h"
+#include "core/instruments/InstrumentTemplateTable.h"
 #include "midi/Midi.h"
 #include "platform/Strings.h"
 #include "score/Staff.h"
-#include "shell/Parlivento4Doc.h"
+#include "score/ModelDocument.h"
 
 namespace {
 constexpr unsigned kPercussionName = 63037;

@@ -9,7 +9,7 @@
 
 class CMidi;
 class CMidiInstrumentList;
-class CParlivento4Doc;
+class CModelDocument;
 class COperationTransaction;
 class CStaff;
 
@@ -70,7 +70,8 @@ public:
 
     // Words to the MIDI timer on the instrument's port and channel: reset-all-controllers, program change,
     // volume, pan, the channel's flags (word 0x81: muted, pan and volume set by the user) and its
-    // transposition (word 0x82); and all-notes-off (controller 123).
+    // transposition (word 0x82); and all-notes-off (controller 123). Only the playback layer, which owns the
+    // timer, sends them: they are defined there (playback/MidiInstrumentChannel.cpp).
     void SendChannelSetup() const;
     void SendAllNotesOff() const;
 
@@ -142,7 +143,7 @@ public:
 
     void SetMidi(CMidi* midi) { m_midi = midi; }
     // The list of a document answers the document's current MIDI model.
-    void SetDocument(CParlivento4Doc* document) { m_document = document; }
+    void SetDocument(CModelDocument* document) { m_document = document; }
     CMidi* GetMidi() const;
     bool SetSolo(CMidiInstrument* instrument);
     CMidiInstrument* GetSolo() const { return m_solo; }
@@ -175,5 +176,5 @@ private:
     CMidiInstrument* m_solo = nullptr;              // not owned
     CMidiInstrument* m_defaultPercussion = nullptr;  // not owned
     CMidi* m_midi = nullptr;                         // not owned
-    CParlivento4Doc* m_document = nullptr;           // not owned: the owner, when a document owns the list
+    CModelDocument* m_document = nullptr;           // not owned: the owner, when a document owns the list
 };

@@ -8,7 +8,7 @@
 #include <limits>
 
 #include "midi/MidiTrackEvent.h"
-#include "shell/SettingsOwners.h"
+#include "core/SettingsOwners.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "dialogs/instruments/InstrumentNames.h"
+#include "core/instruments/InstrumentNames.h"
 #include "midi/Midi.h"
 #include "midi/MidiEvent.h"
 #include "midi/MidiMeasure.h"

@@ -14,7 +14,7 @@
 #include "score/Staff.h"
 #include "score/System.h"
 #include "score/SystemManager.h"
-#include "shell/Parlivento4Doc.h"
+#include "score/ModelDocument.h"
 
 namespace {
 
@@ -170,7 +170,7 @@ void MidiSyncMeasureChanged(const CMeasure* measure)
         twin->MarkForRebuild(false);
 }
 
-void MidiSyncProcess(CParlivento4Doc* document)
+void MidiSyncProcess(CModelDocument* document)
 {
     if (CMidi* midi = document ? document->GetMidi() : nullptr; midi && midi->GetScore() && IsScoreMidiSyncOn())
         midi->ProcessUpdates(true);

@@ -7,7 +7,7 @@
 // Removals need no call: a MIDI object goes with its score object.
 
 class CMeasure;
-class CParlivento4Doc;
+class CModelDocument;
 class CPart;
 class CScore;
 class CStaff;
@@ -31,4 +31,4 @@ void MidiSyncDefaultTempoChanged(CScore& score);
 // Something in the measure changed: its MIDI measure waits in the queue.
 void MidiSyncMeasureChanged(const CMeasure* measure);
 // Renders every waiting measure of the document's twin.
-void MidiSyncProcess(CParlivento4Doc* document);
+void MidiSyncProcess(CModelDocument* document);

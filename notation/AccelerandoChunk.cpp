@@ -2,9 +2,9 @@
 
 #include "notation/MarkerBoundedCreate.h"
 #include "render/ScorePainter.h"
-#include "score/TypeTags.h"
-#include "shell/EnfStream.h"
-#include "shell/SettingsOwners.h"
+#include "core/TypeTags.h"
+#include "core/EnfStream.h"
+#include "core/SettingsOwners.h"
 #include "undo/ChangeLineOperations.h"
 #include "undo/OperationTransaction.h"
 

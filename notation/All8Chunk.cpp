@@ -2,7 +2,7 @@
 
 #include "notation/All8ChunkData.h"
 #include "render/ScorePainter.h"
-#include "score/TypeTags.h"
+#include "core/TypeTags.h"
 
 CAll8Chunk::CAll8Chunk(std::uint32_t id, CAll8ChunkData* data) : CMarkChunk(MakeTag("al8~"), id, data) {}
 

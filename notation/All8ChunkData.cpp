@@ -5,8 +5,8 @@
 #include "notation/All8Chunk.h"
 #include "notation/LongChunkDataFactory.h"
 #include "notation/StemChunk.h"
-#include "score/TypeTags.h"
-#include "shell/EnfStream.h"
+#include "core/TypeTags.h"
+#include "core/EnfStream.h"
 
 namespace {
 // Undo operations re-create octave lines through the spanning-object factory, with their kind.

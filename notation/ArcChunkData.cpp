@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "shell/EnfStream.h"
+#include "core/EnfStream.h"
 #include "undo/ArcOperations.h"
 #include "undo/OperationTransaction.h"
 

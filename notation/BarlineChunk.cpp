@@ -6,8 +6,8 @@
 #include "score/LoadedIndex.h"
 #include "score/Part.h"
 #include "score/System.h"
-#include "score/TypeTags.h"
-#include "shell/EnfStream.h"
+#include "core/TypeTags.h"
+#include "core/EnfStream.h"
 #include "undo/BarlineOperations.h"
 #include "undo/OperationTransaction.h"
 

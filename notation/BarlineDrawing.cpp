@@ -9,7 +9,7 @@
 #include "score/Part.h"
 #include "score/Score.h"
 #include "score/System.h"
-#include "shell/PropertiesOwner.h"
+#include "core/PropertiesOwner.h"
 #include "undo/OperationTransaction.h"
 #include "undo/SystemOperations.h"
 

@@ -7,7 +7,7 @@
 #include "render/ScorePainter.h"
 #include "score/LoadTeardown.h"
 #include "score/Measure.h"
-#include "score/TypeTags.h"
+#include "core/TypeTags.h"
 
 namespace {
 // The vertical extent of a beam segment's rectangle, whatever the beam's slope and staff.

@@ -13,8 +13,8 @@
 #include "score/Measure.h"
 #include "score/Staff.h"
 #include "score/System.h"
-#include "score/TypeTags.h"
-#include "shell/EnfStream.h"
+#include "core/TypeTags.h"
+#include "core/EnfStream.h"
 #include "undo/BeamOperations.h"
 #include "undo/OperationTransaction.h"
 

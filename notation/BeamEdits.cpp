@@ -9,7 +9,7 @@
 #include "notation/VerticalEventChunk.h"
 #include "score/Measure.h"
 #include "score/Staff.h"
-#include "score/TypeTags.h"
+#include "core/TypeTags.h"
 #include "undo/BeamOperations.h"
 #include "undo/LongChunkAttachOperations.h"
 #include "undo/LongChunkOperations.h"

@@ -2,7 +2,7 @@
 
 #include "notation/MarkerBoundedCreate.h"
 #include "render/ScorePainter.h"
-#include "score/TypeTags.h"
+#include "core/TypeTags.h"
 
 namespace {
 constexpr std::int32_t kCrescendoTool = 16506;

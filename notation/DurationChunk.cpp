@@ -5,9 +5,9 @@
 #include "notation/VerticalEventChunk.h"
 #include "score/LoadTeardown.h"
 #include "score/Measure.h"
-#include "score/TypeTags.h"
-#include "shell/EnfStream.h"
-#include "shell/SettingsOwners.h"
+#include "core/TypeTags.h"
+#include "core/EnfStream.h"
+#include "core/SettingsOwners.h"
 #include "undo/DurationOperations.h"
 #include "undo/OperationTransaction.h"
 

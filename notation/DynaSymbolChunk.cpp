@@ -5,9 +5,9 @@
 #include <QString>
 
 #include "render/ScorePainter.h"
-#include "score/TypeTags.h"
-#include "shell/EnfStream.h"
-#include "shell/SettingsOwners.h"
+#include "core/TypeTags.h"
+#include "core/EnfStream.h"
+#include "core/SettingsOwners.h"
 #include "undo/OperationTransaction.h"
 #include "undo/SymbolOperations.h"
 

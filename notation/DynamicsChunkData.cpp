@@ -7,8 +7,8 @@
 #include "notation/StemChunk.h"
 #include "notation/VerticalEventChunk.h"
 #include "score/LoadTeardown.h"
-#include "shell/EnfStream.h"
-#include "shell/SettingsOwners.h"
+#include "core/EnfStream.h"
+#include "core/SettingsOwners.h"
 #include "undo/ChangeLineOperations.h"
 #include "undo/OperationTransaction.h"
 

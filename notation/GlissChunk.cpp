@@ -4,7 +4,7 @@
 #include "notation/NoteChunk.h"
 #include "render/LayoutRect.h"
 #include "render/ScorePainter.h"
-#include "score/TypeTags.h"
+#include "core/TypeTags.h"
 
 namespace {
 // A note's position word: its staff-step word times 256, one step lower (the line runs below the heads' centres).

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "platform/Codec1252.h"
-#include "shell/EnfStream.h"
-#include "shell/PropertiesOwner.h"
+#include "core/EnfStream.h"
+#include "core/PropertiesOwner.h"
 
 void CGuitarChordInfo::Clear()
 {

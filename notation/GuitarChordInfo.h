@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "render/GuitarChordDrawer.h"
-#include "shell/LogFont.h"
+#include "core/LogFont.h"
 
 class CEnfReader;
 class CEnfWriter;

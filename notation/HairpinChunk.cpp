@@ -5,8 +5,8 @@
 
 #include "notation/MarkerBoundedCreate.h"
 #include "render/ScorePainter.h"
-#include "score/TypeTags.h"
-#include "shell/EnfStream.h"
+#include "core/TypeTags.h"
+#include "core/EnfStream.h"
 #include "undo/OperationTransaction.h"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include "notation/BarlineChunk.h"
 #include "render/ScorePainter.h"
-#include "score/TypeTags.h"
-#include "shell/EnfStream.h"
+#include "core/TypeTags.h"
+#include "core/EnfStream.h"
 #include "undo/BarlineOperations.h"
 #include "undo/OperationTransaction.h"
 

@@ -12,8 +12,8 @@
 #include "score/SystemManager.h"
 #include "undo/OperationTransaction.h"
 #include "undo/LongChunkOperations.h"
-#include "score/TypeTags.h"
-#include "shell/EnfRecordFactory.h"
+#include "core/TypeTags.h"
+#include "score/EnfRecordFactory.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "score/LoadTeardown.h"
 #include "score/Measure.h"
 #include "score/Staff.h"
-#include "shell/EnfStream.h"
+#include "core/EnfStream.h"
 
 CLongChunkEnd::CLongChunkEnd(std::uint32_t tag, std::uint32_t id) : CMeasureChunk(tag, id) {}
 

@@ -4,7 +4,7 @@
 #include "notation/LongPedalStepChunk.h"
 #include "render/LayoutRect.h"
 #include "render/ScorePainter.h"
-#include "score/TypeTags.h"
+#include "core/TypeTags.h"
 
 CLongPedalChunk::CLongPedalChunk(std::uint32_t id, CLongPedalChunkData* data) : CMarkChunk(MakeTag("ped~"), id, data)
 {

@@ -6,7 +6,7 @@
 #include "notation/SimpleMeasureChunk.h"
 #include "render/LayoutRect.h"
 #include "score/Measure.h"
-#include "score/TypeTags.h"
+#include "core/TypeTags.h"
 #include "undo/ChunkOperations.h"
 #include "undo/OperationTransaction.h"
 

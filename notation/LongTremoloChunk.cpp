@@ -2,7 +2,7 @@
 
 #include "notation/LongTremoloChunkData.h"
 #include "render/ScorePainter.h"
-#include "score/TypeTags.h"
+#include "core/TypeTags.h"
 
 namespace {
 // The vertical extent of a tremolo piece's rectangle.

@@ -8,8 +8,8 @@
 #include "notation/StemChunk.h"
 #include "score/LoadTeardown.h"
 #include "score/Measure.h"
-#include "score/TypeTags.h"
-#include "shell/EnfStream.h"
+#include "core/TypeTags.h"
+#include "core/EnfStream.h"
 #include "undo/OperationTransaction.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "notation/LyricEntry.h"
 
-#include "shell/EnfStream.h"
+#include "core/EnfStream.h"
 
 CLyricEntry::CLyricEntry(std::string syllable, char follows, std::uint8_t lineNumber)
     : text(std::move(syllable)), separator(follows), line(lineNumber), empty(text.empty())

@@ -9,7 +9,7 @@
 #include "notation/TextChunk.h"
 #include "notation/VerticalEventChunk.h"
 #include "score/Measure.h"
-#include "score/TypeTags.h"
+#include "core/TypeTags.h"
 
 bool CreateMeasureChunk(std::uint32_t tag, std::uint32_t id, CMeasure* measure, std::int32_t position,
                         std::int32_t parameter)

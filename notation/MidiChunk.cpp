@@ -10,7 +10,7 @@
 #include "score/Measure.h"
 #include "score/Staff.h"
 #include "score/System.h"
-#include "shell/EnfStream.h"
+#include "core/EnfStream.h"
 #include "undo/MidiChunkOperations.h"
 #include "undo/OperationTransaction.h"
 

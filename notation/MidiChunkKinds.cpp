@@ -5,8 +5,8 @@
 #include "midi/MidiByteBuffer.h"
 #include "midi/MidiMetaEvent.h"
 #include "score/Measure.h"
-#include "score/TypeTags.h"
-#include "shell/EnfStream.h"
+#include "core/TypeTags.h"
+#include "core/EnfStream.h"
 #include "undo/ChunkOperations.h"
 #include "undo/OperationTransaction.h"
 

@@ -1,7 +1,7 @@
 #include "notation/OssiaChunk.h"
 
 #include "notation/OssiaChunkData.h"
-#include "score/TypeTags.h"
+#include "core/TypeTags.h"
 
 COssiaChunk::COssiaChunk(std::uint32_t id, COssiaChunkData* data) : CMarkChunk(MakeTag("oss~"), id, data) {}
 

@@ -11,7 +11,7 @@
 #include "score/LoadTeardown.h"
 #include "score/Measure.h"
 #include "score/System.h"
-#include "score/TypeTags.h"
+#include "core/TypeTags.h"
 
 namespace {
 // Undo re-creates ossias by their tag.

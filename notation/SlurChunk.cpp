@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "notation/SlurChunkData.h"
-#include "score/TypeTags.h"
+#include "core/TypeTags.h"
 
 namespace {
 // A control height measured from its end point, kept at least one staff step away from it.

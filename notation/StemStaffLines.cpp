@@ -7,7 +7,7 @@
 #include "score/Measure.h"
 #include "score/Part.h"
 #include "score/Score.h"
-#include "shell/PropertiesOwner.h"
+#include "core/PropertiesOwner.h"
 
 namespace {
 // Document option: staff-change lines are drawn thick.

@@ -10,9 +10,9 @@
 #include "score/Measure.h"
 #include "score/Part.h"
 #include "score/Score.h"
-#include "score/TypeTags.h"
-#include "shell/EnfStream.h"
-#include "shell/SettingsOwners.h"
+#include "core/TypeTags.h"
+#include "core/EnfStream.h"
+#include "core/SettingsOwners.h"
 #include "undo/OperationTransaction.h"
 #include "undo/SymbolOperations.h"
 

@@ -7,9 +7,9 @@
 #include "render/TextStyleFont.h"
 #include "score/Measure.h"
 #include "score/Score.h"
-#include "score/TypeTags.h"
-#include "shell/EnfStream.h"
-#include "shell/Parlivento4Doc.h"
+#include "core/TypeTags.h"
+#include "core/EnfStream.h"
+#include "score/ModelDocument.h"
 #include "undo/ChunkOperations.h"
 #include "undo/OperationTransaction.h"
 #include "undo/TextOperations.h"
@@ -71,7 +71,7 @@ void CTextChunk::Read(CEnfReader& reader)
 {
     CMeasureSimplePosChunk::Read(reader);
     m_text.Read(reader);
-    const CParlivento4Doc* document = reader.GetDocument();
+    const CModelDocument* document = reader.GetDocument();
     const CScore* score = document ? document->GetScore() : nullptr;
     const int count = score ? score->GetTextStyles().GetSize() : 0;
     if (m_text.style < 0 || m_text.style >= count)

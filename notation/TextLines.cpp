@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "shell/EnfStream.h"
+#include "core/EnfStream.h"
 
 CTextLines::CTextLines()
 {

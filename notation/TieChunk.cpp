@@ -5,7 +5,7 @@
 
 #include "notation/TieChunkData.h"
 #include "score/Measure.h"
-#include "score/TypeTags.h"
+#include "core/TypeTags.h"
 
 namespace {
 // The first rectangle of a piece when it lies on `row`, else null.

@@ -7,8 +7,8 @@
 #include "score/LoadTeardown.h"
 #include "score/System.h"
 #include "notation/PaletteAnswers.h"
-#include "score/TypeTags.h"
-#include "shell/EnfStream.h"
+#include "core/TypeTags.h"
+#include "core/EnfStream.h"
 #include "undo/OperationTransaction.h"
 #include "undo/SignatureOperations.h"
 

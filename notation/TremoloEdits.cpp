@@ -4,7 +4,7 @@
 #include "notation/StemChunk.h"
 #include "score/Measure.h"
 #include "score/Staff.h"
-#include "score/TypeTags.h"
+#include "core/TypeTags.h"
 #include "undo/LongChunkAttachOperations.h"
 #include "undo/LongChunkOperations.h"
 #include "undo/OperationTransaction.h"

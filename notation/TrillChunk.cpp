@@ -2,7 +2,7 @@
 
 #include "notation/TrillChunkData.h"
 #include "render/ScorePainter.h"
-#include "score/TypeTags.h"
+#include "core/TypeTags.h"
 
 CTrillChunk::CTrillChunk(std::uint32_t id, CTrillChunkData* data) : CMarkChunk(MakeTag("tri~"), id, data) {}
 

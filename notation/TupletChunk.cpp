@@ -6,7 +6,7 @@
 
 #include "notation/TupletChunkData.h"
 #include "render/ScorePainter.h"
-#include "score/TypeTags.h"
+#include "core/TypeTags.h"
 
 namespace {
 // Tool ids of the common groups (actual, normal, tool).

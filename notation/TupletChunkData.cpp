@@ -9,9 +9,9 @@
 #include "score/Part.h"
 #include "score/Score.h"
 #include "score/Staff.h"
-#include "score/TypeTags.h"
-#include "shell/EnfStream.h"
-#include "shell/PropertiesOwner.h"
+#include "core/TypeTags.h"
+#include "core/EnfStream.h"
+#include "core/PropertiesOwner.h"
 #include "undo/MarkOperations.h"
 #include "undo/OperationTransaction.h"
 

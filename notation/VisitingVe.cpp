@@ -4,7 +4,7 @@
 #include "notation/VerticalEventChunk.h"
 #include "score/LoadTeardown.h"
 #include "score/Measure.h"
-#include "score/TypeTags.h"
+#include "core/TypeTags.h"
 
 CVisitingVe::CVisitingVe(std::uint32_t id, CVeBaseChunk* host, std::int32_t staffPart)
     : CVeBaseChunk(MakeTag("~vis"), id), m_host(host), m_staffPart(staffPart)

@@ -5,7 +5,7 @@
 #include <QMessageBox>
 
 #include "platform/UiThread.h"
-#include "shell/CheckedMessageBox.h"
+#include "platform/CheckedMessageBox.h"
 
 namespace platform {
 

@@ -1,6 +1,6 @@
 #include "recognition/RecogOptions.h"
 
-#include "shell/PropertiesOwner.h"
+#include "core/PropertiesOwner.h"
 
 namespace {
 

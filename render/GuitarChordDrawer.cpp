@@ -8,7 +8,7 @@
 #include <QPolygon>
 
 #include "render/ScorePainter.h"
-#include "shell/DesktopUtils.h"
+#include "core/DesktopUtils.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <QString>
 
 #include "render/PaintDevice.h"
-#include "shell/LogFont.h"
+#include "core/LogFont.h"
 
 // What the drawer reads of a guitar chord's description: the counts byte (high 4 bits the number of strings,
 // low 4 bits the number of frets shown), the first fret shown (low 4 bits) and one 16-bit value per string,

@@ -6,7 +6,7 @@
 #include <QRect>
 
 #include "render/ScorePainter.h"
-#include "score/TypeTags.h"
+#include "core/TypeTags.h"
 
 void CLayoutRect::Init(CLayoutRectPool* owner, std::int32_t ownIndex)
 {

@@ -16,7 +16,7 @@
 #include "score/Measure.h"
 #include "score/Staff.h"
 #include "score/System.h"
-#include "score/TypeTags.h"
+#include "core/TypeTags.h"
 
 namespace {
 // Lyric lines stand two staff spaces (four steps) apart below the lyrics position.

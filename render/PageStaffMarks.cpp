@@ -20,7 +20,7 @@
 #include "render/ScorePainter.h"
 #include "score/Measure.h"
 #include "score/System.h"
-#include "score/TypeTags.h"
+#include "core/TypeTags.h"
 
 namespace {
 constexpr std::uint32_t kStaffBits = 0x2F000000;

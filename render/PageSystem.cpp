@@ -20,7 +20,7 @@
 #include "score/Staff.h"
 #include "score/System.h"
 #include "score/SystemManager.h"
-#include "shell/PropertiesOwner.h"
+#include "core/PropertiesOwner.h"
 
 namespace {
 // Begin barlines with a repeat sign after the row's begin area enlarge it.

@@ -9,8 +9,8 @@
 
 #include "render/GlyphTable.h"
 #include "render/ScorePainter.h"
-#include "shell/DesktopUtils.h"
-#include "shell/PropertiesOwner.h"
+#include "core/DesktopUtils.h"
+#include "core/PropertiesOwner.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "render/GlyphTable.h"
 #include "render/LayoutRect.h"
 #include "render/ScorePainter.h"
-#include "shell/DesktopUtils.h"
+#include "core/DesktopUtils.h"
 
 namespace {
 

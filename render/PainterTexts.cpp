@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "dialogs/textstyles/TextStyles.h"
+#include "core/textstyles/TextStyles.h"
 #include "render/GuitarChordDrawer.h"
 #include "render/ScorePainter.h"
 

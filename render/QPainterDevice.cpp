@@ -10,7 +10,7 @@
 #include <QPainterPath>
 #include <QTextLayout>
 
-#include "shell/DesktopUtils.h"
+#include "core/DesktopUtils.h"
 
 QColor ToQColor(COLORREF colour)
 {

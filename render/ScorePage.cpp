@@ -11,8 +11,8 @@
 #include "render/ScorePainter.h"
 #include "score/Part.h"
 #include "score/Score.h"
-#include "shell/PropertiesOwner.h"
-#include "shell/SettingsOwners.h"
+#include "core/PropertiesOwner.h"
+#include "core/SettingsOwners.h"
 
 CScorePage::CScorePage(const CPageLayout& layout, int index, CPart* part) : m_layout(layout), m_index(index), m_part(part)
 {

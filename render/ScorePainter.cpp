@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "render/LayoutRect.h"
-#include "shell/SettingsOwners.h"
+#include "core/SettingsOwners.h"
 
 namespace {
 

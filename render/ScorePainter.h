@@ -15,7 +15,7 @@
 
 #include "render/PaintDevice.h"
 #include "render/TextStyleFont.h"
-#include "shell/LogFont.h"
+#include "core/LogFont.h"
 
 class CETextStyleMgr;
 class CEditHandle;

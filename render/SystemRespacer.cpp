@@ -5,8 +5,8 @@
 #include "score/Score.h"
 #include "score/System.h"
 #include "score/SystemManager.h"
-#include "shell/Progress.h"
-#include "shell/PropertiesOwner.h"
+#include "core/Progress.h"
+#include "core/PropertiesOwner.h"
 
 CSystemRespacer::CSystemRespacer(IProgress* progress, CPart* part)
     : m_progress(progress), m_part(part), m_systems(part ? part->GetSystemManager() : nullptr)

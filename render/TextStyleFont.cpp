@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "dialogs/textstyles/TextStyles.h"
+#include "core/textstyles/TextStyles.h"
 #include "render/ScorePainter.h"
-#include "shell/DesktopUtils.h"
+#include "core/DesktopUtils.h"
 
 CTextStyleFont::CTextStyleFont(IPaintDevice& device, const TTextLines& lines, const CETextStyleArray& styles,
                                double zoom, bool centred)

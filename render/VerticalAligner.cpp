@@ -10,7 +10,7 @@
 #include "score/Measure.h"
 #include "score/Staff.h"
 #include "score/System.h"
-#include "score/TypeTags.h"
+#include "core/TypeTags.h"
 
 namespace {
 constexpr std::uint32_t kVert = MakeTag("vert");

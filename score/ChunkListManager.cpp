@@ -10,7 +10,7 @@
 #include "notation/VerticalEventChunk.h"
 #include "score/Measure.h"
 #include "score/System.h"
-#include "score/TypeTags.h"
+#include "core/TypeTags.h"
 
 namespace {
 constexpr std::int32_t kNoLowest = std::numeric_limits<std::int32_t>::max();

@@ -1,6 +1,6 @@
 #include "score/ChunkRef.h"
 
-#include "shell/EnfStream.h"
+#include "core/EnfStream.h"
 
 void CChunkRef::CopyWithTag(std::int16_t tag, std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b)
 {

@@ -1,6 +1,6 @@
 #include "score/DrumSet.h"
 
-#include "shell/EnfStream.h"
+#include "core/EnfStream.h"
 
 namespace {
 // From the bottom of the table upward: bass drums and bongos below the staff, snare and hi-hats around the

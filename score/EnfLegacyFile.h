@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/drums/DrumPatternList.h"
-#include "dialogs/instruments/InstrumentTemplateTable.h"
-#include "dialogs/textstyles/TextStyles.h"
+#include "core/drums/DrumPatternList.h"
+#include "core/instruments/InstrumentTemplateTable.h"
+#include "core/textstyles/TextStyles.h"
 #include "score/EnfLegacyRecord.h"
 #include "score/EnfLegacyTextBlock.h"
 #include "score/PageLayout.h"

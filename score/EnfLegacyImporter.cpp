@@ -16,10 +16,10 @@
 #include "score/Score.h"
 #include "score/Staff.h"
 #include "score/System.h"
-#include "score/TypeTags.h"
-#include "shell/EnfRecordFactory.h"
-#include "shell/EnfStream.h"
-#include "shell/Progress.h"
+#include "core/TypeTags.h"
+#include "score/EnfRecordFactory.h"
+#include "core/EnfStream.h"
+#include "core/Progress.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include "platform/Codec1252.h"
 #include "platform/Strings.h"
-#include "score/TypeTags.h"
-#include "shell/EnfStream.h"
+#include "core/TypeTags.h"
+#include "core/EnfStream.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <initializer_list>
 
-#include "score/TypeTags.h"
-#include "shell/EnfStream.h"
+#include "core/TypeTags.h"
+#include "core/EnfStream.h"
 
 namespace {
 

@@ -33,7 +33,7 @@
 #include "score/Measure.h"
 #include "score/Staff.h"
 #include "score/System.h"
-#include "score/TypeTags.h"
+#include "core/TypeTags.h"
 
 namespace {
 

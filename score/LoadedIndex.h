@@ -3,7 +3,7 @@
 #include <memory>
 #include <unordered_map>
 
-#include "shell/EnfRecordFactory.h"
+#include "score/EnfRecordFactory.h"
 
 // Hands the objects of a loaded list over to the score tree. While records are linked the tree only points to
 // the objects; once a part is complete, each owner takes its children out of the list here. An object that is not

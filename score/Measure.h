@@ -28,7 +28,7 @@ class CScorePainter;
 class CStaff;
 class CStemChunk;
 class CSystem;
-class CSelection;
+class CSelectionSet;
 class IPaintDevice;
 
 // The piece of one staff inside one measure column. The column (CSystem) owns it; the staff points to it.
@@ -348,9 +348,9 @@ public:
     void SeparateSelectedEvents(COperationTransaction& transaction);
     // The system's time signature, every event with its members and every other chunk go into the selection's
     // object list, the measure into its measure list.
-    void SelectWholeMeasureInto(CSelection& selection);
+    void SelectWholeMeasureInto(CSelectionSet& selection);
     // The whole measure when it is whole-selected; otherwise only what is selected (no measure entry).
-    void CollectSelectionInto(CSelection& selection);
+    void CollectSelectionInto(CSelectionSet& selection);
     // Copy marks for a copy of some voices: the stems and rests of the listed voice slots, the markers of octave
     // lines, crescendos, hairpins, slurs and tuplets of those voices and (unless `eventsOnly`) every other chunk
     // get marked (the others with `value`); the key signature always takes `value`.

@@ -21,7 +21,7 @@
 #include "score/Measure.h"
 #include "score/Staff.h"
 #include "score/System.h"
-#include "score/TypeTags.h"
+#include "core/TypeTags.h"
 #include "undo/ChunkOperations.h"
 #include "undo/MeasureOperations.h"
 #include "undo/OperationTransaction.h"

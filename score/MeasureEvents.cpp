@@ -24,9 +24,9 @@
 #include "score/Measure.h"
 #include "score/Staff.h"
 #include "score/System.h"
-#include "score/TypeTags.h"
-#include "shell/PropertiesOwner.h"
-#include "shell/SettingsOwners.h"
+#include "core/TypeTags.h"
+#include "core/PropertiesOwner.h"
+#include "core/SettingsOwners.h"
 #include "undo/OperationTransaction.h"
 
 namespace {

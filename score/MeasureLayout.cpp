@@ -10,7 +10,7 @@
 #include "score/Measure.h"
 #include "score/Score.h"
 #include "score/System.h"
-#include "shell/PropertiesOwner.h"
+#include "core/PropertiesOwner.h"
 
 namespace {
 // Document setting "Display Rhythmic Errors".

@@ -5,7 +5,7 @@
 #include "score/Measure.h"
 #include "score/PasteAssociations.h"
 #include "score/Staff.h"
-#include "score/TypeTags.h"
+#include "core/TypeTags.h"
 #include "undo/MeasureOperations.h"
 #include "undo/OperationTransaction.h"
 #include "undo/SignatureOperations.h"

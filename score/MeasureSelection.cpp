@@ -6,7 +6,7 @@
 #include <array>
 #include <vector>
 
-#include "editor/Selection.h"
+#include "score/SelectionSet.h"
 #include "notation/DurationChunk.h"
 #include "notation/KeySignatureChunk.h"
 #include "notation/LongChunkEnd.h"
@@ -18,7 +18,7 @@
 #include "score/Measure.h"
 #include "score/Score.h"
 #include "score/System.h"
-#include "score/TypeTags.h"
+#include "core/TypeTags.h"
 #include "undo/DurationOperations.h"
 #include "undo/OperationTransaction.h"
 #include "undo/VerticalEventOperations.h"
@@ -70,7 +70,7 @@ bool IsVoiceMarker(std::uint32_t tag)
 }
 
 // The event and its members: the stems and rests and the notes of each stem.
-void AddEventMembers(CSelection& selection, CVerticalEventChunk& event, bool selectedOnly)
+void AddEventMembers(CSelectionSet& selection, CVerticalEventChunk& event, bool selectedOnly)
 {
     if (!selectedOnly)
         selection.AddToSecondList(&event);
@@ -176,7 +176,7 @@ void CMeasure::SeparateSelectedEvents(COperationTransaction& transaction)
     }
 }
 
-void CMeasure::SelectWholeMeasureInto(CSelection& selection)
+void CMeasure::SelectWholeMeasureInto(CSelectionSet& selection)
 {
     if (CTimeSignatureChunk* time = m_system ? m_system->GetTimeSignature() : nullptr)
         selection.AddToSecondList(time);
@@ -189,7 +189,7 @@ void CMeasure::SelectWholeMeasureInto(CSelection& selection)
     selection.AddMeasure(this);
 }
 
-void CMeasure::CollectSelectionInto(CSelection& selection)
+void CMeasure::CollectSelectionInto(CSelectionSet& selection)
 {
     if (m_wholeSelected) {
         SelectWholeMeasureInto(selection);

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "dialogs/newscore/SystemTemplates.h"
+#include "core/newscore/SystemTemplates.h"
 #include "score/PageLayout.h"
 #include "score/PageTemplates.h"
 #include "score/PartSetup.h"
-#include "shell/ScoreHeader.h"
+#include "score/ScoreHeader.h"
 
 // What the new-score dialog hands to the score when the user has chosen OK: the system templates it offered, the
 // chosen system type, its own system set-up, the score header, the page layout and the page templates.

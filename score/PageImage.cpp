@@ -11,7 +11,7 @@
 #include "image/ImgOps.h"
 #include "image/ImgQt.h"
 #include "platform/Strings.h"
-#include "shell/EnfStream.h"
+#include "core/EnfStream.h"
 
 namespace {
 constexpr double kPageUnitsPerInch = 9144.0;

@@ -14,7 +14,7 @@
 #include "score/Staff.h"
 #include "score/System.h"
 #include "score/SystemManager.h"
-#include "score/TypeTags.h"
+#include "core/TypeTags.h"
 #include "undo/OperationTransaction.h"
 
 namespace {

@@ -12,9 +12,9 @@
 #include "score/Staff.h"
 #include "score/System.h"
 #include "score/SystemManager.h"
-#include "score/TypeTags.h"
-#include "shell/EnfStream.h"
-#include "shell/Parlivento4Doc.h"
+#include "core/TypeTags.h"
+#include "core/EnfStream.h"
+#include "score/ModelDocument.h"
 #include "undo/OperationTransaction.h"
 #include "undo/PartOperations.h"
 #include "undo/ScoreOperations.h"
@@ -50,7 +50,7 @@ CScore::~CScore()
         m_document->AttachScorePathRoot(nullptr);
 }
 
-void CScore::SetDocument(CParlivento4Doc* document)
+void CScore::SetDocument(CModelDocument* document)
 {
     if (m_document && m_document->GetScorePathRoot() == this)
         m_document->AttachScorePathRoot(nullptr);

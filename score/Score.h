@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/drums/DrumPatternList.h"
+#include "core/drums/DrumPatternList.h"
 #include "score/DrumSet.h"
-#include "dialogs/instruments/InstrumentTemplateTable.h"
-#include "dialogs/textstyles/TextStyles.h"
+#include "core/instruments/InstrumentTemplateTable.h"
+#include "core/textstyles/TextStyles.h"
 #include "score/PageLayout.h"
 #include "score/Part.h"
 #include "score/ScoreObject.h"
@@ -23,7 +23,7 @@ class IProgress;
 
 class CEnfWriter;
 class COperationTransaction;
-class CParlivento4Doc;
+class CModelDocument;
 class CScoreHeader;
 class CSystemSetup;
 struct CNewScoreRecord;
@@ -61,9 +61,9 @@ public:
     CScore();
     ~CScore() override;
 
-    CParlivento4Doc* GetDocument() const { return m_document; }
+    CModelDocument* GetDocument() const { return m_document; }
     // Sets the owning document; the score then answers the document's look-ups of score operations.
-    void SetDocument(CParlivento4Doc* document);
+    void SetDocument(CModelDocument* document);
     // The document's object-id counter; a score without a document (a clipboard or test score) counts its own.
     std::atomic<std::uint32_t>& GetIdCounter();
 
@@ -192,7 +192,7 @@ public:
     // below 512 goes to the old-file reader. Damage is reported with a message that names the file. The load
     // reports its steps and the status text "Loading file ..." to `progress` (the caller runs it on the worker
     // thread of a progress dialog). True when the score was loaded.
-    bool LoadEnf(CParlivento4Doc* document, CEnfReader& reader, IProgress* progress = nullptr);
+    bool LoadEnf(CModelDocument* document, CEnfReader& reader, IProgress* progress = nullptr);
     // Saving a score file: the whole score in the current version, written to a temporary file beside `path` and
     // renamed over it, so that a failed save keeps the previous file. A failure is reported with a message that
     // names the file; answers whether the file was written.
@@ -203,7 +203,7 @@ public:
     // composer and score flag. The copied part that was current is current in the copy. Ids come from the
     // document's counter, which starts again from 0 only when the document is new and empty. Null when a part
     // cannot be copied.
-    std::unique_ptr<CScore> Clone(CParlivento4Doc* document, const CPart* part) const;
+    std::unique_ptr<CScore> Clone(CModelDocument* document, const CPart* part) const;
     // Moves the content of one recognised page score into this score (called once per page, in page order):
     // the page's text styles from index 5 on become recognition styles of this score (one per font height and
     // slant); then the page's part joins as the last part when `newPart` is set or this score has no part yet,
@@ -218,7 +218,7 @@ public:
     // one part set up from the dialog's own set-up (which takes the staves of the template of its staff count).
     // Title, composer and default tempo come from the header; a template score takes the dialog's page formats.
     // False when the template score cannot be read or loaded.
-    bool BuildNewScore(CParlivento4Doc* document, CNewScoreRecord& record);
+    bool BuildNewScore(CModelDocument* document, CNewScoreRecord& record);
     // Appends one part set up from the dialog's set-up and header, as the step "Insert part".
     CPart* InsertPartFromTemplateWithUndo(COperationTransaction& transaction, const CSystemSetup& system,
                                           const CPageTemplates& pageTemplates, const CScoreHeader& header,
@@ -276,7 +276,7 @@ public:
     void RemoveUselessClefs(COperationTransaction& transaction);
 
 private:
-    CParlivento4Doc* m_document = nullptr;  // not owned: the owner
+    CModelDocument* m_document = nullptr;  // not owned: the owner
     std::atomic<std::uint32_t> m_ownIdCounter{0};
     std::array<std::int32_t, kPortCount> m_portLeft{};
     std::array<std::int32_t, kPortCount> m_portRight{};

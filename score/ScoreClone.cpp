@@ -3,12 +3,12 @@
 
 #include "score/Part.h"
 #include "score/Score.h"
-#include "shell/Parlivento4Doc.h"
+#include "score/ModelDocument.h"
 
 namespace {
 // Whether nothing of `document` holds an object id yet, so that its counter may start again from 0: no
 // document (the score counts its own ids), or one whose score has no part and whose undo stack is empty.
-bool IsNewEmptyDocument(const CParlivento4Doc* document)
+bool IsNewEmptyDocument(const CModelDocument* document)
 {
     if (!document)
         return true;
@@ -18,7 +18,7 @@ bool IsNewEmptyDocument(const CParlivento4Doc* document)
 }
 }  // namespace
 
-std::unique_ptr<CScore> CScore::Clone(CParlivento4Doc* document, const CPart* part) const
+std::unique_ptr<CScore> CScore::Clone(CModelDocument* document, const CPart* part) const
 {
     const bool startCounter = IsNewEmptyDocument(document);
     auto score = std::make_unique<CScore>();

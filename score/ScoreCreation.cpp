@@ -3,16 +3,16 @@
 
 #include <algorithm>
 
-#include "dialogs/DataFiles.h"
+#include "core/DataFiles.h"
 #include "notation/TimeSignatureChunk.h"
 #include "score/NewScoreRecord.h"
 #include "score/Part.h"
 #include "score/Score.h"
 #include "score/System.h"
 #include "score/SystemManager.h"
-#include "shell/EnfStream.h"
-#include "shell/Parlivento4Doc.h"
-#include "shell/Progress.h"
+#include "core/EnfStream.h"
+#include "score/ModelDocument.h"
+#include "core/Progress.h"
 #include "undo/OperationTransaction.h"
 #include "undo/PartOperations.h"
 
@@ -32,7 +32,7 @@ void WithoutUndo(CScore& score, Work work)
 }
 }  // namespace
 
-bool CScore::BuildNewScore(CParlivento4Doc* document, CNewScoreRecord& record)
+bool CScore::BuildNewScore(CModelDocument* document, CNewScoreRecord& record)
 {
     SetDocument(document);
     const bool custom = record.choice == CNewScoreRecord::kCustomChoice;

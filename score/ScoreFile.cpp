@@ -11,12 +11,12 @@
 #include "score/LoadedIndex.h"
 #include "score/Part.h"
 #include "score/Score.h"
-#include "score/TypeTags.h"
-#include "shell/EnfRecordFactory.h"
-#include "shell/EnfStream.h"
-#include "shell/Parlivento4Doc.h"
-#include "shell/PathUtils.h"
-#include "shell/Progress.h"
+#include "core/TypeTags.h"
+#include "score/EnfRecordFactory.h"
+#include "core/EnfStream.h"
+#include "score/ModelDocument.h"
+#include "core/PathUtils.h"
+#include "core/Progress.h"
 
 namespace {
 constexpr std::uint32_t kScoreTag = MakeTag("scor");
@@ -197,7 +197,7 @@ bool CScore::AdoptLoadedObjects(std::list<std::unique_ptr<CScoreObject>>& list, 
     return true;
 }
 
-bool CScore::LoadEnf(CParlivento4Doc* document, CEnfReader& reader, IProgress* progress)
+bool CScore::LoadEnf(CModelDocument* document, CEnfReader& reader, IProgress* progress)
 {
     SetDocument(document);
     const std::string name = FileNameForMessage(reader);

@@ -45,8 +45,8 @@
 #include "score/Part.h"
 #include "score/Staff.h"
 #include "score/System.h"
-#include "score/TypeTags.h"
-#include "shell/EnfRecordFactory.h"
+#include "core/TypeTags.h"
+#include "score/EnfRecordFactory.h"
 
 namespace {
 template <class T>

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "dialogs/instruments/InstrumentTemplateTable.h"
+#include "core/instruments/InstrumentTemplateTable.h"
 #include "midi/MidiInstrument.h"
 #include "midi/ScoreMidiSync.h"
 #include "platform/Strings.h"
@@ -17,8 +17,8 @@
 #include "score/Part.h"
 #include "score/System.h"
 #include "score/SystemManager.h"
-#include "score/TypeTags.h"
-#include "shell/EnfStream.h"
+#include "core/TypeTags.h"
+#include "core/EnfStream.h"
 #include "undo/MeasureOperations.h"
 #include "undo/OperationTransaction.h"
 #include "undo/StaffOperations.h"

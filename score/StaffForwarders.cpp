@@ -10,7 +10,7 @@
 #include "score/Measure.h"
 #include "score/Staff.h"
 #include "score/SystemManager.h"
-#include "score/TypeTags.h"
+#include "core/TypeTags.h"
 
 namespace {
 const std::uint32_t kTupletBegin = MakeTag("tup[");

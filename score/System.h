@@ -20,7 +20,7 @@ class CScore;
 class CStaff;
 class CSystemManager;
 class CTimeSignatureChunk;
-class CSelection;
+class CSelectionSet;
 class CPasteAssociationsMap;
 class IPaintDevice;
 
@@ -258,8 +258,8 @@ public:
     void CarryClefChangesForward(std::atomic<std::uint32_t>& idCounter);
     // The selected objects of every measure / every object of the measures (of cell `staffIndex` only, unless it
     // is -1) into the editor's selection.
-    void CollectSelection(CSelection& selection);
-    void AddToSelection(CSelection& selection, int staffIndex);
+    void CollectSelection(CSelectionSet& selection);
+    void AddToSelection(CSelectionSet& selection, int staffIndex);
 
     void SetCopySelected(bool copySelected) override;
     bool CopySelectionState() override;

@@ -16,7 +16,7 @@
 #include "score/Staff.h"
 #include "score/System.h"
 #include "score/SystemManager.h"
-#include "score/TypeTags.h"
+#include "core/TypeTags.h"
 #include "undo/MeasureOperations.h"
 #include "undo/OperationTransaction.h"
 #include "undo/SystemOperations.h"

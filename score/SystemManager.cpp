@@ -11,7 +11,7 @@
 #include "score/Score.h"
 #include "score/Staff.h"
 #include "score/System.h"
-#include "shell/EnfStream.h"
+#include "core/EnfStream.h"
 #include "undo/MeasureOperations.h"
 #include "undo/OperationTransaction.h"
 #include "undo/StaffOperations.h"

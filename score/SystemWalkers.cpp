@@ -5,7 +5,7 @@
 #include <atomic>
 #include <type_traits>
 
-#include "editor/Selection.h"
+#include "score/SelectionSet.h"
 #include "notation/BarlineChunk.h"
 #include "notation/ClefChunk.h"
 #include "notation/TimeSignatureChunk.h"
@@ -115,12 +115,12 @@ void CSystem::CarryClefChangesForward(std::atomic<std::uint32_t>& idCounter)
     }
 }
 
-void CSystem::CollectSelection(CSelection& selection)
+void CSystem::CollectSelection(CSelectionSet& selection)
 {
     EachMeasure(*this, [&](CMeasure& measure) { measure.CollectSelectionInto(selection); });
 }
 
-void CSystem::AddToSelection(CSelection& selection, int staffIndex)
+void CSystem::AddToSelection(CSelectionSet& selection, int staffIndex)
 {
     for (int s = 0; s < GetSlotCount(); ++s) {
         CMeasure* measure = GetMeasure(s);

@@ -13,7 +13,7 @@
 #include "shell/FileFilters.h"
 #include "shell/MainFrame.h"
 #include "shell/Parlivento4App.h"
-#include "shell/PathUtils.h"
+#include "core/PathUtils.h"
 #include "shell/TaskDlg.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "platform/Ui.h"
 #include "shell/Parlivento4Doc.h"
 #include "shell/ProductName.h"
-#include "shell/SettingsOwners.h"
+#include "core/SettingsOwners.h"
 
 namespace {
 

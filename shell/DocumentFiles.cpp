@@ -4,7 +4,7 @@
 #include <cctype>
 
 #include "shell/FileFilters.h"
-#include "shell/PathUtils.h"
+#include "core/PathUtils.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include "platform/Strings.h"
 #include "platform/Ui.h"
 #include "score/Score.h"
-#include "shell/CheckedMessageBox.h"
+#include "platform/CheckedMessageBox.h"
 #include "shell/DocumentFiles.h"
-#include "shell/EnfStream.h"
+#include "core/EnfStream.h"
 #include "shell/Parlivento4App.h"
 #include "shell/Parlivento4Doc.h"
-#include "shell/PathUtils.h"
+#include "core/PathUtils.h"
 
 namespace {
 

@@ -11,10 +11,11 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
-#include "dialogs/instruments/InstrumentNames.h"
+#include "core/instruments/InstrumentNames.h"
 #include "editor/Parlivento4View.h"
 #include "midi/convert/MidiToScoreSession.h"
 #include "midiview/MidiViewFrames.h"
+#include "shell/MidiToScoreDocument.h"
 #include "platform/Document.h"
 #include "platform/Strings.h"
 #include "platform/Ui.h"

@@ -10,7 +10,7 @@
 #include <QStringList>
 
 #include "platform/CommandTarget.h"
-#include "shell/SettingsOwners.h"
+#include "core/SettingsOwners.h"
 
 class CMainFrame;
 class CMultiExtDocTemplate;

@@ -17,9 +17,9 @@
 #include "score/Score.h"
 #include "shell/ChildFrame.h"
 #include "shell/DocumentFiles.h"
-#include "shell/EnfStream.h"
+#include "core/EnfStream.h"
 #include "shell/MultiExtDocTemplate.h"
-#include "shell/PathUtils.h"
+#include "core/PathUtils.h"
 #include "shell/Parlivento4App.h"
 #include "shell/ProgressDlg.h"
 
@@ -60,40 +60,20 @@ CParlivento4Doc::NewDocumentHooks& CParlivento4Doc::GetNewDocumentHooks()
     return hooks;
 }
 
-CParlivento4Doc::CParlivento4Doc() : m_undoStack(this) {}
+CParlivento4Doc::CParlivento4Doc() = default;
 
 CParlivento4Doc::~CParlivento4Doc()
 {
     // Views that outlive the document (their frames are deleted later) let go of it before the model goes.
     MidiViewRegistry::DetachDocument(this);
-    // The score goes first, then its MIDI twin, while everything they may tell the document about is still there.
-    m_score.reset();
-    m_midi.reset();
-    m_transaction.reset();
-    m_undoStack.Clear();
-    m_instruments.reset();
-}
-
-CMidiInstrumentList& CParlivento4Doc::GetInstrumentList()
-{
-    if (!m_instruments) {
-        m_instruments = std::make_unique<CMidiInstrumentList>();
-        m_instruments->SetDocument(this);
-    }
-    return *m_instruments;
-}
-
-COperationTransaction& CParlivento4Doc::CreateTransaction()
-{
-    m_transaction = std::make_unique<COperationTransaction>(this, &m_undoStack, &m_objectIdCounter);
-    return *m_transaction;
+    // The model goes before the autosave and the rest of the document.
+    ReleaseModel();
 }
 
 void CParlivento4Doc::OnEdit()
 {
     m_autosave.OnEdit();
-    if (m_editHook)
-        m_editHook();
+    CModelDocument::OnEdit();
 }
 
 void CParlivento4Doc::OnTimer(int timerId)
@@ -102,18 +82,9 @@ void CParlivento4Doc::OnTimer(int timerId)
         m_autosave.OnTimerTick();
 }
 
-void CParlivento4Doc::SetScore(std::unique_ptr<CScore> score)
-{
-    m_score = std::move(score);
-    if (m_score)
-        m_score->SetDocument(this);
-    else
-        m_scoreRoot = nullptr;
-}
-
 void CParlivento4Doc::SetMidi(std::unique_ptr<CMidi> midi)
 {
-    m_midi = std::move(midi);
+    CModelDocument::SetMidi(std::move(midi));
     m_midiIsTwin = false;
 }
 
@@ -126,12 +97,6 @@ void CParlivento4Doc::CreateTwin()
     // The twin follows the score from here on: build it whole now, edits keep it in step.
     if (m_score)
         m_midi->AttachScore(m_score.get());
-}
-
-void CParlivento4Doc::UpdateMidiViews(void* sender, std::uint32_t code, CHint* hint)
-{
-    if (m_midiViewsListener)
-        m_midiViewsListener(sender, code, hint);
 }
 
 void CParlivento4Doc::UpdateFrameTitles()

@@ -7,9 +7,7 @@
 
 #include "platform/Document.h"
 #include "shell/Autosave.h"
-#include "shell/SettingsOwners.h"
-#include "undo/OperationStack.h"
-#include "undo/OperationTransaction.h"
+#include "score/ModelDocument.h"
 
 class CScore;
 class CPart;
@@ -22,60 +20,27 @@ class QWidget;
 class IMidiPathRoot;
 class IScorePathRoot;
 
-// The document of a score or of a MIDI file. It owns the undo stack, the object-id counter from which every id
-// of the document comes, and the editing transaction made over both; it counts edits for the autosave. Path,
-// title and modified flag are those of every document (platform::Document). Its settings store holds the
-// "Document Preferences", which travel in the score file. A score document owns a score and its MIDI twin; a
-// MIDI-only document owns only a MIDI model. It opens files by their extension, saves and exports itself, and
-// keeps a recovery file through its autosave. Needs no display: views and frames reach it, it does not reach
-// them.
-class CParlivento4Doc : public CDocumentSettingsOwner, public platform::Document {
+// The document of a score or of a MIDI file. Its model side (CModelDocument) owns the undo stack, the object-id
+// counter from which every id of the document comes, the editing transaction made over both, the score and the
+// MIDI model; this class counts edits for the autosave. Path, title and modified flag are those of every document
+// (platform::Document). Its settings store holds the "Document Preferences", which travel in the score file. A
+// score document owns a score and its MIDI twin; a MIDI-only document owns only a MIDI model. It opens files by
+// their extension, saves and exports itself, and keeps a recovery file through its autosave. Needs no display:
+// views and frames reach it, it does not reach them.
+class CParlivento4Doc : public CModelDocument, public platform::Document {
 public:
     CParlivento4Doc();
     CParlivento4Doc(const CParlivento4Doc&) = delete;
     CParlivento4Doc& operator=(const CParlivento4Doc&) = delete;
     virtual ~CParlivento4Doc();
 
-    // Makes the editing transaction over the undo stack and the id counter, replacing an earlier one; done when a
-    // new document is started, a file is opened or a document is made from a part.
-    COperationTransaction& CreateTransaction();
-    // The editing transaction; null until CreateTransaction.
-    COperationTransaction* GetTransaction() const { return m_transaction.get(); }
-    COperationStack& GetUndoStack() { return m_undoStack; }
-    const COperationStack& GetUndoStack() const { return m_undoStack; }
-
-    // The object-id counter: 0 in a new document; every id handed out is its value after an increment.
-    // New ids are drawn through the transaction (COperationTransaction::NewObjectId).
-    std::atomic<std::uint32_t>& GetObjectIdCounter() { return m_objectIdCounter; }
-
-    // The score tree in which score operations find their targets, and the MIDI model for MIDI operations. The
-    // score and the MIDI model attach themselves here; the document does not own them through these links.
-    IScorePathRoot* GetScorePathRoot() const { return m_scoreRoot; }
-    void AttachScorePathRoot(IScorePathRoot* score) { m_scoreRoot = score; }
-    IMidiPathRoot* GetMidiPathRoot() const { return m_midiRoot; }
-    void AttachMidiPathRoot(IMidiPathRoot* midi) { m_midiRoot = midi; }
-    // A score document holds a score of its own; a MIDI-only document does not. Taking a score makes the score's
-    // document this one (so that its look-ups serve the score operations); a previous score is destroyed.
-    void SetScore(std::unique_ptr<CScore> score);
-    CScore* GetScore() const { return m_score.get(); }
-    bool HasScore() const { return m_score != nullptr || m_scoreRoot != nullptr; }
-
-    // The MIDI model of the document, owned by it (the twin of its score, or the model of a MIDI file).
-    void SetMidi(std::unique_ptr<CMidi> midi);
-    CMidi* GetMidi() const { return m_midi.get(); }
-    // The document's MIDI channel records, made on first use; they outlive the MIDI models made for the document.
-    CMidiInstrumentList& GetInstrumentList();
-
-    // Passes a hint of the MIDI model to the document's MIDI views except `sender`; the views install their
-    // listener here.
-    using MidiViewsListener = std::function<void(void* sender, std::uint32_t code, CHint* hint)>;
-    void UpdateMidiViews(void* sender, std::uint32_t code, CHint* hint);
-    void SetMidiViewsListener(MidiViewsListener listener) { m_midiViewsListener = std::move(listener); }
+    // The MIDI model of the document (see CModelDocument); a new model is not the score's twin.
+    void SetMidi(std::unique_ptr<CMidi> midi) override;
 
     // Counts one edit (each push, undo and redo of a score document) for the autosave; an installed hook sees it
     // as well.
-    void OnEdit();
-    void SetEditHook(std::function<void()> hook) { m_editHook = std::move(hook); }
+    void OnEdit() override;
+    void SetModifiedFlag(bool modified = true) override { platform::Document::SetModifiedFlag(modified); }
     // Timer 1 is the one-minute timer of the score frames: one autosave tick.
     void OnTimer(int timerId);
     CAutosave& GetAutosave() { return m_autosave; }
@@ -188,16 +153,6 @@ private:
     // Output that no writer of the program makes yet: a message naming the file.
     bool ExportUnavailable(const std::string& path, const char* format);
 
-    COperationStack m_undoStack;
-    std::atomic<std::uint32_t> m_objectIdCounter{0};
-    std::unique_ptr<COperationTransaction> m_transaction;
-    IScorePathRoot* m_scoreRoot = nullptr;  // not owned
-    IMidiPathRoot* m_midiRoot = nullptr;    // not owned
-    std::function<void()> m_editHook;
-    std::unique_ptr<CScore> m_score;  // destroyed first (see the destructor)
-    MidiViewsListener m_midiViewsListener;
-    std::unique_ptr<CMidi> m_midi;    // destroyed right after the score
-    std::unique_ptr<CMidiInstrumentList> m_instruments;  // destroyed after the MIDI model, whose events use it
     bool m_midiIsTwin = false;         // the MIDI model was made from the score
     bool m_busy = false;
     bool m_recognised = false;

@@ -11,7 +11,7 @@
 #include "playback/MidiPlayer.h"
 #include "playback/engine/MidiPortManager.h"
 #include "playback/engine/TimerLibrary.h"
-#include "score/TypeTags.h"
+#include "core/TypeTags.h"
 #include "shell/GuiApplication.h"
 #include "shell/LoggingUi.h"
 #include "shell/MainFrame.h"

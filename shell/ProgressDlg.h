@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "shell/PleaseWaitDialog.h"
-#include "shell/Progress.h"
+#include "core/Progress.h"
 
 // One long job under a modal "Please Wait" dialog. Run starts the work function on a worker thread; the function
 // reports steps, nested stages and a status text into this object, and the dialog shows them at its 500 ms polls.

@@ -7,8 +7,8 @@
 #include <QVBoxLayout>
 
 #include "platform/Strings.h"
-#include "shell/DesktopUtils.h"
-#include "shell/SettingsOwners.h"
+#include "core/DesktopUtils.h"
+#include "core/SettingsOwners.h"
 #include "shell/ShellArtwork.h"
 #include "shell/TaskButton.h"
 

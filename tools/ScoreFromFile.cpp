@@ -8,7 +8,7 @@
 #include "midi/convert/MidiToScoreOptions.h"
 #include "midi/convert/MidiToScoreSession.h"
 #include "score/Score.h"
-#include "shell/EnfStream.h"
+#include "core/EnfStream.h"
 #include "shell/Parlivento4Doc.h"
 #include "undo/OperationTransaction.h"
 

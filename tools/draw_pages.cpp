@@ -21,7 +21,7 @@
 #include "score/Part.h"
 #include "score/Score.h"
 #include "shell/Parlivento4Doc.h"
-#include "shell/SettingsOwners.h"
+#include "core/SettingsOwners.h"
 #include "tools/ScoreFromFile.h"
 
 namespace {

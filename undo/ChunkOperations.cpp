@@ -1,7 +1,7 @@
 #include "undo/ChunkOperations.h"
 
 #include "notation/MeasureChunkFactory.h"
-#include "score/TypeTags.h"
+#include "core/TypeTags.h"
 #include "score/Chunk.h"
 #include "score/Measure.h"
 #include "score/Part.h"

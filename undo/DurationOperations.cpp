@@ -7,7 +7,7 @@
 #include "score/Part.h"
 #include "score/Staff.h"
 #include "score/System.h"
-#include "score/TypeTags.h"
+#include "core/TypeTags.h"
 #include "undo/DurationPath.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #include "undo/MidiAtomOperation.h"
 
-#include "shell/Parlivento4Doc.h"
+#include "score/ModelDocument.h"
 
-void CMidiAtomOperation::SetDocument(CParlivento4Doc* document)
+void CMidiAtomOperation::SetDocument(CModelDocument* document)
 {
     m_midi = document ? document->GetMidiPathRoot() : nullptr;
 }

@@ -11,7 +11,7 @@ public:
     enum Depth { kToPart = 0, kToSystem = 1, kToTrack = 2, kToMeasure = 3, kToEvent = 4 };
 
     // Takes the document's MIDI model.
-    void SetDocument(CParlivento4Doc* document) override;
+    void SetDocument(CModelDocument* document) override;
     // Same non-zero merge type, a MIDI operation, and the same five ids.
     bool IsSameTarget(const COperation& other) const override;
 

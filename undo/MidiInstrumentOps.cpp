@@ -8,7 +8,7 @@
 #include "midi/MidiPart.h"
 #include "midi/MidiSystem.h"
 #include "midi/MidiTrack.h"
-#include "shell/Parlivento4Doc.h"
+#include "score/ModelDocument.h"
 
 namespace {
 
@@ -143,7 +143,7 @@ COpMidiInstrumentBase::COpMidiInstrumentBase(CMidi* midi, std::int32_t id) : m_m
     SetMidi(midi ? midi->GetPathRoot() : nullptr);
 }
 
-void COpMidiInstrumentBase::SetDocument(CParlivento4Doc* document)
+void COpMidiInstrumentBase::SetDocument(CModelDocument* document)
 {
     CMidiAtomOperation::SetDocument(document);
     if (document && document->GetMidi())

@@ -83,7 +83,7 @@ private:
 // The base of the operations on the instrument list: the model, and the instrument's id.
 class COpMidiInstrumentBase : public CMidiAtomOperation {
 public:
-    void SetDocument(CParlivento4Doc* document) override;
+    void SetDocument(CModelDocument* document) override;
     std::int32_t SetInstrumentId(std::int32_t id)
     {
         m_instrumentId = id;

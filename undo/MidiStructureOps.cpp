@@ -5,7 +5,7 @@
 #include "midi/MidiPart.h"
 #include "midi/MidiSystem.h"
 #include "midi/MidiTrack.h"
-#include "shell/Parlivento4Doc.h"
+#include "score/ModelDocument.h"
 
 // ---- Division ----
 
@@ -15,7 +15,7 @@ COpMidiDivisionChg::COpMidiDivisionChg(CMidi* midi, std::int32_t division)
     SetDepth(-1);
 }
 
-void COpMidiDivisionChg::SetDocument(CParlivento4Doc* document)
+void COpMidiDivisionChg::SetDocument(CModelDocument* document)
 {
     CMidiAtomOperation::SetDocument(document);
     if (document && document->GetMidi())

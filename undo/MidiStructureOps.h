@@ -17,7 +17,7 @@ class COpMidiDivisionChg : public CMidiAtomOperation {
 public:
     COpMidiDivisionChg(CMidi* midi, std::int32_t division);
     // Takes the document's MIDI model when it has one.
-    void SetDocument(CParlivento4Doc* document) override;
+    void SetDocument(CModelDocument* document) override;
     std::unique_ptr<COperation> CreateInverse() const override;
     bool Execute() override;
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-class CParlivento4Doc;
+class CModelDocument;
 
 // An undoable change of a score or of its MIDI twin: it applies itself (Execute) and builds the operation that
 // undoes it (CreateInverse). Consecutive changes of the same value of the same target may fold into one (the
@@ -58,7 +58,7 @@ private:
 class CAtomOperation : public COperation {
 public:
     // Gives the operation the document on which it acts.
-    virtual void SetDocument(CParlivento4Doc* document) = 0;
+    virtual void SetDocument(CModelDocument* document) = 0;
     // Whether `other` changes the same target: in this base, the same non-zero merge type.
     virtual bool IsSameTarget(const COperation& other) const;
 };

@@ -3,7 +3,7 @@
 #include "midi/ScoreMidiSync.h"
 #include "platform/Strings.h"
 #include "platform/Warnings.h"
-#include "shell/Parlivento4Doc.h"
+#include "score/ModelDocument.h"
 
 void COperationStack::CountEdit()
 {

@@ -6,7 +6,7 @@
 
 #include "undo/MultiOperation.h"
 
-class CParlivento4Doc;
+class CModelDocument;
 
 // The document's undo stack: every recorded step, oldest first, with the position of the newest step that is
 // done. Steps after that position are undone and can be redone until a new step is pushed.
@@ -16,11 +16,11 @@ public:
     static constexpr int kRedoCommand = 57644;
     static constexpr std::size_t kHistoryLimit = 1000;
 
-    explicit COperationStack(CParlivento4Doc* document = nullptr) : m_document(document) {}
+    explicit COperationStack(CModelDocument* document = nullptr) : m_document(document) {}
     COperationStack(const COperationStack&) = delete;
     COperationStack& operator=(const COperationStack&) = delete;
 
-    void SetDocument(CParlivento4Doc* document) { m_document = document; }
+    void SetDocument(CModelDocument* document) { m_document = document; }
 
     // Records a finished step; the undone steps can no longer be redone.
     void Push(std::unique_ptr<CMultiOperation> step);
@@ -49,5 +49,5 @@ private:
 
     std::vector<std::unique_ptr<CMultiOperation>> m_steps;
     std::size_t m_done = 0;  // the steps [0, m_done) are done
-    CParlivento4Doc* m_document;  // not owned
+    CModelDocument* m_document;  // not owned
 };

@@ -2,11 +2,11 @@
 
 #include "midi/ScoreMidiSync.h"
 #include "platform/Warnings.h"
-#include "shell/Parlivento4Doc.h"
+#include "score/ModelDocument.h"
 #include "undo/OperationStack.h"
 #include "undo/ScoreAtomOperation.h"
 
-COperationTransaction::COperationTransaction(CParlivento4Doc* document, COperationStack* stack,
+COperationTransaction::COperationTransaction(CModelDocument* document, COperationStack* stack,
                                              std::atomic<std::uint32_t>* counter)
     : m_document(document), m_stack(stack), m_counter(counter)
 {

@@ -8,7 +8,7 @@
 
 class CAtomOperation;
 class COperationStack;
-class CParlivento4Doc;
+class CModelDocument;
 class IScorePathRoot;
 
 // The editing transaction through which every change is made: Begin opens a named step, Add executes one
@@ -18,7 +18,7 @@ class IScorePathRoot;
 class COperationTransaction {
 public:
     // `counter` null: the transaction makes a counter of its own, starting at 0.
-    COperationTransaction(CParlivento4Doc* document, COperationStack* stack, std::atomic<std::uint32_t>* counter);
+    COperationTransaction(CModelDocument* document, COperationStack* stack, std::atomic<std::uint32_t>* counter);
     COperationTransaction(const COperationTransaction&) = delete;
     COperationTransaction& operator=(const COperationTransaction&) = delete;
     ~COperationTransaction();
@@ -44,11 +44,11 @@ public:
     // A score on which every score operation of this transaction acts instead of the document's score.
     IScorePathRoot* GetExplicitScore() const { return m_explicitScore; }
     void SetExplicitScore(IScorePathRoot* score) { m_explicitScore = score; }
-    CParlivento4Doc* GetDocument() const { return m_document; }
+    CModelDocument* GetDocument() const { return m_document; }
 
 private:
     int m_depth = 0;
-    CParlivento4Doc* m_document;              // not owned
+    CModelDocument* m_document;              // not owned
     IScorePathRoot* m_explicitScore = nullptr;  // not owned
     std::unique_ptr<CMultiOperation> m_step;
     COperationStack* m_stack;                 // not owned

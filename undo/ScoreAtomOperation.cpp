@@ -1,8 +1,8 @@
 #include "undo/ScoreAtomOperation.h"
 
-#include "shell/Parlivento4Doc.h"
+#include "score/ModelDocument.h"
 
-void CScoreAtomOperation::SetDocument(CParlivento4Doc* document)
+void CScoreAtomOperation::SetDocument(CModelDocument* document)
 {
     m_score = document ? document->GetScorePathRoot() : nullptr;
 }

@@ -14,7 +14,7 @@ public:
 
     void ForgetResolved() override { m_resolved = false; }
     // Takes the document's score, or none for a null document.
-    void SetDocument(CParlivento4Doc* document) override;
+    void SetDocument(CModelDocument* document) override;
     // Same non-zero merge type, a score operation, and the same seven ids.
     bool IsSameTarget(const COperation& other) const override;
 

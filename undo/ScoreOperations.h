@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "dialogs/drums/DrumPatternList.h"
-#include "dialogs/instruments/InstrumentTemplateTable.h"
-#include "dialogs/textstyles/TextStyles.h"
+#include "core/drums/DrumPatternList.h"
+#include "core/instruments/InstrumentTemplateTable.h"
+#include "core/textstyles/TextStyles.h"
 #include "score/DrumSet.h"
 #include "undo/ScoreAtomOperation.h"
 

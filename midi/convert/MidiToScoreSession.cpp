@@ -25,14 +25,11 @@
 #include "score/Staff.h"
 #include "score/System.h"
 #include "score/SystemManager.h"
-#include "shell/Parlivento4Doc.h"
-#include "shell/Progress.h"
-#include "shell/ProgressDlg.h"
+#include "score/ModelDocument.h"
+#include "core/Progress.h"
 #include "undo/OperationTransaction.h"
 
 namespace {
-
-constexpr unsigned kConvertingText = 64790;  // "MIDI to Score converting.\nPlease wait..."
 
 // Row parameters that every converted column gets: line margin, left indent (the first column leaves room for the
 // staff names), and the name offset.
@@ -148,7 +145,7 @@ bool CopyMidiModel(CMidi& source, CMidi& target)
 }
 
 CMidiToScoreSession::CMidiToScoreSession(CMidi& source, const CMidiToScoreOptions& options)
-    : m_options(options), m_document(std::make_unique<CParlivento4Doc>())
+    : m_options(options), m_document(std::make_unique<CModelDocument>())
 {
     m_document->CreateTransaction();
     auto model = std::make_unique<CMidi>();
@@ -183,18 +180,6 @@ int CMidiToScoreSession::Run(CScore& score, IProgress* progress)
     // The score's twin is built once the score is whole; the notes written here must not feed it.
     CScoreMidiSyncPause pause;
     return ConvertParts(score, progress);
-}
-
-int CMidiToScoreSession::RunWithProgressDialog(CScore& score)
-{
-    CProgressDlg dialog(
-        [this, &score](CProgressDlg& progress, void*) {
-            progress.SetStatusTextId(kConvertingText);
-            return Run(score, &progress);
-        },
-        nullptr);
-    const int result = dialog.Run();
-    return result == CProgressDlg::kNotRun ? 0 : result;
 }
 
 int CMidiToScoreSession::ConvertParts(CScore& score, IProgress* progress)
@@ -346,15 +331,4 @@ void CMidiToScoreSession::AddTempoMarks(CPart& part, COperationTransaction& tran
                 mark->SetTempo(4, 0, tempo->GetBpm(), true);
         }
     }
-}
-
-bool ConvertMidiToScoreForDocument(CParlivento4Doc& document)
-{
-    CMidiToScoreSession* session = CMidiToScoreSession::GetCurrent();
-    if (!session || !session->IsReady())
-        return false;
-    document.SetScore(std::make_unique<CScore>());
-    // Cancelling keeps what was converted: the document is made either way.
-    session->RunWithProgressDialog(*document.GetScore());
-    return true;
 }

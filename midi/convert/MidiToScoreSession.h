@@ -9,7 +9,7 @@ class CMidi;
 class CMidiPart;
 class CMidiSystem;
 class COperationTransaction;
-class CParlivento4Doc;
+class CModelDocument;
 class CPart;
 class CScore;
 class CSystem;
@@ -43,9 +43,6 @@ public:
     // be null; answers 1 when the conversion finished and 0 when the progress asked to stop, the parts converted
     // so far staying in the score. The conversion records no undo steps and does not feed the score's MIDI twin.
     int Run(CScore& score, IProgress* progress);
-    // Run on the worker thread of a progress dialog with the status "MIDI to Score converting.\nPlease wait...";
-    // called on the user-interface thread.
-    int RunWithProgressDialog(CScore& score);
 
 private:
     int ConvertParts(CScore& score, IProgress* progress);
@@ -55,15 +52,11 @@ private:
     void AddTempoMarks(CPart& part, COperationTransaction& transaction);
 
     CMidiToScoreOptions m_options;
-    std::unique_ptr<CParlivento4Doc> m_document;  // owns the copy
+    std::unique_ptr<CModelDocument> m_document;  // owns the copy
     CMidi* m_midi = nullptr;                      // the copy, owned by m_document
     TScoreNoteMap m_notes;
     CMidiToScoreSession* m_previous = nullptr;  // not owned: the session that was current before this one
 };
-
-// The score of a document made for a conversion: a new score filled by the current session under a progress
-// dialog. False, with the document left without a score, when there is no current session.
-bool ConvertMidiToScoreForDocument(CParlivento4Doc& document);
 
 // Copies a MIDI model through the standard MIDI file form into `target` (a model attached to a document of its
 // own). A file ends each track with an end-of-track event, which on a barline opens a system that holds no music:

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "dialogs/instruments/InstrumentTemplateTable.h"
+#include "core/instruments/InstrumentTemplateTable.h"
 #include "midi/MidiEvent.h"
 #include "midi/MidiInstrument.h"
 #include "midi/MidiMeasure.h"
@@ -21,7 +21,7 @@
 #include "score/Measure.h"
 #include "score/SpanningSegmentHold.h"
 #include "score/Staff.h"
-#include "shell/Progress.h"
+#include "core/Progress.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "shell/PreferenceDefinitions.h"
-#include "shell/SettingsOwners.h"
+#include "core/PreferenceDefinitions.h"
+#include "core/SettingsOwners.h"
 #include "playback/engine/TimerTypes.h"
 
 namespace {

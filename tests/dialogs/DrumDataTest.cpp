@@ -1,4 +1,4 @@
-#include "dialogs/drums/DrumData.h"
+#include "core/drums/DrumData.h"
 
 #include <filesystem>
 #include <fstream>
@@ -8,7 +8,7 @@
 
 #include "tests/dialogs/FileHelpers.h"
 
-#include "dialogs/DataFiles.h"
+#include "core/DataFiles.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "dialogs/drums/DrumPatternList.h"
+#include "core/drums/DrumPatternList.h"
 
 #include <filesystem>
 #include <functional>
@@ -7,8 +7,8 @@
 
 #include "tests/dialogs/FileHelpers.h"
 
-#include "dialogs/DataFiles.h"
-#include "shell/EnfStream.h"
+#include "core/DataFiles.h"
+#include "core/EnfStream.h"
 #include "tests/support/TestFolders.h"
 
 namespace {

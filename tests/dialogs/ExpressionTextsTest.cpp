@@ -1,4 +1,4 @@
-#include "dialogs/textstyles/ExpressionTexts.h"
+#include "core/textstyles/ExpressionTexts.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "dialogs/IniFile.h"
+#include "core/IniFile.h"
 
 #include <gtest/gtest.h>
 

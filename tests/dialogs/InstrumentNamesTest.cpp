@@ -1,4 +1,4 @@
-#include "dialogs/instruments/InstrumentNames.h"
+#include "core/instruments/InstrumentNames.h"
 
 #include <filesystem>
 #include <fstream>
@@ -10,7 +10,7 @@
 
 #include "tests/dialogs/FileHelpers.h"
 
-#include "dialogs/IniFile.h"
+#include "core/IniFile.h"
 #include "tests/support/TestFolders.h"
 
 namespace {

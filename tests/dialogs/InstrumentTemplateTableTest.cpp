@@ -1,4 +1,4 @@
-#include "dialogs/instruments/InstrumentTemplateTable.h"
+#include "core/instruments/InstrumentTemplateTable.h"
 
 #include <cstring>
 #include <functional>
@@ -11,8 +11,8 @@
 
 #include "tests/dialogs/FileHelpers.h"
 
-#include "dialogs/DataFiles.h"
-#include "shell/EnfStream.h"
+#include "core/DataFiles.h"
+#include "core/EnfStream.h"
 #include "tests/support/TestFolders.h"
 
 namespace {

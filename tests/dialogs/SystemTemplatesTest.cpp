@@ -1,4 +1,4 @@
-#include "dialogs/newscore/SystemTemplates.h"
+#include "core/newscore/SystemTemplates.h"
 
 #include <gtest/gtest.h>
 

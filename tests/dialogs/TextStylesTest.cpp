@@ -1,4 +1,4 @@
-#include "dialogs/textstyles/TextStyles.h"
+#include "core/textstyles/TextStyles.h"
 
 #include <cstring>
 #include <filesystem>
@@ -11,7 +11,7 @@
 #include "tests/dialogs/FileHelpers.h"
 
 #include "platform/Warnings.h"
-#include "shell/EnfStream.h"
+#include "core/EnfStream.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "platform/Controls.h"
 #include "platform/Strings.h"
 #include "score/System.h"
+#include "shell/Parlivento4Doc.h"
 #include "tests/score/ScoreFixture.h"
 
 namespace {
@@ -54,7 +55,7 @@ protected:
     }
     int Row(int n) { return n * List().GetItemHeight() + 1; }
 
-    scoretest::ScoreDocument doc;
+    scoretest::BasicScoreDocument<CParlivento4Doc> doc;
     CDialogUndoRedo popup;
 };
 

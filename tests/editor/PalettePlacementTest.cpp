@@ -1,5 +1,5 @@
 #include "PaletteTestSupport.h"
-#include "shell/ProfileUtils.h"
+#include "core/ProfileUtils.h"
 
 namespace {
 

@@ -20,7 +20,8 @@
 #include "editor/ScoreEditorInput.h"
 #include "shell/EMFSplitter.h"
 #include "shell/MenuResources.h"
-#include "shell/SettingsOwners.h"
+#include "core/SettingsOwners.h"
+#include "shell/Parlivento4Doc.h"
 #include "tests/score/ScoreFixture.h"
 #include "tests/shell/SettingsTestSupport.h"
 
@@ -173,7 +174,7 @@ protected:
     }
 
     CAppSettingsOwner app;
-    scoretest::ScoreDocument doc{2, 12};
+    scoretest::BasicScoreDocument<CParlivento4Doc> doc{2, 12};
     QMainWindow window;
     CEMFSplitter* splitter = nullptr; // owned by the window
     RecordingView* view = nullptr;    // owned by the splitter

@@ -24,7 +24,8 @@
 #include "render/ScorePage.h"
 #include "render/ScorePainter.h"
 #include "score/Score.h"
-#include "shell/SettingsOwners.h"
+#include "core/SettingsOwners.h"
+#include "shell/Parlivento4Doc.h"
 #include "tests/score/ScoreFixture.h"
 #include "tests/shell/SettingsTestSupport.h"
 #include "tests/support/TestFolders.h"
@@ -101,7 +102,7 @@ protected:
     CAppSettingsOwner app;
     platform::ScriptedUi ui;
     platform::Ui* previousUi = nullptr;
-    scoretest::ScoreDocument doc{2, 30};
+    scoretest::BasicScoreDocument<CParlivento4Doc> doc{2, 30};
     std::unique_ptr<CParlivento4View> view;
     fs::path folder;
 };

@@ -27,7 +27,8 @@
 #include "score/Part.h"
 #include "score/Score.h"
 #include "shell/EMFSplitter.h"
-#include "shell/SettingsOwners.h"
+#include "core/SettingsOwners.h"
+#include "shell/Parlivento4Doc.h"
 #include "tests/score/ScoreFixture.h"
 #include "tests/shell/SettingsTestSupport.h"
 #include "tests/support/TestFolders.h"
@@ -133,7 +134,7 @@ protected:
     CAppSettingsOwner app;
     platform::ScriptedUi ui;
     platform::Ui* previousUi = nullptr;
-    scoretest::ScoreDocument doc{2, 24};
+    scoretest::BasicScoreDocument<CParlivento4Doc> doc{2, 24};
     std::unique_ptr<CEMFSplitter> splitter;
     std::map<unsigned, std::vector<QString>> status;
     std::vector<unsigned> posted;

@@ -10,7 +10,7 @@
 #include "score/ChunkRef.h"
 #include "score/Measure.h"
 #include "score/System.h"
-#include "score/TypeTags.h"
+#include "core/TypeTags.h"
 #include "tests/editor/ScoreEditorTestSupport.h"
 
 namespace {

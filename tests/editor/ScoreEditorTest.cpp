@@ -2,7 +2,7 @@
 // pages, the element under the pointer and its marker, the rubber band and the timers.
 
 #include "editor/SelectionRect.h"
-#include "score/TypeTags.h"
+#include "core/TypeTags.h"
 #include "tests/editor/ScoreEditorTestSupport.h"
 
 namespace {

@@ -18,8 +18,9 @@
 #include "render/RecordingDevice.h"
 #include "render/ScorePage.h"
 #include "score/PageTemplates.h"
-#include "shell/SettingsOwners.h"
+#include "core/SettingsOwners.h"
 #include "tests/editor/PaletteTestSupport.h"
+#include "shell/Parlivento4Doc.h"
 #include "tests/score/ScoreFixture.h"
 #include "tests/shell/SettingsTestSupport.h"
 
@@ -170,7 +171,7 @@ protected:
     }
 
     CAppSettingsOwner app;
-    scoretest::ScoreDocument doc{2, 12};
+    scoretest::BasicScoreDocument<CParlivento4Doc> doc{2, 12};
     FakeKeyState keys;
     CPaletteSet palettes{keys};
     FakeScoreView view;

@@ -16,7 +16,7 @@
 #include "editor/ScrollZoomView.h"
 #include "editor/SelectionRect.h"
 #include "editor/ViewRuler.h"
-#include "shell/PropertiesOwner.h"
+#include "core/PropertiesOwner.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "dialogs/instruments/InstrumentTemplateTable.h"
+#include "core/instruments/InstrumentTemplateTable.h"
 #include "exchange/MusicXmlWriter.h"
 #include "notation/BarlineChunk.h"
 #include "notation/ClefChunk.h"

@@ -18,7 +18,7 @@
 #include "score/Score.h"
 #include "score/Staff.h"
 #include "score/SystemManager.h"
-#include "score/TypeTags.h"
+#include "core/TypeTags.h"
 #include "tests/exchange/MusicXmlFixture.h"
 
 using namespace musicxmltest;

@@ -17,7 +17,7 @@
 #include "score/Staff.h"
 #include "score/System.h"
 #include "score/SystemManager.h"
-#include "score/TypeTags.h"
+#include "core/TypeTags.h"
 #include "shell/Parlivento4Doc.h"
 #include "tests/exchange/MusicXmlFixture.h"
 #include "tests/support/ScoreGenerator.h"

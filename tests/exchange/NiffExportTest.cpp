@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "dialogs/instruments/InstrumentTemplateTable.h"
-#include "dialogs/textstyles/TextStyles.h"
+#include "core/instruments/InstrumentTemplateTable.h"
+#include "core/textstyles/TextStyles.h"
 #include "notation/TextChunk.h"
 #include "score/Staff.h"
 #include "tests/exchange/NiffExportFixture.h"

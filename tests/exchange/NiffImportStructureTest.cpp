@@ -11,7 +11,7 @@
 #include "notation/TimeSignatureChunk.h"
 #include "platform/Strings.h"
 #include "score/PageTemplates.h"
-#include "score/TypeTags.h"
+#include "core/TypeTags.h"
 #include "tests/exchange/NiffImportFixture.h"
 
 using namespace niffimport_test;

@@ -11,7 +11,7 @@
 #include <tuple>
 
 #include "MidiToScoreFixture.h"
-#include "dialogs/instruments/InstrumentTemplateTable.h"
+#include "core/instruments/InstrumentTemplateTable.h"
 #include "midi/MidiEventWalk.h"
 #include "tests/support/ScoreMusic.h"
 #include "tests/support/SmallMidiFile.h"

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "MidiToScoreFixture.h"
-#include "dialogs/instruments/InstrumentTemplateTable.h"
+#include "core/instruments/InstrumentTemplateTable.h"
 #include "midi/MidiMetaEvent.h"
 #include "midi/convert/MidiTrackConversion.h"
 #include "midi/convert/MidiVoiceAssignment.h"

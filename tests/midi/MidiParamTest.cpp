@@ -11,7 +11,7 @@
 #include "midi/MidiParam.h"
 #include "midi/MidiParamKinds.h"
 #include "midi/MidiSignatureEvents.h"
-#include "shell/SettingsOwners.h"
+#include "core/SettingsOwners.h"
 #include "undo/OperationStack.h"
 #include "undo/OperationTransaction.h"
 

@@ -29,7 +29,7 @@
 #include "score/Staff.h"
 #include "score/System.h"
 #include "score/SystemManager.h"
-#include "shell/Progress.h"
+#include "core/Progress.h"
 #include "tests/support/ScoreMusic.h"
 #include "tests/support/TestFolders.h"
 
@@ -177,7 +177,7 @@ public:
     std::string Voice(int column, int voice = 0, int s = 0) { return VoicePicture(Measure(column, s), voice); }
 
     CMidiPart* part = nullptr;
-    CParlivento4Doc target;
+    CModelDocument target;
 };
 
 // Reads a standard MIDI file into `midi`; a failure is reported.

@@ -13,7 +13,7 @@
 #include "MidiToScoreFixture.h"
 #include "midi/MidiEventWalk.h"
 #include "midi/MidiFileReader.h"
-#include "dialogs/instruments/InstrumentTemplateTable.h"
+#include "core/instruments/InstrumentTemplateTable.h"
 #include "midi/MidiFileWriter.h"
 #include "midi/MidiMetaEOT.h"
 #include "midi/MidiMetaEvent.h"
@@ -21,6 +21,7 @@
 #include "notation/TempoMarkChunk.h"
 #include "render/PageSystem.h"
 #include "render/ScorePage.h"
+#include "shell/MidiToScoreDocument.h"
 #include "notation/TimeSignatureChunk.h"
 #include "tests/support/TestFolders.h"
 

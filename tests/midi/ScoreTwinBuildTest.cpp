@@ -237,7 +237,7 @@ TEST(ScoreTwinBuild, TempoKeyTimeSignatureAndControllersBecomeEvents)
 
 TEST(ScoreTwinBuild, AScoreWithoutPartsLeavesAnEmptyModel)
 {
-    CParlivento4Doc document;
+    CModelDocument document;
     document.SetScore(std::make_unique<CScore>());
     document.SetMidi(std::make_unique<CMidi>());
     EXPECT_FALSE(BuildMidiFromScoreOrClear(*document.GetScore(), *document.GetMidi()));

@@ -1,7 +1,7 @@
 // The automatic drum track of the score's drum part: made when the twin is built, filled measure by measure from
 // the drum arrangement, and following the arrangement's edits, their undo and redo.
 
-#include "dialogs/drums/DrumPatternList.h"
+#include "core/drums/DrumPatternList.h"
 #include "midi/MidiDrumTrack.h"
 #include "midi/MidiInstrument.h"
 #include "tests/dialogs/FileHelpers.h"

@@ -92,7 +92,7 @@ TEST_F(Arpeggios, LinkingAcrossSystemsFailsAndChangesNothing)
 
 TEST_F(Arpeggios, TheRecordsKeepTheChain)
 {
-    CParlivento4Doc loaded;
+    CModelDocument loaded;
     ASSERT_TRUE(ReadBack(doc.Score(), loaded));
     EXPECT_EQ(ChunkState(*loaded.GetScore()->GetPart(0), false), ChunkState(*doc.part, false));
 }

@@ -94,7 +94,7 @@ TEST(Barline, TheScoreFileKeepsBarlinesAndTheirJumps)
     fine->SetHidden(true);
     AddJump(doc, doc.End(2), CJumpChunk::kDaCapo);
 
-    CParlivento4Doc loaded;
+    CModelDocument loaded;
     ASSERT_TRUE(notationtest::ReadBack(doc.Score(), loaded));
     CPart* back = loaded.GetScore()->GetPart(0);
     ASSERT_NE(back, nullptr);

@@ -313,7 +313,7 @@ TEST(BeamRecord, BeamsAndTheirStemsRoundTripThroughTheStaffsList)
     doc.Beam({doc.AddStem(2, 2000, 7, 32770, 0, 1), doc.AddStem(2, 9000, 7, 32770, 0, 1)}, 1);
     const std::string before = doc.State(false);
 
-    CParlivento4Doc loaded;
+    CModelDocument loaded;
     ASSERT_TRUE(notationtest::ReadBack(doc.Score(), loaded));
     BeamDocument copy;
     CPart* part = loaded.GetScore()->GetPart(0);

@@ -14,7 +14,7 @@
 #include "notation/LongChunkEnd.h"
 #include "notation/MarkerBoundedCreate.h"
 #include "score/Staff.h"
-#include "shell/SettingsOwners.h"
+#include "core/SettingsOwners.h"
 #include "tests/notation/NotationFixture.h"
 
 using namespace notationtest;
@@ -204,7 +204,7 @@ TEST_F(ChangeLines, StaffSavedAndReadBackKeepsEveryLineAndHairpin)
               "staff 1 dyn- kind 1 pitch 142611200 voice 0 velocities 50->105 opening 300 | dyn[ col 0 @500 | dyn] "
               "col 1 @600 | pieces 2\n");
 
-    CParlivento4Doc loaded;
+    CModelDocument loaded;
     ASSERT_TRUE(ReadBack(doc.Score(), loaded, VoiceRegistry()));
     ASSERT_EQ(loaded.GetScore()->GetPartCount(), 1);
     CPart& part = *loaded.GetScore()->GetPart(0);

@@ -5,7 +5,7 @@
 #include "notation/RestChunk.h"
 #include "notation/StemChunk.h"
 #include "score/LoadedIndex.h"
-#include "shell/EnfStream.h"
+#include "core/EnfStream.h"
 #include "tests/notation/NotationFixture.h"
 #include "tests/render/RenderTestSupport.h"
 #include "undo/MultiOperation.h"
@@ -656,7 +656,7 @@ TEST(Stem, AChordSavedInAScoreAndReadBackKeepsItsNotes)
 {
     ChordDocument doc;
     doc.AddStem(doc.event, 0, 4, {32770, 32776});
-    CParlivento4Doc loaded;
+    CModelDocument loaded;
     ASSERT_TRUE(notationtest::ReadBack(doc.Score(), loaded));
     const std::string back = Snapshot(*loaded.GetScore()->GetPart(0), false);
     EXPECT_EQ(back, Snapshot(*doc.part, false));

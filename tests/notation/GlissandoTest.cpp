@@ -225,7 +225,7 @@ TEST(Glissando, RoundTripsInsideItsStaffsSpanningList)
         << before;
     ASSERT_NE(before.find("factors 0.3 1.3"), std::string::npos) << before;
 
-    CParlivento4Doc loaded;
+    CModelDocument loaded;
     ASSERT_TRUE(ReadBack(doc.Score(), loaded));
     ASSERT_EQ(loaded.GetScore()->GetPartCount(), 1);
     CPart& part = *loaded.GetScore()->GetPart(0);
@@ -258,7 +258,7 @@ TEST(Glissando, ARecordWhoseNoteIsLostLoadsIncomplete)
     gliss->BuildSegments(&doc.Score().GetIdCounter());
     EXPECT_TRUE(gliss->GetSegments().empty());
 
-    CParlivento4Doc loaded;
+    CModelDocument loaded;
     ASSERT_TRUE(ReadBack(doc.Score(), loaded));
     CPart& part = *loaded.GetScore()->GetPart(0);
     part.Refresh();

@@ -4,7 +4,7 @@
 
 #include "notation/GuitarChordChunk.h"
 #include "score/LoadedIndex.h"
-#include "shell/EnfRecordFactory.h"
+#include "score/EnfRecordFactory.h"
 #include "tests/notation/MeasureChunkStates.h"
 #include "undo/GuitarChordOperations.h"
 
@@ -71,7 +71,7 @@ TEST_F(GuitarChords, TheRecordRoundTripsWithItsDisplayByte)
     info.diagram.strings = {0x11, 0x22, 0x8312, 0x0044};
     CGuitarChordChunk* chord = AddChord(0, 12000, info, 3);
     chord->SetWord(0x8801400);
-    CParlivento4Doc loaded;
+    CModelDocument loaded;
     ASSERT_TRUE(ReadBack(doc.Score(), loaded));
     EXPECT_EQ(ChunkState(*loaded.GetScore()->GetPart(0), false), ChunkState(*doc.part, false));
     const auto* back = dynamic_cast<const CGuitarChordChunk*>(

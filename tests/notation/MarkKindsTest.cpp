@@ -49,7 +49,7 @@ TEST(MarkKinds, EveryKindRoundTripsInsideItsStaffsSpanningList)
     // Voice 0 starts late in the second measure: its rest follows the tuplet eighth of voice 1 to its left.
     ASSERT_NE(before.find("@8000 t12902 voices"), std::string::npos) << before;
 
-    CParlivento4Doc loaded;
+    CModelDocument loaded;
     ASSERT_TRUE(ReadBack(doc.Score(), loaded));
     ASSERT_EQ(loaded.GetScore()->GetPartCount(), 1);
     EXPECT_EQ(MarksState(*loaded.GetScore()->GetPart(0), false), before);

@@ -59,7 +59,7 @@ TEST_F(MidiChunks, EveryKindRoundTripsThroughItsRecord)
                   nullptr);
         return 0;
     });
-    CParlivento4Doc loaded;
+    CModelDocument loaded;
     ASSERT_TRUE(ReadBack(doc.Score(), loaded));
     // A loaded measure lists its chunks by position; an edited one in the order they came.
     for (int column = 0; column < 3; ++column)
@@ -104,7 +104,7 @@ TEST_F(MidiChunks, RecordLayouts)
     EXPECT_EQ(bare[kHeader + kFixed + 1], 0);
 
     // Voice -1 is read back as -1.
-    CParlivento4Doc loaded;
+    CModelDocument loaded;
     ASSERT_TRUE(ReadBack(doc.Score(), loaded));
     const auto& chunks = loaded.GetScore()->GetPart(0)->GetSystemManager()->GetSystem(0)->GetMeasure(0)->GetChunks();
     ASSERT_FALSE(chunks.empty());

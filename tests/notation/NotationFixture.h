@@ -20,10 +20,10 @@
 #include "notation/TimeSignatureChunk.h"
 #include "notation/VerticalEventChunk.h"
 #include "render/RecordingDevice.h"
-#include "score/TypeTags.h"
+#include "core/TypeTags.h"
 #include "score/Score.h"
-#include "shell/EnfRecordFactory.h"
-#include "shell/EnfStream.h"
+#include "score/EnfRecordFactory.h"
+#include "core/EnfStream.h"
 #include "tests/score/ScoreFixture.h"
 
 namespace notationtest {
@@ -100,7 +100,7 @@ struct RecordsReadBack {
 
 // Saves the score and reads it back into `loaded` with the record kinds of `registry`; false, with the reason
 // as a test failure, when the records are refused.
-inline bool ReadBack(CScore& score, CParlivento4Doc& loaded,
+inline bool ReadBack(CScore& score, CModelDocument& loaded,
                      const CEnfRecordRegistry& registry = CEnfRecordRegistry::Default())
 {
     CEnfWriter writer;
@@ -200,7 +200,7 @@ inline std::vector<std::int32_t> NoteWords(const CStemChunk& stem)
 // without undo (as a loader does) and a check of an edit with undo and redo.
 class NotationDocument : public scoretest::ScoreDocument {
 public:
-    explicit NotationDocument(int staves = 1, int columns = 1) : ScoreDocument(staves, columns) {}
+    explicit NotationDocument(int staves = 1, int columns = 1) : scoretest::ScoreDocument(staves, columns) {}
 
     CMeasure& At(int column, int staff = 0) { return *Grid().GetSystem(column)->GetMeasure(staff); }
     std::uint32_t NewId() { return Score().GetIdCounter().fetch_add(1) + 1; }

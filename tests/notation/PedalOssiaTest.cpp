@@ -370,7 +370,7 @@ TEST(PedalOssia, BothKindsRoundTripInsideTheStaffsSpanningList)
     ASSERT_NE(before.find("oss- voice -1 | oss[ col 0 @0 | oss] col 1 @16000 | pieces 0 1"), std::string::npos)
         << before;
 
-    CParlivento4Doc loaded;
+    CModelDocument loaded;
     ASSERT_TRUE(ReadBack(doc.Score(), loaded));
     ASSERT_EQ(loaded.GetScore()->GetPartCount(), 1);
     CPart& part = *loaded.GetScore()->GetPart(0);

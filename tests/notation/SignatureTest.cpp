@@ -6,7 +6,7 @@
 #include "notation/VerticalEventChunk.h"
 #include "render/LayoutRect.h"
 #include "score/Staff.h"
-#include "shell/EnfStream.h"
+#include "core/EnfStream.h"
 #include "tests/notation/NotationFixture.h"
 #include "tests/render/RenderTestSupport.h"
 
@@ -296,7 +296,7 @@ TEST(NotationFile, EveryKindTravelsThroughTheRecordFactory)
     event->SetGrace(true);
     event->SetLyric(CLyricEntry("la", '-', 1), 1);
 
-    CParlivento4Doc loaded;
+    CModelDocument loaded;
     ASSERT_TRUE(ReadBack(doc.Score(), loaded));
     ASSERT_EQ(loaded.GetScore()->GetPartCount(), 1);
     EXPECT_EQ(Snapshot(*loaded.GetScore()->GetPart(0), false), Snapshot(*doc.part, false));

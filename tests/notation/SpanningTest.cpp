@@ -11,7 +11,7 @@
 #include "notation/LongChunkEnd.h"
 #include "score/Score.h"
 #include "score/Staff.h"
-#include "shell/EnfStream.h"
+#include "core/EnfStream.h"
 #include "tests/notation/NotationFixture.h"
 
 using namespace notationtest;
@@ -203,7 +203,7 @@ TEST_F(Spanning, ScoreSavedAndReadBackKeepsEverySpanningObject)
               "staff 0 cre- hidden | cre[ col 1 @2000 begin | cre] col 1 @30000 end | pieces in 1\n"
               "staff 1 slu- | slu[ col 0 @0 begin | slu] col 1 @0 end | pieces in 0 1\n");
 
-    CParlivento4Doc loaded;
+    CModelDocument loaded;
     ASSERT_TRUE(ReadBack(doc.Score(), loaded, SpanningRegistry()));
     ASSERT_EQ(loaded.GetScore()->GetPartCount(), 1);
     EXPECT_EQ(Describe(*loaded.GetScore()->GetPart(0)), before);

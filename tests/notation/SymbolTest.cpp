@@ -13,7 +13,7 @@
 #include "notation/SimpleMeasureChunk.h"
 #include "notation/TempoMarkChunk.h"
 #include "notation/TempoSymbolChunk.h"
-#include "shell/SettingsOwners.h"
+#include "core/SettingsOwners.h"
 #include "tests/notation/NotationFixture.h"
 #include "tests/render/RenderTestSupport.h"
 #include "tests/shell/SettingsTestSupport.h"
@@ -129,7 +129,7 @@ TEST_F(SymbolTest, EveryRecordRoundTripsThroughTheRecordFactory)
     mark->SetHidden(true);
     Place(std::make_unique<CTempoMarkChunk>(doc.NewId()), 1, 400)->SetTempo(3, 0, 60, true);
 
-    CParlivento4Doc loaded;
+    CModelDocument loaded;
     ASSERT_TRUE(ReadBack(doc.Score(), loaded));
     const std::string written = Symbols(*doc.part, false);
     EXPECT_EQ(Symbols(*loaded.GetScore()->GetPart(0), false), written);

@@ -71,7 +71,7 @@ TEST_F(TextBlocks, TheRecordKeepsLinesStyleAndWord)
     CTextChunk* text = AddText(0, 4096, Block({"Allegro", "ma non troppo"}, 3));
     text->SetWord(0x8800600);
     AddText(1, 0, Block({}, 0));  // a record of no lines reads back as a block without lines
-    CParlivento4Doc loaded;
+    CModelDocument loaded;
     ASSERT_TRUE(ReadBack(doc.Score(), loaded));
     EXPECT_EQ(ChunkState(*loaded.GetScore()->GetPart(0), false), ChunkState(*doc.part, false));
     const auto* back = dynamic_cast<const CTextChunk*>(loaded.GetScore()->GetPart(0)->GetSystemManager()
@@ -88,7 +88,7 @@ TEST_F(TextBlocks, AStyleOutsideTheTableFallsBackToStyleZeroOnLoad)
     AddText(0, 0, Block({"in range"}, count - 1));
     AddText(0, 100, Block({"beyond"}, count));
     AddText(0, 200, Block({"far beyond"}, 0xFFFF));
-    CParlivento4Doc loaded;
+    CModelDocument loaded;
     ASSERT_TRUE(ReadBack(doc.Score(), loaded));
     const auto& chunks = loaded.GetScore()->GetPart(0)->GetSystemManager()->GetSystem(0)->GetMeasure(0)->GetChunks();
     ASSERT_EQ(chunks.size(), 3u);

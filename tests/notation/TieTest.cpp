@@ -510,7 +510,7 @@ TEST_F(Tie, AStaffWithSlursAndTiesSavedAndReadBackKeepsThem)
     second->SetPoint(0, 5, 0x800A00);  // no staff relation: read back as on its own staff
     const std::string before = doc.Arcs(false);
 
-    CParlivento4Doc loaded;
+    CModelDocument loaded;
     ASSERT_TRUE(ReadBack(doc.Score(), loaded));
     ASSERT_EQ(loaded.GetScore()->GetPartCount(), 1);
     CPart& part = *loaded.GetScore()->GetPart(0);

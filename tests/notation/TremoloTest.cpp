@@ -81,7 +81,7 @@ TEST(TremoloRecord, TremolosRoundTripAndOneThatLostAStemStaysIncomplete)
     ASSERT_EQ(broken->GetSecondStem(), nullptr);
     const std::string before = doc.State(false);
 
-    CParlivento4Doc loaded;
+    CModelDocument loaded;
     ASSERT_TRUE(notationtest::ReadBack(doc.Score(), loaded));
     CStaff* staff = loaded.GetScore()->GetPart(0)->GetSystemManager()->GetStaff(0);
     ASSERT_EQ(staff->GetSpanningCount(), 2);

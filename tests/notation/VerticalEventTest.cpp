@@ -4,7 +4,7 @@
 #include "notation/VerticalEventChunk.h"
 #include "notation/VisitingVe.h"
 #include "score/LoadedIndex.h"
-#include "shell/EnfStream.h"
+#include "core/EnfStream.h"
 #include "tests/notation/NotationFixture.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "midi/MidiSignatureEvents.h"
 #include "midi/MidiSystem.h"
 #include "playback/engine/PlaybackOptions.h"
-#include "shell/SettingsOwners.h"
+#include "core/SettingsOwners.h"
 #include "tests/support/TestFolders.h"
 
 using namespace playbacktest;

@@ -5,7 +5,7 @@
 
 #include "playback/engine/PlaybackOptions.h"
 #include "playback/engine/TimerTypes.h"
-#include "shell/SettingsOwners.h"
+#include "core/SettingsOwners.h"
 #include "tests/support/TestFolders.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/SettingsOwners.h"
+#include "core/SettingsOwners.h"
 #include "tests/recognition/RecognitionTestSupport.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include "score/Staff.h"
 #include "score/System.h"
 #include "score/SystemManager.h"
-#include "shell/EnfStream.h"
+#include "core/EnfStream.h"
 #include "shell/Parlivento4Doc.h"
 #include "tests/notation/NotationFixture.h"
 #include "tests/render/RenderTestSupport.h"

@@ -8,7 +8,7 @@
 #include <QImage>
 #include <QPainter>
 
-#include "dialogs/textstyles/TextStyles.h"
+#include "core/textstyles/TextStyles.h"
 #include "render/GlyphTable.h"
 #include "render/GuitarChordDrawer.h"
 #include "render/MarkerPainter.h"

@@ -5,7 +5,7 @@
 
 #include "render/LayoutRect.h"
 #include "render/ScorePainter.h"
-#include "score/TypeTags.h"
+#include "core/TypeTags.h"
 
 namespace {
 

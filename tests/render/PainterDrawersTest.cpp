@@ -7,7 +7,7 @@
 
 #include "render/GlyphTable.h"
 #include "render/QPainterDevice.h"
-#include "shell/DesktopUtils.h"
+#include "core/DesktopUtils.h"
 #include "tests/render/RenderTestSupport.h"
 
 using rendertest::PainterTest;

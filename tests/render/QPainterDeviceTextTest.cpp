@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/DesktopUtils.h"
+#include "core/DesktopUtils.h"
 #include "render/GlyphTable.h"
 #include "render/QPainterDevice.h"
 

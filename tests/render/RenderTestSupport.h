@@ -13,7 +13,7 @@
 #include "render/QPainterDevice.h"
 #include "render/RecordingDevice.h"
 #include "render/ScorePainter.h"
-#include "shell/SettingsOwners.h"
+#include "core/SettingsOwners.h"
 #include "tests/shell/SettingsTestSupport.h"
 
 namespace rendertest {

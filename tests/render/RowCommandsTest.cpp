@@ -10,7 +10,7 @@
 #include "notation/StemChunk.h"
 #include "notation/VerticalEventChunk.h"
 #include "score/Staff.h"
-#include "score/TypeTags.h"
+#include "core/TypeTags.h"
 #include "tests/render/LayoutEditsSupport.h"
 #include "tests/render/PageTestSupport.h"
 

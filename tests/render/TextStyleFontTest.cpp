@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "dialogs/textstyles/TextStyles.h"
+#include "core/textstyles/TextStyles.h"
 #include "render/TextStyleFont.h"
 #include "render/ThickBezier.h"
 #include "tests/render/RenderTestSupport.h"

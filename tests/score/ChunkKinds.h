@@ -6,9 +6,9 @@
 #include <memory>
 
 #include "score/Chunk.h"
-#include "score/TypeTags.h"
-#include "shell/EnfRecordFactory.h"
-#include "shell/EnfStream.h"
+#include "core/TypeTags.h"
+#include "score/EnfRecordFactory.h"
+#include "core/EnfStream.h"
 
 namespace scoretest {
 

@@ -12,7 +12,7 @@
 
 #include "notation/BarlineChunk.h"
 #include "score/Score.h"
-#include "shell/EnfStream.h"
+#include "core/EnfStream.h"
 #include "tests/notation/NotationFixture.h"
 #include "undo/OperationStack.h"
 

@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "score/PageImage.h"
-#include "score/TypeTags.h"
-#include "shell/EnfStream.h"
+#include "core/TypeTags.h"
+#include "core/EnfStream.h"
 #include "tests/score/EnfLegacyWriter.h"
 #include "tests/support/TestFolders.h"
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "score/TypeTags.h"
-#include "shell/EnfStream.h"
+#include "core/TypeTags.h"
+#include "core/EnfStream.h"
 #include "tests/score/EnfLegacyWriter.h"
 
 using legacytest::Bytes;

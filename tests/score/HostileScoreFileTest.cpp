@@ -7,7 +7,7 @@
 #include "platform/ScriptedUi.h"
 #include "score/Part.h"
 #include "score/Score.h"
-#include "shell/EnfStream.h"
+#include "core/EnfStream.h"
 #include "shell/Parlivento4Doc.h"
 #include "tests/support/TestFolders.h"
 

@@ -9,7 +9,7 @@
 #include "image/ImgFile.h"
 #include "score/ChunkRef.h"
 #include "score/PageImage.h"
-#include "shell/EnfStream.h"
+#include "core/EnfStream.h"
 
 using testsupport::FreshOutputFolder;
 

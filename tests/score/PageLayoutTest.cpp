@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/EnfStream.h"
-#include "shell/SettingsOwners.h"
+#include "core/EnfStream.h"
+#include "core/SettingsOwners.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include "notation/DynaSymbolChunk.h"
 #include "score/Score.h"
-#include "score/TypeTags.h"
-#include "shell/EnfStream.h"
+#include "core/TypeTags.h"
+#include "core/EnfStream.h"
 #include "tests/score/ScoreFixture.h"
 #include "tests/support/EveryKindExtra.h"
 #include "tests/support/ScoreGenerator.h"
@@ -38,7 +38,7 @@ std::vector<std::string> Tags(const ByteVector& bytes)
 }
 
 // Loads saved bytes into the score of a new document.
-bool Reload(const ByteVector& bytes, CParlivento4Doc& document)
+bool Reload(const ByteVector& bytes, CModelDocument& document)
 {
     CEnfWriter image;
     for (std::uint8_t byte : bytes)
@@ -82,7 +82,7 @@ struct Source : ScoreDocument {
 TEST(ScoreCopy, AWholeCloneKeepsThePartsTheCurrentPartAndTheScoreValues)
 {
     Source source;
-    CParlivento4Doc target;
+    CModelDocument target;
     std::unique_ptr<CScore> clone = source.Score().Clone(&target, nullptr);
     ASSERT_NE(clone, nullptr);
     ASSERT_EQ(clone->GetPartCount(), 2);
@@ -120,7 +120,7 @@ TEST(ScoreCopy, ASinglePartCloneIsCurrentOnlyWhenItsPartWas)
         bool current;
     };
     for (const Case c : {Case{1, true}, Case{0, false}}) {
-        CParlivento4Doc target;
+        CModelDocument target;
         std::unique_ptr<CScore> clone = source.Score().Clone(&target, source.Score().GetPart(c.part));
         ASSERT_NE(clone, nullptr);
         ASSERT_EQ(clone->GetPartCount(), 1);
@@ -174,8 +174,8 @@ TEST(ScoreCopy, ASelectionCopyHoldsTheCopySelectedPartsOnly)
 
 TEST(ScoreCopy, SettingsCopyThroughTheStream)
 {
-    CParlivento4Doc from;
-    CParlivento4Doc to;
+    CModelDocument from;
+    CModelDocument to;
     from.SetOptionInt(8242, 12);
     ASSERT_EQ(to.GetOptionInt(8242), 1);
     EXPECT_TRUE(to.CopySetsFrom(from));
@@ -278,12 +278,12 @@ TEST(GoldenScore, EveryKindSurvivesSaveLoadSave)
     for (const char* kind : kEveryRecordKind)
         EXPECT_EQ(kinds.count(kind), 1u) << "the golden score holds no \"" << kind << "\" record";
 
-    CParlivento4Doc first;
+    CModelDocument first;
     ASSERT_TRUE(Reload(original, first));
     const ByteVector again = Saved(*first.GetScore());
     EXPECT_EQ(FirstDifference(Layout(again), Layout(original)), "") << "the same records with the same lengths";
     EXPECT_EQ(Shoot(*first.GetScore()->GetPart(0), false), Shoot(*doc.Score().GetPart(0), false));
-    CParlivento4Doc second;
+    CModelDocument second;
     ASSERT_TRUE(Reload(again, second));
     EXPECT_EQ(FirstDifferentRecord(Saved(*second.GetScore()), again), "")
         << "loaded scores number in file order: the same bytes";
@@ -301,7 +301,7 @@ TEST(GoldenScore, EveryKindSurvivesSaveLoadSave)
     EXPECT_EQ(second.GetOptionInt(8260), 140);
 
     // A clone carries the same records.
-    CParlivento4Doc target;
+    CModelDocument target;
     std::unique_ptr<CScore> clone = doc.Score().Clone(&target, nullptr);
     ASSERT_NE(clone, nullptr);
     EXPECT_EQ(FirstDifference(Layout(Saved(*clone)), Layout(original)), "");
@@ -334,7 +334,7 @@ TEST(GoldenScore, TheGeneratedScoreHoldsItsKindsInEveryMeasure)
     // Chords: more notes than stems.
     EXPECT_GT(counts["note"], counts["stem"]);
 
-    CParlivento4Doc loaded;
+    CModelDocument loaded;
     ASSERT_TRUE(Reload(saved, loaded));
     EXPECT_EQ(FirstDifference(Layout(Saved(*loaded.GetScore())), Layout(saved)), "");
 }

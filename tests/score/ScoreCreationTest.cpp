@@ -8,7 +8,7 @@
 #include "notation/ClefChunk.h"
 #include "notation/TimeSignatureChunk.h"
 #include "score/NewScoreRecord.h"
-#include "shell/Progress.h"
+#include "core/Progress.h"
 #include "tests/score/EditFixture.h"
 #include "tests/support/TestFolders.h"
 #include "undo/OperationTransaction.h"
@@ -66,7 +66,7 @@ struct NewDocument {
         document.CreateTransaction();
     }
     CScore& Score() { return *document.GetScore(); }
-    CParlivento4Doc document;
+    CModelDocument document;
 };
 
 // Points the program folder elsewhere for one test.

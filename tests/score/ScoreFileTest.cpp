@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "notation/TimeSignatureChunk.h"
-#include "score/TypeTags.h"
-#include "shell/EnfStream.h"
+#include "core/TypeTags.h"
+#include "core/EnfStream.h"
 #include "tests/score/ScoreFixture.h"
 
 namespace {
@@ -34,7 +34,7 @@ struct Loaded {
     }
     CScore& Score() { return *document.GetScore(); }
 
-    CParlivento4Doc document;
+    CModelDocument document;
     bool ok = false;
     std::string error;
 };
@@ -73,7 +73,7 @@ TEST(Score, ANewScoreHasItsDefaults)
 
 TEST(Score, TheDocumentOwnsItsScoreAndServesItsLookUps)
 {
-    CParlivento4Doc document;
+    CModelDocument document;
     EXPECT_FALSE(document.HasScore());
     document.SetScore(std::make_unique<CScore>());
     CScore* first = document.GetScore();
@@ -637,7 +637,7 @@ TEST(ScoreFile, TheTablesAndTheDocumentPreferencesTravelInTheScoreRecord)
     for (std::size_t i = 0; i < tablesStart + 2; ++i)
         cut.WriteU8(bytes[i]);
     CEnfReader shortReader(cut, nullptr);
-    CParlivento4Doc other;
+    CModelDocument other;
     other.SetScore(std::make_unique<CScore>());
     std::string error;
     ASSERT_TRUE(shortReader.ReadFileHeader());

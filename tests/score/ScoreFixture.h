@@ -17,7 +17,7 @@
 #include "score/Staff.h"
 #include "score/System.h"
 #include "score/SystemManager.h"
-#include "shell/Parlivento4Doc.h"
+#include "score/ModelDocument.h"
 
 namespace scoretest {
 
@@ -121,10 +121,11 @@ inline CPart* AddGridPart(CScore& score, int staves, int columns)
     return made;
 }
 
-// A score document whose score has one part of `staves` staves and `columns` columns.
-class ScoreDocument {
+// A score document whose score has one part of `staves` staves and `columns` columns. `Document` is the model's
+// document, or the application's (CParlivento4Doc) for tests that need its files, flags or views.
+template <class Document> class BasicScoreDocument {
 public:
-    explicit ScoreDocument(int staves = 1, int columns = 1)
+    explicit BasicScoreDocument(int staves = 1, int columns = 1)
     {
         document.SetScore(std::make_unique<CScore>());
         document.CreateTransaction();
@@ -163,8 +164,10 @@ public:
         EXPECT_EQ(Stack().GetRedoCount(), 0u);
     }
 
-    CParlivento4Doc document;
+    Document document;
     CPart* part = nullptr;  // not owned: the score's first part
 };
+
+using ScoreDocument = BasicScoreDocument<CModelDocument>;
 
 }  // namespace scoretest

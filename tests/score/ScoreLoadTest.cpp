@@ -9,9 +9,9 @@
 
 #include "platform/ScriptedUi.h"
 #include "score/Score.h"
-#include "score/TypeTags.h"
-#include "shell/EnfStream.h"
-#include "shell/Progress.h"
+#include "core/TypeTags.h"
+#include "core/EnfStream.h"
+#include "core/Progress.h"
 #include "tests/score/EnfLegacyWriter.h"
 #include "tests/score/ScoreFixture.h"
 #include "tests/support/TestFolders.h"
@@ -140,7 +140,7 @@ struct Opened {
 
     platform::ScriptedUi ui;
     RecordingProgress progress;
-    CParlivento4Doc document;
+    CModelDocument document;
     std::string path;
     bool ok = false;
 };
@@ -364,7 +364,7 @@ TEST(ScoreLoad, ADamagedFileIsReportedByNameAndLeavesNothingHalfLoaded)
         const auto folder = testsupport::FreshOutputFolder(std::string("ScoreLoad-damaged-") + c.name);
         const std::string path = (folder / c.name).string();
         legacytest::WriteBytes(path, c.bytes);
-        CParlivento4Doc document;
+        CModelDocument document;
         document.SetScore(std::make_unique<CScore>());
         CScore& score = *document.GetScore();
         score.SetTitle("Untitled");
@@ -392,16 +392,16 @@ TEST(ScoreSave, SavingLoadingAndSavingAgainGivesTheSameRecords)
     const std::string first = (folder / "first.enf").string();
     ASSERT_TRUE(doc.Score().SaveEnfFile(first));
 
-    auto reopen = [](const std::string& path, CParlivento4Doc& document) {
+    auto reopen = [](const std::string& path, CModelDocument& document) {
         document.SetScore(std::make_unique<CScore>());
         CEnfReader reader(path, &document);
         return reader.ReadFile() && document.GetScore()->LoadEnf(&document, reader);
     };
-    CParlivento4Doc one;
+    CModelDocument one;
     ASSERT_TRUE(reopen(first, one));
     const std::string second = (folder / "second.enf").string();
     ASSERT_TRUE(one.GetScore()->SaveEnfFile(second));
-    CParlivento4Doc two;
+    CModelDocument two;
     ASSERT_TRUE(reopen(second, two));
     CEnfWriter third;
     two.GetScore()->SaveEnf(third, false);

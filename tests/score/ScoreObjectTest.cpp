@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "midi/MidiSyncObject.h"
-#include "score/TypeTags.h"
+#include "core/TypeTags.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include "notation/TrillChunkData.h"
 #include "notation/TupletChunkData.h"
 #include "platform/Strings.h"
-#include "shell/EnfStream.h"
+#include "core/EnfStream.h"
 #include "tests/notation/MarkFixture.h"
 #include "undo/OperationStack.h"
 #include "undo/OperationTransaction.h"

@@ -3,7 +3,7 @@
 #include "ScoreFixture.h"
 #include "score/DrumSet.h"
 #include "score/StaffConnectionList.h"
-#include "shell/EnfStream.h"
+#include "core/EnfStream.h"
 #include "undo/OperationStack.h"
 #include "undo/OperationTransaction.h"
 #include "undo/ScoreOperations.h"
@@ -49,7 +49,7 @@ TEST(DrumSet, AnEditedSetTravelsWithTheScoreAndChangesWithUndo)
 
     CEnfWriter writer;
     doc.Score().SaveEnf(writer, false);
-    CParlivento4Doc other;
+    CModelDocument other;
     other.SetScore(std::make_unique<CScore>());
     CEnfReader reader(writer, &other);
     std::string error;

@@ -4,7 +4,7 @@
 #include "notation/BeamChunkData.h"
 #include "notation/RestChunk.h"
 #include "notation/StemChunk.h"
-#include "score/TypeTags.h"
+#include "core/TypeTags.h"
 #include "tests/score/EditFixture.h"
 #include "undo/MeasureOperations.h"
 #include "undo/StaffOperations.h"

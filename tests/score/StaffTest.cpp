@@ -2,10 +2,10 @@
 
 #include "ScoreFixture.h"
 #include "midi/MidiInstrument.h"
-#include "dialogs/instruments/InstrumentTemplateTable.h"
-#include "score/TypeTags.h"
-#include "shell/EnfRecordFactory.h"
-#include "shell/EnfStream.h"
+#include "core/instruments/InstrumentTemplateTable.h"
+#include "core/TypeTags.h"
+#include "score/EnfRecordFactory.h"
+#include "core/EnfStream.h"
 #include "undo/OperationStack.h"
 #include "undo/OperationTransaction.h"
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "notation/TimeSignatureChunk.h"
-#include "score/TypeTags.h"
-#include "shell/EnfStream.h"
+#include "core/TypeTags.h"
+#include "core/EnfStream.h"
 #include "tests/score/ScoreFixture.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "score/TypeTags.h"
+#include "core/TypeTags.h"
 
 #include <set>
 

@@ -1,4 +1,4 @@
-#include "shell/CheckedMessageBox.h"
+#include "platform/CheckedMessageBox.h"
 
 #include <QCheckBox>
 #include <QFontMetrics>

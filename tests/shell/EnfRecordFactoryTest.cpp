@@ -1,9 +1,9 @@
-#include "shell/EnfRecordFactory.h"
+#include "score/EnfRecordFactory.h"
 
 #include <gtest/gtest.h>
 
-#include "score/TypeTags.h"
-#include "shell/EnfStream.h"
+#include "core/TypeTags.h"
+#include "core/EnfStream.h"
 
 namespace {
 

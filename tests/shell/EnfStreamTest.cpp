@@ -1,4 +1,4 @@
-#include "shell/EnfStream.h"
+#include "core/EnfStream.h"
 
 #include <cstring>
 #include <fstream>
@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "score/TypeTags.h"
+#include "core/TypeTags.h"
 #include "tests/support/TestFolders.h"
 
 namespace {

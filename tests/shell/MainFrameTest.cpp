@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "shell/ChildFrame.h"
-#include "shell/DesktopUtils.h"
+#include "core/DesktopUtils.h"
 #include "shell/MenuResources.h"
 #include "shell/PVStatusBar.h"
 #include "tests/shell/AppTestSupport.h"

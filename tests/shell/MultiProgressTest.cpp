@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Controls.h"
-#include "shell/Thread.h"
+#include "core/Thread.h"
 #include "tests/shell/DialogDriver.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "midi/Midi.h"
 #include "midi/MidiInstrument.h"
-#include "shell/EnfStream.h"
+#include "core/EnfStream.h"
 #include "tests/shell/SettingsTestSupport.h"
 
 namespace {

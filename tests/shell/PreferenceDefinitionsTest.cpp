@@ -1,10 +1,10 @@
-#include "shell/PreferenceDefinitions.h"
+#include "core/PreferenceDefinitions.h"
 
 #include <Qt>
 
 #include <gtest/gtest.h>
 
-#include "shell/SettingsOwners.h"
+#include "core/SettingsOwners.h"
 #include "tests/shell/SettingsTestSupport.h"
 
 namespace {

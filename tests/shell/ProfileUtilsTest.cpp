@@ -1,4 +1,4 @@
-#include "shell/ProfileUtils.h"
+#include "core/ProfileUtils.h"
 
 #include <QMainWindow>
 #include <QToolBar>
@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/DesktopUtils.h"
+#include "core/DesktopUtils.h"
 #include "tests/shell/SettingsTestSupport.h"
 
 namespace {

@@ -12,7 +12,7 @@
 
 #include "platform/Controls.h"
 #include "platform/QtUi.h"
-#include "shell/CheckedMessageBox.h"
+#include "platform/CheckedMessageBox.h"
 #include "tests/shell/DialogDriver.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "shell/PropertyItem.h"
+#include "core/PropertyItem.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "shell/PropertySet.h"
+#include "core/PropertySet.h"
 
 #include <gtest/gtest.h>
 
-#include "shell/PropertiesOwner.h"
+#include "core/PropertiesOwner.h"
 #include "tests/shell/SettingsTestSupport.h"
 
 namespace {

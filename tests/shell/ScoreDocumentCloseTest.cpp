@@ -12,7 +12,7 @@
 #include "midi/MidiPart.h"
 #include "midi/MidiPlayerLink.h"
 #include "score/Score.h"
-#include "shell/DesktopUtils.h"
+#include "core/DesktopUtils.h"
 #include "shell/MultiExtDocTemplate.h"
 #include "shell/Parlivento4Doc.h"
 #include "tests/shell/AppTestSupport.h"

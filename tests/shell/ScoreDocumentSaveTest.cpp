@@ -9,7 +9,7 @@
 #include "midi/Midi.h"
 #include "score/Score.h"
 #include "shell/DocumentFiles.h"
-#include "shell/EnfStream.h"
+#include "core/EnfStream.h"
 #include "shell/Parlivento4Doc.h"
 #include "tests/score/ScoreFixture.h"
 #include "tests/shell/AppTestSupport.h"

@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/EnfStream.h"
+#include "core/EnfStream.h"
 #include "tests/support/TestFolders.h"
 
 namespace settingstest {

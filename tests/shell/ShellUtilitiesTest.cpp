@@ -7,11 +7,11 @@
 
 #include "platform/Folders.h"
 #include "platform/ScriptedUi.h"
-#include "shell/DefaultDrumKeys.h"
-#include "shell/DesktopUtils.h"
-#include "shell/PathUtils.h"
-#include "shell/ScoreHeader.h"
-#include "shell/Units.h"
+#include "core/DefaultDrumKeys.h"
+#include "core/DesktopUtils.h"
+#include "core/PathUtils.h"
+#include "score/ScoreHeader.h"
+#include "core/Units.h"
 
 namespace {
 

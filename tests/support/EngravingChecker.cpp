@@ -19,7 +19,7 @@
 #include "score/Part.h"
 #include "score/Score.h"
 #include "score/System.h"
-#include "score/TypeTags.h"
+#include "core/TypeTags.h"
 
 namespace testsupport {
 

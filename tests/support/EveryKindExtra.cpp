@@ -27,7 +27,7 @@
 #include "score/Staff.h"
 #include "score/System.h"
 #include "score/SystemManager.h"
-#include "score/TypeTags.h"
+#include "core/TypeTags.h"
 #include "undo/BarlineOperations.h"
 #include "undo/GuitarChordOperations.h"
 #include "undo/OperationTransaction.h"

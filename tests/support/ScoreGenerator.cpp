@@ -22,7 +22,7 @@
 #include "score/Score.h"
 #include "score/Staff.h"
 #include "score/System.h"
-#include "score/TypeTags.h"
+#include "core/TypeTags.h"
 #include "score/SystemManager.h"
 #include "undo/OperationTransaction.h"
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "notation/TimeSignatureChunk.h"
+#include "shell/Parlivento4Doc.h"
 #include "undo/MultiOperation.h"
 #include "tests/score/ScoreFixture.h"
 
@@ -181,7 +182,7 @@ TEST(StaffOperations, DeletingAStaffAndUndoingBringsBackItsKindNameAndMeasures)
 
 TEST(PartOperations, ParametersNameAndFormatsChangeWithUndo)
 {
-    ScoreDocument doc;
+    BasicScoreDocument<CParlivento4Doc> doc;  // the application's document keeps the modified flag
     CPart& part = *doc.part;
     CPageTemplates formats(1, 1);
     formats.SetMode(CPageTemplates::kFacing);

@@ -7,7 +7,7 @@
 
 #include "platform/Strings.h"
 #include "platform/Warnings.h"
-#include "shell/EnfRecordFactory.h"
+#include "score/EnfRecordFactory.h"
 #include "shell/Parlivento4Doc.h"
 #include "undo/OperationStack.h"
 #include "tests/undo/UndoFixture.h"

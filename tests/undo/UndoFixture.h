@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "score/ScoreObject.h"
-#include "score/TypeTags.h"
+#include "core/TypeTags.h"
 #include "undo/ScoreAtomOperation.h"
 
 namespace undotest {

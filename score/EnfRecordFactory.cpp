@@ -1,0 +1,116 @@
+#include "score/EnfRecordFactory.h"
+
+#include "score/ScoreRecordKinds.h"
+#include "core/TypeTags.h"
+#include "core/EnfStream.h"
+
+void CEnfRecordRegistry::Register(std::uint32_t tag, CEnfObjectCreator creator)
+{
+    m_creators.insert_or_assign(tag, std::move(creator));
+}
+
+const CEnfObjectCreator* CEnfRecordRegistry::Find(std::uint32_t tag) const
+{
+    const auto found = m_creators.find(tag);
+    return found == m_creators.end() ? nullptr : &found->second;
+}
+
+const CEnfRecordRegistry& CEnfRecordRegistry::Default()
+{
+    static const CEnfRecordRegistry registry = [] {
+        CEnfRecordRegistry kinds;
+        RegisterScoreRecordKinds(kinds);
+        return kinds;
+    }();
+    return registry;
+}
+
+std::string CEnfRecordStatus::Describe() const
+{
+    const std::string where = " at byte " + std::to_string(position);
+    const std::string record = "the record \"" + TagToString(tag) + "\"" + where;
+    switch (error) {
+    case EnfRecordError::None:
+        return {};
+    case EnfRecordError::TruncatedHeader:
+        return "the data ends inside a record header" + where;
+    case EnfRecordError::LengthBelowHeader:
+        return record + " states a length shorter than its header";
+    case EnfRecordError::LengthPastEnd:
+        return record + " runs past the end of the data";
+    case EnfRecordError::BodyPastRecord:
+        return record + " is shorter than its contents";
+    case EnfRecordError::DuplicateId:
+        return "two records carry the object id " + std::to_string(id);
+    }
+    return {};
+}
+
+CEnfRecordStatus CreateEnfObjects(CLoadedList& list, CEnfReader& reader, const CEnfRecordRegistry& registry)
+{
+    const std::size_t before = list.size();
+    const std::size_t end = reader.GetSize();
+    reader.ClearLimit();
+    reader.ClearFailure();
+    CEnfRecordStatus status;
+    while (!reader.AtEnd()) {
+        const std::size_t start = reader.GetCursor();
+        status.position = start;
+        if (end - start < kEnfRecordHeaderSize) {
+            status.error = EnfRecordError::TruncatedHeader;
+            break;
+        }
+        status.tag = reader.ReadU32();
+        const std::size_t length = reader.ReadU16();
+        status.id = reader.ReadU32();
+        if (length < kEnfRecordHeaderSize) {
+            status.error = EnfRecordError::LengthBelowHeader;
+            break;
+        }
+        if (length > end - start) {
+            status.error = EnfRecordError::LengthPastEnd;
+            break;
+        }
+        if (const CEnfObjectCreator* create = registry.Find(status.tag)) {
+            std::unique_ptr<CScoreObject> object = (*create)(status.id, status.tag);
+            reader.SetLimit(start + length);
+            object->Read(reader);
+            reader.ClearLimit();
+            if (reader.HasFailed()) {
+                status.error = EnfRecordError::BodyPastRecord;
+                break;
+            }
+            list.push_back(std::move(object));
+        }
+        reader.SetCursor(start + length);
+    }
+    if (!status.Ok())
+        list.resize(before);
+    else
+        status = {};
+    return status;
+}
+
+CEnfRecordStatus BuildEnfIdMap(const CLoadedList& list, CEnfIdMap& idMap)
+{
+    idMap.clear();
+    for (const auto& object : list) {
+        if (object->GetId() == 0)
+            continue;
+        if (!idMap.emplace(object->GetId(), object.get()).second)
+            return {EnfRecordError::DuplicateId, 0, object->GetTag(), object->GetId()};
+    }
+    return {};
+}
+
+void CEnfIdCounter::RenumberList(CLoadedList& list)
+{
+    for (auto& object : list)
+        object->SetId(m_counter->fetch_add(1) + 1);
+}
+
+void SortLoadedObjects(CLoadedList& list)
+{
+    // std::list::sort is a stable merge sort.
+    list.sort([](const auto& a, const auto& b) { return GetTypeIndexForTag(a->GetTag()) < GetTypeIndexForTag(b->GetTag()); });
+}

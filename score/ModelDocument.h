@@ -1,0 +1,92 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "core/SettingsOwners.h"
+#include "undo/OperationStack.h"
+#include "undo/OperationTransaction.h"
+
+class CScore;
+class CHint;
+class CMidi;
+class CMidiInstrumentList;
+class IMidiPathRoot;
+class IScorePathRoot;
+
+// What the model (score, notation, MIDI model, undo operations) needs of the document that owns it: the undo
+// stack and the editing transaction over it, the object-id counter from which every id of the document comes, the
+// document's settings store (the "Document Preferences", which travel in the score file), the MIDI channel
+// records, the roots in which operations find their targets, the score and the MIDI model it owns, the MIDI views
+// it tells about changes, and the count of edits. The application's document (CParlivento4Doc) derives from it
+// and adds files, frames and the autosave; a model document alone serves work that needs a document of its own
+// without a window (a MIDI-to-notation conversion's copy, the model's tests). Owns the undo stack, the
+// transaction, the score, the MIDI model and the channel records.
+class CModelDocument : public CDocumentSettingsOwner {
+public:
+    CModelDocument();
+    CModelDocument(const CModelDocument&) = delete;
+    CModelDocument& operator=(const CModelDocument&) = delete;
+    virtual ~CModelDocument();
+
+    // Makes the editing transaction over the undo stack and the id counter, replacing an earlier one; done when a
+    // new document is started, a file is opened or a document is made from a part.
+    COperationTransaction& CreateTransaction();
+    // The editing transaction; null until CreateTransaction.
+    COperationTransaction* GetTransaction() const { return m_transaction.get(); }
+    COperationStack& GetUndoStack() { return m_undoStack; }
+    const COperationStack& GetUndoStack() const { return m_undoStack; }
+
+    // The object-id counter: 0 in a new document; every id handed out is its value after an increment.
+    // New ids are drawn through the transaction (COperationTransaction::NewObjectId).
+    std::atomic<std::uint32_t>& GetObjectIdCounter() { return m_objectIdCounter; }
+
+    // The score tree in which score operations find their targets, and the MIDI model for MIDI operations. The
+    // score and the MIDI model attach themselves here; the document does not own them through these links.
+    IScorePathRoot* GetScorePathRoot() const { return m_scoreRoot; }
+    void AttachScorePathRoot(IScorePathRoot* score) { m_scoreRoot = score; }
+    IMidiPathRoot* GetMidiPathRoot() const { return m_midiRoot; }
+    void AttachMidiPathRoot(IMidiPathRoot* midi) { m_midiRoot = midi; }
+    // A score document holds a score of its own; a MIDI-only document does not. Taking a score makes the score's
+    // document this one (so that its look-ups serve the score operations); a previous score is destroyed.
+    void SetScore(std::unique_ptr<CScore> score);
+    CScore* GetScore() const { return m_score.get(); }
+    bool HasScore() const { return m_score != nullptr || m_scoreRoot != nullptr; }
+
+    // The MIDI model of the document, owned by it (the twin of its score, or the model of a MIDI file).
+    virtual void SetMidi(std::unique_ptr<CMidi> midi);
+    CMidi* GetMidi() const { return m_midi.get(); }
+    // The document's MIDI channel records, made on first use; they outlive the MIDI models made for the document.
+    CMidiInstrumentList& GetInstrumentList();
+
+    // Passes a hint of the MIDI model to the document's MIDI views except `sender`; the views install their
+    // listener here.
+    using MidiViewsListener = std::function<void(void* sender, std::uint32_t code, CHint* hint)>;
+    void UpdateMidiViews(void* sender, std::uint32_t code, CHint* hint);
+    void SetMidiViewsListener(MidiViewsListener listener) { m_midiViewsListener = std::move(listener); }
+
+    // Counts one edit (each push, undo and redo of a score document): an installed hook sees it.
+    virtual void OnEdit();
+    void SetEditHook(std::function<void()> hook) { m_editHook = std::move(hook); }
+    // Marks the document changed since it was last saved; a document without a file keeps no such mark.
+    virtual void SetModifiedFlag(bool modified = true);
+
+protected:
+    // Destroys the score, then its MIDI twin, then the transaction, the undo steps and the channel records, in
+    // that order, while everything they may tell the document about is still there. Done again safely.
+    void ReleaseModel();
+
+    // The document's own code works on these directly.
+    COperationStack m_undoStack;
+    std::atomic<std::uint32_t> m_objectIdCounter{0};
+    std::unique_ptr<COperationTransaction> m_transaction;
+    IScorePathRoot* m_scoreRoot = nullptr;  // not owned
+    IMidiPathRoot* m_midiRoot = nullptr;    // not owned
+    std::function<void()> m_editHook;
+    std::unique_ptr<CScore> m_score;  // destroyed first (see ReleaseModel)
+    MidiViewsListener m_midiViewsListener;
+    std::unique_ptr<CMidi> m_midi;    // destroyed right after the score
+    std::unique_ptr<CMidiInstrumentList> m_instruments;  // destroyed after the MIDI model, whose events use it
+};
