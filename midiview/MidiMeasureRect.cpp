@@ -68,8 +68,8 @@ void CMidiMeasureRect::Draw(QPainter& painter, double xScale, double yScale) con
         const int bottom = ScaledPixels(m_rect.bottom, yScale);
         CQPainterDevice device(painter);
         CScorePainter scorePainter;
-        scorePainter.SetDC(&device, std::max(1, (bottom - top) / 4));
         scorePainter.InitFonts();
+        scorePainter.SetDC(&device, std::max(1, (bottom - top) / 4));
         scorePainter.DrawMeasureRepeatGlyph((left + right) / 2, (top + bottom) / 2);
         scorePainter.DeleteFonts();
         return;

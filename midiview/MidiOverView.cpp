@@ -11,8 +11,8 @@
 #include "midi/MidiPart.h"
 #include "midi/MidiSystem.h"
 #include "midi/MidiTrack.h"
-#include "shell/PreferenceDefinitions.h"
-#include "shell/SettingsOwners.h"
+#include "core/PreferenceDefinitions.h"
+#include "core/SettingsOwners.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "score/Score.h"
 #include "shell/Parlivento4App.h"
 #include "shell/Parlivento4Doc.h"
-#include "shell/SettingsOwners.h"
+#include "core/SettingsOwners.h"
 
 namespace {
 

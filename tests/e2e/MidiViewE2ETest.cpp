@@ -14,7 +14,7 @@
 #include "score/Score.h"
 #include "score/Staff.h"
 #include "score/SystemManager.h"
-#include "shell/EnfStream.h"
+#include "core/EnfStream.h"
 #include "shell/Parlivento4Doc.h"
 #include "tests/e2e/ProgramRunner.h"
 #include "tests/midi/MidiToScoreFixture.h"

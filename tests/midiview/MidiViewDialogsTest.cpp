@@ -30,6 +30,7 @@ TEST(MidiNewView, ListsByKindAndOffersOnlyTheOverview)
     ASSERT_TRUE(doc.loaded);
     ASSERT_EQ(doc.Midi()->GetFileFormat(), 1);
     CMidiPart* empty = doc.Midi()->AddPart(1);
+    empty->TakeTrack(empty->GetTrack(0));
     ASSERT_EQ(empty->GetTrackCount(), 0);
     CMidiNewView chooser(doc.document);
     auto* ok = platform::FindControl<QPushButton>(&chooser, 1);

@@ -40,8 +40,8 @@ TEST(MidiSnapTime, NearestGridPointWithHalfWayDownAndAStrictlyNearerAlternative)
         {31, 60, 0, 60},     // past half way rounds up
         {89, 60, 0, 60},
         {91, 60, 0, 120},
-        {45, 60, 30, 30},    // the alternative lies nearer
-        {50, 60, 40, 60},    // equally near: the grid point wins
+        {40, 60, 30, 30},    // the alternative lies nearer
+        {45, 60, 30, 60},    // 45 snaps up to 60: as near as the alternative, which loses
         {77, 1, 0, 77},      // "No snap"
         {77, 0, 0, 77},      // a grid below 1 counts as 1
     };

@@ -95,13 +95,14 @@ TEST(MidiOverViewPaint, AColumnOfThreeMeasuresGivesThreeCellsWithTheirOwnEvents)
     auto view = ShowBuilt(doc);
     const auto& cells = view->GetRowCells(1);
     ASSERT_EQ(cells.size(), 3u);
+    const std::array<int, 3> offsets = {0, 20, 40};
     int index = 0;
     for (const CMidiMeasureRect& cell : cells) {
         EXPECT_EQ(cell.GetRect().left, index * 480);
         ASSERT_EQ(cell.GetItems().size(), 1u) << index;
         EXPECT_EQ(cell.GetItems().front()->GetEvent()->GetKey(), 60 + 2 * index);
         // Within its own cell: 0, 500 - 480, 1000 - 960.
-        EXPECT_EQ(cell.GetItems().front()->GetRect().left, std::array{0, 20, 40}[static_cast<std::size_t>(index)]);
+        EXPECT_EQ(cell.GetItems().front()->GetRect().left, offsets[static_cast<std::size_t>(index)]);
         ++index;
     }
 }
@@ -208,7 +209,7 @@ TEST(MidiOverViewPaint, WithoutAPartOnlyMarginsAndFrames)
     const QImage image = Picture(view, kClient);
     EXPECT_EQ(At(image, 10, 100), qRgb(255, 255, 255) & 0xFFFFFF);      // header column
     EXPECT_EQ(At(image, 300, 10), qRgb(255, 255, 255) & 0xFFFFFF);      // ruler
-    EXPECT_EQ(qGray(image.pixel(kLeft, 100)), 0);                       // the header column's frame
+    EXPECT_EQ(qGray(image.pixel(kLeft, 10)), 0);                        // the corner's frame
     EXPECT_EQ(qGray(image.pixel(300, kTop)), 0);                        // the ruler's frame
     EXPECT_EQ(At(image, 300, 200), qRgb(255, 255, 255) & 0xFFFFFF);     // no content, no grid
     EXPECT_TRUE(view.GetRowCells(0).empty());
