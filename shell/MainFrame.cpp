@@ -350,8 +350,15 @@ void CMainFrame::AddChildFrame(CChildFrame* frame)
     m_mdiArea->addSubWindow(frame);
     // A new window takes two thirds of the workspace, one title bar further than the window before, and stays
     // inside the workspace (the MDI area's own placement lets windows run off its edges).
-    frame->setGeometry(WindowPlacement::ForNewWindow(static_cast<int>(m_mdiArea->subWindowList().size()) - 1,
-                                                     m_mdiArea->viewport()->size(), CascadeStep()));
+    const int index = static_cast<int>(m_mdiArea->subWindowList().size()) - 1;
+    frame->setGeometry(WindowPlacement::ForNewWindow(index, m_mdiArea->viewport()->size(), CascadeStep()));
+    // A file named on the command line opens before the main window is shown, when the workspace has no size yet:
+    // the window is placed again once the workspace stands.
+    if (!isVisible())
+        QTimer::singleShot(0, frame, [this, frame, index] {
+            if (!frame->isMaximized())
+                frame->setGeometry(WindowPlacement::ForNewWindow(index, m_mdiArea->viewport()->size(), CascadeStep()));
+        });
     ReleaseAcceleratorKeys(*frame);
     connect(frame, &QObject::destroyed, this, [this] { QTimer::singleShot(0, this, &CMainFrame::CheckLastView); });
     frame->OnUpdateFrameTitle();

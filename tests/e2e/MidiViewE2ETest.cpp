@@ -88,7 +88,7 @@ TEST(MidiViewProgram, AMidiFileOpensInItsOverviewAndConvertsIntoAScore)
     log += QString::fromUtf8(program->readAllStandardError());
     EXPECT_FALSE(log.contains("message:")) << log.toStdString();
     EXPECT_TRUE(log.contains("driver: menu 32890 found=1 enabled=1")) << log.toStdString();
-    EXPECT_TRUE(log.contains("driver: dialog answered \"MIDI To ENF\"")) << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: dialog answered MIDI To ENF")) << log.toStdString();
     EXPECT_TRUE(log.contains("driver: menu 57604 found=1 enabled=1")) << log.toStdString();
 
     // The overview: two rows of bars, each bar at x = 50 + tick / 4.

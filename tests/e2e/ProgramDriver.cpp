@@ -150,12 +150,14 @@ void Grab(CParlivento4App& app, const QString& path)
         origin = score->GetScrollOrigin();
         zoom = score->GetZoom();
     }
-    qCInfo(lcShell).noquote() << QStringLiteral("driver: grabbed %1 saved=%2 origin=%3,%4 zoom=%5")
+    qCInfo(lcShell).noquote() << QStringLiteral("driver: grabbed %1 saved=%2 origin=%3,%4 zoom=%5 size=%6x%7")
                                      .arg(path)
                                      .arg(saved ? 1 : 0)
                                      .arg(origin.x())
                                      .arg(origin.y())
-                                     .arg(zoom);
+                                     .arg(zoom)
+                                     .arg(view->width())
+                                     .arg(view->height());
 }
 
 // Answers the next dialog that holds a control of the first id given: each combo box named takes its entry,
