@@ -61,3 +61,19 @@ class CMidiTrackInsertHint : public CHint {
 public:
     using CHint::CHint;
 };
+
+// Code 11: a view scrolled to a tick of a part; the other views of that part follow. The first integer is the
+// part's index, the second the tick.
+class CSynchronizeHint : public CHint {
+public:
+    CSynchronizeHint(std::int32_t first, std::int32_t second)
+        : CHint(kSynchronize, nullptr, first), m_first(first), m_second(second)
+    {
+    }
+    std::int32_t GetFirst() const { return m_first; }
+    std::int32_t GetSecond() const { return m_second; }
+
+private:
+    std::int32_t m_first;
+    std::int32_t m_second;
+};

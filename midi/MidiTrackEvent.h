@@ -121,6 +121,11 @@ public:
     CMidiTrack* GetTrack() const;
     CMidi* GetMidi() const;
     bool IsEndOfTrack() const { return m_status == kMeta && GetSubKind() == kMetaEndOfTrack; }
+    // Whether a MIDI view in display mode `mode` (1 written, 0 played) draws the event: an event made by a
+    // performance group only with played values; a note whose played length is 0 at its measure's end never.
+    bool IsShownInMode(int mode) const;
+    // The text a view shows over the event: a note's pitch name ("C#-5" for 61), empty for other events.
+    std::string GetTipText() const;
     bool IsNoteOff() const { return m_status == kNoteOff; }
 
     CMidiNoteGroup* GetOwnerGroup() const { return m_ownerGroup; }

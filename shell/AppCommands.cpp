@@ -38,6 +38,7 @@ enum : unsigned {
     kOpenFile = 32914,
     kOpenImages = 63528,
     kOpenRecentScore = 63529,
+    kMidiToEnf = 63530,
     kOwnScanInterface = 32949,
     kScannerScanInterface = 32950,
     kVelocityNumber = 22414,
@@ -115,8 +116,11 @@ void CParlivento4App::OnFileOpen()
     if (request.initialPath.empty() && kind != 0)
         request.initialPath = GetSettingString(kind == 4 ? kImageFolder : kind == 2 ? kMidiFolder : kScoreFolder);
     const platform::FileChoice choice = platform::CurrentUi().ChooseFilesToOpen(request, true);
-    if (choice.Cancelled())
+    if (choice.Cancelled()) {
+        // A conversion asked for with this choice is off: a MIDI file opened later is not converted unasked.
+        ClearFlags(kFlagOpenFilterChosen | kFlagConvertOnView);
         return;
+    }
     SetSettingInt(kOpenFilterIndex, choice.filterIndex + 1);
     for (const std::string& path : choice.paths) {
         // The folder of an opened score or MIDI file is where the next File Open of that kind starts.
@@ -296,6 +300,11 @@ bool CParlivento4App::OnCommand(unsigned id)
     case kOpenImages:
         OpenWithFilter(3);
         return true;
+    case kMidiToEnf:
+        // The MIDI file chosen is converted into notation as soon as its view stands.
+        SetFlags(kFlagConvertOnView);
+        OpenWithFilter(2);
+        return true;
     case kOpenRecentScore:
         OpenDocumentFile(GetSettingString(kRecentScore));
         return true;
@@ -353,6 +362,7 @@ bool CParlivento4App::OnUpdateCommand(unsigned id, platform::CmdUI& ui)
     case kFileOpen:
     case kOpenFile:
     case kOpenImages:
+    case kMidiToEnf:
     case kAbout:
     case kCdWriter:
     case kManualOnComputer:

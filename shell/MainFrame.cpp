@@ -134,6 +134,7 @@ constexpr unsigned kRecycle = 99;
 constexpr unsigned kShowTaskWindow = 32899;
 constexpr unsigned kShowAllPalettes = 32897;
 constexpr unsigned kHideAllPalettes = 32898;
+constexpr unsigned kMidiMenu = 20753;
 constexpr unsigned kScoreMenu = 129;       // the menu whose "Palettes" popup is the palettes' context menu
 constexpr unsigned kCantFindMenu = 114;    // "Can't find menu."
 constexpr unsigned kNewWindow = 57648;
@@ -356,8 +357,15 @@ void CMainFrame::AddChildFrame(CChildFrame* frame)
     m_mdiArea->addSubWindow(frame);
     // A new window takes two thirds of the workspace, one title bar further than the window before, and stays
     // inside the workspace (the MDI area's own placement lets windows run off its edges).
-    frame->setGeometry(WindowPlacement::ForNewWindow(static_cast<int>(m_mdiArea->subWindowList().size()) - 1,
-                                                     m_mdiArea->viewport()->size(), CascadeStep()));
+    const int index = static_cast<int>(m_mdiArea->subWindowList().size()) - 1;
+    frame->setGeometry(WindowPlacement::ForNewWindow(index, m_mdiArea->viewport()->size(), CascadeStep()));
+    // A file named on the command line opens before the main window is shown, when the workspace has no size yet:
+    // the window is placed again once the workspace stands.
+    if (!isVisible())
+        QTimer::singleShot(0, frame, [this, frame, index] {
+            if (!frame->isMaximized())
+                frame->setGeometry(WindowPlacement::ForNewWindow(index, m_mdiArea->viewport()->size(), CascadeStep()));
+        });
     ReleaseAcceleratorKeys(*frame);
     connect(frame, &QObject::destroyed, this, [this] { QTimer::singleShot(0, this, &CMainFrame::CheckLastView); });
     frame->OnUpdateFrameTitle();
@@ -570,7 +578,10 @@ void CMainFrame::OnSubWindowActivated(QMdiSubWindow* window)
         CheckLastView();
         return;
     }
-    if (frame->GetTemplate())
+    // A MIDI view has the MIDI menu, also when it shows the twin of a score.
+    if (frame->GetViewKind() == 2)
+        UseMenu(kMidiMenu);
+    else if (frame->GetTemplate())
         UseMenu(frame->GetTemplate()->GetResourceId());
     if (CParlivento4App* app = GetApp())
         app->SetFrameMode(frame->GetViewKind());

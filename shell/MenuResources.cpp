@@ -72,6 +72,50 @@ TMenuEntry EditMenu()
              {35023, "Program &Preferences...", {}}}};
 }
 
+// The Edit menu of MIDI views: the overview's editing commands.
+TMenuEntry MidiEditMenu()
+{
+    return {0, "&Edit",
+            {{57643, "&Undo\tCtrl+Z", {}},
+             {57644, "&Redo\tCtrl+Y", {}},
+             kSeparator,
+             {57635, "Cu&t\tCtrl+X", {}},
+             {57634, "&Copy\tCtrl+C", {}},
+             {57637, "&Paste\tCtrl+V", {}},
+             {57632, "&Erase\tDel", {}},
+             kSeparator,
+             {57642, "Select &All\tCtrl+A", {}},
+             {22460, "&Delete Track", {}},
+             kSeparator,
+             {35023, "Program &Preferences...", {}}}};
+}
+
+// What the View menu of MIDI views adds: display, grid, views, zoom, shuttle and the conversion into notation.
+std::vector<TMenuEntry> MidiViewItems()
+{
+    return {{33216, "Show Actual &Playback", {}},
+            {32940, "&Master Track", {}},
+            {0, "&Snap",
+             {{22401, "&No Snap", {}},
+              {22402, "&Whole Note", {}},
+              {22403, "&Half Note", {}},
+              {22406, "&Quarter Note", {}},
+              {22404, "&Eighth Note", {}},
+              {22405, "Eighth &Triplet", {}},
+              {22407, "&Sixteenth Note", {}},
+              {22408, "Si&xteenth Triplet", {}},
+              {22409, "&32nd Note", {}},
+              {22410, "32nd T&riplet", {}},
+              kSeparator,
+              {22400, "Same &Time Range in All Views", {}}}},
+            kSeparator,
+            {22411, "&New View...\tCtrl+I", {}},
+            {375, "&Zoom In/Out\tCtrl+Q", {}},
+            {32924, "S&huttle", {}},
+            kSeparator,
+            {32890, "Convert MIDI to &ENF...", {}}};
+}
+
 std::vector<TMenuEntry> BarToggles()
 {
     return {{32912, "&Navigator", {}},         {59392, "&Main Toolbar", {}},
@@ -121,6 +165,16 @@ TMenuEntry ViewMenu(unsigned menuId)
         items.push_back(kSeparator);
         items.push_back(ZoomMenu());
     }
+    if (menuId == 129) {
+        items.push_back(kSeparator);
+        items.push_back({33133, "MIDI &Overview", {}});
+        items.push_back({22411, "New MIDI &View...\tCtrl+I", {}});
+    }
+    if (menuId == 20753) {
+        items.push_back(kSeparator);
+        for (const TMenuEntry& entry : MidiViewItems())
+            items.push_back(entry);
+    }
     return {0, "&View", items};
 }
 
@@ -168,6 +222,7 @@ std::vector<TMenuEntry> MenuScript(unsigned id)
     case 129:
         return {FileMenu(true), EditMenu(), ViewMenu(id), WindowMenu(true), HelpMenu()};
     case 20753:
+        return {FileMenu(true), MidiEditMenu(), ViewMenu(id), WindowMenu(false), HelpMenu()};
     case 130:
         return {FileMenu(true), EditMenu(), ViewMenu(id), WindowMenu(false), HelpMenu()};
     case 22502:

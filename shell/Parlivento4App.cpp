@@ -14,6 +14,7 @@
 #include "core/instruments/InstrumentNames.h"
 #include "editor/Parlivento4View.h"
 #include "midi/convert/MidiToScoreSession.h"
+#include "midiview/MidiViewFrames.h"
 #include "shell/MidiToScoreDocument.h"
 #include "platform/Document.h"
 #include "platform/Strings.h"
@@ -41,7 +42,6 @@ constexpr unsigned kMakerName = 63510;           // "Koranel"
 constexpr unsigned kMusicFontWarning = 105;
 constexpr unsigned kCriticalError = 1176;
 constexpr unsigned kCongratulation = 57349;      // "%1!\nCongratulations!"
-constexpr unsigned kMidiViewMissing = 64101;
 constexpr unsigned kImageViewMissing = 64102;
 constexpr int kRunCounter = 146;
 constexpr int kCustomInstrumentFile = 147;
@@ -129,6 +129,7 @@ bool CParlivento4App::InitInstance(const QStringList& files)
     RegisterTemplates();
     // A new document made for a conversion takes its score from the MIDI-to-notation conversion in progress.
     CParlivento4Doc::GetNewDocumentHooks().convertMidi = ConvertMidiToScoreForDocument;
+    MidiViewFrames::InstallHooks();
     RegisterDocumentFileType(129, QCoreApplication::applicationFilePath().toStdString());
 
     OnStartupStep("main frame");
@@ -192,16 +193,14 @@ void CParlivento4App::RegisterTemplates()
     m_templates.push_back(std::make_unique<CParliventoMultiDocTemplate>(
         129, scoreDocument, [](CMultiExtDocTemplate& t, platform::Document& d) -> CChildFrame* {
             // A score is shown in score views; a MIDI file opened here has no score to show.
+            // A score is shown in score views; its MIDI twin, and a document that has only a MIDI model, in the
+            // MIDI overview.
             auto* document = dynamic_cast<CParlivento4Doc*>(&d);
-            if (document && document->GetScore())
+            if (document && document->GetScore() && !MidiViewFrames::IsFramePending())
                 return new CEMFFrame(t, d, [document] { return new CParlivento4View(document); });
-            const QString title = QString::fromStdString(d.GetTitle());
-            return new CEMFFrame(t, d, [title] { return new CNoticeView(title, Text(kMidiViewMissing)); });
+            return MidiViewFrames::MakeFrame(t, d);
         }));
-    m_templates.push_back(std::make_unique<CMultiExtDocTemplate>(
-        20753, scoreDocument, [](CMultiExtDocTemplate& t, platform::Document& d) {
-            return NoticeFrame(t, d, 2, kMidiViewMissing);
-        }));
+    m_templates.push_back(std::make_unique<CMultiExtDocTemplate>(20753, scoreDocument, MidiViewFrames::MakeFrame));
     m_templates.push_back(std::make_unique<CMultiExtDocTemplate>(
         130, [] { return std::make_unique<platform::Document>(); },
         [](CMultiExtDocTemplate& t, platform::Document& d) { return NoticeFrame(t, d, 4, kImageViewMissing); }));

@@ -9,6 +9,8 @@
 #include "midi/Midi.h"
 #include "midi/MidiFileReader.h"
 #include "midi/MidiInstrument.h"
+#include "midiview/MidiViewFrames.h"
+#include "midiview/MidiViewRegistry.h"
 #include "platform/Document.h"
 #include "platform/Strings.h"
 #include "platform/Ui.h"
@@ -66,6 +68,8 @@ CParlivento4Doc::CParlivento4Doc() = default;
 
 CParlivento4Doc::~CParlivento4Doc()
 {
+    // Views that outlive the document (their frames are deleted later) let go of it before the model goes.
+    MidiViewRegistry::DetachDocument(this);
     // The model goes before the autosave and the rest of the document.
     ReleaseModel();
 }
@@ -338,6 +342,8 @@ bool CParlivento4Doc::SaveModified()
 
 bool CParlivento4Doc::OnCommand(unsigned id)
 {
+    if (MidiViewFrames::OnDocumentCommand(*this, id))
+        return true;
     switch (id) {
     case kSaveCommand:
         OnFileSave();
@@ -356,5 +362,5 @@ bool CParlivento4Doc::OnUpdateCommand(unsigned id, platform::CmdUI& ui)
         ui.enabled = HasScore() || m_midi != nullptr;
         return true;
     }
-    return false;
+    return MidiViewFrames::OnUpdateDocumentCommand(*this, id, ui);
 }

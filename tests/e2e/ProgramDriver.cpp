@@ -9,13 +9,14 @@
 // Steps, separated by ";": "edit=N" (N undoable edits of the default tempo of the first score document),
 // "save" (the Save command through the main window), "state" (logs the first score document), "wait" (logs
 // "driver: waiting" and keeps running until killed), "command=N" (command N through the main window, once the
-// pending events ran), "grab=<path>" (the active view as a PNG file, once the pending events ran; logs its
-// scroll origin), "grabwindow=<path>" (the whole main window as a PNG file, with a "driver: button" line for each
-// tool-box button: its command and whether its picture has ink); "dialog=[<dialog id>@]<item>+...+<button id>"
-// serves the next modal dialog that opens: it logs
-// "driver: dialog <its dialogId>" (and the one expected when they differ), then each item: "<control id>:<value>"
-// sets a control (text, check state, list or combo index), "<control id>:click" clicks it (logging whether it was
-// enabled and whether the dialog is still open after the click), "grab:<path>" saves a picture of the dialog;
+// pending events ran), "menu=N" (the menu item of command N in the menu bar, brought up to date as opening its
+// menu does, and chosen when enabled), "grab=<path>" (the active view as a PNG file, once the pending events ran;
+// logs its scroll origin and size), "grabwindow=<path>" (the whole main window as a PNG file, with a "driver:
+// button" line for each tool-box button: its command and whether its picture has ink).
+// "dialog=[<dialog id>@]<item>+...+<button id>" serves the next modal dialog that opens: it logs "driver: dialog
+// <its dialogId>" (and the one expected when they differ), then each item: "<control id>:<value>" sets a control
+// (text, check state, list index, combo index or entry text), "<control id>:click" clicks it (logging whether it
+// was enabled and whether the dialog is still open after the click), "grab:<path>" saves a picture of the dialog;
 // finally the button ends the dialog (1 accepts, 2 rejects, any other id is clicked, or ends the dialog with that
 // code when no control has it). Queued dialog steps serve the dialogs in the order they open, so they come before
 // the step that opens them. After the last step the program quits.
@@ -32,6 +33,9 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPointer>
@@ -171,12 +175,44 @@ void Grab(CParlivento4App& app, const QString& path)
         origin = score->GetScrollOrigin();
         zoom = score->GetZoom();
     }
-    qCInfo(lcShell).noquote() << QStringLiteral("driver: grabbed %1 saved=%2 origin=%3,%4 zoom=%5")
+    qCInfo(lcShell).noquote() << QStringLiteral("driver: grabbed %1 saved=%2 origin=%3,%4 zoom=%5 size=%6x%7")
                                      .arg(path)
                                      .arg(saved ? 1 : 0)
                                      .arg(origin.x())
                                      .arg(origin.y())
-                                     .arg(zoom);
+                                     .arg(zoom)
+                                     .arg(view->width())
+                                     .arg(view->height());
+}
+
+QAction* FindMenuAction(const QList<QAction*>& actions, unsigned id, QMenu*& owner, QMenu* menu)
+{
+    for (QAction* action : actions) {
+        if (QMenu* sub = action->menu()) {
+            if (QAction* found = FindMenuAction(sub->actions(), id, owner, sub))
+                return found;
+        } else if (CommandIdOf(action) == id) {
+            owner = menu;
+            return action;
+        }
+    }
+    return nullptr;
+}
+
+void ChooseMenuItem(CParlivento4App& app, unsigned id)
+{
+    Settle();
+    QMenu* owner = nullptr;
+    QAction* action = FindMenuAction(app.GetMainFrame()->menuBar()->actions(), id, owner, nullptr);
+    if (owner)
+        emit owner->aboutToShow();
+    const bool enabled = action && action->isEnabled();
+    qCInfo(lcShell).noquote() << QStringLiteral("driver: menu %1 found=%2 enabled=%3")
+                                     .arg(id)
+                                     .arg(action ? 1 : 0)
+                                     .arg(enabled ? 1 : 0);
+    if (enabled)
+        action->trigger();
 }
 
 // The main window as a PNG file, and what each tool-box button shows.
@@ -240,8 +276,11 @@ void SetControl(QWidget* control, const QString& value)
         edit->setText(value);
     else if (auto* spin = qobject_cast<QSpinBox*>(control))
         spin->setValue(value.toInt());
-    else if (auto* combo = qobject_cast<QComboBox*>(control))
-        combo->setCurrentIndex(value.toInt());
+    else if (auto* combo = qobject_cast<QComboBox*>(control)) {
+        bool isIndex = false;
+        const int index = value.toInt(&isIndex);
+        combo->setCurrentIndex(isIndex ? index : combo->findText(value));
+    }
     else if (auto* list = qobject_cast<QListWidget*>(control))
         list->setCurrentRow(value.toInt());
     else if (auto* button = qobject_cast<QAbstractButton*>(control); button && button->isCheckable())
@@ -346,6 +385,8 @@ bool RunSteps(CParlivento4App& app)
             script.expectedId = body.contains('@') ? body.section('@', 0, 0) : QString();
             script.items = (body.contains('@') ? body.section('@', 1) : body).split('+', Qt::SkipEmptyParts);
             PendingDialogs().push_back(script);
+        } else if (step.startsWith("menu=")) {
+            ChooseMenuItem(app, step.section('=', 1, 1).toUInt());
         } else if (step.startsWith("grab=")) {
             Grab(app, step.section('=', 1));
         } else if (step == "wait") {

@@ -15,6 +15,7 @@
 #include "shell/ChildFrame.h"
 #include "core/DesktopUtils.h"
 #include "shell/MultiExtDocTemplate.h"
+#include "midiview/MidiOverView.h"
 #include "shell/Parlivento4Doc.h"
 #include "tests/shell/AppTestSupport.h"
 
@@ -149,13 +150,15 @@ TEST_F(ScoreDocumentWindows, AMidiFileOpensWithThePlaybackConsoleAndAScoreWithou
     EXPECT_EQ(consoles.size(), 1u);
 }
 
-TEST_F(ScoreDocumentWindows, AMidiViewOpensThroughTheViewsOnlyWhenThereAreViews)
+TEST_F(ScoreDocumentWindows, AMidiViewOpensThroughTheHookOfTheViews)
 {
     ASSERT_TRUE(Start());
     auto* document = dynamic_cast<CParlivento4Doc*>(app->OpenDocumentFile(MakeFile("tune.mid")));
     ASSERT_NE(document, nullptr);
     CMidiPart* part = document->GetMidi()->GetPart(0);
-    EXPECT_EQ(document->OpenMidiView(2, part, nullptr), nullptr) << "no MIDI views in the program: none opens";
+    // The program's views: the overview (kind 2) opens in a frame of its own, the kinds without a view do not.
+    EXPECT_NE(dynamic_cast<CMidiOverView*>(document->OpenMidiView(2, part, nullptr)), nullptr);
+    EXPECT_EQ(document->OpenMidiView(3, part, nullptr), nullptr);
 
     QWidget view;
     struct Call {

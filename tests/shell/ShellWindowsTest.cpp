@@ -342,3 +342,21 @@ TEST_F(StartedAppTest, FilesDroppedOnTheFrameAreOpened)
 }
 
 }  // namespace
+
+namespace {
+
+// "MIDI to ENF" of the task window asks for a MIDI file to convert; cancelling the chooser takes the request back,
+// so that a MIDI file opened later is not converted unasked.
+TEST_F(StartedAppTest, ACancelledMidiToEnfChooserConvertsNothingLater)
+{
+    ASSERT_TRUE(Start());
+    ui.QueueFiles({}, 1);
+    ASSERT_TRUE(app->OnCommand(63530));
+    EXPECT_EQ(app->GetFlags() & (CParlivento4App::kFlagOpenFilterChosen | CParlivento4App::kFlagConvertOnView), 0u);
+    EXPECT_EQ(app->GetSettingInt(177), 2);  // the chooser opened on the MIDI files
+    app->OpenDocumentFile(MakeFile("later.mid"));
+    EXPECT_EQ(app->CountDocuments(2), 1);
+    EXPECT_EQ(app->GetFlags() & CParlivento4App::kFlagConvertOnView, 0u);
+}
+
+}  // namespace

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QComboBox>
+#include <QListWidget>
+
+#include "midiview/ColorItem.h"
+
+// A drop-down list of coloured entries (the channel editor of the MIDI views): each entry a swatch and a label.
+// It owns its items for its whole life; the entries' data point to them. Closed, it shows its selected entry in
+// the window's colours; the open list highlights the current entry.
+class CColorCombo : public QComboBox {
+public:
+    explicit CColorCombo(QWidget* parent = nullptr);
+    // Adds an entry; answers its index.
+    int AddColorItem(std::uint32_t colour, const std::string& text);
+    const ColorItem* GetItem(int index) const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::vector<std::unique_ptr<ColorItem>> m_items;
+};
+
+// A list of coloured entries (the channel or voice list of the MIDI selection dialog); the selection style is the
+// creator's. It owns its items and frees them when it goes.
+class CColorListBox : public QListWidget {
+public:
+    explicit CColorListBox(QWidget* parent = nullptr);
+    ~CColorListBox() override;
+    int AddColorItem(std::uint32_t colour, const std::string& text);
+    const ColorItem* GetItem(int index) const;
+};

@@ -1,0 +1,204 @@
+#include "midiview/MidiOverView.h"
+
+#include <algorithm>
+
+#include <QPainter>
+
+#include "midi/Midi.h"
+#include "midi/MidiEvent.h"
+#include "midi/MidiInstrument.h"
+#include "midi/MidiMeasure.h"
+#include "midi/MidiPart.h"
+#include "midi/MidiSystem.h"
+#include "midi/MidiTrack.h"
+#include "core/PreferenceDefinitions.h"
+#include "core/SettingsOwners.h"
+
+namespace {
+
+constexpr std::int32_t kFirstChannelColour = 1284;
+
+// A COLORREF (red in the low byte) as a Qt colour.
+QColor FromColorRef(std::uint32_t colour)
+{
+    return QColor(static_cast<int>(colour & 0xFF), static_cast<int>((colour >> 8) & 0xFF),
+                  static_cast<int>((colour >> 16) & 0xFF));
+}
+
+}  // namespace
+
+QColor InstrumentColour(const CMidiInstrument& instrument)
+{
+    const int channel = std::clamp(instrument.GetChannel() & 0x0F, 0, 15);
+    return FromColorRef(AppProperties().GetOptionColor(kFirstChannelColour + channel));
+}
+
+CMidiOverView::CMidiOverView(CParlivento4Doc* document, QWidget* parent) : CMidiViewBase(document, parent)
+{
+    SetInitialScales(0.25, 0.25);
+    SetBackground(Qt::white);
+    SetLargestTextSizes(100, 20);
+}
+
+int CMidiOverView::EndRow() const
+{
+    return GetMidiPart() ? GetMidiPart()->GetTrackCount() : 0;
+}
+
+CMidiMeasure* CMidiOverView::GetRowMeasure(CMidiSystem* system, int row) const
+{
+    if (system == nullptr || row < 0 || row >= system->GetSlotCount())
+        return nullptr;
+    return system->GetMeasure(row);
+}
+
+std::string CMidiOverView::GetItemTipText(const CMidiRect* item) const
+{
+    return item && item->event ? item->event->GetTipText() : std::string();
+}
+
+const CMidiOverView::TPitchRange& CMidiOverView::GetPitchRange(int row) const
+{
+    static const TPitchRange kNone;
+    return row >= 0 && row < static_cast<int>(m_ranges.size()) ? m_ranges[static_cast<std::size_t>(row)] : kNone;
+}
+
+void CMidiOverView::RebuildCells()
+{
+    if (CMidiPart* part = GetMidiPart())
+        for (int row = std::max(FirstRow(), 0); row < EndRow(); ++row)
+            part->GetTrack(row)->UpdateKeyRange();
+    m_ranges.assign(static_cast<std::size_t>(std::max(EndRow(), 0)), TPitchRange{});
+    CMidiViewBase::RebuildCells();
+}
+
+void CMidiOverView::BuildItems(CMidiMeasureRect& cell, CMidiMeasure* measure, int row)
+{
+    cell.ClearItems();
+    if (measure == nullptr || row < 0 || row >= static_cast<int>(m_ranges.size()))
+        return;
+    CMidiSystem* system = measure->GetSystem();
+    const int offset = cell.GetRect().left - (system ? system->GetStart() : 0);
+    const std::int32_t length = system ? system->GetTicksPerMeasure() : measure->GetLengthTicks();
+    const CMidiTrack* track = measure->GetTrack();
+    const int lowest = track ? track->GetLowestKey() : -1;
+    const int highest = track ? track->GetHighestKey() : -1;
+    TPitchRange& range = m_ranges[static_cast<std::size_t>(row)];
+    range.low = (lowest / 12) * 12 - 2;
+    range.high = (highest / 12) * 12 + 14;
+    const int span = range.high - range.low < 1 ? 12 : range.high - range.low;
+    range.scale = static_cast<double>(kRowUnits) / span;
+    const int mode = GetDisplayMode();
+    for (CMidiTrackEvent* event : measure->GetEvents()) {
+        auto* note = dynamic_cast<CMidiDurationEvent*>(event);
+        if (note == nullptr || event->GetStatusKind() != CMidiTrackEvent::kNoteOn || !IsEventShown(*event))
+            continue;
+        const int k = event->GetKey() - range.low;
+        const int u = event->GetStartOf(mode) - offset;
+        const int v = mode == kWrittenValues ? note->GetWrittenLength() : note->GetLength();
+        if (u < 0)
+            continue;
+        if (u >= length || v < 1)
+            break;
+        int top = kRowUnits - static_cast<int>((k + 1) * range.scale);
+        int bottom = kRowUnits - static_cast<int>((k - 1) * range.scale);
+        if (bottom - top < 2 * kMinHalfHeight) {
+            top -= kMinHalfHeight;
+            if (top < 0) {
+                bottom -= top;
+                top = 0;
+            }
+            bottom += kMinHalfHeight;
+            if (bottom > kRowUnits) {
+                top -= bottom - kRowUnits;
+                bottom = kRowUnits;
+            }
+        }
+        auto item = std::make_unique<CMidiRect>(event, TMidiRect{u, top, u + v, bottom});
+        // The pieces of a tied note in the cells before and after are found through the chain's view records.
+        for (CMidiDurationEvent* piece = note->GetPreviousPiece(); piece; piece = piece->GetPreviousPiece())
+            if (auto* found = static_cast<CMidiRect*>(piece->GetViewData(this))) {
+                item->SetPreviousPiece(found);
+                break;
+            }
+        for (CMidiDurationEvent* piece = note->GetNextPiece(); piece; piece = piece->GetNextPiece())
+            if (auto* found = static_cast<CMidiRect*>(piece->GetViewData(this))) {
+                item->SetNextPiece(found);
+                break;
+            }
+        if (const CMidiInstrument* instrument = event->GetChannelInstrument())
+            item->SetFillColor(InstrumentColour(*instrument));
+        cell.AddItem(std::move(item));
+    }
+}
+
+void CMidiOverView::DrawRowHeader(QPainter& painter, int top, int bottom, int row)
+{
+    painter.setPen(QPen(Qt::black, 2));
+    painter.drawLine(0, bottom, LeftMargin() - 1, bottom);
+    CMidiPart* part = GetMidiPart();
+    if (part == nullptr || row < 0 || row >= part->GetTrackCount())
+        return;
+    const QRect box = QRect(0, top, LeftMargin(), bottom - top).adjusted(3, 3, -3, -3);
+    if (box.width() <= 0 || box.height() <= 0)
+        return;
+    const QString name = QString::fromStdString(part->GetTrack(row)->GetDisplayName(true));
+    painter.setPen(Qt::black);
+    painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                     painter.fontMetrics().elidedText(name, Qt::ElideRight, box.width()));
+}
+
+void CMidiOverView::SetMidiPart(CMidiPart* part)
+{
+    CMidiViewBase::SetMidiPart(part);
+    CMidi* midi = GetMidi();
+    // A format-0 file keeps everything in its master track: show it at once.
+    if (midi && midi->GetFileFormat() == 0 && !m_showMaster) {
+        m_showMaster = true;
+        OnUpdate(nullptr, 0, nullptr);
+    }
+}
+
+void CMidiOverView::SelectInRect(const QRect& client)
+{
+    if (CMidi* midi = GetMidi())
+        midi->UnmarkAll(true);
+    CMidiViewBase::SelectInRect(client);
+}
+
+void CMidiOverView::OnUpdate(void* sender, std::uint32_t code, CHint* hint)
+{
+    if (GetMidiPart() == nullptr)
+        return;
+    CMidiViewBase::OnUpdate(sender, code, hint);
+}
+
+void CMidiOverView::OnLButtonUp(QPoint client)
+{
+    CMidi* midi = GetMidi();
+    if (client.x() < LeftMargin() && client.y() > TopMargin() && !IsZoomMode() && !IsBusy() && midi) {
+        const int row = RowAt(client.y());
+        if (row >= 0 && row < EndRow()) {
+            midi->UnmarkAll(true);
+            GetMidiPart()->GetTrack(row)->MarkAll(true);
+            UpdateAllViews(10);
+            return;
+        }
+    }
+    CMidiViewBase::OnLButtonUp(client);
+}
+
+void CMidiOverView::OnLButtonDblClk(QPoint client)
+{
+    CMidi* midi = GetMidi();
+    if (client.x() < LeftMargin() && client.y() > TopMargin() && !IsZoomMode() && !IsBusy() && midi) {
+        const int row = RowAt(client.y());
+        if (row >= 0 && row < EndRow()) {
+            GetMidiPart()->GetTrack(row)->UnmarkAll(true);
+            UpdateAllViews(10);
+            // A piano-roll view of the track would open here; this program has no view of that kind.
+            return;
+        }
+    }
+    CMidiViewBase::OnLButtonDblClk(client);
+}
