@@ -205,7 +205,6 @@ int CMidiToScoreSession::ConvertParts(CScore& score, IProgress* progress)
             part->DistributeWidths(transaction, 0, part->GetSystemManager()->GetSystemCount() - 1,
                                    m_options.measuresPerSystem);
         }
-        SpaceColumns(*part, transaction);
         progress::Step(progress);
     }
     progress::PopStage(progress);
@@ -276,21 +275,6 @@ bool CMidiToScoreSession::ConvertMidiPart(CMidiPart& midiPart, CPart& part, COpe
     grid.RenumberMeasures();
     progress::PopStage(progress);
     return true;
-}
-
-void CMidiToScoreSession::SpaceColumns(CPart& part, COperationTransaction& transaction)
-{
-    // The notes went in where their times fall in the measure, so a sixteenth after a dotted eighth gets a
-    // sixteenth of the measure's width, less than its head in a crowded or narrow measure (the first of a row
-    // also holds the clef and signatures). Now that the rows have their widths, every column is spaced as a
-    // column laid out again is: each onset gets the room its heads and accidentals need plus its share of the
-    // rest; tempo marks and other chunks follow their events.
-    CSystemManager& grid = *part.GetSystemManager();
-    for (int k = 0; k < grid.GetSystemCount(); ++k) {
-        CConversionStep step(transaction);
-        grid.GetSystem(k)->Relayout(transaction);
-    }
-    part.Repaginate();
 }
 
 void CMidiToScoreSession::ConvertMidiSystem(CMidiSystem& midiSystem, CSystem& system,

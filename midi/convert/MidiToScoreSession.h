@@ -50,8 +50,6 @@ private:
     void ConvertMidiSystem(CMidiSystem& midiSystem, CSystem& system, COperationTransaction& transaction,
                            bool first);
     void AddTempoMarks(CPart& part, COperationTransaction& transaction);
-    // Spaces every column of the part by what its events need, once the rows have their widths.
-    static void SpaceColumns(CPart& part, COperationTransaction& transaction);
 
     CMidiToScoreOptions m_options;
     std::unique_ptr<CModelDocument> m_document;  // owns the copy
