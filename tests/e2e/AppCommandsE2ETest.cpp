@@ -104,14 +104,15 @@ TEST(AppCommandsProgram, TheTaskWindowGreysWhatCannotBeDoneAndStaysOpenWhenItIsC
 {
     e2e::ProgramHome home("task-window");
     const fs::path picture = home.Folder() / "task.png";
-    // New ENF (104), MIDI to ENF (105), Scan Music (102) and Recognize Scans (103) are clicked: the parts of the
-    // program that make such documents are not in it yet, so each is grey and the window stays. The X (2) closes.
+    // New ENF (104), Scan Music (102) and Recognize Scans (103) are clicked: the parts of the program that make
+    // such documents are not in it yet, so each is grey and the window stays. MIDI to ENF (105) can run and is
+    // not grey. The X (2) closes.
     const QString log = Drive(home, {}, "",
                               "dialog=348@grab:" + QString::fromStdString(picture.string()) +
-                                  "+104:click+105:click+102:click+103:click+2;command=32899");
+                                  "+104:click+102:click+103:click+2;command=32899");
     EXPECT_TRUE(log.contains("driver: dialog 348")) << log.toStdString();
     EXPECT_FALSE(log.contains("driver: dialog expected")) << log.toStdString();
-    for (const char* task : {"104", "105", "102", "103"})
+    for (const char* task : {"104", "102", "103"})
         EXPECT_TRUE(log.contains(QStringLiteral("driver: control %1 enabled=0 clicked open=1").arg(task)))
             << task << "\n" << log.toStdString();
     EXPECT_TRUE(log.contains("driver: dialog ends with 2")) << log.toStdString();
