@@ -71,7 +71,7 @@ std::vector<int> ChooseLineLetters(const std::vector<TLineNote>& notes, int keyT
         for (std::size_t i = begin; i < end; ++i) {
             // Only the five pitches between the naturals have two plain spellings, a sharp and a flat; a natural
             // outside the key (B natural in F) keeps its letter rather than become C flat.
-            if (!outside[i] || !IsBetweenNaturals(notes[i].pitch))
+            if (notes[i].fixed || !outside[i] || !IsBetweenNaturals(notes[i].pitch))
                 continue;
             // The neighbour whose letter the note must not share: another note of its chord first, then a note of
             // the next chord a step away.

@@ -14,6 +14,9 @@
 struct TLineNote {
     std::int64_t start = 0;
     int pitch = 0;
+    // The note touches a barline (starts the measure or reaches its end), so it may be tied over it: it keeps
+    // the table's spelling, which the note on the other side has too.
+    bool fixed = false;
 };
 
 // For each note, in the given order, the letter (0 C .. 6 B) to write it in, or -1 where the table's spelling

@@ -333,7 +333,9 @@ void ConvertVoice(const std::vector<CMidiTrackEvent*>& events, CMidiMeasure& mid
     std::vector<TLineNote> line;
     for (const CMidiTrackEvent* event : events) {
         if (const auto* note = dynamic_cast<const CMidiNote*>(event))
-            line.push_back({note->GetWrittenStart(), note->GetPitch() - transposition});
+            line.push_back({note->GetWrittenStart(), note->GetPitch() - transposition,
+                            note->GetWrittenStart() <= 0 ||
+                                note->GetWrittenStart() + note->GetWrittenLength() >= midiMeasure.GetLengthTicks()});
     }
     const CKeySignatureChunk* key = measure.GetKeySignature();
     const std::vector<int> letters = ChooseLineLetters(line, key ? key->GetMode() : 0, key ? key->GetCount() : 0);

@@ -299,7 +299,8 @@ TEST(MidiMeasureNotation, ChromaticNotesAreSpelledTowardTheNoteTheyMoveTo)
     for (const Case& c : cases) {
         CConversionDoc doc;
         doc.KeySignature(c.key);
-        std::int32_t start = 0;
+        // From the second eighth on, clear of the barlines, where a note tied over keeps the key's spelling.
+        std::int32_t start = 60;
         for (const auto& chord : c.line) {
             for (int pitch : chord)
                 doc.Note(0, start, 60, pitch);
