@@ -185,74 +185,68 @@ void CMidi2ScoreDialog::OnNoteOnGridChanged(int index)
 {
     // The two handlings move each other's grid until neither has to move; they always settle within a few
     // rounds, the depth only guards against a loop.
-    if (index < 0 || ++m_depth > 8) {
-        m_depth = std::max(m_depth - 1, 0);
+    if (index < 0 || m_depth >= kMaxGridDepth)
         return;
-    }
+    const DepthGuard guard(m_depth);
     m_noteOnGrid = index;
     if (index == 0) {
-        const QSignalBlocker block(m_none);
-        m_none->setChecked(true);
-        OnNoQuantization();
-        --m_depth;
+        ChooseNoQuantization();
         return;
     }
-    m_tuplets = IsTriplet(index);
-    m_tupletsBox->setChecked(m_tuplets);
     int d = m_durationGrid;
     if (IsTriplet(index) && !IsTriplet(d))
         d = std::min(index, d + 1);
     else if (IsTriplet(d) && !IsTriplet(index))
         d = std::min(index, d - 1);
-    else if (index >= d) {
-        ShowGrids();
-        --m_depth;
-        return;
-    } else
+    else if (index >= d)
+        d = -1;
+    else
         d = index;
-    ShowGrids();
-    {
-        const QSignalBlocker block(m_durationBox);
-        m_durationBox->setCurrentIndex(d);
-    }
-    OnDurationGridChanged(d);
-    --m_depth;
+    FollowGrid(index, d, *m_durationBox, &CMidi2ScoreDialog::OnDurationGridChanged);
 }
 
 void CMidi2ScoreDialog::OnDurationGridChanged(int index)
 {
-    if (index < 0 || ++m_depth > 8) {
-        m_depth = std::max(m_depth - 1, 0);
+    if (index < 0 || m_depth >= kMaxGridDepth)
         return;
-    }
+    const DepthGuard guard(m_depth);
     m_durationGrid = index;
     if (m_noteOnGrid == 0) {
-        const QSignalBlocker block(m_none);
-        m_none->setChecked(true);
-        OnNoQuantization();
-        --m_depth;
+        ChooseNoQuantization();
         return;
     }
-    m_tuplets = IsTriplet(index);
-    m_tupletsBox->setChecked(m_tuplets);
     int n = m_noteOnGrid;
     if (IsTriplet(n) && !IsTriplet(index))
         n = std::max(n - 1, index);
     else if (IsTriplet(index) && !IsTriplet(n))
         n = std::max(n + 1, index);
-    else if (index <= n) {
-        ShowGrids();
-        --m_depth;
-        return;
-    } else
+    else if (index <= n)
+        n = -1;
+    else
         n = index;
+    FollowGrid(index, n, *m_noteOnBox, &CMidi2ScoreDialog::OnNoteOnGridChanged);
+}
+
+void CMidi2ScoreDialog::ChooseNoQuantization()
+{
+    const QSignalBlocker block(m_none);
+    m_none->setChecked(true);
+    OnNoQuantization();
+}
+
+void CMidi2ScoreDialog::FollowGrid(int index, int other, QComboBox& otherBox,
+                                   void (CMidi2ScoreDialog::*otherChanged)(int))
+{
+    m_tuplets = IsTriplet(index);
+    m_tupletsBox->setChecked(m_tuplets);
     ShowGrids();
+    if (other < 0)
+        return;
     {
-        const QSignalBlocker block(m_noteOnBox);
-        m_noteOnBox->setCurrentIndex(n);
+        const QSignalBlocker block(&otherBox);
+        otherBox.setCurrentIndex(other);
     }
-    OnNoteOnGridChanged(n);
-    --m_depth;
+    (this->*otherChanged)(other);
 }
 
 std::int32_t CMidi2ScoreDialog::GetNoteOnGridTicks() const

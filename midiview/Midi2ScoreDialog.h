@@ -39,6 +39,21 @@ private:
     void Initialise();
     static bool IsTriplet(int grid) { return grid == 5 || grid == 7 || grid == 9; }
     void ShowGrids();
+    // Ticks "None" without its own signal and runs its handling.
+    void ChooseNoQuantization();
+    // After one grid box chose `index`: the tuplet box follows it, and the other box moves to `other` and runs
+    // its handling (nothing moves when `other` is -1).
+    void FollowGrid(int index, int other, QComboBox& otherBox, void (CMidi2ScoreDialog::*otherChanged)(int));
+
+    // Counts one level of the two grid handlings calling each other while it lives.
+    struct DepthGuard {
+        explicit DepthGuard(int& depth) : m_depth(depth) { ++m_depth; }
+        ~DepthGuard() { --m_depth; }
+        DepthGuard(const DepthGuard&) = delete;
+        DepthGuard& operator=(const DepthGuard&) = delete;
+        int& m_depth;
+    };
+    static constexpr int kMaxGridDepth = 8;
 
     CMidi& m_midi;
     bool m_tuplets = false;
