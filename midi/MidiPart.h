@@ -94,6 +94,10 @@ public:
     // byChannel, else one track for all channels; the master track keeps tempo and time signatures.
     void SplitTrackByChannel(bool byChannel);
 
+    // One step "Change midi channel": every channel event takes the channel record of the latest program change
+    // on its port and channel, on its own track first, else on any track of the part. True when an event changed.
+    bool ReassignInstrumentsFromProgramChanges(COperationTransaction& transaction);
+
     void StopPlaybackForEdit() const;
     bool HasSelection() const;
     void SortEvents(int mode);

@@ -6,6 +6,7 @@
 
 class CMidiClipboard;
 class CMidiInstrument;
+class COperationTransaction;
 
 // The overview of a MIDI part: one row per track, one cell per measure, each note a bar placed by time across the
 // cell and by pitch up the row, each row header the track's number and name. The user marks notes, measures and
@@ -67,8 +68,9 @@ protected:
     void OnUpdate(void* sender, std::uint32_t code, CHint* hint) override;
 
 private:
-    // After an edit through the clipboard: the score follows a linked part, else nothing more is needed.
-    void AfterClipboardEdit();
+    // After an edit through the clipboard, in its step: the events of a MIDI-only part take the channel records
+    // of the program changes now in force (a moved, pasted or removed program change changes them).
+    void AfterClipboardEdit(COperationTransaction& transaction);
 
     std::vector<TPitchRange> m_ranges;
     bool m_showMaster = false;

@@ -37,10 +37,12 @@ CMidiClipboard& CMidiOverView::Clipboard()
     return clipboard;
 }
 
-void CMidiOverView::AfterClipboardEdit()
+void CMidiOverView::AfterClipboardEdit(COperationTransaction& transaction)
 {
-    // Parts linked to a score are refused by the clipboard (their edits go through the score); a MIDI-only part
-    // keeps the channel records its events had.
+    // Parts linked to a score are refused by the clipboard: their edits go through the score.
+    CMidiPart* part = GetMidiPart();
+    if (part != nullptr && !part->IsLinked())
+        part->ReassignInstrumentsFromProgramChanges(transaction);
 }
 
 bool CMidiOverView::Copy()
@@ -68,7 +70,7 @@ bool CMidiOverView::CutOrErase(bool cut)
             transaction->Abort();
         return false;
     }
-    AfterClipboardEdit();
+    AfterClipboardEdit(*transaction);
     transaction->End();
     UpdateAllViews(0);
     return true;
@@ -89,7 +91,7 @@ bool CMidiOverView::Paste()
             transaction->Abort();
         return false;
     }
-    AfterClipboardEdit();
+    AfterClipboardEdit(*transaction);
     transaction->End();
     UpdateAllViews(0);
     return true;

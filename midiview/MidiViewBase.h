@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <list>
 #include <string>
 #include <vector>
@@ -138,6 +139,9 @@ public:
     virtual void OnRButtonUp(QPoint client);
     virtual void OnLButtonDblClk(QPoint client);
     void OnMouseMove(Qt::MouseButtons buttons, QPoint client) override;
+    // Where the time under the mouse is written (pane id, text); by default the main window's position pane.
+    using StatusWriter = std::function<void(unsigned, const QString&)>;
+    static void SetStatusWriter(StatusWriter writer);
     // The rubber band or boundary line being dragged, in client pixels; empty when none.
     QRect GetDragOverlay() const;
 
@@ -198,6 +202,8 @@ private:
     void ClearRows();
     void DispatchMouse(QEvent& event, QPoint client);
     QPoint AutoScrollStep(QPoint client) const;
+    // Shows the part time under a client point in the status bar (never below 0).
+    void WriteTimeUnder(QPoint client) const;
     // Zooms by `factor` about a client point; the ruler keeps the vertical scale, the header column the horizontal.
     void ZoomClick(QPoint client, double factor);
     void EndDrag();

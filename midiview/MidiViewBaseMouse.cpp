@@ -18,6 +18,9 @@
 #include "midi/MidiSystem.h"
 #include "midi/MidiTrackEvent.h"
 #include "playback/MidiPlayer.h"
+#include "shell/MainFrame.h"
+#include "shell/PVStatusBar.h"
+#include "shell/Parlivento4App.h"
 
 namespace {
 
@@ -171,8 +174,42 @@ QPoint CMidiViewBase::AutoScrollStep(QPoint client) const
     return {dx, dy};
 }
 
+namespace {
+
+// The status bar pane of the pointer position.
+constexpr unsigned kPositionPane = 40000;
+
+CMidiViewBase::StatusWriter& StatusWriterSlot()
+{
+    static CMidiViewBase::StatusWriter writer;
+    return writer;
+}
+
+}  // namespace
+
+void CMidiViewBase::SetStatusWriter(StatusWriter writer)
+{
+    StatusWriterSlot() = std::move(writer);
+}
+
+void CMidiViewBase::WriteTimeUnder(QPoint client) const
+{
+    if (m_part == nullptr)
+        return;
+    const QString text = QString::fromStdString(m_part->FormatTime(std::max(ToLogicalPoint(client).x(), 0)));
+    if (StatusWriterSlot()) {
+        StatusWriterSlot()(kPositionPane, text);
+        return;
+    }
+    if (CParlivento4App* app = GetApp())
+        if (CMainFrame* frame = app->GetMainFrame())
+            if (CPVStatusBar* bar = frame->GetStatusBar())
+                bar->SetPaneText(kPositionPane, text);
+}
+
 void CMidiViewBase::OnMouseMove(Qt::MouseButtons buttons, QPoint client)
 {
+    WriteTimeUnder(client);
     if (m_boundaryDrag || m_rubberBand) {
         const QPoint step = AutoScrollStep(client);
         if (m_rubberBand && !step.isNull()) {

@@ -190,6 +190,36 @@ TEST(MidiOverView, CutAndEraseRecordOneStepNamedCut)
     }
 }
 
+TEST(MidiOverView, PastedNotesTakeTheProgramInForceOnTheirTrack)
+{
+    // Two tracks on channel 1, each opening with its own program.
+    testsupport::SmallMidiFile file(120);
+    file.AddTrack("Piano", 0, 0);
+    file.AddTrack("Strings", 0, 48);
+    for (int m = 0; m < 4; ++m) {
+        file.AddNote(0, 60, m * 480, 240);
+        file.AddNote(1, 67, m * 480 + 240, 240);
+    }
+    CViewDocument doc(file, "programs");
+    ASSERT_TRUE(doc.loaded);
+    auto view = MakeView(doc);
+    CMidiTrack* strings = doc.Part()->GetTrack(2);
+    CMidiInstrument* stringsRecord = NotesOf(strings).front()->GetChannelInstrument();
+    ASSERT_NE(stringsRecord, NotesOf(doc.Part()->GetTrack(1)).front()->GetChannelInstrument());
+
+    // The clipboard knows a channel, not a record: the pasted note first lands on the channel's first record.
+    NotesOf(strings).front()->Mark();
+    ASSERT_TRUE(view->Copy());
+    doc.Part()->UnmarkAll(true);
+    doc.Midi()->SetCurrentPosition(480);
+    ASSERT_TRUE(view->OnCommand(57637));
+    const std::vector<CMidiTrackEvent*> notes = NotesOf(strings);
+    ASSERT_EQ(notes.size(), 5u);
+    for (CMidiTrackEvent* note : notes)
+        EXPECT_EQ(note->GetChannelInstrument(), stringsRecord) << note->GetAbsoluteTime();
+    EXPECT_EQ(UndoNames(doc.document), std::vector<std::string>{"Paste"});
+}
+
 TEST(MidiOverView, DeleteTrackNeedsExactlyOneMarkedTrack)
 {
     CViewDocument doc(ScaleAndBass(), "delete");

@@ -124,6 +124,22 @@ TEST(MidiViewMouse, ABandMarksTheNotesItMeets)
     EXPECT_EQ(doc.Midi()->GetCurrentPosition(), 0);
 }
 
+TEST(MidiViewMouse, TheTimeUnderTheMouseGoesToThePositionPane)
+{
+    CViewDocument doc(ThreeTracks(), "time");
+    ASSERT_TRUE(doc.loaded);
+    auto view = Show(doc);
+    std::vector<std::pair<unsigned, QString>> written;
+    CMidiViewBase::SetStatusWriter([&](unsigned pane, const QString& text) { written.emplace_back(pane, text); });
+    // Tick 4 × 130 = 520: measure 2 (480 ticks each), beat 1, tick 40; left of the rows the time stays at 0.
+    view->OnMouseMove(Qt::NoButton, QPoint(50 + 130, 20 + 10));
+    view->OnMouseMove(Qt::NoButton, QPoint(10, 20 + 10));
+    CMidiViewBase::SetStatusWriter({});
+    ASSERT_EQ(written.size(), 2u);
+    EXPECT_EQ(written[0], std::make_pair(40000u, QStringLiteral("2:1:0040")));
+    EXPECT_EQ(written[1], std::make_pair(40000u, QStringLiteral("1:1:0000")));
+}
+
 TEST(MidiViewMouse, DraggingTheThirdRowsBottomGrowsEveryRowAThird)
 {
     CViewDocument doc(ThreeTracks(), "rows");
