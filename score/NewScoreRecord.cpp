@@ -33,3 +33,23 @@ CNewScoreSettings MakeNewScoreSettings(const CSystemSetup& system, const CScoreH
     }
     return settings;
 }
+
+bool TakeSystemTemplate(const CSystemTemplateTable& table, int n, int paperType, CSystemSetup& system,
+                        CScoreHeader& header)
+{
+    if (!system.CopyFromTemplate(table, n, paperType))
+        return false;
+    const int staves = std::max<int>(system.staffCount, 1);
+    header.m_stavesPerSystem = system.staffCount;
+    header.m_numberOfSystems = system.numberOfSystems;
+    header.m_measuresPerSystem = system.measuresPerSystem;
+    header.m_staffSpacing = system.staves[0].spaceBelow;
+    header.m_systemSpacing = system.staves[static_cast<std::size_t>(staves - 1)].spaceBelow;
+    header.m_lineSpacing = system.staves[0].lineSpacing;
+    const std::size_t entries = std::min<std::size_t>(system.staffCount, CScoreHeader::kTableSize);
+    for (std::size_t i = 0; i < entries; ++i) {
+        header.m_firstTable[i] = system.staves[i].parameterA;
+        header.m_secondTable[i] = system.staves[i].parameterB;
+    }
+    return true;
+}

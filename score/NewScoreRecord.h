@@ -26,3 +26,9 @@ struct CNewScoreRecord {
 // one staff, at most as many as the header's per-staff tables hold.
 CNewScoreSettings MakeNewScoreSettings(const CSystemSetup& system, const CScoreHeader& header,
                                        const CPageTemplates& pageTemplates);
+
+// Takes system template n into the set-up (with the spacings of the paper) and its counts, spacings and per-staff
+// clefs and keys into the header, as choosing that system type shows them. False, changing nothing, when the
+// table has no template n.
+bool TakeSystemTemplate(const CSystemTemplateTable& table, int n, int paperType, CSystemSetup& system,
+                        CScoreHeader& header);

@@ -219,6 +219,9 @@ public:
     // Title, composer and default tempo come from the header; a template score takes the dialog's page formats.
     // False when the template score cannot be read or loaded.
     bool BuildNewScore(CModelDocument* document, CNewScoreRecord& record);
+    // Builds a new score of one part from the record's set-up and header exactly as they stand (the template
+    // scores of the program folder are made so, each from its own system template).
+    void BuildFromSetup(CModelDocument* document, const CNewScoreRecord& record);
     // Appends one part set up from the dialog's set-up and header, as the step "Insert part".
     CPart* InsertPartFromTemplateWithUndo(COperationTransaction& transaction, const CSystemSetup& system,
                                           const CPageTemplates& pageTemplates, const CScoreHeader& header,
@@ -276,6 +279,11 @@ public:
     void RemoveUselessClefs(COperationTransaction& transaction);
 
 private:
+    void LoadInstrumentTemplates();
+    // The steps common to every new score: title, composer, the part of an own set-up, tempo, layout; a score
+    // read from a template file takes the dialog's page formats instead.
+    void FinishNewScore(const CNewScoreRecord& record, bool ownSetup);
+
     CModelDocument* m_document = nullptr;  // not owned: the owner
     std::atomic<std::uint32_t> m_ownIdCounter{0};
     std::array<std::int32_t, kPortCount> m_portLeft{};

@@ -44,9 +44,7 @@ bool CScore::BuildNewScore(CModelDocument* document, CNewScoreRecord& record)
         if (!reader.ReadFile() || !LoadEnf(document, reader))
             return false;
     }
-    if (!m_instrumentTemplates.LoadUserFile())
-        m_instrumentTemplates.LoadFactoryFile();
-
+    LoadInstrumentTemplates();
     if (custom) {
         // The dialog's own set-up takes the staves of the template of its staff count: one staff is a solo
         // part, two a piano.
@@ -63,9 +61,28 @@ bool CScore::BuildNewScore(CModelDocument* document, CNewScoreRecord& record)
             record.header.m_secondTable[i] = record.system.staves[i].parameterB;
         }
     }
+    FinishNewScore(record, custom);
+    return true;
+}
+
+void CScore::BuildFromSetup(CModelDocument* document, const CNewScoreRecord& record)
+{
+    SetDocument(document);
+    LoadInstrumentTemplates();
+    FinishNewScore(record, true);
+}
+
+void CScore::LoadInstrumentTemplates()
+{
+    if (!m_instrumentTemplates.LoadUserFile())
+        m_instrumentTemplates.LoadFactoryFile();
+}
+
+void CScore::FinishNewScore(const CNewScoreRecord& record, bool ownSetup)
+{
     m_title = record.header.m_title;
     m_composer = record.header.m_composer;
-    if (custom) {
+    if (ownSetup) {
         WithoutUndo(*this, [&](COperationTransaction& transaction) {
             InsertPartFromTemplateWithUndo(transaction, record.system, record.pageTemplates, record.header,
                                            record.pageLayout);
@@ -75,14 +92,13 @@ bool CScore::BuildNewScore(CModelDocument* document, CNewScoreRecord& record)
     RenumberParts();
     Repaginate();
     BumpChangeCounter();
-    if (!custom) {
+    if (!ownSetup) {
         WithoutUndo(*this, [&](COperationTransaction& transaction) {
             ApplyPageTemplates(transaction, record.pageTemplates, true, nullptr);
         });
         Repaginate();
         BumpChangeCounter();
     }
-    return true;
 }
 
 CPart* CScore::InsertPartFromTemplateWithUndo(COperationTransaction& transaction, const CSystemSetup& system,

@@ -15,6 +15,7 @@
 #include "editor/Parlivento4View.h"
 #include "midi/convert/MidiToScoreSession.h"
 #include "midiview/MidiViewFrames.h"
+#include "dialogs/newscore/NewScoreDocument.h"
 #include "shell/MidiToScoreDocument.h"
 #include "platform/Document.h"
 #include "platform/Strings.h"
@@ -129,6 +130,8 @@ bool CParlivento4App::InitInstance(const QStringList& files)
     RegisterTemplates();
     // A new document made for a conversion takes its score from the MIDI-to-notation conversion in progress.
     CParlivento4Doc::GetNewDocumentHooks().convertMidi = ConvertMidiToScoreForDocument;
+    // A new score asks what it is to be in the new-score dialog.
+    CParlivento4Doc::GetNewDocumentHooks().newScore = MakeNewScoreForDocument;
     MidiViewFrames::InstallHooks();
     RegisterDocumentFileType(129, QCoreApplication::applicationFilePath().toStdString());
 

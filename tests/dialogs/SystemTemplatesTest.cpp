@@ -108,7 +108,7 @@ TEST(SystemTemplates, TheFactoryFileHoldsTheFifteenSystemTypes)
 {
     const CSystemTemplateTable table;
     ASSERT_EQ(table.GetCount(), 15);
-    const int staves[15] = {1, 2, 3, 3, 2, 4, 4, 6, 2, 3, 4, 5, 11, 16, 1};
+    const int staves[15] = {1, 2, 3, 3, 1, 4, 4, 6, 2, 3, 4, 5, 11, 16, 2};
     for (int i = 0; i < 15; ++i) {
         const CSystemTemplate& entry = table.GetTemplate(i);
         EXPECT_EQ(entry.staffCount, staves[i]) << i;
@@ -123,7 +123,8 @@ TEST(SystemTemplates, TheFactoryFileHoldsTheFifteenSystemTypes)
         }
     }
     EXPECT_EQ(table.GetTemplate(1).name, "Piano");
-    EXPECT_EQ(table.GetTemplate(14).name, "Custom");
+    EXPECT_EQ(table.GetTemplate(4).name, "Custom") << "the custom set-up is system type 4";
+    EXPECT_EQ(table.GetTemplate(14).name, "SA_TB");
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -30,18 +30,8 @@ std::string ReadAll(const fs::path& path)
 // Runs the driver on `files` with the answers and steps given, until it is done; answers its log.
 QString Drive(e2e::ProgramHome& home, const QStringList& files, const QString& answers, const QString& steps)
 {
-    e2e::ProgramHome::Options options;
-    options.program = QStringLiteral(PARLIVENTO_DRIVER);
-    options.environment = {{"PARLIVENTO_DRIVER_ANSWERS", answers}, {"PARLIVENTO_DRIVER_STEPS", steps}};
-    auto driver = home.Start(files, options);
     QString log;
-    EXPECT_TRUE(e2e::WaitForLog(*driver, "driver: done", log, kTimeoutMs)) << log.toStdString();
-    driver->waitForFinished(kTimeoutMs);
-    log += QString::fromUtf8(driver->readAllStandardError());
-    if (driver->state() != QProcess::NotRunning) {
-        driver->kill();
-        driver->waitForFinished(kTimeoutMs);
-    }
+    EXPECT_TRUE(e2e::RunDriverSteps(home, files, steps, log, kTimeoutMs, answers)) << log.toStdString();
     return log;
 }
 
@@ -104,15 +94,15 @@ TEST(AppCommandsProgram, TheTaskWindowGreysWhatCannotBeDoneAndStaysOpenWhenItIsC
 {
     e2e::ProgramHome home("task-window");
     const fs::path picture = home.Folder() / "task.png";
-    // New ENF (104), Scan Music (102) and Recognize Scans (103) are clicked: the parts of the program that make
-    // such documents are not in it yet, so each is grey and the window stays. MIDI to ENF (105) can run and is
-    // not grey. The X (2) closes.
+    // Scan Music (102) and Recognize Scans (103) are clicked: the parts of the program that make such documents
+    // are not in it yet, so each is grey and the window stays. New ENF (104) and MIDI to ENF (105) can run and
+    // are not grey. The X (2) closes.
     const QString log = Drive(home, {}, "",
                               "dialog=348@grab:" + QString::fromStdString(picture.string()) +
-                                  "+104:click+102:click+103:click+2;command=32899");
+                                  "+102:click+103:click+2;command=32899");
     EXPECT_TRUE(log.contains("driver: dialog 348")) << log.toStdString();
     EXPECT_FALSE(log.contains("driver: dialog expected")) << log.toStdString();
-    for (const char* task : {"104", "102", "103"})
+    for (const char* task : {"102", "103"})
         EXPECT_TRUE(log.contains(QStringLiteral("driver: control %1 enabled=0 clicked open=1").arg(task)))
             << task << "\n" << log.toStdString();
     EXPECT_TRUE(log.contains("driver: dialog ends with 2")) << log.toStdString();

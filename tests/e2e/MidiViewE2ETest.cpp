@@ -14,7 +14,6 @@
 #include "score/Score.h"
 #include "score/Staff.h"
 #include "score/SystemManager.h"
-#include "core/EnfStream.h"
 #include "shell/Parlivento4Doc.h"
 #include "tests/e2e/ProgramRunner.h"
 #include "tests/midi/MidiToScoreFixture.h"
@@ -121,12 +120,9 @@ TEST(MidiViewProgram, AMidiFileOpensInItsOverviewAndConvertsIntoAScore)
 
     // The score read back: one part of two staves, the scale as eighths, the whole notes.
     ASSERT_TRUE(fs::exists(saved)) << log.toStdString();
-    CParlivento4Doc reread;
-    reread.SetScore(std::make_unique<CScore>());
-    CEnfReader reader(saved.string(), &reread);
-    ASSERT_TRUE(reader.ReadFile());
-    ASSERT_TRUE(reread.GetScore()->LoadEnf(&reread, reader));
-    CScore& score = *reread.GetScore();
+    const auto reread = e2e::ReadSavedScore(saved);
+    ASSERT_NE(reread, nullptr);
+    CScore& score = *reread->GetScore();
     ASSERT_EQ(score.GetPartCount(), 1);
     CSystemManager* manager = score.GetPart(0)->GetSystemManager();
     ASSERT_EQ(manager->GetStaffCount(), 2);

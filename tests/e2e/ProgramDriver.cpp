@@ -348,7 +348,13 @@ void WatchDialogs()
         served = dialog;
         const DialogScript script = PendingDialogs().front();
         PendingDialogs().pop_front();
-        ServeDialog(*dialog, script);
+        // Served from a call of its own, so that this watch keeps running when a click of the script opens a
+        // further dialog in a nested event loop.
+        QPointer<QDialog> target(dialog);
+        QTimer::singleShot(0, QCoreApplication::instance(), [target, script] {
+            if (target)
+                ServeDialog(*target, script);
+        });
     });
     timer->start(20);
 }

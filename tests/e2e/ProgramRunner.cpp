@@ -5,6 +5,9 @@
 #include <QElapsedTimer>
 #include <QProcessEnvironment>
 
+#include "core/EnfStream.h"
+#include "score/Score.h"
+#include "shell/Parlivento4Doc.h"
 #include "tests/support/TestFolders.h"
 
 namespace e2e {
@@ -77,17 +80,30 @@ bool WaitForLog(QProcess& process, const QString& text, QString& log, int timeou
 }
 
 bool RunDriverSteps(ProgramHome& home, const QStringList& arguments, const QString& steps, QString& log,
-                    int timeoutMs)
+                    int timeoutMs, const QString& answers)
 {
     ProgramHome::Options options;
     options.program = QStringLiteral(PARLIVENTO_DRIVER);
-    options.environment = {{"PARLIVENTO_DRIVER_STEPS", steps}};
+    options.environment = {{"PARLIVENTO_DRIVER_STEPS", steps}, {"PARLIVENTO_DRIVER_ANSWERS", answers}};
     auto program = home.Start(arguments, options);
-    if (!WaitForLog(*program, "driver: done", log, timeoutMs))
-        return false;
+    const bool done = WaitForLog(*program, "driver: done", log, timeoutMs);
     program->waitForFinished(timeoutMs);
     log += QString::fromUtf8(program->readAllStandardError());
-    return true;
+    if (program->state() != QProcess::NotRunning) {
+        program->kill();
+        program->waitForFinished(timeoutMs);
+    }
+    return done;
+}
+
+std::unique_ptr<CParlivento4Doc> ReadSavedScore(const std::filesystem::path& path)
+{
+    auto document = std::make_unique<CParlivento4Doc>();
+    document->SetScore(std::make_unique<CScore>());
+    CEnfReader reader(path.string(), document.get());
+    if (!reader.ReadFile() || !document->GetScore()->LoadEnf(document.get(), reader))
+        return nullptr;
+    return document;
 }
 
 }  // namespace e2e

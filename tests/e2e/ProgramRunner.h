@@ -12,6 +12,8 @@
 #include <QProcess>
 #include <QStringList>
 
+class CParlivento4Doc;
+
 namespace e2e {
 
 class ProgramHome {
@@ -46,9 +48,13 @@ private:
 // into `log`; false after `timeoutMs`.
 bool WaitForLog(QProcess& process, const QString& text, QString& log, int timeoutMs = 20000);
 
-// Runs the program's driver with `arguments` and the steps `steps` (see ProgramDriver.cpp) until it is done and has
-// ended, collecting its log into `log`; false when it did not finish its steps within `timeoutMs`.
+// Runs the program's driver with `arguments` and the steps `steps` (see ProgramDriver.cpp), answering the program's
+// questions with `answers`, until it is done and has ended, collecting its log into `log`; false when it did not
+// finish its steps within `timeoutMs`.
 bool RunDriverSteps(ProgramHome& home, const QStringList& arguments, const QString& steps, QString& log,
-                    int timeoutMs = 60000);
+                    int timeoutMs = 60000, const QString& answers = QString());
+
+// A score file the program saved, read back into a document of its own; null when it cannot be read.
+std::unique_ptr<CParlivento4Doc> ReadSavedScore(const std::filesystem::path& path);
 
 }  // namespace e2e

@@ -1,0 +1,72 @@
+// A new score made in the real program: File > New ENF runs the new-score dialog, the score it describes is saved
+// through Save As and read back; the task window's "New ENF file" leads to the same dialog.
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "score/Part.h"
+#include "score/Score.h"
+#include "score/Staff.h"
+#include "score/StaffConnectionList.h"
+#include "score/SystemManager.h"
+#include "shell/Parlivento4Doc.h"
+#include "tests/e2e/ProgramRunner.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr int kTimeoutMs = 90000;
+
+QString Drive(e2e::ProgramHome& home, const QString& answers, const QString& steps)
+{
+    QString log;
+    EXPECT_TRUE(e2e::RunDriverSteps(home, {}, steps, log, kTimeoutMs, answers)) << log.toStdString();
+    return log;
+}
+
+// The brace bits of a staff's connection flags: 1 member, 2 starts here, 4 ends here.
+std::uint32_t BraceField(const CStaff& staff)
+{
+    return (staff.GetConnectionFlags() / CStaffConnectionList::kBrace.member) & 7u;
+}
+
+TEST(NewScoreProgram, APianoScoreFromTheDialogIsSavedWithItsTitleBraceAndTempo)
+{
+    e2e::ProgramHome home("new-score");
+    const fs::path saved = home.Folder() / "new.enf";
+    // Title "Sonatina", shown; system type 1, the piano; OK. Then File > Save As.
+    const QString log = Drive(home, QString::fromStdString("file=" + saved.string() + "=0"),
+                              "dialog=153@1162:Sonatina+1050:1+1136:1+1;command=57600;menu=57604");
+    EXPECT_TRUE(log.contains("driver: dialog 153")) << log.toStdString();
+    EXPECT_FALSE(log.contains("driver: dialog expected")) << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: command 57600 enabled=1 done=1")) << log.toStdString();
+    EXPECT_FALSE(log.contains("message:")) << log.toStdString();
+    ASSERT_TRUE(fs::exists(saved)) << log.toStdString();
+
+    const auto reread = e2e::ReadSavedScore(saved);
+    ASSERT_NE(reread, nullptr);
+    const CScore& score = *reread->GetScore();
+    EXPECT_EQ(score.GetTitle(), "Sonatina");
+    ASSERT_EQ(score.GetPartCount(), 1);
+    const CSystemManager& manager = *score.GetPart(0)->GetSystemManager();
+    ASSERT_EQ(manager.GetStaffCount(), 2);
+    EXPECT_EQ(BraceField(*manager.GetStaff(0)), 3u) << "the brace starts at the upper staff";
+    EXPECT_EQ(BraceField(*manager.GetStaff(1)), 5u) << "and ends at the lower";
+    int beat = 0, dots = 0, rate = 0;
+    score.GetDefaultTempo(beat, dots, rate);
+    EXPECT_EQ(rate, 120);
+}
+
+TEST(NewScoreProgram, TheTaskWindowsNewEnfFileOpensTheDialogAndCancelMakesNoDocument)
+{
+    e2e::ProgramHome home("new-score-task");
+    // The task window (command 32899) is answered by clicking "New ENF file" (104); the new-score dialog that
+    // follows is cancelled; the Save command then has no document to act on.
+    const QString log = Drive(home, "", "dialog=348@104:click+2;dialog=153@2;command=32899;command=57603");
+    EXPECT_TRUE(log.contains("driver: control 104 enabled=1 clicked")) << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: dialog 153")) << log.toStdString();
+    EXPECT_FALSE(log.contains("driver: dialog expected")) << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: command 57603 enabled=0")) << log.toStdString();
+}
+
+}  // namespace
