@@ -5,15 +5,7 @@
 #include <QPainter>
 #include <QPalette>
 
-namespace {
-
-QColor FromColorRef(std::uint32_t colour)
-{
-    return QColor(static_cast<int>(colour & 0xFF), static_cast<int>((colour >> 8) & 0xFF),
-                  static_cast<int>((colour >> 16) & 0xFF));
-}
-
-}  // namespace
+#include "render/QPainterDevice.h"
 
 void DrawColorItem(QPainter& painter, const QRect& rect, int index, const ColorItem* item, bool highlighted,
                    const QPalette& palette)
@@ -25,7 +17,7 @@ void DrawColorItem(QPainter& painter, const QRect& rect, int index, const ColorI
     QRect swatch = rect.adjusted(2, 2, -2, -2);
     swatch.setWidth(swatch.height());
     painter.setPen(Qt::black);
-    painter.setBrush(FromColorRef(item->colour));
+    painter.setBrush(ToQColor(item->colour));
     painter.drawRect(swatch.adjusted(0, 0, -1, -1));
     const QRect label(swatch.right() + 2, rect.top(), std::max(rect.right() - swatch.right() - 1, 0), rect.height());
     painter.setPen(highlighted ? palette.color(QPalette::HighlightedText) : palette.color(QPalette::Text));

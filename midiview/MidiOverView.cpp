@@ -13,24 +13,18 @@
 #include "midi/MidiTrack.h"
 #include "core/PreferenceDefinitions.h"
 #include "core/SettingsOwners.h"
+#include "render/QPainterDevice.h"
 
 namespace {
 
 constexpr std::int32_t kFirstChannelColour = 1284;
-
-// A COLORREF (red in the low byte) as a Qt colour.
-QColor FromColorRef(std::uint32_t colour)
-{
-    return QColor(static_cast<int>(colour & 0xFF), static_cast<int>((colour >> 8) & 0xFF),
-                  static_cast<int>((colour >> 16) & 0xFF));
-}
 
 }  // namespace
 
 QColor InstrumentColour(const CMidiInstrument& instrument)
 {
     const int channel = std::clamp(instrument.GetChannel() & 0x0F, 0, 15);
-    return FromColorRef(AppProperties().GetOptionColor(kFirstChannelColour + channel));
+    return ToQColor(AppProperties().GetOptionColor(kFirstChannelColour + channel));
 }
 
 CMidiOverView::CMidiOverView(CParlivento4Doc* document, QWidget* parent) : CMidiViewBase(document, parent)

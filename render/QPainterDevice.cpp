@@ -17,6 +17,11 @@ QColor ToQColor(COLORREF colour)
     return QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
 }
 
+COLORREF ToColorRef(const QColor& colour)
+{
+    return MakeColorRef(colour.red(), colour.green(), colour.blue());
+}
+
 double IPaintDevice::TextAdvance(const QFont& font, const QString& text) const
 {
     return QFontMetricsF(font).horizontalAdvance(text);

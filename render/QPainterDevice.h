@@ -60,3 +60,5 @@ private:
 
 // The QColor of a COLORREF.
 QColor ToQColor(COLORREF colour);
+// A Qt colour as a COLORREF (red in the low byte, top byte 0).
+COLORREF ToColorRef(const QColor& colour);

@@ -12,10 +12,10 @@
 #include <QMdiSubWindow>
 
 #include "core/instruments/InstrumentNames.h"
+#include "dialogs/newscore/NewScoreDocument.h"
 #include "editor/Parlivento4View.h"
 #include "midi/convert/MidiToScoreSession.h"
 #include "midiview/MidiViewFrames.h"
-#include "dialogs/newscore/NewScoreDocument.h"
 #include "shell/MidiToScoreDocument.h"
 #include "platform/Document.h"
 #include "platform/Strings.h"

@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include "dialogs/instruments/InstrumentTemplatesCommand.h"
 #include "editor/PaletteSet.h"
 #include "midi/Midi.h"
 #include "midi/MidiFileReader.h"
@@ -351,6 +352,9 @@ bool CParlivento4Doc::OnCommand(unsigned id)
     case kSaveAsCommand:
         OnFileSaveAs();
         return true;
+    case kInstrumentTemplatesCommand:
+        EditInstrumentTemplates(*this);
+        return true;
     default:
         return false;
     }
@@ -360,6 +364,10 @@ bool CParlivento4Doc::OnUpdateCommand(unsigned id, platform::CmdUI& ui)
 {
     if (id == kSaveCommand || id == kSaveAsCommand) {
         ui.enabled = HasScore() || m_midi != nullptr;
+        return true;
+    }
+    if (id == kInstrumentTemplatesCommand) {
+        ui.enabled = HasScore();
         return true;
     }
     return MidiViewFrames::OnUpdateDocumentCommand(*this, id, ui);

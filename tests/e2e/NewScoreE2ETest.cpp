@@ -30,16 +30,20 @@ std::uint32_t BraceField(const CStaff& staff)
     return (staff.GetConnectionFlags() / CStaffConnectionList::kBrace.member) & 7u;
 }
 
-TEST(NewScoreProgram, APianoScoreFromTheDialogIsSavedWithItsTitleBraceAndTempo)
+TEST(NewScoreProgram, APianoScoreFromTheDialogIsSavedWithItsTitleBraceTempoAndTemplates)
 {
     e2e::ProgramHome home("new-score");
     const fs::path saved = home.Folder() / "new.enf";
-    // Title "Sonatina", shown; system type 1, the piano; OK. Then File > Save As.
+    // Title "Sonatina", shown; system type 1, the piano; OK. Edit > Instrument Templates names the programs in
+    // the Roland GS set. Then File > Save As.
     const QString log = Drive(home, QString::fromStdString("file=" + saved.string() + "=0"),
-                              "dialog=153@1162:Sonatina+1050:1+1136:1+1;command=57600;menu=57604");
+                              "dialog=153@1162:Sonatina+1050:1+1136:1+1;command=57600;"
+                              "dialog=137@1138:2+1;menu=32816;menu=57604");
     EXPECT_TRUE(log.contains("driver: dialog 153")) << log.toStdString();
     EXPECT_FALSE(log.contains("driver: dialog expected")) << log.toStdString();
     EXPECT_TRUE(log.contains("driver: command 57600 enabled=1 done=1")) << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: menu 32816 found=1 enabled=1")) << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: dialog 137")) << log.toStdString();
     EXPECT_FALSE(log.contains("message:")) << log.toStdString();
     ASSERT_TRUE(fs::exists(saved)) << log.toStdString();
 
@@ -55,6 +59,7 @@ TEST(NewScoreProgram, APianoScoreFromTheDialogIsSavedWithItsTitleBraceAndTempo)
     int beat = 0, dots = 0, rate = 0;
     score.GetDefaultTempo(beat, dots, rate);
     EXPECT_EQ(rate, 120);
+    EXPECT_EQ(score.GetInstrumentTemplates().GetInstrumentNameSet(), 2) << "the templates dialog's change";
 }
 
 TEST(NewScoreProgram, TheTaskWindowsNewEnfFileOpensTheDialogAndCancelMakesNoDocument)

@@ -1,0 +1,34 @@
+// The score document's instrument templates command.
+
+#include "dialogs/instruments/InstrumentTemplatesCommand.h"
+
+#include <memory>
+
+#include "dialogs/instruments/InstrumentTemplatesDialog.h"
+#include "score/Score.h"
+#include "shell/MainFrame.h"
+#include "shell/Parlivento4App.h"
+#include "shell/Parlivento4Doc.h"
+#include "undo/OperationTransaction.h"
+#include "undo/ScoreOperations.h"
+
+namespace {
+constexpr std::int32_t kChangeScoreVoicesStep = 44091;
+}  // namespace
+
+bool EditInstrumentTemplates(CParlivento4Doc& document)
+{
+    CScore* score = document.GetScore();
+    COperationTransaction* transaction = document.GetTransaction();
+    if (score == nullptr || transaction == nullptr)
+        return false;
+    CParlivento4App* app = GetApp();
+    CInstrumentTemplatesDialog dialog(score->GetInstrumentTemplates(), app ? app->GetMainFrame() : nullptr);
+    dialog.Initialise();
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    transaction->Begin(kChangeScoreVoicesStep);
+    transaction->Add(std::make_unique<COpScoreVoicesChange>(score, dialog.GetTable()));
+    transaction->End();
+    return true;
+}
