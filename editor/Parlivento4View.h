@@ -95,6 +95,7 @@ public:
     static constexpr unsigned kPrintCommand = 57607;
     static constexpr unsigned kSaveAsPdfCommand = 34106;
     static constexpr unsigned kPreviewCommand = 34109;
+    static constexpr unsigned kPageSetupCommand = 32818;
     static constexpr unsigned kMainViewCommand = 33199;
     static constexpr unsigned kSaveAsCommand = 57604;
     static constexpr unsigned kSystemManagerCommand = 32819;

@@ -3,6 +3,7 @@
 
 #include <QScrollBar>
 
+#include "dialogs/pagesetup/PageSetupCommand.h"
 #include "editor/PaletteSet.h"
 #include "editor/Parlivento4View.h"
 #include "editor/ScoreEditor.h"
@@ -36,7 +37,8 @@ bool PassedToEditPane(unsigned id)
 {
     return id == kPreviousPageCommand || id == kNextPageCommand || (id >= kFirstNavigator && id <= kLastNavigator) ||
            IsTool(id) || id == CParlivento4View::kPrintCommand || id == CParlivento4View::kSaveAsPdfCommand ||
-           id == CParlivento4View::kPreviewCommand || id == CParlivento4View::kMainViewCommand;
+           id == CParlivento4View::kPreviewCommand || id == CParlivento4View::kMainViewCommand ||
+           id == CParlivento4View::kPageSetupCommand;
 }
 
 } // namespace
@@ -94,6 +96,9 @@ bool CParlivento4View::OnCommand(unsigned id)
         return true;
     case kPreviewCommand:
         OnFullPagePreview();
+        return true;
+    case kPageSetupCommand:
+        RunPageSetupFromView(*this);
         return true;
     case kMainViewCommand:
         OnReturnToMainView();
@@ -171,6 +176,9 @@ bool CParlivento4View::OnUpdateCommand(unsigned id, platform::CmdUI& ui)
         return true;
     case kPreviewCommand:
         ui.enabled = editing && !m_preview;
+        return true;
+    case kPageSetupCommand:
+        ui.enabled = editing;
         return true;
     case kMainViewCommand:
         ui.enabled = m_preview != nullptr;

@@ -105,10 +105,10 @@ int CPageLayoutLibrary::RemoveAll(const CPageLayout& layout)
     return static_cast<int>(before - m_layouts.size());
 }
 
-int CPageLayoutLibrary::FindByDescription(const std::string& description, bool metric) const
+int CPageLayoutLibrary::FindByDescription(const std::string& description) const
 {
     for (int n = 0; n < GetCount(); ++n)
-        if (m_layouts[static_cast<std::size_t>(n)].GetDescription(metric) == description)
+        if (m_layouts[static_cast<std::size_t>(n)].GetDescription() == description)
             return n;
     return -1;
 }

@@ -39,7 +39,7 @@ public:
     // Removes every layout equal to `layout`; nothing for a built-in layout. Answers how many went.
     int RemoveAll(const CPageLayout& layout);
     // The first layout whose description (as lists show it) is `description`; -1 when none.
-    int FindByDescription(const std::string& description, bool metric) const;
+    int FindByDescription(const std::string& description) const;
     // Whether the layout is one of the built-in layouts (by its values, wherever it stands in the library).
     static bool IsBuiltIn(const CPageLayout& layout);
 

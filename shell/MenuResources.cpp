@@ -31,7 +31,7 @@ TMenuEntry ScanMusicMenu()
              {0, "&Choose Interface", {{32949, "&Parlivento's interface", {}}, {32950, "&Your Scanner's interface", {}}}}}};
 }
 
-TMenuEntry FileMenu(bool document)
+TMenuEntry FileMenu(bool document, bool score = false)
 {
     std::vector<TMenuEntry> items{{57600, "&New ENF\tCtrl+N", {}}, {57601, "&Open...\tCtrl+O", {}}};
     if (document) {
@@ -45,6 +45,8 @@ TMenuEntry FileMenu(bool document)
     items.push_back({32863, "&Recognize...", {}});
     items.push_back(kSeparator);
     items.push_back({34103, "CD &Writer...", {}});
+    if (score)
+        items.push_back({32818, "Pa&ge Setup...", {}});
     if (document) {
         items.push_back({34109, "Print Pre&view", {}});
         items.push_back({57607, "&Print...\tCtrl+P", {}});
@@ -222,7 +224,7 @@ std::vector<TMenuEntry> MenuScript(unsigned id)
     case 128:
         return {FileMenu(false), ViewMenu(id), HelpMenu()};
     case 129:
-        return {FileMenu(true), EditMenu(true), ViewMenu(id), WindowMenu(true), HelpMenu()};
+        return {FileMenu(true, true), EditMenu(true), ViewMenu(id), WindowMenu(true), HelpMenu()};
     case 20753:
         return {FileMenu(true), MidiEditMenu(), ViewMenu(id), WindowMenu(false), HelpMenu()};
     case 130:

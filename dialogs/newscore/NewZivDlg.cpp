@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include "core/SettingsOwners.h"
+#include "dialogs/pagesetup/DocumentPageSetupDialog.h"
 #include "platform/Controls.h"
 #include "platform/Strings.h"
 #include "platform/Ui.h"
@@ -119,9 +120,9 @@ void CNewZivDlg::BuildControls()
     m_tempo = buttons->addButton(QStringLiteral("Te&mpo..."), QDialogButtonBox::ActionRole);
     platform::SetControlId(m_pageSetup, 1024);
     platform::SetControlId(m_tempo, 1025);
-    // The page setup and tempo dialogs are not part of the program yet.
-    m_pageSetup->setEnabled(false);
+    // The tempo dialog is not part of the program yet.
     m_tempo->setEnabled(false);
+    connect(m_pageSetup, &QPushButton::clicked, this, [this] { RunPageSetup(); });
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
@@ -361,6 +362,17 @@ void CNewZivDlg::accept()
     if (m_insertPart)
         m_header.m_systemType = MapType(m_type->currentIndex());
     QDialog::accept();
+}
+
+void CNewZivDlg::RunPageSetup()
+{
+    CDialogDocumentPageSetup pageSetup(this);
+    pageSetup.SetTemplates(m_pageTemplates);
+    pageSetup.SetPartCount(1);
+    pageSetup.Initialise();
+    const int answer = pageSetup.exec();
+    if (answer == QDialog::Accepted || answer == CDialogDocumentPageSetup::kApply)
+        m_pageTemplates = pageSetup.GetTemplates();
 }
 
 CNewScoreRecord CNewZivDlg::MakeRecord() const

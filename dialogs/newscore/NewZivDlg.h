@@ -40,12 +40,15 @@ public:
     const CScoreHeader& GetHeader() const { return m_header; }
     const CSystemSetup& GetSystemSetup() const { return m_setup; }
     const CPageLayout& GetPageLayout() const { return m_pageLayout; }
+    const CPageTemplates& GetPageTemplates() const { return m_pageTemplates; }
     // The system type number of a list index (insert-part mode counts only the entries offered for parts).
     int MapType(int index) const;
     bool IsInsertPart() const { return m_insertPart; }
 
     // The list handling, as a selection change runs it.
     void OnSystemTypeChanged(int index);
+    // The page setup on a copy of the dialog's page templates, which take its result on OK or Apply.
+    void RunPageSetup();
     void accept() override;
 
 private:

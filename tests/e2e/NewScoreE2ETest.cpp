@@ -1,9 +1,11 @@
 // A new score made in the real program: File > New ENF runs the new-score dialog, the score it describes is saved
 // through Save As and read back; the task window's "New ENF file" leads to the same dialog.
 #include <filesystem>
+#include <fstream>
 
 #include <gtest/gtest.h>
 
+#include "score/PageTemplates.h"
 #include "score/Part.h"
 #include "score/Score.h"
 #include "score/Staff.h"
@@ -72,6 +74,34 @@ TEST(NewScoreProgram, TheTaskWindowsNewEnfFileOpensTheDialogAndCancelMakesNoDocu
     EXPECT_TRUE(log.contains("driver: dialog 153")) << log.toStdString();
     EXPECT_FALSE(log.contains("driver: dialog expected")) << log.toStdString();
     EXPECT_TRUE(log.contains("driver: command 57603 enabled=0")) << log.toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(NewScoreProgram, PageSetupOfTheScoreWindowGivesThePartA4LandscapeAndKeepsTheLibrary)
+{
+    e2e::ProgramHome home("page-setup");
+    const fs::path saved = home.Folder() / "a4.enf";
+    // A new solo score; File > Page Setup with A4 (0) and Landscape (1); Save As.
+    const QString log = Drive(home, QString::fromStdString("file=" + saved.string() + "=0"),
+                              "dialog=153@1136:0+1;command=57600;dialog=336@2036:0+2055:1+1;menu=32818;menu=57604");
+    EXPECT_TRUE(log.contains("driver: menu 32818 found=1 enabled=1")) << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: dialog 336")) << log.toStdString();
+    EXPECT_FALSE(log.contains("message:")) << log.toStdString();
+    const auto reread = e2e::ReadSavedScore(saved);
+    ASSERT_NE(reread, nullptr) << log.toStdString();
+    ASSERT_EQ(reread->GetScore()->GetPartCount(), 1);
+    const CPageTemplates& templates = reread->GetScore()->GetPart(0)->GetPageTemplates();
+    EXPECT_EQ(templates.GetPaperType(), CPageLayout::kA4);
+    EXPECT_EQ(templates.GetOrientation(), CPageLayout::kLandscape);
+    EXPECT_EQ(templates.GetFixedLayout(CPageTemplates::kCentre).width, 106920);
+    EXPECT_EQ(templates.GetFixedLayout(CPageTemplates::kCentre).height, 75600);
+    std::ifstream library(home.Folder() / "data" / "Koranel" / "Parlivento" / "Pages" / "pages.pvp", std::ios::binary);
+    std::string head(9, '\0');
+    library.read(head.data(), 9);
+    EXPECT_EQ(head, std::string("\0\7VER 007", 9));
 }
 
 }  // namespace
