@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "core/SettingsOwners.h"
+#include "dialogs/pagesetup/PageTemplateSettings.h"
 #include "platform/Controls.h"
 #include "platform/Strings.h"
 #include "platform/Ui.h"
@@ -29,6 +30,7 @@ constexpr int kPaperIndexSetting = 1536;
 constexpr int kRemoveQuestion = 46026;
 constexpr int kCaption = 46027;
 constexpr int kSeparatorText = 46036;
+constexpr unsigned kNewLayoutName = 46034;
 
 QString Text(unsigned id)
 {
@@ -141,9 +143,8 @@ void CDialogDocumentPageSetup::BuildControls()
     connect(buttons->button(QDialogButtonBox::Apply), &QPushButton::clicked, this, [this] { OnApply(); });
     layout->addWidget(buttons);
 
-    // Adding and editing layouts need the page layout editor, which the program does not have yet.
-    m_add->setEnabled(false);
-    m_edit->setEnabled(false);
+    connect(m_add, &QPushButton::clicked, this, [this] { OnAdd(); });
+    connect(m_edit, &QPushButton::clicked, this, [this] { OnEdit(); });
     connect(m_remove, &QPushButton::clicked, this, [this] { OnRemove(); });
     connect(m_layout, &QComboBox::currentIndexChanged, this, [this] {
         if (!m_filling)
@@ -234,7 +235,7 @@ void CDialogDocumentPageSetup::ApplyVisibility()
     const bool library = !fromRecognition && type != CPageTemplates::kCentreOnPage;
     for (QWidget* widget : std::initializer_list<QWidget*>{m_paper, m_orientation, m_paperGroup, m_orientationGroup})
         widget->setEnabled(!fromRecognition);
-    for (QWidget* widget : std::initializer_list<QWidget*>{m_available, m_availableGroup, m_pagesGroup, m_remove})
+    for (QWidget* widget : std::initializer_list<QWidget*>{m_available, m_availableGroup, m_pagesGroup, m_add})
         widget->setEnabled(library);
 }
 
@@ -271,6 +272,7 @@ void CDialogDocumentPageSetup::UpdateEditButtons()
     const int row = m_available->currentRow();
     const bool builtIn = row >= 0 && row < 4 && SelectedPaper() != CPageLayout::kCustom;
     m_remove->setEnabled(m_available->isEnabled() && row >= 0 && !builtIn);
+    m_edit->setEnabled(m_remove->isEnabled());
 }
 
 void CDialogDocumentPageSetup::SelectFixedLayouts()
@@ -300,10 +302,57 @@ void CDialogDocumentPageSetup::OnPaperOrOrientationChanged()
     UpdateEditButtons();
 }
 
+int CDialogDocumentPageSetup::SelectedLibraryEntry() const
+{
+    const QListWidgetItem* item = m_available->currentItem();
+    return item ? m_library.FindByDescription(item->text().toStdString()) : -1;
+}
+
+void CDialogDocumentPageSetup::ShowEdited(const CPageLayout& layout)
+{
+    m_filling = true;
+    m_paper->setCurrentIndex(m_paper->findData(layout.paperType));
+    m_orientation->setCurrentIndex(m_orientation->findData(layout.orientation));
+    m_filling = false;
+    FillAvailable();
+    m_available->setCurrentRow(-1);
+    UpdateEditButtons();
+}
+
+void CDialogDocumentPageSetup::OnAdd()
+{
+    if (m_library.GetCount() >= CPageLayoutLibrary::kCapacity) {
+        platform::MessageBox("The library holds " + std::to_string(CPageLayoutLibrary::kCapacity) +
+                                 " page layouts, as many as it can: remove one first.",
+                             platform::Buttons::Ok, platform::Icon::Warning);
+        return;
+    }
+    CPageTemplateSettings editor(this);
+    CPageLayout layout = CPageTemplateSettings::PrepareNewLayout(std::max(SelectedPaper(), 0),
+                                                                 std::max(SelectedOrientation(), 0));
+    layout.name = platform::LoadString(kNewLayoutName);
+    editor.SetLayout(layout);
+    if (editor.exec() == QDialog::Accepted && m_library.Add(editor.GetLayout()))
+        ShowEdited(editor.GetLayout());
+    else
+        FillAvailable();
+}
+
+void CDialogDocumentPageSetup::OnEdit()
+{
+    const int n = SelectedLibraryEntry();
+    if (n < 0 || CPageLayoutLibrary::IsBuiltIn(m_library.GetLayouts()[static_cast<std::size_t>(n)]))
+        return;
+    CPageTemplateSettings editor(this);
+    editor.SetLayout(m_library.GetLayouts()[static_cast<std::size_t>(n)]);
+    if (editor.exec() == QDialog::Accepted && m_library.Replace(n, editor.GetLayout()))
+        ShowEdited(editor.GetLayout());
+}
+
 void CDialogDocumentPageSetup::OnRemove()
 {
     QListWidgetItem* item = m_available->currentItem();
-    const int found = item ? m_library.FindByDescription(item->text().toStdString()) : -1;
+    const int found = SelectedLibraryEntry();
     if (found >= 0) {
         const CPageLayout layout = m_library.GetLayouts()[static_cast<std::size_t>(found)];
         const QString question = Text(kRemoveQuestion).replace(QStringLiteral("%s"), item->text());

@@ -15,8 +15,8 @@ class QListWidget;
 class QPushButton;
 
 // The "Document Page Setup" dialog: a working copy of a part's page templates (how pages alternate, paper,
-// orientation and the four fixed page layouts) chosen from the library of named page layouts, whose entries it can
-// also remove. The library is read when the dialog opens and written when it ends with OK or Apply. It answers
+// orientation and the four fixed page layouts) chosen from the library of named page layouts, to which it adds,
+// and whose entries of the user's it edits and removes. The library is read when the dialog opens and written when it ends with OK or Apply. It answers
 // Accepted, Rejected or kApply; after Accepted or kApply the caller takes the templates and the two choices.
 class CDialogDocumentPageSetup : public QDialog {
 public:
@@ -41,6 +41,9 @@ public:
     // The handlings of the controls, as their changes run them.
     void OnLayoutChanged();
     void OnPaperOrOrientationChanged();
+    // Add and Edit run the page layout editor on a new layout or a copy of the selected one (never a built-in).
+    void OnAdd();
+    void OnEdit();
     void OnRemove();
     void accept() override;
     void OnApply();
@@ -56,6 +59,10 @@ private:
     void UpdateEditButtons();
     void SelectFixedLayouts();
     int SelectedLayoutType() const;
+    // The library entry the list's selection names; -1 when none.
+    int SelectedLibraryEntry() const;
+    // After Add or Edit: the paper and orientation of the layout, the lists refilled.
+    void ShowEdited(const CPageLayout& layout);
     int SelectedPaper() const;
     int SelectedOrientation() const;
     // Takes the controls into the templates and writes the library; a library that cannot be written is said in

@@ -2,16 +2,20 @@
 
 #include <filesystem>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QListWidget>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include "core/PropertiesOwner.h"
 #include "core/SettingsOwners.h"
 #include "dialogs/pagesetup/DocumentPageSetupDialog.h"
+#include "dialogs/pagesetup/PageTemplateSettings.h"
 #include "platform/Controls.h"
 #include "platform/ScriptedUi.h"
 #include "tests/dialogs/FileHelpers.h"
@@ -179,6 +183,44 @@ TEST(DocumentPageSetupDialog, OkTakesPaperOrientationAndPagesAndWritesTheLibrary
     EXPECT_EQ(centre.height, 75600);
     EXPECT_EQ(centre.name, "Default Centered");
     EXPECT_EQ(dialogstest::FileText(CPageLayoutLibrary::UserPath()).substr(2, 7), "VER 007");
+}
+
+TEST(DocumentPageSetupDialog, AddAppendsANewLayoutOfThePaperShownThatEditChanges)
+{
+    dialogstest::ScopedUserDataFolder user;
+    CPaperPreferences preferences;
+    Dialog dialog;
+    dialog.SetTemplates(LetterTemplates());
+    dialog.Initialise();
+    Control(dialog, 2036)->setCurrentIndex(0);  // A4
+    // The editor opens on "New Layout" and is accepted as it stands.
+    QTimer::singleShot(0, [] {
+        auto* editor = dynamic_cast<CPageTemplateSettings*>(QApplication::activeModalWidget());
+        ASSERT_NE(editor, nullptr);
+        editor->accept();
+    });
+    dialog.OnAdd();
+    ASSERT_EQ(dialog.GetLibrary().GetCount(), 25);
+    const CPageLayout& added = dialog.GetLibrary().GetLayouts().back();
+    EXPECT_EQ(added.name, "New Layout");
+    EXPECT_EQ(added.paperType, CPageLayout::kA4);
+    EXPECT_EQ(added.orientation, CPageLayout::kPortrait);
+    EXPECT_EQ(added.width, 75600);
+    EXPECT_EQ(added.leftMargin, 4572);
+    auto* list = Control<QListWidget>(dialog, 2056);
+    ASSERT_EQ(list->count(), 5);
+    list->setCurrentRow(4);
+    ASSERT_TRUE(Control<QPushButton>(dialog, 2061)->isEnabled());
+    QTimer::singleShot(0, [] {
+        auto* editor = dynamic_cast<CPageTemplateSettings*>(QApplication::activeModalWidget());
+        ASSERT_NE(editor, nullptr);
+        platform::FindControl<QLineEdit>(editor, 1185)->setText("Wide margins");
+        editor->accept();
+    });
+    dialog.OnEdit();
+    EXPECT_EQ(dialog.GetLibrary().GetLayouts().back().name, "Wide margins");
+    list->setCurrentRow(1);
+    EXPECT_FALSE(Control<QPushButton>(dialog, 2061)->isEnabled()) << "a built-in layout is not edited";
 }
 
 }  // namespace
