@@ -5,6 +5,7 @@
 #include "core/instruments/InstrumentTemplateTable.h"
 #include "midi/Midi.h"
 #include "platform/Strings.h"
+#include "core/SettingsOwners.h"
 #include "score/Staff.h"
 #include "score/ModelDocument.h"
 
@@ -270,4 +271,24 @@ bool CMidiInstrumentList::RefreshAssignments()
         });
     }
     return true;
+}
+
+std::uint32_t CMidiInstrument::GetColor() const
+{
+    constexpr std::int32_t kColourModeSetting = 160;
+    constexpr std::int32_t kFirstVoiceColour = 1554;
+    constexpr std::int32_t kFirstChannelColour = 1284;
+    enum { kByVoice = 1, kByPart = 2 };
+    if (m_staff == nullptr || m_staff->GetPart() == nullptr)
+        return AppProperties().GetOptionColor(kFirstChannelColour + std::clamp(m_channel & 0x0F, 0, 15));
+    switch (AppProperties().GetSettingColor(kColourModeSetting) & 3) {
+    case kByVoice:
+        return AppProperties().GetOptionColor(kFirstVoiceColour + std::max(m_voice, 0));
+    case kByPart:
+        if (const CInstrumentTemplate* entry = m_staff->GetTemplateEntry())
+            return static_cast<std::uint32_t>(entry->colour);
+        return 0;
+    default:
+        return 0;
+    }
 }

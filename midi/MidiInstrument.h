@@ -86,6 +86,10 @@ public:
     std::string GetName() const { return m_name; }
     void SetName(const std::string& name) { m_name = name; }
     int GetVoiceOrChannel() const { return m_voice >= 0 ? m_voice : m_channel; }
+    // The colour that shows the instrument (a COLORREF): bound to a staff of a part, by the program's colour mode
+    // (setting 160) the colour of its voice, of its staff's instrument template, or black; without a staff the
+    // colour of its channel.
+    std::uint32_t GetColor() const;
     int GetVoice() const { return m_voice; }
     void CopySettings(const CMidiInstrument& other);
     // A free copy with the same id and the resolved values.

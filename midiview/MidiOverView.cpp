@@ -11,21 +11,7 @@
 #include "midi/MidiPart.h"
 #include "midi/MidiSystem.h"
 #include "midi/MidiTrack.h"
-#include "core/PreferenceDefinitions.h"
-#include "core/SettingsOwners.h"
 #include "render/QPainterDevice.h"
-
-namespace {
-
-constexpr std::int32_t kFirstChannelColour = 1284;
-
-}  // namespace
-
-QColor InstrumentColour(const CMidiInstrument& instrument)
-{
-    const int channel = std::clamp(instrument.GetChannel() & 0x0F, 0, 15);
-    return ToQColor(AppProperties().GetOptionColor(kFirstChannelColour + channel));
-}
 
 CMidiOverView::CMidiOverView(CParlivento4Doc* document, QWidget* parent) : CMidiViewBase(document, parent)
 {
@@ -121,7 +107,7 @@ void CMidiOverView::BuildItems(CMidiMeasureRect& cell, CMidiMeasure* measure, in
                 break;
             }
         if (const CMidiInstrument* instrument = event->GetChannelInstrument())
-            item->SetFillColor(InstrumentColour(*instrument));
+            item->SetFillColor(ToQColor(instrument->GetColor()));
         cell.AddItem(std::move(item));
     }
 }

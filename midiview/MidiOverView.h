@@ -76,5 +76,3 @@ private:
     bool m_showMaster = false;
 };
 
-// The display colour of a channel record: the colour of its MIDI channel from the program preferences.
-QColor InstrumentColour(const CMidiInstrument& instrument);
