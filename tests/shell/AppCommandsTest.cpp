@@ -39,6 +39,8 @@ protected:
         StartedAppTest::SetUp();
         CParlivento4Doc::GetNewDocumentHooks() = {};
         ASSERT_TRUE(Start());
+        // The program's own new-score dialog would wait for a user: the tests install the hooks they need.
+        CParlivento4Doc::GetNewDocumentHooks().newScore = nullptr;
     }
     void TearDown() override
     {

@@ -68,12 +68,12 @@ TEST_F(StartedAppTest, FrameHasItsBarsMenuAcceleratorsAndStatusPanes)
 TEST_F(StartedAppTest, CommandsWithoutTheirWorkAreDisabled)
 {
     ASSERT_TRUE(Start());
-    EXPECT_FALSE(Frame().QueryCommand(57600).enabled) << "New needs the new-score dialog";
+    EXPECT_TRUE(Frame().QueryCommand(57600).enabled) << "New has the new-score dialog";
     EXPECT_FALSE(Frame().QueryCommand(32863).enabled) << "Recognize needs the recognition";
     EXPECT_FALSE(Frame().QueryCommand(32867).enabled) << "Acquire needs a scanner";
     EXPECT_TRUE(Frame().QueryCommand(57601).enabled);
     EXPECT_TRUE(Frame().QueryCommand(57664).enabled);
-    EXPECT_FALSE(Frame().ExecuteCommand(57600));
+    EXPECT_FALSE(Frame().ExecuteCommand(32863));
 }
 
 TEST_F(StartedAppTest, FrameStartsAtTheWorkAreaLessItsLeftMarginAtFullHeight)
