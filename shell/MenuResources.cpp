@@ -178,6 +178,22 @@ TMenuEntry ViewMenu(unsigned menuId)
     return {0, "&View", items};
 }
 
+// The transport of the document's MIDI model: "&Playback" for scores, "Real&time" for MIDI documents.
+TMenuEntry PlaybackMenu(const char* title)
+{
+    return {0, title,
+            {{32869, "Play-Pause\t(Spacebar)", {}},
+             {32870, "Stop", {}},
+             {32871, "Rewind\tComma (,)", {}},
+             kSeparator,
+             {32881, "Set Play &Range...", {}},
+             {32872, "Console...\tCtrl+9", {}},
+             {32794, "S&wing", {}},
+             {22474, "Metro&nome...", {}},
+             kSeparator,
+             {22433, "Midi &Devices...", {}}}};
+}
+
 TMenuEntry WindowMenu(bool splits)
 {
     std::vector<TMenuEntry> items{{57648, "&New Window", {}}, {57650, "&Cascade", {}}, {57651, "&Tile", {}}};
@@ -220,9 +236,10 @@ std::vector<TMenuEntry> MenuScript(unsigned id)
     case 128:
         return {FileMenu(false), ViewMenu(id), HelpMenu()};
     case 129:
-        return {FileMenu(true), EditMenu(), ViewMenu(id), WindowMenu(true), HelpMenu()};
+        return {FileMenu(true), EditMenu(), ViewMenu(id), PlaybackMenu("&Playback"), WindowMenu(true), HelpMenu()};
     case 20753:
-        return {FileMenu(true), MidiEditMenu(), ViewMenu(id), WindowMenu(false), HelpMenu()};
+        return {FileMenu(true), MidiEditMenu(), ViewMenu(id), PlaybackMenu("Real&time"), WindowMenu(false),
+                HelpMenu()};
     case 130:
         return {FileMenu(true), EditMenu(), ViewMenu(id), WindowMenu(false), HelpMenu()};
     case 22502:
