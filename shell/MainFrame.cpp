@@ -21,10 +21,13 @@
 #include "platform/Document.h"
 #include "platform/Strings.h"
 #include "platform/Ui.h"
+#include "console/MidiDeviceDialog.h"
 #include "console/MidiStateNotice.h"
 #include "console/PVMiniConsole.h"
 #include "shell/ChildFrame.h"
 #include "core/DesktopUtils.h"
+#include "playback/MidiPlayback.h"
+#include "playback/engine/MidiPortManager.h"
 #include "shell/MenuResources.h"
 #include "shell/MultiExtDocTemplate.h"
 #include "shell/PVStatusBar.h"
@@ -144,6 +147,7 @@ constexpr int kNoPageView = 5;  // the status bar's page-view mode when no score
 constexpr unsigned kCascade = 57650;
 constexpr unsigned kTile = 57651;
 constexpr unsigned kExit = 57665;
+constexpr unsigned kMidiDevices = 22433;
 
 platform::CmdUI CommandUI(unsigned id)
 {
@@ -746,9 +750,21 @@ bool CMainFrame::OnCommand(unsigned id)
     case kExit:
         close();
         return true;
+    case kMidiDevices:
+        OnMidiDevices();
+        return true;
     default:
         return false;
     }
+}
+
+void CMainFrame::OnMidiDevices()
+{
+    if (CMidiPlayback* playback = FindMidiPlayback())
+        playback->StopPlaying();
+    if (ShowDeviceDialog(*GetMidiPortManager(), this))
+        if (CParlivento4App* app = GetApp())
+            app->MarkAllInstrumentsChanged();
 }
 
 bool CMainFrame::OnUpdateCommand(unsigned id, platform::CmdUI& ui)
@@ -772,6 +788,7 @@ bool CMainFrame::OnUpdateCommand(unsigned id, platform::CmdUI& ui)
     case kResetPalettes:
     case kResetToolsAndPalettes:
     case kExit:
+    case kMidiDevices:
         ui.enabled = true;
         return true;
     case kShowTaskWindow:

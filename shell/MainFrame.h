@@ -145,6 +145,9 @@ private:
     QAction* CommandAction(unsigned id, const QString& text, QObject* parent);
     void CreateAccelerators();
     void ApplyDefaultLayout(int mode);
+    // MIDI Devices: playback stops, the device dialog runs, and after OK every document sends its ports and
+    // programs again.
+    void OnMidiDevices();
     // The mini console's buttons follow the frame mode: enabled for score and MIDI modes.
     void EnableMiniConsole(bool enable);
     void UseMenu(unsigned menuId);

@@ -194,6 +194,11 @@ TMenuEntry PlaybackMenu(const char* title)
              {22433, "Midi &Devices...", {}}}};
 }
 
+TMenuEntry OptionsMenu()
+{
+    return {0, "&Options", {{22433, "Midi &Devices...", {}}}};
+}
+
 TMenuEntry WindowMenu(bool splits)
 {
     std::vector<TMenuEntry> items{{57648, "&New Window", {}}, {57650, "&Cascade", {}}, {57651, "&Tile", {}}};
@@ -234,7 +239,7 @@ std::vector<TMenuEntry> MenuScript(unsigned id)
 {
     switch (id) {
     case 128:
-        return {FileMenu(false), ViewMenu(id), HelpMenu()};
+        return {FileMenu(false), ViewMenu(id), OptionsMenu(), HelpMenu()};
     case 129:
         return {FileMenu(true), EditMenu(), ViewMenu(id), PlaybackMenu("&Playback"), WindowMenu(true), HelpMenu()};
     case 20753:

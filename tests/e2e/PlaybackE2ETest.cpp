@@ -167,4 +167,54 @@ TEST(PlaybackProgram, TheMiniConsolePlaysTheScoreAndStopSilencesIt)
     EXPECT_LT(Loudness(samples, rate, 2.6, 3.0), Loudness(samples, rate, 0.0, 2.25) * 0.05);
 }
 
+TEST(PlaybackProgram, APlayRangeChosenInItsDialogPlaysThoseMeasuresAlone)
+{
+    e2e::ProgramHome home("playback-range");
+    const fs::path score = home.Folder() / "quarters.enf";
+    testsupport::WriteQuarterScore(score, 4);
+    const fs::path wav = home.Folder() / "range.wav";
+    // Set Play Range: Play Range, from 2 to 3, OK; then Play-Pause from the Playback menu for 4.5 s.
+    const QString steps =
+        QStringLiteral("nullmidi=%1;dialog=168@1056:1+1152:2+1153:3+1;menu=32881;menu=32869;render=4.5")
+            .arg(QString::fromStdString(wav.string()));
+    QString log;
+    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(score.string())}, steps, log, kTimeoutMs))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: dialog 168")) << log.toStdString();
+    EXPECT_FALSE(log.contains("driver: dialog expected")) << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: control 1152 enabled=1 set 2")) << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: menu 32869 found=1 enabled=1")) << log.toStdString();
+
+    int rate = 0;
+    const std::vector<double> samples = ReadWav(wav, rate);
+    ASSERT_GT(rate, 0);
+    const std::vector<double> onsets = Onsets(samples, rate);
+    // Measures 2 and 3 from the start, then nothing: the range ends after eight quarters.
+    ASSERT_EQ(onsets.size(), 8u) << "onsets " << ::testing::PrintToString(onsets);
+    for (std::size_t i = 0; i < onsets.size(); ++i) {
+        EXPECT_NEAR(onsets[i], static_cast<double>(i) * kBeat, 0.03) << "note " << i;
+        EXPECT_NEAR(Fundamental(samples, rate, onsets[i] + 0.05) / Frequency(kQuarterPitches[i % 4]), 1.0, 0.03)
+            << "note " << i;
+    }
+    EXPECT_LT(Loudness(samples, rate, 4.2, 4.5), Loudness(samples, rate, 0.0, 4.0) * 0.05);
+}
+
+TEST(PlaybackProgram, MidiDevicesFromTheOptionsMenuStoresTheChosenDevices)
+{
+    e2e::ProgramHome home("playback-devices");
+    const fs::path wav = home.Folder() / "devices.wav";
+    // Without a document: Options > Midi Devices, the first output (the synthesizer), OK.
+    const QString steps = QStringLiteral("nullmidi=%1;dialog=20602@20978:0+1;menu=22433")
+                              .arg(QString::fromStdString(wav.string()));
+    QString log;
+    ASSERT_TRUE(e2e::RunDriverSteps(home, {}, steps, log, kTimeoutMs)) << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: menu 22433 found=1 enabled=1")) << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: dialog 20602")) << log.toStdString();
+    EXPECT_FALSE(log.contains("driver: dialog expected")) << log.toStdString();
+    std::ifstream profile(home.Folder() / "config/Koranel/Parlivento.ini");
+    const std::string text((std::istreambuf_iterator<char>(profile)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("[Midi%20Devs]"), std::string::npos) << text;
+    EXPECT_NE(text.find("OutDevNames=Synth\\n"), std::string::npos) << text;
+}
+
 }  // namespace
