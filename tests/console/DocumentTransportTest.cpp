@@ -68,6 +68,22 @@ TEST_F(TransportTest, StopGoesBackToTheStartAndRewindForgetsThePosition)
     EXPECT_EQ(std::count(stateHints.begin(), stateHints.end(), document), 4);
 }
 
+TEST_F(TransportTest, FromAMidiViewPlayStartsAtThePositionSetThere)
+{
+    OpenQuarters(2);
+    ASSERT_TRUE(Run(33133));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(Frame().GetActiveFrame()->GetViewKind(), 2);
+    // The third beat of the first measure.
+    Midi().SetCurrentPosition(2 * Midi().GetDivision());
+    ASSERT_TRUE(Run(kPlayPause));
+    const double start = Now();
+    Advance(0.7);
+    const std::vector<TNoteOn> notes = TakeNoteOns();
+    ASSERT_EQ(Keys(notes), (std::vector<int>{67, 72}));
+    EXPECT_NEAR(notes[0].seconds - start, 0.0, 0.01);
+}
+
 TEST_F(TransportTest, TheCommandsAreOffWithoutAMidiModelAndOnWithOne)
 {
     ASSERT_TRUE(Start());

@@ -217,4 +217,22 @@ TEST(PlaybackProgram, MidiDevicesFromTheOptionsMenuStoresTheChosenDevices)
     EXPECT_NE(text.find("OutDevNames=Synth\\n"), std::string::npos) << text;
 }
 
+TEST(PlaybackProgram, TheMetronomeDialogStoresTheCountIn)
+{
+    e2e::ProgramHome home("playback-metronome");
+    const fs::path score = home.Folder() / "quarters.enf";
+    testsupport::WriteQuarterScore(score, 1);
+    // Playback > Metronome: synchro start off, a count-in of 3 measures, OK.
+    const QString steps = QStringLiteral("dialog=20618@21035:0+21036:3+1;menu=22474");
+    QString log;
+    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(score.string())}, steps, log, kTimeoutMs))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: menu 22474 found=1 enabled=1")) << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: control 21036 enabled=1 set 3")) << log.toStdString();
+    std::ifstream profile(home.Folder() / "config/Koranel/Parlivento.ini");
+    const std::string text((std::istreambuf_iterator<char>(profile)), std::istreambuf_iterator<char>());
+    // Setting 1441 (0x5a1) holds the count-in.
+    EXPECT_NE(text.find("5a1=3"), std::string::npos) << text;
+}
+
 }  // namespace
