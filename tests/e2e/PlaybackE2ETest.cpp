@@ -12,6 +12,7 @@
 
 #include "tests/e2e/ProgramRunner.h"
 #include "tests/support/QuarterScore.h"
+#include "tests/support/SmallMidiFile.h"
 
 namespace {
 
@@ -197,6 +198,38 @@ TEST(PlaybackProgram, APlayRangeChosenInItsDialogPlaysThoseMeasuresAlone)
             << "note " << i;
     }
     EXPECT_LT(Loudness(samples, rate, 4.2, 4.5), Loudness(samples, rate, 0.0, 4.0) * 0.05);
+}
+
+TEST(PlaybackProgram, AMidiFilePlaysFromTheRealtimeMenu)
+{
+    e2e::ProgramHome home("playback-midi-file");
+    const fs::path midi = home.Folder() / "arpeggio.mid";
+    testsupport::SmallMidiFile file(120);
+    const int track = file.AddTrack("Arpeggio", 0, 0);
+    for (int i = 0; i < 3; ++i)
+        file.AddNote(track, kQuarterPitches[i], i * 120, 120);
+    const std::vector<std::uint8_t> bytes = file.Bytes();
+    std::ofstream(midi, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+    const fs::path wav = home.Folder() / "midi.wav";
+    // The MIDI window's Realtime > Play-Pause; the mini console stays off without a score view.
+    const QString steps = QStringLiteral("nullmidi=%1;press=1173;menu=32869;render=2.0")
+                              .arg(QString::fromStdString(wav.string()));
+    QString log;
+    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(midi.string())}, steps, log, kTimeoutMs))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: press 1173 enabled=0 checked=0")) << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: menu 32869 found=1 enabled=1")) << log.toStdString();
+    int rate = 0;
+    const std::vector<double> samples = ReadWav(wav, rate);
+    ASSERT_GT(rate, 0);
+    const std::vector<double> onsets = Onsets(samples, rate);
+    ASSERT_EQ(onsets.size(), 3u) << "onsets " << ::testing::PrintToString(onsets);
+    for (std::size_t i = 0; i < onsets.size(); ++i) {
+        EXPECT_NEAR(onsets[i], static_cast<double>(i) * kBeat, 0.03) << "note " << i;
+        EXPECT_NEAR(Fundamental(samples, rate, onsets[i] + 0.05) / Frequency(kQuarterPitches[i]), 1.0, 0.03)
+            << "note " << i;
+    }
 }
 
 TEST(PlaybackProgram, MidiDevicesFromTheOptionsMenuStoresTheChosenDevices)
