@@ -15,7 +15,7 @@
 #include <QVBoxLayout>
 
 #include "midi/Midi.h"
-#include "platform/Controls.h"
+#include "platform/DialogControls.h"
 #include "platform/Strings.h"
 
 namespace {
@@ -26,13 +26,6 @@ constexpr int kSixteenth = 6;
 
 const char* const kGridTexts[] = {"1/128", "1/1", "1/2", "1/4", "1/8", "1/8 Triplet",
                                   "1/16", "1/16 Triplet", "1/32", "1/32 Triplet"};
-
-template <class T>
-T* Control(T* control, int id)
-{
-    platform::SetControlId(control, id);
-    return control;
-}
 
 QString Text(int id, const char* fallback)
 {
@@ -47,18 +40,18 @@ CMidi2ScoreDialog::CMidi2ScoreDialog(CMidi& midi, QWidget* parent) : QDialog(par
     setWindowTitle(QStringLiteral("MIDI To ENF"));
     auto* voicing = new QGroupBox(QStringLiteral("Staff Voicing"));
     auto* voicingLayout = new QGridLayout(voicing);
-    m_voices = Control(new QComboBox, 1140);
+    m_voices = platform::WithControlId(new QComboBox, 1140);
     m_voices->addItems({"1", "2", "3", "4"});
-    m_byChannel = Control(new QCheckBox(QStringLiteral("By MIDI &Channel")), 1042);
+    m_byChannel = platform::WithControlId(new QCheckBox(QStringLiteral("By MIDI &Channel")), 1042);
     voicingLayout->addWidget(new QLabel(QStringLiteral("Maximum voices")), 0, 0);
     voicingLayout->addWidget(m_voices, 0, 1);
     voicingLayout->addWidget(m_byChannel, 1, 0, 1, 2);
 
     auto* density = new QGroupBox(QStringLiteral("Density"));
     auto* densityLayout = new QGridLayout(density);
-    m_measures = Control(new QComboBox, 1138);
+    m_measures = platform::WithControlId(new QComboBox, 1138);
     m_measures->addItems({"Auto", "1", "2", "3", "4", "5", "6"});
-    m_systems = Control(new QComboBox, 1139);
+    m_systems = platform::WithControlId(new QComboBox, 1139);
     m_systems->addItem(QStringLiteral("Auto"));
     densityLayout->addWidget(new QLabel(QStringLiteral("Measures per S&ystem")), 0, 0);
     densityLayout->addWidget(m_measures, 0, 1);
@@ -67,29 +60,29 @@ CMidi2ScoreDialog::CMidi2ScoreDialog(CMidi& midi, QWidget* parent) : QDialog(par
 
     auto* quantization = new QGroupBox(QStringLiteral("Quantization"));
     auto* q = new QGridLayout(quantization);
-    m_none = Control(new QCheckBox(QStringLiteral("&None")), 1040);
-    m_modes[0] = Control(new QRadioButton(QStringLiteral("NoteOn / Note&Off")), 1059);
-    m_modes[1] = Control(new QRadioButton(QStringLiteral("NoteOn / Note&Duration")), 1060);
+    m_none = platform::WithControlId(new QCheckBox(QStringLiteral("&None")), 1040);
+    m_modes[0] = platform::WithControlId(new QRadioButton(QStringLiteral("NoteOn / Note&Off")), 1059);
+    m_modes[1] = platform::WithControlId(new QRadioButton(QStringLiteral("NoteOn / Note&Duration")), 1060);
     auto* modeGroup = new QButtonGroup(this);
     modeGroup->addButton(m_modes[0]);
     modeGroup->addButton(m_modes[1]);
-    m_noteOnLabel = Control(new QLabel(QStringLiteral("NoteOn")), 1089);
-    m_durationLabel = Control(new QLabel(Text(kNoteOffLabel, "NoteOff")), 1088);
-    m_noteOnBox = Control(new QComboBox, 1136);
-    m_durationBox = Control(new QComboBox, 1137);
+    m_noteOnLabel = platform::WithControlId(new QLabel(QStringLiteral("NoteOn")), 1089);
+    m_durationLabel = platform::WithControlId(new QLabel(Text(kNoteOffLabel, "NoteOff")), 1088);
+    m_noteOnBox = platform::WithControlId(new QComboBox, 1136);
+    m_durationBox = platform::WithControlId(new QComboBox, 1137);
     for (const char* text : kGridTexts) {
         m_noteOnBox->addItem(QString::fromUtf8(text));
         m_durationBox->addItem(QString::fromUtf8(text));
     }
-    m_lengths[0] = Control(new QRadioButton(QStringLiteral("S&horten")), 1061);
-    m_lengths[1] = Control(new QRadioButton(QStringLiteral("&Lengthen")), 1062);
-    m_lengths[2] = Control(new QRadioButton(QStringLiteral("&Justify")), 1063);
+    m_lengths[0] = platform::WithControlId(new QRadioButton(QStringLiteral("S&horten")), 1061);
+    m_lengths[1] = platform::WithControlId(new QRadioButton(QStringLiteral("&Lengthen")), 1062);
+    m_lengths[2] = platform::WithControlId(new QRadioButton(QStringLiteral("&Justify")), 1063);
     auto* lengthGroup = new QButtonGroup(this);
     for (QRadioButton* button : m_lengths)
         lengthGroup->addButton(button);
-    m_tupletsBox = Control(new QCheckBox(QStringLiteral("Interpret &Tuplets")), 1041);
-    m_divide = Control(new QCheckBox(QStringLiteral("Divide by &Beats")), 1043);
-    m_smooth = Control(new QCheckBox(QStringLiteral("Smooth &Voices")), 1044);
+    m_tupletsBox = platform::WithControlId(new QCheckBox(QStringLiteral("Interpret &Tuplets")), 1041);
+    m_divide = platform::WithControlId(new QCheckBox(QStringLiteral("Divide by &Beats")), 1043);
+    m_smooth = platform::WithControlId(new QCheckBox(QStringLiteral("Smooth &Voices")), 1044);
     q->addWidget(m_none, 0, 0);
     q->addWidget(m_modes[0], 1, 0);
     q->addWidget(m_modes[1], 1, 1);
@@ -104,11 +97,7 @@ CMidi2ScoreDialog::CMidi2ScoreDialog(CMidi& midi, QWidget* parent) : QDialog(par
     q->addWidget(m_divide, 5, 1);
     q->addWidget(m_smooth, 5, 2);
 
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    platform::SetControlId(buttons->button(QDialogButtonBox::Ok), 1);
-    platform::SetControlId(buttons->button(QDialogButtonBox::Cancel), 2);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    QDialogButtonBox* buttons = platform::OkCancelButtons(*this);
 
     auto* layout = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;

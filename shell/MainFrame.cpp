@@ -21,8 +21,13 @@
 #include "platform/Document.h"
 #include "platform/Strings.h"
 #include "platform/Ui.h"
+#include "console/MidiDeviceDialog.h"
+#include "console/MidiStateNotice.h"
+#include "console/PVMiniConsole.h"
 #include "shell/ChildFrame.h"
 #include "core/DesktopUtils.h"
+#include "playback/MidiPlayback.h"
+#include "playback/engine/MidiPortManager.h"
 #include "shell/MenuResources.h"
 #include "shell/MultiExtDocTemplate.h"
 #include "shell/PVStatusBar.h"
@@ -75,8 +80,8 @@ const std::vector<TToolBox>& ToolBoxes()
           {57637, "Paste"}, {57643, "Undo"}, {57644, "Redo"}, {32867, "Scan"}, {32863, "Recognize"},
           {375, "Zoom In/Out"}, {32928, "Reset Tools and Palettes"}, {57651, "Tile"}, {32807, "Previous page"},
           {32808, "Next page"}, {0, ""}}},
-        {kBarMiniConsole, 110,
-         {{1171, "Jump to the beginning"}, {1172, "Stop"}, {1173, "Play/Pause"}, {1174, "Record"}}},
+        // The mini console's buttons and slider are a box of their own (CPVMiniConsole), put into the bar.
+        {kBarMiniConsole, 110, {}},
         {kBarEnf, 66,
          {{33207, "Hand tool"}, {33186, "Properties"}, {32855, "Select"}, {32834, "Insert"}, {32836, "Delete"},
           {0, ""}, {33189, "Voice Visibility"}, {32839, "Voice Color"}, {0, ""}, {32851, "Transpose"},
@@ -142,6 +147,7 @@ constexpr int kNoPageView = 5;  // the status bar's page-view mode when no score
 constexpr unsigned kCascade = 57650;
 constexpr unsigned kTile = 57651;
 constexpr unsigned kExit = 57665;
+constexpr unsigned kMidiDevices = 22433;
 
 platform::CmdUI CommandUI(unsigned id)
 {
@@ -280,6 +286,10 @@ bool CMainFrame::CreateBars()
             AddUndoListButton(bar, button.command);
         }
     }
+    m_miniConsole = new CPVMiniConsole(m_bars[kBarMiniConsole]);
+    m_miniConsole->SetCommandSink([this](int command) { ExecuteCommand(static_cast<unsigned>(command)); });
+    m_bars[kBarMiniConsole]->addWidget(m_miniConsole);
+    MidiStateNotice::InstallEngineNotice();
     // Rows: main tool box and mini console; ENF, Text and Controllers and image tool boxes; print preview;
     // the navigator at the left edge with its larger buttons.
     // The voice buttons start with voice 1 and coloured voices.
@@ -486,7 +496,14 @@ void CMainFrame::ApplyDefaultLayout(int mode)
         if (QToolBar* bar = GetBar(entry.bar))
             bar->setVisible(entry.shown[static_cast<std::size_t>(mode)]);
     m_statusBar->setVisible(true);
-    m_miniConsoleButtons = mode == 1 || mode == 2;
+    EnableMiniConsole(mode == 1 || mode == 2);
+}
+
+void CMainFrame::EnableMiniConsole(bool enable)
+{
+    m_miniConsoleButtons = enable;
+    if (m_miniConsole)
+        m_miniConsole->EnableButtons(enable);
 }
 
 void CMainFrame::ShowModeBars(int mode, bool force)
@@ -512,7 +529,7 @@ void CMainFrame::SetFrameMode(int viewKind)
 {
     if (viewKind == 1 || viewKind == 2 || viewKind == 4)
         ShowModeBars(viewKind == 4 ? 3 : viewKind, false);
-    m_miniConsoleButtons = m_mode == 1 || m_mode == 2;
+    EnableMiniConsole(m_mode == 1 || m_mode == 2);
 }
 
 void CMainFrame::CheckLastView()
@@ -662,6 +679,8 @@ void CMainFrame::UpdateCommandUI()
     m_statusBar->SetTextPaneEnabled(18, (kind & 5) != 0);
     if (m_paletteBars)
         m_paletteBars->RefreshToolButtons();
+    if (m_miniConsole)
+        m_miniConsole->UpdateButtons(m_router);
 }
 
 void CMainFrame::UpdateCommandUI(const QList<QAction*>& actions)
@@ -697,6 +716,8 @@ void CMainFrame::ToggleBar(QWidget* bar)
 
 bool CMainFrame::OnCommand(unsigned id)
 {
+    if (m_miniConsole && m_miniConsole->OnCommand(id))
+        return true;
     if (QWidget* bar = BarOfToggle(id)) {
         ToggleBar(bar);
         return true;
@@ -729,13 +750,27 @@ bool CMainFrame::OnCommand(unsigned id)
     case kExit:
         close();
         return true;
+    case kMidiDevices:
+        OnMidiDevices();
+        return true;
     default:
         return false;
     }
 }
 
+void CMainFrame::OnMidiDevices()
+{
+    if (CMidiPlayback* playback = FindMidiPlayback())
+        playback->StopPlaying();
+    if (ShowDeviceDialog(*GetMidiPortManager(), this))
+        if (CParlivento4App* app = GetApp())
+            app->MarkAllInstrumentsChanged();
+}
+
 bool CMainFrame::OnUpdateCommand(unsigned id, platform::CmdUI& ui)
 {
+    if (m_miniConsole && m_miniConsole->OnUpdateCommand(id, ui))
+        return true;
     if (const QWidget* bar = BarOfToggle(id)) {
         ui.enabled = true;
         ui.checked = !bar->isHidden();
@@ -753,6 +788,7 @@ bool CMainFrame::OnUpdateCommand(unsigned id, platform::CmdUI& ui)
     case kResetPalettes:
     case kResetToolsAndPalettes:
     case kExit:
+    case kMidiDevices:
         ui.enabled = true;
         return true;
     case kShowTaskWindow:

@@ -17,6 +17,7 @@ class CChildFrame;
 class CDialogUndoRedo;
 class CParlivento4Doc;
 class CPaletteBars;
+class CPVMiniConsole;
 class CPVStatusBar;
 class QAction;
 class QMdiArea;
@@ -60,6 +61,8 @@ public:
     void CaptureBarState();
     bool HasSavedLayout(int mode) const { return m_layouts[static_cast<std::size_t>(mode)].has_value(); }
     bool AreMiniConsoleButtonsEnabled() const { return m_miniConsoleButtons; }
+    // The mini console in the Mini Console bar.
+    CPVMiniConsole* GetMiniConsole() const { return m_miniConsole; }
     // Back to mode 0 when no child frame is left.
     void CheckLastView();
     void OnResetPalettes();
@@ -142,6 +145,11 @@ private:
     QAction* CommandAction(unsigned id, const QString& text, QObject* parent);
     void CreateAccelerators();
     void ApplyDefaultLayout(int mode);
+    // MIDI Devices: playback stops, the device dialog runs, and after OK every document sends its ports and
+    // programs again.
+    void OnMidiDevices();
+    // The mini console's buttons follow the frame mode: enabled for score and MIDI modes.
+    void EnableMiniConsole(bool enable);
     void UseMenu(unsigned menuId);
     void OnSubWindowActivated(QMdiSubWindow* window);
     // Empties the status bar's read-outs of a view and disables its page-view panes.
@@ -172,6 +180,7 @@ private:
     int m_mode = -1;
     std::array<std::optional<QByteArray>, kModeCount> m_layouts;
     bool m_miniConsoleButtons = false;
+    CPVMiniConsole* m_miniConsole = nullptr;  // owned by its bar
     Router m_router{*this};
     std::unique_ptr<CPaletteBars> m_paletteBars;
     int m_paletteMenus = 0;  // palette menus open: a second one does not open over the first

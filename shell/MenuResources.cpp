@@ -182,6 +182,27 @@ TMenuEntry ViewMenu(unsigned menuId)
     return {0, "&View", items};
 }
 
+// The transport of the document's MIDI model: "&Playback" for scores, "Real&time" for MIDI documents.
+TMenuEntry PlaybackMenu(const char* title)
+{
+    return {0, title,
+            {{32869, "Play-Pause\t(Spacebar)", {}},
+             {32870, "Stop", {}},
+             {32871, "Rewind\tComma (,)", {}},
+             kSeparator,
+             {32881, "Set Play &Range...", {}},
+             {32872, "Console...\tCtrl+9", {}},
+             {32794, "S&wing", {}},
+             {22474, "Metro&nome...", {}},
+             kSeparator,
+             {22433, "Midi &Devices...", {}}}};
+}
+
+TMenuEntry OptionsMenu()
+{
+    return {0, "&Options", {{22433, "Midi &Devices...", {}}}};
+}
+
 TMenuEntry WindowMenu(bool splits)
 {
     std::vector<TMenuEntry> items{{57648, "&New Window", {}}, {57650, "&Cascade", {}}, {57651, "&Tile", {}}};
@@ -222,11 +243,13 @@ std::vector<TMenuEntry> MenuScript(unsigned id)
 {
     switch (id) {
     case 128:
-        return {FileMenu(false), ViewMenu(id), HelpMenu()};
+        return {FileMenu(false), ViewMenu(id), OptionsMenu(), HelpMenu()};
     case 129:
-        return {FileMenu(true, true), EditMenu(true), ViewMenu(id), WindowMenu(true), HelpMenu()};
+        return {FileMenu(true, true), EditMenu(true), ViewMenu(id), PlaybackMenu("&Playback"), WindowMenu(true),
+                HelpMenu()};
     case 20753:
-        return {FileMenu(true), MidiEditMenu(), ViewMenu(id), WindowMenu(false), HelpMenu()};
+        return {FileMenu(true), MidiEditMenu(), ViewMenu(id), PlaybackMenu("Real&time"), WindowMenu(false),
+                HelpMenu()};
     case 130:
         return {FileMenu(true), EditMenu(false), ViewMenu(id), WindowMenu(false), HelpMenu()};
     case 22502:

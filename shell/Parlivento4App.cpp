@@ -11,6 +11,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
+#include "midi/MidiInstrument.h"
 #include "core/instruments/InstrumentNames.h"
 #include "dialogs/newscore/NewScoreDocument.h"
 #include "editor/Parlivento4View.h"
@@ -350,6 +351,14 @@ void CParlivento4App::ShowFrameBars(int mode, bool force)
 {
     if (m_mainFrame)
         m_mainFrame->ShowModeBars(mode, force);
+}
+
+void CParlivento4App::MarkAllInstrumentsChanged()
+{
+    for (const auto& docTemplate : m_templates)
+        for (const auto& document : docTemplate->GetDocuments())
+            if (auto* score = dynamic_cast<CParlivento4Doc*>(document.get()))
+                score->GetInstrumentList().MarkAllChanged();
 }
 
 void CParlivento4App::UpdateAllDocuments()

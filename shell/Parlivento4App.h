@@ -73,6 +73,9 @@ public:
     void SetFrameMode(int viewKind);
     void ShowFrameBars(int mode, bool force);
     // Repaints every view of every open document.
+    // Every instrument of every open document's instrument list is marked changed, so that ports and programs
+    // are sent again (the MIDI devices changed).
+    void MarkAllInstrumentsChanged();
     void UpdateAllDocuments();
 
     // The template that opens `path`: the first whose MatchDocType answers kNative or more, else the first

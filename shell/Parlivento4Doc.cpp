@@ -10,6 +10,7 @@
 #include "midi/Midi.h"
 #include "midi/MidiFileReader.h"
 #include "midi/MidiInstrument.h"
+#include "console/DocumentTransport.h"
 #include "midiview/MidiViewFrames.h"
 #include "midiview/MidiViewRegistry.h"
 #include "platform/Document.h"
@@ -343,7 +344,7 @@ bool CParlivento4Doc::SaveModified()
 
 bool CParlivento4Doc::OnCommand(unsigned id)
 {
-    if (MidiViewFrames::OnDocumentCommand(*this, id))
+    if (MidiViewFrames::OnDocumentCommand(*this, id) || DocumentTransport::OnCommand(*this, id))
         return true;
     switch (id) {
     case kSaveCommand:
@@ -370,5 +371,5 @@ bool CParlivento4Doc::OnUpdateCommand(unsigned id, platform::CmdUI& ui)
         ui.enabled = HasScore();
         return true;
     }
-    return MidiViewFrames::OnUpdateDocumentCommand(*this, id, ui);
+    return MidiViewFrames::OnUpdateDocumentCommand(*this, id, ui) || DocumentTransport::OnUpdateCommand(*this, id, ui);
 }

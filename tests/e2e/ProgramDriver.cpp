@@ -19,7 +19,11 @@
 // was enabled and whether the dialog is still open after the click), "grab:<path>" saves a picture of the dialog;
 // finally the button ends the dialog (1 accepts, 2 rejects, any other id is clicked, or ends the dialog with that
 // code when no control has it). Queued dialog steps serve the dialogs in the order they open, so they come before
-// the step that opens them. After the last step the program quits.
+// the step that opens them.
+// "nullmidi=<path>" puts the program's MIDI timer over devices without hardware whose port 0 is the built-in
+// synthesizer rendering into the WAV file <path>, on a clock that moves only by "render=<seconds>" steps, which
+// play and render that much time block by block. "press=N" clicks the mini console's button of command N (logging
+// whether it was enabled and checked afterwards). After the last step the program quits.
 #include <cstdlib>
 #include <string>
 
@@ -47,7 +51,16 @@
 #include <QToolBar>
 #include <QStringList>
 
+#include "console/PVMiniConsole.h"
+#include "editor/ToolBoxBtn.h"
 #include "platform/Controls.h"
+#include "playback/MidiPlayback.h"
+#include "playback/engine/FluidSynthOutput.h"
+#include "playback/engine/MidiPortManager.h"
+#include "playback/engine/NullMidiSystem.h"
+#include "playback/engine/SoundFont.h"
+#include "playback/engine/TimerClock.h"
+#include "playback/engine/TimerLibrary.h"
 #include "platform/ScriptedUi.h"
 #include "editor/Parlivento4View.h"
 #include "score/Score.h"
@@ -359,6 +372,76 @@ void WatchDialogs()
     timer->start(20);
 }
 
+// The synthesizer that renders what the program plays into a file, and the clock that the render steps move.
+struct RenderRig {
+    std::unique_ptr<CFluidSynthOutput> synth;
+    CManualTimerClock* clock = nullptr;  // owned by the timer library
+    std::int64_t frames = 0;
+};
+
+RenderRig& Rig()
+{
+    static RenderRig rig;
+    return rig;
+}
+
+void UseRenderer(const QString& path)
+{
+    // The program loads its own timer first (once the window shows); it is replaced here.
+    Settle();
+    RenderRig& rig = Rig();
+    rig.synth = std::make_unique<CFluidSynthOutput>(FindSoundFont());
+    bool ready = rig.synth->IsReady() && rig.synth->OpenFile(path.toStdString());
+    auto clock = std::make_unique<CManualTimerClock>();
+    rig.clock = clock.get();
+    auto devices = std::make_unique<CNullMidiSystem>(*clock, std::vector<std::string>{"Synth"},
+                                                     std::vector<std::string>{});
+    devices->SetThrough(0, rig.synth.get());
+    UnloadTimerLibrary();
+    ready = LoadTimerLibrary(GetMidiPlayback(), std::move(devices), std::move(clock), false) && ready;
+    DeleteMidiPortManager();
+    GetMidiPortManager();
+    qCInfo(lcShell).noquote() << QStringLiteral("driver: renderer ready=%1").arg(ready ? 1 : 0);
+}
+
+void Render(double seconds)
+{
+    RenderRig& rig = Rig();
+    if (!rig.synth || rig.clock == nullptr) {
+        qCInfo(lcShell) << "driver: render without renderer";
+        return;
+    }
+    const int rate = rig.synth->GetSampleRate();
+    const std::int64_t end = rig.frames + static_cast<std::int64_t>(seconds * rate);
+    while (rig.frames < end) {
+        rig.clock->Set(rig.frames * 1000000 / rate);
+        ProcessTimerLibrary();
+        QCoreApplication::sendPostedEvents(GetMidiPlayback());
+        if (!rig.synth->RenderBlock())
+            break;
+        rig.frames += rig.synth->GetBlockFrames();
+    }
+    qCInfo(lcShell).noquote() << QStringLiteral("driver: rendered %1 frames").arg(rig.frames);
+}
+
+void PressMiniConsoleButton(CParlivento4App& app, int command)
+{
+    Settle();
+    CPVMiniConsole* console = app.GetMainFrame()->GetMiniConsole();
+    CPVToolBoxBtn* button = console ? console->GetButton(command) : nullptr;
+    if (button == nullptr) {
+        qCInfo(lcShell) << "driver: press" << command << "missing";
+        return;
+    }
+    const bool enabled = button->isEnabled() && button->isVisible();
+    Click(button);
+    Settle();
+    qCInfo(lcShell).noquote() << QStringLiteral("driver: press %1 enabled=%2 checked=%3")
+                                     .arg(command)
+                                     .arg(enabled ? 1 : 0)
+                                     .arg(button->IsChecked() ? 1 : 0);
+}
+
 // Runs the steps; false when the program is to keep running.
 bool RunSteps(CParlivento4App& app)
 {
@@ -393,6 +476,12 @@ bool RunSteps(CParlivento4App& app)
             PendingDialogs().push_back(script);
         } else if (step.startsWith("menu=")) {
             ChooseMenuItem(app, step.section('=', 1, 1).toUInt());
+        } else if (step.startsWith("nullmidi=")) {
+            UseRenderer(step.section('=', 1));
+        } else if (step.startsWith("render=")) {
+            Render(step.section('=', 1).toDouble());
+        } else if (step.startsWith("press=")) {
+            PressMiniConsoleButton(app, step.section('=', 1).toInt());
         } else if (step.startsWith("grab=")) {
             Grab(app, step.section('=', 1));
         } else if (step == "wait") {
@@ -412,7 +501,10 @@ int main(int argc, char* argv[])
     ModalUi modal(ui, qEnvironmentVariableIntValue("PARLIVENTO_DRIVER_MODAL_MS"));
     return RunProgram(argc, argv, modal, [&ui](CParlivento4App& app) {
         WatchDialogs();
-        if (!RunSteps(app))
+        const bool done = RunSteps(app);
+        if (Rig().synth)
+            Rig().synth->CloseFile();
+        if (!done)
             return;
         qCInfo(lcShell) << "driver: done, unscripted" << ui.UnscriptedCount();
         // Whatever is still modified closes without a question: the steps said what to save.

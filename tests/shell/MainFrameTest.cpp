@@ -48,7 +48,7 @@ TEST_F(StartedAppTest, FrameHasItsBarsMenuAcceleratorsAndStatusPanes)
     QStringList titles;
     for (QAction* menu : Frame().menuBar()->actions())
         titles << menu->text();
-    EXPECT_EQ(titles, QStringList({"&File", "&View", "&Help"}));
+    EXPECT_EQ(titles, QStringList({"&File", "&View", "&Options", "&Help"}));
 
     const std::pair<const char*, unsigned> keys[] = {{"Ctrl+N", 57600}, {"Ctrl+O", 57601}, {"F1", 32928},
                                                      {",", 32871},      {"Shift+Del", 57635}, {"Ctrl+W", 32899}};
