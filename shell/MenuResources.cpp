@@ -59,17 +59,23 @@ TMenuEntry FileMenu(bool document)
     return {0, "&File", items};
 }
 
-TMenuEntry EditMenu()
+// The Edit menu; a score window's adds the commands of the score's staves and lines.
+TMenuEntry EditMenu(bool score)
 {
-    return {0, "&Edit",
-            {{57643, "&Undo\tCtrl+Z", {}},
-             {57644, "&Redo\tCtrl+Y", {}},
-             kSeparator,
-             {57635, "Cu&t\tCtrl+X", {}},
-             {57634, "&Copy\tCtrl+C", {}},
-             {57637, "&Paste\tCtrl+V", {}},
-             kSeparator,
-             {35023, "Program &Preferences...", {}}}};
+    std::vector<TMenuEntry> items{{57643, "&Undo\tCtrl+Z", {}},
+                                  {57644, "&Redo\tCtrl+Y", {}},
+                                  kSeparator,
+                                  {57635, "Cu&t\tCtrl+X", {}},
+                                  {57634, "&Copy\tCtrl+C", {}},
+                                  {57637, "&Paste\tCtrl+V", {}},
+                                  kSeparator};
+    if (score) {
+        items.push_back({32819, "&System Manager...\tCtrl+M", {}});
+        items.push_back({35025, "Staff Spacing...", {}});
+        items.push_back(kSeparator);
+    }
+    items.push_back({35023, "Program &Preferences...", {}});
+    return {0, "&Edit", items};
 }
 
 // The Edit menu of MIDI views: the overview's editing commands.
@@ -220,11 +226,11 @@ std::vector<TMenuEntry> MenuScript(unsigned id)
     case 128:
         return {FileMenu(false), ViewMenu(id), HelpMenu()};
     case 129:
-        return {FileMenu(true), EditMenu(), ViewMenu(id), WindowMenu(true), HelpMenu()};
+        return {FileMenu(true), EditMenu(true), ViewMenu(id), WindowMenu(true), HelpMenu()};
     case 20753:
         return {FileMenu(true), MidiEditMenu(), ViewMenu(id), WindowMenu(false), HelpMenu()};
     case 130:
-        return {FileMenu(true), EditMenu(), ViewMenu(id), WindowMenu(false), HelpMenu()};
+        return {FileMenu(true), EditMenu(false), ViewMenu(id), WindowMenu(false), HelpMenu()};
     case 22502:
         return {ScoreViewContextMenu()};
     default:

@@ -77,11 +77,11 @@ bool WaitForLog(QProcess& process, const QString& text, QString& log, int timeou
 }
 
 bool RunDriverSteps(ProgramHome& home, const QStringList& arguments, const QString& steps, QString& log,
-                    int timeoutMs)
+                    int timeoutMs, const QString& answers)
 {
     ProgramHome::Options options;
     options.program = QStringLiteral(PARLIVENTO_DRIVER);
-    options.environment = {{"PARLIVENTO_DRIVER_STEPS", steps}};
+    options.environment = {{"PARLIVENTO_DRIVER_STEPS", steps}, {"PARLIVENTO_DRIVER_ANSWERS", answers}};
     auto program = home.Start(arguments, options);
     if (!WaitForLog(*program, "driver: done", log, timeoutMs))
         return false;

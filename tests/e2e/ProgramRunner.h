@@ -46,9 +46,10 @@ private:
 // into `log`; false after `timeoutMs`.
 bool WaitForLog(QProcess& process, const QString& text, QString& log, int timeoutMs = 20000);
 
-// Runs the program's driver with `arguments` and the steps `steps` (see ProgramDriver.cpp) until it is done and has
-// ended, collecting its log into `log`; false when it did not finish its steps within `timeoutMs`.
+// Runs the program's driver with `arguments`, the steps `steps` and the scripted answers `answers` (see
+// ProgramDriver.cpp) until it is done and has ended, collecting its log into `log`; false when it did not finish
+// its steps within `timeoutMs`.
 bool RunDriverSteps(ProgramHome& home, const QStringList& arguments, const QString& steps, QString& log,
-                    int timeoutMs = 60000);
+                    int timeoutMs = 60000, const QString& answers = {});
 
 }  // namespace e2e
