@@ -1,6 +1,6 @@
 // Figures for the Spacing dialog's live preview on the generated score of 8 staves and 800 columns (about 100
-// pages): one typed change of a staff's space above, which takes back the open step, records the line's spacing
-// again and lays the part out anew, as every keystroke in the dialog does.
+// pages): one typed change of a staff's space above, which takes back the open step and records the line's
+// spacing again, and the same with the layout of the part that follows the keystrokes.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -20,32 +20,64 @@
 
 namespace {
 
+// The document, editor and dialog of one run: the dialog open on the first line, its first staff's space above
+// being edited.
+struct SpacingSession {
+    SpacingSession()
+    {
+        document.SetScore(std::make_unique<CScore>());
+        testsupport::ScoreGeneratorOptions options;
+        options.columns = testsupport::BenchmarkSize(options.columns, 8);
+        testsupport::GenerateScore(*document.GetScore(), options);
+        document.CreateTransaction();
+        document.GetScore()->Repaginate();
+        editor = std::make_unique<CScoreEditor>(document.GetScore(), document.GetTransaction(), nullptr);
+        editor->SetZoom(100.0);
+        dialog = std::make_unique<CENFSpacingDlg>();
+        dialog->SetEditor(editor.get());
+        dialog->OnInitDialog();
+        editing = dialog->EditCell(0, 3);
+        top = platform::FindControl<QLineEdit>(dialog.get(), CENFSpacingDlg::kTopEdit);
+    }
+    ~SpacingSession() { dialog->reject(); }
+    void Type() { top->setText(++n % 2 ? QStringLiteral("3.0") : QStringLiteral("4.0")); }
+
+    CParlivento4Doc document;
+    std::unique_ptr<CScoreEditor> editor;
+    std::unique_ptr<CENFSpacingDlg> dialog;
+    QLineEdit* top = nullptr;
+    bool editing = false;
+    int n = 0;
+};
+
+// One keystroke: the open step taken back and the line's spacing recorded again (the layout waits).
 void BM_SpacingPreviewChange(benchmark::State& state)
 {
-    CParlivento4Doc document;
-    document.SetScore(std::make_unique<CScore>());
-    testsupport::ScoreGeneratorOptions options;
-    options.columns = testsupport::BenchmarkSize(options.columns, 8);
-    testsupport::GenerateScore(*document.GetScore(), options);
-    document.CreateTransaction();
-    document.GetScore()->Repaginate();
-    CScoreEditor editor(document.GetScore(), document.GetTransaction(), nullptr);
-    editor.SetZoom(100.0);
-    CENFSpacingDlg dialog;
-    dialog.SetEditor(&editor);
-    dialog.OnInitDialog();
-    if (!dialog.EditCell(0, 3)) {
+    SpacingSession session;
+    if (!session.editing) {
         state.SkipWithError("no staff row to edit");
         return;
     }
-    QLineEdit* top = platform::FindControl<QLineEdit>(&dialog, CENFSpacingDlg::kTopEdit);
-    int n = 0;
     for (auto _ : state)
-        top->setText(++n % 2 ? QStringLiteral("3.0") : QStringLiteral("4.0"));
-    state.counters["pages"] = document.GetScore()->GetPart(0)->GetPageCount();
-    dialog.reject();
+        session.Type();
+    state.counters["pages"] = session.document.GetScore()->GetPart(0)->GetPageCount();
 }
 BENCHMARK(BM_SpacingPreviewChange)->Unit(benchmark::kMillisecond);
+
+// A keystroke and the layout of the part that shows it.
+void BM_SpacingPreviewChangeLaidOut(benchmark::State& state)
+{
+    SpacingSession session;
+    if (!session.editing) {
+        state.SkipWithError("no staff row to edit");
+        return;
+    }
+    for (auto _ : state) {
+        session.Type();
+        session.dialog->FlushLayout();
+    }
+}
+BENCHMARK(BM_SpacingPreviewChangeLaidOut)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

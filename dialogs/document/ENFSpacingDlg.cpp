@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTimer>
 
 #include "core/SettingsOwners.h"
 #include "dialogs/document/ScrollListBox.h"
@@ -210,6 +211,7 @@ void CENFSpacingDlg::OnInitDialog()
 
 void CENFSpacingDlg::FillList()
 {
+    FlushLayout();
     const QSignalBlocker block(m_list);
     m_list->ResetContent();
     const CPageSystem* system = System();
@@ -327,11 +329,26 @@ void CENFSpacingDlg::ApplySpacing(bool onward)
     }
     system->SetSpaceAroundWithUndo(*m_transaction, FromShown(m_systemSpacing, metric), onward);
     system->SetExtraSpaceAboveWithUndo(*m_transaction, FromShown(m_topOffset, metric));
+    // Laying the part out again takes far longer than recording the change: it runs once the keystrokes that
+    // came together are taken, not once for each of them.
+    if (!m_layoutPending) {
+        m_layoutPending = true;
+        m_anchor = anchor;
+        m_anchorColumn = anchorColumn;
+        QTimer::singleShot(0, this, &CENFSpacingDlg::FlushLayout);
+    }
+}
+
+void CENFSpacingDlg::FlushLayout()
+{
+    if (!m_layoutPending || !m_editor)
+        return;
+    m_layoutPending = false;
     m_editor->SyncWithScore();
     // The editor's place is a page and a line on it; when the line went to another page, the editor follows it
     // there, so that the next change goes to the same line.
-    if (CPageSystem* now = System(); now && anchorColumn >= 0 && now->GetFirstSystem() != anchor)
-        m_editor->GoTo(CScoreEditor::kGoToMeasure, anchorColumn);
+    if (CPageSystem* now = System(); now && m_anchorColumn >= 0 && now->GetFirstSystem() != m_anchor)
+        m_editor->GoTo(CScoreEditor::kGoToMeasure, m_anchorColumn);
     InvalidateEditorView();
 }
 
@@ -347,6 +364,7 @@ void CENFSpacingDlg::OnListClick(int row, QPoint point)
 
 bool CENFSpacingDlg::EditCell(int row, int column)
 {
+    FlushLayout();
     if (column < 3 || column > 5 || row < 0 || row >= m_list->GetCount() || m_list->IsItemEnabled(row) != 1)
         return false;
     const CPageSystem* system = System();
@@ -400,6 +418,7 @@ void CENFSpacingDlg::EndEdit()
 
 bool CENFSpacingDlg::CanLeave()
 {
+    FlushLayout();
     EndEdit();
     m_editedRow = -1;
     if (m_stepOpen && m_transaction) {
@@ -415,6 +434,7 @@ void CENFSpacingDlg::OnCopy()
         return;
     if (m_copyTarget->currentIndex() == 1) {
         ApplySpacing(false);
+        FlushLayout();
         if (CPart* part = m_editor->GetCurrentPart())
             part->SetLineMarginForAll(*m_transaction, FromShown(m_systemSpacing, Metric()));
         // Every staff of the line takes its spacing in all its measures.
@@ -429,6 +449,7 @@ void CENFSpacingDlg::OnCopy()
     } else {
         ApplySpacing(true);
     }
+    FlushLayout();
     CanLeave();
     OnNavigated();
     m_editor->SyncWithScore();
@@ -444,6 +465,7 @@ void CENFSpacingDlg::accept()
         EndEdit();
         return;
     }
+    FlushLayout();
     if (m_stepOpen && m_transaction) {
         m_transaction->End();
         m_stepOpen = false;
@@ -453,6 +475,7 @@ void CENFSpacingDlg::accept()
 
 void CENFSpacingDlg::reject()
 {
+    m_layoutPending = false;
     if (m_stepOpen && m_transaction) {
         m_transaction->Abort();
         m_stepOpen = false;

@@ -7,6 +7,7 @@
 
 class COperationTransaction;
 class CPageSystem;
+class CSystem;
 class CScrollListBox;
 class QComboBox;
 class QLineEdit;
@@ -68,6 +69,8 @@ public:
     // Applies the dialog's values to the current line only (or with `onward` to it and the following lines),
     // replacing what the open step holds.
     void ApplySpacing(bool onward);
+    // Lays the part out after the changes recorded since the last time, and keeps the editor on the line.
+    void FlushLayout();
     void OnCopy();
     int GetEditedRow() const { return m_editedRow; }
     CScrollListBox* GetList() const { return m_list; }
@@ -95,6 +98,9 @@ private:
     double m_topOffset = 0.0;
     int m_editedRow = -1;
     COperationTransaction* m_transaction = nullptr;  // not owned: the editor document's
+    bool m_layoutPending = false;
+    const CSystem* m_anchor = nullptr;  // not owned: the first column of the line being changed
+    int m_anchorColumn = -1;
     bool m_stepOpen = false;  // the step "Change spacing" is open on the transaction
     bool m_updating = false;
 };

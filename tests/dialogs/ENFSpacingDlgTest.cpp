@@ -1,6 +1,7 @@
 // The Spacing dialog: lengths in tenths of the display unit, the spin controls, the live preview inside one open
 // step per line, Cancel, Copy to the following or all lines, and typed values kept within the spin ranges.
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -123,6 +124,7 @@ TEST_F(SpacingDialogTest, EveryLineVisitedIsOneStepAndAnUnchangedOneNone)
     EXPECT_EQ(UndoCount(), 0u);
     Edit(D::kSystemSpacingEdit)->setText(QStringLiteral("2.0"));
     EXPECT_EQ(Part(0).GetSystemManager()->GetSystem(4)->GetParam(CSystem::kLineMargin), 1828);
+    QApplication::processEvents();  // the layout follows the keystrokes
     EXPECT_EQ(editor->GetCurrentPageSystem()->GetFirstSystem()->GetIndex(), 4)
         << "the editor stays on the line whose spacing changed, wherever the line went";
     dialog->Navigate(D::kNextSystem);
