@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "core/EnfStream.h"
+#include "score/Measure.h"
 #include "score/Part.h"
 #include "score/Score.h"
 #include "score/System.h"
@@ -72,6 +73,33 @@ TEST(SystemManagerProgram, AStaffClearedWithAllLeavesTheFirstPartAfterTheDataLos
     EXPECT_EQ(read.GetPart(0)->GetSystemManager()->GetSystemCount(), 4);
     EXPECT_EQ(read.GetPart(1)->GetSystemManager()->GetStaffCount(), 1);
     EXPECT_EQ(read.GetPart(1)->GetSystemManager()->GetSystemCount(), 3);
+}
+
+TEST(SystemManagerProgram, OkNewPutsTheChangesIntoANewDocumentAndLeavesTheScore)
+{
+    e2e::ProgramHome home("system-manager-new");
+    const fs::path score = WriteDuo(home);
+    const fs::path extract = home.Folder() / "extract.enf";
+    // The same choices, answered with "OK-New" (6): the new document made from the first part is saved.
+    const QString log = Drive(home, {QString::fromStdString(score.string())},
+                              "checked=6,file=" + QString::fromStdString(extract.string()) + "=0",
+                              "dialog=141@1041:0+1052:1+1138:4+1;menu=32819;save;state");
+    EXPECT_TRUE(log.contains("driver: checked question answered 6")) << log.toStdString();
+    EXPECT_TRUE(log.contains("path='" + QString::fromStdString(fs::canonical(score).string()) + "' modified=0"))
+        << "the score is left as it was\n" << log.toStdString();
+
+    const std::unique_ptr<CParlivento4Doc> original = ReadBack(score);
+    ASSERT_TRUE(original);
+    EXPECT_EQ(original->GetScore()->GetPart(0)->GetSystemManager()->GetStaffCount(), 2);
+    const std::unique_ptr<CParlivento4Doc> made = ReadBack(extract);
+    ASSERT_TRUE(made) << log.toStdString();
+    ASSERT_EQ(made->GetScore()->GetPartCount(), 1);
+    const CSystemManager& grid = *made->GetScore()->GetPart(0)->GetSystemManager();
+    EXPECT_EQ(grid.GetStaffCount(), 1);
+    ASSERT_EQ(grid.GetSystemCount(), 4);
+    const CMeasure& measure = *grid.GetSystem(0)->GetMeasure(0);
+    EXPECT_EQ(measure.GetParam(CMeasure::kSpaceAbove), 914);
+    EXPECT_EQ(measure.GetParam(CMeasure::kStaffSpacing), 457);
 }
 
 TEST(SystemManagerProgram, TheSpacingDialogChangesTheLineItStandsOn)
