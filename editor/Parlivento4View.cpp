@@ -15,6 +15,7 @@
 #include <QShowEvent>
 #include <QTimer>
 
+#include "dialogs/document/EMFSystemDlg.h"
 #include "editor/PaletteSet.h"
 #include "editor/ScoreEditor.h"
 #include "platform/Strings.h"
@@ -518,8 +519,10 @@ void CParlivento4View::RunRecognitionFollowUp()
         result = answer.result;
         if (result == 3)
             OpenPageImagesOfScore();
-        else if (result == 4)
+        else if (result == 4) {
+            CEMFSystemDlg::RequestSuperStart();
             PostViewCommand(kSystemManagerCommand);
+        }
         if (answer.turnOff)
             preferences.SetOptionBool(kSummaryAfterRecognition, false);
     }

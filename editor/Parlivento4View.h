@@ -99,6 +99,7 @@ public:
     static constexpr unsigned kMainViewCommand = 33199;
     static constexpr unsigned kSaveAsCommand = 57604;
     static constexpr unsigned kSystemManagerCommand = 32819;
+    static constexpr unsigned kStaffSpacingCommand = 35025;
     static constexpr unsigned kScanViewCommand = 288;
     // Status bar panes the view writes: page, pointer position, page layout, zoom; the five page-view panes.
     static constexpr unsigned kPagePane = 22;
@@ -197,6 +198,10 @@ public:
     void OnFilePrint();
     void OnFullPagePreview();
     void OnReturnToMainView();
+    // The System Manager over the editor (answer 6: the changes go to a new document made from the current
+    // part), and the Spacing dialog; both repaint every view of the document afterwards.
+    void OnSystemManager();
+    void OnStaffSpacing();
     const TPreviewState* GetPreviewState() const { return m_preview.get(); }
     bool IsPrintingToPdf() const { return m_printingToPdf != 0; }
 

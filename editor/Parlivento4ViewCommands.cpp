@@ -4,10 +4,14 @@
 #include <QScrollBar>
 
 #include "dialogs/pagesetup/PageSetupCommand.h"
+#include "dialogs/document/EMFSystemDlg.h"
+#include "dialogs/document/ENFSpacingDlg.h"
 #include "editor/PaletteSet.h"
 #include "editor/Parlivento4View.h"
 #include "editor/ScoreEditor.h"
 #include "editor/ScrollZoom.h"
+#include "platform/Ui.h"
+#include "score/Part.h"
 #include "score/Score.h"
 #include "shell/Parlivento4Doc.h"
 
@@ -16,6 +20,8 @@ namespace {
 constexpr unsigned kPreviousPageCommand = 32807;
 constexpr unsigned kNextPageCommand = 32808;
 constexpr unsigned kFirstNavigator = 1029;
+// "Failed to create empty document."
+constexpr unsigned kNoNewDocument = 61700;
 constexpr unsigned kLastNavigator = 1034;
 // Lyric tool and the document option that hides lyrics ("Don't show or print").
 constexpr int kLyricTool = 16530;
@@ -38,7 +44,8 @@ bool PassedToEditPane(unsigned id)
     return id == kPreviousPageCommand || id == kNextPageCommand || (id >= kFirstNavigator && id <= kLastNavigator) ||
            IsTool(id) || id == CParlivento4View::kPrintCommand || id == CParlivento4View::kSaveAsPdfCommand ||
            id == CParlivento4View::kPreviewCommand || id == CParlivento4View::kMainViewCommand ||
-           id == CParlivento4View::kPageSetupCommand;
+           id == CParlivento4View::kPageSetupCommand || id == CParlivento4View::kSystemManagerCommand ||
+           id == CParlivento4View::kStaffSpacingCommand;
 }
 
 } // namespace
@@ -102,6 +109,12 @@ bool CParlivento4View::OnCommand(unsigned id)
         return true;
     case kMainViewCommand:
         OnReturnToMainView();
+        return true;
+    case kSystemManagerCommand:
+        OnSystemManager();
+        return true;
+    case kStaffSpacingCommand:
+        OnStaffSpacing();
         return true;
     default:
         break;
@@ -183,7 +196,50 @@ bool CParlivento4View::OnUpdateCommand(unsigned id, platform::CmdUI& ui)
     case kMainViewCommand:
         ui.enabled = m_preview != nullptr;
         return true;
+    case kSystemManagerCommand:
+    case kStaffSpacingCommand:
+        ui.enabled = editing && m_editor->GetCurrentPageSystem() != nullptr;
+        return true;
     default:
         return false;
     }
+}
+
+void CParlivento4View::OnSystemManager()
+{
+    if (!m_editor || !m_document || !m_editor->GetCurrentPageSystem())
+        return;
+    CEMFSystemDlg dialog(this);
+    dialog.SetEditor(m_editor.get());
+    m_editor->SetLineDialogOpen(true);
+    const int result = dialog.DoModal();
+    m_editor->SetLineDialogOpen(false);
+    if (result == CEMFSystemDlg::kApplyToNewAnswer) {
+        // The changes that may lose notes go to a copy of the current part; this score stays as it was.
+        const CPart* part = m_editor->GetCurrentPart();
+        CParlivento4Doc* extract = part ? CParlivento4Doc::NewFromPart(*m_document, *part) : nullptr;
+        if (!extract || !extract->GetScore() || extract->GetScore()->GetPartCount() == 0 ||
+            !extract->GetTransaction()) {
+            platform::MessageBox(kNoNewDocument, platform::Buttons::Ok, platform::Icon::Error);
+        } else {
+            dialog.ApplyToNewDocument(*extract->GetTransaction(), extract->GetScore()->GetPart(0));
+            UpdateAllViews(extract, nullptr, kHintGeneral);
+        }
+    }
+    if (CScore* score = m_document->GetScore())
+        score->Repaginate();
+    m_editor->SyncWithScore();
+    UpdateAllViews(m_document, nullptr, kHintGeneral);
+}
+
+void CParlivento4View::OnStaffSpacing()
+{
+    if (!m_editor || !m_editor->GetCurrentPageSystem())
+        return;
+    CENFSpacingDlg dialog(this);
+    dialog.SetEditor(m_editor.get());
+    m_editor->SetSpacingDialogOpen(true);
+    dialog.DoModal();
+    m_editor->SetSpacingDialogOpen(false);
+    UpdateAllViews(m_document, nullptr, kHintGeneral);
 }

@@ -159,6 +159,7 @@ public:
 
     // Navigator and page commands.
     bool HasNextPart();
+    bool CanGoNextPart() { return HasNextPart(); }
     bool CanGoPrevPart();
     bool CanGoNextPage();
     bool CanGoPrevPage();
@@ -185,6 +186,13 @@ public:
     // The numbers the Go To dialog offers for measures: the first and last numbers of the current part's columns
     // and the number of the current line's first column.
     void GetMeasureNumberRange(int& first, int& last, int& current);
+
+    // Voice presence of the staves of the current part (GetPartInfo) or of the current line (GetSystemInfo):
+    // kVoiceInfoSize entries, 4 per staff number below 100; entry staff * 4 + voice is 1 when some measure of
+    // that staff there holds the voice. All 0 without a position.
+    static constexpr int kVoiceInfoSize = 400;
+    void GetPartInfo(std::int32_t* flags);
+    void GetSystemInfo(std::int32_t* flags);
 
     // Scrolling to the position; `visible` the visible canvas area or null.
     void ScrollToCurrentSystem(std::int32_t x, const QRect* visible);

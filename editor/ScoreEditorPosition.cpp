@@ -190,6 +190,23 @@ bool CScoreEditor::HasNextPart()
     return ValidateIfStale() && m_partIndex < m_score->GetPartCount() - 1;
 }
 
+void CScoreEditor::GetPartInfo(std::int32_t* flags)
+{
+    std::fill(flags, flags + kVoiceInfoSize, 0);
+    if (!ValidateIfStale() || !m_part->GetSystemManager())
+        return;
+    std::vector<std::int32_t> use;
+    m_part->GetSystemManager()->GetVoiceUse(use);
+    std::copy_n(use.begin(), std::min<std::size_t>(use.size(), kVoiceInfoSize), flags);
+}
+
+void CScoreEditor::GetSystemInfo(std::int32_t* flags)
+{
+    std::fill(flags, flags + kVoiceInfoSize, 0);
+    if (ValidateIfStale() && m_system)
+        m_system->GetVoiceContentMap(flags);
+}
+
 bool CScoreEditor::CanGoPrevPart()
 {
     return ValidateIfStale() && m_partIndex > 0;

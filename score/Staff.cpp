@@ -399,6 +399,33 @@ void CStaff::SetVoiceProgram(int voice, std::uint8_t program)
         instrument->SetProgram(program);
 }
 
+int CStaff::GetVoiceProgram(int voice) const
+{
+    const CMidiInstrument* instrument = FindInstrument(voice);
+    if (instrument && instrument->HasProgramOverride())
+        return instrument->GetProgram() & 0x7F;
+    const CInstrumentTemplate* entry = GetTemplateEntry();
+    return entry ? entry->program & 0x7F : 0;
+}
+
+void CStaff::SetVoiceInstrumentWithUndo(COperationTransaction& transaction, int voice, int program)
+{
+    const CMidiInstrument* instrument = FindInstrument(voice);
+    if (voice < 0 || voice >= kVoices || program < 0 || program > 127 ||
+        (instrument && instrument->HasProgramOverride() && instrument->GetProgram() == program))
+        return;
+    transaction.Add(std::make_unique<COpStaffVoiceInstr>(this, voice, static_cast<std::uint8_t>(program)));
+}
+
+void CStaff::SetVoiceTranspositionWithUndo(COperationTransaction& transaction, int voice, std::int32_t transposition)
+{
+    const CMidiInstrument* instrument = FindInstrument(voice);
+    const std::int32_t current = instrument ? instrument->GetStoredTransposition() : CMidiInstrument::kFollowTransposition;
+    if (voice < 0 || voice >= kVoices || current == transposition)
+        return;
+    transaction.Add(std::make_unique<COpStaffVoiceTransposition>(this, voice, transposition));
+}
+
 // ---- names and templates ----
 
 const CInstrumentTemplateTable* CStaff::GetInstrumentTemplates() const

@@ -132,6 +132,12 @@ public:
     void SetVoiceProgram(int voice, std::uint8_t program);
     std::uint32_t GetConnectionFlags() const { return m_connections; }
     void SetConnectionFlags(std::uint32_t flags) { m_connections = flags; }
+    // The MIDI program that plays voice 0..3: the voice's own program, else its template's (0 without either).
+    int GetVoiceProgram(int voice) const;
+    // With undo: the own program of voice 0..3 (nothing when it already plays that program as its own), and the
+    // voice's own transposition (CMidiInstrument::kFollowTransposition: the template's).
+    void SetVoiceInstrumentWithUndo(COperationTransaction& transaction, int voice, int program);
+    void SetVoiceTranspositionWithUndo(COperationTransaction& transaction, int voice, std::int32_t transposition);
     std::int32_t GetTemplateIndex() const { return m_templateIndex; }
     void SetTemplateIndex(std::int32_t index) { m_templateIndex = index; }
 
@@ -223,6 +229,9 @@ public:
     void ResetClefWithUndo(COperationTransaction& transaction, bool flag);
     // Hands the clef and key signatures of hidden leading measures to a hidden first measure.
     void MoveLeadingSignaturesWithUndo(COperationTransaction& transaction);
+    // After other staves of the part went away: hidden leading measures hand their signatures to the first
+    // measure, and every measure is linked again, with undo, to the key signature in force at its place.
+    void RepairKeySignaturesWithUndo(COperationTransaction& transaction);
 
     // Moves every spanning object and the content of every measure to the measure of the same entry of `target`.
     void MoveContentTo(CStaff& target);

@@ -360,6 +360,14 @@ void CStaff::MoveLeadingSignaturesWithUndo(COperationTransaction& transaction)
     transaction.End();
 }
 
+void CStaff::RepairKeySignaturesWithUndo(COperationTransaction& transaction)
+{
+    transaction.Begin(0);
+    MoveLeadingSignaturesWithUndo(transaction);
+    transaction.Add(std::make_unique<COpStaffRelinkKeys>(this));
+    transaction.End();
+}
+
 // ---- content ----
 
 void CStaff::MoveContentTo(CStaff& target)

@@ -51,6 +51,8 @@ public:
     // Look-ups; none changes anything.
     int GetSystemCount() const { return static_cast<int>(m_systems.size()); }
     int GetStaffCount() const { return static_cast<int>(m_staves.size()); }
+    // A staff may be removed only while the part has more than one.
+    bool CanRemoveStaff() const { return GetStaffCount() > 1; }
     CSystem* GetSystem(int i) const;
     CStaff* GetStaff(int i) const;
     CSystem* GetFirstSystem() const { return GetSystem(0); }

@@ -61,17 +61,22 @@ TMenuEntry FileMenu(bool document, bool score = false)
     return {0, "&File", items};
 }
 
+// The Edit menu; a score window's adds the commands of the score's staves and lines.
 TMenuEntry EditMenu(bool score)
 {
-    std::vector<TMenuEntry> items = {{57643, "&Undo\tCtrl+Z", {}},
-                                     {57644, "&Redo\tCtrl+Y", {}},
-                                     kSeparator,
-                                     {57635, "Cu&t\tCtrl+X", {}},
-                                     {57634, "&Copy\tCtrl+C", {}},
-                                     {57637, "&Paste\tCtrl+V", {}},
-                                     kSeparator};
-    if (score)
+    std::vector<TMenuEntry> items{{57643, "&Undo\tCtrl+Z", {}},
+                                  {57644, "&Redo\tCtrl+Y", {}},
+                                  kSeparator,
+                                  {57635, "Cu&t\tCtrl+X", {}},
+                                  {57634, "&Copy\tCtrl+C", {}},
+                                  {57637, "&Paste\tCtrl+V", {}},
+                                  kSeparator};
+    if (score) {
+        items.push_back({32819, "&System Manager...\tCtrl+M", {}});
+        items.push_back({35025, "Staff Spacing...", {}});
+        items.push_back(kSeparator);
         items.push_back({32816, "&Instrument Templates...\tCtrl+F", {}});
+    }
     items.push_back({35023, "Program &Preferences...", {}});
     return {0, "&Edit", items};
 }

@@ -117,8 +117,35 @@ void CParlivento4Doc::UpdateFrameTitles()
 
 // New ----------------------------------------------------------------------------------------------------------
 
+namespace {
+// The part that the next new score document is filled from (NewFromPart), taken by its new step.
+struct TPartSource {
+    const CParlivento4Doc* document = nullptr;
+    const CPart* part = nullptr;
+};
+TPartSource* g_partSource = nullptr;
+}  // namespace
+
+CParlivento4Doc* CParlivento4Doc::NewFromPart(const CParlivento4Doc& source, const CPart& part)
+{
+    CParlivento4App* app = GetApp();
+    CMultiExtDocTemplate* scores = app ? app->GetTemplateByMask(1) : nullptr;
+    if (scores == nullptr)
+        return nullptr;
+    TPartSource request{&source, &part};
+    g_partSource = &request;
+    platform::Document* made = scores->OpenDocumentFile("", true);
+    g_partSource = nullptr;
+    return dynamic_cast<CParlivento4Doc*>(made);
+}
+
 bool CParlivento4Doc::OnNewDocument()
 {
+    if (g_partSource) {
+        const TPartSource request = *g_partSource;
+        g_partSource = nullptr;
+        return InitFromPart(*request.document, *request.part);
+    }
     ReadyGuard ready(m_ready);
     SetModifiedFlag(false);
     CreateTransaction();

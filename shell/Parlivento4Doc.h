@@ -57,6 +57,9 @@ public:
     bool SaveEnfTo(const std::string& path);
     // Fills this new document with a copy of one part of another document, with that document's settings.
     bool InitFromPart(const CParlivento4Doc& source, const CPart& part);
+    // A new visible score document of the score template filled from one part of `source` (InitFromPart); null
+    // when the template cannot make it.
+    static CParlivento4Doc* NewFromPart(const CParlivento4Doc& source, const CPart& part);
 
     // Save, Save As and the export dispatcher. Export types: 0 ENF, 1 MIDI format 0, 2 MIDI format 1,
     // 3 MusicXML, 4 NIFF, 5 FFIN, 6 NIFF short forms, 7 NIFF with further options. Export answers whether the

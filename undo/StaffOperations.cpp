@@ -168,3 +168,50 @@ std::unique_ptr<COperation> COpStaffVoiceInstr::CreateInverse() const
     inverse->m_old = m_new;
     return inverse;
 }
+
+COpStaffVoiceTransposition::COpStaffVoiceTransposition(CStaff* staff, int voice, std::int32_t transposition)
+    : m_voice(voice), m_new(transposition)
+{
+    const CMidiInstrument* instrument = staff->FindInstrument(voice);
+    m_old = instrument ? instrument->GetStoredTransposition() : CMidiInstrument::kFollowTransposition;
+    SetPathFromStaff(staff);
+}
+
+bool COpStaffVoiceTransposition::Execute()
+{
+    if (!EnsureResolved() || m_voice < 0 || m_voice > 3)
+        return false;
+    if (CMidiInstrument* instrument = Target<CStaff>(CScorePath::kStaff)->GetInstrument(m_voice))
+        instrument->SetTransposition(m_new);
+    return true;
+}
+
+std::unique_ptr<COperation> COpStaffVoiceTransposition::CreateInverse() const
+{
+    auto inverse = std::unique_ptr<COpStaffVoiceTransposition>(new COpStaffVoiceTransposition());
+    CopyAddressTo(*inverse);
+    inverse->m_voice = m_voice;
+    inverse->m_new = m_old;
+    inverse->m_old = m_new;
+    return inverse;
+}
+
+COpStaffRelinkKeys::COpStaffRelinkKeys(CStaff* staff)
+{
+    SetPathFromStaff(staff);
+}
+
+bool COpStaffRelinkKeys::Execute()
+{
+    if (!EnsureResolved())
+        return false;
+    Target<CStaff>(CScorePath::kStaff)->LinkKeySignatures();
+    return true;
+}
+
+std::unique_ptr<COperation> COpStaffRelinkKeys::CreateInverse() const
+{
+    auto inverse = std::unique_ptr<COpStaffRelinkKeys>(new COpStaffRelinkKeys());
+    CopyAddressTo(*inverse);
+    return inverse;
+}

@@ -106,3 +106,31 @@ private:
     std::uint8_t m_new = 255;
     std::uint8_t m_old = 255;
 };
+
+// Sets the own transposition of the instrument that plays one voice of a staff (100: none, the template's
+// transposition plays).
+class COpStaffVoiceTransposition : public CScoreAtomOperation {
+public:
+    COpStaffVoiceTransposition(CStaff* staff, int voice, std::int32_t transposition);
+    bool Execute() override;
+    std::unique_ptr<COperation> CreateInverse() const override;
+
+private:
+    COpStaffVoiceTransposition() = default;
+    int m_voice = 0;
+    std::int32_t m_new = 100;
+    std::int32_t m_old = 100;
+};
+
+// Links every measure of a staff again to the key signature in force at its place. The links are derived from
+// the signatures themselves, so the operation is its own inverse; it stands in a step after edits that moved or
+// removed measures around the signatures, so that undo and redo relink at the right moment.
+class COpStaffRelinkKeys : public CScoreAtomOperation {
+public:
+    explicit COpStaffRelinkKeys(CStaff* staff);
+    bool Execute() override;
+    std::unique_ptr<COperation> CreateInverse() const override;
+
+private:
+    COpStaffRelinkKeys() = default;
+};

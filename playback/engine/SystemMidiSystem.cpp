@@ -11,8 +11,8 @@
 
 namespace {
 
-constexpr unsigned kNoSequencer = 61700;
-constexpr unsigned kNoAudioOutput = 61701;
+constexpr unsigned kNoSequencer = 61710;
+constexpr unsigned kNoAudioOutput = 61711;
 constexpr const char* kClientName = "Parlivento";
 
 void SilentAlsaError(const char*, int, const char*, int, const char*, ...) {}

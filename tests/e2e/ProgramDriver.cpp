@@ -3,7 +3,8 @@
 // what the steps see goes to the shell's log as "driver:" lines.
 //
 // Answers, separated by ",": "ok", "yes", "no", "cancel", "file=<path>=<filter index>" for a file chooser, or
-// "checked=<button code>[:1]" for a question with a check box (":1" ticks the box). With
+// "checked=<button code>[:1]" for a question with a check box (":1" ticks the box; each such question logs
+// "driver: checked question answered <code>"). With
 // PARLIVENTO_DRIVER_MODAL_MS set, every message box first runs an event loop of its own for that many
 // milliseconds before it answers, as a modal box does while the user reads it.
 // Steps, separated by ";": "edit=N" (N undoable edits of the default tempo of the first score document),
@@ -112,7 +113,9 @@ public:
     }
     platform::CheckedAnswer AskChecked(const platform::CheckedRequest& request) override
     {
-        return m_inner.AskChecked(request);
+        const platform::CheckedAnswer answer = m_inner.AskChecked(request);
+        qCInfo(lcShell).noquote() << QStringLiteral("driver: checked question answered %1").arg(answer.button);
+        return answer;
     }
     bool OpenExternal(const std::string& target) override { return m_inner.OpenExternal(target); }
 

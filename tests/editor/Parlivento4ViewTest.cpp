@@ -478,6 +478,7 @@ TEST_F(ScoreViewTest, MenuCommandsAreEnabledOnlyWhereTheirWorkExists)
         {CParlivento4View::kPrintCommand, true},   {CParlivento4View::kSaveAsPdfCommand, true},
         {CParlivento4View::kPreviewCommand, true}, {CParlivento4View::kMainViewCommand, false},
         {1029, false},                             {1034, true},
+        {CParlivento4View::kSystemManagerCommand, true}, {CParlivento4View::kStaffSpacingCommand, true},
     };
     for (const Case& c : cases) {
         platform::CmdUI ui;
@@ -485,7 +486,7 @@ TEST_F(ScoreViewTest, MenuCommandsAreEnabledOnlyWhereTheirWorkExists)
         EXPECT_EQ(ui.enabled, c.enabled) << c.id;
     }
     // Commands of the view's later pieces are left to the rest of the chain.
-    for (unsigned id : {57643u, 32876u, 35025u}) {
+    for (unsigned id : {57643u, 32876u, 32939u}) {
         platform::CmdUI ui;
         EXPECT_FALSE(view->OnUpdateCommand(id, ui)) << id;
     }
