@@ -36,7 +36,14 @@ bool PassedToEditPane(unsigned id)
 {
     return id == kPreviousPageCommand || id == kNextPageCommand || (id >= kFirstNavigator && id <= kLastNavigator) ||
            IsTool(id) || id == CParlivento4View::kPrintCommand || id == CParlivento4View::kSaveAsPdfCommand ||
-           id == CParlivento4View::kPreviewCommand || id == CParlivento4View::kMainViewCommand;
+           id == CParlivento4View::kPreviewCommand || id == CParlivento4View::kMainViewCommand ||
+           (id >= CParlivento4View::kScanViewZoomNormal && id <= CParlivento4View::kScanViewCommand) ||
+           id == CParlivento4View::kImageInfoCommand;
+}
+
+bool IsScanViewCommand(unsigned id)
+{
+    return id >= CParlivento4View::kScanViewZoomNormal && id <= CParlivento4View::kScanViewCommand;
 }
 
 } // namespace
@@ -65,7 +72,12 @@ bool CParlivento4View::OnCommand(unsigned id)
         RefreshToolCursor(false);
         return true;
     }
+    if (IsScanViewCommand(id))
+        return OnScanViewCommand(id);
     switch (id) {
+    case kImageInfoCommand:
+        OnImageInformation();
+        return true;
     case kPreviousPageCommand:
     case kNextPageCommand: {
         if (!m_editor)
@@ -139,8 +151,13 @@ bool CParlivento4View::OnUpdateCommand(unsigned id, platform::CmdUI& ui)
             ui.enabled = false;
         return true;
     }
+    if (IsScanViewCommand(id))
+        return OnUpdateScanViewCommand(id, ui);
     const bool editing = m_editor != nullptr;
     switch (id) {
+    case kImageInfoCommand:
+        ui.enabled = editing && m_editor->HasPageImageInfo();
+        return true;
     case kPreviousPageCommand:
         ui.enabled = editing && m_editor->GetPageIndex() != 0;
         return true;

@@ -13,6 +13,8 @@
 
 #include "core/instruments/InstrumentNames.h"
 #include "editor/Parlivento4View.h"
+#include "image/ImgFile.h"
+#include "image/ThresholdDlg.h"
 #include "midi/convert/MidiToScoreSession.h"
 #include "midiview/MidiViewFrames.h"
 #include "shell/MidiToScoreDocument.h"
@@ -33,6 +35,7 @@
 #include "shell/ShellLog.h"
 #include "shell/SingleInstance.h"
 #include "shell/Splash.h"
+#include "shell/SummaryAfterRecogDlg.h"
 
 namespace {
 
@@ -91,6 +94,8 @@ CParlivento4App::~CParlivento4App()
     if (g_app.load() == this) {
         g_app.store(nullptr);
         SetAppProperties(nullptr);
+        ImgSetThresholdChooser(nullptr);
+        CParlivento4View::SetRecognitionSummary({});
     }
 }
 
@@ -130,6 +135,9 @@ bool CParlivento4App::InitInstance(const QStringList& files)
     // A new document made for a conversion takes its score from the MIDI-to-notation conversion in progress.
     CParlivento4Doc::GetNewDocumentHooks().convertMidi = ConvertMidiToScoreForDocument;
     MidiViewFrames::InstallHooks();
+    // A grey page that the image loader reads asks for its threshold; a recognised score shows its System Report.
+    CThresholdDlg::Install();
+    CParlivento4View::SetRecognitionSummary(RunSystemReport);
     RegisterDocumentFileType(129, QCoreApplication::applicationFilePath().toStdString());
 
     OnStartupStep("main frame");
