@@ -58,13 +58,15 @@ void CParlivento4View::TrackScanView(QPoint canvas)
     scan->BringClientToFront(this);
     int index = -1;
     const QPoint point = m_editor->ScoreToImagePoint(canvas, index);
+    // The index is the view's before the window repaints: the paint asks for the page of this index.
+    const int previous = m_scanImageIndex;
+    m_scanImageIndex = index;
     if (index == -1)
         scan->ClearImage();
     else
         scan->Refresh(&point, 1, false);
-    if (index != m_scanImageIndex)
+    if (index != previous)
         scan->Refresh(nullptr, 0, true);
-    m_scanImageIndex = index;
 }
 
 bool CParlivento4View::OnScanViewErase()
