@@ -45,7 +45,7 @@ CDlgImgRes::CDlgImgRes(QWidget* parent) : QDialog(parent)
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     platform::SetControlId(buttons->button(QDialogButtonBox::Ok), platform::kIdOk);
     platform::SetControlId(buttons->button(QDialogButtonBox::Cancel), platform::kIdCancel);
-    connect(buttons, &QDialogButtonBox::accepted, this, [this] { OnOK(); });
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
 }
@@ -64,7 +64,7 @@ void CDlgImgRes::OnInitDialog()
     m_yEdit->setText(QString::number(m_y));
 }
 
-void CDlgImgRes::OnOK()
+void CDlgImgRes::accept()
 {
     m_x = m_xEdit->text().toInt();
     m_y = m_yEdit->text().toInt();

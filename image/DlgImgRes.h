@@ -25,9 +25,10 @@ public:
     // Writes the members into the controls.
     void OnInitDialog();
     int DoModal();
+    // OK: what the dialog shows is kept (also when a driver or a test accepts it).
+    void accept() override;
 
 private:
-    void OnOK();
 
     std::string m_file;
     int m_page = 0;

@@ -87,7 +87,7 @@ CImageInfoDlg::CImageInfoDlg(QWidget* parent) : QDialog(parent)
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
     platform::SetControlId(buttons->button(QDialogButtonBox::Ok), platform::kIdOk);
-    connect(buttons, &QDialogButtonBox::accepted, this, [this] { OnOK(); });
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     right->addWidget(buttons);
     layout->addLayout(right);
 }
@@ -197,7 +197,7 @@ void CImageInfoDlg::UpdateValues()
     set(kBitsId, QString::number(m_sourceDepth != 0 ? m_sourceDepth : ImgGetBitDepth(m_image)));
 }
 
-void CImageInfoDlg::OnOK()
+void CImageInfoDlg::accept()
 {
     if (m_units->checkedId() >= 0)
         AppProperties().SetSettingInt(kUnitSetting, m_units->checkedId());

@@ -55,9 +55,10 @@ public:
     // Writes the values in the chosen unit (0 pixels, 1 inches, 2 millimetres).
     void UpdateValues();
     int DoModal();
+    // OK: what the dialog shows is kept (also when a driver or a test accepts it).
+    void accept() override;
 
 private:
-    void OnOK();
     QLabel* AddValue(class QFormLayout* form, const char* label, int id);
 
     CPreviewWnd* m_preview = nullptr;  // owned by the dialog

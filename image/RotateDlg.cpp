@@ -35,7 +35,7 @@ CRotateDlg::CRotateDlg(QWidget* parent) : QDialog(parent)
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     platform::SetControlId(buttons->button(QDialogButtonBox::Ok), platform::kIdOk);
     platform::SetControlId(buttons->button(QDialogButtonBox::Cancel), platform::kIdCancel);
-    connect(buttons, &QDialogButtonBox::accepted, this, [this] { OnOK(); });
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
 }
@@ -47,7 +47,7 @@ void CRotateDlg::OnInitDialog()
         button->setChecked(true);
 }
 
-void CRotateDlg::OnOK()
+void CRotateDlg::accept()
 {
     bool ok = false;
     const double angle = m_edit->text().trimmed().toDouble(&ok);

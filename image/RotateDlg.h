@@ -21,9 +21,10 @@ public:
 
     void OnInitDialog();
     int DoModal();
+    // OK: what the dialog shows is kept (also when a driver or a test accepts it).
+    void accept() override;
 
 private:
-    void OnOK();
 
     double m_angle = 45.0;
     int m_mode = 1;

@@ -38,7 +38,7 @@ CThresholdDlg::CThresholdDlg(QWidget* parent) : QDialog(parent)
     platform::SetControlId(preview, kPreviewId);
     platform::SetControlId(buttons->button(QDialogButtonBox::Ok), platform::kIdOk);
     platform::SetControlId(buttons->button(QDialogButtonBox::Cancel), platform::kIdCancel);
-    connect(buttons, &QDialogButtonBox::accepted, this, [this] { OnOK(); });
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(preview, &QPushButton::clicked, this, [this] { OnPreview(); });
     layout->addWidget(buttons);
@@ -52,7 +52,7 @@ void CThresholdDlg::OnInitDialog()
     m_slider->setValue(std::clamp(m_threshold, 0, 255));
 }
 
-void CThresholdDlg::OnOK()
+void CThresholdDlg::accept()
 {
     m_threshold = m_slider->value();
     done(platform::kIdOk);

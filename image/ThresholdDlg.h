@@ -27,6 +27,8 @@ public:
     void OnInitDialog();
     // 1 (OK), 2 (Cancel) or 2012 (Preview).
     int DoModal();
+    // OK: what the dialog shows is kept (also when a driver or a test accepts it).
+    void accept() override;
 
     // The user's threshold for a grey page the image loader reads, starting from `initial`: the slider's value
     // after OK, else `initial` (Preview ends the question as Cancel does). Safe to call from any thread: the
@@ -36,7 +38,6 @@ public:
     static void Install();
 
 private:
-    void OnOK();
     void OnPreview();
 
     int m_threshold = 0;

@@ -14,7 +14,8 @@
 // logs its scroll origin and size), "grabwindow=<path>" (the whole main window as a PNG file, with a "driver:
 // button" line for each tool-box button: its command and whether its picture has ink), "grabwindow=<title>=<path>"
 // (the shown top-level window of that title as a PNG file), "move=<x>,<y>" (the pointer moves to that client point
-// of the active view, with no button down; logs the page image the view follows there).
+// of the active view, with no button down; logs the page image the view follows there and the point of it that the
+// Scan View window shows).
 // "dialog=[<dialog id>@]<item>+...+<button id>" serves the next modal dialog that opens: it logs "driver: dialog
 // <its dialogId>" (and the one expected when they differ), then each item: "<control id>:<value>" sets a control
 // (text, check state, list index, combo index or entry text), "<control id>:click" clicks it (logging whether it
@@ -276,10 +277,14 @@ void MovePointer(CParlivento4App& app, QPoint client)
                      Qt::NoModifier);
     QCoreApplication::sendEvent(viewport, &move);
     QCoreApplication::processEvents();
-    qCInfo(lcShell).noquote() << QStringLiteral("driver: moved %1,%2 image=%3")
+    IScanViewWindow* scan = CParlivento4View::GetScanViewWindow();
+    const QPoint source = scan ? scan->GetSourcePoint() : QPoint();
+    qCInfo(lcShell).noquote() << QStringLiteral("driver: moved %1,%2 image=%3 source=%4,%5")
                                      .arg(client.x())
                                      .arg(client.y())
-                                     .arg(view->GetScanImageIndex());
+                                     .arg(view->GetScanImageIndex())
+                                     .arg(source.x())
+                                     .arg(source.y());
 }
 
 // The scripts of the dialogs still to come, served in the order the dialogs open.

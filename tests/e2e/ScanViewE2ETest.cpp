@@ -3,9 +3,11 @@
 // pointer moves over the music, and the window shows the scanned staff there: dark lines on light yellow. The
 // page's information dialog opens from the View menu and keeps the unit chosen in it; the window's zoom is kept
 // for the next start.
+#include <cmath>
 #include <filesystem>
 
 #include <QImage>
+#include <QRegularExpression>
 #include <QSettings>
 
 #include <gtest/gtest.h>
@@ -65,28 +67,45 @@ TEST(ScanViewProgram, TheWindowShowsTheScannedStaffUnderThePointer)
     const testsupport::TStaveSpec stave = WriteScan(scan);
     const fs::path score = home.Folder() / "scanned.enf";
     WriteScore(score, scan, stave);
-    const fs::path picture = home.Folder() / "scan-view.png";
+    const fs::path pictures = home.Folder() / "pictures";
+    fs::create_directories(pictures);
     const fs::path information = home.Folder() / "image-information.png";
 
-    // 288 Scan View Window, 285 its Normal zoom, 32815 Image Information (answered in millimetres, unit 2).
-    const QString steps = QStringLiteral("menu=288;menu=285;move=300,200;move=320,220;grabwindow=Scan View window=%1;"
-                                         "dialog=136@1058:click+grab:%2+1;menu=32815")
-                              .arg(QString::fromStdString(picture.string()),
-                                   QString::fromStdString(information.string()));
+    // 288 Scan View Window, 285 its Normal zoom, then the pointer down the page's first staff, the window grabbed at
+    // every step; 32815 Image Information, answered in millimetres (unit 2).
+    QString steps = QStringLiteral("menu=288;menu=285");
+    for (int y = 100; y <= 400; y += 20)
+        steps += QStringLiteral(";move=300,%1;grabwindow=Scan View window=%2/%1.png")
+                     .arg(y)
+                     .arg(QString::fromStdString(pictures.string()));
+    steps += QStringLiteral(";dialog=136@1058:click+grab:%1+1;menu=32815").arg(QString::fromStdString(information.string()));
     QString log;
     ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(score.string())}, steps, log, kTimeoutMs))
         << log.toStdString();
     EXPECT_FALSE(log.contains("message:")) << log.toStdString();
     EXPECT_TRUE(log.contains("driver: menu 288 found=1 enabled=1")) << log.toStdString();
     EXPECT_TRUE(log.contains("driver: menu 285 found=1 enabled=1")) << log.toStdString();
-    EXPECT_TRUE(log.contains("driver: moved 320,220 image=0")) << log.toStdString();
-    EXPECT_TRUE(log.contains("driver: grabbed window Scan View window as")) << log.toStdString();
     EXPECT_TRUE(log.contains("driver: menu 32815 found=1 enabled=1")) << log.toStdString();
     EXPECT_TRUE(log.contains("driver: dialog 136")) << log.toStdString();
     EXPECT_TRUE(log.contains("driver: control 1058 enabled=1 clicked open=1")) << log.toStdString();
 
-    const QImage window(QString::fromStdString(picture.string()));
-    ASSERT_FALSE(window.isNull());
+    // The move whose point of the page lies nearest the middle of the scanned staff.
+    const double middle = stave.LineCentre(stave.lines / 2);
+    const QRegularExpression moved(QStringLiteral("driver: moved 300,(\\d+) image=0 source=(-?\\d+),(-?\\d+)"));
+    int best = -1;
+    double distance = 1e9;
+    for (auto match = moved.globalMatch(log); match.hasNext();) {
+        const auto found = match.next();
+        const double off = std::abs(found.captured(3).toInt() - middle);
+        if (off < distance) {
+            distance = off;
+            best = found.captured(1).toInt();
+        }
+    }
+    ASSERT_GE(best, 0) << "no move over the music\n" << log.toStdString();
+    EXPECT_LT(distance, stave.interline * 2) << "the pointer never crossed the staff";
+    const QImage window((pictures / (std::to_string(best) + ".png")).string().c_str());
+    ASSERT_FALSE(window.isNull()) << best;
     int dark = 0;
     int yellow = 0;
     for (int y = 0; y < window.height(); ++y)
@@ -96,8 +115,8 @@ TEST(ScanViewProgram, TheWindowShowsTheScannedStaffUnderThePointer)
             yellow += qRed(pixel) > 240 && qGreen(pixel) > 240 && qBlue(pixel) > 170 && qBlue(pixel) < 215 ? 1 : 0;
         }
     const int all = window.width() * window.height();
-    // Staff lines of about three pixels every 21 rows across the window, on the yellow paper.
-    EXPECT_GT(dark, all / 40) << dark << " of " << all;
+    // Five staff lines of about three pixels across the window, on the yellow paper.
+    EXPECT_GT(dark, all * 4 / 100) << dark << " of " << all << " at " << best;
     EXPECT_LT(dark, all / 2) << dark << " of " << all;
     EXPECT_GT(yellow, all / 2) << yellow << " of " << all;
     EXPECT_FALSE(QImage(QString::fromStdString(information.string())).isNull());
