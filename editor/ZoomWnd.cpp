@@ -80,6 +80,8 @@ QRect CZoomWnd::MoveIntoArea(QRect rect, const QRect& area)
 {
     if (area.isEmpty())
         return rect;
+    // A saved size larger than the area (a damaged profile) is cut to it, so that the window fits whole.
+    rect.setSize(rect.size().boundedTo(area.size()));
     if (rect.right() > area.right())
         rect.moveRight(area.right());
     if (rect.bottom() > area.bottom())

@@ -49,7 +49,7 @@ public:
     ~CZoomWnd() override;
 
     // `rect` moved into `area`: left when its right edge passes the area's, up when its bottom does, right when its
-    // left edge lies left of the area's, down when its top lies above.
+    // left edge lies left of the area's, down when its top lies above; no larger than the area.
     static QRect MoveIntoArea(QRect rect, const QRect& area);
     void SavePlacement() const;
 

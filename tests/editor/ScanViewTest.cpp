@@ -117,6 +117,7 @@ TEST_F(ZoomWndTest, ASavedRectangleOffTheScreenComesBackInsideAndTheDefaultIsTop
         {"past the right and the top", true, QRect(QPoint(900, -50), QPoint(1199, 149)), QRect(700, 0, 300, 200)},
         {"past the bottom and the left", true, QRect(QPoint(-80, 650), QPoint(119, 749)), QRect(0, 600, 200, 100)},
         {"inside", true, QRect(QPoint(10, 20), QPoint(309, 219)), QRect(10, 20, 300, 200)},
+        {"larger than the screen", true, QRect(QPoint(-30000, -30000), QPoint(30000, 30000)), QRect(0, 0, 1000, 700)},
     };
     for (const Case& c : cases) {
         QSettings(QSettings::IniFormat, QSettings::UserScope, "Koranel", "Parlivento").clear();
