@@ -1,6 +1,7 @@
 // Figures for page images: writing and reading a 300-dpi A4 page as CCITT Group 4 TIFF, turning it by half a
 // degree (the new-image rotation and the in-place three-shear rotation used for deskewing), and estimating the
-// skew and staff interline of that page tilted by 0.4 degrees.
+// skew and staff interline of that page tilted by 0.4 degrees; and for the thumbnail control, the grey thumbnail of
+// that page in a 150 x 200 control and the search for its music (each wanted under 20 ms).
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -13,6 +14,7 @@
 #include "image/ImgDib.h"
 #include "image/ImgFile.h"
 #include "image/ImgOps.h"
+#include "image/PreviewWnd.h"
 #include "image/SkewEstimate.h"
 
 namespace {
@@ -139,6 +141,40 @@ void BM_EstimateSkewAndInterline(benchmark::State& state)
     state.counters["interline"] = interline;
 }
 BENCHMARK(BM_EstimateSkewAndInterline)->Unit(benchmark::kMicrosecond);
+
+void BM_BilevelThumbnail(benchmark::State& state)
+{
+    const ImgBitmapPtr page = MakeScorePage();
+    const int scale = CPreviewWnd::ComputeScale(QSize(150, 200), QSize(kWidth, kHeight));
+    for (auto _ : state) {
+        QImage thumbnail = CPreviewWnd::RenderBilevelThumbnail(ImgGetBits(page.get()), kWidth, kHeight,
+                                                              ImgGetStride(page.get()), scale, true);
+        benchmark::DoNotOptimize(thumbnail);
+    }
+    state.counters["scale"] = scale;
+}
+BENCHMARK(BM_BilevelThumbnail)->Unit(benchmark::kMillisecond);
+
+const std::uint8_t* PageRow(const void* context, int y)
+{
+    return ImgGetRow(static_cast<const ImgBitmap*>(context), y);
+}
+
+// The two passes of the content search over the whole page, as the thumbnail control runs them.
+void BM_ContentDetection(benchmark::State& state)
+{
+    const ImgBitmapPtr page = MakeScorePage();
+    GearRect found;
+    for (auto _ : state) {
+        found = GearRect{0, 0, kWidth - 1, kHeight - 1};
+        if (CPreviewWnd::FindContent(found, page.get(), PageRow))
+            CPreviewWnd::FindContent(found, page.get(), PageRow);
+        benchmark::DoNotOptimize(found);
+    }
+    state.counters["top"] = found.top;
+    state.counters["bottom"] = found.bottom;
+}
+BENCHMARK(BM_ContentDetection)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

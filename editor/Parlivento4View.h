@@ -29,19 +29,55 @@ class QAction;
 class QKeyEvent;
 class QMenu;
 
-// What the score view needs of the floating Scan View window: its list of client views, whether it is shown, and
-// a refresh of its picture. The window registers itself with SetScanViewWindow; without one the view skips every
-// step that concerns it.
+// What the Scan View window asks of its first client view, in place of window messages: whether it paints the
+// whole window (so the window's grey background is not laid first), the picture itself, and the close box.
+class IScanViewClient {
+public:
+    virtual ~IScanViewClient() = default;
+    virtual bool OnScanViewErase() = 0;
+    // `value` 1: only the point to show moved; 0: the holder is to be prepared again. True when painted.
+    virtual bool OnScanViewPaint(QPainter& painter, int value) = 0;
+    // The close box was used: the client hides the window as its Show/Hide command does.
+    virtual void OnScanViewClosed() = 0;
+};
+
+// What the score view needs of the floating Scan View window: its list of client views, whether it is shown, its
+// image holder and magnification, and a refresh of its picture. The window registers itself with
+// SetScanViewWindow; without one the view skips every step that concerns it.
 class IScanViewWindow {
 public:
+    // Flags: the magnification bits (1 100 %, 2 50 %, 4 25 %), the image display, follow the mouse.
+    static constexpr std::uint32_t kMagnificationMask = 0xFF;
+    static constexpr std::uint32_t kImageDisplay = 0x100;
+    static constexpr std::uint32_t kSkipRefreshOnce = 0x8000;
+    static constexpr std::uint32_t kFollowMouse = 0x10000;
+
     virtual ~IScanViewWindow() = default;
     virtual void AddClient(QWidget* view) = 0;
     // Removes the view; answers how many clients remain.
     virtual int RemoveClient(QWidget* view) = 0;
     virtual void BringClientToFront(QWidget* view) = 0;
     virtual bool IsShown() const = 0;
+    virtual void SetShown(bool shown) = 0;
     virtual void ClearImage() = 0;
     virtual void Refresh(bool erase) = 0;
+    // Refresh with a new point of the image to show at the centre (null: keep the point) and the paint value.
+    virtual void Refresh(const QPoint* point, int value, bool erase) = 0;
+    virtual std::uint32_t GetFlags() const = 0;
+    // The row of a magnification command (285 to 287), -1 for another command.
+    virtual int FindMenuCommand(unsigned command) const = 0;
+    virtual int SetMagnification(int row) = 0;
+    virtual int HasMagnification(int row) const = 0;
+    virtual int GetMagnificationPercent() const = 0;
+    // Page `page` (from 1) of a file into the holder; false when nothing new was loaded.
+    virtual bool SetImageFile(const std::string& file, int page) = 0;
+    virtual bool HasImage() const = 0;
+    virtual QPoint GetSourcePoint() const = 0;
+    virtual QSize GetClientSize() const = 0;
+    // Sets the holder up for painting: zoom, display rectangle at the origin, the colours of a bilevel page.
+    virtual void PrepareHolder() = 0;
+    // Draws the held page with its point `from` at the painter's origin.
+    virtual void DrawHolder(QPainter& painter, QPoint from) = 0;
 };
 
 // A note that a play highlight lights or unlights, as the view walks its tie chain: its layout rectangle (null
@@ -72,7 +108,7 @@ struct TRecognitionSummaryResult {
 // full-page preview is shown, the state to return to; while printing, the printer's painter. A view with two rows
 // in its splitter and row 0 is the image pane: it draws the scanned page images instead of the notation. The
 // document is not owned; the splitter (a Qt parent) owns the view.
-class CParlivento4View : public CScrollZoomView, public IScoreEditorView {
+class CParlivento4View : public CScrollZoomView, public IScoreEditorView, public IScanViewClient {
 public:
     // The width of both ruler strips.
     static constexpr int kRulerMargin = 20;
@@ -101,6 +137,9 @@ public:
     static constexpr unsigned kSystemManagerCommand = 32819;
     static constexpr unsigned kStaffSpacingCommand = 35025;
     static constexpr unsigned kScanViewCommand = 288;
+    static constexpr unsigned kScanViewZoomNormal = 285;
+    static constexpr unsigned kScanViewZoom25 = 287;
+    static constexpr unsigned kImageInfoCommand = 32815;
     // Status bar panes the view writes: page, pointer position, page layout, zoom; the five page-view panes.
     static constexpr unsigned kPagePane = 22;
     static constexpr unsigned kPositionPane = 40000;
@@ -235,6 +274,19 @@ public:
     void SetTimer(int id, int milliseconds);
     bool IsTimerActive(int id) const;
 
+    // ---- the Scan View window ----
+    bool OnScanViewErase() override;
+    bool OnScanViewPaint(QPainter& painter, int value) override;
+    void OnScanViewClosed() override;
+    // Follows the pointer at a document-canvas point with the Scan View window.
+    void TrackScanView(QPoint canvas);
+    int GetScanImageIndex() const { return m_scanImageIndex; }
+    // A mouse button went down in the view and has not come up yet (a drag may be under way).
+    bool HoldsMouseCapture() const { return m_captureButtons != Qt::NoButton; }
+    // The path of an image file that the score names: a relative name is taken from the score's folder; empty
+    // unless it is a regular file.
+    std::string ResolveScoreImagePath(const std::string& name) const;
+
     // ---- what later parts of the program give the view ----
     static void SetScanViewWindow(IScanViewWindow* window);
     static IScanViewWindow* GetScanViewWindow();
@@ -277,6 +329,9 @@ private:
     void SetPageViewPanes(bool active);
     void SplitForImagePane();
     void RemoveImagePane();
+    bool OnScanViewCommand(unsigned id);
+    bool OnUpdateScanViewCommand(unsigned id, platform::CmdUI& ui);
+    void OnImageInformation();
     void SetScrollSizesFromEditor();
     // Posts a command to the main frame (or to the poster a test installed).
     static void PostViewCommand(unsigned id);
@@ -302,6 +357,7 @@ private:
     std::unique_ptr<CScoreEditor> m_editor;
     std::uint8_t m_skipOverlaysOnce = 0;
     std::unique_ptr<TPreviewState> m_preview;
+    Qt::MouseButtons m_captureButtons = Qt::NoButton;
 
 public:
     // Mouse and keyboard input

@@ -45,7 +45,14 @@ bool PassedToEditPane(unsigned id)
            IsTool(id) || id == CParlivento4View::kPrintCommand || id == CParlivento4View::kSaveAsPdfCommand ||
            id == CParlivento4View::kPreviewCommand || id == CParlivento4View::kMainViewCommand ||
            id == CParlivento4View::kPageSetupCommand || id == CParlivento4View::kSystemManagerCommand ||
-           id == CParlivento4View::kStaffSpacingCommand;
+           id == CParlivento4View::kStaffSpacingCommand ||
+           (id >= CParlivento4View::kScanViewZoomNormal && id <= CParlivento4View::kScanViewCommand) ||
+           id == CParlivento4View::kImageInfoCommand;
+}
+
+bool IsScanViewCommand(unsigned id)
+{
+    return id >= CParlivento4View::kScanViewZoomNormal && id <= CParlivento4View::kScanViewCommand;
 }
 
 } // namespace
@@ -74,7 +81,12 @@ bool CParlivento4View::OnCommand(unsigned id)
         RefreshToolCursor(false);
         return true;
     }
+    if (IsScanViewCommand(id))
+        return OnScanViewCommand(id);
     switch (id) {
+    case kImageInfoCommand:
+        OnImageInformation();
+        return true;
     case kPreviousPageCommand:
     case kNextPageCommand: {
         if (!m_editor)
@@ -157,8 +169,13 @@ bool CParlivento4View::OnUpdateCommand(unsigned id, platform::CmdUI& ui)
             ui.enabled = false;
         return true;
     }
+    if (IsScanViewCommand(id))
+        return OnUpdateScanViewCommand(id, ui);
     const bool editing = m_editor != nullptr;
     switch (id) {
+    case kImageInfoCommand:
+        ui.enabled = editing && m_editor->HasPageImageInfo();
+        return true;
     case kPreviousPageCommand:
         ui.enabled = editing && m_editor->GetPageIndex() != 0;
         return true;

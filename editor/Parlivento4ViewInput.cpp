@@ -132,6 +132,7 @@ void CParlivento4View::mousePressEvent(QMouseEvent* event)
 {
     const QPoint client = ClientPoint(event);
     const unsigned flags = MouseFlags(event->buttons(), event->modifiers());
+    m_captureButtons |= event->button();
     if (event->button() == Qt::LeftButton)
         OnLeftPress(client, flags);
     else if (event->button() == Qt::RightButton)
@@ -147,6 +148,7 @@ void CParlivento4View::mouseDoubleClickEvent(QMouseEvent* event)
 
 void CParlivento4View::mouseReleaseEvent(QMouseEvent* event)
 {
+    m_captureButtons &= ~event->button();
     if (event->button() == Qt::LeftButton)
         OnLeftRelease();
     else if (event->button() == Qt::RightButton)
@@ -283,7 +285,10 @@ void CParlivento4View::OnMouseMove(Qt::MouseButtons buttons, QPoint client)
         const bool inScore = client.x() >= LeftMargin() && client.y() >= TopMargin();
         IScoreEditorInput* input = GetEditorInput();
         if ((buttons != Qt::NoButton || inScore) && input && IsInputGateOpen()) {
-            if (input->OnMouseMove(ToCanvas(client), MouseFlags(buttons, QGuiApplication::keyboardModifiers())))
+            const bool update = input->OnMouseMove(ToCanvas(client),
+                                                   MouseFlags(buttons, QGuiApplication::keyboardModifiers()));
+            TrackScanView(ToCanvas(client));
+            if (update)
                 UpdateAllViews(m_document, nullptr, kHintGeneral);
         }
     }

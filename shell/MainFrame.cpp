@@ -18,6 +18,8 @@
 #include "editor/DialogUndoRedo.h"
 #include "editor/PaletteBars.h"
 #include "editor/PaletteSet.h"
+#include "editor/Parlivento4View.h"
+#include "editor/ZoomWnd.h"
 #include "platform/Document.h"
 #include "platform/Strings.h"
 #include "platform/Ui.h"
@@ -184,6 +186,10 @@ CMainFrame::~CMainFrame()
     }
     if (g_mainFrame == this)
         g_mainFrame = nullptr;
+    // The Scan View window goes first (saving its placement), and no view asks it anything afterwards.
+    if (CParlivento4View::GetScanViewWindow() == m_zoomWnd)
+        CParlivento4View::SetScanViewWindow(nullptr);
+    delete m_zoomWnd;
     CPaletteSet& palettes = CPaletteSet::Global();
     if (m_paletteBars) {
         palettes.SetPaletteWindows(nullptr);
@@ -213,6 +219,8 @@ bool CMainFrame::OnCreate()
     CreateAccelerators();
     for (unsigned id : {128u, 129u, 130u, 20753u})
         m_menus[id] = BuildMenu(id, this);
+    m_zoomWnd = new CZoomWnd(this);
+    CParlivento4View::SetScanViewWindow(m_zoomWnd);
     for (auto& [id, menus] : m_menus)
         for (QMenu* menu : menus) {
             connect(menu, &QMenu::aboutToShow, this, [this, menu] { UpdateCommandUI(menu->actions()); });

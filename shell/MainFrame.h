@@ -19,6 +19,7 @@ class CParlivento4Doc;
 class CPaletteBars;
 class CPVMiniConsole;
 class CPVStatusBar;
+class CZoomWnd;
 class QAction;
 class QMdiArea;
 class QMdiSubWindow;
@@ -189,6 +190,7 @@ private:
     std::unique_ptr<QPrinter> m_printer;  // made at first use
     int m_voiceButtonVoice = 0;             // the voice the Voice Color button shows; 0 before the first choice
     bool m_voiceVisibilityColoured = false;
+    CZoomWnd* m_zoomWnd = nullptr;  // the Scan View window; owned by the window (a child of it)
 };
 
 // The main frame of the program, or null before it is created and after it is gone.

@@ -176,6 +176,10 @@ TMenuEntry ViewMenu(unsigned menuId)
     }
     if (menuId == 129) {
         items.push_back(kSeparator);
+        items.push_back({288, "&Scan View Window", {}});
+        items.push_back({0, "Scan View &Zoom", {{285, "&Normal", {}}, {286, "&50%", {}}, {287, "&25%", {}}}});
+        items.push_back({32815, "Image &Information...", {}});
+        items.push_back(kSeparator);
         items.push_back({33133, "MIDI &Overview", {}});
         items.push_back({22411, "New MIDI &View...\tCtrl+I", {}});
     }

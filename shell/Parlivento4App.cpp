@@ -15,6 +15,8 @@
 #include "core/instruments/InstrumentNames.h"
 #include "dialogs/newscore/NewScoreDocument.h"
 #include "editor/Parlivento4View.h"
+#include "image/ImgFile.h"
+#include "image/ThresholdDlg.h"
 #include "midi/convert/MidiToScoreSession.h"
 #include "midiview/MidiViewFrames.h"
 #include "shell/MidiToScoreDocument.h"
@@ -35,6 +37,7 @@
 #include "shell/ShellLog.h"
 #include "shell/SingleInstance.h"
 #include "shell/Splash.h"
+#include "shell/SummaryAfterRecogDlg.h"
 
 namespace {
 
@@ -93,6 +96,8 @@ CParlivento4App::~CParlivento4App()
     if (g_app.load() == this) {
         g_app.store(nullptr);
         SetAppProperties(nullptr);
+        ImgSetThresholdChooser(nullptr);
+        CParlivento4View::SetRecognitionSummary({});
     }
 }
 
@@ -134,6 +139,9 @@ bool CParlivento4App::InitInstance(const QStringList& files)
     // A new score asks what it is to be in the new-score dialog.
     CParlivento4Doc::GetNewDocumentHooks().newScore = MakeNewScoreForDocument;
     MidiViewFrames::InstallHooks();
+    // A grey page that the image loader reads asks for its threshold; a recognised score shows its System Report.
+    CThresholdDlg::Install();
+    CParlivento4View::SetRecognitionSummary(RunSystemReport);
     RegisterDocumentFileType(129, QCoreApplication::applicationFilePath().toStdString());
 
     OnStartupStep("main frame");

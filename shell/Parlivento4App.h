@@ -87,6 +87,11 @@ public:
     std::vector<std::string> GetRecentFiles() const;
     void AddToRecentFileList(const std::string& path);
 
+    // The image file whose pages a new recognition document reads: set where scanned pages were saved into one
+    // file, or by an image view's Recognize command; the recognition job takes it and empties it.
+    const std::string& GetRecognitionImagePath() const { return m_recognitionImagePath; }
+    void SetRecognitionImagePath(std::string path) { m_recognitionImagePath = std::move(path); }
+
     void ShowTaskWindow();
     void ShowAboutBox();
 
@@ -161,6 +166,7 @@ private:
     std::int64_t m_startMs;
     KeyFilter m_keyboardMap;
     KeyFilter m_stepRecording;
+    std::string m_recognitionImagePath;
 };
 
 // The application object, published during start-up; null before and after.

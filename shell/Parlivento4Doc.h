@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "platform/Document.h"
+#include "recognition/RecogStatistics.h"
 #include "shell/Autosave.h"
 #include "score/ModelDocument.h"
 
@@ -90,6 +91,9 @@ public:
     void SetRetrieved(bool retrieved) { m_retrieved = retrieved; }
     bool IsPostRecognitionDone() const { return m_postRecognitionDone; }
     void SetPostRecognitionDone(bool done) { m_postRecognitionDone = done; }
+    // What the last recognition run found; the System Report shows it.
+    const TRecogStatistics& GetRecognitionStatistics() const { return m_recogStatistics; }
+    void SetRecognitionStatistics(const TRecogStatistics& statistics) { m_recogStatistics = statistics; }
     // Clear while the document is being opened, created or exported.
     bool IsReady() const { return m_ready; }
     bool IsBusy() const { return m_busy; }
@@ -171,6 +175,7 @@ private:
     bool m_busy = false;
     bool m_recognised = false;
     bool m_postRecognitionDone = false;
+    TRecogStatistics m_recogStatistics;
     bool m_retrieved = false;
     bool m_ready = true;
     CAutosave m_autosave{this};        // its destruction deletes the recovery file

@@ -13,7 +13,10 @@
 // pending events ran), "menu=N" (the menu item of command N in the menu bar, brought up to date as opening its
 // menu does, and chosen when enabled), "grab=<path>" (the active view as a PNG file, once the pending events ran;
 // logs its scroll origin and size), "grabwindow=<path>" (the whole main window as a PNG file, with a "driver:
-// button" line for each tool-box button: its command and whether its picture has ink).
+// button" line for each tool-box button: its command and whether its picture has ink), "grabwindow=<title>=<path>"
+// (the shown top-level window of that title as a PNG file), "move=<x>,<y>" (the pointer moves to that client point
+// of the active view, with no button down; logs the page image the view follows there and the point of it that the
+// Scan View window shows).
 // "dialog=[<dialog id>@]<item>+...+<button id>" serves the next modal dialog that opens: it logs "driver: dialog
 // <its dialogId>" (and the one expected when they differ), then each item: "<control id>:<value>" sets a control
 // (text, check state, list index, combo index or entry text), "<control id>:click" clicks it (logging whether it
@@ -255,6 +258,51 @@ void GrabWindow(CParlivento4App& app, const QString& path)
     qCInfo(lcShell).noquote() << QStringLiteral("driver: grabbed window %1 saved=%2").arg(path).arg(saved ? 1 : 0);
 }
 
+// A named top-level window (a tool window such as the Scan View window) as a PNG file.
+void GrabNamedWindow(const QString& title, const QString& path)
+{
+    Settle();
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->windowTitle() != title || !window->isVisible())
+            continue;
+        const bool saved = window->grab().save(path, "PNG");
+        qCInfo(lcShell).noquote() << QStringLiteral("driver: grabbed window %1 as %2 saved=%3 size=%4x%5")
+                                         .arg(title, path)
+                                         .arg(saved ? 1 : 0)
+                                         .arg(window->width())
+                                         .arg(window->height());
+        return;
+    }
+    qCInfo(lcShell).noquote() << "driver: no window" << title;
+}
+
+// The pointer moved over the active view, as the mouse moves it.
+void MovePointer(CParlivento4App& app, QPoint client)
+{
+    Settle();
+    CChildFrame* frame = app.GetMainFrame()->GetActiveFrame();
+    auto* view = frame ? dynamic_cast<CParlivento4View*>(frame->GetActiveView()) : nullptr;
+    if (view == nullptr) {
+        qCInfo(lcShell) << "driver: move none";
+        return;
+    }
+    // The scroll area hands its viewport's mouse events to the view.
+    QWidget* viewport = view->viewport();
+    const QPointF local(viewport->mapFrom(view, client));
+    QMouseEvent move(QEvent::MouseMove, local, viewport->mapToGlobal(local), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &move);
+    QCoreApplication::processEvents();
+    IScanViewWindow* scan = CParlivento4View::GetScanViewWindow();
+    const QPoint source = scan ? scan->GetSourcePoint() : QPoint();
+    qCInfo(lcShell).noquote() << QStringLiteral("driver: moved %1,%2 image=%3 source=%4,%5")
+                                     .arg(client.x())
+                                     .arg(client.y())
+                                     .arg(view->GetScanImageIndex())
+                                     .arg(source.x())
+                                     .arg(source.y());
+}
+
 // The scripts of the dialogs still to come, served in the order the dialogs open.
 struct DialogScript {
     QString expectedId;  // empty: any dialog
@@ -469,8 +517,13 @@ bool RunSteps(CParlivento4App& app)
                                              .arg(id)
                                              .arg(enabled ? 1 : 0)
                                              .arg(done ? 1 : 0);
+        } else if (step.startsWith("grabwindow=") && step.count('=') == 2) {
+            GrabNamedWindow(step.section('=', 1, 1), step.section('=', 2));
         } else if (step.startsWith("grabwindow=")) {
             GrabWindow(app, step.section('=', 1));
+        } else if (step.startsWith("move=")) {
+            const QString at = step.section('=', 1);
+            MovePointer(app, QPoint(at.section(',', 0, 0).toInt(), at.section(',', 1, 1).toInt()));
         } else if (step.startsWith("dialog=")) {
             const QString body = step.section('=', 1);
             DialogScript script;

@@ -29,6 +29,7 @@
 #include "shell/EMFSplitter.h"
 #include "core/SettingsOwners.h"
 #include "shell/Parlivento4Doc.h"
+#include "tests/editor/ScoreViewTestSupport.h"
 #include "tests/score/ScoreFixture.h"
 #include "tests/shell/SettingsTestSupport.h"
 #include "tests/support/TestFolders.h"
@@ -93,29 +94,8 @@ protected:
     CScore& Score() { return doc.Score(); }
 
     // A score frame's splitter with its first view, shown and given its first update.
-    void Open()
-    {
-        splitter = std::make_unique<CEMFSplitter>([this] { return new CParlivento4View(&doc.document); });
-        splitter->resize(800, 600);
-        splitter->CreateFirstView();
-        splitter->show();
-        Settle();
-    }
-    // Runs the pending events until every view had its first update.
-    void Settle()
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < 2000) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            bool all = true;
-            for (int row = 0; row < splitter->GetRowCount(); ++row)
-                all = all && View(row)->IsInitialised();
-            if (all)
-                break;
-        }
-        QCoreApplication::processEvents();
-    }
+    void Open() { splitter = viewtest::OpenSplitter(doc.document); }
+    void Settle() { viewtest::Settle(*splitter); }
     CParlivento4View* View(int row) const { return dynamic_cast<CParlivento4View*>(splitter->GetView(row)); }
 
     // The zoom the "100%" command gives a view.

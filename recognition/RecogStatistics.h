@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstdint>
+#include <limits>
+
+// What a recognition run found, as the System Report shows it: systems and pages, and the largest and the
+// smallest system (staves, how many systems of that size, the page of the first). The smallest size starts at
+// the largest int so that the first system found replaces it.
+struct TRecogStatistics {
+    std::int32_t totalSystems = 0;
+    std::int32_t totalPages = 0;
+    std::int32_t largestSize = 0;
+    std::int32_t largestCount = 0;
+    std::int32_t largestPage = 0;
+    std::int32_t smallestSize = std::numeric_limits<std::int32_t>::max();
+    std::int32_t smallestCount = 0;
+    std::int32_t smallestPage = 0;
+
+    bool operator==(const TRecogStatistics&) const = default;
+};
