@@ -19,7 +19,12 @@
 // was enabled and whether the dialog is still open after the click), "grab:<path>" saves a picture of the dialog;
 // finally the button ends the dialog (1 accepts, 2 rejects, any other id is clicked, or ends the dialog with that
 // code when no control has it). Queued dialog steps serve the dialogs in the order they open, so they come before
-// the step that opens them. After the last step the program quits.
+// the step that opens them. "click=<left|right|ctrl>:<staff>,<measure>,<position>,<step>" presses and releases a
+// mouse button with real input events on the active score view at a place of its editor's current part: staff and
+// measure counted from 1, the measure position 0 to 32768 and a staff-step code (32768 the bottom line, 32772 the
+// middle line); it logs "driver: clicked" with the view point, or "driver: click none". "keys=<sequence>" types a
+// key sequence (as QKeySequence reads it, for example "3" or "Ctrl+S") into the active score view, shortcuts
+// included. After the last step the program quits.
 #include <cstdlib>
 #include <string>
 
@@ -45,11 +50,13 @@
 #include <QImage>
 #include <QPixmap>
 #include <QToolBar>
+#include <QTest>
 #include <QStringList>
 
 #include "platform/Controls.h"
 #include "platform/ScriptedUi.h"
 #include "editor/Parlivento4View.h"
+#include "editor/ScoreEditor.h"
 #include "score/Score.h"
 #include "shell/ChildFrame.h"
 #include "shell/MainFrame.h"
@@ -353,6 +360,54 @@ void WatchDialogs()
     timer->start(20);
 }
 
+CParlivento4View* ActiveScoreView(CParlivento4App& app)
+{
+    CChildFrame* frame = app.GetMainFrame()->GetActiveFrame();
+    return frame ? dynamic_cast<CParlivento4View*>(frame->GetActiveView()) : nullptr;
+}
+
+// A press and release at a place of the active view's part, through the view's own mouse handling.
+void Click(CParlivento4App& app, const QString& body)
+{
+    Settle();
+    CParlivento4View* view = ActiveScoreView(app);
+    const QString kind = body.section(':', 0, 0);
+    const QStringList place = body.section(':', 1).split(',');
+    QPoint canvas;
+    if (!view || !view->GetEditor() || place.size() != 4 ||
+        !view->GetEditor()->CanvasPointOf(place[0].toInt() - 1, place[1].toInt() - 1, place[2].toInt(),
+                                         place[3].toInt(), canvas)) {
+        qCInfo(lcShell) << "driver: click none";
+        return;
+    }
+    // The place is scrolled into the middle of the view first, so the press lands on the score.
+    view->ScrollToPoint(canvas.x(), canvas.y(), 0, true);
+    Settle();
+    const QPoint client = canvas - view->GetScrollOrigin() + QPoint(view->LeftMargin(), view->TopMargin());
+    QWidget* target = view->viewport();
+    const QPoint local = target->mapFromGlobal(view->mapToGlobal(client));
+    const Qt::MouseButton button = kind == "right" ? Qt::RightButton : Qt::LeftButton;
+    const Qt::KeyboardModifiers modifiers = kind == "ctrl" ? Qt::ControlModifier : Qt::NoModifier;
+    QTest::mousePress(target, button, modifiers, local);
+    QTest::mouseRelease(target, button, modifiers, local);
+    Settle();
+    qCInfo(lcShell).noquote() << QStringLiteral("driver: clicked %1 at %2,%3").arg(kind).arg(client.x()).arg(client.y());
+}
+
+void TypeKeys(CParlivento4App& app, const QString& keys)
+{
+    Settle();
+    CParlivento4View* view = ActiveScoreView(app);
+    if (!view) {
+        qCInfo(lcShell) << "driver: keys none";
+        return;
+    }
+    view->setFocus();
+    QTest::keySequence(view, QKeySequence(keys));
+    Settle();
+    qCInfo(lcShell).noquote() << QStringLiteral("driver: typed %1").arg(keys);
+}
+
 // Runs the steps; false when the program is to keep running.
 bool RunSteps(CParlivento4App& app)
 {
@@ -389,6 +444,10 @@ bool RunSteps(CParlivento4App& app)
             ChooseMenuItem(app, step.section('=', 1, 1).toUInt());
         } else if (step.startsWith("grab=")) {
             Grab(app, step.section('=', 1));
+        } else if (step.startsWith("click=")) {
+            Click(app, step.section('=', 1));
+        } else if (step.startsWith("keys=")) {
+            TypeKeys(app, step.section('=', 1));
         } else if (step == "wait") {
             qCInfo(lcShell) << "driver: waiting";
             return false;
