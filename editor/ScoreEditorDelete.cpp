@@ -87,6 +87,21 @@ bool HasTag(const CChunk* chunk, const char (&tag)[5])
     return chunk && chunk->GetTag() == MakeTag(tag);
 }
 
+// No measure of the column holds a vertical event, and a time signature or a key signature starts in it.
+bool HoldsOnlySignatures(const CSystem& column)
+{
+    bool signature = column.TimeSignatureStartsHere();
+    for (int s = 0; s < column.GetSlotCount(); ++s) {
+        const CMeasure* measure = column.GetMeasure(s);
+        if (!measure)
+            continue;
+        if (measure->HasChunkWithTag(MakeTag("vert")))
+            return false;
+        signature = signature || measure->KeySignatureStartsHere();
+    }
+    return signature;
+}
+
 } // namespace
 
 void CScoreEditor::ModifyAtPoint(const CHitPoint& point)
@@ -314,7 +329,18 @@ bool CScoreEditor::DeleteBarline(CLayoutRect* rect)
     CStepScope scope(transaction, kDeleteBarlineStep);
     if (m_system)
         m_system->RecordResize(transaction);
-    barline->MergeColumnsWithUndo(transaction, false);
+    CSystem* before = barline->GetLeftColumn();
+    CSystem* after = barline->GetRightColumn();
+    const std::int32_t afterWidth = after ? after->GetWidth() : 0;
+    // A column at the end of a line that holds nothing but signature changes becomes the next line's first
+    // column: the merge keeps its signatures and takes that column's content at its places, and the merged
+    // column keeps the width the next line's first column had.
+    const bool onlySignatures =
+        (rect->flags & CBarlineChunk::kRectRowEnd) && before && after && HoldsOnlySignatures(*before);
+    if (!barline->MergeColumnsWithUndo(transaction, onlySignatures))
+        return true;
+    if (onlySignatures)
+        before->ResizeWithUndo(transaction, afterWidth);
     return true;
 }
 

@@ -515,6 +515,22 @@ TEST_F(ScoreViewTest, EditModeCommandsSetTheModeWordAndCheckTheirItems)
             EXPECT_EQ(ui.checked, other.mode == c.mode) << other.id << " after " << c.id;
         }
     }
+    // D and V choose their tools in insert mode, Z the Cluster tool; A steps the beam ends while a short note is
+    // chosen.
+    struct KeyCase {
+        unsigned id;
+        int tool;
+        bool insert;
+    };
+    for (const KeyCase& c : {KeyCase{32848, 16432, true}, KeyCase{32849, 16415, true}, KeyCase{32879, 16409, false}}) {
+        ASSERT_TRUE(view->OnCommand(32836));
+        ASSERT_TRUE(view->OnCommand(c.id)) << c.id;
+        EXPECT_TRUE(palettes.IsToolSelected(c.tool)) << c.id;
+        EXPECT_EQ((palettes.GetMode() & EditMode::kExclusive) == EditMode::kInsert, c.insert) << c.id;
+    }
+    ASSERT_TRUE(view->OnCommand(16404));
+    ASSERT_TRUE(view->OnCommand(32850));
+    EXPECT_TRUE(palettes.IsToolSelected(16410));
     // X enters the delete mode; Esc gives the properties mode without a tool.
     ASSERT_TRUE(view->OnCommand(32834));
     ASSERT_TRUE(view->OnCommand(32878));

@@ -12,11 +12,13 @@
 #include "notation/NoteChunk.h"
 #include "notation/RestChunk.h"
 #include "notation/StemChunk.h"
+#include "notation/TimeSignatureChunk.h"
 #include "notation/VerticalEventChunk.h"
 #include "platform/ScriptedUi.h"
 #include "score/Measure.h"
 #include "score/Staff.h"
 #include "score/System.h"
+#include "score/SystemManager.h"
 #include "tests/editor/ScoreEditorTestSupport.h"
 #include "undo/OperationStack.h"
 
@@ -240,6 +242,32 @@ TEST_F(ScoreEditorDeleteTest, AnEndOfLineBarlineAsksAndCancelKeepsIt)
     }
     EXPECT_EQ(LastStep(), "Delete barline");
     EXPECT_EQ(Part(0).GetSystemCount(), columns - 1);
+    ExpectClosed();
+}
+
+TEST_F(ScoreEditorDeleteTest, AnEndOfLineBarlineBeforeAColumnOfOnlyATimeSignatureHandsItOn)
+{
+    CSystemManager& grid = *Part(0).GetSystemManager();
+    CSystem* last = grid.GetSystem(1);
+    CSystem* next = grid.GetSystem(2);
+    doc.Transaction().Begin(44068);
+    CTimeSignatureChunk* time = CTimeSignatureChunk::InsertWithUndo(doc.Transaction(), last, doc.Transaction().NewObjectId());
+    ASSERT_NE(time, nullptr);
+    time->ChangeWithUndo(doc.Transaction(), 3, 4, false);
+    doc.Transaction().End();
+    next->SetWidth(3000);
+    ASSERT_TRUE(last->TimeSignatureStartsHere());
+    CLayoutRect rect;
+    rect.chunk = last->GetEndBarline();
+    rect.flags = CBarlineChunk::kRectRowEnd;
+    platform::ScriptedUi ui;
+    ui.QueueAnswer(platform::Answer::Ok);
+    platform::UiOverride use(ui);
+    ASSERT_TRUE(editor->DeleteBarline(&rect));
+    CSystem* merged = grid.GetSystem(1);
+    ASSERT_NE(merged, nullptr);
+    EXPECT_TRUE(merged->TimeSignatureStartsHere());
+    EXPECT_EQ(merged->GetWidth(), 3000);
     ExpectClosed();
 }
 

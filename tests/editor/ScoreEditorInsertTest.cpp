@@ -190,6 +190,24 @@ TEST_F(ScoreEditorInsertTest, DottedQuarterAtTheMiddleLineIsOneStepWithANewEvent
     CheckUndoRedoBytes(1);
 }
 
+TEST_F(ScoreEditorInsertTest, DeleteModeWithoutAToolTakesTheClickedNoteAndUndoBringsItBack)
+{
+    palettes.ChooseTool(kQuarter);
+    Press(0, 1, 16000, kMiddleLine);
+    ASSERT_EQ(Events().size(), 1u);
+    const std::vector<std::uint8_t> inserted = Bytes();
+    // On the head: a little right of the event's place.
+    const std::int32_t head = Events()[0]->GetPosition() + 200;
+    palettes.SetExclusiveMode(EditMode::kDeleteByGroup);
+    palettes.DeselectTools(true);
+    Press(0, 1, head, kMiddleLine);
+    EXPECT_EQ(Steps(), 2u);
+    EXPECT_TRUE(Events().empty() || Events()[0]->CountVoices(false) == 0 ||
+                dynamic_cast<CStemChunk*>(Events()[0]->GetVoiceChunk(0))->GetNoteCount() == 0);
+    ASSERT_TRUE(doc.Stack().Undo());
+    EXPECT_TRUE(Bytes() == inserted);
+}
+
 TEST_F(ScoreEditorInsertTest, NotesOnlyWithinElevenStepsOfTheStaff)
 {
     // Above the upper staff of a line, where no other staff is nearer.
