@@ -370,6 +370,11 @@ public:
     // null gives the editor back).
     IScoreEditorInput* GetEditorInput() const;
     void SetEditorInput(IScoreEditorInput* input) { m_editorInput = input; }
+    // The edit-mode commands and Undo and Redo (Parlivento4ViewEditModes.cpp); true when the command is done.
+    bool OnEditModeCommand(unsigned id);
+    bool OnUpdateEditModeCommand(unsigned id, platform::CmdUI& ui);
+    // One step of the document's undo stack undone or redone, the score laid out again and every view updated.
+    void UndoOrRedo(bool undo);
     // The mode toggles (Zoom, Nudge, Select) and the step of a tool command that ends an open in-place text; true
     // when the command is done.
     bool OnInputCommand(unsigned id);

@@ -26,6 +26,8 @@ constexpr unsigned kLastNavigator = 1034;
 // Lyric tool and the document option that hides lyrics ("Don't show or print").
 constexpr int kLyricTool = 16530;
 constexpr int kLyricAppearanceOption = 8247;
+constexpr int kMetronomeMarkTool = 16528;
+constexpr int kAltEndingTool = 16468;
 
 bool IsZoom(unsigned id)
 {
@@ -59,7 +61,7 @@ bool IsScanViewCommand(unsigned id)
 
 bool CParlivento4View::OnCommand(unsigned id)
 {
-    if (OnInputCommand(id))
+    if (OnInputCommand(id) || OnEditModeCommand(id))
         return true;
     if (IsImagePane() && PassedToEditPane(id)) {
         if (CParlivento4View* peer = GetSplitterPeer(); peer && peer != this)
@@ -150,7 +152,7 @@ bool CParlivento4View::OnCommand(unsigned id)
 
 bool CParlivento4View::OnUpdateCommand(unsigned id, platform::CmdUI& ui)
 {
-    if (OnUpdateInputCommand(id, ui))
+    if (OnUpdateInputCommand(id, ui) || OnUpdateEditModeCommand(id, ui))
         return true;
     if (IsImagePane() && PassedToEditPane(id)) {
         if (CParlivento4View* peer = GetSplitterPeer(); peer && peer != this)
@@ -164,6 +166,10 @@ bool CParlivento4View::OnUpdateCommand(unsigned id, platform::CmdUI& ui)
         const bool enabled = (state & CPaletteSet::kEnabled) != 0;
         ui.checked = enabled && (state & CPaletteSet::kSelected) != 0;
         ui.enabled = enabled;
+        // The metronome-mark and alternative-ending tools ask their values in dialogs; without them they stay off.
+        if ((static_cast<int>(id) == kMetronomeMarkTool || static_cast<int>(id) == kAltEndingTool) &&
+            !CScoreEditor::GetDialogs())
+            ui.enabled = false;
         if (static_cast<int>(id) == kLyricTool && m_document &&
             m_document->GetOptionInt(kLyricAppearanceOption) == 1)
             ui.enabled = false;

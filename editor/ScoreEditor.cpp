@@ -11,6 +11,7 @@
 #include "score/Part.h"
 #include "score/Score.h"
 #include "core/SettingsOwners.h"
+#include "undo/OperationTransaction.h"
 
 CScoreEditor::CScoreEditor(CScore* score, COperationTransaction* transaction, IScoreEditorView* view)
     : CScoreEditor(score, transaction, view, CPaletteSet::Global())
@@ -33,6 +34,15 @@ CScoreEditor::CScoreEditor(CScore* score, COperationTransaction* transaction, IS
 CScoreEditor::~CScoreEditor()
 {
     ClearPageCache();
+}
+
+COperationTransaction& CScoreEditor::Transaction()
+{
+    if (m_transaction)
+        return *m_transaction;
+    if (!m_ownTransaction)
+        m_ownTransaction = std::make_unique<COperationTransaction>(nullptr, nullptr, m_idCounter);
+    return *m_ownTransaction;
 }
 
 std::uint32_t CScoreEditor::NewObjectId()

@@ -11,6 +11,7 @@
 #include <QRect>
 #include <QSize>
 
+#include "editor/ScoreEditorHooks.h"
 #include "editor/ScoreEditorInput.h"
 #include "editor/ScoreEditorView.h"
 #include "editor/Selection.h"
@@ -19,8 +20,15 @@
 #include "render/PageEditor.h"
 #include "render/ScorePainter.h"
 
+class CBarlineChunk;
+class CDurationChunk;
+class CMeasure;
+class CNoteChunk;
 class COperationTransaction;
 class CPaletteSet;
+class CRestChunk;
+class CStemChunk;
+class CVerticalEventChunk;
 class CPart;
 class CPageStaff;
 class CPageSystem;
@@ -301,6 +309,64 @@ public:
     bool IsSpacingDialogOpen() const override { return m_spacingDialog; }
     std::uint32_t GetToolWord() const override;
 
+    // ---- insertion and deletion by a press (ScoreEditorInsert.cpp, ScoreEditorNotes.cpp,
+    // ScoreEditorSymbols.cpp, ScoreEditorDelete.cpp) ----
+    // The editing code of the other tools and modes, and the dialogs of the insertion routines; program-wide, not
+    // owned, null for none.
+    static void SetHooks(IScoreEditorHooks* hooks);
+    static IScoreEditorHooks* GetHooks();
+    static void SetDialogs(IScoreEditorDialogs* dialogs);
+    static IScoreEditorDialogs* GetDialogs();
+    // Insert mode: what the selected tool inserts at the point or on the hot element (left or right press).
+    void InsertAtPoint(const CHitPoint& point, bool left);
+    // Delete-by-group mode: what the selected tool stands for is removed from the hot element.
+    void ModifyAtPoint(const CHitPoint& point);
+
+    // Insertion routines; each is one undo step (nested calls record only the outer step). `step` is a staff-step
+    // code with the own-staff bit (0x88004 the middle line), `x` a page x, `code` a duration code 1 to 9.
+    void InsertNoteAt(std::int32_t x, int code, std::int32_t step, int dots, bool rightPress, bool grace,
+                      bool hidden);
+    void InsertNoteInEvent(CVerticalEventChunk* event, int code, std::int32_t step, int dots, bool rightPress,
+                           bool hidden);
+    void AddNoteToStem(CStemChunk* stem, int code, std::int32_t step, int dots, bool rightPress, bool hidden);
+    CNoteChunk* AddNotehead(CStemChunk* stem, std::int32_t step);
+    void InsertRestAt(std::int32_t x, int code, std::int32_t step, int dots, bool hidden);
+    void InsertRestInEvent(CVerticalEventChunk* event, int code, std::int32_t step, int dots, bool hidden);
+    void ChangeRest(CRestChunk* rest, int code, int dots, bool hidden);
+    void ChangeDots(CDurationChunk* chunk, int change);
+    void SetAccidental(CNoteChunk* note, int value);
+    void SetArticulation(CStemChunk* stem, int tool, bool below);
+    void SetFermata(CDurationChunk* chunk, bool below);
+    void InsertTremolo(CStemChunk* stem, int kind);
+    void InsertSimpleSymbol(int tool, std::int32_t x, std::int32_t position, bool hidden, CLayoutRect* hot);
+    void InsertTempoMark(std::int32_t x, bool hidden);
+    void InsertJumpSymbol(CBarlineChunk* barline, int tool, bool hidden);
+    // False when the dialog was cancelled (nothing recorded).
+    bool InsertAltRepeatStart(CBarlineChunk* barline);
+    void InsertAltRepeatEnd(CBarlineChunk* barline);
+    void InsertRepeatLastMeasure(std::int32_t x);
+    void InsertMultiMeasureRest(std::int32_t x, int count);
+
+    // Deletion routines.
+    void DeleteNote(CStemChunk* stem);
+    void DeleteRest(CRestChunk* rest);
+    void DeleteNotehead(CNoteChunk* note);
+    void DeleteArticulation(CStemChunk* stem, int tool);
+    void DeleteFermata(CDurationChunk* chunk);
+    void DeleteTremolo(CStemChunk* stem);
+    void RemoveAltRepeat(CBarlineChunk* barline);
+    void RemoveAltRepeatEnd(CBarlineChunk* barline);
+    void DeleteRepeatLastMeasure(std::int32_t x);
+    void DeleteMultiMeasureRest(std::int32_t x);
+    // False when the question about a barline at the end of a line was cancelled.
+    bool DeleteBarline(CLayoutRect* rect);
+    void DeleteChunk(CChunk* chunk);
+
+    // The canvas point (device pixels) of a place of the current part: staff `staff` of the part, its measure in
+    // column `column`, the measure position (0 to 32768) and a staff-step code (32768 the bottom line); false when
+    // the measure is not laid out on any page.
+    bool CanvasPointOf(int staff, int column, std::int32_t position, std::int32_t step, QPoint& canvas);
+
     // A device point as a hit point of the editor's zoom.
     CHitPoint MakeHitPoint(QPoint device) const;
     // Moves a hit point by device pixels and computes its page point again.
@@ -318,11 +384,35 @@ private:
     void EraseHotMarker();
     std::int32_t StaffStepAt(const CPageStaff* staff, std::int32_t deviceY);
     bool NoteToolActive() const;
-    void TrackPress(QPoint device, unsigned flags);
+    // Whether the press went on past the pointer tracking (a current staff row, no text edit).
+    bool TrackPress(QPoint device, unsigned flags, CHitPoint& point);
     void EndDrag();
+    // Runs a hook of the installed editing code; false without one.
+    bool RunHook(EEditorHook hook, const CHitPoint& point, int tool = 0, int value = 0, bool left = true);
+    // The measure of the current row under page x (clamped to the row's ends when asked) and the measure position
+    // (0 to 32768) of x in it; null when none.
+    CMeasure* MeasureAtX(std::int32_t x, bool clamp, std::int32_t& position);
+    // Post-steps of an insertion or deletion in the measure: automatic beaming and spacing by the mode word.
+    void AutoBeam(CMeasure* measure);
+    void AutoSpace(CMeasure* measure);
+    // The press changed the score: the hot element is forgotten, since a repagination frees its rectangle.
+    void ForgetHotElement();
+    // The stem leaves its beam, the stems on each side keeping beams of their own.
+    void SplitBeamAround(CStemChunk* stem);
+    // After a tool of a beam end: the stem joins its neighbours' beam and the tool switches.
+    void ApplyBeamEndTools(CStemChunk* stem);
+    // A measure about to get a vertical event: shown, without a repeat-last sign or a multiple-measure rest.
+    void PrepareMeasureForEvent(CMeasure* measure);
+    // Deletes a stem or rest in a step of that name, and its event when no voice is left in it.
+    void DeleteVoice(CDurationChunk* chunk, std::int32_t stepName);
+    // The current part repaginated and the position validated.
+    void RepaginateCurrentPart();
+    COperationTransaction& Transaction();
 
     CScore* m_score;                      // not owned
     COperationTransaction* m_transaction; // not owned
+    // Used while no transaction was given: it records nothing.
+    std::unique_ptr<COperationTransaction> m_ownTransaction;
     IScoreEditorView* m_view;             // not owned
     CPaletteSet& m_palettes;
     CPart* m_part = nullptr;              // not owned: derived

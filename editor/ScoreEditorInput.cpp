@@ -1,7 +1,6 @@
-// The score editor's side of the view's mouse and key input: pointer tracking on presses and moves, the end of a
-// press, the pointer leaving, the band and the selection. What a press does beyond moving the current position
-// (inserting, deleting, dragging by the edit mode) and the keys of an in-place text are added to these entries by
-// the editing code that owns them.
+// The score editor's side of the view's mouse and key input: pointer tracking on moves, the end of a press, the
+// pointer leaving, the band and the selection. The presses themselves are in ScoreEditorInsert.cpp; the keys of an
+// in-place text are added to these entries by the editing code that owns them.
 
 #include "editor/ScoreEditor.h"
 
@@ -21,30 +20,6 @@ constexpr int kBandRefreshTimer = 4;
 constexpr int kReleaseEraseSkip = 3;
 
 } // namespace
-
-bool CScoreEditor::OnLButtonDown(QPoint point, unsigned flags)
-{
-    TrackPress(point, flags);
-    return true;
-}
-
-void CScoreEditor::OnRButtonDown(QPoint point, unsigned flags)
-{
-    TrackPress(point, flags);
-}
-
-void CScoreEditor::TrackPress(QPoint device, unsigned flags)
-{
-    // Ctrl picks the element under the pointer, except in the full-page preview.
-    const bool pick = (flags & InputFlag::kCtrl) && !IsPreviewMode();
-    const CHitPoint point = MakeHitPoint(device);
-    SetPageFromPoint(point);
-    TrackPointer(point, false, pick);
-    if (!m_staff)
-        return;
-    m_dragState = 0;
-    m_preview.Show(false);
-}
 
 void CScoreEditor::EndLeftDrag()
 {

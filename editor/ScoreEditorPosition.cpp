@@ -10,8 +10,10 @@
 #include "render/PageStaff.h"
 #include "render/PageSystem.h"
 #include "render/ScorePage.h"
+#include "score/Measure.h"
 #include "score/Part.h"
 #include "score/Score.h"
+#include "score/Staff.h"
 #include "score/System.h"
 #include "score/SystemManager.h"
 
@@ -666,4 +668,34 @@ bool CScoreEditor::GetPageImageInfo(std::string& fileName, int& value)
         return false;
     value = page;
     return true;
+}
+
+bool CScoreEditor::CanvasPointOf(int staff, int column, std::int32_t position, std::int32_t step, QPoint& canvas)
+{
+    if (!ValidateIfStale() || !m_part)
+        return false;
+    const CStaff* target = m_part->GetSystemManager()->GetStaff(staff);
+    const CMeasure* measure = target ? target->GetMeasure(column) : nullptr;
+    if (!measure)
+        return false;
+    for (int p = 0; p < m_part->GetPageCount(); ++p) {
+        const CScorePage* page = m_part->GetPage(p);
+        for (int r = 0; r < page->GetRowCount(); ++r) {
+            const CPageSystem* row = page->GetRow(r);
+            for (int s = 0; s < row->GetStaffCount(); ++s) {
+                const CPageStaff* pageStaff = row->GetStaff(s);
+                const std::vector<CMeasure*>& measures = pageStaff->GetMeasures();
+                const auto at = std::find(measures.begin(), measures.end(), measure);
+                if (pageStaff->GetStaff() != target || at == measures.end())
+                    continue;
+                const std::int32_t x = pageStaff->GetMeasureX(static_cast<int>(at - measures.begin())) +
+                                       measure->GetSystemLeftIndent() +
+                                       static_cast<std::int32_t>(std::int64_t{position} * measure->GetUsableWidth() / 32768);
+                m_painter.SelectStaff(pageStaff);
+                canvas = QPoint(m_painter.DeviceX(x), m_painter.StaffStepToY(step));
+                return true;
+            }
+        }
+    }
+    return false;
 }

@@ -72,6 +72,9 @@ public:
     // low note never indexes a table with a negative number.
     int GetMidiPitch(std::int32_t word, std::uint8_t override) const;
     int GetPitch() const { return GetMidiPitch(m_word, 0); }
+    // Auditions the note through the installed note preview (NotePreview.h): its pitch at velocity 85 for half
+    // its duration; nothing sounds while no preview is installed.
+    void PreviewPitch() const;
     // Spells the pitch in the measure's key and stores position and accidental with undo; `letter` (0 C .. 6 B)
     // asks for that letter instead of the key's choice where it lies within a sharp or flat of the pitch.
     void SetPitchWithUndo(int pitch, COperationTransaction& transaction, int letter = -1);

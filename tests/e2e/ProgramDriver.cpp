@@ -27,7 +27,13 @@
 // "nullmidi=<path>" puts the program's MIDI timer over devices without hardware whose port 0 is the built-in
 // synthesizer rendering into the WAV file <path>, on a clock that moves only by "render=<seconds>" steps, which
 // play and render that much time block by block. "press=N" clicks the mini console's button of command N (logging
-// whether it was enabled and checked afterwards). After the last step the program quits.
+// whether it was enabled and checked afterwards).
+// "click=<left|right|ctrl>:<staff>,<measure>,<position>,<step>" presses and releases a
+// mouse button with real input events on the active score view at a place of its editor's current part: staff and
+// measure counted from 1, the measure position 0 to 32768 and a staff-step code (32768 the bottom line, 32772 the
+// middle line); it logs "driver: clicked" with the view point, or "driver: click none". "keys=<sequence>" types a
+// key sequence (as QKeySequence reads it, for example "3" or "Ctrl+S") into the active score view, shortcuts
+// included. After the last step the program quits.
 #include <cstdlib>
 #include <string>
 
@@ -53,6 +59,7 @@
 #include <QImage>
 #include <QPixmap>
 #include <QToolBar>
+#include <QTest>
 #include <QStringList>
 
 #include "console/PVMiniConsole.h"
@@ -67,6 +74,7 @@
 #include "playback/engine/TimerLibrary.h"
 #include "platform/ScriptedUi.h"
 #include "editor/Parlivento4View.h"
+#include "editor/ScoreEditor.h"
 #include "score/Score.h"
 #include "shell/ChildFrame.h"
 #include "shell/MainFrame.h"
@@ -493,6 +501,54 @@ void PressMiniConsoleButton(CParlivento4App& app, int command)
                                      .arg(button->IsChecked() ? 1 : 0);
 }
 
+CParlivento4View* ActiveScoreView(CParlivento4App& app)
+{
+    CChildFrame* frame = app.GetMainFrame()->GetActiveFrame();
+    return frame ? dynamic_cast<CParlivento4View*>(frame->GetActiveView()) : nullptr;
+}
+
+// A press and release at a place of the active view's part, through the view's own mouse handling.
+void Click(CParlivento4App& app, const QString& body)
+{
+    Settle();
+    CParlivento4View* view = ActiveScoreView(app);
+    const QString kind = body.section(':', 0, 0);
+    const QStringList place = body.section(':', 1).split(',');
+    QPoint canvas;
+    if (!view || !view->GetEditor() || place.size() != 4 ||
+        !view->GetEditor()->CanvasPointOf(place[0].toInt() - 1, place[1].toInt() - 1, place[2].toInt(),
+                                         place[3].toInt(), canvas)) {
+        qCInfo(lcShell) << "driver: click none";
+        return;
+    }
+    // The place is scrolled into the middle of the view first, so the press lands on the score.
+    view->ScrollToPoint(canvas.x(), canvas.y(), 0, true);
+    Settle();
+    const QPoint client = canvas - view->GetScrollOrigin() + QPoint(view->LeftMargin(), view->TopMargin());
+    QWidget* target = view->viewport();
+    const QPoint local = target->mapFromGlobal(view->mapToGlobal(client));
+    const Qt::MouseButton button = kind == "right" ? Qt::RightButton : Qt::LeftButton;
+    const Qt::KeyboardModifiers modifiers = kind == "ctrl" ? Qt::ControlModifier : Qt::NoModifier;
+    QTest::mousePress(target, button, modifiers, local);
+    QTest::mouseRelease(target, button, modifiers, local);
+    Settle();
+    qCInfo(lcShell).noquote() << QStringLiteral("driver: clicked %1 at %2,%3").arg(kind).arg(client.x()).arg(client.y());
+}
+
+void TypeKeys(CParlivento4App& app, const QString& keys)
+{
+    Settle();
+    CParlivento4View* view = ActiveScoreView(app);
+    if (!view) {
+        qCInfo(lcShell) << "driver: keys none";
+        return;
+    }
+    view->setFocus();
+    QTest::keySequence(view, QKeySequence(keys));
+    Settle();
+    qCInfo(lcShell).noquote() << QStringLiteral("driver: typed %1").arg(keys);
+}
+
 // Runs the steps; false when the program is to keep running.
 bool RunSteps(CParlivento4App& app)
 {
@@ -540,6 +596,10 @@ bool RunSteps(CParlivento4App& app)
             PressMiniConsoleButton(app, step.section('=', 1).toInt());
         } else if (step.startsWith("grab=")) {
             Grab(app, step.section('=', 1));
+        } else if (step.startsWith("click=")) {
+            Click(app, step.section('=', 1));
+        } else if (step.startsWith("keys=")) {
+            TypeKeys(app, step.section('=', 1));
         } else if (step == "wait") {
             qCInfo(lcShell) << "driver: waiting";
             return false;

@@ -466,10 +466,89 @@ TEST_F(ScoreViewTest, MenuCommandsAreEnabledOnlyWhereTheirWorkExists)
         EXPECT_EQ(ui.enabled, c.enabled) << c.id;
     }
     // Commands of the view's later pieces are left to the rest of the chain.
-    for (unsigned id : {57643u, 32876u, 32939u}) {
+    for (unsigned id : {32876u, 32939u}) {
         platform::CmdUI ui;
         EXPECT_FALSE(view->OnUpdateCommand(id, ui)) << id;
     }
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Edit modes, Undo and Redo
+
+TEST_F(ScoreViewTest, EditModeCommandsSetTheModeWordAndCheckTheirItems)
+{
+    Open();
+    CParlivento4View* view = View(0);
+    CPaletteSet& palettes = CPaletteSet::Global();
+    struct Case {
+        unsigned id;
+        std::uint32_t mode;
+    };
+    const Case cases[] = {{32834, EditMode::kInsert},     {32836, EditMode::kDeleteByGroup}, {32845, EditMode::kInsert},
+                          {33186, EditMode::kProperties}, {33207, EditMode::kHand}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(view->OnCommand(c.id)) << c.id;
+        EXPECT_EQ(palettes.GetMode() & EditMode::kExclusive, c.mode) << c.id;
+        for (const Case& other : cases) {
+            platform::CmdUI ui;
+            ASSERT_TRUE(view->OnUpdateCommand(other.id, ui));
+            EXPECT_TRUE(ui.enabled);
+            EXPECT_EQ(ui.checked, other.mode == c.mode) << other.id << " after " << c.id;
+        }
+    }
+    // D and V choose their tools in insert mode, Z the Cluster tool; A steps the beam ends while a short note is
+    // chosen.
+    struct KeyCase {
+        unsigned id;
+        int tool;
+        bool insert;
+    };
+    for (const KeyCase& c : {KeyCase{32848, 16432, true}, KeyCase{32849, 16415, true}, KeyCase{32879, 16409, false}}) {
+        ASSERT_TRUE(view->OnCommand(32836));
+        ASSERT_TRUE(view->OnCommand(c.id)) << c.id;
+        EXPECT_TRUE(palettes.IsToolSelected(c.tool)) << c.id;
+        EXPECT_EQ((palettes.GetMode() & EditMode::kExclusive) == EditMode::kInsert, c.insert) << c.id;
+    }
+    ASSERT_TRUE(view->OnCommand(16404));
+    ASSERT_TRUE(view->OnCommand(32850));
+    EXPECT_TRUE(palettes.IsToolSelected(16410));
+    // X enters the delete mode; Esc gives the properties mode without a tool.
+    ASSERT_TRUE(view->OnCommand(32834));
+    ASSERT_TRUE(view->OnCommand(32878));
+    EXPECT_EQ(palettes.GetMode() & EditMode::kExclusive, EditMode::kDeleteByGroup);
+    ASSERT_TRUE(view->OnCommand(16403));
+    ASSERT_TRUE(view->OnCommand(2));
+    EXPECT_EQ(palettes.GetMode() & EditMode::kExclusive, EditMode::kProperties);
+    EXPECT_EQ(palettes.GetSelectedTool(), 0);
+}
+
+TEST_F(ScoreViewTest, UndoAndRedoAreEnabledExactlyWhenTheStackCanAndRelayTheScore)
+{
+    Open();
+    CParlivento4View* view = View(0);
+    auto enabled = [&](unsigned id) {
+        platform::CmdUI ui;
+        EXPECT_TRUE(view->OnUpdateCommand(id, ui));
+        return ui.enabled;
+    };
+    EXPECT_FALSE(enabled(57643));
+    EXPECT_FALSE(enabled(57644));
+    Score().SetDefaultTempoWithUndo(doc.Transaction(), 4, 0, 90);
+    EXPECT_TRUE(enabled(57643));
+    EXPECT_FALSE(enabled(57644));
+    const std::uint32_t counter = Score().GetChangeCounter();
+    ASSERT_TRUE(view->OnCommand(57643));
+    int beat = 0, dots = 0, rate = 0;
+    Score().GetDefaultTempo(beat, dots, rate);
+    EXPECT_NE(rate, 90);
+    EXPECT_NE(Score().GetChangeCounter(), counter);
+    EXPECT_FALSE(enabled(57643));
+    EXPECT_TRUE(enabled(57644));
+    ASSERT_TRUE(view->OnCommand(57644));
+    Score().GetDefaultTempo(beat, dots, rate);
+    EXPECT_EQ(rate, 90);
+    EXPECT_TRUE(enabled(57643));
+    EXPECT_FALSE(enabled(57644));
 }
 
 // ---------------------------------------------------------------------------------------------------------------

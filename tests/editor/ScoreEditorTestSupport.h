@@ -4,6 +4,7 @@
 // a laid-out score of two parts on several pages, the application's default settings, a palette set of its own and
 // an editor over all of it.
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -12,6 +13,8 @@
 
 #include "editor/PaletteSet.h"
 #include "editor/ScoreEditor.h"
+#include "notation/StemChunk.h"
+#include "notation/VerticalEventChunk.h"
 #include "render/PageStaff.h"
 #include "render/PageSystem.h"
 #include "render/RecordPools.h"
@@ -25,6 +28,22 @@
 #include "tests/shell/SettingsTestSupport.h"
 
 namespace editortest {
+// Inserts a note of the duration at the position word into the event through the editor and answers the new stem:
+// the voice that was not there before, since the event may reorder its voices.
+inline CStemChunk* InsertStemWithEditor(CScoreEditor& editor, CVerticalEventChunk* event, int code,
+                                        std::int32_t word)
+{
+    std::vector<const CDurationChunk*> old;
+    for (int v = 0; v < CVerticalEventChunk::kVoiceSlots; ++v)
+        old.push_back(event->GetVoiceChunk(v));
+    editor.InsertNoteInEvent(event, code, word, 0, false, false);
+    for (int v = 0; v < CVerticalEventChunk::kVoiceSlots; ++v)
+        if (CDurationChunk* chunk = event->GetVoiceChunk(v);
+            chunk && std::find(old.begin(), old.end(), chunk) == old.end())
+            return dynamic_cast<CStemChunk*>(chunk);
+    return nullptr;
+}
+
 
 // A score view without a window: a client rectangle and a scroll origin of its own within limits, and a record
 // of every request of the editor.
