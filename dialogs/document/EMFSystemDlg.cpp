@@ -15,6 +15,7 @@
 #include "core/instruments/InstrumentNames.h"
 #include "core/instruments/InstrumentTemplateTable.h"
 #include "dialogs/document/ScrollListBox.h"
+#include "dialogs/instruments/InstrumentTemplatesCommand.h"
 #include "editor/ScoreEditor.h"
 #include "platform/Controls.h"
 #include "platform/Strings.h"
@@ -182,13 +183,17 @@ void CEMFSystemDlg::BuildControls()
     QPushButton* below = MakeButton(this, "Insert &Below", kInsertBelow);
     QPushButton* remove = MakeButton(this, "&Remove", kRemove);
     QPushButton* templates = MakeButton(this, "Open Instrument Templates", kTemplates);
-    // The instrument templates dialog comes with the new-score dialog; until then the button stays grey.
-    templates->setEnabled(false);
     for (QPushButton* button : {above, below, remove, templates})
         staves->addWidget(button);
     connect(above, &QPushButton::clicked, this, [this] { InsertStaff(false); });
     connect(below, &QPushButton::clicked, this, [this] { InsertStaff(true); });
     connect(remove, &QPushButton::clicked, this, &CEMFSystemDlg::RemoveStaff);
+    connect(templates, &QPushButton::clicked, this, [this] {
+        CScore* score = m_editor ? m_editor->GetScore() : nullptr;
+        COperationTransaction* transaction = m_editor ? m_editor->GetTransaction() : nullptr;
+        if (score && transaction && EditScoreInstrumentTemplates(*score, *transaction, this))
+            FillList();
+    });
     layout->addLayout(staves);
 
     layout->addLayout(NavigationRow());

@@ -16,6 +16,18 @@ namespace {
 constexpr std::int32_t kChangeScoreVoicesStep = 44091;
 }  // namespace
 
+bool EditScoreInstrumentTemplates(CScore& score, COperationTransaction& transaction, QWidget* parent)
+{
+    CInstrumentTemplatesDialog dialog(score.GetInstrumentTemplates(), parent);
+    dialog.Initialise();
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    transaction.Begin(kChangeScoreVoicesStep);
+    transaction.Add(std::make_unique<COpScoreVoicesChange>(&score, dialog.GetTable()));
+    transaction.End();
+    return true;
+}
+
 bool EditInstrumentTemplates(CParlivento4Doc& document)
 {
     CScore* score = document.GetScore();
@@ -23,12 +35,5 @@ bool EditInstrumentTemplates(CParlivento4Doc& document)
     if (score == nullptr || transaction == nullptr)
         return false;
     CParlivento4App* app = GetApp();
-    CInstrumentTemplatesDialog dialog(score->GetInstrumentTemplates(), app ? app->GetMainFrame() : nullptr);
-    dialog.Initialise();
-    if (dialog.exec() != QDialog::Accepted)
-        return false;
-    transaction->Begin(kChangeScoreVoicesStep);
-    transaction->Add(std::make_unique<COpScoreVoicesChange>(score, dialog.GetTable()));
-    transaction->End();
-    return true;
+    return EditScoreInstrumentTemplates(*score, *transaction, app ? app->GetMainFrame() : nullptr);
 }

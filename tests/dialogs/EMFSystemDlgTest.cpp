@@ -2,8 +2,10 @@
 // voice check boxes beside the rows, the names typed or chosen, and the staff-set buttons.
 
 #include <QApplication>
+#include <QTimer>
 
 #include "core/instruments/InstrumentTemplateTable.h"
+#include "dialogs/instruments/InstrumentTemplatesDialog.h"
 #include "tests/dialogs/SystemManagerTestSupport.h"
 
 namespace {
@@ -279,6 +281,27 @@ TEST_F(SystemManagerTableTest, PendingEditsAreAskedAboutBeforeTheStaffSetChanges
     dialog->InsertStaff(false);
     EXPECT_EQ(StaffCount(), 3);
     EXPECT_EQ(Part(0).GetSystemManager()->GetStaff(1)->GetName(), "Renamed");
+}
+
+TEST_F(SystemManagerTableTest, OpenInstrumentTemplatesEditsTheScoresTemplatesInOneStep)
+{
+    Open();
+    const std::size_t before = UndoCount();
+    const int count = Score().GetInstrumentTemplates().GetCount();
+    // The user adds a template in the instrument templates dialog and confirms it.
+    QTimer::singleShot(0, [] {
+        auto* templates = dynamic_cast<CInstrumentTemplatesDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(templates, nullptr);
+        templates->OnAdd();
+        templates->CommitEdit();
+        templates->accept();
+    });
+    auto* button = platform::FindControl<QPushButton>(dialog.get(), CEMFSystemDlg::kTemplates);
+    ASSERT_TRUE(button->isEnabled());
+    button->click();
+    EXPECT_EQ(Score().GetInstrumentTemplates().GetCount(), count + 1);
+    EXPECT_EQ(UndoCount(), before + 1);
+    EXPECT_EQ(LastStepName(), "Change score voices");
 }
 
 }  // namespace
