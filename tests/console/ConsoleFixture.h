@@ -16,6 +16,7 @@
 #include "playback/engine/NullMidiSystem.h"
 #include "playback/engine/TimerClock.h"
 #include "playback/engine/TimerLibrary.h"
+#include "tests/support/NullMidiRig.h"
 #include "shell/ChildFrame.h"
 #include "shell/Parlivento4Doc.h"
 #include "tests/shell/AppTestSupport.h"
@@ -34,15 +35,7 @@ protected:
     void SetUp() override
     {
         StartedAppTest::SetUp();
-        CMidiPlayer::Install();
-        auto clock = std::make_unique<CManualTimerClock>();
-        m_clock = clock.get();
-        auto devices = std::make_unique<CNullMidiSystem>(*clock, std::vector<std::string>{"Synth"},
-                                                         std::vector<std::string>{"In 0"});
-        m_devices = devices.get();
-        ASSERT_TRUE(LoadTimerLibrary(GetMidiPlayback(), std::move(devices), std::move(clock), false));
-        DeleteMidiPortManager();
-        GetMidiPortManager()->SetOutputPortMask(1);
+        ASSERT_TRUE(testsupport::LoadNullMidiRig(m_clock, m_devices));
         m_listener = MidiStateNotice::AddListener([this](CParlivento4Doc* document) { stateHints.push_back(document); });
     }
     void TearDown() override

@@ -23,6 +23,7 @@
 #include "playback/engine/NullMidiSystem.h"
 #include "playback/engine/TimerClock.h"
 #include "playback/engine/TimerLibrary.h"
+#include "tests/support/NullMidiRig.h"
 
 // Reaches the playback window's flags where a test needs a state the public calls cannot make.
 class CMidiPlaybackTestAccess {
@@ -106,15 +107,7 @@ class PlayerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        CMidiPlayer::Install();
-        auto clock = std::make_unique<CManualTimerClock>();
-        m_clock = clock.get();
-        auto devices = std::make_unique<CNullMidiSystem>(*clock, std::vector<std::string>{"Synth"},
-                                                         std::vector<std::string>{"In 0"});
-        m_devices = devices.get();
-        ASSERT_TRUE(LoadTimerLibrary(GetMidiPlayback(), std::move(devices), std::move(clock), false));
-        DeleteMidiPortManager();
-        GetMidiPortManager()->SetOutputPortMask(1);
+        ASSERT_TRUE(testsupport::LoadNullMidiRig(m_clock, m_devices));
         doc = std::make_unique<miditest::CTrackDoc>(2, 4);
     }
     void TearDown() override
