@@ -241,6 +241,8 @@ public:
     // part), and the Spacing dialog; both repaint every view of the document afterwards.
     void OnSystemManager();
     void OnStaffSpacing();
+    // Part Linking: which staves the current line shows, in the Re-link parts dialog.
+    void OnPartLinking();
     const TPreviewState* GetPreviewState() const { return m_preview.get(); }
     bool IsPrintingToPdf() const { return m_printingToPdf != 0; }
 
@@ -331,6 +333,10 @@ private:
     void RemoveImagePane();
     bool OnScanViewCommand(unsigned id);
     bool OnUpdateScanViewCommand(unsigned id, platform::CmdUI& ui);
+    // The commands over the current part's lines and staves: Go To, Add Empty Pages, Unify Signatures, Part
+    // Linking and Bracketing (Parlivento4ViewPartCommands.cpp).
+    bool OnPartCommand(unsigned id);
+    bool OnUpdatePartCommand(unsigned id, platform::CmdUI& ui);
     void OnImageInformation();
     void SetScrollSizesFromEditor();
     // Posts a command to the main frame (or to the poster a test installed).

@@ -40,6 +40,12 @@ bool IsTool(unsigned id)
     return CPaletteSet::IsTool(static_cast<int>(id));
 }
 
+// The commands over the current part's lines and staves (Parlivento4ViewPartCommands.cpp).
+bool IsPartCommand(unsigned id)
+{
+    return id == 906 || id == 32853 || id == 32876 || id == 32939 || (id >= 32951 && id <= 32953);
+}
+
 // Commands the image pane passes to the pane that edits.
 bool PassedToEditPane(unsigned id)
 {
@@ -47,7 +53,7 @@ bool PassedToEditPane(unsigned id)
            IsTool(id) || id == CParlivento4View::kPrintCommand || id == CParlivento4View::kSaveAsPdfCommand ||
            id == CParlivento4View::kPreviewCommand || id == CParlivento4View::kMainViewCommand ||
            id == CParlivento4View::kPageSetupCommand || id == CParlivento4View::kSystemManagerCommand ||
-           id == CParlivento4View::kStaffSpacingCommand ||
+           id == CParlivento4View::kStaffSpacingCommand || IsPartCommand(id) ||
            (id >= CParlivento4View::kScanViewZoomNormal && id <= CParlivento4View::kScanViewCommand) ||
            id == CParlivento4View::kImageInfoCommand;
 }
@@ -85,6 +91,8 @@ bool CParlivento4View::OnCommand(unsigned id)
     }
     if (IsScanViewCommand(id))
         return OnScanViewCommand(id);
+    if (OnPartCommand(id))
+        return true;
     switch (id) {
     case kImageInfoCommand:
         OnImageInformation();
@@ -177,6 +185,8 @@ bool CParlivento4View::OnUpdateCommand(unsigned id, platform::CmdUI& ui)
     }
     if (IsScanViewCommand(id))
         return OnUpdateScanViewCommand(id, ui);
+    if (OnUpdatePartCommand(id, ui))
+        return true;
     const bool editing = m_editor != nullptr;
     switch (id) {
     case kImageInfoCommand:

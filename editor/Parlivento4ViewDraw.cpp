@@ -107,13 +107,6 @@ bool CParlivento4View::IsPlaying() const
     return false;
 }
 
-std::optional<TGoToChoice> CParlivento4View::AskGoTo(const TGoToRequest& request)
-{
-    // The Go To dialog comes with the view's commands.
-    (void)request;
-    return std::nullopt;
-}
-
 CScoreEditor* CParlivento4View::OpenViewForTarget()
 {
     CParlivento4Doc* document = LiveDocument();

@@ -31,6 +31,8 @@ class CStemChunk;
 class CVerticalEventChunk;
 class CPart;
 class CPageStaff;
+class IProgress;
+struct TUnifyScoreOptions;
 class CPageSystem;
 class CScore;
 class CScorePage;
@@ -194,6 +196,20 @@ public:
     // The numbers the Go To dialog offers for measures: the first and last numbers of the current part's columns
     // and the number of the current line's first column.
     void GetMeasureNumberRange(int& first, int& last, int& current);
+
+    // ---- whole-part commands (ScoreEditorWholePart.cpp) ----
+    // What Add Empty Pages starts from: the lines of the current page and the measures of the current line.
+    void GetEmptyPagesPreset(int& lines, int& measuresPerLine);
+    // Step "Add empty pages": the current part gets `lines` more lines of `measuresPerLine` empty measures.
+    void AddEmptyPages(int lines, int measuresPerLine);
+    // Step "Unify Score" over the current part: repeated key signatures and clefs go, then what the options choose
+    // is made consistent; five progress steps when a progress is given.
+    void UnifyScore(const TUnifyScoreOptions& options, IProgress* progress);
+    // Bracketing None (32951), Brace (32952) or Grand Staff (32953) over every staff of the current part, in one
+    // step "Change bracketing" holding only the staves that change; false when nothing changed.
+    bool SetBracketing(unsigned id);
+    // The current part's staves are grouped as the bracketing command would group them.
+    bool HasBracketing(unsigned id);
 
     // Voice presence of the staves of the current part (GetPartInfo) or of the current line (GetSystemInfo):
     // kVoiceInfoSize entries, 4 per staff number below 100; entry staff * 4 + voice is 1 when some measure of

@@ -2,7 +2,10 @@
 
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
+#include <QSpinBox>
 
 namespace platform {
 
@@ -14,6 +17,29 @@ QDialogButtonBox* OkCancelButtons(QDialog& dialog)
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     return buttons;
+}
+
+TEditWithSpin EditWithSpin(int editId, int spinId, int low, int high)
+{
+    TEditWithSpin pair{WithControlId(new QLineEdit, editId), WithControlId(new QSpinBox, spinId)};
+    pair.spin->setRange(low, high);
+    pair.spin->setFixedWidth(18);
+    QLineEdit* edit = pair.edit;
+    QSpinBox* spin = pair.spin;
+    QObject::connect(spin, &QSpinBox::valueChanged, edit, [edit](int value) {
+        bool ok = false;
+        if (edit->text().toInt(&ok) != value || !ok)
+            edit->setText(QString::number(value));
+    });
+    QObject::connect(edit, &QLineEdit::textChanged, spin, [spin](const QString& text) {
+        bool ok = false;
+        const int value = text.toInt(&ok);
+        if (!ok)
+            return;
+        const QSignalBlocker quiet(spin);
+        spin->setValue(value);
+    });
+    return pair;
 }
 
 }  // namespace platform

@@ -4,6 +4,8 @@
 
 class QDialog;
 class QDialogButtonBox;
+class QLineEdit;
+class QSpinBox;
 
 namespace platform {
 
@@ -17,5 +19,14 @@ T* WithControlId(T* control, int id)
 
 // The OK (control id 1) and Cancel (2) buttons of a dialog, ending it with accept and reject.
 QDialogButtonBox* OkCancelButtons(QDialog& dialog);
+
+// An edit with a spin control beside it that shows only its arrows. The arrows step the edit's number within
+// low..high; the edit takes any text, so a dialog reads and limits what was typed itself. The spin follows the
+// edit's number (held within its range) without stepping it back.
+struct TEditWithSpin {
+    QLineEdit* edit = nullptr;
+    QSpinBox* spin = nullptr;
+};
+TEditWithSpin EditWithSpin(int editId, int spinId, int low, int high);
 
 }  // namespace platform

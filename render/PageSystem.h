@@ -169,8 +169,9 @@ public:
     // (the pairs before it stay merged in the transaction). The rows are stale afterwards: repaginate.
     bool RelinkWithPrev(COperationTransaction& transaction);
     bool RelinkWithNext(COperationTransaction& transaction);
-    // Gives every column of the row the staff order `order` (CSystem::ReorderStaves); with `value` 8 the columns
-    // after the row take it too. A column whose count of shown main staves differs from `count` is left alone.
+    // Links the row to other main staves: the visible main-staff measures of every column move to the main staves
+    // `order` names, top to bottom (CSystem::ReorderStaves); with `value` 8 the columns after the row too. A
+    // column whose count of shown main staves differs from `count` is left alone.
     void RelinkStaves(const int* order, int count, COperationTransaction& transaction, int value);
 
 private:

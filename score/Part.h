@@ -181,6 +181,12 @@ public:
     void ResetKeySignatures(COperationTransaction& transaction);
     void KeepFirstTimeSignature(COperationTransaction& transaction);
     void ResetClefs(COperationTransaction& transaction, bool flag);
+    // Every staff drops clefs that repeat the clef in force.
+    void RemoveUselessClefs(COperationTransaction& transaction);
+    // After staves were relinked: every staff rebuilds its spanning pieces and drops the objects that lost their
+    // anchors; then each ossia staff shows only the measures that hold an ossia piece, and one without any goes.
+    void RefreshSpanningObjects(COperationTransaction& transaction);
+    void ForwardToSystemManager4(COperationTransaction& transaction);
     // The finishing pass over a part that recognition built (its own transaction, without undo).
     void SetUpAfterRecognition();
 

@@ -288,6 +288,24 @@ void CPart::ResetClefs(COperationTransaction& transaction, bool flag)
         m_manager->GetStaff(s)->ResetClefWithUndo(transaction, flag);
 }
 
+void CPart::RemoveUselessClefs(COperationTransaction& transaction)
+{
+    for (int s = 0; m_manager && s < m_manager->GetStaffCount(); ++s)
+        m_manager->GetStaff(s)->RemoveUselessClefs(transaction);
+}
+
+void CPart::RefreshSpanningObjects(COperationTransaction& transaction)
+{
+    for (int s = 0; m_manager && s < m_manager->GetStaffCount(); ++s)
+        m_manager->GetStaff(s)->DeleteUnusedSpanningWithUndo(transaction);
+}
+
+void CPart::ForwardToSystemManager4(COperationTransaction& transaction)
+{
+    if (m_manager)
+        m_manager->DeleteEmptyOssiaStaves(transaction);
+}
+
 CStaff* CPart::InsertStaffWithUndo(COperationTransaction& transaction, int index, std::int32_t ossiaKind,
                                    const CStaff* templateStaff)
 {

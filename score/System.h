@@ -204,8 +204,9 @@ public:
     void MergeMeasuresFrom(CSystem* other, COperationTransaction& transaction, bool keepPositions);
     // Copies the measures' formats and the row parameters 0 to 3 (and 4 unless `keepSpaceAbove`) to `target`.
     void CopyParamsTo(CSystem* target, COperationTransaction& transaction, bool keepSpaceAbove) const;
-    // Puts the visible main-staff measures into the order of `order` (entry j: the place of measure j); with mode
-    // 8 every following column too. Nothing when `count` is not the number of those measures.
+    // Moves the visible main-staff measures to the main staves `order` names (entry j: the main-staff index that
+    // visible measure j, counted top to bottom, goes to), swapping with what stands there; with mode 8 every
+    // following column too. Nothing when `count` is not the number of those measures.
     void ReorderStaves(const int* order, int count, COperationTransaction& transaction, int mode);
     // The column holds no music and no time signature starts in it.
     bool IsComplete() const;

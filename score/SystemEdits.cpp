@@ -136,30 +136,43 @@ void CSystem::ReorderStaves(const int* order, int count, COperationTransaction& 
 {
     if (!order || count != CountVisibleMainMeasures() || !m_manager)
         return;
-    // The main staves of the visible main measures, top to bottom.
-    std::vector<CStaff*> staves;
+    // Where each main staff's measure came from, by main-staff index; and the main staves of the visible main
+    // measures, top to bottom.
+    const int mainCount = m_manager->GetNonOssiaStaffCount();
+    std::vector<int> origin(static_cast<std::size_t>(mainCount));
+    std::vector<int> place(static_cast<std::size_t>(mainCount));
+    for (int i = 0; i < mainCount; ++i)
+        origin[static_cast<std::size_t>(i)] = place[static_cast<std::size_t>(i)] = i;
+    std::vector<int> shown;
     for (int s = 0; s < GetSlotCount(); ++s) {
         const CMeasure* measure = GetMeasure(s);
         if (measure && measure->IsVisible() && measure->GetStaff() && measure->GetStaff()->IsMainStaff())
-            staves.push_back(measure->GetStaff());
+            shown.push_back(m_manager->GetNonOssiaIndex(measure->GetStaff()));
     }
-    // Swaps along each cycle: place[j] is where the measure now at position j should go.
-    std::vector<int> place(order, order + count);
-    for (int j = 0; j < count; ++j) {
-        while (place[static_cast<std::size_t>(j)] != j) {
-            const int k = place[static_cast<std::size_t>(j)];
-            if (k < 0 || k >= count)
-                break;
-            CStaff* a = staves[static_cast<std::size_t>(j)];
-            CStaff* b = staves[static_cast<std::size_t>(k)];
-            transaction.Add(std::make_unique<COpSwapMeasures>(a, this, b, this));
-            // The ossia staves of both exchange their measures alike, as far as both have them.
-            for (int n = 0; n < a->CountOssiaAbove() && n < b->CountOssiaAbove(); ++n)
-                transaction.Add(std::make_unique<COpSwapMeasures>(a->GetOssiaAbove(n), this, b->GetOssiaAbove(n), this));
-            for (int n = 0; n < a->CountOssiaBelow() && n < b->CountOssiaBelow(); ++n)
-                transaction.Add(std::make_unique<COpSwapMeasures>(a->GetOssiaBelow(n), this, b->GetOssiaBelow(n), this));
-            std::swap(place[static_cast<std::size_t>(j)], place[static_cast<std::size_t>(k)]);
-        }
+    // Visible measure j goes to main staff order[j]. One swap per measure that is not there yet; a measure put in
+    // place is never moved again, since the targets differ.
+    for (int j = 0; j < count && j < static_cast<int>(shown.size()); ++j) {
+        const int target = order[j];
+        const int from = shown[static_cast<std::size_t>(j)];
+        if (target < 0 || target >= mainCount || from < 0 || from >= mainCount)
+            continue;
+        const int at = place[static_cast<std::size_t>(from)];
+        if (at == target)
+            continue;
+        CStaff* a = m_manager->GetNonOssiaStaff(at);
+        CStaff* b = m_manager->GetNonOssiaStaff(target);
+        if (!a || !b)
+            continue;
+        transaction.Add(std::make_unique<COpSwapMeasures>(a, this, b, this));
+        // The ossia staves of both exchange their measures alike, as far as both have them.
+        for (int n = 0; n < a->CountOssiaAbove() && n < b->CountOssiaAbove(); ++n)
+            transaction.Add(std::make_unique<COpSwapMeasures>(a->GetOssiaAbove(n), this, b->GetOssiaAbove(n), this));
+        for (int n = 0; n < a->CountOssiaBelow() && n < b->CountOssiaBelow(); ++n)
+            transaction.Add(std::make_unique<COpSwapMeasures>(a->GetOssiaBelow(n), this, b->GetOssiaBelow(n), this));
+        const int displaced = origin[static_cast<std::size_t>(target)];
+        std::swap(origin[static_cast<std::size_t>(at)], origin[static_cast<std::size_t>(target)]);
+        place[static_cast<std::size_t>(from)] = target;
+        place[static_cast<std::size_t>(displaced)] = at;
     }
     if (mode == kReorderFollowing) {
         for (CSystem* next = GetNext(); next; next = next->GetNext())

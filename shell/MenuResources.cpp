@@ -73,9 +73,13 @@ TMenuEntry EditMenu(bool score)
                                   kSeparator};
     if (score) {
         items.push_back({32819, "&System Manager...\tCtrl+M", {}});
+        items.push_back({32939, "Part &Linking...\tCtrl+L", {}});
         items.push_back({35025, "Staff Spacing...", {}});
+        items.push_back({0, "&Bracketing", {{32951, "&None", {}}, {32952, "&Brace", {}}, {32953, "&Grand Staff", {}}}});
+        items.push_back({32853, "&Unify Signatures\tU", {}});
         items.push_back(kSeparator);
         items.push_back({32816, "&Instrument Templates...\tCtrl+F", {}});
+        items.push_back({32889, "Default &Tempo...", {}});
     }
     items.push_back({35023, "Program &Preferences...", {}});
     return {0, "&Edit", items};

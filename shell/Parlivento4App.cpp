@@ -13,6 +13,7 @@
 
 #include "midi/MidiInstrument.h"
 #include "core/instruments/InstrumentNames.h"
+#include "dialogs/ScoreEditorDialogs.h"
 #include "dialogs/newscore/NewScoreDocument.h"
 #include "editor/Parlivento4View.h"
 #include "image/ImgFile.h"
@@ -139,6 +140,8 @@ bool CParlivento4App::InitInstance(const QStringList& files)
     // A new score asks what it is to be in the new-score dialog.
     CParlivento4Doc::GetNewDocumentHooks().newScore = MakeNewScoreForDocument;
     MidiViewFrames::InstallHooks();
+    // The editor's metronome-mark and alternative-ending tools ask their values in the program's dialogs.
+    CScoreEditorDialogs::Install();
     // A grey page that the image loader reads asks for its threshold; a recognised score shows its System Report.
     CThresholdDlg::Install();
     CParlivento4View::SetRecognitionSummary(RunSystemReport);

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include "dialogs/instruments/InstrumentTemplatesCommand.h"
+#include "dialogs/tempo/TempoCommands.h"
 #include "editor/PaletteSet.h"
 #include "midi/Midi.h"
 #include "midi/MidiFileReader.h"
@@ -383,6 +384,9 @@ bool CParlivento4Doc::OnCommand(unsigned id)
     case kInstrumentTemplatesCommand:
         EditInstrumentTemplates(*this);
         return true;
+    case kDefaultTempoCommand:
+        EditDefaultTempo(*this);
+        return true;
     default:
         return false;
     }
@@ -394,7 +398,7 @@ bool CParlivento4Doc::OnUpdateCommand(unsigned id, platform::CmdUI& ui)
         ui.enabled = HasScore() || m_midi != nullptr;
         return true;
     }
-    if (id == kInstrumentTemplatesCommand) {
+    if (id == kInstrumentTemplatesCommand || id == kDefaultTempoCommand) {
         ui.enabled = HasScore();
         return true;
     }

@@ -148,6 +148,7 @@ private:
     static constexpr unsigned kSaveCommand = 57603;
     static constexpr unsigned kSaveAsCommand = 57604;
     static constexpr unsigned kInstrumentTemplatesCommand = 32816;
+    static constexpr unsigned kDefaultTempoCommand = 32889;
     static constexpr unsigned kAskToSave = 61699;  // "Save changes to %1?"
 
     // Whether Save must ask for a name: no path, a recognised score, or a score whose file is no ENF file.

@@ -39,7 +39,7 @@ public:
     // Enables each navigation button from the editor's predicates; with `ask` false all are disabled.
     void UpdateNavButtons(bool ask);
     // A navigation button's work: asks CanLeave, moves the editor, repaints its view, OnNavigated.
-    void Navigate(int buttonId);
+    virtual void Navigate(int buttonId);
     void InvalidateEditorView();
     int DlgUnitsToPixelsX(int units) const;
 

@@ -1,0 +1,130 @@
+// The score view's commands over the current part's lines and staves: Go To, Add Empty Pages, Unify Signatures,
+// Part Linking and Bracketing. Each runs its dialog on the view's editor and repaints every view afterwards.
+
+#include "core/SettingsOwners.h"
+#include "dialogs/document/RelinkDlg.h"
+#include "dialogs/navigation/AddEmptyPagesDlg.h"
+#include "dialogs/navigation/GotoDlg.h"
+#include "dialogs/unify/UnifyScoreDlg.h"
+#include "editor/Parlivento4View.h"
+#include "editor/ScoreEditor.h"
+#include "shell/Parlivento4Doc.h"
+#include "shell/ProgressDlg.h"
+
+namespace {
+
+constexpr unsigned kAddEmptyPagesCommand = 906;
+constexpr unsigned kUnifyCommand = 32853;
+constexpr unsigned kGoToCommand = 32876;
+constexpr unsigned kPartLinkingCommand = 32939;
+constexpr unsigned kFirstBracketing = 32951;
+constexpr unsigned kLastBracketing = 32953;
+// Option: Unify Score runs by itself after recognition.
+constexpr int kUnifyAfterRecognitionOption = 530;
+// "Unify Score" shown while the passes run.
+constexpr unsigned kUnifyProgressText = 44157;
+
+}  // namespace
+
+std::optional<TGoToChoice> CParlivento4View::AskGoTo(const TGoToRequest& request)
+{
+    CGotoDlg dialog(request, this);
+    if (dialog.DoModal() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.GetChoice();
+}
+
+bool CParlivento4View::OnPartCommand(unsigned id)
+{
+    if (id == kGoToCommand) {
+        if (!m_editor)
+            return false;
+        m_editor->RunGoToDialog();
+        UpdateAllViews(m_document, nullptr, kHintGeneral);
+        return true;
+    }
+    if (id == kAddEmptyPagesCommand) {
+        if (!m_editor)
+            return false;
+        CAddEmptyPagesDlg dialog(this);
+        int lines = 1, measures = 1;
+        m_editor->GetEmptyPagesPreset(lines, measures);
+        dialog.SetLines(lines);
+        dialog.SetMeasuresPerLine(measures);
+        if (dialog.DoModal() == QDialog::Accepted) {
+            m_editor->AddEmptyPages(dialog.GetLines(), dialog.GetMeasuresPerLine());
+            UpdateAllViews(m_document, nullptr, kHintGeneral);
+        }
+        return true;
+    }
+    if (id == kUnifyCommand) {
+        if (!m_editor || !m_document)
+            return false;
+        CUnifyScoreDlg dialog(this);
+        dialog.SetDoNotLaunch(!AppProperties().GetOptionBool(kUnifyAfterRecognitionOption));
+        const int answer = dialog.DoModal();
+        AppProperties().SetOptionBool(kUnifyAfterRecognitionOption, !dialog.GetDoNotLaunch());
+        if (answer != QDialog::Accepted)
+            return true;
+        // The passes run beside a progress dialog; the views draw nothing of the score while it is busy.
+        const TUnifyScoreOptions options = dialog.GetOptions();
+        CScoreEditor* editor = m_editor.get();
+        m_document->SetBusy(true);
+        CProgressDlg progress(
+            [editor, options](CProgressDlg& dialog, void*) {
+                editor->UnifyScore(options, &dialog);
+                return 1;
+            },
+            nullptr);
+        progress.SetStatusTextId(kUnifyProgressText);
+        progress.Run();
+        m_document->SetBusy(false);
+        m_editor->SyncWithScore();
+        UpdateAllViews(m_document, nullptr, kHintGeneral);
+        return true;
+    }
+    if (id == kPartLinkingCommand) {
+        OnPartLinking();
+        return true;
+    }
+    if (id >= kFirstBracketing && id <= kLastBracketing) {
+        if (!m_editor)
+            return false;
+        if (m_editor->SetBracketing(id))
+            UpdateAllViews(m_document, nullptr, kHintGeneral);
+        return true;
+    }
+    return false;
+}
+
+bool CParlivento4View::OnUpdatePartCommand(unsigned id, platform::CmdUI& ui)
+{
+    const bool editing = m_editor != nullptr && !m_preview;
+    if (id == kGoToCommand || id == kAddEmptyPagesCommand || id == kUnifyCommand) {
+        ui.enabled = editing && m_editor->GetCurrentPart() != nullptr;
+        return true;
+    }
+    if (id == kPartLinkingCommand) {
+        ui.enabled = editing && m_editor->GetCurrentPageSystem() != nullptr;
+        return true;
+    }
+    if (id >= kFirstBracketing && id <= kLastBracketing) {
+        ui.enabled = editing && m_editor->GetCurrentPart() != nullptr;
+        ui.checked = ui.enabled && m_editor->HasBracketing(id);
+        return true;
+    }
+    return false;
+}
+
+void CParlivento4View::OnPartLinking()
+{
+    if (!m_editor || !m_editor->GetCurrentPageSystem())
+        return;
+    CRelinkDlg dialog(this);
+    dialog.SetEditor(m_editor.get());
+    m_editor->SetLineDialogOpen(true);
+    dialog.DoModal();
+    m_editor->SetLineDialogOpen(false);
+    m_editor->SyncWithScore();
+    UpdateAllViews(m_document, nullptr, kHintGeneral);
+}

@@ -1,0 +1,231 @@
+// The score editor's commands over its current part, and the Re-link parts dialog over the current line: empty
+// lines appended, signatures unified, staves regrouped, and staves relinked, each one undo step.
+
+#include <QCheckBox>
+#include <QComboBox>
+
+#include "core/SettingsOwners.h"
+#include "dialogs/document/RelinkDlg.h"
+#include "dialogs/document/ScrollListBox.h"
+#include "editor/UnifyScoreOptions.h"
+#include "notation/TimeSignatureChunk.h"
+#include "render/PageStaff.h"
+#include "render/PageSystem.h"
+#include "render/ScorePage.h"
+#include "score/StaffConnectionList.h"
+#include "tests/dialogs/DocumentDialogTestSupport.h"
+
+namespace {
+
+using namespace dialogtest;
+
+constexpr unsigned kNone = 32951;
+constexpr unsigned kBrace = 32952;
+constexpr unsigned kGrandStaff = 32953;
+
+class PartCommandsTest : public DocumentDialogTest {
+protected:
+    std::uint32_t Flags(int part, int staff) { return Part(part).GetSystemManager()->GetStaff(staff)->GetConnectionFlags(); }
+    void SetFlags(int part, int staff, std::uint32_t flags)
+    {
+        Part(part).GetSystemManager()->GetStaff(staff)->SetConnectionFlags(flags);
+    }
+    static std::uint32_t Field(std::uint32_t flags, int shift) { return (flags >> shift) & 7u; }
+    int Columns(int part) { return Part(part).GetSystemManager()->GetSystemCount(); }
+};
+
+TEST_F(PartCommandsTest, AddEmptyPagesStartsFromThePageAndLineAndAppendsInOneStep)
+{
+    int lines = 0, measures = 0;
+    editor->GetEmptyPagesPreset(lines, measures);
+    EXPECT_EQ(lines, 3);
+    EXPECT_EQ(measures, 2);
+    const int before = Columns(0);
+    editor->AddEmptyPages(2, 3);
+    EXPECT_EQ(Columns(0), before + 6);
+    EXPECT_EQ(LastStepName(), "Add empty pages");
+    ASSERT_TRUE(doc.Stack().Undo());
+    EXPECT_EQ(Columns(0), before);
+    // No measures per line still makes lines: one measure each.
+    editor->AddEmptyPages(2, 0);
+    EXPECT_EQ(Columns(0), before + 2);
+}
+
+TEST_F(PartCommandsTest, UnifyScoreRunsTheChosenPassesInOneStepThatUndoReverts)
+{
+    CSystemManager& grid = *Part(0).GetSystemManager();
+    ASSERT_EQ(grid.GetFirstSystem()->GetTimeSignature(), nullptr);
+    TUnifyScoreOptions options;
+    options.timeSignatures = true;
+    const std::size_t steps = UndoCount();
+    editor->UnifyScore(options, nullptr);
+    ASSERT_NE(grid.GetFirstSystem()->GetTimeSignature(), nullptr) << "a part without a time signature gets 4/4";
+    EXPECT_EQ(UndoCount(), steps + 1);
+    EXPECT_EQ(LastStepName(), "Unify Score");
+    ASSERT_TRUE(doc.Stack().Undo());
+    EXPECT_EQ(grid.GetFirstSystem()->GetTimeSignature(), nullptr);
+    // Without the time-signature pass the part keeps having none.
+    editor->UnifyScore(TUnifyScoreOptions{}, nullptr);
+    EXPECT_EQ(grid.GetFirstSystem()->GetTimeSignature(), nullptr);
+}
+
+TEST_F(PartCommandsTest, BraceOnOneStaffMakesAGroupOfItsOwn)
+{
+    editor->MoveTo(FirstPageOf(1), 0, 0);
+    ASSERT_TRUE(editor->SetBracketing(kBrace));
+    EXPECT_EQ(Field(Flags(1, 0), 4), 7u);
+    EXPECT_EQ(LastStepName(), "Change bracketing");
+    EXPECT_TRUE(editor->HasBracketing(kBrace));
+    EXPECT_FALSE(editor->HasBracketing(kNone));
+}
+
+TEST_F(PartCommandsTest, BraceOverThreeStavesReplacesTheGrandStaffAndKeepsBarlines)
+{
+    AddStaff(2, CStaff::kMainStaff);
+    for (int s = 0; s < 3; ++s)
+        SetFlags(0, s, (s == 0 ? 3u : s == 2 ? 5u : 1u) << 8 | 3u);
+    ASSERT_TRUE(editor->SetBracketing(kBrace));
+    const std::uint32_t want[3] = {3, 1, 5};
+    for (int s = 0; s < 3; ++s) {
+        EXPECT_EQ(Field(Flags(0, s), 4), want[s]) << "staff " << s;
+        EXPECT_EQ(Field(Flags(0, s), 8), 0u) << "staff " << s;
+        EXPECT_EQ(Field(Flags(0, s), 0), 3u) << "the barline field stays";
+    }
+}
+
+TEST_F(PartCommandsTest, GrandStaffAndNoneGroupAndClearOnlyTheirFields)
+{
+    SetFlags(0, 0, 3u << 4 | 3u);
+    SetFlags(0, 1, 5u << 4 | 5u);
+    ASSERT_TRUE(editor->SetBracketing(kGrandStaff));
+    EXPECT_EQ(Field(Flags(0, 0), 8), 3u);
+    EXPECT_EQ(Field(Flags(0, 1), 8), 5u);
+    EXPECT_EQ(Field(Flags(0, 0), 4), 0u) << "the brace goes";
+    ASSERT_TRUE(editor->SetBracketing(kNone));
+    EXPECT_EQ(Flags(0, 0), 3u);
+    EXPECT_EQ(Flags(0, 1), 5u);
+    // Nothing left to change: no step.
+    const std::size_t steps = UndoCount();
+    EXPECT_FALSE(editor->SetBracketing(kNone));
+    EXPECT_EQ(UndoCount(), steps);
+}
+
+class RelinkDialogTest : public DocumentDialogTest {
+protected:
+    void Open()
+    {
+        dialog = std::make_unique<CRelinkDlg>();
+        dialog->SetEditor(editor.get());
+        dialog->OnInitDialog();
+        dialog->resize(500, 420);
+        dialog->show();
+        QApplication::processEvents();
+        dialog->PlaceBoxes();
+    }
+    // The main staves the current line shows, by index.
+    std::vector<int> ShownStaves()
+    {
+        std::vector<int> shown;
+        CPageSystem* line = editor->GetCurrentPageSystem();
+        for (int n = 0; line && n < line->CountVisibleStaves(); ++n)
+            shown.push_back(line->GetVisibleStaff(n)->GetNonOssiaIndex());
+        return shown;
+    }
+    bool MessageSays(const std::string& text) const
+    {
+        for (const platform::ScriptedUi::Request& request : ui.Requests())
+            if (request.kind == platform::ScriptedUi::RequestKind::Message &&
+                request.message.text.find(text) != std::string::npos)
+                return true;
+        return false;
+    }
+    std::unique_ptr<CRelinkDlg> dialog;
+};
+
+TEST_F(RelinkDialogTest, RowsAndTicksShowTheLine)
+{
+    SetShown(1, 0, 1, false);
+    Open();
+    EXPECT_EQ(dialog->GetStaffCount(), 2);
+    EXPECT_EQ(dialog->GetLinkedCount(), 1);
+    EXPECT_TRUE(dialog->IsChecked(0));
+    EXPECT_FALSE(dialog->IsChecked(1));
+    EXPECT_TRUE(dialog->GetList()->GetText(0).contains('\t'));
+    EXPECT_TRUE(dialog->Box(0)->isChecked());
+    EXPECT_FALSE(dialog->Box(1)->isChecked());
+    EXPECT_TRUE(dialog->Box(2)->isHidden());
+}
+
+TEST_F(RelinkDialogTest, TwelveStavesShowTenBoxesThatFollowTheScroll)
+{
+    for (int n = 0; n < 10; ++n)
+        AddStaff(2, CStaff::kMainStaff);
+    for (int staff = 2; staff < 12; ++staff)
+        SetShown(staff, 0, 1, staff != 3);
+    Open();
+    dialog->GetList()->setFixedHeight(120);
+    QApplication::processEvents();
+    dialog->PlaceBoxes();
+    ASSERT_EQ(dialog->GetStaffCount(), 12);
+    for (int k = 0; k < CRelinkDlg::kBoxes; ++k)
+        EXPECT_FALSE(dialog->Box(k)->isHidden()) << k;
+    EXPECT_FALSE(dialog->Box(3)->isChecked());
+    dialog->GetList()->SetTopIndex(2);
+    QApplication::processEvents();
+    ASSERT_EQ(dialog->GetList()->GetTopIndex(), 2);
+    dialog->PlaceBoxes();
+    EXPECT_FALSE(dialog->Box(1)->isChecked()) << "box 1 now stands beside row 3";
+    EXPECT_TRUE(dialog->Box(0)->isChecked());
+}
+
+TEST_F(RelinkDialogTest, SwappingATickRelinksTheLineInOneStep)
+{
+    SetShown(1, 0, 1, false);
+    Open();
+    ASSERT_EQ(ShownStaves(), std::vector<int>{0});
+    dialog->Box(0)->click();
+    dialog->Box(1)->click();
+    EXPECT_TRUE(dialog->IsPending());
+    ASSERT_TRUE(dialog->ApplyChanges());
+    EXPECT_FALSE(dialog->IsPending());
+    EXPECT_EQ(LastStepName(), "Relink parts");
+    EXPECT_EQ(ShownStaves(), std::vector<int>{1});
+    ASSERT_TRUE(doc.Stack().Undo());
+    editor->SyncWithScore();
+    EXPECT_EQ(ShownStaves(), std::vector<int>{0});
+}
+
+TEST_F(RelinkDialogTest, UnequalCountsAreRefusedAndStopTheMove)
+{
+    SetShown(1, 0, 1, false);
+    Open();
+    const std::size_t steps = UndoCount();
+    dialog->Box(1)->click();  // two ticked, one shown
+    EXPECT_FALSE(dialog->ApplyChanges());
+    EXPECT_TRUE(MessageSays("Please uncheck 1 part(s)."));
+    EXPECT_EQ(UndoCount(), steps);
+    dialog->Box(0)->click();
+    dialog->Box(1)->click();  // none ticked
+    EXPECT_FALSE(dialog->ApplyRelink());
+    EXPECT_TRUE(MessageSays("Please check 1 part(s)."));
+    // With pending changes applied on a move, a refused apply keeps the dialog on its line with its ticks.
+    AppProperties().SetOptionInt(CEMFPrevNextDialog::kPendingOption, 1);
+    const int line = editor->GetSystemIndex();
+    dialog->Navigate(CEMFPrevNextDialog::kNextSystem);
+    EXPECT_EQ(editor->GetSystemIndex(), line);
+    EXPECT_FALSE(dialog->IsChecked(0));
+    EXPECT_TRUE(dialog->IsPending());
+    EXPECT_EQ(UndoCount(), steps);
+}
+
+TEST_F(RelinkDialogTest, OkWithEqualCountsClosesAndAMoveReloadsTheRows)
+{
+    Open();
+    dialog->Navigate(CEMFPrevNextDialog::kNextSystem);
+    EXPECT_EQ(editor->GetSystemIndex(), 1);
+    EXPECT_EQ(dialog->GetLinkedCount(), 2);
+    dialog->accept();
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+}
+
+}  // namespace

@@ -1,0 +1,80 @@
+// The score's own dialogs in the real program: Edit > Default Tempo, Add Empty Pages, Bracketing, Unify Signatures
+// and Go To on a new piano score, which is then saved and read back.
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "render/PageSystem.h"
+#include "render/ScorePage.h"
+#include "score/Part.h"
+#include "score/Score.h"
+#include "score/Staff.h"
+#include "score/System.h"
+#include "score/SystemManager.h"
+#include "shell/Parlivento4Doc.h"
+#include "tests/e2e/ProgramRunner.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr int kTimeoutMs = 90000;
+
+TEST(ScoreDialogsProgram, TempoEmptyPagesBracketsUnifyAndGoToReachTheSavedScore)
+{
+    e2e::ProgramHome home("score-dialogs");
+    const fs::path saved = home.Folder() / "dialogs.enf";
+    // A piano score from the new-score dialog; the default tempo to half notes (the tempo follows: 60); two more
+    // lines of four measures; Brace over both staves; Unify Signatures with time signatures; Go To measure 3;
+    // then File > Save As.
+    const QString steps =
+        "dialog=153@1136:1+1;command=57600;"
+        "dialog=171@1136:3+1;menu=32889;state;"
+        "dialog=345@1185:2+1162:4+1;command=906;"
+        "command=32952;"
+        "dialog=157@1041:1+1;menu=32853;"
+        "dialog=158@1058:click+1152:3+1;command=32876;"
+        "menu=57604";
+    QString log;
+    ASSERT_TRUE(e2e::RunDriverSteps(home, {}, steps, log, kTimeoutMs,
+                                    QString::fromStdString("file=" + saved.string() + "=0")))
+        << log.toStdString();
+    for (const char* served : {"driver: dialog 171", "driver: dialog 345", "driver: dialog 157", "driver: dialog 158"})
+        EXPECT_TRUE(log.contains(served)) << served << "\n" << log.toStdString();
+    EXPECT_FALSE(log.contains("driver: dialog expected")) << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: menu 32889 found=1 enabled=1")) << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: menu 32853 found=1 enabled=1")) << log.toStdString();
+    EXPECT_TRUE(log.contains("tempo=60")) << log.toStdString();
+    for (const char* command : {"906", "32952", "32876"})
+        EXPECT_TRUE(log.contains(QStringLiteral("driver: command %1 enabled=1 done=1").arg(command)))
+            << command << "\n" << log.toStdString();
+    ASSERT_TRUE(fs::exists(saved)) << log.toStdString();
+
+    const auto reread = e2e::ReadSavedScore(saved);
+    ASSERT_NE(reread, nullptr);
+    CScore& score = *reread->GetScore();
+    int beat = 0, dots = 0, rate = 0;
+    score.GetDefaultTempo(beat, dots, rate);
+    EXPECT_EQ(beat, 3) << "a half note";
+    EXPECT_EQ(dots, 0);
+    EXPECT_EQ(rate, 60);
+
+    CPart& part = *score.GetPart(0);
+    const CSystemManager& manager = *part.GetSystemManager();
+    ASSERT_EQ(manager.GetStaffCount(), 2);
+    EXPECT_EQ((manager.GetStaff(0)->GetConnectionFlags() >> 4) & 7u, 3u) << "Brace starts at the upper staff";
+    EXPECT_EQ((manager.GetStaff(1)->GetConnectionFlags() >> 4) & 7u, 5u) << "and ends at the lower";
+    EXPECT_EQ((manager.GetStaff(0)->GetConnectionFlags() >> 8) & 7u, 0u) << "the grand staff gave way";
+    EXPECT_NE(manager.GetFirstSystem()->GetTimeSignature(), nullptr);
+
+    // The two lines added last hold four measures each.
+    score.Repaginate();
+    std::vector<CPageSystem*> rows;
+    for (CScorePage* page : score.GetAllPages())
+        for (int r = 0; r < page->GetRowCount(); ++r)
+            rows.push_back(page->GetRow(r));
+    ASSERT_GE(rows.size(), 3u);
+    EXPECT_EQ(rows[rows.size() - 1]->GetSystems().size(), 4u);
+    EXPECT_EQ(rows[rows.size() - 2]->GetSystems().size(), 4u);
+}
+
+}  // namespace
