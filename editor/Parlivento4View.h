@@ -334,7 +334,7 @@ private:
     bool OnScanViewCommand(unsigned id);
     bool OnUpdateScanViewCommand(unsigned id, platform::CmdUI& ui);
     // The commands over the current part's lines and staves: Go To, Add Empty Pages, Unify Signatures, Part
-    // Linking and Bracketing (Parlivento4ViewPartCommands.cpp).
+    // Linking, Bracketing, Format Score and Score Header (Parlivento4ViewPartCommands.cpp).
     bool OnPartCommand(unsigned id);
     bool OnUpdatePartCommand(unsigned id, platform::CmdUI& ui);
     void OnImageInformation();

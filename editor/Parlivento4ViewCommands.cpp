@@ -43,7 +43,8 @@ bool IsTool(unsigned id)
 // The commands over the current part's lines and staves (Parlivento4ViewPartCommands.cpp).
 bool IsPartCommand(unsigned id)
 {
-    return id == 906 || id == 32853 || id == 32876 || id == 32939 || (id >= 32951 && id <= 32953);
+    return id == 906 || id == 32853 || id == 32876 || id == 32888 || id == 32939 || id == 32947 ||
+           (id >= 32951 && id <= 32953);
 }
 
 // Commands the image pane passes to the pane that edits.

@@ -1,8 +1,9 @@
 // The score view's commands over the current part's lines and staves: Go To, Add Empty Pages, Unify Signatures,
-// Part Linking and Bracketing. Each runs its dialog on the view's editor and repaints every view afterwards.
+// Part Linking, Bracketing, Format Score and the score's header. Each runs its dialog on the view's editor and repaints every view afterwards.
 
 #include "core/SettingsOwners.h"
 #include "dialogs/document/RelinkDlg.h"
+#include "dialogs/format/ScoreFormatCommands.h"
 #include "dialogs/navigation/AddEmptyPagesDlg.h"
 #include "dialogs/navigation/GotoDlg.h"
 #include "dialogs/unify/UnifyScoreDlg.h"
@@ -17,6 +18,8 @@ constexpr unsigned kAddEmptyPagesCommand = 906;
 constexpr unsigned kUnifyCommand = 32853;
 constexpr unsigned kGoToCommand = 32876;
 constexpr unsigned kPartLinkingCommand = 32939;
+constexpr unsigned kHeaderCommand = 32888;
+constexpr unsigned kFormatScoreCommand = 32947;
 constexpr unsigned kFirstBracketing = 32951;
 constexpr unsigned kLastBracketing = 32953;
 // Option: Unify Score runs by itself after recognition.
@@ -87,6 +90,15 @@ bool CParlivento4View::OnPartCommand(unsigned id)
         OnPartLinking();
         return true;
     }
+    if (id == kFormatScoreCommand || id == kHeaderCommand) {
+        if (!m_editor || !m_document)
+            return false;
+        const bool changed = id == kFormatScoreCommand ? RunFormatScore(*m_editor, *m_document, this)
+                                                       : RunScoreHeader(*m_editor, this);
+        if (changed)
+            UpdateAllViews(m_document, nullptr, kHintGeneral);
+        return true;
+    }
     if (id >= kFirstBracketing && id <= kLastBracketing) {
         if (!m_editor)
             return false;
@@ -100,7 +112,8 @@ bool CParlivento4View::OnPartCommand(unsigned id)
 bool CParlivento4View::OnUpdatePartCommand(unsigned id, platform::CmdUI& ui)
 {
     const bool editing = m_editor != nullptr && !m_preview;
-    if (id == kGoToCommand || id == kAddEmptyPagesCommand || id == kUnifyCommand) {
+    if (id == kGoToCommand || id == kAddEmptyPagesCommand || id == kUnifyCommand || id == kFormatScoreCommand ||
+        id == kHeaderCommand) {
         ui.enabled = editing && m_editor->GetCurrentPart() != nullptr;
         return true;
     }

@@ -181,6 +181,8 @@ public:
     void ResetKeySignatures(COperationTransaction& transaction);
     void KeepFirstTimeSignature(COperationTransaction& transaction);
     void ResetClefs(COperationTransaction& transaction, bool flag);
+    // Every column of the part spaces its measures' contents afresh, with undo.
+    void ApplyPunctuation(COperationTransaction& transaction);
     // Every staff drops clefs that repeat the clef in force.
     void RemoveUselessClefs(COperationTransaction& transaction);
     // After staves were relinked: every staff rebuilds its spanning pieces and drops the objects that lost their

@@ -288,6 +288,12 @@ void CPart::ResetClefs(COperationTransaction& transaction, bool flag)
         m_manager->GetStaff(s)->ResetClefWithUndo(transaction, flag);
 }
 
+void CPart::ApplyPunctuation(COperationTransaction& transaction)
+{
+    for (int k = 0; m_manager && k < m_manager->GetSystemCount(); ++k)
+        m_manager->GetSystem(k)->Relayout(transaction);
+}
+
 void CPart::RemoveUselessClefs(COperationTransaction& transaction)
 {
     for (int s = 0; m_manager && s < m_manager->GetStaffCount(); ++s)

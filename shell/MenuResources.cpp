@@ -77,6 +77,8 @@ TMenuEntry EditMenu(bool score)
         items.push_back({35025, "Staff Spacing...", {}});
         items.push_back({0, "&Bracketing", {{32951, "&None", {}}, {32952, "&Brace", {}}, {32953, "&Grand Staff", {}}}});
         items.push_back({32853, "&Unify Signatures\tU", {}});
+        items.push_back({32947, "&Format Score...", {}});
+        items.push_back({32888, "Score &Header...", {}});
         items.push_back(kSeparator);
         items.push_back({32816, "&Instrument Templates...\tCtrl+F", {}});
         items.push_back({32889, "Default &Tempo...", {}});

@@ -19,6 +19,7 @@
 
 #include "core/SettingsOwners.h"
 #include "dialogs/pagesetup/DocumentPageSetupDialog.h"
+#include "dialogs/tempo/TempoDlg.h"
 #include "platform/Controls.h"
 #include "platform/Strings.h"
 #include "platform/Ui.h"
@@ -120,8 +121,7 @@ void CNewZivDlg::BuildControls()
     m_tempo = buttons->addButton(QStringLiteral("Te&mpo..."), QDialogButtonBox::ActionRole);
     platform::SetControlId(m_pageSetup, 1024);
     platform::SetControlId(m_tempo, 1025);
-    // The tempo dialog is not part of the program yet.
-    m_tempo->setEnabled(false);
+    connect(m_tempo, &QPushButton::clicked, this, [this] { RunTempo(); });
     connect(m_pageSetup, &QPushButton::clicked, this, [this] { RunPageSetup(); });
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -373,6 +373,17 @@ void CNewZivDlg::RunPageSetup()
     const int answer = pageSetup.exec();
     if (answer == QDialog::Accepted || answer == CDialogDocumentPageSetup::kApply)
         m_pageTemplates = pageSetup.GetTemplates();
+}
+
+void CNewZivDlg::RunTempo()
+{
+    CTempoDlg tempo(this);
+    tempo.SetTempo(m_header.m_tempoBeat, m_header.m_tempoDots, m_header.m_tempoRate);
+    if (tempo.DoModal() != QDialog::Accepted)
+        return;
+    m_header.m_tempoBeat = tempo.GetBeatValue();
+    m_header.m_tempoDots = tempo.GetDots();
+    m_header.m_tempoRate = tempo.GetTempo();
 }
 
 CNewScoreRecord CNewZivDlg::MakeRecord() const

@@ -49,6 +49,8 @@ public:
     void OnSystemTypeChanged(int index);
     // The page setup on a copy of the dialog's page templates, which take its result on OK or Apply.
     void RunPageSetup();
+    // The Tempo button: the tempo dialog on the header's tempo, which takes the answer unless it is cancelled.
+    void RunTempo();
     void accept() override;
 
 private:

@@ -4,17 +4,20 @@
 #include <filesystem>
 #include <fstream>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStandardItemModel>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include "core/PropertiesOwner.h"
 #include "core/SettingsOwners.h"
 #include "dialogs/newscore/NewZivDlg.h"
+#include "dialogs/tempo/TempoDlg.h"
 #include "platform/Controls.h"
 #include "platform/ScriptedUi.h"
 #include "score/Score.h"
@@ -161,6 +164,36 @@ TEST(NewZivDlg, OkRaisesTheSystemSpacingAndStoresTheCustomSetUp)
     EXPECT_EQ(settings.GetSettingInt(225), 3);
     EXPECT_EQ(settings.GetSettingInt(227), 500);
     EXPECT_EQ(settings.GetSettingInt(228), 500);
+}
+
+TEST(NewZivDlg, TheTempoButtonSetsTheNewScoresTempoUnlessCancelled)
+{
+    CDialogSettings settings(0);
+    CNewZivDlg dialog;
+    dialog.Prepare(false);
+    auto* button = platform::FindControl<QPushButton>(&dialog, 1025);
+    ASSERT_TRUE(button->isEnabled());
+    // A half note as the beat: the tempo dialog converts 120 quarters to 60 halves.
+    QTimer::singleShot(0, [] {
+        auto* tempo = dynamic_cast<CTempoDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(tempo, nullptr);
+        platform::FindControl<QComboBox>(tempo, CTempoDlg::kBaseNote)->setCurrentIndex(3);
+        tempo->accept();
+    });
+    button->click();
+    QTimer::singleShot(0, [] {
+        auto* tempo = dynamic_cast<CTempoDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(tempo, nullptr);
+        EXPECT_EQ(tempo->GetTempo(), 60) << "opens on the header's tempo";
+        platform::FindControl<QLineEdit>(tempo, CTempoDlg::kTempoEdit)->setText("90");
+        tempo->reject();
+    });
+    button->click();
+    dialog.accept();
+    const CNewScoreRecord record = dialog.MakeRecord();
+    EXPECT_EQ(record.header.m_tempoBeat, 3);
+    EXPECT_EQ(record.header.m_tempoDots, 0);
+    EXPECT_EQ(record.header.m_tempoRate, 60);
 }
 
 TEST(NewZivDlg, InsertingAPartOffersThePartTypesAndTheScoresNamesReadOnly)

@@ -1,14 +1,21 @@
 // The score editor's commands over its current part, and the Re-link parts dialog over the current line: empty
-// lines appended, signatures unified, staves regrouped, and staves relinked, each one undo step.
+// lines appended, signatures unified, staves regrouped, staves relinked, the part formatted and the header
+// changed, each one undo step.
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
+#include <QTimer>
 
 #include "core/SettingsOwners.h"
 #include "dialogs/document/RelinkDlg.h"
 #include "dialogs/document/ScrollListBox.h"
+#include "dialogs/format/FirstPageDlg.h"
+#include "dialogs/format/FormatScoreDlg.h"
+#include "dialogs/format/ScoreFormatCommands.h"
 #include "editor/UnifyScoreOptions.h"
 #include "notation/TimeSignatureChunk.h"
+#include "platform/Controls.h"
 #include "render/PageStaff.h"
 #include "render/PageSystem.h"
 #include "render/ScorePage.h"
@@ -226,6 +233,89 @@ TEST_F(RelinkDialogTest, OkWithEqualCountsClosesAndAMoveReloadsTheRows)
     EXPECT_EQ(dialog->GetLinkedCount(), 2);
     dialog->accept();
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
+}
+
+}  // namespace
+
+namespace {
+
+class FormatAndHeaderTest : public DocumentDialogTest {};
+
+TEST_F(FormatAndHeaderTest, FormatScoreRunsOnlyTheTickedPassesInOneStep)
+{
+    CSystemManager& grid = *Part(0).GetSystemManager();
+    const std::int32_t spaceBelow = grid.GetSystem(3)->GetMeasure(0)->GetParam(CMeasure::kSpaceBelow);
+    TFormatScoreValues values;
+    values.indents = true;
+    values.firstIndent = 1;  // one centimetre
+    values.spacing = true;
+    values.overStaff = 0.5;
+    values.belowStaff = 0.25;
+    values.betweenSystems = 2;
+    const std::size_t steps = UndoCount();
+    ApplyFormatScore(Score(), Part(0), doc.Transaction(), values, true, nullptr);
+    EXPECT_EQ(UndoCount(), steps + 1);
+    EXPECT_EQ(LastStepName(), "Format score");
+    EXPECT_EQ(grid.GetSystem(0)->GetParam(CSystem::kLeftIndent), 3600);
+    EXPECT_EQ(grid.GetSystem(2)->GetParam(CSystem::kLeftIndent), 0);
+    EXPECT_EQ(grid.GetSystem(3)->GetParam(CSystem::kLineMargin), 7200);
+    EXPECT_EQ(grid.GetSystem(3)->GetMeasure(0)->GetParam(CMeasure::kSpaceAbove), 1800);
+    EXPECT_EQ(grid.GetSystem(3)->GetMeasure(1)->GetParam(CMeasure::kSpaceBelow), 900);
+    ASSERT_TRUE(doc.Stack().Undo());
+    EXPECT_EQ(grid.GetSystem(3)->GetMeasure(0)->GetParam(CMeasure::kSpaceBelow), spaceBelow);
+    EXPECT_EQ(grid.GetSystem(0)->GetParam(CSystem::kLeftIndent), 0);
+}
+
+TEST_F(FormatAndHeaderTest, OnlyPunctuationLeavesIndentsSpacingAndLinesAlone)
+{
+    CSystemManager& grid = *Part(0).GetSystemManager();
+    const std::int32_t margin = grid.GetSystem(2)->GetParam(CSystem::kLineMargin);
+    const std::int32_t above = grid.GetSystem(2)->GetMeasure(0)->GetParam(CMeasure::kSpaceAbove);
+    const int columns = grid.GetSystemCount();
+    TFormatScoreValues values;
+    values.punctuation = true;
+    values.firstIndent = 5;
+    ApplyFormatScore(Score(), Part(0), doc.Transaction(), values, true, nullptr);
+    EXPECT_EQ(grid.GetSystem(0)->GetParam(CSystem::kLeftIndent), 0);
+    EXPECT_EQ(grid.GetSystem(2)->GetParam(CSystem::kLineMargin), margin);
+    EXPECT_EQ(grid.GetSystem(2)->GetMeasure(0)->GetParam(CMeasure::kSpaceAbove), above);
+    EXPECT_EQ(grid.GetSystemCount(), columns);
+}
+
+TEST_F(FormatAndHeaderTest, HeaderChangesTitleNamesFlagsAndFontsInOneStepAndCancelNothing)
+{
+    Score().SetTitle("Old");
+    QTimer::singleShot(0, [] {
+        auto* dialog = dynamic_cast<CFirstPageDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(platform::FindControl<QLineEdit>(dialog, CFirstPageDlg::kTitleEdit)->text(), "Old");
+        platform::FindControl<QLineEdit>(dialog, CFirstPageDlg::kTitleEdit)->setText("Air");
+        platform::FindControl<QLineEdit>(dialog, CFirstPageDlg::kComposerEdit)->setText("H");
+        platform::FindControl<QLineEdit>(dialog, CFirstPageDlg::kPartEdit)->setText("Flute");
+        platform::FindControl<QCheckBox>(dialog, CFirstPageDlg::kShowTitle)->setChecked(true);
+        dialog->accept();
+    });
+    ASSERT_TRUE(RunScoreHeader(*editor, nullptr));
+    EXPECT_EQ(Score().GetTitle(), "Air");
+    EXPECT_EQ(Score().GetComposer(), "H");
+    EXPECT_EQ(Part(0).GetName(), "Flute");
+    EXPECT_EQ(Part(0).GetParam(CPart::kShowTitle), 1);
+    EXPECT_EQ(Part(0).GetParam(CPart::kShowComposer), 1) << "typing its first letter ticked it";
+    EXPECT_EQ(LastStepName(), "Change header");
+    ASSERT_TRUE(doc.Stack().Undo());
+    EXPECT_EQ(Score().GetTitle(), "Old");
+    EXPECT_EQ(Part(0).GetName(), "");
+
+    const std::size_t steps = UndoCount();
+    QTimer::singleShot(0, [] {
+        auto* dialog = dynamic_cast<CFirstPageDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        platform::FindControl<QLineEdit>(dialog, CFirstPageDlg::kTitleEdit)->setText("Gone");
+        dialog->reject();
+    });
+    EXPECT_FALSE(RunScoreHeader(*editor, nullptr));
+    EXPECT_EQ(Score().GetTitle(), "Old");
+    EXPECT_EQ(UndoCount(), steps);
 }
 
 }  // namespace

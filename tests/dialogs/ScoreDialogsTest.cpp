@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include "dialogs/PartNameDlg.h"
+#include "dialogs/format/FirstPageDlg.h"
+#include "dialogs/format/FormatScoreDlg.h"
 #include "dialogs/navigation/AddEmptyPagesDlg.h"
 #include "dialogs/navigation/AltEndRepDlg.h"
 #include "dialogs/navigation/GotoDlg.h"
@@ -271,6 +274,89 @@ TEST(UnifyScoreDialog, CancelStillTakesTheLaunchChoice)
     Control<QCheckBox>(dialog, CUnifyScoreDlg::kNoLaunch)->setChecked(true);
     dialog.reject();
     EXPECT_TRUE(dialog.GetDoNotLaunch());
+}
+
+// ---- Format Score ----
+
+TEST(FormatScoreDialog, LengthsInTheDisplayUnitToThreeDecimals)
+{
+    struct Case {
+        std::int32_t units;
+        bool metric;
+        double shown;
+    };
+    for (const Case& c : {Case{3600, true, 1.0}, Case{9144, false, 1.0}, Case{4572, false, 0.5},
+                          Case{2286, true, 0.635}, Case{1, true, 0.0}, Case{2, true, 0.001}}) {
+        EXPECT_DOUBLE_EQ(CFormatScoreDlg::ToShown(c.units, c.metric), c.shown) << c.units;
+        if (c.shown > 0.5)
+            EXPECT_NEAR(CFormatScoreDlg::FromShown(c.shown, c.metric), c.units, 1) << c.units;
+    }
+    EXPECT_EQ(CFormatScoreDlg::FromShown(1.5, true), 5400);
+}
+
+TEST(FormatScoreDialog, EachBoxEnablesItsFieldsAndOkTakesThem)
+{
+    CFormatScoreDlg dialog;
+    TFormatScoreValues values;
+    values.measuresPerLine = 3;
+    values.firstIndent = 1;
+    dialog.SetValues(values);
+    dialog.SetUnitText(QStringLiteral("cm"));
+    dialog.OnInitDialog();
+    EXPECT_EQ(Control<QLabel>(dialog, CFormatScoreDlg::kFirstUnitLabel)->text(), "cm");
+    EXPECT_EQ(Control<QLineEdit>(dialog, CFormatScoreDlg::kIndentEdit)->text(), "1");
+    EXPECT_FALSE(Control<QLineEdit>(dialog, CFormatScoreDlg::kMeasuresEdit)->isEnabled());
+    EXPECT_FALSE(Control<QLineEdit>(dialog, CFormatScoreDlg::kIndentEdit)->isEnabled());
+    EXPECT_FALSE(Control<QLineEdit>(dialog, CFormatScoreDlg::kOverEdit)->isEnabled());
+    Control<QCheckBox>(dialog, CFormatScoreDlg::kSetMeasures)->click();
+    Control<QCheckBox>(dialog, CFormatScoreDlg::kSpacing)->click();
+    EXPECT_TRUE(Control<QLineEdit>(dialog, CFormatScoreDlg::kMeasuresEdit)->isEnabled());
+    EXPECT_TRUE(Control<QLineEdit>(dialog, CFormatScoreDlg::kBetweenEdit)->isEnabled());
+    EXPECT_FALSE(Control<QLineEdit>(dialog, CFormatScoreDlg::kIndentEdit)->isEnabled());
+    Control<QLineEdit>(dialog, CFormatScoreDlg::kMeasuresEdit)->setText("5");
+    Control<QLineEdit>(dialog, CFormatScoreDlg::kOverEdit)->setText("0.75");
+    dialog.accept();
+    EXPECT_TRUE(dialog.GetValues().setMeasures);
+    EXPECT_EQ(dialog.GetValues().measuresPerLine, 5);
+    EXPECT_TRUE(dialog.GetValues().spacing);
+    EXPECT_FALSE(dialog.GetValues().indents);
+    EXPECT_DOUBLE_EQ(dialog.GetValues().overStaff, 0.75);
+}
+
+// ---- Header ----
+
+TEST(HeaderDialog, TheFirstLetterTicksItsBoxAndClearingKeepsIt)
+{
+    CFirstPageDlg dialog;
+    dialog.OnInitDialog();
+    auto* composer = Control<QLineEdit>(dialog, CFirstPageDlg::kComposerEdit);
+    auto* shown = Control<QCheckBox>(dialog, CFirstPageDlg::kShowComposer);
+    EXPECT_FALSE(shown->isChecked());
+    composer->setText("B");
+    EXPECT_TRUE(shown->isChecked());
+    composer->clear();
+    EXPECT_TRUE(shown->isChecked());
+    Control<QLineEdit>(dialog, CFirstPageDlg::kTitleEdit)->setText("Menuet");
+    EXPECT_FALSE(Control<QCheckBox>(dialog, CFirstPageDlg::kShowTitle)->isChecked()) << "pasted whole, not typed";
+    dialog.accept();
+    EXPECT_EQ(dialog.GetValues().title, "Menuet");
+    EXPECT_TRUE(dialog.GetValues().showComposer);
+}
+
+// ---- Part name ----
+
+TEST(PartNameDialog, KeepsAtMostSixtyFourCharacters)
+{
+    CPartNameDlg dialog;
+    dialog.SetName(QString(80, 'a'));
+    auto* edit = Control<QLineEdit>(dialog, CPartNameDlg::kNameEdit);
+    EXPECT_EQ(edit->text().size(), 64);
+    edit->setText(QStringLiteral("Violino I"));
+    dialog.accept();
+    EXPECT_EQ(dialog.GetName(), "Violino I");
+    edit->insert(QString(100, 'b'));
+    dialog.accept();
+    EXPECT_EQ(dialog.GetName().size(), 64) << "typing stops at the limit";
 }
 
 }  // namespace

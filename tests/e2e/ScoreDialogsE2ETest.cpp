@@ -1,5 +1,5 @@
-// The score's own dialogs in the real program: Edit > Default Tempo, Add Empty Pages, Bracketing, Unify Signatures
-// and Go To on a new piano score, which is then saved and read back.
+// The score's own dialogs in the real program: Edit > Default Tempo, Add Empty Pages, Bracketing, Unify Signatures,
+// Go To, Format Score and Score Header on a new piano score, which is then saved and read back.
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -19,30 +19,36 @@ namespace {
 namespace fs = std::filesystem;
 constexpr int kTimeoutMs = 90000;
 
-TEST(ScoreDialogsProgram, TempoEmptyPagesBracketsUnifyAndGoToReachTheSavedScore)
+TEST(ScoreDialogsProgram, TheScoreDialogsReachTheSavedScore)
 {
     e2e::ProgramHome home("score-dialogs");
     const fs::path saved = home.Folder() / "dialogs.enf";
-    // A piano score from the new-score dialog; the default tempo to half notes (the tempo follows: 60); two more
-    // lines of four measures; Brace over both staves; Unify Signatures with time signatures; Go To measure 3;
-    // then File > Save As.
+    // A piano score from the new-score dialog; the default tempo to half notes (the tempo follows: 60); Format
+    // Score with a first-line indent of 2 (inches or centimetres by the preferences) and four measures a line; two
+    // more lines of four measures; Brace over both staves; Unify Signatures with time signatures; Go To measure 3; the header's title
+    // and composer; then File > Save As.
     const QString steps =
         "dialog=153@1136:1+1;command=57600;"
         "dialog=171@1136:3+1;menu=32889;state;"
+        "dialog=346@2008:1+1162:2+1158:1+1185:4+1;menu=32947;"
         "dialog=345@1185:2+1162:4+1;command=906;"
         "command=32952;"
         "dialog=157@1041:1+1;menu=32853;"
         "dialog=158@1058:click+1152:3+1;command=32876;"
+        "dialog=170@1152:Allegro+1153:Anon.+1;menu=32888;"
         "menu=57604";
     QString log;
     ASSERT_TRUE(e2e::RunDriverSteps(home, {}, steps, log, kTimeoutMs,
                                     QString::fromStdString("file=" + saved.string() + "=0")))
         << log.toStdString();
-    for (const char* served : {"driver: dialog 171", "driver: dialog 345", "driver: dialog 157", "driver: dialog 158"})
+    for (const char* served : {"driver: dialog 171", "driver: dialog 345", "driver: dialog 157", "driver: dialog 158",
+                               "driver: dialog 346", "driver: dialog 170"})
         EXPECT_TRUE(log.contains(served)) << served << "\n" << log.toStdString();
     EXPECT_FALSE(log.contains("driver: dialog expected")) << log.toStdString();
     EXPECT_TRUE(log.contains("driver: menu 32889 found=1 enabled=1")) << log.toStdString();
-    EXPECT_TRUE(log.contains("driver: menu 32853 found=1 enabled=1")) << log.toStdString();
+    for (const char* menu : {"32853", "32947", "32888"})
+        EXPECT_TRUE(log.contains(QStringLiteral("driver: menu %1 found=1 enabled=1").arg(menu)))
+            << menu << "\n" << log.toStdString();
     EXPECT_TRUE(log.contains("tempo=60")) << log.toStdString();
     for (const char* command : {"906", "32952", "32876"})
         EXPECT_TRUE(log.contains(QStringLiteral("driver: command %1 enabled=1 done=1").arg(command)))
@@ -65,16 +71,21 @@ TEST(ScoreDialogsProgram, TempoEmptyPagesBracketsUnifyAndGoToReachTheSavedScore)
     EXPECT_EQ((manager.GetStaff(1)->GetConnectionFlags() >> 4) & 7u, 5u) << "and ends at the lower";
     EXPECT_EQ((manager.GetStaff(0)->GetConnectionFlags() >> 8) & 7u, 0u) << "the grand staff gave way";
     EXPECT_NE(manager.GetFirstSystem()->GetTimeSignature(), nullptr);
+    const std::int32_t indent = manager.GetFirstSystem()->GetParam(CSystem::kLeftIndent);
+    EXPECT_TRUE(indent == 2 * 9144 || indent == 2 * 3600) << indent;
+    EXPECT_EQ(score.GetTitle(), "Allegro");
+    EXPECT_EQ(score.GetComposer(), "Anon.");
 
-    // The two lines added last hold four measures each.
+    // Every line holds four measures: those Format Score made and the two added last.
     score.Repaginate();
     std::vector<CPageSystem*> rows;
     for (CScorePage* page : score.GetAllPages())
         for (int r = 0; r < page->GetRowCount(); ++r)
             rows.push_back(page->GetRow(r));
     ASSERT_GE(rows.size(), 3u);
-    EXPECT_EQ(rows[rows.size() - 1]->GetSystems().size(), 4u);
-    EXPECT_EQ(rows[rows.size() - 2]->GetSystems().size(), 4u);
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        EXPECT_EQ(rows[r]->GetSystems().size(), 4u) << "line " << r;
+    EXPECT_EQ(manager.GetSystemCount() % 4, 0);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "dialogs/navigation/GotoDlg.h"
 #include "shell/AboutDlg.h"
 #include "shell/AboutSound.h"
 #include "shell/MenuResources.h"
@@ -87,6 +88,16 @@ TEST_F(StartedAppTest, GoToPanesSetTheKindAndPostGoTo)
         EXPECT_TRUE(bar.ClickAt(bar.GetPane(pane)->geometry().center())) << pane;
         EXPECT_EQ(app->GetFlags() & CParlivento4App::kFlagGoToKind, flag) << pane;
     }
+    // The Go To dialog that follows opens on the kind the pane asked for, and takes the request once.
+    TGoToRequest request;
+    request.kind = 1;
+    request.lower = {1, 1, 1};
+    request.current = {1, 1, 1};
+    request.upper = {1, 1, 8};
+    CGotoDlg dialog(request);
+    dialog.OnInitDialog();
+    EXPECT_EQ(dialog.GetKind(), 2) << "the position pane asks for a measure";
+    EXPECT_EQ(app->GetFlags() & CParlivento4App::kFlagGoToKind, 0u);
     app->SetGoToKind(1);
     EXPECT_EQ(app->GetFlags() & CParlivento4App::kFlagGoToKind, 0x100u);
 }
