@@ -82,7 +82,7 @@ bool CImageView::ApplyToolToPage()
             if (transparent)
                 painter.setCompositionMode(QPainter::CompositionMode_Multiply);
             painter.drawImage(at, picture);
-        });
+        }, transparent);
     } else if (tool == CImageDoc::kToolLine) {
         const QPoint from(ToImage(m_tracker.left), ToImage(m_tracker.top));
         const QPoint to(ToImage(m_tracker.right), ToImage(m_tracker.bottom));
@@ -293,6 +293,8 @@ void CImageView::OnMouseMoveAt(QPoint point, bool left, bool right)
             return;
         m_tracker.Track(point.x(), point.y());
         // The brush paints the zoomed page at once; the page itself takes the stroke when the button is released.
+        if (m_pageBitmap.format() != QImage::Format_RGB32)
+            m_pageBitmap = m_pageBitmap.convertToFormat(QImage::Format_RGB32);
         QPainter painter(&m_pageBitmap);
         PageRaster::Prepare(painter);
         painter.setPen(PageRaster::ToolPen(

@@ -40,14 +40,17 @@ QImage CopyPart(const ImgBitmap* page, const QRect& area)
     return picture;
 }
 
-// Writes a 32-bit picture back into the part of the page at `origin`, thresholding for a bilevel page.
-void WritePart(ImgBitmap* page, const QImage& picture, QPoint origin)
+// Writes a 32-bit picture back into the part of the page at `origin`, thresholding for a bilevel page; with
+// `paintedOnly` the pixels that were left transparent are skipped.
+void WritePart(ImgBitmap* page, const QImage& picture, QPoint origin, bool paintedOnly = false)
 {
     const bool bilevel = ImgGetKind(page) == IMG_KIND_BILEVEL;
     for (int y = 0; y < picture.height(); ++y) {
         std::uint8_t* row = ImgGetRow(page, origin.y() + y);
         const auto* source = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
         for (int x = 0; x < picture.width(); ++x) {
+            if (paintedOnly && qAlpha(source[x]) < 128)
+                continue;
             const int px = origin.x() + x;
             const int grey = qGray(source[x]);
             if (bilevel) {
@@ -117,7 +120,7 @@ QImage Zoomed(const ImgBitmap* page, int width, int height)
         // Each screen pixel is as grey as the share of ink it covers, so that thin lines stay visible.
         ImgBitmap reduced;
         if (ImgReduceToGrey(&reduced, page, width, height) == IMG_OK) {
-            QImage picture = ImgToQImage(&reduced).convertToFormat(QImage::Format_RGB32);
+            QImage picture = ImgToQImage(&reduced);
             ImgFree(&reduced);
             return picture;
         }
@@ -126,21 +129,28 @@ QImage Zoomed(const ImgBitmap* page, int width, int height)
     if (picture.isNull() || width < 1 || height < 1)
         return {};
     if (picture.width() == width && picture.height() == height)
-        return picture.convertToFormat(QImage::Format_RGB32);
+        return picture;
     // Smooth reduction keeps thin lines visible as grey at small zooms; enlargement repeats pixels.
     const Qt::TransformationMode mode =
         width < picture.width() ? Qt::SmoothTransformation : Qt::FastTransformation;
-    return picture.scaled(width, height, Qt::IgnoreAspectRatio, mode).convertToFormat(QImage::Format_RGB32);
+    return picture.scaled(width, height, Qt::IgnoreAspectRatio, mode);
 }
 
-bool Draw(ImgBitmap* page, const QRect& area, const std::function<void(QPainter&)>& draw)
+bool Draw(ImgBitmap* page, const QRect& area, const std::function<void(QPainter&)>& draw, bool overPage)
 {
     if (!IsDrawable(page))
         return false;
     const QRect part = area.intersected(QRect(0, 0, ImgGetWidth(page), ImgGetHeight(page)));
     if (part.isEmpty())
         return false;
-    QImage picture = CopyPart(page, part);
+    QImage picture;
+    if (overPage) {
+        picture = CopyPart(page, part);
+    } else {
+        picture = QImage(part.size(), QImage::Format_ARGB32);
+        if (!picture.isNull())
+            picture.fill(Qt::transparent);
+    }
     if (picture.isNull())
         return false;
     {
@@ -151,7 +161,7 @@ bool Draw(ImgBitmap* page, const QRect& area, const std::function<void(QPainter&
         painter.translate(-part.topLeft());
         draw(painter);
     }
-    WritePart(page, picture, part.topLeft());
+    WritePart(page, picture, part.topLeft(), !overPage);
     return true;
 }
 

@@ -32,13 +32,16 @@ QImage ToPicture(const ImgBitmap* page);
 // resolution in pixels per metre. Null when the picture is null or beyond the library's limits.
 ImgBitmapPtr FromPicture(const QImage& picture, bool bilevel, std::int32_t xPelsPerMeter,
                          std::int32_t yPelsPerMeter);
-// The page drawn at `width` x `height` pixels for the screen (32-bit); a null picture for an empty page.
+// The page drawn at `width` x `height` pixels for the screen, in the picture format that holds it best (1-bit or
+// 8-bit grey for the document's pages); a null picture for an empty page.
 QImage Zoomed(const ImgBitmap* page, int width, int height);
 
-// Draws on the part `area` (image pixels) of a bilevel or grey page in place: the part is copied into a 32-bit
-// picture, `draw` paints on it in page coordinates and the part is written back. Pixels outside `area` stay as
-// they are. False when the page is empty or of another kind, or the area misses the page.
-bool Draw(ImgBitmap* page, const QRect& area, const std::function<void(QPainter&)>& draw);
+// Draws on the part `area` (image pixels) of a bilevel or grey page in place: `draw` paints in page coordinates
+// on a 32-bit picture of the part and what it painted is written back. With `overPage` the picture starts as a
+// copy of the page (for drawing that combines with it); otherwise it starts transparent and only the painted
+// pixels are written, which spares copying the page. Pixels outside `area` stay as they are. False when the page
+// is empty or of another kind, or the area misses the page.
+bool Draw(ImgBitmap* page, const QRect& area, const std::function<void(QPainter&)>& draw, bool overPage = false);
 // Fills the rectangle (image pixels) of the page with white.
 bool ClearToWhite(ImgBitmap* page, const QRect& rect);
 
