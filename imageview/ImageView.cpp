@@ -3,20 +3,16 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
-
-#include <unistd.h>
 
 #include <QFileInfo>
-#include <QDir>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPrinter>
 
+#include "editor/PrintFiles.h"
 #include "image/ImgBitmap.h"
 #include "image/ImgOps.h"
 #include "image/PdfToTiff.h"
-#include "image/TemporaryFile.h"
 #include "imageview/ImageDoc.h"
 #include "imageview/PageRaster.h"
 #include "platform/Strings.h"
@@ -31,7 +27,6 @@ constexpr unsigned kPositionPane = 40000;
 constexpr unsigned kSizePane = 18;
 constexpr unsigned kZoomPane = 16;
 constexpr unsigned kPageFormat = 24695;      // " Page %d / %d"
-constexpr unsigned kPdfNotWritten = 64120;   // The PDF file "%1" was not written.
 
 int PaneIndex(unsigned pane)
 {
@@ -356,33 +351,14 @@ bool CImageView::PrintPages(QPrinter& printer)
 bool CImageView::WritePdf(const QString& path)
 {
     m_printToPdf = true;
-    std::string temporary;
-    const int descriptor = CreateTemporaryBeside(path.toStdString(), &temporary);
-    bool written = descriptor >= 0;
-    if (written) {
-        ::close(descriptor);
+    const bool written = WritePdfFile(path, [&](const QString& temporary) {
         std::unique_ptr<QPrinter> printer = CreatePdfPrinterDC();
-        written = printer != nullptr;
-        if (written) {
-            printer->setOutputFileName(QString::fromStdString(temporary));
-            printer->setDocName(QFileInfo(path).completeBaseName());
-            written = PrintPages(*printer) && QFileInfo(QString::fromStdString(temporary)).size() > 0;
-        }
-    }
-    if (written) {
-        std::error_code error;
-        std::filesystem::rename(temporary, path.toStdString(), error);
-        written = !error;
-    }
-    if (!written && !temporary.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove(temporary, ignored);
-    }
+        if (!printer)
+            return false;
+        printer->setOutputFileName(temporary);
+        printer->setDocName(QFileInfo(path).completeBaseName());
+        return PrintPages(*printer);
+    });
     m_printToPdf = false;
-    if (!written) {
-        QString text = QString::fromStdString(platform::LoadString(kPdfNotWritten));
-        text.replace(QStringLiteral("%1"), QDir::toNativeSeparators(path));
-        platform::MessageBox(text.toStdString(), platform::Buttons::Ok, platform::Icon::Error);
-    }
     return written;
 }

@@ -14,6 +14,7 @@
 #include <QPrinter>
 #include <QToolBar>
 
+#include "editor/PrintFiles.h"
 #include "image/ImgBitmap.h"
 #include "imageview/ImageDoc.h"
 #include "imageview/ImageView.h"
@@ -277,18 +278,5 @@ bool CImageView::PrintToPdf()
 
 void CImageView::OnFilePrint()
 {
-    const int count = m_document->GetPageCount();
-    if (count <= 0)
-        return;
-    CMainFrame* frame = GetMainFrame();
-    std::unique_ptr<QPrinter> own;
-    if (frame == nullptr)
-        own = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    QPrinter& printer = frame ? frame->GetPrinter() : *own;
-    printer.setFromTo(1, count);
-    QPrintDialog dialog(&printer, this);
-    dialog.setMinMax(1, count);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    PrintPages(printer);
+    RunPrintDialog(this, m_document->GetPageCount(), [this](QPrinter& printer, int, int) { PrintPages(printer); });
 }
