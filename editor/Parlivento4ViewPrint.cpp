@@ -2,24 +2,19 @@
 // with the return to the main view.
 
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 
-#include <unistd.h>
-
-#include <QDir>
 #include <QFileInfo>
 #include <QMdiSubWindow>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
-#include <QPrintDialog>
 #include <QPrinter>
 
 #include "editor/PaletteSet.h"
 #include "editor/Parlivento4View.h"
+#include "editor/PrintFiles.h"
 #include "editor/ScoreEditor.h"
-#include "image/TemporaryFile.h"
 #include "platform/Strings.h"
 #include "platform/Ui.h"
 #include "render/QPainterDevice.h"
@@ -33,7 +28,6 @@
 
 namespace {
 
-constexpr unsigned kPdfNotWritten = 64120; // The PDF file "%1" was not written.
 constexpr double kUnitsPerInch = 9144.0;
 
 // The sheet of a page: the paper of its page format (Letter, A4, ...), whatever the print zoom draws on it (the
@@ -106,27 +100,7 @@ bool CParlivento4View::PrintPages(QPrinter& printer, int from, int to)
 
 void CParlivento4View::OnFilePrint()
 {
-    const int count = GetPrintPageCount();
-    if (count <= 0)
-        return;
-    // The run's printer, as Print Setup left it; a view without the main frame prints through a printer of its own.
-    CMainFrame* frame = GetMainFrame();
-    std::unique_ptr<QPrinter> own;
-    if (frame == nullptr)
-        own = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    QPrinter& printer = frame ? frame->GetPrinter() : *own;
-    printer.setFromTo(1, count);
-    QPrintDialog dialog(&printer, this);
-    dialog.setMinMax(1, count);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    int from = 1;
-    int to = count;
-    if (printer.printRange() == QPrinter::PageRange) {
-        from = printer.fromPage();
-        to = printer.toPage();
-    }
-    PrintPages(printer, from, to);
+    RunPrintDialog(this, GetPrintPageCount(), [this](QPrinter& printer, int from, int to) { PrintPages(printer, from, to); });
 }
 
 bool CParlivento4View::PrintToPdf()
@@ -153,35 +127,15 @@ bool CParlivento4View::PrintToPdf()
 bool CParlivento4View::WritePdf(const QString& path)
 {
     m_printingToPdf = 1;
-    // Written beside the target and renamed over it, so that a failure leaves a former file as it was. The file
-    // is made with the user's normal mode (0666 less the umask, or the former file's), not a private one.
-    std::string temporary;
-    const int descriptor = CreateTemporaryBeside(path.toStdString(), &temporary);
-    bool written = descriptor >= 0;
-    if (written) {
-        ::close(descriptor);
+    const bool written = WritePdfFile(path, [&](const QString& temporary) {
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(QString::fromStdString(temporary));
+        printer.setOutputFileName(temporary);
         printer.setCreator(QStringLiteral("Parlivento"));
         printer.setDocName(QFileInfo(path).completeBaseName());
-        written = PrintPages(printer, 1, GetPrintPageCount()) && QFileInfo(QString::fromStdString(temporary)).size() > 0;
-    }
-    if (written) {
-        std::error_code error;
-        std::filesystem::rename(temporary, path.toStdString(), error);
-        written = !error;
-    }
-    if (!written && !temporary.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove(temporary, ignored);
-    }
+        return PrintPages(printer, 1, GetPrintPageCount());
+    });
     m_printingToPdf = 0;
-    if (!written) {
-        QString text = QString::fromStdString(platform::LoadString(kPdfNotWritten));
-        text.replace(QStringLiteral("%1"), QDir::toNativeSeparators(path));
-        platform::MessageBox(text.toStdString(), platform::Buttons::Ok, platform::Icon::Error);
-    }
     return written;
 }
 

@@ -61,16 +61,18 @@ TMenuEntry FileMenu(bool document, bool score = false)
     return {0, "&File", items};
 }
 
+// Undo, Redo and the clipboard: the head of every Edit menu.
+std::vector<TMenuEntry> UndoAndClipboard()
+{
+    return {{57643, "&Undo\tCtrl+Z", {}}, {57644, "&Redo\tCtrl+Y", {}}, kSeparator,
+            {57635, "Cu&t\tCtrl+X", {}},  {57634, "&Copy\tCtrl+C", {}}, {57637, "&Paste\tCtrl+V", {}}};
+}
+
 // The Edit menu; a score window's adds the commands of the score's staves and lines.
 TMenuEntry EditMenu(bool score)
 {
-    std::vector<TMenuEntry> items{{57643, "&Undo\tCtrl+Z", {}},
-                                  {57644, "&Redo\tCtrl+Y", {}},
-                                  kSeparator,
-                                  {57635, "Cu&t\tCtrl+X", {}},
-                                  {57634, "&Copy\tCtrl+C", {}},
-                                  {57637, "&Paste\tCtrl+V", {}},
-                                  kSeparator};
+    std::vector<TMenuEntry> items = UndoAndClipboard();
+    items.push_back(kSeparator);
     if (score) {
         items.push_back({32819, "&System Manager...\tCtrl+M", {}});
         items.push_back({32939, "Part &Linking...\tCtrl+L", {}});
@@ -87,22 +89,46 @@ TMenuEntry EditMenu(bool score)
     return {0, "&Edit", items};
 }
 
+// The Edit menu of page-image windows: the clipboard, the tools and the clean-up commands of the page.
+TMenuEntry ImageEditMenu()
+{
+    std::vector<TMenuEntry> items = UndoAndClipboard();
+    const std::vector<TMenuEntry> rest{
+        {57632, "&Delete\tDel", {}},
+        {57642, "Select &All", {}},
+        {32805, "&Crop", {}},
+        kSeparator,
+        {32771, "&Invert", {}},
+        {0, "R&otate", {{141, "&Any...", {}}, {142, "&Left", {}}, {143, "&Right", {}}}},
+        kSeparator,
+        {371, "&Selection", {}},
+        {372, "&Line", {}},
+        {373, "&Brush", {}},
+        {374, "&Deskew", {}},
+        {0, "Edit &Mode", {{375, "&Zoom\tCtrl+Q", {}}}},
+        {0, "Pen C&olor", {{32798, "&Black", {}}, {32802, "&White", {}}}},
+        {0, "Selection M&ode", {{32797, "&Transparent", {}}, {32801, "&Opaque", {}}}},
+        kSeparator,
+        {34107, "Convert To B/W", {}},
+        {365, "Delete Pa&ge", {}},
+        kSeparator,
+        {35023, "Program &Preferences...", {}}};
+    items.insert(items.end(), rest.begin(), rest.end());
+    return {0, "&Edit", items};
+}
+
 // The Edit menu of MIDI views: the overview's editing commands.
 TMenuEntry MidiEditMenu()
 {
-    return {0, "&Edit",
-            {{57643, "&Undo\tCtrl+Z", {}},
-             {57644, "&Redo\tCtrl+Y", {}},
-             kSeparator,
-             {57635, "Cu&t\tCtrl+X", {}},
-             {57634, "&Copy\tCtrl+C", {}},
-             {57637, "&Paste\tCtrl+V", {}},
-             {57632, "&Erase\tDel", {}},
-             kSeparator,
-             {57642, "Select &All\tCtrl+A", {}},
-             {22460, "&Delete Track", {}},
-             kSeparator,
-             {35023, "Program &Preferences...", {}}}};
+    std::vector<TMenuEntry> items = UndoAndClipboard();
+    const std::vector<TMenuEntry> rest{{57632, "&Erase\tDel", {}},
+                                       kSeparator,
+                                       {57642, "Select &All\tCtrl+A", {}},
+                                       {22460, "&Delete Track", {}},
+                                       kSeparator,
+                                       {35023, "Program &Preferences...", {}}};
+    items.insert(items.end(), rest.begin(), rest.end());
+    return {0, "&Edit", items};
 }
 
 // What the View menu of MIDI views adds: display, grid, views, zoom, shuttle and the conversion into notation.
@@ -176,6 +202,12 @@ TMenuEntry ViewMenu(unsigned menuId)
     std::vector<TMenuEntry> items = BarToggles();
     if (menuId == 129)
         items.insert(items.end() - 1, PalettesMenu());
+    if (menuId == 130) {
+        items.push_back(kSeparator);
+        items.push_back({32808, "&Next Page", {}});
+        items.push_back({32807, "&Previous Page", {}});
+        items.push_back({32815, "Image &Information...", {}});
+    }
     if (menuId == 129 || menuId == 130) {
         items.push_back(kSeparator);
         items.push_back(ZoomMenu());
@@ -266,7 +298,7 @@ std::vector<TMenuEntry> MenuScript(unsigned id)
         return {FileMenu(true), MidiEditMenu(), ViewMenu(id), PlaybackMenu("Real&time"), WindowMenu(false),
                 HelpMenu()};
     case 130:
-        return {FileMenu(true), EditMenu(false), ViewMenu(id), WindowMenu(false), HelpMenu()};
+        return {FileMenu(true), ImageEditMenu(), ViewMenu(id), WindowMenu(false), HelpMenu()};
     case 22502:
         return {ScoreViewContextMenu()};
     default:

@@ -18,6 +18,8 @@
 #include "editor/Parlivento4View.h"
 #include "image/ImgFile.h"
 #include "image/ThresholdDlg.h"
+#include "imageview/ImageDoc.h"
+#include "imageview/ImageFrame.h"
 #include "midi/convert/MidiToScoreSession.h"
 #include "midiview/MidiViewFrames.h"
 #include "shell/MidiToScoreDocument.h"
@@ -33,7 +35,6 @@
 #include "shell/FileTypeRegistration.h"
 #include "shell/MainFrame.h"
 #include "shell/MultiExtDocTemplate.h"
-#include "shell/NoticeView.h"
 #include "shell/Parlivento4Doc.h"
 #include "shell/ShellLog.h"
 #include "shell/SingleInstance.h"
@@ -48,7 +49,6 @@ constexpr unsigned kMakerName = 63510;           // "Koranel"
 constexpr unsigned kMusicFontWarning = 105;
 constexpr unsigned kCriticalError = 1176;
 constexpr unsigned kCongratulation = 57349;      // "%1!\nCongratulations!"
-constexpr unsigned kImageViewMissing = 64102;
 constexpr int kRunCounter = 146;
 constexpr int kCustomInstrumentFile = 147;
 constexpr int kShowTaskWindowAtStart = 67;
@@ -57,15 +57,6 @@ constexpr unsigned kShowTaskWindowCommand = 32899;
 QString Text(unsigned id)
 {
     return QString::fromStdString(platform::LoadString(id));
-}
-
-// A frame whose view says that this kind of document cannot be shown yet.
-CChildFrame* NoticeFrame(CMultiExtDocTemplate& docTemplate, platform::Document& document, int viewKind,
-                         unsigned noticeId)
-{
-    auto* frame = new CChildFrame(docTemplate, document, viewKind);
-    frame->setWidget(new CNoticeView(QString::fromStdString(document.GetTitle()), Text(noticeId)));
-    return frame;
 }
 
 }  // namespace
@@ -217,8 +208,7 @@ void CParlivento4App::RegisterTemplates()
         }));
     m_templates.push_back(std::make_unique<CMultiExtDocTemplate>(20753, scoreDocument, MidiViewFrames::MakeFrame));
     m_templates.push_back(std::make_unique<CMultiExtDocTemplate>(
-        130, [] { return std::make_unique<platform::Document>(); },
-        [](CMultiExtDocTemplate& t, platform::Document& d) { return NoticeFrame(t, d, 4, kImageViewMissing); }));
+        130, [] { return std::unique_ptr<platform::Document>(std::make_unique<CImageDoc>()); }, CImageFrame::Make));
 }
 
 void CParlivento4App::CountRun()

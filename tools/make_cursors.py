@@ -2,7 +2,7 @@
 """Draws the program's mouse cursors (resources/cursors/*/<id>.png), 32 x 32 pixels, black with a white edge.
 
 program/<id>.png are the program's own cursors (controller pencil, hidden symbols, delete, zoom, paste, select,
-nudge, hand); tools/<id>.png are the tool cursors, named by the tool's command id plus the offsets the palette
+nudge, hand, the page drawing tools); tools/<id>.png are the tool cursors, named by the tool's command id plus the offsets the palette
 set adds (512 delete by group, 2048 stem down, 768/832/896 right/middle/left beam end). The hot spot of each
 cursor is written into the PNG as a text chunk "hotspot" holding "x,y".
 Run from the repository root: python3 tools/make_cursors.py
@@ -121,6 +121,9 @@ def program_cursors():
     write("program", 212, arrows + [line(15.5, 6, 15.5, 25, 2), line(6, 15.5, 25, 15.5, 2)], (15, 15))
     write("program", 342, hand(False), (15, 15))
     write("program", 343, hand(True), (15, 15))
+    # The drawing tools of page images (line, brush, deskew): a cross with an open centre, hot spot in the middle.
+    write("program", 292, [rect(15, 2, 16, 11), rect(15, 20, 16, 29), rect(2, 15, 11, 16), rect(20, 15, 29, 16),
+                           ellipse(15.5, 15.5, 3, 3, ring=1.2)], (15, 15))
 
 
 DELETE_MARK = [line(23, 2, 29, 8, 2), line(29, 2, 23, 8, 2)]

@@ -12,7 +12,7 @@
 // "driver: waiting" and keeps running until killed), "command=N" (command N through the main window, once the
 // pending events ran), "menu=N" (the menu item of command N in the menu bar, brought up to date as opening its
 // menu does, and chosen when enabled), "grab=<path>" (the active view as a PNG file, once the pending events ran;
-// logs its scroll origin and size), "grabwindow=<path>" (the whole main window as a PNG file, with a "driver:
+// logs its scroll origin, zoom and size), "grabwindow=<path>" (the whole main window as a PNG file, with a "driver:
 // button" line for each tool-box button: its command and whether its picture has ink), "grabwindow=<title>=<path>"
 // (the shown top-level window of that title as a PNG file), "move=<x>,<y>" (the pointer moves to that client point
 // of the active view, with no button down; logs the page image the view follows there and the point of it that the
@@ -75,6 +75,7 @@
 #include "platform/ScriptedUi.h"
 #include "editor/Parlivento4View.h"
 #include "editor/ScoreEditor.h"
+#include "imageview/ImageView.h"
 #include "score/Score.h"
 #include "shell/ChildFrame.h"
 #include "shell/MainFrame.h"
@@ -201,6 +202,9 @@ void Grab(CParlivento4App& app, const QString& path)
     if (auto* score = dynamic_cast<CParlivento4View*>(view)) {
         origin = score->GetScrollOrigin();
         zoom = score->GetZoom();
+    } else if (auto* image = dynamic_cast<CImageView*>(view)) {
+        origin = image->GetScrollOrigin();
+        zoom = image->GetZoomPercent() / 100.0;
     }
     qCInfo(lcShell).noquote() << QStringLiteral("driver: grabbed %1 saved=%2 origin=%3,%4 zoom=%5 size=%6x%7")
                                      .arg(path)

@@ -12,6 +12,8 @@
 
 #include <QCoreApplication>
 
+#include "image/ImgBitmap.h"
+#include "image/ImgFile.h"
 #include "platform/ScriptedUi.h"
 #include "platform/Strings.h"
 #include "score/Score.h"
@@ -98,7 +100,7 @@ protected:
     }
 
     // A file of the test's own folder that opens as its extension says: an empty score for ".enf", a MIDI
-    // file of one empty track for ".mid", some bytes otherwise.
+    // file of one empty track for ".mid", a blank page for ".tif" and ".bmp", some bytes otherwise.
     std::string MakeFile(const std::string& name) const
     {
         const std::string path = (folder / name).string();
@@ -109,6 +111,10 @@ protected:
             static const unsigned char kMidi[] = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 1, 0, 96,
                                                   'M', 'T', 'r', 'k', 0, 0, 0, 4, 0, 0xFF, 0x2F, 0};
             std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(kMidi), sizeof kMidi);
+        } else if (extension == ".tif" || extension == ".bmp") {
+            ImgBitmapPtr page(ImgNewBilevel(40, 30));
+            const ImgBitmap* pages[] = {page.get()};
+            ImgSaveImages(path, pages, 1, extension == ".bmp" ? IMG_FORMAT_BMP : IMG_SAVE_TIFF_G4);
         } else {
             std::ofstream(path) << "content";
         }

@@ -29,6 +29,7 @@
 #include "shell/RecogOpt.h"
 #include "shell/RecognitionDlg.h"
 #include "tests/shell/SettingsTestSupport.h"
+#include "tests/support/CompressedBmp.h"
 #include "tests/support/TestFolders.h"
 
 namespace {
@@ -79,24 +80,8 @@ protected:
     // A BMP whose header states run-length compression.
     std::string WriteCompressedBmp(const std::string& name)
     {
-        std::vector<std::uint8_t> bytes(14 + 40 + 8 + 4, 0);
-        auto put32 = [&](std::size_t at, std::uint32_t value) {
-            for (int i = 0; i < 4; ++i)
-                bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
-        };
-        bytes[0] = 'B';
-        bytes[1] = 'M';
-        put32(2, static_cast<std::uint32_t>(bytes.size()));
-        put32(10, 14 + 40 + 8);
-        put32(14, 40);
-        put32(18, 2);   // width
-        put32(22, 1);   // height
-        bytes[26] = 1;  // planes
-        bytes[28] = 1;  // bits
-        put32(30, 1);   // compression: RLE8
         const std::string path = (folder / name).string();
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                    static_cast<std::streamsize>(bytes.size()));
+        testsupport::WriteCompressedBmp(path);
         return path;
     }
 

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <functional>
+
+#include <QString>
+
+class QPrinter;
+class QWidget;
+
+// The steps that the views' printing shares: the print dialog on the run's printer and a PDF file written
+// through a temporary file beside it.
+
+// Runs the print dialog for pages 1 to `count` on the main frame's printer (or on a printer of its own when
+// there is no main frame) and, when accepted, calls `print` with the printer and the chosen page range. False
+// when there is nothing to print or the dialog was cancelled.
+bool RunPrintDialog(QWidget* parent, int count, const std::function<void(QPrinter&, int from, int to)>& print);
+
+// Writes the PDF file `path`: `write` prints into the temporary file it is given (made with the user's normal
+// mode beside the target) and answers whether it did; the file then takes the target's name. A failure leaves a
+// former file as it was, removes the temporary file and is said with the file's name.
+bool WritePdfFile(const QString& path, const std::function<bool(const QString& temporary)>& write);
