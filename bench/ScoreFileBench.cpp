@@ -2,6 +2,7 @@
 // with notes, chords, rests, beams, ties, slurs, hairpins, lyrics, dynamics and tempo marks in every measure.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -32,18 +33,30 @@ void BM_SaveScore(benchmark::State& state)
 }
 BENCHMARK(BM_SaveScore)->Unit(benchmark::kMillisecond);
 
+// A fresh document with an empty score, ready to read into.
+std::unique_ptr<CParlivento4Doc> EmptyDocument()
+{
+    auto document = std::make_unique<CParlivento4Doc>();
+    document->SetScore(std::make_unique<CScore>());
+    return document;
+}
+
+// Reads the written score's records into `document`; the reason when they do not load.
+bool ReadInto(CParlivento4Doc& document, const CEnfWriter& writer, std::string& error)
+{
+    CEnfReader reader(writer, &document);
+    return reader.ReadFileHeader() && document.GetScore()->ReadRecords(reader, &error);
+}
+
 // Reads the written score into a fresh document in each iteration; only the reading is timed.
 void LoadEachIteration(benchmark::State& state, const CEnfWriter& writer)
 {
     for (auto _ : state) {
         state.PauseTiming();
-        auto document = std::make_unique<CParlivento4Doc>();
-        document->SetScore(std::make_unique<CScore>());
-        CEnfReader reader(writer, document.get());
+        auto document = EmptyDocument();
         state.ResumeTiming();
         std::string error;
-        const bool ok = reader.ReadFileHeader() && document->GetScore()->ReadRecords(reader, &error);
-        if (!ok)
+        if (!ReadInto(*document, writer, error))
             state.SkipWithError(error.c_str());
         state.PauseTiming();
         document.reset();
@@ -61,7 +74,8 @@ void BM_LoadScore(benchmark::State& state)
 BENCHMARK(BM_LoadScore)->Unit(benchmark::kMillisecond);
 
 // Loading scores of 10, 100 and 400 pages (eight columns a page): the time per page should stay about the same,
-// since the clef, key and time-signature chains are built once per load, each link in constant time.
+// since the clef, key and time-signature chains are built once per load, each link in constant time, and the
+// loaded objects are found by id and handed to their owners in constant time each.
 void BM_LoadScorePages(benchmark::State& state)
 {
     // One page a size in the test build's smallest run.
@@ -74,6 +88,20 @@ void BM_LoadScorePages(benchmark::State& state)
         options.columns = pages * 8;
         testsupport::GenerateScore(*made.GetScore(), options);
         made.GetScore()->SaveEnf(writer, false);
+    }
+    // The first load of a size runs on memory the process never used: its page faults, costly on a virtual
+    // machine, grow with the score's memory and are reported apart (first_load_ms). The timed loads that follow
+    // reuse the memory of the one before, as warm at every size, so that their time per page shows the reading.
+    {
+        auto document = EmptyDocument();
+        std::string error;
+        const auto start = std::chrono::steady_clock::now();
+        if (!ReadInto(*document, writer, error)) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        state.counters["first_load_ms"] =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     }
     LoadEachIteration(state, writer);
     // Seconds per page: the figure that stays level when the load is linear.

@@ -34,16 +34,6 @@ CSystem* ColumnAt(const TMusicXmlPart& part, int index)
     return grid != nullptr ? grid->GetSystem(index) : nullptr;
 }
 
-// The row of music that the column begins, or null when the column stands inside a row (or none was laid out).
-const CPageSystem* LineStartedBy(const CSystem& column)
-{
-    const CPart* part = column.GetPart();
-    if (part == nullptr)
-        return nullptr;
-    const CPageSystem* row = part->GetPageSystems().FindBySystem(&column);
-    return row != nullptr && row->GetFirstSystem() == &column ? row : nullptr;
-}
-
 // The measure length in divisions by the column's time signature; a denominator of 0 (the symbol signatures)
 // counts as the numerator.
 std::int32_t MeasureLength(const CSystem& column, std::int32_t divisions)
@@ -77,6 +67,25 @@ void WriteEmptyWithAttribute(CXmlWriter& xml, const char* name, const char* attr
 }
 
 }  // namespace
+
+const CPageSystem* CMusicXmlWriter::LineStartedBy(const CSystem& column)
+{
+    const CPart* part = column.GetPart();
+    if (part == nullptr)
+        return nullptr;
+    auto [rows, added] = m_rowOfColumn.try_emplace(part);
+    if (added) {
+        const CPageSystemList& list = part->GetPageSystems();
+        for (int i = 0; i < list.GetCount(); ++i) {
+            const CPageSystem* row = list.GetAt(i);
+            for (const CRowColumn& each : row->GetColumns())
+                rows->second.try_emplace(each.system, row);  // the first row that holds a column, as a search finds
+        }
+    }
+    const auto found = rows->second.find(&column);
+    const CPageSystem* row = found != rows->second.end() ? found->second : nullptr;
+    return row != nullptr && row->GetFirstSystem() == &column ? row : nullptr;
+}
 
 void CMusicXmlWriter::WriteMeasure(CXmlWriter& xml, const TMusicXmlPart& part, int index)
 {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "exchange/MusicXmlNumberSlots.h"
@@ -37,6 +38,7 @@ class CScore;
 class CScorePage;
 class CStaff;
 class CStemChunk;
+class CSystem;
 class CTimeSignatureChunk;
 class CVerticalEventChunk;
 class CXmlWriter;
@@ -136,6 +138,9 @@ private:
     void WriteMeasure(CXmlWriter& xml, const TMusicXmlPart& part, int index);
     void WriteStaffContent(CXmlWriter& xml, const TMusicXmlPart& part, int staffIndex, int index);
     void WritePrint(CXmlWriter& xml, const CPageSystem& row);
+    // The row of music that the column begins, or null when the column stands inside a row (or none was laid
+    // out).
+    const CPageSystem* LineStartedBy(const CSystem& column);
     void WriteNoNewSystem(CXmlWriter& xml);
     void WritePageLayout(CXmlWriter& xml, const CScorePage& page);
     void WriteFirstAttributes(CXmlWriter& xml, const TMusicXmlPart& part);
@@ -230,6 +235,9 @@ private:
     CMusicXmlNumberSlots m_octaveShiftNumbers;
     CMusicXmlNumberSlots m_wedgeNumbers;
     TMusicXmlDate m_date;
+    // Per part, the first row of music that holds each of its columns: indexed once when the part's first measure
+    // is written, where a search of the part's rows for every measure grew with the square of the score.
+    std::unordered_map<const CPart*, std::unordered_map<const CSystem*, const CPageSystem*>> m_rowOfColumn;
     // While one staff of a measure is written: where the next note would start, and where each voice slot's last
     // written chunk ends, in divisions from the start of the measure.
     std::int32_t m_cursor = 0;

@@ -12,6 +12,8 @@ class CLoadedIndex {
 public:
     explicit CLoadedIndex(CLoadedList& list) : m_list(list)
     {
+        // Sized once: a score's hundreds of thousands of objects would otherwise rehash the table many times.
+        m_where.reserve(list.size());
         for (auto it = list.begin(); it != list.end(); ++it)
             m_where.emplace(it->get(), it);
     }

@@ -24,7 +24,8 @@ constexpr std::int32_t kRecognitionWidth = 100;
 template <class T>
 bool Owns(const std::vector<std::unique_ptr<T>>& pool, const T* object)
 {
-    return std::any_of(pool.begin(), pool.end(), [object](const auto& owned) { return owned.get() == object; });
+    // From the end: a loaded column's begin barline and time signature are the last ones its part took.
+    return std::any_of(pool.rbegin(), pool.rend(), [object](const auto& owned) { return owned.get() == object; });
 }
 
 // Gives the columns from `from` on their places after one was inserted there. The columns keep their order, so
