@@ -10,6 +10,7 @@
 #include "exchange/NiffScoreBuilder.h"
 
 class CDurationChunk;
+class CHairpinChunkData;
 class CNoteChunk;
 class COperationTransaction;
 class CPart;
@@ -90,6 +91,9 @@ private:
     void AddSlurNode(const CNiffChunk& chunk, CStemChunk* stem);
     void CreateSlurs();
     void CreateTrills();
+    // Puts an imported hairpin where the file draws it: `top` and `height` in the staff's NIFF units, from its
+    // top line down.
+    void PlaceHairpin(CHairpinChunkData& hairpin, std::int64_t top, std::int32_t height);
     void CreateTies();
 
     // Tag helpers over the reader.
@@ -115,6 +119,8 @@ private:
         std::uint8_t accidental = 0;
         int id = -1;
         bool hidden = false;
+        bool below = false;                  // the file places the trill below the staff
+        const CStemChunk* stem = nullptr;    // the stem it starts on; not owned
     };
 
     CScore& m_score;

@@ -400,20 +400,22 @@ void CNiffImport::ApplyOrnament(const CNiffChunk& chunk, const CNiffChunk& next,
         std::int16_t width = 0;
         const bool hasWidth = TagShort(chunk, 48, width);
         const bool hidden = HasTag(chunk, kTagInvisible);
+        std::uint8_t side = 0;
+        const bool below = TagByte(chunk, kTagLogPlace, 1, side) && side == 2;
         if (!hasNodes && hasId) {
             for (const TTrill& trill : m_trills) {
                 if (trill.id == trillId) {
-                    m_trills.push_back({ trill.start, x, accidental, trillId, trill.hidden });
+                    m_trills.push_back({ trill.start, x, accidental, trillId, trill.hidden, trill.below, trill.stem });
                     break;
                 }
             }
         } else if (!hasNodes) {
-            m_trills.push_back({ x, x, accidental, -1, hidden });
+            m_trills.push_back({ x, x, accidental, -1, hidden, below, stem });
         } else if (hasWidth) {
             const std::int32_t end = CNiffScoreBuilder::Hold32(static_cast<std::int64_t>(x) + m_builder->MapX(width, m_staffRect));
-            m_trills.push_back({ x, end, accidental, hasId ? trillId : -1, hidden });
+            m_trills.push_back({ x, end, accidental, hasId ? trillId : -1, hidden, below, stem });
         } else if (hasId) {
-            m_trills.push_back({ x, -1, accidental, trillId, hidden });
+            m_trills.push_back({ x, -1, accidental, trillId, hidden, below, stem });
         }
         return;
     }

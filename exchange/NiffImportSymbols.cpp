@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -17,12 +18,14 @@
 #include "notation/HairpinChunk.h"
 #include "notation/JumpChunk.h"
 #include "notation/NoteChunk.h"
+#include "notation/SharedSelectionChunk.h"
 #include "notation/SimpleMeasureChunk.h"
 #include "notation/SlurChunkData.h"
 #include "notation/StemChunk.h"
 #include "notation/TempoMarkChunk.h"
 #include "notation/TempoSymbolChunk.h"
 #include "notation/TrillChunkData.h"
+#include "notation/TupletChunkData.h"
 #include "notation/VerticalEventChunk.h"
 #include "score/Measure.h"
 #include "score/System.h"
@@ -32,6 +35,23 @@ using niff::FourCC;
 using namespace niff::tags;
 
 namespace {
+
+// The position word of the bottom line of the own staff; a step (half a space) is 256 more.
+constexpr std::int32_t kBottomLineWord = 0x8800000;
+
+// The word of an imported trill: below the staff when the file puts it there, else at its usual height above
+// the staff or, when its first note is in a tuplet, four steps above the tuplet's bracket, clear of it.
+std::int32_t TrillWord(bool below, const CStemChunk* stem)
+{
+    if (below)
+        return kBottomLineWord - (CTrillChunkData::kDefaultWord - kBottomLineWord);
+    std::int32_t word = CTrillChunkData::kDefaultWord;
+    for (int n = 0; stem && n < stem->GetTupletCount(); ++n) {
+        if (const auto* tuplet = dynamic_cast<const CTupletChunkData*>(stem->GetTuplet(n)))
+            word = std::max(word, CSharedSelectionChunk::OffsetWord(std::max(tuplet->GetParam(0), tuplet->GetParam(1)), 1024));
+    }
+    return word;
+}
 
 // The jump kind of a "rept" graphical code; 0 for none, -1 for the repeat-last-measure flag.
 std::int32_t JumpKind(std::int16_t code)
@@ -117,6 +137,7 @@ void CNiffImport::ImportOtherSymbols(const TNiffStaffRec& staff)
 {
     std::int64_t measureStart = 0;
     std::int64_t current = 0;
+    std::int64_t sliceY = 0;  // the y of the time slice before, from the staff's top
     for (CNiffChunk chunk = m_reader.NextChild(staff.list, {}); chunk; chunk = m_reader.NextChild(staff.list, chunk)) {
         const std::uint32_t id = chunk.GetId();
         const CNiffBytes content = chunk.GetContent();
@@ -132,6 +153,7 @@ void CNiffImport::ImportOtherSymbols(const TNiffStaffRec& staff)
             } else {
                 current = measureStart + ax;
             }
+            sliceY = placed ? ay : 0;
             continue;
         }
         const bool hidden = HasTag(chunk, kTagInvisible);
@@ -195,9 +217,13 @@ void CNiffImport::ImportOtherSymbols(const TNiffStaffRec& staff)
                 continue;
             std::uint8_t kind = 0;
             content.GetByte(0, kind);
+            std::int16_t height = 0;
+            TagShort(chunk, kTagHeight, height);
             if (CHairpinChunkData* hairpin
-                = CreateHairpinData(transaction, measure, position, endMeasure, endPosition, kind == 1 ? 2 : 1))
+                = CreateHairpinData(transaction, measure, position, endMeasure, endPosition, kind == 1 ? 2 : 1)) {
                 hairpin->SetHidden(hidden);
+                PlaceHairpin(*hairpin, sliceY + ay, height);
+            }
         } else if (id == FourCC("fing")) {
             const CNiffTag anchor = m_reader.FindTag(chunk, kTagAnchorOvr);
             std::int32_t anchorId = 0;
@@ -235,6 +261,23 @@ void CNiffImport::ImportOtherSymbols(const TNiffStaffRec& staff)
                 line->SetHidden(hidden);
         }
     }
+}
+
+void CNiffImport::PlaceHairpin(CHairpinChunkData& hairpin, std::int64_t top, std::int32_t height)
+{
+    // NIFF measures y downward from the staff's top line; a position word counts 256 to a step (half a space)
+    // upward from the bottom line. The staff's height (its rectangle holds both lines) is four spaces, eight
+    // steps.
+    const std::int64_t staffHeight = static_cast<std::int64_t>(m_staffRect.bottom) - m_staffRect.top + 1;
+    if (staffHeight <= 0)
+        return;
+    const std::int64_t middle = top + height / 2;
+    const std::int64_t steps = std::clamp<std::int64_t>((staffHeight - middle) * 2048 / staffHeight, -0x7F0000, 0x7F0000);
+    const std::int64_t opening = std::clamp<std::int64_t>(std::abs(height) * 1024 / staffHeight,
+                                                          CHairpinChunkData::kMinimumDraggedOpening, 0x7F0000);
+    COperationTransaction& transaction = m_builder->GetTransaction();
+    hairpin.SetBasePitchWithUndo(transaction, static_cast<std::int32_t>(kBottomLineWord + steps));
+    hairpin.SetMainValueWithUndo(transaction, static_cast<std::int32_t>(opening));
 }
 
 void CNiffImport::ImportTempo(const CNiffChunk& chunk, CMeasure* measure, std::int32_t position, bool hidden)
@@ -335,6 +378,7 @@ void CNiffImport::CreateTrills()
             = CreateTrillWithUndo(m_builder->GetTransaction(), begin, beginPosition, end, endPosition)) {
             made->SetAccidental(trill.accidental);
             made->SetHidden(trill.hidden);
+            made->SetBasePitchWithUndo(m_builder->GetTransaction(), TrillWord(trill.below, trill.stem));
         }
     }
     m_trills.clear();

@@ -43,8 +43,15 @@ void CVerticalEventChunk::DrawLyricsConnections(CScorePainter& painter, CLayoutR
         } else {
             painter.DrawLyric(x, word, line, 0, entry.text);
             if (entry.separator == '-' && !(nextHasLine && after->GetLyric(line).text == "-")) {
-                const std::int32_t end = next ? next->refX : rowEnd;
-                painter.DrawLyric((x + end) / 2, word, line, 0, "-");
+                // The hyphen stands in the middle of the gap between the two syllables as drawn, and only where
+                // the gap holds it with a hyphen's room on either side: between syllables set close it would
+                // run into them, and a reader joins them without it.
+                const std::int32_t from = x + painter.MeasureLyric(entry.text) / 2;
+                const std::int32_t to =
+                    next ? next->refX - (nextHasLine ? painter.MeasureLyric(after->GetLyric(line).text) / 2 : 0)
+                         : rowEnd;
+                if (to - from >= 3 * painter.MeasureLyric("-"))
+                    painter.DrawLyric(from + (to - from) / 2, word, line, 0, "-");
             }
             if (!next && entry.separator == '_')
                 painter.DrawLyricFiller(x + entry.width / 2, right, word, line, 0, "_", false);

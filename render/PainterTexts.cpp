@@ -63,6 +63,14 @@ void CScorePainter::DrawLyric(std::int32_t x, std::int32_t word, int line, int r
                     m_zoom, true);
 }
 
+std::int32_t CScorePainter::MeasureLyric(const std::string& text)
+{
+    if (!m_device || m_zoom <= 0)
+        return 0;
+    CTextStyleFont measure(*m_device, OneLine(text, kStyleLyric), Styles(m_textStyles), m_zoom, true);
+    return static_cast<std::int32_t>(measure.GetLineWidthAbc(0) * 100.0 / m_zoom);
+}
+
 void CScorePainter::DrawLyricFiller(std::int32_t x1, std::int32_t x2, std::int32_t word, int line, int raise,
                                     const std::string& filler, bool onGrid)
 {

@@ -344,6 +344,8 @@ public:
     void DrawTextBlock(std::int32_t x, std::int32_t word, const TTextLines& lines);
     std::int32_t GetLyricLineY(std::int32_t word, int line, int raise);
     void DrawLyric(std::int32_t x, std::int32_t word, int line, int raise, const std::string& text);
+    // The width of a text in the lyric style at the painter's zoom, in page units (0 without a device).
+    std::int32_t MeasureLyric(const std::string& text);
     void DrawLyricFiller(std::int32_t x1, std::int32_t x2, std::int32_t word, int line, int raise,
                          const std::string& filler, bool onGrid);
     void DrawPageTitle(std::int32_t dy, const std::string& text);

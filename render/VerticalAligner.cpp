@@ -61,6 +61,19 @@ CVerticalAligner::CVerticalAligner(CSystem* system, COperationTransaction& trans
 {
 }
 
+void CVerticalAligner::EventExtents(const CVerticalEventChunk& event, std::int32_t& accidentals, std::int32_t& width)
+{
+    accidentals = 0;
+    width = 0;
+    for (int slot = 0; slot < CVerticalEventChunk::kVoiceSlots; ++slot) {
+        const CDurationChunk* voice = event.GetVoiceChunk(slot);
+        if (!voice)
+            continue;
+        accidentals = std::max(accidentals, AccidentalExtent(voice));
+        width = std::max(width, VoiceWidth(voice));
+    }
+}
+
 void CVerticalAligner::Run()
 {
     CollectColumns();
@@ -91,13 +104,7 @@ void CVerticalAligner::CollectMeasure(CMeasure* measure, int staff)
         const std::int32_t onset = event->GetTimePosition() - event->GetGraceDelay();
         std::int32_t accidentals = 0;
         std::int32_t width = 0;
-        for (int slot = 0; slot < CVerticalEventChunk::kVoiceSlots; ++slot) {
-            const CDurationChunk* voice = event->GetVoiceChunk(slot);
-            if (!voice)
-                continue;
-            accidentals = std::max(accidentals, AccidentalExtent(voice));
-            width = std::max(width, VoiceWidth(voice));
-        }
+        EventExtents(*event, accidentals, width);
         std::int64_t left = u * accidentals / 4;
         if (onset == 0)
             left += 2 * u;

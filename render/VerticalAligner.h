@@ -6,6 +6,7 @@
 class CMeasure;
 class COperationTransaction;
 class CSystem;
+class CVerticalEventChunk;
 
 // One onset time of a measure column with the room its events need on either side (position units, 1/32768 of
 // the column's usable width), the position the aligner gives it, and the old position of its event on every
@@ -32,6 +33,10 @@ public:
     static constexpr int kMaxPasses = 10;
 
     CVerticalAligner(CSystem* system, COperationTransaction& transaction);
+
+    // What an event's voices need, in quarters of a head width: how far their accidentals reach left of the
+    // event's x, and how far their heads, flags or rests reach right of it.
+    static void EventExtents(const CVerticalEventChunk& event, std::int32_t& accidentals, std::int32_t& width);
 
     void Run();
     void CollectColumns();

@@ -1,5 +1,7 @@
 #include "midi/convert/MidiToScoreSession.h"
 
+#include "render/CrowdedColumns.h"
+
 #include <cmath>
 
 #include <QTemporaryFile>
@@ -18,6 +20,7 @@
 #include "notation/BarlineChunk.h"
 #include "notation/TempoMarkChunk.h"
 #include "notation/TimeSignatureChunk.h"
+#include "render/CrowdedColumns.h"
 #include "score/Measure.h"
 #include "score/Part.h"
 #include "score/Score.h"
@@ -204,6 +207,12 @@ int CMidiToScoreSession::ConvertParts(CScore& score, IProgress* progress)
             CConversionStep step(transaction);
             part->DistributeWidths(transaction, 0, part->GetSystemManager()->GetSystemCount() - 1,
                                    m_options.measuresPerSystem);
+        }
+        {
+            // The notes stand where their times fall: a row's columns that are too narrow for their shortest
+            // notes (the first, which also holds the clef, key and time signature) take room from the others.
+            CConversionStep step(transaction);
+            crowdedcolumns::WidenCrowdedColumns(*part, transaction);
         }
         progress::Step(progress);
     }

@@ -20,6 +20,7 @@
 #include "notation/TempoSymbolChunk.h"
 #include "notation/TieChunkData.h"
 #include "notation/TrillChunkData.h"
+#include "notation/TupletChunkData.h"
 #include "notation/VerticalEventChunk.h"
 #include "score/Staff.h"
 #include "tests/exchange/NiffImportFixture.h"
@@ -344,6 +345,100 @@ TEST(NiffImportSymbols, PedalsFingeringsBreathsHairpinsAndOctaveLines)
     const auto octaves = SpanningOf<CAll8ChunkData>(*imported.Grid().GetStaff(0));
     ASSERT_EQ(octaves.size(), 1u);
     EXPECT_EQ(octaves[0]->GetKind(), 5);
+}
+
+// A hairpin stands where the file draws it: its AbsPlace y counts from the time slice's y, and the staff's 100
+// NIFF units are its eight steps (a position word counts 256 to a step up from the bottom line, 0x8800000).
+TEST(NiffImportSymbols, AHairpinStandsWhereTheFileDrawsIt)
+{
+    struct TCase {
+        const char* label;
+        std::int16_t sliceY;
+        std::int16_t y;
+        std::int16_t height;
+        std::int32_t word;     // of its middle
+        std::int32_t opening;  // half its height
+    };
+    const TCase cases[] = {
+        {"below the staff, from a slice on the top line", 0, 120, 20, 0x8800000 - 2048 * 30 / 100, 1024 * 20 / 100},
+        {"below the staff, from a slice on the bottom line", 100, 20, 20, 0x8800000 - 2048 * 30 / 100, 1024 * 20 / 100},
+        {"above the staff", 100, -160, 40, 0x8800000 + 2048 * 140 / 100, 1024 * 40 / 100},
+        {"a flat one keeps the smallest opening", 100, 30, 0, 0x8800000 - 2048 * 30 / 100,
+         CHairpinChunkData::kMinimumDraggedOpening},
+    };
+    for (const TCase& c : cases) {
+        Imported imported(TwoMeasures({}, [&c](NiffFile& f) {
+            chk_TimeSlice* slice = f.root.NewChunk<chk_TimeSlice>();
+            slice->SetByte(0, 2);
+            f.Place(slice, 300, c.sliceY);
+            chk_Hairpin* hairpin = f.Add<chk_Hairpin>();
+            f.Place(hairpin, 0, c.y);
+            f.Short<tag_Width>(hairpin, 200);
+            f.Short<tag_Height>(hairpin, c.height);
+        }),
+                          "hairpin place");
+        ASSERT_EQ(imported.result, 1) << c.label;
+        const auto hairpins = SpanningOf<CHairpinChunkData>(*imported.Grid().GetStaff(0));
+        ASSERT_EQ(hairpins.size(), 1u) << c.label;
+        EXPECT_EQ(hairpins[0]->GetBasePitch(), c.word) << c.label;
+        EXPECT_EQ(hairpins[0]->GetOpening(), c.opening) << c.label;
+    }
+}
+
+// A trill stands below the staff when the file says so; above it, it keeps clear of the bracket of a tuplet its
+// first note belongs to, however high that bracket stands.
+TEST(NiffImportSymbols, ATrillKeepsItsSideAndClearsItsNotesTupletBracket)
+{
+    // Three quarters at 100, 400 and 600 (a triplet when asked), the trill on the first, then a barline at 900.
+    auto trillFile = [](bool below, bool tuplet) {
+        NiffFile f;
+        f.OneSystem();
+        f.MeasureStart(0);
+        for (std::int16_t x : {std::int16_t(100), std::int16_t(400), std::int16_t(600)}) {
+            f.Event(x);
+            f.Stem();
+            if (tuplet) {
+                chk_Tuplet* group = f.Add<chk_Tuplet>();
+                f.Short<tag_ID>(group, 1);
+                if (x == 100) {
+                    f.Short<tag_NumNodes>(group, 3);
+                    tag_TupletDes* description = f.root.NewTag<tag_TupletDes>(group);
+                    description->SetShort(0, 3);
+                    description->SetShort(4, 2);
+                }
+            }
+            f.Note(4, 4);
+            if (x != 100)
+                continue;
+            chk_Ornament* trill = f.Add<chk_Ornament>();
+            trill->SetShort(0, 7);
+            f.Short<tag_NumNodes>(trill, 1);
+            f.Short<tag_Width>(trill, 60);
+            if (below)
+                f.LogPlace(trill, 2);
+        }
+        f.MeasureStart(900);
+        return f.Bytes();
+    };
+    for (const bool below : {false, true}) {
+        for (const bool tuplet : {false, true}) {
+            Imported imported(trillFile(below, tuplet), "trill side");
+            ASSERT_EQ(imported.result, 1);
+            const auto trills = SpanningOf<CTrillChunkData>(*imported.Grid().GetStaff(0));
+            ASSERT_EQ(trills.size(), 1u);
+            const auto tuplets = SpanningOf<CTupletChunkData>(*imported.Grid().GetStaff(0));
+            ASSERT_EQ(tuplets.size(), tuplet ? 1u : 0u);
+            const std::int32_t word = trills[0]->GetBasePitch();
+            if (below) {
+                EXPECT_LT(word, 0x8800000) << "under the bottom line";
+            } else if (tuplet) {
+                const std::int32_t bracket = std::max(tuplets[0]->GetParam(0), tuplets[0]->GetParam(1));
+                EXPECT_GE(word, bracket + 4 * 256) << "four steps over the bracket";
+            } else {
+                EXPECT_EQ(word, CTrillChunkData::kDefaultWord);
+            }
+        }
+    }
 }
 
 } // namespace

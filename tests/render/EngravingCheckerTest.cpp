@@ -65,6 +65,12 @@ public:
     void SetUp() override
     {
         PainterTest::SetUp();
+        MakeScore();
+    }
+
+    // The score, made afresh.
+    void MakeScore()
+    {
         doc = std::make_unique<notationtest::MarkDocument>(3);
         for (int k = 0; k < 3; ++k)
             doc->Grid().GetSystem(k)->SetWidth(9000);
@@ -111,6 +117,49 @@ TEST_F(EngravingScore, AChordOfSecondsWithAccidentalsIsClean)
     EXPECT_FALSE(down->GetNote(0)->IsLeftColumn());
     const auto collisions = Check();
     EXPECT_TRUE(collisions.empty()) << Listed(collisions);
+}
+
+// A hyphen stands in the gap between the syllables it joins as they are drawn: between long syllables set close
+// there is no room and it is left out; between syllables far apart it is drawn clear of both.
+TEST_F(EngravingScore, AHyphenKeepsOutOfTheSyllablesItJoins)
+{
+    struct TCase {
+        const char* name;
+        const char* first;
+        const char* second;
+        std::int32_t next;  // position of the second syllable's event in the first measure
+        bool drawn;
+    };
+    const TCase cases[] = {
+        {"syllables set close", "Wonder", "ful", 9000, false},
+        {"syllables far apart", "la", "long", 20000, true},
+    };
+    for (const TCase& c : cases) {
+        MakeScore();
+        up->GetOwnerEvent()->SetLyric(CLyricEntry(c.first, '-', 0), 0);
+        const CStemChunk* second = doc->AddQuarterChord(0, c.next, {kBottomLine + 2});
+        second->GetOwnerEvent()->SetLyric(CLyricEntry(c.second, ' ', 0), 0);
+        CEngravingChecker checker(painter);
+        const auto ink = checker.CollectInk(*doc->part);
+        QRect left;
+        QRect right;
+        std::vector<QRect> hyphens;
+        for (const auto& piece : ink) {
+            if (piece.kind == EInk::kLyric)
+                (piece.owner == up->GetOwnerEvent() ? left : right) = piece.box;
+            else if (piece.kind == EInk::kLyricLine)
+                hyphens.push_back(piece.box);
+        }
+        ASSERT_FALSE(left.isEmpty()) << c.name;
+        ASSERT_FALSE(right.isEmpty()) << c.name;
+        EXPECT_EQ(hyphens.size(), c.drawn ? 1u : 0u) << c.name;
+        for (const QRect& hyphen : hyphens) {
+            EXPECT_GT(hyphen.left(), left.right()) << c.name;
+            EXPECT_LT(hyphen.right(), right.left()) << c.name;
+        }
+        const auto collisions = CEngravingChecker::FindCollisions(ink);
+        EXPECT_TRUE(collisions.empty()) << c.name << ':' << Listed(collisions);
+    }
 }
 
 TEST_F(EngravingScore, EveryObjectIsInkedAndPlaced)
@@ -251,12 +300,14 @@ const TPlanted kPlanted[] = {
              ->SetLyric(CLyricEntry("Anotherlongsyllable", ' ', 0), 0);
      },
      EInk::kLyric, EInk::kLyric},
-    {"a hyphen on the syllables it joins",
+    // The hyphen between two syllables keeps out of them (or is left out), so a run of hyphens written as a
+    // syllable of its own stands in for one drawn over its neighbour.
+    {"hyphens on the syllable before them",
      [](EngravingScore& s) {
-         s.up->GetOwnerEvent()->SetLyric(CLyricEntry("Wonderfullylong", '-', 0), 0);
+         s.up->GetOwnerEvent()->SetLyric(CLyricEntry("Wonderfullylong", ' ', 0), 0);
          s.doc->AddQuarterChord(0, 4000, {kBottomLine + 2})
              ->GetOwnerEvent()
-             ->SetLyric(CLyricEntry("anotherlong", ' ', 0), 0);
+             ->SetLyric(CLyricEntry("----------", ' ', 0), 0);
      },
      EInk::kLyricLine, EInk::kLyric},
     {"a hairpin through the heads",
@@ -310,15 +361,12 @@ TEST_F(GeneratedEngraving, GeneratedScoresHaveNoCollision)
             auto collisions = checker.Check(*document->GetScore()->GetPart(0));
             // Known and left open: staves and rows are spaced by their lines and spaces alone, so the syllables
             // under one staff meet the stems, tempo marks and hairpins above the next (and a staff's hairpins its
-            // neighbour's dynamics and clef); a hyphen is drawn halfway between its syllables however close they
-            // stand, as syllables are not measured; and the generator starts a hairpin in every measure while the
-            // one of an odd measure runs on into it, two wedges on one place. Only those meetings are let through.
+            // neighbour's dynamics and clef). Only meetings across staves of a syllable or a hairpin are let
+            // through.
             std::erase_if(collisions, [](const TCollision& c) {
                 const bool apart = c.first.row != c.second.row || c.first.staff != c.second.staff;
                 auto either = [&c](EInk kind) { return c.first.kind == kind || c.second.kind == kind; };
-                return (apart && (either(EInk::kLyric) || either(EInk::kHairpin))) ||
-                       (c.first.kind == EInk::kHairpin && c.second.kind == EInk::kHairpin) ||
-                       (either(EInk::kLyricLine) && either(EInk::kLyric));
+                return apart && (either(EInk::kLyric) || either(EInk::kHairpin));
             });
             EXPECT_TRUE(collisions.empty()) << staves << " staves, " << (document == &made ? "made" : "read back")
                                             << ':' << Listed(collisions);

@@ -91,16 +91,8 @@ TEST_F(EngravingFiles, EveryConvertedMidiFileIsClean)
     int converted = 0;
     for (const auto& path : FilesOf("midi", ".mid")) {
         bool opened = false;
-        auto collisions = CheckFile(path, opened);
+        const auto collisions = CheckFile(path, opened);
         converted += opened ? 1 : 0;
-        // Known and left open: the karaoke file's sixteenths crowd the first measure of the first row, which the
-        // row shares out by stored column widths while that column also carries the clef, key and time
-        // signature. Only heads of that measure may meet there; anything else still fails.
-        if (path.filename() == "test-karaoke-kar.mid")
-            std::erase_if(collisions, [](const TCollision& c) {
-                return c.first.kind == EInk::kHead && c.second.kind == EInk::kHead && c.first.page == 0 &&
-                       c.first.row == 0 && c.first.measure == 0 && c.second.measure == 0;
-            });
         EXPECT_TRUE(collisions.empty()) << path.filename() << ':' << Listed(collisions);
     }
     // The collection's damaged, empty and non-MIDI files are refused; the others all convert.
@@ -113,34 +105,54 @@ TEST_F(EngravingFiles, EveryImportedNiffFileIsClean)
     ASSERT_FALSE(files.empty());
     for (const auto& path : files) {
         bool opened = false;
-        auto collisions = CheckFile(path, opened);
+        const auto collisions = CheckFile(path, opened);
         EXPECT_TRUE(opened) << path.filename();
-        // Known and left open: the import puts a trill and a hairpin at their kinds' usual heights instead of
-        // the places the file gives them, so a trill meets a tuplet bracket above the same notes, and a hairpin
-        // above the lower staff of a piano meets a dynamic below the upper one. Only those meetings are let
-        // through; anything else still fails.
-        std::erase_if(collisions, [](const TCollision& c) {
-            auto pair = [&c](EInk a, EInk b) {
-                return (c.first.kind == a && c.second.kind == b) || (c.first.kind == b && c.second.kind == a);
-            };
-            return pair(EInk::kTrill, EInk::kTuplet) || (pair(EInk::kHairpin, EInk::kText) && c.first.staff != c.second.staff);
-        });
         EXPECT_TRUE(collisions.empty()) << path.filename() << ':' << Listed(collisions);
     }
 }
 
-// A format-1 MIDI file of a piano written as two tracks on one channel and program: a right hand with a chord of
-// seconds carrying an accidental (A, B flat, C) and a left hand in the bass.
+// A MIDI track chunk of the events (delta times included), with its end.
+std::vector<std::uint8_t> Track(std::vector<std::uint8_t> events)
+{
+    std::vector<std::uint8_t> chunk = {'M', 'T', 'r', 'k'};
+    events.insert(events.end(), {0x00, 0xFF, 0x2F, 0x00});
+    for (int shift = 24; shift >= 0; shift -= 8)
+        chunk.push_back(static_cast<std::uint8_t>(events.size() >> shift));
+    chunk.insert(chunk.end(), events.begin(), events.end());
+    return chunk;
+}
+
+// A format-1 MIDI file at division 96 of a conductor track (a tempo, 4/4 and the key given as its count of
+// sharps) and the note tracks.
+std::vector<std::uint8_t> MidiFile(std::uint8_t sharps, const std::vector<std::vector<std::uint8_t>>& tracks)
+{
+    std::vector<std::uint8_t> file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0,
+                                      static_cast<std::uint8_t>(tracks.size() + 1), 0, 96};
+    const std::vector<std::uint8_t> conductor = Track({0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, 0x00, 0xFF, 0x58,
+                                                       0x04, 0x04, 0x02, 0x18, 0x08, 0x00, 0xFF, 0x59, 0x02, sharps,
+                                                       0x00});
+    file.insert(file.end(), conductor.begin(), conductor.end());
+    for (const auto& events : tracks) {
+        const auto chunk = Track(events);
+        file.insert(file.end(), chunk.begin(), chunk.end());
+    }
+    return file;
+}
+
+// Writes the bytes into the folder under the name and answers the file's path.
+std::filesystem::path WriteMidi(const std::filesystem::path& folder, const char* name,
+                                const std::vector<std::uint8_t>& bytes)
+{
+    const auto path = folder / name;
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return path;
+}
+
+// A piano written as two tracks on one channel and program: a right hand with a chord of seconds carrying an
+// accidental (A, B flat, C) and a left hand in the bass.
 std::vector<std::uint8_t> PianoFile()
 {
-    auto track = [](std::vector<std::uint8_t> events) {
-        std::vector<std::uint8_t> chunk = {'M', 'T', 'r', 'k'};
-        events.insert(events.end(), {0x00, 0xFF, 0x2F, 0x00});
-        for (int shift = 24; shift >= 0; shift -= 8)
-            chunk.push_back(static_cast<std::uint8_t>(events.size() >> shift));
-        chunk.insert(chunk.end(), events.begin(), events.end());
-        return chunk;
-    };
     // Quarter notes at division 96: on at 0, off after 0x60 ticks.
     auto notes = [](std::initializer_list<std::uint8_t> keys, std::vector<std::uint8_t>& out) {
         for (std::uint8_t key : keys)
@@ -157,12 +169,7 @@ std::vector<std::uint8_t> PianoFile()
         notes({69, 70, 72}, right);
         notes({beat % 2 ? std::uint8_t(43) : std::uint8_t(36)}, left);
     }
-    std::vector<std::uint8_t> file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 3, 0, 96};
-    const std::vector<std::uint8_t> conductor =
-        track({0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, 0x00, 0xFF, 0x58, 0x04, 0x04, 0x02, 0x18, 0x08});
-    for (const auto& chunk : {conductor, track(right), track(left)})
-        file.insert(file.end(), chunk.begin(), chunk.end());
-    return file;
+    return MidiFile(0, {right, left});
 }
 
 // The brace of a part's staves as the page draws it: the staves' group flags and the brace glyph.
@@ -174,12 +181,7 @@ int BraceCount(const std::vector<testsupport::TInkPiece>& ink)
 TEST_F(EngravingFiles, APianoOfTwoTracksGetsItsBraceAndIsClean)
 {
     const auto folder = testsupport::FreshOutputFolder("engraving-piano");
-    const auto path = folder / "piano.mid";
-    {
-        const auto bytes = PianoFile();
-        std::ofstream out(path, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    }
+    const auto path = WriteMidi(folder, "piano.mid", PianoFile());
     CParlivento4Doc document;
     std::string message;
     ASSERT_TRUE(scorefiles::OpenScore(path, folder, document, message)) << message;
@@ -228,6 +230,44 @@ TEST_F(EngravingFiles, TheNiffPianoGetsItsBrace)
     CEngravingChecker checker(painter);
     const auto ink = checker.CollectInk(part);
     EXPECT_GT(BraceCount(ink), 0);
+}
+
+// A first measure of dotted eighths and sixteenths in six sharps, then quarters, placed by their times: the
+// row's first column, which also holds the clef, key and time signature, takes room from the row's other
+// columns, so that no sixteenth meets the note after it; the row keeps its width.
+TEST_F(EngravingFiles, ARowsFirstColumnTakesTheRoomItsSixteenthsNeed)
+{
+    const auto folder = testsupport::FreshOutputFolder("engraving-first-column");
+    std::vector<std::uint8_t> melody = {0x00, 0xC0, 0x00};
+    for (int beat = 0; beat < 16; ++beat) {
+        const std::uint8_t key = beat % 2 ? 66 : 68;  // F sharp, G sharp
+        if (beat < 4) {
+            melody.insert(melody.end(), {0x00, 0x90, key, 0x50, 72, 0x80, key, 0x00});
+            melody.insert(melody.end(), {0x00, 0x90, key, 0x50, 24, 0x80, key, 0x00});
+        } else {
+            melody.insert(melody.end(), {0x00, 0x90, key, 0x50, 96, 0x80, key, 0x00});
+        }
+    }
+    CParlivento4Doc document;
+    std::string message;
+    ASSERT_TRUE(scorefiles::OpenScore(WriteMidi(folder, "dotted.mid", MidiFile(6, {melody})), folder, document,
+                                      message))
+        << message;
+    CPart& part = *document.GetScore()->GetPart(0);
+    painter.SetTextStyleTable(&document.GetScore()->GetTextStyles());
+    painter.SetTextStyles(document.GetScore()->GetDocumentSettings());
+    CEngravingChecker checker(painter);
+    const auto collisions = checker.Check(part);
+    EXPECT_TRUE(collisions.empty()) << Listed(collisions);
+    const CPageSystem& row = *part.GetPage(0)->GetRow(0);
+    const auto columns = row.GetSystems();
+    ASSERT_GE(columns.size(), 2u);
+    EXPECT_GT(columns[0]->GetWidth(), columns[1]->GetWidth());
+    std::int64_t total = 0;
+    for (const CSystem* column : columns)
+        total += column->GetLaidOutWidth();
+    EXPECT_LE(total, row.GetContentWidth());
+    EXPECT_GE(total, row.GetContentWidth() - static_cast<std::int64_t>(columns.size()));
 }
 
 // Stems are the painter's pen wide (max(1, trunc(zoom × 0.6)) device units) and, for a lone unbeamed note, seven

@@ -171,13 +171,17 @@ private:
         }
         const int last = static_cast<int>(stems.size()) - 1;
         CreateSlurData(m_transaction, &measure, EventPosition(1), &measure, EventPosition(last));
-        // Every fourth measure a slur runs on into the next one, and every odd one a hairpin does.
+        // Every fourth measure a slur runs on into the next one, and every odd one a hairpin does; that hairpin
+        // ends before the next measure's first event, and the next measure's own hairpin starts at its second
+        // event, clear of it.
         CMeasure* next =
             column + 1 < m_grid->GetSystemCount() ? m_grid->GetSystem(column + 1)->GetMeasure(staffIndex) : nullptr;
         if (next && column % 4 == 0)
             CreateSlurData(m_transaction, &measure, EventPosition(last), next, EventPosition(0));
-        CMeasure* hairpinEnd = next && column % 2 == 1 ? next : &measure;
-        CreateHairpinData(m_transaction, &measure, EventPosition(0), hairpinEnd, EventPosition(last), 1 + column % 2);
+        const bool runsOn = next && column % 2 == 1;
+        const bool ranInto = column % 2 == 0 && column > 0;
+        CreateHairpinData(m_transaction, &measure, EventPosition(ranInto ? 1 : 0), runsOn ? next : &measure,
+                          runsOn ? EventPosition(0) / 2 : EventPosition(last), 1 + column % 2);
     }
 
     CScore& m_score;
