@@ -465,10 +465,11 @@ TEST_F(ScoreViewTest, MenuCommandsAreEnabledOnlyWhereTheirWorkExists)
         ASSERT_TRUE(view->OnUpdateCommand(c.id, ui)) << c.id;
         EXPECT_EQ(ui.enabled, c.enabled) << c.id;
     }
-    // Commands of the view's later pieces are left to the rest of the chain.
-    for (unsigned id : {32876u, 32939u}) {
+    // Go To, Part Linking, Add Empty Pages, Unify, Format Score and Header work on the current part and line.
+    for (unsigned id : {32876u, 32939u, 906u, 32853u, 32947u, 32888u}) {
         platform::CmdUI ui;
-        EXPECT_FALSE(view->OnUpdateCommand(id, ui)) << id;
+        ASSERT_TRUE(view->OnUpdateCommand(id, ui)) << id;
+        EXPECT_TRUE(ui.enabled) << id;
     }
 }
 
