@@ -61,7 +61,7 @@ bool IsScanViewCommand(unsigned id)
 
 bool CParlivento4View::OnCommand(unsigned id)
 {
-    if (OnInputCommand(id) || OnEditModeCommand(id))
+    if (OnInputCommand(id) || OnEditModeCommand(id) || OnEditCommand(id))
         return true;
     if (IsImagePane() && PassedToEditPane(id)) {
         if (CParlivento4View* peer = GetSplitterPeer(); peer && peer != this)
@@ -152,7 +152,7 @@ bool CParlivento4View::OnCommand(unsigned id)
 
 bool CParlivento4View::OnUpdateCommand(unsigned id, platform::CmdUI& ui)
 {
-    if (OnUpdateInputCommand(id, ui) || OnUpdateEditModeCommand(id, ui))
+    if (OnUpdateInputCommand(id, ui) || OnUpdateEditModeCommand(id, ui) || OnUpdateEditCommand(id, ui))
         return true;
     if (IsImagePane() && PassedToEditPane(id)) {
         if (CParlivento4View* peer = GetSplitterPeer(); peer && peer != this)

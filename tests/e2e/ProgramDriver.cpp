@@ -33,7 +33,9 @@
 // measure counted from 1, the measure position 0 to 32768 and a staff-step code (32768 the bottom line, 32772 the
 // middle line); it logs "driver: clicked" with the view point, or "driver: click none". "keys=<sequence>" types a
 // key sequence (as QKeySequence reads it, for example "3" or "Ctrl+S") into the active score view, shortcuts
-// included. After the last step the program quits.
+// included. "drag=<left|right>:<staff>,<measure>,<position>,<step>:<staff>,<measure>,<position>,<step>" presses at
+// the first place, moves to the second in four steps with the button held and releases there; it logs "driver:
+// dragged" or "driver: drag none". After the last step the program quits.
 #include <cstdlib>
 #include <string>
 
@@ -535,6 +537,47 @@ void Click(CParlivento4App& app, const QString& body)
     qCInfo(lcShell).noquote() << QStringLiteral("driver: clicked %1 at %2,%3").arg(kind).arg(client.x()).arg(client.y());
 }
 
+// A press at one place of the active view's part, moves to a second place and the release there, through the
+// view's own mouse handling: "<left|right>:<staff>,<measure>,<position>,<step>:<staff>,<measure>,<position>,<step>".
+void Drag(CParlivento4App& app, const QString& body)
+{
+    Settle();
+    CParlivento4View* view = ActiveScoreView(app);
+    const QString kind = body.section(':', 0, 0);
+    const QStringList from = body.section(':', 1, 1).split(',');
+    const QStringList to = body.section(':', 2, 2).split(',');
+    QPoint start;
+    QPoint end;
+    auto place = [view](const QStringList& at, QPoint& canvas) {
+        return at.size() == 4 && view->GetEditor()->CanvasPointOf(at[0].toInt() - 1, at[1].toInt() - 1,
+                                                                  at[2].toInt(), at[3].toInt(), canvas);
+    };
+    if (!view || !view->GetEditor() || !place(from, start) || !place(to, end)) {
+        qCInfo(lcShell) << "driver: drag none";
+        return;
+    }
+    // The middle of the two places is scrolled into the middle of the view, so the whole drag stays inside it.
+    view->ScrollToPoint((start.x() + end.x()) / 2, (start.y() + end.y()) / 2, 0, true);
+    Settle();
+    QWidget* target = view->viewport();
+    auto local = [view, target](QPoint canvas) {
+        const QPoint client = canvas - view->GetScrollOrigin() + QPoint(view->LeftMargin(), view->TopMargin());
+        return target->mapFromGlobal(view->mapToGlobal(client));
+    };
+    const Qt::MouseButton button = kind == "right" ? Qt::RightButton : Qt::LeftButton;
+    QTest::mousePress(target, button, Qt::NoModifier, local(start));
+    constexpr int kSteps = 4;
+    for (int n = 1; n <= kSteps; ++n) {
+        const QPoint at = local(start + (end - start) * n / kSteps);
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(target->mapToGlobal(at)), Qt::NoButton, button,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &move);
+    }
+    QTest::mouseRelease(target, button, Qt::NoModifier, local(end));
+    Settle();
+    qCInfo(lcShell).noquote() << QStringLiteral("driver: dragged %1").arg(kind);
+}
+
 void TypeKeys(CParlivento4App& app, const QString& keys)
 {
     Settle();
@@ -598,6 +641,8 @@ bool RunSteps(CParlivento4App& app)
             Grab(app, step.section('=', 1));
         } else if (step.startsWith("click=")) {
             Click(app, step.section('=', 1));
+        } else if (step.startsWith("drag=")) {
+            Drag(app, step.section('=', 1));
         } else if (step.startsWith("keys=")) {
             TypeKeys(app, step.section('=', 1));
         } else if (step == "wait") {
