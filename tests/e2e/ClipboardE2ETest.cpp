@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
 #include "notation/NoteChunk.h"
 #include "notation/StemChunk.h"
 #include "notation/VerticalEventChunk.h"
@@ -25,8 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 constexpr int kTimeoutMs = 120000;
 constexpr std::int32_t kOwn = 0x80000;
-// A click lands on a whole pixel: a measure position is found again within this much.
-constexpr std::int32_t kPixelInPositions = 40;
+constexpr std::int64_t kMeasureWidth = 32768;
 
 using Heads = std::vector<std::pair<std::int32_t, std::int32_t>>;
 
@@ -44,6 +45,18 @@ Heads HeadsOf(const CMeasure& measure)
                     heads.emplace_back(event->GetPosition(), stem->GetNote(n)->GetPosition());
     }
     return heads;
+}
+
+// How many measure positions one pixel of the view spans in measure `column`, at the editor's zoom (percent).
+double PositionsPerPixel(const fs::path& path, int column, double zoom)
+{
+    std::unique_ptr<CParlivento4Doc> document = e2e::ReadSavedScore(path);
+    if (!document || zoom <= 0)
+        return 0;
+    document->GetScore()->Repaginate();
+    const CMeasure* measure = document->GetScore()->GetPart(0)->GetSystemManager()->GetStaff(0)->GetMeasure(column);
+    const std::int32_t usable = measure ? measure->GetUsableWidth() : 0;
+    return usable > 0 ? kMeasureWidth * 100.0 / (usable * zoom) : 0;
 }
 
 Heads SavedHeads(const fs::path& path, int column)
@@ -90,7 +103,8 @@ TEST(ClipboardProgram, CopiesABandOfNotesPastesThemIntoAnotherMeasureAndUndoes)
     // The band runs from above the staff before the first note to below it after the last; the paste click is on
     // the middle line of measure 3 at the first note's place.
     const QString steps = QStringLiteral(
-        "keys=O;drag=left:1,1,1500,32786:1,1,24000,32756;keys=Ctrl+C;keys=Ctrl+V;click=left:1,3,3000,32772;"
+        "keys=O;drag=left:1,1,1500,32786:1,1,24000,32756;keys=Ctrl+C;keys=Ctrl+V;"
+        "click=left:1,3,3000,32772;"
         "keys=Ctrl+S;keys=Ctrl+Z;menu=57604;state");
     e2e::ProgramHome::Options options;
     options.program = QStringLiteral(PARLIVENTO_DRIVER);
@@ -105,11 +119,17 @@ TEST(ClipboardProgram, CopiesABandOfNotesPastesThemIntoAnotherMeasureAndUndoes)
     EXPECT_TRUE(log.contains("driver: dragged left")) << log.toStdString();
     EXPECT_TRUE(log.contains("driver: clicked left")) << log.toStdString();
 
-    // Measure 3 holds measure 1's notes at the same places (to a pixel of the click) and pitches.
+    // Measure 3 holds measure 1's notes at the same places and pitches, the places to the pixel the click could
+    // hit (the view point and the page point it stands for are each truncated once).
+    const QRegularExpression clicked(QStringLiteral("driver: clicked left at -?\\d+,-?\\d+ zoom=(\\S+)"));
+    const QRegularExpressionMatch match = clicked.match(log);
+    ASSERT_TRUE(match.hasMatch()) << log.toStdString();
+    const double pixel = PositionsPerPixel(edited, 2, match.captured(1).toDouble());
+    ASSERT_GT(pixel, 0);
     const Heads pasted = SavedHeads(edited, 2);
     ASSERT_EQ(pasted.size(), original.size()) << log.toStdString();
     const std::int32_t shift = pasted[0].first - original[0].first;
-    EXPECT_LE(std::abs(shift), kPixelInPositions);
+    EXPECT_LE(std::abs(shift), 2 * pixel + 1) << "one pixel is " << pixel << " positions";
     for (std::size_t n = 0; n < original.size(); ++n) {
         EXPECT_EQ(pasted[n].first, original[n].first + shift) << n;
         EXPECT_EQ(pasted[n].second, original[n].second) << n;

@@ -31,7 +31,8 @@
 // "click=<left|right|ctrl>:<staff>,<measure>,<position>,<step>" presses and releases a
 // mouse button with real input events on the active score view at a place of its editor's current part: staff and
 // measure counted from 1, the measure position 0 to 32768 and a staff-step code (32768 the bottom line, 32772 the
-// middle line); it logs "driver: clicked" with the view point, or "driver: click none". "keys=<sequence>" types a
+// middle line); it logs "driver: clicked" with the view point and the editor's zoom, or "driver: click none".
+// "keys=<sequence>" types a
 // key sequence (as QKeySequence reads it, for example "3" or "Ctrl+S") into the active score view, shortcuts
 // included. "drag=<left|right>:<staff>,<measure>,<position>,<step>:<staff>,<measure>,<position>,<step>" presses at
 // the first place, moves to the second in four steps with the button held and releases there; it logs "driver:
@@ -523,9 +524,12 @@ void Click(CParlivento4App& app, const QString& body)
         qCInfo(lcShell) << "driver: click none";
         return;
     }
-    // The place is scrolled into the middle of the view first, so the press lands on the score.
+    // The place is scrolled into the middle of the view first, so the press lands on the score; the rows drawn
+    // there for the first time are placed anew, so the place is looked up again.
     view->ScrollToPoint(canvas.x(), canvas.y(), 0, true);
     Settle();
+    view->GetEditor()->CanvasPointOf(place[0].toInt() - 1, place[1].toInt() - 1, place[2].toInt(), place[3].toInt(),
+                                     canvas);
     const QPoint client = canvas - view->GetScrollOrigin() + QPoint(view->LeftMargin(), view->TopMargin());
     QWidget* target = view->viewport();
     const QPoint local = target->mapFromGlobal(view->mapToGlobal(client));
@@ -534,7 +538,11 @@ void Click(CParlivento4App& app, const QString& body)
     QTest::mousePress(target, button, modifiers, local);
     QTest::mouseRelease(target, button, modifiers, local);
     Settle();
-    qCInfo(lcShell).noquote() << QStringLiteral("driver: clicked %1 at %2,%3").arg(kind).arg(client.x()).arg(client.y());
+    qCInfo(lcShell).noquote() << QStringLiteral("driver: clicked %1 at %2,%3 zoom=%4")
+                                     .arg(kind)
+                                     .arg(client.x())
+                                     .arg(client.y())
+                                     .arg(view->GetEditor()->GetZoom(), 0, 'g', 10);
 }
 
 // A press at one place of the active view's part, moves to a second place and the release there, through the
@@ -559,6 +567,8 @@ void Drag(CParlivento4App& app, const QString& body)
     // The middle of the two places is scrolled into the middle of the view, so the whole drag stays inside it.
     view->ScrollToPoint((start.x() + end.x()) / 2, (start.y() + end.y()) / 2, 0, true);
     Settle();
+    place(from, start);
+    place(to, end);
     QWidget* target = view->viewport();
     auto local = [view, target](QPoint canvas) {
         const QPoint client = canvas - view->GetScrollOrigin() + QPoint(view->LeftMargin(), view->TopMargin());

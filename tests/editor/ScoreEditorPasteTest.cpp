@@ -297,7 +297,7 @@ TEST_F(ScoreEditorPasteTest, PasteClickInPasteModeAtAPointPastesThere)
     editor->EndLeftDrag();
     const auto heads = Heads(MeasureOf(0, 5));
     ASSERT_EQ(heads.size(), 1u);
-    EXPECT_NEAR(heads[0].first, 0x2000, 64) << "the click's place, within a pixel";
+    EXPECT_NEAR(heads[0].first, 0x2000, 2) << "the click's place, to a pixel";
     EXPECT_EQ(heads[0].second, kOwn | 32770);
     EXPECT_EQ(doc.Transaction().GetDepth(), 0);
 }
