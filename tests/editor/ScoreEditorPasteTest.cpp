@@ -7,10 +7,13 @@
 
 #include "core/TypeTags.h"
 #include "editor/ScoreEditorModeHooks.h"
+#include "notation/BarlineChunk.h"
 #include "notation/ClefChunk.h"
 #include "notation/NoteChunk.h"
 #include "notation/StemChunk.h"
 #include "notation/VerticalEventChunk.h"
+#include "render/PageStaff.h"
+#include "render/RecordPools.h"
 #include "score/Measure.h"
 #include "score/Part.h"
 #include "score/PasteContext.h"
@@ -281,6 +284,36 @@ TEST_F(ScoreEditorPasteTest, InsertNewBarsAddsTheFragmentsColumnsAndMergingAppen
     ASSERT_TRUE(doc.Stack().Undo());
     ASSERT_TRUE(doc.Stack().Undo());
     EXPECT_EQ(Grid().GetSystemCount(), columns);
+}
+
+TEST_F(ScoreEditorPasteTest, PasteOnABarlineInsertsTheFragmentsColumnBehindIt)
+{
+    AddStem(0, 1, 0x1000, 32770);
+    MeasureOf(0, 1)->SetWholeSelected();
+    MarkCopy();
+    context.PrepareFragment(Part(0), true, true);
+    Grid().DeselectAll();
+    Relayout();
+    // A barline of the current row that begins a column.
+    CPageStaff* row = editor->GetCurrentPageStaff();
+    ASSERT_NE(row, nullptr);
+    CLayoutRect* barline = nullptr;
+    for (const std::int32_t index : row->GetOverlayRects()) {
+        CLayoutRect& rect = Score().GetRecordPools().rects[index];
+        const auto* chunk = dynamic_cast<const CBarlineChunk*>(rect.chunk);
+        if (chunk && chunk->GetRightColumn() && chunk->GetRightColumn()->GetIndex() > 0) {
+            barline = &rect;
+            break;
+        }
+    }
+    ASSERT_NE(barline, nullptr);
+    const int at = static_cast<const CBarlineChunk*>(barline->chunk)->GetRightColumn()->GetIndex();
+    const int columns = Grid().GetSystemCount();
+    context.Options().insertBars = 1;
+    editor->PasteOnElement(barline, false);
+    EXPECT_EQ(Grid().GetSystemCount(), columns + 1);
+    EXPECT_EQ(Heads(MeasureOf(0, at)), (std::vector<std::pair<std::int32_t, std::int32_t>>{{0x1000, kOwn | 32770}}));
+    EXPECT_EQ(LastStep(), "Paste");
 }
 
 TEST_F(ScoreEditorPasteTest, PasteClickInPasteModeAtAPointPastesThere)
