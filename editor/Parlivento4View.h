@@ -267,13 +267,15 @@ public:
     void UpdateOverlay() override;
     void RefreshCursor() override { RefreshToolCursor(false); }
     void KillTimer(int id) override;
+    void ZoomToRect(const CSelectionRect& band, int fitMode) override { CScrollZoomView::ZoomToRect(band, fitMode); }
+    void ZoomAround(double x, double y, double factor) override { CScrollZoomView::ZoomAround(x, y, factor); }
     void UpdateDocumentViews() override;
     bool IsPlaying() const override;
     std::optional<TGoToChoice> AskGoTo(const TGoToRequest& request) override;
     CScoreEditor* OpenViewForTarget() override;
 
     // Starts (or restarts) a timer of the view by its number.
-    void SetTimer(int id, int milliseconds);
+    void SetTimer(int id, int milliseconds) override;
     bool IsTimerActive(int id) const;
 
     // ---- the Scan View window ----
@@ -381,6 +383,12 @@ public:
     bool OnUpdateEditModeCommand(unsigned id, platform::CmdUI& ui);
     // One step of the document's undo stack undone or redone, the score laid out again and every view updated.
     void UndoOrRedo(bool undo);
+    // The Edit menu's commands on the selection and the clipboard, the "Special" commands, the switches of the
+    // View menu and the voice colours (Parlivento4ViewEditCommands.cpp); true when the command is done.
+    bool OnEditCommand(unsigned id);
+    bool OnUpdateEditCommand(unsigned id, platform::CmdUI& ui);
+    // Ctrl+Up and Ctrl+Down: the selected stems and rests move a step.
+    void ShiftSelectionStep(int delta);
     // The mode toggles (Zoom, Nudge, Select) and the step of a tool command that ends an open in-place text; true
     // when the command is done.
     bool OnInputCommand(unsigned id);

@@ -68,7 +68,7 @@ bool IsScanViewCommand(unsigned id)
 
 bool CParlivento4View::OnCommand(unsigned id)
 {
-    if (OnInputCommand(id) || OnEditModeCommand(id))
+    if (OnInputCommand(id) || OnEditModeCommand(id) || OnEditCommand(id))
         return true;
     if (IsImagePane() && PassedToEditPane(id)) {
         if (CParlivento4View* peer = GetSplitterPeer(); peer && peer != this)
@@ -161,7 +161,7 @@ bool CParlivento4View::OnCommand(unsigned id)
 
 bool CParlivento4View::OnUpdateCommand(unsigned id, platform::CmdUI& ui)
 {
-    if (OnUpdateInputCommand(id, ui) || OnUpdateEditModeCommand(id, ui))
+    if (OnUpdateInputCommand(id, ui) || OnUpdateEditModeCommand(id, ui) || OnUpdateEditCommand(id, ui))
         return true;
     if (IsImagePane() && PassedToEditPane(id)) {
         if (CParlivento4View* peer = GetSplitterPeer(); peer && peer != this)

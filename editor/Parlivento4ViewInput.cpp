@@ -481,6 +481,8 @@ void CParlivento4View::OnKeyDown(QKeyEvent* event)
         // With Ctrl the selected stems move (an editing command of the editor); without, the view scrolls a line.
         if (!ctrl)
             OnScroll(ScrollCode::kNone | ((key == Qt::Key_Up ? ScrollCode::kLineUp : ScrollCode::kLineDown) << 8), 0);
+        else
+            ShiftSelectionStep(key == Qt::Key_Up ? 1 : -1);
         return;
     default:
         break;

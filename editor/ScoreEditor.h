@@ -26,6 +26,7 @@ class CMeasure;
 class CNoteChunk;
 class COperationTransaction;
 class CPaletteSet;
+class CPasteContext;
 class CRestChunk;
 class CStemChunk;
 class CVerticalEventChunk;
@@ -378,6 +379,68 @@ public:
     bool DeleteBarline(CLayoutRect* rect);
     void DeleteChunk(CChunk* chunk);
 
+    // ---- drags, the rubber band and the selection (ScoreEditorDrag.cpp, ScoreEditorSelection.cpp) ----
+    // Drag states a press sets.
+    enum EDragState : int {
+        kNoDrag = 0,
+        kSelectBandDrag = 2,
+        kSystemBandDrag = 3,
+        kSpanningBandDrag = 5,
+        kZoomBandDrag = 6,
+        kZoomOutDrag = 7,
+        kHandleDrag = 8,
+        kVelocityDrag = 9,
+        kTempoDrag = 10,
+    };
+    // The press of a band: the band starts at the point and the drag state is set (2, 3, 5, 6 or 7).
+    void BeginBand(const CHitPoint& point, int state);
+    // Turns the band into the current selection: with `mark` the objects drawn in it that take the tool, with
+    // `collect` the measures of the columns in it; answers the selection or null when nothing was in it.
+    CSelection* CommitSelection(bool mark, bool collect);
+    // Every object of the current part in the range of the three values (first column, last column, staff; -1
+    // for all) is selected and marked; SelectRange only collects them (for the commands that work on a range).
+    CSelection* SelectAll(int first, int last, int staff);
+    CSelection* SelectRange(int first, int last, int staff);
+    // The selection again from what the part has selected, keeping the band's bounds.
+    CSelection* ReselectMarked();
+    // The measures of the current part's rows that meet the selection's band, made a full block.
+    void CollectInRect(CSelection& selection);
+    // The layout rectangles of the current part's rows (or of the current row alone) that meet the band and take
+    // the tool.
+    void CollectOnPages(CSelection& selection, std::uint32_t mode, int tool, bool pick);
+    void CollectInStaff(CSelection& selection, std::uint32_t mode, int tool);
+    CSelection* GetPendingSelection() const { return m_pendingSelection.get(); }
+    // A current selection that holds something (a new editor starts with an empty one).
+    bool HasSelection() const { return m_selection && !m_selection->IsEmpty(); }
+    // Every measure of the part's first column and each below it re-evaluates its vertical events.
+    void RefreshVerticalEvents();
+
+    // ---- the menu editing commands (ScoreEditorCommands.cpp, ScoreEditorPaste.cpp) ----
+    // Each is one undo step of its name (none without a selection, where the command says so).
+    void BeamSelection();
+    // False when no stem flipped (nothing selected).
+    bool FlipSelectedStems();
+    void SplitSelectedVoices();
+    void AlignSelectedStems();
+    void SwapSelectedStems();
+    void FlipSelectedHalfBeams();
+    void DeleteSelectedArticulations();
+    void SetDefaultVoices();
+    void DeleteSelection();
+    void CutSelection();
+    void CopySelection();
+    // Auto beaming and spacing of the selected measures; false (no step) when no measure is selected.
+    bool ApplyAutoBeaming();
+    bool ApplyAutoSpacing();
+    // The selected stems and rests move by `delta` staff steps.
+    void ShiftSelection(int delta, int staves);
+    // Paste mode clicks: on the hot element (a barline or a vertical event), or at the point.
+    void PasteOnElement(CLayoutRect* element, bool replace);
+    void PasteAtPoint(const CHitPoint& point, bool replace);
+    // The application's paste context (not owned; null: the clipboard commands do nothing).
+    static void SetPasteContext(CPasteContext* context);
+    static CPasteContext* GetPasteContext();
+
     // The canvas point (device pixels) of a place of the current part: staff `staff` of the part, its measure in
     // column `column`, the measure position (0 to 32768) and a staff-step code (32768 the bottom line); false when
     // the measure is not laid out on any page.
@@ -421,6 +484,8 @@ private:
     void PrepareMeasureForEvent(CMeasure* measure);
     // Deletes a stem or rest in a step of that name, and its event when no voice is left in it.
     void DeleteVoice(CDurationChunk* chunk, std::int32_t stepName);
+    // The Delete body: every part deletes its selected content in one step "Delete selection"; the selection goes.
+    void DeleteSelected();
     // The current part repaginated and the position validated.
     void RepaginateCurrentPart();
     COperationTransaction& Transaction();

@@ -10,6 +10,7 @@
 
 #include "editor/PaletteSet.h"
 #include "editor/ScoreEditor.h"
+#include "editor/SelectionRect.h"
 #include "image/ImgDib.h"
 #include "image/ImgQt.h"
 #include "platform/Ui.h"
@@ -102,6 +103,19 @@ void CScoreEditor::DrawOverlay(IPaintDevice* device)
     if (m_preview.IsShown() && m_previewRow) {
         if (const CPainterStaff* geometry = m_painter.FindStaffGeometry(m_previewRow))
             m_preview.DrawNew(geometry->xOrigin, m_previewRow);
+    }
+    if (m_band && m_bandShown) {
+        // The rubber band: a dotted outline from the anchor to the pointer.
+        const HitPoint anchor = m_band->GetAnchor();
+        const HitPoint current = m_band->GetCurrent();
+        const TPen pen = device->GetPen();
+        const TBrush brush = device->GetBrush();
+        device->SetPen(TPen{0, 1, kPenDot});
+        device->SetBrush(TBrush{0xFFFFFF, true});
+        device->DrawRectangle(std::min(anchor.deviceX, current.deviceX), std::min(anchor.deviceY, current.deviceY),
+                              std::max(anchor.deviceX, current.deviceX), std::max(anchor.deviceY, current.deviceY));
+        device->SetPen(pen);
+        device->SetBrush(brush);
     }
     m_painter.EndPaint();
 }

@@ -1,6 +1,6 @@
-// The score editor's side of the view's mouse and key input: pointer tracking on moves, the end of a press, the
-// pointer leaving, the band and the selection. The presses themselves are in ScoreEditorInsert.cpp; the keys of an
-// in-place text are added to these entries by the editing code that owns them.
+// The score editor's side of the view's mouse and key input: the wheel, the pointer leaving, the keys and the open
+// in-place text. The presses are in ScoreEditorInsert.cpp, the moves and releases in ScoreEditorDrag.cpp; the keys
+// of an in-place text are added to these entries by the editing code that owns them.
 
 #include "editor/ScoreEditor.h"
 
@@ -9,57 +9,6 @@
 #include "score/Part.h"
 #include "score/SystemManager.h"
 #include "undo/OperationTransaction.h"
-
-namespace {
-
-// Timer of the automatic scrolling while a band is dragged beyond the view.
-constexpr int kAutoScrollTimer = 2;
-// Timer of the refresh after a right-button band.
-constexpr int kBandRefreshTimer = 4;
-// Ghost drawings skipped after a release: the views repaint under the ghost.
-constexpr int kReleaseEraseSkip = 3;
-
-} // namespace
-
-void CScoreEditor::EndLeftDrag()
-{
-    EndDrag();
-}
-
-void CScoreEditor::EndRightDrag(QPoint)
-{
-    if (m_view)
-        m_view->KillTimer(kBandRefreshTimer);
-    UpdateDocumentViews();
-    EndDrag();
-}
-
-void CScoreEditor::EndDrag()
-{
-    if (m_view)
-        m_view->KillTimer(kAutoScrollTimer);
-    m_dragState = 0;
-    m_previewEraseSkip = kReleaseEraseSkip;
-    // No transaction a press opened stays open after its release.
-    while (m_transaction && m_transaction->GetDepth() > 0)
-        m_transaction->End();
-}
-
-bool CScoreEditor::OnMouseMove(QPoint device, unsigned flags)
-{
-    if (m_text)
-        return false;
-    const bool pick = (flags & InputFlag::kCtrl) && !IsPreviewMode();
-    ValidateIfStale();
-    UpdateInsertionPreview(device);
-    if (m_dragState != 0)
-        return false;
-    const CHitPoint point = MakeHitPoint(device);
-    const bool pageChanged = SetPageFromPoint(point);
-    const bool rowChanged = TrackPointer(point, false, pick);
-    UpdateStemHint(device.y());
-    return pageChanged || rowChanged;
-}
 
 void CScoreEditor::OnMouseWheel(QPoint device)
 {
@@ -112,18 +61,4 @@ void CScoreEditor::MarkBandFresh()
 {
     if (m_band)
         m_band->SetFirstDraw();
-}
-
-void CScoreEditor::ClearSelection(bool erase)
-{
-    ValidateIfStale();
-    if (erase && m_pendingSelection)
-        m_pendingSelection->DrawHighlight(*this, false);
-    m_pendingSelection.reset();
-    m_selection = std::make_unique<CSelection>();
-    if (m_part)
-        m_part->GetSystemManager()->ClearMarks();
-    SetRubberBand(nullptr);
-    m_dragState = 0;
-    m_previewEraseSkip = 1;
 }

@@ -8,6 +8,7 @@
 
 class CScoreEditor;
 class CScorePainter;
+class CSelectionRect;
 
 // What the Go To dialog is shown with: for each kind (0 score part, 1 page, 2 measure) its lower bound, current
 // value and upper bound, and the kind chosen last.
@@ -60,6 +61,12 @@ public:
     virtual void UpdateOverlay() = 0;
     virtual void RefreshCursor() = 0;
     virtual void KillTimer(int id) = 0;
+    // Starts (or restarts) timer `id` with the interval; its ticks reach the editor's OnTimer.
+    virtual void SetTimer(int id, int milliseconds) = 0;
+    // Zooms to fit the band (fit mode 0), or in by the square root of 2 around its middle when it is a click.
+    virtual void ZoomToRect(const CSelectionRect& band, int fitMode) = 0;
+    // Zooms by `factor` keeping the page point (page units) where it is.
+    virtual void ZoomAround(double x, double y, double factor) = 0;
     // Every view of the view's document updates (without a hint).
     virtual void UpdateDocumentViews() = 0;
     // The document's MIDI twin is playing.

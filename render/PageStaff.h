@@ -19,9 +19,11 @@ class CPageSystem;
 class IPageEditor;
 class CScorePainter;
 class CStaff;
+class CSelectionSet;
 class CStaffMarkPool;
 class QRect;
 struct CRowColumn;
+struct TRubberBand;
 
 // One staff of a part across one row of music: the staff's measure in each column of the row, the row's vertical
 // spacing for that staff, and the lists of layout rectangles and edit handles of the objects shown there. Its row
@@ -112,6 +114,12 @@ public:
     CEditHandle* HitTestHandle(const CHitPoint& point);
     CEditHandle* FindHandleByKey(const std::tuple<std::uint32_t, std::int32_t, std::int32_t>& key);
     std::int32_t FindRectOfEvent(const ILayoutChunk* event) const;
+    // The rubber band over the row (PageStaffBand.cpp): every measure whose staff box (its width, from the bottom
+    // to the fifth line) meets the band joins the selection's measure list; every main-list rectangle that meets
+    // the band and whose object takes the tool joins its hit list. Nothing while the row is not on the painter.
+    void CollectMeasuresInBand(CSelectionSet& selection, CScorePainter& painter, const TRubberBand& band) const;
+    void SelectInBand(CSelectionSet& selection, CScorePainter& painter, const TRubberBand& band,
+                      std::uint32_t modeFlags, std::int32_t toolId, std::int32_t extra);
 
     // --- Drawing ---
     void Draw(CScorePainter& painter, IPageEditor* editor, const std::vector<CRowColumn>& columns, const QRect* clip);

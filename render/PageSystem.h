@@ -19,6 +19,8 @@ class IPageEditor;
 class QRect;
 struct CHitPoint;
 struct CScoreRecordPools;
+class CSelectionSet;
+struct TRubberBand;
 
 // The horizontal layout of one measure column in a row of music; x values are page units from the column's left
 // edge. The begin area holds the space after the barline, the clef, the key and the time signature; the end area
@@ -121,6 +123,10 @@ public:
     CPageStaff* HitTestStaff(const CHitPoint& point, CScorePainter& painter);
     std::int64_t DistanceToNearestStaff(const CHitPoint& point, CScorePainter& painter, CPageStaff** staff);
     const CStaffSlot* SlotAtPoint(const CHitPoint& point) const;
+    // The rubber band over every staff row of the row (CPageStaff's operations of the same names).
+    void CollectMeasuresInBand(CSelectionSet& selection, CScorePainter& painter, const TRubberBand& band) const;
+    void SelectInBand(CSelectionSet& selection, CScorePainter& painter, const TRubberBand& band,
+                      std::uint32_t modeFlags, std::int32_t toolId, std::int32_t extra);
 
     // --- Edits of the row, recorded on the model in the caller's transaction (PageSystemEdits.cpp) ---
     // The row itself is derived data: the next pagination rebuilds it from the changed columns and measures.
@@ -210,6 +216,10 @@ public:
     void DeleteStaffWithUndo(COperationTransaction& transaction, const CStaff* staff, int firstColumn);
     // CopyParamsToLaterColumnsWithUndo on every row.
     void RelinkAll(COperationTransaction& transaction);
+    // The rubber band over every row.
+    void CollectMeasuresInBand(CSelectionSet& selection, CScorePainter& painter, const TRubberBand& band) const;
+    void SelectInBand(CSelectionSet& selection, CScorePainter& painter, const TRubberBand& band,
+                      std::uint32_t modeFlags, std::int32_t toolId, std::int32_t extra);
 
 private:
     std::vector<CPageSystem*> m_rows;  // not owned

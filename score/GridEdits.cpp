@@ -167,11 +167,14 @@ void CSystemManager::DeleteHiddenSystems(COperationTransaction& transaction)
         CSystem* system = FindSystemById(id);
         if (!system)
             continue;
+        // Only a column that this deletion hid goes; columns the user had hidden before stay.
+        const bool hiddenBefore = system->AllMeasuresHidden();
         system->DeleteSelection(transaction);
-        if (!system->AllMeasuresHidden())
+        if (hiddenBefore || !system->AllMeasuresHidden())
             continue;
+        // The part keeps its last column, emptied; its staves stay.
         if (GetSystemCount() < 2) {
-            DeleteAllWithUndo(transaction);
+            system->ClearWithUndo(transaction);
             break;
         }
         system->DeleteWithUndo(transaction);

@@ -38,14 +38,14 @@ bool IsListedChunkTag(std::uint32_t tag)
     const std::string text = TagToString(tag);
     return std::any_of(std::begin(kTags), std::end(kTags), [&text](const char* name) { return text == name; });
 }
+}  // namespace
 
 // Chunks that do not make a measure incomplete: clefs, meta events, markers and pieces of spanning objects.
-bool IsPassiveTag(std::uint32_t tag)
+bool CMeasure::IsPassiveTag(std::uint32_t tag)
 {
     const char last = static_cast<char>(tag & 0xFF);
     return tag == kClef || tag == kMeta || last == '[' || last == ']' || last == '~';
 }
-}  // namespace
 
 CMeasure::CMeasure(std::uint32_t id) : CScoreObject(kTag, id) {}
 

@@ -201,6 +201,8 @@ public:
     void CountChunksByTag(std::map<std::uint32_t, int>& counts) const;
     // Empty, or nothing but clefs, meta events, markers and pieces of spanning objects.
     bool AllEventsComplete() const;
+    // Whether a chunk of the tag is one of those: a clef, a meta event, a marker or a piece of a spanning object.
+    static bool IsPassiveTag(std::uint32_t tag);
     // Every chunk, then the measure itself.
     void CollectWithSelf(CScoreObjectList& list);
     // Without undo: detaches (and deletes) every chunk, clears repeat-last, and with `hide` hides the measure.

@@ -21,6 +21,7 @@ struct CNewScoreSettings;
 class CPlaySequence;
 class CScore;
 class CScorePage;
+class CSelectionSet;
 class CPageSystemList;
 class IProgress;
 class CScorePainter;
@@ -191,6 +192,34 @@ public:
     void ForwardToSystemManager4(COperationTransaction& transaction);
     // The finishing pass over a part that recognition built (its own transaction, without undo).
     void SetUpAfterRecognition();
+
+    // ---- the editor's selection commands over every staff or column (PartSelection.cpp) ----
+    // Each records into the caller's open step; those that say so deselect everything afterwards.
+    // Beams the selected eighths and shorter of every staff with a selected stem, voice by voice (normal stems,
+    // then grace stems); a selection that all stood on one beam is taken off it instead. Then deselects.
+    void BeamSelectedNotes(COperationTransaction& transaction);
+    // Flips the selected stems; true when one flipped. Then deselects.
+    bool FlipSelectedStems(COperationTransaction& transaction);
+    void SplitSelectedStems(COperationTransaction& transaction);
+    // One selected vertical event is separated by voice, several are merged into one; then deselects.
+    void AlignSelectedEvents(COperationTransaction& transaction);
+    void SwapSelectedStems(COperationTransaction& transaction);
+    void SetHalfBeamDirection(COperationTransaction& transaction);
+    // Answers how many articulations went.
+    int DeleteSelectedArticulations(COperationTransaction& transaction);
+    void ResetSelectedVoices(COperationTransaction& transaction);
+    // Every selected stem and rest moves by `steps` staff steps (and `staves` staves).
+    void ShiftSelectedWithUndo(COperationTransaction& transaction, std::int32_t steps, std::int32_t staves);
+    void RelinkLongChunks(COperationTransaction& transaction);
+    // The selected content of every column goes; a column that this left all hidden goes too (the part's last
+    // column is emptied instead). Then deselects.
+    void DeleteSelection(COperationTransaction& transaction);
+    // Every column's selected objects (whole-selected measures whole) into the selection.
+    void CollectSelection(CSelectionSet& selection);
+    // The columns first to last (-1: to the end; first -1: from the start) whole into the selection, only the cells
+    // of staff `staff` when it is not -1; AddMeasuresToSelection adds only those measures to the measure list.
+    void AddRangeToSelection(CSelectionSet& selection, int first, int last, int staff);
+    void AddMeasuresToSelection(CSelectionSet& selection, int first, int last, int staff);
 
     void SetCopySelected(bool copySelected) override;
     bool CopySelectionState() override;

@@ -34,6 +34,13 @@ public:
         m_measures.push_back({copied, target, offset});
     }
     const std::vector<MeasureEntry>& GetMeasures() const { return m_measures; }
+    // Forgets everything: every paste starts from empty maps.
+    void Clear()
+    {
+        m_ids.clear();
+        m_staves.clear();
+        m_measures.clear();
+    }
     // The first target recorded for a copied measure, or null.
     CMeasure* FindTarget(const CMeasure* copied) const
     {

@@ -23,6 +23,7 @@ class CMetaEvChunk;
 class CPart;
 class CSystemManager;
 class CTupletChunkData;
+class CStemChunk;
 class CSystem;
 
 // One staff of a part, running through every column of the part. The part's system manager owns it; it points
@@ -245,6 +246,8 @@ public:
     void PasteInto(CStaff* target, COperationTransaction& transaction, std::map<std::uint32_t, std::uint32_t>& map,
                    int systemIndex, std::int32_t offset);
     // Commands on the selected stems and rests of the staff, walked in time order (StaffStemEdits.cpp).
+    // The selected stems in that order.
+    std::vector<CStemChunk*> CollectSelectedStems() const;
     // A new beam for the selected stems of eighths and shorter in `voice` with the grace state `grace`.
     void BeamSelectedStems(COperationTransaction& transaction, int voice, bool grace);
     // Takes the selected stems off their beams; true when every selected stem had one beam, the same for all.

@@ -39,14 +39,19 @@ std::vector<CDurationChunk*> SelectedDurations(const CStaff& staff)
 
 std::vector<CStemChunk*> SelectedStems(const CStaff& staff)
 {
+    return staff.CollectSelectedStems();
+}
+}  // namespace
+
+std::vector<CStemChunk*> CStaff::CollectSelectedStems() const
+{
     std::vector<CStemChunk*> stems;
-    for (CDurationChunk* member : SelectedDurations(staff)) {
+    for (CDurationChunk* member : SelectedDurations(*this)) {
         if (auto* stem = dynamic_cast<CStemChunk*>(member))
             stems.push_back(stem);
     }
     return stems;
 }
-}  // namespace
 
 void CStaff::BeamSelectedStems(COperationTransaction& transaction, int voice, bool grace)
 {

@@ -158,7 +158,8 @@ public:
     void RelinkClefsBetween(COperationTransaction& transaction, CSystem* first, CSystem* last);
     // Each column starts with the tempo of the last tempo mark of the column before it (or that column's tempo).
     void PropagateTempo();
-    // Deletes the selected content of every column and then every column left without a visible measure.
+    // Deletes the selected content of every column and then every column that this left without a visible
+    // measure (the last column is emptied instead).
     void DeleteHiddenSystems(COperationTransaction& transaction);
     // Deletes with undo every ossia staff that holds no ossia piece any more.
     void DeleteEmptyOssiaStaves(COperationTransaction& transaction);

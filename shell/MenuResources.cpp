@@ -74,6 +74,22 @@ TMenuEntry EditMenu(bool score)
     std::vector<TMenuEntry> items = UndoAndClipboard();
     items.push_back(kSeparator);
     if (score) {
+        items.insert(items.end() - 1, {57639, "Paste &Replace\tCtrl+R", {}});
+        items.insert(items.end() - 1, {57632, "&Delete\tDel", {}});
+        items.insert(items.end() - 1, {57642, "Select &All\tCtrl+A", {}});
+        items.push_back({0, "S&pecial",
+                         {{32776, "&Beam Notes\tB", {}},
+                          {32837, "&Flip Stem\tS", {}},
+                          {32936, "Split Voices\tH", {}},
+                          {32901, "&Vertical Alignment\tY", {}},
+                          {63502, "&Swap Stems\tL", {}},
+                          {63547, "Change Half-beam Direction\tF", {}},
+                          {32900, "&Delete Selected Articulations\tG", {}},
+                          {32892, "Defa&ult Voices\tCtrl+U", {}},
+                          kSeparator,
+                          {63546, "Apply auto beaming", {}},
+                          {63545, "Apply auto spacing", {}}}});
+        items.push_back(kSeparator);
         items.push_back({32819, "&System Manager...\tCtrl+M", {}});
         items.push_back({32939, "Part &Linking...\tCtrl+L", {}});
         items.push_back({35025, "Staff Spacing...", {}});
@@ -213,6 +229,20 @@ TMenuEntry ViewMenu(unsigned menuId)
         items.push_back(ZoomMenu());
     }
     if (menuId == 129) {
+        items.push_back(kSeparator);
+        items.push_back({32918, "Show &Active Staff", {}});
+        items.push_back({32960, "Show &Error Measures", {}});
+        items.push_back({32770, "Play as &Written", {}});
+        items.push_back({0, "Show &Part Names",
+                         {{63539, "&Names and Abbreviations", {}},
+                          {63540, "Names &Only", {}},
+                          {63541, "N&umbers", {}},
+                          {63542, "&Do Not Show", {}}}});
+        items.push_back({0, "&Voice Colors",
+                         {{115, "&Black Voices", {}}, {116, "Color by &Voice", {}}, {117, "Color by &Part", {}}}});
+        items.push_back({33159, "&Hidden Symbols", {}});
+        items.push_back({63505, "Auto-&Spacing", {}});
+        items.push_back({63506, "Auto-&Beaming", {}});
         items.push_back(kSeparator);
         items.push_back({288, "&Scan View Window", {}});
         items.push_back({0, "Scan View &Zoom", {{285, "&Normal", {}}, {286, "&50%", {}}, {287, "&25%", {}}}});

@@ -15,7 +15,10 @@
 #include "core/instruments/InstrumentNames.h"
 #include "dialogs/ScoreEditorDialogs.h"
 #include "dialogs/newscore/NewScoreDocument.h"
+#include "editor/DialogPaste.h"
 #include "editor/Parlivento4View.h"
+#include "editor/ScoreEditor.h"
+#include "editor/ScoreEditorModeHooks.h"
 #include "image/ImgFile.h"
 #include "image/ThresholdDlg.h"
 #include "imageview/ImageDoc.h"
@@ -91,6 +94,12 @@ CParlivento4App::~CParlivento4App()
         ImgSetThresholdChooser(nullptr);
         CParlivento4View::SetRecognitionSummary({});
     }
+    if (CScoreEditor::GetPasteContext() == m_pasteContext.get())
+        CScoreEditor::SetPasteContext(nullptr);
+    if (CScoreEditor::GetHooks() == m_editorHooks.get())
+        CScoreEditor::SetHooks(nullptr);
+    if (m_pasteDialog)
+        CPasteContext::SetOptionsDialog(nullptr);
 }
 
 std::int64_t CParlivento4App::GetRunningSeconds() const
@@ -133,6 +142,13 @@ bool CParlivento4App::InitInstance(const QStringList& files)
     MidiViewFrames::InstallHooks();
     // The editor's metronome-mark and alternative-ending tools ask their values in the program's dialogs.
     CScoreEditorDialogs::Install();
+    // The clipboard of score fragments and the editing code of the band and paste modes of score views.
+    m_pasteContext = std::make_unique<CPasteContext>();
+    CScoreEditor::SetPasteContext(m_pasteContext.get());
+    m_editorHooks = std::make_unique<CScoreEditorModeHooks>();
+    CScoreEditor::SetHooks(m_editorHooks.get());
+    m_pasteDialog = std::make_unique<CDialogPaste::Asker>();
+    CPasteContext::SetOptionsDialog(m_pasteDialog.get());
     // A grey page that the image loader reads asks for its threshold; a recognised score shows its System Report.
     CThresholdDlg::Install();
     CParlivento4View::SetRecognitionSummary(RunSystemReport);

@@ -11,7 +11,9 @@
 
 #include "platform/CommandTarget.h"
 #include "core/SettingsOwners.h"
+#include "score/PasteContext.h"
 
+class IScoreEditorHooks;
 class CMainFrame;
 class CMultiExtDocTemplate;
 class CSingleInstance;
@@ -66,6 +68,8 @@ public:
 
     // Templates in registration order; mask bit 1 the score template, 2 MIDI, 4 images.
     const std::vector<std::unique_ptr<CMultiExtDocTemplate>>& GetTemplates() const { return m_templates; }
+    // The program's paste context (null before start-up).
+    CPasteContext* GetPasteContext() const { return m_pasteContext.get(); }
     CMultiExtDocTemplate* GetTemplateByMask(int mask) const;
     int CountDocuments(int mask) const;
     // Bit 1 of `mask` for a score view, 4 for an image view, 2 for a MIDI view, 0 for any other view or none.
@@ -158,6 +162,11 @@ private:
     std::vector<std::unique_ptr<CMultiExtDocTemplate>> m_templates;
     std::unique_ptr<CMainFrame> m_mainFrame;
     std::unique_ptr<CSplash> m_splash;
+    // The fragment that Copy and Cut make, pasted into any score while the program runs; the editing code of the
+    // score editor's band and paste modes; the paste options dialog.
+    std::unique_ptr<CPasteContext> m_pasteContext;
+    std::unique_ptr<IScoreEditorHooks> m_editorHooks;
+    std::unique_ptr<CPasteContext::IOptionsDialog> m_pasteDialog;
     CSingleInstance* m_instance = nullptr;  // owned (Qt child)
     bool m_singleInstance = true;
     QStringList m_handedOver;          // paths handed over and not yet opened

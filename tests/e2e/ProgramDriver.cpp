@@ -31,9 +31,12 @@
 // "click=<left|right|ctrl>:<staff>,<measure>,<position>,<step>" presses and releases a
 // mouse button with real input events on the active score view at a place of its editor's current part: staff and
 // measure counted from 1, the measure position 0 to 32768 and a staff-step code (32768 the bottom line, 32772 the
-// middle line); it logs "driver: clicked" with the view point, or "driver: click none". "keys=<sequence>" types a
+// middle line); it logs "driver: clicked" with the view point and the editor's zoom, or "driver: click none".
+// "keys=<sequence>" types a
 // key sequence (as QKeySequence reads it, for example "3" or "Ctrl+S") into the active score view, shortcuts
-// included. After the last step the program quits.
+// included. "drag=<left|right>:<staff>,<measure>,<position>,<step>:<staff>,<measure>,<position>,<step>" presses at
+// the first place, moves to the second in four steps with the button held and releases there; it logs "driver:
+// dragged" or "driver: drag none". After the last step the program quits.
 #include <cstdlib>
 #include <string>
 
@@ -525,9 +528,12 @@ void Click(CParlivento4App& app, const QString& body)
         qCInfo(lcShell) << "driver: click none";
         return;
     }
-    // The place is scrolled into the middle of the view first, so the press lands on the score.
+    // The place is scrolled into the middle of the view first, so the press lands on the score; the rows drawn
+    // there for the first time are placed anew, so the place is looked up again.
     view->ScrollToPoint(canvas.x(), canvas.y(), 0, true);
     Settle();
+    view->GetEditor()->CanvasPointOf(place[0].toInt() - 1, place[1].toInt() - 1, place[2].toInt(), place[3].toInt(),
+                                     canvas);
     const QPoint client = canvas - view->GetScrollOrigin() + QPoint(view->LeftMargin(), view->TopMargin());
     QWidget* target = view->viewport();
     const QPoint local = target->mapFromGlobal(view->mapToGlobal(client));
@@ -536,7 +542,54 @@ void Click(CParlivento4App& app, const QString& body)
     QTest::mousePress(target, button, modifiers, local);
     QTest::mouseRelease(target, button, modifiers, local);
     Settle();
-    qCInfo(lcShell).noquote() << QStringLiteral("driver: clicked %1 at %2,%3").arg(kind).arg(client.x()).arg(client.y());
+    qCInfo(lcShell).noquote() << QStringLiteral("driver: clicked %1 at %2,%3 zoom=%4")
+                                     .arg(kind)
+                                     .arg(client.x())
+                                     .arg(client.y())
+                                     .arg(view->GetEditor()->GetZoom(), 0, 'g', 10);
+}
+
+// A press at one place of the active view's part, moves to a second place and the release there, through the
+// view's own mouse handling: "<left|right>:<staff>,<measure>,<position>,<step>:<staff>,<measure>,<position>,<step>".
+void Drag(CParlivento4App& app, const QString& body)
+{
+    Settle();
+    CParlivento4View* view = ActiveScoreView(app);
+    const QString kind = body.section(':', 0, 0);
+    const QStringList from = body.section(':', 1, 1).split(',');
+    const QStringList to = body.section(':', 2, 2).split(',');
+    QPoint start;
+    QPoint end;
+    auto place = [view](const QStringList& at, QPoint& canvas) {
+        return at.size() == 4 && view->GetEditor()->CanvasPointOf(at[0].toInt() - 1, at[1].toInt() - 1,
+                                                                  at[2].toInt(), at[3].toInt(), canvas);
+    };
+    if (!view || !view->GetEditor() || !place(from, start) || !place(to, end)) {
+        qCInfo(lcShell) << "driver: drag none";
+        return;
+    }
+    // The middle of the two places is scrolled into the middle of the view, so the whole drag stays inside it.
+    view->ScrollToPoint((start.x() + end.x()) / 2, (start.y() + end.y()) / 2, 0, true);
+    Settle();
+    place(from, start);
+    place(to, end);
+    QWidget* target = view->viewport();
+    auto local = [view, target](QPoint canvas) {
+        const QPoint client = canvas - view->GetScrollOrigin() + QPoint(view->LeftMargin(), view->TopMargin());
+        return target->mapFromGlobal(view->mapToGlobal(client));
+    };
+    const Qt::MouseButton button = kind == "right" ? Qt::RightButton : Qt::LeftButton;
+    QTest::mousePress(target, button, Qt::NoModifier, local(start));
+    constexpr int kSteps = 4;
+    for (int n = 1; n <= kSteps; ++n) {
+        const QPoint at = local(start + (end - start) * n / kSteps);
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(target->mapToGlobal(at)), Qt::NoButton, button,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &move);
+    }
+    QTest::mouseRelease(target, button, Qt::NoModifier, local(end));
+    Settle();
+    qCInfo(lcShell).noquote() << QStringLiteral("driver: dragged %1").arg(kind);
 }
 
 void TypeKeys(CParlivento4App& app, const QString& keys)
@@ -602,6 +655,8 @@ bool RunSteps(CParlivento4App& app)
             Grab(app, step.section('=', 1));
         } else if (step.startsWith("click=")) {
             Click(app, step.section('=', 1));
+        } else if (step.startsWith("drag=")) {
+            Drag(app, step.section('=', 1));
         } else if (step.startsWith("keys=")) {
             TypeKeys(app, step.section('=', 1));
         } else if (step == "wait") {

@@ -109,7 +109,8 @@ TEST(ScoreDocumentProgram, ARefusedFileOnTheCommandLineIsSaidAndTheProgramRunsOn
         auto driver = home.Start({QString::fromStdString(file.string())}, options);
         QString log;
         EXPECT_TRUE(e2e::WaitForLog(*driver, "driver: done", log, kTimeoutMs)) << c.name << log.toStdString();
-        ASSERT_TRUE(driver->waitForFinished(kTimeoutMs)) << c.name;
+        // A program that ended while its log was read is finished already; waitForFinished answers false then.
+        ASSERT_TRUE(driver->state() == QProcess::NotRunning || driver->waitForFinished(kTimeoutMs)) << c.name;
         log += QString::fromUtf8(driver->readAllStandardError());
         EXPECT_EQ(driver->exitCode(), 0) << c.name << log.toStdString();
         EXPECT_TRUE(log.contains("driver: state none")) << c.name << log.toStdString();

@@ -5,6 +5,8 @@
 // an editor over all of it.
 
 #include <algorithm>
+#include <array>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -13,6 +15,7 @@
 
 #include "editor/PaletteSet.h"
 #include "editor/ScoreEditor.h"
+#include "editor/SelectionRect.h"
 #include "notation/StemChunk.h"
 #include "notation/VerticalEventChunk.h"
 #include "render/PageStaff.h"
@@ -68,7 +71,18 @@ public:
     void UpdateNow() override { ++immediateUpdates; }
     void UpdateOverlay() override { ++overlayUpdates; }
     void RefreshCursor() override { ++cursorRefreshes; }
-    void KillTimer(int id) override { killedTimers.push_back(id); }
+    void KillTimer(int id) override
+    {
+        killedTimers.push_back(id);
+        runningTimers.erase(id);
+    }
+    void SetTimer(int id, int milliseconds) override { runningTimers[id] = milliseconds; }
+    void ZoomToRect(const CSelectionRect& band, int fitMode) override
+    {
+        zoomBands.push_back({band.GetAnchor().deviceX, band.GetAnchor().deviceY, band.GetCurrent().deviceX,
+                             band.GetCurrent().deviceY, fitMode});
+    }
+    void ZoomAround(double x, double y, double factor) override { zoomsAround.push_back({x, y, factor}); }
     void UpdateDocumentViews() override { ++documentUpdates; }
     bool IsPlaying() const override { return playing; }
     std::optional<TGoToChoice> AskGoTo(const TGoToRequest& request) override
@@ -104,6 +118,9 @@ public:
     int overlayUpdates = 0;
     int cursorRefreshes = 0;
     std::vector<int> killedTimers;
+    std::map<int, int> runningTimers;
+    std::vector<std::array<int, 5>> zoomBands;
+    std::vector<std::array<double, 3>> zoomsAround;
     int documentUpdates = 0;
     std::vector<TGoToRequest> goToRequests;
     std::optional<TGoToChoice> goToAnswer;

@@ -204,17 +204,22 @@ TEST(GridEdits, TempoCarriesFromColumnToColumn)
     EXPECT_EQ(doc.Column(2).GetStartTempo(), 90);
 }
 
-TEST(GridEdits, EmptyOssiaStavesAndHiddenColumnsAreDeleted)
+TEST(GridEdits, EmptyOssiaStavesAndColumnsTheDeletionHidAreDeleted)
 {
-    EditDocument doc(3, 3);
+    EditDocument doc(3, 4);
     doc.StaffAt(1).SetOssiaKind(CStaff::kOssiaBelow);
     doc.AddVoice(doc.AddEvent(1, 100, 0), 0);
+    // Column 2 was hidden by the user before; column 3 is whole-selected, so the deletion hides it.
     for (int s = 0; s < 3; ++s)
         doc.At(2, s).SetVisible(false);
+    doc.AddVoice(doc.AddEvent(3, 100, 0), 0);
+    for (int s = 0; s < 3; ++s)
+        doc.At(3, s).SetWholeSelected();
     CVerticalEventChunk* selected = doc.AddEvent(0, 100, 2);
     ASSERT_TRUE(selected->AddVoiceChunk(new CRestChunk(doc.NewId()), 0));
     selected->GetVoiceChunk(0)->Select();
     const std::uint32_t main2 = doc.StaffAt(2).GetId();
+    const std::uint32_t hiddenBefore = doc.Column(2).GetId();
     doc.CheckEdit(
         [&] {
             doc.Grid().DeleteEmptyOssiaStaves(doc.Transaction());
@@ -223,7 +228,8 @@ TEST(GridEdits, EmptyOssiaStavesAndHiddenColumnsAreDeleted)
         [&] {
             ASSERT_EQ(doc.Grid().GetStaffCount(), 2);
             EXPECT_EQ(doc.StaffAt(1).GetId(), main2);
-            EXPECT_EQ(doc.Grid().GetSystemCount(), 2) << "the hidden column went";
+            ASSERT_EQ(doc.Grid().GetSystemCount(), 3) << "only the column the deletion hid went";
+            EXPECT_EQ(doc.Column(2).GetId(), hiddenBefore) << "the column hidden before stays";
             const auto& chunks = doc.At(0, 1).GetChunks();
             ASSERT_LE(chunks.size(), 1u);
             if (!chunks.empty()) {
@@ -233,6 +239,23 @@ TEST(GridEdits, EmptyOssiaStavesAndHiddenColumnsAreDeleted)
             EXPECT_EQ(doc.At(1, 0).GetChunks().size(), 1u);
         },
         44043);
+}
+
+TEST(GridEdits, DeletingTheWholeLastColumnEmptiesItAndKeepsTheStaves)
+{
+    EditDocument doc(2, 1);
+    doc.AddVoice(doc.AddEvent(0, 100, 0), 0);
+    doc.AddVoice(doc.AddEvent(0, 200, 1), 0);
+    doc.At(0, 0).SetWholeSelected();
+    doc.At(0, 1).SetWholeSelected();
+    doc.CheckEdit([&] { doc.Grid().DeleteHiddenSystems(doc.Transaction()); },
+                  [&] {
+                      EXPECT_EQ(doc.Grid().GetSystemCount(), 1);
+                      EXPECT_EQ(doc.Grid().GetStaffCount(), 2) << "no staff goes with the last column";
+                      EXPECT_TRUE(doc.At(0, 0).GetChunks().empty());
+                      EXPECT_TRUE(doc.At(0, 1).GetChunks().empty());
+                  },
+                  44043);
 }
 
 }  // namespace

@@ -250,10 +250,11 @@ TEST(StepNames, TheStringTableNamesEverySteps)
     int named = 0;
     for (unsigned id = 44000; id <= 44201; ++id)
         named += platform::LoadString(id).empty() ? 0 : 1;
-    // Two ids of the range are unused: 44141 and 44142 name the modes of a key, and 44178 is not a step but the
-    // MIDI library's load message.
+    // One id of the range is unused (44187); 44141 and 44142 name the modes of a key, 44178 is not a step but the
+    // MIDI library's load message and 44196 the message of automatic beaming and spacing without selected measures.
     EXPECT_EQ(platform::LoadString(44178).rfind("Failed to load midi library", 0), 0u);
-    EXPECT_EQ(named, 202 - 2);
+    EXPECT_EQ(platform::LoadString(44196), "Please select measures first.");
+    EXPECT_EQ(named, 202 - 1);
 }
 
 TEST(ObjectIds, OneCounterPerDocumentHandsOutEachIdOnce)

@@ -1,0 +1,205 @@
+// The menu editing commands of the score editor on the selection: beaming, the stem and voice commands, deleting,
+// automatic beaming and spacing of the selected measures and moving the selected stems a step. Each is one undo
+// step of its name; those that act on a selection record nothing without one.
+
+#include "editor/ScoreEditor.h"
+
+#include "editor/SelectionRect.h"
+#include "editor/StepScope.h"
+#include "platform/Ui.h"
+#include "score/Part.h"
+#include "score/Score.h"
+#include "score/System.h"
+#include "score/SystemManager.h"
+#include "undo/OperationTransaction.h"
+
+namespace {
+
+constexpr std::int32_t kBeamNotesStep = 44016;
+constexpr std::int32_t kFlipStemsStep = 44092;
+constexpr std::int32_t kSplitVoicesStep = 44099;
+constexpr std::int32_t kAlignmentStep = 44136;
+constexpr std::int32_t kSwapStemsStep = 44155;
+constexpr std::int32_t kHalfBeamStep = 44197;
+constexpr std::int32_t kDeleteArticulationsStep = 44199;
+constexpr std::int32_t kDefaultVoicesStep = 44100;
+constexpr std::int32_t kDeleteSelectionStep = 44043;
+constexpr std::int32_t kAutoBeamsStep = 44194;
+constexpr std::int32_t kAutoSpaceStep = 44195;
+constexpr std::int32_t kShapeAndPositionStep = 44090;
+// "Please select measures first."
+constexpr unsigned kSelectMeasuresFirst = 44196;
+
+// Whether some part of the score has a whole-selected measure.
+bool HasSelectedMeasures(const CScore& score)
+{
+    for (int p = 0; p < score.GetPartCount(); ++p) {
+        const CSystemManager* grid = score.GetPart(p)->GetSystemManager();
+        for (int k = 0; grid && k < grid->GetSystemCount(); ++k) {
+            if (grid->GetSystem(k)->HasWholeSelectedMeasure())
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+void CScoreEditor::BeamSelection()
+{
+    ValidateIfStale();
+    if (!m_part || !HasSelection())
+        return;
+    {
+        CStepScope step(Transaction(), kBeamNotesStep);
+        m_part->BeamSelectedNotes(Transaction());
+    }
+    RepaginateCurrentPart();
+    RepaginateCurrentPart();
+}
+
+bool CScoreEditor::FlipSelectedStems()
+{
+    ValidateIfStale();
+    if (!m_part || !HasSelection())
+        return false;
+    bool flipped = false;
+    {
+        CStepScope step(Transaction(), kFlipStemsStep);
+        flipped = m_part->FlipSelectedStems(Transaction());
+        if (flipped)
+            RefreshVerticalEvents();
+    }
+    RepaginateCurrentPart();
+    return flipped;
+}
+
+void CScoreEditor::SplitSelectedVoices()
+{
+    ValidateIfStale();
+    if (!m_part || !HasSelection())
+        return;
+    CStepScope step(Transaction(), kSplitVoicesStep);
+    m_part->SplitSelectedStems(Transaction());
+}
+
+void CScoreEditor::AlignSelectedStems()
+{
+    ValidateIfStale();
+    if (!m_part || !HasSelection())
+        return;
+    CStepScope step(Transaction(), kAlignmentStep);
+    m_part->AlignSelectedEvents(Transaction());
+}
+
+void CScoreEditor::SwapSelectedStems()
+{
+    ValidateIfStale();
+    if (!m_part || !HasSelection())
+        return;
+    CStepScope step(Transaction(), kSwapStemsStep);
+    m_part->SwapSelectedStems(Transaction());
+}
+
+void CScoreEditor::FlipSelectedHalfBeams()
+{
+    ValidateIfStale();
+    if (!m_part || !HasSelection())
+        return;
+    CStepScope step(Transaction(), kHalfBeamStep);
+    m_part->SetHalfBeamDirection(Transaction());
+}
+
+void CScoreEditor::DeleteSelectedArticulations()
+{
+    ValidateIfStale();
+    if (!m_part || !HasSelection())
+        return;
+    CStepScope step(Transaction(), kDeleteArticulationsStep);
+    m_part->DeleteSelectedArticulations(Transaction());
+}
+
+void CScoreEditor::SetDefaultVoices()
+{
+    ValidateIfStale();
+    if (!m_part || !HasSelection())
+        return;
+    {
+        CStepScope step(Transaction(), kDefaultVoicesStep);
+        m_part->ResetSelectedVoices(Transaction());
+        RefreshVerticalEvents();
+    }
+    CommitSelection(true, true);
+}
+
+void CScoreEditor::DeleteSelection()
+{
+    ValidateIfStale();
+    if (!m_score || !HasSelection())
+        return;
+    DeleteSelected();
+}
+
+void CScoreEditor::DeleteSelected()
+{
+    {
+        CStepScope step(Transaction(), kDeleteSelectionStep);
+        for (int p = 0; p < m_score->GetPartCount(); ++p)
+            m_score->GetPart(p)->DeleteSelection(Transaction());
+    }
+    // The deleted objects are gone: the selection that named them goes with them.
+    m_selection.reset();
+    m_pendingSelection.reset();
+    SetRubberBand(nullptr);
+    RepaginateCurrentPart();
+}
+
+bool CScoreEditor::ApplyAutoBeaming()
+{
+    ValidateIfStale();
+    if (!m_score)
+        return false;
+    if (!HasSelectedMeasures(*m_score)) {
+        platform::MessageBox(kSelectMeasuresFirst, platform::Buttons::Ok, platform::Icon::Information);
+        return false;
+    }
+    {
+        CStepScope step(Transaction(), kAutoBeamsStep);
+        for (int p = 0; p < m_score->GetPartCount(); ++p)
+            m_score->GetPart(p)->GetSystemManager()->RebeamSelectedMeasuresWithUndo(Transaction());
+    }
+    m_score->Repaginate();
+    m_score->Repaginate();
+    return true;
+}
+
+bool CScoreEditor::ApplyAutoSpacing()
+{
+    ValidateIfStale();
+    if (!m_score)
+        return false;
+    if (!HasSelectedMeasures(*m_score)) {
+        platform::MessageBox(kSelectMeasuresFirst, platform::Buttons::Ok, platform::Icon::Information);
+        return false;
+    }
+    {
+        CStepScope step(Transaction(), kAutoSpaceStep);
+        for (int p = 0; p < m_score->GetPartCount(); ++p)
+            m_score->GetPart(p)->GetSystemManager()->RelayoutSelectedSystemsWithUndo(Transaction());
+    }
+    m_score->Repaginate();
+    m_score->Repaginate();
+    return true;
+}
+
+void CScoreEditor::ShiftSelection(int delta, int staves)
+{
+    ValidateIfStale();
+    if (!m_part || !HasSelection())
+        return;
+    {
+        CStepScope step(Transaction(), kShapeAndPositionStep);
+        m_part->ShiftSelectedWithUndo(Transaction(), delta, staves);
+    }
+    RepaginateCurrentPart();
+}

@@ -1,0 +1,34 @@
+#include "editor/ScoreEditorModeHooks.h"
+
+#include "core/TypeTags.h"
+#include "editor/ScoreEditor.h"
+#include "score/Chunk.h"
+
+bool CScoreEditorModeHooks::Run(CScoreEditor& editor, const TEditorHookCall& call)
+{
+    switch (call.hook) {
+    case EEditorHook::kSelectBand:
+        editor.BeginBand(call.point, call.left ? CScoreEditor::kSelectBandDrag : CScoreEditor::kSystemBandDrag);
+        return true;
+    case EEditorHook::kZoomBand:
+        editor.BeginBand(call.point, call.left ? CScoreEditor::kZoomBandDrag : CScoreEditor::kZoomOutDrag);
+        return true;
+    case EEditorHook::kSpanningMark:
+        editor.BeginBand(call.point, CScoreEditor::kSpanningBandDrag);
+        // The marks themselves are the next hooks' (at the press and at the release).
+        if (m_next)
+            m_next->Run(editor, call);
+        return true;
+    case EEditorHook::kPaste: {
+        const bool replace = call.value == 1;
+        const auto* chunk = call.hot ? dynamic_cast<const CChunk*>(call.hot->chunk) : nullptr;
+        if (chunk && (chunk->GetTag() == MakeTag("brln") || chunk->GetTag() == MakeTag("vert")))
+            editor.PasteOnElement(call.hot, replace);
+        else
+            editor.PasteAtPoint(call.point, replace);
+        return true;
+    }
+    default:
+        return m_next && m_next->Run(editor, call);
+    }
+}

@@ -1,0 +1,292 @@
+// Drags of the score editor: select bands of either button, zoom bands and zoom-out clicks, the automatic
+// scrolling beyond the view, the selection commands (Select All, a range, the selection again from the part) and
+// the menu commands on the selection with their undo steps.
+
+#include <string>
+#include <vector>
+
+#include "editor/ScoreEditorModeHooks.h"
+#include "notation/BeamChunkData.h"
+#include "notation/NoteChunk.h"
+#include "notation/StemChunk.h"
+#include "notation/VerticalEventChunk.h"
+#include "score/Measure.h"
+#include "score/Part.h"
+#include "score/Staff.h"
+#include "score/SystemManager.h"
+#include "tests/editor/ScoreEditorTestSupport.h"
+#include "undo/OperationStack.h"
+
+namespace editortest {
+namespace {
+
+constexpr std::int32_t kMiddleLine = 32772;
+constexpr std::int32_t kAboveStaff = 32786;
+constexpr std::int32_t kBelowStaff = 32764;
+constexpr std::int32_t kOwn = 0x80000;
+constexpr int kEighthCode = 5;
+constexpr int kQuarterCode = 4;
+
+class ScoreEditorDragTest : public ScoreEditorTest {
+protected:
+    void SetUp() override
+    {
+        ScoreEditorTest::SetUp();
+        CScoreEditor::SetHooks(&hooks);
+        // A view large enough to show every page whole: a band is held inside the view.
+        view.client = QRect(0, 0, 40000, 40000);
+        // Measure (staff 0, column 1): two eighths; measure (staff 1, column 1): a quarter.
+        first = AddStem(0, 1, 4000, kEighthCode);
+        second = AddStem(0, 1, 12000, kEighthCode);
+        lower = AddStem(1, 1, 8000, kQuarterCode);
+        Score().Repaginate();
+        editor->SyncWithScore();
+        DrawAll();
+    }
+    void TearDown() override
+    {
+        CScoreEditor::SetHooks(nullptr);
+        ScoreEditorTest::TearDown();
+    }
+
+    CMeasure* MeasureOf(int staff, int column) { return Part(0).GetSystemManager()->GetStaff(staff)->GetMeasure(column); }
+    std::uint32_t NewId() { return Score().GetIdCounter().fetch_add(1) + 1; }
+    // A stem with one head on the middle line in a new event, placed as a loader places it.
+    CStemChunk* AddStem(int staff, int column, std::int32_t position, int code)
+    {
+        CMeasure* measure = MeasureOf(staff, column);
+        auto* event = new CVerticalEventChunk(NewId());
+        event->SetPosition(position);
+        measure->AddChunk(event);
+        auto* stem = new CStemChunk(NewId(), code, 0);
+        event->AddVoiceChunk(stem, 0);
+        stem->AddNote(NewId(), kOwn | kMiddleLine);
+        measure->UpdateVerticalEvents();
+        return stem;
+    }
+    QPoint PointOf(int staff, int column, std::int32_t position, std::int32_t step)
+    {
+        QPoint point;
+        EXPECT_TRUE(editor->CanvasPointOf(staff, column, position, step, point));
+        return point;
+    }
+    void SetMode(std::uint32_t bit) { palettes.ModifyModeFlags(EditMode::kExclusive, bit); }
+    // A drag from one place to another with the left (or right) button, ending in its release.
+    void Drag(QPoint from, QPoint to, bool left = true)
+    {
+        if (left)
+            editor->OnLButtonDown(from, 0);
+        else
+            editor->OnRButtonDown(from, 0);
+        const unsigned held = left ? InputFlag::kLeftButton : InputFlag::kRightButton;
+        editor->OnMouseMove((from + to) / 2, held);
+        editor->OnMouseMove(to, held);
+        if (left)
+            editor->EndLeftDrag();
+        else
+            editor->EndRightDrag(to);
+        EXPECT_EQ(doc.Transaction().GetDepth(), 0) << "no transaction stays open after a release";
+        EXPECT_EQ(editor->GetDragState(), 0);
+    }
+    // A left band over the two eighths of staff 0.
+    void SelectEighths()
+    {
+        SetMode(EditMode::kSelect);
+        Drag(PointOf(0, 1, 1000, kAboveStaff), PointOf(0, 1, 20000, kBelowStaff));
+        ASSERT_NE(editor->GetSelection(), nullptr);
+    }
+    std::size_t Steps() { return doc.Stack().GetUndoCount(); }
+    std::string LastStep()
+    {
+        const std::vector<std::string> names = doc.Stack().FillListBox(COperationStack::kUndoCommand);
+        return names.empty() ? std::string() : names.front();
+    }
+    bool IsSelected(const CStemChunk* stem) const { return stem->IsSelected(); }
+
+    CScoreEditorModeHooks hooks;
+    CStemChunk* first = nullptr;
+    CStemChunk* second = nullptr;
+    CStemChunk* lower = nullptr;
+};
+
+TEST_F(ScoreEditorDragTest, LeftBandSelectsTheStemsInsideItAndRecordsNoStep)
+{
+    SelectEighths();
+    EXPECT_TRUE(first->IsSelected());
+    EXPECT_TRUE(second->IsSelected());
+    EXPECT_FALSE(lower->IsSelected()) << "the other staff lies outside the band";
+    EXPECT_EQ(editor->GetSelection()->GetKind(), 1);
+    const auto& objects = editor->GetSelection()->GetObjects();
+    EXPECT_NE(std::find(objects.begin(), objects.end(), first), objects.end());
+    EXPECT_EQ(Steps(), 0u);
+    EXPECT_FALSE(editor->HasBand()) << "the band goes with the release";
+}
+
+TEST_F(ScoreEditorDragTest, BandOverEmptyPaperLeavesNoSelection)
+{
+    SetMode(EditMode::kSelect);
+    Drag(PointOf(0, 3, 1000, kAboveStaff), PointOf(0, 3, 20000, kBelowStaff));
+    EXPECT_EQ(editor->GetSelection(), nullptr);
+    // A second band over notes replaces nothing and the one after it over paper drops the selection again.
+    Drag(PointOf(0, 1, 1000, kAboveStaff), PointOf(0, 1, 20000, kBelowStaff));
+    ASSERT_NE(editor->GetSelection(), nullptr);
+    Drag(PointOf(0, 3, 1000, kAboveStaff), PointOf(0, 3, 20000, kBelowStaff));
+    EXPECT_EQ(editor->GetSelection(), nullptr);
+    EXPECT_FALSE(first->IsSelected()) << "a new band deselects what the band before selected";
+}
+
+TEST_F(ScoreEditorDragTest, RightBandSelectsWholeMeasuresOfTheColumnsItMeets)
+{
+    SetMode(EditMode::kSelect);
+    Drag(PointOf(0, 1, 2000, kMiddleLine), PointOf(1, 1, 30000, kMiddleLine), false);
+    ASSERT_NE(editor->GetSelection(), nullptr);
+    EXPECT_EQ(editor->GetSelection()->GetKind(), 2);
+    EXPECT_TRUE(MeasureOf(0, 1)->IsWholeSelected());
+    EXPECT_TRUE(MeasureOf(1, 1)->IsWholeSelected());
+    EXPECT_FALSE(MeasureOf(0, 0)->IsWholeSelected());
+    EXPECT_FALSE(MeasureOf(0, 2)->IsWholeSelected());
+    EXPECT_EQ(view.runningTimers.count(4), 0u) << "the refresh timer stops with the release";
+}
+
+TEST_F(ScoreEditorDragTest, AutoScrollRunsOnlyWhileThePointerIsBeyondTheView)
+{
+    SetMode(EditMode::kSelect);
+    const QPoint start = PointOf(0, 1, 1000, kAboveStaff);
+    editor->OnLButtonDown(start, 0);
+    const QPoint origin = view.GetScrollOrigin();
+    const QPoint outside = origin + QPoint(view.client.right() + 50, view.client.center().y());
+    editor->OnMouseMove(outside, InputFlag::kLeftButton);
+    EXPECT_EQ(view.runningTimers.count(2), 1u) << "beyond the right edge";
+    const QPoint inside = origin + view.client.center();
+    editor->OnMouseMove(inside, InputFlag::kLeftButton);
+    EXPECT_EQ(view.runningTimers.count(2), 0u) << "back inside";
+    editor->OnMouseMove(origin + QPoint(view.client.center().x(), view.client.top()), InputFlag::kLeftButton);
+    EXPECT_EQ(view.runningTimers.count(2), 1u) << "on the top edge row";
+    editor->EndLeftDrag();
+    EXPECT_EQ(view.runningTimers.count(2), 0u) << "the release stops it";
+}
+
+TEST_F(ScoreEditorDragTest, ZoomBandAndZoomOutClick)
+{
+    SetMode(EditMode::kZoom);
+    const QPoint at = PointOf(0, 1, 8000, kMiddleLine);
+    Drag(at, at + QPoint(10, 10));
+    ASSERT_EQ(view.zoomBands.size(), 1u);
+    EXPECT_EQ(view.zoomBands[0], (std::array<int, 5>{at.x(), at.y(), at.x() + 10, at.y() + 10, 0}));
+    editor->OnRButtonDown(at, 0);
+    editor->EndRightDrag(at);
+    ASSERT_EQ(view.zoomsAround.size(), 1u);
+    EXPECT_DOUBLE_EQ(view.zoomsAround[0][2], 0.7071067811865475);
+    EXPECT_DOUBLE_EQ(view.zoomsAround[0][0], at.x() / editor->GetZoom() * 100);
+    EXPECT_FALSE(editor->HasBand());
+    EXPECT_EQ(Steps(), 0u);
+}
+
+TEST_F(ScoreEditorDragTest, SelectAllMarksThePartAndSelectRangeOnlyCollects)
+{
+    CSelection* range = editor->SelectRange(1, 1, 0);
+    ASSERT_NE(range, nullptr);
+    EXPECT_FALSE(MeasureOf(0, 1)->IsWholeSelected()) << "a range is only collected";
+    const auto& measures = range->GetMeasures();
+    EXPECT_EQ(measures, std::vector<CMeasure*>{MeasureOf(0, 1)}) << "column 1 of staff 0 alone";
+
+    CSelection* all = editor->SelectAll(-1, -1, -1);
+    ASSERT_NE(all, nullptr);
+    const CSystemManager& grid = *Part(0).GetSystemManager();
+    for (int s = 0; s < grid.GetStaffCount(); ++s)
+        for (int k = 0; k < grid.GetSystemCount(); ++k)
+            EXPECT_TRUE(grid.GetStaff(s)->GetMeasure(k)->IsWholeSelected()) << s << "/" << k;
+    EXPECT_TRUE(first->IsSelected());
+    EXPECT_TRUE(lower->IsSelected());
+    EXPECT_FALSE(Score().GetPart(1)->GetSystemManager()->GetStaff(0)->GetMeasure(0)->IsWholeSelected())
+        << "only the current part";
+
+    // The selection again from what the part has selected holds the same stems.
+    editor->SelectAll(-1, -1, -1);
+    CSelection* again = editor->ReselectMarked();
+    ASSERT_NE(again, nullptr);
+    const auto& objects = again->GetObjects();
+    EXPECT_NE(std::find(objects.begin(), objects.end(), second), objects.end());
+}
+
+// Every command on the selection records nothing without one.
+TEST_F(ScoreEditorDragTest, SelectionCommandsRecordNothingWithoutASelection)
+{
+    ASSERT_FALSE(editor->HasSelection());
+    editor->BeamSelection();
+    EXPECT_FALSE(editor->FlipSelectedStems());
+    editor->SplitSelectedVoices();
+    editor->AlignSelectedStems();
+    editor->SwapSelectedStems();
+    editor->FlipSelectedHalfBeams();
+    editor->DeleteSelectedArticulations();
+    editor->SetDefaultVoices();
+    editor->DeleteSelection();
+    editor->CutSelection();
+    editor->ShiftSelection(1, 0);
+    EXPECT_EQ(Steps(), 0u);
+    EXPECT_EQ(first->GetNoteCount(), 1);
+    EXPECT_EQ(doc.Transaction().GetDepth(), 0);
+}
+
+struct CommandCase {
+    const char* name;
+    void (*run)(CScoreEditor&);
+    const char* step;
+};
+
+TEST_F(ScoreEditorDragTest, EachCommandOnASelectionLeavesExactlyItsStep)
+{
+    const CommandCase cases[] = {
+        {"beam", [](CScoreEditor& e) { e.BeamSelection(); }, "Beam notes"},
+        {"flip", [](CScoreEditor& e) { e.FlipSelectedStems(); }, "Flip selected stems"},
+        {"shift", [](CScoreEditor& e) { e.ShiftSelection(1, 0); }, "Edit object's shape and position"},
+        {"delete", [](CScoreEditor& e) { e.DeleteSelection(); }, "Delete selection"},
+    };
+    for (const CommandCase& command : cases) {
+        SCOPED_TRACE(command.name);
+        SelectEighths();
+        const std::size_t before = Steps();
+        command.run(*editor);
+        EXPECT_EQ(Steps(), before + 1);
+        EXPECT_EQ(LastStep(), command.step);
+        EXPECT_EQ(doc.Transaction().GetDepth(), 0);
+        ASSERT_TRUE(doc.Stack().Undo());
+        Score().Repaginate();
+        editor->SyncWithScore();
+        DrawAll();
+        editor->ClearSelection(true);
+    }
+}
+
+TEST_F(ScoreEditorDragTest, BeamJoinsTheSelectedEighthsAndShiftMovesTheirHeads)
+{
+    SelectEighths();
+    editor->BeamSelection();
+    ASSERT_NE(first->GetBeam(), nullptr);
+    EXPECT_EQ(first->GetBeam(), second->GetBeam());
+    EXPECT_EQ(lower->GetBeam(), nullptr);
+
+    DrawAll();
+    SelectEighths();
+    const std::int32_t before = first->GetNote(0)->GetPosition();
+    editor->ShiftSelection(1, 0);
+    EXPECT_EQ(first->GetNote(0)->GetPosition(), before + 1) << "a step up";
+    EXPECT_EQ(lower->GetNote(0)->GetPosition(), kOwn | kMiddleLine) << "not selected";
+}
+
+TEST_F(ScoreEditorDragTest, DeleteTakesTheSelectedStemsAndKeepsTheColumns)
+{
+    SelectEighths();
+    const int columns = Part(0).GetSystemManager()->GetSystemCount();
+    editor->DeleteSelection();
+    int events = 0;
+    for (const CMeasureChunk* chunk : MeasureOf(0, 1)->GetChunks())
+        events += dynamic_cast<const CVerticalEventChunk*>(chunk) ? 1 : 0;
+    EXPECT_EQ(events, 0);
+    EXPECT_EQ(Part(0).GetSystemManager()->GetSystemCount(), columns);
+    EXPECT_EQ(editor->GetSelection(), nullptr);
+}
+
+} // namespace
+} // namespace editortest

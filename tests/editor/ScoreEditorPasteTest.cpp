@@ -1,0 +1,339 @@
+// Copy, Cut and Paste of the score editor with the paste context: the fragment a selection makes (trimmed of empty
+// columns and staves, one staff for the MIDI side), a selection over two parts keeping the old fragment, position
+// pastes shifting the fragment's first event onto the point and spilling into the next measure, Paste Replace
+// clearing exactly the covered range, barline pastes inserting the fragment's columns, and undo of a paste.
+
+#include <vector>
+
+#include "core/TypeTags.h"
+#include "editor/ScoreEditorModeHooks.h"
+#include "notation/BarlineChunk.h"
+#include "notation/ClefChunk.h"
+#include "notation/NoteChunk.h"
+#include "notation/StemChunk.h"
+#include "notation/VerticalEventChunk.h"
+#include "render/PageStaff.h"
+#include "render/RecordPools.h"
+#include "score/Measure.h"
+#include "score/Part.h"
+#include "score/PasteContext.h"
+#include "score/Staff.h"
+#include "score/System.h"
+#include "score/SystemManager.h"
+#include "tests/editor/ScoreEditorTestSupport.h"
+#include "undo/OperationStack.h"
+
+namespace editortest {
+namespace {
+
+constexpr std::int32_t kOwn = 0x80000;
+constexpr std::int32_t kMiddleLine = 32772;
+constexpr std::int32_t kAboveStaff = 32786;
+constexpr std::int32_t kBelowStaff = 32756;
+
+class ScoreEditorPasteTest : public ScoreEditorTest {
+protected:
+    void SetUp() override
+    {
+        ScoreEditorTest::SetUp();
+        CScoreEditor::SetHooks(&hooks);
+        // A view large enough to show every page whole: a band is held inside the view.
+        view.client = QRect(0, 0, 40000, 40000);
+        CScoreEditor::SetPasteContext(&context);
+        context.SetShowOptionsDialog(false);
+    }
+    void TearDown() override
+    {
+        CScoreEditor::SetHooks(nullptr);
+        CScoreEditor::SetPasteContext(nullptr);
+        ScoreEditorTest::TearDown();
+    }
+
+    CSystemManager& Grid(int part = 0) { return *Part(part).GetSystemManager(); }
+    CMeasure* MeasureOf(int staff, int column, int part = 0)
+    {
+        return Grid(part).GetStaff(staff)->GetMeasure(column);
+    }
+    std::uint32_t NewId() { return Score().GetIdCounter().fetch_add(1) + 1; }
+    CStemChunk* AddStem(int staff, int column, std::int32_t position, std::int32_t step = kMiddleLine, int part = 0)
+    {
+        CMeasure* measure = MeasureOf(staff, column, part);
+        auto* event = new CVerticalEventChunk(NewId());
+        event->SetPosition(position);
+        measure->AddChunk(event);
+        auto* stem = new CStemChunk(NewId(), 4, 0);
+        event->AddVoiceChunk(stem, 0);
+        stem->AddNote(NewId(), kOwn | step);
+        measure->UpdateVerticalEvents();
+        return stem;
+    }
+    void Relayout()
+    {
+        Score().Repaginate();
+        editor->SyncWithScore();
+        DrawAll();
+    }
+    // (position, head word) of every stem of the measure, in list order.
+    static std::vector<std::pair<std::int32_t, std::int32_t>> Heads(const CMeasure* measure)
+    {
+        std::vector<std::pair<std::int32_t, std::int32_t>> heads;
+        for (const CMeasureChunk* chunk : measure->GetChunks()) {
+            const auto* event = dynamic_cast<const CVerticalEventChunk*>(chunk);
+            if (!event)
+                continue;
+            for (int v = 0; v < CVerticalEventChunk::kVoiceSlots; ++v)
+                if (const auto* stem = dynamic_cast<const CStemChunk*>(event->GetVoiceChunk(v)))
+                    heads.emplace_back(event->GetPosition(), stem->GetNote(0)->GetPosition());
+        }
+        return heads;
+    }
+    // The copy-selected state of the part's content from selected stems, as the editor's Copy reads it.
+    void SelectStems(const std::vector<CStemChunk*>& stems)
+    {
+        for (CStemChunk* stem : stems)
+            stem->Select();
+    }
+    QPoint PointOfPlace(int staff, int column, std::int32_t position, std::int32_t step)
+    {
+        QPoint point;
+        EXPECT_TRUE(editor->CanvasPointOf(staff, column, position, step, point));
+        return point;
+    }
+    // What is selected becomes copy-selected, as Copy has the score work it out before the fragment is made.
+    void MarkCopy() { Score().CountCopySelectedParts(); }
+    std::size_t Steps() { return doc.Stack().GetUndoCount(); }
+    std::string LastStep()
+    {
+        const std::vector<std::string> names = doc.Stack().FillListBox(COperationStack::kUndoCommand);
+        return names.empty() ? std::string() : names.front();
+    }
+
+    CScoreEditorModeHooks hooks;
+    CPasteContext context;
+};
+
+TEST_F(ScoreEditorPasteTest, BandCopyMakesTheFragmentAndAPositionPasteShiftsItOntoThePoint)
+{
+    AddStem(0, 1, 0x1000, 32770);
+    AddStem(0, 1, 0x7000, 32774);
+    Relayout();
+    palettes.ModifyModeFlags(EditMode::kExclusive, EditMode::kSelect);
+    editor->OnLButtonDown(PointOfPlace(0, 1, 200, kAboveStaff), 0);
+    editor->OnMouseMove(PointOfPlace(0, 1, 32000, kBelowStaff), InputFlag::kLeftButton);
+    editor->EndLeftDrag();
+    ASSERT_NE(editor->GetSelection(), nullptr);
+    editor->CopySelection();
+    ASSERT_TRUE(context.HasFragment());
+    EXPECT_EQ(editor->GetSelection(), nullptr) << "Copy clears the selection";
+    const CSystemManager& fragment = *context.GetFragment()->GetSystemManager();
+    EXPECT_EQ(fragment.GetSystemCount(), 1) << "the empty columns around the band went";
+    EXPECT_EQ(fragment.GetStaffCount(), 1) << "the staff without content went";
+
+    // Pasted at 0x4000 of measure 3: everything moves by 0x3000; the second event passes the measure's end and
+    // continues in measure 4.
+    const std::size_t before = Steps();
+    context.PasteAt(*MeasureOf(0, 3), 0x4000, doc.Transaction(), false);
+    EXPECT_EQ(Steps(), before + 1);
+    EXPECT_EQ(LastStep(), "Paste");
+    EXPECT_EQ(Heads(MeasureOf(0, 3)), (std::vector<std::pair<std::int32_t, std::int32_t>>{{0x4000, kOwn | 32770}}));
+    EXPECT_EQ(Heads(MeasureOf(0, 4)), (std::vector<std::pair<std::int32_t, std::int32_t>>{{0x2000, kOwn | 32774}}));
+    EXPECT_EQ(Heads(MeasureOf(0, 1)).size(), 2u) << "the source stays";
+
+    ASSERT_TRUE(doc.Stack().Undo());
+    EXPECT_TRUE(Heads(MeasureOf(0, 3)).empty());
+    EXPECT_TRUE(Heads(MeasureOf(0, 4)).empty());
+}
+
+TEST_F(ScoreEditorPasteTest, SelectionOverTwoPartsKeepsTheFragmentBefore)
+{
+    CStemChunk* own = AddStem(0, 1, 0x1000);
+    CStemChunk* other = AddStem(0, 1, 0x1000, kMiddleLine, 1);
+    Relayout();
+    SelectStems({own});
+    ASSERT_NE(editor->ReselectMarked(), nullptr);
+    editor->CopySelection();
+    const CPart* kept = context.GetFragment();
+    ASSERT_NE(kept, nullptr);
+
+    SelectStems({own, other});
+    ASSERT_NE(editor->ReselectMarked(), nullptr);
+    editor->CopySelection();
+    EXPECT_EQ(context.GetFragment(), kept);
+}
+
+TEST_F(ScoreEditorPasteTest, EmptyColumnsAtTheEndsGoInnerOnesStayAndALeadingClefMovesOn)
+{
+    // Staff 0, columns 0 to 4 selected whole: a bass clef alone in column 0, notes in 1 and 3.
+    auto* clef = new CClefChunk(NewId(), CClefChunk::kBass);
+    clef->SetPosition(0);
+    MeasureOf(0, 0)->AddChunk(clef);
+    Grid().GetStaff(0)->UpdateClefChains();
+    AddStem(0, 1, 0x1000);
+    AddStem(0, 3, 0x2000);
+    for (int k = 0; k <= 4; ++k)
+        MeasureOf(0, k)->SetWholeSelected();
+    MarkCopy();
+    context.PrepareFragment(Part(0), true, true);
+    ASSERT_TRUE(context.HasFragment());
+    const CSystemManager& fragment = *context.GetFragment()->GetSystemManager();
+    ASSERT_EQ(fragment.GetSystemCount(), 3) << "columns 1 to 3";
+    ASSERT_EQ(fragment.GetStaffCount(), 1);
+    const CMeasure* firstKept = fragment.GetStaff(0)->GetMeasure(0);
+    const CMeasureChunk* carried = firstKept->FindFirstChunkOfType(MakeTag("clef"));
+    ASSERT_NE(carried, nullptr) << "the clef change of the dropped column";
+    EXPECT_EQ(static_cast<const CClefChunk*>(carried)->GetType(), CClefChunk::kBass);
+    EXPECT_TRUE(Heads(fragment.GetStaff(0)->GetMeasure(1)).empty()) << "the inner empty column stays";
+    EXPECT_EQ(Heads(fragment.GetStaff(0)->GetMeasure(2)).size(), 1u);
+
+    // Without trimming the columns stay.
+    MarkCopy();
+    context.PrepareFragment(Part(0), false, true);
+    ASSERT_TRUE(context.HasFragment());
+    EXPECT_EQ(context.GetFragment()->GetSystemManager()->GetSystemCount(), Grid().GetSystemCount());
+}
+
+TEST_F(ScoreEditorPasteTest, NothingCopySelectedLeavesNoFragment)
+{
+    AddStem(0, 1, 0x1000);
+    MarkCopy();
+    context.PrepareFragment(Part(0), true, true);
+    EXPECT_FALSE(context.HasFragment());
+    // Pastes without a fragment change nothing and record nothing.
+    context.PasteAt(*MeasureOf(0, 3), 0x4000, doc.Transaction(), false);
+    context.Paste(Grid(), 2, doc.Transaction(), false);
+    EXPECT_EQ(Steps(), 0u);
+}
+
+TEST_F(ScoreEditorPasteTest, StaffFragmentKeepsExactlyTheRequestedStaff)
+{
+    AddStem(0, 1, 0x1000, 32770);
+    AddStem(1, 1, 0x3000, 32778);
+    for (int s = 0; s < 2; ++s)
+        MeasureOf(s, 1)->SetWholeSelected();
+    for (int staff = 0; staff < 2; ++staff) {
+        SCOPED_TRACE(staff);
+        MarkCopy();
+        context.PrepareStaffFragment(Part(0), true, staff);
+        ASSERT_TRUE(context.HasFragment());
+        const CSystemManager& fragment = *context.GetFragment()->GetSystemManager();
+        ASSERT_EQ(fragment.GetStaffCount(), 1);
+        const auto heads = Heads(fragment.GetStaff(0)->GetMeasure(0));
+        ASSERT_EQ(heads.size(), 1u);
+        EXPECT_EQ(heads[0].second, kOwn | (staff == 0 ? 32770 : 32778));
+    }
+    context.PrepareStaffFragment(Part(0), true, 5);
+    EXPECT_FALSE(context.HasFragment()) << "no such staff";
+}
+
+TEST_F(ScoreEditorPasteTest, FragmentOutlivesItsSourceAndPastesIntoAnotherPart)
+{
+    CStemChunk* stem = AddStem(0, 1, 0x1000, 32770);
+    Relayout();
+    SelectStems({stem});
+    ASSERT_NE(editor->ReselectMarked(), nullptr);
+    editor->CutSelection();
+    EXPECT_TRUE(Heads(MeasureOf(0, 1)).empty()) << "Cut deleted the source";
+    EXPECT_EQ(LastStep(), "Delete selection");
+    ASSERT_TRUE(context.HasFragment());
+    context.PasteAt(*MeasureOf(0, 2, 1), 0x1000, doc.Transaction(), false);
+    EXPECT_EQ(Heads(MeasureOf(0, 2, 1)), (std::vector<std::pair<std::int32_t, std::int32_t>>{{0x1000, kOwn | 32770}}));
+}
+
+TEST_F(ScoreEditorPasteTest, PasteReplaceClearsExactlyTheCoveredRange)
+{
+    // A fragment of two measures, an event at 0x1000 in each; pasted at 0x3000 of measure 4 it covers 0x3000 of
+    // measure 4 to 0x3000 of measure 5.
+    AddStem(0, 1, 0x1000, 32770);
+    AddStem(0, 2, 0x1000, 32774);
+    MeasureOf(0, 1)->SetWholeSelected();
+    MeasureOf(0, 2)->SetWholeSelected();
+    MarkCopy();
+    context.PrepareFragment(Part(0), true, true);
+    Grid().DeselectAll();
+    AddStem(0, 4, 0x0400, 32766);
+    AddStem(0, 4, 0x5000, 32766);
+    AddStem(0, 5, 0x2000, 32766);
+    AddStem(0, 5, 0x6000, 32766);
+    context.PasteAt(*MeasureOf(0, 4), 0x3000, doc.Transaction(), true);
+    using Heads4 = std::vector<std::pair<std::int32_t, std::int32_t>>;
+    EXPECT_EQ(Heads(MeasureOf(0, 4)), (Heads4{{0x0400, kOwn | 32766}, {0x3000, kOwn | 32770}}));
+    EXPECT_EQ(Heads(MeasureOf(0, 5)), (Heads4{{0x3000, kOwn | 32774}, {0x6000, kOwn | 32766}}));
+}
+
+TEST_F(ScoreEditorPasteTest, InsertNewBarsAddsTheFragmentsColumnsAndMergingAppendsMissingOnes)
+{
+    AddStem(0, 1, 0x1000);
+    AddStem(0, 2, 0x1000);
+    MeasureOf(0, 1)->SetWholeSelected();
+    MeasureOf(0, 2)->SetWholeSelected();
+    MarkCopy();
+    context.PrepareFragment(Part(0), true, true);
+    Grid().DeselectAll();
+    const int columns = Grid().GetSystemCount();
+    context.Options().insertBars = 1;
+    context.Paste(Grid(), 4, doc.Transaction(), false);
+    EXPECT_EQ(Grid().GetSystemCount(), columns + 2);
+    EXPECT_EQ(Heads(MeasureOf(0, 4)).size(), 1u);
+    EXPECT_EQ(LastStep(), "Paste");
+
+    // Merged at the last column of the shorter target: the second fragment column makes a new one.
+    context.Options().insertBars = 0;
+    const int now = Grid().GetSystemCount();
+    context.Paste(Grid(), now - 1, doc.Transaction(), false);
+    EXPECT_EQ(Grid().GetSystemCount(), now + 1);
+    ASSERT_TRUE(doc.Stack().Undo());
+    ASSERT_TRUE(doc.Stack().Undo());
+    EXPECT_EQ(Grid().GetSystemCount(), columns);
+}
+
+TEST_F(ScoreEditorPasteTest, PasteOnABarlineInsertsTheFragmentsColumnBehindIt)
+{
+    AddStem(0, 1, 0x1000, 32770);
+    MeasureOf(0, 1)->SetWholeSelected();
+    MarkCopy();
+    context.PrepareFragment(Part(0), true, true);
+    Grid().DeselectAll();
+    Relayout();
+    // A barline of the current row that begins a column.
+    CPageStaff* row = editor->GetCurrentPageStaff();
+    ASSERT_NE(row, nullptr);
+    CLayoutRect* barline = nullptr;
+    for (const std::int32_t index : row->GetOverlayRects()) {
+        CLayoutRect& rect = Score().GetRecordPools().rects[index];
+        const auto* chunk = dynamic_cast<const CBarlineChunk*>(rect.chunk);
+        if (chunk && chunk->GetRightColumn() && chunk->GetRightColumn()->GetIndex() > 0) {
+            barline = &rect;
+            break;
+        }
+    }
+    ASSERT_NE(barline, nullptr);
+    const int at = static_cast<const CBarlineChunk*>(barline->chunk)->GetRightColumn()->GetIndex();
+    const int columns = Grid().GetSystemCount();
+    context.Options().insertBars = 1;
+    editor->PasteOnElement(barline, false);
+    EXPECT_EQ(Grid().GetSystemCount(), columns + 1);
+    EXPECT_EQ(Heads(MeasureOf(0, at)), (std::vector<std::pair<std::int32_t, std::int32_t>>{{0x1000, kOwn | 32770}}));
+    EXPECT_EQ(LastStep(), "Paste");
+}
+
+TEST_F(ScoreEditorPasteTest, PasteClickInPasteModeAtAPointPastesThere)
+{
+    CStemChunk* stem = AddStem(0, 1, 0x1000, 32770);
+    MeasureOf(0, 1)->SetWholeSelected();
+    MarkCopy();
+    context.PrepareFragment(Part(0), true, true);
+    Grid().DeselectAll();
+    (void)stem;
+    Relayout();
+    palettes.ModifyModeFlags(EditMode::kExclusive, EditMode::kPaste);
+    editor->OnLButtonDown(PointOfPlace(0, 5, 0x2000, kMiddleLine), 0);
+    editor->EndLeftDrag();
+    const auto heads = Heads(MeasureOf(0, 5));
+    ASSERT_EQ(heads.size(), 1u);
+    EXPECT_NEAR(heads[0].first, 0x2000, 2) << "the click's place, to a pixel";
+    EXPECT_EQ(heads[0].second, kOwn | 32770);
+    EXPECT_EQ(doc.Transaction().GetDepth(), 0);
+}
+
+} // namespace
+} // namespace editortest
