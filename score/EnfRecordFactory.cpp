@@ -94,6 +94,7 @@ CEnfRecordStatus CreateEnfObjects(CLoadedList& list, CEnfReader& reader, const C
 CEnfRecordStatus BuildEnfIdMap(const CLoadedList& list, CEnfIdMap& idMap)
 {
     idMap.clear();
+    idMap.reserve(list.size());
     for (const auto& object : list) {
         if (object->GetId() == 0)
             continue;
