@@ -94,13 +94,12 @@ CEnfRecordStatus CreateEnfObjects(CLoadedList& list, CEnfReader& reader, const C
 CEnfRecordStatus BuildEnfIdMap(const CLoadedList& list, CEnfIdMap& idMap)
 {
     idMap.clear();
-    // Files list their objects mostly in rising id order: hinting the end makes each of those entries constant
-    // time, where a plain insert searches the whole tree for every object.
+    idMap.reserve(list.size());
     for (const auto& object : list) {
         if (object->GetId() == 0)
             continue;
         const std::size_t before = idMap.size();
-        idMap.emplace_hint(idMap.end(), object->GetId(), object.get());
+        idMap.emplace(object->GetId(), object.get());
         if (idMap.size() == before)
             return {EnfRecordError::DuplicateId, 0, object->GetTag(), object->GetId()};
     }

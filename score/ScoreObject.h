@@ -1,7 +1,7 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
+#include <unordered_map>
 #include <vector>
 
 #include "score/ScoreSyncObject.h"
@@ -10,7 +10,8 @@ class CEnfReader;
 class CScoreObject;
 
 // Object ids of loaded objects, mapped to the objects; built by the loaders to resolve the ids read from records.
-using CEnfIdMap = std::map<std::uint32_t, CScoreObject*>;
+// Hashed: a load looks up every id that every record names, which a tree made grow faster than the score.
+using CEnfIdMap = std::unordered_map<std::uint32_t, CScoreObject*>;
 // A list of score objects that does not own them (collected selections, removed lists).
 using CScoreObjectList = std::vector<CScoreObject*>;
 

@@ -244,22 +244,29 @@ CLongChunkData* CStaff::GetSpanning(int i) const
 
 CLongChunkData* CStaff::FindLongChunkById(std::uint32_t id) const
 {
-    // From the end: the objects looked for most are the ones just made, which are appended.
-    for (auto it = m_spanning.rbegin(); it != m_spanning.rend(); ++it) {
-        if ((*it)->GetId() == id)
-            return it->get();
-    }
-    return nullptr;
+    const auto found = m_spanningById.find(id);
+    return found != m_spanningById.end() ? found->second : nullptr;
+}
+
+void CStaff::ListSpanning(std::unique_ptr<CLongChunkData> data)
+{
+    m_spanningById[data->GetId()] = data.get();
+    m_spanning.push_back(std::move(data));
 }
 
 void CStaff::AppendSpanning(CLongChunkData* data)
 {
     if (!data)
         return;
-    const bool listed = std::any_of(m_spanning.begin(), m_spanning.end(),
-                                    [data](const auto& owned) { return owned.get() == data; });
+    // Every listed object's id is indexed: an id not indexed, or indexed to this object, answers at once; only
+    // objects that share an id are searched for.
+    const auto indexed = m_spanningById.find(data->GetId());
+    const bool listed = indexed != m_spanningById.end() &&
+                        (indexed->second == data ||
+                         std::any_of(m_spanning.begin(), m_spanning.end(),
+                                     [data](const auto& owned) { return owned.get() == data; }));
     if (!listed)
-        m_spanning.emplace_back(data);
+        ListSpanning(std::unique_ptr<CLongChunkData>(data));
     data->BindStaff(this);
 }
 
@@ -271,6 +278,16 @@ std::unique_ptr<CLongChunkData> CStaff::RemoveSpanning(CLongChunkData* data)
         return nullptr;
     std::unique_ptr<CLongChunkData> owned = std::move(*found);
     m_spanning.erase(found);
+    const auto indexed = m_spanningById.find(data->GetId());
+    if (indexed != m_spanningById.end() && indexed->second == data) {
+        // Another object with the same id, listed before this one, is the one found by the id now.
+        const auto earlier = std::find_if(m_spanning.rbegin(), m_spanning.rend(),
+                                          [data](const auto& other) { return other->GetId() == data->GetId(); });
+        if (earlier != m_spanning.rend())
+            indexed->second = earlier->get();
+        else
+            m_spanningById.erase(indexed);
+    }
     return owned;
 }
 
@@ -286,9 +303,10 @@ void CStaff::AppendMeasuresFrom(CStaff& other)
     }
     std::vector<std::unique_ptr<CLongChunkData>> moved = std::move(other.m_spanning);
     other.m_spanning.clear();
+    other.m_spanningById.clear();
     for (auto& data : moved) {
         data->BindStaff(this);
-        m_spanning.push_back(std::move(data));
+        ListSpanning(std::move(data));
     }
 }
 
@@ -363,7 +381,7 @@ bool CStaff::AdoptLoadedSpanning(CLoadedIndex& loaded)
             continue;
         }
         owned->BindStaff(this);
-        m_spanning.push_back(std::move(owned));
+        ListSpanning(std::move(owned));
     }
     return whole;
 }

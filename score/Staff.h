@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -151,6 +152,7 @@ public:
     // The spanning objects that start on this staff, in list order; the staff owns them.
     int GetSpanningCount() const { return static_cast<int>(m_spanning.size()); }
     CLongChunkData* GetSpanning(int i) const;
+    // The object listed last with the id; null when none has it.
     CLongChunkData* FindLongChunkById(std::uint32_t id) const;
     // Moves every measure of `other` to the end of this staff's vector (their staff becomes this staff, the
     // other's entries become empty), then its spanning objects to the end of this staff's list.
@@ -288,6 +290,8 @@ public:
     bool DismantleIfComplete(CScoreObjectList* removed);
 
 private:
+    // Appends an owned object to the list and indexes it by its id.
+    void ListSpanning(std::unique_ptr<CLongChunkData> data);
     template <class Edit>
     void ForEachMeasure(Edit edit);
     std::string GetTemplateName() const;
@@ -302,6 +306,10 @@ private:
     std::string m_abbreviation;
     std::uint32_t m_connections = kDefaultConnections;
     std::array<std::unique_ptr<CMidiInstrument>, 4> m_voices;
+    // Each spanning id to the object of m_spanning listed last with it, so that finding one by id, or an id free,
+    // takes constant time where a search of the list made adding n objects to a staff cost n squared. Declared
+    // first, so that it outlives the objects.
+    std::unordered_map<std::uint32_t, CLongChunkData*> m_spanningById;
     std::vector<std::unique_ptr<CLongChunkData>> m_spanning;
     bool m_clefLinking = true;
     // The spanning ids the record names and the objects linked so far, for look-ups in constant time while a

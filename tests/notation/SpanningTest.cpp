@@ -153,6 +153,40 @@ TEST_F(Spanning, StaffListsEachObjectOnceInOrder)
     EXPECT_EQ(Staff(1).GetSpanning(1), first);
     EXPECT_EQ(first->GetStaff(), &Staff(1));
     EXPECT_EQ(Staff().GetSpanningCount(), 1);
+    // Found by id on the staff that holds it now, and no longer on the one it left.
+    EXPECT_EQ(Staff(1).FindLongChunkById(first->GetId()), first);
+    EXPECT_EQ(Staff().FindLongChunkById(first->GetId()), nullptr);
+    EXPECT_EQ(Staff().FindLongChunkById(second->GetId()), second);
+}
+
+// Objects that share an id (a damaged file, a paste that kept one): the one listed last is found by the id, and
+// the earlier one again once the later is taken out; each is listed once however often it is given to the staff.
+TEST_F(Spanning, ObjectsSharingAnIdAreFoundLastListedFirst)
+{
+    const std::uint32_t id = doc.NewId();
+    auto* earlier = new TestSpan(MakeTag("slu-"), id);
+    auto* later = new TestSpan(MakeTag("cre-"), id);
+    auto* other = new TestSpan(MakeTag("slu-"), doc.NewId());
+    earlier->SetStaff(&Staff());
+    later->SetStaff(&Staff());
+    other->SetStaff(&Staff());
+    Staff().AppendSpanning(earlier);  // listed already, behind another object with its id
+    Staff().AppendSpanning(later);
+    ASSERT_EQ(Staff().GetSpanningCount(), 3);
+    EXPECT_EQ(Staff().FindLongChunkById(id), later);
+
+    std::unique_ptr<CLongChunkData> taken = Staff().RemoveSpanning(later);
+    ASSERT_EQ(taken.get(), later);
+    EXPECT_EQ(Staff().FindLongChunkById(id), earlier);
+    EXPECT_EQ(Staff().FindLongChunkById(other->GetId()), other);
+    Staff().AppendSpanning(taken.release());
+    EXPECT_EQ(Staff().FindLongChunkById(id), later);
+
+    std::unique_ptr<CLongChunkData> first = Staff().RemoveSpanning(earlier);
+    EXPECT_EQ(Staff().FindLongChunkById(id), later) << "taking out the earlier leaves the later found";
+    std::unique_ptr<CLongChunkData> second = Staff().RemoveSpanning(later);
+    EXPECT_EQ(Staff().FindLongChunkById(id), nullptr);
+    EXPECT_EQ(Staff().GetSpanningCount(), 1);
 }
 
 TEST_F(Spanning, JoinedStaffTakesTheMeasuresAndSpanningObjectsOfTheOther)
@@ -183,6 +217,8 @@ TEST_F(Spanning, JoinedStaffTakesTheMeasuresAndSpanningObjectsOfTheOther)
     EXPECT_EQ(target.GetSpanning(2), second);
     EXPECT_EQ(second->GetStaff(), &target);
     EXPECT_EQ(source.GetSpanningCount(), 0);
+    EXPECT_EQ(target.FindLongChunkById(second->GetId()), second);
+    EXPECT_EQ(source.FindLongChunkById(second->GetId()), nullptr);
 
     // The document's measures go back to their own staves before the stand-alone ones go.
     doc.At(0, 0).SetStaff(&Staff(0));
