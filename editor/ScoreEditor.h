@@ -488,6 +488,8 @@ private:
     void DeleteSelected();
     // The current part repaginated and the position validated.
     void RepaginateCurrentPart();
+    // A part edit of the selection in one step of its name; nothing without a selection.
+    void EditSelectionInPart(std::int32_t stepName, void (CPart::*edit)(COperationTransaction&));
     COperationTransaction& Transaction();
 
     CScore* m_score;                      // not owned

@@ -55,7 +55,6 @@ void CScoreEditor::BeamSelection()
         m_part->BeamSelectedNotes(Transaction());
     }
     RepaginateCurrentPart();
-    RepaginateCurrentPart();
 }
 
 bool CScoreEditor::FlipSelectedStems()
@@ -74,40 +73,33 @@ bool CScoreEditor::FlipSelectedStems()
     return flipped;
 }
 
-void CScoreEditor::SplitSelectedVoices()
+void CScoreEditor::EditSelectionInPart(std::int32_t stepName, void (CPart::*edit)(COperationTransaction&))
 {
     ValidateIfStale();
     if (!m_part || !HasSelection())
         return;
-    CStepScope step(Transaction(), kSplitVoicesStep);
-    m_part->SplitSelectedStems(Transaction());
+    CStepScope step(Transaction(), stepName);
+    (m_part->*edit)(Transaction());
+}
+
+void CScoreEditor::SplitSelectedVoices()
+{
+    EditSelectionInPart(kSplitVoicesStep, &CPart::SplitSelectedStems);
 }
 
 void CScoreEditor::AlignSelectedStems()
 {
-    ValidateIfStale();
-    if (!m_part || !HasSelection())
-        return;
-    CStepScope step(Transaction(), kAlignmentStep);
-    m_part->AlignSelectedEvents(Transaction());
+    EditSelectionInPart(kAlignmentStep, &CPart::AlignSelectedEvents);
 }
 
 void CScoreEditor::SwapSelectedStems()
 {
-    ValidateIfStale();
-    if (!m_part || !HasSelection())
-        return;
-    CStepScope step(Transaction(), kSwapStemsStep);
-    m_part->SwapSelectedStems(Transaction());
+    EditSelectionInPart(kSwapStemsStep, &CPart::SwapSelectedStems);
 }
 
 void CScoreEditor::FlipSelectedHalfBeams()
 {
-    ValidateIfStale();
-    if (!m_part || !HasSelection())
-        return;
-    CStepScope step(Transaction(), kHalfBeamStep);
-    m_part->SetHalfBeamDirection(Transaction());
+    EditSelectionInPart(kHalfBeamStep, &CPart::SetHalfBeamDirection);
 }
 
 void CScoreEditor::DeleteSelectedArticulations()
