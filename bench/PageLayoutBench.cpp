@@ -1,6 +1,7 @@
 // Figures for the page layout: laying out the generated score of 8 staves and 800 columns (about 100 pages) into
 // pages, rows and staff rows, and drawing one of its pages (every row built, staves and objects drawn) into an
-// image at 100 % zoom on a 96 dpi screen.
+// image at 100 % zoom on a 96 dpi screen; and Page Setup given to every part of it (Letter portrait and A4 landscape
+// in turn, as one step with undo), the layout into pages included, with and without keeping the columns' shares.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -14,6 +15,8 @@
 #include "render/QPainterDevice.h"
 #include "render/ScorePage.h"
 #include "render/ScorePainter.h"
+#include "score/ModelDocument.h"
+#include "score/PageTemplates.h"
 #include "score/Part.h"
 #include "score/Score.h"
 #include "shell/Parlivento4Doc.h"
@@ -61,6 +64,42 @@ void BM_DrawOnePage(benchmark::State& state)
     state.counters["rows"] = page.GetRowCount();
 }
 BENCHMARK(BM_DrawOnePage)->Unit(benchmark::kMillisecond);
+
+// The part's templates with every fixed format on `paper` in `orientation`.
+CPageTemplates OnPaper(CPageTemplates templates, std::int32_t paper, std::int32_t orientation)
+{
+    templates.SetPaper(paper, orientation);
+    for (int n = CPageTemplates::kCentre; n <= CPageTemplates::kRight; ++n) {
+        CPageLayout layout = templates.GetFixedLayout(n);
+        layout.SetPaper(paper, orientation);
+        templates.SetAt(n, layout);
+    }
+    return templates;
+}
+
+void BM_PageSetupEveryPart(benchmark::State& state)
+{
+    CScore& score = GeneratedScore();
+    CModelDocument& document = *score.GetDocument();
+    COperationTransaction& transaction =
+        document.GetTransaction() ? *document.GetTransaction() : document.CreateTransaction();
+    const CPageTemplates original = score.GetPart(0)->GetPageTemplates();
+    const CPageTemplates landscape = OnPaper(original, CPageLayout::kA4, CPageLayout::kLandscape);
+    const bool keepWidths = state.range(0) != 0;
+    bool turned = false;
+    for (auto _ : state) {
+        turned = !turned;
+        transaction.Begin(44135);
+        score.ApplyPageTemplates(transaction, turned ? landscape : original, keepWidths, nullptr);
+        transaction.End();
+        score.Repaginate();
+        state.PauseTiming();
+        document.GetUndoStack().Clear();
+        state.ResumeTiming();
+    }
+    state.counters["pages"] = score.GetPart(0)->GetPageCount();
+}
+BENCHMARK(BM_PageSetupEveryPart)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -247,14 +247,9 @@ void CParlivento4View::OnInitialUpdate()
     else
         CScrollZoomView::OnCommand(kZoom100Command);
     CScore* score = LiveDocument() ? GetScore() : nullptr;
-    if (m_paneCount != 2 && score) {
-        bool images = false;
-        for (int p = 0; p < score->GetPartCount(); ++p)
-            images = images || score->GetPart(p)->HasPageImages();
-        if (images) {
-            SplitForImagePane();
-            UpdateAllViews(m_document, nullptr, kHintPagesRebuilt);
-        }
+    if (m_paneCount != 2 && score && score->HasPageImages()) {
+        SplitForImagePane();
+        UpdateAllViews(m_document, nullptr, kHintPagesRebuilt);
     }
     OnUpdate(nullptr, kHintGeneral, nullptr);
     if (IScanViewWindow* scan = TheHooks().scanView)

@@ -243,6 +243,7 @@ public:
     void OnStaffSpacing();
     // Part Linking: which staves the current line shows, in the Re-link parts dialog.
     void OnPartLinking();
+    void OnAssociateImageFiles();
     const TPreviewState* GetPreviewState() const { return m_preview.get(); }
     bool IsPrintingToPdf() const { return m_printingToPdf != 0; }
 

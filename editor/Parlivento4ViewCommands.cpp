@@ -43,7 +43,7 @@ bool IsTool(unsigned id)
 // The commands over the current part's lines and staves (Parlivento4ViewPartCommands.cpp).
 bool IsPartCommand(unsigned id)
 {
-    return id == 906 || id == 32853 || id == 32876 || id == 32888 || id == 32939 || id == 32947 ||
+    return id == 906 || id == 32814 || id == 32828 || id == 32829 || id == 32851 || id == 32853 || id == 32876 || id == 32888 || id == 32939 || id == 32947 ||
            (id >= 32951 && id <= 32953);
 }
 
@@ -161,6 +161,12 @@ bool CParlivento4View::OnCommand(unsigned id)
 
 bool CParlivento4View::OnUpdateCommand(unsigned id, platform::CmdUI& ui)
 {
+    // While a job changes the score on its worker thread (under its progress window), nothing may read the score
+    // or lay it out from here: every command of the view waits until the job is done.
+    if (m_document && m_document->IsBusy()) {
+        ui.enabled = false;
+        return true;
+    }
     if (OnUpdateInputCommand(id, ui) || OnUpdateEditModeCommand(id, ui) || OnUpdateEditCommand(id, ui))
         return true;
     if (IsImagePane() && PassedToEditPane(id)) {

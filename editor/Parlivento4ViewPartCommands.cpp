@@ -1,20 +1,28 @@
 // The score view's commands over the current part's lines and staves: Go To, Add Empty Pages, Unify Signatures,
-// Part Linking, Bracketing, Format Score and the score's header. Each runs its dialog on the view's editor and repaints every view afterwards.
+// Part Linking, Bracketing, Format Score, the score's header, the association of page images, parts inserted
+// above or below, and transposition. Each runs its dialog on the view's editor and repaints every view afterwards.
 
 #include "core/SettingsOwners.h"
+#include "dialogs/associate/AssociateCommand.h"
 #include "dialogs/document/RelinkDlg.h"
 #include "dialogs/format/ScoreFormatCommands.h"
 #include "dialogs/navigation/AddEmptyPagesDlg.h"
 #include "dialogs/navigation/GotoDlg.h"
+#include "dialogs/transpose/TransposeCommand.h"
 #include "dialogs/unify/UnifyScoreDlg.h"
 #include "editor/Parlivento4View.h"
 #include "editor/ScoreEditor.h"
+#include "score/Score.h"
 #include "shell/Parlivento4Doc.h"
 #include "shell/ProgressDlg.h"
 
 namespace {
 
 constexpr unsigned kAddEmptyPagesCommand = 906;
+constexpr unsigned kAssociateImagesCommand = 32814;
+constexpr unsigned kInsertPartAboveCommand = 32828;
+constexpr unsigned kInsertPartBelowCommand = 32829;
+constexpr unsigned kTransposeCommand = 32851;
 constexpr unsigned kUnifyCommand = 32853;
 constexpr unsigned kGoToCommand = 32876;
 constexpr unsigned kPartLinkingCommand = 32939;
@@ -99,6 +107,26 @@ bool CParlivento4View::OnPartCommand(unsigned id)
             UpdateAllViews(m_document, nullptr, kHintGeneral);
         return true;
     }
+    if (id == kAssociateImagesCommand) {
+        OnAssociateImageFiles();
+        return true;
+    }
+    if (id == kTransposeCommand) {
+        if (!m_editor || !m_document)
+            return false;
+        if (RunTranspose(*m_editor, *m_document, this))
+            UpdateAllViews(m_document, nullptr, kHintGeneral);
+        return true;
+    }
+    if (id == kInsertPartAboveCommand || id == kInsertPartBelowCommand) {
+        if (!m_editor)
+            return false;
+        const bool inserted =
+            id == kInsertPartAboveCommand ? m_editor->InsertPartBefore() : m_editor->InsertPartAfter();
+        if (inserted)
+            UpdateAllViews(m_document, nullptr, kHintGeneral);
+        return true;
+    }
     if (id >= kFirstBracketing && id <= kLastBracketing) {
         if (!m_editor)
             return false;
@@ -113,8 +141,16 @@ bool CParlivento4View::OnUpdatePartCommand(unsigned id, platform::CmdUI& ui)
 {
     const bool editing = m_editor != nullptr && !m_preview;
     if (id == kGoToCommand || id == kAddEmptyPagesCommand || id == kUnifyCommand || id == kFormatScoreCommand ||
-        id == kHeaderCommand) {
+        id == kHeaderCommand || id == kTransposeCommand) {
         ui.enabled = editing && m_editor->GetCurrentPart() != nullptr;
+        return true;
+    }
+    if (id == kInsertPartAboveCommand || id == kInsertPartBelowCommand) {
+        ui.enabled = editing && m_editor->GetCurrentPart() != nullptr;
+        return true;
+    }
+    if (id == kAssociateImagesCommand) {
+        ui.enabled = editing && m_editor->GetScore() && m_editor->GetScore()->GetPartCount() > 0;
         return true;
     }
     if (id == kPartLinkingCommand) {
@@ -140,4 +176,18 @@ void CParlivento4View::OnPartLinking()
     m_editor->SetLineDialogOpen(false);
     m_editor->SyncWithScore();
     UpdateAllViews(m_document, nullptr, kHintGeneral);
+}
+
+void CParlivento4View::OnAssociateImageFiles()
+{
+    CScore* score = m_editor ? m_editor->GetScore() : nullptr;
+    if (!score || !m_document)
+        return;
+    if (!RunAssociateImageFiles(*score, this))
+        return;
+    m_document->SetModifiedFlag();
+    // The pages now have pictures to show: the image pane opens above the score.
+    if (m_paneCount != 2 && score->HasPageImages())
+        SplitForImagePane();
+    UpdateAllViews(m_document, nullptr, kHintPagesRebuilt);
 }

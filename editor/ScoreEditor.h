@@ -33,6 +33,7 @@ class CVerticalEventChunk;
 class CPart;
 class CPageStaff;
 class IProgress;
+struct CNewScoreRecord;
 struct TUnifyScoreOptions;
 class CPageSystem;
 class CScore;
@@ -211,6 +212,13 @@ public:
     bool SetBracketing(unsigned id);
     // The current part's staves are grouped as the bracketing command would group them.
     bool HasBracketing(unsigned id);
+    // Insert Part Above / Below: the new-score dialog in its part form; on OK a part made from its records at
+    // `index` of the score (step "Insert part"), which becomes the current part. False when nothing was inserted.
+    bool InsertPartAt(int index);
+    bool InsertPartBefore();
+    bool InsertPartAfter();
+    // The insertion itself, from the dialog's records.
+    bool InsertPartFromRecord(int index, const CNewScoreRecord& record);
 
     // Voice presence of the staves of the current part (GetPartInfo) or of the current line (GetSystemInfo):
     // kVoiceInfoSize entries, 4 per staff number below 100; entry staff * 4 + voice is 1 when some measure of

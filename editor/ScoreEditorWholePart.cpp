@@ -1,17 +1,22 @@
 // The editor's commands over its whole current part: empty pages appended, signatures and clefs unified, and the
-// staves regrouped by braces and grand-staff brackets.
+// staves regrouped by braces and grand-staff brackets; and parts inserted beside it.
 
 #include <algorithm>
 #include <cstdint>
 
+#include <QApplication>
+
 #include "core/Progress.h"
 #include "dialogs/document/BracketDlg.h"
+#include "dialogs/newscore/NewZivDlg.h"
 #include "editor/ScoreEditor.h"
 #include "editor/StepScope.h"
 #include "editor/UnifyScoreOptions.h"
 #include "render/PageSystem.h"
 #include "render/ScorePage.h"
+#include "score/NewScoreRecord.h"
 #include "score/Part.h"
+#include "score/Score.h"
 #include "score/Staff.h"
 #include "score/StaffConnectionList.h"
 #include "score/SystemManager.h"
@@ -118,4 +123,46 @@ bool CScoreEditor::HasBracketing(unsigned id)
         !m_part->GetSystemManager())
         return false;
     return !ChangesAnything(Regrouped(*m_part->GetSystemManager(), id));
+}
+
+bool CScoreEditor::InsertPartAt(int index)
+{
+    ValidateIfStale();
+    if (!m_score)
+        return false;
+    CNewZivDlg dialog(QApplication::activeWindow());
+    if (dialog.DoModalFromDocument(m_score) != QDialog::Accepted) {
+        InvalidateLayout();
+        ValidateIfStale();
+        return false;
+    }
+    return InsertPartFromRecord(index, dialog.MakeRecord());
+}
+
+bool CScoreEditor::InsertPartBefore()
+{
+    return InsertPartAt(m_score && m_part ? m_score->IndexOfPart(m_part) : 0);
+}
+
+bool CScoreEditor::InsertPartAfter()
+{
+    return InsertPartAt(m_score && m_part ? m_score->IndexOfPart(m_part) + 1 : 0);
+}
+
+bool CScoreEditor::InsertPartFromRecord(int index, const CNewScoreRecord& record)
+{
+    if (!m_score)
+        return false;
+    CPart* part = m_score->InsertPartFromTemplateWithUndo(Transaction(), index, record.system, record.pageTemplates,
+                                                          record.header, record.pageLayout);
+    if (part && part->GetPageCount() > 0) {
+        m_pageIndex = ScoreIndexOfPage(part->GetPage(0));
+        m_systemIndex = 0;
+        m_staffIndex = 0;
+    }
+    InvalidateLayout();
+    if (m_score->GetChangeCounter() != 0)
+        ValidatePosition();
+    ScrollToCurrentSystem(0, nullptr);
+    return part != nullptr;
 }

@@ -204,6 +204,25 @@ void CPart::SetPageImage(int index, std::string fileName, std::uint16_t page)
     m_pageImages.SetAt(index, fileName, page, {});
 }
 
+void CPart::AssociatePageImages(CImageAssociationList& associations, int partIndex) const
+{
+    const int entries = m_pageImages.GetCount();
+    for (int i = 0; i < entries; ++i) {
+        TImageAssociation association;
+        association.part = partIndex;
+        association.page = i;
+        if (const CPageImage* image = m_pageImages.GetAt(i)) {
+            association.imageFile = image->GetFileName();
+            association.imagePage = image->GetPageIndex() + 1;
+            // A file that could not be read counts no page: the dialog shows nothing for it.
+            association.pageCount = std::max(image->GetPageCount(), 0);
+        }
+        associations.push_back(std::move(association));
+    }
+    for (int page = entries; page < GetPageCount(); ++page)
+        associations.push_back({{}, 0, 0, partIndex, page});
+}
+
 CStaff* CPart::InsertStaff(int index, std::uint32_t staffId, std::int32_t ossiaKind)
 {
     return m_manager ? m_manager->InsertStaff(staffId, ossiaKind, index) : nullptr;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "score/ImageAssociation.h"
 #include "score/PageImage.h"
 #include "score/PageTemplates.h"
 #include "midi/ScoreTwins.h"
@@ -126,6 +127,9 @@ public:
     // Stores entry `index`, growing the list with empty entries.
     void SetPageImage(int index, std::string fileName, std::uint16_t page);
     bool HasPageImages() const { return !m_pageImages.IsEmpty(); }
+    // Appends the association of every image entry (as part `partIndex`), then an empty one for every laid-out
+    // page beyond the entries.
+    void AssociatePageImages(CImageAssociationList& associations, int partIndex) const;
 
     // The execution of a staff insertion: a new empty staff at `index`.
     CStaff* InsertStaff(int index, std::uint32_t staffId, std::int32_t ossiaKind);

@@ -160,6 +160,11 @@ public:
     void DrawPages(CScorePainter& painter, IPageEditor* editor, const QRect* clip);
     bool RegisterPagesWithPainter(CScorePainter& painter);
     void DrawPageImages(CScorePainter& painter, const QRect& clip);
+    // Page images (ScorePages.cpp): the current association of every part's pages, part after part; whether any
+    // part has one; storing an association (an index past the last part does nothing).
+    void AssociatePageImages(CImageAssociationList& associations) const;
+    bool HasPageImages() const;
+    void SetPartPageImageEntry(int partIndex, int entryIndex, const std::string& fileName, int imagePage);
 
     // The file header and the "scor" record with its part ids, then every part (with `copySelectedOnly`, only
     // the copy-selected parts) with everything under it.
@@ -222,8 +227,9 @@ public:
     // Builds a new score of one part from the record's set-up and header exactly as they stand (the template
     // scores of the program folder are made so, each from its own system template).
     void BuildFromSetup(CModelDocument* document, const CNewScoreRecord& record);
-    // Appends one part set up from the dialog's set-up and header, as the step "Insert part".
-    CPart* InsertPartFromTemplateWithUndo(COperationTransaction& transaction, const CSystemSetup& system,
+    // Inserts one part set up from the dialog's set-up and header at `index` (held within 0 .. the part count),
+    // as the step "Insert part".
+    CPart* InsertPartFromTemplateWithUndo(COperationTransaction& transaction, int index, const CSystemSetup& system,
                                           const CPageTemplates& pageTemplates, const CScoreHeader& header,
                                           const CPageLayout& pageLayout);
     // Gives every part the mode, paper and four fixed page formats of `source`, keeping the part's list of

@@ -84,7 +84,7 @@ void CScore::FinishNewScore(const CNewScoreRecord& record, bool ownSetup)
     m_composer = record.header.m_composer;
     if (ownSetup) {
         WithoutUndo(*this, [&](COperationTransaction& transaction) {
-            InsertPartFromTemplateWithUndo(transaction, record.system, record.pageTemplates, record.header,
+            InsertPartFromTemplateWithUndo(transaction, GetPartCount(), record.system, record.pageTemplates, record.header,
                                            record.pageLayout);
         });
     }
@@ -101,7 +101,7 @@ void CScore::FinishNewScore(const CNewScoreRecord& record, bool ownSetup)
     }
 }
 
-CPart* CScore::InsertPartFromTemplateWithUndo(COperationTransaction& transaction, const CSystemSetup& system,
+CPart* CScore::InsertPartFromTemplateWithUndo(COperationTransaction& transaction, int index, const CSystemSetup& system,
                                               const CPageTemplates& pageTemplates, const CScoreHeader& header,
                                               const CPageLayout& pageLayout)
 {
@@ -110,7 +110,7 @@ CPart* CScore::InsertPartFromTemplateWithUndo(COperationTransaction& transaction
     const std::uint32_t id = transaction.NewObjectId();
     const CPartSkeletonIds ids = CPartSkeletonIds::Take(transaction);
     transaction.Begin(kInsertPartStep);
-    transaction.Add(std::make_unique<COpPartIns>(this, GetPartCount(), id, ids));
+    transaction.Add(std::make_unique<COpPartIns>(this, std::clamp(index, 0, GetPartCount()), id, ids));
     CPart* part = FindPartById(id);
     if (part)
         part->SetUpFromNewScoreSettings(transaction, MakeNewScoreSettings(system, header, pageTemplates));

@@ -30,7 +30,9 @@ if ((${#kinds[@]} == 0)); then
 fi
 
 build="$root/build/fuzz"
+# Line tables are enough for the sanitizers' stack traces and keep the build a fraction of full debug size.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG" \
   -DPARLIVENTO_FUZZ=ON -DPARLIVENTO_TESTS=OFF -DPARLIVENTO_BENCHMARKS=OFF \
   -DPARLIVENTO_BRAVURA_DIR="$bravura_dir" >/dev/null
 cmake --build "$build" --parallel "${PARLIVENTO_JOBS:-$(nproc)}" --target "${kinds[@]/#/fuzz_}"

@@ -23,6 +23,7 @@
 #include "platform/Document.h"
 #include "platform/Strings.h"
 #include "platform/Ui.h"
+#include "console/InstrumentSettingsDialog.h"
 #include "console/MidiDeviceDialog.h"
 #include "console/MidiStateNotice.h"
 #include "console/PVMiniConsole.h"
@@ -150,6 +151,7 @@ constexpr unsigned kCascade = 57650;
 constexpr unsigned kTile = 57651;
 constexpr unsigned kExit = 57665;
 constexpr unsigned kMidiDevices = 22433;
+constexpr unsigned kInstrumentSettings = 22468;
 
 platform::CmdUI CommandUI(unsigned id)
 {
@@ -761,6 +763,10 @@ bool CMainFrame::OnCommand(unsigned id)
     case kMidiDevices:
         OnMidiDevices();
         return true;
+    case kInstrumentSettings:
+        if (CMidiPortManager* ports = GetMidiPortManager())
+            EditInstrumentSettings(*ports, this);
+        return true;
     default:
         return false;
     }
@@ -797,6 +803,7 @@ bool CMainFrame::OnUpdateCommand(unsigned id, platform::CmdUI& ui)
     case kResetToolsAndPalettes:
     case kExit:
     case kMidiDevices:
+    case kInstrumentSettings:
         ui.enabled = true;
         return true;
     case kShowTaskWindow:

@@ -90,11 +90,14 @@ TMenuEntry EditMenu(bool score)
                           {63546, "Apply auto beaming", {}},
                           {63545, "Apply auto spacing", {}}}});
         items.push_back(kSeparator);
+        items.push_back({32828, "Insert Part &Above...", {}});
+        items.push_back({32829, "Insert Part Belo&w...", {}});
         items.push_back({32819, "&System Manager...\tCtrl+M", {}});
         items.push_back({32939, "Part &Linking...\tCtrl+L", {}});
         items.push_back({35025, "Staff Spacing...", {}});
         items.push_back({0, "&Bracketing", {{32951, "&None", {}}, {32952, "&Brace", {}}, {32953, "&Grand Staff", {}}}});
         items.push_back({32853, "&Unify Signatures\tU", {}});
+        items.push_back({32851, "T&ranspose...\tCtrl+T", {}});
         items.push_back({32947, "&Format Score...", {}});
         items.push_back({32888, "Score &Header...", {}});
         items.push_back(kSeparator);
@@ -247,6 +250,7 @@ TMenuEntry ViewMenu(unsigned menuId)
         items.push_back({288, "&Scan View Window", {}});
         items.push_back({0, "Scan View &Zoom", {{285, "&Normal", {}}, {286, "&50%", {}}, {287, "&25%", {}}}});
         items.push_back({32815, "Image &Information...", {}});
+        items.push_back({32814, "Asso&ciate Image Files...", {}});
         items.push_back(kSeparator);
         items.push_back({33133, "MIDI &Overview", {}});
         items.push_back({22411, "New MIDI &View...\tCtrl+I", {}});
@@ -272,7 +276,8 @@ TMenuEntry PlaybackMenu(const char* title)
              {32794, "S&wing", {}},
              {22474, "Metro&nome...", {}},
              kSeparator,
-             {22433, "Midi &Devices...", {}}}};
+             {22433, "Midi &Devices...", {}},
+             {22468, "&Instrument Settings...", {}}}};
 }
 
 TMenuEntry OptionsMenu()

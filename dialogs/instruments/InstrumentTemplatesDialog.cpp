@@ -16,10 +16,12 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "console/InstrumentSettingsDialog.h"
 #include "core/instruments/InstrumentNames.h"
 #include "dialogs/PVColorDlg.h"
 #include "platform/Controls.h"
 #include "platform/Ui.h"
+#include "playback/engine/MidiPortManager.h"
 #include "render/QPainterDevice.h"
 
 namespace {
@@ -112,8 +114,6 @@ CInstrumentTemplatesDialog::CInstrumentTemplatesDialog(const CInstrumentTemplate
     platform::SetControlId(byDefault, 1026);
     platform::SetControlId(reset, 1027);
     platform::SetControlId(settings, 1035);
-    // The instrument settings dialog of the ports is not part of the program yet.
-    settings->setEnabled(false);
     for (QPushButton* button : {m_add, byDefault, reset, settings})
         button->setAutoDefault(false);
     m_applyForAll = new QCheckBox(QStringLiteral("Apply these settings in for all future files"), this);
@@ -126,6 +126,10 @@ CInstrumentTemplatesDialog::CInstrumentTemplatesDialog(const CInstrumentTemplate
     connect(m_add, &QPushButton::clicked, this, [this] { OnAdd(); });
     connect(byDefault, &QPushButton::clicked, this, [this] { OnDefault(); });
     connect(reset, &QPushButton::clicked, this, [this] { OnResetDefault(); });
+    connect(settings, &QPushButton::clicked, this, [this] {
+        if (CMidiPortManager* ports = GetMidiPortManager())
+            EditInstrumentSettings(*ports, this);
+    });
     connect(m_instrumentSet, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (!m_filling && index >= 0)
             OnInstrumentNameSet(index);

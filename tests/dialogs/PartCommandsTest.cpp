@@ -2,6 +2,7 @@
 // lines appended, signatures unified, staves regrouped, staves relinked, the part formatted and the header
 // changed, each one undo step.
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -316,6 +317,65 @@ TEST_F(FormatAndHeaderTest, HeaderChangesTitleNamesFlagsAndFontsInOneStepAndCanc
     EXPECT_FALSE(RunScoreHeader(*editor, nullptr));
     EXPECT_EQ(Score().GetTitle(), "Old");
     EXPECT_EQ(UndoCount(), steps);
+}
+
+}  // namespace
+
+namespace {
+
+// Insert Part Above and Below: the new-score dialog in its part form, answered by OK or Cancel as it opens.
+class InsertPartTest : public PartCommandsTest {
+protected:
+    bool Insert(bool above, bool accept)
+    {
+        QTimer::singleShot(0, [accept] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            accept ? dialog->accept() : dialog->reject();
+        });
+        return above ? editor->InsertPartBefore() : editor->InsertPartAfter();
+    }
+};
+
+TEST_F(InsertPartTest, AboveAndBelowPlaceThePartAndMakeItCurrent)
+{
+    const int parts = Score().GetPartCount();
+    CPart* original = &Part(0);
+    const std::string title = Score().GetTitle();
+
+    ASSERT_TRUE(Insert(true, true));
+    ASSERT_EQ(Score().GetPartCount(), parts + 1);
+    EXPECT_EQ(Score().GetPart(1), original) << "the new part went above the current one";
+    EXPECT_EQ(editor->GetCurrentPart(), Score().GetPart(0));
+    EXPECT_EQ(editor->GetCurrentPartIndex(), 0);
+    EXPECT_EQ(editor->GetSystemIndex(), 0);
+    EXPECT_EQ(LastStepName(), "Insert part");
+    EXPECT_EQ(Score().GetTitle(), title) << "the score keeps its title";
+
+    // Below the new part: between it and the original one.
+    ASSERT_TRUE(Insert(false, true));
+    ASSERT_EQ(Score().GetPartCount(), parts + 2);
+    EXPECT_EQ(Score().GetPart(2), original);
+    EXPECT_EQ(editor->GetCurrentPartIndex(), 1);
+
+    ASSERT_TRUE(doc.Stack().Undo());
+    ASSERT_TRUE(doc.Stack().Undo());
+    EXPECT_EQ(Score().GetPartCount(), parts);
+    EXPECT_EQ(Score().GetPart(0), original);
+
+    // Cancel inserts nothing and records nothing.
+    const std::size_t steps = UndoCount();
+    EXPECT_FALSE(Insert(false, false));
+    EXPECT_EQ(Score().GetPartCount(), parts);
+    EXPECT_EQ(UndoCount(), steps);
+
+    // Below the last part: appended.
+    CPart* last = Score().GetPart(parts - 1);
+    editor->GoTo(0, parts - 1);
+    ASSERT_TRUE(Insert(false, true));
+    ASSERT_EQ(Score().GetPartCount(), parts + 1);
+    EXPECT_EQ(editor->GetCurrentPartIndex(), parts);
+    EXPECT_EQ(Score().GetPart(parts - 1), last);
 }
 
 }  // namespace

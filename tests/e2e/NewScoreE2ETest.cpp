@@ -2,6 +2,7 @@
 // through Save As and read back; the task window's "New ENF file" leads to the same dialog.
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include <gtest/gtest.h>
 
@@ -62,6 +63,47 @@ TEST(NewScoreProgram, APianoScoreFromTheDialogIsSavedWithItsTitleBraceTempoAndTe
     score.GetDefaultTempo(beat, dots, rate);
     EXPECT_EQ(rate, 120);
     EXPECT_EQ(score.GetInstrumentTemplates().GetInstrumentNameSet(), 2) << "the templates dialog's change";
+}
+
+TEST(NewScoreProgram, InsertPartAboveAddsASoloPartOverThePiano)
+{
+    e2e::ProgramHome home("new-score-insert-part");
+    const fs::path saved = home.Folder() / "parts.enf";
+    // A piano score; Edit > Insert Part Above answered with the part form's first type, a one-staff part; Save As.
+    const QString log = Drive(home, QString::fromStdString("file=" + saved.string() + "=0"),
+                              "dialog=153@1162:Duo+1136:1+1;command=57600;"
+                              "dialog=153@1136:0+1;menu=32828;menu=57604");
+    EXPECT_TRUE(log.contains("driver: menu 32828 found=1 enabled=1")) << log.toStdString();
+    EXPECT_FALSE(log.contains("driver: dialog expected")) << log.toStdString();
+    ASSERT_TRUE(fs::exists(saved)) << log.toStdString();
+
+    const auto reread = e2e::ReadSavedScore(saved);
+    ASSERT_NE(reread, nullptr);
+    const CScore& score = *reread->GetScore();
+    EXPECT_EQ(score.GetTitle(), "Duo");
+    ASSERT_EQ(score.GetPartCount(), 2);
+    EXPECT_EQ(score.GetPart(0)->GetSystemManager()->GetStaffCount(), 1) << "the new part is above";
+    EXPECT_EQ(score.GetPart(1)->GetSystemManager()->GetStaffCount(), 2) << "the piano part below it";
+}
+
+TEST(NewScoreProgram, InstrumentSettingsSavesTheCustomInstrumentNames)
+{
+    e2e::ProgramHome home("instrument-settings");
+    const fs::path names = home.Folder() / "names.CIF";
+    // A piano score; Playback > Instrument Settings..., "Save" of the custom names (the chooser answers the file),
+    // the Roland GS instrument names for every port, OK.
+    const QString log = Drive(home, QString::fromStdString("file=" + names.string() + "=0"),
+                              "dialog=153@1136:1+1;command=57600;"
+                              "dialog=20614@1024:click+21022:2+1;menu=22468");
+    EXPECT_TRUE(log.contains("driver: menu 22468 found=1 enabled=1")) << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: dialog 20614")) << log.toStdString();
+    EXPECT_FALSE(log.contains("message:")) << log.toStdString();
+    ASSERT_TRUE(fs::exists(names)) << log.toStdString();
+    std::ifstream file(names);
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("[InstrumentNames]"), std::string::npos);
+    EXPECT_NE(text.find("[DrumNames]"), std::string::npos);
+    EXPECT_NE(text.find("Grand Piano"), std::string::npos) << "the custom names start as the General MIDI names";
 }
 
 TEST(NewScoreProgram, TheTaskWindowsNewEnfFileOpensTheDialogAndCancelMakesNoDocument)

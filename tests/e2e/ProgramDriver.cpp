@@ -19,7 +19,8 @@
 // Scan View window shows).
 // "dialog=[<dialog id>@]<item>+...+<button id>" serves the next modal dialog that opens: it logs "driver: dialog
 // <its dialogId>" (and the one expected when they differ), then each item: "<control id>:<value>" sets a control
-// (text, check state, list index, combo index or entry text), "<control id>:click" clicks it (logging whether it
+// (text, check state, list or tree row, combo index or entry text, slider position; "<page id>/<control id>" names a
+// control of one page of a dialog whose pages reuse ids), "<control id>:click" clicks it (logging whether it
 // was enabled and whether the dialog is still open after the click), "grab:<path>" saves a picture of the dialog;
 // finally the button ends the dialog (1 accepts, 2 rejects, any other id is clicked, or ends the dialog with that
 // code when no control has it). Queued dialog steps serve the dialogs in the order they open, so they come before
@@ -43,13 +44,14 @@
 #include <deque>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSlider>
 #include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -360,10 +362,25 @@ void SetControl(QWidget* control, const QString& value)
         const int index = value.toInt(&isIndex);
         combo->setCurrentIndex(isIndex ? index : combo->findText(value));
     }
-    else if (auto* list = qobject_cast<QListWidget*>(control))
-        list->setCurrentRow(value.toInt());
+    else if (auto* list = qobject_cast<QAbstractItemView*>(control); list && list->model())
+        list->setCurrentIndex(list->model()->index(value.toInt(), 0));
     else if (auto* button = qobject_cast<QAbstractButton*>(control); button && button->isCheckable())
         button->setChecked(value != "0");
+    else if (auto* slider = qobject_cast<QAbstractSlider*>(control))
+        slider->setValue(value.toInt());
+}
+
+// A control by its id, or "<page id>/<control id>" for a control of one page of a dialog whose pages reuse ids
+// (the page is the descendant whose "dialogId" property is the page id).
+QWidget* FindNamedControl(QDialog& dialog, const QString& name)
+{
+    if (!name.contains('/'))
+        return platform::FindControl(&dialog, name.toInt());
+    const int page = name.section('/', 0, 0).toInt();
+    for (QWidget* child : dialog.findChildren<QWidget*>())
+        if (child->property("dialogId").toInt() == page)
+            return platform::FindControl(child, name.section('/', 1).toInt());
+    return nullptr;
 }
 
 void ServeDialog(QDialog& dialog, const DialogScript& script)
@@ -382,7 +399,7 @@ void ServeDialog(QDialog& dialog, const DialogScript& script)
             qCInfo(lcShell).noquote() << QStringLiteral("driver: grabbed dialog %1 saved=%2").arg(value).arg(saved ? 1 : 0);
             continue;
         }
-        QWidget* control = platform::FindControl(&dialog, name.toInt());
+        QWidget* control = FindNamedControl(dialog, name);
         if (control == nullptr) {
             qCInfo(lcShell).noquote() << "driver: control" << name << "missing";
             continue;

@@ -191,7 +191,7 @@ TEST(ScoreCreation, InsertedPartIsOneStepThatUndoRemoves)
     CPart* inserted = nullptr;
     doc.CheckEdit(
         [&] {
-            inserted = doc.Score().InsertPartFromTemplateWithUndo(doc.Transaction(), record.system,
+            inserted = doc.Score().InsertPartFromTemplateWithUndo(doc.Transaction(), 1, record.system,
                                                                   record.pageTemplates, record.header,
                                                                   record.pageLayout);
         },

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "core/EnfStream.h"
+#include "core/SettingsOwners.h"
 #include "tests/support/TestFolders.h"
 
 namespace settingstest {
@@ -59,6 +60,21 @@ protected:
         QSettings settings(QSettings::IniFormat, QSettings::UserScope, "Koranel", "Parlivento");
         return settings.value(QString::fromStdString(section + "/" + entry));
     }
+};
+
+// A fresh profile under the application's own settings with their defaults, installed as the application's for
+// the test.
+class AppSettingsTest : public FreshProfileTest {
+protected:
+    void SetUp() override
+    {
+        FreshProfileTest::SetUp();
+        app.DefineSets();
+        SetAppProperties(&app);
+    }
+    void TearDown() override { SetAppProperties(nullptr); }
+
+    CAppSettingsOwner app;
 };
 
 }  // namespace settingstest
