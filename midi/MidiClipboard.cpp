@@ -267,12 +267,12 @@ void CMidiClipboard::ComputeExtent()
 
 // ---- Delete ----
 
-bool CMidiClipboard::DeleteSelection(CMidiPart* part)
+bool CMidiClipboard::DeleteSelection(CMidiPart* part, COperationTransaction* local)
 {
     CMidi* midi = part ? part->GetMidi() : nullptr;
-    COperationTransaction* transaction = midi ? midi->GetTransaction() : nullptr;
+    COperationTransaction* transaction = local ? local : midi ? midi->GetTransaction() : nullptr;
     m_touched.clear();
-    if (!transaction || part->IsLinked())
+    if (!transaction || !part || (part->IsLinked() && !local))
         return false;
     m_transaction = transaction;
     transaction->Begin(kStepCut);
@@ -308,26 +308,33 @@ bool CMidiClipboard::DeleteSelection(CMidiPart* part)
     return done;
 }
 
-bool CMidiClipboard::CutSelection(CMidiPart* part)
+bool CMidiClipboard::CutSelection(CMidiPart* part, COperationTransaction* local)
 {
     CopySelection(part);
-    return DeleteSelection(part);
+    return DeleteSelection(part, local);
 }
 
 // ---- Paste ----
 
 bool CMidiClipboard::Paste(CMidiPart* part, int count, std::int32_t position, int firstTrack, int mode,
-                           bool oneTrack, bool newTracks)
+                           bool oneTrack, bool newTracks, COperationTransaction* local)
 {
     CMidi* midi = part ? part->GetMidi() : nullptr;
-    COperationTransaction* transaction = midi ? midi->GetTransaction() : nullptr;
+    COperationTransaction* transaction = local ? local : midi ? midi->GetTransaction() : nullptr;
     m_touched.clear();
-    if (IsEmpty() || !transaction || part->IsLinked() || count < 1 || position < 0)
+    if (IsEmpty() || !transaction || count < 1 || position < 0)
         return false;
-    m_transaction = transaction;
     m_targetDivision = midi->GetDivision();
-    transaction->Begin(kStepPaste);
     const std::int64_t length = Scale(m_length) * count;
+    if (part->IsLinked()) {
+        // Only the score makes tracks and measures of a twin: what would reach past its last measure (an insert
+        // pushes the last notes on) is refused.
+        const std::int64_t reach = mode == kInsert ? std::int64_t{part->GetEndTicks()} + length : position + length;
+        if (!local || newTracks || reach > part->GetEndTicks())
+            return false;
+    }
+    m_transaction = transaction;
+    transaction->Begin(kStepPaste);
     bool done = MapTracks(part, firstTrack, oneTrack, newTracks) && PrepareTarget(part, position, length, mode) &&
                 MapInstruments(part);
     for (int copy = 0; copy < count && done; ++copy)

@@ -19,8 +19,9 @@ class COperationTransaction;
 // instrument list). A selected event is one whose state byte is not 0. Copying replaces the content as a whole;
 // deleting and pasting work on a document's part in one undoable step and leave the content alone.
 //
-// Parts twinned with a score are refused: their edits go through the score, which is rebuilt from the measures
-// the operation touched.
+// Parts twinned with a score are refused unless the caller hands in a transaction of its own that records no undo
+// (`local`): the MIDI side then changes there, and the caller rebuilds the score from the measures the operation
+// touched, which records the step.
 class CMidiClipboard {
 public:
     // How a paste makes room: merge with what is there, replace the span, or insert a gap and shift what follows.
@@ -36,15 +37,16 @@ public:
     // Replaces the content with the part's selected events; false (the old content kept) when nothing is selected.
     bool CopySelection(CMidiPart* part);
     // Deletes the part's selected events in the step "Cut"; program changes and the end of track stay.
-    bool DeleteSelection(CMidiPart* part);
+    bool DeleteSelection(CMidiPart* part, COperationTransaction* local = nullptr);
     // Copies, then deletes whatever the copy gave; the result of the delete.
-    bool CutSelection(CMidiPart* part);
+    bool CutSelection(CMidiPart* part, COperationTransaction* local = nullptr);
     // Places `count` copies, one after the other from `position`, into the part's tracks from `firstTrack` (after
     // the last track, on new tracks, with `newTracks`; all into that one track with `oneTrack`), in the step
-    // "Paste". False, with nothing changed, when the clipboard is empty, the part is twinned with a score, or a
-    // step of the paste fails.
+    // "Paste". False, with nothing changed, when the clipboard is empty, the part is twinned with a score (without
+    // `local`), or a step of the paste fails. On a twinned part the paste stays inside the score's measures and its
+    // tracks: new tracks and systems past the end are refused, since they would have no score twin.
     bool Paste(CMidiPart* part, int count, std::int32_t position, int firstTrack, int mode, bool oneTrack,
-               bool newTracks);
+               bool newTracks, COperationTransaction* local = nullptr);
 
     // The measures the last operation changed or covered, in system order.
     const std::vector<CMidiMeasure*>& GetTouchedMeasures() const { return m_touched; }

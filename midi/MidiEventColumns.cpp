@@ -3,6 +3,7 @@
 // the edit parameters, so that a parameter reads back what the cell shows.
 
 #include "core/instruments/InstrumentNames.h"
+#include "midi/ControllerNames.h"
 #include "midi/MidiEvent.h"
 #include "midi/MidiInstrument.h"
 #include "midi/MidiMetaEvent.h"
@@ -132,6 +133,9 @@ std::string CMidiControlEvent::GetColumnName(int column) const
 
 std::string CMidiControlEvent::GetColumnText(int column, int variant) const
 {
+    // A controller shows its name where other events show their status.
+    if (column == 0)
+        return FormatControllerName(GetController());
     if (column == kValueColumn)
         return std::to_string(IsCoarse() ? (GetValue() >> 7) & 0x7F : GetValue() & 0x7F);
     if (column == kValueColumn + 1 && IsCoarse())

@@ -19,7 +19,7 @@ template <class E, class Op, class... Values>
 E* InsertValueCopy(COperationTransaction& transaction, CMidiMeasure* measure, std::int32_t ticks, int kind,
                    Values... values)
 {
-    if (!measure || measure->GetScorePartner() || ticks < 0)
+    if (!measure || RefusesTwin(transaction, *measure) || ticks < 0)
         return nullptr;
     transaction.Begin(kStepInsertEvent);
     auto* event =

@@ -58,6 +58,15 @@ bool DeleteEventWithValues(COperationTransaction& transaction, CMidiTrackEvent* 
         if (!transaction.Add(std::make_unique<COpMidiEventDurationChg>(note, 0)))
             return false;
     }
+    // The instrument and the values are kept only for undo; a transaction that records nothing (the MIDI side of
+    // an edit of a score's twin, which the score then rebuilds) goes straight to the deletion.
+    if (!transaction.RecordsUndo()) {
+        if (!transaction.Add(std::make_unique<COpMidiEventDel>(event)))
+            return false;
+        if (track)
+            track->UpdateEndOfTrack(transaction, false);
+        return true;
+    }
     if (event->GetChannelInstrument() &&
         !transaction.Add(std::make_unique<COpMidiEventInstrChg>(event, event->GetChannelInstrument())))
         return false;

@@ -21,7 +21,7 @@ template <class E>
 E* BeginInsert(COperationTransaction& transaction, CMidiMeasure* measure, std::int32_t ticks, int status,
                int kind = 0)
 {
-    if (!measure || measure->GetScorePartner() || ticks < 0 || !dynamic_cast<E*>(NewMidiEvent(-1, status, kind).get()))
+    if (!measure || RefusesTwin(transaction, *measure) || ticks < 0 || !dynamic_cast<E*>(NewMidiEvent(-1, status, kind).get()))
         return nullptr;
     transaction.Begin(kStepInsertEvent);
     auto* event = dynamic_cast<E*>(CreateEventWithUndo(transaction, measure, ticks, status, kind));
@@ -39,6 +39,11 @@ E* FinishInsert(COperationTransaction& transaction, E* event, bool done)
 }
 
 }  // namespace
+
+bool RefusesTwin(const COperationTransaction& transaction, const CMidiMeasure& measure)
+{
+    return measure.GetScorePartner() && transaction.RecordsUndo();
+}
 
 CMidiTrackEvent* CreateEventWithUndo(COperationTransaction& transaction, CMidiMeasure* measure, std::int32_t ticks,
                                      int status, int kind)

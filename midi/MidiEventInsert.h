@@ -3,7 +3,7 @@
 // Undoable insertion of new events into a measure of a MIDI-only track: each function is one step
 // "Insert midi event" that creates the event and then gives it its instrument and values through the event
 // operations, so that undo and redo restore all of them. A measure twinned with a score measure gets its events
-// from the score, so these functions refuse it (null).
+// from the score, so these functions refuse it (null), except in a transaction that records nothing.
 
 #include <cstdint>
 #include <string>
@@ -25,6 +25,10 @@ class CMidiMetaSMPTE;
 class CMidiMetaText;
 class CMidiSysExEvent;
 class COperationTransaction;
+
+// Whether an insertion into the measure is refused because the measure is the twin of a score measure: it is,
+// unless the transaction records nothing (the MIDI side of an edit that then rebuilds the score from MIDI).
+bool RefusesTwin(const COperationTransaction& transaction, const CMidiMeasure& measure);
 
 // Creates an event of a status at an offset of the measure with a new object id (recorded when the transaction
 // records undo, else made at once) and lets the track re-place its end of track; the event, or null.

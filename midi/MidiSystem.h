@@ -84,6 +84,14 @@ public:
     CMidiTrackEvent* FindKeySignatureEvent() const;
     // Deletes the key-signature event of track `index` when it lies in this system.
     void RemoveKeySignatureForTrack(int index);
+    // With undo: every measure of the system gets a key signature (sharps positive) with the mode at its start,
+    // changing the one standing there; the twin of a score column gives the column's measures the key through
+    // the score (which has no mode). False when a change fails.
+    bool SetKeySignatureOp(COperationTransaction& transaction, int key, int mode);
+    // With undo: the tempo event at the system's start (the default tempo for the first system) takes the beats
+    // per minute, or a new one is placed there on the master track; a score's twin changes through the score.
+    // False for a tempo below 1 or when the change fails.
+    bool SetTempo(COperationTransaction& transaction, int bpm);
 
     // Measure slots, one per track of the part.
     int GetSlotCount() const { return static_cast<int>(m_measures.size()); }

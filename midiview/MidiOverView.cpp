@@ -168,6 +168,18 @@ void CMidiOverView::OnLButtonUp(QPoint client)
     CMidiViewBase::OnLButtonUp(client);
 }
 
+void CMidiOverView::OnRButtonUp(QPoint client)
+{
+    if (client.x() < LeftMargin() && client.y() > TopMargin() && !IsZoomMode() && !IsBusy() && GetMidiPart()) {
+        const int row = RowAt(client.y());
+        if (row >= FirstRow() && row < EndRow()) {
+            OpenTrackDialog(row);
+            return;
+        }
+    }
+    CMidiViewBase::OnRButtonUp(client);
+}
+
 void CMidiOverView::OnLButtonDblClk(QPoint client)
 {
     CMidi* midi = GetMidi();

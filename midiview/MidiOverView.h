@@ -1,11 +1,14 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "midiview/MidiViewBase.h"
 
 class CMidiClipboard;
 class CMidiInstrument;
+class CMidiMeasure;
 class COperationTransaction;
 
 // The overview of a MIDI part: one row per track, one cell per measure, each note a bar placed by time across the
@@ -42,6 +45,8 @@ public:
     void SelectInRect(const QRect& client) override;
     void OnLButtonUp(QPoint client) override;
     void OnLButtonDblClk(QPoint client) override;
+    // A right click on a row's header opens the track dialog of its track.
+    void OnRButtonUp(QPoint client) override;
 
     bool IsMasterShown() const { return m_showMaster; }
     const TPitchRange& GetPitchRange(int row) const;
@@ -50,7 +55,16 @@ public:
     bool Copy();
     bool CutOrErase(bool cut);
     bool Paste();
+    // "Paste Special": the clipboard pasted where, how often and how the paste dialog says.
+    bool PasteSpecial();
     void SelectAll();
+    // "Select": marks events by time range, tracks and channels in the selection dialog.
+    bool SelectByTime();
+    // The track dialog of the row's track: rename it or add a track.
+    bool OpenTrackDialog(int row);
+    // Scales the marked notes' velocities and lengths by the percentages in one step "Change velocities/durations";
+    // nothing when both are 100.
+    bool ScaleMarkedNotes(int velocityPercent, int durationPercent);
     bool DeleteTrack();
     bool SnapNotes();
     // Pages to the next (or previous) part; on the last (first) part the shown part stays.
@@ -71,6 +85,22 @@ private:
     // After an edit through the clipboard, in its step: the events of a MIDI-only part take the channel records
     // of the program changes now in force (a moved, pasted or removed program change changes them).
     void AfterClipboardEdit(COperationTransaction& transaction);
+    // One paste of the clipboard in the step "Paste" (through the score for a part twinned with one).
+    struct TPasteRequest {
+        int count = 1;
+        std::int32_t time = 0;
+        int firstTrack = 0;
+        int mode = 0;  // CMidiClipboard::PasteMode
+        bool oneTrack = false;
+        bool newTracks = false;
+    };
+    bool PasteWith(const TPasteRequest& request);
+    // An edit of a part twinned with a score: `edit` changes the MIDI side in a transaction that records nothing,
+    // then the score measures it reached are written again from MIDI in one step named `step` of the document.
+    // False, with nothing recorded, when the edit fails.
+    // The edit adds the measures it changed besides those of the marked notes to its second argument.
+    using TLinkedEdit = std::function<bool(COperationTransaction&, std::vector<CMidiMeasure*>&)>;
+    bool RunLinkedEdit(std::int32_t step, const TLinkedEdit& edit);
 
     std::vector<TPitchRange> m_ranges;
     bool m_showMaster = false;

@@ -6,9 +6,18 @@
 
 #include "midi/Midi.h"
 #include "midi/MidiClipboard.h"
+#include "midi/MidiEvent.h"
+#include "midi/MidiMeasure.h"
 #include "midi/MidiPart.h"
 #include "midi/MidiTrack.h"
+#include "midi/ScoreRebuild.h"
+#include "score/ModelDocument.h"
 #include "midi/convert/MidiToScoreConverter.h"
+#include "dialogs/midi/MidiPasteDialog.h"
+#include "dialogs/midi/MidiSelectionDialog.h"
+#include "dialogs/midi/MidiTrackDialog.h"
+#include "dialogs/midi/MidiVelocityDurationDialog.h"
+#include "midi/VelocityDurationScaling.h"
 #include "undo/OperationTransaction.h"
 
 namespace {
@@ -19,6 +28,9 @@ constexpr unsigned kErase = 57632;
 constexpr unsigned kPaste = 57637;
 constexpr unsigned kSelectAll = 57642;
 constexpr unsigned kDeleteTrack = 22460;
+constexpr unsigned kSelectByTime = 22458;
+constexpr unsigned kPasteSpecial = 22457;
+constexpr unsigned kVelocitiesDurations = 22465;
 constexpr unsigned kMasterTrack = 32940;
 constexpr unsigned kNextPage = 32808;
 constexpr unsigned kPreviousPage = 32807;
@@ -28,8 +40,53 @@ constexpr unsigned kLastSnap = 22410;
 constexpr std::int32_t kStepCut = 44183;
 constexpr std::int32_t kStepPaste = 44093;
 constexpr std::int32_t kStepSnapNotes = 44198;
+constexpr std::int32_t kStepVelocitiesDurations = 44200;
+constexpr int kUnchangedPercent = 100;
+
+// The measures of the part's marked notes (their state byte set), with those of their tie and performance chains.
+void AddMarkedNoteChains(CMidiPart& part, std::vector<CMidiMeasure*>& measures)
+{
+    for (int t = 0; t < part.GetTrackCount(); ++t) {
+        CMidiTrack* track = part.GetTrack(t);
+        for (int m = 0; m < track->GetMeasureCount(); ++m)
+            for (CMidiTrackEvent* event : track->GetMeasureByIndex(m)->GetEvents())
+                if (auto* note = dynamic_cast<CMidiNote*>(event); note && note->GetState() != 0)
+                    CollectNoteChainMeasures(*note, measures);
+    }
+}
 
 }  // namespace
+
+bool CMidiOverView::RunLinkedEdit(std::int32_t step, const TLinkedEdit& edit)
+{
+    CMidiPart* part = GetMidiPart();
+    CMidi* midi = GetMidi();
+    CModelDocument* document = midi ? midi->GetDocument() : nullptr;
+    COperationTransaction* transaction = midi ? midi->GetTransaction() : nullptr;
+    if (part == nullptr || document == nullptr || transaction == nullptr)
+        return false;
+    // The score is written again from every measure the edit reaches: those of the notes it works on before and
+    // after it, the chains they belong to, and whatever the clipboard touched.
+    part->UpdateStateAll(true);
+    std::vector<CMidiMeasure*> measures;
+    AddMarkedNoteChains(*part, measures);
+    {
+        // The MIDI side changes without undo: the step the rebuild records in the score is what Undo takes back,
+        // and the MIDI side follows the score.
+        COperationTransaction local(document, nullptr, &document->GetObjectIdCounter());
+        std::vector<CMidiMeasure*> touched;
+        if (!edit(local, touched))
+            return false;  // the edit rolled its changes back
+        for (CMidiMeasure* measure : touched)
+            AddMeasureInOrder(measure, measures);
+    }
+    AddMarkedNoteChains(*part, measures);
+    transaction->Begin(step);
+    RebuildScoreFromMidiMeasures(measures, *transaction);
+    transaction->End();
+    UpdateAllViews(0);
+    return true;
+}
 
 CMidiClipboard& CMidiOverView::Clipboard()
 {
@@ -61,6 +118,12 @@ bool CMidiOverView::CutOrErase(bool cut)
     COperationTransaction* transaction = midi ? midi->GetTransaction() : nullptr;
     if (part == nullptr || transaction == nullptr || GetDisplayMode() != kWrittenValues)
         return false;
+    if (part->IsLinked())
+        return RunLinkedEdit(kStepCut, [part, cut](COperationTransaction& local, std::vector<CMidiMeasure*>& touched) {
+            const bool done = cut ? Clipboard().CutSelection(part, &local) : Clipboard().DeleteSelection(part, &local);
+            touched = Clipboard().GetTouchedMeasures();
+            return done;
+        });
     transaction->Begin(kStepCut);
     part->UpdateStateAll(true);
     const bool done = cut ? Clipboard().CutSelection(part) : Clipboard().DeleteSelection(part);
@@ -78,15 +141,36 @@ bool CMidiOverView::CutOrErase(bool cut)
 
 bool CMidiOverView::Paste()
 {
+    CMidi* midi = GetMidi();
+    if (midi == nullptr)
+        return false;
+    TPasteRequest request;
+    request.time = std::max(midi->GetCurrentPosition(), 0);
+    request.firstTrack = Clipboard().GetFirstTrack();
+    return PasteWith(request);
+}
+
+bool CMidiOverView::PasteWith(const TPasteRequest& request)
+{
     CMidiPart* part = GetMidiPart();
     CMidi* midi = GetMidi();
     COperationTransaction* transaction = midi ? midi->GetTransaction() : nullptr;
     if (part == nullptr || transaction == nullptr || GetDisplayMode() != kWrittenValues)
         return false;
-    const std::int32_t time = std::max(midi->GetCurrentPosition(), 0);
+    const auto paste = [part, request](COperationTransaction* local) {
+        return Clipboard().Paste(part, request.count, request.time, request.firstTrack, request.mode,
+                                 request.oneTrack, request.newTracks, local);
+    };
+    if (part->IsLinked()) {
+        part->UnmarkAll(true);  // only the pasted measures are rebuilt
+        return RunLinkedEdit(kStepPaste, [paste](COperationTransaction& local, std::vector<CMidiMeasure*>& touched) {
+            const bool done = paste(&local);
+            touched = Clipboard().GetTouchedMeasures();
+            return done;
+        });
+    }
     transaction->Begin(kStepPaste);
-    const bool done = Clipboard().Paste(part, 1, time, Clipboard().GetFirstTrack(), CMidiClipboard::kMerge, false, false);
-    if (!done) {
+    if (!paste(nullptr)) {
         if (transaction->IsOpen())
             transaction->Abort();
         return false;
@@ -95,6 +179,29 @@ bool CMidiOverView::Paste()
     transaction->End();
     UpdateAllViews(0);
     return true;
+}
+
+bool CMidiOverView::PasteSpecial()
+{
+    CMidiPart* part = GetMidiPart();
+    CMidi* midi = GetMidi();
+    if (part == nullptr || midi == nullptr || Clipboard().IsEmpty() || part->GetTrackCount() == 0)
+        return false;
+    const int chosen = std::min(Clipboard().GetFirstTrack(), part->GetTrackCount() - 1);
+    CMidiPasteDialog dialog(*part, this, std::max(midi->GetCurrentPosition(), 0), part->GetTrack(chosen), this);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    TPasteRequest request;
+    request.count = dialog.GetCount();
+    request.time = dialog.GetTime();
+    request.firstTrack = part->GetTrackIndex(dialog.GetTargetTrack());
+    const int placement = dialog.GetPlacement();
+    request.mode = placement == CMidiPasteDialog::kReplace  ? CMidiClipboard::kReplace
+                   : placement == CMidiPasteDialog::kInsert ? CMidiClipboard::kInsert
+                                                            : CMidiClipboard::kMerge;
+    request.oneTrack = dialog.GetOption() == 1;
+    request.newTracks = placement == CMidiPasteDialog::kNewTracks;
+    return PasteWith(request);
 }
 
 void CMidiOverView::SelectAll()
@@ -106,6 +213,66 @@ void CMidiOverView::SelectAll()
     midi->UnmarkAll(true);
     part->MarkAll(true);
     UpdateAllViews(10);
+}
+
+bool CMidiOverView::ScaleMarkedNotes(int velocityPercent, int durationPercent)
+{
+    CMidiPart* part = GetMidiPart();
+    CMidi* midi = GetMidi();
+    COperationTransaction* transaction = midi ? midi->GetTransaction() : nullptr;
+    if (part == nullptr || transaction == nullptr || GetDisplayMode() != kWrittenValues)
+        return false;
+    if (velocityPercent == kUnchangedPercent && durationPercent == kUnchangedPercent)
+        return false;
+    const double lengths = durationPercent / 100.0;
+    const double velocities = velocityPercent / 100.0;
+    if (part->IsLinked())
+        return RunLinkedEdit(kStepVelocitiesDurations,
+                             [part, lengths, velocities](COperationTransaction& local, std::vector<CMidiMeasure*>&) {
+                                 local.Begin(kStepVelocitiesDurations);
+                                 if (!ScaleVelocitiesDurations(local, *part, lengths, velocities)) {
+                                     local.Abort();
+                                     return false;
+                                 }
+                                 local.End();
+                                 return true;
+                             });
+    part->UpdateStateAll(true);
+    transaction->Begin(kStepVelocitiesDurations);
+    if (!ScaleVelocitiesDurations(*transaction, *part, lengths, velocities)) {
+        transaction->Abort();
+        return false;
+    }
+    transaction->End();
+    UpdateAllViews(0);
+    return true;
+}
+
+bool CMidiOverView::OpenTrackDialog(int row)
+{
+    CMidiPart* part = GetMidiPart();
+    CMidi* midi = GetMidi();
+    COperationTransaction* transaction = midi ? midi->GetTransaction() : nullptr;
+    if (part == nullptr || transaction == nullptr || row < 0 || row >= part->GetTrackCount())
+        return false;
+    CMidiTrackDialog dialog(*part->GetTrack(row), *transaction, this);
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    // The views show the new name or track; they are updated also when nothing changed.
+    if (accepted)
+        UpdateAllViews(0);
+    return accepted;
+}
+
+bool CMidiOverView::SelectByTime()
+{
+    CMidi* midi = GetMidi();
+    if (midi == nullptr)
+        return false;
+    CMidiSelectionDialog dialog(*midi, this, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    UpdateAllViews(10);
+    return true;
 }
 
 CMidiTrack* CMidiOverView::GetSingleMarkedTrack() const
@@ -151,6 +318,16 @@ bool CMidiOverView::SnapNotes()
     quantiser.tolerance = std::max(grid / 3, 1);
     quantiser.selectedOnly = 1;
     quantiser.transaction = transaction;
+    if (part->IsLinked())
+        return RunLinkedEdit(kStepSnapNotes, [part, grid, &quantiser](COperationTransaction& local,
+                                                                      std::vector<CMidiMeasure*>&) {
+            quantiser.transaction = &local;
+            local.Begin(kStepSnapNotes);
+            for (int t = 0; t < part->GetTrackCount(); ++t)
+                quantiser.QuantizeTrack(*part->GetTrack(t), grid, grid);
+            local.End();
+            return true;
+        });
     transaction->Begin(kStepSnapNotes);
     // The quantiser moves the events whose state copies their mark.
     part->UpdateStateAll(true);
@@ -193,12 +370,24 @@ bool CMidiOverView::OnCommand(unsigned id)
     case kPaste:
         Paste();
         return true;
+    case kPasteSpecial:
+        PasteSpecial();
+        return true;
     case kSelectAll:
         SelectAll();
         return true;
     case kDeleteTrack:
         DeleteTrack();
         return true;
+    case kSelectByTime:
+        SelectByTime();
+        return true;
+    case kVelocitiesDurations: {
+        CMidiVelocityDurationDialog dialog(this);
+        if (dialog.exec() == QDialog::Accepted)
+            ScaleMarkedNotes(dialog.GetFirstPercentage(), dialog.GetSecondPercentage());
+        return true;
+    }
     case kMasterTrack:
         m_showMaster = !m_showMaster;
         OnUpdate(nullptr, 0, nullptr);
@@ -226,10 +415,17 @@ bool CMidiOverView::OnUpdateCommand(unsigned id, platform::CmdUI& ui)
         ui.enabled = written && part && part->HasSelection();
         return true;
     case kPaste:
+    case kPasteSpecial:
         ui.enabled = written && !Clipboard().IsEmpty();
         return true;
     case kSelectAll:
         ui.enabled = true;
+        return true;
+    case kSelectByTime:
+        ui.enabled = midi != nullptr;
+        return true;
+    case kVelocitiesDurations:
+        ui.enabled = written && part && part->HasSelection();
         return true;
     case kDeleteTrack: {
         CMidiTrack* track = GetSingleMarkedTrack();

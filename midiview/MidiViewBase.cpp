@@ -474,6 +474,7 @@ constexpr unsigned kUndo = 57643;
 constexpr unsigned kRedo = 57644;
 constexpr unsigned kZoomMode = 375;
 constexpr unsigned kShuttle = 32924;
+constexpr unsigned kFileSettings = 22418;
 constexpr int kDefaultSnap = 22404;
 
 bool g_shuttle = false;
@@ -497,6 +498,10 @@ bool CMidiViewBase::OnCommand(unsigned id)
     if (id >= kFirstSnap && id <= kLastSnap) {
         if (midi)
             midi->SetSnapCommand(static_cast<int>(id));
+        return true;
+    }
+    if (id == kFileSettings) {
+        EditFileSettings();
         return true;
     }
     switch (id) {
@@ -554,6 +559,9 @@ bool CMidiViewBase::OnUpdateCommand(unsigned id, platform::CmdUI& ui)
         return true;
     }
     switch (id) {
+    case kFileSettings:
+        ui.enabled = midi != nullptr && m_part != nullptr;
+        return true;
     case kShowActualPlayback:
         ui.enabled = m_document && m_document->HasScore() && midi != nullptr;
         ui.checked = GetDisplayMode() == kPlayedValues;

@@ -145,6 +145,16 @@ public:
     // The rubber band or boundary line being dragged, in client pixels; empty when none.
     QRect GetDragOverlay() const;
 
+    // The settings dialogs: metre, key and tempo of one measure column in one step "Change key signature"; the
+    // same for the part's first column with the division in one step "Chagne file settings". Each answers
+    // whether the dialog was accepted.
+    bool EditColumnSettings(CMidiSystem& system);
+    bool EditFileSettings();
+
+    // The margins (ruler, row names) are the view's own area, not the viewport's: their mouse events go to the
+    // view's mouse handlers like those of the content.
+    bool event(QEvent* event) override;
+
     // Commands of every MIDI view.
     bool OnCommand(unsigned id) override;
     bool OnUpdateCommand(unsigned id, platform::CmdUI& ui) override;

@@ -334,9 +334,18 @@ void CMidiViewBase::OnRButtonUp(QPoint client)
         ZoomClick(client, 2.0 / 3.0);
 }
 
-void CMidiViewBase::OnLButtonDblClk(QPoint /*client*/)
+void CMidiViewBase::OnLButtonDblClk(QPoint client)
 {
-    // The file and measure settings dialogs come with the dialogs of the MIDI views.
+    // In the ruler: the settings of the measure column under the pointer; in the corner above the row names: the
+    // file's settings.
+    if (client.y() >= TopMargin() || IsZoomMode() || IsBusy())
+        return;
+    if (client.x() < LeftMargin()) {
+        EditFileSettings();
+        return;
+    }
+    if (CMidiSystem* system = SystemAtRulerX(client.x() - LeftMargin() + GetScrollOrigin().x()))
+        EditColumnSettings(*system);
 }
 
 void CMidiViewBase::SelectInRect(const QRect& client)
@@ -417,6 +426,20 @@ bool CMidiViewBase::viewportEvent(QEvent* event)
         return true;
     default:
         return CScrView::viewportEvent(event);
+    }
+}
+
+bool CMidiViewBase::event(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+        // The scroll area would leave them to its parent; QWidget hands them to this view's handlers.
+        return QWidget::event(event);
+    default:
+        return CScrView::event(event);
     }
 }
 

@@ -140,9 +140,12 @@ TMenuEntry ImageEditMenu()
 TMenuEntry MidiEditMenu()
 {
     std::vector<TMenuEntry> items = UndoAndClipboard();
-    const std::vector<TMenuEntry> rest{{57632, "&Erase\tDel", {}},
+    const std::vector<TMenuEntry> rest{{22457, "Paste &Special...", {}},
+                                       {57632, "&Erase\tDel", {}},
                                        kSeparator,
                                        {57642, "Select &All\tCtrl+A", {}},
+                                       {22458, "Select by &Time and Tracks...", {}},
+                                       {22465, "&Velocities and Durations...", {}},
                                        {22460, "&Delete Track", {}},
                                        kSeparator,
                                        {35023, "Program &Preferences...", {}}};
@@ -170,6 +173,7 @@ std::vector<TMenuEntry> MidiViewItems()
               {22400, "Same &Time Range in All Views", {}}}},
             kSeparator,
             {22411, "&New View...\tCtrl+I", {}},
+            {22418, "&File Settings...", {}},
             {375, "&Zoom In/Out\tCtrl+Q", {}},
             {32924, "S&huttle", {}},
             kSeparator,

@@ -301,7 +301,7 @@ void ConvertMidiMeasure(CMidiMeasure& midiMeasure, CMeasure& measure, COperation
         measure.FlipOddVoiceStems(transaction);
     if (passes.beam)
         measure.AutoBeam(transaction);
-    if (measure.IsVisible() != anyVoice)
+    if (passes.hideEmpty && measure.IsVisible() != anyVoice)
         measure.ShowHideWithUndo(transaction, anyVoice);
     midiMeasure.SortEvents();
 }

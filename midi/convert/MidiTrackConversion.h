@@ -34,6 +34,7 @@ struct CMeasureNotationPasses {
     bool refresh = true;    // the vertical events re-derive their voice order and the column is retimed
     bool flipStems = true;  // stems of voices 2 and 4 point down
     bool beam = true;       // the stems of each voice are beamed by beat groups
+    bool hideEmpty = true;  // a measure without notes is hidden (a converted file's empty cells); a rebuild keeps it
 };
 
 // What the conversion of one track needs besides the track and the staff.

@@ -37,7 +37,9 @@
 // key sequence (as QKeySequence reads it, for example "3" or "Ctrl+S") into the active score view, shortcuts
 // included. "drag=<left|right>:<staff>,<measure>,<position>,<step>:<staff>,<measure>,<position>,<step>" presses at
 // the first place, moves to the second in four steps with the button held and releases there; it logs "driver:
-// dragged" or "driver: drag none". After the last step the program quits.
+// dragged" or "driver: drag none". "viewclick=<left|right|double>:<x>,<y>" presses and releases (or double-clicks)
+// at that client point of the active view, whatever its kind (the margins of a MIDI view included); it logs
+// "driver: view clicked" or "driver: view click none". After the last step the program quits.
 #include <cstdlib>
 #include <string>
 
@@ -566,6 +568,30 @@ void Click(CParlivento4App& app, const QString& body)
                                      .arg(view->GetEditor()->GetZoom(), 0, 'g', 10);
 }
 
+// A click at a client point of the active view: "<left|right|double>:<x>,<y>".
+void ViewClick(CParlivento4App& app, const QString& body)
+{
+    Settle();
+    CChildFrame* frame = app.GetMainFrame()->GetActiveFrame();
+    QWidget* view = frame ? frame->GetActiveView() : nullptr;
+    const QString kind = body.section(':', 0, 0);
+    const QStringList place = body.section(':', 1).split(',');
+    if (view == nullptr || place.size() != 2) {
+        qCInfo(lcShell) << "driver: view click none";
+        return;
+    }
+    const QPoint point(place[0].toInt(), place[1].toInt());
+    if (kind == "double") {
+        QTest::mouseDClick(view, Qt::LeftButton, Qt::NoModifier, point);
+    } else {
+        const Qt::MouseButton button = kind == "right" ? Qt::RightButton : Qt::LeftButton;
+        QTest::mousePress(view, button, Qt::NoModifier, point);
+        QTest::mouseRelease(view, button, Qt::NoModifier, point);
+    }
+    Settle();
+    qCInfo(lcShell).noquote() << QStringLiteral("driver: view clicked %1 at %2,%3").arg(kind).arg(point.x()).arg(point.y());
+}
+
 // A press at one place of the active view's part, moves to a second place and the release there, through the
 // view's own mouse handling: "<left|right>:<staff>,<measure>,<position>,<step>:<staff>,<measure>,<position>,<step>".
 void Drag(CParlivento4App& app, const QString& body)
@@ -672,6 +698,8 @@ bool RunSteps(CParlivento4App& app)
             Grab(app, step.section('=', 1));
         } else if (step.startsWith("click=")) {
             Click(app, step.section('=', 1));
+        } else if (step.startsWith("viewclick=")) {
+            ViewClick(app, step.section('=', 1));
         } else if (step.startsWith("drag=")) {
             Drag(app, step.section('=', 1));
         } else if (step.startsWith("keys=")) {

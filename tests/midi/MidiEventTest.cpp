@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "MidiFixture.h"
+#include "midi/ControllerNames.h"
 #include "midi/MidiEvent.h"
 #include "midi/MidiEventFactory.h"
 #include "midi/MidiInstrument.h"
@@ -433,4 +434,21 @@ TEST(MidiInstrument, AutomaticProgramChangesComeWithTheFirstUseAndGoWithTheLast)
     EXPECT_EQ(countChanges(), 0) << "the last use takes the change along";
     EXPECT_EQ(f.track->GetChannelRecordRefCount(record), 0);
     f.track->LinkScorePartner(nullptr);
+}
+
+TEST(MidiControllerNames, TheStatusColumnNamesTheControllerAndNumbersAreHeldInRange)
+{
+    struct Case {
+        int number;
+        const char* name;
+    };
+    const Case cases[] = {{0, "@ Bank"},          {7, "@ Volume"},      {39, "@ Volume LSB"}, {3, "@ Undefined"},
+                          {101, "@ Pegistered MSB"}, {119, "@ Undefined"}, {123, "~ All Notes Off"},
+                          {130, "~ Poly Mode On"},  {-4, "@ Bank"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(FormatControllerName(c.number), c.name) << c.number;
+    CMidiControlEvent event(1);
+    event.SetController(64);
+    EXPECT_EQ(event.GetColumnText(0, 0), "@ Damper pedal");
+    EXPECT_EQ(event.GetColumnName(0), "Status");
 }

@@ -1,0 +1,293 @@
+#include "midi/ScoreRebuild.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <utility>
+
+#include "midi/MidiEvent.h"
+#include "midi/MidiMeasure.h"
+#include "midi/MidiOrder.h"
+#include "midi/MidiPart.h"
+#include "midi/MidiSystem.h"
+#include "midi/MidiTrack.h"
+#include "midi/ScoreToMidi.h"
+#include "midi/convert/MidiTrackConversion.h"
+#include "midi/convert/MidiVoiceAssignment.h"
+#include "notation/NoteChunk.h"
+#include "notation/StemChunk.h"
+#include "score/Measure.h"
+#include "undo/OperationTransaction.h"
+
+namespace {
+
+// Stem length of a new stem that has no old length to keep: none for breves and whole notes, else an upward
+// stem of the usual length.
+constexpr std::int32_t kDefaultStemLength = 1792;
+constexpr int kVoices = 4;
+// Duration codes up to this one (breve, whole) have no stem of their own.
+constexpr std::int32_t kLastStemlessCode = 2;
+
+// What an old note and its stem carried that the notation written from MIDI does not know.
+struct TOldMarks {
+    std::int32_t stemCode = 0;
+    std::int32_t stemLength = 0;
+    CStemArticulations articulations;
+    std::int32_t columnOrder = 0;
+    std::int8_t fermata = 0;
+    std::uint8_t slowdown = 0;
+    std::int32_t headShape = 0;
+};
+
+// Turns the score-to-MIDI synchronisation off while the score measures are rewritten (their new notes must not
+// feed back into the MIDI measures being read) and restores the former state however the rebuild ends.
+class CSyncOff {
+public:
+    CSyncOff() : m_was(IsScoreMidiSyncOn()) { SetScoreMidiSync(false); }
+    ~CSyncOff() { SetScoreMidiSync(m_was); }
+    CSyncOff(const CSyncOff&) = delete;
+    CSyncOff& operator=(const CSyncOff&) = delete;
+
+private:
+    bool m_was;
+};
+
+CNoteChunk* HeadOf(const CMidiTrackEvent* event)
+{
+    return event ? dynamic_cast<CNoteChunk*>(event->GetScorePartner()) : nullptr;
+}
+
+std::vector<CMidiNote*> NotesOf(const CMidiMeasure& measure)
+{
+    std::vector<CMidiNote*> notes;
+    for (CMidiTrackEvent* event : measure.GetEvents())
+        if (auto* note = dynamic_cast<CMidiNote*>(event); note && !note->GetOwnerGroup())
+            notes.push_back(note);
+    return notes;
+}
+
+TOldMarks ReadMarks(const CNoteChunk& head)
+{
+    TOldMarks marks;
+    marks.headShape = head.GetParam(CNoteChunk::kParamHeadShape);
+    if (const CStemChunk* stem = head.GetStem()) {
+        marks.stemCode = stem->GetDurationCode();
+        marks.stemLength = stem->GetStoredLength();
+        marks.articulations = stem->GetArticulations();
+        marks.columnOrder = stem->GetColumnOrder();
+        marks.fermata = stem->GetFermata();
+        marks.slowdown = stem->GetFermataSlowdown();
+    }
+    return marks;
+}
+
+// Gives the new notes of one MIDI note (the first through its outgoing ties up to the last) and their stems the
+// marks of the old note, and the heads the MIDI note's velocity.
+void CarryNoteMarks(const TOldMarks& old, int velocity, const CScoreNoteSpan& span,
+                    COperationTransaction& transaction)
+{
+    std::set<CStemChunk*> done;
+    for (CNoteChunk* head = span.first; head;) {
+        if (head->GetParam(CNoteChunk::kParamHeadShape) != old.headShape)
+            head->SetHeadParam3WithUndo(transaction, static_cast<std::uint8_t>(old.headShape));
+        const auto value = static_cast<std::uint8_t>(std::clamp(velocity, 0, 127));
+        if (head->GetParam(CNoteChunk::kParamVelocity) != value)
+            head->SetHeadParam2WithUndo(transaction, value);
+        CStemChunk* stem = head->GetStem();
+        if (stem && done.insert(stem).second) {
+            std::int32_t length = old.stemLength;
+            if (old.stemCode <= kLastStemlessCode || length == 0)
+                length = stem->GetDurationCode() <= kLastStemlessCode ? 0 : kDefaultStemLength;
+            if (stem->GetStoredLength() != length)
+                stem->SetStemLengthWithUndo(transaction, length);
+            if (!(stem->GetArticulations() == old.articulations))
+                stem->SetArticulationsWithUndo(transaction, old.articulations);
+            if (old.columnOrder != 0 && stem->GetColumnOrder() != old.columnOrder)
+                stem->SetParamWithUndo(transaction, CDurationChunk::kParamColumnOrder, old.columnOrder);
+            if (stem->GetFermata() != old.fermata)
+                stem->SetFermataWithUndo(transaction, old.fermata);
+            if (stem->GetFermataSlowdown() != old.slowdown)
+                stem->SetParamWithUndo(transaction, CDurationChunk::kParamSlowdown, old.slowdown);
+        }
+        if (head == span.last)
+            break;
+        head = head->GetTiedToNote();
+    }
+}
+
+// The last head of the ties that leave `head`.
+CNoteChunk* LastTiedHead(CNoteChunk* head)
+{
+    for (int guard = 0; head && head->GetTiedToNote() && guard < 1000; ++guard)
+        head = head->GetTiedToNote();
+    return head;
+}
+
+void Tie(CNoteChunk* from, CNoteChunk* to, COperationTransaction& transaction)
+{
+    from = LastTiedHead(from);
+    if (from && to && from != to && !to->GetTieIn() && !from->GetTieOut())
+        from->TieTo(transaction, to, false);
+}
+
+}  // namespace
+
+void AddMeasureInOrder(CMidiMeasure* measure, std::vector<CMidiMeasure*>& measures)
+{
+    if (!measure || std::find(measures.begin(), measures.end(), measure) != measures.end())
+        return;
+    const auto at = std::upper_bound(measures.begin(), measures.end(), measure, [](auto* a, auto* b) {
+        // System order, then track order (the queue order runs the tracks of a system backwards).
+        const int sa = a->GetSystem() ? a->GetSystem()->GetIndex() : -1;
+        const int sb = b->GetSystem() ? b->GetSystem()->GetIndex() : -1;
+        if (sa != sb)
+            return sa < sb;
+        return MeasureBeforeInQueue(b, a);
+    });
+    measures.insert(at, measure);
+}
+
+void CollectNoteChainMeasures(CMidiNote& note, std::vector<CMidiMeasure*>& measures)
+{
+    const auto previous = [](CMidiNote* n) -> CMidiNote* {
+        if (auto* piece = dynamic_cast<CMidiNote*>(n->GetPreviousPiece()))
+            return piece;
+        return n->GetPerformancePrevious();
+    };
+    const auto next = [](CMidiNote* n) -> CMidiNote* {
+        if (auto* piece = dynamic_cast<CMidiNote*>(n->GetNextPiece()))
+            return piece;
+        return n->GetPerformanceNext();
+    };
+    // Both walks are bounded by the notes seen, so that a damaged chain that runs in a circle ends.
+    std::set<CMidiNote*> seen{&note};
+    CMidiNote* first = &note;
+    for (CMidiNote* before = previous(first); before && seen.insert(before).second; before = previous(before))
+        first = before;
+    seen = {first};
+    for (CMidiNote* each = first; each;) {
+        AddMeasureInOrder(each->GetMeasure(), measures);
+        CMidiNote* following = next(each);
+        each = following && seen.insert(following).second ? following : nullptr;
+    }
+}
+
+void RebuildScoreFromMidiMeasures(const std::vector<CMidiMeasure*>& measures, COperationTransaction& transaction)
+{
+    std::vector<std::pair<CMidiMeasure*, CMeasure*>> pairs;
+    for (CMidiMeasure* midiMeasure : measures)
+        if (auto* measure = midiMeasure ? dynamic_cast<CMeasure*>(midiMeasure->GetScorePartner()) : nullptr)
+            pairs.emplace_back(midiMeasure, measure);
+    if (pairs.empty())
+        return;
+    std::set<const CMidiMeasure*> rebuilt;
+    for (const auto& pair : pairs)
+        rebuilt.insert(pair.first);
+
+    // The callers name the step; this opens one level of it.
+    transaction.Begin(0);
+    std::vector<CMidiMeasure*> neighbours;  // measures not rewritten whose notes were tied to rewritten ones
+    {
+        CSyncOff syncOff;
+
+        // What the old notation knew, read before it goes: the marks of every note, and the ties.
+        std::map<const CMidiNote*, TOldMarks> marks;
+        std::vector<std::pair<CMidiNote*, CMidiNote*>> innerTies;     // both ends rewritten
+        std::vector<std::pair<CMidiNote*, CNoteChunk*>> outgoing;     // into a head that stays
+        std::vector<std::pair<CNoteChunk*, CMidiNote*>> incoming;     // from a head that stays
+        for (const auto& [midiMeasure, measure] : pairs) {
+            for (CMidiNote* note : NotesOf(*midiMeasure)) {
+                if (const CNoteChunk* head = HeadOf(note))
+                    marks[note] = ReadMarks(*head);
+                auto* next = dynamic_cast<CMidiNote*>(note->GetNextPiece());
+                if (next && rebuilt.count(next->GetMeasure()))
+                    innerTies.emplace_back(note, next);
+                else if (next && HeadOf(next)) {
+                    outgoing.emplace_back(note, HeadOf(next));
+                    neighbours.push_back(next->GetMeasure());
+                }
+                auto* previous = dynamic_cast<CMidiNote*>(note->GetPreviousPiece());
+                if (previous && !rebuilt.count(previous->GetMeasure()) && HeadOf(previous)) {
+                    incoming.emplace_back(HeadOf(previous), note);
+                    neighbours.push_back(previous->GetMeasure());
+                }
+            }
+            // The MIDI events leave their score objects, which are about to be deleted.
+            midiMeasure->UnlinkEvents();
+        }
+
+        for (const auto& [midiMeasure, measure] : pairs) {
+            measure->DeleteVerticalEventsWithUndo(transaction);
+            // Notes new to the measure (pasted, recorded) have no voice yet: the measure's notes are given voices
+            // as the conversion of a file gives them.
+            const std::vector<CMidiNote*> notes = NotesOf(*midiMeasure);
+            if (std::any_of(notes.begin(), notes.end(), [](const CMidiNote* n) { return n->GetVoice() < 0; })) {
+                bool busy[kVoices] = {false, false, false, false};
+                AssignMeasureVoices(*midiMeasure, busy, kVoices - 1);
+            }
+            midiMeasure->RefreshVoiceUsage();
+        }
+
+        CMeasureNotationPasses passes;
+        passes.flipStems = false;
+        passes.beam = false;
+        passes.hideEmpty = false;
+        TScoreNoteMap written;
+        for (const auto& [midiMeasure, measure] : pairs)
+            ConvertMidiMeasure(*midiMeasure, *measure, transaction, passes, 0, &written);
+
+        for (const auto& [note, span] : written) {
+            const auto old = marks.find(note);
+            if (old != marks.end())
+                CarryNoteMarks(old->second, note->GetWrittenVelocity(), span, transaction);
+        }
+
+        const auto firstOf = [&written](const CMidiNote* note) {
+            const auto found = written.find(note);
+            return found == written.end() ? nullptr : found->second.first;
+        };
+        const auto lastOf = [&written](const CMidiNote* note) {
+            const auto found = written.find(note);
+            return found == written.end() ? nullptr : found->second.last;
+        };
+        for (const auto& [from, to] : innerTies)
+            Tie(lastOf(from), firstOf(to), transaction);
+        for (const auto& [from, to] : outgoing)
+            Tie(lastOf(from), to, transaction);
+        for (const auto& [from, to] : incoming)
+            Tie(from, firstOf(to), transaction);
+    }
+
+    // The MIDI side is rendered afresh from the new notation.
+    for (const auto& [midiMeasure, measure] : pairs)
+        midiMeasure->RemoveAllEvents(true);
+    if (CMidiTrack* track = pairs.front().first->GetTrack())
+        track->PlaceEndOfTrackAtEnd();
+    for (const auto& [midiMeasure, measure] : pairs)
+        FillMidiMeasureFromScore(*measure, *midiMeasure);
+    // Their tied neighbours join the new notes' tie chains.
+    for (CMidiMeasure* neighbour : neighbours)
+        neighbour->MarkForRebuild(false);
+    for (CMidiMeasure* neighbour : neighbours)
+        if (CMidiTrack* track = neighbour->GetTrack())
+            track->ProcessPendingUpdates(true);
+    transaction.End();
+}
+
+void RebuildScoreForTrack(CMidiTrack& track, COperationTransaction& transaction)
+{
+    if (!track.GetScorePartner())
+        return;
+    std::vector<CMidiMeasure*> measures;
+    for (int m = 0; m < track.GetMeasureCount(); ++m)
+        measures.push_back(track.GetMeasureByIndex(m));
+    RebuildScoreFromMidiMeasures(measures, transaction);
+}
+
+void RebuildScoreForPart(CMidiPart& part, COperationTransaction& transaction)
+{
+    if (!part.IsLinked())
+        return;
+    for (int t = 0; t < part.GetTrackCount(); ++t)
+        RebuildScoreForTrack(*part.GetTrack(t), transaction);
+}

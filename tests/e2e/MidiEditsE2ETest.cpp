@@ -1,0 +1,239 @@
+// Editing through the MIDI overview in the real program. A score: View > MIDI Overview, Edit > Select by Time and
+// Tracks... (the dialog answered with measure 2 of track 1), Erase, Save; then Undo and Save As. Read back, the
+// first file holds a whole rest in measure 2 with measures 1 and 3 and their staccato unchanged, the second the
+// notes of measure 2 again. A MIDI file: a right click on a row's name renames the track, Select by Time and
+// Tracks' "Select All" marks everything, Velocities and Durations halves the velocities and doubles the lengths;
+// a double click in the ruler over measure 2 sets its metre, key and tempo, View > File Settings... the default
+// tempo; the saved file read back holds all of it.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "midi/Midi.h"
+#include "midi/MidiEvent.h"
+#include "midi/MidiFileReader.h"
+#include "midi/MidiMeasure.h"
+#include "midi/MidiPart.h"
+#include "midi/MidiSignatureEvents.h"
+#include "midi/MidiSystem.h"
+#include "midi/MidiTrack.h"
+#include "notation/NoteChunk.h"
+#include "notation/StemChunk.h"
+#include "notation/TimeSignatureChunk.h"
+#include "notation/VerticalEventChunk.h"
+#include "score/Measure.h"
+#include "score/Part.h"
+#include "score/Score.h"
+#include "score/Staff.h"
+#include "score/System.h"
+#include "score/SystemManager.h"
+#include "shell/Parlivento4Doc.h"
+#include "tests/e2e/ProgramRunner.h"
+#include "tests/score/ScoreFixture.h"
+#include "tests/support/SmallMidiFile.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr int kTimeoutMs = 120000;
+constexpr std::int32_t kOwn = 0x80000;
+
+// What one measure holds: per duration chunk "n<code>[pitches]" for a stem ("." after it when staccato) or
+// "r<code>" for a rest, in position order.
+std::string MeasureText(const CMeasure& measure)
+{
+    std::string text;
+    for (const CMeasureChunk* chunk : measure.GetChunks()) {
+        const auto* event = dynamic_cast<const CVerticalEventChunk*>(chunk);
+        if (!event)
+            continue;
+        for (int v = 0; v < CVerticalEventChunk::kVoiceSlots; ++v) {
+            const CDurationChunk* held = event->GetVoiceChunk(v);
+            if (!held)
+                continue;
+            text += text.empty() ? "" : " ";
+            const auto* stem = dynamic_cast<const CStemChunk*>(held);
+            if (!stem) {
+                text += "r" + std::to_string(held->GetDurationCode());
+                continue;
+            }
+            text += "n" + std::to_string(stem->GetDurationCode()) + "[";
+            for (int n = 0; n < stem->GetNoteCount(); ++n)
+                text += (n ? "," : "") + std::to_string(stem->GetNote(n)->GetPitch());
+            text += "]";
+            if (stem->GetArticulations().bytes[0] != 0)
+                text += ".";
+        }
+    }
+    return text;
+}
+
+std::vector<std::string> SavedMeasures(const fs::path& path)
+{
+    std::unique_ptr<CParlivento4Doc> document = e2e::ReadSavedScore(path);
+    if (!document) {
+        ADD_FAILURE() << "cannot read " << path;
+        return {};
+    }
+    const CStaff* staff = document->GetScore()->GetPart(0)->GetSystemManager()->GetStaff(0);
+    std::vector<std::string> measures;
+    for (int m = 0; m < staff->GetMeasureCount(); ++m)
+        measures.push_back(staff->GetMeasure(m) ? MeasureText(*staff->GetMeasure(m)) : "-");
+    return measures;
+}
+
+// The notes of a track, each once (the first piece of a tied note).
+std::vector<const CMidiNote*> FirstPieces(const CMidiTrack& track)
+{
+    std::vector<const CMidiNote*> notes;
+    for (int m = 0; m < track.GetMeasureCount(); ++m)
+        for (const CMidiTrackEvent* event : track.GetMeasureByIndex(m)->GetEvents())
+            if (const auto* note = dynamic_cast<const CMidiNote*>(event); note && !note->GetPreviousPiece())
+                notes.push_back(note);
+    return notes;
+}
+
+}  // namespace
+
+TEST(MidiEditsProgram, ErasingAMeasureInTheOverviewRewritesTheScoreAndUndoBringsItBack)
+{
+    e2e::ProgramHome home("midi-edits");
+    const fs::path edited = home.Folder() / "edited.enf";
+    const fs::path undone = home.Folder() / "undone.enf";
+    {
+        CScore score;
+        score.SetTitle("MIDI edits");
+        CPart* part = scoretest::AddGridPart(score, 1, 3);
+        CSystemManager& grid = *part->GetSystemManager();
+        auto next = [&score] { return score.GetIdCounter().fetch_add(1) + 1; };
+        grid.NewTimeSignature(next(), grid.GetSystem(0))->SetValues(4, 4, false);
+        grid.LinkTimeSignatures();
+        for (int column = 0; column < 3; ++column) {
+            CMeasure* measure = grid.GetStaff(0)->GetMeasure(column);
+            for (int beat = 0; beat < 4; ++beat) {
+                auto* event = new CVerticalEventChunk(next());
+                event->SetPosition(2000 + beat * 7000);
+                measure->AddChunk(event);
+                auto* stem = new CStemChunk(next(), 4, 0);
+                event->AddVoiceChunk(stem, 0);
+                stem->AddNote(next(), kOwn | (32770 + beat + column));
+                if (column == 0 && beat == 1) {
+                    CStemArticulations marks = stem->GetArticulations();
+                    marks.bytes[0] = -1;
+                    stem->SetArticulations(marks);
+                }
+            }
+            measure->UpdateVerticalEvents();
+        }
+        ASSERT_TRUE(score.SaveEnfFile(edited.string()));
+    }
+    const std::vector<std::string> original = SavedMeasures(edited);
+    ASSERT_EQ(original.size(), 3u);
+    ASSERT_NE(original[0].find("]."), std::string::npos) << original[0];
+    ASSERT_EQ(original[1].find('r'), std::string::npos) << original[1];
+
+    // Measure 2 of track 1 (the list's second entry, after the master track), from its first beat to its last.
+    const QString steps = QStringLiteral(
+        "menu=33133;dialog=20611@21010:1+21006:2:1:0000+21007:2:4:0000+1;menu=22458;menu=57632;menu=57603;"
+        "menu=57643;menu=57604;state");
+    QString log;
+    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(edited.string())}, steps, log, kTimeoutMs,
+                                    QString::fromStdString("file=" + undone.string() + "=0")))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: menu 22458 found=1 enabled=1")) << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: dialog 20611")) << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: menu 57632 found=1 enabled=1")) << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: menu 57643 found=1 enabled=1")) << log.toStdString();
+
+    const std::vector<std::string> erased = SavedMeasures(edited);
+    ASSERT_EQ(erased.size(), 3u) << log.toStdString();
+    EXPECT_EQ(erased[0], original[0]);
+    EXPECT_EQ(erased[1], "r2");
+    EXPECT_EQ(erased[2], original[2]);
+
+    ASSERT_TRUE(fs::exists(undone)) << log.toStdString();
+    EXPECT_EQ(SavedMeasures(undone), original);
+}
+
+TEST(MidiEditsProgram, ATrackIsRenamedAndMarkedNotesAreScaledInAMidiFile)
+{
+    e2e::ProgramHome home("midi-file-edits");
+    const fs::path path = home.Folder() / "tune.mid";
+    {
+        testsupport::SmallMidiFile file(120);
+        const int track = file.AddTrack("Tune", 0, 0);
+        for (int i = 0; i < 8; ++i)
+            file.AddNote(track, 60 + i, i * 120, 60);
+        const std::vector<std::uint8_t> bytes = file.Bytes();
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                    static_cast<std::streamsize>(bytes.size()));
+    }
+    int velocity = 0;
+    {
+        CMidi midi;
+        CMidiFileReader reader(path.string());
+        ASSERT_TRUE(reader.Read(&midi));
+        const std::vector<const CMidiNote*> notes = FirstPieces(*midi.GetPart(0)->GetTrack(1));
+        ASSERT_FALSE(notes.empty());
+        velocity = notes.front()->GetVelocity();
+    }
+
+    // The first row's name lies left of the bars, below the ruler.
+    const QString steps = QStringLiteral(
+        "dialog=20594@20928:Melody+1;viewclick=right:10,50;"
+        "dialog=20611@20483;menu=22458;"
+        "dialog=20613@20903:50+21017:200+1;menu=22465;"
+        "dialog=313@20949:2+20950:2+20951:9+20953:1+20959:90+1;viewclick=double:230,10;"
+        "dialog=20595@20959:100+1;menu=22418;menu=57603;state");
+    QString log;
+    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(path.string())}, steps, log, kTimeoutMs))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: dialog 20594")) << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: menu 22465 found=1 enabled=1")) << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: dialog 313")) << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: menu 22418 found=1 enabled=1")) << log.toStdString();
+
+    CMidi midi;
+    CMidiFileReader reader(path.string());
+    ASSERT_TRUE(reader.Read(&midi));
+    const CMidiTrack* track = midi.GetPart(0)->GetTrack(1);
+    EXPECT_EQ(track->GetName(), "Melody");
+    const std::vector<const CMidiNote*> notes = FirstPieces(*track);
+    ASSERT_EQ(notes.size(), 8u) << log.toStdString();
+    for (const CMidiNote* note : notes) {
+        EXPECT_EQ(note->GetVelocity(), (velocity + 1) / 2);
+        EXPECT_EQ(note->GetTiedChainDuration(0), 120);
+    }
+
+    // The ruler's double click over measure 2 gave its column 3/4, two sharps in minor and 90 beats a minute; the
+    // file settings the default tempo 100 (their division left as it was).
+    EXPECT_EQ(midi.GetDivision(), 120);
+    const CMidiPart* part = midi.GetPart(0);
+    int threeFour = 0;
+    for (int s = 0; s < part->GetSystemCount(); ++s)
+        threeFour += part->GetSystem(s)->GetNumerator() == 3 && part->GetSystem(s)->GetDenominator() == 4 ? 1 : 0;
+    EXPECT_GT(threeFour, 0) << log.toStdString();
+    const auto* first = dynamic_cast<const CMidiTempo*>(midi.FindTempoEvent(1));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->GetBpm(), 100);
+    int keys = 0;
+    int tempos = 0;
+    for (int t = 0; t < part->GetTrackCount(); ++t)
+        for (int m = 0; m < part->GetTrack(t)->GetMeasureCount(); ++m)
+            for (const CMidiTrackEvent* event : part->GetTrack(t)->GetMeasureByIndex(m)->GetEvents()) {
+                if (const auto* key = dynamic_cast<const CMidiMetaKeySignature*>(event)) {
+                    EXPECT_EQ(key->GetKey(), 2);
+                    EXPECT_EQ(key->GetMode(), 1);
+                    ++keys;
+                }
+                if (const auto* tempo = dynamic_cast<const CMidiTempo*>(event); tempo && tempo->GetBpm() == 90)
+                    ++tempos;
+            }
+    EXPECT_EQ(keys, part->GetTrackCount());
+    EXPECT_EQ(tempos, 1);
+}

@@ -1,0 +1,193 @@
+// Score measures written again from their MIDI twins after MIDI edits: only the measures asked for change, marks
+// and ties of the old notes survive, the twin equals one built afresh, and Undo takes score and twin back in one
+// step.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "midi/MidiEventChange.h"
+#include "midi/ScoreRebuild.h"
+#include "notation/NoteChunk.h"
+#include "notation/StemChunk.h"
+#include "tests/midi/MidiToScoreFixture.h"
+#include "tests/midi/ScoreTwinFixture.h"
+#include "undo/OperationStack.h"
+#include "undo/OperationTransaction.h"
+
+using namespace twintest;
+
+namespace {
+
+constexpr std::int32_t kCutStep = 44183;
+
+// Three measures of 4/4, each of four quarters (pitches rising by a step); with `staccato` the second note of
+// measure 2 is staccato.
+struct RebuildDocument : TwinDocument {
+    explicit RebuildDocument(bool staccato = false) : TwinDocument(1, 3)
+    {
+        for (int column = 0; column < 3; ++column)
+            for (int beat = 0; beat < 4; ++beat)
+                stems.push_back(AddStem(column, 1000 + beat * 6000, 4, beat + 2 * column));
+        if (staccato) {
+            CStemArticulations marks;
+            marks.Init();
+            marks.bytes[0] = -1;  // staccato above
+            stems[5]->SetArticulations(marks);
+        }
+        Attach();
+    }
+
+    std::string Picture(int column) { return convtest::VoicePicture(At(column), 0); }
+    std::vector<std::string> Pictures() { return {Picture(0), Picture(1), Picture(2)}; }
+    CMidiNote* NoteOf(CStemChunk* stem) { return MidiNoteOf(stem->GetNote(0)); }
+
+    // A MIDI edit as the views make it on a score-linked part: the MIDI side changes in a transaction of its own
+    // that records nothing, then the measures are rebuilt in one step of the document.
+    void EditAndRebuild(const std::function<void(COperationTransaction&)>& edit, std::vector<CMidiMeasure*> measures)
+    {
+        {
+            COperationTransaction local(&document, nullptr, &document.GetObjectIdCounter());
+            local.Begin(kCutStep);
+            edit(local);
+            local.End();
+        }
+        Transaction().Begin(kCutStep);
+        RebuildScoreFromMidiMeasures(measures, Transaction());
+        Transaction().End();
+    }
+
+    std::vector<CStemChunk*> stems;
+};
+
+const CStemChunk* StemAt(const CMeasure& measure, std::int32_t time)
+{
+    for (const CVerticalEventChunk* event : testsupport::EventsInTime(measure))
+        if (event->GetTimePosition() / convtest::kScoreTicksPerUnit == time)
+            if (const auto* stem = dynamic_cast<const CStemChunk*>(event->GetVoiceChunk(0)))
+                return stem;
+    return nullptr;
+}
+
+}  // namespace
+
+TEST(ScoreRebuild, ErasingANoteRewritesOnlyItsMeasureAndUndoTakesScoreAndTwinBack)
+{
+    RebuildDocument doc;
+    const std::vector<std::string> before = doc.Pictures();
+    const std::string twinBefore = TwinShot(doc.Midi());
+    CMidiNote* erased = doc.NoteOf(doc.stems[6]);
+    ASSERT_NE(erased, nullptr);
+    std::vector<CMidiMeasure*> measures;
+    CollectNoteChainMeasures(*erased, measures);
+    ASSERT_EQ(measures, std::vector<CMidiMeasure*>{doc.Twin(1)});
+    const std::size_t steps = doc.Stack().GetUndoCount();
+
+    doc.EditAndRebuild([&](COperationTransaction& t) { ASSERT_TRUE(DeleteEventWithValues(t, erased)); }, measures);
+
+    EXPECT_EQ(doc.Picture(0), before[0]);
+    EXPECT_EQ(doc.Picture(2), before[2]);
+    // The third quarter of measure 2 became a rest; the rest of the measure is as it was.
+    EXPECT_NE(doc.Picture(1), before[1]);
+    EXPECT_EQ(doc.Picture(1).find("256:128["), std::string::npos) << doc.Picture(1);
+    EXPECT_NE(doc.Picture(1).find("0:128["), std::string::npos) << doc.Picture(1);
+    EXPECT_NE(doc.Picture(1).find("384:128["), std::string::npos) << doc.Picture(1);
+    doc.ExpectTwinInStep("after the rebuild");
+    ASSERT_EQ(doc.Stack().GetUndoCount(), steps + 1);
+
+    ASSERT_TRUE(doc.Stack().Undo());
+    EXPECT_EQ(doc.Pictures(), before);
+    doc.ExpectTwinInStep("after undo");
+    EXPECT_EQ(TwinShot(doc.Midi()), twinBefore);
+    ASSERT_TRUE(doc.Stack().Redo());
+    EXPECT_NE(doc.Picture(1), before[1]);
+    doc.ExpectTwinInStep("after redo");
+}
+
+TEST(ScoreRebuild, AMovedNoteKeepsItsStaccato)
+{
+    RebuildDocument doc(true);
+    CMidiNote* moved = doc.NoteOf(doc.stems[5]);
+    ASSERT_NE(moved, nullptr);
+    const std::int32_t eighth = doc.Midi().GetDivision() / 2;
+    // The staccato quarter of measure 2 starts an eighth later; the quarter before it sounds an eighth longer.
+    CMidiNote* before = doc.NoteOf(doc.stems[4]);
+    doc.EditAndRebuild(
+        [&](COperationTransaction& t) {
+            ASSERT_TRUE(moved->ChangeLength(t, eighth));
+            ASSERT_TRUE(moved->MoveToTime(t, moved->GetAbsoluteTime() + eighth));
+            ASSERT_TRUE(before->ChangeLength(t, 3 * eighth));
+        },
+        {doc.Twin(1)});
+
+    const CStemChunk* stem = StemAt(doc.At(1), 192);
+    ASSERT_NE(stem, nullptr) << doc.Picture(1);
+    EXPECT_EQ(stem->GetArticulations().bytes[0], -1) << doc.Picture(1);
+    // The longer first note is written across the beat as a quarter tied to an eighth.
+    EXPECT_EQ(doc.Picture(1), "0:128[67]~ 128:64[67] 192:64[69] 256:128[71] 384:128[72]");
+    EXPECT_EQ(StemAt(doc.At(1), 128)->GetArticulations().bytes[0], 0);
+    // The twin plays the new staccato note shorter than written.
+    CMidiNote* twin = MidiNoteOf(stem->GetNote(0));
+    ASSERT_NE(twin, nullptr);
+    EXPECT_EQ(twin->GetWrittenStart(), 3 * eighth);
+    EXPECT_LT(twin->GetLength(), twin->GetWrittenLength());
+}
+
+TEST(ScoreRebuild, TiesIntoAndOutOfAMeasureNotRebuiltAreMadeAgain)
+{
+    RebuildDocument doc;
+    // Measure 1's last quarter is tied into measure 2, measure 2's last into measure 3 (same pitches).
+    doc.stems[3]->GetNote(0)->SetPitchWithUndo(doc.stems[4]->GetNote(0)->GetPitch(), doc.Transaction());
+    doc.stems[7]->GetNote(0)->SetPitchWithUndo(doc.stems[8]->GetNote(0)->GetPitch(), doc.Transaction());
+    doc.Transaction().Begin(kCutStep);
+    ASSERT_NE(doc.stems[3]->GetNote(0)->TieTo(doc.Transaction(), doc.stems[4]->GetNote(0), false), nullptr);
+    ASSERT_NE(doc.stems[7]->GetNote(0)->TieTo(doc.Transaction(), doc.stems[8]->GetNote(0), false), nullptr);
+    doc.Transaction().End();
+    doc.ExpectTwinInStep("tied");
+
+    // The tied notes join the chain: erasing a note of measure 2 collects measures 1 to 3 through them, but only
+    // measure 2 is rebuilt here, so both ties must be restored across its barlines.
+    std::vector<CMidiMeasure*> chain;
+    CMidiNote* tiedIn = doc.NoteOf(doc.stems[4]);
+    ASSERT_NE(tiedIn, nullptr);
+    CollectNoteChainMeasures(*tiedIn, chain);
+    EXPECT_EQ(chain, (std::vector<CMidiMeasure*>{doc.Twin(0), doc.Twin(1)}));
+
+    CMidiNote* erased = doc.NoteOf(doc.stems[6]);
+    doc.EditAndRebuild([&](COperationTransaction& t) { ASSERT_TRUE(DeleteEventWithValues(t, erased)); },
+                       {doc.Twin(1)});
+
+    const CStemChunk* first = StemAt(doc.At(1), 0);
+    const CStemChunk* last = StemAt(doc.At(1), 384);
+    ASSERT_NE(first, nullptr) << doc.Picture(1);
+    ASSERT_NE(last, nullptr) << doc.Picture(1);
+    EXPECT_EQ(first->GetNote(0)->GetTiedFromNote(), doc.stems[3]->GetNote(0));
+    EXPECT_EQ(last->GetNote(0)->GetTiedToNote(), doc.stems[8]->GetNote(0));
+    doc.ExpectTwinInStep("after the rebuild");
+    ASSERT_TRUE(doc.Stack().Undo());
+    // The old notes of measure 2 are back (objects of their own again), tied as before.
+    const CStemChunk* restored = StemAt(doc.At(1), 0);
+    ASSERT_NE(restored, nullptr);
+    EXPECT_EQ(doc.stems[3]->GetNote(0)->GetTiedToNote(), restored->GetNote(0));
+    EXPECT_EQ(StemAt(doc.At(1), 384)->GetNote(0)->GetTiedToNote(), doc.stems[8]->GetNote(0));
+    doc.ExpectTwinInStep("after undo");
+}
+
+TEST(ScoreRebuild, MeasuresWithoutScoreTwinAndEmptyListsChangeNothing)
+{
+    RebuildDocument doc;
+    const std::vector<std::string> before = doc.Pictures();
+    const std::size_t steps = doc.Stack().GetUndoCount();
+    doc.Transaction().Begin(kCutStep);
+    RebuildScoreFromMidiMeasures({}, doc.Transaction());
+    RebuildScoreFromMidiMeasures({nullptr}, doc.Transaction());
+    doc.Transaction().End();
+    EXPECT_EQ(doc.Stack().GetUndoCount(), steps);
+    EXPECT_EQ(doc.Pictures(), before);
+    // An unchanged twin rebuilds into the same notation.
+    doc.Transaction().Begin(kCutStep);
+    RebuildScoreForPart(doc.MidiPart(), doc.Transaction());
+    doc.Transaction().End();
+    EXPECT_EQ(doc.Pictures(), before);
+    doc.ExpectTwinInStep("after rebuilding everything");
+}

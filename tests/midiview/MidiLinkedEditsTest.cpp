@@ -1,0 +1,162 @@
+// The overview's edits of a score's MIDI twin: each of Erase, Cut, Paste and Velocities and Durations writes the
+// score measures again in one undo step, and Undo brings the score back; pastes the score could not take are
+// refused.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "MidiViewFixture.h"
+#include "midi/MidiClipboard.h"
+#include "midi/MidiEvent.h"
+#include "notation/NoteChunk.h"
+#include "notation/StemChunk.h"
+#include "notation/TimeSignatureChunk.h"
+#include "notation/VerticalEventChunk.h"
+#include "score/Measure.h"
+#include "score/Part.h"
+#include "score/Score.h"
+#include "score/Staff.h"
+#include "score/SystemManager.h"
+#include "tests/score/ScoreFixture.h"
+#include "undo/OperationStack.h"
+
+namespace {
+
+constexpr std::int32_t kOwn = 0x80000;
+
+// A score of three measures of four quarters on one staff, with its MIDI twin and an overview of it.
+struct LinkedDocument {
+    LinkedDocument()
+    {
+        document.CreateTransaction();
+        document.SetScore(std::make_unique<CScore>());
+        CScore& score = *document.GetScore();
+        CPart* part = scoretest::AddGridPart(score, 1, 3);
+        grid = part->GetSystemManager();
+        auto next = [&score] { return score.GetIdCounter().fetch_add(1) + 1; };
+        grid->NewTimeSignature(next(), grid->GetSystem(0))->SetValues(4, 4, false);
+        grid->LinkTimeSignatures();
+        for (int column = 0; column < 3; ++column) {
+            CMeasure* measure = grid->GetStaff(0)->GetMeasure(column);
+            for (int beat = 0; beat < 4; ++beat) {
+                auto* event = new CVerticalEventChunk(next());
+                event->SetPosition(2000 + beat * 7000);
+                measure->AddChunk(event);
+                auto* stem = new CStemChunk(next(), 4, 0);
+                event->AddVoiceChunk(stem, 0);
+                stem->AddNote(next(), kOwn | (32770 + beat + column));
+            }
+            measure->UpdateVerticalEvents();
+        }
+        document.SetMidi(std::make_unique<CMidi>());
+        document.GetMidi()->AttachScore(&score);
+        view = std::make_unique<CMidiOverView>(&document);
+        view->resize(800, 400);
+        view->OnInitialUpdate();
+        AttachMidiView(*view, nullptr, nullptr);
+    }
+
+    // What a measure holds: per duration chunk "time:code[pitches]" ("r" for a rest).
+    std::string Measure(int column) const
+    {
+        std::string text;
+        const CMeasure* measure = grid->GetStaff(0)->GetMeasure(column);
+        for (const CMeasureChunk* chunk : measure->GetChunks()) {
+            const auto* event = dynamic_cast<const CVerticalEventChunk*>(chunk);
+            for (int slot = 0; event && slot < CVerticalEventChunk::kVoiceSlots; ++slot) {
+                const CDurationChunk* held = event->GetVoiceChunk(slot);
+                if (!held)
+                    continue;
+                text += std::to_string(event->GetTimePosition()) + ":" + std::to_string(held->GetDurationCode());
+                const auto* stem = dynamic_cast<const CStemChunk*>(held);
+                text += stem ? "[" : "r ";
+                for (int n = 0; stem && n < stem->GetNoteCount(); ++n)
+                    text += std::to_string(stem->GetNote(n)->GetPitch()) + (n + 1 < stem->GetNoteCount() ? "," : "] ");
+            }
+        }
+        return text;
+    }
+    std::vector<std::string> Measures() const { return {Measure(0), Measure(1), Measure(2)}; }
+    CMidiTrack* Track() const { return document.GetMidi()->GetPart(0)->GetTrack(1); }
+    // Marks the notes of a measure of the twin.
+    void MarkMeasure(int column) const
+    {
+        document.GetMidi()->UnmarkAll(true);
+        for (CMidiTrackEvent* event : Track()->GetMeasureByIndex(column)->GetEvents())
+            if (dynamic_cast<CMidiNote*>(event))
+                event->Mark();
+    }
+
+    mutable CParlivento4Doc document;
+    CSystemManager* grid = nullptr;
+    std::unique_ptr<CMidiOverView> view;
+};
+
+}  // namespace
+
+TEST(MidiLinkedEdits, EachEditIsOneStepOnTheScoreAndUndoTakesItBack)
+{
+    struct Edit {
+        const char* name;
+        int changed;  // the measure that changes
+        std::function<bool(LinkedDocument&)> run;
+    };
+    // Measure 1's notes copied and pasted at the start of measure 3.
+    const auto paste = [](LinkedDocument& doc) {
+        doc.MarkMeasure(0);
+        if (!doc.view->Copy())
+            return false;
+        doc.document.GetMidi()->SetCurrentPosition(doc.Track()->GetMeasureByIndex(2)->GetSystem()->GetStart());
+        return doc.view->OnCommand(57637);
+    };
+    const Edit edits[] = {
+        {"erase", 1, [](LinkedDocument& doc) { doc.MarkMeasure(1); return doc.view->CutOrErase(false); }},
+        {"cut", 1, [](LinkedDocument& doc) { doc.MarkMeasure(1); return doc.view->CutOrErase(true); }},
+        {"paste", 2, paste},
+        {"scale", 1,
+         [](LinkedDocument& doc) {
+             doc.MarkMeasure(1);
+             return doc.view->ScaleMarkedNotes(50, 50);
+         }},
+    };
+    for (const Edit& edit : edits) {
+        LinkedDocument doc;
+        const std::vector<std::string> before = doc.Measures();
+        ASSERT_TRUE(edit.run(doc)) << edit.name;
+        COperationStack& stack = doc.document.GetUndoStack();
+        // A paste's copy records nothing: one step for each edit.
+        EXPECT_EQ(stack.GetUndoCount(), 1u) << edit.name;
+        const std::vector<std::string> after = doc.Measures();
+        EXPECT_NE(after[static_cast<std::size_t>(edit.changed)], before[static_cast<std::size_t>(edit.changed)])
+            << edit.name;
+        for (int m = 0; m < 3; ++m) {
+            if (m != edit.changed) {
+                EXPECT_EQ(after[static_cast<std::size_t>(m)], before[static_cast<std::size_t>(m)]) << edit.name << m;
+            }
+        }
+        ASSERT_TRUE(stack.Undo()) << edit.name;
+        EXPECT_EQ(doc.Measures(), before) << edit.name;
+    }
+}
+
+TEST(MidiLinkedEdits, PastesThatWouldNeedNewTracksOrMeasuresAreRefused)
+{
+    LinkedDocument doc;
+    doc.MarkMeasure(0);
+    ASSERT_TRUE(doc.view->Copy());
+    const std::vector<std::string> before = doc.Measures();
+    CMidiPart* part = doc.document.GetMidi()->GetPart(0);
+    CMidiClipboard& clipboard = CMidiOverView::Clipboard();
+    COperationTransaction local(&doc.document, nullptr, &doc.document.GetObjectIdCounter());
+    // On new tracks, past the last measure, or inserting (which pushes the last notes past it).
+    EXPECT_FALSE(clipboard.Paste(part, 1, 0, 1, CMidiClipboard::kMerge, false, true, &local));
+    EXPECT_FALSE(clipboard.Paste(part, 1, part->GetEndTicks(), 1, CMidiClipboard::kMerge, false, false, &local));
+    EXPECT_FALSE(clipboard.Paste(part, 1, 0, 1, CMidiClipboard::kInsert, false, false, &local));
+    // Without a transaction of its own a twinned part is refused as before.
+    EXPECT_FALSE(clipboard.Paste(part, 1, 0, 1, CMidiClipboard::kMerge, false, false));
+    EXPECT_EQ(doc.Measures(), before);
+    EXPECT_EQ(doc.document.GetUndoStack().GetUndoCount(), 0u);
+}
