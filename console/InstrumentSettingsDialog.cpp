@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <filesystem>
 
-#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -21,6 +20,7 @@
 #include "console/PortList.h"
 #include "core/SettingsOwners.h"
 #include "core/instruments/InstrumentNames.h"
+#include "dialogs/midi/ErrorBeep.h"
 #include "dialogs/instruments/InstrumentSettingsDialogCustom.h"
 #include "platform/DialogControls.h"
 #include "platform/Folders.h"
@@ -236,7 +236,7 @@ void CInstrumentSettingsDialog::OnBankEdited(const QString& text)
         return;
     }
     m_bankEdit->setText(m_lastBankText);
-    QApplication::beep();
+    ErrorBeep();
     m_bankEdit->selectAll();
 }
 

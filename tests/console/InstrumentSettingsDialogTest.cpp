@@ -15,6 +15,7 @@
 #include "console/InstrumentSettingsDialog.h"
 #include "core/SettingsOwners.h"
 #include "core/instruments/InstrumentNames.h"
+#include "dialogs/midi/ErrorBeep.h"
 #include "dialogs/instruments/InstrumentSettingsDialogCustom.h"
 #include "platform/Controls.h"
 #include "platform/ScriptedUi.h"
@@ -98,9 +99,11 @@ TEST_F(InstrumentSettingsDialogTest, ABankBeyondThePortsListGrowsItWithDefaults)
     // Typing a letter or clearing the edit puts the last number back.
     edit->setText("3");
     dialog.OnBankEdited("3");
+    const int beeps = ErrorBeepCount();
     edit->setText("3x");
     dialog.OnBankEdited("3x");
     EXPECT_EQ(edit->text().toStdString(), "3");
+    EXPECT_EQ(ErrorBeepCount(), beeps + 1) << "a refused letter beeps";
     edit->setText("");
     dialog.OnBankEdited("");
     EXPECT_EQ(edit->text().toStdString(), "3");
