@@ -25,4 +25,5 @@ struct TRecogPageJob {
     std::int32_t skew = 0;           // the skew measure left by a refused attempt
     CRecogItem* item = nullptr;      // not owned: an entry of the run's list
     bool newPart = false;            // the page starts a new part of the score
+    bool resolutionAsked = false;    // the user was asked for the page's resolution (once per page)
 };
