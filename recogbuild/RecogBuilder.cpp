@@ -84,6 +84,10 @@ void CRecogBuilder::CreatePart()
 {
     auto part = std::make_unique<CPart>(m_score->GetIdCounter().fetch_add(1) + 1);
     part->InitForRecognition(m_score.get());
+    // The part lays its pages out in the formats recognised from them.
+    CPageTemplates templates = part->GetPageTemplates();
+    templates.SetMode(CPageTemplates::kFromRecognition);
+    part->SetPageTemplates(templates);
     m_part = m_score->AddPart(std::move(part));
     m_state = kPartCreated;
     m_pageIndex = -1;

@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "notation/BarlineChunk.h"
+
 #include "score/Measure.h"
 #include "score/Part.h"
 #include "score/Score.h"
@@ -63,8 +65,11 @@ std::vector<int> CScore::AppendPageScore(CScore& page, bool newPart, bool linkPa
     }
     if (joins) {
         // The moved columns, page images and page formats follow the last part's; the columns' image references
-        // move on by the images already there.
+        // move on by the images already there. The page's first column begins a new page, as on paper.
+        CSystem* first = movedGrid->GetFirstSystem();
         last->MergeFrom(*moved, false);
+        if (first && first->GetBeginBarline())
+            first->GetBeginBarline()->SetParam(CBarlineChunk::kParamBreak, CBarlineChunk::kBreakPage);
     } else {
         if (movedGrid)
             movedGrid->SetIdCounter(&GetIdCounter());

@@ -79,6 +79,7 @@ TEST(RecogBuilder, OneStaveUsesThePartsOnlySystem)
     EXPECT_EQ(measure.GetParam(CMeasure::kSpaceAbove), Units(500));
     EXPECT_EQ(measure.GetParam(CMeasure::kSpaceBelow), page.builder.GetPageLayout().height - Units(580));
     EXPECT_EQ(page.builder.GetState(), CRecogBuilder::kSystemsBuilt);
+    EXPECT_EQ(page.builder.GetPart()->GetPageTemplates().GetMode(), CPageTemplates::kFromRecognition);
 }
 
 // A system of three staves, then one of two: the part has three staves, and the second column shows the first two

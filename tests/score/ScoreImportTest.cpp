@@ -145,6 +145,8 @@ TEST(ScoreImport, LinkedPagesOfOtherStaffCountsJoinOnePart)
         EXPECT_EQ(grid.GetSystem(0)->GetMeasure(0)->GetChunkRef().page, 0);
         EXPECT_EQ(grid.GetSystem(1)->GetMeasure(0)->GetChunkRef().page, 1) << "the second page's image reference";
         EXPECT_EQ(part.GetPageTemplates().Layouts().size(), 2u);
+        EXPECT_FALSE(grid.GetSystem(0)->HasPageBreakBefore());
+        EXPECT_TRUE(grid.GetSystem(1)->HasPageBreakBefore()) << "each recognised page begins a page";
     }
 }
 
