@@ -157,6 +157,7 @@ TEST(RecogOptions, EverySwitchComesFromItsSetting)
         }
     }
     // The numbers: the linking choice (its first item is off), the fret strings, the voice joining.
+    app.SetSettingInt(524, 0);
     EXPECT_FALSE(ReadRecogOptions(app).partLinking);
     app.SetSettingInt(524, 1);
     app.SetSettingInt(513, 6);
@@ -165,6 +166,10 @@ TEST(RecogOptions, EverySwitchComesFromItsSetting)
     EXPECT_TRUE(numbers.partLinking);
     EXPECT_EQ(numbers.fretboardStrings, 6);
     EXPECT_EQ(numbers.joinVoices, 2);
+    // The profile outlives the test: the defaults go back.
+    app.SetSettingInt(524, 0);
+    app.SetSettingInt(513, 0);
+    app.SetSettingInt(525, 1);
 }
 
 }  // namespace
