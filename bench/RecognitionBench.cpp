@@ -1,7 +1,8 @@
 // Figures for the first layer of recognition on an A4 page at 300 dpi with 12 staves in systems of two (barlines,
 // joins, a few heads and a little noise): encoding the row runs, the column runs, the long horizontal runs of
 // staff detection, and the whole of staff detection with the system grouping; then the staff stages whole (both run
-// tables and staff detection) on such a page level, turned a little and turned far enough to be levelled first.
+// tables and staff detection) on such a page level, turned a little and turned far enough to be levelled first;
+// and a whole page recognised into its page score by one worker's recogniser and builder (without symbols).
 #include <map>
 
 #include <QGuiApplication>
@@ -9,7 +10,10 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/BenchMain.h"
+#include "recogbuild/RecogBuilder.h"
 #include "recognition/RecogPage.h"
+#include "recognition/RecogPageJob.h"
+#include "score/Score.h"
 #include "tests/support/PageMaker.h"
 
 namespace {
@@ -90,6 +94,24 @@ void StaffStages(benchmark::State& state)
     }
 }
 BENCHMARK(StaffStages)->Arg(0)->Arg(2)->Arg(7)->Arg(-10)->Unit(benchmark::kMillisecond);
+
+// The whole page as a worker recognises it: run tables, staves, the page's systems built into a fresh page score
+// (barlines and heads drawn; the symbol stage has nothing to find yet). Target: under 0.2 s.
+void RecognizePage(benchmark::State& state)
+{
+    const testsupport::TDrawnPage& drawn = TurnedPage(0);
+    CRecogPage page;
+    for (auto _ : state) {
+        CRecogBuilder builder(std::make_unique<CScore>(), true);
+        builder.CreatePart();
+        TRecogPageJob job;
+        job.image = drawn.image.get();
+        job.page = 1;
+        benchmark::DoNotOptimize(page.RecognizePage(job, builder, nullptr));
+        state.counters["systems"] = builder.GetStatistics().totalSystems;
+    }
+}
+BENCHMARK(RecognizePage)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

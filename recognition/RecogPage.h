@@ -14,6 +14,7 @@
 
 #include "recognition/LongRun.h"
 #include "recognition/PageGeometry.h"
+#include "recognition/PageRecogniser.h"
 #include "recognition/RecogOptions.h"
 #include "recognition/RunImage.h"
 #include "recognition/ShortRect.h"
@@ -22,10 +23,14 @@
 #include "recognition/StaveTable.h"
 
 struct ImgBitmap;
+class IProgress;
+class IRecogPageBuilder;
+struct TRecogPageJob;
 
-class CRecogPage {
+class CRecogPage : public IPageRecogniser {
 public:
     CRecogPage();
+    explicit CRecogPage(const TRecogOptions& options);
     CRecogPage(const CRecogPage&) = delete;
     CRecogPage& operator=(const CRecogPage&) = delete;
 
@@ -37,6 +42,24 @@ public:
     bool BuildRunTables();
     // Frees the run tables and clears the stave table.
     void ReleasePage();
+
+    // The whole page: units and geometry from the job's picture, run tables, staves, the skew refusal (a turned
+    // page on its first attempt fails with the skew measure in the job and never begins a page in the builder),
+    // then the page's systems built, barlines, ossias and symbols. Every per-page table is released before it
+    // returns, whatever the outcome. Non-zero on success.
+    int RecognizePage(TRecogPageJob& job, IRecogPageBuilder& builder, IProgress* row) override;
+    // The run tables of the page set up last and the staff detection on them: 1 when staves were looked for, 0
+    // when a table could not be built or the page has no long runs.
+    int PrepareRunTables();
+    // The stages after the systems are built. The barlines of the systems (the table's rows stay empty until the
+    // barline finder fills them) and their alignment answer 1; the ossia and symbol stages have nothing to look
+    // for yet and answer 1 unless the worker's row asks to stop.
+    int GetBarlines(const TStaveTable& table);
+    int AlignSystemBarlines(const TStaveTable& table);
+    int FindOssias(const TStaveTable& table, TRecogPageJob& job, IProgress* row);
+    int RecognizeSymbols(const TStaveTable& table, TRecogPageJob& job, IProgress* row);
+    // Whether the run tables are held (between PrepareRunTables and the page's end).
+    bool HasRunTables() const;
 
     std::int16_t GetDpi() const { return m_dpi; }
     std::int16_t GetUnit() const { return m_unit; }
@@ -157,6 +180,7 @@ private:
     bool SplitSystem(int first, int last, int gapStart, int gapEnd);
 
     TRecogOptions m_options;
+    TRecogOptions m_runOptions;  // the options of the run, given at construction; each page starts from them
     std::int16_t m_dpi = 0;
     std::int16_t m_unit = 0;
     std::int16_t m_sixth = 0;

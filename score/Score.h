@@ -213,9 +213,10 @@ public:
     // the page's text styles from index 5 on become recognition styles of this score (one per font height and
     // slant); then the page's part joins as the last part when `newPart` is set or this score has no part yet,
     // else its columns are appended to the last part (a part of another staff count joins as a part of its
-    // own). The page score is left without parts. Answers the map from the page's text-style indices to this
-    // score's, which the texts of the moved part take.
-    std::vector<int> AppendPageScore(CScore& page, bool newPart);
+    // own, unless `linkParts` is set: then the part with fewer staves gains hidden staves at the bottom and the
+    // page joins). The page's images and page formats follow the part's. The page score is left without parts.
+    // Answers the map from the page's text-style indices to this score's, which the texts of the moved part take.
+    std::vector<int> AppendPageScore(CScore& page, bool newPart, bool linkParts);
 
     // ---- new scores (ScoreCreation.cpp) ----
     // Builds this new, empty score for `document` from the new-score dialog's records: from the template score

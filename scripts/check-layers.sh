@@ -11,7 +11,7 @@ cd "$root"
 declare -A layer=(
   [platform]=platform [core]=core [image]=image [recognition]=recognition
   [score]=model [notation]=model [undo]=model [midi]=model [render]=model
-  [exchange]=exchange [playback]=playback [editor]=app [dialogs]=app [shell]=app [midiview]=app [imageview]=app [console]=app [tools]=tools
+  [exchange]=exchange [playback]=playback [editor]=app [dialogs]=app [shell]=app [midiview]=app [imageview]=app [recogbuild]=app [console]=app [tools]=tools
 )
 # layer: the layers it may include
 declare -A below=(

@@ -39,6 +39,7 @@
 #include "shell/MainFrame.h"
 #include "shell/MultiExtDocTemplate.h"
 #include "shell/Parlivento4Doc.h"
+#include "shell/RecognitionJob.h"
 #include "shell/ShellLog.h"
 #include "shell/SingleInstance.h"
 #include "shell/Splash.h"
@@ -139,6 +140,8 @@ bool CParlivento4App::InitInstance(const QStringList& files)
     CParlivento4Doc::GetNewDocumentHooks().convertMidi = ConvertMidiToScoreForDocument;
     // A new score asks what it is to be in the new-score dialog.
     CParlivento4Doc::GetNewDocumentHooks().newScore = MakeNewScoreForDocument;
+    // Recognize gathers the pages, recognises them and makes the score of the new document.
+    CParlivento4Doc::GetNewDocumentHooks().recognize = RecognizeImages;
     MidiViewFrames::InstallHooks();
     // The editor's metronome-mark and alternative-ending tools ask their values in the program's dialogs.
     CScoreEditorDialogs::Install();

@@ -94,17 +94,14 @@ TEST(AppCommandsProgram, TheTaskWindowGreysWhatCannotBeDoneAndStaysOpenWhenItIsC
 {
     e2e::ProgramHome home("task-window");
     const fs::path picture = home.Folder() / "task.png";
-    // Scan Music (102) and Recognize Scans (103) are clicked: the parts of the program that make such documents
-    // are not in it yet, so each is grey and the window stays. New ENF (104) and MIDI to ENF (105) can run and
-    // are not grey. The X (2) closes.
+    // Scan Music (102) is clicked: the scanning part of the program is not in it yet, so it is grey and the window
+    // stays. Recognize Scans (103), New ENF (104) and MIDI to ENF (105) can run and are not grey. The X (2) closes.
     const QString log = Drive(home, {}, "",
                               "dialog=348@grab:" + QString::fromStdString(picture.string()) +
-                                  "+102:click+103:click+2;command=32899");
+                                  "+102:click+2;command=32899");
     EXPECT_TRUE(log.contains("driver: dialog 348")) << log.toStdString();
     EXPECT_FALSE(log.contains("driver: dialog expected")) << log.toStdString();
-    for (const char* task : {"102", "103"})
-        EXPECT_TRUE(log.contains(QStringLiteral("driver: control %1 enabled=0 clicked open=1").arg(task)))
-            << task << "\n" << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: control 102 enabled=0 clicked open=1")) << log.toStdString();
     EXPECT_TRUE(log.contains("driver: dialog ends with 2")) << log.toStdString();
     EXPECT_TRUE(log.contains("driver: command 32899 enabled=1 done=1")) << log.toStdString();
     const QImage shown(QString::fromStdString(picture.string()));

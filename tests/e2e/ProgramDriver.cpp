@@ -24,7 +24,7 @@
 // was enabled and whether the dialog is still open after the click), "grab:<path>" saves a picture of the dialog;
 // finally the button ends the dialog (1 accepts, 2 rejects, any other id is clicked, or ends the dialog with that
 // code when no control has it). Queued dialog steps serve the dialogs in the order they open, so they come before
-// the step that opens them.
+// the step that opens them; a step that names its dialog id lets dialogs without an id (progress dialogs) pass.
 // "nullmidi=<path>" puts the program's MIDI timer over devices without hardware whose port 0 is the built-in
 // synthesizer rendering into the WAV file <path>, on a clock that moves only by "render=<seconds>" steps, which
 // play and render that much time block by block. "press=N" clicks the mini console's button of command N (logging
@@ -442,6 +442,10 @@ void WatchDialogs()
     QObject::connect(timer, &QTimer::timeout, [] {
         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         if (dialog == nullptr || dialog == served || PendingDialogs().empty() || !dialog->isVisible())
+            return;
+        // A script that names its dialog waits out dialogs without an id of their own (a progress dialog that
+        // runs a job and closes itself).
+        if (!PendingDialogs().front().expectedId.isEmpty() && !dialog->property("dialogId").isValid())
             return;
         served = dialog;
         const DialogScript script = PendingDialogs().front();

@@ -128,4 +128,48 @@ TEST(RecogOptions, HeavyBeamsComeFromSetting521)
     EXPECT_TRUE(page.GetOptions().heavyBeams) << "the page keeps the options it was set up with";
 }
 
+// Each switch is read from its own setting and from no other.
+TEST(RecogOptions, EverySwitchComesFromItsSetting)
+{
+    struct TCase {
+        int setting;
+        bool TRecogOptions::*member;
+    };
+    const TCase cases[] = {
+        {514, &TRecogOptions::endings},   {516, &TRecogOptions::lyrics},     {517, &TRecogOptions::triplets},
+        {518, &TRecogOptions::implied},   {520, &TRecogOptions::hymnalFonts}, {521, &TRecogOptions::heavyBeams},
+        {522, &TRecogOptions::pedals},    {523, &TRecogOptions::bowings},    {528, &TRecogOptions::chordNames},
+        {529, &TRecogOptions::ossias},
+    };
+    CAppSettingsOwner app;
+    app.DefineSets();
+    for (const TCase& c : cases) {
+        app.SetSettingBool(c.setting, false);
+        const TRecogOptions off = ReadRecogOptions(app);
+        app.SetSettingBool(c.setting, true);
+        const TRecogOptions on = ReadRecogOptions(app);
+        EXPECT_FALSE(off.*c.member) << c.setting;
+        EXPECT_TRUE(on.*c.member) << c.setting;
+        for (const TCase& other : cases) {
+            if (other.member != c.member) {
+                EXPECT_EQ(off.*other.member, on.*other.member) << c.setting << " moves " << other.setting;
+            }
+        }
+    }
+    // The numbers: the linking choice (its first item is off), the fret strings, the voice joining.
+    app.SetSettingInt(524, 0);
+    EXPECT_FALSE(ReadRecogOptions(app).partLinking);
+    app.SetSettingInt(524, 1);
+    app.SetSettingInt(513, 6);
+    app.SetSettingInt(525, 2);
+    const TRecogOptions numbers = ReadRecogOptions(app);
+    EXPECT_TRUE(numbers.partLinking);
+    EXPECT_EQ(numbers.fretboardStrings, 6);
+    EXPECT_EQ(numbers.joinVoices, 2);
+    // The profile outlives the test: the defaults go back.
+    app.SetSettingInt(524, 0);
+    app.SetSettingInt(513, 0);
+    app.SetSettingInt(525, 1);
+}
+
 }  // namespace

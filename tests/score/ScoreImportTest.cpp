@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "score/ChunkRef.h"
+#include "score/Measure.h"
+#include "score/PageTemplates.h"
 #include "score/Score.h"
 #include "tests/score/ScoreFixture.h"
 
@@ -38,7 +41,7 @@ TEST(ScoreImport, PageScoresBecomeOnePartInPageOrder)
     pages.push_back(PageScore(2, {2000}, 2000));
     pages.push_back(PageScore(2, {3000, 3100, 3200}, 3000));
     for (std::size_t i = 0; i < pages.size(); ++i) {
-        target.Score().AppendPageScore(*pages[i], i == 0);
+        target.Score().AppendPageScore(*pages[i], i == 0, false);
         EXPECT_EQ(pages[i]->GetPartCount(), 0) << "the page score lets go of its part";
     }
     pages.clear();
@@ -57,9 +60,9 @@ TEST(ScoreImport, PageScoresBecomeOnePartInPageOrder)
 
     // A page that starts a new part, and one whose staff count differs, join as parts of their own.
     auto again = PageScore(2, {4000}, 4000);
-    target.Score().AppendPageScore(*again, true);
+    target.Score().AppendPageScore(*again, true, false);
     auto wider = PageScore(3, {5000}, 5000);
-    target.Score().AppendPageScore(*wider, false);
+    target.Score().AppendPageScore(*wider, false, false);
     ASSERT_EQ(target.Score().GetPartCount(), 3);
     EXPECT_EQ(Widths(*target.Score().GetPart(1)), std::vector<int>({4000}));
     EXPECT_EQ(target.Score().GetPart(2)->GetIndex(), 2);
@@ -67,7 +70,7 @@ TEST(ScoreImport, PageScoresBecomeOnePartInPageOrder)
 
     CScore empty;
     const std::size_t styles = static_cast<std::size_t>(empty.GetTextStyles().GetSize());
-    EXPECT_EQ(target.Score().AppendPageScore(empty, false).size(), styles) << "a page without parts adds nothing";
+    EXPECT_EQ(target.Score().AppendPageScore(empty, false, false).size(), styles) << "a page without parts adds nothing";
     EXPECT_EQ(target.Score().GetPartCount(), 3);
 }
 
@@ -80,7 +83,7 @@ TEST(ScoreImport, PageTextStylesOfOneHeightAndSlantBecomeOneStyle)
     ASSERT_EQ(styles.AddRecognitionStyle(12, true), 5);
     ASSERT_EQ(styles.Add(styles.GetAt(5)), 6) << "a second style of the same height and slant";
     ASSERT_EQ(styles.AddRecognitionStyle(12, false), 7);
-    const std::vector<int> map = target.Score().AppendPageScore(*page, false);
+    const std::vector<int> map = target.Score().AppendPageScore(*page, false, false);
     ASSERT_EQ(map.size(), 8u);
     EXPECT_EQ(std::vector<int>(map.begin(), map.begin() + 5), std::vector<int>({0, 1, 2, 3, 4}));
     EXPECT_EQ(map[5], before);
@@ -91,8 +94,60 @@ TEST(ScoreImport, PageTextStylesOfOneHeightAndSlantBecomeOneStyle)
     // A later page finds the styles that are there.
     auto next = PageScore(1, {1000}, 2000);
     next->GetTextStyles().AddRecognitionStyle(12, false);
-    EXPECT_EQ(target.Score().AppendPageScore(*next, false)[5], before + 1);
+    EXPECT_EQ(target.Score().AppendPageScore(*next, false, false)[5], before + 1);
     EXPECT_EQ(target.Score().GetTextStyles().GetSize(), before + 2);
+}
+
+// Linked pages of other staff counts join one part; the part with fewer staves gains hidden bottom staves. Page
+// images and page formats follow the columns, whose image references move on by the images already there.
+TEST(ScoreImport, LinkedPagesOfOtherStaffCountsJoinOnePart)
+{
+    struct TCase {
+        int first, second;
+        bool link;
+        int parts, staves;
+    };
+    const TCase cases[] = {
+        {2, 3, true, 1, 3},   // the joined part gains a third staff, hidden in the first page's column
+        {3, 2, true, 1, 3},   // the later page gains it
+        {2, 3, false, 2, 2},  // without linking the page makes a part of its own
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.first << " then " << c.second << (c.link ? " linked" : ""));
+        ScoreDocument target(1, 1);
+        target.Score().RemovePartAt(0);
+        auto first = PageScore(c.first, {1000}, 1000);
+        first->GetPart(0)->SetPageImage(0, "", 0);
+        first->GetPart(0)->GetSystemManager()->GetSystem(0)->GetMeasure(0)->SetChunkRef(
+            [] { CChunkRef r; r.CopyWithTag(0, 1, 2, 3, 4); return r; }());
+        CPageTemplates one;
+        one.AddPage(CPageLayout());
+        first->GetPart(0)->SetPageTemplates(one);
+        auto second = PageScore(c.second, {2000}, 2000);
+        second->GetPart(0)->GetSystemManager()->GetSystem(0)->GetMeasure(0)->SetChunkRef(
+            [] { CChunkRef r; r.CopyWithTag(0, 5, 6, 7, 8); return r; }());
+        second->GetPart(0)->SetPageTemplates(one);
+        target.Score().AppendPageScore(*first, true, c.link);
+        target.Score().AppendPageScore(*second, false, c.link);
+        ASSERT_EQ(target.Score().GetPartCount(), c.parts);
+        const CPart& part = *target.Score().GetPart(0);
+        const CSystemManager& grid = *part.GetSystemManager();
+        EXPECT_EQ(grid.GetStaffCount(), c.staves);
+        EXPECT_TRUE(Shoot(part).whole) << Shoot(part);
+        if (c.parts != 1)
+            continue;
+        ASSERT_EQ(grid.GetSystemCount(), 2);
+        for (int k = 0; k < 2; ++k) {
+            const int shown = k == 0 ? c.first : c.second;
+            for (int s = 0; s < c.staves; ++s)
+                EXPECT_EQ(grid.GetSystem(k)->GetMeasure(s)->IsVisible(), s < shown) << "column " << k << " staff " << s;
+        }
+        EXPECT_EQ(grid.GetSystem(0)->GetMeasure(0)->GetChunkRef().page, 0);
+        EXPECT_EQ(grid.GetSystem(1)->GetMeasure(0)->GetChunkRef().page, 1) << "the second page's image reference";
+        EXPECT_EQ(part.GetPageTemplates().Layouts().size(), 2u);
+        EXPECT_FALSE(grid.GetSystem(0)->HasPageBreakBefore());
+        EXPECT_TRUE(grid.GetSystem(1)->HasPageBreakBefore()) << "each recognised page begins a page";
+    }
 }
 
 }  // namespace

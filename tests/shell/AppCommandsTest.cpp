@@ -39,8 +39,10 @@ protected:
         StartedAppTest::SetUp();
         CParlivento4Doc::GetNewDocumentHooks() = {};
         ASSERT_TRUE(Start());
-        // The program's own new-score dialog would wait for a user: the tests install the hooks they need.
+        // The program's own new-score and recognition dialogs would wait for a user: the tests install the hooks
+        // they need.
         CParlivento4Doc::GetNewDocumentHooks().newScore = nullptr;
+        CParlivento4Doc::GetNewDocumentHooks().recognize = nullptr;
     }
     void TearDown() override
     {

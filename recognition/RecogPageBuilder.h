@@ -1,0 +1,46 @@
+#pragma once
+
+// What the page recogniser asks of the builder of its page score: begin and end the page, build its systems
+// from the stave table, and the cursors over the page's systems and staves through which the stages address
+// their current staff. The score's builder implements it above the model; the tests record the calls with a
+// fake. The page recogniser never owns its builder.
+
+#include <string>
+
+struct TStaveTable;
+
+class IRecogPageBuilder {
+public:
+    // Cursor arguments: the next system or staff, and the previous staff.
+    static constexpr int kNext = 0x7FFF;
+    static constexpr int kPrevious = -1;
+    static constexpr int kCursorCount = 4;
+
+    virtual ~IRecogPageBuilder() = default;
+
+    // A page of `widthPixels` x `heightPixels` at `dpi` from page `page` (counted from 1) of the image `path`
+    // begins; an empty path records no page image.
+    virtual void BeginPage(const std::string& path, int page, int widthPixels, int heightPixels, int dpi) = 0;
+    // One page system per group of staves of the table (staves linked to the next carry flag 4).
+    virtual void BuildAllSystems(const TStaveTable& table) = 0;
+    // Margins from the recognised systems, the page's format kept, the page counted.
+    virtual void EndPage() = 0;
+
+    // Cursors k = 0 .. 3, each a system index and a staff index (-1: before the first).
+    virtual void ResetCursor(int k) = 0;
+    virtual void ResetStaffCursor(int k) = 0;
+    virtual void CopyCursor(int from, int to) = 0;
+    // The system index (kNext: one more); 1 while it names a page system, else the cursor is reset and 0.
+    virtual int NextSystem(int k, int index) = 0;
+    // The staff index (kNext: one more, kPrevious: one less); 1 while it names a staff of the current system,
+    // else the staff index becomes -1 and 0.
+    virtual int NextStaff(int k, int index) = 0;
+    // The n-th staff of the page counting across systems; 0 past the last.
+    virtual int SeekStaff(int k, int n) = 0;
+    virtual int GetSystemIndex(int k) const = 0;
+    virtual int GetStaffIndex(int k) const = 0;
+    // The stave-table number of the staff under cursor k; -1 when it names none.
+    virtual int GetCurrentStaffValue(int k) const = 0;
+    virtual int GetSystemStaffCount(int k) const = 0;
+    virtual int GetPageSystemCount() const = 0;
+};

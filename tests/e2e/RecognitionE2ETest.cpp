@@ -1,0 +1,94 @@
+// Recognition in the real program: a two-page TIFF file of printed staves opens in its image window; File >
+// Recognize... asks the Recognition Options, recognises both pages under the progress dialog, shows the System
+// Report and saves the new score through Save As. The saved score holds one part of the drawn staves, a column
+// per drawn system as wide as the drawing, and the two pages of the file as its page images.
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include "image/ImgBitmap.h"
+#include "image/ImgFile.h"
+#include "image/ImgOps.h"
+#include "score/Part.h"
+#include "score/Score.h"
+#include "score/System.h"
+#include "score/SystemManager.h"
+#include "shell/Parlivento4Doc.h"
+#include "tests/e2e/ProgramRunner.h"
+#include "tests/support/PageMaker.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr int kTimeoutMs = 180000;
+constexpr int kDpi = 300;
+
+// Two A4 pages at 300 dpi, six staves each in systems of two, as one Group 4 TIFF file; the drawn staff width
+// in pixels.
+double WriteScan(const fs::path& path)
+{
+    std::vector<testsupport::TDrawnPage> drawn;
+    std::vector<const ImgBitmap*> pages;
+    for (int p = 0; p < 2; ++p) {
+        drawn.push_back(testsupport::CPageMaker::A4(kDpi, 6, 2).Draw());
+        // The maker draws in the working polarity; the file holds ink as set bits.
+        ImgInvertInPlace(drawn.back().image.get());
+    }
+    for (const auto& page : drawn)
+        pages.push_back(page.image.get());
+    EXPECT_EQ(ImgSaveTiffPages(path.string(), pages.data(), 2, IMG_SAVE_TIFF_G4), 0);
+    const testsupport::TStaveSpec& stave = drawn.front().truth.staves.front();
+    return stave.right - stave.left;
+}
+
+TEST(RecognitionProgram, FileRecognizeMakesAScoreOfTheScannedPages)
+{
+    e2e::ProgramHome home("recognition");
+    const fs::path scan = home.Folder() / "x.tif";
+    const double staffWidth = WriteScan(scan);
+    const fs::path saved = home.Folder() / "x.enf";
+    const fs::path view = home.Folder() / "view.png";
+
+    // The options (20783) and the System Report (281) are accepted; the Save As that follows the report is
+    // answered with x.enf. The grabs let the new view's follow-up run.
+    const QString grab = QStringLiteral(";grab=%1").arg(QString::fromStdString(view.string()));
+    const QString steps = QStringLiteral("dialog=20783@1;dialog=281@1;menu=32863") + grab + grab + grab + grab +
+                          QStringLiteral(";state");
+    const QString answers = QStringLiteral("file=%1=0").arg(QString::fromStdString(saved.string()));
+    QString log;
+    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(scan.string())}, steps, log, kTimeoutMs, answers))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: menu 32863 found=1 enabled=1")) << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: dialog 20783")) << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: dialog 281")) << log.toStdString();
+    EXPECT_FALSE(log.contains("driver: dialog expected")) << log.toStdString();
+    EXPECT_FALSE(log.contains("Recognition failed")) << log.toStdString();
+    EXPECT_TRUE(log.contains(QRegularExpression("driver: state path='\\S*x\\.enf'"))) << log.toStdString();
+
+    std::unique_ptr<CParlivento4Doc> document = e2e::ReadSavedScore(saved);
+    ASSERT_NE(document, nullptr) << log.toStdString();
+    CScore& score = *document->GetScore();
+    ASSERT_EQ(score.GetPartCount(), 1);
+    const CPart& part = *score.GetPart(0);
+    const CSystemManager& grid = *part.GetSystemManager();
+    EXPECT_EQ(grid.GetStaffCount(), 2);
+    ASSERT_EQ(grid.GetSystemCount(), 6) << "a column per drawn system";
+    const double drawnWidth = staffWidth * 9144 / kDpi;
+    for (int k = 0; k < grid.GetSystemCount(); ++k)
+        EXPECT_NEAR(grid.GetSystem(k)->GetWidth(), drawnWidth, drawnWidth * 0.02) << "column " << k;
+    ASSERT_EQ(part.GetPageImages().GetCount(), 2);
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_NE(part.GetPageImages().GetAt(i), nullptr) << i;
+        EXPECT_EQ(fs::path(part.GetPageImages().GetAt(i)->GetFileName()).filename(), "x.tif");
+        EXPECT_EQ(part.GetPageImages().GetAt(i)->GetPageIndex(), i);
+    }
+    score.Repaginate();
+    EXPECT_EQ(part.GetPageCount(), 2) << "the systems keep their pages";
+}
+
+}  // namespace
