@@ -31,8 +31,9 @@ std::pair<int, int> KeyStartingIn(const CParlivento4Doc& document, int staff, in
     return {measure->GetKeySignature()->GetCount(), measure->GetKeySignature()->GetMode()};
 }
 
-// View > Palettes > "Clefs & Signatures" (16386) shows the palette; its key-signature flyout gives "D Major / B
-// Minor" (16484); a click in measure 3 of staff 1 puts the key there; Ctrl+S saves.
+// View > Palettes > "Hide all" (32898) and "Clefs & Signatures" (16386) leave that palette alone on screen; its
+// key-signature flyout gives "D Major / B Minor" (16484); a click in measure 3 of staff 1 puts the key there;
+// Ctrl+S saves.
 TEST(PaletteToolsProgram, KeySignatureFromThePaletteIsClickedIntoAMeasureAndSaved)
 {
     e2e::ProgramHome home("palette-tools");
@@ -51,7 +52,7 @@ TEST(PaletteToolsProgram, KeySignatureFromThePaletteIsClickedIntoAMeasureAndSave
     }
     QString log;
     const QString steps =
-        QStringLiteral("menu=16386;palette=16484;click=left:1,3,12000,32772;keys=Ctrl+S;state");
+        QStringLiteral("menu=32898;menu=16386;palette=16484;click=left:1,3,12000,32772;keys=Ctrl+S;state");
     ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(file.string())}, steps, log, 90000))
         << log.toStdString();
     EXPECT_TRUE(log.contains("driver: palette 16484 shown=1 enabled=1 face=16484")) << log.toStdString();
