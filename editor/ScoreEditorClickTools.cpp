@@ -43,7 +43,6 @@ constexpr int kRepeatKindOf[] = {4, 7, 8};
 constexpr std::uint32_t kKeepRepeatRect = 0x8;
 constexpr std::int32_t kChangeVoiceStep = 44095;
 constexpr std::int32_t kInsertPedalStep = 44131;
-constexpr int kCustomTupletTool = 16503;
 // A clef rectangle carried over from the line before: a clef tool there inserts a clef rather than changing it.
 constexpr std::uint32_t kCarriedClef = 0x80;
 
@@ -146,9 +145,9 @@ void InsertKeySignatureAtPoint(CScoreEditor& editor, std::int32_t x, int tool, b
     {
         COperationTransaction& transaction = editor.Transaction();
         CStepScope step(transaction, kChangeKeySignatureStep);
-        CKeySignatureChunk* key = measure->KeySignatureStartsHere()
-                                      ? measure->GetKeySignature()
-                                      : CKeySignatureChunk::InsertWithUndo(transaction, transaction.NewObjectId(), measure);
+        CKeySignatureChunk* key = measure->GetKeySignature();
+        if (!measure->KeySignatureStartsHere())
+            key = CKeySignatureChunk::InsertWithUndo(transaction, transaction.NewObjectId(), measure);
         if (!key)
             return;
         SetKeyHidden(transaction, *key, hidden);
@@ -392,7 +391,8 @@ void PickToolFromElement(CScoreEditor& editor, const CHitPoint& point)
             custom.timeNumerator = time->GetNumerator();
             custom.timeDenominator = time->GetDenominator();
         }
-        if (auto* mark = dynamic_cast<CTupletChunk*>(chunk); mark && mark->GetTuplet() && tool == kCustomTupletTool) {
+        auto* mark = dynamic_cast<CTupletChunk*>(chunk);
+        if (mark && mark->GetTuplet() && tool == PaletteTool::kCustomRhythmicGroup) {
             custom.groupDivisions = mark->GetTuplet()->GetActual();
             custom.groupValue = mark->GetTuplet()->GetNormal();
         }

@@ -83,7 +83,10 @@ protected:
         ScoreProperties::SetBodies(nullptr);
         ScoreEditorTest::TearDown();
     }
-    CMeasure* MeasureOf(int staff, int column) { return Part(0).GetSystemManager()->GetStaff(staff)->GetMeasure(column); }
+    CMeasure* MeasureOf(int staff, int column)
+    {
+        return Part(0).GetSystemManager()->GetStaff(staff)->GetMeasure(column);
+    }
     void PressAt(QPoint point)
     {
         editor->OnLButtonDown(point, 0);
