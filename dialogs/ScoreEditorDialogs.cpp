@@ -11,6 +11,11 @@ std::optional<TTempoMarkValues> CScoreEditorDialogs::AskTempoMark()
     return AskTempo(TTempoMarkValues{}, QApplication::activeWindow());
 }
 
+std::optional<TTempoMarkValues> CScoreEditorDialogs::EditTempoMark(const TTempoMarkValues& shown)
+{
+    return AskTempo(shown, QApplication::activeWindow());
+}
+
 std::optional<int> CScoreEditorDialogs::AskAltEndingNumber(int current)
 {
     CAltEndRepDlg dialog(current, QApplication::activeWindow());
@@ -23,4 +28,5 @@ void CScoreEditorDialogs::Install()
 {
     static CScoreEditorDialogs dialogs;
     CScoreEditor::SetDialogs(&dialogs);
+    ScoreProperties::SetDialogs(&dialogs);
 }

@@ -1,13 +1,16 @@
 #pragma once
 
 #include "editor/ScoreEditorHooks.h"
+#include "editor/ScoreEditorProperties.h"
 
 // The dialogs the score editor's insertion tools ask their values in: the tempo dialog for a metronome mark and
-// the Repeats dialog for an alternative ending. The program installs one at start-up.
-class CScoreEditorDialogs final : public IScoreEditorDialogs {
+// the Repeats dialog for an alternative ending; and, for a metronome mark clicked in Properties mode, the tempo
+// dialog showing its values. The program installs one at start-up.
+class CScoreEditorDialogs final : public IScoreEditorDialogs, public IPropertyDialogs {
 public:
     std::optional<TTempoMarkValues> AskTempoMark() override;
     std::optional<int> AskAltEndingNumber(int current) override;
+    std::optional<TTempoMarkValues> EditTempoMark(const TTempoMarkValues& shown) override;
 
     // Installs the program's dialogs into the score editor.
     static void Install();

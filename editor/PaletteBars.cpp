@@ -5,7 +5,16 @@
 #include <QScreen>
 
 #include "editor/PaletteBar.h"
+#include "editor/PaletteContents.h"
+#include "editor/PalettePictures.h"
+#include "editor/ToolBoxBtn.h"
 #include "platform/Strings.h"
+
+namespace {
+
+constexpr int kTextAndToolsIndex = 6;
+
+}  // namespace
 
 CPaletteBars::CPaletteBars(QWidget* frame) : m_frame(frame)
 {
@@ -15,6 +24,9 @@ CPaletteBars::CPaletteBars(QWidget* frame) : m_frame(frame)
         palette = std::make_unique<CPaletteBar>(frame, id,
                                                 QString::fromStdString(platform::LoadString(static_cast<unsigned>(id))));
         palette->hide();
+        palette->SetPictureSource(&PalettePicture);
+        if (const TPaletteLayout* layout = FindPaletteLayout(id))
+            FillPalette(*palette, *layout, frame);
     }
 }
 
@@ -90,6 +102,27 @@ void CPaletteBars::CloseFlyouts()
 {
     for (auto& palette : m_palettes)
         palette->CloseFlyouts();
+}
+
+void CPaletteBars::UpdateVariantPictures(bool alternate)
+{
+    // The rehearsal-mark face of "Text and Tools" and the ten buttons of its flyout.
+    std::vector<CPVToolBoxBtn*> buttons;
+    for (CPVToolBoxCtrl* control : Palette(kTextAndToolsIndex)->Controls()) {
+        CPVToolBox* flyout = control->GetFlyout();
+        if (!flyout || !flyout->FindButton(kFirstRehearsalTool))
+            continue;
+        buttons.push_back(dynamic_cast<CPVToolBoxBtn*>(control));
+        for (CPVToolBoxCtrl* inner : flyout->Controls())
+            buttons.push_back(dynamic_cast<CPVToolBoxBtn*>(inner));
+    }
+    for (CPVToolBoxBtn* button : buttons) {
+        const int command = button ? button->GetCommandId() : 0;
+        if (command < kFirstRehearsalTool || command > kLastRehearsalTool)
+            continue;
+        const int base = RehearsalBitmap(command, alternate);
+        button->SetBitmaps(base, base + 3, base + 2, base + 1);
+    }
 }
 
 void CPaletteBars::SetCommandSink(std::function<void(int commandId)> sink)

@@ -13,9 +13,8 @@ class CPaletteBar;
 class CPVToolBox;
 class QWidget;
 
-// The palette set's windows: one floating tool box per palette (captioned by the string of its control id), created
-// empty and hidden over the frame. The
-// palette model moves, shows and hides them through IPaletteWindows; their buttons take their enabled and checked
+// The palette set's windows: one floating tool box per palette (captioned by the string of its control id), filled
+// with its tool buttons and flyouts and hidden over the frame. The palette model moves, shows and hides them through IPaletteWindows; their buttons take their enabled and checked
 // state from the command router.
 class CPaletteBars final : public IPaletteWindows {
 public:
@@ -42,6 +41,7 @@ public:
     void SelectToolButton(int paletteIndex, int toolId) override;
     void RefreshToolButtons() override;
     void CloseFlyouts() override;
+    void UpdateVariantPictures(bool alternate) override;
 
 private:
     std::array<std::unique_ptr<CPaletteBar>, CPaletteSet::kPaletteCount> m_palettes;

@@ -95,6 +95,13 @@ int CPaletteSet::PaletteOfTool(int id)
     return -1;
 }
 
+void CPaletteSet::SetAlternatePictures(bool on)
+{
+    m_alternatePictures = on;
+    if (m_windows)
+        m_windows->UpdateVariantPictures(on);
+}
+
 std::uint8_t CPaletteSet::ToolState(int id) const
 {
     return IsTool(id) ? EntryOf(id) : 0;

@@ -88,6 +88,8 @@ public:
     virtual void RefreshToolButtons() = 0;
     // Every open flyout of every palette closes.
     virtual void CloseFlyouts() = 0;
+    // The rehearsal-mark buttons show their numbers, or with `alternate` their letters.
+    virtual void UpdateVariantPictures(bool alternate) { (void)alternate; }
 };
 
 // The three dialogs that ask the values of the custom tools. An answer is the new value, nothing on Cancel.
@@ -168,7 +170,10 @@ public:
     int GetLastDuration() const { return m_lastDuration; }
     std::uint32_t GetSavedMode() const { return m_savedMode; }
     const PaletteCustomValues& CustomValues() const { return m_custom; }
-    void SetAlternatePictures(bool on) { m_alternatePictures = on; }
+    // The pick-up of a tool from the score sets the custom values it finds there.
+    void SetCustomValues(const PaletteCustomValues& values) { m_custom = values; }
+    // The document's choice of rehearsal-mark symbols; the palette windows show the matching pictures.
+    void SetAlternatePictures(bool on);
     bool HasAlternatePictures() const { return m_alternatePictures; }
 
     // Palettes on screen. ShowPalette toggles the palette (by control id 16384 to 16390) and places a newly shown

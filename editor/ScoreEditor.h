@@ -459,6 +459,17 @@ public:
     // Moves a hit point by device pixels and computes its page point again.
     static void OffsetHitPoint(CHitPoint& point, int dx, int dy, double zoom);
 
+    // Helpers the editing code of the hooks shares with the insertion routines.
+    // The measure of the current row under page x (clamped to the row's ends when asked) and the measure position
+    // (0 to 32768) of x in it; null when none.
+    CMeasure* MeasureAtX(std::int32_t x, bool clamp, std::int32_t& position);
+    // The press changed the score: the hot element is forgotten, since a repagination frees its rectangle.
+    void ForgetHotElement();
+    // The current part repaginated and the position validated.
+    void RepaginateCurrentPart();
+    // The transaction edits go to (one that records nothing while the editor was given none).
+    COperationTransaction& Transaction();
+
 private:
     void SetControllerShown(int shown) { m_controllerDisplay = static_cast<std::uint8_t>((shown << 4) | GetControllerDisplay()); }
     void ForgetPosition(bool withPage);
@@ -476,14 +487,9 @@ private:
     void EndDrag();
     // Runs a hook of the installed editing code; false without one.
     bool RunHook(EEditorHook hook, const CHitPoint& point, int tool = 0, int value = 0, bool left = true);
-    // The measure of the current row under page x (clamped to the row's ends when asked) and the measure position
-    // (0 to 32768) of x in it; null when none.
-    CMeasure* MeasureAtX(std::int32_t x, bool clamp, std::int32_t& position);
     // Post-steps of an insertion or deletion in the measure: automatic beaming and spacing by the mode word.
     void AutoBeam(CMeasure* measure);
     void AutoSpace(CMeasure* measure);
-    // The press changed the score: the hot element is forgotten, since a repagination frees its rectangle.
-    void ForgetHotElement();
     // The stem leaves its beam, the stems on each side keeping beams of their own.
     void SplitBeamAround(CStemChunk* stem);
     // After a tool of a beam end: the stem joins its neighbours' beam and the tool switches.
@@ -494,11 +500,8 @@ private:
     void DeleteVoice(CDurationChunk* chunk, std::int32_t stepName);
     // The Delete body: every part deletes its selected content in one step "Delete selection"; the selection goes.
     void DeleteSelected();
-    // The current part repaginated and the position validated.
-    void RepaginateCurrentPart();
     // A part edit of the selection in one step of its name; nothing without a selection.
     void EditSelectionInPart(std::int32_t stepName, void (CPart::*edit)(COperationTransaction&));
-    COperationTransaction& Transaction();
 
     CScore* m_score;                      // not owned
     COperationTransaction* m_transaction; // not owned

@@ -443,6 +443,9 @@ void CScoreEditor::InsertAtPoint(const CHitPoint& point, bool left)
         InsertRepeatLastMeasure(point.x);
     if (palettes.IsToolActive(kMultiMeasureRest) && onStaff)
         InsertMultiMeasureRest(point.x, palettes.CustomValues().measureCount);
+    // 30: without a tool, hidden symbols shown: the element under the pointer is shown or hidden.
+    if (tool == 0 && hidden && hot())
+        RunHook(EEditorHook::kToggleVisibility, point, tool, 0, left);
     // 31: the part is laid out again, unless a band is being drawn.
     if (!bandStarted)
         RepaginateCurrentPart();

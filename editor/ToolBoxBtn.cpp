@@ -43,6 +43,7 @@ void CPVToolBoxBtn::TakeFace(const CPVToolBoxBtn& button)
     m_bitmapIds = button.m_bitmapIds;
     m_commandId = button.m_commandId;
     m_checked = button.m_checked;
+    setToolTip(button.toolTip());
     ReloadPictures();
 }
 

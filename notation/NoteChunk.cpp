@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <initializer_list>
+#include <unordered_set>
 #include <utility>
 
 #include "midi/ScoreMidiSync.h"
@@ -359,6 +360,22 @@ CNoteChunk* CNoteChunk::GetTieCandidate() const
     return bestKey <= std::make_pair(own.first + 2, own.second) ? best : nullptr;
 }
 
+CNoteChunk* CNoteChunk::GetGlissCandidate() const
+{
+    const CVerticalEventChunk* event = GetOwnerEvent();
+    if (!event || !m_stem)
+        return nullptr;
+    const CStemChunk* next = NextStemInVoice(event, m_stem->GetVoice());
+    if (!next)
+        return nullptr;
+    int index = 0;
+    while (index < m_stem->GetNoteCount() && m_stem->GetNote(index) != this)
+        ++index;
+    CNoteChunk* candidate = index < next->GetNoteCount() ? next->GetNote(index) : nullptr;
+    // A note ends one glissando at most.
+    return candidate && !candidate->m_glissIn ? candidate : nullptr;
+}
+
 // ---- metrics and tools ----
 
 void CNoteChunk::GetAccidentalMetrics(std::uint8_t code, std::int32_t& upper, std::int32_t& lower,
@@ -411,7 +428,7 @@ bool CNoteChunk::AcceptsTool(std::uint32_t modeFlags, std::int32_t toolId, std::
         if (toolId == 16414)
             return CanTieForward();
         if (toolId == 16557)
-            return !m_glissOut;
+            return CanGlissForward();
     } else if (modeFlags & 0x40) {
         if (toolId == 0)
             return onAccidental;
@@ -493,6 +510,11 @@ CTieChunkData* CNoteChunk::CreateTieWithUndo(COperationTransaction& transaction,
     if (!other || other == this || (m_tieOut && m_tieOut->GetEndNote()) ||
         (other->m_tieIn && other->m_tieIn->GetBeginNote()))
         return nullptr;
+    // A chain of ties runs forward: a tie back to a note the other note leads to would close it into a ring.
+    std::unordered_set<const CNoteChunk*> seen{other};
+    for (const CNoteChunk* ahead = other->GetTiedToNote(); ahead; ahead = ahead->GetTiedToNote())
+        if (ahead == this || !seen.insert(ahead).second)
+            return nullptr;
     CMeasure* measure = m_stem ? m_stem->GetMeasure() : nullptr;
     CStaff* staff = measure ? measure->GetStaff() : nullptr;
     if (!staff)

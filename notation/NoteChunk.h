@@ -105,6 +105,21 @@ public:
     CTieChunkData* CreateTieWithUndo(COperationTransaction& transaction, CNoteChunk* other, bool hidden, bool below);
     // The same with the side chosen by the note's height: below for a note on or under the middle line.
     CTieChunkData* TieTo(COperationTransaction& transaction, CNoteChunk* other, bool hidden);
+    // A tie to the tie candidate, below the notes (`below`) or above, or with the side chosen by the note's height;
+    // null, changing nothing, when there is no candidate.
+    CTieChunkData* TieToNext(COperationTransaction& transaction, bool hidden, bool below);
+    CTieChunkData* TieToNextAuto(COperationTransaction& transaction, bool hidden);
+    // The outgoing tie deletes itself with undo; nothing without one.
+    void DeleteTieOutWithUndo(COperationTransaction& transaction);
+    // The note of the same index in the next chord of the note's voice (across the measures of the staff); null
+    // when there is none.
+    CNoteChunk* GetGlissCandidate() const;
+    bool CanGlissForward() const { return !m_glissOut && GetGlissCandidate(); }
+    // Step "Insert glissando": a glissando from this note to its candidate; null, changing nothing, without a
+    // candidate or when the note starts a glissando already.
+    CGlissChunkData* CreateGlissWithUndo(COperationTransaction& transaction);
+    // The outgoing glissando deletes itself with undo; nothing without one.
+    void DeleteGlissOutWithUndo(COperationTransaction& transaction);
 
     // Upper extent, lower extent (steps) and width (quarters of a head width) of an accidental code.
     static void GetAccidentalMetrics(std::uint8_t code, std::int32_t& upper, std::int32_t& lower, std::int32_t& width);

@@ -177,6 +177,14 @@ public:
     void UpdateNoteSteps(std::int32_t staffPart);
 
     // --- Edits ---
+    // Step "Insert multiple tie": every note without an outgoing tie that has a tie candidate is tied to it, on
+    // the side its height chooses, turned to the other side with `flip`.
+    void TieAllWithUndo(COperationTransaction& transaction, bool flip);
+    // Step "Delete multiple tie": every note's outgoing tie deletes itself.
+    void DeleteTiesWithUndo(COperationTransaction& transaction);
+    // Some note could be tied onward / some note is tied onward.
+    bool HasTieCandidate() const;
+    bool HasTie() const;
     // Splits an even chord into two voices: the lower half of the notes moves to a new stem in a free slot.
     void SplitVoicesWithUndo(COperationTransaction& transaction);
     // Moves every note by `steps` and `staves` (positive downward), except a note whose tie chain has a selected

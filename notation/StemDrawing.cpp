@@ -237,16 +237,13 @@ bool CStemChunk::AcceptsTool(std::uint32_t modeFlags, std::int32_t toolId, std::
         return true;
     const bool dotTool = toolId == 16432 || toolId == 16433;
     const bool tremoloTool = toolId >= 16564 && toolId <= 16567;
-    auto anyNote = [this](auto test) {
-        return std::any_of(m_notes.begin(), m_notes.end(), [&](const auto& note) { return test(*note); });
-    };
     if (modeFlags & 0x10) {
         if ((toolId >= 16400 && toolId <= 16409) || (toolId >= 16434 && toolId <= 16446) ||
             (toolId >= 16498 && toolId <= 16507) || toolId == 16516 || toolId == 16517 ||
             (toolId >= 16546 && toolId <= 16550) || toolId == 16561)
             return true;
         if (toolId == 16415)
-            return anyNote([](const CNoteChunk& note) { return note.CanTieForward(); });
+            return HasTieCandidate();
         if (dotTool)
             return GetDots() < kMaxDots;
         if (tremoloTool)
@@ -257,7 +254,7 @@ bool CStemChunk::AcceptsTool(std::uint32_t modeFlags, std::int32_t toolId, std::
         const auto& b = m_marks.bytes;
         switch (toolId) {
         case 0: return true;
-        case 16415: return anyNote([](const CNoteChunk& note) { return note.GetTieOut() != nullptr; });
+        case 16415: return HasTie();
         case 16434: return b[0] != 0;
         case 16435: return b[4] != 0;
         case 16437: return b[1] != 0;

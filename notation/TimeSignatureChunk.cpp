@@ -16,7 +16,6 @@ namespace {
 constexpr std::int32_t kChangeTimeStep = 44068;
 constexpr std::int32_t kVisibilityStep = 44115;
 constexpr std::int32_t kCommonTimeTool = 16474;
-constexpr std::int32_t kCutTimeTool = 16475;
 constexpr std::int32_t kLastFixedTool = 16481;
 constexpr std::int32_t kCustomTool = 16497;
 }  // namespace
@@ -168,18 +167,33 @@ bool CTimeSignatureChunk::AcceptsTool(std::uint32_t modeFlags, std::int32_t tool
     return AcceptsSymbolTool(modeFlags, toolId, extra, timeTool, true);
 }
 
+namespace {
+
+// The signatures of the fixed time-signature tools, in tool order from common time.
+struct TFixedSignature {
+    std::int32_t numerator;
+    std::int32_t denominator;
+};
+constexpr TFixedSignature kFixedSignatures[] = {{4, 0}, {2, 0}, {2, 2}, {2, 4}, {3, 4}, {4, 4}, {3, 8}, {6, 8}};
+
+}  // namespace
+
+bool CTimeSignatureChunk::ValuesOfTool(std::int32_t tool, std::int32_t& numerator, std::int32_t& denominator)
+{
+    if (tool < kCommonTimeTool || tool > kLastFixedTool)
+        return false;
+    const TFixedSignature& fixed = kFixedSignatures[tool - kCommonTimeTool];
+    numerator = fixed.numerator;
+    denominator = fixed.denominator;
+    return true;
+}
+
 std::int32_t CTimeSignatureChunk::GetToolId() const
 {
-    struct TFixed {
-        std::int32_t numerator;
-        std::int32_t denominator;
-        std::int32_t tool;
-    };
-    static constexpr TFixed kFixed[] = {{4, 0, kCommonTimeTool}, {2, 0, kCutTimeTool}, {2, 2, 16476}, {2, 4, 16477},
-                                        {3, 4, 16478},           {4, 4, 16479},        {3, 8, 16480}, {6, 8, 16481}};
-    for (const TFixed& fixed : kFixed) {
+    for (std::int32_t tool = kCommonTimeTool; tool <= kLastFixedTool; ++tool) {
+        const TFixedSignature& fixed = kFixedSignatures[tool - kCommonTimeTool];
         if (fixed.numerator == m_numerator && fixed.denominator == m_denominator)
-            return fixed.tool;
+            return tool;
     }
     return kCustomTool;
 }

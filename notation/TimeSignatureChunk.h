@@ -37,6 +37,8 @@ public:
     // no length, or a division by zero for the beat of a symbol).
     bool SetValues(std::int32_t numerator, std::int32_t denominator, bool courtesy);
     static bool AreValid(std::int32_t numerator, std::int32_t denominator) { return numerator >= 1 && denominator >= 0; }
+    // The values of a fixed time-signature tool (common time to 6/8); false for another tool.
+    static bool ValuesOfTool(std::int32_t tool, std::int32_t& numerator, std::int32_t& denominator);
     std::int32_t GetNumerator() const { return m_numerator; }
     std::int32_t GetDenominator() const { return m_denominator; }
     bool HasCourtesy() const { return m_courtesy; }

@@ -18,6 +18,7 @@
 #include "editor/DialogPaste.h"
 #include "editor/Parlivento4View.h"
 #include "editor/ScoreEditor.h"
+#include "editor/ScoreEditorClickTools.h"
 #include "editor/ScoreEditorModeHooks.h"
 #include "image/ImgFile.h"
 #include "image/ThresholdDlg.h"
@@ -145,10 +146,12 @@ bool CParlivento4App::InitInstance(const QStringList& files)
     MidiViewFrames::InstallHooks();
     // The editor's metronome-mark and alternative-ending tools ask their values in the program's dialogs.
     CScoreEditorDialogs::Install();
-    // The clipboard of score fragments and the editing code of the band and paste modes of score views.
+    // The clipboard of score fragments and the editing code of the band and paste modes and of the signature and
+    // clef tools of score views.
     m_pasteContext = std::make_unique<CPasteContext>();
     CScoreEditor::SetPasteContext(m_pasteContext.get());
-    m_editorHooks = std::make_unique<CScoreEditorModeHooks>();
+    static CScoreEditorClickHooks clickTools;
+    m_editorHooks = std::make_unique<CScoreEditorModeHooks>(&clickTools);
     CScoreEditor::SetHooks(m_editorHooks.get());
     m_pasteDialog = std::make_unique<CDialogPaste::Asker>();
     CPasteContext::SetOptionsDialog(m_pasteDialog.get());

@@ -28,7 +28,9 @@
 // "nullmidi=<path>" puts the program's MIDI timer over devices without hardware whose port 0 is the built-in
 // synthesizer rendering into the WAV file <path>, on a clock that moves only by "render=<seconds>" steps, which
 // play and render that much time block by block. "press=N" clicks the mini console's button of command N (logging
-// whether it was enabled and checked afterwards).
+// whether it was enabled and checked afterwards). "palette=N" clicks the notation palettes' button of command N,
+// opening the flyout that holds it first (logging "driver: palette N shown=<palette shown> enabled=<button
+// enabled> face=<the palette button's command afterwards>").
 // "click=<left|right|ctrl>:<staff>,<measure>,<position>,<step>" presses and releases a
 // mouse button with real input events on the active score view at a place of its editor's current part: staff and
 // measure counted from 1, the measure position 0 to 32768 and a staff-step code (32768 the bottom line, 32772 the
@@ -70,6 +72,8 @@
 #include <QStringList>
 
 #include "console/PVMiniConsole.h"
+#include "editor/PaletteBars.h"
+#include "editor/ToolBox.h"
 #include "editor/ToolBoxBtn.h"
 #include "platform/Controls.h"
 #include "playback/MidiPlayback.h"
@@ -531,6 +535,41 @@ void PressMiniConsoleButton(CParlivento4App& app, int command)
                                      .arg(button->IsChecked() ? 1 : 0);
 }
 
+// Clicks the button of command N on the notation palettes; a tool of a flyout is chosen by opening the flyout of
+// its palette button first, as a held press does.
+void ClickPaletteButton(CParlivento4App& app, int command)
+{
+    Settle();
+    CPaletteBars* bars = app.GetMainFrame()->GetPaletteBars();
+    for (int index = 0; bars && index < CPaletteSet::kPaletteCount; ++index) {
+        CPVToolBox* palette = bars->Palette(index);
+        for (CPVToolBoxCtrl* control : palette->Controls()) {
+            auto* owner = dynamic_cast<CPVToolBoxBtn*>(control);
+            CPVToolBox* flyout = control->GetFlyout();
+            CPVToolBoxCtrl* target = flyout ? flyout->FindButton(command) : nullptr;
+            if (!owner || (!target && (flyout || control->GetCommandId() != command)))
+                continue;
+            const bool shown = palette->isVisible();
+            if (target) {
+                owner->OpenFlyout();
+                Settle();
+            } else {
+                target = control;
+            }
+            const bool enabled = target->isEnabled() && target->isVisible();
+            Click(target);
+            Settle();
+            qCInfo(lcShell).noquote() << QStringLiteral("driver: palette %1 shown=%2 enabled=%3 face=%4")
+                                             .arg(command)
+                                             .arg(shown ? 1 : 0)
+                                             .arg(enabled ? 1 : 0)
+                                             .arg(owner->GetCommandId());
+            return;
+        }
+    }
+    qCInfo(lcShell) << "driver: palette" << command << "missing";
+}
+
 CParlivento4View* ActiveScoreView(CParlivento4App& app)
 {
     CChildFrame* frame = app.GetMainFrame()->GetActiveFrame();
@@ -698,6 +737,8 @@ bool RunSteps(CParlivento4App& app)
             Render(step.section('=', 1).toDouble());
         } else if (step.startsWith("press=")) {
             PressMiniConsoleButton(app, step.section('=', 1).toInt());
+        } else if (step.startsWith("palette=")) {
+            ClickPaletteButton(app, step.section('=', 1).toInt());
         } else if (step.startsWith("grab=")) {
             Grab(app, step.section('=', 1));
         } else if (step.startsWith("click=")) {

@@ -21,21 +21,19 @@ struct CheckOne : platform::CommandTarget {
     }
 };
 
-TEST(PaletteBars, PalettesAreEmptyHiddenBoxesThatTheModelMovesAndSelectsIn)
+TEST(PaletteBars, PalettesAreHiddenBoxesThatTheModelMovesAndSelectsIn)
 {
     CPaletteBars bars(nullptr);
     EXPECT_EQ(bars.Palette(CPaletteSet::kPaletteCount), nullptr);
     EXPECT_FALSE(bars.IsPaletteVisible(-1));
     CPVToolBox* notes = bars.Palette(0);
     ASSERT_NE(notes, nullptr);
-    EXPECT_TRUE(notes->Controls().empty());
     EXPECT_FALSE(bars.IsPaletteVisible(0));
-
-    notes->SetButtonSize(QSize(23, 23));
-    auto* owner = notes->AddButton(16400, 1, 2, 3, 4);
-    CPVToolBox* flyout = owner->CreateFlyout(nullptr);
-    flyout->AddButton(16401, 5, 6, 7, 8);
-    notes->LayoutGrid();
+    // The first button of "Notes & Rests" is the flyout of the notes, its face "Note 1/4".
+    ASSERT_FALSE(notes->Controls().empty());
+    auto* owner = dynamic_cast<CPVToolBoxBtn*>(notes->Controls().front());
+    ASSERT_TRUE(owner && owner->GetFlyout());
+    EXPECT_EQ(owner->GetCommandId(), 16403);
 
     bars.FloatPalette(0, QPoint(300, 200));
     bars.SetPaletteShown(0, true);
@@ -46,7 +44,7 @@ TEST(PaletteBars, PalettesAreEmptyHiddenBoxesThatTheModelMovesAndSelectsIn)
 
     bars.SelectToolButton(0, 16401);
     EXPECT_EQ(owner->GetCommandId(), 16401);
-    EXPECT_EQ(owner->Bitmaps(), (std::array<int, 4>{5, 6, 7, 8}));
+    EXPECT_EQ(owner->Bitmaps(), (std::array<int, 4>{41004, 41007, 41006, 41005}));
 
     CheckOne router;
     router.checked = 16401;

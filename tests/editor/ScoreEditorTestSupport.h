@@ -200,6 +200,18 @@ protected:
         return QPoint(painter.Scale(geometry->xOrigin + x), painter.StaffStepToY(code));
     }
 
+    // The measure position of the head of the first note in measure `column` of staff `staff` of part 1: a little
+    // right of its event's place; past the measure's end when it has no event.
+    std::int32_t HeadOf(int staff, int column)
+    {
+        std::int32_t first = 32768;
+        const CMeasure* measure = Part(0).GetSystemManager()->GetStaff(staff)->GetMeasure(column);
+        for (const CMeasureChunk* chunk : measure->GetChunks())
+            if (const auto* event = dynamic_cast<const CVerticalEventChunk*>(chunk))
+                first = std::min(first, event->GetPosition());
+        return first + 200;
+    }
+
     // Where the editor is: page index, line index, staff index.
     std::vector<int> Where() const
     {

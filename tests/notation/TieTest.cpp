@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "notation/GlissChunkData.h"
 #include "notation/TieChunk.h"
 #include "score/SpanningSegmentHold.h"
 #include "tests/notation/ArcFixture.h"
@@ -519,6 +520,114 @@ TEST_F(Tie, AStaffWithSlursAndTiesSavedAndReadBackKeepsThem)
     expected.replace(expected.find(bare), bare.size(), "5," + std::to_string(0x8800A00));
     EXPECT_EQ(DescribeArcs(part, false), expected);
     EXPECT_EQ(Snapshot(part, false), Snapshot(*doc.part, false));
+}
+
+
+// The tie candidate is the next note at the same place in the voice (or another voice) within two columns: any
+// place one column on, two columns on only up to the note's own position.
+TEST(TieCandidate, LiesAtMostTwoColumnsOnAndNotPastTheSamePosition)
+{
+    const struct {
+        int column;
+        std::int32_t position;
+        bool candidate;
+    } cases[] = {{0, 12000, true}, {1, 30000, true}, {2, 4000, true}, {2, 8000, true}, {2, 8001, false},
+                 {3, 100, false}};
+    for (const auto& c : cases) {
+        ArcDocument doc(1, 4);
+        CNoteChunk* note = doc.AddChord(0, 8000, {kStep})->GetNote(0);
+        CNoteChunk* next = doc.AddChord(c.column, c.position, {kStep})->GetNote(0);
+        EXPECT_EQ(note->GetTieCandidate(), c.candidate ? next : nullptr) << c.column << ' ' << c.position;
+        EXPECT_EQ(note->CanTieForward(), c.candidate);
+        CTieChunkData* tie = note->TieToNext(doc.Transaction(), false, true);
+        EXPECT_EQ(tie != nullptr, c.candidate);
+        EXPECT_EQ(next->GetTieIn(), tie);
+    }
+}
+
+// Tying a chord ties every note that has no tie out and a note to tie to, each on the side of its height (turned
+// with flip); the others are left; it is one step, and undo takes every tie away. Deleting the chord's ties
+// removes every outgoing tie in one step.
+TEST_F(Tie, TieAllTiesTheTieableNotesAndDeleteTiesRemovesThem)
+{
+    ArcDocument grid(1, 3);
+    CStemChunk* chord = grid.AddChord(0, 4000, {32768, kStep, 32776, 32780});
+    CStemChunk* next = grid.AddChord(1, 4000, {32768, kStep, 32776});
+    CNoteChunk* taken = grid.AddChord(0, 2000, {32776})->GetNote(0);
+    grid.AddTie(chord->GetNote(0), next->GetNote(0));  // tied onward already
+    grid.AddTie(taken, next->FindNoteAtPosition(kOwnStaff | 32776));  // its candidate is tied to already
+    EXPECT_TRUE(chord->HasTie());
+    EXPECT_TRUE(chord->HasTieCandidate());
+    for (const bool flip : {false, true}) {
+        SCOPED_TRACE(flip);
+        const std::size_t steps = grid.Stack().GetUndoCount();
+        chord->TieAllWithUndo(grid.Transaction(), flip);
+        EXPECT_EQ(grid.Stack().GetUndoCount(), steps + 1);
+        CTieChunkData* middle = chord->FindNoteAtPosition(kOwnStaff | kStep)->GetTieOut();
+        ASSERT_NE(middle, nullptr);
+        EXPECT_EQ(middle->GetEndNote(), next->FindNoteAtPosition(kOwnStaff | kStep));
+        EXPECT_EQ(middle->IsBelow(), !flip);  // under the middle line
+        EXPECT_EQ(chord->FindNoteAtPosition(kOwnStaff | 32776)->GetTieOut(), nullptr);
+        EXPECT_EQ(chord->FindNoteAtPosition(kOwnStaff | 32780)->GetTieOut(), nullptr);  // nothing to tie to
+        EXPECT_FALSE(chord->HasTieCandidate());
+        ASSERT_TRUE(grid.Stack().Undo());
+        EXPECT_EQ(chord->FindNoteAtPosition(kOwnStaff | kStep)->GetTieOut(), nullptr);
+        EXPECT_NE(chord->GetNote(0)->GetTieOut(), nullptr);
+    }
+    const std::size_t steps = grid.Stack().GetUndoCount();
+    chord->DeleteTiesWithUndo(grid.Transaction());
+    EXPECT_EQ(grid.Stack().GetUndoCount(), steps + 1);
+    EXPECT_FALSE(chord->HasTie());
+    EXPECT_EQ(next->GetNote(0)->GetTieIn(), nullptr);
+    EXPECT_NE(taken->GetTieOut(), nullptr);  // another chord's tie stays
+}
+
+// A tie that would close a chain of ties into a ring records nothing.
+TEST_F(Tie, ATieClosingAChainIntoARingIsRefused)
+{
+    CNoteChunk* a = doc.AddChord(0, 4000, {kStep})->GetNote(0);
+    CNoteChunk* b = doc.AddChord(1, 4000, {kStep})->GetNote(0);
+    CNoteChunk* c = doc.AddChord(2, 4000, {kStep})->GetNote(0);
+    doc.AddTie(a, b);
+    doc.AddTie(b, c);
+    const std::size_t steps = doc.Stack().GetUndoCount();
+    const int spanning = doc.Staff().GetSpanningCount();
+    EXPECT_EQ(c->CreateTieWithUndo(doc.Transaction(), a, false, true), nullptr);
+    EXPECT_EQ(doc.Stack().GetUndoCount(), steps);
+    EXPECT_EQ(doc.Staff().GetSpanningCount(), spanning);
+    EXPECT_EQ(c->GetTieOut(), nullptr);
+}
+
+// The glissando candidate is the note of the same index in the next chord of the voice, across measures; a note
+// that starts a glissando, or whose candidate ends one, has none. Deleting the glissando frees both notes.
+TEST(Glissando, GoesToTheSameNoteOfTheNextChordOfTheVoice)
+{
+    ArcDocument doc(1, 3);
+    CStemChunk* first = doc.AddChord(0, 20000, {32768, 32772});
+    doc.AddChord(1, 4000, {32770}, 1);  // another voice between
+    CStemChunk* second = doc.AddChord(1, 8000, {32774, 32778});
+    CStemChunk* single = doc.AddChord(2, 8000, {32770});
+    EXPECT_EQ(first->GetNote(1)->GetGlissCandidate(), second->GetNote(1));
+    EXPECT_EQ(second->GetNote(1)->GetGlissCandidate(), nullptr);  // the next chord has one note
+    EXPECT_EQ(second->GetNote(0)->GetGlissCandidate(), single->GetNote(0));
+    EXPECT_EQ(single->GetNote(0)->GetGlissCandidate(), nullptr);
+
+    const std::size_t steps = doc.Stack().GetUndoCount();
+    CGlissChunkData* gliss = first->GetNote(1)->CreateGlissWithUndo(doc.Transaction());
+    ASSERT_NE(gliss, nullptr);
+    EXPECT_EQ(doc.Stack().GetUndoCount(), steps + 1);
+    EXPECT_EQ(gliss->GetFirstNote(), first->GetNote(1));
+    EXPECT_EQ(gliss->GetSecondNote(), second->GetNote(1));
+    EXPECT_FALSE(first->GetNote(1)->CanGlissForward());
+    EXPECT_EQ(first->GetNote(1)->CreateGlissWithUndo(doc.Transaction()), nullptr);
+    EXPECT_EQ(doc.Stack().GetUndoCount(), steps + 1);
+
+    first->GetNote(1)->DeleteGlissOutWithUndo(doc.Transaction());
+    EXPECT_EQ(first->GetNote(1)->GetGlissOut(), nullptr);
+    EXPECT_EQ(second->GetNote(1)->GetGlissIn(), nullptr);
+    EXPECT_TRUE(first->GetNote(1)->CanGlissForward());
+    ASSERT_TRUE(doc.Stack().Undo());
+    EXPECT_NE(first->GetNote(1)->GetGlissOut(), nullptr);
 }
 
 }  // namespace

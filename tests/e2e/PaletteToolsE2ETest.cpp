@@ -1,0 +1,74 @@
+// The notation palettes in the real program: a palette shown from the View menu, a key signature chosen in its
+// flyout and clicked into a measure, the file saved and read back.
+
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "notation/KeySignatureChunk.h"
+#include "score/Measure.h"
+#include "score/Part.h"
+#include "score/Score.h"
+#include "score/Staff.h"
+#include "score/SystemManager.h"
+#include "shell/Parlivento4Doc.h"
+#include "tests/e2e/ProgramRunner.h"
+#include "tests/score/ScoreFixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The (count, kind) of the key signature that starts in measure `column` of staff `staff`; (-1, -1) when none starts
+// there.
+std::pair<int, int> KeyStartingIn(const CParlivento4Doc& document, int staff, int column)
+{
+    const CStaff* row = document.GetScore()->GetPart(0)->GetSystemManager()->GetStaff(staff);
+    const CMeasure* measure = row ? row->GetMeasure(column) : nullptr;
+    if (!measure || !measure->KeySignatureStartsHere())
+        return {-1, -1};
+    return {measure->GetKeySignature()->GetCount(), measure->GetKeySignature()->GetMode()};
+}
+
+// View > Palettes > "Hide all" (32898) and "Clefs & Signatures" (16386) leave that palette alone on screen; its
+// key-signature flyout gives "D Major / B Minor" (16484); a click in measure 3 of staff 1 puts the key there;
+// Ctrl+S saves.
+TEST(PaletteToolsProgram, KeySignatureFromThePaletteIsClickedIntoAMeasureAndSaved)
+{
+    e2e::ProgramHome home("palette-tools");
+    const fs::path file = home.Folder() / "keys.enf";
+    {
+        CScore score;
+        score.SetTitle("Keys");
+        scoretest::AddGridPart(score, 2, 8);
+        ASSERT_TRUE(score.SaveEnfFile(file.string()));
+    }
+    {
+        const auto before = e2e::ReadSavedScore(file);
+        ASSERT_NE(before, nullptr);
+        for (int column = 0; column < 3; ++column)
+            ASSERT_NE(KeyStartingIn(*before, 0, column).first, 2);
+    }
+    QString log;
+    const QString steps =
+        QStringLiteral("menu=32898;menu=16386;palette=16484;click=left:1,3,12000,32772;keys=Ctrl+S;state");
+    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(file.string())}, steps, log, 90000))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: palette 16484 shown=1 enabled=1 face=16484")) << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: clicked left")) << log.toStdString();
+
+    const auto saved = e2e::ReadSavedScore(file);
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(KeyStartingIn(*saved, 0, 2), (std::pair<int, int>{2, CKeySignatureChunk::kSharps}))
+        << log.toStdString();
+    // The first two measures keep their key: no accidentals.
+    for (int column = 0; column < 2; ++column) {
+        const CMeasure* measure = saved->GetScore()->GetPart(0)->GetSystemManager()->GetStaff(0)->GetMeasure(column);
+        ASSERT_NE(measure, nullptr);
+        const CKeySignatureChunk* key = measure->GetKeySignature();
+        EXPECT_TRUE(key == nullptr || key->GetCount() == 0) << column;
+    }
+}
+
+}  // namespace
