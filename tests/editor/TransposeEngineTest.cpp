@@ -5,6 +5,7 @@
 
 #include "editor/transpose/TransposeEngine.h"
 #include "notation/ClefChunk.h"
+#include "notation/GuitarChordChunk.h"
 #include "notation/KeySignatureChunk.h"
 #include "notation/RestChunk.h"
 #include "tests/notation/ArcFixture.h"
@@ -132,6 +133,31 @@ TEST_F(TransposeEngineTest, RestsStemsAndVoicesAsAsked)
     two.Transaction().End();
     EXPECT_EQ(Step(lower->GetNote(0)), kBottom + 1);
     EXPECT_EQ(Step(upper->GetNote(0)), kBottom + 6);
+}
+
+TEST_F(TransposeEngineTest, ChordSymbolsAndSlurEndsMoveLikeNotes)
+{
+    CSlurChunkData* slur = doc.AddSlur(0, 1000, 1, 3000);
+    const std::int32_t begin = slur->GetPointValue(true);
+    const std::int32_t end = slur->GetPointValue(false);
+    auto* chord = new CGuitarChordChunk(doc.NewId());
+    chord->SetPosition(2000);
+    chord->SetWord(0x08000000u | (static_cast<std::uint32_t>(kBottom) << 8));
+    CGuitarChordInfo info = chord->GetInfo();
+    info.root = 1;         // C
+    info.bass = 5 | 0x40;  // G sharp
+    chord->SetChord(info, chord->GetDisplayMode());
+    doc.At(0).AddChunk(chord);
+    TTransposeRun run;
+    run.newKey = 2;
+    run.transposeSymbols = true;
+    EXPECT_EQ(Run(run, 2, kClosest), 1);
+    // One step up, the placement bits and low bytes kept.
+    EXPECT_EQ(slur->GetPointValue(true), begin + 256);
+    EXPECT_EQ(slur->GetPointValue(false), end + 256);
+    EXPECT_EQ(chord->GetWord(), 0x08000000u | (static_cast<std::uint32_t>(kBottom + 1) << 8));
+    EXPECT_EQ(chord->GetInfo().root, 2) << "C becomes D";
+    EXPECT_EQ(chord->GetInfo().bass, 6 | 0x40) << "G sharp becomes A sharp in a sharp key";
 }
 
 TEST_F(TransposeEngineTest, ShiftedKeysFoldWithinSevenAccidentals)
