@@ -43,6 +43,19 @@ bool HasSelectedMeasures(const CScore& score)
     return false;
 }
 
+
+// One step over the selected measures of every part (automatic beaming or spacing), then the layout again.
+void RunOnSelectedMeasures(CScore& score, COperationTransaction& transaction, std::int32_t stepName,
+                           bool (CSystemManager::*pass)(COperationTransaction&))
+{
+    {
+        CStepScope step(transaction, stepName);
+        for (int p = 0; p < score.GetPartCount(); ++p)
+            (score.GetPart(p)->GetSystemManager()->*pass)(transaction);
+    }
+    score.Repaginate();
+    score.Repaginate();
+}
 } // namespace
 
 void CScoreEditor::BeamSelection()
@@ -155,13 +168,7 @@ bool CScoreEditor::ApplyAutoBeaming()
         platform::MessageBox(kSelectMeasuresFirst, platform::Buttons::Ok, platform::Icon::Information);
         return false;
     }
-    {
-        CStepScope step(Transaction(), kAutoBeamsStep);
-        for (int p = 0; p < m_score->GetPartCount(); ++p)
-            m_score->GetPart(p)->GetSystemManager()->RebeamSelectedMeasuresWithUndo(Transaction());
-    }
-    m_score->Repaginate();
-    m_score->Repaginate();
+    RunOnSelectedMeasures(*m_score, Transaction(), kAutoBeamsStep, &CSystemManager::RebeamSelectedMeasuresWithUndo);
     return true;
 }
 
@@ -174,13 +181,7 @@ bool CScoreEditor::ApplyAutoSpacing()
         platform::MessageBox(kSelectMeasuresFirst, platform::Buttons::Ok, platform::Icon::Information);
         return false;
     }
-    {
-        CStepScope step(Transaction(), kAutoSpaceStep);
-        for (int p = 0; p < m_score->GetPartCount(); ++p)
-            m_score->GetPart(p)->GetSystemManager()->RelayoutSelectedSystemsWithUndo(Transaction());
-    }
-    m_score->Repaginate();
-    m_score->Repaginate();
+    RunOnSelectedMeasures(*m_score, Transaction(), kAutoSpaceStep, &CSystemManager::RelayoutSelectedSystemsWithUndo);
     return true;
 }
 

@@ -19,6 +19,16 @@ namespace {
 
 CPasteContext* s_pasteContext = nullptr;
 
+// The copied fragment of what the score has copy-selected. Only a selection inside one part makes a fragment;
+// otherwise the fragment copied before stays.
+void PrepareFragmentOfSelection(CScore& score)
+{
+    if (s_pasteContext && score.CountCopySelectedParts() == 1) {
+        if (const CPart* part = score.FindFirstCopySelectedPart())
+            s_pasteContext->PrepareFragment(*part, true, true);
+    }
+}
+
 CChunk* ChunkOfRect(const CLayoutRect* rect)
 {
     return rect ? dynamic_cast<CChunk*>(rect->chunk) : nullptr;
@@ -42,11 +52,7 @@ void CScoreEditor::CopySelection()
     if (!m_score || !HasSelection())
         return;
     m_selection->FilterByTool(m_palettes);
-    // Only a selection inside one part makes a fragment; otherwise the fragment copied before stays.
-    if (s_pasteContext && m_score->CountCopySelectedParts() == 1) {
-        if (const CPart* part = m_score->FindFirstCopySelectedPart())
-            s_pasteContext->PrepareFragment(*part, true, true);
-    }
+    PrepareFragmentOfSelection(*m_score);
     const QRect bounds = m_selection->GetBounds();
     if (!bounds.isNull())
         CopyRegionAsPicture(bounds);
@@ -60,10 +66,7 @@ void CScoreEditor::CutSelection()
     if (!m_score || !HasSelection())
         return;
     m_selection->FilterByTool(m_palettes);
-    if (s_pasteContext && m_score->CountCopySelectedParts() == 1) {
-        if (const CPart* part = m_score->FindFirstCopySelectedPart())
-            s_pasteContext->PrepareFragment(*part, true, true);
-    }
+    PrepareFragmentOfSelection(*m_score);
     DeleteSelected();
     m_score->Repaginate();
     ValidateIfStale();
