@@ -44,18 +44,30 @@ bool HasSelectedMeasures(const CScore& score)
 }
 
 
-// One step over the selected measures of every part (automatic beaming or spacing), then the layout again.
-void RunOnSelectedMeasures(CScore& score, COperationTransaction& transaction, std::int32_t stepName,
+// Automatic beaming or spacing: one step over the selected measures of every part, then the layout again; without
+// selected measures the user is told to select some first. False when nothing ran.
+bool RunOnSelectedMeasures(CScoreEditor& editor, std::int32_t stepName,
                            bool (CSystemManager::*pass)(COperationTransaction&))
 {
-    {
-        CStepScope step(transaction, stepName);
-        for (int p = 0; p < score.GetPartCount(); ++p)
-            (score.GetPart(p)->GetSystemManager()->*pass)(transaction);
+    editor.ValidateIfStale();
+    CScore* score = editor.GetScore();
+    COperationTransaction* transaction = editor.GetTransaction();
+    if (!score || !transaction)
+        return false;
+    if (!HasSelectedMeasures(*score)) {
+        platform::MessageBox(kSelectMeasuresFirst, platform::Buttons::Ok, platform::Icon::Information);
+        return false;
     }
-    score.Repaginate();
-    score.Repaginate();
+    {
+        CStepScope step(*transaction, stepName);
+        for (int p = 0; p < score->GetPartCount(); ++p)
+            (score->GetPart(p)->GetSystemManager()->*pass)(*transaction);
+    }
+    score->Repaginate();
+    score->Repaginate();
+    return true;
 }
+
 } // namespace
 
 void CScoreEditor::BeamSelection()
@@ -161,28 +173,12 @@ void CScoreEditor::DeleteSelected()
 
 bool CScoreEditor::ApplyAutoBeaming()
 {
-    ValidateIfStale();
-    if (!m_score)
-        return false;
-    if (!HasSelectedMeasures(*m_score)) {
-        platform::MessageBox(kSelectMeasuresFirst, platform::Buttons::Ok, platform::Icon::Information);
-        return false;
-    }
-    RunOnSelectedMeasures(*m_score, Transaction(), kAutoBeamsStep, &CSystemManager::RebeamSelectedMeasuresWithUndo);
-    return true;
+    return RunOnSelectedMeasures(*this, kAutoBeamsStep, &CSystemManager::RebeamSelectedMeasuresWithUndo);
 }
 
 bool CScoreEditor::ApplyAutoSpacing()
 {
-    ValidateIfStale();
-    if (!m_score)
-        return false;
-    if (!HasSelectedMeasures(*m_score)) {
-        platform::MessageBox(kSelectMeasuresFirst, platform::Buttons::Ok, platform::Icon::Information);
-        return false;
-    }
-    RunOnSelectedMeasures(*m_score, Transaction(), kAutoSpaceStep, &CSystemManager::RelayoutSelectedSystemsWithUndo);
-    return true;
+    return RunOnSelectedMeasures(*this, kAutoSpaceStep, &CSystemManager::RelayoutSelectedSystemsWithUndo);
 }
 
 void CScoreEditor::ShiftSelection(int delta, int staves)

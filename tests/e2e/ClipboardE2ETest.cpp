@@ -106,16 +106,10 @@ TEST(ClipboardProgram, CopiesABandOfNotesPastesThemIntoAnotherMeasureAndUndoes)
         "keys=O;drag=left:1,1,1500,32786:1,1,24000,32756;keys=Ctrl+C;keys=Ctrl+V;"
         "click=left:1,3,3000,32772;"
         "keys=Ctrl+S;keys=Ctrl+Z;menu=57604;state");
-    e2e::ProgramHome::Options options;
-    options.program = QStringLiteral(PARLIVENTO_DRIVER);
-    options.environment = {{"PARLIVENTO_DRIVER_STEPS", steps},
-                           {"PARLIVENTO_DRIVER_ANSWERS", QString::fromStdString("file=" + undone.string() + "=0")}};
-    auto program = home.Start({QString::fromStdString(edited.string())}, options);
     QString log;
-    const bool finished = e2e::WaitForLog(*program, "driver: done", log, kTimeoutMs);
-    program->waitForFinished(kTimeoutMs);
-    log += QString::fromUtf8(program->readAllStandardError());
-    ASSERT_TRUE(finished) << log.toStdString();
+    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(edited.string())}, steps, log, kTimeoutMs,
+                                    QString::fromStdString("file=" + undone.string() + "=0")))
+        << log.toStdString();
     EXPECT_TRUE(log.contains("driver: dragged left")) << log.toStdString();
     EXPECT_TRUE(log.contains("driver: clicked left")) << log.toStdString();
 

@@ -77,16 +77,10 @@ TEST(ScoreEditingProgram, InsertsANoteByClickSavesUndoesAndSavesAgain)
     // "3" chooses the quarter note; the click is on the middle line of measure 2 of staff 1; Ctrl+S saves; Ctrl+Z
     // undoes the insertion; Save As (57604) writes the second file, answered with its name.
     const QString steps = QStringLiteral("keys=3;click=left:1,2,16000,32772;keys=Ctrl+S;keys=Ctrl+Z;menu=57604;state");
-    e2e::ProgramHome::Options options;
-    options.program = QStringLiteral(PARLIVENTO_DRIVER);
-    options.environment = {{"PARLIVENTO_DRIVER_STEPS", steps},
-                           {"PARLIVENTO_DRIVER_ANSWERS", QString::fromStdString("file=" + original.string() + "=0")}};
-    auto program = home.Start({QString::fromStdString(edited.string())}, options);
     QString log;
-    const bool finished = e2e::WaitForLog(*program, "driver: done", log, kTimeoutMs);
-    program->waitForFinished(kTimeoutMs);
-    log += QString::fromUtf8(program->readAllStandardError());
-    ASSERT_TRUE(finished) << log.toStdString();
+    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(edited.string())}, steps, log, kTimeoutMs,
+                                    QString::fromStdString("file=" + original.string() + "=0")))
+        << log.toStdString();
     EXPECT_TRUE(log.contains("driver: clicked left")) << log.toStdString();
     EXPECT_TRUE(log.contains("driver: typed Ctrl+Z")) << log.toStdString();
 
