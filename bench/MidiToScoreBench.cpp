@@ -91,10 +91,9 @@ void BM_ConvertEvents(benchmark::State& state)
 }
 BENCHMARK(BM_ConvertEvents)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// A standard MIDI file of one track whose only note starts `bars` bars of 4/4 in: its conversion makes one
-// column per bar, each appended (numbered, joined to the time signature and the clef chain) in constant time, so
-// the time per bar stays level from 1,000 to 20,000 bars.
-std::vector<char> OneFarNote(int bars)
+// A standard MIDI file of one track whose only note starts `restBars` bars of 4/4 in and sounds `heldTicks` (96 a
+// quarter).
+std::vector<char> OneNote(int restBars, std::uint32_t heldTicks)
 {
     std::vector<char> track;
     const auto varLength = [&track](std::uint32_t value) {
@@ -106,9 +105,9 @@ std::vector<char> OneFarNote(int bars)
         while (n > 0)
             track.push_back(bytes[--n]);
     };
-    varLength(static_cast<std::uint32_t>(bars) * 4 * 96);
+    varLength(static_cast<std::uint32_t>(restBars) * 4 * 96);
     track.insert(track.end(), {'\x90', 60, 100});
-    varLength(96);
+    varLength(heldTicks);
     track.insert(track.end(), {'\x80', 60, 0});
     varLength(0);
     track.insert(track.end(), {'\xFF', 0x2F, 0});
@@ -120,13 +119,12 @@ std::vector<char> OneFarNote(int bars)
     return file;
 }
 
-void BM_ConvertOneFarNote(benchmark::State& state)
+// Reads and converts a file of one note, `bars` per iteration reported.
+void ConvertOneNote(benchmark::State& state, const std::string& name, int bars, const std::vector<char>& bytes)
 {
-    const int bars = static_cast<int>(state.range(0));
     const std::filesystem::path path =
-        std::filesystem::temp_directory_path() / ("parlivento-bench-far-note-" + std::to_string(bars) + ".mid");
+        std::filesystem::temp_directory_path() / ("parlivento-bench-" + name + "-" + std::to_string(bars) + ".mid");
     {
-        const std::vector<char> bytes = OneFarNote(bars);
         std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     }
     ReadAndConvertEachIteration(state, path.string());
@@ -134,7 +132,24 @@ void BM_ConvertOneFarNote(benchmark::State& state)
     state.counters["s_per_bar"] =
         benchmark::Counter(bars, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
+
+// One note `bars` bars in: the conversion makes one column per bar, each appended (numbered, joined to the time
+// signature and the clef chain) in constant time, so the time per bar stays level from 1,000 to 20,000 bars.
+void BM_ConvertOneFarNote(benchmark::State& state)
+{
+    const int bars = static_cast<int>(state.range(0));
+    ConvertOneNote(state, "far-note", bars, OneNote(bars, 96));
+}
 BENCHMARK(BM_ConvertOneFarNote)->Arg(1000)->Arg(4000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// One note held over `bars` bars: a tie chain of a piece per bar, whose pieces are moved to their channel's
+// track, chord-cut and measured once each, so the time per bar stays level here too.
+void BM_ConvertOneHeldNote(benchmark::State& state)
+{
+    const int bars = static_cast<int>(state.range(0));
+    ConvertOneNote(state, "held-note", bars, OneNote(0, static_cast<std::uint32_t>(bars) * 4 * 96));
+}
+BENCHMARK(BM_ConvertOneHeldNote)->Arg(1000)->Arg(4000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

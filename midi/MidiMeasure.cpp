@@ -475,7 +475,7 @@ void CMidiMeasure::ReleaseChannelRecords()
 }
 
 void CMidiMeasure::MoveEventsToChannelTracks(const std::vector<CMidiTrack*>& tracksByChannel,
-                                             CMidiTrack* defaultTrack)
+                                             CMidiTrack* defaultTrack, const CMidiTrack* only)
 {
     constexpr int kInstrumentName = 0x04;
     std::vector<CMidiTrackEvent*> events;
@@ -498,7 +498,7 @@ void CMidiMeasure::MoveEventsToChannelTracks(const std::vector<CMidiTrack*>& tra
                          ? tracksByChannel[static_cast<std::size_t>(channel)]
                          : defaultTrack;
         }
-        if (!target || target == m_track || !m_system)
+        if (!target || target == m_track || !m_system || (only && target != only))
             continue;
         CMidiMeasure* destination = m_system->GetMeasureOfTrack(target);
         if (!destination || destination == this)

@@ -97,8 +97,9 @@ public:
     // Moves the events to the tracks of their channels (a format-0 track split): channel events to
     // tracksByChannel[channel] (defaultTrack beyond the table), tempo and time signatures to the part's master
     // track, the end of track stays, everything else to defaultTrack. An event whose target is missing, or has
-    // no measure in this system, stays.
-    void MoveEventsToChannelTracks(const std::vector<CMidiTrack*>& tracksByChannel, CMidiTrack* defaultTrack);
+    // no measure in this system, stays. With `only`, just the events bound for that track move.
+    void MoveEventsToChannelTracks(const std::vector<CMidiTrack*>& tracksByChannel, CMidiTrack* defaultTrack,
+                                   const CMidiTrack* only = nullptr);
 
     // The range of the note keys: from the first note-on, widened by the later ones up to the first of no
     // length; -1 and -1 without notes.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "midi/HeldChainEnds.h"
 #include "midi/Hint.h"
 #include "midi/Midi.h"
 #include "midi/MidiDrumTrack.h"
@@ -825,8 +826,22 @@ void CMidiTrack::UpdateKeyRange()
 
 void CMidiTrack::MoveEventsToChannelTracks(const std::vector<CMidiTrack*>& tracksByChannel, CMidiTrack* defaultTrack)
 {
-    for (const auto& measure : m_measures)
-        measure->MoveEventsToChannelTracks(tracksByChannel, defaultTrack);
+    // One target track at a time, its chains' note-off markers held: a note tied over many measures arrives piece
+    // by piece, and settling its marker at each piece would walk the chain each time.
+    std::vector<CMidiTrack*> targets(tracksByChannel);
+    targets.push_back(defaultTrack);
+    if (m_part)
+        targets.push_back(m_part->GetFirstTrack());
+    std::vector<CMidiTrack*> distinct;
+    for (CMidiTrack* target : targets) {
+        if (target && target != this && std::find(distinct.begin(), distinct.end(), target) == distinct.end())
+            distinct.push_back(target);
+    }
+    for (CMidiTrack* target : distinct) {
+        CHeldChainEnds held(*target);
+        for (const auto& measure : m_measures)
+            measure->MoveEventsToChannelTracks(tracksByChannel, defaultTrack, target);
+    }
 }
 
 // ---- Division change ----

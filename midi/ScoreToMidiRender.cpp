@@ -32,8 +32,6 @@ namespace {
 
 std::atomic<bool> g_syncOn{false};
 
-constexpr std::uint8_t kDefaultVelocity = 85;
-
 CMidi* MidiOf(const CMidiMeasure* measure)
 {
     CMidiTrack* track = measure ? measure->GetTrack() : nullptr;

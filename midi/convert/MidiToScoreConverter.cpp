@@ -1,6 +1,7 @@
 #include "midi/convert/MidiToScoreConverter.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <vector>
 
 #include "midi/Midi.h"
@@ -42,25 +43,79 @@ std::int32_t ToTicks(std::int64_t value)
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
 }
 
-// The absolute time of the first note that starts in a later measure of the track than `measure` (which starts at
-// `measureStart`), looking only as far as the chord starting at `from` in it sounds; -1 when none starts there.
-std::int64_t NextChordStart(const CMidiMeasure& measure, std::int64_t measureStart, std::int64_t from)
+// For each measure of the track, the index of the next later measure in which a note starts (-1 when none). A
+// held note passes many measures holding only its tied pieces: the chord cut jumps over them in one step.
+std::vector<int> NextStartingMeasures(const CMidiTrack& track)
 {
-    std::int64_t reach = from;
-    for (const CMidiTrackEvent* event : measure.GetEvents()) {
-        if (const auto* note = dynamic_cast<const CMidiNote*>(event); note && note->GetAbsoluteTime() == from)
-            reach = std::max<std::int64_t>(reach, from + note->GetChainLength(0));
+    const int count = track.GetMeasureCount();
+    std::vector<int> next(static_cast<std::size_t>(std::max(count, 0)), -1);
+    int following = -1;
+    for (int m = count - 1; m >= 0; --m) {
+        next[static_cast<std::size_t>(m)] = following;
+        if (!StartingNotes(*track.GetMeasureByIndex(m)).empty())
+            following = m;
     }
-    std::int64_t laterStart = measureStart + measure.GetLengthTicks();
-    for (const CMidiMeasure* later = measure.GetNext(); later && laterStart < reach; later = later->GetNext()) {
-        for (CMidiTrackEvent* event : later->GetEvents()) {
-            if (const CMidiNote* note = FirstPieceNote(event))
-                return note->GetAbsoluteTime() < reach ? note->GetAbsoluteTime() : -1;
-        }
-        laterStart += later->GetLengthTicks();
-    }
-    return -1;
+    return next;
 }
+
+}  // namespace
+
+// What the chord pass keeps while it walks one track, so that the pass stays linear in the measures and pieces
+// even when a note is held over thousands of measures.
+struct CMidiToScoreConverter::TChordPassTrack {
+    explicit TChordPassTrack(const CMidiTrack& t) : track(t), nextStarting(NextStartingMeasures(t)) {}
+
+    // The length from `note` to the end of its tie chain (clamped like the chain's own length). Each piece is
+    // summed once; the pass forgets every entry when it changes a note, so none outlives the piece it describes.
+    std::int64_t ChainLength(const CMidiNote& note)
+    {
+        std::vector<const CMidiDurationEvent*> walked;
+        std::int64_t rest = 0;
+        for (const CMidiDurationEvent* piece = &note; piece; piece = piece->GetNextPiece()) {
+            if (const auto known = remaining.find(piece); known != remaining.end()) {
+                rest = known->second;
+                break;
+            }
+            walked.push_back(piece);
+        }
+        for (auto it = walked.rbegin(); it != walked.rend(); ++it) {
+            rest += (*it)->GetLength();
+            remaining[*it] = rest;
+        }
+        return std::min<std::int64_t>(rest, INT32_MAX);
+    }
+    void Forget() { remaining.clear(); }
+
+    // The absolute time of the first note that starts in a later measure than `measure`, looking only as far as
+    // the chord starting at `from` in it sounds; -1 when none starts there. A measure of the table that no longer
+    // holds a starting note is passed over.
+    std::int64_t NextChordStart(const CMidiMeasure& measure, std::int64_t from)
+    {
+        std::int64_t reach = from;
+        for (const CMidiTrackEvent* event : measure.GetEvents()) {
+            if (const auto* note = dynamic_cast<const CMidiNote*>(event); note && note->GetAbsoluteTime() == from)
+                reach = std::max<std::int64_t>(reach, from + ChainLength(*note));
+        }
+        const int index = track.IndexOfMeasure(&measure);
+        if (index < 0 || static_cast<std::size_t>(index) >= nextStarting.size())
+            return -1;
+        for (int later = nextStarting[static_cast<std::size_t>(index)];
+             later >= 0 && later < track.GetMeasureCount(); later = nextStarting[static_cast<std::size_t>(later)]) {
+            const std::vector<const CMidiNote*> starting = StartingNotes(*track.GetMeasureByIndex(later));
+            if (starting.empty())
+                continue;
+            const std::int64_t start = starting.front()->GetAbsoluteTime();
+            return start < reach ? start : -1;
+        }
+        return -1;
+    }
+
+    const CMidiTrack& track;
+    const std::vector<int> nextStarting;
+    std::unordered_map<const CMidiDurationEvent*, std::int64_t> remaining;
+};
+
+namespace {
 
 }  // namespace
 
@@ -309,13 +364,14 @@ void CMidiToScoreConverter::ApplyToAllParts(CMidi& midi, bool equalise) const
         CMidiPart* part = midi.GetPart(p);
         for (int t = 0; t < part->GetTrackCount(); ++t) {
             CMidiTrack* track = part->GetTrack(t);
+            TChordPassTrack pass(*track);
             for (int m = 0; m < track->GetMeasureCount(); ++m)
-                ApplyToMeasure(*track->GetMeasureByIndex(m), equalise);
+                ApplyToMeasure(pass, *track->GetMeasureByIndex(m), equalise);
         }
     }
 }
 
-void CMidiToScoreConverter::ApplyToMeasure(CMidiMeasure& measure, bool equalise) const
+void CMidiToScoreConverter::ApplyToMeasure(TChordPassTrack& pass, CMidiMeasure& measure, bool equalise) const
 {
     // Notes tied from a note of this measure are parts of it; a piece continued from an earlier measure counts.
     std::vector<CMidiNote*> notes;
@@ -331,7 +387,7 @@ void CMidiToScoreConverter::ApplyToMeasure(CMidiMeasure& measure, bool equalise)
         std::int64_t sum = 0;
         std::int64_t shortest = INT32_MAX;
         for (const CMidiNote* note : chord) {
-            const std::int64_t length = note->GetChainLength(0);
+            const std::int64_t length = pass.ChainLength(*note);
             reach = std::max(reach, length);
             shortest = std::min(shortest, length);
             sum += length;
@@ -345,8 +401,10 @@ void CMidiToScoreConverter::ApplyToMeasure(CMidiMeasure& measure, bool equalise)
                 if (!Takes(*note)) {
                     kept.push_back(note);
                 } else if (common <= 0) {
+                    pass.Forget();
                     DeleteNote(*note);
                 } else {
+                    pass.Forget();
                     SetNoteLength(*note, ToTicks(common));
                     kept.push_back(note);
                 }
@@ -358,8 +416,10 @@ void CMidiToScoreConverter::ApplyToMeasure(CMidiMeasure& measure, bool equalise)
             // Cutting only shortens: a note of the chord that already ends before the next start keeps its length.
             const std::int32_t cut = ToTicks(nextStart - start);
             for (CMidiNote* note : chord) {
-                if (Takes(*note) && note->GetChainLength(0) > cut)
+                if (Takes(*note) && pass.ChainLength(*note) > cut) {
+                    pass.Forget();
                     SetNoteLength(*note, cut);
+                }
             }
         }
     };
@@ -376,7 +436,7 @@ void CMidiToScoreConverter::ApplyToMeasure(CMidiMeasure& measure, bool equalise)
         // The last chord is cut where the next chord starts in a later measure: one voice holds one chord at a
         // time, over the barline as within the measure.
         const std::int64_t measureStart = chord.front()->GetAbsoluteTime() - chord.front()->GetStart();
-        const std::int64_t next = NextChordStart(measure, measureStart, chord.front()->GetAbsoluteTime());
+        const std::int64_t next = pass.NextChordStart(measure, chord.front()->GetAbsoluteTime());
         settle(chord, next >= 0, next >= 0 ? ToTicks(next - measureStart) : 0);
     }
     measure.SortEvents();

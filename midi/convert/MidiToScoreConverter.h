@@ -29,7 +29,6 @@ public:
     // The single-voice chord pass over every measure of every track of every part: notes starting together get
     // one length (with `equalise`) and a chord is cut where the next one starts.
     void ApplyToAllParts(CMidi& midi, bool equalise) const;
-    void ApplyToMeasure(CMidiMeasure& measure, bool equalise) const;
 
     // The notes of the measure that belong to recognised tuplet groups (two in the time of three) on grid `g`.
     std::set<const CMidiNote*> FindTupletNotes(const CMidiMeasure& measure, std::int32_t g) const;
@@ -47,6 +46,9 @@ public:
 
 private:
     void QuantizeAllParts(CMidi& midi, std::int32_t a, std::int32_t b, bool byDuration) const;
+    struct TChordPassTrack;
+    // The chord pass over one measure of the track `pass` walks.
+    void ApplyToMeasure(TChordPassTrack& pass, CMidiMeasure& measure, bool equalise) const;
     bool IsNear(std::int64_t value, std::int32_t x) const;
     bool Takes(const CMidiTrackEvent& event) const;
     void PlaceNote(CMidiNote& note, std::int32_t tick, std::int32_t length) const;
