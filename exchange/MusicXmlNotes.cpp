@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr std::int32_t kOwnStaff = 0x80000;
+[[maybe_unused]] constexpr std::int32_t kOwnStaff = 0x80000;
 constexpr std::int32_t kStaffBelow = 0x10000;
 constexpr std::int32_t kStaffAbove = 0x200000;
 

@@ -8,7 +8,7 @@ class CParlivento4Doc;
 class QWidget;
 namespace platform {
 class Document;
-class CmdUI;
+struct CmdUI;
 }  // namespace platform
 
 // The frames of the MIDI views and the document's ways to them.

@@ -39,6 +39,7 @@ public:
     int GetController() const override { return kController; }
     int GetEventValue(int index) const override;
     void SetValueWithUndo(COperationTransaction&, int) override {}
+    using CLongChunkEnd::GetEventTime;
     std::int32_t GetEventTime(int) const override { return GetTime(); }
     // The step follows its event to the measure and position of the new time, with undo.
     void MoveEvent(COperationTransaction& transaction, CMidiSystem* system, std::int32_t time) override;

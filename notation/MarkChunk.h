@@ -38,5 +38,5 @@ public:
 
 protected:
     // The palette tools that insert this kind (and act on it in insertion mode).
-    virtual bool IsOwnTool(std::int32_t toolId) const = 0;
+    bool IsOwnTool(std::int32_t toolId) const override = 0;
 };

@@ -26,7 +26,7 @@ namespace {
 // The rows of the pending-link tables that the record readers of the grid fill.
 constexpr std::size_t kStaffRowPart = 0;
 constexpr std::size_t kStaffRowMeasures = 1;
-constexpr std::size_t kSystemRowMeasures = 0;
+[[maybe_unused]] constexpr std::size_t kSystemRowMeasures = 0;
 constexpr std::size_t kSystemRowPart = 1;
 constexpr std::size_t kSystemRowBarlines = 2;
 constexpr std::size_t kMeasureRowSystem = 0;

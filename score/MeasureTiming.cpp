@@ -31,7 +31,6 @@
 namespace {
 constexpr std::uint32_t kRestTag = MakeTag("rest");
 constexpr std::uint32_t kClefTag = MakeTag("clef");
-constexpr std::int32_t kWholeNote = 172032;
 // "Sound grace notes": 0 on the beat, 1 before the beat (the default).
 constexpr std::int32_t kGraceSetting = 8320;
 // A voice may miss the expected length by this much (truncated tuplets) without being an error.
