@@ -176,6 +176,11 @@ void CArpeggioChunk::SetLinkAbove(CArpeggioChunk* above, bool bothSides)
     RecomputeMidi();
 }
 
+bool CArpeggioChunk::Covers(std::int32_t p) const
+{
+    return (p >= m_bottom || m_below) && (p <= m_top || m_above);
+}
+
 void CArpeggioChunk::RecomputeMidi()
 {
     if (!m_midi)
@@ -186,10 +191,7 @@ void CArpeggioChunk::RecomputeMidi()
     if (plays) {
         for (const CArpeggioChunk* member = this; member; member = member->m_below) {
             ForEachNote(member->m_event, [&](const CNoteChunk* note) {
-                const std::int32_t p = note->GetPosition();
-                const bool fromBottom = p >= member->m_bottom || member->m_below;
-                const bool toTop = p <= member->m_top || member->m_above;
-                if (fromBottom && toTop)
+                if (member->Covers(note->GetPosition()))
                     m_midi->AddMidiNote(dynamic_cast<CMidiNote*>(note->GetMidiPartner()));
             });
         }

@@ -36,6 +36,9 @@ public:
     // Leaves the event; deleted when asked, else the caller owns it from now on.
     void DetachFromEvent(bool del);
     void SetRange(std::int32_t top, std::int32_t bottom);
+    // Whether a note at staff position `p` of the event lies in the range; the range is open upward when an
+    // arpeggio of the chain lies above, downward when one lies below.
+    bool Covers(std::int32_t p) const;
     // Stores the spread on the whole chain and rebuilds the timing.
     void SetSpread(std::uint8_t spread);
     // With `bothSides` the neighbour's link back is kept in step (and the old neighbour's cleared).

@@ -332,7 +332,11 @@ std::pair<std::int64_t, std::int64_t> KeyOf(const CVerticalEventChunk* event)
 }
 }  // namespace
 
-CNoteChunk* CNoteChunk::GetTieCandidate() const
+// The next note at this note's place for a tie: for the stem's own voice, then voices 0 to 3, the note at this
+// position in the next chord of that voice; the earliest found, by system and position. A note tied to already
+// counts only with `takeTied`. At most two systems later, and exactly two systems later only up to this note's
+// position.
+CNoteChunk* CNoteChunk::FindTieCandidate(bool takeTied) const
 {
     const CVerticalEventChunk* event = GetOwnerEvent();
     if (!event)
@@ -353,11 +357,34 @@ CNoteChunk* CNoteChunk::GetTieCandidate() const
             bestKey = key;
         }
     }
-    if (!best || best->m_tieIn)
+    if (!best || (best->m_tieIn && !takeTied))
         return nullptr;
-    // At most two systems later, and exactly two systems later only up to this note's position.
     const auto own = KeyOf(event);
     return bestKey <= std::make_pair(own.first + 2, own.second) ? best : nullptr;
+}
+
+CNoteChunk* CNoteChunk::GetTieCandidate() const
+{
+    return FindTieCandidate(false);
+}
+
+CNoteChunk* CNoteChunk::GetTieCandidateEvenIfTied() const
+{
+    return FindTieCandidate(true);
+}
+
+CNoteChunk* CNoteChunk::GetPrevTieCandidate() const
+{
+    const CVerticalEventChunk* event = GetOwnerEvent();
+    const CVerticalEventChunk* previous = event ? event->GetNeighbourEvent(false, false) : nullptr;
+    if (!previous)
+        return nullptr;
+    for (int voice = 0; voice < CVerticalEventChunk::kVoiceSlots; ++voice) {
+        const auto* stem = dynamic_cast<const CStemChunk*>(previous->GetVoiceChunk(voice));
+        if (CNoteChunk* note = stem ? stem->FindNoteAtPosition(m_word) : nullptr)
+            return note->m_tieOut ? nullptr : note;
+    }
+    return nullptr;
 }
 
 CNoteChunk* CNoteChunk::GetGlissCandidate() const

@@ -45,6 +45,7 @@ public:
     std::int32_t GetStepIndex() const { return m_stepIndex; }
     std::int32_t GetKeyAlteration() const { return m_keyAlteration; }
     const CChunkRef& GetSourceRect() const { return m_source; }
+    void SetSourceRect(const CChunkRef& source) { m_source = source; }
     // x of the accidental's right edge from the event's x, in quarters of a head width (the column grid sets it).
     std::int32_t GetAccidentalOffset() const { return m_accidentalOffset; }
     void SetAccidentalOffset(std::int32_t offset) { m_accidentalOffset = offset; }
@@ -71,13 +72,20 @@ public:
     // own accidentals). Step arithmetic uses floor division and modulo and the octave is held in 0..10, so a very
     // low note never indexes a table with a negative number.
     int GetMidiPitch(std::int32_t word, std::uint8_t override) const;
-    int GetPitch() const { return GetMidiPitch(m_word, 0); }
+    // The sounding pitch: that of the first note of the note's tie chain (the accidental in force where the chain
+    // starts carries over the ties), or of this note alone when `keep`.
+    int GetPitch(bool keep = true) const;
     // Auditions the note through the installed note preview (NotePreview.h): its pitch at velocity 85 for half
     // its duration; nothing sounds while no preview is installed.
     void PreviewPitch() const;
     // Spells the pitch in the measure's key and stores position and accidental with undo; `letter` (0 C .. 6 B)
     // asks for that letter instead of the key's choice where it lies within a sharp or flat of the pitch.
     void SetPitchWithUndo(int pitch, COperationTransaction& transaction, int letter = -1);
+    // The note and every note tied to it take `pitch`; the other notes of the measures the tie chain reaches keep
+    // sounding as they did (they are spelled again where the changed accidentals would alter them).
+    void SetPitchWithTiesWithUndo(int pitch, COperationTransaction& transaction);
+    // Whether the owner event has an arpeggio whose range covers the note.
+    bool IsInArpeggioRange() const;
     // The stored step index and key alteration, recomputed from the clef and the event's alterations.
     void UpdateStepIndex();
     void UpdateKeyAlteration();
@@ -85,6 +93,11 @@ public:
     // The next note at this position in the same voice (or any voice) within two systems; null when none or when
     // it already has an incoming tie.
     CNoteChunk* GetTieCandidate() const;
+    // The same, also answering a next note that is tied to already (a repaired tie takes it over).
+    CNoteChunk* GetTieCandidateEvenIfTied() const;
+    // The note at this position in a chord of the event just before this note's event (voices 0 to 3 in turn,
+    // across the barline); null when none, or when that note is tied onward already.
+    CNoteChunk* GetPrevTieCandidate() const;
     CTieChunkData* GetTieIn() const { return m_tieIn; }
     CTieChunkData* GetTieOut() const { return m_tieOut; }
     // Stores the tie data object ending (in) or starting (out) at the note; the tie calls it when it takes or
@@ -152,6 +165,8 @@ public:
     void WriteBody(CEnfWriter& writer, int mode) const override;
 
 private:
+    CNoteChunk* FindTieCandidate(bool takeTied) const;
+
     CStemChunk* m_stem = nullptr;  // not owned: the owner
     std::int32_t m_word;
     bool m_left = true;

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "notation/Alterations.h"
@@ -79,6 +80,19 @@ public:
     void ResortNotes();
     CNoteChunk* GetNextNote(const CNoteChunk* note) const;
     CNoteChunk* FindNoteAtPosition(std::int32_t word) const;
+    // The first note sounding the MIDI pitch (a tied note sounds as its chain's first note); null when none.
+    CNoteChunk* GetNoteAt(int pitch) const;
+    // Appends every note with its sounding pitch.
+    void CollectNotePitches(std::vector<std::pair<CNoteChunk*, int>>& list) const;
+    // From the highest (lowest) note down (up), the first that the owner event's arpeggio covers; null when none.
+    CNoteChunk* GetTopArpeggioNote() const;
+    CNoteChunk* GetBottomArpeggioNote() const;
+    // Among the notes recognition placed (with a source rectangle w wide and h high): the one nearest to the point
+    // in page pixels, looking up to 3 w beside the rectangle (right of it with side 0, left with side 1) and within
+    // [top - h, bottom + h / 2] (up 0) or [top - h / 2, bottom + h] (up 1). The squared distance to the
+    // rectangle's centre, the vertical part doubled on the side away from `up`, must be below 25 (w² + h²) and
+    // below `best`, which then takes it. Null when no note qualifies.
+    CNoteChunk* FindNoteNearSourcePoint(std::int32_t x, std::int32_t y, int side, int up, std::int64_t& best) const;
     std::int32_t GetHighestWord() const override { return m_highest; }
     std::int32_t GetLowestWord() const override { return m_lowest; }
     std::int32_t GetMiddleWord() const { return (m_lowest + m_highest) / 2; }
@@ -185,6 +199,11 @@ public:
     // Some note could be tied onward / some note is tied onward.
     bool HasTieCandidate() const;
     bool HasTie() const;
+    // After the chord moved: a tie that no longer joins a note to the next one at its place moves its far end to
+    // the note that now follows (or precedes) it, or is deleted when there is none; then the chords that gained a
+    // tie, and this one when it ties onward, tie whatever else they can. Runs inside the caller's open step (the
+    // move of the chord).
+    void RepairTiesWithUndo(COperationTransaction& transaction);
     // Splits an even chord into two voices: the lower half of the notes moves to a new stem in a free slot.
     void SplitVoicesWithUndo(COperationTransaction& transaction);
     // Moves every note by `steps` and `staves` (positive downward), except a note whose tie chain has a selected

@@ -97,6 +97,53 @@ void CStemChunk::DeleteTiesWithUndo(COperationTransaction& transaction)
     transaction.End();
 }
 
+namespace {
+
+// A tie still in place joins a note to the next note at its place.
+bool JoinsNeighbours(const CTieChunkData& tie)
+{
+    return tie.IsInUse() && tie.GetBeginNote()->GetTieCandidateEvenIfTied() == tie.GetEndNote();
+}
+
+}  // namespace
+
+void CStemChunk::RepairTiesWithUndo(COperationTransaction& transaction)
+{
+    std::vector<CStemChunk*> gained;
+    for (CNoteChunk* note : NotesOf(*this)) {
+        if (CTieChunkData* in = note->GetTieIn(); in && !JoinsNeighbours(*in)) {
+            CNoteChunk* previous = note->GetPrevTieCandidate();
+            if (previous && in->GetBeginNote() != previous) {
+                if (CNoteChunk* old = in->GetBeginNote())
+                    transaction.Add(std::make_unique<COpLongChunkDeassociate>(in, old));
+                // The end note stays; the freed begin anchor takes the note before.
+                transaction.Add(std::make_unique<COpLongChunkAssociate>(in, previous));
+                gained.push_back(previous->GetStem());
+            } else if (!previous) {
+                in->DeleteWithUndo(transaction);
+            }
+        }
+        if (CTieChunkData* out = note->GetTieOut(); out && !JoinsNeighbours(*out)) {
+            CNoteChunk* next = note->GetTieCandidateEvenIfTied();
+            if (next && out->GetEndNote() != next) {
+                if (CTieChunkData* taken = next->GetTieIn())
+                    taken->DeleteWithUndo(transaction);
+                if (CNoteChunk* old = out->GetEndNote())
+                    transaction.Add(std::make_unique<COpLongChunkDeassociate>(out, old));
+                transaction.Add(std::make_unique<COpLongChunkAssociate>(out, next));
+            } else if (!next) {
+                out->DeleteWithUndo(transaction);
+            }
+        }
+    }
+    if (HasTie())
+        gained.push_back(this);
+    for (CStemChunk* stem : gained) {
+        if (stem)
+            stem->TieAllWithUndo(transaction, false);
+    }
+}
+
 bool CStemChunk::HasTieCandidate() const
 {
     for (int n = 0; n < GetNoteCount(); ++n)

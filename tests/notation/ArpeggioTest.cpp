@@ -1,9 +1,14 @@
 // Arpeggios: chains over several staves, their record, the spread of their MIDI twin and the edits with undo.
 
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "midi/MidiArpeggio.h"
 #include "notation/ArpeggioChunk.h"
+#include "notation/NoteChunk.h"
+#include "notation/StemChunk.h"
+#include "notation/VerticalEventChunk.h"
 #include "tests/notation/MeasureChunkStates.h"
 #include "undo/ArpeggioOperations.h"
 
@@ -105,6 +110,36 @@ TEST_F(Arpeggios, DraggingTheTopBelowTheBottomMovesTheBottom)
     CheckChunkSteps(doc, [&] { chain[0]->MoveHandle(handle, 0, handle.y, &doc.Transaction()); });
     EXPECT_EQ(chain[0]->GetTop(), kOwn | 0x7FFE);
     EXPECT_EQ(chain[0]->GetBottom(), kOwn | 0x7FFE);
+}
+
+// A note lies in its event's arpeggio when the range covers it; the range is open toward a linked neighbour. The
+// outer notes an arpeggio covers are found from the top and from the bottom of the chord.
+TEST_F(Arpeggios, TheOuterNotesInTheRangeAreFoundFromEitherEnd)
+{
+    const auto chord = [this](int staff, std::vector<std::int32_t> steps) {
+        auto* stem = new CStemChunk(doc.NewId(), 4, 0);
+        EXPECT_TRUE(events[staff]->AddVoiceChunk(stem, 0));
+        for (std::int32_t step : steps)
+            stem->AddNote(doc.NewId(), kOwn | step);
+        return stem;
+    };
+    // The top member covers 0x8000..0x8008 and everything below (a member is linked under it).
+    CStemChunk* top = chord(0, {0x7FFE, 0x8004, 0x800A});
+    EXPECT_EQ(top->GetTopArpeggioNote(), top->GetNote(1));
+    EXPECT_EQ(top->GetBottomArpeggioNote(), top->GetNote(0));
+    EXPECT_FALSE(top->GetNote(2)->IsInArpeggioRange());
+    // The bottom member covers 0x8002 and everything above.
+    CStemChunk* bottom = chord(2, {0x8001, 0x8003, 0x8010});
+    EXPECT_EQ(bottom->GetTopArpeggioNote(), bottom->GetNote(2));
+    EXPECT_EQ(bottom->GetBottomArpeggioNote(), bottom->GetNote(1));
+    EXPECT_FALSE(bottom->GetNote(0)->IsInArpeggioRange());
+    // Without an arpeggio no note is covered.
+    CVerticalEventChunk* plain = doc.AddEvent(1, 8000, 0);
+    auto* stem = new CStemChunk(doc.NewId(), 4, 0);
+    ASSERT_TRUE(plain->AddVoiceChunk(stem, 0));
+    stem->AddNote(doc.NewId(), kOwn | 0x8004);
+    EXPECT_EQ(stem->GetTopArpeggioNote(), nullptr);
+    EXPECT_EQ(stem->GetBottomArpeggioNote(), nullptr);
 }
 
 TEST(ArpeggioSpread, NoSpreadPlaysTheChordAtOnceAndFullSpreadUsesTheWholeDuration)

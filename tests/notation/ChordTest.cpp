@@ -1,3 +1,5 @@
+#include <cstdint>
+
 #include <gtest/gtest.h>
 
 #include "notation/DurationChunkFactory.h"
@@ -652,6 +654,42 @@ TEST(Stem, ChordsOfOppositeStemsShareHeadsWhenTheirValuesAgree)
 }
 
 // Every voice of a loaded event takes its own children along: a stem read back keeps its notes.
+// The note recognition placed nearest to a point: beside the head on the asked side (up to three head widths),
+// within the height band of the stem direction, nearer than five head diagonals and than the best so far; the
+// vertical distance counts twice on the side away from the stem direction. Notes without a source are passed by.
+TEST(Stem, TheNoteNearestToAPointOfThePageIsFoundAmongThePlacedHeads)
+{
+    ChordDocument doc;
+    CStemChunk* stem = doc.AddStem(doc.event, 0, 4, {32768, 32772, 32776});
+    CChunkRef high;
+    high.CopyWithTag(0, 100, 200, 110, 208);
+    CChunkRef low;
+    low.CopyWithTag(0, 100, 220, 110, 228);
+    stem->GetNote(2)->SetSourceRect(high);
+    stem->GetNote(1)->SetSourceRect(low);  // the lowest note has no source
+    const struct {
+        std::int32_t x, y;
+        int side, up;
+        std::int64_t best;
+        int note;  // -1: none
+        std::int64_t distance;
+    } cases[] = {
+        {115, 204, 0, 0, INT64_MAX, 2, 100},   // right of the high head
+        {95, 204, 0, 0, INT64_MAX, -1, 0},     // left of it, looking right
+        {95, 204, 1, 0, INT64_MAX, 2, 100},    // looking left
+        {141, 204, 0, 0, INT64_MAX, -1, 0},    // more than three widths away
+        {105, 214, 0, 0, INT64_MAX, 1, 400},   // above the low head: twice as far with the stem up
+        {105, 214, 0, 1, INT64_MAX, 2, 400},   // below the high head: twice as far with the stem down
+        {115, 204, 0, 0, 50, -1, 0},           // not nearer than the best so far
+    };
+    for (const auto& c : cases) {
+        std::int64_t best = c.best;
+        CNoteChunk* found = stem->FindNoteNearSourcePoint(c.x, c.y, c.side, c.up, best);
+        EXPECT_EQ(found, c.note < 0 ? nullptr : stem->GetNote(c.note)) << c.x << ',' << c.y;
+        EXPECT_EQ(best, c.note < 0 ? c.best : c.distance) << c.x << ',' << c.y;
+    }
+}
+
 TEST(Stem, AChordSavedInAScoreAndReadBackKeepsItsNotes)
 {
     ChordDocument doc;

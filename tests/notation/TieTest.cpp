@@ -2,6 +2,9 @@
 // slurs and ties read back from a saved score.
 
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -596,6 +599,113 @@ TEST_F(Tie, ATieClosingAChainIntoARingIsRefused)
     EXPECT_EQ(doc.Stack().GetUndoCount(), steps);
     EXPECT_EQ(doc.Staff().GetSpanningCount(), spanning);
     EXPECT_EQ(c->GetTieOut(), nullptr);
+}
+
+// The note before, for a tie, is the note at the same place in a chord of the event just before (any voice, across
+// the barline); none when that note is tied onward already or when the event before has no note there.
+TEST(PrevTieCandidate, IsTheNoteAtTheSamePlaceInTheEventJustBefore)
+{
+    ArcDocument doc(1, 3);
+    CNoteChunk* first = doc.AddChord(0, 20000, {kStep})->GetNote(0);
+    CStemChunk* second = doc.AddChord(1, 4000, {kStep, 32774}, 2);  // another voice, next measure
+    CNoteChunk* third = doc.AddChord(1, 8000, {32774})->GetNote(0);
+    CNoteChunk* fourth = doc.AddChord(1, 12000, {kStep})->GetNote(0);
+    EXPECT_EQ(second->GetNote(0)->GetPrevTieCandidate(), first);
+    EXPECT_EQ(third->GetPrevTieCandidate(), second->GetNote(1));
+    EXPECT_EQ(fourth->GetPrevTieCandidate(), nullptr);
+    doc.AddTie(first, second->GetNote(0));
+    EXPECT_EQ(second->GetNote(0)->GetPrevTieCandidate(), nullptr);
+}
+
+// After a chord's neighbours changed, a tie that no longer joins neighbours moves its far end: the tie out of the
+// chord to the note that now follows, the tie into it from the note that now precedes (whose chord then ties what
+// else it can); a tie with no note left at its place is deleted. Each repair is undone and redone whole.
+TEST_F(Tie, RepairingTiesMovesThemToTheNewNeighboursOrDeletesThem)
+{
+    ArcDocument grid(1, 4);
+    CStemChunk* a = grid.AddChord(0, 4000, {kStep, 32774});
+    CStemChunk* b = grid.AddChord(1, 4000, {kStep, 32774});
+    CTieChunkData* tie = grid.AddTie(a->GetNote(0), b->GetNote(0));
+    CStemChunk* between = grid.AddChord(0, 8000, {kStep, 32774});  // comes between the tied notes
+
+    grid.CheckArcUndoRedo([&] { a->RepairTiesWithUndo(grid.Transaction()); });
+    EXPECT_EQ(a->GetNote(0)->GetTieOut(), tie);
+    EXPECT_EQ(a->GetNote(0)->GetTiedToNote(), between->GetNote(0));
+    EXPECT_EQ(b->GetNote(0)->GetTieIn(), nullptr);
+    EXPECT_EQ(a->GetNote(1)->GetTiedToNote(), between->GetNote(1));  // the chord ties onward: tie all
+    ASSERT_TRUE(grid.Stack().Undo());
+    EXPECT_EQ(a->GetNote(0)->GetTiedToNote(), b->GetNote(0));
+    EXPECT_EQ(a->GetNote(1)->GetTieOut(), nullptr);
+
+    grid.CheckArcUndoRedo([&] { b->RepairTiesWithUndo(grid.Transaction()); });
+    EXPECT_EQ(b->GetNote(0)->GetTiedFromNote(), between->GetNote(0));
+    EXPECT_EQ(a->GetNote(0)->GetTieOut(), nullptr);
+    EXPECT_EQ(between->GetNote(1)->GetTiedToNote(), b->GetNote(1));  // the chord before ties what it can
+    ASSERT_TRUE(grid.Stack().Undo());
+    EXPECT_EQ(b->GetNote(0)->GetTiedFromNote(), a->GetNote(0));
+
+    // Nothing follows at the place of a tie to a far note: the tie goes.
+    CNoteChunk* lone = grid.AddChord(0, 2000, {32778})->GetNote(0);
+    CNoteChunk* far = grid.AddChord(3, 4000, {32778})->GetNote(0);
+    grid.AddTie(lone, far);
+    grid.CheckArcUndoRedo([&] { lone->GetStem()->RepairTiesWithUndo(grid.Transaction()); });
+    EXPECT_EQ(lone->GetTieOut(), nullptr);
+    EXPECT_EQ(far->GetTieIn(), nullptr);
+    // Ties that join neighbours again are left alone by a second repair.
+    const auto repair = [&] {
+        grid.Transaction().Begin(44000);
+        a->RepairTiesWithUndo(grid.Transaction());
+        grid.Transaction().End();
+        return grid.Arcs();
+    };
+    const std::string repaired = repair();
+    EXPECT_EQ(a->GetNote(0)->GetTiedToNote(), between->GetNote(0));
+    EXPECT_EQ(repair(), repaired);
+}
+
+// A tied note sounds as its chain's first note. Changing the first note's pitch carries the tied notes along; a
+// later note of the measure that the new accidental would alter is spelled again so that it keeps sounding as it
+// did, and the next measure is not touched. One step undoes it all.
+TEST(PitchWithTies, TheTiedNotesFollowAndTheOthersKeepSounding)
+{
+    constexpr std::int32_t kF = 32769;  // F on the first space of the treble staff
+    ArcDocument doc(1, 3);
+    doc.AddClef(0, 0, CClefChunk::kTreble);
+    doc.AddClef(1, 0, CClefChunk::kTreble);
+    CNoteChunk* x = doc.AddChord(0, 8000, {kF})->GetNote(0);
+    CNoteChunk* y = doc.AddChord(0, 12000, {kF})->GetNote(0);
+    CNoteChunk* later = doc.AddChord(0, 16000, {kF})->GetNote(0);
+    CNoteChunk* z = doc.AddChord(1, 4000, {kF})->GetNote(0);
+    CNoteChunk* w = doc.AddChord(1, 8000, {kF})->GetNote(0);
+    doc.AddTie(x, y);
+    doc.AddTie(y, z);
+    doc.At(0).UpdateAccidentals();
+    doc.At(1).UpdateAccidentals();
+    EXPECT_EQ(z->GetStem()->GetNoteAt(65), z);
+    EXPECT_EQ(z->GetStem()->GetNoteAt(66), nullptr);
+
+    doc.Transaction().Begin(44000);
+    y->SetPitchWithTiesWithUndo(66, doc.Transaction());
+    doc.Transaction().End();
+    doc.At(0).UpdateAccidentals();
+    doc.At(1).UpdateAccidentals();
+    EXPECT_EQ(x->GetAccidental(), CNoteChunk::kSharp) << "the chain's first note carries the accidental";
+    for (const CNoteChunk* tied : {x, y, z})
+        EXPECT_EQ(tied->GetPitch(false), 66);
+    EXPECT_EQ(later->GetAccidental(), CNoteChunk::kNatural);
+    EXPECT_EQ(later->GetPitch(), 65);
+    EXPECT_EQ(w->GetAccidental(), CNoteChunk::kNone);
+    EXPECT_EQ(w->GetPitch(), 65);
+    EXPECT_EQ(z->GetStem()->GetNoteAt(66), z);
+    std::vector<std::pair<CNoteChunk*, int>> pitches;
+    y->GetStem()->CollectNotePitches(pitches);
+    EXPECT_EQ(pitches, (std::vector<std::pair<CNoteChunk*, int>>{{y, 66}}));
+
+    ASSERT_TRUE(doc.Stack().Undo());
+    doc.At(0).UpdateAccidentals();
+    EXPECT_EQ(x->GetAccidental(), CNoteChunk::kNone);
+    EXPECT_EQ(later->GetAccidental(), CNoteChunk::kNone);
+    EXPECT_EQ(z->GetPitch(false), 65);
 }
 
 // The glissando candidate is the note of the same index in the next chord of the voice, across measures; a note
