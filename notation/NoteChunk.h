@@ -45,6 +45,7 @@ public:
     std::int32_t GetStepIndex() const { return m_stepIndex; }
     std::int32_t GetKeyAlteration() const { return m_keyAlteration; }
     const CChunkRef& GetSourceRect() const { return m_source; }
+    void SetSourceRect(const CChunkRef& ref) { m_source = ref; }
     // x of the accidental's right edge from the event's x, in quarters of a head width (the column grid sets it).
     std::int32_t GetAccidentalOffset() const { return m_accidentalOffset; }
     void SetAccidentalOffset(std::int32_t offset) { m_accidentalOffset = offset; }
