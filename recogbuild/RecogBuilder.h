@@ -203,6 +203,14 @@ private:
     std::int32_t PageSystemLeft(int k) const;
     void RaiseLeadingSpace(const CMeasure* measure, std::int32_t end);
     CChunkRef SourceRect(const TShortRect& rect) const;
+    // The measures of cursor k's staff at a1 and a2 page units and the places of the two points in them.
+    struct TMeasureSpan {
+        CMeasure* first = nullptr;
+        CMeasure* last = nullptr;
+        std::int32_t firstPlace = 0;
+        std::int32_t lastPlace = 0;
+    };
+    bool MeasuresAt(int k, std::int32_t a1, std::int32_t a2, TMeasureSpan& span) const;
     // The note of a measure nearest to `x` page units whose head lies within a staff space of y.
     CNoteChunk* FindNoteNear(const CMeasure* measure, int k, TRecogPoint point) const;
     // The index in the grid after the last column of page system g.

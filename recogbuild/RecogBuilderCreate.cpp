@@ -276,25 +276,33 @@ CJumpChunk* CRecogBuilder::CreateJump(int k, const TShortRect& rect, int kind)
     return barline->AddJump(std::make_unique<CJumpChunk>(id, kind));
 }
 
-CTupletChunkData* CRecogBuilder::CreateTuplet(int k, const TShortRect& rect)
+bool CRecogBuilder::MeasuresAt(int k, std::int32_t a1, std::int32_t a2, TMeasureSpan& span) const
 {
-    if (!m_insertMode)
-        return nullptr;
     std::int32_t o1 = 0;
     std::int32_t o2 = 0;
-    CMeasure* first = GetMeasureAt(k, ToUnits(rect.left), o1);
-    CMeasure* second = GetMeasureAt(k, ToUnits(rect.right), o2);
-    if (!first || !second)
+    span.first = GetMeasureAt(k, a1, o1);
+    span.last = GetMeasureAt(k, a2, o2);
+    if (!span.first || !span.last)
+        return false;
+    span.firstPlace = MeasurePlace(*span.first, o1);
+    span.lastPlace = MeasurePlace(*span.last, o2);
+    return true;
+}
+
+CTupletChunkData* CRecogBuilder::CreateTuplet(int k, const TShortRect& rect)
+{
+    TMeasureSpan span;
+    if (!m_insertMode || !MeasuresAt(k, ToUnits(rect.left), ToUnits(rect.right), span))
         return nullptr;
-    std::int32_t p1 = MeasurePlace(*first, o1);
-    std::int32_t p2 = MeasurePlace(*second, o2);
-    CMeasure* measure = first;
-    if (first != second) {
+    std::int32_t p1 = span.firstPlace;
+    std::int32_t p2 = span.lastPlace;
+    CMeasure* measure = span.first;
+    if (span.first != span.last) {
         // Across a barline the bracket stays in the measure that holds the larger share of it.
         if (p2 < kFullPlace - p1) {
             p2 = kFullPlace - 1;
         } else {
-            measure = second;
+            measure = span.last;
             p1 = 1;
         }
     }
@@ -352,14 +360,12 @@ bool CRecogBuilder::CreateTie(int k, TRecogPoint a, TRecogPoint b, const TShortR
     const int sp = (entry->rect.bottom - entry->rect.top) / 4;
     if (std::abs(a.y - b.y) > 3 * sp || box.bottom - box.top > 5 * sp)
         return false;
-    std::int32_t oa = 0;
-    std::int32_t ob = 0;
-    CMeasure* startMeasure = GetMeasureAt(k, ToUnits(a.x), oa);
-    CMeasure* endMeasure = GetMeasureAt(k, ToUnits(b.x), ob);
-    if (!startMeasure || !endMeasure)
+    TMeasureSpan span;
+    if (!MeasuresAt(k, ToUnits(a.x), ToUnits(b.x), span))
         return false;
+    CMeasure* startMeasure = span.first;
     CNoteChunk* start = FindNoteNear(startMeasure, k, a);
-    CNoteChunk* end = FindNoteNear(endMeasure, k, b);
+    CNoteChunk* end = FindNoteNear(span.last, k, b);
     if (start && start->GetTieOut())
         start = nullptr;
     if (end && end->GetTieIn())
@@ -486,14 +492,12 @@ CSlurChunkData* CRecogBuilder::CreateSlur(int k, TRecogPoint a, TRecogPoint b, c
     const std::int32_t startX = ToUnits(a.x - sp);
     const std::int32_t endX = ToUnits(b.x + sp / 4);
     const std::int32_t middle = ToUnits((box.left + box.right) / 2);
-    std::int32_t o1 = 0;
-    std::int32_t o2 = 0;
-    CMeasure* first = GetMeasureAt(k, startX, o1);
-    CMeasure* last = GetMeasureAt(k, endX, o2);
-    if (!first || !last)
+    TMeasureSpan span;
+    if (!MeasuresAt(k, startX, endX, span))
         return nullptr;
-    CSlurChunkData* slur = CreateSlurData(*m_transaction, first, std::clamp(MeasurePlace(*first, o1), 0, kFullPlace),
-                                          last, std::clamp(MeasurePlace(*last, o2), 0, kFullPlace));
+    CSlurChunkData* slur =
+        CreateSlurData(*m_transaction, span.first, std::clamp(span.firstPlace, 0, kFullPlace), span.last,
+                       std::clamp(span.lastPlace, 0, kFullPlace));
     if (!slur)
         return nullptr;
     const std::int32_t start = ScaleY(k, a.y) | kFinePlace;
