@@ -21,9 +21,11 @@
 #include "score/ChunkRef.h"
 #include "score/PageLayout.h"
 
+class CArpeggioChunk;
 class CBarlineChunk;
 class CBeamChunkData;
 class CJumpChunk;
+class CHairpinChunkData;
 class CKeySignatureChunk;
 class CMeasure;
 class CNoteChunk;
@@ -32,6 +34,7 @@ class CPart;
 class CRestChunk;
 class CScore;
 class CScoreObject;
+class CSimpleMeasureChunk;
 class CSlurChunkData;
 class CStaff;
 class CStemChunk;
@@ -39,6 +42,7 @@ class CSystem;
 class CSystemManager;
 class CTimeSignatureChunk;
 class CTupletChunkData;
+class CVerticalEventChunk;
 struct TStaveRecord;
 
 // A point of an arc's end on the page, in pixels.
@@ -161,6 +165,17 @@ public:
     void SetStemLength(int k, CStemChunk* stem, bool up, const TShortRect& rect);
     // A rest of duration `code` and `dots` at x, its vertical place from R.
     CRestChunk* CreateRest(int k, int x, int code, int dots, const TShortRect& rect);
+    // A beam from row y1 to row y2 in cursor k's staff; the stems made after it join it through CreateChordEvent.
+    CBeamChunkData* CreateBeam(int k, int y1, int y2);
+    // A grace event at R.left with an eighth stem and a note at staff place a + 32640.
+    CStemChunk* CreateGraceEvent(int k, const TShortRect& rect, int a);
+    // A pedal mark or a dynamics sign of `kind` at R.left, at the height of R's middle.
+    CSimpleMeasureChunk* CreatePedal(int k, const TShortRect& rect, int kind);
+    CSimpleMeasureChunk* CreateDynaSymbol(int k, const TShortRect& rect, int kind);
+    // A crescendo (or decrescendo) hairpin from R.left to R.right at the height of R's middle.
+    CHairpinChunkData* CreateHairpin(int k, const TShortRect& rect, bool crescendo);
+    // An arpeggio on `owner` spanning R's height.
+    CArpeggioChunk* CreateArpeggio(int k, CVerticalEventChunk* owner, const TShortRect& rect);
     // A jump sign of `kind` on the barline nearest to R's middle; a segno or coda the barline has is not doubled.
     CJumpChunk* CreateJump(int k, const TShortRect& rect, int kind);
     // A triplet bracket over R, kept inside the measure that holds the larger share of it.
@@ -211,6 +226,8 @@ private:
         std::int32_t lastPlace = 0;
     };
     bool MeasuresAt(int k, std::int32_t a1, std::int32_t a2, TMeasureSpan& span) const;
+    // A symbol of the tag and kind at R.left, at the height of R's middle.
+    CSimpleMeasureChunk* CreateSymbol(int k, const TShortRect& rect, std::uint32_t tag, int kind);
     // The note of a measure nearest to `x` page units whose head lies within a staff space of y.
     CNoteChunk* FindNoteNear(const CMeasure* measure, int k, TRecogPoint point) const;
     // The index in the grid after the last column of page system g.

@@ -9,15 +9,19 @@
 #include <limits>
 
 #include "core/TypeTags.h"
+#include "notation/ArpeggioChunk.h"
 #include "notation/BarlineChunk.h"
 #include "notation/ClefChunk.h"
 #include "notation/BeamChunkData.h"
 #include "notation/DurationChunkFactory.h"
+#include "notation/DynaSymbolChunk.h"
+#include "notation/HairpinChunk.h"
 #include "notation/JumpChunk.h"
 #include "notation/KeySignatureChunk.h"
 #include "notation/NoteChunk.h"
 #include "notation/OssiaChunkData.h"
 #include "notation/RestChunk.h"
+#include "notation/SimpleMeasureChunk.h"
 #include "notation/SlurChunkData.h"
 #include "notation/StemChunk.h"
 #include "notation/TieChunkData.h"
@@ -33,6 +37,7 @@
 #include "score/SystemManager.h"
 #include "undo/LongChunkOperations.h"
 #include "undo/OperationTransaction.h"
+#include "undo/SymbolOperations.h"
 
 namespace {
 
@@ -508,4 +513,86 @@ CSlurChunkData* CRecogBuilder::CreateSlur(int k, TRecogPoint a, TRecogPoint b, c
     slur->SetPoint(2, (middle - startX) / 3, apex - end);
     slur->SetPoint(3, slur->GetPoint(3).x, end);
     return slur;
+}
+
+CBeamChunkData* CRecogBuilder::CreateBeam(int k, int y1, int y2)
+{
+    CStaff* staff = GetCurrentScoreStaff(k);
+    if (!staff)
+        return nullptr;
+    CBeamChunkData* beam = CreateBeamDataWithUndo(*m_transaction, staff);
+    if (!beam)
+        return nullptr;
+    beam->SetStartPosition(ScaleY(k, y1) | kFinePlace);
+    beam->SetEndPosition(ScaleY(k, y2) | kFinePlace);
+    return beam;
+}
+
+CStemChunk* CRecogBuilder::CreateGraceEvent(int k, const TShortRect& rect, int a)
+{
+    constexpr std::int32_t kGraceCode = 5;
+    std::int32_t o = 0;
+    CMeasure* measure = GetMeasureAt(k, ToUnits(rect.left), o);
+    if (!measure)
+        return nullptr;
+    COperationTransaction& transaction = *m_transaction;
+    CVerticalEventChunk* event = CreateVerticalEventWithUndo(transaction, measure, MeasurePlace(*measure, o));
+    auto* stem = dynamic_cast<CStemChunk*>(CreateDurationChunkWithUndo(transaction, event, -1, kKindStem, kGraceCode));
+    if (!stem)
+        return nullptr;
+    event->SetGrace(true);
+    stem->AddNote(transaction.NewObjectId(), (a + kPlaceBase) | kOwnStaff);
+    // A grace stem is half as long as a stem of its notes would be.
+    stem->SetStoredLength(stem->GetDurationCode() >= 3 ? stem->GetStemLength() / 2 : 0);
+    stem->ComputeNoteLayout();
+    return stem;
+}
+
+CSimpleMeasureChunk* CRecogBuilder::CreateSymbol(int k, const TShortRect& rect, std::uint32_t tag, int kind)
+{
+    std::int32_t o = 0;
+    CMeasure* measure = GetMeasureAt(k, ToUnits(rect.left), o);
+    if (!measure || kind < 0)
+        return nullptr;
+    const std::uint32_t id = m_transaction->NewObjectId();
+    const std::int32_t place = std::clamp(MeasurePlace(*measure, o), 0, kFullPlace);
+    if (!m_transaction->Add(std::make_unique<COpSimpleMeasureChunkIns>(measure, tag, kind, id, place)))
+        return nullptr;
+    auto* symbol = dynamic_cast<CSimpleMeasureChunk*>(measure->FindChunkById(id));
+    if (symbol)
+        symbol->SetWord(static_cast<std::uint32_t>(ScaleY(k, (rect.top + rect.bottom) / 2) | kFinePlace));
+    return symbol;
+}
+
+CSimpleMeasureChunk* CRecogBuilder::CreatePedal(int k, const TShortRect& rect, int kind)
+{
+    return CreateSymbol(k, rect, MakeTag("pedl"), kind);
+}
+
+CSimpleMeasureChunk* CRecogBuilder::CreateDynaSymbol(int k, const TShortRect& rect, int kind)
+{
+    return kind < CDynaSymbolChunk::kKinds ? CreateSymbol(k, rect, MakeTag("dyns"), kind) : nullptr;
+}
+
+CHairpinChunkData* CRecogBuilder::CreateHairpin(int k, const TShortRect& rect, bool crescendo)
+{
+    TMeasureSpan span;
+    if (!MeasuresAt(k, ToUnits(rect.left), ToUnits(rect.right), span))
+        return nullptr;
+    CHairpinChunkData* hairpin =
+        CreateHairpinData(*m_transaction, span.first, std::clamp(span.firstPlace, 0, kFullPlace), span.last,
+                          std::clamp(span.lastPlace, 0, kFullPlace), crescendo ? 1 : 2);
+    if (hairpin)
+        hairpin->SetBasePitch(ScaleY(k, (rect.top + rect.bottom) / 2) | kFinePlace);
+    return hairpin;
+}
+
+CArpeggioChunk* CRecogBuilder::CreateArpeggio(int k, CVerticalEventChunk* owner, const TShortRect& rect)
+{
+    if (!owner || !GetCurrentStaff(k))
+        return nullptr;
+    CArpeggioChunk* arpeggio = CreateArpeggioWithUndo(*m_transaction, owner, 0);
+    if (arpeggio)
+        arpeggio->SetRange((ScaleY(k, rect.top) >> 8) | kOwnStaff, (ScaleY(k, rect.bottom) >> 8) | kOwnStaff);
+    return arpeggio;
 }

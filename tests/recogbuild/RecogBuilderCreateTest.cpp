@@ -8,13 +8,17 @@
 #include <set>
 
 #include "core/TypeTags.h"
+#include "notation/ArpeggioChunk.h"
 #include "notation/BarlineChunk.h"
+#include "notation/BeamChunkData.h"
 #include "notation/ClefChunk.h"
+#include "notation/HairpinChunk.h"
 #include "notation/JumpChunk.h"
 #include "notation/KeySignatureChunk.h"
 #include "notation/LongChunkEnd.h"
 #include "notation/NoteChunk.h"
 #include "notation/RestChunk.h"
+#include "notation/SimpleMeasureChunk.h"
 #include "notation/SlurChunkData.h"
 #include "notation/StemChunk.h"
 #include "notation/TieChunkData.h"
@@ -31,6 +35,13 @@ using namespace recogtest;
 constexpr int kTop = 400;
 constexpr int kStaffSpace = 20;
 constexpr std::int32_t kOwnStaff = 0x80000;
+constexpr std::int32_t kFine = 0x8000000;
+
+// The fine vertical place of row y on the stave (bottom line at row 480).
+std::int32_t Fine(int y)
+{
+    return 25 * (480 - y) + 8388608;
+}
 
 // One stave on the page, split by barlines `splits` pixels into the line (from its left edge at 100).
 struct StavePage : BuiltPage {
@@ -375,6 +386,74 @@ TEST(RecogBuilderCreate, TiesJoinNotesOrCrossTheLineAtItsEnds)
         EXPECT_EQ(tie->GetEndNote(), c.result == EResult::Both ? second : c.result == EResult::InOnly ? first : nullptr);
         EXPECT_TRUE(tie->IsBelow()) << "an arc bowing down ties below";
     }
+}
+
+// A beam takes its two heights in fine places; the stems made with it join it.
+TEST(RecogBuilderCreate, BeamsGatherTheStemsMadeWithThem)
+{
+    StavePage page;
+    CBeamChunkData* beam = page.builder.CreateBeam(0, 420, 400);
+    ASSERT_NE(beam, nullptr);
+    EXPECT_EQ(beam->GetStartWord(), Fine(420) | kFine);
+    EXPECT_EQ(beam->GetEndWord(), Fine(400) | kFine);
+    CStemChunk* first = page.builder.CreateChordEvent(0, 600, 5, 0, true, beam);
+    CStemChunk* second = page.builder.CreateChordEvent(0, 700, 5, 0, true, beam);
+    EXPECT_EQ(beam->GetStems(), (std::vector<CStemChunk*>{first, second}));
+    EXPECT_EQ(page.builder.CreateBeam(2, 420, 400), nullptr) << "a cursor on no staff";
+}
+
+// Pedal marks and dynamics stand at R.left at the height of R's middle; a grace event carries an eighth with its
+// note; an arpeggio spans R's steps; a hairpin runs from R.left to R.right across a barline.
+TEST(RecogBuilderCreate, SymbolsGraceNotesArpeggiosAndHairpins)
+{
+    struct TSymbol {
+        bool pedal;
+        int kind;
+        bool made;
+    };
+    for (const TSymbol& c : {TSymbol{true, 1, true}, TSymbol{false, 3, true}, TSymbol{false, 16, false},
+                             TSymbol{true, -1, false}}) {
+        StavePage page;
+        const TShortRect rect = Rect(600, 500, 640, 520);
+        CSimpleMeasureChunk* symbol =
+            c.pedal ? page.builder.CreatePedal(0, rect, c.kind) : page.builder.CreateDynaSymbol(0, rect, c.kind);
+        ASSERT_EQ(symbol != nullptr, c.made) << c.pedal << " " << c.kind;
+        if (!symbol)
+            continue;
+        EXPECT_EQ(symbol->GetTag(), MakeTag(c.pedal ? "pedl" : "dyns"));
+        EXPECT_EQ(symbol->GetKind(), c.kind);
+        EXPECT_EQ(symbol->GetMeasure(), page.Measure(0));
+        EXPECT_EQ(symbol->GetPosition(), 8192);
+        EXPECT_EQ(symbol->GetWord(), static_cast<std::uint32_t>(Fine(510) | kFine));
+    }
+
+    StavePage page({1000});
+    CStemChunk* grace = page.builder.CreateGraceEvent(0, Rect(600, 430, 610, 450), 132);
+    ASSERT_NE(grace, nullptr);
+    EXPECT_TRUE(grace->GetOwnerEvent()->IsGrace());
+    EXPECT_EQ(grace->GetDurationCode(), 5);
+    ASSERT_EQ(grace->GetNoteCount(), 1);
+    EXPECT_EQ(grace->GetNote(0)->GetPosition(), 32772 | kOwnStaff);
+    EXPECT_EQ(grace->GetOwnerEvent()->GetPosition(), 16384);
+
+    CArpeggioChunk* arpeggio = page.builder.CreateArpeggio(0, grace->GetOwnerEvent(), Rect(580, 400, 590, 480));
+    ASSERT_NE(arpeggio, nullptr);
+    EXPECT_EQ(grace->GetOwnerEvent()->GetArpeggio(), arpeggio);
+    EXPECT_EQ(arpeggio->GetTop(), (Fine(400) >> 8) | kOwnStaff);
+    EXPECT_EQ(arpeggio->GetBottom(), (Fine(480) >> 8) | kOwnStaff);
+    EXPECT_EQ(page.builder.CreateArpeggio(0, nullptr, Rect(580, 400, 590, 480)), nullptr);
+
+    for (const bool crescendo : {true, false}) {
+        CHairpinChunkData* hairpin = page.builder.CreateHairpin(0, Rect(400, 350, 1400, 370), crescendo);
+        ASSERT_NE(hairpin, nullptr);
+        EXPECT_EQ(hairpin->GetKind(), crescendo ? 1 : 2);
+        EXPECT_EQ(hairpin->GetBeginMarker()->GetMeasure(), page.Measure(0));
+        EXPECT_EQ(hairpin->GetBeginMarker()->GetPosition(), 9830);
+        EXPECT_EQ(hairpin->GetEndMarker()->GetMeasure(), page.Measure(1));
+        EXPECT_EQ(hairpin->GetEndMarker()->GetPosition(), 9830);
+        EXPECT_EQ(hairpin->GetBasePitch(), Fine(360) | kFine);
+    }
+    EXPECT_EQ(page.builder.CreateHairpin(1, Rect(400, 350, 1400, 370), true), nullptr) << "a cursor on no staff";
 }
 
 // The objects of one staff in the columns of its page system, not those of the other staff.
