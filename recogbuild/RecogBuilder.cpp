@@ -68,8 +68,9 @@ CRecogBuilder::CRecogBuilder(std::unique_ptr<CScore> pageScore, bool partLinking
     : m_score(std::move(pageScore)), m_partLinking(partLinking)
 {
     // Every object the page makes goes through one open step without an undo stack: the edit routines then
-    // change the page score at once, and new ids come from the score's counter.
-    m_transaction = std::make_unique<COperationTransaction>(m_score->GetDocument(), nullptr, &m_score->GetIdCounter());
+    // change the page score at once, and new ids come from the score's counter. The step names no document, so
+    // that a worker's edits never reach the document's MIDI twin; the page score is its explicit target.
+    m_transaction = std::make_unique<COperationTransaction>(nullptr, nullptr, &m_score->GetIdCounter());
     m_transaction->SetExplicitScore(m_score.get());
     m_transaction->Begin(0);
 }

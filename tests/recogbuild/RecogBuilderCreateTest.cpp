@@ -68,6 +68,30 @@ struct StavePage : BuiltPage {
     }
 };
 
+// Fine vertical places: 2048 / height units a row up from the bottom line at 32768 x 256; a stave rectangle of no
+// height counts one row instead of dividing by zero.
+TEST(RecogBuilderCreate, FineVerticalPlacesScaleByTheStavesHeight)
+{
+    struct TCase {
+        int top, bottom, y;
+        std::int32_t place;
+    };
+    const TCase cases[] = {
+        {400, 480, 480, 8388608},
+        {400, 480, 440, 8388608 + 25 * 40},
+        {400, 480, 500, 8388608 - 25 * 20},
+        {400, 400, 400, 8388608},
+        {400, 400, 390, 8388608 + 2048 * 10},
+        {400, 399, 390, 8388608 + 2048 * 9},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(ScaleRectY(Rect(0, c.top, 10, c.bottom), c.y), c.place) << c.top << " " << c.bottom << " " << c.y;
+    StavePage page;
+    EXPECT_EQ(page.builder.ScaleY(0, 440), Fine(440));
+    EXPECT_EQ(page.builder.GetCurrentSystem(0)->ScaleY(440), Fine(440)) << "one stave: the group is the stave";
+    EXPECT_EQ(page.builder.ScaleY(2, 440), 0) << "a cursor on no staff";
+}
+
 TEST(RecogBuilderCreate, PlacesCountFromTheStartSignsEndAndAFullLeadGivesPlaceZero)
 {
     StavePage page;

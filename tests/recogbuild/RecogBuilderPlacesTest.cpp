@@ -5,7 +5,9 @@
 
 #include <set>
 
+#include "core/TypeTags.h"
 #include "notation/BarlineChunk.h"
+#include "notation/ClefChunk.h"
 #include "notation/LongChunkData.h"
 #include "notation/LongChunkEnd.h"
 #include "score/Staff.h"
@@ -142,6 +144,14 @@ TEST(RecogBuilderPlaces, AnOssiaRecordGoesAboveTheStaveBelowIt)
 
     // The stave below now measures its gap from the ossia's bottom line (660) instead of the first stave's (480).
     EXPECT_EQ(column->GetMeasure(2)->GetParam(CMeasure::kSpaceAbove), Units(40) / 2);
+
+    // A clef in the second half of an ossia measure stands where it was read, not at the measure's start.
+    page.builder.SeekStaff(0, 1);
+    page.builder.CreateClef(0, Rect(1500, 615, 1520, 665), CClefChunk::kBass);
+    const auto* clef = dynamic_cast<const CClefChunk*>(measure->FindFirstChunkOfType(MakeTag("clef")));
+    ASSERT_NE(clef, nullptr);
+    EXPECT_EQ(clef->GetPosition(), static_cast<std::int32_t>(1400.0 / 2000.0 * 32768));
+    EXPECT_EQ(page.builder.GetLeadingSpace(measure), 0);
 }
 
 // The page's entries are held to the stave limit: an ossia that would pass it is refused and nothing is made.
