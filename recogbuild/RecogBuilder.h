@@ -45,12 +45,6 @@ class CTupletChunkData;
 class CVerticalEventChunk;
 struct TStaveRecord;
 
-// A point of an arc's end on the page, in pixels.
-struct TRecogPoint {
-    int x = 0;
-    int y = 0;
-};
-
 class CRecogBuilder : public IRecogPageBuilder {
 public:
     // The builder's states.
@@ -111,7 +105,7 @@ public:
     // A barline at x pixels from the left edge of cursor k's page system: within half the height of the system's
     // first stave of a column's start (end) that column's begin (end) barline; otherwise the column is split there
     // and the new column's begin barline is answered. Null when the cursor names no page system.
-    CBarlineChunk* InsertBarlineAt(int k, int x);
+    CBarlineChunk* InsertBarlineAt(int k, int x) override;
 
     // The visible measure of cursor k's staff in the column at `a` page units (from the page's left edge), with
     // the offset of `a` in that column; null when the cursor names no staff or the column has no such measure.
@@ -120,14 +114,14 @@ public:
     CStaff* GetCurrentScoreStaff(int k) const;
     // Marks the barline nearest to R.left (with `left`) and to R.right (with `right`): a column's begin barline
     // when the point lies in the column's first half, else its end barline.
-    void MarkBarlineSides(int k, const TShortRect& rect, bool left, bool right);
+    void MarkBarlineSides(int k, const TShortRect& rect, bool left, bool right) override;
     // The column at the middle of R stands for `value` measures (a multi-measure rest).
-    void SetMeasureAttribute(int k, const TShortRect& rect, int value);
+    void SetMeasureAttribute(int k, const TShortRect& rect, int value) override;
     // The objects of cursor k's staff in the columns of its page system, appended to `receiver`.
-    void CollectStaffObjects(std::vector<CScoreObject*>& receiver, int k) const;
+    void CollectStaffObjects(std::vector<CScoreObject*>& receiver, int k) const override;
     // Walks the stave table's records with cursor 3 over the page's entries: an ossia record gets an ossia staff
     // above the entry there; every entry is renumbered by its record. Then the vertical spacing again.
-    void BuildOssiaStaves(const TStaveTable& table);
+    void BuildOssiaStaves(const TStaveTable& table) override;
 
     // Pixels to score units at the page's resolution.
     std::int32_t ToUnits(int pixels) const;
@@ -135,7 +129,7 @@ public:
     // ---- score objects from located items (RecogBuilderCreate.cpp) ----
     // Insert mode: the arc and tuplet exports switch it on so that ties, slurs and tuplets are made as the
     // palette's insert mode makes them; outside it those operations make nothing.
-    void SetInsertMode(bool insert) { m_insertMode = insert; }
+    void SetInsertMode(bool insert) override { m_insertMode = insert; }
     bool IsInsertMode() const { return m_insertMode; }
     // The measure's start-signs end: the room its opening clef, key and time signatures take (page units).
     std::int32_t GetLeadingSpace(const CMeasure* measure) const;
@@ -149,37 +143,37 @@ public:
     CStemChunk* GetCurrentStem() const { return m_currentStem; }
 
     // A clef of `code` (bit 0x80: inside the measure) at R; answers 0.
-    int CreateClef(int k, const TShortRect& rect, int code);
+    int CreateClef(int k, const TShortRect& rect, int code) override;
     // A key signature of `count` accidentals of `kind` (32 flats, 128 sharps) opening the measure at R's middle.
-    CKeySignatureChunk* CreateKeySignature(int k, const TShortRect& rect, int kind, int count);
+    CKeySignatureChunk* CreateKeySignature(int k, const TShortRect& rect, int kind, int count) override;
     // A time signature a/b (b alone when a is 0) opening the column at R's right edge; null where it would stand
     // right of the line's middle in a column's second half, or too near the line's end.
-    CTimeSignatureChunk* CreateTimeSignature(int k, const TShortRect& rect, int a, int b);
+    CTimeSignatureChunk* CreateTimeSignature(int k, const TShortRect& rect, int a, int b) override;
     // A vertical event at x with a stem of duration `code` and `dots` (the place taken a unit left of x, or two
     // right of that when `flag` is clear); the stem becomes the current stem and joins `beam` when given.
-    CStemChunk* CreateChordEvent(int k, int x, int code, int dots, bool flag, CBeamChunkData* beam);
+    CStemChunk* CreateChordEvent(int k, int x, int code, int dots, bool flag, CBeamChunkData* beam) override;
     // A note on the current stem at staff place a + 32640, on the staff above (b < 0), its own (b = 0) or the one
     // below (b > 0), with the accidental `head` (other codes than the five accidentals store none).
-    CNoteChunk* CreateNote(int a, int head, int b, const TShortRect& rect);
+    CNoteChunk* CreateNote(int a, int head, int b, const TShortRect& rect) override;
     // The stem's length from R's height on cursor k's entry, up or down.
-    void SetStemLength(int k, CStemChunk* stem, bool up, const TShortRect& rect);
+    void SetStemLength(int k, CStemChunk* stem, bool up, const TShortRect& rect) override;
     // A rest of duration `code` and `dots` at x, its vertical place from R.
-    CRestChunk* CreateRest(int k, int x, int code, int dots, const TShortRect& rect);
+    CRestChunk* CreateRest(int k, int x, int code, int dots, const TShortRect& rect) override;
     // A beam from row y1 to row y2 in cursor k's staff; the stems made after it join it through CreateChordEvent.
-    CBeamChunkData* CreateBeam(int k, int y1, int y2);
+    CBeamChunkData* CreateBeam(int k, int y1, int y2) override;
     // A grace event at R.left with an eighth stem and a note at staff place a + 32640.
-    CStemChunk* CreateGraceEvent(int k, const TShortRect& rect, int a);
+    CStemChunk* CreateGraceEvent(int k, const TShortRect& rect, int a) override;
     // A pedal mark or a dynamics sign of `kind` at R.left, at the height of R's middle.
-    CSimpleMeasureChunk* CreatePedal(int k, const TShortRect& rect, int kind);
-    CSimpleMeasureChunk* CreateDynaSymbol(int k, const TShortRect& rect, int kind);
+    CSimpleMeasureChunk* CreatePedal(int k, const TShortRect& rect, int kind) override;
+    CSimpleMeasureChunk* CreateDynaSymbol(int k, const TShortRect& rect, int kind) override;
     // A crescendo (or decrescendo) hairpin from R.left to R.right at the height of R's middle.
-    CHairpinChunkData* CreateHairpin(int k, const TShortRect& rect, bool crescendo);
+    CHairpinChunkData* CreateHairpin(int k, const TShortRect& rect, bool crescendo) override;
     // An arpeggio on `owner` spanning R's height.
-    CArpeggioChunk* CreateArpeggio(int k, CVerticalEventChunk* owner, const TShortRect& rect);
+    CArpeggioChunk* CreateArpeggio(int k, CVerticalEventChunk* owner, const TShortRect& rect) override;
     // A jump sign of `kind` on the barline nearest to R's middle; a segno or coda the barline has is not doubled.
-    CJumpChunk* CreateJump(int k, const TShortRect& rect, int kind);
+    CJumpChunk* CreateJump(int k, const TShortRect& rect, int kind) override;
     // A triplet bracket over R, kept inside the measure that holds the larger share of it.
-    CTupletChunkData* CreateTuplet(int k, const TShortRect& rect);
+    CTupletChunkData* CreateTuplet(int k, const TShortRect& rect) override;
     // A tie between the notes at the arc's ends (or, across a line break, from or to one of them); true when it
     // was made.
     bool CreateTie(int k, TRecogPoint a, TRecogPoint b, const TShortRect& box, bool up);
@@ -187,13 +181,13 @@ public:
     // A tie when one can be made, else a slur when `slurAllowed`; `kind` receives the tool command of what was
     // made (16414 tie, 16436 slur). True when something was made.
     bool CreateTieOrSlur(int k, TRecogPoint a, TRecogPoint b, const TShortRect& box, bool up, bool slurAllowed,
-                         int& kind);
+                         int& kind) override;
     // Guitar chords are not turned into objects.
     static int ReturnZero() { return 0; }
     // An ossia staff for `record` above cursor k's entry: a new stave entry, a staff of the part with visible
     // measures in the page system's columns, and an ossia object from the record's left to its right end. False,
     // with nothing made, when a measure is missing or the page holds kRecogMaxStaves entries already.
-    bool CreateOssiaStaff(const TStaveRecord& record, int k);
+    bool CreateOssiaStaff(const TStaveRecord& record, int k) override;
     // Tool commands answered by CreateTieOrSlur.
     static constexpr int kTieKind = 16414;
     static constexpr int kSlurKind = 16436;

@@ -482,8 +482,9 @@ bool CRecogBuilder::CreateOssiaStaff(const TStaveRecord& record, int k)
     CMeasure* beginMeasure = leftMeasure->GetSystem()->GetMeasure(staffIndex);
     CMeasure* endMeasure = rightMeasure->GetSystem()->GetMeasure(staffIndex);
     if (beginMeasure && endMeasure)
-        CreateOssiaWithUndo(*m_transaction, beginMeasure, std::clamp(MeasurePlace(*leftMeasure, leftOffset), 0, kFullPlace),
-                            endMeasure, std::clamp(MeasurePlace(*rightMeasure, rightOffset), 0, kFullPlace));
+        CreateOssiaWithUndo(*m_transaction, beginMeasure,
+                            std::clamp(MeasurePlace(*leftMeasure, leftOffset), 0, kFullPlace), endMeasure,
+                            std::clamp(MeasurePlace(*rightMeasure, rightOffset), 0, kFullPlace));
     cursor.staff = saved;
     return true;
 }

@@ -227,7 +227,8 @@ TEST(RecogBuilderCreate, ClefsAndKeySignaturesOpenTheirMeasure)
     }
 
     StavePage page;
-    CKeySignatureChunk* key = page.builder.CreateKeySignature(0, Rect(170, 400, 230, 480), CKeySignatureChunk::kSharps, 2);
+    CKeySignatureChunk* key =
+        page.builder.CreateKeySignature(0, Rect(170, 400, 230, 480), CKeySignatureChunk::kSharps, 2);
     ASSERT_NE(key, nullptr);
     EXPECT_EQ(page.Measure(0)->GetKeySignature(), key);
     EXPECT_TRUE(page.Measure(0)->KeySignatureStartsHere());
@@ -259,7 +260,8 @@ TEST(RecogBuilderCreate, TimeSignaturesOpenTheColumnAtTheirRightEdge)
     for (const TCase& c : cases) {
         StavePage page({1000, 1950});
         ASSERT_EQ(page.Grid().GetSystemCount(), 3);
-        CTimeSignatureChunk* made = page.builder.CreateTimeSignature(0, Rect(c.right - 40, 400, c.right, 480), c.a, c.b);
+        CTimeSignatureChunk* made =
+            page.builder.CreateTimeSignature(0, Rect(c.right - 40, 400, c.right, 480), c.a, c.b);
         EXPECT_EQ(made != nullptr, c.column >= 0) << c.right;
         if (!made)
             continue;
@@ -407,7 +409,8 @@ TEST(RecogBuilderCreate, TiesJoinNotesOrCrossTheLineAtItsEnds)
         const CNoteChunk* first = c.note1 >= 0 ? notes[static_cast<std::size_t>(c.note1)] : nullptr;
         const CNoteChunk* second = c.note2 >= 0 ? notes[static_cast<std::size_t>(c.note2)] : nullptr;
         EXPECT_EQ(tie->GetBeginNote(), c.result == EResult::InOnly ? nullptr : first);
-        EXPECT_EQ(tie->GetEndNote(), c.result == EResult::Both ? second : c.result == EResult::InOnly ? first : nullptr);
+        const CNoteChunk* endNote = c.result == EResult::Both ? second : c.result == EResult::InOnly ? first : nullptr;
+        EXPECT_EQ(tie->GetEndNote(), endNote);
         EXPECT_TRUE(tie->IsBelow()) << "an arc bowing down ties below";
     }
 }
@@ -478,6 +481,35 @@ TEST(RecogBuilderCreate, SymbolsGraceNotesArpeggiosAndHairpins)
         EXPECT_EQ(hairpin->GetBasePitch(), Fine(360) | kFine);
     }
     EXPECT_EQ(page.builder.CreateHairpin(1, Rect(400, 350, 1400, 370), true), nullptr) << "a cursor on no staff";
+}
+
+// The recognition stages see only the page builder's interface: the operations reach the score through it, and
+// the objects it answers go back into it (a beam into the chord events, the insert mode around a tuplet).
+TEST(RecogBuilderCreate, TheStagesReachTheOperationsThroughTheInterface)
+{
+    StavePage page;
+    IRecogPageBuilder& stages = page.builder;
+    CBarlineChunk* barline = stages.InsertBarlineAt(0, 1000);
+    ASSERT_EQ(page.Grid().GetSystemCount(), 2);
+    EXPECT_EQ(barline, page.Grid().GetSystem(1)->GetBeginBarline());
+    CBeamChunkData* beam = stages.CreateBeam(0, 400, 400);
+    CStemChunk* stem = stages.CreateChordEvent(0, 600, 5, 0, true, beam);
+    ASSERT_NE(stages.CreateNote(132, 0, 0, Rect(590, 435, 610, 445)), nullptr);
+    stages.SetStemLength(0, stem, true, Rect(600, 400, 602, 440));
+    CRestChunk* rest = stages.CreateRest(0, 1500, 4, 0, Rect(1490, 430, 1510, 450));
+    ASSERT_NE(rest, nullptr);
+    EXPECT_EQ(stages.CreateTuplet(0, Rect(500, 360, 700, 380)), nullptr);
+    stages.SetInsertMode(true);
+    EXPECT_NE(stages.CreateTuplet(0, Rect(500, 360, 700, 380)), nullptr);
+    stages.SetInsertMode(false);
+    stages.SetMeasureAttribute(0, Rect(1400, 380, 1600, 420), 3);
+    EXPECT_EQ(page.Grid().GetSystem(1)->GetMeasureCount(), 3);
+    std::vector<CScoreObject*> objects;
+    stages.CollectStaffObjects(objects, 0);
+    const std::set<CScoreObject*> found(objects.begin(), objects.end());
+    EXPECT_TRUE(found.count(stem->GetOwnerEvent()) && found.count(rest->GetOwnerEvent()));
+    EXPECT_EQ(beam->GetStems(), std::vector<CStemChunk*>{stem});
+    EXPECT_EQ(stem->GetStoredLength(), 25 * 40);
 }
 
 // The objects of one staff in the columns of its page system, not those of the other staff.
