@@ -95,6 +95,9 @@ public:
     void SetEndingNumber(std::int32_t number) { m_endingNumber = number; }
     bool IsEndingClosed() const { return m_endingCloses; }
     void SetEndingClosed(bool closes) { m_endingCloses = closes; }
+    // Recognition marks the barline when an ending bracket's left or right hook was found against it.
+    bool HasSideMark(bool left) const { return left ? m_leftMark : m_rightMark; }
+    void SetSideMark(bool left) { (left ? m_leftMark : m_rightMark) = true; }
     bool IsHidden() const override { return m_hidden; }
     void SetHidden(bool hidden) override { m_hidden = hidden; }
 
@@ -182,6 +185,8 @@ private:
     std::int32_t m_endingNumber = 0;
     std::int32_t m_repeatCount = kMinRepeatCount;
     bool m_endingCloses = false;
+    bool m_leftMark = false;
+    bool m_rightMark = false;
     std::int32_t m_breakKind = kBreakNone;
     bool m_hidden = false;
     std::vector<std::unique_ptr<CJumpChunk>> m_jumps;

@@ -13,6 +13,7 @@
 #include "score/Staff.h"
 #include "score/System.h"
 #include "score/SystemManager.h"
+#include "undo/OperationTransaction.h"
 
 namespace {
 
@@ -66,9 +67,18 @@ std::uint32_t RecogStaffConnectionFlags(std::uint32_t flags, const TStaveRecord&
 CRecogBuilder::CRecogBuilder(std::unique_ptr<CScore> pageScore, bool partLinking)
     : m_score(std::move(pageScore)), m_partLinking(partLinking)
 {
+    // Every object the page makes goes through one open step without an undo stack: the edit routines then
+    // change the page score at once, and new ids come from the score's counter. The step names no document, so
+    // that a worker's edits never reach the document's MIDI twin; the page score is its explicit target.
+    m_transaction = std::make_unique<COperationTransaction>(nullptr, nullptr, &m_score->GetIdCounter());
+    m_transaction->SetExplicitScore(m_score.get());
+    m_transaction->Begin(0);
 }
 
-CRecogBuilder::~CRecogBuilder() = default;
+CRecogBuilder::~CRecogBuilder()
+{
+    m_transaction->End();
+}
 
 CSystemManager& CRecogBuilder::Grid() const
 {
@@ -106,6 +116,8 @@ void CRecogBuilder::BeginPage(const std::string& path, int page, int widthPixels
     ++m_pageCounter;
     ++m_pageIndex;
     m_groups.RemoveAll();
+    m_leads.clear();
+    m_currentStem = nullptr;
     for (int k = 0; k < kCursorCount; ++k)
         ResetCursor(k);
     m_dpi = dpi > 0 ? dpi : 300;
@@ -485,4 +497,98 @@ CBarlineChunk* CRecogBuilder::InsertBarlineAt(int k, int x)
     column->SetWidth(offset);
     FlagStaves(added, group->GetCount());
     return added->GetBeginBarline();
+}
+
+std::int32_t CRecogBuilder::PageSystemLeft(int k) const
+{
+    const CStaveGroup* group = GetCurrentSystem(k);
+    return group ? ToUnits(group->GetRect().left) : 0;
+}
+
+CSystem* CRecogBuilder::ColumnAtPixel(int k, int x, std::int32_t& offset) const
+{
+    const CStaveGroup* group = GetCurrentSystem(k);
+    return group ? GetSystemAt(k, ToUnits(x - group->GetRect().left), offset) : nullptr;
+}
+
+CMeasure* CRecogBuilder::GetMeasureAt(int k, std::int32_t a, std::int32_t& offset) const
+{
+    if (!GetCurrentStaff(k))
+        return nullptr;
+    CSystem* column = GetSystemAt(k, a - PageSystemLeft(k), offset);
+    return GetVisibleMeasure(column, Cursor(k).staff);
+}
+
+CStaff* CRecogBuilder::GetCurrentScoreStaff(int k) const
+{
+    const int g = Cursor(k).system;
+    if (g < 0 || g >= static_cast<int>(m_systems.size()))
+        return nullptr;
+    CMeasure* measure = GetVisibleMeasure(m_systems[static_cast<std::size_t>(g)], Cursor(k).staff);
+    return measure ? measure->GetStaff() : nullptr;
+}
+
+void CRecogBuilder::MarkBarlineSides(int k, const TShortRect& rect, bool left, bool right)
+{
+    const auto mark = [this, k](int x, bool side) {
+        std::int32_t offset = 0;
+        CSystem* column = ColumnAtPixel(k, x, offset);
+        if (!column)
+            return;
+        CBarlineChunk* barline = offset < column->GetWidth() / 2 ? column->GetBeginBarline() : column->GetEndBarline();
+        if (barline)
+            barline->SetSideMark(side);
+    };
+    if (left)
+        mark(rect.left, true);
+    if (right)
+        mark(rect.right, false);
+}
+
+void CRecogBuilder::SetMeasureAttribute(int k, const TShortRect& rect, int value)
+{
+    std::int32_t offset = 0;
+    if (CSystem* column = ColumnAtPixel(k, (rect.left + rect.right) / 2, offset))
+        column->SetMeasureCount(value);
+}
+
+void CRecogBuilder::CollectStaffObjects(std::vector<CScoreObject*>& receiver, int k) const
+{
+    const int g = Cursor(k).system;
+    if (!m_part || g < 0 || g >= static_cast<int>(m_systems.size()))
+        return;
+    CSystemManager& grid = Grid();
+    for (int c = grid.IndexOfSystem(m_systems[static_cast<std::size_t>(g)]); c >= 0 && c < PageSystemEnd(g); ++c)
+        if (CMeasure* measure = GetVisibleMeasure(grid.GetSystem(c), Cursor(k).staff))
+            measure->Collect(receiver);
+}
+
+void CRecogBuilder::BuildOssiaStaves(const TStaveTable& table)
+{
+    if (!m_part)
+        return;
+    const int count = std::clamp(table.count, 0, kRecogMaxStaves);
+    constexpr int k = 3;
+    ResetCursor(k);
+    if (!NextSystem(k, 0) || !NextStaff(k, 0)) {
+        SetVerticalSpacing();
+        return;
+    }
+    bool more = true;
+    for (int i = 0; i < count && more; ++i) {
+        const TStaveRecord& record = table.records[static_cast<std::size_t>(i)];
+        if (record.ossia && CreateOssiaStaff(record, k)) {
+            // The new entry stands above the cursor's entry, which is now one further down.
+            if (TStaveEntry* added = GetCurrentStaff(k))
+                added->staveNumber = i;
+            NextStaff(k, kNext);
+            continue;
+        }
+        if (record.ossia)
+            continue;
+        if (TStaveEntry* entry = GetCurrentStaff(k))
+            entry->staveNumber = i;
+        more = NextStaff(k, kNext) || (NextSystem(k, kNext) && NextStaff(k, 0));
+    }
+    SetVerticalSpacing();
 }

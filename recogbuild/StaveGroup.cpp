@@ -8,10 +8,15 @@ constexpr std::int32_t kBottomLinePlace = 8388608;  // 32768 staff-step units of
 
 }  // namespace
 
+std::int32_t ScaleRectY(const TShortRect& rect, int y)
+{
+    const int height = std::max(rect.bottom - rect.top, 1);
+    return (2048 / height) * (rect.bottom - y) + kBottomLinePlace;
+}
+
 std::int32_t CStaveGroup::ScaleY(int y) const
 {
-    const int height = std::max(m_rect.bottom - m_rect.top, 1);
-    return (2048 / height) * (m_rect.bottom - y) + kBottomLinePlace;
+    return ScaleRectY(m_rect, y);
 }
 
 void CStaveGroup::AddEntry(const TShortRect& rect, int staveNumber, bool ossia)

@@ -16,6 +16,10 @@ struct TStaveEntry {
     bool ossia = false;  // inserted for an ossia stave
 };
 
+// The fixed-point vertical place of row y in a stave rectangle: (2048 / height) x (bottom - y) + 32768 x 256,
+// 256 units per staff step. A rectangle of no height counts one row, so that the scale divides by no zero.
+std::int32_t ScaleRectY(const TShortRect& rect, int y);
+
 class CStaveGroup {
 public:
     // The fixed-point vertical place of row y: 256 units per staff step with the bottom staff line at

@@ -1,13 +1,40 @@
 #pragma once
 
-// What the page recogniser asks of the builder of its page score: begin and end the page, build its systems
-// from the stave table, and the cursors over the page's systems and staves through which the stages address
-// their current staff. The score's builder implements it above the model; the tests record the calls with a
-// fake. The page recogniser never owns its builder.
+// What the page recogniser and its stages ask of the builder of its page score: begin and end the page, build its
+// systems from the stave table, the cursors over the page's systems and staves through which the stages address
+// their current staff, and the operations that turn a located item into a score object (each addressed by a
+// cursor, in page pixels). The score's builder implements it above the model; the stages only hand the objects
+// it answers back to it. A recording fake in the tests overrides what it records: its creating operations make
+// nothing. The page recogniser never owns its builder.
 
 #include <string>
+#include <vector>
 
+#include "recognition/ShortRect.h"
+
+struct TStaveRecord;
 struct TStaveTable;
+class CArpeggioChunk;
+class CBarlineChunk;
+class CBeamChunkData;
+class CHairpinChunkData;
+class CJumpChunk;
+class CKeySignatureChunk;
+class CNoteChunk;
+class CRestChunk;
+class CScoreObject;
+class CSimpleMeasureChunk;
+class CSlurChunkData;
+class CStemChunk;
+class CTimeSignatureChunk;
+class CTupletChunkData;
+class CVerticalEventChunk;
+
+// A point of an arc's end on the page, in pixels.
+struct TRecogPoint {
+    int x = 0;
+    int y = 0;
+};
 
 class IRecogPageBuilder {
 public:
@@ -43,4 +70,59 @@ public:
     virtual int GetCurrentStaffValue(int k) const = 0;
     virtual int GetSystemStaffCount(int k) const = 0;
     virtual int GetPageSystemCount() const = 0;
+
+    // ---- measures, barlines and ossia staves (x in pixels) ----
+    // A barline at x pixels from the left edge of cursor k's page system (an existing one near a column's edge).
+    virtual CBarlineChunk* InsertBarlineAt(int /*k*/, int /*x*/) { return nullptr; }
+    virtual void MarkBarlineSides(int /*k*/, const TShortRect& /*rect*/, bool /*left*/, bool /*right*/) { }
+    virtual void SetMeasureAttribute(int /*k*/, const TShortRect& /*rect*/, int /*value*/) { }
+    virtual void CollectStaffObjects(std::vector<CScoreObject*>& /*receiver*/, int /*k*/) const { }
+    virtual void BuildOssiaStaves(const TStaveTable& /*table*/) { }
+    virtual bool CreateOssiaStaff(const TStaveRecord& /*record*/, int /*k*/) { return false; }
+
+    // ---- score objects from located items ----
+    // The arc and tuplet exports switch the insert mode on around their ties, slurs and tuplets.
+    virtual void SetInsertMode(bool /*insert*/) { }
+    virtual int CreateClef(int /*k*/, const TShortRect& /*rect*/, int /*code*/) { return 0; }
+    virtual CKeySignatureChunk* CreateKeySignature(int /*k*/, const TShortRect& /*rect*/, int /*kind*/, int /*count*/)
+    {
+        return nullptr;
+    }
+    virtual CTimeSignatureChunk* CreateTimeSignature(int /*k*/, const TShortRect& /*rect*/, int /*a*/, int /*b*/)
+    {
+        return nullptr;
+    }
+    virtual CStemChunk* CreateChordEvent(
+        int /*k*/, int /*x*/, int /*code*/, int /*dots*/, bool /*flag*/, CBeamChunkData* /*beam*/)
+    {
+        return nullptr;
+    }
+    virtual CNoteChunk* CreateNote(int /*a*/, int /*head*/, int /*b*/, const TShortRect& /*rect*/) { return nullptr; }
+    virtual void SetStemLength(int /*k*/, CStemChunk* /*stem*/, bool /*up*/, const TShortRect& /*rect*/) { }
+    virtual CRestChunk* CreateRest(int /*k*/, int /*x*/, int /*code*/, int /*dots*/, const TShortRect& /*rect*/)
+    {
+        return nullptr;
+    }
+    virtual CBeamChunkData* CreateBeam(int /*k*/, int /*y1*/, int /*y2*/) { return nullptr; }
+    virtual CStemChunk* CreateGraceEvent(int /*k*/, const TShortRect& /*rect*/, int /*a*/) { return nullptr; }
+    virtual CSimpleMeasureChunk* CreatePedal(int /*k*/, const TShortRect& /*rect*/, int /*kind*/) { return nullptr; }
+    virtual CSimpleMeasureChunk* CreateDynaSymbol(int /*k*/, const TShortRect& /*rect*/, int /*kind*/)
+    {
+        return nullptr;
+    }
+    virtual CHairpinChunkData* CreateHairpin(int /*k*/, const TShortRect& /*rect*/, bool /*crescendo*/)
+    {
+        return nullptr;
+    }
+    virtual CArpeggioChunk* CreateArpeggio(int /*k*/, CVerticalEventChunk* /*owner*/, const TShortRect& /*rect*/)
+    {
+        return nullptr;
+    }
+    virtual CJumpChunk* CreateJump(int /*k*/, const TShortRect& /*rect*/, int /*kind*/) { return nullptr; }
+    virtual CTupletChunkData* CreateTuplet(int /*k*/, const TShortRect& /*rect*/) { return nullptr; }
+    virtual bool CreateTieOrSlur(int /*k*/, TRecogPoint /*a*/, TRecogPoint /*b*/, const TShortRect& /*box*/,
+        bool /*up*/, bool /*slurAllowed*/, int& /*kind*/)
+    {
+        return false;
+    }
 };

@@ -24,7 +24,9 @@
 #include "recognition/RecogPageJob.h"
 #include "recognition/StaveTable.h"
 #include "score/Measure.h"
+#include "score/PageImageLists.h"
 #include "score/Part.h"
+#include "score/Staff.h"
 #include "score/Score.h"
 #include "score/System.h"
 #include "score/SystemManager.h"
@@ -282,6 +284,41 @@ TEST(RecogBatch, PagesMergeInPageOrderWhateverOrderTheyFinish)
     std::set<std::uint32_t> ids;
     for (CScoreObject* object : objects)
         EXPECT_TRUE(ids.insert(object->GetId()).second) << "id " << object->GetId() << " twice";
+}
+
+// Pages of two staves make a piano part: its staves take the instrument templates 0 and 1 and the grand staff's
+// brace (0x300 above, 0x500 below); the score is marked recognised, every object has its own id and the part's
+// page images name the pages in order.
+TEST(RecogBatch, TwoStavePagesMakeAGrandStaffPart)
+{
+    auto run = EmptyTarget({0, 1, 2, 3});
+    run->script.staves = {{1, 2}, {2, 2}, {3, 2}};
+    ASSERT_EQ(run->Run(), 1);
+    CScore& score = run->target.Score();
+    ASSERT_EQ(score.GetPartCount(), 1);
+    const CSystemManager& grid = *score.GetPart(0)->GetSystemManager();
+    ASSERT_EQ(grid.GetStaffCount(), 2);
+    EXPECT_EQ(grid.GetStaff(0)->GetTemplateIndex(), 0);
+    EXPECT_EQ(grid.GetStaff(1)->GetTemplateIndex(), 1);
+    EXPECT_EQ(grid.GetStaff(0)->GetConnectionFlags() & 0x770u, 0x300u);
+    EXPECT_EQ(grid.GetStaff(1)->GetConnectionFlags() & 0x770u, 0x500u);
+    EXPECT_TRUE(score.GetParam(0)) << "the score is marked recognised";
+
+    CScoreObjectList objects;
+    score.Collect(objects);
+    std::set<std::uint32_t> ids;
+    for (CScoreObject* object : objects)
+        EXPECT_TRUE(ids.insert(object->GetId()).second) << "id " << object->GetId() << " twice";
+
+    const std::vector<CPageImageList> lists = GetPageImageLists(score);
+    ASSERT_EQ(lists.size(), 1u);
+    EXPECT_EQ(lists[0], score.GetPart(0)->GetPageImages());
+    ASSERT_EQ(lists[0].GetCount(), 3);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_NE(lists[0].GetAt(i), nullptr);
+        EXPECT_EQ(lists[0].GetAt(i)->GetFileName(), run->path);
+        EXPECT_EQ(lists[0].GetAt(i)->GetPageIndex(), i);
+    }
 }
 
 TEST(RecogBatch, PartLinkingJoinsPagesOfOtherStaffCounts)

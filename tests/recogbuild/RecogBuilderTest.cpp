@@ -5,6 +5,7 @@
 
 #include "notation/BarlineChunk.h"
 #include "recogbuild/RecogBuilder.h"
+#include "tests/recogbuild/RecogPageFixture.h"
 #include "recognition/StaveTable.h"
 #include "score/Measure.h"
 #include "score/PageTemplates.h"
@@ -16,50 +17,7 @@
 
 namespace {
 
-constexpr int kDpi = 300;
-constexpr int kPageWidth = 2480;   // A4 at 300 dpi
-constexpr int kPageHeight = 3508;
-
-std::int32_t Units(int pixels)
-{
-    return pixels * 9144 / kDpi;
-}
-
-// A stave of five lines from x0 to x1 with its top line at `top`, 20 rows apart; `linked` joins it to the next
-// stave of its system.
-void AddStave(TStaveTable& table, int x0, int x1, int top, bool linked)
-{
-    TStaveRecord& stave = table.records[static_cast<std::size_t>(table.count++)];
-    stave.lineDistance = 20;
-    stave.xStart = x0;
-    stave.xEnd = x1;
-    stave.pointCount = 2;
-    for (int p = 0; p < 2; ++p) {
-        stave.points[static_cast<std::size_t>(p)].x = p == 0 ? x0 : x1;
-        for (int line = 0; line < 5; ++line)
-            stave.points[static_cast<std::size_t>(p)].y[static_cast<std::size_t>(line)] = top + 20 * line;
-    }
-    stave.flags = linked ? 4 : 0;
-}
-
-struct BuiltPage {
-    explicit BuiltPage(bool linking = true) : builder(std::make_unique<CScore>(), linking)
-    {
-        builder.CreatePart();
-        builder.BeginPage("", 1, kPageWidth, kPageHeight, kDpi);
-    }
-    CSystemManager& Grid() { return *builder.GetPart()->GetSystemManager(); }
-    std::vector<bool> Visible(int column)
-    {
-        std::vector<bool> shown;
-        for (int s = 0; s < Grid().GetStaffCount(); ++s)
-            shown.push_back(Grid().GetSystem(column)->GetMeasure(s)->IsVisible());
-        return shown;
-    }
-
-    CRecogBuilder builder;
-    TStaveTable table;
-};
+using namespace recogtest;
 
 TEST(RecogBuilder, OneStaveUsesThePartsOnlySystem)
 {
