@@ -6,6 +6,7 @@
 #include "notation/BarlineChunk.h"
 #include "recognition/StaveTable.h"
 #include "score/ChunkRef.h"
+#include "score/EnfLegacyImporter.h"
 #include "score/Measure.h"
 #include "score/PageTemplates.h"
 #include "score/Part.h"
@@ -400,6 +401,26 @@ int CRecogBuilder::GetSystemStaffCount(int k) const
 int CRecogBuilder::GetPageSystemCount() const
 {
     return m_groups.GetCount();
+}
+
+bool CRecogBuilder::GetStaffRect(int k, TShortRect& rect) const
+{
+    const TStaveEntry* entry = GetCurrentStaff(k);
+    if (!entry)
+        return false;
+    rect = entry->rect;
+    return true;
+}
+
+int CRecogBuilder::InsertBarline(int k, int x, int code)
+{
+    CBarlineChunk* barline = InsertBarlineAt(k, x);
+    if (!barline)
+        return 0;
+    const std::int32_t type = CEnfLegacyImporter::OldBarlineType(code);
+    if (type != CBarlineChunk::kSingle)
+        barline->SetParam(CBarlineChunk::kParamKind, type);
+    return 1;
 }
 
 int CRecogBuilder::GetStaffCount() const

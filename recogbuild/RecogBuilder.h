@@ -74,6 +74,9 @@ public:
     int GetCurrentStaffValue(int k) const override;
     int GetSystemStaffCount(int k) const override;
     int GetPageSystemCount() const override;
+    bool GetStaffRect(int k, TShortRect& rect) const override;
+    // InsertBarlineAt with the type of the old barline code stored into the barline unless it is a single one.
+    int InsertBarline(int k, int x, int code) override;
     // The part's main staves.
     int GetStaffCount() const;
     CStaveGroup* GetCurrentSystem(int k) const;
