@@ -137,33 +137,6 @@ int ExpectedCode(EBarStyle style)
     return 0;
 }
 
-// An A4 page at `dpi` with `systems` systems of `perSystem` staves; each system carries a start repeat, a double
-// barline, an end repeat, a single barline and a final barline at the staves' end. Staves of a system are joined
-// at the left and their barlines stop at each stave (a choir system).
-CPageMaker BarlinePage(int dpi, int systems, int perSystem)
-{
-    CPageMaker maker(static_cast<int>(std::lround(8.27 * dpi)), static_cast<int>(std::lround(11.69 * dpi)), dpi);
-    const double interline = std::round(0.07 * dpi);
-    const double thickness = std::max(1.0, std::round(interline * 0.13));
-    const double left = 0.6 * dpi, right = 8.27 * dpi - 0.6 * dpi, width = right - left;
-    const double pitch = (11.69 * dpi - 1.6 * dpi) / (systems * perSystem);
-    for (int i = 0; i < systems * perSystem; ++i)
-        maker.AddStave({left, right, std::round(0.8 * dpi + i * pitch), interline, thickness, 5});
-    for (int first = 0; first < systems * perSystem; first += perSystem) {
-        const int last = first + perSystem - 1;
-        if (last > first)
-            maker.JoinSystem(first, last, std::max(1.0, std::round(interline * 0.16)));
-        const bool choir = last > first;
-        maker.AddStyledBarline(first, last, std::round(left + 0.25 * width), EBarStyle::kStartRepeat, choir);
-        maker.AddStyledBarline(first, last, std::round(left + 0.45 * width), EBarStyle::kDouble, choir);
-        maker.AddStyledBarline(first, last, std::round(left + 0.6 * width), EBarStyle::kEndRepeat, choir);
-        maker.AddStyledBarline(first, last, std::round(left + 0.8 * width), EBarStyle::kSingle, choir);
-        const double finalWidth = std::round(interline * 0.16) + std::round(interline * 0.4) + std::round(interline * 0.5);
-        maker.AddStyledBarline(first, last, right - finalWidth, EBarStyle::kFinal, choir);
-    }
-    return maker;
-}
-
 struct TRecognised {
     recogtest::TDrawn drawn;
     CTableBuilder builder;
@@ -205,7 +178,7 @@ class BarlinePages : public ::testing::TestWithParam<TPageCase> {};
 TEST_P(BarlinePages, EveryDrawnBarlineIsFoundOnEveryStaveWithItsKindAndExported)
 {
     const TPageCase c = GetParam();
-    CPageMaker maker = BarlinePage(c.dpi, c.systems, c.perSystem);
+    CPageMaker maker = CPageMaker::A4BarlineStyles(c.dpi, c.systems, c.perSystem);
     maker.SetNoise({.seed = 5, .flipRate = c.flipRate, .breaksPerLine = c.breaksPerLine});
     TRecognised r{recogtest::Draw(maker), {}, {}};
     ASSERT_NO_FATAL_FAILURE(Recognise(r));

@@ -141,6 +141,33 @@ CPageMaker CPageMaker::A4(int dpi, int staves, int perSystem, int headsPerMeasur
     return maker;
 }
 
+CPageMaker CPageMaker::A4BarlineStyles(int dpi, int systems, int perSystem)
+{
+    CPageMaker maker(static_cast<int>(std::lround(8.27 * dpi)), static_cast<int>(std::lround(11.69 * dpi)), dpi);
+    const double interline = std::round(0.07 * dpi);
+    const double thickness = std::max(1.0, std::round(interline * 0.13));
+    const double left = 0.6 * dpi, right = maker.m_width - 0.6 * dpi, width = right - left;
+    perSystem = std::max(perSystem, 1);
+    const int staves = systems * perSystem;
+    const double pitch = staves > 0 ? (maker.m_height - 1.6 * dpi) / staves : 0;
+    for (int i = 0; i < staves; ++i)
+        maker.AddStave({left, right, std::round(0.8 * dpi + i * pitch), interline, thickness, 5});
+    const double thin = std::max(1.0, std::round(interline * 0.16));
+    const double finalWidth = thin + std::round(interline * 0.4) + std::round(interline * 0.5);
+    for (int first = 0; first < staves; first += perSystem) {
+        const int last = first + perSystem - 1;
+        const bool choir = last > first;
+        if (choir)
+            maker.JoinSystem(first, last, thin);
+        maker.AddStyledBarline(first, last, std::round(left + 0.25 * width), EBarStyle::kStartRepeat, choir);
+        maker.AddStyledBarline(first, last, std::round(left + 0.45 * width), EBarStyle::kDouble, choir);
+        maker.AddStyledBarline(first, last, std::round(left + 0.6 * width), EBarStyle::kEndRepeat, choir);
+        maker.AddStyledBarline(first, last, std::round(left + 0.8 * width), EBarStyle::kSingle, choir);
+        maker.AddStyledBarline(first, last, right - finalWidth, EBarStyle::kFinal, choir);
+    }
+    return maker;
+}
+
 int CPageMaker::AddStave(const TStaveSpec& stave)
 {
     m_staves.push_back(stave);

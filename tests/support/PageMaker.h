@@ -117,6 +117,12 @@ public:
     // measure of each stave.
     static CPageMaker A4(int dpi, int staves, int perSystem = 1, int headsPerMeasure = 0);
 
+    // An A4 page with `systems` systems of `perSystem` staves spread evenly between the margins of A4; each system
+    // carries a start repeat, a double barline, an end repeat, a single barline (at 25, 45, 60 and 80 percent of
+    // the staff width) and a final barline ending at the staves' end. The staves of a system are joined at the
+    // left and their barlines stop at each stave (a choir system).
+    static CPageMaker A4BarlineStyles(int dpi, int systems, int perSystem);
+
     // Returns the stave's index.
     int AddStave(const TStaveSpec& stave);
     // A vertical stroke at the left end of the staves from the top line of the first to the bottom line of the last.
