@@ -11,29 +11,6 @@ namespace {
 
 constexpr int kProjectionLimit = 2000;
 
-// From the middle column of values[0, n) outwards (right first) to the first that reaches `level`, then the run
-// [i, j) of columns at that level around it; false when none reaches it within `reach` of the middle.
-bool FindLineNearMiddle(std::span<const std::int16_t> values, int n, int level, int reach, int& i, int& j)
-{
-    const int middle = n / 2;
-    int at = -1;
-    for (int d = 0; d <= reach && at < 0; ++d)
-        for (const int c : {middle + d, middle - d})
-            if (c >= 0 && c < n && values[static_cast<std::size_t>(c)] >= level) {
-                at = c;
-                break;
-            }
-    if (at < 0)
-        return false;
-    i = at;
-    j = at + 1;
-    while (i > 0 && values[static_cast<std::size_t>(i - 1)] >= level)
-        --i;
-    while (j < n && values[static_cast<std::size_t>(j)] >= level)
-        ++j;
-    return true;
-}
-
 // Widens [i, j) while the neighbouring columns reach `level`.
 void ExtendAtLevel(std::span<const std::int16_t> values, int n, int level, int& i, int& j)
 {
@@ -61,7 +38,7 @@ int CRecogPage::MeasureStaveLine(const TShortRect& rect, int level, int maxCount
     x = rect.left + n / 2;
     width = 0;
     int i = 0, j = 0;
-    if (n <= 0 || !FindLineNearMiddle(p, n, level, n, i, j))
+    if (n <= 0 || !FindLineNearMiddleOf(p, n, level, n, i, j))
         return loose ? 0 : -1;
     // A low line with wide skirts: the width counted at the mean instead.
     if (maxCount < rect.Height() / 2 + 4 * u) {
@@ -93,7 +70,7 @@ int CRecogPage::MeasureCandidateLine(const TShortRect& rect, int level, int maxC
     const int u = m_unit, n = rect.Width();
     const std::span<const std::int16_t> p = Projection();
     int e = 0, i = 0;
-    if (n <= 0 || !FindLineNearMiddle(p, n, maxCount - 2 * u, n / 4, e, i))
+    if (n <= 0 || !FindLineNearMiddleOf(p, n, maxCount - 2 * u, n / 4, e, i))
         return 0;
     int j = e, k = i;
     ExtendAtLevel(p, n, level, j, k);
@@ -102,6 +79,48 @@ int CRecogPage::MeasureCandidateLine(const TShortRect& rect, int level, int maxC
     width = ((i - e) + (k - j)) / 2;
     x = rect.left + e;
     return width < 2 * u ? kBarThin : width < 4 * u ? kBarThick : 0;
+}
+
+bool CRecogPage::FindLineNearMiddleOf(std::span<const std::int16_t> p, int n, int level, int reach, int& i, int& j)
+{
+    const int middle = n / 2;
+    for (int d = 0; d <= reach; ++d)
+        for (const int c : {middle + d, middle - d})
+            if (c >= 0 && c < n && p[static_cast<std::size_t>(c)] >= level) {
+                i = c;
+                j = c + 1;
+                ExtendAtLevel(p, n, level, i, j);
+                return true;
+            }
+    return false;
+}
+
+void CRecogPage::CandidateColumns(int k, int half, int& left, int& right) const
+{
+    const TProjectionRunList& runs = m_runList;
+    const int W = m_geometry.width;
+    left = std::max(0, runs.Start(k) - half);
+    right = std::min(W, runs.End(k) + half);
+    if (k > 2)
+        left = std::max(left, runs.End(k - 2));
+    if (k + 2 <= runs.Last())
+        right = std::min(right, runs.Start(k + 2));
+    if (left >= right) {
+        const int h = std::max(1, m_unit / 2);
+        const int oldLeft = left;
+        left = std::max(0, right - h);
+        right = std::min(W, oldLeft + h);
+    }
+}
+
+int CRecogPage::MergeOffsetAt(const TStaveRecord& stave, int x)
+{
+    const int width = stave.xEnd - stave.xStart;
+    if (width == 0)
+        return 0;
+    return static_cast<int>((static_cast<long>(stave.mergeLeftOffset) * std::max(0, stave.xEnd - x) +
+                             static_cast<long>(stave.mergeRightOffset) * std::max(0, x - stave.xStart)) /
+                            width);
 }
 
 int CRecogPage::ClassifySystemStaveCandidate(int k, int i, int a, TBarlineRecord& entry)
@@ -141,10 +160,9 @@ int CRecogPage::ClassifyStaveCandidate(int k, int i, int a, TBarlineRecord& entr
     const TStaveRecord& stave = *record;
     const TProjectionRunList& runs = m_runList;
     const TBarlineRow& row = m_staveBarlines[static_cast<std::size_t>(table.current)];
-    const int u = m_unit, W = m_geometry.width, H = m_geometry.height;
+    const int u = m_unit, H = m_geometry.height;
     const int ink = stave.columnInk, sp = stave.lineDistance, xStart = stave.xStart;
     const int x0 = runs.Start(k), runEnd = runs.End(k);
-    const bool hasPrevious = k > 2, hasNext = k + 2 <= runs.Last();
     const auto setKind = [&](int kind) {
         entry.kind = static_cast<std::int16_t>(kind);
         return kind;
@@ -156,17 +174,8 @@ int CRecogPage::ClassifyStaveCandidate(int k, int i, int a, TBarlineRecord& entr
     const int y1 = point.y[0], y5 = point.y[4];
 
     // The search window.
-    int left = std::max(0, x0 - a / 2), right = std::min(W, runEnd + a / 2);
-    if (hasPrevious)
-        left = std::max(left, runs.End(k - 2));
-    if (hasNext)
-        right = std::min(right, runs.Start(k + 2));
-    if (left >= right) {
-        const int h = std::max(1, u / 2);
-        const int oldLeft = left;
-        left = std::max(0, right - h);
-        right = std::min(W, oldLeft + h);
-    }
+    int left = 0, right = 0;
+    CandidateColumns(k, a / 2, left, right);
     const int top = std::max(0, y1 - u), bottom = std::min(H, y5 + u);
 
     // A line that crosses exactly the stave.

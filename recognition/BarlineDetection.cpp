@@ -1,11 +1,9 @@
-// The barline finder of a page: the column ink of every stave band, then the vertical lines of each stave from
-// the runs of high column counts of its band, each run measured and classified by the in-stave classifiers; at the
-// end of each system its rows are aligned and their widths sorted into thin and thick, and at the end close lines
-// are paired and looked at for repeat dots.
-//
-// Lines through the spaces of a system are refused by the classifier of a system's stave (they run on beyond the
-// stave); the check of such lines through every stave of the system is not part of this finder yet, so those
-// staves keep the lines that stop at the stave.
+// The barline finder of a page: the column ink of every stave band; the lines through the spaces between the
+// joined staves of each system, merged per system and checked through all its staves (the staves whose rows that
+// check wrote are not scanned again); then the vertical lines of each other stave from the runs of high column
+// counts of its band, each run measured and classified by the in-stave classifiers. At the end of each system its
+// rows are aligned and their widths sorted into thin and thick, and at the end close lines are paired and looked
+// at for repeat dots.
 #include <algorithm>
 
 #include "recognition/RecogPage.h"
@@ -84,6 +82,11 @@ int CRecogPage::GetBarlines(TStaveTable& table)
         m_spaceBarlines.size() < static_cast<std::size_t>(kRecogMaxStaves))
         return 0;
     MeasureColumnInk(table);
+    for (int s = 1; s < table.count; ++s)
+        if (table.records[static_cast<std::size_t>(s)].systemWork1 & 8)
+            FindSpaceBarlines(table, s);
+    MergeSpaceBarlines(table);
+    VerifySystemsBarlines(table);
     int first = 0, processed = 0;
     for (int s = 0; s < table.count; ++s) {
         table.current = s;

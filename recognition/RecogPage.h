@@ -192,6 +192,38 @@ public:
                          bool loose) const;
     // The line near the middle at maxCount - 2 units, widened at `level`: 0, 2 or 4, with its left x and width.
     int MeasureCandidateLine(const TShortRect& rect, int level, int maxCount, int& x, int& width) const;
+    // The lines crossing the space between stave s and the stave above (joined to it) into s's space row; with
+    // two or more, the barline flags of both staves say so.
+    void FindSpaceBarlines(TStaveTable& table, int s);
+    // The run k of the run list between the current stave and the one above, measured into `entry`: 0 (no line),
+    // 2 or 4 (thin or thick, covering the band), 1, 2, 3, 5 or 6 (shorter lines, see the definition).
+    int ClassifySpaceCandidate(int k, int i, int spacing, TBarlineRecord& entry);
+    // Each system's space barlines into the space row of its first stave, in that stave's coordinates.
+    void MergeSpaceBarlines(TStaveTable& table);
+    // The merged space barlines of every system checked through all its staves.
+    void VerifySystemsBarlines(TStaveTable& table);
+    // Staves [first, end): every merged space barline checked, the links of staves on which most barlines stop
+    // undone; the number of width classes.
+    int VerifyGroupBarlines(TStaveTable& table, int first, int end, int noSpace);
+    void VerifySystemBarline(TStaveTable& table, int index, int first, int end, int yTop, int noSpace);
+    // The width of the line near the middle of the projection of `rect` at `level`: 0 (none), 2, 4 or 32 (wide).
+    int MeasureLineWidth(const TShortRect& rect, int level, int& x, int& width) const;
+    // MeasureCandidateLine's code on the columns of `rect`.
+    int MeasureCentreLine(const TShortRect& rect, int level, int maxCount);
+    // 1 when a line of the stave (its columns and the stave band) stops above and below the stave and stands
+    // clear of its sides; 0 when refused.
+    int TestBarlineEnds(const TStaveRecord& stave, const TShortRect& rect, int a);
+    // 1 clear, 0 not, -1 or -2 heavy ink beside the line.
+    int TestBarlineSides(const TStaveRecord& stave, const TShortRect& rect, int a);
+    // 1 when the top (bottom) end of a line is acceptable for a barline of the current stave.
+    int TestBarlineTop(const TBarlineRecord& e);
+    int TestBarlineBottom(const TBarlineRecord& e);
+    // A tall thin stroke with wavy edges in `rect` (narrowed to it when true); no height limit when 0.
+    bool MeasureTallRegion(TShortRect& rect, int heightLimit, int periodLimit);
+    bool MeasureTallRect(TShortRect& rect);
+    // The ink run of a row around the point a quarter into [left, right] (or the first after it on paper):
+    // left and right become its ends when it lies inside the range, else both -1 and false.
+    bool FindRunInRange(int& left, int& right, int row) const;
     // The widths of the lines of staves [first, end) sorted into thin and thick: the number of width classes.
     int ClassifyBarlineWidths(TStaveTable& table, int first, int end);
     // Every row without its kind-0 entries, and close pairs and triples of lines looked at for repeat dots.
@@ -225,6 +257,13 @@ private:
         int count = 0, min = 0, max = 0, mean = 0;
     };
     TColumnStrip StripColumns(int left, int top, int right, int bottom);
+    // From the middle column of p[0, n) outwards (right first, at most `reach` away) to the first that reaches
+    // `level`, then the run [i, j) of columns at that level around it; false when none does.
+    static bool FindLineNearMiddleOf(std::span<const std::int16_t> p, int n, int level, int reach, int& i, int& j);
+    // The columns of the window of run k: `half` beyond its ends, not over the neighbouring runs, on the page.
+    void CandidateColumns(int k, int half, int& left, int& right) const;
+    // A stave's offset against the first stave of its system at x, interpolated between its ends' offsets.
+    static int MergeOffsetAt(const TStaveRecord& stave, int x);
     bool HasEmptyRow(int left, int top, int right, int bottom);
     int ClassifyStaveCandidate(int k, int i, int a, TBarlineRecord& entry, bool single);
     // Above 192 dpi: the ink around a line of the current stave's run k, [x, x2) wide, tells it from a stem or a

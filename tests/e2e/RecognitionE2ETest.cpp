@@ -70,9 +70,9 @@ TEST(RecognitionProgram, FileRecognizeSplitsTheMeasuresAtTheDrawnBarlines)
 {
     e2e::ProgramHome home("recognition-barlines");
     const fs::path scan = home.Folder() / "x.tif";
-    // One page of three systems of two choir staves, each with a start repeat, a double barline, an end repeat, a
-    // single barline and a final barline at the end.
-    testsupport::TDrawnPage drawn = testsupport::CPageMaker::A4BarlineStyles(kDpi, 3, 2).Draw();
+    // One page of three systems of two staves, each with a start repeat, a double barline, an end repeat, a single
+    // barline and a final barline at the end, all through the system.
+    testsupport::TDrawnPage drawn = testsupport::CPageMaker::A4BarlineStyles(kDpi, 3, 2, false).Draw();
     ImgInvertInPlace(drawn.image.get());
     const ImgBitmap* pages[] = {drawn.image.get()};
     ASSERT_EQ(ImgSaveTiffPages(scan.string(), pages, 1, IMG_SAVE_TIFF_G4), 0);
@@ -112,36 +112,22 @@ TEST(RecognitionProgram, FileRecognizeMakesAScoreOfTheScannedPages)
     e2e::ProgramHome home("recognition");
     const fs::path scan = home.Folder() / "x.tif";
     const double staffWidth = WriteScan(scan);
-    const fs::path saved = home.Folder() / "x.enf";
-    const fs::path view = home.Folder() / "view.png";
-
-    // The options (20783) and the System Report (281) are accepted; the Save As that follows the report is
-    // answered with x.enf. The grabs let the new view's follow-up run.
-    const QString grab = QStringLiteral(";grab=%1").arg(QString::fromStdString(view.string()));
-    const QString steps = QStringLiteral("dialog=20783@1;dialog=281@1;menu=32863") + grab + grab + grab + grab +
-                          QStringLiteral(";state");
-    const QString answers = QStringLiteral("file=%1=0").arg(QString::fromStdString(saved.string()));
     QString log;
-    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(scan.string())}, steps, log, kTimeoutMs, answers))
-        << log.toStdString();
-    EXPECT_TRUE(log.contains("driver: menu 32863 found=1 enabled=1")) << log.toStdString();
+    std::unique_ptr<CParlivento4Doc> document = RecognizeAndSave(home, scan, log);
     EXPECT_TRUE(log.contains("driver: dialog 20783")) << log.toStdString();
     EXPECT_TRUE(log.contains("driver: dialog 281")) << log.toStdString();
     EXPECT_FALSE(log.contains("driver: dialog expected")) << log.toStdString();
-    EXPECT_FALSE(log.contains("Recognition failed")) << log.toStdString();
-    EXPECT_TRUE(log.contains(QRegularExpression("driver: state path='\\S*x\\.enf'"))) << log.toStdString();
-
-    std::unique_ptr<CParlivento4Doc> document = e2e::ReadSavedScore(saved);
     ASSERT_NE(document, nullptr) << log.toStdString();
     CScore& score = *document->GetScore();
     ASSERT_EQ(score.GetPartCount(), 1);
     const CPart& part = *score.GetPart(0);
     const CSystemManager& grid = *part.GetSystemManager();
     EXPECT_EQ(grid.GetStaffCount(), 2);
-    ASSERT_EQ(grid.GetSystemCount(), 6) << "a column per drawn system";
+    // Each drawn system has four measures of a quarter of its width, split at the barlines through the system.
+    ASSERT_EQ(grid.GetSystemCount(), 24) << "four measures per drawn system";
     const double drawnWidth = staffWidth * 9144 / kDpi;
     for (int k = 0; k < grid.GetSystemCount(); ++k)
-        EXPECT_NEAR(grid.GetSystem(k)->GetWidth(), drawnWidth, drawnWidth * 0.02) << "column " << k;
+        EXPECT_NEAR(grid.GetSystem(k)->GetWidth(), drawnWidth / 4, drawnWidth * 0.01) << "column " << k;
     ASSERT_EQ(part.GetPageImages().GetCount(), 2);
     for (int i = 0; i < 2; ++i) {
         ASSERT_NE(part.GetPageImages().GetAt(i), nullptr) << i;

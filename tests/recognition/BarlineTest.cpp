@@ -171,6 +171,7 @@ struct TPageCase {
     int perSystem;
     double flipRate;
     int breaksPerLine;
+    bool choir = true;  // barlines stop at each stave; else they run through the system
 };
 
 class BarlinePages : public ::testing::TestWithParam<TPageCase> {};
@@ -178,14 +179,19 @@ class BarlinePages : public ::testing::TestWithParam<TPageCase> {};
 TEST_P(BarlinePages, EveryDrawnBarlineIsFoundOnEveryStaveWithItsKindAndExported)
 {
     const TPageCase c = GetParam();
-    CPageMaker maker = CPageMaker::A4BarlineStyles(c.dpi, c.systems, c.perSystem);
+    CPageMaker maker = CPageMaker::A4BarlineStyles(c.dpi, c.systems, c.perSystem, c.choir);
     maker.SetNoise({.seed = 5, .flipRate = c.flipRate, .breaksPerLine = c.breaksPerLine});
     TRecognised r{recogtest::Draw(maker), {}, {}};
     ASSERT_NO_FATAL_FAILURE(Recognise(r));
     CRecogPage& page = *r.drawn.page.page;
     const int u = page.GetUnit();
     const TStaveTable& table = page.GetStaveTable();
-    ASSERT_EQ(r.drawn.truth.barlines.size(), static_cast<std::size_t>(5 * c.systems * c.perSystem));
+    ASSERT_EQ(r.drawn.truth.barlines.size(), static_cast<std::size_t>(5 * c.systems * (c.choir ? c.perSystem : 1)));
+    // Barlines through a system come from the check through its staves, the others from the scan of each stave.
+    for (int s = 0; s < table.count; ++s)
+        EXPECT_EQ((table.records[static_cast<std::size_t>(s)].systemWork2 & kBarFromSystem) != 0,
+                  !c.choir && c.perSystem > 1)
+            << "stave " << s;
 
     // After the finder: every line of every drawn barline on its stave, within 2 units, thin or thick as drawn,
     // the dots on the thin line beside them; nothing else but a line at the stave start.
@@ -262,7 +268,11 @@ INSTANTIATE_TEST_SUITE_P(Resolutions, BarlinePages,
                                            TPageCase{600, 3, 1, 0, 0}, TPageCase{300, 3, 2, 0, 0},
                                            TPageCase{300, 2, 3, 0, 0}, TPageCase{300, 2, 4, 0, 0},
                                            TPageCase{150, 3, 2, 0, 0}, TPageCase{300, 6, 1, 0.0005, 3},
-                                           TPageCase{300, 3, 2, 0.0005, 3}, TPageCase{150, 6, 1, 0.0005, 3}));
+                                           TPageCase{300, 3, 2, 0.0005, 3}, TPageCase{150, 6, 1, 0.0005, 3},
+                                           TPageCase{300, 3, 2, 0, 0, false}, TPageCase{300, 2, 3, 0, 0, false},
+                                           TPageCase{300, 2, 4, 0, 0, false}, TPageCase{150, 3, 2, 0, 0, false},
+                                           TPageCase{600, 2, 2, 0, 0, false}, TPageCase{300, 3, 2, 0.0005, 3, false},
+                                           TPageCase{150, 3, 2, 0.0005, 3, false}));
 
 TEST(BarlineRuns, RunsOfAProjectionAtALevel)
 {

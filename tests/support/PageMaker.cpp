@@ -141,7 +141,7 @@ CPageMaker CPageMaker::A4(int dpi, int staves, int perSystem, int headsPerMeasur
     return maker;
 }
 
-CPageMaker CPageMaker::A4BarlineStyles(int dpi, int systems, int perSystem)
+CPageMaker CPageMaker::A4BarlineStyles(int dpi, int systems, int perSystem, bool choir)
 {
     CPageMaker maker(static_cast<int>(std::lround(8.27 * dpi)), static_cast<int>(std::lround(11.69 * dpi)), dpi);
     const double interline = std::round(0.07 * dpi);
@@ -156,8 +156,7 @@ CPageMaker CPageMaker::A4BarlineStyles(int dpi, int systems, int perSystem)
     const double finalWidth = thin + std::round(interline * 0.4) + std::round(interline * 0.5);
     for (int first = 0; first < staves; first += perSystem) {
         const int last = first + perSystem - 1;
-        const bool choir = last > first;
-        if (choir)
+        if (last > first)
             maker.JoinSystem(first, last, thin);
         maker.AddStyledBarline(first, last, std::round(left + 0.25 * width), EBarStyle::kStartRepeat, choir);
         maker.AddStyledBarline(first, last, std::round(left + 0.45 * width), EBarStyle::kDouble, choir);

@@ -120,8 +120,8 @@ public:
     // An A4 page with `systems` systems of `perSystem` staves spread evenly between the margins of A4; each system
     // carries a start repeat, a double barline, an end repeat, a single barline (at 25, 45, 60 and 80 percent of
     // the staff width) and a final barline ending at the staves' end. The staves of a system are joined at the
-    // left and their barlines stop at each stave (a choir system).
-    static CPageMaker A4BarlineStyles(int dpi, int systems, int perSystem);
+    // left; their barlines run through the system, or with `choir` stop at each stave.
+    static CPageMaker A4BarlineStyles(int dpi, int systems, int perSystem, bool choir = true);
 
     // Returns the stave's index.
     int AddStave(const TStaveSpec& stave);
