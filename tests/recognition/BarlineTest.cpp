@@ -1,6 +1,8 @@
 // The barline finder on drawn pages and on small fixtures: the runs of a projection, the rows, the width classes,
 // the codes of the export and the measures it splits.
 #include <algorithm>
+#include <array>
+#include <functional>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -188,10 +190,14 @@ TEST_P(BarlinePages, EveryDrawnBarlineIsFoundOnEveryStaveWithItsKindAndExported)
     const TStaveTable& table = page.GetStaveTable();
     ASSERT_EQ(r.drawn.truth.barlines.size(), static_cast<std::size_t>(5 * c.systems * (c.choir ? c.perSystem : 1)));
     // Barlines through a system come from the check through its staves, the others from the scan of each stave.
-    for (int s = 0; s < table.count; ++s)
-        EXPECT_EQ((table.records[static_cast<std::size_t>(s)].systemWork2 & kBarFromSystem) != 0,
-                  !c.choir && c.perSystem > 1)
-            << "stave " << s;
+    // Between choir staves only the join crosses the space: fewer than two space barlines set no flags.
+    for (int s = 0; s < table.count; ++s) {
+        const int flags = table.records[static_cast<std::size_t>(s)].systemWork2;
+        EXPECT_EQ((flags & kBarFromSystem) != 0, !c.choir && c.perSystem > 1) << "stave " << s;
+        if (c.choir) {
+            EXPECT_EQ(flags & (kBarSpaceAbove | kBarSpaceBelow), 0) << "stave " << s;
+        }
+    }
 
     // After the finder: every line of every drawn barline on its stave, within 2 units, thin or thick as drawn,
     // the dots on the thin line beside them; nothing else but a line at the stave start.
@@ -368,6 +374,144 @@ TEST(BarlineCodes, CodesOfLinesPairsAndTriplesAndTheirTypes)
     for (std::size_t i = 0; i < cases.size(); ++i) {
         EXPECT_EQ(cases[i].code, codes[i]) << cases[i].what;
         EXPECT_EQ(CEnfLegacyImporter::OldBarlineType(cases[i].code), cases[i].type) << cases[i].what;
+    }
+}
+
+// A recogniser on a small blank 300-dpi page (unit 4) with zeroed barline rows and `staves` staves in one system.
+recogtest::TPreparedPage RowsPage(int staves)
+{
+    recogtest::TPreparedPage prepared = recogtest::Prepare(recogtest::MakePage(400, 200, 300, [](int, int) { return false; }));
+    CRecogPage& page = *prepared.page;
+    page.GetStaveBarlines().assign(kRecogMaxStaves, TBarlineRow{});
+    TStaveTable& table = page.GetStaveTable();
+    table.count = staves;
+    for (int s = 0; s < staves; ++s)
+        table.records[static_cast<std::size_t>(s)].flags = (s > 0 ? 8 : 0) | (s + 1 < staves ? 4 : 0);
+    return prepared;
+}
+
+// Row s of the page from lines given as (left, width, kind).
+void FillRow(CRecogPage& page, int s, const std::vector<std::array<int, 3>>& lines)
+{
+    TBarlineRow& row = page.GetStaveBarlines()[static_cast<std::size_t>(s)];
+    row = TBarlineRow{};
+    row.SetCount(1);
+    for (const auto& [left, width, kind] : lines)
+        row.InsertAt(row.Count(), {static_cast<std::int16_t>(left), 0, static_cast<std::int16_t>(left + width), 80,
+                                   static_cast<std::int16_t>(kind)});
+}
+
+std::vector<int> Kinds(CRecogPage& page, int s)
+{
+    std::vector<int> kinds;
+    const TBarlineRow& row = page.GetStaveBarlines()[static_cast<std::size_t>(s)];
+    for (int i = 1; i < row.Count(); ++i)
+        kinds.push_back(row[i].kind);
+    return kinds;
+}
+
+std::vector<int> Lefts(CRecogPage& page, int s)
+{
+    std::vector<int> lefts;
+    const TBarlineRow& row = page.GetStaveBarlines()[static_cast<std::size_t>(s)];
+    for (int i = 1; i < row.Count(); ++i)
+        lefts.push_back(row[i].left);
+    return lefts;
+}
+
+TEST(BarlineWidths, LinesOfASystemAreSortedIntoThinAndThickByTheirWidths)
+{
+    struct TCase {
+        const char* what;
+        std::vector<std::vector<std::array<int, 3>>> rows;  // per stave: (left, width, kind)
+        int classes;
+        std::vector<int> kinds;  // of every stave's entries
+    };
+    const std::vector<TCase> cases = {
+        // Equal widths: one class, every line thin; the start (8) and short (1) kinds are replaced, dots kept.
+        {"equal", {{{10, 3, 8}, {100, 3, 1}, {200, 3, 2 | 16}}, {{10, 3, 8}, {100, 3, 4}, {200, 3, 2 | 16}}}, 1,
+         {2, 2, 2 | 16}},
+        // Close widths stay one class (3 and 5 are within 3 pixels).
+        {"close", {{{10, 3, 2}, {100, 5, 4}}, {{10, 3, 2}, {100, 5, 4}}}, 1, {2, 2}},
+        // Two classes: the thinnest thin, the other thick.
+        {"two", {{{10, 3, 2}, {100, 11, 2}, {200, 3, 4}}, {{10, 3, 2}, {100, 11, 2}, {200, 3, 4}}}, 2, {2, 4, 2}},
+        // An index takes the class of most of its staves: thin on a tie.
+        {"tie", {{{10, 3, 2}, {100, 11, 2}}, {{10, 3, 2}, {100, 3, 2}}}, 2, {2, 2}},
+        // Entries of kind 0 are not lines.
+        {"empty", {{{10, 3, 0}}, {{10, 3, 0}}}, 0, {0}},
+    };
+    for (const TCase& c : cases) {
+        recogtest::TPreparedPage prepared = RowsPage(static_cast<int>(c.rows.size()));
+        CRecogPage& page = *prepared.page;
+        for (std::size_t s = 0; s < c.rows.size(); ++s)
+            FillRow(page, static_cast<int>(s), c.rows[s]);
+        EXPECT_EQ(page.ClassifyBarlineWidths(page.GetStaveTable(), 0, static_cast<int>(c.rows.size())), c.classes)
+            << c.what;
+        for (std::size_t s = 0; s < c.rows.size(); ++s)
+            EXPECT_EQ(Kinds(page, static_cast<int>(s)), c.kinds) << c.what << " stave " << s;
+    }
+}
+
+TEST(BarlineAlignment, RowsOfASystemAgreeIndexByIndex)
+{
+    struct TCase {
+        const char* what;
+        std::vector<std::vector<int>> lefts;  // per stave, the lines' left x
+        std::vector<int> aligned;             // every stave's left x afterwards
+    };
+    const std::vector<TCase> cases = {
+        {"agree", {{100, 500, 900}, {101, 500, 899}, {100, 502, 900}}, {100, 500, 900}},
+        // Found on two of three staves: the third gets it at the smallest x.
+        {"two of three", {{100, 500, 900}, {100, 498, 900}, {100, 900}}, {100, 498, 900}},
+        // Found on one of three: removed.
+        {"one of three", {{100, 300, 900}, {100, 900}, {100, 900}}, {100, 900}},
+        // Rows of different lengths end at the shortest.
+        {"last missing", {{100, 500, 900}, {100, 500, 900}, {100, 500}}, {100, 500, 900}},
+    };
+    for (const TCase& c : cases) {
+        const int n = static_cast<int>(c.lefts.size());
+        recogtest::TPreparedPage prepared = RowsPage(n);
+        CRecogPage& page = *prepared.page;
+        for (int s = 0; s < n; ++s) {
+            std::vector<std::array<int, 3>> lines;
+            for (const int left : c.lefts[static_cast<std::size_t>(s)])
+                lines.push_back({left, 3, 2});
+            FillRow(page, s, lines);
+        }
+        page.BuildStaffItemRows(page.GetStaveTable(), nullptr);
+        for (int s = 0; s < n; ++s) {
+            const std::vector<int> lefts = Lefts(page, s);
+            ASSERT_EQ(lefts.size(), c.aligned.size()) << c.what << " stave " << s;
+            for (std::size_t i = 0; i < lefts.size(); ++i)
+                EXPECT_NEAR(lefts[i], c.aligned[i], 2) << c.what << " stave " << s << " line " << i;
+        }
+    }
+}
+
+TEST(TallStroke, AWavyUprightStrokeIsTallAndAStraightLineIsNot)
+{
+    // A stroke 7 pixels wide whose edges swing by 4 pixels with a period of 16 rows, and a straight line.
+    const auto wavy = [](int x, int y) {
+        const int centre = 50 + static_cast<int>(std::lround(2 * std::sin(y * 2 * 3.14159265 / 16)));
+        return y >= 20 && y < 180 && std::abs(x - centre) <= 3;
+    };
+    const auto straight = [](int x, int y) { return y >= 20 && y < 180 && x >= 48 && x < 53; };
+    struct TCase {
+        const char* what;
+        std::function<bool(int, int)> ink;
+        bool tall;
+    };
+    for (const TCase& c : {TCase{"wavy", wavy, true}, TCase{"straight", straight, false}}) {
+        recogtest::TPreparedPage prepared = recogtest::Prepare(recogtest::MakePage(120, 200, 300, c.ink));
+        TShortRect rect;
+        ShortRectSet(rect, 36, 10, 64, 190);
+        EXPECT_EQ(prepared.page->MeasureTallRect(rect), c.tall) << c.what;
+        if (c.tall) {
+            EXPECT_LE(rect.left, 46) << "narrowed to the stroke";
+            EXPECT_GE(rect.right, 54);
+            EXPECT_NEAR(rect.top, 20, 2);
+            EXPECT_NEAR(rect.bottom, 180, 2);
+        }
     }
 }
 
