@@ -2,7 +2,9 @@
 // joins, a few heads and a little noise): encoding the row runs, the column runs, the long horizontal runs of
 // staff detection, and the whole of staff detection with the system grouping; then the staff stages whole (both run
 // tables and staff detection) on such a page level, turned a little and turned far enough to be levelled first;
-// and a whole page recognised into its page score by one worker's recogniser and builder (without symbols).
+// and a whole page recognised into its page score by one worker's recogniser and builder (without symbols); the
+// barline finder and the export of the barlines into the page score.
+#include <algorithm>
 #include <map>
 
 #include <QGuiApplication>
@@ -112,6 +114,32 @@ void RecognizePage(benchmark::State& state)
     }
 }
 BENCHMARK(RecognizePage)->Unit(benchmark::kMillisecond);
+
+// The barline finder of that page and the export of its barlines into a fresh page score. Target: under 30 ms.
+void Barlines(benchmark::State& state)
+{
+    const testsupport::TDrawnPage& drawn = TurnedPage(0);
+    CRecogPage page;
+    page.SetUpPage(drawn.image.get());
+    page.PrepareRunTables();
+    const TStaveTable staves = page.GetStaveTable();
+    for (auto _ : state) {
+        state.PauseTiming();
+        page.GetStaveTable() = staves;
+        std::fill(page.GetStaveBarlines().begin(), page.GetStaveBarlines().end(), TBarlineRow{});
+        std::fill(page.GetSpaceBarlines().begin(), page.GetSpaceBarlines().end(), TBarlineRow{});
+        CRecogBuilder builder(std::make_unique<CScore>(), true);
+        builder.CreatePart();
+        builder.BeginPage({}, 1, drawn.truth.width, drawn.truth.height, 300);
+        state.ResumeTiming();
+        TStaveTable& table = page.GetStaveTable();
+        benchmark::DoNotOptimize(page.GetBarlines(table));
+        builder.BuildAllSystems(table);
+        benchmark::DoNotOptimize(page.AlignSystemBarlines(table, builder));
+        state.counters["rows"] = page.GetStaveBarlines()[0].Count();
+    }
+}
+BENCHMARK(Barlines)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

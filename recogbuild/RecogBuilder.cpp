@@ -6,6 +6,7 @@
 #include "notation/BarlineChunk.h"
 #include "recognition/StaveTable.h"
 #include "score/ChunkRef.h"
+#include "score/EnfLegacyImporter.h"
 #include "score/Measure.h"
 #include "score/PageTemplates.h"
 #include "score/Part.h"
@@ -296,18 +297,26 @@ void CRecogBuilder::EndPage()
             column->SetParam(CSystem::kNameOffset, kNameOffset - a);
             column->SetParam(CSystem::kRightIndent, column->GetParam(CSystem::kRightIndent) - b);
         }
+        // The margins come off every measure column of the first (last) page system: the columns split off at
+        // barlines carry the same space as the system's first column.
+        CSystemManager& grid = Grid();
+        const int firstEnd = PageSystemEnd(0);
         if (CMeasure* first = m_systems.front()->GetFirstVisibleMeasure()) {
             const std::int32_t top = std::min(first->GetParam(CMeasure::kSpaceAbove), kMarginLimit);
             m_layout.topMargin = top;
-            first->SetParam(CMeasure::kSpaceAbove, first->GetParam(CMeasure::kSpaceAbove) - top);
+            for (int k = grid.IndexOfSystem(m_systems.front()); k >= 0 && k < firstEnd; ++k)
+                if (CMeasure* measure = grid.GetSystem(k)->GetFirstVisibleMeasure())
+                    measure->SetParam(CMeasure::kSpaceAbove, measure->GetParam(CMeasure::kSpaceAbove) - top);
         }
-        CSystemManager& grid = Grid();
+        const int lastBegin = grid.IndexOfSystem(m_systems.back());
         const int lastColumn = PageSystemEnd(static_cast<int>(m_systems.size()) - 1) - 1;
         if (CMeasure* last = grid.GetSystem(lastColumn) ? grid.GetSystem(lastColumn)->GetLastVisibleMeasure()
                                                          : nullptr) {
             const std::int32_t bottom = std::min(last->GetParam(CMeasure::kSpaceBelow), kMarginLimit);
             m_layout.bottomMargin = bottom;
-            last->SetParam(CMeasure::kSpaceBelow, last->GetParam(CMeasure::kSpaceBelow) - bottom);
+            for (int k = std::max(lastBegin, 0); k <= lastColumn; ++k)
+                if (CMeasure* measure = grid.GetSystem(k)->GetLastVisibleMeasure())
+                    measure->SetParam(CMeasure::kSpaceBelow, measure->GetParam(CMeasure::kSpaceBelow) - bottom);
         }
     }
     if (m_part) {
@@ -412,6 +421,30 @@ int CRecogBuilder::GetSystemStaffCount(int k) const
 int CRecogBuilder::GetPageSystemCount() const
 {
     return m_groups.GetCount();
+}
+
+bool CRecogBuilder::GetStaffRect(int k, TShortRect& rect) const
+{
+    const TStaveEntry* entry = GetCurrentStaff(k);
+    if (!entry)
+        return false;
+    rect = entry->rect;
+    return true;
+}
+
+int CRecogBuilder::InsertBarline(int k, int x, int code)
+{
+    const int columns = m_part ? Grid().GetSystemCount() : 0;
+    CBarlineChunk* barline = InsertBarlineAt(k, x);
+    if (!barline)
+        return 0;
+    // A measure split off a recognised system stays in the system's row.
+    if (Grid().GetSystemCount() > columns)
+        barline->SetParam(CBarlineChunk::kParamBreak, CBarlineChunk::kBreakJoin);
+    const std::int32_t type = CEnfLegacyImporter::OldBarlineType(code);
+    if (type != CBarlineChunk::kSingle)
+        barline->SetParam(CBarlineChunk::kParamKind, type);
+    return 1;
 }
 
 int CRecogBuilder::GetStaffCount() const

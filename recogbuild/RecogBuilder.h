@@ -92,6 +92,10 @@ public:
     int GetCurrentStaffValue(int k) const override;
     int GetSystemStaffCount(int k) const override;
     int GetPageSystemCount() const override;
+    bool GetStaffRect(int k, TShortRect& rect) const override;
+    // InsertBarlineAt with the type of the old barline code stored into the barline unless it is a single one; a
+    // column split off is joined to the one before (it stays in the recognised system's row).
+    int InsertBarline(int k, int x, int code) override;
     // The part's main staves.
     int GetStaffCount() const;
     CStaveGroup* GetCurrentSystem(int k) const;

@@ -56,7 +56,7 @@ int CRecogPage::RecognizePage(TRecogPageJob& job, IRecogPageBuilder& builder, IP
     scope.SetBegun();
     const int barlines = GetBarlines(table);
     builder.BuildAllSystems(table);
-    if (barlines == 0 || AlignSystemBarlines(table) == 0)
+    if (barlines == 0 || AlignSystemBarlines(table, builder) == 0)
         return 0;
     if (m_options.ossias && FindOssias(table, job, row) == 0)
         return 0;
@@ -67,22 +67,15 @@ int CRecogPage::PrepareRunTables()
 {
     if (!BuildRunTables())
         return 0;
+    // The barline rows start zeroed for every page.
+    m_staveBarlines.assign(kRecogMaxStaves, TBarlineRow{});
+    m_spaceBarlines.assign(kRecogMaxStaves, TBarlineRow{});
     return static_cast<std::int16_t>(FindStaves());
 }
 
 bool CRecogPage::HasRunTables() const
 {
     return m_runImage.GetRowTable().records > 0 || m_runImage.GetColumnTable().records > 0;
-}
-
-int CRecogPage::GetBarlines(const TStaveTable&)
-{
-    return 1;
-}
-
-int CRecogPage::AlignSystemBarlines(const TStaveTable&)
-{
-    return 1;
 }
 
 int CRecogPage::FindOssias(const TStaveTable&, TRecogPageJob&, IProgress* row)

@@ -51,6 +51,8 @@ void CRecogPage::ReleasePage()
 {
     m_runImage.Release();
     *m_staveTable = TStaveTable();
+    m_staveBarlines.clear();
+    m_spaceBarlines.clear();
 }
 
 bool CRecogPage::ClipRect(TShortRect& out, const TShortRect& in) const

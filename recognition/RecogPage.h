@@ -12,6 +12,7 @@
 #include <span>
 #include <vector>
 
+#include "recognition/BarlineTable.h"
 #include "recognition/LongRun.h"
 #include "recognition/PageGeometry.h"
 #include "recognition/PageRecogniser.h"
@@ -51,11 +52,13 @@ public:
     // The run tables of the page set up last and the staff detection on them: 1 when staves were looked for, 0
     // when a table could not be built or the page has no long runs.
     int PrepareRunTables();
-    // The stages after the systems are built. The barlines of the systems (the table's rows stay empty until the
-    // barline finder fills them) and their alignment answer 1; the ossia and symbol stages have nothing to look
-    // for yet and answer 1 unless the worker's row asks to stop.
-    int GetBarlines(const TStaveTable& table);
-    int AlignSystemBarlines(const TStaveTable& table);
+    // The barlines of every stave into the page's barline rows (see the barline section below): 1, or 0 when the
+    // page has no barline rows.
+    int GetBarlines(TStaveTable& table);
+    // After the builder made the page's systems: the rows of each system aligned, every barline handed to the
+    // builder (it splits the system's measure column there) and the rows rewritten to one entry per barline.
+    int AlignSystemBarlines(TStaveTable& table, IRecogPageBuilder& builder);
+    // The ossia and symbol stages have nothing to look for yet and answer 1 unless the worker's row asks to stop.
     int FindOssias(const TStaveTable& table, TRecogPageJob& job, IProgress* row);
     int RecognizeSymbols(const TStaveTable& table, TRecogPageJob& job, IProgress* row);
     // Whether the run tables are held (between PrepareRunTables and the page's end).
@@ -162,6 +165,77 @@ public:
     // Whether a vertical line in `rect` connects at the stave: positive when it does.
     int TestStaveConnection(const TStaveRecord& stave, const TShortRect& rect, int a) const;
 
+    // Barlines. Row s of each table belongs to stave s. Kinds and flags: recognition/BarlineTable.h.
+    TBarlineTable& GetStaveBarlines() { return m_staveBarlines; }
+    TBarlineTable& GetSpaceBarlines() { return m_spaceBarlines; }
+    TProjectionRunList& GetRunList() { return m_runList; }
+    // The runs of columns [left, right) of `rect` whose projection value (indexed from rect.left) reaches
+    // `threshold`; the column that ends a run is skipped. Twice the number of runs (0 for a rectangle of no width).
+    static int FindProjectionRuns(int threshold, const TShortRect& rect, std::span<const std::int16_t> projection,
+                                  TProjectionRunList& runs);
+    // The band of a stave the barline passes look at: from 4 spacings left of its first point to 2 spacings right
+    // of its right end, one unit above and below its outer lines at both ends; clipped to the page.
+    TShortRect StaveBand(const TStaveRecord& stave) const;
+    // The typical ink of one column of every stave band (mostly its lines) into the records' column ink.
+    void MeasureColumnInk(TStaveTable& table);
+    // The lines inside stave s (the table's current stave) into its row.
+    void ScanStaveBarlines(TStaveTable& table, int s);
+    // The run k of the run list, as the entry i of the current stave's row, measured and classified: kind 0 (no
+    // barline), 1 (a short line), 2 (thin) or 4 (thick). `a` is the stave's column ink / 8 + its spacing. The
+    // system classifier is for staves of a system of several staves, the single one for a stave alone (it asks
+    // for a long column run through the stave).
+    int ClassifySystemStaveCandidate(int k, int i, int a, TBarlineRecord& entry);
+    int ClassifySingleStaveCandidate(int k, int i, int a, TBarlineRecord& entry);
+    // The line near the middle of the projection of `rect` (in Projection()) at `level`: -1 (none; 0 when loose),
+    // 0 (no barline width), 2 (thin) or 4 (thick), with its left x and width.
+    int MeasureStaveLine(const TShortRect& rect, int level, int maxCount, int meanCount, int& x, int& width,
+                         bool loose) const;
+    // The line near the middle at maxCount - 2 units, widened at `level`: 0, 2 or 4, with its left x and width.
+    int MeasureCandidateLine(const TShortRect& rect, int level, int maxCount, int& x, int& width) const;
+    // The lines crossing the space between stave s and the stave above (joined to it) into s's space row; with
+    // two or more, the barline flags of both staves say so.
+    void FindSpaceBarlines(TStaveTable& table, int s);
+    // The run k of the run list between the current stave and the one above, measured into `entry`: 0 (no line),
+    // 2 or 4 (thin or thick, covering the band), 1, 2, 3, 5 or 6 (shorter lines, see the definition).
+    int ClassifySpaceCandidate(int k, int i, int spacing, TBarlineRecord& entry);
+    // Each system's space barlines into the space row of its first stave, in that stave's coordinates.
+    void MergeSpaceBarlines(TStaveTable& table);
+    // The merged space barlines of every system checked through all its staves.
+    void VerifySystemsBarlines(TStaveTable& table);
+    // Staves [first, end): every merged space barline checked, the links of staves on which most barlines stop
+    // undone; the number of width classes.
+    int VerifyGroupBarlines(TStaveTable& table, int first, int end, int noSpace);
+    void VerifySystemBarline(TStaveTable& table, int index, int first, int end, int yTop, int noSpace);
+    // The width of the line near the middle of the projection of `rect` at `level`: 0 (none), 2, 4 or 32 (wide).
+    int MeasureLineWidth(const TShortRect& rect, int level, int& x, int& width) const;
+    // MeasureCandidateLine's code on the columns of `rect`.
+    int MeasureCentreLine(const TShortRect& rect, int level, int maxCount);
+    // 1 when a line of the stave (its columns and the stave band) stops above and below the stave and stands
+    // clear of its sides; 0 when refused.
+    int TestBarlineEnds(const TStaveRecord& stave, const TShortRect& rect, int a);
+    // 1 clear, 0 not, -1 or -2 heavy ink beside the line.
+    int TestBarlineSides(const TStaveRecord& stave, const TShortRect& rect, int a);
+    // 1 when the top (bottom) end of a line is acceptable for a barline of the current stave.
+    int TestBarlineTop(const TBarlineRecord& e);
+    int TestBarlineBottom(const TBarlineRecord& e);
+    // A tall thin stroke with wavy edges in `rect` (narrowed to it when true); no height limit when 0.
+    bool MeasureTallRegion(TShortRect& rect, int heightLimit, int periodLimit);
+    bool MeasureTallRect(TShortRect& rect);
+    // The ink run of a row around the point a quarter into [left, right] (or the first after it on paper):
+    // left and right become its ends when it lies inside the range, else both -1 and false.
+    bool FindRunInRange(int& left, int& right, int row) const;
+    // The widths of the lines of staves [first, end) sorted into thin and thick: the number of width classes.
+    int ClassifyBarlineWidths(TStaveTable& table, int first, int end);
+    // Every row without its kind-0 entries, and close pairs and triples of lines looked at for repeat dots.
+    void PairBarlines(TStaveTable& table);
+    // Repeat dots beside the entry of the current stave (direction +1: right, -1: left): 1 sets kind bit 16.
+    int FindRepeatDots(TBarlineRecord& entry, int direction, int mask, const TBarlineRecord& other);
+    // Rows of the staves of each system made to agree index by index; the systems are the builder's when given and
+    // it has any, else the stave table's.
+    void BuildStaffItemRows(TStaveTable& table, IRecogPageBuilder* builder);
+    // The first entry of every row of the builder's systems made the line at the stave start.
+    void NormalizeStartBarlines(TStaveTable& table, IRecogPageBuilder& builder);
+
 private:
     // The ink run of a run record nearest to position y (one holding y first) among those within `reach` of it;
     // false when there is none.
@@ -177,6 +251,27 @@ private:
     std::span<const std::int16_t> Projection() const { return m_projection; }
     // The staves of rows [first, last] of the table that form one system with `first` at the top: the last one.
     int SystemEnd(int first) const;
+    // Barline measurements: the column statistics of a rectangle clipped to the page (count 0 when off it), and
+    // whether a rectangle has a row without ink (one off the page counts as empty).
+    struct TColumnStrip {
+        int count = 0, min = 0, max = 0, mean = 0;
+    };
+    TColumnStrip StripColumns(int left, int top, int right, int bottom);
+    // From the middle column of p[0, n) outwards (right first, at most `reach` away) to the first that reaches
+    // `level`, then the run [i, j) of columns at that level around it; false when none does.
+    static bool FindLineNearMiddleOf(std::span<const std::int16_t> p, int n, int level, int reach, int& i, int& j);
+    // The columns of the window of run k: `half` beyond its ends, not over the neighbouring runs, on the page.
+    void CandidateColumns(int k, int half, int& left, int& right) const;
+    // A stave's offset against the first stave of its system at x, interpolated between its ends' offsets.
+    static int MergeOffsetAt(const TStaveRecord& stave, int x);
+    bool HasEmptyRow(int left, int top, int right, int bottom);
+    int ClassifyStaveCandidate(int k, int i, int a, TBarlineRecord& entry, bool single);
+    // Above 192 dpi: the ink around a line of the current stave's run k, [x, x2) wide, tells it from a stem or a
+    // symbol; the kind, 1 for a line that stands out too little, or 0.
+    int CheckLineSurroundings(int k, int x, int x2, int y1, int y5, int kind, bool single);
+    // Moves the lines of the rows of a system's staves so that index i is the same line on each; the tolerance
+    // grows with the system's size and carries over to the systems after.
+    void AlignRows(const std::vector<int>& staves, int& tolerance);
     bool SplitSystem(int first, int last, int gapStart, int gapEnd);
 
     TRecogOptions m_options;
@@ -192,4 +287,8 @@ private:
     CRunImage m_runImage;
     CStaveLines m_staveLines;
     std::vector<std::int16_t> m_projection;  // the work buffer of the projections of staff detection
+    TBarlineTable m_staveBarlines;           // lines inside each stave
+    TBarlineTable m_spaceBarlines;           // lines in the space above each stave
+    TProjectionRunList m_runList;            // the candidate runs of the band being scanned
+    std::vector<std::int16_t> m_bandProjection;  // the projection of the band being scanned
 };

@@ -70,6 +70,13 @@ public:
     virtual int GetCurrentStaffValue(int k) const = 0;
     virtual int GetSystemStaffCount(int k) const = 0;
     virtual int GetPageSystemCount() const = 0;
+    // The rectangle of cursor k's staff on the page (left: its first point's x, top: its top line, right: its last
+    // point's x, bottom: its bottom line); false when the cursor names no staff.
+    virtual bool GetStaffRect(int /*k*/, TShortRect& /*rect*/) const { return false; }
+    // A barline at x pixels from the left edge of cursor k's page system: the measure column there is split
+    // unless x lies near one of its ends, and the barline takes the type of the old barline code (128 to 145; a
+    // single barline leaves the type as made). 1 when the system has a barline there, 0 when no column holds x.
+    virtual int InsertBarline(int /*k*/, int /*x*/, int /*code*/) { return 0; }
 
     // ---- measures, barlines and ossia staves (x in pixels) ----
     // A barline at x pixels from the left edge of cursor k's page system (an existing one near a column's edge).

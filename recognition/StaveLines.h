@@ -15,6 +15,14 @@ public:
     // at or right of its right end the last one (result 0); otherwise the rows are interpolated on the segment that
     // holds x (result 1). A stave without control points gives zero rows and result 0.
     static int InterpolateAt(TStavePoint& point, const TStaveRecord& stave);
+    // The rows of the stave's five lines at x, as InterpolateAt gives them.
+    static TStavePoint RowsAt(const TStaveRecord& stave, int x)
+    {
+        TStavePoint point;
+        point.x = x;
+        InterpolateAt(point, stave);
+        return point;
+    }
     // The same on the current stave of the table; 0 and zero rows when there is no table or no current stave.
     int GetAt(TStavePoint& point) const;
 

@@ -1,7 +1,7 @@
-// Recognition in the real program: a two-page TIFF file of printed staves opens in its image window; File >
-// Recognize... asks the Recognition Options, recognises both pages under the progress dialog, shows the System
-// Report and saves the new score through Save As. The saved score holds one part of the drawn staves, a column
-// per drawn system as wide as the drawing, and the two pages of the file as its page images.
+// Recognition in the real program: a TIFF file of printed staves opens in its image window; File > Recognize...
+// asks the Recognition Options, recognises the pages under the progress dialog, shows the System Report and saves
+// the new score through Save As. The saved score holds one part of the drawn staves, the measures of each system
+// split at the barlines found inside the staves with their types, and the pages of the file as its page images.
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +14,7 @@
 #include "image/ImgBitmap.h"
 #include "image/ImgFile.h"
 #include "image/ImgOps.h"
+#include "notation/BarlineChunk.h"
 #include "score/Part.h"
 #include "score/Score.h"
 #include "score/System.h"
@@ -46,41 +47,87 @@ double WriteScan(const fs::path& path)
     return stave.right - stave.left;
 }
 
-TEST(RecognitionProgram, FileRecognizeMakesAScoreOfTheScannedPages)
+// File > Recognize... on a scan and Save As x.enf: the driver's log and the saved score.
+std::unique_ptr<CParlivento4Doc> RecognizeAndSave(e2e::ProgramHome& home, const fs::path& scan, QString& log)
 {
-    e2e::ProgramHome home("recognition");
-    const fs::path scan = home.Folder() / "x.tif";
-    const double staffWidth = WriteScan(scan);
     const fs::path saved = home.Folder() / "x.enf";
     const fs::path view = home.Folder() / "view.png";
-
     // The options (20783) and the System Report (281) are accepted; the Save As that follows the report is
     // answered with x.enf. The grabs let the new view's follow-up run.
     const QString grab = QStringLiteral(";grab=%1").arg(QString::fromStdString(view.string()));
     const QString steps = QStringLiteral("dialog=20783@1;dialog=281@1;menu=32863") + grab + grab + grab + grab +
                           QStringLiteral(";state");
     const QString answers = QStringLiteral("file=%1=0").arg(QString::fromStdString(saved.string()));
-    QString log;
-    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(scan.string())}, steps, log, kTimeoutMs, answers))
+    EXPECT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(scan.string())}, steps, log, kTimeoutMs, answers))
         << log.toStdString();
     EXPECT_TRUE(log.contains("driver: menu 32863 found=1 enabled=1")) << log.toStdString();
+    EXPECT_FALSE(log.contains("Recognition failed")) << log.toStdString();
+    EXPECT_TRUE(log.contains(QRegularExpression("driver: state path='\\S*x\\.enf'"))) << log.toStdString();
+    return e2e::ReadSavedScore(saved);
+}
+
+TEST(RecognitionProgram, FileRecognizeSplitsTheMeasuresAtTheDrawnBarlines)
+{
+    e2e::ProgramHome home("recognition-barlines");
+    const fs::path scan = home.Folder() / "x.tif";
+    // One page of three systems of two staves, each with a start repeat, a double barline, an end repeat, a single
+    // barline and a final barline at the end, all through the system.
+    testsupport::TDrawnPage drawn = testsupport::CPageMaker::A4BarlineStyles(kDpi, 3, 2, false).Draw();
+    ImgInvertInPlace(drawn.image.get());
+    const ImgBitmap* pages[] = {drawn.image.get()};
+    ASSERT_EQ(ImgSaveTiffPages(scan.string(), pages, 1, IMG_SAVE_TIFF_G4), 0);
+    const testsupport::TStaveSpec& stave = drawn.truth.staves.front();
+
+    QString log;
+    std::unique_ptr<CParlivento4Doc> document = RecognizeAndSave(home, scan, log);
+    ASSERT_NE(document, nullptr) << log.toStdString();
+    const CPart& part = *document->GetScore()->GetPart(0);
+    const CSystemManager& grid = *part.GetSystemManager();
+    EXPECT_EQ(grid.GetStaffCount(), 2);
+    ASSERT_EQ(grid.GetSystemCount(), 15) << "five measures per drawn system";
+    // The measures begin at 0, 25, 45, 60 and 80 percent of the staff (the barlines' left edges).
+    const double staffWidth = (stave.right - stave.left) * 9144 / kDpi;
+    const double starts[] = {0, 0.25, 0.45, 0.6, 0.8, 1.0};
+    const std::int32_t kinds[] = {CBarlineChunk::kLeftRepeat, CBarlineChunk::kDouble, CBarlineChunk::kRightRepeat,
+                                  CBarlineChunk::kSingle};
+    for (int g = 0; g < 3; ++g) {
+        for (int m = 0; m < 5; ++m) {
+            const CSystem& column = *grid.GetSystem(5 * g + m);
+            const double expected = (starts[m + 1] - starts[m]) * staffWidth;
+            EXPECT_NEAR(column.GetWidth(), expected, staffWidth * 0.01) << "system " << g << " measure " << m;
+            if (m > 0) {
+                ASSERT_NE(column.GetBeginBarline(), nullptr);
+                EXPECT_EQ(column.GetBeginBarline()->GetParam(CBarlineChunk::kParamKind), kinds[m - 1])
+                    << "system " << g << " measure " << m;
+            }
+        }
+        const CSystem& last = *grid.GetSystem(5 * g + 4);
+        ASSERT_NE(last.GetEndBarline(), nullptr);
+        EXPECT_EQ(last.GetEndBarline()->GetParam(CBarlineChunk::kParamKind), CBarlineChunk::kFinal) << g;
+    }
+}
+
+TEST(RecognitionProgram, FileRecognizeMakesAScoreOfTheScannedPages)
+{
+    e2e::ProgramHome home("recognition");
+    const fs::path scan = home.Folder() / "x.tif";
+    const double staffWidth = WriteScan(scan);
+    QString log;
+    std::unique_ptr<CParlivento4Doc> document = RecognizeAndSave(home, scan, log);
     EXPECT_TRUE(log.contains("driver: dialog 20783")) << log.toStdString();
     EXPECT_TRUE(log.contains("driver: dialog 281")) << log.toStdString();
     EXPECT_FALSE(log.contains("driver: dialog expected")) << log.toStdString();
-    EXPECT_FALSE(log.contains("Recognition failed")) << log.toStdString();
-    EXPECT_TRUE(log.contains(QRegularExpression("driver: state path='\\S*x\\.enf'"))) << log.toStdString();
-
-    std::unique_ptr<CParlivento4Doc> document = e2e::ReadSavedScore(saved);
     ASSERT_NE(document, nullptr) << log.toStdString();
     CScore& score = *document->GetScore();
     ASSERT_EQ(score.GetPartCount(), 1);
     const CPart& part = *score.GetPart(0);
     const CSystemManager& grid = *part.GetSystemManager();
     EXPECT_EQ(grid.GetStaffCount(), 2);
-    ASSERT_EQ(grid.GetSystemCount(), 6) << "a column per drawn system";
+    // Each drawn system has four measures of a quarter of its width, split at the barlines through the system.
+    ASSERT_EQ(grid.GetSystemCount(), 24) << "four measures per drawn system";
     const double drawnWidth = staffWidth * 9144 / kDpi;
     for (int k = 0; k < grid.GetSystemCount(); ++k)
-        EXPECT_NEAR(grid.GetSystem(k)->GetWidth(), drawnWidth, drawnWidth * 0.02) << "column " << k;
+        EXPECT_NEAR(grid.GetSystem(k)->GetWidth(), drawnWidth / 4, drawnWidth * 0.01) << "column " << k;
     ASSERT_EQ(part.GetPageImages().GetCount(), 2);
     for (int i = 0; i < 2; ++i) {
         ASSERT_NE(part.GetPageImages().GetAt(i), nullptr) << i;

@@ -136,4 +136,51 @@ TEST(PageMaker, BreaksCutTheLines)
     EXPECT_TRUE(Ink(page, 145, 70)) << "other lines are whole";
 }
 
+TEST(PageMaker, BracketsAndBracesStandLeftOfTheSystemOverItsHeight)
+{
+    ASSERT_TRUE(CMusicFont::Instance().IsLoaded()) << CMusicFont::Instance().GetError().toStdString();
+    CPageMaker maker(600, 500, 300);
+    maker.AddStave({200, 550, 60, 20, 3, 5});
+    maker.AddStave({200, 550, 200, 20, 3, 5});
+    maker.AddStave({200, 550, 340, 20, 3, 5});
+    maker.AddBracket(0, 1);
+    maker.AddBrace(1, 2);
+    const TDrawnPage page = maker.Draw();
+    ASSERT_EQ(page.truth.braces.size(), 2U);
+    EXPECT_FALSE(page.truth.braces[0].curly);
+    EXPECT_TRUE(page.truth.braces[1].curly);
+    // The ink left of the staves in the rows of each stave: bracket and brace alike cover the whole system.
+    const auto inkLeftOfStaves = [&](int y) {
+        for (int x = 0; x < 200; ++x)
+            if (Ink(page, x, y))
+                return x;
+        return -1;
+    };
+    for (const int y : {60, 100, 140, 200, 240, 280, 340, 380, 400}) {
+        const int x = inkLeftOfStaves(y);
+        EXPECT_GE(x, 100) << "row " << y;
+        EXPECT_LT(x, 200 - 20 + 1) << "row " << y << ": the mark ends a staff space left of the staves";
+    }
+    EXPECT_EQ(inkLeftOfStaves(20), -1) << "nothing above the system";
+    EXPECT_EQ(inkLeftOfStaves(470), -1) << "nothing below it";
+}
+
+TEST(PageMaker, StyledBarlinesDrawTheirLinesAndDots)
+{
+    CPageMaker maker(400, 200, 300);
+    maker.AddStave({20, 380, 60, 20, 3, 5});
+    maker.AddStyledBarline(0, 0, 200, testsupport::EBarStyle::kEndRepeat);
+    const TDrawnPage page = maker.Draw();
+    ASSERT_EQ(page.truth.barlines.size(), 1U);
+    const auto& bar = page.truth.barlines[0];
+    // Thin (3), gap (8), thick (10).
+    EXPECT_EQ(bar.xMin, 200);
+    EXPECT_EQ(bar.xMax, 221);
+    for (int x = 200; x < 221; ++x)
+        EXPECT_EQ(Ink(page, x, 110), x < 203 || x >= 211) << x;
+    // Dots left of the thin line in the second and third spaces, none in the first and fourth.
+    for (const auto& [y, dot] : {std::pair{70, false}, std::pair{90, true}, std::pair{110, true}, std::pair{130, false}})
+        EXPECT_EQ(Ink(page, 190, y), dot) << y;
+}
+
 }  // namespace

@@ -45,6 +45,8 @@ public:
     int GetCurrentStaffValue(int) const override { return -1; }
     int GetSystemStaffCount(int) const override { return 0; }
     int GetPageSystemCount() const override { return 0; }
+    bool GetStaffRect(int, TShortRect&) const override { return false; }
+    int InsertBarline(int, int, int) override { return 0; }
 
     std::vector<std::string> calls;
     bool throwInBuild = false;

@@ -6,6 +6,7 @@
 #include <random>
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 
@@ -140,6 +141,32 @@ CPageMaker CPageMaker::A4(int dpi, int staves, int perSystem, int headsPerMeasur
     return maker;
 }
 
+CPageMaker CPageMaker::A4BarlineStyles(int dpi, int systems, int perSystem, bool choir)
+{
+    CPageMaker maker(static_cast<int>(std::lround(8.27 * dpi)), static_cast<int>(std::lround(11.69 * dpi)), dpi);
+    const double interline = std::round(0.07 * dpi);
+    const double thickness = std::max(1.0, std::round(interline * 0.13));
+    const double left = 0.6 * dpi, right = maker.m_width - 0.6 * dpi, width = right - left;
+    perSystem = std::max(perSystem, 1);
+    const int staves = systems * perSystem;
+    const double pitch = staves > 0 ? (maker.m_height - 1.6 * dpi) / staves : 0;
+    for (int i = 0; i < staves; ++i)
+        maker.AddStave({left, right, std::round(0.8 * dpi + i * pitch), interline, thickness, 5});
+    const double thin = std::max(1.0, std::round(interline * 0.16));
+    const double finalWidth = thin + std::round(interline * 0.4) + std::round(interline * 0.5);
+    for (int first = 0; first < staves; first += perSystem) {
+        const int last = first + perSystem - 1;
+        if (last > first)
+            maker.JoinSystem(first, last, thin);
+        maker.AddStyledBarline(first, last, std::round(left + 0.25 * width), EBarStyle::kStartRepeat, choir);
+        maker.AddStyledBarline(first, last, std::round(left + 0.45 * width), EBarStyle::kDouble, choir);
+        maker.AddStyledBarline(first, last, std::round(left + 0.6 * width), EBarStyle::kEndRepeat, choir);
+        maker.AddStyledBarline(first, last, std::round(left + 0.8 * width), EBarStyle::kSingle, choir);
+        maker.AddStyledBarline(first, last, right - finalWidth, EBarStyle::kFinal, choir);
+    }
+    return maker;
+}
+
 int CPageMaker::AddStave(const TStaveSpec& stave)
 {
     m_staves.push_back(stave);
@@ -164,6 +191,67 @@ void CPageMaker::AddBarline(int firstStave, int lastStave, double x, double thic
     AddRect(left, top, right, bottom);
     // The turned extent is filled in when the page is drawn; keep the level one until then.
     m_barlines.push_back({firstStave, lastStave, left, right});
+}
+
+void CPageMaker::AddStyledBarline(int firstStave, int lastStave, double x, EBarStyle style, bool choir)
+{
+    if (choir && lastStave > firstStave) {
+        for (int s = firstStave; s <= lastStave; ++s)
+            AddStyledBarline(s, s, x, style, false);
+        return;
+    }
+    const TStaveSpec& first = m_staves[static_cast<std::size_t>(firstStave)];
+    const TStaveSpec& last = m_staves[static_cast<std::size_t>(lastStave)];
+    const double sp = first.interline;
+    const double thin = std::max(1.0, std::round(sp * 0.16)), thick = std::round(sp * 0.5);
+    const double gap = std::round(sp * 0.4), dot = std::round(sp * 0.5), dotGap = std::round(sp * 0.25);
+    const double top = first.top - first.thickness / 2;
+    const double bottom = last.LineCentre(last.lines - 1) + last.thickness / 2;
+    std::vector<double> widths;
+    bool dotsLeft = false, dotsRight = false;
+    switch (style) {
+    case EBarStyle::kSingle: widths = {thin}; break;
+    case EBarStyle::kDouble: widths = {thin, thin}; break;
+    case EBarStyle::kFinal: widths = {thin, thick}; break;
+    case EBarStyle::kStartRepeat: widths = {thick, thin}; dotsRight = true; break;
+    case EBarStyle::kEndRepeat: widths = {thin, thick}; dotsLeft = true; break;
+    case EBarStyle::kThinThickThin: widths = {thin, thick, thin}; dotsLeft = dotsRight = true; break;
+    }
+    double at = x;
+    for (std::size_t i = 0; i < widths.size(); ++i) {
+        AddRect(at, top, at + widths[i], bottom);
+        at += widths[i] + (i + 1 < widths.size() ? gap : 0);
+    }
+    for (int s = firstStave; s <= lastStave; ++s) {
+        const TStaveSpec& stave = m_staves[static_cast<std::size_t>(s)];
+        for (const int space : {1, 2}) {
+            const double centre = (stave.LineCentre(space) + stave.LineCentre(space + 1)) / 2;
+            if (dotsLeft)
+                AddRect(x - dotGap - dot, centre - dot / 2, x - dotGap, centre + dot / 2);
+            if (dotsRight)
+                AddRect(at + dotGap, centre - dot / 2, at + dotGap + dot, centre + dot / 2);
+        }
+    }
+    m_barlines.push_back({firstStave, lastStave, x, at, style});
+}
+
+void CPageMaker::AddBracket(int firstStave, int lastStave)
+{
+    const TStaveSpec& first = m_staves[static_cast<std::size_t>(firstStave)];
+    const TStaveSpec& last = m_staves[static_cast<std::size_t>(lastStave)];
+    const double sp = first.interline;
+    const double right = first.left - sp, width = std::round(sp * 0.5);
+    const double top = first.top - sp / 2, bottom = last.LineCentre(last.lines - 1) + sp / 2;
+    AddRect(right - width, top, right, bottom);
+    const double hook = std::max(1.0, std::round(sp * 0.2));
+    AddRect(right - width, top - hook, right + sp, top);
+    AddRect(right - width, bottom, right + sp, bottom + hook);
+    m_braces.push_back({firstStave, lastStave, false});
+}
+
+void CPageMaker::AddBrace(int firstStave, int lastStave)
+{
+    m_braces.push_back({firstStave, lastStave, true});
 }
 
 void CPageMaker::AddBreak(int stave, int line, double x0, double x1)
@@ -253,7 +341,8 @@ TDrawnPage CPageMaker::Draw() const
 
     // Heads: stems as blocks, the heads, clefs and other glyphs from the music font (em = four staff spaces);
     // texts in Liberation Serif.
-    if (!m_heads.empty() || !m_glyphs.empty() || !m_texts.empty()) {
+    const bool braces = std::any_of(m_braces.begin(), m_braces.end(), [](const TBraceTruth& b) { return b.curly; });
+    if (!m_heads.empty() || !m_glyphs.empty() || !m_texts.empty() || braces) {
         const QRectF box = HeadBox();
         QImage heads(m_width, m_height, QImage::Format_Grayscale8);
         heads.fill(255);
@@ -309,6 +398,26 @@ TDrawnPage CPageMaker::Draw() const
                 painter.drawText(QPointF(glyph.x, stave.top + glyph.step * stave.interline / 2),
                                  QString::fromUcs4(code, 1));
             }
+            // Braces: the glyph is one staff tall at em = four spaces; it is stretched to the system's height.
+            for (const TBraceTruth& brace : m_braces) {
+                if (!brace.curly || !music.IsLoaded())
+                    continue;
+                const TStaveSpec& first = m_staves[static_cast<std::size_t>(brace.firstStave)];
+                const TStaveSpec& last = m_staves[static_cast<std::size_t>(brace.lastStave)];
+                const double sp = first.interline;
+                const double top = first.top, bottom = last.LineCentre(last.lines - 1);
+                QFont font(music.GetFamily());
+                font.setPixelSize(static_cast<int>(std::lround(4 * sp)));
+                font.setStyleStrategy(QFont::NoAntialias);
+                painter.setFont(font);
+                const QString glyph(QChar(0xE000));
+                const double width = QFontMetricsF(font).horizontalAdvance(glyph);
+                painter.save();
+                painter.translate(first.left - sp - width, bottom);
+                painter.scale(1.0, (bottom - top) / (4 * sp));
+                painter.drawText(QPointF(0, 0), glyph);
+                painter.restore();
+            }
             for (const TText& text : m_texts) {
                 QFont font("Liberation Serif");
                 font.setPixelSize(text.pixelSize);
@@ -337,6 +446,7 @@ TDrawnPage CPageMaker::Draw() const
         bar.xMax = *std::max_element(xs, xs + 4);
         truth.barlines.push_back(bar);
     }
+    truth.braces = m_braces;
 
     if (m_noise.flipRate > 0) {
         const auto flips = static_cast<long>(m_noise.flipRate * m_width * m_height);

@@ -51,11 +51,30 @@ struct TPageNoise {
     int thicknessJitter = 0;  // staff-line thickness varies by up to this many rows, segment by segment
 };
 
+// How a barline is drawn: its lines (thin or thick, 0.16 and 0.5 staff spaces, 0.4 spaces apart) and its repeat
+// dots (0.5 spaces wide, 0.25 spaces from the thin line, in the second and third spaces of every stave).
+enum class EBarStyle {
+    kSingle,          // one thin line
+    kDouble,          // thin thin
+    kFinal,           // thin thick
+    kStartRepeat,     // thick thin, dots right
+    kEndRepeat,       // dots left, thin thick
+    kThinThickThin,   // dots left, thin thick thin, dots right
+};
+
 struct TBarlineTruth {
     int firstStave = 0;
     int lastStave = 0;
     double xMin = 0;  // the columns the barline covers on the turned page, [xMin, xMax)
     double xMax = 0;
+    EBarStyle style = EBarStyle::kSingle;
+};
+
+// A bracket or a brace at the left of a system.
+struct TBraceTruth {
+    int firstStave = 0;
+    int lastStave = 0;
+    bool curly = false;  // a brace (true) or a bracket
 };
 
 struct THeadTruth {
@@ -72,6 +91,7 @@ struct TPageTruth {
     double tiltDegrees = 0;
     std::vector<TStaveSpec> staves;  // as placed on the level page
     std::vector<TBarlineTruth> barlines;
+    std::vector<TBraceTruth> braces;
     std::vector<THeadTruth> heads;
 
     // The centre row of a staff line at column x of the turned page (line 0 is the top line).
@@ -97,12 +117,26 @@ public:
     // measure of each stave.
     static CPageMaker A4(int dpi, int staves, int perSystem = 1, int headsPerMeasure = 0);
 
+    // An A4 page with `systems` systems of `perSystem` staves spread evenly between the margins of A4; each system
+    // carries a start repeat, a double barline, an end repeat, a single barline (at 25, 45, 60 and 80 percent of
+    // the staff width) and a final barline ending at the staves' end. The staves of a system are joined at the
+    // left; their barlines run through the system, or with `choir` stop at each stave.
+    static CPageMaker A4BarlineStyles(int dpi, int systems, int perSystem, bool choir = true);
+
     // Returns the stave's index.
     int AddStave(const TStaveSpec& stave);
     // A vertical stroke at the left end of the staves from the top line of the first to the bottom line of the last.
     void JoinSystem(int firstStave, int lastStave, double thickness);
     // A barline centred on column x from the top line of the first stave to the bottom line of the last.
     void AddBarline(int firstStave, int lastStave, double x, double thickness);
+    // A barline of a style whose lines begin at column x (the left edge of its first line), from the top line of
+    // the first stave to the bottom line of the last; `choir`: the lines stop at each stave (a system of choir
+    // staves), with one truth entry per stave. The staves' interline of the first stave sets the sizes.
+    void AddStyledBarline(int firstStave, int lastStave, double x, EBarStyle style, bool choir = false);
+    // A bracket (a thick line with hooks at its ends) or a brace (the music font's brace glyph, stretched over the
+    // system), its right edge one staff space left of the first stave's left end.
+    void AddBracket(int firstStave, int lastStave);
+    void AddBrace(int firstStave, int lastStave);
     // A gap [x0, x1) in one line of a stave (line -1: every line).
     void AddBreak(int stave, int line, double x0, double x1);
     // A black note head centred on column x at a step of the stave; stem +1 up, -1 down, 0 none.
@@ -154,6 +188,7 @@ private:
     std::vector<TBreak> m_breaks;
     std::vector<TRect> m_rects;  // joins, barlines and blocks
     std::vector<TBarlineTruth> m_barlines;
+    std::vector<TBraceTruth> m_braces;
     std::vector<THead> m_heads;
     std::vector<TGlyph> m_glyphs;
     std::vector<TText> m_texts;

@@ -1,0 +1,518 @@
+// The barline finder on drawn pages and on small fixtures: the runs of a projection, the rows, the width classes,
+// the codes of the export and the measures it splits.
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "recognition/RecogPage.h"
+#include "recognition/RecogPageBuilder.h"
+#include "score/EnfLegacyImporter.h"
+#include "notation/BarlineChunk.h"
+#include "tests/recognition/RecognitionTestSupport.h"
+#include "tests/recognition/StaveTruth.h"
+#include "tests/support/PageMaker.h"
+
+using testsupport::CPageMaker;
+using testsupport::EBarStyle;
+using testsupport::TBarlineTruth;
+using testsupport::TStaveSpec;
+
+namespace {
+
+// A builder with one system per group of linked staves of the table, each staff the rectangle of its stave;
+// the barlines it is given are recorded.
+class CTableBuilder : public IRecogPageBuilder {
+public:
+    struct TInsert {
+        int system = 0;
+        int x = 0;
+        int code = 0;
+    };
+
+    void BeginPage(const std::string&, int, int, int, int) override {}
+    void BuildAllSystems(const TStaveTable& table) override
+    {
+        systems.clear();
+        for (int s = 0; s < table.count;) {
+            std::vector<std::pair<int, TShortRect>>& system = systems.emplace_back();
+            do {
+                const TStaveRecord& r = table.records[static_cast<std::size_t>(s)];
+                TShortRect rect;
+                ShortRectSet(rect, r.points[0].x, r.points[0].y[0],
+                             r.points[static_cast<std::size_t>(r.pointCount - 1)].x, r.points[0].y[4]);
+                system.emplace_back(s, rect);
+            } while ((table.records[static_cast<std::size_t>(s++)].flags & 4) != 0 && s < table.count);
+        }
+    }
+    void EndPage() override {}
+    void ResetCursor(int k) override { cursors[k & 3] = {-1, -1}; }
+    void ResetStaffCursor(int k) override { cursors[k & 3].second = -1; }
+    void CopyCursor(int from, int to) override { cursors[to & 3] = cursors[from & 3]; }
+    int NextSystem(int k, int index) override
+    {
+        auto& c = cursors[k & 3];
+        c.first = index == kNext ? c.first + 1 : index;
+        c.second = -1;
+        if (c.first >= 0 && c.first < static_cast<int>(systems.size()))
+            return 1;
+        c = {-1, -1};
+        return 0;
+    }
+    int NextStaff(int k, int index) override
+    {
+        auto& c = cursors[k & 3];
+        if (c.first < 0)
+            return 0;
+        c.second = index == kNext ? c.second + 1 : index == kPrevious ? c.second - 1 : index;
+        if (c.second >= 0 && c.second < static_cast<int>(systems[static_cast<std::size_t>(c.first)].size()))
+            return 1;
+        c.second = -1;
+        return 0;
+    }
+    int SeekStaff(int, int) override { return 0; }
+    int GetSystemIndex(int k) const override { return cursors[k & 3].first; }
+    int GetStaffIndex(int k) const override { return cursors[k & 3].second; }
+    int GetCurrentStaffValue(int k) const override
+    {
+        const auto* staff = Staff(k);
+        return staff ? staff->first : -1;
+    }
+    int GetSystemStaffCount(int k) const override
+    {
+        const int g = cursors[k & 3].first;
+        return g >= 0 ? static_cast<int>(systems[static_cast<std::size_t>(g)].size()) : 0;
+    }
+    int GetPageSystemCount() const override { return static_cast<int>(systems.size()); }
+    bool GetStaffRect(int k, TShortRect& rect) const override
+    {
+        const auto* staff = Staff(k);
+        if (!staff)
+            return false;
+        rect = staff->second;
+        return true;
+    }
+    int InsertBarline(int k, int x, int code) override
+    {
+        inserts.push_back({cursors[k & 3].first, x, code});
+        return 1;
+    }
+
+    std::vector<std::vector<std::pair<int, TShortRect>>> systems;
+    std::vector<TInsert> inserts;
+
+private:
+    const std::pair<int, TShortRect>* Staff(int k) const
+    {
+        const auto& c = cursors[k & 3];
+        if (c.first < 0 || c.second < 0)
+            return nullptr;
+        return &systems[static_cast<std::size_t>(c.first)][static_cast<std::size_t>(c.second)];
+    }
+    std::pair<int, int> cursors[4] = {{-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}};
+};
+
+// Lines a barline style draws.
+int LineCount(EBarStyle style)
+{
+    switch (style) {
+    case EBarStyle::kSingle: return 1;
+    case EBarStyle::kThinThickThin: return 3;
+    default: return 2;
+    }
+}
+
+int ExpectedCode(EBarStyle style)
+{
+    switch (style) {
+    case EBarStyle::kSingle: return 129;
+    case EBarStyle::kDouble: return 131;
+    case EBarStyle::kFinal: return 132;
+    case EBarStyle::kStartRepeat: return 136;
+    case EBarStyle::kEndRepeat: return 137;
+    case EBarStyle::kThinThickThin: return 140;
+    }
+    return 0;
+}
+
+struct TRecognised {
+    recogtest::TDrawn drawn;
+    CTableBuilder builder;
+    std::vector<TBarlineRow> found;  // the rows after the finder, before the export
+};
+
+void Recognise(TRecognised& r)
+{
+    CRecogPage& page = *r.drawn.page.page;
+    ASSERT_EQ(page.PrepareRunTables(), 1);
+    TStaveTable& table = page.GetStaveTable();
+    ASSERT_EQ(table.count, static_cast<int>(r.drawn.truth.staves.size()));
+    ASSERT_EQ(page.GetBarlines(table), 1);
+    r.found.assign(page.GetStaveBarlines().begin(), page.GetStaveBarlines().begin() + table.count);
+    r.builder.BuildAllSystems(table);
+    ASSERT_EQ(page.AlignSystemBarlines(table, r.builder), 1);
+}
+
+// The entries of a row as text, for failure messages.
+std::string Describe(const TBarlineRow& row)
+{
+    std::string text;
+    for (int i = 1; i < row.Count(); ++i)
+        text += "[" + std::to_string(row[i].left) + "," + std::to_string(row[i].right) + " k" +
+                std::to_string(row[i].kind) + "] ";
+    return text;
+}
+
+struct TPageCase {
+    int dpi;
+    int systems;
+    int perSystem;
+    double flipRate;
+    int breaksPerLine;
+    bool choir = true;  // barlines stop at each stave; else they run through the system
+};
+
+class BarlinePages : public ::testing::TestWithParam<TPageCase> {};
+
+TEST_P(BarlinePages, EveryDrawnBarlineIsFoundOnEveryStaveWithItsKindAndExported)
+{
+    const TPageCase c = GetParam();
+    CPageMaker maker = CPageMaker::A4BarlineStyles(c.dpi, c.systems, c.perSystem, c.choir);
+    maker.SetNoise({.seed = 5, .flipRate = c.flipRate, .breaksPerLine = c.breaksPerLine});
+    TRecognised r{recogtest::Draw(maker), {}, {}};
+    ASSERT_NO_FATAL_FAILURE(Recognise(r));
+    CRecogPage& page = *r.drawn.page.page;
+    const int u = page.GetUnit();
+    const TStaveTable& table = page.GetStaveTable();
+    ASSERT_EQ(r.drawn.truth.barlines.size(), static_cast<std::size_t>(5 * c.systems * (c.choir ? c.perSystem : 1)));
+    // Barlines through a system come from the check through its staves, the others from the scan of each stave.
+    // Between choir staves only the join crosses the space: fewer than two space barlines set no flags.
+    for (int s = 0; s < table.count; ++s) {
+        const int flags = table.records[static_cast<std::size_t>(s)].systemWork2;
+        EXPECT_EQ((flags & kBarFromSystem) != 0, !c.choir && c.perSystem > 1) << "stave " << s;
+        if (c.choir) {
+            EXPECT_EQ(flags & (kBarSpaceAbove | kBarSpaceBelow), 0) << "stave " << s;
+        }
+    }
+
+    // After the finder: every line of every drawn barline on its stave, within 2 units, thin or thick as drawn,
+    // the dots on the thin line beside them; nothing else but a line at the stave start.
+    for (int s = 0; s < table.count; ++s) {
+        const TBarlineRow& row = r.found[static_cast<std::size_t>(s)];
+        std::vector<int> used(static_cast<std::size_t>(std::max(row.Count(), 1)), 0);
+        for (const TBarlineTruth& bar : r.drawn.truth.barlines) {
+            if (bar.firstStave > s || bar.lastStave < s)
+                continue;
+            // The lines of the barline, left to right, must be consecutive entries.
+            int i = 1;
+            while (i < row.Count() && row[i].left < bar.xMin - 2 * u)
+                ++i;
+            ASSERT_LT(i + LineCount(bar.style) - 1, row.Count()) << "stave " << s << " bar at " << bar.xMin << ": "
+                                                                 << Describe(row);
+            EXPECT_LE(std::abs(row[i].left - bar.xMin), 2 * u) << "stave " << s << ": " << Describe(row);
+            EXPECT_LE(std::abs(row[i + LineCount(bar.style) - 1].right - bar.xMax), 2 * u)
+                << "stave " << s << ": " << Describe(row);
+            std::string kinds;
+            for (int l = 0; l < LineCount(bar.style); ++l) {
+                const int kind = row[i + l].kind;
+                kinds += (kind & kBarThick) ? "K" : (kind & kBarThin) ? "t" : "?";
+                if (kind & kBarDots)
+                    kinds += ".";
+                used[static_cast<std::size_t>(i + l)] = 1;
+            }
+            const char* expected = "";
+            switch (bar.style) {
+            case EBarStyle::kSingle: expected = "t"; break;
+            case EBarStyle::kDouble: expected = "tt"; break;
+            case EBarStyle::kFinal: expected = "tK"; break;
+            case EBarStyle::kStartRepeat: expected = "Kt."; break;
+            case EBarStyle::kEndRepeat: expected = "t.K"; break;
+            case EBarStyle::kThinThickThin: expected = "t.Kt."; break;
+            }
+            EXPECT_EQ(kinds, expected) << "stave " << s << " bar at " << bar.xMin << ": " << Describe(row);
+        }
+        const int xStart = table.records[static_cast<std::size_t>(s)].xStart;
+        for (int i = 1; i < row.Count(); ++i) {
+            if (!used[static_cast<std::size_t>(i)]) {
+                EXPECT_LE(std::abs(row[i].left - xStart), 2 * u) << "stray line on stave " << s << ": " << Describe(row);
+            }
+        }
+    }
+
+    // The export: one barline per drawn one on the first staff of each system, with its code, split at its left x;
+    // the closing barline is the column's end and is centred on the staff end in every row.
+    for (std::size_t g = 0; g < r.builder.systems.size(); ++g) {
+        std::vector<CTableBuilder::TInsert> mine;
+        for (const auto& insert : r.builder.inserts)
+            if (insert.system == static_cast<int>(g))
+                mine.push_back(insert);
+        const int first = r.builder.systems[g].front().first;
+        const TShortRect staff = r.builder.systems[g].front().second;
+        std::vector<TBarlineTruth> drawn;
+        for (const TBarlineTruth& bar : r.drawn.truth.barlines)
+            if (bar.firstStave == first)
+                drawn.push_back(bar);
+        ASSERT_EQ(mine.size(), drawn.size()) << "system " << g;
+        for (std::size_t b = 0; b < drawn.size(); ++b) {
+            EXPECT_NEAR(mine[b].x + staff.left, drawn[b].xMin, 2 * u) << "system " << g << " barline " << b;
+            EXPECT_EQ(mine[b].code, ExpectedCode(drawn[b].style)) << "system " << g << " barline " << b;
+        }
+        for (const auto& [s, rect] : r.builder.systems[g]) {
+            const TBarlineRow& row = page.GetStaveBarlines()[static_cast<std::size_t>(s)];
+            EXPECT_EQ(row.Count(), static_cast<int>(drawn.size()) + 2) << "stave " << s << ": " << Describe(row);
+            EXPECT_LE(std::abs(row[1].left - rect.left), 2 * u) << "the start line first: " << Describe(row);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Resolutions, BarlinePages,
+                         ::testing::Values(TPageCase{150, 6, 1, 0, 0}, TPageCase{300, 6, 1, 0, 0},
+                                           TPageCase{600, 3, 1, 0, 0}, TPageCase{300, 3, 2, 0, 0},
+                                           TPageCase{300, 2, 3, 0, 0}, TPageCase{300, 2, 4, 0, 0},
+                                           TPageCase{150, 3, 2, 0, 0}, TPageCase{300, 6, 1, 0.0005, 3},
+                                           TPageCase{300, 3, 2, 0.0005, 3}, TPageCase{150, 6, 1, 0.0005, 3},
+                                           TPageCase{300, 3, 2, 0, 0, false}, TPageCase{300, 2, 3, 0, 0, false},
+                                           TPageCase{300, 2, 4, 0, 0, false}, TPageCase{150, 3, 2, 0, 0, false},
+                                           TPageCase{600, 2, 2, 0, 0, false}, TPageCase{300, 3, 2, 0.0005, 3, false},
+                                           TPageCase{150, 3, 2, 0.0005, 3, false}));
+
+TEST(BarlineRuns, RunsOfAProjectionAtALevel)
+{
+    struct TCase {
+        std::vector<std::int16_t> projection;
+        int threshold;
+        std::vector<std::pair<int, int>> runs;  // start (page x), length
+    };
+    const std::vector<TCase> cases = {
+        {{0, 5, 5, 0, 0, 7}, 5, {{11, 2}, {15, 1}}},
+        {{5, 5, 5}, 5, {{10, 3}}},
+        {{4, 4}, 5, {}},
+        // The column that ends a run is skipped: the run right after it starts a column later.
+        {{6, 1, 6, 6}, 5, {{10, 1}, {12, 2}}},
+    };
+    for (const TCase& c : cases) {
+        TShortRect rect;
+        ShortRectSet(rect, 10, 0, 10 + static_cast<int>(c.projection.size()), 5);
+        TProjectionRunList runs;
+        EXPECT_EQ(CRecogPage::FindProjectionRuns(c.threshold, rect, c.projection, runs), 2 * static_cast<int>(c.runs.size()));
+        for (std::size_t k = 0; k < c.runs.size(); ++k) {
+            EXPECT_EQ(runs.Start(2 + 2 * static_cast<int>(k)), c.runs[k].first);
+            EXPECT_EQ(runs.Length(2 + 2 * static_cast<int>(k)), c.runs[k].second);
+        }
+    }
+    // A rectangle of no width has no runs; a list keeps at most 99.
+    TShortRect empty;
+    ShortRectSet(empty, 4, 0, 4, 5);
+    TProjectionRunList runs;
+    const std::vector<std::int16_t> none(4, 9);
+    EXPECT_EQ(CRecogPage::FindProjectionRuns(1, empty, none, runs), 0);
+    std::vector<std::int16_t> many(400, 0);
+    for (std::size_t x = 0; x < many.size(); x += 2)
+        many[x] = 3;
+    TShortRect wide;
+    ShortRectSet(wide, 0, 0, 400, 5);
+    EXPECT_EQ(CRecogPage::FindProjectionRuns(1, wide, many, runs), 2 * TProjectionRunList::kMaxRuns);
+}
+
+TEST(BarlineRows, InsertAndRemoveKeepTheCountAndStopAtAFullRow)
+{
+    TBarlineRow row;
+    EXPECT_EQ(row.Used(), 0);
+    EXPECT_TRUE(row.InsertAt(1, {10, 0, 12, 5, 2}));
+    EXPECT_TRUE(row.InsertAt(1, {4, 0, 6, 5, 8}));
+    EXPECT_TRUE(row.InsertAt(3, {20, 0, 22, 5, 4}));
+    ASSERT_EQ(row.Count(), 4);
+    EXPECT_EQ(row[1].left, 4);
+    EXPECT_EQ(row[2].left, 10);
+    EXPECT_EQ(row[3].left, 20);
+    EXPECT_FALSE(row.InsertAt(5, {30, 0, 31, 5, 2})) << "past the end";
+    row.RemoveAt(2);
+    EXPECT_EQ(row.Count(), 3);
+    EXPECT_EQ(row[2].left, 20);
+    while (row.InsertAt(1, {1, 0, 2, 5, 2})) {
+    }
+    EXPECT_EQ(row.Count(), kBarlineRowSize) << "a full row takes no more";
+}
+
+TEST(BarlineCodes, CodesOfLinesPairsAndTriplesAndTheirTypes)
+{
+    const int u = 4;
+    const TBarlineRecord thin{100, 0, 103, 80, kBarThin}, thick{110, 0, 120, 80, kBarThick};
+    const TBarlineRecord thinDots{100, 0, 103, 80, kBarThin | kBarDots}, thickDots{110, 0, 120, 80, kBarThick | kBarDots};
+    const TBarlineRecord thinNear{108, 0, 111, 80, kBarThin}, thinNearDots{108, 0, 111, 80, kBarThin | kBarDots};
+    const TBarlineRecord thinFar{121, 0, 124, 80, kBarThin};  // 18 pixels from the first: 4.5 units
+    const TBarlineRecord shortLine{100, 0, 103, 80, kBarShort};
+    struct TCase {
+        const char* what;
+        int code;
+        std::int32_t type;
+    };
+    const std::vector<TCase> cases = {
+        {"single", BarlineSingleCode(thin), CBarlineChunk::kSingle},
+        {"plain", BarlineSingleCode(shortLine), CBarlineChunk::kSingle},
+        {"thick-thin", BarlinePairCode(thick, thinNear, u), CBarlineChunk::kDouble},
+        {"start repeat", BarlinePairCode(thick, thinNearDots, u), CBarlineChunk::kLeftRepeat},
+        {"final", BarlinePairCode(thin, thick, u), CBarlineChunk::kFinal},
+        {"end repeat", BarlinePairCode(thinDots, thick, u), CBarlineChunk::kRightRepeat},
+        {"thick-thick", BarlinePairCode(thick, thick, u), CBarlineChunk::kDouble},
+        {"thick-thick dots first", BarlinePairCode(thickDots, thick, u), CBarlineChunk::kRightRepeat},
+        {"thick-thick dots second", BarlinePairCode(thick, thickDots, u), CBarlineChunk::kLeftRepeat},
+        {"thick-thick dots both", BarlinePairCode(thickDots, thickDots, u), CBarlineChunk::kDoubleRepeat},
+        {"thin-thin", BarlinePairCode(thin, thinNear, u), CBarlineChunk::kDouble},
+        {"thin-thin dotted", BarlinePairCode(thinDots, thinNearDots, u), CBarlineChunk::kDoubleRepeat},
+        {"thin-thin far", BarlinePairCode(thinDots, thinFar, u), CBarlineChunk::kDouble},
+        {"short pair", BarlinePairCode(shortLine, thin, u), CBarlineChunk::kSingle},
+        {"thin-thick-thin", BarlineTripleCode(thin, thick, thinNear), CBarlineChunk::kDoubleRepeat},
+        {"other triple", BarlineTripleCode(thin, thin, thin), CBarlineChunk::kDouble},
+    };
+    const std::vector<int> codes = {129, 128, 131, 136, 132, 137, 131, 144, 143, 145, 131, 139, 131, 128, 140, 131};
+    ASSERT_EQ(cases.size(), codes.size());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(cases[i].code, codes[i]) << cases[i].what;
+        EXPECT_EQ(CEnfLegacyImporter::OldBarlineType(cases[i].code), cases[i].type) << cases[i].what;
+    }
+}
+
+// A recogniser on a small blank 300-dpi page (unit 4) with zeroed barline rows and `staves` staves in one system.
+recogtest::TPreparedPage RowsPage(int staves)
+{
+    recogtest::TPreparedPage prepared = recogtest::Prepare(recogtest::MakePage(400, 200, 300, [](int, int) { return false; }));
+    CRecogPage& page = *prepared.page;
+    page.GetStaveBarlines().assign(kRecogMaxStaves, TBarlineRow{});
+    TStaveTable& table = page.GetStaveTable();
+    table.count = staves;
+    for (int s = 0; s < staves; ++s)
+        table.records[static_cast<std::size_t>(s)].flags = (s > 0 ? 8 : 0) | (s + 1 < staves ? 4 : 0);
+    return prepared;
+}
+
+// Row s of the page from lines given as (left, width, kind).
+void FillRow(CRecogPage& page, int s, const std::vector<std::array<int, 3>>& lines)
+{
+    TBarlineRow& row = page.GetStaveBarlines()[static_cast<std::size_t>(s)];
+    row = TBarlineRow{};
+    row.SetCount(1);
+    for (const auto& [left, width, kind] : lines)
+        row.InsertAt(row.Count(), {static_cast<std::int16_t>(left), 0, static_cast<std::int16_t>(left + width), 80,
+                                   static_cast<std::int16_t>(kind)});
+}
+
+std::vector<int> Kinds(CRecogPage& page, int s)
+{
+    std::vector<int> kinds;
+    const TBarlineRow& row = page.GetStaveBarlines()[static_cast<std::size_t>(s)];
+    for (int i = 1; i < row.Count(); ++i)
+        kinds.push_back(row[i].kind);
+    return kinds;
+}
+
+std::vector<int> Lefts(CRecogPage& page, int s)
+{
+    std::vector<int> lefts;
+    const TBarlineRow& row = page.GetStaveBarlines()[static_cast<std::size_t>(s)];
+    for (int i = 1; i < row.Count(); ++i)
+        lefts.push_back(row[i].left);
+    return lefts;
+}
+
+TEST(BarlineWidths, LinesOfASystemAreSortedIntoThinAndThickByTheirWidths)
+{
+    struct TCase {
+        const char* what;
+        std::vector<std::vector<std::array<int, 3>>> rows;  // per stave: (left, width, kind)
+        int classes;
+        std::vector<int> kinds;  // of every stave's entries
+    };
+    const std::vector<TCase> cases = {
+        // Equal widths: one class, every line thin; the start (8) and short (1) kinds are replaced, dots kept.
+        {"equal", {{{10, 3, 8}, {100, 3, 1}, {200, 3, 2 | 16}}, {{10, 3, 8}, {100, 3, 4}, {200, 3, 2 | 16}}}, 1,
+         {2, 2, 2 | 16}},
+        // Close widths stay one class (3 and 5 are within 3 pixels).
+        {"close", {{{10, 3, 2}, {100, 5, 4}}, {{10, 3, 2}, {100, 5, 4}}}, 1, {2, 2}},
+        // Two classes: the thinnest thin, the other thick.
+        {"two", {{{10, 3, 2}, {100, 11, 2}, {200, 3, 4}}, {{10, 3, 2}, {100, 11, 2}, {200, 3, 4}}}, 2, {2, 4, 2}},
+        // An index takes the class of most of its staves: thin on a tie.
+        {"tie", {{{10, 3, 2}, {100, 11, 2}}, {{10, 3, 2}, {100, 3, 2}}}, 2, {2, 2}},
+        // Entries of kind 0 are not lines.
+        {"empty", {{{10, 3, 0}}, {{10, 3, 0}}}, 0, {0}},
+    };
+    for (const TCase& c : cases) {
+        recogtest::TPreparedPage prepared = RowsPage(static_cast<int>(c.rows.size()));
+        CRecogPage& page = *prepared.page;
+        for (std::size_t s = 0; s < c.rows.size(); ++s)
+            FillRow(page, static_cast<int>(s), c.rows[s]);
+        EXPECT_EQ(page.ClassifyBarlineWidths(page.GetStaveTable(), 0, static_cast<int>(c.rows.size())), c.classes)
+            << c.what;
+        for (std::size_t s = 0; s < c.rows.size(); ++s)
+            EXPECT_EQ(Kinds(page, static_cast<int>(s)), c.kinds) << c.what << " stave " << s;
+    }
+}
+
+TEST(BarlineAlignment, RowsOfASystemAgreeIndexByIndex)
+{
+    struct TCase {
+        const char* what;
+        std::vector<std::vector<int>> lefts;  // per stave, the lines' left x
+        std::vector<int> aligned;             // every stave's left x afterwards
+    };
+    const std::vector<TCase> cases = {
+        {"agree", {{100, 500, 900}, {101, 500, 899}, {100, 502, 900}}, {100, 500, 900}},
+        // Found on two of three staves: the third gets it at the smallest x.
+        {"two of three", {{100, 500, 900}, {100, 498, 900}, {100, 900}}, {100, 498, 900}},
+        // Found on one of three: removed.
+        {"one of three", {{100, 300, 900}, {100, 900}, {100, 900}}, {100, 900}},
+        // Rows of different lengths end at the shortest.
+        {"last missing", {{100, 500, 900}, {100, 500, 900}, {100, 500}}, {100, 500, 900}},
+    };
+    for (const TCase& c : cases) {
+        const int n = static_cast<int>(c.lefts.size());
+        recogtest::TPreparedPage prepared = RowsPage(n);
+        CRecogPage& page = *prepared.page;
+        for (int s = 0; s < n; ++s) {
+            std::vector<std::array<int, 3>> lines;
+            for (const int left : c.lefts[static_cast<std::size_t>(s)])
+                lines.push_back({left, 3, 2});
+            FillRow(page, s, lines);
+        }
+        page.BuildStaffItemRows(page.GetStaveTable(), nullptr);
+        for (int s = 0; s < n; ++s) {
+            const std::vector<int> lefts = Lefts(page, s);
+            ASSERT_EQ(lefts.size(), c.aligned.size()) << c.what << " stave " << s;
+            for (std::size_t i = 0; i < lefts.size(); ++i)
+                EXPECT_NEAR(lefts[i], c.aligned[i], 2) << c.what << " stave " << s << " line " << i;
+        }
+    }
+}
+
+TEST(TallStroke, AWavyUprightStrokeIsTallAndAStraightLineIsNot)
+{
+    // A stroke 7 pixels wide whose edges swing by 4 pixels with a period of 16 rows, and a straight line.
+    const auto wavy = [](int x, int y) {
+        const int centre = 50 + static_cast<int>(std::lround(2 * std::sin(y * 2 * 3.14159265 / 16)));
+        return y >= 20 && y < 180 && std::abs(x - centre) <= 3;
+    };
+    const auto straight = [](int x, int y) { return y >= 20 && y < 180 && x >= 48 && x < 53; };
+    struct TCase {
+        const char* what;
+        std::function<bool(int, int)> ink;
+        bool tall;
+    };
+    for (const TCase& c : {TCase{"wavy", wavy, true}, TCase{"straight", straight, false}}) {
+        recogtest::TPreparedPage prepared = recogtest::Prepare(recogtest::MakePage(120, 200, 300, c.ink));
+        TShortRect rect;
+        ShortRectSet(rect, 36, 10, 64, 190);
+        EXPECT_EQ(prepared.page->MeasureTallRect(rect), c.tall) << c.what;
+        if (c.tall) {
+            EXPECT_LE(rect.left, 46) << "narrowed to the stroke";
+            EXPECT_GE(rect.right, 54);
+            EXPECT_NEAR(rect.top, 20, 2);
+            EXPECT_NEAR(rect.bottom, 180, 2);
+        }
+    }
+}
+
+}  // namespace
