@@ -1,0 +1,232 @@
+#include "dialogs/properties/NotationPropertyBodies.h"
+
+#include <set>
+
+#include <QApplication>
+
+#include "core/SettingsOwners.h"
+#include "core/TypeTags.h"
+#include "dialogs/properties/ArpeggioPropDlg.h"
+#include "dialogs/properties/SignaturePropertiesDlg.h"
+#include "dialogs/properties/StemPropDlg.h"
+#include "dialogs/properties/TrillPropDlg.h"
+#include "editor/ScoreEditor.h"
+#include "editor/StepScope.h"
+#include "notation/ArpeggioChunk.h"
+#include "notation/KeySignatureChunk.h"
+#include "notation/NoteChunk.h"
+#include "notation/RestChunk.h"
+#include "notation/StemChunk.h"
+#include "notation/TimeSignatureChunk.h"
+#include "notation/TrillChunk.h"
+#include "notation/TrillChunkData.h"
+#include "render/LayoutRect.h"
+#include "score/Measure.h"
+#include "score/Score.h"
+
+namespace {
+
+constexpr std::int32_t kPropertiesStep = 44164;
+constexpr std::int32_t kTrillStep = 44107;
+constexpr std::int32_t kArpeggioStep = 44163;
+
+// Every object of the score of type T.
+template <class T>
+std::vector<T*> AllOfKind(CScore& score)
+{
+    CScoreObjectList objects;
+    score.Collect(objects);
+    std::vector<T*> found;
+    for (CScoreObject* object : objects)
+        if (auto* typed = dynamic_cast<T*>(object))
+            found.push_back(typed);
+    return found;
+}
+
+// After a change of signatures: every system recomputes its measures and the part is laid out again.
+void RecomputeSystems(CScoreEditor& editor)
+{
+    if (CScore* score = editor.GetScore())
+        score->UpdateAllSystems();
+    editor.RepaginateCurrentPart();
+}
+
+// The trill's value word with its low six bits, the permutation level, replaced.
+std::int32_t WithLevel(const CTrillChunkData& trill, std::int32_t level)
+{
+    return (trill.GetValueWord() & ~CTrillPropDlg::kLevelMask) | (level & CTrillPropDlg::kLevelMask);
+}
+
+// The stem parameter of a mark that the stem carries.
+int StemParamOf(CStemPropDlg::EMark mark)
+{
+    switch (mark) {
+    case CStemPropDlg::kStaccato: return CStemChunk::kParamStaccatoOption;
+    case CStemPropDlg::kTenuto: return CStemChunk::kParamTenutoOption;
+    default: return CStemChunk::kParamAccentOption;
+    }
+}
+
+// The note or rest dialog's result: head shape, half beam, duration and dots, the marks' options (on the object or
+// on every object of the score) and the ornament's accidentals, in one step.
+void ApplyStemProperties(CScoreEditor& editor, CDurationChunk& duration, CNoteChunk* note,
+                         const CStemPropDlg::TValues& values)
+{
+    COperationTransaction& transaction = editor.Transaction();
+    auto* stem = dynamic_cast<CStemChunk*>(&duration);
+    CScore* score = editor.GetScore();
+    CMeasure* measure = duration.GetMeasure();
+    {
+        CStepScope step(transaction, kPropertiesStep);
+        if (values.hasNote && note && note->GetHeadShape() != values.headType)
+            note->SetHeadParam3WithUndo(transaction, static_cast<std::uint8_t>(values.headType));
+        if (stem && values.halfBeamShown && stem->GetParam(CStemChunk::kParamHalfBeam) != values.halfBeam)
+            stem->SetParamWithUndo(transaction, CStemChunk::kParamHalfBeam, values.halfBeam);
+        if (duration.GetDurationCode() != values.durationIndex + 1)
+            duration.SetDurationWithUndo(transaction, values.durationIndex + 1);
+        if (duration.GetDots() != values.dots)
+            duration.SetDotsWithUndo(transaction, values.dots, false);
+        for (const CStemPropDlg::TMarkTab& tab : values.tabs) {
+            if (!tab.present)
+                continue;
+            const std::uint8_t byte = CStemPropDlg::ByteOf(tab);
+            const bool fermata = tab.mark == CStemPropDlg::kFermata;
+            const int kind = fermata ? CDurationChunk::kParamSlowdown : StemParamOf(tab.mark);
+            if (!fermata && !stem)
+                continue;
+            if (tab.applyToAll && score)
+                score->SetDurationParam(transaction, kind, byte, true, fermata);
+            else if (duration.GetParam(kind) != byte)
+                duration.SetParamWithUndo(transaction, kind, byte);
+        }
+        if (stem && values.ornament != CStemPropDlg::kNoOrnament) {
+            CStemArticulations record = stem->GetArticulations();
+            record.bytes[14] = static_cast<std::int8_t>(CStemPropDlg::AccidentalIndexToFlag(values.up));
+            record.bytes[13] = static_cast<std::int8_t>(CStemPropDlg::AccidentalIndexToFlag(values.down));
+            if (!(record == stem->GetArticulations()))
+                stem->SetArticulationsWithUndo(transaction, record);
+        }
+        if (measure)
+            measure->RefreshVerticalEvents(transaction, false, false);
+        editor.AutoBeam(measure);
+        editor.AutoSpace(measure);
+    }
+    editor.RepaginateCurrentPart();
+}
+
+}  // namespace
+
+bool CNotationPropertyBodies::Run(QDialog& dialog)
+{
+    return dialog.exec() == QDialog::Accepted;
+}
+
+bool CNotationPropertyBodies::EditObject(CScoreEditor& editor, std::uint32_t tag, CLayoutRect& hot)
+{
+    QWidget* parent = QApplication::activeWindow();
+    if (tag == MakeTag("tmsg")) {
+        auto* signature = dynamic_cast<CTimeSignatureChunk*>(hot.chunk);
+        if (!signature)
+            return false;
+        CTimeSignaturePropertiesDlg dialog(signature->GetNumerator(), signature->GetDenominator(),
+                                           signature->HasCourtesy(), parent);
+        if (Run(dialog)) {
+            {
+                CStepScope step(editor.Transaction(), kPropertiesStep);
+                signature->ChangeWithUndo(editor.Transaction(), dialog.GetNumerator(), dialog.GetDenominator(),
+                                          dialog.GetCourtesy());
+            }
+            RecomputeSystems(editor);
+        }
+        return true;
+    }
+    if (tag == MakeTag("kysg")) {
+        auto* signature = dynamic_cast<CKeySignatureChunk*>(hot.chunk);
+        if (!signature)
+            return false;
+        CKeySignaturePropertiesDlg dialog(signature->GetCount(), signature->GetMode(), signature->GetCourtesy() != 0,
+                                          parent);
+        if (Run(dialog)) {
+            int count = 0;
+            std::uint8_t code = 0;
+            CKeySignaturePropertiesDlg::KeyFromIndex(dialog.GetIndex(), count, code);
+            {
+                CStepScope step(editor.Transaction(), kPropertiesStep);
+                signature->ChangeWithUndo(editor.Transaction(), static_cast<std::uint8_t>(count), code,
+                                          dialog.GetCourtesy() ? 1 : 0);
+            }
+            RecomputeSystems(editor);
+        }
+        return true;
+    }
+    if (tag == MakeTag("note") || tag == MakeTag("rest")) {
+        auto* note = dynamic_cast<CNoteChunk*>(hot.chunk);
+        CDurationChunk* duration = note ? static_cast<CDurationChunk*>(note->GetStem()) : dynamic_cast<CRestChunk*>(hot.chunk);
+        if (!duration)
+            return false;
+        CStemPropDlg dialog(CStemPropDlg::Fill(*duration, note), parent);
+        if (Run(dialog))
+            ApplyStemProperties(editor, *duration, note, dialog.GetValues());
+        return true;
+    }
+    if (tag == MakeTag("arpg")) {
+        auto* arpeggio = dynamic_cast<CArpeggioChunk*>(hot.chunk);
+        if (!arpeggio)
+            return false;
+        CArpeggioPropDlg dialog(arpeggio->GetSpread(), parent);
+        if (Run(dialog)) {
+            const std::uint8_t flag = dialog.GetFlag();
+            {
+                CStepScope step(editor.Transaction(), kArpeggioStep);
+                if (dialog.ApplyToAll() && editor.GetScore()) {
+                    editor.GetScore()->SetArpeggioProperty(editor.Transaction(), flag);
+                } else {
+                    arpeggio->SetSpreadWithUndo(editor.Transaction(), flag);
+                }
+                if (dialog.Future())
+                    AppProperties().SetSettingInt(CArpeggioPropDlg::kDefaultSetting, flag);
+            }
+            editor.RepaginateCurrentPart();
+        }
+        return true;
+    }
+    if (tag == MakeTag("tri~")) {
+        auto* piece = dynamic_cast<CTrillChunk*>(hot.chunk);
+        CTrillChunkData* trill = piece ? piece->GetTrill() : nullptr;
+        if (!trill)
+            return false;
+        CTrillPropDlg dialog(trill->GetValue(), parent);
+        if (Run(dialog)) {
+            const std::int32_t level = dialog.GetLevel();
+            {
+                CStepScope step(editor.Transaction(), kTrillStep);
+                if (dialog.ApplyToAll() && editor.GetScore()) {
+                    std::set<CTrillChunkData*> trills;
+                    for (CTrillChunk* each : AllOfKind<CTrillChunk>(*editor.GetScore()))
+                        if (each->GetTrill())
+                            trills.insert(each->GetTrill());
+                    for (CTrillChunkData* each : trills)
+                        each->SetValueWithUndo(editor.Transaction(), WithLevel(*each, level));
+                } else {
+                    trill->SetValueWithUndo(editor.Transaction(), WithLevel(*trill, level));
+                }
+            }
+            editor.RepaginateCurrentPart();
+        }
+        return true;
+    }
+    return false;
+}
+
+bool CNotationPropertyBodies::EditStaff(CScoreEditor& editor, CPageStaff& staff)
+{
+    (void)editor;
+    (void)staff;
+    return false;
+}
+
+void CNotationPropertyBodies::Install()
+{
+    static CNotationPropertyBodies bodies;
+    ScoreProperties::SetBodies(&bodies);
+}

@@ -1,0 +1,140 @@
+// The property dialogs of notation objects as the properties-mode click runs them: OK changes the object in one
+// named undo step, Cancel records nothing, and an object without a dialog here lets the press go on.
+#include <functional>
+
+#include <QComboBox>
+#include <QDialog>
+#include <QSlider>
+
+#include "core/TypeTags.h"
+#include "dialogs/properties/NotationPropertyBodies.h"
+#include "platform/Controls.h"
+#include "notation/KeySignatureChunk.h"
+#include "notation/TimeSignatureChunk.h"
+#include "render/LayoutRect.h"
+#include "score/Measure.h"
+#include "tests/editor/ScoreEditorTestSupport.h"
+#include "undo/OperationStack.h"
+
+namespace editortest {
+namespace {
+
+// Answers each dialog with a script instead of the user.
+class ScriptedBodies final : public CNotationPropertyBodies {
+public:
+    std::function<bool(QDialog&)> script;
+    int runs = 0;
+
+protected:
+    bool Run(QDialog& dialog) override
+    {
+        ++runs;
+        return script && script(dialog);
+    }
+};
+
+class NotationPropertyBodiesTest : public ScoreEditorTest {
+protected:
+    std::size_t Steps() { return doc.Stack().GetUndoCount(); }
+    std::string LastStep()
+    {
+        const std::vector<std::string> names = doc.Stack().FillListBox(COperationStack::kUndoCommand);
+        return names.empty() ? std::string() : names.front();
+    }
+    bool Edit(const char (&tag)[5], ILayoutChunk* chunk)
+    {
+        CLayoutRect hot;
+        hot.chunk = chunk;
+        return bodies.EditObject(*editor, MakeTag(tag), hot);
+    }
+    CTimeSignatureChunk* FirstTimeSignature()
+    {
+        CSystemManager& grid = *Part(0).GetSystemManager();
+        if (!grid.GetSystem(0)->GetTimeSignature()) {
+            grid.NewTimeSignature(grid.NewId(), grid.GetSystem(0))->SetValues(3, 4, true);
+            grid.LinkTimeSignatures();
+        }
+        return grid.GetSystem(0)->GetTimeSignature();
+    }
+
+    ScriptedBodies bodies;
+};
+
+TEST_F(NotationPropertyBodiesTest, ATimeSignatureTakesTheTypedTextInOneStepAndUndoBringsItBack)
+{
+    CTimeSignatureChunk* signature = FirstTimeSignature();
+    const std::size_t steps = Steps();
+    bodies.script = [](QDialog& dialog) {
+        platform::FindControl<QComboBox>(&dialog, 2036)->setCurrentText("6/8");
+        platform::FindControl<QWidget>(&dialog, 1158)->setProperty("checked", true);
+        dialog.accept();
+        return true;
+    };
+    EXPECT_TRUE(Edit("tmsg", signature));
+    EXPECT_EQ(signature->GetNumerator(), 6);
+    EXPECT_EQ(signature->GetDenominator(), 8);
+    EXPECT_FALSE(signature->HasCourtesy());
+    EXPECT_EQ(Steps(), steps + 1);
+    EXPECT_EQ(LastStep(), "Properties");
+    ASSERT_TRUE(doc.Stack().Undo());
+    EXPECT_EQ(signature->GetNumerator(), 3);
+    EXPECT_EQ(signature->GetDenominator(), 4);
+    EXPECT_TRUE(signature->HasCourtesy());
+}
+
+TEST_F(NotationPropertyBodiesTest, CancelAndTextsThatAreNoSignatureRecordNothingThatChanges)
+{
+    CTimeSignatureChunk* signature = FirstTimeSignature();
+    const std::size_t steps = Steps();
+    bodies.script = [](QDialog&) { return false; };
+    EXPECT_TRUE(Edit("tmsg", signature)) << "the press is taken";
+    EXPECT_EQ(Steps(), steps);
+    bodies.script = [](QDialog& dialog) {
+        platform::FindControl<QComboBox>(&dialog, 2036)->setCurrentText("5/6");
+        dialog.accept();
+        return true;
+    };
+    EXPECT_TRUE(Edit("tmsg", signature));
+    EXPECT_EQ(signature->GetNumerator(), 3);
+    EXPECT_EQ(signature->GetDenominator(), 4);
+}
+
+TEST_F(NotationPropertyBodiesTest, AKeySignatureTakesTheChosenEntry)
+{
+    CMeasure* measure = Part(0).GetSystemManager()->GetStaff(0)->GetMeasure(0);
+    CKeySignatureChunk* key = nullptr;
+    {
+        doc.Transaction().Begin(44000);
+        key = CKeySignatureChunk::InsertWithUndo(doc.Transaction(), Part(0).GetSystemManager()->NewId(), measure);
+        doc.Transaction().End();
+    }
+    ASSERT_NE(key, nullptr);
+    const std::size_t steps = Steps();
+    bodies.script = [](QDialog& dialog) {
+        platform::FindControl<QComboBox>(&dialog, 2036)->setCurrentIndex(4);  // "3b"
+        dialog.accept();
+        return true;
+    };
+    EXPECT_TRUE(Edit("kysg", key));
+    EXPECT_EQ(key->GetCount(), 3);
+    EXPECT_EQ(key->GetMode(), CKeySignatureChunk::kFlats);
+    EXPECT_EQ(Steps(), steps + 1);
+    bodies.script = [](QDialog& dialog) {
+        platform::FindControl<QComboBox>(&dialog, 2036)->setCurrentIndex(7);  // "-"
+        dialog.accept();
+        return true;
+    };
+    EXPECT_TRUE(Edit("kysg", key));
+    EXPECT_EQ(key->GetCount(), 0);
+    EXPECT_EQ(key->GetMode(), CKeySignatureChunk::kSharps);
+}
+
+TEST_F(NotationPropertyBodiesTest, ObjectsWithoutADialogHereLetThePressGoOn)
+{
+    EXPECT_FALSE(Edit("dyn~", nullptr));
+    EXPECT_FALSE(Edit("tmsg", nullptr)) << "a rectangle without its object";
+    EXPECT_EQ(bodies.runs, 0);
+}
+
+}  // namespace
+}  // namespace editortest
