@@ -7,12 +7,14 @@
 #include "core/SettingsOwners.h"
 #include "core/TypeTags.h"
 #include "dialogs/properties/ArpeggioPropDlg.h"
+#include "dialogs/properties/BarlinePropertiesDlg.h"
 #include "dialogs/properties/SignaturePropertiesDlg.h"
 #include "dialogs/properties/StemPropDlg.h"
 #include "dialogs/properties/TrillPropDlg.h"
 #include "editor/ScoreEditor.h"
 #include "editor/StepScope.h"
 #include "notation/ArpeggioChunk.h"
+#include "notation/BarlineChunk.h"
 #include "notation/KeySignatureChunk.h"
 #include "notation/NoteChunk.h"
 #include "notation/RestChunk.h"
@@ -21,8 +23,10 @@
 #include "notation/TrillChunk.h"
 #include "notation/TrillChunkData.h"
 #include "render/LayoutRect.h"
+#include "render/PageSystem.h"
 #include "score/Measure.h"
 #include "score/Score.h"
+#include "score/System.h"
 
 namespace {
 
@@ -114,6 +118,32 @@ void ApplyStemProperties(CScoreEditor& editor, CDurationChunk& duration, CNoteCh
     editor.RepaginateCurrentPart();
 }
 
+// The barline dialog's result: the measure column's time lock, the barline's break, visibility and repeat passes,
+// and a split of the line at the barline, in one step.
+void ApplyBarlineProperties(CScoreEditor& editor, CBarlineChunk& barline, const CLayoutRect& hot,
+                            const CBarlinePropertiesDlg::TValues& values)
+{
+    COperationTransaction& transaction = editor.Transaction();
+    CSystem* column = barline.GetLeftColumn() ? barline.GetLeftColumn() : barline.GetRightColumn();
+    {
+        CStepScope step(transaction, kPropertiesStep);
+        const std::int32_t lock = values.playback == 0 ? 1 : 0;
+        if (values.playbackEnabled && column && column->GetParam(CSystem::kTimeLock) != lock)
+            column->SetParamWithUndo(transaction, CSystem::kTimeLock, lock);
+        const std::pair<int, std::int32_t> params[] = {
+            {CBarlineChunk::kParamBreak, values.pageLayout},
+            {CBarlineChunk::kParamHidden, values.invisible ? 1 : 0},
+            {CBarlineChunk::kParamRepeatCount, values.repeatEnabled ? values.repeat + 2 : barline.GetRepeatCount()}};
+        for (const auto& [index, value] : params)
+            if (barline.GetParam(index) != value)
+                barline.SetParamWithUndo(transaction, index, value);
+        if (values.split)
+            if (CPageSystem* row = editor.GetCurrentPageSystem())
+                row->SplitAtBarlineWithUndo(transaction, &barline, hot.x1);
+    }
+    RecomputeSystems(editor);
+}
+
 }  // namespace
 
 bool CNotationPropertyBodies::Run(QDialog& dialog)
@@ -167,6 +197,26 @@ bool CNotationPropertyBodies::EditObject(CScoreEditor& editor, std::uint32_t tag
         CStemPropDlg dialog(CStemPropDlg::Fill(*duration, note), parent);
         if (Run(dialog))
             ApplyStemProperties(editor, *duration, note, dialog.GetValues());
+        return true;
+    }
+    if (tag == MakeTag("brln")) {
+        auto* barline = dynamic_cast<CBarlineChunk*>(hot.chunk);
+        if (!barline)
+            return false;
+        const CSystem* column = barline->GetLeftColumn() ? barline->GetLeftColumn() : barline->GetRightColumn();
+        const CScore* score = editor.GetScore();
+        const bool asWritten = score && score->GetPlayAllMeasuresAsWritten();
+        CBarlinePropertiesDlg::TValues values;
+        values.playback = (column && column->GetParam(CSystem::kTimeLock) == 0) || asWritten ? 1 : 0;
+        values.pageLayout = barline->GetBreakKind() == 1 || barline->GetBreakKind() == 2 ? barline->GetBreakKind() : 0;
+        values.invisible = barline->IsHidden();
+        values.repeat = barline->GetRepeatCount() - 2;
+        values.playbackEnabled = CBarlinePropertiesDlg::PlaybackEnabled(asWritten ? 1 : 0);
+        values.repeatEnabled = CBarlinePropertiesDlg::RepeatEnabled(barline->GetKind());
+        values.splitEnabled = CBarlinePropertiesDlg::SplitEnabled(hot.flags);
+        CBarlinePropertiesDlg dialog(values, parent);
+        if (Run(dialog))
+            ApplyBarlineProperties(editor, *barline, hot, dialog.GetValues());
         return true;
     }
     if (tag == MakeTag("arpg")) {

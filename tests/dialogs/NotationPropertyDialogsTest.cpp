@@ -11,6 +11,7 @@
 #include "tests/dialogs/ControlTestSupport.h"
 
 #include "dialogs/properties/ArpeggioPropDlg.h"
+#include "dialogs/properties/BarlinePropertiesDlg.h"
 #include "dialogs/properties/SignaturePropertiesDlg.h"
 #include "dialogs/properties/TrillPropDlg.h"
 #include "tests/shell/SettingsTestSupport.h"
@@ -132,6 +133,36 @@ TEST(TimeSignaturePropertiesDlg, TypedTextsGiveSignaturesOrKeepTheValues)
     EXPECT_EQ(dialog.GetNumerator(), 9);
     EXPECT_EQ(dialog.GetDenominator(), 8);
     EXPECT_TRUE(dialog.GetCourtesy());
+}
+
+TEST(BarlinePropertiesDlg, EnablingRulesAndTheValuesHandedBack)
+{
+    for (int kind = 0; kind <= 9; ++kind)
+        EXPECT_EQ(CBarlinePropertiesDlg::RepeatEnabled(kind), kind == 4 || kind == 6 || kind == 7 || kind == 8) << kind;
+    const std::pair<std::uint32_t, bool> splits[] = {{0, true}, {0x4, false}, {0x8, false}, {0x20, true}, {0x2C, false}, {0x40, true}};
+    for (const auto& [flags, enabled] : splits)
+        EXPECT_EQ(CBarlinePropertiesDlg::SplitEnabled(flags), enabled) << flags;
+    EXPECT_FALSE(CBarlinePropertiesDlg::PlaybackEnabled(1));
+    EXPECT_TRUE(CBarlinePropertiesDlg::PlaybackEnabled(0));
+
+    CBarlinePropertiesDlg::TValues values;
+    values.playback = 1;
+    values.repeat = 1;
+    values.playbackEnabled = false;
+    values.repeatEnabled = false;
+    values.splitEnabled = false;
+    CBarlinePropertiesDlg dialog(values);
+    EXPECT_FALSE(RequiredControl<QComboBox>(dialog, CBarlinePropertiesDlg::kPlayback).isEnabled());
+    EXPECT_EQ(RequiredControl<QComboBox>(dialog, CBarlinePropertiesDlg::kPlayback).currentIndex(), 1);
+    EXPECT_FALSE(RequiredControl<QComboBox>(dialog, CBarlinePropertiesDlg::kRepeat).isEnabled());
+    EXPECT_EQ(RequiredControl<QComboBox>(dialog, CBarlinePropertiesDlg::kRepeat).currentText(), "3");
+    RequiredControl<QCheckBox>(dialog, CBarlinePropertiesDlg::kSplit).setChecked(true);
+    RequiredControl<QComboBox>(dialog, CBarlinePropertiesDlg::kPageLayout).setCurrentIndex(2);
+    RequiredControl<QCheckBox>(dialog, CBarlinePropertiesDlg::kInvisible).setChecked(true);
+    dialog.accept();
+    EXPECT_FALSE(dialog.GetValues().split) << "a barline at a row's edge splits nothing";
+    EXPECT_EQ(dialog.GetValues().pageLayout, 2);
+    EXPECT_TRUE(dialog.GetValues().invisible);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // named undo step, Cancel records nothing, and an object without a dialog here lets the press go on.
 #include <functional>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QSlider>
@@ -9,6 +10,7 @@
 #include "core/TypeTags.h"
 #include "dialogs/properties/NotationPropertyBodies.h"
 #include "platform/Controls.h"
+#include "notation/BarlineChunk.h"
 #include "notation/KeySignatureChunk.h"
 #include "notation/TimeSignatureChunk.h"
 #include "render/LayoutRect.h"
@@ -127,6 +129,42 @@ TEST_F(NotationPropertyBodiesTest, AKeySignatureTakesTheChosenEntry)
     EXPECT_TRUE(Edit("kysg", key));
     EXPECT_EQ(key->GetCount(), 0);
     EXPECT_EQ(key->GetMode(), CKeySignatureChunk::kSharps);
+}
+
+TEST_F(NotationPropertyBodiesTest, ABarlineTakesItsLayoutVisibilityAndPlaybackInOneStep)
+{
+    CSystem* column = Part(0).GetSystemManager()->GetSystem(0);
+    CBarlineChunk* barline = column->GetEndBarline();
+    ASSERT_NE(barline, nullptr);
+    ASSERT_EQ(column->GetParam(CSystem::kTimeLock), 1);
+    const std::size_t steps = Steps();
+    bodies.script = [](QDialog& dialog) {
+        EXPECT_FALSE(platform::FindControl<QWidget>(&dialog, 2047)->isEnabled()) << "a single barline repeats nothing";
+        EXPECT_EQ(platform::FindControl<QComboBox>(&dialog, 2036)->currentIndex(), 0);
+        platform::FindControl<QComboBox>(&dialog, 2036)->setCurrentIndex(1);
+        platform::FindControl<QComboBox>(&dialog, 2037)->setCurrentIndex(1);
+        platform::FindControl<QCheckBox>(&dialog, 1158)->setChecked(true);
+        dialog.accept();
+        return true;
+    };
+    EXPECT_TRUE(Edit("brln", barline));
+    EXPECT_EQ(Steps(), steps + 1);
+    EXPECT_EQ(LastStep(), "Properties");
+    EXPECT_EQ(column->GetParam(CSystem::kTimeLock), 0) << "played as written";
+    EXPECT_EQ(barline->GetBreakKind(), 1);
+    EXPECT_TRUE(barline->IsHidden());
+    ASSERT_TRUE(doc.Stack().Undo());
+    EXPECT_EQ(column->GetParam(CSystem::kTimeLock), 1);
+    EXPECT_EQ(barline->GetBreakKind(), 0);
+    EXPECT_FALSE(barline->IsHidden());
+
+    Score().SetPlayAllMeasuresAsWritten(true);
+    bodies.script = [](QDialog& dialog) {
+        EXPECT_FALSE(platform::FindControl<QWidget>(&dialog, 2036)->isEnabled()) << "the document plays as written";
+        EXPECT_EQ(platform::FindControl<QComboBox>(&dialog, 2036)->currentIndex(), 1);
+        return false;
+    };
+    EXPECT_TRUE(Edit("brln", barline));
 }
 
 TEST_F(NotationPropertyBodiesTest, ObjectsWithoutADialogHereLetThePressGoOn)
