@@ -11,6 +11,7 @@
 #include "dialogs/properties/SignaturePropertiesDlg.h"
 #include "dialogs/properties/StemPropDlg.h"
 #include "dialogs/properties/TrillPropDlg.h"
+#include "dialogs/properties/TupletPropertiesDlg.h"
 #include "editor/ScoreEditor.h"
 #include "editor/StepScope.h"
 #include "notation/ArpeggioChunk.h"
@@ -22,10 +23,13 @@
 #include "notation/TimeSignatureChunk.h"
 #include "notation/TrillChunk.h"
 #include "notation/TrillChunkData.h"
+#include "notation/TupletChunk.h"
+#include "notation/TupletChunkData.h"
 #include "render/LayoutRect.h"
 #include "render/PageSystem.h"
 #include "score/Measure.h"
 #include "score/Score.h"
+#include "score/Staff.h"
 #include "score/System.h"
 
 namespace {
@@ -34,31 +38,12 @@ constexpr std::int32_t kPropertiesStep = 44164;
 constexpr std::int32_t kTrillStep = 44107;
 constexpr std::int32_t kArpeggioStep = 44163;
 
-// Every object of the score of type T.
-template <class T>
-std::vector<T*> AllOfKind(CScore& score)
-{
-    CScoreObjectList objects;
-    score.Collect(objects);
-    std::vector<T*> found;
-    for (CScoreObject* object : objects)
-        if (auto* typed = dynamic_cast<T*>(object))
-            found.push_back(typed);
-    return found;
-}
-
 // After a change of signatures: every system recomputes its measures and the part is laid out again.
 void RecomputeSystems(CScoreEditor& editor)
 {
     if (CScore* score = editor.GetScore())
         score->UpdateAllSystems();
     editor.RepaginateCurrentPart();
-}
-
-// The trill's value word with its low six bits, the permutation level, replaced.
-std::int32_t WithLevel(const CTrillChunkData& trill, std::int32_t level)
-{
-    return (trill.GetValueWord() & ~CTrillPropDlg::kLevelMask) | (level & CTrillPropDlg::kLevelMask);
 }
 
 // The stem parameter of a mark that the stem carries.
@@ -140,6 +125,67 @@ void ApplyBarlineProperties(CScoreEditor& editor, CBarlineChunk& barline, const 
         if (values.split)
             if (CPageSystem* row = editor.GetCurrentPageSystem())
                 row->SplitAtBarlineWithUndo(transaction, &barline, hot.x1);
+    }
+    RecomputeSystems(editor);
+}
+
+// The tuplets after the clicked one on its staff with the same two numbers: the walk goes on through the measures
+// while each tuplet it meets lies at most one measure beyond the last match.
+std::vector<CTupletChunkData*> FollowingTuplets(const CTupletChunk& piece)
+{
+    std::vector<CTupletChunkData*> found;
+    CTupletChunkData* clicked = piece.GetTuplet();
+    CMeasure* start = piece.GetMeasure();
+    CStaff* staff = start ? start->GetStaff() : nullptr;
+    int first = -1;
+    for (int k = 0; staff && k < staff->GetMeasureCount(); ++k)
+        if (staff->GetMeasure(k) == start)
+            first = k;
+    if (first < 0)
+        return found;
+    std::set<CTupletChunkData*> seen{clicked};
+    int lastMatch = first;
+    for (int k = first; k < staff->GetMeasureCount(); ++k) {
+        CMeasure* measure = staff->GetMeasure(k);
+        for (CMeasureChunk* chunk : measure ? measure->GetChunks() : std::vector<CMeasureChunk*>{}) {
+            const auto* other = dynamic_cast<const CTupletChunk*>(chunk);
+            CTupletChunkData* data = other ? other->GetTuplet() : nullptr;
+            if (!data || seen.count(data) || (k == first && other->GetPosition() <= piece.GetPosition()))
+                continue;
+            seen.insert(data);
+            if (k > lastMatch + 1)
+                return found;
+            if (data->GetActual() == clicked->GetActual() && data->GetNormal() == clicked->GetNormal()) {
+                found.push_back(data);
+                lastMatch = k;
+            }
+        }
+    }
+    return found;
+}
+
+// The tuplet dialog's result in one step: the numbers and text (of every tuplet with these numbers when asked),
+// and the symbol's visibility for this tuplet and, when asked, the following ones with its numbers.
+void ApplyTupletProperties(CScoreEditor& editor, const CTupletChunk& piece, const CTupletPropertiesDlg::TValues& values)
+{
+    COperationTransaction& transaction = editor.Transaction();
+    CTupletChunkData& tuplet = *piece.GetTuplet();
+    const std::string text = CTupletPropertiesDlg::TupletText(values.first, values.second, values.divisionOnly);
+    {
+        CStepScope step(transaction, kPropertiesStep);
+        if (tuplet.GetActual() != values.first || tuplet.GetNormal() != values.second || tuplet.GetText() != text)
+            tuplet.SetDataWithUndo(transaction, values.first, values.second, text);
+        // The clicked tuplet takes the symbol's setting in both cases; the walk then goes on after it.
+        std::vector<CTupletChunkData*> hiding{&tuplet};
+        if (values.symbolToFollowing) {
+            const std::vector<CTupletChunkData*> following = FollowingTuplets(piece);
+            hiding.insert(hiding.end(), following.begin(), following.end());
+        }
+        for (CTupletChunkData* each : hiding)
+            if (each->IsHidden() != values.hidden)
+                each->Hide(transaction, values.hidden);
+        if (values.numbersToAll && editor.GetScore())
+            editor.GetScore()->SetTupletText(transaction, values.first, values.second, text);
     }
     RecomputeSystems(editor);
 }
@@ -250,19 +296,28 @@ bool CNotationPropertyBodies::EditObject(CScoreEditor& editor, std::uint32_t tag
             const std::int32_t level = dialog.GetLevel();
             {
                 CStepScope step(editor.Transaction(), kTrillStep);
-                if (dialog.ApplyToAll() && editor.GetScore()) {
-                    std::set<CTrillChunkData*> trills;
-                    for (CTrillChunk* each : AllOfKind<CTrillChunk>(*editor.GetScore()))
-                        if (each->GetTrill())
-                            trills.insert(each->GetTrill());
-                    for (CTrillChunkData* each : trills)
-                        each->SetValueWithUndo(editor.Transaction(), WithLevel(*each, level));
-                } else {
-                    trill->SetValueWithUndo(editor.Transaction(), WithLevel(*trill, level));
-                }
+                if (dialog.ApplyToAll() && editor.GetScore())
+                    editor.GetScore()->SetTrillValue(editor.Transaction(), level);
+                else
+                    trill->SetValueWithUndo(editor.Transaction(), level);
             }
             editor.RepaginateCurrentPart();
         }
+        return true;
+    }
+    if (tag == MakeTag("tup~")) {
+        auto* piece = dynamic_cast<CTupletChunk*>(hot.chunk);
+        CTupletChunkData* tuplet = piece ? piece->GetTuplet() : nullptr;
+        if (!tuplet)
+            return false;
+        CTupletPropertiesDlg::TValues values;
+        values.first = tuplet->GetActual();
+        values.second = tuplet->GetNormal();
+        values.divisionOnly = CTupletPropertiesDlg::ShowsDivisionOnly(tuplet->GetText());
+        values.hidden = tuplet->IsHidden();
+        CTupletPropertiesDlg dialog(values, parent);
+        if (Run(dialog))
+            ApplyTupletProperties(editor, *piece, dialog.GetValues());
         return true;
     }
     return false;

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <QSpinBox>
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include "dialogs/properties/BarlinePropertiesDlg.h"
 #include "dialogs/properties/SignaturePropertiesDlg.h"
 #include "dialogs/properties/TrillPropDlg.h"
+#include "dialogs/properties/TupletPropertiesDlg.h"
 #include "tests/shell/SettingsTestSupport.h"
 
 namespace {
@@ -163,6 +165,35 @@ TEST(BarlinePropertiesDlg, EnablingRulesAndTheValuesHandedBack)
     EXPECT_FALSE(dialog.GetValues().split) << "a barline at a row's edge splits nothing";
     EXPECT_EQ(dialog.GetValues().pageLayout, 2);
     EXPECT_TRUE(dialog.GetValues().invisible);
+}
+
+TEST(TupletPropertiesDlg, TextsNumbersAndTheirRange)
+{
+    EXPECT_EQ(CTupletPropertiesDlg::TupletText(3, 2, false), "3:2");
+    EXPECT_EQ(CTupletPropertiesDlg::TupletText(3, 2, true), "3");
+    EXPECT_TRUE(CTupletPropertiesDlg::ShowsDivisionOnly("5"));
+    EXPECT_FALSE(CTupletPropertiesDlg::ShowsDivisionOnly("5:4"));
+
+    CTupletPropertiesDlg::TValues values;
+    values.first = 5;
+    values.second = 4;
+    values.divisionOnly = false;
+    CTupletPropertiesDlg dialog(values);
+    auto& first = RequiredControl<QLineEdit>(dialog, CTupletPropertiesDlg::kFirst);
+    auto& spin = RequiredControl<QSpinBox>(dialog, CTupletPropertiesDlg::kFirstSpin);
+    EXPECT_EQ(first.text(), "5");
+    EXPECT_FALSE(RequiredControl<QCheckBox>(dialog, CTupletPropertiesDlg::kDivisionOnly).isChecked());
+    first.setText("100");
+    spin.stepUp();
+    EXPECT_EQ(first.text(), "100") << "the spin stays within 1..100";
+    first.setText("0");
+    RequiredControl<QLineEdit>(dialog, CTupletPropertiesDlg::kSecond).setText("250");
+    RequiredControl<QComboBox>(dialog, CTupletPropertiesDlg::kSymbolApplyTo).setCurrentIndex(1);
+    dialog.accept();
+    EXPECT_EQ(dialog.GetValues().first, 1) << "numbers below 1 become 1";
+    EXPECT_EQ(dialog.GetValues().second, 100);
+    EXPECT_TRUE(dialog.GetValues().symbolToFollowing);
+    EXPECT_FALSE(dialog.GetValues().numbersToAll);
 }
 
 }  // namespace

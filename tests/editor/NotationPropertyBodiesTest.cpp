@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QDialog>
 #include <QSlider>
 
@@ -13,6 +14,8 @@
 #include "notation/BarlineChunk.h"
 #include "notation/KeySignatureChunk.h"
 #include "notation/TimeSignatureChunk.h"
+#include "notation/TupletChunk.h"
+#include "notation/TupletChunkData.h"
 #include "render/LayoutRect.h"
 #include "score/Measure.h"
 #include "tests/editor/ScoreEditorTestSupport.h"
@@ -165,6 +168,68 @@ TEST_F(NotationPropertyBodiesTest, ABarlineTakesItsLayoutVisibilityAndPlaybackIn
         return false;
     };
     EXPECT_TRUE(Edit("brln", barline));
+}
+
+// Tuplets of staff 1 in columns 2, 3 and 5 and one of other numbers in column 3 of staff 2.
+TEST_F(NotationPropertyBodiesTest, ATupletTakesItsNumbersAndHidesTheFollowingOnesWithItsNumbers)
+{
+    CSystemManager& grid = *Part(0).GetSystemManager();
+    std::vector<CTupletChunkData*> tuplets;
+    doc.Transaction().Begin(44000);
+    for (int column : {1, 2, 4}) {
+        CMeasure* measure = grid.GetStaff(0)->GetMeasure(column);
+        tuplets.push_back(CreateTupletWithUndo(doc.Transaction(), measure, 1000, measure, 20000));
+    }
+    CMeasure* other = grid.GetStaff(1)->GetMeasure(2);
+    CTupletChunkData* quintuplet = CreateTupletWithUndo(doc.Transaction(), other, 1000, other, 20000);
+    quintuplet->SetRatio(5, 4, "5");
+    doc.Transaction().End();
+    ASSERT_TRUE(tuplets[0] && tuplets[1] && tuplets[2] && quintuplet);
+    // The pieces in the measures, as the layout makes them.
+    for (CTupletChunkData* tuplet : {tuplets[0], tuplets[1], tuplets[2], quintuplet})
+        tuplet->BuildSegments(&Score().GetIdCounter());
+    CTupletChunk* piece = nullptr;
+    for (CMeasureChunk* chunk : grid.GetStaff(0)->GetMeasure(1)->GetChunks())
+        if (auto* found = dynamic_cast<CTupletChunk*>(chunk); found && found->GetTuplet() == tuplets[0])
+            piece = found;
+    ASSERT_NE(piece, nullptr);
+
+    const std::size_t steps = Steps();
+    bodies.script = [](QDialog& dialog) {
+        EXPECT_TRUE(platform::FindControl<QCheckBox>(&dialog, 1158)->isChecked()) << "the text \"3\" has no colon";
+        platform::FindControl<QCheckBox>(&dialog, 1158)->setChecked(false);
+        platform::FindControl<QCheckBox>(&dialog, 1182)->setChecked(true);
+        platform::FindControl<QComboBox>(&dialog, 2036)->setCurrentIndex(1);
+        platform::FindControl<QComboBox>(&dialog, 2037)->setCurrentIndex(1);
+        dialog.accept();
+        return true;
+    };
+    EXPECT_TRUE(Edit("tup~", piece));
+    EXPECT_EQ(Steps(), steps + 1);
+    EXPECT_EQ(tuplets[0]->GetText(), "3:2");
+    for (CTupletChunkData* tuplet : tuplets)
+        EXPECT_EQ(tuplet->GetText(), "3:2") << "every tuplet of these numbers";
+    EXPECT_EQ(quintuplet->GetText(), "5") << "other numbers keep their text";
+    EXPECT_TRUE(tuplets[0]->IsHidden()) << "the clicked tuplet takes the symbol setting";
+    EXPECT_TRUE(tuplets[1]->IsHidden()) << "the next measure's";
+    EXPECT_FALSE(tuplets[2]->IsHidden()) << "the walk stops after a measure without one";
+    EXPECT_FALSE(quintuplet->IsHidden());
+    ASSERT_TRUE(doc.Stack().Undo());
+    EXPECT_EQ(tuplets[1]->GetText(), "3");
+    EXPECT_FALSE(tuplets[0]->IsHidden());
+
+    bodies.script = [](QDialog& dialog) {
+        platform::FindControl<QLineEdit>(&dialog, 1185)->setText("7");
+        platform::FindControl<QLineEdit>(&dialog, 1162)->setText("4");
+        platform::FindControl<QCheckBox>(&dialog, 1158)->setChecked(false);
+        dialog.accept();
+        return true;
+    };
+    EXPECT_TRUE(Edit("tup~", piece));
+    EXPECT_EQ(tuplets[0]->GetActual(), 7);
+    EXPECT_EQ(tuplets[0]->GetNormal(), 4);
+    EXPECT_EQ(tuplets[0]->GetText(), "7:4");
+    EXPECT_EQ(tuplets[1]->GetText(), "3") << "only this symbol";
 }
 
 TEST_F(NotationPropertyBodiesTest, ObjectsWithoutADialogHereLetThePressGoOn)
