@@ -8,6 +8,7 @@
 #include "core/TypeTags.h"
 #include "dialogs/properties/ArpeggioPropDlg.h"
 #include "dialogs/properties/BarlinePropertiesDlg.h"
+#include "dialogs/properties/DynaChunkPropUses.h"
 #include "dialogs/properties/SignaturePropertiesDlg.h"
 #include "dialogs/properties/StemPropDlg.h"
 #include "dialogs/properties/TrillPropDlg.h"
@@ -320,7 +321,7 @@ bool CNotationPropertyBodies::EditObject(CScoreEditor& editor, std::uint32_t tag
             ApplyTupletProperties(editor, *piece, dialog.GetValues());
         return true;
     }
-    return false;
+    return EditWithTwoValueDialog(editor, tag, hot, [this](QDialog& dialog) { return Run(dialog); });
 }
 
 bool CNotationPropertyBodies::EditStaff(CScoreEditor& editor, CPageStaff& staff)

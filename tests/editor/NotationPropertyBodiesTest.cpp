@@ -5,6 +5,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
 #include <QDialog>
 #include <QSlider>
 
@@ -12,6 +14,11 @@
 #include "dialogs/properties/NotationPropertyBodies.h"
 #include "platform/Controls.h"
 #include "notation/BarlineChunk.h"
+#include "notation/DynamicsChunkData.h"
+#include "notation/HairpinChunk.h"
+#include "notation/LongChunk.h"
+#include "notation/LongChunkEnd.h"
+#include "notation/SlurChunkData.h"
 #include "notation/KeySignatureChunk.h"
 #include "notation/TimeSignatureChunk.h"
 #include "notation/TupletChunk.h"
@@ -61,6 +68,29 @@ protected:
         }
         return grid.GetSystem(0)->GetTimeSignature();
     }
+
+    // A spanning object on staff 1 from column `a` to column `b`, with its pieces; the staff takes it.
+    template <class T>
+    T* Span(std::unique_ptr<T> owned, int a, int b)
+    {
+        CStaff* staff = Part(0).GetSystemManager()->GetStaff(0);
+        T* data = owned.release();
+        data->SetStaff(staff);
+        for (auto [tag, column] : {std::pair{data->GetBeginTag(), a}, std::pair{data->GetEndTag(), b}}) {
+            auto* marker = new CLongChunkEnd(tag, Part(0).GetSystemManager()->NewId());
+            marker->SetPosition(1000);
+            staff->GetMeasure(column)->AddChunk(marker);
+            EXPECT_TRUE(data->AttachEnd(marker));
+        }
+        data->BuildSegments(&Score().GetIdCounter());
+        return data;
+    }
+    // The first piece of a spanning object.
+    static CLongChunk* PieceOf(const CLongChunkData& data)
+    {
+        return data.GetSegments().empty() ? nullptr : data.GetSegments().front();
+    }
+    static void ClickButton(QDialog& dialog, int id) { platform::FindControl<QPushButton>(&dialog, id)->click(); }
 
     ScriptedBodies bodies;
 };
@@ -232,8 +262,66 @@ TEST_F(NotationPropertyBodiesTest, ATupletTakesItsNumbersAndHidesTheFollowingOne
     EXPECT_EQ(tuplets[1]->GetText(), "3") << "only this symbol";
 }
 
+// A decrescendo hairpin kept for future files stores its start and end under the pair the other way round, so
+// that a crescendo's "Back to default" then runs from the end to the start.
+TEST_F(NotationPropertyBodiesTest, HairpinsStoreTheirVelocitiesForFutureFilesByDirection)
+{
+    auto* falling = Span(std::make_unique<CHairpinChunkData>(Score().GetIdCounter().fetch_add(1) + 1,
+                                                             CDynamicsChunkData::kDecrescendo), 1, 2);
+    auto* rising = Span(std::make_unique<CHairpinChunkData>(Score().GetIdCounter().fetch_add(1) + 1, 1), 3, 4);
+    ASSERT_TRUE(PieceOf(*falling) && PieceOf(*rising));
+    bodies.script = [](QDialog& dialog) {
+        platform::FindControl<QSlider>(&dialog, 1156)->setValue(110);
+        platform::FindControl<QSlider>(&dialog, 1157)->setValue(40);
+        platform::FindControl<QCheckBox>(&dialog, 1178)->setChecked(true);
+        dialog.accept();
+        return true;
+    };
+    EXPECT_TRUE(Edit("dyn~", PieceOf(*falling)));
+    EXPECT_EQ(falling->GetBeginVelocity(), 110);
+    EXPECT_EQ(falling->GetEndVelocity(), 40);
+    EXPECT_EQ(app.GetSettingInt(1026), 110);
+    EXPECT_EQ(app.GetSettingInt(1025), 40);
+    EXPECT_EQ(LastStep(), "Dynamics properties");
+
+    int shownStart = 0;
+    int shownEnd = 0;
+    bodies.script = [&](QDialog& dialog) {
+        ClickButton(dialog, 1164);
+        shownStart = platform::FindControl<QSlider>(&dialog, 1156)->value();
+        shownEnd = platform::FindControl<QSlider>(&dialog, 1157)->value();
+        ClickButton(dialog, 1165);
+        return false;
+    };
+    EXPECT_TRUE(Edit("dyn~", PieceOf(*rising)));
+    EXPECT_EQ(shownStart, 40);
+    EXPECT_EQ(shownEnd, 110);
+    EXPECT_EQ(app.GetSettingInt(1025), 40) << "Reset Defaults then Cancel stores nothing";
+    EXPECT_EQ(app.GetSettingInt(1026), 110);
+}
+
+TEST_F(NotationPropertyBodiesTest, ASlurWithNoneKeptForFutureFilesStoresItsPercentageWithBitSeven)
+{
+    auto* slur = Span(std::make_unique<CSlurChunkData>(Score().GetIdCounter().fetch_add(1) + 1), 1, 2);
+    ASSERT_NE(PieceOf(*slur), nullptr);
+    bodies.script = [](QDialog& dialog) {
+        EXPECT_TRUE(platform::FindControl<QCheckBox>(&dialog, 1158)->isChecked()) << "apply to all at first";
+        platform::FindControl<QCheckBox>(&dialog, 1158)->setChecked(false);
+        platform::FindControl<QSlider>(&dialog, 1157)->setValue(30);
+        platform::FindControl<QCheckBox>(&dialog, 1197)->setChecked(true);
+        platform::FindControl<QCheckBox>(&dialog, 1178)->setChecked(true);
+        dialog.accept();
+        return true;
+    };
+    EXPECT_TRUE(Edit("slu~", PieceOf(*slur)));
+    EXPECT_EQ(app.GetSettingInt(1027), 158);
+    EXPECT_EQ(slur->GetExtendDuration(), 30);
+    EXPECT_TRUE(slur->IsExtendOff());
+}
+
 TEST_F(NotationPropertyBodiesTest, ObjectsWithoutADialogHereLetThePressGoOn)
 {
+    EXPECT_FALSE(Edit("ossi", nullptr));
     EXPECT_FALSE(Edit("dyn~", nullptr));
     EXPECT_FALSE(Edit("tmsg", nullptr)) << "a rectangle without its object";
     EXPECT_EQ(bodies.runs, 0);
