@@ -407,7 +407,8 @@ bool CDialogPropertiesManager::SaveControls()
                 if (item.GetTypeCode() == CPropertyItem::kTypeString) {
                     if (combo->currentIndex() >= 0)
                         static_cast<CPropertyItem_string&>(item).SetEdit(combo->currentText().toStdString());
-                } else if (number) {
+                } else if (number && combo->currentIndex() >= 0) {
+                    // A combo box without a choice leaves the value as it was.
                     *number = combo->currentIndex();
                 }
             }

@@ -13,6 +13,9 @@
 #include "notation/DynaSymbolChunk.h"
 #include "notation/DynamicsChunkData.h"
 #include "notation/SlurChunkData.h"
+#include "notation/TempoMarkChunk.h"
+#include "notation/TempoSymbolChunk.h"
+#include "platform/Strings.h"
 #include "render/LayoutRect.h"
 #include "notation/LongChunk.h"
 #include "score/Score.h"
@@ -20,6 +23,9 @@
 namespace {
 
 constexpr std::int32_t kDynamicSymbolStep = 44109;
+constexpr std::int32_t kTempoStep = 44111;
+constexpr std::int32_t kATempoSetting = 1067;  // "a tempo" (type 9); types 1 to 8 at 1052 + type
+constexpr unsigned kBackToDefaultText = 63508;
 constexpr std::int32_t kSlurSetting = 1027;
 constexpr std::uint8_t kNoneBit = 0x80;
 constexpr std::int32_t kFirstDynamicSetting = 1031;
@@ -199,6 +205,71 @@ bool EditDynamicMark(CScoreEditor& editor, CDynaSymbolChunk& mark, const std::fu
     return true;
 }
 
+// The score's default tempo in quarter notes per minute.
+std::int32_t DefaultQuarterTempo(const CScore* score)
+{
+    int beat = 4, dots = 0, rate = 120;
+    if (score)
+        score->GetDefaultTempo(beat, dots, rate);
+    return static_cast<std::int32_t>(static_cast<std::int64_t>(rate) * TempoBeatLength(beat, dots) / 16384);
+}
+
+// The setting that keeps the default tempo of a tempo-word type (1 to 9), or 0 for other types.
+std::int32_t TempoWordSetting(std::int32_t type)
+{
+    if (type == 9)
+        return kATempoSetting;
+    return type >= 1 && type <= 8 ? 1052 + type : 0;
+}
+
+// Tempo words: the tempo in quarters per minute, or (the check "Back to default") the score's default tempo,
+// stored as 0.
+bool EditTempoWord(CScoreEditor& editor, CTempoSymbolChunk& word, const std::function<bool(QDialog&)>& run)
+{
+    const std::int32_t type = word.GetKind();
+    const std::int32_t setting = TempoWordSetting(type);
+    const std::int32_t scoreTempo = DefaultQuarterTempo(editor.GetScore());
+    CDynaChunkPropValues values;
+    values.title = "Tempo Marking Properties";
+    values.applyToAllText = "Apply this tempo setting to all tempo markings of this type? ";
+    values.caption2 = "Tempo:";
+    values.hideSlider1 = true;
+    values.showName = true;
+    values.noneHidden = false;
+    values.noneText = platform::LoadString(kBackToDefaultText);
+    values.minimum = 20;
+    values.maximum = 400;
+    values.applyToAll = true;
+    values.none = word.GetTempoValue() == 0;
+    values.value2 = values.none ? scoreTempo : word.GetTempoValue();
+    const std::int32_t stored = setting != 0 ? Settings().GetSettingInt(setting) : 120;
+    values.defaultNone = stored == 0;
+    values.default2 = stored == 0 ? scoreTempo : stored;
+    const std::int32_t factory = type == 9 ? 0 : type >= 1 && type <= 8 ? type * 30 : 120;
+    values.factoryNone = factory == 0;
+    values.factory2 = factory == 0 ? scoreTempo : factory;
+    const std::string shownName = word.GetText();
+    values.uncommonName = shownName;
+    CDynaChunkPropDlg dialog(values, QApplication::activeWindow());
+    if (!run(dialog))
+        return true;
+    const std::int32_t tempo = values.none ? 0 : values.value2;
+    COperationTransaction& transaction = editor.Transaction();
+    {
+        CStepScope step(transaction, kTempoStep);
+        if (values.uncommonName != shownName)
+            word.SetUncommonNameWithUndo(transaction, values.uncommonName);
+        if (setting != 0 && (values.future || values.resetPressed))
+            Settings().SetSettingInt(setting, values.future ? tempo : factory);
+        if (values.applyToAll && editor.GetScore())
+            editor.GetScore()->SetTempoMarks(transaction, tempo, type);
+        else if (word.GetTempoValue() != tempo)
+            word.SetTempoWithUndo(transaction, tempo);
+    }
+    editor.RepaginateCurrentPart();
+    return true;
+}
+
 }  // namespace
 
 bool EditWithTwoValueDialog(CScoreEditor& editor, std::uint32_t tag, CLayoutRect& hot,
@@ -207,6 +278,10 @@ bool EditWithTwoValueDialog(CScoreEditor& editor, std::uint32_t tag, CLayoutRect
     if (tag == MakeTag("dyns")) {
         auto* mark = dynamic_cast<CDynaSymbolChunk*>(hot.chunk);
         return mark && EditDynamicMark(editor, *mark, run);
+    }
+    if (tag == MakeTag("temp")) {
+        auto* word = dynamic_cast<CTempoSymbolChunk*>(hot.chunk);
+        return word && EditTempoWord(editor, *word, run);
     }
     auto* piece = dynamic_cast<CLongChunk*>(hot.chunk);
     CLongChunkData* data = piece ? piece->GetData() : nullptr;

@@ -20,6 +20,7 @@
 #include "notation/LongChunkEnd.h"
 #include "notation/SlurChunkData.h"
 #include "notation/KeySignatureChunk.h"
+#include "notation/TempoSymbolChunk.h"
 #include "notation/TimeSignatureChunk.h"
 #include "notation/TupletChunk.h"
 #include "notation/TupletChunkData.h"
@@ -317,6 +318,38 @@ TEST_F(NotationPropertyBodiesTest, ASlurWithNoneKeptForFutureFilesStoresItsPerce
     EXPECT_EQ(app.GetSettingInt(1027), 158);
     EXPECT_EQ(slur->GetExtendDuration(), 30);
     EXPECT_TRUE(slur->IsExtendOff());
+}
+
+// A tempo word with "Back to default" checked follows its type's default: it is stored with tempo 0.
+TEST_F(NotationPropertyBodiesTest, ATempoWordBackToDefaultIsStoredAsNoTempo)
+{
+    auto* word = new CTempoSymbolChunk(Score().GetIdCounter().fetch_add(1) + 1, 2);
+    word->SetPosition(2000);
+    Part(0).GetSystemManager()->GetStaff(0)->GetMeasure(1)->AddChunk(word);
+    word->SetTempoValue(90);
+    bodies.script = [](QDialog& dialog) {
+        EXPECT_EQ(platform::FindControl<QSlider>(&dialog, 1157)->value(), 90);
+        EXPECT_FALSE(platform::FindControl<QCheckBox>(&dialog, 1197)->isChecked());
+        platform::FindControl<QCheckBox>(&dialog, 1158)->setChecked(false);
+        platform::FindControl<QCheckBox>(&dialog, 1197)->setChecked(true);
+        dialog.accept();
+        return true;
+    };
+    EXPECT_TRUE(Edit("temp", word));
+    EXPECT_EQ(word->GetTempoValue(), 0);
+    EXPECT_EQ(LastStep(), "Tempo properties");
+    bodies.script = [](QDialog& dialog) {
+        EXPECT_TRUE(platform::FindControl<QCheckBox>(&dialog, 1197)->isChecked()) << "no tempo of its own";
+        EXPECT_FALSE(platform::FindControl<QSlider>(&dialog, 1157)->isEnabled());
+        platform::FindControl<QCheckBox>(&dialog, 1197)->setChecked(false);
+        platform::FindControl<QSlider>(&dialog, 1157)->setValue(144);
+        platform::FindControl<QCheckBox>(&dialog, 1178)->setChecked(true);
+        dialog.accept();
+        return true;
+    };
+    EXPECT_TRUE(Edit("temp", word));
+    EXPECT_EQ(word->GetTempoValue(), 144);
+    EXPECT_EQ(app.GetSettingInt(1054), 144) << "the default of type 2 for future files";
 }
 
 TEST_F(NotationPropertyBodiesTest, ObjectsWithoutADialogHereLetThePressGoOn)
