@@ -1,7 +1,9 @@
 // Figures for the page layout: laying out the generated score of 8 staves and 800 columns (about 100 pages) into
 // pages, rows and staff rows, and drawing one of its pages (every row built, staves and objects drawn) into an
 // image at 100 % zoom on a 96 dpi screen; and Page Setup given to every part of it (Letter portrait and A4 landscape
-// in turn, as one step with undo), the layout into pages included, with and without keeping the columns' shares.
+// in turn, as one step with undo), the layout into pages included, with and without keeping the columns' shares;
+// and the refresh after the document's preferences were applied (measures renumbered, the systems' parameters and
+// measures recomputed, every staff's column grids run; the target is under 0.5 s).
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -19,6 +21,7 @@
 #include "score/PageTemplates.h"
 #include "score/Part.h"
 #include "score/Score.h"
+#include "score/SystemManager.h"
 #include "shell/Parlivento4Doc.h"
 
 namespace {
@@ -38,6 +41,15 @@ void BM_LayOutScore(benchmark::State& state)
     state.counters["rows"] = rows;
 }
 BENCHMARK(BM_LayOutScore)->Unit(benchmark::kMillisecond);
+
+void BM_RefreshAfterPreferences(benchmark::State& state)
+{
+    CScore& score = GeneratedScore();
+    for (auto _ : state)
+        score.RefreshAfterPreferences();
+    state.counters["systems"] = score.GetPart(0)->GetSystemManager()->GetSystemCount();
+}
+BENCHMARK(BM_RefreshAfterPreferences)->Unit(benchmark::kMillisecond);
 
 void BM_DrawOnePage(benchmark::State& state)
 {

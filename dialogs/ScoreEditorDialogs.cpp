@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "dialogs/navigation/AltEndRepDlg.h"
+#include "dialogs/properties/NotationPropertyBodies.h"
 #include "dialogs/tempo/TempoCommands.h"
 #include "editor/ScoreEditor.h"
 
@@ -29,4 +30,5 @@ void CScoreEditorDialogs::Install()
     static CScoreEditorDialogs dialogs;
     CScoreEditor::SetDialogs(&dialogs);
     ScoreProperties::SetDialogs(&dialogs);
+    CNotationPropertyBodies::Install();
 }

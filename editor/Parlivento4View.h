@@ -187,6 +187,9 @@ public:
     static const std::vector<CParlivento4View*>& AllViews();
     // The score view that had the focus last (the main frame's active score view), or null.
     static CParlivento4View* GetActiveScoreView();
+    // Preferences were committed: the score renumbers its measures and recomputes its systems and column grids,
+    // the editor follows the score, the document re-reads its display options and every view of it repaints.
+    void OnPreferencesApplied();
 
     // ---- panes ----
     bool IsImagePane() const { return m_paneCount == 2 && m_paneIndex == 0; }

@@ -8,7 +8,9 @@
 #include <QMenu>
 #include <QPixmap>
 
+#include "core/EnfStream.h"
 #include "core/SettingsOwners.h"
+#include "dialogs/properties/DialogPropertiesManager.h"
 #include "editor/PaletteSet.h"
 #include "editor/Parlivento4View.h"
 #include "editor/ScoreEditor.h"
@@ -53,6 +55,7 @@ enum : unsigned {
     kFirstVoiceCommand = 300,
     kLastVoiceCommand = 304,
     kHiddenSymbolsCommand = 33159,
+    kDocumentPreferencesCommand = 35024,
 };
 
 // Options and settings the switches change.
@@ -94,7 +97,28 @@ bool NeedsSelection(unsigned id)
     }
 }
 
+// The working values of the document's preferences in their stream form, to tell whether a dialog changed them.
+std::vector<std::uint8_t> PreferenceBytes(const CParlivento4Doc& document)
+{
+    CEnfWriter writer;
+    if (const CPropertySet* set = document.GetOptionSet())
+        set->Write(writer);
+    return std::vector<std::uint8_t>(writer.GetBuffer(), writer.GetBuffer() + writer.GetLength());
+}
+
 } // namespace
+
+void CParlivento4View::OnPreferencesApplied()
+{
+    CScore* score = GetScore();
+    if (!m_document || !score)
+        return;
+    score->RefreshAfterPreferences();
+    if (m_editor)
+        m_editor->SyncWithScore();
+    m_document->OnActivate();
+    UpdateAllViews(m_document, nullptr, kHintGeneral);
+}
 
 bool CParlivento4View::OnEditCommand(unsigned id)
 {
@@ -201,6 +225,17 @@ bool CParlivento4View::OnEditCommand(unsigned id)
             return false;
         m_document->SetOptionBool(kErrorMeasuresOption, !m_document->GetOptionBool(kErrorMeasuresOption));
         break;
+    case kDocumentPreferencesCommand: {
+        if (!m_document || !m_document->GetOptionSet())
+            return false;
+        // The dialog's commits refresh the score and the views (OnPreferencesApplied); the document is changed
+        // only when a commit changed a value.
+        const std::vector<std::uint8_t> before = PreferenceBytes(*m_document);
+        ShowOptionsDialog(*m_document, this);
+        if (m_document && PreferenceBytes(*m_document) != before)
+            m_document->SetModifiedFlag(true);
+        break;
+    }
     case kPlayAsWrittenCommand:
         if (!m_document)
             return false;
@@ -308,6 +343,9 @@ bool CParlivento4View::OnUpdateEditCommand(unsigned id, platform::CmdUI& ui)
         return true;
     }
     switch (id) {
+    case kDocumentPreferencesCommand:
+        ui.enabled = m_document && m_document->GetOptionSet();
+        return true;
     case kPasteCommand:
     case kPasteReplaceCommand:
         ui.enabled = editor && CScoreEditor::GetPasteContext() && CScoreEditor::GetPasteContext()->HasFragment();

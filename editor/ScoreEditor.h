@@ -469,6 +469,9 @@ public:
     void RepaginateCurrentPart();
     // The transaction edits go to (one that records nothing while the editor was given none).
     COperationTransaction& Transaction();
+    // Post-steps of an insertion or deletion in the measure: automatic beaming and spacing by the mode word.
+    void AutoBeam(CMeasure* measure);
+    void AutoSpace(CMeasure* measure);
 
 private:
     void SetControllerShown(int shown) { m_controllerDisplay = static_cast<std::uint8_t>((shown << 4) | GetControllerDisplay()); }
@@ -487,9 +490,6 @@ private:
     void EndDrag();
     // Runs a hook of the installed editing code; false without one.
     bool RunHook(EEditorHook hook, const CHitPoint& point, int tool = 0, int value = 0, bool left = true);
-    // Post-steps of an insertion or deletion in the measure: automatic beaming and spacing by the mode word.
-    void AutoBeam(CMeasure* measure);
-    void AutoSpace(CMeasure* measure);
     // The stem leaves its beam, the stems on each side keeping beams of their own.
     void SplitBeamAround(CStemChunk* stem);
     // After a tool of a beam end: the stem joins its neighbours' beam and the tool switches.

@@ -456,3 +456,20 @@ void CScore::RunColumnGrids()
     for (auto& part : m_parts)
         part->RunColumnGrids();
 }
+
+void CScore::UpdateSystemParams()
+{
+    for (auto& part : m_parts) {
+        CSystemManager* grid = part->GetSystemManager();
+        for (int k = 0; grid && k < grid->GetSystemCount(); ++k)
+            grid->GetSystem(k)->UpdateMidiLengthMode();
+    }
+}
+
+void CScore::RefreshAfterPreferences()
+{
+    RenumberAllMeasures();
+    UpdateSystemParams();
+    UpdateAllSystems();
+    RunColumnGrids();
+}

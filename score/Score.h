@@ -245,6 +245,12 @@ public:
     void FinishRecognisedScore();
     // Every system of every part recomputes its measures.
     void UpdateAllSystems();
+    // Every system of every part hands its time-signature lock (which follows document option 8321) to its MIDI
+    // twin.
+    void UpdateSystemParams();
+    // After the document's preferences changed: measures renumbered, the systems' parameters and measures
+    // recomputed, and every staff's column grids run again.
+    void RefreshAfterPreferences();
 
     // A score without a document holding what is copy-selected: each part that holds a copy selection, with
     // its whole grid and only the copy-selected notation objects. Null when a part cannot be copied.

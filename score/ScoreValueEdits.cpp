@@ -191,11 +191,12 @@ bool CScore::SetDurationParam(COperationTransaction& transaction, int kind, std:
                        [&](CMeasure& m) { return m.SetDurationParam(transaction, kind, value, stems, rests); });
 }
 
+// Only the tuplets with these two numbers take the text; tuplets of other groups keep theirs.
 bool CScore::SetTupletText(COperationTransaction& transaction, std::int32_t actual, std::int32_t normal,
                            const std::string& text)
 {
     return EachSpanning<CTupletChunkData>(*this, MakeTag("tup-"), [&](CTupletChunkData& tuplet) {
-        if (tuplet.GetActual() == actual && tuplet.GetNormal() == normal && tuplet.GetText() == text)
+        if (tuplet.GetActual() != actual || tuplet.GetNormal() != normal || tuplet.GetText() == text)
             return false;
         tuplet.SetDataWithUndo(transaction, actual, normal, text);
         return true;

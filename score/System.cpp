@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "midi/MidiSystem.h"
 #include "notation/BarlineChunk.h"
 #include "notation/TimeSignatureChunk.h"
 #include "score/LoadTeardown.h"
@@ -399,6 +400,12 @@ bool CSystem::IsLengthLocked() const
     if (score && score->GetPlayAllMeasuresAsWritten())
         return false;
     return m_timeLock;
+}
+
+void CSystem::UpdateMidiLengthMode()
+{
+    if (auto* twin = dynamic_cast<CMidiSystem*>(GetMidiPartner()))
+        twin->SetFollowsTimeSignature(IsLengthLocked());
 }
 
 void CSystem::ResizeWithUndo(COperationTransaction& transaction, std::int32_t width)

@@ -171,6 +171,8 @@ public:
     void SetStartTempo(std::int32_t tempo) { m_startTempo = tempo; }
     // The column plays the length of its time signature: false when the document plays all measures as written.
     bool IsLengthLocked() const;
+    // Hands the lock to the column's MIDI twin (when it has one), which retimes itself when the mode changed.
+    void UpdateMidiLengthMode();
     // Timing of the column's measures: every measure retimes its events; the content duration is the longest
     // filled duration of its measures (0 without measures); the duration-error flags of the measures.
     void UpdateMeasures();

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 
+#include "dialogs/properties/DialogPropertiesManager.h"
 #include "platform/Profile.h"
 #include "platform/Strings.h"
 #include "platform/Ui.h"
@@ -48,6 +49,7 @@ enum : unsigned {
     kAbout = 57664,
     kCdWriter = 34103,
     kFirstRecentFile = 57616,
+    kProgramPreferences = 35023,
 };
 
 constexpr int kRecentFileCount = 4;
@@ -333,6 +335,10 @@ bool CParlivento4App::OnCommand(unsigned id)
     case kManualOnComputer:
         OnManualOnComputer();
         return true;
+    case kProgramPreferences:
+        // Command items of the program's preferences go through the main window's command routing.
+        ShowOptionsDialog(*this, nullptr);
+        return true;
     default:
         return false;
     }
@@ -370,6 +376,9 @@ bool CParlivento4App::OnUpdateCommand(unsigned id, platform::CmdUI& ui)
         return true;
     case kPrintSetup:
         ui.enabled = m_mainFrame != nullptr;
+        return true;
+    case kProgramPreferences:
+        ui.enabled = GetOptionSet() != nullptr;
         return true;
     case kNewEnf:
     case kNewMidi:

@@ -103,6 +103,7 @@ TMenuEntry EditMenu(bool score)
         items.push_back(kSeparator);
         items.push_back({32816, "&Instrument Templates...\tCtrl+F", {}});
         items.push_back({32889, "Default &Tempo...", {}});
+        items.push_back({35024, "&Document Preferences...", {}});
     }
     items.push_back({35023, "Program &Preferences...", {}});
     return {0, "&Edit", items};

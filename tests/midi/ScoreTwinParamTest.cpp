@@ -220,3 +220,28 @@ TEST(ScoreTwinParams, TemposAndSignaturesCopiedIntoScoreColumnsBecomeScoreObject
     EXPECT_EQ(marks, 0) << "the copied tempo's mark is gone";
     d.doc.ExpectTwinInStep("after undo");
 }
+
+namespace {
+
+// Playing all measures as written is a document option that the twin systems learn only when the score hands its
+// systems' parameters on, as it does after the preferences were applied.
+TEST(ScoreTwinParams, PlayingAsWrittenReachesTheTwinSystemsWhenTheSystemParametersAreHandedOn)
+{
+    TwinDocument doc(1, 2);
+    doc.AddAfterRests(0, 1, 4);
+    doc.Attach();
+    const CMidiSystem* first = doc.MidiPart().GetSystem(0);
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(first->FollowsTimeSignature());
+    doc.Score().SetPlayAllMeasuresAsWritten(true);
+    EXPECT_TRUE(first->FollowsTimeSignature()) << "setting the option tells nobody";
+    doc.Score().UpdateSystemParams();
+    for (int s = 0; s < doc.MidiPart().GetSystemCount(); ++s)
+        EXPECT_FALSE(doc.MidiPart().GetSystem(s)->FollowsTimeSignature()) << "system " << s;
+    doc.Score().SetPlayAllMeasuresAsWritten(false);
+    doc.Score().RefreshAfterPreferences();
+    EXPECT_TRUE(first->FollowsTimeSignature());
+    doc.ExpectTwinInStep("after the refresh");
+}
+
+}  // namespace

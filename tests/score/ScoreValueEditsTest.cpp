@@ -198,11 +198,11 @@ TEST(ScoreValueEdits, EachChangesEveryObjectOfItsKindAndOneUndoRestoresTheScore)
                  EXPECT_EQ(trill->GetValue(), 5);
          }},
         {"tuplet text", 44000,
-         [](TwoParts& d, COperationTransaction& t) { return d.Score().SetTupletText(t, 5, 4, "5:4"); },
+         [](TwoParts& d, COperationTransaction& t) { return d.Score().SetTupletText(t, 3, 2, "3:2"); },
          [](TwoParts& d) {
              for (const CTupletChunkData* tuplet : d.tuplets) {
-                 EXPECT_EQ(tuplet->GetActual(), 5);
-                 EXPECT_EQ(tuplet->GetText(), "5:4");
+                 EXPECT_EQ(tuplet->GetActual(), 3);
+                 EXPECT_EQ(tuplet->GetText(), "3:2");
              }
          }},
         {"hairpin velocities", 44104,
