@@ -122,6 +122,19 @@ void CXWScrollBar::PlaceThumbAtEdge(int edge)
     m_thumb = m_horizontal ? QRect(edge, 0, size, height()) : QRect(0, edge, width(), size);
 }
 
+int CXWScrollBar::DraggedEdge() const
+{
+    return std::max(TrackStart(), std::min(m_cursor - m_dragOffset, TrackEnd() - ThumbSize()));
+}
+
+int CXWScrollBar::PositionAt(int edge) const
+{
+    int min = 0;
+    int max = 0;
+    GetRange(min, max);
+    return PositionFromEdge(edge, TrackStart(), TrackEnd(), ThumbSize(), min, max);
+}
+
 void CXWScrollBar::PlaceThumb()
 {
     int min = 0;
@@ -225,16 +238,12 @@ void CXWScrollBar::mouseMoveEvent(QMouseEvent* event)
         OnMouseMove(point);
         return;
     }
-    const int size = ThumbSize();
-    const int edge = std::max(TrackStart(), std::min(m_cursor - m_dragOffset, TrackEnd() - size));
+    const int edge = DraggedEdge();
     if (edge != GetThumbEdge()) {
         PlaceThumbAtEdge(edge);
         repaint();
     }
-    int min = 0;
-    int max = 0;
-    GetRange(min, max);
-    const int position = PositionFromEdge(edge, TrackStart(), TrackEnd(), size, min, max);
+    const int position = PositionAt(edge);
     if (position != m_lastPos) {
         m_lastPos = position;
         Send(kThumbTrack, position);
@@ -252,14 +261,10 @@ void CXWScrollBar::mouseReleaseEvent(QMouseEvent* event)
         return;
     m_dragging = false;
     m_cursor = Axis(event->position().toPoint());
-    const int size = ThumbSize();
-    const int edge = std::max(TrackStart(), std::min(m_cursor - m_dragOffset, TrackEnd() - size));
+    const int edge = DraggedEdge();
     PlaceThumbAtEdge(edge);
     update();
-    int min = 0;
-    int max = 0;
-    GetRange(min, max);
-    Send(kThumbPosition, PositionFromEdge(edge, TrackStart(), TrackEnd(), size, min, max));
+    Send(kThumbPosition, PositionAt(edge));
 }
 
 void CXWScrollBar::resizeEvent(QResizeEvent* event)

@@ -72,6 +72,10 @@ private:
     void Send(int code, int position);
     void PlaceThumb();
     void PlaceThumbAtEdge(int edge);
+    // The thumb edge that follows the pointer while dragging, kept on the track.
+    int DraggedEdge() const;
+    // The position a thumb edge stands for in the current range.
+    int PositionAt(int edge) const;
     int Axis(const QPoint& point) const { return m_horizontal ? point.x() : point.y(); }
     int TrackStart() const { return m_horizontal ? m_track.left() : m_track.top(); }
     int TrackEnd() const { return m_horizontal ? m_track.right() + 1 : m_track.bottom() + 1; }

@@ -95,18 +95,6 @@ void Clamp(std::int32_t measureLength, std::int32_t& start, std::int32_t& length
     }
 }
 
-CNoteChunk* FirstOfTieChain(CNoteChunk* note)
-{
-    CNoteChunk* first = note;
-    for (int guard = 0; guard < 100000; ++guard) {
-        CNoteChunk* before = first->GetTiedFromNote();
-        if (!before || before == note)
-            break;
-        first = before;
-    }
-    return first;
-}
-
 // Refreshes one controller event of the source for value `index`.
 void RefreshControlEvent(IControlChange& source, CMidiControlEvent* event, CMidiMeasure* measure, int index)
 {
@@ -201,7 +189,7 @@ CMidiNote* CreateMidiNoteForNoteHead(CNoteChunk* noteHead, CMidiMeasure* measure
         return existing;
     if (!measure || !noteHead)
         return nullptr;
-    const int pitch = std::clamp(FirstOfTieChain(noteHead)->GetPitch(), 0, 127);
+    const int pitch = std::clamp(noteHead->GetPitch(false), 0, 127);
     std::int32_t start = 0;
     std::int32_t length = 0;
     GetClampedNoteTimes(*noteHead, *measure, start, length);
