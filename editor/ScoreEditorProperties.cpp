@@ -29,11 +29,16 @@ CChunk* ChunkOf(const CLayoutRect* rect)
     return rect ? dynamic_cast<CChunk*>(rect->chunk) : nullptr;
 }
 
-// The press lies left of the staff row's start: on its bracket or on the staff's name.
-bool OnBracketArea(CScoreEditor& editor, const CHitPoint& point)
+// The staff beside a press left of the staff rows' start (on a bracket or a staff's name), or null. The press's
+// own tracking only picks a staff between its lines, so the nearest staff to the press is made current here.
+CPageStaff* StaffBesidePress(CScoreEditor& editor, const CHitPoint& point)
 {
-    const CPageStaff* row = editor.GetCurrentStaff();
-    return row && point.x < row->GetOriginX();
+    const CPageStaff* current = editor.GetCurrentStaff();
+    if (!current || point.x >= current->GetOriginX())
+        return nullptr;
+    editor.TrackPointer(point, true, false);
+    CPageStaff* nearest = editor.GetCurrentStaff();
+    return nearest && point.x < nearest->GetOriginX() ? nearest : nullptr;
 }
 
 }  // namespace
@@ -74,9 +79,8 @@ bool OpenPropertiesAt(CScoreEditor& editor, const CHitPoint& point)
     CLayoutRect* hot = editor.GetHotElement();
     CChunk* chunk = ChunkOf(hot);
     if (!hot) {
-        if (OnBracketArea(editor, point) && g_bodies && g_bodies->EditStaff(editor, *editor.GetCurrentStaff()))
-            return true;
-        return false;
+        CPageStaff* staff = g_bodies ? StaffBesidePress(editor, point) : nullptr;
+        return staff && g_bodies->EditStaff(editor, *staff);
     }
     const CPaletteSet& palettes = editor.GetPalettes();
     const std::uint32_t mode = palettes.GetMode() & EditMode::kExclusive;

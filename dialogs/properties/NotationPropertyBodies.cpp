@@ -10,6 +10,7 @@
 #include "dialogs/properties/BarlinePropertiesDlg.h"
 #include "dialogs/properties/DynaChunkPropUses.h"
 #include "dialogs/properties/SignaturePropertiesDlg.h"
+#include "dialogs/properties/StaffPropertiesEdit.h"
 #include "dialogs/properties/StemPropDlg.h"
 #include "dialogs/properties/TrillPropDlg.h"
 #include "dialogs/properties/TupletPropertiesDlg.h"
@@ -27,6 +28,7 @@
 #include "notation/TupletChunk.h"
 #include "notation/TupletChunkData.h"
 #include "render/LayoutRect.h"
+#include "render/PageStaff.h"
 #include "render/PageSystem.h"
 #include "score/Measure.h"
 #include "score/Score.h"
@@ -326,9 +328,17 @@ bool CNotationPropertyBodies::EditObject(CScoreEditor& editor, std::uint32_t tag
 
 bool CNotationPropertyBodies::EditStaff(CScoreEditor& editor, CPageStaff& staff)
 {
-    (void)editor;
-    (void)staff;
-    return false;
+    if (!staff.GetStaff() || !staff.GetPageSystem())
+        return false;
+    // The clicked staff has a row in its line, so it starts shown and its line spacing can be applied.
+    CStaffPropDlg::TValues values;
+    values.partName = staff.GetStaff()->GetName();
+    values.show = true;
+    values.lineSpacingEnabled = true;
+    CStaffPropDlg dialog(values, QApplication::activeWindow());
+    if (Run(dialog))
+        ApplyStaffProperties(editor, staff, dialog.GetValues());
+    return true;
 }
 
 void CNotationPropertyBodies::Install()

@@ -2,7 +2,9 @@
 // signature's entries and the time signature's texts.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
@@ -14,8 +16,10 @@
 #include "dialogs/properties/ArpeggioPropDlg.h"
 #include "dialogs/properties/BarlinePropertiesDlg.h"
 #include "dialogs/properties/SignaturePropertiesDlg.h"
+#include "dialogs/properties/StaffPropDlg.h"
 #include "dialogs/properties/TrillPropDlg.h"
 #include "dialogs/properties/TupletPropertiesDlg.h"
+#include "platform/ScriptedUi.h"
 #include "tests/shell/SettingsTestSupport.h"
 
 namespace {
@@ -194,6 +198,102 @@ TEST(TupletPropertiesDlg, TextsNumbersAndTheirRange)
     EXPECT_EQ(dialog.GetValues().second, 100);
     EXPECT_TRUE(dialog.GetValues().symbolToFollowing);
     EXPECT_FALSE(dialog.GetValues().numbersToAll);
+}
+
+TEST(StaffPropDlg, EnablingRulesOfTheChoices)
+{
+    struct Case {
+        bool visibility;
+        int applyTo;
+        bool setMeasures;
+        bool spacingEnabled;
+        bool hide, show, measures, spacing, forceShow;
+    };
+    const Case cases[] = {
+        {false, CStaffPropDlg::kCurrentLine, false, true, false, false, false, true, false},
+        {true, CStaffPropDlg::kCurrentLine, false, true, true, true, false, true, false},
+        {true, CStaffPropDlg::kEntirePart, true, false, true, true, true, false, false},
+        {true, CStaffPropDlg::kSystemAndAfter, false, true, true, true, false, true, false},
+        {true, CStaffPropDlg::kAllStavesAllSystems, false, true, false, true, false, true, true},
+        {false, CStaffPropDlg::kAllStavesAllSystems, true, true, false, false, true, true, false},
+    };
+    for (const Case& c : cases) {
+        CStaffPropDlg::TValues values;
+        values.visibility = c.visibility;
+        values.applyTo = c.applyTo;
+        values.setMeasures = c.setMeasures;
+        values.lineSpacingEnabled = c.spacingEnabled;
+        const CStaffPropDlg::TEnabling enabling = CStaffPropDlg::Enabling(values);
+        const std::string label = std::to_string(c.visibility) + "/" + std::to_string(c.applyTo);
+        EXPECT_EQ(enabling.hide, c.hide) << label;
+        EXPECT_EQ(enabling.show, c.show) << label;
+        EXPECT_EQ(enabling.measures, c.measures) << label;
+        EXPECT_EQ(enabling.lineSpacing, c.spacing) << label;
+        EXPECT_EQ(enabling.forceShow, c.forceShow) << label;
+    }
+}
+
+TEST_F(SmallPropertyDialogs, StaffDialogStartsOnTheClickedLineAndFollowsItsControls)
+{
+    CStaffPropDlg::TValues values;
+    values.partName = "Violin";
+    values.lineSpacingEnabled = false;
+    CStaffPropDlg dialog(values);
+    EXPECT_EQ(RequiredControl<QLabel>(dialog, CStaffPropDlg::kPartName).text(), "Violin");
+    auto& applyTo = RequiredControl<QComboBox>(dialog, CStaffPropDlg::kApplyTo);
+    EXPECT_EQ(applyTo.currentIndex(), CStaffPropDlg::kCurrentLine);
+    EXPECT_EQ(applyTo.currentText(), "Current staffline or system");
+    EXPECT_EQ(RequiredControl<QLineEdit>(dialog, CStaffPropDlg::kMeasures).text(), "4");
+    EXPECT_FALSE(RequiredControl<QCheckBox>(dialog, CStaffPropDlg::kLineSpacing).isEnabled());
+    auto& hide = RequiredControl<QRadioButton>(dialog, CStaffPropDlg::kHide);
+    auto& show = RequiredControl<QRadioButton>(dialog, CStaffPropDlg::kShow);
+    EXPECT_FALSE(hide.isEnabled());
+    RequiredControl<QCheckBox>(dialog, CStaffPropDlg::kVisibility).click();
+    EXPECT_TRUE(hide.isEnabled());
+    hide.setChecked(true);
+    applyTo.setCurrentIndex(CStaffPropDlg::kAllStavesAllSystems);
+    EXPECT_FALSE(hide.isEnabled());
+    EXPECT_TRUE(show.isChecked()) << "every staff of every system can only be shown";
+    EXPECT_FALSE(RequiredControl<QLineEdit>(dialog, CStaffPropDlg::kMeasures).isEnabled());
+    RequiredControl<QCheckBox>(dialog, CStaffPropDlg::kSetMeasures).click();
+    auto& measures = RequiredControl<QLineEdit>(dialog, CStaffPropDlg::kMeasures);
+    EXPECT_TRUE(measures.isEnabled());
+    measures.setText("35");
+    dialog.accept();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.GetValues().measures, CStaffPropDlg::kMostMeasures);
+    EXPECT_TRUE(dialog.GetValues().show);
+    EXPECT_FALSE(dialog.GetValues().lineSpacing) << "no row of the staff in the line: no spacing to apply";
+}
+
+TEST_F(SmallPropertyDialogs, HidingAStaffAsksFirstWhileTheWarningIsOn)
+{
+    platform::ScriptedUi ui;
+    platform::UiOverride scope(ui);
+    CStaffPropDlg::TValues values;
+    values.visibility = true;
+    values.show = false;
+    values.applyTo = CStaffPropDlg::kEntirePart;
+    ASSERT_TRUE(app.GetOptionBool(CStaffPropDlg::kHideWarningOption));
+
+    CStaffPropDlg dialog(values);
+    ui.QueueChecked(7, false);
+    dialog.accept();
+    EXPECT_NE(dialog.result(), QDialog::Accepted) << "No keeps the dialog open";
+    ASSERT_EQ(ui.Requests().size(), 1u);
+    EXPECT_NE(ui.Requests()[0].checked.text.find("loss of notation information"), std::string::npos);
+    EXPECT_TRUE(app.GetOptionBool(CStaffPropDlg::kHideWarningOption));
+
+    ui.QueueChecked(6, true);
+    dialog.accept();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_FALSE(dialog.GetValues().show);
+    EXPECT_FALSE(app.GetOptionBool(CStaffPropDlg::kHideWarningOption)) << "the tick turns the warning off";
+
+    CStaffPropDlg again(values);
+    again.accept();
+    EXPECT_EQ(again.result(), QDialog::Accepted);
+    EXPECT_EQ(ui.Requests().size(), 2u) << "no question once turned off";
 }
 
 }  // namespace

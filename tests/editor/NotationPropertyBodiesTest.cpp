@@ -1,10 +1,13 @@
 // The property dialogs of notation objects as the properties-mode click runs them: OK changes the object in one
 // named undo step, Cancel records nothing, and an object without a dialog here lets the press go on.
+#include <algorithm>
 #include <functional>
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QPushButton>
 #include <QSlider>
 #include <QDialog>
@@ -24,8 +27,14 @@
 #include "notation/TimeSignatureChunk.h"
 #include "notation/TupletChunk.h"
 #include "notation/TupletChunkData.h"
+#include "notation/VerticalEventChunk.h"
+#include "dialogs/properties/StaffPropDlg.h"
 #include "render/LayoutRect.h"
+#include "render/PageStaff.h"
+#include "render/PageSystem.h"
 #include "score/Measure.h"
+#include "score/System.h"
+#include "score/SystemManager.h"
 #include "tests/editor/ScoreEditorTestSupport.h"
 #include "undo/OperationStack.h"
 
@@ -358,6 +367,174 @@ TEST_F(NotationPropertyBodiesTest, ObjectsWithoutADialogHereLetThePressGoOn)
     EXPECT_FALSE(Edit("dyn~", nullptr));
     EXPECT_FALSE(Edit("tmsg", nullptr)) << "a rectangle without its object";
     EXPECT_EQ(bodies.runs, 0);
+}
+
+// The staff dialog, answered with `choose` setting its controls, on staff row `staffRow` of line `line` of part 1
+// (two staves, two measures a line).
+class StaffPropertiesTest : public NotationPropertyBodiesTest {
+protected:
+    void SetUp() override
+    {
+        NotationPropertyBodiesTest::SetUp();
+        app.SetOptionBool(CStaffPropDlg::kHideWarningOption, false);
+    }
+    CPageStaff& Row(int line, int staffRow) { return *Part(0).GetPageSystems().GetAt(line)->GetStaff(staffRow); }
+    bool EditStaff(int line, int staffRow, std::function<void(QDialog&)> choose)
+    {
+        bodies.script = [choose](QDialog& dialog) {
+            choose(dialog);
+            dialog.accept();
+            return dialog.result() == QDialog::Accepted;
+        };
+        return bodies.EditStaff(*editor, Row(line, staffRow));
+    }
+    static void Set(QDialog& dialog, int id, bool checked)
+    {
+        platform::FindControl<QAbstractButton>(&dialog, id)->setChecked(checked);
+    }
+    static void ApplyTo(QDialog& dialog, int choice)
+    {
+        platform::FindControl<QComboBox>(&dialog, CStaffPropDlg::kApplyTo)->setCurrentIndex(choice);
+    }
+    // Per column, whether the staff's measure is shown.
+    std::string Shown(int staff)
+    {
+        std::string shown;
+        CSystemManager& grid = *Part(0).GetSystemManager();
+        for (int k = 0; k < grid.GetSystemCount(); ++k)
+            shown += grid.GetSystem(k)->GetMeasure(staff)->IsVisible() ? '1' : '0';
+        return shown;
+    }
+    std::string Spacing(int staff)
+    {
+        std::string spacing;
+        CSystemManager& grid = *Part(0).GetSystemManager();
+        for (int k = 0; k < grid.GetSystemCount(); ++k)
+            spacing += grid.GetSystem(k)->GetMeasure(staff)->GetParam(CMeasure::kStaffSpacing) == 111 ? 'x' : '.';
+        return spacing;
+    }
+};
+
+TEST_F(StaffPropertiesTest, HidingCoversTheChosenRangeInOneStepThatUndoes)
+{
+    struct Case {
+        int applyTo;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {CStaffPropDlg::kCurrentLine, "111100111111"},
+        {CStaffPropDlg::kSystemAndAfter, "111100000000"},
+        {CStaffPropDlg::kEntirePart, "000000000000"},
+        {CStaffPropDlg::kAllStavesAllSystems, "111111111111"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(Shown(1), "111111111111");
+        const std::size_t steps = Steps();
+        EXPECT_TRUE(EditStaff(2, 1, [&](QDialog& dialog) {
+            Set(dialog, CStaffPropDlg::kVisibility, true);
+            Set(dialog, CStaffPropDlg::kHide, true);
+            ApplyTo(dialog, c.applyTo);
+        }));
+        EXPECT_EQ(Shown(1), c.shown) << c.applyTo;
+        EXPECT_EQ(Shown(0), "111111111111") << "the other staff stays";
+        if (std::string(c.shown) == "111111111111") {
+            EXPECT_EQ(Steps(), steps) << "nothing hidden, nothing recorded";
+            continue;
+        }
+        EXPECT_EQ(Steps(), steps + 1) << c.applyTo;
+        EXPECT_EQ(LastStep(), "Staff properties");
+        ASSERT_TRUE(doc.Stack().Undo());
+        Score().Repaginate();
+    }
+}
+
+TEST_F(StaffPropertiesTest, ShowingGivesTheStaffBackWithARestInEachMeasure)
+{
+    EXPECT_TRUE(EditStaff(1, 1, [](QDialog& dialog) {
+        Set(dialog, CStaffPropDlg::kVisibility, true);
+        Set(dialog, CStaffPropDlg::kHide, true);
+        ApplyTo(dialog, CStaffPropDlg::kSystemAndAfter);
+    }));
+    ASSERT_EQ(Shown(1), "110000000000");
+    EXPECT_TRUE(EditStaff(0, 1, [](QDialog& dialog) {
+        Set(dialog, CStaffPropDlg::kVisibility, true);
+        Set(dialog, CStaffPropDlg::kShow, true);
+        ApplyTo(dialog, CStaffPropDlg::kEntirePart);
+    }));
+    EXPECT_EQ(Shown(1), "111111111111");
+    CMeasure* shownAgain = Part(0).GetSystemManager()->GetSystem(5)->GetMeasure(1);
+    EXPECT_TRUE(std::any_of(shownAgain->GetChunks().begin(), shownAgain->GetChunks().end(),
+                            [](const CMeasureChunk* chunk) { return dynamic_cast<const CVerticalEventChunk*>(chunk); }))
+        << "a shown measure holds a rest";
+}
+
+TEST_F(StaffPropertiesTest, TheLinesSpacingGoesToTheRangeOfMainStaves)
+{
+    CSystemManager& grid = *Part(0).GetSystemManager();
+    // The row of the second staff in line 2 takes its spacing from its first measure.
+    grid.GetSystem(2)->GetMeasure(0)->SetParam(CMeasure::kStaffSpacing, 111);
+    grid.GetSystem(3)->GetMeasure(0)->SetParam(CMeasure::kStaffSpacing, 111);
+    grid.GetSystem(2)->GetMeasure(1)->SetParam(CMeasure::kStaffSpacing, 111);
+    Score().Repaginate();
+    ASSERT_EQ(Row(1, 1).GetLineSpacing(), 111);
+    const std::pair<int, const char*> cases[] = {
+        {CStaffPropDlg::kCurrentLine, "..xx........"},
+        {CStaffPropDlg::kSystemAndAfter, "..xxxxxxxxxx"},
+        {CStaffPropDlg::kEntirePart, "xxxxxxxxxxxx"},
+    };
+    for (const auto& [choice, spacing] : cases) {
+        EXPECT_TRUE(EditStaff(1, 1, [choice = choice](QDialog& dialog) {
+            Set(dialog, CStaffPropDlg::kLineSpacing, true);
+            ApplyTo(dialog, choice);
+        }));
+        EXPECT_EQ(Spacing(1), spacing) << choice;
+        EXPECT_EQ(Spacing(0), "..xx........") << "the other staff keeps its spacing";
+        ASSERT_TRUE(doc.Stack().Undo());
+        Score().Repaginate();
+        ASSERT_EQ(Spacing(1), "..x.........");
+    }
+    EXPECT_TRUE(EditStaff(1, 1, [](QDialog& dialog) {
+        Set(dialog, CStaffPropDlg::kLineSpacing, true);
+        ApplyTo(dialog, CStaffPropDlg::kAllStavesAllSystems);
+    }));
+    EXPECT_EQ(Spacing(0), "xxxxxxxxxxxx");
+    EXPECT_EQ(Spacing(1), "xxxxxxxxxxxx");
+}
+
+TEST_F(StaffPropertiesTest, SetNumberOfMeasuresLaysTheRangeOutAndCancelChangesNothing)
+{
+    const std::size_t steps = Steps();
+    bodies.script = [](QDialog&) { return false; };
+    EXPECT_TRUE(bodies.EditStaff(*editor, Row(0, 0)));
+    EXPECT_EQ(Steps(), steps);
+
+    EXPECT_TRUE(EditStaff(0, 0, [](QDialog& dialog) {
+        Set(dialog, CStaffPropDlg::kSetMeasures, true);
+        platform::FindControl<QLineEdit>(&dialog, CStaffPropDlg::kMeasures)->setText("3");
+        ApplyTo(dialog, CStaffPropDlg::kEntirePart);
+    }));
+    EXPECT_EQ(Steps(), steps + 1);
+    const CPageSystemList& rows = Part(0).GetPageSystems();
+    ASSERT_EQ(rows.GetCount(), 4);
+    for (int r = 0; r < rows.GetCount(); ++r)
+        EXPECT_EQ(rows.GetAt(r)->GetColumns().size(), 3u) << r;
+}
+
+TEST_F(StaffPropertiesTest, HidingTheOnlyStaffOfALineLeavesTheScoreDrawable)
+{
+    editor->GoNextPart();
+    ASSERT_EQ(editor->GetCurrentPart(), &Part(1));
+    CPageStaff& only = *Part(1).GetPageSystems().GetAt(0)->GetStaff(0);
+    bodies.script = [](QDialog& dialog) {
+        Set(dialog, CStaffPropDlg::kVisibility, true);
+        Set(dialog, CStaffPropDlg::kHide, true);
+        dialog.accept();
+        return true;
+    };
+    EXPECT_TRUE(bodies.EditStaff(*editor, only));
+    EXPECT_FALSE(Part(1).GetSystemManager()->GetSystem(0)->GetMeasure(0)->IsVisible());
+    DrawAll();
+    EXPECT_TRUE(editor->ValidateIfStale());
 }
 
 }  // namespace

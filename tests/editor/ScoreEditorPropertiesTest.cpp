@@ -235,6 +235,14 @@ TEST_F(ScoreEditorPropertiesTest, DispatchGoesToTheBodyOfTheTag)
     EXPECT_TRUE(ScoreProperties::OpenPropertiesAt(*editor, onBracket));
     ASSERT_EQ(bodies.staves.size(), 1u);
     EXPECT_EQ(bodies.staves[0], row);
+    // A real press beside the other staff of the line edits that staff, though the press lies outside its lines.
+    CPageStaff* other = row->GetPageSystem()->GetStaff(1 - row->GetPageSystem()->IndexOfStaff(row));
+    ASSERT_NE(other, nullptr);
+    palettes.Cancel();
+    PressAt(PointOnStaff(other, -300, kMiddleLine));
+    ASSERT_EQ(bodies.staves.size(), 2u);
+    EXPECT_EQ(bodies.staves[1], other);
+    EXPECT_EQ(editor->GetCurrentStaff(), other);
 }
 
 // Which tags have bodies.
