@@ -686,6 +686,10 @@ void TypeKeys(CParlivento4App& app, const QString& keys)
         qCInfo(lcShell) << "driver: keys none";
         return;
     }
+    // Keys go to the score window as the user types them there: its window active (a modal dialog that closed
+    // leaves none active on a platform without a window manager), so its shortcuts fire.
+    view->window()->activateWindow();
+    Settle();
     view->setFocus();
     QTest::keySequence(view, QKeySequence(keys));
     Settle();
