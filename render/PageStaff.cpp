@@ -315,6 +315,7 @@ void CPageStaff::LayoutMeasure(std::size_t n, const CRowColumn& column, std::int
     context.headWidth = m_lineSpacing * 9 / 8;
     context.list = &m_mainRects;
     context.clef = measure->GetStartClef();
+    context.viewFlags = m_viewFlags;
     if (!lyricsOnly) {
         CSystem* system = measure->GetSystem();
         CLayoutContext begin = context;
@@ -561,7 +562,12 @@ void CPageStaff::Draw(CScorePainter& painter, IPageEditor* editor, const std::ve
     painter.SaveOrigin();
     painter.SelectStaff(this);
     painter.LoadStaffOrigin();
-    if (!m_layoutBuilt) {
+    // Hidden objects take part only in a score view in the Hidden Symbols mode, never in print or the preview: a
+    // layout built for the other kind of drawing is built again.
+    const std::uint32_t viewFlags =
+        RowState(this, editor) != 0x80 && editor->ShowsHiddenSymbols() ? CLayoutContext::kShowHidden : 0u;
+    if (!m_layoutBuilt || viewFlags != m_viewFlags) {
+        m_viewFlags = viewFlags;
         BuildLayout(columns, false);
         TStaffRanges ranges;
         for (const TOssiaRange& range : m_ossiaRanges)

@@ -221,6 +221,7 @@ private:
     std::vector<std::int32_t> m_overlayRects;
     std::vector<std::int32_t> m_lyricsRects;
     bool m_layoutBuilt = false;
+    std::uint32_t m_viewFlags = 0;  // the layout context's view flags the rectangles were built with
     bool m_handlesBuilt = false;
     std::vector<std::int32_t> m_handles;
     std::int32_t m_tempoColumns[2] = {-1, -1};

@@ -258,5 +258,41 @@ TEST(ScoreProperties, TagsWithBodies)
         EXPECT_FALSE(ScoreProperties::HasPropertyBody(MakeTag(tag))) << tag;
 }
 
+// A hidden note takes part in the layout only while the Hidden Symbols mode shows it in a score view, so it can be
+// clicked back; print never shows it, whatever the mode.
+TEST_F(ScoreEditorPropertiesTest, AHiddenNoteIsLaidOutOnlyWhileHiddenSymbolsAreShown)
+{
+    Insert(16403, 0, 1, 8000);
+    CVerticalEventChunk* event = Find<CVerticalEventChunk>(0, 1);
+    ASSERT_NE(event, nullptr);
+    CChunk* stem = dynamic_cast<CChunk*>(event->GetVoiceChunk(0));
+    ASSERT_NE(stem, nullptr);
+    DrawAll();
+    ASSERT_GT(stem->GetLayoutRectCount(), 0);
+    stem->SetHidden(true);
+    Score().Repaginate();
+    DrawAll();
+    EXPECT_EQ(stem->GetLayoutRectCount(), 0);
+
+    palettes.ModifyModeFlags(0, EditMode::kHiddenSymbols);
+    DrawAll();
+    EXPECT_GT(stem->GetLayoutRectCount(), 0) << "shown in the Hidden Symbols mode";
+    palettes.Cancel();
+    const CHitPoint onNote = editor->MakeHitPoint(PointOf(0, 1, HeadOf(0, 1), kMiddleLine));
+    editor->TrackPointer(onNote, false, false);
+    ASSERT_NE(editor->GetHotElement(), nullptr) << "a hidden note can be pointed at";
+
+    int width = 0;
+    int height = 0;
+    editor->GetCanvasSize(width, height);
+    editor->Draw(&device, QRect(0, 0, width, height), true);
+    EXPECT_EQ(stem->GetLayoutRectCount(), 0) << "never printed";
+    DrawAll();
+    EXPECT_GT(stem->GetLayoutRectCount(), 0);
+    palettes.ModifyModeFlags(EditMode::kHiddenSymbols, 0);
+    DrawAll();
+    EXPECT_EQ(stem->GetLayoutRectCount(), 0);
+}
+
 }  // namespace
 }  // namespace editortest
