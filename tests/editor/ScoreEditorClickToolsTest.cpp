@@ -17,6 +17,8 @@
 #include "notation/TieChunkData.h"
 #include "notation/TimeSignatureChunk.h"
 #include "notation/VerticalEventChunk.h"
+#include "render/LayoutRect.h"
+#include "render/PageStaff.h"
 #include "score/Measure.h"
 #include "score/Staff.h"
 #include "score/System.h"
@@ -422,6 +424,34 @@ TEST_F(ScoreEditorClickToolsTest, CtrlClickPicksTheToolOfTheMeasure)
         EXPECT_FALSE(palettes.GetMode() & EditMode::kRestoring);
     }
     EXPECT_EQ(palettes.CustomValues().measureCount, 7);
+}
+
+// Ctrl+click on a custom time signature picks the custom tool with the signature's numbers, so the next click
+// inserts the same signature without asking.
+TEST_F(ScoreEditorClickToolsTest, CtrlClickOnACustomTimeSignaturePicksItsNumbers)
+{
+    custom.time = std::pair<int, int>{7, 8};
+    Click(16497, 0, 2, 8000);
+    ASSERT_EQ(TimeOf(2), (std::pair<int, int>{7, 8}));
+    const CTimeSignatureChunk* signature = Column(2)->GetTimeSignature();
+    ASSERT_GT(signature->GetLayoutRectCount(), 0);
+    const CLayoutRect& rect = Score().GetRecordPools().rects[signature->GetLayoutRects().front()];
+    auto* row = dynamic_cast<const CPageStaff*>(rect.staff);
+    ASSERT_NE(row, nullptr);
+    custom.time = std::pair<int, int>{5, 4};
+    PaletteCustomValues values = palettes.CustomValues();
+    values.timeNumerator = 5;
+    values.timeDenominator = 4;
+    palettes.SetCustomValues(values);
+    palettes.ChooseTool(16403);
+    const std::size_t steps = Steps();
+    editor->OnLButtonDown(PointOnStaff(row, (rect.x1 + rect.x2) / 2, ((rect.y1 + rect.y2) / 2) >> 8),
+                          InputFlag::kCtrl);
+    editor->EndLeftDrag();
+    EXPECT_EQ(Steps(), steps);
+    EXPECT_EQ(palettes.GetSelectedTool(), 16497);
+    EXPECT_EQ(palettes.CustomValues().timeNumerator, 7);
+    EXPECT_EQ(palettes.CustomValues().timeDenominator, 8);
 }
 
 }  // namespace
