@@ -884,7 +884,12 @@ void CMidiTrack::RetimeForDivision(std::int32_t oldDivision)
                     continue;
                 length = note->GetChainLength(0);
             }
-            entries.push_back({event, ClampTicks(base + event->GetStart()), length});
+            // A metre or key at the start of a bar belongs to the bar: it moves with the bar's new start, so the
+            // bar keeps it (it stays in the file where the bar is) while the other events keep their ticks.
+            const bool barSign = system && event->GetStart() == 0 && event->GetStatusKind() == CMidiTrackEvent::kMeta &&
+                                 (event->GetSubKind() == CMidiTrackEvent::kMetaTimeSignature ||
+                                  event->GetSubKind() == CMidiTrackEvent::kMetaKeySignature);
+            entries.push_back({event, barSign ? system->GetStart() : ClampTicks(base + event->GetStart()), length});
         }
     }
     for (const Entry& entry : entries) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "midi/MidiEventInsert.h"
 #include "midi/MidiMetaEOT.h"
+#include "midi/MidiSystem.h"
 #include "midi/ScoreTwins.h"
 #include "score/ScoreSyncObject.h"
 #include "tests/midi/MidiFixture.h"
@@ -354,3 +356,42 @@ TEST(MidiTime, ADivisionChangeKeepsUnlinkedEventsAtTheirTicks)
 }
 
 }  // namespace
+
+// A metre set on a later bar of a MIDI-only file stays on that bar when the division changes: its event moves with
+// the bar's start (the other events keep their ticks), so the file still holds it there; undo puts it back.
+TEST(MidiTime, ADivisionChangeKeepsALaterBarsMetreOnThatBar)
+{
+    CMidiDoc d;
+    CMidiPart* part = d.MakePart(1, 4);
+    CMidiSystem* third = part->GetSystem(2);
+    d.T().Begin(44069);
+    third->SetTimeSignature(d.T(), 3, 4);
+    ASSERT_NE(CreateEventWithUndo(d.T(), third->GetFirstMeasure(), 0, CMidiTrackEvent::kMeta,
+                                  CMidiTrackEvent::kMetaTimeSignature),
+              nullptr);
+    d.T().End();
+    ASSERT_EQ(d.midi->GetDivision(), 120);
+    auto metreEvent = [third] {
+        const CMidiTrackEvent* event = third->GetTimeSignatureEvent();
+        return event ? event->GetAbsoluteTime() : -1;
+    };
+    ASSERT_EQ(metreEvent(), 960);
+
+    for (const std::int32_t division : {480, 96}) {
+        SCOPED_TRACE(division);
+        d.T().Begin(44201);
+        ASSERT_TRUE(d.midi->ChangeDivisionWithUndo(d.T(), division));
+        d.T().End();
+        EXPECT_EQ(third->GetNumerator(), 3);
+        EXPECT_EQ(metreEvent(), third->GetStart()) << "the bar's metre event starts the bar";
+        EXPECT_EQ(part->GetSystem(1)->GetTimeSignatureEvent(), nullptr);
+        EXPECT_EQ(part->GetSystem(0)->GetFirstMeasure()->FindEvent(nullptr, CMidiTrackEvent::kMeta,
+                                                                    CMidiTrackEvent::kMetaTimeSignature),
+                  part->GetSystem(0)->GetTimeSignatureEvent())
+            << "no stray metre in the first bar";
+    }
+    ASSERT_TRUE(d.Stack().Undo());
+    ASSERT_TRUE(d.Stack().Undo());
+    EXPECT_EQ(d.midi->GetDivision(), 120);
+    EXPECT_EQ(metreEvent(), 960);
+}
