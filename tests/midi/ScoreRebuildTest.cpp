@@ -131,6 +131,16 @@ TEST(ScoreRebuild, AMovedNoteKeepsItsStaccato)
     ASSERT_NE(twin, nullptr);
     EXPECT_EQ(twin->GetWrittenStart(), 3 * eighth);
     EXPECT_LT(twin->GetLength(), twin->GetWrittenLength());
+
+    // Undo brings the staccato quarter back, and it plays shorter than written again.
+    ASSERT_TRUE(doc.Stack().Undo());
+    const CStemChunk* back = StemAt(doc.At(1), 128);
+    ASSERT_NE(back, nullptr) << doc.Picture(1);
+    ASSERT_EQ(back->GetArticulations().bytes[0], -1) << doc.Picture(1);
+    CMidiNote* restored = MidiNoteOf(back->GetNote(0));
+    ASSERT_NE(restored, nullptr);
+    EXPECT_EQ(restored->GetWrittenStart(), 2 * eighth);
+    EXPECT_LT(restored->GetLength(), restored->GetWrittenLength());
 }
 
 TEST(ScoreRebuild, TiesIntoAndOutOfAMeasureNotRebuiltAreMadeAgain)
