@@ -4,6 +4,15 @@
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
 
+#include "core/SettingsOwners.h"
+#include "playback/engine/PlaybackOptions.h"
+
+std::uint32_t ChannelEntryColour(int number, bool voice)
+{
+    constexpr std::int32_t kFirstVoiceColour = 1554;
+    return voice ? AppProperties().GetOptionColor(kFirstVoiceColour + number) : GetMidiChannelColor(number);
+}
+
 CColorCombo::CColorCombo(QWidget* parent) : QComboBox(parent)
 {
     setEditable(false);

@@ -10,6 +10,10 @@
 
 #include "midiview/ColorItem.h"
 
+// The colour of a channel's entry (its display colour) or, on a staff's track, of a voice's (the voice colour
+// settings), counted from 0.
+std::uint32_t ChannelEntryColour(int number, bool voice);
+
 // A drop-down list of coloured entries (the channel editor of the MIDI views): each entry a swatch and a label.
 // It owns its items for its whole life; the entries' data point to them. Closed, it shows its selected entry in
 // the window's colours; the open list highlights the current entry.

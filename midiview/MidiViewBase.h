@@ -16,6 +16,7 @@
 
 class CMidiMeasure;
 class CMidiSystem;
+class CMidiTrackEvent;
 class CParlivento4Doc;
 class QPainter;
 
@@ -150,6 +151,8 @@ public:
     // whether the dialog was accepted.
     bool EditColumnSettings(CMidiSystem& system);
     bool EditFileSettings();
+    // The "Event" dialog of one event; the views are updated after it when something changed.
+    bool EditEvent(CMidiTrackEvent& event);
 
     // The margins (ruler, row names) are the view's own area, not the viewport's: their mouse events go to the
     // view's mouse handlers like those of the content.

@@ -336,9 +336,17 @@ void CMidiViewBase::OnRButtonUp(QPoint client)
 
 void CMidiViewBase::OnLButtonDblClk(QPoint client)
 {
-    // In the ruler: the settings of the measure column under the pointer; in the corner above the row names: the
-    // file's settings.
-    if (client.y() >= TopMargin() || IsZoomMode() || IsBusy())
+    // On an event's bar: the event's values; in the ruler: the settings of the measure column under the pointer;
+    // in the corner above the row names: the file's settings.
+    if (IsZoomMode() || IsBusy())
+        return;
+    if (IsInContent(client)) {
+        OnSetCursor(client);
+        if (m_hover && m_hover->GetEvent())
+            EditEvent(*m_hover->GetEvent());
+        return;
+    }
+    if (client.y() >= TopMargin())
         return;
     if (client.x() < LeftMargin()) {
         EditFileSettings();

@@ -2,6 +2,8 @@
 
 #include "midiview/MidiViewBase.h"
 
+#include "midiview/MidiEventDialog.h"
+
 #include "dialogs/midi/MidiSettingsDialogs.h"
 #include "midi/Midi.h"
 #include "midi/MidiEventInsert.h"
@@ -79,5 +81,18 @@ bool CMidiViewBase::EditFileSettings()
         done = midi->ChangeDivisionWithUndo(*transaction, settings.division);
     EndStep(*transaction, done);
     UpdateAllViews(0);
+    return true;
+}
+
+bool CMidiViewBase::EditEvent(CMidiTrackEvent& event)
+{
+    CMidi* midi = GetMidi();
+    COperationTransaction* transaction = midi ? midi->GetTransaction() : nullptr;
+    if (transaction == nullptr)
+        return false;
+    CMidiEventDialog dialog(event, *transaction, this);
+    dialog.exec();
+    if (dialog.GetAppliedCount() > 0)
+        UpdateAllViews(0);
     return true;
 }

@@ -23,11 +23,9 @@
 #include "midiview/ColorCombo.h"
 #include "midiview/MidiView.h"
 #include "platform/DialogControls.h"
-#include "playback/engine/PlaybackOptions.h"
 
 namespace {
 
-constexpr std::int32_t kFirstVoiceColour = 1554;
 constexpr std::int32_t kQuarterFallback = 480;
 
 }  // namespace
@@ -84,9 +82,7 @@ CMidiSelectionDialog::CMidiSelectionDialog(CMidi& midi, CMidiView* view, QWidget
     m_channels->setSelectionMode(QAbstractItemView::ExtendedSelection);
     for (std::size_t i = 0; i < m_choice.chosenChannels.size(); ++i) {
         const int number = static_cast<int>(i);
-        const std::uint32_t colour =
-            m_choice.voices ? static_cast<std::uint32_t>(AppProperties().GetOptionInt(kFirstVoiceColour + number))
-                            : GetMidiChannelColor(number);
+        const std::uint32_t colour = ChannelEntryColour(number, m_choice.voices);
         char text[16];
         std::snprintf(text, sizeof text, " %2u", static_cast<unsigned>(number + 1));
         m_channels->AddColorItem(colour, text);

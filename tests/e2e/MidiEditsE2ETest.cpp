@@ -237,3 +237,39 @@ TEST(MidiEditsProgram, ATrackIsRenamedAndMarkedNotesAreScaledInAMidiFile)
     EXPECT_EQ(keys, part->GetTrackCount());
     EXPECT_EQ(tempos, 1);
 }
+
+// A double click on a note's bar in the overview opens "Event" with the note's values; a new channel chosen in its
+// list is applied at once and saved with the file. A cluster of every pitch from 40 to 90 fills the first measure's
+// cell, so the click lands on one of its bars.
+TEST(MidiEditsProgram, ANotesChannelIsChangedInItsEventDialog)
+{
+    e2e::ProgramHome home("midi-event-dialog");
+    const fs::path path = home.Folder() / "cluster.mid";
+    {
+        testsupport::SmallMidiFile file(120);
+        const int track = file.AddTrack("Cluster", 0, 0);
+        for (int pitch = 40; pitch <= 90; ++pitch)
+            file.AddNote(track, pitch, 0, 480);
+        const std::vector<std::uint8_t> bytes = file.Bytes();
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                    static_cast<std::streamsize>(bytes.size()));
+    }
+    // The channel's list (column 1 of the event), channel 4, then Close; File > Save.
+    const QString steps = QStringLiteral("dialog=1201:3+2;viewclick=double:130,50;menu=57603;state");
+    QString log;
+    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(path.string())}, steps, log, kTimeoutMs))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: view clicked double")) << log.toStdString();
+    EXPECT_FALSE(log.contains("driver: dialog expected")) << log.toStdString();
+
+    CMidi midi;
+    CMidiFileReader reader(path.string());
+    ASSERT_TRUE(reader.Read(&midi));
+    int moved = 0;
+    int kept = 0;
+    for (int t = 0; t < midi.GetPart(0)->GetTrackCount(); ++t)
+        for (const CMidiNote* note : FirstPieces(*midi.GetPart(0)->GetTrack(t)))
+            (note->GetChannel() == 3 ? moved : kept) += 1;
+    EXPECT_EQ(moved, 1) << log.toStdString();
+    EXPECT_EQ(kept, 50) << log.toStdString();
+}

@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -11,6 +16,9 @@
 #include "MidiViewFixture.h"
 #include "midi/MidiClipboard.h"
 #include "midi/MidiEvent.h"
+#include "midiview/MidiEventDialog.h"
+#include "platform/Controls.h"
+#include "platform/ScriptedUi.h"
 #include "notation/NoteChunk.h"
 #include "notation/StemChunk.h"
 #include "notation/TimeSignatureChunk.h"
@@ -159,4 +167,50 @@ TEST(MidiLinkedEdits, PastesThatWouldNeedNewTracksOrMeasuresAreRefused)
     EXPECT_FALSE(clipboard.Paste(part, 1, 0, 1, CMidiClipboard::kMerge, false, false));
     EXPECT_EQ(doc.Measures(), before);
     EXPECT_EQ(doc.document.GetUndoStack().GetUndoCount(), 0u);
+}
+
+// The "Event" dialog on a note of the score: its times follow the notation, so a new start is refused with the
+// reason and records nothing; a new pitch goes to the note head in one step, and the dialog closes (the twin is
+// made again from the score).
+TEST(MidiLinkedEdits, TheEventDialogChangesAScoreNoteThroughItsHeadAndRefusesItsTimes)
+{
+    LinkedDocument doc;
+    platform::ScriptedUi ui;
+    platform::UiOverride scope(ui);
+    CMidiNote* note = nullptr;
+    for (CMidiTrackEvent* event : doc.Track()->GetMeasureByIndex(0)->GetEvents())
+        if (!note)
+            note = dynamic_cast<CMidiNote*>(event);
+    ASSERT_NE(note, nullptr);
+    const std::vector<std::string> before = doc.Measures();
+    const std::size_t steps = doc.document.GetUndoStack().GetUndoCount();
+    {
+        CMidiEventDialog dialog(*note, *doc.document.GetTransaction());
+        auto* time = platform::FindControl<QLineEdit>(&dialog, CMidiEventDialog::kFirstEditor + 2);
+        ASSERT_NE(time, nullptr);
+        ui.QueueAnswer(platform::Answer::Ok);
+        time->setText("1:2");
+        QTest::keyClick(time, Qt::Key_Return);
+        ASSERT_EQ(ui.Requests().size(), 1u);
+        EXPECT_NE(ui.Requests()[0].message.text.find("follow its notation"), std::string::npos);
+        EXPECT_EQ(doc.document.GetUndoStack().GetUndoCount(), steps);
+        EXPECT_EQ(doc.Measures(), before);
+    }
+    CMidiEventDialog dialog(*note, *doc.document.GetTransaction());
+    auto* pitch = platform::FindControl<QComboBox>(&dialog, CMidiEventDialog::kFirstEditor + 4);
+    ASSERT_NE(pitch, nullptr);
+    const int written = note->GetPitch();
+    pitch->setCurrentIndex(pitch->currentIndex() - 2);
+    EXPECT_EQ(doc.document.GetUndoStack().GetUndoCount(), steps + 1);
+    EXPECT_NE(doc.Measure(0), before[0]);
+    const CStemChunk* stem = nullptr;
+    for (const CMeasureChunk* chunk : doc.grid->GetStaff(0)->GetMeasure(0)->GetChunks())
+        if (const auto* event = dynamic_cast<const CVerticalEventChunk*>(chunk); event && !stem)
+            stem = dynamic_cast<const CStemChunk*>(event->GetVoiceChunk(0));
+    ASSERT_NE(stem, nullptr);
+    EXPECT_EQ(stem->GetNote(0)->GetPitch(), written + 2) << "the note head takes the pitch";
+    QApplication::processEvents();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted) << "the dialog closes after a change through the score";
+    ASSERT_TRUE(doc.document.GetUndoStack().Undo());
+    EXPECT_EQ(doc.Measures(), before);
 }
