@@ -157,3 +157,72 @@ void CMidiGlissando::Render(CMidiMeasure& measure)
     }
     Generated().EndRun();
 }
+
+// ---- Two-note tremolo ----
+
+CMidiAltTremolo::CMidiAltTremolo(std::int32_t id) : CMidiNormalNoteAddingGroup(id, kKind) {}
+
+bool CMidiAltTremolo::RemoveNote(CMidiTrackEvent* event)
+{
+    const bool removed = CMidiNormalNoteAddingGroup::RemoveNote(event);
+    Generated().DeleteAll();
+    return removed;
+}
+
+void CMidiAltTremolo::OnMeasureChanged(CMidiMeasure* /*measure*/)
+{
+    MarkMeasures();
+}
+
+void CMidiAltTremolo::Render(CMidiMeasure& measure)
+{
+    const auto* tremolo = dynamic_cast<const ILongTremoloTwin*>(GetScorePartner());
+    std::vector<CMidiNote*> notes;
+    for (CMidiTrackEvent* event : GetNotes())
+        if (auto* note = dynamic_cast<CMidiNote*>(event); note && note->IsPlaced())
+            notes.push_back(note);
+    // Written times: a render again over notes this one already played differently gives the same notes.
+    if (notes.size() == 2 && notes[1]->GetAbsoluteWrittenStart() < notes[0]->GetAbsoluteWrittenStart())
+        std::swap(notes[0], notes[1]);
+    CMidiNote* first = notes.size() == 2 ? notes[0] : nullptr;
+    CMidiNote* second = notes.size() == 2 ? notes[1] : nullptr;
+    if (!tremolo || !first || IsTiedForward(*first) || second->GetPreviousPiece() ||
+        std::int64_t{first->GetAbsoluteWrittenStart()} + first->GetWrittenLength() !=
+            second->GetAbsoluteWrittenStart()) {
+        Generated().DeleteAll();
+        return;
+    }
+    if (&measure != first->GetMeasure())
+        return;  // rendered by the first note's measure
+    Generated().BeginRunAll();
+    const CMidi* midi = first->GetMidi();
+    const double quarter = midi ? midi->GetDivision() : 120;
+    const double step = quarter / std::pow(2.0, std::max(tremolo->GetStrokeCount(), 0));
+    const std::int32_t length = NearestTick(step - step / 3);
+    const std::int64_t start = first->GetAbsoluteWrittenStart();
+    const double limit =
+        static_cast<double>(start) + first->GetWrittenLength() + second->GetWrittenLength() - step;
+    if (length > 0 && IsGroupActive(*first, *this) && IsGroupActive(*second, *this)) {
+        SetPlayedLength(*first, length, &Generated());
+        CMidiNote* previous = first;
+        double t = static_cast<double>(start) + step;
+        for (int k = 2; t < limit; ++k, t += step) {
+            const CMidiNote& model = k % 2 == 0 ? *second : *first;
+            CMidiNote* note =
+                NextGeneratedNote(Generated(), model, model.GetPitch(), NearestTick(t), length, previous);
+            if (!note)
+                break;
+            previous = note;
+        }
+        // The second note plays last; a note tied after it stays tied when it still begins where the second
+        // note ends, else it follows in the performance chain.
+        CMidiNote* saved = BeginDivision(*second, length, Generated());
+        PlacePlayed(*second, NearestTick(t), length, &Generated());
+        if (previous != first)
+            previous->SetPerformanceNext(second);
+        const bool tie = saved && std::int64_t{second->GetAbsoluteTime()} + second->GetLength() ==
+                                      saved->GetAbsoluteTime();
+        EndDivision(*second, saved, tie);
+    }
+    Generated().EndRun();
+}

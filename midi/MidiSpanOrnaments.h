@@ -4,8 +4,8 @@
 
 #include "midi/MidiGroupBases.h"
 
-// The ornaments of spanning marks, which divide their notes into played notes the group owns: the trill and the
-// glissando. Each is owned by its mark, its score partner.
+// The ornaments of spanning marks, which divide their notes into played notes the group owns: the trill, the
+// glissando and the two-note tremolo. Each is owned by its mark, its score partner.
 
 // Trill (kind 12; partner ITrillTwin): every note under the line alternates with the note a step above, `rate`
 // notes per quarter, ending exactly at the note's end. A rate or a note length that gives no pair leaves the note
@@ -31,4 +31,18 @@ public:
     void OnMeasureChanged(CMidiMeasure* measure) override;
     // The start of the first note.
     std::int32_t GetStartTime() const override;
+};
+
+// Two-note tremolo (kind 16; partner ILongTremoloTwin): its two notes alternate in notes of two thirds of a
+// stroke's step (a quarter halved once per stroke) over both notes' time, the second note itself played last.
+// Only when the group has exactly two notes, the first not tied onward, the second not tied from before and
+// starting where the first ends; otherwise every generated note goes. Rendered in the first note's measure.
+class CMidiAltTremolo : public CMidiNormalNoteAddingGroup {
+public:
+    static constexpr int kKind = 16;
+    explicit CMidiAltTremolo(std::int32_t id);
+    void Render(CMidiMeasure& measure) override;
+    // Leaves the note, then deletes every note it made.
+    bool RemoveNote(CMidiTrackEvent* event) override;
+    void OnMeasureChanged(CMidiMeasure* measure) override;
 };

@@ -16,6 +16,7 @@
 #include "midi/ScoreToMidi.h"
 #include "notation/DynamicsChunkData.h"
 #include "notation/GlissChunkData.h"
+#include "notation/LongTremoloChunkData.h"
 #include "notation/NoteChunk.h"
 #include "notation/SlurChunkData.h"
 #include "notation/StemChunk.h"
@@ -49,6 +50,8 @@ std::unique_ptr<CMidiNoteGroup> NewGroupFor(const CLongChunkData& data)
         return std::make_unique<CMidiGlissando>(-1);
     if (dynamic_cast<const CTempoChunkData*>(&data))
         return std::make_unique<CMidiAccelerando>(-1);
+    if (dynamic_cast<const CLongTremoloChunkData*>(&data))
+        return std::make_unique<CMidiAltTremolo>(-1);
     return nullptr;
 }
 
@@ -69,6 +72,9 @@ std::vector<CMidiNote*> NotesOf(const CLongChunkData& data)
             if (note)
                 notes.push_back(note);
         }
+    } else if (const auto* tremolo = dynamic_cast<const CLongTremoloChunkData*>(&data)) {
+        AddStemNotes(tremolo->GetFirstStem(), notes);
+        AddStemNotes(tremolo->GetSecondStem(), notes);
     } else if (const auto* tempo = dynamic_cast<const CTempoChunkData*>(&data)) {
         for (const CVerticalEventChunk* event : tempo->GetEvents()) {
             for (int slot = 0; slot < CVerticalEventChunk::kVoiceSlots; ++slot)
@@ -213,6 +219,7 @@ void RefreshSpanMidiGroupsOfMeasure(const CMeasure& measure)
                 add(line);
             for (int t = 0; t < stem->GetTrillCount(); ++t)
                 add(stem->GetTrill(t));
+            add(stem->GetTremolo());
             for (int n = 0; n < stem->GetNoteCount(); ++n) {
                 add(stem->GetNote(n)->GetGlissIn());
                 add(stem->GetNote(n)->GetGlissOut());

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "midi/PerformanceTwins.h"
 #include "notation/LongChunkData.h"
 
 class CLongTremoloChunk;
@@ -14,7 +15,7 @@ class CStemChunk;
 // two chords. Anchored to its two stems, not to markers: one piece ("tre~", a CLongTremoloChunk owned by its
 // measure) in every measure from the first stem's measure to the second's. The staff owns it; both stems point
 // back at it. It is complete only while both stems are set; an incomplete tremolo has no pieces.
-class CLongTremoloChunkData : public CLongChunkData {
+class CLongTremoloChunkData : public CLongChunkData, public ILongTremoloTwin {
 public:
     // Property index of the bar count.
     static constexpr int kBarCountProperty = 2;
@@ -40,6 +41,8 @@ public:
     bool IsFirstStemDown() const;
 
     int GetBarCount() const { return m_bars; }
+    // The bars are the strokes its MIDI twin plays.
+    int GetStrokeCount() const override { return m_bars; }
     // Index 2 is the bar count; the others are the base's.
     std::int32_t GetProperty(int index) const override;
     void SetProperty(int index, std::int32_t value) override;

@@ -119,6 +119,11 @@ struct CFakeGlissando : CScoreSyncObject, IGlissandoTwin {
     bool further = false;
 };
 
+struct CFakeLongTremolo : CScoreSyncObject, ILongTremoloTwin {
+    int GetStrokeCount() const override { return strokes; }
+    int strokes = 1;
+};
+
 // The tempo events of the master track as (absolute tick, beats per minute, made by a group).
 struct TempoFact {
     std::int32_t tick;

@@ -1,5 +1,7 @@
-// The ornaments that divide a note into played notes of their own: mordent, turn, one-note tremolo, trill and
-// glissando, and which of several ornaments on one note sounds.
+// The ornaments that divide a note into played notes of their own: mordent, turn, one-note tremolo, trill,
+// glissando and two-note tremolo, and which of several ornaments on one note sounds.
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -210,6 +212,63 @@ TEST(Glissando, VelocitiesRunFromTheFirstNoteTowardsTheSecond)
     // Without its mark the group takes its notes away.
     f.M(0)->RenderGroups();
     EXPECT_TRUE(gliss.Generated().Get().empty());
+}
+
+// Two half notes under one stroke at 120 a quarter: notes of 40 ticks every 60 ticks alternate the two pitches,
+// the second note itself last at 420; two strokes halve the step. A second note that does not start where the
+// first ends, or a third note, takes every made note away.
+TEST(AltTremolo, AlternatesTheTwoNotesOverBothTimes)
+{
+    struct Case {
+        int strokes;
+        std::vector<Played> expected;
+    };
+    const Case cases[] = {
+        {1,
+         {{0, 40, 60}, {60, 40, 64}, {120, 40, 60}, {180, 40, 64}, {240, 40, 60}, {300, 40, 64}, {360, 40, 60},
+          {420, 40, 64}}},
+        {2,
+         {{0, 20, 60},  {30, 20, 64},  {60, 20, 60},  {90, 20, 64},  {120, 20, 60}, {150, 20, 64},
+          {180, 20, 60}, {210, 20, 64}, {240, 20, 60}, {270, 20, 64}, {300, 20, 60}, {330, 20, 64},
+          {360, 20, 60}, {390, 20, 64}, {420, 20, 60}, {450, 20, 64}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.strokes);
+        CPerfDoc f;
+        CFakeLongTremolo mark;
+        mark.strokes = c.strokes;
+        CMidiNote* first = f.Note(0, 0, 240, 60);
+        CMidiNote* second = f.Note(0, 240, 240, 64);
+        CMidiAltTremolo tremolo(-1);
+        tremolo.LinkScorePartner(&mark);
+        tremolo.AddNote(first);
+        tremolo.AddNote(second);
+        f.M(0)->RenderGroups();
+        std::vector<Played> played = PlayedNotes(*f.M(0));
+        std::sort(played.begin(), played.end(), [](const Played& a, const Played& b) { return a.start < b.start; });
+        EXPECT_EQ(played, c.expected);
+        EXPECT_EQ(second->GetWrittenStart(), 240);
+        EXPECT_EQ(second->GetWrittenLength(), 240);
+        f.M(0)->RenderGroups();
+        EXPECT_EQ(PlayedNotes(*f.M(0)).size(), c.expected.size()) << "rendering again makes the same notes";
+        tremolo.Unlink();
+    }
+
+    CPerfDoc f;
+    CFakeLongTremolo mark;
+    CMidiNote* first = f.Note(0, 0, 240, 60);
+    CMidiNote* second = f.Note(0, 240, 240, 64);
+    CMidiAltTremolo tremolo(-1);
+    tremolo.LinkScorePartner(&mark);
+    tremolo.AddNote(first);
+    tremolo.AddNote(second);
+    f.M(0)->RenderGroups();
+    ASSERT_FALSE(tremolo.Generated().Get().empty());
+    CMidiNote* third = f.Note(0, 480, 120, 67);
+    tremolo.AddNote(third);
+    f.M(0)->RenderGroups();
+    EXPECT_TRUE(tremolo.Generated().Get().empty()) << "three notes: no tremolo";
+    tremolo.Unlink();
 }
 
 TEST(Ornaments, OnlyTheFirstOrnamentOfANoteSoundsButAGlissandoStill)

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -16,8 +17,10 @@
 #include "midi/MidiAccent.h"
 #include "midi/MidiFileWriter.h"
 #include "midi/MidiGroupBases.h"
+#include "midi/MidiSpanOrnaments.h"
 #include "midi/StyleSwing.h"
 #include "notation/BeamChunkData.h"
+#include "notation/LongTremoloChunkData.h"
 #include "notation/NoteChunk.h"
 #include "notation/StemChunk.h"
 #include "tests/midi/PerformanceFixture.h"
@@ -83,6 +86,28 @@ TEST(ScorePerformance, ArticulationMarksMakeTheirGroupsWhenTheTwinIsBuilt)
     ASSERT_EQ(staccato->GetMidiGroups()->GetArticulationGroups().size(), 1u);
     EXPECT_EQ(staccato->GetMidiGroups()->GetArticulationGroups()[0]->GetKind(), 8);
     EXPECT_EQ(Twin(staccato)->GetLength(), 132);
+}
+
+// A two-note tremolo between two half notes gets its MIDI group when the twin is built: each note lasts a
+// quarter in the tremolo, and the two alternate in notes of 40 ticks every 60 over both.
+TEST(ScorePerformance, ATwoNoteTremoloAlternatesItsHalfNotes)
+{
+    TwinDocument doc;
+    CStemChunk* first = doc.AddStem(0, 1000, 3, 4);
+    CStemChunk* second = doc.AddStem(0, 13000, 3, 8);
+    doc.Transaction().Begin(44000);
+    ASSERT_NE(CreateTremoloWithUndo(doc.Transaction(), first, second), nullptr);
+    doc.Transaction().End();
+    doc.At(0).UpdateVerticalEvents();
+    doc.Attach();
+    ASSERT_NE(first->GetTremolo(), nullptr);
+    auto* group = dynamic_cast<CMidiAltTremolo*>(first->GetTremolo()->GetMidiPartner());
+    ASSERT_NE(group, nullptr);
+    const int low = Twin(first)->GetPitch();
+    const int high = Twin(second)->GetPitch();
+    std::vector<Played> played = PlayedNotes(*doc.Twin(0));
+    std::sort(played.begin(), played.end(), [](const Played& a, const Played& b) { return a.start < b.start; });
+    EXPECT_EQ(played, (std::vector<Played>{{0, 40, low}, {60, 40, high}, {120, 40, low}, {180, 40, high}}));
 }
 
 // Note-ons of a file as midicsv reads them: (tick, key, length up to the note's note-off).
