@@ -76,19 +76,19 @@ void CMidiTrill::Render(CMidiMeasure& measure)
 
 // ---- Glissando ----
 
-CMidiGlissando::CMidiGlissando(std::int32_t id) : CMidiNormalNoteAddingGroup(id, kKind) {}
-
-bool CMidiGlissando::RemoveNote(CMidiTrackEvent* event)
+bool CMidiTwoNoteGroup::RemoveNote(CMidiTrackEvent* event)
 {
     const bool removed = CMidiNormalNoteAddingGroup::RemoveNote(event);
     Generated().DeleteAll();
     return removed;
 }
 
-void CMidiGlissando::OnMeasureChanged(CMidiMeasure* /*measure*/)
+void CMidiTwoNoteGroup::OnMeasureChanged(CMidiMeasure* /*measure*/)
 {
     MarkMeasures();
 }
+
+CMidiGlissando::CMidiGlissando(std::int32_t id) : CMidiTwoNoteGroup(id, kKind) {}
 
 std::int32_t CMidiGlissando::GetStartTime() const
 {
@@ -160,19 +160,7 @@ void CMidiGlissando::Render(CMidiMeasure& measure)
 
 // ---- Two-note tremolo ----
 
-CMidiAltTremolo::CMidiAltTremolo(std::int32_t id) : CMidiNormalNoteAddingGroup(id, kKind) {}
-
-bool CMidiAltTremolo::RemoveNote(CMidiTrackEvent* event)
-{
-    const bool removed = CMidiNormalNoteAddingGroup::RemoveNote(event);
-    Generated().DeleteAll();
-    return removed;
-}
-
-void CMidiAltTremolo::OnMeasureChanged(CMidiMeasure* /*measure*/)
-{
-    MarkMeasures();
-}
+CMidiAltTremolo::CMidiAltTremolo(std::int32_t id) : CMidiTwoNoteGroup(id, kKind) {}
 
 void CMidiAltTremolo::Render(CMidiMeasure& measure)
 {
