@@ -60,7 +60,8 @@ public:
     bool HasEndZonePoints(int x1, int y1, int x2, int y2) const;
 
     CLocStemPart part;
-    std::int32_t shared = 0;  // 1 once a copy of the stem went to another stave
+    std::int32_t shared = 0;    // 1 once a copy of the stem went to another stave
+    std::int32_t exported = 0;  // 1 once the stem went to the builder
     TLocRect bounds;          // the stem tables are ordered by this rectangle's left edge, right to left
     TLocRect stemLine;        // the stem as the later stages adjust it
     TLocRect candidate;       // the stem candidate as the run search gave it

@@ -206,7 +206,7 @@ private:
 
 TEST(LocStemTable, EachStemSearchCatchesItsOwnFailuresButNotIndexErrors)
 {
-    CLocContext set;
+    CLocContext set(nullptr, nullptr, nullptr);
     CFailingSearch search;
     set.SetStages(search);
     auto table = NewTable(&set);
