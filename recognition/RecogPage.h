@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "recognition/BarlineTable.h"
@@ -24,6 +25,7 @@
 #include "recognition/StaveTable.h"
 
 struct ImgBitmap;
+class CLocContext;
 class IProgress;
 class IRecogPageBuilder;
 struct TRecogPageJob;
@@ -32,6 +34,7 @@ class CRecogPage : public IPageRecogniser {
 public:
     CRecogPage();
     explicit CRecogPage(const TRecogOptions& options);
+    ~CRecogPage() override;
     CRecogPage(const CRecogPage&) = delete;
     CRecogPage& operator=(const CRecogPage&) = delete;
 
@@ -58,9 +61,24 @@ public:
     // After the builder made the page's systems: the rows of each system aligned, every barline handed to the
     // builder (it splits the system's measure column there) and the rows rewritten to one entry per barline.
     int AlignSystemBarlines(TStaveTable& table, IRecogPageBuilder& builder);
-    // The ossia and symbol stages have nothing to look for yet and answer 1 unless the worker's row asks to stop.
+    // The ossia stage has nothing to look for yet and answers 1 unless the worker's row asks to stop.
     int FindOssias(const TStaveTable& table, TRecogPageJob& job, IProgress* row);
-    int RecognizeSymbols(const TStaveTable& table, TRecogPageJob& job, IProgress* row);
+    // Every barline of the page's rows into the barline localizer, with the space barlines that stand within two
+    // units of one of them (flag 1).
+    void FeedBarlines(const TStaveTable& table);
+    // The symbol stage of the page, in twelve progress steps (recognition/symbols/SymbolStageDriver.cpp): 0 for a
+    // page without staves, a cancel, refused memory or a stage that threw; on every way out once begun the
+    // localizer set is emptied, the work memory freed and the progress stage closed.
+    int RecognizeSymbols(TStaveTable& table, TRecogPageJob& job, IProgress* row, IRecogPageBuilder& builder);
+    // The page's localizer set, reused for every page.
+    CLocContext& GetLocalizers() { return *m_localizers; }
+    // The two head sizes of a stave of height h: about a staff space and an eighth, and and a quarter (bytes).
+    static std::pair<int, int> HeadSizes(int h);
+    // Stave i made current, with the neighbours the per-stave stages read: -1 when there is none; ossia staves
+    // passed over, and a split system's part on the far side passed over as a whole.
+    static void SetStaveNeighbours(TStaveTable& table, int i);
+    // The last stave of the system that `first` opens.
+    int SystemEndOf(int first) const { return SystemEnd(first); }
     // Whether the run tables are held (between PrepareRunTables and the page's end).
     bool HasRunTables() const;
 
@@ -343,4 +361,5 @@ private:
     TBarlineTable m_spaceBarlines;           // lines in the space above each stave
     TProjectionRunList m_runList;            // the candidate runs of the band being scanned
     std::vector<std::int16_t> m_bandProjection;  // the projection of the band being scanned
+    std::unique_ptr<CLocContext> m_localizers;   // the page's localizer set; bound to the run image
 };

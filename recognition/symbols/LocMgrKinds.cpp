@@ -125,12 +125,13 @@ bool CLocMgrRest::ContainsRect(const TLocRect& rect) const
     return false;
 }
 
-void CLocMgrBarline::AddBarline(int stave, const TLocRect& rect)
+void CLocMgrBarline::AddBarline(int stave, const TLocRect& rect, int spaceFlag)
 {
     int i = 0;
     while (i < GetCount() && (GetAt(i).stave < stave || (GetAt(i).stave == stave && GetAt(i).rect.left < rect.left)))
         ++i;
-    auto item = NewItem<TLocMgrData>(stave, rect);
+    auto item = NewItem<TLocValueItem>(stave, rect);
+    item->value = spaceFlag;
     InsertAt(i, std::move(item));
 }
 

@@ -68,11 +68,12 @@ private:
     CLocContext* m_set;  // not owned
 };
 
-// Barlines, kept ordered by stave, then left edge; never exported.
+// Barlines, kept ordered by stave, then left edge; never exported. Value: 1 for a line found in the space above
+// the stave.
 class CLocMgrBarline : public CLocMgr {
 public:
     // Inserted before the items of the same stave and left edge.
-    void AddBarline(int stave, const TLocRect& rect);
+    void AddBarline(int stave, const TLocRect& rect, int spaceFlag = 0);
 };
 
 struct TLocJumpItem : TLocMgrData {
