@@ -172,6 +172,16 @@ TEST(LocContext, StaveRecordsAreCreatedOnDemandWithinSixtyFour)
     EXPECT_THROW(set.GetStaveBeamPair(64), CLocExc_BadNumStave);
 }
 
+TEST(LocContext, FretboardStringsComeFromTheRunsOptions)
+{
+    TRecogOptions options;
+    options.fretboardStrings = 6;
+    CRecogPage page(options);
+    EXPECT_EQ(page.GetLocalizers().GetFretboardStringsIndex(), 5);
+    CRecogPage plain;
+    EXPECT_EQ(plain.GetLocalizers().GetFretboardStringsIndex(), -1);
+}
+
 TEST(LocContext, FpIsNoDynamicsHitButSfIs)
 {
     CLocContext set = NoPageSet();
