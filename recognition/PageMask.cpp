@@ -123,20 +123,24 @@ void CPageMask::EraseRowSpan(int r, int a, int b)
     b = std::min(b, int{m_geometry.width});
     if (a >= b)
         return;
+    if (m_protectionOff != 0) {
+        // Nothing to trim: the chunks would only join up again.
+        FillSpan(r, a, b, true);
+        return;
+    }
     // The boxes that hold row r: among those whose top lies in [r - tallest box, r].
     const auto first = std::lower_bound(m_boxes.begin(), m_boxes.end(), r - m_maxBoxHeight,
                                         [](const TLocRect& box, int top) { return box.top < top; });
     for (int c = a; c < b; c += m_chunkWidth) {
         int start = c, end = std::min(c + m_chunkWidth, b);
-        if (m_protectionOff == 0)
-            for (auto box = first; box != m_boxes.end() && box->top <= r; ++box) {
-                if (box->bottom < r)
-                    continue;
-                if (start >= box->left && start < box->right)
-                    start = box->right;
-                if (end > box->left && end <= box->right)
-                    end = box->left;
-            }
+        for (auto box = first; box != m_boxes.end() && box->top <= r; ++box) {
+            if (box->bottom < r)
+                continue;
+            if (start >= box->left && start < box->right)
+                start = box->right;
+            if (end > box->left && end <= box->right)
+                end = box->left;
+        }
         if (start < end)
             FillSpan(r, start, end, true);
     }
