@@ -11,6 +11,7 @@
 #include "recognition/symbols/LocContext.h"
 #include "recognition/symbols/LocRectList.h"
 #include "recognition/symbols/LocStemTable.h"
+#include "tests/recognition/RecognitionTestSupport.h"
 
 namespace {
 
@@ -138,15 +139,7 @@ TEST(LocStemTable, InsertSortedKeepsRightToLeftOrderAndMarksBoth)
 // A stave record with two control points, enough for the stave's parameters.
 TStaveRecord TwoPointStave()
 {
-    TStaveRecord stave;
-    stave.xStart = 10;
-    stave.xEnd = 200;
-    stave.lineDistance = 10;
-    stave.columnInk = 10;
-    stave.pointCount = 2;
-    stave.points[0] = {10, {50, 60, 70, 80, 90}};
-    stave.points[1] = {200, {50, 60, 70, 80, 90}};
-    return stave;
+    return recogtest::LevelStave(10, 200, 50, 10, 10);
 }
 
 TEST(LocStemTable, FillFromStaveParamsMakesOneStemPerNonEmptyCandidate)

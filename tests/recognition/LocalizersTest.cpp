@@ -269,13 +269,7 @@ struct TRestPage {
             const bool rest = x >= 50 && x < 62 && y >= 40 && y < 80;
             return rest || std::hypot(x - 74, y - 60) <= 3.5 || std::hypot(x - 92, y - 60) <= 3.5;
         }));
-        stave.xStart = 10;
-        stave.xEnd = 190;
-        stave.lineDistance = 20;
-        stave.columnInk = 10;
-        stave.pointCount = 2;
-        stave.points[0] = {10, {20, 40, 60, 80, 100}};
-        stave.points[1] = {190, {20, 40, 60, 80, 100}};
+        stave = recogtest::LevelStave(10, 190, 20, 20, 10);
     }
 
     recogtest::TPreparedPage prepared;

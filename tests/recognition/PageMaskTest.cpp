@@ -33,14 +33,7 @@ TStaveTable StaveTable()
 {
     TStaveTable table;
     table.count = 1;
-    TStaveRecord& stave = table.records[0];
-    stave.xStart = 10;
-    stave.xEnd = 170;
-    stave.columnInk = 15;
-    stave.lineDistance = 10;
-    stave.pointCount = 2;
-    stave.points[0] = {10, {20, 30, 40, 50, 60}};
-    stave.points[1] = {170, {20, 30, 40, 50, 60}};
+    table.records[0] = recogtest::LevelStave(10, 170, 20, 10, 15);
     return table;
 }
 

@@ -118,15 +118,7 @@ struct TSymbolPage {
         TStaveTable& table = Page().GetStaveTable();
         table.count = staves;
         for (int s = 0; s < staves; ++s) {
-            TStaveRecord& stave = table.records[static_cast<std::size_t>(s)];
-            const int top = 20 + 100 * s;
-            stave.xStart = 20;
-            stave.xEnd = 380;
-            stave.lineDistance = 10;
-            stave.columnInk = 10;
-            stave.pointCount = 2;
-            stave.points[0] = {20, {top, top + 10, top + 20, top + 30, top + 40}};
-            stave.points[1] = {380, {top, top + 10, top + 20, top + 30, top + 40}};
+            table.records[static_cast<std::size_t>(s)] = recogtest::LevelStave(20, 380, 20 + 100 * s, 10, 10);
         }
         Page().GetStaveBarlines().assign(kRecogMaxStaves, TBarlineRow{});
         Page().GetSpaceBarlines().assign(kRecogMaxStaves, TBarlineRow{});
