@@ -46,6 +46,16 @@ TEST(Localizers, SortOrdersByStaveThenRightToLeft)
 
 TEST(Localizers, ExportSeeksEachStaveOnceAndSkipsStavesTheBuilderLacks)
 {
+    {
+        Log log;
+        CRecordingPageBuilder builder(log);
+        CLocMgrClef clefs;
+        for (int stave : {0, 0, 1})
+            clefs.AddRectItem(stave, Rect(10 * stave + 5, 0, 10 * stave + 8, 10), 1);
+        clefs.Export(builder, 0);
+        EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& e) { return e.rfind("seek", 0) == 0; }), 2);
+        EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& e) { return e.rfind("clef", 0) == 0; }), 3);
+    }
     Log log;
     CRecordingPageBuilder builder(log, 2);
     CLocMgrClef clefs;

@@ -9,6 +9,7 @@
 
 #include "core/Progress.h"
 #include "recognition/LocExc.h"
+#include "recognition/PageMask.h"
 #include "recognition/RecogPage.h"
 #include "recognition/RecogPageJob.h"
 #include "recognition/symbols/LocContext.h"
@@ -84,6 +85,17 @@ public:
             throw CLocExc_BadNumStem(300);
     }
     void FindNoteHeads(CLocStem&, CStaveMeasures&) override { m_log.push_back("heads"); }
+    // Erases the stem's box in the mask, and asks to stop when told to.
+    void MaskStemAreas(CLocStem& stem, CStaveMeasures&, CPageMask& mask, int) override
+    {
+        mask.EraseRect(stem.stemLine);
+        if (watched) {
+            const int x = stem.stemLine.left, y = stem.stemLine.top;
+            erasedInk = erasedInk || (ImgGetRow(watched, y)[x >> 3] & (0x80 >> (x & 7))) != 0;
+        }
+        if (cancelInMask)
+            m_row.stop = true;
+    }
     void RunSecondZonePass(CLocContext&, TRecogPageJob&, TStaveTable&) override { m_log.push_back("second pass"); }
     void RunArcDetector(CLocContext&, TRecogPageJob&, TStaveTable&, TSymbolWorkBuffers&) override
     {
@@ -98,6 +110,9 @@ public:
     int clefCode = 2;
     int zoneMeasures = 99;
     bool cancelInStems = false;
+    bool cancelInMask = false;
+    const ImgBitmap* watched = nullptr;  // the job's picture, to see the mask at work
+    bool erasedInk = false;
     int throwInBeams = 0;
     std::string phase = "starts";
     Log walks;
@@ -188,6 +203,26 @@ TEST(SymbolStage, ACancelInTheStemsStageSearchesNoHeadsAndExportsNothing)
     EXPECT_FALSE(Logged(p.log, "clef 22 2"));
     EXPECT_FALSE(Logged(p.log, "export stem"));
     EXPECT_EQ(p.row.steps, 7);  // the seventh step closes the stage that was under way
+    ExpectEmptied(p);
+}
+
+TEST(SymbolStage, ACancelAfterThePageMaskExportsNothingAndLeavesTheJobItsUnmaskedPicture)
+{
+    TSymbolPage p;
+    // Ink where the stems stage finds its candidates (the zone bands start at 70, 110, ...).
+    ImgBitmapPtr inked = recogtest::MakePage(400, 140, 300, [](int x, int y) { return y >= 20 && y < 60 && x % 40 >= 20; });
+    p.job.image = inked.get();
+    const std::vector<std::uint8_t> before(ImgGetBits(inked.get()), ImgGetBits(inked.get()) + ImgGetStride(inked.get()) * 140);
+    p.stages.cancelInMask = true;
+    p.stages.watched = inked.get();
+    EXPECT_EQ(p.Run(), 0);
+    EXPECT_TRUE(p.stages.erasedInk);  // the mask wiped ink out of the job's picture
+    EXPECT_FALSE(Logged(p.log, "second pass"));
+    EXPECT_FALSE(Logged(p.log, "export stem"));
+    EXPECT_FALSE(Logged(p.log, "clef 22 2"));
+    EXPECT_EQ(p.job.image, inked.get());
+    EXPECT_EQ(std::vector<std::uint8_t>(ImgGetBits(inked.get()), ImgGetBits(inked.get()) + ImgGetStride(inked.get()) * 140),
+              before);
     ExpectEmptied(p);
 }
 
