@@ -69,6 +69,8 @@ public:
     CSymbolStages& GetStages() const { return *m_stages; }
     void SetStages(CSymbolStages& stages) { m_stages = &stages; }
     CRecogPage* GetPage() const { return m_page; }
+    CRunImage* GetRunImage() const { return m_runImage; }
+    const CStaveLines* GetStaveLines() const { return m_lines; }
 
     // ---- stave records ----
     // The record of stave k, created and reset on first use; CLocExc_BadNumStave(k) outside 0 .. 63,
