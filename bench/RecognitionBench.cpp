@@ -3,7 +3,7 @@
 // staff detection, and the whole of staff detection with the system grouping; then the staff stages whole (both run
 // tables and staff detection) on such a page level, turned a little and turned far enough to be levelled first;
 // and a whole page recognised into its page score by one worker's recogniser and builder (without symbols); the
-// barline finder and the export of the barlines into the page score.
+// barline finder and the export of the barlines into the page score; the page mask of the symbol stage.
 #include <algorithm>
 #include <map>
 
@@ -13,6 +13,7 @@
 
 #include "bench/BenchMain.h"
 #include "recogbuild/RecogBuilder.h"
+#include "recognition/PageMask.h"
 #include "recognition/RecogPage.h"
 #include "recognition/RecogPageJob.h"
 #include "score/Score.h"
@@ -140,6 +141,42 @@ void Barlines(benchmark::State& state)
     }
 }
 BENCHMARK(Barlines)->Unit(benchmark::kMillisecond);
+
+// The page mask as the symbol stage uses it on that page: built with 8 boxes per staff-line segment, 2,000 found
+// symbols erased, the staff lines painted back and both run tables re-encoded. Target: under 40 ms.
+void PageMask(benchmark::State& state)
+{
+    const testsupport::TDrawnPage& drawn = TurnedPage(0);
+    CRecogPage page;
+    page.SetUpPage(drawn.image.get());
+    page.PrepareRunTables();
+    const TStaveTable& staves = page.GetStaveTable();
+    const std::int16_t sixth = page.GetSixth(), unit = page.GetUnit();
+    CRunImage runs(&page.GetGeometry(), &sixth, &unit);
+    ImgBitmapPtr picture(ImgNewEmpty());
+    std::vector<TLocRect> found;
+    const int width = drawn.truth.width, height = drawn.truth.height;
+    for (int i = 0; i < 2000; ++i) {
+        const int x = (i * 7919) % (width - 40), y = (i * 104729) % (height - 60);
+        found.push_back({x, y, x + 4 + i % 24, y + 8 + i % 40});
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        ImgCopy(picture.get(), drawn.image.get());
+        TRecogPageJob job;
+        job.image = picture.get();
+        CPageMask mask(&runs);
+        state.ResumeTiming();
+        mask.Build(job, staves, 3);
+        mask.SetEnabled(1);
+        for (const TLocRect& rect : found)
+            mask.EraseRect(rect);
+        mask.PaintStaffLineBoxes();
+        benchmark::DoNotOptimize(mask.RebuildRuns());
+        state.counters["boxes"] = static_cast<double>(mask.GetBoxes().size());
+    }
+}
+BENCHMARK(PageMask)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -163,6 +163,7 @@ public:
     void SetStemLength(int k, CStemChunk* stem, bool up, const TShortRect& rect) override;
     // A rest of duration `code` and `dots` at x, its vertical place from R.
     CRestChunk* CreateRest(int k, int x, int code, int dots, const TShortRect& rect) override;
+    void SetRestFermata(int k, CRestChunk* rest, int fermata) override;
     // A beam from row y1 to row y2 in cursor k's staff; the stems made after it join it through CreateChordEvent.
     CBeamChunkData* CreateBeam(int k, int y1, int y2) override;
     // A grace event at R.left with an eighth stem and a note at staff place a + 32640.

@@ -261,6 +261,12 @@ CRestChunk* CRecogBuilder::CreateRest(int k, int x, int code, int dots, const TS
     return rest;
 }
 
+void CRecogBuilder::SetRestFermata(int, CRestChunk* rest, int fermata)
+{
+    if (rest)
+        rest->SetFermata(static_cast<std::int8_t>(fermata));
+}
+
 CJumpChunk* CRecogBuilder::CreateJump(int k, const TShortRect& rect, int kind)
 {
     std::int32_t o = 0;

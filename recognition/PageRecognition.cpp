@@ -1,14 +1,18 @@
 // The page recogniser's run over one page: set-up, run tables and staves, the skew refusal, the page's systems in
 // the builder and the later stages, with every per-page table released on the way out.
+#include <cstdlib>
+
 #include "core/Progress.h"
 #include "recognition/RecogPage.h"
 #include "recognition/RecogPageBuilder.h"
 #include "recognition/RecogPageJob.h"
+#include "recognition/symbols/LocContext.h"
 
 namespace {
 
-// Ends the page in the builder when it was begun and releases the page's tables, on every way out of the page
-// (a stage that throws included).
+// Ends the page in the builder when it was begun, empties the localizer set (a page that stops before the symbol
+// stage still had its barlines fed) and releases the page's tables, on every way out of the page (a stage that
+// throws included).
 class TPageScope {
 public:
     TPageScope(CRecogPage& page, IRecogPageBuilder& builder) : m_page(page), m_builder(builder) {}
@@ -16,6 +20,7 @@ public:
     {
         if (m_begun)
             m_builder.EndPage();
+        m_page.GetLocalizers().RemoveAll();
         m_page.ReleasePage();
     }
     TPageScope(const TPageScope&) = delete;
@@ -58,9 +63,10 @@ int CRecogPage::RecognizePage(TRecogPageJob& job, IRecogPageBuilder& builder, IP
     builder.BuildAllSystems(table);
     if (barlines == 0 || AlignSystemBarlines(table, builder) == 0)
         return 0;
+    FeedBarlines(table);
     if (m_options.ossias && FindOssias(table, job, row) == 0)
         return 0;
-    return RecognizeSymbols(table, job, row) != 0 ? 1 : 0;
+    return RecognizeSymbols(table, job, row, builder) != 0 ? 1 : 0;
 }
 
 int CRecogPage::PrepareRunTables()
@@ -83,7 +89,19 @@ int CRecogPage::FindOssias(const TStaveTable&, TRecogPageJob&, IProgress* row)
     return progress::IsCancelRequested(row) ? 0 : 1;
 }
 
-int CRecogPage::RecognizeSymbols(const TStaveTable&, TRecogPageJob&, IProgress* row)
+void CRecogPage::FeedBarlines(const TStaveTable& table)
 {
-    return progress::IsCancelRequested(row) ? 0 : 1;
+    CLocMgrBarline& barlines = m_localizers->Barline();
+    const int near = 2 * m_unit;
+    for (int s = 0; s < table.count && s < static_cast<int>(m_staveBarlines.size()); ++s) {
+        const TBarlineRow& row = m_staveBarlines[static_cast<std::size_t>(s)];
+        const TBarlineRow& spaces = m_spaceBarlines[static_cast<std::size_t>(s)];
+        const auto rect = [](const TBarlineRecord& e) { return TLocRect{e.left, e.top, e.right, e.bottom}; };
+        for (int k = 1; k < row.Count(); ++k) {
+            barlines.AddBarline(s, rect(row[k]), 0);
+            for (int j = 1; j < spaces.Count() && spaces[j].left <= row[k].left + near; ++j)
+                if (std::abs(spaces[j].left - row[k].left) <= near)
+                    barlines.AddBarline(s, rect(spaces[j]), 1);
+        }
+    }
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "image/ImgBitmap.h"
+#include "recognition/symbols/LocContext.h"
 
 namespace {
 
@@ -14,9 +15,12 @@ CRecogPage::CRecogPage()
     : m_staveTable(std::make_unique<TStaveTable>()),
       m_staveTablePointer(m_staveTable.get()),
       m_runImage(&m_geometry, &m_sixth, &m_unit),
-      m_staveLines(&m_staveTablePointer)
+      m_staveLines(&m_staveTablePointer),
+      m_localizers(std::make_unique<CLocContext>(&m_runImage, &m_staveLines, this))
 {
 }
+
+CRecogPage::~CRecogPage() = default;
 
 bool CRecogPage::SetUpPage(const ImgBitmap* page, const TRecogOptions& options)
 {

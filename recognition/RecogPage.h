@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "recognition/BarlineTable.h"
@@ -24,6 +25,7 @@
 #include "recognition/StaveTable.h"
 
 struct ImgBitmap;
+class CLocContext;
 class IProgress;
 class IRecogPageBuilder;
 struct TRecogPageJob;
@@ -32,6 +34,7 @@ class CRecogPage : public IPageRecogniser {
 public:
     CRecogPage();
     explicit CRecogPage(const TRecogOptions& options);
+    ~CRecogPage() override;
     CRecogPage(const CRecogPage&) = delete;
     CRecogPage& operator=(const CRecogPage&) = delete;
 
@@ -58,9 +61,24 @@ public:
     // After the builder made the page's systems: the rows of each system aligned, every barline handed to the
     // builder (it splits the system's measure column there) and the rows rewritten to one entry per barline.
     int AlignSystemBarlines(TStaveTable& table, IRecogPageBuilder& builder);
-    // The ossia and symbol stages have nothing to look for yet and answer 1 unless the worker's row asks to stop.
+    // The ossia stage has nothing to look for yet and answers 1 unless the worker's row asks to stop.
     int FindOssias(const TStaveTable& table, TRecogPageJob& job, IProgress* row);
-    int RecognizeSymbols(const TStaveTable& table, TRecogPageJob& job, IProgress* row);
+    // Every barline of the page's rows into the barline localizer, with the space barlines that stand within two
+    // units of one of them (flag 1).
+    void FeedBarlines(const TStaveTable& table);
+    // The symbol stage of the page, in twelve progress steps (recognition/symbols/SymbolStageDriver.cpp): 0 for a
+    // page without staves, a cancel, refused memory or a stage that threw; on every way out once begun the
+    // localizer set is emptied, the work memory freed and the progress stage closed.
+    int RecognizeSymbols(TStaveTable& table, TRecogPageJob& job, IProgress* row, IRecogPageBuilder& builder);
+    // The page's localizer set, reused for every page.
+    CLocContext& GetLocalizers() { return *m_localizers; }
+    // The two head sizes of a stave of height h: about a staff space and an eighth, and and a quarter (bytes).
+    static std::pair<int, int> HeadSizes(int h);
+    // Stave i made current, with the neighbours the per-stave stages read: -1 when there is none; ossia staves
+    // passed over, and a split system's part on the far side passed over as a whole.
+    static void SetStaveNeighbours(TStaveTable& table, int i);
+    // The last stave of the system that `first` opens.
+    int SystemEndOf(int first) const { return SystemEnd(first); }
     // Whether the run tables are held (between PrepareRunTables and the page's end).
     bool HasRunTables() const;
 
@@ -165,6 +183,52 @@ public:
     // Whether a vertical line in `rect` connects at the stave: positive when it does.
     int TestStaveConnection(const TStaveRecord& stave, const TShortRect& rect, int a) const;
 
+    // Measurements shared by the symbol readers (recognition/symbols/ProfileMeasures.cpp, FindDot.cpp).
+    // Profiles hold one entry per row or column of a rectangle, from its top row or left column.
+    // The zero entries among the rectangle's rows.
+    static int CountEmptyRows(const TShortRect& rect, std::span<const std::int16_t> rowProfile);
+    // The smallest of profile[from, to); profile[from] when from >= to.
+    static int MinInRange(std::span<const std::int16_t> profile, int from, int to);
+    // The column of a stroke: the first index holding `key` (the profile's maximum), or the best entry within
+    // `tolerance` of it once the profile has fallen back below both; -1 when nothing qualifies.
+    static int FindPeakIndex(std::span<const std::int16_t> profile, int key, int tolerance);
+    // The same from `start` down to 0.
+    static int FindPeakIndexBackward(std::span<const std::int16_t> profile, int start, int key, int tolerance);
+    // At most one falling stretch among the first `length` entries (true for length <= 1).
+    static bool IsSinglePeaked(std::span<const std::int16_t> profile, int length);
+    // Area of a ∩ b × 1000 / area of a; 0 when they do not overlap.
+    static int OverlapPerMille(const TShortRect& a, const TShortRect& b);
+    // The length of the ink run of column x (row y) through the point, with its [start, end); 0 on paper.
+    int ColumnRunAt(int x, int y, int& start, int& end) const;
+    int RowRunAt(int x, int y, int& start, int& end) const;
+    // Run profiles over columns [left, right) (rows [from, to] for the row profile), one entry each into `out`,
+    // with the largest entry and the smallest (4095 before any entry).
+    void ProfileColumnRuns(int left, int right, int y, std::span<std::int16_t> out, int& largest, int& smallest) const;
+    // The column runs through row y, with the run `skip` rows beyond the start (end) of the run or gap at the point
+    // added when the point lies fewer than `reach` rows from that start (end).
+    void ProfileColumnRunsBridged(int left, int right, int y, int skip, int reach, std::span<std::int16_t> out,
+                                  int& largest, int& smallest) const;
+    // The column runs through the rectangle's diagonal: top-left to bottom-right for direction >= 0, bottom-left to
+    // top-right otherwise.
+    void ProfileSlantedColumnRuns(const TShortRect& rect, int direction, std::span<std::int16_t> out, int& largest,
+                                  int& smallest) const;
+    // For each row: the end of the row run through (x, row) minus the larger of its start and `leftLimit`.
+    void ProfileRowRunsRight(int from, int to, int x, int leftLimit, std::span<std::int16_t> out, int& largest,
+                             int& smallest) const;
+    // The row (column) of the range, both ends included, whose run through the fixed column x (row y) reaches
+    // farthest to one side; runs of `limit` or longer count as 0. Ties: see the definitions. The first row
+    // (column) of the range when no run qualifies.
+    int RowWithLongestRunLeft(int from, int to, int x, int limit, int mode) const;
+    int RowWithLongestRunRight(int from, int to, int x, int limit, int mode) const;
+    int ColumnWithLongestRunBelow(int from, int to, int y, int limit, int mode) const;
+    int ColumnWithLongestRunAbove(int from, int to, int y, int limit, int mode) const;
+    // A small solid round blob in `rect`, minSize to maxSize pixels a side: its rectangle into `out` and its right
+    // end (the first column after it) as the result; 0 when there is none. With rightMargin > 0 a dot must end
+    // that far inside the rectangle's right edge. `rowProfile` takes the rectangle's rows; `work` two entries per
+    // row of three times its height.
+    std::int16_t FindDot(const TShortRect& rect, std::span<std::int16_t> rowProfile, std::span<std::int16_t> work,
+                         int minSize, int maxSize, int rightMargin, TShortRect& out) const;
+
     // Barlines. Row s of each table belongs to stave s. Kinds and flags: recognition/BarlineTable.h.
     TBarlineTable& GetStaveBarlines() { return m_staveBarlines; }
     TBarlineTable& GetSpaceBarlines() { return m_spaceBarlines; }
@@ -249,6 +313,12 @@ private:
     int ProjectRowsClipped(TShortRect& rect, int& min, int& max, int& mean);
     int ProjectColumnsClipped(TShortRect& rect, int& min, int& max, int& mean);
     std::span<const std::int16_t> Projection() const { return m_projection; }
+    int ColumnWithLongestRun(int from, int to, int y, int limit, int mode, bool below) const;
+    // The dot finder's steps: the run of one row inside the tracked range, and one seed tried.
+    bool GrowDotRow(int row, int minSize, int maxSize, int& rangeLeft, int& rangeRight, int& runStart,
+                    int& runEnd) const;
+    int TryDotSeed(const TShortRect& rect, int seedRow, int centre, int minSize, int maxSize, int rightMargin,
+                   std::span<std::int16_t> work, TShortRect& out) const;
     // The staves of rows [first, last] of the table that form one system with `first` at the top: the last one.
     int SystemEnd(int first) const;
     // Barline measurements: the column statistics of a rectangle clipped to the page (count 0 when off it), and
@@ -291,4 +361,5 @@ private:
     TBarlineTable m_spaceBarlines;           // lines in the space above each stave
     TProjectionRunList m_runList;            // the candidate runs of the band being scanned
     std::vector<std::int16_t> m_bandProjection;  // the projection of the band being scanned
+    std::unique_ptr<CLocContext> m_localizers;   // the page's localizer set; bound to the run image
 };

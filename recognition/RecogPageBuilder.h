@@ -110,6 +110,8 @@ public:
     {
         return nullptr;
     }
+    // The fermata of a rest made by CreateRest (null: nothing): -1 a sign above it, 1 a sign below.
+    virtual void SetRestFermata(int /*k*/, CRestChunk* /*rest*/, int /*fermata*/) { }
     virtual CBeamChunkData* CreateBeam(int /*k*/, int /*y1*/, int /*y2*/) { return nullptr; }
     virtual CStemChunk* CreateGraceEvent(int /*k*/, const TShortRect& /*rect*/, int /*a*/) { return nullptr; }
     virtual CSimpleMeasureChunk* CreatePedal(int /*k*/, const TShortRect& /*rect*/, int /*kind*/) { return nullptr; }

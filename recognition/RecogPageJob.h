@@ -16,7 +16,7 @@ struct TRecogPageJob {
 
     std::string path;                 // the image file
     int page = 0;                     // page within the file, from 1
-    const ImgBitmap* image = nullptr; // the page in working polarity; the item's image holder owns it
+    ImgBitmap* image = nullptr;  // the page in working polarity; the item's image holder owns it; the page mask edits it
     std::uint16_t paperClass = kLetter;
     std::int16_t landscape = 0;      // 1 when the run's largest width exceeds its largest height
     double largestWidth = 0.0;       // inches, over the run's plausible pages

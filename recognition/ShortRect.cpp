@@ -45,3 +45,9 @@ bool ShortRectUnion(TShortRect& out, const TShortRect& a, const TShortRect& b)
                  std::max(a.bottom, b.bottom));
     return true;
 }
+
+void UnionShortRect(TShortRect& out, const TShortRect& a, const TShortRect& b)
+{
+    ShortRectSet(out, std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+                 std::max(a.bottom, b.bottom));
+}

@@ -26,3 +26,5 @@ bool ShortRectOverlaps(const TShortRect& a, const TShortRect& b);
 bool ShortRectIntersect(TShortRect& out, const TShortRect& a, const TShortRect& b);
 // False when either is empty; else `out` is the bounding rectangle of both and the result true.
 bool ShortRectUnion(TShortRect& out, const TShortRect& a, const TShortRect& b);
+// The smallest rectangle holding both, empty ones included (their edges count as any other).
+void UnionShortRect(TShortRect& out, const TShortRect& a, const TShortRect& b);

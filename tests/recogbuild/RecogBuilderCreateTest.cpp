@@ -146,9 +146,17 @@ TEST(RecogBuilderCreate, RestsTakeTheirPlaceFromTheirRectangle)
         EXPECT_EQ(rest->GetOwnerEvent()->GetPosition(), 8192) << "a quarter of the column";
     }
     StavePage page;
-    EXPECT_EQ(page.builder.CreateRest(0, 600, 0, 0, Rect(590, 430, 610, 450)), nullptr) << "no duration code 0";
-    EXPECT_EQ(page.builder.CreateRest(1, 600, 4, 0, Rect(590, 430, 610, 450)), nullptr) << "a cursor on no staff";
-    EXPECT_TRUE(page.Events(0).empty()) << "nothing is left behind";
+    // A sign found above or below the rest becomes its fermata; no rest, nothing to set.
+    CRestChunk* held = page.builder.CreateRest(0, 600, 4, 0, Rect(590, 430, 610, 450));
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(held->GetFermata(), 0);
+    page.builder.SetRestFermata(0, held, -1);
+    EXPECT_EQ(held->GetFermata(), -1);
+    page.builder.SetRestFermata(0, nullptr, 1);
+    StavePage fresh;
+    EXPECT_EQ(fresh.builder.CreateRest(0, 600, 0, 0, Rect(590, 430, 610, 450)), nullptr) << "no duration code 0";
+    EXPECT_EQ(fresh.builder.CreateRest(1, 600, 4, 0, Rect(590, 430, 610, 450)), nullptr) << "a cursor on no staff";
+    EXPECT_TRUE(fresh.Events(0).empty()) << "nothing is left behind";
 }
 
 // A chord event takes its place a unit left of x (two right of that without the flag); notes join the current

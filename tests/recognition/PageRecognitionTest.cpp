@@ -86,7 +86,7 @@ struct TRun {
     CRecordingBuilder builder;
 };
 
-TRun Recognize(CRecogPage& page, const ImgBitmap* image, int retryAllowed, IProgress* row = nullptr)
+TRun Recognize(CRecogPage& page, ImgBitmap* image, int retryAllowed, IProgress* row = nullptr)
 {
     TRun run;
     run.job.path = "page.tif";
@@ -177,7 +177,7 @@ TEST(PageRecognition, EveryWayOutEndsThePageAndReleasesItsTables)
 
     ImgBitmapPtr grey(ImgNewEmpty());
     ASSERT_EQ(ImgAlloc(grey.get(), 20, 20, IMG_KIND_GREY), IMG_OK);
-    for (const ImgBitmap* image : {static_cast<const ImgBitmap*>(nullptr), static_cast<const ImgBitmap*>(grey.get())}) {
+    for (ImgBitmap* image : {static_cast<ImgBitmap*>(nullptr), grey.get()}) {
         const TRun refused = Recognize(page, image, 1);
         EXPECT_EQ(refused.result, 0);
         EXPECT_TRUE(refused.builder.calls.empty());

@@ -1,5 +1,7 @@
 #include "tests/recognition/RecognitionTestSupport.h"
 
+#include <array>
+
 #include <gtest/gtest.h>
 
 #include "recognition/RunImage.h"
@@ -21,6 +23,20 @@ ImgBitmapPtr MakePage(int width, int height, int dpi, const std::function<bool(i
         }
     }
     return image;
+}
+
+TStaveRecord LevelStave(int xStart, int xEnd, int top, int spacing, int columnInk)
+{
+    TStaveRecord stave;
+    stave.xStart = xStart;
+    stave.xEnd = xEnd;
+    stave.lineDistance = spacing;
+    stave.columnInk = columnInk;
+    stave.pointCount = 2;
+    const std::array<std::int32_t, 5> rows{top, top + spacing, top + 2 * spacing, top + 3 * spacing, top + 4 * spacing};
+    stave.points[0] = {xStart, rows};
+    stave.points[1] = {xEnd, rows};
+    return stave;
 }
 
 std::vector<bool> DecodeRecord(const std::int16_t* record)

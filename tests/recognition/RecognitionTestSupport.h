@@ -16,6 +16,9 @@ namespace recogtest {
 ImgBitmapPtr MakePage(int width, int height, int dpi, const std::function<bool(int x, int y)>& ink,
                       bool paddingInk = false);
 
+// A level stave from xStart to xEnd with control points at both ends, its top line at row `top`.
+TStaveRecord LevelStave(int xStart, int xEnd, int top, int spacing, int columnInk);
+
 // The ink pixels of a run record, one entry per position up to its last boundary.
 std::vector<bool> DecodeRecord(const std::int16_t* record);
 

@@ -1,0 +1,214 @@
+#pragma once
+
+// The page localizer set: every symbol found on a page so far, the per-stave stem tables, the page mask with the
+// saved unmasked picture, and the page-level symbol stages in their fixed order. Each page recogniser owns one,
+// built with it and reused for every page; the symbol stage empties it at the end of every page (RemoveAll),
+// whatever happened before. The searches themselves are entries of the set's stage table.
+
+#include <array>
+#include <memory>
+#include <utility>
+
+#include "image/ImgBitmap.h"
+#include "recognition/PageGeometry.h"
+#include "recognition/PageMask.h"
+#include "recognition/StaveMeasures.h"
+#include "recognition/symbols/LocMgrKinds.h"
+#include "recognition/symbols/LocRectList.h"
+#include "recognition/symbols/LocStemTable.h"
+#include "recognition/symbols/SymbolStages.h"
+
+class CRecogPage;
+class CRunImage;
+class CStaveLines;
+struct TStaveRecord;
+struct TSymbolWorkBuffers;
+
+// The arc, hairpin, tuplet and ending detector's hold on the page; its detection and export are entries of the
+// stage table.
+class CArcDetector {
+public:
+    void Clear() { m_count = 0; }
+    int GetCount() const { return m_count; }
+    void SetCount(int count) { m_count = count; }
+
+private:
+    int m_count = 0;
+};
+
+// Short vertical segments that the zone scanner sets aside, matched against score objects at export.
+class CLocSegmentList {
+public:
+    static constexpr int kCapacity = 100;
+
+    // Kept while fewer than 100 are held.
+    void Add(int stave, const TLocRect& rect);
+    void Clear() { m_count = 0; }
+    int GetCount() const { return m_count; }
+    int GetStave(int i) const { return m_staves[static_cast<std::size_t>(i)]; }
+    const TLocRect& GetAt(int i) const { return m_rects[static_cast<std::size_t>(i)]; }
+
+private:
+    int m_count = 0;
+    std::array<int, kCapacity> m_staves{};
+    std::array<TLocRect, kCapacity> m_rects{};
+};
+
+class CLocContext {
+public:
+    static constexpr int kStaveSlots = kRecogMaxStaves;
+
+    // Binds the set to the recogniser's run image, staff-line accessor and the recogniser itself (none owned);
+    // `page` may be null where no stage reads the page.
+    CLocContext(CRunImage* runImage, const CStaveLines* lines, CRecogPage* page);
+    CLocContext(const CLocContext&) = delete;
+    CLocContext& operator=(const CLocContext&) = delete;
+    ~CLocContext();
+
+    // The stage table the set's stages, its stem tables and the driver run (not owned).
+    CSymbolStages& GetStages() const { return *m_stages; }
+    void SetStages(CSymbolStages& stages) { m_stages = &stages; }
+    CRecogPage* GetPage() const { return m_page; }
+    CRunImage* GetRunImage() const { return m_runImage; }
+    const CStaveLines* GetStaveLines() const { return m_lines; }
+
+    // ---- stave records ----
+    // The record of stave k, created and reset on first use; CLocExc_BadNumStave(k) outside 0 .. 63,
+    // CLocExc_NoMemory when it cannot be had.
+    CLocStemTable& GetStave(int k);
+    // The records created for the page, counted up to the first missing one.
+    int GetStaveCount() const;
+    // Deletes every record; every beam pair (1, 1); count 0.
+    void FreeStaves();
+    std::pair<int, int> GetStaveBeamPair(int k) const;
+    // Stem j of stave k; CLocExc_BadNumStave when k has no record, the table's own error for j.
+    CLocStem& GetStem(int k, int j);
+    void AddSegment(int k, const TLocRect& rect) { m_segments.Add(k, rect); }
+
+    // ---- queries of the other stages (touching edges count; the first item in list order wins) ----
+    bool HitsDynamicsOrPedal(TLocRect& rect) const;
+    bool SnapToGuitarRegion(TLocRect& rect) const;
+    bool SnapToTimeSignature(TLocRect& rect) const { return m_timeSign.SnapToItem(rect); }
+    bool SnapToClef(TLocRect& rect) const { return m_clef.SnapToItem(rect); }
+    bool SnapToBeam(TLocRect& rect) const { return m_beam.SnapToItem(rect); }
+    bool SnapToEighthRest(TLocRect& rect) const;
+    bool HitsStemOrRest(const TLocRect& rect) const;
+    // Adds a fret-diagram region unless one lies within 4 pixels of it on every edge; the new item reaches 3
+    // pixels further right and down.
+    void AddGuitarRegion(int stave, const TLocRect& rect);
+    // Fretboard strings of the run's options minus 1.
+    int GetFretboardStringsIndex() const;
+    // Exchanges the saved picture and the page job's picture; twice restores the first state.
+    void SwapPageImage();
+
+    // ---- stages, in the driver's order ----
+    void FindStemCandidates(TStaveTable& table, const TMeasureZone& zone, int k);
+    void FindMultiMeasureRests(const TMeasureZone& zone, int k);
+    void FindJumpSigns(const TMeasureZone& zone, int k, IRecogPageBuilder& builder);
+    // Stave k's record with its measurements set (the stave's parameters may throw).
+    void UpdateStaveMeasures(int k, const TStaveRecord* stave, const TPageGeometry* geometry, std::uint8_t size1,
+                             std::uint8_t size2);
+    // Contained candidates dropped, then one stem per candidate in stave k's table; a CLocExc of the fill ends
+    // it for this stave only.
+    void CreateStems(int k);
+    void ShareCrossStaffStems();
+    void FindAllStemEnds();
+    void FindAllNoteHeads();
+    void ConsolidateStems();
+    void FindGraceNotes();
+    // The mask built on the job's picture with the unmasked copy saved, stems and localizer areas erased, the
+    // staff lines painted back, the run tables re-encoded, and the accidentals read on the masked page.
+    void BuildPageMask(TRecogPageJob& job, const TStaveTable& table);
+    void RunSecondZonePass(TRecogPageJob& job, TStaveTable& table);
+    // The arc stage on the unmasked picture; the masked one swapped back after (the run tables stay unmasked).
+    void FindArcs(TRecogPageJob& job, TStaveTable& table, TSymbolWorkBuffers& buffers);
+    // Every localizer's items to the builder in the export order; barlines and fret-diagram regions never.
+    void ExportAll(IRecogPageBuilder& builder, int cursor);
+    void ExportStems(IRecogPageBuilder& builder, int cursor);
+    // Every localizer emptied, the segment list, run search and arc detector cleared, the stave records freed;
+    // the unmasked picture put back into the job and the saved copy deleted.
+    void RemoveAll();
+
+    // ---- members ----
+    CLocRunSearch& GetRunSearch() { return m_runSearch; }
+    CLocSegmentList& GetSegments() { return m_segments; }
+    CArcDetector& GetArcDetector() { return m_arcs; }
+    CPageMask& GetPageMask() { return m_mask; }
+    const ImgBitmap* GetSavedPicture() const { return m_saved.get(); }
+    TTransformBuffers& GetTransformBuffers() { return m_transformBuffers; }
+
+    CLocMgrTrash& Trash() { return m_trash; }
+    CLocMgrGuitar& Guitar() { return m_guitar; }
+    CLocMgrGuitarChord& GuitarChord() { return m_guitarChord; }
+    CLocMgrText& Text() { return m_text; }
+    CLocMgrBeam& Beam() { return m_beam; }
+    CLocMgrClef& Clef() { return m_clef; }
+    CLocMgrKeySign& KeySign() { return m_keySign; }
+    CLocMgrTimeSign& TimeSign() { return m_timeSign; }
+    CLocMgrRest& Rest() { return m_rest; }
+    CLocMgrBarline& Barline() { return m_barline; }
+    CLocMgrJumps& Jumps() { return m_jumps; }
+    CLocMgrMultiMeasureRests& MultiMeasureRests() { return m_multiRests; }
+    CLocMgrGraceNotes& GraceNotes() { return m_graceNotes; }
+    CLocMgrOssia& Ossia() { return m_ossia; }
+    CPedalPed& PedalPed() { return m_pedalPed; }
+    CPedalStar& PedalStar() { return m_pedalStar; }
+    CSymbol& Dynamic(int i) { return *DynamicsInOrder()[static_cast<std::size_t>(i)]; }
+    static constexpr int kDynamics = 13;  // pppp, ppp, pp, p, mp, fp, mf, f, ff, fff, ffff, sf, sfz
+    static constexpr int kDynamicFP = 5;
+
+private:
+    std::array<CSymbol*, kDynamics> DynamicsInOrder() const;
+    // f(stem, measures) for every stem in use of every record, one CLocExc abandoning that stem only.
+    template <class F>
+    void ForEachStem(F f);
+    void MaskStems(int pass);
+    int MeasureAllNotes();
+
+    CRecogPage* m_page;              // not owned
+    CRunImage* m_runImage;           // not owned
+    const CStaveLines* m_lines;      // not owned
+    int m_recordCount = 0;
+    std::array<std::unique_ptr<CLocStemTable>, kStaveSlots> m_staves;
+    CLocRunSearch m_runSearch;
+    CLocSegmentList m_segments;
+    // The localizers in member order.
+    CLocMgrTrash m_trash;
+    CLocMgrGuitar m_guitar;
+    CLocMgrGuitarChord m_guitarChord;
+    CLocMgrText m_text;
+    CLocMgrBeam m_beam;
+    CLocMgrClef m_clef;
+    CLocMgrKeySign m_keySign;
+    CLocMgrTimeSign m_timeSign;
+    CLocMgrRest m_rest;
+    CLocMgrBarline m_barline;
+    CLocMgrJumps m_jumps;
+    CLocMgrMultiMeasureRests m_multiRests;
+    CLocMgrGraceNotes m_graceNotes;
+    CLocMgrOssia m_ossia;
+    CPedalPed m_pedalPed;
+    CPedalStar m_pedalStar;
+    CDynamicPPPP m_pppp;
+    CDynamicPPP m_ppp;
+    CDynamicPP m_pp;
+    CDynamicP m_p;
+    CDynamicMP m_mp;
+    CDynamicFP m_fp;
+    CDynamicMF m_mf;
+    CDynamicF m_f;
+    CDynamicFF m_ff;
+    CDynamicFFF m_fff;
+    CDynamicFFFF m_ffff;
+    CDynamicSF m_sf;
+    CDynamicSFZ m_sfz;
+    CArcDetector m_arcs;
+    CPageMask m_mask;
+    ImgBitmapPtr m_saved;       // the unmasked page while the mask is in force
+    bool m_swapped = false;     // the job shows the saved picture
+    TRecogPageJob* m_job = nullptr;     // the job whose picture is masked; not owned
+    ImgBitmap* m_original = nullptr;    // the job's own picture (the image holder's); not owned
+    std::array<std::pair<int, int>, kStaveSlots> m_beamPairs{};
+    TTransformBuffers m_transformBuffers;
+    CSymbolStages* m_stages = &DefaultSymbolStages();  // not owned
+};

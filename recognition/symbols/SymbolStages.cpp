@@ -1,0 +1,8 @@
+#include "recognition/symbols/SymbolStages.h"
+
+CSymbolStages& DefaultSymbolStages()
+{
+    // Stateless: one table serves every worker.
+    static CSymbolStages stages;
+    return stages;
+}

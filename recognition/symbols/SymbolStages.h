@@ -1,0 +1,115 @@
+#pragma once
+
+// The stage table of the symbol stage: the searches that the symbol-stage driver and the page's localizer set run
+// on the page, each an entry of this table, called in the driver's fixed order. Every default entry finds nothing,
+// so a page passes through the whole symbol stage, exporting what the localizers hold, until the stage that fills
+// an entry is given. A localizer set holds one table (not owned); tests give their own to watch or fail a stage.
+//
+// Entries raise localizer exceptions as their stages do; the driver and the set catch them where the stages'
+// rules say, and nowhere else.
+
+#include <cstdint>
+
+#include "recognition/ShortRect.h"
+#include "recognition/StaveTable.h"
+
+class CLocContext;
+class CLocRunSearch;
+class CLocStem;
+class CPageMask;
+class CRecogPage;
+class CStaveMeasures;
+class IRecogPageBuilder;
+struct TLocRect;
+struct TRecogPageJob;
+struct TSignsBuffer;
+struct TSymbolWorkBuffers;
+
+// The zones of one measure of a stave: the stave band, the zone above and the zone below.
+struct TMeasureZone {
+    TShortRect band;
+    TShortRect above;
+    TShortRect below;
+};
+
+class CSymbolStages {
+public:
+    virtual ~CSymbolStages() = default;
+
+    // ---- start signs, measure zones and fret diagrams (the driver) ----
+    // The clef at the start of stave `stave`: its code (0 none), its rectangle into the slot's rectangle 0.
+    virtual int ClassifyClef(CRecogPage&, TStaveTable&, int /*stave*/, TShortRect& /*clefRect*/) { return 0; }
+    // The key signature right of `rects[0]`: the result (0 none), the accidentals into rects[0 ..].
+    virtual int RecognizeKeySignature(CRecogPage&, TStaveTable&, int /*stave*/, int /*mode*/, int /*clef*/,
+                                      TShortRect* /*rects*/)
+    {
+        return 0;
+    }
+    // The signs of every system at measure column `block` (time signatures into rectangle 8 of the slots).
+    virtual void RecognizeSystemStartSigns(CRecogPage&, TStaveTable&, int /*mode*/, int /*block*/, TSignsBuffer&) {}
+    // Signs at the start of measure `block` of stave `stave`: non-zero when some were found.
+    virtual int RecognizeStaffStartSigns(CRecogPage&, TStaveTable&, int /*stave*/, int /*block*/, TSignsBuffer&)
+    {
+        return 0;
+    }
+    virtual int ClassifyClefInMeasure(CRecogPage&, TStaveTable&, int /*stave*/, const TShortRect& /*rect*/)
+    {
+        return 0;
+    }
+    // The zones of measure `measure` of the table's current stave, seeded with `seed`: 0 when there is none.
+    virtual int GetMeasureZones(CRecogPage&, TStaveTable&, int /*measure*/, const TShortRect& /*seed*/,
+                                TMeasureZone& /*zone*/)
+    {
+        return 0;
+    }
+    virtual void AnalyseMeasureZone(CRecogPage&, TStaveTable&, const TMeasureZone&, TSymbolWorkBuffers&) {}
+    // The zones of the system of the table's current stave, and the fret diagrams in them.
+    virtual void GetStaveZones(CRecogPage&, TStaveTable&, TStavePoint* /*samples*/, TMeasureZone&) {}
+    virtual void FindFretDiagrams(CRecogPage&, TStaveTable&, TSymbolWorkBuffers&, const TMeasureZone&) {}
+    // Dynamics and pedal marks between the staves.
+    virtual void RunFirstZonePass(CRecogPage&, TRecogPageJob&, TStaveTable&) {}
+
+    // ---- stems, heads and the second pass (the localizer set) ----
+    // Stem candidates of one measure zone into the search's list.
+    virtual void RunStemSearch(CLocContext&, CLocRunSearch&, TStaveTable&, const TMeasureZone&) {}
+    virtual void FindMultiMeasureRests(CLocContext&, int /*stave*/, const TMeasureZone&) {}
+    virtual void FindJumpSigns(CLocContext&, int /*stave*/, const TMeasureZone&, IRecogPageBuilder&) {}
+    // Searches along one stem: its beam or flag ends, its note heads.
+    virtual void FindStemEnds(CLocStem& /*stem*/, CStaveMeasures& /*measures*/) {}
+    virtual void FindNoteHeads(CLocStem& /*stem*/, CStaveMeasures& /*measures*/) {}
+    virtual void ShareCrossStaffStems(CLocContext&) {}
+    virtual void FindBeams(CLocContext&) {}
+    virtual void ConsolidateStems(CLocContext&) {}
+    // A grace note left of a copy of a stem: true with its rectangle and head's staff code.
+    virtual bool FindGraceNote(CLocContext&, CLocStem& /*copy*/, CStaveMeasures&, TLocRect& /*rect*/, int& /*code*/)
+    {
+        return false;
+    }
+    // A stem's heads and marks erased in the page mask (pass 0, then 1 after the accidentals were read).
+    virtual void MaskStemAreas(CLocStem&, CStaveMeasures&, CPageMask&, int /*pass*/) {}
+    // The stem's heads ordered and their accidentals read: the number of heads that got one.
+    virtual int MeasureNotes(CLocStem&, CStaveMeasures&, int /*pass*/) { return 0; }
+    virtual void ResolveSharedAccidentals(CLocContext&) {}
+    // The zone scanner's second pass with the stem groups; then the clean-up rules after the three localizers
+    // were sorted.
+    virtual void RunSecondZonePass(CLocContext&, TRecogPageJob&, TStaveTable&) {}
+    virtual void CleanUpAfterSecondPass(CLocContext&) {}
+    // Slurs, ties, hairpins, tuplets and endings on the unmasked page.
+    virtual void RunArcDetector(CLocContext&, TRecogPageJob&, TStaveTable&, TSymbolWorkBuffers&) {}
+
+    // ---- export ----
+    // One stem not yet exported (the export marks it).
+    virtual void ExportStem(CLocStem&, IRecogPageBuilder&, int /*cursor*/) {}
+    virtual void ExportBeams(CLocContext&, IRecogPageBuilder&, int /*cursor*/) {}
+    virtual void MatchSegments(CLocContext&, IRecogPageBuilder&, int /*cursor*/) {}
+    virtual void ExportArcs(CLocContext&, IRecogPageBuilder&, int /*cursor*/) {}
+    // The sign above (flag 4) and below (flag 8) a rest, with their rectangles.
+    virtual int ProbeFermata(const CRecogPage&, const TShortRect& /*rect*/, int /*spacing*/, int /*topLine*/,
+                             int /*bottomLine*/, CStaveMeasures&, TShortRect& /*above*/, TShortRect& /*below*/)
+    {
+        return 0;
+    }
+};
+
+// The table every localizer set starts with: every entry finds nothing.
+CSymbolStages& DefaultSymbolStages();

@@ -1,0 +1,82 @@
+#pragma once
+
+// A page builder for the tests of the symbol stage: it knows a number of staves (SeekStaff answers 1 for them)
+// and records every creating call into a log shared with a recording stage table.
+
+#include <string>
+#include <vector>
+
+#include "recognition/RecogPageBuilder.h"
+
+namespace recogtest {
+
+class CRecordingPageBuilder : public IRecogPageBuilder {
+public:
+    explicit CRecordingPageBuilder(std::vector<std::string>& log, int staves = 64) : m_log(log), m_staves(staves) {}
+
+    void BeginPage(const std::string&, int, int, int, int) override {}
+    void BuildAllSystems(const TStaveTable&) override {}
+    void EndPage() override {}
+    void ResetCursor(int) override {}
+    void ResetStaffCursor(int) override {}
+    void CopyCursor(int, int) override {}
+    int NextSystem(int, int) override { return 0; }
+    int NextStaff(int, int) override { return 0; }
+    int SeekStaff(int k, int n) override
+    {
+        m_log.push_back("seek " + std::to_string(k) + " " + std::to_string(n));
+        return n >= 0 && n < m_staves ? 1 : 0;
+    }
+    int GetSystemIndex(int) const override { return -1; }
+    int GetStaffIndex(int) const override { return -1; }
+    int GetCurrentStaffValue(int) const override { return -1; }
+    int GetSystemStaffCount(int) const override { return 0; }
+    int GetPageSystemCount() const override { return 0; }
+
+    int CreateClef(int, const TShortRect& r, int code) override { return Log("clef", r, code); }
+    CKeySignatureChunk* CreateKeySignature(int, const TShortRect& r, int kind, int count) override
+    {
+        Log("key", r, kind * 100 + count);
+        return nullptr;
+    }
+    CTimeSignatureChunk* CreateTimeSignature(int, const TShortRect& r, int a, int b) override
+    {
+        Log("time", r, a * 100 + b);
+        return nullptr;
+    }
+    CRestChunk* CreateRest(int, int x, int code, int dots, const TShortRect& r) override
+    {
+        Log("rest", r, code * 100 + dots);
+        (void)x;
+        return nullptr;
+    }
+    void SetRestFermata(int, CRestChunk*, int fermata) override { m_log.push_back("fermata " + std::to_string(fermata)); }
+    CStemChunk* CreateGraceEvent(int, const TShortRect& r, int a) override
+    {
+        Log("grace", r, a);
+        return nullptr;
+    }
+    CJumpChunk* CreateJump(int, const TShortRect& r, int kind) override
+    {
+        Log("jump", r, kind);
+        return nullptr;
+    }
+    void SetMeasureAttribute(int, const TShortRect& r, int value) override { Log("attribute", r, value); }
+    CSimpleMeasureChunk* CreateDynaSymbol(int, const TShortRect& r, int kind) override
+    {
+        Log("dynamic", r, kind);
+        return nullptr;
+    }
+
+private:
+    int Log(const char* what, const TShortRect& r, int value)
+    {
+        m_log.push_back(std::string(what) + " " + std::to_string(r.left) + " " + std::to_string(value));
+        return 0;
+    }
+
+    std::vector<std::string>& m_log;
+    int m_staves;
+};
+
+}  // namespace recogtest
