@@ -15,6 +15,7 @@
 #include "midi/MidiSystem.h"
 #include "midi/MidiTrack.h"
 #include "midi/ScoreLinkedEdits.h"
+#include "notation/MidiChunkKinds.h"
 #include "undo/MidiEventChangeOps.h"
 #include "undo/MidiInstrumentOps.h"
 #include "undo/MidiStructureOps.h"
@@ -247,10 +248,16 @@ bool CMidiChannelPressure::ApplyParam(COperationTransaction& transaction, CMidiP
     if (!param || param->GetColumn() != kValueColumn)
         return CMidiEvent::ApplyParam(transaction, param);
     CMidiNumericParam* numeric = Numeric(param);
-    if (!numeric || IsScoreSide(*this))
+    auto* chunk = dynamic_cast<CChanPressureChunk*>(GetScorePartner());
+    if (!numeric || (IsScoreSide(*this) && !chunk))
         return false;
     const int value = numeric->GetValue();
     return InStep(transaction, kStepChangePressure, [&] {
+        // An event that a MIDI chunk of the score twins changes through the chunk, which updates the event.
+        if (chunk && value != GetPressure())
+            chunk->SetPressureWithUndo(transaction, value);
+        if (chunk)
+            return true;
         return AddUnlessSame<COpMidiChannelPressureChg>(transaction, value == GetPressure(), this, value);
     });
 }
@@ -267,10 +274,15 @@ bool CMidiKeyPressure::ApplyParam(COperationTransaction& transaction, CMidiParam
     if (!param || param->GetColumn() != kPitchColumn)
         return CMidiChannelPressure::ApplyParam(transaction, param);
     CMidiNumericParam* numeric = Numeric(param);
-    if (!numeric || IsScoreSide(*this))
+    auto* chunk = dynamic_cast<CKeyPressureChunk*>(GetScorePartner());
+    if (!numeric || (IsScoreSide(*this) && !chunk))
         return false;
     const int key = numeric->GetValue();
     return InStep(transaction, kStepChangeKeyPressure, [&] {
+        if (chunk && key != GetKey())
+            chunk->SetKeyWithUndo(transaction, key);
+        if (chunk)
+            return true;
         return AddUnlessSame<COpMidiKeyPressureChg>(transaction, key == GetKey(), this, GetPressure(), key);
     });
 }
@@ -287,10 +299,15 @@ bool CMidiPitchBend::ApplyParam(COperationTransaction& transaction, CMidiParam* 
     if (!param || param->GetColumn() != kValueColumn)
         return CMidiEvent::ApplyParam(transaction, param);
     CMidiNumericParam* numeric = Numeric(param);
-    if (!numeric || IsScoreSide(*this))
+    auto* chunk = dynamic_cast<CPitchBendChunk*>(GetScorePartner());
+    if (!numeric || (IsScoreSide(*this) && !chunk))
         return false;
     const int bend = numeric->GetValue();
     return InStep(transaction, kStepChangeBend, [&] {
+        if (chunk && bend != GetValue())
+            chunk->SetBendWithUndo(transaction, bend);
+        if (chunk)
+            return true;
         return AddUnlessSame<COpMidiPitchBendChg>(transaction, bend == GetValue(), this, bend);
     });
 }
@@ -340,7 +357,8 @@ bool CMidiProgramChange::ApplyParam(COperationTransaction& transaction, CMidiPar
     if (!param || param->GetColumn() != kValueColumn)
         return CMidiEvent::ApplyParam(transaction, param);
     CMidiNumericParam* numeric = Numeric(param);
-    if (!numeric || IsScoreSide(*this))
+    auto* chunk = dynamic_cast<CProgramChangeChunk*>(GetScorePartner());
+    if (!numeric || (IsScoreSide(*this) && !chunk && !FollowsInstrument()))
         return false;
     const int program = numeric->GetValue();
     return InStep(transaction, kStepChangeInstrument, [&] {
@@ -349,6 +367,10 @@ bool CMidiProgramChange::ApplyParam(COperationTransaction& transaction, CMidiPar
         // The automatic program change of an instrument changes the instrument's program.
         if (FollowsInstrument())
             return GetInstrument() ? GetInstrument()->SetProgramOp(transaction, program) : true;
+        if (chunk) {
+            chunk->SetProgramWithUndo(transaction, static_cast<std::uint8_t>(std::clamp(program, 0, 127)));
+            return true;
+        }
         return transaction.Add(std::make_unique<COpMidiPChChg>(this, program, false));
     });
 }

@@ -12,6 +12,7 @@
 #include "midi/ScoreLinkedEdits.h"
 #include "platform/Strings.h"
 #include "notation/DynaSymbolChunk.h"
+#include "notation/MidiChunkKinds.h"
 #include "notation/TempoMarkChunk.h"
 #include "tests/midi/ScoreTwinFixture.h"
 
@@ -34,6 +35,12 @@ struct LinkedDoc {
         doc.At(1).AddChunk(tempo);
         dynamic = new CDynaSymbolChunk(doc.NewId(), 3);
         doc.At(1).AddChunk(dynamic);
+        bend = new CPitchBendChunk(doc.NewId());
+        pressure = new CChanPressureChunk(doc.NewId());
+        keyPressure = new CKeyPressureChunk(doc.NewId());
+        program = new CProgramChangeChunk(doc.NewId());
+        for (CMidiChunk* chunk : std::initializer_list<CMidiChunk*>{bend, pressure, keyPressure, program})
+            doc.At(1).AddChunk(chunk);
         doc.Attach();
     }
     TwinDocument doc{1, 2};
@@ -41,6 +48,10 @@ struct LinkedDoc {
     CNoteChunk* head = nullptr;
     CTempoMarkChunk* tempo = nullptr;
     CDynaSymbolChunk* dynamic = nullptr;
+    CPitchBendChunk* bend = nullptr;
+    CChanPressureChunk* pressure = nullptr;
+    CKeyPressureChunk* keyPressure = nullptr;
+    CProgramChangeChunk* program = nullptr;
 };
 
 }  // namespace
@@ -82,6 +93,18 @@ TEST(ScoreTwinParams, EditedCellsOfScoreTwinsChangeTheScoreAndUndoRedoKeepBothIn
         {"a dynamics mark's volume",
          [](LinkedDoc& d) { return d.dynamic->GetMidiEvent(0); }, kValueColumn, 30,
          [](LinkedDoc& d) { EXPECT_EQ(d.dynamic->GetEventValue(0), 30 * 128); }},
+        {"a pitch bend chunk's bend", [](LinkedDoc& d) { return d.bend->GetMidiEvent(); }, kValueColumn, 1000,
+         [](LinkedDoc& d) { EXPECT_EQ(d.bend->GetBend(), 1000); }},
+        {"a channel pressure chunk's pressure", [](LinkedDoc& d) { return d.pressure->GetMidiEvent(); },
+         kValueColumn, 90, [](LinkedDoc& d) { EXPECT_EQ(d.pressure->GetPressure(), 90); }},
+        {"a key pressure chunk's key", [](LinkedDoc& d) { return d.keyPressure->GetMidiEvent(); }, kPitchColumn, 70,
+         [](LinkedDoc& d) {
+             EXPECT_EQ(d.keyPressure->GetKey(), 70);
+             EXPECT_EQ(d.keyPressure->GetMidiEvent()->GetKey(), 70) << "the twin's key (not in its picture)";
+         },
+         false},
+        {"a program change chunk's program", [](LinkedDoc& d) { return d.program->GetMidiEvent(); }, kValueColumn,
+         41, [](LinkedDoc& d) { EXPECT_EQ(d.program->GetProgram(), 41); }},
         {"a column's time signature",
          [](LinkedDoc& d) { return d.doc.MidiPart().GetSystem(0)->GetTimeSignatureEvent(); }, kValueColumn, 3,
          [](LinkedDoc& d) {
