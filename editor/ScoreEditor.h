@@ -508,7 +508,10 @@ private:
     void DeleteVoice(CDurationChunk* chunk, std::int32_t stepName);
     // The Delete body: every part deletes its selected content in one step "Delete selection"; the selection goes.
     void DeleteSelected();
-    // A part edit of the selection in one step of its name; nothing without a selection.
+    // The part deselected what the selection held (or deleted it): the editor's selection, pending selection and
+    // band go too, so that no later command takes the selection for present.
+    void ForgetSelection();
+    // A part edit of the selection in one step of its name (the part deselects); nothing without a selection.
     void EditSelectionInPart(std::int32_t stepName, void (CPart::*edit)(COperationTransaction&));
 
     CScore* m_score;                      // not owned

@@ -260,6 +260,51 @@ TEST_F(ScoreEditorDragTest, EachCommandOnASelectionLeavesExactlyItsStep)
     }
 }
 
+// The commands after which the part deselects leave no selection behind: a later Delete, Copy or shift has nothing
+// to act on and records nothing, while a shift keeps the selection for the next shift.
+TEST_F(ScoreEditorDragTest, CommandsThatDeselectLeaveNoSelectionForTheNextCommand)
+{
+    const CommandCase deselecting[] = {
+        {"beam", [](CScoreEditor& e) { e.BeamSelection(); }, "Beam notes"},
+        {"flip", [](CScoreEditor& e) { e.FlipSelectedStems(); }, "Flip selected stems"},
+        {"split", [](CScoreEditor& e) { e.SplitSelectedVoices(); }, "Split voices"},
+        {"align", [](CScoreEditor& e) { e.AlignSelectedStems(); }, "Vertical alignment"},
+        {"swap", [](CScoreEditor& e) { e.SwapSelectedStems(); }, "Swap stems"},
+        {"half beams", [](CScoreEditor& e) { e.FlipSelectedHalfBeams(); }, "Half-beam direction"},
+        {"voices", [](CScoreEditor& e) { e.SetDefaultVoices(); }, "Default voices"},
+    };
+    for (const CommandCase& command : deselecting) {
+        SCOPED_TRACE(command.name);
+        SelectEighths();
+        const std::size_t before = Steps();
+        command.run(*editor);
+        // A command that found nothing to change (no voices to split) leaves no step at all.
+        const bool recorded = Steps() > before;
+        if (recorded) {
+            EXPECT_EQ(LastStep(), command.step);
+        }
+        EXPECT_FALSE(editor->HasSelection());
+        EXPECT_FALSE(first->IsSelected());
+        const std::size_t steps = Steps();
+        editor->DeleteSelection();
+        editor->ShiftSelection(1, 0);
+        EXPECT_EQ(Steps(), steps) << "nothing is selected any more";
+        EXPECT_EQ(first->GetNoteCount(), 1);
+        if (recorded) {
+            ASSERT_TRUE(doc.Stack().Undo());
+        }
+        Score().Repaginate();
+        editor->SyncWithScore();
+        DrawAll();
+    }
+
+    SelectEighths();
+    const std::int32_t before = first->GetNote(0)->GetPosition();
+    editor->ShiftSelection(1, 0);
+    editor->ShiftSelection(1, 0);
+    EXPECT_EQ(first->GetNote(0)->GetPosition(), before + 2) << "a shift keeps the selection";
+}
+
 TEST_F(ScoreEditorDragTest, BeamJoinsTheSelectedEighthsAndShiftMovesTheirHeads)
 {
     SelectEighths();
