@@ -851,6 +851,9 @@ void CVerticalEventChunk::SetPosition(std::int32_t position)
 
 void CVerticalEventChunk::MoveWithUndo(COperationTransaction& transaction, std::int32_t position)
 {
+    // The objects anchored here come along first, so that none is left on the other side of the event.
+    MoveBeginMarkers(transaction, position - 1, false, false);
+    MoveEndMarkers(transaction, position + 1, false, false);
     CMeasureChunk::MoveWithUndo(transaction, position);
     for (CVisitingVe* visiting : {m_visitingBelow, m_visitingAbove}) {
         if (visiting)

@@ -185,8 +185,21 @@ public:
     // pasted.
     std::uint32_t PasteCopy(CMeasure* measure, COperationTransaction& transaction, CPasteMap& map,
                             const CPasteOptions& options) override;
-    // Moves as a measure chunk, with its visiting events.
+    // Moves as a measure chunk, with its visiting events; the spanning objects that begin at the event first get
+    // their begin markers at position - 1, those that end at it their end markers at position + 1.
     void MoveWithUndo(COperationTransaction& transaction, std::int32_t position) override;
+    // The markers of the spanning objects anchored at the event (DurationSpanMarkers.cpp): every voice moves its
+    // begin (end) markers (CDurationChunk::MoveSpanBeginsWithUndo with `acrossMeasures` and `misplacedOnly` as
+    // its two flags); the tempo lines that begin (end) at the event move theirs when the marker lies in another
+    // measure (only `acrossMeasures` reaches those), after (before) the position, or, unless `misplacedOnly`,
+    // when the line covers two or more events.
+    void MoveBeginMarkers(COperationTransaction& transaction, std::int32_t position, bool acrossMeasures,
+                          bool misplacedOnly);
+    void MoveEndMarkers(COperationTransaction& transaction, std::int32_t position, bool acrossMeasures,
+                        bool misplacedOnly);
+    // The markers of the objects anchored here brought next to the event where it stands: begins at position - 1,
+    // ends at position + 1, in its own measure only.
+    void RefreshNeighbours(COperationTransaction& transaction);
     void UpdateAccidentals(TAlterations& state) override;
     void DrawLedgerLines(CScorePainter& painter, int staffOffset) override;
 
