@@ -1,6 +1,7 @@
 // The Edit menu's selection commands in the real program: Select All (Ctrl+A), a step up (Ctrl+Up), Flip Stem
 // (key S, after which nothing is selected), Ctrl+S, then Delete in the Edit menu (nothing selected: nothing goes),
-// Select All again, Delete and Save As; the files read back hold the raised and flipped notes, and then no note. Hidden Symbols asks its notice once, until its box is ticked.
+// Select All again, Delete and Save As; the files read back hold the raised and flipped notes, and then no note.
+// Hidden Symbols asks its notice once, until its box is ticked. In nudge mode a note head is dragged up.
 
 #include <filesystem>
 #include <vector>
@@ -57,35 +58,40 @@ std::vector<TSavedStem> SavedStems(const fs::path& path)
     return stems;
 }
 
+// Saves a score of one staff and four measures with a quarter note on the second line at each (column, position).
+void SaveQuarters(const fs::path& path, const char* title, const std::vector<std::pair<int, std::int32_t>>& placed)
+{
+    CScore score;
+    score.SetTitle(title);
+    CPart* part = scoretest::AddGridPart(score, 1, 4);
+    auto next = [&score] { return score.GetIdCounter().fetch_add(1) + 1; };
+    for (const auto& [column, position] : placed) {
+        CMeasure* measure = part->GetSystemManager()->GetStaff(0)->GetMeasure(column);
+        auto* event = new CVerticalEventChunk(next());
+        event->SetPosition(position);
+        measure->AddChunk(event);
+        auto* stem = new CStemChunk(next(), 4, 0);
+        event->AddVoiceChunk(stem, 0);
+        stem->AddNote(next(), kOwn | 32770);
+        measure->UpdateVerticalEvents();
+    }
+    ASSERT_TRUE(score.SaveEnfFile(path.string()));
+}
+
 TEST(EditMenuProgram, SelectAllFlipsRaisesAndDeletesEveryNote)
 {
     e2e::ProgramHome home("editmenu");
     const fs::path edited = home.Folder() / "edited.enf";
     const fs::path deleted = home.Folder() / "deleted.enf";
     const std::vector<std::pair<int, std::int32_t>> placed{{0, 3000}, {0, 19000}, {2, 8000}};
-    {
-        CScore score;
-        score.SetTitle("Edit menu");
-        CPart* part = scoretest::AddGridPart(score, 1, 4);
-        auto next = [&score] { return score.GetIdCounter().fetch_add(1) + 1; };
-        for (const auto& [column, position] : placed) {
-            CMeasure* measure = part->GetSystemManager()->GetStaff(0)->GetMeasure(column);
-            auto* event = new CVerticalEventChunk(next());
-            event->SetPosition(position);
-            measure->AddChunk(event);
-            auto* stem = new CStemChunk(next(), 4, 0);
-            event->AddVoiceChunk(stem, 0);
-            stem->AddNote(next(), kOwn | 32770);
-            measure->UpdateVerticalEvents();
-        }
-        ASSERT_TRUE(score.SaveEnfFile(edited.string()));
-    }
+    ASSERT_NO_FATAL_FAILURE(SaveQuarters(edited, "Edit menu", placed));
     const std::vector<TSavedStem> original = SavedStems(edited);
     ASSERT_EQ(original.size(), placed.size());
     for (const TSavedStem& stem : original)
         ASSERT_NE(stem.length, 0) << "a quarter has a stem to flip";
 
-    const QString steps = QStringLiteral("keys=Ctrl+A;keys=Ctrl+Up;keys=S;keys=Ctrl+S;menu=57632;keys=Ctrl+A;menu=57632;menu=57604;state");
+    const QString steps = QStringLiteral(
+        "keys=Ctrl+A;keys=Ctrl+Up;keys=S;keys=Ctrl+S;menu=57632;keys=Ctrl+A;menu=57632;menu=57604;state");
     QString log;
     ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(edited.string())}, steps, log, kTimeoutMs,
                                     QString::fromStdString("file=" + deleted.string() + "=0")))
@@ -111,12 +117,7 @@ TEST(EditMenuProgram, HiddenSymbolsAsksItsNoticeUntilTheBoxIsTicked)
 {
     e2e::ProgramHome home("hiddensymbols");
     const fs::path file = home.Folder() / "score.enf";
-    {
-        CScore score;
-        score.SetTitle("Hidden");
-        scoretest::AddGridPart(score, 1, 2);
-        ASSERT_TRUE(score.SaveEnfFile(file.string()));
-    }
+    ASSERT_NO_FATAL_FAILURE(SaveQuarters(file, "Hidden", {}));
     // On (asks; the box is ticked), off, on again (no question any more).
     const QString steps = QStringLiteral("menu=33159;menu=33159;menu=33159;state");
     QString log;
@@ -125,6 +126,32 @@ TEST(EditMenuProgram, HiddenSymbolsAsksItsNoticeUntilTheBoxIsTicked)
         << log.toStdString();
     EXPECT_EQ(log.count(QStringLiteral("driver: checked question answered")), 1) << log.toStdString();
     EXPECT_EQ(log.count(QStringLiteral("driver: menu 33159 found=1 enabled=1")), 3) << log.toStdString();
+}
+
+// Nudge mode (its palette command) and a drag from a note head two steps up: the saved file holds the head there,
+// and Undo with Save As gives it back.
+TEST(EditMenuProgram, NudgeModeDragsANoteHeadInOneUndoStep)
+{
+    e2e::ProgramHome home("nudgedrag");
+    const fs::path edited = home.Folder() / "edited.enf";
+    const fs::path undone = home.Folder() / "undone.enf";
+    ASSERT_NO_FATAL_FAILURE(SaveQuarters(edited, "Nudge", {{0, 8000}}));
+    // The head's handle stands at the middle of the head, a little right of the event's place: the drag starts there.
+    const QString steps = QStringLiteral(
+        "command=32957;drag=left:1,1,8300,32770:1,1,8300,32772;keys=Ctrl+S;keys=Ctrl+Z;menu=57604;state");
+    QString log;
+    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(edited.string())}, steps, log, kTimeoutMs,
+                                    QString::fromStdString("file=" + undone.string() + "=0")))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: dragged left")) << log.toStdString();
+    const std::vector<TSavedStem> moved = SavedStems(edited);
+    ASSERT_EQ(moved.size(), 1u) << log.toStdString();
+    EXPECT_EQ(moved[0].position, 8000);
+    EXPECT_EQ(moved[0].heads, std::vector<std::int32_t>{kOwn | 32772}) << log.toStdString();
+    ASSERT_TRUE(fs::exists(undone)) << log.toStdString();
+    const std::vector<TSavedStem> back = SavedStems(undone);
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back[0].heads, std::vector<std::int32_t>{kOwn | 32770});
 }
 
 } // namespace

@@ -86,7 +86,9 @@ TEST_F(SpanMarkers, KeepOutwardLeavesMarkersBeyondTheEventAndOtherMeasuresNeedTh
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        InStep([&](COperationTransaction& t) { Event(middle)->MoveEndMarkers(t, c.position, c.across, c.keepOutward); });
+        InStep([&](COperationTransaction& t) {
+            Event(middle)->MoveEndMarkers(t, c.position, c.across, c.keepOutward);
+        });
         EXPECT_EQ(slur->GetEndMarker()->GetPosition(), c.expected);
         if (c.expected != 13000) {
             ASSERT_TRUE(doc.Stack().Undo());
