@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <QImage>
@@ -402,6 +403,11 @@ public:
     };
     // The press of a band: the band starts at the point and the drag state is set (2, 3, 5, 6 or 7).
     void BeginBand(const CHitPoint& point, int state);
+    // The press in nudge mode: the edit handle of the current row under the point is dragged (state 8) in one
+    // step "Edit object's shape and position" opened here; false (no drag, no step) when no handle is there.
+    bool BeginHandleDrag(const CHitPoint& point);
+    // The key of the dragged handle (object id, handle kind, sub-index).
+    const std::tuple<std::uint32_t, std::int32_t, std::int32_t>& GetDragHandleKey() const { return m_dragHandle; }
     // Turns the band into the current selection: with `mark` the objects drawn in it that take the tool, with
     // `collect` the measures of the columns in it; answers the selection or null when nothing was in it.
     CSelection* CommitSelection(bool mark, bool collect);
@@ -488,6 +494,8 @@ private:
     // Whether the press went on past the pointer tracking (a current staff row, no text edit).
     bool TrackPress(QPoint device, unsigned flags, CHitPoint& point);
     void EndDrag();
+    // A move of a handle drag; false when the view need not be repainted.
+    bool MoveDraggedHandle(const CHitPoint& point);
     // Runs a hook of the installed editing code; false without one.
     bool RunHook(EEditorHook hook, const CHitPoint& point, int tool = 0, int value = 0, bool left = true);
     // The stem leaves its beam, the stems on each side keeping beams of their own.
@@ -500,7 +508,10 @@ private:
     void DeleteVoice(CDurationChunk* chunk, std::int32_t stepName);
     // The Delete body: every part deletes its selected content in one step "Delete selection"; the selection goes.
     void DeleteSelected();
-    // A part edit of the selection in one step of its name; nothing without a selection.
+    // The part deselected what the selection held (or deleted it): the editor's selection, pending selection and
+    // band go too, so that no later command takes the selection for present.
+    void ForgetSelection();
+    // A part edit of the selection in one step of its name (the part deselects); nothing without a selection.
     void EditSelectionInPart(std::int32_t stepName, void (CPart::*edit)(COperationTransaction&));
 
     CScore* m_score;                      // not owned
@@ -541,6 +552,7 @@ private:
     bool m_velocityEditing = false;
     bool m_tempoEditing = false;
     CHitPoint m_dragStart;
+    std::tuple<std::uint32_t, std::int32_t, std::int32_t> m_dragHandle{0, 0, 0};
     int m_dragExtra = 0;
     CMarkerPainter m_preview;
     const CPageStaff* m_previewRow = nullptr; // not owned: the row the ghost is drawn on

@@ -79,6 +79,7 @@ void CScoreEditor::BeamSelection()
         CStepScope step(Transaction(), kBeamNotesStep);
         m_part->BeamSelectedNotes(Transaction());
     }
+    ForgetSelection();
     RepaginateCurrentPart();
 }
 
@@ -94,6 +95,7 @@ bool CScoreEditor::FlipSelectedStems()
         if (flipped)
             RefreshVerticalEvents();
     }
+    ForgetSelection();
     RepaginateCurrentPart();
     return flipped;
 }
@@ -103,8 +105,11 @@ void CScoreEditor::EditSelectionInPart(std::int32_t stepName, void (CPart::*edit
     ValidateIfStale();
     if (!m_part || !HasSelection())
         return;
-    CStepScope step(Transaction(), stepName);
-    (m_part->*edit)(Transaction());
+    {
+        CStepScope step(Transaction(), stepName);
+        (m_part->*edit)(Transaction());
+    }
+    ForgetSelection();
 }
 
 void CScoreEditor::SplitSelectedVoices()
@@ -165,10 +170,15 @@ void CScoreEditor::DeleteSelected()
             m_score->GetPart(p)->DeleteSelection(Transaction());
     }
     // The deleted objects are gone: the selection that named them goes with them.
+    ForgetSelection();
+    RepaginateCurrentPart();
+}
+
+void CScoreEditor::ForgetSelection()
+{
     m_selection.reset();
     m_pendingSelection.reset();
     SetRubberBand(nullptr);
-    RepaginateCurrentPart();
 }
 
 bool CScoreEditor::ApplyAutoBeaming()

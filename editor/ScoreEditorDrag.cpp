@@ -7,6 +7,8 @@
 #include "editor/ClickTools.h"
 #include "editor/PaletteSet.h"
 #include "editor/SelectionRect.h"
+#include "render/PageStaff.h"
+#include "render/PageSystem.h"
 #include "score/Part.h"
 #include "score/SystemManager.h"
 #include "undo/OperationTransaction.h"
@@ -22,6 +24,8 @@ constexpr int kBandRefreshMs = 50;
 constexpr int kReleaseEraseSkip = 3;
 // A right click in zoom mode zooms out by the square root of 2.
 constexpr double kZoomOutFactor = 0.7071067811865475;
+// "Edit object's shape and position": the step of a handle drag.
+constexpr std::int32_t kShapeAndPositionStep = 44090;
 
 bool IsTempoLineTool(int tool)
 {
@@ -43,6 +47,47 @@ void CScoreEditor::BeginBand(const CHitPoint& point, int state)
     SetDragStart(point, 0);
 }
 
+bool CScoreEditor::BeginHandleDrag(const CHitPoint& point)
+{
+    if (!m_staff)
+        return false;
+    CEditHandle* handle = m_staff->HitTestHandle(point);
+    // The element under the pointer loses its mark: the handle, not the element, is what moves now.
+    EraseHotMarker();
+    if (!handle)
+        return false;
+    m_dragHandle = handle->GetKey();
+    SetDragStart(point, 0);
+    m_dragState = kHandleDrag;
+    handle->MarkSpanningObject();
+    Transaction().Begin(kShapeAndPositionStep);
+    UpdateDocumentViews();
+    return true;
+}
+
+bool CScoreEditor::MoveDraggedHandle(const CHitPoint& point)
+{
+    CEditHandle* handle = m_staff ? m_staff->FindHandleByKey(m_dragHandle) : nullptr;
+    if (!handle)
+        return false;
+    // The pointer's height as a place of the handle's own staff, with the handle's staff flags as the preference.
+    m_painter.SelectStaff(m_staff);
+    const std::int32_t position = m_painter.YToStaffPosition(point.zoomedY, false, handle->y);
+    // Handles keep x relative to their row's origin, and so do the rows' measure look-ups; a free-drag handle
+    // (barline, jump) takes the page x, from which it subtracts the origin itself.
+    const bool free = (handle->flags & CEditHandle::kFreeDrag) != 0;
+    handle->DragTo(free ? point.x : point.x - m_staff->GetOriginX(), position, &Transaction());
+    if (m_system) {
+        m_system->UpdateStaffGeometry(m_painter);
+        m_system->Relayout(false);
+    }
+    // A move that gave the element another identity (or took it off this row) ends the drag at once.
+    if (m_staff->FindHandleByKey(m_dragHandle))
+        return true;
+    EndLeftDrag();
+    return false;
+}
+
 bool CScoreEditor::OnMouseMove(QPoint device, unsigned flags)
 {
     if (m_text)
@@ -57,6 +102,8 @@ bool CScoreEditor::OnMouseMove(QPoint device, unsigned flags)
         UpdateStemHint(device.y());
         return pageChanged || rowChanged;
     }
+    if (m_dragState == kHandleDrag)
+        return MoveDraggedHandle(point);
     const bool band = m_dragState == kSelectBandDrag || m_dragState == kSystemBandDrag ||
                       m_dragState == kSpanningBandDrag;
     if (!band && m_dragState != kZoomBandDrag)
@@ -129,6 +176,16 @@ void CScoreEditor::EndLeftDrag()
         ValidateIfStale();
         SetRubberBand(nullptr);
         m_previewEraseSkip = 1;
+    } else if (state == kHandleDrag && m_transaction && m_transaction->GetDepth() > 0) {
+        // The moved element's line is laid out again and its columns keep their widths in the same step.
+        RepaginateCurrentPart();
+        if (m_system)
+            m_system->RecordResize(Transaction());
+        RefreshVerticalEvents();
+        if (m_part)
+            m_part->GetSystemManager()->ClearMarks();
+        m_transaction->End();
+        ValidateIfStale();
     }
     EndDrag();
 }

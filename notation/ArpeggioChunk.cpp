@@ -275,6 +275,39 @@ std::int32_t CArpeggioChunk::GetChainLeftExtent(bool up, bool down) const
     return extent;
 }
 
+bool CArpeggioChunk::ChainAcceptsPosition(std::int32_t position, bool up, bool down) const
+{
+    const auto keeps = [position](const CArpeggioChunk* member) {
+        return !member->m_event || member->m_event->KeepsSpacingAt(position, nullptr);
+    };
+    if (!(up && down) && !keeps(this))
+        return false;
+    // A chain linked into a ring is walked once.
+    if (up)
+        for (const CArpeggioChunk* member = m_above; member && member != this; member = member->m_above)
+            if (!keeps(member))
+                return false;
+    if (down)
+        for (const CArpeggioChunk* member = m_below; member && member != this; member = member->m_below)
+            if (!keeps(member))
+                return false;
+    return true;
+}
+
+void CArpeggioChunk::MoveChainWithUndo(COperationTransaction& transaction, std::int32_t position, bool up, bool down)
+{
+    if (m_event)
+        m_event->MoveWithVisitors(transaction, position);
+    if (up)
+        for (CArpeggioChunk* member = m_above; member && member != this; member = member->m_above)
+            if (member->m_event)
+                member->m_event->MoveWithVisitors(transaction, position);
+    if (down)
+        for (CArpeggioChunk* member = m_below; member && member != this; member = member->m_below)
+            if (member->m_event)
+                member->m_event->MoveWithVisitors(transaction, position);
+}
+
 void CArpeggioChunk::Select()
 {
     if (IsSelected())

@@ -62,6 +62,12 @@ public:
     CNoteChunk* GetLowestNote() const;
     // The largest left extent of the owning events (+ 2) over this member and, as asked, the chain above and below.
     std::int32_t GetChainLeftExtent(bool up, bool down) const;
+    // Whether the events of the chain's other members (above with `up`, below with `down`) keep their spacing
+    // from their neighbours at `position`; this member's own event is tested too unless both directions are asked.
+    bool ChainAcceptsPosition(std::int32_t position, bool up, bool down) const;
+    // This member's event moves with its visiting events, then the members above (with `up`) and below (with
+    // `down`) the same way.
+    void MoveChainWithUndo(COperationTransaction& transaction, std::int32_t position, bool up, bool down);
 
     void Select() override;
     void Deselect() override;

@@ -118,6 +118,15 @@ public:
     virtual bool DeleteWithUndo(COperationTransaction&, const CLayoutRect*) { return false; }
     // Moves the object vertically by steps and staves with undo; the base moves nothing.
     virtual void ShiftWithUndo(COperationTransaction&, std::int32_t, std::int32_t) {}
+    // Keeps the spanning objects attached when the owner event moves (DurationSpanMarkers.cpp): the end (begin)
+    // markers of the tuplets whose last (first) member stands in the owner event go with undo to `position` of
+    // the event's measure. Markers in other measures move only with `allMeasures`; with `keepOutward` a marker of
+    // the event's measure that already lies at or after (at or before) the position stays. Stems add their
+    // slurs, dynamics lines, octave lines and trills.
+    virtual void MoveSpanEndsWithUndo(COperationTransaction& transaction, std::int32_t position, bool allMeasures,
+                                      bool keepOutward);
+    virtual void MoveSpanBeginsWithUndo(COperationTransaction& transaction, std::int32_t position, bool allMeasures,
+                                        bool keepOutward);
 
     // Re-creates the object with undo in the slot of another event; answers the new id, 0 when nothing was made.
     // Stems and rests paste themselves; the base pastes nothing.

@@ -93,6 +93,10 @@ public:
     // rectangle's centre, the vertical part doubled on the side away from `up`, must be below 25 (w² + h²) and
     // below `best`, which then takes it. Null when no note qualifies.
     CNoteChunk* FindNoteNearSourcePoint(std::int32_t x, std::int32_t y, int side, int up, std::int64_t& best) const;
+    void MoveSpanEndsWithUndo(COperationTransaction& transaction, std::int32_t position, bool allMeasures,
+                              bool keepOutward) override;
+    void MoveSpanBeginsWithUndo(COperationTransaction& transaction, std::int32_t position, bool allMeasures,
+                                bool keepOutward) override;
     std::int32_t GetHighestWord() const override { return m_highest; }
     std::int32_t GetLowestWord() const override { return m_lowest; }
     std::int32_t GetMiddleWord() const { return (m_lowest + m_highest) / 2; }
@@ -171,6 +175,10 @@ public:
     void AddOctaveLine(CAll8ChunkData* line);
     void RemoveOctaveLine(CAll8ChunkData* line);
     int GetOctaveLineCount() const { return static_cast<int>(m_octaveLines.size()); }
+    CAll8ChunkData* GetOctaveLine(int n) const
+    {
+        return n >= 0 && n < GetOctaveLineCount() ? m_octaveLines[static_cast<std::size_t>(n)] : nullptr;
+    }
     void AddTrill(CTrillChunkData* trill);
     void RemoveTrill(CTrillChunkData* trill);
     CTrillChunkData* GetTrill(int n) const;

@@ -816,7 +816,7 @@ void CVerticalEventChunk::UpdateAccidentals(TAlterations& state)
 
 // ---- placement ----
 
-bool CVerticalEventChunk::CanPlaceAt(std::int32_t position, std::int32_t* alternative) const
+bool CVerticalEventChunk::KeepsSpacingAt(std::int32_t position, std::int32_t* alternative) const
 {
     const CMeasure* measure = GetMeasure();
     if (!measure)
@@ -840,6 +840,28 @@ bool CVerticalEventChunk::CanPlaceAt(std::int32_t position, std::int32_t* altern
     return true;
 }
 
+bool CVerticalEventChunk::CanPlaceAt(std::int32_t position, std::int32_t* alternative) const
+{
+    std::int32_t proposal = position;
+    const bool spaced = KeepsSpacingAt(position, &proposal);
+    const CArpeggioChunk* arpeggio = GetArpeggio();
+    if (!arpeggio) {
+        if (!spaced && alternative)
+            *alternative = proposal;
+        return spaced;
+    }
+    if (spaced) {
+        if (arpeggio->ChainAcceptsPosition(position, true, true))
+            return true;
+        if (alternative)
+            *alternative = GetPosition();
+        return false;
+    }
+    if (alternative)
+        *alternative = arpeggio->ChainAcceptsPosition(proposal, true, true) ? proposal : GetPosition();
+    return false;
+}
+
 void CVerticalEventChunk::SetPosition(std::int32_t position)
 {
     CVeBaseChunk::SetPosition(position);
@@ -850,6 +872,17 @@ void CVerticalEventChunk::SetPosition(std::int32_t position)
 }
 
 void CVerticalEventChunk::MoveWithUndo(COperationTransaction& transaction, std::int32_t position)
+{
+    // The objects anchored here come along first, so that none is left on the other side of the event.
+    MoveBeginMarkers(transaction, position - 1, false, false);
+    MoveEndMarkers(transaction, position + 1, false, false);
+    if (CArpeggioChunk* arpeggio = GetArpeggio())
+        arpeggio->MoveChainWithUndo(transaction, position, true, true);
+    else
+        MoveWithVisitors(transaction, position);
+}
+
+void CVerticalEventChunk::MoveWithVisitors(COperationTransaction& transaction, std::int32_t position)
 {
     CMeasureChunk::MoveWithUndo(transaction, position);
     for (CVisitingVe* visiting : {m_visitingBelow, m_visitingAbove}) {

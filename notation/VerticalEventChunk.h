@@ -177,7 +177,13 @@ public:
     bool DetachFromMeasure(CMeasure* measure, bool remove, CScoreObjectList* removed) override;
     // Refuses a place closer than 1.25 note-head widths to the neighbour in the direction of the move and
     // proposes that distance instead.
+    // With an arpeggio the events of its chain on the other staves must keep their spacing too: a place they
+    // refuse is refused with the present position as the proposal.
     bool CanPlaceAt(std::int32_t position, std::int32_t* alternative) const override;
+    // The spacing test alone: 1.25 note-head widths from the neighbour in the direction of the move.
+    bool KeepsSpacingAt(std::int32_t position, std::int32_t* alternative) const;
+    // Moves as a measure chunk, its visiting events with it (each event of an arpeggio chain moves so).
+    void MoveWithVisitors(COperationTransaction& transaction, std::int32_t position);
     void SetPosition(std::int32_t position) override;
     // Pastes a copy with undo at this position plus the offset (on into the following measures) of `measure`:
     // a new event with the grace flag, the voices in their slots and the lyrics; a copy that lands closer than a
@@ -185,8 +191,22 @@ public:
     // pasted.
     std::uint32_t PasteCopy(CMeasure* measure, COperationTransaction& transaction, CPasteMap& map,
                             const CPasteOptions& options) override;
-    // Moves as a measure chunk, with its visiting events.
+    // Moves with its visiting events, and with an arpeggio the events of the whole chain; the spanning objects
+    // that begin at the event first get their begin markers at position - 1, those that end at it their end
+    // markers at position + 1.
     void MoveWithUndo(COperationTransaction& transaction, std::int32_t position) override;
+    // The markers of the spanning objects anchored at the event (DurationSpanMarkers.cpp): every voice moves its
+    // begin (end) markers (CDurationChunk::MoveSpanBeginsWithUndo with `acrossMeasures` and `misplacedOnly` as
+    // its two flags); the tempo lines that begin (end) at the event move theirs when the marker lies in another
+    // measure (only `acrossMeasures` reaches those), after (before) the position, or, unless `misplacedOnly`,
+    // when the line covers two or more events.
+    void MoveBeginMarkers(COperationTransaction& transaction, std::int32_t position, bool acrossMeasures,
+                          bool misplacedOnly);
+    void MoveEndMarkers(COperationTransaction& transaction, std::int32_t position, bool acrossMeasures,
+                        bool misplacedOnly);
+    // The markers of the objects anchored here brought next to the event where it stands: begins at position - 1,
+    // ends at position + 1, in its own measure only.
+    void RefreshNeighbours(COperationTransaction& transaction);
     void UpdateAccidentals(TAlterations& state) override;
     void DrawLedgerLines(CScorePainter& painter, int staffOffset) override;
 

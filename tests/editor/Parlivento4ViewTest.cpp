@@ -2,6 +2,7 @@
 // and read-outs, its timers, the follow-up of recognition, the play highlight of a tie chain, its commands, and
 // the full-page preview with the return to the main view.
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -475,6 +476,77 @@ TEST_F(ScoreViewTest, MenuCommandsAreEnabledOnlyWhereTheirWorkExists)
 
 // ---------------------------------------------------------------------------------------------------------------
 // Edit modes, Undo and Redo
+
+// Flip Stem with nothing selected flips no stem and records nothing: it switches the stem direction of new notes
+// (both direction bits of the mode word), and a second time switches it back.
+TEST_F(ScoreViewTest, FlipStemWithNothingSelectedTogglesTheDirectionOfNewStems)
+{
+    Open();
+    CParlivento4View* view = View(0);
+    CPaletteSet& palettes = CPaletteSet::Global();
+    constexpr std::uint32_t kBits = EditMode::kInvertStem | EditMode::kStemDown;
+    palettes.ModifyModeFlags(kBits, EditMode::kStemDown);
+    platform::CmdUI ui;
+    ASSERT_TRUE(view->OnUpdateCommand(32837, ui));
+    EXPECT_TRUE(ui.enabled);
+    ASSERT_TRUE(view->OnCommand(32837));
+    EXPECT_EQ(palettes.GetMode() & kBits, EditMode::kInvertStem);
+    ASSERT_TRUE(view->OnCommand(32837));
+    EXPECT_EQ(palettes.GetMode() & kBits, EditMode::kStemDown);
+    EXPECT_EQ(doc.Stack().GetUndoCount(), 0u);
+}
+
+// The switches of the View menu: each command changes its option or setting, and its item shows the stored value
+// (a check for the on/off switches, the radio mark for the families).
+TEST_F(ScoreViewTest, ViewSwitchesChangeTheirOptionsAndShowThem)
+{
+    Open();
+    CParlivento4View* view = View(0);
+    CParlivento4Doc& document = doc.document;
+    struct Case {
+        unsigned id;
+        std::function<bool()> on; // the stored value the item stands for
+    };
+    const Case cases[] = {
+        {32918, [] { return AppProperties().GetOptionBool(65); }},
+        {32960, [&] { return document.GetOptionBool(8252); }},
+        {32770, [&] { return document.GetOptionInt(8321) == 1; }},
+        {63539, [&] { return document.GetOptionInt(8240) == 0; }},
+        {63541, [&] { return document.GetOptionInt(8240) == 2; }},
+        {63542, [&] { return document.GetOptionInt(8240) == 3; }},
+        {63544, [&] { return document.GetOptionInt(8247) == 1; }},
+        {63543, [&] { return document.GetOptionInt(8247) == 0; }},
+        {116, [] { return (AppProperties().GetSettingColor(160) & 3u) == 1; }},
+        {117, [] { return (AppProperties().GetSettingColor(160) & 3u) == 2; }},
+        {115, [] { return (AppProperties().GetSettingColor(160) & 3u) == 0; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        const bool before = c.on();
+        ASSERT_TRUE(view->OnCommand(c.id));
+        const bool radio = c.id >= 63539 || c.id <= 117;
+        const bool after = c.on();
+        EXPECT_EQ(after, radio ? true : !before) << "a radio item chooses its value, a switch turns over";
+        platform::CmdUI ui;
+        ASSERT_TRUE(view->OnUpdateCommand(c.id, ui));
+        EXPECT_TRUE(ui.enabled);
+        EXPECT_EQ(ui.checked, after);
+    }
+    // The other members of a radio family lose their mark.
+    platform::CmdUI first;
+    ASSERT_TRUE(view->OnUpdateCommand(63539, first));
+    EXPECT_FALSE(first.checked) << "part names 3 were chosen last";
+    // Turning a switch twice gives its value back.
+    for (unsigned id : {32918u, 32960u, 32770u}) {
+        platform::CmdUI ui;
+        ASSERT_TRUE(view->OnUpdateCommand(id, ui));
+        const bool was = ui.checked;
+        ASSERT_TRUE(view->OnCommand(id));
+        ASSERT_TRUE(view->OnCommand(id));
+        ASSERT_TRUE(view->OnUpdateCommand(id, ui));
+        EXPECT_EQ(ui.checked, was) << id;
+    }
+}
 
 TEST_F(ScoreViewTest, EditModeCommandsSetTheModeWordAndCheckTheirItems)
 {

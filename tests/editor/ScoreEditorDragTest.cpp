@@ -10,6 +10,7 @@
 #include "notation/NoteChunk.h"
 #include "notation/StemChunk.h"
 #include "notation/VerticalEventChunk.h"
+#include "render/PageStaff.h"
 #include "score/Measure.h"
 #include "score/Part.h"
 #include "score/Staff.h"
@@ -259,6 +260,51 @@ TEST_F(ScoreEditorDragTest, EachCommandOnASelectionLeavesExactlyItsStep)
     }
 }
 
+// The commands after which the part deselects leave no selection behind: a later Delete, Copy or shift has nothing
+// to act on and records nothing, while a shift keeps the selection for the next shift.
+TEST_F(ScoreEditorDragTest, CommandsThatDeselectLeaveNoSelectionForTheNextCommand)
+{
+    const CommandCase deselecting[] = {
+        {"beam", [](CScoreEditor& e) { e.BeamSelection(); }, "Beam notes"},
+        {"flip", [](CScoreEditor& e) { e.FlipSelectedStems(); }, "Flip selected stems"},
+        {"split", [](CScoreEditor& e) { e.SplitSelectedVoices(); }, "Split voices"},
+        {"align", [](CScoreEditor& e) { e.AlignSelectedStems(); }, "Vertical alignment"},
+        {"swap", [](CScoreEditor& e) { e.SwapSelectedStems(); }, "Swap stems"},
+        {"half beams", [](CScoreEditor& e) { e.FlipSelectedHalfBeams(); }, "Half-beam direction"},
+        {"voices", [](CScoreEditor& e) { e.SetDefaultVoices(); }, "Default voices"},
+    };
+    for (const CommandCase& command : deselecting) {
+        SCOPED_TRACE(command.name);
+        SelectEighths();
+        const std::size_t before = Steps();
+        command.run(*editor);
+        // A command that found nothing to change (no voices to split) leaves no step at all.
+        const bool recorded = Steps() > before;
+        if (recorded) {
+            EXPECT_EQ(LastStep(), command.step);
+        }
+        EXPECT_FALSE(editor->HasSelection());
+        EXPECT_FALSE(first->IsSelected());
+        const std::size_t steps = Steps();
+        editor->DeleteSelection();
+        editor->ShiftSelection(1, 0);
+        EXPECT_EQ(Steps(), steps) << "nothing is selected any more";
+        EXPECT_EQ(first->GetNoteCount(), 1);
+        if (recorded) {
+            ASSERT_TRUE(doc.Stack().Undo());
+        }
+        Score().Repaginate();
+        editor->SyncWithScore();
+        DrawAll();
+    }
+
+    SelectEighths();
+    const std::int32_t before = first->GetNote(0)->GetPosition();
+    editor->ShiftSelection(1, 0);
+    editor->ShiftSelection(1, 0);
+    EXPECT_EQ(first->GetNote(0)->GetPosition(), before + 2) << "a shift keeps the selection";
+}
+
 TEST_F(ScoreEditorDragTest, BeamJoinsTheSelectedEighthsAndShiftMovesTheirHeads)
 {
     SelectEighths();
@@ -286,6 +332,79 @@ TEST_F(ScoreEditorDragTest, DeleteTakesTheSelectedStemsAndKeepsTheColumns)
     EXPECT_EQ(events, 0);
     EXPECT_EQ(Part(0).GetSystemManager()->GetSystemCount(), columns);
     EXPECT_EQ(editor->GetSelection(), nullptr);
+}
+
+// The press of nudge mode on a note head's handle, moves and the release.
+class ScoreEditorHandleDragTest : public ScoreEditorDragTest {
+protected:
+    static constexpr std::int32_t kHeadRole = 6;
+    // The head handle of the stem's first note on the row under it, drawn so that it has a place on the screen.
+    CEditHandle* HeadHandle(const CStemChunk* stem)
+    {
+        SetMode(EditMode::kNudge);
+        editor->OnMouseMove(PointOf(0, 1, 4000, kMiddleLine), 0);
+        DrawAll();
+        CPageStaff* row = editor->GetCurrentStaff();
+        return row ? row->FindHandleByKey({stem->GetNote(0)->GetId(), CEditHandle::kVertical, kHeadRole}) : nullptr;
+    }
+    // A nudge-mode press on the stem's first head: true when it started a handle drag.
+    bool PressOnHead(const CStemChunk* stem, QPoint& press)
+    {
+        const CEditHandle* handle = HeadHandle(stem);
+        if (!handle)
+            return false;
+        press = QPoint(handle->devX, handle->devY);
+        return editor->OnLButtonDown(press, 0) && editor->GetDragState() == CScoreEditor::kHandleDrag;
+    }
+    // The device y of a staff step of staff 0's row.
+    int StepY(std::int32_t step) { return PointOf(0, 1, 4000, step).y(); }
+};
+
+TEST_F(ScoreEditorHandleDragTest, DraggingAHeadMovesItInOneStepAndClosesTheStep)
+{
+    QPoint press;
+    ASSERT_TRUE(PressOnHead(first, press));
+    EXPECT_EQ(std::get<0>(editor->GetDragHandleKey()), first->GetNote(0)->GetId());
+    EXPECT_EQ(doc.Transaction().GetDepth(), 1) << "the press opens the step";
+
+    // Two moves, up a step and then up three: the head follows the pointer, and the second move continues the drag.
+    EXPECT_TRUE(editor->OnMouseMove(QPoint(press.x(), StepY(kMiddleLine + 1)), InputFlag::kLeftButton));
+    EXPECT_EQ(first->GetNote(0)->GetPosition(), kOwn | (kMiddleLine + 1));
+    EXPECT_TRUE(editor->OnMouseMove(QPoint(press.x(), StepY(kMiddleLine + 3)), InputFlag::kLeftButton));
+    EXPECT_EQ(first->GetNote(0)->GetPosition(), kOwn | (kMiddleLine + 3));
+    EXPECT_EQ(second->GetNote(0)->GetPosition(), kOwn | kMiddleLine) << "only the dragged head";
+    editor->EndLeftDrag();
+
+    EXPECT_EQ(editor->GetDragState(), 0);
+    EXPECT_EQ(doc.Transaction().GetDepth(), 0);
+    EXPECT_EQ(Steps(), 1u) << "the whole drag is one step";
+    EXPECT_EQ(LastStep(), "Edit object's shape and position");
+    ASSERT_TRUE(doc.Stack().Undo());
+    EXPECT_EQ(first->GetNote(0)->GetPosition(), kOwn | kMiddleLine);
+}
+
+TEST_F(ScoreEditorHandleDragTest, PressBesideEveryHandleStartsNoDragAndNoStep)
+{
+    ASSERT_NE(HeadHandle(first), nullptr);
+    ASSERT_TRUE(editor->OnLButtonDown(PointOf(0, 3, 16000, kAboveStaff), 0));
+    EXPECT_EQ(editor->GetDragState(), 0);
+    EXPECT_EQ(doc.Transaction().GetDepth(), 0);
+    editor->EndLeftDrag();
+    EXPECT_EQ(Steps(), 0u);
+}
+
+TEST_F(ScoreEditorHandleDragTest, AHandleGoneBeforeTheMoveLeavesTheDragToItsRelease)
+{
+    QPoint press;
+    ASSERT_TRUE(PressOnHead(first, press));
+    // The row's handles are thrown away (as a re-layout of another view would): the key finds nothing.
+    editor->GetCurrentStaff()->ClearHandles();
+    EXPECT_FALSE(editor->OnMouseMove(QPoint(press.x(), StepY(kMiddleLine + 2)), InputFlag::kLeftButton));
+    EXPECT_EQ(editor->GetDragState(), CScoreEditor::kHandleDrag);
+    EXPECT_EQ(first->GetNote(0)->GetPosition(), kOwn | kMiddleLine);
+    editor->EndLeftDrag();
+    EXPECT_EQ(doc.Transaction().GetDepth(), 0);
+    EXPECT_LE(Steps(), 1u);
 }
 
 } // namespace

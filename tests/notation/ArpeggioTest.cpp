@@ -152,4 +152,38 @@ TEST(ArpeggioSpread, NoSpreadPlaysTheChordAtOnceAndFullSpreadUsesTheWholeDuratio
     EXPECT_EQ(CMidiArpeggio::SpreadDelays(2, 100, 255), CMidiArpeggio::SpreadDelays(2, 100, 128));
 }
 
+// A chain moves as one: moving the top event moves the events of every staff of the chain, and a place that is
+// too close to a neighbour of another member's event is refused with the present position as the proposal.
+TEST_F(Arpeggios, TheChainMovesTogetherAndEveryMembersNeighboursLimitTheMove)
+{
+    const std::int32_t w = doc.At(0, 2).GetWidthAsPosition();
+    ASSERT_GT(w, 0) << "a laid-out measure gives the note-head width";
+    const std::int32_t g = w + w / 4;
+    // A neighbour on the bottom staff only.
+    CVerticalEventChunk* neighbour = doc.AddEvent(0, 20000, 2);
+
+    std::int32_t proposal = -1;
+    EXPECT_TRUE(events[2]->KeepsSpacingAt(20000 - g / 2 - 4000, nullptr));
+    EXPECT_FALSE(events[0]->CanPlaceAt(20000 - g / 2, &proposal)) << "the bottom member would crowd its neighbour";
+    EXPECT_EQ(proposal, 8000) << "the present position";
+    EXPECT_TRUE(events[0]->KeepsSpacingAt(20000 - g / 2, nullptr)) << "the top staff alone has room";
+    EXPECT_TRUE(events[0]->CanPlaceAt(20000 - g - 1, nullptr));
+    // The bottom member's own refusal proposes its own limit when the rest of the chain takes it.
+    EXPECT_FALSE(events[2]->CanPlaceAt(20000 - g / 2, &proposal));
+    EXPECT_EQ(proposal, 20000 - g);
+    // Without other members the chain tests the member itself unless both directions are asked.
+    EXPECT_FALSE(chain[2]->ChainAcceptsPosition(20000 - g / 2, true, false));
+    EXPECT_TRUE(chain[2]->ChainAcceptsPosition(20000 - g / 2, true, true));
+
+    doc.Transaction().Begin(44090);
+    events[0]->MoveWithUndo(doc.Transaction(), 12000);
+    doc.Transaction().End();
+    for (CVerticalEventChunk* event : events)
+        EXPECT_EQ(event->GetPosition(), 12000);
+    EXPECT_EQ(neighbour->GetPosition(), 20000);
+    ASSERT_TRUE(doc.Stack().Undo());
+    for (CVerticalEventChunk* event : events)
+        EXPECT_EQ(event->GetPosition(), 8000);
+}
+
 }  // namespace
