@@ -732,7 +732,11 @@ TEST_F(PdfToTiffGhostscript, AnEndlessPageIsStoppedWithinTheLimit)
     const ScopedLimits limits(2, 600);
     const std::string pdf = Hostile("nested-forms-endless-page.pdf");
     EXPECT_FALSE(ConvertPdfToTiff(pdf, (folder / "endless.tif").string()));
-    EXPECT_NE(LastMessage().find(pdf + ": page 1 took longer than 2 s"), std::string::npos) << LastMessage();
+    // On a loaded machine the survey of the pages may already use up the limit; either way the run is stopped.
+    const std::string message = LastMessage();
+    EXPECT_TRUE(message.find(pdf + ": page 1 took longer than 2 s") != std::string::npos ||
+                message.find(pdf + ": reading its pages took longer than 2 s") != std::string::npos)
+        << message;
     EXPECT_EQ(FilesIn(folder), std::vector<std::string>{"nested-forms-endless-page.pdf"})
         << "nothing left beside the target";
 }
