@@ -1,10 +1,14 @@
 #include "console/ConsoleArtwork.h"
 
 #include <QBitmap>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScreen>
+#include <QWidget>
 
+#include <algorithm>
 #include <functional>
 
 #include "console/PVMiniConsole.h"
@@ -131,4 +135,19 @@ void DrawSkinPicture(QPainter& painter, const QRect& target, const QPixmap& imag
         shown.setMask(image.createMaskFromColor(kKey, Qt::MaskInColor));
     }
     painter.drawPixmap(target, shown);
+}
+
+QColor ShiftColour(const QColor& colour, int by)
+{
+    auto shift = [by](int component) { return std::clamp(component + by, 0, 255); };
+    return QColor(shift(colour.red()), shift(colour.green()), shift(colour.blue()));
+}
+
+QRect ConsoleWorkArea(const QWidget* widget)
+{
+    QScreen* screen = widget && widget->screen() ? widget->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return QRect(0, 0, 1024, 768);
+    const QRect area = screen->availableGeometry();
+    return area.isValid() ? area : QRect(QPoint(0, 0), screen->geometry().size());
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QCursor>
 #include <QPixmap>
 #include <QRect>
@@ -8,6 +9,7 @@
 #include <optional>
 
 class QPainter;
+class QWidget;
 
 // The pictures of the skinned console controls, drawn by the program at their resource sizes: the transport
 // buttons (652-667, as the mini console draws them), the slider track and thumb with their masks (761-764), the
@@ -21,3 +23,10 @@ std::optional<QCursor> ConsoleCursor(std::uint32_t id);
 // magenta pixels of the picture let what lies under it show instead.
 void DrawSkinPicture(QPainter& painter, const QRect& target, const QPixmap& image, const QPixmap* mask,
                      bool colourKey);
+
+// The colour with `by` added to each of red, green and blue, each kept within 0-255: the console's lighter and
+// darker shades of the button face.
+QColor ShiftColour(const QColor& colour, int by);
+// The desktop's work area on the screen of `widget` (the primary screen for none; its whole area when no work
+// area can be read), where the console and its drop-down lists keep themselves.
+QRect ConsoleWorkArea(const QWidget* widget);

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 
+#include "console/MidiConsole.h"
 #include "console/MidiMetronomeDialog.h"
 #include "console/MidiPlayRangeDialog.h"
 #include "console/MidiStateNotice.h"
@@ -33,14 +34,14 @@ const CMidiView* ActiveMidiView()
     return child ? dynamic_cast<const CMidiView*>(child->GetActiveView()) : nullptr;
 }
 
+}  // namespace
+
 void UpdateAllViews(CParlivento4Doc& document)
 {
     document.UpdateMidiViews(nullptr, 0, nullptr);
     if (CParlivento4App* app = GetApp())
         app->UpdateAllDocuments();
 }
-
-}  // namespace
 
 void StopRecording(CParlivento4Doc& document)
 {
@@ -159,6 +160,9 @@ bool OnCommand(CParlivento4Doc& document, unsigned id)
     case kSwing:
         ToggleSwing(document);
         return true;
+    case kConsole:
+        CMidiConsole::ToggleFor(document);
+        return true;
     case kMetronome: {
         CMidiMetronomeDialog dialog(DialogParent());
         dialog.exec();
@@ -186,6 +190,10 @@ bool OnUpdateCommand(CParlivento4Doc& document, unsigned id, platform::CmdUI& ui
         return true;
     case kMetronome:
         ui.enabled = true;
+        return true;
+    case kConsole:
+        ui.enabled = midi != nullptr;
+        ui.checked = CMidiConsole::GetConsole() && CMidiConsole::GetConsole()->GetDocument() == &document;
         return true;
     default:
         return false;

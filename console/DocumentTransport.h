@@ -16,6 +16,7 @@ enum Command : unsigned {
     kPlayPause = 32869,
     kStop = 32870,
     kRewind = 32871,
+    kConsole = 32872,
     kPlayRange = 32881,
     kPlayPauseKey = 32922,
 };
@@ -34,5 +35,7 @@ void Rewind(CParlivento4Doc& document);
 // The play-range dialog over the model's range; OK stores it and rewinds.
 void SetPlayRange(CParlivento4Doc& document);
 void ToggleSwing(CParlivento4Doc& document);
+// The document's MIDI views and score views show its model and score again.
+void UpdateAllViews(CParlivento4Doc& document);
 
 }  // namespace DocumentTransport

@@ -2,6 +2,8 @@
 
 #include <map>
 
+#include "console/MidiConsole.h"
+
 #include "playback/engine/MidiPortManager.h"
 
 namespace MidiStateNotice {
@@ -17,6 +19,8 @@ void OnEngineNotice(int code, CMidiInstrument*)
 {
     if (code == CMidiPortManager::kNotifyPlayState)
         Send(nullptr);
+    else
+        MidiConsoleNotify(nullptr, code);  // tempo and channel changes: the playback console follows
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include <QCoreApplication>
 #include <QMetaObject>
 
 #include "midiview/MidiViewBase.h"
@@ -10,10 +11,60 @@
 
 namespace {
 
-std::map<const CParlivento4Doc*, std::vector<CMidiViewBase*>>& Views()
+// What follows one document: its drawn views and its hidden views.
+struct TDocumentViews {
+    std::vector<CMidiViewBase*> views;
+    std::vector<CMidiView*> hidden;
+    bool Empty() const { return views.empty() && hidden.empty(); }
+};
+
+std::map<const CParlivento4Doc*, TDocumentViews>& Views()
 {
-    static std::map<const CParlivento4Doc*, std::vector<CMidiViewBase*>> views;
+    static std::map<const CParlivento4Doc*, TDocumentViews> views;
     return views;
+}
+
+void OnEdit(CParlivento4Doc* document)
+{
+    // The edit may still be under way (the model follows the score after the push): the views rebuild once it
+    // is done.
+    for (CMidiViewBase* each : MidiViewRegistry::ViewsOf(document)) {
+        each->MarkStale();
+        QMetaObject::invokeMethod(each, [each] { each->Refresh(nullptr, 0, nullptr); }, Qt::QueuedConnection);
+    }
+    if (!MidiViewRegistry::HiddenViewsOf(document).empty())
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [document] {
+                // Looked up again: a hidden view may have gone meanwhile.
+                for (CMidiView* hidden : MidiViewRegistry::HiddenViewsOf(document))
+                    hidden->Refresh(nullptr, 0, nullptr);
+            },
+            Qt::QueuedConnection);
+}
+
+// The document's listener and edit hook, installed with its first view.
+TDocumentViews& Entry(CParlivento4Doc* document)
+{
+    TDocumentViews& entry = Views()[document];
+    if (entry.Empty()) {
+        document->SetMidiViewsListener([document](void* sender, std::uint32_t code, CHint* hint) {
+            MidiViewRegistry::Broadcast(document, sender, code, hint);
+        });
+        document->SetEditHook([document] { OnEdit(document); });
+    }
+    return entry;
+}
+
+// Drops the entry of a document without views, with its listener and edit hook.
+void DropIfEmpty(std::map<const CParlivento4Doc*, TDocumentViews>::iterator it)
+{
+    if (!it->second.Empty())
+        return;
+    auto* document = const_cast<CParlivento4Doc*>(it->first);
+    document->SetMidiViewsListener(nullptr);
+    document->SetEditHook(nullptr);
+    Views().erase(it);
 }
 
 }  // namespace
@@ -25,38 +76,40 @@ void Add(CMidiViewBase* view)
     CParlivento4Doc* document = view->GetDocument();
     if (document == nullptr)
         return;
-    std::vector<CMidiViewBase*>& list = Views()[document];
-    if (list.empty()) {
-        document->SetMidiViewsListener([document](void* sender, std::uint32_t code, CHint* hint) {
-            Broadcast(document, sender, code, hint);
-        });
-        document->SetEditHook([document] {
-            // The edit may still be under way (the model follows the score after the push): the views rebuild
-            // once it is done.
-            for (CMidiViewBase* each : ViewsOf(document)) {
-                each->MarkStale();
-                QMetaObject::invokeMethod(each, [each] { each->Refresh(nullptr, 0, nullptr); },
-                                          Qt::QueuedConnection);
-            }
-        });
-    }
-    list.push_back(view);
+    Entry(document).views.push_back(view);
 }
 
 void Remove(CMidiViewBase* view)
 {
     for (auto it = Views().begin(); it != Views().end(); ++it) {
-        std::vector<CMidiViewBase*>& list = it->second;
+        std::vector<CMidiViewBase*>& list = it->second.views;
         const auto found = std::find(list.begin(), list.end(), view);
         if (found == list.end())
             continue;
         list.erase(found);
-        if (list.empty()) {
-            auto* document = const_cast<CParlivento4Doc*>(it->first);
-            document->SetMidiViewsListener(nullptr);
-            document->SetEditHook(nullptr);
-            Views().erase(it);
-        }
+        DropIfEmpty(it);
+        return;
+    }
+}
+
+void AddHidden(CParlivento4Doc* document, CMidiView* view)
+{
+    if (document == nullptr || view == nullptr)
+        return;
+    std::vector<CMidiView*>& hidden = Entry(document).hidden;
+    if (std::find(hidden.begin(), hidden.end(), view) == hidden.end())
+        hidden.push_back(view);
+}
+
+void RemoveHidden(CMidiView* view)
+{
+    for (auto it = Views().begin(); it != Views().end(); ++it) {
+        std::vector<CMidiView*>& list = it->second.hidden;
+        const auto found = std::find(list.begin(), list.end(), view);
+        if (found == list.end())
+            continue;
+        list.erase(found);
+        DropIfEmpty(it);
         return;
     }
 }
@@ -66,7 +119,7 @@ void DetachDocument(CParlivento4Doc* document)
     const auto found = Views().find(document);
     if (found == Views().end())
         return;
-    const std::vector<CMidiViewBase*> views = found->second;
+    const std::vector<CMidiViewBase*> views = found->second.views;
     Views().erase(found);
     document->SetMidiViewsListener(nullptr);
     document->SetEditHook(nullptr);
@@ -77,12 +130,21 @@ void DetachDocument(CParlivento4Doc* document)
 std::vector<CMidiViewBase*> ViewsOf(const CParlivento4Doc* document)
 {
     const auto found = Views().find(document);
-    return found == Views().end() ? std::vector<CMidiViewBase*>{} : found->second;
+    return found == Views().end() ? std::vector<CMidiViewBase*>{} : found->second.views;
+}
+
+std::vector<CMidiView*> HiddenViewsOf(const CParlivento4Doc* document)
+{
+    const auto found = Views().find(document);
+    return found == Views().end() ? std::vector<CMidiView*>{} : found->second.hidden;
 }
 
 void Broadcast(CParlivento4Doc* document, void* sender, std::uint32_t code, CHint* hint)
 {
     for (CMidiViewBase* view : ViewsOf(document))
+        if (view != sender)
+            view->Refresh(sender, code, hint);
+    for (CMidiView* view : HiddenViewsOf(document))
         if (view != sender)
             view->Refresh(sender, code, hint);
 }

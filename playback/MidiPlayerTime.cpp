@@ -15,6 +15,7 @@
 #include "midi/MidiTrack.h"
 #include "midi/MidiTrackEvent.h"
 #include "midi/PlaySequence.h"
+#include "playback/MidiInstrumentChannel.h"
 #include "playback/MidiPlayScheduler.h"
 #include "playback/MidiPlayback.h"
 #include "playback/MidiPlayer.h"
@@ -216,6 +217,7 @@ void CMidiPlayer::SendSessionSetup()
     const auto semitones = static_cast<std::uint32_t>(m_midi->GetTransposition()) & 0xFFFu;
     MidiMessage(MakeTimerWord(TimerCommand::kTransposition, 0xFFFu << 12 | semitones), 0);
     GetMidiPortManager()->RegisterAll(*m_midi);
+    SendStaffVoiceMutes(*m_midi);
 }
 
 void CMidiPlayer::SendTempo()

@@ -25,6 +25,7 @@
 #include "imageview/ImageDoc.h"
 #include "imageview/ImageFrame.h"
 #include "midi/convert/MidiToScoreSession.h"
+#include "console/MidiConsole.h"
 #include "midiview/MidiViewFrames.h"
 #include "shell/MidiToScoreDocument.h"
 #include "platform/Document.h"
@@ -144,6 +145,8 @@ bool CParlivento4App::InitInstance(const QStringList& files)
     // Recognize gathers the pages, recognises them and makes the score of the new document.
     CParlivento4Doc::GetNewDocumentHooks().recognize = RecognizeImages;
     MidiViewFrames::InstallHooks();
+    // The playback console opens with a MIDI file and lets go of a closing document.
+    CMidiConsole::InstallHooks();
     // The editor's metronome-mark and alternative-ending tools ask their values in the program's dialogs.
     CScoreEditorDialogs::Install();
     // The clipboard of score fragments and the editing code of the band and paste modes and of the signature and

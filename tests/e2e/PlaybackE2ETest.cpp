@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 
+#include <QImage>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -266,6 +267,37 @@ TEST(PlaybackProgram, TheMetronomeDialogStoresTheCountIn)
     const std::string text((std::istreambuf_iterator<char>(profile)), std::istreambuf_iterator<char>());
     // Setting 1441 (0x5a1) holds the count-in.
     EXPECT_NE(text.find("5a1=3"), std::string::npos) << text;
+}
+
+TEST(PlaybackProgram, TheConsoleFromCtrl9MutesTheTrack)
+{
+    e2e::ProgramHome home("playback-console");
+    const fs::path score = home.Folder() / "quarters.enf";
+    testsupport::WriteQuarterScore(score, 2);
+    const fs::path wav = home.Folder() / "console.wav";
+    const fs::path picture = home.Folder() / "console.png";
+    // Ctrl+9 in the score view opens the console; a click on the first row's mute box mutes it; then the mini
+    // console's Play.
+    const QString steps = QStringLiteral("nullmidi=%1;keys=Ctrl+9;window=20609@21208;"
+                                         "grabwindow=PLAYBACK CONSOLE=%2;press=1173;render=1.5")
+                              .arg(QString::fromStdString(wav.string()), QString::fromStdString(picture.string()));
+    QString log;
+    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(score.string())}, steps, log, kTimeoutMs))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: typed Ctrl+9")) << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: window 20609 control 21208 found=1 enabled=1")) << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: press 1173 enabled=1 checked=1")) << log.toStdString();
+    const QImage shown(QString::fromStdString(picture.string()));
+    ASSERT_FALSE(shown.isNull()) << log.toStdString();
+    EXPECT_GT(shown.width(), 700);
+
+    // The muted track sounds nothing.
+    int rate = 0;
+    const std::vector<double> samples = ReadWav(wav, rate);
+    ASSERT_GT(rate, 0);
+    ASSERT_GE(samples.size(), static_cast<std::size_t>(rate * 1.4));
+    EXPECT_TRUE(Onsets(samples, rate).empty());
+    EXPECT_LT(Loudness(samples, rate, 0.0, 1.5), 50.0);
 }
 
 }  // namespace

@@ -41,7 +41,10 @@
 // the first place, moves to the second in four steps with the button held and releases there; it logs "driver:
 // dragged" or "driver: drag none". "viewclick=<left|right|double>:<x>,<y>" presses and releases (or double-clicks)
 // at that client point of the active view, whatever its kind (the margins of a MIDI view included); it logs
-// "driver: view clicked" or "driver: view click none". After the last step the program quits.
+// "driver: view clicked" or "driver: view click none". "window=<dialog id>@<control id>" presses and releases the
+// left button with real input events in the middle of a control of the shown window that has that dialog id (a
+// modeless window such as the playback console); it logs "driver: window <dialog id> control <control id>
+// found=<1 or 0> enabled=<1 or 0>". After the last step the program quits.
 #include <cstdlib>
 #include <string>
 
@@ -696,6 +699,27 @@ void TypeKeys(CParlivento4App& app, const QString& keys)
     qCInfo(lcShell).noquote() << QStringLiteral("driver: typed %1").arg(keys);
 }
 
+// Clicks a control of a shown modeless window by the window's dialog id, as the pointer does.
+void ClickWindowControl(const QString& target)
+{
+    Settle();
+    const int dialogId = target.section('@', 0, 0).toInt();
+    const int controlId = target.section('@', 1).toInt();
+    QWidget* control = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible() && window->property("dialogId").toInt() == dialogId)
+            control = platform::FindControl(window, controlId);
+    const bool enabled = control && control->isEnabled() && control->isVisible();
+    if (enabled)
+        QTest::mouseClick(control, Qt::LeftButton, Qt::NoModifier, control->rect().center());
+    Settle();
+    qCInfo(lcShell).noquote() << QStringLiteral("driver: window %1 control %2 found=%3 enabled=%4")
+                                     .arg(dialogId)
+                                     .arg(controlId)
+                                     .arg(control ? 1 : 0)
+                                     .arg(enabled ? 1 : 0);
+}
+
 // Runs the steps; false when the program is to keep running.
 bool RunSteps(CParlivento4App& app)
 {
@@ -751,6 +775,8 @@ bool RunSteps(CParlivento4App& app)
             ViewClick(app, step.section('=', 1));
         } else if (step.startsWith("drag=")) {
             Drag(app, step.section('=', 1));
+        } else if (step.startsWith("window=")) {
+            ClickWindowControl(step.section('=', 1));
         } else if (step.startsWith("keys=")) {
             TypeKeys(app, step.section('=', 1));
         } else if (step == "wait") {
