@@ -232,43 +232,39 @@ TEST(AltTremolo, AlternatesTheTwoNotesOverBothTimes)
           {180, 20, 60}, {210, 20, 64}, {240, 20, 60}, {270, 20, 64}, {300, 20, 60}, {330, 20, 64},
           {360, 20, 60}, {390, 20, 64}, {420, 20, 60}, {450, 20, 64}}},
     };
+    // Two half notes of measure 0 under a tremolo of `strokes`, rendered once.
+    struct TremoloDoc : CPerfDoc {
+        explicit TremoloDoc(int strokes)
+        {
+            mark.strokes = strokes;
+            tremolo.LinkScorePartner(&mark);
+            tremolo.AddNote(first);
+            tremolo.AddNote(second);
+            M(0)->RenderGroups();
+        }
+        ~TremoloDoc() { tremolo.Unlink(); }
+        CFakeLongTremolo mark;
+        CMidiNote* first = Note(0, 0, 240, 60);
+        CMidiNote* second = Note(0, 240, 240, 64);
+        CMidiAltTremolo tremolo{-1};
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.strokes);
-        CPerfDoc f;
-        CFakeLongTremolo mark;
-        mark.strokes = c.strokes;
-        CMidiNote* first = f.Note(0, 0, 240, 60);
-        CMidiNote* second = f.Note(0, 240, 240, 64);
-        CMidiAltTremolo tremolo(-1);
-        tremolo.LinkScorePartner(&mark);
-        tremolo.AddNote(first);
-        tremolo.AddNote(second);
-        f.M(0)->RenderGroups();
+        TremoloDoc f(c.strokes);
         std::vector<Played> played = PlayedNotes(*f.M(0));
         std::sort(played.begin(), played.end(), [](const Played& a, const Played& b) { return a.start < b.start; });
         EXPECT_EQ(played, c.expected);
-        EXPECT_EQ(second->GetWrittenStart(), 240);
-        EXPECT_EQ(second->GetWrittenLength(), 240);
+        EXPECT_EQ(f.second->GetWrittenStart(), 240);
+        EXPECT_EQ(f.second->GetWrittenLength(), 240);
         f.M(0)->RenderGroups();
         EXPECT_EQ(PlayedNotes(*f.M(0)).size(), c.expected.size()) << "rendering again makes the same notes";
-        tremolo.Unlink();
     }
 
-    CPerfDoc f;
-    CFakeLongTremolo mark;
-    CMidiNote* first = f.Note(0, 0, 240, 60);
-    CMidiNote* second = f.Note(0, 240, 240, 64);
-    CMidiAltTremolo tremolo(-1);
-    tremolo.LinkScorePartner(&mark);
-    tremolo.AddNote(first);
-    tremolo.AddNote(second);
+    TremoloDoc f(1);
+    ASSERT_FALSE(f.tremolo.Generated().Get().empty());
+    f.tremolo.AddNote(f.Note(0, 480, 120, 67));
     f.M(0)->RenderGroups();
-    ASSERT_FALSE(tremolo.Generated().Get().empty());
-    CMidiNote* third = f.Note(0, 480, 120, 67);
-    tremolo.AddNote(third);
-    f.M(0)->RenderGroups();
-    EXPECT_TRUE(tremolo.Generated().Get().empty()) << "three notes: no tremolo";
-    tremolo.Unlink();
+    EXPECT_TRUE(f.tremolo.Generated().Get().empty()) << "three notes: no tremolo";
 }
 
 TEST(Ornaments, OnlyTheFirstOrnamentOfANoteSoundsButAGlissandoStill)
