@@ -123,52 +123,78 @@ TEST(BraceStretches, StretchesAreFoundRightToLeftAndTheWalkStopsAtTheLeftEdgeOrA
     }
 }
 
-// A page of three systems of two joined staves, a piano's spacing (the second stave's top line ten spaces below
-// the first's), with one barline through each system and one at its end: the first system carries a brace, the
-// second a bracket, the third neither.
-CPageMaker BracePage(int dpi)
+// A page of three systems of joined staves, a piano's spacing (a stave's top line ten spaces below the one above),
+// with one barline through each system and one at its end. The first system carries a brace over its first two
+// staves, the second a bracket over all of its staves, the third neither.
+CPageMaker BracePage(int dpi, int perSystem)
 {
     const double sp = std::round(0.07 * dpi);
     const double thickness = std::max(1.0, std::round(sp * 0.13)), bar = std::max(1.0, std::round(sp * 0.16));
-    CPageMaker maker(static_cast<int>(std::lround(8.27 * dpi)), static_cast<int>(std::lround(6.0 * dpi)), dpi);
+    CPageMaker maker(static_cast<int>(std::lround(8.27 * dpi)), static_cast<int>(std::lround(11.0 * dpi)), dpi);
     const double left = 0.8 * dpi, right = std::round(7.67 * dpi);
     double top = 0.6 * dpi;
     for (int system = 0; system < 3; ++system) {
         const int first = maker.AddStave({left, right, top, sp, thickness, 5});
-        const int second = maker.AddStave({left, right, top + 10 * sp, sp, thickness, 5});
-        maker.JoinSystem(first, second, bar);
-        maker.AddBarline(first, second, std::round((left + right) / 2), bar);
-        maker.AddBarline(first, second, right - bar / 2, bar);
+        for (int s = 1; s < perSystem; ++s)
+            maker.AddStave({left, right, top + s * 10 * sp, sp, thickness, 5});
+        const int last = first + perSystem - 1;
+        maker.JoinSystem(first, last, bar);
+        maker.AddBarline(first, last, std::round((left + right) / 2), bar);
+        maker.AddBarline(first, last, right - bar / 2, bar);
         if (system == 0)
-            maker.AddBrace(first, second);
+            maker.AddBrace(first, first + 1);
         else if (system == 1)
-            maker.AddBracket(first, second);
-        top += 24 * sp;
+            maker.AddBracket(first, last);
+        top += (perSystem * 10 + 4) * sp;
     }
     return maker;
 }
 
-class BracePages : public ::testing::TestWithParam<int> {};
+struct TBraceCase {
+    int dpi;
+    int perSystem;
+    double flipRate;
+};
+
+class BracePages : public ::testing::TestWithParam<TBraceCase> {};
 
 TEST_P(BracePages, BracesSetCurveFlagsAndBracketsLinkFlagsOnTheirStavesOnly)
 {
-    const int dpi = GetParam();
-    recogtest::TDrawn drawn = recogtest::Draw(BracePage(dpi));
+    const TBraceCase c = GetParam();
+    CPageMaker maker = BracePage(c.dpi, c.perSystem);
+    maker.SetNoise({.seed = 3, .flipRate = c.flipRate});
+    recogtest::TDrawn drawn = recogtest::Draw(maker);
     CRecogPage& page = *drawn.page.page;
     ASSERT_EQ(page.PrepareRunTables(), 1);
     TStaveTable& table = page.GetStaveTable();
-    ASSERT_EQ(table.count, 6);
+    const int staves = 3 * c.perSystem;
+    ASSERT_EQ(table.count, staves);
+    // Words left over from an earlier look are cleared by the finder.
+    for (int s = 0; s < staves; ++s) {
+        table.records[static_cast<std::size_t>(s)].braceCurveFlags = 4 | 8;
+        table.records[static_cast<std::size_t>(s)].braceLinkFlags = 4 | 8;
+    }
     ASSERT_EQ(page.GetBarlines(table), 1);
-    // (curve, link) of each stave: bit 4 links to the stave below, bit 8 to the stave above.
-    const int expected[6][2] = {{4, 0}, {8, 0}, {0, 4}, {0, 8}, {0, 0}, {0, 0}};
-    for (int s = 0; s < 6; ++s) {
+    // Bit 4 links a stave to the stave below, bit 8 to the stave above: the brace joins the first two staves of the
+    // first system; the bracket links every neighbouring pair of the second.
+    std::vector<int> curve(static_cast<std::size_t>(staves), 0), link(static_cast<std::size_t>(staves), 0);
+    curve[0] = 4;
+    curve[1] = 8;
+    for (int s = c.perSystem; s + 1 < 2 * c.perSystem; ++s) {
+        link[static_cast<std::size_t>(s)] |= 4;
+        link[static_cast<std::size_t>(s) + 1] |= 8;
+    }
+    for (int s = 0; s < staves; ++s) {
         const TStaveRecord& stave = table.records[static_cast<std::size_t>(s)];
-        EXPECT_EQ(stave.braceCurveFlags, expected[s][0]) << dpi << " dpi, stave " << s;
-        EXPECT_EQ(stave.braceLinkFlags, expected[s][1]) << dpi << " dpi, stave " << s;
+        EXPECT_EQ(stave.braceCurveFlags, curve[static_cast<std::size_t>(s)]) << c.dpi << " dpi, stave " << s;
+        EXPECT_EQ(stave.braceLinkFlags, link[static_cast<std::size_t>(s)]) << c.dpi << " dpi, stave " << s;
         EXPECT_GT(stave.columnInk, 0) << "the column ink stays for the later stages";
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Resolutions, BracePages, ::testing::Values(150, 300, 600));
+INSTANTIATE_TEST_SUITE_P(Resolutions, BracePages,
+                         ::testing::Values(TBraceCase{150, 2, 0}, TBraceCase{300, 2, 0}, TBraceCase{600, 2, 0},
+                                           TBraceCase{300, 3, 0}, TBraceCase{300, 2, 0.0005},
+                                           TBraceCase{150, 2, 0.0005}));
 
 }  // namespace
