@@ -105,6 +105,7 @@ int CRecogPage::GetBarlines(TStaveTable& table)
         }
     }
     PairBarlines(table);
+    FindStaveBraces(table);
     return 1;
 }
 

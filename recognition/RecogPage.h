@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "recognition/BarlineTable.h"
+#include "recognition/BraceStretchList.h"
 #include "recognition/LongRun.h"
 #include "recognition/PageGeometry.h"
 #include "recognition/PageRecogniser.h"
@@ -294,6 +295,19 @@ public:
     void PairBarlines(TStaveTable& table);
     // Repeat dots beside the entry of the current stave (direction +1: right, -1: left): 1 sets kind bit 16.
     int FindRepeatDots(TBarlineRecord& entry, int direction, int mask, const TBarlineRecord& other);
+    // Braces and brackets at the start of the staves: the brace flag words of every stave set from the curved
+    // halves found at the stave starts and in the spaces between them, and from the straight strokes that link
+    // neighbouring staves (recognition/StaveBraces.cpp).
+    void FindStaveBraces(TStaveTable& table);
+    // The stretches of `rect`'s columns whose projection (indexed from rect.left) reaches `level`, found from column
+    // `from` leftwards and appended to `list` (at most four); a walk that passes the left edge leaves the pair
+    // (left edge, left edge).
+    static void FindProfileEdges(TBraceStretchList& list, std::span<const std::int16_t> projection,
+                                 const TShortRect& rect, int from, int level);
+    // Whether a depth profile (one entry per row offset of `rect`, see CRunImage::CumulateProfile) has the shape of
+    // one half of a brace at the stave start, or in the space between two staves.
+    bool TestStaveStartCurve(const TShortRect& rect, std::span<const std::int16_t> profile) const;
+    bool TestSpaceStartCurve(const TShortRect& rect, std::span<const std::int16_t> profile) const;
     // Rows of the staves of each system made to agree index by index; the systems are the builder's when given and
     // it has any, else the stave table's.
     void BuildStaffItemRows(TStaveTable& table, IRecogPageBuilder* builder);

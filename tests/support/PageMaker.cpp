@@ -398,7 +398,8 @@ TDrawnPage CPageMaker::Draw() const
                 painter.drawText(QPointF(glyph.x, stave.top + glyph.step * stave.interline / 2),
                                  QString::fromUcs4(code, 1));
             }
-            // Braces: the glyph is one staff tall at em = four spaces; it is stretched to the system's height.
+            // Braces: the glyph is one staff tall at em = four spaces; it is scaled to the system's height in both
+            // directions, as engraved braces are, so that a taller system gets a wider brace.
             for (const TBraceTruth& brace : m_braces) {
                 if (!brace.curly || !music.IsLoaded())
                     continue;
@@ -413,8 +414,9 @@ TDrawnPage CPageMaker::Draw() const
                 const QString glyph(QChar(0xE000));
                 const double width = QFontMetricsF(font).horizontalAdvance(glyph);
                 painter.save();
-                painter.translate(first.left - sp - width, bottom);
-                painter.scale(1.0, (bottom - top) / (4 * sp));
+                const double scale = (bottom - top) / (4 * sp);
+                painter.translate(first.left - sp - width * scale, bottom);
+                painter.scale(scale, scale);
                 painter.drawText(QPointF(0, 0), glyph);
                 painter.restore();
             }

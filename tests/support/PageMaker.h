@@ -133,8 +133,8 @@ public:
     // the first stave to the bottom line of the last; `choir`: the lines stop at each stave (a system of choir
     // staves), with one truth entry per stave. The staves' interline of the first stave sets the sizes.
     void AddStyledBarline(int firstStave, int lastStave, double x, EBarStyle style, bool choir = false);
-    // A bracket (a thick line with hooks at its ends) or a brace (the music font's brace glyph, stretched over the
-    // system), its right edge one staff space left of the first stave's left end.
+    // A bracket (a thick line with hooks at its ends) or a brace (the music font's brace glyph, scaled evenly to the
+    // system's height), its right edge one staff space left of the first stave's left end.
     void AddBracket(int firstStave, int lastStave);
     void AddBrace(int firstStave, int lastStave);
     // A gap [x0, x1) in one line of a stave (line -1: every line).
