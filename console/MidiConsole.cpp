@@ -113,7 +113,7 @@ CMidiConsole::CMidiConsole(CParlivento4Doc* document, QWidget* parent)
     m_proxy.SetDocument(document);
     BuildHeader();
     if (CMidi* midi = GetMidi())
-        midi->GetInstrumentList().RefreshAssignments();
+        midi->RefreshInstruments();
     move(AppProperties().GetSettingInt(kLeftSetting), AppProperties().GetSettingInt(kTopSetting));
     FullRefresh();
 }
@@ -285,7 +285,7 @@ void CMidiConsole::SetDocument(CParlivento4Doc* document)
 {
     m_proxy.SetDocument(document);
     if (CMidi* midi = GetMidi())
-        midi->GetInstrumentList().RefreshAssignments();
+        midi->RefreshInstruments();
     FullRefresh();
 }
 
@@ -653,7 +653,7 @@ void CMidiConsole::OnTransposition()
     if (midi == nullptr || selection < 0)
         return;
     const int value = std::clamp(m_transpositionList->GetItemData(selection), -24, 24);
-    midi->SetTransposition(value);
+    midi->SetGlobalTransposition(value);
     m_transposition = midi->GetTransposition();
     MidiMessage(MakeTimerWord(TimerCommand::kTransposition, 0xFFF000u | (static_cast<std::uint32_t>(value) & 0xFFFu)), 0);
 }

@@ -73,10 +73,8 @@ bool CScoreEditor::MoveDraggedHandle(const CHitPoint& point)
     // The pointer's height as a place of the handle's own staff, with the handle's staff flags as the preference.
     m_painter.SelectStaff(m_staff);
     const std::int32_t position = m_painter.YToStaffPosition(point.zoomedY, false, handle->y);
-    // Handles keep x relative to their row's origin, and so do the rows' measure look-ups; a free-drag handle
-    // (barline, jump) takes the page x, from which it subtracts the origin itself.
-    const bool free = (handle->flags & CEditHandle::kFreeDrag) != 0;
-    handle->DragTo(free ? point.x : point.x - m_staff->GetOriginX(), position, &Transaction());
+    // Handles keep x relative to their row's origin, and so do the rows' measure look-ups.
+    handle->DragTo(point.x - m_staff->GetOriginX(), position, &Transaction());
     if (m_system) {
         m_system->UpdateStaffGeometry(m_painter);
         m_system->Relayout(false);

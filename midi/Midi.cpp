@@ -440,7 +440,12 @@ std::int32_t CMidi::GetPortVolumeRight(int port) const
     return port >= 0 && port < kPortCount ? m_volumeRight[static_cast<std::size_t>(port)] : 0;
 }
 
-void CMidi::SetTransposition(std::int32_t semitones)
+void CMidi::RefreshInstruments()
+{
+    GetInstrumentList().RefreshAssignments();
+}
+
+void CMidi::SetGlobalTransposition(std::int32_t semitones)
 {
     m_transposition = std::clamp(semitones, -kMaxTransposition, kMaxTransposition);
 }

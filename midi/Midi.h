@@ -141,6 +141,8 @@ public:
     std::int32_t NextObjectId();
     // The channel records of the model's events (kept here until the document owns its own list).
     CMidiInstrumentList& GetInstrumentList();
+    // Refreshes the program assignments of the instrument list.
+    void RefreshInstruments();
     void SendHint(std::uint32_t code, CHint* hint);
 
     // Per-port volumes of the playback console (ports 0..31).
@@ -150,7 +152,7 @@ public:
     void SetPortVolumeRight(std::int32_t value, int port) { m_volumeRight[port] = value; }
 
     std::int32_t GetTransposition() const { return m_transposition; }
-    void SetTransposition(std::int32_t semitones);
+    void SetGlobalTransposition(std::int32_t semitones);
     std::int32_t GetCurrentPosition() const { return m_currentPosition; }
     void SetCurrentPosition(std::int32_t t) { m_currentPosition = t; }
 
@@ -186,7 +188,8 @@ public:
     void SetSwing(CStyleSwing* style);
     void ToggleSwing();
     // The groups of the score's spanning marks (slurs, hairpins, trills, glissandi, accelerando lines), kept
-    // here while their marks live: a group whose mark is gone is dropped by DropOrphanSpanGroups.
+    // here while their marks live: a group whose mark is gone is dropped by DropOrphanSpanGroups, which adopting
+    // runs whenever the list has doubled since the last sweep (so that building a large score stays linear).
     CMidiNoteGroup* AdoptSpanGroup(CMidiNoteGroup* group);
     void DropOrphanSpanGroups();
     int GetSpanGroupCount() const { return static_cast<int>(m_spanGroups.size()); }
@@ -228,5 +231,6 @@ private:
     std::uint8_t m_playAll = 1;
     std::uint8_t m_loop = 0;
     CMidiStyleHolder m_swing;
+    std::size_t m_spanGroupsAfterSweep = 0;
     std::vector<std::unique_ptr<CSpanGroupHandle>> m_spanGroups;  // declared last: the groups go first
 };

@@ -281,6 +281,8 @@ bool CMidiClipboard::DeleteSelection(CMidiPart* part, COperationTransaction* loc
         CMidiTrack* track = part->GetTrack(t);
         for (int m = 0; m < track->GetMeasureCount() && done; ++m) {
             CMidiMeasure* measure = track->GetMeasureByIndex(m);
+            if (!measure->HasEventWithState())
+                continue;  // nothing marked here: the common case in a large file
             bool deleted = false;
             for (CMidiTrackEvent* event : OwnEvents(measure)) {
                 if (event->GetState() == 0 || IsProgramChange(event) || event->IsEndOfTrack())

@@ -4,6 +4,8 @@
 
 #include "midi/MidiSyncObject.h"
 
+class CMidiRangeSelectionObject;
+
 // Base of every object of the MIDI model: the twin link, the object id by which undo operations find the object,
 // and the three state bytes the MIDI views use for picking (selected), range marking (marked) and the copy of the
 // marked flag that they compare with the live one (state).
@@ -28,6 +30,9 @@ public:
     virtual void SetState(int value) { m_state = static_cast<std::uint8_t>(value & 0xFF); }
     // Copies the marked flag into the state byte and answers it.
     virtual int UpdateState();
+    // The object as a container of the model, null for an event: what the selection walks ask of every child
+    // (cheaper than a dynamic_cast over every event of a large file).
+    virtual CMidiRangeSelectionObject* AsRangeSelectionObject() { return nullptr; }
 
 private:
     std::int32_t m_id;
@@ -41,6 +46,8 @@ private:
 class CMidiRangeSelectionObject : public CMidiObject {
 public:
     using CMidiObject::CMidiObject;
+
+    CMidiRangeSelectionObject* AsRangeSelectionObject() override { return this; }
 
     virtual void SelectAll(bool self);
     virtual void UnselectAll(bool self);
@@ -69,7 +76,7 @@ protected:
     {
         for (int i = 0; i < GetChildCount(); ++i) {
             CMidiObject* child = GetChild(i);
-            if (auto* container = dynamic_cast<CMidiRangeSelectionObject*>(child))
+            if (CMidiRangeSelectionObject* container = child ? child->AsRangeSelectionObject() : nullptr)
                 onContainer(*container);
             else if (child)
                 onObject(*child);

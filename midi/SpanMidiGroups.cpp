@@ -116,6 +116,9 @@ void CSpanGroupHandle::Reset(CMidiNoteGroup* group)
 
 CMidiNoteGroup* CMidi::AdoptSpanGroup(CMidiNoteGroup* group)
 {
+    constexpr std::size_t kSweepSlack = 16;
+    if (m_spanGroups.size() >= 2 * m_spanGroupsAfterSweep + kSweepSlack)
+        DropOrphanSpanGroups();
     auto handle = std::make_unique<CSpanGroupHandle>();
     handle->Reset(group);
     m_spanGroups.push_back(std::move(handle));
@@ -127,6 +130,7 @@ void CMidi::DropOrphanSpanGroups()
     std::erase_if(m_spanGroups, [](const std::unique_ptr<CSpanGroupHandle>& handle) {
         return !handle->Get() || !handle->Get()->GetScorePartner();
     });
+    m_spanGroupsAfterSweep = m_spanGroups.size();
 }
 
 // ---- What the marks answer ----
@@ -187,7 +191,6 @@ void RefreshSpanMidiGroup(CLongChunkData& data)
         std::unique_ptr<CMidiNoteGroup> made = NewGroupFor(data);
         if (!made)
             return;
-        midi->DropOrphanSpanGroups();
         group = midi->AdoptSpanGroup(made.release());
         data.LinkMidiPartner(group);
     }

@@ -48,10 +48,14 @@ void AddMarkedNoteChains(CMidiPart& part, std::vector<CMidiMeasure*>& measures)
 {
     for (int t = 0; t < part.GetTrackCount(); ++t) {
         CMidiTrack* track = part.GetTrack(t);
-        for (int m = 0; m < track->GetMeasureCount(); ++m)
-            for (CMidiTrackEvent* event : track->GetMeasureByIndex(m)->GetEvents())
-                if (auto* note = dynamic_cast<CMidiNote*>(event); note && note->GetState() != 0)
+        for (int m = 0; m < track->GetMeasureCount(); ++m) {
+            const CMidiMeasure* measure = track->GetMeasureByIndex(m);
+            if (!measure->HasEventWithState())
+                continue;
+            for (CMidiTrackEvent* event : measure->GetEvents())
+                if (auto* note = event->GetState() != 0 ? dynamic_cast<CMidiNote*>(event) : nullptr)
                     CollectNoteChainMeasures(*note, measures);
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "notation/NoteChunk.h"
 #include "notation/VerticalEventChunk.h"
 #include "score/LoadTeardown.h"
 #include "score/Measure.h"
@@ -194,6 +195,12 @@ void CDurationChunk::RemoveTuplet(ITupletGroup* tuplet)
     std::erase(m_tuplets, tuplet);
     if (tuplet)
         tuplet->RemoveMember(this);
+}
+
+bool CDurationChunk::LiesOnStaffPart(std::int32_t part) const
+{
+    const std::int32_t own = GetLowestWord() & CNoteChunk::kStaffFlags;
+    return (own == 0 ? kStaffPartOwn : own) == part;
 }
 
 // ---- parameters ----

@@ -4,10 +4,12 @@
 #include <vector>
 
 #include "midi/PerformanceGroupHandles.h"
+#include "notation/VeBaseChunk.h"
 #include "score/Chunk.h"
 #include "score/ChunkRef.h"
 
 class CDurationChunk;
+class CStemChunk;
 class CVerticalEventChunk;
 
 // What a duration object needs of a tuplet it is a member of: its two numbers, n notes in the time of m, and the
@@ -136,6 +138,17 @@ public:
     virtual bool IsGrace() const { return false; }
     virtual bool IsInTremolo() const { return false; }
     virtual CDurationChunk* GetChainedChunk() const { return nullptr; }
+    // The stem every tied note of the chord is tied from (0) or to (1). Null for a rest, when no note is tied that
+    // way, when a tie has lost its other note, or when the ties lead to different stems.
+    virtual CStemChunk* GetTiedStem(int /*direction*/) const { return nullptr; }
+    // Whether the whole object is drawn on the staff above, the staff below or its own (a stem without notes is
+    // on none of them).
+    bool IsOnStaffAbove() const { return LiesOnStaffPart(kStaffPartAbove); }
+    bool IsOnStaffBelow() const { return LiesOnStaffPart(kStaffPartBelow); }
+    bool IsOnOwnStaff() const { return LiesOnStaffPart(kStaffPartOwn); }
+    // The test behind them: a rest by its position word (no staff flag counts as its own staff), a stem by all
+    // its notes.
+    virtual bool LiesOnStaffPart(std::int32_t part) const;
     // The staff step of the lowest and highest note (a rest: its position).
     virtual std::int32_t GetLowestWord() const { return 0; }
     virtual std::int32_t GetHighestWord() const { return 0; }

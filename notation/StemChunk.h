@@ -191,6 +191,8 @@ public:
     bool IsBeamed() const override { return m_beam != nullptr; }
     const void* GetBeamKey() const override { return m_beam; }
     bool IsInTremolo() const override { return m_tremolo != nullptr; }
+    CStemChunk* GetTiedStem(int direction) const override;
+    bool LiesOnStaffPart(std::int32_t part) const override;
     bool IsGrace() const override;
 
     // --- Accidentals ---

@@ -15,19 +15,6 @@ constexpr std::int32_t kThickStaffLinesOption = 8248;
 // The line stops two steps short of the object it leads to.
 constexpr std::int32_t kLineGap = 512;
 
-// Whether a stem or rest stands on its own staff.
-bool IsOnOwnStaff(const CDurationChunk& chunk)
-{
-    if (const auto* stem = dynamic_cast<const CStemChunk*>(&chunk)) {
-        for (int n = 0; n < stem->GetNoteCount(); ++n)
-            if (stem->GetNote(n)->GetStaffPart() != 0x80000)
-                return false;
-        return stem->GetNoteCount() > 0;
-    }
-    const std::int32_t part = chunk.GetLowestWord() & CNoteChunk::kStaffFlags;
-    return part == 0 || part == 0x80000;
-}
-
 // The chunk's main rectangle on the staff row of `rect`; null when it has none there.
 const CLayoutRect* MainRectOnRow(const CChunk& chunk, const CLayoutRect& rect)
 {
@@ -75,7 +62,7 @@ void CStemChunk::DrawStaffChangeLines(CScorePainter& painter, const CLayoutRect&
     const bool thick = settings && settings->GetOptionSet() && settings->GetOptionInt(kThickStaffLinesOption) != 0;
     for (const bool forward : {false, true}) {
         const CDurationChunk* other = Neighbour(event, GetVoice(), forward);
-        const CLayoutRect* theirs = other && IsOnOwnStaff(*other) ? MainRectOnRow(*other, rect) : nullptr;
+        const CLayoutRect* theirs = other && other->IsOnOwnStaff() ? MainRectOnRow(*other, rect) : nullptr;
         if (!theirs)
             continue;
         const CLayoutRect& earlier = forward ? *own : *theirs;
@@ -86,4 +73,12 @@ void CStemChunk::DrawStaffChangeLines(CScorePainter& painter, const CLayoutRect&
         const std::int32_t word2 = earlierLower ? later.y1 - kLineGap : later.y2 + kLineGap;
         painter.DrawStaffChangeLine(earlier.x2, word1, later.x1, word2, GetVoice(), flags, thick);
     }
+}
+
+bool CStemChunk::LiesOnStaffPart(std::int32_t part) const
+{
+    for (int n = 0; n < GetNoteCount(); ++n)
+        if (GetNote(n)->GetStaffPart() != part)
+            return false;
+    return GetNoteCount() > 0;
 }

@@ -159,3 +159,20 @@ bool CStemChunk::HasTie() const
             return true;
     return false;
 }
+
+CStemChunk* CStemChunk::GetTiedStem(int direction) const
+{
+    CStemChunk* found = nullptr;
+    for (int n = 0; n < GetNoteCount(); ++n) {
+        const CNoteChunk* note = GetNote(n);
+        const CTieChunkData* tie = direction == 0 ? note->GetTieIn() : note->GetTieOut();
+        if (!tie)
+            continue;
+        const CNoteChunk* other = direction == 0 ? tie->GetBeginNote() : tie->GetEndNote();
+        CStemChunk* stem = other ? other->GetStem() : nullptr;
+        if (!stem || (found && stem != found))
+            return nullptr;
+        found = stem;
+    }
+    return found;
+}

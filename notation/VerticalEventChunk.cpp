@@ -210,7 +210,7 @@ CVerticalEventChunk::TPermutation CVerticalEventChunk::ComputeVoicePermutation()
             placed[static_cast<std::size_t>(slot)] = true;
         }
     }
-    // The other chunks, then the empty occupied, fill the free occupied from the lowest, in slot order.
+    // The other chunks, then the empty slots, fill the free slots from the lowest, in slot order.
     auto fill = [&](bool occupied) {
         for (int slot = 0; slot < kVoiceSlots; ++slot) {
             if (placed[static_cast<std::size_t>(slot)] || (GetVoiceChunk(slot) != nullptr) != occupied)
@@ -338,7 +338,7 @@ void CVerticalEventChunk::SplitSelectedVoices(COperationTransaction& transaction
     const std::int64_t d = (b + 2 * p) / 3;
     const std::vector<int> occupied = SortSlotsByColumnOrder();
     const auto n = static_cast<std::int64_t>(occupied.size());
-    // The chunks to move are taken first: moving one changes the occupied of this event.
+    // The chunks to move are taken first: moving one changes the slots of this event.
     std::vector<std::pair<std::int64_t, CDurationChunk*>> moves;
     for (std::int64_t k = 0; k < n; ++k) {
         CDurationChunk* chunk = GetVoiceChunk(occupied[static_cast<std::size_t>(k)]);

@@ -10,6 +10,7 @@
 
 class CArpeggioChunk;
 class CDurationChunk;
+class CNoteChunk;
 class CTempoChunkData;
 class CVisitingVe;
 
@@ -38,12 +39,12 @@ public:
     void RemoveTempoLine(CTempoChunkData* line);
     const std::vector<CTempoChunkData*>& GetTempoLines() const { return m_tempoLines; }
 
-    // --- Voice occupied ---
+    // --- Voice slots ---
     CDurationChunk* GetVoiceChunk(int slot) const;
     bool HasVoices() const;
     // The first empty slot, -1 when all four are used.
     int GetFreeVoiceSlot() const;
-    // Occupied occupied; with `stemsOnly` only those holding stems.
+    // Occupied slots; with `stemsOnly` only those holding stems.
     int CountVoices(bool stemsOnly) const;
     // The chunk of the first occupied slot (for null), else of the next occupied slot after `after`.
     CDurationChunk* FindVoiceChunk(const CDurationChunk* after) const;
@@ -63,30 +64,41 @@ public:
     // New slot i takes the chunk of old slot permutation[i]; false for a permutation that is not one.
     bool SetVoiceOrder(const TPermutation& permutation);
     static TPermutation InversePermutation(const TPermutation& permutation);
-    // The canonical order of the occupied: chunks with a fixed voice in that slot, the others after them in their
-    // order into the lowest free occupied.
+    // The canonical order of the voices: chunks with a fixed voice in that slot, the others after them in their
+    // order into the lowest free slots.
     TPermutation ComputeVoicePermutation() const;
     // With undo: the chunk in `slot` gets the slot as its fixed voice, every other chunk with a fixed voice that
     // differs from its slot loses it.
     void FixPermanentVoices(COperationTransaction& transaction, int slot);
-    // With undo: brings the occupied into the canonical order (COpVeReorderVoices).
+    // With undo: brings the voices into the canonical order (COpVeReorderVoices).
     void NormalizeVoices(COperationTransaction& transaction);
     // With undo: the voice order that best continues the neighbouring events (TVoicePermutation), recorded as
     // COpVeReorderVoices unless it is the identity.
     void ReorderVoicesWithUndo(COperationTransaction& transaction);
     // False when the two events hold more than four chunks together or share a beam.
     bool CanMergeWith(const CVerticalEventChunk& other) const;
-    // Moves the chunks with undo into the target's free occupied, each with column order + 4; stops when the target
+    // Moves the chunks with undo into the target's free slots, each with column order + 4; stops when the target
     // is full; a chunk whose beam a chunk of the target has stays.
     void MergeInto(COperationTransaction& transaction, CVerticalEventChunk& target);
     // The same for the selected chunks, each deselected first.
     void MoveVoicesToEvent(COperationTransaction& transaction, CVerticalEventChunk& target);
-    // The occupied occupied ordered by column order.
+    // The occupied slots ordered by column order.
     std::vector<int> SortSlotsByColumnOrder() const;
     // Spreads the selected chunks over new events between the neighbours (see the source), with undo.
     void SplitSelectedVoices(COperationTransaction& transaction);
     // Every selected voice moves by steps and staves with undo.
     void ShiftSelectedWithUndo(COperationTransaction& transaction, std::int32_t steps, std::int32_t staves);
+    // The first two selected chunks in slot order exchange their column orders with undo; with equal orders the
+    // one further left (the first on a tie) moves a column right (+4). Nothing unless two are selected.
+    void SwapTwoSelectedVoices(COperationTransaction& transaction);
+    // Every stem re-links the ties of its notes to the notes now next to them, with undo.
+    void RelinkTies(COperationTransaction& transaction);
+    // Appends the voice chunks, or only the selected ones, in slot order.
+    void CollectVoices(std::vector<CDurationChunk*>& list) const;
+    void CollectSelectedVoices(std::vector<CDurationChunk*>& list) const;
+    // The note recognition placed nearest to a point of the page image, over every stem (see
+    // CStemChunk::FindNoteNearSourcePoint for `side`, `up` and the distance); `best` starts at INT64_MAX.
+    CNoteChunk* FindNearestNote(std::int32_t x, std::int32_t y, int side, int up, std::int64_t& best) const;
     // Column order 10..13 by the rank of each chunk's lowest note.
     void RankColumnsByPitch();
     // Re-places the voices and accidentals of the event side by side; the column grid does the placing.
@@ -137,7 +149,7 @@ public:
     CVisitingVe* GetVisitingEvent(std::int32_t part, bool create) override;
     void ForgetVisitingEvent(const CVisitingVe* visiting) override;
 
-    // --- Chunk occupied ---
+    // --- Chunk selection ---
     void Deselect() override;
     void SetCopySelected(bool copySelected) override;
     bool CopySelectionState() override;

@@ -214,7 +214,7 @@ void CEditHandle::MoveTo(std::int32_t px, std::int32_t py, COperationTransaction
     if (spanning)
         chunk->SetMembersMarked(false);
     if (flags & kFreeDrag) {
-        chunk->MoveHandle(*this, px - (staff ? staff->GetOriginX() : 0), py, transaction);
+        chunk->MoveHandle(*this, px, py, transaction);
     } else if (staff) {
         std::int32_t offset = 0;
         const bool found = chunk->IsMeasureChunk() ? staff->GetOffsetInMeasure(*chunk, px, offset)

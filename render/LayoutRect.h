@@ -193,7 +193,9 @@ public:
     static constexpr std::int32_t kVertical = 1;
     static constexpr std::int32_t kHorizontal = 2;
     static constexpr std::int32_t kFree = 3;
-    static constexpr std::uint32_t kFreeDrag = 4;  // flag bit 2
+    // Flag bit 2: the object takes the row x as it is (a barline or a jump has no measure of its own to measure
+    // it in); other handles hand their object the offset in the measure under x.
+    static constexpr std::uint32_t kFreeDrag = 4;
 
     void Init(CEditHandlePool* pool, std::int32_t index);
     void Bind(std::int32_t x, std::int32_t y, std::int32_t kind, ILayoutChunk* chunk, std::int32_t subIndex);
@@ -203,9 +205,11 @@ public:
     // (object id, kind, sub-index): names the handle across re-layouts.
     std::tuple<std::uint32_t, std::int32_t, std::int32_t> GetKey() const;
     void MarkSpanningObject();
+    // Moves the handle's object so that the handle stands at x (row x, as the handle's own) and y.
     void MoveTo(std::int32_t x, std::int32_t y, COperationTransaction* transaction);
     void MoveBy(std::int32_t dx, std::int32_t dy, COperationTransaction* transaction);
     bool IsInSelection() const;
+    // MoveTo, or, when the object is selected, every selected handle of the row by the same distance.
     void DragTo(std::int32_t x, std::int32_t y, COperationTransaction* transaction);
     // True when the zoomed point lies less than 4 device pixels from where the handle was drawn, each way.
     bool IsHit(std::int32_t zoomedX, std::int32_t zoomedY) const;

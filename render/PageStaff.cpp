@@ -185,6 +185,37 @@ CMeasureChunk* CPageStaff::FindFirstVertical() const
     return nullptr;
 }
 
+CMeasureChunk* CPageStaff::FindChunk(const CMeasureChunk* after, std::uint32_t tag) const
+{
+    const CMeasure* from = after ? after->GetMeasure() : nullptr;
+    auto measure = from ? std::find(m_measures.begin(), m_measures.end(), from) : m_measures.begin();
+    if (measure == m_measures.end())
+        return nullptr;
+    if (CMeasureChunk* chunk = (*measure)->FindNextChunkOfType(after, tag))
+        return chunk;
+    for (++measure; measure != m_measures.end(); ++measure)
+        if (CMeasureChunk* chunk = (*measure)->FindFirstChunkOfType(tag))
+            return chunk;
+    return nullptr;
+}
+
+std::int32_t CPageStaff::GetMeasureLeftIndent(int n) const
+{
+    const CMeasure* measure = n >= 0 && n < static_cast<int>(m_measures.size()) ? m_measures[n] : nullptr;
+    return measure && measure->GetStartClef() ? m_lineSpacing * 7 / 2 : 0;
+}
+
+std::int32_t CPageStaff::GetMeasureBeginWidth(int n) const
+{
+    const CMeasure* measure = n >= 0 && n < static_cast<int>(m_measures.size()) ? m_measures[n] : nullptr;
+    const CKeySignatureChunk* key = measure ? measure->GetKeySignature() : nullptr;
+    if (key && n == 0)
+        return key->GetWidth(m_lineSpacing, false);
+    if (key && key->StartsIn(measure))
+        return key->GetWidth(m_lineSpacing, true);
+    return 0;
+}
+
 std::uint32_t CPageStaff::FindOssiaAt(std::int32_t x) const
 {
     for (const TOssiaRange& range : m_ossiaRanges)

@@ -93,6 +93,14 @@ public:
     std::int32_t GetLyricsPosition() const;
     bool HasLyrics() const;
     CMeasureChunk* FindFirstVertical() const;
+    // The next chunk with the tag after `after` in its measure, then from the start of each following measure of
+    // the row; from the row's start for null. Null at the row's end.
+    CMeasureChunk* FindChunk(const CMeasureChunk* after, std::uint32_t tag) const;
+    // What measure n of the row needs before its key signature: a clef's width (three and a half line spacings)
+    // when it starts with a clef, else 0; and the width of the key signature it shows (the whole key in the row's
+    // first measure, a change elsewhere).
+    std::int32_t GetMeasureLeftIndent(int n) const;
+    std::int32_t GetMeasureBeginWidth(int n) const;
     std::uint32_t FindOssiaAt(std::int32_t x) const;
     const std::vector<TOssiaRange>& GetOssiaRanges() const { return m_ossiaRanges; }
     // The group flags from the previous and next rows of the row of music (null at the ends).

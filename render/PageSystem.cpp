@@ -60,12 +60,6 @@ std::int32_t AccidentalLead(const CMeasure& measure, std::int32_t spacing, std::
     }
     return lead;
 }
-
-// A clef glyph is three and a half line spacings wide.
-std::int32_t ClefWidth(std::int32_t spacing)
-{
-    return spacing * 7 / 2;
-}
 }  // namespace
 
 std::int32_t DocumentOption(const CPart* part, std::int32_t id, std::int32_t fallback)
@@ -227,25 +221,14 @@ void CPageSystem::LayoutColumnBegins()
         column.barEnd = s / 2;
         if (i == 0) {
             column.clefEnd = column.barEnd;
-            for (const CPageStaff* staff : m_staves) {
-                const CMeasure* measure = staff->GetMeasures().size() > i ? staff->GetMeasures()[i] : nullptr;
-                const std::int32_t clef = measure && measure->GetStartClef() ? ClefWidth(staff->GetLineSpacing()) : 0;
-                column.clefEnd = std::max(column.clefEnd, column.barEnd + clef);
-            }
+            for (const CPageStaff* staff : m_staves)
+                column.clefEnd = std::max(column.clefEnd, column.barEnd + staff->GetMeasureLeftIndent(k));
         } else {
             column.clefEnd = repeat ? column.barEnd + s / 2 + s : column.barEnd;
         }
         column.keyEnd = column.clefEnd;
-        for (const CPageStaff* staff : m_staves) {
-            const CMeasure* measure = staff->GetMeasures().size() > i ? staff->GetMeasures()[i] : nullptr;
-            const CKeySignatureChunk* key = measure ? measure->GetKeySignature() : nullptr;
-            std::int32_t width = 0;
-            if (key && k == 0)
-                width = key->GetWidth(staff->GetLineSpacing(), false);
-            else if (key && key->StartsIn(measure))
-                width = key->GetWidth(staff->GetLineSpacing(), true);
-            column.keyEnd = std::max(column.keyEnd, column.clefEnd + width);
-        }
+        for (const CPageStaff* staff : m_staves)
+            column.keyEnd = std::max(column.keyEnd, column.clefEnd + staff->GetMeasureBeginWidth(k));
         const CTimeSignatureChunk* time = column.system->GetTimeSignature();
         const bool timeHere = time && time->StartsIn(column.system);
         column.timeEnd = timeHere ? column.keyEnd + 2 * s : column.keyEnd;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "editor/ScoreEditorModeHooks.h"
+#include "notation/BarlineChunk.h"
 #include "notation/BeamChunkData.h"
 #include "notation/NoteChunk.h"
 #include "notation/StemChunk.h"
@@ -14,6 +15,7 @@
 #include "score/Measure.h"
 #include "score/Part.h"
 #include "score/Staff.h"
+#include "score/System.h"
 #include "score/SystemManager.h"
 #include "tests/editor/ScoreEditorTestSupport.h"
 #include "undo/OperationStack.h"
@@ -405,6 +407,42 @@ TEST_F(ScoreEditorHandleDragTest, AHandleGoneBeforeTheMoveLeavesTheDragToItsRele
     editor->EndLeftDrag();
     EXPECT_EQ(doc.Transaction().GetDepth(), 0);
     EXPECT_LE(Steps(), 1u);
+}
+
+// A barline's handle takes the row x like every other handle, also when the barline is selected and the drag
+// goes through the row's selected handles: both drags widen the column by the same amount, in one step.
+TEST_F(ScoreEditorHandleDragTest, ABarlineFollowsThePointerAlikeSelectedOrNot)
+{
+    // The barline between the row's two columns.
+    CSystem* left = Part(0).GetSystemManager()->GetSystem(0);
+    CBarlineChunk* barline = left ? left->GetEndBarline() : nullptr;
+    ASSERT_NE(barline, nullptr);
+    std::vector<std::int32_t> grown;
+    for (const bool selected : {false, true}) {
+        SetMode(EditMode::kNudge);
+        editor->OnMouseMove(PointOf(1, 1, 4000, kMiddleLine), 0);
+        DrawAll();
+        if (selected)
+            barline->Select();
+        CPageStaff* row = editor->GetCurrentStaff();
+        ASSERT_NE(row, nullptr);
+        const CEditHandle* handle =
+            row->FindHandleByKey({barline->GetId(), CBarlineChunk::kHandleKind, CBarlineChunk::kHandleInRow});
+        ASSERT_NE(handle, nullptr);
+        const std::int32_t width = left->GetWidth();
+        const QPoint press(handle->devX, handle->devY);
+        ASSERT_TRUE(editor->OnLButtonDown(press, 0));
+        ASSERT_EQ(editor->GetDragState(), CScoreEditor::kHandleDrag);
+        editor->OnMouseMove(press + QPoint(12, 0), InputFlag::kLeftButton);
+        editor->EndLeftDrag();
+        EXPECT_EQ(doc.Transaction().GetDepth(), 0);
+        grown.push_back(left->GetWidth() - width);
+        ASSERT_TRUE(doc.Stack().Undo());
+        EXPECT_EQ(left->GetWidth(), width);
+        barline->Deselect();
+    }
+    EXPECT_GT(grown[0], 0);
+    EXPECT_EQ(grown[1], grown[0]);
 }
 
 } // namespace

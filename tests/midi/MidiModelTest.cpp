@@ -376,9 +376,9 @@ TEST(MidiModel, SettingsClampAndDefault)
     EXPECT_EQ(d.midi->GetPortVolumeLeft(0), 0xCCCC);
     EXPECT_EQ(d.midi->GetPortVolumeRight(31), 0xCCCC);
     EXPECT_EQ(d.midi->GetPortVolumeRight(32), 0) << "ports outside 0..31 read 0";
-    d.midi->SetTransposition(30);
+    d.midi->SetGlobalTransposition(30);
     EXPECT_EQ(d.midi->GetTransposition(), 24);
-    d.midi->SetTransposition(-30);
+    d.midi->SetGlobalTransposition(-30);
     EXPECT_EQ(d.midi->GetTransposition(), -24);
     EXPECT_EQ(d.midi->GetSnapCommand(), CMidi::kSnapEighth);
     EXPECT_EQ(d.midi->GetSnapTicks(), 1);

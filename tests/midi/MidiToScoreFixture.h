@@ -196,7 +196,11 @@ inline bool TwinThroughFile(CConversionDoc& doc, miditest::CMidiDoc& into, const
     CMidi& twin = *doc.target.GetMidi();
     twin.SetDocument(&doc.target);
     twin.AttachScore(&doc.Score());
-    const auto path = testsupport::FreshOutputFolder("midiconv") / name;
+    // A folder of the running test's own: the test files that use this run side by side.
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string folder = test ? std::string("midiconv-") + test->test_suite_name() + "." + test->name()
+                                    : std::string("midiconv");
+    const auto path = testsupport::FreshOutputFolder(folder) / name;
     CMidiFileWriter writer(&twin);
     if (!writer.Write(true, path.string())) {
         ADD_FAILURE() << writer.GetMessage();

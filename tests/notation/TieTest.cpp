@@ -741,3 +741,42 @@ TEST(Glissando, GoesToTheSameNoteOfTheNextChordOfTheVoice)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Tie, TheTiedStemIsTheOneAllTiesOfTheChordAgreeOn)
+{
+    CStemChunk* a = doc.AddChord(0, 4000, {kStep, kStep + 2});
+    CStemChunk* b = doc.AddChord(0, 12000, {kStep, kStep + 2, kStep + 4});
+    CStemChunk* c = doc.AddChord(0, 20000, {kStep});
+    EXPECT_EQ(b->GetTiedStem(0), nullptr) << "no tie";
+    doc.AddTie(a->GetNote(0), b->GetNote(0));
+    doc.AddTie(a->GetNote(1), b->GetNote(1));
+    EXPECT_EQ(b->GetTiedStem(0), a) << "two ties from one stem";
+    EXPECT_EQ(a->GetTiedStem(1), b);
+    EXPECT_EQ(a->GetTiedStem(0), nullptr);
+    EXPECT_EQ(c->GetTiedStem(0), nullptr);
+    doc.AddTie(b->GetNote(2), c->GetNote(0));
+    EXPECT_EQ(b->GetTiedStem(1), c) << "the untied notes do not count";
+    CStemChunk* d = doc.AddChord(1, 4000, {kStep + 2});
+    doc.AddTie(b->GetNote(1), d->GetNote(0));
+    EXPECT_EQ(b->GetTiedStem(1), nullptr) << "ties that lead to two stems";
+    EXPECT_EQ(b->GetTiedStem(0), a);
+}
+
+TEST_F(Tie, AChordIsOnOneStaffOnlyWhenAllItsNotesAre)
+{
+    CStemChunk* own = doc.AddChord(0, 4000, {kStep, kStep + 2});
+    EXPECT_TRUE(own->IsOnOwnStaff());
+    EXPECT_FALSE(own->IsOnStaffAbove());
+    EXPECT_FALSE(own->IsOnStaffBelow());
+    CStemChunk* above = doc.AddChord(0, 12000, {});
+    EXPECT_FALSE(above->IsOnOwnStaff()) << "a stem without notes is on no staff";
+    above->AddNote(doc.NewId(), 0x200000 | kStep);
+    EXPECT_TRUE(above->IsOnStaffAbove());
+    above->AddNote(doc.NewId(), kOwnStaff | kStep);
+    EXPECT_FALSE(above->IsOnStaffAbove()) << "a chord across two staves";
+    EXPECT_FALSE(above->IsOnOwnStaff());
+}
+
+}  // namespace

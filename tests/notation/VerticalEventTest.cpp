@@ -385,3 +385,66 @@ TEST(VerticalEvent, VisitingEventsStandOnTheNeighbouringStaves)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(VerticalEvent, SwappingTwoSelectedVoicesExchangesTheirColumns)
+{
+    NotationDocument doc;
+    CVerticalEventChunk* event = doc.AddEvent(0, 8000);
+    TestVoice* a = doc.AddVoice(event, 0);
+    TestVoice* b = doc.AddVoice(event, 1);
+    TestVoice* c = doc.AddVoice(event, 3);
+    a->SetParam(CDurationChunk::kParamColumnOrder, 1);
+    b->SetParam(CDurationChunk::kParamColumnOrder, 2);
+    c->SetParam(CDurationChunk::kParamColumnOrder, 3);
+
+    std::vector<CDurationChunk*> voices;
+    event->CollectVoices(voices);
+    EXPECT_EQ(voices, (std::vector<CDurationChunk*>{a, b, c}));
+
+    a->Select();
+    const std::size_t steps = doc.Stack().GetUndoCount();
+    doc.Transaction().Begin(44000);
+    event->SwapTwoSelectedVoices(doc.Transaction());
+    doc.Transaction().End();
+    EXPECT_EQ(doc.Stack().GetUndoCount(), steps) << "one selected voice swaps nothing";
+    EXPECT_EQ(a->GetColumnOrder(), 1);
+
+    c->Select();
+    voices.clear();
+    event->CollectSelectedVoices(voices);
+    EXPECT_EQ(voices, (std::vector<CDurationChunk*>{a, c}));
+    doc.CheckUndoRedo([&] { event->SwapTwoSelectedVoices(doc.Transaction()); });
+    EXPECT_EQ(a->GetColumnOrder(), 3);
+    EXPECT_EQ(c->GetColumnOrder(), 1);
+    EXPECT_EQ(b->GetColumnOrder(), 2);
+
+    // Equal orders: the voice further left moves a column right.
+    c->SetParam(CDurationChunk::kParamColumnOrder, 3);
+    a->SetXOffset(40);
+    c->SetXOffset(-40);
+    doc.CheckUndoRedo([&] { event->SwapTwoSelectedVoices(doc.Transaction()); });
+    EXPECT_EQ(a->GetColumnOrder(), 3);
+    EXPECT_EQ(c->GetColumnOrder(), 7);
+}
+
+TEST(VerticalEvent, ARestLiesOnTheStaffItsPositionWordNames)
+{
+    TestVoice rest(1);
+    const struct {
+        std::int32_t word;
+        bool own, above, below;
+    } cases[] = {{0x88004, true, false, false},
+                 {0x8004, true, false, false},
+                 {0x208004, false, true, false},
+                 {0x18004, false, false, true}};
+    for (const auto& c : cases) {
+        rest.lowest = c.word;
+        EXPECT_EQ(rest.IsOnOwnStaff(), c.own) << std::hex << c.word;
+        EXPECT_EQ(rest.IsOnStaffAbove(), c.above) << std::hex << c.word;
+        EXPECT_EQ(rest.IsOnStaffBelow(), c.below) << std::hex << c.word;
+    }
+}
+
+}  // namespace

@@ -73,7 +73,8 @@ private:
     bool m_measureChunk;
 };
 
-// A staff row with measures of 1000 page units starting at its origin 500.
+// A staff row with measures of 1000 page units from its start (row x, as handles and measure look-ups take it),
+// its origin at page x 500.
 class FakeRow : public ILayoutRow {
 public:
     explicit FakeRow(const CPageStaff* key = nullptr) : m_key(key) {}
@@ -85,16 +86,15 @@ public:
     std::int32_t GetOriginX() const override { return 500; }
     bool GetOffsetInMeasure(const ILayoutChunk&, std::int32_t x, std::int32_t& offset) const override
     {
-        offset = x - 1500;  // the object's own measure starts at 1500
+        offset = x - 1000;  // the object's own measure is the second
         return true;
     }
     bool HitTestMeasure(std::int32_t x, std::int32_t& offset) const override
     {
-        // Measure boundaries and the origin itself belong to no measure.
-        const std::int32_t inRow = x - 500;
-        if (inRow <= 0 || inRow % 1000 == 0)
+        // Measure boundaries and the row's start belong to no measure.
+        if (x <= 0 || x % 1000 == 0)
             return false;
-        offset = inRow % 1000;
+        offset = x % 1000;
         return true;
     }
     void DragSelectedHandles(const CEditHandle&, std::int32_t dx, std::int32_t dy, COperationTransaction*) override
@@ -306,7 +306,7 @@ TEST(EditHandle, HitToleranceIsUnderFourPixelsEachWay)
     EXPECT_TRUE(handle.IsHit(zoomed.zoomedX, zoomed.zoomedY));
 }
 
-TEST(EditHandle, MovesGoThroughMeasuresOrTheRowOrigin)
+TEST(EditHandle, MovesGoThroughMeasuresOrStraightToTheObject)
 {
     CEditHandlePool pool;
     FakeRow row;
@@ -317,7 +317,7 @@ TEST(EditHandle, MovesGoThroughMeasuresOrTheRowOrigin)
     CEditHandle& own = pool[pool.Allocate()];
     own.Bind(0, 0, CEditHandle::kFree, &measureChunk, 5);
     own.staff = &row;
-    own.MoveTo(1700, 0x8800400, nullptr);
+    own.MoveTo(1200, 0x8800400, nullptr);
     EXPECT_EQ(measureChunk.moves.back(), std::make_pair(200, 0x8800400));
 
     CEditHandle& free = pool[pool.Allocate()];
@@ -325,26 +325,31 @@ TEST(EditHandle, MovesGoThroughMeasuresOrTheRowOrigin)
     free.staff = &row;
     free.flags |= CEditHandle::kFreeDrag;
     free.MoveTo(1700, 7, nullptr);
-    EXPECT_EQ(measureChunk.moves.back(), std::make_pair(1200, 7));
+    EXPECT_EQ(measureChunk.moves.back(), std::make_pair(1700, 7)) << "a free handle's object takes the row x";
 
     CEditHandle& piece = pool[pool.Allocate()];
     piece.Bind(0, 0, CEditHandle::kFree, &spanning, 1);
     piece.staff = &row;
-    piece.MoveTo(1700, 9, nullptr);  // inside the second measure
+    piece.MoveTo(1200, 9, nullptr);  // inside the second measure
     EXPECT_EQ(spanning.moves.back(), std::make_pair(200, 9));
     EXPECT_EQ(spanning.memberMarks, (std::vector<bool>{false, true}));
-    piece.MoveTo(1500, 9, nullptr);  // exactly on a measure boundary: no measure, no move
-    piece.MoveTo(500, 9, nullptr);   // exactly on the row origin
+    piece.MoveTo(1000, 9, nullptr);  // exactly on a measure boundary: no measure, no move
+    piece.MoveTo(0, 9, nullptr);     // exactly on the row's start
     EXPECT_EQ(spanning.moves.size(), 1u);
 
-    // A handle of a selected object drags with the selection through its row.
+    // A handle of a selected object drags with the selection through its row, by the distance in the handle's
+    // own frame, whether or not the object measures it in a measure.
     measureChunk.selected = true;
     own.x = 100;
     own.y = 50;
     own.DragTo(130, 40, nullptr);
     EXPECT_EQ(row.drags.back(), std::make_pair(30, -10));
+    free.x = 2100;
+    free.y = 50;
+    free.DragTo(2080, 50, nullptr);
+    EXPECT_EQ(row.drags.back(), std::make_pair(-20, 0));
     measureChunk.selected = false;
-    own.DragTo(1600, 40, nullptr);
+    own.DragTo(1100, 40, nullptr);
     EXPECT_EQ(measureChunk.moves.back(), std::make_pair(100, 40));
 }
 

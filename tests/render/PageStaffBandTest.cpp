@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include "core/TypeTags.h"
+#include "notation/ClefChunk.h"
+#include "notation/KeySignatureChunk.h"
 #include "notation/StemChunk.h"
 #include "render/PageStaff.h"
 #include "render/RubberBand.h"
@@ -116,6 +119,36 @@ TEST_F(PageStaffBand, OnlyObjectsInsideTheBandThatTakeTheToolAreSelected)
     const std::vector<const ILayoutChunk*> tie = Objects(whole, kTieTool);
     EXPECT_FALSE(Holds(tie, stems[0]));
     EXPECT_FALSE(Holds(tie, stems[1]));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PageStaffBand, FindingChunksWalksOnAcrossTheMeasuresOfTheRow)
+{
+    const std::uint32_t vert = MakeTag("vert");
+    CMeasureChunk* first = row->FindChunk(nullptr, vert);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first, row->FindFirstVertical());
+    EXPECT_EQ(first, stems[0]->GetOwnerEvent());
+    EXPECT_EQ(row->FindChunk(first, vert), stems[1]->GetOwnerEvent()) << "two measures on";
+    EXPECT_EQ(row->FindChunk(stems[1]->GetOwnerEvent(), vert), nullptr) << "the row's end";
+}
+
+TEST_F(PageStaffBand, TheRoomAMeasureNeedsForItsClefAndKey)
+{
+    EXPECT_EQ(row->GetMeasureLeftIndent(0), 0) << "no clef";
+    EXPECT_EQ(row->GetMeasureBeginWidth(0), 0) << "no key";
+    doc->AddClef(0, 0, CClefChunk::kTreble);
+    const CKeySignatureChunk* key = doc->AddKey(2, 3, CKeySignatureChunk::kSharps);
+    const std::int32_t spacing = row->GetLineSpacing();
+    EXPECT_EQ(row->GetMeasureLeftIndent(0), spacing * 7 / 2);
+    EXPECT_EQ(row->GetMeasureLeftIndent(4), 0) << "past the row";
+    EXPECT_EQ(row->GetMeasureBeginWidth(2), key->GetWidth(spacing, true)) << "the change";
+    EXPECT_GT(row->GetMeasureBeginWidth(2), 0);
+    EXPECT_EQ(row->GetMeasureBeginWidth(3), 0) << "the key goes on, not shown again";
+    EXPECT_EQ(row->GetMeasureBeginWidth(-1), 0);
 }
 
 }  // namespace

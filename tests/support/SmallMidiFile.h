@@ -20,6 +20,7 @@ public:
         int pitch = 60;
         std::int32_t start = 0;
         std::int32_t length = 0;
+        int channel = -1;  // -1: the track's channel
     };
     struct Track {
         std::string name;
@@ -42,6 +43,11 @@ public:
     void AddNote(int track, int pitch, std::int32_t start, std::int32_t length)
     {
         m_tracks.at(static_cast<std::size_t>(track)).notes.push_back({pitch, start, length});
+    }
+    // A note on another channel than the track's; the track sets its program on that channel too.
+    void AddNoteOnChannel(int track, int channel, int pitch, std::int32_t start, std::int32_t length)
+    {
+        m_tracks.at(static_cast<std::size_t>(track)).notes.push_back({pitch, start, length, channel});
     }
     // Every track ends here; without it, at the last note's end.
     void EndOfTrack(std::int32_t tick) { m_end = tick; }
@@ -71,19 +77,29 @@ public:
             std::vector<std::uint8_t> name{0xFF, 0x03, static_cast<std::uint8_t>(track.name.size())};
             name.insert(name.end(), track.name.begin(), track.name.end());
             events.insert({0, name});
-            const auto channel = static_cast<std::uint8_t>(track.channel & 0x0F);
-            events.insert({0, {static_cast<std::uint8_t>(0xC0 | channel), static_cast<std::uint8_t>(track.program)}});
+            const auto trackChannel = static_cast<std::uint8_t>(track.channel & 0x0F);
+            std::vector<std::uint8_t> channels{trackChannel};
+            for (const Note& note : track.notes) {
+                const auto extra = static_cast<std::uint8_t>(note.channel & 0x0F);
+                if (note.channel >= 0 && std::find(channels.begin(), channels.end(), extra) == channels.end())
+                    channels.push_back(extra);
+            }
+            for (const std::uint8_t channel : channels)
+                events.insert({0, {static_cast<std::uint8_t>(0xC0 | channel), static_cast<std::uint8_t>(track.program)}});
+            const auto channelOf = [&](const Note& note) {
+                return note.channel >= 0 ? static_cast<std::uint8_t>(note.channel & 0x0F) : trackChannel;
+            };
             // Note-offs before note-ons at the same tick, so that a repeated key is not cut by its own end.
             std::multimap<std::int32_t, std::vector<std::uint8_t>> offs;
             for (const Note& note : track.notes) {
                 const auto key = static_cast<std::uint8_t>(note.pitch);
-                offs.insert({note.start + note.length, {static_cast<std::uint8_t>(0x80 | channel), key, 64}});
+                offs.insert({note.start + note.length, {static_cast<std::uint8_t>(0x80 | channelOf(note)), key, 64}});
             }
             for (const auto& off : offs)
                 events.insert(off);
             for (const Note& note : track.notes) {
                 const auto key = static_cast<std::uint8_t>(note.pitch);
-                events.insert({note.start, {static_cast<std::uint8_t>(0x90 | channel), key, 100}});
+                events.insert({note.start, {static_cast<std::uint8_t>(0x90 | channelOf(note)), key, 100}});
             }
             AppendTrack(file, events, end);
         }
