@@ -271,21 +271,22 @@ TMenuEntry ViewMenu(unsigned menuId)
     return {0, "&View", items};
 }
 
-// The transport of the document's MIDI model: "&Playback" for scores, "Real&time" for MIDI documents.
+// The transport of the document's MIDI model: "&Playback" for scores (with the score's drum set), "Real&time" for
+// MIDI documents.
 TMenuEntry PlaybackMenu(const char* title, bool score)
 {
     TMenuEntry menu{0, title,
-            {{32869, "Play-Pause\t(Spacebar)", {}},
-             {32870, "Stop", {}},
-             {32871, "Rewind\tComma (,)", {}},
-             kSeparator,
-             {32881, "Set Play &Range...", {}},
-             {32872, "Console...\tCtrl+9", {}},
-             {32794, "S&wing", {}},
-             {22474, "Metro&nome...", {}},
-             kSeparator,
-             {22433, "Midi &Devices...", {}},
-             {22468, "&Instrument Settings...", {}}}};
+                    {{32869, "Play-Pause\t(Spacebar)", {}},
+                     {32870, "Stop", {}},
+                     {32871, "Rewind\tComma (,)", {}},
+                     kSeparator,
+                     {32881, "Set Play &Range...", {}},
+                     {32872, "Console...\tCtrl+9", {}},
+                     {32794, "S&wing", {}},
+                     {22474, "Metro&nome...", {}},
+                     kSeparator,
+                     {22433, "Midi &Devices...", {}},
+                     {22468, "&Instrument Settings...", {}}}};
     if (score)
         menu.children.push_back({32789, "Dr&um Set...", {}});
     return menu;
