@@ -17,12 +17,14 @@
 #include "dialogs/drums/DrumSetDlg.h"
 #include "dialogs/drums/SelectAutoDrumPtrn.h"
 #include "editor/DrumDialogs.h"
+#include "midi/Midi.h"
 #include "platform/ScriptedUi.h"
 #include "score/Part.h"
 #include "tests/dialogs/ControlTestSupport.h"
 #include "tests/dialogs/DocumentDialogTestSupport.h"
 #include "tests/dialogs/FileHelpers.h"
 #include "tests/score/ScoreFixture.h"
+#include "tests/support/NullMidiRig.h"
 
 namespace {
 
@@ -159,6 +161,40 @@ TEST_F(DrumSetGridTest, ShiftSoundsTheFieldUnderThePointerAndLosingTheFocusStops
     Mouse(QEvent::MouseButtonPress, Label(40), Qt::LeftButton);
     Mouse(QEvent::MouseButtonRelease, Label(40), Qt::LeftButton);
     EXPECT_EQ(sounder.started.size(), 2u);
+}
+
+// The program's sounder plays the key on the percussion channel through the note preview, until it is stopped.
+TEST(DrumSounder, TheProgramsSounderPlaysThePreviewOnThePercussionChannel)
+{
+    CManualTimerClock* clock = nullptr;
+    CNullMidiSystem* devices = nullptr;
+    ASSERT_TRUE(testsupport::LoadNullMidiRig(clock, devices));
+    EnableSound(1);
+    auto notes = [devices] {
+        std::vector<std::vector<std::uint8_t>> sent;
+        for (const TSentMidiMessage& message : devices->GetSent())
+            if (message.bytes.size() == 3 && (message.bytes[0] & 0xE0) == 0x80)
+                sent.push_back(message.bytes);
+        return sent;
+    };
+    {
+        CPreviewDrumSounder first;
+        CPreviewDrumSounder second;  // the grids share one percussion instrument
+        first.Start(38);
+        EXPECT_NE(GetMidiPlayback()->GetPreviewNote(), nullptr);
+        EXPECT_FALSE(GetMidiPlayback()->IsPreviewTimerActive()) << "held until stopped";
+        first.Start(42);
+        first.Stop();
+        EXPECT_EQ(GetMidiPlayback()->GetPreviewNote(), nullptr);
+        second.Start(36);
+    }  // going, the sounders stop what they sound
+    const std::vector<std::vector<std::uint8_t>> expected{{0x99, 38, 100}, {0x89, 38, 100}, {0x99, 42, 100},
+                                                          {0x89, 42, 100}, {0x99, 36, 100}, {0x89, 36, 100}};
+    EXPECT_EQ(notes(), expected);
+    DeleteMidiPlayback();
+    DeleteMidiPortManager();
+    UnloadTimerLibrary();
+    CMidi::SetPlayerFactory(nullptr);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
