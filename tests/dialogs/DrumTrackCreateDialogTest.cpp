@@ -163,6 +163,22 @@ TEST_F(GeneratorTest, AnExistingPatternAnsweredNoStaysAsItWas)
     EXPECT_NE(dialogstest::FileText(PatternPath("Groove")), before);
 }
 
+TEST_F(GeneratorTest, APatternFileThatCannotBeWrittenIsReportedWithItsName)
+{
+    Note(0, 0, 60, 38, drums);
+    // A file stands where the folder "Style" would be made.
+    const fs::path folder = fs::path(PatternPath("Groove")).parent_path();
+    fs::create_directories(folder.parent_path());
+    dialogstest::WriteFileBytes(folder, "not a folder");
+    CDrumTrackCreateDialog dialog(*doc.midi);
+    dialog.OnInitDialog();
+    Fill(dialog, "Groove", 1, 1);
+    dialog.accept();
+    EXPECT_EQ(dialog.result(), 0) << "the dialog stays open";
+    ASSERT_EQ(Messages(61591), 1);
+    EXPECT_NE(ui.Requests().back().message.text.find("Groove.pvd"), std::string::npos) << ui.Requests().back().message.text;
+}
+
 TEST_F(GeneratorTest, PercussionInUseFollowsTheNotesOfPercussionInstruments)
 {
     EXPECT_FALSE(PercussionInUse(*doc.midi));
