@@ -72,14 +72,27 @@ TEST(TextStylesProgram, RemovingAScoreStyleGivesItsTextTheDefaultStyle)
         }
         ASSERT_TRUE(score.Score().SaveEnfFile(file.string()));
     }
+    // Edit > Document Preferences...: its "Text styles" button opens the dialog too (grabbed, then cancelled).
     // Edit > Text Styles...: the sixth item, Remove (its warning answered OK), OK; then File > Save.
-    const QString steps = QStringLiteral("dialog=208@1120:5+1026:click+1;menu=33212;state;menu=57603");
+    const fs::path grabbed = home.Folder() / "styles.png";
+    const QString steps = QStringLiteral("dialog=305@8292:click+2;dialog=208@grab:%1+2;menu=35024;"
+                                         "dialog=208@1120:5+1026:click+1;menu=33212;state;menu=57603")
+                              .arg(QString::fromStdString(grabbed.string()));
     QString log;
     ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(file.string())}, steps, log, kTimeoutMs,
                                     QStringLiteral("ok")))
         << log.toStdString();
     EXPECT_TRUE(log.contains("driver: menu 33212 found=1 enabled=1")) << log.toStdString();
-    EXPECT_TRUE(log.contains("driver: dialog 208")) << log.toStdString();
+    EXPECT_EQ(log.count("driver: dialog 208"), 2) << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: control 8292 enabled=1 clicked open=1")) << log.toStdString();
+    // The grabbed dialog shows the preview's sample text on white.
+    const QImage picture(QString::fromStdString(grabbed.string()));
+    ASSERT_FALSE(picture.isNull()) << log.toStdString();
+    int dark = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            dark += qGray(picture.pixel(x, y)) < 80 ? 1 : 0;
+    EXPECT_GT(dark, 200);
     EXPECT_FALSE(log.contains("driver: dialog expected")) << log.toStdString();
     EXPECT_TRUE(log.contains("driver: control 1026 enabled=1 clicked open=1")) << log.toStdString();
     EXPECT_TRUE(log.contains("modified=1")) << log.toStdString();
