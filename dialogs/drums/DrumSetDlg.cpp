@@ -428,6 +428,8 @@ CDrumSetDlg::CDrumSetDlg(QWidget* parent) : QDialog(parent), m_table(TableOf(CDr
     auto* frameLayout = new QVBoxLayout(frame);
     frameLayout->setContentsMargins(1, 1, 1, 1);
     frameLayout->addWidget(m_grid);
+    // The grid's client area is exactly 460 x 400 pixels inside the frame.
+    frame->setFixedSize(CDrumStatic::kWidth + 2, CDrumStatic::kHeight + 2);
     // The resource's "&&" is one ampersand on the screen.
     auto* help = platform::WithControlId(
         new QLabel(QStringLiteral("Drag & drop to reconnect. Right click on the linestaff to delete link. "
@@ -446,7 +448,7 @@ CDrumSetDlg::CDrumSetDlg(QWidget* parent) : QDialog(parent), m_table(TableOf(CDr
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(defaults, &QPushButton::clicked, this, [this] { OnDefault(); });
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(frame);
+    layout->addWidget(frame, 0, Qt::AlignHCenter);
     layout->addWidget(buttons);
     layout->addWidget(help);
     layout->setSizeConstraint(QLayout::SetFixedSize);
