@@ -2,10 +2,14 @@
 
 #include <QApplication>
 
+#include "dialogs/drums/DrumSetDlg.h"
+#include "dialogs/drums/SelectAutoDrumPtrn.h"
+#include "dialogs/expression/ExpressionDlg.h"
 #include "dialogs/navigation/AltEndRepDlg.h"
 #include "dialogs/properties/NotationPropertyBodies.h"
 #include "dialogs/tempo/TempoCommands.h"
 #include "editor/ScoreEditor.h"
+#include "score/Score.h"
 
 std::optional<TTempoMarkValues> CScoreEditorDialogs::AskTempoMark()
 {
@@ -25,10 +29,38 @@ std::optional<int> CScoreEditorDialogs::AskAltEndingNumber(int current)
     return dialog.GetMask();
 }
 
+std::optional<std::string> CScoreEditorDialogs::EditExpressionText(const std::string& text)
+{
+    CExpressionDlg dialog(QApplication::activeWindow());
+    dialog.SetText(QString::fromStdString(text));
+    if (dialog.DoModal() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.GetText().toStdString();
+}
+
+std::optional<CDrumSet> CScoreEditorDialogs::EditDrumSet(const CDrumSet& shown, QWidget* parent)
+{
+    CDrumSetDlg dialog(parent);
+    dialog.SetTable(CDrumSetDlg::TableOf(shown));
+    if (dialog.DoModal() != QDialog::Accepted)
+        return std::nullopt;
+    return CDrumSetDlg::SetOf(dialog.GetTable());
+}
+
+std::optional<TDrumTrackChoice> CScoreEditorDialogs::EditDrumTrack(CScore& score, QWidget* parent)
+{
+    CSelectAutoDrumPtrn dialog(score, parent);
+    dialog.SetTrack(score.GetDrumPatterns());
+    if (dialog.DoModal() != QDialog::Accepted)
+        return std::nullopt;
+    return TDrumTrackChoice{dialog.GetTrack(), dialog.GetDrumPart()};
+}
+
 void CScoreEditorDialogs::Install()
 {
     static CScoreEditorDialogs dialogs;
     CScoreEditor::SetDialogs(&dialogs);
     ScoreProperties::SetDialogs(&dialogs);
+    ScoreDrums::SetDrumDialogs(&dialogs);
     CNotationPropertyBodies::Install();
 }

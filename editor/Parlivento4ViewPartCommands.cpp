@@ -8,8 +8,10 @@
 #include "dialogs/format/ScoreFormatCommands.h"
 #include "dialogs/navigation/AddEmptyPagesDlg.h"
 #include "dialogs/navigation/GotoDlg.h"
+#include "dialogs/textstyles/TextStylesCommand.h"
 #include "dialogs/transpose/TransposeCommand.h"
 #include "dialogs/unify/UnifyScoreDlg.h"
+#include "editor/DrumDialogs.h"
 #include "editor/Parlivento4View.h"
 #include "editor/ScoreEditor.h"
 #include "score/Score.h"
@@ -28,6 +30,9 @@ constexpr unsigned kGoToCommand = 32876;
 constexpr unsigned kPartLinkingCommand = 32939;
 constexpr unsigned kHeaderCommand = 32888;
 constexpr unsigned kFormatScoreCommand = 32947;
+constexpr unsigned kTextStylesCommand = 33212;
+constexpr unsigned kDrumSetCommand = 32789;
+constexpr unsigned kDrumTrackCommand = 33174;
 constexpr unsigned kFirstBracketing = 32951;
 constexpr unsigned kLastBracketing = 32953;
 // Option: Unify Score runs by itself after recognition.
@@ -111,6 +116,35 @@ bool CParlivento4View::OnPartCommand(unsigned id)
         OnAssociateImageFiles();
         return true;
     }
+    if (id == kDrumSetCommand) {
+        if (!m_editor)
+            return false;
+        ScoreDrums::EditDrumSet(*m_editor, this);
+        return true;
+    }
+    if (id == kDrumTrackCommand) {
+        if (!m_editor)
+            return false;
+        // The other views follow the new track; this one shows no drum track.
+        if (ScoreDrums::EditDrumTrack(*m_editor, this))
+            UpdateAllViews(m_document, this, kHintGeneral);
+        return true;
+    }
+    if (id == kTextStylesCommand) {
+        CScore* score = m_editor ? m_editor->GetScore() : nullptr;
+        COperationTransaction* transaction = m_editor ? m_editor->GetTransaction() : nullptr;
+        if (!score || !transaction)
+            return false;
+        CTextStylesCommand command(*score, *transaction);
+        if (command.Run(0, false, this) < 0)
+            return true;
+        // Texts in changed or other styles take new sizes, so the lines re-flow.
+        RemeasureScore();
+        score->Repaginate();
+        m_editor->SyncWithScore();
+        UpdateAllViews(m_document, nullptr, kHintGeneral);
+        return true;
+    }
     if (id == kTransposeCommand) {
         if (!m_editor || !m_document)
             return false;
@@ -151,6 +185,15 @@ bool CParlivento4View::OnUpdatePartCommand(unsigned id, platform::CmdUI& ui)
     }
     if (id == kAssociateImagesCommand) {
         ui.enabled = editing && m_editor->GetScore() && m_editor->GetScore()->GetPartCount() > 0;
+        return true;
+    }
+    if (id == kDrumSetCommand || id == kDrumTrackCommand) {
+        ui.enabled = editing && m_editor->GetScore() != nullptr && m_editor->GetTransaction() != nullptr &&
+                     ScoreDrums::GetDrumDialogs() != nullptr;
+        return true;
+    }
+    if (id == kTextStylesCommand) {
+        ui.enabled = editing && m_editor->GetScore() != nullptr && m_editor->GetTransaction() != nullptr;
         return true;
     }
     if (id == kPartLinkingCommand) {

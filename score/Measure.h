@@ -255,7 +255,8 @@ public:
     void FlipOddVoiceStems(COperationTransaction& transaction);
     bool RefreshTextsOfStyle(COperationTransaction& transaction, std::int32_t style);
     bool SetSelectedTextStyle(COperationTransaction& transaction, std::int32_t style);
-    void RemapTextStyles(COperationTransaction& transaction, const std::map<std::int32_t, std::int32_t>& map);
+    // Every text whose style the map names takes the style it maps to, with undo; true when any changed.
+    bool RemapTextStyles(COperationTransaction& transaction, const std::map<std::int32_t, std::int32_t>& map);
     void DeselectAll();
     void ClearMarks();
     void CollectVerticalEvents(std::vector<CVerticalEventChunk*>& list) const;

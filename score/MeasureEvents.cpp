@@ -290,13 +290,17 @@ bool CMeasure::SetSelectedTextStyle(COperationTransaction& transaction, std::int
     return changed;
 }
 
-void CMeasure::RemapTextStyles(COperationTransaction& transaction, const std::map<std::int32_t, std::int32_t>& map)
+bool CMeasure::RemapTextStyles(COperationTransaction& transaction, const std::map<std::int32_t, std::int32_t>& map)
 {
+    bool changed = false;
     for (CTextChunk* text : ChunksOf<CTextChunk>(m_chunks)) {
         const auto at = map.find(text->Lines().style);
-        if (at != map.end() && at->second != at->first)
+        if (at != map.end() && at->second != at->first) {
             text->ApplyStyleWithUndo(transaction, at->second);
+            changed = true;
+        }
     }
+    return changed;
 }
 
 // ---- selection and lists ----

@@ -287,7 +287,10 @@ public:
     bool SetTupletText(COperationTransaction& transaction, std::int32_t actual, std::int32_t normal,
                        const std::string& text);
     bool RefreshTextsOfStyle(COperationTransaction& transaction, std::int32_t style);
-    bool SetSelectedTextStyle(COperationTransaction& transaction, std::int32_t style);
+    // Every selected text block whose style differs takes `style`, with undo; true when any changed.
+    bool ApplyTextStyleToSelection(COperationTransaction& transaction, std::int32_t style);
+    // Every text block of the score in `style` takes the default style 0, with undo; true when any changed.
+    bool ResetTextStyle(COperationTransaction& transaction, std::int32_t style);
     // Every staff drops the clefs that repeat the clef in force and chains its clefs again.
     void RemoveUselessClefs(COperationTransaction& transaction);
 

@@ -2,6 +2,7 @@
 // measures (or the spanning objects of every staff) part by part, column by column, staff by staff.
 
 #include <functional>
+#include <map>
 
 #include "notation/DynamicsChunkData.h"
 #include "notation/LongChunkData.h"
@@ -208,9 +209,15 @@ bool CScore::RefreshTextsOfStyle(COperationTransaction& transaction, std::int32_
     return EachMeasure(*this, [&](CMeasure& m) { return m.RefreshTextsOfStyle(transaction, style); });
 }
 
-bool CScore::SetSelectedTextStyle(COperationTransaction& transaction, std::int32_t style)
+bool CScore::ApplyTextStyleToSelection(COperationTransaction& transaction, std::int32_t style)
 {
     return EachMeasure(*this, [&](CMeasure& m) { return m.SetSelectedTextStyle(transaction, style); });
+}
+
+bool CScore::ResetTextStyle(COperationTransaction& transaction, std::int32_t style)
+{
+    const std::map<std::int32_t, std::int32_t> toDefault{{style, 0}};
+    return EachMeasure(*this, [&](CMeasure& m) { return m.RemapTextStyles(transaction, toDefault); });
 }
 
 void CScore::RemoveUselessClefs(COperationTransaction& transaction)

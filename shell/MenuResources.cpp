@@ -100,8 +100,11 @@ TMenuEntry EditMenu(bool score)
         items.push_back({32851, "T&ranspose...\tCtrl+T", {}});
         items.push_back({32947, "&Format Score...", {}});
         items.push_back({32888, "Score &Header...", {}});
+        items.push_back({33212, "Te&xt Styles...", {}});
         items.push_back(kSeparator);
         items.push_back({32816, "&Instrument Templates...\tCtrl+F", {}});
+        items.push_back({33174, "&Automatic Drum Track...", {}});
+        items.push_back({22466, "&Generate Drum Pattern...", {}});
         items.push_back({32889, "Default &Tempo...", {}});
         items.push_back({35024, "&Document Preferences...", {}});
     }
@@ -268,21 +271,25 @@ TMenuEntry ViewMenu(unsigned menuId)
     return {0, "&View", items};
 }
 
-// The transport of the document's MIDI model: "&Playback" for scores, "Real&time" for MIDI documents.
-TMenuEntry PlaybackMenu(const char* title)
+// The transport of the document's MIDI model: "&Playback" for scores (with the score's drum set), "Real&time" for
+// MIDI documents.
+TMenuEntry PlaybackMenu(const char* title, bool score)
 {
-    return {0, title,
-            {{32869, "Play-Pause\t(Spacebar)", {}},
-             {32870, "Stop", {}},
-             {32871, "Rewind\tComma (,)", {}},
-             kSeparator,
-             {32881, "Set Play &Range...", {}},
-             {32872, "Console...\tCtrl+9", {}},
-             {32794, "S&wing", {}},
-             {22474, "Metro&nome...", {}},
-             kSeparator,
-             {22433, "Midi &Devices...", {}},
-             {22468, "&Instrument Settings...", {}}}};
+    TMenuEntry menu{0, title,
+                    {{32869, "Play-Pause\t(Spacebar)", {}},
+                     {32870, "Stop", {}},
+                     {32871, "Rewind\tComma (,)", {}},
+                     kSeparator,
+                     {32881, "Set Play &Range...", {}},
+                     {32872, "Console...\tCtrl+9", {}},
+                     {32794, "S&wing", {}},
+                     {22474, "Metro&nome...", {}},
+                     kSeparator,
+                     {22433, "Midi &Devices...", {}},
+                     {22468, "&Instrument Settings...", {}}}};
+    if (score)
+        menu.children.push_back({32789, "Dr&um Set...", {}});
+    return menu;
 }
 
 TMenuEntry OptionsMenu()
@@ -332,10 +339,10 @@ std::vector<TMenuEntry> MenuScript(unsigned id)
     case 128:
         return {FileMenu(false), ViewMenu(id), OptionsMenu(), HelpMenu()};
     case 129:
-        return {FileMenu(true, true), EditMenu(true), ViewMenu(id), PlaybackMenu("&Playback"), WindowMenu(true),
+        return {FileMenu(true, true), EditMenu(true), ViewMenu(id), PlaybackMenu("&Playback", true), WindowMenu(true),
                 HelpMenu()};
     case 20753:
-        return {FileMenu(true), MidiEditMenu(), ViewMenu(id), PlaybackMenu("Real&time"), WindowMenu(false),
+        return {FileMenu(true), MidiEditMenu(), ViewMenu(id), PlaybackMenu("Real&time", false), WindowMenu(false),
                 HelpMenu()};
     case 130:
         return {FileMenu(true), ImageEditMenu(), ViewMenu(id), WindowMenu(false), HelpMenu()};

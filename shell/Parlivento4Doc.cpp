@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include "dialogs/drums/DrumTrackCreateDialog.h"
 #include "dialogs/instruments/InstrumentTemplatesCommand.h"
 #include "dialogs/tempo/TempoCommands.h"
 #include "editor/PaletteSet.h"
@@ -387,6 +388,14 @@ bool CParlivento4Doc::OnCommand(unsigned id)
     case kDefaultTempoCommand:
         EditDefaultTempo(*this);
         return true;
+    case kDrumPatternGeneratorCommand: {
+        if (!m_midi)
+            return false;
+        CParlivento4App* app = GetApp();
+        CDrumTrackCreateDialog dialog(*m_midi, app ? app->GetMainFrame() : nullptr);
+        dialog.DoModal();
+        return true;
+    }
     default:
         return false;
     }
@@ -400,6 +409,10 @@ bool CParlivento4Doc::OnUpdateCommand(unsigned id, platform::CmdUI& ui)
     }
     if (id == kInstrumentTemplatesCommand || id == kDefaultTempoCommand) {
         ui.enabled = HasScore();
+        return true;
+    }
+    if (id == kDrumPatternGeneratorCommand) {
+        ui.enabled = m_midi != nullptr && PercussionInUse(*m_midi);
         return true;
     }
     return MidiViewFrames::OnUpdateDocumentCommand(*this, id, ui) || DocumentTransport::OnUpdateCommand(*this, id, ui);

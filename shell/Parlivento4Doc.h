@@ -148,6 +148,8 @@ private:
     static constexpr unsigned kSaveCommand = 57603;
     static constexpr unsigned kSaveAsCommand = 57604;
     static constexpr unsigned kInstrumentTemplatesCommand = 32816;
+    // Edit > Generate Drum Pattern...: a drum pattern file from the percussion notes of the MIDI model.
+    static constexpr unsigned kDrumPatternGeneratorCommand = 22466;
     static constexpr unsigned kDefaultTempoCommand = 32889;
     static constexpr unsigned kAskToSave = 61699;  // "Save changes to %1?"
 

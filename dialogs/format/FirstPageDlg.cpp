@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
-#include <QFontDialog>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,8 +9,7 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-#include "dialogs/LogFontConversion.h"
-#include "dialogs/PVColorDlg.h"
+#include "dialogs/FontColourChooser.h"
 #include "platform/DialogControls.h"
 
 CFirstPageDlg::CFirstPageDlg(QWidget* parent) : QDialog(parent)
@@ -46,9 +44,9 @@ CFirstPageDlg::CFirstPageDlg(QWidget* parent) : QDialog(parent)
     connect(m_composer, &QLineEdit::textChanged, this, [this] { OnTyped(m_composer, m_showComposer); });
     connect(m_part, &QLineEdit::textChanged, this, [this] { OnTyped(m_part, m_showPart); });
     connect(titleFont, &QPushButton::clicked, this,
-            [this] { ChooseFont(m_values.titleFont, m_values.titleColour); });
+            [this] { ChooseFontAndColour(this, m_values.titleFont, m_values.titleColour); });
     connect(composerFont, &QPushButton::clicked, this,
-            [this] { ChooseFont(m_values.composerFont, m_values.composerColour); });
+            [this] { ChooseFontAndColour(this, m_values.composerFont, m_values.composerColour); });
 }
 
 void CFirstPageDlg::OnInitDialog()
@@ -72,19 +70,6 @@ void CFirstPageDlg::OnTyped(QLineEdit* edit, QCheckBox* box)
 {
     if (edit->text().size() == 1)
         box->setChecked(true);
-}
-
-void CFirstPageDlg::ChooseFont(TLogFont& font, std::uint32_t& colour)
-{
-    bool ok = false;
-    const QFont chosen = QFontDialog::getFont(&ok, ToQFont(font), this, QStringLiteral("Font"));
-    if (!ok)
-        return;
-    CPVColorDlg colours(colour, this);
-    if (colours.DoModal() != QDialog::Accepted)
-        return;
-    font = FromQFont(chosen, font);
-    colour = colours.GetColor();
 }
 
 void CFirstPageDlg::accept()

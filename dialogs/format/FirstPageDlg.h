@@ -51,7 +51,6 @@ public:
 
 private:
     void OnTyped(QLineEdit* edit, QCheckBox* box);
-    void ChooseFont(TLogFont& font, std::uint32_t& colour);
 
     THeaderValues m_values;
     QLineEdit* m_title = nullptr;

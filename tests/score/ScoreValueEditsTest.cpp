@@ -244,10 +244,15 @@ TEST(ScoreValueEdits, EachChangesEveryObjectOfItsKindAndOneUndoRestoresTheScore)
                  EXPECT_EQ(arpeggio->GetSpread(), 9);
          }},
         {"selected text style", 44000,
-         [](TwoParts& d, COperationTransaction& t) { return d.Score().SetSelectedTextStyle(t, 0); },
+         [](TwoParts& d, COperationTransaction& t) { return d.Score().ApplyTextStyleToSelection(t, 0); },
          [](TwoParts& d) {
              for (std::size_t i = 0; i < d.texts.size(); ++i)
                  EXPECT_EQ(d.texts[i]->Lines().style, i % 2 == 1 ? 0 : 1) << "only the selected texts";
+         }},
+        {"reset text style", 44128, [](TwoParts& d, COperationTransaction& t) { return d.Score().ResetTextStyle(t, 1); },
+         [](TwoParts& d) {
+             for (const CTextChunk* text : d.texts)
+                 EXPECT_EQ(text->Lines().style, 0) << "every text of the removed style, selected or not";
          }},
         {"duration parameter", 44000,
          [](TwoParts& d, COperationTransaction& t) {
