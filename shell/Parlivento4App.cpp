@@ -25,6 +25,7 @@
 #include "imageview/ImageDoc.h"
 #include "imageview/ImageFrame.h"
 #include "midi/convert/MidiToScoreSession.h"
+#include "console/DocumentRecording.h"
 #include "console/MidiConsole.h"
 #include "midiview/MidiViewFrames.h"
 #include "shell/MidiToScoreDocument.h"
@@ -147,6 +148,9 @@ bool CParlivento4App::InitInstance(const QStringList& files)
     MidiViewFrames::InstallHooks();
     // The playback console opens with a MIDI file and lets go of a closing document.
     CMidiConsole::InstallHooks();
+    // Recording: the recorder of every player, the end of a recording, the drum keyboard and the step palette's
+    // keys, and new MIDI documents.
+    DocumentRecording::InstallHooks(*this);
     // The editor's metronome-mark and alternative-ending tools ask their values in the program's dialogs.
     CScoreEditorDialogs::Install();
     // The clipboard of score fragments and the editing code of the band and paste modes and of the signature and

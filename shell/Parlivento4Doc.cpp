@@ -11,6 +11,7 @@
 #include "midi/Midi.h"
 #include "midi/MidiFileReader.h"
 #include "midi/MidiInstrument.h"
+#include "console/DocumentRecording.h"
 #include "console/DocumentTransport.h"
 #include "midiview/MidiViewFrames.h"
 #include "midiview/MidiViewRegistry.h"
@@ -207,6 +208,14 @@ void CParlivento4Doc::CountUse(int counter)
     settings.SetSettingInt(counter, settings.GetSettingInt(counter) + 1);
 }
 
+void CParlivento4Doc::ClearRecordingTarget()
+{
+    m_recordingTarget.track = m_recordingTarget.secondTrack = nullptr;
+    m_recordingTarget.option = 0;
+    m_recordingTarget.drumKit = false;
+    m_recordingTarget.newTrack = false;
+}
+
 bool CParlivento4Doc::HasMidi() const
 {
     return m_midi != nullptr && m_midi->GetDocument() == this;
@@ -372,7 +381,8 @@ bool CParlivento4Doc::SaveModified()
 
 bool CParlivento4Doc::OnCommand(unsigned id)
 {
-    if (MidiViewFrames::OnDocumentCommand(*this, id) || DocumentTransport::OnCommand(*this, id))
+    if (MidiViewFrames::OnDocumentCommand(*this, id) || DocumentTransport::OnCommand(*this, id) ||
+        DocumentRecording::OnCommand(*this, id))
         return true;
     switch (id) {
     case kSaveCommand:
@@ -402,5 +412,6 @@ bool CParlivento4Doc::OnUpdateCommand(unsigned id, platform::CmdUI& ui)
         ui.enabled = HasScore();
         return true;
     }
-    return MidiViewFrames::OnUpdateDocumentCommand(*this, id, ui) || DocumentTransport::OnUpdateCommand(*this, id, ui);
+    return MidiViewFrames::OnUpdateDocumentCommand(*this, id, ui) || DocumentTransport::OnUpdateCommand(*this, id, ui) ||
+           DocumentRecording::OnUpdateCommand(*this, id, ui);
 }

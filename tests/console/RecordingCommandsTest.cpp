@@ -1,0 +1,329 @@
+// The recording commands of a document: the recording track dialog, arming and disarming, Record New Track,
+// the drum kit's and step time's rules, the option toggles, a recording through Play-Pause that Stop quantises,
+// New MIDI and New MIDI Input, the Recording menus, and the step-recording palette's keys.
+#include "tests/console/ConsoleFixture.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+
+#include "console/DocumentRecording.h"
+#include "console/MidiNewTrackDialog.h"
+#include "console/PVMiniConsole.h"
+#include "editor/ToolBoxBtn.h"
+#include "console/StepRecWnd.h"
+#include "midi/MidiEvent.h"
+#include "midi/MidiMeasure.h"
+#include "midi/MidiPart.h"
+#include "midi/MidiSystem.h"
+#include "midi/MidiTrack.h"
+#include "platform/CommandTarget.h"
+#include "platform/DialogControls.h"
+#include "playback/MidiRecorder.h"
+#include "playback/engine/PlaybackOptions.h"
+#include "shell/MenuResources.h"
+#include "tests/shell/DialogDriver.h"
+#include "undo/OperationStack.h"
+
+namespace {
+
+using consoletest::ConsoleTest;
+
+constexpr unsigned kNewMidi = 32923;
+constexpr unsigned kNewMidiInput = 32913;
+constexpr unsigned kUndoCommand = 57643;
+
+class RecordingTest : public ConsoleTest {
+protected:
+    void SetUp() override
+    {
+        ConsoleTest::SetUp();
+        GetMidiPortManager()->SetInputPortMask(2);  // input device 0
+    }
+    // A new MIDI document (New MIDI, or New MIDI Input) in its window.
+    CParlivento4Doc* NewMidi(unsigned command = kNewMidi)
+    {
+        if (!app) {
+            EXPECT_TRUE(Start());
+        }
+        EXPECT_TRUE(Run(command));
+        QCoreApplication::processEvents();
+        CChildFrame* frame = Frame().GetActiveFrame();
+        document = frame ? dynamic_cast<CParlivento4Doc*>(frame->GetDocument()) : nullptr;
+        return document;
+    }
+    platform::CmdUI Update(unsigned id)
+    {
+        platform::CmdUI ui;
+        ui.id = id;
+        document->OnUpdateCommand(id, ui);
+        return ui;
+    }
+    // Serves the next recording track dialog: the second track when asked, the note, OK (or Cancel).
+    static void AnswerTrackDialog(bool ok)
+    {
+        testsupport::WhenReady([] { return dynamic_cast<CMidiNewTrackDialog*>(QApplication::activeModalWidget()); },
+                               [ok] {
+                                   auto* dialog = dynamic_cast<CMidiNewTrackDialog*>(QApplication::activeModalWidget());
+                                   ok ? dialog->accept() : dialog->reject();
+                               });
+    }
+    std::vector<const CMidiNote*> Notes(const CMidiTrack* track) const
+    {
+        std::vector<const CMidiNote*> notes;
+        for (int m = 0; m < track->GetMeasureCount(); ++m)
+            for (int e = 0; e < track->GetMeasureByIndex(m)->GetEventCount(); ++e)
+                if (const auto* note = dynamic_cast<const CMidiNote*>(track->GetMeasureByIndex(m)->GetEvent(e)))
+                    if (!note->GetPreviousPiece())
+                        notes.push_back(note);
+        return notes;
+    }
+};
+
+TEST_F(RecordingTest, NewMidiMakesOnePartOfOneTrackAndMidiInputArmsIt)
+{
+    ASSERT_NE(NewMidi(), nullptr);
+    ASSERT_TRUE(document->IsMidiOnly());
+    ASSERT_EQ(Midi().GetPartCount(), 1);
+    EXPECT_EQ(Midi().GetPart(0)->GetTrackCount(true), 1);
+    EXPECT_FALSE(document->HasTrackFocus());
+
+    ASSERT_NE(NewMidi(kNewMidiInput), nullptr);
+    ASSERT_EQ(Midi().GetPartCount(), 1);
+    EXPECT_TRUE(document->HasTrackFocus());
+    EXPECT_EQ(document->GetRecordingTarget().track, Midi().GetPart(0)->GetTrack(1));
+}
+
+TEST_F(RecordingTest, TrackDialogAddsTracksAfterTheChosenOneAndHidesTheSplitForTheDrumKit)
+{
+    ASSERT_NE(NewMidi(), nullptr);
+    CMidiPart* part = Midi().GetPart(0);
+    CMidiNewTrackDialog dialog(*document, true);
+    auto* list = platform::FindControl<QListWidget>(&dialog, CMidiNewTrackDialog::kTrackList);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->count(), 1) << "the master track of a format-1 model is left out";
+    EXPECT_EQ(dialog.GetTrack(), part->GetTrack(1));
+    EXPECT_EQ(dialog.GetNote(), 60);
+    EXPECT_FALSE(platform::FindControl<QComboBox>(&dialog, CMidiNewTrackDialog::kNote)->isEnabled());
+    auto* add = platform::FindControl<QPushButton>(&dialog, CMidiNewTrackDialog::kAddTrack);
+    add->click();
+    add->click();
+    ASSERT_EQ(part->GetTrackCount(), 4);
+    EXPECT_EQ(part->GetTrack(2)->GetName(), "new track");
+    EXPECT_EQ(dialog.GetTrack(), part->GetTrack(3)) << "the second new track follows the first";
+    EXPECT_EQ(list->count(), 3);
+    EXPECT_EQ(document->GetUndoStack().GetUndoCount(), 2u);
+    // The second track follows the track until the check box is ticked.
+    EXPECT_EQ(dialog.GetSecondTrack(), part->GetTrack(3));
+    platform::FindControl<QCheckBox>(&dialog, CMidiNewTrackDialog::kSecondTrackOn)->click();
+    EXPECT_TRUE(platform::FindControl<QComboBox>(&dialog, CMidiNewTrackDialog::kNote)->isEnabled());
+    platform::FindControl<QListWidget>(&dialog, CMidiNewTrackDialog::kSecondList)->setCurrentRow(0);
+    EXPECT_EQ(dialog.GetSecondTrack(), part->GetTrack(1));
+
+    CMidiNewTrackDialog drums(*document, false);
+    EXPECT_TRUE(platform::FindControl<QComboBox>(&drums, CMidiNewTrackDialog::kNote)->isHidden());
+    EXPECT_TRUE(platform::FindControl<QListWidget>(&drums, CMidiNewTrackDialog::kSecondList)->isHidden());
+}
+
+TEST_F(RecordingTest, RecordArmsOnOkAndDisarmsAgain)
+{
+    ASSERT_NE(NewMidi(), nullptr);
+    stateHints.clear();
+    AnswerTrackDialog(false);
+    ASSERT_TRUE(document->OnCommand(DocumentRecording::kRecord));
+    EXPECT_FALSE(document->HasTrackFocus()) << "Cancel changes nothing";
+    AnswerTrackDialog(true);
+    ASSERT_TRUE(document->OnCommand(DocumentRecording::kRecord));
+    EXPECT_TRUE(document->HasTrackFocus());
+    EXPECT_TRUE(Midi().IsRecordArmed());
+    EXPECT_EQ(document->GetRecordingTarget().track, Midi().GetPart(0)->GetTrack(1));
+    EXPECT_FALSE(stateHints.empty());
+    ASSERT_TRUE(document->OnCommand(DocumentRecording::kRecord));
+    EXPECT_FALSE(document->HasTrackFocus());
+    EXPECT_FALSE(Update(DocumentRecording::kRecord).enabled) << "Record has no menu item of its own";
+
+    // Without an open input port nothing is recorded and no dialog comes.
+    GetMidiPortManager()->SetInputPortMask(0);
+    ASSERT_TRUE(document->OnCommand(DocumentRecording::kRecord));
+    EXPECT_FALSE(document->HasTrackFocus());
+    EXPECT_FALSE(Update(DocumentRecording::kRecordNewTrack).enabled);
+}
+
+TEST_F(RecordingTest, RecordNewTrackAddsATrackAndStopQuantisesWhatWasRecorded)
+{
+    ASSERT_NE(NewMidi(), nullptr);
+    CMidiPart* part = Midi().GetPart(0);
+    ASSERT_TRUE(document->OnCommand(DocumentRecording::kRecordNewTrack));
+    ASSERT_EQ(part->GetTrackCount(), 3);
+    CMidiTrack* track = part->GetTrack(2);
+    EXPECT_EQ(track->GetName(), "new track");
+    EXPECT_EQ(document->GetRecordingTarget().track, track);
+    EXPECT_TRUE(Update(DocumentRecording::kRecordNewTrack).checked);
+
+    ASSERT_TRUE(Run(32869));  // Play-Pause records
+    ASSERT_TRUE(Midi().IsRecording());
+    // Two measures of count-in at 120 quarters a minute, then a note a little after beat 2 of the first measure.
+    Advance(4.0 + 0.5 + 0.02);
+    ASSERT_TRUE(m_devices->InjectInput(0, {0x90, 62, 100}));
+    Advance(0.5);
+    ASSERT_TRUE(m_devices->InjectInput(0, {0x80, 62, 0}));
+    Advance(0.1);
+    ASSERT_TRUE(Run(32869));  // Play-Pause stops and quantises
+    EXPECT_FALSE(Midi().IsRecording());
+    EXPECT_FALSE(document->HasTrackFocus());
+    const std::vector<const CMidiNote*> notes = Notes(track);
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0]->GetKey(), 62);
+    const std::int32_t grid = std::max(Midi().GetSnapTicks() / 3, 1);
+    const std::int32_t start = notes[0]->GetMeasure()->GetSystem()->GetStart() + notes[0]->GetStart();
+    EXPECT_EQ(start % grid, 0) << start;
+    EXPECT_NEAR(start, 120, grid);
+    // The recording is one step, the track another, the quantising a third.
+    const std::vector<std::string> names = document->GetUndoStack().FillListBox(kUndoCommand);
+    ASSERT_GE(names.size(), 2u);
+    EXPECT_NE(std::find(names.begin(), names.end(), "Record midi"), names.end());
+}
+
+TEST_F(RecordingTest, DrumKitIsForMidiDocumentsAndStepTimeWaitsForIt)
+{
+    OpenQuarters(1);
+    EXPECT_FALSE(Update(DocumentRecording::kRecordDrumKit).enabled) << "a score has no virtual drum kit";
+    ASSERT_NE(NewMidi(), nullptr);
+    EXPECT_TRUE(Update(DocumentRecording::kRecordDrumKit).enabled);
+    AnswerTrackDialog(true);
+    ASSERT_TRUE(Run(DocumentRecording::kRecordDrumKit));
+    EXPECT_TRUE(document->GetRecordingTarget().drumKit);
+    EXPECT_TRUE(Update(DocumentRecording::kRecordDrumKit).checked);
+    EXPECT_FALSE(Update(DocumentRecording::kStepTime).enabled);
+    ASSERT_TRUE(Run(DocumentRecording::kRecordDrumKit));  // armed: the drum kit flips off
+    EXPECT_FALSE(document->GetRecordingTarget().drumKit);
+    EXPECT_TRUE(Update(DocumentRecording::kStepTime).enabled);
+}
+
+TEST_F(RecordingTest, TogglesFlipTheirOptions)
+{
+    ASSERT_NE(NewMidi(), nullptr);
+    const struct {
+        unsigned command;
+        bool (*get)();
+    } toggles[] = {{DocumentRecording::kExternalTimer, GetExternalTimerOption},
+                   {DocumentRecording::kSynchroStart, GetSynchroStartOption},
+                   {DocumentRecording::kMetronomeToggle, GetRecordMetronomeOption},
+                   {DocumentRecording::kEcho, GetEchoOption}};
+    for (const auto& toggle : toggles) {
+        const bool before = toggle.get();
+        ASSERT_TRUE(Run(toggle.command)) << toggle.command;
+        EXPECT_NE(toggle.get(), before) << toggle.command;
+        platform::CmdUI ui;
+        ui.id = toggle.command;
+        ASSERT_TRUE(Frame().OnUpdateCommand(toggle.command, ui) || document->OnUpdateCommand(toggle.command, ui));
+        EXPECT_EQ(ui.checked, toggle.get()) << toggle.command;
+        ASSERT_TRUE(Run(toggle.command));
+        EXPECT_EQ(toggle.get(), before) << toggle.command;
+    }
+}
+
+TEST_F(RecordingTest, MiniConsoleRecordRunsRecordOnTheScore)
+{
+    OpenQuarters(1);
+    Frame().UpdateCommandUI();
+    EXPECT_TRUE(Frame().GetMiniConsole()->GetButton(CPVMiniConsole::kRecord)->isEnabled());
+    EXPECT_TRUE(DocumentRecording::IsRecordingAvailable());
+    EXPECT_TRUE(DocumentRecording::IsPlaybackIdle());
+    AnswerTrackDialog(true);
+    ASSERT_TRUE(Run(CPVMiniConsole::kRecord));
+    EXPECT_TRUE(document->HasTrackFocus());
+    // The armed track shows in the overview of its part, which is now the active window.
+    QCoreApplication::processEvents();
+    ASSERT_NE(Frame().GetActiveFrame(), nullptr);
+    EXPECT_EQ(Frame().GetActiveFrame()->GetViewKind(), 2);
+    ASSERT_TRUE(document->OnCommand(DocumentRecording::kRecord));
+    EXPECT_FALSE(document->HasTrackFocus());
+}
+
+TEST(RecordingMenuTest, TransportMenusHaveRecordingAndFileHasNewMidi)
+{
+    for (unsigned id : {129u, 20753u}) {
+        const QList<QMenu*> built = BuildMenu(id, nullptr);
+        QMenu* recording = nullptr;
+        QMenu* file = nullptr;
+        for (QMenu* menu : built) {
+            if (menu->title() == "&File")
+                file = menu;
+            for (QAction* action : menu->actions())
+                if (action->menu() && action->menu()->title() == "&Recording")
+                    recording = action->menu();
+        }
+        ASSERT_NE(recording, nullptr) << id;
+        for (unsigned command : {32883u, 33176u, 22459u, 22450u, 22451u, 22453u, 22452u})
+            EXPECT_EQ(FindMenuItemById(recording, command), recording) << id << ": " << command;
+        ASSERT_NE(file, nullptr);
+        EXPECT_EQ(FindMenuItemById(file, kNewMidi), file);
+        EXPECT_EQ(FindMenuItemById(file, kNewMidiInput), file);
+        qDeleteAll(built);
+    }
+}
+
+// The palette's keys, with the commands caught instead of sent to a recorder.
+class StepPaletteTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        CStepRecWnd::SetCommandSink([this](int command) { sent.push_back(command); });
+    }
+    void TearDown() override { CStepRecWnd::SetCommandSink({}); }
+    static bool Key(QEvent::Type type, int key, Qt::KeyboardModifiers modifiers)
+    {
+        QKeyEvent event(type, key, modifiers);
+        return CStepRecWnd::FilterKey(event);
+    }
+    std::vector<int> sent;
+};
+
+TEST_F(StepPaletteTest, KeysSendTheirCommandsAndLengthsLatch)
+{
+    EXPECT_FALSE(Key(QEvent::KeyPress, Qt::Key_5, Qt::KeypadModifier)) << "no palette, no step time: nothing eaten";
+    CStepRecWnd window;
+    CBtnBmpStatic* strip = window.GetStrip();
+    EXPECT_EQ(strip->GetLatched(), 10) << "a quarter at first";
+    EXPECT_TRUE(Key(QEvent::KeyPress, Qt::Key_5, Qt::KeypadModifier));
+    EXPECT_EQ(strip->GetLatched(), 7);
+    EXPECT_EQ(strip->GetKeyButton(), 7) << "pressed until released";
+    EXPECT_TRUE(Key(QEvent::KeyRelease, Qt::Key_5, Qt::KeypadModifier));
+    EXPECT_EQ(strip->GetKeyButton(), -1);
+    EXPECT_EQ(strip->GetLatched(), 7);
+    const struct {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+    } keys[] = {{Qt::Key_Right, Qt::NoModifier},     {Qt::Key_Right, Qt::ControlModifier},
+                {Qt::Key_Plus, Qt::KeypadModifier},  {Qt::Key_Delete, Qt::NoModifier},
+                {Qt::Key_Left, Qt::NoModifier},      {Qt::Key_Slash, Qt::KeypadModifier}};
+    for (const auto& key : keys)
+        EXPECT_TRUE(Key(QEvent::KeyPress, key.key, key.modifiers));
+    EXPECT_EQ(sent, (std::vector<int>{321, 325, 327, 327, 323, 324, 310}));
+    EXPECT_FALSE(Key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier)) << "letters pass";
+    EXPECT_FALSE(Key(QEvent::KeyPress, Qt::Key_5, Qt::NoModifier)) << "the main keyboard's 5 passes";
+}
+
+TEST_F(StepPaletteTest, CloseOnlyHidesAndItsBoxKeepsItHidden)
+{
+    EXPECT_TRUE(CStepRecWnd::IsShownAgain());
+    {
+        CStepRecWnd window;
+        window.show();
+        platform::FindControl<QPushButton>(&window, 2)->click();
+        EXPECT_TRUE(window.isHidden());
+        EXPECT_EQ(CStepRecWnd::Current(), &window) << "hidden, not destroyed";
+        EXPECT_TRUE(Key(QEvent::KeyPress, Qt::Key_Enter, Qt::KeypadModifier));
+        platform::FindControl<QCheckBox>(&window, 1040)->setChecked(true);
+    }
+    EXPECT_FALSE(CStepRecWnd::IsShownAgain());
+    CStepRecWnd again;
+    platform::FindControl<QCheckBox>(&again, 1040)->setChecked(false);
+}
+
+}  // namespace
