@@ -46,6 +46,7 @@ void SelectTrack(QListWidget& list, const CMidiTrack* track)
 CMidiNewTrackDialog::CMidiNewTrackDialog(CParlivento4Doc& document, bool recording, QWidget* parent)
     : QDialog(parent), m_document(document), m_recording(recording)
 {
+    setProperty("dialogId", 347);
     setWindowTitle(QStringLiteral("Recording Track"));
     auto* grid = new QGridLayout;
     auto* trackLabel = platform::WithControlId(new QLabel(QStringLiteral("Record into &track:")), kTrackLabel);

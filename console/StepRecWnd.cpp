@@ -178,6 +178,7 @@ void CBtnBmpStatic::leaveEvent(QEvent*)
 
 CStepRecWnd::CStepRecWnd(QWidget* parent) : QDialog(parent)
 {
+    setProperty("dialogId", 20782);
     setWindowFlags(Qt::Tool);
     setWindowTitle(QString::fromStdString(platform::LoadString(kCaption)));
     m_strip = platform::WithControlId(new CBtnBmpStatic, kPictureId);

@@ -240,6 +240,14 @@ void CMidiRecorder::Begin(int recordType)
     m_recorded.clear();
     if (m_type == kDrumKeyboard) {
         GetMidiKeyboardMap()->Enable(CMidiKeyboardMap::kDrumMode);
+        // The drums are recorded where the keyboard sounds them, unless the percussion has a place of its own.
+        if (CMidi* midi = Midi()) {
+            CMidiInstrument* drums = midi->GetInstrumentList().GetDefaultPercussion();
+            if (drums->GetEventUses() == 0 && drums->GetNoteUses() == 0 && !drums->IsLocked()) {
+                drums->SetPort(GetRecordPort());
+                drums->SetChannel(GetRecordChannel());
+            }
+        }
     } else if (m_type == kStepTime) {
         m_stepNumerator = m_stepDenominator = 1;
         m_chord = true;

@@ -197,6 +197,7 @@ TEST_F(RecorderTest, InputOfAnUnlistedDeviceIsDroppedOutsideDrumRecording)
     ASSERT_NE(note, nullptr);
     EXPECT_EQ(Events(Track(1)), (std::vector<TSeen>{{0, 0x90, 35, 85, 60}}));
     EXPECT_EQ(note->GetInstrument(), Midi()->GetInstrumentList().GetDefaultPercussion());
+    EXPECT_EQ(note->GetInstrument()->GetChannel(), 9) << "where the keyboard sounds it";
     EXPECT_EQ(UndoNames().front(), "Record virtual drum kit");
 }
 
