@@ -130,6 +130,8 @@ bool FilterKeyboardMap(QKeyEvent& event)
     CMidiKeyboardMap* map = GetMidiKeyboardMap();
     if (!map->IsEnabled())
         return false;
+    if (event.type() == QEvent::ShortcutOverride)
+        return true;  // every key but the space bar is the drum keyboard's
     const std::uint32_t code = static_cast<std::uint32_t>(event.key()) |
                                static_cast<std::uint32_t>(event.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier));
     return map->OnKey(event.type() == QEvent::KeyPress, code, event.isAutoRepeat());
@@ -294,14 +296,17 @@ void StopRecording(CParlivento4Doc& document)
         // The grid of the recording's view: the MIDI views snap on the model's grid.
         const std::int32_t resolution = std::max(midi->GetSnapTicks(), 1);
         const std::int32_t grid = std::max(resolution / 3, 1);
+        CScore* score = document.GetTwinScore();
         CMidiToScoreConverter quantiser;
         quantiser.tolerance = grid;
-        quantiser.transaction = transaction;
+        // A score's twin took the recording without undo, and its notation is what undo restores: the twin is
+        // quantised directly, the notation rebuilt from it in the document's step. A MIDI file's recording is one
+        // step already; its quantising is another.
+        quantiser.transaction = score ? nullptr : transaction;
         std::vector<CMidiTrack*> tracks;
         for (CMidiTrack* track : recorder->GetRecordedTracks())
             if (IsTrackOfModel(midi, track))
                 tracks.push_back(track);
-        CScore* score = document.GetTwinScore();
         quantiser.lengthMode = score ? CMidiToScoreConverter::kJustify : CMidiToScoreConverter::kLengthen;
         if (!tracks.empty()) {
             transaction->Begin(0);

@@ -285,6 +285,8 @@ bool CStepRecWnd::FilterKey(QKeyEvent& event)
     const int command = CommandOfKey(event.key(), event.modifiers());
     if (command == 0)
         return false;
+    if (event.type() == QEvent::ShortcutOverride)
+        return true;  // the palette's key fires no shortcut (Delete, the arrows)
     const bool down = event.type() == QEvent::KeyPress;
     const bool ctrl = event.modifiers() & Qt::ControlModifier;
     window->m_strip->ShowKey(event.key() == Qt::Key_Delete ? Qt::Key_Period : event.key(), ctrl, down);

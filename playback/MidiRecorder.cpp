@@ -19,6 +19,7 @@
 #include "score/ModelDocument.h"
 #include "score/Staff.h"
 #include "undo/MidiEventChangeOps.h"
+#include "undo/MidiEventOps.h"
 #include "undo/OperationStack.h"
 #include "undo/OperationTransaction.h"
 
@@ -468,10 +469,16 @@ void CMidiRecorder::NoteOff(int trackIndex, CMidiInstrument* instrument, int slo
         OpenStep();
         CMidiMeasure* measure = track->GetOrCreateMeasureAt(*m_transaction, held.start, false);
         const int key = slot % 128;
-        CMidiNote* note = measure ? InsertNote(*m_transaction, measure, instrument,
-                                               held.start - measure->GetSystem()->GetStart(), duration, key,
-                                               held.velocity)
-                                  : nullptr;
+        const std::int32_t offset = measure ? held.start - measure->GetSystem()->GetStart() : 0;
+        CMidiNote* note = nullptr;
+        if (!measure) {
+        } else if (m_transaction->RecordsUndo()) {
+            note = InsertNote(*m_transaction, measure, instrument, offset, duration, key, held.velocity);
+        } else {
+            // A recording into a score's twin records no undo (the notation made from it afterwards does): the
+            // note is made directly, as the twin's own measures are.
+            note = MakeNote(track, measure, instrument, offset, duration, key, held.velocity);
+        }
         if (note) {
             MarkRecorded(track);
             if (StaffOf(track))
@@ -484,6 +491,22 @@ void CMidiRecorder::NoteOff(int trackIndex, CMidiInstrument* instrument, int slo
     pending.pop_back();
     if (m_type == kStepTime && stillHeld <= 1)
         MoveTo(held.start + std::max(duration, 0));
+}
+
+CMidiNote* CMidiRecorder::MakeNote(CMidiTrack* track, CMidiMeasure* measure, CMidiInstrument* instrument,
+                                   std::int32_t offset, std::int32_t length, int key, int velocity)
+{
+    const auto id = static_cast<std::int32_t>(m_transaction->NewObjectId());
+    if (!CreateMidiEventInMeasure(measure, id, offset, CMidiTrackEvent::kNoteOn, 0))
+        return nullptr;
+    auto* note = dynamic_cast<CMidiNote*>(measure->FindEventById(id));
+    if (!note)
+        return nullptr;
+    note->SetInstrument(instrument);
+    note->SetPitch(key);
+    note->SetVelocities(velocity, velocity, true);
+    track->SetNoteLength(note, length);
+    return note;
 }
 
 void CMidiRecorder::Controller(CMidiTrack* track, CMidiInstrument* instrument, int channel, int controller,

@@ -12,6 +12,8 @@
 class CMidi;
 class CMidiControlEvent;
 class CMidiInstrument;
+class CMidiMeasure;
+class CMidiNote;
 class CMidiPlayer;
 class CMidiTrack;
 class COperationStack;
@@ -114,6 +116,8 @@ private:
     void OpenStep();
     void CloseStep();
     void NoteOff(int trackIndex, CMidiInstrument* instrument, int slot, std::int32_t time);
+    CMidiNote* MakeNote(CMidiTrack* track, CMidiMeasure* measure, CMidiInstrument* instrument, std::int32_t offset,
+                        std::int32_t length, int key, int velocity);
     void Controller(CMidiTrack* track, CMidiInstrument* instrument, int channel, int controller, int value,
                     std::int32_t time);
     void MarkRecorded(CMidiTrack* track);

@@ -452,7 +452,9 @@ bool CParlivento4App::FilterKeyEvent(QKeyEvent& event)
 
 bool CParlivento4App::eventFilter(QObject* watched, QEvent* event)
 {
-    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) && watched->isWidgetType()) {
+    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease ||
+         event->type() == QEvent::ShortcutOverride) &&
+        watched->isWidgetType()) {
         auto* key = static_cast<QKeyEvent*>(event);
         // A key that a widget ignores goes on to its parents: it is filtered once, at its first receiver (the
         // focus widget, or the window when nothing has the focus), not again on its way up.
@@ -460,8 +462,12 @@ bool CParlivento4App::eventFilter(QObject* watched, QEvent* event)
         const auto* widget = static_cast<QWidget*>(watched);
         if (focus && widget != focus && widget->isAncestorOf(focus))
             return false;
-        if (FilterKeyEvent(*key))
+        if (FilterKeyEvent(*key)) {
+            // A key that a filter takes is no shortcut either: accepting the override lets the press come.
+            if (event->type() == QEvent::ShortcutOverride)
+                key->accept();
             return true;
+        }
     }
     return QObject::eventFilter(watched, event);
 }

@@ -23,6 +23,7 @@
 #include "midi/MidiTrack.h"
 #include "platform/CommandTarget.h"
 #include "platform/DialogControls.h"
+#include "platform/Warnings.h"
 #include "playback/MidiRecorder.h"
 #include "playback/engine/PlaybackOptions.h"
 #include "shell/MenuResources.h"
@@ -243,6 +244,58 @@ TEST_F(RecordingTest, MiniConsoleRecordRunsRecordOnTheScore)
     EXPECT_EQ(Frame().GetActiveFrame()->GetViewKind(), 2);
     ASSERT_TRUE(document->OnCommand(DocumentRecording::kRecord));
     EXPECT_FALSE(document->HasTrackFocus());
+}
+
+TEST_F(RecordingTest, ARecordingIntoAScoreBecomesNotationInAFreeVoice)
+{
+    OpenQuarters(2);
+    AnswerTrackDialog(true);
+    ASSERT_TRUE(document->OnCommand(DocumentRecording::kRecord));
+    ASSERT_TRUE(document->HasTrackFocus());
+    CMidiTrack* track = document->GetRecordingTarget().track;
+    ASSERT_NE(track, nullptr);
+    ASSERT_NE(track->GetScorePartner(), nullptr);
+    const std::size_t steps = document->GetUndoStack().GetUndoCount();
+    ASSERT_TRUE(document->OnCommand(32869));
+    ASSERT_TRUE(Midi().IsRecording());
+    auto* recorder = dynamic_cast<CMidiRecorder*>(static_cast<CMidiPlayer*>(Midi().GetPlayer())->GetRecorder());
+    ASSERT_NE(recorder, nullptr);
+    EXPECT_EQ(recorder->GetTrackKeys(), std::vector<int>{1}) << "voice 1 is the first without notes";
+    // After the count-in, a half note a little late on beat 1 of the second measure.
+    Advance(4.0 + 2.0 + 0.03);
+    ASSERT_TRUE(m_devices->InjectInput(0, {0x90, 62, 100}));
+    Advance(1.0);
+    ASSERT_TRUE(m_devices->InjectInput(0, {0x80, 62, 0}));
+    Advance(0.1);
+    // While recording, the note stands in the twin as played, in the free voice.
+    const CMidiNote* played = nullptr;
+    for (const CMidiNote* note : Notes(track))
+        if (note->GetKey() == 62)
+            played = note;
+    ASSERT_NE(played, nullptr);
+    EXPECT_EQ(played->GetVoice(), 1);
+    EXPECT_GT(played->GetMeasure()->GetSystem()->GetStart() + played->GetStart(), 480);
+    ASSERT_TRUE(document->OnCommand(32870));  // Stop ends the recording and writes it into the score
+    EXPECT_FALSE(Midi().IsRecording());
+    EXPECT_FALSE(document->HasTrackFocus());
+    EXPECT_EQ(document->GetUndoStack().GetUndoCount(), steps + 1) << "the notation is one step";
+    // The twin is rendered again from the rebuilt notation: the recorded note is there on the grid.
+    std::vector<const CMidiNote*> recorded;
+    for (const CMidiNote* note : Notes(track))
+        if (note->GetKey() == 62)
+            recorded.push_back(note);
+    ASSERT_EQ(recorded.size(), 1u);
+    EXPECT_EQ(recorded[0]->GetMeasure()->GetSystem()->GetStart() + recorded[0]->GetStart(), 480);
+    std::vector<std::string> warnings;
+    const platform::WarningHandler previous =
+        platform::SetWarningHandler([&warnings](const std::string& text) { warnings.push_back(text); });
+    ASSERT_TRUE(document->GetUndoStack().Undo());
+    platform::SetWarningHandler(previous);
+    EXPECT_TRUE(warnings.empty()) << "undo applies every change: " << (warnings.empty() ? "" : warnings.front());
+    bool gone = true;
+    for (const CMidiNote* note : Notes(track))
+        gone = gone && note->GetKey() != 62;
+    EXPECT_TRUE(gone) << "undo takes the recording back out of the score";
 }
 
 TEST(RecordingMenuTest, TransportMenusHaveRecordingAndFileHasNewMidi)

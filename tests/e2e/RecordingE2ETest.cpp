@@ -1,6 +1,7 @@
 // Recording in the real program: Realtime > Recording > Record Virtual Drum Kit arms a MIDI file's track, Space
 // starts the recording, the PC keyboard's Z and X play the bass and the other bass drum after two measures of
-// count-in, Space ends it, and File > Save writes the drums into the file.
+// count-in (and the comma, which is Rewind otherwise, the open hi-hat), Space ends it, and File > Save writes the
+// drums into the file.
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -45,7 +46,7 @@ TEST(RecordingProgram, TheVirtualDrumKitRecordsZAndXOnTheFirstTwoBeats)
     // little late as a hand plays them (the end of the recording puts them on the grid).
     const QString steps = QStringLiteral(
                               "nullmidi=%1;dialog=347@1;menu=32883;keys=Space;render=4.01;keydown=Z;render=0.2;"
-                              "keyup=Z;render=0.3;keydown=X;render=0.2;keyup=X;render=0.5;keys=Space;menu=57603;state")
+                              "keyup=Z;render=0.3;keydown=X;render=0.2;keyup=X;render=0.3;keydown=,;render=0.2;keyup=,;render=0.5;keys=Space;menu=57603;state")
                               .arg(QString::fromStdString(wav.string()));
     QString log;
     ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(path.string())}, steps, log, kTimeoutMs))
@@ -76,12 +77,15 @@ TEST(RecordingProgram, TheVirtualDrumKitRecordsZAndXOnTheFirstTwoBeats)
                 }
         }
     EXPECT_TRUE(tuneKept) << log.toStdString();
-    ASSERT_EQ(drums.size(), 2u) << log.toStdString();
+    ASSERT_EQ(drums.size(), 3u) << log.toStdString();
     std::sort(drums.begin(), drums.end(), [](const TRecorded& a, const TRecorded& b) { return a.tick < b.tick; });
     EXPECT_EQ(drums[0].key, 35);
     EXPECT_EQ(drums[0].tick, 0);
     EXPECT_EQ(drums[1].key, 36);
     EXPECT_EQ(drums[1].tick, 120) << "one beat later";
+    // The comma is a drum too (46), not the Rewind key, while the drum keyboard records.
+    EXPECT_EQ(drums[2].key, 46);
+    EXPECT_EQ(drums[2].tick, 240);
     for (const TRecorded& drum : drums)
         EXPECT_EQ(drum.channel, 9) << "status 0x99";
 }
