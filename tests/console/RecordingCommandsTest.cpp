@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QTest>
 
 #include "console/DocumentRecording.h"
 #include "console/MidiNewTrackDialog.h"
@@ -167,6 +168,11 @@ TEST_F(RecordingTest, RecordNewTrackAddsATrackAndStopQuantisesWhatWasRecorded)
 
     ASSERT_TRUE(Run(32869));  // Play-Pause records
     ASSERT_TRUE(Midi().IsRecording());
+    auto* recorder = dynamic_cast<CMidiRecorder*>(static_cast<CMidiPlayer*>(Midi().GetPlayer())->GetRecorder());
+    ASSERT_NE(recorder, nullptr);
+    EXPECT_EQ(recorder->GetRecordTracks(), std::vector<CMidiTrack*>{track});
+    EXPECT_EQ(recorder->GetSplitValues(), std::vector<int>{128}) << "one track takes every key";
+    EXPECT_EQ(recorder->GetRecordType(), CMidiRecorder::kRecordMidi);
     // Two measures of count-in at 120 quarters a minute, then a note a little after beat 2 of the first measure.
     Advance(4.0 + 0.5 + 0.02);
     ASSERT_TRUE(m_devices->InjectInput(0, {0x90, 62, 100}));
@@ -296,6 +302,43 @@ TEST_F(RecordingTest, ARecordingIntoAScoreBecomesNotationInAFreeVoice)
     for (const CMidiNote* note : Notes(track))
         gone = gone && note->GetKey() != 62;
     EXPECT_TRUE(gone) << "undo takes the recording back out of the score";
+}
+
+TEST_F(RecordingTest, StepTimeShowsThePaletteWhoseKeysStepTheRecording)
+{
+    ASSERT_NE(NewMidi(), nullptr);
+    AnswerTrackDialog(true);
+    ASSERT_TRUE(Run(DocumentRecording::kStepTime));  // step time on, and Record arms
+    ASSERT_TRUE(document->HasTrackFocus());
+    EXPECT_TRUE(Update(DocumentRecording::kStepTime).checked);
+    CMidiTrack* track = document->GetRecordingTarget().track;
+    ASSERT_TRUE(Run(32869));
+    ASSERT_TRUE(Midi().IsRecording());
+    auto* recorder = dynamic_cast<CMidiRecorder*>(static_cast<CMidiPlayer*>(Midi().GetPlayer())->GetRecorder());
+    ASSERT_NE(recorder, nullptr);
+    EXPECT_EQ(recorder->GetRecordType(), CMidiRecorder::kStepTime);
+    CStepRecWnd* palette = CStepRecWnd::Current();
+    ASSERT_NE(palette, nullptr);
+    EXPECT_TRUE(palette->isVisible());
+    // Numeric 5 anywhere in the program: eighth-of-a-quarter steps.
+    QWidget* view = Frame().GetActiveFrame()->GetActiveView();
+    QTest::keyPress(view, Qt::Key_5, Qt::KeypadModifier);
+    QTest::keyRelease(view, Qt::Key_5, Qt::KeypadModifier);
+    EXPECT_EQ(recorder->GetStepTicks(), 15);
+    ASSERT_TRUE(m_devices->InjectInput(0, {0x90, 65, 80}));
+    Advance(0.01);
+    ASSERT_TRUE(m_devices->InjectInput(0, {0x80, 65, 0}));
+    Advance(0.01);
+    const std::vector<const CMidiNote*> notes = Notes(track);
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0]->GetTiedChainDuration(0), 15);
+    EXPECT_EQ(Midi().GetPlayer() ? static_cast<CMidiPlayer*>(Midi().GetPlayer())->GetCurrentTime() : -1, 15);
+    // Delete takes the step back (and is no Edit > Delete while the palette has it).
+    QTest::keyClick(view, Qt::Key_Delete);
+    EXPECT_TRUE(Notes(track).empty());
+    ASSERT_TRUE(Run(32869));
+    EXPECT_FALSE(Midi().IsRecording());
+    EXPECT_EQ(CStepRecWnd::Current(), nullptr) << "the palette goes with the recording";
 }
 
 TEST(RecordingMenuTest, TransportMenusHaveRecordingAndFileHasNewMidi)
