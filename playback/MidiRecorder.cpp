@@ -264,12 +264,10 @@ void CMidiRecorder::Begin(int recordType)
     CModelDocument* document = midi ? midi->GetDocument() : nullptr;
     m_transaction = nullptr;
     if (midi && midi->GetScore() && document) {
-        // A score takes the recording through the MIDI side only; the document's own steps come when the recorded
-        // tracks are rebuilt into notation. Step time keeps its steps on a stack of its own for the step commands.
-        if (m_type == kStepTime)
-            m_privateStack = std::make_unique<COperationStack>(document);
-        m_ownTransaction = std::make_unique<COperationTransaction>(document, m_privateStack.get(),
-                                                                   &document->GetObjectIdCounter());
+        // A score takes the recording into its twin without undo (a step that records undo may not change a twin
+        // measure): the document's own step comes when the recorded tracks are rebuilt into notation. Step time
+        // takes its notes back one by one itself.
+        m_ownTransaction = std::make_unique<COperationTransaction>(document, nullptr, &document->GetObjectIdCounter());
         m_transaction = m_ownTransaction.get();
     } else if (midi) {
         m_transaction = midi->GetTransaction();
@@ -299,10 +297,7 @@ void CMidiRecorder::End()
     ResetTables();
     m_transaction = nullptr;
     m_ownTransaction.reset();
-    if (m_privateStack) {
-        m_privateStack->Clear();
-        m_privateStack.reset();
-    }
+    m_directNotes.clear();
     ClearInput();
 }
 
@@ -478,6 +473,8 @@ void CMidiRecorder::NoteOff(int trackIndex, CMidiInstrument* instrument, int slo
             // A recording into a score's twin records no undo (the notation made from it afterwards does): the
             // note is made directly, as the twin's own measures are.
             note = MakeNote(track, measure, instrument, offset, duration, key, held.velocity);
+            if (note && m_type == kStepTime)
+                m_directNotes.push_back({track, note->GetId()});
         }
         if (note) {
             MarkRecorded(track);
@@ -507,6 +504,18 @@ CMidiNote* CMidiRecorder::MakeNote(CMidiTrack* track, CMidiMeasure* measure, CMi
     note->SetVelocities(velocity, velocity, true);
     track->SetNoteLength(note, length);
     return note;
+}
+
+void CMidiRecorder::RemoveDirectNote(const TDirectNote& made)
+{
+    for (int m = 0; m < made.track->GetMeasureCount(); ++m) {
+        CMidiMeasure* measure = made.track->GetMeasureByIndex(m);
+        if (auto* note = dynamic_cast<CMidiNote*>(measure->FindEventById(made.id))) {
+            made.track->SetNoteLength(note, 0);  // the later pieces of the chain go first
+            note->Detach(measure, true);
+            return;
+        }
+    }
 }
 
 void CMidiRecorder::Controller(CMidiTrack* track, CMidiInstrument* instrument, int channel, int controller,
@@ -574,6 +583,11 @@ void CMidiRecorder::OnStepCommand(int command)
         } else if (m_stepsDone > 0 && m_transaction && m_transaction->GetUndoStack()) {
             MoveTo(b - GetStepTicks());
             m_transaction->GetUndoStack()->Undo();
+            --m_stepsDone;
+        } else if (m_stepsDone > 0 && !m_directNotes.empty()) {
+            MoveTo(b - GetStepTicks());
+            RemoveDirectNote(m_directNotes.back());
+            m_directNotes.pop_back();
             --m_stepsDone;
         }
         // The step taken back may have made an instrument: the cache is filled again as input comes.

@@ -16,7 +16,6 @@ class CMidiMeasure;
 class CMidiNote;
 class CMidiPlayer;
 class CMidiTrack;
-class COperationStack;
 class COperationTransaction;
 
 // The window that shows the step-recording keypad while a step-time recording runs; the user interface makes it
@@ -95,13 +94,16 @@ public:
     bool HasStepWindow() const { return m_stepWindow != nullptr; }
     // The transaction of the recording that runs (the document's or the recorder's own); null outside one.
     COperationTransaction* GetRecordTransaction() const { return m_transaction; }
-    // The undo stack of step time in a score (null otherwise).
-    COperationStack* GetPrivateStack() const { return m_privateStack.get(); }
 
 private:
     struct TPending {
         std::int32_t start;
         int velocity;
+    };
+    // A note made directly in a score's twin during step time: its track and id.
+    struct TDirectNote {
+        CMidiTrack* track;
+        std::int32_t id;
     };
     struct TControllerSlot {
         CMidiControlEvent* event = nullptr;
@@ -118,6 +120,7 @@ private:
     void NoteOff(int trackIndex, CMidiInstrument* instrument, int slot, std::int32_t time);
     CMidiNote* MakeNote(CMidiTrack* track, CMidiMeasure* measure, CMidiInstrument* instrument, std::int32_t offset,
                         std::int32_t length, int key, int velocity);
+    void RemoveDirectNote(const TDirectNote& made);
     void Controller(CMidiTrack* track, CMidiInstrument* instrument, int channel, int controller, int value,
                     std::int32_t time);
     void MarkRecorded(CMidiTrack* track);
@@ -144,7 +147,7 @@ private:
     std::vector<TControllerSlot> m_controllers;
     COperationTransaction* m_transaction = nullptr;  // the document's (not owned) or m_ownTransaction
     std::unique_ptr<COperationTransaction> m_ownTransaction;
-    std::unique_ptr<COperationStack> m_privateStack;
+    std::vector<TDirectNote> m_directNotes;  // step time in a score: the notes of the steps, in order
 };
 
 // A new instrument for recorded input on a channel, on the first output port in use, program 0 and no

@@ -341,6 +341,38 @@ TEST_F(RecordingTest, StepTimeShowsThePaletteWhoseKeysStepTheRecording)
     EXPECT_EQ(CStepRecWnd::Current(), nullptr) << "the palette goes with the recording";
 }
 
+TEST_F(RecordingTest, StepTimeInAScoreTakesStepsBackAndBecomesOneStepOfNotation)
+{
+    OpenQuarters(2);
+    AnswerTrackDialog(true);
+    ASSERT_TRUE(document->OnCommand(DocumentRecording::kStepTime));
+    ASSERT_TRUE(document->HasTrackFocus());
+    CMidiTrack* track = document->GetRecordingTarget().track;
+    const std::size_t steps = document->GetUndoStack().GetUndoCount();
+    ASSERT_TRUE(document->OnCommand(32869));
+    ASSERT_TRUE(Midi().IsRecording());
+    auto* recorder = dynamic_cast<CMidiRecorder*>(static_cast<CMidiPlayer*>(Midi().GetPlayer())->GetRecorder());
+    ASSERT_NE(recorder, nullptr);
+    recorder->OnStepCommand(CMidiRecorder::kNextSystem);
+    for (int key : {62, 65}) {
+        ASSERT_TRUE(m_devices->InjectInput(0, {0x90, static_cast<std::uint8_t>(key), 80}));
+        Advance(0.01);
+        ASSERT_TRUE(m_devices->InjectInput(0, {0x80, static_cast<std::uint8_t>(key), 0}));
+        Advance(0.01);
+    }
+    EXPECT_EQ(recorder->GetStepsDone(), 2);
+    EXPECT_EQ(document->GetUndoStack().GetUndoCount(), steps) << "the document's stack has none of them";
+    recorder->OnStepCommand(CMidiRecorder::kStepBack);  // 65 goes, the position goes back to it
+    EXPECT_EQ(static_cast<CMidiPlayer*>(Midi().GetPlayer())->GetCurrentTime(), 600);
+    ASSERT_TRUE(document->OnCommand(32870));
+    EXPECT_EQ(document->GetUndoStack().GetUndoCount(), steps + 1);
+    std::vector<int> added;
+    for (const CMidiNote* note : Notes(track))
+        if (note->GetKey() == 62 || note->GetKey() == 65)
+            added.push_back(note->GetMeasure()->GetSystem()->GetStart() + note->GetStart());
+    EXPECT_EQ(added, std::vector<int>{480}) << "the note left in the second measure, in the notation";
+}
+
 TEST(RecordingMenuTest, TransportMenusHaveRecordingAndFileHasNewMidi)
 {
     for (unsigned id : {129u, 20753u}) {
