@@ -372,10 +372,15 @@ bool OnUpdateCommand(CParlivento4Doc& document, unsigned id, platform::CmdUI& ui
         ui.enabled = own && !document.HasScore() && CMidiPlayback::IsMidiAvailable();
         ui.checked = target.track && target.drumKit;
         return true;
-    case kRecordNewTrack:
-        ui.enabled = own && IsRecordingAvailable();
+    case kRecordNewTrack: {
+        // A new track goes into the first part; a part twinned with a score part gets its tracks from the score's
+        // staves, so there it waits for a staff of its own.
+        const CMidi* midi = document.GetMidi();
+        const bool free = midi && midi->GetPartCount() > 0 && !midi->GetPart(0)->IsLinked();
+        ui.enabled = target.track ? own : own && free && IsRecordingAvailable();
         ui.checked = target.track && target.newTrack;
         return true;
+    }
     case kStepTime:
         ui.enabled = own && IsRecordingAvailable() && !(target.track && target.drumKit);
         ui.checked = target.track && target.stepTime;

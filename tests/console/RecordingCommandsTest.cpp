@@ -199,6 +199,8 @@ TEST_F(RecordingTest, DrumKitIsForMidiDocumentsAndStepTimeWaitsForIt)
 {
     OpenQuarters(1);
     EXPECT_FALSE(Update(DocumentRecording::kRecordDrumKit).enabled) << "a score has no virtual drum kit";
+    EXPECT_FALSE(Update(DocumentRecording::kRecordNewTrack).enabled) << "a score's tracks are its staves";
+    EXPECT_TRUE(Update(DocumentRecording::kStepTime).enabled);
     ASSERT_NE(NewMidi(), nullptr);
     EXPECT_TRUE(Update(DocumentRecording::kRecordDrumKit).enabled);
     AnswerTrackDialog(true);
