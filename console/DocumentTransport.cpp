@@ -2,6 +2,7 @@
 
 #include <QApplication>
 
+#include "console/DocumentRecording.h"
 #include "console/MidiConsole.h"
 #include "console/MidiMetronomeDialog.h"
 #include "console/MidiPlayRangeDialog.h"
@@ -73,6 +74,8 @@ void PlayPause(CParlivento4Doc& document)
         StopRecording(document);
     } else if (midi->IsPlaying()) {
         PausePlayback(document);
+    } else if (DocumentRecording::StartArmedRecording(document)) {
+        // An armed document records instead of playing.
     } else {
         // From a MIDI view the play starts at the position set there, unless a paused player waits to go on.
         if (ActiveMidiView() && midi->GetCurrentPosition() > 0 && !midi->IsPlayerIdle())

@@ -4,6 +4,7 @@
 #include <QPainterPath>
 
 #include "console/DocumentTransport.h"
+#include "playback/MidiPlayback.h"
 #include "console/MidiStateNotice.h"
 #include "editor/ToolBoxBtn.h"
 #include "editor/ToolBoxSlider.h"
@@ -256,10 +257,8 @@ bool CPVMiniConsole::OnUpdateCommand(unsigned id, platform::CmdUI& ui)
     if (document == nullptr)
         return true;
     if (id == kRecord) {
-        // Recording follows the document's record command.
-        platform::CmdUI record;
-        record.id = kRecordCommand;
-        ui.enabled = document->OnUpdateCommand(kRecordCommand, record) && record.enabled;
+        // Record is there while the document's playback is: MIDI loaded and the document's own model.
+        ui.enabled = document->HasMidi() && CMidiPlayback::IsMidiAvailable();
     } else {
         ui.enabled = m_enabled;
     }

@@ -504,6 +504,11 @@ bool CMidi::IsPlaying() const
     return m_player && m_player->IsPlaying();
 }
 
+bool CMidi::IsRecordArmed() const
+{
+    return m_document && m_document->HasTrackFocus();
+}
+
 bool CMidi::IsRecording() const
 {
     return m_player && m_player->IsRecording();

@@ -171,6 +171,8 @@ public:
     bool IsShuttleMode() const;
     bool IsPlaying() const;
     bool IsRecording() const;
+    // Whether the document has a recording armed, so that playing starts a recording.
+    bool IsRecordArmed() const;
     void StopPlaying();
     int StopPlayback();
     // Before every structural change: a playing, not recording player stops and rewinds.

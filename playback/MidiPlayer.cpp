@@ -191,7 +191,7 @@ void CMidiPlayer::PrepareRecording(int recordType)
     if (!m_midi || !m_recorder)
         return;
     Rewind();
-    m_timeOffset = m_recorder->GetCountInOffset();
+    m_timeOffset = m_recorder->GetCountInOffset(recordType);
     m_recording = true;
     SetPositions(m_timeOffset, false);
     m_linearTime = 0;

@@ -16,6 +16,7 @@
 #include "midi/MidiTrackEvent.h"
 #include "midi/PlaySequence.h"
 #include "playback/MidiInstrumentChannel.h"
+#include "playback/MidiKeyboardMap.h"
 #include "playback/MidiPlayScheduler.h"
 #include "playback/MidiPlayback.h"
 #include "playback/MidiPlayer.h"
@@ -294,6 +295,7 @@ void CMidiPlayer::DetachDocument(CMidi* midi)
 {
     if (!midi || midi != m_midi)
         return;
+    OnMidiDestroyed(midi);
     m_scheduler->Detach(midi);
     CMidiPlayback* playback = FindMidiPlayback();
     const bool current = playback && playback->GetPlayer() == this;

@@ -16,8 +16,9 @@ public:
     // The recording ended: what was recorded goes into the model.
     virtual void End() = 0;
     virtual int GetRecordType() const = 0;
-    // Ticks recorded before the range start (the count-in), as a negative offset of the library's times.
-    virtual std::int32_t GetCountInOffset() const = 0;
+    // Ticks recorded before the range start (the count-in of a recording of that type), as a negative offset of
+    // the library's times.
+    virtual std::int32_t GetCountInOffset(int recordType) const = 0;
     // The library's input buffer (0 until allocated); cleared or allocated on rewind.
     virtual std::uint32_t GetInputBuffer() const = 0;
     virtual void ClearInput() = 0;

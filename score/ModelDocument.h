@@ -61,6 +61,9 @@ public:
     // The document's MIDI channel records, made on first use; they outlive the MIDI models made for the document.
     CMidiInstrumentList& GetInstrumentList();
 
+    // Whether the next play of the MIDI model records (a recording is armed); the application's document says.
+    virtual bool HasTrackFocus() const { return false; }
+
     // Passes a hint of the MIDI model to the document's MIDI views except `sender`; the views install their
     // listener here.
     using MidiViewsListener = std::function<void(void* sender, std::uint32_t code, CHint* hint)>;

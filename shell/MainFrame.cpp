@@ -23,6 +23,7 @@
 #include "platform/Document.h"
 #include "platform/Strings.h"
 #include "platform/Ui.h"
+#include "console/DocumentRecording.h"
 #include "console/InstrumentSettingsDialog.h"
 #include "console/MidiDeviceDialog.h"
 #include "console/MidiStateNotice.h"
@@ -728,6 +729,8 @@ bool CMainFrame::OnCommand(unsigned id)
 {
     if (m_miniConsole && m_miniConsole->OnCommand(id))
         return true;
+    if (DocumentRecording::OnFrameCommand(id))
+        return true;
     if (QWidget* bar = BarOfToggle(id)) {
         ToggleBar(bar);
         return true;
@@ -784,6 +787,8 @@ void CMainFrame::OnMidiDevices()
 bool CMainFrame::OnUpdateCommand(unsigned id, platform::CmdUI& ui)
 {
     if (m_miniConsole && m_miniConsole->OnUpdateCommand(id, ui))
+        return true;
+    if (DocumentRecording::OnUpdateFrameCommand(id, ui))
         return true;
     if (const QWidget* bar = BarOfToggle(id)) {
         ui.enabled = true;

@@ -33,7 +33,8 @@ TMenuEntry ScanMusicMenu()
 
 TMenuEntry FileMenu(bool document, bool score = false)
 {
-    std::vector<TMenuEntry> items{{57600, "&New ENF\tCtrl+N", {}}, {57601, "&Open...\tCtrl+O", {}}};
+    std::vector<TMenuEntry> items{{57600, "&New ENF\tCtrl+N", {}}, {32923, "New &MIDI", {}}, {32913, "New MIDI &Input", {}},
+                                  {57601, "&Open...\tCtrl+O", {}}};
     if (document) {
         items.push_back({57602, "&Close", {}});
         items.push_back({57603, "&Save\tCtrl+S", {}});
@@ -284,6 +285,15 @@ TMenuEntry PlaybackMenu(const char* title, bool score)
                      {32872, "Console...\tCtrl+9", {}},
                      {32794, "S&wing", {}},
                      {22474, "Metro&nome...", {}},
+                     {0, "&Recording",
+                      {{32883, "Record Virtual &Drum Kit", {}},
+                       {33176, "Record &New Track", {}},
+                       {22459, "&Step Time Recording", {}},
+                       kSeparator,
+                       {22450, "E&xternal timer", {}},
+                       {22451, "S&ynchro start", {}},
+                       {22453, "&Metronome", {}},
+                       {22452, "&Echo", {}}}},
                      kSeparator,
                      {22433, "Midi &Devices...", {}},
                      {22468, "&Instrument Settings...", {}}}};

@@ -25,6 +25,7 @@
 #include "imageview/ImageDoc.h"
 #include "imageview/ImageFrame.h"
 #include "midi/convert/MidiToScoreSession.h"
+#include "console/DocumentRecording.h"
 #include "console/MidiConsole.h"
 #include "midiview/MidiViewFrames.h"
 #include "shell/MidiToScoreDocument.h"
@@ -147,6 +148,9 @@ bool CParlivento4App::InitInstance(const QStringList& files)
     MidiViewFrames::InstallHooks();
     // The playback console opens with a MIDI file and lets go of a closing document.
     CMidiConsole::InstallHooks();
+    // Recording: the recorder of every player, the end of a recording, the drum keyboard and the step palette's
+    // keys, and new MIDI documents.
+    DocumentRecording::InstallHooks(*this);
     // The editor's metronome-mark and alternative-ending tools ask their values in the program's dialogs.
     CScoreEditorDialogs::Install();
     // The clipboard of score fragments and the editing code of the band and paste modes and of the signature and
@@ -448,7 +452,9 @@ bool CParlivento4App::FilterKeyEvent(QKeyEvent& event)
 
 bool CParlivento4App::eventFilter(QObject* watched, QEvent* event)
 {
-    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) && watched->isWidgetType()) {
+    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease ||
+         event->type() == QEvent::ShortcutOverride) &&
+        watched->isWidgetType()) {
         auto* key = static_cast<QKeyEvent*>(event);
         // A key that a widget ignores goes on to its parents: it is filtered once, at its first receiver (the
         // focus widget, or the window when nothing has the focus), not again on its way up.
@@ -456,8 +462,12 @@ bool CParlivento4App::eventFilter(QObject* watched, QEvent* event)
         const auto* widget = static_cast<QWidget*>(watched);
         if (focus && widget != focus && widget->isAncestorOf(focus))
             return false;
-        if (FilterKeyEvent(*key))
+        if (FilterKeyEvent(*key)) {
+            // A key that a filter takes is no shortcut either: accepting the override lets the press come.
+            if (event->type() == QEvent::ShortcutOverride)
+                key->accept();
             return true;
+        }
     }
     return QObject::eventFilter(watched, event);
 }

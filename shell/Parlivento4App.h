@@ -119,7 +119,9 @@ public:
 
     // Filters that see key presses and releases before any window does: the PC-keyboard note map (never given
     // the space bar), then the step-recording palette. Each answers true when it consumed the event; their owners
-    // install them, and an empty filter removes one.
+    // install them, and an empty filter removes one. Before a press a filter is asked with the press's shortcut
+    // override (QEvent::ShortcutOverride): it answers whether it will take the key, and acts only on the press, so
+    // that a key it takes fires no shortcut.
     using KeyFilter = std::function<bool(QKeyEvent&)>;
     void SetKeyboardMapFilter(KeyFilter filter) { m_keyboardMap = std::move(filter); }
     void SetStepRecordingFilter(KeyFilter filter) { m_stepRecording = std::move(filter); }

@@ -12,6 +12,7 @@
 #include "midi/Midi.h"
 #include "midi/MidiFileReader.h"
 #include "midi/MidiInstrument.h"
+#include "console/DocumentRecording.h"
 #include "console/DocumentTransport.h"
 #include "midiview/MidiViewFrames.h"
 #include "midiview/MidiViewRegistry.h"
@@ -208,6 +209,14 @@ void CParlivento4Doc::CountUse(int counter)
     settings.SetSettingInt(counter, settings.GetSettingInt(counter) + 1);
 }
 
+void CParlivento4Doc::ClearRecordingTarget()
+{
+    m_recordingTarget.track = m_recordingTarget.secondTrack = nullptr;
+    m_recordingTarget.option = 0;
+    m_recordingTarget.drumKit = false;
+    m_recordingTarget.newTrack = false;
+}
+
 bool CParlivento4Doc::HasMidi() const
 {
     return m_midi != nullptr && m_midi->GetDocument() == this;
@@ -373,7 +382,8 @@ bool CParlivento4Doc::SaveModified()
 
 bool CParlivento4Doc::OnCommand(unsigned id)
 {
-    if (MidiViewFrames::OnDocumentCommand(*this, id) || DocumentTransport::OnCommand(*this, id))
+    if (MidiViewFrames::OnDocumentCommand(*this, id) || DocumentTransport::OnCommand(*this, id) ||
+        DocumentRecording::OnCommand(*this, id))
         return true;
     switch (id) {
     case kSaveCommand:
@@ -415,5 +425,6 @@ bool CParlivento4Doc::OnUpdateCommand(unsigned id, platform::CmdUI& ui)
         ui.enabled = m_midi != nullptr && PercussionInUse(*m_midi);
         return true;
     }
-    return MidiViewFrames::OnUpdateDocumentCommand(*this, id, ui) || DocumentTransport::OnUpdateCommand(*this, id, ui);
+    return MidiViewFrames::OnUpdateDocumentCommand(*this, id, ui) || DocumentTransport::OnUpdateCommand(*this, id, ui) ||
+           DocumentRecording::OnUpdateCommand(*this, id, ui);
 }

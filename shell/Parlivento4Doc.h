@@ -138,6 +138,23 @@ public:
     static MidiWindowHooks& GetMidiWindowHooks();
     // A new MIDI view of the document (see the hook); null without one.
     QWidget* OpenMidiView(int kind, CMidiPart* part, CMidiTrack* track);
+    // What the next Play-Pause records into (the recording commands arm it): the track and a second track, the
+    // key at which input splits between the two, and the kind of recording armed. Armed while a track is set.
+    struct TRecordingTarget {
+        CMidiTrack* track = nullptr;        // not owned: the model's
+        CMidiTrack* secondTrack = nullptr;  // not owned
+        int option = 0;
+        bool drumKit = false;
+        bool stepTime = false;
+        bool newTrack = false;
+    };
+    TRecordingTarget& GetRecordingTarget() { return m_recordingTarget; }
+    const TRecordingTarget& GetRecordingTarget() const { return m_recordingTarget; }
+    // Whether a recording is armed (Play-Pause then records).
+    bool HasTrackFocus() const override { return m_recordingTarget.track != nullptr; }
+    // Disarms: no track, no option, no drum kit (step time stays as chosen).
+    void ClearRecordingTarget();
+
     // A view of the document became active: rehearsal marks as letters by document option 8224, and the palettes
     // redraw their pictures and the tool cursor.
     void OnActivate();
@@ -181,5 +198,6 @@ private:
     TRecogStatistics m_recogStatistics;
     bool m_retrieved = false;
     bool m_ready = true;
+    TRecordingTarget m_recordingTarget;
     CAutosave m_autosave{this};        // its destruction deletes the recovery file
 };

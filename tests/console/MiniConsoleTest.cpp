@@ -49,9 +49,8 @@ TEST_F(MiniConsoleTest, TheButtonsAreOffWithoutAScoreViewAndFollowTheFrameWithOn
 
     OpenQuarters(1);
     Frame().UpdateCommandUI();
-    for (int command : {1171, 1172, 1173})
+    for (int command : {1171, 1172, 1173, 1174})
         EXPECT_TRUE(console->GetButton(command)->isEnabled()) << command;
-    EXPECT_FALSE(console->GetButton(1174)->isEnabled()) << "recording follows its own command";
     EXPECT_TRUE(console->GetSlider()->isEnabled());
 
     // The score's MIDI overview is active: nothing to play from here.

@@ -36,8 +36,9 @@
 // measure counted from 1, the measure position 0 to 32768 and a staff-step code (32768 the bottom line, 32772 the
 // middle line); it logs "driver: clicked" with the view point and the editor's zoom, or "driver: click none".
 // "keys=<sequence>" types a
-// key sequence (as QKeySequence reads it, for example "3" or "Ctrl+S") into the active score view, shortcuts
-// included. "drag=<left|right>:<staff>,<measure>,<position>,<step>:<staff>,<measure>,<position>,<step>" presses at
+// key sequence (as QKeySequence reads it, for example "3" or "Ctrl+S") into the active view, shortcuts
+// included; "keydown=<key>" and "keyup=<key>" press and release one key there, so that it is held while
+// "render" steps move the clock. "drag=<left|right>:<staff>,<measure>,<position>,<step>:<staff>,<measure>,<position>,<step>" presses at
 // the first place, moves to the second in four steps with the button held and releases there; it logs "driver:
 // dragged" or "driver: drag none". "viewclick=<left|right|double>:<x>,<y>" presses and releases (or double-clicks)
 // at that client point of the active view, whatever its kind (the margins of a MIDI view included); it logs
@@ -681,10 +682,38 @@ void Drag(CParlivento4App& app, const QString& body)
     qCInfo(lcShell).noquote() << QStringLiteral("driver: dragged %1").arg(kind);
 }
 
+// The view of the active window, whatever its kind.
+QWidget* ActiveView(CParlivento4App& app)
+{
+    CChildFrame* frame = app.GetMainFrame()->GetActiveFrame();
+    return frame ? frame->GetActiveView() : nullptr;
+}
+
+// Presses or releases one key (as QKeySequence reads it, modifiers included) in the active view, so that a key
+// can be held while the clock moves.
+void PressKey(CParlivento4App& app, const QString& key, bool down)
+{
+    Settle();
+    QWidget* view = ActiveView(app);
+    const QKeySequence sequence(key);
+    if (!view || sequence.isEmpty()) {
+        qCInfo(lcShell) << "driver: key none";
+        return;
+    }
+    view->window()->activateWindow();
+    view->setFocus();
+    const QKeyCombination combination = sequence[0];
+    if (down)
+        QTest::keyPress(view, combination.key(), combination.keyboardModifiers());
+    else
+        QTest::keyRelease(view, combination.key(), combination.keyboardModifiers());
+    qCInfo(lcShell).noquote() << QStringLiteral("driver: key %1 %2").arg(key, down ? "down" : "up");
+}
+
 void TypeKeys(CParlivento4App& app, const QString& keys)
 {
     Settle();
-    CParlivento4View* view = ActiveScoreView(app);
+    QWidget* view = ActiveView(app);
     if (!view) {
         qCInfo(lcShell) << "driver: keys none";
         return;
@@ -779,6 +808,10 @@ bool RunSteps(CParlivento4App& app)
             ClickWindowControl(step.section('=', 1));
         } else if (step.startsWith("keys=")) {
             TypeKeys(app, step.section('=', 1));
+        } else if (step.startsWith("keydown=")) {
+            PressKey(app, step.section('=', 1), true);
+        } else if (step.startsWith("keyup=")) {
+            PressKey(app, step.section('=', 1), false);
         } else if (step == "wait") {
             qCInfo(lcShell) << "driver: waiting";
             return false;

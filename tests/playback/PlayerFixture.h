@@ -45,7 +45,7 @@ public:
     }
     void End() override { ++ends; }
     int GetRecordType() const override { return type; }
-    std::int32_t GetCountInOffset() const override { return countIn; }
+    std::int32_t GetCountInOffset(int) const override { return countIn; }
     std::uint32_t GetInputBuffer() const override { return m_input; }
     void ClearInput() override { ClearCircularBuffer(m_input); }
     void ReadInput() override { ++reads; }

@@ -43,6 +43,8 @@ protected:
         // they need.
         CParlivento4Doc::GetNewDocumentHooks().newScore = nullptr;
         CParlivento4Doc::GetNewDocumentHooks().recognize = nullptr;
+        // The recording commands' new MIDI document is tested with them; here each hook comes from its test.
+        CParlivento4Doc::GetNewDocumentHooks().newMidi = nullptr;
     }
     void TearDown() override
     {

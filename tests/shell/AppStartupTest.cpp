@@ -243,12 +243,15 @@ TEST_F(StartedAppTest, KeyFiltersSeeKeysBeforeAnyWindowTheMapNeverTheSpaceBar)
     ASSERT_TRUE(Start());
     std::vector<int> mapped;
     std::vector<int> stepped;
+    // Each filter is asked with the shortcut override before the press as well; only the presses are counted.
     app->SetKeyboardMapFilter([&](QKeyEvent& key) {
-        mapped.push_back(key.key());
+        if (key.type() == QEvent::KeyPress)
+            mapped.push_back(key.key());
         return key.key() == Qt::Key_A;
     });
     app->SetStepRecordingFilter([&](QKeyEvent& key) {
-        stepped.push_back(key.key());
+        if (key.type() == QEvent::KeyPress)
+            stepped.push_back(key.key());
         return false;
     });
     QLineEdit edit;
