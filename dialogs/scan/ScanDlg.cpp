@@ -642,7 +642,7 @@ bool CScanDlg::eventFilter(QObject* watched, QEvent* event)
         if (m_dragFlags == 0)
             m_crop = {point.x(), point.y(), point.x(), point.y()};
         m_dragging = true;
-    } else if (type == QEvent::MouseMove) {
+    } else if (type == QEvent::MouseMove || (type == QEvent::MouseButtonRelease && m_dragging)) {
         if (m_dragging) {
             if (m_dragFlags == 0) {
                 m_crop.right = point.x();
@@ -661,9 +661,10 @@ bool CScanDlg::eventFilter(QObject* watched, QEvent* event)
         }
         const int flags = m_dragging ? m_dragFlags : EdgeFlags(m_crop, point, thumbnail);
         m_preview->setCursor(CursorOfFlags(flags));
-    } else if (type == QEvent::MouseButtonRelease && m_dragging) {
-        m_dragging = false;
-        SetCropRect(m_crop);
+        if (type == QEvent::MouseButtonRelease) {
+            m_dragging = false;
+            SetCropRect(m_crop);
+        }
     }
     return true;
 }
