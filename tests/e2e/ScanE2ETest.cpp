@@ -19,14 +19,20 @@ namespace {
 namespace fs = std::filesystem;
 constexpr int kTimeoutMs = 120000;
 
-TEST(ScanProgram, AGridFromTheTestScannerOpensInTheImageEditorAndIsSaved)
+// A configuration folder of the home that lists two test devices answering the grid.
+std::string TestScanners(const e2e::ProgramHome& home)
 {
-    e2e::ProgramHome home("scan");
     const fs::path sane = home.Folder() / "sane";
     fs::create_directories(sane);
     std::ofstream(sane / "dll.conf") << "test\n";
     std::ofstream(sane / "test.conf") << "number_of_devices 2\ntest-picture \"Grid\"\n";
-    testsupport::ScopedEnvironment config("SANE_CONFIG_DIR", sane.string());
+    return sane.string();
+}
+
+TEST(ScanProgram, AGridFromTheTestScannerOpensInTheImageEditorAndIsSaved)
+{
+    e2e::ProgramHome home("scan");
+    testsupport::ScopedEnvironment config("SANE_CONFIG_DIR", TestScanners(home));
     // Scan dialog settings (208): deskew and automatic resolution, no prescan on opening, one page at a time.
     home.AddSettings("d0=146\n");
     const fs::path shown = home.Folder() / "scan.png";
@@ -73,6 +79,20 @@ TEST(ScanProgram, AGridFromTheTestScannerOpensInTheImageEditorAndIsSaved)
     EXPECT_EQ(ImgGetYDpi(page), 150);
     EXPECT_NEAR(ImgGetWidth(page), 200 / 25.4 * 150, 2);
     EXPECT_NEAR(ImgGetHeight(page), 200 / 25.4 * 150, 2);
+}
+
+TEST(ScanProgram, TheTaskWindowsScanMusicOpensTheScanDialog)
+{
+    e2e::ProgramHome home("scan-task");
+    testsupport::ScopedEnvironment config("SANE_CONFIG_DIR", TestScanners(home));
+    home.AddSettings("d0=146\n");
+    // Scan Music (102) closes the task window and runs Acquire; its dialog is cancelled.
+    QString log;
+    ASSERT_TRUE(e2e::RunDriverSteps(home, {}, "dialog=348@102:click+2;dialog=130@2;command=32899", log, kTimeoutMs))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: control 102 enabled=1 clicked open=0")) << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: dialog 130")) << log.toStdString();
+    EXPECT_FALSE(log.contains("driver: dialog expected")) << log.toStdString();
 }
 
 }  // namespace
