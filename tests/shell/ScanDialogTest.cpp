@@ -1,6 +1,7 @@
 // The scan dialog: its rules (targets, the crop frame's edge zones and cursors, the scan frame, scroll steps and
 // texts, defaults) and its runs over the fake music scanner (flatbed pages, a failed scan, resolution advice).
 #include <deque>
+#include <filesystem>
 #include <memory>
 
 #include <QApplication>
@@ -21,6 +22,7 @@
 #include "image/ScanLayer.h"
 #include "image/SkewEstimate.h"
 #include "platform/Controls.h"
+#include "platform/Folders.h"
 #include "platform/ScriptedUi.h"
 #include "tests/shell/SettingsTestSupport.h"
 #include "tests/support/FakeScanner.h"
@@ -298,4 +300,36 @@ TEST_F(ScanDialogTest, ResetScansThePageAgainAtTheAdviceAndAThirdAdviceIsNotShow
     EXPECT_EQ(CheckedQuestions(), 3);
     EXPECT_EQ(scanner.GetStarts().size(), 5u);
     EXPECT_EQ(stubborn.GetPageCount(), 1);
+}
+
+TEST_F(ScanDialogTest, TheFeederDeliversItsPagesThroughAPrivateFileThatIsRemoved)
+{
+    ScriptedScanDlg& scan = Open(0x2 | 0x4, 300);  // deskew and prescan on, one page at a time
+    scanner.SetFeederPages(3);
+    Control<QComboBox>(scan, CScanDlg::kSource)->setCurrentIndex(1);
+    Control<QSpinBox>(scan, CScanDlg::kPages)->setValue(5);
+    scan.OnScan();
+    EXPECT_EQ(scan.result(), 1);
+    ASSERT_EQ(scan.GetPageCount(), 3) << "every page the feeder held, fewer than asked";
+    for (const ImgBitmapPtr& page : scan.TakePages()) {
+        EXPECT_EQ(ImgGetKind(page.get()), IMG_KIND_BILEVEL);
+        ImgBitmap* image = page.get();
+        EXPECT_NEAR(EstimateSkewAndInterline(&image, false, nullptr, 300), 0.0, 0.15) << "each page straightened";
+    }
+    for (const auto& start : scanner.GetStarts())
+        EXPECT_TRUE(start.feeder);
+    const std::filesystem::path folder = platform::PrivateCacheFolder("scans");
+    ASSERT_FALSE(folder.empty());
+    EXPECT_TRUE(std::filesystem::is_empty(folder)) << "the feeder's file is gone";
+    EXPECT_EQ(settings.GetSettingInt(213), 1) << "the source is kept";
+
+    // An empty feeder: the message, and the dialog stays.
+    ScriptedScanDlg& empty = Open(0, 300);
+    scanner.SetFeederPages(0);
+    Control<QComboBox>(empty, CScanDlg::kSource)->setCurrentIndex(1);
+    empty.OnScan();
+    EXPECT_EQ(empty.result(), 0);
+    ASSERT_FALSE(ui.Requests().empty());
+    EXPECT_EQ(ui.Requests().back().message.text, "Scanner not ready in multipage mode.");
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
 }
