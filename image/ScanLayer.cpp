@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <mutex>
 
 #include <QCoreApplication>
@@ -39,6 +40,7 @@ struct ScanLayerState {
     int resolution = 300;
     std::atomic<SANE_Status> lastStatus{SANE_STATUS_GOOD};
     std::atomic<bool> cancelled{false};
+    bool errorShown = false;  // the last failure was said in a message
 };
 
 ScanLayerState& State()
@@ -377,6 +379,7 @@ int OpenForScan(QWidget* window, bool grey)
     state.window = window;
     state.lastStatus = SANE_STATUS_GOOD;
     state.cancelled = false;
+    state.errorShown = false;
     if (!ScanLayerInitialise())
         return SCAN_OPEN_NOT_INITIALISED;
     if (state.handle)
@@ -592,12 +595,19 @@ SANE_Status GetLastScanStatus()
     return State().lastStatus;
 }
 
+bool WasScanErrorShown()
+{
+    return State().errorShown;
+}
+
 void ShowScanError(const std::string& text)
 {
     platform::MessageRequest request;
     request.caption = platform::LoadString(kScannerErrorCaption);
-    request.text = text + "\n" + ScanStatusText(State().lastStatus);
+    const SANE_Status status = State().lastStatus;
+    request.text = status == SANE_STATUS_GOOD ? text : text + "\n" + ScanStatusText(status);
     request.icon = platform::Icon::Warning;
+    State().errorShown = true;
     platform::CurrentUi().ShowMessage(request);
 }
 

@@ -88,7 +88,9 @@ void CancelScan();
 void CloseAfterScan();
 // The status of the last failed call (SANE_STATUS_GOOD when none failed since the last open).
 SANE_Status GetLastScanStatus();
-// A "Scanner Error" message: `text` and the library's text of the last status.
+// Whether the failure since the last `OpenForScan` was said in a message already.
+bool WasScanErrorShown();
+// A "Scanner Error" message: `text` and the library's text of the last failed status.
 void ShowScanError(const std::string& text);
 
 // Values nearest to a wish on one option (pure functions over its descriptor, for the layer and its tests).

@@ -14,6 +14,7 @@
 
 #include "image/ScanBackend.h"
 #include "platform/Controls.h"
+#include "platform/DialogControls.h"
 #include "platform/ModalResult.h"
 #include "platform/Strings.h"
 
@@ -122,12 +123,7 @@ CScanOptionsDlg::CScanOptionsDlg(IScanBackend& backend, SANE_Handle handle, QWid
             m_rows.push_back({i, control});
         }
     }
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    platform::SetControlId(buttons->button(QDialogButtonBox::Ok), platform::kIdOk);
-    platform::SetControlId(buttons->button(QDialogButtonBox::Cancel), platform::kIdCancel);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(buttons);
+    layout->addWidget(platform::OkCancelButtons(*this));
 }
 
 void CScanOptionsDlg::accept()

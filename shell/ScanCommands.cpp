@@ -33,6 +33,7 @@ constexpr unsigned kAdviceText = 306;      // "This music should be scanned at %
 constexpr unsigned kAdviceCaption = 170;   // "Improper Resolution"
 constexpr unsigned kReset = 24748;
 constexpr unsigned kIgnore = 24600;
+constexpr unsigned kNotReady = 24633;      // "Scanner not ready."
 constexpr unsigned kNotSaved = 64905;      // "The scanned pages could not be saved in\n%1"
 constexpr int kUncompressedFilter = 1;     // entries of filter list 68, from 1
 constexpr int kGroup4Filter = 2;
@@ -93,6 +94,9 @@ void CParlivento4App::ScanWithScannerInterface()
         if (GearScanPage(m_mainFrame.get(), true, &page, true) != 0) {
             if (page)
                 GearFree(page);
+            // A device that did not open was said already; a cancelled scan needs no word.
+            if (GetLastScanStatus() != SANE_STATUS_CANCELLED && !WasScanErrorShown())
+                ShowScanError(platform::LoadString(kNotReady));
             DiscardScans(pages);
             return;
         }

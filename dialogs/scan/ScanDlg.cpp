@@ -30,6 +30,7 @@
 #include "image/TemporaryFile.h"
 #include "platform/CheckedMessageBox.h"
 #include "platform/Controls.h"
+#include "platform/DialogControls.h"
 #include "platform/Folders.h"
 #include "platform/ModalResult.h"
 #include "platform/Strings.h"
@@ -179,7 +180,11 @@ GearScanFrame CScanDlg::FrameFromCrop(const GearRect& crop, QSize thumbnail, int
             std::min(W, W / 2 + (crop.right - halfW) * s / 100), std::min(H, H / 2 + (crop.bottom - halfH) * s / 100)};
 }
 
-int CScanDlg::ScrollResolution(int current, int action, int position)
+namespace {
+
+// A scroll bar's value after an action: a line step moves by one (so do the far ends), a page step to `pageUp` or
+// `pageDown`, the thumb to its position; clamped to low..high.
+int ScrollValue(int current, int action, int position, int pageUp, int pageDown, int low, int high)
 {
     int value = current;
     switch (action) {
@@ -192,10 +197,10 @@ int CScanDlg::ScrollResolution(int current, int action, int position)
         value = current - 1;
         break;
     case QAbstractSlider::SliderPageStepAdd:
-        value = (current / 25 + 1) * 25;
+        value = pageUp;
         break;
     case QAbstractSlider::SliderPageStepSub:
-        value = (current - 1) / 25 * 25;
+        value = pageDown;
         break;
     case QAbstractSlider::SliderMove:
         value = position;
@@ -203,32 +208,21 @@ int CScanDlg::ScrollResolution(int current, int action, int position)
     default:
         break;
     }
-    return std::clamp(value, kMinResolution, kMaxResolution);
+    return std::clamp(value, low, high);
+}
+
+}  // namespace
+
+int CScanDlg::ScrollResolution(int current, int action, int position)
+{
+    // Pages step to the next or previous multiple of 25.
+    return ScrollValue(current, action, position, (current / 25 + 1) * 25, (current - 1) / 25 * 25, kMinResolution,
+                       kMaxResolution);
 }
 
 int CScanDlg::ScrollBrightness(int current, int action, int position)
 {
-    int value = current;
-    switch (action) {
-    case QAbstractSlider::SliderSingleStepAdd:
-        value = current + 1;
-        break;
-    case QAbstractSlider::SliderSingleStepSub:
-        value = current - 1;
-        break;
-    case QAbstractSlider::SliderPageStepAdd:
-        value = current + 10;
-        break;
-    case QAbstractSlider::SliderPageStepSub:
-        value = current - 10;
-        break;
-    case QAbstractSlider::SliderMove:
-        value = position;
-        break;
-    default:
-        break;
-    }
-    return std::clamp(value, -100, 100);
+    return ScrollValue(current, action, position, current + 10, current - 10, -100, 100);
 }
 
 std::string CScanDlg::BrightnessText(int brightness)
@@ -984,12 +978,8 @@ CSelectScannerDlg::CSelectScannerDlg(QWidget* parent) : QDialog(parent)
     if (list->count() == 0)
         layout->addWidget(new QLabel(Text(kNoScanner), this));
     layout->addWidget(list);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    platform::SetControlId(buttons->button(QDialogButtonBox::Ok), platform::kIdOk);
-    platform::SetControlId(buttons->button(QDialogButtonBox::Cancel), platform::kIdCancel);
+    QDialogButtonBox* buttons = platform::OkCancelButtons(*this);
     buttons->button(QDialogButtonBox::Ok)->setEnabled(list->count() > 0);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
 }
 

@@ -260,3 +260,30 @@ TEST_F(ScanCommandsTest, TheScannersInterfaceScansUntilTheQuestionEndsTheLoop)
     ASSERT_EQ(documents.size(), 1u);
     EXPECT_EQ(dynamic_cast<CImageDoc*>(documents.front().get())->GetPageCount(), 2);
 }
+
+TEST_F(ScanCommandsTest, AFailedScanOfTheScannersInterfaceIsSaidAndACancelledOneIsNot)
+{
+    app->SetSettingColor(208, 0x8);
+    scanner.FailNextStarts(1, SANE_STATUS_JAMMED);
+    testsupport::WhenReady(
+        [] {
+            auto* modal = QApplication::activeModalWidget();
+            return modal && modal->property("dialogId").toInt() == CScanOptionsDlg::kTemplateId && modal->isVisible();
+        },
+        [] { static_cast<QDialog*>(QApplication::activeModalWidget())->accept(); });
+    ASSERT_TRUE(Frame().ExecuteCommand(kAcquire));
+    auto messages = RequestsOf(Kind::Message);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].message.caption, "Scanner Error");
+    EXPECT_EQ(messages[0].message.text, "Scanner not ready.\nDocument feeder jammed");
+
+    testsupport::WhenReady(
+        [] {
+            auto* modal = QApplication::activeModalWidget();
+            return modal && modal->property("dialogId").toInt() == CScanOptionsDlg::kTemplateId && modal->isVisible();
+        },
+        [] { static_cast<QDialog*>(QApplication::activeModalWidget())->reject(); });
+    ASSERT_TRUE(Frame().ExecuteCommand(kAcquire));
+    EXPECT_EQ(RequestsOf(Kind::Message).size(), 1u);
+    EXPECT_EQ(app->CountDocuments(7), 0);
+}
