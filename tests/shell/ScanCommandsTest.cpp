@@ -219,8 +219,11 @@ TEST_F(ScanCommandsTest, CancelInThePostScanQuestionDiscardsThePages)
 
 TEST_F(ScanCommandsTest, TheScannersInterfaceScansUntilTheQuestionEndsTheLoop)
 {
-    // The scanner's own settings dialog before every page, accepted as it stands.
-    app->SetSettingColor(208, 0x8);
+    // File > Scan Music > Choose Interface > Your Scanner's interface: the scanner's own settings dialog before
+    // every page, accepted as it stands.
+    ASSERT_TRUE(Frame().ExecuteCommand(32950));
+    EXPECT_TRUE(Frame().QueryCommand(32950).checked);
+    EXPECT_FALSE(Frame().QueryCommand(32949).checked);
     int settingsDialogs = 0;
     std::function<void()> acceptSettings;
     acceptSettings = [&] {
