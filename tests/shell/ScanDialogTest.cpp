@@ -7,10 +7,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -332,4 +334,21 @@ TEST_F(ScanDialogTest, TheFeederDeliversItsPagesThroughAPrivateFileThatIsRemoved
     ASSERT_FALSE(ui.Requests().empty());
     EXPECT_EQ(ui.Requests().back().message.text, "Scanner not ready in multipage mode.");
     EXPECT_TRUE(std::filesystem::is_empty(folder));
+}
+
+TEST_F(ScanDialogTest, CancelStopsAScanUnderWay)
+{
+    ScriptedScanDlg& scan = Open(0, 300);
+    scanner.HoldReads(true);
+    QTimer::singleShot(50, &scan, [&scan] { scan.reject(); });
+    QElapsedTimer clock;
+    clock.start();
+    scan.OnScan();  // the dialog's events run while the scanner works
+    EXPECT_LT(clock.elapsed(), 5000) << "the held scan was stopped, not waited out";
+    EXPECT_EQ(scan.GetPageCount(), 0);
+    EXPECT_FALSE(scanner.IsOpen());
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_TRUE(ui.Requests().empty()) << "a cancel is no failure to report: "
+                                        << (ui.Requests().empty() ? "" : ui.Requests()[0].message.text);
 }

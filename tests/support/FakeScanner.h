@@ -6,6 +6,7 @@
 // flatbed with a document feeder that serves pages of printed music from the page maker at the resolution and
 // frame asked, and records what it was asked.
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -58,6 +59,8 @@ public:
         bool feeder = false;
     };
     const std::vector<StartRecord>& GetStarts() const { return m_starts; }
+    // Reading waits (on the layer's worker thread) until the scan is cancelled, for ten seconds at most.
+    void HoldReads(bool hold) { m_holdReads = hold; }
     int GetOpenCount() const { return m_opens; }
     bool IsOpen() const { return m_open; }
 
@@ -88,7 +91,8 @@ private:
     int m_opens = 0;
     int m_served = 0;      // pages started since the device opened
     int m_feederServed = 0;
-    bool m_cancelled = false;
+    std::atomic<bool> m_cancelled{false};
+    std::atomic<bool> m_holdReads{false};
     SANE_Parameters m_parameters{};
     std::vector<SANE_Byte> m_frame;
     std::size_t m_readAt = 0;
