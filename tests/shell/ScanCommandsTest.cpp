@@ -5,6 +5,8 @@
 #include <fstream>
 
 #include <QApplication>
+#include <QDoubleSpinBox>
+#include <QListWidget>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -56,6 +58,7 @@ protected:
     {
         CParlivento4Doc::GetNewDocumentHooks() = {};
         SetChosenScanDevice("");
+        SetScanResolution(300);
         StartedAppTest::TearDown();
     }
 
@@ -289,4 +292,73 @@ TEST_F(ScanCommandsTest, AFailedScanOfTheScannersInterfaceIsSaidAndACancelledOne
     ASSERT_TRUE(Frame().ExecuteCommand(kAcquire));
     EXPECT_EQ(RequestsOf(Kind::Message).size(), 1u);
     EXPECT_EQ(app->CountDocuments(7), 0);
+}
+
+TEST_F(ScanCommandsTest, ResetReturnsToTheScannersSettingsWithTheAdviceFilledIn)
+{
+    ASSERT_TRUE(Frame().ExecuteCommand(32950));
+    // The resolution control of the fake scanner's settings (its option 1).
+    constexpr int kResolutionControl = CScanOptionsDlg::kFirstControlId + 1;
+    // The first settings dialog sets 150 dpi: staff spaces of 11 pixels, 313 dpi advised; Reset brings the
+    // settings back, where the advice stands, and they are accepted as they are.
+    std::vector<double> shown;
+    std::function<void()> serveSettings = [&] {
+        testsupport::WhenReady(
+            [] {
+                auto* modal = QApplication::activeModalWidget();
+                return modal && modal->property("dialogId").toInt() == CScanOptionsDlg::kTemplateId &&
+                       modal->isVisible();
+            },
+            [&] {
+                auto* dialog = static_cast<QDialog*>(QApplication::activeModalWidget());
+                auto* spin = platform::FindControl<QDoubleSpinBox>(dialog, kResolutionControl);
+                shown.push_back(spin ? spin->value() : -1);
+                if (spin && shown.size() == 1)
+                    spin->setValue(150);
+                dialog->accept();
+                if (shown.size() == 1)
+                    serveSettings();
+            });
+    };
+    serveSettings();
+    ui.QueueChecked(6, false);
+    testsupport::WhenReady(
+        [] {
+            auto* modal = QApplication::activeModalWidget();
+            return modal && modal->property("dialogId").toInt() == CPostScanDlg::kTemplateWithNext &&
+                   modal->isVisible();
+        },
+        [] { static_cast<QDialog*>(QApplication::activeModalWidget())->done(CPostScanDlg::kOpenInEditor); });
+    ASSERT_TRUE(Frame().ExecuteCommand(kAcquire));
+    EXPECT_EQ(shown, (std::vector<double>{300, 313}));
+    const auto questions = RequestsOf(Kind::Checked);
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0].checked.caption, "Improper Resolution");
+    EXPECT_NE(questions[0].checked.text.find("scanned at 313 dpi"), std::string::npos);
+    ASSERT_EQ(scanner.GetStarts().size(), 2u);
+    EXPECT_EQ(scanner.GetStarts()[0].dpi, 150);
+    EXPECT_EQ(scanner.GetStarts()[1].dpi, 313);
+    const auto& documents = app->GetTemplateByMask(4)->GetDocuments();
+    ASSERT_EQ(documents.size(), 1u);
+    EXPECT_EQ(dynamic_cast<CImageDoc*>(documents.front().get())->GetPageCount(), 1) << "the page of the reset went";
+}
+
+TEST_F(ScanCommandsTest, SelectScannerKeepsTheChosenDevice)
+{
+    SetChosenScanDevice("");
+    testsupport::WhenReady(
+        [] {
+            auto* modal = QApplication::activeModalWidget();
+            return modal && modal->property("dialogId").toInt() == CSelectScannerDlg::kTemplateId && modal->isVisible();
+        },
+        [] {
+            auto* dialog = static_cast<QDialog*>(QApplication::activeModalWidget());
+            auto* list = platform::FindControl<QListWidget>(dialog, CSelectScannerDlg::kList);
+            ASSERT_NE(list, nullptr);
+            ASSERT_EQ(list->count(), 1);
+            list->setCurrentRow(0);
+            dialog->accept();
+        });
+    ASSERT_TRUE(Frame().ExecuteCommand(kSelectScanner));
+    EXPECT_EQ(GetChosenScanDevice(), CFakeScanner::kName);
 }
