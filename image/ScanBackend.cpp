@@ -21,7 +21,8 @@ public:
             return status;
         for (int i = 0; list[i] != nullptr; ++i) {
             auto text = [](const char* s) { return std::string(s ? s : ""); };
-            devices->push_back({text(list[i]->name), text(list[i]->vendor), text(list[i]->model), text(list[i]->type)});
+            devices->push_back(
+                { text(list[i]->name), text(list[i]->vendor), text(list[i]->model), text(list[i]->type) });
         }
         return SANE_STATUS_GOOD;
     }
@@ -31,8 +32,8 @@ public:
     {
         return sane_get_option_descriptor(handle, option);
     }
-    SANE_Status ControlOption(SANE_Handle handle, SANE_Int option, SANE_Action action, void* value,
-                              SANE_Int* info) override
+    SANE_Status ControlOption(
+        SANE_Handle handle, SANE_Int option, SANE_Action action, void* value, SANE_Int* info) override
     {
         return sane_control_option(handle, option, action, value, info);
     }
@@ -48,9 +49,9 @@ public:
     void Cancel(SANE_Handle handle) override { sane_cancel(handle); }
 };
 
-std::atomic<IScanBackend*> g_backend{nullptr};
+std::atomic<IScanBackend*> g_backend { nullptr };
 
-}  // namespace
+} // namespace
 
 IScanBackend& SaneLibraryBackend()
 {

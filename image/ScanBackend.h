@@ -10,7 +10,7 @@
 #include <sane/saneopts.h>
 
 struct ScanDeviceInfo {
-    std::string name;  // what `Open` takes, e.g. "test:0"
+    std::string name; // what `Open` takes, e.g. "test:0"
     std::string vendor;
     std::string model;
     std::string type;
@@ -26,8 +26,9 @@ public:
     virtual SANE_Status Open(const std::string& name, SANE_Handle* handle) = 0;
     virtual void Close(SANE_Handle handle) = 0;
     virtual const SANE_Option_Descriptor* GetOptionDescriptor(SANE_Handle handle, SANE_Int option) = 0;
-    virtual SANE_Status ControlOption(SANE_Handle handle, SANE_Int option, SANE_Action action, void* value,
-                                      SANE_Int* info) = 0;
+    virtual SANE_Status ControlOption(
+        SANE_Handle handle, SANE_Int option, SANE_Action action, void* value, SANE_Int* info)
+        = 0;
     virtual SANE_Status Start(SANE_Handle handle) = 0;
     virtual SANE_Status GetParameters(SANE_Handle handle, SANE_Parameters* parameters) = 0;
     virtual SANE_Status Read(SANE_Handle handle, SANE_Byte* data, SANE_Int maxLength, SANE_Int* length) = 0;

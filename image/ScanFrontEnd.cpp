@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr double kFrameTolerance = 0.001;  // inches: read-back edges closer than this count as the asked ones
+constexpr double kFrameTolerance = 0.001; // inches: read-back edges closer than this count as the asked ones
 
 // Applies the queue in order; the frame entries set the frame. True when a frame was set and the device
 // delivered another one (the image must then be cut), with both frames.
@@ -36,10 +36,9 @@ bool ApplyQueue(GearScanFrame* asked, GearScanFrame* delivered)
         }
         *asked = frame;
         *delivered = back;
-        mustCut = std::abs(frame.left - back.left) > kFrameTolerance ||
-                  std::abs(frame.top - back.top) > kFrameTolerance ||
-                  std::abs(frame.right - back.right) > kFrameTolerance ||
-                  std::abs(frame.bottom - back.bottom) > kFrameTolerance;
+        mustCut = std::abs(frame.left - back.left) > kFrameTolerance || std::abs(frame.top - back.top) > kFrameTolerance
+            || std::abs(frame.right - back.right) > kFrameTolerance
+            || std::abs(frame.bottom - back.bottom) > kFrameTolerance;
     }
     return mustCut;
 }
@@ -64,21 +63,21 @@ bool ToFilePolarity(ImgBitmapPtr& page)
     return made;
 }
 
-}  // namespace
+} // namespace
 
 int GearQueueScanCap(int type, int value)
 {
-    static const unsigned capabilities[] = {SCAN_CAP_CONTRAST, SCAN_CAP_BRIGHTNESS, SCAN_CAP_XRESOLUTION,
-                                            SCAN_CAP_YRESOLUTION, SCAN_CAP_BITDEPTH};
+    static const unsigned capabilities[]
+        = { SCAN_CAP_CONTRAST, SCAN_CAP_BRIGHTNESS, SCAN_CAP_XRESOLUTION, SCAN_CAP_YRESOLUTION, SCAN_CAP_BITDEPTH };
     if (type >= 3 && type <= 7)
-        GearAppendScanCapState({capabilities[type - 3], value});
+        GearAppendScanCapState({ capabilities[type - 3], value });
     return 0;
 }
 
 int GearSetScanFrame(double left, double top, double right, double bottom)
 {
-    GearStoreScanFrameState({left, top, right, bottom});
-    GearAppendScanCapState({0, 0});
+    GearStoreScanFrameState({ left, top, right, bottom });
+    GearAppendScanCapState({ 0, 0 });
     return 0;
 }
 
@@ -95,7 +94,7 @@ bool ScanCutRect(int width, int height, const GearScanFrame& asked, const GearSc
     const int y = pixels(height * std::abs(asked.top - delivered.top) / deliveredHeight, height);
     const int w = pixels(width * std::abs(asked.right - asked.left) / deliveredWidth, width - x);
     const int h = pixels(height * std::abs(asked.bottom - asked.top) / deliveredHeight, height - y);
-    *cut = {x, y, x + w, y + h};
+    *cut = { x, y, x + w, y + h };
     return w > 0 && h > 0;
 }
 

@@ -23,24 +23,24 @@
 
 namespace {
 
-constexpr unsigned kScannerErrorCaption = 64900;  // "Scanner Error"
-constexpr unsigned kDeviceNotOpened = 64901;      // "The scanner \"%1\" could not be opened."
+constexpr unsigned kScannerErrorCaption = 64900; // "Scanner Error"
+constexpr unsigned kDeviceNotOpened = 64901; // "The scanner \"%1\" could not be opened."
 const char* const kProfileSection = "Scanner";
 const char* const kProfileDevice = "Device";
 constexpr double kMillimetresPerInch = 25.4;
 
 // The one connection of the process.
 struct ScanLayerState {
-    std::mutex mutex;  // guards `handle` against a cancel from another thread
+    std::mutex mutex; // guards `handle` against a cancel from another thread
     bool initialised = false;
     SANE_Handle handle = nullptr;
     QPointer<QWidget> window;
     bool showUI = true;
     bool autoBright = true;
     int resolution = 300;
-    std::atomic<SANE_Status> lastStatus{SANE_STATUS_GOOD};
-    std::atomic<bool> cancelled{false};
-    bool errorShown = false;  // the last failure was said in a message
+    std::atomic<SANE_Status> lastStatus { SANE_STATUS_GOOD };
+    std::atomic<bool> cancelled { false };
+    bool errorShown = false; // the last failure was said in a message
 };
 
 ScanLayerState& State()
@@ -70,8 +70,8 @@ const SANE_Option_Descriptor* FindOption(const char* name, SANE_Int* number)
         return nullptr;
     SANE_Int count = 0;
     const SANE_Option_Descriptor* first = Backend().GetOptionDescriptor(handle, 0);
-    if (first == nullptr || Backend().ControlOption(handle, 0, SANE_ACTION_GET_VALUE, &count, nullptr) !=
-                                SANE_STATUS_GOOD)
+    if (first == nullptr
+        || Backend().ControlOption(handle, 0, SANE_ACTION_GET_VALUE, &count, nullptr) != SANE_STATUS_GOOD)
         return nullptr;
     for (SANE_Int i = 1; i < count; ++i) {
         const SANE_Option_Descriptor* option = Backend().GetOptionDescriptor(handle, i);
@@ -172,7 +172,7 @@ SANE_Word StepOf(const SANE_Range& range)
 
 // Pixel rows of one frame read from the device; false on a failure or cancel.
 struct ReadFrame {
-    SANE_Parameters parameters{};
+    SANE_Parameters parameters {};
     std::vector<std::uint8_t> bytes;
 };
 
@@ -200,7 +200,7 @@ SANE_Status ReadOneFrame(SANE_Handle handle, ReadFrame* frame)
             return SANE_STATUS_NO_MEM;
     }
     // Parameters known only at the end (a hand scanner gives -1 lines) are asked again.
-    SANE_Parameters last{};
+    SANE_Parameters last {};
     if (backend.GetParameters(handle, &last) == SANE_STATUS_GOOD && last.bytes_per_line > 0)
         frame->parameters = last;
     return SANE_STATUS_GOOD;
@@ -218,9 +218,9 @@ ImgBitmap* PageFromFrame(const ReadFrame& frame, int dpi)
     const bool grey = p.format == SANE_FRAME_GRAY && (p.depth == 8 || p.depth == 16);
     const bool rgb = p.format == SANE_FRAME_RGB && (p.depth == 8 || p.depth == 16);
     const int bytesPerPixel = (p.depth / 8) * (rgb ? 3 : 1);
-    if (height < 1 || (!bilevel && !grey && !rgb) ||
-        (!bilevel && static_cast<std::int64_t>(width) * bytesPerPixel > p.bytes_per_line) ||
-        (bilevel && (width + 7) / 8 > p.bytes_per_line))
+    if (height < 1 || (!bilevel && !grey && !rgb)
+        || (!bilevel && static_cast<std::int64_t>(width) * bytesPerPixel > p.bytes_per_line)
+        || (bilevel && (width + 7) / 8 > p.bytes_per_line))
         return nullptr;
     ImgBitmapPtr image(ImgNewEmpty());
     if (!image || ImgAlloc(image.get(), height, width, bilevel ? IMG_KIND_BILEVEL : IMG_KIND_GREY) != IMG_OK)
@@ -237,7 +237,7 @@ ImgBitmap* PageFromFrame(const ReadFrame& frame, int dpi)
                 row[whole] &= static_cast<std::uint8_t>(0xFF << (8 - width % 8));
             continue;
         }
-        const int step = p.depth / 8;  // the high byte of a 16-bit sample (big-endian in SANE's stream)
+        const int step = p.depth / 8; // the high byte of a 16-bit sample (big-endian in SANE's stream)
         for (int x = 0; x < width; ++x) {
             if (!rgb) {
                 row[x] = source[x * step];
@@ -267,15 +267,18 @@ int CurrentResolution()
 // the application's events.
 class CScanThread : public CThread {
 public:
-    explicit CScanThread(std::function<void()> work) : m_work(std::move(work)) {}
+    explicit CScanThread(std::function<void()> work)
+        : m_work(std::move(work))
+    {
+    }
     ~CScanThread() override { Join(); }
 
     void RunAndWait()
     {
         QEventLoop* loop = nullptr;
         QEventLoop localLoop;
-        const bool withEvents =
-            QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
+        const bool withEvents
+            = QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
         if (withEvents)
             loop = &localLoop;
         m_loop = loop;
@@ -301,11 +304,11 @@ protected:
 private:
     std::function<void()> m_work;
     std::mutex m_mutex;
-    std::atomic<bool> m_done{false};
+    std::atomic<bool> m_done { false };
     QEventLoop* m_loop = nullptr;
 };
 
-}  // namespace
+} // namespace
 
 // Library ------------------------------------------------------------------------------------------------------
 
@@ -364,12 +367,30 @@ std::string ScanDeviceToOpen()
 
 // Settings ---------------------------------------------------------------------------------------------------
 
-void SetScanShowUI(bool show) { State().showUI = show; }
-bool GetScanShowUI() { return State().showUI; }
-void SetScanAutoBright(bool automatic) { State().autoBright = automatic; }
-bool GetScanAutoBright() { return State().autoBright; }
-void SetScanResolution(int dpi) { State().resolution = dpi; }
-int GetScanResolution() { return State().resolution; }
+void SetScanShowUI(bool show)
+{
+    State().showUI = show;
+}
+bool GetScanShowUI()
+{
+    return State().showUI;
+}
+void SetScanAutoBright(bool automatic)
+{
+    State().autoBright = automatic;
+}
+bool GetScanAutoBright()
+{
+    return State().autoBright;
+}
+void SetScanResolution(int dpi)
+{
+    State().resolution = dpi;
+}
+int GetScanResolution()
+{
+    return State().resolution;
+}
 
 // Opening ----------------------------------------------------------------------------------------------------
 
@@ -391,7 +412,9 @@ int OpenForScan(QWidget* window, bool grey)
     if (Failed(Backend().Open(name, &handle)) || handle == nullptr) {
         if (state.lastStatus == SANE_STATUS_GOOD)
             state.lastStatus = SANE_STATUS_INVAL;
-        ShowScanError(QString::fromStdString(platform::LoadString(kDeviceNotOpened)).arg(QString::fromStdString(name)).toStdString());
+        ShowScanError(QString::fromStdString(platform::LoadString(kDeviceNotOpened))
+                          .arg(QString::fromStdString(name))
+                          .toStdString());
         return SCAN_OPEN_FAILED;
     }
     {
@@ -442,12 +465,12 @@ int SetCapNearest(unsigned capability, int value)
 
 bool SetScanFrameInches(const GearScanFrame& asked, GearScanFrame* delivered)
 {
-    const char* const names[4] = {SANE_NAME_SCAN_TL_X, SANE_NAME_SCAN_TL_Y, SANE_NAME_SCAN_BR_X, SANE_NAME_SCAN_BR_Y};
-    const double inches[4] = {asked.left, asked.top, asked.right, asked.bottom};
-    double back[4] = {0, 0, 0, 0};
+    const char* const names[4] = { SANE_NAME_SCAN_TL_X, SANE_NAME_SCAN_TL_Y, SANE_NAME_SCAN_BR_X, SANE_NAME_SCAN_BR_Y };
+    const double inches[4] = { asked.left, asked.top, asked.right, asked.bottom };
+    double back[4] = { 0, 0, 0, 0 };
     const int dpi = CurrentResolution();
     // The bottom-right corner first widens the area, so that a top-left corner beyond the old one is taken.
-    const int order[4] = {2, 3, 0, 1};
+    const int order[4] = { 2, 3, 0, 1 };
     bool any = false;
     for (int i : order) {
         SANE_Int number = 0;
@@ -463,8 +486,8 @@ bool SetScanFrameInches(const GearScanFrame& asked, GearScanFrame* delivered)
         const double limit = option->type == SANE_TYPE_FIXED ? 32000.0 : 2.0e9;
         value = std::clamp(value, -limit, limit);
         any = SetWord(names[i], WordOf(*option, option->type == SANE_TYPE_FIXED ? value : std::floor(value)),
-                      i < 2 ? -1 : 1) ||
-              any;
+                  i < 2 ? -1 : 1)
+            || any;
     }
     if (!any)
         return false;
@@ -482,7 +505,7 @@ bool SetScanFrameInches(const GearScanFrame& asked, GearScanFrame* delivered)
         back[i] = value;
     }
     if (delivered)
-        *delivered = {back[0], back[1], back[2], back[3]};
+        *delivered = { back[0], back[1], back[2], back[3] };
     return true;
 }
 
@@ -615,8 +638,8 @@ void ShowScanError(const std::string& text)
 
 bool NearestOptionWord(const SANE_Option_Descriptor& option, SANE_Word wanted, SANE_Word* nearest, int rounding)
 {
-    if ((option.type != SANE_TYPE_INT && option.type != SANE_TYPE_FIXED && option.type != SANE_TYPE_BOOL) ||
-        nearest == nullptr)
+    if ((option.type != SANE_TYPE_INT && option.type != SANE_TYPE_FIXED && option.type != SANE_TYPE_BOOL)
+        || nearest == nullptr)
         return false;
     switch (option.constraint_type) {
     case SANE_CONSTRAINT_NONE:
@@ -689,9 +712,9 @@ bool MatchOptionString(const SANE_Option_Descriptor& option, const std::string& 
         return false;
     for (int i = 0; option.constraint.string_list[i] != nullptr; ++i) {
         const std::string candidate = option.constraint.string_list[i];
-        if (candidate.size() == wanted.size() &&
-            std::equal(candidate.begin(), candidate.end(), wanted.begin(),
-                       [](unsigned char a, unsigned char b) { return std::tolower(a) == std::tolower(b); })) {
+        if (candidate.size() == wanted.size()
+            && std::equal(candidate.begin(), candidate.end(), wanted.begin(),
+                [](unsigned char a, unsigned char b) { return std::tolower(a) == std::tolower(b); })) {
             if (entry)
                 *entry = candidate;
             return true;

@@ -23,9 +23,9 @@ class QWidget;
 // Results of `OpenForScan`.
 enum : int {
     SCAN_OPEN_OK = 0,
-    SCAN_OPEN_NOT_INITIALISED = -1,  // the scanner library did not initialise
-    SCAN_OPEN_NO_DEVICE = -2,        // no device is listed
-    SCAN_OPEN_FAILED = -3,           // the device did not open
+    SCAN_OPEN_NOT_INITIALISED = -1, // the scanner library did not initialise
+    SCAN_OPEN_NO_DEVICE = -2, // no device is listed
+    SCAN_OPEN_FAILED = -3, // the device did not open
 };
 
 // The scanner settings the front end queues, by their TWAIN capability ids.
@@ -97,8 +97,7 @@ void ShowScanError(const std::string& text);
 // The nearest allowed word: a range clamps and rounds to its step, a word list gives the nearest entry (the lower
 // on a tie); false for an option of another type or constraint that is not a plain value. `rounding` < 0 rounds
 // down to a step, > 0 up, 0 to the nearest.
-bool NearestOptionWord(const SANE_Option_Descriptor& option, SANE_Word wanted, SANE_Word* nearest,
-                       int rounding = 0);
+bool NearestOptionWord(const SANE_Option_Descriptor& option, SANE_Word wanted, SANE_Word* nearest, int rounding = 0);
 // A level of -1000..1000 (brightness, contrast) onto the option's range, in the option's words.
 SANE_Word ScaleScanLevel(const SANE_Option_Descriptor& option, int level);
 // The entry of a string list equal to `wanted` (ignoring case); false when there is none.

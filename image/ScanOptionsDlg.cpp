@@ -20,13 +20,12 @@
 
 namespace {
 
-constexpr unsigned kTitle = 64921;  // "Scanner Settings"
+constexpr unsigned kTitle = 64921; // "Scanner Settings"
 
 // The options the dialog shows, in this order.
-const char* const kShown[] = {SANE_NAME_SCAN_RESOLUTION, SANE_NAME_SCAN_X_RESOLUTION, SANE_NAME_SCAN_Y_RESOLUTION,
-                              SANE_NAME_SCAN_MODE,       SANE_NAME_BIT_DEPTH,          SANE_NAME_SCAN_SOURCE,
-                              SANE_NAME_BRIGHTNESS,      SANE_NAME_CONTRAST,           SANE_NAME_SCAN_TL_X,
-                              SANE_NAME_SCAN_TL_Y,       SANE_NAME_SCAN_BR_X,          SANE_NAME_SCAN_BR_Y};
+const char* const kShown[] = { SANE_NAME_SCAN_RESOLUTION, SANE_NAME_SCAN_X_RESOLUTION, SANE_NAME_SCAN_Y_RESOLUTION,
+    SANE_NAME_SCAN_MODE, SANE_NAME_BIT_DEPTH, SANE_NAME_SCAN_SOURCE, SANE_NAME_BRIGHTNESS, SANE_NAME_CONTRAST,
+    SANE_NAME_SCAN_TL_X, SANE_NAME_SCAN_TL_Y, SANE_NAME_SCAN_BR_X, SANE_NAME_SCAN_BR_Y };
 
 QString UnitText(SANE_Unit unit)
 {
@@ -51,13 +50,16 @@ double ToDouble(const SANE_Option_Descriptor& option, SANE_Word word)
 
 SANE_Word ToWord(const SANE_Option_Descriptor& option, double value)
 {
-    return option.type == SANE_TYPE_FIXED ? SANE_FIX(value) : static_cast<SANE_Word>(value < 0 ? value - 0.5 : value + 0.5);
+    return option.type == SANE_TYPE_FIXED ? SANE_FIX(value)
+                                          : static_cast<SANE_Word>(value < 0 ? value - 0.5 : value + 0.5);
 }
 
-}  // namespace
+} // namespace
 
 CScanOptionsDlg::CScanOptionsDlg(IScanBackend& backend, SANE_Handle handle, QWidget* parent)
-    : QDialog(parent), m_backend(backend), m_handle(handle)
+    : QDialog(parent)
+    , m_backend(backend)
+    , m_handle(handle)
 {
     setProperty("dialogId", static_cast<int>(kTemplateId));
     setWindowTitle(QString::fromStdString(platform::LoadString(kTitle)));
@@ -65,18 +67,18 @@ CScanOptionsDlg::CScanOptionsDlg(IScanBackend& backend, SANE_Handle handle, QWid
     auto* form = new QFormLayout;
     layout->addLayout(form);
     SANE_Int count = 0;
-    if (m_backend.GetOptionDescriptor(handle, 0) == nullptr ||
-        m_backend.ControlOption(handle, 0, SANE_ACTION_GET_VALUE, &count, nullptr) != SANE_STATUS_GOOD)
+    if (m_backend.GetOptionDescriptor(handle, 0) == nullptr
+        || m_backend.ControlOption(handle, 0, SANE_ACTION_GET_VALUE, &count, nullptr) != SANE_STATUS_GOOD)
         count = 0;
     for (const char* name : kShown) {
         for (SANE_Int i = 1; i < count; ++i) {
             const SANE_Option_Descriptor* option = m_backend.GetOptionDescriptor(handle, i);
-            if (option == nullptr || option->name == nullptr || std::strcmp(option->name, name) != 0 ||
-                !SANE_OPTION_IS_ACTIVE(option->cap) || !SANE_OPTION_IS_SETTABLE(option->cap))
+            if (option == nullptr || option->name == nullptr || std::strcmp(option->name, name) != 0
+                || !SANE_OPTION_IS_ACTIVE(option->cap) || !SANE_OPTION_IS_SETTABLE(option->cap))
                 continue;
             QWidget* control = nullptr;
-            if (option->type == SANE_TYPE_STRING && option->constraint_type == SANE_CONSTRAINT_STRING_LIST &&
-                option->size > 0) {
+            if (option->type == SANE_TYPE_STRING && option->constraint_type == SANE_CONSTRAINT_STRING_LIST
+                && option->size > 0) {
                 std::string value(static_cast<std::size_t>(option->size), '\0');
                 m_backend.ControlOption(handle, i, SANE_ACTION_GET_VALUE, value.data(), nullptr);
                 auto* combo = new QComboBox(this);
@@ -84,8 +86,8 @@ CScanOptionsDlg::CScanOptionsDlg(IScanBackend& backend, SANE_Handle handle, QWid
                     combo->addItem(QString::fromUtf8(option->constraint.string_list[k]));
                 combo->setCurrentText(QString::fromUtf8(value.c_str()));
                 control = combo;
-            } else if ((option->type == SANE_TYPE_INT || option->type == SANE_TYPE_FIXED) &&
-                       option->size == static_cast<SANE_Int>(sizeof(SANE_Word))) {
+            } else if ((option->type == SANE_TYPE_INT || option->type == SANE_TYPE_FIXED)
+                && option->size == static_cast<SANE_Int>(sizeof(SANE_Word))) {
                 SANE_Word word = 0;
                 m_backend.ControlOption(handle, i, SANE_ACTION_GET_VALUE, &word, nullptr);
                 if (option->constraint_type == SANE_CONSTRAINT_WORD_LIST) {
@@ -102,7 +104,7 @@ CScanOptionsDlg::CScanOptionsDlg(IScanBackend& backend, SANE_Handle handle, QWid
                     spin->setDecimals(option->type == SANE_TYPE_FIXED ? 1 : 0);
                     if (option->constraint_type == SANE_CONSTRAINT_RANGE)
                         spin->setRange(ToDouble(*option, option->constraint.range->min),
-                                       ToDouble(*option, option->constraint.range->max));
+                            ToDouble(*option, option->constraint.range->max));
                     else
                         spin->setRange(-1e6, 1e6);
                     spin->setSuffix(UnitText(option->unit));
@@ -120,7 +122,7 @@ CScanOptionsDlg::CScanOptionsDlg(IScanBackend& backend, SANE_Handle handle, QWid
                 continue;
             platform::SetControlId(control, kFirstControlId + i);
             form->addRow(QString::fromUtf8(option->title ? option->title : option->name), control);
-            m_rows.push_back({i, control});
+            m_rows.push_back({ i, control });
         }
     }
     layout->addWidget(platform::OkCancelButtons(*this));
@@ -132,7 +134,8 @@ void CScanOptionsDlg::accept()
     for (int pass = 0; pass < 2; ++pass) {
         for (const Row& row : m_rows) {
             const SANE_Option_Descriptor* option = m_backend.GetOptionDescriptor(m_handle, row.option);
-            if (option == nullptr || !SANE_OPTION_IS_ACTIVE(option->cap) || (option->type == SANE_TYPE_STRING) != (pass == 0))
+            if (option == nullptr || !SANE_OPTION_IS_ACTIVE(option->cap)
+                || (option->type == SANE_TYPE_STRING) != (pass == 0))
                 continue;
             SANE_Int info = 0;
             if (auto* combo = qobject_cast<QComboBox*>(row.control); combo && option->type == SANE_TYPE_STRING) {

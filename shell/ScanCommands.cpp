@@ -29,13 +29,13 @@ constexpr unsigned kRecognize = 32863;
 constexpr int kScannerFlags = 208;
 constexpr std::uint32_t kScannerInterface = 0x8;
 constexpr int kImageFolder = 268;
-constexpr unsigned kAdviceText = 306;      // "This music should be scanned at %d dpi. ..."
-constexpr unsigned kAdviceCaption = 170;   // "Improper Resolution"
+constexpr unsigned kAdviceText = 306; // "This music should be scanned at %d dpi. ..."
+constexpr unsigned kAdviceCaption = 170; // "Improper Resolution"
 constexpr unsigned kReset = 24748;
 constexpr unsigned kIgnore = 24600;
-constexpr unsigned kNotReady = 24633;      // "Scanner not ready."
-constexpr unsigned kNotSaved = 64905;      // "The scanned pages could not be saved in\n%1"
-constexpr int kUncompressedFilter = 1;     // entries of filter list 68, from 1
+constexpr unsigned kNotReady = 24633; // "Scanner not ready."
+constexpr unsigned kNotSaved = 64905; // "The scanned pages could not be saved in\n%1"
+constexpr int kUncompressedFilter = 1; // entries of filter list 68, from 1
 constexpr int kGroup4Filter = 2;
 
 // A copy of a page in the files' polarity (ink set): bilevel pages are inverted, grey ones thresholded first.
@@ -44,14 +44,15 @@ ImgBitmapPtr FileCopy(const ImgBitmap* page)
     ImgBitmapPtr copy(ImgNewEmpty());
     if (!copy || ImgCopy(copy.get(), page) != IMG_OK)
         return nullptr;
-    if (ImgGetKind(copy.get()) == IMG_KIND_GREY && ImgThresholdInPlace(copy.get(), ImgAutoThreshold(copy.get())) == IMG_OK)
+    if (ImgGetKind(copy.get()) == IMG_KIND_GREY
+        && ImgThresholdInPlace(copy.get(), ImgAutoThreshold(copy.get())) == IMG_OK)
         return copy;
     if (ImgGetKind(copy.get()) != IMG_KIND_BILEVEL || ImgInvertInPlace(copy.get()) != IMG_OK)
         return nullptr;
     return copy;
 }
 
-}  // namespace
+} // namespace
 
 int CParlivento4App::RunScanDialog(std::vector<ImgBitmapPtr>* pages)
 {
@@ -166,10 +167,13 @@ void CParlivento4App::SaveScansAndRecognize(std::vector<ImgBitmapPtr>& pages, bo
     }
     // The file is written beside its place and renamed over it: a failed write keeps the old file and the pages.
     const bool complete = std::find(written.begin(), written.end(), nullptr) == written.end();
-    if (!complete || ImgSaveTiffPages(path.string(), written.data(), static_cast<int>(written.size()),
-                                      group4 ? IMG_SAVE_TIFF_G4 : IMG_SAVE_TIFF_NONE) != 0) {
-        platform::MessageBox(
-            QString::fromStdString(platform::LoadString(kNotSaved)).arg(QString::fromStdString(path.string())).toStdString(),
+    if (!complete
+        || ImgSaveTiffPages(path.string(), written.data(), static_cast<int>(written.size()),
+               group4 ? IMG_SAVE_TIFF_G4 : IMG_SAVE_TIFF_NONE)
+            != 0) {
+        platform::MessageBox(QString::fromStdString(platform::LoadString(kNotSaved))
+                                 .arg(QString::fromStdString(path.string()))
+                                 .toStdString(),
             platform::Buttons::Ok, platform::Icon::Warning);
         return;
     }

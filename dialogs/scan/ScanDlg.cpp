@@ -47,25 +47,25 @@ constexpr int kMinResolution = 150;
 constexpr int kMaxResolution = 600;
 constexpr int kPrescanResolution = 100;
 
-constexpr unsigned kAdviceText = 306;          // "This music should be scanned at %d dpi. ..."
-constexpr unsigned kAdviceCaption = 333;       // "Scanning"
-constexpr unsigned kReset = 24748;             // "Reset"
-constexpr unsigned kIgnore = 24600;            // "Ignore"
-constexpr unsigned kManual = 24622;            // "Manual"
-constexpr unsigned kAutomatic = 24623;         // "Automatic"
-constexpr unsigned kFeederNotReady = 24626;    // "Scanner not ready in multipage mode."
-constexpr unsigned kLoadingError = 24628;      // "Image loading error."
-constexpr unsigned kLoadingPage = 24629;       // " Loading page %u of %u ..."
-constexpr unsigned kDeskewingImages = 24630;   // " Deskewing image(s) ..."
-constexpr unsigned kScanningPageOf = 24631;    // " Scanning image (page %u of %u) ..."
-constexpr unsigned kScanningImage = 24632;     // " Scanning image ..."
-constexpr unsigned kNotReady = 24633;          // "Scanner not ready."
-constexpr unsigned kDeskewingPage = 24685;     // " Deskewing page image ..."
-constexpr unsigned kInitialising = 64902;      // "Initializing scanner ..."
-constexpr unsigned kPrescanning = 64903;       // " Prescanning image ..."
-constexpr unsigned kScanningFeeder = 64904;    // " Scanning images from automatic document feeder ..."
-constexpr unsigned kSelectScannerTitle = 64931;  // "Select Scanner"
-constexpr unsigned kNoScanner = 64932;         // "No scanner was found."
+constexpr unsigned kAdviceText = 306; // "This music should be scanned at %d dpi. ..."
+constexpr unsigned kAdviceCaption = 333; // "Scanning"
+constexpr unsigned kReset = 24748; // "Reset"
+constexpr unsigned kIgnore = 24600; // "Ignore"
+constexpr unsigned kManual = 24622; // "Manual"
+constexpr unsigned kAutomatic = 24623; // "Automatic"
+constexpr unsigned kFeederNotReady = 24626; // "Scanner not ready in multipage mode."
+constexpr unsigned kLoadingError = 24628; // "Image loading error."
+constexpr unsigned kLoadingPage = 24629; // " Loading page %u of %u ..."
+constexpr unsigned kDeskewingImages = 24630; // " Deskewing image(s) ..."
+constexpr unsigned kScanningPageOf = 24631; // " Scanning image (page %u of %u) ..."
+constexpr unsigned kScanningImage = 24632; // " Scanning image ..."
+constexpr unsigned kNotReady = 24633; // "Scanner not ready."
+constexpr unsigned kDeskewingPage = 24685; // " Deskewing page image ..."
+constexpr unsigned kInitialising = 64902; // "Initializing scanner ..."
+constexpr unsigned kPrescanning = 64903; // " Prescanning image ..."
+constexpr unsigned kScanningFeeder = 64904; // " Scanning images from automatic document feeder ..."
+constexpr unsigned kSelectScannerTitle = 64931; // "Select Scanner"
+constexpr unsigned kNoScanner = 64932; // "No scanner was found."
 
 QString Text(unsigned id)
 {
@@ -106,7 +106,7 @@ QCheckBox* CheckBox(QWidget* parent, const char* text, int id)
     return box;
 }
 
-}  // namespace
+} // namespace
 
 // Rules ------------------------------------------------------------------------------------------------------
 
@@ -161,8 +161,8 @@ Qt::CursorShape CScanDlg::CursorOfFlags(int flags)
 
 GearRect CScanDlg::NormalizeCrop(const GearRect& crop)
 {
-    return {std::min(crop.left, crop.right), std::min(crop.top, crop.bottom), std::max(crop.left, crop.right),
-            std::max(crop.top, crop.bottom)};
+    return { std::min(crop.left, crop.right), std::min(crop.top, crop.bottom), std::max(crop.left, crop.right),
+        std::max(crop.top, crop.bottom) };
 }
 
 GearScanFrame CScanDlg::FrameFromCrop(const GearRect& crop, QSize thumbnail, int scale)
@@ -170,14 +170,14 @@ GearScanFrame CScanDlg::FrameFromCrop(const GearRect& crop, QSize thumbnail, int
     const int w = thumbnail.width();
     const int h = thumbnail.height();
     if (CPreviewWnd::IsRectZero(crop) || w < 1 || h < 1 || scale < 1)
-        return {0, 0, 32767, 32767};
+        return { 0, 0, 32767, 32767 };
     const double s = scale;
     const double W = w * s * 0.01;
     const double H = h * s * 0.01;
     const int halfW = (w + 1) / 2;
     const int halfH = (h + 1) / 2;
-    return {std::max(0.0, W / 2 + (crop.left - halfW) * s / 100), std::max(0.0, H / 2 + (crop.top - halfH) * s / 100),
-            std::min(W, W / 2 + (crop.right - halfW) * s / 100), std::min(H, H / 2 + (crop.bottom - halfH) * s / 100)};
+    return { std::max(0.0, W / 2 + (crop.left - halfW) * s / 100), std::max(0.0, H / 2 + (crop.top - halfH) * s / 100),
+        std::min(W, W / 2 + (crop.right - halfW) * s / 100), std::min(H, H / 2 + (crop.bottom - halfH) * s / 100) };
 }
 
 namespace {
@@ -211,13 +211,13 @@ int ScrollValue(int current, int action, int position, int pageUp, int pageDown,
     return std::clamp(value, low, high);
 }
 
-}  // namespace
+} // namespace
 
 int CScanDlg::ScrollResolution(int current, int action, int position)
 {
     // Pages step to the next or previous multiple of 25.
-    return ScrollValue(current, action, position, (current / 25 + 1) * 25, (current - 1) / 25 * 25, kMinResolution,
-                       kMaxResolution);
+    return ScrollValue(
+        current, action, position, (current / 25 + 1) * 25, (current - 1) / 25 * 25, kMinResolution, kMaxResolution);
 }
 
 int CScanDlg::ScrollBrightness(int current, int action, int position)
@@ -232,7 +232,8 @@ std::string CScanDlg::BrightnessText(int brightness)
 
 // The dialog ------------------------------------------------------------------------------------------------
 
-CScanDlg::CScanDlg(QWidget* parent) : QDialog(parent)
+CScanDlg::CScanDlg(QWidget* parent)
+    : QDialog(parent)
 {
     setProperty("dialogId", static_cast<int>(kTemplateId));
     setWindowTitle(QStringLiteral("Scan"));
@@ -283,7 +284,7 @@ CScanDlg::CScanDlg(QWidget* parent) : QDialog(parent)
     m_autoFrameBox = CheckBox(automatic, "&Cropping", kAutoFrame);
     m_prescanBox = CheckBox(automatic, "&Preview", kPrescanOnOpen);
     m_deskewBox = CheckBox(automatic, "&Deskew", kDeskew);
-    for (QCheckBox* box : {m_autoResolutionBox, m_autoFrameBox, m_prescanBox, m_deskewBox})
+    for (QCheckBox* box : { m_autoResolutionBox, m_autoFrameBox, m_prescanBox, m_deskewBox })
         autoLayout->addWidget(box);
     right->addWidget(automatic);
 
@@ -303,8 +304,8 @@ CScanDlg::CScanDlg(QWidget* parent) : QDialog(parent)
     m_invertBox = CheckBox(this, "&Invert Image", kInvert);
     right->addWidget(m_invertBox);
 
-    const std::pair<const char*, int> buttons[] = {
-        {"&Preview", kPrescan}, {"&Scan", kScan}, {"&Default", kDefault}, {"Cancel", platform::kIdCancel}};
+    const std::pair<const char*, int> buttons[]
+        = { { "&Preview", kPrescan }, { "&Scan", kScan }, { "&Default", kDefault }, { "Cancel", platform::kIdCancel } };
     for (const auto& [text, id] : buttons) {
         auto* button = new QPushButton(QString::fromUtf8(text), this);
         button->setAutoDefault(false);
@@ -634,7 +635,7 @@ bool CScanDlg::eventFilter(QObject* watched, QEvent* event)
     if (type == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton) {
         m_dragFlags = CPreviewWnd::IsRectZero(m_crop) ? 0 : EdgeFlags(m_crop, point, thumbnail);
         if (m_dragFlags == 0)
-            m_crop = {point.x(), point.y(), point.x(), point.y()};
+            m_crop = { point.x(), point.y(), point.x(), point.y() };
         m_dragging = true;
     } else if (type == QEvent::MouseMove || (type == QEvent::MouseButtonRelease && m_dragging)) {
         if (m_dragging) {
@@ -666,7 +667,7 @@ bool CScanDlg::eventFilter(QObject* watched, QEvent* event)
 GearScanFrame CScanDlg::GetScanFrame() const
 {
     if (!m_prescanPresent)
-        return {0, 0, 32767, 32767};
+        return { 0, 0, 32767, 32767 };
     return FrameFromCrop(m_crop, m_preview->GetThumbnail().size(), m_preview->GetScale());
 }
 
@@ -686,7 +687,7 @@ void CScanDlg::OnScan()
         return;
     SetStatus(platform::LoadString(kInitialising));
     QueueSettings(m_resolution);
-    const GearScanFrame frame = m_source == 1 ? GearScanFrame{0, 0, 32767, 32767} : GetScanFrame();
+    const GearScanFrame frame = m_source == 1 ? GearScanFrame { 0, 0, 32767, 32767 } : GetScanFrame();
     GearSetScanFrame(frame.left, frame.top, frame.right, frame.bottom);
     SetStatus("");
     if (m_source == 1) {
@@ -715,8 +716,8 @@ void CScanDlg::OnScan()
     }
     if (result != 0) {
         Free(page);
-        if (platform::MessageBox(kNotReady, platform::Buttons::RetryCancel, platform::Icon::Information) ==
-            platform::Answer::Retry) {
+        if (platform::MessageBox(kNotReady, platform::Buttons::RetryCancel, platform::Icon::Information)
+            == platform::Answer::Retry) {
             EnableButtons(true);
             PostScan();
             return;
@@ -727,7 +728,8 @@ void CScanDlg::OnScan()
         return;
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool bilevel = GearThresholdToBW(page, ImgGetKind(*page) == IMG_KIND_GREY ? ImgAutoThreshold(*page) : 128) == 0;
+    const bool bilevel
+        = GearThresholdToBW(page, ImgGetKind(*page) == IMG_KIND_GREY ? ImgAutoThreshold(*page) : 128) == 0;
     QApplication::restoreOverrideCursor();
     if (bilevel) {
         int interline = 0;
@@ -761,8 +763,8 @@ void CScanDlg::OnScan()
     }
     if (m_invertBox->isChecked())
         GearInvert(page);
-    GearSetResolution(page, DpiToPixelsPerMetre(m_resolution), 1, DpiToPixelsPerMetre(m_resolution), 1,
-                      GEAR_UNIT_PER_METRE);
+    GearSetResolution(
+        page, DpiToPixelsPerMetre(m_resolution), 1, DpiToPixelsPerMetre(m_resolution), 1, GEAR_UNIT_PER_METRE);
     m_pages.push_back(page);
     if (!m_multiple)
         --m_left;
@@ -819,9 +821,9 @@ void CScanDlg::ScanFeeder()
     };
     int count = 0;
     m_scanning = true;
-    const int result = descriptor < 0 ? -1
-                                      : GearScanToFile(m_scanWindow, path, m_multiple ? kScanMaxPages : m_pagesToScan,
-                                                       false, true, &count);
+    const int result = descriptor < 0
+        ? -1
+        : GearScanToFile(m_scanWindow, path, m_multiple ? kScanMaxPages : m_pagesToScan, false, true, &count);
     m_scanning = false;
     SetStatus("");
     if (m_cancelled) {
@@ -875,9 +877,12 @@ void CScanDlg::SaveSettings()
     IPropertiesOwner& settings = AppProperties();
     std::uint32_t flags = settings.GetSettingColor(kFlagsSetting);
     const std::pair<std::uint32_t, bool> bits[] = {
-        {kFlagDeskew, m_deskewBox->isChecked()},     {kFlagPrescan, m_prescanBox->isChecked()},
-        {kFlagAutoFrame, m_autoFrameBox->isChecked()}, {kFlagInvert, m_invertBox->isChecked()},
-        {kFlagMultiple, m_multipleBox->isChecked()}, {kFlagAutoResolution, m_autoResolutionBox->isChecked()},
+        { kFlagDeskew, m_deskewBox->isChecked() },
+        { kFlagPrescan, m_prescanBox->isChecked() },
+        { kFlagAutoFrame, m_autoFrameBox->isChecked() },
+        { kFlagInvert, m_invertBox->isChecked() },
+        { kFlagMultiple, m_multipleBox->isChecked() },
+        { kFlagAutoResolution, m_autoResolutionBox->isChecked() },
     };
     for (const auto& [bit, on] : bits)
         flags = on ? flags | bit : flags & ~bit;
@@ -913,7 +918,8 @@ int CScanDlg::RunNextPageDialog(int scanned)
 
 // Small dialogs ----------------------------------------------------------------------------------------------
 
-CScanNextPage::CScanNextPage(int scanned, QWidget* parent) : QDialog(parent)
+CScanNextPage::CScanNextPage(int scanned, QWidget* parent)
+    : QDialog(parent)
 {
     setProperty("dialogId", static_cast<int>(kTemplateId));
     setWindowTitle(QStringLiteral("Scan"));
@@ -926,8 +932,8 @@ CScanNextPage::CScanNextPage(int scanned, QWidget* parent) : QDialog(parent)
     row->addWidget(count);
     layout->addLayout(row);
     auto* buttons = new QHBoxLayout;
-    const std::pair<const char*, int> list[] = {
-        {"Next Page", platform::kIdOk}, {"Finish", kFinish}, {"Cancel", platform::kIdCancel}};
+    const std::pair<const char*, int> list[]
+        = { { "Next Page", platform::kIdOk }, { "Finish", kFinish }, { "Cancel", platform::kIdCancel } };
     for (const auto& [text, id] : list) {
         auto* button = new QPushButton(QString::fromUtf8(text), this);
         platform::SetControlId(button, id);
@@ -937,21 +943,19 @@ CScanNextPage::CScanNextPage(int scanned, QWidget* parent) : QDialog(parent)
     layout->addLayout(buttons);
 }
 
-CPostScanDlg::CPostScanDlg(bool nextPage, QWidget* parent) : QDialog(parent)
+CPostScanDlg::CPostScanDlg(bool nextPage, QWidget* parent)
+    : QDialog(parent)
 {
     setProperty("dialogId", static_cast<int>(nextPage ? kTemplateWithNext : kTemplateId));
     setWindowTitle(QStringLiteral("Scan"));
     auto* layout = new QVBoxLayout(this);
     std::vector<std::pair<const char*, int>> list;
     if (nextPage)
-        list = {{"Scan &Next Page", kNextPage},
-                {"&Open Pages in Image Editor", kOpenInEditor},
-                {"Save As and Begin &Recognition", platform::kIdOk},
-                {"Cancel", platform::kIdCancel}};
+        list = { { "Scan &Next Page", kNextPage }, { "&Open Pages in Image Editor", kOpenInEditor },
+            { "Save As and Begin &Recognition", platform::kIdOk }, { "Cancel", platform::kIdCancel } };
     else
-        list = {{"Save As and Begin Recognition", platform::kIdOk},
-                {"Open Pages in Image Editor", kOpenInEditor},
-                {"Cancel", platform::kIdCancel}};
+        list = { { "Save As and Begin Recognition", platform::kIdOk }, { "Open Pages in Image Editor", kOpenInEditor },
+            { "Cancel", platform::kIdCancel } };
     for (const auto& [text, id] : list) {
         auto* button = new QPushButton(QString::fromUtf8(text), this);
         platform::SetControlId(button, id);
@@ -960,7 +964,8 @@ CPostScanDlg::CPostScanDlg(bool nextPage, QWidget* parent) : QDialog(parent)
     }
 }
 
-CSelectScannerDlg::CSelectScannerDlg(QWidget* parent) : QDialog(parent)
+CSelectScannerDlg::CSelectScannerDlg(QWidget* parent)
+    : QDialog(parent)
 {
     setProperty("dialogId", static_cast<int>(kTemplateId));
     setWindowTitle(Text(kSelectScannerTitle));

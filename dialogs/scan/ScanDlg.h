@@ -144,7 +144,7 @@ private:
     bool m_invertDisplay = false;
 
     // The run.
-    std::vector<GearHandle> m_pages;  // owned
+    std::vector<GearHandle> m_pages; // owned
     int m_target = 0;
     int m_left = 0;
     bool m_runInProgress = false;
@@ -153,8 +153,8 @@ private:
     int m_adviceCount = 0;
 
     // The prescan.
-    GearHandle m_rawPrescan = nullptr;       // owned
-    GearHandle m_straightPrescan = nullptr;  // owned; may be the raw one
+    GearHandle m_rawPrescan = nullptr; // owned
+    GearHandle m_straightPrescan = nullptr; // owned; may be the raw one
     double m_skew = 0.0;
     bool m_prescanPresent = false;
     bool m_pendingPrescan = true;

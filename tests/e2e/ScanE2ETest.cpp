@@ -95,4 +95,4 @@ TEST(ScanProgram, TheTaskWindowsScanMusicOpensTheScanDialog)
     EXPECT_FALSE(log.contains("driver: dialog expected")) << log.toStdString();
 }
 
-}  // namespace
+} // namespace

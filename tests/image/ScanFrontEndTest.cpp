@@ -17,7 +17,8 @@ TEST(ScanAdvice, PrescanInterlinesAdviseStavesOf23Pixels)
         int interline;
         int advice;
     };
-    for (const Case c : {Case{8, 280}, Case{4, 570}, Case{3, 600}, Case{20, 150}, Case{7, 320}, Case{0, 350}})
+    for (const Case c :
+        { Case { 8, 280 }, Case { 4, 570 }, Case { 3, 600 }, Case { 20, 150 }, Case { 7, 320 }, Case { 0, 350 } })
         EXPECT_EQ(AdvisePrescanResolution(c.interline, 350), c.advice) << c.interline;
 }
 
@@ -26,13 +27,21 @@ TEST(ScanAdvice, AScannedPageIsAdvisedOnlyWhenItsInterlineIsFarFrom23)
     struct Case {
         int dpi;
         int interline;
-        int dialog;  // the scan dialog's advice
-        int loop;    // the scanning loop's advice
+        int dialog; // the scan dialog's advice
+        int loop; // the scanning loop's advice
     };
     const Case cases[] = {
-        {300, 20, 340, 345}, {300, 25, 0, 0},   {300, 15, 460, 460}, {300, 21, 0, 0}, {300, 27, 0, 0},
-        {300, 28, 240, 246}, {300, 19, 360, 363},
-        {150, 40, 150, 150}, {600, 12, 600, 600}, {300, 0, 0, 0},    {150, 11, 310, 313},
+        { 300, 20, 340, 345 },
+        { 300, 25, 0, 0 },
+        { 300, 15, 460, 460 },
+        { 300, 21, 0, 0 },
+        { 300, 27, 0, 0 },
+        { 300, 28, 240, 246 },
+        { 300, 19, 360, 363 },
+        { 150, 40, 150, 150 },
+        { 600, 12, 600, 600 },
+        { 300, 0, 0, 0 },
+        { 150, 11, 310, 313 },
     };
     for (const Case& c : cases) {
         EXPECT_EQ(AdviseScanResolution(c.dpi, c.interline), c.dialog) << c.dpi << " " << c.interline;

@@ -25,7 +25,7 @@ using testsupport::ScopedScanBackend;
 
 SANE_Option_Descriptor IntOption(SANE_Value_Type type = SANE_TYPE_INT)
 {
-    SANE_Option_Descriptor option{};
+    SANE_Option_Descriptor option {};
     option.name = "resolution";
     option.type = type;
     option.size = sizeof(SANE_Word);
@@ -82,16 +82,16 @@ GearHandle ScanPage(int dpi, const GearScanFrame& frame, bool grey)
 
 constexpr double kMm = 1.0 / 25.4;
 
-}  // namespace
+} // namespace
 
 TEST(ScanNearest, ListsAndRangesGiveTheNearestAllowedValue)
 {
-    static const SANE_Word resolutions[] = {4, 75, 150, 300, 600};
-    static const SANE_Word pair[] = {2, 100, 200};
-    static const SANE_Range wide = {50, 1200, 1};
-    static const SANE_Range narrow = {100, 300, 0};
-    static const SANE_Range steps = {0, 600, 25};
-    static const SANE_Range offset = {10, 100, 20};  // steps 10, 30, 50, 70, 90
+    static const SANE_Word resolutions[] = { 4, 75, 150, 300, 600 };
+    static const SANE_Word pair[] = { 2, 100, 200 };
+    static const SANE_Range wide = { 50, 1200, 1 };
+    static const SANE_Range narrow = { 100, 300, 0 };
+    static const SANE_Range steps = { 0, 600, 25 };
+    static const SANE_Range offset = { 10, 100, 20 }; // steps 10, 30, 50, 70, 90
     struct Case {
         SANE_Option_Descriptor option;
         SANE_Word wanted;
@@ -99,13 +99,19 @@ TEST(ScanNearest, ListsAndRangesGiveTheNearestAllowedValue)
         SANE_Word expected;
     };
     const Case cases[] = {
-        {ListOption(resolutions), 400, 0, 300},  {RangeOption(wide), 400, 0, 400},
-        {RangeOption(narrow), 400, 0, 300},     {RangeOption(wide), 10, 0, 50},
-        {ListOption(pair), 150, 0, 100},        {ListOption(resolutions), 5000, 0, 600},
-        {RangeOption(steps), 160, 0, 150},      {RangeOption(steps), 163, 0, 175},
-        {RangeOption(steps), 151, 1, 175},      {RangeOption(steps), 174, -1, 150},
-        {RangeOption(offset), 100, 0, 90},      {RangeOption(offset), 100, 1, 90},
-        {IntOption(), 1234, 0, 1234},
+        { ListOption(resolutions), 400, 0, 300 },
+        { RangeOption(wide), 400, 0, 400 },
+        { RangeOption(narrow), 400, 0, 300 },
+        { RangeOption(wide), 10, 0, 50 },
+        { ListOption(pair), 150, 0, 100 },
+        { ListOption(resolutions), 5000, 0, 600 },
+        { RangeOption(steps), 160, 0, 150 },
+        { RangeOption(steps), 163, 0, 175 },
+        { RangeOption(steps), 151, 1, 175 },
+        { RangeOption(steps), 174, -1, 150 },
+        { RangeOption(offset), 100, 0, 90 },
+        { RangeOption(offset), 100, 1, 90 },
+        { IntOption(), 1234, 0, 1234 },
     };
     for (const Case& c : cases) {
         SANE_Word nearest = -1;
@@ -119,15 +125,15 @@ TEST(ScanNearest, ListsAndRangesGiveTheNearestAllowedValue)
 
 TEST(ScanNearest, LevelsScaleOntoTheOptionsRangeAndStringsMustMatch)
 {
-    static const SANE_Range percent = {-100, 100, 1};
-    static const SANE_Range fixed = {SANE_FIX(0.0), SANE_FIX(200.0), SANE_FIX(1.0)};
+    static const SANE_Range percent = { -100, 100, 1 };
+    static const SANE_Range fixed = { SANE_FIX(0.0), SANE_FIX(200.0), SANE_FIX(1.0) };
     EXPECT_EQ(ScaleScanLevel(RangeOption(percent), -150), -15);
     EXPECT_EQ(ScaleScanLevel(RangeOption(percent), 1000), 100);
     EXPECT_EQ(ScaleScanLevel(RangeOption(percent), -5000), -100);
     EXPECT_EQ(ScaleScanLevel(RangeOption(fixed, SANE_TYPE_FIXED), 0), SANE_FIX(100.0));
 
-    static const SANE_String_Const modes[] = {"Gray", "Color", nullptr};
-    SANE_Option_Descriptor mode{};
+    static const SANE_String_Const modes[] = { "Gray", "Color", nullptr };
+    SANE_Option_Descriptor mode {};
     mode.type = SANE_TYPE_STRING;
     mode.constraint_type = SANE_CONSTRAINT_STRING_LIST;
     mode.constraint.string_list = modes;
@@ -146,9 +152,9 @@ TEST_F(ScanTest, TheQueueTakesItsFiveTypesOnly)
     GearQueueScanCap(4, -150);
     GearQueueScanCap(5, 100);
     GearSetScanFrame(0, 0, 1, 2);
-    const std::vector<CGearScanCap> expected = {{0x1101, -150}, {0x1118, 100}, {0, 0}};
+    const std::vector<CGearScanCap> expected = { { 0x1101, -150 }, { 0x1118, 100 }, { 0, 0 } };
     EXPECT_EQ(GearScanCapsState(), expected);
-    EXPECT_EQ(GearGetScanFrameState(), (GearScanFrame{0, 0, 1, 2}));
+    EXPECT_EQ(GearGetScanFrameState(), (GearScanFrame { 0, 0, 1, 2 }));
 }
 
 TEST_F(ScanTest, AQueueSurvivesAFailedOpenAndIsAppliedBeforeNewEntries)
@@ -220,7 +226,7 @@ TEST_F(ScanTest, OpeningSaysWhatIsMissing)
 TEST_F(ScanTest, TheTestGridScansAsABilevelPageOfTheFramesSize)
 {
     ScopedSaneTestBackend sane(1, "Grid");
-    GearHandle page = ScanPage(100, {0, 0, 80 * kMm, 100 * kMm}, false);
+    GearHandle page = ScanPage(100, { 0, 0, 80 * kMm, 100 * kMm }, false);
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(ImgGetKind(*page), IMG_KIND_BILEVEL);
     EXPECT_NEAR(ImgGetWidth(*page), 315, 1);
@@ -238,14 +244,14 @@ TEST_F(ScanTest, AFrameBetweenTheDevicesStepsIsWidenedAndCut)
 {
     ScopedSaneTestBackend sane(1, "Grid");
     // Half-millimetre edges on a device of whole millimetres: 50 x 60 mm asked.
-    GearHandle page = ScanPage(100, {10.5 * kMm, 20.5 * kMm, 60.5 * kMm, 80.5 * kMm}, false);
+    GearHandle page = ScanPage(100, { 10.5 * kMm, 20.5 * kMm, 60.5 * kMm, 80.5 * kMm }, false);
     ASSERT_NE(page, nullptr);
     EXPECT_NEAR(ImgGetWidth(*page), 50 * 100 * kMm, 2);
     EXPECT_NEAR(ImgGetHeight(*page), 60 * 100 * kMm, 2);
     GearFree(page);
 
     // The whole area: the device's 200 x 200 mm, cut to the whole image.
-    GearHandle whole = ScanPage(100, {0, 0, 32767, 32767}, false);
+    GearHandle whole = ScanPage(100, { 0, 0, 32767, 32767 }, false);
     ASSERT_NE(whole, nullptr);
     EXPECT_NEAR(ImgGetWidth(*whole), 200 * 100 * kMm, 1);
     EXPECT_NEAR(ImgGetHeight(*whole), 200 * 100 * kMm, 1);
@@ -255,12 +261,12 @@ TEST_F(ScanTest, AFrameBetweenTheDevicesStepsIsWidenedAndCut)
 TEST_F(ScanTest, TheCutDividesByNoEmptyFrame)
 {
     GearRect cut;
-    EXPECT_FALSE(ScanCutRect(100, 100, {0, 0, 1, 1}, {1, 0, 1, 2}, &cut));
-    EXPECT_FALSE(ScanCutRect(100, 100, {0, 0, 1, 1}, {0, 3, 2, 3}, &cut));
-    ASSERT_TRUE(ScanCutRect(100, 200, {1.5, 1, 4.25, 3}, {1, 1, 5, 3}, &cut));
-    EXPECT_EQ(cut, (GearRect{12, 0, 12 + 68, 200}));
-    ASSERT_TRUE(ScanCutRect(100, 100, {0, 0, 32767, 32767}, {0, 0, 8, 8}, &cut));
-    EXPECT_EQ(cut, (GearRect{0, 0, 100, 100}));
+    EXPECT_FALSE(ScanCutRect(100, 100, { 0, 0, 1, 1 }, { 1, 0, 1, 2 }, &cut));
+    EXPECT_FALSE(ScanCutRect(100, 100, { 0, 0, 1, 1 }, { 0, 3, 2, 3 }, &cut));
+    ASSERT_TRUE(ScanCutRect(100, 200, { 1.5, 1, 4.25, 3 }, { 1, 1, 5, 3 }, &cut));
+    EXPECT_EQ(cut, (GearRect { 12, 0, 12 + 68, 200 }));
+    ASSERT_TRUE(ScanCutRect(100, 100, { 0, 0, 32767, 32767 }, { 0, 0, 8, 8 }, &cut));
+    EXPECT_EQ(cut, (GearRect { 0, 0, 100, 100 }));
 }
 
 TEST_F(ScanTest, TheFeederDeliversEveryPageItHoldsAsGroup4)
@@ -271,7 +277,7 @@ TEST_F(ScanTest, TheFeederDeliversEveryPageItHoldsAsGroup4)
         int asked;
         int expected;
     };
-    for (const Case c : {Case{32, 10}, Case{3, 3}}) {
+    for (const Case c : { Case { 32, 10 }, Case { 3, 3 } }) {
         const std::string path = (folder / ("feeder" + std::to_string(c.asked) + ".tif")).string();
         GearQueueScanCap(5, 50);
         GearQueueScanCap(6, 50);

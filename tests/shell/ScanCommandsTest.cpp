@@ -36,6 +36,23 @@ using Kind = platform::ScriptedUi::RequestKind;
 constexpr unsigned kAcquire = 32867;
 constexpr unsigned kSelectScanner = 32868;
 
+// The modal dialog that is up.
+QDialog* ModalDialog()
+{
+    return qobject_cast<QDialog*>(QApplication::activeModalWidget());
+}
+
+// Runs `action` as soon as the modal dialog of template `id` is up.
+void WhenDialog(int id, std::function<void()> action)
+{
+    testsupport::WhenReady(
+        [id] {
+            QDialog* modal = ModalDialog();
+            return modal && modal->property("dialogId").toInt() == id && modal->isVisible();
+        },
+        std::move(action));
+}
+
 class ScanCommandsTest : public apptest::StartedAppTest {
 protected:
     void SetUp() override
@@ -65,20 +82,9 @@ protected:
     // Scans one page in the scan dialog and answers the post-scan question with `answer`.
     static void ScanAndAnswer(int answer)
     {
-        testsupport::WhenReady(
-            [] {
-                auto* modal = QApplication::activeModalWidget();
-                return modal && modal->property("dialogId").toInt() == CScanDlg::kTemplateId && modal->isVisible();
-            },
-            [] {
-                platform::FindControl<QPushButton>(QApplication::activeModalWidget(), CScanDlg::kScan)->click();
-            });
-        testsupport::WhenReady(
-            [] {
-                auto* modal = QApplication::activeModalWidget();
-                return modal && modal->property("dialogId").toInt() == CPostScanDlg::kTemplateId && modal->isVisible();
-            },
-            [answer] { static_cast<QDialog*>(QApplication::activeModalWidget())->done(answer); });
+        WhenDialog(
+            CScanDlg::kTemplateId, [] { platform::FindControl<QPushButton>(ModalDialog(), CScanDlg::kScan)->click(); });
+        WhenDialog(CPostScanDlg::kTemplateId, [answer] { ModalDialog()->done(answer); });
     }
 
     std::vector<platform::ScriptedUi::Request> RequestsOf(Kind kind) const
@@ -99,11 +105,11 @@ protected:
     }
 
     CFakeScanner scanner;
-    testsupport::ScopedScanBackend backend{scanner};
+    testsupport::ScopedScanBackend backend { scanner };
     std::vector<std::string> recognised;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(ScanCommandsTest, TheCommandsAreThereOnceTheScannerLibraryInitialised)
 {
@@ -137,7 +143,7 @@ TEST_F(ScanCommandsTest, OpenPagesInImageEditorMakesAModifiedImageDocument)
 TEST_F(ScanCommandsTest, SaveAsAndBeginRecognitionWritesOneGroup4FileAndRecognisesIt)
 {
     const std::string path = (folder / "scanned").string();
-    ui.QueueFiles({path}, 1);
+    ui.QueueFiles({ path }, 1);
     ScanAndAnswer(platform::kIdOk);
     ASSERT_TRUE(Frame().ExecuteCommand(kAcquire));
     const auto choosers = RequestsOf(Kind::SaveFile);
@@ -153,7 +159,7 @@ TEST_F(ScanCommandsTest, SaveAsAndBeginRecognitionWritesOneGroup4FileAndRecognis
     EXPECT_EQ(ImgGetKind(ImgShellGetAt(pages.get(), 0)), IMG_KIND_BILEVEL);
     EXPECT_LT(ImgBlackRatio(ImgShellGetAt(pages.get(), 0)), 0.2) << "ink set, in the file's polarity";
     EXPECT_EQ(app->GetRecentFiles().front(), written);
-    EXPECT_EQ(recognised, (std::vector<std::string>{written}));
+    EXPECT_EQ(recognised, (std::vector<std::string> { written }));
     EXPECT_TRUE(app->GetRecognitionImagePath().empty());
     EXPECT_EQ(app->GetSettingString(268), folder.string());
 }
@@ -170,8 +176,8 @@ TEST_F(ScanCommandsTest, ACancelledChooserOrAFailedWriteKeepsThePagesAndStartsNo
     const std::string old = (folder / "old.tif").string();
     std::ofstream(old) << "the old file";
     const std::filesystem::path blocked = folder / "blocked";
-    std::filesystem::create_directories(blocked / "scan.tif");  // a folder where the file would go
-    ui.QueueFiles({(blocked / "scan.tif").string()}, 1);
+    std::filesystem::create_directories(blocked / "scan.tif"); // a folder where the file would go
+    ui.QueueFiles({ (blocked / "scan.tif").string() }, 1);
     app->SaveScansAndRecognize(pages, true);
     EXPECT_EQ(pages.size(), 2u);
     EXPECT_TRUE(recognised.empty());
@@ -181,7 +187,7 @@ TEST_F(ScanCommandsTest, ACancelledChooserOrAFailedWriteKeepsThePagesAndStartsNo
     EXPECT_TRUE(std::filesystem::is_directory(blocked / "scan.tif"));
 
     // Saved without recognition: both pages in one uncompressed file, the list emptied.
-    ui.QueueFiles({old}, 0);
+    ui.QueueFiles({ old }, 0);
     app->SaveScansAndRecognize(pages, false);
     EXPECT_TRUE(pages.empty());
     int count = 0;
@@ -230,36 +236,19 @@ TEST_F(ScanCommandsTest, TheScannersInterfaceScansUntilTheQuestionEndsTheLoop)
     int settingsDialogs = 0;
     std::function<void()> acceptSettings;
     acceptSettings = [&] {
-        testsupport::WhenReady(
-            [] {
-                auto* modal = QApplication::activeModalWidget();
-                return modal && modal->property("dialogId").toInt() == CScanOptionsDlg::kTemplateId && modal->isVisible();
-            },
-            [&] {
-                ++settingsDialogs;
-                static_cast<QDialog*>(QApplication::activeModalWidget())->accept();
-                if (settingsDialogs < 2)
-                    acceptSettings();
-            });
+        WhenDialog(CScanOptionsDlg::kTemplateId, [&] {
+            ++settingsDialogs;
+            ModalDialog()->accept();
+            if (settingsDialogs < 2)
+                acceptSettings();
+        });
     };
     acceptSettings();
     // Next page, then open both in the image editor.
-    testsupport::WhenReady(
-        [] {
-            auto* modal = QApplication::activeModalWidget();
-            return modal && modal->property("dialogId").toInt() == CPostScanDlg::kTemplateWithNext &&
-                           modal->isVisible();
-        },
-        [] {
-            static_cast<QDialog*>(QApplication::activeModalWidget())->done(CPostScanDlg::kNextPage);
-            testsupport::WhenReady(
-                [] {
-                    auto* modal = QApplication::activeModalWidget();
-                    return modal && modal->property("dialogId").toInt() == CPostScanDlg::kTemplateWithNext &&
-                           modal->isVisible();
-                },
-                [] { static_cast<QDialog*>(QApplication::activeModalWidget())->done(CPostScanDlg::kOpenInEditor); });
-        });
+    WhenDialog(CPostScanDlg::kTemplateWithNext, [] {
+        ModalDialog()->done(CPostScanDlg::kNextPage);
+        WhenDialog(CPostScanDlg::kTemplateWithNext, [] { ModalDialog()->done(CPostScanDlg::kOpenInEditor); });
+    });
     ASSERT_TRUE(Frame().ExecuteCommand(kAcquire));
     EXPECT_EQ(settingsDialogs, 2);
     const auto& documents = app->GetTemplateByMask(4)->GetDocuments();
@@ -271,24 +260,14 @@ TEST_F(ScanCommandsTest, AFailedScanOfTheScannersInterfaceIsSaidAndACancelledOne
 {
     app->SetSettingColor(208, 0x8);
     scanner.FailNextStarts(1, SANE_STATUS_JAMMED);
-    testsupport::WhenReady(
-        [] {
-            auto* modal = QApplication::activeModalWidget();
-            return modal && modal->property("dialogId").toInt() == CScanOptionsDlg::kTemplateId && modal->isVisible();
-        },
-        [] { static_cast<QDialog*>(QApplication::activeModalWidget())->accept(); });
+    WhenDialog(CScanOptionsDlg::kTemplateId, [] { ModalDialog()->accept(); });
     ASSERT_TRUE(Frame().ExecuteCommand(kAcquire));
     auto messages = RequestsOf(Kind::Message);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].message.caption, "Scanner Error");
     EXPECT_EQ(messages[0].message.text, "Scanner not ready.\nDocument feeder jammed");
 
-    testsupport::WhenReady(
-        [] {
-            auto* modal = QApplication::activeModalWidget();
-            return modal && modal->property("dialogId").toInt() == CScanOptionsDlg::kTemplateId && modal->isVisible();
-        },
-        [] { static_cast<QDialog*>(QApplication::activeModalWidget())->reject(); });
+    WhenDialog(CScanOptionsDlg::kTemplateId, [] { ModalDialog()->reject(); });
     ASSERT_TRUE(Frame().ExecuteCommand(kAcquire));
     EXPECT_EQ(RequestsOf(Kind::Message).size(), 1u);
     EXPECT_EQ(app->CountDocuments(7), 0);
@@ -303,34 +282,22 @@ TEST_F(ScanCommandsTest, ResetReturnsToTheScannersSettingsWithTheAdviceFilledIn)
     // settings back, where the advice stands, and they are accepted as they are.
     std::vector<double> shown;
     std::function<void()> serveSettings = [&] {
-        testsupport::WhenReady(
-            [] {
-                auto* modal = QApplication::activeModalWidget();
-                return modal && modal->property("dialogId").toInt() == CScanOptionsDlg::kTemplateId &&
-                       modal->isVisible();
-            },
-            [&] {
-                auto* dialog = static_cast<QDialog*>(QApplication::activeModalWidget());
-                auto* spin = platform::FindControl<QDoubleSpinBox>(dialog, kResolutionControl);
-                shown.push_back(spin ? spin->value() : -1);
-                if (spin && shown.size() == 1)
-                    spin->setValue(150);
-                dialog->accept();
-                if (shown.size() == 1)
-                    serveSettings();
-            });
+        WhenDialog(CScanOptionsDlg::kTemplateId, [&] {
+            QDialog* dialog = ModalDialog();
+            auto* spin = platform::FindControl<QDoubleSpinBox>(dialog, kResolutionControl);
+            shown.push_back(spin ? spin->value() : -1);
+            if (spin && shown.size() == 1)
+                spin->setValue(150);
+            dialog->accept();
+            if (shown.size() == 1)
+                serveSettings();
+        });
     };
     serveSettings();
     ui.QueueChecked(6, false);
-    testsupport::WhenReady(
-        [] {
-            auto* modal = QApplication::activeModalWidget();
-            return modal && modal->property("dialogId").toInt() == CPostScanDlg::kTemplateWithNext &&
-                   modal->isVisible();
-        },
-        [] { static_cast<QDialog*>(QApplication::activeModalWidget())->done(CPostScanDlg::kOpenInEditor); });
+    WhenDialog(CPostScanDlg::kTemplateWithNext, [] { ModalDialog()->done(CPostScanDlg::kOpenInEditor); });
     ASSERT_TRUE(Frame().ExecuteCommand(kAcquire));
-    EXPECT_EQ(shown, (std::vector<double>{300, 313}));
+    EXPECT_EQ(shown, (std::vector<double> { 300, 313 }));
     const auto questions = RequestsOf(Kind::Checked);
     ASSERT_EQ(questions.size(), 1u);
     EXPECT_EQ(questions[0].checked.caption, "Improper Resolution");
@@ -346,19 +313,14 @@ TEST_F(ScanCommandsTest, ResetReturnsToTheScannersSettingsWithTheAdviceFilledIn)
 TEST_F(ScanCommandsTest, SelectScannerKeepsTheChosenDevice)
 {
     SetChosenScanDevice("");
-    testsupport::WhenReady(
-        [] {
-            auto* modal = QApplication::activeModalWidget();
-            return modal && modal->property("dialogId").toInt() == CSelectScannerDlg::kTemplateId && modal->isVisible();
-        },
-        [] {
-            auto* dialog = static_cast<QDialog*>(QApplication::activeModalWidget());
-            auto* list = platform::FindControl<QListWidget>(dialog, CSelectScannerDlg::kList);
-            ASSERT_NE(list, nullptr);
-            ASSERT_EQ(list->count(), 1);
-            list->setCurrentRow(0);
-            dialog->accept();
-        });
+    WhenDialog(CSelectScannerDlg::kTemplateId, [] {
+        QDialog* dialog = ModalDialog();
+        auto* list = platform::FindControl<QListWidget>(dialog, CSelectScannerDlg::kList);
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(list->count(), 1);
+        list->setCurrentRow(0);
+        dialog->accept();
+    });
     ASSERT_TRUE(Frame().ExecuteCommand(kSelectScanner));
     EXPECT_EQ(GetChosenScanDevice(), CFakeScanner::kName);
 }

@@ -99,29 +99,28 @@ protected:
 
     CAppSettingsOwner settings;
     platform::ScriptedUi ui;
-    platform::UiOverride installUi{ui};
-    CFakeScanner scanner{0.5};
-    testsupport::ScopedScanBackend backend{scanner};
+    platform::UiOverride installUi { ui };
+    CFakeScanner scanner { 0.5 };
+    testsupport::ScopedScanBackend backend { scanner };
     std::unique_ptr<ScriptedScanDlg> dialog;
 };
 
-template <class T>
-T* Control(QWidget& dialog, int id)
+template <class T> T* Control(QWidget& dialog, int id)
 {
     return platform::FindControl<T>(&dialog, id);
 }
 
-}  // namespace
+} // namespace
 
 TEST(ScanDialogRules, TargetsEdgeZonesAndCursors)
 {
     EXPECT_EQ(CScanDlg::TargetCount(30, 5), 32);
     EXPECT_EQ(CScanDlg::TargetCount(0, 3), 3);
-    EXPECT_EQ(CScanDlg::EdgeZoneHalfWidth({0, 0, 100, 40}), 8);
-    EXPECT_EQ(CScanDlg::EdgeZoneHalfWidth({0, 0, 30, 30}), 7) << "28 is not above 28";
-    EXPECT_EQ(CScanDlg::EdgeZoneHalfWidth({0, 0, 10, 100}), 2);
+    EXPECT_EQ(CScanDlg::EdgeZoneHalfWidth({ 0, 0, 100, 40 }), 8);
+    EXPECT_EQ(CScanDlg::EdgeZoneHalfWidth({ 0, 0, 30, 30 }), 7) << "28 is not above 28";
+    EXPECT_EQ(CScanDlg::EdgeZoneHalfWidth({ 0, 0, 10, 100 }), 2);
 
-    const GearRect crop{20, 20, 120, 80};
+    const GearRect crop { 20, 20, 120, 80 };
     const QRect client(0, 0, 200, 200);
     struct Case {
         QPoint point;
@@ -129,10 +128,18 @@ TEST(ScanDialogRules, TargetsEdgeZonesAndCursors)
         Qt::CursorShape cursor;
     };
     const Case cases[] = {
-        {{20, 50}, 1, Qt::SizeHorCursor},   {{13, 50}, 1, Qt::SizeHorCursor},  {{70, 20}, 2, Qt::SizeVerCursor},
-        {{120, 50}, 4, Qt::SizeHorCursor},  {{70, 80}, 8, Qt::SizeVerCursor},  {{20, 20}, 3, Qt::SizeFDiagCursor},
-        {{120, 80}, 12, Qt::SizeFDiagCursor}, {{120, 20}, 6, Qt::SizeBDiagCursor}, {{20, 80}, 9, Qt::SizeBDiagCursor},
-        {{70, 50}, 0, Qt::CrossCursor},     {{11, 50}, 0, Qt::CrossCursor},    {{70, 89}, 0, Qt::CrossCursor},
+        { { 20, 50 }, 1, Qt::SizeHorCursor },
+        { { 13, 50 }, 1, Qt::SizeHorCursor },
+        { { 70, 20 }, 2, Qt::SizeVerCursor },
+        { { 120, 50 }, 4, Qt::SizeHorCursor },
+        { { 70, 80 }, 8, Qt::SizeVerCursor },
+        { { 20, 20 }, 3, Qt::SizeFDiagCursor },
+        { { 120, 80 }, 12, Qt::SizeFDiagCursor },
+        { { 120, 20 }, 6, Qt::SizeBDiagCursor },
+        { { 20, 80 }, 9, Qt::SizeBDiagCursor },
+        { { 70, 50 }, 0, Qt::CrossCursor },
+        { { 11, 50 }, 0, Qt::CrossCursor },
+        { { 70, 89 }, 0, Qt::CrossCursor },
     };
     for (const Case& c : cases) {
         const int flags = CScanDlg::EdgeFlags(crop, c.point, client);
@@ -140,23 +147,23 @@ TEST(ScanDialogRules, TargetsEdgeZonesAndCursors)
         EXPECT_EQ(CScanDlg::CursorOfFlags(flags), c.cursor) << flags;
     }
     // Zones end at the client area.
-    EXPECT_EQ(CScanDlg::EdgeFlags({0, 0, 100, 100}, {-3, 50}, client), 0);
-    EXPECT_EQ(CScanDlg::NormalizeCrop({120, 80, 20, 20}), (GearRect{20, 20, 120, 80}));
+    EXPECT_EQ(CScanDlg::EdgeFlags({ 0, 0, 100, 100 }, { -3, 50 }, client), 0);
+    EXPECT_EQ(CScanDlg::NormalizeCrop({ 120, 80, 20, 20 }), (GearRect { 20, 20, 120, 80 }));
 }
 
 TEST(ScanDialogRules, TheScanFrameComesFromTheCropOnTheThumbnail)
 {
-    const GearScanFrame frame = CScanDlg::FrameFromCrop({50, 70, 150, 210}, QSize(200, 280), 4);
+    const GearScanFrame frame = CScanDlg::FrameFromCrop({ 50, 70, 150, 210 }, QSize(200, 280), 4);
     EXPECT_NEAR(frame.left, 2.0, 1e-9);
     EXPECT_NEAR(frame.top, 2.8, 1e-9);
     EXPECT_NEAR(frame.right, 6.0, 1e-9);
     EXPECT_NEAR(frame.bottom, 8.4, 1e-9);
-    const GearScanFrame clipped = CScanDlg::FrameFromCrop({-20, -20, 250, 300}, QSize(200, 280), 4);
+    const GearScanFrame clipped = CScanDlg::FrameFromCrop({ -20, -20, 250, 300 }, QSize(200, 280), 4);
     EXPECT_EQ(clipped.left, 0.0);
     EXPECT_EQ(clipped.top, 0.0);
     EXPECT_NEAR(clipped.right, 8.0, 1e-9);
     EXPECT_NEAR(clipped.bottom, 11.2, 1e-9);
-    EXPECT_EQ(CScanDlg::FrameFromCrop({}, QSize(200, 280), 4), (GearScanFrame{0, 0, 32767, 32767}));
+    EXPECT_EQ(CScanDlg::FrameFromCrop({}, QSize(200, 280), 4), (GearScanFrame { 0, 0, 32767, 32767 }));
 }
 
 TEST(ScanDialogRules, ScrollStepsAndTexts)
@@ -168,14 +175,20 @@ TEST(ScanDialogRules, ScrollStepsAndTexts)
         int expected;
     };
     const Case resolution[] = {
-        {350, QAbstractSlider::SliderPageStepAdd, 0, 375}, {375, QAbstractSlider::SliderPageStepAdd, 0, 400},
-        {351, QAbstractSlider::SliderPageStepSub, 0, 350}, {350, QAbstractSlider::SliderPageStepSub, 0, 325},
-        {590, QAbstractSlider::SliderPageStepAdd, 0, 600}, {160, QAbstractSlider::SliderPageStepSub, 0, 150},
-        {150, QAbstractSlider::SliderSingleStepSub, 0, 150}, {200, QAbstractSlider::SliderToMaximum, 0, 201},
-        {200, QAbstractSlider::SliderMove, 333, 333},      {200, QAbstractSlider::SliderMove, 900, 600},
+        { 350, QAbstractSlider::SliderPageStepAdd, 0, 375 },
+        { 375, QAbstractSlider::SliderPageStepAdd, 0, 400 },
+        { 351, QAbstractSlider::SliderPageStepSub, 0, 350 },
+        { 350, QAbstractSlider::SliderPageStepSub, 0, 325 },
+        { 590, QAbstractSlider::SliderPageStepAdd, 0, 600 },
+        { 160, QAbstractSlider::SliderPageStepSub, 0, 150 },
+        { 150, QAbstractSlider::SliderSingleStepSub, 0, 150 },
+        { 200, QAbstractSlider::SliderToMaximum, 0, 201 },
+        { 200, QAbstractSlider::SliderMove, 333, 333 },
+        { 200, QAbstractSlider::SliderMove, 900, 600 },
     };
     for (const Case& c : resolution)
-        EXPECT_EQ(CScanDlg::ScrollResolution(c.current, c.action, c.position), c.expected) << c.current << " " << c.action;
+        EXPECT_EQ(CScanDlg::ScrollResolution(c.current, c.action, c.position), c.expected)
+            << c.current << " " << c.action;
     EXPECT_EQ(CScanDlg::ScrollBrightness(95, QAbstractSlider::SliderPageStepAdd, 0), 100);
     EXPECT_EQ(CScanDlg::ScrollBrightness(-15, QAbstractSlider::SliderSingleStepAdd, 0), -14);
     EXPECT_EQ(CScanDlg::BrightnessText(5), "+5 %");
@@ -204,7 +217,7 @@ TEST_F(ScanDialogTest, DefaultRestoresTheFactorySettings)
 
 TEST_F(ScanDialogTest, TwoFlatbedPagesAreDeskewedByThePrescanAndEndTheDialogWithOk)
 {
-    ScriptedScanDlg& scan = Open(406);  // deskew, prescan, automatic frame and resolution, multiple
+    ScriptedScanDlg& scan = Open(406); // deskew, prescan, automatic frame and resolution, multiple
     scan.OnPrescan();
     ASSERT_TRUE(scan.HasPrescan());
     EXPECT_NEAR(scan.GetPrescanSkew(), -0.5, 0.2);
@@ -219,23 +232,23 @@ TEST_F(ScanDialogTest, TwoFlatbedPagesAreDeskewedByThePrescanAndEndTheDialogWith
     const QPoint origin = preview->GetOrigin();
     auto mouse = [&](QEvent::Type type, QPoint at) {
         QMouseEvent event(type, QPointF(at + origin), QPointF(preview->mapToGlobal(at + origin)), Qt::LeftButton,
-                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+            type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(preview, &event);
     };
     scan.OnCropping();
     const GearRect automatic = scan.GetCropRect();
     scan.SetCropRect({});
-    mouse(QEvent::MouseButtonPress, {100, 20});
-    mouse(QEvent::MouseMove, {40, 60});
-    mouse(QEvent::MouseButtonRelease, {10, 90});
-    EXPECT_EQ(scan.GetCropRect(), (GearRect{10, 20, 100, 90}));
+    mouse(QEvent::MouseButtonPress, { 100, 20 });
+    mouse(QEvent::MouseMove, { 40, 60 });
+    mouse(QEvent::MouseButtonRelease, { 10, 90 });
+    EXPECT_EQ(scan.GetCropRect(), (GearRect { 10, 20, 100, 90 }));
     scan.SetCropRect(automatic);
 
-    scan.nextPageAnswers = {1, CScanNextPage::kFinish};
+    scan.nextPageAnswers = { 1, CScanNextPage::kFinish };
     scan.OnScan();
     scan.OnScan();
     EXPECT_EQ(scan.result(), 1);
-    EXPECT_EQ(scan.nextPageCounts, (std::vector<int>{1, 2}));
+    EXPECT_EQ(scan.nextPageCounts, (std::vector<int> { 1, 2 }));
     ASSERT_EQ(scan.GetPageCount(), 2);
     ASSERT_EQ(scanner.GetStarts().size(), 4u) << "prescan, page, prescan, page";
     EXPECT_EQ(scanner.GetStarts()[0].dpi, 100);
@@ -306,7 +319,7 @@ TEST_F(ScanDialogTest, ResetScansThePageAgainAtTheAdviceAndAThirdAdviceIsNotShow
 
 TEST_F(ScanDialogTest, TheFeederDeliversItsPagesThroughAPrivateFileThatIsRemoved)
 {
-    ScriptedScanDlg& scan = Open(0x2 | 0x4, 300);  // deskew and prescan on, one page at a time
+    ScriptedScanDlg& scan = Open(0x2 | 0x4, 300); // deskew and prescan on, one page at a time
     scanner.SetFeederPages(3);
     Control<QComboBox>(scan, CScanDlg::kSource)->setCurrentIndex(1);
     Control<QSpinBox>(scan, CScanDlg::kPages)->setValue(5);
@@ -343,12 +356,12 @@ TEST_F(ScanDialogTest, CancelStopsAScanUnderWay)
     QTimer::singleShot(50, &scan, [&scan] { scan.reject(); });
     QElapsedTimer clock;
     clock.start();
-    scan.OnScan();  // the dialog's events run while the scanner works
+    scan.OnScan(); // the dialog's events run while the scanner works
     EXPECT_LT(clock.elapsed(), 5000) << "the held scan was stopped, not waited out";
     EXPECT_EQ(scan.GetPageCount(), 0);
     EXPECT_FALSE(scanner.IsOpen());
     for (int i = 0; i < 10; ++i)
         QCoreApplication::processEvents();
     EXPECT_TRUE(ui.Requests().empty()) << "a cancel is no failure to report: "
-                                        << (ui.Requests().empty() ? "" : ui.Requests()[0].message.text);
+                                       << (ui.Requests().empty() ? "" : ui.Requests()[0].message.text);
 }

@@ -59,17 +59,17 @@ enum : int {
     kOptionCount,
 };
 
-const SANE_String_Const kModes[] = {SANE_VALUE_SCAN_MODE_GRAY, SANE_VALUE_SCAN_MODE_LINEART, nullptr};
-const SANE_String_Const kSources[] = {"Flatbed", "Automatic Document Feeder", nullptr};
-const SANE_Word kDepths[] = {2, 1, 8};
-const SANE_Range kResolutionRange = {50, 1200, 1};
-const SANE_Range kBrightnessRange = {-100, 100, 1};
-const SANE_Range kWidthRange = {0, SANE_FIX(210.0), SANE_FIX(1.0)};
-const SANE_Range kHeightRange = {0, SANE_FIX(297.0), SANE_FIX(1.0)};
+const SANE_String_Const kModes[] = { SANE_VALUE_SCAN_MODE_GRAY, SANE_VALUE_SCAN_MODE_LINEART, nullptr };
+const SANE_String_Const kSources[] = { "Flatbed", "Automatic Document Feeder", nullptr };
+const SANE_Word kDepths[] = { 2, 1, 8 };
+const SANE_Range kResolutionRange = { 50, 1200, 1 };
+const SANE_Range kBrightnessRange = { -100, 100, 1 };
+const SANE_Range kWidthRange = { 0, SANE_FIX(210.0), SANE_FIX(1.0) };
+const SANE_Range kHeightRange = { 0, SANE_FIX(297.0), SANE_FIX(1.0) };
 
 SANE_Option_Descriptor Describe(const char* name, SANE_Value_Type type, SANE_Unit unit, SANE_Int size)
 {
-    SANE_Option_Descriptor d{};
+    SANE_Option_Descriptor d {};
     d.name = name;
     d.title = name;
     d.desc = name;
@@ -81,7 +81,7 @@ SANE_Option_Descriptor Describe(const char* name, SANE_Value_Type type, SANE_Uni
     return d;
 }
 
-}  // namespace
+} // namespace
 
 CFakeScanner::CFakeScanner(double tilt)
 {
@@ -113,7 +113,7 @@ CFakeScanner::CFakeScanner(double tilt)
     brightness = Describe(SANE_NAME_BRIGHTNESS, SANE_TYPE_INT, SANE_UNIT_PERCENT, sizeof(SANE_Word));
     brightness.constraint_type = SANE_CONSTRAINT_RANGE;
     brightness.constraint.range = &kBrightnessRange;
-    const char* corners[] = {SANE_NAME_SCAN_TL_X, SANE_NAME_SCAN_TL_Y, SANE_NAME_SCAN_BR_X, SANE_NAME_SCAN_BR_Y};
+    const char* corners[] = { SANE_NAME_SCAN_TL_X, SANE_NAME_SCAN_TL_Y, SANE_NAME_SCAN_BR_X, SANE_NAME_SCAN_BR_Y };
     for (int i = 0; i < 4; ++i) {
         auto& corner = m_options[kTlX + i];
         corner = Describe(corners[i], SANE_TYPE_FIXED, SANE_UNIT_MM, sizeof(SANE_Word));
@@ -135,7 +135,7 @@ CFakeScanner::~CFakeScanner() = default;
 
 SANE_Status CFakeScanner::GetDevices(std::vector<ScanDeviceInfo>* devices)
 {
-    *devices = {{kName, "Parlivento", "music pages", "flatbed scanner"}};
+    *devices = { { kName, "Parlivento", "music pages", "flatbed scanner" } };
     return SANE_STATUS_GOOD;
 }
 
@@ -192,13 +192,13 @@ SANE_Status CFakeScanner::ControlOption(SANE_Handle, SANE_Int option, SANE_Actio
         return SANE_STATUS_INVAL;
     }
     const SANE_Word word = *static_cast<SANE_Word*>(value);
-    if (d.constraint_type == SANE_CONSTRAINT_RANGE &&
-        (word < d.constraint.range->min || word > d.constraint.range->max ||
-         (d.constraint.range->quant > 1 && (word - d.constraint.range->min) % d.constraint.range->quant != 0)))
+    if (d.constraint_type == SANE_CONSTRAINT_RANGE
+        && (word < d.constraint.range->min || word > d.constraint.range->max
+            || (d.constraint.range->quant > 1 && (word - d.constraint.range->min) % d.constraint.range->quant != 0)))
         return SANE_STATUS_INVAL;
-    if (d.constraint_type == SANE_CONSTRAINT_WORD_LIST &&
-        std::find(d.constraint.word_list + 1, d.constraint.word_list + 1 + d.constraint.word_list[0], word) ==
-            d.constraint.word_list + 1 + d.constraint.word_list[0])
+    if (d.constraint_type == SANE_CONSTRAINT_WORD_LIST
+        && std::find(d.constraint.word_list + 1, d.constraint.word_list + 1 + d.constraint.word_list[0], word)
+            == d.constraint.word_list + 1 + d.constraint.word_list[0])
         return SANE_STATUS_INVAL;
     m_words[index] = word;
     return SANE_STATUS_GOOD;
@@ -216,7 +216,7 @@ SANE_Status CFakeScanner::Start(SANE_Handle)
         return SANE_STATUS_NO_DOCS;
     const int dpi = m_words[kResolution];
     const bool bilevel = m_strings[kMode] == SANE_VALUE_SCAN_MODE_LINEART || m_words[kDepth] == 1;
-    m_starts.push_back({dpi, bilevel ? 1 : 8, m_words[kBrightness], feeder});
+    m_starts.push_back({ dpi, bilevel ? 1 : 8, m_words[kBrightness], feeder });
     ImgBitmapPtr page = m_source(dpi, m_served);
     ++m_served;
     if (feeder)
@@ -283,4 +283,4 @@ void CFakeScanner::Cancel(SANE_Handle)
     m_cancelled = true;
 }
 
-}  // namespace testsupport
+} // namespace testsupport

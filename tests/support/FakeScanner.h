@@ -65,13 +65,13 @@ public:
     bool IsOpen() const { return m_open; }
 
     SANE_Status Init() override { return SANE_STATUS_GOOD; }
-    void Exit() override {}
+    void Exit() override { }
     SANE_Status GetDevices(std::vector<ScanDeviceInfo>* devices) override;
     SANE_Status Open(const std::string& name, SANE_Handle* handle) override;
     void Close(SANE_Handle handle) override;
     const SANE_Option_Descriptor* GetOptionDescriptor(SANE_Handle handle, SANE_Int option) override;
-    SANE_Status ControlOption(SANE_Handle handle, SANE_Int option, SANE_Action action, void* value,
-                              SANE_Int* info) override;
+    SANE_Status ControlOption(
+        SANE_Handle handle, SANE_Int option, SANE_Action action, void* value, SANE_Int* info) override;
     SANE_Status Start(SANE_Handle handle) override;
     SANE_Status GetParameters(SANE_Handle handle, SANE_Parameters* parameters) override;
     SANE_Status Read(SANE_Handle handle, SANE_Byte* data, SANE_Int maxLength, SANE_Int* length) override;
@@ -81,19 +81,19 @@ public:
 
 private:
     std::vector<SANE_Option_Descriptor> m_options;
-    std::vector<std::string> m_strings;  // values of the string options, by option
-    std::vector<SANE_Word> m_words;      // values of the word options, by option
+    std::vector<std::string> m_strings; // values of the string options, by option
+    std::vector<SANE_Word> m_words; // values of the word options, by option
     PageSource m_source;
     int m_feederPages = 3;
     int m_failStarts = 0;
     SANE_Status m_failStatus = SANE_STATUS_JAMMED;
     bool m_open = false;
     int m_opens = 0;
-    int m_served = 0;      // pages started since the device opened
+    int m_served = 0; // pages started since the device opened
     int m_feederServed = 0;
-    std::atomic<bool> m_cancelled{false};
-    std::atomic<bool> m_holdReads{false};
-    SANE_Parameters m_parameters{};
+    std::atomic<bool> m_cancelled { false };
+    std::atomic<bool> m_holdReads { false };
+    SANE_Parameters m_parameters {};
     std::vector<SANE_Byte> m_frame;
     std::size_t m_readAt = 0;
     std::vector<StartRecord> m_starts;
@@ -102,7 +102,10 @@ private:
 // Installs a backend for one scope and restores the previous one.
 class ScopedScanBackend {
 public:
-    explicit ScopedScanBackend(IScanBackend& backend) : m_previous(SetScanBackend(&backend)) {}
+    explicit ScopedScanBackend(IScanBackend& backend)
+        : m_previous(SetScanBackend(&backend))
+    {
+    }
     ~ScopedScanBackend() { SetScanBackend(m_previous); }
     ScopedScanBackend(const ScopedScanBackend&) = delete;
     ScopedScanBackend& operator=(const ScopedScanBackend&) = delete;
@@ -111,4 +114,4 @@ private:
     IScanBackend* m_previous;
 };
 
-}  // namespace testsupport
+} // namespace testsupport
