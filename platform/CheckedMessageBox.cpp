@@ -194,12 +194,7 @@ int CCheckedMessageBox::ShowButtonIds(unsigned captionId, unsigned textId, unsig
 int CCheckedMessageBox::ShowWithIds(unsigned captionId, const std::string& text, unsigned button1Id,
                                     unsigned button2Id)
 {
-    platform::CheckedRequest request =
-        CheckedRequestButtonIds(captionId, 0, 0, {button1Id, button2Id, 0}, 0, false, -1);
-    request.text = text;
-    request.type = 4;
-    request.withCheckBox = false;
-    return Show(request);
+    return Show(CheckedRequestWithIds(captionId, text, button1Id, button2Id));
 }
 
 int CCheckedMessageBox::DoModal()
@@ -401,6 +396,22 @@ int CheckedMessageBoxTexts(unsigned captionId, unsigned textId, unsigned checkTe
                            const std::string& button2, const std::string& button3, bool* state)
 {
     return Ask(CheckedRequestButtonTexts(captionId, textId, checkTextId, {button1, button2, button3}, false), state);
+}
+
+platform::CheckedRequest CheckedRequestWithIds(unsigned captionId, const std::string& text, unsigned button1Id,
+                                               unsigned button2Id)
+{
+    platform::CheckedRequest request =
+        CheckedRequestButtonIds(captionId, 0, 0, {button1Id, button2Id, 0}, 0, false, -1);
+    request.text = text;
+    request.type = 4;
+    request.withCheckBox = false;
+    return request;
+}
+
+int CheckedMessageBoxWithIds(unsigned captionId, const std::string& text, unsigned button1Id, unsigned button2Id)
+{
+    return Ask(CheckedRequestWithIds(captionId, text, button1Id, button2Id), nullptr);
 }
 
 int CheckedMessageBoxFull(unsigned captionId, unsigned textId, unsigned checkTextId, unsigned button1Id,

@@ -94,11 +94,17 @@ platform::CheckedRequest CheckedRequestButtonIds(unsigned captionId, unsigned te
                                                  const std::array<unsigned, 3>& buttonIds, unsigned extraType,
                                                  bool checked, int defaultButton);
 
+// Two buttons by string id (answering 6 and 7) under a caption id, a ready text, no check box.
+platform::CheckedRequest CheckedRequestWithIds(unsigned captionId, const std::string& text, unsigned button1Id,
+                                               unsigned button2Id);
+
 // Program-wide questions through platform::Ui, over the main window. When `state` is null the check box starts
 // ticked; otherwise it starts as *state, and *state receives the check box's state when the box closes. Each
 // answers the button's code.
 int CheckedMessageBoxIds(unsigned captionId, unsigned textId, unsigned checkTextId, unsigned type, bool* state);
 int CheckedMessageBoxTexts(unsigned captionId, unsigned textId, unsigned checkTextId, const std::string& button1,
                            const std::string& button2, const std::string& button3, bool* state);
+// As ShowWithIds: answers 6 for the first button, 7 for the second.
+int CheckedMessageBoxWithIds(unsigned captionId, const std::string& text, unsigned button1Id, unsigned button2Id);
 int CheckedMessageBoxFull(unsigned captionId, unsigned textId, unsigned checkTextId, unsigned button1Id,
                           unsigned button2Id, unsigned button3Id, unsigned type, bool* state, int defaultButton);

@@ -40,6 +40,8 @@ enum : unsigned {
     kOpenImages = 63528,
     kOpenRecentScore = 63529,
     kMidiToEnf = 63530,
+    kScanAcquire = 32867,
+    kSelectScanner = 32868,
     kOwnScanInterface = 32949,
     kScannerScanInterface = 32950,
     kVelocityNumber = 22414,
@@ -293,6 +295,14 @@ bool CParlivento4App::OnCommand(unsigned id)
         return true;
     }
     switch (id) {
+    case kScanAcquire:
+        if (GetFlags() & kFlagTwain)
+            OnScanAcquire();
+        return true;
+    case kSelectScanner:
+        if (GetFlags() & kFlagTwain)
+            SelectTwainSource();
+        return true;
     case kFileOpen:
         OnFileOpen();
         return true;
@@ -347,6 +357,10 @@ bool CParlivento4App::OnCommand(unsigned id)
 bool CParlivento4App::OnUpdateCommand(unsigned id, platform::CmdUI& ui)
 {
     switch (id) {
+    case kScanAcquire:
+    case kSelectScanner:
+        ui.enabled = (GetFlags() & kFlagTwain) != 0;
+        return true;
     case kOwnScanInterface:
     case kScannerScanInterface:
         ui.enabled = true;

@@ -1,5 +1,7 @@
 #include "shell/Parlivento4App.h"
 
+#include "image/ScanLayer.h"
+
 #include <atomic>
 #include <mutex>
 
@@ -272,8 +274,8 @@ void CParlivento4App::StartMidi()
 
 bool CParlivento4App::IsTwainInstalled()
 {
-    // Scanning comes with the scanner layer; until then no scanner is offered.
-    return false;
+    // The scanner library initialised is enough: devices are looked for only when the user scans or chooses one.
+    return ScanLayerInitialise();
 }
 
 void CParlivento4App::OfferAutosaveRecovery()
@@ -338,6 +340,7 @@ void CParlivento4App::ExitInstance()
     m_mainFrame.reset();
     for (const auto& docTemplate : m_templates)
         docTemplate->CloseAllDocuments();
+    ScanLayerExit();
 }
 
 // Templates, documents, views ----------------------------------------------------------------------------------

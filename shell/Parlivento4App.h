@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QStringList>
 
+#include "image/ImgBitmap.h"
 #include "platform/CommandTarget.h"
 #include "core/SettingsOwners.h"
 #include "score/PasteContext.h"
@@ -99,6 +100,21 @@ public:
     void ShowTaskWindow();
     void ShowAboutBox();
 
+    // Scanning (File > Scan Music > Acquire): the program's scan dialog, or with bit 0x8 of setting 208 the
+    // scanner's own settings before every page, then what becomes of the pages.
+    void OnScanAcquire();
+    void ScanWithScannerInterface();
+    // Select Scanner: the devices the scanner library lists; the choice is kept in the profile.
+    void SelectTwainSource();
+    // What becomes of scanned pages (working polarity). Each step that takes pages out of the list leaves it
+    // empty; a step that stops early leaves the pages with the caller.
+    // Asks for a file (Group 4 or uncompressed TIFF), writes every page into it, lists it among the recent files
+    // and, with `recognize`, starts the recognition of it.
+    void SaveScansAndRecognize(std::vector<ImgBitmapPtr>& pages, bool recognize);
+    // A new page-image document of the pages, modified, with the selection tool, in the image layout.
+    void OpenScansAsImages(std::vector<ImgBitmapPtr>& pages);
+    static void DiscardScans(std::vector<ImgBitmapPtr>& pages);
+
     // New ENF (57600), New MIDI (32923), MIDI input (32913) and Recognize (32863) are there only while the part
     // of the program that fills such a document has installed its hook (CParlivento4Doc::NewDocumentHooks).
     bool CanMakeNewDocument(unsigned command) const;
@@ -144,6 +160,10 @@ protected:
     virtual void RunCongratulation(int runCount);
     virtual void RunAboutBox(bool firstRun);
     virtual void RunTaskWindow();
+    // The dialogs of scanning: the scan dialog (the pages it scanned in `pages`; OK or Cancel) and the post-scan
+    // question (with "Scan Next Page" when `nextPage`: OK, 1024, 1025 or Cancel).
+    virtual int RunScanDialog(std::vector<ImgBitmapPtr>* pages);
+    virtual int RunPostScanDialog(bool nextPage);
     virtual void ShowSplash();
     virtual void CloseSplash();
     // The address of a help page (334 manual online, 331 interactive manual, 336 updates) from the string

@@ -94,14 +94,14 @@ TEST(AppCommandsProgram, TheTaskWindowGreysWhatCannotBeDoneAndStaysOpenWhenItIsC
 {
     e2e::ProgramHome home("task-window");
     const fs::path picture = home.Folder() / "task.png";
-    // Scan Music (102) is clicked: the scanning part of the program is not in it yet, so it is grey and the window
-    // stays. Recognize Scans (103), New ENF (104) and MIDI to ENF (105) can run and are not grey. The X (2) closes.
+    // MIDI Record (106) is clicked: it has no command, so it is grey and the window stays. Recognize Scans (103),
+    // New ENF (104) and MIDI to ENF (105) can run and are not grey. The X (2) closes.
     const QString log = Drive(home, {}, "",
                               "dialog=348@grab:" + QString::fromStdString(picture.string()) +
-                                  "+102:click+2;command=32899");
+                                  "+106:click+2;command=32899");
     EXPECT_TRUE(log.contains("driver: dialog 348")) << log.toStdString();
     EXPECT_FALSE(log.contains("driver: dialog expected")) << log.toStdString();
-    EXPECT_TRUE(log.contains("driver: control 102 enabled=0 clicked open=1")) << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: control 106 enabled=0 clicked open=1")) << log.toStdString();
     EXPECT_TRUE(log.contains("driver: dialog ends with 2")) << log.toStdString();
     EXPECT_TRUE(log.contains("driver: command 32899 enabled=1 done=1")) << log.toStdString();
     const QImage shown(QString::fromStdString(picture.string()));

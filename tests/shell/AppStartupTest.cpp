@@ -36,7 +36,7 @@ TEST_F(StartedAppTest, StartsInTheOrderOfItsSteps)
     EXPECT_EQ(GetApp(), app.get());
     EXPECT_EQ(&AppProperties(), static_cast<IPropertiesOwner*>(app.get()));
     EXPECT_EQ(app->GetExitCode(), 0);
-    EXPECT_FALSE(app->GetFlags() & CParlivento4App::kFlagTwain) << "no scanner layer yet";
+    EXPECT_TRUE(app->GetFlags() & CParlivento4App::kFlagTwain) << "the scanner library initialised";
 }
 
 TEST_F(StartedAppTest, OpensTheCommandLineFilesBeforeClosingTheSplash)

@@ -70,9 +70,10 @@ TEST_F(StartedAppTest, CommandsWithoutTheirWorkAreDisabled)
     ASSERT_TRUE(Start());
     EXPECT_TRUE(Frame().QueryCommand(57600).enabled) << "New has the new-score dialog";
     EXPECT_TRUE(Frame().QueryCommand(32863).enabled) << "Recognize has the recognition";
-    EXPECT_FALSE(Frame().QueryCommand(32867).enabled) << "Acquire needs a scanner";
     EXPECT_TRUE(Frame().QueryCommand(57601).enabled);
     EXPECT_TRUE(Frame().QueryCommand(57664).enabled);
+    app->ClearFlags(CParlivento4App::kFlagTwain);
+    EXPECT_FALSE(Frame().QueryCommand(32867).enabled) << "Acquire needs the scanner library";
     EXPECT_FALSE(Frame().ExecuteCommand(32867));
 }
 
