@@ -264,6 +264,19 @@ void CPageMaker::AddHead(int stave, double x, int step, int stem)
     m_heads.push_back({stave, x, step, stem});
 }
 
+int CPageMaker::AddOssia(int stave, double left, double right)
+{
+    const TStaveSpec& main = m_staves[static_cast<std::size_t>(stave)];
+    TStaveSpec ossia = main;
+    ossia.left = left;
+    ossia.right = right;
+    ossia.interline = std::round(main.interline * 0.75);
+    ossia.top = std::round(main.top - 1.5 * main.interline - 4 * ossia.interline);
+    const int index = AddStave(ossia);
+    m_ossias.push_back({stave, index});
+    return index;
+}
+
 void CPageMaker::AddRect(double left, double top, double right, double bottom)
 {
     m_rects.push_back({left, top, right, bottom});
@@ -449,6 +462,7 @@ TDrawnPage CPageMaker::Draw() const
         truth.barlines.push_back(bar);
     }
     truth.braces = m_braces;
+    truth.ossias = m_ossias;
 
     if (m_noise.flipRate > 0) {
         const auto flips = static_cast<long>(m_noise.flipRate * m_width * m_height);

@@ -84,6 +84,12 @@ struct THeadTruth {
     double y = 0;
 };
 
+// An ossia staff drawn above a stave: the ossia's own index among the truth's staves, and the stave it belongs to.
+struct TOssiaTruth {
+    int stave = 0;
+    int ossia = 0;
+};
+
 struct TPageTruth {
     int dpi = 0;
     int width = 0;
@@ -93,6 +99,7 @@ struct TPageTruth {
     std::vector<TBarlineTruth> barlines;
     std::vector<TBraceTruth> braces;
     std::vector<THeadTruth> heads;
+    std::vector<TOssiaTruth> ossias;
 
     // The centre row of a staff line at column x of the turned page (line 0 is the top line).
     double LineY(int stave, int line, double x) const;
@@ -141,6 +148,10 @@ public:
     void AddBreak(int stave, int line, double x0, double x1);
     // A black note head centred on column x at a step of the stave; stem +1 up, -1 down, 0 none.
     void AddHead(int stave, double x, int step, int stem);
+    // An ossia staff over columns [left, right) above a stave: five lines three quarters of the stave's interline
+    // apart, its bottom line one and a half spaces above the stave's top line. Returns its index among the staves
+    // (the truth lists it among the ossias too).
+    int AddOssia(int stave, double left, double right);
     // Any block of ink [left, right) x [top, bottom) on the level page.
     void AddRect(double left, double top, double right, double bottom);
     // A glyph of the music font (a SMuFL code point, such as 0xE062 for the F clef) with its origin on column x at a
@@ -190,6 +201,7 @@ private:
     std::vector<TBarlineTruth> m_barlines;
     std::vector<TBraceTruth> m_braces;
     std::vector<THead> m_heads;
+    std::vector<TOssiaTruth> m_ossias;
     std::vector<TGlyph> m_glyphs;
     std::vector<TText> m_texts;
 };
