@@ -14,6 +14,7 @@
 #include "recognition/symbols/RestRecognizer.h"
 #include "recognition/symbols/ZoneScanner.h"
 #include "tests/recognition/RecognitionTestSupport.h"
+#include "tests/recognition/RecordingPageBuilder.h"
 #include "tests/support/PageMaker.h"
 
 namespace {
@@ -420,6 +421,60 @@ TEST(OssiaFinder, FourLinesOrUnevenGapsMakeNoOssia)
     TShortRect zone{80, 60, 320, 190};
     int right = 0;
     EXPECT_TRUE(prepared.page->GetLocalizers().FindOssiaStave(table.records[0], work, zone, right, table, true, 0));
+}
+
+// Walks one system of `staves` staves and records the table the ossia staves are built from.
+class COssiaBuilder : public recogtest::CRecordingPageBuilder {
+public:
+    COssiaBuilder(std::vector<std::string>& log, int staves) : CRecordingPageBuilder(log), m_count(staves) {}
+    void ResetCursor(int) override { m_system = m_staff = -1; }
+    void ResetStaffCursor(int) override { m_staff = -1; }
+    int NextSystem(int, int) override { return ++m_system == 0 ? 1 : 0; }
+    int NextStaff(int, int) override { return ++m_staff < m_count ? 1 : 0; }
+    void BuildOssiaStaves(const TStaveTable& table) override { built = table.count; }
+    int built = -1;
+
+private:
+    int m_count, m_system = -1, m_staff = -1;
+};
+
+TEST(OssiaPass, AStaveWithOnlyItsOpeningBarlineIsSearchedToItsEndAndItsRowRestored)
+{
+    // An ossia of lines 15 apart over most of a stave whose only barline is the opening one.
+    auto prepared = Prepare(MakePage(600, 320, 300, [](int x, int y) {
+        for (int l = 0; l < 5; ++l) {
+            if (x >= 100 && x < 520 && std::abs(y - (100 + 15 * l)) <= 1)
+                return true;
+            if (x >= 40 && x < 560 && std::abs(y - (200 + 20 * l)) <= 1)
+                return true;
+        }
+        return x >= 40 && x < 44 && y >= 200 && y < 281;
+    }));
+    CRecogPage& page = *prepared.page;
+    TStaveTable& table = page.GetStaveTable();
+    table.count = 1;
+    table.records[0] = LevelStave(40, 560, 200, 20, 15);
+    page.GetStaveBarlines().assign(kRecogMaxStaves, TBarlineRow{});
+    TBarlineRow& row = page.GetStaveBarlines()[0];
+    row.SetCount(2);
+    row.Header().right = 1;
+    row[1] = {40, 200, 44, 281, 2};
+    const TBarlineRow before = row;
+    std::vector<std::string> log;
+    COssiaBuilder builder(log, 1);
+    TRecogPageJob job;
+    EXPECT_EQ(page.FindOssias(table, job, nullptr, builder), 1);
+    ASSERT_EQ(table.count, 2);
+    EXPECT_EQ(table.records[0].ossia, 1);
+    EXPECT_EQ(table.records[0].xStart, 100);
+    EXPECT_EQ(table.records[0].xEnd, 520);
+    EXPECT_EQ(table.records[1].ossia, 0);
+    EXPECT_EQ(table.records[1].points[0].y[0], 200);
+    EXPECT_EQ(builder.built, 2);
+    // The temporary closing barline is gone again.
+    EXPECT_EQ(row.Count(), before.Count());
+    EXPECT_EQ(row.Header().kind, before.Header().kind);
+    EXPECT_EQ(row[2].right, 0);
 }
 
 }  // namespace
