@@ -115,25 +115,9 @@ int CZoneScanner::ScanAllZones()
     return 0;
 }
 
-int CZoneScanner::ProjectRows(const TShortRect& rect, std::vector<std::int16_t>& buffer)
+int CZoneScanner::Project(const TShortRect& rect, bool rows, std::vector<std::int16_t>& buffer, int& min)
 {
-    const int n = rect.Height();
-    if (n <= 0)
-        return 0;
-    try {
-        if (static_cast<int>(buffer.size()) < n)
-            buffer.resize(static_cast<std::size_t>(n));
-    } catch (const std::bad_alloc&) {
-        throw CLocLostLocalizerAllocateError();
-    }
-    int mn = 0, mx = 0, mean = 0;
-    m_page.GetRunImage().ProjectRows(rect, mn, mx, mean, std::span(buffer).first(static_cast<std::size_t>(n)));
-    return n;
-}
-
-int CZoneScanner::ProjectColumns(const TShortRect& rect, std::vector<std::int16_t>& buffer, int& min)
-{
-    const int n = rect.Width();
+    const int n = rows ? rect.Height() : rect.Width();
     min = 0;
     if (n <= 0)
         return 0;
@@ -144,7 +128,11 @@ int CZoneScanner::ProjectColumns(const TShortRect& rect, std::vector<std::int16_
         throw CLocLostLocalizerAllocateError();
     }
     int mx = 0, mean = 0;
-    m_page.GetRunImage().ProjectColumns(rect, min, mx, mean, std::span(buffer).first(static_cast<std::size_t>(n)));
+    const std::span<std::int16_t> out = std::span(buffer).first(static_cast<std::size_t>(n));
+    if (rows)
+        m_page.GetRunImage().ProjectRows(rect, min, mx, mean, out);
+    else
+        m_page.GetRunImage().ProjectColumns(rect, min, mx, mean, out);
     return n;
 }
 
@@ -217,7 +205,8 @@ void CZoneScanner::ScanZone(const TShortRect& zone, int g)
 void CZoneScanner::SplitRows(const TShortRect& band, int depth)
 {
     std::vector<std::int16_t>& buffer = m_nested[depth == 0 ? 0 : 2];
-    const int n = ProjectRows(band, buffer);
+    int least = 0;
+    const int n = Project(band, true, buffer, least);
     for (const auto& [a, b] : Spans(buffer, n, 1)) {
         TShortRect part;
         ShortRectSet(part, band.left, band.top + a, band.right, band.top + b);
@@ -231,7 +220,7 @@ void CZoneScanner::SplitRows(const TShortRect& band, int depth)
 void CZoneScanner::SplitColumns(const TShortRect& sub)
 {
     int least = 0;
-    const int n = ProjectColumns(sub, m_nested[1], least);
+    const int n = Project(sub, false, m_nested[1], least);
     // A copy: the final row split below reuses no buffer of this level, but the spans must outlive it.
     const std::vector<std::pair<int, int>> spans = Spans(m_nested[1], n, least + 2);
     for (const auto& [a, b] : spans) {

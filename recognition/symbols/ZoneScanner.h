@@ -73,9 +73,9 @@ public:
     static bool Overlap(const TShortRect& a, const TShortRect& b);
 
 private:
-    // The row (column) projection of `rect` into one of the nested buffers, grown on demand: the count.
-    int ProjectRows(const TShortRect& rect, std::vector<std::int16_t>& buffer);
-    int ProjectColumns(const TShortRect& rect, std::vector<std::int16_t>& buffer, int& min);
+    // The row (`rows`) or column projection of `rect` into one of the nested buffers, grown on demand: the count,
+    // with the smallest value.
+    int Project(const TShortRect& rect, bool rows, std::vector<std::int16_t>& buffer, int& min);
     void SplitRows(const TShortRect& band, int depth);
     void SplitColumns(const TShortRect& sub);
     // The spans [start, end) of p[0, n) with threshold c.

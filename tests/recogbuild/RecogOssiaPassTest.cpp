@@ -3,16 +3,18 @@
 // the option off none is looked for.
 #include <cmath>
 #include <memory>
+#include <ostream>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "recogbuild/RecogBuilder.h"
-#include "score/Part.h"
-#include "score/Staff.h"
-#include "score/SystemManager.h"
 #include "recognition/RecogPage.h"
 #include "recognition/RecogPageJob.h"
+#include "score/Part.h"
 #include "score/Score.h"
+#include "score/Staff.h"
+#include "score/SystemManager.h"
 #include "tests/support/PageMaker.h"
 
 namespace {
@@ -22,8 +24,7 @@ using testsupport::TStaveSpec;
 
 struct TOssiaCase {
     const char* what;
-    bool barlines;         // five barlines through the system
-    std::vector<int> over; // measures (0 .. 5) of the first stave with an ossia above
+    std::vector<int> over;  // measures (0 .. 5) of the first stave with an ossia above
     bool option;
     int expectedOssias;
 };
@@ -33,24 +34,11 @@ struct TOssiaCase {
 testsupport::TDrawnPage Draw(const TOssiaCase& c)
 {
     const int dpi = 300;
-    CPageMaker maker(2480, 12 * dpi / 5, dpi);
-    const double left = 0.6 * dpi, right = 2480 - 0.6 * dpi, sp = std::round(0.07 * dpi);
-    for (int s = 0; s < 2; ++s) {
-        TStaveSpec stave;
-        stave.left = left;
-        stave.right = right;
-        stave.top = (0.9 + 0.8 * s) * dpi;
-        stave.interline = sp;
-        stave.thickness = 2;
-        maker.AddStave(stave);
-    }
-    maker.JoinSystem(0, 1, 3);
-    const double width = (right - left) / 6;
-    if (c.barlines)
-        for (int bar = 1; bar < 6; ++bar)
-            maker.AddBarline(0, 1, left + bar * width, 3);
+    CPageMaker maker = CPageMaker::OneSystem(2480, 12 * dpi / 5, dpi, 2, 0.9 * dpi, 0.8 * dpi, 6);
+    const TStaveSpec first = maker.Stave(0);  // a copy: adding staves moves them
+    const double width = (first.right - first.left) / 6;
     for (int m : c.over)
-        maker.AddOssia(0, left + m * width + 0.1 * width, left + (m + 1) * width - 0.1 * width);
+        maker.AddOssia(0, first.left + m * width + 0.1 * width, first.left + (m + 1) * width - 0.1 * width);
     return maker.Draw();
 }
 
@@ -86,9 +74,9 @@ void PrintTo(const TOssiaCase& c, std::ostream* os)
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, OssiaPass,
-                         ::testing::Values(TOssiaCase{"over measure 2", true, {1}, true, 1},
-                                           TOssiaCase{"two over one stave", true, {0, 4}, true, 2},
-                                           TOssiaCase{"option off", true, {1}, false, 0},
-                                           TOssiaCase{"none drawn", true, {}, true, 0}));
+                         ::testing::Values(TOssiaCase{"over measure 2", {1}, true, 1},
+                                           TOssiaCase{"two over one stave", {0, 4}, true, 2},
+                                           TOssiaCase{"option off", {1}, false, 0},
+                                           TOssiaCase{"none drawn", {}, true, 0}));
 
 }  // namespace

@@ -352,16 +352,25 @@ bool ChordInk(int heads, int x, int y)
     return false;
 }
 
+// The measurements of a stave of spacing 20 (height 80) with its transform buffers, as a stem's searches get them.
+struct TStemStave {
+    explicit TStemStave(const CRecogPage& page) : geometry(page.GetGeometry())
+    {
+        measures.SetTransformBuffers(&buffers);
+        measures.SetStaveParameters(&stave, &geometry, 24, 26, TRecogOptions{});
+    }
+    TStaveRecord stave = LevelStave(0, 200, 40, 20, 15);
+    TTransformBuffers buffers;
+    TPageGeometry geometry;
+    CStaveMeasures measures;
+};
+
 TEST(NoteRegions, StackedHeadsBesideAStemGiveOneSegmentEachUpToSix)
 {
     for (const auto& [heads, expected] : {std::pair{1, 1}, std::pair{3, 3}, std::pair{7, 6}}) {
         auto prepared = Prepare(MakePage(200, 400, 300, [heads = heads](int x, int y) { return ChordInk(heads, x, y); }));
-        TStaveRecord stave = LevelStave(0, 200, 40, 20, 15);
-        TTransformBuffers buffers;
-        CStaveMeasures measures;
-        measures.SetTransformBuffers(&buffers);
-        TPageGeometry geometry = prepared.page->GetGeometry();
-        measures.SetStaveParameters(&stave, &geometry, 24, 26, TRecogOptions{});
+        TStemStave stemStave(*prepared.page);
+        CStaveMeasures& measures = stemStave.measures;
         // The region reaches from the stem to the heads' middle column.
         TShortRect region, out;
         ShortRectSet(region, 90, 40, 113, 40 + 20 * heads + 70);
@@ -383,12 +392,8 @@ TEST(NoteRegions, SideColumnsCountHeadHeightUnitsPerBand)
         auto prepared = Prepare(MakePage(200, 300, 300, [&](int x, int y) {
             return (x >= 100 && x < 103 && y >= 20 && y < 280) || (x >= 103 && x < 117 && y >= 150 && y < 150 + c.rows);
         }));
-        TStaveRecord stave = LevelStave(0, 200, 40, 20, 15);
-        TTransformBuffers buffers;
-        CStaveMeasures measures;
-        measures.SetTransformBuffers(&buffers);
-        TPageGeometry geometry = prepared.page->GetGeometry();
-        measures.SetStaveParameters(&stave, &geometry, 24, 26, TRecogOptions{});
+        TStemStave stemStave(*prepared.page);
+        CStaveMeasures& measures = stemStave.measures;
         ASSERT_EQ(measures.GetStaveHeight(), 80);
         TShortRect stem, out;
         ShortRectSet(stem, 100, 20, 103, 280);

@@ -395,10 +395,12 @@ TEST(OssiaFinder, FourLinesOrUnevenGapsMakeNoOssia)
     struct TCase {
         const char* what;
         std::vector<int> rows;
+        bool found;
     };
     const TCase cases[] = {
-        {"four even rows", {100, 115, 130, 145}},
-        {"a gap 21 percent off", {100, 119, 138, 157, 180}},  // 23 against 19
+        {"four even rows", {100, 115, 130, 145}, false},
+        {"a gap 21 percent off", {100, 119, 138, 157, 180}, false},  // 23 against 19
+        {"a gap 19 percent off", {100, 121, 142, 163, 180}, true},   // 17 against 21
     };
     for (const TCase& c : cases) {
         auto prepared = OssiaPage(c.rows);
@@ -408,19 +410,11 @@ TEST(OssiaFinder, FourLinesOrUnevenGapsMakeNoOssia)
         std::vector<std::int16_t> work;
         TShortRect zone{80, 60, 320, 190};
         int right = 0;
-        EXPECT_FALSE(prepared.page->GetLocalizers().FindOssiaStave(table.records[0], work, zone, right, table, true, 0))
+        EXPECT_EQ(prepared.page->GetLocalizers().FindOssiaStave(table.records[0], work, zone, right, table, true, 0),
+                  c.found)
             << c.what;
-        EXPECT_EQ(table.count, 1) << c.what;
+        EXPECT_EQ(table.count, c.found ? 2 : 1) << c.what;
     }
-    // A 19 percent step is still even.
-    auto prepared = OssiaPage({100, 121, 142, 163, 180});
-    TStaveTable table;
-    table.count = 1;
-    table.records[0] = LevelStave(40, 360, 200, 20, 15);
-    std::vector<std::int16_t> work;
-    TShortRect zone{80, 60, 320, 190};
-    int right = 0;
-    EXPECT_TRUE(prepared.page->GetLocalizers().FindOssiaStave(table.records[0], work, zone, right, table, true, 0));
 }
 
 // Walks one system of `staves` staves and records the table the ossia staves are built from.

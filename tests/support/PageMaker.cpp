@@ -167,6 +167,19 @@ CPageMaker CPageMaker::A4BarlineStyles(int dpi, int systems, int perSystem, bool
     return maker;
 }
 
+CPageMaker CPageMaker::OneSystem(int width, int height, int dpi, int staves, double top, double pitch, int measures)
+{
+    CPageMaker maker(width, height, dpi);
+    const double left = 0.6 * dpi, right = width - 0.6 * dpi;
+    for (int s = 0; s < staves; ++s)
+        maker.AddStave({left, right, std::round(top + s * pitch), std::round(0.07 * dpi), 2, 5});
+    maker.JoinSystem(0, staves - 1, 3);
+    const double measure = (right - left) / measures;
+    for (int bar = 1; bar < measures; ++bar)
+        maker.AddBarline(0, staves - 1, left + bar * measure, 3);
+    return maker;
+}
+
 int CPageMaker::AddStave(const TStaveSpec& stave)
 {
     m_staves.push_back(stave);

@@ -130,8 +130,14 @@ public:
     // left; their barlines run through the system, or with `choir` stop at each stave.
     static CPageMaker A4BarlineStyles(int dpi, int systems, int perSystem, bool choir = true);
 
+    // A page with one system of `staves` staves (0.07-inch interline, lines 2 pixels thick, `pitch` pixels apart, the
+    // first top line at row `top`) across the page between margins of 0.6 inch, joined at the left, split into
+    // `measures` equal measures by barlines through the system.
+    static CPageMaker OneSystem(int width, int height, int dpi, int staves, double top, double pitch, int measures);
+
     // Returns the stave's index.
     int AddStave(const TStaveSpec& stave);
+    const TStaveSpec& Stave(int i) const { return m_staves[static_cast<std::size_t>(i)]; }
     // A vertical stroke at the left end of the staves from the top line of the first to the bottom line of the last.
     void JoinSystem(int firstStave, int lastStave, double thickness);
     // A barline centred on column x from the top line of the first stave to the bottom line of the last.
