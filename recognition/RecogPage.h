@@ -270,8 +270,9 @@ public:
                     std::span<const std::int16_t> projection) const;
     // The merged spans of a measure zone re-fitted on the columns from the zone above to the zone below (the
     // spans above and below taken out) and cut by rows: entries become rectangles (left, top, right, bottom).
-    void AnalyseZoneSpans(const TStaveRecord& stave, std::span<std::int16_t> merged, std::span<const std::int16_t> above,
-                          std::span<const std::int16_t> below, const TMeasureZone& zone);
+    void AnalyseZoneSpans(const TStaveRecord& stave, std::span<std::int16_t> merged,
+                          std::span<const std::int16_t> above, std::span<const std::int16_t> below,
+                          const TMeasureZone& zone);
     // The spans of the band, the zone above and the zone below (located symbols widened by the spacing taken
     // out first: `upper` for the band and the zone above, `lower` for the zone below) into work.spans[1 .. 3],
     // merged and analysed into work.spans[0]: 1, or 0 when the band is empty.

@@ -28,7 +28,10 @@ struct TSpan {
     int End() const { return start + length; }
 };
 
-int Mid(const TStavePoint& p) { return (p.y[0] + p.y[4]) / 2; }
+int Mid(const TStavePoint& p)
+{
+    return (p.y[0] + p.y[4]) / 2;
+}
 
 std::vector<TSpan> ReadSpans(std::span<const std::int16_t> list)
 {
@@ -37,8 +40,8 @@ std::vector<TSpan> ReadSpans(std::span<const std::int16_t> list)
         return spans;
     const int end = std::min<int>(list[0], static_cast<int>(list.size()));
     for (int i = std::max<int>(list[1], CRecogPage::kSpanHeader); i + 4 <= end; i += 4)
-        spans.push_back({list[static_cast<std::size_t>(i)], list[static_cast<std::size_t>(i) + 1],
-                         list[static_cast<std::size_t>(i) + 2], list[static_cast<std::size_t>(i) + 3]});
+        spans.push_back({ list[static_cast<std::size_t>(i)], list[static_cast<std::size_t>(i) + 1],
+            list[static_cast<std::size_t>(i) + 2], list[static_cast<std::size_t>(i) + 3] });
     return spans;
 }
 
@@ -76,7 +79,7 @@ int ProjectColumns(const CRunImage& image, TShortRect& rect, std::vector<std::in
 {
     const TPageGeometry& g = image.GetGeometry();
     ShortRectSet(rect, std::clamp<int>(rect.left, 0, g.width), std::clamp<int>(rect.top, 0, g.height),
-                 std::clamp<int>(rect.right, 0, g.width), std::clamp<int>(rect.bottom, 0, g.height));
+        std::clamp<int>(rect.right, 0, g.width), std::clamp<int>(rect.bottom, 0, g.height));
     max = mean = 0;
     if (ShortRectIsEmpty(rect)) {
         out.clear();
@@ -100,12 +103,12 @@ int ProjectRows(const CRunImage& image, const TShortRect& rect, std::vector<std:
     return rect.Height();
 }
 
-}  // namespace
+} // namespace
 
 // Zones -------------------------------------------------------------------------------------------------------------
 
-int CRecogPage::GetStaveZones(const TStaveRecord* above, const TStaveRecord& stave, const TStaveRecord* below,
-                              TMeasureZone& zone) const
+int CRecogPage::GetStaveZones(
+    const TStaveRecord* above, const TStaveRecord& stave, const TStaveRecord* below, TMeasureZone& zone) const
 {
     const int xL = stave.xStart, xR = stave.xEnd, W = m_geometry.width, Hp = m_geometry.height;
     const TStavePoint l = CStaveLines::RowsAt(stave, xL), r = CStaveLines::RowsAt(stave, xR);
@@ -127,7 +130,8 @@ int CRecogPage::GetStaveZones(const TStaveRecord* above, const TStaveRecord& sta
         belowBottom = std::min(belowBottom, b1 - H / 4);
     }
     const auto set = [&](TShortRect& rect, int top, int bottom) {
-        ShortRectSet(rect, std::clamp(xL, 0, W), std::clamp(top, 0, Hp), std::clamp(xR, 0, W), std::clamp(bottom, 0, Hp));
+        ShortRectSet(
+            rect, std::clamp(xL, 0, W), std::clamp(top, 0, Hp), std::clamp(xR, 0, W), std::clamp(bottom, 0, Hp));
     };
     set(zone.band, bandTop, bandBottom);
     set(zone.above, aboveTop, M - H / 2);
@@ -135,8 +139,8 @@ int CRecogPage::GetStaveZones(const TStaveRecord* above, const TStaveRecord& sta
     return 1;
 }
 
-int CRecogPage::GetMeasureZones(int i, TStaveTable& table, const TBarlineRow& row, const TShortRect& seed,
-                                TMeasureZone& zone) const
+int CRecogPage::GetMeasureZones(
+    int i, TStaveTable& table, const TBarlineRow& row, const TShortRect& seed, TMeasureZone& zone) const
 {
     const TStaveRecord* record = table.CurrentRecord();
     if (!record || i < 1)
@@ -164,9 +168,9 @@ int CRecogPage::GetMeasureZones(int i, TStaveTable& table, const TBarlineRow& ro
         return k >= 0 && k < table.count ? &table.records[static_cast<std::size_t>(k)] : nullptr;
     };
     const auto meanLine = [&](const TStaveRecord& s, int line) {
-        return (CStaveLines::RowsAt(s, left).y[static_cast<std::size_t>(line)] +
-                CStaveLines::RowsAt(s, right).y[static_cast<std::size_t>(line)]) /
-               2;
+        return (CStaveLines::RowsAt(s, left).y[static_cast<std::size_t>(line)]
+                   + CStaveLines::RowsAt(s, right).y[static_cast<std::size_t>(line)])
+            / 2;
     };
     int bandTop = M - H, bandBottom = M + H;
     int aboveTop = M - H / 2 - 2 * H, belowBottom = M + H / 2 + 2 * H;
@@ -186,8 +190,8 @@ int CRecogPage::GetMeasureZones(int i, TStaveTable& table, const TBarlineRow& ro
     }
     const int W = m_geometry.width, Hp = m_geometry.height;
     const auto set = [&](TShortRect& rect, int top, int bottom) {
-        ShortRectSet(rect, std::clamp(left, 0, W), std::clamp(top, 0, Hp), std::clamp(right, 0, W),
-                     std::clamp(bottom, 0, Hp));
+        ShortRectSet(
+            rect, std::clamp(left, 0, W), std::clamp(top, 0, Hp), std::clamp(right, 0, W), std::clamp(bottom, 0, Hp));
     };
     set(zone.band, bandTop, bandBottom);
     set(zone.above, aboveTop, M - H / 2);
@@ -197,8 +201,8 @@ int CRecogPage::GetMeasureZones(int i, TStaveTable& table, const TBarlineRow& ro
 
 // Span lists --------------------------------------------------------------------------------------------------------
 
-int CRecogPage::CollectSpans(int threshold, const TShortRect& rect, std::span<const std::int16_t> projection,
-                             std::span<std::int16_t> list)
+int CRecogPage::CollectSpans(
+    int threshold, const TShortRect& rect, std::span<const std::int16_t> projection, std::span<std::int16_t> list)
 {
     if (list.size() < kSpanHeader)
         return 0;
@@ -227,28 +231,28 @@ int CRecogPage::CollectSpans(int threshold, const TShortRect& rect, std::span<co
     return (list[0] - list[1]) / 4;
 }
 
-int CRecogPage::MergeSpanLists(std::span<std::int16_t> out, std::span<std::int16_t> a, std::span<std::int16_t> b,
-                               std::span<std::int16_t> c) const
+int CRecogPage::MergeSpanLists(
+    std::span<std::int16_t> out, std::span<std::int16_t> a, std::span<std::int16_t> b, std::span<std::int16_t> c) const
 {
     const int u = m_unit, even = u & ~1;
     const int g = even < 3 ? 2 : u / 2;
     std::vector<TSpan> inputs[3];
     int k = 0;
-    for (std::span<std::int16_t> list : {a, b, c}) {
+    for (std::span<std::int16_t> list : { a, b, c }) {
         inputs[k] = ReadSpans(list);
         // Each input closed with the end mark where it has room.
         if (list.size() > kSpanHeader && list[0] >= kSpanHeader && list[0] < static_cast<int>(list.size()))
             list[static_cast<std::size_t>(list[0])] = kListEnd;
         ++k;
     }
-    std::size_t at[3] = {0, 0, 0};
+    std::size_t at[3] = { 0, 0, 0 };
     std::vector<TSpan> merged;
     const int maxEntries = (kSpanListWords - kSpanHeader) / 4;
     for (;;) {
         int pick = -1;
         for (int j = 0; j < 3; ++j)
-            if (at[j] < inputs[j].size() &&
-                (pick < 0 || inputs[j][at[j]].start < inputs[pick][at[static_cast<std::size_t>(pick)]].start))
+            if (at[j] < inputs[j].size()
+                && (pick < 0 || inputs[j][at[j]].start < inputs[pick][at[static_cast<std::size_t>(pick)]].start))
                 pick = j;
         if (pick < 0)
             break;
@@ -257,7 +261,7 @@ int CRecogPage::MergeSpanLists(std::span<std::int16_t> out, std::span<std::int16
         if (merged.empty() || s.start + u - merged.back().End() > g) {
             if (static_cast<int>(merged.size()) >= maxEntries)
                 break;
-            merged.push_back({start, s.length + even, std::max(s.peak / 4, 2 * u), s.fourth});
+            merged.push_back({ start, s.length + even, std::max(s.peak / 4, 2 * u), s.fourth });
         } else {
             TSpan& m = merged.back();
             const int newEnd = std::max(m.End(), end);
@@ -269,8 +273,8 @@ int CRecogPage::MergeSpanLists(std::span<std::int16_t> out, std::span<std::int16
     return WriteSpans(out, merged);
 }
 
-int CRecogPage::SubtractProjection(const TShortRect& a, std::span<std::int16_t> pa, const TShortRect& b,
-                                   std::span<const std::int16_t> pb)
+int CRecogPage::SubtractProjection(
+    const TShortRect& a, std::span<std::int16_t> pa, const TShortRect& b, std::span<const std::int16_t> pb)
 {
     const int left = std::max(a.left, b.left), right = std::min(a.right, b.right);
     if (left >= right || std::max(a.top, b.top) >= std::min(a.bottom, b.bottom))
@@ -310,13 +314,13 @@ int CRecogPage::InsertSortedPoint(const std::array<std::int16_t, 4>& entry, std:
     return 1;
 }
 
-void CRecogPage::SplitSpans(int m, std::span<std::int16_t> list, const TShortRect& rect,
-                            std::span<const std::int16_t> projection) const
+void CRecogPage::SplitSpans(
+    int m, std::span<std::int16_t> list, const TShortRect& rect, std::span<const std::int16_t> projection) const
 {
     const int n = std::min<int>(rect.Width(), static_cast<int>(projection.size()));
     const auto p = [&](int x) {
         const int i = x - rect.left;
-        return i >= 0 && i < n ? int{projection[static_cast<std::size_t>(i)]} : 0;
+        return i >= 0 && i < n ? int { projection[static_cast<std::size_t>(i)] } : 0;
     };
     const int step = 2 * m / 3, u = m_unit;
     std::vector<TSpan> queue = ReadSpans(list), out;
@@ -335,7 +339,7 @@ void CRecogPage::SplitSpans(int m, std::span<std::int16_t> list, const TShortRec
             }
         }
         if (start < 0 || end <= start)
-            continue;  // no stroke: the span goes
+            continue; // no stroke: the span goes
         if (end - start > std::max(u, m / 3)) {
             int peakAt = start;
             for (int x = start; x < end; ++x)
@@ -362,17 +366,16 @@ void CRecogPage::SplitSpans(int m, std::span<std::int16_t> list, const TShortRec
         int peak = 0;
         for (int x = start; x < end; ++x)
             peak = std::max(peak, p(x));
-        out.push_back({start, end - start, peak, span.fourth});
+        out.push_back({ start, end - start, peak, span.fourth });
         if (end < span.End())
-            queue.push_back({end, span.End() - end, span.peak, span.fourth});
+            queue.push_back({ end, span.End() - end, span.peak, span.fourth });
     }
     std::sort(out.begin(), out.end(), [](const TSpan& x, const TSpan& y) { return x.start < y.start; });
     WriteSpans(list, out);
 }
 
 void CRecogPage::AnalyseZoneSpans(const TStaveRecord& stave, std::span<std::int16_t> merged,
-                                  std::span<const std::int16_t> above, std::span<const std::int16_t> below,
-                                  const TMeasureZone& zone)
+    std::span<const std::int16_t> above, std::span<const std::int16_t> below, const TMeasureZone& zone)
 {
     const int sp = stave.lineDistance;
     TShortRect full;
@@ -383,7 +386,7 @@ void CRecogPage::AnalyseZoneSpans(const TStaveRecord& stave, std::span<std::int1
         EmptyList(merged);
         return;
     }
-    for (const auto& [list, side] : {std::pair{above, &zone.above}, std::pair{below, &zone.below}}) {
+    for (const auto& [list, side] : { std::pair { above, &zone.above }, std::pair { below, &zone.below } }) {
         int previousEnd = -0x8000;
         for (const TSpan& s : ReadSpans(list)) {
             TShortRect r;
@@ -405,7 +408,7 @@ void CRecogPage::AnalyseZoneSpans(const TStaveRecord& stave, std::span<std::int1
     const int n = static_cast<int>(projection.size());
     const auto value = [&](int x) {
         const int i = x - full.left;
-        return i >= 0 && i < n ? int{projection[static_cast<std::size_t>(i)]} : 0;
+        return i >= 0 && i < n ? int { projection[static_cast<std::size_t>(i)] } : 0;
     };
     std::vector<TSpan> fitted;
     for (TSpan s : ReadSpans(merged)) {
@@ -434,15 +437,15 @@ void CRecogPage::AnalyseZoneSpans(const TStaveRecord& stave, std::span<std::int1
     // Each span cut by rows into the runs holding ink over more than half a spacing.
     const std::vector<TSpan> upper = ReadSpans(above), lower = ReadSpans(below);
     const auto meets = [](const std::vector<TSpan>& list, const TSpan& s) {
-        return std::any_of(list.begin(), list.end(),
-                           [&](const TSpan& o) { return o.start < s.End() && s.start < o.End(); });
+        return std::any_of(
+            list.begin(), list.end(), [&](const TSpan& o) { return o.start < s.End() && s.start < o.End(); });
     };
     std::vector<TSpan> rects;
     const int minRows = sp - sp / 2;
     for (const TSpan& s : fitted) {
         TShortRect r;
         ShortRectSet(r, s.start, meets(upper, s) ? zone.above.top : zone.band.top, s.End(),
-                     meets(lower, s) ? zone.below.bottom : zone.band.bottom);
+            meets(lower, s) ? zone.below.bottom : zone.band.bottom);
         const int rows = ProjectRows(m_runImage, r, part);
         for (int y = 0; y < rows;) {
             if (part[static_cast<std::size_t>(y)] == 0) {
@@ -453,14 +456,14 @@ void CRecogPage::AnalyseZoneSpans(const TStaveRecord& stave, std::span<std::int1
             while (y < rows && part[static_cast<std::size_t>(y)] > 0)
                 ++y;
             if (y - from > minRows)
-                rects.push_back({r.left, r.top + from, r.right, r.top + y});
+                rects.push_back({ r.left, r.top + from, r.right, r.top + y });
         }
     }
     WriteSpans(merged, rects);
 }
 
 int CRecogPage::AnalyseMeasureZone(const TStaveRecord& stave, const TMeasureZone& zone, TSymbolWorkBuffers& work,
-                                   std::span<const TShortRect> upper, std::span<const TShortRect> lower)
+    std::span<const TShortRect> upper, std::span<const TShortRect> lower)
 {
     const int S = stave.lineDistance;
     for (TWordList& list : work.spans)
@@ -468,7 +471,7 @@ int CRecogPage::AnalyseMeasureZone(const TStaveRecord& stave, const TMeasureZone
     for (TWordList& list : work.spans)
         list.words[1] = kSpanHeader;
     std::vector<std::int16_t> projection, part;
-    const TShortRect* zones[3] = {&zone.band, &zone.above, &zone.below};
+    const TShortRect* zones[3] = { &zone.band, &zone.above, &zone.below };
     for (int z = 0; z < 3; ++z) {
         TShortRect rect = *zones[z];
         int max = 0, base = 0;

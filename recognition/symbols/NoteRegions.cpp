@@ -21,9 +21,12 @@ namespace {
 constexpr int kMaxSegments = 6;
 constexpr int kJump = 5;
 
-int Sign(int v) { return (v > 0) - (v < 0); }
+int Sign(int v)
+{
+    return (v > 0) - (v < 0);
+}
 
-}  // namespace
+} // namespace
 
 void CRecogPage::CleanProfile(std::span<std::int32_t> p, int limit, bool spikes)
 {
@@ -69,10 +72,10 @@ void CRecogPage::CleanProfile(std::span<std::int32_t> p, int limit, bool spikes)
         at(g) = tail;
 }
 
-int CRecogPage::SplitNoteRegion(const TShortRect& region, int direction, TShortRect& out,
-                                const CStaveMeasures& measures) const
+int CRecogPage::SplitNoteRegion(
+    const TShortRect& region, int direction, TShortRect& out, const CStaveMeasures& measures) const
 {
-    out = TShortRect{};
+    out = TShortRect {};
     const int rows = region.Height();
     if (rows <= 0 || region.Width() <= 0)
         return 0;
@@ -85,7 +88,8 @@ int CRecogPage::SplitNoteRegion(const TShortRect& region, int direction, TShortR
     buffer.assign(static_cast<std::size_t>(rows), 0);
     for (int y = region.top; y < region.bottom; ++y) {
         int start = 0, end = 0;
-        buffer[static_cast<std::size_t>(y - region.top)] = RowRunAt(x0, y, start, end) > 0 ? end - std::max(start, x0) : 0;
+        buffer[static_cast<std::size_t>(y - region.top)]
+            = RowRunAt(x0, y, start, end) > 0 ? end - std::max(start, x0) : 0;
     }
     std::span<std::int32_t> profile(buffer);
     CleanProfile(profile, H / 5, true);
@@ -105,7 +109,7 @@ int CRecogPage::SplitNoteRegion(const TShortRect& region, int direction, TShortR
         t.last = peakRow;
         for (int y = peakRow + step; y >= region.top && y < region.bottom; y += step) {
             int start = 0, end = 0, found = 0;
-            for (int probe : {left + width / 2, left + width, left}) {
+            for (int probe : { left + width / 2, left + width, left }) {
                 found = RowRunAt(probe, y, start, end);
                 if (found == 0) {
                     // On paper: the ink just beside the gap, when it lies inside the head's span.
@@ -201,7 +205,7 @@ int CRecogPage::SplitNoteRegion(const TShortRect& region, int direction, TShortR
 
 int CRecogPage::ScanSideColumns(const TShortRect& stem, int side, TShortRect& out, const CStaveMeasures& measures)
 {
-    out = TShortRect{};
+    out = TShortRect {};
     const int H = measures.GetStaveHeight(), hw = measures.GetMeasure1();
     if (H <= 0 || hw <= 0)
         return 0;

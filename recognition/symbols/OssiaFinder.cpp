@@ -34,7 +34,11 @@ constexpr int kOssiaFollows = 8;
 // Puts a barline row back as it was when the scope began.
 class TRowRestore {
 public:
-    explicit TRowRestore(TBarlineRow& row) : m_row(row), m_saved(row) {}
+    explicit TRowRestore(TBarlineRow& row)
+        : m_row(row)
+        , m_saved(row)
+    {
+    }
     ~TRowRestore() { m_row = m_saved; }
     TRowRestore(const TRowRestore&) = delete;
     TRowRestore& operator=(const TRowRestore&) = delete;
@@ -44,10 +48,10 @@ private:
     TBarlineRow m_saved;
 };
 
-}  // namespace
+} // namespace
 
 bool CLocContext::FindOssiaStave(const TStaveRecord& stave, std::vector<std::int16_t>& work, TShortRect& zone,
-                                 int& right, TStaveTable& table, bool insert, int index)
+    int& right, TStaveTable& table, bool insert, int index)
 {
     if (!m_runImage)
         return false;
@@ -55,7 +59,7 @@ bool CLocContext::FindOssiaStave(const TStaveRecord& stave, std::vector<std::int
     const TPageGeometry& g = m_runImage->GetGeometry();
     TShortRect r = zone;
     ShortRectSet(r, std::clamp<int>(r.left, 0, g.width), std::clamp<int>(r.top, 0, g.height),
-                 std::clamp<int>(r.right, 0, g.width), std::clamp<int>(r.bottom + s, 0, g.height));
+        std::clamp<int>(r.right, 0, g.width), std::clamp<int>(r.bottom + s, 0, g.height));
     if (ShortRectIsEmpty(r))
         return false;
     const int e = static_cast<int>(kLineShare * r.Width());
@@ -87,9 +91,9 @@ bool CLocContext::FindOssiaStave(const TStaveRecord& stave, std::vector<std::int
         const int kind = m_runImage->FindRowRun(start, end, top);
         if (end <= x)
             break;
-        if (kind == 0 && std::min(end, int{r.right}) - std::max(start, int{r.left}) > bestEnd - bestStart) {
-            bestStart = std::max(start, int{r.left});
-            bestEnd = std::min(end, int{r.right});
+        if (kind == 0 && std::min(end, int { r.right }) - std::max(start, int { r.left }) > bestEnd - bestStart) {
+            bestStart = std::max(start, int { r.left });
+            bestEnd = std::min(end, int { r.right });
         }
         x = end;
     }
@@ -110,7 +114,7 @@ bool CLocContext::FindOssiaStave(const TStaveRecord& stave, std::vector<std::int
     ++table.count;
     TStaveRecord& record = table.records[static_cast<std::size_t>(at)];
     if (!insert)
-        record = TStaveRecord{};
+        record = TStaveRecord {};
     if (insert) {
         record.flags += kOssiaInserted;
         TStaveRecord* following = at + 1 < table.count ? &table.records[static_cast<std::size_t>(at) + 1] : nullptr;
@@ -146,7 +150,7 @@ int CRecogPage::FindOssias(TStaveTable& table, TRecogPageJob&, IProgress* row, I
         work.assign(static_cast<std::size_t>(std::max(m_geometry.width, m_geometry.height)) + 1, 0);
     } catch (const std::bad_alloc&) {
         platform::CurrentUi().ShowMessage(
-            {"FindOssias: Not enough memory.", "ERROR", platform::Buttons::Ok, platform::Icon::Error});
+            { "FindOssias: Not enough memory.", "ERROR", platform::Buttons::Ok, platform::Icon::Error });
         return 1;
     }
     builder.ResetCursor(0);
@@ -185,7 +189,8 @@ int CRecogPage::FindOssias(TStaveTable& table, TRecogPageJob&, IProgress* row, I
             }
             const int working = bars.Header().kind;
             const TStaveRecord& first = table.records[static_cast<std::size_t>(index)];
-            const int firstZone = bars.Count() > 1 && std::abs(bars[1].left - first.xStart) <= first.lineDistance ? 2 : 1;
+            const int firstZone
+                = bars.Count() > 1 && std::abs(bars[1].left - first.xStart) <= first.lineDistance ? 2 : 1;
             int leftBound = -1;
             TShortRect seed;
             for (int j = firstZone; j <= working; ++j) {

@@ -33,7 +33,7 @@ double Mean(const std::vector<double>& scores)
     return scores.empty() ? 0.0 : sum / static_cast<double>(scores.size());
 }
 
-}  // namespace
+} // namespace
 
 double TFuzzyWindow::Score(double x) const
 {
@@ -57,7 +57,10 @@ bool CRestRecognizer::SetStave(const TShortRect& rect, int stave)
     return true;
 }
 
-TStavePoint CRestRecognizer::LinesAt(int x) const { return CStaveLines::RowsAt(m_stave, x); }
+TStavePoint CRestRecognizer::LinesAt(int x) const
+{
+    return CStaveLines::RowsAt(m_stave, x);
+}
 
 bool CRestRecognizer::IsNearLine(int y, const TStavePoint& lines, double reach) const
 {
@@ -110,8 +113,8 @@ int CRestRecognizer::BlockTest(TShortRect& box)
     const int width = m_page.GetGeometry().width;
     for (;;) {
         int start = 0, end = 0;
-        if (box.right >= width || box.Width() >= m_span || !ColumnRun(box.right - 1, m, start, end) ||
-            end - start <= 0.85 * h)
+        if (box.right >= width || box.Width() >= m_span || !ColumnRun(box.right - 1, m, start, end)
+            || end - start <= 0.85 * h)
             break;
         box.right = static_cast<std::int16_t>(box.right + 1);
     }
@@ -131,8 +134,8 @@ int CRestRecognizer::BlockTest(TShortRect& box)
     }
     const double fill = static_cast<double>(Ink(box)) / (static_cast<double>(w2) * h);
     const double hs = static_cast<double>(h) / s, ws = static_cast<double>(w2) / s;
-    const double score = Mean({TFuzzyWindow{0.44, 0.91, 0.65}.Score(hs), TFuzzyWindow{0.923, 1.96, 1.5}.Score(ws),
-                               TFuzzyWindow{0.89, 1.01, 1}.Score(fill)});
+    const double score = Mean({ TFuzzyWindow { 0.44, 0.91, 0.65 }.Score(hs),
+        TFuzzyWindow { 0.923, 1.96, 1.5 }.Score(ws), TFuzzyWindow { 0.89, 1.01, 1 }.Score(fill) });
     if (score <= kBlockAccept || (!hangs && !sits))
         return 0;
     return hangs ? kWhole : kHalf;
@@ -149,7 +152,7 @@ void CRestRecognizer::TrimRows(TShortRect& box, int a, int b) const
         int start, end;
     };
     const auto run = [&](int y) {
-        TRun r{};
+        TRun r {};
         r.ink = RowRun(a, y, r.start, r.end);
         return r;
     };
@@ -223,7 +226,7 @@ void CRestRecognizer::FitBox(TShortRect& box) const
             WidenToWhite(box, box.top, l.y[0] - c);
         for (int i = 0; i < 4; ++i)
             WidenToWhite(box, std::max<int>(l.y[static_cast<std::size_t>(i)] + c, box.top),
-                         std::min<int>(box.bottom - 1, l.y[static_cast<std::size_t>(i) + 1] - c));
+                std::min<int>(box.bottom - 1, l.y[static_cast<std::size_t>(i) + 1] - c));
         if (box.bottom > l.y[4])
             WidenToWhite(box, l.y[4] + c, box.bottom - 1);
     }
@@ -313,7 +316,7 @@ double CRestRecognizer::QuarterScore(TShortRect& q, bool refine) const
     int mn = 0, mx = 0, mean = 0;
     m_page.GetRunImage().ProjectRows(q, mn, mx, mean, rows);
     if (refine) {
-        const long empty = std::count(rows.begin(), rows.end(), std::int16_t{0});
+        const long empty = std::count(rows.begin(), rows.end(), std::int16_t { 0 });
         if (20 * empty > h)
             return 0;
         while (h > 1 && 2 * rows[static_cast<std::size_t>(h) - 1] >= w)
@@ -445,21 +448,24 @@ double CRestRecognizer::QuarterScore(TShortRect& q, bool refine) const
     if (stroke > 1)
         return 0;
     std::vector<double> scores = {
-        TFuzzyWindow{0.79, 1.432, 1.16}.Score(heightRatio),  TFuzzyWindow{0.526, 1.006, 0.91}.Score(widthRatio),
-        TFuzzyWindow{0.923, 1.01, 0.999}.Score(fullRowsValue), TFuzzyWindow{0.69, 1.01, 0.98}.Score(fullColumns),
-        TFuzzyWindow{0.133, 0.843, 0.429}.Score(peakPos),    TFuzzyWindow{0.699, 1.725, 1.274}.Score(peakHeight),
+        TFuzzyWindow { 0.79, 1.432, 1.16 }.Score(heightRatio),
+        TFuzzyWindow { 0.526, 1.006, 0.91 }.Score(widthRatio),
+        TFuzzyWindow { 0.923, 1.01, 0.999 }.Score(fullRowsValue),
+        TFuzzyWindow { 0.69, 1.01, 0.98 }.Score(fullColumns),
+        TFuzzyWindow { 0.133, 0.843, 0.429 }.Score(peakPos),
+        TFuzzyWindow { 0.699, 1.725, 1.274 }.Score(peakHeight),
     };
     if (shaped) {
-        scores.push_back(TFuzzyWindow{0.022, 0.615, 0.374}.Score(footPos));
-        scores.push_back(TFuzzyWindow{0.601, 1.288, 1.001}.Score(footCount));
-        scores.push_back(TFuzzyWindow{-0.01, 0.43, 0.24}.Score(waistPos));
-        scores.push_back(TFuzzyWindow{-0.01, 0.724, 0.271}.Score(waistCount));
-        scores.push_back(TFuzzyWindow{0.01, 0.524, 0.313}.Score(headPos));
-        scores.push_back(TFuzzyWindow{0.305, 1.14, 0.725}.Score(headCount));
+        scores.push_back(TFuzzyWindow { 0.022, 0.615, 0.374 }.Score(footPos));
+        scores.push_back(TFuzzyWindow { 0.601, 1.288, 1.001 }.Score(footCount));
+        scores.push_back(TFuzzyWindow { -0.01, 0.43, 0.24 }.Score(waistPos));
+        scores.push_back(TFuzzyWindow { -0.01, 0.724, 0.271 }.Score(waistCount));
+        scores.push_back(TFuzzyWindow { 0.01, 0.524, 0.313 }.Score(headPos));
+        scores.push_back(TFuzzyWindow { 0.305, 1.14, 0.725 }.Score(headCount));
     } else {
         scores.insert(scores.end(), 6, 0.0);
     }
-    scores.push_back(TFuzzyWindow{0, 0, 0.2, true}.Score(stroke));
+    scores.push_back(TFuzzyWindow { 0, 0, 0.2, true }.Score(stroke));
     return Mean(scores);
 }
 

@@ -15,7 +15,7 @@ class CRecogPage;
 // One fuzzy window: a feature value x between low and high (exclusive) scores 1 - |x - centre|, else 0.
 struct TFuzzyWindow {
     double low = 0, high = 0, centre = 0;
-    bool always = false;  // no bounds
+    bool always = false; // no bounds
     double Score(double x) const;
 };
 
@@ -24,7 +24,11 @@ public:
     static constexpr int kMaxStave = 36;
     enum : int { kWhole = 2, kHalf = 3, kQuarter = 4 };
 
-    CRestRecognizer(const CRecogPage& page, const TStaveTable& table) : m_page(page), m_table(table) {}
+    CRestRecognizer(const CRecogPage& page, const TStaveTable& table)
+        : m_page(page)
+        , m_table(table)
+    {
+    }
 
     // `rect` in and, on true, the refined box out; `code` the rest kind, `confidence` a percentage for the fuzzy
     // kinds.
@@ -57,7 +61,7 @@ private:
 
     const CRecogPage& m_page;
     const TStaveTable& m_table;
-    TStaveRecord m_stave{};
+    TStaveRecord m_stave {};
     int m_height = 0, m_width = 0;
     int m_tFifth = 0, m_span = 0;
     int m_s = 1, m_t = 1;

@@ -2,8 +2,9 @@
 
 // The stage table of the symbol stage: the searches that the symbol-stage driver and the page's localizer set run
 // on the page, each an entry of this table, called in the driver's fixed order. A default entry whose stage is not
-// built yet finds nothing, so a page passes through the whole symbol stage, exporting what the localizers hold, until the stage that fills
-// an entry is given. A localizer set holds one table (not owned); tests give their own to watch or fail a stage.
+// built yet finds nothing, so a page passes through the whole symbol stage, exporting what the localizers hold,
+// until the stage that fills the entry is given. A localizer set holds one table (not owned); tests give their own
+// to watch or fail a stage.
 //
 // Entries raise localizer exceptions as their stages do; the driver and the set catch them where the stages'
 // rules say, and nowhere else.

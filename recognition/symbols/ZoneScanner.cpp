@@ -19,17 +19,26 @@ namespace {
 
 constexpr int kRiseThreshold = 3;
 
-const TStavePoint& FirstPoint(const TStaveRecord& s) { return s.points[0]; }
+const TStavePoint& FirstPoint(const TStaveRecord& s)
+{
+    return s.points[0];
+}
 const TStavePoint& LastPoint(const TStaveRecord& s)
 {
     return s.points[static_cast<std::size_t>(std::clamp(s.pointCount - 1, 0, kStaveMaxPoints - 1))];
 }
-int StaveHeight(const TStaveRecord& s) { return FirstPoint(s).y[4] - FirstPoint(s).y[0]; }
+int StaveHeight(const TStaveRecord& s)
+{
+    return FirstPoint(s).y[4] - FirstPoint(s).y[0];
+}
 
-}  // namespace
+} // namespace
 
 CZoneScanner::CZoneScanner(CRecogPage& page, TRecogPageJob& job, const TStaveTable& table, CLocContext& set)
-    : m_page(page), m_job(job), m_table(table), m_set(set)
+    : m_page(page)
+    , m_job(job)
+    , m_table(table)
+    , m_set(set)
 {
     m_columnBuffer.assign(static_cast<std::size_t>(page.GetGeometry().width) + 1, 0);
     m_components.reserve(1000);
@@ -39,12 +48,11 @@ CZoneScanner::~CZoneScanner() = default;
 
 bool CZoneScanner::Overlap(const TShortRect& a, const TShortRect& b)
 {
-    const auto inside = [](int x, int y, const TShortRect& r) {
-        return x >= r.left && x <= r.right && y >= r.top && y <= r.bottom;
-    };
+    const auto inside
+        = [](int x, int y, const TShortRect& r) { return x >= r.left && x <= r.right && y >= r.top && y <= r.bottom; };
     const auto corners = [&](const TShortRect& p, const TShortRect& q) {
-        return inside(p.left, p.top, q) || inside(p.right, p.top, q) || inside(p.left, p.bottom, q) ||
-               inside(p.right, p.bottom, q);
+        return inside(p.left, p.top, q) || inside(p.right, p.top, q) || inside(p.left, p.bottom, q)
+            || inside(p.right, p.bottom, q);
     };
     return corners(a, b) || corners(b, a);
 }
@@ -97,8 +105,8 @@ bool CZoneScanner::GetZone(int z, TShortRect& zone, int& g) const
             bottom = lowerTop(b);
         }
     }
-    ShortRectSet(zone, std::clamp(left, 0, W), std::clamp(top, 0, Hp), std::clamp(right, 0, W),
-                 std::clamp(bottom, 0, Hp));
+    ShortRectSet(
+        zone, std::clamp(left, 0, W), std::clamp(top, 0, Hp), std::clamp(right, 0, W), std::clamp(bottom, 0, Hp));
     g = h / 2;
     return !ShortRectIsEmpty(zone);
 }
@@ -160,11 +168,13 @@ void CZoneScanner::ScanZone(const TShortRect& zone, int g)
     if (static_cast<int>(m_columnBuffer.size()) < n)
         m_columnBuffer.resize(static_cast<std::size_t>(n));
     int mn = 0, mx = 0, mean = 0;
-    m_page.GetRunImage().ProjectColumns(zone, mn, mx, mean, std::span(m_columnBuffer).first(static_cast<std::size_t>(n)));
+    m_page.GetRunImage().ProjectColumns(
+        zone, mn, mx, mean, std::span(m_columnBuffer).first(static_cast<std::size_t>(n)));
     // First differences, each rise compacted into its first position and each fall into its last.
     std::vector<int> d(static_cast<std::size_t>(n), 0);
     for (int i = 0; i + 1 < n; ++i)
-        d[static_cast<std::size_t>(i)] = m_columnBuffer[static_cast<std::size_t>(i) + 1] - m_columnBuffer[static_cast<std::size_t>(i)];
+        d[static_cast<std::size_t>(i)]
+            = m_columnBuffer[static_cast<std::size_t>(i) + 1] - m_columnBuffer[static_cast<std::size_t>(i)];
     for (int i = 0; i < n;) {
         const int v = d[static_cast<std::size_t>(i)];
         if (v == 0) {
@@ -246,7 +256,7 @@ void CZoneScanner::AddComponent(TShortRect rect)
         if (!merged)
             break;
     }
-    m_components.push_back({rect, false});
+    m_components.push_back({ rect, false });
 }
 
 int CZoneScanner::NearestStave(const TShortRect& r) const
@@ -294,8 +304,8 @@ bool CZoneScanner::ClassifyComponent(TShortRect& rect)
                 TZoneComponent* above = nullptr;
                 for (TZoneComponent& component : m_components) {
                     const TShortRect& o = component.rect;
-                    if (component.used || o.bottom > c.top || c.top - o.bottom >= halfH || o.left < c.left - halfW ||
-                        o.right > c.right + halfW || o.Width() <= 0 || o.Height() <= 0)
+                    if (component.used || o.bottom > c.top || c.top - o.bottom >= halfH || o.left < c.left - halfW
+                        || o.right > c.right + halfW || o.Width() <= 0 || o.Height() <= 0)
                         continue;
                     above = &component;
                     break;

@@ -19,8 +19,8 @@ const TStaveRecord* RecordAt(const TStaveTable& table, int k)
 // The rectangles of the located clefs, key signatures and time signatures that meet `zone`, left to right.
 void Located(CLocContext& set, const TShortRect& zone, std::vector<TShortRect>& out)
 {
-    for (CLocMgr* manager : {static_cast<CLocMgr*>(&set.Clef()), static_cast<CLocMgr*>(&set.KeySign()),
-                             static_cast<CLocMgr*>(&set.TimeSign())})
+    for (CLocMgr* manager : { static_cast<CLocMgr*>(&set.Clef()), static_cast<CLocMgr*>(&set.KeySign()),
+             static_cast<CLocMgr*>(&set.TimeSign()) })
         for (int i = 0; i < manager->GetCount(); ++i) {
             const TShortRect r = manager->GetAt(i).rect.ToShort();
             TShortRect common;
@@ -30,7 +30,7 @@ void Located(CLocContext& set, const TShortRect& zone, std::vector<TShortRect>& 
     std::sort(out.begin(), out.end(), [](const TShortRect& a, const TShortRect& b) { return a.left < b.left; });
 }
 
-}  // namespace
+} // namespace
 
 int CRecogPage::BarlineRowOf(const TStaveTable& table, int i)
 {
@@ -40,8 +40,8 @@ int CRecogPage::BarlineRowOf(const TStaveTable& table, int i)
     return row;
 }
 
-int CSymbolStages::GetMeasureZones(CRecogPage& page, TStaveTable& table, int measure, const TShortRect& seed,
-                                   TMeasureZone& zone)
+int CSymbolStages::GetMeasureZones(
+    CRecogPage& page, TStaveTable& table, int measure, const TShortRect& seed, TMeasureZone& zone)
 {
     const std::size_t row = static_cast<std::size_t>(CRecogPage::BarlineRowOf(table, table.current));
     if (row >= page.GetStaveBarlines().size())
@@ -49,8 +49,8 @@ int CSymbolStages::GetMeasureZones(CRecogPage& page, TStaveTable& table, int mea
     return page.GetMeasureZones(measure, table, page.GetStaveBarlines()[row], seed, zone);
 }
 
-void CSymbolStages::AnalyseMeasureZone(CRecogPage& page, TStaveTable& table, const TMeasureZone& zone,
-                                       TSymbolWorkBuffers& work)
+void CSymbolStages::AnalyseMeasureZone(
+    CRecogPage& page, TStaveTable& table, const TMeasureZone& zone, TSymbolWorkBuffers& work)
 {
     const TStaveRecord* stave = table.CurrentRecord();
     if (!stave)

@@ -24,7 +24,7 @@ using testsupport::TStaveSpec;
 
 struct TOssiaCase {
     const char* what;
-    std::vector<int> over;  // measures (0 .. 5) of the first stave with an ossia above
+    std::vector<int> over; // measures (0 .. 5) of the first stave with an ossia above
     bool option;
     int expectedOssias;
 };
@@ -35,14 +35,14 @@ testsupport::TDrawnPage Draw(const TOssiaCase& c)
 {
     const int dpi = 300;
     CPageMaker maker = CPageMaker::OneSystem(2480, 12 * dpi / 5, dpi, 2, 0.9 * dpi, 0.8 * dpi, 6);
-    const TStaveSpec first = maker.Stave(0);  // a copy: adding staves moves them
+    const TStaveSpec first = maker.Stave(0); // a copy: adding staves moves them
     const double width = (first.right - first.left) / 6;
     for (int m : c.over)
         maker.AddOssia(0, first.left + m * width + 0.1 * width, first.left + (m + 1) * width - 0.1 * width);
     return maker.Draw();
 }
 
-class OssiaPass : public ::testing::TestWithParam<TOssiaCase> {};
+class OssiaPass : public ::testing::TestWithParam<TOssiaCase> { };
 
 TEST_P(OssiaPass, OssiaStavesOfThePageScore)
 {
@@ -74,9 +74,8 @@ void PrintTo(const TOssiaCase& c, std::ostream* os)
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, OssiaPass,
-                         ::testing::Values(TOssiaCase{"over measure 2", {1}, true, 1},
-                                           TOssiaCase{"two over one stave", {0, 4}, true, 2},
-                                           TOssiaCase{"option off", {1}, false, 0},
-                                           TOssiaCase{"none drawn", {}, true, 0}));
+    ::testing::Values(TOssiaCase { "over measure 2", { 1 }, true, 1 },
+        TOssiaCase { "two over one stave", { 0, 4 }, true, 2 }, TOssiaCase { "option off", { 1 }, false, 0 },
+        TOssiaCase { "none drawn", {}, true, 0 }));
 
-}  // namespace
+} // namespace

@@ -37,8 +37,8 @@ std::vector<TEntry> Entries(const List& l)
 {
     std::vector<TEntry> out;
     for (int i = l[1]; i + 4 <= l[0]; i += 4)
-        out.push_back({l[static_cast<std::size_t>(i)], l[static_cast<std::size_t>(i) + 1], l[static_cast<std::size_t>(i) + 2],
-                       l[static_cast<std::size_t>(i) + 3]});
+        out.push_back({ l[static_cast<std::size_t>(i)], l[static_cast<std::size_t>(i) + 1],
+            l[static_cast<std::size_t>(i) + 2], l[static_cast<std::size_t>(i) + 3] });
     return out;
 }
 
@@ -80,8 +80,8 @@ TEST(MeasureZones, ZonesOfMeasuresAgainstNeighboursAndThePage)
     TShortRect seed;
 
     // Measure 1 starts a unit right of the stave start, ends a unit left of barline 1.
-    TStaveTable one = Table({20}, 0);
-    const TBarlineRow row = Row({300, 500});
+    TStaveTable one = Table({ 20 }, 0);
+    const TBarlineRow row = Row({ 300, 500 });
     ASSERT_EQ(page.GetMeasureZones(1, one, row, seed, zone), 1);
     EXPECT_EQ(zone.band.left, 100 + u);
     EXPECT_EQ(zone.band.right, 300 - u);
@@ -103,26 +103,26 @@ TEST(MeasureZones, ZonesOfMeasuresAgainstNeighboursAndThePage)
     EXPECT_EQ(page.GetMeasureZones(4, one, row, seed, zone), 0);
     // A left barline within a spacing of the stave's end: no measure.
     seed = {};
-    const TBarlineRow late = Row({300, 692});
+    const TBarlineRow late = Row({ 300, 692 });
     EXPECT_EQ(page.GetMeasureZones(3, one, late, seed, zone), 0);
 
     // The last stave near the page bottom: every bottom stays on the page.
-    TStaveTable low = Table({340}, 0);
+    TStaveTable low = Table({ 340 }, 0);
     ASSERT_EQ(page.GetMeasureZones(1, low, row, seed, zone), 1);
     EXPECT_EQ(zone.below.bottom, 400);
     EXPECT_LE(zone.band.bottom, 400);
 
     // Between two staves: the zone above stops H/4 below the bottom line of the stave above; an ossia between
     // them is passed over for the zone above.
-    TStaveTable two = Table({20, 120}, 1);
+    TStaveTable two = Table({ 20, 120 }, 1);
     ASSERT_EQ(page.GetMeasureZones(1, two, row, seed, zone), 1);
     EXPECT_EQ(zone.above.top, 60 + 10);
     EXPECT_EQ(zone.above.bottom, 140 - 20);
-    TStaveTable withOssia = Table({20, 90, 150}, 2, {1});
+    TStaveTable withOssia = Table({ 20, 90, 150 }, 2, { 1 });
     ASSERT_EQ(page.GetMeasureZones(1, withOssia, row, seed, zone), 1);
     EXPECT_EQ(zone.above.top, 60 + 10);
     // The zone below stops H/4 above the top line of the stave below.
-    TStaveTable upper = Table({20, 90}, 0);
+    TStaveTable upper = Table({ 20, 90 }, 0);
     upper.next = 1;
     ASSERT_EQ(page.GetMeasureZones(1, upper, row, seed, zone), 1);
     EXPECT_EQ(zone.below.bottom, 90 - 10);
@@ -141,11 +141,11 @@ TEST(MeasureZones, StaveZonesAreBoundedByTheNeighboursAndThePage)
     EXPECT_EQ(zone.above.bottom, 10);
     EXPECT_EQ(zone.below.top, 50);
     EXPECT_EQ(zone.below.bottom, 70 - 10);
-    EXPECT_EQ(zone.band.bottom, 50 + 3 * 20 / 4);  // towards the stave below: three quarters of the gap
+    EXPECT_EQ(zone.band.bottom, 50 + 3 * 20 / 4); // towards the stave below: three quarters of the gap
     EXPECT_EQ(zone.band.left, 100);
     EXPECT_EQ(zone.band.right, 700);
     page.GetStaveZones(&top, mid, &bottom, zone);
-    EXPECT_EQ(zone.band.top, 70 - 3 * 20 / 4);  // towards the stave above likewise
+    EXPECT_EQ(zone.band.top, 70 - 3 * 20 / 4); // towards the stave above likewise
     EXPECT_EQ(zone.above.top, 50 + 10);
     page.GetStaveZones(&mid, bottom, nullptr, zone);
     EXPECT_EQ(zone.band.bottom, 300);
@@ -154,12 +154,12 @@ TEST(MeasureZones, StaveZonesAreBoundedByTheNeighboursAndThePage)
 
 TEST(SpanLists, CollectStopsAtAFullListAndPointsRefuseAtTheirLimit)
 {
-    const std::vector<std::int16_t> projection{0, 5, 5, 0, 7, 9, 2, 6};
+    const std::vector<std::int16_t> projection { 0, 5, 5, 0, 7, 9, 2, 6 };
     TShortRect rect;
     ShortRectSet(rect, 50, 0, 58, 10);
     List list = EmptyList();
     EXPECT_EQ(CRecogPage::CollectSpans(5, rect, projection, list), 3);
-    EXPECT_EQ(Entries(list), (std::vector<TEntry>{{51, 2, 5, 0}, {54, 2, 9, 0}, {57, 1, 6, 0}}));
+    EXPECT_EQ(Entries(list), (std::vector<TEntry> { { 51, 2, 5, 0 }, { 54, 2, 9, 0 }, { 57, 1, 6, 0 } }));
 
     // A list of 996 values takes one more entry and then none.
     List full = EmptyList();
@@ -170,8 +170,8 @@ TEST(SpanLists, CollectStopsAtAFullListAndPointsRefuseAtTheirLimit)
     EXPECT_EQ(full[0], 1000);
 
     List points = EmptyList(3100);
-    for (std::int16_t v : {5, 2, 9, 2}) {
-        const std::array<std::int16_t, 4> e{v, static_cast<std::int16_t>(v == 2 ? 7 : 1), 0, 0};
+    for (std::int16_t v : { 5, 2, 9, 2 }) {
+        const std::array<std::int16_t, 4> e { v, static_cast<std::int16_t>(v == 2 ? 7 : 1), 0, 0 };
         ASSERT_EQ(CRecogPage::InsertSortedPoint(e, points), 1);
     }
     EXPECT_EQ(points[4], 2);
@@ -179,22 +179,22 @@ TEST(SpanLists, CollectStopsAtAFullListAndPointsRefuseAtTheirLimit)
     EXPECT_EQ(points[8], 2);
     EXPECT_EQ(points[12], 5);
     EXPECT_EQ(points[16], 9);
-    EXPECT_EQ(points[1], 8);  // the second 2 went in after the first
+    EXPECT_EQ(points[1], 8); // the second 2 went in after the first
     points[0] = 2996;
-    EXPECT_EQ(CRecogPage::InsertSortedPoint({1, 1, 0, 0}, points), 1);
-    EXPECT_EQ(CRecogPage::InsertSortedPoint({1, 1, 0, 0}, points), 0);
+    EXPECT_EQ(CRecogPage::InsertSortedPoint({ 1, 1, 0, 0 }, points), 1);
+    EXPECT_EQ(CRecogPage::InsertSortedPoint({ 1, 1, 0, 0 }, points), 0);
 }
 
 TEST(SpanLists, MergeTakesTwoColumnsOfToleranceWhenTheEvenUnitIsSmall)
 {
     struct TCase {
-        int dpi;          // the unit is dpi / 64
-        int secondStart;  // of a span after the first one [100, 105)
+        int dpi; // the unit is dpi / 64
+        int secondStart; // of a span after the first one [100, 105)
         int expectedEntries;
     };
     // u = 3: the even unit is 2, so g = 2 (not u / 2 = 1); the first span becomes [99, 106).
     // u = 6: g = 3; the first span becomes [97, 108).
-    const TCase cases[] = {{200, 105, 1}, {200, 106, 2}, {400, 105, 1}, {400, 108, 2}};
+    const TCase cases[] = { { 200, 105, 1 }, { 200, 106, 2 }, { 400, 105, 1 }, { 400, 108, 2 } };
     for (const TCase& c : cases) {
         auto prepared = Prepare(MakePage(300, 50, c.dpi, [](int, int) { return false; }));
         List a = EmptyList(), b = EmptyList(), d = EmptyList(), out = EmptyList();
@@ -215,8 +215,8 @@ TEST(SpanLists, MergeTakesTwoColumnsOfToleranceWhenTheEvenUnitIsSmall)
 TEST(SpanLists, SplitKeepsAWideStrokesColumnsNearItsPeak)
 {
     auto prepared = Prepare(MakePage(100, 50, 300, [](int, int) { return false; }));
-    const std::vector<std::int16_t> p{0, 0, 0, 50, 60, 70, 80, 90, 100, 100, 98, 95, 90, 88, 86, 84, 0, 0, 0, 0,
-                                      0, 0, 0, 3,  4,  5,  4,  0,  0,   0};
+    const std::vector<std::int16_t> p { 0, 0, 0, 50, 60, 70, 80, 90, 100, 100, 98, 95, 90, 88, 86, 84, 0, 0, 0, 0, 0, 0,
+        0, 3, 4, 5, 4, 0, 0, 0 };
     TShortRect rect;
     ShortRectSet(rect, 0, 0, static_cast<int>(p.size()), 100);
     List list = EmptyList();
@@ -237,12 +237,12 @@ TEST(SpanLists, SubtractOnlyOverCommonColumns)
     ShortRectSet(a, 10, 0, 15, 10);
     ShortRectSet(b, 13, 5, 20, 20);
     ShortRectSet(c, 13, 10, 20, 20);
-    std::vector<std::int16_t> pa{5, 5, 5, 5, 5};
-    const std::vector<std::int16_t> pb{1, 2, 3, 4, 5, 6, 7};
-    EXPECT_EQ(CRecogPage::SubtractProjection(a, pa, c, pb), 0);  // no common rows
-    EXPECT_EQ(pa, (std::vector<std::int16_t>{5, 5, 5, 5, 5}));
+    std::vector<std::int16_t> pa { 5, 5, 5, 5, 5 };
+    const std::vector<std::int16_t> pb { 1, 2, 3, 4, 5, 6, 7 };
+    EXPECT_EQ(CRecogPage::SubtractProjection(a, pa, c, pb), 0); // no common rows
+    EXPECT_EQ(pa, (std::vector<std::int16_t> { 5, 5, 5, 5, 5 }));
     EXPECT_EQ(CRecogPage::SubtractProjection(a, pa, b, pb), 1);
-    EXPECT_EQ(pa, (std::vector<std::int16_t>{5, 5, 5, 4, 3}));
+    EXPECT_EQ(pa, (std::vector<std::int16_t> { 5, 5, 5, 4, 3 }));
 }
 
 // A stave of spacing 20 (lines 3 thick) from x 40 to 560 with its top line at row 100, and two upright blocks
@@ -286,8 +286,8 @@ TEST(MeasureZoneSpans, ALocatedClefGivesNoSpanAndSpansCarryTheZonesMiddleRow)
     EXPECT_TRUE(stroke);
 
     // With the clef located, its columns widened by the spacing give no span.
-    const TShortRect clef{60, 85, 90, 195};
-    ASSERT_EQ(page.AnalyseMeasureZone(stave, zone, work, std::vector<TShortRect>{clef}, {}), 1);
+    const TShortRect clef { 60, 85, 90, 195 };
+    ASSERT_EQ(page.AnalyseMeasureZone(stave, zone, work, std::vector<TShortRect> { clef }, {}), 1);
     const List band2(work.spans[1].words.begin(), work.spans[1].words.end());
     spans = Entries(band2);
     ASSERT_EQ(spans.size(), 1u);
@@ -310,11 +310,11 @@ TEST(NoteRegions, CleanProfileFillsGapsAndHoldsTheTail)
         std::vector<std::int32_t> out;
     };
     const TCase cases[] = {
-        {{-1, -1, 4, 4, -1, 8, -1, -1}, 0, false, {0, 2, 4, 4, 6, 8, 8, 8}},  // rise from 0, interpolate, hold
-        {{3, 3, 30, 3, 3}, 10, false, {3, 3, 3, 3, 3}},                       // above the limit
-        {{3, 3, 12, 3, 3}, 0, false, {3, 3, 3, 3, 3}},                        // a jump of more than 5
-        {{-1, -1, -1}, 0, false, {0, 0, 0}},                                  // nothing valid
-        {{4, 4, -1, 2, -1, 4, 4}, 0, true, {4, 4, 4, 4, 4, 4, 4}},            // a lone spike between gaps
+        { { -1, -1, 4, 4, -1, 8, -1, -1 }, 0, false, { 0, 2, 4, 4, 6, 8, 8, 8 } }, // rise from 0, interpolate, hold
+        { { 3, 3, 30, 3, 3 }, 10, false, { 3, 3, 3, 3, 3 } }, // above the limit
+        { { 3, 3, 12, 3, 3 }, 0, false, { 3, 3, 3, 3, 3 } }, // a jump of more than 5
+        { { -1, -1, -1 }, 0, false, { 0, 0, 0 } }, // nothing valid
+        { { 4, 4, -1, 2, -1, 4, 4 }, 0, true, { 4, 4, 4, 4, 4, 4, 4 } }, // a lone spike between gaps
     };
     for (const TCase& c : cases) {
         std::vector<std::int32_t> p = c.in;
@@ -354,10 +354,11 @@ bool ChordInk(int heads, int x, int y)
 
 // The measurements of a stave of spacing 20 (height 80) with its transform buffers, as a stem's searches get them.
 struct TStemStave {
-    explicit TStemStave(const CRecogPage& page) : geometry(page.GetGeometry())
+    explicit TStemStave(const CRecogPage& page)
+        : geometry(page.GetGeometry())
     {
         measures.SetTransformBuffers(&buffers);
-        measures.SetStaveParameters(&stave, &geometry, 24, 26, TRecogOptions{});
+        measures.SetStaveParameters(&stave, &geometry, 24, 26, TRecogOptions {});
     }
     TStaveRecord stave = LevelStave(0, 200, 40, 20, 15);
     TTransformBuffers buffers;
@@ -367,8 +368,9 @@ struct TStemStave {
 
 TEST(NoteRegions, StackedHeadsBesideAStemGiveOneSegmentEachUpToSix)
 {
-    for (const auto& [heads, expected] : {std::pair{1, 1}, std::pair{3, 3}, std::pair{7, 6}}) {
-        auto prepared = Prepare(MakePage(200, 400, 300, [heads = heads](int x, int y) { return ChordInk(heads, x, y); }));
+    for (const auto& [heads, expected] : { std::pair { 1, 1 }, std::pair { 3, 3 }, std::pair { 7, 6 } }) {
+        auto prepared
+            = Prepare(MakePage(200, 400, 300, [heads = heads](int x, int y) { return ChordInk(heads, x, y); }));
         TStemStave stemStave(*prepared.page);
         CStaveMeasures& measures = stemStave.measures;
         // The region reaches from the stem to the heads' middle column.
@@ -388,7 +390,7 @@ TEST(NoteRegions, SideColumnsCountHeadHeightUnitsPerBand)
     struct TCase {
         int rows, expected;
     };
-    for (const TCase& c : {TCase{8, 0}, TCase{12, 1}, TCase{29, 1}, TCase{30, 2}, TCase{55, 3}}) {
+    for (const TCase& c : { TCase { 8, 0 }, TCase { 12, 1 }, TCase { 29, 1 }, TCase { 30, 2 }, TCase { 55, 3 } }) {
         auto prepared = Prepare(MakePage(200, 300, 300, [&](int x, int y) {
             return (x >= 100 && x < 103 && y >= 20 && y < 280) || (x >= 103 && x < 117 && y >= 150 && y < 150 + c.rows);
         }));
@@ -405,4 +407,4 @@ TEST(NoteRegions, SideColumnsCountHeadHeightUnitsPerBand)
     }
 }
 
-}  // namespace
+} // namespace

@@ -55,8 +55,8 @@ struct TScanPage {
 };
 
 // A page of blocks (left, top, right, bottom) and a table of level staves (tops), spacing 10.
-std::unique_ptr<TScanPage> BlocksPage(const std::vector<TShortRect>& blocks, const std::vector<int>& tops,
-                                      int width = 400, int height = 400)
+std::unique_ptr<TScanPage> BlocksPage(
+    const std::vector<TShortRect>& blocks, const std::vector<int>& tops, int width = 400, int height = 400)
 {
     auto page = std::make_unique<TScanPage>();
     page->prepared = Prepare(MakePage(width, height, 300, [&](int x, int y) {
@@ -74,7 +74,7 @@ std::unique_ptr<TScanPage> BlocksPage(const std::vector<TShortRect>& blocks, con
 
 TEST(ZoneScanner, ZonesOfAPageAlongItsStaves)
 {
-    auto page = BlocksPage({}, {100});
+    auto page = BlocksPage({}, { 100 });
     CZoneScanner scanner(page->Page(), page->job, page->table, page->Set());
     TShortRect zone;
     int g = 0;
@@ -84,17 +84,27 @@ TEST(ZoneScanner, ZonesOfAPageAlongItsStaves)
     EXPECT_EQ(zones, 3);
     EXPECT_FALSE(scanner.GetZone(3, zone, g));
     ASSERT_TRUE(scanner.GetZone(1, zone, g));
-    EXPECT_EQ(zone, (TShortRect{20, 80, 380, 160}));
+    EXPECT_EQ(zone, (TShortRect { 20, 80, 380, 160 }));
     EXPECT_EQ(g, 20);
     ASSERT_TRUE(scanner.GetZone(2, zone, g));
     EXPECT_EQ(zone.top, 140);
     EXPECT_EQ(zone.bottom, 400);
     scanner.SetFlags(CZoneScanner::kFirstPassFlags);
-    EXPECT_FALSE(scanner.GetZone(1, zone, g));  // the first pass leaves the staves out
+    EXPECT_FALSE(scanner.GetZone(1, zone, g)); // the first pass leaves the staves out
     EXPECT_TRUE(scanner.GetZone(0, zone, g));
 
+    // A stave within half its height of the page bottom is scanned on the rows the page has.
+    auto low = BlocksPage({ { 100, 385, 110, 400 } }, { 350 });
+    CZoneScanner lowScanner(low->Page(), low->job, low->table, low->Set());
+    ASSERT_TRUE(lowScanner.GetZone(1, zone, g));
+    EXPECT_EQ(zone.bottom, 400);
+    lowScanner.SetFlags(CZoneScanner::kOnStaves);
+    lowScanner.ScanZone(zone, g);
+    ASSERT_EQ(lowScanner.GetComponents().size(), 1u);
+    EXPECT_EQ(lowScanner.GetComponents()[0].rect, (TShortRect { 100, 385, 110, 400 }));
+
     // No staves: no zone, nothing classified.
-    auto none = BlocksPage({{50, 50, 60, 60}}, {});
+    auto none = BlocksPage({ { 50, 50, 60, 60 } }, {});
     CZoneScanner empty(none->Page(), none->job, none->table, none->Set());
     empty.ScanAllZones();
     EXPECT_TRUE(empty.GetComponents().empty());
@@ -103,50 +113,50 @@ TEST(ZoneScanner, ZonesOfAPageAlongItsStaves)
 
 TEST(ZoneScanner, ComponentsChainWhenOverlappingAndStayApartWhenCrossing)
 {
-    auto page = BlocksPage({}, {100});
+    auto page = BlocksPage({}, { 100 });
     CZoneScanner scanner(page->Page(), page->job, page->table, page->Set());
-    scanner.AddComponent({10, 10, 20, 20});
-    scanner.AddComponent({30, 10, 40, 20});
-    scanner.AddComponent({18, 15, 32, 25});  // overlaps both: one component
+    scanner.AddComponent({ 10, 10, 20, 20 });
+    scanner.AddComponent({ 30, 10, 40, 20 });
+    scanner.AddComponent({ 18, 15, 32, 25 }); // overlaps both: one component
     ASSERT_EQ(scanner.GetComponents().size(), 1u);
-    EXPECT_EQ(scanner.GetComponents()[0].rect, (TShortRect{10, 10, 40, 25}));
+    EXPECT_EQ(scanner.GetComponents()[0].rect, (TShortRect { 10, 10, 40, 25 }));
     // A cross: neither has a corner inside the other.
-    EXPECT_FALSE(CZoneScanner::Overlap({100, 0, 110, 50}, {80, 20, 130, 30}));
-    scanner.AddComponent({100, 0, 110, 50});
-    scanner.AddComponent({80, 20, 130, 30});
+    EXPECT_FALSE(CZoneScanner::Overlap({ 100, 0, 110, 50 }, { 80, 20, 130, 30 }));
+    scanner.AddComponent({ 100, 0, 110, 50 });
+    scanner.AddComponent({ 80, 20, 130, 30 });
     EXPECT_EQ(scanner.GetComponents().size(), 3u);
-    EXPECT_TRUE(CZoneScanner::Overlap({0, 0, 10, 10}, {10, 10, 20, 20}));  // edges included
+    EXPECT_TRUE(CZoneScanner::Overlap({ 0, 0, 10, 10 }, { 10, 10, 20, 20 })); // edges included
 }
 
 TEST(ZoneScanner, ARiseOfThreeStartsNoBand)
 {
     // Between the staves: a block of 3 rows (its columns rise by 3) and one of 4 rows.
-    auto page = BlocksPage({{100, 200, 110, 203}, {200, 200, 210, 204}}, {50, 350}, 400, 500);
+    auto page = BlocksPage({ { 100, 200, 110, 203 }, { 200, 200, 210, 204 } }, { 50, 350 }, 400, 500);
     CZoneScanner scanner(page->Page(), page->job, page->table, page->Set());
     scanner.SetFlags(CZoneScanner::kBetweenStaves);
-    scanner.ScanZone({20, 90, 380, 350}, 20);
+    scanner.ScanZone({ 20, 90, 380, 350 }, 20);
     ASSERT_EQ(scanner.GetComponents().size(), 1u);
     EXPECT_EQ(scanner.GetComponents()[0].rect.left, 200);
 }
 
 TEST(ZoneScanner, NearestStaveBySquaredDistanceFirstOnTies)
 {
-    auto page = BlocksPage({}, {100, 200});
+    auto page = BlocksPage({}, { 100, 200 });
     CZoneScanner scanner(page->Page(), page->job, page->table, page->Set());
     // Middles at 120 and 220: a centre at 170 ties, the first wins.
-    EXPECT_EQ(scanner.NearestStave({100, 160, 110, 180}), 0);
-    EXPECT_EQ(scanner.NearestStave({100, 170, 110, 190}), 1);
+    EXPECT_EQ(scanner.NearestStave({ 100, 160, 110, 180 }), 0);
+    EXPECT_EQ(scanner.NearestStave({ 100, 170, 110, 190 }), 1);
     // Left of the first point: the distance runs to that point.
-    EXPECT_EQ(scanner.NearestStave({0, 190, 4, 200}), 1);
+    EXPECT_EQ(scanner.NearestStave({ 0, 190, 4, 200 }), 1);
 }
 
 TEST(ZoneScanner, PassFlagsChooseTheRecognisers)
 {
     // A block above the first stave, one on it, one between the staves (each narrower than half a stave
     // height: a column band ends within that).
-    const std::vector<TShortRect> blocks{{100, 20, 115, 40}, {150, 105, 160, 135}, {200, 170, 215, 180}};
+    const std::vector<TShortRect> blocks { { 100, 20, 115, 40 }, { 150, 105, 160, 135 }, { 200, 170, 215, 180 } };
     {
-        auto page = BlocksPage(blocks, {100, 250});
+        auto page = BlocksPage(blocks, { 100, 250 });
         CZoneScanner scanner(page->Page(), page->job, page->table, page->Set());
         scanner.SetFlags(CZoneScanner::kFirstPassFlags);
         scanner.ScanAllZones();
@@ -157,11 +167,11 @@ TEST(ZoneScanner, PassFlagsChooseTheRecognisers)
             EXPECT_NE(r.left, 150);
     }
     {
-        auto page = BlocksPage(blocks, {100, 250});
+        auto page = BlocksPage(blocks, { 100, 250 });
         CZoneScanner scanner(page->Page(), page->job, page->table, page->Set());
         scanner.SetFlags(CZoneScanner::kSecondPassFlags);
         scanner.ScanAllZones();
-        EXPECT_TRUE(page->stages.matched.empty());  // 0x40 is off in the second pass
+        EXPECT_TRUE(page->stages.matched.empty()); // 0x40 is off in the second pass
         EXPECT_FALSE(page->stages.heads.empty());
         // The head finder got the stroke on the stave with stave 0.
         bool stroke = false;
@@ -173,16 +183,16 @@ TEST(ZoneScanner, PassFlagsChooseTheRecognisers)
 
 TEST(ZoneScanner, PairsOfRejectedNeighboursAndContainedComponents)
 {
-    auto page = BlocksPage({}, {300});
-    page->stages.acceptWidth = 25;  // the matcher takes only wide shapes: pairs
+    auto page = BlocksPage({}, { 300 });
+    page->stages.acceptWidth = 25; // the matcher takes only wide shapes: pairs
     CZoneScanner scanner(page->Page(), page->job, page->table, page->Set());
     scanner.SetFlags(CZoneScanner::kMatcher | CZoneScanner::kPairs);
     auto& list = scanner.GetComponents();
-    list.push_back({{100, 100, 110, 110}, false});
-    list.push_back({{120, 100, 130, 110}, false});
-    list.push_back({{112, 102, 115, 105}, false});  // inside their union
-    list.push_back({{200, 100, 210, 110}, false});
-    list.push_back({{202, 102, 205, 105}, false});  // inside the one before: never paired with it
+    list.push_back({ { 100, 100, 110, 110 }, false });
+    list.push_back({ { 120, 100, 130, 110 }, false });
+    list.push_back({ { 112, 102, 115, 105 }, false }); // inside their union
+    list.push_back({ { 200, 100, 210, 110 }, false });
+    list.push_back({ { 202, 102, 205, 105 }, false }); // inside the one before: never paired with it
     scanner.ClassifyComponents();
     ASSERT_EQ(list.size(), 5u);
     int used = 0;
@@ -192,10 +202,11 @@ TEST(ZoneScanner, PairsOfRejectedNeighboursAndContainedComponents)
     for (const TZoneComponent& c : list)
         EXPECT_EQ(c.used, c.rect.left < 200) << c.rect.left;
     // The pair was offered as the union of its two components.
-    EXPECT_NE(std::find(page->stages.matched.begin(), page->stages.matched.end(), TShortRect{100, 100, 130, 110}),
-              page->stages.matched.end());
+    EXPECT_NE(std::find(page->stages.matched.begin(), page->stages.matched.end(), TShortRect { 100, 100, 130, 110 }),
+        page->stages.matched.end());
     // The large one was offered once, alone: never paired with the one it holds.
-    EXPECT_EQ(std::count(page->stages.matched.begin(), page->stages.matched.end(), TShortRect{200, 100, 210, 110}), 1);
+    EXPECT_EQ(
+        std::count(page->stages.matched.begin(), page->stages.matched.end(), TShortRect { 200, 100, 210, 110 }), 1);
 }
 
 // Rests ------------------------------------------------------------------------------------------------------------
@@ -207,7 +218,7 @@ struct TRestCase {
     double flipRate;
 };
 
-class RestPages : public ::testing::TestWithParam<TRestCase> {};
+class RestPages : public ::testing::TestWithParam<TRestCase> { };
 
 // One stave with a whole rest hanging from line 2, a half rest on line 3, a whole rest hanging from a ledger line
 // above the staff and a half rest on one below it (blocks of 1.5 by 0.5 spacings), and two quarter rests of the
@@ -244,7 +255,7 @@ TEST_P(RestPages, BlockAndQuarterRestsAreFoundWithTheirCodes)
     }
     maker.AddGlyph(0, 1.4 * dpi, 4, kRestQuarter);
     maker.AddGlyph(0, 1.8 * dpi, 4, kRestQuarter);
-    maker.SetNoise({.seed = 9, .flipRate = c.flipRate});
+    maker.SetNoise({ .seed = 9, .flipRate = c.flipRate });
     testsupport::TDrawnPage drawn = maker.Draw();
     auto prepared = Prepare(std::move(drawn.image));
     CRecogPage& page = *prepared.page;
@@ -263,32 +274,32 @@ TEST_P(RestPages, BlockAndQuarterRestsAreFoundWithTheirCodes)
     std::vector<int> codes;
     for (const auto& f : found)
         codes.push_back(f.second);
-    const std::vector<int> expected = ledgers ? std::vector<int>{2, 3, 2, 4, 4, 3} : std::vector<int>{2, 3, 4, 4};
+    const std::vector<int> expected = ledgers ? std::vector<int> { 2, 3, 2, 4, 4, 3 } : std::vector<int> { 2, 3, 4, 4 };
     EXPECT_EQ(codes, expected) << dpi << " " << c.flipRate;
     page.GetLocalizers().RemoveAll();
 }
 
 INSTANTIATE_TEST_SUITE_P(Resolutions, RestPages,
-                         ::testing::Values(TRestCase{150, 0}, TRestCase{300, 0}, TRestCase{600, 0},
-                                           TRestCase{300, 0.0005}, TRestCase{150, 0.0005}));
+    ::testing::Values(TRestCase { 150, 0 }, TRestCase { 300, 0 }, TRestCase { 600, 0 }, TRestCase { 300, 0.0005 },
+        TRestCase { 150, 0.0005 }));
 
 // A block rest drawn by hand against level lines (spacing 20, lines 3 thick from row 100).
 struct TBlockCase {
     const char* what;
-    int top, bottom;     // the block's rows, columns 100 .. 130
-    bool lineAbove, lineBelow;  // a ledger line along its top or bottom
+    int top, bottom; // the block's rows, columns 100 .. 130
+    bool lineAbove, lineBelow; // a ledger line along its top or bottom
     int expected;
 };
 
 TEST(RestRecognizer, BlockRestsByTheirPlaceAgainstTheLines)
 {
     const TBlockCase cases[] = {
-        {"hangs from line 2", 121, 131, false, false, 2},
-        {"sits on line 3", 130, 140, false, false, 3},
-        {"on a ledger line above, hanging", 61, 71, true, false, 2},
-        {"on a ledger line above, sitting", 50, 60, false, true, 3},
-        {"between two ledger lines", 61, 71, true, true, 0},
-        {"too tall", 121, 141, false, false, 0},
+        { "hangs from line 2", 121, 131, false, false, 2 },
+        { "sits on line 3", 130, 140, false, false, 3 },
+        { "on a ledger line above, hanging", 61, 71, true, false, 2 },
+        { "on a ledger line above, sitting", 50, 60, false, true, 3 },
+        { "between two ledger lines", 61, 71, true, true, 0 },
+        { "too tall", 121, 141, false, false, 0 },
     };
     for (const TBlockCase& c : cases) {
         auto prepared = Prepare(MakePage(300, 260, 300, [&](int x, int y) {
@@ -315,16 +326,17 @@ TEST(RestRecognizer, BlockRestsByTheirPlaceAgainstTheLines)
 
 TEST(RestRecognizer, StavesOutOfRangeAndFarComponentsAreRefused)
 {
-    auto prepared = Prepare(MakePage(300, 400, 300, [](int x, int y) { return x >= 100 && x < 110 && y >= 10 && y < 40; }));
+    auto prepared
+        = Prepare(MakePage(300, 400, 300, [](int x, int y) { return x >= 100 && x < 110 && y >= 10 && y < 40; }));
     TStaveTable table;
     table.count = 1;
     table.records[0] = LevelStave(40, 260, 200, 20, 15);
     CRestRecognizer rests(*prepared.page, table);
-    TShortRect rect{100, 10, 110, 40};
+    TShortRect rect { 100, 10, 110, 40 };
     int code = 0, confidence = 0;
     EXPECT_FALSE(rests.Classify(rect, -1, code, confidence));
     EXPECT_FALSE(rests.Classify(rect, 36, code, confidence));
-    EXPECT_FALSE(rests.Classify(rect, 1, code, confidence));  // not in the table
+    EXPECT_FALSE(rests.Classify(rect, 1, code, confidence)); // not in the table
     // More than four spacings above the top line.
     EXPECT_FALSE(rests.Classify(rect, 0, code, confidence));
     EXPECT_EQ(code, 0);
@@ -348,13 +360,13 @@ recogtest::TPreparedPage OssiaPage(const std::vector<int>& rows)
 
 TEST(OssiaFinder, FiveEvenLinesMakeAnOssiaRecordInsertedBeforeTheStave)
 {
-    auto prepared = OssiaPage({100, 115, 130, 145, 160});
+    auto prepared = OssiaPage({ 100, 115, 130, 145, 160 });
     TStaveTable table;
     table.count = 1;
     table.records[0] = LevelStave(40, 360, 200, 20, 15);
     table.records[0].flags = 1;
     std::vector<std::int16_t> work;
-    TShortRect zone{80, 60, 320, 180};
+    TShortRect zone { 80, 60, 320, 180 };
     int right = 0;
     ASSERT_TRUE(prepared.page->GetLocalizers().FindOssiaStave(table.records[0], work, zone, right, table, true, 0));
     ASSERT_EQ(table.count, 2);
@@ -376,8 +388,9 @@ TEST(OssiaFinder, FiveEvenLinesMakeAnOssiaRecordInsertedBeforeTheStave)
     TStaveTable appended;
     appended.count = 1;
     appended.records[0] = LevelStave(40, 360, 200, 20, 15);
-    zone = {80, 60, 320, 180};
-    ASSERT_TRUE(prepared.page->GetLocalizers().FindOssiaStave(appended.records[0], work, zone, right, appended, false, 0));
+    zone = { 80, 60, 320, 180 };
+    ASSERT_TRUE(
+        prepared.page->GetLocalizers().FindOssiaStave(appended.records[0], work, zone, right, appended, false, 0));
     EXPECT_EQ(appended.records[1].flags, 8);
     EXPECT_EQ(appended.records[1].ossia, 1);
 
@@ -385,7 +398,7 @@ TEST(OssiaFinder, FiveEvenLinesMakeAnOssiaRecordInsertedBeforeTheStave)
     TStaveTable full;
     full.count = kRecogMaxStaves;
     full.records[0] = LevelStave(40, 360, 200, 20, 15);
-    zone = {80, 60, 320, 180};
+    zone = { 80, 60, 320, 180 };
     EXPECT_FALSE(prepared.page->GetLocalizers().FindOssiaStave(full.records[0], work, zone, right, full, true, 0));
     EXPECT_EQ(full.count, kRecogMaxStaves);
 }
@@ -398,9 +411,9 @@ TEST(OssiaFinder, FourLinesOrUnevenGapsMakeNoOssia)
         bool found;
     };
     const TCase cases[] = {
-        {"four even rows", {100, 115, 130, 145}, false},
-        {"a gap 21 percent off", {100, 119, 138, 157, 180}, false},  // 23 against 19
-        {"a gap 19 percent off", {100, 121, 142, 163, 180}, true},   // 17 against 21
+        { "four even rows", { 100, 115, 130, 145 }, false },
+        { "a gap 21 percent off", { 100, 119, 138, 157, 180 }, false }, // 23 against 19
+        { "a gap 19 percent off", { 100, 121, 142, 163, 180 }, true }, // 17 against 21
     };
     for (const TCase& c : cases) {
         auto prepared = OssiaPage(c.rows);
@@ -408,10 +421,10 @@ TEST(OssiaFinder, FourLinesOrUnevenGapsMakeNoOssia)
         table.count = 1;
         table.records[0] = LevelStave(40, 360, 200, 20, 15);
         std::vector<std::int16_t> work;
-        TShortRect zone{80, 60, 320, 190};
+        TShortRect zone { 80, 60, 320, 190 };
         int right = 0;
-        EXPECT_EQ(prepared.page->GetLocalizers().FindOssiaStave(table.records[0], work, zone, right, table, true, 0),
-                  c.found)
+        EXPECT_EQ(
+            prepared.page->GetLocalizers().FindOssiaStave(table.records[0], work, zone, right, table, true, 0), c.found)
             << c.what;
         EXPECT_EQ(table.count, c.found ? 2 : 1) << c.what;
     }
@@ -420,7 +433,11 @@ TEST(OssiaFinder, FourLinesOrUnevenGapsMakeNoOssia)
 // Walks one system of `staves` staves and records the table the ossia staves are built from.
 class COssiaBuilder : public recogtest::CRecordingPageBuilder {
 public:
-    COssiaBuilder(std::vector<std::string>& log, int staves) : CRecordingPageBuilder(log), m_count(staves) {}
+    COssiaBuilder(std::vector<std::string>& log, int staves)
+        : CRecordingPageBuilder(log)
+        , m_count(staves)
+    {
+    }
     void ResetCursor(int) override { m_system = m_staff = -1; }
     void ResetStaffCursor(int) override { m_staff = -1; }
     int NextSystem(int, int) override { return ++m_system == 0 ? 1 : 0; }
@@ -448,11 +465,11 @@ TEST(OssiaPass, AStaveWithOnlyItsOpeningBarlineIsSearchedToItsEndAndItsRowRestor
     TStaveTable& table = page.GetStaveTable();
     table.count = 1;
     table.records[0] = LevelStave(40, 560, 200, 20, 15);
-    page.GetStaveBarlines().assign(kRecogMaxStaves, TBarlineRow{});
+    page.GetStaveBarlines().assign(kRecogMaxStaves, TBarlineRow {});
     TBarlineRow& row = page.GetStaveBarlines()[0];
     row.SetCount(2);
     row.Header().right = 1;
-    row[1] = {40, 200, 44, 281, 2};
+    row[1] = { 40, 200, 44, 281, 2 };
     const TBarlineRow before = row;
     std::vector<std::string> log;
     COssiaBuilder builder(log, 1);
@@ -471,4 +488,4 @@ TEST(OssiaPass, AStaveWithOnlyItsOpeningBarlineIsSearchedToItsEndAndItsRowRestor
     EXPECT_EQ(row[2].right, 0);
 }
 
-}  // namespace
+} // namespace
