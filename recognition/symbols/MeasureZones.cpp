@@ -28,11 +28,6 @@ struct TSpan {
     int End() const { return start + length; }
 };
 
-int Mid(const TStavePoint& p)
-{
-    return (p.y[0] + p.y[4]) / 2;
-}
-
 std::vector<TSpan> ReadSpans(std::span<const std::int16_t> list)
 {
     std::vector<TSpan> spans;
@@ -103,6 +98,44 @@ int ProjectRows(const CRunImage& image, const TShortRect& rect, std::vector<std:
     return rect.Height();
 }
 
+// The zone above, the band and the zone below of `stave` between columns left and right (its lines taken at both),
+// clipped to the page: the band reaches half the stave height beyond its outer lines for a whole stave, else the
+// height from its middle, and no closer to a neighbour than a quarter of the gap to it; the zones above and below
+// reach two heights out and stop a quarter height short of the neighbouring stave.
+void FillZones(TMeasureZone& zone, const TPageGeometry& page, int left, int right, const TStaveRecord& stave,
+    const TStaveRecord* bandAbove, const TStaveRecord* zoneAbove, const TStaveRecord* below, bool whole)
+{
+    const TStavePoint a = CStaveLines::RowsAt(stave, left), b = CStaveLines::RowsAt(stave, right);
+    const int y1 = std::min(a.y[0], b.y[0]), y5 = std::max(a.y[4], b.y[4]);
+    const int H = (a.y[4] + b.y[4] - a.y[0] - b.y[0]) / 2;
+    const int M = (a.y[0] + b.y[0] + a.y[4] + b.y[4]) / 4;
+    const auto meanLine = [&](const TStaveRecord& s, int line) {
+        const std::size_t l = static_cast<std::size_t>(line);
+        return (CStaveLines::RowsAt(s, left).y[l] + CStaveLines::RowsAt(s, right).y[l]) / 2;
+    };
+    int bandTop = whole ? y1 - H / 2 : M - H, bandBottom = whole ? y5 + H / 2 : M + H;
+    int aboveTop = M - H / 2 - 2 * H, belowBottom = M + H / 2 + 2 * H;
+    if (bandAbove) {
+        const int G = y1 - meanLine(*bandAbove, 4);
+        bandTop = std::max(bandTop, y1 + G / 4 - G);
+    }
+    if (zoneAbove)
+        aboveTop = std::max(aboveTop, meanLine(*zoneAbove, 4) + H / 4);
+    if (below) {
+        const int b1 = meanLine(*below, 0);
+        bandBottom = std::min(bandBottom, y5 + 3 * (b1 - y5) / 4);
+        belowBottom = std::min(belowBottom, b1 - H / 4);
+    }
+    const int W = page.width, Hp = page.height;
+    const auto set = [&](TShortRect& rect, int top, int bottom) {
+        ShortRectSet(
+            rect, std::clamp(left, 0, W), std::clamp(top, 0, Hp), std::clamp(right, 0, W), std::clamp(bottom, 0, Hp));
+    };
+    set(zone.band, bandTop, bandBottom);
+    set(zone.above, aboveTop, M - H / 2);
+    set(zone.below, M + H / 2, belowBottom);
+}
+
 } // namespace
 
 // Zones -------------------------------------------------------------------------------------------------------------
@@ -110,32 +143,7 @@ int ProjectRows(const CRunImage& image, const TShortRect& rect, std::vector<std:
 int CRecogPage::GetStaveZones(
     const TStaveRecord* above, const TStaveRecord& stave, const TStaveRecord* below, TMeasureZone& zone) const
 {
-    const int xL = stave.xStart, xR = stave.xEnd, W = m_geometry.width, Hp = m_geometry.height;
-    const TStavePoint l = CStaveLines::RowsAt(stave, xL), r = CStaveLines::RowsAt(stave, xR);
-    const int y1 = std::min(l.y[0], r.y[0]), y5 = std::max(l.y[4], r.y[4]);
-    const int H = (l.y[4] + r.y[4] - l.y[0] - r.y[0]) / 2;
-    const int M = (l.y[0] + r.y[0] + l.y[4] + r.y[4]) / 4;
-    int bandTop = y1 - H / 2, bandBottom = y5 + H / 2;
-    int aboveTop = M - H / 2 - 2 * H, belowBottom = M + H / 2 + 2 * H;
-    if (above) {
-        const int a5 = (CStaveLines::RowsAt(*above, xL).y[4] + CStaveLines::RowsAt(*above, xR).y[4]) / 2;
-        const int G = y1 - a5;
-        bandTop = std::max(bandTop, bandTop + H / 2 + G / 4 - G);
-        aboveTop = std::max(aboveTop, a5 + H / 4);
-    }
-    if (below) {
-        const int b1 = (CStaveLines::RowsAt(*below, xL).y[0] + CStaveLines::RowsAt(*below, xR).y[0]) / 2;
-        const int G = b1 - y5;
-        bandBottom = std::min(bandBottom, y5 + 3 * G / 4);
-        belowBottom = std::min(belowBottom, b1 - H / 4);
-    }
-    const auto set = [&](TShortRect& rect, int top, int bottom) {
-        ShortRectSet(
-            rect, std::clamp(xL, 0, W), std::clamp(top, 0, Hp), std::clamp(xR, 0, W), std::clamp(bottom, 0, Hp));
-    };
-    set(zone.band, bandTop, bandBottom);
-    set(zone.above, aboveTop, M - H / 2);
-    set(zone.below, M + H / 2, belowBottom);
+    FillZones(zone, m_geometry, stave.xStart, stave.xEnd, stave, above, above, below, true);
     return 1;
 }
 
@@ -160,42 +168,14 @@ int CRecogPage::GetMeasureZones(
         left = std::max(x + u, seed.right + u);
     }
     const int right = (i == last ? stave.xEnd : row[i].left) - u;
-    const TStavePoint a = CStaveLines::RowsAt(stave, left), b = CStaveLines::RowsAt(stave, right);
-    const int y1 = std::min(a.y[0], b.y[0]), y5 = std::max(a.y[4], b.y[4]);
-    const int H = (a.y[4] + b.y[4] - a.y[0] - b.y[0]) / 2;
-    const int M = (a.y[0] + b.y[0] + a.y[4] + b.y[4]) / 4;
-    const auto record_at = [&](int k) -> const TStaveRecord* {
+    const auto recordAt = [&](int k) -> const TStaveRecord* {
         return k >= 0 && k < table.count ? &table.records[static_cast<std::size_t>(k)] : nullptr;
     };
-    const auto meanLine = [&](const TStaveRecord& s, int line) {
-        return (CStaveLines::RowsAt(s, left).y[static_cast<std::size_t>(line)]
-                   + CStaveLines::RowsAt(s, right).y[static_cast<std::size_t>(line)])
-            / 2;
-    };
-    int bandTop = M - H, bandBottom = M + H;
-    int aboveTop = M - H / 2 - 2 * H, belowBottom = M + H / 2 + 2 * H;
-    if (const TStaveRecord* above = record_at(table.previous)) {
-        const int G = y1 - meanLine(*above, 4);
-        bandTop = std::max(bandTop, y1 - H / 2 + H / 2 + G / 4 - G);
-    }
+    // The zone above stops at the stave above that is no ossia.
     int p = table.previous;
-    while (record_at(p) && record_at(p)->ossia != 0)
+    while (recordAt(p) && recordAt(p)->ossia != 0)
         --p;
-    if (const TStaveRecord* above = record_at(p))
-        aboveTop = std::max(aboveTop, meanLine(*above, 4) + H / 4);
-    if (const TStaveRecord* below = record_at(table.next)) {
-        const int b1 = meanLine(*below, 0);
-        bandBottom = std::min(bandBottom, y5 + 3 * (b1 - y5) / 4);
-        belowBottom = std::min(belowBottom, b1 - H / 4);
-    }
-    const int W = m_geometry.width, Hp = m_geometry.height;
-    const auto set = [&](TShortRect& rect, int top, int bottom) {
-        ShortRectSet(
-            rect, std::clamp(left, 0, W), std::clamp(top, 0, Hp), std::clamp(right, 0, W), std::clamp(bottom, 0, Hp));
-    };
-    set(zone.band, bandTop, bandBottom);
-    set(zone.above, aboveTop, M - H / 2);
-    set(zone.below, M + H / 2, belowBottom);
+    FillZones(zone, m_geometry, left, right, stave, recordAt(table.previous), recordAt(p), recordAt(table.next), false);
     return 1;
 }
 
