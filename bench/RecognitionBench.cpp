@@ -181,7 +181,7 @@ void PageMask(benchmark::State& state)
 BENCHMARK(PageMask)->Unit(benchmark::kMillisecond);
 
 // Both zone passes of the zone scanner on an A4 page of 12 staves with 4 measures each holding rests (whole,
-// half, quarter) and heads with stems: the first pass between the staves, the second on the whole page.
+// half, quarter, eighth) and heads with stems: the first pass between the staves, the second on the whole page.
 // Target: under 25 ms.
 void ZonePasses(benchmark::State& state)
 {
@@ -193,6 +193,7 @@ void ZonePasses(benchmark::State& state)
                 maker.AddGlyph(s, x + 300, 2, 0xE4E3);
                 maker.AddGlyph(s, x + 360, 4, 0xE4E4);
                 maker.AddGlyph(s, x + 420, 4, 0xE4E5);
+                maker.AddGlyph(s, x + 480, 4, 0xE4E6);
             }
         maker.SetNoise({.seed = 3, .flipRate = 0.0005});
         return maker.Draw();

@@ -8,7 +8,12 @@
 //   while its last column holds a run of more than 0.85 of its height (at most to the stave span).
 // - Quarter features that cannot be measured (a box not above 1.5 spacings) score 0.
 // - The quarter rest's side refinement (which only widens a box whose run ends stray past its sides) is left out.
-// - The flagged kinds (eighth to thirty-second) are not recognised yet: Classify answers them as no rest.
+// - The eighth rest's flag is measured as the ink of the box's upper band left of its last 45 percent of columns:
+//   its rows run from the first row with ink there down to the first empty row (or staff line), its columns over
+//   the ink of those rows there.
+// - The stem search answers an empty stem with u = v = 0 when no foot candidate is taken; after too many gap rows
+//   the stem's top stays on the last row that lengthened it, and the lengthening stops at the box's top.
+// - The sixteenth and thirty-second rests are not recognised yet: Classify answers them as no rest.
 #include "recognition/symbols/RestRecognizer.h"
 
 #include <algorithm>
@@ -24,6 +29,7 @@ constexpr double kNearLine = 0.3;
 constexpr double kQuarterAccept = 0.835;
 constexpr double kQuarterRetry = 0.7;
 constexpr double kBlockAccept = 0.85;
+constexpr double kEighthAccept = 0.87;
 
 double Mean(const std::vector<double>& scores)
 {
@@ -469,6 +475,237 @@ double CRestRecognizer::QuarterScore(TShortRect& q, bool refine) const
     return Mean(scores);
 }
 
+// Eighth rest ---------------------------------------------------------------------------------------------------
+
+CRestRecognizer::TStem CRestRecognizer::FindStem(const TShortRect& box) const
+{
+    TStem stem;
+    const int s = m_s, h = box.Height();
+    const int g = m_tFifth > 2 ? m_tFifth + 2 : 5;
+    const int width = m_page.GetGeometry().width;
+    // A line across the box (a staff line or a ledger line).
+    const auto lineRow = [&](int y) {
+        int a = 0, b = 0;
+        return RowRun((box.left + box.right) / 2, y, a, b) && a < box.left && b > box.right && b - a > 2 * box.Width();
+    };
+    for (int d = 1; d <= g; ++d) {
+        const int footRow = box.bottom - d;
+        for (int x = box.left; x <= box.right && x < width;) {
+            int fs = 0, fe = 0;
+            const bool ink = RowRun(x, footRow, fs, fe);
+            if (fe <= x)
+                break;
+            x = fe;
+            if (!ink || fs <= box.left - 0.3 * s || fs > box.right)
+                continue;
+            // The walk up from three rows above the bottom.
+            int prevStart = fs, prevEnd = fe, n = h - 2, rows = 0;
+            long sum = 0;
+            bool bridged = false;
+            for (; n >= 1; --n) {
+                int y = box.top + n - 1;
+                int a = 0, b = 0;
+                bool black = RowRun((prevStart + prevEnd) / 2, y, a, b);
+                if (!black) {
+                    if (bridged)
+                        break;
+                    bridged = true;
+                    if (b < box.right) {
+                        const int after = b;
+                        black = RowRun(after, y, a, b);
+                    } else if (n > 1) {
+                        --n;
+                        y = box.top + n - 1;
+                        black = RowRun((prevStart + prevEnd) / 2, y, a, b);
+                    }
+                    if (!black)
+                        break;
+                }
+                const int A = prevEnd - prevStart, W = b - a;
+                int ws = 0, we = 0, bs = 0, be = 0;
+                const bool passOver = b - box.right >= g
+                    || (b <= box.right && !RowRun(b, y, ws, we) && we - b <= g && RowRun(we, y, bs, be)
+                        && be - bs > 2 * g);
+                if (passOver)
+                    continue;
+                const bool ends = A + g < W || (A > 1 && W >= 2 * A) || (A > 4 && 5 * W >= 8 * A)
+                    || (rows > 5 && A * rows >= 2 * sum);
+                if (ends)
+                    break;
+                prevStart = a;
+                prevEnd = b;
+                sum += W;
+                ++rows;
+            }
+            const int stemWidth = rows > 0 ? static_cast<int>((sum + rows - 1) / rows) : 0;
+            // A short stem is lengthened upwards over thin rows and staff lines, up to the box's top.
+            if (h - n < 0.8 * s && rows > 0) {
+                int gaps = 0;
+                for (int k = n - 1; k >= 0; --k) {
+                    const int y = box.top + k;
+                    const int count = CRunImage::CountInk(m_page.GetRunImage().GetRowRecord(y), fs, box.right);
+                    if (count > 0 && count <= stemWidth) {
+                        n = k;
+                        gaps = 0;
+                    } else if (count >= box.right - fs && lineRow(y)) {
+                        n = k;
+                    } else if (count == 0 || (stemWidth > 5 && 2 * count <= stemWidth)) {
+                        if (++gaps > 0.2 * s)
+                            break;
+                    }
+                }
+            }
+            double u = static_cast<double>(h - n - 1) / s;
+            if (u >= 1.5) {
+                for (;;) {
+                    if (lineRow(box.top + n))
+                        ++n;
+                    else if (lineRow(box.top + n + 1))
+                        n += 2;
+                    else
+                        break;
+                }
+                u = static_cast<double>(h - n - 1) / s;
+            }
+            const double v = rows > 0 ? static_cast<double>(sum) / rows / s : 0.0;
+            if (u > 0.4 && v < 0.5) {
+                ShortRectSet(stem.box, fs, box.top + n, fs + stemWidth, box.bottom);
+                stem.u = u;
+                stem.v = v;
+                return stem;
+            }
+        }
+    }
+    return stem;
+}
+
+CRestRecognizer::TFlag CRestRecognizer::MeasureEighthFlag(const TShortRect& box) const
+{
+    TFlag flag;
+    const int w = box.Width();
+    const int R = box.right - static_cast<int>(0.45 * w);
+    const int H = static_cast<int>(0.7 * m_s);
+    if (R <= box.left)
+        return flag;
+    const auto ink = [&](int y) { return CRunImage::CountInk(m_page.GetRunImage().GetRowRecord(y), box.left, R); };
+    int top = box.top;
+    while (top < box.top + H && ink(top) == 0)
+        ++top;
+    if (top >= box.top + H)
+        return flag;
+    // Down to the first empty row, or to a staff line crossing the band.
+    const TStavePoint lines = LinesAt((box.left + box.right) / 2);
+    int bottom = top;
+    while (bottom < box.bottom && ink(bottom) > 0 &&
+           !(ink(bottom) >= R - box.left && IsNearLine(bottom, lines, kNearLine)))
+        ++bottom;
+    // The columns of the blob: the ink of its rows left of the stem's side, widened over the row runs there.
+    int left = R, right = box.left;
+    for (int y = top; y < bottom; ++y)
+        for (int x = box.left; x < R;) {
+            int a = 0, b = 0;
+            const bool black = RowRun(x, y, a, b);
+            if (b <= x)
+                break;
+            if (black) {
+                left = std::min(left, std::max(a, int { box.left }));
+                right = std::max(right, std::min(b, R));
+            }
+            x = b;
+        }
+    if (right <= left)
+        return flag;
+    ShortRectSet(flag.box, left, top, right, bottom);
+    if (flag.box.Height() > m_span / 2 || flag.box.Width() > m_span / 2)
+        return flag;
+    flag.height = static_cast<double>(flag.box.Height()) / m_s;
+    flag.width = static_cast<double>(flag.box.Width()) / m_s;
+    flag.fill = static_cast<double>(Ink(flag.box)) / (static_cast<double>(flag.box.Width()) * flag.box.Height());
+    return flag;
+}
+
+double CRestRecognizer::EighthScore(TShortRect& f) const
+{
+    const double s = m_s;
+    int h = f.Height();
+    const int w = f.Width();
+    if (h <= 3 || w <= 0)
+        return 0;
+    std::vector<std::int16_t> rows(static_cast<std::size_t>(h));
+    int mn = 0, mx = 0, mean = 0;
+    m_page.GetRunImage().ProjectRows(f, mn, mx, mean, rows);
+    const auto count = [&](int i) { return int { rows[static_cast<std::size_t>(i)] }; };
+    // The bottom trimmed below the first three rows (from the bottom) that are not nearly full.
+    int group = -1;
+    for (int i = h - 1; i >= 2; --i)
+        if (count(i) <= 0.85 * w && count(i - 1) <= 0.85 * w && count(i - 2) <= 0.85 * w) {
+            group = i;
+            break;
+        }
+    if (group < 0)
+        return 0;
+    int bottom = group + 1;
+    for (int i = group - 3, inked = 0; i >= 0 && inked < 4; --i) {
+        if (count(i) == 0) {
+            bottom = i;
+            inked = 0;
+        } else {
+            ++inked;
+        }
+    }
+    int top = 0;
+    for (int i = 0; i < h / 5; ++i)
+        if (count(i) < 0.2 * s)
+            top = i;
+    if (top >= bottom - 1)
+        return 0;
+    f.top = static_cast<std::int16_t>(f.top + top);
+    f.bottom = static_cast<std::int16_t>(f.bottom - (h - bottom));
+    h = f.Height();
+    {
+        TShortRect wide = f;
+        wide.right
+            = static_cast<std::int16_t>(std::min<int>(f.right + static_cast<int>(0.2 * w), m_page.GetGeometry().width));
+        std::vector<std::int16_t> p(static_cast<std::size_t>(h));
+        m_page.GetRunImage().ProjectRows(wide, mn, mx, mean, p);
+        const long empty = std::count(p.begin(), p.end(), std::int16_t { 0 });
+        if (empty > 0 && empty >= static_cast<long>(0.1 * h))
+            return 0;
+    }
+    if (Vetoed(f))
+        return 0;
+    const TStem stem = FindStem(f);
+    const TFlag flag = MeasureEighthFlag(f);
+    // Gates.
+    if (stem.box.top > flag.box.bottom + 0.5 * s || stem.box.Width() >= flag.box.Width()
+        || flag.box.Height() >= stem.box.Height() || flag.box.right + 2 < stem.box.left)
+        return 0;
+    const TStavePoint lines = LinesAt((f.left + f.right) / 2);
+    if (f.top >= lines.y[4]) {
+        m_page.GetRunImage().ProjectRows(f, mn, mx, mean, rows);
+        if (rows[0] > 0.9 * w || (h > 1 && rows[1] > 0.9 * w))
+            return 0;
+    }
+    std::vector<std::int16_t> cols(static_cast<std::size_t>(w));
+    m_page.GetRunImage().ProjectColumns(f, mn, mx, mean, cols);
+    m_page.GetRunImage().ProjectRows(f, mn, mx, mean, rows);
+    int fullCols = 0, fullRows = 0;
+    for (int x = 0; x < w; ++x)
+        fullCols += cols[static_cast<std::size_t>(x)] >= h ? 1 : 0;
+    for (int y = 0; y < h; ++y)
+        fullRows += rows[static_cast<std::size_t>(y)] >= w && !IsNearLine(f.top + y, lines, kNearLine) ? 1 : 0;
+    double widthRatio = w / s * 0.8928571428571428;
+    if (widthRatio > 1)
+        widthRatio = 1 / widthRatio;
+    return Mean(
+        { TFuzzyWindow { 0.84, 1.31, 1.034 }.Score(h / (1.7 * s)), TFuzzyWindow { 0.57, 1.01, 0.926 }.Score(widthRatio),
+            TFuzzyWindow { 0.93, 1.01, 1 }.Score(1.0 - static_cast<double>(fullCols) / w),
+            TFuzzyWindow { 0.86, 1.01, 1 }.Score(1.0 - static_cast<double>(fullRows) / h),
+            TFuzzyWindow { 0.19, 1.83, 0.664 }.Score(flag.height), TFuzzyWindow { 0.29, 0.93, 0.586 }.Score(flag.width),
+            TFuzzyWindow { 0.7, 1.01, 1 }.Score(flag.fill), TFuzzyWindow { 0.39, 1.51, 1 }.Score(stem.u),
+            TFuzzyWindow { -0.01, 0.456, 0.242 }.Score(stem.v) });
+}
+
 // Classification ----------------------------------------------------------------------------------------------------
 
 bool CRestRecognizer::Classify(TShortRect& rect, int stave, int& code, int& confidence)
@@ -504,6 +741,14 @@ bool CRestRecognizer::Classify(TShortRect& rect, int stave, int& code, int& conf
         return false;
     if (h >= m_span || w >= m_span || h <= s || 2 * w <= s)
         return false;
+    TShortRect eighth = box;
+    const double eighthScore = EighthScore(eighth);
+    if (eighthScore >= kEighthAccept) {
+        code = kEighth;
+        confidence = static_cast<int>(100 * eighthScore);
+        rect = eighth;
+        return true;
+    }
     // Quarter rest.
     TShortRect q = box;
     double score = QuarterScore(q, true);

@@ -2,8 +2,8 @@
 
 // The rest recogniser of the zone scanner: whether a component is a rest and of which kind, with its refined box.
 // Codes are the rests' duration codes: 2 whole, 3 half, 4 quarter (5 to 7, eighth to thirty-second, are the
-// flagged kinds). The block rests are told by their place against the staff lines, the quarter rest by a fuzzy
-// template of measured features. Every measurement runs on the page's run image.
+// flagged kinds). The block rests are told by their place against the staff lines, the quarter and eighth rests
+// by fuzzy templates of measured features. Every measurement runs on the page's run image.
 
 #include <cstdint>
 
@@ -22,7 +22,18 @@ struct TFuzzyWindow {
 class CRestRecognizer {
 public:
     static constexpr int kMaxStave = 36;
-    enum : int { kWhole = 2, kHalf = 3, kQuarter = 4 };
+    enum : int { kWhole = 2, kHalf = 3, kQuarter = 4, kEighth = 5 };
+
+    // What the stem search of a flagged rest found: its box, length u and width v in spacings.
+    struct TStem {
+        TShortRect box;
+        double u = 0, v = 0;
+    };
+    // A flag blob: its box and height / s, width / s and fill.
+    struct TFlag {
+        TShortRect box;
+        double height = 0, width = 0, fill = 0;
+    };
 
     CRestRecognizer(const CRecogPage& page, const TStaveTable& table)
         : m_page(page)
@@ -46,6 +57,10 @@ public:
     // The quarter rest's score on `box` (refined in place when `refine`); 0 when a feature rules it out.
     double QuarterScore(TShortRect& box, bool refine) const;
     bool Vetoed(const TShortRect& box) const;
+    // The eighth rest's score on `box` (trimmed in place); 0 when a gate refuses it.
+    double EighthScore(TShortRect& box) const;
+    TStem FindStem(const TShortRect& box) const;
+    TFlag MeasureEighthFlag(const TShortRect& box) const;
 
     int Spacing() const { return m_s; }
 
