@@ -13,11 +13,15 @@
 //   the ink of those rows there.
 // - The stem search answers an empty stem with u = v = 0 when no foot candidate is taken; after too many gap rows
 //   the stem's top stays on the last row that lengthened it, and the lengthening stops at the box's top.
-// - The sixteenth and thirty-second rests are not recognised yet: Classify answers them as no rest.
+// - The flags of the sixteenth and thirty-second rests are measured in their bands (one spacing apart from the
+//   box's top): the blob's left edge is its first column holding ink over half the band, its right edge the end
+//   of the run there in the band's middle row, its rows those holding ink between those columns (down past the
+//   band to an empty row or a staff line).
 #include "recognition/symbols/RestRecognizer.h"
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 #include <vector>
 
 #include "recognition/RecogPage.h"
@@ -30,6 +34,8 @@ constexpr double kQuarterAccept = 0.835;
 constexpr double kQuarterRetry = 0.7;
 constexpr double kBlockAccept = 0.85;
 constexpr double kEighthAccept = 0.87;
+constexpr double kSixteenthAccept = 0.85;
+constexpr double kThirtySecondAccept = 0.88;
 
 double Mean(const std::vector<double>& scores)
 {
@@ -596,8 +602,8 @@ CRestRecognizer::TFlag CRestRecognizer::MeasureEighthFlag(const TShortRect& box)
     // Down to the first empty row, or to a staff line crossing the band.
     const TStavePoint lines = LinesAt((box.left + box.right) / 2);
     int bottom = top;
-    while (bottom < box.bottom && ink(bottom) > 0 &&
-           !(ink(bottom) >= R - box.left && IsNearLine(bottom, lines, kNearLine)))
+    while (bottom < box.bottom && ink(bottom) > 0
+        && !(ink(bottom) >= R - box.left && IsNearLine(bottom, lines, kNearLine)))
         ++bottom;
     // The columns of the blob: the ink of its rows left of the stem's side, widened over the row runs there.
     int left = R, right = box.left;
@@ -706,6 +712,151 @@ double CRestRecognizer::EighthScore(TShortRect& f) const
             TFuzzyWindow { -0.01, 0.456, 0.242 }.Score(stem.v) });
 }
 
+CRestRecognizer::TFlag CRestRecognizer::MeasureFlagInBand(const TShortRect& box, int y0, int y1) const
+{
+    TFlag flag;
+    y0 = std::max<int>(y0, box.top);
+    y1 = std::min<int>(y1, box.bottom);
+    const int w = box.Width();
+    if (y1 <= y0 || w <= 0)
+        return flag;
+    TShortRect band;
+    ShortRectSet(band, box.left, y0, box.right, y1);
+    std::vector<std::int16_t> cols(static_cast<std::size_t>(w));
+    int mn = 0, mx = 0, mean = 0;
+    m_page.GetRunImage().ProjectColumns(band, mn, mx, mean, cols);
+    int left = box.left;
+    while (left < box.right && 2 * cols[static_cast<std::size_t>(left - box.left)] < band.Height())
+        ++left;
+    if (left >= box.right)
+        return flag;
+    // The right edge follows the runs at the left edge down the band while they keep their end (within 2
+    // pixels), and then, for a blob a spacing wide, the run one column in at the first black row.
+    int right = left;
+    for (int y = y0; y < y1; ++y) {
+        int a = 0, b = 0;
+        if (!RowRun(left, y, a, b))
+            continue;
+        right = std::max(right, b);
+        int a2 = 0, b2 = 0;
+        if (y + 1 >= y1 || !RowRun(left, y + 1, a2, b2) || b2 > b + 2)
+            break;
+    }
+    if (right - left >= m_s)
+        for (int y = y0; y < y1; ++y) {
+            int a = 0, b = 0;
+            if (RowRun(left + 1, y, a, b)) {
+                right = b;
+                break;
+            }
+        }
+    right = std::min<int>(right, box.right);
+    if (right <= left)
+        return flag;
+    const TStavePoint lines = LinesAt((box.left + box.right) / 2);
+    const auto inkAt = [&](int y) { return CRunImage::CountInk(m_page.GetRunImage().GetRowRecord(y), left, right); };
+    // A staff line crossing the whole box.
+    const auto lineRow = [&](int y) {
+        int a = 0, b = 0;
+        return RowRun((left + right) / 2, y, a, b) && a < box.left && b > box.right && IsNearLine(y, lines, kNearLine);
+    };
+    int top = y0;
+    while (top < y1 && inkAt(top) == 0)
+        ++top;
+    if (top >= y1)
+        return flag;
+    int bottom = top;
+    while (bottom < box.bottom && inkAt(bottom) > 0 && !lineRow(bottom))
+        ++bottom;
+    ShortRectSet(flag.box, left, top, right, bottom);
+    if (flag.box.Height() > m_span || flag.box.Width() > m_span || flag.box.Height() <= 0)
+        return flag;
+    flag.height = static_cast<double>(flag.box.Height()) / m_s;
+    flag.width = static_cast<double>(flag.box.Width()) / m_s;
+    flag.fill = static_cast<double>(Ink(flag.box)) / (static_cast<double>(flag.box.Width()) * flag.box.Height());
+    return flag;
+}
+
+double CRestRecognizer::MultiFlagScore(TShortRect& f, int flags) const
+{
+    const double s = m_s;
+    int h = f.Height();
+    const int w = f.Width();
+    if (h <= 3 || w <= 0)
+        return 0;
+    std::vector<std::int16_t> rows(static_cast<std::size_t>(h));
+    int mn = 0, mx = 0, mean = 0;
+    m_page.GetRunImage().ProjectRows(f, mn, mx, mean, rows);
+    // The bottom trimmed below the first three rows (from the bottom) that are not nearly full.
+    int group = -1;
+    for (int i = h - 1; i >= 2; --i)
+        if (rows[static_cast<std::size_t>(i)] <= 0.85 * w && rows[static_cast<std::size_t>(i) - 1] <= 0.85 * w
+            && rows[static_cast<std::size_t>(i) - 2] <= 0.85 * w) {
+            group = i;
+            break;
+        }
+    if (group < 0)
+        return 0;
+    f.bottom = static_cast<std::int16_t>(f.top + group + 1);
+    h = f.Height();
+    const TStem stem = FindStem(f);
+    std::vector<TFlag> found;
+    for (int k = 0; k < flags; ++k) {
+        const int y0 = f.top + k * m_s;
+        const int y1 = y0 + static_cast<int>((k == 0 ? 0.7 : 0.6) * s);
+        found.push_back(MeasureFlagInBand(f, y0, y1));
+        if (found.back().box.Height() <= 0)
+            return 0;
+    }
+    const TFlag& lowest = found.back();
+    if (flags == 2) {
+        const int upper = found[0].box.Width(), lower = found[1].box.Width();
+        if (2 * std::abs(upper - lower) >= std::max(upper, lower) || found[0].box.left < found[1].box.left
+            || std::abs(stem.box.top - lowest.box.bottom) >= 0.5 * s || stem.box.Width() >= lowest.box.Width()
+            || lowest.box.Height() > stem.box.Height())
+            return 0;
+    } else if (std::abs(stem.box.top - lowest.box.bottom) > 0.3 * s) {
+        return 0;
+    }
+    const TStavePoint lines = LinesAt((f.left + f.right) / 2);
+    std::vector<std::int16_t> cols(static_cast<std::size_t>(w));
+    m_page.GetRunImage().ProjectColumns(f, mn, mx, mean, cols);
+    m_page.GetRunImage().ProjectRows(f, mn, mx, mean, rows);
+    int fullCols = 0, fullRows = 0;
+    for (int x = 0; x < w; ++x)
+        fullCols += cols[static_cast<std::size_t>(x)] >= h ? 1 : 0;
+    for (int y = 0; y < h; ++y)
+        fullRows += rows[static_cast<std::size_t>(y)] >= w && !IsNearLine(f.top + y, lines, kNearLine) ? 1 : 0;
+    double widthRatio = w / s * 0.8928571428571428;
+    if (widthRatio > 1)
+        widthRatio = 1 / widthRatio;
+    const double columnsValue = 1.0 - static_cast<double>(fullCols) / w;
+    const double rowsValue = 1.0 - static_cast<double>(fullRows) / h;
+    if (flags == 2)
+        return Mean({ TFuzzyWindow { 0.83, 1.245, 1.098 }.Score(h / (2.55 * s)),
+            TFuzzyWindow { 0.64, 1.01, 0.882 }.Score(widthRatio), TFuzzyWindow { 0.99, 1.01, 1 }.Score(columnsValue),
+            TFuzzyWindow { 0.79, 1.01, 1 }.Score(rowsValue), TFuzzyWindow { 0.46, 0.851, 0.625 }.Score(found[0].height),
+            TFuzzyWindow { 0.39, 0.81, 0.567 }.Score(found[0].width),
+            TFuzzyWindow { 0.732, 1.01, 0.865 }.Score(found[0].fill),
+            TFuzzyWindow { 0.39, 0.82, 0.631 }.Score(found[1].height),
+            TFuzzyWindow { 0.39, 0.973, 0.599 }.Score(found[1].width),
+            TFuzzyWindow { 0.69, 1.01, 0.836 }.Score(found[1].fill), TFuzzyWindow { 0.89, 1.91, 1.611 }.Score(stem.u),
+            TFuzzyWindow { 0.08, 0.41, 0.21 }.Score(stem.v) });
+    std::vector<double> scores = { TFuzzyWindow { 0.99, 1.31, 1.15 }.Score(h / (3.4 * s)),
+        TFuzzyWindow { 0.49, 0.91, 0.882 }.Score(widthRatio), TFuzzyWindow { 0.99, 1.01, 1 }.Score(columnsValue),
+        TFuzzyWindow { 0.99, 1.01, 1 }.Score(rowsValue) };
+    for (int k = 0; k < 3; ++k) {
+        const TFlag& flag = found[static_cast<std::size_t>(k)];
+        scores.push_back(
+            (k == 1 ? TFuzzyWindow { 0.34, 0.81, 0.625 } : TFuzzyWindow { 0.34, 0.76, 0.625 }).Score(flag.height));
+        scores.push_back(TFuzzyWindow { 0.434, 0.81, 0.567 }.Score(flag.width));
+        scores.push_back(TFuzzyWindow { 0.732, 1.01, 0.865 }.Score(flag.fill));
+    }
+    scores.push_back(TFuzzyWindow { 0.79, 1.31, 0.9 }.Score(stem.u));
+    scores.push_back(TFuzzyWindow { 0.09, 0.41, 0.21 }.Score(stem.v));
+    return Mean(scores);
+}
+
 // Classification ----------------------------------------------------------------------------------------------------
 
 bool CRestRecognizer::Classify(TShortRect& rect, int stave, int& code, int& confidence)
@@ -748,6 +899,17 @@ bool CRestRecognizer::Classify(TShortRect& rect, int stave, int& code, int& conf
         confidence = static_cast<int>(100 * eighthScore);
         rect = eighth;
         return true;
+    }
+    for (const auto& [flags, kind, accept] : { std::tuple { 2, int { kSixteenth }, kSixteenthAccept },
+             std::tuple { 3, int { kThirtySecond }, kThirtySecondAccept } }) {
+        TShortRect flagged = box;
+        const double flaggedScore = MultiFlagScore(flagged, flags);
+        if (flaggedScore >= accept) {
+            code = kind;
+            confidence = static_cast<int>(100 * flaggedScore);
+            rect = flagged;
+            return true;
+        }
     }
     // Quarter rest.
     TShortRect q = box;

@@ -22,7 +22,7 @@ struct TFuzzyWindow {
 class CRestRecognizer {
 public:
     static constexpr int kMaxStave = 36;
-    enum : int { kWhole = 2, kHalf = 3, kQuarter = 4, kEighth = 5 };
+    enum : int { kWhole = 2, kHalf = 3, kQuarter = 4, kEighth = 5, kSixteenth = 6, kThirtySecond = 7 };
 
     // What the stem search of a flagged rest found: its box, length u and width v in spacings.
     struct TStem {
@@ -61,6 +61,11 @@ public:
     double EighthScore(TShortRect& box) const;
     TStem FindStem(const TShortRect& box) const;
     TFlag MeasureEighthFlag(const TShortRect& box) const;
+    // The flag blob whose ball lies in rows [y0, y1) of the box (the sixteenth's and thirty-second's flags).
+    TFlag MeasureFlagInBand(const TShortRect& box, int y0, int y1) const;
+    // The score of the sixteenth (flags 2) or thirty-second (flags 3) rest on `box` (trimmed in place); 0 when a
+    // gate refuses it.
+    double MultiFlagScore(TShortRect& box, int flags) const;
 
     int Spacing() const { return m_s; }
 

@@ -146,9 +146,10 @@ TEST(RecognitionProgram, FileRecognizeMakesAScoreOfTheScannedPages)
 }
 
 // One system of two staves across an A4 page with six measures, rests in the first stave (a whole rest hanging
-// from line 2, a half rest on line 3, both blocks of the usual 1.5 by 0.5 spacings, two quarter rests and an eighth
-// rest of the music font) and an ossia staff over its second measure. File > Recognize... with "Ossias" checked in the options
-// and Save As: the saved score holds the rests in drawn order and the ossia staff above the first stave.
+// from line 2, a half rest on line 3, both blocks of the usual 1.5 by 0.5 spacings, and quarter, eighth, sixteenth
+// and thirty-second rests of the music font) and an ossia staff over its second measure. File > Recognize... with
+// "Ossias" checked in the options and Save As: the saved score holds the rests in drawn order and the ossia staff
+// above the first stave.
 TEST(RecognitionProgram, FileRecognizeFindsRestsAndOssias)
 {
     e2e::ProgramHome home("recognition-rests");
@@ -162,7 +163,9 @@ TEST(RecognitionProgram, FileRecognizeFindsRestsAndOssias)
     maker.AddRect(left + 2.4 * width, first.LineCentre(2) - 1 - half, left + 2.4 * width + block, first.LineCentre(2));
     maker.AddGlyph(0, left + 3.4 * width, 4, 0xE4E5);
     maker.AddGlyph(0, left + 4.4 * width, 4, 0xE4E5);
+    maker.AddGlyph(0, left + 1.4 * width, 4, 0xE4E7);
     maker.AddGlyph(0, left + 5.4 * width, 4, 0xE4E6);
+    maker.AddGlyph(0, left + 5.7 * width, 4, 0xE4E8);
     testsupport::TDrawnPage drawn = maker.Draw();
     ImgInvertInPlace(drawn.image.get());
     const ImgBitmap* pages[] = {drawn.image.get()};
@@ -185,7 +188,7 @@ TEST(RecognitionProgram, FileRecognizeFindsRestsAndOssias)
                 if (const auto* rest = dynamic_cast<const CRestChunk*>(event->GetVoiceChunk(slot)))
                     codes.push_back(rest->GetDurationCode());
     }
-    EXPECT_EQ(codes, (std::vector<int>{2, 3, 4, 4, 5})) << log.toStdString();
+    EXPECT_EQ(codes, (std::vector<int>{2, 6, 3, 4, 4, 5, 7})) << log.toStdString();
 }
 
 }  // namespace

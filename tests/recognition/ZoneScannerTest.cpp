@@ -211,7 +211,7 @@ TEST(ZoneScanner, PairsOfRejectedNeighboursAndContainedComponents)
 
 // Rests ------------------------------------------------------------------------------------------------------------
 
-constexpr char32_t kRestQuarter = 0xE4E5, kRestEighth = 0xE4E6;
+constexpr char32_t kRestQuarter = 0xE4E5, kRestEighth = 0xE4E6, kRestSixteenth = 0xE4E7, kRestThirtySecond = 0xE4E8;
 
 struct TRestCase {
     int dpi;
@@ -221,9 +221,9 @@ struct TRestCase {
 class RestPages : public ::testing::TestWithParam<TRestCase> { };
 
 // One stave with a whole rest hanging from line 2, a half rest on line 3, a whole rest hanging from a ledger line
-// above the staff and a half rest on one below it (blocks of 1.5 by 0.5 spacings), two quarter rests and an eighth
-// rest of the music font; the second zone pass finds them in drawn order with their codes.
-TEST_P(RestPages, BlockQuarterAndEighthRestsAreFoundWithTheirCodes)
+// above the staff and a half rest on one below it (blocks of 1.5 by 0.5 spacings), and quarter, eighth, sixteenth
+// and thirty-second rests of the music font; the second zone pass finds them in drawn order with their codes.
+TEST_P(RestPages, RestsOfEveryKindAreFoundWithTheirCodes)
 {
     const TRestCase c = GetParam();
     const int dpi = c.dpi;
@@ -255,11 +255,13 @@ TEST_P(RestPages, BlockQuarterAndEighthRestsAreFoundWithTheirCodes)
     }
     maker.AddGlyph(0, 1.4 * dpi, 4, kRestQuarter);
     maker.AddGlyph(0, 1.8 * dpi, 4, kRestQuarter);
-    // At 150 dpi the eighth rest's box is too low for its template against the spacing the staff detection
-    // measures there.
-    const bool eighth = dpi >= 300;
-    if (eighth)
-        maker.AddGlyph(0, 2.0 * dpi, 4, kRestEighth);
+    maker.AddGlyph(0, 2.0 * dpi, 4, kRestEighth);
+    maker.AddGlyph(0, 2.4 * dpi, 4, kRestSixteenth);
+    // At 150 dpi the thirty-second rest's box is too tall for its template against the spacing the staff
+    // detection measures there.
+    const bool thirtySecond = dpi >= 300;
+    if (thirtySecond)
+        maker.AddGlyph(0, 2.6 * dpi, 4, kRestThirtySecond);
     maker.SetNoise({ .seed = 9, .flipRate = c.flipRate });
     testsupport::TDrawnPage drawn = maker.Draw();
     auto prepared = Prepare(std::move(drawn.image));
@@ -279,14 +281,15 @@ TEST_P(RestPages, BlockQuarterAndEighthRestsAreFoundWithTheirCodes)
     std::vector<int> codes;
     for (const auto& f : found)
         codes.push_back(f.second);
-    std::vector<int> expected{2, 3};
+    std::vector<int> expected { 2, 3 };
     if (ledgers)
         expected.push_back(2);
-    expected.insert(expected.end(), {4, 4});
-    if (eighth)
-        expected.push_back(5);
+    expected.insert(expected.end(), { 4, 4, 5 });
     if (ledgers)
         expected.push_back(3);
+    expected.push_back(6);
+    if (thirtySecond)
+        expected.push_back(7);
     EXPECT_EQ(codes, expected) << dpi << " " << c.flipRate;
     page.GetLocalizers().RemoveAll();
 }
