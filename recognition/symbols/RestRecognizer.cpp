@@ -335,21 +335,12 @@ double CRestRecognizer::QuarterScore(TShortRect& q, bool refine) const
             --h;
         q.bottom = static_cast<std::int16_t>(q.top + h);
     }
-    const TStavePoint lines = LinesAt((q.left + q.right) / 2);
     std::vector<std::int16_t> cols(static_cast<std::size_t>(w));
     m_page.GetRunImage().ProjectColumns(q, mn, mx, mean, cols);
     // Common features.
     const double heightRatio = h / (2.55 * s);
-    double widthRatio = w / s * 0.8928571428571428;
-    if (widthRatio > 1)
-        widthRatio = 1 / widthRatio;
-    int fullCols = 0, fullRows = 0;
-    for (int x = 0; x < w; ++x)
-        fullCols += cols[static_cast<std::size_t>(x)] >= h ? 1 : 0;
-    for (int y = 0; y < h; ++y)
-        fullRows += rows[static_cast<std::size_t>(y)] >= w && !IsNearLine(q.top + y, lines, kNearLine) ? 1 : 0;
-    const double fullColumns = 1.0 - static_cast<double>(fullCols) / w;
-    const double fullRowsValue = 1.0 - static_cast<double>(fullRows) / h;
+    const TCommonFeatures common = CommonFeatures(q);
+    const double widthRatio = common.widthRatio, fullColumns = common.columns, fullRowsValue = common.rows;
     const int midX = (q.left + q.right) / 2;
     // Foot, waist and head.
     double footPos = 0, footCount = 0, waistPos = 0, waistCount = 0, headPos = 0, headCount = 0;
@@ -479,6 +470,50 @@ double CRestRecognizer::QuarterScore(TShortRect& q, bool refine) const
     }
     scores.push_back(TFuzzyWindow { 0, 0, 0.2, true }.Score(stroke));
     return Mean(scores);
+}
+
+int CRestRecognizer::SparseRowsFromBottom(const TShortRect& box, std::vector<std::int16_t>& rows) const
+{
+    rows.assign(static_cast<std::size_t>(std::max(box.Height(), 0)), 0);
+    int mn = 0, mx = 0, mean = 0;
+    m_page.GetRunImage().ProjectRows(box, mn, mx, mean, rows);
+    const int w = box.Width();
+    const auto sparse = [&](int i) { return rows[static_cast<std::size_t>(i)] <= 0.85 * w; };
+    for (int i = static_cast<int>(rows.size()) - 1; i >= 2; --i)
+        if (sparse(i) && sparse(i - 1) && sparse(i - 2))
+            return i;
+    return -1;
+}
+
+void CRestRecognizer::FinishFlag(TFlag& flag) const
+{
+    flag.height = static_cast<double>(flag.box.Height()) / m_s;
+    flag.width = static_cast<double>(flag.box.Width()) / m_s;
+    flag.fill = static_cast<double>(Ink(flag.box)) / (static_cast<double>(flag.box.Width()) * flag.box.Height());
+}
+
+CRestRecognizer::TCommonFeatures CRestRecognizer::CommonFeatures(const TShortRect& box) const
+{
+    TCommonFeatures common;
+    const int h = box.Height(), w = box.Width();
+    if (h <= 0 || w <= 0)
+        return common;
+    const TStavePoint lines = LinesAt((box.left + box.right) / 2);
+    std::vector<std::int16_t> cols(static_cast<std::size_t>(w)), rows(static_cast<std::size_t>(h));
+    int mn = 0, mx = 0, mean = 0;
+    m_page.GetRunImage().ProjectColumns(box, mn, mx, mean, cols);
+    m_page.GetRunImage().ProjectRows(box, mn, mx, mean, rows);
+    int fullCols = 0, fullRows = 0;
+    for (int x = 0; x < w; ++x)
+        fullCols += cols[static_cast<std::size_t>(x)] >= h ? 1 : 0;
+    for (int y = 0; y < h; ++y)
+        fullRows += rows[static_cast<std::size_t>(y)] >= w && !IsNearLine(box.top + y, lines, kNearLine) ? 1 : 0;
+    common.widthRatio = w / static_cast<double>(m_s) * 0.8928571428571428;
+    if (common.widthRatio > 1)
+        common.widthRatio = 1 / common.widthRatio;
+    common.columns = 1.0 - static_cast<double>(fullCols) / w;
+    common.rows = 1.0 - static_cast<double>(fullRows) / h;
+    return common;
 }
 
 // Eighth rest ---------------------------------------------------------------------------------------------------
@@ -624,9 +659,7 @@ CRestRecognizer::TFlag CRestRecognizer::MeasureEighthFlag(const TShortRect& box)
     ShortRectSet(flag.box, left, top, right, bottom);
     if (flag.box.Height() > m_span / 2 || flag.box.Width() > m_span / 2)
         return flag;
-    flag.height = static_cast<double>(flag.box.Height()) / m_s;
-    flag.width = static_cast<double>(flag.box.Width()) / m_s;
-    flag.fill = static_cast<double>(Ink(flag.box)) / (static_cast<double>(flag.box.Width()) * flag.box.Height());
+    FinishFlag(flag);
     return flag;
 }
 
@@ -637,17 +670,10 @@ double CRestRecognizer::EighthScore(TShortRect& f) const
     const int w = f.Width();
     if (h <= 3 || w <= 0)
         return 0;
-    std::vector<std::int16_t> rows(static_cast<std::size_t>(h));
-    int mn = 0, mx = 0, mean = 0;
-    m_page.GetRunImage().ProjectRows(f, mn, mx, mean, rows);
+    std::vector<std::int16_t> rows;
+    const int group = SparseRowsFromBottom(f, rows);
     const auto count = [&](int i) { return int { rows[static_cast<std::size_t>(i)] }; };
-    // The bottom trimmed below the first three rows (from the bottom) that are not nearly full.
-    int group = -1;
-    for (int i = h - 1; i >= 2; --i)
-        if (count(i) <= 0.85 * w && count(i - 1) <= 0.85 * w && count(i - 2) <= 0.85 * w) {
-            group = i;
-            break;
-        }
+    int mn = 0, mx = 0, mean = 0;
     if (group < 0)
         return 0;
     int bottom = group + 1;
@@ -692,24 +718,13 @@ double CRestRecognizer::EighthScore(TShortRect& f) const
         if (rows[0] > 0.9 * w || (h > 1 && rows[1] > 0.9 * w))
             return 0;
     }
-    std::vector<std::int16_t> cols(static_cast<std::size_t>(w));
-    m_page.GetRunImage().ProjectColumns(f, mn, mx, mean, cols);
-    m_page.GetRunImage().ProjectRows(f, mn, mx, mean, rows);
-    int fullCols = 0, fullRows = 0;
-    for (int x = 0; x < w; ++x)
-        fullCols += cols[static_cast<std::size_t>(x)] >= h ? 1 : 0;
-    for (int y = 0; y < h; ++y)
-        fullRows += rows[static_cast<std::size_t>(y)] >= w && !IsNearLine(f.top + y, lines, kNearLine) ? 1 : 0;
-    double widthRatio = w / s * 0.8928571428571428;
-    if (widthRatio > 1)
-        widthRatio = 1 / widthRatio;
-    return Mean(
-        { TFuzzyWindow { 0.84, 1.31, 1.034 }.Score(h / (1.7 * s)), TFuzzyWindow { 0.57, 1.01, 0.926 }.Score(widthRatio),
-            TFuzzyWindow { 0.93, 1.01, 1 }.Score(1.0 - static_cast<double>(fullCols) / w),
-            TFuzzyWindow { 0.86, 1.01, 1 }.Score(1.0 - static_cast<double>(fullRows) / h),
-            TFuzzyWindow { 0.19, 1.83, 0.664 }.Score(flag.height), TFuzzyWindow { 0.29, 0.93, 0.586 }.Score(flag.width),
-            TFuzzyWindow { 0.7, 1.01, 1 }.Score(flag.fill), TFuzzyWindow { 0.39, 1.51, 1 }.Score(stem.u),
-            TFuzzyWindow { -0.01, 0.456, 0.242 }.Score(stem.v) });
+    const TCommonFeatures common = CommonFeatures(f);
+    return Mean({ TFuzzyWindow { 0.84, 1.31, 1.034 }.Score(h / (1.7 * s)),
+        TFuzzyWindow { 0.57, 1.01, 0.926 }.Score(common.widthRatio),
+        TFuzzyWindow { 0.93, 1.01, 1 }.Score(common.columns), TFuzzyWindow { 0.86, 1.01, 1 }.Score(common.rows),
+        TFuzzyWindow { 0.19, 1.83, 0.664 }.Score(flag.height), TFuzzyWindow { 0.29, 0.93, 0.586 }.Score(flag.width),
+        TFuzzyWindow { 0.7, 1.01, 1 }.Score(flag.fill), TFuzzyWindow { 0.39, 1.51, 1 }.Score(stem.u),
+        TFuzzyWindow { -0.01, 0.456, 0.242 }.Score(stem.v) });
 }
 
 CRestRecognizer::TFlag CRestRecognizer::MeasureFlagInBand(const TShortRect& box, int y0, int y1) const
@@ -771,9 +786,7 @@ CRestRecognizer::TFlag CRestRecognizer::MeasureFlagInBand(const TShortRect& box,
     ShortRectSet(flag.box, left, top, right, bottom);
     if (flag.box.Height() > m_span || flag.box.Width() > m_span || flag.box.Height() <= 0)
         return flag;
-    flag.height = static_cast<double>(flag.box.Height()) / m_s;
-    flag.width = static_cast<double>(flag.box.Width()) / m_s;
-    flag.fill = static_cast<double>(Ink(flag.box)) / (static_cast<double>(flag.box.Width()) * flag.box.Height());
+    FinishFlag(flag);
     return flag;
 }
 
@@ -784,17 +797,8 @@ double CRestRecognizer::MultiFlagScore(TShortRect& f, int flags) const
     const int w = f.Width();
     if (h <= 3 || w <= 0)
         return 0;
-    std::vector<std::int16_t> rows(static_cast<std::size_t>(h));
-    int mn = 0, mx = 0, mean = 0;
-    m_page.GetRunImage().ProjectRows(f, mn, mx, mean, rows);
-    // The bottom trimmed below the first three rows (from the bottom) that are not nearly full.
-    int group = -1;
-    for (int i = h - 1; i >= 2; --i)
-        if (rows[static_cast<std::size_t>(i)] <= 0.85 * w && rows[static_cast<std::size_t>(i) - 1] <= 0.85 * w
-            && rows[static_cast<std::size_t>(i) - 2] <= 0.85 * w) {
-            group = i;
-            break;
-        }
+    std::vector<std::int16_t> rows;
+    const int group = SparseRowsFromBottom(f, rows);
     if (group < 0)
         return 0;
     f.bottom = static_cast<std::int16_t>(f.top + group + 1);
@@ -818,20 +822,8 @@ double CRestRecognizer::MultiFlagScore(TShortRect& f, int flags) const
     } else if (std::abs(stem.box.top - lowest.box.bottom) > 0.3 * s) {
         return 0;
     }
-    const TStavePoint lines = LinesAt((f.left + f.right) / 2);
-    std::vector<std::int16_t> cols(static_cast<std::size_t>(w));
-    m_page.GetRunImage().ProjectColumns(f, mn, mx, mean, cols);
-    m_page.GetRunImage().ProjectRows(f, mn, mx, mean, rows);
-    int fullCols = 0, fullRows = 0;
-    for (int x = 0; x < w; ++x)
-        fullCols += cols[static_cast<std::size_t>(x)] >= h ? 1 : 0;
-    for (int y = 0; y < h; ++y)
-        fullRows += rows[static_cast<std::size_t>(y)] >= w && !IsNearLine(f.top + y, lines, kNearLine) ? 1 : 0;
-    double widthRatio = w / s * 0.8928571428571428;
-    if (widthRatio > 1)
-        widthRatio = 1 / widthRatio;
-    const double columnsValue = 1.0 - static_cast<double>(fullCols) / w;
-    const double rowsValue = 1.0 - static_cast<double>(fullRows) / h;
+    const TCommonFeatures common = CommonFeatures(f);
+    const double widthRatio = common.widthRatio, columnsValue = common.columns, rowsValue = common.rows;
     if (flags == 2)
         return Mean({ TFuzzyWindow { 0.83, 1.245, 1.098 }.Score(h / (2.55 * s)),
             TFuzzyWindow { 0.64, 1.01, 0.882 }.Score(widthRatio), TFuzzyWindow { 0.99, 1.01, 1 }.Score(columnsValue),

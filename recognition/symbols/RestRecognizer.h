@@ -6,6 +6,7 @@
 // by fuzzy templates of measured features. Every measurement runs on the page's run image.
 
 #include <cstdint>
+#include <vector>
 
 #include "recognition/ShortRect.h"
 #include "recognition/StaveTable.h"
@@ -70,6 +71,17 @@ public:
     int Spacing() const { return m_s; }
 
 private:
+    // The width ratio (w / 1.12 s, folded to at most 1), the share of columns not full and of rows not full (rows
+    // near a staff line aside) of a box.
+    struct TCommonFeatures {
+        double widthRatio = 0, columns = 0, rows = 0;
+    };
+    TCommonFeatures CommonFeatures(const TShortRect& box) const;
+    // The row projection of the box into `rows`, and the index of the lowest of the first three rows in a row,
+    // from the bottom, not fuller than 0.85 of the width: -1 for none.
+    int SparseRowsFromBottom(const TShortRect& box, std::vector<std::int16_t>& rows) const;
+    // A flag's features from its box: height and width in spacings, its fill.
+    void FinishFlag(TFlag& flag) const;
     TStavePoint LinesAt(int x) const;
     bool IsNearLine(int y, const TStavePoint& lines, double reach) const;
     // The row run at x of row y: true when it is ink, with its [start, end).
