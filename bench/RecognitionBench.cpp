@@ -3,7 +3,8 @@
 // staff detection, and the whole of staff detection with the system grouping; then the staff stages whole (both run
 // tables and staff detection) on such a page level, turned a little and turned far enough to be levelled first;
 // and a whole page recognised into its page score by one worker's recogniser and builder (without symbols); the
-// barline finder and the export of the barlines into the page score; the page mask of the symbol stage.
+// barline finder and the export of the barlines into the page score; the page mask of the symbol stage; both zone
+// passes of the zone scanner.
 #include <algorithm>
 #include <map>
 
@@ -16,6 +17,7 @@
 #include "recognition/PageMask.h"
 #include "recognition/RecogPage.h"
 #include "recognition/RecogPageJob.h"
+#include "recognition/symbols/LocContext.h"
 #include "score/Score.h"
 #include "tests/support/PageMaker.h"
 
@@ -177,6 +179,41 @@ void PageMask(benchmark::State& state)
     }
 }
 BENCHMARK(PageMask)->Unit(benchmark::kMillisecond);
+
+// Both zone passes of the zone scanner on an A4 page of 12 staves with 4 measures each holding rests (whole,
+// half, quarter, eighth) and heads with stems: the first pass between the staves, the second on the whole page.
+// Target: under 25 ms.
+void ZonePasses(benchmark::State& state)
+{
+    static const testsupport::TDrawnPage drawn = [] {
+        testsupport::CPageMaker maker = testsupport::CPageMaker::A4(300, 12, 2, 2);
+        for (int s = 0; s < 12; ++s)
+            for (int bar = 0; bar < 4; ++bar) {
+                const double x = 0.6 * 300 + 60 + bar * (7.07 * 300 / 4);
+                maker.AddGlyph(s, x + 300, 2, 0xE4E3);
+                maker.AddGlyph(s, x + 360, 4, 0xE4E4);
+                maker.AddGlyph(s, x + 420, 4, 0xE4E5);
+                maker.AddGlyph(s, x + 480, 4, 0xE4E6);
+            }
+        maker.SetNoise({.seed = 3, .flipRate = 0.0005});
+        return maker.Draw();
+    }();
+    CRecogPage page;
+    page.SetUpPage(drawn.image.get());
+    page.BuildRunTables();
+    page.FindStaves();
+    TRecogPageJob job;
+    job.image = drawn.image.get();
+    for (auto _ : state) {
+        page.RunFirstZonePass(job, page.GetStaveTable());
+        page.GetLocalizers().GetStages().RunSecondZonePass(page.GetLocalizers(), job, page.GetStaveTable());
+        state.counters["rests"] = page.GetLocalizers().Rest().GetCount();
+        state.PauseTiming();
+        page.GetLocalizers().RemoveAll();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(ZonePasses)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

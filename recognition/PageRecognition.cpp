@@ -64,7 +64,7 @@ int CRecogPage::RecognizePage(TRecogPageJob& job, IRecogPageBuilder& builder, IP
     if (barlines == 0 || AlignSystemBarlines(table, builder) == 0)
         return 0;
     FeedBarlines(table);
-    if (m_options.ossias && FindOssias(table, job, row) == 0)
+    if (m_options.ossias && FindOssias(table, job, row, builder) == 0)
         return 0;
     return RecognizeSymbols(table, job, row, builder) != 0 ? 1 : 0;
 }
@@ -82,11 +82,6 @@ int CRecogPage::PrepareRunTables()
 bool CRecogPage::HasRunTables() const
 {
     return m_runImage.GetRowTable().records > 0 || m_runImage.GetColumnTable().records > 0;
-}
-
-int CRecogPage::FindOssias(const TStaveTable&, TRecogPageJob&, IProgress* row)
-{
-    return progress::IsCancelRequested(row) ? 0 : 1;
 }
 
 void CRecogPage::FeedBarlines(const TStaveTable& table)

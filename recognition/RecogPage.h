@@ -7,6 +7,7 @@
 // Page units: dpi is the page's resolution (300 when it has none); the line unit u = dpi / 64 (1 below 128 dpi);
 // the sixth S = dpi / 6, a sixth of an inch. Thresholds of every stage are written in these.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -27,6 +28,9 @@
 
 struct ImgBitmap;
 class CLocContext;
+class CStaveMeasures;
+struct TMeasureZone;
+struct TSymbolWorkBuffers;
 class IProgress;
 class IRecogPageBuilder;
 struct TRecogPageJob;
@@ -62,8 +66,10 @@ public:
     // After the builder made the page's systems: the rows of each system aligned, every barline handed to the
     // builder (it splits the system's measure column there) and the rows rewritten to one entry per barline.
     int AlignSystemBarlines(TStaveTable& table, IRecogPageBuilder& builder);
-    // The ossia stage has nothing to look for yet and answers 1 unless the worker's row asks to stop.
-    int FindOssias(const TStaveTable& table, TRecogPageJob& job, IProgress* row);
+    // The ossia pass: measure by measure the zone above every stave searched for an ossia staff, each found one
+    // inserted into the table before its stave, then the builder's ossia staves made. 0 when the row asks to
+    // stop, else 1 (also when its work memory cannot be had: the user is told and the page goes on without).
+    int FindOssias(TStaveTable& table, TRecogPageJob& job, IProgress* row, IRecogPageBuilder& builder);
     // Every barline of the page's rows into the barline localizer, with the space barlines that stand within two
     // units of one of them (flag 1).
     void FeedBarlines(const TStaveTable& table);
@@ -229,6 +235,68 @@ public:
     // row of three times its height.
     std::int16_t FindDot(const TShortRect& rect, std::span<std::int16_t> rowProfile, std::span<std::int16_t> work,
                          int minSize, int maxSize, int rightMargin, TShortRect& out) const;
+
+    // Measure zones and span lists (recognition/symbols/MeasureZones.cpp). A span list is a run of 16-bit words:
+    // word 0 the index one past its last entry, word 1 the index of its first entry (words 2 and 3 free), then
+    // entries of four words: start x, length, peak (the largest projection value in the span) and a fourth value
+    // of the operation at hand; at most kSpanListWords words. A sorted point list has the same header, word 1 the
+    // index of the entry inserted last, and at most kPointListWords words.
+    static constexpr int kSpanHeader = 4;
+    static constexpr int kSpanListWords = 1000;
+    static constexpr int kPointListWords = 3000;
+    // The zone above, the band and the zone below over the whole of `stave`, bounded by the staves above and
+    // below (null when none) and by the page: 1.
+    int GetStaveZones(const TStaveRecord* above, const TStaveRecord& stave, const TStaveRecord* below,
+                      TMeasureZone& zone) const;
+    // The zones of measure i of the table's current stave, between entries i - 1 and i of its barline row, with
+    // the table's previous and next staves as neighbours (ossias passed over for the zone above); `seed`'s right
+    // x bounds the measure's left x. 0 when there is no measure i.
+    int GetMeasureZones(int i, TStaveTable& table, const TBarlineRow& row, const TShortRect& seed,
+                        TMeasureZone& zone) const;
+    // The spans of the projection (indexed from rect.left) reaching `threshold`, appended: the entries held.
+    static int CollectSpans(int threshold, const TShortRect& rect, std::span<const std::int16_t> projection,
+                            std::span<std::int16_t> list);
+    // The three lists merged by start into `out`, each span widened by the unit: the entries of `out`.
+    int MergeSpanLists(std::span<std::int16_t> out, std::span<std::int16_t> a, std::span<std::int16_t> b,
+                       std::span<std::int16_t> c) const;
+    // B's values taken from A's over the columns both cover: 0 when the rectangles do not meet.
+    static int SubtractProjection(const TShortRect& a, std::span<std::int16_t> pa, const TShortRect& b,
+                                  std::span<const std::int16_t> pb);
+    // The entry put in order (first word, then second): 0 when the list is full.
+    static int InsertSortedPoint(const std::array<std::int16_t, 4>& entry, std::span<std::int16_t> list);
+    // Every span cut at its sharp vertical stroke (a rise and a fall of more than 2m/3 over two columns): the
+    // stroke becomes an entry, the rest after it is searched on; a span without a stroke is dropped.
+    void SplitSpans(int m, std::span<std::int16_t> list, const TShortRect& rect,
+                    std::span<const std::int16_t> projection) const;
+    // The merged spans of a measure zone re-fitted on the columns from the zone above to the zone below (the
+    // spans above and below taken out) and cut by rows: entries become rectangles (left, top, right, bottom).
+    void AnalyseZoneSpans(const TStaveRecord& stave, std::span<std::int16_t> merged,
+                          std::span<const std::int16_t> above, std::span<const std::int16_t> below,
+                          const TMeasureZone& zone);
+    // The spans of the band, the zone above and the zone below (located symbols widened by the spacing taken
+    // out first: `upper` for the band and the zone above, `lower` for the zone below) into work.spans[1 .. 3],
+    // merged and analysed into work.spans[0]: 1, or 0 when the band is empty.
+    int AnalyseMeasureZone(const TStaveRecord& stave, const TMeasureZone& zone, TSymbolWorkBuffers& work,
+                           std::span<const TShortRect> upper, std::span<const TShortRect> lower);
+
+    // The first zone pass of the zone scanner: dynamics and pedal marks between the staves (flags 0xC042).
+    void RunFirstZonePass(TRecogPageJob& job, TStaveTable& table);
+    // The row of the barline table that belongs to table index i: rows are counted over the staves that are no
+    // ossia.
+    static int BarlineRowOf(const TStaveTable& table, int i);
+
+    // Note regions beside a stem (recognition/symbols/NoteRegions.cpp); `measures` gives the stave height and
+    // head width and the transform buffer 4 the work space.
+    // Entries above `limit` (none with 0) and jumps of more than 5 become -1; with `spikes` lone entries beside a
+    // -1 go too; then the runs of -1 are filled: linearly between valid entries, rising from 0 at the start, and
+    // held at the last valid entry (0 when none) at the end.
+    static void CleanProfile(std::span<std::int32_t> profile, int limit, bool spikes);
+    // The note-head segments right of the stem's column region.right - 1 in `region` (direction +1 down, -1
+    // up): 0 to 6, their union into `out`.
+    int SplitNoteRegion(const TShortRect& region, int direction, TShortRect& out, const CStaveMeasures& measures) const;
+    // Head bands in the head-wide columns right of the stem (side 0: the stem's lower rows, else its upper
+    // rows): head-height units found, the bands' union into `out`.
+    int ScanSideColumns(const TShortRect& stem, int side, TShortRect& out, const CStaveMeasures& measures);
 
     // Barlines. Row s of each table belongs to stave s. Kinds and flags: recognition/BarlineTable.h.
     TBarlineTable& GetStaveBarlines() { return m_staveBarlines; }

@@ -8,6 +8,7 @@
 #include <array>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "image/ImgBitmap.h"
 #include "recognition/PageGeometry.h"
@@ -96,6 +97,12 @@ public:
     // Adds a fret-diagram region unless one lies within 4 pixels of it on every edge; the new item reaches 3
     // pixels further right and down.
     void AddGuitarRegion(int stave, const TLocRect& rect);
+    // A five-line ossia staff in `zone` (which becomes the staff's rectangle): true when one was found and its
+    // record inserted into the table (at `index` when `insert`, the records from there moving up, else after the
+    // last), with its right x into `right`. False, the table unchanged, for no staff or a full table. `work` is
+    // the row projection's buffer, grown when needed.
+    bool FindOssiaStave(const TStaveRecord& stave, std::vector<std::int16_t>& work, TShortRect& zone, int& right,
+                        TStaveTable& table, bool insert, int index);
     // Fretboard strings of the run's options minus 1.
     int GetFretboardStringsIndex() const;
     // Exchanges the saved picture and the page job's picture; twice restores the first state.

@@ -1,9 +1,10 @@
 #pragma once
 
 // The stage table of the symbol stage: the searches that the symbol-stage driver and the page's localizer set run
-// on the page, each an entry of this table, called in the driver's fixed order. Every default entry finds nothing,
-// so a page passes through the whole symbol stage, exporting what the localizers hold, until the stage that fills
-// an entry is given. A localizer set holds one table (not owned); tests give their own to watch or fail a stage.
+// on the page, each an entry of this table, called in the driver's fixed order. A default entry whose stage is not
+// built yet finds nothing, so a page passes through the whole symbol stage, exporting what the localizers hold,
+// until the stage that fills the entry is given. A localizer set holds one table (not owned); tests give their own
+// to watch or fail a stage.
 //
 // Entries raise localizer exceptions as their stages do; the driver and the set catch them where the stages'
 // rules say, and nowhere else.
@@ -57,17 +58,19 @@ public:
         return 0;
     }
     // The zones of measure `measure` of the table's current stave, seeded with `seed`: 0 when there is none.
-    virtual int GetMeasureZones(CRecogPage&, TStaveTable&, int /*measure*/, const TShortRect& /*seed*/,
-                                TMeasureZone& /*zone*/)
-    {
-        return 0;
-    }
-    virtual void AnalyseMeasureZone(CRecogPage&, TStaveTable&, const TMeasureZone&, TSymbolWorkBuffers&) {}
+    virtual int GetMeasureZones(CRecogPage&, TStaveTable&, int measure, const TShortRect& seed, TMeasureZone& zone);
+    // The symbol spans of a measure zone into the work lists (the located clefs, keys and time signatures left
+    // out).
+    virtual void AnalyseMeasureZone(CRecogPage&, TStaveTable&, const TMeasureZone&, TSymbolWorkBuffers&);
     // The zones of the system of the table's current stave, and the fret diagrams in them.
-    virtual void GetStaveZones(CRecogPage&, TStaveTable&, TStavePoint* /*samples*/, TMeasureZone&) {}
+    virtual void GetStaveZones(CRecogPage&, TStaveTable&, TStavePoint* samples, TMeasureZone&);
     virtual void FindFretDiagrams(CRecogPage&, TStaveTable&, TSymbolWorkBuffers&, const TMeasureZone&) {}
     // Dynamics and pedal marks between the staves.
-    virtual void RunFirstZonePass(CRecogPage&, TRecogPageJob&, TStaveTable&) {}
+    virtual void RunFirstZonePass(CRecogPage&, TRecogPageJob&, TStaveTable&);
+    // The zone scanner's recognisers after the rests: note heads of a component (true when some were taken) and
+    // the dynamics and pedal matcher (true when it matched); neither finds anything yet.
+    virtual bool FindZoneHeads(CLocContext&, TShortRect& /*rect*/, int /*stave*/) { return false; }
+    virtual bool MatchSymbol(CLocContext&, const TShortRect& /*rect*/, int /*stave*/) { return false; }
 
     // ---- stems, heads and the second pass (the localizer set) ----
     // Stem candidates of one measure zone into the search's list.
@@ -92,7 +95,7 @@ public:
     virtual void ResolveSharedAccidentals(CLocContext&) {}
     // The zone scanner's second pass with the stem groups; then the clean-up rules after the three localizers
     // were sorted.
-    virtual void RunSecondZonePass(CLocContext&, TRecogPageJob&, TStaveTable&) {}
+    virtual void RunSecondZonePass(CLocContext&, TRecogPageJob&, TStaveTable&);
     virtual void CleanUpAfterSecondPass(CLocContext&) {}
     // Slurs, ties, hairpins, tuplets and endings on the unmasked page.
     virtual void RunArcDetector(CLocContext&, TRecogPageJob&, TStaveTable&, TSymbolWorkBuffers&) {}
@@ -111,5 +114,5 @@ public:
     }
 };
 
-// The table every localizer set starts with: every entry finds nothing.
+// The table every localizer set starts with: the entries built so far, and the others finding nothing.
 CSymbolStages& DefaultSymbolStages();

@@ -83,6 +83,8 @@ public:
             throw std::runtime_error("beam stage");
         if (throwInBeams == 2)
             throw CLocExc_BadNumStem(300);
+        if (throwInBeams == 3)
+            throw CLocLostLocalizerAllocateError();  // as the zone scanner raises it for a refused buffer
     }
     void FindNoteHeads(CLocStem&, CStaveMeasures&) override { m_log.push_back("heads"); }
     // Erases the stem's box in the mask, and asks to stop when told to.
@@ -228,7 +230,7 @@ TEST(SymbolStage, ACancelAfterThePageMaskExportsNothingAndLeavesTheJobItsUnmaske
 
 TEST(SymbolStage, AThrowingStageFailsThePageAndLeavesNothingBehind)
 {
-    for (int kind : {1, 2}) {
+    for (int kind : {1, 2, 3}) {
         TSymbolPage p;
         p.stages.throwInBeams = kind;
         EXPECT_EQ(p.Run(), 0);

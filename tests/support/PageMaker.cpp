@@ -167,6 +167,19 @@ CPageMaker CPageMaker::A4BarlineStyles(int dpi, int systems, int perSystem, bool
     return maker;
 }
 
+CPageMaker CPageMaker::OneSystem(int width, int height, int dpi, int staves, double top, double pitch, int measures)
+{
+    CPageMaker maker(width, height, dpi);
+    const double left = 0.6 * dpi, right = width - 0.6 * dpi;
+    for (int s = 0; s < staves; ++s)
+        maker.AddStave({left, right, std::round(top + s * pitch), std::round(0.07 * dpi), 2, 5});
+    maker.JoinSystem(0, staves - 1, 3);
+    const double measure = (right - left) / measures;
+    for (int bar = 1; bar < measures; ++bar)
+        maker.AddBarline(0, staves - 1, left + bar * measure, 3);
+    return maker;
+}
+
 int CPageMaker::AddStave(const TStaveSpec& stave)
 {
     m_staves.push_back(stave);
@@ -262,6 +275,19 @@ void CPageMaker::AddBreak(int stave, int line, double x0, double x1)
 void CPageMaker::AddHead(int stave, double x, int step, int stem)
 {
     m_heads.push_back({stave, x, step, stem});
+}
+
+int CPageMaker::AddOssia(int stave, double left, double right)
+{
+    const TStaveSpec& main = m_staves[static_cast<std::size_t>(stave)];
+    TStaveSpec ossia = main;
+    ossia.left = left;
+    ossia.right = right;
+    ossia.interline = std::round(main.interline * 0.75);
+    ossia.top = std::round(main.top - 1.5 * main.interline - 4 * ossia.interline);
+    const int index = AddStave(ossia);
+    m_ossias.push_back({stave, index});
+    return index;
 }
 
 void CPageMaker::AddRect(double left, double top, double right, double bottom)
@@ -449,6 +475,7 @@ TDrawnPage CPageMaker::Draw() const
         truth.barlines.push_back(bar);
     }
     truth.braces = m_braces;
+    truth.ossias = m_ossias;
 
     if (m_noise.flipRate > 0) {
         const auto flips = static_cast<long>(m_noise.flipRate * m_width * m_height);

@@ -84,6 +84,12 @@ struct THeadTruth {
     double y = 0;
 };
 
+// An ossia staff drawn above a stave: the ossia's own index among the truth's staves, and the stave it belongs to.
+struct TOssiaTruth {
+    int stave = 0;
+    int ossia = 0;
+};
+
 struct TPageTruth {
     int dpi = 0;
     int width = 0;
@@ -93,6 +99,7 @@ struct TPageTruth {
     std::vector<TBarlineTruth> barlines;
     std::vector<TBraceTruth> braces;
     std::vector<THeadTruth> heads;
+    std::vector<TOssiaTruth> ossias;
 
     // The centre row of a staff line at column x of the turned page (line 0 is the top line).
     double LineY(int stave, int line, double x) const;
@@ -123,8 +130,14 @@ public:
     // left; their barlines run through the system, or with `choir` stop at each stave.
     static CPageMaker A4BarlineStyles(int dpi, int systems, int perSystem, bool choir = true);
 
+    // A page with one system of `staves` staves (0.07-inch interline, lines 2 pixels thick, `pitch` pixels apart, the
+    // first top line at row `top`) across the page between margins of 0.6 inch, joined at the left, split into
+    // `measures` equal measures by barlines through the system.
+    static CPageMaker OneSystem(int width, int height, int dpi, int staves, double top, double pitch, int measures);
+
     // Returns the stave's index.
     int AddStave(const TStaveSpec& stave);
+    const TStaveSpec& Stave(int i) const { return m_staves[static_cast<std::size_t>(i)]; }
     // A vertical stroke at the left end of the staves from the top line of the first to the bottom line of the last.
     void JoinSystem(int firstStave, int lastStave, double thickness);
     // A barline centred on column x from the top line of the first stave to the bottom line of the last.
@@ -141,6 +154,10 @@ public:
     void AddBreak(int stave, int line, double x0, double x1);
     // A black note head centred on column x at a step of the stave; stem +1 up, -1 down, 0 none.
     void AddHead(int stave, double x, int step, int stem);
+    // An ossia staff over columns [left, right) above a stave: five lines three quarters of the stave's interline
+    // apart, its bottom line one and a half spaces above the stave's top line. Returns its index among the staves
+    // (the truth lists it among the ossias too).
+    int AddOssia(int stave, double left, double right);
     // Any block of ink [left, right) x [top, bottom) on the level page.
     void AddRect(double left, double top, double right, double bottom);
     // A glyph of the music font (a SMuFL code point, such as 0xE062 for the F clef) with its origin on column x at a
@@ -190,6 +207,7 @@ private:
     std::vector<TBarlineTruth> m_barlines;
     std::vector<TBraceTruth> m_braces;
     std::vector<THead> m_heads;
+    std::vector<TOssiaTruth> m_ossias;
     std::vector<TGlyph> m_glyphs;
     std::vector<TText> m_texts;
 };

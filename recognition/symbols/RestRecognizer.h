@@ -1,0 +1,100 @@
+#pragma once
+
+// The rest recogniser of the zone scanner: whether a component is a rest and of which kind, with its refined box.
+// Codes are the rests' duration codes: 2 whole, 3 half, 4 quarter (5 to 7, eighth to thirty-second, are the
+// flagged kinds). The block rests are told by their place against the staff lines, the quarter and eighth rests
+// by fuzzy templates of measured features. Every measurement runs on the page's run image.
+
+#include <cstdint>
+#include <vector>
+
+#include "recognition/ShortRect.h"
+#include "recognition/StaveTable.h"
+
+class CRecogPage;
+
+// One fuzzy window: a feature value x between low and high (exclusive) scores 1 - |x - centre|, else 0.
+struct TFuzzyWindow {
+    double low = 0, high = 0, centre = 0;
+    bool always = false; // no bounds
+    double Score(double x) const;
+};
+
+class CRestRecognizer {
+public:
+    static constexpr int kMaxStave = 36;
+    enum : int { kWhole = 2, kHalf = 3, kQuarter = 4, kEighth = 5, kSixteenth = 6, kThirtySecond = 7 };
+
+    // What the stem search of a flagged rest found: its box, length u and width v in spacings.
+    struct TStem {
+        TShortRect box;
+        double u = 0, v = 0;
+    };
+    // A flag blob: its box and height / s, width / s and fill.
+    struct TFlag {
+        TShortRect box;
+        double height = 0, width = 0, fill = 0;
+    };
+
+    CRestRecognizer(const CRecogPage& page, const TStaveTable& table)
+        : m_page(page)
+        , m_table(table)
+    {
+    }
+
+    // `rect` in and, on true, the refined box out; `code` the rest kind, `confidence` a percentage for the fuzzy
+    // kinds.
+    bool Classify(TShortRect& rect, int stave, int& code, int& confidence);
+    // False for a stave of 36 or more, or one the table does not hold; otherwise the stave's measures are taken.
+    bool SetStave(const TShortRect& rect, int stave);
+
+    // The steps, open to tests.
+    // Block test: 2 (hangs from a line), 3 (sits on one) or 0; `box` keeps its widened right edge.
+    int BlockTest(TShortRect& box);
+    void FitBox(TShortRect& box) const;
+    void TrimEmptyColumns(TShortRect& box) const;
+    void TrimRows(TShortRect& box, int a, int b) const;
+    void WidenToWhite(TShortRect& box, int y0, int y1) const;
+    // The quarter rest's score on `box` (refined in place when `refine`); 0 when a feature rules it out.
+    double QuarterScore(TShortRect& box, bool refine) const;
+    bool Vetoed(const TShortRect& box) const;
+    // The eighth rest's score on `box` (trimmed in place); 0 when a gate refuses it.
+    double EighthScore(TShortRect& box) const;
+    TStem FindStem(const TShortRect& box) const;
+    TFlag MeasureEighthFlag(const TShortRect& box) const;
+    // The flag blob whose ball lies in rows [y0, y1) of the box (the sixteenth's and thirty-second's flags).
+    TFlag MeasureFlagInBand(const TShortRect& box, int y0, int y1) const;
+    // The score of the sixteenth (flags 2) or thirty-second (flags 3) rest on `box` (trimmed in place); 0 when a
+    // gate refuses it.
+    double MultiFlagScore(TShortRect& box, int flags) const;
+
+    int Spacing() const { return m_s; }
+
+private:
+    // The width ratio (w / 1.12 s, folded to at most 1), the share of columns not full and of rows not full (rows
+    // near a staff line aside) of a box.
+    struct TCommonFeatures {
+        double widthRatio = 0, columns = 0, rows = 0;
+    };
+    TCommonFeatures CommonFeatures(const TShortRect& box) const;
+    // The row projection of the box into `rows`, and the index of the lowest of the first three rows in a row,
+    // from the bottom, not fuller than 0.85 of the width: -1 for none.
+    int SparseRowsFromBottom(const TShortRect& box, std::vector<std::int16_t>& rows) const;
+    // A flag's features from its box: height and width in spacings, its fill.
+    void FinishFlag(TFlag& flag) const;
+    TStavePoint LinesAt(int x) const;
+    bool IsNearLine(int y, const TStavePoint& lines, double reach) const;
+    // The row run at x of row y: true when it is ink, with its [start, end).
+    bool RowRun(int x, int y, int& start, int& end) const;
+    bool ColumnRun(int x, int y, int& start, int& end) const;
+    // Column x white over rows [p, q] (a part of no height is not white).
+    bool ColumnWhite(int x, int p, int q) const;
+    int Ink(const TShortRect& box) const;
+
+    const CRecogPage& m_page;
+    const TStaveTable& m_table;
+    TStaveRecord m_stave {};
+    int m_height = 0, m_width = 0;
+    int m_tFifth = 0, m_span = 0;
+    int m_s = 1, m_t = 1;
+};

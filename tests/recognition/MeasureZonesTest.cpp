@@ -1,0 +1,410 @@
+// Measure zones and span lists: the zones of a stave and of its measures against the neighbouring staves and the
+// page, the span lists (collect, merge, split, sorted points) and the span analysis of a drawn measure; note
+// regions beside a stem.
+#include <array>
+#include <cmath>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "recognition/RecogPage.h"
+#include "recognition/StaveMeasures.h"
+#include "recognition/symbols/SymbolStages.h"
+#include "recognition/symbols/SymbolWork.h"
+#include "tests/recognition/RecognitionTestSupport.h"
+
+namespace {
+
+using recogtest::LevelStave;
+using recogtest::MakePage;
+using recogtest::Prepare;
+using List = std::vector<std::int16_t>;
+
+List EmptyList(int words = 1024)
+{
+    List l(static_cast<std::size_t>(words), 0);
+    l[0] = CRecogPage::kSpanHeader;
+    l[1] = CRecogPage::kSpanHeader;
+    return l;
+}
+
+struct TEntry {
+    int start, length, peak, fourth;
+    friend bool operator==(const TEntry&, const TEntry&) = default;
+};
+
+std::vector<TEntry> Entries(const List& l)
+{
+    std::vector<TEntry> out;
+    for (int i = l[1]; i + 4 <= l[0]; i += 4)
+        out.push_back({ l[static_cast<std::size_t>(i)], l[static_cast<std::size_t>(i) + 1],
+            l[static_cast<std::size_t>(i) + 2], l[static_cast<std::size_t>(i) + 3] });
+    return out;
+}
+
+// A table of staves of spacing 10 at the given tops (the last ones may be ossias), current `current`.
+TStaveTable Table(const std::vector<int>& tops, int current, const std::vector<int>& ossias = {})
+{
+    TStaveTable table;
+    table.count = static_cast<int>(tops.size());
+    for (std::size_t i = 0; i < tops.size(); ++i)
+        table.records[i] = LevelStave(100, 700, tops[i], 10, 8);
+    for (int k : ossias)
+        table.records[static_cast<std::size_t>(k)].ossia = 1;
+    CRecogPage::SetStaveNeighbours(table, current);
+    table.previous = current - 1 >= 0 ? current - 1 : -1;
+    return table;
+}
+
+// A barline row with lines at the given x (4 wide), first entry index 1.
+TBarlineRow Row(const std::vector<int>& xs)
+{
+    TBarlineRow row;
+    row.SetCount(static_cast<int>(xs.size()) + 1);
+    row.Header().right = 1;
+    for (std::size_t i = 0; i < xs.size(); ++i) {
+        TBarlineRecord& e = row[static_cast<int>(i) + 1];
+        e.left = static_cast<std::int16_t>(xs[i]);
+        e.right = static_cast<std::int16_t>(xs[i] + 4);
+    }
+    return row;
+}
+
+TEST(MeasureZones, ZonesOfMeasuresAgainstNeighboursAndThePage)
+{
+    auto prepared = Prepare(MakePage(800, 400, 300, [](int, int) { return false; }));
+    CRecogPage& page = *prepared.page;
+    const int u = page.GetUnit();
+    ASSERT_EQ(u, 4);
+    TMeasureZone zone;
+    TShortRect seed;
+
+    // Measure 1 starts a unit right of the stave start, ends a unit left of barline 1.
+    TStaveTable one = Table({ 20 }, 0);
+    const TBarlineRow row = Row({ 300, 500 });
+    ASSERT_EQ(page.GetMeasureZones(1, one, row, seed, zone), 1);
+    EXPECT_EQ(zone.band.left, 100 + u);
+    EXPECT_EQ(zone.band.right, 300 - u);
+    // The first stave on the page: its zone above stops at the page top; H = 40, M = 40.
+    EXPECT_EQ(zone.above.top, 0);
+    EXPECT_EQ(zone.above.bottom, 40 - 20);
+    EXPECT_EQ(zone.band.top, 0);
+    EXPECT_EQ(zone.band.bottom, 80);
+    EXPECT_EQ(zone.below.top, 60);
+    EXPECT_EQ(zone.below.bottom, 140);
+    // Measure 2 between the barlines; the seed's right bounds its left; the last measure ends at the stave end.
+    ASSERT_EQ(page.GetMeasureZones(2, one, row, seed, zone), 1);
+    EXPECT_EQ(zone.band.left, 304 + u);
+    ShortRectSet(seed, 0, 0, 340, 0);
+    ASSERT_EQ(page.GetMeasureZones(2, one, row, seed, zone), 1);
+    EXPECT_EQ(zone.band.left, 340 + u);
+    ASSERT_EQ(page.GetMeasureZones(3, one, row, seed, zone), 1);
+    EXPECT_EQ(zone.band.right, 700 - u);
+    EXPECT_EQ(page.GetMeasureZones(4, one, row, seed, zone), 0);
+    // A left barline within a spacing of the stave's end: no measure.
+    seed = {};
+    const TBarlineRow late = Row({ 300, 692 });
+    EXPECT_EQ(page.GetMeasureZones(3, one, late, seed, zone), 0);
+
+    // The last stave near the page bottom: every bottom stays on the page.
+    TStaveTable low = Table({ 340 }, 0);
+    ASSERT_EQ(page.GetMeasureZones(1, low, row, seed, zone), 1);
+    EXPECT_EQ(zone.below.bottom, 400);
+    EXPECT_LE(zone.band.bottom, 400);
+
+    // Between two staves: the zone above stops H/4 below the bottom line of the stave above; an ossia between
+    // them is passed over for the zone above.
+    TStaveTable two = Table({ 20, 120 }, 1);
+    ASSERT_EQ(page.GetMeasureZones(1, two, row, seed, zone), 1);
+    EXPECT_EQ(zone.above.top, 60 + 10);
+    EXPECT_EQ(zone.above.bottom, 140 - 20);
+    TStaveTable withOssia = Table({ 20, 90, 150 }, 2, { 1 });
+    ASSERT_EQ(page.GetMeasureZones(1, withOssia, row, seed, zone), 1);
+    EXPECT_EQ(zone.above.top, 60 + 10);
+    // The zone below stops H/4 above the top line of the stave below.
+    TStaveTable upper = Table({ 20, 90 }, 0);
+    upper.next = 1;
+    ASSERT_EQ(page.GetMeasureZones(1, upper, row, seed, zone), 1);
+    EXPECT_EQ(zone.below.bottom, 90 - 10);
+}
+
+TEST(MeasureZones, StaveZonesAreBoundedByTheNeighboursAndThePage)
+{
+    auto prepared = Prepare(MakePage(800, 300, 300, [](int, int) { return false; }));
+    CRecogPage& page = *prepared.page;
+    const TStaveRecord top = LevelStave(100, 700, 10, 10, 8), mid = LevelStave(100, 700, 70, 10, 8),
+                       bottom = LevelStave(100, 700, 250, 10, 8);
+    TMeasureZone zone;
+    page.GetStaveZones(nullptr, top, &mid, zone);
+    EXPECT_EQ(zone.band.top, 0);
+    EXPECT_EQ(zone.above.top, 0);
+    EXPECT_EQ(zone.above.bottom, 10);
+    EXPECT_EQ(zone.below.top, 50);
+    EXPECT_EQ(zone.below.bottom, 70 - 10);
+    EXPECT_EQ(zone.band.bottom, 50 + 3 * 20 / 4); // towards the stave below: three quarters of the gap
+    EXPECT_EQ(zone.band.left, 100);
+    EXPECT_EQ(zone.band.right, 700);
+    page.GetStaveZones(&top, mid, &bottom, zone);
+    EXPECT_EQ(zone.band.top, 70 - 3 * 20 / 4); // towards the stave above likewise
+    EXPECT_EQ(zone.above.top, 50 + 10);
+    page.GetStaveZones(&mid, bottom, nullptr, zone);
+    EXPECT_EQ(zone.band.bottom, 300);
+    EXPECT_EQ(zone.below.bottom, 300);
+}
+
+TEST(SpanLists, CollectStopsAtAFullListAndPointsRefuseAtTheirLimit)
+{
+    const std::vector<std::int16_t> projection { 0, 5, 5, 0, 7, 9, 2, 6 };
+    TShortRect rect;
+    ShortRectSet(rect, 50, 0, 58, 10);
+    List list = EmptyList();
+    EXPECT_EQ(CRecogPage::CollectSpans(5, rect, projection, list), 3);
+    EXPECT_EQ(Entries(list), (std::vector<TEntry> { { 51, 2, 5, 0 }, { 54, 2, 9, 0 }, { 57, 1, 6, 0 } }));
+
+    // A list of 996 values takes one more entry and then none.
+    List full = EmptyList();
+    full[0] = 996;
+    CRecogPage::CollectSpans(5, rect, projection, full);
+    EXPECT_EQ(full[0], 1000);
+    CRecogPage::CollectSpans(5, rect, projection, full);
+    EXPECT_EQ(full[0], 1000);
+
+    List points = EmptyList(3100);
+    for (std::int16_t v : { 5, 2, 9, 2 }) {
+        const std::array<std::int16_t, 4> e { v, static_cast<std::int16_t>(v == 2 ? 7 : 1), 0, 0 };
+        ASSERT_EQ(CRecogPage::InsertSortedPoint(e, points), 1);
+    }
+    EXPECT_EQ(points[4], 2);
+    EXPECT_EQ(points[5], 7);
+    EXPECT_EQ(points[8], 2);
+    EXPECT_EQ(points[12], 5);
+    EXPECT_EQ(points[16], 9);
+    EXPECT_EQ(points[1], 8); // the second 2 went in after the first
+    points[0] = 2996;
+    EXPECT_EQ(CRecogPage::InsertSortedPoint({ 1, 1, 0, 0 }, points), 1);
+    EXPECT_EQ(CRecogPage::InsertSortedPoint({ 1, 1, 0, 0 }, points), 0);
+}
+
+TEST(SpanLists, MergeTakesTwoColumnsOfToleranceWhenTheEvenUnitIsSmall)
+{
+    struct TCase {
+        int dpi; // the unit is dpi / 64
+        int secondStart; // of a span after the first one [100, 105)
+        int expectedEntries;
+    };
+    // u = 3: the even unit is 2, so g = 2 (not u / 2 = 1); the first span becomes [99, 106).
+    // u = 6: g = 3; the first span becomes [97, 108).
+    const TCase cases[] = { { 200, 105, 1 }, { 200, 106, 2 }, { 400, 105, 1 }, { 400, 108, 2 } };
+    for (const TCase& c : cases) {
+        auto prepared = Prepare(MakePage(300, 50, c.dpi, [](int, int) { return false; }));
+        List a = EmptyList(), b = EmptyList(), d = EmptyList(), out = EmptyList();
+        TShortRect rect;
+        ShortRectSet(rect, 100, 0, 200, 10);
+        List p(100, 0);
+        for (int x = 0; x < 5; ++x)
+            p[static_cast<std::size_t>(x)] = 40;
+        CRecogPage::CollectSpans(1, rect, p, a);
+        ShortRectSet(rect, c.secondStart, 0, c.secondStart + 100, 10);
+        CRecogPage::CollectSpans(1, rect, p, d);
+        EXPECT_EQ(prepared.page->MergeSpanLists(out, a, b, d), c.expectedEntries) << c.dpi << " " << c.secondStart;
+        // The peak of a new entry is at least two units.
+        EXPECT_EQ(out[6], std::max(40 / 4, 2 * prepared.page->GetUnit()));
+    }
+}
+
+TEST(SpanLists, SplitKeepsAWideStrokesColumnsNearItsPeak)
+{
+    auto prepared = Prepare(MakePage(100, 50, 300, [](int, int) { return false; }));
+    const std::vector<std::int16_t> p { 0, 0, 0, 50, 60, 70, 80, 90, 100, 100, 98, 95, 90, 88, 86, 84, 0, 0, 0, 0, 0, 0,
+        0, 3, 4, 5, 4, 0, 0, 0 };
+    TShortRect rect;
+    ShortRectSet(rect, 0, 0, static_cast<int>(p.size()), 100);
+    List list = EmptyList();
+    CRecogPage::CollectSpans(1, rect, p, list);
+    ASSERT_EQ(Entries(list).size(), 2u);
+    prepared.page->SplitSpans(30, list, rect, p);
+    // The stroke keeps the columns within (100 + 4) / 8 = 13 of its peak; the faint span has no stroke.
+    const std::vector<TEntry> entries = Entries(list);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].start, 7);
+    EXPECT_EQ(entries[0].length, 7);
+    EXPECT_EQ(entries[0].peak, 100);
+}
+
+TEST(SpanLists, SubtractOnlyOverCommonColumns)
+{
+    TShortRect a, b, c;
+    ShortRectSet(a, 10, 0, 15, 10);
+    ShortRectSet(b, 13, 5, 20, 20);
+    ShortRectSet(c, 13, 10, 20, 20);
+    std::vector<std::int16_t> pa { 5, 5, 5, 5, 5 };
+    const std::vector<std::int16_t> pb { 1, 2, 3, 4, 5, 6, 7 };
+    EXPECT_EQ(CRecogPage::SubtractProjection(a, pa, c, pb), 0); // no common rows
+    EXPECT_EQ(pa, (std::vector<std::int16_t> { 5, 5, 5, 5, 5 }));
+    EXPECT_EQ(CRecogPage::SubtractProjection(a, pa, b, pb), 1);
+    EXPECT_EQ(pa, (std::vector<std::int16_t> { 5, 5, 5, 4, 3 }));
+}
+
+// A stave of spacing 20 (lines 3 thick) from x 40 to 560 with its top line at row 100, and two upright blocks
+// in the band: one a clef stands in for at 60 .. 90, and one at 300 .. 306 reaching above and below the stave.
+bool MeasureInk(int x, int y)
+{
+    for (int line = 0; line < 5; ++line)
+        if (x >= 40 && x < 560 && std::abs(y - (100 + 20 * line)) <= 1)
+            return true;
+    if (x >= 60 && x < 90 && y >= 85 && y < 195)
+        return true;
+    return x >= 300 && x < 306 && y >= 60 && y < 230;
+}
+
+TEST(MeasureZoneSpans, ALocatedClefGivesNoSpanAndSpansCarryTheZonesMiddleRow)
+{
+    auto prepared = Prepare(MakePage(600, 320, 300, MeasureInk));
+    CRecogPage& page = *prepared.page;
+    TStaveRecord stave = LevelStave(40, 560, 100, 20, 15);
+    TMeasureZone zone;
+    page.GetStaveZones(nullptr, stave, nullptr, zone);
+    TSymbolWorkBuffers work;
+    work.Allocate(1, 600);
+
+    ASSERT_EQ(page.AnalyseMeasureZone(stave, zone, work, {}, {}), 1);
+    const List band(work.spans[1].words.begin(), work.spans[1].words.end());
+    std::vector<TEntry> spans = Entries(band);
+    ASSERT_EQ(spans.size(), 2u);
+    EXPECT_EQ(spans[0].start, 60);
+    EXPECT_EQ(spans[0].length, 30);
+    EXPECT_EQ(spans[1].start, 300);
+    EXPECT_EQ(spans[1].length, 6);
+    for (const TEntry& e : spans)
+        EXPECT_EQ(e.fourth, (zone.band.top + zone.band.bottom) / 2);
+    // The merged list holds the symbols' rectangles: the stroke from its top to its bottom.
+    const List merged(work.spans[0].words.begin(), work.spans[0].words.end());
+    const std::vector<TEntry> rects = Entries(merged);
+    bool stroke = false;
+    for (const TEntry& r : rects)
+        stroke = stroke || (r.start <= 300 && r.peak >= 306 && r.length <= 60 && r.fourth >= 229);
+    EXPECT_TRUE(stroke);
+
+    // With the clef located, its columns widened by the spacing give no span.
+    const TShortRect clef { 60, 85, 90, 195 };
+    ASSERT_EQ(page.AnalyseMeasureZone(stave, zone, work, std::vector<TShortRect> { clef }, {}), 1);
+    const List band2(work.spans[1].words.begin(), work.spans[1].words.end());
+    spans = Entries(band2);
+    ASSERT_EQ(spans.size(), 1u);
+    EXPECT_EQ(spans[0].start, 300);
+
+    // A band off the page is empty.
+    TMeasureZone off = zone;
+    ShortRectSet(off.band, 700, 0, 760, 10);
+    EXPECT_EQ(page.AnalyseMeasureZone(stave, off, work, {}, {}), 0);
+}
+
+// Note regions ------------------------------------------------------------------------------------------------------
+
+TEST(NoteRegions, CleanProfileFillsGapsAndHoldsTheTail)
+{
+    struct TCase {
+        std::vector<std::int32_t> in;
+        int limit;
+        bool spikes;
+        std::vector<std::int32_t> out;
+    };
+    const TCase cases[] = {
+        { { -1, -1, 4, 4, -1, 8, -1, -1 }, 0, false, { 0, 2, 4, 4, 6, 8, 8, 8 } }, // rise from 0, interpolate, hold
+        { { 3, 3, 30, 3, 3 }, 10, false, { 3, 3, 3, 3, 3 } }, // above the limit
+        { { 3, 3, 12, 3, 3 }, 0, false, { 3, 3, 3, 3, 3 } }, // a jump of more than 5
+        { { -1, -1, -1 }, 0, false, { 0, 0, 0 } }, // nothing valid
+        { { 4, 4, -1, 2, -1, 4, 4 }, 0, true, { 4, 4, 4, 4, 4, 4, 4 } }, // a lone spike between gaps
+    };
+    for (const TCase& c : cases) {
+        std::vector<std::int32_t> p = c.in;
+        CRecogPage::CleanProfile(p, c.limit, c.spikes);
+        EXPECT_EQ(p, c.out);
+    }
+}
+
+TEST(NoteRegions, RunInRangeRefusesARunLongerThanItsRange)
+{
+    auto prepared = Prepare(MakePage(100, 10, 300, [](int x, int y) { return y == 5 && x >= 20 && x < 60; }));
+    int left = 30, right = 50;
+    EXPECT_FALSE(prepared.page->FindRunInRange(left, right, 5));
+    EXPECT_EQ(left, -1);
+    EXPECT_EQ(right, -1);
+    left = 10;
+    right = 70;
+    EXPECT_TRUE(prepared.page->FindRunInRange(left, right, 5));
+    EXPECT_EQ(left, 20);
+    EXPECT_EQ(right, 60);
+}
+
+// A stem-down chord: a stem of 3 columns at x 100 .. 103 from row 40 to row 40 + 20 * heads + 70, with `heads`
+// heads (24 x 18) right of it, one spacing (20 rows) apart from row 40 down.
+bool ChordInk(int heads, int x, int y)
+{
+    if (x >= 100 && x < 103 && y >= 40 && y < 40 + 20 * heads + 70)
+        return true;
+    for (int k = 0; k < heads; ++k) {
+        const double cx = 113, cy = 49 + 20 * k;
+        const double dx = (x - cx) / 12.0, dy = (y - cy) / 9.0;
+        if (dx * dx + dy * dy <= 1.0)
+            return true;
+    }
+    return false;
+}
+
+// The measurements of a stave of spacing 20 (height 80) with its transform buffers, as a stem's searches get them.
+struct TStemStave {
+    explicit TStemStave(const CRecogPage& page)
+        : geometry(page.GetGeometry())
+    {
+        measures.SetTransformBuffers(&buffers);
+        measures.SetStaveParameters(&stave, &geometry, 24, 26, TRecogOptions {});
+    }
+    TStaveRecord stave = LevelStave(0, 200, 40, 20, 15);
+    TTransformBuffers buffers;
+    TPageGeometry geometry;
+    CStaveMeasures measures;
+};
+
+TEST(NoteRegions, StackedHeadsBesideAStemGiveOneSegmentEachUpToSix)
+{
+    for (const auto& [heads, expected] : { std::pair { 1, 1 }, std::pair { 3, 3 }, std::pair { 7, 6 } }) {
+        auto prepared
+            = Prepare(MakePage(200, 400, 300, [heads = heads](int x, int y) { return ChordInk(heads, x, y); }));
+        TStemStave stemStave(*prepared.page);
+        CStaveMeasures& measures = stemStave.measures;
+        // The region reaches from the stem to the heads' middle column.
+        TShortRect region, out;
+        ShortRectSet(region, 90, 40, 113, 40 + 20 * heads + 70);
+        EXPECT_EQ(prepared.page->SplitNoteRegion(region, 1, out, measures), expected) << heads;
+        EXPECT_EQ(out.left, 113);
+        EXPECT_GE(out.right, 123);
+        EXPECT_LE(out.top, 42);
+        EXPECT_GE(out.bottom, 40 + 20 * std::min(heads, 6) - 4);
+    }
+}
+
+TEST(NoteRegions, SideColumnsCountHeadHeightUnitsPerBand)
+{
+    // Stave height 80: H/8 = 10, H/4 = 20. A band of r rows counts (r + 10) / 20 units; the band is half filled.
+    struct TCase {
+        int rows, expected;
+    };
+    for (const TCase& c : { TCase { 8, 0 }, TCase { 12, 1 }, TCase { 29, 1 }, TCase { 30, 2 }, TCase { 55, 3 } }) {
+        auto prepared = Prepare(MakePage(200, 300, 300, [&](int x, int y) {
+            return (x >= 100 && x < 103 && y >= 20 && y < 280) || (x >= 103 && x < 117 && y >= 150 && y < 150 + c.rows);
+        }));
+        TStemStave stemStave(*prepared.page);
+        CStaveMeasures& measures = stemStave.measures;
+        ASSERT_EQ(measures.GetStaveHeight(), 80);
+        TShortRect stem, out;
+        ShortRectSet(stem, 100, 20, 103, 280);
+        EXPECT_EQ(prepared.page->ScanSideColumns(stem, 0, out, measures), c.expected) << c.rows;
+        if (c.expected > 0) {
+            EXPECT_EQ(out.top, 150);
+            EXPECT_EQ(out.bottom, 150 + c.rows);
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,556 @@
+// The zone scanner (zones, components, the nearest stave, the recognisers its flags choose, pairs), the rest
+// recogniser on rests drawn with the music font at three resolutions, and the ossia finder.
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "recognition/LocExc.h"
+#include "recognition/RecogPage.h"
+#include "recognition/RecogPageJob.h"
+#include "recognition/symbols/LocContext.h"
+#include "recognition/symbols/RestRecognizer.h"
+#include "recognition/symbols/ZoneScanner.h"
+#include "tests/recognition/RecognitionTestSupport.h"
+#include "tests/recognition/RecordingPageBuilder.h"
+#include "tests/support/PageMaker.h"
+
+namespace {
+
+using recogtest::LevelStave;
+using recogtest::MakePage;
+using recogtest::Prepare;
+using testsupport::CPageMaker;
+using testsupport::TStaveSpec;
+
+// Records what the scanner offers to the head finder and the matcher; accepts what it is told to.
+class CRecordingStages : public CSymbolStages {
+public:
+    bool FindZoneHeads(CLocContext&, TShortRect& rect, int stave) override
+    {
+        heads.push_back(rect);
+        headStaves.push_back(stave);
+        return false;
+    }
+    bool MatchSymbol(CLocContext&, const TShortRect& rect, int) override
+    {
+        matched.push_back(rect);
+        return acceptWidth > 0 && rect.Width() >= acceptWidth;
+    }
+    std::vector<TShortRect> heads, matched;
+    std::vector<int> headStaves;
+    int acceptWidth = 0;
+};
+
+struct TScanPage {
+    recogtest::TPreparedPage prepared;
+    TStaveTable table;
+    TRecogPageJob job;
+    CRecordingStages stages;
+
+    CRecogPage& Page() { return *prepared.page; }
+    CLocContext& Set() { return Page().GetLocalizers(); }
+};
+
+// A page of blocks (left, top, right, bottom) and a table of level staves (tops), spacing 10.
+std::unique_ptr<TScanPage> BlocksPage(
+    const std::vector<TShortRect>& blocks, const std::vector<int>& tops, int width = 400, int height = 400)
+{
+    auto page = std::make_unique<TScanPage>();
+    page->prepared = Prepare(MakePage(width, height, 300, [&](int x, int y) {
+        for (const TShortRect& b : blocks)
+            if (x >= b.left && x < b.right && y >= b.top && y < b.bottom)
+                return true;
+        return false;
+    }));
+    page->table.count = static_cast<int>(tops.size());
+    for (std::size_t i = 0; i < tops.size(); ++i)
+        page->table.records[i] = LevelStave(20, width - 20, tops[i], 10, 8);
+    page->Set().SetStages(page->stages);
+    return page;
+}
+
+TEST(ZoneScanner, ZonesOfAPageAlongItsStaves)
+{
+    auto page = BlocksPage({}, { 100 });
+    CZoneScanner scanner(page->Page(), page->job, page->table, page->Set());
+    TShortRect zone;
+    int g = 0;
+    int zones = 0;
+    for (int z = 0; z < 3; ++z)
+        zones += scanner.GetZone(z, zone, g) ? 1 : 0;
+    EXPECT_EQ(zones, 3);
+    EXPECT_FALSE(scanner.GetZone(3, zone, g));
+    ASSERT_TRUE(scanner.GetZone(1, zone, g));
+    EXPECT_EQ(zone, (TShortRect { 20, 80, 380, 160 }));
+    EXPECT_EQ(g, 20);
+    ASSERT_TRUE(scanner.GetZone(2, zone, g));
+    EXPECT_EQ(zone.top, 140);
+    EXPECT_EQ(zone.bottom, 400);
+    scanner.SetFlags(CZoneScanner::kFirstPassFlags);
+    EXPECT_FALSE(scanner.GetZone(1, zone, g)); // the first pass leaves the staves out
+    EXPECT_TRUE(scanner.GetZone(0, zone, g));
+
+    // A stave within half its height of the page bottom is scanned on the rows the page has.
+    auto low = BlocksPage({ { 100, 385, 110, 400 } }, { 350 });
+    CZoneScanner lowScanner(low->Page(), low->job, low->table, low->Set());
+    ASSERT_TRUE(lowScanner.GetZone(1, zone, g));
+    EXPECT_EQ(zone.bottom, 400);
+    lowScanner.SetFlags(CZoneScanner::kOnStaves);
+    lowScanner.ScanZone(zone, g);
+    ASSERT_EQ(lowScanner.GetComponents().size(), 1u);
+    EXPECT_EQ(lowScanner.GetComponents()[0].rect, (TShortRect { 100, 385, 110, 400 }));
+
+    // No staves: no zone, nothing classified.
+    auto none = BlocksPage({ { 50, 50, 60, 60 } }, {});
+    CZoneScanner empty(none->Page(), none->job, none->table, none->Set());
+    empty.ScanAllZones();
+    EXPECT_TRUE(empty.GetComponents().empty());
+    EXPECT_TRUE(none->stages.matched.empty());
+}
+
+TEST(ZoneScanner, ComponentsChainWhenOverlappingAndStayApartWhenCrossing)
+{
+    auto page = BlocksPage({}, { 100 });
+    CZoneScanner scanner(page->Page(), page->job, page->table, page->Set());
+    scanner.AddComponent({ 10, 10, 20, 20 });
+    scanner.AddComponent({ 30, 10, 40, 20 });
+    scanner.AddComponent({ 18, 15, 32, 25 }); // overlaps both: one component
+    ASSERT_EQ(scanner.GetComponents().size(), 1u);
+    EXPECT_EQ(scanner.GetComponents()[0].rect, (TShortRect { 10, 10, 40, 25 }));
+    // A cross: neither has a corner inside the other.
+    EXPECT_FALSE(CZoneScanner::Overlap({ 100, 0, 110, 50 }, { 80, 20, 130, 30 }));
+    scanner.AddComponent({ 100, 0, 110, 50 });
+    scanner.AddComponent({ 80, 20, 130, 30 });
+    EXPECT_EQ(scanner.GetComponents().size(), 3u);
+    EXPECT_TRUE(CZoneScanner::Overlap({ 0, 0, 10, 10 }, { 10, 10, 20, 20 })); // edges included
+}
+
+TEST(ZoneScanner, ARiseOfThreeStartsNoBand)
+{
+    // Between the staves: a block of 3 rows (its columns rise by 3) and one of 4 rows.
+    auto page = BlocksPage({ { 100, 200, 110, 203 }, { 200, 200, 210, 204 } }, { 50, 350 }, 400, 500);
+    CZoneScanner scanner(page->Page(), page->job, page->table, page->Set());
+    scanner.SetFlags(CZoneScanner::kBetweenStaves);
+    scanner.ScanZone({ 20, 90, 380, 350 }, 20);
+    ASSERT_EQ(scanner.GetComponents().size(), 1u);
+    EXPECT_EQ(scanner.GetComponents()[0].rect.left, 200);
+}
+
+TEST(ZoneScanner, NearestStaveBySquaredDistanceFirstOnTies)
+{
+    auto page = BlocksPage({}, { 100, 200 });
+    CZoneScanner scanner(page->Page(), page->job, page->table, page->Set());
+    // Middles at 120 and 220: a centre at 170 ties, the first wins.
+    EXPECT_EQ(scanner.NearestStave({ 100, 160, 110, 180 }), 0);
+    EXPECT_EQ(scanner.NearestStave({ 100, 170, 110, 190 }), 1);
+    // Left of the first point: the distance runs to that point.
+    EXPECT_EQ(scanner.NearestStave({ 0, 190, 4, 200 }), 1);
+}
+
+TEST(ZoneScanner, PassFlagsChooseTheRecognisers)
+{
+    // A block above the first stave, one on it, one between the staves (each narrower than half a stave
+    // height: a column band ends within that).
+    const std::vector<TShortRect> blocks { { 100, 20, 115, 40 }, { 150, 105, 160, 135 }, { 200, 170, 215, 180 } };
+    {
+        auto page = BlocksPage(blocks, { 100, 250 });
+        CZoneScanner scanner(page->Page(), page->job, page->table, page->Set());
+        scanner.SetFlags(CZoneScanner::kFirstPassFlags);
+        scanner.ScanAllZones();
+        // The matcher sees the blocks off the staves only; no head finder, no rests.
+        EXPECT_TRUE(page->stages.heads.empty());
+        EXPECT_EQ(page->stages.matched.size(), 2u);
+        for (const TShortRect& r : page->stages.matched)
+            EXPECT_NE(r.left, 150);
+    }
+    {
+        auto page = BlocksPage(blocks, { 100, 250 });
+        CZoneScanner scanner(page->Page(), page->job, page->table, page->Set());
+        scanner.SetFlags(CZoneScanner::kSecondPassFlags);
+        scanner.ScanAllZones();
+        EXPECT_TRUE(page->stages.matched.empty()); // 0x40 is off in the second pass
+        EXPECT_FALSE(page->stages.heads.empty());
+        // The head finder got the stroke on the stave with stave 0.
+        bool stroke = false;
+        for (std::size_t i = 0; i < page->stages.heads.size(); ++i)
+            stroke = stroke || (page->stages.heads[i].left <= 150 && page->stages.headStaves[i] == 0);
+        EXPECT_TRUE(stroke);
+    }
+}
+
+TEST(ZoneScanner, PairsOfRejectedNeighboursAndContainedComponents)
+{
+    auto page = BlocksPage({}, { 300 });
+    page->stages.acceptWidth = 25; // the matcher takes only wide shapes: pairs
+    CZoneScanner scanner(page->Page(), page->job, page->table, page->Set());
+    scanner.SetFlags(CZoneScanner::kMatcher | CZoneScanner::kPairs);
+    auto& list = scanner.GetComponents();
+    list.push_back({ { 100, 100, 110, 110 }, false });
+    list.push_back({ { 120, 100, 130, 110 }, false });
+    list.push_back({ { 112, 102, 115, 105 }, false }); // inside their union
+    list.push_back({ { 200, 100, 210, 110 }, false });
+    list.push_back({ { 202, 102, 205, 105 }, false }); // inside the one before: never paired with it
+    scanner.ClassifyComponents();
+    ASSERT_EQ(list.size(), 5u);
+    int used = 0;
+    for (const TZoneComponent& c : list)
+        used += c.used ? 1 : 0;
+    EXPECT_EQ(used, 3);
+    for (const TZoneComponent& c : list)
+        EXPECT_EQ(c.used, c.rect.left < 200) << c.rect.left;
+    // The pair was offered as the union of its two components.
+    EXPECT_NE(std::find(page->stages.matched.begin(), page->stages.matched.end(), TShortRect { 100, 100, 130, 110 }),
+        page->stages.matched.end());
+    // The large one was offered once, alone: never paired with the one it holds.
+    EXPECT_EQ(
+        std::count(page->stages.matched.begin(), page->stages.matched.end(), TShortRect { 200, 100, 210, 110 }), 1);
+}
+
+// Rests ------------------------------------------------------------------------------------------------------------
+
+constexpr char32_t kRestQuarter = 0xE4E5, kRestEighth = 0xE4E6, kRestSixteenth = 0xE4E7, kRestThirtySecond = 0xE4E8;
+
+struct TRestCase {
+    int dpi;
+    double flipRate;
+};
+
+class RestPages : public ::testing::TestWithParam<TRestCase> { };
+
+// One stave with a whole rest hanging from line 2, a half rest on line 3, a whole rest hanging from a ledger line
+// above the staff and a half rest on one below it (blocks of 1.5 by 0.5 spacings), and quarter, eighth, sixteenth
+// and thirty-second rests of the music font; the second zone pass finds them in drawn order with their codes.
+TEST_P(RestPages, RestsOfEveryKindAreFoundWithTheirCodes)
+{
+    const TRestCase c = GetParam();
+    const int dpi = c.dpi;
+    const double sp = std::round(0.07 * dpi);
+    CPageMaker maker(3 * dpi, dpi + dpi / 2, dpi);
+    TStaveSpec stave;
+    stave.left = 0.2 * dpi;
+    stave.right = 2.8 * dpi;
+    stave.top = 0.6 * dpi;
+    stave.interline = sp;
+    stave.thickness = std::max(1.0, std::round(dpi / 150.0));
+    maker.AddStave(stave);
+    const double t = stave.thickness, w = std::round(1.5 * sp), half = std::round(0.5 * sp);
+    const auto whole = [&](double x, double lineY) { maker.AddRect(x, lineY, x + w, lineY + t / 2 + half); };
+    const auto halfRest = [&](double x, double lineY) { maker.AddRect(x, lineY - t / 2 - half, x + w, lineY); };
+    const auto ledger = [&](double x, double lineY) {
+        maker.AddRect(x - 0.4 * sp, lineY - t / 2, x + w + 0.4 * sp, lineY - t / 2 + t);
+    };
+    whole(0.5 * dpi, stave.LineCentre(1));
+    halfRest(0.8 * dpi, stave.LineCentre(2));
+    // At 600 dpi a ledger line is thick enough for the scanner's column split to keep its ends with the block, so
+    // the component is too wide for a block rest there.
+    const bool ledgers = dpi <= 300;
+    if (ledgers) {
+        ledger(1.1 * dpi, stave.LineCentre(0) - sp);
+        whole(1.1 * dpi, stave.LineCentre(0) - sp);
+        ledger(2.2 * dpi, stave.LineCentre(4) + sp);
+        halfRest(2.2 * dpi, stave.LineCentre(4) + sp);
+    }
+    maker.AddGlyph(0, 1.4 * dpi, 4, kRestQuarter);
+    maker.AddGlyph(0, 1.8 * dpi, 4, kRestQuarter);
+    maker.AddGlyph(0, 2.0 * dpi, 4, kRestEighth);
+    maker.AddGlyph(0, 2.4 * dpi, 4, kRestSixteenth);
+    // At 150 dpi the thirty-second rest's box is too tall for its template against the spacing the staff
+    // detection measures there.
+    const bool thirtySecond = dpi >= 300;
+    if (thirtySecond)
+        maker.AddGlyph(0, 2.6 * dpi, 4, kRestThirtySecond);
+    maker.SetNoise({ .seed = 9, .flipRate = c.flipRate });
+    testsupport::TDrawnPage drawn = maker.Draw();
+    auto prepared = Prepare(std::move(drawn.image));
+    CRecogPage& page = *prepared.page;
+    ASSERT_EQ(page.PrepareRunTables(), 1);
+    TStaveTable& table = page.GetStaveTable();
+    ASSERT_EQ(table.count, 1);
+    TRecogPageJob job;
+    CZoneScanner scanner(page, job, table, page.GetLocalizers());
+    scanner.SetFlags(CZoneScanner::kSecondPassFlags);
+    scanner.ScanAllZones();
+    CLocMgrRest& rests = page.GetLocalizers().Rest();
+    std::vector<std::pair<int, int>> found;
+    for (int i = 0; i < rests.GetCount(); ++i)
+        found.emplace_back(rests.GetAt(i).rect.left, static_cast<const TLocRestItem&>(rests.GetAt(i)).code);
+    std::sort(found.begin(), found.end());
+    std::vector<int> codes;
+    for (const auto& f : found)
+        codes.push_back(f.second);
+    std::vector<int> expected { 2, 3 };
+    if (ledgers)
+        expected.push_back(2);
+    expected.insert(expected.end(), { 4, 4, 5 });
+    if (ledgers)
+        expected.push_back(3);
+    expected.push_back(6);
+    if (thirtySecond)
+        expected.push_back(7);
+    EXPECT_EQ(codes, expected) << dpi << " " << c.flipRate;
+    page.GetLocalizers().RemoveAll();
+}
+
+INSTANTIATE_TEST_SUITE_P(Resolutions, RestPages,
+    ::testing::Values(TRestCase { 150, 0 }, TRestCase { 300, 0 }, TRestCase { 600, 0 }, TRestCase { 300, 0.0005 },
+        TRestCase { 150, 0.0005 }));
+
+// A sixteenth rest whose upper flag is cut off from the rest by three rows of paper: the lower part is an eighth
+// rest, the flag above joins it and the union is the sixteenth; the joined flag is used up.
+TEST(ZoneScanner, ADetachedFlagJoinsItsRestAndReachesNoOtherRecogniser)
+{
+    const int dpi = 300;
+    CPageMaker maker(3 * dpi, dpi + dpi / 2, dpi);
+    TStaveSpec stave;
+    stave.left = 0.2 * dpi;
+    stave.right = 2.8 * dpi;
+    stave.top = 0.6 * dpi;
+    stave.interline = std::round(0.07 * dpi);
+    stave.thickness = 2;
+    maker.AddStave(stave);
+    maker.AddGlyph(0, 1.5 * dpi, 4, kRestSixteenth);
+    testsupport::TDrawnPage drawn = maker.Draw();
+    // Rows between the upper flag's ball and the line below it, cleared over the rest's columns.
+    const int cutTop = static_cast<int>(stave.LineCentre(2)) + 3;
+    for (int y = cutTop; y < cutTop + 3; ++y) {
+        std::uint8_t* row = ImgGetRow(drawn.image.get(), y);
+        for (int x = static_cast<int>(1.45 * dpi); x < static_cast<int>(1.65 * dpi); ++x)
+            row[x >> 3] = static_cast<std::uint8_t>(row[x >> 3] | (0x80 >> (x & 7)));
+    }
+    auto prepared = Prepare(std::move(drawn.image));
+    CRecogPage& page = *prepared.page;
+    ASSERT_EQ(page.PrepareRunTables(), 1);
+    CRecordingStages stages;
+    page.GetLocalizers().SetStages(stages);
+    TRecogPageJob job;
+    CZoneScanner scanner(page, job, page.GetStaveTable(), page.GetLocalizers());
+    scanner.SetFlags(CZoneScanner::kSecondPassFlags);
+    scanner.ScanAllZones();
+    CLocMgrRest& rests = page.GetLocalizers().Rest();
+    ASSERT_EQ(rests.GetCount(), 1);
+    EXPECT_EQ(static_cast<const TLocRestItem&>(rests.GetAt(0)).code, 6);
+    const TLocRect& rect = rests.GetAt(0).rect;
+    EXPECT_LT(rect.top, cutTop - 5) << "the union reaches up over the flag";
+    EXPECT_GT(rect.bottom, cutTop + 20);
+    // The flag, scanned before its rest, was offered alone once; joined, it is used and never offered again (not
+    // in a pair either).
+    int offers = 0;
+    for (const TShortRect& r : stages.heads)
+        offers += r.bottom <= cutTop + 1 && r.top < cutTop && r.left >= rect.left && r.right <= rect.right ? 1 : 0;
+    EXPECT_LE(offers, 1);
+    for (const TZoneComponent& c : scanner.GetComponents())
+        EXPECT_FALSE(c.rect.bottom <= cutTop + 1 && c.rect.left >= rect.left && c.rect.right <= rect.right)
+            << "the joined flag left the list as used";
+    page.GetLocalizers().SetStages(DefaultSymbolStages());
+    page.GetLocalizers().RemoveAll();
+}
+
+// A block rest drawn by hand against level lines (spacing 20, lines 3 thick from row 100).
+struct TBlockCase {
+    const char* what;
+    int top, bottom; // the block's rows, columns 100 .. 130
+    bool lineAbove, lineBelow; // a ledger line along its top or bottom
+    int expected;
+};
+
+TEST(RestRecognizer, BlockRestsByTheirPlaceAgainstTheLines)
+{
+    const TBlockCase cases[] = {
+        { "hangs from line 2", 121, 131, false, false, 2 },
+        { "sits on line 3", 130, 140, false, false, 3 },
+        { "on a ledger line above, hanging", 61, 71, true, false, 2 },
+        { "on a ledger line above, sitting", 50, 60, false, true, 3 },
+        { "between two ledger lines", 61, 71, true, true, 0 },
+        { "too tall", 121, 141, false, false, 0 },
+    };
+    for (const TBlockCase& c : cases) {
+        auto prepared = Prepare(MakePage(300, 260, 300, [&](int x, int y) {
+            const bool line = x >= 40 && x < 260 && y >= 99 && y <= 101 && (y - 100) % 20 == 0;
+            bool staff = false;
+            for (int l = 0; l < 5; ++l)
+                staff = staff || (x >= 40 && x < 260 && std::abs(y - (100 + 20 * l)) <= 1);
+            const bool block = x >= 100 && x < 130 && y >= c.top && y < c.bottom;
+            const bool above = c.lineAbove && x >= 90 && x < 140 && y >= c.top - 2 && y < c.top;
+            const bool below = c.lineBelow && x >= 90 && x < 140 && y >= c.bottom && y < c.bottom + 2;
+            return line || staff || block || above || below;
+        }));
+        TStaveTable table;
+        table.count = 1;
+        table.records[0] = LevelStave(40, 260, 100, 20, 15);
+        CRestRecognizer rests(*prepared.page, table);
+        TShortRect rect;
+        ShortRectSet(rect, 100, c.top, 130, c.bottom);
+        int code = 0, confidence = 0;
+        EXPECT_EQ(rests.Classify(rect, 0, code, confidence), c.expected != 0) << c.what;
+        EXPECT_EQ(code, c.expected) << c.what;
+    }
+}
+
+TEST(RestRecognizer, StavesOutOfRangeAndFarComponentsAreRefused)
+{
+    auto prepared
+        = Prepare(MakePage(300, 400, 300, [](int x, int y) { return x >= 100 && x < 110 && y >= 10 && y < 40; }));
+    TStaveTable table;
+    table.count = 1;
+    table.records[0] = LevelStave(40, 260, 200, 20, 15);
+    CRestRecognizer rests(*prepared.page, table);
+    TShortRect rect { 100, 10, 110, 40 };
+    int code = 0, confidence = 0;
+    EXPECT_FALSE(rests.Classify(rect, -1, code, confidence));
+    EXPECT_FALSE(rests.Classify(rect, 36, code, confidence));
+    EXPECT_FALSE(rests.Classify(rect, 1, code, confidence)); // not in the table
+    // More than four spacings above the top line.
+    EXPECT_FALSE(rests.Classify(rect, 0, code, confidence));
+    EXPECT_EQ(code, 0);
+}
+
+// Ossias -----------------------------------------------------------------------------------------------------------
+
+// Five lines (3 thick) at the given rows over columns [100, 300), with a stave of spacing 20 below from row 200.
+recogtest::TPreparedPage OssiaPage(const std::vector<int>& rows)
+{
+    return Prepare(MakePage(400, 320, 300, [rows](int x, int y) {
+        for (int r : rows)
+            if (x >= 100 && x < 300 && std::abs(y - r) <= 1)
+                return true;
+        for (int l = 0; l < 5; ++l)
+            if (x >= 40 && x < 360 && std::abs(y - (200 + 20 * l)) <= 1)
+                return true;
+        return false;
+    }));
+}
+
+TEST(OssiaFinder, FiveEvenLinesMakeAnOssiaRecordInsertedBeforeTheStave)
+{
+    auto prepared = OssiaPage({ 100, 115, 130, 145, 160 });
+    TStaveTable table;
+    table.count = 1;
+    table.records[0] = LevelStave(40, 360, 200, 20, 15);
+    table.records[0].flags = 1;
+    std::vector<std::int16_t> work;
+    TShortRect zone { 80, 60, 320, 180 };
+    int right = 0;
+    ASSERT_TRUE(prepared.page->GetLocalizers().FindOssiaStave(table.records[0], work, zone, right, table, true, 0));
+    ASSERT_EQ(table.count, 2);
+    const TStaveRecord& ossia = table.records[0];
+    EXPECT_EQ(ossia.ossia, 1);
+    EXPECT_EQ(ossia.xStart, 100);
+    EXPECT_EQ(ossia.xEnd, 300);
+    EXPECT_EQ(right, 300);
+    EXPECT_EQ(ossia.lineDistance, 15);
+    EXPECT_EQ(ossia.pointCount, 2);
+    EXPECT_EQ(ossia.points[1].y[4], ossia.points[0].y[4]);
+    // Inserted at an index: the copy's flags with 4 added; the stave after it gets 8.
+    EXPECT_EQ(ossia.flags, 1 + 4);
+    EXPECT_EQ(table.records[1].flags, 1 | 8);
+    EXPECT_EQ(table.records[1].ossia, 0);
+    EXPECT_EQ(table.records[1].points[0].y[0], 200);
+
+    // Appended without the insert flag: flag 8.
+    TStaveTable appended;
+    appended.count = 1;
+    appended.records[0] = LevelStave(40, 360, 200, 20, 15);
+    zone = { 80, 60, 320, 180 };
+    ASSERT_TRUE(
+        prepared.page->GetLocalizers().FindOssiaStave(appended.records[0], work, zone, right, appended, false, 0));
+    EXPECT_EQ(appended.records[1].flags, 8);
+    EXPECT_EQ(appended.records[1].ossia, 1);
+
+    // A full table takes no ossia.
+    TStaveTable full;
+    full.count = kRecogMaxStaves;
+    full.records[0] = LevelStave(40, 360, 200, 20, 15);
+    zone = { 80, 60, 320, 180 };
+    EXPECT_FALSE(prepared.page->GetLocalizers().FindOssiaStave(full.records[0], work, zone, right, full, true, 0));
+    EXPECT_EQ(full.count, kRecogMaxStaves);
+}
+
+TEST(OssiaFinder, FourLinesOrUnevenGapsMakeNoOssia)
+{
+    struct TCase {
+        const char* what;
+        std::vector<int> rows;
+        bool found;
+    };
+    const TCase cases[] = {
+        { "four even rows", { 100, 115, 130, 145 }, false },
+        { "a gap 21 percent off", { 100, 119, 138, 157, 180 }, false }, // 23 against 19
+        { "a gap 19 percent off", { 100, 121, 142, 163, 180 }, true }, // 17 against 21
+    };
+    for (const TCase& c : cases) {
+        auto prepared = OssiaPage(c.rows);
+        TStaveTable table;
+        table.count = 1;
+        table.records[0] = LevelStave(40, 360, 200, 20, 15);
+        std::vector<std::int16_t> work;
+        TShortRect zone { 80, 60, 320, 190 };
+        int right = 0;
+        EXPECT_EQ(
+            prepared.page->GetLocalizers().FindOssiaStave(table.records[0], work, zone, right, table, true, 0), c.found)
+            << c.what;
+        EXPECT_EQ(table.count, c.found ? 2 : 1) << c.what;
+    }
+}
+
+// Walks one system of `staves` staves and records the table the ossia staves are built from.
+class COssiaBuilder : public recogtest::CRecordingPageBuilder {
+public:
+    COssiaBuilder(std::vector<std::string>& log, int staves)
+        : CRecordingPageBuilder(log)
+        , m_count(staves)
+    {
+    }
+    void ResetCursor(int) override { m_system = m_staff = -1; }
+    void ResetStaffCursor(int) override { m_staff = -1; }
+    int NextSystem(int, int) override { return ++m_system == 0 ? 1 : 0; }
+    int NextStaff(int, int) override { return ++m_staff < m_count ? 1 : 0; }
+    void BuildOssiaStaves(const TStaveTable& table) override { built = table.count; }
+    int built = -1;
+
+private:
+    int m_count, m_system = -1, m_staff = -1;
+};
+
+TEST(OssiaPass, AStaveWithOnlyItsOpeningBarlineIsSearchedToItsEndAndItsRowRestored)
+{
+    // An ossia of lines 15 apart over most of a stave whose only barline is the opening one.
+    auto prepared = Prepare(MakePage(600, 320, 300, [](int x, int y) {
+        for (int l = 0; l < 5; ++l) {
+            if (x >= 100 && x < 520 && std::abs(y - (100 + 15 * l)) <= 1)
+                return true;
+            if (x >= 40 && x < 560 && std::abs(y - (200 + 20 * l)) <= 1)
+                return true;
+        }
+        return x >= 40 && x < 44 && y >= 200 && y < 281;
+    }));
+    CRecogPage& page = *prepared.page;
+    TStaveTable& table = page.GetStaveTable();
+    table.count = 1;
+    table.records[0] = LevelStave(40, 560, 200, 20, 15);
+    page.GetStaveBarlines().assign(kRecogMaxStaves, TBarlineRow {});
+    TBarlineRow& row = page.GetStaveBarlines()[0];
+    row.SetCount(2);
+    row.Header().right = 1;
+    row[1] = { 40, 200, 44, 281, 2 };
+    const TBarlineRow before = row;
+    std::vector<std::string> log;
+    COssiaBuilder builder(log, 1);
+    TRecogPageJob job;
+    EXPECT_EQ(page.FindOssias(table, job, nullptr, builder), 1);
+    ASSERT_EQ(table.count, 2);
+    EXPECT_EQ(table.records[0].ossia, 1);
+    EXPECT_EQ(table.records[0].xStart, 100);
+    EXPECT_EQ(table.records[0].xEnd, 520);
+    EXPECT_EQ(table.records[1].ossia, 0);
+    EXPECT_EQ(table.records[1].points[0].y[0], 200);
+    EXPECT_EQ(builder.built, 2);
+    // The temporary closing barline is gone again.
+    EXPECT_EQ(row.Count(), before.Count());
+    EXPECT_EQ(row.Header().kind, before.Header().kind);
+    EXPECT_EQ(row[2].right, 0);
+}
+
+} // namespace
