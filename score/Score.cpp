@@ -321,7 +321,10 @@ bool CScore::WriteBody(CEnfWriter& writer) const
         CDocumentSettingsOwner().WriteSets(writer);
     }
     whole = m_drumPatterns.Write(writer) && whole;
-    writer.WriteU32(m_currentPart ? m_currentPart->GetId() : 0);
+    // The part that plays the automatic drum track (the current part when none was chosen): the one part id the
+    // record has room for.
+    const CPart* named = m_drumPart ? m_drumPart : m_currentPart;
+    writer.WriteU32(named ? named->GetId() : 0);
     m_drumSet.Write(writer);
     for (int port = 0; port < kPortCount; ++port) {
         writer.WriteU16(static_cast<std::uint16_t>(m_portLeft[static_cast<std::size_t>(port)]));

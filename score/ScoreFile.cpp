@@ -193,6 +193,8 @@ bool CScore::AdoptLoadedObjects(std::list<std::unique_ptr<CScoreObject>>& list, 
     for (int i = partsBefore; i < GetPartCount(); ++i)
         GetPart(i)->Refresh();
     m_currentPart = current;
+    // The part the record names plays the drum track when there is one to play.
+    m_drumPart = m_drumPatterns.CountNamed() > 0 ? current : nullptr;
     progress::Step(progress);
     return true;
 }

@@ -646,3 +646,33 @@ TEST(ScoreFile, TheTablesAndTheDocumentPreferencesTravelInTheScoreRecord)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ScoreFile, TheDrumTracksPartSurvivesTheFile)
+{
+    ScoreDocument doc;
+    CPart* drums = doc.AddPart(1, 1);
+    doc.Score().SetCurrentPart(doc.part);
+    CDrumPatternList track;
+    track.AddFrom("Rock", 0);
+    doc.Score().SetDrumTrack(&track, drums);
+    CEnfWriter writer;
+    doc.Score().SaveEnf(writer, false);
+    Loaded loaded(writer);
+    ASSERT_TRUE(loaded.ok) << loaded.error;
+    ASSERT_NE(loaded.Score().GetDrumPart(), nullptr);
+    EXPECT_EQ(loaded.Score().GetDrumPart()->GetId(), drums->GetId());
+
+    // Without a drum track the record names the current part, and no part plays drums.
+    doc.Score().SetDrumTrack(nullptr, nullptr);
+    CEnfWriter plain;
+    doc.Score().SaveEnf(plain, false);
+    Loaded again(plain);
+    ASSERT_TRUE(again.ok) << again.error;
+    EXPECT_EQ(again.Score().GetDrumPart(), nullptr);
+    ASSERT_NE(again.Score().GetCurrentPart(), nullptr);
+    EXPECT_EQ(again.Score().GetCurrentPart()->GetId(), doc.part->GetId());
+}
+
+}  // namespace

@@ -250,11 +250,13 @@ TEST(StepNames, TheStringTableNamesEverySteps)
     int named = 0;
     for (unsigned id = 44000; id <= 44201; ++id)
         named += platform::LoadString(id).empty() ? 0 : 1;
-    // One id of the range is unused (44187); 44141 and 44142 name the modes of a key, 44178 is not a step but the
-    // MIDI library's load message and 44196 the message of automatic beaming and spacing without selected measures.
+    // Every id of the range has a text: 44141 and 44142 name the modes of a key, 44178 is not a step but the MIDI
+    // library's load message, 44187 the name of a track the recording dialog adds and 44196 the message of
+    // automatic beaming and spacing without selected measures.
     EXPECT_EQ(platform::LoadString(44178).rfind("Failed to load midi library", 0), 0u);
+    EXPECT_EQ(platform::LoadString(44187), "new track");
     EXPECT_EQ(platform::LoadString(44196), "Please select measures first.");
-    EXPECT_EQ(named, 202 - 1);
+    EXPECT_EQ(named, 202);
 }
 
 TEST(ObjectIds, OneCounterPerDocumentHandsOutEachIdOnce)
