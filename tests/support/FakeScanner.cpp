@@ -7,6 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <string>
+
+#include <unistd.h>
 
 #include "image/ImgOps.h"
 #include "image/ScanLayer.h"
@@ -20,7 +23,8 @@ namespace testsupport {
 std::filesystem::path ScopedSaneTestBackend::Folder()
 {
     static const std::filesystem::path folder = [] {
-        std::filesystem::path path = FreshOutputFolder("sane-config");
+        // One folder per process: the scanning test programs run side by side, each with its own devices.
+        std::filesystem::path path = FreshOutputFolder("sane-config-" + std::to_string(::getpid()));
         ::setenv("SANE_CONFIG_DIR", path.string().c_str(), 1);
         return path;
     }();
