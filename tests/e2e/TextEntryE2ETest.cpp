@@ -73,10 +73,11 @@ TEST(TextEntryProgram, TypesLyricsSavesUndoesOneSyllableAndSavesAs)
     testsupport::WriteQuarterScore(edited, 2);
     ASSERT_EQ(FirstLyrics(edited, 4), Entries(4, {"", '\0'}));
 
-    // Edit > Lyric, a click on the first note of staff 1, the syllables typed, Esc, Ctrl+S; Ctrl+Z takes back the
-    // last syllable, and Save As (answered with the second file's name) writes the rest.
+    // Edit > Lyric, a click on the first note of staff 1 (on its head, a little right of its measure position), the
+    // syllables typed, Esc, Ctrl+S; Ctrl+Z takes back the last syllable, and Save As (answered with the second
+    // file's name) writes the rest.
     const QString steps = QStringLiteral(
-        "menu=16530;click=left:1,1,1000,32772;type=Hal-le-lu-jah ;keys=Esc;keys=Ctrl+S;keys=Ctrl+Z;menu=57604");
+        "menu=16530;click=left:1,1,1400,32772;type=Hal-le-lu-jah ;keys=Esc;keys=Ctrl+S;keys=Ctrl+Z;menu=57604");
     QString log;
     ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(edited.string())}, steps, log, kTimeoutMs,
                                     QString::fromStdString("file=" + undone.string() + "=0")))
