@@ -495,6 +495,9 @@ public:
     // The measure of the current row under page x (clamped to the row's ends when asked) and the measure position
     // (0 to 32768) of x in it; null when none.
     CMeasure* MeasureAtX(std::int32_t x, bool clamp, std::int32_t& position);
+    // The measure that a symbol placed at page x goes into: the measure under x (clamped), shown with undo when it
+    // was hidden; null when none.
+    CMeasure* ShownMeasureAtX(std::int32_t x, std::int32_t& position);
     // The press changed the score: the hot element is forgotten, since a repagination frees its rectangle.
     void ForgetHotElement();
     // The current part repaginated and the position validated.

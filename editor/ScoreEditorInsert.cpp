@@ -265,6 +265,14 @@ void CScoreEditor::AutoSpace(CMeasure* measure)
         measure->GetSystem()->Relayout(Transaction());
 }
 
+CMeasure* CScoreEditor::ShownMeasureAtX(std::int32_t x, std::int32_t& position)
+{
+    CMeasure* measure = MeasureAtX(x, true, position);
+    if (measure && !measure->IsVisible())
+        measure->ShowHideWithUndo(Transaction(), true);
+    return measure;
+}
+
 void CScoreEditor::ForgetHotElement()
 {
     EraseHotMarker();

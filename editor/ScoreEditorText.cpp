@@ -206,11 +206,9 @@ void CScoreEditor::InsertTextAt(std::int32_t x, std::int32_t position, const CTe
     COperationTransaction& transaction = Transaction();
     CStepScope scope(transaction, kInsertTextStep);
     std::int32_t at = 0;
-    CMeasure* measure = MeasureAtX(x, true, at);
+    CMeasure* measure = ShownMeasureAtX(x, at);
     if (!measure)
         return;
-    if (!measure->IsVisible())
-        measure->ShowHideWithUndo(transaction, true);
     CTextChunk* block = CreateTextWithUndo(transaction, measure, at);
     if (!block)
         return;
