@@ -32,9 +32,9 @@ constexpr unsigned kCopyCommand = 57634;
 constexpr unsigned kCutCommand = 57635;
 constexpr unsigned kPasteCommand = 57637;
 constexpr unsigned kPasteReplaceCommand = 57639;
-// Save and Save As write what is being typed too; Save keeps its accelerator while a text is typed.
+// Save (with Save As, the view's kSaveAsCommand) writes what is being typed too, and keeps its accelerator while a
+// text is typed.
 constexpr unsigned kSaveCommand = 57603;
-constexpr unsigned kSaveAsCommand = 57604;
 constexpr int kTextTool = 16529;
 constexpr int kLyricTool = 16530;
 constexpr std::uint32_t kHandOrZoom = EditMode::kHand | EditMode::kZoom;
