@@ -118,6 +118,8 @@ void CScoreEditor::BeginLyricEdit(CLayoutRect* rect, int kind)
     const int x = m_painter.Scale(geometry->xOrigin + rect->refX);
     const CLyricEntry entry = event->GetLyric(line);
     event->SetEditedLyricLine(line);
+    // The row's lyrics list takes the event in (the rectangles of its notes stay).
+    row->GetPageSystem()->Relayout(true);
     auto text = std::make_unique<CInPlaceTextEditor>(x, y, m_painter.GetZoom(), m_view, styles);
     text->SetLines(CTextLines(entry.text, CInPlaceTextEditor::kLyricStyle));
     text->SetSeparator(entry.separator);

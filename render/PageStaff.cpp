@@ -368,8 +368,10 @@ void CPageStaff::LayoutMeasure(std::size_t n, const CRowColumn& column, std::int
     // Lyrics: one rectangle per vertical event that carries syllables, over the lines below the lyrics position.
     const std::int32_t word = GetLyricsPosition();
     for (CMeasureChunk* chunk : measure->GetChunks()) {
+        // An event whose syllable is being typed keeps its place in the list, so its neighbours' hyphens and
+        // extenders run to it while it has no syllable yet.
         auto* event = dynamic_cast<CVerticalEventChunk*>(chunk);
-        if (!event || event->GetLyricEntryCount() == 0)
+        if (!event || (event->GetLyricEntryCount() == 0 && event->GetEditedLyricLine() < 0))
             continue;
         const auto at = static_cast<std::int32_t>(event->GetX()) + x;
         std::int32_t half = context.headWidth / 2;

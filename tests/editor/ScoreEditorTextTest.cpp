@@ -12,6 +12,7 @@
 #include "editor/ClickTools.h"
 #include "editor/InPlaceTextEditor.h"
 #include "notation/TextChunk.h"
+#include "render/RecordPools.h"
 #include "tests/editor/ScoreEditorTestSupport.h"
 #include "undo/OperationStack.h"
 
@@ -201,6 +202,13 @@ TEST_F(ScoreEditorTextTest, SyllablesGoFromNoteToNote)
     for (std::size_t n = 0; n < 4; ++n)
         EXPECT_EQ(StepNames()[n], "Set lyric");
     EXPECT_EQ(EditedEvent(), 4) << "the editor waits on the fifth note";
+    // The note being typed has its place among the row's lyrics already, so the hyphen before it runs to it.
+    const CPageStaff* row = editor->GetCurrentStaff();
+    ASSERT_NE(row, nullptr);
+    bool listed = false;
+    for (std::int32_t index : row->GetLyricsRects())
+        listed = listed || Score().GetRecordPools().rects[index].chunk == events[4];
+    EXPECT_TRUE(listed);
     EXPECT_EQ(Entry(4), std::make_pair(std::string(), '\0'));
 
     Press(Qt::Key_Escape, 0x1B);
