@@ -479,6 +479,20 @@ CLayoutRect* CPageStaff::HitTestRect(std::int32_t pageX, std::int32_t stepCode, 
     return nullptr;
 }
 
+const CLayoutRect* CPageStaff::HitTestLyrics(std::int32_t pageX, std::int32_t stepCode) const
+{
+    if (!m_rectPool)
+        return nullptr;
+    const std::int32_t x = pageX - m_xOrigin;
+    const std::int32_t y = static_cast<std::int32_t>((static_cast<std::uint32_t>(stepCode) & 0xFFFFFFu) << 8);
+    for (std::int32_t index : m_lyricsRects) {
+        const CLayoutRect& rect = (*m_rectPool)[index];
+        if (x >= rect.x1 && x <= rect.x2 && y >= rect.y1 && y <= rect.y2)
+            return &rect;
+    }
+    return nullptr;
+}
+
 CEditHandle* CPageStaff::HitTestHandle(const CHitPoint& point)
 {
     if (!m_handlePool)

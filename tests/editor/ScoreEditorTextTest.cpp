@@ -11,6 +11,7 @@
 #include "core/EnfStream.h"
 #include "editor/ClickTools.h"
 #include "editor/InPlaceTextEditor.h"
+#include "editor/ScoreEditorClickTools.h"
 #include "notation/TextChunk.h"
 #include "render/RecordPools.h"
 #include "tests/editor/ScoreEditorTestSupport.h"
@@ -175,6 +176,7 @@ protected:
     void InsertBlock(int column, const CTextLines& lines)
     {
         editor->MoveTo(0, 0, 0);
+        DrawPage(0);  // the rows are placed by their drawing, as the view repaints after each edit
         QPoint point;
         ASSERT_TRUE(editor->CanvasPointOf(0, column, 16000, kAboveStaff, point));
         CScorePainter& painter = editor->GetPainter();
@@ -330,6 +332,45 @@ TEST_F(ScoreEditorTextTest, TheNextPageAndTheLastNote)
     EXPECT_EQ(Entry(2 * kColumns - 1), std::make_pair(std::string("end"), ' '));
     EXPECT_FALSE(editor->IsTextEditOpen());
     EXPECT_EQ(EditedEvent(), -1);
+}
+
+TEST_F(ScoreEditorTextTest, CtrlClickPicksTheLyricAndTheTextTools)
+{
+    ClickEvent(2);
+    Type("la ");
+    Press(Qt::Key_Escape, 0x1B);
+    InsertBlock(0, "cresc.");
+    DrawPage(0);
+    ASSERT_EQ(TextsIn(0).size(), 1u);
+    // The pick-up is the click tools' editing code.
+    CScoreEditorClickHooks hooks;
+    CScoreEditor::SetHooks(&hooks);
+    palettes.DeselectTools(true);
+    // The middle of the syllable's lyrics rectangle in its row.
+    const CPageStaff* row = nullptr;
+    QPoint syllable;
+    CScorePainter& painter = editor->GetPainter();
+    for (CPageSystem* line : {Score().GetAllPages()[0]->GetRow(0)})
+        for (std::int32_t index : line->GetStaff(0)->GetLyricsRects()) {
+            const CLayoutRect& rect = Score().GetRecordPools().rects[index];
+            if (rect.chunk != events[2])
+                continue;
+            row = line->GetStaff(0);
+            painter.SelectStaff(row);
+            syllable = QPoint(painter.Scale(painter.FindStaffGeometry(row)->xOrigin + rect.refX),
+                              painter.PosWordToY((rect.y1 + rect.y2) / 2));
+        }
+    ASSERT_NE(row, nullptr);
+    editor->OnLButtonDown(syllable, InputFlag::kLeftButton | InputFlag::kCtrl);
+    editor->EndLeftDrag();
+    EXPECT_EQ(palettes.GetSelectedTool(), ClickTool::kLyric);
+    EXPECT_FALSE(editor->IsTextEditOpen()) << "a pick-up opens nothing";
+
+    palettes.DeselectTools(true);
+    editor->OnLButtonDown(PointIn(TextsIn(0).at(0)), InputFlag::kLeftButton | InputFlag::kCtrl);
+    editor->EndLeftDrag();
+    EXPECT_EQ(palettes.GetSelectedTool(), ClickTool::kText);
+    CScoreEditor::SetHooks(nullptr);
 }
 
 TEST_F(ScoreEditorTextTest, ANewTextBlock)
