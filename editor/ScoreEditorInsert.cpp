@@ -217,7 +217,8 @@ void CScoreEditor::OnRButtonDown(QPoint device, unsigned flags)
         if (IScoreEditorDialogs* dialogs = GetDialogs())
             style = dialogs->AskTextStyle(text->GetLines().style, m_textKind >= kFirstLyric);
         UnparkTextEditor();
-        if (style && *style >= 0 && GetInPlaceText() == text)
+        // A text takes the chosen style; a lyric's style is the score's lyric style, which the dialog itself sets.
+        if (style && *style >= 0 && GetInPlaceText() == text && m_textKind < kFirstLyric)
             text->SetStyle(*style);
         InvalidateView();
         return;
