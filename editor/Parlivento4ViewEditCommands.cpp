@@ -140,6 +140,11 @@ bool CParlivento4View::OnEditCommand(unsigned id)
         break;
     case kPasteCommand:
     case kPasteReplaceCommand: {
+        // While a text is typed, the clipboard's text is typed into it.
+        if (editor && editor->IsTextEditOpen()) {
+            editor->PasteTextIntoEditor();
+            break;
+        }
         // The paste itself happens at the next click; the options dialog is offered again.
         if (CPasteContext* context = CScoreEditor::GetPasteContext())
             context->SetShowOptionsDialog(true);
@@ -339,7 +344,9 @@ bool CParlivento4View::OnUpdateEditCommand(unsigned id, platform::CmdUI& ui)
     const CScoreEditor* editor = m_editor.get();
     const CPaletteSet& palettes = Palettes();
     if (NeedsSelection(id)) {
-        ui.enabled = editor && editor->HasSelection();
+        // Copy and Cut also take the text being typed.
+        const bool typing = editor && editor->IsTextEditOpen() && (id == kCopyCommand || id == kCutCommand);
+        ui.enabled = editor && (editor->HasSelection() || typing);
         return true;
     }
     switch (id) {
@@ -348,7 +355,8 @@ bool CParlivento4View::OnUpdateEditCommand(unsigned id, platform::CmdUI& ui)
         return true;
     case kPasteCommand:
     case kPasteReplaceCommand:
-        ui.enabled = editor && CScoreEditor::GetPasteContext() && CScoreEditor::GetPasteContext()->HasFragment();
+        ui.enabled = editor && (editor->IsTextEditOpen() ||
+                                (CScoreEditor::GetPasteContext() && CScoreEditor::GetPasteContext()->HasFragment()));
         ui.checked = (palettes.GetMode() & (id == kPasteCommand ? EditMode::kPaste : EditMode::kPasteReplace)) != 0;
         return true;
     case kDeleteCommand:

@@ -32,6 +32,9 @@ constexpr unsigned kCopyCommand = 57634;
 constexpr unsigned kCutCommand = 57635;
 constexpr unsigned kPasteCommand = 57637;
 constexpr unsigned kPasteReplaceCommand = 57639;
+// Save (with Save As, the view's kSaveAsCommand) writes what is being typed too, and keeps its accelerator while a
+// text is typed.
+constexpr unsigned kSaveCommand = 57603;
 constexpr int kTextTool = 16529;
 constexpr int kLyricTool = 16530;
 constexpr std::uint32_t kHandOrZoom = EditMode::kHand | EditMode::kZoom;
@@ -398,6 +401,14 @@ bool CParlivento4View::OnInputEvent(QEvent* event)
     case QEvent::MouseMove:
         mouseMoveEvent(static_cast<QMouseEvent*>(event));
         return true;
+    case QEvent::KeyPress:
+        // Tab ends a syllable while a text is typed: it is not a move of the keyboard focus then.
+        if (const auto* key = static_cast<QKeyEvent*>(event);
+            IsTypingInPlace() && (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)) {
+            keyPressEvent(static_cast<QKeyEvent*>(event));
+            return true;
+        }
+        return false;
     case QEvent::ShortcutOverride:
         if (!IsTypingInPlace())
             return false;
@@ -416,9 +427,9 @@ void CParlivento4View::keyPressEvent(QKeyEvent* event)
         if (QWidget* top = window()) {
             for (QAction* action : top->actions()) {
                 const unsigned id = CommandIdOf(action);
-                const bool clipboard =
-                    id == kCopyCommand || id == kCutCommand || id == kPasteCommand || id == kPasteReplaceCommand;
-                if (clipboard && action->shortcut() == pressed) {
+                const bool kept = id == kCopyCommand || id == kCutCommand || id == kPasteCommand ||
+                                  id == kPasteReplaceCommand || id == kSaveCommand;
+                if (kept && action->shortcut() == pressed) {
                     SendCommandToSelf(id);
                     event->accept();
                     return;
@@ -592,8 +603,8 @@ std::uint32_t ToggledMode(unsigned id)
 
 bool CParlivento4View::OnInputCommand(unsigned id)
 {
-    if (CPaletteSet::IsTool(static_cast<int>(id))) {
-        // A tool chosen ends the text being typed; the tool command itself goes on.
+    if (CPaletteSet::IsTool(static_cast<int>(id)) || id == kSaveCommand || id == kSaveAsCommand) {
+        // A tool chosen, Save and Save As end the text being typed, keeping it; the command itself goes on.
         if (IScoreEditorInput* input = GetEditorInput())
             input->CommitTextEdit();
         return false;

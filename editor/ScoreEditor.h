@@ -22,6 +22,8 @@
 #include "render/ScorePainter.h"
 
 class CBarlineChunk;
+class CInPlaceTextEditor;
+class CTextLines;
 class CDurationChunk;
 class CMeasure;
 class CNoteChunk;
@@ -302,12 +304,36 @@ public:
     void ParkTextEditor();
     void UnparkTextEditor();
 
+    // ---- text and lyric entry (ScoreEditorText.cpp) ----
+    // What the open text edits: a new text block at a point, a text block, or lyric line kind - 3 (0 to 7) of a
+    // vertical event.
+    enum ETextKind : int { kNoText = 0, kNewText = 1, kTextBlock = 2, kFirstLyric = 3, kLastLyric = 10 };
+    int GetTextKind() const { return m_textKind; }
+    // The open text as the in-place text editor; null without one (or when the open text is another kind).
+    CInPlaceTextEditor* GetInPlaceText() const;
+    // Opens the text block of the layout rectangle for typing and hands it the press; answers whether the point
+    // lies inside the text.
+    bool BeginTextEdit(const CHitPoint& point, CLayoutRect* rect);
+    // Opens lyric line kind - 3 of the vertical event of the layout rectangle.
+    void BeginLyricEdit(CLayoutRect* rect, int kind);
+    // Opens a new text block (kind 1) at the point, in the nearest staff row.
+    void StartTextAtPoint(const CHitPoint& point, int kind);
+    // Writes what was typed back into the score and closes the open text; with `repaginate` the part is laid out
+    // again. Nothing without an open text.
+    void EndTextEdit(bool repaginate);
+    // The clipboard's text typed into the open text.
+    void PasteTextIntoEditor();
+    // Step "Insert text": a text block of the lines at the measure under page x of the current row, at the
+    // position word (its top).
+    void InsertTextAt(std::int32_t x, std::int32_t position, const CTextLines& lines);
+
     void InvalidateView();
     void UpdateDocumentViews();
 
     // ---- mouse and keys of the view (ScoreEditorInput.cpp) ----
     // A press makes the page and the staff row under the point current (Ctrl picks the element under it); the
-    // release ends every transaction the press left open. Keys and characters are used only by an open text.
+    // release ends every transaction the press left open. Keys and characters are used only by an open text
+    // (ScoreEditorText.cpp), and while a text is open a press goes to it.
     bool OnLButtonDown(QPoint point, unsigned flags) override;
     void OnRButtonDown(QPoint point, unsigned flags) override;
     void EndLeftDrag() override;
@@ -469,6 +495,9 @@ public:
     // The measure of the current row under page x (clamped to the row's ends when asked) and the measure position
     // (0 to 32768) of x in it; null when none.
     CMeasure* MeasureAtX(std::int32_t x, bool clamp, std::int32_t& position);
+    // The measure that a symbol placed at page x goes into: the measure under x (clamped), shown with undo when it
+    // was hidden; null when none.
+    CMeasure* ShownMeasureAtX(std::int32_t x, std::int32_t& position);
     // The press changed the score: the hot element is forgotten, since a repagination frees its rectangle.
     void ForgetHotElement();
     // The current part repaginated and the position validated.
@@ -480,6 +509,17 @@ public:
     void AutoSpace(CMeasure* measure);
 
 private:
+    // Lyric entry: the rectangle of the vertical event that is being typed, or null.
+    CVerticalEventChunk* EditedEvent();
+    // The event's rectangle in its staff row; with `layOut` the page that shows it is laid out when it has none.
+    CLayoutRect* FindEventRect(CVerticalEventChunk* event, bool layOut);
+    // Makes the event hot, shows it and opens lyric line kind - 3 on it; false when it is not laid out anywhere.
+    bool MoveToLyricEvent(CVerticalEventChunk* event, int kind);
+    // The current line of music laid out again (a syllable changed its widths); the hot element goes with it.
+    void RelayoutCurrentLine();
+    // The record check of the open text for its kind.
+    void SetFitCheck(CInPlaceTextEditor& text, CChunk* chunk);
+    bool OnLyricKey(int key);
     void SetControllerShown(int shown) { m_controllerDisplay = static_cast<std::uint8_t>((shown << 4) | GetControllerDisplay()); }
     void ForgetPosition(bool withPage);
     void ForceMove(int pageIndex, int systemIndex);
@@ -529,6 +569,10 @@ private:
     std::unique_ptr<IInPlaceText> m_text;
     std::unique_ptr<IInPlaceText> m_parkedText;
     int m_textKind = 0;
+    // The rectangle of the text block or vertical event being typed, and that object's id (the rectangle's record
+    // may have gone to another object by the time the text is written back).
+    TLayoutRectRef m_textRect;
+    std::uint32_t m_textObject = 0;
     std::vector<std::vector<QImage>> m_pageCache;
     CScorePainter m_painter;
     std::atomic<std::uint32_t>* m_idCounter = nullptr; // not owned: the document's counter

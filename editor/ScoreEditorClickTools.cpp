@@ -1,5 +1,7 @@
 #include "editor/ScoreEditorClickTools.h"
 
+#include <vector>
+
 #include "editor/ClickTools.h"
 #include "editor/PaletteSet.h"
 #include "editor/ScoreEditor.h"
@@ -375,6 +377,30 @@ void InsertPedalMark(CScoreEditor& editor, CLayoutRect* hot, std::int32_t x)
     editor.RepaginateCurrentPart();
 }
 
+namespace {
+
+// Whether a syllable of the current line of music lies under the point (the lyrics stand between the staves, so
+// every staff row of the line is asked, the current one first).
+bool IsOnSyllable(CScoreEditor& editor, const CHitPoint& point)
+{
+    CScorePainter& painter = editor.GetPainter();
+    const CPageSystem* line = editor.GetCurrentSystem();
+    const CPageStaff* current = editor.GetCurrentStaff();
+    std::vector<const CPageStaff*> rows{current};
+    for (int s = 0; line && s < line->GetStaffCount(); ++s)
+        rows.push_back(line->GetStaff(s));
+    for (const CPageStaff* row : rows) {
+        if (!row)
+            continue;
+        painter.SelectStaff(row);
+        if (row->HitTestLyrics(point.x, painter.PositionToStaffStep(point.zoomedY, false, CScorePainter::kStepOwn)))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 void PickToolFromElement(CScoreEditor& editor, const CHitPoint& point)
 {
     CPaletteSet& palettes = editor.GetPalettes();
@@ -404,6 +430,10 @@ void PickToolFromElement(CScoreEditor& editor, const CHitPoint& point)
                 if (CPaletteSet::IsTool(modifier))
                     palettes.ChooseTool(modifier);
         }
+    } else if (IsOnSyllable(editor, point)) {
+        // A syllable under the pointer: the lyric tool.
+        palettes.DeselectTools(true);
+        palettes.ChooseTool(ClickTool::kLyric);
     } else {
         std::int32_t position = 0;
         CMeasure* measure = editor.MeasureAtX(point.x, false, position);

@@ -5,6 +5,7 @@
 #include "editor/ScoreEditor.h"
 
 #include "editor/ClickTools.h"
+#include "editor/InPlaceTextEditor.h"
 #include "editor/PaletteSet.h"
 #include "editor/SelectionRect.h"
 #include "render/PageStaff.h"
@@ -88,8 +89,15 @@ bool CScoreEditor::MoveDraggedHandle(const CHitPoint& point)
 
 bool CScoreEditor::OnMouseMove(QPoint device, unsigned flags)
 {
-    if (m_text)
+    if (m_text) {
+        // The open text takes the move: with the left button held its selection follows the pointer.
+        if (CInPlaceTextEditor* text = GetInPlaceText(); text && (flags & InputFlag::kLeftButton)) {
+            text->TrackMouse(device, flags);
+            if (m_view)
+                m_view->UpdateOverlay();
+        }
         return false;
+    }
     const bool pick = (flags & InputFlag::kCtrl) && !IsPreviewMode();
     ValidateIfStale();
     UpdateInsertionPreview(device);

@@ -8,7 +8,7 @@
 class CScoreEditor;
 
 // What a press hands to editing code that lives outside the insertion and deletion of notes and symbols: the
-// barline, clef, signature, tie, glissando, text, lyric, expression, pedal and spanning-mark tools, and the press
+// barline, clef, signature, tie, glissando, expression, pedal and spanning-mark tools, and the press
 // branches of the other edit modes (pick-up, nudge, select, zoom, paste, voice, properties, visibility and the
 // graphical controllers). Each names one step of the press; the call carries what that step needs.
 enum class EEditorHook : int {
@@ -25,9 +25,6 @@ enum class EEditorHook : int {
     kChangeBarline,       // a barline tool on a barline; `value` the kind 1 to 6
     kInsertBarline,       // a barline tool elsewhere; `value` the kind 1 to 6
     kEditExpression,      // the expression tool, on an expression (hot element) or at the point
-    kBeginTextEdit,       // the text tool on a text block; true ends the dispatch
-    kStartText,           // the text tool where no text is
-    kBeginLyricEdit,      // the lyric tool on an element; true ends the dispatch
     kInsertClef,          // a clef tool (`tool`)
     kSetPercussionStaff,  // the percussion clef tool
     kSpanningMark,        // a spanning-mark tool: the band over the notes to mark starts
@@ -80,4 +77,7 @@ public:
     virtual std::optional<TTempoMarkValues> AskTempoMark() = 0;
     // The number of an alternative ending, shown with the barline's present number.
     virtual std::optional<int> AskAltEndingNumber(int current) = 0;
+    // The text style for the text being typed (`lyric`: a lyric syllable), shown with its present style; nothing
+    // keeps the style. Without the text-style dialog nothing is asked.
+    virtual std::optional<int> AskTextStyle(int /*current*/, bool /*lyric*/) { return std::nullopt; }
 };

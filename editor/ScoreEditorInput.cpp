@@ -1,6 +1,6 @@
-// The score editor's side of the view's mouse and key input: the wheel, the pointer leaving, the keys and the open
-// in-place text. The presses are in ScoreEditorInsert.cpp, the moves and releases in ScoreEditorDrag.cpp; the keys
-// of an in-place text are added to these entries by the editing code that owns them.
+// The score editor's side of the view's mouse and key input: the wheel, the pointer leaving and the open in-place
+// text. The presses are in ScoreEditorInsert.cpp, the moves and releases in ScoreEditorDrag.cpp, the keys and
+// characters of an in-place text in ScoreEditorText.cpp.
 
 #include "editor/ScoreEditor.h"
 
@@ -25,17 +25,6 @@ void CScoreEditor::OnMouseLeave()
     OnMouseMove(QPoint(-1, -1), 0);
 }
 
-bool CScoreEditor::OnKeyDown(int, unsigned)
-{
-    // Keys go to an open in-place text only; without one the view handles them.
-    return false;
-}
-
-bool CScoreEditor::OnTextChar(char32_t, unsigned)
-{
-    return false;
-}
-
 bool CScoreEditor::IsTextEditOpen() const
 {
     return m_text != nullptr;
@@ -43,13 +32,7 @@ bool CScoreEditor::IsTextEditOpen() const
 
 void CScoreEditor::CommitTextEdit()
 {
-    if (!m_text)
-        return;
-    SetTextEditor(nullptr);
-    if (m_view) {
-        m_view->KillTimer(3);
-        m_view->InvalidateAll();
-    }
+    EndTextEdit(true);
 }
 
 bool CScoreEditor::HasBand() const

@@ -6,14 +6,17 @@
 #include "editor/ScoreEditor.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "core/TypeTags.h"
 #include "editor/ClickTools.h"
+#include "editor/InPlaceTextEditor.h"
 #include "editor/PaletteSet.h"
 #include "notation/BarlineChunk.h"
 #include "notation/NoteChunk.h"
 #include "notation/RestChunk.h"
 #include "notation/StemChunk.h"
+#include "notation/TextChunk.h"
 #include "notation/TrillChunk.h"
 #include "notation/VerticalEventChunk.h"
 #include "render/PageStaff.h"
@@ -145,8 +148,10 @@ bool CScoreEditor::TrackPress(QPoint device, unsigned flags, CHitPoint& point)
 bool CScoreEditor::OnLButtonDown(QPoint device, unsigned flags)
 {
     if (m_text) {
-        // The in-place text takes the press; the text of a press outside is ended.
-        CommitTextEdit();
+        // The in-place text takes the press; a press outside it ends the edit.
+        CInPlaceTextEditor* text = GetInPlaceText();
+        if (!text || !text->HitTest(device, true))
+            EndTextEdit(true);
         return true;
     }
     const bool pick = (flags & InputFlag::kCtrl) && !IsPreviewMode();
@@ -201,7 +206,21 @@ bool CScoreEditor::OnLButtonDown(QPoint device, unsigned flags)
 void CScoreEditor::OnRButtonDown(QPoint device, unsigned flags)
 {
     if (m_text) {
-        CommitTextEdit();
+        // A right press inside the text asks for its text style (the edit stays open); outside, it ends the edit.
+        CInPlaceTextEditor* text = GetInPlaceText();
+        if (!text || !text->IsInside(device)) {
+            EndTextEdit(true);
+            return;
+        }
+        ParkTextEditor();
+        std::optional<int> style;
+        if (IScoreEditorDialogs* dialogs = GetDialogs())
+            style = dialogs->AskTextStyle(text->GetLines().style, m_textKind >= kFirstLyric);
+        UnparkTextEditor();
+        // A text takes the chosen style; a lyric's style is the score's lyric style, which the dialog itself sets.
+        if (style && *style >= 0 && GetInPlaceText() == text && m_textKind < kFirstLyric)
+            text->SetStyle(*style);
+        InvalidateView();
         return;
     }
     CHitPoint point;
@@ -245,6 +264,14 @@ void CScoreEditor::AutoSpace(CMeasure* measure)
 {
     if (measure && measure->GetSystem() && (m_palettes.GetMode() & EditMode::kAutoSpacing))
         measure->GetSystem()->Relayout(Transaction());
+}
+
+CMeasure* CScoreEditor::ShownMeasureAtX(std::int32_t x, std::int32_t& position)
+{
+    CMeasure* measure = MeasureAtX(x, true, position);
+    if (measure && !measure->IsVisible())
+        measure->ShowHideWithUndo(Transaction(), true);
+    return measure;
 }
 
 void CScoreEditor::ForgetHotElement()
@@ -390,15 +417,17 @@ void CScoreEditor::InsertAtPoint(const CHitPoint& point, bool left)
         RunHook(EEditorHook::kEditExpression, point, tool, step, left);
     // 13: text blocks; 14: lyrics. These end the dispatch.
     if (palettes.IsToolActive(kText) && left && !m_staff->IsHidden()) {
-        if (hot()) {
-            if (RunHook(EEditorHook::kBeginTextEdit, point, tool, 0, left))
-                return;
-        } else {
-            RunHook(EEditorHook::kStartText, point, tool, 0, left);
+        CLayoutRect* block = hot();
+        if (block && dynamic_cast<CTextChunk*>(block->chunk)) {
+            BeginTextEdit(point, block);
+            return;
         }
+        StartTextAtPoint(point, kNewText);
     }
-    if (palettes.IsToolActive(kLyric) && hot() && RunHook(EEditorHook::kBeginLyricEdit, point, tool, 0, left))
+    if (palettes.IsToolActive(kLyric) && hot() && dynamic_cast<CVerticalEventChunk*>(hot()->chunk)) {
+        BeginLyricEdit(hot(), kFirstLyric);
         return;
+    }
     // 15: dynamics, tempo words, pedal marks, breath and rehearsal marks.
     if (IsSimpleSymbolTool(tool)) {
         InsertSimpleSymbol(tool, point.x, m_painter.YToStaffPosition(point.zoomedY, false, 0x8000000), hidden, hot());

@@ -4,6 +4,7 @@
 #include "editor/ScoreEditor.h"
 
 #include "core/TypeTags.h"
+#include "editor/InPlaceTextEditor.h"
 #include "editor/PaletteSet.h"
 #include "notation/BarlineChunk.h"
 #include "notation/VerticalEventChunk.h"
@@ -48,6 +49,12 @@ CPasteContext* CScoreEditor::GetPasteContext()
 
 void CScoreEditor::CopySelection()
 {
+    // While a text is typed, Copy takes its selected text.
+    if (m_text) {
+        if (CInPlaceTextEditor* text = GetInPlaceText())
+            text->CopySelection();
+        return;
+    }
     ValidateIfStale();
     if (!m_score || !HasSelection())
         return;
@@ -61,6 +68,16 @@ void CScoreEditor::CopySelection()
 
 void CScoreEditor::CutSelection()
 {
+    // While a text is typed, Cut takes its selected text out of it (nothing without a text selection).
+    if (m_text) {
+        CInPlaceTextEditor* text = GetInPlaceText();
+        if (text && text->HasSelection()) {
+            text->CopySelection();
+            text->DeleteSelection();
+            InvalidateView();
+        }
+        return;
+    }
     ValidateIfStale();
     // Nothing selected: nothing is cut.
     if (!m_score || !HasSelection())

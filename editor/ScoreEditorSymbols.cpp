@@ -215,11 +215,9 @@ void CScoreEditor::InsertSimpleSymbol(int tool, std::int32_t x, std::int32_t pos
         if (!old->DeleteWithUndo(transaction))
             return;
     } else {
-        measure = MeasureAtX(x, true, at);
+        measure = ShownMeasureAtX(x, at);
         if (!measure)
             return;
-        if (!measure->IsVisible())
-            measure->ShowHideWithUndo(transaction, true);
     }
     const std::uint32_t id = transaction.NewObjectId();
     if (!transaction.Add(std::make_unique<COpSimpleMeasureChunkIns>(measure, TagOf(symbol->tag), symbol->value, id, at)))
@@ -243,11 +241,9 @@ void CScoreEditor::InsertTempoMark(std::int32_t x, bool hidden)
     COperationTransaction& transaction = Transaction();
     CStepScope scope(transaction, kInsertTempoMarkStep);
     std::int32_t at = 0;
-    CMeasure* measure = MeasureAtX(x, true, at);
+    CMeasure* measure = ShownMeasureAtX(x, at);
     if (!measure)
         return;
-    if (!measure->IsVisible())
-        measure->ShowHideWithUndo(transaction, true);
     const std::uint32_t id = transaction.NewObjectId();
     if (!transaction.Add(std::make_unique<COpMeasureChunkIns>(measure, MakeTag("temk"), at, id, 0)))
         return;

@@ -1,6 +1,7 @@
 #include "notation/LyricEntry.h"
 
 #include "core/EnfStream.h"
+#include "platform/Codec1252.h"
 
 CLyricEntry::CLyricEntry(std::string syllable, char follows, std::uint8_t lineNumber)
     : text(std::move(syllable)), separator(follows), line(lineNumber), empty(text.empty())
@@ -30,7 +31,8 @@ void CLyricEntry::Write(CEnfWriter& writer) const
 
 std::size_t CLyricEntry::RecordSize() const
 {
-    return empty ? 1 : 1 + 1 + 1 + 2 + text.size();
+    // The text is stored as its Windows-1252 bytes, one per character.
+    return empty ? 1 : 1 + 1 + 1 + 2 + platform::ToWindows1252(text).size();
 }
 
 bool CLyricEntry::Merge(const CLyricEntry& other)

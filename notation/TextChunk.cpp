@@ -55,6 +55,15 @@ void CTextChunk::ApplyStyleWithUndo(COperationTransaction& transaction, std::int
     SetTextWithUndo(&transaction, lines);
 }
 
+bool CTextChunk::FitsRecord(const CTextLines& lines) const
+{
+    // Written as the save writes it, so the count is the file's own.
+    CEnfWriter writer;
+    CMeasureSimplePosChunk::WriteBody(writer, 0);
+    lines.Write(writer);
+    return !writer.HasOverflow() && kEnfRecordHeaderSize + writer.GetLength() <= kEnfMaxLength;
+}
+
 void CTextChunk::MeasureText(IPaintDevice& device, const CETextStyleArray& styles)
 {
     if (styles.GetSize() == 0)

@@ -29,6 +29,10 @@ public:
     // Gives the block the style when it has another one, with undo.
     void ApplyStyleWithUndo(COperationTransaction& transaction, std::int32_t style);
 
+    // Whether the block's record, with these lines in place of its own, stays within the 65535 bytes that its
+    // length can state.
+    bool FitsRecord(const CTextLines& lines) const;
+
     bool IsEditing() const { return m_editing; }
     void SetEditing(bool editing) { m_editing = editing; }
     std::int32_t GetWidth() const { return m_width; }

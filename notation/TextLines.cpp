@@ -21,8 +21,14 @@ void CTextLines::DeleteChar(int position, int line)
     if (line < 0 || line >= GetLineCount() || position < 0)
         return;
     std::string& text = lines[static_cast<std::size_t>(line)];
-    if (static_cast<std::size_t>(position) < text.size())
-        text.erase(static_cast<std::size_t>(position), 1);
+    const auto at = static_cast<std::size_t>(position);
+    if (at >= text.size())
+        return;
+    // The whole character: its lead byte and the continuation bytes of its UTF-8 form.
+    std::size_t end = at + 1;
+    while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        ++end;
+    text.erase(at, end - at);
 }
 
 void CTextLines::SplitLine(int position, int line)

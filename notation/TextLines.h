@@ -18,9 +18,9 @@ public:
     CTextLines(std::string text, std::int32_t style);
 
     int GetLineCount() const { return static_cast<int>(lines.size()); }
-    // Deletes the character at `position` of line `line`; nothing outside the text.
+    // Deletes the character whose UTF-8 form starts at byte `position` of line `line`; nothing outside the text.
     void DeleteChar(int position, int line);
-    // Line `line` keeps its first `position` characters and a new line after it takes the rest.
+    // Line `line` keeps its first `position` bytes and a new line after it takes the rest.
     void SplitLine(int position, int line);
     // Appends the line after `line` to it; nothing for the last line.
     void JoinWithNextLine(int line);

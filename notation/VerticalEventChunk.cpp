@@ -446,22 +446,44 @@ bool CVerticalEventChunk::SetLyric(const CLyricEntry& entry, int line)
     const auto n = static_cast<std::size_t>(line);
     if (m_lyrics.size() < n + 1 && entry.empty)
         return true;  // nothing to store beyond the end
-    // The record holds a one-byte count and a two-byte length: an entry that would pass either is refused.
-    std::size_t bytes = kFixedRecordBytes;
-    for (std::size_t i = 0; i < std::max(m_lyrics.size(), n + 1); ++i)
-        bytes += i == n ? entry.RecordSize() : i < m_lyrics.size() ? m_lyrics[i].RecordSize() : 1;
-    if (!entry.empty && (n + 1 > kMaxLyricEntries || bytes > kMaxRecordBytes))
+    if (!CanHoldLyric(entry, line))
         return false;
+    const std::size_t count = m_lyrics.size();
     if (m_lyrics.size() < n + 1)
         m_lyrics.resize(n + 1);
     m_lyrics[n] = entry;
     m_lyrics[n].empty = entry.empty || entry.text.empty();
-    if (m_lyrics[n].empty) {
-        while (!m_lyrics.empty() && m_lyrics.back().empty)
-            m_lyrics.pop_back();
-    }
+    if (m_lyrics[n].empty)
+        TrimLyrics();
+    if (m_lyrics.size() != count)
+        if (CMeasure* measure = GetMeasure())
+            measure->UpdateLyricLineCount();
     MidiSyncMeasureChanged(GetMeasure());
     return true;
+}
+
+bool CVerticalEventChunk::CanHoldLyric(const CLyricEntry& entry, int line) const
+{
+    if (line < 0)
+        return false;
+    if (entry.empty)
+        return true;
+    const auto n = static_cast<std::size_t>(line);
+    // The record holds a one-byte count and a two-byte length: an entry that would pass either is refused.
+    std::size_t bytes = kFixedRecordBytes;
+    for (std::size_t i = 0; i < std::max(m_lyrics.size(), n + 1); ++i)
+        bytes += i == n ? entry.RecordSize() : i < m_lyrics.size() ? m_lyrics[i].RecordSize() : 1;
+    return n + 1 <= kMaxLyricEntries && bytes <= kMaxRecordBytes;
+}
+
+void CVerticalEventChunk::TrimLyrics()
+{
+    const std::size_t count = m_lyrics.size();
+    while (!m_lyrics.empty() && m_lyrics.back().empty)
+        m_lyrics.pop_back();
+    if (m_lyrics.size() != count)
+        if (CMeasure* measure = GetMeasure())
+            measure->UpdateLyricLineCount();
 }
 
 CLyricEntry CVerticalEventChunk::GetLyric(int line) const

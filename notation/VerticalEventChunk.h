@@ -128,6 +128,11 @@ public:
     // trailing empty entries are dropped. False when nothing changed, or when the line would take the record past
     // 65535 bytes or 255 entries (the entry is refused).
     bool SetLyric(const CLyricEntry& entry, int line);
+    // Whether the record can hold the entry as line n (what SetLyric refuses, it cannot).
+    bool CanHoldLyric(const CLyricEntry& entry, int line) const;
+    // Drops the entries after the last one that is not empty (all of them when every entry is empty); when the
+    // count changed the measure counts its lyric lines again.
+    void TrimLyrics();
     CLyricEntry GetLyric(int line) const;
     int CountLyricLines() const;
     int GetLyricEntryCount() const { return static_cast<int>(m_lyrics.size()); }

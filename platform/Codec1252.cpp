@@ -27,6 +27,11 @@ char EncodeCodePoint(char32_t c)
 
 }  // namespace
 
+bool IsWindows1252(char32_t c)
+{
+    return c == '?' || EncodeCodePoint(c) != '?';
+}
+
 void AppendUtf8(std::string& out, char32_t c)
 {
     if (c < 0x80) {

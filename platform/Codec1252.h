@@ -15,6 +15,9 @@ std::string FromWindows1252(std::string_view bytes);
 // UTF-8 to Windows-1252 bytes. A character outside the code page, and any malformed UTF-8 sequence, becomes "?".
 std::string ToWindows1252(std::string_view utf8);
 
+// Whether the code page holds the character (a character outside it would be saved as "?").
+bool IsWindows1252(char32_t c);
+
 // The value DecodeUtf8 answers for a malformed sequence: above every code point.
 inline constexpr char32_t kInvalidCodePoint = 0x110000;
 

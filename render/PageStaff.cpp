@@ -399,8 +399,10 @@ void CPageStaff::LayoutMeasure(std::size_t n, const CRowColumn& column, std::int
     // Lyrics: one rectangle per vertical event that carries syllables, over the lines below the lyrics position.
     const std::int32_t word = GetLyricsPosition();
     for (CMeasureChunk* chunk : measure->GetChunks()) {
+        // An event whose syllable is being typed keeps its place in the list, so its neighbours' hyphens and
+        // extenders run to it while it has no syllable yet.
         auto* event = dynamic_cast<CVerticalEventChunk*>(chunk);
-        if (!event || event->GetLyricEntryCount() == 0)
+        if (!event || (event->GetLyricEntryCount() == 0 && event->GetEditedLyricLine() < 0))
             continue;
         const auto at = static_cast<std::int32_t>(event->GetX()) + x;
         std::int32_t half = context.headWidth / 2;
@@ -505,6 +507,20 @@ CLayoutRect* CPageStaff::HitTestRect(std::int32_t pageX, std::int32_t stepCode, 
             if (x >= rect.x1 && x <= rect.x2 && y >= rect.y1 && y <= rect.y2 && rect.AcceptsTool(modeFlags, toolId, extra))
                 return &rect;
         }
+    return nullptr;
+}
+
+const CLayoutRect* CPageStaff::HitTestLyrics(std::int32_t pageX, std::int32_t stepCode) const
+{
+    if (!m_rectPool)
+        return nullptr;
+    const std::int32_t x = pageX - m_xOrigin;
+    const std::int32_t y = static_cast<std::int32_t>((static_cast<std::uint32_t>(stepCode) & 0xFFFFFFu) << 8);
+    for (std::int32_t index : m_lyricsRects) {
+        const CLayoutRect& rect = (*m_rectPool)[index];
+        if (x >= rect.x1 && x <= rect.x2 && y >= rect.y1 && y <= rect.y2)
+            return &rect;
+    }
     return nullptr;
 }
 

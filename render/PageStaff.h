@@ -119,6 +119,8 @@ public:
     // The first rectangle (main list, then overlay list) that holds the point and whose object takes the tool.
     CLayoutRect* HitTestRect(std::int32_t pageX, std::int32_t stepCode, std::uint32_t modeFlags, std::int32_t toolId,
                              std::int32_t extra);
+    // The lyrics rectangle (a vertical event's syllables) that holds the point; null when none.
+    const CLayoutRect* HitTestLyrics(std::int32_t pageX, std::int32_t stepCode) const;
     CEditHandle* HitTestHandle(const CHitPoint& point);
     CEditHandle* FindHandleByKey(const std::tuple<std::uint32_t, std::int32_t, std::int32_t>& key);
     std::int32_t FindRectOfEvent(const ILayoutChunk* event) const;

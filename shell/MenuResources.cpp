@@ -78,6 +78,9 @@ TMenuEntry EditMenu(bool score)
         items.insert(items.end() - 1, {57639, "Paste &Replace\tCtrl+R", {}});
         items.insert(items.end() - 1, {57632, "&Delete\tDel", {}});
         items.insert(items.end() - 1, {57642, "Select &All\tCtrl+A", {}});
+        // The text and lyric tools have no palette button: a score without a text gets its first one from here.
+        items.insert(items.end() - 1, {16529, "Te&xt", {}});
+        items.insert(items.end() - 1, {16530, "L&yric", {}});
         items.push_back({0, "S&pecial",
                          {{32776, "&Beam Notes\tB", {}},
                           {32837, "&Flip Stem\tS", {}},

@@ -38,7 +38,10 @@
 // "keys=<sequence>" types a
 // key sequence (as QKeySequence reads it, for example "3" or "Ctrl+S") into the active view, shortcuts
 // included; "keydown=<key>" and "keyup=<key>" press and release one key there, so that it is held while
-// "render" steps move the clock. "drag=<left|right>:<staff>,<measure>,<position>,<step>:<staff>,<measure>,<position>,<step>" presses at
+// "render" steps move the clock. "type=<text>" types the text into the active score view as key events, one key
+// press and release per character with the character's key and text, as the keyboard sends them (logs "driver:
+// typed text <text>").
+// "drag=<left|right>:<staff>,<measure>,<position>,<step>:<staff>,<measure>,<position>,<step>" presses at
 // the first place, moves to the second in four steps with the button held and releases there; it logs "driver:
 // dragged" or "driver: drag none". "viewclick=<left|right|double>:<x>,<y>" presses and releases (or double-clicks)
 // at that client point of the active view, whatever its kind (the margins of a MIDI view included); it logs
@@ -728,6 +731,23 @@ void TypeKeys(CParlivento4App& app, const QString& keys)
     qCInfo(lcShell).noquote() << QStringLiteral("driver: typed %1").arg(keys);
 }
 
+// Types the text into the active score view as key events: each character as its key pressed and released.
+void TypeText(CParlivento4App& app, const QString& text)
+{
+    Settle();
+    CParlivento4View* view = ActiveScoreView(app);
+    if (!view) {
+        qCInfo(lcShell) << "driver: type none";
+        return;
+    }
+    view->window()->activateWindow();
+    Settle();
+    view->setFocus();
+    QTest::keyClicks(view, text);
+    Settle();
+    qCInfo(lcShell).noquote() << QStringLiteral("driver: typed text %1").arg(text);
+}
+
 // Clicks a control of a shown modeless window by the window's dialog id, as the pointer does.
 void ClickWindowControl(const QString& target)
 {
@@ -806,6 +826,8 @@ bool RunSteps(CParlivento4App& app)
             Drag(app, step.section('=', 1));
         } else if (step.startsWith("window=")) {
             ClickWindowControl(step.section('=', 1));
+        } else if (step.startsWith("type=")) {
+            TypeText(app, step.section('=', 1));
         } else if (step.startsWith("keys=")) {
             TypeKeys(app, step.section('=', 1));
         } else if (step.startsWith("keydown=")) {

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/DesktopUtils.h"
+#include "editor/InPlaceTextEditor.h"
 #include "editor/PaletteSet.h"
 #include "editor/Parlivento4View.h"
 #include "editor/ScoreEditor.h"
@@ -413,6 +415,46 @@ TEST_F(ScoreViewInputTest, TypingInPlaceKeepsTheClipboardKeysOnly)
     view->OnCommand(16403);
     EXPECT_EQ(input->commits, commits + 1);
     EXPECT_FALSE(view->GetEditor()->IsTextEditOpen());
+}
+
+// While a text is typed the Edit menu's clipboard commands take its text, Tab is a key of the text rather than a
+// move of the focus, and Ctrl+S still saves, ending the text first.
+TEST_F(ScoreViewInputTest, TypingInPlaceTakesTheClipboardCommandsTabAndSave)
+{
+    constexpr unsigned kCutCommand = 57635;
+    constexpr unsigned kPasteCommand = 57637;
+    constexpr unsigned kSaveCommand = 57603;
+    QAction* save = AddAccelerator("Ctrl+S", kSaveCommand);
+    QSignalSpy saves(save, &QAction::triggered);
+    view->OnCommand(16529);  // Text
+    CScoreEditor* editor = view->GetEditor();
+    editor->SetTextEditor(std::make_unique<CInPlaceTextEditor>(100, 100, 100.0, nullptr, nullptr));
+    CInPlaceTextEditor* text = editor->GetInPlaceText();
+    ASSERT_NE(text, nullptr);
+    for (unsigned id : {kCopyCommand, kCutCommand, kPasteCommand}) {
+        platform::CmdUI ui;
+        ASSERT_TRUE(view->OnUpdateCommand(id, ui));
+        EXPECT_TRUE(ui.enabled) << id;
+    }
+    SetClipboardText("sotto voce");
+    view->OnCommand(kPasteCommand);
+    EXPECT_EQ(text->GetLines().lines.front(), "sotto voce");
+    EXPECT_EQ(Palettes().GetMode() & EditMode::kPaste, 0u) << "no paste mode while typing";
+    text->SetSelection(0, 0, 6, 0);
+    view->OnCommand(kCutCommand);
+    EXPECT_EQ(text->GetLines().lines.front(), "voce");
+    EXPECT_EQ(GetClipboardText(), "sotto ");
+
+    input->keys.clear();
+    QTest::keyClick(view, Qt::Key_Tab);
+    EXPECT_EQ(input->keys, std::vector<RecordingInput::Key>({{Qt::Key_Tab, 0}})) << "the text has the key";
+    EXPECT_TRUE(view->hasFocus());
+
+    view->commands.clear();
+    TypeKey(view, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(view->commands, std::vector<unsigned>({kSaveCommand})) << "Save reaches the view";
+    EXPECT_EQ(saves.count(), 0) << "through the view, not the frame";
+    EXPECT_FALSE(editor->IsTextEditOpen()) << "Save ended the text";
 }
 
 TEST_F(ScoreViewInputTest, ARightClickInPropertiesModeOpensTheContextMenu)

@@ -167,6 +167,35 @@ TEST(VerticalEvent, ALyricThatWouldOverflowTheRecordIsRefused)
     EXPECT_TRUE(event.SaveRecord(writer, 0));
 }
 
+// The measure's lyric line count follows the entries as lines are added and trimmed away; what the record can
+// hold is counted in the file's bytes (one per character), not in UTF-8 bytes.
+TEST(VerticalEvent, TrimmedLyricsRecountTheMeasuresLines)
+{
+    NotationDocument doc;
+    CVerticalEventChunk* event = doc.AddEvent(0, 5000);
+    ASSERT_TRUE(event->SetLyric(CLyricEntry("la", ' ', 2), 2));
+    EXPECT_EQ(doc.At(0).GetLyricLineCount(), 3);
+    ASSERT_TRUE(event->SetLyric(CLyricEntry("lo", ' ', 0), 0));
+    ASSERT_TRUE(event->SetLyric(CLyricEntry(), 2));
+    EXPECT_EQ(event->GetLyricEntryCount(), 1);
+    EXPECT_EQ(doc.At(0).GetLyricLineCount(), 1);
+    event->TrimLyrics();
+    EXPECT_EQ(event->GetLyricEntryCount(), 1) << "nothing more to trim";
+    ASSERT_TRUE(event->SetLyric(CLyricEntry(), 0));
+    EXPECT_EQ(doc.At(0).GetLyricLineCount(), 0);
+
+    // 65535 - 40 fixed bytes - 5 bytes of entry: 65490 characters, each 2 bytes in UTF-8 (an e acute).
+    std::string accents;
+    for (int i = 0; i < 65490; ++i)
+        accents += "\xC3\xA9";
+    EXPECT_TRUE(event->CanHoldLyric(CLyricEntry(accents, ' ', 0), 0));
+    EXPECT_FALSE(event->CanHoldLyric(CLyricEntry(accents + "a", ' ', 0), 0));
+    ASSERT_TRUE(event->SetLyric(CLyricEntry(accents, ' ', 0), 0));
+    CEnfWriter writer;
+    EXPECT_TRUE(event->SaveRecord(writer, 0));
+    EXPECT_TRUE(event->CanHoldLyric(CLyricEntry(), 9)) << "an empty entry always fits";
+}
+
 TEST(VerticalEvent, LyricEntriesMerge)
 {
     CLyricEntry empty, la("la", '-', 0), di("di", ' ', 0);

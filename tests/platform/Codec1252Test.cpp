@@ -29,6 +29,20 @@ TEST(Codec1252, TranslatesBothWays)
     }
 }
 
+// What the code page holds is exactly what a round trip keeps: every character of the 256 bytes, and no other.
+TEST(Codec1252, TellsTheCharactersItHolds)
+{
+    for (int b = 0; b < 256; ++b) {
+        const std::string utf8 = platform::FromWindows1252(std::string(1, static_cast<char>(b)));
+        std::size_t pos = 0;
+        EXPECT_TRUE(platform::IsWindows1252(platform::DecodeUtf8(utf8, pos))) << b;
+    }
+    for (char32_t c : {char32_t(0x0100), char32_t(0x4E2D), char32_t(0x20AD), char32_t(0x1F600), platform::kInvalidCodePoint})
+        EXPECT_FALSE(platform::IsWindows1252(c)) << static_cast<unsigned>(c);
+    EXPECT_TRUE(platform::IsWindows1252(U'?'));
+    EXPECT_TRUE(platform::IsWindows1252(0x20AC)) << "the euro sign";
+}
+
 TEST(Codec1252, CharactersOutsideTheCodePageBecomeQuestionMarks)
 {
     const std::vector<std::pair<std::string, std::string>> cases = {
