@@ -125,6 +125,20 @@ public:
     // Styles 2 and 3 draw the controller over the score for editing: the selected tools are remembered and
     // deselected and the exclusive mode cleared; styles 0 and 1 give the remembered tools back.
     void SetControllerDisplay(int style);
+    // The Velocity (Tempo) command: another controller (or none) shown becomes this one, in line view when the
+    // style was invisible; this one shown again toggles line view and invisible (any other style becomes line
+    // view). The editing flags follow.
+    void ToggleController(int controller);
+    // The velocity (tempo) editing flag: that controller shown in a style other than invisible.
+    void SyncControllerEditing();
+    // Score-wide, each in one step ("Change velocity" 44130, "Edit tempo" 63503) and none when nothing changed:
+    // velocities back to the default, velocities moved towards their middle by the factor (0 to 1), the hidden
+    // tempo marks removed, tempo marks moved towards their middle. True when the score changed; the views are then
+    // updated (and for tempo the current page laid out again).
+    bool ResetControllers();
+    bool NormalizeControllers(double factor);
+    bool ResetTempo();
+    bool NormalizeTempo(double factor);
     int GetVoiceNumber() const { return m_voiceNumber; }
     void SetVoiceNumber(int voice) { m_voiceNumber = voice; }
     void SetLineDialogOpen(bool open) { m_lineDialog = open; }
@@ -334,6 +348,8 @@ public:
     bool IsSystemDialogOpen() const override { return m_lineDialog; }
     bool IsSpacingDialogOpen() const override { return m_spacingDialog; }
     std::uint32_t GetToolWord() const override;
+    bool ShowsVelocityView() const override { return IsVelocityControllerShown() && !IsControllerInvisible(); }
+    bool ShowsTempoView() const override { return IsTempoControllerShown() && !IsControllerInvisible(); }
 
     // ---- insertion and deletion by a press (ScoreEditorInsert.cpp, ScoreEditorNotes.cpp,
     // ScoreEditorSymbols.cpp, ScoreEditorDelete.cpp) ----

@@ -268,21 +268,46 @@ TMenuEntry ViewMenu(unsigned menuId)
     return {0, "&View", items};
 }
 
-// The transport of the document's MIDI model: "&Playback" for scores, "Real&time" for MIDI documents.
-TMenuEntry PlaybackMenu(const char* title)
+// The velocity and tempo curves drawn over the staves of a score: their style, which one, reset and normalise.
+TMenuEntry GraphicalControllerMenu()
 {
-    return {0, title,
-            {{32869, "Play-Pause\t(Spacebar)", {}},
-             {32870, "Stop", {}},
-             {32871, "Rewind\tComma (,)", {}},
+    return {0, "&Graphical Controller",
+            {{32980, "&Invisible", {}},
+             {32981, "&Background", {}},
+             {32982, "&Filled View", {}},
+             {32983, "&Line View", {}},
              kSeparator,
-             {32881, "Set Play &Range...", {}},
-             {32872, "Console...\tCtrl+9", {}},
-             {32794, "S&wing", {}},
-             {22474, "Metro&nome...", {}},
+             {32988, "&Velocity\tShift+V", {}},
+             {32989, "&Tempo\tShift+T", {}},
              kSeparator,
-             {22433, "Midi &Devices...", {}},
-             {22468, "&Instrument Settings...", {}}}};
+             {32991, "&Reset Velocity", {}},
+             {32992, "R&eset Tempo", {}},
+             {0, "&Normalize Velocity",
+              {{33140, "by &20 %", {}}, {33141, "by &40 %", {}}, {33142, "by &60 %", {}}, {33143, "by &80 %", {}}}},
+             {0, "N&ormalize Tempo",
+              {{33144, "by &20 %", {}}, {33145, "by &40 %", {}}, {33146, "by &60 %", {}}, {33147, "by &80 %", {}}}}}};
+}
+
+// The transport of the document's MIDI model: "&Playback" for scores (with the graphical controllers),
+// "Real&time" for MIDI documents.
+TMenuEntry PlaybackMenu(const char* title, bool score = false)
+{
+    std::vector<TMenuEntry> items{{32869, "Play-Pause\t(Spacebar)", {}},
+                                  {32870, "Stop", {}},
+                                  {32871, "Rewind\tComma (,)", {}},
+                                  kSeparator,
+                                  {32881, "Set Play &Range...", {}},
+                                  {32872, "Console...\tCtrl+9", {}},
+                                  {32794, "S&wing", {}},
+                                  {22474, "Metro&nome...", {}},
+                                  kSeparator,
+                                  {22433, "Midi &Devices...", {}},
+                                  {22468, "&Instrument Settings...", {}}};
+    if (score) {
+        items.push_back(kSeparator);
+        items.push_back(GraphicalControllerMenu());
+    }
+    return {0, title, items};
 }
 
 TMenuEntry OptionsMenu()
@@ -332,7 +357,7 @@ std::vector<TMenuEntry> MenuScript(unsigned id)
     case 128:
         return {FileMenu(false), ViewMenu(id), OptionsMenu(), HelpMenu()};
     case 129:
-        return {FileMenu(true, true), EditMenu(true), ViewMenu(id), PlaybackMenu("&Playback"), WindowMenu(true),
+        return {FileMenu(true, true), EditMenu(true), ViewMenu(id), PlaybackMenu("&Playback", true), WindowMenu(true),
                 HelpMenu()};
     case 20753:
         return {FileMenu(true), MidiEditMenu(), ViewMenu(id), PlaybackMenu("Real&time"), WindowMenu(false),

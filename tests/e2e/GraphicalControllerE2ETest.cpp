@@ -1,0 +1,100 @@
+// The graphical controllers in the real program: Shift+V shows the velocity bars over the staves (the view's
+// picture changes), Playback > Graphical Controller > Normalize Velocity evens the note velocities and Reset
+// Velocity puts them back to the default, which File > Save keeps.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include "notation/NoteChunk.h"
+#include "notation/StemChunk.h"
+#include "notation/VerticalEventChunk.h"
+#include "score/Measure.h"
+#include "score/Part.h"
+#include "score/Score.h"
+#include "score/Staff.h"
+#include "score/SystemManager.h"
+#include "shell/Parlivento4Doc.h"
+#include "tests/e2e/ProgramRunner.h"
+#include "tests/midi/ScoreTwinFixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr int kTimeoutMs = 120000;
+
+// The velocities of the first notes of the events of the first measure of the first staff, in order.
+std::vector<int> FirstMeasureVelocities(const fs::path& path)
+{
+    std::vector<int> velocities;
+    const auto document = e2e::ReadSavedScore(path);
+    if (!document) {
+        ADD_FAILURE() << "cannot read " << path;
+        return velocities;
+    }
+    const CMeasure* measure = document->GetScore()->GetPart(0)->GetSystemManager()->GetStaff(0)->GetMeasure(0);
+    for (const CMeasureChunk* chunk : measure ? measure->GetChunks() : std::vector<CMeasureChunk*>{})
+        if (const auto* event = dynamic_cast<const CVerticalEventChunk*>(chunk))
+            if (const auto* stem = dynamic_cast<const CStemChunk*>(event->GetVoiceChunk(0)))
+                velocities.push_back(stem->GetNote(0)->GetVelocity());
+    return velocities;
+}
+
+// Pixels that are clearly coloured (neither grey nor black nor white).
+int ColouredPixels(const QImage& image)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            const int spread = std::max({c.red(), c.green(), c.blue()}) - std::min({c.red(), c.green(), c.blue()});
+            count += spread > 60 ? 1 : 0;
+        }
+    return count;
+}
+
+TEST(GraphicalControllerProgram, VelocityViewIsDrawnAndNormaliseAndResetReachTheSavedFile)
+{
+    e2e::ProgramHome home("graphical-controller");
+    const fs::path edited = home.Folder() / "edited.enf";
+    {
+        twintest::TwinDocument score(1, 2);
+        const std::uint8_t velocities[] = {40, 60, 100, 120};
+        for (int n = 0; n < 4; ++n)
+            score.AddStem(0, 1000 + 7000 * n, 4, 4)->GetNote(0)->SetVelocity(velocities[n]);
+        ASSERT_TRUE(score.Score().SaveEnfFile(edited.string()));
+    }
+    ASSERT_EQ(FirstMeasureVelocities(edited), (std::vector<int>{40, 60, 100, 120}));
+
+    // Shift+V shows the velocity view in line view; then Normalize Velocity by 40 % and File > Save.
+    const fs::path plain = home.Folder() / "plain.png";
+    const fs::path velocity = home.Folder() / "velocity.png";
+    const QString steps = QStringLiteral("grab=%1;keys=Shift+V;grab=%2;menu=33141;menu=57603;state")
+                              .arg(QString::fromStdString(plain.string()), QString::fromStdString(velocity.string()));
+    QString log;
+    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(edited.string())}, steps, log, kTimeoutMs))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: menu 33141 found=1 enabled=1")) << log.toStdString();
+    const QImage before(QString::fromStdString(plain.string()));
+    const QImage after(QString::fromStdString(velocity.string()));
+    ASSERT_FALSE(before.isNull());
+    ASSERT_FALSE(after.isNull());
+    EXPECT_NE(before, after) << "the velocity bars are drawn";
+    EXPECT_GT(ColouredPixels(after), ColouredPixels(before));
+    // 40..120 around their middle 80, 0.4 of the way.
+    EXPECT_EQ(FirstMeasureVelocities(edited), (std::vector<int>{56, 68, 93, 105})) << log.toStdString();
+
+    // Playback > Graphical Controller > Velocity, then Reset Velocity, then File > Save.
+    log.clear();
+    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(edited.string())},
+                                    QStringLiteral("menu=32988;menu=32991;menu=57603;state"), log, kTimeoutMs))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: menu 32988 found=1 enabled=1")) << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: menu 32991 found=1 enabled=1")) << log.toStdString();
+    EXPECT_EQ(FirstMeasureVelocities(edited), (std::vector<int>{85, 85, 85, 85})) << log.toStdString();
+}
+
+}  // namespace
