@@ -139,6 +139,12 @@ public:
     bool NormalizeControllers(double factor);
     bool ResetTempo();
     bool NormalizeTempo(double factor);
+    // Drawing velocities (drag state 9): a press on a staff row opens the step "Change velocity" (44130); each move
+    // sets the velocities of the row's events along the line from the last point to the new one, as heights of
+    // the controller lane (0 to 127). The release ends the step. True when the press started the drag (the move
+    // changed a velocity).
+    bool BeginVelocityDrag(const CHitPoint& point);
+    bool MoveVelocityDrag(const CHitPoint& point);
     int GetVoiceNumber() const { return m_voiceNumber; }
     void SetVoiceNumber(int voice) { m_voiceNumber = voice; }
     void SetLineDialogOpen(bool open) { m_lineDialog = open; }

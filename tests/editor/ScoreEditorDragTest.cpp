@@ -407,5 +407,42 @@ TEST_F(ScoreEditorHandleDragTest, AHandleGoneBeforeTheMoveLeavesTheDragToItsRele
     EXPECT_LE(Steps(), 1u);
 }
 
+
+// The controller lane of a staff: its bottom (velocity 0) and top (above 127) as staff steps.
+constexpr std::int32_t kLaneBottom = 32761;
+constexpr std::int32_t kLaneTop = 32783;
+
+TEST_F(ScoreEditorDragTest, DrawingVelocitiesSetsTheCrossedNotesInOneStepAndAVerticalLineNothing)
+{
+    editor->ToggleController(CScoreEditor::kVelocityController);
+    ASSERT_TRUE(editor->IsControllerEditing());
+    DrawAll();
+    const CNoteChunk* a = first->GetNote(0);
+    const CNoteChunk* b = second->GetNote(0);
+    ASSERT_EQ(a->GetVelocity(), b->GetVelocity());
+    const std::uint8_t before = a->GetVelocity();
+
+    // Straight up at one x: no velocity changes and no step.
+    Drag(PointOf(0, 1, 3000, kLaneBottom), PointOf(0, 1, 3000, kLaneTop));
+    EXPECT_EQ(Steps(), 0u);
+    EXPECT_EQ(a->GetVelocity(), before);
+
+    // From the lane's bottom left of the first eighth to its top right of the second.
+    Drag(PointOf(0, 1, 3000, kLaneBottom), PointOf(0, 1, 16000, kLaneTop));
+    EXPECT_EQ(Steps(), 1u);
+    EXPECT_EQ(LastStep(), "Change velocity");
+    EXPECT_LT(a->GetVelocity(), b->GetVelocity());
+    EXPECT_LE(b->GetVelocity(), 127);
+    EXPECT_GT(b->GetVelocity(), 64);
+    EXPECT_LT(a->GetVelocity(), 64);
+    EXPECT_EQ(lower->GetNote(0)->GetVelocity(), before) << "the other staff's row is not drawn on";
+
+    // Past the top of the lane the velocity stays 127.
+    Drag(PointOf(0, 1, 16000, kLaneTop + 8), PointOf(0, 1, 3000, kLaneTop + 8));
+    EXPECT_EQ(a->GetVelocity(), 127);
+    EXPECT_EQ(b->GetVelocity(), 127);
+    editor->ToggleController(CScoreEditor::kVelocityController);
+}
+
 } // namespace
 } // namespace editortest
