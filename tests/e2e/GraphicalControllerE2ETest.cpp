@@ -1,6 +1,6 @@
 // The graphical controllers in the real program: Shift+V shows the velocity bars over the staves (the view's
 // picture changes), Playback > Graphical Controller > Normalize Velocity evens the note velocities and Reset
-// Velocity puts them back to the default, which File > Save keeps.
+// Velocity puts them back to the default, and a line drawn over the lane sets them, which File > Save keeps.
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -95,6 +95,23 @@ TEST(GraphicalControllerProgram, VelocityViewIsDrawnAndNormaliseAndResetReachThe
     EXPECT_TRUE(log.contains("driver: menu 32988 found=1 enabled=1")) << log.toStdString();
     EXPECT_TRUE(log.contains("driver: menu 32991 found=1 enabled=1")) << log.toStdString();
     EXPECT_EQ(FirstMeasureVelocities(edited), (std::vector<int>{85, 85, 85, 85})) << log.toStdString();
+
+    // Shift+V, a line drawn from the lane's bottom before the first note to above its top after the fourth,
+    // Ctrl+S: the velocities rise from note to note and none passes 127.
+    log.clear();
+    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(edited.string())},
+                                    QStringLiteral("keys=Shift+V;drag=left:1,1,500,32761:1,1,24000,32785;"
+                                                   "keys=Ctrl+S;state"),
+                                    log, kTimeoutMs))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: dragged")) << log.toStdString();
+    const std::vector<int> drawn = FirstMeasureVelocities(edited);
+    ASSERT_EQ(drawn.size(), 4u);
+    for (std::size_t n = 1; n < drawn.size(); ++n)
+        EXPECT_LT(drawn[n - 1], drawn[n]) << "note " << n;
+    EXPECT_LT(drawn.front(), 20);
+    EXPECT_LE(drawn.back(), 127);
+    EXPECT_GT(drawn.back(), 100);
 }
 
 }  // namespace
