@@ -30,6 +30,7 @@ class CPaletteSet;
 class CPasteContext;
 class CRestChunk;
 class CStemChunk;
+class CTempoMarkChunk;
 class CVerticalEventChunk;
 class CPart;
 class CPageStaff;
@@ -145,6 +146,14 @@ public:
     // changed a velocity).
     bool BeginVelocityDrag(const CHitPoint& point);
     bool MoveVelocityDrag(const CHitPoint& point);
+    // Drawing the tempo (drag state 10), on the first staff row of the line only: the press opens the step "Edit
+    // tempo" (63503) and places a hidden tempo mark at the press; moving right deletes the hidden marks passed,
+    // moving left places one at each new point, all with the tempo of the press height. The release ends the step.
+    bool BeginTempoDrag(const CHitPoint& point);
+    bool MoveTempoDrag(const CHitPoint& point);
+    // A hidden tempo mark (a quarter, no text) at page x of the current row with the tempo of a height of the
+    // controller lane (30 to 200); nothing outside the lane or at a measure's very start or end.
+    bool InsertTempoMarkAtY(std::int32_t x, std::int32_t position);
     int GetVoiceNumber() const { return m_voiceNumber; }
     void SetVoiceNumber(int voice) { m_voiceNumber = voice; }
     void SetLineDialogOpen(bool open) { m_lineDialog = open; }
@@ -388,6 +397,10 @@ public:
     void InsertTremolo(CStemChunk* stem, int kind);
     void InsertSimpleSymbol(int tool, std::int32_t x, std::int32_t position, bool hidden, CLayoutRect* hot);
     void InsertTempoMark(std::int32_t x, bool hidden);
+    // With undo, inside the open step: a metronome mark at measure position `at` (the measure shown first), its
+    // visible flag as given (off for the marks the tempo controller draws) and the object hidden when asked.
+    CTempoMarkChunk* AddTempoMark(CMeasure* measure, std::int32_t at, const TTempoMarkValues& values, bool visible,
+                                  bool hidden);
     void InsertJumpSymbol(CBarlineChunk* barline, int tool, bool hidden);
     // False when the dialog was cancelled (nothing recorded).
     bool InsertAltRepeatStart(CBarlineChunk* barline);

@@ -13,6 +13,9 @@ bool CScoreEditorModeHooks::Run(CScoreEditor& editor, const TEditorHookCall& cal
     case EEditorHook::kVelocityDrag:
         editor.BeginVelocityDrag(call.point);
         return true;
+    case EEditorHook::kTempoDrag:
+        editor.BeginTempoDrag(call.point);
+        return true;
     case EEditorHook::kNudgeDrag:
         editor.BeginHandleDrag(call.point);
         return true;

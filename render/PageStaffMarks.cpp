@@ -266,6 +266,18 @@ std::vector<std::pair<const CVerticalEventChunk*, std::int32_t>> EventsInColumn(
     return events;
 }
 
+// The tempo changes in the measures of a staff row, laid out or not: the marks the tempo controller draws are
+// hidden, and a hidden object has no rectangle outside the Hidden Symbols mode.
+std::vector<CMeasureChunk*> TempoMarksOfRow(const CPageStaff& staff)
+{
+    std::vector<CMeasureChunk*> marks;
+    for (const CMeasure* measure : staff.GetMeasures())
+        for (CMeasureChunk* chunk : measure->GetChunks())
+            if (dynamic_cast<const ITempoChange*>(chunk))
+                marks.push_back(chunk);
+    return marks;
+}
+
 // Carries the x of a tempo mark on row `from` over to row `to` by musical time (see the tempo curve).
 std::int32_t CarryOver(const CPageStaff& from, const CPageStaff& to, const CLayoutRectPool& pool,
                        const CMeasureChunk& mark, std::int32_t x)
@@ -333,12 +345,9 @@ void CPageStaff::BuildTempoCurve()
     // starts from the tempo in effect before it, which they set.
     for (int s = 0; s < m_row->GetStaffCount(); ++s) {
         const CPageStaff* staff = m_row->GetStaff(s);
-        for (std::int32_t r : staff->GetMainRects()) {
-            auto* mark = dynamic_cast<CMeasureChunk*>(pool[r].chunk);
+        for (CMeasureChunk* mark : TempoMarksOfRow(*staff)) {
             const auto* tempo = dynamic_cast<const ITempoChange*>(mark);
-            // A mark deleted since the row was laid out has left its measure.
-            if (!mark || !tempo || !mark->GetMeasure() ||
-                (mark->GetTag() != MakeTag("temk") && mark->GetTag() != MakeTag("temp")))
+            if (!tempo || (mark->GetTag() != MakeTag("temk") && mark->GetTag() != MakeTag("temp")))
                 continue;
             std::int32_t x = RowX(*staff, *mark);
             if (staff != this && !staff->GetMainRects().empty())
@@ -422,9 +431,8 @@ bool CPageStaff::DeleteTempoMarksBetween(COperationTransaction& transaction, std
     if (!m_rectPool)
         return false;
     std::vector<CMeasureChunk*> doomed;
-    for (std::int32_t r : m_mainRects) {
-        auto* mark = dynamic_cast<CMeasureChunk*>((*m_rectPool)[r].chunk);
-        if (!mark || mark->GetTag() != MakeTag("temk") || !mark->GetMeasure())
+    for (CMeasureChunk* mark : TempoMarksOfRow(*this)) {
+        if (mark->GetTag() != MakeTag("temk"))
             continue;
         const std::int32_t x = RowX(*this, *mark);
         if ((x1 < x && x <= x2) || (x2 <= x && x < x1))

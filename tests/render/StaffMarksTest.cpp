@@ -277,4 +277,24 @@ TEST_F(StaffMarks, TheRowDrawsTheViewItsEditorShows)
     }
 }
 
+TEST_F(StaffMarks, AHiddenMarkWithoutTextIsAPointOfTheCurveAndCanBeErased)
+{
+    const std::uint32_t markId = doc->NewId();
+    ASSERT_TRUE(CreateMeasureChunk(MakeTag("temk"), markId, &doc->At(1), 8000, 0));
+    auto* mark = dynamic_cast<CTempoMarkChunk*>(doc->At(1).FindChunkById(markId));
+    ASSERT_NE(mark, nullptr);
+    mark->SetTempo(4, 0, 150, false);
+    mark->SetHidden(true);
+    CPageStaff& staff = Staff();
+    staff.BuildTempoCurve();
+    ASSERT_EQ(staff.GetTempoPoints().size(), 1u) << "a hidden mark has no rectangle, yet it sets the tempo";
+    const CStaffMark& point = Mark(staff.GetTempoPool(), staff.GetTempoPoints()[0]);
+    EXPECT_EQ(point.chunk, mark);
+    EXPECT_EQ(point.y1, Tempo(150));
+    CheckEdit(*doc, [&] {
+        EXPECT_TRUE(staff.DeleteTempoMarksBetween(doc->Transaction(), point.x1 - 10, 0, point.x1 + 10));
+    });
+    EXPECT_EQ(doc->At(1).FindChunkById(markId), nullptr);
+}
+
 }  // namespace
