@@ -1,6 +1,7 @@
 // The graphical controllers in the real program: Shift+V shows the velocity bars over the staves (the view's
 // picture changes), Playback > Graphical Controller > Normalize Velocity evens the note velocities and Reset
-// Velocity puts them back to the default, and a line drawn over the lane sets them, which File > Save keeps.
+// Velocity puts them back to the default, and a line drawn over the lane sets them; Shift+T and a press place a
+// hidden tempo mark. File > Save keeps each.
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 
 #include "notation/NoteChunk.h"
 #include "notation/StemChunk.h"
+#include "notation/TempoMarkChunk.h"
 #include "notation/VerticalEventChunk.h"
 #include "score/Measure.h"
 #include "score/Part.h"
@@ -112,6 +114,29 @@ TEST(GraphicalControllerProgram, VelocityViewIsDrawnAndNormaliseAndResetReachThe
     EXPECT_LT(drawn.front(), 20);
     EXPECT_LE(drawn.back(), 127);
     EXPECT_GT(drawn.back(), 100);
+
+    // Shift+T and a press on the middle line of the second measure: one hidden metronome mark, a quarter at the
+    // tempo of that height ((0x800400 - 0x7FF900) / 33 + 30), drawn on the tempo curve.
+    const fs::path tempo = home.Folder() / "tempo.png";
+    log.clear();
+    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(edited.string())},
+                                    QStringLiteral("keys=Shift+T;click=left:1,2,16000,32772;grab=%1;keys=Ctrl+S;state")
+                                        .arg(QString::fromStdString(tempo.string())),
+                                    log, kTimeoutMs))
+        << log.toStdString();
+    const auto saved = e2e::ReadSavedScore(edited);
+    ASSERT_TRUE(saved);
+    const CMeasure* second = saved->GetScore()->GetPart(0)->GetSystemManager()->GetStaff(0)->GetMeasure(1);
+    std::vector<const CTempoMarkChunk*> marks;
+    for (const CMeasureChunk* chunk : second->GetChunks())
+        if (const auto* mark = dynamic_cast<const CTempoMarkChunk*>(chunk))
+            marks.push_back(mark);
+    ASSERT_EQ(marks.size(), 1u) << log.toStdString();
+    EXPECT_TRUE(marks[0]->IsHidden());
+    EXPECT_NEAR(marks[0]->GetQuarterTempo(), 115, 1);
+    const QImage curve(QString::fromStdString(tempo.string()));
+    ASSERT_FALSE(curve.isNull());
+    EXPECT_GT(ColouredPixels(curve), ColouredPixels(before)) << "the tempo curve is drawn";
 }
 
 }  // namespace
