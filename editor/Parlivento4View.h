@@ -343,6 +343,10 @@ private:
     // Linking, Bracketing, Format Score and Score Header (Parlivento4ViewPartCommands.cpp).
     bool OnPartCommand(unsigned id);
     bool OnUpdatePartCommand(unsigned id, platform::CmdUI& ui);
+    // The graphical controllers of the Playback menu: style, Velocity and Tempo, reset and normalise
+    // (Parlivento4ViewControllers.cpp).
+    bool OnControllerCommand(unsigned id);
+    bool OnUpdateControllerCommand(unsigned id, platform::CmdUI& ui);
     void OnImageInformation();
     void SetScrollSizesFromEditor();
     // Posts a command to the main frame (or to the poster a test installed).

@@ -94,6 +94,8 @@ bool CParlivento4View::OnCommand(unsigned id)
         return OnScanViewCommand(id);
     if (OnPartCommand(id))
         return true;
+    if (OnControllerCommand(id))
+        return true;
     switch (id) {
     case kImageInfoCommand:
         OnImageInformation();
@@ -193,6 +195,8 @@ bool CParlivento4View::OnUpdateCommand(unsigned id, platform::CmdUI& ui)
     if (IsScanViewCommand(id))
         return OnUpdateScanViewCommand(id, ui);
     if (OnUpdatePartCommand(id, ui))
+        return true;
+    if (OnUpdateControllerCommand(id, ui))
         return true;
     const bool editing = m_editor != nullptr;
     switch (id) {

@@ -32,6 +32,7 @@ class CPaletteSet;
 class CPasteContext;
 class CRestChunk;
 class CStemChunk;
+class CTempoMarkChunk;
 class CVerticalEventChunk;
 class CPart;
 class CPageStaff;
@@ -127,6 +128,34 @@ public:
     // Styles 2 and 3 draw the controller over the score for editing: the selected tools are remembered and
     // deselected and the exclusive mode cleared; styles 0 and 1 give the remembered tools back.
     void SetControllerDisplay(int style);
+    // The Velocity (Tempo) command: another controller (or none) shown becomes this one, in line view when the
+    // style was invisible; this one shown again toggles line view and invisible (any other style becomes line
+    // view). The editing flags follow.
+    void ToggleController(int controller);
+    // The velocity (tempo) editing flag: that controller shown in a style other than invisible.
+    void SyncControllerEditing();
+    // Score-wide, each in one step ("Change velocity" 44130, "Edit tempo" 63503) and none when nothing changed:
+    // velocities back to the default, velocities moved towards their middle by the factor (0 to 1), the hidden
+    // tempo marks removed, tempo marks moved towards their middle. True when the score changed; the views are then
+    // updated (and for tempo the current page laid out again).
+    bool ResetControllers();
+    bool NormalizeControllers(double factor);
+    bool ResetTempo();
+    bool NormalizeTempo(double factor);
+    // Drawing velocities (drag state 9): a press on a staff row opens the step "Change velocity" (44130); each move
+    // sets the velocities of the row's events along the line from the last point to the new one, as heights of
+    // the controller lane (0 to 127). The release ends the step. True when the press started the drag (the move
+    // changed a velocity).
+    bool BeginVelocityDrag(const CHitPoint& point);
+    bool MoveVelocityDrag(const CHitPoint& point);
+    // Drawing the tempo (drag state 10), on the first staff row of the line only: the press opens the step "Edit
+    // tempo" (63503) and places a hidden tempo mark at the press; moving right deletes the hidden marks passed,
+    // moving left places one at each new point, all with the tempo of the press height. The release ends the step.
+    bool BeginTempoDrag(const CHitPoint& point);
+    bool MoveTempoDrag(const CHitPoint& point);
+    // A hidden tempo mark (a quarter, no text) at page x of the current row with the tempo of a height of the
+    // controller lane (30 to 200); nothing outside the lane or at a measure's very start or end.
+    bool InsertTempoMarkAtY(std::int32_t x, std::int32_t position);
     int GetVoiceNumber() const { return m_voiceNumber; }
     void SetVoiceNumber(int voice) { m_voiceNumber = voice; }
     void SetLineDialogOpen(bool open) { m_lineDialog = open; }
@@ -360,6 +389,8 @@ public:
     bool IsSystemDialogOpen() const override { return m_lineDialog; }
     bool IsSpacingDialogOpen() const override { return m_spacingDialog; }
     std::uint32_t GetToolWord() const override;
+    bool ShowsVelocityView() const override { return IsVelocityControllerShown() && !IsControllerInvisible(); }
+    bool ShowsTempoView() const override { return IsTempoControllerShown() && !IsControllerInvisible(); }
 
     // ---- insertion and deletion by a press (ScoreEditorInsert.cpp, ScoreEditorNotes.cpp,
     // ScoreEditorSymbols.cpp, ScoreEditorDelete.cpp) ----
@@ -392,6 +423,10 @@ public:
     void InsertTremolo(CStemChunk* stem, int kind);
     void InsertSimpleSymbol(int tool, std::int32_t x, std::int32_t position, bool hidden, CLayoutRect* hot);
     void InsertTempoMark(std::int32_t x, bool hidden);
+    // With undo, inside the open step: a metronome mark at measure position `at` (the measure shown first), its
+    // visible flag as given (off for the marks the tempo controller draws) and the object hidden when asked.
+    CTempoMarkChunk* AddTempoMark(CMeasure* measure, std::int32_t at, const TTempoMarkValues& values, bool visible,
+                                  bool hidden);
     void InsertJumpSymbol(CBarlineChunk* barline, int tool, bool hidden);
     // False when the dialog was cancelled (nothing recorded).
     bool InsertAltRepeatStart(CBarlineChunk* barline);

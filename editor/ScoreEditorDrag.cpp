@@ -110,6 +110,10 @@ bool CScoreEditor::OnMouseMove(QPoint device, unsigned flags)
     }
     if (m_dragState == kHandleDrag)
         return MoveDraggedHandle(point);
+    if (m_dragState == kVelocityDrag)
+        return MoveVelocityDrag(point);
+    if (m_dragState == kTempoDrag)
+        return MoveTempoDrag(point);
     const bool band = m_dragState == kSelectBandDrag || m_dragState == kSystemBandDrag ||
                       m_dragState == kSpanningBandDrag;
     if (!band && m_dragState != kZoomBandDrag)

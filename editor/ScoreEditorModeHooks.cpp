@@ -10,6 +10,12 @@ bool CScoreEditorModeHooks::Run(CScoreEditor& editor, const TEditorHookCall& cal
     case EEditorHook::kSelectBand:
         editor.BeginBand(call.point, call.left ? CScoreEditor::kSelectBandDrag : CScoreEditor::kSystemBandDrag);
         return true;
+    case EEditorHook::kVelocityDrag:
+        editor.BeginVelocityDrag(call.point);
+        return true;
+    case EEditorHook::kTempoDrag:
+        editor.BeginTempoDrag(call.point);
+        return true;
     case EEditorHook::kNudgeDrag:
         editor.BeginHandleDrag(call.point);
         return true;

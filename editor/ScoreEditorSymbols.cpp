@@ -238,22 +238,29 @@ void CScoreEditor::InsertTempoMark(std::int32_t x, bool hidden)
     const std::optional<TTempoMarkValues> values = dialogs->AskTempoMark();
     if (!values)
         return;
-    COperationTransaction& transaction = Transaction();
-    CStepScope scope(transaction, kInsertTempoMarkStep);
+    CStepScope scope(Transaction(), kInsertTempoMarkStep);
     std::int32_t at = 0;
-    CMeasure* measure = ShownMeasureAtX(x, at);
-    if (!measure)
-        return;
+    if (CMeasure* measure = ShownMeasureAtX(x, at))
+        AddTempoMark(measure, at, *values, true, hidden);
+}
+
+CTempoMarkChunk* CScoreEditor::AddTempoMark(CMeasure* measure, std::int32_t at, const TTempoMarkValues& values,
+                                            bool visible, bool hidden)
+{
+    COperationTransaction& transaction = Transaction();
+    if (!measure->IsVisible())
+        measure->ShowHideWithUndo(transaction, true);
     const std::uint32_t id = transaction.NewObjectId();
     if (!transaction.Add(std::make_unique<COpMeasureChunkIns>(measure, MakeTag("temk"), at, id, 0)))
-        return;
+        return nullptr;
     auto* mark = dynamic_cast<CTempoMarkChunk*>(measure->FindChunkById(id));
     if (!mark)
-        return;
-    transaction.Add(std::make_unique<COpTempoMarkData>(mark, values->beatValue, values->dots, values->beatsPerMinute,
-                                                       true));
+        return nullptr;
+    transaction.Add(
+        std::make_unique<COpTempoMarkData>(mark, values.beatValue, values.dots, values.beatsPerMinute, visible));
     if (hidden)
         mark->HideWithUndo(transaction, true);
+    return mark;
 }
 
 void CScoreEditor::InsertJumpSymbol(CBarlineChunk* barline, int tool, bool hidden)

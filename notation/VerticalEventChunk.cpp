@@ -9,6 +9,7 @@
 #include "notation/ArpeggioChunk.h"
 #include "notation/DurationChunk.h"
 #include "notation/MeasureChunkFactory.h"
+#include "notation/NoteChunk.h"
 #include "notation/StemChunk.h"
 #include "notation/TempoChunkData.h"
 #include "notation/VisitingVe.h"
@@ -426,6 +427,36 @@ CVerticalEventChunk* WalkEvents(const CMeasureChunk* from, bool forward, bool wi
     return nullptr;
 }
 }  // namespace
+
+std::vector<CNoteChunk*> CVerticalEventChunk::GetNotes() const
+{
+    std::vector<CNoteChunk*> notes;
+    for (int slot = 0; slot < kVoiceSlots; ++slot)
+        if (const auto* stem = dynamic_cast<const CStemChunk*>(GetVoiceChunk(slot)))
+            for (int n = 0; n < stem->GetNoteCount(); ++n)
+                notes.push_back(stem->GetNote(n));
+    return notes;
+}
+
+std::int32_t CVerticalEventChunk::GetAverageVelocity() const
+{
+    const std::vector<CNoteChunk*> notes = GetNotes();
+    if (notes.empty())
+        return 0;
+    std::int32_t sum = 0;
+    for (const CNoteChunk* note : notes)
+        sum += note->GetVelocity();
+    return sum / static_cast<std::int32_t>(notes.size());
+}
+
+void CVerticalEventChunk::SetNotesVelocityWithUndo(COperationTransaction& transaction, std::int32_t velocity)
+{
+    // MIDI velocities end at 127: a note byte above it would play as another value.
+    const auto value = static_cast<std::uint8_t>(std::clamp(velocity, 0, 127));
+    for (CNoteChunk* note : GetNotes())
+        if (note->GetVelocity() != value)
+            note->SetHeadParam2WithUndo(transaction, value);
+}
 
 CVerticalEventChunk* CVerticalEventChunk::GetNeighbour(bool withinMeasure, bool skipGrace) const
 {

@@ -106,6 +106,15 @@ public:
     // The column-grid pass run over every event after settings that change the placing.
     void RunColumnGrid() { LayoutColumns(); }
 
+    // --- Velocities ---
+    // The notes of the stems in the four voice slots (rests and empty slots have none), slot by slot.
+    std::vector<CNoteChunk*> GetNotes() const;
+    int CountNotes() const { return static_cast<int>(GetNotes().size()); }
+    // The integer mean of the velocities of the event's notes; 0 without notes.
+    std::int32_t GetAverageVelocity() const;
+    // With undo: every note of every stem gets the velocity (held to 0..127); notes that have it already are left.
+    void SetNotesVelocityWithUndo(COperationTransaction& transaction, std::int32_t velocity);
+
     // --- Time ---
     std::int32_t GetTimePosition() const { return m_time; }
     void SetTimePosition(std::int32_t time) { m_time = time; }

@@ -25,6 +25,10 @@ public:
     virtual bool IsSpacingDialogOpen() const = 0;
     // The tool word of the current tool; bit 0x100000 asks for the staff pointers.
     virtual std::uint32_t GetToolWord() const = 0;
+    // Whether the page draws the velocity bars of every staff row, or the tempo curve of each line, over the
+    // music (the editor's graphical controller shown in a visible style).
+    virtual bool ShowsVelocityView() const { return false; }
+    virtual bool ShowsTempoView() const { return false; }
 };
 
 class CPart;

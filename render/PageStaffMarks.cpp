@@ -10,7 +10,6 @@
 #include "notation/AccelerandoChunk.h"
 #include "notation/DynamicsChunkData.h"
 #include "notation/LongChunk.h"
-#include "notation/NoteChunk.h"
 #include "notation/StemChunk.h"
 #include "notation/TempoChange.h"
 #include "notation/VerticalEventChunk.h"
@@ -34,28 +33,6 @@ constexpr std::int32_t kMaxTempo = 200;
 constexpr std::int32_t kBarWidth = 4;
 constexpr std::int32_t kPointWidth = 5;
 constexpr int kCurveSteps = 10;
-
-std::vector<CNoteChunk*> NotesOf(const CVerticalEventChunk& event)
-{
-    std::vector<CNoteChunk*> notes;
-    for (int slot = 0; slot < CVerticalEventChunk::kVoiceSlots; ++slot)
-        if (const auto* stem = dynamic_cast<const CStemChunk*>(event.GetVoiceChunk(slot)))
-            for (int n = 0; n < stem->GetNoteCount(); ++n)
-                notes.push_back(stem->GetNote(n));
-    return notes;
-}
-
-// The integer mean of the velocities of the event's notes; 0 without notes.
-std::int32_t AverageVelocity(const CVerticalEventChunk& event)
-{
-    const std::vector<CNoteChunk*> notes = NotesOf(event);
-    if (notes.empty())
-        return 0;
-    std::int32_t sum = 0;
-    for (const CNoteChunk* note : notes)
-        sum += note->GetVelocity();
-    return sum / static_cast<std::int32_t>(notes.size());
-}
 
 std::int32_t Onset(const CVerticalEventChunk& event)
 {
@@ -118,7 +95,7 @@ void CPageStaff::BuildVelocityBars()
     for (std::int32_t r : m_mainRects) {
         const CLayoutRect& rect = (*m_rectPool)[r];
         auto* event = dynamic_cast<CVerticalEventChunk*>(rect.chunk);
-        if (!event || NotesOf(*event).empty())
+        if (!event || event->CountNotes() == 0)
             continue;
         const std::int32_t x1 = rect.x1;
         const std::int32_t index = m_velocityPool->Allocate();
@@ -144,8 +121,8 @@ CPageStaff::TVelocityMap CPageStaff::ComputeVelocityMap()
         return map;
     for (std::int32_t r : m_mainRects) {
         const auto* event = dynamic_cast<const CVerticalEventChunk*>((*m_rectPool)[r].chunk);
-        if (event && !NotesOf(*event).empty())
-            map[r] = kBandBottom + kVelocityStep * AverageVelocity(*event);
+        if (event && !event->CountNotes() == 0)
+            map[r] = kBandBottom + kVelocityStep * event->GetAverageVelocity();
     }
     static const std::uint32_t kRamps[] = {MakeTag("cre~"), MakeTag("dyn~")};
     for (std::int32_t r : m_mainRects) {
@@ -208,7 +185,7 @@ void CPageStaff::CollectVelocityPoints(const std::vector<CVerticalEventChunk*>& 
             const std::int64_t step = rise * (Onset(event) + sum - t0) / span;
             f = end > start ? start + step : start - step;
         }
-        const std::int32_t mean = AverageVelocity(event);
+        const std::int32_t mean = event.GetAverageVelocity();
         map[r] = static_cast<std::int32_t>(kBandBottom + kVelocityStep * (mean == kDefaultVelocity ? f : mean));
     }
 }
@@ -234,10 +211,9 @@ bool CPageStaff::SetVelocitiesAlongLine(COperationTransaction& transaction, std:
         const double y = y1 + static_cast<double>(y2 - y1) * (c - x1) / (x2 - x1);
         const std::int32_t clamped = std::clamp(static_cast<std::int32_t>(y), kBandBottom, kBandTop);
         const std::int32_t v = std::min((clamped - kBandBottom) / kVelocityStep, kMaxVelocity);
-        if (v == AverageVelocity(*event))
+        if (v == event->GetAverageVelocity())
             continue;
-        for (CNoteChunk* note : NotesOf(*event))
-            note->SetHeadParam2WithUndo(transaction, static_cast<std::uint8_t>(v));
+        event->SetNotesVelocityWithUndo(transaction, v);
         changed = true;
     }
     return changed;
@@ -288,6 +264,18 @@ std::vector<std::pair<const CVerticalEventChunk*, std::int32_t>> EventsInColumn(
             events.emplace_back(event, pool[r].x1);
     }
     return events;
+}
+
+// The tempo changes in the measures of a staff row, laid out or not: the marks the tempo controller draws are
+// hidden, and a hidden object has no rectangle outside the Hidden Symbols mode.
+std::vector<CMeasureChunk*> TempoMarksOfRow(const CPageStaff& staff)
+{
+    std::vector<CMeasureChunk*> marks;
+    for (const CMeasure* measure : staff.GetMeasures())
+        for (CMeasureChunk* chunk : measure->GetChunks())
+            if (dynamic_cast<const ITempoChange*>(chunk))
+                marks.push_back(chunk);
+    return marks;
 }
 
 // Carries the x of a tempo mark on row `from` over to row `to` by musical time (see the tempo curve).
@@ -357,12 +345,9 @@ void CPageStaff::BuildTempoCurve()
     // starts from the tempo in effect before it, which they set.
     for (int s = 0; s < m_row->GetStaffCount(); ++s) {
         const CPageStaff* staff = m_row->GetStaff(s);
-        for (std::int32_t r : staff->GetMainRects()) {
-            auto* mark = dynamic_cast<CMeasureChunk*>(pool[r].chunk);
+        for (CMeasureChunk* mark : TempoMarksOfRow(*staff)) {
             const auto* tempo = dynamic_cast<const ITempoChange*>(mark);
-            // A mark deleted since the row was laid out has left its measure.
-            if (!mark || !tempo || !mark->GetMeasure() ||
-                (mark->GetTag() != MakeTag("temk") && mark->GetTag() != MakeTag("temp")))
+            if (!tempo || (mark->GetTag() != MakeTag("temk") && mark->GetTag() != MakeTag("temp")))
                 continue;
             std::int32_t x = RowX(*staff, *mark);
             if (staff != this && !staff->GetMainRects().empty())
@@ -446,9 +431,8 @@ bool CPageStaff::DeleteTempoMarksBetween(COperationTransaction& transaction, std
     if (!m_rectPool)
         return false;
     std::vector<CMeasureChunk*> doomed;
-    for (std::int32_t r : m_mainRects) {
-        auto* mark = dynamic_cast<CMeasureChunk*>((*m_rectPool)[r].chunk);
-        if (!mark || mark->GetTag() != MakeTag("temk") || !mark->GetMeasure())
+    for (CMeasureChunk* mark : TempoMarksOfRow(*this)) {
+        if (mark->GetTag() != MakeTag("temk"))
             continue;
         const std::int32_t x = RowX(*this, *mark);
         if ((x1 < x && x <= x2) || (x2 <= x && x < x1))

@@ -593,6 +593,15 @@ void CPageSystem::Draw(CScorePainter& painter, IPageEditor* editor, const QRect*
         if (lyrics)
             staff->DrawConnectors(painter);
     }
+    if (editor && editor->ShowsVelocityView())
+        for (CPageStaff* staff : m_staves)
+            staff->DrawVelocityBars(painter);
+    if (editor && editor->ShowsTempoView())
+        for (CPageStaff* staff : m_staves)
+            if (!staff->IsHidden() && !staff->IsOssia()) {
+                staff->DrawTempoCurve(painter, m_columns, GetFirstSystem());
+                break;
+            }
     m_staves.back()->DrawOverlayRects(painter, clip);
     if (editor && editor->IsNudgeMode() && editor->GetCurrentSystem() == this)
         if (CPageStaff* current = editor->GetCurrentStaff(); current && IndexOfStaff(current) >= 0)

@@ -60,32 +60,11 @@ std::vector<T*> ChunksOf(const std::vector<CMeasureChunk*>& chunks)
     return found;
 }
 
-// The notes of an event, voice slot by voice slot.
-std::vector<CNoteChunk*> NotesOf(const CVerticalEventChunk& event)
-{
-    std::vector<CNoteChunk*> notes;
-    for (int slot = 0; slot < CVerticalEventChunk::kVoiceSlots; ++slot) {
-        if (const auto* stem = dynamic_cast<const CStemChunk*>(event.GetVoiceChunk(slot))) {
-            for (int n = 0; n < stem->GetNoteCount(); ++n)
-                notes.push_back(stem->GetNote(n));
-        }
-    }
-    return notes;
-}
-
 // The velocity of an event is that of its first note; an event without notes has none (-1).
 std::int32_t VelocityOf(const CVerticalEventChunk& event)
 {
-    const std::vector<CNoteChunk*> notes = NotesOf(event);
+    const std::vector<CNoteChunk*> notes = event.GetNotes();
     return notes.empty() ? -1 : notes.front()->GetVelocity();
-}
-
-void ApplyVelocity(COperationTransaction& transaction, const CVerticalEventChunk& event, std::int32_t velocity)
-{
-    for (CNoteChunk* note : NotesOf(event)) {
-        if (note->GetVelocity() != velocity)
-            note->SetHeadParam2WithUndo(transaction, static_cast<std::uint8_t>(velocity));
-    }
 }
 
 // Evening out: each value v moves to v + (r × (m − v) + 0.5, truncated), m the middle of the lowest and highest
@@ -172,7 +151,7 @@ bool CMeasure::ResetVelocities(COperationTransaction& transaction)
     for (CVerticalEventChunk* event : Events(m_chunks)) {
         const std::int32_t velocity = VelocityOf(*event);
         if (velocity >= 0 && velocity != kDefaultVelocity) {
-            ApplyVelocity(transaction, *event, kDefaultVelocity);
+            event->SetNotesVelocityWithUndo(transaction, kDefaultVelocity);
             changed = true;
         }
     }
@@ -188,7 +167,7 @@ bool CMeasure::EvenVelocities(COperationTransaction& transaction, double ratio)
     }
     return EvenOut(
         events, ratio, 0, 127, [](const CVerticalEventChunk& event) { return VelocityOf(event); },
-        [&transaction](CVerticalEventChunk& event, std::int32_t value) { ApplyVelocity(transaction, event, value); });
+        [&transaction](CVerticalEventChunk& event, std::int32_t value) { event.SetNotesVelocityWithUndo(transaction, value); });
 }
 
 bool CMeasure::EvenTempoChanges(COperationTransaction& transaction, double ratio)

@@ -275,34 +275,56 @@ TMenuEntry ViewMenu(unsigned menuId)
     return {0, "&View", items};
 }
 
-// The transport of the document's MIDI model: "&Playback" for scores (with the score's drum set), "Real&time" for
-// MIDI documents.
+// The velocity and tempo curves drawn over the staves of a score: their style, which one, reset and normalise.
+TMenuEntry GraphicalControllerMenu()
+{
+    return {0, "&Graphical Controller",
+            {{32980, "&Invisible", {}},
+             {32981, "&Background", {}},
+             {32982, "&Filled View", {}},
+             {32983, "&Line View", {}},
+             kSeparator,
+             {32988, "&Velocity\tShift+V", {}},
+             {32989, "&Tempo\tShift+T", {}},
+             kSeparator,
+             {32991, "&Reset Velocity", {}},
+             {32992, "R&eset Tempo", {}},
+             {0, "&Normalize Velocity",
+              {{33140, "by &20 %", {}}, {33141, "by &40 %", {}}, {33142, "by &60 %", {}}, {33143, "by &80 %", {}}}},
+             {0, "N&ormalize Tempo",
+              {{33144, "by &20 %", {}}, {33145, "by &40 %", {}}, {33146, "by &60 %", {}}, {33147, "by &80 %", {}}}}}};
+}
+
+// The transport of the document's MIDI model: "&Playback" for scores (with the score's drum set and the graphical
+// controllers), "Real&time" for MIDI documents.
 TMenuEntry PlaybackMenu(const char* title, bool score)
 {
-    TMenuEntry menu{0, title,
-                    {{32869, "Play-Pause\t(Spacebar)", {}},
-                     {32870, "Stop", {}},
-                     {32871, "Rewind\tComma (,)", {}},
-                     kSeparator,
-                     {32881, "Set Play &Range...", {}},
-                     {32872, "Console...\tCtrl+9", {}},
-                     {32794, "S&wing", {}},
-                     {22474, "Metro&nome...", {}},
-                     {0, "&Recording",
-                      {{32883, "Record Virtual &Drum Kit", {}},
-                       {33176, "Record &New Track", {}},
-                       {22459, "&Step Time Recording", {}},
-                       kSeparator,
-                       {22450, "E&xternal timer", {}},
-                       {22451, "S&ynchro start", {}},
-                       {22453, "&Metronome", {}},
-                       {22452, "&Echo", {}}}},
-                     kSeparator,
-                     {22433, "Midi &Devices...", {}},
-                     {22468, "&Instrument Settings...", {}}}};
-    if (score)
-        menu.children.push_back({32789, "Dr&um Set...", {}});
-    return menu;
+    std::vector<TMenuEntry> items{{32869, "Play-Pause\t(Spacebar)", {}},
+                                  {32870, "Stop", {}},
+                                  {32871, "Rewind\tComma (,)", {}},
+                                  kSeparator,
+                                  {32881, "Set Play &Range...", {}},
+                                  {32872, "Console...\tCtrl+9", {}},
+                                  {32794, "S&wing", {}},
+                                  {22474, "Metro&nome...", {}},
+                                  {0, "&Recording",
+                                   {{32883, "Record Virtual &Drum Kit", {}},
+                                    {33176, "Record &New Track", {}},
+                                    {22459, "&Step Time Recording", {}},
+                                    kSeparator,
+                                    {22450, "E&xternal timer", {}},
+                                    {22451, "S&ynchro start", {}},
+                                    {22453, "&Metronome", {}},
+                                    {22452, "&Echo", {}}}},
+                                  kSeparator,
+                                  {22433, "Midi &Devices...", {}},
+                                  {22468, "&Instrument Settings...", {}}};
+    if (score) {
+        items.push_back({32789, "Dr&um Set...", {}});
+        items.push_back(kSeparator);
+        items.push_back(GraphicalControllerMenu());
+    }
+    return {0, title, items};
 }
 
 TMenuEntry OptionsMenu()

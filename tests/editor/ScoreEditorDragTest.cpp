@@ -10,6 +10,7 @@
 #include "notation/BeamChunkData.h"
 #include "notation/NoteChunk.h"
 #include "notation/StemChunk.h"
+#include "notation/TempoMarkChunk.h"
 #include "notation/VerticalEventChunk.h"
 #include "render/PageStaff.h"
 #include "score/Measure.h"
@@ -443,6 +444,101 @@ TEST_F(ScoreEditorHandleDragTest, ABarlineFollowsThePointerAlikeSelectedOrNot)
     }
     EXPECT_GT(grown[0], 0);
     EXPECT_EQ(grown[1], grown[0]);
+}
+
+// The controller lane of a staff: its bottom (velocity 0) and top (above 127) as staff steps.
+constexpr std::int32_t kLaneBottom = 32761;
+constexpr std::int32_t kLaneTop = 32783;
+
+TEST_F(ScoreEditorDragTest, DrawingVelocitiesSetsTheCrossedNotesInOneStepAndAVerticalLineNothing)
+{
+    editor->ToggleController(CScoreEditor::kVelocityController);
+    ASSERT_TRUE(editor->IsControllerEditing());
+    DrawAll();
+    const CNoteChunk* a = first->GetNote(0);
+    const CNoteChunk* b = second->GetNote(0);
+    ASSERT_EQ(a->GetVelocity(), b->GetVelocity());
+    const std::uint8_t before = a->GetVelocity();
+
+    // Straight up at one x: no velocity changes and no step.
+    Drag(PointOf(0, 1, 3000, kLaneBottom), PointOf(0, 1, 3000, kLaneTop));
+    EXPECT_EQ(Steps(), 0u);
+    EXPECT_EQ(a->GetVelocity(), before);
+
+    // From the lane's bottom left of the first eighth to its top right of the second.
+    Drag(PointOf(0, 1, 3000, kLaneBottom), PointOf(0, 1, 16000, kLaneTop));
+    EXPECT_EQ(Steps(), 1u);
+    EXPECT_EQ(LastStep(), "Change velocity");
+    EXPECT_LT(a->GetVelocity(), b->GetVelocity());
+    EXPECT_LE(b->GetVelocity(), 127);
+    EXPECT_GT(b->GetVelocity(), 64);
+    EXPECT_LT(a->GetVelocity(), 64);
+    EXPECT_EQ(lower->GetNote(0)->GetVelocity(), before) << "the other staff's row is not drawn on";
+
+    // Past the top of the lane the velocity stays 127.
+    Drag(PointOf(0, 1, 16000, kLaneTop + 8), PointOf(0, 1, 3000, kLaneTop + 8));
+    EXPECT_EQ(a->GetVelocity(), 127);
+    EXPECT_EQ(b->GetVelocity(), 127);
+    editor->ToggleController(CScoreEditor::kVelocityController);
+}
+
+
+// The metronome marks of a measure, in the order of the measure's list.
+std::vector<const CTempoMarkChunk*> TempoMarksOf(const CMeasure* measure)
+{
+    std::vector<const CTempoMarkChunk*> marks;
+    for (const CMeasureChunk* chunk : measure->GetChunks())
+        if (const auto* mark = dynamic_cast<const CTempoMarkChunk*>(chunk))
+            marks.push_back(mark);
+    return marks;
+}
+
+TEST_F(ScoreEditorDragTest, DrawingTheTempoPlacesAndRemovesHiddenMarksOnTheFirstStaffOnly)
+{
+    editor->ToggleController(CScoreEditor::kTempoController);
+    ASSERT_TRUE(editor->IsControllerEditing());
+    DrawAll();
+    const CMeasure* measure = MeasureOf(0, 1);
+
+    // A press on the line's second staff draws nothing.
+    Drag(PointOf(1, 1, 8000, kMiddleLine), PointOf(1, 1, 2000, kMiddleLine));
+    EXPECT_EQ(Steps(), 0u);
+    EXPECT_TRUE(TempoMarksOf(measure).empty());
+    EXPECT_TRUE(TempoMarksOf(MeasureOf(1, 1)).empty());
+
+    // A press alone: one hidden mark, a quarter at the tempo of the height ((0x800400 - 0x7FF900) / 33 + 30).
+    Drag(PointOf(0, 1, 16000, kMiddleLine), PointOf(0, 1, 16000, kMiddleLine));
+    EXPECT_EQ(Steps(), 1u);
+    EXPECT_EQ(LastStep(), "Edit tempo");
+    ASSERT_EQ(TempoMarksOf(measure).size(), 1u);
+    const CTempoMarkChunk* pressed = TempoMarksOf(measure).front();
+    EXPECT_TRUE(pressed->IsHidden());
+    EXPECT_FALSE(pressed->IsVisible());
+    int beat = 0, dots = -1, perMinute = 0;
+    pressed->GetTempo(beat, dots, perMinute);
+    EXPECT_EQ(beat, 4);
+    EXPECT_EQ(dots, 0);
+    EXPECT_NEAR(pressed->GetQuarterTempo(), 115, 1);
+
+    // Leftward from there, in one step: each move removes the marks it passes (the one the move before placed
+    // too) and places one at its point with the tempo of the press height, here the top of the lane.
+    Drag(PointOf(0, 1, 24000, kLaneTop), PointOf(0, 1, 8000, kMiddleLine));
+    EXPECT_EQ(Steps(), 2u);
+    int atTop = 0;
+    for (const CTempoMarkChunk* mark : TempoMarksOf(measure))
+        atTop += mark->GetQuarterTempo() == 200 ? 1 : 0;
+    EXPECT_EQ(atTop, 1) << "the last move's mark";
+
+    // Rightward over all of them from the measure's start: only the new press's mark stays.
+    Drag(PointOf(0, 1, 1000, kMiddleLine), PointOf(0, 1, 30000, kMiddleLine));
+    EXPECT_EQ(Steps(), 3u);
+    EXPECT_EQ(TempoMarksOf(measure).size(), 1u);
+
+    // Reset Tempo takes the hidden marks away in one step.
+    EXPECT_TRUE(editor->ResetTempo());
+    EXPECT_TRUE(TempoMarksOf(measure).empty());
+    EXPECT_EQ(Steps(), 4u);
+    editor->ToggleController(CScoreEditor::kTempoController);
 }
 
 } // namespace

@@ -2,6 +2,10 @@
 // pages, the element under the pointer and its marker, the rubber band and the timers.
 
 #include "editor/SelectionRect.h"
+#include "notation/NoteChunk.h"
+#include "score/Measure.h"
+#include "score/Staff.h"
+#include "score/SystemManager.h"
 #include "core/TypeTags.h"
 #include "tests/editor/ScoreEditorTestSupport.h"
 
@@ -384,6 +388,99 @@ TEST_F(ScoreEditorTest, ViewUpdatesGoThroughTheView)
     EXPECT_EQ(view.invalidations, 1);
     editor->UpdateDocumentViews();
     EXPECT_EQ(view.documentUpdates, 1);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace editortest;
+
+TEST_F(ScoreEditorTest, VelocityAndTempoCommandsSwitchTheControllerAndItsEditing)
+{
+    enum Press { kVelocity = CScoreEditor::kVelocityController, kTempo = CScoreEditor::kTempoController };
+    struct Case {
+        const char* name;
+        std::vector<int> presses;
+        int shown;
+        int style;
+    };
+    const Case cases[] = {
+        {"velocity once", {kVelocity}, kVelocity, CScoreEditor::kLineView},
+        {"velocity twice", {kVelocity, kVelocity}, kVelocity, CScoreEditor::kInvisible},
+        {"velocity three times", {kVelocity, kVelocity, kVelocity}, kVelocity, CScoreEditor::kLineView},
+        {"tempo after velocity", {kVelocity, kTempo}, kTempo, CScoreEditor::kLineView},
+        {"tempo twice", {kTempo, kTempo}, kTempo, CScoreEditor::kInvisible},
+    };
+    for (const Case& c : cases) {
+        CScoreEditor fresh(&Score(), &doc.Transaction(), &view, palettes);
+        for (int press : c.presses)
+            fresh.ToggleController(press);
+        EXPECT_EQ(fresh.IsVelocityControllerShown(), c.shown == kVelocity) << c.name;
+        EXPECT_EQ(fresh.IsTempoControllerShown(), c.shown == kTempo) << c.name;
+        EXPECT_EQ(fresh.GetControllerDisplay(), c.style) << c.name;
+        const bool visible = c.style != CScoreEditor::kInvisible;
+        EXPECT_EQ(fresh.ShowsVelocityView(), visible && c.shown == kVelocity) << c.name;
+        EXPECT_EQ(fresh.ShowsTempoView(), visible && c.shown == kTempo) << c.name;
+        EXPECT_EQ(fresh.IsControllerEditing(), visible) << c.name;
+    }
+
+    // A style chosen from the menu is kept when the controller changes.
+    editor->SetControllerDisplay(CScoreEditor::kFilledView);
+    editor->ToggleController(kVelocity);
+    EXPECT_EQ(editor->GetControllerDisplay(), CScoreEditor::kFilledView);
+    editor->ToggleController(kVelocity);
+    EXPECT_EQ(editor->GetControllerDisplay(), CScoreEditor::kLineView) << "a style other than line view";
+    editor->SetControllerDisplay(CScoreEditor::kInvisible);
+}
+
+class ScoreEditorControllerTest : public ScoreEditorTest {
+protected:
+    // A note of the given velocity in a new event of column `column` of staff 1 of part 1.
+    CNoteChunk* AddNote(int column, std::int32_t position, std::uint8_t velocity)
+    {
+        CMeasure* measure = Part(0).GetSystemManager()->GetStaff(0)->GetMeasure(column);
+        doc.Transaction().Begin(44010);
+        CVerticalEventChunk* event = CreateVerticalEventWithUndo(doc.Transaction(), measure, position);
+        doc.Transaction().End();
+        auto* stem = new CStemChunk(editor->NewObjectId(), 4, 0);
+        EXPECT_TRUE(event->AddVoiceChunk(stem, 0));
+        CNoteChunk* note = stem->AddNote(editor->NewObjectId(), 0x88004);
+        note->SetVelocity(velocity);
+        measure->UpdateVerticalEvents();
+        return note;
+    }
+};
+
+TEST_F(ScoreEditorControllerTest, ResetAndNormaliseTakeOneStepOnlyWhenTheyChangeSomething)
+{
+    CNoteChunk* soft = AddNote(0, 4000, 40);
+    CNoteChunk* loud = AddNote(0, 12000, 120);
+    const std::size_t steps = doc.Stack().GetUndoCount();
+    const int updates = view.documentUpdates;
+
+    EXPECT_TRUE(editor->NormalizeControllers(0.4));
+    EXPECT_EQ(doc.Stack().GetUndoCount(), steps + 1);
+    EXPECT_EQ(view.documentUpdates, updates + 1);
+    EXPECT_EQ(soft->GetVelocity(), 56) << "40 and 120 move 0.4 of the way to their middle 80";
+    EXPECT_EQ(loud->GetVelocity(), 105);
+
+    EXPECT_TRUE(editor->ResetControllers());
+    EXPECT_EQ(doc.Stack().GetUndoCount(), steps + 2);
+    EXPECT_EQ(soft->GetVelocity(), 85);
+    EXPECT_EQ(loud->GetVelocity(), 85);
+
+    // Nothing left to change: no step and no update.
+    EXPECT_FALSE(editor->ResetControllers());
+    EXPECT_FALSE(editor->NormalizeControllers(0.8));
+    EXPECT_FALSE(editor->ResetTempo());
+    EXPECT_FALSE(editor->NormalizeTempo(0.2));
+    EXPECT_EQ(doc.Stack().GetUndoCount(), steps + 2);
+    EXPECT_EQ(view.documentUpdates, updates + 2);
+
+    ASSERT_TRUE(doc.Stack().Undo());
+    EXPECT_EQ(soft->GetVelocity(), 56) << "the reset is one step";
+    EXPECT_EQ(loud->GetVelocity(), 105);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "notation/TempoMarkChunk.h"
 #include "notation/VerticalEventChunk.h"
 #include "core/TypeTags.h"
+#include "render/PageEditor.h"
 #include "tests/render/LayoutEditsSupport.h"
 #include "tests/render/PageTestSupport.h"
 
@@ -200,6 +201,100 @@ TEST_F(StaffMarks, TempoMarksBetweenTwoXAreDeletedInEitherDirection)
     EXPECT_EQ(doc->At(0).FindChunkById(marks[0]), nullptr);
     EXPECT_NE(doc->At(0).FindChunkById(marks[1]), nullptr);
     EXPECT_NE(doc->At(0).FindChunkById(marks[2]), nullptr);
+}
+
+// An editor that shows one of the two views, or none.
+class ViewEditor : public IPageEditor {
+public:
+    bool IsPrinting() const override { return false; }
+    bool IsFullPagePreview() const override { return false; }
+    bool IsNudgeMode() const override { return false; }
+    bool ShowsHiddenSymbols() const override { return false; }
+    bool CanEditStaff(const CPageStaff*) const override { return false; }
+    const CScorePage* GetCurrentPage() const override { return nullptr; }
+    const CPageSystem* GetCurrentSystem() const override { return nullptr; }
+    CPageStaff* GetCurrentStaff() const override { return nullptr; }
+    bool IsSystemDialogOpen() const override { return false; }
+    bool IsSpacingDialogOpen() const override { return false; }
+    std::uint32_t GetToolWord() const override { return 0; }
+    bool ShowsVelocityView() const override { return velocity; }
+    bool ShowsTempoView() const override { return tempo; }
+    bool velocity = false;
+    bool tempo = false;
+};
+
+TEST_F(StaffMarks, TheRowDrawsTheViewItsEditorShows)
+{
+    for (const std::int32_t position : {2000, 10000, 18000})
+        Note(0, position, 100);
+    doc->Grid().GetSystem(0)->SetStartTempo(90);
+    CPageStaff& staff = Staff();
+    CPageSystem& row = *staff.GetPageSystem();
+    painter.BeginPaint(&device, false);
+    painter.SelectStaff(&staff);
+    const int bottom = painter.PosWordToY(CPageStaff::kBandBottom);
+    const int bar = painter.PosWordToY(Velocity(100));
+    const int level = painter.PosWordToY(Tempo(90));
+    painter.EndPaint();
+    // The lines of one drawing of the row with the editor: those that run down to the band's bottom (velocity
+    // bars) and the level lines at the row's tempo.
+    const auto draw = [&](IPageEditor* editor, int& bars, int& levels) {
+        device.Clear();
+        painter.BeginPaint(&device, false);
+        row.Draw(painter, editor, nullptr);
+        painter.EndPaint();
+        bars = levels = 0;
+        for (const auto& line : device.CallsOf(CRecordingDevice::kLine)) {
+            if (line.left == line.right && std::min(line.top, line.bottom) == bar &&
+                std::max(line.top, line.bottom) == bottom)
+                ++bars;
+            if (line.top == level && line.bottom == level && line.left != line.right)
+                ++levels;
+        }
+    };
+    struct Case {
+        const char* name;
+        bool velocity;
+        bool tempo;
+        int bars;
+        int levels;
+    };
+    const Case cases[] = {
+        {"no view", false, false, 0, 0},
+        {"velocity", true, false, 3, 0},
+        {"tempo", false, true, 0, 1},
+    };
+    int plainBars = 0, plainLevels = 0;
+    draw(nullptr, plainBars, plainLevels);
+    for (const Case& c : cases) {
+        ViewEditor editor;
+        editor.velocity = c.velocity;
+        editor.tempo = c.tempo;
+        int bars = 0, levels = 0;
+        draw(&editor, bars, levels);
+        EXPECT_EQ(bars - plainBars, c.bars) << c.name;
+        EXPECT_EQ(levels - plainLevels, c.levels) << c.name;
+    }
+}
+
+TEST_F(StaffMarks, AHiddenMarkWithoutTextIsAPointOfTheCurveAndCanBeErased)
+{
+    const std::uint32_t markId = doc->NewId();
+    ASSERT_TRUE(CreateMeasureChunk(MakeTag("temk"), markId, &doc->At(1), 8000, 0));
+    auto* mark = dynamic_cast<CTempoMarkChunk*>(doc->At(1).FindChunkById(markId));
+    ASSERT_NE(mark, nullptr);
+    mark->SetTempo(4, 0, 150, false);
+    mark->SetHidden(true);
+    CPageStaff& staff = Staff();
+    staff.BuildTempoCurve();
+    ASSERT_EQ(staff.GetTempoPoints().size(), 1u) << "a hidden mark has no rectangle, yet it sets the tempo";
+    const CStaffMark& point = Mark(staff.GetTempoPool(), staff.GetTempoPoints()[0]);
+    EXPECT_EQ(point.chunk, mark);
+    EXPECT_EQ(point.y1, Tempo(150));
+    CheckEdit(*doc, [&] {
+        EXPECT_TRUE(staff.DeleteTempoMarksBetween(doc->Transaction(), point.x1 - 10, 0, point.x1 + 10));
+    });
+    EXPECT_EQ(doc->At(1).FindChunkById(markId), nullptr);
 }
 
 }  // namespace
