@@ -8,6 +8,7 @@
 #include "dialogs/navigation/AltEndRepDlg.h"
 #include "dialogs/properties/NotationPropertyBodies.h"
 #include "dialogs/tempo/TempoCommands.h"
+#include "dialogs/textstyles/TextStylesCommand.h"
 #include "editor/ScoreEditor.h"
 #include "score/Score.h"
 
@@ -36,6 +37,16 @@ std::optional<std::string> CScoreEditorDialogs::EditExpressionText(const std::st
     if (dialog.DoModal() != QDialog::Accepted)
         return std::nullopt;
     return dialog.GetText().toStdString();
+}
+
+std::optional<int> CScoreEditorDialogs::AskTextStyle(CScore& score, COperationTransaction& transaction, int current,
+                                                     bool lyric)
+{
+    CTextStylesCommand command(score, transaction);
+    const int chosen = command.Run(current, lyric, QApplication::activeWindow());
+    if (chosen < 0)
+        return std::nullopt;
+    return chosen;
 }
 
 std::optional<CDrumSet> CScoreEditorDialogs::EditDrumSet(const CDrumSet& shown, QWidget* parent)

@@ -6,7 +6,8 @@
 
 // The dialogs the score editor's insertion tools ask their values in: the tempo dialog for a metronome mark and
 // the Repeats dialog for an alternative ending; and, for a metronome mark clicked in Properties mode, the tempo
-// dialog showing its values; for an expression, the Expression dialog;
+// dialog showing its values; for an expression, the Expression dialog; for the text being typed, the Text Styles
+// dialog;
 // the Drum Set and Automatic Drum Track dialogs. The program installs one at start-up.
 class CScoreEditorDialogs final : public IScoreEditorDialogs, public IPropertyDialogs, public IDrumDialogs {
 public:
@@ -14,6 +15,7 @@ public:
     std::optional<int> AskAltEndingNumber(int current) override;
     std::optional<TTempoMarkValues> EditTempoMark(const TTempoMarkValues& shown) override;
     std::optional<std::string> EditExpressionText(const std::string& text) override;
+    std::optional<int> AskTextStyle(CScore& score, COperationTransaction& transaction, int current, bool lyric) override;
     std::optional<CDrumSet> EditDrumSet(const CDrumSet& shown, QWidget* parent) override;
     std::optional<TDrumTrackChoice> EditDrumTrack(CScore& score, QWidget* parent) override;
 

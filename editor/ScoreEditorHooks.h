@@ -5,6 +5,8 @@
 
 #include "render/LayoutRect.h"
 
+class COperationTransaction;
+class CScore;
 class CScoreEditor;
 
 // What a press hands to editing code that lives outside the insertion and deletion of notes and symbols: the
@@ -77,7 +79,12 @@ public:
     virtual std::optional<TTempoMarkValues> AskTempoMark() = 0;
     // The number of an alternative ending, shown with the barline's present number.
     virtual std::optional<int> AskAltEndingNumber(int current) = 0;
-    // The text style for the text being typed (`lyric`: a lyric syllable), shown with its present style; nothing
-    // keeps the style. Without the text-style dialog nothing is asked.
-    virtual std::optional<int> AskTextStyle(int /*current*/, bool /*lyric*/) { return std::nullopt; }
+    // The text style for the text being typed (`lyric`: a lyric syllable, whose style only the font may change),
+    // shown with its present style; edits of the score's styles are recorded in `transaction`. Nothing keeps the
+    // style. Without the text-style dialog nothing is asked.
+    virtual std::optional<int> AskTextStyle(CScore& /*score*/, COperationTransaction& /*transaction*/,
+                                            int /*current*/, bool /*lyric*/)
+    {
+        return std::nullopt;
+    }
 };

@@ -214,8 +214,9 @@ void CScoreEditor::OnRButtonDown(QPoint device, unsigned flags)
         }
         ParkTextEditor();
         std::optional<int> style;
-        if (IScoreEditorDialogs* dialogs = GetDialogs())
-            style = dialogs->AskTextStyle(text->GetLines().style, m_textKind >= kFirstLyric);
+        CScore* score = GetScore();
+        if (IScoreEditorDialogs* dialogs = GetDialogs(); dialogs && score)
+            style = dialogs->AskTextStyle(*score, Transaction(), text->GetLines().style, m_textKind >= kFirstLyric);
         UnparkTextEditor();
         // A text takes the chosen style; a lyric's style is the score's lyric style, which the dialog itself sets.
         if (style && *style >= 0 && GetInPlaceText() == text && m_textKind < kFirstLyric)

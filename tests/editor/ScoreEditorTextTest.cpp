@@ -30,7 +30,7 @@ class StyleDialogs : public IScoreEditorDialogs {
 public:
     std::optional<TTempoMarkValues> AskTempoMark() override { return std::nullopt; }
     std::optional<int> AskAltEndingNumber(int) override { return std::nullopt; }
-    std::optional<int> AskTextStyle(int current, bool lyric) override
+    std::optional<int> AskTextStyle(CScore&, COperationTransaction&, int current, bool lyric) override
     {
         asked.push_back({current, lyric});
         return answer;
