@@ -31,6 +31,7 @@ class CPasteContext;
 class CRestChunk;
 class CStemChunk;
 class CVerticalEventChunk;
+class CViewRuler;
 class CPart;
 class CPageStaff;
 class IProgress;
@@ -220,6 +221,42 @@ public:
     bool InsertPartAfter();
     // The insertion itself, from the dialog's records.
     bool InsertPartFromRecord(int index, const CNewScoreRecord& record);
+
+    // ---- the rulers' markers (ScoreEditorRulers.cpp) ----
+    // Marker kinds: the kind in the high byte, the staff row in the low byte for the three staff markers.
+    enum ERulerMarker : std::int32_t {
+        kLeftEdgeMarker = 256,
+        kRightEdgeMarker = 512,
+        kIndentMarker = 768,
+        kLineTopMarker = 1024,
+        kStaffTopMarker = 1280,
+        kStaffBottomMarker = 1536,
+        kSpaceBelowMarker = 1792,
+        kPageTopMarker = 2048,
+        kPageBottomMarker = 2304,
+        kTitleBlockMarker = 2560,
+        kHeaderMarker = 2816,
+    };
+    // The step every marker drop records.
+    static constexpr std::int32_t kChangePositionStep = 44134;
+    // Both rulers get the markers of the current line and page (positions in page units from the page's origin);
+    // a pane that shows no score keeps them as they are.
+    void FillRulerMarkers(CViewRuler& vertical, CViewRuler& horizontal);
+    // A dropped marker in one step "Change position": the handler of its kind, then the part repaginated. An
+    // unknown kind records an empty step. `progress` (may be null) follows the two edge drags.
+    void ApplyRulerMarker(std::int32_t kind, std::int32_t value, IProgress* progress = nullptr);
+    // The handlers, each recording into the open step; page x or y in page units.
+    void MoveLineLeftEdge(std::int32_t x, IProgress* progress = nullptr);
+    void MoveLineRightEdge(std::int32_t x, IProgress* progress = nullptr);
+    void SetLineIndent(std::int32_t x);
+    void SetLineTop(std::int32_t y);
+    void SetStaffTop(int staff, std::int32_t y);
+    void SetStaffBottom(int staff, std::int32_t y);
+    void SetStaffSpaceBelow(int staff, std::int32_t y);
+    void SetTitleBlockBottom(std::int32_t y);
+    void SetHeaderBottom(std::int32_t y);
+    void SetPageTopMargin(std::int32_t y);
+    void SetPageBottomMargin(std::int32_t y);
 
     // Voice presence of the staves of the current part (GetPartInfo) or of the current line (GetSystemInfo):
     // kVoiceInfoSize entries, 4 per staff number below 100; entry staff * 4 + voice is 1 when some measure of
