@@ -1,11 +1,16 @@
 // Editing with the mouse in the real program: a note tool chosen by its key, a click on the score, Save, Undo and
-// Save As; the two files read back hold the inserted note and the original notes.
+// Save As; the two files read back hold the inserted note and the original notes. A ruler marker dragged the same
+// way changes the staff spacing of the line, saved, undone and saved again.
 
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
+
+#include <QRegularExpression>
 
 #include "core/EnfStream.h"
 #include "core/TypeTags.h"
@@ -91,6 +96,74 @@ TEST(ScoreEditingProgram, InsertsANoteByClickSavesUndoesAndSavesAgain)
     ASSERT_TRUE(fs::exists(original)) << log.toStdString();
     EXPECT_TRUE(QuarterHeads(original, 0, 1, events).empty());
     EXPECT_EQ(events, 0);
+}
+
+// The spaces below staff 1 and above staff 2 of the first `columns` measures in the file, in column order.
+std::vector<std::pair<std::int32_t, std::int32_t>> SpacesBetweenStaves(const fs::path& path, int columns)
+{
+    std::vector<std::pair<std::int32_t, std::int32_t>> spaces;
+    CParlivento4Doc document;
+    document.SetScore(std::make_unique<CScore>());
+    CEnfReader reader(path.string(), &document);
+    if (!reader.ReadFile() || !document.GetScore()->LoadEnf(&document, reader)) {
+        ADD_FAILURE() << "cannot read " << path;
+        return spaces;
+    }
+    const CSystemManager& grid = *document.GetScore()->GetPart(0)->GetSystemManager();
+    for (int k = 0; k < columns; ++k)
+        spaces.emplace_back(grid.GetStaff(0)->GetMeasure(k)->GetParam(CMeasure::kSpaceBelow),
+                            grid.GetStaff(1)->GetMeasure(k)->GetParam(CMeasure::kSpaceAbove));
+    return spaces;
+}
+
+TEST(ScoreEditingProgram, DragsTheTopOfStaffTwoOnTheRulerSavesUndoesAndSavesAgain)
+{
+    e2e::ProgramHome home("ruler-drag");
+    const fs::path edited = home.Folder() / "edited.enf";
+    const fs::path original = home.Folder() / "original.enf";
+    {
+        CScore score;
+        score.SetTitle("Rulers");
+        scoretest::AddGridPart(score, 2, 8);
+        ASSERT_TRUE(score.SaveEnfFile(edited.string()));
+    }
+    // Every column of the first line and the one after it.
+    constexpr int kColumns = 8;
+    const auto before = SpacesBetweenStaves(edited, kColumns);
+    ASSERT_EQ(before.size(), static_cast<std::size_t>(kColumns));
+
+    // The vertical ruler's "top of staff 2" marker (1281) goes 100 page units down; Ctrl+S saves; Ctrl+Z undoes the
+    // step; Save As (57604) writes the second file.
+    const QString steps = QStringLiteral("ruler=1281:100;keys=Ctrl+S;keys=Ctrl+Z;menu=57604;state");
+    QString log;
+    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(edited.string())}, steps, log, kTimeoutMs,
+                                    QString::fromStdString("file=" + original.string() + "=0")))
+        << log.toStdString();
+    // The drop lands on the page position of a whole pixel, within a pixel's worth of units of 100 below.
+    const QRegularExpressionMatch drop =
+        QRegularExpression(QStringLiteral("driver: ruler 1281 dragged from (\\d+) to (\\d+) picked=1")).match(log);
+    ASSERT_TRUE(drop.hasMatch()) << log.toStdString();
+    const int moved = drop.captured(2).toInt() - drop.captured(1).toInt();
+    EXPECT_GT(moved, 0) << log.toStdString();
+    EXPECT_LT(moved, 200) << log.toStdString();
+
+    // The columns of the first line share the gap grown by the move in two equal halves; the later ones keep
+    // theirs.
+    const auto after = SpacesBetweenStaves(edited, kColumns);
+    ASSERT_EQ(after.size(), before.size());
+    int changed = 0;
+    for (int k = 0; k < kColumns; ++k) {
+        if (after[k] == before[k])
+            continue;
+        ++changed;
+        const std::int32_t half = (before[k].first + before[k].second + moved) / 2;
+        EXPECT_EQ(after[k], std::make_pair(half, half)) << k << log.toStdString();
+    }
+    EXPECT_NE(after[0], before[0]);
+    EXPECT_LT(changed, kColumns) << log.toStdString();
+
+    ASSERT_TRUE(fs::exists(original)) << log.toStdString();
+    EXPECT_EQ(SpacesBetweenStaves(original, kColumns), before);
 }
 
 } // namespace
