@@ -35,6 +35,8 @@ constexpr unsigned kDrumSetCommand = 32789;
 constexpr unsigned kDrumTrackCommand = 33174;
 constexpr unsigned kFirstBracketing = 32951;
 constexpr unsigned kLastBracketing = 32953;
+constexpr unsigned kInsertSystemBelowCommand = 32830;
+constexpr unsigned kRemoveSystemCommand = 32833;
 // Option: Unify Score runs by itself after recognition.
 constexpr int kUnifyAfterRecognitionOption = 530;
 // "Unify Score" shown while the passes run.
@@ -52,6 +54,14 @@ std::optional<TGoToChoice> CParlivento4View::AskGoTo(const TGoToRequest& request
 
 bool CParlivento4View::OnPartCommand(unsigned id)
 {
+    if (id == kInsertSystemBelowCommand || id == kRemoveSystemCommand) {
+        if (!m_editor)
+            return false;
+        const bool changed = id == kInsertSystemBelowCommand ? m_editor->InsertSystemBelow() : m_editor->RemoveSystems();
+        if (changed)
+            UpdateAllViews(m_document, nullptr, kHintGeneral);
+        return true;
+    }
     if (id == kGoToCommand) {
         if (!m_editor)
             return false;
@@ -196,7 +206,7 @@ bool CParlivento4View::OnUpdatePartCommand(unsigned id, platform::CmdUI& ui)
         ui.enabled = editing && m_editor->GetScore() != nullptr && m_editor->GetTransaction() != nullptr;
         return true;
     }
-    if (id == kPartLinkingCommand) {
+    if (id == kPartLinkingCommand || id == kInsertSystemBelowCommand || id == kRemoveSystemCommand) {
         ui.enabled = editing && m_editor->GetCurrentPageSystem() != nullptr;
         return true;
     }

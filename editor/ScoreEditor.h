@@ -258,6 +258,14 @@ public:
     void SetPageTopMargin(std::int32_t y);
     void SetPageBottomMargin(std::int32_t y);
 
+    // ---- rows of music (ScoreEditorRows.cpp) ----
+    // Edit > System > Insert Below: step "Insert system", a new column after the current line's last one with its
+    // settings, as wide as the page's printable width so that it makes a line of its own. False without a line.
+    bool InsertSystemBelow();
+    // Edit > System > Remove: step "Delete system", every column of the current line deleted (its content merged
+    // into the next column); the part's last column is emptied instead. False without a line.
+    bool RemoveSystems();
+
     // Voice presence of the staves of the current part (GetPartInfo) or of the current line (GetSystemInfo):
     // kVoiceInfoSize entries, 4 per staff number below 100; entry staff * 4 + voice is 1 when some measure of
     // that staff there holds the voice. All 0 without a position.
