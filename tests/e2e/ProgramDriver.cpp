@@ -46,8 +46,11 @@
 // modeless window such as the playback console); it logs "driver: window <dialog id> control <control id>
 // found=<1 or 0> enabled=<1 or 0>". "ruler=<marker id>:<page units>" drags that marker of the active score view's
 // rulers by that many page units with real input events; it logs "driver: ruler <id> dragged from <position> to
-// <position dropped at> picked=<1 or 0>" or "driver: ruler <id> none". After the last step the program quits.
+// <position dropped at> picked=<1 or 0>" or "driver: ruler <id> none". "popup=<command id>" makes the next context
+// menu of a score view choose the item of that command (logging "driver: popup <id> found=<1 or 0> enabled=<1 or
+// 0>"), so a following right click runs it. After the last step the program quits.
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include <deque>
@@ -684,6 +687,31 @@ void Drag(CParlivento4App& app, const QString& body)
     qCInfo(lcShell).noquote() << QStringLiteral("driver: dragged %1").arg(kind);
 }
 
+// The next context menu of a score view chooses the item of command `id` (in a submenu too) instead of waiting
+// for the user; it logs "driver: popup <id> found=<1 or 0> enabled=<1 or 0>" when the menu shows.
+void ChoosePopupItem(unsigned id)
+{
+    CParlivento4View::SetMenuTracker([id](QMenu& menu, QPoint) -> QAction* {
+        QAction* found = nullptr;
+        std::function<void(QMenu&)> walk = [&](QMenu& each) {
+            for (QAction* action : each.actions()) {
+                if (action->menu())
+                    walk(*action->menu());
+                else if (CommandIdOf(action) == id)
+                    found = action;
+            }
+        };
+        walk(menu);
+        qCInfo(lcShell).noquote() << QStringLiteral("driver: popup %1 found=%2 enabled=%3")
+                                         .arg(id)
+                                         .arg(found ? 1 : 0)
+                                         .arg(found && found->isEnabled() ? 1 : 0);
+        // One menu only: the tracker is cleared once the view has taken the answer.
+        QTimer::singleShot(0, [] { CParlivento4View::SetMenuTracker(nullptr); });
+        return found;
+    });
+}
+
 // A marker of the active score view's rulers dragged along its ruler with real input events: "<marker id>:<page
 // units>" presses on the marker, moves the pointer by that many page units in four steps with the button held and
 // releases there.
@@ -833,6 +861,8 @@ bool RunSteps(CParlivento4App& app)
             Drag(app, step.section('=', 1));
         } else if (step.startsWith("window=")) {
             ClickWindowControl(step.section('=', 1));
+        } else if (step.startsWith("popup=")) {
+            ChoosePopupItem(step.section('=', 1).toUInt());
         } else if (step.startsWith("ruler=")) {
             DragRulerMarker(app, step.section('=', 1));
         } else if (step.startsWith("keys=")) {

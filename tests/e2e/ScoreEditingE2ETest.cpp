@@ -1,6 +1,7 @@
 // Editing with the mouse in the real program: a note tool chosen by its key, a click on the score, Save, Undo and
 // Save As; the two files read back hold the inserted note and the original notes. A ruler marker dragged the same
-// way changes the staff spacing of the line, saved, undone and saved again.
+// way changes the staff spacing of the line and the context menu's System > Insert Below adds a line, saved,
+// undone and saved again.
 
 #include <filesystem>
 #include <memory>
@@ -116,7 +117,18 @@ std::vector<std::pair<std::int32_t, std::int32_t>> SpacesBetweenStaves(const fs:
     return spaces;
 }
 
-TEST(ScoreEditingProgram, DragsTheTopOfStaffTwoOnTheRulerSavesUndoesAndSavesAgain)
+// The number of columns of the file's first part; -1 when it cannot be read.
+int ColumnCount(const fs::path& path)
+{
+    CParlivento4Doc document;
+    document.SetScore(std::make_unique<CScore>());
+    CEnfReader reader(path.string(), &document);
+    if (!reader.ReadFile() || !document.GetScore()->LoadEnf(&document, reader))
+        return -1;
+    return document.GetScore()->GetPart(0)->GetSystemManager()->GetSystemCount();
+}
+
+TEST(ScoreEditingProgram, DragsStaffTwoOnTheRulerAddsALineFromTheContextMenuSavesUndoesAndSavesAgain)
 {
     e2e::ProgramHome home("ruler-drag");
     const fs::path edited = home.Folder() / "edited.enf";
@@ -132,9 +144,11 @@ TEST(ScoreEditingProgram, DragsTheTopOfStaffTwoOnTheRulerSavesUndoesAndSavesAgai
     const auto before = SpacesBetweenStaves(edited, kColumns);
     ASSERT_EQ(before.size(), static_cast<std::size_t>(kColumns));
 
-    // The vertical ruler's "top of staff 2" marker (1281) goes 100 page units down; Ctrl+S saves; Ctrl+Z undoes the
-    // step; Save As (57604) writes the second file.
-    const QString steps = QStringLiteral("ruler=1281:100;keys=Ctrl+S;keys=Ctrl+Z;menu=57604;state");
+    // The vertical ruler's "top of staff 2" marker (1281) goes 100 page units down; a right click on staff 1 picks
+    // System > Insert Below (32830) from the context menu; Ctrl+S saves; two Ctrl+Z undo both steps; Save As
+    // (57604) writes the second file.
+    const QString steps = QStringLiteral("ruler=1281:100;popup=32830;click=right:1,1,16000,32772;keys=Ctrl+S;"
+                                         "keys=Ctrl+Z;keys=Ctrl+Z;menu=57604;state");
     QString log;
     ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(edited.string())}, steps, log, kTimeoutMs,
                                     QString::fromStdString("file=" + original.string() + "=0")))
@@ -161,9 +175,12 @@ TEST(ScoreEditingProgram, DragsTheTopOfStaffTwoOnTheRulerSavesUndoesAndSavesAgai
     }
     EXPECT_NE(after[0], before[0]);
     EXPECT_LT(changed, kColumns) << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: popup 32830 found=1 enabled=1")) << log.toStdString();
+    EXPECT_EQ(ColumnCount(edited), kColumns + 1) << log.toStdString();
 
     ASSERT_TRUE(fs::exists(original)) << log.toStdString();
     EXPECT_EQ(SpacesBetweenStaves(original, kColumns), before);
+    EXPECT_EQ(ColumnCount(original), kColumns);
 }
 
 } // namespace
