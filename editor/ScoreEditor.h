@@ -32,6 +32,7 @@ class CRestChunk;
 class CStemChunk;
 class CVerticalEventChunk;
 class CViewRuler;
+class QWidget;
 class CPart;
 class CPageStaff;
 class IProgress;
@@ -258,6 +259,12 @@ public:
     void SetPageTopMargin(std::int32_t y);
     void SetPageBottomMargin(std::int32_t y);
 
+    // ---- the score's drums (DrumDialogs.cpp) ----
+    // "Drum Set" (32789) and "Automatic Drum Track" (33174) through the installed drum dialogs
+    // (ScoreDrums::EditDrumSet, ScoreDrums::EditDrumTrack); true when OK recorded a step.
+    bool EditDrumSet(QWidget* parent);
+    bool EditDrumTrack(QWidget* parent);
+
     // ---- rows of music (ScoreEditorRows.cpp) ----
     // Edit > System > Insert Below: step "Insert system", a new column after the current line's last one with its
     // settings, as wide as the page's printable width so that it makes a line of its own. False without a line.
@@ -265,6 +272,18 @@ public:
     // Edit > System > Remove: step "Delete system", every column of the current line deleted (its content merged
     // into the next column); the part's last column is emptied instead. False without a line.
     bool RemoveSystems();
+    // Edit > Staff > Insert Above / Below: step "Insert staff", the part's nearest staff on that side that the line
+    // does not show is shown in the line, or a new staff is inserted there. False without a staff row.
+    bool InsertStaffAbove();
+    bool InsertStaffBelow();
+    // Always while the part has fewer than two main staves; otherwise when the main staff before (after) the
+    // current one exists and the line does not show it.
+    bool CanInsertStaffAbove();
+    bool CanInsertStaffBelow();
+    // Edit > Staff > Remove: step "Delete staff" on the current staff row (with its ossia staves); enabled while the
+    // line shows more than one main staff.
+    bool RemoveStaff();
+    bool CanRemoveStaff();
 
     // Voice presence of the staves of the current part (GetPartInfo) or of the current line (GetSystemInfo):
     // kVoiceInfoSize entries, 4 per staff number below 100; entry staff * 4 + voice is 1 when some measure of

@@ -4,7 +4,9 @@
 #include "editor/StepScope.h"
 #include "render/PageSystem.h"
 #include "render/ScorePage.h"
+#include "render/PageStaff.h"
 #include "score/Part.h"
+#include "score/Staff.h"
 #include "score/System.h"
 #include "score/SystemManager.h"
 #include "undo/OperationTransaction.h"
@@ -13,6 +15,27 @@ namespace {
 
 constexpr std::int32_t kInsertSystemBelowStep = 44001;
 constexpr std::int32_t kDeleteSystemStep = 44003;
+constexpr std::int32_t kInsertStaffAboveStep = 44005;
+constexpr std::int32_t kInsertStaffBelowStep = 44006;
+
+int CountMainStaves(const CSystemManager& grid)
+{
+    int count = 0;
+    for (int s = 0; s < grid.GetStaffCount(); ++s)
+        count += grid.GetStaff(s)->IsMainStaff();
+    return count;
+}
+
+// The main staff `n` of the part, counted over its main staves only; null when there is none.
+const CStaff* MainStaff(const CSystemManager& grid, int n)
+{
+    if (n < 0)
+        return nullptr;
+    for (int s = 0; s < grid.GetStaffCount(); ++s)
+        if (grid.GetStaff(s)->IsMainStaff() && n-- == 0)
+            return grid.GetStaff(s);
+    return nullptr;
+}
 
 }  // namespace
 
@@ -59,6 +82,78 @@ bool CScoreEditor::RemoveSystems()
         }
         RefreshVerticalEvents();
     }
+    ForgetHotElement();
+    RepaginateCurrentPart();
+    return true;
+}
+
+bool CScoreEditor::CanInsertStaffAbove()
+{
+    if (!ValidateIfStale() || !m_part || !m_system || !m_staff)
+        return false;
+    const CSystemManager& grid = *m_part->GetSystemManager();
+    if (CountMainStaves(grid) < 2)
+        return true;
+    const int n = m_staff->GetNonOssiaIndex();
+    const CStaff* before = n != 0 ? MainStaff(grid, n - 1) : nullptr;
+    return before && !m_system->ContainsStaff(before);
+}
+
+bool CScoreEditor::CanInsertStaffBelow()
+{
+    if (!ValidateIfStale() || !m_part || !m_system || !m_staff)
+        return false;
+    const CSystemManager& grid = *m_part->GetSystemManager();
+    if (CountMainStaves(grid) < 2)
+        return true;
+    // Any staff whose next main staff is left out of the line can show it again, not only the first staff.
+    const CStaff* after = MainStaff(grid, m_staff->GetNonOssiaIndex() + 1);
+    return after && !m_system->ContainsStaff(after);
+}
+
+bool CScoreEditor::InsertStaffAbove()
+{
+    if (!ValidateIfStale() || !m_system || !m_staff)
+        return false;
+    {
+        CStepScope step(Transaction(), kInsertStaffAboveStep);
+        m_system->InsertStaffWithUndo(Transaction(), m_staffIndex, false, CStaff::kMainStaff, 0);
+        RefreshVerticalEvents();
+    }
+    ForgetHotElement();
+    RepaginateCurrentPart();
+    return true;
+}
+
+bool CScoreEditor::InsertStaffBelow()
+{
+    if (!ValidateIfStale() || !m_system || !m_staff)
+        return false;
+    {
+        CStepScope step(Transaction(), kInsertStaffBelowStep);
+        m_system->InsertStaffWithUndo(Transaction(), m_staffIndex, true, CStaff::kMainStaff, 0);
+        RefreshVerticalEvents();
+    }
+    ForgetHotElement();
+    RepaginateCurrentPart();
+    return true;
+}
+
+bool CScoreEditor::CanRemoveStaff()
+{
+    if (!ValidateIfStale() || !m_system || !m_staff)
+        return false;
+    int shown = 0;
+    for (int i = 0; i < m_system->GetStaffCount(); ++i)
+        shown += !m_system->GetStaff(i)->IsOssia();
+    return shown > 1;
+}
+
+bool CScoreEditor::RemoveStaff()
+{
+    if (!CanRemoveStaff())
+        return false;
+    m_staff->DeleteWithUndo(Transaction());
     ForgetHotElement();
     RepaginateCurrentPart();
     return true;

@@ -99,4 +99,86 @@ TEST_F(ScoreEditorRowsTest, RemoveTakesTheLinesColumnsAndKeepsThePartsLastColumn
     EXPECT_EQ(Grid(1).GetSystemCount(), 1);
 }
 
+TEST_F(ScoreEditorRowsTest, RemoveStaffHidesItInTheLineAndInsertBelowShowsItAgain)
+{
+    editor->MoveTo(0, 0, 1);
+    ASSERT_TRUE(editor->ValidateIfStale());
+    const std::vector<std::uint8_t> bytes = Bytes();
+    // Both staves shown: nothing to insert on either side, and either can go.
+    EXPECT_FALSE(editor->CanInsertStaffAbove());
+    EXPECT_FALSE(editor->CanInsertStaffBelow());
+    EXPECT_TRUE(editor->CanRemoveStaff());
+
+    ASSERT_TRUE(editor->RemoveStaff());
+    EXPECT_EQ(LastStep(), "Delete staff");
+    ASSERT_TRUE(editor->ValidateIfStale());
+    ASSERT_EQ(editor->GetCurrentPageSystem()->GetStaffCount(), 1);
+    EXPECT_EQ(Grid(0).GetStaffCount(), 2);  // the staff stays in the part
+    // The other lines still show both staves.
+    EXPECT_EQ(editor->GetCurrentPage()->GetRow(1)->GetStaffCount(), 2);
+    editor->MoveTo(0, 0, 0);
+    EXPECT_FALSE(editor->CanRemoveStaff());
+    EXPECT_FALSE(editor->CanInsertStaffAbove());
+    ASSERT_TRUE(editor->CanInsertStaffBelow());
+
+    ASSERT_TRUE(editor->InsertStaffBelow());
+    EXPECT_EQ(LastStep(), "Insert staff");
+    ASSERT_TRUE(editor->ValidateIfStale());
+    EXPECT_EQ(editor->GetCurrentPageSystem()->GetStaffCount(), 2);
+    EXPECT_EQ(Grid(0).GetStaffCount(), 2);  // shown again, not a new one
+
+    ASSERT_TRUE(doc.Stack().Undo());
+    ASSERT_TRUE(doc.Stack().Undo());
+    EXPECT_EQ(Bytes(), bytes);
+}
+
+TEST_F(ScoreEditorRowsTest, StaffInsertEnablingAsATable)
+{
+    // The second part has one staff: both inserts are on.
+    editor->GoTo(CScoreEditor::kGoToPart, 1);
+    ASSERT_TRUE(editor->ValidateIfStale());
+    EXPECT_TRUE(editor->CanInsertStaffAbove());
+    EXPECT_TRUE(editor->CanInsertStaffBelow());
+    EXPECT_FALSE(editor->CanRemoveStaff());
+    // Two new staves below it, then the third taken out of the first line.
+    ASSERT_TRUE(editor->InsertStaffBelow());
+    ASSERT_TRUE(editor->InsertStaffBelow());
+    ASSERT_EQ(Grid(1).GetStaffCount(), 3);
+    const int page = editor->GetPageIndex();
+    editor->MoveTo(page, 0, 2);
+    ASSERT_TRUE(editor->RemoveStaff());
+    ASSERT_TRUE(editor->ValidateIfStale());
+    ASSERT_EQ(editor->GetCurrentPageSystem()->GetStaffCount(), 2);
+
+    struct Case {
+        int row;
+        bool above;
+        bool below;
+    };
+    // The second staff's next staff is left out of the line: Insert Below is on there too, not only on the first.
+    for (const Case& c : {Case{0, false, false}, Case{1, false, true}}) {
+        editor->MoveTo(page, 0, c.row);
+        EXPECT_EQ(editor->CanInsertStaffAbove(), c.above) << c.row;
+        EXPECT_EQ(editor->CanInsertStaffBelow(), c.below) << c.row;
+    }
+    // The second line never showed the third staff: the same there.
+    for (const Case& c : {Case{0, false, false}, Case{1, false, true}}) {
+        editor->MoveTo(page, 1, c.row);
+        ASSERT_TRUE(editor->ValidateIfStale());
+        ASSERT_EQ(editor->GetCurrentPageSystem()->GetStaffCount(), 2);
+        EXPECT_EQ(editor->CanInsertStaffAbove(), c.above) << c.row;
+        EXPECT_EQ(editor->CanInsertStaffBelow(), c.below) << c.row;
+    }
+    // Shown again under the second staff, nothing is left to insert there.
+    editor->MoveTo(page, 1, 1);
+    ASSERT_TRUE(editor->InsertStaffBelow());
+    ASSERT_EQ(Grid(1).GetStaffCount(), 3);
+    ASSERT_TRUE(editor->ValidateIfStale());
+    ASSERT_EQ(editor->GetCurrentPageSystem()->GetStaffCount(), 3);
+    EXPECT_FALSE(editor->CanInsertStaffBelow());
+    editor->MoveTo(page, 1, 2);
+    EXPECT_FALSE(editor->CanInsertStaffAbove());
+    EXPECT_FALSE(editor->CanInsertStaffBelow());
+}
+
 }  // namespace
