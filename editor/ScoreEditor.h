@@ -546,6 +546,8 @@ public:
 private:
     void SetControllerShown(int shown) { m_controllerDisplay = static_cast<std::uint8_t>((shown << 4) | GetControllerDisplay()); }
     void ForgetPosition(bool withPage);
+    // The body of Insert Staff Above and Below.
+    bool InsertStaffNextToCurrent(bool below);
     void ForceMove(int pageIndex, int systemIndex);
     int PageNumberInPart();
     int PartPageCount();

@@ -113,25 +113,21 @@ bool CScoreEditor::CanInsertStaffBelow()
 
 bool CScoreEditor::InsertStaffAbove()
 {
-    if (!ValidateIfStale() || !m_system || !m_staff)
-        return false;
-    {
-        CStepScope step(Transaction(), kInsertStaffAboveStep);
-        m_system->InsertStaffWithUndo(Transaction(), m_staffIndex, false, CStaff::kMainStaff, 0);
-        RefreshVerticalEvents();
-    }
-    ForgetHotElement();
-    RepaginateCurrentPart();
-    return true;
+    return InsertStaffNextToCurrent(false);
 }
 
 bool CScoreEditor::InsertStaffBelow()
 {
+    return InsertStaffNextToCurrent(true);
+}
+
+bool CScoreEditor::InsertStaffNextToCurrent(bool below)
+{
     if (!ValidateIfStale() || !m_system || !m_staff)
         return false;
     {
-        CStepScope step(Transaction(), kInsertStaffBelowStep);
-        m_system->InsertStaffWithUndo(Transaction(), m_staffIndex, true, CStaff::kMainStaff, 0);
+        CStepScope step(Transaction(), below ? kInsertStaffBelowStep : kInsertStaffAboveStep);
+        m_system->InsertStaffWithUndo(Transaction(), m_staffIndex, below, CStaff::kMainStaff, 0);
         RefreshVerticalEvents();
     }
     ForgetHotElement();

@@ -32,18 +32,25 @@ namespace {
 namespace fs = std::filesystem;
 constexpr int kTimeoutMs = 90000;
 
+// The score of an ENF file read into `document`; false (with a failure noted) when it cannot be read.
+bool LoadScore(const fs::path& path, CParlivento4Doc& document)
+{
+    document.SetScore(std::make_unique<CScore>());
+    CEnfReader reader(path.string(), &document);
+    if (reader.ReadFile() && document.GetScore()->LoadEnf(&document, reader))
+        return true;
+    ADD_FAILURE() << "cannot read " << path;
+    return false;
+}
+
 // The quarter notes of measure `column` of staff `staff` in the file, as their position words.
 std::vector<std::int32_t> QuarterHeads(const fs::path& path, int staff, int column, int& events)
 {
     std::vector<std::int32_t> heads;
     events = -1;
     CParlivento4Doc document;
-    document.SetScore(std::make_unique<CScore>());
-    CEnfReader reader(path.string(), &document);
-    if (!reader.ReadFile() || !document.GetScore()->LoadEnf(&document, reader)) {
-        ADD_FAILURE() << "cannot read " << path;
+    if (!LoadScore(path, document))
         return heads;
-    }
     const CStaff* row = document.GetScore()->GetPart(0)->GetSystemManager()->GetStaff(staff);
     const CMeasure* measure = row ? row->GetMeasure(column) : nullptr;
     if (!measure) {
@@ -104,12 +111,8 @@ std::vector<std::pair<std::int32_t, std::int32_t>> SpacesBetweenStaves(const fs:
 {
     std::vector<std::pair<std::int32_t, std::int32_t>> spaces;
     CParlivento4Doc document;
-    document.SetScore(std::make_unique<CScore>());
-    CEnfReader reader(path.string(), &document);
-    if (!reader.ReadFile() || !document.GetScore()->LoadEnf(&document, reader)) {
-        ADD_FAILURE() << "cannot read " << path;
+    if (!LoadScore(path, document))
         return spaces;
-    }
     const CSystemManager& grid = *document.GetScore()->GetPart(0)->GetSystemManager();
     for (int k = 0; k < columns; ++k)
         spaces.emplace_back(grid.GetStaff(0)->GetMeasure(k)->GetParam(CMeasure::kSpaceBelow),
@@ -121,9 +124,7 @@ std::vector<std::pair<std::int32_t, std::int32_t>> SpacesBetweenStaves(const fs:
 int ColumnCount(const fs::path& path)
 {
     CParlivento4Doc document;
-    document.SetScore(std::make_unique<CScore>());
-    CEnfReader reader(path.string(), &document);
-    if (!reader.ReadFile() || !document.GetScore()->LoadEnf(&document, reader))
+    if (!LoadScore(path, document))
         return -1;
     return document.GetScore()->GetPart(0)->GetSystemManager()->GetSystemCount();
 }
