@@ -3,6 +3,7 @@
 // way changes the staff spacing of the line and the context menu's System > Insert Below adds a line, saved,
 // undone and saved again.
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -182,6 +183,57 @@ TEST(ScoreEditingProgram, DragsStaffTwoOnTheRulerAddsALineFromTheContextMenuSave
     ASSERT_TRUE(fs::exists(original)) << log.toStdString();
     EXPECT_EQ(SpacesBetweenStaves(original, kColumns), before);
     EXPECT_EQ(ColumnCount(original), kColumns);
+}
+
+// Which measures of staff `staff` in the file are shown, column by column.
+std::vector<bool> ShownMeasures(const fs::path& path, int staff)
+{
+    std::vector<bool> shown;
+    CParlivento4Doc document;
+    if (!LoadScore(path, document))
+        return shown;
+    const CStaff* row = document.GetScore()->GetPart(0)->GetSystemManager()->GetStaff(staff);
+    for (int k = 0; row && k < row->GetMeasureCount(); ++k)
+        shown.push_back(row->GetMeasure(k)->IsVisible());
+    return shown;
+}
+
+TEST(ScoreEditingProgram, EditStaffRemovesTheFirstStaffFromTheLineAndInsertAboveShowsItAgain)
+{
+    e2e::ProgramHome home("edit-staff");
+    const fs::path edited = home.Folder() / "edited.enf";
+    const fs::path restored = home.Folder() / "restored.enf";
+    {
+        CScore score;
+        score.SetTitle("Staves");
+        scoretest::AddGridPart(score, 2, 8);
+        ASSERT_TRUE(score.SaveEnfFile(edited.string()));
+    }
+    const std::vector<bool> all(8, true);
+    ASSERT_EQ(ShownMeasures(edited, 0), all);
+
+    // Edit > Staff > Remove (32921) on the current staff, the first of the first line; Ctrl+S; Edit > Staff > Insert
+    // Above (32917) on the staff row now current shows it again; Save As (57604).
+    const QString steps = QStringLiteral("menu=32921;keys=Ctrl+S;menu=32917;menu=57604;state");
+    QString log;
+    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(edited.string())}, steps, log, kTimeoutMs,
+                                    QString::fromStdString("file=" + restored.string() + "=0")))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: menu 32921 found=1 enabled=1")) << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: menu 32917 found=1 enabled=1")) << log.toStdString();
+
+    // The first line's measures of staff 1 are hidden, the later lines keep theirs; staff 2 is untouched.
+    const std::vector<bool> removed = ShownMeasures(edited, 0);
+    ASSERT_EQ(removed.size(), all.size());
+    const auto firstShown = std::find(removed.begin(), removed.end(), true);
+    EXPECT_NE(firstShown, removed.begin()) << log.toStdString();
+    EXPECT_NE(firstShown, removed.end()) << log.toStdString();
+    EXPECT_TRUE(std::all_of(firstShown, removed.end(), [](bool shown) { return shown; }));
+    EXPECT_EQ(ShownMeasures(edited, 1), all);
+
+    ASSERT_TRUE(fs::exists(restored)) << log.toStdString();
+    EXPECT_EQ(ShownMeasures(restored, 0), all);
+    EXPECT_EQ(ShownMeasures(restored, 1), all);
 }
 
 } // namespace
