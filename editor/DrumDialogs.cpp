@@ -59,3 +59,13 @@ bool EditDrumTrack(CScoreEditor& editor, QWidget* parent)
 }
 
 }  // namespace ScoreDrums
+
+bool CScoreEditor::EditDrumSet(QWidget* parent)
+{
+    return ScoreDrums::EditDrumSet(*this, parent);
+}
+
+bool CScoreEditor::EditDrumTrack(QWidget* parent)
+{
+    return ScoreDrums::EditDrumTrack(*this, parent);
+}

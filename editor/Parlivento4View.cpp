@@ -31,6 +31,7 @@
 #include "shell/MainFrame.h"
 #include "shell/MultiExtDocTemplate.h"
 #include "shell/PVStatusBar.h"
+#include "shell/ProgressDlg.h"
 #include "shell/Parlivento4App.h"
 #include "shell/Parlivento4Doc.h"
 #include "core/SettingsOwners.h"
@@ -104,6 +105,8 @@ CParlivento4View::CParlivento4View(CParlivento4Doc* document, QWidget* parent)
     m_vRuler.SetView(&Model());
     m_hRuler.SetInvalidate([this] { InvalidateAll(); });
     m_vRuler.SetInvalidate([this] { InvalidateAll(); });
+    m_hRuler.SetCommit([this](std::int32_t id, std::int32_t position) { OnRulerCommit(id, position); });
+    m_vRuler.SetCommit([this](std::int32_t id, std::int32_t position) { OnRulerCommit(id, position); });
     // Every pixel comes from the paint: no erase before it.
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
@@ -606,9 +609,36 @@ void CParlivento4View::RefreshRulerMarkers()
 {
     if (m_paneCount == 0 || IsImagePane() || !m_editor)
         return;
-    // The markers come from the page layout commands of the editor; until then the rulers show the scale.
     m_hRuler.SetPageUnits(AppProperties().GetOptionInt(kPageUnitsOption));
     m_vRuler.SetPageUnits(AppProperties().GetOptionInt(kPageUnitsOption));
+    // A marker being dragged keeps its place until it is dropped.
+    if (m_hRuler.GetDragged() == 0 && m_vRuler.GetDragged() == 0 && !(m_document && m_document->IsBusy()))
+        m_editor->FillRulerMarkers(m_vRuler, m_hRuler);
+}
+
+void CParlivento4View::OnRulerCommit(std::int32_t id, std::int32_t position)
+{
+    if (!m_editor || !m_document || m_document->IsBusy())
+        return;
+    const std::int32_t kind = id & 0xFF00;
+    if (kind == CScoreEditor::kLeftEdgeMarker || kind == CScoreEditor::kRightEdgeMarker) {
+        // The columns of the whole part may be respaced: the work runs beside a progress dialog, and the views
+        // draw nothing of the score while it is busy.
+        CScoreEditor* editor = m_editor.get();
+        m_document->SetBusy(true);
+        CProgressDlg progress(
+            [editor, id, position](CProgressDlg& dialog, void*) {
+                editor->ApplyRulerMarker(id, position, &dialog);
+                return 1;
+            },
+            nullptr);
+        progress.Run();
+        m_document->SetBusy(false);
+    } else {
+        m_editor->ApplyRulerMarker(id, position);
+    }
+    m_editor->SyncWithScore();
+    UpdateAllViews(m_document, nullptr, kHintGeneral);
 }
 
 void CParlivento4View::RefreshToolCursor(bool buttonDown)

@@ -210,6 +210,9 @@ public:
 
     // ---- read-outs and helpers of the other parts ----
     void RefreshRulerMarkers();
+    // A marker dropped on a ruler: its change made in one step, the two edges beside a progress dialog while the
+    // document is busy.
+    void OnRulerCommit(std::int32_t id, std::int32_t position);
     void RefreshToolCursor(bool buttonDown);
     void RemeasureScore();
     void WriteStatusPages();

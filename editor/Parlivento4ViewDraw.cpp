@@ -59,6 +59,8 @@ void CParlivento4View::PaintMargins(QPainter& painter)
     CParlivento4Doc* document = m_document;
     if (document && document->IsBusy())
         return;
+    // The markers follow the current line, wherever the position moved since the last repaint.
+    RefreshRulerMarkers();
     painter.save();
     m_hRuler.Paint(painter);
     m_vRuler.Paint(painter);

@@ -35,6 +35,11 @@ constexpr unsigned kDrumSetCommand = 32789;
 constexpr unsigned kDrumTrackCommand = 33174;
 constexpr unsigned kFirstBracketing = 32951;
 constexpr unsigned kLastBracketing = 32953;
+constexpr unsigned kInsertSystemBelowCommand = 32830;
+constexpr unsigned kRemoveSystemCommand = 32833;
+constexpr unsigned kInsertStaffAboveCommand = 32917;
+constexpr unsigned kInsertStaffBelowCommand = 32919;
+constexpr unsigned kRemoveStaffCommand = 32921;
 // Option: Unify Score runs by itself after recognition.
 constexpr int kUnifyAfterRecognitionOption = 530;
 // "Unify Score" shown while the passes run.
@@ -52,6 +57,24 @@ std::optional<TGoToChoice> CParlivento4View::AskGoTo(const TGoToRequest& request
 
 bool CParlivento4View::OnPartCommand(unsigned id)
 {
+    if (id == kInsertSystemBelowCommand || id == kRemoveSystemCommand) {
+        if (!m_editor)
+            return false;
+        const bool changed = id == kInsertSystemBelowCommand ? m_editor->InsertSystemBelow() : m_editor->RemoveSystems();
+        if (changed)
+            UpdateAllViews(m_document, nullptr, kHintGeneral);
+        return true;
+    }
+    if (id == kInsertStaffAboveCommand || id == kInsertStaffBelowCommand || id == kRemoveStaffCommand) {
+        if (!m_editor)
+            return false;
+        const bool changed = id == kInsertStaffAboveCommand   ? m_editor->InsertStaffAbove()
+                             : id == kInsertStaffBelowCommand ? m_editor->InsertStaffBelow()
+                                                              : m_editor->RemoveStaff();
+        if (changed)
+            UpdateAllViews(m_document, nullptr, kHintGeneral);
+        return true;
+    }
     if (id == kGoToCommand) {
         if (!m_editor)
             return false;
@@ -119,14 +142,14 @@ bool CParlivento4View::OnPartCommand(unsigned id)
     if (id == kDrumSetCommand) {
         if (!m_editor)
             return false;
-        ScoreDrums::EditDrumSet(*m_editor, this);
+        m_editor->EditDrumSet(this);
         return true;
     }
     if (id == kDrumTrackCommand) {
         if (!m_editor)
             return false;
         // The other views follow the new track; this one shows no drum track.
-        if (ScoreDrums::EditDrumTrack(*m_editor, this))
+        if (m_editor->EditDrumTrack(this))
             UpdateAllViews(m_document, this, kHintGeneral);
         return true;
     }
@@ -196,8 +219,14 @@ bool CParlivento4View::OnUpdatePartCommand(unsigned id, platform::CmdUI& ui)
         ui.enabled = editing && m_editor->GetScore() != nullptr && m_editor->GetTransaction() != nullptr;
         return true;
     }
-    if (id == kPartLinkingCommand) {
+    if (id == kPartLinkingCommand || id == kInsertSystemBelowCommand || id == kRemoveSystemCommand) {
         ui.enabled = editing && m_editor->GetCurrentPageSystem() != nullptr;
+        return true;
+    }
+    if (id == kInsertStaffAboveCommand || id == kInsertStaffBelowCommand || id == kRemoveStaffCommand) {
+        ui.enabled = editing && (id == kInsertStaffAboveCommand   ? m_editor->CanInsertStaffAbove()
+                                 : id == kInsertStaffBelowCommand ? m_editor->CanInsertStaffBelow()
+                                                                  : m_editor->CanRemoveStaff());
         return true;
     }
     if (id >= kFirstBracketing && id <= kLastBracketing) {

@@ -34,6 +34,8 @@ class CRestChunk;
 class CStemChunk;
 class CTempoMarkChunk;
 class CVerticalEventChunk;
+class CViewRuler;
+class QWidget;
 class CPart;
 class CPageStaff;
 class IProgress;
@@ -251,6 +253,68 @@ public:
     bool InsertPartAfter();
     // The insertion itself, from the dialog's records.
     bool InsertPartFromRecord(int index, const CNewScoreRecord& record);
+
+    // ---- the rulers' markers (ScoreEditorRulers.cpp) ----
+    // Marker kinds: the kind in the high byte, the staff row in the low byte for the three staff markers.
+    enum ERulerMarker : std::int32_t {
+        kLeftEdgeMarker = 256,
+        kRightEdgeMarker = 512,
+        kIndentMarker = 768,
+        kLineTopMarker = 1024,
+        kStaffTopMarker = 1280,
+        kStaffBottomMarker = 1536,
+        kSpaceBelowMarker = 1792,
+        kPageTopMarker = 2048,
+        kPageBottomMarker = 2304,
+        kTitleBlockMarker = 2560,
+        kHeaderMarker = 2816,
+    };
+    // The step every marker drop records.
+    static constexpr std::int32_t kChangePositionStep = 44134;
+    // Both rulers get the markers of the current line and page (positions in page units from the page's origin);
+    // a pane that shows no score keeps them as they are.
+    void FillRulerMarkers(CViewRuler& vertical, CViewRuler& horizontal);
+    // A dropped marker in one step "Change position": the handler of its kind, then the part repaginated. An
+    // unknown kind records an empty step. `progress` (may be null) follows the two edge drags.
+    void ApplyRulerMarker(std::int32_t kind, std::int32_t value, IProgress* progress = nullptr);
+    // The handlers, each recording into the open step; page x or y in page units.
+    void MoveLineLeftEdge(std::int32_t x, IProgress* progress = nullptr);
+    void MoveLineRightEdge(std::int32_t x, IProgress* progress = nullptr);
+    void SetLineIndent(std::int32_t x);
+    void SetLineTop(std::int32_t y);
+    void SetStaffTop(int staff, std::int32_t y);
+    void SetStaffBottom(int staff, std::int32_t y);
+    void SetStaffSpaceBelow(int staff, std::int32_t y);
+    void SetTitleBlockBottom(std::int32_t y);
+    void SetHeaderBottom(std::int32_t y);
+    void SetPageTopMargin(std::int32_t y);
+    void SetPageBottomMargin(std::int32_t y);
+
+    // ---- the score's drums (DrumDialogs.cpp) ----
+    // "Drum Set" (32789) and "Automatic Drum Track" (33174) through the installed drum dialogs
+    // (ScoreDrums::EditDrumSet, ScoreDrums::EditDrumTrack); true when OK recorded a step.
+    bool EditDrumSet(QWidget* parent);
+    bool EditDrumTrack(QWidget* parent);
+
+    // ---- rows of music (ScoreEditorRows.cpp) ----
+    // Edit > System > Insert Below: step "Insert system", a new column after the current line's last one with its
+    // settings, as wide as the page's printable width so that it makes a line of its own. False without a line.
+    bool InsertSystemBelow();
+    // Edit > System > Remove: step "Delete system", every column of the current line deleted (its content merged
+    // into the next column); the part's last column is emptied instead. False without a line.
+    bool RemoveSystems();
+    // Edit > Staff > Insert Above / Below: step "Insert staff", the part's nearest staff on that side that the line
+    // does not show is shown in the line, or a new staff is inserted there. False without a staff row.
+    bool InsertStaffAbove();
+    bool InsertStaffBelow();
+    // Always while the part has fewer than two main staves; otherwise when the main staff before (after) the
+    // current one exists and the line does not show it.
+    bool CanInsertStaffAbove();
+    bool CanInsertStaffBelow();
+    // Edit > Staff > Remove: step "Delete staff" on the current staff row (with its ossia staves); enabled while the
+    // line shows more than one main staff.
+    bool RemoveStaff();
+    bool CanRemoveStaff();
 
     // Voice presence of the staves of the current part (GetPartInfo) or of the current line (GetSystemInfo):
     // kVoiceInfoSize entries, 4 per staff number below 100; entry staff * 4 + voice is 1 when some measure of
@@ -557,6 +621,8 @@ private:
     bool OnLyricKey(int key);
     void SetControllerShown(int shown) { m_controllerDisplay = static_cast<std::uint8_t>((shown << 4) | GetControllerDisplay()); }
     void ForgetPosition(bool withPage);
+    // The body of Insert Staff Above and Below.
+    bool InsertStaffNextToCurrent(bool below);
     void ForceMove(int pageIndex, int systemIndex);
     int PageNumberInPart();
     int PartPageCount();

@@ -306,6 +306,12 @@ void CViewRuler::OnLButtonDown(int x, int y)
     }
 }
 
+int CViewRuler::ClientCoordinateOf(std::int32_t position) const
+{
+    const Axis axis = AlongStrip();
+    return Trunc(std::round(position * axis.zoom / 100.0)) + axis.pageOrigin - axis.scroll + kThickness;
+}
+
 void CViewRuler::OnMouseMove(int coordinate)
 {
     const Axis axis = AlongStrip();

@@ -67,6 +67,11 @@ public:
     const std::vector<RulerMarker>& GetMarkers() const { return m_markers; }
     std::int32_t GetDragged() const { return m_dragged; }
 
+    // The client coordinate along the strip where a page position is shown (where a press picks its marker).
+    int ClientCoordinateOf(std::int32_t position) const;
+    // The client coordinate across the strip inside the half of a marker's side.
+    static int AcrossOf(const RulerMarker& marker) { return marker.side ? kThickness / 4 : kThickness * 3 / 4; }
+
     // Draws the strip with its top-left corner at the painter's origin (the view's client origin).
     void Paint(QPainter& painter) const;
     // A press at a client point of the strip picks the marker to drag.

@@ -59,16 +59,21 @@ bool CSystemRespacer::Apply(COperationTransaction& transaction)
     return m_progress && m_progress->IsCancelRequested();
 }
 
+bool CSystemRespacer::KeepsWidths(const CPart* part)
+{
+    // The option is on in a new document, and for a score without document settings.
+    const CScore* score = part ? part->GetScore() : nullptr;
+    const IPropertiesOwner* settings = score ? score->GetDocumentSettings() : nullptr;
+    return !settings || !settings->GetOptionSet() || settings->GetOptionBool(kKeepWidthsOption);
+}
+
 void CSystemRespacer::SetRowIndentWithUndo(COperationTransaction& transaction, IProgress* progress, CSystem* first,
                                            bool right, std::int32_t value)
 {
     CPart* part = first ? first->GetPart() : nullptr;
     if (!part)
         return;
-    // The option is on in a new document, and for a score without document settings.
-    const CScore* score = part->GetScore();
-    const IPropertiesOwner* settings = score ? score->GetDocumentSettings() : nullptr;
-    const bool keep = !settings || !settings->GetOptionSet() || settings->GetOptionBool(kKeepWidthsOption);
+    const bool keep = KeepsWidths(part);
     CSystemRespacer respacer(progress, part);
     progress::PushStage(progress, 3);
     if (keep)

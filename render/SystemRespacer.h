@@ -38,6 +38,8 @@ public:
                                      bool right, std::int32_t value);
     // Document option: keep the balance of the column widths when an indent changes.
     static constexpr std::int32_t kKeepWidthsOption = 8251;
+    // Whether the option is on for the part's document (on in a new document and for a score without settings).
+    static bool KeepsWidths(const CPart* part);
 
 private:
     IProgress* m_progress;        // not owned; may be null

@@ -100,6 +100,8 @@ TMenuEntry EditMenu(bool score)
         items.push_back({32939, "Part &Linking...\tCtrl+L", {}});
         items.push_back({35025, "Staff Spacing...", {}});
         items.push_back({0, "&Bracketing", {{32951, "&None", {}}, {32952, "&Brace", {}}, {32953, "&Grand Staff", {}}}});
+        items.push_back({0, "S&ystem", {{32827, "Insert &Above", {}}, {32830, "Insert &Below", {}}, {32833, "&Remove", {}}}});
+        items.push_back({0, "S&taff", {{32917, "Insert &Above", {}}, {32919, "Insert &Below", {}}, {32921, "&Remove", {}}}});
         items.push_back({32853, "&Unify Signatures\tU", {}});
         items.push_back({32851, "T&ranspose...\tCtrl+T", {}});
         items.push_back({32947, "&Format Score...", {}});

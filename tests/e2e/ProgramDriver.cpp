@@ -48,8 +48,13 @@
 // "driver: view clicked" or "driver: view click none". "window=<dialog id>@<control id>" presses and releases the
 // left button with real input events in the middle of a control of the shown window that has that dialog id (a
 // modeless window such as the playback console); it logs "driver: window <dialog id> control <control id>
-// found=<1 or 0> enabled=<1 or 0>". After the last step the program quits.
+// found=<1 or 0> enabled=<1 or 0>". "ruler=<marker id>:<page units>" drags that marker of the active score view's
+// rulers by that many page units with real input events; it logs "driver: ruler <id> dragged from <position> to
+// <position dropped at> picked=<1 or 0>" or "driver: ruler <id> none". "popup=<command id>" makes the next context
+// menu of a score view choose the item of that command (logging "driver: popup <id> found=<1 or 0> enabled=<1 or
+// 0>"), so a following right click runs it. After the last step the program quits.
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include <deque>
@@ -93,6 +98,7 @@
 #include "platform/ScriptedUi.h"
 #include "editor/Parlivento4View.h"
 #include "editor/ScoreEditor.h"
+#include "editor/ViewRuler.h"
 #include "imageview/ImageView.h"
 #include "score/Score.h"
 #include "shell/ChildFrame.h"
@@ -713,6 +719,84 @@ void PressKey(CParlivento4App& app, const QString& key, bool down)
     qCInfo(lcShell).noquote() << QStringLiteral("driver: key %1 %2").arg(key, down ? "down" : "up");
 }
 
+// The next context menu of a score view chooses the item of command `id` (in a submenu too) instead of waiting
+// for the user; it logs "driver: popup <id> found=<1 or 0> enabled=<1 or 0>" when the menu shows.
+void ChoosePopupItem(unsigned id)
+{
+    CParlivento4View::SetMenuTracker([id](QMenu& menu, QPoint) -> QAction* {
+        QAction* found = nullptr;
+        std::function<void(QMenu&)> walk = [&](QMenu& each) {
+            for (QAction* action : each.actions()) {
+                if (action->menu())
+                    walk(*action->menu());
+                else if (CommandIdOf(action) == id)
+                    found = action;
+            }
+        };
+        walk(menu);
+        qCInfo(lcShell).noquote() << QStringLiteral("driver: popup %1 found=%2 enabled=%3")
+                                         .arg(id)
+                                         .arg(found ? 1 : 0)
+                                         .arg(found && found->isEnabled() ? 1 : 0);
+        // One menu only: the tracker is cleared once the view has taken the answer.
+        QTimer::singleShot(0, [] { CParlivento4View::SetMenuTracker(nullptr); });
+        return found;
+    });
+}
+
+// A marker of the active score view's rulers dragged along its ruler with real input events: "<marker id>:<page
+// units>" presses on the marker, moves the pointer by that many page units in four steps with the button held and
+// releases there.
+void DragRulerMarker(CParlivento4App& app, const QString& body)
+{
+    Settle();
+    CParlivento4View* view = ActiveScoreView(app);
+    const std::int32_t id = body.section(':', 0, 0).toInt();
+    const std::int32_t delta = body.section(':', 1, 1).toInt();
+    const CViewRuler* ruler = nullptr;
+    RulerMarker marker;
+    if (view) {
+        for (const CViewRuler* each : {&view->GetVerticalRuler(), &view->GetHorizontalRuler()})
+            for (const RulerMarker& candidate : each->GetMarkers())
+                if (candidate.id == id) {
+                    ruler = each;
+                    marker = candidate;
+                }
+    }
+    if (!ruler) {
+        qCInfo(lcShell).noquote() << QStringLiteral("driver: ruler %1 none").arg(id);
+        return;
+    }
+    auto client = [ruler, &marker](std::int32_t position) {
+        const int along = ruler->ClientCoordinateOf(position);
+        const int across = CViewRuler::AcrossOf(marker);
+        return ruler->IsVertical() ? QPoint(across, along) : QPoint(along, across);
+    };
+    const QPoint start = client(marker.position);
+    const QPoint end = client(marker.position + delta);
+    QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, start);
+    const bool picked = ruler->GetDragged() == id;
+    constexpr int kSteps = 4;
+    for (int n = 1; n <= kSteps; ++n) {
+        const QPoint at = start + (end - start) * n / kSteps;
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(view->mapToGlobal(at)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(view, &move);
+    }
+    // Where the marker is dropped: the page position of the last pixel the pointer reached.
+    std::int32_t dropped = marker.position;
+    for (const RulerMarker& moved : ruler->GetMarkers())
+        if (moved.id == id)
+            dropped = moved.position;
+    QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, end);
+    Settle();
+    qCInfo(lcShell).noquote() << QStringLiteral("driver: ruler %1 dragged from %2 to %3 picked=%4")
+                                     .arg(id)
+                                     .arg(marker.position)
+                                     .arg(dropped)
+                                     .arg(picked ? 1 : 0);
+}
+
 void TypeKeys(CParlivento4App& app, const QString& keys)
 {
     Settle();
@@ -828,6 +912,12 @@ bool RunSteps(CParlivento4App& app)
             ClickWindowControl(step.section('=', 1));
         } else if (step.startsWith("type=")) {
             TypeText(app, step.section('=', 1));
+}
+
+        } else if (step.startsWith("popup=")) {
+            ChoosePopupItem(step.section('=', 1).toUInt());
+        } else if (step.startsWith("ruler=")) {
+            DragRulerMarker(app, step.section('=', 1));
         } else if (step.startsWith("keys=")) {
             TypeKeys(app, step.section('=', 1));
         } else if (step.startsWith("keydown=")) {

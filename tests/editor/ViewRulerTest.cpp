@@ -207,6 +207,25 @@ TEST(ViewRuler, DropCommitsOnceWithIdAndPosition)
     EXPECT_EQ(v.invalidated, 1);
 }
 
+TEST(ViewRuler, AMarkersClientCoordinateIsWhereAPressPicksIt)
+{
+    // Page 10 pixels into the canvas, scrolled by 30 pixels down.
+    RulerView v(1.0, QPointF(1000, 1000));
+    v.view.ScrollToPosition(0, 30);
+    v.top.AddMarker(4000, 0x101, 1, 0);
+    v.left.AddMarker(16152, 0x501, 1, 0);
+    v.left.AddMarker(16900, 0x601, 0, 0);
+    EXPECT_EQ(v.top.ClientCoordinateOf(4000), 20 + 10 + 40);
+    EXPECT_EQ(v.left.ClientCoordinateOf(16152), 20 + 10 + 162 - 30);
+    for (const RulerMarker& marker : v.left.GetMarkers()) {
+        v.left.OnLButtonDown(CViewRuler::AcrossOf(marker), v.left.ClientCoordinateOf(marker.position));
+        EXPECT_EQ(v.left.GetDragged(), marker.id);
+    }
+    const RulerMarker& horizontal = v.top.GetMarkers().front();
+    v.top.OnLButtonDown(v.top.ClientCoordinateOf(horizontal.position), CViewRuler::AcrossOf(horizontal));
+    EXPECT_EQ(v.top.GetDragged(), 0x101);
+}
+
 TEST(ViewRuler, WithoutAZoomPicksAndDragsDoNothing)
 {
     RulerView v(1.0);

@@ -1,0 +1,156 @@
+// The editor's commands on its current line of music: a new line after it, the line removed.
+
+#include "editor/ScoreEditor.h"
+#include "editor/StepScope.h"
+#include "render/PageSystem.h"
+#include "render/ScorePage.h"
+#include "render/PageStaff.h"
+#include "score/Part.h"
+#include "score/Staff.h"
+#include "score/System.h"
+#include "score/SystemManager.h"
+#include "undo/OperationTransaction.h"
+
+namespace {
+
+constexpr std::int32_t kInsertSystemBelowStep = 44001;
+constexpr std::int32_t kDeleteSystemStep = 44003;
+constexpr std::int32_t kInsertStaffAboveStep = 44005;
+constexpr std::int32_t kInsertStaffBelowStep = 44006;
+
+int CountMainStaves(const CSystemManager& grid)
+{
+    int count = 0;
+    for (int s = 0; s < grid.GetStaffCount(); ++s)
+        count += grid.GetStaff(s)->IsMainStaff();
+    return count;
+}
+
+// The main staff `n` of the part, counted over its main staves only; null when there is none.
+const CStaff* MainStaff(const CSystemManager& grid, int n)
+{
+    if (n < 0)
+        return nullptr;
+    for (int s = 0; s < grid.GetStaffCount(); ++s)
+        if (grid.GetStaff(s)->IsMainStaff() && n-- == 0)
+            return grid.GetStaff(s);
+    return nullptr;
+}
+
+}  // namespace
+
+bool CScoreEditor::InsertSystemBelow()
+{
+    if (!ValidateIfStale() || !m_system || !m_page || !m_part || !m_system->GetLastSystem())
+        return false;
+    CSystem* last = m_system->GetLastSystem();
+    CSystemManager& grid = *m_part->GetSystemManager();
+    const std::int32_t width = m_page->GetPrintableWidth();
+    {
+        CStepScope step(Transaction(), kInsertSystemBelowStep);
+        CSystem* added = grid.InsertSystemWithUndo(Transaction(), last->GetIndex() + 1, false);
+        if (added) {
+            last->CopyParamsTo(added, Transaction(), false);
+            added->ResizeWithUndo(Transaction(), width);
+        }
+        RefreshVerticalEvents();
+    }
+    ForgetHotElement();
+    RepaginateCurrentPart();
+    return true;
+}
+
+bool CScoreEditor::RemoveSystems()
+{
+    if (!ValidateIfStale() || !m_system || !m_part || !m_system->GetFirstSystem())
+        return false;
+    CSystemManager& grid = *m_part->GetSystemManager();
+    const int first = m_system->GetFirstSystem()->GetIndex();
+    const int count = static_cast<int>(m_system->GetSystems().size());
+    {
+        CStepScope step(Transaction(), kDeleteSystemStep);
+        // Each deletion moves the next column to `first`; the part keeps its last column, emptied.
+        for (int n = 0; n < count; ++n) {
+            CSystem* column = grid.GetSystem(first);
+            if (!column)
+                break;
+            if (grid.GetSystemCount() <= 1) {
+                column->ClearWithUndo(Transaction());
+                break;
+            }
+            column->DeleteWithUndo(Transaction());
+        }
+        RefreshVerticalEvents();
+    }
+    ForgetHotElement();
+    RepaginateCurrentPart();
+    return true;
+}
+
+bool CScoreEditor::CanInsertStaffAbove()
+{
+    if (!ValidateIfStale() || !m_part || !m_system || !m_staff)
+        return false;
+    const CSystemManager& grid = *m_part->GetSystemManager();
+    if (CountMainStaves(grid) < 2)
+        return true;
+    const int n = m_staff->GetNonOssiaIndex();
+    const CStaff* before = n != 0 ? MainStaff(grid, n - 1) : nullptr;
+    return before && !m_system->ContainsStaff(before);
+}
+
+bool CScoreEditor::CanInsertStaffBelow()
+{
+    if (!ValidateIfStale() || !m_part || !m_system || !m_staff)
+        return false;
+    const CSystemManager& grid = *m_part->GetSystemManager();
+    if (CountMainStaves(grid) < 2)
+        return true;
+    // Any staff whose next main staff is left out of the line can show it again, not only the first staff.
+    const CStaff* after = MainStaff(grid, m_staff->GetNonOssiaIndex() + 1);
+    return after && !m_system->ContainsStaff(after);
+}
+
+bool CScoreEditor::InsertStaffAbove()
+{
+    return InsertStaffNextToCurrent(false);
+}
+
+bool CScoreEditor::InsertStaffBelow()
+{
+    return InsertStaffNextToCurrent(true);
+}
+
+bool CScoreEditor::InsertStaffNextToCurrent(bool below)
+{
+    if (!ValidateIfStale() || !m_system || !m_staff)
+        return false;
+    {
+        CStepScope step(Transaction(), below ? kInsertStaffBelowStep : kInsertStaffAboveStep);
+        m_system->InsertStaffWithUndo(Transaction(), m_staffIndex, below, CStaff::kMainStaff, 0);
+        RefreshVerticalEvents();
+    }
+    ForgetHotElement();
+    RepaginateCurrentPart();
+    return true;
+}
+
+bool CScoreEditor::CanRemoveStaff()
+{
+    if (!ValidateIfStale() || !m_system || !m_staff)
+        return false;
+    int shown = 0;
+    for (int i = 0; i < m_system->GetStaffCount(); ++i)
+        shown += !m_system->GetStaff(i)->IsOssia();
+    return shown > 1;
+}
+
+bool CScoreEditor::RemoveStaff()
+{
+    if (!CanRemoveStaff())
+        return false;
+    m_staff->DeleteWithUndo(Transaction());
+    ForgetHotElement();
+    RepaginateCurrentPart();
+    return true;
+}
