@@ -912,8 +912,6 @@ bool RunSteps(CParlivento4App& app)
             ClickWindowControl(step.section('=', 1));
         } else if (step.startsWith("type=")) {
             TypeText(app, step.section('=', 1));
-}
-
         } else if (step.startsWith("popup=")) {
             ChoosePopupItem(step.section('=', 1).toUInt());
         } else if (step.startsWith("ruler=")) {
