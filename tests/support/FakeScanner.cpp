@@ -9,6 +9,8 @@
 #include <fstream>
 #include <string>
 
+#include <dlfcn.h>
+#include <sane/sane.h>
 #include <unistd.h>
 
 #include "image/ImgOps.h"
@@ -25,6 +27,13 @@ std::filesystem::path ScopedSaneTestBackend::Folder()
     static const std::filesystem::path folder = [] {
         // One folder per process: the scanning test programs run side by side, each with its own devices.
         std::filesystem::path path = FreshOutputFolder("sane-config-" + std::to_string(::getpid()));
+        // The test backend stays loaded after the library lets it go, so that a leak report at exit can name it
+        // (and the suppressions of tests/data/sane can leave out what is the backend's own).
+        Dl_info library{};
+        if (::dladdr(reinterpret_cast<void*>(&sane_init), &library) && library.dli_fname) {
+            const auto backend = std::filesystem::path(library.dli_fname).parent_path() / "sane" / "libsane-test.so.1";
+            ::dlopen(backend.c_str(), RTLD_NOW | RTLD_NODELETE);
+        }
         ::setenv("SANE_CONFIG_DIR", path.string().c_str(), 1);
         return path;
     }();
