@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "midi/Midi.h"
 #include "score/Score.h"
 #include "shell/Parlivento4Doc.h"
 #include "tests/support/BenchmarkSize.h"
@@ -21,4 +22,17 @@ inline CScore& GeneratedScore()
         return made;
     }();
     return *document->GetScore();
+}
+
+// A document of its own with a fresh copy of the generated score, its undo history and its MIDI twin: for the
+// benchmarks that edit.
+inline void MakeGeneratedScoreWithTwin(CParlivento4Doc& document)
+{
+    document.CreateTransaction();
+    document.SetScore(std::make_unique<CScore>());
+    testsupport::ScoreGeneratorOptions options;
+    options.columns = testsupport::BenchmarkSize(options.columns, 8);
+    testsupport::GenerateScore(*document.GetScore(), options);
+    document.SetMidi(std::make_unique<CMidi>());
+    document.GetMidi()->AttachScore(document.GetScore());
 }

@@ -9,6 +9,7 @@
 #include <QApplication>
 
 #include "bench/BenchMain.h"
+#include "bench/GeneratedScore.h"
 #include "midi/Midi.h"
 #include "midi/MidiEvent.h"
 #include "midi/MidiMeasure.h"
@@ -41,13 +42,7 @@ CMidiNote* MiddleNote(CMidiPart& part)
 void BM_EraseOneNoteThroughTheOverview(benchmark::State& state)
 {
     CParlivento4Doc document;
-    document.CreateTransaction();
-    document.SetScore(std::make_unique<CScore>());
-    testsupport::ScoreGeneratorOptions options;
-    options.columns = testsupport::BenchmarkSize(options.columns, 8);
-    testsupport::GenerateScore(*document.GetScore(), options);
-    document.SetMidi(std::make_unique<CMidi>());
-    document.GetMidi()->AttachScore(document.GetScore());
+    MakeGeneratedScoreWithTwin(document);
     CMidiOverView view(&document);
     view.resize(1280, 800);
     view.OnInitialUpdate();

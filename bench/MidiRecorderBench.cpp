@@ -8,6 +8,7 @@
 #include <QApplication>
 
 #include "bench/BenchMain.h"
+#include "bench/GeneratedScore.h"
 #include "midi/Midi.h"
 #include "midi/MidiPart.h"
 #include "midi/MidiTrack.h"
@@ -38,14 +39,8 @@ void BM_TakeOneInputMessageIntoAScoreTwin(benchmark::State& state)
     CMidiRecorder::Install();
     {
         CParlivento4Doc document;
-        document.CreateTransaction();
-        document.SetScore(std::make_unique<CScore>());
-        testsupport::ScoreGeneratorOptions options;
-        options.columns = testsupport::BenchmarkSize(options.columns, 8);
-        testsupport::GenerateScore(*document.GetScore(), options);
-        document.SetMidi(std::make_unique<CMidi>());
+        MakeGeneratedScoreWithTwin(document);
         CMidi* midi = document.GetMidi();
-        midi->AttachScore(document.GetScore());
         auto* player = midi->GetPartCount() > 0 ? dynamic_cast<CMidiPlayer*>(midi->EnsurePlayer(true)) : nullptr;
         auto* recorder = player ? dynamic_cast<CMidiRecorder*>(player->GetRecorder()) : nullptr;
         CMidiPart* part = midi->GetPartCount() > 0 ? midi->GetPart(0) : nullptr;
