@@ -49,8 +49,12 @@ void BM_FullRefreshOf64TracksOnTwoChannelsEach(benchmark::State& state)
         return;
     }
     CMidiConsole console(&loaded.document);
-    for (auto _ : state)
+    // The events a refresh posts (polish and layout requests of the new rows) are handled as the event loop would
+    // after it: left queued, every widget deleted later would search an ever longer queue.
+    for (auto _ : state) {
         console.FullRefresh();
+        QCoreApplication::sendPostedEvents();
+    }
     // Channels are shared between tracks, so a track may show more rows than the two instruments of its own.
     const int rows = console.GetPanel() ? console.GetPanel()->GetRowCount() : 0;
     if (rows < 2 * kTracks)
