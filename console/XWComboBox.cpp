@@ -253,16 +253,40 @@ bool CXWComboBox::Create(const QRect& rect, QWidget* parent, int id, bool sorted
     platform::SetControlId(m_face, 2 * id + 1);
     m_face->setGeometry(0, 0, rect.width(), rect.height());
     m_face->onClick = [this] {
-        if (isEnabled() && m_popup)
-            m_popup->Open();
+        if (isEnabled())
+            GetPopUp()->Open();
     };
     if (const QCursor* cursor = CXWResourceCache::Instance().GetCursor(kFaceCursor))
         m_face->setCursor(*cursor);
-    m_popup = new CXWPopUnrollWnd(this);
-    m_popup->GetList()->setSortingEnabled(sorted);
-    m_popup->GetList()->setFont(font());
     show();
     return true;
+}
+
+CXWPopUnrollWnd* CXWComboBox::GetPopUp() const
+{
+    if (!m_popup && m_face) {
+        m_popup = new CXWPopUnrollWnd(const_cast<CXWComboBox*>(this));
+        m_popup->GetList()->setFont(font());
+        if (m_itemHeight > 0)
+            m_popup->SetItemHeight(m_itemHeight);
+        FillPopUpList();
+    }
+    return m_popup;
+}
+
+void CXWComboBox::FillPopUpList() const
+{
+    if (!m_popup)
+        return;
+    CXWListBox* list = m_popup->GetList();
+    list->clear();
+    for (const TItem& entry : m_items) {
+        auto* item = new QListWidgetItem(entry.text);
+        item->setSizeHint(QSize(0, m_popup->GetItemHeight()));
+        list->addItem(item);
+    }
+    if (m_current >= 0)
+        list->setCurrentRow(m_current);
 }
 
 bool CXWComboBox::CreateReplacing(QComboBox* box)
@@ -281,69 +305,79 @@ bool CXWComboBox::CreateReplacing(QComboBox* box)
 
 int CXWComboBox::AddString(const QString& text)
 {
-    if (!m_popup)
+    if (!m_face)
         return 0;
-    auto* item = new QListWidgetItem(text);
-    item->setSizeHint(QSize(0, m_popup->GetItemHeight()));
-    CXWListBox* list = m_popup->GetList();
-    list->addItem(item);
+    // A sorted drop-down keeps its items in text order, a new item after the equal ones.
+    auto at = m_items.end();
     if (m_sorted)
-        list->sortItems();
-    return list->row(item);
+        at = std::upper_bound(m_items.begin(), m_items.end(), text,
+                              [](const QString& t, const TItem& item) { return t < item.text; });
+    const int index = static_cast<int>(at - m_items.begin());
+    m_items.insert(at, TItem{text, 0});
+    if (m_current >= index)
+        ++m_current;
+    FillPopUpList();
+    return index;
 }
 
 void CXWComboBox::SetItemData(int index, std::int32_t value)
 {
-    if (m_popup && index >= 0 && index < GetCount())
-        m_popup->GetList()->item(index)->setData(Qt::UserRole, value);
+    if (index >= 0 && index < GetCount())
+        m_items[static_cast<std::size_t>(index)].data = value;
 }
 
 std::int32_t CXWComboBox::GetItemData(int index) const
 {
-    if (!m_popup || index < 0 || index >= GetCount())
+    if (index < 0 || index >= GetCount())
         return 0;
-    return m_popup->GetList()->item(index)->data(Qt::UserRole).toInt();
+    return m_items[static_cast<std::size_t>(index)].data;
 }
 
 int CXWComboBox::GetCount() const
 {
-    return m_popup ? m_popup->GetList()->count() : 0;
+    return static_cast<int>(m_items.size());
 }
 
 int CXWComboBox::GetCurSel() const
 {
-    return m_popup ? m_popup->GetList()->currentRow() : 0;
+    return m_current;
 }
 
 int CXWComboBox::SetCurSel(int index)
 {
-    if (!m_popup)
+    if (!m_face)
         return 0;
-    CXWListBox* list = m_popup->GetList();
-    if (index < 0 || index >= list->count()) {
-        list->setCurrentRow(-1, QItemSelectionModel::Clear);
+    if (index < 0 || index >= GetCount()) {
+        m_current = -1;
+        if (m_popup)
+            m_popup->GetList()->setCurrentRow(-1, QItemSelectionModel::Clear);
         return -1;
     }
-    list->setCurrentRow(index);
-    m_face->setText(list->item(index)->text());
+    m_current = index;
+    if (m_popup)
+        m_popup->GetList()->setCurrentRow(index);
+    m_face->setText(m_items[static_cast<std::size_t>(index)].text);
     return index;
 }
 
 void CXWComboBox::ResetContent()
 {
-    if (m_popup)
-        m_popup->GetList()->clear();
+    m_items.clear();
+    m_current = -1;
+    FillPopUpList();
 }
 
 int CXWComboBox::SetItemHeight(int index, int height)
 {
-    if (!m_popup)
+    if (!m_face)
         return -1;
     if (index == -1) {
         setGeometry(x(), y(), width(), height);
         return 0;
     }
-    m_popup->SetItemHeight(height);
+    m_itemHeight = height;
+    if (m_popup)
+        m_popup->SetItemHeight(height);
     return 0;
 }
 

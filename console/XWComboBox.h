@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 class QComboBox;
 class CXWComboBox;
@@ -46,7 +47,7 @@ struct TPopUpPlace {
 };
 
 // The pop-up window of a drop-down: a plain list of the items and, with more than nine items, a skinned vertical
-// scroll bar at its right. It is made once with the drop-down and only shown and hidden; hiding it without a pick
+// scroll bar at its right. It is made when first needed and then only shown and hidden; hiding it without a pick
 // (Escape, a right press, a click elsewhere) puts the list's selection back to what it was when it opened.
 class CXWPopUnrollWnd : public QWidget {
 public:
@@ -117,7 +118,8 @@ public:
     void SetSelectSink(TSelectSink sink) { m_sink = std::move(sink); }
     int GetId() const { return m_id; }
     QString GetFaceText() const { return m_face->text(); }
-    CXWPopUnrollWnd* GetPopUp() const { return m_popup; }
+    // The pop-up, made (and filled with the items) on first use: a console of many rows opens few of its lists.
+    CXWPopUnrollWnd* GetPopUp() const;
     CXWStatic* GetFace() const { return m_face; }
 
     // The pop-up's pick: selects the item and tells the owner.
@@ -128,9 +130,19 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    struct TItem {
+        QString text;
+        std::int32_t data = 0;
+    };
+    // Puts the items and the selection into the pop-up's list when there is one.
+    void FillPopUpList() const;
+
     int m_id = 0;
     bool m_sorted = false;
     CXWStatic* m_face;
-    CXWPopUnrollWnd* m_popup;  // a window of its own, deleted with the drop-down
+    mutable CXWPopUnrollWnd* m_popup;  // a window of its own, deleted with the drop-down; made on first use
+    std::vector<TItem> m_items;
+    int m_current = -1;
+    int m_itemHeight = 0;  // 0: the pop-up's own
     TSelectSink m_sink;
 };

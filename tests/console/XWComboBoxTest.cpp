@@ -7,6 +7,8 @@
 #include <QTest>
 #include <QWidget>
 
+#include <cstring>
+
 #include <gtest/gtest.h>
 
 #include "console/XWComboBox.h"
@@ -174,6 +176,40 @@ TEST(XWComboBoxReplacing, TakesTheBoxsPlaceItemsAndSelection)
     CXWComboBox other(&dialog);
     EXPECT_FALSE(other.CreateReplacing(&plain));
     EXPECT_FALSE(other.CreateReplacing(nullptr));
+}
+
+}  // namespace
+
+namespace {
+
+// The pop-up is made when first asked for: items and the selection set before it reach its list, in text order
+// for a sorted drop-down, and later changes follow.
+TEST(XWComboBoxPopUp, ItemsSetBeforeThePopUpExistsReachItsList)
+{
+    QWidget parent;
+    CXWComboBox box;
+    ASSERT_TRUE(box.Create(QRect(0, 0, 60, 20), &parent, 710, true));
+    for (const char* name : {"Oboe", "Clarinet", "Flute"})
+        box.SetItemData(box.AddString(QString::fromLatin1(name)), static_cast<std::int32_t>(std::strlen(name)));
+    EXPECT_EQ(box.SetCurSel(1), 1);
+    EXPECT_EQ(box.GetFaceText(), "Flute");
+    EXPECT_EQ(box.GetItemData(0), 8) << "Clarinet";
+
+    CXWListBox* list = box.GetPopUp()->GetList();
+    ASSERT_EQ(list->count(), 3);
+    EXPECT_EQ(list->item(0)->text(), "Clarinet");
+    EXPECT_EQ(list->item(2)->text(), "Oboe");
+    EXPECT_EQ(list->currentRow(), 1);
+
+    // An item sorted in before the selection keeps the selection on its item.
+    EXPECT_EQ(box.AddString(QStringLiteral("Bassoon")), 0);
+    EXPECT_EQ(box.GetCurSel(), 2);
+    EXPECT_EQ(list->count(), 4);
+    EXPECT_EQ(list->currentRow(), 2);
+    EXPECT_EQ(list->item(2)->text(), "Flute");
+    box.ResetContent();
+    EXPECT_EQ(list->count(), 0);
+    EXPECT_EQ(box.GetCurSel(), -1);
 }
 
 }  // namespace
