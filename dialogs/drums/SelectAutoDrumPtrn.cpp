@@ -95,6 +95,9 @@ CSelectAutoDrumPtrn::CSelectAutoDrumPtrn(CScore& score, QWidget* parent) : QDial
     m_end = end.edit;
     m_beginSpin = begin.spin;
     m_endSpin = end.spin;
+    // The track list runs downward from the first measure, so the up arrows move a range toward its start.
+    m_beginSpin->SetUpTowardLow(true);
+    m_endSpin->SetUpTowardLow(true);
     m_begin->setReadOnly(true);
     m_end->setReadOnly(true);
     m_swapPrev = platform::WithControlId(new QPushButton(QStringLiteral("Swap with prev.")), kSwapPrev);

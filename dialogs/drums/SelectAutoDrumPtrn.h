@@ -15,8 +15,10 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
-class QSpinBox;
 class QTreeWidget;
+namespace platform {
+class CArrowSpin;
+}
 
 // The names of the drum pattern files "Style/*.pvd" of the user's data folder and of the program folder (the
 // user's copy wins on equal names), sorted.
@@ -95,8 +97,8 @@ private:
     QListWidget* m_list = nullptr;
     QLineEdit* m_begin = nullptr;
     QLineEdit* m_end = nullptr;
-    QSpinBox* m_beginSpin = nullptr;
-    QSpinBox* m_endSpin = nullptr;
+    platform::CArrowSpin* m_beginSpin = nullptr;  // up arrow toward the low end, as is m_endSpin
+    platform::CArrowSpin* m_endSpin = nullptr;
     QPushButton* m_swapPrev = nullptr;
     QPushButton* m_swapNext = nullptr;
     QComboBox* m_partCombo = nullptr;

@@ -296,6 +296,39 @@ TEST_F(DrumTrackDlgTest, TheBeginSpinRunsBetweenTheNamedNeighbours)
     EXPECT_EQ(SelectedLine(dialog), 3) << "the line that starts at the new begin";
 }
 
+TEST_F(DrumTrackDlgTest, TheUpArrowsMoveARangeTowardItsStart)
+{
+    CSelectAutoDrumPtrn dialog(doc.Score());
+    Open(dialog);
+    InsertFrom(dialog, "Rock", 5);
+    InsertFrom(dialog, "Pop", 10);
+    InsertFrom(dialog, nullptr, 13);
+    auto& beginSpin = RequiredControl<QSpinBox>(dialog, CSelectAutoDrumPtrn::kBeginSpin);
+    auto& endSpin = RequiredControl<QSpinBox>(dialog, CSelectAutoDrumPtrn::kEndSpin);
+    const auto& begin = RequiredControl<QLineEdit>(dialog, CSelectAutoDrumPtrn::kBegin);
+    const auto& end = RequiredControl<QLineEdit>(dialog, CSelectAutoDrumPtrn::kEnd);
+    SelectLine(dialog, 1);
+    ASSERT_EQ(begin.text(), "5");
+
+    beginSpin.stepUp();
+    EXPECT_EQ(begin.text(), "4") << "up runs toward the lowest begin";
+    EXPECT_EQ(dialog.TrackLines(), (QStringList{"  1 - 3  \t", "  4 - 9  \tRock", " 10 - 12 \tPop", " 13 - ...\t"}));
+    beginSpin.stepDown();
+    EXPECT_EQ(begin.text(), "5") << "down runs toward the highest";
+
+    ASSERT_EQ(end.text(), "9");
+    endSpin.stepUp();
+    EXPECT_EQ(end.text(), "8") << "the End spin's up arrow runs toward first + 1 as well";
+
+    // At the low end the up arrow stays there.
+    SelectLine(dialog, 1);
+    const int low = beginSpin.minimum();
+    beginSpin.setValue(low);
+    ASSERT_EQ(begin.text(), QString::number(low));
+    beginSpin.stepUp();
+    EXPECT_EQ(begin.text(), QString::number(low));
+}
+
 TEST_F(DrumTrackDlgTest, ClearDeleteAllAndTheSwapsMoveTheSelection)
 {
     CSelectAutoDrumPtrn dialog(doc.Score());
