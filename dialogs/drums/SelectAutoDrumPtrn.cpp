@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -148,6 +149,7 @@ CSelectAutoDrumPtrn::CSelectAutoDrumPtrn(CScore& score, QWidget* parent) : QDial
     connect(deleteAll, &QPushButton::clicked, this, [this] { OnDeleteAll(); });
     connect(m_swapPrev, &QPushButton::clicked, this, [this] { OnSwapPrev(); });
     connect(m_swapNext, &QPushButton::clicked, this, [this] { OnSwapNext(); });
+    m_list->installEventFilter(this);
     connect(m_list, &QListWidget::currentRowChanged, this, [this](int row) { OnTrackSelection(row); });
     connect(m_begin, &QLineEdit::textChanged, this, [this] { OnBeginChanged(); });
     connect(m_end, &QLineEdit::textChanged, this, [this] { OnEndChanged(); });
@@ -302,6 +304,18 @@ void CSelectAutoDrumPtrn::OnTrackSelection(int row)
 {
     m_track.Select(row);
     UpdateControls();
+}
+
+void CSelectAutoDrumPtrn::OnTrackFocus()
+{
+    m_track.Select(m_list->currentRow());
+}
+
+bool CSelectAutoDrumPtrn::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_list && event->type() == QEvent::FocusIn)
+        OnTrackFocus();
+    return QDialog::eventFilter(watched, event);
 }
 
 void CSelectAutoDrumPtrn::Insert(const std::string& name)

@@ -65,6 +65,8 @@ public:
 
     // The handlers of the controls.
     void OnTrackSelection(int row);
+    // The track list gaining the focus: its current line becomes the selected entry; the controls stay.
+    void OnTrackFocus();
     void OnInsert();
     void OnInsertSilence();
     void OnClear();
@@ -75,6 +77,9 @@ public:
     void OnEndChanged();
     void OnPartChanged(int line);
     void SortPatterns(int column);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void FillPatterns();

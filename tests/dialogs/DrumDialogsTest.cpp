@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTreeWidget>
 
@@ -327,6 +328,43 @@ TEST_F(DrumTrackDlgTest, TheUpArrowsMoveARangeTowardItsStart)
     ASSERT_EQ(begin.text(), QString::number(low));
     beginSpin.stepUp();
     EXPECT_EQ(begin.text(), QString::number(low));
+}
+
+TEST_F(DrumTrackDlgTest, TheTrackListGainingTheFocusSelectsItsLineOnly)
+{
+    CSelectAutoDrumPtrn dialog(doc.Score());
+    Open(dialog);
+    InsertFrom(dialog, "Rock", 5);
+    InsertFrom(dialog, "Pop", 10);
+    InsertFrom(dialog, nullptr, 13);
+    SelectLine(dialog, 1);
+    ASSERT_EQ(dialog.GetTrack().GetSelectionIndex(), 1);
+    const auto& begin = RequiredControl<QLineEdit>(dialog, CSelectAutoDrumPtrn::kBegin);
+    ASSERT_EQ(begin.text(), "5");
+
+    // The list's line moves without telling the dialog; the focus arriving brings the track's selection along.
+    auto& list = RequiredControl<QListWidget>(dialog, CSelectAutoDrumPtrn::kTrack);
+    {
+        const QSignalBlocker quiet(&list);
+        list.setCurrentRow(2);
+    }
+    ASSERT_EQ(dialog.GetTrack().GetSelectionIndex(), 1);
+    QFocusEvent focusIn(QEvent::FocusIn, Qt::TabFocusReason);
+    QApplication::sendEvent(&list, &focusIn);
+    EXPECT_EQ(dialog.GetTrack().GetSelectionIndex(), 2);
+    EXPECT_EQ(begin.text(), "5") << "the controls are not updated";
+
+    // X now acts on the line the list shows.
+    RequiredControl<QPushButton>(dialog, CSelectAutoDrumPtrn::kClear).click();
+    const QStringList lines = dialog.TrackLines();
+    EXPECT_TRUE(lines.filter("Pop").isEmpty()) << lines.join('|').toStdString();
+    EXPECT_EQ(lines.filter("Rock").size(), 1) << lines.join('|').toStdString();
+
+    // Losing the focus changes nothing.
+    QFocusEvent focusOut(QEvent::FocusOut, Qt::TabFocusReason);
+    const int selected = dialog.GetTrack().GetSelectionIndex();
+    QApplication::sendEvent(&list, &focusOut);
+    EXPECT_EQ(dialog.GetTrack().GetSelectionIndex(), selected);
 }
 
 TEST_F(DrumTrackDlgTest, ClearDeleteAllAndTheSwapsMoveTheSelection)
