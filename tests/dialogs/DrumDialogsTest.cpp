@@ -217,6 +217,14 @@ protected:
         dialog.SetTrack(doc.Score().GetDrumPatterns());
         dialog.OnInitDialog();
     }
+    // Opens on silence 1-4, Rock 5-9, Pop 10-12 and silence from 13.
+    void OpenWithFourRanges(CSelectAutoDrumPtrn& dialog)
+    {
+        Open(dialog);
+        InsertFrom(dialog, "Rock", 5);
+        InsertFrom(dialog, "Pop", 10);
+        InsertFrom(dialog, nullptr, 13);
+    }
     void ChoosePattern(CSelectAutoDrumPtrn& dialog, const char* name)
     {
         auto& patterns = RequiredControl<QTreeWidget>(dialog, CSelectAutoDrumPtrn::kPatterns);
@@ -268,10 +276,7 @@ TEST_F(DrumTrackDlgTest, ATrackThatNeverWasShowsOneSilenceAndAPatternFromMeasure
 TEST_F(DrumTrackDlgTest, TheBeginSpinRunsBetweenTheNamedNeighbours)
 {
     CSelectAutoDrumPtrn dialog(doc.Score());
-    Open(dialog);
-    InsertFrom(dialog, "Rock", 5);
-    InsertFrom(dialog, "Pop", 10);
-    InsertFrom(dialog, nullptr, 13);
+    OpenWithFourRanges(dialog);
     ASSERT_EQ(dialog.TrackLines(), (QStringList{"  1 - 4  \t", "  5 - 9  \tRock", " 10 - 12 \tPop", " 13 - ...\t"}));
     const auto& beginSpin = RequiredControl<QSpinBox>(dialog, CSelectAutoDrumPtrn::kBeginSpin);
     const auto& endSpin = RequiredControl<QSpinBox>(dialog, CSelectAutoDrumPtrn::kEndSpin);
@@ -300,10 +305,7 @@ TEST_F(DrumTrackDlgTest, TheBeginSpinRunsBetweenTheNamedNeighbours)
 TEST_F(DrumTrackDlgTest, TheUpArrowsMoveARangeTowardItsStart)
 {
     CSelectAutoDrumPtrn dialog(doc.Score());
-    Open(dialog);
-    InsertFrom(dialog, "Rock", 5);
-    InsertFrom(dialog, "Pop", 10);
-    InsertFrom(dialog, nullptr, 13);
+    OpenWithFourRanges(dialog);
     auto& beginSpin = RequiredControl<QSpinBox>(dialog, CSelectAutoDrumPtrn::kBeginSpin);
     auto& endSpin = RequiredControl<QSpinBox>(dialog, CSelectAutoDrumPtrn::kEndSpin);
     const auto& begin = RequiredControl<QLineEdit>(dialog, CSelectAutoDrumPtrn::kBegin);
@@ -333,10 +335,7 @@ TEST_F(DrumTrackDlgTest, TheUpArrowsMoveARangeTowardItsStart)
 TEST_F(DrumTrackDlgTest, TheTrackListGainingTheFocusSelectsItsLineOnly)
 {
     CSelectAutoDrumPtrn dialog(doc.Score());
-    Open(dialog);
-    InsertFrom(dialog, "Rock", 5);
-    InsertFrom(dialog, "Pop", 10);
-    InsertFrom(dialog, nullptr, 13);
+    OpenWithFourRanges(dialog);
     SelectLine(dialog, 1);
     ASSERT_EQ(dialog.GetTrack().GetSelectionIndex(), 1);
     const auto& begin = RequiredControl<QLineEdit>(dialog, CSelectAutoDrumPtrn::kBegin);
@@ -370,10 +369,7 @@ TEST_F(DrumTrackDlgTest, TheTrackListGainingTheFocusSelectsItsLineOnly)
 TEST_F(DrumTrackDlgTest, ClearDeleteAllAndTheSwapsMoveTheSelection)
 {
     CSelectAutoDrumPtrn dialog(doc.Score());
-    Open(dialog);
-    InsertFrom(dialog, "Rock", 5);
-    InsertFrom(dialog, "Pop", 10);
-    InsertFrom(dialog, nullptr, 13);
+    OpenWithFourRanges(dialog);
     auto& swapNext = RequiredControl<QPushButton>(dialog, CSelectAutoDrumPtrn::kSwapNext);
     auto& swapPrev = RequiredControl<QPushButton>(dialog, CSelectAutoDrumPtrn::kSwapPrev);
     SelectLine(dialog, 1);
