@@ -9,6 +9,24 @@
 
 namespace platform {
 
+void CArrowSpin::stepBy(int steps)
+{
+    QSpinBox::stepBy(m_upTowardLow ? -steps : steps);
+}
+
+QAbstractSpinBox::StepEnabled CArrowSpin::stepEnabled() const
+{
+    const StepEnabled enabled = QSpinBox::stepEnabled();
+    if (!m_upTowardLow)
+        return enabled;
+    StepEnabled swapped = StepNone;
+    if (enabled.testFlag(StepUpEnabled))
+        swapped |= StepDownEnabled;
+    if (enabled.testFlag(StepDownEnabled))
+        swapped |= StepUpEnabled;
+    return swapped;
+}
+
 QDialogButtonBox* OkCancelButtons(QDialog& dialog)
 {
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
@@ -21,11 +39,11 @@ QDialogButtonBox* OkCancelButtons(QDialog& dialog)
 
 TEditWithSpin EditWithSpin(int editId, int spinId, int low, int high)
 {
-    TEditWithSpin pair{WithControlId(new QLineEdit, editId), WithControlId(new QSpinBox, spinId)};
+    TEditWithSpin pair{WithControlId(new QLineEdit, editId), WithControlId(new CArrowSpin, spinId)};
     pair.spin->setRange(low, high);
     pair.spin->setFixedWidth(18);
     QLineEdit* edit = pair.edit;
-    QSpinBox* spin = pair.spin;
+    CArrowSpin* spin = pair.spin;
     QObject::connect(spin, &QSpinBox::valueChanged, edit, [edit](int value) {
         bool ok = false;
         if (edit->text().toInt(&ok) != value || !ok)

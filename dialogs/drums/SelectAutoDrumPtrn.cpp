@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -95,6 +96,9 @@ CSelectAutoDrumPtrn::CSelectAutoDrumPtrn(CScore& score, QWidget* parent) : QDial
     m_end = end.edit;
     m_beginSpin = begin.spin;
     m_endSpin = end.spin;
+    // The track list runs downward from the first measure, so the up arrows move a range toward its start.
+    m_beginSpin->SetUpTowardLow(true);
+    m_endSpin->SetUpTowardLow(true);
     m_begin->setReadOnly(true);
     m_end->setReadOnly(true);
     m_swapPrev = platform::WithControlId(new QPushButton(QStringLiteral("Swap with prev.")), kSwapPrev);
@@ -145,6 +149,7 @@ CSelectAutoDrumPtrn::CSelectAutoDrumPtrn(CScore& score, QWidget* parent) : QDial
     connect(deleteAll, &QPushButton::clicked, this, [this] { OnDeleteAll(); });
     connect(m_swapPrev, &QPushButton::clicked, this, [this] { OnSwapPrev(); });
     connect(m_swapNext, &QPushButton::clicked, this, [this] { OnSwapNext(); });
+    m_list->installEventFilter(this);
     connect(m_list, &QListWidget::currentRowChanged, this, [this](int row) { OnTrackSelection(row); });
     connect(m_begin, &QLineEdit::textChanged, this, [this] { OnBeginChanged(); });
     connect(m_end, &QLineEdit::textChanged, this, [this] { OnEndChanged(); });
@@ -299,6 +304,18 @@ void CSelectAutoDrumPtrn::OnTrackSelection(int row)
 {
     m_track.Select(row);
     UpdateControls();
+}
+
+void CSelectAutoDrumPtrn::OnTrackFocus()
+{
+    m_track.Select(m_list->currentRow());
+}
+
+bool CSelectAutoDrumPtrn::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_list && event->type() == QEvent::FocusIn)
+        OnTrackFocus();
+    return QDialog::eventFilter(watched, event);
 }
 
 void CSelectAutoDrumPtrn::Insert(const std::string& name)

@@ -15,8 +15,10 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
-class QSpinBox;
 class QTreeWidget;
+namespace platform {
+class CArrowSpin;
+}
 
 // The names of the drum pattern files "Style/*.pvd" of the user's data folder and of the program folder (the
 // user's copy wins on equal names), sorted.
@@ -63,6 +65,8 @@ public:
 
     // The handlers of the controls.
     void OnTrackSelection(int row);
+    // The track list gaining the focus: its current line becomes the selected entry; the controls stay.
+    void OnTrackFocus();
     void OnInsert();
     void OnInsertSilence();
     void OnClear();
@@ -73,6 +77,9 @@ public:
     void OnEndChanged();
     void OnPartChanged(int line);
     void SortPatterns(int column);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void FillPatterns();
@@ -95,8 +102,8 @@ private:
     QListWidget* m_list = nullptr;
     QLineEdit* m_begin = nullptr;
     QLineEdit* m_end = nullptr;
-    QSpinBox* m_beginSpin = nullptr;
-    QSpinBox* m_endSpin = nullptr;
+    platform::CArrowSpin* m_beginSpin = nullptr;  // up arrow toward the low end, as is m_endSpin
+    platform::CArrowSpin* m_endSpin = nullptr;
     QPushButton* m_swapPrev = nullptr;
     QPushButton* m_swapNext = nullptr;
     QComboBox* m_partCombo = nullptr;

@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTreeWidget>
 
@@ -216,6 +217,14 @@ protected:
         dialog.SetTrack(doc.Score().GetDrumPatterns());
         dialog.OnInitDialog();
     }
+    // Opens on silence 1-4, Rock 5-9, Pop 10-12 and silence from 13.
+    void OpenWithFourRanges(CSelectAutoDrumPtrn& dialog)
+    {
+        Open(dialog);
+        InsertFrom(dialog, "Rock", 5);
+        InsertFrom(dialog, "Pop", 10);
+        InsertFrom(dialog, nullptr, 13);
+    }
     void ChoosePattern(CSelectAutoDrumPtrn& dialog, const char* name)
     {
         auto& patterns = RequiredControl<QTreeWidget>(dialog, CSelectAutoDrumPtrn::kPatterns);
@@ -267,10 +276,7 @@ TEST_F(DrumTrackDlgTest, ATrackThatNeverWasShowsOneSilenceAndAPatternFromMeasure
 TEST_F(DrumTrackDlgTest, TheBeginSpinRunsBetweenTheNamedNeighbours)
 {
     CSelectAutoDrumPtrn dialog(doc.Score());
-    Open(dialog);
-    InsertFrom(dialog, "Rock", 5);
-    InsertFrom(dialog, "Pop", 10);
-    InsertFrom(dialog, nullptr, 13);
+    OpenWithFourRanges(dialog);
     ASSERT_EQ(dialog.TrackLines(), (QStringList{"  1 - 4  \t", "  5 - 9  \tRock", " 10 - 12 \tPop", " 13 - ...\t"}));
     const auto& beginSpin = RequiredControl<QSpinBox>(dialog, CSelectAutoDrumPtrn::kBeginSpin);
     const auto& endSpin = RequiredControl<QSpinBox>(dialog, CSelectAutoDrumPtrn::kEndSpin);
@@ -296,13 +302,74 @@ TEST_F(DrumTrackDlgTest, TheBeginSpinRunsBetweenTheNamedNeighbours)
     EXPECT_EQ(SelectedLine(dialog), 3) << "the line that starts at the new begin";
 }
 
+TEST_F(DrumTrackDlgTest, TheUpArrowsMoveARangeTowardItsStart)
+{
+    CSelectAutoDrumPtrn dialog(doc.Score());
+    OpenWithFourRanges(dialog);
+    auto& beginSpin = RequiredControl<QSpinBox>(dialog, CSelectAutoDrumPtrn::kBeginSpin);
+    auto& endSpin = RequiredControl<QSpinBox>(dialog, CSelectAutoDrumPtrn::kEndSpin);
+    const auto& begin = RequiredControl<QLineEdit>(dialog, CSelectAutoDrumPtrn::kBegin);
+    const auto& end = RequiredControl<QLineEdit>(dialog, CSelectAutoDrumPtrn::kEnd);
+    SelectLine(dialog, 1);
+    ASSERT_EQ(begin.text(), "5");
+
+    beginSpin.stepUp();
+    EXPECT_EQ(begin.text(), "4") << "up runs toward the lowest begin";
+    EXPECT_EQ(dialog.TrackLines(), (QStringList{"  1 - 3  \t", "  4 - 9  \tRock", " 10 - 12 \tPop", " 13 - ...\t"}));
+    beginSpin.stepDown();
+    EXPECT_EQ(begin.text(), "5") << "down runs toward the highest";
+
+    ASSERT_EQ(end.text(), "9");
+    endSpin.stepUp();
+    EXPECT_EQ(end.text(), "8") << "the End spin's up arrow runs toward first + 1 as well";
+
+    // At the low end the up arrow stays there.
+    SelectLine(dialog, 1);
+    const int low = beginSpin.minimum();
+    beginSpin.setValue(low);
+    ASSERT_EQ(begin.text(), QString::number(low));
+    beginSpin.stepUp();
+    EXPECT_EQ(begin.text(), QString::number(low));
+}
+
+TEST_F(DrumTrackDlgTest, TheTrackListGainingTheFocusSelectsItsLineOnly)
+{
+    CSelectAutoDrumPtrn dialog(doc.Score());
+    OpenWithFourRanges(dialog);
+    SelectLine(dialog, 1);
+    ASSERT_EQ(dialog.GetTrack().GetSelectionIndex(), 1);
+    const auto& begin = RequiredControl<QLineEdit>(dialog, CSelectAutoDrumPtrn::kBegin);
+    ASSERT_EQ(begin.text(), "5");
+
+    // The list's line moves without telling the dialog; the focus arriving brings the track's selection along.
+    auto& list = RequiredControl<QListWidget>(dialog, CSelectAutoDrumPtrn::kTrack);
+    {
+        const QSignalBlocker quiet(&list);
+        list.setCurrentRow(2);
+    }
+    ASSERT_EQ(dialog.GetTrack().GetSelectionIndex(), 1);
+    QFocusEvent focusIn(QEvent::FocusIn, Qt::TabFocusReason);
+    QApplication::sendEvent(&list, &focusIn);
+    EXPECT_EQ(dialog.GetTrack().GetSelectionIndex(), 2);
+    EXPECT_EQ(begin.text(), "5") << "the controls are not updated";
+
+    // X now acts on the line the list shows.
+    RequiredControl<QPushButton>(dialog, CSelectAutoDrumPtrn::kClear).click();
+    const QStringList lines = dialog.TrackLines();
+    EXPECT_TRUE(lines.filter("Pop").isEmpty()) << lines.join('|').toStdString();
+    EXPECT_EQ(lines.filter("Rock").size(), 1) << lines.join('|').toStdString();
+
+    // Losing the focus changes nothing.
+    QFocusEvent focusOut(QEvent::FocusOut, Qt::TabFocusReason);
+    const int selected = dialog.GetTrack().GetSelectionIndex();
+    QApplication::sendEvent(&list, &focusOut);
+    EXPECT_EQ(dialog.GetTrack().GetSelectionIndex(), selected);
+}
+
 TEST_F(DrumTrackDlgTest, ClearDeleteAllAndTheSwapsMoveTheSelection)
 {
     CSelectAutoDrumPtrn dialog(doc.Score());
-    Open(dialog);
-    InsertFrom(dialog, "Rock", 5);
-    InsertFrom(dialog, "Pop", 10);
-    InsertFrom(dialog, nullptr, 13);
+    OpenWithFourRanges(dialog);
     auto& swapNext = RequiredControl<QPushButton>(dialog, CSelectAutoDrumPtrn::kSwapNext);
     auto& swapPrev = RequiredControl<QPushButton>(dialog, CSelectAutoDrumPtrn::kSwapPrev);
     SelectLine(dialog, 1);
