@@ -3,6 +3,7 @@
 #include "tests/console/ConsoleFixture.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTest>
@@ -267,6 +268,41 @@ TEST_F(PlaybackConsoleTest, TheGeneralTranspositionShiftsWhatPlays)
     ASSERT_FALSE(keys.empty());
     EXPECT_EQ(keys.front(), testsupport::kQuarterPitches[0] - 3);
     ASSERT_TRUE(Run(32870));
+}
+
+TEST_F(PlaybackConsoleTest, EscapeClosesTheConsoleOnceTheKeyIsHandled)
+{
+    OpenQuarters(1);
+    CMidiConsole* console = OpenConsole();
+    ASSERT_NE(console, nullptr);
+    QTest::keyClick(console, Qt::Key_Escape);
+    EXPECT_FALSE(console->isVisible());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(CMidiConsole::GetConsole(), nullptr);
+}
+
+TEST_F(PlaybackConsoleTest, DefaultKeepsPlayingFromWhereItWasAndTheScoresTempo)
+{
+    OpenQuarters(2);
+    CMidiConsole* console = OpenConsole();
+    ASSERT_NE(console, nullptr);
+    auto* reset = platform::FindControl<QPushButton>(console, CMidiConsole::kDefault);
+    ASSERT_NE(reset, nullptr);
+    TakeNoteOns();
+    ASSERT_TRUE(Run(32869));
+    Advance(0.6);
+    const std::vector<int> before = Keys(TakeNoteOns());
+    ASSERT_EQ(before.size(), 2u) << "two quarters at 120 beats a minute";
+    reset->click();
+    EXPECT_TRUE(Midi().IsPlaying()) << "Default restarts what was playing";
+    Advance(0.6);
+    const std::vector<int> after = Keys(TakeNoteOns());
+    ASSERT_FALSE(after.empty());
+    EXPECT_NE(after.front(), testsupport::kQuarterPitches[0]) << "it goes on, not from the start";
+    ASSERT_TRUE(Run(32870));
+    // Stopped, Default leaves it stopped.
+    reset->click();
+    EXPECT_FALSE(Midi().IsPlaying());
 }
 
 TEST_F(PlaybackConsoleTest, HalfVolumeOnAPortStoresItAndSetsTheOutputLevel)
