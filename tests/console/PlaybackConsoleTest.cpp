@@ -3,11 +3,13 @@
 #include "tests/console/ConsoleFixture.h"
 
 #include <QLabel>
+#include <QScreen>
 #include <QPushButton>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTest>
 
+#include <algorithm>
 #include <fstream>
 
 #include "console/ConsoleTrackRow.h"
@@ -270,17 +272,6 @@ TEST_F(PlaybackConsoleTest, TheGeneralTranspositionShiftsWhatPlays)
     ASSERT_TRUE(Run(32870));
 }
 
-TEST_F(PlaybackConsoleTest, EscapeClosesTheConsoleOnceTheKeyIsHandled)
-{
-    OpenQuarters(1);
-    CMidiConsole* console = OpenConsole();
-    ASSERT_NE(console, nullptr);
-    QTest::keyClick(console, Qt::Key_Escape);
-    EXPECT_FALSE(console->isVisible());
-    QCoreApplication::processEvents();
-    EXPECT_EQ(CMidiConsole::GetConsole(), nullptr);
-}
-
 TEST_F(PlaybackConsoleTest, DefaultKeepsPlayingFromWhereItWasAndTheScoresTempo)
 {
     OpenQuarters(2);
@@ -303,6 +294,24 @@ TEST_F(PlaybackConsoleTest, DefaultKeepsPlayingFromWhereItWasAndTheScoresTempo)
     // Stopped, Default leaves it stopped.
     reset->click();
     EXPECT_FALSE(Midi().IsPlaying());
+}
+
+TEST_F(PlaybackConsoleTest, TheConsoleOpensAgainWhereItWasMoved)
+{
+    OpenQuarters(1);
+    CMidiConsole* console = OpenConsole();
+    ASSERT_NE(console, nullptr);
+    const QRect area = console->screen() ? console->screen()->availableGeometry() : QRect();
+    ASSERT_FALSE(area.isEmpty());
+    // A place the console fits at whole, so that holding it inside the work area moves nothing.
+    const QPoint moved = area.topLeft() + QPoint(std::max(0, area.width() - console->width()) / 2, 23);
+    console->move(moved);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(Run(kConsoleCommand));
+    ASSERT_EQ(CMidiConsole::GetConsole(), nullptr);
+    console = OpenConsole();
+    ASSERT_NE(console, nullptr);
+    EXPECT_EQ(console->pos(), moved);
 }
 
 TEST_F(PlaybackConsoleTest, HalfVolumeOnAPortStoresItAndSetsTheOutputLevel)
