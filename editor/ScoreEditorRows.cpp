@@ -1,11 +1,17 @@
-// The editor's commands on its current line of music: a new line after it, the line removed.
+// The editor's commands on its current line of music (a new line after or before it, the line removed), on its
+// staves, and the removal of the current part.
+
+#include <algorithm>
 
 #include "editor/ScoreEditor.h"
 #include "editor/StepScope.h"
+#include "notation/TimeSignatureChunk.h"
 #include "render/PageSystem.h"
 #include "render/ScorePage.h"
 #include "render/PageStaff.h"
 #include "score/Part.h"
+#include "score/Score.h"
+#include "score/Measure.h"
 #include "score/Staff.h"
 #include "score/System.h"
 #include "score/SystemManager.h"
@@ -14,6 +20,7 @@
 namespace {
 
 constexpr std::int32_t kInsertSystemBelowStep = 44001;
+constexpr std::int32_t kInsertSystemAboveStep = 44002;
 constexpr std::int32_t kDeleteSystemStep = 44003;
 constexpr std::int32_t kInsertStaffAboveStep = 44005;
 constexpr std::int32_t kInsertStaffBelowStep = 44006;
@@ -51,6 +58,37 @@ bool CScoreEditor::InsertSystemBelow()
         CSystem* added = grid.InsertSystemWithUndo(Transaction(), last->GetIndex() + 1, false);
         if (added) {
             last->CopyParamsTo(added, Transaction(), false);
+            added->ResizeWithUndo(Transaction(), width);
+        }
+        RefreshVerticalEvents();
+    }
+    ForgetHotElement();
+    RepaginateCurrentPart();
+    return true;
+}
+
+bool CScoreEditor::InsertSystemAbove()
+{
+    if (!ValidateIfStale() || !m_system || !m_page || !m_part || !m_system->GetFirstSystem())
+        return false;
+    CSystem* first = m_system->GetFirstSystem();
+    CSystemManager& grid = *m_part->GetSystemManager();
+    const std::int32_t width = m_page->GetPrintableWidth();
+    {
+        CStepScope step(Transaction(), kInsertSystemAboveStep);
+        CSystem* added = grid.InsertSystemWithUndo(Transaction(), first->GetIndex(), true);
+        if (added) {
+            first->CopyParamsTo(added, Transaction(), false);
+            // The line's signatures now begin one column earlier: the time signature moves when the new column
+            // has none in force, and each staff's key is given to its new measure.
+            if (!added->GetTimeSignature())
+                first->MoveTimeSignatureTo(added, Transaction());
+            for (int s = 0; s < first->GetSlotCount() && s < added->GetSlotCount(); ++s) {
+                CMeasure* measure = first->GetMeasure(s);
+                CMeasure* into = added->GetMeasure(s);
+                if (measure && into)
+                    measure->CopyKeySignatureTo(Transaction(), *into);
+            }
             added->ResizeWithUndo(Transaction(), width);
         }
         RefreshVerticalEvents();
@@ -152,5 +190,24 @@ bool CScoreEditor::RemoveStaff()
     m_staff->DeleteWithUndo(Transaction());
     ForgetHotElement();
     RepaginateCurrentPart();
+    return true;
+}
+
+bool CScoreEditor::CanRemoveCurrentPart()
+{
+    return ValidateIfStale() && m_score && m_part && m_score->GetPartCount() > 1;
+}
+
+bool CScoreEditor::RemoveCurrentPart()
+{
+    if (!CanRemoveCurrentPart())
+        return false;
+    // The part before the removed one takes over; with the first part removed, the new first part.
+    const int next = std::max(0, m_score->IndexOfPart(m_part) - 1);
+    m_score->DeletePartWithUndo(m_part, Transaction());
+    ForgetHotElement();
+    m_score->Repaginate();
+    m_staffIndex = 0;
+    GoTo(kGoToPart, next);
     return true;
 }
