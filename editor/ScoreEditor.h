@@ -630,6 +630,8 @@ private:
     void ForgetPosition(bool withPage);
     // The body of Insert Staff Above and Below.
     bool InsertStaffNextToCurrent(bool below);
+    // The body of Insert System Above and Below.
+    bool InsertSystemBesideLine(bool above);
     void ForceMove(int pageIndex, int systemIndex);
     int PageNumberInPart();
     int PartPageCount();

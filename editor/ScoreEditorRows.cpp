@@ -48,43 +48,32 @@ const CStaff* MainStaff(const CSystemManager& grid, int n)
 
 bool CScoreEditor::InsertSystemBelow()
 {
-    if (!ValidateIfStale() || !m_system || !m_page || !m_part || !m_system->GetLastSystem())
-        return false;
-    CSystem* last = m_system->GetLastSystem();
-    CSystemManager& grid = *m_part->GetSystemManager();
-    const std::int32_t width = m_page->GetPrintableWidth();
-    {
-        CStepScope step(Transaction(), kInsertSystemBelowStep);
-        CSystem* added = grid.InsertSystemWithUndo(Transaction(), last->GetIndex() + 1, false);
-        if (added) {
-            last->CopyParamsTo(added, Transaction(), false);
-            added->ResizeWithUndo(Transaction(), width);
-        }
-        RefreshVerticalEvents();
-    }
-    ForgetHotElement();
-    RepaginateCurrentPart();
-    return true;
+    return InsertSystemBesideLine(false);
 }
 
 bool CScoreEditor::InsertSystemAbove()
 {
+    return InsertSystemBesideLine(true);
+}
+
+bool CScoreEditor::InsertSystemBesideLine(bool above)
+{
     if (!ValidateIfStale() || !m_system || !m_page || !m_part || !m_system->GetFirstSystem())
         return false;
-    CSystem* first = m_system->GetFirstSystem();
+    CSystem* next = above ? m_system->GetFirstSystem() : m_system->GetLastSystem();
     CSystemManager& grid = *m_part->GetSystemManager();
     const std::int32_t width = m_page->GetPrintableWidth();
     {
-        CStepScope step(Transaction(), kInsertSystemAboveStep);
-        CSystem* added = grid.InsertSystemWithUndo(Transaction(), first->GetIndex(), true);
+        CStepScope step(Transaction(), above ? kInsertSystemAboveStep : kInsertSystemBelowStep);
+        CSystem* added = grid.InsertSystemWithUndo(Transaction(), next->GetIndex() + (above ? 0 : 1), above);
         if (added) {
-            first->CopyParamsTo(added, Transaction(), false);
-            // The line's signatures now begin one column earlier: the time signature moves when the new column
-            // has none in force, and each staff's key is given to its new measure.
-            if (!added->GetTimeSignature())
-                first->MoveTimeSignatureTo(added, Transaction());
-            for (int s = 0; s < first->GetSlotCount() && s < added->GetSlotCount(); ++s) {
-                CMeasure* measure = first->GetMeasure(s);
+            next->CopyParamsTo(added, Transaction(), false);
+            // Above the line its signatures now begin one column earlier: the time signature moves when the new
+            // column has none in force, and each staff's key is given to its new measure.
+            if (above && !added->GetTimeSignature())
+                next->MoveTimeSignatureTo(added, Transaction());
+            for (int s = 0; above && s < next->GetSlotCount() && s < added->GetSlotCount(); ++s) {
+                CMeasure* measure = next->GetMeasure(s);
                 CMeasure* into = added->GetMeasure(s);
                 if (measure && into)
                     measure->CopyKeySignatureTo(Transaction(), *into);
