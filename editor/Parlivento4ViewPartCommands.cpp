@@ -24,6 +24,7 @@ constexpr unsigned kAddEmptyPagesCommand = 906;
 constexpr unsigned kAssociateImagesCommand = 32814;
 constexpr unsigned kInsertPartAboveCommand = 32828;
 constexpr unsigned kInsertPartBelowCommand = 32829;
+constexpr unsigned kRemovePartCommand = 32831;
 constexpr unsigned kTransposeCommand = 32851;
 constexpr unsigned kUnifyCommand = 32853;
 constexpr unsigned kGoToCommand = 32876;
@@ -35,6 +36,7 @@ constexpr unsigned kDrumSetCommand = 32789;
 constexpr unsigned kDrumTrackCommand = 33174;
 constexpr unsigned kFirstBracketing = 32951;
 constexpr unsigned kLastBracketing = 32953;
+constexpr unsigned kInsertSystemAboveCommand = 32827;
 constexpr unsigned kInsertSystemBelowCommand = 32830;
 constexpr unsigned kRemoveSystemCommand = 32833;
 constexpr unsigned kInsertStaffAboveCommand = 32917;
@@ -57,10 +59,12 @@ std::optional<TGoToChoice> CParlivento4View::AskGoTo(const TGoToRequest& request
 
 bool CParlivento4View::OnPartCommand(unsigned id)
 {
-    if (id == kInsertSystemBelowCommand || id == kRemoveSystemCommand) {
+    if (id == kInsertSystemAboveCommand || id == kInsertSystemBelowCommand || id == kRemoveSystemCommand) {
         if (!m_editor)
             return false;
-        const bool changed = id == kInsertSystemBelowCommand ? m_editor->InsertSystemBelow() : m_editor->RemoveSystems();
+        const bool changed = id == kInsertSystemAboveCommand   ? m_editor->InsertSystemAbove()
+                             : id == kInsertSystemBelowCommand ? m_editor->InsertSystemBelow()
+                                                               : m_editor->RemoveSystems();
         if (changed)
             UpdateAllViews(m_document, nullptr, kHintGeneral);
         return true;
@@ -72,6 +76,13 @@ bool CParlivento4View::OnPartCommand(unsigned id)
                              : id == kInsertStaffBelowCommand ? m_editor->InsertStaffBelow()
                                                               : m_editor->RemoveStaff();
         if (changed)
+            UpdateAllViews(m_document, nullptr, kHintGeneral);
+        return true;
+    }
+    if (id == kRemovePartCommand) {
+        if (!m_editor)
+            return false;
+        if (m_editor->RemoveCurrentPart())
             UpdateAllViews(m_document, nullptr, kHintGeneral);
         return true;
     }
@@ -206,6 +217,10 @@ bool CParlivento4View::OnUpdatePartCommand(unsigned id, platform::CmdUI& ui)
         ui.enabled = editing && m_editor->GetCurrentPart() != nullptr;
         return true;
     }
+    if (id == kRemovePartCommand) {
+        ui.enabled = editing && m_editor->CanRemoveCurrentPart();
+        return true;
+    }
     if (id == kAssociateImagesCommand) {
         ui.enabled = editing && m_editor->GetScore() && m_editor->GetScore()->GetPartCount() > 0;
         return true;
@@ -219,7 +234,8 @@ bool CParlivento4View::OnUpdatePartCommand(unsigned id, platform::CmdUI& ui)
         ui.enabled = editing && m_editor->GetScore() != nullptr && m_editor->GetTransaction() != nullptr;
         return true;
     }
-    if (id == kPartLinkingCommand || id == kInsertSystemBelowCommand || id == kRemoveSystemCommand) {
+    if (id == kPartLinkingCommand || id == kInsertSystemAboveCommand || id == kInsertSystemBelowCommand ||
+        id == kRemoveSystemCommand) {
         ui.enabled = editing && m_editor->GetCurrentPageSystem() != nullptr;
         return true;
     }

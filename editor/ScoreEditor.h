@@ -300,6 +300,9 @@ public:
     // Edit > System > Insert Below: step "Insert system", a new column after the current line's last one with its
     // settings, as wide as the page's printable width so that it makes a line of its own. False without a line.
     bool InsertSystemBelow();
+    // Edit > System > Insert Above: step "Insert system", the same before the line's first column, which hands
+    // the new column its starting time signature (when none is in force there) and each staff's starting key.
+    bool InsertSystemAbove();
     // Edit > System > Remove: step "Delete system", every column of the current line deleted (its content merged
     // into the next column); the part's last column is emptied instead. False without a line.
     bool RemoveSystems();
@@ -315,6 +318,10 @@ public:
     // line shows more than one main staff.
     bool RemoveStaff();
     bool CanRemoveStaff();
+    // Edit > Remove Part: step "Delete part" on the current part; the part before it (the new first part when it
+    // was the first) becomes current at its first page, line and staff. Enabled while the score has two parts.
+    bool RemoveCurrentPart();
+    bool CanRemoveCurrentPart();
 
     // Voice presence of the staves of the current part (GetPartInfo) or of the current line (GetSystemInfo):
     // kVoiceInfoSize entries, 4 per staff number below 100; entry staff * 4 + voice is 1 when some measure of
@@ -623,6 +630,8 @@ private:
     void ForgetPosition(bool withPage);
     // The body of Insert Staff Above and Below.
     bool InsertStaffNextToCurrent(bool below);
+    // The body of Insert System Above and Below.
+    bool InsertSystemBesideLine(bool above);
     void ForceMove(int pageIndex, int systemIndex);
     int PageNumberInPart();
     int PartPageCount();

@@ -1,11 +1,17 @@
-// The editor's commands on its current line of music: a new line after it, the line removed.
+// The editor's commands on its current line of music (a new line after or before it, the line removed), on its
+// staves, and the removal of the current part.
+
+#include <algorithm>
 
 #include "editor/ScoreEditor.h"
 #include "editor/StepScope.h"
+#include "notation/TimeSignatureChunk.h"
 #include "render/PageSystem.h"
 #include "render/ScorePage.h"
 #include "render/PageStaff.h"
 #include "score/Part.h"
+#include "score/Score.h"
+#include "score/Measure.h"
 #include "score/Staff.h"
 #include "score/System.h"
 #include "score/SystemManager.h"
@@ -14,6 +20,7 @@
 namespace {
 
 constexpr std::int32_t kInsertSystemBelowStep = 44001;
+constexpr std::int32_t kInsertSystemAboveStep = 44002;
 constexpr std::int32_t kDeleteSystemStep = 44003;
 constexpr std::int32_t kInsertStaffAboveStep = 44005;
 constexpr std::int32_t kInsertStaffBelowStep = 44006;
@@ -41,16 +48,36 @@ const CStaff* MainStaff(const CSystemManager& grid, int n)
 
 bool CScoreEditor::InsertSystemBelow()
 {
-    if (!ValidateIfStale() || !m_system || !m_page || !m_part || !m_system->GetLastSystem())
+    return InsertSystemBesideLine(false);
+}
+
+bool CScoreEditor::InsertSystemAbove()
+{
+    return InsertSystemBesideLine(true);
+}
+
+bool CScoreEditor::InsertSystemBesideLine(bool above)
+{
+    if (!ValidateIfStale() || !m_system || !m_page || !m_part || !m_system->GetFirstSystem())
         return false;
-    CSystem* last = m_system->GetLastSystem();
+    CSystem* next = above ? m_system->GetFirstSystem() : m_system->GetLastSystem();
     CSystemManager& grid = *m_part->GetSystemManager();
     const std::int32_t width = m_page->GetPrintableWidth();
     {
-        CStepScope step(Transaction(), kInsertSystemBelowStep);
-        CSystem* added = grid.InsertSystemWithUndo(Transaction(), last->GetIndex() + 1, false);
+        CStepScope step(Transaction(), above ? kInsertSystemAboveStep : kInsertSystemBelowStep);
+        CSystem* added = grid.InsertSystemWithUndo(Transaction(), next->GetIndex() + (above ? 0 : 1), above);
         if (added) {
-            last->CopyParamsTo(added, Transaction(), false);
+            next->CopyParamsTo(added, Transaction(), false);
+            // Above the line its signatures now begin one column earlier: the time signature moves when the new
+            // column has none in force, and each staff's key is given to its new measure.
+            if (above && !added->GetTimeSignature())
+                next->MoveTimeSignatureTo(added, Transaction());
+            for (int s = 0; above && s < next->GetSlotCount() && s < added->GetSlotCount(); ++s) {
+                CMeasure* measure = next->GetMeasure(s);
+                CMeasure* into = added->GetMeasure(s);
+                if (measure && into)
+                    measure->CopyKeySignatureTo(Transaction(), *into);
+            }
             added->ResizeWithUndo(Transaction(), width);
         }
         RefreshVerticalEvents();
@@ -152,5 +179,24 @@ bool CScoreEditor::RemoveStaff()
     m_staff->DeleteWithUndo(Transaction());
     ForgetHotElement();
     RepaginateCurrentPart();
+    return true;
+}
+
+bool CScoreEditor::CanRemoveCurrentPart()
+{
+    return ValidateIfStale() && m_score && m_part && m_score->GetPartCount() > 1;
+}
+
+bool CScoreEditor::RemoveCurrentPart()
+{
+    if (!CanRemoveCurrentPart())
+        return false;
+    // The part before the removed one takes over; with the first part removed, the new first part.
+    const int next = std::max(0, m_score->IndexOfPart(m_part) - 1);
+    m_score->DeletePartWithUndo(m_part, Transaction());
+    ForgetHotElement();
+    m_score->Repaginate();
+    m_staffIndex = 0;
+    GoTo(kGoToPart, next);
     return true;
 }

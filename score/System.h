@@ -200,6 +200,8 @@ public:
     CSystem* SplitWithUndo(std::int32_t x, COperationTransaction& transaction);
     // Records width and barline kinds, deletes a time signature starting here and clears every measure.
     void ClearWithUndo(COperationTransaction& transaction);
+    // Hands a time signature starting here to `target` (values and courtesy flag), unless one starts there already.
+    void MoveTimeSignatureTo(CSystem* target, COperationTransaction& transaction);
     // Hands a time signature starting here, and each measure's starting key signature and clef at 0, to `target`.
     void MoveSignaturesTo(CSystem* target, COperationTransaction& transaction);
     // Merges the measures of `other` into this column's measures, entry by entry.

@@ -65,19 +65,24 @@ void CSystem::ClearWithUndo(COperationTransaction& transaction)
     }
 }
 
+void CSystem::MoveTimeSignatureTo(CSystem* target, COperationTransaction& transaction)
+{
+    if (!target || !TimeSignatureStartsHere() || target->TimeSignatureStartsHere())
+        return;
+    CTimeSignatureChunk* time = m_timeSignature;
+    const std::int32_t numerator = time->GetNumerator();
+    const std::int32_t denominator = time->GetDenominator();
+    const bool courtesy = time->HasCourtesy();
+    time->DeleteWithUndo(transaction);
+    if (CTimeSignatureChunk* made = CTimeSignatureChunk::InsertWithUndo(transaction, target, transaction.NewObjectId()))
+        made->ChangeWithUndo(transaction, numerator, denominator, courtesy);
+}
+
 void CSystem::MoveSignaturesTo(CSystem* target, COperationTransaction& transaction)
 {
     if (!target)
         return;
-    if (TimeSignatureStartsHere() && !target->TimeSignatureStartsHere()) {
-        CTimeSignatureChunk* time = m_timeSignature;
-        const std::int32_t numerator = time->GetNumerator();
-        const std::int32_t denominator = time->GetDenominator();
-        const bool courtesy = time->HasCourtesy();
-        time->DeleteWithUndo(transaction);
-        if (CTimeSignatureChunk* made = CTimeSignatureChunk::InsertWithUndo(transaction, target, transaction.NewObjectId()))
-            made->ChangeWithUndo(transaction, numerator, denominator, courtesy);
-    }
+    MoveTimeSignatureTo(target, transaction);
     for (int s = 0; s < GetSlotCount() && s < target->GetSlotCount(); ++s) {
         CMeasure* measure = GetMeasure(s);
         CMeasure* into = target->GetMeasure(s);

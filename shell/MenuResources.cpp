@@ -96,6 +96,7 @@ TMenuEntry EditMenu(bool score)
         items.push_back(kSeparator);
         items.push_back({32828, "Insert Part &Above...", {}});
         items.push_back({32829, "Insert Part Belo&w...", {}});
+        items.push_back({32831, "Re&move Part", {}});
         items.push_back({32819, "&System Manager...\tCtrl+M", {}});
         items.push_back({32939, "Part &Linking...\tCtrl+L", {}});
         items.push_back({35025, "Staff Spacing...", {}});

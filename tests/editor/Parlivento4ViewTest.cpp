@@ -466,12 +466,23 @@ TEST_F(ScoreViewTest, MenuCommandsAreEnabledOnlyWhereTheirWorkExists)
         ASSERT_TRUE(view->OnUpdateCommand(c.id, ui)) << c.id;
         EXPECT_EQ(ui.enabled, c.enabled) << c.id;
     }
-    // Go To, Part Linking, Add Empty Pages, Unify, Format Score and Header work on the current part and line.
-    for (unsigned id : {32876u, 32939u, 906u, 32853u, 32947u, 32888u}) {
+    // Go To, Part Linking, Add Empty Pages, Unify, Format Score, Header and System > Insert Above / Insert Below /
+    // Remove work on the current part and line.
+    for (unsigned id : {32876u, 32939u, 906u, 32853u, 32947u, 32888u, 32827u, 32830u, 32833u}) {
         platform::CmdUI ui;
         ASSERT_TRUE(view->OnUpdateCommand(id, ui)) << id;
         EXPECT_TRUE(ui.enabled) << id;
     }
+    // Remove Part while the score has two parts: the command removes one in one step and then stays disabled.
+    ASSERT_EQ(Score().GetPartCount(), 2);
+    platform::CmdUI removePart;
+    ASSERT_TRUE(view->OnUpdateCommand(32831, removePart));
+    EXPECT_TRUE(removePart.enabled);
+    ASSERT_TRUE(view->OnCommand(32831));
+    EXPECT_EQ(Score().GetPartCount(), 1);
+    EXPECT_EQ(doc.Stack().GetUndoCount(), 1u);
+    ASSERT_TRUE(view->OnUpdateCommand(32831, removePart));
+    EXPECT_FALSE(removePart.enabled);
 }
 
 // ---------------------------------------------------------------------------------------------------------------

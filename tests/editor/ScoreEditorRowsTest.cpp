@@ -1,11 +1,13 @@
-// The editor's commands on its current line of music: Insert Below adds a line of its own after it, Remove takes
-// the line's columns away and empties the part's last column instead of removing it; each in one named step that
-// Undo takes back whole.
+// The editor's commands on its current line of music: Insert Below (Above) adds a line of its own after (before)
+// it, Remove takes the line's columns away and empties the part's last column instead of removing it; each in one
+// named step that Undo takes back whole.
 
 #include <string>
 #include <vector>
 
 #include "core/EnfStream.h"
+#include "notation/KeySignatureChunk.h"
+#include "notation/TimeSignatureChunk.h"
 #include "notation/VerticalEventChunk.h"
 #include "score/Measure.h"
 #include "score/System.h"
@@ -68,6 +70,67 @@ TEST_F(ScoreEditorRowsTest, InsertBelowAddsALineOfThePrintableWidthAfterTheCurre
 
     ASSERT_TRUE(doc.Stack().Undo());
     EXPECT_EQ(scoretest::Shoot(Part(0)), before);
+    EXPECT_EQ(Bytes(), bytes);
+}
+
+// 3/4 without courtesy and two sharps at the start, 6/8 from the second line on. Insert Above on the first line
+// hands the new first column the 3/4 and each staff's key; on the second line the new column is already in 3/4
+// and the 6/8 stays where it starts. Undo gives the bytes back each time.
+TEST_F(ScoreEditorRowsTest, InsertAboveCarriesTheSignaturesIntoTheNewFirstColumn)
+{
+    {
+        COperationTransaction& transaction = doc.Transaction();
+        transaction.Begin(44002);
+        CTimeSignatureChunk::InsertWithUndo(transaction, Grid(0).GetSystem(0), transaction.NewObjectId())
+            ->ChangeWithUndo(transaction, 3, 4, false);
+        CTimeSignatureChunk::InsertWithUndo(transaction, Grid(0).GetSystem(2), transaction.NewObjectId())
+            ->ChangeWithUndo(transaction, 6, 8, true);
+        for (int s = 0; s < 2; ++s)
+            Grid(0).GetStaff(s)->GetMeasure(0)->SetKeySignatureWithUndo(transaction, 2, 0, false);
+        transaction.End();
+    }
+    Score().Repaginate();
+    editor->MoveTo(0, 0, 0);
+    ASSERT_TRUE(editor->ValidateIfStale());
+    const std::vector<std::uint8_t> bytes = Bytes();
+    const int count = Grid(0).GetSystemCount();
+    const std::uint32_t oldFirst = Grid(0).GetSystem(0)->GetId();
+
+    ASSERT_TRUE(editor->InsertSystemAbove());
+    EXPECT_EQ(LastStep(), "Insert system");
+    ASSERT_EQ(Grid(0).GetSystemCount(), count + 1);
+    const CSystem& added = *Grid(0).GetSystem(0);
+    EXPECT_EQ(Grid(0).GetSystem(1)->GetId(), oldFirst);
+    EXPECT_EQ(added.GetWidth(), kLineWidth);
+    EXPECT_EQ(Events(added), 0);
+    const CTimeSignatureChunk* time = added.GetTimeSignature();
+    ASSERT_NE(time, nullptr);
+    EXPECT_TRUE(time->StartsIn(&added));
+    EXPECT_EQ(std::make_pair(time->GetNumerator(), time->GetDenominator()), std::make_pair(3, 4));
+    EXPECT_FALSE(time->HasCourtesy());
+    // The old first column no longer starts one: it counts in the moved signature.
+    EXPECT_FALSE(Grid(0).GetSystem(1)->TimeSignatureStartsHere());
+    EXPECT_EQ(Grid(0).GetSystem(1)->GetTimeSignature(), time);
+    for (int s = 0; s < 2; ++s) {
+        const CMeasure* measure = added.GetMeasure(s);
+        ASSERT_NE(measure, nullptr);
+        ASSERT_TRUE(measure->KeySignatureStartsHere()) << s;
+        EXPECT_EQ(measure->GetKeySignature()->GetCount(), 2) << s;
+    }
+    ASSERT_TRUE(doc.Stack().Undo());
+    EXPECT_EQ(Bytes(), bytes);
+    Score().Repaginate();  // as the views do after Undo
+
+    // The second line: the new column joins the 3/4 in force; the 6/8 keeps starting at the old first column.
+    editor->MoveTo(0, 1, 0);
+    ASSERT_TRUE(editor->ValidateIfStale());
+    ASSERT_TRUE(editor->InsertSystemAbove());
+    const CSystem& between = *Grid(0).GetSystem(2);
+    ASSERT_NE(between.GetTimeSignature(), nullptr);
+    EXPECT_EQ(between.GetTimeSignature(), Grid(0).GetSystem(0)->GetTimeSignature());
+    ASSERT_TRUE(Grid(0).GetSystem(3)->TimeSignatureStartsHere());
+    EXPECT_EQ(Grid(0).GetSystem(3)->GetTimeSignature()->GetNumerator(), 6);
+    ASSERT_TRUE(doc.Stack().Undo());
     EXPECT_EQ(Bytes(), bytes);
 }
 
@@ -179,6 +242,41 @@ TEST_F(ScoreEditorRowsTest, StaffInsertEnablingAsATable)
     editor->MoveTo(page, 1, 2);
     EXPECT_FALSE(editor->CanInsertStaffAbove());
     EXPECT_FALSE(editor->CanInsertStaffBelow());
+}
+
+// Remove Part on the first part makes the new first part current at its first page, line and staff; on the second
+// part the first becomes current. One step "Delete part" each, which Undo takes back to the bytes; with one part
+// left the command is refused.
+TEST_F(ScoreEditorRowsTest, RemovePartMakesThePartBeforeItCurrent)
+{
+    const std::vector<std::uint8_t> bytes = Bytes();
+    const std::uint32_t second = Part(1).GetId();
+    editor->MoveTo(1, 1, 1);  // the first part: its second page, second line, second staff
+    ASSERT_TRUE(editor->CanRemoveCurrentPart());
+    ASSERT_TRUE(editor->RemoveCurrentPart());
+    EXPECT_EQ(LastStep(), "Delete part");
+    EXPECT_EQ(doc.Stack().GetUndoCount(), 1u);
+    ASSERT_EQ(Score().GetPartCount(), 1);
+    EXPECT_EQ(Part(0).GetId(), second);
+    EXPECT_EQ(editor->GetCurrentPartIndex(), 0);
+    EXPECT_EQ(Where(), std::vector<int>({0, 0, 0}));
+    // The one part left stays.
+    EXPECT_FALSE(editor->CanRemoveCurrentPart());
+    EXPECT_FALSE(editor->RemoveCurrentPart());
+    EXPECT_EQ(doc.Stack().GetUndoCount(), 1u);
+    ASSERT_TRUE(doc.Stack().Undo());
+    EXPECT_EQ(Bytes(), bytes);
+    Score().Repaginate();
+
+    // The second part removed: the first one is current again.
+    const std::uint32_t first = Part(0).GetId();
+    editor->GoTo(CScoreEditor::kGoToPart, 1);
+    ASSERT_EQ(editor->GetCurrentPartIndex(), 1);
+    ASSERT_TRUE(editor->RemoveCurrentPart());
+    ASSERT_EQ(Score().GetPartCount(), 1);
+    EXPECT_EQ(Part(0).GetId(), first);
+    EXPECT_EQ(editor->GetCurrentPartIndex(), 0);
+    EXPECT_EQ(Where(), std::vector<int>({0, 0, 0}));
 }
 
 }  // namespace
