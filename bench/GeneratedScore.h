@@ -11,14 +11,20 @@
 #include "tests/support/BenchmarkSize.h"
 #include "tests/support/ScoreGenerator.h"
 
+// Fills the document's new score with the generated music.
+inline void GenerateBenchmarkScore(CParlivento4Doc& document)
+{
+    document.SetScore(std::make_unique<CScore>());
+    testsupport::ScoreGeneratorOptions options;
+    options.columns = testsupport::BenchmarkSize(options.columns, 8);
+    testsupport::GenerateScore(*document.GetScore(), options);
+}
+
 inline CScore& GeneratedScore()
 {
     static CParlivento4Doc* document = [] {
         auto* made = new CParlivento4Doc;
-        made->SetScore(std::make_unique<CScore>());
-        testsupport::ScoreGeneratorOptions options;
-        options.columns = testsupport::BenchmarkSize(options.columns, 8);
-        testsupport::GenerateScore(*made->GetScore(), options);
+        GenerateBenchmarkScore(*made);
         return made;
     }();
     return *document->GetScore();
@@ -29,10 +35,7 @@ inline CScore& GeneratedScore()
 inline void MakeGeneratedScoreWithTwin(CParlivento4Doc& document)
 {
     document.CreateTransaction();
-    document.SetScore(std::make_unique<CScore>());
-    testsupport::ScoreGeneratorOptions options;
-    options.columns = testsupport::BenchmarkSize(options.columns, 8);
-    testsupport::GenerateScore(*document.GetScore(), options);
+    GenerateBenchmarkScore(document);
     document.SetMidi(std::make_unique<CMidi>());
     document.GetMidi()->AttachScore(document.GetScore());
 }

@@ -280,13 +280,17 @@ void CXWComboBox::FillPopUpList() const
         return;
     CXWListBox* list = m_popup->GetList();
     list->clear();
-    for (const TItem& entry : m_items) {
-        auto* item = new QListWidgetItem(entry.text);
-        item->setSizeHint(QSize(0, m_popup->GetItemHeight()));
-        list->addItem(item);
-    }
+    for (std::size_t i = 0; i < m_items.size(); ++i)
+        InsertPopUpItem(static_cast<int>(i));
     if (m_current >= 0)
         list->setCurrentRow(m_current);
+}
+
+void CXWComboBox::InsertPopUpItem(int index) const
+{
+    auto* item = new QListWidgetItem(m_items[static_cast<std::size_t>(index)].text);
+    item->setSizeHint(QSize(0, m_popup->GetItemHeight()));
+    m_popup->GetList()->insertItem(index, item);
 }
 
 bool CXWComboBox::CreateReplacing(QComboBox* box)
@@ -316,7 +320,9 @@ int CXWComboBox::AddString(const QString& text)
     m_items.insert(at, TItem{text, 0});
     if (m_current >= index)
         ++m_current;
-    FillPopUpList();
+    // An opened list takes the one new item; the list's own current row moves with the rows after it.
+    if (m_popup)
+        InsertPopUpItem(index);
     return index;
 }
 

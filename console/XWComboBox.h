@@ -136,6 +136,8 @@ private:
     };
     // Puts the items and the selection into the pop-up's list when there is one.
     void FillPopUpList() const;
+    // Puts item `index` into the pop-up's list at the same place (the pop-up exists).
+    void InsertPopUpItem(int index) const;
 
     int m_id = 0;
     bool m_sorted = false;
