@@ -114,6 +114,12 @@ CParlivento4View::CParlivento4View(CParlivento4Doc* document, QWidget* parent)
     SetTimer(kStartupTimer, kStartupMs);
 }
 
+void CParlivento4View::EndTextEditing()
+{
+    if (m_editor && m_editor->IsTextEditOpen())
+        m_editor->CommitTextEdit();
+}
+
 CParlivento4View::~CParlivento4View()
 {
     m_editor.reset();

@@ -171,6 +171,9 @@ public:
     CParlivento4Doc* GetDocument() const { return m_document; }
     CScoreEditor* GetEditor() const { return m_editor.get(); }
     CScore* GetScore() const;
+    // Writes back the text or lyric being typed, as a click elsewhere would; the frame calls it before the view
+    // goes, while the score still exists.
+    void EndTextEditing();
 
     // ---- framework steps ----
     // The first update, run once when the view is first shown (or by a caller that shows no window).

@@ -81,6 +81,7 @@ bool CChildFrame::OnUpdateCommand(unsigned id, platform::CmdUI& ui)
 
 void CChildFrame::closeEvent(QCloseEvent* event)
 {
+    EndViewEditing();
     // The last frame of a modified document asks whether to save it; a cancel keeps the frame open.
     if (m_template && m_document && m_template->GetFrames(*m_document).size() == 1 && !m_document->SaveModified()) {
         event->ignore();

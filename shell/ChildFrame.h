@@ -49,6 +49,9 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Called when the frame is about to close, while its document still exists and before the save question:
+    // views write back what is being typed into them.
+    virtual void EndViewEditing() {}
 
 private:
     CMultiExtDocTemplate* m_template;  // not owned

@@ -2,6 +2,7 @@
 
 #include <QTimer>
 
+#include "editor/Parlivento4View.h"
 #include "shell/Parlivento4Doc.h"
 
 #include <algorithm>
@@ -65,4 +66,12 @@ void CEMFFrame::KeepRowsEqual()
     const int total = std::max(0, m_splitter->height() - m_splitter->handleWidth());
     const int upper = std::max(kMinRowHeight, total / 2);
     m_splitter->setSizes({upper, std::max(0, total - upper)});
+}
+
+void CEMFFrame::EndViewEditing()
+{
+    for (int row = 0; row < m_splitter->GetRowCount(); ++row) {
+        if (auto* view = dynamic_cast<CParlivento4View*>(m_splitter->GetView(row)))
+            view->EndTextEditing();
+    }
 }

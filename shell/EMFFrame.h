@@ -19,6 +19,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void EndViewEditing() override;
 
 private:
     static constexpr int kMinuteMs = 60000;

@@ -1,5 +1,6 @@
 // Typing on the score in the real program: lyrics syllable by syllable from Edit > Lyric, saved, one syllable
-// undone and saved as another file; a text block from Edit > Text saved by Ctrl+S while it is still being typed.
+// undone and saved as another file; a syllable still open when its window closes; a text block from Edit > Text
+// saved by Ctrl+S while it is still being typed.
 
 #include <filesystem>
 #include <memory>
@@ -90,6 +91,24 @@ TEST(TextEntryProgram, TypesLyricsSavesUndoesOneSyllableAndSavesAs)
         << log.toStdString();
     ASSERT_TRUE(fs::exists(undone)) << log.toStdString();
     EXPECT_EQ(FirstLyrics(undone, 4), Entries({{"Hal", '-'}, {"le", '-'}, {"lu", '-'}, {"", '\0'}}));
+}
+
+TEST(TextEntryProgram, ClosingTheWindowWhileTypingKeepsTheSyllable)
+{
+    e2e::ProgramHome home("lyric-close");
+    const fs::path edited = home.Folder() / "kyrie.enf";
+    testsupport::WriteQuarterScore(edited, 2);
+
+    // Window > New Window, Edit > Lyric in the new window, syllables typed with the last one still open, and that
+    // window closed: what was typed reaches the score, and Ctrl+S in the other window saves it.
+    const QString steps = QStringLiteral(
+        "command=57648;menu=16530;click=left:1,1,1400,32772;type=Ky-ri-e;command=57602;keys=Ctrl+S");
+    QString log;
+    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(edited.string())}, steps, log, kTimeoutMs))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: command 57648 enabled=1 done=1")) << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: command 57602 enabled=1 done=1")) << log.toStdString();
+    EXPECT_EQ(FirstLyrics(edited, 3), Entries({{"Ky", '-'}, {"ri", '-'}, {"e", ' '}})) << log.toStdString();
 }
 
 TEST(TextEntryProgram, SavingWhileTypingKeepsTheNewText)
