@@ -763,6 +763,17 @@ QLabel* CMidiConsole::GetText(int id) const
     return platform::FindControl<QLabel>(this, id);
 }
 
+bool CMidiConsole::event(QEvent* event)
+{
+    // Escape closes the console. Qt lets a tool window fire its parent's shortcuts, and the main frame's Escape
+    // accelerator would take the key first: claiming the override brings the press here.
+    if (event->type() == QEvent::ShortcutOverride && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        event->accept();
+        return true;
+    }
+    return QDialog::event(event);
+}
+
 bool CMidiConsole::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == parentWidget() && event->type() == QEvent::Hide && !parentWidget()->isVisible())

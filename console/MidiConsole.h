@@ -112,6 +112,7 @@ public:
     static QRect ClampToWorkArea(const QRect& window, const QRect& workArea, const QSize& minimum);
 
 protected:
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;

@@ -384,6 +384,99 @@ TEST_F(PlaybackConsoleTest, ADraggedPositionMovesOnlyTheTextUntilTheThumbIsDropp
     EXPECT_EQ(console->GetText(CMidiConsole::kPositionText)->text(), dragged);
 }
 
+// The Console command of another document moves the open console to it; Escape in the console closes it.
+TEST_F(PlaybackConsoleTest, AnotherDocumentsCommandSwitchesItAndEscapeClosesIt)
+{
+    OpenQuarters(2);
+    CParlivento4Doc* first = document;
+    ASSERT_NE(OpenConsole(), nullptr);
+    const auto path = folder / "other.enf";
+    testsupport::WriteQuarterScore(path, 3);
+    auto* second = dynamic_cast<CParlivento4Doc*>(app->OpenDocumentFile(path.string()));
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(second, first);
+    QCoreApplication::processEvents();
+
+    EXPECT_TRUE(Run(kConsoleCommand));
+    QCoreApplication::processEvents();
+    CMidiConsole* console = CMidiConsole::GetConsole();
+    ASSERT_NE(console, nullptr);
+    EXPECT_EQ(console->GetDocument(), second);
+    EXPECT_TRUE(console->isVisible());
+
+    QTest::keyClick(console, Qt::Key_Escape);
+    EXPECT_FALSE(console->isVisible());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(CMidiConsole::GetConsole(), nullptr);
+}
+
+// What each model hint refreshes: a value changed behind the console's back shows only after the hint that covers
+// its items; the others keep showing what they showed.
+TEST_F(PlaybackConsoleTest, EachRefreshHintRereadsOnlyItsItems)
+{
+    struct Case {
+        int hint;
+        bool volume, pan, transposition, channel;
+    };
+    const Case cases[] = {
+        {15, true, false, false, false},
+        {16, false, true, false, false},
+        {17, false, false, true, false},
+        {18, false, false, false, true},
+    };
+    OpenTwoTracks();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hint);
+        CConsoleTrackRow* row = FirstRow();
+        ASSERT_NE(row, nullptr);
+        CMidiInstrument* instrument = row->GetInstrument();
+        const int volume = (instrument->GetChannelVolume() + 7) % 128;
+        const int pan = (instrument->GetPan() + 5) % 128;
+        const int transposition = instrument->GetTransposition() == 2 ? -2 : 2;
+        const int channel = (instrument->GetChannel() + 3) % 16;
+        const int shownVolume = row->GetSlider(CConsoleTrackRow::kVolume)->GetPos();
+        const int shownPan = row->GetSlider(CConsoleTrackRow::kPan)->GetPos();
+        const QString shownTransposition = row->GetList(CConsoleTrackRow::kTransposition)->GetFaceText();
+        const int shownChannel = row->GetList(CConsoleTrackRow::kChannel)->GetCurSel();
+        instrument->SetChannelVolume(volume);
+        instrument->SetPan(pan);
+        instrument->SetTransposition(transposition);
+        instrument->SetChannel(channel);
+
+        MidiConsoleNotify(document, c.hint);
+        EXPECT_EQ(row->GetSlider(CConsoleTrackRow::kVolume)->GetPos(), c.volume ? volume : shownVolume);
+        EXPECT_EQ(row->GetText(CConsoleTrackRow::kVolumeText)->text(),
+                  QString::number(c.volume ? volume : shownVolume));
+        EXPECT_EQ(row->GetSlider(CConsoleTrackRow::kPan)->GetPos(), c.pan ? pan : shownPan);
+        EXPECT_EQ(row->GetList(CConsoleTrackRow::kTransposition)->GetFaceText(),
+                  c.transposition ? QString::number(transposition) : shownTransposition);
+        EXPECT_EQ(row->GetList(CConsoleTrackRow::kChannel)->GetCurSel(), c.channel ? channel : shownChannel);
+        // Everything shown again, for the next case.
+        MidiConsoleNotify(document, 0);
+    }
+}
+
+// The hints of a changed track list build the rows again from the model: a name typed over in a row and not
+// committed shows the track's name again; an unknown hint changes nothing.
+TEST_F(PlaybackConsoleTest, TrackListHintsRebuildTheRows)
+{
+    OpenTwoTracks();
+    CMidiConsole* console = CMidiConsole::GetConsole();
+    ASSERT_NE(console, nullptr);
+    for (const int hint : {5, 6, 8, 9, 19}) {
+        SCOPED_TRACE(hint);
+        ASSERT_NE(FirstRow(), nullptr);
+        const QString name = QString::fromStdString(FirstRow()->GetTrack()->GetName());
+        FirstRow()->GetNameEdit()->setText("stale");
+        MidiConsoleNotify(nullptr, 0x7FFF);
+        EXPECT_EQ(FirstRow()->GetNameEdit()->text(), "stale");
+        MidiConsoleNotify(document, hint);
+        ASSERT_EQ(console->GetPanel()->GetRowCount(), 2);
+        ASSERT_NE(FirstRow(), nullptr);
+        EXPECT_EQ(FirstRow()->GetNameEdit()->text(), name);
+    }
+}
+
 TEST(PlaybackConsolePlace, KeepsTheWindowInsideTheWorkAreaAndNeverBelowTheHeader)
 {
     const QRect area(0, 0, 1000, 700);
