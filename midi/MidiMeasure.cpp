@@ -293,6 +293,7 @@ bool CMidiMeasure::AddEvent(CMidiTrackEvent* event)
         m_events.push_back(event);
     else
         m_events.insert(std::upper_bound(m_events.begin(), m_events.end(), event, EventBefore), event);
+    ++m_revision;
     CountInstrument(event, true);
     if (auto* end = dynamic_cast<CMidiMetaEOT*>(event); end && m_track)
         m_track->AdoptEndOfTrack(end);
@@ -314,6 +315,7 @@ bool CMidiMeasure::RemoveEvent(CMidiTrackEvent* event, bool del)
     if (CMidi* midi = m_track ? m_track->GetMidi() : nullptr; midi && midi->GetPlayer())
         midi->GetPlayer()->OnEventRemoved(event);
     m_events.erase(found);
+    ++m_revision;
     CountInstrument(event, false);
     if (del)
         delete event;
@@ -325,6 +327,7 @@ void CMidiMeasure::InsertEventSorted(CMidiTrackEvent* event, CMidiTrackEvent* an
     const auto found = std::find(m_events.begin(), m_events.end(), event);
     if (found == m_events.end())
         return;  // only events of this list are re-placed
+    ++m_revision;
     m_events.erase(found);
     const int anchorIndex = anchor ? IndexOfEvent(anchor) : -1;
     if ((anchor && anchorIndex < 0) || m_events.empty()) {
@@ -352,6 +355,7 @@ void CMidiMeasure::ReplaceEventInOrder(CMidiTrackEvent* event)
     const bool beforeNext = found + 1 == m_events.end() || !EventBefore(*(found + 1), event);
     if (afterPrevious && beforeNext)
         return;
+    ++m_revision;
     m_events.erase(found);
     m_events.insert(std::upper_bound(m_events.begin(), m_events.end(), event, EventBefore), event);
     if (event->HasDuration()) {
@@ -363,11 +367,13 @@ void CMidiMeasure::ReplaceEventInOrder(CMidiTrackEvent* event)
 
 void CMidiMeasure::SortEvents()
 {
+    ++m_revision;
     StableMergeSort(m_events, EventBefore);
 }
 
 void CMidiMeasure::SortEventsByWritten()
 {
+    ++m_revision;
     StableMergeSort(m_events, EventBeforeByWrittenStart);
 }
 
@@ -381,6 +387,7 @@ void CMidiMeasure::SortEventsBy(int kind)
 
 void CMidiMeasure::RemoveAllEvents(bool del)
 {
+    ++m_revision;
     RemoveAllNoteGroups();
     while (!m_events.empty()) {
         CMidiTrackEvent* event = m_events.back();

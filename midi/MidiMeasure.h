@@ -37,6 +37,9 @@ public:
     void GetTimeSignature(int& numerator, int& denominator, int& clocks, int& thirtySeconds) const;
 
     int GetEventCount() const { return static_cast<int>(m_events.size()); }
+    // Counts the changes of the event list (an event added, removed or moved, the list sorted) and rebuilds of the
+    // measure, so a view can tell which measures to draw again.
+    std::uint32_t GetRevision() const { return m_revision; }
     CMidiTrackEvent* GetEvent(int index) const { return m_events[index]; }
     const std::vector<CMidiTrackEvent*>& GetEvents() const { return m_events; }
     int IndexOfEvent(const CMidiTrackEvent* event) const;
@@ -139,6 +142,7 @@ private:
     std::vector<CMidiNoteGroup*> m_groups;   // not owned
     CMidiTrackEvent* m_arriving = nullptr;   // not owned: the event AddEvent is attaching, not listed yet
     bool m_rebuildPending = false;
+    std::uint32_t m_revision = 0;
     int m_lowestKey = -1;
     int m_highestKey = -1;
     std::uint8_t m_voiceUsage[16] = {};

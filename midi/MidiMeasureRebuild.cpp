@@ -14,6 +14,7 @@
 
 void CMidiMeasure::Rebuild(bool renderGroups)
 {
+    ++m_revision;
     // A copy: a refresh may move an event to another measure or drop it (an emptied lyric).
     const std::vector<CMidiTrackEvent*> events = m_events;
     for (CMidiTrackEvent* event : events) {

@@ -38,6 +38,16 @@ void CMidiMeasureRect::ClearItems()
     m_items.clear();
 }
 
+void CMidiMeasureRect::MarkBuilt()
+{
+    m_builtRevision = m_measure ? m_measure->GetRevision() : 0;
+}
+
+bool CMidiMeasureRect::IsStale() const
+{
+    return m_measure && m_measure->GetRevision() != m_builtRevision;
+}
+
 bool CMidiMeasureRect::ContainsPoint(int x, int y, double xScale, double yScale) const
 {
     return ScaledPixels(m_rect.left, xScale) <= x && x <= ScaledPixels(m_rect.right, xScale) &&

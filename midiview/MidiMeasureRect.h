@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -25,6 +26,9 @@ public:
     CMidiRect* AddItem(std::unique_ptr<CMidiRect> item);
     // Removes every piece from its event's records, unlinks and deletes it.
     void ClearItems();
+    // Notes the measure's revision once the pieces are built; the cell is stale when the measure changed since.
+    void MarkBuilt();
+    bool IsStale() const;
 
     // Whether the content point (pixels) lies in the scaled cell, edges included.
     bool ContainsPoint(int x, int y, double xScale, double yScale) const;
@@ -39,6 +43,7 @@ private:
     const void* m_view;  // not owned: the key of the view records
     TMidiRect m_rect;
     CMidiMeasure* m_measure;  // not owned
+    std::uint32_t m_builtRevision = 0;
     std::vector<std::unique_ptr<CMidiRect>> m_items;
 };
 

@@ -52,6 +52,31 @@ void CMidiOverView::RebuildCells()
     CMidiViewBase::RebuildCells();
 }
 
+CMidiOverView::TPitchRange CMidiOverView::PitchRangeOf(const CMidiTrack* track)
+{
+    // Whole octaves around the track's keys, with a margin of two keys below and above.
+    const int lowest = track ? track->GetLowestKey() : -1;
+    const int highest = track ? track->GetHighestKey() : -1;
+    TPitchRange range;
+    range.low = (lowest / 12) * 12 - 2;
+    range.high = (highest / 12) * 12 + 14;
+    const int span = range.high - range.low < 1 ? 12 : range.high - range.low;
+    range.scale = static_cast<double>(kRowUnits) / span;
+    return range;
+}
+
+bool CMidiOverView::IsRowRescaled(int row)
+{
+    CMidiPart* part = GetMidiPart();
+    if (part == nullptr || row < 0 || row >= part->GetTrackCount() || row >= static_cast<int>(m_ranges.size()))
+        return true;
+    CMidiTrack* track = part->GetTrack(row);
+    track->UpdateKeyRange();
+    const TPitchRange now = PitchRangeOf(track);
+    const TPitchRange& built = m_ranges[static_cast<std::size_t>(row)];
+    return now.low != built.low || now.high != built.high;
+}
+
 void CMidiOverView::BuildItems(CMidiMeasureRect& cell, CMidiMeasure* measure, int row)
 {
     cell.ClearItems();
@@ -60,14 +85,8 @@ void CMidiOverView::BuildItems(CMidiMeasureRect& cell, CMidiMeasure* measure, in
     CMidiSystem* system = measure->GetSystem();
     const int offset = cell.GetRect().left - (system ? system->GetStart() : 0);
     const std::int32_t length = system ? system->GetTicksPerMeasure() : measure->GetLengthTicks();
-    const CMidiTrack* track = measure->GetTrack();
-    const int lowest = track ? track->GetLowestKey() : -1;
-    const int highest = track ? track->GetHighestKey() : -1;
     TPitchRange& range = m_ranges[static_cast<std::size_t>(row)];
-    range.low = (lowest / 12) * 12 - 2;
-    range.high = (highest / 12) * 12 + 14;
-    const int span = range.high - range.low < 1 ? 12 : range.high - range.low;
-    range.scale = static_cast<double>(kRowUnits) / span;
+    range = PitchRangeOf(measure->GetTrack());
     const int mode = GetDisplayMode();
     for (CMidiTrackEvent* event : measure->GetEvents()) {
         auto* note = dynamic_cast<CMidiDurationEvent*>(event);

@@ -9,6 +9,7 @@
 class CMidiClipboard;
 class CMidiInstrument;
 class CMidiMeasure;
+class CMidiTrack;
 class COperationTransaction;
 
 // The overview of a MIDI part: one row per track, one cell per measure, each note a bar placed by time across the
@@ -24,6 +25,8 @@ public:
         int high = 0;
     };
     static constexpr int kRowUnits = 256;
+    // The keys a row of the track spans and its units per key.
+    static TPitchRange PitchRangeOf(const CMidiTrack* track);
     static constexpr int kMinHalfHeight = 3;
 
     explicit CMidiOverView(CParlivento4Doc* document, QWidget* parent = nullptr);
@@ -40,6 +43,7 @@ public:
     std::string GetItemTipText(const CMidiRect* item) const override;
     void BuildItems(CMidiMeasureRect& cell, CMidiMeasure* measure, int row) override;
     void RebuildCells() override;
+    bool IsRowRescaled(int row) override;
     void DrawRowHeader(QPainter& painter, int top, int bottom, int row) override;
     void SetMidiPart(CMidiPart* part) override;
     void SelectInRect(const QRect& client) override;

@@ -88,7 +88,7 @@ bool CMidiOverView::RunLinkedEdit(std::int32_t step, const TLinkedEdit& edit)
     transaction->Begin(step);
     RebuildScoreFromMidiMeasures(measures, *transaction);
     transaction->End();
-    UpdateAllViews(0);
+    UpdateAllViewsAfterEdit();
     return true;
 }
 

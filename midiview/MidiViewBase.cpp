@@ -143,13 +143,85 @@ void CMidiViewBase::RebuildCells()
                 std::list<CMidiMeasureRect>& cells = m_rows[static_cast<std::size_t>(row)];
                 CMidiMeasureRect& cell = cells.emplace_back(this, TMidiRect{left, top, right, top + RowHeight(row)},
                                                             measure);
-                if (measure)
+                if (measure) {
                     BuildItems(cell, measure, row);
+                    cell.MarkBuilt();
+                }
                 top += RowHeight(row);
             }
             x0 += length;
         }
     }
+}
+
+bool CMidiViewBase::RefreshChangedCells()
+{
+    if (m_part == nullptr)
+        return false;
+    const int first = std::max(FirstRow(), 0);
+    const int end = EndRow();
+    if (end <= 0 || static_cast<int>(m_rows.size()) != end)
+        return false;
+    // The cells must still stand for the part's columns, one per measure of each system, at the same ticks.
+    std::vector<std::list<CMidiMeasureRect>::iterator> cells;
+    for (int row = first; row < end; ++row)
+        cells.push_back(m_rows[static_cast<std::size_t>(row)].begin());
+    double x0 = 0.0;
+    for (CMidiSystem* system = m_part->GetFirstSystem(); system; system = system->GetNext()) {
+        const int count = std::max(system->GetMeasureCount(), 1);
+        const std::int32_t length = system->GetTicksPerMeasure();
+        for (int m = 0; m < count; ++m) {
+            for (int row = first; row < end; ++row) {
+                auto& cell = cells[static_cast<std::size_t>(row - first)];
+                if (cell == m_rows[static_cast<std::size_t>(row)].end() ||
+                    cell->GetMeasure() != GetRowMeasure(system, row) || cell->GetRect().left != static_cast<int>(x0) ||
+                    cell->GetRect().right != static_cast<int>(x0 + length))
+                    return false;
+                ++cell;
+            }
+            x0 += length;
+        }
+    }
+    for (int row = first; row < end; ++row)
+        if (cells[static_cast<std::size_t>(row - first)] != m_rows[static_cast<std::size_t>(row)].end())
+            return false;
+
+    // A hovered piece may go with its cell: it is found again through its event.
+    CMidiTrackEvent* hovered = m_hover ? m_hover->event : nullptr;
+    if (m_hover)
+        m_hover->SetHighlight(false);
+    m_hover = nullptr;
+    m_previousHover = nullptr;
+    for (int row = first; row < end; ++row) {
+        const bool whole = IsRowRescaled(row);
+        for (CMidiMeasureRect& cell : m_rows[static_cast<std::size_t>(row)]) {
+            if (cell.GetMeasure() == nullptr || !(whole || cell.IsStale()))
+                continue;
+            BuildItems(cell, cell.GetMeasure(), row);
+            cell.MarkBuilt();
+        }
+    }
+    if (hovered) {
+        m_hover = static_cast<CMidiRect*>(hovered->GetViewData(this));
+        if (m_hover)
+            m_hover->SetHighlight(true);
+    }
+    m_stale = false;
+    return true;
+}
+
+void CMidiViewBase::UpdateAllViewsAfterEdit()
+{
+    RecalcScrollSizes();
+    if (!RefreshChangedCells()) {
+        UpdateAllViews(0);
+        return;
+    }
+    viewport()->update();
+    update();
+    UpdateOtherMidiViews(0);
+    if (GetApp())
+        GetApp()->UpdateAllDocuments();
 }
 
 void CMidiViewBase::UpdateTitle()

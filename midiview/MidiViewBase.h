@@ -81,6 +81,19 @@ public:
     }
     // Builds the cells of every row anew from the shown part.
     virtual void RebuildCells();
+    // Once an edit is complete: builds again only the pieces of the cells whose measures changed since they were
+    // built (every cell of a row whose scale must change); answers false, changing nothing, when the part's
+    // columns or rows no longer match the cells, so that the caller rebuilds them all.
+    bool RefreshChangedCells();
+    // Whether the pieces of `row` must all be built again (its scale follows the content); by default never.
+    virtual bool IsRowRescaled(int row)
+    {
+        (void)row;
+        return false;
+    }
+    // After an edit made in this view: this view draws again only what changed, every other view of the document
+    // and the score views update as after UpdateAllViews(0).
+    void UpdateAllViewsAfterEdit();
 
     // Painting, all in a painter whose origin is the client area's top-left, for a client area of `client`.
     virtual void Paint(QPainter& painter, QSize client);
@@ -169,6 +182,8 @@ public:
     void OnInitialUpdate();
     // Marks the cells stale: the next paint rebuilds them (the model changed under the view).
     void MarkStale() { m_stale = true; }
+    // Whether an edit marked the cells stale and they were not built again since.
+    bool IsAwaitingRebuild() const { return m_stale; }
 
 protected:
     // The update hints (see Refresh); nothing without a part.

@@ -27,10 +27,16 @@ std::map<const CParlivento4Doc*, TDocumentViews>& Views()
 void OnEdit(CParlivento4Doc* document)
 {
     // The edit may still be under way (the model follows the score after the push): the views rebuild once it
-    // is done.
+    // is done, unless the edit's own view brought them up to date meanwhile.
     for (CMidiViewBase* each : MidiViewRegistry::ViewsOf(document)) {
         each->MarkStale();
-        QMetaObject::invokeMethod(each, [each] { each->Refresh(nullptr, 0, nullptr); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            each,
+            [each] {
+                if (each->IsAwaitingRebuild())
+                    each->Refresh(nullptr, 0, nullptr);
+            },
+            Qt::QueuedConnection);
     }
     if (!MidiViewRegistry::HiddenViewsOf(document).empty())
         QMetaObject::invokeMethod(

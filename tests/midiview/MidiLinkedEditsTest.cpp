@@ -88,6 +88,26 @@ struct LinkedDocument {
         return text;
     }
     std::vector<std::string> Measures() const { return {Measure(0), Measure(1), Measure(2)}; }
+    // What the overview draws: per row and cell, each piece's key and rectangle ("gone" for a piece whose event
+    // was deleted).
+    std::vector<std::string> Drawn() const
+    {
+        std::vector<std::string> pieces;
+        for (int row = 0; row < view->EndRow(); ++row) {
+            int column = 0;
+            for (const CMidiMeasureRect& cell : view->GetRowCells(row)) {
+                for (const auto& item : cell.GetItems()) {
+                    const TMidiRect r = item->GetRect();
+                    pieces.push_back(std::to_string(row) + "/" + std::to_string(column) + ":" +
+                                     (item->event ? std::to_string(item->event->GetKey()) : std::string("gone")) +
+                                     "@" + std::to_string(r.left) + "," + std::to_string(r.top) + "," +
+                                     std::to_string(r.right) + "," + std::to_string(r.bottom));
+                }
+                ++column;
+            }
+        }
+        return pieces;
+    }
     CMidiTrack* Track() const { return document.GetMidi()->GetPart(0)->GetTrack(1); }
     // Marks the notes of a measure of the twin.
     void MarkMeasure(int column) const
@@ -122,6 +142,8 @@ TEST(MidiLinkedEdits, EachEditIsOneStepOnTheScoreAndUndoTakesItBack)
     };
     const Edit edits[] = {
         {"erase", 1, [](LinkedDocument& doc) { doc.MarkMeasure(1); return doc.view->CutOrErase(false); }},
+        {"erase the highest notes", 2,
+         [](LinkedDocument& doc) { doc.MarkMeasure(2); return doc.view->CutOrErase(false); }},
         {"cut", 1, [](LinkedDocument& doc) { doc.MarkMeasure(1); return doc.view->CutOrErase(true); }},
         {"paste", 2, paste},
         {"scale", 1,
@@ -137,6 +159,10 @@ TEST(MidiLinkedEdits, EachEditIsOneStepOnTheScoreAndUndoTakesItBack)
         COperationStack& stack = doc.document.GetUndoStack();
         // A paste's copy records nothing: one step for each edit.
         EXPECT_EQ(stack.GetUndoCount(), 1u) << edit.name;
+        // The overview drew again only the cells that changed: what it shows is what a whole rebuild shows.
+        const std::vector<std::string> drawn = doc.Drawn();
+        doc.view->RebuildCells();
+        EXPECT_EQ(drawn, doc.Drawn()) << edit.name;
         const std::vector<std::string> after = doc.Measures();
         EXPECT_NE(after[static_cast<std::size_t>(edit.changed)], before[static_cast<std::size_t>(edit.changed)])
             << edit.name;
