@@ -12,6 +12,9 @@
 #include "midi/MidiSystem.h"
 #include "midi/MidiTrackEvent.h"
 #include "undo/OperationTransaction.h"
+#include "core/instruments/InstrumentTemplateTable.h"
+#include "score/Score.h"
+#include "shell/Parlivento4Doc.h"
 
 namespace {
 
@@ -80,6 +83,15 @@ bool CMidiViewBase::EditFileSettings()
     if (done && settings.division != midi->GetDivision())
         done = midi->ChangeDivisionWithUndo(*transaction, settings.division);
     EndStep(*transaction, done);
+    // The names the score gives its instruments' programs follow the chosen set.
+    if (CScore* score = midi->GetScore(); score && done) {
+        CInstrumentTemplateTable& templates = score->GetInstrumentTemplates();
+        if (templates.GetInstrumentNameSet() != settings.nameSet) {
+            templates.SetInstrumentNameSet(settings.nameSet);
+            if (CParlivento4Doc* document = GetDocument())
+                document->SetModifiedFlag(true);
+        }
+    }
     UpdateAllViews(0);
     return true;
 }

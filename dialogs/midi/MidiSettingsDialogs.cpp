@@ -9,6 +9,8 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include "core/instruments/InstrumentNames.h"
+#include "core/instruments/InstrumentTemplateTable.h"
 #include "dialogs/midi/NumberScrollEdit.h"
 #include "midi/Midi.h"
 #include "midi/MidiMeasure.h"
@@ -17,6 +19,7 @@
 #include "midi/MidiSystem.h"
 #include "midi/MidiTrack.h"
 #include "platform/DialogControls.h"
+#include "score/Score.h"
 
 namespace {
 
@@ -131,6 +134,11 @@ CMidiSettingsDialog::CMidiSettingsDialog(const TMidiSettings& opened, const QStr
             m_division->addItem(QString::fromUtf8(division));
         m_division->setEditText(QString::number(opened.division));
         form->addRow(QStringLiteral("&Division (ticks per quarter):"), m_division);
+        m_nameSet = platform::WithControlId(new QComboBox, kNameSet);
+        for (int set = 0; set < kFirstDrumNameSet; ++set)
+            m_nameSet->addItem(QString::fromStdString(GetNameSetName(set)));
+        m_nameSet->setCurrentIndex(opened.nameSet >= 0 && opened.nameSet < kFirstDrumNameSet ? opened.nameSet : 0);
+        form->addRow(QStringLiteral("&Names:"), m_nameSet);
     }
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
@@ -163,6 +171,8 @@ TMidiSettings CMidiSettingsDialog::GetSettings() const
         if (ok && division >= 1 && division <= kLargestDivision)
             settings.division = division;
     }
+    if (m_nameSet)
+        settings.nameSet = m_nameSet->currentIndex();
     return settings;
 }
 
@@ -173,17 +183,25 @@ CMidiSystemDialog::CMidiSystemDialog(const CMidiSystem& system, QWidget* parent)
 
 namespace {
 
+int ScoreNameSet(const CMidiPart& part)
+{
+    const CScore* score = part.GetMidi() ? part.GetMidi()->GetScore() : nullptr;
+    return score ? score->GetInstrumentTemplates().GetInstrumentNameSet() : 0;
+}
+
 TMidiSettings ReadFileSettings(const CMidiPart& part)
 {
     if (const CMidiSystem* first = part.GetFirstSystem()) {
         TMidiSettings settings = ReadColumnSettings(*first);
         // The file's tempo is the model's default one.
         settings.bpm = part.GetMidi() ? TempoOf(DefaultTempo(*part.GetMidi())) : 0;
+        settings.nameSet = ScoreNameSet(part);
         return settings;
     }
     TMidiSettings settings;
     settings.numerator = settings.denominator = settings.key = -1000;
     settings.division = part.GetMidi() ? part.GetMidi()->GetDivision() : 0;
+    settings.nameSet = ScoreNameSet(part);
     return settings;
 }
 

@@ -12,7 +12,8 @@ class QComboBox;
 class QRadioButton;
 
 // The values both settings dialogs gather: metre, key signature (sharps positive) with its mode, tempo in beats
-// per minute; the file settings add the division (ticks per quarter note).
+// per minute; the file settings add the division (ticks per quarter note) and the instrument-name set (0-5) of the
+// score the model is the twin of.
 struct TMidiSettings {
     int numerator = 4;
     int denominator = 4;
@@ -20,6 +21,7 @@ struct TMidiSettings {
     int mode = 0;
     int bpm = 120;
     std::int32_t division = 0;
+    int nameSet = 0;
 };
 
 // What the two settings dialogs share: the metre lists (numerators 1 to 32, denominators 1 to 64 in powers of
@@ -37,6 +39,7 @@ public:
         kMinor = 20953,
         kTempo = 20959,
         kTempoScroll = 21013,
+        kNameSet = 20981,
     };
 
     // The results, read after OK.
@@ -54,6 +57,7 @@ private:
     QComboBox* m_key = nullptr;
     QRadioButton* m_modes[2] = {};
     QComboBox* m_division = nullptr;
+    QComboBox* m_nameSet = nullptr;
     CNumberScrollEdit* m_tempo = nullptr;
 };
 
@@ -64,7 +68,8 @@ public:
     CMidiSystemDialog(const CMidiSystem& system, QWidget* parent = nullptr);
 };
 
-// "File Settings": the same for the part's first column, and the division of the whole model.
+// "File Settings": the same for the part's first column, the division of the whole model and the instrument-name
+// set of its score (0 without a score).
 class CMidiFileDialog : public CMidiSettingsDialog {
 public:
     enum : int { kDialogId = 20595 };

@@ -8,12 +8,15 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
+#include <QTimer>
 
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "MidiViewFixture.h"
+#include "core/instruments/InstrumentTemplateTable.h"
+#include "dialogs/midi/MidiSettingsDialogs.h"
 #include "midi/MidiClipboard.h"
 #include "midi/MidiEvent.h"
 #include "midiview/MidiEventDialog.h"
@@ -239,4 +242,31 @@ TEST(MidiLinkedEdits, TheEventDialogChangesAScoreNoteThroughItsHeadAndRefusesIts
     EXPECT_EQ(dialog.result(), QDialog::Accepted) << "the dialog closes after a change through the score";
     ASSERT_TRUE(doc.document.GetUndoStack().Undo());
     EXPECT_EQ(doc.Measures(), before);
+}
+
+// File Settings on a score's twin opens on the score's instrument-name set and gives the score the set chosen.
+TEST(MidiLinkedEdits, FileSettingsGiveTheScoreTheChosenInstrumentNameSet)
+{
+    LinkedDocument doc;
+    CInstrumentTemplateTable& templates = doc.document.GetScore()->GetInstrumentTemplates();
+    templates.SetInstrumentNameSet(1);
+    doc.document.SetModifiedFlag(false);
+    int opened = -1;
+    QTimer::singleShot(0, [&opened] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        auto* names = dialog ? platform::FindControl<QComboBox>(dialog, CMidiSettingsDialog::kNameSet) : nullptr;
+        if (!names) {
+            if (dialog)
+                dialog->reject();
+            return;
+        }
+        opened = names->currentIndex();
+        EXPECT_EQ(names->count(), 6);
+        names->setCurrentIndex(3);
+        dialog->accept();
+    });
+    EXPECT_TRUE(doc.view->OnCommand(22418));
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(templates.GetInstrumentNameSet(), 3);
+    EXPECT_TRUE(doc.document.IsModified());
 }
