@@ -25,11 +25,13 @@ namespace {
 constexpr unsigned kIdsMemory = 65000;         // "Memory"
 constexpr unsigned kIdsTooManyStaves = 65001;  // the stave limit, with %d
 
-// The correction of a distance between two records for the slope B of the stave.
+// The correction of a distance between two records for the slope B of the stave, rounded to the nearest pixel
+// alike on both sides of 0 (a level pair needs none: rounding a negative product down would make every line
+// distance of a level page one pixel too large).
 int SkewCorrection(const TLongRun& a, const TLongRun& b, int slope)
 {
     const int r = (b.winLeft + b.winRight - a.winLeft - a.winRight) * slope;
-    return r > 0 ? (r + 1024) >> 11 : (r - 1024) >> 11;
+    return r > 0 ? (r + 1024) >> 11 : -((1024 - r) >> 11);
 }
 
 void ShowMemoryMessage()

@@ -257,11 +257,7 @@ TEST_P(RestPages, RestsOfEveryKindAreFoundWithTheirCodes)
     maker.AddGlyph(0, 1.8 * dpi, 4, kRestQuarter);
     maker.AddGlyph(0, 2.0 * dpi, 4, kRestEighth);
     maker.AddGlyph(0, 2.4 * dpi, 4, kRestSixteenth);
-    // At 150 dpi the thirty-second rest's box is too tall for its template against the spacing the staff
-    // detection measures there.
-    const bool thirtySecond = dpi >= 300;
-    if (thirtySecond)
-        maker.AddGlyph(0, 2.6 * dpi, 4, kRestThirtySecond);
+    maker.AddGlyph(0, 2.6 * dpi, 4, kRestThirtySecond);
     maker.SetNoise({ .seed = 9, .flipRate = c.flipRate });
     testsupport::TDrawnPage drawn = maker.Draw();
     auto prepared = Prepare(std::move(drawn.image));
@@ -287,9 +283,7 @@ TEST_P(RestPages, RestsOfEveryKindAreFoundWithTheirCodes)
     expected.insert(expected.end(), { 4, 4, 5 });
     if (ledgers)
         expected.push_back(3);
-    expected.push_back(6);
-    if (thirtySecond)
-        expected.push_back(7);
+    expected.insert(expected.end(), { 6, 7 });
     EXPECT_EQ(codes, expected) << dpi << " " << c.flipRate;
     page.GetLocalizers().RemoveAll();
 }
@@ -297,6 +291,66 @@ TEST_P(RestPages, RestsOfEveryKindAreFoundWithTheirCodes)
 INSTANTIATE_TEST_SUITE_P(Resolutions, RestPages,
     ::testing::Values(TRestCase { 150, 0 }, TRestCase { 300, 0 }, TRestCase { 600, 0 }, TRestCase { 300, 0.0005 },
         TRestCase { 150, 0.0005 }));
+
+constexpr char32_t kRestWhole = 0xE4E3, kRestHalf = 0xE4E4;
+
+class BravuraBlockRests : public ::testing::TestWithParam<TRestCase> { };
+
+// The whole and half rests of the music font (about 1.13 spacings wide, narrower than blocks of 1.5): hanging from
+// line 2 and sitting on line 3, and on ledger lines a spacing above and below the staff (up to 300 dpi: at 600 dpi
+// the ledger line is thick enough for the scanner to keep it with its rest); the second zone pass finds them.
+TEST_P(BravuraBlockRests, AreFoundInAndOutsideTheStaff)
+{
+    const TRestCase c = GetParam();
+    const int dpi = c.dpi;
+    const double sp = std::round(0.07 * dpi);
+    CPageMaker maker(3 * dpi, dpi + dpi / 2, dpi);
+    TStaveSpec stave;
+    stave.left = 0.2 * dpi;
+    stave.right = 2.8 * dpi;
+    stave.top = 0.6 * dpi;
+    stave.interline = sp;
+    stave.thickness = std::max(1.0, std::round(dpi / 150.0));
+    maker.AddStave(stave);
+    maker.AddGlyph(0, 0.5 * dpi, 2, kRestWhole);
+    maker.AddGlyph(0, 1.0 * dpi, 4, kRestHalf);
+    const bool ledgers = dpi <= 300;
+    if (ledgers) {
+        const double t = stave.thickness, w = 1.128 * sp;
+        maker.AddGlyph(0, 1.5 * dpi, -2, kRestWhole);
+        maker.AddGlyph(0, 2.0 * dpi, 10, kRestHalf);
+        for (const auto& [x, y] :
+            { std::pair { 1.5 * dpi, stave.LineCentre(0) - sp }, std::pair { 2.0 * dpi, stave.LineCentre(4) + sp } })
+            maker.AddRect(x - 0.4 * sp, y - t / 2, x + w + 0.4 * sp, y + t / 2);
+    }
+    maker.SetNoise({ .seed = 5, .flipRate = c.flipRate });
+    testsupport::TDrawnPage drawn = maker.Draw();
+    auto prepared = Prepare(std::move(drawn.image));
+    CRecogPage& page = *prepared.page;
+    ASSERT_EQ(page.PrepareRunTables(), 1);
+    TStaveTable& table = page.GetStaveTable();
+    ASSERT_EQ(table.count, 1);
+    EXPECT_EQ(table.records[0].lineDistance, static_cast<int>(sp)) << "the spacing as drawn";
+    TRecogPageJob job;
+    CZoneScanner scanner(page, job, table, page.GetLocalizers());
+    scanner.SetFlags(CZoneScanner::kSecondPassFlags);
+    scanner.ScanAllZones();
+    CLocMgrRest& rests = page.GetLocalizers().Rest();
+    std::vector<std::pair<int, int>> found;
+    for (int i = 0; i < rests.GetCount(); ++i)
+        found.emplace_back(rests.GetAt(i).rect.left, static_cast<const TLocRestItem&>(rests.GetAt(i)).code);
+    std::sort(found.begin(), found.end());
+    std::vector<int> codes;
+    for (const auto& f : found)
+        codes.push_back(f.second);
+    const std::vector<int> expected = ledgers ? std::vector<int> { 2, 3, 2, 3 } : std::vector<int> { 2, 3 };
+    EXPECT_EQ(codes, expected) << dpi << " " << c.flipRate;
+    page.GetLocalizers().RemoveAll();
+}
+
+INSTANTIATE_TEST_SUITE_P(Resolutions, BravuraBlockRests,
+    ::testing::Values(TRestCase { 150, 0 }, TRestCase { 300, 0 }, TRestCase { 600, 0 }, TRestCase { 150, 0.0005 },
+        TRestCase { 300, 0.0005 }, TRestCase { 600, 0.0005 }));
 
 // A sixteenth rest whose upper flag is cut off from the rest by three rows of paper: the lower part is an eighth
 // rest, the flag above joins it and the union is the sixteenth; the joined flag is used up.
