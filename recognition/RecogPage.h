@@ -133,6 +133,10 @@ public:
     // The staves of the long runs, top to bottom, then the system grouping: the number of staves, or -1 when the
     // page holds more than kRecogMaxStaves (the table is then emptied).
     int DetectStaves(TLongRunTable& table);
+    // Staves whose lines were all traced away from the page's middle (`offMiddle`, by table index) and that are
+    // ossias of the stave below them (a narrower staff whose lines lie closer by more than a unit, in that stave's
+    // zone above: at most two stave heights over its top line) taken out of the table: the ossia pass finds them.
+    void DropOssiaStaves(const std::array<bool, kRecogMaxStaves>& offMiddle);
     // How far the page's lines fall per column, from the skew estimate of the whole page: 0 when the page is level
     // within kDeskewDegrees.
     double EstimatePageFall() const;

@@ -608,3 +608,80 @@ TEST(OssiaPass, AStaveWithOnlyItsOpeningBarlineIsSearchedToItsEndAndItsRowRestor
 }
 
 } // namespace
+
+namespace {
+
+// One system of two staves across an A4 page (four measures) with an ossia staff over the same columns above each
+// stave (most of a measure or more), away from the page's middle and longer than an eighth of the page: staff
+// detection takes only the two staves, and the ossia pass then finds both ossias. An ossia over the page's middle
+// is found with the staves, as the staves are.
+TEST(OssiaPass, LongOssiasAwayFromThePagesMiddleAreLeftToThePass)
+{
+    struct TCase {
+        double from, to;  // of the staves' width
+        int staves;       // found by staff detection
+    };
+    const TCase cases[] = { { 0.02, 0.23, 2 }, { 0.02, 0.4, 2 }, { 0.555, 0.745, 2 }, { 0.56, 0.98, 2 }, { 0.3, 0.7, 4 } };
+    for (const TCase& c : cases) {
+        CPageMaker maker = CPageMaker::OneSystem(2480, 3508, 300, 2, 420, 270, 4);
+        const TStaveSpec first = maker.Stave(0);
+        const double w = first.right - first.left;
+        for (int s = 0; s < 2; ++s)
+            maker.AddOssia(s, first.left + c.from * w, first.left + c.to * w);
+        testsupport::TDrawnPage drawn = maker.Draw();
+        auto prepared = Prepare(std::move(drawn.image));
+        CRecogPage& page = *prepared.page;
+        ASSERT_EQ(page.PrepareRunTables(), 1);
+        TStaveTable& table = page.GetStaveTable();
+        ASSERT_EQ(table.count, c.staves) << c.from;
+        if (c.staves != 2)
+            continue;
+        for (int s = 0; s < 2; ++s) {
+            EXPECT_EQ(table.records[static_cast<std::size_t>(s)].lineDistance, 21) << c.from;
+            EXPECT_NEAR(table.records[static_cast<std::size_t>(s)].points[0].y[0], drawn.truth.LineY(s, 0, first.left), 2)
+                << c.from;
+        }
+        ASSERT_EQ(page.GetBarlines(table), 1);
+        std::vector<std::string> log;
+        COssiaBuilder builder(log, 2);
+        TRecogPageJob job;
+        EXPECT_EQ(page.FindOssias(table, job, nullptr, builder), 1);
+        ASSERT_EQ(table.count, 4) << c.from;
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(table.records[static_cast<std::size_t>(k)].ossia, k % 2 == 0 ? 1 : 0) << c.from << " " << k;
+        EXPECT_NEAR(table.records[0].xStart, first.left + c.from * w, 0.01 * w) << c.from;
+        EXPECT_NEAR(table.records[0].xEnd, first.left + c.to * w, 0.01 * w) << c.from;
+    }
+}
+
+// Two ossias above one stave, over its first and its last measure at the same height: both are found, in the
+// order of their measures, before the stave.
+TEST(OssiaPass, TwoOssiasOverOneStaveAreBothFound)
+{
+    CPageMaker maker = CPageMaker::OneSystem(2480, 3508, 300, 1, 420, 270, 4);
+    const TStaveSpec stave = maker.Stave(0);
+    const double w = stave.right - stave.left;
+    maker.AddOssia(0, stave.left + 0.02 * w, stave.left + 0.23 * w);
+    maker.AddOssia(0, stave.left + 0.77 * w, stave.left + 0.98 * w);
+    testsupport::TDrawnPage drawn = maker.Draw();
+    auto prepared = Prepare(std::move(drawn.image));
+    CRecogPage& page = *prepared.page;
+    ASSERT_EQ(page.PrepareRunTables(), 1);
+    TStaveTable& table = page.GetStaveTable();
+    ASSERT_EQ(table.count, 1);
+    ASSERT_EQ(page.GetBarlines(table), 1);
+    std::vector<std::string> log;
+    COssiaBuilder builder(log, 1);
+    TRecogPageJob job;
+    EXPECT_EQ(page.FindOssias(table, job, nullptr, builder), 1);
+    ASSERT_EQ(table.count, 3);
+    EXPECT_EQ(builder.built, 3);
+    EXPECT_EQ(table.records[0].ossia, 1);
+    EXPECT_EQ(table.records[1].ossia, 1);
+    EXPECT_EQ(table.records[2].ossia, 0);
+    EXPECT_NEAR(table.records[0].xStart, stave.left + 0.02 * w, 0.01 * w);
+    EXPECT_NEAR(table.records[1].xStart, stave.left + 0.77 * w, 0.01 * w);
+    EXPECT_EQ(table.records[0].points[0].y[0], table.records[1].points[0].y[0]);
+}
+
+} // namespace
