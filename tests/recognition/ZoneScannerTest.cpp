@@ -461,6 +461,78 @@ TEST(RestRecognizer, StavesOutOfRangeAndFarComponentsAreRefused)
     EXPECT_EQ(code, 0);
 }
 
+// A quarter rest of the music font at a stave step, with a blot (in spacings from the rest's origin: x, y, width,
+// height) touching it: the scores of its quarter template on the fitted box, refined and as handed, and what
+// Classify makes of the component.
+TEST(RestRecognizer, AQuarterScoringBetweenTheRetryAndTheAcceptanceIsRetriedOnItsHandedBox)
+{
+    struct TCase {
+        const char* what;
+        int step;
+        double x, y, w, h;  // the blot; w = 0 for none
+        double refinedLow, refinedHigh;
+        bool accepted;
+    };
+    const TCase cases[] = {
+        { "clean", 4, 0, 0, 0, 0, 0.835, 1.0, true },
+        { "a blot on its foot: retried", 4, 0.3, 1.0, 0.6, 0.5, 0.7, 0.835, true },
+        { "a blot on its foot: too low for a retry", 3, 0.3, 1.0, 0.4, 0.5, 0.0, 0.7, false },
+    };
+    for (const TCase& c : cases) {
+        const int dpi = 300;
+        const double sp = 21;
+        CPageMaker maker(3 * dpi, dpi + dpi / 2, dpi);
+        TStaveSpec stave;
+        stave.left = 0.2 * dpi;
+        stave.right = 2.8 * dpi;
+        stave.top = 0.6 * dpi;
+        stave.interline = sp;
+        stave.thickness = 2;
+        maker.AddStave(stave);
+        const double x = 1.4 * dpi, y = stave.top + c.step * sp / 2;
+        maker.AddGlyph(0, x, c.step, kRestQuarter);
+        if (c.w > 0)
+            maker.AddRect(x + c.x * sp, y + c.y * sp, x + (c.x + c.w) * sp, y + (c.y + c.h) * sp);
+        testsupport::TDrawnPage drawn = maker.Draw();
+        auto prepared = Prepare(std::move(drawn.image));
+        CRecogPage& page = *prepared.page;
+        ASSERT_EQ(page.PrepareRunTables(), 1);
+        TStaveTable& table = page.GetStaveTable();
+        TRecogPageJob job;
+        CZoneScanner scanner(page, job, table, page.GetLocalizers());
+        scanner.SetFlags(CZoneScanner::kOnStaves);
+        TShortRect zone;
+        int g = 0;
+        ASSERT_TRUE(scanner.GetZone(1, zone, g));
+        scanner.ScanZone(zone, g);
+        const TZoneComponent* rest = nullptr;
+        for (const TZoneComponent& component : scanner.GetComponents())
+            if (component.rect.left < x + sp && component.rect.right > x && component.rect.Height() > 2 * sp)
+                rest = &component;
+        ASSERT_NE(rest, nullptr) << c.what;
+        // The box Classify hands to the quarter test.
+        CRestRecognizer rests(page, table);
+        TShortRect box = rest->rect;
+        ASSERT_TRUE(rests.SetStave(box, 0));
+        rests.FitBox(box);
+        rests.FitBox(box);
+        rests.TrimEmptyColumns(box);
+        box.right = static_cast<std::int16_t>(box.right + 1);
+        ASSERT_TRUE(rests.SetStave(box, 0));
+        TShortRect refined = box, handed = box;
+        const double refinedScore = rests.QuarterScore(refined, true);
+        EXPECT_GE(refinedScore, c.refinedLow) << c.what;
+        EXPECT_LE(refinedScore, c.refinedHigh) << c.what;
+        EXPECT_GT(rests.QuarterScore(handed, false), 0.835) << c.what;
+        TShortRect rect = rest->rect;
+        int code = 0, confidence = 0;
+        EXPECT_EQ(rests.Classify(rect, 0, code, confidence), c.accepted) << c.what;
+        EXPECT_EQ(code, c.accepted ? 4 : 0) << c.what;
+        if (c.accepted && c.w > 0)
+            EXPECT_EQ(rect, box) << "the handed box is kept";
+    }
+}
+
 // Ossias -----------------------------------------------------------------------------------------------------------
 
 // Five lines (3 thick) at the given rows over columns [100, 300), with a stave of spacing 20 below from row 200.
