@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/Progress.h"
 #include "recognition/LocExc.h"
 #include "recognition/RecogPage.h"
 #include "recognition/RecogPageJob.h"
@@ -682,6 +683,62 @@ TEST(OssiaPass, AStaveWithOnlyItsOpeningBarlineIsSearchedToItsEndAndItsRowRestor
 } // namespace
 
 namespace {
+
+// Answers a cancel from its `after`-th question on.
+class CCancelRow : public IProgress {
+public:
+    explicit CCancelRow(int after)
+        : m_after(after)
+    {
+    }
+    void Step(int) override { }
+    void PushStage(int) override { }
+    int PopStage() override { return 0; }
+    void SetStatusText(const std::string&) override { }
+    bool IsCancelRequested() const override { return ++m_asked >= m_after; }
+
+private:
+    int m_after;
+    mutable int m_asked = 0;
+};
+
+// Two staves whose rows hold only their opening barline: a cancel before the second stave ends the pass with both
+// rows as they were (the first one's temporary closing barline gone again) and no ossia staves built.
+TEST(OssiaPass, ACancelLeavesEveryBarlineRowAsItWas)
+{
+    auto prepared = Prepare(MakePage(600, 400, 300, [](int x, int y) {
+        for (int l = 0; l < 5; ++l)
+            for (int top : { 100, 250 })
+                if (x >= 40 && x < 560 && std::abs(y - (top + 20 * l)) <= 1)
+                    return true;
+        return false;
+    }));
+    CRecogPage& page = *prepared.page;
+    TStaveTable& table = page.GetStaveTable();
+    table.count = 2;
+    table.records[0] = LevelStave(40, 560, 100, 20, 15);
+    table.records[1] = LevelStave(40, 560, 250, 20, 15);
+    page.GetStaveBarlines().assign(kRecogMaxStaves, TBarlineRow {});
+    for (int s = 0; s < 2; ++s) {
+        TBarlineRow& row = page.GetStaveBarlines()[static_cast<std::size_t>(s)];
+        row.SetCount(2);
+        row.Header().right = 1;
+        row[1] = { 40, static_cast<std::int16_t>(100 + 150 * s), 44, static_cast<std::int16_t>(181 + 150 * s), 2 };
+    }
+    const std::vector<TBarlineRow> before(page.GetStaveBarlines().begin(), page.GetStaveBarlines().begin() + 2);
+    std::vector<std::string> log;
+    COssiaBuilder builder(log, 2);
+    CCancelRow row(2);
+    TRecogPageJob job;
+    EXPECT_EQ(page.FindOssias(table, job, &row, builder), 0);
+    EXPECT_EQ(builder.built, -1);
+    for (int s = 0; s < 2; ++s) {
+        const TBarlineRow& now = page.GetStaveBarlines()[static_cast<std::size_t>(s)];
+        EXPECT_EQ(now.Count(), before[static_cast<std::size_t>(s)].Count()) << s;
+        EXPECT_EQ(now.Header().kind, before[static_cast<std::size_t>(s)].Header().kind) << s;
+        EXPECT_EQ(now[2].right, 0) << s;
+    }
+}
 
 // One system of two staves across an A4 page (four measures) with an ossia staff over the same columns above each
 // stave (most of a measure or more), away from the page's middle and longer than an eighth of the page: staff
