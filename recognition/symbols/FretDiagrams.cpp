@@ -71,18 +71,13 @@ struct TClasses {
 // The runs of consecutive entries of `projection` reaching `level`, as (first, end) offsets from `origin`.
 std::vector<std::pair<int, int>> LinesOf(std::span<const std::int16_t> projection, int level, int origin)
 {
+    TShortRect along;
+    ShortRectSet(along, origin, 0, origin + static_cast<int>(projection.size()), 1);
+    TProjectionRunList runs;
+    CRecogPage::FindProjectionRuns(level, along, projection, runs);
     std::vector<std::pair<int, int>> lines;
-    const int n = static_cast<int>(projection.size());
-    for (int i = 0; i < n && static_cast<int>(lines.size()) < kMaxLines;) {
-        if (projection[static_cast<std::size_t>(i)] < level) {
-            ++i;
-            continue;
-        }
-        const int first = i;
-        while (i < n && projection[static_cast<std::size_t>(i)] >= level)
-            ++i;
-        lines.emplace_back(origin + first, origin + i);
-    }
+    for (int k = 2; k <= runs.Last() && static_cast<int>(lines.size()) < kMaxLines; k += 2)
+        lines.emplace_back(runs.Start(k), runs.End(k));
     return lines;
 }
 

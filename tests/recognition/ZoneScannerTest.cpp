@@ -219,6 +219,46 @@ struct TRestCase {
     double flipRate;
 };
 
+// A page of 3 by 1.5 inches with one stave across it (its top line 0.6 inch down, lines 0.07 inch apart and a
+// pixel thick per 150 dpi) into `stave`.
+CPageMaker RestPage(int dpi, TStaveSpec& stave)
+{
+    CPageMaker maker(3 * dpi, dpi + dpi / 2, dpi);
+    stave.left = 0.2 * dpi;
+    stave.right = 2.8 * dpi;
+    stave.top = 0.6 * dpi;
+    stave.interline = std::round(0.07 * dpi);
+    stave.thickness = std::max(1.0, std::round(dpi / 150.0));
+    maker.AddStave(stave);
+    return maker;
+}
+
+// The codes of the rests that the second zone pass finds on a drawn page of one stave of spacing `spacing`, left
+// to right.
+std::vector<int> FoundRestCodes(testsupport::TDrawnPage drawn, int spacing)
+{
+    auto prepared = Prepare(std::move(drawn.image));
+    CRecogPage& page = *prepared.page;
+    EXPECT_EQ(page.PrepareRunTables(), 1);
+    TStaveTable& table = page.GetStaveTable();
+    EXPECT_EQ(table.count, 1);
+    EXPECT_EQ(table.records[0].lineDistance, spacing) << "the spacing as drawn";
+    TRecogPageJob job;
+    CZoneScanner scanner(page, job, table, page.GetLocalizers());
+    scanner.SetFlags(CZoneScanner::kSecondPassFlags);
+    scanner.ScanAllZones();
+    CLocMgrRest& rests = page.GetLocalizers().Rest();
+    std::vector<std::pair<int, int>> found;
+    for (int i = 0; i < rests.GetCount(); ++i)
+        found.emplace_back(rests.GetAt(i).rect.left, static_cast<const TLocRestItem&>(rests.GetAt(i)).code);
+    std::sort(found.begin(), found.end());
+    std::vector<int> codes;
+    for (const auto& f : found)
+        codes.push_back(f.second);
+    page.GetLocalizers().RemoveAll();
+    return codes;
+}
+
 class RestPages : public ::testing::TestWithParam<TRestCase> { };
 
 // One stave with a whole rest hanging from line 2, a half rest on line 3, a whole rest hanging from a ledger line
@@ -229,14 +269,8 @@ TEST_P(RestPages, RestsOfEveryKindAreFoundWithTheirCodes)
     const TRestCase c = GetParam();
     const int dpi = c.dpi;
     const double sp = std::round(0.07 * dpi);
-    CPageMaker maker(3 * dpi, dpi + dpi / 2, dpi);
     TStaveSpec stave;
-    stave.left = 0.2 * dpi;
-    stave.right = 2.8 * dpi;
-    stave.top = 0.6 * dpi;
-    stave.interline = sp;
-    stave.thickness = std::max(1.0, std::round(dpi / 150.0));
-    maker.AddStave(stave);
+    CPageMaker maker = RestPage(dpi, stave);
     const double t = stave.thickness, w = std::round(1.5 * sp), half = std::round(0.5 * sp);
     const auto whole = [&](double x, double lineY) { maker.AddRect(x, lineY, x + w, lineY + t / 2 + half); };
     const auto halfRest = [&](double x, double lineY) { maker.AddRect(x, lineY - t / 2 - half, x + w, lineY); };
@@ -260,24 +294,7 @@ TEST_P(RestPages, RestsOfEveryKindAreFoundWithTheirCodes)
     maker.AddGlyph(0, 2.4 * dpi, 4, kRestSixteenth);
     maker.AddGlyph(0, 2.6 * dpi, 4, kRestThirtySecond);
     maker.SetNoise({ .seed = 9, .flipRate = c.flipRate });
-    testsupport::TDrawnPage drawn = maker.Draw();
-    auto prepared = Prepare(std::move(drawn.image));
-    CRecogPage& page = *prepared.page;
-    ASSERT_EQ(page.PrepareRunTables(), 1);
-    TStaveTable& table = page.GetStaveTable();
-    ASSERT_EQ(table.count, 1);
-    TRecogPageJob job;
-    CZoneScanner scanner(page, job, table, page.GetLocalizers());
-    scanner.SetFlags(CZoneScanner::kSecondPassFlags);
-    scanner.ScanAllZones();
-    CLocMgrRest& rests = page.GetLocalizers().Rest();
-    std::vector<std::pair<int, int>> found;
-    for (int i = 0; i < rests.GetCount(); ++i)
-        found.emplace_back(rests.GetAt(i).rect.left, static_cast<const TLocRestItem&>(rests.GetAt(i)).code);
-    std::sort(found.begin(), found.end());
-    std::vector<int> codes;
-    for (const auto& f : found)
-        codes.push_back(f.second);
+    const std::vector<int> codes = FoundRestCodes(maker.Draw(), static_cast<int>(sp));
     std::vector<int> expected { 2, 3 };
     if (ledgers)
         expected.push_back(2);
@@ -286,7 +303,6 @@ TEST_P(RestPages, RestsOfEveryKindAreFoundWithTheirCodes)
         expected.push_back(3);
     expected.insert(expected.end(), { 6, 7 });
     EXPECT_EQ(codes, expected) << dpi << " " << c.flipRate;
-    page.GetLocalizers().RemoveAll();
 }
 
 INSTANTIATE_TEST_SUITE_P(Resolutions, RestPages,
@@ -305,14 +321,8 @@ TEST_P(BravuraBlockRests, AreFoundInAndOutsideTheStaff)
     const TRestCase c = GetParam();
     const int dpi = c.dpi;
     const double sp = std::round(0.07 * dpi);
-    CPageMaker maker(3 * dpi, dpi + dpi / 2, dpi);
     TStaveSpec stave;
-    stave.left = 0.2 * dpi;
-    stave.right = 2.8 * dpi;
-    stave.top = 0.6 * dpi;
-    stave.interline = sp;
-    stave.thickness = std::max(1.0, std::round(dpi / 150.0));
-    maker.AddStave(stave);
+    CPageMaker maker = RestPage(dpi, stave);
     maker.AddGlyph(0, 0.5 * dpi, 2, kRestWhole);
     maker.AddGlyph(0, 1.0 * dpi, 4, kRestHalf);
     const bool ledgers = dpi <= 300;
@@ -325,28 +335,8 @@ TEST_P(BravuraBlockRests, AreFoundInAndOutsideTheStaff)
             maker.AddRect(x - 0.4 * sp, y - t / 2, x + w + 0.4 * sp, y + t / 2);
     }
     maker.SetNoise({ .seed = 5, .flipRate = c.flipRate });
-    testsupport::TDrawnPage drawn = maker.Draw();
-    auto prepared = Prepare(std::move(drawn.image));
-    CRecogPage& page = *prepared.page;
-    ASSERT_EQ(page.PrepareRunTables(), 1);
-    TStaveTable& table = page.GetStaveTable();
-    ASSERT_EQ(table.count, 1);
-    EXPECT_EQ(table.records[0].lineDistance, static_cast<int>(sp)) << "the spacing as drawn";
-    TRecogPageJob job;
-    CZoneScanner scanner(page, job, table, page.GetLocalizers());
-    scanner.SetFlags(CZoneScanner::kSecondPassFlags);
-    scanner.ScanAllZones();
-    CLocMgrRest& rests = page.GetLocalizers().Rest();
-    std::vector<std::pair<int, int>> found;
-    for (int i = 0; i < rests.GetCount(); ++i)
-        found.emplace_back(rests.GetAt(i).rect.left, static_cast<const TLocRestItem&>(rests.GetAt(i)).code);
-    std::sort(found.begin(), found.end());
-    std::vector<int> codes;
-    for (const auto& f : found)
-        codes.push_back(f.second);
     const std::vector<int> expected = ledgers ? std::vector<int> { 2, 3, 2, 3 } : std::vector<int> { 2, 3 };
-    EXPECT_EQ(codes, expected) << dpi << " " << c.flipRate;
-    page.GetLocalizers().RemoveAll();
+    EXPECT_EQ(FoundRestCodes(maker.Draw(), static_cast<int>(sp)), expected) << dpi << " " << c.flipRate;
 }
 
 INSTANTIATE_TEST_SUITE_P(Resolutions, BravuraBlockRests,
@@ -358,14 +348,8 @@ INSTANTIATE_TEST_SUITE_P(Resolutions, BravuraBlockRests,
 TEST(ZoneScanner, ADetachedFlagJoinsItsRestAndReachesNoOtherRecogniser)
 {
     const int dpi = 300;
-    CPageMaker maker(3 * dpi, dpi + dpi / 2, dpi);
     TStaveSpec stave;
-    stave.left = 0.2 * dpi;
-    stave.right = 2.8 * dpi;
-    stave.top = 0.6 * dpi;
-    stave.interline = std::round(0.07 * dpi);
-    stave.thickness = 2;
-    maker.AddStave(stave);
+    CPageMaker maker = RestPage(dpi, stave);
     maker.AddGlyph(0, 1.5 * dpi, 4, kRestSixteenth);
     testsupport::TDrawnPage drawn = maker.Draw();
     // Rows between the upper flag's ball and the line below it, cleared over the rest's columns.
@@ -481,15 +465,9 @@ TEST(RestRecognizer, AQuarterScoringBetweenTheRetryAndTheAcceptanceIsRetriedOnIt
     };
     for (const TCase& c : cases) {
         const int dpi = 300;
-        const double sp = 21;
-        CPageMaker maker(3 * dpi, dpi + dpi / 2, dpi);
         TStaveSpec stave;
-        stave.left = 0.2 * dpi;
-        stave.right = 2.8 * dpi;
-        stave.top = 0.6 * dpi;
-        stave.interline = sp;
-        stave.thickness = 2;
-        maker.AddStave(stave);
+        CPageMaker maker = RestPage(dpi, stave);
+        const double sp = stave.interline;
         const double x = 1.4 * dpi, y = stave.top + c.step * sp / 2;
         maker.AddGlyph(0, x, c.step, kRestQuarter);
         if (c.w > 0)
@@ -529,8 +507,9 @@ TEST(RestRecognizer, AQuarterScoringBetweenTheRetryAndTheAcceptanceIsRetriedOnIt
         int code = 0, confidence = 0;
         EXPECT_EQ(rests.Classify(rect, 0, code, confidence), c.accepted) << c.what;
         EXPECT_EQ(code, c.accepted ? 4 : 0) << c.what;
-        if (c.accepted && c.w > 0)
+        if (c.accepted && c.w > 0) {
             EXPECT_EQ(rect, box) << "the handed box is kept";
+        }
     }
 }
 
