@@ -555,6 +555,16 @@ TEST(OssiaFinder, FiveEvenLinesMakeAnOssiaRecordInsertedBeforeTheStave)
     EXPECT_EQ(table.records[1].ossia, 0);
     EXPECT_EQ(table.records[1].points[0].y[0], 200);
 
+    // Inserted before a stave that has flag 8 already: the new record takes 4 and 8, the stave keeps its flags.
+    TStaveTable marked;
+    marked.count = 1;
+    marked.records[0] = LevelStave(40, 360, 200, 20, 15);
+    marked.records[0].flags = 8;
+    zone = { 80, 60, 320, 180 };
+    ASSERT_TRUE(prepared.page->GetLocalizers().FindOssiaStave(marked.records[0], work, zone, right, marked, true, 0));
+    EXPECT_EQ(marked.records[0].flags, 4 | 8);
+    EXPECT_EQ(marked.records[1].flags, 8);
+
     // Appended without the insert flag: flag 8.
     TStaveTable appended;
     appended.count = 1;
@@ -790,6 +800,10 @@ TEST(OssiaPass, TwoOssiasOverOneStaveAreBothFound)
     EXPECT_NEAR(table.records[0].xStart, stave.left + 0.02 * w, 0.01 * w);
     EXPECT_NEAR(table.records[1].xStart, stave.left + 0.77 * w, 0.01 * w);
     EXPECT_EQ(table.records[0].points[0].y[0], table.records[1].points[0].y[0]);
+    // Flag 4 on each inserted record; the second, inserted before a stave that had 8 already, takes 8 as well.
+    EXPECT_EQ(table.records[0].flags & 12, 4);
+    EXPECT_EQ(table.records[1].flags & 12, 12);
+    EXPECT_EQ(table.records[2].flags & 12, 8);
 }
 
 } // namespace
