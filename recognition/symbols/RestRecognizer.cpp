@@ -857,6 +857,15 @@ double CRestRecognizer::MultiFlagScore(TShortRect& f, int flags) const
 
 // Classification ----------------------------------------------------------------------------------------------------
 
+bool CRestRecognizer::PassesGates(const TShortRect& box) const
+{
+    const TStavePoint l = LinesAt((box.left + box.right) / 2);
+    const int s = m_s, h = box.Height(), w = box.Width();
+    if (box.bottom < l.y[0] - 4 * s || box.top > l.y[4] + 4 * s)
+        return false;
+    return h < m_span && w < m_span && h > s && 2 * w > s;
+}
+
 bool CRestRecognizer::Classify(TShortRect& rect, int stave, int& code, int& confidence)
 {
     code = 0;
@@ -884,12 +893,10 @@ bool CRestRecognizer::Classify(TShortRect& rect, int stave, int& code, int& conf
             return true;
         }
     }
+    if (!PassesGates(box))
+        return false;
     const TStavePoint l = LinesAt((box.left + box.right) / 2);
-    const int s = m_s, h = box.Height(), w = box.Width();
-    if (box.bottom < l.y[0] - 4 * s || box.top > l.y[4] + 4 * s)
-        return false;
-    if (h >= m_span || w >= m_span || h <= s || 2 * w <= s)
-        return false;
+    const int s = m_s;
     TShortRect eighth = box;
     const double eighthScore = EighthScore(eighth);
     if (eighthScore >= kEighthAccept) {

@@ -446,6 +446,41 @@ TEST(RestRecognizer, StavesOutOfRangeAndFarComponentsAreRefused)
     EXPECT_EQ(code, 0);
 }
 
+// The four gates of the fuzzy kinds at their edges, on a level stave of spacing 20 from row 200 at 300 dpi (the
+// stave span is 4 + 4 x 20 = 84).
+TEST(RestRecognizer, TheGatesOfTheFuzzyKindsAtTheirEdges)
+{
+    auto prepared = Prepare(MakePage(300, 500, 300, [](int, int) { return false; }));
+    TStaveTable table;
+    table.count = 1;
+    table.records[0] = LevelStave(40, 260, 200, 20, 15);
+    CRestRecognizer rests(*prepared.page, table);
+    struct TCase {
+        const char* what;
+        TShortRect box;
+        bool passes;
+    };
+    const TCase cases[] = {
+        { "a box on the staff", { 100, 210, 120, 250 }, true },
+        { "its bottom four spacings above the top line", { 100, 90, 120, 120 }, true },
+        { "its bottom higher", { 100, 89, 120, 119 }, false },
+        { "its top four spacings below the bottom line", { 100, 360, 120, 390 }, true },
+        { "its top lower", { 100, 361, 120, 391 }, false },
+        { "as high as the stave span", { 100, 200, 120, 284 }, false },
+        { "a row lower", { 100, 200, 120, 283 }, true },
+        { "as wide as the stave span", { 100, 210, 184, 250 }, false },
+        { "a column narrower", { 100, 210, 183, 250 }, true },
+        { "a spacing high", { 100, 210, 120, 230 }, false },
+        { "a row higher", { 100, 210, 120, 231 }, true },
+        { "half a spacing wide", { 100, 210, 110, 250 }, false },
+        { "a column wider", { 100, 210, 111, 250 }, true },
+    };
+    for (const TCase& c : cases) {
+        ASSERT_TRUE(rests.SetStave(c.box, 0));
+        EXPECT_EQ(rests.PassesGates(c.box), c.passes) << c.what;
+    }
+}
+
 // A quarter rest of the music font at a stave step, with a blot (in spacings from the rest's origin: x, y, width,
 // height) touching it: the scores of its quarter template on the fitted box, refined and as handed, and what
 // Classify makes of the component.
