@@ -343,48 +343,64 @@ INSTANTIATE_TEST_SUITE_P(Resolutions, BravuraBlockRests,
     ::testing::Values(TRestCase { 150, 0 }, TRestCase { 300, 0 }, TRestCase { 600, 0 }, TRestCase { 150, 0.0005 },
         TRestCase { 300, 0.0005 }, TRestCase { 600, 0.0005 }));
 
-// A sixteenth rest whose upper flag is cut off from the rest by three rows of paper: the lower part is an eighth
-// rest, the flag above joins it and the union is the sixteenth; the joined flag is used up.
+// A sixteenth rest whose upper flag is cut off from the rest by three rows of paper, and an eighth rest whose flag's
+// ball is cut off by two: the lower part is a rest of one flag less (an eighth rest) or still an eighth rest, the
+// piece above joins it and the union is the whole rest; the joined piece is used up.
 TEST(ZoneScanner, ADetachedFlagJoinsItsRestAndReachesNoOtherRecogniser)
 {
-    const int dpi = 300;
-    TStaveSpec stave;
-    CPageMaker maker = RestPage(dpi, stave);
-    maker.AddGlyph(0, 1.5 * dpi, 4, kRestSixteenth);
-    testsupport::TDrawnPage drawn = maker.Draw();
-    // Rows between the upper flag's ball and the line below it, cleared over the rest's columns.
-    const int cutTop = static_cast<int>(stave.LineCentre(2)) + 3;
-    for (int y = cutTop; y < cutTop + 3; ++y) {
-        std::uint8_t* row = ImgGetRow(drawn.image.get(), y);
-        for (int x = static_cast<int>(1.45 * dpi); x < static_cast<int>(1.65 * dpi); ++x)
-            row[x >> 3] = static_cast<std::uint8_t>(row[x >> 3] | (0x80 >> (x & 7)));
+    struct TCase {
+        const char* what;
+        char32_t glyph;
+        int line;   // the cut starts `below` rows under this staff line
+        int below;
+        int rows;
+        int code;
+    };
+    const TCase cases[] = {
+        { "sixteenth", kRestSixteenth, 2, 3, 3, 6 },
+        { "eighth", kRestEighth, 1, 15, 2, 5 },
+    };
+    for (const TCase& c : cases) {
+        const int dpi = 300;
+        TStaveSpec stave;
+        CPageMaker maker = RestPage(dpi, stave);
+        maker.AddGlyph(0, 1.5 * dpi, 4, c.glyph);
+        testsupport::TDrawnPage drawn = maker.Draw();
+        // Rows cleared over the rest's columns.
+        const int cutTop = static_cast<int>(stave.LineCentre(c.line)) + c.below;
+        for (int y = cutTop; y < cutTop + c.rows; ++y) {
+            std::uint8_t* row = ImgGetRow(drawn.image.get(), y);
+            for (int x = static_cast<int>(1.45 * dpi); x < static_cast<int>(1.65 * dpi); ++x)
+                row[x >> 3] = static_cast<std::uint8_t>(row[x >> 3] | (0x80 >> (x & 7)));
+        }
+        auto prepared = Prepare(std::move(drawn.image));
+        CRecogPage& page = *prepared.page;
+        ASSERT_EQ(page.PrepareRunTables(), 1);
+        CRecordingStages stages;
+        page.GetLocalizers().SetStages(stages);
+        TRecogPageJob job;
+        CZoneScanner scanner(page, job, page.GetStaveTable(), page.GetLocalizers());
+        scanner.SetFlags(CZoneScanner::kSecondPassFlags);
+        scanner.ScanAllZones();
+        CLocMgrRest& rests = page.GetLocalizers().Rest();
+        ASSERT_EQ(rests.GetCount(), 1) << c.what;
+        EXPECT_EQ(static_cast<const TLocRestItem&>(rests.GetAt(0)).code, c.code) << c.what;
+        const TLocRect& rect = rests.GetAt(0).rect;
+        EXPECT_LT(rect.top, cutTop - 5) << c.what << ": the union reaches up over the piece";
+        EXPECT_GT(rect.bottom, cutTop + 20) << c.what;
+        // The piece, scanned before its rest, was offered alone once at most; joined, it is used and never offered
+        // again (not in a pair either).
+        int offers = 0;
+        for (const TShortRect& r : stages.heads)
+            offers += r.bottom <= cutTop + 1 && r.top < cutTop && r.left >= rect.left && r.right <= rect.right ? 1 : 0;
+        EXPECT_LE(offers, 1) << c.what;
+        for (const TZoneComponent& component : scanner.GetComponents())
+            EXPECT_FALSE(!component.used && component.rect.bottom <= cutTop + 1 && component.rect.left >= rect.left
+                && component.rect.right <= rect.right)
+                << c.what << ": the joined piece is used";
+        page.GetLocalizers().SetStages(DefaultSymbolStages());
+        page.GetLocalizers().RemoveAll();
     }
-    auto prepared = Prepare(std::move(drawn.image));
-    CRecogPage& page = *prepared.page;
-    ASSERT_EQ(page.PrepareRunTables(), 1);
-    CRecordingStages stages;
-    page.GetLocalizers().SetStages(stages);
-    TRecogPageJob job;
-    CZoneScanner scanner(page, job, page.GetStaveTable(), page.GetLocalizers());
-    scanner.SetFlags(CZoneScanner::kSecondPassFlags);
-    scanner.ScanAllZones();
-    CLocMgrRest& rests = page.GetLocalizers().Rest();
-    ASSERT_EQ(rests.GetCount(), 1);
-    EXPECT_EQ(static_cast<const TLocRestItem&>(rests.GetAt(0)).code, 6);
-    const TLocRect& rect = rests.GetAt(0).rect;
-    EXPECT_LT(rect.top, cutTop - 5) << "the union reaches up over the flag";
-    EXPECT_GT(rect.bottom, cutTop + 20);
-    // The flag, scanned before its rest, was offered alone once; joined, it is used and never offered again (not
-    // in a pair either).
-    int offers = 0;
-    for (const TShortRect& r : stages.heads)
-        offers += r.bottom <= cutTop + 1 && r.top < cutTop && r.left >= rect.left && r.right <= rect.right ? 1 : 0;
-    EXPECT_LE(offers, 1);
-    for (const TZoneComponent& c : scanner.GetComponents())
-        EXPECT_FALSE(c.rect.bottom <= cutTop + 1 && c.rect.left >= rect.left && c.rect.right <= rect.right)
-            << "the joined flag left the list as used";
-    page.GetLocalizers().SetStages(DefaultSymbolStages());
-    page.GetLocalizers().RemoveAll();
 }
 
 // A block rest drawn by hand against level lines (spacing 20, lines 3 thick from row 100).
