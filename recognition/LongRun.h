@@ -16,6 +16,7 @@ struct TLongRun {
     std::int16_t y = 0;         // the segment's row: its best row, or the mean of its end rows when tilted
     std::int16_t yFirst = 0;    // first row of the band it was found in (or the same mean)
     std::int16_t slope = 0;     // in 1/1024, filled in by stave assembly
+    bool offMiddle = false;     // traced from a window away from the page's middle
 
     int Length() const { return xRight - xLeft; }
 };

@@ -96,7 +96,8 @@ int CRecogPage::BuildLongRuns(TLongRunTable& table) const
 
     // A stave that does not reach the middle of the page (a closing system of a few measures) gives no segment
     // there: rows that lie away from every segment found are traced again from the window of the row that holds
-    // the most ink. A segment found so is kept only when it is as long as the shortest stave stored.
+    // the most ink. A segment found so is kept only when it is as long as the shortest stave stored (an eighth of
+    // the page), and marked: an ossia staff above a stave is found so too, and stave detection leaves it out.
     std::vector<bool> near(static_cast<std::size_t>(h), false);
     const int margin = s / 8 + u;
     for (int i = 0; i < table.count; ++i) {
@@ -122,6 +123,8 @@ int CRecogPage::BuildLongRuns(TLongRunTable& table) const
             ExtendLongRunEnd(record, -1);
             if (record.Length() < w / 8)
                 extra->count = static_cast<std::int16_t>(before);
+            else
+                extra->records[static_cast<std::size_t>(before)].offMiddle = true;
         }
         return consumed;
     });

@@ -6,7 +6,7 @@
 class IPropertiesOwner;
 
 struct TRecogOptions {
-    int fretboardStrings = 0;  // setting 513: strings of the fret diagrams looked for; 0 for none
+    int fretboardStrings = 0;  // setting 513: strings of the fret diagrams looked for; below 1 any
     bool endings = true;       // setting 514, "Endings"
     bool lyrics = true;        // setting 516, "Recognize lyrics outside of systems"
     bool triplets = true;      // setting 517, "Triplets"

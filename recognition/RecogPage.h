@@ -133,6 +133,10 @@ public:
     // The staves of the long runs, top to bottom, then the system grouping: the number of staves, or -1 when the
     // page holds more than kRecogMaxStaves (the table is then emptied).
     int DetectStaves(TLongRunTable& table);
+    // Staves whose lines were all traced away from the page's middle (`offMiddle`, by table index) and that are
+    // ossias of the stave below them (a narrower staff whose lines lie closer by more than a unit, in that stave's
+    // zone above: at most two stave heights over its top line) taken out of the table: the ossia pass finds them.
+    void DropOssiaStaves(const std::array<bool, kRecogMaxStaves>& offMiddle);
     // How far the page's lines fall per column, from the skew estimate of the whole page: 0 when the page is level
     // within kDeskewDegrees.
     double EstimatePageFall() const;
@@ -278,6 +282,28 @@ public:
     // merged and analysed into work.spans[0]: 1, or 0 when the band is empty.
     int AnalyseMeasureZone(const TStaveRecord& stave, const TMeasureZone& zone, TSymbolWorkBuffers& work,
                            std::span<const TShortRect> upper, std::span<const TShortRect> lower);
+
+    // Fret diagrams (recognition/symbols/FretDiagrams.cpp). A chord record is the 56 bytes the guitar-chord
+    // localizer keeps: bytes 0 to 21 the chord's name fields (not read: zero), byte 22 the strings (high 4 bits)
+    // and fret lines (low 4 bits), byte 23 the first fret (0), then one 16-bit value per string from the left,
+    // low byte first: bits 0-3 the fret of its dot, bits 4-5 its marking (1 a dot or an open string, 2 muted).
+    using TChordRecord = std::array<std::uint8_t, 56>;
+    // The fret diagrams above stave `staveIndex` (its neighbours `above` and `below`, null when none), `zone`
+    // its stave zones: every region found is appended to work.fretList and registered as a fret-diagram region
+    // (stave -1), and its chord is handed to the guitar-chord localizer.
+    void FindFretDiagrams(int staveIndex, const TStaveRecord* above, const TStaveRecord& stave,
+                          const TStaveRecord* below, TSymbolWorkBuffers& work, const TMeasureZone& zone);
+    // The gap shared by most of the neighbouring centres from index `start` on (a gap above 2a ends the walk; gaps
+    // within (u + 1) / 2 are one class): 0 when it has fewer than 2 members or is below 2 units.
+    int CollectPeaks(std::span<const int> centres, int a, std::size_t start) const;
+    // Lines (first row or column, end) made regular about their most frequent spacing with `a` the expected gap:
+    // a line among three crowded at the start dropped, lines between two at a spacing's distance removed, a
+    // missing line between two at twice the spacing put in.
+    void GroupByInterline(std::vector<std::pair<int, int>>& lines, int a) const;
+    // Whether `box` over stave `stave` (the stave above: `above`) holds a fret diagram of strings about `gap`
+    // apart; its chord into `chord`.
+    bool ReadFretDiagram(const TStaveRecord& stave, const TStaveRecord* above, const TShortRect& box, int gap,
+                         TChordRecord& chord) const;
 
     // The first zone pass of the zone scanner: dynamics and pedal marks between the staves (flags 0xC042).
     void RunFirstZonePass(TRecogPageJob& job, TStaveTable& table);

@@ -12,6 +12,7 @@
 #include "recognition/RecogPage.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -25,11 +26,13 @@ namespace {
 constexpr unsigned kIdsMemory = 65000;         // "Memory"
 constexpr unsigned kIdsTooManyStaves = 65001;  // the stave limit, with %d
 
-// The correction of a distance between two records for the slope B of the stave.
+// The correction of a distance between two records for the slope B of the stave, rounded to the nearest pixel
+// alike on both sides of 0 (a level pair needs none: rounding a negative product down would make every line
+// distance of a level page one pixel too large).
 int SkewCorrection(const TLongRun& a, const TLongRun& b, int slope)
 {
     const int r = (b.winLeft + b.winRight - a.winLeft - a.winRight) * slope;
-    return r > 0 ? (r + 1024) >> 11 : (r - 1024) >> 11;
+    return r > 0 ? (r + 1024) >> 11 : -((1024 - r) >> 11);
 }
 
 void ShowMemoryMessage()
@@ -74,6 +77,7 @@ int CRecogPage::DetectStaves(TLongRunTable& table)
     staves = TStaveTable();
     const int s = m_sixth;
     int lastY = 0;
+    std::array<bool, kRecogMaxStaves> offMiddle{};
     for (int k = 0; k + 3 <= table.count; ++k) {
         if (table.records[static_cast<std::size_t>(k)].y - lastY < s - s / 4)
             continue;
@@ -96,9 +100,21 @@ int CRecogPage::DetectStaves(TLongRunTable& table)
             }
         } else if (StoreStave(staves, candidate)) {
             k += matched - 1;
+            // Whether every line taken from a segment came from one traced away from the middle.
+            bool off = false;
+            for (int l = candidate.firstLine; l < candidate.endLine; ++l) {
+                const int source = candidate.Slot(l).sourceRecord;
+                if (source < 0 || source >= table.count)
+                    continue;
+                off = table.records[static_cast<std::size_t>(source)].offMiddle;
+                if (!off)
+                    break;
+            }
+            offMiddle[static_cast<std::size_t>(staves.count - 1)] = off;
         }
         lastY = table.records[static_cast<std::size_t>(k)].y;
     }
+    DropOssiaStaves(offMiddle);
     RefineStaveEnds();
     if (GetSystems() == 0)
         return 0;
@@ -106,6 +122,30 @@ int CRecogPage::DetectStaves(TLongRunTable& table)
     staves.skew = MeasureSkew();
     SplitSystemsAtGaps();
     return staves.count;
+}
+
+void CRecogPage::DropOssiaStaves(const std::array<bool, kRecogMaxStaves>& offMiddle)
+{
+    TStaveTable& staves = *m_staveTable;
+    const int u = m_unit;
+    const auto isOssia = [&](const TStaveRecord& r, const TStaveRecord& below) {
+        if (r.xEnd - r.xStart >= below.xEnd - below.xStart || r.lineDistance >= below.lineDistance - u)
+            return false;
+        const int x = (r.xStart + r.xEnd) / 2;
+        const TStavePoint a = CStaveLines::RowsAt(r, x), b = CStaveLines::RowsAt(below, x);
+        const int h = b.y[4] - b.y[0];
+        return a.y[4] < b.y[0] && a.y[0] >= b.y[0] - 2 * h;
+    };
+    int kept = 0;
+    for (int i = 0; i < staves.count; ++i) {
+        const std::size_t at = static_cast<std::size_t>(i);
+        if (offMiddle[at] && i + 1 < staves.count && isOssia(staves.records[at], staves.records[at + 1]))
+            continue;
+        staves.records[static_cast<std::size_t>(kept++)] = staves.records[at];
+    }
+    for (int i = kept; i < staves.count; ++i)
+        staves.records[static_cast<std::size_t>(i)] = TStaveRecord();
+    staves.count = kept;
 }
 
 int CRecogPage::AssembleStave(int k, TStaveCandidate& candidate, TLongRunTable& table) const

@@ -12,6 +12,8 @@
 //   still hold ink between its lines.
 // - The barline row of every stave (and the temporary barline that closes a stave with one barline) is put back
 //   on every way out of the pass; an insert into a full stave table is refused.
+// - The marks 4 (inserted) and 8 (an ossia above) are set as bits, so a record copied from a stave that already
+//   has 8 gets 0xC rather than a carry into the next bit.
 #include <algorithm>
 #include <cstdlib>
 #include <new>
@@ -116,14 +118,15 @@ bool CLocContext::FindOssiaStave(const TStaveRecord& stave, std::vector<std::int
     if (!insert)
         record = TStaveRecord {};
     if (insert) {
-        record.flags += kOssiaInserted;
+        // Marks set as bits: the copy may hold them already (a second ossia before the same stave).
+        record.flags |= kOssiaInserted;
         TStaveRecord* following = at + 1 < table.count ? &table.records[static_cast<std::size_t>(at) + 1] : nullptr;
         if (following && (following->flags & kOssiaFollows) != 0)
-            record.flags += kOssiaFollows;
+            record.flags |= kOssiaFollows;
         else if (following)
             following->flags |= kOssiaFollows;
     } else {
-        record.flags += kOssiaFollows;
+        record.flags |= kOssiaFollows;
     }
     record.xStart = found.left;
     record.xEnd = found.right;

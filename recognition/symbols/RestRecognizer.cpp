@@ -5,7 +5,12 @@
 // - A component cut from a stave holds the staff lines it crosses, so the block test is tried once more on the
 //   fitted box when the component as handed fails it.
 // - Boxes keep right and bottom exclusive; the fitting steps work on them as such. The block test widens the box
-//   while its last column holds a run of more than 0.85 of its height (at most to the stave span).
+//   over the column right of it while that column holds a run of more than 0.85 of its height (at most to the
+//   stave span): testing the box's own last column instead would add a column of paper to every solid block.
+// - The block test's width window is centred on 1.314 spacings, halfway between rests 1.5 spacings wide and the
+//   music font's (Bravura's whole and half rests are 1.128 spacings wide). Centred on 1.5, the font's rests drawn
+//   at 150, 300 and 600 dpi scored 0.836 to 0.855 against the 0.85 needed, so about half of them were lost;
+//   now they score 0.90 to 0.94, and a rest 1.5 spacings wide loses as little.
 // - Quarter features that cannot be measured (a box not above 1.5 spacings) score 0.
 // - The quarter rest's side refinement (which only widens a box whose run ends stray past its sides) is left out.
 // - The eighth rest's flag is measured as the ink of the box's upper band left of its last 45 percent of columns:
@@ -33,6 +38,7 @@ constexpr double kNearLine = 0.3;
 constexpr double kQuarterAccept = 0.835;
 constexpr double kQuarterRetry = 0.7;
 constexpr double kBlockAccept = 0.85;
+constexpr double kBlockWidthCentre = 1.314;  // spacings
 constexpr double kEighthAccept = 0.87;
 constexpr double kSixteenthAccept = 0.85;
 constexpr double kThirtySecondAccept = 0.88;
@@ -125,7 +131,7 @@ int CRestRecognizer::BlockTest(TShortRect& box)
     const int width = m_page.GetGeometry().width;
     for (;;) {
         int start = 0, end = 0;
-        if (box.right >= width || box.Width() >= m_span || !ColumnRun(box.right - 1, m, start, end)
+        if (box.right >= width || box.Width() >= m_span || !ColumnRun(box.right, m, start, end)
             || end - start <= 0.85 * h)
             break;
         box.right = static_cast<std::int16_t>(box.right + 1);
@@ -147,7 +153,7 @@ int CRestRecognizer::BlockTest(TShortRect& box)
     const double fill = static_cast<double>(Ink(box)) / (static_cast<double>(w2) * h);
     const double hs = static_cast<double>(h) / s, ws = static_cast<double>(w2) / s;
     const double score = Mean({ TFuzzyWindow { 0.44, 0.91, 0.65 }.Score(hs),
-        TFuzzyWindow { 0.923, 1.96, 1.5 }.Score(ws), TFuzzyWindow { 0.89, 1.01, 1 }.Score(fill) });
+        TFuzzyWindow { 0.923, 1.96, kBlockWidthCentre }.Score(ws), TFuzzyWindow { 0.89, 1.01, 1 }.Score(fill) });
     if (score <= kBlockAccept || (!hangs && !sits))
         return 0;
     return hangs ? kWhole : kHalf;
@@ -851,6 +857,15 @@ double CRestRecognizer::MultiFlagScore(TShortRect& f, int flags) const
 
 // Classification ----------------------------------------------------------------------------------------------------
 
+bool CRestRecognizer::PassesGates(const TShortRect& box) const
+{
+    const TStavePoint l = LinesAt((box.left + box.right) / 2);
+    const int s = m_s, h = box.Height(), w = box.Width();
+    if (box.bottom < l.y[0] - 4 * s || box.top > l.y[4] + 4 * s)
+        return false;
+    return h < m_span && w < m_span && h > s && 2 * w > s;
+}
+
 bool CRestRecognizer::Classify(TShortRect& rect, int stave, int& code, int& confidence)
 {
     code = 0;
@@ -878,12 +893,10 @@ bool CRestRecognizer::Classify(TShortRect& rect, int stave, int& code, int& conf
             return true;
         }
     }
+    if (!PassesGates(box))
+        return false;
     const TStavePoint l = LinesAt((box.left + box.right) / 2);
-    const int s = m_s, h = box.Height(), w = box.Width();
-    if (box.bottom < l.y[0] - 4 * s || box.top > l.y[4] + 4 * s)
-        return false;
-    if (h >= m_span || w >= m_span || h <= s || 2 * w <= s)
-        return false;
+    const int s = m_s;
     TShortRect eighth = box;
     const double eighthScore = EighthScore(eighth);
     if (eighthScore >= kEighthAccept) {

@@ -49,6 +49,10 @@ public:
     bool SetStave(const TShortRect& rect, int stave);
 
     // The steps, open to tests.
+    // The gates of the fuzzy kinds, on the fitted box of the stave set last: no more than four spacings above the
+    // top line or below the bottom line, lower and narrower than the stave span, higher than a spacing and wider
+    // than half of one.
+    bool PassesGates(const TShortRect& box) const;
     // Block test: 2 (hangs from a line), 3 (sits on one) or 0; `box` keeps its widened right edge.
     int BlockTest(TShortRect& box);
     void FitBox(TShortRect& box) const;

@@ -62,9 +62,9 @@ public:
     // The symbol spans of a measure zone into the work lists (the located clefs, keys and time signatures left
     // out).
     virtual void AnalyseMeasureZone(CRecogPage&, TStaveTable&, const TMeasureZone&, TSymbolWorkBuffers&);
-    // The zones of the system of the table's current stave, and the fret diagrams in them.
+    // The zones of the system of the table's current stave, and the fret diagrams above it.
     virtual void GetStaveZones(CRecogPage&, TStaveTable&, TStavePoint* samples, TMeasureZone&);
-    virtual void FindFretDiagrams(CRecogPage&, TStaveTable&, TSymbolWorkBuffers&, const TMeasureZone&) {}
+    virtual void FindFretDiagrams(CRecogPage&, TStaveTable&, TSymbolWorkBuffers&, const TMeasureZone&);
     // Dynamics and pedal marks between the staves.
     virtual void RunFirstZonePass(CRecogPage&, TRecogPageJob&, TStaveTable&);
     // The zone scanner's recognisers after the rests: note heads of a component (true when some were taken) and

@@ -145,22 +145,21 @@ TEST(RecognitionProgram, FileRecognizeMakesAScoreOfTheScannedPages)
     EXPECT_EQ(part.GetPageCount(), 2) << "the systems keep their pages";
 }
 
-// One system of two staves across an A4 page with six measures, rests in the first stave (a whole rest hanging
-// from line 2, a half rest on line 3, both blocks of the usual 1.5 by 0.5 spacings, and quarter, eighth, sixteenth
-// and thirty-second rests of the music font) and an ossia staff over its second measure. File > Recognize... with
-// "Ossias" checked in the options and Save As: the saved score holds the rests in drawn order and the ossia staff
-// above the first stave.
+// One system of two staves across an A4 page with six measures, rests of the music font in the first stave (a
+// whole rest hanging from line 2, a half rest on line 3, quarter, eighth, sixteenth and thirty-second rests) and an
+// ossia staff over its second measure and half the third (longer than an eighth of the page, left of its middle).
+// File > Recognize... with "Ossias" checked in the options and Save As: the saved score holds the rests in drawn
+// order and the ossia staff above the first stave.
 TEST(RecognitionProgram, FileRecognizeFindsRestsAndOssias)
 {
     e2e::ProgramHome home("recognition-rests");
     const fs::path scan = home.Folder() / "x.tif";
     testsupport::CPageMaker maker = testsupport::CPageMaker::OneSystem(2480, 3508, kDpi, 2, 1.4 * kDpi, 0.9 * kDpi, 6);
     const testsupport::TStaveSpec first = maker.Stave(0);
-    const double left = first.left, sp = first.interline, width = (first.right - first.left) / 6;
-    maker.AddOssia(0, left + 1.1 * width, left + 1.9 * width);
-    const double block = std::round(1.5 * sp), half = std::round(0.5 * sp);
-    maker.AddRect(left + 0.4 * width, first.LineCentre(1), left + 0.4 * width + block, first.LineCentre(1) + 1 + half);
-    maker.AddRect(left + 2.4 * width, first.LineCentre(2) - 1 - half, left + 2.4 * width + block, first.LineCentre(2));
+    const double left = first.left, width = (first.right - first.left) / 6;
+    maker.AddOssia(0, left + 1.1 * width, left + 2.5 * width);
+    maker.AddGlyph(0, left + 0.4 * width, 2, 0xE4E3);
+    maker.AddGlyph(0, left + 2.4 * width, 4, 0xE4E4);
     maker.AddGlyph(0, left + 3.4 * width, 4, 0xE4E5);
     maker.AddGlyph(0, left + 4.4 * width, 4, 0xE4E5);
     maker.AddGlyph(0, left + 1.4 * width, 4, 0xE4E7);

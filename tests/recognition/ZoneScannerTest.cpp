@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/Progress.h"
 #include "recognition/LocExc.h"
 #include "recognition/RecogPage.h"
 #include "recognition/RecogPageJob.h"
@@ -218,6 +219,46 @@ struct TRestCase {
     double flipRate;
 };
 
+// A page of 3 by 1.5 inches with one stave across it (its top line 0.6 inch down, lines 0.07 inch apart and a
+// pixel thick per 150 dpi) into `stave`.
+CPageMaker RestPage(int dpi, TStaveSpec& stave)
+{
+    CPageMaker maker(3 * dpi, dpi + dpi / 2, dpi);
+    stave.left = 0.2 * dpi;
+    stave.right = 2.8 * dpi;
+    stave.top = 0.6 * dpi;
+    stave.interline = std::round(0.07 * dpi);
+    stave.thickness = std::max(1.0, std::round(dpi / 150.0));
+    maker.AddStave(stave);
+    return maker;
+}
+
+// The codes of the rests that the second zone pass finds on a drawn page of one stave of spacing `spacing`, left
+// to right.
+std::vector<int> FoundRestCodes(testsupport::TDrawnPage drawn, int spacing)
+{
+    auto prepared = Prepare(std::move(drawn.image));
+    CRecogPage& page = *prepared.page;
+    EXPECT_EQ(page.PrepareRunTables(), 1);
+    TStaveTable& table = page.GetStaveTable();
+    EXPECT_EQ(table.count, 1);
+    EXPECT_EQ(table.records[0].lineDistance, spacing) << "the spacing as drawn";
+    TRecogPageJob job;
+    CZoneScanner scanner(page, job, table, page.GetLocalizers());
+    scanner.SetFlags(CZoneScanner::kSecondPassFlags);
+    scanner.ScanAllZones();
+    CLocMgrRest& rests = page.GetLocalizers().Rest();
+    std::vector<std::pair<int, int>> found;
+    for (int i = 0; i < rests.GetCount(); ++i)
+        found.emplace_back(rests.GetAt(i).rect.left, static_cast<const TLocRestItem&>(rests.GetAt(i)).code);
+    std::sort(found.begin(), found.end());
+    std::vector<int> codes;
+    for (const auto& f : found)
+        codes.push_back(f.second);
+    page.GetLocalizers().RemoveAll();
+    return codes;
+}
+
 class RestPages : public ::testing::TestWithParam<TRestCase> { };
 
 // One stave with a whole rest hanging from line 2, a half rest on line 3, a whole rest hanging from a ledger line
@@ -228,14 +269,8 @@ TEST_P(RestPages, RestsOfEveryKindAreFoundWithTheirCodes)
     const TRestCase c = GetParam();
     const int dpi = c.dpi;
     const double sp = std::round(0.07 * dpi);
-    CPageMaker maker(3 * dpi, dpi + dpi / 2, dpi);
     TStaveSpec stave;
-    stave.left = 0.2 * dpi;
-    stave.right = 2.8 * dpi;
-    stave.top = 0.6 * dpi;
-    stave.interline = sp;
-    stave.thickness = std::max(1.0, std::round(dpi / 150.0));
-    maker.AddStave(stave);
+    CPageMaker maker = RestPage(dpi, stave);
     const double t = stave.thickness, w = std::round(1.5 * sp), half = std::round(0.5 * sp);
     const auto whole = [&](double x, double lineY) { maker.AddRect(x, lineY, x + w, lineY + t / 2 + half); };
     const auto halfRest = [&](double x, double lineY) { maker.AddRect(x, lineY - t / 2 - half, x + w, lineY); };
@@ -257,95 +292,115 @@ TEST_P(RestPages, RestsOfEveryKindAreFoundWithTheirCodes)
     maker.AddGlyph(0, 1.8 * dpi, 4, kRestQuarter);
     maker.AddGlyph(0, 2.0 * dpi, 4, kRestEighth);
     maker.AddGlyph(0, 2.4 * dpi, 4, kRestSixteenth);
-    // At 150 dpi the thirty-second rest's box is too tall for its template against the spacing the staff
-    // detection measures there.
-    const bool thirtySecond = dpi >= 300;
-    if (thirtySecond)
-        maker.AddGlyph(0, 2.6 * dpi, 4, kRestThirtySecond);
+    maker.AddGlyph(0, 2.6 * dpi, 4, kRestThirtySecond);
     maker.SetNoise({ .seed = 9, .flipRate = c.flipRate });
-    testsupport::TDrawnPage drawn = maker.Draw();
-    auto prepared = Prepare(std::move(drawn.image));
-    CRecogPage& page = *prepared.page;
-    ASSERT_EQ(page.PrepareRunTables(), 1);
-    TStaveTable& table = page.GetStaveTable();
-    ASSERT_EQ(table.count, 1);
-    TRecogPageJob job;
-    CZoneScanner scanner(page, job, table, page.GetLocalizers());
-    scanner.SetFlags(CZoneScanner::kSecondPassFlags);
-    scanner.ScanAllZones();
-    CLocMgrRest& rests = page.GetLocalizers().Rest();
-    std::vector<std::pair<int, int>> found;
-    for (int i = 0; i < rests.GetCount(); ++i)
-        found.emplace_back(rests.GetAt(i).rect.left, static_cast<const TLocRestItem&>(rests.GetAt(i)).code);
-    std::sort(found.begin(), found.end());
-    std::vector<int> codes;
-    for (const auto& f : found)
-        codes.push_back(f.second);
+    const std::vector<int> codes = FoundRestCodes(maker.Draw(), static_cast<int>(sp));
     std::vector<int> expected { 2, 3 };
     if (ledgers)
         expected.push_back(2);
     expected.insert(expected.end(), { 4, 4, 5 });
     if (ledgers)
         expected.push_back(3);
-    expected.push_back(6);
-    if (thirtySecond)
-        expected.push_back(7);
+    expected.insert(expected.end(), { 6, 7 });
     EXPECT_EQ(codes, expected) << dpi << " " << c.flipRate;
-    page.GetLocalizers().RemoveAll();
 }
 
 INSTANTIATE_TEST_SUITE_P(Resolutions, RestPages,
     ::testing::Values(TRestCase { 150, 0 }, TRestCase { 300, 0 }, TRestCase { 600, 0 }, TRestCase { 300, 0.0005 },
         TRestCase { 150, 0.0005 }));
 
-// A sixteenth rest whose upper flag is cut off from the rest by three rows of paper: the lower part is an eighth
-// rest, the flag above joins it and the union is the sixteenth; the joined flag is used up.
+constexpr char32_t kRestWhole = 0xE4E3, kRestHalf = 0xE4E4;
+
+class BravuraBlockRests : public ::testing::TestWithParam<TRestCase> { };
+
+// The whole and half rests of the music font (about 1.13 spacings wide, narrower than blocks of 1.5): hanging from
+// line 2 and sitting on line 3, and on ledger lines a spacing above and below the staff (up to 300 dpi: at 600 dpi
+// the ledger line is thick enough for the scanner to keep it with its rest); the second zone pass finds them.
+TEST_P(BravuraBlockRests, AreFoundInAndOutsideTheStaff)
+{
+    const TRestCase c = GetParam();
+    const int dpi = c.dpi;
+    const double sp = std::round(0.07 * dpi);
+    TStaveSpec stave;
+    CPageMaker maker = RestPage(dpi, stave);
+    maker.AddGlyph(0, 0.5 * dpi, 2, kRestWhole);
+    maker.AddGlyph(0, 1.0 * dpi, 4, kRestHalf);
+    const bool ledgers = dpi <= 300;
+    if (ledgers) {
+        const double t = stave.thickness, w = 1.128 * sp;
+        maker.AddGlyph(0, 1.5 * dpi, -2, kRestWhole);
+        maker.AddGlyph(0, 2.0 * dpi, 10, kRestHalf);
+        for (const auto& [x, y] :
+            { std::pair { 1.5 * dpi, stave.LineCentre(0) - sp }, std::pair { 2.0 * dpi, stave.LineCentre(4) + sp } })
+            maker.AddRect(x - 0.4 * sp, y - t / 2, x + w + 0.4 * sp, y + t / 2);
+    }
+    maker.SetNoise({ .seed = 5, .flipRate = c.flipRate });
+    const std::vector<int> expected = ledgers ? std::vector<int> { 2, 3, 2, 3 } : std::vector<int> { 2, 3 };
+    EXPECT_EQ(FoundRestCodes(maker.Draw(), static_cast<int>(sp)), expected) << dpi << " " << c.flipRate;
+}
+
+INSTANTIATE_TEST_SUITE_P(Resolutions, BravuraBlockRests,
+    ::testing::Values(TRestCase { 150, 0 }, TRestCase { 300, 0 }, TRestCase { 600, 0 }, TRestCase { 150, 0.0005 },
+        TRestCase { 300, 0.0005 }, TRestCase { 600, 0.0005 }));
+
+// A sixteenth rest whose upper flag is cut off from the rest by three rows of paper, and an eighth rest whose flag's
+// ball is cut off by two: the lower part is a rest of one flag less (an eighth rest) or still an eighth rest, the
+// piece above joins it and the union is the whole rest; the joined piece is used up.
 TEST(ZoneScanner, ADetachedFlagJoinsItsRestAndReachesNoOtherRecogniser)
 {
-    const int dpi = 300;
-    CPageMaker maker(3 * dpi, dpi + dpi / 2, dpi);
-    TStaveSpec stave;
-    stave.left = 0.2 * dpi;
-    stave.right = 2.8 * dpi;
-    stave.top = 0.6 * dpi;
-    stave.interline = std::round(0.07 * dpi);
-    stave.thickness = 2;
-    maker.AddStave(stave);
-    maker.AddGlyph(0, 1.5 * dpi, 4, kRestSixteenth);
-    testsupport::TDrawnPage drawn = maker.Draw();
-    // Rows between the upper flag's ball and the line below it, cleared over the rest's columns.
-    const int cutTop = static_cast<int>(stave.LineCentre(2)) + 3;
-    for (int y = cutTop; y < cutTop + 3; ++y) {
-        std::uint8_t* row = ImgGetRow(drawn.image.get(), y);
-        for (int x = static_cast<int>(1.45 * dpi); x < static_cast<int>(1.65 * dpi); ++x)
-            row[x >> 3] = static_cast<std::uint8_t>(row[x >> 3] | (0x80 >> (x & 7)));
+    struct TCase {
+        const char* what;
+        char32_t glyph;
+        int line;   // the cut starts `below` rows under this staff line
+        int below;
+        int rows;
+        int code;
+    };
+    const TCase cases[] = {
+        { "sixteenth", kRestSixteenth, 2, 3, 3, 6 },
+        { "eighth", kRestEighth, 1, 15, 2, 5 },
+    };
+    for (const TCase& c : cases) {
+        const int dpi = 300;
+        TStaveSpec stave;
+        CPageMaker maker = RestPage(dpi, stave);
+        maker.AddGlyph(0, 1.5 * dpi, 4, c.glyph);
+        testsupport::TDrawnPage drawn = maker.Draw();
+        // Rows cleared over the rest's columns.
+        const int cutTop = static_cast<int>(stave.LineCentre(c.line)) + c.below;
+        for (int y = cutTop; y < cutTop + c.rows; ++y) {
+            std::uint8_t* row = ImgGetRow(drawn.image.get(), y);
+            for (int x = static_cast<int>(1.45 * dpi); x < static_cast<int>(1.65 * dpi); ++x)
+                row[x >> 3] = static_cast<std::uint8_t>(row[x >> 3] | (0x80 >> (x & 7)));
+        }
+        auto prepared = Prepare(std::move(drawn.image));
+        CRecogPage& page = *prepared.page;
+        ASSERT_EQ(page.PrepareRunTables(), 1);
+        CRecordingStages stages;
+        page.GetLocalizers().SetStages(stages);
+        TRecogPageJob job;
+        CZoneScanner scanner(page, job, page.GetStaveTable(), page.GetLocalizers());
+        scanner.SetFlags(CZoneScanner::kSecondPassFlags);
+        scanner.ScanAllZones();
+        CLocMgrRest& rests = page.GetLocalizers().Rest();
+        ASSERT_EQ(rests.GetCount(), 1) << c.what;
+        EXPECT_EQ(static_cast<const TLocRestItem&>(rests.GetAt(0)).code, c.code) << c.what;
+        const TLocRect& rect = rests.GetAt(0).rect;
+        EXPECT_LT(rect.top, cutTop - 5) << c.what << ": the union reaches up over the piece";
+        EXPECT_GT(rect.bottom, cutTop + 20) << c.what;
+        // The piece, scanned before its rest, was offered alone once at most; joined, it is used and never offered
+        // again (not in a pair either).
+        int offers = 0;
+        for (const TShortRect& r : stages.heads)
+            offers += r.bottom <= cutTop + 1 && r.top < cutTop && r.left >= rect.left && r.right <= rect.right ? 1 : 0;
+        EXPECT_LE(offers, 1) << c.what;
+        for (const TZoneComponent& component : scanner.GetComponents())
+            EXPECT_FALSE(!component.used && component.rect.bottom <= cutTop + 1 && component.rect.left >= rect.left
+                && component.rect.right <= rect.right)
+                << c.what << ": the joined piece is used";
+        page.GetLocalizers().SetStages(DefaultSymbolStages());
+        page.GetLocalizers().RemoveAll();
     }
-    auto prepared = Prepare(std::move(drawn.image));
-    CRecogPage& page = *prepared.page;
-    ASSERT_EQ(page.PrepareRunTables(), 1);
-    CRecordingStages stages;
-    page.GetLocalizers().SetStages(stages);
-    TRecogPageJob job;
-    CZoneScanner scanner(page, job, page.GetStaveTable(), page.GetLocalizers());
-    scanner.SetFlags(CZoneScanner::kSecondPassFlags);
-    scanner.ScanAllZones();
-    CLocMgrRest& rests = page.GetLocalizers().Rest();
-    ASSERT_EQ(rests.GetCount(), 1);
-    EXPECT_EQ(static_cast<const TLocRestItem&>(rests.GetAt(0)).code, 6);
-    const TLocRect& rect = rests.GetAt(0).rect;
-    EXPECT_LT(rect.top, cutTop - 5) << "the union reaches up over the flag";
-    EXPECT_GT(rect.bottom, cutTop + 20);
-    // The flag, scanned before its rest, was offered alone once; joined, it is used and never offered again (not
-    // in a pair either).
-    int offers = 0;
-    for (const TShortRect& r : stages.heads)
-        offers += r.bottom <= cutTop + 1 && r.top < cutTop && r.left >= rect.left && r.right <= rect.right ? 1 : 0;
-    EXPECT_LE(offers, 1);
-    for (const TZoneComponent& c : scanner.GetComponents())
-        EXPECT_FALSE(c.rect.bottom <= cutTop + 1 && c.rect.left >= rect.left && c.rect.right <= rect.right)
-            << "the joined flag left the list as used";
-    page.GetLocalizers().SetStages(DefaultSymbolStages());
-    page.GetLocalizers().RemoveAll();
 }
 
 // A block rest drawn by hand against level lines (spacing 20, lines 3 thick from row 100).
@@ -407,6 +462,108 @@ TEST(RestRecognizer, StavesOutOfRangeAndFarComponentsAreRefused)
     EXPECT_EQ(code, 0);
 }
 
+// The four gates of the fuzzy kinds at their edges, on a level stave of spacing 20 from row 200 at 300 dpi (the
+// stave span is 4 + 4 x 20 = 84).
+TEST(RestRecognizer, TheGatesOfTheFuzzyKindsAtTheirEdges)
+{
+    auto prepared = Prepare(MakePage(300, 500, 300, [](int, int) { return false; }));
+    TStaveTable table;
+    table.count = 1;
+    table.records[0] = LevelStave(40, 260, 200, 20, 15);
+    CRestRecognizer rests(*prepared.page, table);
+    struct TCase {
+        const char* what;
+        TShortRect box;
+        bool passes;
+    };
+    const TCase cases[] = {
+        { "a box on the staff", { 100, 210, 120, 250 }, true },
+        { "its bottom four spacings above the top line", { 100, 90, 120, 120 }, true },
+        { "its bottom higher", { 100, 89, 120, 119 }, false },
+        { "its top four spacings below the bottom line", { 100, 360, 120, 390 }, true },
+        { "its top lower", { 100, 361, 120, 391 }, false },
+        { "as high as the stave span", { 100, 200, 120, 284 }, false },
+        { "a row lower", { 100, 200, 120, 283 }, true },
+        { "as wide as the stave span", { 100, 210, 184, 250 }, false },
+        { "a column narrower", { 100, 210, 183, 250 }, true },
+        { "a spacing high", { 100, 210, 120, 230 }, false },
+        { "a row higher", { 100, 210, 120, 231 }, true },
+        { "half a spacing wide", { 100, 210, 110, 250 }, false },
+        { "a column wider", { 100, 210, 111, 250 }, true },
+    };
+    for (const TCase& c : cases) {
+        ASSERT_TRUE(rests.SetStave(c.box, 0));
+        EXPECT_EQ(rests.PassesGates(c.box), c.passes) << c.what;
+    }
+}
+
+// A quarter rest of the music font at a stave step, with a blot (in spacings from the rest's origin: x, y, width,
+// height) touching it: the scores of its quarter template on the fitted box, refined and as handed, and what
+// Classify makes of the component.
+TEST(RestRecognizer, AQuarterScoringBetweenTheRetryAndTheAcceptanceIsRetriedOnItsHandedBox)
+{
+    struct TCase {
+        const char* what;
+        int step;
+        double x, y, w, h;  // the blot; w = 0 for none
+        double refinedLow, refinedHigh;
+        bool accepted;
+    };
+    const TCase cases[] = {
+        { "clean", 4, 0, 0, 0, 0, 0.835, 1.0, true },
+        { "a blot on its foot: retried", 4, 0.3, 1.0, 0.6, 0.5, 0.7, 0.835, true },
+        { "a blot on its foot: too low for a retry", 3, 0.3, 1.0, 0.4, 0.5, 0.0, 0.7, false },
+    };
+    for (const TCase& c : cases) {
+        const int dpi = 300;
+        TStaveSpec stave;
+        CPageMaker maker = RestPage(dpi, stave);
+        const double sp = stave.interline;
+        const double x = 1.4 * dpi, y = stave.top + c.step * sp / 2;
+        maker.AddGlyph(0, x, c.step, kRestQuarter);
+        if (c.w > 0)
+            maker.AddRect(x + c.x * sp, y + c.y * sp, x + (c.x + c.w) * sp, y + (c.y + c.h) * sp);
+        testsupport::TDrawnPage drawn = maker.Draw();
+        auto prepared = Prepare(std::move(drawn.image));
+        CRecogPage& page = *prepared.page;
+        ASSERT_EQ(page.PrepareRunTables(), 1);
+        TStaveTable& table = page.GetStaveTable();
+        TRecogPageJob job;
+        CZoneScanner scanner(page, job, table, page.GetLocalizers());
+        scanner.SetFlags(CZoneScanner::kOnStaves);
+        TShortRect zone;
+        int g = 0;
+        ASSERT_TRUE(scanner.GetZone(1, zone, g));
+        scanner.ScanZone(zone, g);
+        const TZoneComponent* rest = nullptr;
+        for (const TZoneComponent& component : scanner.GetComponents())
+            if (component.rect.left < x + sp && component.rect.right > x && component.rect.Height() > 2 * sp)
+                rest = &component;
+        ASSERT_NE(rest, nullptr) << c.what;
+        // The box Classify hands to the quarter test.
+        CRestRecognizer rests(page, table);
+        TShortRect box = rest->rect;
+        ASSERT_TRUE(rests.SetStave(box, 0));
+        rests.FitBox(box);
+        rests.FitBox(box);
+        rests.TrimEmptyColumns(box);
+        box.right = static_cast<std::int16_t>(box.right + 1);
+        ASSERT_TRUE(rests.SetStave(box, 0));
+        TShortRect refined = box, handed = box;
+        const double refinedScore = rests.QuarterScore(refined, true);
+        EXPECT_GE(refinedScore, c.refinedLow) << c.what;
+        EXPECT_LE(refinedScore, c.refinedHigh) << c.what;
+        EXPECT_GT(rests.QuarterScore(handed, false), 0.835) << c.what;
+        TShortRect rect = rest->rect;
+        int code = 0, confidence = 0;
+        EXPECT_EQ(rests.Classify(rect, 0, code, confidence), c.accepted) << c.what;
+        EXPECT_EQ(code, c.accepted ? 4 : 0) << c.what;
+        if (c.accepted && c.w > 0) {
+            EXPECT_EQ(rect, box) << "the handed box is kept";
+        }
+    }
+}
+
 // Ossias -----------------------------------------------------------------------------------------------------------
 
 // Five lines (3 thick) at the given rows over columns [100, 300), with a stave of spacing 20 below from row 200.
@@ -448,6 +605,16 @@ TEST(OssiaFinder, FiveEvenLinesMakeAnOssiaRecordInsertedBeforeTheStave)
     EXPECT_EQ(table.records[1].flags, 1 | 8);
     EXPECT_EQ(table.records[1].ossia, 0);
     EXPECT_EQ(table.records[1].points[0].y[0], 200);
+
+    // Inserted before a stave that has flag 8 already: the new record takes 4 and 8, the stave keeps its flags.
+    TStaveTable marked;
+    marked.count = 1;
+    marked.records[0] = LevelStave(40, 360, 200, 20, 15);
+    marked.records[0].flags = 8;
+    zone = { 80, 60, 320, 180 };
+    ASSERT_TRUE(prepared.page->GetLocalizers().FindOssiaStave(marked.records[0], work, zone, right, marked, true, 0));
+    EXPECT_EQ(marked.records[0].flags, 4 | 8);
+    EXPECT_EQ(marked.records[1].flags, 8);
 
     // Appended without the insert flag: flag 8.
     TStaveTable appended;
@@ -551,6 +718,143 @@ TEST(OssiaPass, AStaveWithOnlyItsOpeningBarlineIsSearchedToItsEndAndItsRowRestor
     EXPECT_EQ(row.Count(), before.Count());
     EXPECT_EQ(row.Header().kind, before.Header().kind);
     EXPECT_EQ(row[2].right, 0);
+}
+
+} // namespace
+
+namespace {
+
+// Answers a cancel from its `after`-th question on.
+class CCancelRow : public IProgress {
+public:
+    explicit CCancelRow(int after)
+        : m_after(after)
+    {
+    }
+    void Step(int) override { }
+    void PushStage(int) override { }
+    int PopStage() override { return 0; }
+    void SetStatusText(const std::string&) override { }
+    bool IsCancelRequested() const override { return ++m_asked >= m_after; }
+
+private:
+    int m_after;
+    mutable int m_asked = 0;
+};
+
+// Two staves whose rows hold only their opening barline: a cancel before the second stave ends the pass with both
+// rows as they were (the first one's temporary closing barline gone again) and no ossia staves built.
+TEST(OssiaPass, ACancelLeavesEveryBarlineRowAsItWas)
+{
+    auto prepared = Prepare(MakePage(600, 400, 300, [](int x, int y) {
+        for (int l = 0; l < 5; ++l)
+            for (int top : { 100, 250 })
+                if (x >= 40 && x < 560 && std::abs(y - (top + 20 * l)) <= 1)
+                    return true;
+        return false;
+    }));
+    CRecogPage& page = *prepared.page;
+    TStaveTable& table = page.GetStaveTable();
+    table.count = 2;
+    table.records[0] = LevelStave(40, 560, 100, 20, 15);
+    table.records[1] = LevelStave(40, 560, 250, 20, 15);
+    page.GetStaveBarlines().assign(kRecogMaxStaves, TBarlineRow {});
+    for (int s = 0; s < 2; ++s) {
+        TBarlineRow& row = page.GetStaveBarlines()[static_cast<std::size_t>(s)];
+        row.SetCount(2);
+        row.Header().right = 1;
+        row[1] = { 40, static_cast<std::int16_t>(100 + 150 * s), 44, static_cast<std::int16_t>(181 + 150 * s), 2 };
+    }
+    const std::vector<TBarlineRow> before(page.GetStaveBarlines().begin(), page.GetStaveBarlines().begin() + 2);
+    std::vector<std::string> log;
+    COssiaBuilder builder(log, 2);
+    CCancelRow row(2);
+    TRecogPageJob job;
+    EXPECT_EQ(page.FindOssias(table, job, &row, builder), 0);
+    EXPECT_EQ(builder.built, -1);
+    for (int s = 0; s < 2; ++s) {
+        const TBarlineRow& now = page.GetStaveBarlines()[static_cast<std::size_t>(s)];
+        EXPECT_EQ(now.Count(), before[static_cast<std::size_t>(s)].Count()) << s;
+        EXPECT_EQ(now.Header().kind, before[static_cast<std::size_t>(s)].Header().kind) << s;
+        EXPECT_EQ(now[2].right, 0) << s;
+    }
+}
+
+// One system of two staves across an A4 page (four measures) with an ossia staff over the same columns above each
+// stave (most of a measure or more), away from the page's middle and longer than an eighth of the page: staff
+// detection takes only the two staves, and the ossia pass then finds both ossias. An ossia over the page's middle
+// is found with the staves, as the staves are.
+TEST(OssiaPass, LongOssiasAwayFromThePagesMiddleAreLeftToThePass)
+{
+    struct TCase {
+        double from, to;  // of the staves' width
+        int staves;       // found by staff detection
+    };
+    const TCase cases[] = { { 0.02, 0.23, 2 }, { 0.02, 0.4, 2 }, { 0.555, 0.745, 2 }, { 0.56, 0.98, 2 }, { 0.3, 0.7, 4 } };
+    for (const TCase& c : cases) {
+        CPageMaker maker = CPageMaker::OneSystem(2480, 3508, 300, 2, 420, 270, 4);
+        const TStaveSpec first = maker.Stave(0);
+        const double w = first.right - first.left;
+        for (int s = 0; s < 2; ++s)
+            maker.AddOssia(s, first.left + c.from * w, first.left + c.to * w);
+        testsupport::TDrawnPage drawn = maker.Draw();
+        auto prepared = Prepare(std::move(drawn.image));
+        CRecogPage& page = *prepared.page;
+        ASSERT_EQ(page.PrepareRunTables(), 1);
+        TStaveTable& table = page.GetStaveTable();
+        ASSERT_EQ(table.count, c.staves) << c.from;
+        if (c.staves != 2)
+            continue;
+        for (int s = 0; s < 2; ++s) {
+            EXPECT_EQ(table.records[static_cast<std::size_t>(s)].lineDistance, 21) << c.from;
+            EXPECT_NEAR(table.records[static_cast<std::size_t>(s)].points[0].y[0], drawn.truth.LineY(s, 0, first.left), 2)
+                << c.from;
+        }
+        ASSERT_EQ(page.GetBarlines(table), 1);
+        std::vector<std::string> log;
+        COssiaBuilder builder(log, 2);
+        TRecogPageJob job;
+        EXPECT_EQ(page.FindOssias(table, job, nullptr, builder), 1);
+        ASSERT_EQ(table.count, 4) << c.from;
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(table.records[static_cast<std::size_t>(k)].ossia, k % 2 == 0 ? 1 : 0) << c.from << " " << k;
+        EXPECT_NEAR(table.records[0].xStart, first.left + c.from * w, 0.01 * w) << c.from;
+        EXPECT_NEAR(table.records[0].xEnd, first.left + c.to * w, 0.01 * w) << c.from;
+    }
+}
+
+// Two ossias above one stave, over its first and its last measure at the same height: both are found, in the
+// order of their measures, before the stave.
+TEST(OssiaPass, TwoOssiasOverOneStaveAreBothFound)
+{
+    CPageMaker maker = CPageMaker::OneSystem(2480, 3508, 300, 1, 420, 270, 4);
+    const TStaveSpec stave = maker.Stave(0);
+    const double w = stave.right - stave.left;
+    maker.AddOssia(0, stave.left + 0.02 * w, stave.left + 0.23 * w);
+    maker.AddOssia(0, stave.left + 0.77 * w, stave.left + 0.98 * w);
+    testsupport::TDrawnPage drawn = maker.Draw();
+    auto prepared = Prepare(std::move(drawn.image));
+    CRecogPage& page = *prepared.page;
+    ASSERT_EQ(page.PrepareRunTables(), 1);
+    TStaveTable& table = page.GetStaveTable();
+    ASSERT_EQ(table.count, 1);
+    ASSERT_EQ(page.GetBarlines(table), 1);
+    std::vector<std::string> log;
+    COssiaBuilder builder(log, 1);
+    TRecogPageJob job;
+    EXPECT_EQ(page.FindOssias(table, job, nullptr, builder), 1);
+    ASSERT_EQ(table.count, 3);
+    EXPECT_EQ(builder.built, 3);
+    EXPECT_EQ(table.records[0].ossia, 1);
+    EXPECT_EQ(table.records[1].ossia, 1);
+    EXPECT_EQ(table.records[2].ossia, 0);
+    EXPECT_NEAR(table.records[0].xStart, stave.left + 0.02 * w, 0.01 * w);
+    EXPECT_NEAR(table.records[1].xStart, stave.left + 0.77 * w, 0.01 * w);
+    EXPECT_EQ(table.records[0].points[0].y[0], table.records[1].points[0].y[0]);
+    // Flag 4 on each inserted record; the second, inserted before a stave that had 8 already, takes 8 as well.
+    EXPECT_EQ(table.records[0].flags & 12, 4);
+    EXPECT_EQ(table.records[1].flags & 12, 12);
+    EXPECT_EQ(table.records[2].flags & 12, 8);
 }
 
 } // namespace

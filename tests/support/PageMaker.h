@@ -28,6 +28,8 @@
 
 #include "image/ImgBitmap.h"
 
+class QPainter;
+
 namespace testsupport {
 
 // A stave on the level page.
@@ -90,6 +92,18 @@ struct TOssiaTruth {
     int ossia = 0;
 };
 
+// A guitar fret diagram drawn by the program's chord drawer: its grid's box on the level page (the nut on top, the
+// lines' pixels included), its strings and fret lines (the nut counted), and for each string, left to right, the
+// fret cell of its finger dot (0 none).
+struct TFretTruth {
+    int stave = 0;
+    int strings = 0;
+    int frets = 0;
+    int left = 0, top = 0, right = 0, bottom = 0;
+    int stringGap = 0;
+    std::vector<int> dots;
+};
+
 struct TPageTruth {
     int dpi = 0;
     int width = 0;
@@ -100,6 +114,7 @@ struct TPageTruth {
     std::vector<TBraceTruth> braces;
     std::vector<THeadTruth> heads;
     std::vector<TOssiaTruth> ossias;
+    std::vector<TFretTruth> frets;
 
     // The centre row of a staff line at column x of the turned page (line 0 is the top line).
     double LineY(int stave, int line, double x) const;
@@ -166,6 +181,12 @@ public:
     // A text in Liberation Serif, `pixelSize` pixels high, its baseline starting at (x, y) of the level page: an
     // instrument name, a title.
     void AddText(double x, double y, const std::string& text, int pixelSize);
+    // A fret diagram drawn by the program's chord drawer, its centre on column x and its last fret line on row
+    // `bottom` of the level page, its strings about a staff space of the stave apart; `dots` gives, string by
+    // string from the left, the fret cell of a finger dot (0 none), and `marks` the sign above the nut (0 none, 1
+    // an open string, 2 a muted one). Drawn on a level page only (the truth is of the level page).
+    void AddFretDiagram(int stave, double x, double bottom, int strings, int frets, const std::vector<int>& dots = {},
+                        const std::vector<int>& marks = {});
     void SetTilt(double degrees) { m_tilt = degrees; }
     void SetNoise(const TPageNoise& noise) { m_noise = noise; }
 
@@ -195,6 +216,14 @@ private:
         std::string text;
         int pixelSize;
     };
+    struct TFret {
+        int stave;
+        double x, bottom;
+        int strings, frets;
+        std::vector<int> dots, marks;
+    };
+    // Draws the fret diagrams (tests/support/PageMakerFrets.cpp) and notes their truth.
+    void PaintFretDiagrams(QPainter& painter, TPageTruth& truth) const;
 
     int m_width;
     int m_height;
@@ -210,6 +239,7 @@ private:
     std::vector<TOssiaTruth> m_ossias;
     std::vector<TGlyph> m_glyphs;
     std::vector<TText> m_texts;
+    std::vector<TFret> m_frets;
 };
 
 }  // namespace testsupport
