@@ -97,6 +97,8 @@ public:
         return std::span<const TFuzzyFeature>(m_features.data(), static_cast<std::size_t>(m_featureCount));
     }
 
+    // The G scorer's first feature (the figure's top against the box's top, in box heights) with its corners.
+    static TFuzzyFeature GClefTopFeature(EClefMode mode, double value);
     // Two bars of a percussion clef in the band `band` (with its column profile): a positive score with their box.
     double PercussionScore(const TShortRect& band, std::span<const int> profile, TShortRect& out) const;
     // The stave band at the left and right columns of `box`; the staff height there.

@@ -159,11 +159,7 @@ double CClefReader::ScoreGClef(TShortRect& box, EClefMode mode)
         feature.d = fd;
         feature.value = value;
     };
-    const double topPlace = static_cast<double>(I - x.top) / h;
-    if (mode == EClefMode::kStart)
-        set(0, 1, -0.4, -0.4, -0.2, 0.05, topPlace);
-    else
-        set(0, 1, -0.5, -0.25, 0.05, 0.25, topPlace);
+    m_features[0] = GClefTopFeature(mode, static_cast<double>(I - x.top) / h);
     set(1, 1, 0.85, 1.0, 1.5, 1.75, static_cast<double>(fh) / h);
     set(2, 1, 1.7, 2.1, 3.0, 3.66, fw > 0 ? static_cast<double>(fh) / fw : 1.7 - 1);
     {
@@ -189,6 +185,25 @@ double CClefReader::ScoreGClef(TShortRect& box, EClefMode mode)
     const double score = Finish(9);
     ShortRectSet(box, f, I, g, J);
     return score;
+}
+
+TFuzzyFeature CClefReader::GClefTopFeature(EClefMode mode, double value)
+{
+    TFuzzyFeature f;
+    f.weight = 1;
+    if (mode == EClefMode::kStart) {
+        f.a = -0.4;
+        f.b = -0.4;
+        f.c = -0.2;
+        f.d = 0.05;
+    } else {
+        f.a = -0.5;
+        f.b = -0.25;
+        f.c = 0.05;
+        f.d = 0.25;
+    }
+    f.value = value;
+    return f;
 }
 
 double CClefReader::GUpperLoop(const TShortRect& x, int I, int J, int f, int g, int extTop,
