@@ -68,8 +68,11 @@ void CClefCandidates::Flush()
 }
 
 CClefReader::CClefReader(const CRecogPage& page, const TStaveRecord& stave)
-    : m_page(page), m_stave(stave), m_unit(std::max<int>(page.GetUnit(), 1)), m_width(page.GetGeometry().width),
-      m_height(page.GetGeometry().height)
+    : m_page(page)
+    , m_stave(stave)
+    , m_unit(std::max<int>(page.GetUnit(), 1))
+    , m_width(page.GetGeometry().width)
+    , m_height(page.GetGeometry().height)
 {
     m_points.assign(CRecogPage::kPointListWords, 0);
     m_points[0] = CRecogPage::kSpanHeader;
@@ -120,6 +123,45 @@ void CClefReader::ColumnProfile(const TShortRect& rect, std::vector<int>& out) c
 TStavePoint CClefReader::LinesAt(int x) const
 {
     return CStaveLines::RowsAt(m_stave, x);
+}
+
+void CClefReader::SetFeature(int index, double weight, double a, double b, double c, double d, double value)
+{
+    TFuzzyFeature& f = m_features[static_cast<std::size_t>(index)];
+    f = TFuzzyFeature {};
+    f.weight = weight;
+    f.a = a;
+    f.b = b;
+    f.c = c;
+    f.d = d;
+    f.value = value;
+}
+
+void CClefReader::WalkPeakSpans(
+    std::span<const int> profile, int threshold, int hb, const std::function<void(int s, int e)>& handle)
+{
+    std::array<std::array<int, 2>, 2> remembered {};
+    int count = 0;
+    for (int p = 1; p < static_cast<int>(profile.size());) {
+        int s = p, e = p, peak = 0;
+        if (PeakRange(profile, threshold, s, e, peak) < 0) {
+            ++p;
+            continue;
+        }
+        handle(s, e);
+        int reached = s;
+        for (int k = 0; k < count; ++k) {
+            const auto& r = remembered[static_cast<std::size_t>(k)];
+            if (e - r[0] > hb || reached - r[1] > hb / 2)
+                break;
+            handle(r[0], e);
+            reached = r[0];
+        }
+        remembered[1] = remembered[0];
+        remembered[0] = { s, e };
+        count = std::min(count + 1, 2);
+        p = e + 1;
+    }
 }
 
 double CClefReader::Finish(int count)
@@ -184,8 +226,8 @@ int CClefReader::CClefCode(const TShortRect& box, int bandTop, int bandBottom)
     return d1 < d2 ? 5 : 3;
 }
 
-TShortRect CClefReader::CandidateBox(const TShortRect& a, const TShortRect& b, const TShortRect& search, int s, int e,
-                                     int slope)
+TShortRect CClefReader::CandidateBox(
+    const TShortRect& a, const TShortRect& b, const TShortRect& search, int s, int e, int slope)
 {
     int top = search.top, bottom = search.bottom;
     const int n = search.Width();
@@ -199,7 +241,7 @@ TShortRect CClefReader::CandidateBox(const TShortRect& a, const TShortRect& b, c
 }
 
 void CClefReader::FindFClef(EClefMode mode, const TShortRect& a, const TShortRect& b, const TShortRect& search,
-                            int staffHeight, std::vector<int>& v, CClefCandidates& keep)
+    int staffHeight, std::vector<int>& v, CClefCandidates& keep)
 {
     const int n = static_cast<int>(v.size());
     const int h = staffHeight;
@@ -224,14 +266,14 @@ void CClefReader::FindFClef(EClefMode mode, const TShortRect& a, const TShortRec
         int first = -1, last = -1;
     };
     int J = p + 2, m = -1, l0 = -1, j0 = -1, s = 0, I = -1;
-    std::array<TSpan, 3> spans{};
+    std::array<TSpan, 3> spans {};
     EKind last = EKind::kNone;
     const int join = (h + 8) / 16;
     for (int round = 0; p < n && round < 4 * n + 16; ++round) {
         int cs = 0, ce = 0;
         EKind kind;
-        if (last == EKind::kNew && spans[0].first >= 0 && spans[1].first >= 0 && spans[2].first >= 0 &&
-            spans[1].first - spans[0].last <= join && spans[2].first - spans[1].last <= join) {
+        if (last == EKind::kNew && spans[0].first >= 0 && spans[1].first >= 0 && spans[2].first >= 0
+            && spans[1].first - spans[0].last <= join && spans[2].first - spans[1].last <= join) {
             kind = EKind::kCombined;
             cs = spans[0].first;
             ce = J;
@@ -310,14 +352,14 @@ void CClefReader::FindFClef(EClefMode mode, const TShortRect& a, const TShortRec
         if (kind == EKind::kNew) {
             spans[0] = spans[1];
             spans[1] = spans[2];
-            spans[2] = {cs, ce};
+            spans[2] = { cs, ce };
         }
         p = cs;
     }
 }
 
 void CClefReader::FindGClef(EClefMode mode, const TShortRect& a, const TShortRect& b, const TShortRect& search,
-                            std::vector<int>& v, CClefCandidates& keep)
+    std::vector<int>& v, CClefCandidates& keep)
 {
     const int hb = search.Height();
     const int n = static_cast<int>(v.size());
@@ -342,11 +384,9 @@ void CClefReader::FindGClef(EClefMode mode, const TShortRect& a, const TShortRec
             ColumnProfile(rows, lower);
             profile = &lower;
             const int low = *std::min_element(lower.begin(), lower.end());
-            threshold = std::max({(threshold - 1) / 2 - 2, (hb + 5) / 10 + 1, low + 1});
+            threshold = std::max({ (threshold - 1) / 2 - 2, (hb + 5) / 10 + 1, low + 1 });
         }
-        std::array<std::array<int, 2>, 2> remembered{};
-        int rememberedCount = 0;
-        const auto handle = [&](int s, int e) {
+        WalkPeakSpans(*profile, threshold, hb, [&](int s, int e) {
             if (e - s < hb / 4 || e - s > hb)
                 return;
             TShortRect box = CandidateBox(a, b, search, s, e, slope);
@@ -358,35 +398,13 @@ void CClefReader::FindGClef(EClefMode mode, const TShortRect& a, const TShortRec
             keep.Offer(box, score, kClefTreble);
             if (pass == 0 && mode == EClefMode::kMeasure && score > kClefMeasureAccept && firstPass.size() < 40)
                 firstPass.push_back(box);
-        };
-        for (int p = 1; p < n;) {
-            int s = p, e = p, peak = 0;
-            if (PeakRange(*profile, threshold, s, e, peak) < 0) {
-                ++p;
-                continue;
-            }
-            handle(s, e);
-            int reached = s;
-            for (int k = 0; k < rememberedCount; ++k) {
-                const auto& r = remembered[static_cast<std::size_t>(k)];
-                if (e - r[0] <= hb && reached - r[1] <= hb / 2) {
-                    handle(r[0], e);
-                    reached = r[0];
-                } else {
-                    break;
-                }
-            }
-            remembered[1] = remembered[0];
-            remembered[0] = {s, e};
-            rememberedCount = std::min(rememberedCount + 1, 2);
-            p = e + 1;
-        }
+        });
         keep.Flush();
     }
 }
 
 void CClefReader::FindCClef(EClefMode mode, const TShortRect& a, const TShortRect& b, const TShortRect& search,
-                            std::vector<int>&, CClefCandidates& keep)
+    std::vector<int>&, CClefCandidates& keep)
 {
     const int hb = search.Height();
     if (hb <= 0)
@@ -395,41 +413,16 @@ void CClefReader::FindCClef(EClefMode mode, const TShortRect& a, const TShortRec
     ShortRectSet(rows, search.left, search.top + (hb + 2) / 4, search.right, search.bottom - (hb + 2) / 4);
     std::vector<int> v;
     ColumnProfile(rows, v);
-    const int n = static_cast<int>(v.size());
     const int threshold = (5 * hb + 8) / 16;
     const int slope = hb / 8;
-    std::array<std::array<int, 2>, 2> remembered{};
-    int rememberedCount = 0;
-    const auto handle = [&](int s, int e) {
+    WalkPeakSpans(v, threshold, hb, [&](int s, int e) {
         if (e - s < hb / 4 || e - s > hb)
             return;
         TShortRect box = CandidateBox(a, b, search, s, e, slope);
         const int bandTop = box.top, bandBottom = box.bottom;
         const double score = ScoreCClef(box);
         keep.Offer(box, score, CClefCode(box, bandTop, bandBottom) | (mode == EClefMode::kMeasure ? 0x80 : 0));
-    };
-    for (int p = 1; p < n;) {
-        int s = p, e = p, peak = 0;
-        if (PeakRange(v, threshold, s, e, peak) < 0) {
-            ++p;
-            continue;
-        }
-        handle(s, e);
-        int reached = s;
-        for (int k = 0; k < rememberedCount; ++k) {
-            const auto& r = remembered[static_cast<std::size_t>(k)];
-            if (e - r[0] <= hb && reached - r[1] <= hb / 2) {
-                handle(r[0], e);
-                reached = r[0];
-            } else {
-                break;
-            }
-        }
-        remembered[1] = remembered[0];
-        remembered[0] = {s, e};
-        rememberedCount = std::min(rememberedCount + 1, 2);
-        p = e + 1;
-    }
+    });
     keep.Flush();
 }
 
@@ -443,8 +436,8 @@ double CClefReader::PercussionScore(const TShortRect& band, std::span<const int>
     int last = -a;
     const auto passes = [&](int column) {
         const TRun run = ColumnRun(column, y0);
-        return run.black && y0 - 0.5 * a < run.start && run.start < y0 + 0.2 * a && y1 - 0.2 * a < run.end - 1 &&
-               run.end - 1 < y1 + 0.5 * a;
+        return run.black && y0 - 0.5 * a < run.start && run.start < y0 + 0.2 * a && y1 - 0.2 * a < run.end - 1
+            && run.end - 1 < y1 + 0.5 * a;
     };
     for (int i = 0; i < static_cast<int>(profile.size()); ++i) {
         const int count = profile[static_cast<std::size_t>(i)];
@@ -556,7 +549,7 @@ int CClefReader::ClassifyClefInMeasure(const TShortRect& zone, const TAddItem& a
         return 0;
     int rightmost = -1, result = 0;
     const auto release = [&](const TShortRect& box, int code) {
-        CRecogPage::InsertSortedPoint({box.left, box.top, 0, 0}, m_points);
+        CRecogPage::InsertSortedPoint({ box.left, box.top, 0, 0 }, m_points);
         if (add)
             add(box, code);
         if (box.left > rightmost) {

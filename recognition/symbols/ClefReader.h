@@ -51,7 +51,11 @@ EClefChoice ChooseStartClef(const TClefScores& scores);
 class CClefCandidates {
 public:
     using TRelease = std::function<void(const TShortRect& box, int code)>;
-    CClefCandidates(EClefMode mode, TRelease release) : m_mode(mode), m_release(std::move(release)) {}
+    CClefCandidates(EClefMode mode, TRelease release)
+        : m_mode(mode)
+        , m_release(std::move(release))
+    {
+    }
 
     // True when the candidate was accepted (measure mode) or became the best (start mode).
     bool Offer(const TShortRect& box, double score, int code);
@@ -66,10 +70,10 @@ private:
     EClefMode m_mode;
     TRelease m_release;
     double m_bestScore = -1;
-    TShortRect m_bestBox{};
+    TShortRect m_bestBox {};
     int m_bestCode = 0;
     bool m_held = false;
-    TShortRect m_heldBox{};
+    TShortRect m_heldBox {};
     double m_heldScore = 0;
     int m_heldCode = 0;
 };
@@ -117,7 +121,7 @@ public:
 private:
     struct TRun {
         bool black = false;
-        int start = 0, end = 0;  // [start, end)
+        int start = 0, end = 0; // [start, end)
     };
     TRun RowRun(int x, int y) const;
     TRun ColumnRun(int x, int y) const;
@@ -126,7 +130,14 @@ private:
     void RowProfile(const TShortRect& rect, std::vector<int>& out) const;
     void ColumnProfile(const TShortRect& rect, std::vector<int>& out) const;
     TStavePoint LinesAt(int x) const;
+    // Feature `index` of the scorer's record with its weight, trapezoid corners and value.
+    void SetFeature(int index, double weight, double a, double b, double c, double d, double value);
     double Finish(int count);
+    // The spans of `profile` above `threshold` (PeakRange from column 1 on), each one handed to `handle`, and
+    // again joined to each of the two spans before it that it reaches over (at most hb columns in all, gaps of at
+    // most hb / 2).
+    static void WalkPeakSpans(
+        std::span<const int> profile, int threshold, int hb, const std::function<void(int s, int e)>& handle);
 
     // F scorer parts.
     double FDots(const TShortRect& x, int t, int b, int& rightmost, bool& stripCounted);
@@ -134,32 +145,33 @@ private:
     double FRightCurve(const TShortRect& x, int t, int b, int p) const;
     double FUpperOpening(const TShortRect& x, int t, int b) const;
     // G scorer parts (rows in page coordinates; `excluded` indexed from extTop).
-    double GUpperLoop(const TShortRect& x, int i, int j, int f, int g, int extTop, const std::vector<char>& excluded) const;
-    double GCrossingStroke(const TShortRect& x, int i, int j, int f, int g, int extTop,
-                           const std::vector<char>& excluded) const;
+    double GUpperLoop(
+        const TShortRect& x, int i, int j, int f, int g, int extTop, const std::vector<char>& excluded) const;
+    double GCrossingStroke(
+        const TShortRect& x, int i, int j, int f, int g, int extTop, const std::vector<char>& excluded) const;
     double GLowerBowl(const TShortRect& x, int i, int j, int f, int g, int extTop, const std::vector<char>& excluded,
-                      bool& failed) const;
+        bool& failed) const;
     // The finders: candidates cut from the column profile `v` of `search` (band boxes `a` at its left end and
     // `b` at its right end), scored and offered to `keep`.
     void FindFClef(EClefMode mode, const TShortRect& a, const TShortRect& b, const TShortRect& search, int staffHeight,
-                   std::vector<int>& v, CClefCandidates& keep);
+        std::vector<int>& v, CClefCandidates& keep);
     void FindGClef(EClefMode mode, const TShortRect& a, const TShortRect& b, const TShortRect& search,
-                   std::vector<int>& v, CClefCandidates& keep);
+        std::vector<int>& v, CClefCandidates& keep);
     void FindCClef(EClefMode mode, const TShortRect& a, const TShortRect& b, const TShortRect& search,
-                   std::vector<int>& v, CClefCandidates& keep);
+        std::vector<int>& v, CClefCandidates& keep);
     // The box of profile columns [s, e] of `search`, its rows interpolated between the band boxes when they slope
     // by more than `slope` rows.
-    static TShortRect CandidateBox(const TShortRect& a, const TShortRect& b, const TShortRect& search, int s, int e,
-                                   int slope);
+    static TShortRect CandidateBox(
+        const TShortRect& a, const TShortRect& b, const TShortRect& search, int s, int e, int slope);
     // C scorer: the two trends of one half of the figure, or false when no starting run was found.
     bool CCurve(const TShortRect& x, int f, int g, int fh, int extTop, const std::vector<char>& excluded,
-                double& startTrend, double& endTrend) const;
+        double& startTrend, double& endTrend) const;
 
     const CRecogPage& m_page;
     TStaveRecord m_stave;
     int m_unit = 1;
     int m_width = 0, m_height = 0;
-    std::array<TFuzzyFeature, 12> m_features{};
+    std::array<TFuzzyFeature, 12> m_features {};
     int m_featureCount = 0;
     std::vector<std::int16_t> m_points;
 };

@@ -43,9 +43,8 @@ double CClefReader::ScoreCClef(TShortRect& box)
             afterRun[R] = 1;
         }
     }
-    const auto isEmpty = [&](int r) {
-        return !excluded[static_cast<std::size_t>(r)] && p[static_cast<std::size_t>(r)] == 0;
-    };
+    const auto isEmpty
+        = [&](int r) { return !excluded[static_cast<std::size_t>(r)] && p[static_cast<std::size_t>(r)] == 0; };
 
     // Figure rows from the middle outwards.
     const int reach = (h + 4) / 8;
@@ -96,19 +95,9 @@ double CClefReader::ScoreCClef(TShortRect& box)
     if (heightRatio < 0.575 || (slimness >= 2.75 && w <= h / 2))
         return 0.0;
 
-    auto set = [&](int index, double weight, double fa, double fb, double fc, double fd, double value) {
-        TFuzzyFeature& feature = m_features[static_cast<std::size_t>(index)];
-        feature = TFuzzyFeature{};
-        feature.weight = weight;
-        feature.a = fa;
-        feature.b = fb;
-        feature.c = fc;
-        feature.d = fd;
-        feature.value = value;
-    };
-    set(0, 1, -0.625, -0.375, 0.375, 0.625, static_cast<double>(I - x.top) / h);
-    set(1, 1, 0.6, 0.75, 1.2, 1.4, heightRatio);
-    set(2, 1, 1.0, 1.5, 2.0, 2.5, slimness);
+    SetFeature(0, 1, -0.625, -0.375, 0.375, 0.625, static_cast<double>(I - x.top) / h);
+    SetFeature(1, 1, 0.6, 0.75, 1.2, 1.4, heightRatio);
+    SetFeature(2, 1, 1.0, 1.5, 2.0, 2.5, slimness);
 
     // The thick bar and the bars at the left.
     {
@@ -130,35 +119,28 @@ double CClefReader::ScoreCClef(TShortRect& box)
                 barStart = -1;
             }
         }
-        set(3, 1.5, 0.8, 0.93, 1.0, 1.0, h <= 1 || fh <= 0 ? 0.8 - 1 : static_cast<double>(longest) / fh);
+        SetFeature(3, 1.5, 0.8, 0.93, 1.0, 1.0, h <= 1 || fh <= 0 ? 0.8 - 1 : static_cast<double>(longest) / fh);
         const int quarter = std::min(h, fh) / 4;
-        set(4, 1.5, 0.2, 0.4, 0.8, 1.0,
+        SetFeature(4, 1.5, 0.2, 0.4, 0.8, 1.0,
             std::min(h, fh) <= 3 || quarter == 0 ? 0.2 - 1 : static_cast<double>(widest) / quarter);
     }
 
     // The two curves.
     {
         const int split = I + (J - I) / 2;
-        double s = 0, e = 0;
-        if (CCurve(x, I, split, fh, extTop, excluded, s, e)) {
-            set(5, 1.25, 0, 0.2, 1.0, 1.0, s);
-            set(6, 1.25, 0, 0.3, 1.0, 1.0, e);
-        } else {
-            set(5, 1.25, 0, 0.2, 1.0, 1.0, -1);
-            set(6, 1.25, 0, 0.3, 1.0, 1.0, -1);
-        }
-        if (CCurve(x, split, J, fh, extTop, excluded, s, e)) {
-            set(7, 1.25, 0, 0.2, 1.0, 1.0, s);
-            set(8, 1.25, 0, 0.3, 1.0, 1.0, e);
-        } else {
-            set(7, 1.25, 0, 0.2, 1.0, 1.0, -1);
-            set(8, 1.25, 0, 0.3, 1.0, 1.0, -1);
+        const int halves[2][2] = { { I, split }, { split, J } };
+        for (int k = 0; k < 2; ++k) {
+            double startTrend = -1, endTrend = -1;
+            if (!CCurve(x, halves[k][0], halves[k][1], fh, extTop, excluded, startTrend, endTrend))
+                startTrend = endTrend = -1; // a - 1 for both
+            SetFeature(5 + 2 * k, 1.25, 0, 0.2, 1.0, 1.0, startTrend);
+            SetFeature(6 + 2 * k, 1.25, 0, 0.3, 1.0, 1.0, endTrend);
         }
     }
 
     // The density of the middle columns.
     {
-        const int from = x.left + w / 3, to = x.right - w / 3;  // columns [from, to)
+        const int from = x.left + w / 3, to = x.right - w / 3; // columns [from, to)
         double value = 0.25 - 1;
         if (to > from && J > I) {
             TShortRect middle;
@@ -171,7 +153,7 @@ double CClefReader::ScoreCClef(TShortRect& box)
             const int n = J - I;
             value = static_cast<double>((sum + n / 2) / n) / (to - from);
         }
-        set(9, 1, 0.25, 0.45, 0.7, 0.9, value);
+        SetFeature(9, 1, 0.25, 0.45, 0.7, 0.9, value);
     }
     const double score = Finish(10);
     ShortRectSet(box, x.left, I, x.right, J);
@@ -179,7 +161,7 @@ double CClefReader::ScoreCClef(TShortRect& box)
 }
 
 bool CClefReader::CCurve(const TShortRect& x, int f, int g, int fh, int extTop, const std::vector<char>& excluded,
-                         double& startTrend, double& endTrend) const
+    double& startTrend, double& endTrend) const
 {
     const int w = x.Width();
     const int bigM = (w + 8) / 16;
@@ -194,11 +176,11 @@ bool CClefReader::CCurve(const TShortRect& x, int f, int g, int fh, int extTop, 
     const auto probe = [&](int row, bool& skipLower) {
         TRun run = RowRun(x.right + 2, row);
         if (!run.black) {
-            run = run.start > 0 ? RowRun(run.start - 1, row) : TRun{};
+            run = run.start > 0 ? RowRun(run.start - 1, row) : TRun {};
         } else if (run.end - run.start < bigM) {
             skipLower = true;
-            const TRun white = run.start > 0 ? RowRun(run.start - 1, row) : TRun{};
-            run = white.start > 0 ? RowRun(white.start - 1, row) : TRun{};
+            const TRun white = run.start > 0 ? RowRun(run.start - 1, row) : TRun {};
+            run = white.start > 0 ? RowRun(white.start - 1, row) : TRun {};
         }
         return run;
     };
@@ -209,8 +191,8 @@ bool CClefReader::CCurve(const TShortRect& x, int f, int g, int fh, int extTop, 
                 break;
             bool skipLower = false;
             const TRun run = probe(row, skipLower);
-            if (run.black && run.start > (x.left + x.right + 1) / 2 && run.end < x.right + w / 4 &&
-                run.end - run.start >= bigM) {
+            if (run.black && run.start > (x.left + x.right + 1) / 2 && run.end < x.right + w / 4
+                && run.end - run.start >= bigM) {
                 start = run;
                 y = row;
                 found = true;
@@ -236,11 +218,11 @@ bool CClefReader::CCurve(const TShortRect& x, int f, int g, int fh, int extTop, 
             if (!taken.black) {
                 ++a;
                 ++b;
-                taken = taken.start > 0 ? RowRun(taken.start - 1, row) : TRun{};
+                taken = taken.start > 0 ? RowRun(taken.start - 1, row) : TRun {};
                 if (!taken.black || taken.start < x.right - w / 3)
                     break;
             }
-            const TRun gap = taken.start > 0 ? RowRun(taken.start - 1, row) : TRun{};
+            const TRun gap = taken.start > 0 ? RowRun(taken.start - 1, row) : TRun {};
             if (!gap.black && gap.end > gap.start) {
                 if (gap.end - gap.start >= (w + 4) / 8) {
                     if (gap.start < x.left + w / 4)

@@ -30,12 +30,12 @@ int MeanOf(const std::vector<int>& p, int a, int b)
     return static_cast<int>((sum + n / 2) / n);
 }
 
-}  // namespace
+} // namespace
 
 std::array<std::array<int, 2>, 4> CClefReader::StaffSpaceRows(const TShortRect& x) const
 {
     const TStavePoint a = LinesAt(x.left), b = LinesAt(x.right - 1);
-    std::array<std::array<int, 2>, 4> spaces{};
+    std::array<std::array<int, 2>, 4> spaces {};
     for (std::size_t k = 0; k < 4; ++k) {
         const int upper = (a.y[k] + b.y[k]) / 2, lower = (a.y[k + 1] + b.y[k + 1]) / 2;
         spaces[k][0] = std::max<int>(upper + m_unit, x.top) - x.top;
@@ -105,39 +105,28 @@ double CClefReader::ScoreFClef(TShortRect& box, EClefMode mode)
     }
 
     const int m = (t + b) / 2, q = (b - t + 2) / 4;
-    auto set = [&](int index, double weight, double fa, double fb, double fc, double fd, double value) {
-        TFuzzyFeature& f = m_features[static_cast<std::size_t>(index)];
-        f = TFuzzyFeature{};
-        f.weight = weight;
-        f.a = fa;
-        f.b = fb;
-        f.c = fc;
-        f.d = fd;
-        f.value = value;
-    };
-    set(0, 1, 0, 0, 0.125, 0.25, static_cast<double>(t) / h);
-    set(1, 1, 0.33, 0.55, 0.8, 1.0, static_cast<double>(b - t) / h);
-    set(2, 1, 0.8, 1.2, 2.0, 3.0, static_cast<double>(b - t) / w);
+    SetFeature(0, 1, 0, 0, 0.125, 0.25, static_cast<double>(t) / h);
+    SetFeature(1, 1, 0.33, 0.55, 0.8, 1.0, static_cast<double>(b - t) / h);
+    SetFeature(2, 1, 0.8, 1.2, 2.0, 3.0, static_cast<double>(b - t) / w);
     {
         const int upper = m - 1 <= t ? 0 : MeanOf(low, t, m - 1);
         const int lower = MeanOf(low, m, b - 1);
-        set(3, 1, 1.0, 1.45, 6.0, 10.0,
-            lower == 0 || m >= b - 1 ? 6.0 : static_cast<double>(upper) / lower);
+        SetFeature(3, 1, 1.0, 1.45, 6.0, 10.0, lower == 0 || m >= b - 1 ? 6.0 : static_cast<double>(upper) / lower);
     }
-    set(4, 1, 0.175, 0.38, 0.8, 1.0, q <= 0 ? 0.0 : static_cast<double>(MeanOf(low, t, t + q)) / w);
-    set(5, 1, 0, 0.1, 0.3, 0.5, q < 2 ? 0.0 : static_cast<double>(MeanOf(low, b - q, b - 1)) / w);
+    SetFeature(4, 1, 0.175, 0.38, 0.8, 1.0, q <= 0 ? 0.0 : static_cast<double>(MeanOf(low, t, t + q)) / w);
+    SetFeature(5, 1, 0, 0.1, 0.3, 0.5, q < 2 ? 0.0 : static_cast<double>(MeanOf(low, b - q, b - 1)) / w);
     {
         const int lower = MeanOf(low, m, m + q);
-        set(6, 1, 0.8, 1.05, 3.0, 4.0,
-            q <= 0 || lower == 0 ? 0.8 : static_cast<double>(MeanOf(low, m - q, m)) / lower);
+        SetFeature(
+            6, 1, 0.8, 1.05, 3.0, 4.0, q <= 0 || lower == 0 ? 0.8 : static_cast<double>(MeanOf(low, m - q, m)) / lower);
     }
-    set(7, 1.5, 0.15, 0.4, 1.0, 1.0, b - m < 6 ? -0.85 : FLowerOutline(x, p, b, m));
+    SetFeature(7, 1.5, 0.15, 0.4, 1.0, 1.0, b - m < 6 ? -0.85 : FLowerOutline(x, p, b, m));
     int rightmost = x.right;
     bool stripCounted = false;
-    set(8, 1.5, 0, 1.75, 2.25, 4.0, FDots(x, t, b, rightmost, stripCounted));
-    set(9, 1.5, 0.05, 0.2, 1.0, 1.0,
+    SetFeature(8, 1.5, 0, 1.75, 2.25, 4.0, FDots(x, t, b, rightmost, stripCounted));
+    SetFeature(9, 1.5, 0.05, 0.2, 1.0, 1.0,
         b - t <= 0 ? 0.05 - 1 : FRightCurve(x, t, b, stripCounted ? x.right - (w + 2) / 4 : x.right));
-    set(10, 1.5, 0, 0.11, 2.0, 2.0, FUpperOpening(x, t, b));
+    SetFeature(10, 1.5, 0, 0.11, 2.0, 2.0, FUpperOpening(x, t, b));
     const double score = Finish(11);
     ShortRectSet(box, x.left, x.top + t, std::max<int>(x.right, rightmost), x.top + b);
     return score;
@@ -352,8 +341,8 @@ double CClefReader::FUpperOpening(const TShortRect& x, int t, int b) const
             } else if (!run.black && c == 2) {
                 opening = true;
                 g = (run.start + run.end - 1) / 2;
-                if (g <= o + (w + 2) / 4 || g > x.right - w / 3 || run.end - run.start <= (w + 8) / 16 ||
-                    (y >= x.top + t + 4 && !Black(g, y) && !Black(g, y - 1) && !Black(g, y - 2))) {
+                if (g <= o + (w + 2) / 4 || g > x.right - w / 3 || run.end - run.start <= (w + 8) / 16
+                    || (y >= x.top + t + 4 && !Black(g, y) && !Black(g, y - 1) && !Black(g, y - 2))) {
                     opening = false;
                     c = 0;
                 } else {

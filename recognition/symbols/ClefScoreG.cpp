@@ -28,7 +28,7 @@ int MeanOfRows(const std::vector<int>& p, const std::vector<char>& excluded, int
     return n == 0 ? 0 : static_cast<int>((sum + n / 2) / n);
 }
 
-}  // namespace
+} // namespace
 
 double CClefReader::ScoreGClef(TShortRect& box, EClefMode mode)
 {
@@ -53,8 +53,8 @@ double CClefReader::ScoreGClef(TShortRect& box, EClefMode mode)
     std::vector<char> full(static_cast<std::size_t>(eh), 0), excluded(static_cast<std::size_t>(eh), 0),
         afterRun(static_cast<std::size_t>(eh), 0);
     for (int r = 0; r < eh; ++r)
-        full[static_cast<std::size_t>(r)] = lp[static_cast<std::size_t>(r)] + rp[static_cast<std::size_t>(r)] >=
-                                            (5 * w + 3) / 6;
+        full[static_cast<std::size_t>(r)]
+            = lp[static_cast<std::size_t>(r)] + rp[static_cast<std::size_t>(r)] >= (5 * w + 3) / 6;
     for (int r = 0; r < eh; ++r) {
         const auto R = static_cast<std::size_t>(r);
         if (full[R]) {
@@ -69,9 +69,8 @@ double CClefReader::ScoreGClef(TShortRect& box, EClefMode mode)
     for (int r = 0; r < eh; ++r)
         if (excluded[static_cast<std::size_t>(r)])
             lp[static_cast<std::size_t>(r)] = rp[static_cast<std::size_t>(r)] = -1;
-    const auto empty = [&](int r) {
-        return lp[static_cast<std::size_t>(r)] == 0 && rp[static_cast<std::size_t>(r)] == 0;
-    };
+    const auto empty
+        = [&](int r) { return lp[static_cast<std::size_t>(r)] == 0 && rp[static_cast<std::size_t>(r)] == 0; };
 
     // Figure rows (indexes into the extended rows).
     const int boxTop = h / 4, boxEnd = h / 4 + h;
@@ -107,7 +106,7 @@ double CClefReader::ScoreGClef(TShortRect& box, EClefMode mode)
     }
     if (j - i < h / 4 || w < h / 4 || w > 2 * h)
         return 0.0;
-    int I = extTop + i, J = extTop + j;  // page rows
+    int I = extTop + i, J = extTop + j; // page rows
 
     // Bar columns at either side.
     const int m = (I + J) / 2;
@@ -149,19 +148,9 @@ double CClefReader::ScoreGClef(TShortRect& box, EClefMode mode)
     }
     const int fh = J - I;
 
-    auto set = [&](int index, double weight, double fa, double fb, double fc, double fd, double value) {
-        TFuzzyFeature& feature = m_features[static_cast<std::size_t>(index)];
-        feature = TFuzzyFeature{};
-        feature.weight = weight;
-        feature.a = fa;
-        feature.b = fb;
-        feature.c = fc;
-        feature.d = fd;
-        feature.value = value;
-    };
     m_features[0] = GClefTopFeature(mode, static_cast<double>(I - x.top) / h);
-    set(1, 1, 0.85, 1.0, 1.5, 1.75, static_cast<double>(fh) / h);
-    set(2, 1, 1.7, 2.1, 3.0, 3.66, fw > 0 ? static_cast<double>(fh) / fw : 1.7 - 1);
+    SetFeature(1, 1, 0.85, 1.0, 1.5, 1.75, static_cast<double>(fh) / h);
+    SetFeature(2, 1, 1.7, 2.1, 3.0, 3.66, fw > 0 ? static_cast<double>(fh) / fw : 1.7 - 1);
     {
         int bandL[4] = {}, bandR[4] = {};
         for (int l = 0; l < 4; ++l) {
@@ -173,15 +162,15 @@ double CClefReader::ScoreGClef(TShortRect& box, EClefMode mode)
         }
         const int lm = (bandL[0] + bandL[1] + bandL[2] + bandL[3] + 2) / 4;
         const int rm = (bandR[0] + bandR[1] + bandR[2] + bandR[3] + 2) / 4;
-        set(3, 1, -0.25, -0.125, 0.1, 0.24, fw < 1 ? -1.25 : static_cast<double>(lm - rm) / fw);
-        set(4, 1, 0.01, 0.165, 0.27, 0.52, fw < 1 ? 0.01 - 1 : static_cast<double>(bandL[0] + bandR[0]) / fw);
-        set(5, 1, 0.22, 0.5, 0.8, 0.95, fw < 1 ? 0.22 - 1 : static_cast<double>(bandL[2] + bandR[2]) / fw);
+        SetFeature(3, 1, -0.25, -0.125, 0.1, 0.24, fw < 1 ? -1.25 : static_cast<double>(lm - rm) / fw);
+        SetFeature(4, 1, 0.01, 0.165, 0.27, 0.52, fw < 1 ? 0.01 - 1 : static_cast<double>(bandL[0] + bandR[0]) / fw);
+        SetFeature(5, 1, 0.22, 0.5, 0.8, 0.95, fw < 1 ? 0.22 - 1 : static_cast<double>(bandL[2] + bandR[2]) / fw);
     }
-    set(6, 1.25, 0, 0.1, 0.33, 0.5, fh <= 0 ? -1.0 : GUpperLoop(x, I, J, f, g, extTop, excluded));
-    set(7, 1.5, 0.05, 0.25, 0.8, 1.1, fw < 1 ? 0.05 - 1 : GCrossingStroke(x, I, J, f, g, extTop, excluded));
+    SetFeature(6, 1.25, 0, 0.1, 0.33, 0.5, fh <= 0 ? -1.0 : GUpperLoop(x, I, J, f, g, extTop, excluded));
+    SetFeature(7, 1.5, 0.05, 0.25, 0.8, 1.1, fw < 1 ? 0.05 - 1 : GCrossingStroke(x, I, J, f, g, extTop, excluded));
     bool failed = false;
     const double bowl = GLowerBowl(x, I, J, f, g, extTop, excluded, failed);
-    set(8, 1.5, 0.1, 0.75, 8.0, 8.0, failed ? -0.9 : bowl);
+    SetFeature(8, 1.5, 0.1, 0.75, 8.0, 8.0, failed ? -0.9 : bowl);
     const double score = Finish(9);
     ShortRectSet(box, f, I, g, J);
     return score;
@@ -206,8 +195,8 @@ TFuzzyFeature CClefReader::GClefTopFeature(EClefMode mode, double value)
     return f;
 }
 
-double CClefReader::GUpperLoop(const TShortRect& x, int I, int J, int f, int g, int extTop,
-                               const std::vector<char>& excluded) const
+double CClefReader::GUpperLoop(
+    const TShortRect& x, int I, int J, int f, int g, int extTop, const std::vector<char>& excluded) const
 {
     const int fw = g - f, fh = J - I;
     const auto isExcluded = [&](int row) {
@@ -272,8 +261,8 @@ double CClefReader::GUpperLoop(const TShortRect& x, int I, int J, int f, int g, 
     return static_cast<double>(hits - (misses - 3)) / fh;
 }
 
-double CClefReader::GCrossingStroke(const TShortRect& x, int I, int J, int f, int g, int extTop,
-                                    const std::vector<char>& excluded) const
+double CClefReader::GCrossingStroke(
+    const TShortRect& x, int I, int J, int f, int g, int extTop, const std::vector<char>& excluded) const
 {
     const int fw = g - f, fh = J - I, h = x.Height();
     const auto isExcluded = [&](int row) {
@@ -350,8 +339,8 @@ double CClefReader::GCrossingStroke(const TShortRect& x, int I, int J, int f, in
     return static_cast<double>(e - p) / fw;
 }
 
-double CClefReader::GLowerBowl(const TShortRect& x, int I, int J, int f, int g, int extTop,
-                               const std::vector<char>& excluded, bool& failed) const
+double CClefReader::GLowerBowl(
+    const TShortRect& x, int I, int J, int f, int g, int extTop, const std::vector<char>& excluded, bool& failed) const
 {
     failed = true;
     const int fw = g - f;
@@ -369,7 +358,7 @@ double CClefReader::GLowerBowl(const TShortRect& x, int I, int J, int f, int g, 
         if (isExcluded(y))
             continue;
         const TRun l = RowRun(f, y), r = RowRun(g - 1, y);
-        rows.push_back({y, l.black ? f : l.end, r.black ? g - 1 : r.start - 1});
+        rows.push_back({ y, l.black ? f : l.end, r.black ? g - 1 : r.start - 1 });
     }
     if (rows.empty())
         return 0.0;
@@ -415,8 +404,8 @@ double CClefReader::GLowerBowl(const TShortRect& x, int I, int J, int f, int g, 
     };
     const int m1 = cutMiddle(l0), m2 = cutMiddle(r0);
     const int a = m1 - l0, b = r0 - m2;
-    if (d0 < (3 * fw + 2) / 4 || std::abs(a - b) >= (fw + 2) / 4 ||
-        (a > 0 && b > 0 && std::max(a, b) > 6 * std::min(a, b)) || y0 >= J - (J - I) / 4)
+    if (d0 < (3 * fw + 2) / 4 || std::abs(a - b) >= (fw + 2) / 4
+        || (a > 0 && b > 0 && std::max(a, b) > 6 * std::min(a, b)) || y0 >= J - (J - I) / 4)
         return 0.0;
     const int xc = (l0 + r0) / 2, yc = y0;
     const int radius = (d0 + 1) / 2, inner = radius - a - b, tol = (fw + 2) / 4;
@@ -438,8 +427,8 @@ double CClefReader::GLowerBowl(const TShortRect& x, int I, int J, int f, int g, 
             const TRun run = RowRun(cl, y);
             if (run.black) {
                 const int s = std::max(run.start, f), e = std::min(run.end, g) - 1;
-                leftList.push_back({y, s, -1});
-                rightList.push_back({y, -1, e});
+                leftList.push_back({ y, s, -1 });
+                rightList.push_back({ y, -1, e });
                 continue;
             }
             if (++whiteAfterMeeting == 1) {
@@ -460,7 +449,7 @@ double CClefReader::GLowerBowl(const TShortRect& x, int I, int J, int f, int g, 
         }
         if (run.black && run.end > run.start) {
             const int s = std::max(run.start, f), e = std::min(run.end, g);
-            leftList.push_back({y, s, e - 1});
+            leftList.push_back({ y, s, e - 1 });
             cl = (s + e - 1) / 2;
             leftTaken = true;
             leftLength = e - s;
@@ -477,7 +466,7 @@ double CClefReader::GLowerBowl(const TShortRect& x, int I, int J, int f, int g, 
         }
         if (run.black && run.end > run.start) {
             const int s = std::max(run.start, f), e = std::min(run.end, g);
-            rightList.push_back({y, s, e - 1});
+            rightList.push_back({ y, s, e - 1 });
             cr = (s + e - 1) / 2;
             if (leftTaken && std::abs((e - s) - leftLength) > tol)
                 ++bad;

@@ -57,15 +57,15 @@ TEST(RecogClefPass, StartClefsAndAChangeInAMeasureReachThePageScore)
     ASSERT_EQ(grid.GetStaffCount(), 3);
     ASSERT_GE(grid.GetSystemCount(), 3);
     using Clefs = std::vector<std::pair<std::int32_t, int>>;
-    EXPECT_EQ(ClefsOf(*grid.GetSystem(0)->GetMeasure(0)), (Clefs{{0, CClefChunk::kTreble}}));
-    EXPECT_EQ(ClefsOf(*grid.GetSystem(0)->GetMeasure(1)), (Clefs{{0, CClefChunk::kAlto}}));
-    EXPECT_EQ(ClefsOf(*grid.GetSystem(0)->GetMeasure(2)), (Clefs{{0, CClefChunk::kBass}}));
+    EXPECT_EQ(ClefsOf(*grid.GetSystem(0)->GetMeasure(0)), (Clefs { { 0, CClefChunk::kTreble } }));
+    EXPECT_EQ(ClefsOf(*grid.GetSystem(0)->GetMeasure(1)), (Clefs { { 0, CClefChunk::kAlto } }));
+    EXPECT_EQ(ClefsOf(*grid.GetSystem(0)->GetMeasure(2)), (Clefs { { 0, CClefChunk::kBass } }));
     const Clefs change = ClefsOf(*grid.GetSystem(1)->GetMeasure(0));
     ASSERT_EQ(change.size(), 1u);
     EXPECT_EQ(change[0].second, CClefChunk::kBass);
-    EXPECT_GT(change[0].first, 16384);  // in the second half of its measure
+    EXPECT_GT(change[0].first, 16384); // in the second half of its measure
     for (int column = 2; column < grid.GetSystemCount(); ++column)
         EXPECT_TRUE(ClefsOf(*grid.GetSystem(column)->GetMeasure(0)).empty()) << column;
 }
 
-}  // namespace
+} // namespace

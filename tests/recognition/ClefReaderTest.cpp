@@ -30,13 +30,17 @@ double Pixels(double mm, int dpi)
 struct TClefPlan {
     EClefGlyph kind;
     int line;
-    int code;  // 0: no clef drawn
+    int code; // 0: no clef drawn
 };
 
 const std::vector<TClefPlan> kStartClefs = {
-    {EClefGlyph::kG, 2, 1}, {EClefGlyph::kF, 4, 2},          {EClefGlyph::kC, 2, 3},
-    {EClefGlyph::kC, 3, 4}, {EClefGlyph::kC, 4, 5},          {EClefGlyph::kPercussion, 3, 10},
-    {EClefGlyph::kG, 0, 0},
+    { EClefGlyph::kG, 2, 1 },
+    { EClefGlyph::kF, 4, 2 },
+    { EClefGlyph::kC, 2, 3 },
+    { EClefGlyph::kC, 3, 4 },
+    { EClefGlyph::kC, 4, 5 },
+    { EClefGlyph::kPercussion, 3, 10 },
+    { EClefGlyph::kG, 0, 0 },
 };
 
 struct TPageCase {
@@ -61,8 +65,8 @@ CPageMaker StartClefPage(const TPageCase& c)
     const double left = 0.6 * dpi, right = 8.27 * dpi - 0.6 * dpi;
     const double pitch = (11.69 * dpi - 1.6 * dpi) / static_cast<double>(kStartClefs.size());
     for (std::size_t i = 0; i < kStartClefs.size(); ++i) {
-        const int s = maker.AddStave({left, right, std::round(0.8 * dpi + static_cast<double>(i) * pitch), sp,
-                                      thickness, 5});
+        const int s
+            = maker.AddStave({ left, right, std::round(0.8 * dpi + static_cast<double>(i) * pitch), sp, thickness, 5 });
         maker.AddBarline(s, s, right - thickness, std::max(1.0, std::round(sp * 0.16)));
         if (kStartClefs[i].code != 0)
             maker.AddClef(s, left + 0.5 * sp, kStartClefs[i].kind, kStartClefs[i].line);
@@ -71,11 +75,11 @@ CPageMaker StartClefPage(const TPageCase& c)
     }
     maker.SetTilt(c.tilt);
     if (c.flipRate > 0)
-        maker.SetNoise({.seed = 21, .flipRate = c.flipRate});
+        maker.SetNoise({ .seed = 21, .flipRate = c.flipRate });
     return maker;
 }
 
-class StartClefs : public testing::TestWithParam<TPageCase> {};
+class StartClefs : public testing::TestWithParam<TPageCase> { };
 
 TEST_P(StartClefs, EveryStaveStartGetsItsClef)
 {
@@ -95,7 +99,8 @@ TEST_P(StartClefs, EveryStaveStartGetsItsClef)
         const int code = reader.ClassifyClef(box);
         EXPECT_EQ(code, kStartClefs[static_cast<std::size_t>(i)].code) << c << ", stave " << i;
         EXPECT_GE(box.left, stave.xStart);
-        if (kStartClefs[static_cast<std::size_t>(i)].code != 0 && code == kStartClefs[static_cast<std::size_t>(i)].code) {
+        if (kStartClefs[static_cast<std::size_t>(i)].code != 0
+            && code == kStartClefs[static_cast<std::size_t>(i)].code) {
             const testsupport::TClefTruth& t = truth.clefs[drawnClef];
             const double sp = truth.staves[static_cast<std::size_t>(i)].interline;
             EXPECT_NEAR((box.left + box.right) / 2.0, (t.left + t.right) / 2, sp) << c << ", stave " << i;
@@ -106,17 +111,15 @@ TEST_P(StartClefs, EveryStaveStartGetsItsClef)
 }
 
 INSTANTIATE_TEST_SUITE_P(ClefReader, StartClefs,
-                         testing::Values(TPageCase{300, 1.75, 0, 0}, TPageCase{150, 2.25, 0, 0},
-                                         TPageCase{600, 1.25, 0, 0}, TPageCase{300, 1.25, 0, 0},
-                                         TPageCase{300, 2.25, 0, 0}, TPageCase{150, 1.75, 0, 0},
-                                         TPageCase{600, 2.25, 0, 0}, TPageCase{300, 1.75, 0.0005, 0.3},
-                                         TPageCase{150, 2.0, 0.0005, 0.4}, TPageCase{600, 1.5, 0.0005, 0.3}));
-
+    testing::Values(TPageCase { 300, 1.75, 0, 0 }, TPageCase { 150, 2.25, 0, 0 }, TPageCase { 600, 1.25, 0, 0 },
+        TPageCase { 300, 1.25, 0, 0 }, TPageCase { 300, 2.25, 0, 0 }, TPageCase { 150, 1.75, 0, 0 },
+        TPageCase { 600, 2.25, 0, 0 }, TPageCase { 300, 1.75, 0.0005, 0.3 }, TPageCase { 150, 2.0, 0.0005, 0.4 },
+        TPageCase { 600, 1.5, 0.0005, 0.3 }));
 
 // A stave of four measures opening with a treble clef; clef changes (the smaller glyphs) stand before the first
 // barlines: F, then G. Each measure's zone yields its change, the others none. (The music font's smaller C clef
 // scores about 0.63 and stays below the acceptance of 0.86 inside a measure.)
-class MeasureClefs : public testing::TestWithParam<TPageCase> {};
+class MeasureClefs : public testing::TestWithParam<TPageCase> { };
 
 TEST_P(MeasureClefs, AChangeBeforeABarlineBecomesAnItemOfItsMeasure)
 {
@@ -126,39 +129,38 @@ TEST_P(MeasureClefs, AChangeBeforeABarlineBecomesAnItemOfItsMeasure)
     const double sp = std::round(Pixels(c.interlineMm, dpi));
     const double thickness = std::max(1.0, std::round(sp * 0.13)), bar = std::max(1.0, std::round(sp * 0.16));
     const double left = 0.6 * dpi, right = 8.27 * dpi - 0.6 * dpi;
-    maker.AddStave({left, right, std::round(1.2 * dpi), sp, thickness, 5});
+    maker.AddStave({ left, right, std::round(1.2 * dpi), sp, thickness, 5 });
     maker.AddClef(0, left + 0.5 * sp, EClefGlyph::kG);
     std::vector<double> bars;
     for (int k = 1; k <= 4; ++k) {
         bars.push_back(left + k * (right - left) / 4 - (k == 4 ? bar : 0));
         maker.AddBarline(0, 0, bars.back(), bar);
     }
-    const EClefGlyph changes[] = {EClefGlyph::kF, EClefGlyph::kG};
+    const EClefGlyph changes[] = { EClefGlyph::kF, EClefGlyph::kG };
     for (int k = 0; k < 2; ++k) {
         maker.AddClef(0, bars[static_cast<std::size_t>(k)] - 3.2 * sp, changes[k], 3, true);
         maker.AddHead(0, bars[static_cast<std::size_t>(k)] - 10 * sp, 4, 1);
     }
     maker.SetTilt(c.tilt);
     if (c.flipRate > 0)
-        maker.SetNoise({.seed = 23, .flipRate = c.flipRate});
+        maker.SetNoise({ .seed = 23, .flipRate = c.flipRate });
     testsupport::TDrawnPage drawn = maker.Draw();
     auto prepared = recogtest::Prepare(std::move(drawn.image));
     CRecogPage& page = *prepared.page;
     ASSERT_EQ(page.PrepareRunTables(), 1);
     ASSERT_EQ(page.GetStaveTable().count, 1);
     const TStaveRecord& stave = page.GetStaveTable().records[0];
-    const int expected[] = {0x82, 0x81, 0, 0};
+    const int expected[] = { 0x82, 0x81, 0, 0 };
     double from = left + 4 * sp;
     for (int k = 0; k < 4; ++k) {
         CClefReader reader(page, stave);
         const TStavePoint lines = CStaveLines::RowsAt(stave, static_cast<int>(from));
         TShortRect zone;
         ShortRectSet(zone, static_cast<int>(from + bar + 2), lines.y[0] - static_cast<int>(sp),
-                     static_cast<int>(bars[static_cast<std::size_t>(k)] + bar + 1), lines.y[4] + static_cast<int>(sp));
+            static_cast<int>(bars[static_cast<std::size_t>(k)] + bar + 1), lines.y[4] + static_cast<int>(sp));
         std::vector<std::pair<TShortRect, int>> items;
-        const int code = reader.ClassifyClefInMeasure(zone, [&](const TShortRect& box, int value) {
-            items.emplace_back(box, value);
-        });
+        const int code = reader.ClassifyClefInMeasure(
+            zone, [&](const TShortRect& box, int value) { items.emplace_back(box, value); });
         if (expected[k] == 0) {
             EXPECT_TRUE(items.empty()) << c << ", measure " << k + 1;
             EXPECT_EQ(code, 0);
@@ -177,8 +179,8 @@ TEST_P(MeasureClefs, AChangeBeforeABarlineBecomesAnItemOfItsMeasure)
 }
 
 INSTANTIATE_TEST_SUITE_P(ClefReader, MeasureClefs,
-                         testing::Values(TPageCase{300, 1.75, 0, 0}, TPageCase{150, 2.25, 0, 0},
-                                         TPageCase{600, 1.25, 0, 0}, TPageCase{300, 1.5, 0.0005, 0.3}));
+    testing::Values(TPageCase { 300, 1.75, 0, 0 }, TPageCase { 150, 2.25, 0, 0 }, TPageCase { 600, 1.25, 0, 0 },
+        TPageCase { 300, 1.5, 0.0005, 0.3 }));
 
 // The start decision on the finders' best scores (-1: nothing scored).
 TEST(ClefReader, TheStartDecisionComparesTheScoresWithTheirThresholds)
@@ -188,15 +190,13 @@ TEST(ClefReader, TheStartDecisionComparesTheScoresWithTheirThresholds)
         EClefChoice choice;
     };
     const TCase cases[] = {
-        {{0.8, 0.8, -1}, EClefChoice::kG},             // G = F above both thresholds: treble
-        {{0.7, 0.5, 0.7}, EClefChoice::kF},            // F = C above theirs: bass
-        {{0.66, 0.64, 0.55}, EClefChoice::kPercussionTest},  // all at their thresholds
-        {{-1, -1, -1}, EClefChoice::kPercussionTest},
-        {{0.5, 0.65, 0.9}, EClefChoice::kC},           // G passes but C is higher; F does not pass
-        {{0.67, 0.65, 0.9}, EClefChoice::kC},
-        {{0.9, 0.7, 0.56}, EClefChoice::kF},
-        {{0.2, 0.2, 0.56}, EClefChoice::kC},
-        {{0.9, 0.65, 0.95}, EClefChoice::kC},          // neither G nor F reaches C
+        { { 0.8, 0.8, -1 }, EClefChoice::kG }, // G = F above both thresholds: treble
+        { { 0.7, 0.5, 0.7 }, EClefChoice::kF }, // F = C above theirs: bass
+        { { 0.66, 0.64, 0.55 }, EClefChoice::kPercussionTest }, // all at their thresholds
+        { { -1, -1, -1 }, EClefChoice::kPercussionTest },
+        { { 0.5, 0.65, 0.9 }, EClefChoice::kC }, // G passes but C is higher; F does not pass
+        { { 0.67, 0.65, 0.9 }, EClefChoice::kC }, { { 0.9, 0.7, 0.56 }, EClefChoice::kF },
+        { { 0.2, 0.2, 0.56 }, EClefChoice::kC }, { { 0.9, 0.65, 0.95 }, EClefChoice::kC }, // neither G nor F reaches C
     };
     for (const TCase& c : cases)
         EXPECT_EQ(ChooseStartClef(c.scores), c.choice) << c.scores.f << " " << c.scores.g << " " << c.scores.c;
@@ -220,12 +220,12 @@ TEST(ClefReader, CandidatesAreKeptByTheirModesRules)
     // Measure mode: exactly 0.86 is refused; an overlapping equal candidate replaces the held one, a lower one is
     // dropped; a candidate apart releases the held one.
     std::vector<std::pair<int, int>> released;
-    CClefCandidates measure(EClefMode::kMeasure,
-                            [&](const TShortRect& box, int code) { released.emplace_back(box.left, code); });
+    CClefCandidates measure(
+        EClefMode::kMeasure, [&](const TShortRect& box, int code) { released.emplace_back(box.left, code); });
     EXPECT_FALSE(measure.Offer(rect(0, 10), 0.86, 1));
     EXPECT_TRUE(measure.Offer(rect(0, 10), 0.9, 1));
-    EXPECT_TRUE(measure.Offer(rect(5, 15), 0.9, 2));   // replaces
-    EXPECT_TRUE(measure.Offer(rect(8, 18), 0.88, 3));  // dropped
+    EXPECT_TRUE(measure.Offer(rect(5, 15), 0.9, 2)); // replaces
+    EXPECT_TRUE(measure.Offer(rect(8, 18), 0.88, 3)); // dropped
     EXPECT_TRUE(released.empty());
     EXPECT_TRUE(measure.Offer(rect(40, 50), 0.87, 4));
     ASSERT_EQ(released.size(), 1u);
@@ -246,18 +246,18 @@ TEST(ClefReader, TheCClefCodeFollowsTheFiguresHeight)
         return CClefReader::CClefCode(box, 100, 180);
     };
     EXPECT_EQ(code(100, 180), 4);
-    EXPECT_EQ(code(90, 171), 4);   // |d1 - d2| = 19
-    EXPECT_EQ(code(80, 160), 5);   // higher
-    EXPECT_EQ(code(120, 200), 3);  // lower
+    EXPECT_EQ(code(90, 171), 4); // |d1 - d2| = 19
+    EXPECT_EQ(code(80, 160), 5); // higher
+    EXPECT_EQ(code(120, 200), 3); // lower
 }
 
 TEST(ClefReader, PeakRangeBridgesShortDipsAndStopsAtDeepOnes)
 {
-    const std::vector<int> v = {0, 9, 12, 15, 11, 14, 13, 4, 13, 13, 0};
+    const std::vector<int> v = { 0, 9, 12, 15, 11, 14, 13, 4, 13, 13, 0 };
     int start = 3, end = 0, peak = 0;
     EXPECT_EQ(CClefReader::PeakRange(v, 12, start, end, peak), 15);
-    EXPECT_EQ(start, 3);  // 12 is not above the threshold: the span starts after it
-    EXPECT_EQ(end, 6);    // 11 dips (5 * 12 / 6 = 10 < 11 <= 12), 4 ends the span
+    EXPECT_EQ(start, 3); // 12 is not above the threshold: the span starts after it
+    EXPECT_EQ(end, 6); // 11 dips (5 * 12 / 6 = 10 < 11 <= 12), 4 ends the span
     EXPECT_EQ(peak, 3);
     start = 0;
     EXPECT_EQ(CClefReader::PeakRange(v, 12, start, end, peak), -1);
@@ -265,8 +265,9 @@ TEST(ClefReader, PeakRangeBridgesShortDipsAndStopsAtDeepOnes)
 
 TEST(ClefReader, TheGScorersTopFeatureIsStricterAtAStaveStart)
 {
-    for (const auto& [mode, membership] : {std::pair{EClefMode::kStart, 1.0}, std::pair{EClefMode::kMeasure, 0.8}}) {
-        TFuzzyFeature features[2] = {CClefReader::GClefTopFeature(mode, -0.3), {}};
+    for (const auto& [mode, membership] :
+        { std::pair { EClefMode::kStart, 1.0 }, std::pair { EClefMode::kMeasure, 0.8 } }) {
+        TFuzzyFeature features[2] = { CClefReader::GClefTopFeature(mode, -0.3), {} };
         FuzzyTrapezoidScore(features, 2);
         EXPECT_NEAR(features[0].membership, membership, 1e-9);
     }
@@ -274,7 +275,7 @@ TEST(ClefReader, TheGScorersTopFeatureIsStricterAtAStaveStart)
 
 // Scorers on one drawn stave: the clefs' own boxes (their columns over the staff band, as the finders cut them).
 struct TScoredClefs {
-    std::vector<TShortRect> boxes;  // G, F, C (middle line)
+    std::vector<TShortRect> boxes; // G, F, C (middle line)
     std::vector<testsupport::TClefTruth> truth;
     recogtest::TPreparedPage prepared;
     TStaveRecord stave;
@@ -285,7 +286,7 @@ TScoredClefs DrawThreeClefs(int dpi, double interlineMm)
     CPageMaker maker(static_cast<int>(std::lround(8.27 * dpi)), static_cast<int>(std::lround(2.0 * dpi)), dpi);
     const double sp = std::round(Pixels(interlineMm, dpi));
     const double left = 0.6 * dpi, right = 8.27 * dpi - 0.6 * dpi;
-    maker.AddStave({left, right, std::round(0.8 * dpi), sp, std::max(1.0, std::round(sp * 0.13)), 5});
+    maker.AddStave({ left, right, std::round(0.8 * dpi), sp, std::max(1.0, std::round(sp * 0.13)), 5 });
     maker.AddClef(0, left + 0.5 * sp, EClefGlyph::kG);
     maker.AddClef(0, left + 0.3 * dpi + 20 * sp, EClefGlyph::kF);
     maker.AddClef(0, left + 0.3 * dpi + 40 * sp, EClefGlyph::kC, 3);
@@ -297,8 +298,8 @@ TScoredClefs DrawThreeClefs(int dpi, double interlineMm)
     for (const testsupport::TClefTruth& t : result.truth) {
         const TStavePoint lines = CStaveLines::RowsAt(result.stave, static_cast<int>(t.left));
         TShortRect box;
-        ShortRectSet(box, static_cast<int>(std::floor(t.left)), lines.y[0], static_cast<int>(std::ceil(t.right)),
-                     lines.y[4]);
+        ShortRectSet(
+            box, static_cast<int>(std::floor(t.left)), lines.y[0], static_cast<int>(std::ceil(t.right)), lines.y[4]);
         result.boxes.push_back(box);
     }
     return result;
@@ -306,7 +307,7 @@ TScoredClefs DrawThreeClefs(int dpi, double interlineMm)
 
 TEST(ClefReader, EachScorerPassesItsOwnClefAndNotTheOthers)
 {
-    for (const auto& [dpi, mm] : {std::pair{300, 1.75}, std::pair{150, 2.25}, std::pair{600, 1.25}}) {
+    for (const auto& [dpi, mm] : { std::pair { 300, 1.75 }, std::pair { 150, 2.25 }, std::pair { 600, 1.25 } }) {
         TScoredClefs clefs = DrawThreeClefs(dpi, mm);
         CClefReader reader(*clefs.prepared.page, clefs.stave);
         TShortRect g = clefs.boxes[0], f = clefs.boxes[1], c = clefs.boxes[2];
@@ -334,7 +335,7 @@ TEST(ClefReader, SizeRejectionsScoreZeroAndLeaveTheBox)
     TShortRect narrow = g, wide = g;
     narrow.right = static_cast<std::int16_t>(narrow.left + h / 4 - 1);
     wide.right = static_cast<std::int16_t>(wide.left + 2 * h + 1);
-    for (const TShortRect& original : {narrow, wide}) {
+    for (const TShortRect& original : { narrow, wide }) {
         TShortRect box = original;
         EXPECT_EQ(reader.ScoreFClef(box, EClefMode::kStart), 0.0);
         EXPECT_EQ(box, original);
@@ -349,9 +350,9 @@ TEST(ClefReader, SizeRejectionsScoreZeroAndLeaveTheBox)
     const TStaveRecord stave = recogtest::LevelStave(20, 380, 100, 20, 0);
     CClefReader blocks(*prepared.page, stave);
     TShortRect low, slim;
-    ShortRectSet(low, 100, 100, 140, 180);   // figure 40 rows of 80
-    ShortRectSet(slim, 246, 100, 274, 180);  // 80 rows, 28 columns
-    for (const TShortRect& original : {low, slim}) {
+    ShortRectSet(low, 100, 100, 140, 180); // figure 40 rows of 80
+    ShortRectSet(slim, 246, 100, 274, 180); // 80 rows, 28 columns
+    for (const TShortRect& original : { low, slim }) {
         TShortRect box = original;
         EXPECT_EQ(blocks.ScoreCClef(box), 0.0);
         EXPECT_EQ(box, original);
@@ -363,9 +364,8 @@ TEST(ClefReader, FeaturesOfTheFAndGScorersOnPlainFigures)
     // A block in the middle third of a box above the stave, its last row empty: the F scorer's body reaches the
     // bottom, and with the staff lines held down (every row lies above the first space) its lower half counts
     // nothing: feature 4 takes 6.0. The G scorer finds no loop in it: feature 7 is 1 / fh.
-    auto prepared = recogtest::Prepare(recogtest::MakePage(400, 600, 300, [](int x, int y) {
-        return x >= 133 && x < 166 && y >= 42 && y < 118;
-    }));
+    auto prepared = recogtest::Prepare(
+        recogtest::MakePage(400, 600, 300, [](int x, int y) { return x >= 133 && x < 166 && y >= 42 && y < 118; }));
     const TStaveRecord stave = recogtest::LevelStave(20, 380, 300, 20, 0);
     CClefReader reader(*prepared.page, stave);
     TShortRect box;
@@ -412,4 +412,4 @@ TEST(ClefReader, WithoutDotsTheStripOfTheBassClefStandsInForThem)
     EXPECT_LE(dots, 1.0);
 }
 
-}  // namespace
+} // namespace

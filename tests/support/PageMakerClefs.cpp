@@ -18,18 +18,18 @@ TClefGlyph GlyphOf(EClefGlyph kind, bool change)
 {
     switch (kind) {
     case EClefGlyph::kG:
-        return change ? TClefGlyph{"gClefChange", 0xE07A} : TClefGlyph{"gClef", 0xE050};
+        return change ? TClefGlyph { "gClefChange", 0xE07A } : TClefGlyph { "gClef", 0xE050 };
     case EClefGlyph::kF:
-        return change ? TClefGlyph{"fClefChange", 0xE07C} : TClefGlyph{"fClef", 0xE062};
+        return change ? TClefGlyph { "fClefChange", 0xE07C } : TClefGlyph { "fClef", 0xE062 };
     case EClefGlyph::kC:
-        return change ? TClefGlyph{"cClefChange", 0xE07B} : TClefGlyph{"cClef", 0xE05C};
+        return change ? TClefGlyph { "cClefChange", 0xE07B } : TClefGlyph { "cClef", 0xE05C };
     case EClefGlyph::kPercussion:
         break;
     }
-    return {"unpitchedPercussionClef1", 0xE069};
+    return { "unpitchedPercussionClef1", 0xE069 };
 }
 
-}  // namespace
+} // namespace
 
 void CPageMaker::AddClef(int stave, double x, EClefGlyph kind, int line, bool change)
 {
@@ -73,4 +73,4 @@ void CPageMaker::AddClef(int stave, double x, EClefGlyph kind, int line, bool ch
     m_clefs.push_back(truth);
 }
 
-}  // namespace testsupport
+} // namespace testsupport
