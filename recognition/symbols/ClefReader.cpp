@@ -78,20 +78,48 @@ CClefReader::CClefReader(const CRecogPage& page, const TStaveRecord& stave)
     m_points[0] = CRecogPage::kSpanHeader;
 }
 
-CClefReader::TRun CClefReader::RowRun(int x, int y) const
+const std::int16_t* CClefReader::Record(bool rows, int i) const
+{
+    std::vector<const std::int16_t*>& cache = rows ? m_rowRecords : m_columnRecords;
+    const int count = rows ? m_height : m_width;
+    if (i < 0 || i >= count)
+        return nullptr;
+    if (cache.empty())
+        cache.assign(static_cast<std::size_t>(count), nullptr);
+    const std::int16_t*& record = cache[static_cast<std::size_t>(i)];
+    if (!record) {
+        // The record after a known one follows it in the table.
+        const std::int16_t* before = i > 0 ? cache[static_cast<std::size_t>(i - 1)] : nullptr;
+        const CRunImage& image = m_page.GetRunImage();
+        record = before ? before + before[0] : rows ? image.GetRowRecord(i) : image.GetColumnRecord(i);
+    }
+    return record;
+}
+
+CClefReader::TRun CClefReader::RunOnLine(const std::int16_t* record, int position, int limit)
 {
     TRun run;
-    run.start = x;
-    run.black = m_page.GetRunImage().FindRowRun(run.start, run.end, y) == 0 && run.end > run.start;
+    run.start = position;
+    if (!record || position < 0) {
+        run.start = run.end = 0;
+        return run;
+    }
+    if (position >= limit) {
+        run.start = run.end = limit;
+        return run;
+    }
+    run.black = CRunImage::FindRunInRecord(record, run.start, run.end, limit) == 0 && run.end > run.start;
     return run;
+}
+
+CClefReader::TRun CClefReader::RowRun(int x, int y) const
+{
+    return RunOnLine(Record(true, y), x, m_width);
 }
 
 CClefReader::TRun CClefReader::ColumnRun(int x, int y) const
 {
-    TRun run;
-    run.start = y;
-    run.black = m_page.GetRunImage().FindColumnRun(x, run.start, run.end) == 0 && run.end > run.start;
-    return run;
+    return RunOnLine(Record(false, x), y, m_height);
 }
 
 void CClefReader::RowProfile(const TShortRect& rect, std::vector<int>& out) const
@@ -100,11 +128,8 @@ void CClefReader::RowProfile(const TShortRect& rect, std::vector<int>& out) cons
     TShortRect clipped;
     if (!m_page.ClipRect(clipped, rect))
         return;
-    std::vector<std::int16_t> buffer(static_cast<std::size_t>(clipped.Height()), 0);
-    int min = 0, max = 0, mean = 0;
-    m_page.GetRunImage().ProjectRows(clipped, min, max, mean, buffer);
-    for (int i = 0; i < clipped.Height(); ++i)
-        out[static_cast<std::size_t>(clipped.top - rect.top + i)] = buffer[static_cast<std::size_t>(i)];
+    for (int y = clipped.top; y < clipped.bottom; ++y)
+        out[static_cast<std::size_t>(y - rect.top)] = CRunImage::CountInk(Record(true, y), clipped.left, clipped.right);
 }
 
 void CClefReader::ColumnProfile(const TShortRect& rect, std::vector<int>& out) const
@@ -113,11 +138,9 @@ void CClefReader::ColumnProfile(const TShortRect& rect, std::vector<int>& out) c
     TShortRect clipped;
     if (!m_page.ClipRect(clipped, rect))
         return;
-    std::vector<std::int16_t> buffer(static_cast<std::size_t>(clipped.Width()), 0);
-    int min = 0, max = 0, mean = 0;
-    m_page.GetRunImage().ProjectColumns(clipped, min, max, mean, buffer);
-    for (int i = 0; i < clipped.Width(); ++i)
-        out[static_cast<std::size_t>(clipped.left - rect.left + i)] = buffer[static_cast<std::size_t>(i)];
+    for (int x = clipped.left; x < clipped.right; ++x)
+        out[static_cast<std::size_t>(x - rect.left)]
+            = CRunImage::CountInk(Record(false, x), clipped.top, clipped.bottom);
 }
 
 TStavePoint CClefReader::LinesAt(int x) const
@@ -486,11 +509,14 @@ int CClefReader::ClassifyClef(TShortRect& out)
     }
     TClefScores scores;
     CClefCandidates f(EClefMode::kStart, nullptr), g(EClefMode::kStart, nullptr), c(EClefMode::kStart, nullptr);
-    ColumnProfile(r, v);
+    // Each finder gets the profile as taken (the F finder smooths its copy).
+    std::vector<int> profile;
+    ColumnProfile(r, profile);
+    v = profile;
     FindFClef(EClefMode::kStart, r, r, r, h, v, f);
-    ColumnProfile(r, v);
+    v = profile;
     FindGClef(EClefMode::kStart, r, r, r, v, g);
-    ColumnProfile(r, v);
+    v = profile;
     FindCClef(EClefMode::kStart, r, r, r, v, c);
     scores.f = f.BestScore();
     scores.g = g.BestScore();
@@ -560,12 +586,14 @@ int CClefReader::ClassifyClefInMeasure(const TShortRect& zone, const TAddItem& a
     CClefCandidates f(EClefMode::kMeasure, [&](const TShortRect& box, int) { release(box, 0x82); });
     CClefCandidates g(EClefMode::kMeasure, [&](const TShortRect& box, int) { release(box, 0x81); });
     CClefCandidates c(EClefMode::kMeasure, release);
-    ColumnProfile(search, v);
+    std::vector<int> profile;
+    ColumnProfile(search, profile);
+    v = profile;
     FindFClef(EClefMode::kMeasure, a, b, search, h, v, f);
     f.Flush();
-    ColumnProfile(search, v);
+    v = profile;
     FindGClef(EClefMode::kMeasure, a, b, search, v, g);
-    ColumnProfile(search, v);
+    v = profile;
     FindCClef(EClefMode::kMeasure, a, b, search, v, c);
     return result;
 }

@@ -75,7 +75,10 @@ CPageMaker StartClefPage(const TPageCase& c)
     }
     maker.SetTilt(c.tilt);
     if (c.flipRate > 0)
-        maker.SetNoise({ .seed = 21, .flipRate = c.flipRate });
+        maker.SetNoise({ .seed = 21,
+            .flipRate = c.flipRate,
+            .breaksPerLine = c.flipRate > 0 ? 12 : 0,
+            .breakLength = c.dpi / 32 });
     return maker;
 }
 
@@ -114,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(ClefReader, StartClefs,
     testing::Values(TPageCase { 300, 1.75, 0, 0 }, TPageCase { 150, 2.25, 0, 0 }, TPageCase { 600, 1.25, 0, 0 },
         TPageCase { 300, 1.25, 0, 0 }, TPageCase { 300, 2.25, 0, 0 }, TPageCase { 150, 1.75, 0, 0 },
         TPageCase { 600, 2.25, 0, 0 }, TPageCase { 300, 1.75, 0.0005, 0.3 }, TPageCase { 150, 2.0, 0.0005, 0.4 },
-        TPageCase { 600, 1.5, 0.0005, 0.3 }));
+        TPageCase { 600, 1.5, 0.0005, 0.3 }, TPageCase { 300, 1.75, 0.002, 0.5 }, TPageCase { 150, 2.0, 0.002, 0.7 }));
 
 // A stave of four measures opening with a treble clef; clef changes (the smaller glyphs) stand before the first
 // barlines: F, then G. Each measure's zone yields its change, the others none. (The music font's smaller C clef
