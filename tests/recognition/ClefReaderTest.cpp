@@ -120,8 +120,9 @@ INSTANTIATE_TEST_SUITE_P(ClefReader, StartClefs,
         TPageCase { 600, 1.5, 0.0005, 0.3 }, TPageCase { 300, 1.75, 0.002, 0.5 }, TPageCase { 150, 2.0, 0.002, 0.7 }));
 
 // A stave of four measures opening with a treble clef; clef changes (the smaller glyphs) stand before the first
-// barlines: F, then G. Each measure's zone yields its change, the others none. (The music font's smaller C clef
-// scores about 0.63 and stays below the acceptance of 0.86 inside a measure.)
+// barlines: F, then G, then an alto clef. Each measure's zone yields its change, the last none. (The music font's
+// smaller C clef scores about 0.63 and stays below the acceptance of 0.86 inside a measure; the full-size one is
+// drawn instead.)
 class MeasureClefs : public testing::TestWithParam<TPageCase> { };
 
 TEST_P(MeasureClefs, AChangeBeforeABarlineBecomesAnItemOfItsMeasure)
@@ -139,9 +140,12 @@ TEST_P(MeasureClefs, AChangeBeforeABarlineBecomesAnItemOfItsMeasure)
         bars.push_back(left + k * (right - left) / 4 - (k == 4 ? bar : 0));
         maker.AddBarline(0, 0, bars.back(), bar);
     }
-    const EClefGlyph changes[] = { EClefGlyph::kF, EClefGlyph::kG };
-    for (int k = 0; k < 2; ++k) {
-        maker.AddClef(0, bars[static_cast<std::size_t>(k)] - 3.2 * sp, changes[k], 3, true);
+    // A full-size alto clef before the third barline on the clean pages (on the noisy one it scores about the
+    // acceptance and is left out).
+    const bool alto = c.flipRate == 0;
+    const EClefGlyph changes[] = { EClefGlyph::kF, EClefGlyph::kG, EClefGlyph::kC };
+    for (int k = 0; k < (alto ? 3 : 2); ++k) {
+        maker.AddClef(0, bars[static_cast<std::size_t>(k)] - (k == 2 ? 4 : 3.2) * sp, changes[k], 3, k < 2);
         maker.AddHead(0, bars[static_cast<std::size_t>(k)] - 10 * sp, 4, 1);
     }
     maker.SetTilt(c.tilt);
@@ -153,7 +157,7 @@ TEST_P(MeasureClefs, AChangeBeforeABarlineBecomesAnItemOfItsMeasure)
     ASSERT_EQ(page.PrepareRunTables(), 1);
     ASSERT_EQ(page.GetStaveTable().count, 1);
     const TStaveRecord& stave = page.GetStaveTable().records[0];
-    const int expected[] = { 0x82, 0x81, 0, 0 };
+    const int expected[] = { 0x82, 0x81, alto ? 0x84 : 0, 0 };
     double from = left + 4 * sp;
     for (int k = 0; k < 4; ++k) {
         CClefReader reader(page, stave);
