@@ -148,6 +148,38 @@ TStavePoint CClefReader::LinesAt(int x) const
     return CStaveLines::RowsAt(m_stave, x);
 }
 
+std::vector<char> CClefReader::StaffLineRows(const std::vector<int>& ink, int level, bool inkBefore)
+{
+    const std::size_t n = ink.size();
+    std::vector<char> full(n, 0), excluded(n, 0), afterRun(n, 0);
+    for (std::size_t r = 0; r < n; ++r)
+        full[r] = ink[r] >= level ? 1 : 0;
+    for (std::size_t r = 0; r < n; ++r) {
+        if (full[r]) {
+            excluded[r] = 1;
+            if (r >= 1 && !full[r - 1] && !excluded[r - 1] && (!inkBefore || ink[r - 1] > 0)
+                && !(r >= 3 && afterRun[r - 3]))
+                excluded[r - 1] = 1;
+        } else if (r >= 1 && full[r - 1]) {
+            excluded[r] = 1;
+            afterRun[r] = 1;
+        }
+    }
+    return excluded;
+}
+
+int CClefReader::RoundedMean(const std::vector<int>& p, int a, int b, const std::vector<char>* skip)
+{
+    long sum = 0;
+    int n = 0;
+    for (int i = std::max(a, 0); i <= b && i < static_cast<int>(p.size()); ++i)
+        if (!skip || !(*skip)[static_cast<std::size_t>(i)]) {
+            sum += p[static_cast<std::size_t>(i)];
+            ++n;
+        }
+    return n == 0 ? 0 : static_cast<int>((sum + n / 2) / n);
+}
+
 void CClefReader::SetFeature(int index, double weight, double a, double b, double c, double d, double value)
 {
     TFuzzyFeature& f = m_features[static_cast<std::size_t>(index)];

@@ -134,6 +134,12 @@ private:
     void RowProfile(const TShortRect& rect, std::vector<int>& out) const;
     void ColumnProfile(const TShortRect& rect, std::vector<int>& out) const;
     TStavePoint LinesAt(int x) const;
+    // The staff-line rows of a row profile (`ink` per row): rows holding at least `level`, the first row after
+    // each run of them, and the row before a run unless the row three above the run followed a run (with
+    // `inkBefore`, only when that row holds ink).
+    static std::vector<char> StaffLineRows(const std::vector<int>& ink, int level, bool inkBefore);
+    // The mean (sum + n / 2) / n of profile rows [a, b], those marked in `skip` (when given) left out; 0 for none.
+    static int RoundedMean(const std::vector<int>& p, int a, int b, const std::vector<char>* skip = nullptr);
     // Feature `index` of the scorer's record with its weight, trapezoid corners and value.
     void SetFeature(int index, double weight, double a, double b, double c, double d, double value);
     double Finish(int count);

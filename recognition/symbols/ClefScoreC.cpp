@@ -28,21 +28,7 @@ double CClefReader::ScoreCClef(TShortRect& box)
     RowProfile(extended, p);
 
     // Staff-line rows.
-    std::vector<char> full(static_cast<std::size_t>(eh), 0), excluded(static_cast<std::size_t>(eh), 0),
-        afterRun(static_cast<std::size_t>(eh), 0);
-    for (int r = 0; r < eh; ++r)
-        full[static_cast<std::size_t>(r)] = p[static_cast<std::size_t>(r)] >= (7 * w + 4) / 8 + 1;
-    for (int r = 0; r < eh; ++r) {
-        const auto R = static_cast<std::size_t>(r);
-        if (full[R]) {
-            excluded[R] = 1;
-            if (r >= 1 && !full[R - 1] && !excluded[R - 1] && p[R - 1] > 0 && !(r >= 3 && afterRun[R - 3]))
-                excluded[R - 1] = 1;
-        } else if (r >= 1 && full[R - 1]) {
-            excluded[R] = 1;
-            afterRun[R] = 1;
-        }
-    }
+    const std::vector<char> excluded = StaffLineRows(p, (7 * w + 4) / 8 + 1, true);
     const auto isEmpty
         = [&](int r) { return !excluded[static_cast<std::size_t>(r)] && p[static_cast<std::size_t>(r)] == 0; };
 

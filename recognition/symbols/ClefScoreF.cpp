@@ -14,24 +14,6 @@
 #include "recognition/RecogPage.h"
 #include "recognition/symbols/ClefReader.h"
 
-namespace {
-
-// The mean (sum + n / 2) / n of rows [a, b] of a profile; 0 for no rows.
-int MeanOf(const std::vector<int>& p, int a, int b)
-{
-    a = std::max(a, 0);
-    b = std::min(b, static_cast<int>(p.size()) - 1);
-    const int n = b - a + 1;
-    if (n <= 0)
-        return 0;
-    long sum = 0;
-    for (int i = a; i <= b; ++i)
-        sum += p[static_cast<std::size_t>(i)];
-    return static_cast<int>((sum + n / 2) / n);
-}
-
-} // namespace
-
 std::array<std::array<int, 2>, 4> CClefReader::StaffSpaceRows(const TShortRect& x) const
 {
     const TStavePoint a = LinesAt(x.left), b = LinesAt(x.right - 1);
@@ -109,16 +91,16 @@ double CClefReader::ScoreFClef(TShortRect& box, EClefMode mode)
     SetFeature(1, 1, 0.33, 0.55, 0.8, 1.0, static_cast<double>(b - t) / h);
     SetFeature(2, 1, 0.8, 1.2, 2.0, 3.0, static_cast<double>(b - t) / w);
     {
-        const int upper = m - 1 <= t ? 0 : MeanOf(low, t, m - 1);
-        const int lower = MeanOf(low, m, b - 1);
+        const int upper = m - 1 <= t ? 0 : RoundedMean(low, t, m - 1);
+        const int lower = RoundedMean(low, m, b - 1);
         SetFeature(3, 1, 1.0, 1.45, 6.0, 10.0, lower == 0 || m >= b - 1 ? 6.0 : static_cast<double>(upper) / lower);
     }
-    SetFeature(4, 1, 0.175, 0.38, 0.8, 1.0, q <= 0 ? 0.0 : static_cast<double>(MeanOf(low, t, t + q)) / w);
-    SetFeature(5, 1, 0, 0.1, 0.3, 0.5, q < 2 ? 0.0 : static_cast<double>(MeanOf(low, b - q, b - 1)) / w);
+    SetFeature(4, 1, 0.175, 0.38, 0.8, 1.0, q <= 0 ? 0.0 : static_cast<double>(RoundedMean(low, t, t + q)) / w);
+    SetFeature(5, 1, 0, 0.1, 0.3, 0.5, q < 2 ? 0.0 : static_cast<double>(RoundedMean(low, b - q, b - 1)) / w);
     {
-        const int lower = MeanOf(low, m, m + q);
-        SetFeature(
-            6, 1, 0.8, 1.05, 3.0, 4.0, q <= 0 || lower == 0 ? 0.8 : static_cast<double>(MeanOf(low, m - q, m)) / lower);
+        const int lower = RoundedMean(low, m, m + q);
+        SetFeature(6, 1, 0.8, 1.05, 3.0, 4.0,
+            q <= 0 || lower == 0 ? 0.8 : static_cast<double>(RoundedMean(low, m - q, m)) / lower);
     }
     SetFeature(7, 1.5, 0.15, 0.4, 1.0, 1.0, b - m < 6 ? -0.85 : FLowerOutline(x, p, b, m));
     int rightmost = x.right;

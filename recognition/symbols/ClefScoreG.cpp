@@ -14,22 +14,6 @@
 #include "recognition/RecogPage.h"
 #include "recognition/symbols/ClefReader.h"
 
-namespace {
-
-int MeanOfRows(const std::vector<int>& p, const std::vector<char>& excluded, int a, int b)
-{
-    long sum = 0;
-    int n = 0;
-    for (int i = std::max(a, 0); i <= b && i < static_cast<int>(p.size()); ++i)
-        if (!excluded[static_cast<std::size_t>(i)]) {
-            sum += p[static_cast<std::size_t>(i)];
-            ++n;
-        }
-    return n == 0 ? 0 : static_cast<int>((sum + n / 2) / n);
-}
-
-} // namespace
-
 double CClefReader::ScoreGClef(TShortRect& box, EClefMode mode)
 {
     const TShortRect x = box;
@@ -50,22 +34,10 @@ double CClefReader::ScoreGClef(TShortRect& box, EClefMode mode)
         lp.assign(static_cast<std::size_t>(eh), 0);
 
     // Staff-line rows.
-    std::vector<char> full(static_cast<std::size_t>(eh), 0), excluded(static_cast<std::size_t>(eh), 0),
-        afterRun(static_cast<std::size_t>(eh), 0);
-    for (int r = 0; r < eh; ++r)
-        full[static_cast<std::size_t>(r)]
-            = lp[static_cast<std::size_t>(r)] + rp[static_cast<std::size_t>(r)] >= (5 * w + 3) / 6;
-    for (int r = 0; r < eh; ++r) {
-        const auto R = static_cast<std::size_t>(r);
-        if (full[R]) {
-            excluded[R] = 1;
-            if (r >= 1 && !full[R - 1] && !excluded[R - 1] && !(r >= 3 && afterRun[R - 3]))
-                excluded[R - 1] = 1;
-        } else if (r >= 1 && full[R - 1]) {
-            excluded[R] = 1;
-            afterRun[R] = 1;
-        }
-    }
+    std::vector<int> both(static_cast<std::size_t>(eh), 0);
+    for (std::size_t r = 0; r < both.size(); ++r)
+        both[r] = lp[r] + rp[r];
+    const std::vector<char> excluded = StaffLineRows(both, (5 * w + 3) / 6, false);
     for (int r = 0; r < eh; ++r)
         if (excluded[static_cast<std::size_t>(r)])
             lp[static_cast<std::size_t>(r)] = rp[static_cast<std::size_t>(r)] = -1;
@@ -157,8 +129,8 @@ double CClefReader::ScoreGClef(TShortRect& box, EClefMode mode)
             const int first = x.top + l * h / 4 - extTop;
             const int last = first + h / 4 - 1;
             const int a = std::max(first, I - extTop), b = std::min(last, J - extTop);
-            bandL[l] = MeanOfRows(lp, excluded, a, b);
-            bandR[l] = MeanOfRows(rp, excluded, a, b);
+            bandL[l] = RoundedMean(lp, a, b, &excluded);
+            bandR[l] = RoundedMean(rp, a, b, &excluded);
         }
         const int lm = (bandL[0] + bandL[1] + bandL[2] + bandL[3] + 2) / 4;
         const int rm = (bandR[0] + bandR[1] + bandR[2] + bandR[3] + 2) / 4;
