@@ -39,7 +39,7 @@ public:
 
     // ---- start signs, measure zones and fret diagrams (the driver) ----
     // The clef at the start of stave `stave`: its code (0 none), its rectangle into the slot's rectangle 0.
-    virtual int ClassifyClef(CRecogPage&, TStaveTable&, int /*stave*/, TShortRect& /*clefRect*/) { return 0; }
+    virtual int ClassifyClef(CRecogPage&, TStaveTable&, int stave, TShortRect& clefRect);
     // The key signature right of `rects[0]`: the result (0 none), the accidentals into rects[0 ..].
     virtual int RecognizeKeySignature(CRecogPage&, TStaveTable&, int /*stave*/, int /*mode*/, int /*clef*/,
                                       TShortRect* /*rects*/)
@@ -53,10 +53,9 @@ public:
     {
         return 0;
     }
-    virtual int ClassifyClefInMeasure(CRecogPage&, TStaveTable&, int /*stave*/, const TShortRect& /*rect*/)
-    {
-        return 0;
-    }
+    // The clef changes in `rect` of stave `stave` into the clef localizer: the code (without 0x80) of the
+    // rightmost, 0 when none.
+    virtual int ClassifyClefInMeasure(CRecogPage&, TStaveTable&, int stave, const TShortRect& rect);
     // The zones of measure `measure` of the table's current stave, seeded with `seed`: 0 when there is none.
     virtual int GetMeasureZones(CRecogPage&, TStaveTable&, int measure, const TShortRect& seed, TMeasureZone& zone);
     // The symbol spans of a measure zone into the work lists (the located clefs, keys and time signatures left

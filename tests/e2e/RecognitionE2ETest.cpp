@@ -1,7 +1,8 @@
 // Recognition in the real program: a TIFF file of printed staves opens in its image window; File > Recognize...
 // asks the Recognition Options, recognises the pages under the progress dialog, shows the System Report and saves
 // the new score through Save As. The saved score holds one part of the drawn staves, the measures of each system
-// split at the barlines found inside the staves with their types, and the pages of the file as its page images.
+// split at the barlines found inside the staves with their types, the clefs drawn, and the pages of the file as its
+// page images.
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include "image/ImgFile.h"
 #include "image/ImgOps.h"
 #include "notation/BarlineChunk.h"
+#include "notation/ClefChunk.h"
 #include "notation/RestChunk.h"
 #include "notation/VerticalEventChunk.h"
 #include "score/Measure.h"
@@ -188,6 +190,49 @@ TEST(RecognitionProgram, FileRecognizeFindsRestsAndOssias)
                     codes.push_back(rest->GetDurationCode());
     }
     EXPECT_EQ(codes, (std::vector<int>{2, 6, 3, 4, 4, 5, 7})) << log.toStdString();
+}
+
+// One system of three staves with four measures opening with treble, alto and bass clefs, and a bass clef change
+// before the second barline of the first staff. File > Recognize... and Save As: each staff's first measure holds
+// its clef at the start, the first staff's second measure the change inside it.
+TEST(RecognitionProgram, FileRecognizeReadsTheClefs)
+{
+    e2e::ProgramHome home("recognition-clefs");
+    const fs::path scan = home.Folder() / "x.tif";
+    testsupport::CPageMaker maker = testsupport::CPageMaker::OneSystem(2480, 3508, kDpi, 3, 1.4 * kDpi, 0.8 * kDpi, 4);
+    const testsupport::TStaveSpec first = maker.Stave(0);
+    const double sp = first.interline, width = (first.right - first.left) / 4;
+    maker.AddClef(0, first.left + 0.5 * sp, testsupport::EClefGlyph::kG);
+    maker.AddClef(1, first.left + 0.5 * sp, testsupport::EClefGlyph::kC, 3);
+    maker.AddClef(2, first.left + 0.5 * sp, testsupport::EClefGlyph::kF);
+    maker.AddClef(0, first.left + 2 * width - 3.2 * sp, testsupport::EClefGlyph::kF, 0, true);
+    testsupport::TDrawnPage drawn = maker.Draw();
+    ASSERT_EQ(drawn.truth.clefs.size(), 4u) << "the music font draws the clefs";
+    ImgInvertInPlace(drawn.image.get());
+    const ImgBitmap* pages[] = {drawn.image.get()};
+    ASSERT_EQ(ImgSaveTiffPages(scan.string(), pages, 1, IMG_SAVE_TIFF_G4), 0);
+
+    QString log;
+    std::unique_ptr<CParlivento4Doc> document = RecognizeAndSave(home, scan, log);
+    ASSERT_NE(document, nullptr) << log.toStdString();
+    const CSystemManager& grid = *document->GetScore()->GetPart(0)->GetSystemManager();
+    ASSERT_EQ(grid.GetStaffCount(), 3);
+    ASSERT_GE(grid.GetSystemCount(), 2);
+    using Clefs = std::vector<std::pair<std::int32_t, int>>;
+    const auto clefsOf = [&](int column, int staff) {
+        Clefs clefs;
+        for (const CMeasureChunk* chunk : grid.GetSystem(column)->GetMeasure(staff)->GetChunks())
+            if (const auto* clef = dynamic_cast<const CClefChunk*>(chunk))
+                clefs.emplace_back(clef->GetPosition(), clef->GetType());
+        return clefs;
+    };
+    EXPECT_EQ(clefsOf(0, 0), (Clefs{{0, CClefChunk::kTreble}}));
+    EXPECT_EQ(clefsOf(0, 1), (Clefs{{0, CClefChunk::kAlto}}));
+    EXPECT_EQ(clefsOf(0, 2), (Clefs{{0, CClefChunk::kBass}}));
+    const Clefs change = clefsOf(1, 0);
+    ASSERT_EQ(change.size(), 1u);
+    EXPECT_EQ(change[0].second, CClefChunk::kBass);
+    EXPECT_GT(change[0].first, 16384) << "inside the measure, near its end";
 }
 
 }  // namespace

@@ -477,6 +477,18 @@ TDrawnPage CPageMaker::Draw() const
     }
     truth.braces = m_braces;
     truth.ossias = m_ossias;
+    for (TClefTruth clef : m_clefs) {
+        double xs[4], ys[4];
+        turn.Forward(clef.left, clef.top, xs[0], ys[0]);
+        turn.Forward(clef.right, clef.top, xs[1], ys[1]);
+        turn.Forward(clef.left, clef.bottom, xs[2], ys[2]);
+        turn.Forward(clef.right, clef.bottom, xs[3], ys[3]);
+        clef.left = *std::min_element(xs, xs + 4);
+        clef.right = *std::max_element(xs, xs + 4);
+        clef.top = *std::min_element(ys, ys + 4);
+        clef.bottom = *std::max_element(ys, ys + 4);
+        truth.clefs.push_back(clef);
+    }
 
     if (m_noise.flipRate > 0) {
         const auto flips = static_cast<long>(m_noise.flipRate * m_width * m_height);

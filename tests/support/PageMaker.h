@@ -104,6 +104,17 @@ struct TFretTruth {
     std::vector<int> dots;
 };
 
+// A clef of the music font drawn by CPageMaker::AddClef (tests/support/PageMakerClefs.cpp).
+enum class EClefGlyph { kG, kF, kC, kPercussion };
+struct TClefTruth {
+    int stave = 0;
+    EClefGlyph kind = EClefGlyph::kG;
+    int line = 0;         // the line it stands on, 1 (bottom) to 5
+    bool change = false;  // the smaller glyph of a clef change
+    int code = 0;         // the clef code recognition gives it: 1 G, 2 F, 3 to 5 C (lower, centred, higher), 10
+    double left = 0, top = 0, right = 0, bottom = 0;  // the glyph's box on the turned page
+};
+
 struct TPageTruth {
     int dpi = 0;
     int width = 0;
@@ -115,6 +126,7 @@ struct TPageTruth {
     std::vector<THeadTruth> heads;
     std::vector<TOssiaTruth> ossias;
     std::vector<TFretTruth> frets;
+    std::vector<TClefTruth> clefs;
 
     // The centre row of a staff line at column x of the turned page (line 0 is the top line).
     double LineY(int stave, int line, double x) const;
@@ -178,6 +190,10 @@ public:
     // A glyph of the music font (a SMuFL code point, such as 0xE062 for the F clef) with its origin on column x at a
     // step of the stave, at the stave's size (em = four staff spaces). Nothing is drawn without the font.
     void AddGlyph(int stave, double x, int step, char32_t codePoint);
+    // A clef whose box begins at column x: G on line 2, F on line 4, C on `line` (1 to 4, 0 for 3), percussion on
+    // the middle; `change` draws the smaller glyph of a clef change. The truth lists it with its box and code.
+    // Without the music font nothing is drawn and nothing listed.
+    void AddClef(int stave, double x, EClefGlyph kind, int line = 0, bool change = false);
     // A text in Liberation Serif, `pixelSize` pixels high, its baseline starting at (x, y) of the level page: an
     // instrument name, a title.
     void AddText(double x, double y, const std::string& text, int pixelSize);
@@ -240,6 +256,7 @@ private:
     std::vector<TGlyph> m_glyphs;
     std::vector<TText> m_texts;
     std::vector<TFret> m_frets;
+    std::vector<TClefTruth> m_clefs;  // boxes on the level page
 };
 
 }  // namespace testsupport
