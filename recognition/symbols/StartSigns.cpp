@@ -7,6 +7,8 @@
 //   (its measure zone analysed for the stage).
 // - A key count above 7 in a slot reads as no key (rectangle 0), never past the slot's seven accidentals.
 // - Every projection window is clipped to the page by the readers; none depends on a shared buffer's size.
+// - A time signature read at a later column exactly where the column before read it (a slot carried over
+//   unchanged) is no new time signature: it would be exported twice.
 #include "recognition/symbols/StartSigns.h"
 
 #include <algorithm>
@@ -204,7 +206,11 @@ void CSymbolStages::RecognizeSystemStartSigns(CRecogPage& page, TStaveTable& tab
             TSignsSlot& slot = slotOf(k);
             const std::size_t n = static_cast<std::size_t>(KeyRectIndex(slot.key));
             slot.rects[8] = slot.rects[n];
-            const int t = page.ReadStartTimeSignature(slot.rects[8], recordOf(k));
+            int t = page.ReadStartTimeSignature(slot.rects[8], recordOf(k));
+            // A later column whose slot still holds the signs of the column before (the first measure after a
+            // system's opening line) reads the same time signature at the same place: it is not read twice.
+            if (t != 0 && block > 0 && slot.rects[8] == signs.Slot(block - 1, k).rects[8])
+                t = 0;
             slot.third = static_cast<std::int16_t>(t);
             if (t == 0)
                 slot.rects[8] = slot.rects[n];
