@@ -385,4 +385,157 @@ TEST(KeySignatures, TheFirstOfASharpAndAFlatWins)
     }
 }
 
+// The profile helpers of the digit rules: ranges both ends included, clipped to the profile; a one-entry or empty
+// range has mean 0; a reversed range gives its start.
+TEST(TimeSignatures, ProfileHelpers)
+{
+    const std::vector<std::int16_t> v = {5, 3, 8, 8, 1};
+    int i = -1;
+    EXPECT_EQ(CRecogPage::ProfileMean(v, 0, 4), 5);
+    EXPECT_EQ(CRecogPage::ProfileMean(v, 2, 2), 0);
+    EXPECT_EQ(CRecogPage::ProfileMean(v, 3, 1), 0);
+    EXPECT_EQ(CRecogPage::ProfileMean(v, 3, 99), 5);  // (8 + 1 + 1) / 2
+    EXPECT_EQ(CRecogPage::ProfileMin(v, 0, 4, i), 1);
+    EXPECT_EQ(i, 4);
+    EXPECT_EQ(CRecogPage::ProfileMax(v, 0, 4, i), 8);
+    EXPECT_EQ(i, 2);
+    EXPECT_EQ(CRecogPage::ProfileMin(v, 3, 1, i), 8);
+    EXPECT_EQ(i, 3);
+    EXPECT_EQ(CRecogPage::ProfileMax(v, -5, 1, i), 5);
+    EXPECT_EQ(i, 0);
+    EXPECT_EQ(CRecogPage::ProfileMax({}, 0, 3, i), 0);
+}
+
+// A ring: its interior measured as a loop when it spans more than 3 rows, refused when it spans 3 or fewer; a
+// solid block has no loop.
+TEST(TimeSignatures, LoopsNeedMoreThanThreeRows)
+{
+    for (int interior : {2, 3, 4, 10}) {
+        const int top = 20, bottom = top + interior + 8;
+        auto prepared = recogtest::Prepare(recogtest::MakePage(100, 80, 300, [&](int x, int y) {
+            const bool inRing = x >= 20 && x < 44 && y >= top && y < bottom;
+            const bool hole = x >= 26 && x < 38 && y >= top + 4 && y < bottom - 4;
+            return inRing && !hole;
+        }));
+        TShortRect half;
+        ShortRectSet(half, 18, top - 2, 46, bottom + 2);
+        const int code = prepared.page->MeasureLoop(half, bottom + 1, false);
+        if (interior <= 3)
+            EXPECT_EQ(code, 0xFFFF) << interior;
+        else
+            EXPECT_EQ(code, 0) << interior;  // walls of equal thickness, nothing open
+    }
+    auto block = recogtest::Prepare(
+        recogtest::MakePage(100, 80, 300, [](int x, int y) { return x >= 20 && x < 44 && y >= 20 && y < 50; }));
+    TShortRect half;
+    ShortRectSet(half, 18, 18, 46, 52);
+    EXPECT_EQ(block.page->MeasureLoop(half, 51, false), 0xFFFF);
+}
+
+// Full black rows at the top of a digit box are cut off while the walks count fewer than (h + 3) / 6 of them; with
+// as many the box stays. The walks count the rows of the first and the last walk, not the row stepped onto between
+// them.
+TEST(TimeSignatures, FitDigitRowsCutsFullRowsOffTheEnds)
+{
+    const int top = 20, h = 40;  // T1 = 4, T2 = 7
+    for (int rows : {3, 7, 8}) {
+        auto prepared = recogtest::Prepare(recogtest::MakePage(120, 100, 300, [&](int x, int y) {
+            const bool bar = y >= top && y < top + rows && x >= 10 && x < 90;
+            const bool digit = x >= 40 && x < 52 && y >= top + rows + 2 && y < top + h - 4;
+            return bar || digit;
+        }));
+        TShortRect box;
+        ShortRectSet(box, 30, top, 60, top + h);
+        prepared.page->FitDigitRows(box);
+        if (rows < 8) {
+            EXPECT_EQ(box.top, top + rows) << rows;
+        } else {
+            EXPECT_EQ(box.top, top) << rows;
+        }
+        EXPECT_EQ(box.bottom, top + h) << rows;
+    }
+}
+
+// A box at least 1.15 times as wide as high is trimmed to the ink before it is read; a box exactly that wide around
+// one digit reads the digit.
+TEST(TimeSignatures, WideBoxesAreTrimmedFirst)
+{
+    TSignBox truth;
+    TSignPage page = SignPage(300, [&](CPageMaker& maker) { truth = maker.AddTimeSignature(0, 300, 4, 4); });
+    TShortRect region = Short(truth);
+    region.top = static_cast<std::int16_t>(page.stave.points[0].y[0] + 1);
+    region.bottom = static_cast<std::int16_t>(page.stave.points[0].y[4] - 1);
+    TShortRect upper, lower;
+    int s[5];
+    page.Page().SplitTimeSignature(region, upper, lower, s);
+    ASSERT_EQ(page.Page().ReadDigits(upper, s[0], s[1], s[2]), 4);
+    const int h = upper.Height();
+    const int width = static_cast<int>(std::ceil(1.15 * h));
+    TShortRect wide = upper;
+    wide.left = static_cast<std::int16_t>((upper.left + upper.right - width) / 2);
+    wide.right = static_cast<std::int16_t>(wide.left + width);
+    ASSERT_GE(wide.Width(), 1.15 * wide.Height());
+    EXPECT_EQ(page.Page().ReadDigits(wide, s[0], s[1], s[2]), 4);
+    TShortRect trimmed = wide;
+    page.Page().TrimWideDigits(trimmed, s[1]);
+    EXPECT_LE(trimmed.Width(), upper.Width() + 2);
+}
+
+// The naturals before a key change in the measure zone's spans: the first natural by its two offset strokes, the
+// later ones by the columns at their places; fewer than half the later places holding naturals cancel nothing.
+TEST(KeySignatures, CancellationCountsTheNaturalsOfTheOldKey)
+{
+    struct TCase {
+        int first, count;  // naturals drawn at places [first, first + count) of three treble sharps
+        int expected;
+    };
+    for (const TCase c : {TCase{0, 3, 3}, TCase{1, 2, 2}, TCase{0, 1, 0}, TCase{2, 1, 1}}) {
+        std::vector<TSignBox> naturals;
+        TSignPage page = SignPage(300, [&](CPageMaker& maker) {
+            naturals = maker.AddNaturals(0, 300, 1, c.first, c.count, false);
+        });
+        // The spans of the first natural: its two strokes, found from the columns of its box.
+        const TShortRect box = Short(naturals.front());
+        std::vector<std::int16_t> spans(64, 0);
+        spans[0] = 4;
+        spans[1] = 4;
+        const auto addStroke = [&](int from, int to) {
+            int top = box.bottom, bottom = box.top;
+            for (int x = from; x < to; ++x)
+                for (int y = box.top; y < box.bottom; ++y) {
+                    int a = 0, e = 0;
+                    if (page.Page().ColumnRunAt(x, y, a, e) > 21) {
+                        top = std::min(top, a);
+                        bottom = std::max(bottom, e);
+                    }
+                }
+            const std::size_t i = static_cast<std::size_t>(spans[0]);
+            spans[i] = static_cast<std::int16_t>(from);
+            spans[i + 1] = static_cast<std::int16_t>(top);
+            spans[i + 2] = static_cast<std::int16_t>(to);
+            spans[i + 3] = static_cast<std::int16_t>(bottom);
+            spans[0] = static_cast<std::int16_t>(spans[0] + 4);
+        };
+        const int stroke = std::max(2, box.Width() / 4);
+        addStroke(box.left, box.left + stroke);
+        addStroke(box.right - stroke, box.right);
+        TShortRect rect;
+        ShortRectSet(rect, 250, page.stave.points[0].y[0], 252, page.stave.points[0].y[4]);
+        const int found = page.Page().RecognizeKeyCancellation(1, 0x103, rect, page.stave, spans);
+        EXPECT_EQ(found, c.expected) << c.first << " " << c.count;
+        if (found > 0) {
+            EXPECT_EQ(rect.left, box.left);
+            EXPECT_GE(rect.right, Short(naturals.back()).right - 2);
+        }
+    }
+    // No spans: nothing, the start collapsed to the middle of where it began.
+    TSignPage empty = SignPage(300, [](CPageMaker&) {});
+    const std::vector<std::int16_t> none = {4, 4, 0, 0};
+    TShortRect rect;
+    ShortRectSet(rect, 250, 150, 260, 234);
+    EXPECT_EQ(empty.Page().RecognizeKeyCancellation(1, 0x103, rect, empty.stave, none), 0);
+    EXPECT_EQ(rect.left, 250);
+    EXPECT_EQ(rect.right, 250);
+}
+
 }  // namespace
