@@ -146,6 +146,52 @@ TEST(RecognitionProgram, FileRecognizeMakesAScoreOfTheScannedPages)
     EXPECT_EQ(part.GetPageCount(), 2) << "the systems keep their pages";
 }
 
+// One system of two staves across an A4 page with six measures, rests in the first stave (a whole rest hanging
+// from line 2, a half rest on line 3, both blocks of the usual 1.5 by 0.5 spacings, and quarter, eighth, sixteenth
+// and thirty-second rests of the music font) and an ossia staff over its second measure. File > Recognize... with
+// "Ossias" checked in the options and Save As: the saved score holds the rests in drawn order and the ossia staff
+// above the first stave.
+TEST(RecognitionProgram, FileRecognizeFindsRestsAndOssias)
+{
+    e2e::ProgramHome home("recognition-rests");
+    const fs::path scan = home.Folder() / "x.tif";
+    testsupport::CPageMaker maker = testsupport::CPageMaker::OneSystem(2480, 3508, kDpi, 2, 1.4 * kDpi, 0.9 * kDpi, 6);
+    const testsupport::TStaveSpec first = maker.Stave(0);
+    const double left = first.left, sp = first.interline, width = (first.right - first.left) / 6;
+    maker.AddOssia(0, left + 1.1 * width, left + 1.9 * width);
+    const double block = std::round(1.5 * sp), half = std::round(0.5 * sp);
+    maker.AddRect(left + 0.4 * width, first.LineCentre(1), left + 0.4 * width + block, first.LineCentre(1) + 1 + half);
+    maker.AddRect(left + 2.4 * width, first.LineCentre(2) - 1 - half, left + 2.4 * width + block, first.LineCentre(2));
+    maker.AddGlyph(0, left + 3.4 * width, 4, 0xE4E5);
+    maker.AddGlyph(0, left + 4.4 * width, 4, 0xE4E5);
+    maker.AddGlyph(0, left + 1.4 * width, 4, 0xE4E7);
+    maker.AddGlyph(0, left + 5.4 * width, 4, 0xE4E6);
+    maker.AddGlyph(0, left + 5.7 * width, 4, 0xE4E8);
+    testsupport::TDrawnPage drawn = maker.Draw();
+    ImgInvertInPlace(drawn.image.get());
+    const ImgBitmap* pages[] = {drawn.image.get()};
+    ASSERT_EQ(ImgSaveTiffPages(scan.string(), pages, 1, IMG_SAVE_TIFF_G4), 0);
+
+    QString log;
+    std::unique_ptr<CParlivento4Doc> document = RecognizeAndSave(home, scan, log, QStringLiteral("1055:1+"));
+    ASSERT_NE(document, nullptr) << log.toStdString();
+    const CSystemManager& grid = *document->GetScore()->GetPart(0)->GetSystemManager();
+    EXPECT_EQ(grid.GetNonOssiaStaffCount(), 2);
+    ASSERT_EQ(grid.GetStaffCount(), 3) << "the ossia staff";
+    EXPECT_EQ(grid.GetStaff(0)->GetOssiaKind(), CStaff::kOssiaAbove);
+    // The rests of the first stave (staff 1 under its ossia), measure by measure in drawn order.
+    std::vector<int> codes;
+    for (int c = 0; c < grid.GetSystemCount(); ++c) {
+        std::vector<CVerticalEventChunk*> events;
+        grid.GetSystem(c)->GetMeasure(1)->CollectVerticalEvents(events);
+        for (const CVerticalEventChunk* event : events)
+            for (int slot = 0; slot < CVerticalEventChunk::kVoiceSlots; ++slot)
+                if (const auto* rest = dynamic_cast<const CRestChunk*>(event->GetVoiceChunk(slot)))
+                    codes.push_back(rest->GetDurationCode());
+    }
+    EXPECT_EQ(codes, (std::vector<int>{2, 6, 3, 4, 4, 5, 7})) << log.toStdString();
+}
+
 // Two systems of two staves on an A4 page, four measures each, 3/4 at the start of the first system's staves.
 // File > Recognize... and Save As: the saved score's first measure column opens with 3/4, in force in every column.
 TEST(RecognitionProgram, FileRecognizeReadsTimeSignatures)
