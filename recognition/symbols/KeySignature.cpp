@@ -409,26 +409,21 @@ int CRecogPage::RecognizeKeyCancellation(int clefCode, int previousKey, TShortRe
         if (col.Size() == 0)
             continue;
         const int o = col.rect.left;
-        int threshold = hx / 4;
-        int i = 0;
-        while (i < col.Size() && col[i] <= threshold)
-            ++i;
-        const int a0 = i;
-        while (i < col.Size() && col[i] > threshold) {
-            threshold = std::max(threshold, col[i] - col[i] / 4);
-            ++i;
-        }
-        const int a1 = i;
+        // A run of columns above the threshold from index i, the threshold rising to an entry less a quarter.
+        const auto strokeFrom = [&](int i, int& threshold, int& start, int& end) {
+            while (i < col.Size() && col[i] <= threshold)
+                ++i;
+            start = i;
+            while (i < col.Size() && col[i] > threshold) {
+                threshold = std::max(threshold, col[i] - col[i] / 4);
+                ++i;
+            }
+            end = i;
+        };
+        int threshold = hx / 4, a0 = 0, a1 = 0, b0 = 0, b1 = 0;
+        strokeFrom(0, threshold, a0, a1);
         int t = std::max(hx / 4, threshold - (threshold + 4) / 8);
-        i = a1 + u / 2;
-        while (i < col.Size() && col[i] <= t)
-            ++i;
-        const int b0 = i;
-        while (i < col.Size() && col[i] > t) {
-            t = std::max(t, col[i] - col[i] / 4);
-            ++i;
-        }
-        const int b1 = i;
+        strokeFrom(a1 + u / 2, t, b0, b1);
         if (a1 <= a0 || b1 <= b0)
             continue;
         // The strokes' extents from their columns' upper and lower halves.

@@ -54,7 +54,11 @@ int CRecogPage::ProfileMean(std::span<const std::int16_t> v, int a, int b)
     return (sum + k / 2) / k;
 }
 
-int CRecogPage::ProfileMin(std::span<const std::int16_t> v, int a, int b, int& index)
+namespace {
+
+// The first extreme of v[a..b] (clipped to the profile) by `better`, with its index; v[a] and a when b < a.
+template <class Better>
+int ProfileExtreme(std::span<const std::int16_t> v, int a, int b, int& index, Better better)
 {
     const int n = static_cast<int>(v.size());
     index = a;
@@ -65,29 +69,23 @@ int CRecogPage::ProfileMin(std::span<const std::int16_t> v, int a, int b, int& i
     index = a;
     int best = v[static_cast<std::size_t>(a)];
     for (int i = a + 1; i <= b; ++i)
-        if (v[static_cast<std::size_t>(i)] < best) {
+        if (better(v[static_cast<std::size_t>(i)], best)) {
             best = v[static_cast<std::size_t>(i)];
             index = i;
         }
     return best;
 }
 
+}  // namespace
+
+int CRecogPage::ProfileMin(std::span<const std::int16_t> v, int a, int b, int& index)
+{
+    return ProfileExtreme(v, a, b, index, [](int x, int best) { return x < best; });
+}
+
 int CRecogPage::ProfileMax(std::span<const std::int16_t> v, int a, int b, int& index)
 {
-    const int n = static_cast<int>(v.size());
-    index = a;
-    if (n == 0)
-        return 0;
-    a = Clip(a, n);
-    b = Clip(b, n);
-    index = a;
-    int best = v[static_cast<std::size_t>(a)];
-    for (int i = a + 1; i <= b; ++i)
-        if (v[static_cast<std::size_t>(i)] > best) {
-            best = v[static_cast<std::size_t>(i)];
-            index = i;
-        }
-    return best;
+    return ProfileExtreme(v, a, b, index, [](int x, int best) { return x > best; });
 }
 
 bool CRecogPage::ReadTimeSignature(const TShortRect& region, int& numerator, int& denominator) const

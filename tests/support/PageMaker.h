@@ -186,6 +186,8 @@ public:
     TSignBox AddTimeSignature(int stave, double x, int upper, int lower);
     // The common-time sign, or the cut-time sign, with its left edge at column x.
     TSignBox AddCommonTime(int stave, double x, bool cut);
+    // Any glyph with its ink starting at column x.
+    TSignBox AddGlyphFrom(int stave, double x, int step, char32_t codePoint);
     void SetTilt(double degrees) { m_tilt = degrees; }
     void SetNoise(const TPageNoise& noise) { m_noise = noise; }
 

@@ -73,18 +73,12 @@ std::vector<TSignBox> CPageMaker::AddKeySignature(int stave, double x, int clef,
                                                   int shiftOctave)
 {
     std::vector<TSignBox> boxes;
-    const TStaveSpec& s = m_staves[static_cast<std::size_t>(stave)];
-    const char32_t glyph = flats ? kFlat : kSharp;
     for (int k = 0; k < count && k < 7; ++k) {
         int step = KeyStep(clef, k, flats);
         if (k == shifted)
             step -= 7 * shiftOctave;
-        // Each accidental starts where the one before ends, with a small gap.
-        const TSignBox probe = GlyphBox(stave, x, step, glyph);
-        const double left = x - (probe.left - x);
-        AddGlyph(stave, left, step, glyph);
-        boxes.push_back(GlyphBox(stave, left, step, glyph));
-        x = boxes.back().right + kAccidentalGap * s.interline;
+        boxes.push_back(AddGlyphFrom(stave, x, step, flats ? kFlat : kSharp));
+        x = boxes.back().right + kAccidentalGap * m_staves[static_cast<std::size_t>(stave)].interline;
     }
     return boxes;
 }
@@ -92,16 +86,20 @@ std::vector<TSignBox> CPageMaker::AddKeySignature(int stave, double x, int clef,
 std::vector<TSignBox> CPageMaker::AddNaturals(int stave, double x, int clef, int first, int count, bool flats)
 {
     std::vector<TSignBox> boxes;
-    const TStaveSpec& s = m_staves[static_cast<std::size_t>(stave)];
     for (int k = first; k < first + count && k < 7; ++k) {
-        const int step = KeyStep(clef, k, flats);
-        const TSignBox probe = GlyphBox(stave, x, step, kNatural);
-        const double left = x - (probe.left - x);
-        AddGlyph(stave, left, step, kNatural);
-        boxes.push_back(GlyphBox(stave, left, step, kNatural));
-        x = boxes.back().right + kAccidentalGap * s.interline;
+        boxes.push_back(AddGlyphFrom(stave, x, KeyStep(clef, k, flats), kNatural));
+        x = boxes.back().right + kAccidentalGap * m_staves[static_cast<std::size_t>(stave)].interline;
     }
     return boxes;
+}
+
+TSignBox CPageMaker::AddGlyphFrom(int stave, double x, int step, char32_t glyph)
+{
+    // The glyph placed so that its ink starts at column x.
+    const TSignBox probe = GlyphBox(stave, x, step, glyph);
+    const double origin = x - (probe.left - x);
+    AddGlyph(stave, origin, step, glyph);
+    return GlyphBox(stave, origin, step, glyph);
 }
 
 TSignBox CPageMaker::AddTimeSignature(int stave, double x, int upper, int lower)
@@ -129,11 +127,7 @@ TSignBox CPageMaker::AddTimeSignature(int stave, double x, int upper, int lower)
     for (const auto& [digits, step] : {std::pair{top, 2}, std::pair{bottom, 6}}) {
         double at = x + (width - widthOf(digits)) / 2;
         for (int d : digits) {
-            const char32_t glyph = kDigitZero + static_cast<char32_t>(d);
-            const TSignBox probe = GlyphBox(stave, at, step, glyph);
-            const double origin = at - (probe.left - at);
-            AddGlyph(stave, origin, step, glyph);
-            const TSignBox b = GlyphBox(stave, origin, step, glyph);
+            const TSignBox b = AddGlyphFrom(stave, at, step, kDigitZero + static_cast<char32_t>(d));
             all = {std::min(all.left, b.left), std::min(all.top, b.top), std::max(all.right, b.right),
                    std::max(all.bottom, b.bottom)};
             at = b.right + kDigitGap * s.interline;
@@ -144,11 +138,7 @@ TSignBox CPageMaker::AddTimeSignature(int stave, double x, int upper, int lower)
 
 TSignBox CPageMaker::AddCommonTime(int stave, double x, bool cut)
 {
-    const char32_t glyph = cut ? kCutTime : kCommonTime;
-    const TSignBox probe = GlyphBox(stave, x, 4, glyph);
-    const double origin = x - (probe.left - x);
-    AddGlyph(stave, origin, 4, glyph);
-    return GlyphBox(stave, origin, 4, glyph);
+    return AddGlyphFrom(stave, x, 4, cut ? kCutTime : kCommonTime);
 }
 
 }  // namespace testsupport
