@@ -538,4 +538,37 @@ TEST(KeySignatures, CancellationCountsTheNaturalsOfTheOldKey)
     EXPECT_EQ(rect.right, 250);
 }
 
+// The natural and sharp scorers (shared with the accidentals before note heads) on windows around a drawn natural
+// and a drawn sharp at the same place, and on one with only the staff lines: each takes its sign, neither takes
+// the lines. (The scorers alone do not tell the two signs apart: the finders' gates do.)
+TEST(KeySignatures, NaturalAndSharpScorers)
+{
+    for (int dpi : {150, 300, 600}) {
+        std::vector<TSignBox> natural, sharp;
+        TSignPage page = SignPage(dpi, [&](CPageMaker& maker) {
+            natural = maker.AddNaturals(0, 2 * dpi / 3.0, 1, 1, 1, false);  // on the third space (C)
+            sharp = maker.AddKeySignature(0, 4 * dpi / 3.0, 1, 2, false);   // F, then C on the third space
+        });
+        const TStavePoint lines = CStaveLines::RowsAt(page.stave, page.stave.xStart);
+        const int hx = lines.y[4] - lines.y[0], v = 2 * hx / 5;
+        const int yc = CRecogPage::KeyPositionY(lines, 133);
+        const auto window = [&](const TSignBox& b) {
+            TShortRect r;
+            const int left = static_cast<int>(std::floor(b.left)), right = static_cast<int>(std::ceil(b.right));
+            ShortRectSet(r, left, yc - v, right, yc + v);
+            return r;
+        };
+        TShortRect out;
+        const TShortRect n = window(natural[0]), s = window(sharp[1]);
+        EXPECT_GT(page.Page().ScoreNatural(n, out, yc, n.Width() / 2, v, hx), 0) << dpi;
+        EXPECT_EQ(out, n) << dpi;
+        EXPECT_GT(page.Page().ScoreSharp(s, out, yc, s.Width() / 2, v, hx), 0) << dpi;
+        // Between the signs only the staff lines.
+        TShortRect empty = n;
+        ShortRectOffset(empty, dpi / 3, 0);
+        EXPECT_EQ(page.Page().ScoreNatural(empty, out, yc, empty.Width() / 2, v, hx), 0) << dpi;
+        EXPECT_EQ(page.Page().ScoreSharp(empty, out, yc, empty.Width() / 2, v, hx), 0) << dpi;
+    }
+}
+
 }  // namespace
