@@ -193,8 +193,8 @@ TEST(RecognitionProgram, FileRecognizeFindsRestsAndOssias)
 }
 
 // Two systems of two staves on an A4 page, four measures each with a quarter rest: 3/4 at the start of the first
-// system's staves and 6/8 behind its second barline, 2/2 at the start of the second system. File > Recognize...
-// and Save As: the saved score's measure columns open with those time signatures where they were drawn, and the
+// system's staves and 6/8 behind its second barline, common time (saved as 4 over 0) at the start of the second
+// system. File > Recognize... and Save As: the saved score's measure columns open with those time signatures where they were drawn, and the
 // columns between keep theirs. (A column of signs without rests or notes would be folded into the one before, as
 // recognition folds the courtesy columns at line ends.)
 TEST(RecognitionProgram, FileRecognizeReadsTimeSignatures)
@@ -210,7 +210,7 @@ TEST(RecognitionProgram, FileRecognizeReadsTimeSignatures)
     for (int s = 0; s < 2; ++s) {
         maker.AddTimeSignature(s, first.left + 1.5 * sp, 3, 4);
         maker.AddTimeSignature(s, first.left + 2 * width + sp, 6, 8);
-        maker.AddTimeSignature(s + 2, first.left + 1.5 * sp, 2, 2);
+        maker.AddCommonTime(s + 2, first.left + 1.5 * sp, false);
     }
     testsupport::TDrawnPage drawn = maker.Draw();
     ImgInvertInPlace(drawn.image.get());
@@ -232,8 +232,8 @@ TEST(RecognitionProgram, FileRecognizeReadsTimeSignatures)
         if (time && column.TimeSignatureStartsHere())
             starts.emplace_back(c, value);
     }
-    EXPECT_EQ(starts, (std::vector<std::pair<int, int>>{{0, 304}, {2, 608}, {4, 202}})) << log.toStdString();
-    EXPECT_EQ(inForce, (std::vector<int>{304, 304, 608, 608, 202, 202, 202, 202}));
+    EXPECT_EQ(starts, (std::vector<std::pair<int, int>>{{0, 304}, {2, 608}, {4, 400}})) << log.toStdString();
+    EXPECT_EQ(inForce, (std::vector<int>{304, 304, 608, 608, 400, 400, 400, 400}));
 }
 
 }  // namespace
