@@ -194,9 +194,9 @@ TEST(RecognitionProgram, FileRecognizeFindsRestsAndOssias)
 
 // Two systems of two staves on an A4 page, four measures each with a quarter rest: 3/4 at the start of the first
 // system's staves and 6/8 behind its second barline, common time (saved as 4 over 0) at the start of the second
-// system. File > Recognize... and Save As: the saved score's measure columns open with those time signatures where they were drawn, and the
-// columns between keep theirs. (A column of signs without rests or notes would be folded into the one before, as
-// recognition folds the courtesy columns at line ends.)
+// system. File > Recognize... and Save As: the saved score's measure columns open with those time signatures where
+// they were drawn, and the columns between keep theirs. (A column of signs without rests or notes would be folded
+// into the one before, as recognition folds the courtesy columns at line ends.)
 TEST(RecognitionProgram, FileRecognizeReadsTimeSignatures)
 {
     e2e::ProgramHome home("recognition-times");
