@@ -4,9 +4,12 @@
 // tables and staff detection) on such a page level, turned a little and turned far enough to be levelled first;
 // and a whole page recognised into its page score by one worker's recogniser and builder (without symbols); the
 // barline finder and the export of the barlines into the page score; the page mask of the symbol stage; both zone
-// passes of the zone scanner.
+// passes of the zone scanner; the key signatures and start signs of the symbol stage.
 #include <algorithm>
 #include <map>
+
+// Before Qt's headers: the signs buffer has a member named as one of Qt's keywords.
+#include "recognition/symbols/SymbolWork.h"
 
 #include <QGuiApplication>
 
@@ -214,6 +217,60 @@ void ZonePasses(benchmark::State& state)
     }
 }
 BENCHMARK(ZonePasses)->Unit(benchmark::kMillisecond);
+
+// The key signatures and the start signs (time signatures voted per system) of an A4 page of 12 staves in systems
+// of two, 4 measures each: every stave opens with a treble clef, three flats and 3/4. The clefs are given as the
+// clef stage finds them. Target: under 15 ms together with the clefs.
+void KeysAndStartSigns(benchmark::State& state)
+{
+    static std::vector<TShortRect> clefs;
+    static const testsupport::TDrawnPage drawn = [] {
+        testsupport::CPageMaker maker = testsupport::CPageMaker::A4(300, 12, 2, 0);
+        for (int s = 0; s < 12; ++s) {
+            const double x = maker.Stave(s).left + 8;
+            maker.AddGlyph(s, x, 6, 0xE050);
+            const testsupport::TSignBox box = maker.GlyphBox(s, x, 6, 0xE050);
+            TShortRect r;
+            ShortRectSet(r, static_cast<int>(box.left), static_cast<int>(box.top), static_cast<int>(box.right) + 1,
+                         static_cast<int>(box.bottom) + 1);
+            clefs.push_back(r);
+            const auto key = maker.AddKeySignature(s, box.right + 12, 1, 3, true);
+            maker.AddTimeSignature(s, key.back().right + 16, 3, 4);
+        }
+        maker.SetNoise({.seed = 3, .flipRate = 0.0005});
+        return maker.Draw();
+    }();
+    CRecogPage page;
+    page.SetUpPage(drawn.image.get());
+    page.BuildRunTables();
+    page.FindStaves();
+    TStaveTable& table = page.GetStaveTable();
+    CSymbolStages& stages = page.GetLocalizers().GetStages();
+    for (auto _ : state) {
+        TSignsBuffer signs;
+        signs.Allocate(4, table.count);
+        for (int s = 0; s < table.count; ++s)
+            signs.refs.push_back({s, s / 2});
+        int keys = 0;
+        for (int s = 0; s < table.count && s < static_cast<int>(clefs.size()); ++s) {
+            table.current = s;
+            TSignsSlot& slot = signs.Slot(0, s);
+            slot.clef = 1;
+            slot.rects[0] = clefs[static_cast<std::size_t>(s)];
+            slot.rects[1] = slot.rects[0];
+            slot.key = static_cast<std::int16_t>(stages.RecognizeKeySignature(page, table, s, 1, 1, &slot.rects[1]));
+            keys += slot.key != 0 ? 1 : 0;
+        }
+        stages.RecognizeSystemStartSigns(page, table, 0, 0, signs);
+        state.counters["keys"] = keys;
+        state.counters["times"] = page.GetLocalizers().TimeSign().GetCount();
+        state.PauseTiming();
+        page.GetLocalizers().RemoveAll();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(KeysAndStartSigns)->Unit(benchmark::kMillisecond);
+
 
 }  // namespace
 

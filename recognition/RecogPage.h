@@ -240,6 +240,66 @@ public:
     std::int16_t FindDot(const TShortRect& rect, std::span<std::int16_t> rowProfile, std::span<std::int16_t> work,
                          int minSize, int maxSize, int rightMargin, TShortRect& out) const;
 
+    // Key signatures (recognition/symbols/KeySignature.cpp, AccidentalScorers.cpp). Position codes: 128 the bottom
+    // line, 136 the top line, one step per half spacing. Key results: the count with 0x100 for sharps or 0x200 for
+    // flats, 0 for none. `stave` is the stave being read.
+    // The key right of rects[0] (the clef, or a zero-width rectangle at the stave start) read by the clef's
+    // patterns: the result, the accidentals into rects[0 .. count - 1] in pattern order. stavePass is non-zero in
+    // the stave pass (wider first window, start adjustments, a time signature ends the walk).
+    int RecognizeKeySignature(int stavePass, int clefCode, TShortRect* rects, const TStaveRecord& stave);
+    // One pattern walked from entry 0 of `rects` (eight entries, entry 0's top holding the accidental kind): the
+    // accidentals found in a row, 0 .. 7. `retries`: a missing accidental is looked for an octave away.
+    int WalkKeyPattern(TShortRect* rects, const std::uint8_t* pattern, const TStaveRecord& stave, bool shortWindow,
+                       bool retries, bool stavePass);
+    // The accidental of `kind` (16 sharp, 1 flat) at a position within the window: its score (0 none), the window
+    // then holding it.
+    int FindAccidentalAt(int kind, TShortRect& rect, int code, const TStaveRecord& stave);
+    int FindSharpAt(TShortRect& rect, int code, const TStaveRecord& stave);
+    int FindFlatAt(TShortRect& rect, int code, const TStaveRecord& stave);
+    // Scores 0 .. 1000 of a window holding a sharp, a natural or a flat centred on row yc; `out` takes the window
+    // when accepted.
+    int ScoreSharp(const TShortRect& rect, TShortRect& out, int yc, int halfWidth, int v, int hx) const;
+    int ScoreNatural(const TShortRect& rect, TShortRect& out, int yc, int halfWidth, int v, int hx) const;
+    int ScoreFlat(const TShortRect& rect, TShortRect& out, int yc, int hx) const;
+    // The naturals right of `rect` that cancel `previousKey` (spans: the measure zone's rectangles, left to right):
+    // the number of its accidentals cancelled, or 0; `rect` ends up over the naturals.
+    int RecognizeKeyCancellation(int clefCode, int previousKey, TShortRect& rect, const TStaveRecord& stave,
+                                 std::span<const std::int16_t> spans);
+    // The row of a position code against the five line rows at one x.
+    static int KeyPositionY(const TStavePoint& lines, int code);
+    // The seven codes of the sharp (flat) pattern of a clef; null for a clef without patterns.
+    static const std::uint8_t* KeyPattern(int clefCode, bool flats);
+
+    // Time signatures (recognition/symbols/TimeSignature.cpp, TimeDigits.cpp, StartTimeShapes.cpp). Time results:
+    // upper * 256 + lower, 4 common time, 2 cut time, 0 none.
+    // The two numbers of the box: true when both were read and are accepted values.
+    bool ReadTimeSignature(const TShortRect& region, int& numerator, int& denominator) const;
+    void SplitTimeSignature(const TShortRect& region, TShortRect& upper, TShortRect& lower, int rows[5]) const;
+    void FitDigitColumns(TShortRect& box) const;
+    void FitDigitRows(TShortRect& box) const;
+    // A digit group: 0, 1 .. 9, or 10 + d for a one followed by the digit d.
+    int ReadDigits(TShortRect box, int l0, int l1, int l2) const;
+    void TrimWideDigits(TShortRect& box, int l1) const;
+    // Integer mean of v[a..b] (0 when a >= b); smallest and largest of v[a..b] with their first index (v[a] and a
+    // when b < a). Ranges are clipped to the profile.
+    static int ProfileMean(std::span<const std::int16_t> v, int a, int b);
+    static int ProfileMin(std::span<const std::int16_t> v, int a, int b, int& index);
+    static int ProfileMax(std::span<const std::int16_t> v, int a, int b, int& index);
+    // One digit 0 .. 9 (never 7) of a box fitted around it; l1 the middle staff line's row.
+    int ClassifyDigit(const TShortRect& box, int l0, int l1, int l2) const;
+    // The white loop of a half of a digit: 0xFFFF none, else left side bits 8-9 and right side bits 0-1.
+    int MeasureLoop(const TShortRect& half, int startRow, bool upper) const;
+    int ClassifyLoops(const TShortRect& box, bool& certain) const;
+    int ConfirmFour(const TShortRect& box, int l1) const;
+    int ConfirmFive(const TShortRect& box) const;
+    // What follows `r` on the stave: a time result, `r` then holding the sign's box.
+    int ReadStartTimeSignature(TShortRect& r, const TStaveRecord& stave) const;
+    // A time signature in the region of a key-signature candidate (its top and bottom set to the inner lines).
+    int FindTimeSignatureAt(TShortRect& region, const TStaveRecord& stave) const;
+    bool HasNoBarStrokes(const TShortRect& box, const TStaveRecord& stave) const;
+    bool IsCutTimeSign(const TShortRect& box, const TStavePoint& lines) const;
+    bool IsCommonTimeSign(const TShortRect& box, const TStavePoint& lines) const;
+
     // Measure zones and span lists (recognition/symbols/MeasureZones.cpp). A span list is a run of 16-bit words:
     // word 0 the index one past its last entry, word 1 the index of its first entry (words 2 and 3 free), then
     // entries of four words: start x, length, peak (the largest projection value in the span) and a fourth value

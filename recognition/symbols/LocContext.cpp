@@ -385,6 +385,7 @@ void CLocContext::RemoveAll()
     for (CSymbol* symbol : DynamicsInOrder())
         symbol->RemoveAll();
     m_segments.Clear();
+    keyCancellations.clear();
     m_runSearch.Reset();
     m_arcs.Clear();
     FreeStaves();

@@ -55,6 +55,13 @@ private:
     std::array<TLocRect, kCapacity> m_rects{};
 };
 
+// Naturals that cancel the previous key at a measure start: the stave and the region they cover. Kept for the
+// page, emptied by RemoveAll; no stage reads them yet.
+struct TKeyCancellation {
+    int stave = 0;
+    TLocRect rect;
+};
+
 class CLocContext {
 public:
     static constexpr int kStaveSlots = kRecogMaxStaves;
@@ -144,6 +151,8 @@ public:
     const ImgBitmap* GetSavedPicture() const { return m_saved.get(); }
     TTransformBuffers& GetTransformBuffers() { return m_transformBuffers; }
 
+    void AddKeyCancellation(int stave, const TLocRect& rect) { keyCancellations.push_back({stave, rect}); }
+
     CLocMgrTrash& Trash() { return m_trash; }
     CLocMgrGuitar& Guitar() { return m_guitar; }
     CLocMgrGuitarChord& GuitarChord() { return m_guitarChord; }
@@ -163,6 +172,8 @@ public:
     CSymbol& Dynamic(int i) { return *DynamicsInOrder()[static_cast<std::size_t>(i)]; }
     static constexpr int kDynamics = 13;  // pppp, ppp, pp, p, mp, fp, mf, f, ff, fff, ffff, sf, sfz
     static constexpr int kDynamicFP = 5;
+
+    std::vector<TKeyCancellation> keyCancellations;
 
 private:
     std::array<CSymbol*, kDynamics> DynamicsInOrder() const;

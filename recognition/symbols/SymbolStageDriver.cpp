@@ -127,6 +127,8 @@ bool CSymbolStageDriver::Allocate()
             m_columns = std::max(m_columns, Row(s.index).Count());
     try {
         m_signs.Allocate(m_columns, static_cast<int>(m_walk.size()));
+        for (const TWalkStave& s : m_walk)
+            m_signs.refs.push_back({s.index, s.system});
     } catch (const std::bad_alloc&) {
         ShowOutOfMemory("RecognizeSigns: Not enough memory.");
         return false;

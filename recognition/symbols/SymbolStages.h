@@ -41,18 +41,14 @@ public:
     // The clef at the start of stave `stave`: its code (0 none), its rectangle into the slot's rectangle 0.
     virtual int ClassifyClef(CRecogPage&, TStaveTable&, int stave, TShortRect& clefRect);
     // The key signature right of `rects[0]`: the result (0 none), the accidentals into rects[0 ..].
-    virtual int RecognizeKeySignature(CRecogPage&, TStaveTable&, int /*stave*/, int /*mode*/, int /*clef*/,
-                                      TShortRect* /*rects*/)
-    {
-        return 0;
-    }
-    // The signs of every system at measure column `block` (time signatures into rectangle 8 of the slots).
-    virtual void RecognizeSystemStartSigns(CRecogPage&, TStaveTable&, int /*mode*/, int /*block*/, TSignsBuffer&) {}
-    // Signs at the start of measure `block` of stave `stave`: non-zero when some were found.
-    virtual int RecognizeStaffStartSigns(CRecogPage&, TStaveTable&, int /*stave*/, int /*block*/, TSignsBuffer&)
-    {
-        return 0;
-    }
+    // (recognition/symbols/StartSigns.cpp)
+    virtual int RecognizeKeySignature(CRecogPage&, TStaveTable&, int stave, int mode, int clef, TShortRect* rects);
+    // The signs of every system at measure column `block` (time signatures into rectangle 8 of the slots, voted
+    // over each system's staves and handed to the time-signature localizer).
+    virtual void RecognizeSystemStartSigns(CRecogPage&, TStaveTable&, int mode, int block, TSignsBuffer&);
+    // Signs at the start of measure `block` of stave `stave` (the table's current stave): a key change, the
+    // naturals before it, a time signature; non-zero when some were found.
+    virtual int RecognizeStaffStartSigns(CRecogPage&, TStaveTable&, int stave, int block, TSignsBuffer&);
     // The clef changes in `rect` of stave `stave` into the clef localizer: the code (without 0x80) of the
     // rightmost, 0 when none.
     virtual int ClassifyClefInMeasure(CRecogPage&, TStaveTable&, int stave, const TShortRect& rect);

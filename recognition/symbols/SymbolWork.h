@@ -37,9 +37,16 @@ struct TSignsBuffer {
                         static_cast<std::size_t>(stave));
     }
 
+    // Stave number k of the page: its stave-table index and its system (0, 1, ... in page order).
+    struct TStaveRef {
+        int index = 0;
+        int system = 0;
+    };
+
     int staves = 0;
     int blocks = 0;
     std::vector<TSignsSlot> slots;
+    std::vector<TStaveRef> refs;  // one per stave number, filled by the driver
 };
 
 // A list of 16-bit words whose word 0 is its length in words (4 when empty).

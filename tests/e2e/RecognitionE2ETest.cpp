@@ -18,6 +18,7 @@
 #include "notation/BarlineChunk.h"
 #include "notation/ClefChunk.h"
 #include "notation/RestChunk.h"
+#include "notation/TimeSignatureChunk.h"
 #include "notation/VerticalEventChunk.h"
 #include "score/Measure.h"
 #include "score/Staff.h"
@@ -233,6 +234,50 @@ TEST(RecognitionProgram, FileRecognizeReadsTheClefs)
     ASSERT_EQ(change.size(), 1u);
     EXPECT_EQ(change[0].second, CClefChunk::kBass);
     EXPECT_GT(change[0].first, 16384) << "inside the measure, near its end";
+}
+
+// Two systems of two staves on an A4 page, four measures each with a quarter rest: 3/4 at the start of the first
+// system's staves and 6/8 behind its second barline, common time (saved as 4 over 0) at the start of the second
+// system. File > Recognize... and Save As: the saved score's measure columns open with those time signatures where
+// they were drawn, and the columns between keep theirs. (A column of signs without rests or notes would be folded
+// into the one before, as recognition folds the courtesy columns at line ends.)
+TEST(RecognitionProgram, FileRecognizeReadsTimeSignatures)
+{
+    e2e::ProgramHome home("recognition-times");
+    const fs::path scan = home.Folder() / "x.tif";
+    testsupport::CPageMaker maker = testsupport::CPageMaker::A4(kDpi, 4, 2);
+    const testsupport::TStaveSpec first = maker.Stave(0);
+    const double sp = first.interline, width = (first.right - first.left) / 4;
+    for (int s = 0; s < 4; ++s)
+        for (int bar = 0; bar < 4; ++bar)
+            maker.AddGlyph(s, first.left + (bar + 0.6) * width, 4, 0xE4E5);
+    for (int s = 0; s < 2; ++s) {
+        maker.AddTimeSignature(s, first.left + 1.5 * sp, 3, 4);
+        maker.AddTimeSignature(s, first.left + 2 * width + sp, 6, 8);
+        maker.AddCommonTime(s + 2, first.left + 1.5 * sp, false);
+    }
+    testsupport::TDrawnPage drawn = maker.Draw();
+    ImgInvertInPlace(drawn.image.get());
+    const ImgBitmap* pages[] = {drawn.image.get()};
+    ASSERT_EQ(ImgSaveTiffPages(scan.string(), pages, 1, IMG_SAVE_TIFF_G4), 0);
+
+    QString log;
+    std::unique_ptr<CParlivento4Doc> document = RecognizeAndSave(home, scan, log);
+    ASSERT_NE(document, nullptr) << log.toStdString();
+    const CSystemManager& grid = *document->GetScore()->GetPart(0)->GetSystemManager();
+    ASSERT_EQ(grid.GetSystemCount(), 8) << "four measures per drawn system";
+    std::vector<std::pair<int, int>> starts;
+    std::vector<int> inForce;
+    for (int c = 0; c < grid.GetSystemCount(); ++c) {
+        const CSystem& column = *grid.GetSystem(c);
+        const CTimeSignatureChunk* time = column.GetTimeSignature();
+        const int value = time ? time->GetNumerator() * 100 + time->GetDenominator() : 0;
+        inForce.push_back(value);
+        if (time && column.TimeSignatureStartsHere())
+            starts.emplace_back(c, value);
+    }
+    EXPECT_EQ(starts, (std::vector<std::pair<int, int>>{{0, 304}, {2, 608}, {4, 400}})) << log.toStdString();
+    EXPECT_EQ(inForce, (std::vector<int>{304, 304, 608, 608, 400, 400, 400, 400}));
 }
 
 }  // namespace

@@ -115,6 +115,11 @@ struct TClefTruth {
     double left = 0, top = 0, right = 0, bottom = 0;  // the glyph's box on the turned page
 };
 
+// The box of a drawn sign on the level page, [left, right) x [top, bottom) in pixels.
+struct TSignBox {
+    double left = 0, top = 0, right = 0, bottom = 0;
+};
+
 struct TPageTruth {
     int dpi = 0;
     int width = 0;
@@ -203,6 +208,23 @@ public:
     // an open string, 2 a muted one). Drawn on a level page only (the truth is of the level page).
     void AddFretDiagram(int stave, double x, double bottom, int strings, int frets, const std::vector<int>& dots = {},
                         const std::vector<int>& marks = {});
+    // Signs drawn with the music font (tests/support/PageMakerSigns.cpp), each returning the boxes of what it drew
+    // (on the level page). Clef codes: 1 treble, 2 bass, 3 C clef on line 2, 4 alto, 5 tenor.
+    // The box that the glyph AddGlyph would draw covers (empty without the font).
+    TSignBox GlyphBox(int stave, double x, int step, char32_t codePoint) const;
+    // A key signature of `count` sharps or flats from column x, at the clef's places, one box per accidental in
+    // the order written. `shiftOctave` moves accidental k (0-based) an octave down (-1) or up (+1) when k is
+    // `shifted`.
+    std::vector<TSignBox> AddKeySignature(int stave, double x, int clef, int count, bool flats, int shifted = -1,
+                                          int shiftOctave = 0);
+    // Naturals from column x at the places of accidentals [first, first + count) of a key of the clef.
+    std::vector<TSignBox> AddNaturals(int stave, double x, int clef, int first, int count, bool flats);
+    // A time signature of stacked numbers (each of one or two digits) with its left edge at column x.
+    TSignBox AddTimeSignature(int stave, double x, int upper, int lower);
+    // The common-time sign, or the cut-time sign, with its left edge at column x.
+    TSignBox AddCommonTime(int stave, double x, bool cut);
+    // Any glyph with its ink starting at column x.
+    TSignBox AddGlyphFrom(int stave, double x, int step, char32_t codePoint);
     void SetTilt(double degrees) { m_tilt = degrees; }
     void SetNoise(const TPageNoise& noise) { m_noise = noise; }
 

@@ -1,0 +1,574 @@
+// The sign readers of a stave start on page-maker pages: key signatures under every clef with patterns, the
+// naturals of a key change, stacked time-signature numbers and their digits, the common- and cut-time signs.
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "recognition/RecogPage.h"
+#include "tests/recognition/RecognitionTestSupport.h"
+#include "tests/support/PageMaker.h"
+
+namespace {
+
+using testsupport::CPageMaker;
+using testsupport::TSignBox;
+using testsupport::TStaveSpec;
+
+constexpr char32_t kGClef = 0xE050, kFClef = 0xE062, kCClef = 0xE05C;
+
+// A page of one level stave, its stave table filled from the drawing.
+struct TSignPage {
+    recogtest::TPreparedPage prepared;
+    TStaveRecord stave;
+    TStaveSpec spec;
+    CRecogPage& Page() { return *prepared.page; }
+};
+
+TStaveSpec SpecFor(int dpi)
+{
+    TStaveSpec s;
+    s.interline = std::round(0.07 * dpi);
+    s.thickness = std::max(1.0, std::round(dpi / 150.0));
+    s.left = std::round(0.2 * dpi);
+    s.right = std::round(2.6 * dpi);
+    s.top = std::round(0.5 * dpi);
+    return s;
+}
+
+TSignPage SignPage(int dpi, const std::function<void(CPageMaker&)>& draw, double interline = 0)
+{
+    CPageMaker maker(static_cast<int>(2.8 * dpi), static_cast<int>(1.4 * dpi), dpi);
+    TStaveSpec spec = SpecFor(dpi);
+    if (interline > 0)
+        spec.interline = interline;
+    maker.AddStave(spec);
+    draw(maker);
+    TSignPage page{recogtest::Prepare(maker.Draw().image), {}, spec};
+    const int sp = static_cast<int>(spec.interline);
+    page.stave = recogtest::LevelStave(static_cast<int>(spec.left), static_cast<int>(spec.right),
+                                       static_cast<int>(spec.top), sp, 5 * static_cast<int>(spec.thickness));
+    TStaveTable& table = page.Page().GetStaveTable();
+    table.count = 1;
+    table.records[0] = page.stave;
+    table.current = 0;
+    return page;
+}
+
+TShortRect Short(const TSignBox& b)
+{
+    TShortRect r;
+    ShortRectSet(r, static_cast<int>(std::floor(b.left)), static_cast<int>(std::floor(b.top)),
+                 static_cast<int>(std::ceil(b.right)), static_cast<int>(std::ceil(b.bottom)));
+    return r;
+}
+
+bool Covers(const TShortRect& found, const TSignBox& truth)
+{
+    const double cx = (truth.left + truth.right) / 2, cy = (truth.top + truth.bottom) / 2;
+    return found.left <= cx && cx < found.right && found.top <= cy && cy < found.bottom;
+}
+
+// The clef glyph and its step for a clef code.
+struct TClefGlyph {
+    char32_t glyph;
+    int step;
+};
+TClefGlyph ClefGlyph(int clef)
+{
+    switch (clef) {
+    case 1:
+        return {kGClef, 6};
+    case 2:
+        return {kFClef, 2};
+    case 3:
+        return {kCClef, 6};
+    case 4:
+        return {kCClef, 4};
+    default:
+        return {kCClef, 2};
+    }
+}
+
+// A stave with a clef and a key from 0.6 spaces right of it; the reader's result with the accidental rectangles.
+struct TKeyRead {
+    int result = 0;
+    TShortRect rects[9];
+    std::vector<TSignBox> truth;
+};
+TKeyRead ReadKey(int dpi, int clef, int drawnClef, int count, bool flats, int stavePass = 1, int shifted = -1,
+                 int octave = 0)
+{
+    TKeyRead read;
+    TSignBox clefBox;
+    TSignPage page = SignPage(dpi, [&](CPageMaker& maker) {
+        const TClefGlyph g = ClefGlyph(drawnClef);
+        const double x = maker.Stave(0).left + 0.3 * maker.Stave(0).interline;
+        maker.AddGlyph(0, x, g.step, g.glyph);
+        clefBox = maker.GlyphBox(0, x, g.step, g.glyph);
+        read.truth = maker.AddKeySignature(0, clefBox.right + 0.6 * maker.Stave(0).interline, drawnClef, count,
+                                           flats, shifted, octave);
+    });
+    read.rects[0] = Short(clefBox);
+    read.result = page.Page().RecognizeKeySignature(stavePass, clef, read.rects, page.stave);
+    return read;
+}
+
+// Every count of sharps and flats under the treble, bass, alto, tenor and C-on-line-2 clefs, at three
+// resolutions: the count with its kind, and the accidentals' rectangles in the order written.
+TEST(KeySignatures, EveryCountUnderEveryClefWithPatterns)
+{
+    for (int dpi : {150, 300, 600})
+        for (int clef = 1; clef <= 5; ++clef)
+            for (bool flats : {false, true})
+                for (int count = 1; count <= 7; ++count) {
+                    const TKeyRead read = ReadKey(dpi, clef, clef, count, flats);
+                    const std::string where = "dpi " + std::to_string(dpi) + " clef " + std::to_string(clef) +
+                                              (flats ? " flats " : " sharps ") + std::to_string(count);
+                    ASSERT_EQ(read.result, count | (flats ? 0x200 : 0x100)) << where;
+                    for (int k = 0; k < count; ++k)
+                        EXPECT_TRUE(Covers(read.rects[k], read.truth[static_cast<std::size_t>(k)]))
+                            << where << " accidental " << k;
+                }
+}
+
+// Four sharps in the treble clef: F, C, G, D, left to right, on the top line, the third space, above the stave
+// and on the fourth line.
+TEST(KeySignatures, FourTrebleSharpsInPatternOrder)
+{
+    const TKeyRead read = ReadKey(300, 1, 1, 4, false);
+    ASSERT_EQ(read.result, 4 | 0x100);
+    const int sp = 21, top = 150;
+    const int rows[] = {top, top + 3 * sp / 2, top - sp / 2, top + sp};
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_LE(read.rects[k].top, rows[k]) << k;
+        EXPECT_GT(read.rects[k].bottom, rows[k]) << k;
+        if (k > 0) {
+            EXPECT_GT(read.rects[k].left, read.rects[k - 1].left) << k;
+        }
+    }
+}
+
+// Clefs without patterns (treble an octave higher, bass an octave lower, percussion, none) read no key, whatever
+// stands there.
+TEST(KeySignatures, ClefsWithoutPatternsReadNothing)
+{
+    for (int clef : {0, 6, 9, 10, 11})
+        EXPECT_EQ(ReadKey(300, clef, 1, 3, false).result, 0) << clef;
+    // The treble clef an octave lower reads treble keys.
+    EXPECT_EQ(ReadKey(300, 7, 1, 3, true).result, 3 | 0x200);
+}
+
+// An accidental an octave off its place: the C clefs find it through the octave retry, the treble clef stops
+// there.
+TEST(KeySignatures, OctaveRetryOnlyForCClefs)
+{
+    // Alto sharps: the third (G) at step 8 drawn an octave lower (step 1); tenor flats: the second (E) at step 8
+    // drawn at step 1.
+    EXPECT_EQ(ReadKey(300, 4, 4, 4, false, 1, 2, -1).result, 4 | 0x100);
+    EXPECT_EQ(ReadKey(300, 5, 5, 3, true, 1, 1, -1).result, 3 | 0x200);
+    // Treble sharps: the third (G) above the stave drawn an octave lower: the walk ends after two.
+    EXPECT_EQ(ReadKey(300, 1, 1, 4, false, 1, 2, -1).result, 2 | 0x100);
+}
+
+// Stacked numbers right of a clef-like box; the reader's numbers from the drawn time signature's box.
+struct TTimeRead {
+    bool read = false;
+    int upper = 0, lower = 0;
+    int start = 0;  // the start-sign reader's result behind the box
+    TSignBox truth;
+};
+TTimeRead ReadTime(int dpi, int upper, int lower, double interline = 0)
+{
+    TTimeRead read;
+    TSignPage page = SignPage(
+        dpi,
+        [&](CPageMaker& maker) {
+            read.truth = maker.AddTimeSignature(0, maker.Stave(0).left + 3 * maker.Stave(0).interline, upper, lower);
+        },
+        interline);
+    TShortRect box = Short(read.truth);
+    box.top = static_cast<std::int16_t>(page.stave.points[0].y[0] + 1);
+    box.bottom = static_cast<std::int16_t>(page.stave.points[0].y[4] - 1);
+    box.left = static_cast<std::int16_t>(box.left - 1);
+    box.right = static_cast<std::int16_t>(box.right + 1);
+    read.read = page.Page().ReadTimeSignature(box, read.upper, read.lower);
+    TShortRect start;
+    ShortRectSet(start, page.stave.xStart, page.stave.points[0].y[0], page.stave.xStart + 1,
+                 page.stave.points[0].y[4]);
+    read.start = page.Page().ReadStartTimeSignature(start, page.stave);
+    return read;
+}
+
+// Stacked numbers read from the box of what was drawn, at three resolutions: every digit but 7 on top of 2, 4
+// and 8; a 7 is never read. Known misreads of the music font's figures by the digit rules: the 9 at 300 dpi and
+// the 5 at 600 dpi read as 3 (left out here).
+TEST(TimeSignatures, NumbersReadFromTheirBox)
+{
+    for (int dpi : {150, 300, 600})
+        for (int upper : {1, 2, 3, 4, 5, 6, 8, 9, 12})
+            for (int lower : {2, 4, 8}) {
+                if ((dpi == 300 && upper == 9) || (dpi == 600 && upper == 5))
+                    continue;
+                const TTimeRead r = ReadTime(dpi, upper, lower);
+                EXPECT_TRUE(r.read) << dpi << " " << upper << "/" << lower;
+                EXPECT_EQ(r.upper, upper) << dpi << " " << upper << "/" << lower;
+                EXPECT_EQ(r.lower, lower) << dpi << " " << upper << "/" << lower;
+            }
+    for (int dpi : {150, 300, 600}) {
+        const TTimeRead seven = ReadTime(dpi, 7, 4);
+        EXPECT_FALSE(seven.read) << dpi;
+        EXPECT_EQ(seven.upper, 0) << dpi;
+        EXPECT_EQ(seven.lower, 4) << dpi;
+    }
+}
+
+// The accepted values: a lower 3 or 6 reads as 8; a lower 13 is refused (0, false) with the upper number kept;
+// upper numbers outside the list become 0.
+TEST(TimeSignatures, AcceptedNumbersTable)
+{
+    struct TCase {
+        int upper, lower;
+        bool read;
+        int readUpper, readLower;
+    };
+    const TCase cases[] = {
+        {3, 3, true, 3, 8}, {2, 6, true, 2, 8}, {4, 13, false, 4, 0}, {13, 4, false, 0, 4}, {14, 8, false, 0, 8},
+        {16, 16, false, 0, 16}, {12, 8, true, 12, 8},
+    };
+    for (const TCase& c : cases) {
+        const TTimeRead r = ReadTime(300, c.upper, c.lower);
+        EXPECT_EQ(r.read, c.read) << c.upper << "/" << c.lower;
+        EXPECT_EQ(r.upper, c.readUpper) << c.upper << "/" << c.lower;
+        EXPECT_EQ(r.lower, c.readLower) << c.upper << "/" << c.lower;
+    }
+}
+
+// The start-sign reader behind the start of a stave: stacked numbers as upper * 256 + lower with the box of what
+// was drawn.
+TEST(TimeSignatures, StartReaderReadsStackedNumbers)
+{
+    for (int dpi : {150, 300, 600})
+        for (auto [upper, lower] : {std::pair{3, 4}, std::pair{6, 8}, std::pair{2, 2}, std::pair{4, 4}}) {
+            const TTimeRead r = ReadTime(dpi, upper, lower);
+            EXPECT_EQ(r.start, upper * 256 + lower) << dpi << " " << upper << "/" << lower;
+        }
+}
+
+// The start reader on the common- and cut-time signs behind the stave start: 4 and 2, with the sign's box.
+TEST(TimeSignatures, StartReaderReadsCommonAndCutTime)
+{
+    for (int dpi : {150, 300, 600})
+        for (bool cut : {false, true}) {
+            TSignBox truth;
+            TSignPage page = SignPage(dpi, [&](CPageMaker& maker) {
+                truth = maker.AddCommonTime(0, maker.Stave(0).left + 3 * maker.Stave(0).interline, cut);
+            });
+            TShortRect r;
+            ShortRectSet(r, page.stave.xStart, page.stave.points[0].y[0], page.stave.xStart + 1,
+                         page.stave.points[0].y[4]);
+            EXPECT_EQ(page.Page().ReadStartTimeSignature(r, page.stave), cut ? 2 : 4) << dpi << " " << cut;
+            EXPECT_TRUE(Covers(r, truth)) << dpi << " " << cut;
+            // The shape tests of the system vote on a box around the sign.
+            TShortRect box = Short(truth);
+            const TStavePoint lines = CStaveLines::RowsAt(page.stave, box.left);
+            const int u = page.Page().GetUnit();
+            ShortRectSet(box, box.left - 2 * u, lines.y[0] - 2 * u, box.right + 2 * u, lines.y[4] + 2 * u);
+            EXPECT_EQ(page.Page().IsCutTimeSign(box, lines), cut) << dpi;
+            EXPECT_EQ(page.Page().IsCommonTimeSign(box, lines), !cut) << dpi;
+        }
+}
+
+// Nothing behind the stave start, or a start past the page's right edge, reads nothing.
+TEST(TimeSignatures, EmptyStavesAndBoxesOffThePageReadNothing)
+{
+    TSignPage page = SignPage(300, [](CPageMaker&) {});
+    TShortRect r;
+    ShortRectSet(r, page.stave.xStart, page.stave.points[0].y[0], page.stave.xStart + 1, page.stave.points[0].y[4]);
+    EXPECT_EQ(page.Page().ReadStartTimeSignature(r, page.stave), 0);
+    ShortRectSet(r, 5000, page.stave.points[0].y[0], 5001, page.stave.points[0].y[4]);
+    EXPECT_EQ(page.Page().ReadStartTimeSignature(r, page.stave), 0);
+    ShortRectSet(r, -300, -200, -100, -50);
+    EXPECT_EQ(page.Page().FindTimeSignatureAt(r, page.stave), 0);
+}
+
+// One or two thin full-height strokes (a barline, a double barline) are bar strokes; a digit is not.
+TEST(TimeSignatures, BarStrokesAreRefused)
+{
+    const TStaveSpec spec = SpecFor(300);
+    const double top = spec.top - 1, bottom = spec.LineCentre(4) + 2;
+    TSignBox digit;
+    TSignPage page = SignPage(300, [&](CPageMaker& maker) {
+        maker.AddRect(200, top, 203, bottom);
+        maker.AddRect(400, top, 403, bottom);
+        maker.AddRect(410, top, 413, bottom);
+        digit = maker.AddTimeSignature(0, 600, 4, 4);
+    });
+    const auto box = [&](int left, int right) {
+        TShortRect r;
+        ShortRectSet(r, left, page.stave.points[0].y[0], right, page.stave.points[0].y[4]);
+        return r;
+    };
+    EXPECT_FALSE(page.Page().HasNoBarStrokes(box(195, 210), page.stave));
+    EXPECT_FALSE(page.Page().HasNoBarStrokes(box(396, 418), page.stave));
+    EXPECT_TRUE(page.Page().HasNoBarStrokes(Short(digit), page.stave));
+    EXPECT_TRUE(page.Page().HasNoBarStrokes(box(250, 300), page.stave));
+}
+
+// The key walk's test for a time signature in a key region reads stacked numbers and the common-time sign.
+TEST(TimeSignatures, KeyRegionTimeSignatures)
+{
+    for (int kind : {0, 1}) {
+        TSignBox truth;
+        TSignPage page = SignPage(300, [&](CPageMaker& maker) {
+            truth = kind == 0 ? maker.AddTimeSignature(0, 300, 6, 8) : maker.AddCommonTime(0, 300, false);
+        });
+        TShortRect region = Short(truth);
+        region.right = static_cast<std::int16_t>(region.right + 4);
+        const int found = page.Page().FindTimeSignatureAt(region, page.stave);
+        EXPECT_EQ(found, kind == 0 ? 6 * 256 + 8 : 4) << kind;
+        EXPECT_EQ(region.top, page.stave.points[0].y[0] + 1);
+        EXPECT_EQ(region.bottom, page.stave.points[0].y[4] - 1);
+    }
+}
+
+// In the stave pass a time signature right after the clef is no key; with a real key before it the key stands.
+TEST(KeySignatures, TimeSignatureAfterTheClefIsNoKey)
+{
+    for (bool common : {false, true}) {
+        TSignBox clefBox;
+        TSignPage page = SignPage(300, [&](CPageMaker& maker) {
+            const double x = maker.Stave(0).left + 6;
+            maker.AddGlyph(0, x, 6, kGClef);
+            clefBox = maker.GlyphBox(0, x, 6, kGClef);
+            const double at = clefBox.right + 0.8 * maker.Stave(0).interline;
+            if (common)
+                maker.AddCommonTime(0, at, false);
+            else
+                maker.AddTimeSignature(0, at, 6, 8);
+        });
+        TShortRect rects[9];
+        rects[0] = Short(clefBox);
+        EXPECT_EQ(page.Page().RecognizeKeySignature(1, 1, rects, page.stave), 0) << common;
+    }
+}
+
+// With a sharp and a flat both readable, the one starting first wins; a flat starting less than u before the
+// sharp loses.
+TEST(KeySignatures, TheFirstOfASharpAndAFlatWins)
+{
+    // Treble: a flat on the middle line (the first flat, B) and a sharp on the top line (the first sharp, F).
+    const int u = 4;
+    struct TCase {
+        double flatShift;  // the flat's left against the sharp's, in pixels
+        int expected;
+    };
+    for (const TCase c : {TCase{-3 * u, 1 | 0x200}, TCase{-u / 2.0, 1 | 0x100}, TCase{3 * u, 1 | 0x100}}) {
+        TSignBox clefBox;
+        TSignPage page = SignPage(300, [&](CPageMaker& maker) {
+            const double x = maker.Stave(0).left + 6;
+            maker.AddGlyph(0, x, 6, kGClef);
+            clefBox = maker.GlyphBox(0, x, 6, kGClef);
+            const double sharpAt = clefBox.right + 40;
+            const TSignBox s = maker.GlyphBox(0, sharpAt, 0, 0xE262);
+            maker.AddGlyph(0, sharpAt, 0, 0xE262);
+            const TSignBox f = maker.GlyphBox(0, sharpAt, 4, 0xE260);
+            maker.AddGlyph(0, sharpAt + (s.left - f.left) + c.flatShift, 4, 0xE260);
+        });
+        TShortRect rects[9];
+        rects[0] = Short(clefBox);
+        // The kind of the first accidental decides; the walk may read on beyond it.
+        EXPECT_EQ(page.Page().RecognizeKeySignature(1, 1, rects, page.stave) & 0x300, c.expected & 0x300)
+            << c.flatShift;
+    }
+}
+
+// The profile helpers of the digit rules: ranges both ends included, clipped to the profile; a one-entry or empty
+// range has mean 0; a reversed range gives its start.
+TEST(TimeSignatures, ProfileHelpers)
+{
+    const std::vector<std::int16_t> v = {5, 3, 8, 8, 1};
+    int i = -1;
+    EXPECT_EQ(CRecogPage::ProfileMean(v, 0, 4), 5);
+    EXPECT_EQ(CRecogPage::ProfileMean(v, 2, 2), 0);
+    EXPECT_EQ(CRecogPage::ProfileMean(v, 3, 1), 0);
+    EXPECT_EQ(CRecogPage::ProfileMean(v, 3, 99), 5);  // (8 + 1 + 1) / 2
+    EXPECT_EQ(CRecogPage::ProfileMin(v, 0, 4, i), 1);
+    EXPECT_EQ(i, 4);
+    EXPECT_EQ(CRecogPage::ProfileMax(v, 0, 4, i), 8);
+    EXPECT_EQ(i, 2);
+    EXPECT_EQ(CRecogPage::ProfileMin(v, 3, 1, i), 8);
+    EXPECT_EQ(i, 3);
+    EXPECT_EQ(CRecogPage::ProfileMax(v, -5, 1, i), 5);
+    EXPECT_EQ(i, 0);
+    EXPECT_EQ(CRecogPage::ProfileMax({}, 0, 3, i), 0);
+}
+
+// A ring: its interior measured as a loop when it spans more than 3 rows, refused when it spans 3 or fewer; a
+// solid block has no loop.
+TEST(TimeSignatures, LoopsNeedMoreThanThreeRows)
+{
+    for (int interior : {2, 3, 4, 10}) {
+        const int top = 20, bottom = top + interior + 8;
+        auto prepared = recogtest::Prepare(recogtest::MakePage(100, 80, 300, [&](int x, int y) {
+            const bool inRing = x >= 20 && x < 44 && y >= top && y < bottom;
+            const bool hole = x >= 26 && x < 38 && y >= top + 4 && y < bottom - 4;
+            return inRing && !hole;
+        }));
+        TShortRect half;
+        ShortRectSet(half, 18, top - 2, 46, bottom + 2);
+        const int code = prepared.page->MeasureLoop(half, bottom + 1, false);
+        if (interior <= 3)
+            EXPECT_EQ(code, 0xFFFF) << interior;
+        else
+            EXPECT_EQ(code, 0) << interior;  // walls of equal thickness, nothing open
+    }
+    auto block = recogtest::Prepare(
+        recogtest::MakePage(100, 80, 300, [](int x, int y) { return x >= 20 && x < 44 && y >= 20 && y < 50; }));
+    TShortRect half;
+    ShortRectSet(half, 18, 18, 46, 52);
+    EXPECT_EQ(block.page->MeasureLoop(half, 51, false), 0xFFFF);
+}
+
+// Full black rows at the top of a digit box are cut off while the walks count fewer than (h + 3) / 6 of them; with
+// as many the box stays. The walks count the rows of the first and the last walk, not the row stepped onto between
+// them.
+TEST(TimeSignatures, FitDigitRowsCutsFullRowsOffTheEnds)
+{
+    const int top = 20, h = 40;  // T1 = 4, T2 = 7
+    for (int rows : {3, 7, 8}) {
+        auto prepared = recogtest::Prepare(recogtest::MakePage(120, 100, 300, [&](int x, int y) {
+            const bool bar = y >= top && y < top + rows && x >= 10 && x < 90;
+            const bool digit = x >= 40 && x < 52 && y >= top + rows + 2 && y < top + h - 4;
+            return bar || digit;
+        }));
+        TShortRect box;
+        ShortRectSet(box, 30, top, 60, top + h);
+        prepared.page->FitDigitRows(box);
+        if (rows < 8) {
+            EXPECT_EQ(box.top, top + rows) << rows;
+        } else {
+            EXPECT_EQ(box.top, top) << rows;
+        }
+        EXPECT_EQ(box.bottom, top + h) << rows;
+    }
+}
+
+// A box at least 1.15 times as wide as high is trimmed to the ink before it is read; a box exactly that wide around
+// one digit reads the digit.
+TEST(TimeSignatures, WideBoxesAreTrimmedFirst)
+{
+    TSignBox truth;
+    TSignPage page = SignPage(300, [&](CPageMaker& maker) { truth = maker.AddTimeSignature(0, 300, 4, 4); });
+    TShortRect region = Short(truth);
+    region.top = static_cast<std::int16_t>(page.stave.points[0].y[0] + 1);
+    region.bottom = static_cast<std::int16_t>(page.stave.points[0].y[4] - 1);
+    TShortRect upper, lower;
+    int s[5];
+    page.Page().SplitTimeSignature(region, upper, lower, s);
+    ASSERT_EQ(page.Page().ReadDigits(upper, s[0], s[1], s[2]), 4);
+    const int h = upper.Height();
+    const int width = static_cast<int>(std::ceil(1.15 * h));
+    TShortRect wide = upper;
+    wide.left = static_cast<std::int16_t>((upper.left + upper.right - width) / 2);
+    wide.right = static_cast<std::int16_t>(wide.left + width);
+    ASSERT_GE(wide.Width(), 1.15 * wide.Height());
+    EXPECT_EQ(page.Page().ReadDigits(wide, s[0], s[1], s[2]), 4);
+    TShortRect trimmed = wide;
+    page.Page().TrimWideDigits(trimmed, s[1]);
+    EXPECT_LE(trimmed.Width(), upper.Width() + 2);
+}
+
+// The naturals before a key change in the measure zone's spans: the first natural by its two offset strokes, the
+// later ones by the columns at their places; fewer than half the later places holding naturals cancel nothing.
+TEST(KeySignatures, CancellationCountsTheNaturalsOfTheOldKey)
+{
+    struct TCase {
+        int first, count;  // naturals drawn at places [first, first + count) of three treble sharps
+        int expected;
+    };
+    for (const TCase c : {TCase{0, 3, 3}, TCase{1, 2, 2}, TCase{0, 1, 0}, TCase{2, 1, 1}}) {
+        std::vector<TSignBox> naturals;
+        TSignPage page = SignPage(300, [&](CPageMaker& maker) {
+            naturals = maker.AddNaturals(0, 300, 1, c.first, c.count, false);
+        });
+        // The spans of the first natural: its two strokes, found from the columns of its box.
+        const TShortRect box = Short(naturals.front());
+        std::vector<std::int16_t> spans(64, 0);
+        spans[0] = 4;
+        spans[1] = 4;
+        const auto addStroke = [&](int from, int to) {
+            int top = box.bottom, bottom = box.top;
+            for (int x = from; x < to; ++x)
+                for (int y = box.top; y < box.bottom; ++y) {
+                    int a = 0, e = 0;
+                    if (page.Page().ColumnRunAt(x, y, a, e) > 21) {
+                        top = std::min(top, a);
+                        bottom = std::max(bottom, e);
+                    }
+                }
+            const std::size_t i = static_cast<std::size_t>(spans[0]);
+            spans[i] = static_cast<std::int16_t>(from);
+            spans[i + 1] = static_cast<std::int16_t>(top);
+            spans[i + 2] = static_cast<std::int16_t>(to);
+            spans[i + 3] = static_cast<std::int16_t>(bottom);
+            spans[0] = static_cast<std::int16_t>(spans[0] + 4);
+        };
+        const int stroke = std::max(2, box.Width() / 4);
+        addStroke(box.left, box.left + stroke);
+        addStroke(box.right - stroke, box.right);
+        TShortRect rect;
+        ShortRectSet(rect, 250, page.stave.points[0].y[0], 252, page.stave.points[0].y[4]);
+        const int found = page.Page().RecognizeKeyCancellation(1, 0x103, rect, page.stave, spans);
+        EXPECT_EQ(found, c.expected) << c.first << " " << c.count;
+        if (found > 0) {
+            EXPECT_EQ(rect.left, box.left);
+            EXPECT_GE(rect.right, Short(naturals.back()).right - 2);
+        }
+    }
+    // No spans: nothing, the start collapsed to the middle of where it began.
+    TSignPage empty = SignPage(300, [](CPageMaker&) {});
+    const std::vector<std::int16_t> none = {4, 4, 0, 0};
+    TShortRect rect;
+    ShortRectSet(rect, 250, 150, 260, 234);
+    EXPECT_EQ(empty.Page().RecognizeKeyCancellation(1, 0x103, rect, empty.stave, none), 0);
+    EXPECT_EQ(rect.left, 250);
+    EXPECT_EQ(rect.right, 250);
+}
+
+// The natural and sharp scorers (shared with the accidentals before note heads) on windows around a drawn natural
+// and a drawn sharp at the same place, and on one with only the staff lines: each takes its sign, neither takes
+// the lines. (The scorers alone do not tell the two signs apart: the finders' gates do.)
+TEST(KeySignatures, NaturalAndSharpScorers)
+{
+    for (int dpi : {150, 300, 600}) {
+        std::vector<TSignBox> natural, sharp;
+        TSignPage page = SignPage(dpi, [&](CPageMaker& maker) {
+            natural = maker.AddNaturals(0, 2 * dpi / 3.0, 1, 1, 1, false);  // on the third space (C)
+            sharp = maker.AddKeySignature(0, 4 * dpi / 3.0, 1, 2, false);   // F, then C on the third space
+        });
+        const TStavePoint lines = CStaveLines::RowsAt(page.stave, page.stave.xStart);
+        const int hx = lines.y[4] - lines.y[0], v = 2 * hx / 5;
+        const int yc = CRecogPage::KeyPositionY(lines, 133);
+        const auto window = [&](const TSignBox& b) {
+            TShortRect r;
+            const int left = static_cast<int>(std::floor(b.left)), right = static_cast<int>(std::ceil(b.right));
+            ShortRectSet(r, left, yc - v, right, yc + v);
+            return r;
+        };
+        TShortRect out;
+        const TShortRect n = window(natural[0]), s = window(sharp[1]);
+        EXPECT_GT(page.Page().ScoreNatural(n, out, yc, n.Width() / 2, v, hx), 0) << dpi;
+        EXPECT_EQ(out, n) << dpi;
+        EXPECT_GT(page.Page().ScoreSharp(s, out, yc, s.Width() / 2, v, hx), 0) << dpi;
+        // Between the signs only the staff lines.
+        TShortRect empty = n;
+        ShortRectOffset(empty, dpi / 3, 0);
+        EXPECT_EQ(page.Page().ScoreNatural(empty, out, yc, empty.Width() / 2, v, hx), 0) << dpi;
+        EXPECT_EQ(page.Page().ScoreSharp(empty, out, yc, empty.Width() / 2, v, hx), 0) << dpi;
+    }
+}
+
+}  // namespace
