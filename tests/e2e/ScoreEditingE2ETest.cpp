@@ -16,13 +16,17 @@
 
 #include "core/EnfStream.h"
 #include "core/TypeTags.h"
+#include "notation/LongChunkData.h"
+#include "notation/LongChunkEnd.h"
 #include "notation/NoteChunk.h"
+#include "notation/OssiaChunkData.h"
 #include "notation/StemChunk.h"
 #include "notation/VerticalEventChunk.h"
 #include "score/Measure.h"
 #include "score/Part.h"
 #include "score/Score.h"
 #include "score/Staff.h"
+#include "score/System.h"
 #include "score/SystemManager.h"
 #include "shell/Parlivento4Doc.h"
 #include "tests/e2e/ProgramRunner.h"
@@ -234,6 +238,167 @@ TEST(ScoreEditingProgram, EditStaffRemovesTheFirstStaffFromTheLineAndInsertAbove
     ASSERT_TRUE(fs::exists(restored)) << log.toStdString();
     EXPECT_EQ(ShownMeasures(restored, 0), all);
     EXPECT_EQ(ShownMeasures(restored, 1), all);
+}
+
+// The staves of the file's first part: per staff its ossia kind, and for an ossia staff the columns whose measure
+// holds an ossia covering the whole measure (0 to 32768) and the columns it shows.
+struct TStaffShot {
+    std::int32_t kind = 0;
+    std::vector<int> ossias;
+    std::vector<int> shown;
+    bool operator==(const TStaffShot&) const = default;
+};
+
+std::vector<TStaffShot> StaffShots(const fs::path& path)
+{
+    std::vector<TStaffShot> shots;
+    CParlivento4Doc document;
+    if (!LoadScore(path, document))
+        return shots;
+    const CSystemManager& grid = *document.GetScore()->GetPart(0)->GetSystemManager();
+    for (int s = 0; s < grid.GetStaffCount(); ++s) {
+        const CStaff& staff = *grid.GetStaff(s);
+        TStaffShot shot;
+        shot.kind = staff.GetOssiaKind();
+        for (int i = 0; i < staff.GetSpanningCount(); ++i) {
+            const auto* ossia = dynamic_cast<const COssiaChunkData*>(staff.GetSpanning(i));
+            const CLongChunkEnd* begin = ossia ? ossia->GetBeginMarker() : nullptr;
+            const CLongChunkEnd* end = ossia ? ossia->GetEndMarker() : nullptr;
+            if (begin && end && begin->GetMeasure() == end->GetMeasure() && begin->GetPosition() == 0 &&
+                end->GetPosition() == 32768)
+                shot.ossias.push_back(begin->GetMeasure()->GetSystem()->GetIndex());
+        }
+        for (int k = 0; !staff.IsMainStaff() && k < staff.GetMeasureCount(); ++k)
+            if (staff.GetMeasure(k)->IsVisible())
+                shot.shown.push_back(k);
+        shots.push_back(shot);
+    }
+    return shots;
+}
+
+TEST(ScoreEditingProgram, OssiaFromTheContextMenuAndTheEditMenuSavedAndRemoved)
+{
+    e2e::ProgramHome home("ossia");
+    const fs::path edited = home.Folder() / "edited.enf";
+    const fs::path both = home.Folder() / "both.enf";
+    const fs::path removed = home.Folder() / "removed.enf";
+    {
+        CScore score;
+        score.SetTitle("Ossia");
+        scoretest::AddGridPart(score, 2, 8);
+        ASSERT_TRUE(score.SaveEnfFile(edited.string()));
+    }
+    // A right click on measure 1 of staff 1 picks Ossia (bottom) (33214) from the context menu; Ctrl+S saves;
+    // Edit > Ossia > Ossia (top) (33213) acts at the same click; Save As (57604); a right click on the ossia
+    // staff below (now the third staff) picks Remove Ossia (33215); Save As again.
+    const QString steps = QStringLiteral("popup=33214;click=right:1,1,16000,32772;keys=Ctrl+S;menu=33213;menu=57604;"
+                                         "popup=33215;click=right:3,1,16000,32772;menu=57604;state");
+    QString log;
+    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(edited.string())}, steps, log, kTimeoutMs,
+                                    QString::fromStdString("file=" + both.string() + "=0,file=" + removed.string() +
+                                                           "=0")))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: popup 33214 found=1 enabled=1")) << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: menu 33213 found=1 enabled=1")) << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: popup 33215 found=1 enabled=1")) << log.toStdString();
+
+    const TStaffShot main{CStaff::kMainStaff, {}, {}};
+    const TStaffShot below{CStaff::kOssiaBelow, {0}, {0}};
+    const TStaffShot above{CStaff::kOssiaAbove, {0}, {0}};
+    EXPECT_EQ(StaffShots(edited), (std::vector<TStaffShot>{main, below, main})) << log.toStdString();
+    EXPECT_EQ(StaffShots(both), (std::vector<TStaffShot>{above, main, below, main})) << log.toStdString();
+    EXPECT_EQ(StaffShots(removed), (std::vector<TStaffShot>{above, main, main})) << log.toStdString();
+}
+
+// The file's layout mode; -1 when it cannot be read.
+int LayoutMode(const fs::path& path)
+{
+    CParlivento4Doc document;
+    return LoadScore(path, document) ? document.GetScore()->GetLayoutMode() : -1;
+}
+
+TEST(ScoreEditingProgram, ViewPageViewsSetTheLayoutModeAndTheStatusBarsPane)
+{
+    e2e::ProgramHome home("page-views");
+    const fs::path opened = home.Folder() / "opened.enf";
+    const fs::path horizontal = home.Folder() / "horizontal.enf";
+    const fs::path longView = home.Folder() / "long.enf";
+    {
+        CScore score;
+        score.SetTitle("Pages");
+        scoretest::AddGridPart(score, 2, 8);
+        score.SetLayoutMode(CScore::kVertical);
+        ASSERT_TRUE(score.SaveEnfFile(opened.string()));
+    }
+    // View > Horizontal Paging (904), then Long View (902), each saved with Save As.
+    const QString steps = QStringLiteral("panes;menu=904;panes;menu=57604;menu=902;panes;menu=57604;state");
+    QString log;
+    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(opened.string())}, steps, log, kTimeoutMs,
+                                    QString::fromStdString("file=" + horizontal.string() + "=0,file=" +
+                                                           longView.string() + "=0")))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: menu 904 found=1 enabled=1")) << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: menu 902 found=1 enabled=1")) << log.toStdString();
+    // The panes in table order: Add New Page, Horizontal, Vertical, Facing, Long View; 2 is the selected one.
+    QRegularExpressionMatchIterator it =
+        QRegularExpression(QStringLiteral("driver: panes mode=(-?\\d) states=([0-9,]*)")).globalMatch(log);
+    std::vector<std::pair<int, QString>> seen;
+    while (it.hasNext()) {
+        const QRegularExpressionMatch match = it.next();
+        seen.emplace_back(match.captured(1).toInt(), match.captured(2));
+    }
+    ASSERT_EQ(seen.size(), 3u) << log.toStdString();
+    EXPECT_EQ(seen[0].first, CScore::kVertical);
+    EXPECT_EQ(seen[0].second.split(',').value(2), "2") << log.toStdString();
+    EXPECT_EQ(seen[1].first, CScore::kHorizontal);
+    EXPECT_EQ(seen[1].second, "0,2,0,0,0") << log.toStdString();
+    EXPECT_EQ(seen[2].first, CScore::kLongView);
+    EXPECT_EQ(seen[2].second, "0,0,0,0,2") << log.toStdString();
+
+    EXPECT_EQ(LayoutMode(horizontal), CScore::kHorizontal) << log.toStdString();
+    EXPECT_EQ(LayoutMode(longView), CScore::kLongView) << log.toStdString();
+}
+
+TEST(ScoreEditingProgram, EditSystemInsertAboveAndRemovePartSaved)
+{
+    e2e::ProgramHome home("rows-parts");
+    const fs::path edited = home.Folder() / "edited.enf";
+    const fs::path onePart = home.Folder() / "one-part.enf";
+    std::uint32_t firstColumn = 0;
+    {
+        CScore score;
+        score.SetTitle("Parts");
+        firstColumn = scoretest::AddGridPart(score, 2, 8)->GetSystemManager()->GetSystem(0)->GetId();
+        scoretest::AddGridPart(score, 1, 5);
+        ASSERT_TRUE(score.SaveEnfFile(edited.string()));
+    }
+    // Edit > System > Insert Above (32827) on the first line; Ctrl+S; Edit > Remove Part (32831) on the first
+    // part; Save As (57604).
+    const QString steps = QStringLiteral("menu=32827;keys=Ctrl+S;menu=32831;menu=57604;state");
+    QString log;
+    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(edited.string())}, steps, log, kTimeoutMs,
+                                    QString::fromStdString("file=" + onePart.string() + "=0")))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: menu 32827 found=1 enabled=1")) << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: menu 32831 found=1 enabled=1")) << log.toStdString();
+    {
+        CParlivento4Doc document;
+        ASSERT_TRUE(LoadScore(edited, document));
+        ASSERT_EQ(document.GetScore()->GetPartCount(), 2);
+        const CSystemManager& grid = *document.GetScore()->GetPart(0)->GetSystemManager();
+        ASSERT_EQ(grid.GetSystemCount(), 9) << log.toStdString();
+        // The new column comes first, before the old first one.
+        EXPECT_NE(grid.GetSystem(0)->GetId(), firstColumn);
+        EXPECT_EQ(grid.GetSystem(1)->GetId(), firstColumn);
+    }
+    {
+        CParlivento4Doc document;
+        ASSERT_TRUE(LoadScore(onePart, document));
+        ASSERT_EQ(document.GetScore()->GetPartCount(), 1) << log.toStdString();
+        const CSystemManager& grid = *document.GetScore()->GetPart(0)->GetSystemManager();
+        EXPECT_EQ(grid.GetStaffCount(), 1);
+        EXPECT_EQ(grid.GetSystemCount(), 5);
+    }
 }
 
 } // namespace
