@@ -331,8 +331,9 @@ public:
     bool RemoveOssia(QPoint device);
     // Whether the current staff row is an ossia staff's.
     bool IsOssiaCurrent();
-    // Makes the page, line and staff under the canvas point current (the place a context menu acts on).
-    void TrackPointAt(QPoint device);
+    // Makes the page, line and staff under the canvas point current (the place a context menu acts on); answers
+    // the point in page units.
+    CHitPoint TrackPointAt(QPoint device);
 
     // Voice presence of the staves of the current part (GetPartInfo) or of the current line (GetSystemInfo):
     // kVoiceInfoSize entries, 4 per staff number below 100; entry staff * 4 + voice is 1 when some measure of

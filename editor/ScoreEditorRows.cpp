@@ -206,18 +206,17 @@ bool CScoreEditor::RemoveCurrentPart()
     return true;
 }
 
-void CScoreEditor::TrackPointAt(QPoint device)
+CHitPoint CScoreEditor::TrackPointAt(QPoint device)
 {
     const CHitPoint point = MakeHitPoint(device);
     SetPageFromPoint(point);
     TrackPointer(point, false, false);
+    return point;
 }
 
 bool CScoreEditor::InsertOssia(QPoint device, bool above)
 {
-    const CHitPoint point = MakeHitPoint(device);
-    SetPageFromPoint(point);
-    TrackPointer(point, false, false);
+    const CHitPoint point = TrackPointAt(device);
     if (!m_staff || !m_system || !m_staff->GetStaff())
         return false;
     std::int32_t offset = 0;
@@ -246,9 +245,7 @@ bool CScoreEditor::InsertOssia(QPoint device, bool above)
 
 bool CScoreEditor::RemoveOssia(QPoint device)
 {
-    const CHitPoint point = MakeHitPoint(device);
-    SetPageFromPoint(point);
-    TrackPointer(point, false, false);
+    const CHitPoint point = TrackPointAt(device);
     if (!m_staff || !m_staff->IsOssia() || !m_staff->GetStaff())
         return false;
     CStaff* staff = m_staff->GetStaff();

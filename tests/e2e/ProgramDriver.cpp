@@ -52,8 +52,9 @@
 // rulers by that many page units with real input events; it logs "driver: ruler <id> dragged from <position> to
 // <position dropped at> picked=<1 or 0>" or "driver: ruler <id> none". "popup=<command id>" makes the next context
 // menu of a score view choose the item of that command (logging "driver: popup <id> found=<1 or 0> enabled=<1 or
-// 0>"), so a following right click runs it. "panes" logs the status bar's page-view mode and the states of its
-// page-view panes ("driver: panes mode=<mode> states=<five states>"). After the last step the program quits.
+// 0>"), so a following right click runs it. "panes" logs the status bar's page-view mode, the first score's layout
+// mode, the states of the page-view panes and the active score view's canvas size ("driver: panes mode=<mode>
+// layout=<mode> states=<five states> canvas=<width>x<height>"). After the last step the program quits.
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -214,7 +215,7 @@ void Settle()
 }
 
 // The status bar's page-view mode and the states of its five page-view panes (0 normal, 1 hot, 2 selected,
-// 3 disabled).
+// 3 disabled), with the layout mode of the first score and the canvas size of the active score view.
 void LogPanes(CParlivento4App& app)
 {
     Settle();
@@ -222,9 +223,18 @@ void LogPanes(CParlivento4App& app)
     QStringList states;
     for (int pane = 0; bar && pane < CPVStatusBar::kPageViewPanes; ++pane)
         states << QString::number(bar->GetPaneState(pane));
-    qCInfo(lcShell).noquote() << QStringLiteral("driver: panes mode=%1 states=%2")
+    CParlivento4Doc* document = FirstScore(app);
+    CChildFrame* frame = app.GetMainFrame()->GetActiveFrame();
+    auto* view = frame ? dynamic_cast<CParlivento4View*>(frame->GetActiveView()) : nullptr;
+    int width = 0, height = 0;
+    if (view && view->GetEditor())
+        view->GetEditor()->GetCanvasSize(width, height);
+    qCInfo(lcShell).noquote() << QStringLiteral("driver: panes mode=%1 layout=%2 states=%3 canvas=%4x%5")
                                      .arg(bar ? bar->GetPageViewMode() : -1)
-                                     .arg(states.join(','));
+                                     .arg(document && document->GetScore() ? document->GetScore()->GetLayoutMode() : -1)
+                                     .arg(states.join(','))
+                                     .arg(width)
+                                     .arg(height);
 }
 
 void Grab(CParlivento4App& app, const QString& path)

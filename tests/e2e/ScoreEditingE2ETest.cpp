@@ -310,53 +310,56 @@ TEST(ScoreEditingProgram, OssiaFromTheContextMenuAndTheEditMenuSavedAndRemoved)
     EXPECT_EQ(StaffShots(removed), (std::vector<TStaffShot>{above, main, main})) << log.toStdString();
 }
 
-// The file's layout mode; -1 when it cannot be read.
-int LayoutMode(const fs::path& path)
-{
-    CParlivento4Doc document;
-    return LoadScore(path, document) ? document.GetScore()->GetLayoutMode() : -1;
-}
-
 TEST(ScoreEditingProgram, ViewPageViewsSetTheLayoutModeAndTheStatusBarsPane)
 {
     e2e::ProgramHome home("page-views");
     const fs::path opened = home.Folder() / "opened.enf";
-    const fs::path horizontal = home.Folder() / "horizontal.enf";
-    const fs::path longView = home.Folder() / "long.enf";
     {
         CScore score;
         score.SetTitle("Pages");
-        scoretest::AddGridPart(score, 2, 8);
-        score.SetLayoutMode(CScore::kVertical);
+        scoretest::AddGridPart(score, 2, 60);
         ASSERT_TRUE(score.SaveEnfFile(opened.string()));
     }
-    // View > Horizontal Paging (904), then Long View (902), each saved with Save As.
-    const QString steps = QStringLiteral("panes;menu=904;panes;menu=57604;menu=902;panes;menu=57604;state");
+    // View > Horizontal Paging (904), then Long View (902), then Vertical Paging (905); the status bar's panes and
+    // the score's layout after each.
+    const QString steps = QStringLiteral("panes;menu=904;panes;menu=902;panes;menu=905;panes");
     QString log;
-    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(opened.string())}, steps, log, kTimeoutMs,
-                                    QString::fromStdString("file=" + horizontal.string() + "=0,file=" +
-                                                           longView.string() + "=0")))
+    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(opened.string())}, steps, log, kTimeoutMs))
         << log.toStdString();
-    EXPECT_TRUE(log.contains("driver: menu 904 found=1 enabled=1")) << log.toStdString();
-    EXPECT_TRUE(log.contains("driver: menu 902 found=1 enabled=1")) << log.toStdString();
-    // The panes in table order: Add New Page, Horizontal, Vertical, Facing, Long View; 2 is the selected one.
+    for (const char* item : {"904", "902", "905"})
+        EXPECT_TRUE(log.contains(QStringLiteral("driver: menu %1 found=1 enabled=1").arg(item))) << log.toStdString();
+    struct TPanes {
+        int mode = -1;
+        int layout = -1;
+        QString states;
+        int width = 0;
+        int height = 0;
+    };
+    std::vector<TPanes> seen;
     QRegularExpressionMatchIterator it =
-        QRegularExpression(QStringLiteral("driver: panes mode=(-?\\d) states=([0-9,]*)")).globalMatch(log);
-    std::vector<std::pair<int, QString>> seen;
+        QRegularExpression(QStringLiteral("driver: panes mode=(-?\\d+) layout=(-?\\d+) states=([0-9,]*) "
+                                          "canvas=(\\d+)x(\\d+)"))
+            .globalMatch(log);
     while (it.hasNext()) {
         const QRegularExpressionMatch match = it.next();
-        seen.emplace_back(match.captured(1).toInt(), match.captured(2));
+        seen.push_back({match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3),
+                        match.captured(4).toInt(), match.captured(5).toInt()});
     }
-    ASSERT_EQ(seen.size(), 3u) << log.toStdString();
-    EXPECT_EQ(seen[0].first, CScore::kVertical);
-    EXPECT_EQ(seen[0].second.split(',').value(2), "2") << log.toStdString();
-    EXPECT_EQ(seen[1].first, CScore::kHorizontal);
-    EXPECT_EQ(seen[1].second, "0,2,0,0,0") << log.toStdString();
-    EXPECT_EQ(seen[2].first, CScore::kLongView);
-    EXPECT_EQ(seen[2].second, "0,0,0,0,2") << log.toStdString();
-
-    EXPECT_EQ(LayoutMode(horizontal), CScore::kHorizontal) << log.toStdString();
-    EXPECT_EQ(LayoutMode(longView), CScore::kLongView) << log.toStdString();
+    ASSERT_EQ(seen.size(), 4u) << log.toStdString();
+    // The panes in table order: Add New Page, Horizontal, Vertical, Facing, Long View; 2 marks the selected one.
+    const std::pair<int, const char*> expected[] = {{CScore::kVertical, "0,0,2,0,0"},
+                                                    {CScore::kHorizontal, "0,2,0,0,0"},
+                                                    {CScore::kLongView, "0,0,0,0,2"},
+                                                    {CScore::kVertical, "0,0,2,0,0"}};
+    for (std::size_t n = 0; n < seen.size(); ++n) {
+        EXPECT_EQ(seen[n].mode, expected[n].first) << n << log.toStdString();
+        EXPECT_EQ(seen[n].layout, expected[n].first) << n << log.toStdString();
+        EXPECT_EQ(seen[n].states, QString::fromLatin1(expected[n].second)) << n << log.toStdString();
+    }
+    // Pages one below the other, then side by side: the canvas turns from tall to wide, and back.
+    EXPECT_GT(seen[0].height, seen[0].width) << log.toStdString();
+    EXPECT_GT(seen[1].width, seen[1].height) << log.toStdString();
+    EXPECT_GT(seen[3].height, seen[3].width) << log.toStdString();
 }
 
 TEST(ScoreEditingProgram, EditSystemInsertAboveAndRemovePartSaved)
@@ -364,11 +367,10 @@ TEST(ScoreEditingProgram, EditSystemInsertAboveAndRemovePartSaved)
     e2e::ProgramHome home("rows-parts");
     const fs::path edited = home.Folder() / "edited.enf";
     const fs::path onePart = home.Folder() / "one-part.enf";
-    std::uint32_t firstColumn = 0;
     {
         CScore score;
         score.SetTitle("Parts");
-        firstColumn = scoretest::AddGridPart(score, 2, 8)->GetSystemManager()->GetSystem(0)->GetId();
+        scoretest::AddGridPart(score, 2, 8);
         scoretest::AddGridPart(score, 1, 5);
         ASSERT_TRUE(score.SaveEnfFile(edited.string()));
     }
@@ -387,9 +389,10 @@ TEST(ScoreEditingProgram, EditSystemInsertAboveAndRemovePartSaved)
         ASSERT_EQ(document.GetScore()->GetPartCount(), 2);
         const CSystemManager& grid = *document.GetScore()->GetPart(0)->GetSystemManager();
         ASSERT_EQ(grid.GetSystemCount(), 9) << log.toStdString();
-        // The new column comes first, before the old first one.
-        EXPECT_NE(grid.GetSystem(0)->GetId(), firstColumn);
-        EXPECT_EQ(grid.GetSystem(1)->GetId(), firstColumn);
+        // The new column comes first, as wide as the page's printable width; the old ones follow as they were.
+        EXPECT_GT(grid.GetSystem(0)->GetWidth(), CSystem::kDefaultWidth);
+        for (int k = 1; k < 9; ++k)
+            EXPECT_EQ(grid.GetSystem(k)->GetWidth(), CSystem::kDefaultWidth) << k;
     }
     {
         CParlivento4Doc document;
