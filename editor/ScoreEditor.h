@@ -303,8 +303,9 @@ public:
     // Edit > System > Insert Above: step "Insert system", the same before the line's first column, which hands
     // the new column its starting time signature (when none is in force there) and each staff's starting key.
     bool InsertSystemAbove();
-    // Edit > System > Remove: step "Delete system", every column of the current line deleted (its content merged
-    // into the next column); the part's last column is emptied instead. False without a line.
+    // Edit > System > Remove: step "Delete system", every column of the current line deleted with its measures
+    // (the time signature, keys and clef changes that start there are handed on to the next column); the part's
+    // last column is emptied instead. False without a line.
     bool RemoveSystems();
     // Edit > Staff > Insert Above / Below: step "Insert staff", the part's nearest staff on that side that the line
     // does not show is shown in the line, or a new staff is inserted there. False without a staff row.
