@@ -1,6 +1,7 @@
 // Figures for editing with the mouse: a press with the quarter-note tool that inserts a note into the generated
 // score of 8 staves and 800 columns (about 100 pages), the repagination of the part included, and the undo of that
-// step with the relayout the view's Undo runs (the score laid out twice).
+// step with the relayout the view's Undo runs (the score laid out twice); and the left-edge marker of the vertical
+// ruler dropped with "Minimize reformating" on, which respaces every line of the part and repaginates it.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -14,6 +15,8 @@
 #include "editor/PaletteSet.h"
 #include "editor/ScoreEditor.h"
 #include "render/QPainterDevice.h"
+#include "render/ScorePage.h"
+#include "render/SystemRespacer.h"
 #include "score/Score.h"
 #include "shell/Parlivento4Doc.h"
 #include "tests/support/BenchmarkSize.h"
@@ -104,6 +107,31 @@ void BM_UndoInsertedNote(benchmark::State& state)
     }
 }
 BENCHMARK(BM_UndoInsertedNote)->Unit(benchmark::kMillisecond);
+
+// The left edge of the first line of the middle page moved 300 page units to the right and back, as a drop of the
+// ruler's marker: "Change position" with every line of the part respaced (their measures keep their share of the
+// line) and the part repaginated; the undo is outside the timing.
+void BM_LeftEdgeDragMinimizeReformating(benchmark::State& state)
+{
+    TEditingSetup& setup = Setup();
+    CScoreEditor& editor = *setup.editor;
+    editor.ValidateIfStale();
+    editor.MoveTo(editor.GetScorePageCount() / 2, 0, 0);
+    editor.ValidateIfStale();
+    const std::int32_t margin = editor.GetCurrentPage()->GetLayout().leftMargin;
+    for (auto _ : state) {
+        editor.ApplyRulerMarker(CScoreEditor::kLeftEdgeMarker, margin + 300);
+        state.PauseTiming();
+        setup.Stack().Undo();
+        setup.document.GetScore()->Repaginate();
+        editor.SyncWithScore();
+        state.ResumeTiming();
+    }
+    state.counters["pages"] = editor.GetScorePageCount();
+    state.counters["keeps widths"] = CSystemRespacer::KeepsWidths(editor.GetCurrentPart()) ? 1 : 0;
+    state.counters["redo steps"] = static_cast<double>(setup.Stack().GetRedoCount());
+}
+BENCHMARK(BM_LeftEdgeDragMinimizeReformating)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -347,6 +347,8 @@ private:
     bool OnUpdateScanViewCommand(unsigned id, platform::CmdUI& ui);
     // The commands over the current part's lines and staves: Go To, Add Empty Pages, Unify Signatures, Part
     // Linking, Bracketing, Format Score and Score Header (Parlivento4ViewPartCommands.cpp).
+    // Horizontal, Vertical, Facing or Long View: the score's layout mode and the status bar's page-view pane.
+    void OnPageView(unsigned id);
     bool OnPartCommand(unsigned id);
     bool OnUpdatePartCommand(unsigned id, platform::CmdUI& ui);
     // The graphical controllers of the Playback menu: style, Velocity and Tempo, reset and normalise

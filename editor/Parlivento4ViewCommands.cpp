@@ -13,6 +13,8 @@
 #include "platform/Ui.h"
 #include "score/Part.h"
 #include "score/Score.h"
+#include "shell/MainFrame.h"
+#include "shell/PVStatusBar.h"
 #include "shell/Parlivento4Doc.h"
 
 namespace {
@@ -28,6 +30,25 @@ constexpr int kLyricTool = 16530;
 constexpr int kLyricAppearanceOption = 8247;
 constexpr int kMetronomeMarkTool = 16528;
 constexpr int kAltEndingTool = 16468;
+// The page views: Long View (902), Facing (903), Horizontal (904), Vertical (905).
+constexpr unsigned kLongViewCommand = 902;
+constexpr unsigned kFirstPageView = 902;
+constexpr unsigned kLastPageView = 905;
+
+// The score's layout mode of a page-view command.
+std::int32_t LayoutModeOf(unsigned id)
+{
+    switch (id) {
+    case 902:
+        return CScore::kLongView;
+    case 903:
+        return CScore::kFacingPages;
+    case 904:
+        return CScore::kHorizontal;
+    default:
+        return CScore::kVertical;
+    }
+}
 
 bool IsZoom(unsigned id)
 {
@@ -68,6 +89,10 @@ bool IsScanViewCommand(unsigned id)
 
 bool CParlivento4View::OnCommand(unsigned id)
 {
+    // Refused while a job changes the score (see OnUpdateCommand): a command that reaches the view by another way
+    // than the main window's routing (its context menu, a key, a queued post) must not edit a half-changed score.
+    if (m_document && m_document->IsBusy())
+        return true;
     if (OnInputCommand(id) || OnEditModeCommand(id) || OnEditCommand(id))
         return true;
     if (IsImagePane() && PassedToEditPane(id)) {
@@ -96,6 +121,10 @@ bool CParlivento4View::OnCommand(unsigned id)
         return true;
     if (OnControllerCommand(id))
         return true;
+    if (id >= kFirstPageView && id <= kLastPageView) {
+        OnPageView(id);
+        return true;
+    }
     switch (id) {
     case kImageInfoCommand:
         OnImageInformation();
@@ -199,6 +228,13 @@ bool CParlivento4View::OnUpdateCommand(unsigned id, platform::CmdUI& ui)
     if (OnUpdateControllerCommand(id, ui))
         return true;
     const bool editing = m_editor != nullptr;
+    if (id >= kFirstPageView && id <= kLastPageView) {
+        // Long View has no place in the full-page preview.
+        const CScore* score = GetScore();
+        ui.enabled = editing && score && (id != kLongViewCommand || !m_preview);
+        ui.checked = ui.enabled && score->GetLayoutMode() == LayoutModeOf(id);
+        return true;
+    }
     switch (id) {
     case kImageInfoCommand:
         ui.enabled = editing && m_editor->HasPageImageInfo();
@@ -247,6 +283,36 @@ bool CParlivento4View::OnUpdateCommand(unsigned id, platform::CmdUI& ui)
     default:
         return false;
     }
+}
+
+void CParlivento4View::OnPageView(unsigned id)
+{
+    CScore* score = GetScore();
+    if (!score)
+        return;
+    if (id == kLongViewCommand) {
+        // One long row of pages leaves no room for the image pane: the scan goes to the Scan View window, and the
+        // pane comes back with the next paged view.
+        IScanViewWindow* scan = GetScanViewWindow();
+        if (m_paneCount == 2 && scan && !scan->IsShown()) {
+            SetRestoreImagePanePending();
+            if (CParlivento4View* peer = GetSplitterPeer(); peer && peer != this)
+                peer->SetRestoreImagePanePending();
+            PostViewCommand(kScanViewCommand);
+        }
+    } else {
+        RestoreImagePane();
+    }
+    score->SetLayoutMode(LayoutModeOf(id));
+    score->Repaginate();
+    if (m_editor)
+        m_editor->SyncWithScore();
+    if (CMainFrame* frame = GetMainFrame(); frame && frame->GetStatusBar()) {
+        frame->GetStatusBar()->SetPageViewMode(score->GetLayoutMode());
+        frame->GetStatusBar()->UpdatePaneStates();
+    }
+    InvalidateAll();
+    UpdateAllViews(m_document, nullptr, kHintGeneral);
 }
 
 void CParlivento4View::OnSystemManager()

@@ -246,6 +246,9 @@ void CParlivento4View::SetMenuTracker(MenuTracker tracker)
 void CParlivento4View::ShowContextMenu(QPoint client)
 {
     m_lastClick = client;
+    // The menu's commands act on the staff under the click: it becomes current before the items are enabled.
+    if (m_editor && IsInputGateOpen())
+        m_editor->TrackPointAt(ToCanvas(client));
     const QList<QMenu*> menus = BuildMenu(kContextMenu, this);
     if (menus.isEmpty())
         return;

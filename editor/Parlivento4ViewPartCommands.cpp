@@ -42,6 +42,9 @@ constexpr unsigned kRemoveSystemCommand = 32833;
 constexpr unsigned kInsertStaffAboveCommand = 32917;
 constexpr unsigned kInsertStaffBelowCommand = 32919;
 constexpr unsigned kRemoveStaffCommand = 32921;
+constexpr unsigned kOssiaAboveCommand = 33213;
+constexpr unsigned kOssiaBelowCommand = 33214;
+constexpr unsigned kRemoveOssiaCommand = 33215;
 // Option: Unify Score runs by itself after recognition.
 constexpr int kUnifyAfterRecognitionOption = 530;
 // "Unify Score" shown while the passes run.
@@ -77,6 +80,18 @@ bool CParlivento4View::OnPartCommand(unsigned id)
                                                               : m_editor->RemoveStaff();
         if (changed)
             UpdateAllViews(m_document, nullptr, kHintGeneral);
+        return true;
+    }
+    if (id == kOssiaAboveCommand || id == kOssiaBelowCommand || id == kRemoveOssiaCommand) {
+        if (!m_editor)
+            return false;
+        // At the place of the last press: the context menu's click, or the last click on the score.
+        const QPoint at = ToCanvas(m_lastClick);
+        const bool changed = id == kRemoveOssiaCommand ? m_editor->RemoveOssia(at)
+                                                       : m_editor->InsertOssia(at, id == kOssiaAboveCommand);
+        if (changed)
+            UpdateAllViews(m_document, nullptr, kHintGeneral);
+        InvalidateAll();
         return true;
     }
     if (id == kRemovePartCommand) {
@@ -243,6 +258,14 @@ bool CParlivento4View::OnUpdatePartCommand(unsigned id, platform::CmdUI& ui)
         ui.enabled = editing && (id == kInsertStaffAboveCommand   ? m_editor->CanInsertStaffAbove()
                                  : id == kInsertStaffBelowCommand ? m_editor->CanInsertStaffBelow()
                                                                   : m_editor->CanRemoveStaff());
+        return true;
+    }
+    if (id == kOssiaAboveCommand || id == kOssiaBelowCommand) {
+        ui.enabled = editing && m_editor->GetCurrentPageSystem() != nullptr;
+        return true;
+    }
+    if (id == kRemoveOssiaCommand) {
+        ui.enabled = editing && m_editor->IsOssiaCurrent();
         return true;
     }
     if (id >= kFirstBracketing && id <= kLastBracketing) {

@@ -303,8 +303,9 @@ public:
     // Edit > System > Insert Above: step "Insert system", the same before the line's first column, which hands
     // the new column its starting time signature (when none is in force there) and each staff's starting key.
     bool InsertSystemAbove();
-    // Edit > System > Remove: step "Delete system", every column of the current line deleted (its content merged
-    // into the next column); the part's last column is emptied instead. False without a line.
+    // Edit > System > Remove: step "Delete system", every column of the current line deleted with its measures
+    // (the time signature, keys and clef changes that start there are handed on to the next column); the part's
+    // last column is emptied instead. False without a line.
     bool RemoveSystems();
     // Edit > Staff > Insert Above / Below: step "Insert staff", the part's nearest staff on that side that the line
     // does not show is shown in the line, or a new staff is inserted there. False without a staff row.
@@ -322,6 +323,18 @@ public:
     // was the first) becomes current at its first page, line and staff. Enabled while the score has two parts.
     bool RemoveCurrentPart();
     bool CanRemoveCurrentPart();
+    // Ossia (top / bottom) at a canvas point (the last click): step "Insert ossia", an ossia over the whole measure
+    // under the point on an ossia staff of that side next to the staff there (an ossia staff without an ossia at
+    // the point is used again; on an ossia staff its own side). False without a staff and measure at the point.
+    bool InsertOssia(QPoint device, bool above);
+    // Remove Ossia at a canvas point: step "Delete ossia", the ossia of the ossia staff there; the staff goes with
+    // its last ossia. False when the point holds none.
+    bool RemoveOssia(QPoint device);
+    // Whether the current staff row is an ossia staff's.
+    bool IsOssiaCurrent();
+    // Makes the page, line and staff under the canvas point current (the place a context menu acts on); answers
+    // the point in page units.
+    CHitPoint TrackPointAt(QPoint device);
 
     // Voice presence of the staves of the current part (GetPartInfo) or of the current line (GetSystemInfo):
     // kVoiceInfoSize entries, 4 per staff number below 100; entry staff * 4 + voice is 1 when some measure of

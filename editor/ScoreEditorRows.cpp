@@ -5,6 +5,8 @@
 
 #include "editor/ScoreEditor.h"
 #include "editor/StepScope.h"
+#include "notation/LongChunkData.h"
+#include "notation/OssiaChunkData.h"
 #include "notation/TimeSignatureChunk.h"
 #include "render/PageSystem.h"
 #include "render/ScorePage.h"
@@ -24,6 +26,9 @@ constexpr std::int32_t kInsertSystemAboveStep = 44002;
 constexpr std::int32_t kDeleteSystemStep = 44003;
 constexpr std::int32_t kInsertStaffAboveStep = 44005;
 constexpr std::int32_t kInsertStaffBelowStep = 44006;
+constexpr std::int32_t kInsertOssiaAboveStep = 44137;
+constexpr std::int32_t kInsertOssiaBelowStep = 44138;
+constexpr std::int32_t kDeleteOssiaStep = 44139;
 
 int CountMainStaves(const CSystemManager& grid)
 {
@@ -199,4 +204,68 @@ bool CScoreEditor::RemoveCurrentPart()
     m_staffIndex = 0;
     GoTo(kGoToPart, next);
     return true;
+}
+
+CHitPoint CScoreEditor::TrackPointAt(QPoint device)
+{
+    const CHitPoint point = MakeHitPoint(device);
+    SetPageFromPoint(point);
+    TrackPointer(point, false, false);
+    return point;
+}
+
+bool CScoreEditor::InsertOssia(QPoint device, bool above)
+{
+    const CHitPoint point = TrackPointAt(device);
+    if (!m_staff || !m_system || !m_staff->GetStaff())
+        return false;
+    std::int32_t offset = 0;
+    const CMeasure* under = m_staff->HitTestMeasure(point.x, offset, false);
+    if (!under || !under->GetSystem())
+        return false;
+    // On an ossia staff the new ossia keeps to that staff's side.
+    const std::int32_t kind = m_staff->IsOssia()           ? m_staff->GetStaff()->GetOssiaKind()
+                              : above                     ? CStaff::kOssiaAbove
+                                                          : CStaff::kOssiaBelow;
+    {
+        CStepScope step(Transaction(), above ? kInsertOssiaAboveStep : kInsertOssiaBelowStep);
+        CStaff* ossiaStaff = m_system->InsertStaffWithUndo(Transaction(), m_staffIndex, !above, kind,
+                                                           point.x - m_staff->GetOriginX());
+        CMeasure* measure = ossiaStaff ? ossiaStaff->GetMeasure(under->GetSystem()->GetIndex()) : nullptr;
+        if (measure) {
+            CreateOssiaWithUndo(Transaction(), measure, 0, measure, CMeasureChunk::kMeasureWidth);
+            if (!measure->IsVisible())
+                measure->ShowHideWithUndo(Transaction(), true);
+        }
+    }
+    ForgetHotElement();
+    RepaginateCurrentPart();
+    return true;
+}
+
+bool CScoreEditor::RemoveOssia(QPoint device)
+{
+    const CHitPoint point = TrackPointAt(device);
+    if (!m_staff || !m_staff->IsOssia() || !m_staff->GetStaff())
+        return false;
+    CStaff* staff = m_staff->GetStaff();
+    const std::uint32_t id = m_staff->FindOssiaAt(point.x - m_staff->GetOriginX());
+    CLongChunkData* ossia = id != 0 ? staff->FindLongChunkById(id) : nullptr;
+    if (!ossia)
+        return false;
+    {
+        CStepScope step(Transaction(), kDeleteOssiaStep);
+        ossia->DeleteWithUndo(Transaction());
+        // The measures left without an ossia are hidden; with none left the staff itself goes.
+        if (staff->UpdateOssiaMeasures(Transaction()))
+            staff->DeleteWithUndo(Transaction());
+    }
+    ForgetHotElement();
+    SyncWithScore();
+    return true;
+}
+
+bool CScoreEditor::IsOssiaCurrent()
+{
+    return ValidateIfStale() && m_staff && m_staff->IsOssia();
 }

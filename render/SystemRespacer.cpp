@@ -38,14 +38,20 @@ bool CSystemRespacer::Apply(COperationTransaction& transaction)
         return false;
     progress::PushStage(m_progress, static_cast<int>(m_table.size()));
     int first = 0;
+    // Each row is scaled against a layout that already holds the earlier rows' new widths. A row whose content
+    // width is unchanged only takes the widths it is laid out with: the same columns still fill it exactly, so
+    // the layout stays good for the rows after it and is made again only after a row was really scaled.
+    bool stale = true;
     for (const CRespaceEntry& entry : m_table) {
-        // Each row is scaled against a layout that already holds the earlier rows' new widths.
-        m_part->LayoutSystems();
+        if (stale)
+            m_part->LayoutSystems();
+        stale = false;
         const CSystem* system = m_systems->GetSystem(first);
         const CPageSystem* row = system ? m_part->GetPageSystems().FindBySystem(system) : nullptr;
         // A row recorded without content width has no ratio to keep: its widths stay as they are.
         if (row && entry.contentWidth > 0) {
             const double ratio = static_cast<double>(row->GetContentWidth()) / entry.contentWidth;
+            stale = row->GetContentWidth() != entry.contentWidth;
             for (std::size_t k = 0; k < entry.widths.size(); ++k) {
                 CSystem* column = m_systems->GetSystem(first + static_cast<int>(k));
                 if (column)

@@ -54,7 +54,7 @@ void CAutosave::OnEdit()
     m_editCount = (m_editCount + 1) % RuleCount(kActions);
     const int rule = AppProperties().GetOptionInt(kSaveRule);
     if (m_editCount == 0 && (rule == 1 || rule == 2))
-        SaveRecoveryFile();
+        SaveWhenFree();
 }
 
 void CAutosave::OnTimerTick()
@@ -62,7 +62,25 @@ void CAutosave::OnTimerTick()
     m_tickCount = (m_tickCount + 1) % RuleCount(kMinutes);
     const int rule = AppProperties().GetOptionInt(kSaveRule);
     if (m_tickCount == 0 && (rule == 0 || rule == 2))
-        SaveRecoveryFile();
+        SaveWhenFree();
+}
+
+void CAutosave::SaveWhenFree()
+{
+    if (m_held) {
+        m_savePending = true;
+        return;
+    }
+    SaveRecoveryFile();
+}
+
+void CAutosave::SetHeld(bool held)
+{
+    m_held = held;
+    if (held || !m_savePending)
+        return;
+    m_savePending = false;
+    SaveRecoveryFile();
 }
 
 bool CAutosave::SaveRecoveryFile()

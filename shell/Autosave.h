@@ -21,6 +21,10 @@ public:
     void OnEdit();
     // One tick of the one-minute timer: saves every n-th one (preference 116) under rules 0 and 2.
     void OnTimerTick();
+    // While held (its document is busy, a job changing the score on another thread), edits and ticks are
+    // counted but a save that falls due waits; releasing the hold makes that one save.
+    void SetHeld(bool held);
+    bool IsHeld() const { return m_held; }
 
     // Writes the document's score to the recovery path without touching its path, title or modified flag;
     // a failure is not reported (the file then stays as it was, or missing).
@@ -43,7 +47,12 @@ private:
     static int RuleCount(int id);
 
     CParlivento4Doc* m_document;  // not owned: the owner
+    // A save that falls due; made at once unless held.
+    void SaveWhenFree();
+
     int m_editCount = 0;
+    bool m_held = false;
+    bool m_savePending = false;
     int m_tickCount = 0;
     int m_number = 0;
     std::string m_fileName;

@@ -103,6 +103,7 @@ TMenuEntry EditMenu(bool score)
         items.push_back({0, "&Bracketing", {{32951, "&None", {}}, {32952, "&Brace", {}}, {32953, "&Grand Staff", {}}}});
         items.push_back({0, "S&ystem", {{32827, "Insert &Above", {}}, {32830, "Insert &Below", {}}, {32833, "&Remove", {}}}});
         items.push_back({0, "S&taff", {{32917, "Insert &Above", {}}, {32919, "Insert &Below", {}}, {32921, "&Remove", {}}}});
+        items.push_back({0, "&Ossia", {{33213, "Ossia (&top)", {}}, {33214, "Ossia (&bottom)", {}}, {33215, "&Remove Ossia", {}}}});
         items.push_back({32853, "&Unify Signatures\tU", {}});
         items.push_back({32851, "T&ranspose...\tCtrl+T", {}});
         items.push_back({32947, "&Format Score...", {}});
@@ -247,6 +248,11 @@ TMenuEntry ViewMenu(unsigned menuId)
         items.push_back(ZoomMenu());
     }
     if (menuId == 129) {
+        items.push_back(kSeparator);
+        items.push_back({904, "Horizonta&l Paging", {}});
+        items.push_back({905, "Vertical Pag&ing", {}});
+        items.push_back({903, "&Facing Pages", {}});
+        items.push_back({902, "Lon&g View", {}});
         items.push_back(kSeparator);
         items.push_back({32918, "Show &Active Staff", {}});
         items.push_back({32960, "Show &Error Measures", {}});

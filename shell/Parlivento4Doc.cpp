@@ -85,6 +85,12 @@ void CParlivento4Doc::OnEdit()
     CModelDocument::OnEdit();
 }
 
+void CParlivento4Doc::SetBusy(bool busy)
+{
+    m_busy = busy;
+    m_autosave.SetHeld(busy);
+}
+
 void CParlivento4Doc::OnTimer(int timerId)
 {
     if (timerId == static_cast<int>(kAutosaveTimer))
@@ -382,6 +388,11 @@ bool CParlivento4Doc::SaveModified()
 
 bool CParlivento4Doc::OnCommand(unsigned id)
 {
+    // While busy the document's own commands are taken and refused; the others go on along the chain.
+    if (m_busy) {
+        platform::CmdUI probe;
+        return UpdateOwnCommand(id, probe);
+    }
     if (MidiViewFrames::OnDocumentCommand(*this, id) || DocumentTransport::OnCommand(*this, id) ||
         DocumentRecording::OnCommand(*this, id))
         return true;
@@ -412,6 +423,14 @@ bool CParlivento4Doc::OnCommand(unsigned id)
 }
 
 bool CParlivento4Doc::OnUpdateCommand(unsigned id, platform::CmdUI& ui)
+{
+    const bool own = UpdateOwnCommand(id, ui);
+    if (own && m_busy)
+        ui.enabled = false;
+    return own;
+}
+
+bool CParlivento4Doc::UpdateOwnCommand(unsigned id, platform::CmdUI& ui)
 {
     if (id == kSaveCommand || id == kSaveAsCommand) {
         ui.enabled = HasScore() || m_midi != nullptr;

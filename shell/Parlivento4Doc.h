@@ -97,7 +97,9 @@ public:
     // Clear while the document is being opened, created or exported.
     bool IsReady() const { return m_ready; }
     bool IsBusy() const { return m_busy; }
-    void SetBusy(bool busy) { m_busy = busy; }
+    // Busy while a job changes the score on another thread: the autosave holds its saves until the job is done and
+    // the document refuses its commands, so no half-changed score is saved or edited.
+    void SetBusy(bool busy);
 
     bool OnCommand(unsigned id) override;
     bool OnUpdateCommand(unsigned id, platform::CmdUI& ui) override;
@@ -162,6 +164,8 @@ public:
     static void SetViewFrameTitle(QWidget* view, const std::string& text);
 
 private:
+    // The update of the commands the document answers itself (false for the others).
+    bool UpdateOwnCommand(unsigned id, platform::CmdUI& ui);
     static constexpr unsigned kSaveCommand = 57603;
     static constexpr unsigned kSaveAsCommand = 57604;
     static constexpr unsigned kInstrumentTemplatesCommand = 32816;

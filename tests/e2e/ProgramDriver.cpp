@@ -52,7 +52,9 @@
 // rulers by that many page units with real input events; it logs "driver: ruler <id> dragged from <position> to
 // <position dropped at> picked=<1 or 0>" or "driver: ruler <id> none". "popup=<command id>" makes the next context
 // menu of a score view choose the item of that command (logging "driver: popup <id> found=<1 or 0> enabled=<1 or
-// 0>"), so a following right click runs it. After the last step the program quits.
+// 0>"), so a following right click runs it. "panes" logs the status bar's page-view mode, the first score's layout
+// mode, the states of the page-view panes and the active score view's canvas size ("driver: panes mode=<mode>
+// layout=<mode> states=<five states> canvas=<width>x<height>"). After the last step the program quits.
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -107,6 +109,7 @@
 #include "shell/MultiExtDocTemplate.h"
 #include "shell/Parlivento4App.h"
 #include "shell/Parlivento4Doc.h"
+#include "shell/PVStatusBar.h"
 #include "shell/ProgramMain.h"
 #include "shell/ShellLog.h"
 
@@ -209,6 +212,29 @@ void Settle()
     clock.start();
     while (clock.elapsed() < 500)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
+// The status bar's page-view mode and the states of its five page-view panes (0 normal, 1 hot, 2 selected,
+// 3 disabled), with the layout mode of the first score and the canvas size of the active score view.
+void LogPanes(CParlivento4App& app)
+{
+    Settle();
+    CPVStatusBar* bar = app.GetMainFrame()->GetStatusBar();
+    QStringList states;
+    for (int pane = 0; bar && pane < CPVStatusBar::kPageViewPanes; ++pane)
+        states << QString::number(bar->GetPaneState(pane));
+    CParlivento4Doc* document = FirstScore(app);
+    CChildFrame* frame = app.GetMainFrame()->GetActiveFrame();
+    auto* view = frame ? dynamic_cast<CParlivento4View*>(frame->GetActiveView()) : nullptr;
+    int width = 0, height = 0;
+    if (view && view->GetEditor())
+        view->GetEditor()->GetCanvasSize(width, height);
+    qCInfo(lcShell).noquote() << QStringLiteral("driver: panes mode=%1 layout=%2 states=%3 canvas=%4x%5")
+                                     .arg(bar ? bar->GetPageViewMode() : -1)
+                                     .arg(document && document->GetScore() ? document->GetScore()->GetLayoutMode() : -1)
+                                     .arg(states.join(','))
+                                     .arg(width)
+                                     .arg(height);
 }
 
 void Grab(CParlivento4App& app, const QString& path)
@@ -868,6 +894,8 @@ bool RunSteps(CParlivento4App& app)
             qCInfo(lcShell) << "driver: saved";
         } else if (step == "state") {
             LogState(app);
+        } else if (step == "panes") {
+            LogPanes(app);
         } else if (step.startsWith("command=")) {
             Settle();
             const unsigned id = step.section('=', 1, 1).toUInt();

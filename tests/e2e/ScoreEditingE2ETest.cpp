@@ -16,13 +16,17 @@
 
 #include "core/EnfStream.h"
 #include "core/TypeTags.h"
+#include "notation/LongChunkData.h"
+#include "notation/LongChunkEnd.h"
 #include "notation/NoteChunk.h"
+#include "notation/OssiaChunkData.h"
 #include "notation/StemChunk.h"
 #include "notation/VerticalEventChunk.h"
 #include "score/Measure.h"
 #include "score/Part.h"
 #include "score/Score.h"
 #include "score/Staff.h"
+#include "score/System.h"
 #include "score/SystemManager.h"
 #include "shell/Parlivento4Doc.h"
 #include "tests/e2e/ProgramRunner.h"
@@ -234,6 +238,170 @@ TEST(ScoreEditingProgram, EditStaffRemovesTheFirstStaffFromTheLineAndInsertAbove
     ASSERT_TRUE(fs::exists(restored)) << log.toStdString();
     EXPECT_EQ(ShownMeasures(restored, 0), all);
     EXPECT_EQ(ShownMeasures(restored, 1), all);
+}
+
+// The staves of the file's first part: per staff its ossia kind, and for an ossia staff the columns whose measure
+// holds an ossia covering the whole measure (0 to 32768) and the columns it shows.
+struct TStaffShot {
+    std::int32_t kind = 0;
+    std::vector<int> ossias;
+    std::vector<int> shown;
+    bool operator==(const TStaffShot&) const = default;
+};
+
+std::vector<TStaffShot> StaffShots(const fs::path& path)
+{
+    std::vector<TStaffShot> shots;
+    CParlivento4Doc document;
+    if (!LoadScore(path, document))
+        return shots;
+    const CSystemManager& grid = *document.GetScore()->GetPart(0)->GetSystemManager();
+    for (int s = 0; s < grid.GetStaffCount(); ++s) {
+        const CStaff& staff = *grid.GetStaff(s);
+        TStaffShot shot;
+        shot.kind = staff.GetOssiaKind();
+        for (int i = 0; i < staff.GetSpanningCount(); ++i) {
+            const auto* ossia = dynamic_cast<const COssiaChunkData*>(staff.GetSpanning(i));
+            const CLongChunkEnd* begin = ossia ? ossia->GetBeginMarker() : nullptr;
+            const CLongChunkEnd* end = ossia ? ossia->GetEndMarker() : nullptr;
+            if (begin && end && begin->GetMeasure() == end->GetMeasure() && begin->GetPosition() == 0 &&
+                end->GetPosition() == 32768)
+                shot.ossias.push_back(begin->GetMeasure()->GetSystem()->GetIndex());
+        }
+        for (int k = 0; !staff.IsMainStaff() && k < staff.GetMeasureCount(); ++k)
+            if (staff.GetMeasure(k)->IsVisible())
+                shot.shown.push_back(k);
+        shots.push_back(shot);
+    }
+    return shots;
+}
+
+TEST(ScoreEditingProgram, OssiaFromTheContextMenuAndTheEditMenuSavedAndRemoved)
+{
+    e2e::ProgramHome home("ossia");
+    const fs::path edited = home.Folder() / "edited.enf";
+    const fs::path both = home.Folder() / "both.enf";
+    const fs::path removed = home.Folder() / "removed.enf";
+    {
+        CScore score;
+        score.SetTitle("Ossia");
+        scoretest::AddGridPart(score, 2, 8);
+        ASSERT_TRUE(score.SaveEnfFile(edited.string()));
+    }
+    // A right click on measure 1 of staff 1 picks Ossia (bottom) (33214) from the context menu; Ctrl+S saves;
+    // Edit > Ossia > Ossia (top) (33213) acts at the same click; Save As (57604); a right click on the ossia
+    // staff below (now the third staff) picks Remove Ossia (33215); Save As again.
+    const QString steps = QStringLiteral("popup=33214;click=right:1,1,16000,32772;keys=Ctrl+S;menu=33213;menu=57604;"
+                                         "popup=33215;click=right:3,1,16000,32772;menu=57604;state");
+    QString log;
+    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(edited.string())}, steps, log, kTimeoutMs,
+                                    QString::fromStdString("file=" + both.string() + "=0,file=" + removed.string() +
+                                                           "=0")))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: popup 33214 found=1 enabled=1")) << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: menu 33213 found=1 enabled=1")) << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: popup 33215 found=1 enabled=1")) << log.toStdString();
+
+    const TStaffShot main{CStaff::kMainStaff, {}, {}};
+    const TStaffShot below{CStaff::kOssiaBelow, {0}, {0}};
+    const TStaffShot above{CStaff::kOssiaAbove, {0}, {0}};
+    EXPECT_EQ(StaffShots(edited), (std::vector<TStaffShot>{main, below, main})) << log.toStdString();
+    EXPECT_EQ(StaffShots(both), (std::vector<TStaffShot>{above, main, below, main})) << log.toStdString();
+    EXPECT_EQ(StaffShots(removed), (std::vector<TStaffShot>{above, main, main})) << log.toStdString();
+}
+
+TEST(ScoreEditingProgram, ViewPageViewsSetTheLayoutModeAndTheStatusBarsPane)
+{
+    e2e::ProgramHome home("page-views");
+    const fs::path opened = home.Folder() / "opened.enf";
+    {
+        CScore score;
+        score.SetTitle("Pages");
+        scoretest::AddGridPart(score, 2, 60);
+        ASSERT_TRUE(score.SaveEnfFile(opened.string()));
+    }
+    // View > Horizontal Paging (904), then Long View (902), then Vertical Paging (905); the status bar's panes and
+    // the score's layout after each.
+    const QString steps = QStringLiteral("panes;menu=904;panes;menu=902;panes;menu=905;panes");
+    QString log;
+    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(opened.string())}, steps, log, kTimeoutMs))
+        << log.toStdString();
+    for (const char* item : {"904", "902", "905"})
+        EXPECT_TRUE(log.contains(QStringLiteral("driver: menu %1 found=1 enabled=1").arg(item))) << log.toStdString();
+    struct TPanes {
+        int mode = -1;
+        int layout = -1;
+        QString states;
+        int width = 0;
+        int height = 0;
+    };
+    std::vector<TPanes> seen;
+    QRegularExpressionMatchIterator it =
+        QRegularExpression(QStringLiteral("driver: panes mode=(-?\\d+) layout=(-?\\d+) states=([0-9,]*) "
+                                          "canvas=(\\d+)x(\\d+)"))
+            .globalMatch(log);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch match = it.next();
+        seen.push_back({match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3),
+                        match.captured(4).toInt(), match.captured(5).toInt()});
+    }
+    ASSERT_EQ(seen.size(), 4u) << log.toStdString();
+    // The panes in table order: Add New Page, Horizontal, Vertical, Facing, Long View; 2 marks the selected one.
+    const std::pair<int, const char*> expected[] = {{CScore::kVertical, "0,0,2,0,0"},
+                                                    {CScore::kHorizontal, "0,2,0,0,0"},
+                                                    {CScore::kLongView, "0,0,0,0,2"},
+                                                    {CScore::kVertical, "0,0,2,0,0"}};
+    for (std::size_t n = 0; n < seen.size(); ++n) {
+        EXPECT_EQ(seen[n].mode, expected[n].first) << n << log.toStdString();
+        EXPECT_EQ(seen[n].layout, expected[n].first) << n << log.toStdString();
+        EXPECT_EQ(seen[n].states, QString::fromLatin1(expected[n].second)) << n << log.toStdString();
+    }
+    // Pages one below the other, then side by side: the canvas turns from tall to wide, and back.
+    EXPECT_GT(seen[0].height, seen[0].width) << log.toStdString();
+    EXPECT_GT(seen[1].width, seen[1].height) << log.toStdString();
+    EXPECT_GT(seen[3].height, seen[3].width) << log.toStdString();
+}
+
+TEST(ScoreEditingProgram, EditSystemInsertAboveAndRemovePartSaved)
+{
+    e2e::ProgramHome home("rows-parts");
+    const fs::path edited = home.Folder() / "edited.enf";
+    const fs::path onePart = home.Folder() / "one-part.enf";
+    {
+        CScore score;
+        score.SetTitle("Parts");
+        scoretest::AddGridPart(score, 2, 8);
+        scoretest::AddGridPart(score, 1, 5);
+        ASSERT_TRUE(score.SaveEnfFile(edited.string()));
+    }
+    // Edit > System > Insert Above (32827) on the first line; Ctrl+S; Edit > Remove Part (32831) on the first
+    // part; Save As (57604).
+    const QString steps = QStringLiteral("menu=32827;keys=Ctrl+S;menu=32831;menu=57604;state");
+    QString log;
+    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(edited.string())}, steps, log, kTimeoutMs,
+                                    QString::fromStdString("file=" + onePart.string() + "=0")))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: menu 32827 found=1 enabled=1")) << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: menu 32831 found=1 enabled=1")) << log.toStdString();
+    {
+        CParlivento4Doc document;
+        ASSERT_TRUE(LoadScore(edited, document));
+        ASSERT_EQ(document.GetScore()->GetPartCount(), 2);
+        const CSystemManager& grid = *document.GetScore()->GetPart(0)->GetSystemManager();
+        ASSERT_EQ(grid.GetSystemCount(), 9) << log.toStdString();
+        // The new column comes first, as wide as the page's printable width; the old ones follow as they were.
+        EXPECT_GT(grid.GetSystem(0)->GetWidth(), CSystem::kDefaultWidth);
+        for (int k = 1; k < 9; ++k)
+            EXPECT_EQ(grid.GetSystem(k)->GetWidth(), CSystem::kDefaultWidth) << k;
+    }
+    {
+        CParlivento4Doc document;
+        ASSERT_TRUE(LoadScore(onePart, document));
+        ASSERT_EQ(document.GetScore()->GetPartCount(), 1) << log.toStdString();
+        const CSystemManager& grid = *document.GetScore()->GetPart(0)->GetSystemManager();
+        EXPECT_EQ(grid.GetStaffCount(), 1);
+        EXPECT_EQ(grid.GetSystemCount(), 5);
+    }
 }
 
 } // namespace

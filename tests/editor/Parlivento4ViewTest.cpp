@@ -27,6 +27,7 @@
 #include "render/RecordPools.h"
 #include "score/Part.h"
 #include "score/Score.h"
+#include "score/SystemManager.h"
 #include "shell/EMFSplitter.h"
 #include "core/SettingsOwners.h"
 #include "shell/Parlivento4Doc.h"
@@ -483,6 +484,67 @@ TEST_F(ScoreViewTest, MenuCommandsAreEnabledOnlyWhereTheirWorkExists)
     EXPECT_EQ(doc.Stack().GetUndoCount(), 1u);
     ASSERT_TRUE(view->OnUpdateCommand(32831, removePart));
     EXPECT_FALSE(removePart.enabled);
+}
+
+// The page views set the score's layout mode and repaginate; the item of the mode in force is marked. Long View
+// lays every page of a part side by side on one page.
+TEST_F(ScoreViewTest, PageViewsSetTheLayoutModeAndMarkTheirItem)
+{
+    Open();
+    CParlivento4View* view = View(0);
+    struct Case {
+        unsigned id;
+        std::int32_t mode;
+    };
+    const Case cases[] = {{904, CScore::kHorizontal}, {903, CScore::kFacingPages}, {902, CScore::kLongView},
+                          {905, CScore::kVertical}};
+    for (const Case& c : cases) {
+        const std::uint32_t counter = Score().GetChangeCounter();
+        ASSERT_TRUE(view->OnCommand(c.id)) << c.id;
+        EXPECT_EQ(Score().GetLayoutMode(), c.mode) << c.id;
+        EXPECT_NE(Score().GetChangeCounter(), counter) << c.id;
+        for (const Case& other : cases) {
+            platform::CmdUI ui;
+            ASSERT_TRUE(view->OnUpdateCommand(other.id, ui)) << other.id;
+            EXPECT_TRUE(ui.enabled) << other.id;
+            EXPECT_EQ(ui.checked, other.id == c.id) << c.id << " " << other.id;
+        }
+    }
+    EXPECT_EQ(doc.Stack().GetUndoCount(), 0u) << "a page view is no edit";
+}
+
+// While a job changes the score on another thread the document is busy: the view's and the document's commands
+// are disabled and refused when they come anyway, and the autosave's due save waits for the end of the job.
+TEST_F(ScoreViewTest, ABusyDocumentRefusesCommandsAndHoldsItsAutosave)
+{
+    Open();
+    CParlivento4View* view = View(0);
+    Score().SetLayoutMode(CScore::kVertical);
+    doc.document.SetBusy(true);
+    for (unsigned id : {904u, 32830u, 57643u, 57603u}) {
+        platform::CmdUI ui;
+        ui.enabled = true;
+        EXPECT_TRUE(view->OnUpdateCommand(id, ui) && !ui.enabled) << id;
+    }
+    platform::CmdUI save;
+    save.enabled = true;
+    ASSERT_TRUE(doc.document.OnUpdateCommand(57603, save));
+    EXPECT_FALSE(save.enabled);
+    const int systems = Score().GetPart(0)->GetSystemManager()->GetSystemCount();
+    // Sent straight to the targets, as a context menu or a queued post would.
+    EXPECT_TRUE(view->OnCommand(904));
+    EXPECT_TRUE(view->OnCommand(32830));
+    EXPECT_TRUE(doc.document.OnCommand(57603)) << "taken and refused, not passed on";
+    EXPECT_EQ(Score().GetLayoutMode(), CScore::kVertical);
+    EXPECT_EQ(Score().GetPart(0)->GetSystemManager()->GetSystemCount(), systems);
+    EXPECT_EQ(doc.Stack().GetUndoCount(), 0u);
+    EXPECT_FALSE(doc.document.OnCommand(1)) << "commands of other targets go on along the chain";
+    EXPECT_TRUE(doc.document.GetAutosave().IsHeld());
+
+    doc.document.SetBusy(false);
+    EXPECT_FALSE(doc.document.GetAutosave().IsHeld());
+    ASSERT_TRUE(view->OnCommand(904));
+    EXPECT_EQ(Score().GetLayoutMode(), CScore::kHorizontal);
 }
 
 // ---------------------------------------------------------------------------------------------------------------

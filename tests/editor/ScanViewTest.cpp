@@ -4,6 +4,7 @@
 // pointer over measures of two scanned pages, and the show, hide and magnification commands.
 #include <filesystem>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <QCloseEvent>
@@ -588,6 +589,42 @@ TEST_F(ScanViewTest, ShowingTheWindowTakesTheImagePaneAndHidingItGivesItBack)
     EXPECT_TRUE(edit->OnUpdateCommand(CParlivento4View::kScanViewCommand, ui));
     EXPECT_FALSE(ui.enabled);
     CParlivento4View::SetScanViewWindow(&window);
+}
+
+// Long View in a split frame trades the image pane for the Scan View window (through command 288 of the main
+// window); a paged view afterwards splits the frame again.
+TEST_F(ScanViewTest, LongViewTakesTheImagePaneIntoTheWindowAndHorizontalGivesItBack)
+{
+    doc.Score().GetPart(0)->SetPageImage(0, "scan-0001.tif", 0);
+    window.shown = false;
+    std::vector<unsigned> posted;
+    CParlivento4View::SetCommandPoster([&posted](unsigned id) { posted.push_back(id); });
+    Open();
+    ASSERT_EQ(splitter->GetRowCount(), 2);
+    auto runPosted = [&] {
+        const std::vector<unsigned> now = std::exchange(posted, {});
+        for (unsigned id : now)
+            EditView()->OnCommand(id);
+        for (int n = 0; n < 3; ++n)
+            QCoreApplication::processEvents();
+        return now;
+    };
+    ASSERT_TRUE(EditView()->OnCommand(902));
+    EXPECT_EQ(doc.Score().GetLayoutMode(), CScore::kLongView);
+    EXPECT_EQ(runPosted(), std::vector<unsigned>{CParlivento4View::kScanViewCommand});
+    EXPECT_TRUE(window.shown);
+    EXPECT_EQ(splitter->GetRowCount(), 1);
+
+    ASSERT_TRUE(EditView()->OnCommand(904));
+    EXPECT_EQ(doc.Score().GetLayoutMode(), CScore::kHorizontal);
+    EXPECT_EQ(runPosted(), std::vector<unsigned>{CParlivento4View::kScanViewCommand});
+    EXPECT_FALSE(window.shown);
+    EXPECT_EQ(splitter->GetRowCount(), 2);
+    // Once given back, another paged view leaves the frame as it is.
+    ASSERT_TRUE(EditView()->OnCommand(905));
+    EXPECT_TRUE(runPosted().empty());
+    EXPECT_EQ(splitter->GetRowCount(), 2);
+    CParlivento4View::SetCommandPoster(nullptr);
 }
 
 TEST_F(ScanViewTest, ImageInformationIsOfferedOnlyForAPageWithAnImage)

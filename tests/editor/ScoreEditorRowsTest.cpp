@@ -7,6 +7,10 @@
 
 #include "core/EnfStream.h"
 #include "notation/KeySignatureChunk.h"
+#include "notation/LongChunkData.h"
+#include "notation/LongChunkEnd.h"
+#include "notation/OssiaChunkData.h"
+#include "score/Staff.h"
 #include "notation/TimeSignatureChunk.h"
 #include "notation/VerticalEventChunk.h"
 #include "score/Measure.h"
@@ -277,6 +281,88 @@ TEST_F(ScoreEditorRowsTest, RemovePartMakesThePartBeforeItCurrent)
     EXPECT_EQ(Part(0).GetId(), first);
     EXPECT_EQ(editor->GetCurrentPartIndex(), 0);
     EXPECT_EQ(Where(), std::vector<int>({0, 0, 0}));
+}
+
+// Ossia (bottom) on the first staff's first measure makes an ossia staff below it with an ossia over that whole
+// measure; the second measure reuses that staff, which has no ossia there; the first measure again needs a new
+// staff. Remove Ossia takes one ossia and hides its measure, and the staff goes with its last one. Ossia (top)
+// makes a staff above. One named step each; Undo gives the bytes back.
+TEST_F(ScoreEditorRowsTest, OssiaInsertReuseAndRemove)
+{
+    editor->MoveTo(0, 0, 0);
+    ASSERT_TRUE(editor->ValidateIfStale());
+    const std::vector<std::uint8_t> bytes = Bytes();
+    // The device point in measure `column` (0 or 1) of staff row `row` of the first line, as drawn.
+    auto at = [&](int row, int column) {
+        DrawAll();
+        const CPageStaff* staff = editor->GetCurrentPage()->GetRow(0)->GetStaff(row);
+        return PointOnStaff(staff, staff->GetMeasureX(column) + 1500, 32772);
+    };
+    auto ossiaOf = [](const CStaff& staff, int column) -> const CLongChunkData* {
+        for (int i = 0; i < staff.GetSpanningCount(); ++i)
+            if (staff.GetSpanning(i)->GetBeginMarker()->GetMeasure() == staff.GetMeasure(column))
+                return staff.GetSpanning(i);
+        return nullptr;
+    };
+    EXPECT_FALSE(editor->IsOssiaCurrent());
+
+    ASSERT_TRUE(editor->InsertOssia(at(0, 0), false));
+    EXPECT_EQ(LastStep(), "Insert ossia");
+    ASSERT_EQ(Grid(0).GetStaffCount(), 3);
+    const CStaff& below = *Grid(0).GetStaff(1);
+    EXPECT_EQ(below.GetOssiaKind(), CStaff::kOssiaBelow);
+    const CLongChunkData* first = ossiaOf(below, 0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_NE(dynamic_cast<const COssiaChunkData*>(first), nullptr);
+    EXPECT_EQ(first->GetBeginMarker()->GetPosition(), 0);
+    EXPECT_EQ(first->GetEndMarker()->GetMeasure(), below.GetMeasure(0));
+    EXPECT_EQ(first->GetEndMarker()->GetPosition(), 0x8000);
+    EXPECT_TRUE(below.GetMeasure(0)->IsVisible());
+    EXPECT_FALSE(below.GetMeasure(1)->IsVisible());
+    ASSERT_EQ(editor->GetCurrentPage()->GetRow(0)->GetStaffCount(), 3);
+
+    // The second measure: the ossia staff has none there and takes it.
+    ASSERT_TRUE(editor->InsertOssia(at(0, 1), false));
+    ASSERT_EQ(Grid(0).GetStaffCount(), 3);
+    EXPECT_NE(ossiaOf(below, 1), nullptr);
+    EXPECT_TRUE(below.GetMeasure(1)->IsVisible());
+    // The first measure once more: its ossia staff is taken there, so a second one comes under the first staff.
+    ASSERT_TRUE(editor->InsertOssia(at(0, 0), false));
+    ASSERT_EQ(Grid(0).GetStaffCount(), 4);
+    EXPECT_EQ(Grid(0).GetStaff(1)->GetOssiaKind(), CStaff::kOssiaBelow);
+    EXPECT_EQ(Grid(0).GetStaff(2), &below);
+    ASSERT_TRUE(doc.Stack().Undo());
+    Score().Repaginate();
+
+    // Remove Ossia is on over the ossia staff only.
+    editor->MoveTo(0, 0, 1);
+    EXPECT_TRUE(editor->IsOssiaCurrent());
+    editor->MoveTo(0, 0, 0);
+    EXPECT_FALSE(editor->IsOssiaCurrent());
+    EXPECT_FALSE(editor->RemoveOssia(at(0, 0))) << "no ossia on a main staff";
+    ASSERT_TRUE(editor->RemoveOssia(at(1, 1)));
+    EXPECT_EQ(LastStep(), "Delete ossia");
+    ASSERT_EQ(Grid(0).GetStaffCount(), 3);
+    EXPECT_EQ(ossiaOf(below, 1), nullptr);
+    EXPECT_FALSE(below.GetMeasure(1)->IsVisible());
+    EXPECT_TRUE(below.GetMeasure(0)->IsVisible());
+    const std::uint32_t belowId = below.GetId();
+    ASSERT_TRUE(editor->RemoveOssia(at(1, 0)));
+    ASSERT_EQ(Grid(0).GetStaffCount(), 2);
+    EXPECT_EQ(Grid(0).FindStaffById(belowId), nullptr);
+    EXPECT_TRUE(Grid(0).GetStaff(1)->IsMainStaff());
+    ASSERT_TRUE(editor->ValidateIfStale());
+    EXPECT_EQ(editor->GetCurrentPage()->GetRow(0)->GetStaffCount(), 2);
+
+    // Ossia (top) on the second staff: a staff between the two main ones.
+    ASSERT_TRUE(editor->InsertOssia(at(1, 1), true));
+    ASSERT_EQ(Grid(0).GetStaffCount(), 3);
+    EXPECT_EQ(Grid(0).GetStaff(1)->GetOssiaKind(), CStaff::kOssiaAbove);
+    EXPECT_NE(ossiaOf(*Grid(0).GetStaff(1), 1), nullptr);
+
+    for (int n = 0; n < 5; ++n)
+        ASSERT_TRUE(doc.Stack().Undo()) << n;
+    EXPECT_EQ(Bytes(), bytes);
 }
 
 }  // namespace

@@ -63,6 +63,17 @@ TEST_F(Respacer, IndentChangeKeepsTheRatiosOfThatRowAndLaterRowsWithUndoAndRedo)
     EXPECT_EQ(RowStarts(), (std::vector<int>{0, 2}));
 }
 
+// The second row's indent: the first row keeps its content width and only takes its shown widths; the second is
+// scaled against the same layout.
+TEST_F(Respacer, IndentChangeOfALaterRowLeavesTheRowsBeforeItInBalance)
+{
+    doc->scoretest::ScoreDocument::CheckUndoRedo(
+        [this] { CSystemRespacer::SetRowIndentWithUndo(doc->Transaction(), nullptr, System(2), false, 4000); });
+    EXPECT_EQ(Widths(), (std::vector<std::int32_t>{13333, 26666, 13500, 22500}));
+    EXPECT_EQ(System(2)->GetParam(CSystem::kLeftIndent), 4000);
+    EXPECT_EQ(RowStarts(), (std::vector<int>{0, 2}));
+}
+
 TEST_F(Respacer, WithTheOptionOffOnlyTheIndentChanges)
 {
     doc->Score().GetDocumentSettings()->SetOptionBool(CSystemRespacer::kKeepWidthsOption, false);

@@ -176,6 +176,31 @@ TEST_F(AutosaveTest, RuleTwoSavesOnEitherCountAndRuleThreeNever)
     EXPECT_FALSE(TakeSave(*document));
 }
 
+// While the document is busy (a job changes its score on another thread) a save that falls due, by the tick or by
+// the edits, waits: the end of the job makes it, once, with the finished score.
+TEST_F(AutosaveTest, ABusyDocumentDefersItsDueSaveToTheEndOfTheJob)
+{
+    StartWithRule(2, 2, 3);
+    auto document = NewScore();
+    document->SetBusy(true);
+    for (int tick = 0; tick < 4; ++tick)
+        document->OnTimer(1);
+    for (int i = 0; i < 3; ++i)
+        Edit(*document, 61 + i);
+    EXPECT_FALSE(TakeSave(*document)) << "nothing is written while busy";
+    document->SetBusy(false);
+    ASSERT_TRUE(TakeSave(*document));
+    // Free again, the counts go on as before: the next tick is the second of its round.
+    document->OnTimer(1);
+    EXPECT_FALSE(TakeSave(*document));
+    document->OnTimer(1);
+    EXPECT_TRUE(TakeSave(*document));
+    // A job without a due save writes nothing at its end.
+    document->SetBusy(true);
+    document->SetBusy(false);
+    EXPECT_FALSE(TakeSave(*document));
+}
+
 TEST_F(AutosaveTest, CountsOfZeroInTheProfileNeverStopTheSaves)
 {
     // Values the preferences dialog would not allow, as a damaged profile may hold them: the counts in effect
