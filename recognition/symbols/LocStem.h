@@ -72,6 +72,8 @@ public:
     double intercept = 0.0;
     const void* beamData = nullptr;      // set by the beam localizer; not read here, not owned
     const CLocContext* set = nullptr;    // not owned
+    std::int32_t traceDx = 1;            // the direction of the last trace: columns (+1 right, -1 left)
+    std::int32_t traceDown = 1;          // and rows (1 downward)
 };
 
 // One head of a stem.
