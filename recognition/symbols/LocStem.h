@@ -89,10 +89,12 @@ public:
     // The head test of one trial (NoteHeads.cpp): 1 accepted, 0 rejected; the slot is filled either way and the
     // trial rectangle narrowed in place.
     int FindHead(bool leftSide, int code, TLocRect& trial, const TLocRect& stemRect, CStaveMeasures& measures);
-    int ScoreOpenHead(const std::int16_t* projection, CStaveMeasures& measures);
-    int ScoreFilledHead(const std::int16_t* projection, CStaveMeasures& measures);
-    int EstimateFilledWidth(const std::int16_t* projection, int n, int filledWidth, int height) const;
-    int EstimateOpenWidth(const std::int16_t* projection, int n, int openWidth) const;
+    // The scorers of the head rectangle; `projection` holds the smoothed column ink of the head's columns.
+    int ScoreOpenHead(const std::int32_t* projection, CStaveMeasures& measures);
+    int ScoreFilledHead(const std::int32_t* projection, CStaveMeasures& measures);
+    // Head widths from the smoothed projection of the trial window (n columns), walked from the stem side.
+    int EstimateFilledWidth(const std::int32_t* projection, int n, int filledWidth, int height) const;
+    int EstimateOpenWidth(const std::int32_t* projection, int n, int openWidth) const;
 
     std::int32_t inUse = 0;  // also the keep mark of the conflict resolution
     TLocRect head;

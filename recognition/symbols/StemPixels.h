@@ -75,11 +75,12 @@ inline int Spacing(const CStaveMeasures& measures)
     return stave && stave->lineDistance > 0 ? stave->lineDistance : measures.GetStaveHeight() / 4;
 }
 
-// The thickness of one staff line: a fifth of the stave's column ink.
+// The stave record's line thickness: its column ink, the ink of one column across the five lines (a fifth of it
+// is the thickness of one line). The stem searches scale their thresholds from it.
 inline int LineThickness(const CStaveMeasures& measures)
 {
     const TStaveRecord* stave = measures.GetStave();
-    return stave ? stave->columnInk / 5 : 0;
+    return stave ? stave->columnInk : 0;
 }
 
 // Rounded half away from zero.
