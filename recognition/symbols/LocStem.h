@@ -201,6 +201,9 @@ public:
     void ExtendEndLines(int end, CStaveMeasures& measures);
     bool GetEndLineSpan(int end, int side, int& x, int& rowA, int& rowB) const;
     void RefitEndSegment(int end, CStaveMeasures& measures);
+    // The end records set from the traced end segments, one line on each side a segment reaches past the stem
+    // (AttachBeamEnd): what the head search knows of beams before beams are joined across stems.
+    void AttachTracedEnds();
 
     // ---- the heads (HeadSearch.cpp) ----
     int FindNoteHeads(CStaveMeasures& measures);

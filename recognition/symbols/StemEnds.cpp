@@ -695,3 +695,15 @@ void CLocStem::RefitEndSegment(int end, CStaveMeasures& measures)
     if (segment.present && segment.lineCount >= 2)
         segment.RefitCount(measures);
 }
+
+void CLocStem::AttachTracedEnds()
+{
+    for (int end = 0; end < 2; ++end) {
+        const CLocLineSegment& segment = endSegments[static_cast<std::size_t>(end)];
+        if (!segment.present || segment.thickness <= 0)
+            continue;
+        const int row = segment.YAt((stemLine.left + stemLine.right) / 2);
+        AttachBeamEnd(row, std::min(segment.x0, segment.x1), std::max(segment.x0, segment.x1) + 1,
+                      segment.thickness, segment.slope, end);
+    }
+}

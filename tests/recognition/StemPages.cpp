@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include <gtest/gtest.h>
+
 #include "recognition/RecogPage.h"
 
 namespace stemtest {
@@ -17,12 +19,14 @@ CPageMaker OneStave(int dpi)
     return maker;
 }
 
-std::unique_ptr<TStemPage> Build(const CPageMaker& maker)
+std::unique_ptr<TStemPage> Build(const CPageMaker& maker, const TRecogOptions& options)
 {
     auto page = std::make_unique<TStemPage>();
     page->drawn = maker.Draw();
     const testsupport::TStaveSpec& spec = page->drawn.truth.staves[0];
-    page->prepared = recogtest::Prepare(std::move(page->drawn.image));
+    page->prepared.image = std::move(page->drawn.image);
+    EXPECT_TRUE(page->prepared.page->SetUpPage(page->prepared.image.get(), options));
+    EXPECT_TRUE(page->prepared.page->BuildRunTables());
     page->stave = recogtest::LevelStave(static_cast<int>(spec.left), static_cast<int>(spec.right),
                                         static_cast<int>(spec.top), static_cast<int>(spec.interline),
                                         static_cast<int>(5 * spec.thickness));

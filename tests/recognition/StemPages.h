@@ -33,6 +33,6 @@ struct TStemPage {
 // A maker of a page 6 inches wide and 2.5 high with one stave (interline 0.07 inch) at a third of its height.
 testsupport::CPageMaker OneStave(int dpi);
 // Draws the maker's page and sets everything up for stave 0.
-std::unique_ptr<TStemPage> Build(const testsupport::CPageMaker& maker);
+std::unique_ptr<TStemPage> Build(const testsupport::CPageMaker& maker, const TRecogOptions& options = {});
 
 }  // namespace stemtest
