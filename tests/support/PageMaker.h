@@ -114,6 +114,7 @@ struct TChordSpec {
     int flags = 0;        // 0 .. 4 flags of the music font at the tip
     double gapAt = 0;     // a white gap across the stem this many spaces from the tip ...
     double gapRows = 0;   // ... this many rows high (0: none)
+    bool ledgers = true;  // ledger lines drawn for heads off the stave
 };
 
 // A beam of 1 to 4 lines (0.5 spaces thick, 0.25 apart) joining the tips of chords, straight from the first

@@ -152,10 +152,10 @@ void CPageMaker::DrawNotes(QPainter& painter, TPageTruth& truth) const
                 painter.drawEllipse(QRectF(left, y - box.bottom() * sp, w, box.height() * sp));
             }
             const int lastLine = 2 * (stave.lines - 1);
-            for (int s = -2; s >= head.step; s -= 2)
+            for (int s = -2; chord.ledgers && s >= head.step; s -= 2)
                 FillRect(painter, left - kLedgerOverhang * sp, stave.top + s * sp / 2 - stave.thickness / 2,
                          left + w + kLedgerOverhang * sp, stave.top + s * sp / 2 + stave.thickness / 2);
-            for (int s = lastLine + 2; s <= head.step; s += 2)
+            for (int s = lastLine + 2; chord.ledgers && s <= head.step; s += 2)
                 FillRect(painter, left - kLedgerOverhang * sp, stave.top + s * sp / 2 - stave.thickness / 2,
                          left + w + kLedgerOverhang * sp, stave.top + s * sp / 2 + stave.thickness / 2);
             t.codes.push_back(136 - head.step);
