@@ -122,13 +122,23 @@ void CLocStem::OrderNotes()
     leftHeads = rightHeads = 0;
     for (int i = 0; i < headCount; ++i)
         ++(notes[static_cast<std::size_t>(i)].leftSide ? leftHeads : rightHeads);
-    // Two runs: the left-side heads are stored before the right-side ones, each run from the top.
-    int a = 0, b = leftHeads, k = 0;
-    while (a < leftHeads || b < headCount) {
-        const bool takeFirst =
-            b >= headCount || (a < leftHeads && notes[static_cast<std::size_t>(a)].staffCode >
-                                                    notes[static_cast<std::size_t>(b)].staffCode);
-        order[static_cast<std::size_t>(k++)] = static_cast<std::int8_t>(takeFirst ? a++ : b++);
+    // Two runs, the slots of the left-side heads and those of the right-side ones, each from the highest code
+    // (the head search stores them so; heads added one by one may come in any order), merged: a left head goes
+    // first only when its code is strictly higher.
+    std::array<std::int8_t, kNoteSlots> left{}, right{};
+    int nl = 0, nr = 0;
+    for (int i = 0; i < headCount; ++i)
+        (notes[static_cast<std::size_t>(i)].leftSide ? left[static_cast<std::size_t>(nl++)]
+                                                     : right[static_cast<std::size_t>(nr++)]) = static_cast<std::int8_t>(i);
+    const auto higher = [&](std::int8_t a, std::int8_t b) {
+        return notes[static_cast<std::size_t>(a)].staffCode > notes[static_cast<std::size_t>(b)].staffCode;
+    };
+    std::stable_sort(left.begin(), left.begin() + nl, higher);
+    std::stable_sort(right.begin(), right.begin() + nr, higher);
+    int a = 0, b = 0, k = 0;
+    while (a < nl || b < nr) {
+        const bool takeLeft = b >= nr || (a < nl && higher(left[static_cast<std::size_t>(a)], right[static_cast<std::size_t>(b)]));
+        order[static_cast<std::size_t>(k++)] = takeLeft ? left[static_cast<std::size_t>(a++)] : right[static_cast<std::size_t>(b++)];
     }
     while (k < kNoteSlots)
         order[static_cast<std::size_t>(k++)] = -1;

@@ -6,6 +6,7 @@
 #include "recognition/symbols/LocContext.h"
 #include "recognition/symbols/LocRectList.h"
 #include "recognition/symbols/LocStem.h"
+#include "recognition/symbols/StemGroups.h"
 #include "recognition/symbols/SymbolStages.h"
 
 namespace {
@@ -46,7 +47,8 @@ int CSymbolStages::MeasureNotes(CLocStem& stem, CStaveMeasures& measures, int pa
     return stem.MeasureNotes(measures, pass);
 }
 
-bool CSymbolStages::FindZoneHeads(CLocContext&, TShortRect&, int)
+bool CSymbolStages::FindZoneHeads(CLocContext& set, TShortRect& rect, int stave)
 {
-    return false;
+    CZoneHeadPass* pass = set.GetZoneHeads();
+    return pass && pass->TakeHeads(TLocRect::From(rect), stave);
 }

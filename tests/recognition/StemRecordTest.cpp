@@ -98,6 +98,14 @@ TEST(StemRecord, OrderMergesTheSidesHighestFirstRightSideFirstOnEqualCodes)
     EXPECT_EQ(equal.order[0], 1);  // the right-side head
     EXPECT_EQ(equal.order[1], 0);
 
+    // Heads added one by one in any order are ordered all the same.
+    CLocStem added;
+    added.Init(nullptr);
+    for (int code : {129, 133, 131})
+        added.AddNote(code, {0, 0, 4, 4});
+    added.OrderNotes();
+    EXPECT_EQ(OrderedCodes(added), (std::vector<int>{133, 131, 129}));
+
     // A copy of the record orders its own slots: the list holds indices, not addresses.
     CLocStem copy = stem;
     copy.notes[0].staffCode = 140;
