@@ -14,14 +14,6 @@ using namespace stempixels;
 
 namespace {
 
-std::int32_t* Buffer(CStaveMeasures& measures, int i, int n)
-{
-    TTransformBuffer& buffer = measures.GetTransformBuffer(i);
-    if (static_cast<int>(buffer.size()) < n)
-        buffer.resize(static_cast<std::size_t>(n));
-    return buffer.data();
-}
-
 int RoundedMean(const std::int32_t* values, int n)
 {
     if (n <= 0)
@@ -123,7 +115,7 @@ int CLocNoteSlot::FindHead(bool left, int code, TLocRect& trial, const TLocRect&
     const int n = b - a;
     if (n <= 0)
         return 0;
-    std::int32_t* p = Buffer(measures, 4, n);
+    std::int32_t* p = TransformBuffer(measures, 4, n);
     for (int i = 0; i < n; ++i)
         p[i] = ColumnInk(*image, a + i, trial.top, trial.bottom);
     for (int i = 1; i < n; ++i)
@@ -223,7 +215,7 @@ int CLocNoteSlot::ScoreOpenHead(const std::int32_t* p, CStaveMeasures& measures)
         return 0;
 
     // Stage 2: the white interior, column by column (offsets from the head's left edge).
-    std::int32_t* tops = Buffer(measures, 5, 2 * w + 2);
+    std::int32_t* tops = TransformBuffer(measures, 5, 2 * w + 2);
     std::int32_t* bottoms = tops + w + 1;
     int m = 0, c = -1, retries1 = 0, retries2 = 0;
     auto clipMiddle = [&](const TRun& run, int roundUp) {
@@ -503,7 +495,7 @@ int CLocNoteSlot::ScoreFilledHead(const std::int32_t* p, CStaveMeasures& measure
         // Strokes through the head: a full stretch of the widened region that rises above its left neighbours,
         // and rows crossed by three white runs. One of either is tolerated.
         const int rw = region.Width(), rh = region.Height();
-        std::int32_t* v = Buffer(measures, 5, rw + 1);
+        std::int32_t* v = TransformBuffer(measures, 5, rw + 1);
         for (int k = 0; k < rw; ++k)
             v[k] = ColumnInk(*image, region.left + k, region.top, region.bottom);
         const int full = (7 * rh + 4) / 8, margin = (w + 2) / 4;

@@ -16,15 +16,6 @@ using namespace stempixels;
 
 namespace {
 
-// The transform buffer i, at least n entries long.
-std::int32_t* Buffer(CStaveMeasures& measures, int i, int n)
-{
-    TTransformBuffer& buffer = measures.GetTransformBuffer(i);
-    if (static_cast<int>(buffer.size()) < n)
-        buffer.resize(static_cast<std::size_t>(n));
-    return buffer.data();
-}
-
 const CRunImage* ImageOf(const CLocContext* context)
 {
     return context ? context->GetRunImage() : nullptr;
@@ -150,7 +141,7 @@ bool FindParallelLine(int& startRow, int& nextRow, int& outerRow, int xFrom, int
     int bandTop = std::min(startRow, nextRow);
     if (x2 < xFrom)
         bandTop += static_cast<int>((x2 - xFrom) * slope + 0.5);
-    std::int32_t* values = Buffer(measures, 4, w2);
+    std::int32_t* values = TransformBuffer(measures, 4, w2);
     int mn = 0, mx = 0, mean = 0;
     SumColumnRunsAlongLine(std::min(x2, xFrom), bandTop, w2, std::abs(d), slope, values, mn, mx, mean, context);
     const int half = (std::abs(d) + 1) / 2, third = (w2 + 2) / 3;
@@ -429,7 +420,7 @@ bool CLocLineSegment::Trace(int startX, int startY, int xTarget, int yTarget, CS
     const CRunImage* image = ImageOf(set);
     if (!image)
         return false;
-    std::int32_t* edges = Buffer(measures, 4, PageWidth(*image) + 1);
+    std::int32_t* edges = TransformBuffer(measures, 4, PageWidth(*image) + 1);
     const int third = measures.GetStaveHeight() / 3;
     int n = TraceEdge(measures, edges, PageWidth(*image) + 1);
     if (n < third)

@@ -83,6 +83,15 @@ inline int LineThickness(const CStaveMeasures& measures)
     return stave ? stave->columnInk : 0;
 }
 
+// The stave's transform buffer i, at least n entries long (grown once, then reused).
+inline std::int32_t* TransformBuffer(CStaveMeasures& measures, int i, int n)
+{
+    TTransformBuffer& buffer = measures.GetTransformBuffer(i);
+    if (static_cast<int>(buffer.size()) < n)
+        buffer.resize(static_cast<std::size_t>(n));
+    return buffer.data();
+}
+
 // Rounded half away from zero.
 inline int RoundAway(double v)
 {

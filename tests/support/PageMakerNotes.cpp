@@ -78,6 +78,15 @@ TChordPlace Place(const TChordSpec& chord, const TStaveSpec& stave)
     return p;
 }
 
+// The music font at a stave's size (em = four staff spaces), without smoothing.
+QFont MusicFont(double sp)
+{
+    QFont font(CMusicFont::Instance().GetFamily());
+    font.setPixelSize(static_cast<int>(std::lround(4 * sp)));
+    font.setStyleStrategy(QFont::NoAntialias);
+    return font;
+}
+
 void FillRect(QPainter& painter, double left, double top, double right, double bottom)
 {
     if (right > left && bottom > top)
@@ -141,10 +150,7 @@ void CPageMaker::DrawNotes(QPainter& painter, TPageTruth& truth) const
             const double left = chord.stem == 0 ? chord.x : head.left ? chord.x + p.stem - w : chord.x;
             headsRight = std::max(headsRight, left + w);
             if (music.IsLoaded()) {
-                QFont font(music.GetFamily());
-                font.setPixelSize(static_cast<int>(std::lround(4 * sp)));
-                font.setStyleStrategy(QFont::NoAntialias);
-                painter.setFont(font);
+                painter.setFont(MusicFont(sp));
                 painter.setPen(Qt::black);
                 painter.drawText(QPointF(left - box.left() * sp, y), QString(QChar(HeadCode(head.kind))));
                 painter.setPen(Qt::NoPen);
@@ -190,10 +196,7 @@ void CPageMaker::DrawNotes(QPainter& painter, TPageTruth& truth) const
             t.stemBottom = bottom;
             if (t.flags > 0 && music.IsLoaded()) {
                 const char16_t code = static_cast<char16_t>(0xE240 + 2 * (std::min(t.flags, 4) - 1) + (chord.stem < 0 ? 1 : 0));
-                QFont font(music.GetFamily());
-                font.setPixelSize(static_cast<int>(std::lround(4 * sp)));
-                font.setStyleStrategy(QFont::NoAntialias);
-                painter.setFont(font);
+                painter.setFont(MusicFont(sp));
                 painter.setPen(Qt::black);
                 painter.drawText(QPointF(chord.x, p.tip), QString(QChar(code)));
                 painter.setPen(Qt::NoPen);
