@@ -25,6 +25,17 @@ TLocRect Trial(const stemtest::TStemPage& page, const TLocRect& stem, int step, 
                 : TLocRect{stem.right, top, stem.right + headW, top + h};
 }
 
+// A stem down with a filled head at step 5 on the maker's page, drawn and set up (chord 0).
+std::unique_ptr<stemtest::TStemPage> StemDown(CPageMaker& maker)
+{
+    TChordSpec chord;
+    chord.x = 300;
+    chord.heads = {{5, false, EHeadKind::kFilled, 0}};
+    chord.stem = -1;
+    maker.AddChord(chord);
+    return stemtest::Build(maker);
+}
+
 struct THeadCase {
     int dpi;
     EHeadKind kind;
@@ -107,13 +118,8 @@ TEST(NoteHeads, AnOpenHeadFailsTheFilledScorer)
 TEST(NoteHeads, ASolidBlockIsAFilledHeadWithScoreOne)
 {
     CPageMaker maker = stemtest::OneStave(300);
-    TChordSpec chord;
-    chord.x = 300;
-    chord.heads = {{5, false, EHeadKind::kFilled, 0}};
-    chord.stem = -1;
-    const int k = maker.AddChord(chord);
-    auto probe = stemtest::Build(maker);
-    const TLocRect stem = probe->StrokeOf(k);
+    auto probe = StemDown(maker);
+    const TLocRect stem = probe->StrokeOf(0);
     const TLocRect trial = Trial(*probe, stem, 3, false);
     const int w = probe->measures.GetMeasure1();
     maker.AddRect(stem.right, trial.top, stem.right + w, trial.bottom);  // a block the size of a head at step 3
@@ -129,13 +135,8 @@ TEST(NoteHeads, ASolidBlockIsAFilledHeadWithScoreOne)
 TEST(NoteHeads, RefusedTrials)
 {
     CPageMaker maker = stemtest::OneStave(300);
-    TChordSpec chord;
-    chord.x = 300;
-    chord.heads = {{5, false, EHeadKind::kFilled, 0}};
-    chord.stem = -1;
-    const int k = maker.AddChord(chord);
-    auto probe = stemtest::Build(maker);
-    const TLocRect stem = probe->StrokeOf(k);
+    auto probe = StemDown(maker);
+    const TLocRect stem = probe->StrokeOf(0);
     const int sp = probe->Spacing();
     // A head whose left half is solid and right half hollow (its interior begins past half its width), and a
     // dot far narrower than the trial.
