@@ -125,10 +125,16 @@ bool CLocRunSearch::MeasureWidth(TShortRect& c)
     const CRunImage& image = *m_set->GetRunImage();
     c.right = std::max(m_band.right, static_cast<std::int16_t>(c.left + 1));
     const int width = c.right - c.left;
-    m_widths.assign(static_cast<std::size_t>(width), 0);
-    for (int j = 0; j < width; ++j)
-        m_widths[static_cast<std::size_t>(j)] = static_cast<std::int16_t>(ColumnInk(image, c.left + j, c.top, c.bottom));
+    // The column projection up to the band's right edge, taken column by column only as far as the scan for
+    // the fall reads it.
+    m_widths.clear();
+    const auto fill = [&](int j) {
+        while (static_cast<int>(m_widths.size()) <= j)
+            m_widths.push_back(static_cast<std::int16_t>(
+                ColumnInk(image, c.left + static_cast<int>(m_widths.size()), c.top, c.bottom)));
+    };
     for (int j = 0; j < width - m_rise; ++j) {
+        fill(j + m_rise);
         bool fell = false;
         for (int i = 1; i <= m_rise; ++i) {
             if (m_widths[static_cast<std::size_t>(j + i)] + m_edgeHeight <= m_widths[static_cast<std::size_t>(j)]) {
