@@ -18,15 +18,6 @@ constexpr int kMaskLevel = 3;        // 8 staff-line boxes per segment
 
 }  // namespace
 
-void CLocSegmentList::Add(int stave, const TLocRect& rect)
-{
-    if (m_count >= kCapacity)
-        return;
-    m_staves[static_cast<std::size_t>(m_count)] = stave;
-    m_rects[static_cast<std::size_t>(m_count)] = rect;
-    ++m_count;
-}
-
 CLocContext::CLocContext(CRunImage* runImage, const CStaveLines* lines, CRecogPage* page)
     : m_page(page),
       m_runImage(runImage),

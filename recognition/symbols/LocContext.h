@@ -21,6 +21,7 @@
 
 class CRecogPage;
 class CRunImage;
+class CZoneHeadPass;
 class CStaveLines;
 struct TStaveRecord;
 struct TSymbolWorkBuffers;
@@ -37,22 +38,37 @@ private:
     int m_count = 0;
 };
 
-// Short vertical segments that the zone scanner sets aside, matched against score objects at export.
+// Tall thin vertical segments that the zone scanner sets aside (arpeggio candidates): broken pieces merged, each
+// with the staves it reaches, matched against score objects at export. See SegmentList.cpp.
 class CLocSegmentList {
 public:
     static constexpr int kCapacity = 100;
 
-    // Kept while fewer than 100 are held.
-    void Add(int stave, const TLocRect& rect);
+    // Merges the piece into a segment it continues up or down (its sides stay) or appends it; false when 100
+    // are held and it continues none. The running mean of twice the widths offered changes in every case.
+    bool Add(int stave, const TLocRect& rect, const CLocContext& context);
+    // The highest and lowest stave that segment i reaches, from the stave it was found in.
+    void UpdateStaveRange(int stave, int i, const CLocContext& context);
+    // The first free segment reaching staff `staff` that stands just left of the object: true with its rectangle
+    // and index.
+    bool FindSegment(int staff, const TLocRect& object, TLocRect& segment, int& index) const;
     void Clear() { m_count = 0; }
     int GetCount() const { return m_count; }
-    int GetStave(int i) const { return m_staves[static_cast<std::size_t>(i)]; }
+    int GetStave(int i) const { return m_topStaves[static_cast<std::size_t>(i)]; }
+    int GetTopStave(int i) const { return m_topStaves[static_cast<std::size_t>(i)]; }
+    int GetBottomStave(int i) const { return m_bottomStaves[static_cast<std::size_t>(i)]; }
     const TLocRect& GetAt(int i) const { return m_rects[static_cast<std::size_t>(i)]; }
+    double GetWidthMean() const { return m_widthMean; }
+    bool IsUsed(int i) const { return m_used[static_cast<std::size_t>(i)]; }
+    void SetUsed(int i, bool used) { m_used[static_cast<std::size_t>(i)] = used; }
 
 private:
     int m_count = 0;
-    std::array<int, kCapacity> m_staves{};
+    double m_widthMean = 0.0;
     std::array<TLocRect, kCapacity> m_rects{};
+    std::array<bool, kCapacity> m_used{};
+    std::array<int, kCapacity> m_topStaves{};
+    std::array<int, kCapacity> m_bottomStaves{};
 };
 
 // Naturals that cancel the previous key at a measure start: the stave and the region they cover. Kept for the
@@ -91,7 +107,7 @@ public:
     std::pair<int, int> GetStaveBeamPair(int k) const;
     // Stem j of stave k; CLocExc_BadNumStave when k has no record, the table's own error for j.
     CLocStem& GetStem(int k, int j);
-    void AddSegment(int k, const TLocRect& rect) { m_segments.Add(k, rect); }
+    void AddSegment(int k, const TLocRect& rect) { m_segments.Add(k, rect, *this); }
 
     // ---- queries of the other stages (touching edges count; the first item in list order wins) ----
     bool HitsDynamicsOrPedal(TLocRect& rect) const;
@@ -114,6 +130,9 @@ public:
     int GetFretboardStringsIndex() const;
     // Exchanges the saved picture and the page job's picture; twice restores the first state.
     void SwapPageImage();
+    // The head finder and stem groups of the running second zone pass (null outside it; not owned).
+    CZoneHeadPass* GetZoneHeads() const { return m_zoneHeads; }
+    void SetZoneHeads(CZoneHeadPass* pass) { m_zoneHeads = pass; }
 
     // ---- stages, in the driver's order ----
     void FindStemCandidates(TStaveTable& table, const TMeasureZone& zone, int k);
@@ -229,4 +248,5 @@ private:
     std::array<std::pair<int, int>, kStaveSlots> m_beamPairs{};
     TTransformBuffers m_transformBuffers;
     CSymbolStages* m_stages = &DefaultSymbolStages();  // not owned
+    CZoneHeadPass* m_zoneHeads = nullptr;              // not owned
 };

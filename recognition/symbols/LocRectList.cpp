@@ -19,6 +19,17 @@ bool CLocRectList::Add(const TShortRect& rect)
     return true;
 }
 
+bool CLocRectList::InsertAt(int i, const TShortRect& rect)
+{
+    if (m_count >= kCapacity || i < 0 || i > m_count)
+        return false;
+    for (int j = m_count; j > i; --j)
+        m_rects[static_cast<std::size_t>(j)] = m_rects[static_cast<std::size_t>(j - 1)];
+    m_rects[static_cast<std::size_t>(i)] = rect;
+    ++m_count;
+    return true;
+}
+
 void CLocRectList::RemoveAt(int i)
 {
     for (int j = i; j + 1 < m_count; ++j)

@@ -5,8 +5,14 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "recognition/ShortRect.h"
+
+class CLocContext;
+class CLocMgr;
+struct TMeasureZone;
+struct TStaveRecord;
 
 class CLocRectList {
 public:
@@ -16,20 +22,23 @@ public:
     const TShortRect& GetAt(int i) const { return m_rects[static_cast<std::size_t>(i)]; }
     // Appends; false when the list is full.
     bool Add(const TShortRect& rect);
+    // Puts the rectangle at i (0 <= i <= count), the later ones moving up; false when the list is full.
+    bool InsertAt(int i, const TShortRect& rect);
+    TShortRect& At(int i) { return m_rects[static_cast<std::size_t>(i)]; }
+    void RemoveAt(int i);
     void Clear() { m_count = 0; }
     // One pass over neighbouring pairs (i, i + 1) from the front: when i + 1 contains i, i is removed; otherwise,
     // when i contains i + 1, i + 1 is removed; the pass then moves on to the next index.
     void RemoveContained();
 
 private:
-    void RemoveAt(int i);
-
     std::int16_t m_count = 0;
     std::array<TShortRect, kCapacity> m_rects{};
 };
 
-// The run search's hold on its candidates: the stave they belong to and the list. The search that fills the list
-// from the measure zones is the stem-candidate stage's own; until it runs the list stays empty.
+// The run search for stem candidates: thin vertical strokes in the zones of one measure of one stave, collected
+// over the measures of the stave into the candidate list (ordered by left edge decreasing, then top edge
+// decreasing). A member of the page's localizer set. See StemRunSearch.cpp.
 class CLocRunSearch {
 public:
     // Forgets the candidates (the level stays).
@@ -46,7 +55,51 @@ public:
     CLocRectList& GetCandidates() { return m_candidates; }
     const CLocRectList& GetCandidates() const { return m_candidates; }
 
+    // The parameters from the current stave, then the zone above, the band and the zone below scanned: 1. The
+    // staves above and below may be null; the clefs, fret-diagram regions and dynamics come from the set.
+    int Run(const CLocContext& set, const TStaveRecord* above, const TStaveRecord* stave, const TStaveRecord* below,
+            const TMeasureZone& zone);
+    // The candidates of one rectangle: 0 when its tallest column is shorter than the edge height.
+    int ScanRect(const TShortRect& rect);
+    // Merges or inserts in order: false when 1000 are held.
+    bool AddCandidate(const TShortRect& rect);
+
+    // The steps of ScanRect.
+    // The stretch of column x through y, white gaps up to the gap tolerance bridged: false with its rows
+    // [start, end); true with the extent of the white gap when y lies in a longer one.
+    bool RunAt(int x, int y, int& start, int& end) const;
+    // Whether column j + i of the profile rises above column j by more than the edge height (i in 1 .. k): i,
+    // else 0; 1 at the first k columns when they are taller than the edge height.
+    int FindRise(int j) const;
+    bool ExtendStroke(TShortRect& c) const;
+    bool MeasureWidth(TShortRect& c);
+    bool CheckStaves(const TShortRect& c) const;
+    bool ClipGuitar(TShortRect& c) const;
+    bool ClipClef(TShortRect& c) const;
+    // Joins c into e when they are one stroke: true.
+    static bool MergeCandidate(TShortRect& e, const TShortRect& c);
+
+    int GetEdgeHeight() const { return m_edgeHeight; }
+    int GetGapTolerance() const { return m_gapTolerance; }
+    int GetMaximumWidth() const { return m_maximumWidth; }
+    int GetWidenSteps() const { return m_widenSteps; }
+
 private:
+    bool Clip(TShortRect& c, const CLocMgr& items) const;
+
     int m_level = 0;
     CLocRectList m_candidates;
+    const CLocContext* m_set = nullptr;  // the set of the last Run; not owned
+    const TStaveRecord* m_above = nullptr;
+    const TStaveRecord* m_stave = nullptr;
+    const TStaveRecord* m_below = nullptr;
+    TShortRect m_band{};
+    int m_rise = 1;  // k: neighbouring columns compared
+    int m_spacing = 0;
+    int m_edgeHeight = 0;
+    int m_gapTolerance = 0;
+    int m_widenSteps = 2;
+    int m_maximumWidth = 6;
+    std::vector<std::int16_t> m_profile;
+    std::vector<std::int16_t> m_widths;
 };

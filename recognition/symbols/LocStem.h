@@ -1,8 +1,16 @@
 #pragma once
 
-// The stem record of the localizers, stored inline in a stave's stem table, with its working part and its note
-// slots. This holds the record's data and the operations that need no search of the page; the searches along a
-// stem (its ends, heads, articulations, export) are the stem stages' own and fill these fields.
+// The stem record of the localizers, stored inline in a stave's stem table: the stroke, the beam or flag lines at
+// its two ends, the heads beside it (a chord of up to 15 heads in 16 slots) with their accidentals and dots, its
+// marks, flags and direction. The record is copied whole by the stem table; the ordered note list therefore
+// holds slot indices, not pointers, so a copy orders its notes without a rebuild.
+//
+// Staff codes of heads: 128 the bottom staff line, 130 .. 136 the lines above it, odd codes the spaces between,
+// 138, 140, ... ledger lines above and 126, 124, ... ledger lines below. Sides: a head lies left (0) or right (1)
+// of the stem. Direction 0 is stem up (heads at the bottom end), 1 stem down.
+//
+// The searches along a stem live in their own files: StemEnds.cpp (beam and flag lines at both ends),
+// NoteHeads.cpp (the shape tests of one head), HeadSearch.cpp (heads along the stem).
 
 #include <array>
 #include <cstdint>
@@ -10,16 +18,104 @@
 #include "recognition/symbols/LocRect.h"
 
 class CLocContext;
+class CPageMask;
 class CStaveMeasures;
+class CStaveLines;
+struct TStaveRecord;
 
-// One head of a stem: its rectangle and its recogniser staff code (128 bottom line, 136 top line).
+// One end of a stem: the stacked beam or flag lines found on each side of it there.
+struct CLocStemEnd {
+    std::int32_t leftCount = 0;   // lines on the left side (0 none)
+    std::int32_t rightCount = 0;  // lines on the right side
+    std::int32_t tipRow = 0;      // row of the line nearest the stem's tip
+    std::int32_t farLeft = 0;     // row of the last line found on the left, counting from the tip inward
+    std::int32_t farRight = 0;
+    std::int32_t step = 0;        // thickness of one line: positive at the top end, negative at the bottom end
+    double slope = 0.0;           // dy/dx of the lines
+
+    bool HasLines() const { return leftCount > 0 || rightCount > 0; }
+};
+
+// A traced piece of a beam or flag line (one per stem end, merged over both sides; also the head of a beam
+// record of the beam localizer). See StemEnds.cpp for the tracing.
+class CLocLineSegment {
+public:
+    void Init(const CLocContext* context);
+    // Traces a line leaving the stem at (x0, y0) toward column xTarget, downward when y0 < yTarget; true when a
+    // line long and thick enough was traced (the segment is then present).
+    bool Trace(int x0, int y0, int xTarget, int yTarget, CStaveMeasures& measures);
+    // Follows the edge of the line column by column into `edges`; the number of columns.
+    int TraceEdge(CStaveMeasures& measures, std::int32_t* edges, int capacity);
+    // The number of stacked lines and the thickness of one, from the column runs at the edge rows; false when
+    // the columns do not show a thick line. May shorten n.
+    bool ClassifyThickness(int& n, const std::int32_t* edges, CStaveMeasures& measures);
+    // Slope and intercept from windows of five columns; may shorten n.
+    void FitLine(int& n, const std::int32_t* edges, CStaveMeasures& measures);
+    int YAt(int x) const;
+    void MoveEnds(int newX0, int newX1);
+    void UpdateSlope();
+    void RefitCount(const CStaveMeasures& measures);
+    void BlendSlope(const CLocLineSegment& other);
+    // This segment from a left and a right piece; the present flag.
+    bool MergeSides(const CLocLineSegment& left, const CLocLineSegment& right);
+    // Unites a piece of the same beam line; true when joined.
+    bool Join(const CLocLineSegment& other, int gap, CStaveMeasures& measures);
+    // True when the rectangle is at most 2 wide or high, or at least five eighths black.
+    bool CoversGap(const TLocRect& rect) const;
+
+    std::int32_t present = 0;
+    std::int32_t x0 = 0, y0 = 0;
+    std::int32_t x1 = 0, y1 = 0;
+    std::int32_t thickness = 0;  // negative for a piece traced upward
+    std::int32_t lineCount = 0;  // 1 .. 4
+    double slope = 0.0;
+    double intercept = 0.0;
+    const void* beamData = nullptr;      // set by the beam localizer; not read here, not owned
+    const CLocContext* set = nullptr;    // not owned
+    std::int32_t traceDx = 1;            // the direction of the last trace: columns (+1 right, -1 left)
+    std::int32_t traceDown = 1;          // and rows (1 downward)
+};
+
+// One head of a stem.
 class CLocNoteSlot {
 public:
-    void Init() { *this = CLocNoteSlot(); }
+    void Init(const CLocContext* context)
+    {
+        *this = CLocNoteSlot();
+        set = context;
+    }
+    // In use, right side, open, score 0, with the code and rectangle, no accidental, no dots.
+    void Set(int code, const TLocRect& rect);
+    // The head test of one trial (NoteHeads.cpp): 1 accepted, 0 rejected; the slot is filled either way and the
+    // trial rectangle narrowed in place.
+    int FindHead(bool leftSide, int code, TLocRect& trial, const TLocRect& stemRect, CStaveMeasures& measures);
+    // The scorers of the head rectangle; `projection` holds the smoothed column ink of the head's columns.
+    int ScoreOpenHead(const std::int32_t* projection, CStaveMeasures& measures);
+    int ScoreFilledHead(const std::int32_t* projection, CStaveMeasures& measures);
+    // Head widths from the smoothed projection of the trial window (n columns), walked from the stem side.
+    int EstimateFilledWidth(const std::int32_t* projection, int n, int filledWidth, int height) const;
+    int EstimateOpenWidth(const std::int32_t* projection, int n, int openWidth) const;
 
+    std::int32_t inUse = 0;  // also the keep mark of the conflict resolution
     TLocRect head;
+    std::int32_t leftSide = 0;
+    std::int32_t filled = 0;
+    double score = 0.0;
     std::int32_t staffCode = 0;
+    TLocRect accidentalRect;
+    std::int32_t accidental = -1;  // the score model's accidental code, -1 none
+    std::int32_t accidentalPass = 0;
+    std::int32_t dotCount = 0;
+    TLocRect dotsRect;
+    std::int32_t staffShift = 0;  // -1 the stave above, +1 the stave below
     const CLocContext* set = nullptr;  // not owned
+};
+
+// A trial head position beside a stem.
+struct CLocHeadTrial {
+    TLocRect rect;
+    std::int32_t side = 0;  // 0 left, 1 right
+    std::int32_t code = 0;
 };
 
 // The working part of a stem: what the stage working on the stem keeps between its steps.
@@ -44,33 +140,120 @@ public:
 
 class CLocStem {
 public:
+    static constexpr std::array<std::int8_t, 16> EmptyOrder()
+    {
+        std::array<std::int8_t, 16> order{};
+        order.fill(-1);
+        return order;
+    }
     static constexpr int kNoteSlots = 16;
-    // End zones: flag 4 the top end's zone, 8 the bottom end's.
+    static constexpr int kMaxHeads = 15;  // slots the head search fills at most
+    static constexpr int kTrials = 56;
+    // Articulation flags. The fermata bits are the end zones: 4 above the notes, 8 below.
     static constexpr std::int32_t kTopEndZone = 4;
     static constexpr std::int32_t kBottomEndZone = 8;
-    static constexpr std::int32_t kAttachmentA = 0x100;
-    static constexpr std::int32_t kAttachmentB = 0x200;
+    static constexpr std::int32_t kAttachmentA = 0x100;  // tenuto above
+    static constexpr std::int32_t kAttachmentB = 0x200;  // tenuto below
 
     // Clears the record (note slots, rectangles, counters) and binds it to the set (may be null).
     void Init(const CLocContext* set);
-    // Binds the record and its note slots to the set.
+    // Every field cleared except the bindings; the has-filled-head flag and the flag mark set.
+    void Reset();
+    // Binds the record, its end segments and its note slots to the set.
     void LinkToSet(const CLocContext* set);
     // True when both points lie inside one of the stem's end zones that are present, each zone first grown by
     // half its width on the left and right and half its height above and below.
     bool HasEndZonePoints(int x1, int y1, int x2, int y2) const;
+    // The same test for the fermata rectangles (the end zones).
+    bool FermataCovers(int x1, int y1, int x2, int y2) const { return HasEndZonePoints(x1, y1, x2, y2); }
+
+    // ---- notes ----
+    // Slot i for 0 <= i <= 15; CLocExc_BadNumNote(i) otherwise.
+    CLocNoteSlot& GetNoteSlot(int i);
+    const CLocNoteSlot& GetNoteSlot(int i) const;
+    // The next slot set from the rectangle; the bounds, heads rectangle and stem rectangle become the union of
+    // the heads. CLocExc_NoEmptyNote when 15 heads are held.
+    void AddNote(int code, const TLocRect& rect);
+    // Slot i removed (later slots move down, the side count follows); CLocExc_BadNumNote(i) unless
+    // 0 <= i < note count. The ordered list holds again only after OrderNotes.
+    void RemoveNote(int i);
+    // Removes the notes of the other fill kind; the bounds recomputed when any went.
+    void KeepNotesOfFill(bool filled);
+    // Side counts from the slots, then the ordered list: highest code first, left-side heads stored first, a
+    // right-side head first on equal codes.
+    void OrderNotes();
+    // The slot of the k-th ordered note (k < note count); OrderNotes first.
+    CLocNoteSlot& Ordered(int k) { return notes[static_cast<std::size_t>(order[static_cast<std::size_t>(k)])]; }
+    void UpdateHeadRects();
+    void UpdateBounds(bool recompute);
+    // Erases the record's symbols in the mask; the number of notes visited.
+    int MaskAreas(CPageMask& mask, bool accidentalsOnly, const CStaveMeasures& measures) const;
+    // The end segment of the top (0) or bottom (1) end; CLocExc_NotRecognizedBeam when absent.
+    CLocLineSegment& GetEndSegment(int end);
+
+    // ---- the stem's ends (StemEnds.cpp) ----
+    // Beam or flag lines at both ends; true when a line was found at either.
+    bool FindStemEnds(CStaveMeasures& measures);
+    // A white gap across the stem between `from` (exclusive) and `to`; true with its first and last rows.
+    bool FindTipGap(int mode, int from, int to, int left, int right, int& gapFirst, int& gapLast) const;
+    bool AttachBeamEnd(int tipRow, int leftReach, int rightReach, int thickness, double slope, int end);
+    void ClearEndRecord(int end);
+    void ExtendEndLines(int end, CStaveMeasures& measures);
+    bool GetEndLineSpan(int end, int side, int& x, int& rowA, int& rowB) const;
+    void RefitEndSegment(int end, CStaveMeasures& measures);
+    // The end records set from the traced end segments, one line on each side a segment reaches past the stem
+    // (AttachBeamEnd): what the head search knows of beams before beams are joined across stems.
+    void AttachTracedEnds();
+
+    // ---- the heads (HeadSearch.cpp) ----
+    int FindNoteHeads(CStaveMeasures& measures);
+    int AssignHeads(CStaveMeasures& measures);
+    int PlaceTrials(CStaveMeasures& measures);
+    // Staff and ledger lines in a window: rows into `rows` (codes into `codes`), top to bottom, at most
+    // `capacity`; the number of ledger lines found outside the beam span.
+    int FindLinePositions(const TLocRect& window, const TStaveRecord& stave, std::int32_t* rows, std::int32_t* codes,
+                          int& count, int& topCode, TLocRect& ledgerRect, int capacity, const TLocRect& beamSpan,
+                          CStaveMeasures& measures) const;
+    // FindLinePositions on a head box with capacity min(d + 2, 20) and no beam span: the ledger lines beside a
+    // head d ledger steps from the stave.
+    int ExamineCandidate(const TLocRect& box, const TStaveRecord& stave, int limit, CStaveMeasures& measures) const;
+    void AddTrial(const TLocRect& rect, int code, int side);
+    void ResolveHeadConflicts(CStaveMeasures& measures);
+    int MeasureNotes(CStaveMeasures& measures, int pass);
+    void FindDots(CStaveMeasures& measures);
+    void DecideDirection();
+    void RecountEndLines(int end, CStaveMeasures& measures);
+    int MeasureRunLength(int x, int row, int thickness, double slope, int direction) const;
 
     CLocStemPart part;
     std::int32_t shared = 0;    // 1 once a copy of the stem went to another stave
     std::int32_t exported = 0;  // 1 once the stem went to the builder
+    std::int32_t located = 0;   // 1 after the head search succeeded
     TLocRect bounds;          // the stem tables are ordered by this rectangle's left edge, right to left
-    TLocRect stemLine;        // the stem as the later stages adjust it
+    TLocRect stemLine;        // the stroke as the later stages adjust it
     TLocRect candidate;       // the stem candidate as the run search gave it
-    std::int32_t headCount = 0;
+    std::int32_t direction = 0;
+    std::array<CLocStemEnd, 2> endRecords{};      // 0 top, 1 bottom
+    std::array<CLocLineSegment, 2> endSegments{};  // 0 top, 1 bottom
+    std::array<CLocHeadTrial, kTrials> trials{};
+    std::int32_t trialCount = 0;
+    std::int32_t headCount = 0;  // notes in use, 0 .. 16
     std::array<CLocNoteSlot, kNoteSlots> notes{};
-    std::int32_t ledger = 0;
+    std::array<std::int8_t, kNoteSlots> order = EmptyOrder();  // slot indices, highest code first; -1 past the count
     TLocRect headRect;
+    TLocRect notesRect;  // heads and accidentals
+    std::int32_t hasFilled = 1;
+    std::int32_t fromCandidates = 0;  // built from head candidates: exports as a whole note
+    std::int32_t leftHeads = 0;
+    std::int32_t rightHeads = 0;
+    std::int32_t ledger = 0;
+    TLocRect ledgerRect;
     std::int32_t dots = 0;  // 0 to 3
-    std::int32_t flags = 0; // end zones (4, 8) and attachments (0x100, 0x200)
-    std::array<TLocRect, 2> endZones{};
+    std::int32_t dotsRight = 0;
+    std::int32_t flags = 0; // articulations: end zones (4, 8), attachments (0x100, 0x200), ...
+    std::array<TLocRect, 2> endZones{};  // the fermata rectangles: above (flag 4), below (flag 8)
+    std::int32_t flagMark = 1;
+    std::int32_t flagCount = 0;
+    TLocRect flagRegion;
     const CLocContext* set = nullptr;  // not owned
 };

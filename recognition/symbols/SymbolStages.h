@@ -63,18 +63,18 @@ public:
     // Dynamics and pedal marks between the staves.
     virtual void RunFirstZonePass(CRecogPage&, TRecogPageJob&, TStaveTable&);
     // The zone scanner's recognisers after the rests: note heads of a component (true when some were taken) and
-    // the dynamics and pedal matcher (true when it matched); neither finds anything yet.
-    virtual bool FindZoneHeads(CLocContext&, TShortRect& /*rect*/, int /*stave*/) { return false; }
+    // the dynamics and pedal matcher (true when it matched; it finds nothing yet).
+    virtual bool FindZoneHeads(CLocContext&, TShortRect& rect, int stave);
     virtual bool MatchSymbol(CLocContext&, const TShortRect& /*rect*/, int /*stave*/) { return false; }
 
     // ---- stems, heads and the second pass (the localizer set) ----
     // Stem candidates of one measure zone into the search's list.
-    virtual void RunStemSearch(CLocContext&, CLocRunSearch&, TStaveTable&, const TMeasureZone&) {}
+    virtual void RunStemSearch(CLocContext&, CLocRunSearch&, TStaveTable&, const TMeasureZone&);
     virtual void FindMultiMeasureRests(CLocContext&, int /*stave*/, const TMeasureZone&) {}
     virtual void FindJumpSigns(CLocContext&, int /*stave*/, const TMeasureZone&, IRecogPageBuilder&) {}
     // Searches along one stem: its beam or flag ends, its note heads.
-    virtual void FindStemEnds(CLocStem& /*stem*/, CStaveMeasures& /*measures*/) {}
-    virtual void FindNoteHeads(CLocStem& /*stem*/, CStaveMeasures& /*measures*/) {}
+    virtual void FindStemEnds(CLocStem& stem, CStaveMeasures& measures);
+    virtual void FindNoteHeads(CLocStem& stem, CStaveMeasures& measures);
     virtual void ShareCrossStaffStems(CLocContext&) {}
     virtual void FindBeams(CLocContext&) {}
     virtual void ConsolidateStems(CLocContext&) {}
@@ -84,9 +84,9 @@ public:
         return false;
     }
     // A stem's heads and marks erased in the page mask (pass 0, then 1 after the accidentals were read).
-    virtual void MaskStemAreas(CLocStem&, CStaveMeasures&, CPageMask&, int /*pass*/) {}
+    virtual void MaskStemAreas(CLocStem& stem, CStaveMeasures& measures, CPageMask& mask, int pass);
     // The stem's heads ordered and their accidentals read: the number of heads that got one.
-    virtual int MeasureNotes(CLocStem&, CStaveMeasures&, int /*pass*/) { return 0; }
+    virtual int MeasureNotes(CLocStem& stem, CStaveMeasures& measures, int pass);
     virtual void ResolveSharedAccidentals(CLocContext&) {}
     // The zone scanner's second pass with the stem groups; then the clean-up rules after the three localizers
     // were sorted.

@@ -6,6 +6,7 @@
 #include "recognition/RecogPageJob.h"
 #include "recognition/symbols/LocContext.h"
 #include "recognition/symbols/SymbolStages.h"
+#include "recognition/symbols/StemGroups.h"
 #include "recognition/symbols/SymbolWork.h"
 #include "recognition/symbols/ZoneScanner.h"
 
@@ -79,7 +80,17 @@ void CSymbolStages::RunSecondZonePass(CLocContext& set, TRecogPageJob& job, TSta
     CRecogPage* page = set.GetPage();
     if (!page)
         return;
-    CZoneScanner scanner(*page, job, table, set);
-    scanner.SetFlags(CZoneScanner::kSecondPassFlags);
-    scanner.ScanAllZones();
+    // The zone scanner hands the components to the head finder, which attaches the heads to stem groups.
+    CZoneHeadPass heads(*page, set);
+    set.SetZoneHeads(&heads);
+    try {
+        CZoneScanner scanner(*page, job, table, set);
+        scanner.SetFlags(CZoneScanner::kSecondPassFlags);
+        scanner.ScanAllZones();
+    } catch (...) {
+        set.SetZoneHeads(nullptr);
+        throw;
+    }
+    set.SetZoneHeads(nullptr);
+    heads.groups.LocateAll();
 }

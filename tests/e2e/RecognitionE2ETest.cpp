@@ -36,14 +36,14 @@ namespace fs = std::filesystem;
 constexpr int kTimeoutMs = 180000;
 constexpr int kDpi = 300;
 
-// Two A4 pages at 300 dpi, six staves each in systems of two, as one Group 4 TIFF file; the drawn staff width
-// in pixels.
+// Two A4 pages at 300 dpi, six staves each in systems of two with stemmed notes, as one Group 4 TIFF file; the
+// drawn staff width in pixels.
 double WriteScan(const fs::path& path)
 {
     std::vector<testsupport::TDrawnPage> drawn;
     std::vector<const ImgBitmap*> pages;
     for (int p = 0; p < 2; ++p) {
-        drawn.push_back(testsupport::CPageMaker::A4(kDpi, 6, 2).Draw());
+        drawn.push_back(testsupport::CPageMaker::A4(kDpi, 6, 2, 3).Draw());  // three stemmed heads a measure
         // The maker draws in the working polarity; the file holds ink as set bits.
         ImgInvertInPlace(drawn.back().image.get());
     }

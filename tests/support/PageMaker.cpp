@@ -368,7 +368,8 @@ TDrawnPage CPageMaker::Draw() const
     // Heads: stems as blocks, the heads, clefs and other glyphs from the music font (em = four staff spaces);
     // texts in Liberation Serif.
     const bool braces = std::any_of(m_braces.begin(), m_braces.end(), [](const TBraceTruth& b) { return b.curly; });
-    if (!m_heads.empty() || !m_glyphs.empty() || !m_texts.empty() || !m_frets.empty() || braces) {
+    if (!m_heads.empty() || !m_glyphs.empty() || !m_texts.empty() || !m_frets.empty() || braces ||
+        !m_chords.empty()) {
         const QRectF box = HeadBox();
         QImage heads(m_width, m_height, QImage::Format_Grayscale8);
         heads.fill(255);
@@ -446,6 +447,7 @@ TDrawnPage CPageMaker::Draw() const
                 painter.drawText(QPointF(0, 0), glyph);
                 painter.restore();
             }
+            DrawNotes(painter, truth);
             for (const TText& text : m_texts) {
                 QFont font("Liberation Serif");
                 font.setPixelSize(text.pixelSize);

@@ -120,6 +120,52 @@ struct TSignBox {
     double left = 0, top = 0, right = 0, bottom = 0;
 };
 
+// Notes with stems (drawn by PageMakerNotes.cpp). Heads: the music font's filled, half and whole heads.
+enum class EHeadKind { kFilled, kOpen, kWhole };
+
+struct TNoteHeadSpec {
+    int step = 0;       // half spaces below the top line
+    bool left = false;  // left of the stem (the usual side of a stem up); else right
+    EHeadKind kind = EHeadKind::kFilled;
+    int dots = 0;       // augmentation dots right of the chord, 0 .. 3
+};
+
+// A chord on one stem. The stem's left column is x; a left head ends at the stem's right edge, a right head
+// starts at its left edge. The stem runs from the head farthest from the tip to `length` spaces beyond the head
+// nearest the tip (or to the beam that the chord belongs to). Ledger lines are drawn for heads off the stave.
+struct TChordSpec {
+    int stave = 0;
+    double x = 0;
+    std::vector<TNoteHeadSpec> heads;
+    int stem = 1;         // +1 up, -1 down, 0 none (whole notes)
+    double length = 3.5;  // staff spaces
+    int flags = 0;        // 0 .. 4 flags of the music font at the tip
+    double gapAt = 0;     // a white gap across the stem this many spaces from the tip ...
+    double gapRows = 0;   // ... this many rows high (0: none)
+    bool ledgers = true;  // ledger lines drawn for heads off the stave
+};
+
+// A beam of 1 to 4 lines (0.5 spaces thick, 0.25 apart) joining the tips of chords, straight from the first
+// chord's tip to the last's; `rise` moves the last tip up by that many rows (any slope).
+struct TBeamSpec {
+    int firstChord = 0;
+    int lastChord = 0;
+    int lines = 1;
+    double rise = 0;
+};
+
+struct TChordTruth {
+    int stave = 0;
+    int direction = 0;  // 0 stem up, 1 stem down, -1 no stem
+    double stemLeft = 0, stemRight = 0, stemTop = 0, stemBottom = 0;  // level page
+    int flags = 0;
+    int beamLinesLeft = 0, beamLinesRight = 0;
+    std::vector<int> codes;  // recogniser staff codes: 136 the top line, 128 the bottom line
+    std::vector<bool> filled;
+    std::vector<bool> left;
+    int dots = 0;
+};
+
 struct TPageTruth {
     int dpi = 0;
     int width = 0;
@@ -132,6 +178,7 @@ struct TPageTruth {
     std::vector<TOssiaTruth> ossias;
     std::vector<TFretTruth> frets;
     std::vector<TClefTruth> clefs;
+    std::vector<TChordTruth> chords;
 
     // The centre row of a staff line at column x of the turned page (line 0 is the top line).
     double LineY(int stave, int line, double x) const;
@@ -225,12 +272,18 @@ public:
     TSignBox AddCommonTime(int stave, double x, bool cut);
     // Any glyph with its ink starting at column x.
     TSignBox AddGlyphFrom(int stave, double x, int step, char32_t codePoint);
+    // Returns the chord's index.
+    int AddChord(const TChordSpec& chord);
+    void AddBeam(const TBeamSpec& beam);
     void SetTilt(double degrees) { m_tilt = degrees; }
     void SetNoise(const TPageNoise& noise) { m_noise = noise; }
 
     TDrawnPage Draw() const;
 
 private:
+    // Chords and beams with the painter of the level page; their truth appended.
+    void DrawNotes(QPainter& painter, TPageTruth& truth) const;
+
     struct TBreak {
         int stave, line;
         double x0, x1;
@@ -279,6 +332,8 @@ private:
     std::vector<TText> m_texts;
     std::vector<TFret> m_frets;
     std::vector<TClefTruth> m_clefs;  // boxes on the level page
+    std::vector<TChordSpec> m_chords;
+    std::vector<TBeamSpec> m_beams;
 };
 
 }  // namespace testsupport

@@ -1,0 +1,335 @@
+// The run search for stem candidates: in each zone of a measure, columns that rise sharply above their right
+// neighbour start a stroke; the stroke is followed down its column (short white gaps bridged), widened over the
+// next columns, measured for width, given to the nearer stave, cut at clefs, fret-diagram regions and dynamics,
+// and merged into the candidate list.
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "recognition/RunImage.h"
+#include "recognition/StaveLines.h"
+#include "recognition/symbols/LocContext.h"
+#include "recognition/symbols/LocRectList.h"
+#include "recognition/symbols/StemPixels.h"
+
+using namespace stempixels;
+
+namespace {
+
+// Whether `outer` holds every pixel of `inner`.
+bool Holds(const TShortRect& outer, const TShortRect& inner)
+{
+    return inner.left >= outer.left && inner.right <= outer.right && inner.top >= outer.top &&
+           inner.bottom <= outer.bottom;
+}
+
+}  // namespace
+
+int CLocRunSearch::Run(const CLocContext& set, const TStaveRecord* above, const TStaveRecord* stave,
+                       const TStaveRecord* below, const TMeasureZone& zone)
+{
+    m_set = &set;
+    m_above = above;
+    m_stave = stave;
+    m_below = below;
+    m_band = zone.band;
+    m_spacing = stave ? stave->lineDistance : 0;
+    m_edgeHeight = static_cast<int>(0.4 * m_spacing);
+    m_gapTolerance = static_cast<int>(0.3 * m_spacing);
+    m_widenSteps = 4;
+    const int ink = stave ? stave->columnInk : 0;
+    m_maximumWidth = std::max(6, static_cast<int>((ink / 5 + 2) * 1.3));
+    for (const TShortRect* rect : {&zone.above, &zone.band, &zone.below})
+        ScanRect(*rect);
+    return 1;
+}
+
+bool CLocRunSearch::RunAt(int x, int y, int& start, int& end) const
+{
+    const CRunImage& image = *m_set->GetRunImage();
+    const int height = PageHeight(image);
+    const TRun here = ColumnRun(image, x, y);
+    if (!here.ink && here.Length() > m_gapTolerance) {
+        start = here.start;
+        end = here.end;
+        return true;
+    }
+    // Up over ink and short gaps to the first long gap or the page's top.
+    start = y;
+    for (int r = y;;) {
+        const TRun run = ColumnRun(image, x, r);
+        if (run.end <= r)
+            break;
+        if (run.ink) {
+            start = run.start;
+        } else if (run.Length() > m_gapTolerance) {
+            break;
+        }
+        if (run.start <= 0)
+            break;
+        r = run.start - 1;
+    }
+    // Down likewise; at the page's bottom two rows short of it.
+    end = start;
+    for (int r = start;;) {
+        const TRun run = ColumnRun(image, x, r);
+        if (run.end <= r)
+            break;
+        if (run.ink) {
+            end = run.end;
+            if (run.end >= height) {
+                end = height - 2;
+                break;
+            }
+        } else if (run.Length() > m_gapTolerance || run.end >= height) {
+            break;
+        }
+        r = run.end;
+    }
+    return false;
+}
+
+int CLocRunSearch::FindRise(int j) const
+{
+    const int n = static_cast<int>(m_profile.size());
+    if (j < 0 || j >= n)
+        return 0;
+    if (j <= m_rise && m_profile[static_cast<std::size_t>(j)] > m_edgeHeight)
+        return 1;
+    // No column past the profile is read.
+    for (int i = 1; i <= m_rise && j + i < n; ++i)
+        if (m_profile[static_cast<std::size_t>(j + i)] > m_profile[static_cast<std::size_t>(j)] + m_edgeHeight)
+            return i;
+    return 0;
+}
+
+bool CLocRunSearch::ExtendStroke(TShortRect& c) const
+{
+    int top = 0, bottom = 0;
+    if (RunAt(c.left, c.top, top, bottom))
+        return false;
+    for (int i = 0; i <= m_widenSteps; ++i) {
+        int s = 0, e = 0;
+        if (!RunAt(c.left + i, (top + bottom) / 2, s, e)) {
+            top = std::min(top, s);
+            bottom = std::max(bottom, e);
+        }
+    }
+    c.top = static_cast<std::int16_t>(top);
+    c.bottom = static_cast<std::int16_t>(bottom);
+    return bottom - top > m_spacing;
+}
+
+bool CLocRunSearch::MeasureWidth(TShortRect& c)
+{
+    const CRunImage& image = *m_set->GetRunImage();
+    c.right = std::max(m_band.right, static_cast<std::int16_t>(c.left + 1));
+    const int width = c.right - c.left;
+    // The column projection up to the band's right edge, taken column by column only as far as the scan for
+    // the fall reads it.
+    m_widths.clear();
+    const auto fill = [&](int j) {
+        while (static_cast<int>(m_widths.size()) <= j)
+            m_widths.push_back(static_cast<std::int16_t>(
+                ColumnInk(image, c.left + static_cast<int>(m_widths.size()), c.top, c.bottom)));
+    };
+    for (int j = 0; j < width - m_rise; ++j) {
+        fill(j + m_rise);
+        bool fell = false;
+        for (int i = 1; i <= m_rise; ++i) {
+            if (m_widths[static_cast<std::size_t>(j + i)] + m_edgeHeight <= m_widths[static_cast<std::size_t>(j)]) {
+                c.right = static_cast<std::int16_t>(c.left + j + i);
+                fell = true;
+                break;
+            }
+        }
+        if (fell)
+            break;
+    }
+    while (c.left > 0) {
+        const TRun run = ColumnRun(image, c.left - 1, c.top);
+        if (!run.ink || run.start > c.top || run.end < c.bottom)
+            break;
+        --c.left;
+    }
+    return c.left < c.right && c.right - c.left < m_maximumWidth;
+}
+
+bool CLocRunSearch::CheckStaves(const TShortRect& c) const
+{
+    if (!m_stave)
+        return false;
+    const int x = (c.left + c.right) / 2;
+    const TStavePoint lines = CStaveLines::RowsAt(*m_stave, x);
+    const int y1 = lines.y[0], y5 = lines.y[4];
+    if (c.top >= y1 && c.bottom <= y5)
+        return true;
+    int d;
+    if (c.bottom < y1 || (c.top < y1 && c.bottom <= y5))
+        d = y1 - c.bottom;
+    else if (c.top >= y1 && c.bottom > y5)
+        d = c.top - y5;
+    else
+        d = std::min(y1 - c.top, c.bottom - y5);
+    int toAbove = 1000, toBelow = 1000;
+    if (m_above) {
+        const TStavePoint a = CStaveLines::RowsAt(*m_above, x);
+        toAbove = c.top > a.y[0] ? c.top - a.y[4] : a.y[0] - c.top;
+    }
+    if (m_below) {
+        const TStavePoint b = CStaveLines::RowsAt(*m_below, x);
+        toBelow = c.bottom < b.y[4] ? b.y[0] - c.bottom : c.bottom - b.y[4];
+    }
+    return d <= std::min(toAbove, toBelow);
+}
+
+bool CLocRunSearch::Clip(TShortRect& c, const CLocMgr& items) const
+{
+    auto visit = [&](const TLocRect& item) {
+        // 1 fail, 2 clipped (the visit stops), 0 next item.
+        const TShortRect i = item.ToShort();
+        if (Holds(i, c))
+            return 1;
+        const auto inColumns = [&](int x) { return x >= i.left && x <= i.right; };
+        const auto inRows = [&](int y) { return y >= i.top && y <= i.bottom; };
+        if (!inColumns(c.left) && !inColumns(c.right))
+            return 0;
+        if (inRows(c.bottom)) {
+            c.bottom = i.top;
+            return 2;
+        }
+        if (inRows(c.top)) {
+            c.top = i.bottom;
+            return 2;
+        }
+        if (c.top < i.top && c.bottom > i.bottom) {
+            if (c.bottom - i.bottom >= i.top - c.top)
+                c.top = i.bottom;
+            else
+                c.bottom = i.top;
+            return 2;
+        }
+        return 0;
+    };
+    int result = 0;
+    for (int k = 0; k < items.GetCount() && result == 0; ++k)
+        result = visit(items.GetAt(k).rect);
+    if (result == 0 && m_set) {
+        TLocRect symbol = TLocRect::From(c);
+        if (m_set->HitsDynamicsOrPedal(symbol))
+            result = visit(symbol);
+    }
+    if (result == 1)
+        return false;
+    return c.bottom - c.top > m_spacing;
+}
+
+bool CLocRunSearch::ClipGuitar(TShortRect& c) const
+{
+    return Clip(c, const_cast<CLocContext*>(m_set)->Guitar());
+}
+
+bool CLocRunSearch::ClipClef(TShortRect& c) const
+{
+    return Clip(c, const_cast<CLocContext*>(m_set)->Clef());
+}
+
+bool CLocRunSearch::MergeCandidate(TShortRect& e, const TShortRect& c)
+{
+    if (std::min(e.right, c.right) < std::max(e.left, c.left) || std::min(e.bottom, c.bottom) < std::max(e.top, c.top))
+        return false;
+    const double h = std::max(e.bottom - e.top, c.bottom - c.top);
+    if (h > 0 && std::abs(e.bottom - c.bottom) / h < 0.2 && std::abs(e.top - c.top) / h < 0.2) {
+        UnionShortRect(e, e, c);
+        return true;
+    }
+    if (std::abs(e.left - c.left) <= 1 && std::abs(e.right - c.right) <= 1) {
+        e.top = std::min(e.top, c.top);
+        e.bottom = std::max(e.bottom, c.bottom);
+        return true;
+    }
+    return false;
+}
+
+bool CLocRunSearch::AddCandidate(const TShortRect& rect)
+{
+    CLocRectList& list = m_candidates;
+    if (list.GetCount() >= CLocRectList::kCapacity)
+        return false;
+    if (list.GetCount() == 0)
+        return list.Add(rect);
+    for (int i = list.GetCount() - 1; i >= 0; --i) {
+        TShortRect& e = list.At(i);
+        const int left = e.left;
+        if (MergeCandidate(e, rect)) {
+            if (e.left != left) {
+                // The joined candidate moved left: it goes back into the order.
+                const TShortRect joined = e;
+                list.RemoveAt(i);
+                int j = i;
+                while (j < list.GetCount() && (list.GetAt(j).left > joined.left ||
+                                               (list.GetAt(j).left == joined.left && list.GetAt(j).top > joined.top)))
+                    ++j;
+                list.InsertAt(j, joined);
+            }
+            return true;
+        }
+        if (e.left > rect.left || (e.left == rect.left && e.top > rect.top))
+            return list.InsertAt(i + 1, rect);
+    }
+    return list.InsertAt(0, rect);
+}
+
+int CLocRunSearch::ScanRect(const TShortRect& rect)
+{
+    if (!m_set || !m_set->GetRunImage())
+        return 0;
+    const CRunImage& image = *m_set->GetRunImage();
+    const int width = rect.right - rect.left;
+    if (width <= 0 || rect.bottom <= rect.top)
+        return 0;
+    m_profile.assign(static_cast<std::size_t>(width), 0);
+    int tallest = 0;
+    for (int j = 0; j < width; ++j) {
+        const int ink = ColumnInk(image, rect.left + j, rect.top, rect.bottom);
+        m_profile[static_cast<std::size_t>(j)] = static_cast<std::int16_t>(ink);
+        tallest = std::max(tallest, ink);
+    }
+    if (tallest < m_edgeHeight)
+        return 0;
+    for (int j = width - m_rise; j >= 0; --j) {
+        const int i = FindRise(j);
+        if (i == 0)
+            continue;
+        const int x = rect.left + j + i;
+        int y = rect.top;
+        while (y < rect.bottom) {
+            int start = 0, end = 0;
+            if (RunAt(x, y, start, end)) {
+                y = std::max(end, y + 1);
+                continue;
+            }
+            TShortRect c;
+            ShortRectSet(c, x, start, x, std::max(end, start + 1));
+            TShortRect c0 = c;
+            if (ExtendStroke(c)) {
+                if (MeasureWidth(c)) {
+                    if (CheckStaves(c)) {
+                        TShortRect copy = c;
+                        if (ClipGuitar(copy) && ClipClef(copy))
+                            AddCandidate(copy);
+                    }
+                } else {
+                    // Too wide with the gaps bridged: the same stretch without bridging.
+                    const int tolerance = m_gapTolerance;
+                    m_gapTolerance = 0;
+                    if (ExtendStroke(c0) && MeasureWidth(c0) && CheckStaves(c0) && ClipGuitar(c0) && ClipClef(c0))
+                        AddCandidate(c0);
+                    m_gapTolerance = tolerance;
+                }
+            }
+            y = std::max(c.bottom + 2, y + 1);
+        }
+    }
+    return 1;
+}

@@ -1,0 +1,54 @@
+// The stage-table entries of the stems: stem candidates of a measure, the ends and the heads of one stem, the
+// masking of a stem's symbols, and the accidentals of its heads.
+
+#include "recognition/StaveMeasures.h"
+#include "recognition/StaveTable.h"
+#include "recognition/symbols/LocContext.h"
+#include "recognition/symbols/LocRectList.h"
+#include "recognition/symbols/LocStem.h"
+#include "recognition/symbols/StemGroups.h"
+#include "recognition/symbols/SymbolStages.h"
+
+namespace {
+
+const TStaveRecord* RecordAt(const TStaveTable& table, int k)
+{
+    return k >= 0 && k < table.count ? &table.records[static_cast<std::size_t>(k)] : nullptr;
+}
+
+}  // namespace
+
+void CSymbolStages::RunStemSearch(CLocContext& set, CLocRunSearch& search, TStaveTable& table, const TMeasureZone& zone)
+{
+    if (!set.GetRunImage())
+        return;
+    search.Run(set, RecordAt(table, table.previous), table.CurrentRecord(), RecordAt(table, table.next), zone);
+}
+
+void CSymbolStages::FindStemEnds(CLocStem& stem, CStaveMeasures& measures)
+{
+    stem.FindStemEnds(measures);
+    // Until beams are joined across stems, the traced end lines stand for the beams at the stem's ends.
+    stem.AttachTracedEnds();
+}
+
+void CSymbolStages::FindNoteHeads(CLocStem& stem, CStaveMeasures& measures)
+{
+    stem.FindNoteHeads(measures);
+}
+
+void CSymbolStages::MaskStemAreas(CLocStem& stem, CStaveMeasures& measures, CPageMask& mask, int pass)
+{
+    stem.MaskAreas(mask, pass != 0, measures);
+}
+
+int CSymbolStages::MeasureNotes(CLocStem& stem, CStaveMeasures& measures, int pass)
+{
+    return stem.MeasureNotes(measures, pass);
+}
+
+bool CSymbolStages::FindZoneHeads(CLocContext& set, TShortRect& rect, int stave)
+{
+    CZoneHeadPass* pass = set.GetZoneHeads();
+    return pass && pass->TakeHeads(TLocRect::From(rect), stave);
+}

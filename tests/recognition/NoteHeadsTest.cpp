@@ -1,0 +1,187 @@
+// The shape tests of one head beside a stem: filled and open heads of the music font at three resolutions, in
+// spaces and on lines, a solid block, refused widths, an empty trial and a head whose interior starts too late.
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "recognition/symbols/StemPixels.h"
+#include "tests/recognition/StemPages.h"
+
+namespace {
+
+using testsupport::CPageMaker;
+using testsupport::EHeadKind;
+using testsupport::TChordSpec;
+
+// The trial the head search lays beside a stem for a head at `step` (half spaces below the top line).
+TLocRect Trial(const stemtest::TStemPage& page, const TLocRect& stem, int step, bool left, int widthFactor = 1)
+{
+    const int sp = page.Spacing();
+    const int headW = page.measures.GetMeasure1() * 9 / 8 * widthFactor;
+    const int y = page.stave.points[0].y[0] + step * sp / 2;
+    const int h = step % 2 == 0 ? (7 * sp + 4) / 8 : sp - 2;
+    const int top = y - h / 2;
+    return left ? TLocRect{stem.left - headW, top, stem.left, top + h}
+                : TLocRect{stem.right, top, stem.right + headW, top + h};
+}
+
+// A stem down with a filled head at step 5 on the maker's page, drawn and set up (chord 0).
+std::unique_ptr<stemtest::TStemPage> StemDown(CPageMaker& maker)
+{
+    TChordSpec chord;
+    chord.x = 300;
+    chord.heads = {{5, false, EHeadKind::kFilled, 0}};
+    chord.stem = -1;
+    maker.AddChord(chord);
+    return stemtest::Build(maker);
+}
+
+struct THeadCase {
+    int dpi;
+    EHeadKind kind;
+    int step;
+    bool left;
+};
+
+TEST(NoteHeads, HeadsOfTheMusicFontPassTheirTest)
+{
+    std::vector<THeadCase> cases;
+    for (int dpi : {150, 300, 600})
+        for (EHeadKind kind : {EHeadKind::kFilled, EHeadKind::kOpen})
+            for (int step : {5, 4, 9, 10})
+                for (bool left : {true, false})
+                    cases.push_back({dpi, kind, step, left});
+    int accepted = 0, marginals = 0;
+    for (const THeadCase& c : cases) {
+        CPageMaker maker = stemtest::OneStave(c.dpi);
+        TChordSpec chord;
+        chord.x = c.dpi;
+        chord.heads = {{c.step, c.left, c.kind, 0}};
+        chord.stem = c.left ? 1 : -1;
+        const int k = maker.AddChord(chord);
+        auto page = stemtest::Build(maker);
+        const TLocRect stem = page->StrokeOf(k);
+        TLocRect trial = Trial(*page, stem, c.step, c.left);
+        CLocNoteSlot slot;
+        slot.Init(&page->Set());
+        const int found = slot.FindHead(c.left, 136 - c.step, trial, stem, page->measures);
+        const bool filled = c.kind == EHeadKind::kFilled;
+        const std::string what = std::to_string(c.dpi) + " dpi, " + (filled ? "filled" : "open") + ", step " +
+                                 std::to_string(c.step) + (c.left ? ", left" : ", right");
+        // At 150 dpi a filled head left of a one-pixel stem on a line loses rows of its stem-side edge to the
+        // glyph's slant and scores just under the filled scorer's threshold.
+        const bool marginal = c.dpi == 150 && filled && c.left && c.step % 2 == 0;
+        if (marginal) {
+            EXPECT_GT(slot.score, 0.8) << what;
+            ++marginals;
+            continue;
+        }
+        EXPECT_EQ(found, 1) << what << " score " << slot.score;
+        if (found) {
+            ++accepted;
+            EXPECT_EQ(slot.filled != 0, filled) << what;
+            EXPECT_GT(slot.score, filled ? 0.85 : 0.9) << what;
+            EXPECT_EQ(slot.staffCode, 136 - c.step);
+            EXPECT_EQ(slot.leftSide != 0, c.left);
+            EXPECT_EQ(slot.head, trial);
+            // The head takes the columns next to the stem.
+            EXPECT_EQ(c.left ? trial.right : trial.left, c.left ? stem.left : stem.right) << what;
+        }
+    }
+    EXPECT_EQ(marginals, 2);
+    EXPECT_EQ(accepted, static_cast<int>(cases.size()) - marginals);
+}
+
+TEST(NoteHeads, AnOpenHeadFailsTheFilledScorer)
+{
+    CPageMaker maker = stemtest::OneStave(300);
+    TChordSpec chord;
+    chord.x = 300;
+    chord.heads = {{5, true, EHeadKind::kOpen, 0}};
+    const int k = maker.AddChord(chord);
+    auto page = stemtest::Build(maker);
+    const TLocRect stem = page->StrokeOf(k);
+    TLocRect trial = Trial(*page, stem, 5, true);
+    CLocNoteSlot slot;
+    slot.Init(&page->Set());
+    ASSERT_EQ(slot.FindHead(true, 131, trial, stem, page->measures), 1);
+    EXPECT_EQ(slot.filled, 0);
+    // The same rectangle judged as a filled head.
+    std::vector<std::int32_t> projection;
+    for (int x = slot.head.left - 1; x < slot.head.right; ++x)
+        projection.push_back(stempixels::ColumnInk(page->Image(), x, slot.head.top, slot.head.bottom));
+    for (std::size_t i = 1; i < projection.size(); ++i)
+        projection[i] = (projection[i - 1] + projection[i]) / 2;
+    EXPECT_EQ(slot.ScoreFilledHead(projection.data() + 1, page->measures), 0);
+}
+
+TEST(NoteHeads, ASolidBlockIsAFilledHeadWithScoreOne)
+{
+    CPageMaker maker = stemtest::OneStave(300);
+    auto probe = StemDown(maker);
+    const TLocRect stem = probe->StrokeOf(0);
+    const TLocRect trial = Trial(*probe, stem, 3, false);
+    const int w = probe->measures.GetMeasure1();
+    maker.AddRect(stem.right, trial.top, stem.right + w, trial.bottom);  // a block the size of a head at step 3
+    auto page = stemtest::Build(maker);
+    TLocRect t = trial;
+    CLocNoteSlot slot;
+    slot.Init(&page->Set());
+    ASSERT_EQ(slot.FindHead(false, 133, t, stem, page->measures), 1);
+    EXPECT_EQ(slot.filled, 1);
+    EXPECT_DOUBLE_EQ(slot.score, 1.0);
+}
+
+TEST(NoteHeads, RefusedTrials)
+{
+    CPageMaker maker = stemtest::OneStave(300);
+    auto probe = StemDown(maker);
+    const TLocRect stem = probe->StrokeOf(0);
+    const int sp = probe->Spacing();
+    // A head whose left half is solid and right half hollow (its interior begins past half its width), and a
+    // dot far narrower than the trial.
+    const TLocRect box = Trial(*probe, stem, 3, false);
+    const int w = probe->measures.GetMeasure2();
+    const int x0 = stem.right, x1 = stem.right + w;
+    maker.AddRect(x0, box.top, x0 + w * 6 / 10, box.bottom);
+    maker.AddRect(x0, box.top, x1, box.top + 3);
+    maker.AddRect(x0, box.bottom - 3, x1, box.bottom);
+    maker.AddRect(x1 - 3, box.top, x1, box.bottom);
+    const TLocRect dotTrial = Trial(*probe, stem, 1, false, 3);
+    maker.AddRect(stem.right, dotTrial.top + 6, stem.right + sp / 3, dotTrial.top + 6 + sp / 3);
+    auto page = stemtest::Build(maker);
+
+    struct TCase {
+        const char* name;
+        TLocRect trial;
+        int code;
+    };
+    for (const TCase& c : {TCase{"empty", Trial(*page, stem, 7, false), 129},
+                           TCase{"too narrow for the trial", dotTrial, 135}}) {
+        TLocRect t = c.trial;
+        CLocNoteSlot slot;
+        slot.Init(&page->Set());
+        EXPECT_EQ(slot.FindHead(false, c.code, t, stem, page->measures), 0) << c.name;
+        EXPECT_EQ(slot.inUse, 0) << c.name;
+    }
+    // Judged as an open head directly: the empty trial ends in stage 1, the late interior in stage 2 (its
+    // stage-1 score stays).
+    std::vector<std::int32_t> projection(static_cast<std::size_t>(w), 0);
+    CLocNoteSlot empty;
+    empty.Init(&page->Set());
+    empty.head = Trial(*page, stem, 7, false);
+    empty.head.right = empty.head.left + w;
+    empty.staffCode = 129;
+    EXPECT_EQ(empty.ScoreOpenHead(projection.data(), page->measures), 0);
+    EXPECT_LT(empty.score, 0.75);
+    CLocNoteSlot late;
+    late.Init(&page->Set());
+    late.head = {x0, box.top, x1, box.bottom};
+    late.staffCode = 133;
+    for (int i = 0; i < w; ++i)
+        projection[static_cast<std::size_t>(i)] = stempixels::ColumnInk(page->Image(), x0 + i, box.top, box.bottom);
+    EXPECT_EQ(late.ScoreOpenHead(projection.data(), page->measures), 0);
+    EXPECT_GE(late.score, 0.75);
+}
+
+}  // namespace

@@ -1,0 +1,279 @@
+// The lines at the ends of a stem: beams of 1 to 4 lines at three resolutions, a beam on one side, slopes that
+// disagree, a detached tip, short traces; the parallel-line search and the line helpers.
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "recognition/symbols/StemEnds.h"
+#include "tests/recognition/StemPages.h"
+
+namespace {
+
+using testsupport::CPageMaker;
+using testsupport::EHeadKind;
+using testsupport::TBeamSpec;
+using testsupport::TChordSpec;
+
+TChordSpec UpChord(double x, int step)
+{
+    TChordSpec chord;
+    chord.x = x;
+    chord.heads = {{step, true, EHeadKind::kFilled, 0}};
+    chord.stem = 1;
+    return chord;
+}
+
+// Beams of 1 to 4 lines, 0.25 spaces apart: the line at the tip is traced (the lines further in are counted by
+// the head search); the stems lengthened by 0.75 spaces for every line past the first, as engravers do.
+TEST(StemEnds, BeamLinesAreTracedAtEveryResolution)
+{
+    for (int dpi : {150, 300, 600}) {
+        for (int lines = 1; lines <= 4; ++lines) {
+            CPageMaker maker = stemtest::OneStave(dpi);
+            const double sp = std::round(0.07 * dpi);
+            TChordSpec chord = UpChord(1.0 * dpi, 7);
+            chord.length += 0.75 * (lines - 1);
+            const int a = maker.AddChord(chord);
+            chord.x += 3 * sp;
+            chord.heads[0].step = 5;
+            const int b = maker.AddChord(chord);
+            chord.x += 3 * sp;
+            chord.heads[0].step = 6;
+            const int c = maker.AddChord(chord);
+            maker.AddBeam({a, c, lines, 0.3 * sp});
+            auto page = stemtest::Build(maker);
+            for (int k : {a, b, c}) {
+                CLocStem stem = page->StemOf(k);
+                ASSERT_TRUE(stem.FindStemEnds(page->measures)) << dpi << " dpi, " << lines << " lines, stem " << k;
+                const CLocLineSegment& top = stem.endSegments[0];
+                EXPECT_TRUE(top.present);
+                EXPECT_EQ(top.lineCount, 1) << dpi << " dpi, stem " << k;
+                EXPECT_NEAR(top.thickness, 0.5 * sp, 0.15 * sp + 1) << dpi << " dpi, stem " << k;
+                EXPECT_NEAR(top.slope, -0.8 / 6, 0.03) << dpi << " dpi, stem " << k;
+                EXPECT_GT(top.thickness, 0);
+                EXPECT_FALSE(stem.endSegments[1].present) << dpi << " dpi, stem " << k;
+            }
+        }
+    }
+}
+
+// Lines that touch (a stack printed without gaps) are counted by their thickness against the beam thickness, up
+// to three (a thicker stack is taken for three lines with the gaps filled).
+TEST(StemEnds, TouchingLinesAreCountedByTheirThickness)
+{
+    for (int lines = 1; lines <= 3; ++lines) {
+        CPageMaker maker = stemtest::OneStave(300);
+        const int a = maker.AddChord(UpChord(300, 7));
+        auto probe = stemtest::Build(maker);
+        const int b = probe->measures.GetBeamThickness();
+        const TLocRect stroke = probe->StrokeOf(a);
+        maker.AddRect(stroke.left, stroke.top, stroke.right + 100, stroke.top + lines * b);
+        auto page = stemtest::Build(maker);
+        CLocStem stem = page->StemOf(a);
+        ASSERT_TRUE(stem.FindStemEnds(page->measures)) << lines;
+        EXPECT_EQ(stem.endSegments[0].lineCount, lines);
+        EXPECT_NEAR(stem.endSegments[0].thickness, b, 1) << lines;
+        EXPECT_EQ(stem.endSegments[0].y0, stroke.top) << lines;
+    }
+}
+
+TEST(StemEnds, ABeamToTheRightOnlyGivesTheRightPiece)
+{
+    CPageMaker maker = stemtest::OneStave(300);
+    const int a = maker.AddChord(UpChord(300, 6));
+    const int b = maker.AddChord(UpChord(380, 6));
+    maker.AddBeam({a, b, 2, 0});
+    auto page = stemtest::Build(maker);
+    CLocStem first = page->StemOf(a);
+    ASSERT_TRUE(first.FindStemEnds(page->measures));
+    const CLocLineSegment& s = first.endSegments[0];
+    EXPECT_GE(s.x0, first.stemLine.right - 1);  // starts at the stem and runs right only
+    EXPECT_GT(s.x1, first.stemLine.right + 60);
+    EXPECT_EQ(s.lineCount, 1);
+    CLocStem last = page->StemOf(b);
+    ASSERT_TRUE(last.FindStemEnds(page->measures));
+    EXPECT_LE(last.endSegments[0].x1, last.stemLine.left);  // the left piece alone
+    EXPECT_LT(last.endSegments[0].x0, last.stemLine.left - 60);
+}
+
+TEST(StemEnds, PiecesWhoseSlopesDisagreeGiveNoLine)
+{
+    struct TCase {
+        double slopeLeft, slopeRight;
+        bool line;
+    };
+    for (const TCase c : {TCase{0.45, -0.45, false}, TCase{0.2, -0.2, true}}) {
+        CPageMaker maker = stemtest::OneStave(300);
+        const double dx = 90;
+        const int a = maker.AddChord(UpChord(300, 7));
+        const int b = maker.AddChord(UpChord(300 + dx, 7));
+        const int d = maker.AddChord(UpChord(300 + 2 * dx, 7));
+        // The beam to the left falls to the right by slopeLeft; the one to the right by slopeRight.
+        maker.AddBeam({a, b, 1, -c.slopeLeft * dx});
+        maker.AddBeam({b, d, 1, -c.slopeRight * dx});
+        auto page = stemtest::Build(maker);
+        CLocStem middle = page->StemOf(b);
+        middle.FindStemEnds(page->measures);
+        EXPECT_EQ(middle.endSegments[0].present != 0, c.line) << c.slopeLeft << ' ' << c.slopeRight;
+    }
+}
+
+TEST(StemEnds, AGapNearTheTipMovesTheTopBelowIt)
+{
+    CPageMaker maker = stemtest::OneStave(300);
+    const int a = maker.AddChord(UpChord(300, 7));
+    const int b = maker.AddChord(UpChord(380, 7));
+    maker.AddBeam({a, b, 1, 0});
+    auto probe = stemtest::Build(maker);
+    const TLocRect stroke = probe->StrokeOf(a);
+    // A stray mark on the stem's columns above the beam, parted from it by two white rows.
+    maker.AddRect(stroke.left, stroke.top - 20, stroke.right, stroke.top - 2);
+    auto page = stemtest::Build(maker);
+    CLocStem stem = page->StemOf(a);
+    stem.stemLine.top = stroke.top - 20;
+    ASSERT_TRUE(stem.FindStemEnds(page->measures));
+    EXPECT_EQ(stem.stemLine.top, stroke.top - 1);
+    EXPECT_TRUE(stem.endSegments[0].present);
+    EXPECT_EQ(stem.endSegments[0].lineCount, 1);
+}
+
+TEST(StemEnds, ATraceShorterThanAThirdOfTheStaveGivesNoLine)
+{
+    CPageMaker maker = stemtest::OneStave(300);
+    const double sp = std::round(0.07 * 300);
+    const int a = maker.AddChord(UpChord(300, 7));
+    const int b = maker.AddChord(UpChord(300 + 4 * sp / 3 - 8, 7));  // the beam spans under a third of 4 sp
+    const int c = maker.AddChord(UpChord(600, 7));
+    const int d = maker.AddChord(UpChord(600 + 4 * sp / 3 + 8, 7));
+    maker.AddBeam({a, b, 1, 0});
+    maker.AddBeam({c, d, 1, 0});
+    auto page = stemtest::Build(maker);
+    CLocStem shortBeam = page->StemOf(a);
+    EXPECT_FALSE(shortBeam.FindStemEnds(page->measures));
+    CLocStem longerBeam = page->StemOf(c);
+    EXPECT_TRUE(longerBeam.FindStemEnds(page->measures));
+}
+
+// Blocks of ink on a page without staves, and the measures of a stave that is not drawn.
+struct TBlocks {
+    std::unique_ptr<stemtest::TStemPage> page;
+};
+
+std::unique_ptr<stemtest::TStemPage> BlocksPage(const std::vector<TLocRect>& blocks)
+{
+    CPageMaker maker = stemtest::OneStave(300);
+    for (const TLocRect& b : blocks)
+        maker.AddRect(b.left, b.top, b.right, b.bottom);
+    return stemtest::Build(maker);
+}
+
+TEST(StemEnds, FindParallelLineNeedsRoomAndALineThatLasts)
+{
+    // Windows from column 1000 to 1040 and rows 500 on (below the stave), expected distance 5: the line rows
+    // [502, 507).
+    struct TCase {
+        const char* name;
+        std::vector<TLocRect> blocks;
+        int next, xTo;
+        bool found;
+    };
+    const std::vector<TCase> cases{
+        {"a line across the window", {{1000, 502, 1040, 507}}, 505, 1040, true},
+        {"expected distance under 4", {{1000, 502, 1040, 507}}, 503, 1040, false},
+        {"window under 4 columns", {{1000, 502, 1040, 507}}, 505, 1003, false},
+        {"gives out in the first third of the doubled window", {{1000, 502, 1022, 507}}, 505, 1040, false},
+        {"followed by more ink", {{1000, 502, 1040, 507}, {1043, 502, 1068, 507}}, 505, 1040, false},
+        {"followed by a little ink", {{1000, 502, 1040, 507}, {1043, 502, 1050, 507}}, 505, 1040, true},
+    };
+    for (const TCase& c : cases) {
+        auto page = BlocksPage(c.blocks);
+        int start = 500, next = c.next, outer = 0;
+        const bool found = FindParallelLine(start, next, outer, 1000, c.xTo, 0.0, page->measures, page->Set());
+        EXPECT_EQ(found, c.found) << c.name;
+        if (c.found && found) {
+            EXPECT_EQ(start, 502) << c.name;
+            EXPECT_EQ(outer, 507) << c.name;
+            EXPECT_EQ(next, 507) << c.name;
+        }
+    }
+}
+
+TEST(StemEnds, ExtendEndLinesLeavesAFullEndAlone)
+{
+    auto page = BlocksPage({{1000, 480, 1100, 490}, {1000, 470, 1100, 477}});
+    CLocStem stem;
+    stem.Init(&page->Set());
+    stem.stemLine = {1050, 490, 1053, 600};
+    CLocStemEnd& end = stem.endRecords[0];
+    end.leftCount = 4;
+    end.rightCount = 4;
+    end.tipRow = 490;
+    end.step = 10;
+    end.farLeft = end.farRight = 530;
+    const CLocStemEnd before = end;
+    stem.ExtendEndLines(0, page->measures);
+    EXPECT_EQ(end.leftCount, before.leftCount);
+    EXPECT_EQ(end.tipRow, before.tipRow);
+    // With room for more, the line above the tip is found and counted on both sides.
+    end.leftCount = end.rightCount = 1;
+    stem.ExtendEndLines(0, page->measures);
+    EXPECT_EQ(end.leftCount, 2);
+    EXPECT_EQ(end.rightCount, 2);
+}
+
+TEST(StemEnds, LineHelpers)
+{
+    double fit[2] = {9, 9};
+    const std::int32_t one[] = {5};
+    FitLeastSquares(10, 1, 1, one, fit);
+    EXPECT_EQ(fit[0], 0.0);
+    EXPECT_EQ(fit[1], 0.0);
+    const std::int32_t same[] = {5, 6, 7};
+    FitLeastSquares(10, 0, 3, same, fit);  // every x alike: singular
+    EXPECT_EQ(fit[0], 0.0);
+    const std::int32_t rising[] = {10, 12, 14, 16};
+    FitLeastSquares(100, -1, 4, rising, fit);
+    EXPECT_NEAR(fit[0], -2.0, 1e-9);
+    EXPECT_NEAR(fit[1], 210.0, 1e-9);
+
+    EXPECT_TRUE(SlopesAgree(0.1, 0.99));
+    EXPECT_FALSE(SlopesAgree(-0.45, 0.45));
+    EXPECT_EQ(LineYAt(110, 100, 50, 0.25), 53);   // 2.5 rounds away from zero
+    EXPECT_EQ(LineYAt(90, 100, 50, 0.25), 47);
+    EXPECT_EQ(LineDistance(110, 60, 100, 50, 0.25), 7);
+
+    CLocLineSegment segment;
+    segment.Init(nullptr);
+    segment.present = 1;
+    segment.x0 = 10;
+    segment.y0 = 20;
+    segment.x1 = 30;
+    segment.y1 = 30;
+    segment.UpdateSlope();
+    EXPECT_DOUBLE_EQ(segment.slope, 0.5);
+    segment.MoveEnds(14, 40);
+    EXPECT_EQ(segment.y0, 22);
+    EXPECT_EQ(segment.y1, 35);
+}
+
+TEST(StemEnds, RefitCountFollowsTheBeamThickness)
+{
+    auto page = BlocksPage({});
+    const int b = page->measures.GetBeamThickness();
+    ASSERT_GT(b, 3);
+    struct TCase {
+        int count, thickness, expectedCount;
+    };
+    for (const TCase c : {TCase{2, b, 2}, TCase{3, 2 * b / 3, 2}, TCase{2, 3 * b / 2 + 1, 3}}) {
+        CLocLineSegment s;
+        s.Init(nullptr);
+        s.present = 1;
+        s.lineCount = c.count;
+        s.thickness = c.thickness;
+        s.RefitCount(page->measures);
+        EXPECT_EQ(s.lineCount, c.expectedCount) << c.count << ' ' << c.thickness;
+        EXPECT_EQ(s.thickness, (c.count * c.thickness + s.lineCount / 2) / s.lineCount);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,235 @@
+// The run search for stem candidates: stems found in the zones of a measure, short zones, broken stems, the
+// retry without bridging, the width limit, the nearer stave, clipping at clefs and fret regions, merging and the
+// full list.
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "recognition/symbols/LocRectList.h"
+#include "recognition/symbols/SymbolStages.h"
+#include "tests/recognition/StemPages.h"
+
+namespace {
+
+using testsupport::CPageMaker;
+using testsupport::EHeadKind;
+using testsupport::TChordSpec;
+
+TMeasureZone Zones(const stemtest::TStemPage& page, int left, int right)
+{
+    const int y1 = page.stave.points[0].y[0], y5 = page.stave.points[0].y[4], sp = page.Spacing();
+    TMeasureZone zone;
+    ShortRectSet(zone.above, left, y1 - 4 * sp, right, y1);
+    ShortRectSet(zone.band, left, y1, right, y5 + 1);
+    ShortRectSet(zone.below, left, y5 + 1, right, y5 + 4 * sp);
+    return zone;
+}
+
+std::vector<TShortRect> Candidates(const CLocRunSearch& search)
+{
+    std::vector<TShortRect> out;
+    for (int i = 0; i < search.GetCandidates().GetCount(); ++i)
+        out.push_back(search.GetCandidates().GetAt(i));
+    return out;
+}
+
+// Runs the search over one measure of stave 0 from column 300 to 1500.
+std::vector<TShortRect> Search(stemtest::TStemPage& page, CLocRunSearch& search)
+{
+    search.Run(page.Set(), nullptr, &page.stave, nullptr, Zones(page, 300, 1500));
+    return Candidates(search);
+}
+
+TEST(StemRunSearch, StemsOfChordsAreFoundRightToLeft)
+{
+    for (int dpi : {150, 300, 600}) {
+        CPageMaker maker = stemtest::OneStave(dpi);
+        const int x0 = 300 * dpi / 300;
+        TChordSpec up;
+        up.x = x0 + dpi / 3;
+        up.heads = {{7, true, EHeadKind::kFilled, 0}};
+        maker.AddChord(up);
+        TChordSpec down = up;
+        down.x += dpi / 2;
+        down.stem = -1;
+        down.heads = {{2, false, EHeadKind::kOpen, 0}};
+        maker.AddChord(down);
+        auto page = stemtest::Build(maker);
+        CLocRunSearch search;
+        search.Run(page->Set(), nullptr, &page->stave, nullptr, Zones(*page, x0, 5 * dpi));
+        const auto found = Candidates(search);
+        ASSERT_EQ(found.size(), 2u) << dpi;
+        for (int k = 0; k < 2; ++k) {
+            const TLocRect stroke = page->StrokeOf(k);
+            const TShortRect& c = found[static_cast<std::size_t>(1 - k)];  // right to left
+            EXPECT_EQ(c.left, stroke.left) << dpi << " chord " << k;
+            EXPECT_EQ(c.right, stroke.right) << dpi << " chord " << k;
+            EXPECT_NEAR(c.top, stroke.top, 1) << dpi << " chord " << k;
+            EXPECT_NEAR(c.bottom, stroke.bottom, page->Spacing()) << dpi << " chord " << k;
+        }
+        EXPECT_EQ(search.GetWidenSteps(), 4);
+        EXPECT_EQ(search.GetEdgeHeight(), static_cast<int>(0.4 * page->Spacing()));
+    }
+}
+
+TEST(StemRunSearch, AShortZoneGivesNone)
+{
+    CPageMaker maker = stemtest::OneStave(300);
+    const int sp = 21;
+    maker.AddRect(600, 100, 603, 100 + static_cast<int>(0.4 * sp) - 1);  // shorter than the edge height
+    maker.AddRect(700, 100, 703, 200);
+    auto page = stemtest::Build(maker);
+    CLocRunSearch search;
+    search.Run(page->Set(), nullptr, &page->stave, nullptr, Zones(*page, 300, 1500));
+    search.GetCandidates().Clear();
+    TShortRect zone;
+    ShortRectSet(zone, 590, 100, 640, 200);
+    EXPECT_EQ(search.ScanRect(zone), 0);
+    ShortRectSet(zone, 690, 100, 740, 200);
+    EXPECT_EQ(search.ScanRect(zone), 1);
+}
+
+TEST(StemRunSearch, ABrokenStemIsOneStroke)
+{
+    CPageMaker maker = stemtest::OneStave(300);
+    const int sp = 21, tolerance = static_cast<int>(0.3 * sp);
+    // Stems whose tips stand 1.5 spaces above the stave, cut 0.7 spaces below the tip.
+    TChordSpec chord;
+    chord.x = 500;
+    chord.heads = {{4, true, EHeadKind::kFilled, 0}};
+    chord.gapAt = 0.7;
+    chord.gapRows = tolerance - 1;
+    const int bridged = maker.AddChord(chord);
+    chord.x = 900;
+    chord.gapRows = 0;
+    const int plain = maker.AddChord(chord);
+    chord.x = 1300;
+    chord.gapRows = tolerance + 4;
+    const int cut = maker.AddChord(chord);
+    auto page = stemtest::Build(maker);
+    CLocRunSearch search;
+    const auto found = Search(*page, search);
+    ASSERT_EQ(found.size(), 3u);
+    const auto& truth = page->drawn.truth.chords;
+    // Right to left: the stem cut by more than the tolerance keeps its lower part only (the upper part is
+    // shorter than a spacing); the plain one; the one bridged across its gap from its tip.
+    EXPECT_GT(found[0].top, truth[static_cast<std::size_t>(cut)].stemTop + 0.7 * sp);
+    EXPECT_EQ(found[1].left, page->StrokeOf(plain).left);
+    EXPECT_NEAR(found[1].top, truth[static_cast<std::size_t>(plain)].stemTop, 1);
+    EXPECT_NEAR(found[2].left, truth[static_cast<std::size_t>(bridged)].stemLeft, 1);
+    EXPECT_NEAR(found[2].top, found[1].top, 1);
+    EXPECT_NEAR(found[2].bottom, found[1].bottom, 1);
+}
+
+TEST(StemRunSearch, TheMaximumWidthIsRefused)
+{
+    CPageMaker maker = stemtest::OneStave(300);
+    auto probe = stemtest::Build(maker);
+    CLocRunSearch probeSearch;
+    Search(*probe, probeSearch);
+    const int maximum = probeSearch.GetMaximumWidth();
+    const int top = probe->stave.points[0].y[0] - 40;
+    maker.AddRect(600, top, 600 + maximum, top + 150);
+    maker.AddRect(900, top, 900 + maximum - 1, top + 150);
+    auto page = stemtest::Build(maker);
+    CLocRunSearch search;
+    const auto found = Search(*page, search);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].left, 900);
+    EXPECT_EQ(found[0].right, 900 + maximum - 1);
+}
+
+TEST(StemRunSearch, AStrokeBelongsToTheNearerStave)
+{
+    auto page = stemtest::Build(stemtest::OneStave(300));
+    CLocRunSearch search;
+    // The stave's lines at rows 270 .. 354; another stave 200 rows lower, one 200 rows higher.
+    TStaveRecord below = recogtest::LevelStave(90, 1710, 554, 21, 15);
+    TStaveRecord above = recogtest::LevelStave(90, 1710, -14, 21, 15);
+    struct TCase {
+        int top, bottom;
+        bool kept;
+    };
+    for (const TCase c : {TCase{280, 340, true}, TCase{360, 420, true}, TCase{470, 540, false},
+                          TCase{400, 460, true}, TCase{420, 500, false}, TCase{90, 130, false}, TCase{200, 260, true}}) {
+        search.Run(page->Set(), &above, &page->stave, &below, Zones(*page, 0, 0));
+        TShortRect r;
+        ShortRectSet(r, 500, c.top, 503, c.bottom);
+        // CheckStaves reads the staves of the last Run.
+        EXPECT_EQ(search.CheckStaves(r), c.kept) << c.top << ".." << c.bottom;
+    }
+}
+
+TEST(StemRunSearch, StrokesAreCutAtClefsAndRefusedInFretRegions)
+{
+    CPageMaker maker = stemtest::OneStave(300);
+    const int y1 = static_cast<int>(maker.Stave(0).top);
+    maker.AddRect(600, y1 - 40, 603, y1 + 84);
+    maker.AddRect(900, y1 - 40, 903, y1 + 84);
+    auto page = stemtest::Build(maker);
+    page->Set().Clef().AddRectItem(0, {590, y1 + 40, 640, y1 + 120}, 1);   // the lower part of the first
+    page->Set().Guitar().AddRectItem(0, {880, y1 - 60, 940, y1 + 100}, 1); // the whole of the second
+    CLocRunSearch search;
+    const auto found = Search(*page, search);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].left, 600);
+    EXPECT_EQ(found[0].bottom, y1 + 40);
+    EXPECT_EQ(found[0].top, y1 - 40);
+}
+
+TEST(StemRunSearch, CandidatesMergeAndTheListHoldsAThousand)
+{
+    struct TCase {
+        const char* name;
+        TShortRect e, c;
+        bool joined;
+        TShortRect result;
+    };
+    const auto R = [](int l, int t, int r, int b) {
+        TShortRect s;
+        ShortRectSet(s, l, t, r, b);
+        return s;
+    };
+    const std::vector<TCase> cases{
+        {"ends within a fifth", R(100, 100, 103, 200), R(102, 110, 106, 205), true, R(100, 100, 106, 205)},
+        {"same column, one pixel", R(100, 100, 103, 150), R(101, 140, 104, 260), true, R(100, 100, 103, 260)},
+        {"apart", R(100, 100, 103, 150), R(110, 100, 113, 150), false, R(100, 100, 103, 150)},
+        {"offset columns, ends far", R(100, 100, 103, 150), R(102, 140, 107, 260), false, R(100, 100, 103, 150)},
+    };
+    for (TCase c : cases) {
+        EXPECT_EQ(CLocRunSearch::MergeCandidate(c.e, c.c), c.joined) << c.name;
+        EXPECT_EQ(c.e.left, c.result.left) << c.name;
+        EXPECT_EQ(c.e.right, c.result.right) << c.name;
+        EXPECT_EQ(c.e.top, c.result.top) << c.name;
+        EXPECT_EQ(c.e.bottom, c.result.bottom) << c.name;
+    }
+
+    CLocRunSearch search;
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_TRUE(search.AddCandidate(R(10 * (i % 100), 100 * (i / 100), 10 * (i % 100) + 2, 100 * (i / 100) + 50)));
+    EXPECT_FALSE(search.AddCandidate(R(5000, 0, 5002, 50)));
+    const CLocRectList& list = search.GetCandidates();
+    EXPECT_EQ(list.GetCount(), 1000);
+    for (int i = 0; i + 1 < list.GetCount(); ++i) {
+        const TShortRect &a = list.GetAt(i), &b = list.GetAt(i + 1);
+        EXPECT_TRUE(a.left > b.left || (a.left == b.left && a.top >= b.top)) << i;
+    }
+}
+
+TEST(StemRunSearch, FindRiseReadsNothingPastTheProfile)
+{
+    CPageMaker maker = stemtest::OneStave(300);
+    const int y1 = static_cast<int>(maker.Stave(0).top);
+    maker.AddRect(640, y1 - 40, 643, y1 + 84);  // at the zone's last columns
+    auto page = stemtest::Build(maker);
+    CLocRunSearch search;
+    const TMeasureZone zone = Zones(*page, 600, 643);
+    search.Run(page->Set(), nullptr, &page->stave, nullptr, zone);
+    ASSERT_EQ(search.GetCandidates().GetCount(), 1);
+    search.ScanRect(zone.band);  // the band's profile
+    EXPECT_EQ(search.FindRise(42), 0);  // the last column: no column after it
+    EXPECT_EQ(search.FindRise(43), 0);  // past the profile
+    EXPECT_EQ(search.FindRise(39), 1);
+}
+
+}  // namespace

@@ -1,0 +1,236 @@
+// The page maker's notes: chords of filled, open and whole heads on both sides of a stem, ledger lines, the music
+// font's flags, augmentation dots, stems with a gap, and beams of 1 to 4 lines at any slope, with their truth.
+#include <algorithm>
+#include <cmath>
+
+#include <QFont>
+#include <QPainter>
+#include <QPolygonF>
+
+#include "render/GlyphTable.h"
+#include "tests/support/PageMaker.h"
+
+namespace testsupport {
+
+namespace {
+
+constexpr double kStemThickness = 0.12;  // staff spaces, as the heads of AddHead
+constexpr double kBeamThickness = 0.5;
+constexpr double kBeamPitch = 0.75;      // from one beam line's edge to the next one's
+constexpr double kLedgerOverhang = 0.4;
+constexpr double kDotSize = 0.4;
+
+const char* HeadName(EHeadKind kind)
+{
+    switch (kind) {
+    case EHeadKind::kOpen:
+        return "noteheadHalf";
+    case EHeadKind::kWhole:
+        return "noteheadWhole";
+    default:
+        return "noteheadBlack";
+    }
+}
+
+char16_t HeadCode(EHeadKind kind)
+{
+    switch (kind) {
+    case EHeadKind::kOpen:
+        return 0xE0A3;
+    case EHeadKind::kWhole:
+        return 0xE0A2;
+    default:
+        return 0xE0A4;
+    }
+}
+
+// The glyph's box in staff spaces, y upward from the baseline through the head's middle.
+QRectF GlyphBox(EHeadKind kind)
+{
+    const CMusicFont& font = CMusicFont::Instance();
+    const QRectF box = font.IsLoaded() ? font.GetNamedBox(HeadName(kind)) : QRectF();
+    if (!box.isNull())
+        return box;
+    const double width = kind == EHeadKind::kWhole ? 1.69 : 1.18;
+    return QRectF(QPointF(0, -0.5), QPointF(width, 0.5));
+}
+
+// Where one chord's pieces lie on the level page.
+struct TChordPlace {
+    double sp = 0, stem = 0;
+    double topHeadY = 0, bottomHeadY = 0;
+    double tip = 0;  // the row of the stem's tip
+};
+
+TChordPlace Place(const TChordSpec& chord, const TStaveSpec& stave)
+{
+    TChordPlace p;
+    p.sp = stave.interline;
+    p.stem = std::max(1.0, std::round(kStemThickness * p.sp));
+    p.topHeadY = 1e9;
+    p.bottomHeadY = -1e9;
+    for (const TNoteHeadSpec& head : chord.heads) {
+        const double y = stave.top + head.step * p.sp / 2;
+        p.topHeadY = std::min(p.topHeadY, y);
+        p.bottomHeadY = std::max(p.bottomHeadY, y);
+    }
+    p.tip = chord.stem > 0 ? p.topHeadY - chord.length * p.sp : p.bottomHeadY + chord.length * p.sp;
+    return p;
+}
+
+// The music font at a stave's size (em = four staff spaces), without smoothing.
+QFont MusicFont(double sp)
+{
+    QFont font(CMusicFont::Instance().GetFamily());
+    font.setPixelSize(static_cast<int>(std::lround(4 * sp)));
+    font.setStyleStrategy(QFont::NoAntialias);
+    return font;
+}
+
+void FillRect(QPainter& painter, double left, double top, double right, double bottom)
+{
+    if (right > left && bottom > top)
+        painter.drawRect(QRectF(left, top, right - left, bottom - top));
+}
+
+}  // namespace
+
+int CPageMaker::AddChord(const TChordSpec& chord)
+{
+    m_chords.push_back(chord);
+    return static_cast<int>(m_chords.size()) - 1;
+}
+
+void CPageMaker::AddBeam(const TBeamSpec& beam)
+{
+    m_beams.push_back(beam);
+}
+
+void CPageMaker::DrawNotes(QPainter& painter, TPageTruth& truth) const
+{
+    if (m_chords.empty())
+        return;
+    painter.save();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::black);
+    const CMusicFont& music = CMusicFont::Instance();
+
+    // The tips: free, or on the beam that joins the chord.
+    std::vector<TChordPlace> places;
+    std::vector<int> beamOf(m_chords.size(), -1);
+    for (const TChordSpec& chord : m_chords)
+        places.push_back(Place(chord, m_staves[static_cast<std::size_t>(chord.stave)]));
+    for (std::size_t b = 0; b < m_beams.size(); ++b) {
+        const TBeamSpec& beam = m_beams[b];
+        const auto first = static_cast<std::size_t>(beam.firstChord), last = static_cast<std::size_t>(beam.lastChord);
+        const double x0 = m_chords[first].x, x1 = m_chords[last].x;
+        const double t0 = places[first].tip, t1 = places[last].tip - beam.rise;
+        for (std::size_t k = first; k <= last; ++k) {
+            beamOf[k] = static_cast<int>(b);
+            places[k].tip = x1 == x0 ? t0 : t0 + (t1 - t0) * (m_chords[k].x - x0) / (x1 - x0);
+        }
+    }
+
+    for (std::size_t k = 0; k < m_chords.size(); ++k) {
+        const TChordSpec& chord = m_chords[k];
+        const TStaveSpec& stave = m_staves[static_cast<std::size_t>(chord.stave)];
+        const TChordPlace& p = places[k];
+        const double sp = p.sp;
+        TChordTruth t;
+        t.stave = chord.stave;
+        t.direction = chord.stem > 0 ? 0 : chord.stem < 0 ? 1 : -1;
+        t.flags = chord.stem != 0 && beamOf[k] < 0 ? chord.flags : 0;
+
+        // Heads and their ledger lines.
+        double headsRight = chord.x;
+        for (const TNoteHeadSpec& head : chord.heads) {
+            const QRectF box = GlyphBox(head.kind);
+            const double w = box.width() * sp;
+            const double y = stave.top + head.step * sp / 2;
+            const double left = chord.stem == 0 ? chord.x : head.left ? chord.x + p.stem - w : chord.x;
+            headsRight = std::max(headsRight, left + w);
+            if (music.IsLoaded()) {
+                painter.setFont(MusicFont(sp));
+                painter.setPen(Qt::black);
+                painter.drawText(QPointF(left - box.left() * sp, y), QString(QChar(HeadCode(head.kind))));
+                painter.setPen(Qt::NoPen);
+            } else {
+                painter.drawEllipse(QRectF(left, y - box.bottom() * sp, w, box.height() * sp));
+            }
+            const int lastLine = 2 * (stave.lines - 1);
+            for (int s = -2; chord.ledgers && s >= head.step; s -= 2)
+                FillRect(painter, left - kLedgerOverhang * sp, stave.top + s * sp / 2 - stave.thickness / 2,
+                         left + w + kLedgerOverhang * sp, stave.top + s * sp / 2 + stave.thickness / 2);
+            for (int s = lastLine + 2; chord.ledgers && s <= head.step; s += 2)
+                FillRect(painter, left - kLedgerOverhang * sp, stave.top + s * sp / 2 - stave.thickness / 2,
+                         left + w + kLedgerOverhang * sp, stave.top + s * sp / 2 + stave.thickness / 2);
+            t.codes.push_back(136 - head.step);
+            t.filled.push_back(head.kind == EHeadKind::kFilled);
+            t.left.push_back(head.left);
+            t.dots = std::max(t.dots, head.dots);
+        }
+        // Dots right of the chord, in the space of their head (the space above for a head on a line).
+        for (const TNoteHeadSpec& head : chord.heads) {
+            const int space = head.step % 2 != 0 ? head.step : head.step - 1;
+            const double y = stave.top + space * sp / 2;
+            for (int d = 0; d < head.dots; ++d) {
+                const double cx = headsRight + (0.5 + 0.6 * d) * sp;
+                painter.drawEllipse(QPointF(cx, y), kDotSize * sp / 2, kDotSize * sp / 2);
+            }
+        }
+
+        // The stem with its gap, its flags.
+        if (chord.stem != 0) {
+            const double top = chord.stem > 0 ? p.tip : p.topHeadY;
+            const double bottom = chord.stem > 0 ? p.bottomHeadY : p.tip;
+            if (chord.gapRows > 0) {
+                const double gap = chord.stem > 0 ? top + chord.gapAt * sp : bottom - chord.gapAt * sp - chord.gapRows;
+                FillRect(painter, chord.x, top, chord.x + p.stem, gap);
+                FillRect(painter, chord.x, gap + chord.gapRows, chord.x + p.stem, bottom);
+            } else {
+                FillRect(painter, chord.x, top, chord.x + p.stem, bottom);
+            }
+            t.stemLeft = chord.x;
+            t.stemRight = chord.x + p.stem;
+            t.stemTop = top;
+            t.stemBottom = bottom;
+            if (t.flags > 0 && music.IsLoaded()) {
+                const char16_t code = static_cast<char16_t>(0xE240 + 2 * (std::min(t.flags, 4) - 1) + (chord.stem < 0 ? 1 : 0));
+                painter.setFont(MusicFont(sp));
+                painter.setPen(Qt::black);
+                painter.drawText(QPointF(chord.x, p.tip), QString(QChar(code)));
+                painter.setPen(Qt::NoPen);
+            }
+        }
+        truth.chords.push_back(t);
+    }
+
+    // Beams: parallelograms from the first stem's left edge to the last stem's right edge, stacked from the tip.
+    for (const TBeamSpec& beam : m_beams) {
+        const auto first = static_cast<std::size_t>(beam.firstChord), last = static_cast<std::size_t>(beam.lastChord);
+        const TChordSpec& a = m_chords[first];
+        const TChordPlace& pa = places[first];
+        const TChordPlace& pb = places[last];
+        const double sp = pa.sp;
+        const double xl = a.x, xr = m_chords[last].x + pb.stem;
+        const double slope = m_chords[last].x == a.x ? 0 : (pb.tip - pa.tip) / (m_chords[last].x - a.x);
+        const double yl = pa.tip, yr = pa.tip + slope * (xr - xl);
+        const int lines = std::clamp(beam.lines, 1, 4);
+        const double inward = a.stem > 0 ? 1 : -1;
+        for (int i = 0; i < lines; ++i) {
+            const double near = i * kBeamPitch * sp * inward, far = near + kBeamThickness * sp * inward;
+            QPolygonF polygon;
+            polygon << QPointF(xl, yl + near) << QPointF(xr, yr + near) << QPointF(xr, yr + far)
+                    << QPointF(xl, yl + far);
+            painter.drawPolygon(polygon);
+        }
+        for (std::size_t k = first; k <= last; ++k) {
+            TChordTruth& t = truth.chords[truth.chords.size() - m_chords.size() + k];
+            t.beamLinesLeft = k > first ? lines : 0;
+            t.beamLinesRight = k < last ? lines : 0;
+        }
+    }
+    painter.restore();
+}
+
+}  // namespace testsupport
