@@ -24,6 +24,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "image/ImgBitmap.h"
@@ -225,6 +226,15 @@ public:
     TSignBox AddCommonTime(int stave, double x, bool cut);
     // Any glyph with its ink starting at column x.
     TSignBox AddGlyphFrom(int stave, double x, int step, char32_t codePoint);
+    // Marks drawn beside notes (tests/support/PageMakerMarks.cpp). A glyph of the music font centred on column
+    // `centreX`, its ink ending on row `edgeY` (above: the glyph's bottom there) or starting there (below); its box.
+    TSignBox AddMark(int stave, double centreX, double edgeY, bool above, char32_t codePoint);
+    // A polygon through the points of the level page: filled, or its outline drawn with a pen `penWidth` wide
+    // (closed or open).
+    void AddPolygon(const std::vector<std::pair<double, double>>& points, bool filled, double penWidth = 1,
+                    bool closed = false);
+    // Paper painted over the glyphs and polygons in [left, right) x [top, bottom) (staff lines and blocks stay).
+    void AddPaper(double left, double top, double right, double bottom);
     void SetTilt(double degrees) { m_tilt = degrees; }
     void SetNoise(const TPageNoise& noise) { m_noise = noise; }
 
@@ -262,6 +272,13 @@ private:
     };
     // Draws the fret diagrams (tests/support/PageMakerFrets.cpp) and notes their truth.
     void PaintFretDiagrams(QPainter& painter, TPageTruth& truth) const;
+    // Draws the polygons and paints the paper rectangles (tests/support/PageMakerMarks.cpp).
+    void PaintMarks(QPainter& painter) const;
+    struct TPolygon {
+        std::vector<std::pair<double, double>> points;
+        bool filled, closed;
+        double penWidth;
+    };
 
     int m_width;
     int m_height;
@@ -279,6 +296,8 @@ private:
     std::vector<TText> m_texts;
     std::vector<TFret> m_frets;
     std::vector<TClefTruth> m_clefs;  // boxes on the level page
+    std::vector<TPolygon> m_polygons;
+    std::vector<TRect> m_paper;
 };
 
 }  // namespace testsupport
