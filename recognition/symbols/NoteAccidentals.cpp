@@ -7,6 +7,13 @@
 //   neighbour marks it anew.
 // - The double sharp's rows are those of the sign's columns that hold ink next to the head's centre row.
 // - A white gap through the centre of the double sharp counts only where the centre pixel is paper.
+// - The sign before a head may be as narrow as 3v/8 (not 7v/16): the music font's natural is 0.67 spaces wide,
+//   just under 7v/16, and would never be read.
+// - The double sharp's columns step over a single thin column: the music font's arms cross in a column thinner
+//   than h/16 next to a staff line.
+// - The flat's bowl closes at the right when a column of its last quarter has a run longer than twice the
+//   smallest run plus one (the flat scorer's measure); half the stem's run is more than the music font's bowl
+//   side reaches at the centre row.
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -102,7 +109,7 @@ int CRecogPage::FindNoteSharpOrNatural(int x, int position, int yc, int h, TShor
     const int left = std::max(ul, ll);
     const int right = std::abs(ur - lr) < 3 ? std::max(ur, lr) : std::min(ur, lr);
     const int width = right - left;
-    if (7 * v / 16 > width || width > 2 * v)
+    if (3 * v / 8 > width || width > 2 * v)
         return 0;
     // 4. Both half bands carry a tall column.
     if (!Reaches(ProjectSignColumns(*this, left, yc - v, right, yc), (v + 1) / 2) ||
@@ -200,7 +207,7 @@ int CRecogPage::FindNoteFlat(int x, int position, int yc, int h, TShortRect& out
         const int r = runs[static_cast<std::size_t>(c)];
         if (c >= width / 2 && 4 * r >= 3 * largest)
             return 0;
-        if (4 * c >= 3 * width && 2 * r > largest + smallest)
+        if (4 * c >= 3 * width && r > 2 * smallest + 1)
             closes = true;
     }
     if (!closes)
@@ -220,10 +227,12 @@ int CRecogPage::ScoreDoubleSharp(int x, int yc, int h, TShortRect& out) const
     const int centre = x - h / 4 - band.rect.left;
     if (centre < 0 || centre >= band.Size() || band[centre] <= h / 16)
         return 0;
+    // A single thin column (the crossing of the sign's arms) does not end the sign.
+    const auto inSign = [&](int k) { return band[k] > h / 16 || (band[k - 1] > h / 16 && band[k + 1] > h / 16); };
     int l = centre, r = centre;
-    while (l > 0 && band[l - 1] > h / 16)
+    while (l > 0 && inSign(l - 1))
         --l;
-    while (r + 1 < band.Size() && band[r + 1] > h / 16)
+    while (r + 1 < band.Size() && inSign(r + 1))
         ++r;
     const int left = band.rect.left + l, right = band.rect.left + r + 1, w = right - left;
     if (w < h / 8 || w > 3 * h / 8)
