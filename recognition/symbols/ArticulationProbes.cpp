@@ -371,7 +371,7 @@ bool CRecogPage::MatchFermataShape(const TShortRect& region, bool below, const T
     out = Rect(l.a, std::min(t.yp, far), r.b, std::max(t.yp, far) + 1);
     // The dot between the arms, from the arc's middle row towards its open side.
     const int middle = t.yp + dir * (k / 2);
-    const int reach = k + hw;
+    const int reach = k / 2 + 2;  // to the arc's open end: a head beyond it is no dot of the fermata
     const TShortRect zone = pointUp ? Rect(l.b, middle, r.a, middle + reach) : Rect(l.b, middle - reach, r.a, middle);
     if (zone.Width() < 2 || zone.Height() < 2)
         return false;

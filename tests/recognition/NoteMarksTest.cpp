@@ -283,7 +283,7 @@ TEST(ArticulationProbes, StaccatoBelowEndsTheProbe)
 {
     for (int dpi : {300, 600}) {
         TSignBox dotBelow, dotAbove;
-        TProbePage both = ProbePage(dpi, 10, [&](CPageMaker& maker, const TSignBox& head) {
+        TProbePage both = ProbePage(dpi, -3, [&](CPageMaker& maker, const TSignBox& head) {
             const double sp = maker.Stave(0).interline;
             dotBelow = maker.AddMark(0, Centre(head), head.bottom + 0.3 * sp, false, kStaccatoBelow);
             dotAbove = maker.AddMark(0, Centre(head), head.top - 0.3 * sp, true, kStaccato);
@@ -292,14 +292,14 @@ TEST(ArticulationProbes, StaccatoBelowEndsTheProbe)
         EXPECT_EQ(both.page.Page().ProbeAboveBelow1024(both.head, both.scale.ink, above, below), kProbeStaccatoBelow)
             << dpi;
         EXPECT_TRUE(Covers(below, dotBelow)) << dpi;
-        TProbePage upper = ProbePage(dpi, 10, [&](CPageMaker& maker, const TSignBox& head) {
+        TProbePage upper = ProbePage(dpi, -3, [&](CPageMaker& maker, const TSignBox& head) {
             dotAbove = maker.AddMark(0, Centre(head), head.top - 0.3 * maker.Stave(0).interline, true, kStaccato);
         });
         EXPECT_EQ(upper.page.Page().ProbeAboveBelow1024(upper.head, upper.scale.ink, above, below),
                   kProbeStaccatoAbove)
             << dpi;
         EXPECT_TRUE(Covers(above, dotAbove)) << dpi;
-        TProbePage bare = ProbePage(dpi, 10, [](CPageMaker&, const TSignBox&) {});
+        TProbePage bare = ProbePage(dpi, -3, [](CPageMaker&, const TSignBox&) {});
         EXPECT_EQ(bare.page.Page().ProbeAboveBelow1024(bare.head, bare.scale.ink, above, below), 0) << dpi;
     }
 }
@@ -310,13 +310,13 @@ TEST(ArticulationProbes, AccentArmsOfLikeLength)
 {
     for (int dpi : {300, 600}) {
         TSignBox mark;
-        TProbePage above = ProbePage(dpi, 10, [&](CPageMaker& maker, const TSignBox& head) {
+        TProbePage above = ProbePage(dpi, -3, [&](CPageMaker& maker, const TSignBox& head) {
             mark = maker.AddMark(0, Centre(head), head.top - 0.4 * maker.Stave(0).interline, true, kAccent);
         });
         TShortRect a, b;
         EXPECT_EQ(above.page.Page().ProbeAboveBelow16(above.head, above.scale, a, b), kProbeAccentAbove) << dpi;
         EXPECT_TRUE(Covers(a, mark)) << dpi;
-        TProbePage belowPage = ProbePage(dpi, -2, [&](CPageMaker& maker, const TSignBox& head) {
+        TProbePage belowPage = ProbePage(dpi, 11, [&](CPageMaker& maker, const TSignBox& head) {
             mark = maker.AddMark(0, Centre(head), head.bottom + 0.4 * maker.Stave(0).interline, false, kAccent);
         });
         EXPECT_EQ(belowPage.page.Page().ProbeAboveBelow16(belowPage.head, belowPage.scale, a, b), kProbeAccentBelow)
@@ -324,7 +324,7 @@ TEST(ArticulationProbes, AccentArmsOfLikeLength)
         EXPECT_TRUE(Covers(b, mark)) << dpi;
         // Hand-drawn: arms from the point (right) to the left, the upper one 2.5 times the lower one's length.
         for (double lower : {0.4, 1.0}) {
-            TProbePage lopsided = ProbePage(dpi, 10, [&](CPageMaker& maker, const TSignBox& head) {
+            TProbePage lopsided = ProbePage(dpi, -3, [&](CPageMaker& maker, const TSignBox& head) {
                 const double sp = maker.Stave(0).interline, pen = 0.16 * sp;
                 const double xp = Centre(head) + 0.65 * sp, yp = head.top - 0.9 * sp;
                 maker.AddPolygon({{xp - 1.3 * sp, yp - 0.45 * sp}, {xp, yp},
@@ -334,7 +334,7 @@ TEST(ArticulationProbes, AccentArmsOfLikeLength)
             const int found = lopsided.page.Page().ProbeAboveBelow16(lopsided.head, lopsided.scale, a, b);
             EXPECT_EQ(found, lower < 0.5 ? 0 : kProbeAccentAbove) << dpi << " lower arm " << lower;
         }
-        TProbePage line = ProbePage(dpi, 10, [&](CPageMaker& maker, const TSignBox& head) {
+        TProbePage line = ProbePage(dpi, -3, [&](CPageMaker& maker, const TSignBox& head) {
             const double sp = maker.Stave(0).interline;
             const double xp = Centre(head) + 0.65 * sp, yp = head.top - 0.9 * sp;
             maker.AddPolygon({{xp - 1.3 * sp, yp - 0.45 * sp}, {xp, yp}}, false, 0.16 * sp);
@@ -350,18 +350,18 @@ TEST(ArticulationProbes, StrongAccentNeedsOpenArms)
     for (int dpi : {300, 600}) {
         TSignBox mark;
         TShortRect a, b;
-        TProbePage up = ProbePage(dpi, 10, [&](CPageMaker& maker, const TSignBox& head) {
+        TProbePage up = ProbePage(dpi, -3, [&](CPageMaker& maker, const TSignBox& head) {
             mark = maker.AddMark(0, Centre(head), head.top - 0.4 * maker.Stave(0).interline, true, kMarcatoAbove);
         });
         EXPECT_EQ(up.page.Page().ProbeBelowAbove128(up.head, up.scale, a, b), kProbeStrongAccentAbove) << dpi;
         EXPECT_TRUE(Covers(a, mark)) << dpi;
-        TProbePage down = ProbePage(dpi, -2, [&](CPageMaker& maker, const TSignBox& head) {
+        TProbePage down = ProbePage(dpi, 11, [&](CPageMaker& maker, const TSignBox& head) {
             mark = maker.AddMark(0, Centre(head), head.bottom + 0.4 * maker.Stave(0).interline, false, kMarcatoBelow);
         });
         EXPECT_EQ(down.page.Page().ProbeBelowAbove128(down.head, down.scale, a, b), kProbeStrongAccentBelow) << dpi;
         EXPECT_TRUE(Covers(b, mark)) << dpi;
         TSignBox triangle;
-        TProbePage filled = ProbePage(dpi, 10, [&](CPageMaker& maker, const TSignBox& head) {
+        TProbePage filled = ProbePage(dpi, -3, [&](CPageMaker& maker, const TSignBox& head) {
             const double sp = maker.Stave(0).interline, cx = Centre(head), bottom = head.top - 0.4 * sp;
             maker.AddPolygon({{cx - 0.45 * sp, bottom}, {cx, bottom - sp}, {cx + 0.45 * sp, bottom}}, true);
             triangle = {cx - 0.45 * sp, bottom - sp, cx + 0.45 * sp, bottom};
@@ -372,10 +372,9 @@ TEST(ArticulationProbes, StrongAccentNeedsOpenArms)
         ShortRectSet(region, filled.head.left, static_cast<int>(triangle.top) - 4, filled.head.right,
                      filled.head.top);
         TShortRect out;
-        if (filled.page.Page().MatchWedgeShape(region, true, filled.scale, thickness, out)) {
-            EXPECT_EQ(thickness[0], -1) << dpi;
-            EXPECT_EQ(thickness[1], -1) << dpi;
-        }
+        EXPECT_TRUE(filled.page.Page().MatchWedgeShape(region, true, filled.scale, thickness, out)) << dpi;
+        EXPECT_EQ(thickness[0], -1) << dpi;
+        EXPECT_EQ(thickness[1], -1) << dpi;
     }
 }
 
@@ -385,7 +384,7 @@ TEST(ArticulationProbes, FermataNeedsItsDot)
     for (int dpi : {300, 600}) {
         for (bool dot : {true, false}) {
             TSignBox mark;
-            TProbePage p = ProbePage(dpi, 10, [&](CPageMaker& maker, const TSignBox& head) {
+            TProbePage p = ProbePage(dpi, -3, [&](CPageMaker& maker, const TSignBox& head) {
                 const double sp = maker.Stave(0).interline;
                 mark = maker.AddMark(0, Centre(head), head.top - 0.5 * sp, true, kFermata);
                 if (!dot)
@@ -409,12 +408,12 @@ TEST(ArticulationProbes, TenutoBandLimits)
     for (int dpi : {300, 600}) {
         TSignBox mark;
         TShortRect a, b;
-        TProbePage below = ProbePage(dpi, -2, [&](CPageMaker& maker, const TSignBox& head) {
+        TProbePage below = ProbePage(dpi, 11, [&](CPageMaker& maker, const TSignBox& head) {
             mark = maker.AddMark(0, Centre(head), head.bottom + 0.3 * maker.Stave(0).interline, false, kTenutoBelow);
         });
         EXPECT_EQ(below.page.Page().ProbeAboveBelow256(below.head, below.scale, a, b), kProbeTenutoBelow) << dpi;
         EXPECT_TRUE(Covers(b, mark)) << dpi;
-        TProbePage above = ProbePage(dpi, 10, [&](CPageMaker& maker, const TSignBox& head) {
+        TProbePage above = ProbePage(dpi, -3, [&](CPageMaker& maker, const TSignBox& head) {
             mark = maker.AddMark(0, Centre(head), head.top - 0.3 * maker.Stave(0).interline, true, kTenuto);
         });
         EXPECT_EQ(above.page.Page().ProbeAboveBelow256(above.head, above.scale, a, b), kProbeTenutoAbove) << dpi;
@@ -424,7 +423,7 @@ TEST(ArticulationProbes, TenutoBandLimits)
             double thickness;  // staff spaces
         };
         for (const TBar bar : {TBar{1.0, 0.6}, TBar{2.6, 0.19}}) {
-            TProbePage p = ProbePage(dpi, 10, [&](CPageMaker& maker, const TSignBox& head) {
+            TProbePage p = ProbePage(dpi, -3, [&](CPageMaker& maker, const TSignBox& head) {
                 const double sp = maker.Stave(0).interline, w = (head.right - head.left) * bar.width;
                 const double bottom = head.top - 0.3 * sp;
                 maker.AddPolygon({{Centre(head) - w / 2, bottom - bar.thickness * sp},
@@ -446,18 +445,18 @@ TEST(ArticulationProbes, DownBowBarAndLegs)
     for (int dpi : {300, 600}) {
         TSignBox mark;
         TShortRect a;
-        TProbePage down = ProbePage(dpi, 10, [&](CPageMaker& maker, const TSignBox& head) {
+        TProbePage down = ProbePage(dpi, -3, [&](CPageMaker& maker, const TSignBox& head) {
             mark = maker.AddMark(0, Centre(head), head.top - 0.4 * maker.Stave(0).interline, true, kDownBow);
         });
         EXPECT_EQ(down.page.Page().ProbeAbove2(down.head, down.scale, a), kProbeDownBow) << dpi;
         EXPECT_TRUE(Covers(a, mark)) << dpi;
         EXPECT_GE(a.bottom, static_cast<int>(mark.bottom) - 1) << dpi;
-        TProbePage bar = ProbePage(dpi, 10, [&](CPageMaker& maker, const TSignBox& head) {
+        TProbePage bar = ProbePage(dpi, -3, [&](CPageMaker& maker, const TSignBox& head) {
             const double sp = maker.Stave(0).interline, w = head.right - head.left;
             maker.AddRect(Centre(head) - w / 2, head.top - 1.2 * sp, Centre(head) + w / 2, head.top - 0.8 * sp);
         });
         EXPECT_EQ(bar.page.Page().ProbeAbove2(bar.head, bar.scale, a), 0) << dpi;
-        TProbePage up = ProbePage(dpi, 10, [&](CPageMaker& maker, const TSignBox& head) {
+        TProbePage up = ProbePage(dpi, -3, [&](CPageMaker& maker, const TSignBox& head) {
             mark = maker.AddMark(0, Centre(head), head.top - 0.4 * maker.Stave(0).interline, true, kUpBow);
         });
         EXPECT_EQ(up.page.Page().ProbeAbove2(up.head, up.scale, a), kProbeUpBow) << dpi;
@@ -468,7 +467,7 @@ TEST(ArticulationProbes, DownBowBarAndLegs)
 // stand.
 TEST(ArticulationProbes, RegionOffThePageFindsNothing)
 {
-    TProbePage p = ProbePage(300, 10, [](CPageMaker& maker, const TSignBox& head) {
+    TProbePage p = ProbePage(300, -3, [](CPageMaker& maker, const TSignBox& head) {
         maker.AddMark(0, Centre(head), head.top - 0.3 * maker.Stave(0).interline, true, kStaccato);
     });
     TShortRect atTop;
@@ -487,7 +486,7 @@ TEST(ArticulationProbes, NoStaccatoUnderAFermata)
 {
     for (bool fermata : {true, false}) {
         TSignBox dot;
-        TProbePage p = ProbePage(300, 10, [&](CPageMaker& maker, const TSignBox& head) {
+        TProbePage p = ProbePage(300, -3, [&](CPageMaker& maker, const TSignBox& head) {
             const double sp = maker.Stave(0).interline;
             if (fermata)
                 maker.AddMark(0, Centre(head), head.top - 0.5 * sp, true, kFermata);
