@@ -220,6 +220,65 @@ TEST(NoteAccidentals, ChordSharpsInColumns)
     }
 }
 
+// A second with a sharp each, the sharps side by side. With the heads on both sides of the stem the upper head's
+// search is moved left of its neighbour's sharp; with both searches starting at one left edge (the heads drawn in
+// one column) both first meet the nearer sharp, the overlapping candidates are settled, and the loser is searched
+// further left and finds the other sharp.
+TEST(NoteAccidentals, SecondWithTwoSharps)
+{
+    for (int dpi : {150, 300, 600})
+        for (bool column : {false, true}) {
+        std::vector<TSignBox> signs;
+        std::vector<TShortRect> heads;
+        TMarkPage page = MarkPage(dpi, [&](CPageMaker& maker) {
+            const double sp = maker.Stave(0).interline;
+            const double x = maker.Stave(0).left + 8 * sp;
+            const TSignBox lower = maker.AddGlyphFrom(0, x, 5, kHead);
+            heads.push_back(Short(lower));
+            heads.push_back(Short(maker.AddGlyphFrom(0, column ? x : lower.right - 0.1 * sp, 4, kHead)));
+            const TSignBox probe = maker.GlyphBox(0, 0, 4, kSharp);
+            const double width = probe.right - probe.left;
+            signs.push_back(maker.AddGlyphFrom(0, x - 0.2 * sp - width, 4, kSharp));
+            signs.push_back(maker.AddGlyphFrom(0, signs.back().left - 0.15 * sp - width, 5, kSharp));
+        });
+        std::vector<int> codes{CodeOf(5), CodeOf(4)};
+        ASSERT_TRUE(page.Page().RecognizeNoteAccidentals(heads, codes, page.stave)) << dpi;
+        EXPECT_EQ(codes[0], kAccidentalSharp) << dpi;
+        EXPECT_EQ(codes[1], kAccidentalSharp) << dpi;
+        EXPECT_LE(CRecogPage::OverlapPerMille(heads[0], heads[1]), 500) << dpi;
+        for (const TSignBox& sign : signs)
+            EXPECT_TRUE(Covers(heads[0], sign) || Covers(heads[1], sign)) << dpi;
+        }
+}
+
+// A unison on one stem (the same head twice) before two sharps side by side: both heads first find the nearer
+// sharp with the same score and column maximum; the later head keeps it and the earlier one, searched again left of
+// it, finds the other.
+TEST(NoteAccidentals, OverlappingCandidatesKeepTheBetter)
+{
+    for (int dpi : {150, 300, 600}) {
+        std::vector<TSignBox> signs;
+        TShortRect head;
+        TMarkPage page = MarkPage(dpi, [&](CPageMaker& maker) {
+            const double sp = maker.Stave(0).interline;
+            const double x = maker.Stave(0).left + 8 * sp;
+            head = Short(maker.AddGlyphFrom(0, x, 4, kHead));
+            const TSignBox probe = maker.GlyphBox(0, 0, 4, kSharp);
+            const double width = probe.right - probe.left;
+            signs.push_back(maker.AddGlyphFrom(0, x - 0.2 * sp - width, 4, kSharp));
+            signs.push_back(maker.AddGlyphFrom(0, signs.back().left - 0.3 * sp - width, 4, kSharp));
+        });
+        std::vector<TShortRect> heads{head, head};
+        std::vector<int> codes{CodeOf(4), CodeOf(4)};
+        ASSERT_TRUE(page.Page().RecognizeNoteAccidentals(heads, codes, page.stave)) << dpi;
+        EXPECT_EQ(codes[0], kAccidentalSharp) << dpi;
+        EXPECT_EQ(codes[1], kAccidentalSharp) << dpi;
+        EXPECT_TRUE(Covers(heads[1], signs[0])) << dpi;
+        EXPECT_TRUE(Covers(heads[0], signs[1])) << dpi;
+        EXPECT_LE(CRecogPage::OverlapPerMille(heads[0], heads[1]), 500) << dpi;
+    }
+}
+
 // Sixteen heads in a column with ink in front of each (a wall of sharps) and more heads than a stem holds: the
 // passes end, the heads past sixteen read as having none.
 TEST(NoteAccidentals, PassesEndOnACrowdedStem)
