@@ -3,7 +3,8 @@
 // the stave's column ink, its head width and the rows of its outer lines at the stem.
 //
 // Choices where the rules are silent:
-// - The spine of a wedge or an arc climbs from the first ink met on the region's centre column to the column whose
+// - The spine of a wedge or an arc starts at the first ink met on the region's centre column whose row run is at
+//   most twice the head width (staff lines crossing the region are passed over), and climbs to the column whose
 //   run reaches farthest towards the point; the arms are then followed one row per step away from it, the left arm
 //   on the first ink run of the row, the right arm on the last one, inside the reach of the previous step.
 // - A step of an arm records the two ends of its run; two arms "differ" in a value when those ends differ.
@@ -199,19 +200,19 @@ bool TraceVertical(const CRecogPage& page, const TShortRect& region, bool pointU
 {
     const int dir = pointUp ? 1 : -1;  // rows away from the point
     const int xc = (region.left + region.right) / 2;
-    // The first ink on the centre column from the point's side.
+    // The first ink on the centre column from the point's side; a row run longer than twice the head width there
+    // is a staff line or a beam crossing the region, passed over.
     int y = pointUp ? region.top : region.bottom - 1;
+    int rs = 0, re = 0;
     bool found = false;
     for (; y >= region.top && y < region.bottom; y += dir)
-        if (IsInkAt(page, xc, y)) {
+        if (RowRunOf(page, xc, y, rs, re) && re - rs <= 2 * hw) {
             found = true;
             break;
         }
     if (!found)
         return false;
     // The column of the row run whose column run reaches farthest towards the point.
-    int rs = 0, re = 0;
-    RowRunOf(page, xc, y, rs, re);
     const int limit = 3 * hw;
     const int x = pointUp ? page.ColumnWithLongestRunAbove(rs, re - 1, y, limit, 0)
                           : page.ColumnWithLongestRunBelow(rs, re - 1, y, limit, 0);
