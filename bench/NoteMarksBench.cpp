@@ -32,8 +32,8 @@ struct TMarkedPage {
 TMarkedPage DrawPage()
 {
     constexpr char32_t kHead = 0xE0A4;
-    const char32_t accidentals[] = {0xE262, 0xE260, 0xE261, 0xE263};
-    const char32_t marks[] = {0xE4A0, 0xE4A2, 0xE4A4, 0xE4C0, 0xE4AC, 0xE610};
+    const char32_t accidentals[] = { 0xE262, 0xE260, 0xE261, 0xE263 };
+    const char32_t marks[] = { 0xE4A0, 0xE4A2, 0xE4A4, 0xE4C0, 0xE4AC, 0xE610 };
     TMarkedPage page;
     testsupport::CPageMaker maker = testsupport::CPageMaker::A4(300, 12, 2, 0);
     for (int s = 0; s < 12; ++s) {
@@ -51,8 +51,8 @@ TMarkedPage DrawPage()
             }
             TShortRect rect;
             ShortRectSet(rect, static_cast<int>(std::floor(box.left)), static_cast<int>(std::floor(box.top)),
-                         static_cast<int>(std::ceil(box.right)), static_cast<int>(std::ceil(box.bottom)));
-            page.heads.push_back({s, 136 - step, rect});
+                static_cast<int>(std::ceil(box.right)), static_cast<int>(std::ceil(box.bottom)));
+            page.heads.push_back({ s, 136 - step, rect });
         }
     }
     page.drawn = maker.Draw();
@@ -76,28 +76,28 @@ void NoteMarks(benchmark::State& state)
         int accidentals = 0, marks = 0, k = 0, unmarked = 0;
         for (const THead& head : drawn.heads) {
             const TStaveRecord& stave = table.records[static_cast<std::size_t>(head.stave)];
-            TShortRect rects[1] = {head.rect};
-            int codes[1] = {head.code};
+            TShortRect rects[1] = { head.rect };
+            int codes[1] = { head.code };
             accidentals += page.RecognizeNoteAccidentals(rects, codes, stave) ? 1 : 0;
             const TStavePoint lines = CStaveLines::RowsAt(stave, head.rect.left);
-            const TProbeScale scale{stave.columnInk, head.rect.Width(), lines.y[0], lines.y[4]};
+            const TProbeScale scale { stave.columnInk, head.rect.Width(), lines.y[0], lines.y[4] };
             TShortRect found[12];
             const int flags = page.ProbeArticulations(head.rect, scale, true, found);
             (k++ % 2 == 0 ? marks : unmarked) += flags != 0 ? 1 : 0;
         }
         state.counters["accidentals"] = accidentals;
         state.counters["marked"] = marks;
-        state.counters["unmarked"] = unmarked;  // heads without a mark where one was read
+        state.counters["unmarked"] = unmarked; // heads without a mark where one was read
     }
 }
 BENCHMARK(NoteMarks)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);  // the page maker draws with the music font
+    QGuiApplication app(argc, argv); // the page maker draws with the music font
     if (!RequireMusicFont())
         return 1;
     return RunBenchmarks(argc, argv);

@@ -66,9 +66,8 @@ int StepsOnLine(const std::vector<TArmStep>& arm, int k, int point)
 {
     if (k < 2)
         return k;
-    const auto mid = [&](int j) {
-        return (arm[static_cast<std::size_t>(j)].a + arm[static_cast<std::size_t>(j)].b - 1) / 2.0;
-    };
+    const auto mid
+        = [&](int j) { return (arm[static_cast<std::size_t>(j)].a + arm[static_cast<std::size_t>(j)].b - 1) / 2.0; };
     const double target = (mid(k - 1) + mid(k - 2)) / 2;
     int on = 0;
     for (int j = 0; j < k; ++j) {
@@ -79,7 +78,7 @@ int StepsOnLine(const std::vector<TArmStep>& arm, int k, int point)
     return on;
 }
 
-}  // namespace
+} // namespace
 
 // Accents -----------------------------------------------------------------------------------------------------------
 
@@ -134,11 +133,11 @@ bool CRecogPage::MatchAccentShape(const TShortRect& region, const TProbeScale& s
             int s = 0, e = 0;
             if (!ColumnRunOf(*this, cx - 1, row, s, e) || 2 * (e - s) >= h)
                 return true;
-            arm.push_back({s, e});
+            arm.push_back({ s, e });
             cs = s;
             ce = e;
         }
-        return false;  // longer than twice the region's width
+        return false; // longer than twice the region's width
     };
     std::vector<TArmStep> up, down;
     if (!trace(true, up) || !trace(false, down))
@@ -148,8 +147,8 @@ bool CRecogPage::MatchAccentShape(const TShortRect& region, const TProbeScale& s
     if (n == m) {
         int differ = 0;
         for (int j = 0; j < n; ++j)
-            differ += (up[static_cast<std::size_t>(j)].a != down[static_cast<std::size_t>(j)].a ? 1 : 0) +
-                      (up[static_cast<std::size_t>(j)].b != down[static_cast<std::size_t>(j)].b ? 1 : 0);
+            differ += (up[static_cast<std::size_t>(j)].a != down[static_cast<std::size_t>(j)].a ? 1 : 0)
+                + (up[static_cast<std::size_t>(j)].b != down[static_cast<std::size_t>(j)].b ? 1 : 0);
         if (3 * differ < 2 * n)
             return false;
     }
@@ -190,15 +189,15 @@ namespace {
 // The shared tracer of the strong accent and the fermata: the point found from the region's centre column, then the
 // two arms followed away from it row by row.
 struct TVerticalTrace {
-    int xp = 0, yp = 0;       // the point
-    int pointWidth = 0;       // the point row's run
+    int xp = 0, yp = 0; // the point
+    int pointWidth = 0; // the point row's run
     int pointCentre = 0;
-    std::vector<TArmStep> left, right;  // columns [a, b) of each arm per step
+    std::vector<TArmStep> left, right; // columns [a, b) of each arm per step
 };
 
 bool TraceVertical(const CRecogPage& page, const TShortRect& region, bool pointUp, int hw, TVerticalTrace& t)
 {
-    const int dir = pointUp ? 1 : -1;  // rows away from the point
+    const int dir = pointUp ? 1 : -1; // rows away from the point
     const int xc = (region.left + region.right) / 2;
     // The first ink on the centre column from the point's side; a row run longer than twice the head width there
     // is a staff line or a beam crossing the region, passed over.
@@ -243,12 +242,12 @@ bool TraceVertical(const CRecogPage& page, const TShortRect& region, bool pointU
             qe = r1;
         }
         if (hasLeft) {
-            t.left.push_back({ls, le});
+            t.left.push_back({ ls, le });
             l0 = ls;
             l1 = le;
         }
         if (hasRight) {
-            t.right.push_back({qs, qe});
+            t.right.push_back({ qs, qe });
             r0 = qs;
             r1 = qe;
         }
@@ -281,8 +280,8 @@ int ArmDifferences(const TVerticalTrace& t, int k, int thickness[2])
 }
 
 // The checks the wedge and the arc share; k out.
-bool CheckVertical(const TVerticalTrace& t, const TShortRect& region, bool pointUp, int minK, int spanMin,
-                   int spanMax, int& k)
+bool CheckVertical(
+    const TVerticalTrace& t, const TShortRect& region, bool pointUp, int minK, int spanMin, int spanMax, int& k)
 {
     const int n = static_cast<int>(t.left.size()), m = static_cast<int>(t.right.size());
     if (3 * n < 2 * m || 3 * m < 2 * n)
@@ -317,10 +316,10 @@ bool CheckVertical(const TVerticalTrace& t, const TShortRect& region, bool point
     return Steadiness(leftEdge, k, 8, 1, 10) >= 2 * k && Steadiness(rightEdge, k, 8, 1, 10) >= 2 * k;
 }
 
-}  // namespace
+} // namespace
 
-bool CRecogPage::MatchWedgeShape(const TShortRect& region, bool pointUp, const TProbeScale& scale, int thickness[2],
-                                 TShortRect& out) const
+bool CRecogPage::MatchWedgeShape(
+    const TShortRect& region, bool pointUp, const TProbeScale& scale, int thickness[2], TShortRect& out) const
 {
     thickness[0] = thickness[1] = 0;
     const int hw = std::max(scale.hw, 2);
@@ -342,16 +341,16 @@ bool CRecogPage::MatchWedgeShape(const TShortRect& region, bool pointUp, const T
     const int dir = pointUp ? 1 : -1;
     const int far = t.yp + dir * k;
     out = Rect(t.left[static_cast<std::size_t>(k - 1)].a, std::min(t.yp, far),
-               t.right[static_cast<std::size_t>(k - 1)].b, std::max(t.yp, far) + 1);
+        t.right[static_cast<std::size_t>(k - 1)].b, std::max(t.yp, far) + 1);
     return 2 * out.Width() <= 3 * region.Width();
 }
 
-bool CRecogPage::MatchFermataShape(const TShortRect& region, bool below, const TProbeScale& scale, int thickness[2],
-                                   TShortRect& out) const
+bool CRecogPage::MatchFermataShape(
+    const TShortRect& region, bool below, const TProbeScale& scale, int thickness[2], TShortRect& out) const
 {
     thickness[0] = thickness[1] = 0;
     const int hw = std::max(scale.hw, 2);
-    const bool pointUp = !below;  // above the note the arc opens downwards: its top is the point
+    const bool pointUp = !below; // above the note the arc opens downwards: its top is the point
     TVerticalTrace t;
     if (region.Width() < 2 || !TraceVertical(*this, region, pointUp, hw, t))
         return false;
@@ -362,8 +361,7 @@ bool CRecogPage::MatchFermataShape(const TShortRect& region, bool below, const T
         return false;
     if (5 * ArmDifferences(t, k, thickness) < 3 * k)
         return false;
-    if (thickness[0] <= 0 || thickness[1] <= 0 || thickness[0] > 2 * thickness[1] ||
-        thickness[1] > 2 * thickness[0])
+    if (thickness[0] <= 0 || thickness[1] <= 0 || thickness[0] > 2 * thickness[1] || thickness[1] > 2 * thickness[0])
         return false;
     const int dir = pointUp ? 1 : -1;
     const int far = t.yp + dir * k;
@@ -372,7 +370,7 @@ bool CRecogPage::MatchFermataShape(const TShortRect& region, bool below, const T
     out = Rect(l.a, std::min(t.yp, far), r.b, std::max(t.yp, far) + 1);
     // The dot between the arms, from the arc's middle row towards its open side.
     const int middle = t.yp + dir * (k / 2);
-    const int reach = k / 2 + 2;  // to the arc's open end: a head beyond it is no dot of the fermata
+    const int reach = k / 2 + 2; // to the arc's open end: a head beyond it is no dot of the fermata
     const TShortRect zone = pointUp ? Rect(l.b, middle, r.a, middle + reach) : Rect(l.b, middle - reach, r.a, middle);
     if (zone.Width() < 2 || zone.Height() < 2)
         return false;
@@ -455,8 +453,8 @@ bool CRecogPage::MatchDownBowShape(const TShortRect& region, const TProbeScale& 
     return false;
 }
 
-bool CRecogPage::MatchTenutoShape(const TShortRect& region, bool below, const TShortRect& rect,
-                                  const TProbeScale& scale, TShortRect& out) const
+bool CRecogPage::MatchTenutoShape(
+    const TShortRect& region, bool below, const TShortRect& rect, const TProbeScale& scale, TShortRect& out) const
 {
     const int hw = scale.hw, ink = scale.ink, slack = hw / 3 + 1;
     TSignProfile rows = ProjectSignRows(*this, region.left - hw / 2, region.top, region.right + hw / 2, region.bottom);
@@ -501,14 +499,14 @@ bool CRecogPage::MatchTenutoShape(const TShortRect& region, bool below, const TS
     const int left = cols.rect.left + a, right = cols.rect.left + b + 1, length = right - left;
     const int centre = (left + right) / 2;
     const int overLeft = std::max(0, rect.left - left), overRight = std::max(0, right - rect.right);
-    if (4 * length < 3 * hw || length > 2 * hw || centre < rect.left || centre >= rect.right || overLeft > slack ||
-        overRight > slack || overLeft + overRight > 2 * slack)
+    if (4 * length < 3 * hw || length > 2 * hw || centre < rect.left || centre >= rect.right || overLeft > slack
+        || overRight > slack || overLeft + overRight > 2 * slack)
         return false;
     // 4. Isolation.
     for (int y = top; y < bottom; ++y) {
         int s = 0, e = 0;
-        if (!RowRunOf(*this, centre, y, s, e) || e - s > 2 * hw || std::abs(s - left) > slack ||
-            std::abs(e - right) > slack)
+        if (!RowRunOf(*this, centre, y, s, e) || e - s > 2 * hw || std::abs(s - left) > slack
+            || std::abs(e - right) > slack)
             return false;
     }
     const int middle = (top + bottom) / 2;
@@ -521,8 +519,8 @@ bool CRecogPage::MatchTenutoShape(const TShortRect& region, bool below, const TS
             sum += std::min(e, bottom) - std::max(s, top);
         }
     }
-    for (const int y : {top, bottom - 1})
-        for (const int x : {left, right - 1}) {
+    for (const int y : { top, bottom - 1 })
+        for (const int x : { left, right - 1 }) {
             int s = 0, e = 0;
             if (RowRunOf(*this, x, y, s, e) && (left - s > slack || e - right > slack))
                 return false;
@@ -536,17 +534,17 @@ bool CRecogPage::MatchTenutoShape(const TShortRect& region, bool below, const TS
 
 // The probes ------------------------------------------------------------------------------------------------------
 
-int CRecogPage::ProbeAboveBelow4(const TShortRect& rect, const TProbeScale& scale, TShortRect& above,
-                                 TShortRect& below) const
+int CRecogPage::ProbeAboveBelow4(
+    const TShortRect& rect, const TProbeScale& scale, TShortRect& above, TShortRect& below) const
 {
     const int high = std::min<int>(rect.top, scale.topLineY), low = std::max<int>(rect.bottom, scale.bottomLineY);
-    int flags = 0, thickness[2] = {0, 0};
+    int flags = 0, thickness[2] = { 0, 0 };
     TShortRect region;
-    if (ClipRect(region, Rect(rect.left, high - 6 * scale.ink, rect.right, high)) &&
-        MatchFermataShape(region, false, scale, thickness, above) && thickness[0] > 0)
+    if (ClipRect(region, Rect(rect.left, high - 6 * scale.ink, rect.right, high))
+        && MatchFermataShape(region, false, scale, thickness, above) && thickness[0] > 0)
         flags |= kProbeFermataAbove;
-    if (ClipRect(region, Rect(rect.left, low, rect.right, low + 6 * scale.ink)) &&
-        MatchFermataShape(region, true, scale, thickness, below) && thickness[0] > 0)
+    if (ClipRect(region, Rect(rect.left, low, rect.right, low + 6 * scale.ink))
+        && MatchFermataShape(region, true, scale, thickness, below) && thickness[0] > 0)
         flags |= kProbeFermataBelow;
     return flags;
 }
@@ -555,56 +553,56 @@ int CRecogPage::ProbeAbove2(const TShortRect& rect, const TProbeScale& scale, TS
 {
     const int high = std::min<int>(rect.top, scale.topLineY);
     TShortRect region;
-    if (ClipRect(region, Rect(rect.left, high - 6 * scale.ink, rect.right, high)) &&
-        MatchDownBowShape(region, scale, above))
+    if (ClipRect(region, Rect(rect.left, high - 6 * scale.ink, rect.right, high))
+        && MatchDownBowShape(region, scale, above))
         return kProbeDownBow;
-    int thickness[2] = {0, 0};
-    if (ClipRect(region, Rect(rect.left, high - 6 * scale.ink, rect.right, rect.top)) &&
-        MatchWedgeShape(region, false, scale, thickness, above) && thickness[0] > 0)
+    int thickness[2] = { 0, 0 };
+    if (ClipRect(region, Rect(rect.left, high - 6 * scale.ink, rect.right, rect.top))
+        && MatchWedgeShape(region, false, scale, thickness, above) && thickness[0] > 0)
         return kProbeUpBow;
     return 0;
 }
 
-int CRecogPage::ProbeAboveBelow16(const TShortRect& rect, const TProbeScale& scale, TShortRect& above,
-                                  TShortRect& below) const
+int CRecogPage::ProbeAboveBelow16(
+    const TShortRect& rect, const TProbeScale& scale, TShortRect& above, TShortRect& below) const
 {
     const int high = std::min<int>(rect.top, scale.topLineY), low = std::max<int>(rect.bottom, scale.bottomLineY);
     int flags = 0;
     TShortRect region;
-    if (ClipRect(region, Rect(rect.left, high - 6 * scale.ink, rect.right, rect.top)) &&
-        MatchAccentShape(region, scale, above))
+    if (ClipRect(region, Rect(rect.left, high - 6 * scale.ink, rect.right, rect.top))
+        && MatchAccentShape(region, scale, above))
         flags |= kProbeAccentAbove;
-    if (ClipRect(region, Rect(rect.left, rect.bottom, rect.right, low + 6 * scale.ink)) &&
-        MatchAccentShape(region, scale, below))
+    if (ClipRect(region, Rect(rect.left, rect.bottom, rect.right, low + 6 * scale.ink))
+        && MatchAccentShape(region, scale, below))
         flags |= kProbeAccentBelow;
     return flags;
 }
 
-int CRecogPage::ProbeBelowAbove128(const TShortRect& rect, const TProbeScale& scale, TShortRect& above,
-                                   TShortRect& below) const
+int CRecogPage::ProbeBelowAbove128(
+    const TShortRect& rect, const TProbeScale& scale, TShortRect& above, TShortRect& below) const
 {
     const int high = std::min<int>(rect.top, scale.topLineY), low = std::max<int>(rect.bottom, scale.bottomLineY);
-    int flags = 0, thickness[2] = {0, 0};
+    int flags = 0, thickness[2] = { 0, 0 };
     TShortRect region;
-    if (ClipRect(region, Rect(rect.left, rect.bottom, rect.right, low + 6 * scale.ink)) &&
-        MatchWedgeShape(region, false, scale, thickness, below) && thickness[0] > 0)
+    if (ClipRect(region, Rect(rect.left, rect.bottom, rect.right, low + 6 * scale.ink))
+        && MatchWedgeShape(region, false, scale, thickness, below) && thickness[0] > 0)
         flags |= kProbeStrongAccentBelow;
-    if (ClipRect(region, Rect(rect.left, high - 6 * scale.ink, rect.right, rect.top)) &&
-        MatchWedgeShape(region, true, scale, thickness, above) && thickness[0] > 0)
+    if (ClipRect(region, Rect(rect.left, high - 6 * scale.ink, rect.right, rect.top))
+        && MatchWedgeShape(region, true, scale, thickness, above) && thickness[0] > 0)
         flags |= kProbeStrongAccentAbove;
     return flags;
 }
 
-int CRecogPage::ProbeAboveBelow256(const TShortRect& rect, const TProbeScale& scale, TShortRect& above,
-                                   TShortRect& below) const
+int CRecogPage::ProbeAboveBelow256(
+    const TShortRect& rect, const TProbeScale& scale, TShortRect& above, TShortRect& below) const
 {
     int flags = 0;
     TShortRect region;
-    if (ClipRect(region, Rect(rect.left, rect.bottom, rect.right, rect.bottom + 3 * scale.ink)) &&
-        MatchTenutoShape(region, true, rect, scale, below))
+    if (ClipRect(region, Rect(rect.left, rect.bottom, rect.right, rect.bottom + 3 * scale.ink))
+        && MatchTenutoShape(region, true, rect, scale, below))
         flags |= kProbeTenutoBelow;
-    if (ClipRect(region, Rect(rect.left, rect.top - 3 * scale.ink, rect.right, rect.top)) &&
-        MatchTenutoShape(region, false, rect, scale, above))
+    if (ClipRect(region, Rect(rect.left, rect.top - 3 * scale.ink, rect.right, rect.top))
+        && MatchTenutoShape(region, false, rect, scale, above))
         flags |= kProbeTenutoAbove;
     return flags;
 }
@@ -615,17 +613,18 @@ int CRecogPage::ProbeAboveBelow1024(const TShortRect& rect, int ink, TShortRect&
     const int minSize = ink > 27 ? (ink + 4) / 8 : 4, maxSize = ink - (ink + 2) / 4;
     std::vector<std::int16_t> rows(static_cast<std::size_t>(std::max(reach, 1)), 0);
     std::vector<std::int16_t> work(static_cast<std::size_t>(6 * std::max(reach, 1)), 0);
-    if (FindDot(Rect(rect.left, rect.bottom, rect.right, rect.bottom + reach), rows, work, minSize, maxSize, minSize,
-                below) != 0)
+    if (FindDot(
+            Rect(rect.left, rect.bottom, rect.right, rect.bottom + reach), rows, work, minSize, maxSize, minSize, below)
+        != 0)
         return kProbeStaccatoBelow;
-    if (FindDot(Rect(rect.left, rect.top - reach, rect.right, rect.top), rows, work, minSize, maxSize, minSize,
-                above) != 0)
+    if (FindDot(Rect(rect.left, rect.top - reach, rect.right, rect.top), rows, work, minSize, maxSize, minSize, above)
+        != 0)
         return kProbeStaccatoAbove;
     return 0;
 }
 
-int CRecogPage::ProbeArticulations(const TShortRect& rect, const TProbeScale& scale, bool bowings,
-                                   TShortRect rects[12]) const
+int CRecogPage::ProbeArticulations(
+    const TShortRect& rect, const TProbeScale& scale, bool bowings, TShortRect rects[12]) const
 {
     int flags = 0;
     const auto keep = [&](int found, int aboveBit, TShortRect& above, int belowBit, TShortRect& below) {

@@ -49,10 +49,10 @@ bool Reaches(const TSignProfile& p, int level)
     return p.Size() > 0 && p.max >= level;
 }
 
-}  // namespace
+} // namespace
 
-int CRecogPage::FindNoteSharpOrNatural(int x, int position, int yc, int h, TShortRect& out,
-                                       const TStaveRecord& stave, int& code) const
+int CRecogPage::FindNoteSharpOrNatural(
+    int x, int position, int yc, int h, TShortRect& out, const TStaveRecord& stave, int& code) const
 {
     code = kAccidentalNone;
     if (h < 8)
@@ -112,8 +112,8 @@ int CRecogPage::FindNoteSharpOrNatural(int x, int position, int yc, int h, TShor
     if (3 * v / 8 > width || width > 2 * v)
         return 0;
     // 4. Both half bands carry a tall column.
-    if (!Reaches(ProjectSignColumns(*this, left, yc - v, right, yc), (v + 1) / 2) ||
-        !Reaches(ProjectSignColumns(*this, left, yc, right, yc + v), (v + 1) / 2))
+    if (!Reaches(ProjectSignColumns(*this, left, yc - v, right, yc), (v + 1) / 2)
+        || !Reaches(ProjectSignColumns(*this, left, yc, right, yc + v), (v + 1) / 2))
         return 0;
     // 5. Two strokes through the centre row, apart.
     std::vector<std::int16_t> runs(static_cast<std::size_t>(width), 0);
@@ -288,13 +288,13 @@ int CRecogPage::ScoreDoubleSharp(int x, int yc, int h, TShortRect& out) const
         return n <= std::max(a.Size(), b.Size()) / 8 + 1;
     };
     points += halvesAgree(ProjectSignColumns(*this, left, top, right, top + hh / 2),
-                          ProjectSignColumns(*this, left, top + hh / 2, right, top + 2 * (hh / 2)))
-                  ? 2
-                  : 0;
+                  ProjectSignColumns(*this, left, top + hh / 2, right, top + 2 * (hh / 2)))
+        ? 2
+        : 0;
     points += halvesAgree(ProjectSignRows(*this, left, top, left + w / 2, bottom),
-                          ProjectSignRows(*this, left + w / 2, top, left + 2 * (w / 2), bottom))
-                  ? 2
-                  : 0;
+                  ProjectSignRows(*this, left + w / 2, top, left + 2 * (w / 2), bottom))
+        ? 2
+        : 0;
     // 5. The notches between the arms: short white gaps through the centre.
     const int cx = (left + right) / 2, cy = (top + bottom) / 2;
     const auto rowGap = [&](int from, int to) {
@@ -348,12 +348,12 @@ bool CRecogPage::ChooseNoteAccidental(TNoteAccidentalRecord& record) const
     return record.chosen.score > 0;
 }
 
-bool CRecogPage::RecognizeNoteAccidentals(std::span<TShortRect> heads, std::span<int> positions,
-                                          const TStaveRecord& stave)
+bool CRecogPage::RecognizeNoteAccidentals(
+    std::span<TShortRect> heads, std::span<int> positions, const TStaveRecord& stave)
 {
-    const int n = std::min({static_cast<int>(heads.size()), static_cast<int>(positions.size()), kMaxHeads});
-    std::array<TNoteAccidentalRecord, kMaxHeads> records{};
-    std::array<int, kMaxHeads> searchLeft{};
+    const int n = std::min({ static_cast<int>(heads.size()), static_cast<int>(positions.size()), kMaxHeads });
+    std::array<TNoteAccidentalRecord, kMaxHeads> records {};
+    std::array<int, kMaxHeads> searchLeft {};
     for (int i = 0; i < n; ++i) {
         records[static_cast<std::size_t>(i)].search = true;
         searchLeft[static_cast<std::size_t>(i)] = heads[static_cast<std::size_t>(i)].left;
@@ -378,12 +378,12 @@ bool CRecogPage::RecognizeNoteAccidentals(std::span<TShortRect> heads, std::span
             const int h = StaveHeightAt(stave, x, y1, y5);
             TShortRect out;
             if (const int s = ScoreDoubleSharp(x, yc, h, out); s > 0)
-                r.doubleSharp = {out, s, kAccidentalDoubleSharp};
+                r.doubleSharp = { out, s, kAccidentalDoubleSharp };
             int sharpCode = 0;
             if (const int s = FindNoteSharpOrNatural(x, code(i), yc, h, out, stave, sharpCode); s > 0)
-                r.sharp = {out, s, sharpCode};
+                r.sharp = { out, s, sharpCode };
             if (const int s = FindNoteFlat(x, code(i), yc, h, out, stave); s > 0) {
-                r.flat = {out, s, kAccidentalFlat};
+                r.flat = { out, s, kAccidentalFlat };
                 // Directly left of the flat: a second flat, or a sharp or natural in the same gap.
                 x = out.left - 1;
                 const int gap = out.Width() / 4;

@@ -27,11 +27,11 @@ struct TAccidentalCandidate {
 
 // The search state of one head of a stem.
 struct TNoteAccidentalRecord {
-    bool search = false;              // to be searched in the next pass
-    TAccidentalCandidate sharp;       // sharp (128) or natural (8)
-    TAccidentalCandidate flat;        // flat (32) or double flat (48)
+    bool search = false; // to be searched in the next pass
+    TAccidentalCandidate sharp; // sharp (128) or natural (8)
+    TAccidentalCandidate flat; // flat (32) or double flat (48)
     TAccidentalCandidate doubleSharp; // 192
-    TAccidentalCandidate chosen;      // the accidental of the head; score 0 while it has none
+    TAccidentalCandidate chosen; // the accidental of the head; score 0 while it has none
 };
 
 // Flags of the articulation probes: above / below.

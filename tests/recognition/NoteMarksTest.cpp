@@ -51,10 +51,9 @@ TMarkPage MarkPage(int dpi, const std::function<void(CPageMaker&)>& draw)
     const TStaveSpec spec = SpecFor(dpi);
     maker.AddStave(spec);
     draw(maker);
-    TMarkPage page{recogtest::Prepare(maker.Draw().image), {}, spec};
+    TMarkPage page { recogtest::Prepare(maker.Draw().image), {}, spec };
     page.stave = recogtest::LevelStave(static_cast<int>(spec.left), static_cast<int>(spec.right),
-                                       static_cast<int>(spec.top), static_cast<int>(spec.interline),
-                                       5 * static_cast<int>(spec.thickness));
+        static_cast<int>(spec.top), static_cast<int>(spec.interline), 5 * static_cast<int>(spec.thickness));
     TStaveTable& table = page.Page().GetStaveTable();
     table.count = 1;
     table.records[0] = page.stave;
@@ -106,8 +105,8 @@ TAccidentalRead ReadAccidental(int dpi, int step, const std::vector<char32_t>& g
         }
     });
     read.head = Short(headBox);
-    std::vector<TShortRect> heads{read.head};
-    std::vector<int> codes{CodeOf(step)};
+    std::vector<TShortRect> heads { read.head };
+    std::vector<int> codes { CodeOf(step) };
     read.any = page.Page().RecognizeNoteAccidentals(heads, codes, page.stave);
     read.code = codes[0];
     read.rect = heads[0];
@@ -124,22 +123,22 @@ TEST(NoteAccidentals, EveryKindAtThreeStaffSizes)
         int code;
     };
     const std::vector<TCase> cases = {
-        {"sharp", {kSharp}, kAccidentalSharp},
-        {"natural", {kNatural}, kAccidentalNatural},
-        {"flat", {kFlat}, kAccidentalFlat},
-        {"double flat", {kDoubleFlat}, kAccidentalDoubleFlat},
-        {"two flats", {kFlat, kFlat}, kAccidentalDoubleFlat},
-        {"double sharp", {kDoubleSharp}, kAccidentalDoubleSharp},
+        { "sharp", { kSharp }, kAccidentalSharp },
+        { "natural", { kNatural }, kAccidentalNatural },
+        { "flat", { kFlat }, kAccidentalFlat },
+        { "double flat", { kDoubleFlat }, kAccidentalDoubleFlat },
+        { "two flats", { kFlat, kFlat }, kAccidentalDoubleFlat },
+        { "double sharp", { kDoubleSharp }, kAccidentalDoubleSharp },
     };
-    for (int dpi : {150, 300, 600})
-        for (int step : {3, 4})
+    for (int dpi : { 150, 300, 600 })
+        for (int step : { 3, 4 })
             for (const TCase& c : cases) {
                 // The music font's double flat joins its flats so closely that the second is read only at large
                 // staff sizes (its bowl runs into the first's stem); two flats set apart are read at every size.
                 if (c.glyphs.front() == kDoubleFlat && dpi < 600)
                     continue;
-                const std::string where = std::string(c.name) + " dpi " + std::to_string(dpi) + " step " +
-                                          std::to_string(step);
+                const std::string where
+                    = std::string(c.name) + " dpi " + std::to_string(dpi) + " step " + std::to_string(step);
                 const TAccidentalRead read = ReadAccidental(dpi, step, c.glyphs, c.glyphs.size() > 1 ? 0.05 : 0.2);
                 EXPECT_TRUE(read.any) << where;
                 EXPECT_EQ(read.code, c.code) << where;
@@ -152,7 +151,7 @@ TEST(NoteAccidentals, EveryKindAtThreeStaffSizes)
 // A bare head has no accidental; the head's code becomes 0 and its rectangle stays.
 TEST(NoteAccidentals, BareHeadHasNone)
 {
-    for (int dpi : {150, 300, 600}) {
+    for (int dpi : { 150, 300, 600 }) {
         const TAccidentalRead read = ReadAccidental(dpi, 4, {});
         EXPECT_FALSE(read.any) << dpi;
         EXPECT_EQ(read.code, 0) << dpi;
@@ -187,10 +186,10 @@ TEST(NoteAccidentals, NaturalScoringHigherThanSharpGivesNatural)
 // head gets its own sharp; overlapping candidates are settled and the loser found its sign further left.
 TEST(NoteAccidentals, ChordSharpsInColumns)
 {
-    for (int dpi : {300, 600}) {
+    for (int dpi : { 300, 600 }) {
         std::vector<TSignBox> signs;
         std::vector<TShortRect> heads;
-        const std::vector<int> steps = {1, 3, 5};
+        const std::vector<int> steps = { 1, 3, 5 };
         TMarkPage page = MarkPage(dpi, [&](CPageMaker& maker) {
             const double sp = maker.Stave(0).interline;
             const double x = maker.Stave(0).left + 8 * sp;
@@ -222,28 +221,28 @@ TEST(NoteAccidentals, ChordSharpsInColumns)
 // further left and finds the other sharp.
 TEST(NoteAccidentals, SecondWithTwoSharps)
 {
-    for (int dpi : {150, 300, 600})
-        for (bool column : {false, true}) {
-        std::vector<TSignBox> signs;
-        std::vector<TShortRect> heads;
-        TMarkPage page = MarkPage(dpi, [&](CPageMaker& maker) {
-            const double sp = maker.Stave(0).interline;
-            const double x = maker.Stave(0).left + 8 * sp;
-            const TSignBox lower = maker.AddGlyphFrom(0, x, 5, kHead);
-            heads.push_back(Short(lower));
-            heads.push_back(Short(maker.AddGlyphFrom(0, column ? x : lower.right - 0.1 * sp, 4, kHead)));
-            const TSignBox probe = maker.GlyphBox(0, 0, 4, kSharp);
-            const double width = probe.right - probe.left;
-            signs.push_back(maker.AddGlyphFrom(0, x - 0.2 * sp - width, 4, kSharp));
-            signs.push_back(maker.AddGlyphFrom(0, signs.back().left - 0.15 * sp - width, 5, kSharp));
-        });
-        std::vector<int> codes{CodeOf(5), CodeOf(4)};
-        ASSERT_TRUE(page.Page().RecognizeNoteAccidentals(heads, codes, page.stave)) << dpi;
-        EXPECT_EQ(codes[0], kAccidentalSharp) << dpi;
-        EXPECT_EQ(codes[1], kAccidentalSharp) << dpi;
-        EXPECT_LE(CRecogPage::OverlapPerMille(heads[0], heads[1]), 500) << dpi;
-        for (const TSignBox& sign : signs)
-            EXPECT_TRUE(Covers(heads[0], sign) || Covers(heads[1], sign)) << dpi;
+    for (int dpi : { 150, 300, 600 })
+        for (bool column : { false, true }) {
+            std::vector<TSignBox> signs;
+            std::vector<TShortRect> heads;
+            TMarkPage page = MarkPage(dpi, [&](CPageMaker& maker) {
+                const double sp = maker.Stave(0).interline;
+                const double x = maker.Stave(0).left + 8 * sp;
+                const TSignBox lower = maker.AddGlyphFrom(0, x, 5, kHead);
+                heads.push_back(Short(lower));
+                heads.push_back(Short(maker.AddGlyphFrom(0, column ? x : lower.right - 0.1 * sp, 4, kHead)));
+                const TSignBox probe = maker.GlyphBox(0, 0, 4, kSharp);
+                const double width = probe.right - probe.left;
+                signs.push_back(maker.AddGlyphFrom(0, x - 0.2 * sp - width, 4, kSharp));
+                signs.push_back(maker.AddGlyphFrom(0, signs.back().left - 0.15 * sp - width, 5, kSharp));
+            });
+            std::vector<int> codes { CodeOf(5), CodeOf(4) };
+            ASSERT_TRUE(page.Page().RecognizeNoteAccidentals(heads, codes, page.stave)) << dpi;
+            EXPECT_EQ(codes[0], kAccidentalSharp) << dpi;
+            EXPECT_EQ(codes[1], kAccidentalSharp) << dpi;
+            EXPECT_LE(CRecogPage::OverlapPerMille(heads[0], heads[1]), 500) << dpi;
+            for (const TSignBox& sign : signs)
+                EXPECT_TRUE(Covers(heads[0], sign) || Covers(heads[1], sign)) << dpi;
         }
 }
 
@@ -252,7 +251,7 @@ TEST(NoteAccidentals, SecondWithTwoSharps)
 // it, finds the other.
 TEST(NoteAccidentals, OverlappingCandidatesKeepTheBetter)
 {
-    for (int dpi : {150, 300, 600}) {
+    for (int dpi : { 150, 300, 600 }) {
         std::vector<TSignBox> signs;
         TShortRect head;
         TMarkPage page = MarkPage(dpi, [&](CPageMaker& maker) {
@@ -264,14 +263,64 @@ TEST(NoteAccidentals, OverlappingCandidatesKeepTheBetter)
             signs.push_back(maker.AddGlyphFrom(0, x - 0.2 * sp - width, 4, kSharp));
             signs.push_back(maker.AddGlyphFrom(0, signs.back().left - 0.3 * sp - width, 4, kSharp));
         });
-        std::vector<TShortRect> heads{head, head};
-        std::vector<int> codes{CodeOf(4), CodeOf(4)};
+        std::vector<TShortRect> heads { head, head };
+        std::vector<int> codes { CodeOf(4), CodeOf(4) };
         ASSERT_TRUE(page.Page().RecognizeNoteAccidentals(heads, codes, page.stave)) << dpi;
         EXPECT_EQ(codes[0], kAccidentalSharp) << dpi;
         EXPECT_EQ(codes[1], kAccidentalSharp) << dpi;
         EXPECT_TRUE(Covers(heads[1], signs[0])) << dpi;
         EXPECT_TRUE(Covers(heads[0], signs[1])) << dpi;
         EXPECT_LE(CRecogPage::OverlapPerMille(heads[0], heads[1]), 500) << dpi;
+    }
+}
+
+// The choice per head: a double sharp always; else the better of the flat and the sharp or natural, but a flat
+// whose band meets a tall stroke of the sharp's columns is dropped first.
+TEST(NoteAccidentals, ChoiceAmongCandidates)
+{
+    TSignBox sharp;
+    TMarkPage page = MarkPage(300, [&](CPageMaker& maker) {
+        sharp = maker.AddGlyphFrom(0, maker.Stave(0).left + 8 * maker.Stave(0).interline, 4, kSharp);
+    });
+    const TShortRect onSharp = Short(sharp);
+    TShortRect blank = onSharp;
+    ShortRectOffset(blank, 0, -static_cast<int>(6 * page.spec.interline)); // above the stave, on paper
+    TShortRect flatOnSharp = onSharp;
+    flatOnSharp.bottom = static_cast<std::int16_t>(flatOnSharp.top + flatOnSharp.Height() / 2);
+    TShortRect flatOnBlank = blank;
+    flatOnBlank.bottom = static_cast<std::int16_t>(flatOnBlank.top + flatOnBlank.Height() / 2);
+    struct TCase {
+        const char* name;
+        TNoteAccidentalRecord record;
+        bool chosen;
+        int code;
+    };
+    const auto make = [](TAccidentalCandidate s, TAccidentalCandidate f, TAccidentalCandidate d) {
+        TNoteAccidentalRecord r;
+        r.sharp = s;
+        r.flat = f;
+        r.doubleSharp = d;
+        return r;
+    };
+    const std::vector<TCase> cases = {
+        { "double sharp over better flat",
+            make({ blank, 300, kAccidentalSharp }, { flatOnBlank, 900, kAccidentalFlat },
+                { blank, 200, kAccidentalDoubleSharp }),
+            true, kAccidentalDoubleSharp },
+        { "better flat on paper", make({ blank, 300, kAccidentalSharp }, { flatOnBlank, 400, kAccidentalFlat }, {}),
+            true, kAccidentalFlat },
+        { "better flat over the sharp's strokes",
+            make({ onSharp, 300, kAccidentalSharp }, { flatOnSharp, 400, kAccidentalFlat }, {}), true,
+            kAccidentalSharp },
+        { "better double flat over the sharp's strokes",
+            make({ onSharp, 300, kAccidentalSharp }, { flatOnSharp, 400, kAccidentalDoubleFlat }, {}), true,
+            kAccidentalDoubleFlat },
+        { "natural alone", make({ blank, 50, kAccidentalNatural }, {}, {}), true, kAccidentalNatural },
+        { "nothing", make({}, {}, {}), false, kAccidentalNone },
+    };
+    for (TCase c : cases) {
+        EXPECT_EQ(page.Page().ChooseNoteAccidental(c.record), c.chosen) << c.name;
+        EXPECT_EQ(c.record.chosen.code, c.code) << c.name;
     }
 }
 
@@ -294,8 +343,8 @@ TEST(NoteAccidentals, PassesEndOnACrowdedStem)
     page.Page().RecognizeNoteAccidentals(heads, codes, page.stave);
     for (std::size_t i = 0; i < codes.size(); ++i) {
         const int c = codes[i];
-        EXPECT_TRUE(c == 0 || c == kAccidentalSharp || c == kAccidentalNatural || c == kAccidentalFlat ||
-                    c == kAccidentalDoubleFlat || c == kAccidentalDoubleSharp)
+        EXPECT_TRUE(c == 0 || c == kAccidentalSharp || c == kAccidentalNatural || c == kAccidentalFlat
+            || c == kAccidentalDoubleFlat || c == kAccidentalDoubleSharp)
             << i << " " << c;
         if (i >= 16) {
             EXPECT_EQ(c, 0) << i;
@@ -320,7 +369,7 @@ TProbePage ProbePage(int dpi, int step, const std::function<void(CPageMaker&, co
         headBox = maker.AddGlyphFrom(0, x, step, kHead);
         draw(maker, headBox);
     });
-    TProbePage p{std::move(page), Short(headBox), {}};
+    TProbePage p { std::move(page), Short(headBox), {} };
     p.scale.ink = p.page.stave.columnInk;
     p.scale.hw = p.head.Width();
     p.scale.topLineY = p.page.stave.points[0].y[0];
@@ -336,7 +385,7 @@ double Centre(const TSignBox& b)
 // Staccato dots above and below a head: the dot below ends the probe with 0x800; a dot above alone gives 0x400.
 TEST(ArticulationProbes, StaccatoBelowEndsTheProbe)
 {
-    for (int dpi : {300, 600}) {
+    for (int dpi : { 300, 600 }) {
         TSignBox dotBelow, dotAbove;
         TProbePage both = ProbePage(dpi, -3, [&](CPageMaker& maker, const TSignBox& head) {
             const double sp = maker.Stave(0).interline;
@@ -350,8 +399,7 @@ TEST(ArticulationProbes, StaccatoBelowEndsTheProbe)
         TProbePage upper = ProbePage(dpi, -3, [&](CPageMaker& maker, const TSignBox& head) {
             dotAbove = maker.AddMark(0, Centre(head), head.top - 0.3 * maker.Stave(0).interline, true, kStaccato);
         });
-        EXPECT_EQ(upper.page.Page().ProbeAboveBelow1024(upper.head, upper.scale.ink, above, below),
-                  kProbeStaccatoAbove)
+        EXPECT_EQ(upper.page.Page().ProbeAboveBelow1024(upper.head, upper.scale.ink, above, below), kProbeStaccatoAbove)
             << dpi;
         EXPECT_TRUE(Covers(above, dotAbove)) << dpi;
         TProbePage bare = ProbePage(dpi, -3, [](CPageMaker&, const TSignBox&) {});
@@ -363,7 +411,7 @@ TEST(ArticulationProbes, StaccatoBelowEndsTheProbe)
 // other's length, and a single slanted line, are refused.
 TEST(ArticulationProbes, AccentArmsOfLikeLength)
 {
-    for (int dpi : {300, 600}) {
+    for (int dpi : { 300, 600 }) {
         TSignBox mark;
         TProbePage above = ProbePage(dpi, -3, [&](CPageMaker& maker, const TSignBox& head) {
             mark = maker.AddMark(0, Centre(head), head.top - 0.4 * maker.Stave(0).interline, true, kAccent);
@@ -378,13 +426,13 @@ TEST(ArticulationProbes, AccentArmsOfLikeLength)
             << dpi;
         EXPECT_TRUE(Covers(b, mark)) << dpi;
         // Hand-drawn: arms from the point (right) to the left, the upper one 2.5 times the lower one's length.
-        for (double lower : {0.4, 1.0}) {
+        for (double lower : { 0.4, 1.0 }) {
             TProbePage lopsided = ProbePage(dpi, -3, [&](CPageMaker& maker, const TSignBox& head) {
                 const double sp = maker.Stave(0).interline, pen = 0.16 * sp;
                 const double xp = Centre(head) + 0.65 * sp, yp = head.top - 0.9 * sp;
-                maker.AddPolygon({{xp - 1.3 * sp, yp - 0.45 * sp}, {xp, yp},
-                                  {xp - 1.3 * sp * lower, yp + 0.45 * sp * lower}},
-                                 false, pen);
+                maker.AddPolygon({ { xp - 1.3 * sp, yp - 0.45 * sp }, { xp, yp },
+                                     { xp - 1.3 * sp * lower, yp + 0.45 * sp * lower } },
+                    false, pen);
             });
             const int found = lopsided.page.Page().ProbeAboveBelow16(lopsided.head, lopsided.scale, a, b);
             EXPECT_EQ(found, lower < 0.5 ? 0 : kProbeAccentAbove) << dpi << " lower arm " << lower;
@@ -392,7 +440,7 @@ TEST(ArticulationProbes, AccentArmsOfLikeLength)
         TProbePage line = ProbePage(dpi, -3, [&](CPageMaker& maker, const TSignBox& head) {
             const double sp = maker.Stave(0).interline;
             const double xp = Centre(head) + 0.65 * sp, yp = head.top - 0.9 * sp;
-            maker.AddPolygon({{xp - 1.3 * sp, yp - 0.45 * sp}, {xp, yp}}, false, 0.16 * sp);
+            maker.AddPolygon({ { xp - 1.3 * sp, yp - 0.45 * sp }, { xp, yp } }, false, 0.16 * sp);
         });
         EXPECT_EQ(line.page.Page().ProbeAboveBelow16(line.head, line.scale, a, b), 0) << dpi;
     }
@@ -402,7 +450,7 @@ TEST(ArticulationProbes, AccentArmsOfLikeLength)
 // open arms; a filled triangle of the same size has coinciding arms (thickness -1) and is no strong accent.
 TEST(ArticulationProbes, StrongAccentNeedsOpenArms)
 {
-    for (int dpi : {300, 600}) {
+    for (int dpi : { 300, 600 }) {
         TSignBox mark;
         TShortRect a, b;
         TProbePage up = ProbePage(dpi, -3, [&](CPageMaker& maker, const TSignBox& head) {
@@ -418,14 +466,13 @@ TEST(ArticulationProbes, StrongAccentNeedsOpenArms)
         TSignBox triangle;
         TProbePage filled = ProbePage(dpi, -3, [&](CPageMaker& maker, const TSignBox& head) {
             const double sp = maker.Stave(0).interline, cx = Centre(head), bottom = head.top - 0.4 * sp;
-            maker.AddPolygon({{cx - 0.45 * sp, bottom}, {cx, bottom - sp}, {cx + 0.45 * sp, bottom}}, true);
-            triangle = {cx - 0.45 * sp, bottom - sp, cx + 0.45 * sp, bottom};
+            maker.AddPolygon({ { cx - 0.45 * sp, bottom }, { cx, bottom - sp }, { cx + 0.45 * sp, bottom } }, true);
+            triangle = { cx - 0.45 * sp, bottom - sp, cx + 0.45 * sp, bottom };
         });
         EXPECT_EQ(filled.page.Page().ProbeBelowAbove128(filled.head, filled.scale, a, b), 0) << dpi;
-        int thickness[2] = {0, 0};
+        int thickness[2] = { 0, 0 };
         TShortRect region;
-        ShortRectSet(region, filled.head.left, static_cast<int>(triangle.top) - 4, filled.head.right,
-                     filled.head.top);
+        ShortRectSet(region, filled.head.left, static_cast<int>(triangle.top) - 4, filled.head.right, filled.head.top);
         TShortRect out;
         EXPECT_TRUE(filled.page.Page().MatchWedgeShape(region, true, filled.scale, thickness, out)) << dpi;
         EXPECT_EQ(thickness[0], -1) << dpi;
@@ -436,15 +483,15 @@ TEST(ArticulationProbes, StrongAccentNeedsOpenArms)
 // The fermata of the music font above a head is found with its dot; with the dot painted away it is not.
 TEST(ArticulationProbes, FermataNeedsItsDot)
 {
-    for (int dpi : {300, 600}) {
-        for (bool dot : {true, false}) {
+    for (int dpi : { 300, 600 }) {
+        for (bool dot : { true, false }) {
             TSignBox mark;
             TProbePage p = ProbePage(dpi, -3, [&](CPageMaker& maker, const TSignBox& head) {
                 const double sp = maker.Stave(0).interline;
                 mark = maker.AddMark(0, Centre(head), head.top - 0.5 * sp, true, kFermata);
                 if (!dot)
-                    maker.AddPaper(Centre(mark) - 0.4 * sp, mark.bottom - 0.5 * sp, Centre(mark) + 0.4 * sp,
-                                   mark.bottom + 1);
+                    maker.AddPaper(
+                        Centre(mark) - 0.4 * sp, mark.bottom - 0.5 * sp, Centre(mark) + 0.4 * sp, mark.bottom + 1);
             });
             TShortRect a, b;
             EXPECT_EQ(p.page.Page().ProbeAboveBelow4(p.head, p.scale, a, b), dot ? kProbeFermataAbove : 0)
@@ -460,7 +507,7 @@ TEST(ArticulationProbes, FermataNeedsItsDot)
 // The tenuto of the music font below and above a head; a bar too thick, or much longer than a head, is no tenuto.
 TEST(ArticulationProbes, TenutoBandLimits)
 {
-    for (int dpi : {300, 600}) {
+    for (int dpi : { 300, 600 }) {
         TSignBox mark;
         TShortRect a, b;
         TProbePage below = ProbePage(dpi, 11, [&](CPageMaker& maker, const TSignBox& head) {
@@ -474,18 +521,17 @@ TEST(ArticulationProbes, TenutoBandLimits)
         EXPECT_EQ(above.page.Page().ProbeAboveBelow256(above.head, above.scale, a, b), kProbeTenutoAbove) << dpi;
         EXPECT_TRUE(Covers(a, mark)) << dpi;
         struct TBar {
-            double width;      // head widths
-            double thickness;  // staff spaces
+            double width; // head widths
+            double thickness; // staff spaces
         };
-        for (const TBar bar : {TBar{1.0, 0.6}, TBar{2.6, 0.19}}) {
+        for (const TBar bar : { TBar { 1.0, 0.6 }, TBar { 2.6, 0.19 } }) {
             TProbePage p = ProbePage(dpi, -3, [&](CPageMaker& maker, const TSignBox& head) {
                 const double sp = maker.Stave(0).interline, w = (head.right - head.left) * bar.width;
                 const double bottom = head.top - 0.3 * sp;
-                maker.AddPolygon({{Centre(head) - w / 2, bottom - bar.thickness * sp},
-                                  {Centre(head) + w / 2, bottom - bar.thickness * sp},
-                                  {Centre(head) + w / 2, bottom},
-                                  {Centre(head) - w / 2, bottom}},
-                                 true);
+                maker.AddPolygon({ { Centre(head) - w / 2, bottom - bar.thickness * sp },
+                                     { Centre(head) + w / 2, bottom - bar.thickness * sp },
+                                     { Centre(head) + w / 2, bottom }, { Centre(head) - w / 2, bottom } },
+                    true);
             });
             EXPECT_EQ(p.page.Page().ProbeAboveBelow256(p.head, p.scale, a, b), 0)
                 << dpi << " bar " << bar.width << " x " << bar.thickness;
@@ -497,7 +543,7 @@ TEST(ArticulationProbes, TenutoBandLimits)
 // legs is none; the up-bow gives flag 1.
 TEST(ArticulationProbes, DownBowBarAndLegs)
 {
-    for (int dpi : {300, 600}) {
+    for (int dpi : { 300, 600 }) {
         TSignBox mark;
         TShortRect a;
         TProbePage down = ProbePage(dpi, -3, [&](CPageMaker& maker, const TSignBox& head) {
@@ -539,7 +585,7 @@ TEST(ArticulationProbes, RegionOffThePageFindsNothing)
 // fermata the dot is found, with its rectangle by flag bit.
 TEST(ArticulationProbes, NoStaccatoUnderAFermata)
 {
-    for (bool fermata : {true, false}) {
+    for (bool fermata : { true, false }) {
         TSignBox dot;
         TProbePage p = ProbePage(300, -3, [&](CPageMaker& maker, const TSignBox& head) {
             const double sp = maker.Stave(0).interline;
@@ -558,4 +604,4 @@ TEST(ArticulationProbes, NoStaccatoUnderAFermata)
     }
 }
 
-}  // namespace
+} // namespace

@@ -25,15 +25,15 @@ TSignBox CPageMaker::AddMark(int stave, double centreX, double edgeY, bool above
     return GlyphBox(stave, originX, step, codePoint);
 }
 
-void CPageMaker::AddPolygon(const std::vector<std::pair<double, double>>& points, bool filled, double penWidth,
-                            bool closed)
+void CPageMaker::AddPolygon(
+    const std::vector<std::pair<double, double>>& points, bool filled, double penWidth, bool closed)
 {
-    m_polygons.push_back({points, filled, closed, penWidth});
+    m_polygons.push_back({ points, filled, closed, penWidth });
 }
 
 void CPageMaker::AddPaper(double left, double top, double right, double bottom)
 {
-    m_paper.push_back({left, top, right, bottom});
+    m_paper.push_back({ left, top, right, bottom });
 }
 
 void CPageMaker::PaintMarks(QPainter& painter) const
@@ -64,4 +64,4 @@ void CPageMaker::PaintMarks(QPainter& painter) const
     painter.restore();
 }
 
-}  // namespace testsupport
+} // namespace testsupport
