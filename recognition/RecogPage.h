@@ -29,6 +29,8 @@
 struct ImgBitmap;
 class CLocContext;
 class CStaveMeasures;
+struct TNoteAccidentalRecord;
+struct TProbeScale;
 struct TMeasureZone;
 struct TSymbolWorkBuffers;
 class IProgress;
@@ -239,6 +241,46 @@ public:
     // row of three times its height.
     std::int16_t FindDot(const TShortRect& rect, std::span<std::int16_t> rowProfile, std::span<std::int16_t> work,
                          int minSize, int maxSize, int rightMargin, TShortRect& out) const;
+
+    // Accidentals in front of the heads of one stem (recognition/symbols/NoteAccidentals.cpp, NoteMarks.h). `heads`
+    // in the stem's head order, `positions` their position codes; on return heads[i] holds the accidental's
+    // rectangle and positions[i] its code for every head that has one, positions[i] 0 for the others. True when
+    // a head got an accidental. At most 16 heads are read.
+    bool RecognizeNoteAccidentals(std::span<TShortRect> heads, std::span<int> positions, const TStaveRecord& stave);
+    // Left of column x (a head's left) at row yc of a stave of height h: the better of a sharp and a natural (code
+    // 128 or 8), a flat, a double sharp; the score 0 .. 1000 (0 none), the sign's rectangle into `out`.
+    int FindNoteSharpOrNatural(int x, int position, int yc, int h, TShortRect& out, const TStaveRecord& stave,
+                               int& code) const;
+    int FindNoteFlat(int x, int position, int yc, int h, TShortRect& out, const TStaveRecord& stave) const;
+    int ScoreDoubleSharp(int x, int yc, int h, TShortRect& out) const;
+    // The accidental of a head from its candidates: true when one was chosen.
+    bool ChooseNoteAccidental(TNoteAccidentalRecord& record) const;
+
+    // Articulation probes beyond a head group or a stem end `rect` (recognition/symbols/ArticulationProbes.cpp):
+    // the OR of the flags found (NoteMarks.h), the marks' rectangles into `above` and `below`.
+    int ProbeAboveBelow4(const TShortRect& rect, const TProbeScale& scale, TShortRect& above, TShortRect& below) const;
+    int ProbeAbove2(const TShortRect& rect, const TProbeScale& scale, TShortRect& above) const;
+    int ProbeAboveBelow16(const TShortRect& rect, const TProbeScale& scale, TShortRect& above, TShortRect& below) const;
+    int ProbeBelowAbove128(const TShortRect& rect, const TProbeScale& scale, TShortRect& above,
+                           TShortRect& below) const;
+    int ProbeAboveBelow256(const TShortRect& rect, const TProbeScale& scale, TShortRect& above,
+                           TShortRect& below) const;
+    int ProbeAboveBelow1024(const TShortRect& rect, int ink, TShortRect& above, TShortRect& below) const;
+    // Every probe in the stem stages' order (fermata, bowings when `bowings`, accent, strong accent, tenuto,
+    // staccato when no fermata was found): the flags, and the rectangles of the marks by flag bit (bit k of the
+    // flags into rects[k]).
+    int ProbeArticulations(const TShortRect& rect, const TProbeScale& scale, bool bowings, TShortRect rects[12]) const;
+    // The shape tests of the probes on one region: true when the mark is there, its rectangle into `out`. `below`
+    // says the region lies below the note (arcs and wedges then open upwards, the tenuto is scanned from its top).
+    // The thickness outputs of the wedge and arc tests: the mean widths of the two arms, -1 when the arms coincide.
+    bool MatchAccentShape(const TShortRect& region, const TProbeScale& scale, TShortRect& out) const;
+    bool MatchWedgeShape(const TShortRect& region, bool pointUp, const TProbeScale& scale, int thickness[2],
+                         TShortRect& out) const;
+    bool MatchFermataShape(const TShortRect& region, bool below, const TProbeScale& scale, int thickness[2],
+                           TShortRect& out) const;
+    bool MatchDownBowShape(const TShortRect& region, const TProbeScale& scale, TShortRect& out) const;
+    bool MatchTenutoShape(const TShortRect& region, bool below, const TShortRect& rect, const TProbeScale& scale,
+                          TShortRect& out) const;
 
     // Key signatures (recognition/symbols/KeySignature.cpp, AccidentalScorers.cpp). Position codes: 128 the bottom
     // line, 136 the top line, one step per half spacing. Key results: the count with 0x100 for sharps or 0x200 for

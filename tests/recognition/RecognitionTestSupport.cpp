@@ -1,6 +1,7 @@
 #include "tests/recognition/RecognitionTestSupport.h"
 
 #include <array>
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -61,6 +62,20 @@ TPreparedPage Prepare(ImgBitmapPtr image)
     EXPECT_TRUE(prepared.page->SetUpPage(prepared.image.get()));
     EXPECT_TRUE(prepared.page->BuildRunTables());
     return prepared;
+}
+
+TShortRect ShortOf(const testsupport::TSignBox& box)
+{
+    TShortRect r;
+    ShortRectSet(r, static_cast<int>(std::floor(box.left)), static_cast<int>(std::floor(box.top)),
+                 static_cast<int>(std::ceil(box.right)), static_cast<int>(std::ceil(box.bottom)));
+    return r;
+}
+
+bool CoversCentre(const TShortRect& found, const testsupport::TSignBox& truth)
+{
+    const double cx = (truth.left + truth.right) / 2, cy = (truth.top + truth.bottom) / 2;
+    return found.left <= cx && cx < found.right && found.top <= cy && cy < found.bottom;
 }
 
 }  // namespace recogtest

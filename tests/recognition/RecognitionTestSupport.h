@@ -9,6 +9,7 @@
 
 #include "image/ImgBitmap.h"
 #include "recognition/RecogPage.h"
+#include "tests/support/PageMaker.h"
 
 namespace recogtest {
 
@@ -28,5 +29,11 @@ struct TPreparedPage {
     std::unique_ptr<CRecogPage> page = std::make_unique<CRecogPage>();
 };
 TPreparedPage Prepare(ImgBitmapPtr image);
+
+// A drawn sign's box as a recognition rectangle: its pixels included (left and top rounded down, right and bottom
+// up).
+TShortRect ShortOf(const testsupport::TSignBox& box);
+// Whether a found rectangle holds the centre of a drawn sign's box.
+bool CoversCentre(const TShortRect& found, const testsupport::TSignBox& truth);
 
 }  // namespace recogtest

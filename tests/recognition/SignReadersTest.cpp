@@ -59,16 +59,12 @@ TSignPage SignPage(int dpi, const std::function<void(CPageMaker&)>& draw, double
 
 TShortRect Short(const TSignBox& b)
 {
-    TShortRect r;
-    ShortRectSet(r, static_cast<int>(std::floor(b.left)), static_cast<int>(std::floor(b.top)),
-                 static_cast<int>(std::ceil(b.right)), static_cast<int>(std::ceil(b.bottom)));
-    return r;
+    return recogtest::ShortOf(b);
 }
 
 bool Covers(const TShortRect& found, const TSignBox& truth)
 {
-    const double cx = (truth.left + truth.right) / 2, cy = (truth.top + truth.bottom) / 2;
-    return found.left <= cx && cx < found.right && found.top <= cy && cy < found.bottom;
+    return recogtest::CoversCentre(found, truth);
 }
 
 // The clef glyph and its step for a clef code.

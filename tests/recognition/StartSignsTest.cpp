@@ -127,10 +127,7 @@ public:
 
 TShortRect Short(const TSignBox& b)
 {
-    TShortRect r;
-    ShortRectSet(r, static_cast<int>(std::floor(b.left)), static_cast<int>(std::floor(b.top)),
-                 static_cast<int>(std::ceil(b.right)), static_cast<int>(std::ceil(b.bottom)));
-    return r;
+    return recogtest::ShortOf(b);
 }
 
 // One system of staves across a page of 4 x 2.4 inches at 300 dpi with barlines at a third and two thirds; each

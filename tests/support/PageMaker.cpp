@@ -369,7 +369,7 @@ TDrawnPage CPageMaker::Draw() const
     // texts in Liberation Serif.
     const bool braces = std::any_of(m_braces.begin(), m_braces.end(), [](const TBraceTruth& b) { return b.curly; });
     if (!m_heads.empty() || !m_glyphs.empty() || !m_texts.empty() || !m_frets.empty() || braces ||
-        !m_chords.empty()) {
+        !m_chords.empty() || !m_polygons.empty()) {
         const QRectF box = HeadBox();
         QImage heads(m_width, m_height, QImage::Format_Grayscale8);
         heads.fill(255);
@@ -456,6 +456,7 @@ TDrawnPage CPageMaker::Draw() const
                 painter.drawText(QPointF(text.x, text.y), QString::fromStdString(text.text));
             }
             PaintFretDiagrams(painter, truth);
+            PaintMarks(painter);
         }
         for (int y = 0; y < m_height; ++y) {
             const uchar* row = heads.constScanLine(y);

@@ -24,6 +24,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "image/ImgBitmap.h"
@@ -275,6 +276,15 @@ public:
     // Returns the chord's index.
     int AddChord(const TChordSpec& chord);
     void AddBeam(const TBeamSpec& beam);
+    // Marks drawn beside notes (tests/support/PageMakerMarks.cpp). A glyph of the music font centred on column
+    // `centreX`, its ink ending on row `edgeY` (above: the glyph's bottom there) or starting there (below); its box.
+    TSignBox AddMark(int stave, double centreX, double edgeY, bool above, char32_t codePoint);
+    // A polygon through the points of the level page: filled, or its outline drawn with a pen `penWidth` wide
+    // (closed or open).
+    void AddPolygon(const std::vector<std::pair<double, double>>& points, bool filled, double penWidth = 1,
+                    bool closed = false);
+    // Paper painted over the glyphs and polygons in [left, right) x [top, bottom) (staff lines and blocks stay).
+    void AddPaper(double left, double top, double right, double bottom);
     void SetTilt(double degrees) { m_tilt = degrees; }
     void SetNoise(const TPageNoise& noise) { m_noise = noise; }
 
@@ -315,6 +325,13 @@ private:
     };
     // Draws the fret diagrams (tests/support/PageMakerFrets.cpp) and notes their truth.
     void PaintFretDiagrams(QPainter& painter, TPageTruth& truth) const;
+    // Draws the polygons and paints the paper rectangles (tests/support/PageMakerMarks.cpp).
+    void PaintMarks(QPainter& painter) const;
+    struct TPolygon {
+        std::vector<std::pair<double, double>> points;
+        bool filled, closed;
+        double penWidth;
+    };
 
     int m_width;
     int m_height;
@@ -334,6 +351,8 @@ private:
     std::vector<TClefTruth> m_clefs;  // boxes on the level page
     std::vector<TChordSpec> m_chords;
     std::vector<TBeamSpec> m_beams;
+    std::vector<TPolygon> m_polygons;
+    std::vector<TRect> m_paper;
 };
 
 }  // namespace testsupport
