@@ -1,6 +1,6 @@
 // Figures for the MusicXML export: the generated score of 8 staves and 800 columns (about 100 pages) written as
-// one MusicXML document in memory, with its notes, directions and layout, and saved to a file; files of 100 and
-// 1,000 pages.
+// one MusicXML document in memory, with its notes, directions and layout, and saved to a file; files of 100, 400
+// and 1,000 pages.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -56,8 +56,8 @@ void BM_ExportMusicXmlFile(benchmark::State& state)
 }
 BENCHMARK(BM_ExportMusicXmlFile)->Unit(benchmark::kMillisecond);
 
-// The export of generated scores of 100 and 1,000 pages (eight columns a page) to a file: the time per page should
-// stay about level, since nothing a measure costs grows with the score.
+// The export of generated scores of 100, 400 and 1,000 pages (eight columns a page) to a file: the time per page
+// should stay about level, since nothing a measure costs grows with the score.
 void BM_ExportMusicXmlPages(benchmark::State& state)
 {
     // One page a size in the test build's smallest run.
@@ -77,7 +77,7 @@ void BM_ExportMusicXmlPages(benchmark::State& state)
     state.counters["s_per_page"] =
         benchmark::Counter(pages, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_ExportMusicXmlPages)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ExportMusicXmlPages)->Arg(100)->Arg(400)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

@@ -93,23 +93,37 @@ CEnfRecordStatus CreateEnfObjects(CLoadedList& list, CEnfReader& reader, const C
 
 CEnfRecordStatus BuildEnfIdMap(const CLoadedList& list, CEnfIdMap& idMap)
 {
-    idMap.clear();
-    idMap.reserve(list.size());
+    std::vector<CEnfIdMap::TEntry> entries;
+    entries.reserve(list.size());
     for (const auto& object : list) {
-        if (object->GetId() == 0)
-            continue;
-        const std::size_t before = idMap.size();
-        idMap.emplace(object->GetId(), object.get());
-        if (idMap.size() == before)
-            return {EnfRecordError::DuplicateId, 0, object->GetTag(), object->GetId()};
+        if (object->GetId() != 0)
+            entries.emplace_back(object->GetId(), object.get());
+    }
+    if (const std::uint32_t repeated = idMap.Assign(entries); repeated != 0) {
+        // The status names the second object that carries the id, as the record at fault.
+        std::uint32_t tag = 0;
+        bool seen = false;
+        for (const CEnfIdMap::TEntry& entry : entries) {
+            if (entry.first != repeated)
+                continue;
+            if (seen) {
+                tag = entry.second->GetTag();
+                break;
+            }
+            seen = true;
+        }
+        return {EnfRecordError::DuplicateId, 0, tag, repeated};
     }
     return {};
 }
 
-void CEnfIdCounter::RenumberList(CLoadedList& list)
+std::uint32_t CEnfIdCounter::RenumberList(CLoadedList& list)
 {
+    const std::uint32_t first = m_counter->fetch_add(static_cast<std::uint32_t>(list.size())) + 1;
+    std::uint32_t id = first;
     for (auto& object : list)
-        object->SetId(m_counter->fetch_add(1) + 1);
+        object->SetId(id++);
+    return first;
 }
 
 void SortLoadedObjects(CLoadedList& list)

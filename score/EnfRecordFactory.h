@@ -75,8 +75,10 @@ CEnfRecordStatus BuildEnfIdMap(const CLoadedList& list, CEnfIdMap& idMap);
 class CEnfIdCounter {
 public:
     explicit CEnfIdCounter(std::atomic<std::uint32_t>* counter) : m_counter(counter) {}
-    // For each object in list order: the counter goes up by one and the object takes the new value.
-    void RenumberList(CLoadedList& list);
+    // For each object in list order: the counter goes up by one and the object takes the new value. The ids are
+    // drawn as one block, so they are consecutive even while another thread draws from the counter; answers the
+    // first of them (the counter's value before plus one).
+    std::uint32_t RenumberList(CLoadedList& list);
 
 private:
     std::atomic<std::uint32_t>* m_counter;  // not owned: the document's counter

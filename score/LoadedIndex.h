@@ -1,38 +1,52 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "score/EnfRecordFactory.h"
 
 // Hands the objects of a loaded list over to the score tree. While records are linked the tree only points to
 // the objects; once a part is complete, each owner takes its children out of the list here. An object that is not
 // in the list (never loaded, or already taken by another owner) is not handed out twice.
+//
+// An object is found by the id it has when the index is made. A load gives its objects consecutive ids first, so
+// the index is a table by id - the smallest id, with no node per object; lists whose ids repeat or lie far apart
+// are indexed by a hash table of the objects instead.
 class CLoadedIndex {
 public:
-    explicit CLoadedIndex(CLoadedList& list) : m_list(list)
-    {
-        // Sized once: a score's hundreds of thousands of objects would otherwise rehash the table many times.
-        m_where.reserve(list.size());
-        for (auto it = list.begin(); it != list.end(); ++it)
-            m_where.emplace(it->get(), it);
-    }
+    explicit CLoadedIndex(CLoadedList& list);
+    // For a list whose objects carry the ids firstId, firstId + 1, ... in list order, as CEnfIdCounter::RenumberList
+    // gives them: the table is made from the list alone, without reading the objects.
+    CLoadedIndex(CLoadedList& list, std::uint32_t firstId);
 
     // Takes `object` out of the list; null when the list does not hold it.
     template <class T>
     std::unique_ptr<T> Take(T* object)
     {
-        const auto found = m_where.find(object);
-        if (!object || found == m_where.end())
+        CLoadedList::iterator* where = Where(object);
+        if (!where)
             return nullptr;
-        CScoreObject* raw = found->second->release();
-        m_list.erase(found->second);
-        m_where.erase(found);
+        CScoreObject* raw = (*where)->release();
+        m_list.erase(*where);
+        Forget(object);
         return std::unique_ptr<T>(static_cast<T*>(raw));
     }
-    bool Holds(const CScoreObject* object) const { return m_where.count(const_cast<CScoreObject*>(object)) != 0; }
+    bool Holds(const CScoreObject* object) const { return const_cast<CLoadedIndex*>(this)->Where(object) != nullptr; }
 
 private:
+    struct TSlot {
+        CScoreObject* object = nullptr;  // not owned; null once taken or where no object has the slot's id
+        CLoadedList::iterator where;
+    };
+
+    // Where the list holds `object`, or null.
+    CLoadedList::iterator* Where(const CScoreObject* object);
+    void Forget(const CScoreObject* object);
+
     CLoadedList& m_list;
-    std::unordered_map<CScoreObject*, CLoadedList::iterator> m_where;
+    std::vector<TSlot> m_slots;  // by id - m_base, when the ids allow
+    std::uint32_t m_base = 0;
+    std::unordered_map<const CScoreObject*, CLoadedList::iterator> m_where;  // otherwise
 };

@@ -117,8 +117,8 @@ std::unique_ptr<CPart> CPart::Clone(CScore& target, int mode) const
         return nullptr;
     for (auto& object : list)
         object->LinkReferences(idMap);
-    CEnfIdCounter(&target.GetIdCounter()).RenumberList(list);
-    CLoadedIndex loaded(list);
+    const std::uint32_t firstId = CEnfIdCounter(&target.GetIdCounter()).RenumberList(list);
+    CLoadedIndex loaded(list, firstId);
     std::unique_ptr<CPart> part = loaded.Take(result);
     if (!part->AdoptLoaded(loaded, nullptr)) {
         CLoadTeardown teardown;  // a partly adopted part: freed without its objects telling each other

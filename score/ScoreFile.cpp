@@ -134,12 +134,12 @@ bool CScore::AdoptLoadedObjects(std::list<std::unique_ptr<CScoreObject>>& list, 
     // Parts in the order of the score record; an id that names no part record leaves no empty place.
     std::vector<CPart*> parts;
     for (const std::uint32_t id : partIds) {
-        const auto found = idMap.find(id);
-        if (found == idMap.end() || found->second->GetTag() != kPartTag)
+        CScoreObject* found = idMap.Find(id);
+        if (!found || found->GetTag() != kPartTag)
             continue;
-        if (std::find(parts.begin(), parts.end(), found->second) != parts.end())
+        if (std::find(parts.begin(), parts.end(), found) != parts.end())
             return fail("the score record names the part " + std::to_string(id) + " twice");
-        parts.push_back(static_cast<CPart*>(found->second));
+        parts.push_back(static_cast<CPart*>(found));
         parts.back()->AttachToScore(this);
     }
     CPart* current = nullptr;
@@ -153,13 +153,13 @@ bool CScore::AdoptLoadedObjects(std::list<std::unique_ptr<CScoreObject>>& list, 
         object->LinkReferences(idMap);
     progress::Step(progress);
     // Ids in memory are never those of the file: fresh ones, consecutive in file order.
-    CEnfIdCounter(&GetIdCounter()).RenumberList(list);
+    const std::uint32_t firstId = CEnfIdCounter(&GetIdCounter()).RenumberList(list);
     std::vector<CScoreObject*> fileOrder;
     fileOrder.reserve(list.size());
     for (auto& object : list)
         fileOrder.push_back(object.get());
 
-    CLoadedIndex loaded(list);
+    CLoadedIndex loaded(list, firstId);
     for (CPart* raw : parts) {
         std::unique_ptr<CPart> part = loaded.Take(raw);
         std::string reason;

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "score/ScoreSyncObject.h"
@@ -10,8 +12,46 @@ class CEnfReader;
 class CScoreObject;
 
 // Object ids of loaded objects, mapped to the objects; built by the loaders to resolve the ids read from records.
-// Hashed: a load looks up every id that every record names, which a tree made grow faster than the score.
-using CEnfIdMap = std::unordered_map<std::uint32_t, CScoreObject*>;
+// A load looks up every id that every record names. The ids of a file are nearly consecutive (a save writes the
+// ids in memory, which every load gives out afresh one after the other), so the ids entered at once by Assign are
+// kept in a table indexed from the smallest of them, read with one subtraction and no node per entry; ids far
+// apart (a file written elsewhere) and ids entered later outside the table's range go to a hash table.
+class CEnfIdMap {
+public:
+    using TEntry = std::pair<std::uint32_t, CScoreObject*>;
+
+    CEnfIdMap() = default;
+    CEnfIdMap(std::initializer_list<TEntry> entries);
+
+    // Clears the map and enters the pairs in order. A repeated id keeps its first object; answers the first id
+    // found repeated, 0 when none is. Id 0 and null objects are not entered.
+    std::uint32_t Assign(const std::vector<TEntry>& entries);
+    // Enters `object` under `id`; false (the map unchanged) when the id is entered already, or is 0, or the
+    // object is null.
+    bool Insert(std::uint32_t id, CScoreObject* object);
+    // The object entered under `id`, or null.
+    CScoreObject* Find(std::uint32_t id) const
+    {
+        const std::uint32_t slot = id - m_base;
+        if (slot < m_table.size())
+            return m_table[slot];
+        if (m_spread.empty())
+            return nullptr;
+        const auto found = m_spread.find(id);
+        return found == m_spread.end() ? nullptr : found->second;
+    }
+    // As Find, but an id that is not entered throws std::out_of_range.
+    CScoreObject* at(std::uint32_t id) const;
+    std::size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    void clear();
+
+private:
+    std::vector<CScoreObject*> m_table;  // not owned; indexed by id - m_base, null where no id is entered
+    std::uint32_t m_base = 0;
+    std::unordered_map<std::uint32_t, CScoreObject*> m_spread;  // not owned; ids outside the table
+    std::size_t m_size = 0;
+};
 // A list of score objects that does not own them (collected selections, removed lists).
 using CScoreObjectList = std::vector<CScoreObject*>;
 

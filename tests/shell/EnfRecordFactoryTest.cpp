@@ -185,7 +185,8 @@ TEST(BuildEnfIdMap, MapsIdsAndRejectsDuplicates)
     list.push_back(std::make_unique<CRecordedObject>(0, MakeTag("note"), 0));
     list.push_back(std::make_unique<CRecordedObject>(9, MakeTag("note"), 0));
     CEnfIdMap map;
-    map[1234] = nullptr;
+    CRecordedObject stale(1234, MakeTag("note"), 0);
+    map.Insert(1234, &stale);
     ASSERT_TRUE(BuildEnfIdMap(list, map).Ok());
     ASSERT_EQ(map.size(), 2u) << "the map is cleared first and id 0, meaning none, is not entered";
     EXPECT_EQ(map.at(5), list.front().get());

@@ -1,0 +1,67 @@
+#include "score/LoadedIndex.h"
+
+#include <algorithm>
+#include <climits>
+
+namespace {
+// A table spans at most this many slots per object (and a little more for small lists).
+constexpr std::size_t kSlotsPerObject = 4;
+constexpr std::size_t kSmallTable = 64;
+}  // namespace
+
+CLoadedIndex::CLoadedIndex(CLoadedList& list) : m_list(list)
+{
+    std::uint32_t low = UINT32_MAX;
+    std::uint32_t high = 0;
+    for (const auto& object : list) {
+        low = std::min(low, object->GetId());
+        high = std::max(high, object->GetId());
+    }
+    bool table = !list.empty() && std::size_t{high - low} < list.size() * kSlotsPerObject + kSmallTable;
+    if (table) {
+        m_base = low;
+        m_slots.resize(std::size_t{high - low} + 1);
+        for (auto it = list.begin(); it != list.end() && table; ++it) {
+            TSlot& slot = m_slots[(*it)->GetId() - low];
+            table = slot.object == nullptr;  // a repeated id: the hash table tells the objects apart
+            slot = {it->get(), it};
+        }
+    }
+    if (table)
+        return;
+    m_slots.clear();
+    m_base = 0;
+    // Sized once: a score's hundreds of thousands of objects would otherwise rehash the table many times.
+    m_where.reserve(list.size());
+    for (auto it = list.begin(); it != list.end(); ++it)
+        m_where.emplace(it->get(), it);
+}
+
+CLoadedIndex::CLoadedIndex(CLoadedList& list, std::uint32_t firstId) : m_list(list), m_base(firstId)
+{
+    m_slots.reserve(list.size());
+    for (auto it = list.begin(); it != list.end(); ++it)
+        m_slots.push_back({it->get(), it});
+}
+
+CLoadedList::iterator* CLoadedIndex::Where(const CScoreObject* object)
+{
+    if (!object)
+        return nullptr;
+    if (!m_slots.empty()) {
+        const std::uint32_t slot = object->GetId() - m_base;
+        if (slot < m_slots.size() && m_slots[slot].object == object)
+            return &m_slots[slot].where;
+        return nullptr;
+    }
+    const auto found = m_where.find(object);
+    return found == m_where.end() ? nullptr : &found->second;
+}
+
+void CLoadedIndex::Forget(const CScoreObject* object)
+{
+    if (!m_slots.empty())
+        m_slots[object->GetId() - m_base].object = nullptr;
+    else
+        m_where.erase(object);
+}

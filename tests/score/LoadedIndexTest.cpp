@@ -1,0 +1,132 @@
+// The tables a load finds its objects in: the id map that linking resolves the ids of records through, and the
+// index that hands the loaded objects to their owners. Both keep a table by id for the near-consecutive ids of a
+// file and fall back to a hash table for ids spread far apart or repeated: each case must find the same objects.
+#include "score/LoadedIndex.h"
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/TypeTags.h"
+#include "score/ScoreObject.h"
+
+namespace {
+
+CLoadedList ListWithIds(const std::vector<std::uint32_t>& ids)
+{
+    CLoadedList list;
+    for (const std::uint32_t id : ids)
+        list.push_back(std::make_unique<CScoreObject>(MakeTag("note"), id));
+    return list;
+}
+
+std::vector<CScoreObject*> Objects(const CLoadedList& list)
+{
+    std::vector<CScoreObject*> objects;
+    for (const auto& object : list)
+        objects.push_back(object.get());
+    return objects;
+}
+
+struct TIdCase {
+    const char* name;
+    std::vector<std::uint32_t> ids;
+};
+
+// Consecutive, near-consecutive out of order, spread over the whole range (hash table), and a lone id.
+const std::vector<TIdCase> kIdCases = {
+    {"consecutive", {10, 11, 12, 13, 14}},
+    {"gaps and out of order", {40, 7, 9, 300, 8, 41}},
+    {"far apart", {1, 4000000000u, 70000, 123456789}},
+    {"one", {UINT32_MAX}},
+};
+
+TEST(EnfIdMap, FindsEveryIdAndNothingElseWhateverTheSpread)
+{
+    for (const TIdCase& c : kIdCases) {
+        SCOPED_TRACE(c.name);
+        CLoadedList list = ListWithIds(c.ids);
+        CEnfIdMap map;
+        ASSERT_TRUE(BuildEnfIdMap(list, map).Ok());
+        EXPECT_EQ(map.size(), c.ids.size());
+        for (CScoreObject* object : Objects(list))
+            EXPECT_EQ(map.Find(object->GetId()), object);
+        for (const std::uint32_t absent : {0u, 2u, 6u, 15u, 39u, 42u, 299u, 301u, 4000000001u, UINT32_MAX - 1})
+            EXPECT_EQ(map.Find(absent), nullptr) << absent;
+        EXPECT_THROW(map.at(5), std::out_of_range);
+
+        // Entered later, inside or outside the table's range; an id entered already keeps its object.
+        CScoreObject late(MakeTag("note"), 3);
+        EXPECT_TRUE(map.Insert(3, &late));
+        EXPECT_EQ(map.Find(3), &late);
+        EXPECT_FALSE(map.Insert(c.ids.front(), &late));
+        EXPECT_EQ(map.Find(c.ids.front()), list.front().get());
+        EXPECT_FALSE(map.Insert(0, &late)) << "id 0 means none";
+        EXPECT_EQ(map.size(), c.ids.size() + 1);
+    }
+}
+
+TEST(EnfIdMap, ARepeatedIdIsReportedWithTheSecondRecordAndTheFirstKept)
+{
+    for (const auto& ids : {std::vector<std::uint32_t>{5, 6, 7, 6}, std::vector<std::uint32_t>{5, 3000000000u, 5}}) {
+        CLoadedList list = ListWithIds(ids);
+        list.back() = std::make_unique<CScoreObject>(MakeTag("text"), ids.back());
+        CEnfIdMap map;
+        const CEnfRecordStatus status = BuildEnfIdMap(list, map);
+        EXPECT_EQ(status.error, EnfRecordError::DuplicateId);
+        EXPECT_EQ(status.id, ids.back());
+        EXPECT_EQ(status.tag, MakeTag("text"));
+    }
+    const CEnfIdMap listed{{4, nullptr}, {9, nullptr}};
+    EXPECT_TRUE(listed.empty()) << "null objects are not entered";
+}
+
+// Takes every object once, in an order other than the list's, and checks that none comes out twice.
+void TakeEachOnce(CLoadedList& list, CLoadedIndex& index)
+{
+    std::vector<CScoreObject*> objects = Objects(list);
+    std::reverse(objects.begin(), objects.end());
+    CScoreObject stranger(MakeTag("note"), objects.front()->GetId());
+    EXPECT_FALSE(index.Holds(&stranger)) << "an object of the same id that the list does not hold";
+    EXPECT_EQ(index.Take(&stranger), nullptr);
+    EXPECT_EQ(index.Take<CScoreObject>(nullptr), nullptr);
+    for (CScoreObject* object : objects) {
+        EXPECT_TRUE(index.Holds(object));
+        std::unique_ptr<CScoreObject> taken = index.Take(object);
+        EXPECT_EQ(taken.get(), object);
+        EXPECT_FALSE(index.Holds(object));
+        EXPECT_EQ(index.Take(object), nullptr) << "handed out twice";
+    }
+    EXPECT_TRUE(list.empty());
+}
+
+TEST(LoadedIndex, HandsOutEveryObjectOnceWhateverItsIds)
+{
+    for (const TIdCase& c : kIdCases) {
+        SCOPED_TRACE(c.name);
+        CLoadedList list = ListWithIds(c.ids);
+        CLoadedIndex index(list);
+        TakeEachOnce(list, index);
+    }
+    // Repeated ids: two objects of one id are told apart.
+    CLoadedList list = ListWithIds({3, 4, 3, 5});
+    CLoadedIndex index(list);
+    TakeEachOnce(list, index);
+}
+
+TEST(LoadedIndex, ARenumberedListIsIndexedFromItsFirstId)
+{
+    CLoadedList list = ListWithIds({900, 2, 70000});
+    std::atomic<std::uint32_t> counter{41};
+    const std::uint32_t first = CEnfIdCounter(&counter).RenumberList(list);
+    EXPECT_EQ(first, 42u);
+    EXPECT_EQ(counter.load(), 44u);
+    CLoadedIndex index(list, first);
+    TakeEachOnce(list, index);
+}
+
+}  // namespace
