@@ -189,15 +189,21 @@ struct TTextPicture {
 // One text in one font for one kind of target: its glyph runs (positions relative to the left end of the
 // baseline) and its pictures, a few colours at most.
 struct TDrawnText {
+    bool shaped = false;
+    bool measured = false;
     QList<QGlyphRun> runs;
+    double advance = 0;  // as QFontMetricsF measures it on the target
     std::vector<TTextPicture> pictures;
 };
 
-// The texts of one font for one kind of target.
+// The texts of one font for one kind of target, and the font's ascent and descent there.
 struct TFontTexts {
     QFont font;
     std::array<int, 3> target{};
     QHash<QString, TDrawnText> texts;
+    bool measured = false;
+    double ascent = 0;
+    double descent = 0;
 };
 
 // The shaped texts and pictures of one thread, kept from device to device. Glyph runs hold the thread's font
@@ -231,7 +237,8 @@ public:
         return *m_fonts.back();
     }
 
-    TDrawnText& Text(TFontTexts& fontTexts, const QString& text, QPaintDevice* device)
+    // The entry of a text, neither shaped nor measured when new.
+    TDrawnText& Text(TFontTexts& fontTexts, const QString& text)
     {
         constexpr qsizetype kMaxTexts = 4096;
         auto found = fontTexts.texts.find(text);
@@ -243,9 +250,7 @@ public:
                     m_pictureBytes -= picture.image.sizeInBytes();
             fontTexts.texts.clear();
         }
-        TDrawnText& drawn = *fontTexts.texts.insert(text, TDrawnText());
-        drawn.runs = ShapeText(fontTexts.font, text, device);
-        return drawn;
+        return *fontTexts.texts.insert(text, TDrawnText());
     }
 
     // Makes room for a picture of `bytes`: when the pictures kept would pass their bound, all are let go (the
@@ -324,7 +329,22 @@ const TTextPicture& PictureOf(TDrawnText& drawn, QColor colour, QPainter::Render
 
 }  // namespace
 
-const std::array<int, 3>& CQPainterDevice::TargetKey()
+namespace {
+
+TFontTexts& KeptFont(const QFont& font, const std::array<int, 3>& target)
+{
+    return CTextCache::OfThisThread().FontTexts(font, target);
+}
+
+TDrawnText& KeptText(const QFont& font, const std::array<int, 3>& target, const QString& text)
+{
+    CTextCache& cache = CTextCache::OfThisThread();
+    return cache.Text(cache.FontTexts(font, target), text);
+}
+
+}  // namespace
+
+const std::array<int, 3>& CQPainterDevice::TargetKey() const
 {
     if (!m_targetKnown) {
         // Text is shaped for the target's resolution: a printer's runs are not a screen's.
@@ -355,8 +375,11 @@ void CQPainterDevice::DrawText(int x, int y, const QFont& font, const QString& t
 {
     ApplyRasterMode();
     const QColor colour = ToQColor(m_textColour);
-    CTextCache& cache = CTextCache::OfThisThread();
-    TDrawnText& drawn = cache.Text(cache.FontTexts(font, TargetKey()), text, m_painter.device());
+    TDrawnText& drawn = KeptText(font, TargetKey(), text);
+    if (!drawn.shaped) {
+        drawn.runs = ShapeText(font, text, m_painter.device());
+        drawn.shaped = true;
+    }
     if (CanUsePictures(font)) {
         const TTextPicture& picture = PictureOf(drawn, colour, m_painter.renderHints());
         if (!picture.image.isNull())
@@ -406,17 +429,39 @@ void CQPainterDevice::InvertRegion(const QRegion& region)
 
 double CQPainterDevice::TextAdvance(const QFont& font, const QString& text) const
 {
-    return QFontMetricsF(font, m_painter.device()).horizontalAdvance(text);
+    // Measured once per thread, font, target and text: lyrics and texts are measured again at every layout and
+    // draw, and each measurement would look the font up and shape the text.
+    TDrawnText& kept = KeptText(font, TargetKey(), text);
+    if (!kept.measured) {
+        kept.advance = QFontMetricsF(font, m_painter.device()).horizontalAdvance(text);
+        kept.measured = true;
+    }
+    return kept.advance;
 }
+
+namespace {
+
+const TFontTexts& Measured(TFontTexts& kept, QPaintDevice* device)
+{
+    if (!kept.measured) {
+        const QFontMetricsF metrics(kept.font, device);
+        kept.ascent = metrics.ascent();
+        kept.descent = metrics.descent();
+        kept.measured = true;
+    }
+    return kept;
+}
+
+}  // namespace
 
 double CQPainterDevice::FontAscent(const QFont& font) const
 {
-    return QFontMetricsF(font, m_painter.device()).ascent();
+    return Measured(KeptFont(font, TargetKey()), m_painter.device()).ascent;
 }
 
 double CQPainterDevice::FontDescent(const QFont& font) const
 {
-    return QFontMetricsF(font, m_painter.device()).descent();
+    return Measured(KeptFont(font, TargetKey()), m_painter.device()).descent;
 }
 
 QRectF CQPainterDevice::TextBox(const QFont& font, const QString& text) const

@@ -43,11 +43,11 @@ private:
     // Whether texts in the font may be drawn from pictures on the painter as it stands.
     bool CanUsePictures(const QFont& font) const;
     // What tells targets apart for shaping: the kind of paint device and its logical resolution.
-    const std::array<int, 3>& TargetKey();
+    const std::array<int, 3>& TargetKey() const;
 
     QPainter& m_painter;  // not owned
-    std::array<int, 3> m_targetKey{};
-    bool m_targetKnown = false;
+    mutable std::array<int, 3> m_targetKey{};
+    mutable bool m_targetKnown = false;
 };
 
 // The QColor of a COLORREF.
