@@ -4,8 +4,11 @@
 #include <cstdlib>
 #include <thread>
 
+#include <QBuffer>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
+#include <QPdfWriter>
 
 #include <gtest/gtest.h>
 
@@ -213,4 +216,31 @@ TEST(QPainterDeviceText, APageOfGlyphsDrawnAgainByNewDevicesAndThreadsKeepsThePa
         worker.join();
         EXPECT_EQ(LargestDifference(expected, onWorker), 0) << "on another thread";
     }
+}
+
+// Measurements are kept per kind of target as well: a PDF writer's font metrics are not an image's, and each
+// device answers what QFontMetricsF answers for its own target, however often it is asked.
+TEST(QPainterDeviceText, MeasurementsAreThoseOfEachTarget)
+{
+    QFont font(QString::fromStdString(ResolveFontFamily("Times New Roman")));
+    font.setPointSize(12);  // a point size: many more pixels at the PDF writer's 1200 dpi than on the image
+    font.setKerning(false);
+    const QString text = QStringLiteral("Allegro vivace");
+    QImage image = White();
+    QBuffer pdfBytes;
+    pdfBytes.open(QIODevice::WriteOnly);
+    QPdfWriter pdf(&pdfBytes);
+    pdf.setResolution(1200);
+    for (int round = 0; round < 2; ++round) {
+        for (QPaintDevice* target : {static_cast<QPaintDevice*>(&image), static_cast<QPaintDevice*>(&pdf)}) {
+            QPainter qp(target);
+            CQPainterDevice device(qp);
+            const QFontMetricsF metrics(font, target);
+            EXPECT_EQ(device.TextAdvance(font, text), metrics.horizontalAdvance(text)) << target->devType();
+            EXPECT_EQ(device.FontAscent(font), metrics.ascent()) << target->devType();
+            EXPECT_EQ(device.FontDescent(font), metrics.descent()) << target->devType();
+        }
+    }
+    ASSERT_NE(QFontMetricsF(font, &image).horizontalAdvance(text), QFontMetricsF(font, &pdf).horizontalAdvance(text))
+        << "the two targets measure differently";
 }
