@@ -181,7 +181,7 @@ namespace {
 // left corner lies from the baseline's left end.
 struct TTextPicture {
     QRgb colour = 0;
-    int hints = 0;
+    QPainter::RenderHints hints;
     QImage image;
     QPoint offset;
 };
@@ -299,11 +299,11 @@ private:
 const TTextPicture& PictureOf(TDrawnText& drawn, QColor colour, QPainter::RenderHints hints)
 {
     for (const TTextPicture& picture : drawn.pictures)
-        if (picture.colour == colour.rgba() && picture.hints == hints.toInt())
+        if (picture.colour == colour.rgba() && picture.hints == hints)
             return picture;
     TTextPicture picture;
     picture.colour = colour.rgba();
-    picture.hints = hints.toInt();
+    picture.hints = hints;
     QRectF bounds;
     for (const QGlyphRun& run : drawn.runs)
         bounds |= run.boundingRect();
