@@ -87,13 +87,17 @@ struct TPage {
     }
 };
 
-// Arguments: the device's dots per inch and the number of glyphs on the page.
+// Arguments: the device's dots per inch and the number of glyphs on the page. Each page is drawn on a blank
+// picture with a painter and paint device of its own, as a view's paint or a printed page does; blanking the
+// picture is not counted (BM_BlankPage measures it).
 void BM_DrawFullPage(benchmark::State& state)
 {
     TPage page(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     QImage image(page.painter.Scale(kPageWidth), page.painter.Scale(kPageHeight), QImage::Format_RGB32);
     for (auto _ : state) {
+        state.PauseTiming();
         image.fill(Qt::white);
+        state.ResumeTiming();
         QPainter qp(&image);
         CQPainterDevice device(qp);
         page.Draw(device);
@@ -104,6 +108,20 @@ void BM_DrawFullPage(benchmark::State& state)
     state.counters["pixels"] = image.width() * image.height();
 }
 BENCHMARK(BM_DrawFullPage)->Args({96, 400})->Args({300, 2000})->Unit(benchmark::kMillisecond);
+
+// Blanking the picture of a page, for comparison: at 300 dpi the 35 MB of an A4 picture are a memory-bound cost
+// of their own, whatever is drawn on them. Argument: dots per inch.
+void BM_BlankPage(benchmark::State& state)
+{
+    CScorePainter painter;
+    painter.SetZoom(ZoomForDpi(static_cast<int>(state.range(0))));
+    QImage image(painter.Scale(kPageWidth), painter.Scale(kPageHeight), QImage::Format_RGB32);
+    for (auto _ : state) {
+        image.fill(Qt::white);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(BM_BlankPage)->Arg(96)->Arg(300)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -377,7 +377,6 @@ private:
     std::uint8_t m_restoreImagePanePending = 0;
     std::uint8_t m_printingToPdf = 0;
     std::uint8_t m_recognisedLayoutSnapshot = 0;
-    std::unique_ptr<CScorePainter> m_printPainter;
     std::unique_ptr<CScoreEditor> m_editor;
     std::uint8_t m_skipOverlaysOnce = 0;
     std::unique_ptr<TPreviewState> m_preview;

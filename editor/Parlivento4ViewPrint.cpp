@@ -26,20 +26,6 @@
 #include "shell/Parlivento4App.h"
 #include "shell/Parlivento4Doc.h"
 
-namespace {
-
-constexpr double kUnitsPerInch = 9144.0;
-
-// The sheet of a page: the paper of its page format (Letter, A4, ...), whatever the print zoom draws on it (the
-// score is drawn at 0.97 of its size from the sheet's corner, see the print zoom). A size within a few points of a
-// standard paper is that paper, so that a Letter page comes out as 612 x 792 points and an A4 page as 595 x 842.
-QPageSize PaperOf(const CScorePage& page)
-{
-    return QPageSize(QSizeF(page.GetWidth() / kUnitsPerInch, page.GetHeight() / kUnitsPerInch), QPageSize::Inch,
-                     QString(), QPageSize::FuzzyMatch);
-}
-
-} // namespace
 
 // ---------------------------------------------------------------------------------------------------------------
 // Printing
@@ -53,59 +39,26 @@ int CParlivento4View::GetPrintPageCount() const
 bool CParlivento4View::PrintPages(QPrinter& printer, int from, int to)
 {
     CScore* score = LiveDocument() ? GetScore() : nullptr;
-    const int count = GetPrintPageCount();
-    from = std::max(from, 1);
-    to = std::min(to, count);
-    if (!score || from > to)
+    if (!score)
         return false;
-    const std::vector<CScorePage*> pages = score->GetAllPages();
-    printer.setFullPage(true);
-    printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Inch);
-    printer.setPageSize(PaperOf(*pages[static_cast<std::size_t>(from - 1)]));
-    QPainter painter;
-    if (!painter.begin(&printer))
-        return false;
-    // Begin printing: the print painter on the score's text styles at the printer's scale, every page placed at
-    // the canvas origin.
-    m_printPainter = std::make_unique<CScorePainter>(&score->GetTextStyles());
-    m_printPainter->SetTextStyles(score->GetDocumentSettings());
-    m_printPainter->SetZoom(CScorePainter::PrinterZoom(printer.logicalDpiX(), printer.logicalDpiY()));
-    m_printPainter->ResetLayout(4);
-    score->RegisterPagesWithPainter(*m_printPainter);
-    CQPainterDevice device(painter);
-    const IPropertiesOwner* settings = score->GetDocumentSettings();
-    bool printed = true;
-    for (int number = from; number <= to; ++number) {
-        CScorePage& page = *pages[static_cast<std::size_t>(number - 1)];
-        if (number > from) {
-            printer.setPageSize(PaperOf(page));
-            if (!printer.newPage()) {
-                printed = false;
-                break;
-            }
-        }
-        m_printPainter->BeginPaint(&device, true);
-        m_printPainter->SetRehearsalLetters(settings && settings->GetOptionInt(CScoreEditor::kRehearsalLettersOption) == 1);
-        page.Draw(*m_printPainter, nullptr, nullptr);
-        m_printPainter->EndPaint();
-    }
-    painter.end();
-    // End printing; the pages go back to the editor's painter at its next use.
-    m_printPainter.reset();
+    const bool printed = PrintScorePages(*score, printer, from, to);
+    // The pages go back to the editor's painter at its next use.
     if (m_editor)
         m_editor->InvalidateLayout();
     InvalidateAll();
-    return printed && printer.printerState() != QPrinter::Error;
+    return printed;
 }
 
 void CParlivento4View::OnFilePrint()
 {
+    if (GetPrintPageCount() > 0 && !MusicFontReadyForPrinting())
+        return;
     RunPrintDialog(this, GetPrintPageCount(), [this](QPrinter& printer, int from, int to) { PrintPages(printer, from, to); });
 }
 
 bool CParlivento4View::PrintToPdf()
 {
-    if (GetPrintPageCount() <= 0)
+    if (GetPrintPageCount() <= 0 || !MusicFontReadyForPrinting())
         return false;
     platform::FileRequest request;
     std::string proposed = m_document ? m_document->GetSaveAsName() : std::string("Unnamed");
@@ -126,6 +79,8 @@ bool CParlivento4View::PrintToPdf()
 
 bool CParlivento4View::WritePdf(const QString& path)
 {
+    if (!MusicFontReadyForPrinting())
+        return false;
     m_printingToPdf = 1;
     const bool written = WritePdfFile(path, [&](const QString& temporary) {
         QPrinter printer(QPrinter::HighResolution);

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+class CScore;
 class QPrinter;
 class QWidget;
 
@@ -19,3 +20,14 @@ bool RunPrintDialog(QWidget* parent, int count, const std::function<void(QPrinte
 // mode beside the target) and answers whether it did; the file then takes the target's name. A failure leaves a
 // former file as it was, removes the temporary file and is said with the file's name.
 bool WritePdfFile(const QString& path, const std::function<bool(const QString& temporary)>& write);
+
+// Prints pages `from` to `to` of the score (numbered from 1 over all its parts, clamped to the pages there are)
+// on the printer, one page per sheet of the page's own paper, at the printer's resolution: the score's pages are
+// registered with a print painter of their own for the time, so the caller lays them out for its own painter
+// again afterwards. False when there is nothing to print or the printer fails.
+// Prints nothing without the music font, which would leave the pages without notes and clefs.
+bool PrintScorePages(CScore& score, QPrinter& printer, int from, int to);
+
+// True when the music font is loaded; otherwise says that nothing is printed and why (the font file that failed)
+// in a message, and answers false.
+bool MusicFontReadyForPrinting();

@@ -96,7 +96,9 @@ int ImgAlloc(ImgBitmap* image, int height, int width, int kind)
     std::unique_ptr<std::uint8_t[]> block(new (std::nothrow) std::uint8_t[headerBytes + pixelBytes]);
     if (!block)
         return IMG_ERR_MEMORY;
-    std::memset(block.get(), 0, headerBytes);
+    // Every byte starts at zero, the pixels too (white on a bilevel page, black on a grey one): readers and
+    // drawers that set only some pixels, and the row padding written to files, never carry what the allocator left.
+    std::memset(block.get(), 0, headerBytes + pixelBytes);
     std::uint8_t* header = block.get();
     DibPut32(header, kDibSize, kImgInfoHeaderSize);
     DibPut32(header, kDibWidth, static_cast<std::uint32_t>(width));
@@ -131,7 +133,6 @@ ImgBitmap* ImgNewBilevel(int height, int width)
     ImgBitmapPtr image(ImgNewEmpty());
     if (!image || ImgAlloc(image.get(), height, width, IMG_KIND_BILEVEL) != IMG_OK)
         return nullptr;
-    std::memset(image->bits, 0, static_cast<std::size_t>(image->stride) * static_cast<std::size_t>(height));
     return image.release();
 }
 

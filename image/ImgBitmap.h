@@ -69,7 +69,7 @@ struct ImgShell {
     std::int32_t capacity = 0;  // slots allocated
 };
 
-// Record and allocation.
+// Record and allocation. A new image's pixels and row padding are all zero.
 int ImgAlloc(ImgBitmap* image, int height, int width, int kind);
 ImgBitmap* ImgNewEmpty();
 ImgBitmap* ImgNewBilevel(int height, int width);  // all pixels clear

@@ -243,6 +243,12 @@ void CMusicFont::Load()
     m_boxes = document.object().value("glyphBBoxes").toObject();
     m_advances = document.object().value("glyphAdvanceWidths").toObject();
     m_family = families.first();
+    // Every drawn glyph asks for its box and advance: they are worked out once here, not looked up in the
+    // metadata each time.
+    for (int id = 0; id < kGlyphCount; ++id) {
+        m_idBoxes[static_cast<std::size_t>(id)] = ComputeBox(id);
+        m_idAdvances[static_cast<std::size_t>(id)] = ComputeAdvance(id);
+    }
 }
 
 const TGlyphEntry* CMusicFont::GetEntry(int id)
@@ -270,6 +276,16 @@ double CMusicFont::GetNamedAdvance(const QString& name) const
 
 QRectF CMusicFont::GetBox(int id) const
 {
+    return id >= 0 && id < kGlyphCount ? m_idBoxes[static_cast<std::size_t>(id)] : QRectF();
+}
+
+double CMusicFont::GetAdvance(int id) const
+{
+    return id >= 0 && id < kGlyphCount ? m_idAdvances[static_cast<std::size_t>(id)] : 0;
+}
+
+QRectF CMusicFont::ComputeBox(int id) const
+{
     const TGlyphEntry* entry = GetEntry(id);
     if (!entry || entry->isText)
         return {};
@@ -288,7 +304,7 @@ QRectF CMusicFont::GetBox(int id) const
     return result;
 }
 
-double CMusicFont::GetAdvance(int id) const
+double CMusicFont::ComputeAdvance(int id) const
 {
     const TGlyphEntry* entry = GetEntry(id);
     if (!entry || entry->isText)

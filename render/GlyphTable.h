@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+
 #include <QJsonObject>
 #include <QRectF>
 #include <QString>
@@ -52,9 +54,14 @@ public:
 private:
     CMusicFont();
     void Load();
+    // The box and advance of an entry from the metadata (what GetBox and GetAdvance answer, kept after Load).
+    QRectF ComputeBox(int id) const;
+    double ComputeAdvance(int id) const;
 
     QString m_family;
     QString m_error;
     QJsonObject m_boxes;
     QJsonObject m_advances;
+    std::array<QRectF, kGlyphCount> m_idBoxes{};
+    std::array<double, kGlyphCount> m_idAdvances{};
 };

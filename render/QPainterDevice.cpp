@@ -1,6 +1,11 @@
 #include "render/QPainterDevice.h"
 
 #include <cmath>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include <QCoreApplication>
 
 #include <QFontMetricsF>
 #include <QGlyphRun>
@@ -9,6 +14,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
+#include <QThread>
 
 #include "core/DesktopUtils.h"
 
@@ -169,16 +175,184 @@ QList<QGlyphRun> ShapeText(const QFont& font, const QString& text, QPaintDevice*
 }
 }  // namespace
 
-const QList<QGlyphRun>& CQPainterDevice::Shaped(const QFont& font, const QString& text)
+namespace {
+
+// A text drawn once into a picture: the colour and render hints it was drawn with, and where the picture's top
+// left corner lies from the baseline's left end.
+struct TTextPicture {
+    QRgb colour = 0;
+    QPainter::RenderHints hints;
+    QImage image;
+    QPoint offset;
+};
+
+// One text in one font for one kind of target: its glyph runs (positions relative to the left end of the
+// baseline) and its pictures, a few colours at most.
+struct TDrawnText {
+    bool shaped = false;
+    bool measured = false;
+    QList<QGlyphRun> runs;
+    double advance = 0;  // as QFontMetricsF measures it on the target
+    std::vector<TTextPicture> pictures;
+};
+
+// The texts of one font for one kind of target, and the font's ascent and descent there.
+struct TFontTexts {
+    QFont font;
+    std::array<int, 3> target{};
+    QHash<QString, TDrawnText> texts;
+    bool measured = false;
+    double ascent = 0;
+    double descent = 0;
+};
+
+// The shaped texts and pictures of one thread, kept from device to device. Glyph runs hold the thread's font
+// engines, so each thread has its own; the user-interface thread's is emptied as the application object goes,
+// while the fonts still exist.
+class CTextCache {
+public:
+    static CTextCache& OfThisThread()
+    {
+        thread_local CTextCache cache;
+        return cache;
+    }
+
+    TFontTexts& FontTexts(const QFont& font, const std::array<int, 3>& target)
+    {
+        constexpr std::size_t kMaxFonts = 64;
+        if (m_last < m_fonts.size() && m_fonts[m_last]->target == target && m_fonts[m_last]->font == font)
+            return *m_fonts[m_last];
+        for (std::size_t i = 0; i < m_fonts.size(); ++i)
+            if (m_fonts[i]->target == target && m_fonts[i]->font == font) {
+                m_last = i;
+                return *m_fonts[i];
+            }
+        if (m_fonts.size() >= kMaxFonts)
+            Clear();
+        WatchApplication();
+        m_fonts.push_back(std::make_unique<TFontTexts>());
+        m_fonts.back()->font = font;
+        m_fonts.back()->target = target;
+        m_last = m_fonts.size() - 1;
+        return *m_fonts.back();
+    }
+
+    // The entry of a text, neither shaped nor measured when new.
+    TDrawnText& Text(TFontTexts& fontTexts, const QString& text)
+    {
+        constexpr qsizetype kMaxTexts = 4096;
+        auto found = fontTexts.texts.find(text);
+        if (found != fontTexts.texts.end())
+            return *found;
+        if (fontTexts.texts.size() >= kMaxTexts) {
+            for (const TDrawnText& drawn : std::as_const(fontTexts.texts))
+                for (const TTextPicture& picture : drawn.pictures)
+                    m_pictureBytes -= picture.image.sizeInBytes();
+            fontTexts.texts.clear();
+        }
+        return *fontTexts.texts.insert(text, TDrawnText());
+    }
+
+    // Makes room for a picture of `bytes`: when the pictures kept would pass their bound, all are let go (the
+    // texts' glyph runs stay).
+    void MakeRoomForPicture(qsizetype bytes)
+    {
+        constexpr qsizetype kMaxPictureBytes = qsizetype(64) << 20;
+        if (m_pictureBytes + bytes > kMaxPictureBytes) {
+            for (auto& fontTexts : m_fonts)
+                for (TDrawnText& drawn : fontTexts->texts)
+                    drawn.pictures.clear();
+            m_pictureBytes = 0;
+        }
+        m_pictureBytes += bytes;
+    }
+
+    void Clear()
+    {
+        m_fonts.clear();
+        m_last = 0;
+        m_pictureBytes = 0;
+    }
+
+private:
+    // On the application's thread, empties the cache when the application object goes.
+    void WatchApplication()
+    {
+        const QCoreApplication* application = QCoreApplication::instance();
+        if (m_watching || !application || application->thread() != QThread::currentThread())
+            return;
+        m_watching = true;
+        qAddPostRoutine([] {
+            CTextCache& cache = OfThisThread();
+            cache.Clear();
+            cache.m_watching = false;
+        });
+    }
+
+    std::vector<std::unique_ptr<TFontTexts>> m_fonts;
+    std::size_t m_last = 0;  // the font found last: texts come in runs of one font
+    qsizetype m_pictureBytes = 0;
+    bool m_watching = false;
+};
+
+// The picture of a text in a colour, drawn with the painter's render hints.
+const TTextPicture& PictureOf(TDrawnText& drawn, QColor colour, QPainter::RenderHints hints)
 {
-    constexpr qsizetype kMaxEntries = 4096;
-    const QString key = font.key() + QChar(0) + text;
-    auto found = m_shaped.constFind(key);
-    if (found != m_shaped.constEnd())
-        return *found;
-    if (m_shaped.size() >= kMaxEntries)
-        m_shaped.clear();
-    return *m_shaped.insert(key, ShapeText(font, text, m_painter.device()));
+    for (const TTextPicture& picture : drawn.pictures)
+        if (picture.colour == colour.rgba() && picture.hints == hints)
+            return picture;
+    TTextPicture picture;
+    picture.colour = colour.rgba();
+    picture.hints = hints;
+    QRectF bounds;
+    for (const QGlyphRun& run : drawn.runs)
+        bounds |= run.boundingRect();
+    if (!bounds.isEmpty()) {
+        // Two pixels of room on every side for the antialiased edge and rounded glyph boxes.
+        const QRect box(QPoint(static_cast<int>(std::floor(bounds.left())) - 2,
+                               static_cast<int>(std::floor(bounds.top())) - 2),
+                        QPoint(static_cast<int>(std::ceil(bounds.right())) + 2,
+                               static_cast<int>(std::ceil(bounds.bottom())) + 2));
+        picture.offset = box.topLeft();
+        picture.image = QImage(box.size(), QImage::Format_ARGB32_Premultiplied);
+        picture.image.fill(Qt::transparent);
+        QPainter painter(&picture.image);
+        painter.setRenderHints(hints);
+        painter.setPen(colour);
+        for (const QGlyphRun& run : drawn.runs)
+            painter.drawGlyphRun(QPointF(-box.left(), -box.top()), run);
+    }
+    CTextCache::OfThisThread().MakeRoomForPicture(picture.image.sizeInBytes());
+    drawn.pictures.push_back(std::move(picture));
+    return drawn.pictures.back();
+}
+
+}  // namespace
+
+namespace {
+
+TFontTexts& KeptFont(const QFont& font, const std::array<int, 3>& target)
+{
+    return CTextCache::OfThisThread().FontTexts(font, target);
+}
+
+TDrawnText& KeptText(const QFont& font, const std::array<int, 3>& target, const QString& text)
+{
+    CTextCache& cache = CTextCache::OfThisThread();
+    return cache.Text(cache.FontTexts(font, target), text);
+}
+
+}  // namespace
+
+const std::array<int, 3>& CQPainterDevice::TargetKey() const
+{
+    if (!m_targetKnown) {
+        // Text is shaped for the target's resolution: a printer's runs are not a screen's.
+        if (const QPaintDevice* target = m_painter.device())
+            m_targetKey = {target->devType(), target->logicalDpiX(), target->logicalDpiY()};
+        m_targetKnown = true;
+    }
+    return m_targetKey;
 }
 
 bool CQPainterDevice::CanUsePictures(const QFont& font) const
@@ -197,51 +371,24 @@ bool CQPainterDevice::CanUsePictures(const QFont& font) const
            transform.dy() == std::floor(transform.dy());
 }
 
-const CQPainterDevice::TTextPicture& CQPainterDevice::Picture(const QFont& font, const QString& text, QColor colour)
-{
-    constexpr qsizetype kMaxEntries = 1024;
-    const QString key = font.key() + QChar(0) + text + QChar(0) + QString::number(colour.rgba());
-    auto found = m_pictures.constFind(key);
-    if (found != m_pictures.constEnd())
-        return *found;
-    if (m_pictures.size() >= kMaxEntries)
-        m_pictures.clear();
-    const QList<QGlyphRun>& runs = Shaped(font, text);
-    QRectF bounds;
-    for (const QGlyphRun& run : runs)
-        bounds |= run.boundingRect();
-    TTextPicture picture;
-    if (!bounds.isEmpty()) {
-        // Two pixels of room on every side for the antialiased edge and rounded glyph boxes.
-        const QRect box(QPoint(static_cast<int>(std::floor(bounds.left())) - 2,
-                               static_cast<int>(std::floor(bounds.top())) - 2),
-                        QPoint(static_cast<int>(std::ceil(bounds.right())) + 2,
-                               static_cast<int>(std::ceil(bounds.bottom())) + 2));
-        picture.offset = box.topLeft();
-        picture.image = QImage(box.size(), QImage::Format_ARGB32_Premultiplied);
-        picture.image.fill(Qt::transparent);
-        QPainter painter(&picture.image);
-        painter.setRenderHints(m_painter.renderHints());
-        painter.setPen(colour);
-        for (const QGlyphRun& run : runs)
-            painter.drawGlyphRun(QPointF(-box.left(), -box.top()), run);
-    }
-    return *m_pictures.insert(key, picture);
-}
-
 void CQPainterDevice::DrawText(int x, int y, const QFont& font, const QString& text)
 {
     ApplyRasterMode();
     const QColor colour = ToQColor(m_textColour);
+    TDrawnText& drawn = KeptText(font, TargetKey(), text);
+    if (!drawn.shaped) {
+        drawn.runs = ShapeText(font, text, m_painter.device());
+        drawn.shaped = true;
+    }
     if (CanUsePictures(font)) {
-        const TTextPicture& picture = Picture(font, text, colour);
+        const TTextPicture& picture = PictureOf(drawn, colour, m_painter.renderHints());
         if (!picture.image.isNull())
             m_painter.drawImage(QPoint(x, y) + picture.offset, picture.image);
         return;
     }
     m_painter.setPen(colour);
     const QPointF baseline(x, y);
-    for (const QGlyphRun& run : Shaped(font, text))
+    for (const QGlyphRun& run : drawn.runs)
         m_painter.drawGlyphRun(baseline, run);
 }
 
@@ -282,17 +429,39 @@ void CQPainterDevice::InvertRegion(const QRegion& region)
 
 double CQPainterDevice::TextAdvance(const QFont& font, const QString& text) const
 {
-    return QFontMetricsF(font, m_painter.device()).horizontalAdvance(text);
+    // Measured once per thread, font, target and text: lyrics and texts are measured again at every layout and
+    // draw, and each measurement would look the font up and shape the text.
+    TDrawnText& kept = KeptText(font, TargetKey(), text);
+    if (!kept.measured) {
+        kept.advance = QFontMetricsF(font, m_painter.device()).horizontalAdvance(text);
+        kept.measured = true;
+    }
+    return kept.advance;
 }
+
+namespace {
+
+const TFontTexts& Measured(TFontTexts& kept, QPaintDevice* device)
+{
+    if (!kept.measured) {
+        const QFontMetricsF metrics(kept.font, device);
+        kept.ascent = metrics.ascent();
+        kept.descent = metrics.descent();
+        kept.measured = true;
+    }
+    return kept;
+}
+
+}  // namespace
 
 double CQPainterDevice::FontAscent(const QFont& font) const
 {
-    return QFontMetricsF(font, m_painter.device()).ascent();
+    return Measured(KeptFont(font, TargetKey()), m_painter.device()).ascent;
 }
 
 double CQPainterDevice::FontDescent(const QFont& font) const
 {
-    return QFontMetricsF(font, m_painter.device()).descent();
+    return Measured(KeptFont(font, TargetKey()), m_painter.device()).descent;
 }
 
 QRectF CQPainterDevice::TextBox(const QFont& font, const QString& text) const

@@ -1,8 +1,6 @@
 #pragma once
 
-#include <QGlyphRun>
-#include <QHash>
-#include <QList>
+#include <array>
 
 #include "render/PaintDevice.h"
 
@@ -11,10 +9,11 @@ class QPainter;
 // The paint device over a QPainter, whatever it paints on: a widget, a QImage, a QPrinter or a PDF writer. The
 // QPainter is not owned and must stay active while the device is used; the device keeps its own pen, brush,
 // text colour and raster mode and hands them to the QPainter as each call needs them. Texts are shaped once per
-// device and font: a page draws the same few glyphs and words in a few sizes again and again, and shaping them
-// (font matching, itemizing, the shaper) costs more than drawing them. On raster targets each text in a large size is
-// also drawn once into a picture per colour and then copied, since filling large glyph outlines again is slower
-// still.
+// thread, font and kind of target, and then drawn by their glyph indices: a page draws the same few glyphs and
+// words in a few sizes again and again, page after page, and shaping them (font matching, itemizing, the shaper)
+// costs more than drawing them. On raster targets each text in a large size is also drawn once into a picture per
+// colour and then copied, since filling large glyph outlines again is slower still. What is kept outlives the
+// device (see TextCacheOfThisThread in the source), within a bound on the pictures' memory.
 class CQPainterDevice : public CPaintDeviceState {
 public:
     explicit CQPainterDevice(QPainter& painter);
@@ -41,21 +40,14 @@ private:
     void ApplyPen();
     void ApplyBrush();
     void ApplyRasterMode();
-    // A text drawn once: its picture and where the picture's top left corner lies from the baseline's left end.
-    struct TTextPicture {
-        QImage image;
-        QPoint offset;
-    };
-
-    // The glyph runs of the text in the font, positions relative to the left end of the baseline.
-    const QList<QGlyphRun>& Shaped(const QFont& font, const QString& text);
     // Whether texts in the font may be drawn from pictures on the painter as it stands.
     bool CanUsePictures(const QFont& font) const;
-    const TTextPicture& Picture(const QFont& font, const QString& text, QColor colour);
+    // What tells targets apart for shaping: the kind of paint device and its logical resolution.
+    const std::array<int, 3>& TargetKey() const;
 
     QPainter& m_painter;  // not owned
-    QHash<QString, QList<QGlyphRun>> m_shaped;  // by font key and text
-    QHash<QString, TTextPicture> m_pictures;    // by font key, text and colour
+    mutable std::array<int, 3> m_targetKey{};
+    mutable bool m_targetKnown = false;
 };
 
 // The QColor of a COLORREF.

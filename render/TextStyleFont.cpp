@@ -95,10 +95,13 @@ void CTextStyleFont::LoadCharWidths()
 
 std::int32_t CTextStyleFont::CharWidth(char32_t character)
 {
-    if (!m_widthsLoaded)
-        LoadCharWidths();
-    if (character < 256)
-        return m_widths[character];
+    if (character < 256) {
+        // Measured on first use, each character alone: a syllable needs a few of the 256.
+        std::int32_t& width = m_widths[character];
+        if (!m_widthsLoaded && width < 0)
+            width = static_cast<std::int32_t>(std::lround(m_device.TextAdvance(m_font, QString(QChar(character)))));
+        return width;
+    }
     // Characters beyond the table are measured once each.
     const auto found = m_otherWidths.find(character);
     if (found != m_otherWidths.end())

@@ -24,8 +24,8 @@ struct TTextLines {
 // A font made from one text style of the document, scaled to a zoom and bound to a paint device and to a block
 // of text lines: it measures the lines, finds the character under a point and draws the lines, the caret and
 // the selection of in-place text editing. Built on the stack for one drawing or measuring step; it keeps
-// pointers to the device, the lines and the style table (none owned), which must outlive it. Character widths
-// are measured once, on first use, and every later measurement is a table sum.
+// pointers to the device, the lines and the style table (none owned), which must outlive it. Each character's
+// width is measured once, on first use, and every later measurement is a table sum.
 class CTextStyleFont {
 public:
     // The style is the lines' style index in `styles`; an index outside the table throws std::invalid_argument,
@@ -66,6 +66,12 @@ public:
                        int endLine);
 
 private:
+    static std::array<std::int32_t, 256> MakeUnmeasuredWidths()
+    {
+        std::array<std::int32_t, 256> widths;
+        widths.fill(-1);
+        return widths;
+    }
     const QString& Line(int line) const;
     std::int32_t CharWidth(char32_t character);
     // The bottom of the band of a line: y + H / 10 + H × (line + 1).
@@ -78,6 +84,6 @@ private:
     std::int32_t m_scaledHeight = 0;
     bool m_centred = false;
     bool m_widthsLoaded = false;
-    std::array<std::int32_t, 256> m_widths{};
+    std::array<std::int32_t, 256> m_widths = MakeUnmeasuredWidths();  // -1: not measured yet
     std::map<char32_t, std::int32_t> m_otherWidths;
 };

@@ -81,6 +81,14 @@ void DrawThickBezier(IPaintDevice& device, const std::array<QPoint, 4>& points, 
     bool haveTangent = false;
     double lastWidth = -1;
     double carry = 0;
+    // With fill, the band's two edges from the start point, drawn at the end as one polygon: the union of the
+    // pieces between successive steps, without their seams, and one figure instead of hundreds on a printer.
+    QPolygon leftEdge;
+    QPolygon rightEdge;
+    if (fill) {
+        leftEdge.append(start);
+        rightEdge.append(start);
+    }
 
     for (int i = 0; i <= n; ++i) {
         const double half = n / 2.0;
@@ -116,8 +124,8 @@ void DrawThickBezier(IPaintDevice& device, const std::array<QPoint, 4>& points, 
                 r = QPoint(rx2, ry);
             }
             if (fill) {
-                device.DrawPolygon(QPolygon({prevLeft, l, r, prevRight}));
-                device.DrawLine(prevCentre, centre);
+                leftEdge.append(l);
+                rightEdge.append(r);
             } else {
                 device.DrawLine(prevLeft, l);
                 device.DrawLine(prevRight, r);
@@ -133,5 +141,12 @@ void DrawThickBezier(IPaintDevice& device, const std::array<QPoint, 4>& points, 
         p = p + d1;
         d1 = d1 + d2;
         d2 = d2 + d3;
+    }
+    if (fill && leftEdge.size() > 1) {
+        QPolygon band = leftEdge;
+        band.reserve(leftEdge.size() + rightEdge.size());
+        for (qsizetype k = rightEdge.size() - 1; k >= 0; --k)
+            band.append(rightEdge[k]);
+        device.DrawPolygon(band);
     }
 }

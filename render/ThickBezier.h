@@ -14,5 +14,6 @@ std::int32_t RoundWithCarry(double value, double& error);
 // A cubic Bezier curve of device points drawn as a band of varying width: a quarter of `thickness` near the ends,
 // the full thickness in the middle fifth (slurs, ties, curved tuplet brackets). Thickness 1 or less draws the
 // plain curve; equal end points draw nothing. With `fill` the band is filled in the device's brush, else only its
-// two edges are drawn in the pen.
+// two edges are drawn in the pen. The filled band is one polygon: its left edge from the start point to the end
+// point, then its right edge back.
 void DrawThickBezier(IPaintDevice& device, const std::array<QPoint, 4>& points, int thickness, bool fill);

@@ -4,7 +4,8 @@
 //     draw_pages [--dpi=N] [--clip=X,Y,W,H] <output folder> <file>...
 // The pages are drawn at 150 dots per inch (or N) with the factory settings of the program (no user profile is
 // read); --clip keeps only that rectangle of each page (pixels), for looking closely at one place.
-// Exits with 1 when a file cannot be opened or a picture cannot be written, naming it.
+// Exits with 1 when a file cannot be opened or a picture cannot be written, naming it, and draws nothing when the
+// music font cannot be loaded (pages without notes and clefs), naming the font file.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include "render/GlyphTable.h"
 #include "render/QPainterDevice.h"
 #include "render/ScorePage.h"
 #include "render/ScorePainter.h"
@@ -84,6 +86,11 @@ int main(int argc, char** argv)
     if (argc - first < 2) {
         std::fprintf(stderr, "usage: draw_pages [--dpi=N] [--clip=X,Y,W,H] <output folder> <file>...\n");
         return 2;
+    }
+    if (!CMusicFont::Instance().IsLoaded()) {
+        std::fprintf(stderr, "%s\nNo page is drawn without the music font.\n",
+                     CMusicFont::Instance().GetError().toUtf8().constData());
+        return 1;
     }
     CAppSettingsOwner settings;
     settings.DefineSets();

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 
 #include <gmock/gmock.h>
@@ -31,6 +32,24 @@ TEST(ImgBitmap, StrideIsWholeWordsOfTheRow)
         EXPECT_EQ(ImgGetRow(&image, 0), image.bits + c.stride) << "row 0 is the top row, stored last";
         EXPECT_EQ(ImgGetRow(&image, 1), image.bits);
         EXPECT_EQ(ImgGetRowStep(&image), -c.stride);
+    }
+}
+
+TEST(ImgBitmap, ANewImageStartsWithEveryPixelAndPaddingByteZero)
+{
+    // A block of the same size freed just before, full of ones: the allocator may hand it out again (and the
+    // sanitizer build fills new blocks with a pattern of its own).
+    constexpr int kWidth = 70, kHeight = 90;  // 9 bytes of pixels and 3 of padding per bilevel row
+    for (const int kind : {IMG_KIND_BILEVEL, IMG_KIND_GREY, IMG_KIND_RGB}) {
+        ImgBitmap image;
+        {
+            ImgBitmap used;
+            ASSERT_EQ(ImgAlloc(&used, kHeight, kWidth, kind), IMG_OK);
+            std::memset(used.bits, 0xFF, static_cast<std::size_t>(ImgGetStride(&used)) * kHeight);
+        }
+        ASSERT_EQ(ImgAlloc(&image, kHeight, kWidth, kind), IMG_OK);
+        const std::size_t bytes = static_cast<std::size_t>(ImgGetStride(&image)) * kHeight;
+        EXPECT_EQ(std::count(image.bits, image.bits + bytes, 0), static_cast<std::ptrdiff_t>(bytes)) << "kind " << kind;
     }
 }
 

@@ -29,6 +29,7 @@
 #include "shell/Parlivento4Doc.h"
 #include "tests/render/RenderTestSupport.h"
 #include "tests/support/EngravingChecker.h"
+#include "platform/Folders.h"
 #include "tests/support/TestFolders.h"
 #include "tools/ScoreFromFile.h"
 
@@ -325,6 +326,45 @@ TEST(DrawPagesTool, WritesThePagesOfThreeScores)
                 dark += qGray(page.pixel(x, y)) < 128 ? 1 : 0;
         EXPECT_GT(dark, 500) << name;
     }
+}
+
+// Started from another working folder without PARLIVENTO_DATA, the tool finds the music font beside its build;
+// a copy of it where no program folder is to be found draws nothing and names the font file it looked for.
+TEST(DrawPagesTool, FindsTheMusicFontFromAnotherFolderOrDrawsNothing)
+{
+    const auto folder = testsupport::FreshOutputFolder("page-drawings-elsewhere");
+    const QString score = QString::fromStdString(testsupport::TestDataFile("midi/test-c-major-scale.mid").string());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("PARLIVENTO_DATA"));
+    const auto run = [&](const QString& program, const std::filesystem::path& output) {
+        QProcess tool;
+        tool.setProcessEnvironment(environment);
+        tool.setWorkingDirectory(QString::fromStdString(folder.string()));
+        tool.start(program, {QString::fromStdString(output.string()), score});
+        EXPECT_TRUE(tool.waitForFinished(300000));
+        return std::make_pair(tool.exitCode(), tool.readAllStandardError().toStdString());
+    };
+
+    const auto [found, foundErrors] = run(QStringLiteral(PARLIVENTO_DRAW_PAGES), folder / "found");
+    EXPECT_EQ(found, 0) << foundErrors;
+    EXPECT_FALSE(QImage(QString::fromStdString((folder / "found" / "test-c-major-scale-page-01.png").string())).isNull());
+
+    // The same program in a folder of its own, with no program folder beside it.
+    const std::filesystem::path alone = folder / "alone" / "bin" / "draw_pages";
+    std::filesystem::create_directories(alone.parent_path());
+    std::error_code error;
+    std::filesystem::create_hard_link(PARLIVENTO_DRAW_PAGES, alone, error);
+    if (error)
+        std::filesystem::copy_file(PARLIVENTO_DRAW_PAGES, alone, error);
+    ASSERT_FALSE(error) << error.message();
+    const std::string installed = platform::ProgramFolderCandidates(alone.parent_path().string()).back();
+    if (std::filesystem::exists(std::filesystem::path(installed) / "fonts"))
+        GTEST_SKIP() << "the install prefix holds a program folder: " << installed;
+    const auto [refused, refusedErrors] = run(QString::fromStdString(alone.string()), folder / "refused");
+    EXPECT_EQ(refused, 1);
+    EXPECT_NE(refusedErrors.find("The music font could not be loaded"), std::string::npos) << refusedErrors;
+    EXPECT_NE(refusedErrors.find("bravura.otf"), std::string::npos) << refusedErrors;
+    EXPECT_FALSE(std::filesystem::exists(folder / "refused" / "test-c-major-scale-page-01.png"));
 }
 
 }  // namespace

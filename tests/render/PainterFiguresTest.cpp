@@ -200,7 +200,8 @@ TEST_F(FiguresTest, TupletBelowHasItsHooksUpAndItsNumberBelow)
     // A curved bracket is a thick curve; its number three spacings below when below.
     device.Clear();
     painter.DrawTupletBracket(100, word, 0, 3000, 1900, word, "3", 2);
-    EXPECT_GT(Of(CRecordingDevice::kPolygon).size(), 1u);
+    ASSERT_EQ(Of(CRecordingDevice::kPolygon).size(), 1u);
+    EXPECT_GT(Of(CRecordingDevice::kPolygon)[0].points.size(), 10) << "a band along the curve";
     EXPECT_EQ(Of(CRecordingDevice::kText)[0].top, h + 3 * s);
 }
 
@@ -322,7 +323,8 @@ TEST_F(FiguresTest, ThickCurveIsClippedToItsSegment)
     EXPECT_EQ(clips[0].left(), painter.DeviceX(1000));
     EXPECT_EQ(clips[0].top(), painter.PosWordToY(kMiddleLine + 0x800) - 5);
     EXPECT_EQ(clips[0].bottom(), painter.PosWordToY(kMiddleLine + 0x200) + 5);
-    EXPECT_GT(Of(CRecordingDevice::kPolygon).size(), 5u);
+    ASSERT_EQ(Of(CRecordingDevice::kPolygon).size(), 1u);
+    EXPECT_GT(Of(CRecordingDevice::kPolygon)[0].points.size(), 10) << "a band along the curve";
     EXPECT_EQ(Of(CRecordingDevice::kClearClip).size(), 1u);
 }
 

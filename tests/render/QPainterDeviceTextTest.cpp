@@ -2,9 +2,13 @@
 // QPainter::drawText gives, for every colour, placement and painter state.
 #include <algorithm>
 #include <cstdlib>
+#include <thread>
 
+#include <QBuffer>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
+#include <QPdfWriter>
 
 #include <gtest/gtest.h>
 
@@ -148,4 +152,95 @@ TEST(QPainterDeviceText, TheSameTextInAnotherColourOrFontIsDrawnAnew)
         return rows;
     };
     EXPECT_GT(inkedRows(200, 400), inkedRows(100, 200) * 3 / 2) << "the larger size is drawn at its own size";
+}
+
+namespace {
+
+// Every music glyph of the table in two sizes (one drawn by the raster engine's glyph cache, one from pictures)
+// and a few words, on one page; `draw` writes a text at a place in a font.
+template <typename TDraw>
+QImage GlyphPage(TDraw&& draw)
+{
+    QImage page(1300, 1500, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QFont small(CMusicFont::Instance().GetFamily());
+    small.setPixelSize(40);
+    small.setKerning(false);
+    QFont large = small;
+    large.setPixelSize(96);
+    QFont words(QString::fromStdString(ResolveFontFamily("Times New Roman")));
+    words.setPixelSize(70);
+    words.setKerning(false);
+    QPainter qp(&page);
+    int x = 30, y = 120;
+    for (int id = 0; id < CMusicFont::kGlyphCount; ++id) {
+        const TGlyphEntry* entry = CMusicFont::GetEntry(id);
+        if (!entry || entry->isText || entry->text.isEmpty())
+            continue;
+        draw(qp, x, y, id % 2 ? small : large, entry->text);
+        x += 90;
+        if (x > 1200) {
+            x = 30;
+            y += 110;
+        }
+    }
+    draw(qp, 30, y + 120, words, QStringLiteral("Allegro ma non troppo"));
+    draw(qp, 30, y + 230, large, CMusicFont::GetEntry(24)->text + CMusicFont::GetEntry(13)->text);
+    return page;
+}
+
+}  // namespace
+
+// The texts kept by one device serve the next ones (a view paints with a new device each time) and other threads
+// keep their own: page after page, in every colour, the pixels stay those of QPainter::drawText.
+TEST(QPainterDeviceText, APageOfGlyphsDrawnAgainByNewDevicesAndThreadsKeepsThePaintersPixels)
+{
+    ASSERT_TRUE(CMusicFont::Instance().IsLoaded());
+    for (const COLORREF colour : {COLORREF(0x000000), COLORREF(0x0000FF), COLORREF(0x000000)}) {
+        SCOPED_TRACE(colour);
+        const QImage expected = GlyphPage([colour](QPainter& qp, int x, int y, const QFont& font, const QString& text) {
+            qp.setFont(font);
+            qp.setPen(ToQColor(colour));
+            qp.drawText(QPointF(x, y), text);
+        });
+        ASSERT_GT(InkedPixels(expected), 20000) << "the reference draws the glyphs";
+        const auto throughDevice = [colour](QPainter& qp, int x, int y, const QFont& font, const QString& text) {
+            CQPainterDevice device(qp);  // a device of its own for each text: nothing kept by one device alone
+            device.SetTextColor(colour);
+            device.DrawText(x, y, font, text);
+        };
+        EXPECT_EQ(LargestDifference(expected, GlyphPage(throughDevice)), 0) << "first page";
+        EXPECT_EQ(LargestDifference(expected, GlyphPage(throughDevice)), 0) << "drawn again from what was kept";
+        QImage onWorker;
+        std::thread worker([&] { onWorker = GlyphPage(throughDevice); });
+        worker.join();
+        EXPECT_EQ(LargestDifference(expected, onWorker), 0) << "on another thread";
+    }
+}
+
+// Measurements are kept per kind of target as well: a PDF writer's font metrics are not an image's, and each
+// device answers what QFontMetricsF answers for its own target, however often it is asked.
+TEST(QPainterDeviceText, MeasurementsAreThoseOfEachTarget)
+{
+    QFont font(QString::fromStdString(ResolveFontFamily("Times New Roman")));
+    font.setPointSize(12);  // a point size: many more pixels at the PDF writer's 1200 dpi than on the image
+    font.setKerning(false);
+    const QString text = QStringLiteral("Allegro vivace");
+    QImage image = White();
+    QBuffer pdfBytes;
+    pdfBytes.open(QIODevice::WriteOnly);
+    QPdfWriter pdf(&pdfBytes);
+    pdf.setResolution(1200);
+    for (int round = 0; round < 2; ++round) {
+        for (QPaintDevice* target : {static_cast<QPaintDevice*>(&image), static_cast<QPaintDevice*>(&pdf)}) {
+            QPainter qp(target);
+            CQPainterDevice device(qp);
+            const QFontMetricsF metrics(font, target);
+            EXPECT_EQ(device.TextAdvance(font, text), metrics.horizontalAdvance(text)) << target->devType();
+            EXPECT_EQ(device.FontAscent(font), metrics.ascent()) << target->devType();
+            EXPECT_EQ(device.FontDescent(font), metrics.descent()) << target->devType();
+        }
+    }
+    ASSERT_NE(QFontMetricsF(font, &image).horizontalAdvance(text), QFontMetricsF(font, &pdf).horizontalAdvance(text))
+        << "the two targets measure differently";
 }

@@ -174,28 +174,38 @@ TEST(ThickBezierTest, BandFollowsTheCurveAndThickensInTheMiddle)
     CRecordingDevice device;
     const std::array<QPoint, 4> curve = {QPoint(0, 100), QPoint(100, 20), QPoint(300, 20), QPoint(400, 100)};
     DrawThickBezier(device, curve, 8, true);
-    const auto pieces = device.CallsOf(CRecordingDevice::kPolygon);
-    ASSERT_GT(pieces.size(), 5u);
+    const auto bands = device.CallsOf(CRecordingDevice::kPolygon);
+    ASSERT_EQ(bands.size(), 1u) << "one polygon for the whole band";
+    const QPolygon& band = bands[0].points;
+    ASSERT_GT(band.size(), 10);
+    ASSERT_EQ(band.size() % 2, 0) << "a point of each edge at every step";
+    // The left edge runs from the start to the end point, the right edge back: both start on the start point and
+    // meet on the end point.
+    const qsizetype steps = band.size() / 2;
+    EXPECT_EQ(band.front(), curve[0]);
+    EXPECT_EQ(band.back(), curve[0]);
+    EXPECT_EQ(band[steps - 1], curve[3]);
+    EXPECT_EQ(band[steps], curve[3]);
     // Every outline point lies within the thickness of the curve; the band is widest near the middle.
     int middleWidth = 0;
     int endWidth = 1000;
-    for (const auto& piece : pieces) {
-        for (const QPoint& point : piece.points) {
+    for (qsizetype k = 0; k < steps; ++k) {
+        const QPoint left = band[k];
+        const QPoint right = band[band.size() - 1 - k];
+        for (const QPoint& point : {left, right}) {
             EXPECT_GE(point.x(), -6);
             EXPECT_LE(point.x(), 406);
             EXPECT_GE(point.y(), 35);
             EXPECT_LE(point.y(), 106);
         }
-        const int width = std::abs(piece.points[1].y() - piece.points[2].y());
-        if (piece.points[1].x() > 150 && piece.points[1].x() < 250)
+        const int width = std::abs(left.y() - right.y());
+        if (left.x() > 150 && left.x() < 250)
             middleWidth = std::max(middleWidth, width);
-        if (piece.points[1].x() > 30 && piece.points[1].x() < 60)
+        if (left.x() > 30 && left.x() < 60)
             endWidth = std::min(endWidth, width);
     }
     EXPECT_GE(middleWidth, 7);
     EXPECT_LT(endWidth, middleWidth);
-    // The last piece ends on the end point.
-    EXPECT_EQ(pieces.back().points[1], curve[3]);
     // Without fill only the two edges are drawn, closed at the end.
     device.Clear();
     DrawThickBezier(device, curve, 8, false);
