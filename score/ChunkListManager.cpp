@@ -113,6 +113,22 @@ void CDurationChunkListManager::Sort()
     SortByKeys(m_list, [](const CDurationChunk* chunk) { return EventKeys(chunk->GetOwnerEvent()); });
 }
 
+std::int32_t CDurationChunkListManager::GetHighestPosition() const
+{
+    std::int32_t top = 0;
+    for (const CDurationChunk* chunk : m_list)
+        top = std::max(top, MaxStemTop(chunk->GetOwnerEvent()));
+    return top;
+}
+
+std::int32_t CDurationChunkListManager::GetLowestPosition() const
+{
+    std::int32_t bottom = kNoLowest;
+    for (const CDurationChunk* chunk : m_list)
+        bottom = std::min(bottom, MinStemBottom(chunk->GetOwnerEvent()));
+    return bottom;
+}
+
 // ---- notes ----
 
 int CNoteChunkListManager::Collect(const CScoreObjectList& source)
