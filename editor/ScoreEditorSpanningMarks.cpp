@@ -25,6 +25,7 @@
 #include "notation/TupletChunkData.h"
 #include "notation/VerticalEventChunk.h"
 #include "render/PageStaff.h"
+#include "render/PageSystem.h"
 #include "score/ChunkListManager.h"
 #include "score/Measure.h"
 #include "score/Staff.h"
@@ -414,6 +415,9 @@ bool CScoreEditor::InsertPedalLineOverBand(int tool, bool hidden)
 {
     if (!m_band || !m_staff)
         return false;
+    // The row's measures are found from its place on the canvas as the painter has it now.
+    if (m_system)
+        m_system->UpdateStaffGeometry(m_painter);
     const HitPoint anchor = m_band->GetAnchor();
     const HitPoint current = m_band->GetCurrent();
     std::int32_t startPosition = 0;

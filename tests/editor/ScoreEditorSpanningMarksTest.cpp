@@ -14,6 +14,7 @@
 #include "notation/LongPedalChunkData.h"
 #include "notation/LongPedalStepChunk.h"
 #include "notation/NoteChunk.h"
+#include "notation/RestChunk.h"
 #include "notation/SlurChunkData.h"
 #include "notation/StemChunk.h"
 #include "notation/TupletChunkData.h"
@@ -33,7 +34,6 @@ constexpr std::int32_t kAboveStaff = 32788;
 constexpr std::int32_t kBelowStaff = 32762;
 constexpr std::int32_t kOwn = 0x80000;
 constexpr int kQuarterCode = 4;
-constexpr int kHalfCode = 3;
 // The places of the four quarters of measure (staff 0, column 1).
 constexpr std::int32_t kPlaces[] = {4000, 10000, 16000, 22000};
 
@@ -89,10 +89,13 @@ protected:
         EXPECT_TRUE(editor->CanvasPointOf(staff, column, position, step, point));
         return point;
     }
-    // With the tool selected in insert mode, a band from one place to the other with the left button.
-    void Band(int tool, QPoint from, QPoint to)
+    // With the tool selected in insert mode, the pointer moved onto the middle line of the measure of (staff,
+    // column), which makes that staff row current, then a band from one place to the other with the left button.
+    void Band(int tool, QPoint from, QPoint to, int staff = 0, int column = 1)
     {
-        palettes.SelectTool(tool);
+        if (!palettes.IsToolSelected(tool))
+            palettes.SelectTool(tool);
+        editor->OnMouseMove(PointOf(staff, column, 16000, kMiddleLine), 0);
         editor->OnLButtonDown(from, 0);
         ASSERT_EQ(editor->GetDragState(), CScoreEditor::kSpanningBandDrag) << "tool " << tool;
         editor->OnMouseMove((from + to) / 2, InputFlag::kLeftButton);
@@ -109,9 +112,9 @@ protected:
         const QPoint top = PointOf(staff, column, first, kAboveStaff);
         const QPoint bottom = PointOf(staff, column, last, kBelowStaff);
         if (upward)
-            Band(tool, QPoint(top.x(), bottom.y()), QPoint(bottom.x(), top.y()));
+            Band(tool, QPoint(top.x(), bottom.y()), QPoint(bottom.x(), top.y()), staff, column);
         else
-            Band(tool, top, bottom);
+            Band(tool, top, bottom, staff, column);
     }
     void BandOverQuarters(int tool, bool upward = false, int staff = 0, int column = 1)
     {
@@ -215,13 +218,13 @@ TEST_F(ScoreEditorSpanningMarksTest, ASingleStemTakesOnlyTheMarksOfOneChord)
     };
     const Case cases[] = {{16436, false}, {16504, false}, {16505, false}, {16506, false}, {16507, false},
                           {16440, true},  {16546, true},  {16547, true},  {16526, true},  {16500, true}};
-    AddQuarters();
+    // One quarter alone in its measure.
+    AddStem(0, 3, 10000, kQuarterCode, {kMiddleLine});
     Settle();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tool);
         const std::size_t before = Steps();
-        // Over the second quarter alone.
-        BandOverRow(c.tool, 8000, 12000);
+        BandOverRow(c.tool, 1000, 25000, false, 0, 3);
         EXPECT_EQ(Steps(), before + (c.made ? 1 : 0));
         if (c.made)
             ASSERT_TRUE(doc.Stack().Undo());
@@ -261,9 +264,9 @@ TEST_F(ScoreEditorSpanningMarksTest, TheBandsDirectionAndTheToolsOffsetPlaceTheM
     int slot = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        // Each case in a measure of its own: staff 0 or 1, columns 0 to 5 of the first page.
-        const int staff = slot / 6;
-        const int column = slot % 6;
+        // Each case in a measure of its own: staff 0 or 1, columns 1 to 5 of the first page.
+        const int staff = slot / 5;
+        const int column = 1 + slot % 5;
         ++slot;
         const std::vector<CStemChunk*> stems = AddQuarters(staff, column, c.step);
         Settle();
@@ -374,7 +377,7 @@ TEST_F(ScoreEditorSpanningMarksTest, TupletToolsGiveTheirNumbersAndTextAndStayIn
     const std::size_t before = Steps();
     const QPoint from = PointOf(0, 0, 20000, kAboveStaff);
     const QPoint to = PointOf(0, 1, 6000, kBelowStaff);
-    Band(16503, from, to);
+    Band(16503, from, to, 0, 0);
     EXPECT_EQ(Steps(), before);
     EXPECT_EQ(StaffOf(0)->GetSpanningCount(), 0);
 }
@@ -387,14 +390,19 @@ TEST_F(ScoreEditorSpanningMarksTest, ArpeggioOverAGrandStaffLinksTheStavesWhoseC
         SCOPED_TRACE(lined);
         const int column = lined ? 1 : 3;
         CStemChunk* upper = AddStem(0, column, 10000, kQuarterCode, {32770, 32774, 32777});
-        AddStem(0, column, 4000, kQuarterCode, {kMiddleLine});
-        // The lower chord starts after a quarter (lined up) or after a half (not).
-        AddStem(1, column, 2000, lined ? kQuarterCode : kHalfCode, {kMiddleLine});
+        // The lower chord stands alone (with the upper one) or after a quarter rest (a quarter later).
+        if (!lined) {
+            auto* event = new CVerticalEventChunk(NewId());
+            event->SetPosition(4000);
+            MeasureOf(1, column)->AddChunk(event);
+            event->AddVoiceChunk(new CRestChunk(NewId(), kQuarterCode, 0), 0);
+        }
         CStemChunk* lower = AddStem(1, column, 10000, kQuarterCode, {32766, 32771});
         Settle();
-        const QPoint from = PointOf(0, column, 8000, kAboveStaff);
-        const QPoint to = PointOf(1, column, 12000, kBelowStaff);
-        Band(16556, from, to);
+        ASSERT_EQ(upper->GetOwnerEvent()->LinesUpWith(*lower->GetOwnerEvent()), lined);
+        const QPoint from = PointOf(0, column, 1000, kAboveStaff);
+        const QPoint to = PointOf(1, column, 25000, kBelowStaff);
+        Band(16556, from, to, 0, column);
         EXPECT_EQ(LastStep(), "Insert arpeggio");
         CArpeggioChunk* top = upper->GetOwnerEvent()->GetArpeggio();
         ASSERT_NE(top, nullptr);
