@@ -234,6 +234,21 @@ TEST_F(ScoreEditorSpanningMarksTest, ASingleStemTakesOnlyTheMarksOfOneChord)
     }
 }
 
+// A tempo line takes the vertical events of the current row only, even when the band runs over the staff above.
+TEST_F(ScoreEditorSpanningMarksTest, ATempoLineTakesTheEventsOfTheCurrentRowOnly)
+{
+    AddQuarters(0, 2);
+    CStemChunk* lower = AddStem(1, 2, 10000, kQuarterCode, {kMiddleLine});
+    Settle();
+    Band(16527, PointOf(0, 2, 1000, kAboveStaff), PointOf(1, 2, 25000, kBelowStaff), 1, 2);
+    EXPECT_EQ(LastStep(), "Insert accelerando");
+    EXPECT_TRUE(Marks(0, "acc-").empty());
+    CLongChunkData* line = OnlyMark("acc-", 1);
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->GetBeginMarker()->GetPosition(), lower->GetOwnerEvent()->GetPosition() - 1);
+    EXPECT_EQ(line->GetEndMarker()->GetPosition(), lower->GetOwnerEvent()->GetPosition() + 1);
+}
+
 // The height rule: an upward band puts the mark below the lowest note by the tool's offset, never higher than 6
 // steps under the bottom line; a downward band above the highest, never lower than 6 steps over the top line.
 TEST_F(ScoreEditorSpanningMarksTest, TheBandsDirectionAndTheToolsOffsetPlaceTheMark)
