@@ -72,12 +72,12 @@ constexpr int kDecrescendoLineTool = 16507;
 
 // Where a mark stands: below the lowest note by the offset when the band was dragged upward, else above the
 // highest, each held clear of the staff.
-std::int32_t MarkHeight(bool below, std::int32_t lowest, std::int32_t highest, std::int32_t offsetBelow,
-                        std::int32_t offsetAbove)
+std::int32_t MarkHeight(
+    bool below, std::int32_t lowest, std::int32_t highest, std::int32_t offsetBelow, std::int32_t offsetAbove)
 {
     if (below)
-        return static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{lowest} - offsetBelow, kHighestBelow));
-    return static_cast<std::int32_t>(std::max<std::int64_t>(std::int64_t{highest} + offsetAbove, kLowestAbove));
+        return static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t { lowest } - offsetBelow, kHighestBelow));
+    return static_cast<std::int32_t>(std::max<std::int64_t>(std::int64_t { highest } + offsetAbove, kLowestAbove));
 }
 
 const CVerticalEventChunk* EventOf(const CDurationChunk* chunk)
@@ -126,16 +126,16 @@ bool CollectSpan(const CSelection* selection, const CPageStaff* row, int minimum
 }
 
 // The numbers and text of a tuplet tool; false for a tool that makes no tuplet (or custom numbers below 1).
-bool TupletOfTool(int tool, const PaletteCustomValues& custom, std::int32_t& actual, std::int32_t& normal,
-                  std::string& text)
+bool TupletOfTool(
+    int tool, const PaletteCustomValues& custom, std::int32_t& actual, std::int32_t& normal, std::string& text)
 {
     struct TFixed {
         int tool;
         std::int32_t actual;
         std::int32_t normal;
     };
-    static constexpr TFixed kFixed[] = {{16498, 2, 3}, {16499, 3, 2}, {16500, 4, 3},
-                                        {16501, 5, 4}, {16502, 6, 4}, {ClickTool::kSeptuplet, 7, 4}};
+    static constexpr TFixed kFixed[] = { { 16498, 2, 3 }, { 16499, 3, 2 }, { 16500, 4, 3 }, { 16501, 5, 4 },
+        { 16502, 6, 4 }, { ClickTool::kSeptuplet, 7, 4 } };
     for (const TFixed& fixed : kFixed) {
         if (fixed.tool == tool) {
             actual = fixed.actual;
@@ -158,7 +158,7 @@ bool TupletOfTool(int tool, const PaletteCustomValues& custom, std::int32_t& act
 } // namespace
 
 CLongChunkData* CScoreEditor::CreateSpanningObject(std::uint32_t tag, CMeasure* beginMeasure, std::int32_t beginIndex,
-                                                   CMeasure* endMeasure, std::int32_t endIndex, std::int32_t kind)
+    CMeasure* endMeasure, std::int32_t endIndex, std::int32_t kind)
 {
     return CreateMarkerBoundedData(Transaction(), tag, beginMeasure, beginIndex, endMeasure, endIndex, kind);
 }
@@ -179,7 +179,7 @@ bool CScoreEditor::InsertMarksOverSelection(bool hidden)
         made |= InsertHairpinOverSelection(tool, hidden);
     if (const int tool = palettes.FindSelectedTool(kCrescendoLineTool, kDecrescendoLineTool))
         made |= InsertCrescendoLineOverSelection(tool, hidden);
-    for (const int tool : {kRitenuto, kAccelerando, kDecel}) {
+    for (const int tool : { kRitenuto, kAccelerando, kDecel }) {
         if (palettes.IsToolSelected(tool))
             made |= InsertTempoLineOverSelection(tool, hidden);
     }
@@ -191,7 +191,7 @@ bool CScoreEditor::InsertMarksOverSelection(bool hidden)
         made |= InsertOctaveLineOverSelection(tool, hidden);
     if (palettes.IsToolSelected(kTrill))
         made |= InsertTrillOverSelection(hidden);
-    for (const int tool : {kPedalLine, kPedalChange}) {
+    for (const int tool : { kPedalLine, kPedalChange }) {
         if (palettes.IsToolSelected(tool))
             made |= InsertPedalLineOverBand(tool, hidden);
     }
@@ -245,8 +245,7 @@ namespace {
 // track then follow. Answers whether the line was made.
 template <class TList>
 bool InsertLineOverSelection(CScoreEditor& editor, int minimum, std::uint32_t tag, std::int32_t kind,
-                             std::int32_t stepName, bool below, std::int32_t offsetBelow, std::int32_t offsetAbove,
-                             bool hidden)
+    std::int32_t stepName, bool below, std::int32_t offsetBelow, std::int32_t offsetAbove, bool hidden)
 {
     TList list;
     TMarkSpan span;
@@ -256,8 +255,8 @@ bool InsertLineOverSelection(CScoreEditor& editor, int minimum, std::uint32_t ta
     {
         COperationTransaction& transaction = editor.Transaction();
         CStepScope step(transaction, stepName);
-        CLongChunkData* data =
-            editor.CreateSpanningObject(tag, span.beginMeasure, span.beginIndex, span.endMeasure, span.endIndex, kind);
+        CLongChunkData* data = editor.CreateSpanningObject(
+            tag, span.beginMeasure, span.beginIndex, span.endMeasure, span.endIndex, kind);
         if (!data)
             return false;
         FinishMark(transaction, *data, editor.GetSelection(), hidden);
@@ -275,19 +274,17 @@ bool InsertLineOverSelection(CScoreEditor& editor, int minimum, std::uint32_t ta
 bool CScoreEditor::InsertHairpinOverSelection(int tool, bool hidden)
 {
     const bool crescendo = tool == ClickTool::kFirstHairpin;
-    return InsertLineOverSelection<CStemListManager>(
-        *this, 2, MakeTag("dyn-"), crescendo ? kCrescendoKind : kDecrescendoKind,
-        crescendo ? kInsertCrescendoStep : kInsertDecrescendoStep, IsBandUpward(m_band.get()), kWideOffset,
-        kWideOffset, hidden);
+    return InsertLineOverSelection<CStemListManager>(*this, 2, MakeTag("dyn-"),
+        crescendo ? kCrescendoKind : kDecrescendoKind, crescendo ? kInsertCrescendoStep : kInsertDecrescendoStep,
+        IsBandUpward(m_band.get()), kWideOffset, kWideOffset, hidden);
 }
 
 bool CScoreEditor::InsertCrescendoLineOverSelection(int tool, bool hidden)
 {
     const bool crescendo = tool == kCrescendoLineTool;
-    return InsertLineOverSelection<CStemListManager>(
-        *this, 2, MakeTag("cre-"), crescendo ? kCrescendoKind : kDecrescendoKind,
-        crescendo ? kInsertCrescendoStep : kInsertDecrescendoStep, IsBandUpward(m_band.get()), kNarrowOffset,
-        kNarrowOffset, hidden);
+    return InsertLineOverSelection<CStemListManager>(*this, 2, MakeTag("cre-"),
+        crescendo ? kCrescendoKind : kDecrescendoKind, crescendo ? kInsertCrescendoStep : kInsertDecrescendoStep,
+        IsBandUpward(m_band.get()), kNarrowOffset, kNarrowOffset, hidden);
 }
 
 bool CScoreEditor::InsertTempoLineOverSelection(int tool, bool hidden)
@@ -303,24 +300,23 @@ bool CScoreEditor::InsertTempoLineOverSelection(int tool, bool hidden)
     } else if (tool != ClickTool::kRitenuto) {
         return false;
     }
-    return InsertLineOverSelection<CVeListManager>(*this, 1, MakeTag("acc-"), kind, stepName,
-                                                   IsBandUpward(m_band.get()), kNarrowOffset, kNarrowOffset, hidden);
+    return InsertLineOverSelection<CVeListManager>(
+        *this, 1, MakeTag("acc-"), kind, stepName, IsBandUpward(m_band.get()), kNarrowOffset, kNarrowOffset, hidden);
 }
 
 bool CScoreEditor::InsertOctaveLineOverSelection(int tool, bool hidden)
 {
     const bool alto = tool == ClickTool::kFirstOttava;
-    return InsertLineOverSelection<CStemListManager>(
-        *this, 1, MakeTag("al8-"), alto ? kOttavaAltoKind : kOttavaBassoKind,
-        alto ? kInsertOttavaAltoStep : kInsertOttavaBassoStep, IsBandUpward(m_band.get()), kWideOffset,
-        kNarrowOffset, hidden);
+    return InsertLineOverSelection<CStemListManager>(*this, 1, MakeTag("al8-"),
+        alto ? kOttavaAltoKind : kOttavaBassoKind, alto ? kInsertOttavaAltoStep : kInsertOttavaBassoStep,
+        IsBandUpward(m_band.get()), kWideOffset, kNarrowOffset, hidden);
 }
 
 bool CScoreEditor::InsertTrillOverSelection(bool hidden)
 {
     // A trill stands above its notes whatever the band's direction.
-    return InsertLineOverSelection<CStemListManager>(*this, 1, MakeTag("tri-"), 0, kInsertTrillStep, false,
-                                                     kNarrowOffset, kNarrowOffset, hidden);
+    return InsertLineOverSelection<CStemListManager>(
+        *this, 1, MakeTag("tri-"), 0, kInsertTrillStep, false, kNarrowOffset, kNarrowOffset, hidden);
 }
 
 bool CScoreEditor::InsertTupletOverSelection(int tool, bool hidden)
@@ -339,13 +335,13 @@ bool CScoreEditor::InsertTupletOverSelection(int tool, bool hidden)
     {
         COperationTransaction& transaction = Transaction();
         CStepScope step(transaction, kInsertTupletStep);
-        auto* tuplet = dynamic_cast<CTupletChunkData*>(CreateSpanningObject(
-            MakeTag("tup-"), measure, span.beginIndex, measure, span.endIndex, 0));
+        auto* tuplet = dynamic_cast<CTupletChunkData*>(
+            CreateSpanningObject(MakeTag("tup-"), measure, span.beginIndex, measure, span.endIndex, 0));
         if (!tuplet)
             return false;
         FinishMark(transaction, *tuplet, m_selection.get(), hidden);
-        const std::int32_t height = MarkHeight(IsBandUpward(m_band.get()), span.lowest, span.highest, kNarrowOffset,
-                                               kNarrowOffset);
+        const std::int32_t height
+            = MarkHeight(IsBandUpward(m_band.get()), span.lowest, span.highest, kNarrowOffset, kNarrowOffset);
         tuplet->SetParamWithUndo(transaction, 0, height);
         tuplet->SetParamWithUndo(transaction, 1, height);
         tuplet->SetDataWithUndo(transaction, actual, normal, text);
@@ -429,8 +425,8 @@ bool CScoreEditor::InsertPedalLineOverBand(int tool, bool hidden)
     m_painter.SelectStaff(m_staff);
     const std::int32_t first = m_painter.YToStaffPosition(anchor.deviceY, false, 0x8000000);
     const std::int32_t second = m_painter.YToStaffPosition(current.deviceY, false, 0x8000000);
-    const std::int32_t kind = tool == ClickTool::kPedalChange ? CLongPedalChunkData::kPlain
-                                                              : CLongPedalChunkData::kNotched;
+    const std::int32_t kind
+        = tool == ClickTool::kPedalChange ? CLongPedalChunkData::kPlain : CLongPedalChunkData::kNotched;
     CStaff* staff = nullptr;
     {
         COperationTransaction& transaction = Transaction();

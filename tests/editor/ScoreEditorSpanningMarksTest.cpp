@@ -35,7 +35,7 @@ constexpr std::int32_t kBelowStaff = 32762;
 constexpr std::int32_t kOwn = 0x80000;
 constexpr int kQuarterCode = 4;
 // The places of the four quarters of measure (staff 0, column 1).
-constexpr std::int32_t kPlaces[] = {4000, 10000, 16000, 22000};
+constexpr std::int32_t kPlaces[] = { 4000, 10000, 16000, 22000 };
 
 class ScoreEditorSpanningMarksTest : public ScoreEditorTest {
 protected:
@@ -51,12 +51,15 @@ protected:
         ScoreEditorTest::TearDown();
     }
 
-    CMeasure* MeasureOf(int staff, int column) { return Part(0).GetSystemManager()->GetStaff(staff)->GetMeasure(column); }
+    CMeasure* MeasureOf(int staff, int column)
+    {
+        return Part(0).GetSystemManager()->GetStaff(staff)->GetMeasure(column);
+    }
     CStaff* StaffOf(int staff) { return Part(0).GetSystemManager()->GetStaff(staff); }
     std::uint32_t NewId() { return Score().GetIdCounter().fetch_add(1) + 1; }
     // A stem of the duration with heads at the staff steps, in a new event at the place, in voice slot `slot`.
-    CStemChunk* AddStem(int staff, int column, std::int32_t position, int code, std::vector<std::int32_t> steps,
-                        int slot = 0)
+    CStemChunk* AddStem(
+        int staff, int column, std::int32_t position, int code, std::vector<std::int32_t> steps, int slot = 0)
     {
         CMeasure* measure = MeasureOf(staff, column);
         auto* event = new CVerticalEventChunk(NewId());
@@ -74,7 +77,7 @@ protected:
     {
         std::vector<CStemChunk*> made;
         for (std::int32_t place : kPlaces)
-            made.push_back(AddStem(staff, column, place, kQuarterCode, {step}));
+            made.push_back(AddStem(staff, column, place, kQuarterCode, { step }));
         return made;
     }
     void Settle()
@@ -106,8 +109,8 @@ protected:
     }
     // A band over the places `first` to `last` of the measure of (staff, column), dragged downward (from above the
     // staff to below it) or upward.
-    void BandOverRow(int tool, std::int32_t first, std::int32_t last, bool upward = false, int staff = 0,
-                     int column = 1)
+    void BandOverRow(
+        int tool, std::int32_t first, std::int32_t last, bool upward = false, int staff = 0, int column = 1)
     {
         const QPoint top = PointOf(staff, column, first, kAboveStaff);
         const QPoint bottom = PointOf(staff, column, last, kBelowStaff);
@@ -133,7 +136,7 @@ protected:
         for (int i = 0; i < StaffOf(staff)->GetSpanningCount(); ++i) {
             CLongChunkData* mark = StaffOf(staff)->GetSpanning(i);
             const std::uint32_t own = mark->GetTag();
-            const std::string name{char(own >> 24), char(own >> 16), char(own >> 8), char(own)};
+            const std::string name { char(own >> 24), char(own >> 16), char(own >> 8), char(own) };
             if (name == tag)
                 found.push_back(mark);
         }
@@ -174,12 +177,18 @@ TEST_F(ScoreEditorSpanningMarksTest, EachToolMakesItsMarkBetweenTheFirstAndLastS
         const char* step;
     };
     const Case cases[] = {
-        {16436, "slu-", 0, "Insert legato"},        {16504, "dyn-", 1, "Insert crescendo"},
-        {16505, "dyn-", 2, "Insert decrescendo"},   {16506, "cre-", 1, "Insert crescendo"},
-        {16507, "cre-", 2, "Insert decrescendo"},   {16526, "acc-", 9, "Insert rittenuto"},
-        {16527, "acc-", 3, "Insert accelerando"},   {16552, "acc-", 4, "Insert descelerando"},
-        {16546, "al8-", 5, "Insert ottava alto"},   {16547, "al8-", 6, "Insert ottava baso"},
-        {16440, "tri-", 0, "Insert trill"},         {16499, "tup-", 0, "Insert tuplet"},
+        { 16436, "slu-", 0, "Insert legato" },
+        { 16504, "dyn-", 1, "Insert crescendo" },
+        { 16505, "dyn-", 2, "Insert decrescendo" },
+        { 16506, "cre-", 1, "Insert crescendo" },
+        { 16507, "cre-", 2, "Insert decrescendo" },
+        { 16526, "acc-", 9, "Insert rittenuto" },
+        { 16527, "acc-", 3, "Insert accelerando" },
+        { 16552, "acc-", 4, "Insert descelerando" },
+        { 16546, "al8-", 5, "Insert ottava alto" },
+        { 16547, "al8-", 6, "Insert ottava baso" },
+        { 16440, "tri-", 0, "Insert trill" },
+        { 16499, "tup-", 0, "Insert tuplet" },
     };
     const std::vector<CStemChunk*> stems = AddQuarters();
     Settle();
@@ -216,10 +225,10 @@ TEST_F(ScoreEditorSpanningMarksTest, ASingleStemTakesOnlyTheMarksOfOneChord)
         int tool;
         bool made;
     };
-    const Case cases[] = {{16436, false}, {16504, false}, {16505, false}, {16506, false}, {16507, false},
-                          {16440, true},  {16546, true},  {16547, true},  {16526, true},  {16500, true}};
+    const Case cases[] = { { 16436, false }, { 16504, false }, { 16505, false }, { 16506, false }, { 16507, false },
+        { 16440, true }, { 16546, true }, { 16547, true }, { 16526, true }, { 16500, true } };
     // One quarter alone in its measure.
-    AddStem(0, 3, 10000, kQuarterCode, {kMiddleLine});
+    AddStem(0, 3, 10000, kQuarterCode, { kMiddleLine });
     Settle();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tool);
@@ -238,7 +247,7 @@ TEST_F(ScoreEditorSpanningMarksTest, ASingleStemTakesOnlyTheMarksOfOneChord)
 TEST_F(ScoreEditorSpanningMarksTest, ATempoLineTakesTheEventsOfTheCurrentRowOnly)
 {
     AddQuarters(0, 2);
-    CStemChunk* lower = AddStem(1, 2, 10000, kQuarterCode, {kMiddleLine});
+    CStemChunk* lower = AddStem(1, 2, 10000, kQuarterCode, { kMiddleLine });
     Settle();
     Band(16527, PointOf(0, 2, 1000, kAboveStaff), PointOf(1, 2, 25000, kBelowStaff), 1, 2);
     EXPECT_EQ(LastStep(), "Insert accelerando");
@@ -257,24 +266,24 @@ TEST_F(ScoreEditorSpanningMarksTest, TheBandsDirectionAndTheToolsOffsetPlaceTheM
         const char* what;
         int tool;
         const char* tag;
-        std::int32_t step;  // of the four notes
+        std::int32_t step; // of the four notes
         bool upward;
-        std::int32_t offset;  // from the notes, 0: the clamp
+        std::int32_t offset; // from the notes, 0: the clamp
         std::int32_t clamp;
     };
     const Case cases[] = {
-        {"hairpin high on the staff, band upward: held 6 steps under the bottom line", 16504, "dyn-", 32776, true, 0,
-         0x87FFA00},
-        {"hairpin low on the staff, band downward: held 6 steps over the top line", 16504, "dyn-", 32768, false, 0,
-         0x8800E00},
-        {"hairpin under low notes", 16505, "dyn-", 32758, true, 1280, 0},
-        {"hairpin over high notes", 16505, "dyn-", 32788, false, 1280, 0},
-        {"crescendo line over high notes", 16506, "cre-", 32788, false, 768, 0},
-        {"crescendo line under low notes", 16507, "cre-", 32758, true, 768, 0},
-        {"ottava under low notes", 16547, "al8-", 32758, true, 1280, 0},
-        {"ottava over high notes", 16546, "al8-", 32788, false, 768, 0},
-        {"tempo line over high notes", 16527, "acc-", 32788, false, 768, 0},
-        {"trill over high notes, band upward", 16440, "tri-", 32788, true, 768, 0},
+        { "hairpin high on the staff, band upward: held 6 steps under the bottom line", 16504, "dyn-", 32776, true, 0,
+            0x87FFA00 },
+        { "hairpin low on the staff, band downward: held 6 steps over the top line", 16504, "dyn-", 32768, false, 0,
+            0x8800E00 },
+        { "hairpin under low notes", 16505, "dyn-", 32758, true, 1280, 0 },
+        { "hairpin over high notes", 16505, "dyn-", 32788, false, 1280, 0 },
+        { "crescendo line over high notes", 16506, "cre-", 32788, false, 768, 0 },
+        { "crescendo line under low notes", 16507, "cre-", 32758, true, 768, 0 },
+        { "ottava under low notes", 16547, "al8-", 32758, true, 1280, 0 },
+        { "ottava over high notes", 16546, "al8-", 32788, false, 768, 0 },
+        { "tempo line over high notes", 16527, "acc-", 32788, false, 768, 0 },
+        { "trill over high notes, band upward", 16440, "tri-", 32788, true, 768, 0 },
     };
     int slot = 0;
     for (const Case& c : cases) {
@@ -324,11 +333,11 @@ TEST_F(ScoreEditorSpanningMarksTest, TheSlurTurnsToTheSideOfTheBandAndTakesTheCo
 
 TEST_F(ScoreEditorSpanningMarksTest, MixedVoicesGiveAllVoicesAndHiddenSymbolsModeHidesTheMark)
 {
-    AddStem(0, 1, 4000, kQuarterCode, {kMiddleLine}, 0);
-    AddStem(0, 1, 10000, kQuarterCode, {kMiddleLine}, 1);
+    AddStem(0, 1, 4000, kQuarterCode, { kMiddleLine }, 0);
+    AddStem(0, 1, 10000, kQuarterCode, { kMiddleLine }, 1);
     Settle();
     palettes.ModifyModeFlags(0, EditMode::kHiddenSymbols);
-    for (int tool : {16436, 16546, 16440, 16498}) {
+    for (int tool : { 16436, 16546, 16440, 16498 }) {
         SCOPED_TRACE(tool);
         BandOverRow(tool, 1000, 12000);
         ASSERT_EQ(StaffOf(0)->GetSpanningCount(), 1);
@@ -346,14 +355,20 @@ TEST_F(ScoreEditorSpanningMarksTest, TupletToolsGiveTheirNumbersAndTextAndStayIn
         int tool;
         int customA;
         int customB;
-        std::int32_t actual;  // 0: nothing made
+        std::int32_t actual; // 0: nothing made
         std::int32_t normal;
         const char* text;
     };
     const Case cases[] = {
-        {16498, 0, 0, 2, 3, "2"}, {16499, 0, 0, 3, 2, "3"}, {16500, 0, 0, 4, 3, "4"},    {16501, 0, 0, 5, 4, "5"},
-        {16502, 0, 0, 6, 4, "6"}, {16561, 0, 0, 7, 4, "7"}, {16503, 5, 3, 5, 3, "5:3"}, {16503, 0, 3, 0, 0, ""},
-        {16503, 5, 0, 0, 0, ""},
+        { 16498, 0, 0, 2, 3, "2" },
+        { 16499, 0, 0, 3, 2, "3" },
+        { 16500, 0, 0, 4, 3, "4" },
+        { 16501, 0, 0, 5, 4, "5" },
+        { 16502, 0, 0, 6, 4, "6" },
+        { 16561, 0, 0, 7, 4, "7" },
+        { 16503, 5, 3, 5, 3, "5:3" },
+        { 16503, 0, 3, 0, 0, "" },
+        { 16503, 5, 0, 0, 0, "" },
     };
     AddQuarters();
     Settle();
@@ -383,7 +398,7 @@ TEST_F(ScoreEditorSpanningMarksTest, TupletToolsGiveTheirNumbersAndTextAndStayIn
         Settle();
     }
     // The same band over a barline (the last quarter of column 0 and the first of column 1) makes nothing.
-    AddStem(0, 0, 22000, kQuarterCode, {kMiddleLine});
+    AddStem(0, 0, 22000, kQuarterCode, { kMiddleLine });
     Settle();
     PaletteCustomValues custom = palettes.CustomValues();
     custom.groupDivisions = 5;
@@ -401,10 +416,10 @@ TEST_F(ScoreEditorSpanningMarksTest, TupletToolsGiveTheirNumbersAndTextAndStayIn
 // one alone when they do not; direction and extent from the band and the selected heads.
 TEST_F(ScoreEditorSpanningMarksTest, ArpeggioOverAGrandStaffLinksTheStavesWhoseChordsLineUp)
 {
-    for (const bool lined : {true, false}) {
+    for (const bool lined : { true, false }) {
         SCOPED_TRACE(lined);
         const int column = lined ? 1 : 3;
-        CStemChunk* upper = AddStem(0, column, 10000, kQuarterCode, {32770, 32774, 32777});
+        CStemChunk* upper = AddStem(0, column, 10000, kQuarterCode, { 32770, 32774, 32777 });
         // The lower chord stands alone (with the upper one) or after a quarter rest (a quarter later).
         if (!lined) {
             auto* event = new CVerticalEventChunk(NewId());
@@ -412,7 +427,7 @@ TEST_F(ScoreEditorSpanningMarksTest, ArpeggioOverAGrandStaffLinksTheStavesWhoseC
             MeasureOf(1, column)->AddChunk(event);
             event->AddVoiceChunk(new CRestChunk(NewId(), kQuarterCode, 0), 0);
         }
-        CStemChunk* lower = AddStem(1, column, 10000, kQuarterCode, {32766, 32771});
+        CStemChunk* lower = AddStem(1, column, 10000, kQuarterCode, { 32766, 32771 });
         Settle();
         ASSERT_EQ(upper->GetOwnerEvent()->LinesUpWith(*lower->GetOwnerEvent()), lined);
         const QPoint from = PointOf(0, column, 1000, kAboveStaff);
@@ -448,7 +463,7 @@ TEST_F(ScoreEditorSpanningMarksTest, ArpeggioOverAGrandStaffLinksTheStavesWhoseC
 // lower corner's height, as high as the band.
 TEST_F(ScoreEditorSpanningMarksTest, PedalLinesSpanTheBandWithTheirKind)
 {
-    for (const int tool : {16534, 16535}) {
+    for (const int tool : { 16534, 16535 }) {
         SCOPED_TRACE(tool);
         const QPoint from = PointOf(0, 1, 4000, 32762);
         const QPoint to = PointOf(0, 1, 20000, 32758);
@@ -483,5 +498,5 @@ TEST_F(ScoreEditorSpanningMarksTest, AHairpinReachesTheMidiTwinAtOnce)
     EXPECT_EQ(group->GetNotes().size(), 4u) << "the four quarters under it";
 }
 
-}  // namespace
-}  // namespace editortest
+} // namespace
+} // namespace editortest
