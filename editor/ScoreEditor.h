@@ -25,6 +25,7 @@ class CBarlineChunk;
 class CInPlaceTextEditor;
 class CTextLines;
 class CDurationChunk;
+class CLongChunkData;
 class CMeasure;
 class CNoteChunk;
 class COperationTransaction;
@@ -599,6 +600,28 @@ public:
     // The application's paste context (not owned; null: the clipboard commands do nothing).
     static void SetPasteContext(CPasteContext* context);
     static CPasteContext* GetPasteContext();
+
+    // ---- spanning marks drawn over a band of notes (ScoreEditorSpanningMarks.cpp) ----
+    // Recorded in the open step: the spanning object of data tag `tag` (its markers take the tag's stem with "["
+    // and "]") with `kind`, from (begin measure, begin index) to (end measure, end index); the index is a place in
+    // the measure as its events are numbered. Null, with nothing made, when a measure is missing.
+    CLongChunkData* CreateSpanningObject(std::uint32_t tag, CMeasure* beginMeasure, std::int32_t beginIndex,
+                                         CMeasure* endMeasure, std::int32_t endIndex, std::int32_t kind);
+    // The release of a spanning-mark band in insert mode: the creator of every selected spanning-mark tool runs in
+    // the order of the palettes (slur, arpeggio, hairpin, crescendo line, tempo line, tuplet, octave line, trill,
+    // pedal line), each in its own step; `hidden` hides what is made. True when a mark was made.
+    bool InsertMarksOverSelection(bool hidden);
+    // The creators: each takes what it needs of the committed selection (or the band) in the current row, records
+    // one named step and answers whether it made its mark; nothing is recorded when it does not apply.
+    bool InsertSlurOverSelection(bool hidden);
+    bool InsertArpeggioOverSelection();
+    bool InsertHairpinOverSelection(int tool, bool hidden);
+    bool InsertCrescendoLineOverSelection(int tool, bool hidden);
+    bool InsertTempoLineOverSelection(int tool, bool hidden);
+    bool InsertTupletOverSelection(int tool, bool hidden);
+    bool InsertOctaveLineOverSelection(int tool, bool hidden);
+    bool InsertTrillOverSelection(bool hidden);
+    bool InsertPedalLineOverBand(int tool, bool hidden);
 
     // The canvas point (device pixels) of a place of the current part: staff `staff` of the part, its measure in
     // column `column`, the measure position (0 to 32768) and a staff-step code (32768 the bottom line); false when

@@ -73,7 +73,7 @@ bool DeletesWholeSymbol(int tool)
            tool == kBreath || InRange(tool, 16536, 16545) || tool == kLegato || InRange(tool, kFirstHairpin, kLastHairpin) ||
            InRange(tool, kFirstOttava, kLastOttava) || InRange(tool, 16462, 16467) || InRange(tool, 16470, 16472) ||
            tool == kDaCapo || tool == kDalSegno || InRange(tool, kFirstTimeSignature, kCustomTimeSignature) ||
-           InRange(tool, kFirstClef, kLastClef) || InRange(tool, kFirstTuplet, kLastTuplet) || tool == kCustomTuplet ||
+           InRange(tool, kFirstClef, kLastClef) || InRange(tool, kFirstTuplet, kLastTuplet) || tool == kSeptuplet ||
            tool == kTrill || tool == kArpeggio || tool == kText || tool == 0;
 }
 

@@ -175,10 +175,12 @@ void CScoreEditor::EndLeftDrag()
         if (m_part)
             m_part->GetSystemManager()->ClearMarks();
     } else if (state == kSpanningBandDrag) {
-        // The spanning-mark tools make their marks over the selection; the band and selection then go.
+        // The spanning-mark tools make their marks over the selection (a pedal line under the band itself), which
+        // is why the band goes only afterwards; the selection goes with it when a mark was made.
+        const bool made = (m_palettes.GetMode() & EditMode::kInsert) &&
+                          RunHook(EEditorHook::kSpanningMarkRelease, m_dragStart, m_palettes.GetSelectedTool());
         SetRubberBand(nullptr);
-        if (m_selection && (m_palettes.GetMode() & EditMode::kInsert) &&
-            RunHook(EEditorHook::kSpanningMarkRelease, m_dragStart, m_palettes.GetSelectedTool()))
+        if (made)
             ClearSelection(true);
     } else if (state == kZoomBandDrag) {
         if (m_band && m_view)

@@ -40,8 +40,8 @@ enum class EEditorHook : int {
     kDeleteGlissando,     // delete mode: the glissando of the note
     kDeleteMultipleTie,   // delete mode: the ties of every note of the stem
     kSpanningMarkRelease, // the release of a spanning-mark band: the marks of the tool over the committed
-                          // selection (CScoreEditor::GetSelection); true when it made them (the selection is then
-                          // cleared)
+                          // selection (CScoreEditor::GetSelection) or under the band, which is still there; true
+                          // when it made them (the selection is then cleared)
 };
 
 // One call of a hook: the point of the press, the hot element (null when none), the selected tool, a value the

@@ -63,7 +63,7 @@ bool IsSpanningMarkTool(int tool)
     using namespace ClickTool;
     return tool == kLegato || tool == kArpeggio || InRange(tool, kFirstHairpin, kLastHairpin) || tool == kRitenuto ||
            tool == kAccelerando || tool == kDecel || InRange(tool, kFirstOttava, kLastOttava) || tool == kTrill ||
-           InRange(tool, kFirstTuplet, kLastTuplet) || tool == kCustomTuplet;
+           InRange(tool, kFirstTuplet, kLastTuplet) || tool == kSeptuplet;
 }
 
 bool IsJumpTool(int tool)

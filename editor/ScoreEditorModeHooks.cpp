@@ -24,10 +24,12 @@ bool CScoreEditorModeHooks::Run(CScoreEditor& editor, const TEditorHookCall& cal
         return true;
     case EEditorHook::kSpanningMark:
         editor.BeginBand(call.point, CScoreEditor::kSpanningBandDrag);
-        // The marks themselves are the next hooks' (at the press and at the release).
+        // The marks are made at the release; what else the press starts is the next hooks'.
         if (m_next)
             m_next->Run(editor, call);
         return true;
+    case EEditorHook::kSpanningMarkRelease:
+        return editor.InsertMarksOverSelection(call.hidden);
     case EEditorHook::kPaste: {
         const bool replace = call.value == 1;
         const auto* chunk = call.hot ? dynamic_cast<const CChunk*>(call.hot->chunk) : nullptr;

@@ -139,6 +139,9 @@ void CScoreEditor::CollectInStaff(CSelection& selection, std::uint32_t mode, int
     TRubberBand band;
     if (!m_staff || !BandOf(selection, band))
         return;
+    // The row's rectangles are met at its place on the canvas as the painter has it now.
+    if (m_system)
+        m_system->UpdateStaffGeometry(m_painter);
     m_staff->SelectInBand(selection, m_painter, band, mode, tool, 0);
 }
 

@@ -196,6 +196,14 @@ bool BuildMidiTrack(CStaff& staff, CMidiTrack& track)
                 return false;
         }
     }
+    RenderSpanningMidiGroups(staff, track);
+    if (const CMidiSystem* last = part->GetLastSystem())
+        track.SetEndOfTrackTime(last->GetStart() + last->GetLengthTicks());
+    return true;
+}
+
+void RenderSpanningMidiGroups(CStaff& staff, CMidiTrack& track)
+{
     // The spanning objects of the staff hand their groups the notes they cover.
     for (int i = 0; i < staff.GetSpanningCount(); ++i)
         staff.GetSpanning(i)->RefreshMidiGroup();
@@ -207,9 +215,14 @@ bool BuildMidiTrack(CStaff& staff, CMidiTrack& track)
             group->MarkMeasures();
     }
     track.ProcessPendingUpdates(true);
-    if (const CMidiSystem* last = part->GetLastSystem())
-        track.SetEndOfTrackTime(last->GetStart() + last->GetLengthTicks());
-    return true;
+}
+
+void RefreshStaffMidiTrack(CStaff& staff)
+{
+    staff.BuildSpanningSegments();
+    auto* track = dynamic_cast<CMidiTrack*>(staff.GetMidiPartner());
+    if (track && IsScoreMidiSyncOn())
+        RenderSpanningMidiGroups(staff, *track);
 }
 
 void SetFromScoreSystem(const CSystem& column, CMidiSystem& system)

@@ -59,6 +59,11 @@ bool BuildMidiPart(CPart& part, CMidiPart& midiPart);
 // Links the track, gives it one measure per column of the part (the staff's measure's id, or a fresh one for an
 // empty cell) and fills them.
 bool BuildMidiTrack(CStaff& staff, CMidiTrack& track);
+// The performance groups of the staff's spanning objects take the notes they cover and render into the track.
+void RenderSpanningMidiGroups(CStaff& staff, CMidiTrack& track);
+// After a spanning object of the staff was made or changed: the pieces of its spanning objects are built again and,
+// while the staff has a MIDI track kept in step, their performance groups render anew.
+void RefreshStaffMidiTrack(CStaff& staff);
 // Renders everything of the score measure into its MIDI measure, then processes the part's regeneration queue.
 bool FillMidiMeasureFromScore(CMeasure& measure, CMidiMeasure& midiMeasure);
 // The rendering of FillMidiMeasureFromScore alone: the column's signature, the key that starts in the measure,

@@ -8,6 +8,7 @@
 
 #include "midi/ScoreMidiSync.h"
 #include "midi/convert/NoteTables.h"
+#include "notation/ArpeggioChunk.h"
 #include "notation/ClefChunk.h"
 #include "notation/GlissChunkData.h"
 #include "notation/KeySignatureChunk.h"
@@ -456,6 +457,11 @@ bool CNoteChunk::AcceptsTool(std::uint32_t modeFlags, std::int32_t toolId, std::
             return CanTieForward();
         if (toolId == 16557)
             return CanGlissForward();
+        // An arpeggio is drawn over the heads of a chord that has none yet.
+        if (toolId == CArpeggioChunk::kToolId) {
+            const CVerticalEventChunk* event = m_stem ? m_stem->GetOwnerEvent() : nullptr;
+            return event && !event->GetArpeggio();
+        }
     } else if (modeFlags & 0x40) {
         if (toolId == 0)
             return onAccidental;

@@ -667,6 +667,14 @@ void CVerticalEventChunk::Collect(CScoreObjectList& list)
 
 // ---- arpeggio ----
 
+bool CVerticalEventChunk::LinesUpWith(const CVerticalEventChunk& other) const
+{
+    const CMeasure* own = GetMeasure();
+    const CMeasure* theirs = other.GetMeasure();
+    return own && theirs && own->GetSystem() && own->GetSystem() == theirs->GetSystem() &&
+           GetTimePosition() == other.GetTimePosition();
+}
+
 CArpeggioChunk* CVerticalEventChunk::GetArpeggio() const
 {
     return dynamic_cast<CArpeggioChunk*>(m_arpeggio.get());

@@ -155,6 +155,9 @@ public:
 
     // --- Arpeggio ---
     CArpeggioChunk* GetArpeggio() const;
+    // Whether an arpeggio of this event can be joined to one of `other` (the event of another staff): both stand
+    // in the same column of measures and start at the same time.
+    bool LinesUpWith(const CVerticalEventChunk& other) const;
     // Takes the arpeggio (replacing and deleting one it had), or hands its own over.
     void SetArpeggio(std::unique_ptr<CChunk> arpeggio);
     std::unique_ptr<CChunk> TakeArpeggio() { return std::move(m_arpeggio); }

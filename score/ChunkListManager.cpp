@@ -91,6 +91,35 @@ std::int32_t MinStemBottom(const CVerticalEventChunk* event)
     }
     return bottom;
 }
+// The event a listed entry stands in: its owner event, or the entry itself for vertical events.
+const CVerticalEventChunk* EntryEvent(const CDurationChunk* chunk)
+{
+    return chunk->GetOwnerEvent();
+}
+
+const CVerticalEventChunk* EntryEvent(const CVerticalEventChunk* event)
+{
+    return event;
+}
+
+// The highest stem top and the lowest stem bottom over the events of a list's entries.
+template <class TChunk>
+std::int32_t HighestTopOf(const std::list<TChunk*>& list)
+{
+    std::int32_t top = 0;
+    for (const TChunk* chunk : list)
+        top = std::max(top, MaxStemTop(EntryEvent(chunk)));
+    return top;
+}
+
+template <class TChunk>
+std::int32_t LowestBottomOf(const std::list<TChunk*>& list)
+{
+    std::int32_t bottom = kNoLowest;
+    for (const TChunk* chunk : list)
+        bottom = std::min(bottom, MinStemBottom(EntryEvent(chunk)));
+    return bottom;
+}
 }  // namespace
 
 // ---- stems and rests ----
@@ -111,6 +140,16 @@ int CDurationChunkListManager::KeepStaff(const CStaff* staff)
 void CDurationChunkListManager::Sort()
 {
     SortByKeys(m_list, [](const CDurationChunk* chunk) { return EventKeys(chunk->GetOwnerEvent()); });
+}
+
+std::int32_t CDurationChunkListManager::GetHighestPosition() const
+{
+    return HighestTopOf(m_list);
+}
+
+std::int32_t CDurationChunkListManager::GetLowestPosition() const
+{
+    return LowestBottomOf(m_list);
 }
 
 // ---- notes ----
@@ -170,18 +209,12 @@ void CStemListManager::Sort()
 
 std::int32_t CStemListManager::GetHighestPosition() const
 {
-    std::int32_t top = 0;
-    for (const CStemChunk* stem : m_list)
-        top = std::max(top, MaxStemTop(stem->GetOwnerEvent()));
-    return top;
+    return HighestTopOf(m_list);
 }
 
 std::int32_t CStemListManager::GetLowestPosition() const
 {
-    std::int32_t bottom = kNoLowest;
-    for (const CStemChunk* stem : m_list)
-        bottom = std::min(bottom, MinStemBottom(stem->GetOwnerEvent()));
-    return bottom;
+    return LowestBottomOf(m_list);
 }
 
 // ---- vertical events ----
@@ -206,16 +239,10 @@ void CVeListManager::Sort()
 
 std::int32_t CVeListManager::GetHighestPosition() const
 {
-    std::int32_t top = 0;
-    for (const CVerticalEventChunk* event : m_list)
-        top = std::max(top, MaxStemTop(event));
-    return top;
+    return HighestTopOf(m_list);
 }
 
 std::int32_t CVeListManager::GetLowestPosition() const
 {
-    std::int32_t bottom = kNoLowest;
-    for (const CVerticalEventChunk* event : m_list)
-        bottom = std::min(bottom, MinStemBottom(event));
-    return bottom;
+    return LowestBottomOf(m_list);
 }

@@ -47,6 +47,10 @@ public:
     int Collect(const CScoreObjectList& source) override;
     int KeepStaff(const CStaff* staff) override;
     void Sort() override;
+    // The highest stem top over the listed chunks' events (0 when there is none) and the lowest stem bottom
+    // (2147483647).
+    std::int32_t GetHighestPosition() const;
+    std::int32_t GetLowestPosition() const;
 };
 
 // Note heads ("note"), keyed by the event of their stem and their vertical position word.

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include "core/TypeTags.h"
+#include "notation/LongChunkData.h"
+#include "notation/LongChunkEnd.h"
 #include "notation/NoteChunk.h"
 #include "notation/StemChunk.h"
 #include "notation/TempoMarkChunk.h"
@@ -137,6 +140,55 @@ TEST(GraphicalControllerProgram, VelocityViewIsDrawnAndNormaliseAndResetReachThe
     const QImage curve(QString::fromStdString(tempo.string()));
     ASSERT_FALSE(curve.isNull());
     EXPECT_GT(ColouredPixels(curve), ColouredPixels(before)) << "the tempo curve is drawn";
+}
+
+}  // namespace
+
+namespace {
+
+// Insert mode with the Legato tool (16436 through the main window, as its palette button sends it) and a band
+// dragged over the first four notes of staff 1, then Ctrl+S: the saved file holds one slur from the first note's
+// event to the fourth's.
+TEST(SpanningMarksProgram, ALegatoBandOverFourNotesSavesOneSlurFromTheFirstToTheFourth)
+{
+    e2e::ProgramHome home("spanning-marks");
+    const fs::path edited = home.Folder() / "slur.enf";
+    {
+        twintest::TwinDocument score(1, 2);
+        for (int n = 0; n < 4; ++n)
+            score.AddStem(0, 1000 + 7000 * n, 4, 4);
+        ASSERT_TRUE(score.Score().SaveEnfFile(edited.string()));
+    }
+    QString log;
+    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(edited.string())},
+                                    QStringLiteral("command=16436;drag=left:1,1,200,32788:1,1,24000,32760;"
+                                                   "keys=Ctrl+S;state"),
+                                    log, kTimeoutMs))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: command 16436 enabled=1 done=1")) << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: dragged left")) << log.toStdString();
+    const auto saved = e2e::ReadSavedScore(edited);
+    ASSERT_TRUE(saved);
+    const CStaff* staff = saved->GetScore()->GetPart(0)->GetSystemManager()->GetStaff(0);
+    std::vector<const CLongChunkData*> slurs;
+    for (int i = 0; i < staff->GetSpanningCount(); ++i)
+        if (staff->GetSpanning(i)->GetTag() == MakeTag("slu-"))
+            slurs.push_back(staff->GetSpanning(i));
+    ASSERT_EQ(slurs.size(), 1u) << log.toStdString();
+    std::vector<const CVerticalEventChunk*> events;
+    const CMeasure* measure = staff->GetMeasure(0);
+    for (const CMeasureChunk* chunk : measure->GetChunks())
+        if (const auto* event = dynamic_cast<const CVerticalEventChunk*>(chunk))
+            events.push_back(event);
+    ASSERT_EQ(events.size(), 4u);
+    const CLongChunkEnd* begin = slurs[0]->GetBeginMarker();
+    const CLongChunkEnd* end = slurs[0]->GetEndMarker();
+    ASSERT_NE(begin, nullptr);
+    ASSERT_NE(end, nullptr);
+    EXPECT_EQ(begin->GetMeasure(), measure);
+    EXPECT_EQ(end->GetMeasure(), measure);
+    EXPECT_EQ(begin->GetPosition(), events.front()->GetPosition() - 1);
+    EXPECT_EQ(end->GetPosition(), events.back()->GetPosition() + 1);
 }
 
 }  // namespace
