@@ -139,7 +139,7 @@ TEST_F(RecorderTest, SplitValueSendsKeysToTheirTracksOnUnusedChannels)
     ASSERT_EQ(recorder.GetRecordTracks().size(), 2u);
     // Tracks without staff record into the first unused channel.
     EXPECT_EQ(recorder.GetTrackKeys(), (std::vector<int>{0, 0}));
-    recorder.SetTrackKey(Track(2), 3);
+    recorder.SetTrackValue(Track(2), 3);
     recorder.Begin(CMidiRecorder::kRecordMidi);
     for (int key : {60, 61}) {
         recorder.RecordEvent(0, Word(0x90, key, 80));
@@ -159,6 +159,28 @@ TEST_F(RecorderTest, SplitValueSendsKeysToTheirTracksOnUnusedChannels)
     EXPECT_EQ(first->GetInstrument()->GetChannel(), 0);
     EXPECT_EQ(first->GetInstrument(), second->GetInstrument());
     EXPECT_EQ(Midi()->GetInstrumentList().GetCount(), instruments);
+}
+
+TEST_F(RecorderTest, ATrackValueChoosesTheChannelItsInputRecordsOn)
+{
+    CMidiRecorder& recorder = Recorder();
+    recorder.SetRecordTrack(Track(1));
+    ASSERT_EQ(recorder.GetTrackKeys(), std::vector<int>{0});
+    // Values outside the channels, and tracks that do not record, change nothing.
+    for (const auto& [track, value] : {std::pair{Track(1), -1}, {Track(1), 16}, {Track(2), 7}, {nullptr, 7}}) {
+        recorder.SetTrackValue(track, value);
+        EXPECT_EQ(recorder.GetTrackKeys(), std::vector<int>{0}) << value;
+    }
+    recorder.SetTrackValue(Track(1), 5);
+    EXPECT_EQ(recorder.GetTrackKeys(), std::vector<int>{5});
+    recorder.Begin(CMidiRecorder::kRecordMidi);
+    recorder.RecordEvent(0, Word(0x90, 60, 80));
+    recorder.RecordEvent(120, Word(0x80, 60, 0));
+    recorder.End();
+    ASSERT_EQ(Events(Track(1)).size(), 1u);
+    const auto* note = dynamic_cast<const CMidiNote*>(Track(1)->GetMeasureByIndex(0)->GetEvent(0));
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->GetInstrument()->GetChannel(), 5) << "the note's new instrument is on the track's channel";
 }
 
 TEST_F(RecorderTest, EndDeletesInstrumentsLeftWithoutEventsButNotTheDefaultPercussion)
@@ -363,6 +385,35 @@ TEST_F(RecorderTest, PreviewHoldsUntilTheNextAndALengthEndsOnTheTimer)
     EXPECT_EQ(sent[2].bytes, (std::vector<std::uint8_t>{0x90, 62, 85}));
     EXPECT_EQ(sent[3].bytes[1], 62);
     EXPECT_EQ(sent[3].port, 0);
+}
+
+TEST_F(RecorderTest, APreviewGivesItsInstrumentBackWhenItStopsSounding)
+{
+    CMidiInstrument lone;  // an instrument of no model: the port manager counts references to it
+    CMidiInstrument* instrument = &lone;
+    CMidiPortManager& ports = *GetMidiPortManager();
+    // A timed preview: the instrument is the port manager's while the note sounds and is given back when the
+    // window's timer ends it, not only at the next preview.
+    ASSERT_TRUE(PreviewMidiNote(60, 120, instrument, false));
+    EXPECT_TRUE(ports.IsRegistered(instrument));
+    ASSERT_TRUE(Window()->IsPreviewTimerActive());
+    Window()->OnPreviewTimer();
+    EXPECT_EQ(Window()->GetPreviewNote(), nullptr);
+    EXPECT_FALSE(ports.IsRegistered(instrument)) << "the time of the note ran out";
+
+    // A held preview keeps it until Stop; another note's end (a dialog's own preview) does not release it.
+    ASSERT_TRUE(PreviewMidiNote(62, 0, instrument, true));
+    EXPECT_FALSE(Window()->IsPreviewTimerActive());
+    CMidiNote other(0, 64, 85, 0, 120);
+    Window()->EndNotePreview(&other);
+    EXPECT_TRUE(ports.IsRegistered(instrument));
+    StopMidiNotePreview();
+    EXPECT_FALSE(ports.IsRegistered(instrument));
+
+    // Whatever ends the note (Play ends a preview this way) gives the instrument back.
+    ASSERT_TRUE(PreviewMidiNote(62, 0, instrument, true));
+    Window()->EndNotePreview(Window()->GetPreviewNote());
+    EXPECT_FALSE(ports.IsRegistered(instrument));
 }
 
 TEST_F(RecorderTest, APreviewEndsWithItsModel)
