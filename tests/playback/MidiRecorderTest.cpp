@@ -161,6 +161,29 @@ TEST_F(RecorderTest, SplitValueSendsKeysToTheirTracksOnUnusedChannels)
     EXPECT_EQ(Midi()->GetInstrumentList().GetCount(), instruments);
 }
 
+TEST_F(RecorderTest, TracksWithoutStaffRecordOnTheFirstChannelNoInstrumentHasButNinePercussion)
+{
+    CMidiInstrumentList& list = Midi()->GetInstrumentList();
+    for (int i = 0; i < list.GetCount(); ++i)
+        list.GetAt(i)->SetChannel(15);
+    for (int channel = 0; channel < 9; ++channel)
+        list.CreateInstrument()->SetChannel(channel);
+    CMidiRecorder& recorder = Recorder();
+    EXPECT_EQ(recorder.FirstUnusedChannel(), 10) << "channel 9 is the percussion's";
+    recorder.SetRecordTracks({Track(1), Track(2)}, {60, 128});
+    EXPECT_EQ(recorder.GetTrackKeys(), (std::vector<int>{10, 10}));
+    // The input's instrument is made on that channel, in the recording's step.
+    recorder.Begin(CMidiRecorder::kRecordMidi);
+    recorder.RecordEvent(0, Word(0x90, 62, 80));
+    recorder.RecordEvent(120, Word(0x80, 62, 0));
+    recorder.End();
+    ASSERT_EQ(Events(Track(2)).size(), 1u);
+    const auto* note = dynamic_cast<const CMidiNote*>(Track(2)->GetMeasureByIndex(0)->GetEvent(0));
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->GetInstrument()->GetChannel(), 10);
+    EXPECT_EQ(UndoNames(), std::vector<std::string>{"Record midi"});
+}
+
 TEST_F(RecorderTest, ATrackValueChoosesTheChannelItsInputRecordsOn)
 {
     CMidiRecorder& recorder = Recorder();
