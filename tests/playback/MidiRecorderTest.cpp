@@ -74,6 +74,20 @@ protected:
         return seen;
     }
     std::vector<std::string> UndoNames() const { return doc->Stack().FillListBox(kUndoCommand); }
+    // Records a quarter of `key` from tick 0 (type 0) and gives the channel of the instrument the note took on
+    // `track`; -1 when the track did not get exactly that note.
+    int RecordQuarter(CMidiRecorder& recorder, int key, const CMidiTrack* track) const
+    {
+        recorder.Begin(CMidiRecorder::kRecordMidi);
+        recorder.RecordEvent(0, Word(0x90, key, 80));
+        recorder.RecordEvent(120, Word(0x80, key, 0));
+        recorder.End();
+        const CMidiMeasure* first = track->GetMeasureCount() > 0 ? track->GetMeasureByIndex(0) : nullptr;
+        const auto* note = Events(track).size() == 1 && first && first->GetEventCount() > 0
+                               ? dynamic_cast<const CMidiNote*>(first->GetEvent(0))
+                               : nullptr;
+        return note && note->GetKey() == key && note->GetInstrument() ? note->GetInstrument()->GetChannel() : -1;
+    }
 };
 
 TEST_F(RecorderTest, NotesOfOneRecordingAreOneStepThatUndoTakesBackWhole)
@@ -173,14 +187,7 @@ TEST_F(RecorderTest, TracksWithoutStaffRecordOnTheFirstChannelNoInstrumentHasBut
     recorder.SetRecordTracks({Track(1), Track(2)}, {60, 128});
     EXPECT_EQ(recorder.GetTrackKeys(), (std::vector<int>{10, 10}));
     // The input's instrument is made on that channel, in the recording's step.
-    recorder.Begin(CMidiRecorder::kRecordMidi);
-    recorder.RecordEvent(0, Word(0x90, 62, 80));
-    recorder.RecordEvent(120, Word(0x80, 62, 0));
-    recorder.End();
-    ASSERT_EQ(Events(Track(2)).size(), 1u);
-    const auto* note = dynamic_cast<const CMidiNote*>(Track(2)->GetMeasureByIndex(0)->GetEvent(0));
-    ASSERT_NE(note, nullptr);
-    EXPECT_EQ(note->GetInstrument()->GetChannel(), 10);
+    EXPECT_EQ(RecordQuarter(recorder, 62, Track(2)), 10);
     EXPECT_EQ(UndoNames(), std::vector<std::string>{"Record midi"});
 }
 
@@ -196,14 +203,7 @@ TEST_F(RecorderTest, ATrackValueChoosesTheChannelItsInputRecordsOn)
     }
     recorder.SetTrackValue(Track(1), 5);
     EXPECT_EQ(recorder.GetTrackKeys(), std::vector<int>{5});
-    recorder.Begin(CMidiRecorder::kRecordMidi);
-    recorder.RecordEvent(0, Word(0x90, 60, 80));
-    recorder.RecordEvent(120, Word(0x80, 60, 0));
-    recorder.End();
-    ASSERT_EQ(Events(Track(1)).size(), 1u);
-    const auto* note = dynamic_cast<const CMidiNote*>(Track(1)->GetMeasureByIndex(0)->GetEvent(0));
-    ASSERT_NE(note, nullptr);
-    EXPECT_EQ(note->GetInstrument()->GetChannel(), 5) << "the note's new instrument is on the track's channel";
+    EXPECT_EQ(RecordQuarter(recorder, 60, Track(1)), 5) << "the note's new instrument is on the track's channel";
 }
 
 TEST_F(RecorderTest, EndDeletesInstrumentsLeftWithoutEventsButNotTheDefaultPercussion)
