@@ -192,6 +192,7 @@ void Record(CParlivento4Doc& document)
         return;
     target.track = dialog.GetTrack();
     target.secondTrack = dialog.IsSecondTrackOn() ? dialog.GetSecondTrack() : nullptr;
+    target.value = target.secondValue = CParlivento4Doc::TRecordingTarget::kNoValue;
     target.option = dialog.GetNote();
     target.newTrack = target.drumKit = false;
     ShowTracks(document, target.track, target.secondTrack);
@@ -213,6 +214,7 @@ void RecordVirtualDrumKit(CParlivento4Doc& document)
         return;
     target.track = dialog.GetTrack();
     target.secondTrack = nullptr;
+    target.value = target.secondValue = CParlivento4Doc::TRecordingTarget::kNoValue;
     target.drumKit = true;
     target.newTrack = false;
     ShowTrack(document, target.track);
@@ -234,10 +236,13 @@ void RecordNewTrack(CParlivento4Doc& document)
                                             platform::LoadString(kNewTrackName));
     if (!track)
         return;
+    if (auto* scorePart = dynamic_cast<CPart*>(part->GetScorePartner()))
+        scorePart->Repaginate();  // the track's new staff takes its place on the pages
     DocumentTransport::UpdateAllViews(document);
     CParlivento4Doc::TRecordingTarget& target = document.GetRecordingTarget();
     target.track = track;
     target.secondTrack = nullptr;
+    target.value = target.secondValue = CParlivento4Doc::TRecordingTarget::kNoValue;
     target.option = 0;
     target.drumKit = false;
     target.newTrack = true;
@@ -273,6 +278,7 @@ bool StartArmedRecording(CParlivento4Doc& document)
     ShowTracks(document, target.track, target.drumKit ? nullptr : target.secondTrack);
     if (target.drumKit) {
         recorder->SetRecordTrack(target.track);
+        recorder->SetTrackValue(target.track, target.value);
         midi->Record(CMidiRecorder::kDrumKeyboard);
         return true;
     }
@@ -280,6 +286,9 @@ bool StartArmedRecording(CParlivento4Doc& document)
         recorder->SetRecordTracks({target.track, target.secondTrack}, {target.option, kNoSplit});
     else
         recorder->SetRecordTracks({target.track}, {kNoSplit});
+    recorder->SetTrackValue(target.track, target.value);
+    if (target.secondTrack)
+        recorder->SetTrackValue(target.secondTrack, target.secondValue);
     midi->Record(target.stepTime ? CMidiRecorder::kStepTime : CMidiRecorder::kRecordMidi);
     return true;
 }
@@ -372,15 +381,11 @@ bool OnUpdateCommand(CParlivento4Doc& document, unsigned id, platform::CmdUI& ui
         ui.enabled = own && !document.HasScore() && CMidiPlayback::IsMidiAvailable();
         ui.checked = target.track && target.drumKit;
         return true;
-    case kRecordNewTrack: {
-        // A new track goes into the first part; a part twinned with a score part gets its tracks from the score's
-        // staves, so there it waits for a staff of its own.
-        const CMidi* midi = document.GetMidi();
-        const bool free = midi && midi->GetPartCount() > 0 && !midi->GetPart(0)->IsLinked();
-        ui.enabled = target.track ? own : own && free && IsRecordingAvailable();
+    case kRecordNewTrack:
+        // A new track goes into the first part; in a score it comes with a new staff of its own.
+        ui.enabled = own && (target.track || IsRecordingAvailable());
         ui.checked = target.track && target.newTrack;
         return true;
-    }
     case kStepTime:
         ui.enabled = own && IsRecordingAvailable() && !(target.track && target.drumKit);
         ui.checked = target.track && target.stepTime;

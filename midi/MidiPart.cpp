@@ -12,6 +12,9 @@
 #include "midi/MidiSystem.h"
 #include "midi/MidiTrack.h"
 #include "midi/ScoreTwins.h"
+#include "score/Part.h"
+#include "score/Staff.h"
+#include "score/SystemManager.h"
 #include "score/ScoreSyncObject.h"
 #include "undo/MidiStructureOps.h"
 #include "undo/OperationTransaction.h"
@@ -434,11 +437,53 @@ std::unique_ptr<CMidiSystem> CMidiPart::RemoveSystem(CMidiSystem* system, bool r
     return taken;
 }
 
+namespace {
+
+// The track of a part twinned with a score part comes from a new staff: a main staff formatted like the one above
+// it (or the first), shown in every column, before the staff of the track at `index` (and its ossia staves above)
+// or after the last staff. The twin makes the track as the staff is inserted.
+CMidiTrack* AddStaffTrack(COperationTransaction& transaction, CMidiPart& part, int index, const std::string& name)
+{
+    auto* scorePart = dynamic_cast<CPart*>(part.GetScorePartner());
+    const CSystemManager* grid = scorePart ? scorePart->GetSystemManager() : nullptr;
+    if (!grid || grid->GetStaffCount() == 0)
+        return nullptr;
+    int at = grid->GetStaffCount();
+    if (index >= 0 && index < part.GetTrackCount())
+        if (const auto* next = dynamic_cast<const CStaff*>(part.GetTrack(index)->GetScorePartner())) {
+            at = next->GetIndex();
+            while (at > 0 && grid->GetStaff(at - 1)->GetOssiaKind() == CStaff::kOssiaAbove)
+                --at;
+        }
+    const CStaff* templateStaff = grid->GetStaff(0);
+    for (int s = at - 1; s >= 0; --s)
+        if (grid->GetStaff(s)->IsMainStaff()) {
+            templateStaff = grid->GetStaff(s);
+            break;
+        }
+    CStaff* staff = scorePart->InsertStaffWithUndo(transaction, at, CStaff::kMainStaff, templateStaff);
+    if (!staff)
+        return nullptr;
+    staff->ShowAllMeasuresWithUndo(transaction);
+    staff->CopyFirstVisibleParamsWithUndo(transaction);
+    if (!name.empty())
+        staff->SetNamesWithUndo(transaction, name, std::string());
+    return dynamic_cast<CMidiTrack*>(staff->GetMidiPartner());
+}
+
+}  // namespace
+
 CMidiTrack* CMidiPart::AddTrack(COperationTransaction& transaction, CMidiPart* part, int index,
                                 const std::string& name)
 {
-    if (!part || part->IsLinked())
+    if (!part)
         return nullptr;
+    if (part->IsLinked()) {
+        transaction.Begin(kAddMidiTrack);
+        CMidiTrack* track = AddStaffTrack(transaction, *part, index, name);
+        transaction.End();
+        return track;
+    }
     transaction.Begin(kAddMidiTrack);
     const auto id = static_cast<std::int32_t>(transaction.NewObjectId());
     CMidiTrack* track = nullptr;

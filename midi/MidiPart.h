@@ -86,7 +86,8 @@ public:
     // only unlinked ones of a linked part) and are deleted.
     std::unique_ptr<CMidiSystem> RemoveSystem(CMidiSystem* system, bool removeAllMeasures);
 
-    // The step "Add midi track" of an unlinked part: the track at `index` with a measure in every system.
+    // The step "Add midi track": the track at `index` with a measure in every system. A part twinned with a score
+    // part gets the track of a new staff there, made in the same step (null when the staff cannot be made).
     static CMidiTrack* AddTrack(COperationTransaction& transaction, CMidiPart* part, int index,
                                 const std::string& name);
 

@@ -140,6 +140,12 @@ bool PreviewMidiNote(int key, std::int32_t length, CMidiInstrument* instrument, 
             GetMidiPortManager()->AddReference(instrument);
     }
     CMidiPlayback* playback = GetMidiPlayback();
+    // However the note stops (its length on the window's timer, the next preview, Stop), its instrument is
+    // given back to the port manager then.
+    playback->SetPreviewEndedHandler([](CMidiDurationEvent* ended) {
+        if (ended && ended == Preview().note.get())
+            ReleasePreviewInstrument();
+    });
     playback->BeginNotePreview(preview.note.get(), hold);
     return playback->GetPreviewNote() == preview.note.get();
 }

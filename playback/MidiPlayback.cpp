@@ -67,6 +67,7 @@ CMidiPlayback::CMidiPlayback()
 CMidiPlayback::~CMidiPlayback()
 {
     StopPlaying();
+    m_previewEnded = nullptr;  // the services it calls may be gone at exit
     if (m_previewNote)
         EndNotePreview(m_previewNote);
     m_player = nullptr;
@@ -343,6 +344,8 @@ void CMidiPlayback::EndNotePreview(CMidiDurationEvent* note)
         SendEventMessages(note, -1, -1, 0);
     if (note == m_previewNote)
         m_previewNote = nullptr;
+    if (m_previewEnded)
+        m_previewEnded(note);
 }
 
 void CMidiPlayback::OnPreviewTimer()

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <utility>
 
 #include <QObject>
 #include <QTimer>
@@ -49,6 +51,11 @@ public:
     bool IsPreviewTimerActive() const { return m_previewTimer.isActive(); }
     // Ends the preview now, as its timer would.
     void OnPreviewTimer();
+    // Told of every preview note that stops sounding (its time ran out, the next preview, Stop or playback).
+    void SetPreviewEndedHandler(std::function<void(CMidiDurationEvent*)> handler)
+    {
+        m_previewEnded = std::move(handler);
+    }
 
 protected:
     bool event(QEvent* e) override;
@@ -66,6 +73,7 @@ private:
     CMidiPlayer* m_player = nullptr;
     CMidiDurationEvent* m_previewNote = nullptr;  // not owned
     QTimer m_previewTimer;
+    std::function<void(CMidiDurationEvent*)> m_previewEnded;
 };
 
 // The one playback window, made on first use.

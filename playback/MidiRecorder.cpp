@@ -127,11 +127,15 @@ void CMidiRecorder::SetRecordTracks(const std::vector<CMidiTrack*>& tracks, cons
         m_keys.push_back(StaffOf(track) ? FirstFreeVoice(track) : FirstUnusedChannel());
 }
 
-void CMidiRecorder::SetTrackKey(CMidiTrack* track, int key)
+void CMidiRecorder::SetTrackValue(CMidiTrack* track, int value)
 {
+    constexpr int kLastVoice = 3;
+    constexpr int kLastChannel = 15;
+    if (!track || value < 0 || value > (StaffOf(track) ? kLastVoice : kLastChannel))
+        return;
     for (std::size_t i = 0; i < m_tracks.size(); ++i)
         if (m_tracks[i] == track)
-            m_keys[i] = key;
+            m_keys[i] = value;
 }
 
 void CMidiRecorder::RemoveTrack(CMidiTrack* track)

@@ -62,12 +62,15 @@ public:
     int GetRecordChannel() const override;
     void OnTrackRemoved(CMidiTrack* track) override { RemoveTrack(track); }
 
-    // Record tracks. One track: split value 128 and the key of its first free voice. Several: the lists are cut
+    // Record tracks. One track: split value 128 and the key of its first free voice. Several, with their split
+    // values (a key goes to the first track whose value is not below it, else to the last): the lists are cut
     // to the shorter of the two; a staff-linked track records into its first free voice, another into the first
     // unused channel.
     void SetRecordTrack(CMidiTrack* track);
     void SetRecordTracks(const std::vector<CMidiTrack*>& tracks, const std::vector<int>& values);
-    void SetTrackKey(CMidiTrack* track, int key);
+    // The value of a record track, the key it records into: a voice (0-3) of a staff-linked track, else the
+    // channel (0-15) of its instrument. A value out of that range changes nothing (the choice above stands).
+    void SetTrackValue(CMidiTrack* track, int value);
     const std::vector<CMidiTrack*>& GetRecordTracks() const { return m_tracks; }
     const std::vector<int>& GetSplitValues() const { return m_splits; }
     const std::vector<int>& GetTrackKeys() const { return m_keys; }

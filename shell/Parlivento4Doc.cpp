@@ -218,6 +218,7 @@ void CParlivento4Doc::CountUse(int counter)
 void CParlivento4Doc::ClearRecordingTarget()
 {
     m_recordingTarget.track = m_recordingTarget.secondTrack = nullptr;
+    m_recordingTarget.value = m_recordingTarget.secondValue = TRecordingTarget::kNoValue;
     m_recordingTarget.option = 0;
     m_recordingTarget.drumKit = false;
     m_recordingTarget.newTrack = false;

@@ -141,10 +141,15 @@ public:
     // A new MIDI view of the document (see the hook); null without one.
     QWidget* OpenMidiView(int kind, CMidiPart* part, CMidiTrack* track);
     // What the next Play-Pause records into (the recording commands arm it): the track and a second track, the
-    // key at which input splits between the two, and the kind of recording armed. Armed while a track is set.
+    // value of each (the voice of a staff's track or the channel of another track to record into; kNoValue: the
+    // recorder's choice, the first free voice or unused channel), the key at which input splits between the two,
+    // and the kind of recording armed. Armed while a track is set.
     struct TRecordingTarget {
+        static constexpr int kNoValue = -1;
         CMidiTrack* track = nullptr;        // not owned: the model's
         CMidiTrack* secondTrack = nullptr;  // not owned
+        int value = kNoValue;
+        int secondValue = kNoValue;
         int option = 0;
         bool drumKit = false;
         bool stepTime = false;

@@ -27,6 +27,11 @@
 #include "platform/Warnings.h"
 #include "playback/MidiRecorder.h"
 #include "playback/engine/PlaybackOptions.h"
+#include "score/Measure.h"
+#include "score/Part.h"
+#include "score/Score.h"
+#include "score/Staff.h"
+#include "score/SystemManager.h"
 #include "shell/MenuResources.h"
 #include "tests/shell/DialogDriver.h"
 #include "undo/OperationStack.h"
@@ -195,11 +200,101 @@ TEST_F(RecordingTest, RecordNewTrackAddsATrackAndStopQuantisesWhatWasRecorded)
     EXPECT_NE(std::find(names.begin(), names.end(), "Record midi"), names.end());
 }
 
+TEST_F(RecordingTest, RecordNewTrackInAScoreAddsAStaffWithItsTrackInOneStep)
+{
+    OpenQuarters(2);
+    CPart* scorePart = document->GetScore()->GetPart(0);
+    const int staves = scorePart->GetSystemManager()->GetStaffCount();
+    CMidiPart* part = Midi().GetPart(0);
+    const int tracks = part->GetTrackCount();
+    const std::size_t steps = document->GetUndoStack().GetUndoCount();
+    EXPECT_TRUE(Update(DocumentRecording::kRecordNewTrack).enabled);
+    ASSERT_TRUE(Run(DocumentRecording::kRecordNewTrack));
+
+    ASSERT_EQ(scorePart->GetSystemManager()->GetStaffCount(), staves + 1);
+    ASSERT_EQ(part->GetTrackCount(), tracks + 1);
+    const CStaff* staff = scorePart->GetSystemManager()->GetStaff(staves);
+    CMidiTrack* track = part->GetTrack(tracks);
+    EXPECT_EQ(track->GetScorePartner(), staff) << "the new track is the new staff's, after the others";
+    EXPECT_EQ(staff->GetName(), "new track");
+    EXPECT_EQ(staff->GetMeasureCount(), 2);
+    for (int m = 0; m < staff->GetMeasureCount(); ++m)
+        EXPECT_TRUE(staff->GetMeasure(m)->IsVisible()) << m;
+    EXPECT_EQ(document->GetRecordingTarget().track, track);
+    EXPECT_TRUE(document->GetRecordingTarget().newTrack);
+    EXPECT_TRUE(Update(DocumentRecording::kRecordNewTrack).checked);
+    EXPECT_EQ(document->GetUndoStack().GetUndoCount(), steps + 1) << "the staff and its track are one step";
+
+    // Again disarms and adds nothing.
+    ASSERT_TRUE(Run(DocumentRecording::kRecordNewTrack));
+    EXPECT_FALSE(document->HasTrackFocus());
+    EXPECT_EQ(scorePart->GetSystemManager()->GetStaffCount(), staves + 1);
+
+    ASSERT_TRUE(document->GetUndoStack().Undo());
+    EXPECT_EQ(scorePart->GetSystemManager()->GetStaffCount(), staves);
+    EXPECT_EQ(part->GetTrackCount(), tracks) << "undo takes the staff and its track away together";
+    ASSERT_TRUE(document->GetUndoStack().Redo());
+    ASSERT_EQ(part->GetTrackCount(), tracks + 1);
+    EXPECT_EQ(part->GetTrack(tracks)->GetScorePartner(), scorePart->GetSystemManager()->GetStaff(staves));
+}
+
+TEST_F(RecordingTest, PlayHandsTheRecorderTheTargetsSplitAndValues)
+{
+    const auto recorder = [this] {
+        return dynamic_cast<CMidiRecorder*>(static_cast<CMidiPlayer*>(Midi().GetPlayer())->GetRecorder());
+    };
+    // Two tracks of a MIDI file: input splits at the option's key; each track records on its value's channel.
+    ASSERT_NE(NewMidi(), nullptr);
+    CMidiPart* part = Midi().GetPart(0);
+    ASSERT_TRUE(Run(DocumentRecording::kRecordNewTrack));
+    CParlivento4Doc::TRecordingTarget& target = document->GetRecordingTarget();
+    target.secondTrack = part->GetTrack(1);
+    target.option = 60;
+    target.value = 4;
+    target.secondValue = 6;
+    ASSERT_TRUE(Run(32869));
+    ASSERT_TRUE(Midi().IsRecording());
+    ASSERT_NE(recorder(), nullptr);
+    EXPECT_EQ(recorder()->GetRecordTracks(), (std::vector<CMidiTrack*>{part->GetTrack(2), part->GetTrack(1)}));
+    EXPECT_EQ(recorder()->GetSplitValues(), (std::vector<int>{60, 128}));
+    EXPECT_EQ(recorder()->GetTrackKeys(), (std::vector<int>{4, 6}));
+    ASSERT_TRUE(Run(32870));
+    EXPECT_FALSE(Midi().IsRecording());
+    EXPECT_EQ(target.value, CParlivento4Doc::TRecordingTarget::kNoValue) << "stopping clears the values";
+    // The drum kit's one track takes its value too.
+    AnswerTrackDialog(true);
+    ASSERT_TRUE(Run(DocumentRecording::kRecordDrumKit));
+    ASSERT_TRUE(target.drumKit);
+    target.value = 3;
+    ASSERT_TRUE(Run(32869));
+    ASSERT_TRUE(Midi().IsRecording());
+    EXPECT_EQ(recorder()->GetRecordType(), CMidiRecorder::kDrumKeyboard);
+    EXPECT_EQ(recorder()->GetTrackKeys(), std::vector<int>{3});
+    ASSERT_TRUE(Run(32870));
+
+    // A score's track: the value is a voice; without one, or beyond the four voices, the first free voice.
+    OpenQuarters(1);
+    const struct {
+        int value;
+        int key;
+    } cases[] = {{2, 2}, {CParlivento4Doc::TRecordingTarget::kNoValue, 1}, {4, 1}};
+    for (const auto& c : cases) {
+        AnswerTrackDialog(true);
+        ASSERT_TRUE(document->OnCommand(DocumentRecording::kRecord));
+        ASSERT_TRUE(document->HasTrackFocus());
+        document->GetRecordingTarget().value = c.value;
+        ASSERT_TRUE(document->OnCommand(32869));
+        ASSERT_TRUE(Midi().IsRecording());
+        EXPECT_EQ(recorder()->GetTrackKeys(), std::vector<int>{c.key}) << c.value;
+        ASSERT_TRUE(document->OnCommand(32870));
+        EXPECT_FALSE(Midi().IsRecording());
+    }
+}
+
 TEST_F(RecordingTest, DrumKitIsForMidiDocumentsAndStepTimeWaitsForIt)
 {
     OpenQuarters(1);
     EXPECT_FALSE(Update(DocumentRecording::kRecordDrumKit).enabled) << "a score has no virtual drum kit";
-    EXPECT_FALSE(Update(DocumentRecording::kRecordNewTrack).enabled) << "a score's tracks are its staves";
     EXPECT_TRUE(Update(DocumentRecording::kStepTime).enabled);
     ASSERT_NE(NewMidi(), nullptr);
     EXPECT_TRUE(Update(DocumentRecording::kRecordDrumKit).enabled);

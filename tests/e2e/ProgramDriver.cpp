@@ -27,7 +27,8 @@
 // the step that opens them; a step that names its dialog id lets dialogs without an id (progress dialogs) pass.
 // "nullmidi=<path>" puts the program's MIDI timer over devices without hardware whose port 0 is the built-in
 // synthesizer rendering into the WAV file <path>, on a clock that moves only by "render=<seconds>" steps, which
-// play and render that much time block by block. "press=N" clicks the mini console's button of command N (logging
+// play and render that much time block by block; "nullmidiin=<path>" the same with one MIDI input device ("Keys"),
+// open. "press=N" clicks the mini console's button of command N (logging
 // whether it was enabled and checked afterwards). "palette=N" clicks the notation palettes' button of command N,
 // opening the flyout that holds it first (logging "driver: palette N shown=<palette shown> enabled=<button
 // enabled> face=<the palette button's command afterwards>").
@@ -517,7 +518,7 @@ RenderRig& Rig()
     return rig;
 }
 
-void UseRenderer(const QString& path)
+void UseRenderer(const QString& path, bool withInput)
 {
     // The program loads its own timer first (once the window shows); it is replaced here.
     Settle();
@@ -527,12 +528,16 @@ void UseRenderer(const QString& path)
     auto clock = std::make_unique<CManualTimerClock>();
     rig.clock = clock.get();
     auto devices = std::make_unique<CNullMidiSystem>(*clock, std::vector<std::string>{"Synth"},
-                                                     std::vector<std::string>{});
+                                                     withInput ? std::vector<std::string>{"Keys"}
+                                                               : std::vector<std::string>{});
     devices->SetThrough(0, rig.synth.get());
     UnloadTimerLibrary();
     ready = LoadTimerLibrary(GetMidiPlayback(), std::move(devices), std::move(clock), false) && ready;
     DeleteMidiPortManager();
-    GetMidiPortManager();
+    if (withInput)
+        GetMidiPortManager()->SetInputPortMask(2);  // the input device open, as the device dialog opens it
+    else
+        GetMidiPortManager();
     qCInfo(lcShell).noquote() << QStringLiteral("driver: renderer ready=%1").arg(ready ? 1 : 0);
 }
 
@@ -921,7 +926,9 @@ bool RunSteps(CParlivento4App& app)
         } else if (step.startsWith("menu=")) {
             ChooseMenuItem(app, step.section('=', 1, 1).toUInt());
         } else if (step.startsWith("nullmidi=")) {
-            UseRenderer(step.section('=', 1));
+            UseRenderer(step.section('=', 1), false);
+        } else if (step.startsWith("nullmidiin=")) {
+            UseRenderer(step.section('=', 1), true);
         } else if (step.startsWith("render=")) {
             Render(step.section('=', 1).toDouble());
         } else if (step.startsWith("press=")) {

@@ -15,7 +15,14 @@
 #include "midi/MidiPart.h"
 #include "midi/MidiSystem.h"
 #include "midi/MidiTrack.h"
+#include "score/Measure.h"
+#include "score/Part.h"
+#include "score/Score.h"
+#include "score/Staff.h"
+#include "score/SystemManager.h"
+#include "shell/Parlivento4Doc.h"
 #include "tests/e2e/ProgramRunner.h"
+#include "tests/support/QuarterScore.h"
 #include "tests/support/SmallMidiFile.h"
 
 namespace {
@@ -88,6 +95,34 @@ TEST(RecordingProgram, TheVirtualDrumKitRecordsZAndXOnTheFirstTwoBeats)
     EXPECT_EQ(drums[2].tick, 240);
     for (const TRecorded& drum : drums)
         EXPECT_EQ(drum.channel, 9) << "status 0x99";
+}
+
+TEST(RecordingProgram, RecordNewTrackOnAScoreAddsAStaffThatIsSaved)
+{
+    e2e::ProgramHome home("record-new-track-score");
+    const fs::path score = home.Folder() / "quarters.enf";
+    testsupport::WriteQuarterScore(score, 2);
+    const fs::path wav = home.Folder() / "silence.wav";
+    // With a MIDI input open, Realtime > Recording > Record New Track arms a new track, which a score gets with a
+    // staff of its own; File > Save keeps it.
+    const QString steps = QStringLiteral("nullmidiin=%1;menu=33176;menu=57603;state")
+                              .arg(QString::fromStdString(wav.string()));
+    QString log;
+    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(score.string())}, steps, log, kTimeoutMs))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: renderer ready=1")) << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: menu 33176 found=1 enabled=1")) << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: menu 57603 found=1 enabled=1")) << log.toStdString();
+
+    const auto saved = e2e::ReadSavedScore(score);
+    ASSERT_NE(saved, nullptr) << log.toStdString();
+    const CSystemManager& grid = *saved->GetScore()->GetPart(0)->GetSystemManager();
+    ASSERT_EQ(grid.GetStaffCount(), 2) << "the quarters' staff and the new track's";
+    const CStaff* added = grid.GetStaff(1);
+    EXPECT_EQ(added->GetName(), "new track");
+    ASSERT_EQ(added->GetMeasureCount(), 2);
+    for (int m = 0; m < added->GetMeasureCount(); ++m)
+        EXPECT_TRUE(added->GetMeasure(m)->IsVisible()) << m;
 }
 
 }  // namespace

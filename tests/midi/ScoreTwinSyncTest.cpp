@@ -243,6 +243,42 @@ TEST(ScoreTwinSync, StructuralEditsMakeTwinsAndUndoRedoKeepThemInStep)
     }
 }
 
+TEST(ScoreTwinSync, ATrackAddedToATwinPartComesWithItsStaffInOneStep)
+{
+    TwinDocument doc(2, 2);
+    doc.AddAfterRests(0, 0, 4);
+    doc.Attach();
+    ASSERT_EQ(doc.MidiPart().GetTrackCount(), 3) << "the master track and one per staff";
+    const std::string before = TwinShot(doc.Midi());
+
+    struct Case {
+        int index;         // where the track is asked for
+        int staff;         // where its staff lands
+        const char* what;
+    };
+    const Case cases[] = {{3, 2, "after the last track"}, {99, 2, "beyond the tracks"}, {1, 0, "before the first staff"},
+                          {2, 1, "between the staves"}};
+    for (const Case& c : cases) {
+        CMidiPart& part = doc.MidiPart();  // the twin is built afresh by each check
+        const std::size_t steps = doc.Stack().GetUndoCount();
+        CMidiTrack* track = CMidiPart::AddTrack(doc.Transaction(), &part, c.index, "new track");
+        ASSERT_NE(track, nullptr) << c.what;
+        EXPECT_EQ(doc.Stack().GetUndoCount(), steps + 1) << c.what << ": one step";
+        ASSERT_EQ(doc.Grid().GetStaffCount(), 3) << c.what;
+        CStaff* staff = doc.Grid().GetStaff(c.staff);
+        EXPECT_EQ(track->GetScorePartner(), staff) << c.what;
+        EXPECT_EQ(part.GetTrack(c.staff + 1), track) << c.what;
+        EXPECT_EQ(staff->GetName(), "new track") << c.what;
+        ASSERT_EQ(staff->GetMeasureCount(), 2) << c.what;
+        EXPECT_TRUE(staff->GetMeasure(0)->IsVisible() && staff->GetMeasure(1)->IsVisible()) << c.what;
+        EXPECT_EQ(track->GetMeasureCount(), 2) << c.what << ": a measure in every system";
+        doc.ExpectTwinInStep(c.what);
+        ASSERT_TRUE(doc.Stack().Undo()) << c.what;
+        EXPECT_EQ(doc.Grid().GetStaffCount(), 2) << c.what;
+        EXPECT_EQ(TwinShot(doc.Midi()), before) << c.what << ": undo takes staff and track away together";
+    }
+}
+
 TEST(ScoreTwinSync, ThousandsOfColumnsAppendedInOneStepAreFoundByIdInBothModelsAndUndoFreesTheirIds)
 {
     // Each column inserted checks that its id is free, in the score and in the twin; the check must stay right

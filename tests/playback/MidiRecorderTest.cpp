@@ -74,6 +74,20 @@ protected:
         return seen;
     }
     std::vector<std::string> UndoNames() const { return doc->Stack().FillListBox(kUndoCommand); }
+    // Records a quarter of `key` from tick 0 (type 0) and gives the channel of the instrument the note took on
+    // `track`; -1 when the track did not get exactly that note.
+    int RecordQuarter(CMidiRecorder& recorder, int key, const CMidiTrack* track) const
+    {
+        recorder.Begin(CMidiRecorder::kRecordMidi);
+        recorder.RecordEvent(0, Word(0x90, key, 80));
+        recorder.RecordEvent(120, Word(0x80, key, 0));
+        recorder.End();
+        const CMidiMeasure* first = track->GetMeasureCount() > 0 ? track->GetMeasureByIndex(0) : nullptr;
+        const auto* note = Events(track).size() == 1 && first && first->GetEventCount() > 0
+                               ? dynamic_cast<const CMidiNote*>(first->GetEvent(0))
+                               : nullptr;
+        return note && note->GetKey() == key && note->GetInstrument() ? note->GetInstrument()->GetChannel() : -1;
+    }
 };
 
 TEST_F(RecorderTest, NotesOfOneRecordingAreOneStepThatUndoTakesBackWhole)
@@ -139,7 +153,7 @@ TEST_F(RecorderTest, SplitValueSendsKeysToTheirTracksOnUnusedChannels)
     ASSERT_EQ(recorder.GetRecordTracks().size(), 2u);
     // Tracks without staff record into the first unused channel.
     EXPECT_EQ(recorder.GetTrackKeys(), (std::vector<int>{0, 0}));
-    recorder.SetTrackKey(Track(2), 3);
+    recorder.SetTrackValue(Track(2), 3);
     recorder.Begin(CMidiRecorder::kRecordMidi);
     for (int key : {60, 61}) {
         recorder.RecordEvent(0, Word(0x90, key, 80));
@@ -159,6 +173,37 @@ TEST_F(RecorderTest, SplitValueSendsKeysToTheirTracksOnUnusedChannels)
     EXPECT_EQ(first->GetInstrument()->GetChannel(), 0);
     EXPECT_EQ(first->GetInstrument(), second->GetInstrument());
     EXPECT_EQ(Midi()->GetInstrumentList().GetCount(), instruments);
+}
+
+TEST_F(RecorderTest, TracksWithoutStaffRecordOnTheFirstChannelNoInstrumentHasButNinePercussion)
+{
+    CMidiInstrumentList& list = Midi()->GetInstrumentList();
+    for (int i = 0; i < list.GetCount(); ++i)
+        list.GetAt(i)->SetChannel(15);
+    for (int channel = 0; channel < 9; ++channel)
+        list.CreateInstrument()->SetChannel(channel);
+    CMidiRecorder& recorder = Recorder();
+    EXPECT_EQ(recorder.FirstUnusedChannel(), 10) << "channel 9 is the percussion's";
+    recorder.SetRecordTracks({Track(1), Track(2)}, {60, 128});
+    EXPECT_EQ(recorder.GetTrackKeys(), (std::vector<int>{10, 10}));
+    // The input's instrument is made on that channel, in the recording's step.
+    EXPECT_EQ(RecordQuarter(recorder, 62, Track(2)), 10);
+    EXPECT_EQ(UndoNames(), std::vector<std::string>{"Record midi"});
+}
+
+TEST_F(RecorderTest, ATrackValueChoosesTheChannelItsInputRecordsOn)
+{
+    CMidiRecorder& recorder = Recorder();
+    recorder.SetRecordTrack(Track(1));
+    ASSERT_EQ(recorder.GetTrackKeys(), std::vector<int>{0});
+    // Values outside the channels, and tracks that do not record, change nothing.
+    for (const auto& [track, value] : {std::pair{Track(1), -1}, {Track(1), 16}, {Track(2), 7}, {nullptr, 7}}) {
+        recorder.SetTrackValue(track, value);
+        EXPECT_EQ(recorder.GetTrackKeys(), std::vector<int>{0}) << value;
+    }
+    recorder.SetTrackValue(Track(1), 5);
+    EXPECT_EQ(recorder.GetTrackKeys(), std::vector<int>{5});
+    EXPECT_EQ(RecordQuarter(recorder, 60, Track(1)), 5) << "the note's new instrument is on the track's channel";
 }
 
 TEST_F(RecorderTest, EndDeletesInstrumentsLeftWithoutEventsButNotTheDefaultPercussion)
@@ -363,6 +408,35 @@ TEST_F(RecorderTest, PreviewHoldsUntilTheNextAndALengthEndsOnTheTimer)
     EXPECT_EQ(sent[2].bytes, (std::vector<std::uint8_t>{0x90, 62, 85}));
     EXPECT_EQ(sent[3].bytes[1], 62);
     EXPECT_EQ(sent[3].port, 0);
+}
+
+TEST_F(RecorderTest, APreviewGivesItsInstrumentBackWhenItStopsSounding)
+{
+    CMidiInstrument lone;  // an instrument of no model: the port manager counts references to it
+    CMidiInstrument* instrument = &lone;
+    CMidiPortManager& ports = *GetMidiPortManager();
+    // A timed preview: the instrument is the port manager's while the note sounds and is given back when the
+    // window's timer ends it, not only at the next preview.
+    ASSERT_TRUE(PreviewMidiNote(60, 120, instrument, false));
+    EXPECT_TRUE(ports.IsRegistered(instrument));
+    ASSERT_TRUE(Window()->IsPreviewTimerActive());
+    Window()->OnPreviewTimer();
+    EXPECT_EQ(Window()->GetPreviewNote(), nullptr);
+    EXPECT_FALSE(ports.IsRegistered(instrument)) << "the time of the note ran out";
+
+    // A held preview keeps it until Stop; another note's end (a dialog's own preview) does not release it.
+    ASSERT_TRUE(PreviewMidiNote(62, 0, instrument, true));
+    EXPECT_FALSE(Window()->IsPreviewTimerActive());
+    CMidiNote other(0, 64, 85, 0, 120);
+    Window()->EndNotePreview(&other);
+    EXPECT_TRUE(ports.IsRegistered(instrument));
+    StopMidiNotePreview();
+    EXPECT_FALSE(ports.IsRegistered(instrument));
+
+    // Whatever ends the note (Play ends a preview this way) gives the instrument back.
+    ASSERT_TRUE(PreviewMidiNote(62, 0, instrument, true));
+    Window()->EndNotePreview(Window()->GetPreviewNote());
+    EXPECT_FALSE(ports.IsRegistered(instrument));
 }
 
 TEST_F(RecorderTest, APreviewEndsWithItsModel)
