@@ -17,6 +17,7 @@
 #include "image/ImgOps.h"
 #include "notation/BarlineChunk.h"
 #include "notation/ClefChunk.h"
+#include "notation/KeySignatureChunk.h"
 #include "notation/RestChunk.h"
 #include "notation/TimeSignatureChunk.h"
 #include "notation/VerticalEventChunk.h"
@@ -278,6 +279,95 @@ TEST(RecognitionProgram, FileRecognizeReadsTimeSignatures)
     }
     EXPECT_EQ(starts, (std::vector<std::pair<int, int>>{{0, 304}, {2, 608}, {4, 400}})) << log.toStdString();
     EXPECT_EQ(inForce, (std::vector<int>{304, 304, 608, 608, 400, 400, 400, 400}));
+}
+
+// An A4 page of two systems of two staves, four measures each with a quarter rest. The first system opens with
+// treble and bass clefs, three flats and 3/4; behind its second barline the key changes to one sharp after the
+// naturals that cancel the flats, and the bass staff changes to the treble clef before its third barline. The
+// second system opens with alto clefs, two sharps and common time. File > Recognize... and Save As: each staff's
+// measures hold those clefs, keys and times where they were drawn.
+TEST(RecognitionProgram, FileRecognizeReadsClefsKeysAndTimes)
+{
+    using testsupport::EClefGlyph;
+    e2e::ProgramHome home("recognition-signs");
+    const fs::path scan = home.Folder() / "x.tif";
+    testsupport::CPageMaker maker = testsupport::CPageMaker::A4(kDpi, 4, 2);
+    const testsupport::TStaveSpec first = maker.Stave(0);
+    const double sp = first.interline, width = (first.right - first.left) / 4;
+    for (int s = 0; s < 4; ++s)
+        for (int bar = 0; bar < 4; ++bar)
+            maker.AddGlyph(s, first.left + (bar + 0.62) * width, 4, 0xE4E5);
+    // Clef codes of the page maker's signs: 1 treble, 2 bass, 4 alto.
+    struct Opening {
+        int stave;
+        EClefGlyph clef;
+        int line;
+        int code;
+        int keyCount;
+        bool flats;
+    };
+    const Opening openings[] = {{0, EClefGlyph::kG, 0, 1, 3, true},
+                                {1, EClefGlyph::kF, 0, 2, 3, true},
+                                {2, EClefGlyph::kC, 3, 4, 2, false},
+                                {3, EClefGlyph::kC, 3, 4, 2, false}};
+    for (const Opening& o : openings) {
+        maker.AddClef(o.stave, first.left + 0.5 * sp, o.clef, o.line);
+        const std::vector<testsupport::TSignBox> key =
+            maker.AddKeySignature(o.stave, first.left + 3.6 * sp, o.code, o.keyCount, o.flats);
+        ASSERT_EQ(key.size(), static_cast<std::size_t>(o.keyCount)) << "the music font draws the key";
+        const double after = key.back().right + 0.8 * sp;
+        if (o.stave < 2)
+            maker.AddTimeSignature(o.stave, after, 3, 4);
+        else
+            maker.AddCommonTime(o.stave, after, false);
+    }
+    for (const Opening& o : {openings[0], openings[1]}) {
+        const std::vector<testsupport::TSignBox> naturals =
+            maker.AddNaturals(o.stave, first.left + 2 * width + 0.8 * sp, o.code, 0, 3, true);
+        ASSERT_EQ(naturals.size(), 3u);
+        maker.AddKeySignature(o.stave, naturals.back().right + 0.6 * sp, o.code, 1, false);
+    }
+    maker.AddClef(1, first.left + 3 * width - 3.2 * sp, EClefGlyph::kG, 0, true);
+    testsupport::TDrawnPage drawn = maker.Draw();
+    ImgInvertInPlace(drawn.image.get());
+    const ImgBitmap* pages[] = {drawn.image.get()};
+    ASSERT_EQ(ImgSaveTiffPages(scan.string(), pages, 1, IMG_SAVE_TIFF_G4), 0);
+
+    QString log;
+    std::unique_ptr<CParlivento4Doc> document = RecognizeAndSave(home, scan, log);
+    ASSERT_NE(document, nullptr) << log.toStdString();
+    const CSystemManager& grid = *document->GetScore()->GetPart(0)->GetSystemManager();
+    ASSERT_EQ(grid.GetStaffCount(), 2);
+    ASSERT_EQ(grid.GetSystemCount(), 8) << "four measures per drawn system" << log.toStdString();
+    // Per measure column and staff of the part's two: the key in force (sharps positive), the clef types in the
+    // measure, and the time signature in force (numerator * 100 + denominator).
+    std::vector<int> keys[2];
+    std::vector<std::vector<int>> clefs[2];
+    std::vector<int> times;
+    for (int c = 0; c < grid.GetSystemCount(); ++c) {
+        const CSystem& column = *grid.GetSystem(c);
+        const CTimeSignatureChunk* time = column.GetTimeSignature();
+        times.push_back(time ? time->GetNumerator() * 100 + time->GetDenominator() : 0);
+        for (int staff = 0; staff < 2; ++staff) {
+            const CMeasure* measure = column.GetMeasure(staff);
+            const CKeySignatureChunk* key = measure->GetKeySignature();
+            keys[staff].push_back(key ? key->GetMidiKey() : 0);
+            std::vector<int> types;
+            for (const CMeasureChunk* chunk : measure->GetChunks())
+                if (const auto* clef = dynamic_cast<const CClefChunk*>(chunk))
+                    types.push_back(clef->GetType());
+            clefs[staff].push_back(types);
+        }
+    }
+    EXPECT_EQ(times, (std::vector<int>{304, 304, 304, 304, 400, 400, 400, 400})) << log.toStdString();
+    EXPECT_EQ(keys[0], (std::vector<int>{-3, -3, 1, 1, 2, 2, 2, 2})) << log.toStdString();
+    EXPECT_EQ(keys[1], (std::vector<int>{-3, -3, 1, 1, 2, 2, 2, 2})) << log.toStdString();
+    const int treble = CClefChunk::kTreble, bass = CClefChunk::kBass, alto = CClefChunk::kAlto;
+    EXPECT_EQ(clefs[0][0], std::vector<int>{treble});
+    EXPECT_EQ(clefs[1][0], std::vector<int>{bass});
+    EXPECT_EQ(clefs[1][2], std::vector<int>{treble}) << "the clef change before the third barline";
+    EXPECT_EQ(clefs[0][4], std::vector<int>{alto});
+    EXPECT_EQ(clefs[1][4], std::vector<int>{alto});
 }
 
 }  // namespace
