@@ -8,6 +8,7 @@
 
 #include "midi/Midi.h"
 #include "midi/MidiEvent.h"
+#include "midi/MidiEventArena.h"
 #include "midi/MidiEventFactory.h"
 #include "midi/MidiInstrument.h"
 #include "midi/MidiMeasure.h"
@@ -54,6 +55,8 @@ bool CMidiFileReader::Fail(unsigned stringId)
 
 bool CMidiFileReader::Read(CMidi* target)
 {
+    // The events of the file are made in the model's arena: in large blocks, freed together.
+    CMidiEventArena::CScope scope(target ? target->GetEventArena() : nullptr);
     const bool read = ReadFile(target);
     if (!read)
         m_failurePosition = GetPosition();
@@ -471,6 +474,9 @@ CMidiSystem* CMidiFileReader::FindSystem(CMidiPart* part, std::int32_t tick, CMi
 {
     if (!part || tick < 0)
         return nullptr;
+    // Most events fall into the system of the event before on their track.
+    if (cache && cache->GetStart() <= tick && std::int64_t{cache->GetStart()} + cache->GetLengthTicks() > tick)
+        return cache;
     CMidiSystem* system = cache ? cache : part->GetFirstSystem();
     if (!system)
         system = part->AppendNewSystem(true);
