@@ -363,7 +363,10 @@ bool CMidiFileReader::ReadChannelEvent(CTrackCursor& cursor, int status)
     event->SetInstrument(instrument);
     if (!event->Read(*this))
         return Fail(kUnexpectedEnd);
-    if (auto* change = dynamic_cast<CMidiProgramChange*>(event)) {
+    // Only program changes and controllers need more (the casts are asked only of their kinds).
+    auto* change = kind == CMidiTrackEvent::kProgramChange ? dynamic_cast<CMidiProgramChange*>(event) : nullptr;
+    auto* control = kind == CMidiTrackEvent::kController ? dynamic_cast<CMidiControlEvent*>(event) : nullptr;
+    if (change) {
         if (change->GetProgram() != instrument->GetProgram()) {
             state.instrument = nullptr;
             instrument = GetChannelInstrument(channel);
@@ -371,7 +374,7 @@ bool CMidiFileReader::ReadChannelEvent(CTrackCursor& cursor, int status)
         }
         instrument->SetProgram(change->GetProgram());
         change->SetFollowInstrument(true);
-    } else if (auto* control = dynamic_cast<CMidiControlEvent*>(event)) {
+    } else if (control) {
         if (control->IsCoarse()) {
             state.pendingControllers[static_cast<std::size_t>(control->GetPairIndex())] = control;
         } else if (control->HasPairNumber()) {
