@@ -76,8 +76,10 @@ void ReadAndConvertEachIteration(benchmark::State& state, const std::string& pat
     }
 }
 
-// The whole conversion of generated files of 10,000, 100,000 and 1,000,000 channel events (read, converted and
-// closed once each): the time per event should stay about level, since nothing a note costs grows with the score.
+// The whole conversion of generated files of 10,000, 100,000, 300,000 and 1,000,000 channel events (read,
+// converted and closed once each): the time per event should stay about level, since nothing a note costs grows
+// with the score. The largest takes half a minute and about 2 GB: leave it out of routine runs with
+// --benchmark_filter='ConvertEvents/[0-9]{5,6}/'.
 void BM_ConvertEvents(benchmark::State& state)
 {
     // 1,600 events a size in the test build's smallest run.
@@ -89,7 +91,13 @@ void BM_ConvertEvents(benchmark::State& state)
     state.counters["s_per_event"] =
         benchmark::Counter(events, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_ConvertEvents)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ConvertEvents)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(300000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 // A standard MIDI file of one track whose only note starts `restBars` bars of 4/4 in and sounds `heldTicks` (96 a
 // quarter).

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "midi/Hint.h"
+#include "midi/MidiEventArena.h"
 #include "midi/MidiInstrument.h"
 #include "midi/MidiMeasure.h"
 #include "midi/MidiPart.h"
@@ -24,7 +25,7 @@ CMidi::PlayerFactory g_playerFactory = nullptr;
 
 }  // namespace
 
-CMidi::CMidi() : CMidiRangeSelectionObject(-1)
+CMidi::CMidi() : CMidiRangeSelectionObject(-1), m_eventArena(CMidiEventArena::Create())
 {
     m_volumeLeft.fill(kDefaultPortVolume);
     m_volumeRight.fill(kDefaultPortVolume);
@@ -39,6 +40,8 @@ CMidi::~CMidi()
     if (m_document && m_document->GetMidiPathRoot() == &m_pathRoot)
         m_document->AttachMidiPathRoot(nullptr);
     LinkScorePartner(nullptr);
+    // Events still held elsewhere (by undo steps, say) keep the arena until they go.
+    CMidiEventArena::ReleaseOwner(m_eventArena);
 }
 
 CMidiObject* CMidi::GetChild(int index) const

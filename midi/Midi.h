@@ -13,6 +13,7 @@
 
 class CHint;
 class CMidiNoteGroup;
+class CMidiEventArena;
 class CMidiInstrumentList;
 class CMidiPart;
 class CMidiTrack;
@@ -141,6 +142,8 @@ public:
     std::int32_t NextObjectId();
     // The channel records of the model's events (kept here until the document owns its own list).
     CMidiInstrumentList& GetInstrumentList();
+    // Where the events read from a file take their memory (freed together once the model and its events are gone).
+    CMidiEventArena* GetEventArena() const { return m_eventArena; }
     // Refreshes the program assignments of the instrument list.
     void RefreshInstruments();
     void SendHint(std::uint32_t code, CHint* hint);
@@ -220,6 +223,7 @@ private:
     std::int32_t m_defaultTempoId = 0;
     int m_fileFormat = 1;
     std::unique_ptr<CMidiInstrumentList> m_instruments;  // outlives the parts, whose events refer to it
+    CMidiEventArena* m_eventArena;  // one reference, let go when the model goes
     std::vector<std::unique_ptr<CMidiPart>> m_parts;
     std::unique_ptr<IMidiPlayer> m_player;
     std::array<std::int32_t, kPortCount> m_volumeLeft;

@@ -8,6 +8,7 @@
 
 #include "midi/Midi.h"
 #include "midi/MidiEvent.h"
+#include "midi/MidiEventArena.h"
 #include "midi/MidiEventFactory.h"
 #include "midi/MidiInstrument.h"
 #include "midi/MidiMeasure.h"
@@ -54,6 +55,8 @@ bool CMidiFileReader::Fail(unsigned stringId)
 
 bool CMidiFileReader::Read(CMidi* target)
 {
+    // The events of the file are made in the model's arena: in large blocks, freed together.
+    CMidiEventArena::CScope scope(target ? target->GetEventArena() : nullptr);
     const bool read = ReadFile(target);
     if (!read)
         m_failurePosition = GetPosition();
@@ -360,7 +363,10 @@ bool CMidiFileReader::ReadChannelEvent(CTrackCursor& cursor, int status)
     event->SetInstrument(instrument);
     if (!event->Read(*this))
         return Fail(kUnexpectedEnd);
-    if (auto* change = dynamic_cast<CMidiProgramChange*>(event)) {
+    // Only program changes and controllers need more (the casts are asked only of their kinds).
+    auto* change = kind == CMidiTrackEvent::kProgramChange ? dynamic_cast<CMidiProgramChange*>(event) : nullptr;
+    auto* control = kind == CMidiTrackEvent::kController ? dynamic_cast<CMidiControlEvent*>(event) : nullptr;
+    if (change) {
         if (change->GetProgram() != instrument->GetProgram()) {
             state.instrument = nullptr;
             instrument = GetChannelInstrument(channel);
@@ -368,7 +374,7 @@ bool CMidiFileReader::ReadChannelEvent(CTrackCursor& cursor, int status)
         }
         instrument->SetProgram(change->GetProgram());
         change->SetFollowInstrument(true);
-    } else if (auto* control = dynamic_cast<CMidiControlEvent*>(event)) {
+    } else if (control) {
         if (control->IsCoarse()) {
             state.pendingControllers[static_cast<std::size_t>(control->GetPairIndex())] = control;
         } else if (control->HasPairNumber()) {
@@ -471,6 +477,9 @@ CMidiSystem* CMidiFileReader::FindSystem(CMidiPart* part, std::int32_t tick, CMi
 {
     if (!part || tick < 0)
         return nullptr;
+    // Most events fall into the system of the event before on their track.
+    if (cache && cache->GetStart() <= tick && std::int64_t{cache->GetStart()} + cache->GetLengthTicks() > tick)
+        return cache;
     CMidiSystem* system = cache ? cache : part->GetFirstSystem();
     if (!system)
         system = part->AppendNewSystem(true);

@@ -295,8 +295,10 @@ bool CMidiMeasure::AddEvent(CMidiTrackEvent* event)
         m_events.insert(std::upper_bound(m_events.begin(), m_events.end(), event, EventBefore), event);
     ++m_revision;
     CountInstrument(event, true);
-    if (auto* end = dynamic_cast<CMidiMetaEOT*>(event); end && m_track)
-        m_track->AdoptEndOfTrack(end);
+    if (event->GetStatusKind() == CMidiTrackEvent::kMeta && m_track) {
+        if (auto* end = dynamic_cast<CMidiMetaEOT*>(event))
+            m_track->AdoptEndOfTrack(end);
+    }
     return true;
 }
 

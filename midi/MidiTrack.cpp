@@ -67,6 +67,8 @@ CMidiTrack::~CMidiTrack()
     // on to a neighbour that is about to go too (each hand-over walks the chain: quadratic in its length).
     for (const auto& measure : m_measures) {
         for (CMidiTrackEvent* event : measure->GetEvents()) {
+            if (!event->HasDuration())
+                continue;
             if (auto* piece = dynamic_cast<CMidiDurationEvent*>(event))
                 piece->CutFromChain();
         }

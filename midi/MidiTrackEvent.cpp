@@ -2,6 +2,7 @@
 
 #include "midi/HeldChainEnds.h"
 #include "midi/Midi.h"
+#include "midi/MidiEventArena.h"
 #include "midi/MidiEventInsert.h"
 #include "midi/MidiMeasure.h"
 #include "midi/MidiNoteGroup.h"
@@ -39,6 +40,16 @@ unsigned StatusNameId(std::int32_t status)
 }  // namespace
 
 CMidiTrackEvent::CMidiTrackEvent(std::int32_t id) : CMidiObject(id) {}
+
+void* CMidiTrackEvent::operator new(std::size_t size)
+{
+    return CMidiEventArena::Allocate(size);
+}
+
+void CMidiTrackEvent::operator delete(void* memory) noexcept
+{
+    CMidiEventArena::Free(memory);
+}
 
 CMidiTrackEvent::~CMidiTrackEvent()
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -53,6 +54,10 @@ public:
 
     explicit CMidiTrackEvent(std::int32_t id);
     ~CMidiTrackEvent() override;
+
+    // Events take their memory from the arena of the model being read, else from the heap (CMidiEventArena).
+    static void* operator new(std::size_t size);
+    static void operator delete(void* memory) noexcept;
 
     // A copy of the event (same id, detached); null when the class cannot be copied.
     virtual std::unique_ptr<CMidiTrackEvent> Clone() const { return nullptr; }

@@ -304,4 +304,8 @@ void CMidiPlayer::DetachDocument(CMidi* midi)
         playback->StopPlaying();
         playback->SetPlayer(nullptr);
     }
+    // The stop above no longer reaches the model, and a play begun without the playback window (a scheduler
+    // driven directly) has no stop at all: the port manager must not keep the instruments that go with it.
+    if (CMidiPortManager* ports = FindMidiPortManager())
+        ports->ForgetAll(*midi);
 }

@@ -73,12 +73,12 @@ bool MayStandIn(const CDurationChunk& chunk, int i)
 
 void CVoicesStruct::SetSlot(int i, CDurationChunk* chunk, bool graceEvent)
 {
-    auto& slot = m_slots[static_cast<std::size_t>(i)];
-    if (!chunk) {
-        slot.reset();
+    const auto k = static_cast<std::size_t>(i);
+    m_occupied[k] = chunk != nullptr;
+    if (!chunk)
         return;
-    }
-    slot = std::make_unique<TVoiceSlot>();
+    TVoiceSlot* slot = &m_slots[k];
+    *slot = TVoiceSlot{};
     slot->low = chunk->GetLowestWord();
     slot->high = chunk->GetHighestWord();
     slot->start = chunk->GetTime();
@@ -92,7 +92,7 @@ void CVoicesStruct::SetSlot(int i, CDurationChunk* chunk, bool graceEvent)
 
 void CVoicesStruct::CountSlots()
 {
-    m_count = static_cast<int>(std::count_if(m_slots.begin(), m_slots.end(), [](const auto& s) { return s != nullptr; }));
+    m_count = static_cast<int>(std::count(m_occupied.begin(), m_occupied.end(), true));
 }
 
 void CVoicesStruct::Fill(const CVerticalEventChunk* event, const TPermutation* permutation)
@@ -103,6 +103,20 @@ void CVoicesStruct::Fill(const CVerticalEventChunk* event, const TPermutation* p
         const int from = m_permutation[static_cast<std::size_t>(i)];
         CDurationChunk* chunk = event && from >= 0 && from < kSlots ? event->GetVoiceChunk(from) : nullptr;
         SetSlot(i, chunk, event && event->IsGrace());
+    }
+    CountSlots();
+}
+
+void CVoicesStruct::FillPermuted(const CVoicesStruct& identity, const TPermutation& permutation)
+{
+    m_event = identity.m_event;
+    m_permutation = permutation;
+    for (int i = 0; i < kSlots; ++i) {
+        const int from = m_permutation[static_cast<std::size_t>(i)];
+        const TVoiceSlot* source = from >= 0 && from < kSlots ? identity.GetSlot(from) : nullptr;
+        m_occupied[static_cast<std::size_t>(i)] = source != nullptr;
+        if (source)
+            m_slots[static_cast<std::size_t>(i)] = *source;
     }
     CountSlots();
 }
@@ -152,9 +166,9 @@ void CVoicesStruct::RankSlots(int shift)
     std::array<std::int32_t, kSlots> sorted = ends;
     std::sort(sorted.begin(), sorted.end());
     for (int i = 0; i < kSlots; ++i) {
-        TVoiceSlot* slot = m_slots[static_cast<std::size_t>(i)].get();
-        if (!slot)
+        if (!m_occupied[static_cast<std::size_t>(i)])
             continue;
+        TVoiceSlot* slot = &m_slots[static_cast<std::size_t>(i)];
         const auto place = std::lower_bound(sorted.begin(), sorted.end(), slot->end) - sorted.begin();
         slot->rank = std::max(0, static_cast<int>(place) - shift);
     }
@@ -162,25 +176,48 @@ void CVoicesStruct::RankSlots(int shift)
 
 // ---- the computation ----
 
-void TVoicePermutation::AddCandidate(const CVerticalEventChunk* event, const TPermutation& permutation)
+void TVoicePermutation::ReadSlots(const CVerticalEventChunk* event, CVoicesStruct& identity, TStandTable& mayStand)
+{
+    identity.Fill(event, nullptr);
+    for (int from = 0; from < kSlots; ++from) {
+        const TVoiceSlot* slot = identity.GetSlot(from);
+        for (int i = 0; i < kSlots; ++i)
+            mayStand[static_cast<std::size_t>(from)][static_cast<std::size_t>(i)] = !slot || MayStandIn(*slot->chunk, i);
+    }
+}
+
+void TVoicePermutation::AddPermuted(const CVoicesStruct& identity, const TStandTable& mayStand,
+                                    const TPermutation& permutation)
 {
     auto candidate = std::make_unique<CVoicesStruct>();
-    candidate->Fill(event, &permutation);
-    const bool repeated = std::any_of(m_valid.begin(), m_valid.end(),
-                                      [&](const auto& valid) { return valid->Equals(*candidate); });
-    bool passes = !repeated;
-    for (int i = 0; i < kSlots && passes; ++i) {
-        if (const TVoiceSlot* slot = candidate->GetSlot(i))
-            passes = MayStandIn(*slot->chunk, i);
+    candidate->FillPermuted(identity, permutation);
+    if (std::any_of(m_valid.begin(), m_valid.end(), [&](const auto& valid) { return valid->Equals(*candidate); }))
+        return;
+    for (int i = 0; i < kSlots; ++i) {
+        const auto from = static_cast<std::size_t>(permutation[static_cast<std::size_t>(i)]);
+        if (candidate->GetSlot(i) && !mayStand[from][static_cast<std::size_t>(i)])
+            return;
     }
-    (passes ? m_valid : m_rejected).push_back(std::move(candidate));
+    m_valid.push_back(std::move(candidate));
+}
+
+void TVoicePermutation::AddCandidate(const CVerticalEventChunk* event, const TPermutation& permutation)
+{
+    CVoicesStruct identity;
+    TStandTable mayStand{};
+    ReadSlots(event, identity, mayStand);
+    AddPermuted(identity, mayStand, permutation);
 }
 
 void TVoicePermutation::AddAllCandidates(const CVerticalEventChunk* event)
 {
+    // The chunks are read once for all 24 permutations.
+    CVoicesStruct identity;
+    TStandTable mayStand{};
+    ReadSlots(event, identity, mayStand);
     TPermutation permutation{0, 1, 2, 3};
     do {
-        AddCandidate(event, permutation);
+        AddPermuted(identity, mayStand, permutation);
     } while (std::next_permutation(permutation.begin(), permutation.end()));
 }
 
@@ -257,8 +294,6 @@ int TVoicePermutation::Compute(const CVerticalEventChunk* event, TPermutation& o
         reference.FillFromPreviousEvents(event);
     }
     AddAllCandidates(event);
-    if (m_valid.empty())
-        m_rejected.clear();
     DefaultAssignment(event, out);
     const CVoicesStruct* best = nullptr;
     std::int64_t bestCost = 0;

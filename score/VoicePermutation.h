@@ -23,7 +23,7 @@ struct TVoiceSlot {
 };
 
 // One assignment of an event's duration chunks to the four voice slots: slot i describes the chunk that the
-// assignment puts into slot i, taken from the event's current slot permutation[i]. Owns its slot records.
+// assignment puts into slot i, taken from the event's current slot permutation[i]. Holds its slot records.
 class CVoicesStruct {
 public:
     using TPermutation = std::array<int, 4>;
@@ -32,6 +32,9 @@ public:
 
     // The event's chunks in the order of the permutation (the identity for null).
     void Fill(const CVerticalEventChunk* event, const TPermutation* permutation);
+    // The same as Fill(event, &permutation) for the event that `identity` was filled from without a permutation:
+    // the slot records are copied instead of being read from the chunks again.
+    void FillPermuted(const CVoicesStruct& identity, const TPermutation& permutation);
     bool Equals(const CVoicesStruct& other) const;
     // The next vertical event along the staff, in its own order; all slots empty when there is none.
     void FillFromFollowingEvent(const CVerticalEventChunk* event);
@@ -41,7 +44,11 @@ public:
     // Ranks the occupied slots by end time (the first equal place in ascending order), less `shift`, at least 0.
     void RankSlots(int shift);
 
-    const TVoiceSlot* GetSlot(int i) const { return m_slots[static_cast<std::size_t>(i)].get(); }
+    const TVoiceSlot* GetSlot(int i) const
+    {
+        const auto k = static_cast<std::size_t>(i);
+        return m_occupied[k] ? &m_slots[k] : nullptr;
+    }
     const TPermutation& GetPermutation() const { return m_permutation; }
     int GetCount() const { return m_count; }
 
@@ -49,7 +56,9 @@ private:
     void SetSlot(int i, CDurationChunk* chunk, bool graceEvent);
     void CountSlots();
 
-    std::array<std::unique_ptr<TVoiceSlot>, 4> m_slots;
+    // Held in place (an assignment is made 24 times for every event): slot i is there when m_occupied[i].
+    std::array<TVoiceSlot, 4> m_slots{};
+    std::array<bool, 4> m_occupied{};
     TPermutation m_permutation{0, 1, 2, 3};
     int m_count = 0;
     const CVerticalEventChunk* m_event = nullptr;  // not owned
@@ -73,6 +82,12 @@ public:
     const std::vector<std::unique_ptr<CVoicesStruct>>& GetValid() const { return m_valid; }
 
 private:
+    // Whether the chunk in the event's slot `from` may stand in slot i: [from][i] (true for an empty slot).
+    using TStandTable = std::array<std::array<bool, 4>, 4>;
+    // The slot records of the event in its own order, and what each chunk allows.
+    static void ReadSlots(const CVerticalEventChunk* event, CVoicesStruct& identity, TStandTable& mayStand);
+    // Keeps the assignment of the permutation unless a kept one equals it or a chunk may not stand where it goes.
+    void AddPermuted(const CVoicesStruct& identity, const TStandTable& mayStand, const TPermutation& permutation);
+
     std::vector<std::unique_ptr<CVoicesStruct>> m_valid;
-    std::vector<std::unique_ptr<CVoicesStruct>> m_rejected;
 };

@@ -250,6 +250,18 @@ void CMidiPortManager::ReleaseAll(CMidi& midi)
         Release(list.GetAt(i));
 }
 
+void CMidiPortManager::ForgetAll(CMidi& midi)
+{
+    CMidiInstrumentList& list = midi.GetInstrumentList();
+    for (int i = 0; i < list.GetCount(); ++i) {
+        CMidiInstrument* instrument = list.GetAt(i);
+        if (m_registered.erase(instrument) == 0)
+            continue;
+        std::erase_if(m_owners, [instrument](const auto& owner) { return owner.second == instrument; });
+        FreeIfUnowned(instrument->GetPort(), instrument->GetChannel());
+    }
+}
+
 bool CMidiPortManager::IsRegistered(const CMidiInstrument* instrument) const
 {
     return m_registered.count(const_cast<CMidiInstrument*>(instrument)) != 0;
@@ -359,6 +371,11 @@ CMidiPortManager* GetMidiPortManager()
 {
     if (!Instance())
         Instance() = std::make_unique<CMidiPortManager>();
+    return Instance().get();
+}
+
+CMidiPortManager* FindMidiPortManager()
+{
     return Instance().get();
 }
 

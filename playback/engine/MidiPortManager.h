@@ -69,6 +69,9 @@ public:
     bool AddReference(CMidiInstrument* instrument);
     void Release(CMidiInstrument* instrument);
     void ReleaseAll(CMidi& midi);
+    // Lets go of every instrument of a model that is going away, whatever its reference count, so that no
+    // registration outlives the instruments it points to.
+    void ForgetAll(CMidi& midi);
     bool IsRegistered(const CMidiInstrument* instrument) const;
     int GetReferenceCount(const CMidiInstrument* instrument) const;
     // The instruments that own a channel (empty when it is free).
@@ -107,5 +110,7 @@ private:
 
 // The one port manager, made on first use.
 CMidiPortManager* GetMidiPortManager();
+// The port manager when one was made, else null.
+CMidiPortManager* FindMidiPortManager();
 // Deletes it (at exit, or when the devices change).
 void DeleteMidiPortManager();

@@ -318,3 +318,27 @@ TEST_F(PlayerTest, APartRemovedUnderAStoppedPlayersWalkIsForgotten)
     Player()->OnEventRemoved(kept);
     EXPECT_EQ(scheduler->GetQueueLength(), 1u) << "only the note-off of the kept note, an event of its own";
 }
+
+// A play begun on the scheduler without the playback window (as a benchmark drives it) has no stop: the model
+// that goes must still take its instruments out of the port manager, which outlives it and would otherwise write
+// to them when the next model's play sets its channels up.
+TEST_F(PlayerTest, AModelThatGoesTakesItsInstrumentsOutOfThePortManager)
+{
+    for (int round = 0; round < 2; ++round) {
+        CMidiInstrument* instrument = Midi()->GetInstrumentList().CreateInstrument();
+        instrument->SetChannel(3);
+        auto* volume = new CMidiControlEvent(Midi()->NextObjectId());
+        volume->SetController(7);
+        volume->SetControllerValue(90);
+        volume->SetInstrument(instrument);
+        doc->M(0)->AddEvent(volume);
+        Player()->BeginPlay();
+        EXPECT_FALSE(Drain(Player()->GetScheduler()->GetOutputBuffer()).empty());
+        ASSERT_TRUE(GetMidiPortManager()->IsRegistered(instrument));
+        const int port = instrument->GetPort();
+        const int channel = instrument->GetChannel();
+        ASSERT_FALSE(GetMidiPortManager()->GetChannelOwners(port, channel).empty());
+        doc = std::make_unique<miditest::CTrackDoc>(2, 4);
+        EXPECT_TRUE(GetMidiPortManager()->GetChannelOwners(port, channel).empty()) << "round " << round;
+    }
+}

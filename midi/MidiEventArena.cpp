@@ -1,0 +1,114 @@
+#include "midi/MidiEventArena.h"
+
+#include <algorithm>
+#include <new>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define PARLIVENTO_POISON(address, size) ASAN_POISON_MEMORY_REGION(address, size)
+#define PARLIVENTO_UNPOISON(address, size) ASAN_UNPOISON_MEMORY_REGION(address, size)
+#else
+#define PARLIVENTO_POISON(address, size) ((void)(address), (void)(size))
+#define PARLIVENTO_UNPOISON(address, size) ((void)(address), (void)(size))
+#endif
+
+namespace {
+
+// In front of every event: the arena it came from (null for the heap) and the bytes taken with the header.
+// Sixteen bytes keep the event aligned as operator new would.
+struct alignas(16) THeader {
+    CMidiEventArena* arena;
+    std::size_t bytes;
+};
+static_assert(sizeof(THeader) == 16);
+
+constexpr std::size_t kAlignment = 16;
+
+thread_local CMidiEventArena* t_current = nullptr;
+
+}  // namespace
+
+CMidiEventArena* CMidiEventArena::Create()
+{
+    return new CMidiEventArena();
+}
+
+void CMidiEventArena::ReleaseOwner(CMidiEventArena* arena)
+{
+    if (arena)
+        arena->Drop();
+}
+
+CMidiEventArena::~CMidiEventArena()
+{
+    // Room not yet taken, and that of the events freed, is kept poisoned under the address sanitizer (a freed
+    // event read again is reported); the blocks go back clean.
+    for (const auto& [block, size] : m_blocks)
+        PARLIVENTO_UNPOISON(block.get(), size);
+}
+
+void CMidiEventArena::Drop() noexcept
+{
+    if (m_references.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        delete this;
+}
+
+std::size_t CMidiEventArena::GetLiveCount() const
+{
+    return m_references.load(std::memory_order_acquire) - 1;
+}
+
+void* CMidiEventArena::Take(std::size_t bytes)
+{
+    if (bytes > kBlockBytes / 4) {
+        // A large event (none of the model's classes is) gets a block of its own.
+        m_blocks.emplace_back(std::unique_ptr<std::byte[]>(new std::byte[bytes]), bytes);
+        return m_blocks.back().first.get();
+    }
+    if (static_cast<std::size_t>(m_end - m_next) < bytes) {
+        // new[] of std::byte answers memory aligned for any fundamental type (16 bytes here); not cleared.
+        m_blocks.emplace_back(std::unique_ptr<std::byte[]>(new std::byte[kBlockBytes]), kBlockBytes);
+        m_next = m_blocks.back().first.get();
+        m_end = m_next + kBlockBytes;
+        PARLIVENTO_POISON(m_next, kBlockBytes);
+    }
+    void* taken = m_next;
+    m_next += bytes;
+    PARLIVENTO_UNPOISON(taken, bytes);
+    return taken;
+}
+
+void* CMidiEventArena::Allocate(std::size_t size)
+{
+    const std::size_t bytes = sizeof(THeader) + (size + kAlignment - 1) / kAlignment * kAlignment;
+    CMidiEventArena* arena = t_current;
+    void* memory = arena ? arena->Take(bytes) : ::operator new(bytes);
+    if (arena)
+        arena->m_references.fetch_add(1, std::memory_order_relaxed);
+    auto* header = new (memory) THeader{arena, bytes};
+    return header + 1;
+}
+
+void CMidiEventArena::Free(void* memory) noexcept
+{
+    if (!memory)
+        return;
+    THeader* header = static_cast<THeader*>(memory) - 1;
+    CMidiEventArena* arena = header->arena;
+    if (!arena) {
+        ::operator delete(header);
+        return;
+    }
+    PARLIVENTO_POISON(header, header->bytes);
+    arena->Drop();
+}
+
+CMidiEventArena::CScope::CScope(CMidiEventArena* arena) : m_previous(t_current)
+{
+    t_current = arena;
+}
+
+CMidiEventArena::CScope::~CScope()
+{
+    t_current = m_previous;
+}

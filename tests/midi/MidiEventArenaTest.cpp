@@ -1,0 +1,85 @@
+// Where events take their memory: a model's arena while a file is read into it, the heap otherwise; and an event
+// that outlives its model stays whole until it goes.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "midi/Midi.h"
+#include "midi/MidiEvent.h"
+#include "midi/MidiEventArena.h"
+#include "midi/MidiFileReader.h"
+#include "midi/MidiMeasure.h"
+#include "midi/MidiPart.h"
+#include "midi/MidiTrack.h"
+#include "tests/support/GeneratedMidiFile.h"
+#include "tests/support/SmallMidiFile.h"
+
+TEST(MidiEventArena, EventsComeFromTheArenaOnlyInsideAScope)
+{
+    CMidi model;
+    CMidiEventArena* arena = model.GetEventArena();
+    ASSERT_NE(arena, nullptr);
+    auto outside = std::make_unique<CMidiControlEvent>(1);
+    EXPECT_EQ(arena->GetLiveCount(), 0u);
+    std::unique_ptr<CMidiNote> first;
+    std::unique_ptr<CMidiNote> second;
+    {
+        CMidiEventArena::CScope scope(arena);
+        first = std::make_unique<CMidiNote>(2, 60, 100, 0, 120);
+        {
+            CMidiEventArena::CScope heap(nullptr);  // scopes nest: this one makes heap events
+            auto inner = std::make_unique<CMidiControlEvent>(3);
+            EXPECT_EQ(arena->GetLiveCount(), 1u);
+        }
+        second = std::make_unique<CMidiNote>(4, 62, 100, 120, 120);
+    }
+    EXPECT_EQ(arena->GetLiveCount(), 2u);
+    auto after = std::make_unique<CMidiNote>(5, 64, 100, 0, 120);
+    EXPECT_EQ(arena->GetLiveCount(), 2u) << "the scope has closed";
+    first.reset();
+    EXPECT_EQ(arena->GetLiveCount(), 1u);
+    // Both notes stay usable and distinct while they live.
+    EXPECT_EQ(second->GetPitch(), 62);
+    EXPECT_EQ(after->GetPitch(), 64);
+    second.reset();
+    EXPECT_EQ(arena->GetLiveCount(), 0u);
+}
+
+TEST(MidiEventArena, TheReaderFillsTheArenaAndAnEventOutlivesItsModel)
+{
+    testsupport::SmallMidiFile file(96);
+    file.Meter(0, 4, 4);
+    const int track = file.AddTrack("one", 0, 0);
+    for (int k = 0; k < 40; ++k)
+        file.AddNote(track, 60 + k % 12, k * 96, 90);
+    const std::string path = benchmidi::WriteTemporary("parlivento-arena-test.mid", file.Bytes());
+
+    std::unique_ptr<CMidiTrackEvent> kept;
+    {
+        auto model = std::make_unique<CMidi>();
+        CMidiFileReader reader(path);
+        ASSERT_TRUE(reader.Read(model.get()));
+        // The notes, their note-offs, the names and program changes and the conductor's events.
+        EXPECT_GE(model->GetEventArena()->GetLiveCount(), 80u);
+        CMidiTrack* notes = nullptr;
+        for (int t = 0; t < model->GetPart(0)->GetTrackCount() && !notes; ++t) {
+            CMidiTrack* candidate = model->GetPart(0)->GetTrack(t);
+            if (candidate->GetMeasureCount() > 0 && candidate->GetMeasureByIndex(0)->FindNoteAt(0, 60))
+                notes = candidate;
+        }
+        ASSERT_NE(notes, nullptr);
+        CMidiMeasure* measure = notes->GetMeasureByIndex(0);
+        CMidiTrackEvent* note = measure->FindNoteAt(0, 60);
+        ASSERT_TRUE(note->Detach(measure, false));
+        static_cast<CMidiNote*>(note)->SetInstrument(nullptr);  // the model's channel records go with it
+        kept.reset(note);
+    }
+    std::remove(path.c_str());
+    // The model and its other events are gone; the arena lives on for this one (under the address sanitizer a
+    // freed block would be reported here).
+    EXPECT_EQ(kept->GetKey(), 60);
+    EXPECT_EQ(kept->GetStatusKind(), CMidiTrackEvent::kNoteOn);
+    kept.reset();
+}
