@@ -45,7 +45,7 @@ char16_t HeadCode(EHeadKind kind)
 }
 
 // The glyph's box in staff spaces, y upward from the baseline through the head's middle.
-QRectF GlyphBox(EHeadKind kind)
+QRectF HeadGlyphBox(EHeadKind kind)
 {
     const CMusicFont& font = CMusicFont::Instance();
     const QRectF box = font.IsLoaded() ? font.GetNamedBox(HeadName(kind)) : QRectF();
@@ -144,7 +144,7 @@ void CPageMaker::DrawNotes(QPainter& painter, TPageTruth& truth) const
         // Heads and their ledger lines.
         double headsRight = chord.x;
         for (const TNoteHeadSpec& head : chord.heads) {
-            const QRectF box = GlyphBox(head.kind);
+            const QRectF box = HeadGlyphBox(head.kind);
             const double w = box.width() * sp;
             const double y = stave.top + head.step * sp / 2;
             const double left = chord.stem == 0 ? chord.x : head.left ? chord.x + p.stem - w : chord.x;
