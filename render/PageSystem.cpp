@@ -166,6 +166,7 @@ void CPageSystem::BuildStaves(CScoreRecordPools& pools)
                 measure->SetShownInLayout(true);
             }
         }
+        row->FitSpacesToContent();
         m_staves.push_back(row);
     }
     for (std::size_t i = 0; i < m_staves.size(); ++i)

@@ -359,15 +359,6 @@ TEST_F(GeneratedEngraving, GeneratedScoresHaveNoCollision)
             painter.SetTextStyles(document->GetScore()->GetDocumentSettings());
             CEngravingChecker checker(painter);
             auto collisions = checker.Check(*document->GetScore()->GetPart(0));
-            // Known and left open: staves and rows are spaced by their lines and spaces alone, so the syllables
-            // under one staff meet the stems, tempo marks and hairpins above the next (and a staff's hairpins its
-            // neighbour's dynamics and clef). Only meetings across staves of a syllable or a hairpin are let
-            // through.
-            std::erase_if(collisions, [](const TCollision& c) {
-                const bool apart = c.first.row != c.second.row || c.first.staff != c.second.staff;
-                auto either = [&c](EInk kind) { return c.first.kind == kind || c.second.kind == kind; };
-                return apart && (either(EInk::kLyric) || either(EInk::kHairpin));
-            });
             EXPECT_TRUE(collisions.empty()) << staves << " staves, " << (document == &made ? "made" : "read back")
                                             << ':' << Listed(collisions);
         }
