@@ -191,6 +191,17 @@ bool OwnStep(std::int32_t word, std::int32_t& step)
 
 // Text style of the lyric lines.
 constexpr int kLyricStyle = 1;
+constexpr std::uint32_t kEventTag = MakeTag("vert");
+constexpr std::uint32_t kHairpinTag = MakeTag("dyn~");
+constexpr std::uint32_t kTempoMarkTag = MakeTag("temk");
+constexpr std::uint32_t kTextTag = MakeTag("text");
+constexpr std::uint32_t kGuitarChordTag = MakeTag("guch");
+constexpr std::uint32_t kBreathTag = MakeTag("brth");
+constexpr std::uint32_t kDynamicsTag = MakeTag("dyns");
+constexpr std::uint32_t kExpressionTag = MakeTag("expr");
+constexpr std::uint32_t kFingeringTag = MakeTag("fing");
+constexpr std::uint32_t kPedalTag = MakeTag("pedl");
+constexpr std::uint32_t kTempoWordTag = MakeTag("temp");
 
 }  // namespace
 
@@ -211,28 +222,56 @@ CPageStaff::TContentReach CPageStaff::MeasureContentReach() const
     int lyricLines = 0;
     for (const CMeasure* measure : m_measures) {
         for (const CMeasureChunk* chunk : measure->GetChunks()) {
-            if (const auto* event = dynamic_cast<const CVerticalEventChunk*>(chunk)) {
-                if (lyricsShown)
+            // By the type tag first: the layout of a long score runs this over every chunk, and a cast of every
+            // chunk through the kinds costs more. The cast then checks the object (test doubles carry tags too).
+            switch (chunk->GetTag()) {
+            case kEventTag:
+                // Cast, not assumed: test doubles of events carry the tag too.
+                if (const auto* event = lyricsShown ? dynamic_cast<const CVerticalEventChunk*>(chunk) : nullptr)
                     lyricLines = std::max(lyricLines, event->GetLyricEntryCount());
-            } else if (const auto* hairpin = dynamic_cast<const CHarpinChunk*>(chunk)) {
-                if (const CHairpinChunkData* wedge = hairpin->GetWedge()) {
-                    reach(wedge->GetUpperWord(), 1, 1);
-                    reach(wedge->GetLowerWord(), 1, 1);
+                break;
+            case kHairpinTag:
+                if (const auto* hairpin = dynamic_cast<const CHarpinChunk*>(chunk); hairpin && hairpin->GetWedge()) {
+                    reach(hairpin->GetWedge()->GetUpperWord(), 1, 1);
+                    reach(hairpin->GetWedge()->GetLowerWord(), 1, 1);
                 }
-            } else if (const auto* tempo = dynamic_cast<const CTempoMarkChunk*>(chunk)) {
+                break;
+            case kTempoMarkTag:
                 // A metronome mark: a note and its figures standing on the word.
-                reach(static_cast<std::int32_t>(tempo->GetWord()), 6, 1);
-            } else if (const auto* text = dynamic_cast<const CTextChunk*>(chunk)) {
+                if (const auto* tempo = dynamic_cast<const CTempoMarkChunk*>(chunk))
+                    reach(static_cast<std::int32_t>(tempo->GetWord()), 6, 1);
+                break;
+            case kTextTag: {
                 // A text block hangs from its word.
-                const std::int32_t steps = m_lineSpacing > 0 ? 2 * std::max(text->GetHeight(), 0) / m_lineSpacing + 1 : 1;
+                const auto* text = dynamic_cast<const CTextChunk*>(chunk);
+                if (!text)
+                    break;
+                const std::int32_t steps =
+                    m_lineSpacing > 0 ? 2 * std::max(text->GetHeight(), 0) / m_lineSpacing + 1 : 1;
                 reach(static_cast<std::int32_t>(text->GetWord()), 2, steps);
-            } else if (const auto* symbol = dynamic_cast<const CSimpleMeasureChunk*>(chunk)) {
+                break;
+            }
+            case kGuitarChordTag:
+                if (const auto* chord = dynamic_cast<const CMeasureSimplePosChunk*>(chunk))
+                    reach(static_cast<std::int32_t>(chord->GetWord()), 4, 2);
+                break;
+            case kBreathTag:
+            case kDynamicsTag:
+            case kExpressionTag:
+            case kFingeringTag:
+            case kPedalTag:
+            case kTempoWordTag: {
                 // Dynamics, expressions and the like: a glyph or a word of text around its word, taller than
                 // the symbol's box.
+                const auto* symbol = dynamic_cast<const CSimpleMeasureChunk*>(chunk);
+                if (!symbol)
+                    break;
                 reach(static_cast<std::int32_t>(symbol->GetWord()), std::max(symbol->GetHeightAbove(), 3),
                       std::max(symbol->GetHeightBelow(), 3));
-            } else if (const auto* placed = dynamic_cast<const CMeasureSimplePosChunk*>(chunk)) {
-                reach(static_cast<std::int32_t>(placed->GetWord()), 4, 2);
+                break;
+            }
+            default:
+                break;  // clefs, signatures, markers and the like stand within the lines
             }
         }
     }
@@ -252,9 +291,8 @@ CPageStaff::TContentReach CPageStaff::MeasureContentReach() const
     return room;
 }
 
-void CPageStaff::FitSpacesToContent()
+void CPageStaff::FitSpacesToContent(const TContentReach& room)
 {
-    const TContentReach room = MeasureContentReach();
     const std::int32_t clear = m_lineSpacing / 2;
     if (room.above > 0)
         m_spaceAbove = std::max(m_spaceAbove, room.above + clear);

@@ -78,10 +78,11 @@ public:
         std::int32_t below = 0;
     };
     TContentReach MeasureContentReach() const;
-    // Widens the spaces above and below (never narrows them) so that the content's reach plus half a line
-    // spacing lies within them: the stored spaces of the measures stay the least room, and neighbouring staves
-    // and rows keep their lyrics, texts and hairpins apart. Derived layout: the measures keep their values.
-    void FitSpacesToContent();
+    // Widens the spaces above and below (never narrows them) so that the content's reach (MeasureContentReach)
+    // plus half a line spacing lies within them: the stored spaces of the measures stay the least room, and
+    // neighbouring staves and rows keep their lyrics, texts and hairpins apart. Derived layout: the measures keep
+    // their values.
+    void FitSpacesToContent(const TContentReach& room);
     std::int32_t GetLinesHeight() const { return (kLineCount - 1) * m_lineSpacing; }
     std::int32_t GetTop() const { return m_top; }
     std::int32_t GetBottom() const { return m_bottom; }
