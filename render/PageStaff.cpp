@@ -4,6 +4,10 @@
 
 #include "notation/BarlineChunk.h"
 #include "notation/ClefChunk.h"
+#include "notation/HairpinChunk.h"
+#include "notation/SimpleMeasureChunk.h"
+#include "notation/TempoMarkChunk.h"
+#include "notation/TextChunk.h"
 #include "notation/KeySignatureChunk.h"
 #include "notation/TimeSignatureChunk.h"
 #include "notation/VerticalEventChunk.h"
@@ -14,6 +18,10 @@
 #include "render/ScorePainter.h"
 #include "score/Chunk.h"
 #include "score/Measure.h"
+#include "score/Part.h"
+#include "score/Score.h"
+#include "core/textstyles/TextStyles.h"
+#include "render/TextStyleFont.h"
 #include "score/Staff.h"
 #include "score/System.h"
 #include "core/TypeTags.h"
@@ -166,6 +174,130 @@ std::int32_t CPageStaff::GetLyricsPosition() const
 {
     return m_measures.empty() ? CMeasure::kDefaultLyricsPosition
                               : m_measures.front()->GetParam(CMeasure::kLyricsPosition);
+}
+
+namespace {
+
+// Staff steps (half line spacings) of a position word on its own staff, from the bottom line up; false for a word
+// placed on a neighbouring staff.
+bool OwnStep(std::int32_t word, std::int32_t& step)
+{
+    const std::int32_t code = word >> 8;
+    if ((code & ~0xFFFF) != kStaffPartOwn)
+        return false;
+    step = (code & 0xFFFF) - 0x8000;
+    return true;
+}
+
+// Text style of the lyric lines.
+constexpr int kLyricStyle = 1;
+constexpr std::uint32_t kEventTag = MakeTag("vert");
+constexpr std::uint32_t kHairpinTag = MakeTag("dyn~");
+constexpr std::uint32_t kTempoMarkTag = MakeTag("temk");
+constexpr std::uint32_t kTextTag = MakeTag("text");
+constexpr std::uint32_t kGuitarChordTag = MakeTag("guch");
+constexpr std::uint32_t kBreathTag = MakeTag("brth");
+constexpr std::uint32_t kDynamicsTag = MakeTag("dyns");
+constexpr std::uint32_t kExpressionTag = MakeTag("expr");
+constexpr std::uint32_t kFingeringTag = MakeTag("fing");
+constexpr std::uint32_t kPedalTag = MakeTag("pedl");
+constexpr std::uint32_t kTempoWordTag = MakeTag("temp");
+
+}  // namespace
+
+CPageStaff::TContentReach CPageStaff::MeasureContentReach() const
+{
+    const std::int32_t topStep = 2 * (kLineCount - 1);
+    std::int32_t highest = topStep;  // staff steps
+    std::int32_t lowest = 0;
+    auto reach = [&](std::int32_t word, std::int32_t stepsAbove, std::int32_t stepsBelow) {
+        std::int32_t step = 0;
+        if (!OwnStep(word, step))
+            return;
+        highest = std::max(highest, step + stepsAbove);
+        lowest = std::min(lowest, step - stepsBelow);
+    };
+    const CPart* part = m_measures.empty() ? nullptr : m_measures.front()->GetPart();
+    const bool lyricsShown = !part || DocumentOption(part, kHideLyricsOption, 0) == 0;
+    int lyricLines = 0;
+    for (const CMeasure* measure : m_measures) {
+        for (const CMeasureChunk* chunk : measure->GetChunks()) {
+            // By the type tag first: the layout of a long score runs this over every chunk, and a cast of every
+            // chunk through the kinds costs more. The cast then checks the object (test doubles carry tags too).
+            switch (chunk->GetTag()) {
+            case kEventTag:
+                // Cast, not assumed: test doubles of events carry the tag too.
+                if (const auto* event = lyricsShown ? dynamic_cast<const CVerticalEventChunk*>(chunk) : nullptr)
+                    lyricLines = std::max(lyricLines, event->GetLyricEntryCount());
+                break;
+            case kHairpinTag:
+                if (const auto* hairpin = dynamic_cast<const CHarpinChunk*>(chunk); hairpin && hairpin->GetWedge()) {
+                    reach(hairpin->GetWedge()->GetUpperWord(), 1, 1);
+                    reach(hairpin->GetWedge()->GetLowerWord(), 1, 1);
+                }
+                break;
+            case kTempoMarkTag:
+                // A metronome mark: a note and its figures standing on the word.
+                if (const auto* tempo = dynamic_cast<const CTempoMarkChunk*>(chunk))
+                    reach(static_cast<std::int32_t>(tempo->GetWord()), 6, 1);
+                break;
+            case kTextTag: {
+                // A text block hangs from its word.
+                const auto* text = dynamic_cast<const CTextChunk*>(chunk);
+                if (!text)
+                    break;
+                const std::int32_t steps =
+                    m_lineSpacing > 0 ? 2 * std::max(text->GetHeight(), 0) / m_lineSpacing + 1 : 1;
+                reach(static_cast<std::int32_t>(text->GetWord()), 2, steps);
+                break;
+            }
+            case kGuitarChordTag:
+                if (const auto* chord = dynamic_cast<const CMeasureSimplePosChunk*>(chunk))
+                    reach(static_cast<std::int32_t>(chord->GetWord()), 4, 2);
+                break;
+            case kBreathTag:
+            case kDynamicsTag:
+            case kExpressionTag:
+            case kFingeringTag:
+            case kPedalTag:
+            case kTempoWordTag: {
+                // Dynamics, expressions and the like: a glyph or a word of text around its word, taller than
+                // the symbol's box.
+                const auto* symbol = dynamic_cast<const CSimpleMeasureChunk*>(chunk);
+                if (!symbol)
+                    break;
+                reach(static_cast<std::int32_t>(symbol->GetWord()), std::max(symbol->GetHeightAbove(), 3),
+                      std::max(symbol->GetHeightBelow(), 3));
+                break;
+            }
+            default:
+                break;  // clefs, signatures, markers and the like stand within the lines
+            }
+        }
+    }
+    const std::int32_t half = m_lineSpacing / 2;
+    TContentReach room;
+    room.above = (highest - topStep) * half;
+    room.below = -lowest * half;
+    if (lyricLines > 0 && part && part->GetScore()) {
+        // The lines hang from the lyrics position, one text line of the lyric style each.
+        const CETextStyleMgr& styles = part->GetScore()->GetTextStyles();
+        const std::int32_t lineHeight =
+            styles.GetSize() > kLyricStyle ? std::abs(CTextStyleFont::ScaleHeight(styles.GetAt(kLyricStyle), 100.0)) : 0;
+        std::int32_t step = 0;
+        if (OwnStep(GetLyricsPosition(), step))
+            room.below = std::max(room.below, -step * half + lyricLines * lineHeight);
+    }
+    return room;
+}
+
+void CPageStaff::FitSpacesToContent(const TContentReach& room)
+{
+    const std::int32_t clear = m_lineSpacing / 2;
+    if (room.above > 0)
+        m_spaceAbove = std::max(m_spaceAbove, room.above + clear);
+    if (room.below > 0)
+        m_spaceBelow = std::max(m_spaceBelow, room.below + clear);
 }
 
 bool CPageStaff::HasLyrics() const

@@ -70,6 +70,19 @@ public:
     std::int32_t GetSpaceAbove() const { return m_spaceAbove; }
     std::int32_t GetSpaceBelow() const { return m_spaceBelow; }
     void SetSpaces(std::int32_t above, std::int32_t below) { m_spaceAbove = above; m_spaceBelow = below; }
+    // The room the row's content takes above the top line and below the bottom line (page units, 0 when it
+    // stays within the lines): lyric lines, texts, tempo marks, dynamics and other symbols placed by their word,
+    // and hairpins, each with its ink's usual reach around its word.
+    struct TContentReach {
+        std::int32_t above = 0;
+        std::int32_t below = 0;
+    };
+    TContentReach MeasureContentReach() const;
+    // Widens the spaces above and below (never narrows them) so that the content's reach (MeasureContentReach)
+    // plus half a line spacing lies within them: the stored spaces of the measures stay the least room, and
+    // neighbouring staves and rows keep their lyrics, texts and hairpins apart. Derived layout: the measures keep
+    // their values.
+    void FitSpacesToContent(const TContentReach& room);
     std::int32_t GetLinesHeight() const { return (kLineCount - 1) * m_lineSpacing; }
     std::int32_t GetTop() const { return m_top; }
     std::int32_t GetBottom() const { return m_bottom; }

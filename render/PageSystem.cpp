@@ -116,6 +116,7 @@ void CPageSystem::AddSystem(CSystem* system)
     column.system = system;
     m_columns.push_back(column);
     system->GetStaffVisibility(m_shownStaves);
+    m_reachKnown.clear();
     m_heightCache = 0;
     m_totalWidth += system->GetWidth();
 }
@@ -166,6 +167,15 @@ void CPageSystem::BuildStaves(CScoreRecordPools& pools)
                 measure->SetShownInLayout(true);
             }
         }
+        if (m_reachKnown.size() < static_cast<std::size_t>(staffCount)) {
+            m_reachKnown.assign(static_cast<std::size_t>(staffCount), false);
+            m_reach.assign(static_cast<std::size_t>(staffCount), {});
+        }
+        if (!m_reachKnown[static_cast<std::size_t>(n)]) {
+            m_reach[static_cast<std::size_t>(n)] = row->MeasureContentReach();
+            m_reachKnown[static_cast<std::size_t>(n)] = true;
+        }
+        row->FitSpacesToContent(m_reach[static_cast<std::size_t>(n)]);
         m_staves.push_back(row);
     }
     for (std::size_t i = 0; i < m_staves.size(); ++i)

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "render/PageStaff.h"
+
 class CBarlineChunk;
 class CEditHandlePool;
 class COperationTransaction;
@@ -199,6 +201,10 @@ private:
     std::int32_t m_spaceAround = 0;
     std::int32_t m_extraSpaceAbove = 0;
     std::vector<bool> m_shownStaves;
+    // The content reach of every staff of the part over the row's columns, measured once while the columns stay
+    // (a row a page refuses is built again on the next page); `m_reachKnown` says which entries hold one.
+    std::vector<CPageStaff::TContentReach> m_reach;
+    std::vector<bool> m_reachKnown;
 };
 
 // Every row of music of a part in order, as the last pagination made them (not owned: the pages own the rows).

@@ -391,6 +391,10 @@ TEST_F(ScoreEditorTextTest, ANewTextBlock)
     EXPECT_EQ(Steps(), steps);
     EXPECT_TRUE(TextsIn(1).empty());
 
+    // The staff's top line where the press was made: the new text's room above the staff may move the staff.
+    constexpr std::int32_t kTopLineWord = (0x80000 | 32776) << 8;
+    editor->GetPainter().SelectStaff(editor->GetCurrentStaff());
+    const int topBefore = editor->GetPainter().PosWordToY(kTopLineWord);
     editor->OnLButtonDown(point, InputFlag::kLeftButton);
     editor->EndLeftDrag();
     Type("Allegro");
@@ -406,9 +410,11 @@ TEST_F(ScoreEditorTextTest, ANewTextBlock)
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_EQ(texts[0]->GetLines().lines, std::vector<std::string>({"Allegro", "ma non troppo"}));
     EXPECT_GT(texts[0]->GetWidth(), 0) << "measured for its rectangle";
-    // Its top is where the press was.
+    // Its top is where the press was, from the staff's top line.
     editor->GetPainter().SelectStaff(editor->GetCurrentStaff());
-    EXPECT_NEAR(editor->GetPainter().PosWordToY(static_cast<std::int32_t>(texts[0]->GetWord())), point.y(), 1);
+    const int topAfter = editor->GetPainter().PosWordToY(kTopLineWord);
+    EXPECT_NEAR(editor->GetPainter().PosWordToY(static_cast<std::int32_t>(texts[0]->GetWord())) - topAfter,
+                point.y() - topBefore, 1);
     ASSERT_TRUE(doc.Stack().Undo());
     EXPECT_TRUE(TextsIn(1).empty());
 }

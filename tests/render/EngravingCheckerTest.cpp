@@ -9,13 +9,19 @@
 #include <functional>
 #include <memory>
 #include <sstream>
+#include <tuple>
 
 #include "notation/ClefChunk.h"
 #include "notation/HairpinChunk.h"
+#include "notation/LongChunkEnd.h"
 #include "notation/LyricEntry.h"
 #include "notation/TempoMarkChunk.h"
 #include "notation/TextChunk.h"
 #include "notation/TimeSignatureChunk.h"
+#include "render/PageStaff.h"
+#include "render/PageSystem.h"
+#include "render/ScorePage.h"
+#include "score/Measure.h"
 #include "score/Part.h"
 #include "score/Score.h"
 #include "score/Staff.h"
@@ -359,19 +365,66 @@ TEST_F(GeneratedEngraving, GeneratedScoresHaveNoCollision)
             painter.SetTextStyles(document->GetScore()->GetDocumentSettings());
             CEngravingChecker checker(painter);
             auto collisions = checker.Check(*document->GetScore()->GetPart(0));
-            // Known and left open: staves and rows are spaced by their lines and spaces alone, so the syllables
-            // under one staff meet the stems, tempo marks and hairpins above the next (and a staff's hairpins its
-            // neighbour's dynamics and clef). Only meetings across staves of a syllable or a hairpin are let
-            // through.
-            std::erase_if(collisions, [](const TCollision& c) {
-                const bool apart = c.first.row != c.second.row || c.first.staff != c.second.staff;
-                auto either = [&c](EInk kind) { return c.first.kind == kind || c.second.kind == kind; };
-                return apart && (either(EInk::kLyric) || either(EInk::kHairpin));
-            });
             EXPECT_TRUE(collisions.empty()) << staves << " staves, " << (document == &made ? "made" : "read back")
                                             << ':' << Listed(collisions);
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Two staves of two measures: two lines of lyrics under the upper staff and a crescendo high over the lower one.
+// Laid out by their stored spaces alone the hairpin would stand in the syllables; the rows take the room their
+// content needs, and the stored spaces (and so the saved file) stay as they were.
+class TwoStaffRoom : public rendertest::PainterTest {};
+
+TEST_F(TwoStaffRoom, LyricsAboveAndAHairpinBelowDoNotMeet)
+{
+    notationtest::NotationDocument doc(2, 2);
+    for (int k = 0; k < 2; ++k)
+        doc.Grid().GetSystem(k)->SetWidth(9000);
+    doc.AddClef(0, 0, CClefChunk::kTreble, 0);
+    doc.AddClef(0, 0, CClefChunk::kTreble, 1);
+    for (int column = 0; column < 2; ++column) {
+        for (std::int32_t position : {2000, 12000, 22000}) {
+            CStemChunk* chord = doc.AddQuarterChord(column, position, {kBottomLine + 4});
+            chord->GetOwnerEvent()->SetLyric(CLyricEntry("la", ' ', 0), 0);
+            chord->GetOwnerEvent()->SetLyric(CLyricEntry("lo", ' ', 0), 1);
+        }
+    }
+    auto* wedge = new CHairpinChunkData(doc.NewId(), CDynamicsChunkData::kCrescendo);
+    wedge->SetStaff(doc.Grid().GetStaff(1));
+    // Four spaces over the top line of the lower staff.
+    wedge->SetBasePitch(static_cast<std::int32_t>(kStaffPartOwn | (kBottomLine + 16)) << 8);
+    for (auto [tag, column, position] : {std::tuple{wedge->GetBeginTag(), 0, 1000}, {wedge->GetEndTag(), 1, 30000}}) {
+        auto* marker = new CLongChunkEnd(tag, doc.NewId());
+        marker->SetPosition(position);
+        doc.At(column, 1).AddChunk(marker);
+        ASSERT_TRUE(wedge->AttachEnd(marker));
+    }
+    wedge->BuildSegments(&doc.Score().GetIdCounter());
+    doc.part->RenumberMeasures();
+
+    auto saved = [&doc] {
+        CEnfWriter writer;
+        doc.Score().SaveEnf(writer, false);
+        return std::vector<std::uint8_t>(writer.GetBuffer(), writer.GetBuffer() + writer.GetLength());
+    };
+    const auto before = saved();
+    painter.SetTextStyleTable(&doc.Score().GetTextStyles());
+    CEngravingChecker checker(painter);
+    const auto collisions = checker.Check(*doc.part);
+    EXPECT_TRUE(collisions.empty()) << Listed(collisions);
+
+    // The rows grew beyond the stored spaces, which the measures keep.
+    const CPageSystem& row = *doc.part->GetPage(0)->GetRow(0);
+    ASSERT_EQ(row.GetStaffCount(), 2);
+    EXPECT_GT(row.GetStaff(0)->GetSpaceBelow(), doc.At(0, 0).GetParam(CMeasure::kSpaceBelow));
+    EXPECT_GT(row.GetStaff(1)->GetSpaceAbove(), doc.At(0, 1).GetParam(CMeasure::kSpaceAbove));
+    EXPECT_EQ(row.GetStaff(0)->GetSpaceAbove(), doc.At(0, 0).GetParam(CMeasure::kSpaceAbove));
+    EXPECT_EQ(saved(), before);
 }
 
 }  // namespace
