@@ -77,20 +77,27 @@ std::unique_ptr<CParlivento4Doc> RecognizeAndSave(e2e::ProgramHome& home, const 
     return e2e::ReadSavedScore(saved);
 }
 
+// The drawn page as the one page of a Group 4 TIFF file x.tif (ink as set bits), recognised and saved as above.
+std::unique_ptr<CParlivento4Doc> RecognizeDrawnPage(e2e::ProgramHome& home, testsupport::TDrawnPage& drawn, QString& log,
+                                                    const QString& options = {})
+{
+    const fs::path scan = home.Folder() / "x.tif";
+    ImgInvertInPlace(drawn.image.get());
+    const ImgBitmap* pages[] = {drawn.image.get()};
+    EXPECT_EQ(ImgSaveTiffPages(scan.string(), pages, 1, IMG_SAVE_TIFF_G4), 0);
+    return RecognizeAndSave(home, scan, log, options);
+}
+
 TEST(RecognitionProgram, FileRecognizeSplitsTheMeasuresAtTheDrawnBarlines)
 {
     e2e::ProgramHome home("recognition-barlines");
-    const fs::path scan = home.Folder() / "x.tif";
     // One page of three systems of two staves, each with a start repeat, a double barline, an end repeat, a single
     // barline and a final barline at the end, all through the system.
     testsupport::TDrawnPage drawn = testsupport::CPageMaker::A4BarlineStyles(kDpi, 3, 2, false).Draw();
-    ImgInvertInPlace(drawn.image.get());
-    const ImgBitmap* pages[] = {drawn.image.get()};
-    ASSERT_EQ(ImgSaveTiffPages(scan.string(), pages, 1, IMG_SAVE_TIFF_G4), 0);
-    const testsupport::TStaveSpec& stave = drawn.truth.staves.front();
+    const testsupport::TStaveSpec stave = drawn.truth.staves.front();
 
     QString log;
-    std::unique_ptr<CParlivento4Doc> document = RecognizeAndSave(home, scan, log);
+    std::unique_ptr<CParlivento4Doc> document = RecognizeDrawnPage(home, drawn, log);
     ASSERT_NE(document, nullptr) << log.toStdString();
     const CPart& part = *document->GetScore()->GetPart(0);
     const CSystemManager& grid = *part.GetSystemManager();
@@ -157,7 +164,6 @@ TEST(RecognitionProgram, FileRecognizeMakesAScoreOfTheScannedPages)
 TEST(RecognitionProgram, FileRecognizeFindsRestsAndOssias)
 {
     e2e::ProgramHome home("recognition-rests");
-    const fs::path scan = home.Folder() / "x.tif";
     testsupport::CPageMaker maker = testsupport::CPageMaker::OneSystem(2480, 3508, kDpi, 2, 1.4 * kDpi, 0.9 * kDpi, 6);
     const testsupport::TStaveSpec first = maker.Stave(0);
     const double left = first.left, width = (first.right - first.left) / 6;
@@ -170,12 +176,8 @@ TEST(RecognitionProgram, FileRecognizeFindsRestsAndOssias)
     maker.AddGlyph(0, left + 5.4 * width, 4, 0xE4E6);
     maker.AddGlyph(0, left + 5.7 * width, 4, 0xE4E8);
     testsupport::TDrawnPage drawn = maker.Draw();
-    ImgInvertInPlace(drawn.image.get());
-    const ImgBitmap* pages[] = {drawn.image.get()};
-    ASSERT_EQ(ImgSaveTiffPages(scan.string(), pages, 1, IMG_SAVE_TIFF_G4), 0);
-
     QString log;
-    std::unique_ptr<CParlivento4Doc> document = RecognizeAndSave(home, scan, log, QStringLiteral("1055:1+"));
+    std::unique_ptr<CParlivento4Doc> document = RecognizeDrawnPage(home, drawn, log, QStringLiteral("1055:1+"));
     ASSERT_NE(document, nullptr) << log.toStdString();
     const CSystemManager& grid = *document->GetScore()->GetPart(0)->GetSystemManager();
     EXPECT_EQ(grid.GetNonOssiaStaffCount(), 2);
@@ -200,7 +202,6 @@ TEST(RecognitionProgram, FileRecognizeFindsRestsAndOssias)
 TEST(RecognitionProgram, FileRecognizeReadsTheClefs)
 {
     e2e::ProgramHome home("recognition-clefs");
-    const fs::path scan = home.Folder() / "x.tif";
     testsupport::CPageMaker maker = testsupport::CPageMaker::OneSystem(2480, 3508, kDpi, 3, 1.4 * kDpi, 0.8 * kDpi, 4);
     const testsupport::TStaveSpec first = maker.Stave(0);
     const double sp = first.interline, width = (first.right - first.left) / 4;
@@ -210,12 +211,8 @@ TEST(RecognitionProgram, FileRecognizeReadsTheClefs)
     maker.AddClef(0, first.left + 2 * width - 3.2 * sp, testsupport::EClefGlyph::kF, 0, true);
     testsupport::TDrawnPage drawn = maker.Draw();
     ASSERT_EQ(drawn.truth.clefs.size(), 4u) << "the music font draws the clefs";
-    ImgInvertInPlace(drawn.image.get());
-    const ImgBitmap* pages[] = {drawn.image.get()};
-    ASSERT_EQ(ImgSaveTiffPages(scan.string(), pages, 1, IMG_SAVE_TIFF_G4), 0);
-
     QString log;
-    std::unique_ptr<CParlivento4Doc> document = RecognizeAndSave(home, scan, log);
+    std::unique_ptr<CParlivento4Doc> document = RecognizeDrawnPage(home, drawn, log);
     ASSERT_NE(document, nullptr) << log.toStdString();
     const CSystemManager& grid = *document->GetScore()->GetPart(0)->GetSystemManager();
     ASSERT_EQ(grid.GetStaffCount(), 3);
@@ -245,7 +242,6 @@ TEST(RecognitionProgram, FileRecognizeReadsTheClefs)
 TEST(RecognitionProgram, FileRecognizeReadsTimeSignatures)
 {
     e2e::ProgramHome home("recognition-times");
-    const fs::path scan = home.Folder() / "x.tif";
     testsupport::CPageMaker maker = testsupport::CPageMaker::A4(kDpi, 4, 2);
     const testsupport::TStaveSpec first = maker.Stave(0);
     const double sp = first.interline, width = (first.right - first.left) / 4;
@@ -258,12 +254,8 @@ TEST(RecognitionProgram, FileRecognizeReadsTimeSignatures)
         maker.AddCommonTime(s + 2, first.left + 1.5 * sp, false);
     }
     testsupport::TDrawnPage drawn = maker.Draw();
-    ImgInvertInPlace(drawn.image.get());
-    const ImgBitmap* pages[] = {drawn.image.get()};
-    ASSERT_EQ(ImgSaveTiffPages(scan.string(), pages, 1, IMG_SAVE_TIFF_G4), 0);
-
     QString log;
-    std::unique_ptr<CParlivento4Doc> document = RecognizeAndSave(home, scan, log);
+    std::unique_ptr<CParlivento4Doc> document = RecognizeDrawnPage(home, drawn, log);
     ASSERT_NE(document, nullptr) << log.toStdString();
     const CSystemManager& grid = *document->GetScore()->GetPart(0)->GetSystemManager();
     ASSERT_EQ(grid.GetSystemCount(), 8) << "four measures per drawn system";
@@ -290,7 +282,6 @@ TEST(RecognitionProgram, FileRecognizeReadsClefsKeysAndTimes)
 {
     using testsupport::EClefGlyph;
     e2e::ProgramHome home("recognition-signs");
-    const fs::path scan = home.Folder() / "x.tif";
     testsupport::CPageMaker maker = testsupport::CPageMaker::A4(kDpi, 4, 2);
     const testsupport::TStaveSpec first = maker.Stave(0);
     const double sp = first.interline, width = (first.right - first.left) / 4;
@@ -329,12 +320,8 @@ TEST(RecognitionProgram, FileRecognizeReadsClefsKeysAndTimes)
     }
     maker.AddClef(1, first.left + 3 * width - 3.2 * sp, EClefGlyph::kG, 0, true);
     testsupport::TDrawnPage drawn = maker.Draw();
-    ImgInvertInPlace(drawn.image.get());
-    const ImgBitmap* pages[] = {drawn.image.get()};
-    ASSERT_EQ(ImgSaveTiffPages(scan.string(), pages, 1, IMG_SAVE_TIFF_G4), 0);
-
     QString log;
-    std::unique_ptr<CParlivento4Doc> document = RecognizeAndSave(home, scan, log);
+    std::unique_ptr<CParlivento4Doc> document = RecognizeDrawnPage(home, drawn, log);
     ASSERT_NE(document, nullptr) << log.toStdString();
     const CSystemManager& grid = *document->GetScore()->GetPart(0)->GetSystemManager();
     ASSERT_EQ(grid.GetStaffCount(), 2);
