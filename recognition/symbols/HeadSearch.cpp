@@ -492,11 +492,41 @@ void CLocStem::ResolveHeadConflicts(CStaveMeasures& measures)
     }
 }
 
-int CLocStem::MeasureNotes(CStaveMeasures& /*measures*/, int /*pass*/)
+int CLocStem::MeasureNotes(CStaveMeasures& measures, int pass)
 {
-    // The accidentals in front of the heads are read by the chord-note locator, which is not part of the head
-    // search yet: no head gets one.
-    return 0;
+    CRecogPage* page = set ? set->GetPage() : nullptr;
+    const TStaveRecord* stave = measures.GetStave();
+    if (!page || !stave || headCount <= 0)
+        return 0;
+    // The ordered heads; a head right of the stem reaches back to the stem's left edge, so that the zone left of
+    // the stem is searched too.
+    std::vector<TShortRect> heads;
+    std::vector<int> codes;
+    for (int k = 0; k < headCount; ++k) {
+        const CLocNoteSlot& slot = Ordered(k);
+        TLocRect rect = slot.head;
+        if (!slot.leftSide)
+            rect.left = std::min(rect.left, stemLine.left);
+        heads.push_back(rect.ToShort());
+        codes.push_back(slot.staffCode);
+    }
+    if (!page->RecognizeNoteAccidentals(heads, codes, *stave))
+        return 0;
+    int found = 0;
+    for (int k = 0; k < headCount; ++k) {
+        const int code = codes[static_cast<std::size_t>(k)];
+        if (code == 0)
+            continue;
+        CLocNoteSlot& slot = Ordered(k);
+        slot.accidental = code;
+        slot.accidentalRect = TLocRect::From(heads[static_cast<std::size_t>(k)]);
+        slot.accidentalPass = pass;
+        bounds.left = std::min(bounds.left, slot.accidentalRect.left);
+        bounds.top = std::min(bounds.top, slot.accidentalRect.top);
+        bounds.bottom = std::max(bounds.bottom, slot.accidentalRect.bottom);
+        ++found;
+    }
+    return found;
 }
 
 void CLocStem::FindDots(CStaveMeasures& measures)

@@ -103,7 +103,7 @@ public:
     double score = 0.0;
     std::int32_t staffCode = 0;
     TLocRect accidentalRect;
-    std::int32_t accidental = -1;  // the score model's accidental code, -1 none
+    std::int32_t accidental = -1;  // 8 natural, 32 flat, 48 two flats, 128 sharp, 192 double sharp; -1 none
     std::int32_t accidentalPass = 0;
     std::int32_t dotCount = 0;
     TLocRect dotsRect;

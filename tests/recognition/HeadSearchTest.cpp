@@ -176,6 +176,38 @@ TEST(HeadSearch, FlagCounts)
     EXPECT_EQ(flagged, 3);
 }
 
+// The head search reads the accidental in front of a head: a sharp drawn left of one chord's head is found with
+// its code and rectangle, the same head without one has none.
+TEST(HeadSearch, TheAccidentalInFrontOfAHeadIsRead)
+{
+    CPageMaker maker = stemtest::OneStave(300);
+    const double sp = std::round(0.07 * 300);
+    TChordSpec chord;
+    chord.heads = {{5, true, EHeadKind::kFilled, 0}};
+    chord.x = 500;
+    const int sharpened = maker.AddChord(chord);
+    chord.x = 900;
+    const int plain = maker.AddChord(chord);
+    const testsupport::TSignBox sharp = maker.AddGlyphFrom(0, 500 - 2.9 * sp, 5, 0xE262);
+    ASSERT_GT(sharp.right, sharp.left) << "the music font draws the sharp";
+    auto page = stemtest::Build(maker);
+
+    TFound withSharp = Search(*page, sharpened);
+    ASSERT_EQ(withSharp.result, 1);
+    withSharp.stem.OrderNotes();
+    const CLocNoteSlot& head = withSharp.stem.Ordered(0);
+    EXPECT_EQ(head.accidental, 128);
+    EXPECT_EQ(head.accidentalPass, 0);
+    EXPECT_LT(head.accidentalRect.left, head.head.left);
+    EXPECT_NEAR(head.accidentalRect.left, sharp.left, sp / 2);
+    EXPECT_LE(withSharp.stem.bounds.left, head.accidentalRect.left) << "the bounds take the accidental in";
+
+    TFound without = Search(*page, plain);
+    ASSERT_EQ(without.result, 1);
+    without.stem.OrderNotes();
+    EXPECT_EQ(without.stem.Ordered(0).accidental, -1);
+}
+
 TEST(HeadSearch, HeadsOnlyAtTheWrongEndGiveNone)
 {
     CPageMaker maker = stemtest::OneStave(300);
