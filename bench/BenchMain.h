@@ -7,6 +7,8 @@
 
 #include <cstdio>
 
+#include <QGuiApplication>
+
 #include "render/GlyphTable.h"
 
 inline int RunBenchmarks(int argc, char** argv)
@@ -31,4 +33,16 @@ inline bool RequireMusicFont()
     std::fprintf(stderr, "%s\n(set PARLIVENTO_DATA to the folder that holds fonts/bravura)\n",
                  CMusicFont::Instance().GetError().toUtf8().constData());
     return false;
+}
+
+// The main of the programs that draw music: an off-screen application of kind `App` (QApplication where widgets
+// are made), the music font required, then the benchmarks.
+template <class App = QGuiApplication>
+int RunDrawingBenchmarks(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    App app(argc, argv);
+    if (!RequireMusicFont())
+        return 1;
+    return RunBenchmarks(argc, argv);
 }

@@ -43,9 +43,5 @@ BENCHMARK(BM_PrintScoreToPdf)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    if (!RequireMusicFont())
-        return 1;
-    return RunBenchmarks(argc, argv);
+    return RunDrawingBenchmarks<QApplication>(argc, argv);
 }

@@ -142,9 +142,5 @@ BENCHMARK(BM_BarlinePasteOf100Columns)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    if (!RequireMusicFont())
-        return 1;
-    return RunBenchmarks(argc, argv);
+    return RunDrawingBenchmarks(argc, argv);
 }

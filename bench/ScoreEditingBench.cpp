@@ -137,9 +137,5 @@ BENCHMARK(BM_LeftEdgeDragMinimizeReformating)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    if (!RequireMusicFont())
-        return 1;
-    return RunBenchmarks(argc, argv);
+    return RunDrawingBenchmarks(argc, argv);
 }

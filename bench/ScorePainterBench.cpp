@@ -127,9 +127,5 @@ BENCHMARK(BM_BlankPage)->Arg(96)->Arg(300)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    if (!RequireMusicFont())
-        return 1;
-    return RunBenchmarks(argc, argv);
+    return RunDrawingBenchmarks(argc, argv);
 }

@@ -149,9 +149,5 @@ BENCHMARK(StemStages)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);  // the page maker draws its heads with the music font
-    if (!RequireMusicFont())
-        return 1;
-    return RunBenchmarks(argc, argv);
+    return RunDrawingBenchmarks(argc, argv);
 }

@@ -37,6 +37,15 @@ namespace {
 namespace fs = std::filesystem;
 constexpr int kTimeoutMs = 90000;
 
+// A score of one part of `staves` staves and `columns` empty measure columns, saved as an ENF file.
+bool WriteGridScore(const fs::path& path, const char* title, int staves, int columns)
+{
+    CScore score;
+    score.SetTitle(title);
+    scoretest::AddGridPart(score, staves, columns);
+    return score.SaveEnfFile(path.string());
+}
+
 // The score of an ENF file read into `document`; false (with a failure noted) when it cannot be read.
 bool LoadScore(const fs::path& path, CParlivento4Doc& document)
 {
@@ -82,12 +91,7 @@ TEST(ScoreEditingProgram, InsertsANoteByClickSavesUndoesAndSavesAgain)
     e2e::ProgramHome home("score-editing");
     const fs::path edited = home.Folder() / "edited.enf";
     const fs::path original = home.Folder() / "original.enf";
-    {
-        CScore score;
-        score.SetTitle("Editing");
-        scoretest::AddGridPart(score, 2, 8);
-        ASSERT_TRUE(score.SaveEnfFile(edited.string()));
-    }
+    ASSERT_TRUE(WriteGridScore(edited, "Editing", 2, 8));
     int events = 0;
     ASSERT_TRUE(QuarterHeads(edited, 0, 1, events).empty());
     ASSERT_EQ(events, 0);
@@ -139,12 +143,7 @@ TEST(ScoreEditingProgram, DragsStaffTwoOnTheRulerAddsALineFromTheContextMenuSave
     e2e::ProgramHome home("ruler-drag");
     const fs::path edited = home.Folder() / "edited.enf";
     const fs::path original = home.Folder() / "original.enf";
-    {
-        CScore score;
-        score.SetTitle("Rulers");
-        scoretest::AddGridPart(score, 2, 8);
-        ASSERT_TRUE(score.SaveEnfFile(edited.string()));
-    }
+    ASSERT_TRUE(WriteGridScore(edited, "Rulers", 2, 8));
     // Every column of the first line and the one after it.
     constexpr int kColumns = 8;
     const auto before = SpacesBetweenStaves(edited, kColumns);
@@ -207,12 +206,7 @@ TEST(ScoreEditingProgram, EditStaffRemovesTheFirstStaffFromTheLineAndInsertAbove
     e2e::ProgramHome home("edit-staff");
     const fs::path edited = home.Folder() / "edited.enf";
     const fs::path restored = home.Folder() / "restored.enf";
-    {
-        CScore score;
-        score.SetTitle("Staves");
-        scoretest::AddGridPart(score, 2, 8);
-        ASSERT_TRUE(score.SaveEnfFile(edited.string()));
-    }
+    ASSERT_TRUE(WriteGridScore(edited, "Staves", 2, 8));
     const std::vector<bool> all(8, true);
     ASSERT_EQ(ShownMeasures(edited, 0), all);
 
@@ -282,12 +276,7 @@ TEST(ScoreEditingProgram, OssiaFromTheContextMenuAndTheEditMenuSavedAndRemoved)
     const fs::path edited = home.Folder() / "edited.enf";
     const fs::path both = home.Folder() / "both.enf";
     const fs::path removed = home.Folder() / "removed.enf";
-    {
-        CScore score;
-        score.SetTitle("Ossia");
-        scoretest::AddGridPart(score, 2, 8);
-        ASSERT_TRUE(score.SaveEnfFile(edited.string()));
-    }
+    ASSERT_TRUE(WriteGridScore(edited, "Ossia", 2, 8));
     // A right click on measure 1 of staff 1 picks Ossia (bottom) (33214) from the context menu; Ctrl+S saves;
     // Edit > Ossia > Ossia (top) (33213) acts at the same click; Save As (57604); a right click on the ossia
     // staff below (now the third staff) picks Remove Ossia (33215); Save As again.
@@ -314,12 +303,7 @@ TEST(ScoreEditingProgram, ViewPageViewsSetTheLayoutModeAndTheStatusBarsPane)
 {
     e2e::ProgramHome home("page-views");
     const fs::path opened = home.Folder() / "opened.enf";
-    {
-        CScore score;
-        score.SetTitle("Pages");
-        scoretest::AddGridPart(score, 2, 60);
-        ASSERT_TRUE(score.SaveEnfFile(opened.string()));
-    }
+    ASSERT_TRUE(WriteGridScore(opened, "Pages", 2, 60));
     // View > Horizontal Paging (904), then Long View (902), then Vertical Paging (905); the status bar's panes and
     // the score's layout after each.
     const QString steps = QStringLiteral("panes;menu=904;panes;menu=902;panes;menu=905;panes");
