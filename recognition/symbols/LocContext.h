@@ -21,6 +21,7 @@
 
 class CRecogPage;
 class CRunImage;
+class CSymbolMatcher;
 class CZoneHeadPass;
 class CStaveLines;
 struct TStaveRecord;
@@ -133,6 +134,9 @@ public:
     // The head finder and stem groups of the running second zone pass (null outside it; not owned).
     CZoneHeadPass* GetZoneHeads() const { return m_zoneHeads; }
     void SetZoneHeads(CZoneHeadPass* pass) { m_zoneHeads = pass; }
+    // The dynamics and pedal matcher of the running zone pass (null outside it; not owned).
+    CSymbolMatcher* GetMatcher() const { return m_matcher; }
+    void SetMatcher(CSymbolMatcher* matcher) { m_matcher = matcher; }
 
     // ---- stages, in the driver's order ----
     void FindStemCandidates(TStaveTable& table, const TMeasureZone& zone, int k);
@@ -249,4 +253,5 @@ private:
     TTransformBuffers m_transformBuffers;
     CSymbolStages* m_stages = &DefaultSymbolStages();  // not owned
     CZoneHeadPass* m_zoneHeads = nullptr;              // not owned
+    CSymbolMatcher* m_matcher = nullptr;               // not owned
 };

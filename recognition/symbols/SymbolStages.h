@@ -63,14 +63,15 @@ public:
     // Dynamics and pedal marks between the staves.
     virtual void RunFirstZonePass(CRecogPage&, TRecogPageJob&, TStaveTable&);
     // The zone scanner's recognisers after the rests: note heads of a component (true when some were taken) and
-    // the dynamics and pedal matcher (true when it matched; it finds nothing yet).
+    // the dynamics and pedal matcher of the running pass (true when a dynamics or pedal kind took it).
     virtual bool FindZoneHeads(CLocContext&, TShortRect& rect, int stave);
-    virtual bool MatchSymbol(CLocContext&, const TShortRect& /*rect*/, int /*stave*/) { return false; }
+    virtual bool MatchSymbol(CLocContext&, const TShortRect& rect, int stave);
 
     // ---- stems, heads and the second pass (the localizer set) ----
     // Stem candidates of one measure zone into the search's list.
     virtual void RunStemSearch(CLocContext&, CLocRunSearch&, TStaveTable&, const TMeasureZone&);
-    virtual void FindMultiMeasureRests(CLocContext&, int /*stave*/, const TMeasureZone&) {}
+    // The multi-measure rests of one measure zone (recognition/symbols/MultiMeasureRests.cpp).
+    virtual void FindMultiMeasureRests(CLocContext&, int stave, const TMeasureZone&);
     virtual void FindJumpSigns(CLocContext&, int /*stave*/, const TMeasureZone&, IRecogPageBuilder&) {}
     // Searches along one stem: its beam or flag ends, its note heads.
     virtual void FindStemEnds(CLocStem& stem, CStaveMeasures& measures);

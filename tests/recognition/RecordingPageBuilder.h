@@ -67,6 +67,11 @@ public:
         Log("dynamic", r, kind);
         return nullptr;
     }
+    CSimpleMeasureChunk* CreatePedal(int, const TShortRect& r, int kind) override
+    {
+        Log("pedal", r, kind);
+        return nullptr;
+    }
 
 private:
     int Log(const char* what, const TShortRect& r, int value)

@@ -121,6 +121,9 @@ struct TSignBox {
     double left = 0, top = 0, right = 0, bottom = 0;
 };
 
+// The dynamics letters and pedal marks of the music font that CPageMaker::AddDynamic draws.
+enum class EDynamicGlyph { kP, kPP, kMP, kMF, kF, kFF, kFP, kSF, kSFZ, kPedal, kPedalUp };
+
 // Notes with stems (drawn by PageMakerNotes.cpp). Heads: the music font's filled, half and whole heads.
 enum class EHeadKind { kFilled, kOpen, kWhole };
 
@@ -273,6 +276,13 @@ public:
     TSignBox AddCommonTime(int stave, double x, bool cut);
     // Any glyph with its ink starting at column x.
     TSignBox AddGlyphFrom(int stave, double x, int step, char32_t codePoint);
+    // Dynamics and pedal marks of the music font (tests/support/PageMakerDynamics.cpp): the glyph with its ink
+    // starting at column x and its origin (the letters' baseline) on a step of the stave; its box.
+    TSignBox AddDynamic(int stave, double x, int step, EDynamicGlyph glyph);
+    // A multi-measure rest over [left, right) of a stave, drawn to the music font's H bar: end strokes 0.2 spaces
+    // wide from line 2 to line 4 (a twelfth of a space beyond each), a bar 0.8 spaces thick on the middle line
+    // between them, and `count` in time-signature digits centred above the stave (none for 0). The H bar's box.
+    TSignBox AddMultiMeasureRest(int stave, double left, double right, int count);
     // Returns the chord's index.
     int AddChord(const TChordSpec& chord);
     void AddBeam(const TBeamSpec& beam);
