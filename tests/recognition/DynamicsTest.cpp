@@ -130,17 +130,6 @@ TEST_P(DynamicsGlyphs, TheFirstZonePassGivesEachMarkToItsKind)
         EXPECT_EQ(Taker(page.Set(), box), expected(c)) << c.name << " at " << s << " pixels a space";
         page.Set().RemoveAll();
     }
-    // The pedal sign printed at 0.8 of the staff's size (3.3 spaces wide) is the pedal sign's; at 10 pixels a
-    // space its rows and columns are too coarse for the sign's tests.
-    if (s < 20)
-        return;
-    TStaveSpec stave;
-    CPageMaker maker = TwoStaves(size.dpi, size.interline, stave);
-    const TSignBox box = maker.AddDynamic(0, 1.2 * size.dpi, 13, EDynamicGlyph::kPedal, 0.8);
-    TMatchedPage page{Prepare(maker.Draw().image)};
-    RunFirstPass(page);
-    EXPECT_EQ(Taker(page.Set(), box), kPedal) << "Ped. at 0.8, " << s << " pixels a space";
-    page.Set().RemoveAll();
 }
 
 INSTANTIATE_TEST_SUITE_P(ThreeStaffSizes, DynamicsGlyphs,

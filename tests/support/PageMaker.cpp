@@ -418,7 +418,7 @@ TDrawnPage CPageMaker::Draw() const
                     break;
                 const TStaveSpec& stave = m_staves[static_cast<std::size_t>(glyph.stave)];
                 QFont font(music.GetFamily());
-                font.setPixelSize(static_cast<int>(std::lround(4 * stave.interline * glyph.scale)));
+                font.setPixelSize(static_cast<int>(std::lround(4 * stave.interline)));
                 font.setStyleStrategy(QFont::NoAntialias);
                 painter.setFont(font);
                 const char32_t code[] = {glyph.codePoint};

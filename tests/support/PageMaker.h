@@ -262,7 +262,7 @@ public:
     // Signs drawn with the music font (tests/support/PageMakerSigns.cpp), each returning the boxes of what it drew
     // (on the level page). Clef codes: 1 treble, 2 bass, 3 C clef on line 2, 4 alto, 5 tenor.
     // The box that the glyph AddGlyph would draw covers (empty without the font).
-    TSignBox GlyphBox(int stave, double x, int step, char32_t codePoint, double scale = 1) const;
+    TSignBox GlyphBox(int stave, double x, int step, char32_t codePoint) const;
     // A key signature of `count` sharps or flats from column x, at the clef's places, one box per accidental in
     // the order written. `shiftOctave` moves accidental k (0-based) an octave down (-1) or up (+1) when k is
     // `shifted`.
@@ -277,9 +277,8 @@ public:
     // Any glyph with its ink starting at column x.
     TSignBox AddGlyphFrom(int stave, double x, int step, char32_t codePoint);
     // Dynamics and pedal marks of the music font (tests/support/PageMakerDynamics.cpp): the glyph with its ink
-    // starting at column x and its origin (the letters' baseline) on a step of the stave, at `scale` times the
-    // stave's size (marks are often printed smaller); its box.
-    TSignBox AddDynamic(int stave, double x, int step, EDynamicGlyph glyph, double scale = 1);
+    // starting at column x and its origin (the letters' baseline) on a step of the stave; its box.
+    TSignBox AddDynamic(int stave, double x, int step, EDynamicGlyph glyph);
     // A multi-measure rest over [left, right) of a stave, drawn to the music font's H bar: end strokes 0.2 spaces
     // wide from line 2 to line 4 (a twelfth of a space beyond each), a bar 0.8 spaces thick on the middle line
     // between them, and `count` in time-signature digits centred above the stave (none for 0). The H bar's box.
@@ -322,7 +321,6 @@ private:
         double x;
         int step;
         char32_t codePoint;
-        double scale = 1;  // of the stave's size
     };
     struct TText {
         double x, y;

@@ -32,14 +32,9 @@ char32_t CodePoint(EDynamicGlyph glyph)
 
 }  // namespace
 
-TSignBox CPageMaker::AddDynamic(int stave, double x, int step, EDynamicGlyph glyph, double scale)
+TSignBox CPageMaker::AddDynamic(int stave, double x, int step, EDynamicGlyph glyph)
 {
-    // The glyph placed so that its ink starts at column x.
-    const char32_t code = CodePoint(glyph);
-    const TSignBox probe = GlyphBox(stave, x, step, code, scale);
-    const double origin = x - (probe.left - x);
-    m_glyphs.push_back({stave, origin, step, code, scale});
-    return GlyphBox(stave, origin, step, code, scale);
+    return AddGlyphFrom(stave, x, step, CodePoint(glyph));
 }
 
 TSignBox CPageMaker::AddMultiMeasureRest(int stave, double left, double right, int count)

@@ -59,15 +59,12 @@ QString Text(char32_t code)
 
 }  // namespace
 
-TSignBox CPageMaker::GlyphBox(int stave, double x, int step, char32_t codePoint, double scale) const
+TSignBox CPageMaker::GlyphBox(int stave, double x, int step, char32_t codePoint) const
 {
     if (!CMusicFont::Instance().IsLoaded())
         return {};
     const TStaveSpec& s = m_staves[static_cast<std::size_t>(stave)];
-    QFont font = MusicFontFor(s);
-    if (scale != 1)
-        font.setPixelSize(static_cast<int>(std::lround(4 * s.interline * scale)));
-    const QRectF r = QFontMetricsF(font).tightBoundingRect(Text(codePoint));
+    const QRectF r = QFontMetricsF(MusicFontFor(s)).tightBoundingRect(Text(codePoint));
     const double y = s.top + step * s.interline / 2;
     return {x + r.left(), y + r.top(), x + r.right(), y + r.bottom()};
 }
