@@ -106,7 +106,8 @@ class DynamicsGlyphs : public ::testing::TestWithParam<TSizeCase> {};
 // Every mark of the music font below the upper of two staves, at its staff's size, alone on its page: the first
 // zone pass gives it to its own kind, or, where the font's letter misses the kind's rules, to no kind at all (never
 // to another one). The misses, measured at these sizes: the Ped. glyph is 4.08 spaces wide, beyond the pedal
-// sign's 3.8; sfz lies 58 to 63 from its template (20 accepted); the bowl of the p stands lower than 0.8 of its
+// sign's 3.8 (and its d stands taller than its P, against the sign's tallest column in its left third); sfz lies
+// 58 to 63 from its template (20 accepted); the bowl of the p stands lower than 0.8 of its
 // stem from 30 pixels a space (p, and the second letter of mp also at 21); sf's spine is as thick as its top at 10
 // and 30.
 TEST_P(DynamicsGlyphs, TheFirstZonePassGivesEachMarkToItsKind)
