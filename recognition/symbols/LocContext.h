@@ -137,6 +137,8 @@ public:
     // The dynamics and pedal matcher of the running zone pass (null outside it; not owned).
     CSymbolMatcher* GetMatcher() const { return m_matcher; }
     void SetMatcher(CSymbolMatcher* matcher) { m_matcher = matcher; }
+    // The right edge of the last block the jump-sign finder examined on stave k (0 at the page's start).
+    int& LastJumpX(int k) { return m_lastJumpX[static_cast<std::size_t>(k)]; }
 
     // ---- stages, in the driver's order ----
     void FindStemCandidates(TStaveTable& table, const TMeasureZone& zone, int k);
@@ -254,4 +256,5 @@ private:
     CSymbolStages* m_stages = &DefaultSymbolStages();  // not owned
     CZoneHeadPass* m_zoneHeads = nullptr;              // not owned
     CSymbolMatcher* m_matcher = nullptr;               // not owned
+    std::array<int, kStaveSlots> m_lastJumpX{};
 };

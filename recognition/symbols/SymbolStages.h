@@ -21,6 +21,7 @@ class CPageMask;
 class CRecogPage;
 class CStaveMeasures;
 class IRecogPageBuilder;
+struct ImgBitmap;
 struct TLocRect;
 struct TRecogPageJob;
 struct TSignsBuffer;
@@ -72,7 +73,11 @@ public:
     virtual void RunStemSearch(CLocContext&, CLocRunSearch&, TStaveTable&, const TMeasureZone&);
     // The multi-measure rests of one measure zone (recognition/symbols/MultiMeasureRests.cpp).
     virtual void FindMultiMeasureRests(CLocContext&, int stave, const TMeasureZone&);
-    virtual void FindJumpSigns(CLocContext&, int /*stave*/, const TMeasureZone&, IRecogPageBuilder&) {}
+    // Segno and coda signs above the stave around the measure's left barline (recognition/symbols/JumpSigns.cpp).
+    virtual void FindJumpSigns(CLocContext&, int stave, const TMeasureZone&, IRecogPageBuilder&);
+    // The class of a block cut out of the page, ink as set bits: 'S' a segno, 'C' a coda, '0' neither. The trained
+    // jump-sign classifier is not built yet: nothing is a sign.
+    virtual char ClassifyJumpPicture(const ImgBitmap& /*picture*/) { return '0'; }
     // Searches along one stem: its beam or flag ends, its note heads.
     virtual void FindStemEnds(CLocStem& stem, CStaveMeasures& measures);
     virtual void FindNoteHeads(CLocStem& stem, CStaveMeasures& measures);
