@@ -415,26 +415,27 @@ bool PedalTest(const CSymbolInk& ink, const TLocRect& r, int s, int firstTop, in
         return false;
     if (tallest > static_cast<int>(0.9 * h))
         return false;
-    // At most one gap after the last tallest column, and only short columns once a gap was met.
+    // Gaps (runs of empty columns): a second one since the last tallest column fails, and once a gap follows a
+    // tallest column no later column may be taller than half a line spacing.
     if (std::find(columns.begin(), columns.end(), 0) != columns.end()) {
+        const int low = static_cast<int>(0.5 * s);
         int gaps = 0;
-        bool inGap = false, gapAfterTallest = false, seenTallest = false;
+        bool inGap = false, seenTallest = false, gapAfterTallest = false;
         for (int v : columns) {
+            if (gapAfterTallest && v > low)
+                return false;
             if (v == tallest) {
                 gaps = 0;
                 seenTallest = true;
-                gapAfterTallest = false;
             }
-            if (v == 0) {
-                if (!inGap && ++gaps > 1)
-                    return false;
-                inGap = true;
-                gapAfterTallest = gapAfterTallest || seenTallest;
-            } else {
+            if (v != 0) {
                 inGap = false;
-                if (gapAfterTallest && v > static_cast<int>(0.5 * s))
-                    return false;
+                continue;
             }
+            if (!inGap && ++gaps > 1)
+                return false;
+            inGap = true;
+            gapAfterTallest = gapAfterTallest || seenTallest;
         }
     }
     // The base: the first row from a third down that is paper from the left edge past the middle lies near the
