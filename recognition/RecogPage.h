@@ -97,6 +97,8 @@ public:
     const TPageGeometry& GetGeometry() const { return m_geometry; }
     const TRecogOptions& GetOptions() const { return m_options; }
     const CRunImage& GetRunImage() const { return m_runImage; }
+    // The picture of the page set up last (working polarity); null before the first set-up.
+    const ImgBitmap* GetPagePicture() const { return m_page; }
     TStaveTable& GetStaveTable() { return *m_staveTable; }
     const CStaveLines& GetStaveLines() const { return m_staveLines; }
 
