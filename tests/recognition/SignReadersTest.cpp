@@ -239,15 +239,16 @@ TEST(TimeSignatures, AcceptedNumbersTable)
     }
 }
 
-// The start-sign reader behind the start of a stave: stacked numbers as upper * 256 + lower with the box of what
-// was drawn.
+// The start-sign reader behind the start of a stave: stacked numbers as upper * 256 + lower, every accepted
+// numerator over 2, 4 and 8 (the 12 wider than the number below it, the 1 narrower), at three resolutions.
 TEST(TimeSignatures, StartReaderReadsStackedNumbers)
 {
     for (int dpi : {150, 300, 600})
-        for (auto [upper, lower] : {std::pair{3, 4}, std::pair{6, 8}, std::pair{2, 2}, std::pair{4, 4}}) {
-            const TTimeRead r = ReadTime(dpi, upper, lower);
-            EXPECT_EQ(r.start, upper * 256 + lower) << dpi << " " << upper << "/" << lower;
-        }
+        for (int upper : {1, 2, 3, 4, 5, 6, 8, 9, 12})
+            for (int lower : {2, 4, 8}) {
+                const TTimeRead r = ReadTime(dpi, upper, lower);
+                EXPECT_EQ(r.start, upper * 256 + lower) << dpi << " " << upper << "/" << lower;
+            }
 }
 
 // The start reader on the common- and cut-time signs behind the stave start: 4 and 2, with the sign's box.
