@@ -234,15 +234,6 @@ TEST(GraceNotes, DrawnGraceNotesOnEveryKindOfStep)
     }
 }
 
-class CQuietRow : public IProgress {
-public:
-    void Step(int) override {}
-    void PushStage(int) override {}
-    int PopStage() override { return 0; }
-    void SetStatusText(const std::string&) override {}
-    bool IsCancelRequested() const override { return false; }
-};
-
 // The default stages with a classifier that answers `answer` for every picture.
 class CAnsweringStages : public CSymbolStages {
 public:
@@ -279,7 +270,7 @@ TEST(GraceNotes, TheSymbolStageHandsTheGraceNotesOfADrawnPageToTheBuilder)
         recogtest::CRecordingPageBuilder builder(log);
         TRecogPageJob job;
         job.image = page.image.get();
-        CQuietRow row;
+        recogtest::CQuietRow row;
         EXPECT_EQ(recogniser.RecognizePage(job, builder, &row), 1);
         std::vector<int> found;
         for (const std::string& entry : log)
