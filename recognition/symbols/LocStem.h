@@ -18,6 +18,7 @@
 #include "recognition/symbols/LocRect.h"
 
 class CLocContext;
+class IGraceNoteClassifier;
 class CPageMask;
 class CStaveMeasures;
 class CStaveLines;
@@ -224,6 +225,18 @@ public:
     void DecideDirection();
     void RecountEndLines(int end, CStaveMeasures& measures);
     int MeasureRunLength(int x, int row, int thickness, double slope, int direction) const;
+
+    // ---- a grace note left of the stem (GraceNotes.cpp) ----
+    // 1 when a grace note stands left of the stem, with its rectangle and the staff code of its head; the
+    // classifier judges the picture of the region that holds a short stem.
+    int FindGraceNote(CStaveMeasures& measures, IGraceNoteClassifier& classifier, TLocRect& rect, int& code) const;
+    // The region searched: from 1.5 open-head widths left of the bounds to 5 columns before them, over the bounds'
+    // rows and the stave's; clipped to the page (empty without a stave or a page).
+    TLocRect GraceRegion(const CStaveMeasures& measures) const;
+    // 1 when the region holds a short stem of a grace note; the region is then narrowed to it and its head.
+    int FindGraceStem(TLocRect& region, CStaveMeasures& measures) const;
+    // The staff code of a grace head from the band of its lowest rows.
+    int GraceHeadCode(const CStaveMeasures& measures, const TLocRect& band) const;
 
     CLocStemPart part;
     std::int32_t shared = 0;    // 1 once a copy of the stem went to another stave

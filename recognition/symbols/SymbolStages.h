@@ -10,11 +10,13 @@
 // rules say, and nowhere else.
 
 #include <cstdint>
+#include <memory>
 
 #include "recognition/ShortRect.h"
 #include "recognition/StaveTable.h"
 
 class CLocContext;
+class IGraceNoteClassifier;
 class CLocRunSearch;
 class CLocStem;
 class CPageMask;
@@ -84,11 +86,12 @@ public:
     virtual void ShareCrossStaffStems(CLocContext&) {}
     virtual void FindBeams(CLocContext&) {}
     virtual void ConsolidateStems(CLocContext&) {}
-    // A grace note left of a copy of a stem: true with its rectangle and head's staff code.
-    virtual bool FindGraceNote(CLocContext&, CLocStem& /*copy*/, CStaveMeasures&, TLocRect& /*rect*/, int& /*code*/)
-    {
-        return false;
-    }
+    // A grace note left of a copy of a stem: true with its rectangle and head's staff code
+    // (recognition/symbols/GraceNotes.cpp).
+    virtual bool FindGraceNote(CLocContext&, CLocStem& copy, CStaveMeasures&, TLocRect& rect, int& code);
+    // The classifier that judges one grace-note picture, built for that picture (the blank one until the trained
+    // one is given).
+    virtual std::unique_ptr<IGraceNoteClassifier> CreateGraceNoteClassifier();
     // A stem's heads and marks erased in the page mask (pass 0, then 1 after the accidentals were read).
     virtual void MaskStemAreas(CLocStem& stem, CStaveMeasures& measures, CPageMask& mask, int pass);
     // The stem's heads ordered and their accidentals read: the number of heads that got one.

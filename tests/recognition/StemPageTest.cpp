@@ -12,6 +12,7 @@
 #include "recognition/RecogPageJob.h"
 #include "recognition/symbols/LocContext.h"
 #include "recognition/symbols/SymbolStages.h"
+#include "tests/recognition/RecognitionTestSupport.h"
 #include "tests/recognition/RecordingPageBuilder.h"
 #include "tests/support/PageMaker.h"
 
@@ -20,15 +21,6 @@ namespace {
 using testsupport::CPageMaker;
 using testsupport::EHeadKind;
 using testsupport::TChordSpec;
-
-class CQuietRow : public IProgress {
-public:
-    void Step(int) override {}
-    void PushStage(int) override {}
-    int PopStage() override { return 0; }
-    void SetStatusText(const std::string&) override {}
-    bool IsCancelRequested() const override { return false; }
-};
 
 // The default stages, with the stems of every stave noted when the heads have been searched.
 class CNotingStages : public CSymbolStages {
@@ -93,7 +85,7 @@ TEST(StemPage, TheSymbolStageFindsTheChordsOfADrawnPage)
     recogtest::CRecordingPageBuilder builder(log);
     TRecogPageJob job;
     job.image = drawn.image.get();
-    CQuietRow row;
+    recogtest::CQuietRow row;
     ASSERT_EQ(page.RecognizePage(job, builder, &row), 1);
     // Every drawn chord is a located stem with its heads' codes and direction.
     for (std::size_t k = 0; k < chords.size(); ++k) {

@@ -170,6 +170,12 @@ struct TChordTruth {
     int dots = 0;
 };
 
+// A grace note drawn by CPageMaker::AddGraceNote: the recogniser staff code of its head and the glyph's box.
+struct TGraceTruth {
+    int code = 0;
+    TSignBox box;
+};
+
 struct TPageTruth {
     int dpi = 0;
     int width = 0;
@@ -289,6 +295,9 @@ public:
     // Marks drawn beside notes (tests/support/PageMakerMarks.cpp). A glyph of the music font centred on column
     // `centreX`, its ink ending on row `edgeY` (above: the glyph's bottom there) or starting there (below); its box.
     TSignBox AddMark(int stave, double centreX, double edgeY, bool above, char32_t codePoint);
+    // A grace note of the music font, stem up with its flag, plain or slashed, its glyph's origin (the head's left
+    // edge) on column x and its head on a step of the stave, with ledger lines across the head off the stave.
+    TGraceTruth AddGraceNote(int stave, double x, int step, bool slashed);
     // A polygon through the points of the level page: filled, or its outline drawn with a pen `penWidth` wide
     // (closed or open).
     void AddPolygon(const std::vector<std::pair<double, double>>& points, bool filled, double penWidth = 1,
