@@ -17,8 +17,10 @@
 
 #include "recognition/symbols/LocRect.h"
 
+class CBeamChunkData;
 class CLocContext;
 class CPageMask;
+class IRecogPageBuilder;
 class CStaveMeasures;
 class CStaveLines;
 struct TStaveRecord;
@@ -149,7 +151,9 @@ public:
     static constexpr int kNoteSlots = 16;
     static constexpr int kMaxHeads = 15;  // slots the head search fills at most
     static constexpr int kTrials = 56;
-    // Articulation flags. The fermata bits are the end zones: 4 above the notes, 8 below.
+    // Articulation flags (the probes' bits of NoteMarks.h), one rectangle each in `markRects` in bit order. The
+    // fermata bits are the end zones: 4 above the notes, 8 below.
+    static constexpr int kMarkKinds = 12;
     static constexpr std::int32_t kTopEndZone = 4;
     static constexpr std::int32_t kBottomEndZone = 8;
     static constexpr std::int32_t kAttachmentA = 0x100;  // tenuto above
@@ -205,6 +209,23 @@ public:
     // (AttachBeamEnd): what the head search knows of beams before beams are joined across stems.
     void AttachTracedEnds();
 
+    // ---- marks and export (StemExport.cpp) ----
+    // The articulation probes above and below the stem and its heads (bowings only with the run's "Bowings"
+    // option): the flags and their rectangles; true when any mark was found.
+    bool FindArticulations(CStaveMeasures& measures);
+    // The same probes as the second pass of the stems runs them.
+    bool FindBowings(CStaveMeasures& measures) { return FindArticulations(measures); }
+    // A tenuto whose rectangle meets `rect` lengthened at both ends by a tenth of the stave height is dropped
+    // (below first, then above): true when one was.
+    bool ClearAttachmentFlags(const TLocRect& rect, const CStaveMeasures& measures);
+    // The duration code the export gives the stem with the beam lines of end record `end`: 2 built from head
+    // candidates, 3 open heads only, else 4 + the larger side count of the end's lines, else 4 + the flags.
+    int ExportDurationCode(int end) const;
+    // The stem as one chord of cursor `staff`'s staff: the chord event (linked to `beamData` when given), its
+    // marks and fermata, one note per head (staffShift, when not 0, in place of every note's own) and the stem's
+    // length; the stem is then marked exported. 0 when no chord event was made (x in no measure), else 1.
+    int Export(IRecogPageBuilder& builder, int staff, int staffShift, int end, CBeamChunkData* beamData);
+
     // ---- the heads (HeadSearch.cpp) ----
     int FindNoteHeads(CStaveMeasures& measures);
     int AssignHeads(CStaveMeasures& measures);
@@ -251,7 +272,7 @@ public:
     std::int32_t dots = 0;  // 0 to 3
     std::int32_t dotsRight = 0;
     std::int32_t flags = 0; // articulations: end zones (4, 8), attachments (0x100, 0x200), ...
-    std::array<TLocRect, 2> endZones{};  // the fermata rectangles: above (flag 4), below (flag 8)
+    std::array<TLocRect, kMarkKinds> markRects{};  // rectangle k belongs to flag bit k (2, 3 the fermatas)
     std::int32_t flagMark = 1;
     std::int32_t flagCount = 0;
     TLocRect flagRegion;

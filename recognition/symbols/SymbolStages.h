@@ -96,8 +96,8 @@ public:
     virtual void RunArcDetector(CLocContext&, TRecogPageJob&, TStaveTable&, TSymbolWorkBuffers&) {}
 
     // ---- export ----
-    // One stem not yet exported (the export marks it).
-    virtual void ExportStem(CLocStem&, IRecogPageBuilder&, int /*cursor*/) {}
+    // One stem not yet exported, as a chord of the cursor's staff (the export marks it).
+    virtual void ExportStem(CLocStem& stem, IRecogPageBuilder& builder, int cursor);
     virtual void ExportBeams(CLocContext&, IRecogPageBuilder&, int /*cursor*/) {}
     virtual void MatchSegments(CLocContext&, IRecogPageBuilder&, int /*cursor*/) {}
     virtual void ExportArcs(CLocContext&, IRecogPageBuilder&, int /*cursor*/) {}
