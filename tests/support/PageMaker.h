@@ -275,6 +275,13 @@ public:
     TSignBox AddGlyphFrom(int stave, double x, int step, char32_t codePoint);
     // Returns the chord's index.
     int AddChord(const TChordSpec& chord);
+    // Signs of the music font beside a chord added before (tests/support/PageMakerNotes.cpp), each returning its
+    // box. An accidental (such as 0xE262, a sharp) at the step of head `head`, `gap` spaces left of the chord's
+    // leftmost head and of the head's ledger line.
+    TSignBox AddAccidental(int chord, int head, char32_t codePoint, double gap = 0.2);
+    // A mark (an articulation, a fermata, a bowing) centred on the chord's heads, `gap` spaces above its highest
+    // point (head or stem tip) or below its lowest.
+    TSignBox AddChordMark(int chord, char32_t codePoint, bool above, double gap = 0.35);
     void AddBeam(const TBeamSpec& beam);
     // Marks drawn beside notes (tests/support/PageMakerMarks.cpp). A glyph of the music font centred on column
     // `centreX`, its ink ending on row `edgeY` (above: the glyph's bottom there) or starting there (below); its box.

@@ -101,6 +101,48 @@ int CPageMaker::AddChord(const TChordSpec& chord)
     return static_cast<int>(m_chords.size()) - 1;
 }
 
+namespace {
+
+// The columns [left, right) of a chord's heads on the level page, as DrawNotes places them.
+std::pair<double, double> HeadColumns(const TChordSpec& chord, const TChordPlace& p)
+{
+    double left = 1e9, right = -1e9;
+    for (const TNoteHeadSpec& head : chord.heads) {
+        const double w = HeadGlyphBox(head.kind).width() * p.sp;
+        const double x = chord.stem == 0 ? chord.x : head.left ? chord.x + p.stem - w : chord.x;
+        left = std::min(left, x);
+        right = std::max(right, x + w);
+    }
+    return {left, right};
+}
+
+}  // namespace
+
+TSignBox CPageMaker::AddAccidental(int chord, int head, char32_t codePoint, double gap)
+{
+    const TChordSpec& c = m_chords[static_cast<std::size_t>(chord)];
+    const TStaveSpec& stave = m_staves[static_cast<std::size_t>(c.stave)];
+    const TChordPlace p = Place(c, stave);
+    const int step = c.heads[static_cast<std::size_t>(head)].step;
+    const bool ledger = c.ledgers && (step <= -2 || step >= 2 * (stave.lines - 1) + 2);
+    const double right = HeadColumns(c, p).first - (gap + (ledger ? kLedgerOverhang : 0)) * p.sp;
+    const TSignBox probe = GlyphBox(c.stave, 0, step, codePoint);
+    return AddGlyphFrom(c.stave, right - (probe.right - probe.left), step, codePoint);
+}
+
+TSignBox CPageMaker::AddChordMark(int chord, char32_t codePoint, bool above, double gap)
+{
+    const TChordSpec& c = m_chords[static_cast<std::size_t>(chord)];
+    const TChordPlace p = Place(c, m_staves[static_cast<std::size_t>(c.stave)]);
+    const auto [left, right] = HeadColumns(c, p);
+    double top = p.topHeadY - p.sp / 2, bottom = p.bottomHeadY + p.sp / 2;
+    if (c.stem != 0) {
+        top = std::min(top, p.tip);
+        bottom = std::max(bottom, p.tip);
+    }
+    return AddMark(c.stave, (left + right) / 2, above ? top - gap * p.sp : bottom + gap * p.sp, above, codePoint);
+}
+
 void CPageMaker::AddBeam(const TBeamSpec& beam)
 {
     m_beams.push_back(beam);
