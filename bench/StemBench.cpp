@@ -10,12 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/BenchMain.h"
-#include "recognition/RecogPage.h"
-#include "recognition/StaveMeasures.h"
-#include "recognition/symbols/LocContext.h"
-#include "recognition/symbols/LocRectList.h"
-#include "recognition/symbols/LocStem.h"
-#include "recognition/symbols/SymbolStages.h"
+#include "bench/StemSetup.h"
 #include "tests/support/PageMaker.h"
 
 namespace {
@@ -64,75 +59,18 @@ const testsupport::TDrawnPage& Page()
     return page;
 }
 
-struct TStemSetup {
-    std::unique_ptr<CRecogPage> page = std::make_unique<CRecogPage>();
-    std::vector<TStaveRecord> staves;
-    TTransformBuffers buffers;
-    std::vector<std::unique_ptr<CStaveMeasures>> measures;
-
-    TStemSetup()
-    {
-        page->SetUpPage(Page().image.get());
-        page->BuildRunTables();
-        for (const testsupport::TStaveSpec& spec : Page().truth.staves) {
-            TStaveRecord stave;
-            stave.xStart = static_cast<int>(spec.left);
-            stave.xEnd = static_cast<int>(spec.right);
-            stave.lineDistance = static_cast<int>(spec.interline);
-            stave.columnInk = static_cast<int>(5 * spec.thickness);
-            stave.pointCount = 2;
-            for (int p = 0; p < 2; ++p) {
-                stave.points[static_cast<std::size_t>(p)].x = p == 0 ? stave.xStart : stave.xEnd;
-                for (int l = 0; l < 5; ++l)
-                    stave.points[static_cast<std::size_t>(p)].y[static_cast<std::size_t>(l)] =
-                        static_cast<int>(spec.top) + l * stave.lineDistance;
-            }
-            staves.push_back(stave);
-        }
-        for (const TStaveRecord& stave : staves) {
-            auto m = std::make_unique<CStaveMeasures>();
-            const auto [w1, w2] = CRecogPage::HeadSizes(4 * stave.lineDistance);
-            m->SetStaveParameters(&stave, &page->GetGeometry(), w1, w2, {});
-            m->SetTransformBuffers(&buffers);
-            measures.push_back(std::move(m));
-        }
-    }
-
-    // The zones of stave k: the band and a zone of four spacings above and below.
-    TMeasureZone Zone(int k) const
-    {
-        const TStaveRecord& s = staves[static_cast<std::size_t>(k)];
-        const int y1 = s.points[0].y[0], y5 = s.points[0].y[4], sp = s.lineDistance;
-        TMeasureZone zone;
-        ShortRectSet(zone.above, s.xStart, y1 - 4 * sp, s.xEnd, y1);
-        ShortRectSet(zone.band, s.xStart, y1, s.xEnd, y5 + 1);
-        ShortRectSet(zone.below, s.xStart, y5 + 1, s.xEnd, y5 + 4 * sp);
-        return zone;
-    }
-};
-
 void StemStages(benchmark::State& state)
 {
-    TStemSetup setup;
-    CLocContext& set = setup.page->GetLocalizers();
-    const int count = static_cast<int>(setup.staves.size());
+    TStemSetup setup(Page());
     int stems = 0, heads = 0;
     for (auto _ : state) {
         stems = heads = 0;
-        for (int k = 0; k < count; ++k) {
+        for (int k = 0; k < setup.Count(); ++k) {
             CLocRunSearch search;
-            const TStaveRecord* above = k > 0 ? &setup.staves[static_cast<std::size_t>(k - 1)] : nullptr;
-            const TStaveRecord* below = k + 1 < count ? &setup.staves[static_cast<std::size_t>(k + 1)] : nullptr;
-            search.Run(set, above, &setup.staves[static_cast<std::size_t>(k)], below, setup.Zone(k));
-            search.GetCandidates().RemoveContained();
-            CStaveMeasures& measures = *setup.measures[static_cast<std::size_t>(k)];
+            setup.FindCandidates(k, search);
             for (int i = 0; i < search.GetCandidates().GetCount(); ++i) {
                 CLocStem stem;
-                stem.Init(&set);
-                stem.stemLine = TLocRect::From(search.GetCandidates().GetAt(i));
-                stem.FindStemEnds(measures);
-                stem.AttachTracedEnds();
-                if (stem.FindNoteHeads(measures)) {
+                if (setup.Locate(k, search, i, stem)) {
                     ++stems;
                     heads += stem.headCount;
                 }
