@@ -593,8 +593,8 @@ void CLocContext::ResolveSharedAttachment(int k, int i, int bit, int c)
         CLocStem& next = table.GetAt(j);
         if (next.bounds.right <= first.bounds.left || next.bounds.left >= first.bounds.right)
             break;
-        if ((next.flags & bit) == 0 ||
-            !LocRectsIntersect(first.markRects[static_cast<std::size_t>(c)], next.markRects[static_cast<std::size_t>(c)]))
+        const std::size_t mark = static_cast<std::size_t>(c);
+        if ((next.flags & bit) == 0 || !LocRectsIntersect(first.markRects[mark], next.markRects[mark]))
             continue;
         if (distance(next) < distance(first))
             first.flags &= ~bit;

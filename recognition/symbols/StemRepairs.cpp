@@ -521,7 +521,8 @@ bool CLocStem::ResolveOverlap(CLocStem& other, int& removeThis, const CStaveMeas
     CLocStem& down = direction == 0 ? other : *this;
     if (down.stemLine.top < up.stemLine.bottom) {
         const int sp = SpacingOf(measures);
-        const int pageBottom = set && set->GetRunImage() ? stempixels::PageHeight(*set->GetRunImage()) - 1 : up.stemLine.bottom + sp;
+        const CRunImage* image = set ? set->GetRunImage() : nullptr;
+        const int pageBottom = image ? stempixels::PageHeight(*image) - 1 : up.stemLine.bottom + sp;
         for (int round = 0; round < kMaxClipRounds; ++round) {
             bool clipped = false;
             int first = 0, last = 0;

@@ -29,8 +29,10 @@ using THeads = std::vector<std::pair<int, int>>;
 THeads Heads(const CLocStem& stem)
 {
     THeads heads;
-    for (int n = 0; n < stem.headCount; ++n)
-        heads.push_back({stem.notes[static_cast<std::size_t>(n)].staffCode, stem.notes[static_cast<std::size_t>(n)].staffShift});
+    for (int n = 0; n < stem.headCount; ++n) {
+        const CLocNoteSlot& slot = stem.notes[static_cast<std::size_t>(n)];
+        heads.push_back({slot.staffCode, slot.staffShift});
+    }
     return heads;
 }
 
@@ -248,6 +250,21 @@ TEST(StemConsolidation, ADownBowOnABeamAndAnUpBowOnAnEighthRestAreDropped)
     EXPECT_EQ(page.Table(0).GetAt(0).flags, 0);
     EXPECT_EQ(page.Table(0).GetAt(1).flags, 0);
     EXPECT_EQ(page.Table(0).GetAt(2).flags, 0x001);
+}
+
+TEST(StemConsolidation, AMarkTwoStemsOfAStaveClaimStaysWithTheNearerOne)
+{
+    TStaves page(1);
+    const TLocRect accent{690, 20, 710, 30};
+    CLocStem& lower = page.Add(0, UpStem(page, 702, 40, 160));
+    lower.flags = 0x010;
+    lower.markRects[4] = accent;
+    CLocStem& higher = page.Add(0, UpStem(page, 700, 32, 160));
+    higher.flags = 0x010;
+    higher.markRects[4] = accent;
+    page.set.ValidateStemAttachments();
+    EXPECT_EQ(page.Table(0).GetAt(0).flags, 0);
+    EXPECT_EQ(page.Table(0).GetAt(1).flags, 0x010);
 }
 
 TEST(StemConsolidation, EighthRestsOnStavesZeroAndTwoMeetOnlyTheirOwnStems)

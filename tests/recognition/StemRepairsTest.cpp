@@ -99,6 +99,32 @@ TEST(StemRepairs, EqualUpStemsOverOneHeadDropTheLosersForeignSideOrDeleteIt)
     }
 }
 
+TEST(StemRepairs, AStemUpAndAStemDownOverOneHeadKeepItShareItOrLoseIt)
+{
+    struct TCase {
+        int downBottom;  // the stem down's length decides its score
+        int downCode;    // the code the stem down read for the head
+        bool deleted;
+        int removeThis;
+    };
+    const TCase cases[] = {
+        {300, 130, false, -1},  // equal scores, one note each, shared: both keep it
+        {300, 131, true, 1},    // equal scores, read differently: the shorter stem goes
+        {190, 130, true, 0},    // the short stem down scores lower and loses its only head
+    };
+    for (const TCase& c : cases) {
+        TStaves page(1);
+        CLocStem up = Stem(&page.set, 420, 40, 168, 0);
+        Head(up, 130, 160, true);
+        CLocStem down = Stem(&page.set, 400, 152, c.downBottom, 1);
+        Head(down, c.downCode, 160, false);
+        int removeThis = -1;
+        EXPECT_EQ(up.ResolveOverlap(down, removeThis, page.Measures(0)), c.deleted) << c.downBottom;
+        EXPECT_EQ(removeThis, c.removeThis) << c.downBottom;
+        EXPECT_EQ(up.headCount, 1);
+    }
+}
+
 TEST(StemRepairs, AStemWithBeamsAtBothEndsAndTwoHeadsSplitsUpAndDown)
 {
     TStaves page(1);
