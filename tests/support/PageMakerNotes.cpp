@@ -62,6 +62,22 @@ struct TChordPlace {
     double tip = 0;  // the row of the stem's tip
 };
 
+TChordPlace Place(const TChordSpec& chord, const TStaveSpec& stave)
+{
+    TChordPlace p;
+    p.sp = stave.interline;
+    p.stem = std::max(1.0, std::round(kStemThickness * p.sp));
+    p.topHeadY = 1e9;
+    p.bottomHeadY = -1e9;
+    for (const TNoteHeadSpec& head : chord.heads) {
+        const double y = stave.top + head.step * p.sp / 2;
+        p.topHeadY = std::min(p.topHeadY, y);
+        p.bottomHeadY = std::max(p.bottomHeadY, y);
+    }
+    p.tip = chord.stem > 0 ? p.topHeadY - chord.length * p.sp : p.bottomHeadY + chord.length * p.sp;
+    return p;
+}
+
 // The stave a head stands on.
 const TStaveSpec& HeadStave(const TChordSpec& chord, const TNoteHeadSpec& head, const std::vector<TStaveSpec>& staves)
 {
@@ -69,17 +85,15 @@ const TStaveSpec& HeadStave(const TChordSpec& chord, const TNoteHeadSpec& head, 
     return staves[static_cast<std::size_t>(i)];
 }
 
-TChordPlace Place(const TChordSpec& chord, const std::vector<TStaveSpec>& staves)
+// Place with every head where it stands: a head of a chord across a grand staff may stand on the stave above or
+// below the chord's.
+TChordPlace PlaceOnStaves(const TChordSpec& chord, const std::vector<TStaveSpec>& staves)
 {
-    const TStaveSpec& stave = staves[static_cast<std::size_t>(chord.stave)];
-    TChordPlace p;
-    p.sp = stave.interline;
-    p.stem = std::max(1.0, std::round(kStemThickness * p.sp));
+    TChordPlace p = Place(chord, staves[static_cast<std::size_t>(chord.stave)]);
     p.topHeadY = 1e9;
     p.bottomHeadY = -1e9;
     for (const TNoteHeadSpec& head : chord.heads) {
-        const TStaveSpec& own = HeadStave(chord, head, staves);
-        const double y = own.top + head.step * p.sp / 2;
+        const double y = HeadStave(chord, head, staves).top + head.step * p.sp / 2;
         p.topHeadY = std::min(p.topHeadY, y);
         p.bottomHeadY = std::max(p.bottomHeadY, y);
     }
@@ -128,7 +142,7 @@ void CPageMaker::DrawNotes(QPainter& painter, TPageTruth& truth) const
     std::vector<TChordPlace> places;
     std::vector<int> beamOf(m_chords.size(), -1);
     for (const TChordSpec& chord : m_chords)
-        places.push_back(Place(chord, m_staves));
+        places.push_back(PlaceOnStaves(chord, m_staves));
     for (std::size_t b = 0; b < m_beams.size(); ++b) {
         const TBeamSpec& beam = m_beams[b];
         const auto first = static_cast<std::size_t>(beam.firstChord), last = static_cast<std::size_t>(beam.lastChord);
