@@ -247,6 +247,46 @@ public:
     void RecountEndLines(int end, CStaveMeasures& measures);
     int MeasureRunLength(int x, int row, int thickness, double slope, int direction) const;
 
+    // ---- repairs of the consolidation passes (StemRepairs.cpp) ----
+    // Marks of MatchHeads, per note slot: 0 unmatched, 1 shared with the other stem, 2 in conflict with it.
+    using TMatchMarks = std::array<std::int32_t, kNoteSlots>;
+    // True when the stem holds two voices: beam or flag lines at both ends, or heads on both sides with the
+    // stroke reaching 3/8 of the stave height beyond the heads at both ends.
+    bool NeedsSplit(const CStaveMeasures& measures) const;
+    // The upper part stays here as a stem up, the lower part goes to `newStem` as a stem down (by fill kind
+    // when the fills are mixed); CLocExc_NoEmptyNote when more than 15 notes would go there.
+    void SplitInto(CLocStem& newStem);
+    void SplitByFill(CLocStem& newStem);
+    // The pair rules: true when a stem is to be deleted, removeThis saying which (1 this, 0 the other). A stroke
+    // through the other's accidental; open heads on the other's flag; heads claimed by both.
+    bool ResolveAccidentalStroke(CLocStem& other, int& removeThis, const CStaveMeasures& measures);
+    bool ResolveFlagHeads(CLocStem& other, int& removeThis, const CStaveMeasures& measures);
+    bool ResolveOverlap(CLocStem& other, int& removeThis, const CStaveMeasures& measures);
+    // Accidentals of this stem lying on one of the other's lose it; true when any did.
+    bool DropSharedAccidentals(const CLocStem& other, const CStaveMeasures& measures);
+    // On the copy of a cross-staff stem that stays: its heads lying on the other copy's stave get that stave's
+    // staff codes and a staff shift (-1 when the other lies above).
+    void TakeOverFrom(const CStaveMeasures& ownMeasures, const CLocStem& other, const CStaveMeasures& otherMeasures,
+                      int otherAbove);
+    // Dots running into the rest's rectangle are dropped or shrunk to what fits left of it; true when changed.
+    bool ClipToRest(const TLocRect& rect);
+    // The dots that fit in a dots rectangle: ((height / 4 + width) / ((height + 1) / 2) + 2) / 3, none for a
+    // rectangle of no rows.
+    static int DotsThatFit(const TLocRect& dotsRect);
+    // Accidentals inside a key signature's rectangle are cleared unless one lies close before its head (onNote
+    // 1, answered at once); true when anything was cleared or onNote set.
+    bool HasAccidentalsIn(const TLocRect& rect, int& onNote);
+    // 1 when the stem is to be deleted; otherwise its chord, dots, flags and stroke are tidied and its marks read.
+    int IsInvalid(CStaveMeasures& measures);
+    int StemPlausibility(const CStaveMeasures& measures, const CLocStem& other) const;
+    bool MatchHeads(CLocStem& other, const TLocRect& r, TMatchMarks& mine, TMatchMarks& theirs, int& shared,
+                    int& conflicts, int& minCode, int& maxCode);
+    // The chord rules of the stem's direction; with marks only marked heads go. True when any head went.
+    bool PruneDetachedHeads(const TMatchMarks* marks);
+    void DropSide(int side);
+    bool ClipStem(int top, int bottom);
+    void DecideDots();
+
     CLocStemPart part;
     std::int32_t shared = 0;    // 1 once a copy of the stem went to another stave
     std::int32_t exported = 0;  // 1 once the stem went to the builder

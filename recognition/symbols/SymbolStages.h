@@ -75,9 +75,10 @@ public:
     // Searches along one stem: its beam or flag ends, its note heads.
     virtual void FindStemEnds(CLocStem& stem, CStaveMeasures& measures);
     virtual void FindNoteHeads(CLocStem& stem, CStaveMeasures& measures);
-    virtual void ShareCrossStaffStems(CLocContext&) {}
+    // The stems reaching into a neighbouring stave copied there (StemConsolidation.cpp, as the three below).
+    virtual void ShareCrossStaffStems(CLocContext&);
     virtual void FindBeams(CLocContext&) {}
-    virtual void ConsolidateStems(CLocContext&) {}
+    virtual void ConsolidateStems(CLocContext&);
     // A grace note left of a copy of a stem: true with its rectangle and head's staff code.
     virtual bool FindGraceNote(CLocContext&, CLocStem& /*copy*/, CStaveMeasures&, TLocRect& /*rect*/, int& /*code*/)
     {
@@ -87,11 +88,11 @@ public:
     virtual void MaskStemAreas(CLocStem& stem, CStaveMeasures& measures, CPageMask& mask, int pass);
     // The stem's heads ordered and their accidentals read: the number of heads that got one.
     virtual int MeasureNotes(CLocStem& stem, CStaveMeasures& measures, int pass);
-    virtual void ResolveSharedAccidentals(CLocContext&) {}
+    virtual void ResolveSharedAccidentals(CLocContext&);
     // The zone scanner's second pass with the stem groups; then the clean-up rules after the three localizers
     // were sorted.
     virtual void RunSecondZonePass(CLocContext&, TRecogPageJob&, TStaveTable&);
-    virtual void CleanUpAfterSecondPass(CLocContext&) {}
+    virtual void CleanUpAfterSecondPass(CLocContext&);
     // Slurs, ties, hairpins, tuplets and endings on the unmasked page.
     virtual void RunArcDetector(CLocContext&, TRecogPageJob&, TStaveTable&, TSymbolWorkBuffers&) {}
 

@@ -129,6 +129,7 @@ struct TNoteHeadSpec {
     bool left = false;  // left of the stem (the usual side of a stem up); else right
     EHeadKind kind = EHeadKind::kFilled;
     int dots = 0;       // augmentation dots right of the chord, 0 .. 3
+    int staffShift = 0; // the head stands on the chord's stave (0), the one above (-1) or the one below (+1)
 };
 
 // A chord on one stem. The stem's left column is x; a left head ends at the stem's right edge, a right head
@@ -165,6 +166,7 @@ struct TChordTruth {
     std::vector<bool> filled;
     std::vector<bool> left;
     int dots = 0;
+    std::vector<int> shifts;  // each head's stave relative to the chord's (codes are of the head's own stave)
 };
 
 struct TPageTruth {
