@@ -2,9 +2,9 @@
 // (filled and open heads, chords of two, stems up and down): every other chord with an accidental in front of a
 // head (sharps, flats, naturals, double sharps) and a mark beyond its heads (staccato, accent, tenuto, fermata,
 // strong accent). The located stems fill the page's stem tables afresh before every pass (not timed); the pass
-// runs the stages of the list below on the whole set in order: the accidentals of every head on the page, the
-// articulation probes of every stem, and the export of every stem to a builder that makes nothing. A stage that
-// works on the stem tables (the consolidation) takes its place in the list.
+// runs the stages of the list below on the whole set in order: the clean-up passes over the stem tables (with the
+// articulation probes of every stem), the accidentals of every head on the page, and the export of every stem to a
+// builder that makes nothing. Further stages take their place in the list.
 // Target: under 40 ms.
 #include <functional>
 #include <string>
@@ -146,17 +146,17 @@ void StemExport(benchmark::State& state)
     TStemSetup setup(Page());
     const std::vector<std::vector<CLocStem>> located = LocateAll(setup);
     const std::vector<TStage> stages{
+        // The clean-up passes over the stem tables; the articulation probes of every stem run in them.
+        {"consolidated",
+         [](CLocContext& set, CCountingBuilder&) {
+             set.ConsolidateStems();
+             return EachStem(set, [](CLocStem&, CStaveMeasures&) { return 1; });
+         }},
         {"accidentals",
          [](CLocContext& set, CCountingBuilder&) {
              return EachStem(set, [&](CLocStem& stem, CStaveMeasures& measures) {
                  stem.OrderNotes();
                  return set.GetStages().MeasureNotes(stem, measures, 1);
-             });
-         }},
-        {"marked",
-         [](CLocContext& set, CCountingBuilder&) {
-             return EachStem(set, [](CLocStem& stem, CStaveMeasures& measures) {
-                 return stem.FindArticulations(measures) ? 1 : 0;
              });
          }},
         {"exported",
@@ -167,7 +167,7 @@ void StemExport(benchmark::State& state)
     };
     std::vector<int> counts(stages.size());
     CLocContext& set = setup.page->GetLocalizers();
-    int stems = 0;
+    int marked = 0;
     for (auto _ : state) {
         state.PauseTiming();
         Fill(setup, located);
@@ -175,9 +175,15 @@ void StemExport(benchmark::State& state)
         state.ResumeTiming();
         for (std::size_t i = 0; i < stages.size(); ++i)
             counts[i] = stages[i].run(set, builder);
-        stems = EachStem(set, [](CLocStem&, CStaveMeasures&) { return 1; });
+        state.PauseTiming();
+        marked = EachStem(set, [](CLocStem& stem, CStaveMeasures&) { return stem.flags != 0 ? 1 : 0; });
+        state.ResumeTiming();
     }
-    state.counters["stems"] = stems;
+    std::size_t stems = 0;
+    for (const std::vector<CLocStem>& stave : located)
+        stems += stave.size();
+    state.counters["located"] = static_cast<double>(stems);
+    state.counters["marked"] = marked;
     for (std::size_t i = 0; i < stages.size(); ++i)
         state.counters[stages[i].name] = counts[i];
 }
