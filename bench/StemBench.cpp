@@ -23,23 +23,13 @@ const testsupport::TDrawnPage& Page()
     static const testsupport::TDrawnPage page = [] {
         testsupport::CPageMaker maker = testsupport::CPageMaker::A4(300, 12, 2);
         for (int s = 0; s < 12; ++s) {
-            const testsupport::TStaveSpec& stave = maker.Stave(s);
-            const double pitch = (stave.right - stave.left) / 17;
             int beamStart = -1;
             for (int c = 0; c < 16; ++c) {
-                TChordSpec chord;
-                chord.stave = s;
-                chord.x = stave.left + (c + 1) * pitch;
-                const int step = (s * 3 + c * 5) % 11 - 1;
-                const bool up = step >= 4;
-                chord.stem = up ? 1 : -1;
-                const EHeadKind kind = c % 4 == 3 ? EHeadKind::kOpen : EHeadKind::kFilled;
-                chord.heads = {{step, up, kind, c % 5 == 4 ? 1 : 0}};
-                if (c % 3 == 1)
-                    chord.heads.push_back({step + (up ? -2 : 2), up, kind, 0});
+                TChordSpec chord = BenchChord(maker, s, c, c % 5 == 4 ? 1 : 0);
+                const testsupport::TNoteHeadSpec first = chord.heads.front();
                 if (c % 7 == 5)
-                    chord.heads.push_back({step + 1, !up, kind, 0});
-                if (c % 8 == 2 && kind == EHeadKind::kFilled)
+                    chord.heads.push_back({first.step + 1, !first.left, first.kind, 0});
+                if (c % 8 == 2 && first.kind == EHeadKind::kFilled)
                     chord.flags = 1;
                 if (c == 12 || c == 13) {
                     // Two eighths under a beam of two lines.

@@ -4,7 +4,7 @@
 // strong accent). The located stems fill the page's stem tables afresh before every pass (not timed); the pass
 // runs the stages of the list below on the whole set in order: the clean-up passes over the stem tables (with the
 // articulation probes of every stem), the accidentals of every head on the page, and the export of every stem to a
-// builder that makes nothing. Further stages take their place in the list.
+// recording builder. Further stages take their place in the list.
 // Target: under 40 ms.
 #include <functional>
 #include <string>
@@ -17,11 +17,11 @@
 #include "bench/BenchMain.h"
 #include "bench/StemSetup.h"
 #include "recognition/RecogPageBuilder.h"
+#include "tests/recognition/RecordingPageBuilder.h"
 #include "tests/support/PageMaker.h"
 
 namespace {
 
-using testsupport::EHeadKind;
 using testsupport::TChordSpec;
 
 const testsupport::TDrawnPage& Page()
@@ -31,23 +31,12 @@ const testsupport::TDrawnPage& Page()
         const char32_t marks[] = {0xE4A2, 0xE4A0, 0xE4A4, 0xE4C0, 0xE4AC};
         testsupport::CPageMaker maker = testsupport::CPageMaker::A4(300, 12, 2);
         for (int s = 0; s < 12; ++s) {
-            const testsupport::TStaveSpec& stave = maker.Stave(s);
-            const double pitch = (stave.right - stave.left) / 17;
             for (int c = 0; c < 16; ++c) {
-                TChordSpec chord;
-                chord.stave = s;
-                chord.x = stave.left + (c + 1) * pitch;
-                const int step = (s * 3 + c * 5) % 11 - 1;
-                const bool up = step >= 4;
-                chord.stem = up ? 1 : -1;
-                const EHeadKind kind = c % 4 == 3 ? EHeadKind::kOpen : EHeadKind::kFilled;
-                chord.heads = {{step, up, kind, 0}};
-                if (c % 3 == 1)
-                    chord.heads.push_back({step + (up ? -2 : 2), up, kind, 0});
+                const TChordSpec chord = BenchChord(maker, s, c, 0);
                 const int k = maker.AddChord(chord);
                 if (c % 2 == 0) {
                     maker.AddAccidental(k, 0, accidentals[(c / 2) % 4]);
-                    maker.AddChordMark(k, marks[(c / 2) % 5], !up);
+                    maker.AddChordMark(k, marks[(c / 2) % 5], chord.stem < 0);
                 }
             }
         }
@@ -56,44 +45,9 @@ const testsupport::TDrawnPage& Page()
     return page;
 }
 
-// A builder of the page's 12 staves that counts what it is asked to make and makes nothing.
-class CCountingBuilder : public IRecogPageBuilder {
-public:
-    void BeginPage(const std::string&, int, int, int, int) override {}
-    void BuildAllSystems(const TStaveTable&) override {}
-    void EndPage() override {}
-    void ResetCursor(int) override {}
-    void ResetStaffCursor(int) override {}
-    void CopyCursor(int, int) override {}
-    int NextSystem(int, int) override { return 0; }
-    int NextStaff(int, int) override { return 0; }
-    int SeekStaff(int, int n) override { return n >= 0 && n < 12 ? 1 : 0; }
-    int GetSystemIndex(int) const override { return -1; }
-    int GetStaffIndex(int) const override { return -1; }
-    int GetCurrentStaffValue(int) const override { return -1; }
-    int GetSystemStaffCount(int) const override { return 0; }
-    int GetPageSystemCount() const override { return 0; }
-    CStemChunk* CreateChordEvent(int, int, int, int, bool, CBeamChunkData*) override
-    {
-        ++chords;
-        return reinterpret_cast<CStemChunk*>(&m_token);
-    }
-    CNoteChunk* CreateNote(int, int, int, const TShortRect&) override
-    {
-        ++notes;
-        return nullptr;
-    }
-
-    int chords = 0;
-    int notes = 0;
-
-private:
-    char m_token = 0;  // the address that stands for every chord made
-};
-
 struct TStage {
     const char* name;
-    std::function<int(CLocContext&, CCountingBuilder&)> run;  // a count for the figures
+    std::function<int(CLocContext&, IRecogPageBuilder&)> run;  // a count for the figures
 };
 
 // Every located stem of every stave, per stave right to left.
@@ -148,21 +102,21 @@ void StemExport(benchmark::State& state)
     const std::vector<TStage> stages{
         // The clean-up passes over the stem tables; the articulation probes of every stem run in them.
         {"consolidated",
-         [](CLocContext& set, CCountingBuilder&) {
+         [](CLocContext& set, IRecogPageBuilder&) {
              set.ConsolidateStems();
              return EachStem(set, [](CLocStem&, CStaveMeasures&) { return 1; });
          }},
         {"accidentals",
-         [](CLocContext& set, CCountingBuilder&) {
+         [](CLocContext& set, IRecogPageBuilder&) {
              return EachStem(set, [&](CLocStem& stem, CStaveMeasures& measures) {
                  stem.OrderNotes();
                  return set.GetStages().MeasureNotes(stem, measures, 1);
              });
          }},
         {"exported",
-         [](CLocContext& set, CCountingBuilder& builder) {
+         [](CLocContext& set, IRecogPageBuilder& builder) {
              set.ExportStems(builder, 0);
-             return builder.chords;
+             return EachStem(set, [](CLocStem& stem, CStaveMeasures&) { return stem.exported; });
          }},
     };
     std::vector<int> counts(stages.size());
@@ -171,7 +125,8 @@ void StemExport(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         Fill(setup, located);
-        CCountingBuilder builder;
+        std::vector<std::string> log;
+        recogtest::CRecordingPageBuilder builder(log, 12);
         state.ResumeTiming();
         for (std::size_t i = 0; i < stages.size(); ++i)
             counts[i] = stages[i].run(set, builder);

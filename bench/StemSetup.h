@@ -15,6 +15,25 @@
 #include "recognition/symbols/SymbolStages.h"
 #include "tests/support/PageMaker.h"
 
+// Chord c (0 .. 15) of stave s of the stem benchmarks' A4 pages: 16 chords evenly across the stave, their head at a
+// step that varies from chord to chord (a stem up from the middle line down, else down), open heads on every fourth,
+// a third above or below on every third, `dots` on the first head.
+inline testsupport::TChordSpec BenchChord(const testsupport::CPageMaker& maker, int s, int c, int dots)
+{
+    const testsupport::TStaveSpec& stave = maker.Stave(s);
+    testsupport::TChordSpec chord;
+    chord.stave = s;
+    chord.x = stave.left + (c + 1) * (stave.right - stave.left) / 17;
+    const int step = (s * 3 + c * 5) % 11 - 1;
+    const bool up = step >= 4;
+    chord.stem = up ? 1 : -1;
+    const testsupport::EHeadKind kind = c % 4 == 3 ? testsupport::EHeadKind::kOpen : testsupport::EHeadKind::kFilled;
+    chord.heads = {{step, up, kind, dots}};
+    if (c % 3 == 1)
+        chord.heads.push_back({step + (up ? -2 : 2), up, kind, 0});
+    return chord;
+}
+
 struct TStemSetup {
     std::unique_ptr<CRecogPage> page = std::make_unique<CRecogPage>();
     std::vector<TStaveRecord> staves;

@@ -57,7 +57,8 @@ public:
     std::vector<TFound> found;
 };
 
-TEST(StemPage, TheSymbolStageFindsTheChordsOfADrawnPage)
+// A page of one system of two staves (interline 21, lines 3 pixels) with a barline in the middle and at the end.
+CPageMaker TwoStavePage()
 {
     CPageMaker maker(2400, 1200, 300);
     for (int s = 0; s < 2; ++s)
@@ -65,6 +66,27 @@ TEST(StemPage, TheSymbolStageFindsTheChordsOfADrawnPage)
     maker.JoinSystem(0, 1, 3);
     for (double x : {1200.0, 2277.0})
         maker.AddBarline(0, 1, x, 3);
+    return maker;
+}
+
+// The drawn page recognised with `stages` (the default ones when null); the builder's log.
+std::vector<std::string> Recognize(const testsupport::TDrawnPage& drawn, CSymbolStages* stages)
+{
+    CRecogPage page;
+    if (stages)
+        page.GetLocalizers().SetStages(*stages);
+    std::vector<std::string> log;
+    recogtest::CRecordingPageBuilder builder(log);
+    TRecogPageJob job;
+    job.image = drawn.image.get();
+    CQuietRow row;
+    EXPECT_EQ(page.RecognizePage(job, builder, &row), 1);
+    return log;
+}
+
+TEST(StemPage, TheSymbolStageFindsTheChordsOfADrawnPage)
+{
+    CPageMaker maker = TwoStavePage();
     struct TChord {
         int stave;
         double x;
@@ -86,15 +108,8 @@ TEST(StemPage, TheSymbolStageFindsTheChordsOfADrawnPage)
         maker.AddChord(spec);
     }
     testsupport::TDrawnPage drawn = maker.Draw();
-    CRecogPage page;
     CNotingStages stages;
-    page.GetLocalizers().SetStages(stages);
-    std::vector<std::string> log;
-    recogtest::CRecordingPageBuilder builder(log);
-    TRecogPageJob job;
-    job.image = drawn.image.get();
-    CQuietRow row;
-    ASSERT_EQ(page.RecognizePage(job, builder, &row), 1);
+    Recognize(drawn, &stages);
     // Every drawn chord is a located stem with its heads' codes and direction.
     for (std::size_t k = 0; k < chords.size(); ++k) {
         const auto& truth = drawn.truth.chords[k];
@@ -114,12 +129,7 @@ TEST(StemPage, TheSymbolStageFindsTheChordsOfADrawnPage)
 // duration and direction with its notes, highest first, and their accidentals (a sharp, a flat, a natural).
 TEST(StemPage, TheSymbolStageExportsTheChords)
 {
-    CPageMaker maker(2400, 1200, 300);
-    for (int s = 0; s < 2; ++s)
-        maker.AddStave({.left = 120, .right = 2280, .top = 300.0 + 450 * s, .interline = 21, .thickness = 3});
-    maker.JoinSystem(0, 1, 3);
-    for (double x : {1200.0, 2277.0})
-        maker.AddBarline(0, 1, x, 3);
+    CPageMaker maker = TwoStavePage();
     struct TChord {
         int stave;
         double x;
@@ -147,14 +157,7 @@ TEST(StemPage, TheSymbolStageExportsTheChords)
         if (c.accidental != 0)
             maker.AddAccidental(k, 0, c.accidental);
     }
-    testsupport::TDrawnPage drawn = maker.Draw();
-    CRecogPage page;
-    std::vector<std::string> log;
-    recogtest::CRecordingPageBuilder builder(log);
-    TRecogPageJob job;
-    job.image = drawn.image.get();
-    CQuietRow row;
-    ASSERT_EQ(page.RecognizePage(job, builder, &row), 1);
+    const std::vector<std::string> log = Recognize(maker.Draw(), nullptr);
     // Each chord line with its note lines, less the x and the rectangles.
     std::vector<std::string> found;
     for (const std::string& line : log) {
