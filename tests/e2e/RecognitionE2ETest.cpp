@@ -380,6 +380,37 @@ TEST(RecognitionProgram, FileRecognizeFindsDynamicsPedalsAndMultiMeasureRests)
     maker.AddDynamic(0, left + 2.3 * width, 13, testsupport::EDynamicGlyph::kFF);
     maker.AddDynamic(1, left + 1.3 * width, 13, testsupport::EDynamicGlyph::kPedalUp);
     maker.AddMultiMeasureRest(0, left + 3.25 * width, left + 3.75 * width, 12);
+    testsupport::TDrawnPage drawn = maker.Draw();
+    QString log;
+    std::unique_ptr<CParlivento4Doc> document = RecognizeDrawnPage(home, drawn, log);
+    ASSERT_NE(document, nullptr) << log.toStdString();
+    const CSystemManager& grid = *document->GetScore()->GetPart(0)->GetSystemManager();
+    ASSERT_EQ(grid.GetStaffCount(), 2);
+    ASSERT_GE(grid.GetSystemCount(), 5);
+    // Per measure column and staff: the dynamics kinds and the pedal kinds found there.
+    std::vector<std::vector<int>> dynamics(8), pedals(8);
+    for (int c = 0; c < 4; ++c) {
+        for (int staff = 0; staff < 2; ++staff) {
+            for (const CMeasureChunk* chunk : grid.GetSystem(c)->GetMeasure(staff)->GetChunks()) {
+                if (const auto* dynamic = dynamic_cast<const CDynaSymbolChunk*>(chunk))
+                    dynamics[static_cast<std::size_t>(2 * c + staff)].push_back(dynamic->GetKind());
+                if (const auto* pedal = dynamic_cast<const CPedalChunk*>(chunk))
+                    pedals[static_cast<std::size_t>(2 * c + staff)].push_back(pedal->GetKind());
+            }
+        }
+    }
+    const std::vector<std::vector<int>> expectedDynamics = {{5}, {}, {7}, {}, {9}, {}, {}, {}};
+    const std::vector<std::vector<int>> expectedPedals = {{}, {}, {}, {0}, {}, {}, {}, {}};
+    EXPECT_EQ(dynamics, expectedDynamics) << log.toStdString();
+    EXPECT_EQ(pedals, expectedPedals) << log.toStdString();
+    for (int c = 0; c < 5; ++c) {
+        if (c == 3)
+            EXPECT_EQ(grid.GetSystem(c)->GetMeasureCount(), 2);
+        else
+            EXPECT_LT(grid.GetSystem(c)->GetMeasureCount(), 2) << "column " << c;
+    }
+}
+
 // A chord of the saved score as one line: duration code, a dot per dot, the stem's direction (not for whole
 // notes), the notes from the highest as recogniser staff codes (the score's step code less 32640) with their
 // accidentals (n natural, b flat, bb double flat, # sharp, x double sharp), then the marks that are set: staccato,
@@ -509,29 +540,6 @@ TEST(RecognitionProgram, FileRecognizeMakesNotesAndChords)
     ASSERT_NE(document, nullptr) << log.toStdString();
     const CSystemManager& grid = *document->GetScore()->GetPart(0)->GetSystemManager();
     ASSERT_EQ(grid.GetStaffCount(), 2);
-    ASSERT_GE(grid.GetSystemCount(), 5);
-    // Per measure column and staff: the dynamics kinds and the pedal kinds found there.
-    std::vector<std::vector<int>> dynamics(8), pedals(8);
-    for (int c = 0; c < 4; ++c) {
-        for (int staff = 0; staff < 2; ++staff) {
-            for (const CMeasureChunk* chunk : grid.GetSystem(c)->GetMeasure(staff)->GetChunks()) {
-                if (const auto* dynamic = dynamic_cast<const CDynaSymbolChunk*>(chunk))
-                    dynamics[static_cast<std::size_t>(2 * c + staff)].push_back(dynamic->GetKind());
-                if (const auto* pedal = dynamic_cast<const CPedalChunk*>(chunk))
-                    pedals[static_cast<std::size_t>(2 * c + staff)].push_back(pedal->GetKind());
-            }
-        }
-    }
-    const std::vector<std::vector<int>> expectedDynamics = {{5}, {}, {7}, {}, {9}, {}, {}, {}};
-    const std::vector<std::vector<int>> expectedPedals = {{}, {}, {}, {0}, {}, {}, {}, {}};
-    EXPECT_EQ(dynamics, expectedDynamics) << log.toStdString();
-    EXPECT_EQ(pedals, expectedPedals) << log.toStdString();
-    for (int c = 0; c < 5; ++c) {
-        if (c == 3)
-            EXPECT_EQ(grid.GetSystem(c)->GetMeasureCount(), 2);
-        else
-            EXPECT_LT(grid.GetSystem(c)->GetMeasureCount(), 2) << "column " << c;
-    }
     ASSERT_EQ(grid.GetSystemCount(), 4) << log.toStdString();
     for (int staff = 0; staff < 2; ++staff)
         for (int m = 0; m < 4; ++m) {
@@ -550,4 +558,3 @@ TEST(RecognitionProgram, FileRecognizeMakesNotesAndChords)
 }
 
 }  // namespace
-
