@@ -1,0 +1,170 @@
+#include "recognition/symbols/SymbolFeatures.h"
+
+#include <functional>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int kAll = CSymbolFeatures::kFeatureCount;
+
+// A 1-bit picture (set bit = ink) of the given size.
+ImgBitmapPtr MakeBits(int width, int height, const std::function<bool(int, int)>& ink)
+{
+    ImgBitmapPtr image(ImgNewBilevel(height, width));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (ink(x, y))
+                ImgGetRow(image.get(), y)[x >> 3] |= static_cast<std::uint8_t>(0x80 >> (x & 7));
+    return image;
+}
+
+// The 183 features of a picture, measured as a classifier measures them.
+std::vector<double> Features(int width, int height, const std::function<bool(int, int)>& ink, int n = kAll)
+{
+    ImgBitmapPtr bits = MakeBits(width, height, ink);
+    const CImage image(bits.get());
+    CNormalizedPictureInterface picture;
+    CSymbolFeatures extractor(&picture);
+    picture.Attach(&image);
+    picture.SetNormalized(true);
+    extractor.Compute();
+    CVector vector(kAll);
+    for (int i = 0; i < kAll; ++i)
+        vector.SetAt(i, -7.0);
+    int w = 0, h = 0;
+    extractor.FillVector(n, &vector, &w, &h);
+    EXPECT_EQ(w, std::max(1, width - 1));
+    EXPECT_EQ(h, std::max(1, height - 1));
+    EXPECT_TRUE(picture.IsNormalized());
+    std::vector<double> out;
+    for (int i = 0; i < kAll; ++i)
+        out.push_back(vector.GetAt(i));
+    return out;
+}
+
+// A 65 x 65 image resamples onto the grid one to one (its first 64 rows and columns).
+constexpr int kOneToOne = 65;
+
+TEST(SymbolFeatures, AllBackground)
+{
+    const std::vector<double> f = Features(kOneToOne, kOneToOne, [](int, int) { return false; });
+    EXPECT_EQ(f[0], 10);
+    for (int i = 1; i <= 118; ++i)
+        EXPECT_EQ(f[static_cast<std::size_t>(i)], 0) << i;
+    for (int i = 119; i <= 150; ++i)
+        EXPECT_EQ(f[static_cast<std::size_t>(i)], 64) << i;
+    for (int i = 151; i < kAll; ++i)
+        EXPECT_EQ(f[static_cast<std::size_t>(i)], 0) << i;
+}
+
+TEST(SymbolFeatures, AllInk)
+{
+    const std::vector<double> f = Features(kOneToOne, 40, [](int, int) { return true; });
+    EXPECT_EQ(f[0], 6);  // 10 x 39 / 64
+    for (int i = 1; i <= 4; ++i)
+        EXPECT_EQ(f[static_cast<std::size_t>(i)], 64) << i;
+    for (int zone = 0; zone < 16; ++zone) {
+        EXPECT_EQ(f[static_cast<std::size_t>(5 + 4 * zone)], 64) << zone;      // vertical
+        EXPECT_EQ(f[static_cast<std::size_t>(5 + 4 * zone + 1)], 64) << zone;  // horizontal
+        EXPECT_LT(f[static_cast<std::size_t>(5 + 4 * zone + 2)], 64) << zone;  // the diagonals are shorter
+        EXPECT_GT(f[static_cast<std::size_t>(5 + 4 * zone + 2)], 0) << zone;
+    }
+    for (int band = 0; band < 8; ++band) {  // row bands, then column bands: every pixel has code 1
+        EXPECT_EQ(f[static_cast<std::size_t>(69 + 4 * band)], 100) << band;
+        for (int code = 1; code < 4; ++code)
+            EXPECT_EQ(f[static_cast<std::size_t>(69 + 4 * band + code)], 0) << band;
+    }
+    for (int i = 101; i <= 116; ++i)
+        EXPECT_EQ(f[static_cast<std::size_t>(i)], 100) << i;
+    EXPECT_EQ(f[117], 64);
+    EXPECT_EQ(f[118], 64);
+    for (int i = 119; i <= 150; ++i)
+        EXPECT_EQ(f[static_cast<std::size_t>(i)], 0) << i;
+    for (int i = 151; i < kAll; ++i)
+        EXPECT_EQ(f[static_cast<std::size_t>(i)], 64) << i;
+}
+
+TEST(SymbolFeatures, AspectOfTheWindow)
+{
+    EXPECT_EQ(Features(40, 9, [](int, int) { return false; })[0], 2);    // 10 x 8 / 39
+    EXPECT_EQ(Features(5, 200, [](int, int) { return false; })[0], 99);  // 10 x 199 / 4, at most 99
+    EXPECT_EQ(Features(1, 1, [](int, int) { return true; })[0], 10);
+}
+
+TEST(SymbolFeatures, OnePixelStrokeInColumnTen)
+{
+    // Rows 5 to 44: 40 pixels.
+    const std::vector<double> f = Features(kOneToOne, kOneToOne, [](int x, int y) { return x == 10 && y >= 5 && y < 45; });
+    EXPECT_EQ(f[1], 40);
+    EXPECT_EQ(f[2], 1);
+    EXPECT_EQ(f[3], 1);
+    EXPECT_EQ(f[4], 1);
+    // Zone means of column zone 0: rows 0..15 hold 11 stroke pixels (40 each), rows 16..31 sixteen, rows 32..47
+    // thirteen: 440 / 256, 640 / 256, 520 / 256 rounded; the horizontal runs are 1 each.
+    EXPECT_EQ(f[5 + 0], RoundFeature(440.0 / 256));
+    EXPECT_EQ(f[5 + 4], RoundFeature(640.0 / 256));
+    EXPECT_EQ(f[5 + 8], RoundFeature(520.0 / 256));
+    EXPECT_EQ(f[5 + 12], 0);
+    EXPECT_EQ(f[5 + 4 + 1], RoundFeature(16.0 / 256));
+    // Every stroke pixel has code 1 (vertical): the bands holding it have shares (100, 0, 0, 0).
+    EXPECT_EQ(f[69], 100);     // row band 0
+    EXPECT_EQ(f[69 + 12], 0);  // row band 3 (rows 48..63) has no ink
+    EXPECT_EQ(f[85], 100);     // column band 0 (columns 0..15)
+    EXPECT_EQ(f[85 + 4], 0);
+    // Zoning: zone (row 1, column 0) holds 16 of 256 pixels.
+    EXPECT_EQ(f[101 + 4], RoundFeature(100.0 * 16 / 256));
+    EXPECT_EQ(f[117], 40);  // one run in each of 40 rows
+    EXPECT_EQ(f[118], 1);   // one run in one column
+    EXPECT_EQ(f[119 + 1], 5);   // top profile of columns 8..15: the stroke starts on row 5
+    EXPECT_EQ(f[119], 64);      // columns 0..7 are empty
+    EXPECT_EQ(f[127 + 1], 19);  // bottom profile: rows 45..63 below it
+    EXPECT_EQ(f[135], 10);      // left profile of rows 0..7: the least, rows 5..7 meeting the stroke
+    EXPECT_EQ(f[135 + 6], 64);  // rows 48..55 are empty
+    EXPECT_EQ(f[143], 53);      // right profile: columns 11..63
+    EXPECT_EQ(f[151 + 2], 10);  // column band 2 (columns 8..11): 40 pixels / 4
+    EXPECT_EQ(f[167 + 1], 0);   // row band 1 (rows 4..7): 3 pixels / 4, in integers
+    EXPECT_EQ(f[167 + 2], 1);   // row band 2 (rows 8..11): 4 pixels / 4
+}
+
+TEST(SymbolFeatures, FillVectorWritesOnlyTheFirstN)
+{
+    const std::vector<double> f = Features(kOneToOne, kOneToOne, [](int, int) { return true; }, 10);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_NE(f[static_cast<std::size_t>(i)], -7.0) << i;
+    for (int i = 10; i < kAll; ++i)
+        EXPECT_EQ(f[static_cast<std::size_t>(i)], -7.0) << i;
+    const std::vector<double> all = Features(kOneToOne, kOneToOne, [](int, int) { return true; }, 500);
+    EXPECT_EQ(all[kAll - 1], 64);
+}
+
+TEST(SymbolFeatures, DirectionCodesTieInOrderAndFollowTheLongestRun)
+{
+    // A horizontal bar of 20 and a diagonal of 12 meeting it; the crossing pixel's longest run is horizontal.
+    ImgBitmapPtr bits = MakeBits(kOneToOne, kOneToOne, [](int x, int y) {
+        return (y == 20 && x >= 10 && x < 30) || (x == y + 5 && x >= 25 && x < 37);
+    });
+    const CImage image(bits.get());
+    CNormalizedPictureInterface picture;
+    picture.Attach(&image);
+    CFeatureGrid grid;
+    grid.Attach(&picture);
+    EXPECT_EQ(grid.GetCode(12, 20), 2);
+    EXPECT_EQ(grid.GetCode(25, 20), 2);  // on both: 20 > 12
+    EXPECT_EQ(grid.GetCode(30, 25), 3);
+    EXPECT_EQ(grid.GetRun(2, 30, 25), 12);
+    EXPECT_EQ(grid.GetCode(0, 0), 0);
+    // A lone pixel: every run is 1, the tie goes to vertical.
+    ImgBitmapPtr dot = MakeBits(kOneToOne, kOneToOne, [](int x, int y) { return x == 50 && y == 50; });
+    const CImage dotImage(dot.get());
+    picture.Attach(&dotImage);
+    grid.Attach(&picture);
+    EXPECT_EQ(grid.GetCode(50, 50), 1);
+    double maxima[4];
+    grid.GetMaxima(maxima);
+    for (double m : maxima)
+        EXPECT_EQ(m, 1);
+}
+
+}  // namespace
