@@ -24,6 +24,8 @@ constexpr int kDpis[] = {150, 300, 600};
 
 // Glyphs of the music font (SMuFL code points).
 constexpr char32_t kSegno = 0xE047, kCoda = 0xE048;
+constexpr char32_t kGraceSlashed = 0xE560, kGracePlain = 0xE562;  // stem up, flagged
+constexpr double kGraceHeadWidth = 0.78;                          // their heads, in staff spaces
 constexpr char32_t kAccidentals[] = {0xE260, 0xE261, 0xE262, 0xE263, 0xE264};  // flat natural sharp x bb
 constexpr char32_t kOtherMarks[] = {
     0xE4C0,                                                  // fermata
@@ -278,6 +280,13 @@ void DrawGracePage(const TPageSetting& setting, int scenes, CRandom& random, std
             default:  // bare staff
                 break;
             }
+        } else if (random.Chance(0.4)) {
+            // The music font's own grace notes (flagged, slashed or not), at the stave's size, on the stave: the
+            // glyph's origin is the head's left edge and its stem stands at the head's right edge.
+            const char32_t glyph = scene.label == 2 ? kGraceSlashed : kGracePlain;
+            const int graceStep = std::clamp(step + random.Int(-3, 3), 0, 8);
+            const double stemRight = std::round(boundsLeft - 5 - random.Uniform(0.1, 0.5) * openHead);
+            maker.AddGlyph(0, stemRight - kGraceHeadWidth * sp, graceStep, glyph);
         } else {
             TChordSpec grace;
             grace.size = random.Uniform(0.55, 0.75);
