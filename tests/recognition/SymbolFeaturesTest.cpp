@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include "image/ImgOps.h"
+#include "recognition/symbols/SymbolClassifier.h"
+#include "render/GlyphTable.h"
+#include "tests/support/PageMaker.h"
+
 namespace {
 
 constexpr int kAll = CSymbolFeatures::kFeatureCount;
@@ -165,6 +170,66 @@ TEST(SymbolFeatures, DirectionCodesTieInOrderAndFollowTheLongestRun)
     grid.GetMaxima(maxima);
     for (double m : maxima)
         EXPECT_EQ(m, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A segno of the music font drawn above a stave at 300 dpi (20-pixel spacing), cut out at its ink's box and
+// inverted, as the sign finder cuts a block.
+// Also answers the jump-sign classifier's class of the picture.
+std::vector<double> DrawnSegnoFeatures(char& answer)
+{
+    testsupport::CPageMaker maker(400, 300, 300);
+    maker.AddStave({50, 350, 150, 20, 2, 5});
+    const testsupport::TSignBox box = maker.AddMark(0, 200, 130, true, 0xE047);
+    const testsupport::TDrawnPage page = maker.Draw();
+    int left = 400, top = 300, right = 0, bottom = 0;
+    for (int y = static_cast<int>(box.top) - 2; y < box.bottom + 2; ++y)
+        for (int x = static_cast<int>(box.left) - 2; x < box.right + 2; ++x)
+            if ((ImgGetRow(page.image.get(), y)[x >> 3] & (0x80 >> (x & 7))) == 0) {
+                left = std::min(left, x), right = std::max(right, x + 1);
+                top = std::min(top, y), bottom = std::max(bottom, y + 1);
+            }
+    ImgBitmapPtr crop(ImgCopyRect(page.image.get(), left, top, right - left, bottom - top));
+    ImgInvertInPlace(crop.get());
+    const CImage image(crop.get());
+    answer = CJumpSignClassifier().Classify(&image);
+    CNormalizedPictureInterface picture;
+    CSymbolFeatures extractor(&picture);
+    picture.Attach(&image);
+    picture.SetNormalized(true);
+    extractor.Compute();
+    CVector vector(kAll);
+    int w = 0, h = 0;
+    extractor.FillVector(kAll, &vector, &w, &h);
+    std::vector<double> out;
+    for (int i = 0; i < kAll; ++i)
+        out.push_back(vector.GetAt(i));
+    return out;
+}
+
+TEST(SymbolFeatures, GoldenVectorOfADrawnSegno)
+{
+    ASSERT_TRUE(CMusicFont::Instance().IsLoaded()) << CMusicFont::Instance().GetError().toStdString();
+    char answer = 0;
+    const std::vector<double> f = DrawnSegnoFeatures(answer);
+    EXPECT_EQ(answer, 'S');
+    const double golden[kAll] = {
+        14, 25, 38, 30, 44, 7, 6, 5, 5, 11, 15, 13, 6, 3, 4, 2, 2, 3, 2, 1,
+        8, 9, 13, 9, 6, 8, 17, 11, 6, 10, 13, 9, 17, 2, 2, 1, 5, 1, 2, 1,
+        2, 8, 13, 8, 18, 9, 19, 11, 8, 9, 13, 8, 6, 3, 3, 2, 10, 3, 5, 3,
+        3, 10, 17, 14, 5, 4, 5, 4, 3, 20, 46, 9, 25, 9, 59, 13, 19, 7, 64, 11,
+        18, 16, 49, 8, 26, 20, 44, 20, 15, 9, 61, 4, 26, 7, 68, 1, 23, 14, 46, 19,
+        21, 45, 73, 15, 39, 69, 55, 58, 41, 37, 59, 57, 70, 31, 22, 75, 38, 149, 185, 4,
+        2, 2, 2, 5, 9, 1, 0, 0, 0, 5, 7, 1, 1, 1, 4, 4, 0, 0, 3, 3,
+        3, 10, 6, 3, 8, 0, 0, 2, 0, 0, 2, 15, 33, 36, 32, 30, 36, 36, 30, 29,
+        32, 36, 33, 29, 32, 34, 23, 15, 34, 31, 29, 20, 38, 47, 37, 36, 47, 39, 20, 23,
+        30, 33, 19,
+    };
+    for (int i = 0; i < kAll; ++i)
+        EXPECT_EQ(f[static_cast<std::size_t>(i)], golden[i]) << i;
 }
 
 }  // namespace
