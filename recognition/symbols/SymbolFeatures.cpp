@@ -153,11 +153,12 @@ void CFeatureGrid::Attach(const CPictureInterface* picture)
         MarkLine(3, 0, y);
     for (int x = 1; x < m_width; ++x)
         MarkLine(3, x, m_height - 1);
+    // Every ink pixel lies on a vertical run of at least itself; background pixels hold 0 in every map.
     for (int y = 0; y < m_height; ++y)
         for (int x = 0; x < m_width; ++x) {
-            if (picture->GetPixel(x, y) != 1)
-                continue;
             const std::size_t i = Index(x, y);
+            if (m_runs[0][i] == 0)
+                continue;
             int best = 0;
             for (int d = 0; d < 4; ++d) {
                 const int run = m_runs[d][i];

@@ -132,6 +132,39 @@ void CNormalizedPictureInterface::Attach(const CImage* image)
     Resample();
 }
 
+int CNormalizedPictureInterface::Walk(const int point[2], int dx, int dy, int start[2], int end[2], int& length) const
+{
+    if (!m_normalized)
+        return CPictureInterface::Walk(point, dx, dy, start, end, length);
+    const auto cell = [this](int x, int y) {
+        return x >= 0 && x < kGrid && y >= 0 && y < kGrid ? m_grid[x * kGrid + y] : -1;
+    };
+    start[0] = end[0] = point[0];
+    start[1] = end[1] = point[1];
+    length = 0;
+    const int v = cell(point[0], point[1]);
+    if (v == -1)
+        return -1;
+    int x = point[0], y = point[1];
+    while (cell(x, y) == v) {
+        x += dx;
+        y += dy;
+        ++length;
+    }
+    end[0] = x;
+    end[1] = y;
+    x = point[0], y = point[1];
+    while (cell(x, y) == v) {
+        x -= dx;
+        y -= dy;
+        ++length;
+    }
+    start[0] = x + dx;
+    start[1] = y + dy;
+    --length;
+    return v;
+}
+
 void CNormalizedPictureInterface::Resample()
 {
     const bool normalized = m_normalized;

@@ -72,7 +72,8 @@ public:
     int GetBottom() const { return m_y2; }
 
 protected:
-    int Walk(const int point[2], int dx, int dy, int start[2], int end[2], int& length) const;
+    // The walk along (dx, dy) behind the four walkers, reading through GetPixel.
+    virtual int Walk(const int point[2], int dx, int dy, int start[2], int end[2], int& length) const;
 
     int m_sourceWidth = 0;
     int m_sourceHeight = 0;
@@ -106,6 +107,11 @@ public:
     void Detach() { m_source = nullptr; }
     void SetNormalized(bool normalized) { m_normalized = normalized; }
     bool IsNormalized() const { return m_normalized; }
+
+protected:
+    // In normalised mode the same walk read straight off the grid (the extractor walks the grid many thousand
+    // times per picture).
+    int Walk(const int point[2], int dx, int dy, int start[2], int end[2], int& length) const override;
 
 private:
     // Cell (c, r) samples the window at (x1 + RoundFeature(c g/64), y1 + RoundFeature(r m/64)), g and m the
