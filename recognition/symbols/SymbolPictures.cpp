@@ -5,6 +5,37 @@
 
 #include "image/ImgOps.h"
 
+namespace {
+
+// The run of pixels equal to the one at `point` along (dx, dy), read through `read` (-1 outside): its first pixel,
+// the point one step past its last, its length; the run's value.
+template <class Read>
+int WalkWith(const Read& read, const int point[2], int dx, int dy, int start[2], int end[2], int& length)
+{
+    start[0] = end[0] = point[0];
+    start[1] = end[1] = point[1];
+    length = 0;
+    const int v = read(point[0], point[1]);
+    if (v == -1)
+        return -1;
+    while (read(end[0], end[1]) == v) {
+        end[0] += dx;
+        end[1] += dy;
+        ++length;
+    }
+    while (read(start[0], start[1]) == v) {
+        start[0] -= dx;
+        start[1] -= dy;
+        ++length;
+    }
+    start[0] += dx;
+    start[1] += dy;
+    --length;
+    return v;
+}
+
+}  // namespace
+
 int RoundFeature(double value)
 {
     double t = 100.0 * value;
@@ -57,26 +88,7 @@ int CPictureInterface::Height() const
 
 int CPictureInterface::Walk(const int point[2], int dx, int dy, int start[2], int end[2], int& length) const
 {
-    start[0] = end[0] = point[0];
-    start[1] = end[1] = point[1];
-    length = 0;
-    const int v = GetPixel(point[0], point[1]);
-    if (v == -1)
-        return -1;
-    while (GetPixel(end[0], end[1]) == v) {
-        end[0] += dx;
-        end[1] += dy;
-        ++length;
-    }
-    while (GetPixel(start[0], start[1]) == v) {
-        start[0] -= dx;
-        start[1] -= dy;
-        ++length;
-    }
-    start[0] += dx;
-    start[1] += dy;
-    --length;
-    return v;
+    return WalkWith([this](int x, int y) { return GetPixel(x, y); }, point, dx, dy, start, end, length);
 }
 
 int CPictureInterface::WalkRow(const int point[2], int start[2], int end[2], int& length) const
@@ -139,30 +151,7 @@ int CNormalizedPictureInterface::Walk(const int point[2], int dx, int dy, int st
     const auto cell = [this](int x, int y) {
         return x >= 0 && x < kGrid && y >= 0 && y < kGrid ? m_grid[x * kGrid + y] : -1;
     };
-    start[0] = end[0] = point[0];
-    start[1] = end[1] = point[1];
-    length = 0;
-    const int v = cell(point[0], point[1]);
-    if (v == -1)
-        return -1;
-    int x = point[0], y = point[1];
-    while (cell(x, y) == v) {
-        x += dx;
-        y += dy;
-        ++length;
-    }
-    end[0] = x;
-    end[1] = y;
-    x = point[0], y = point[1];
-    while (cell(x, y) == v) {
-        x -= dx;
-        y -= dy;
-        ++length;
-    }
-    start[0] = x + dx;
-    start[1] = y + dy;
-    --length;
-    return v;
+    return WalkWith(cell, point, dx, dy, start, end, length);
 }
 
 void CNormalizedPictureInterface::Resample()

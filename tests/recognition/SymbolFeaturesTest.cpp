@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/recognition/SymbolTestPictures.h"
+
 #include "image/ImgOps.h"
 #include "recognition/symbols/SymbolClassifier.h"
 #include "render/GlyphTable.h"
@@ -14,22 +16,13 @@ namespace {
 
 constexpr int kAll = CSymbolFeatures::kFeatureCount;
 
-// A 1-bit picture (set bit = ink) of the given size.
-ImgBitmapPtr MakeBits(int width, int height, const std::function<bool(int, int)>& ink)
-{
-    ImgBitmapPtr image(ImgNewBilevel(height, width));
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            if (ink(x, y))
-                ImgGetRow(image.get(), y)[x >> 3] |= static_cast<std::uint8_t>(0x80 >> (x & 7));
-    return image;
-}
+using symboltest::MakeBits;
 
-// The 183 features of a picture, measured as a classifier measures them.
-std::vector<double> Features(int width, int height, const std::function<bool(int, int)>& ink, int n = kAll)
+// The first n of the 183 features of a picture (1 is ink), measured as a classifier measures them; the elements
+// not written stay -7. Checks the window size reported and the picture's mode after.
+std::vector<double> Measure(const ImgBitmap& bits, int n = kAll)
 {
-    ImgBitmapPtr bits = MakeBits(width, height, ink);
-    const CImage image(bits.get());
+    const CImage image(&bits);
     CNormalizedPictureInterface picture;
     CSymbolFeatures extractor(&picture);
     picture.Attach(&image);
@@ -40,13 +33,18 @@ std::vector<double> Features(int width, int height, const std::function<bool(int
         vector.SetAt(i, -7.0);
     int w = 0, h = 0;
     extractor.FillVector(n, &vector, &w, &h);
-    EXPECT_EQ(w, std::max(1, width - 1));
-    EXPECT_EQ(h, std::max(1, height - 1));
+    EXPECT_EQ(w, std::max(1, image.GetWidth() - 1));
+    EXPECT_EQ(h, std::max(1, image.GetHeight() - 1));
     EXPECT_TRUE(picture.IsNormalized());
     std::vector<double> out;
     for (int i = 0; i < kAll; ++i)
         out.push_back(vector.GetAt(i));
     return out;
+}
+
+std::vector<double> Features(int width, int height, const std::function<bool(int, int)>& ink, int n = kAll)
+{
+    return Measure(*MakeBits(width, height, ink), n);
 }
 
 // A 65 x 65 image resamples onto the grid one to one (its first 64 rows and columns).
@@ -196,18 +194,7 @@ std::vector<double> DrawnSegnoFeatures(char& answer)
     ImgInvertInPlace(crop.get());
     const CImage image(crop.get());
     answer = CJumpSignClassifier().Classify(&image);
-    CNormalizedPictureInterface picture;
-    CSymbolFeatures extractor(&picture);
-    picture.Attach(&image);
-    picture.SetNormalized(true);
-    extractor.Compute();
-    CVector vector(kAll);
-    int w = 0, h = 0;
-    extractor.FillVector(kAll, &vector, &w, &h);
-    std::vector<double> out;
-    for (int i = 0; i < kAll; ++i)
-        out.push_back(vector.GetAt(i));
-    return out;
+    return Measure(*crop);
 }
 
 TEST(SymbolFeatures, GoldenVectorOfADrawnSegno)

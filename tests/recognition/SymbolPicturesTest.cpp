@@ -4,20 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/recognition/SymbolTestPictures.h"
+
 #include "image/ImgOps.h"
 
 namespace {
 
-// A 1-bit image whose set bits are where `set` says (for a picture: 1, ink).
-ImgBitmapPtr MakeBits(int width, int height, const std::function<bool(int, int)>& set)
-{
-    ImgBitmapPtr image(ImgNewBilevel(height, width));
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            if (set(x, y))
-                ImgGetRow(image.get(), y)[x >> 3] |= static_cast<std::uint8_t>(0x80 >> (x & 7));
-    return image;
-}
+using symboltest::MakeBits;
 
 TEST(RoundFeature, RoundsInTwoDecimalSteps)
 {
