@@ -14,6 +14,7 @@
 
 #include <QFile>
 #include <QGuiApplication>
+#include <QSaveFile>
 
 #include "image/ImgBitmap.h"
 #include "recognition/symbols/SymbolPictures.h"
@@ -158,9 +159,11 @@ int main(int argc, char** argv)
         std::fwrite(text.data(), 1, text.size(), stdout);
         return 0;
     }
-    QFile file(QString::fromStdString(output));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size())) {
+    // Written beside the target and renamed over it: a failed run leaves the committed tables as they were.
+    QSaveFile file(QString::fromStdString(output));
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) ||
+        !file.commit()) {
         std::fprintf(stderr, "train_symbol_classifiers: %s could not be written\n", output.c_str());
         return 1;
     }
