@@ -356,6 +356,20 @@ void DrawJumpPage(const TPageSetting& setting, int scenes, CRandom& random, std:
             box = maker.AddMark(0, centre, edge, true, kCoda);
         } else if (label == 1) {
             box = maker.AddMark(0, centre, edge, true, kSegno);
+        } else if (random.Chance(0.2)) {
+            // A note high above the stave (on ledger lines), its stem up or down, flagged or not: what stands above
+            // the stave of it.
+            TChordSpec note;
+            note.x = std::round(centre);
+            const int step = random.Int(-9, -4);
+            note.heads = {{step, true, random.Chance(0.8) ? EHeadKind::kFilled : EHeadKind::kOpen, 0}};
+            note.stem = random.Chance(0.5) ? 1 : -1;
+            note.length = random.Uniform(3.0, 3.5);
+            note.flags = random.Int(0, 2);
+            maker.AddChord(note);
+            const double headY = stave.top + step * sp / 2;
+            const double top = note.stem > 0 ? headY - note.length * sp - sp : headY - sp;
+            box = {note.x - 2 * sp, top, note.x + 2 * sp, stave.top};
         } else if (random.Chance(0.7)) {
             box = maker.AddMark(0, centre, edge, true, kOtherMarks[random.Int(0, std::size(kOtherMarks) - 1)]);
         } else {
