@@ -18,19 +18,24 @@ int WalkWith(const Read& read, const int point[2], int dx, int dy, int start[2],
     const int v = read(point[0], point[1]);
     if (v == -1)
         return -1;
-    while (read(end[0], end[1]) == v) {
-        end[0] += dx;
-        end[1] += dy;
-        ++length;
+    // Counted in locals: the out arrays may alias nothing, but the compiler cannot know.
+    int x = point[0], y = point[1], n = 0;
+    while (read(x, y) == v) {
+        x += dx;
+        y += dy;
+        ++n;
     }
-    while (read(start[0], start[1]) == v) {
-        start[0] -= dx;
-        start[1] -= dy;
-        ++length;
+    end[0] = x;
+    end[1] = y;
+    x = point[0], y = point[1];
+    while (read(x, y) == v) {
+        x -= dx;
+        y -= dy;
+        ++n;
     }
-    start[0] += dx;
-    start[1] += dy;
-    --length;
+    start[0] = x + dx;
+    start[1] = y + dy;
+    length = n - 1;
     return v;
 }
 
@@ -113,7 +118,10 @@ int CPictureInterface::WalkAntiDiagonal(const int point[2], int start[2], int en
 
 CNormalizedPictureInterface::CNormalizedPictureInterface()
 {
-    std::fill(std::begin(m_grid), std::end(m_grid), 0);
+    std::fill(std::begin(m_grid), std::end(m_grid), -1);
+    for (int x = 0; x < kGrid; ++x)
+        for (int y = 0; y < kGrid; ++y)
+            m_grid[Cell(x, y)] = 0;
 }
 
 int CNormalizedPictureInterface::Width() const
@@ -148,9 +156,9 @@ int CNormalizedPictureInterface::Walk(const int point[2], int dx, int dy, int st
 {
     if (!m_normalized)
         return CPictureInterface::Walk(point, dx, dy, start, end, length);
-    const auto cell = [this](int x, int y) {
-        return x >= 0 && x < kGrid && y >= 0 && y < kGrid ? m_grid[x * kGrid + y] : -1;
-    };
+    if (point[0] < 0 || point[0] >= kGrid || point[1] < 0 || point[1] >= kGrid)
+        return CPictureInterface::Walk(point, dx, dy, start, end, length);  // -1, through GetPixel
+    const auto cell = [this](int x, int y) { return m_grid[Cell(x, y)]; };
     return WalkWith(cell, point, dx, dy, start, end, length);
 }
 
@@ -171,7 +179,7 @@ void CNormalizedPictureInterface::Resample()
         for (int c = 0; c < kGrid; ++c) {
             const int sx = columns[c], sy = rows[r];
             const bool inside = m_source && sx >= 0 && sx <= m_x2 && sy >= 0 && sy <= m_y2;
-            m_grid[c * kGrid + r] = inside ? m_source->GetPixel(sx, sy) : 1;
+            m_grid[Cell(c, r)] = inside ? m_source->GetPixel(sx, sy) : 1;
         }
     m_normalized = normalized;
 }

@@ -94,7 +94,7 @@ public:
     {
         if (!m_normalized)
             return CPictureInterface::GetPixel(x, y);
-        return x >= 0 && x < kGrid && y >= 0 && y < kGrid ? m_grid[x * kGrid + y] : -1;
+        return x >= 0 && x < kGrid && y >= 0 && y < kGrid ? m_grid[Cell(x, y)] : -1;
     }
     int Width() const override;
     int Height() const override;
@@ -118,7 +118,11 @@ private:
     // window's width and height as differences (at least 1); a sample outside the image, or no image, is 1.
     void Resample();
 
-    int m_grid[kGrid * kGrid];  // cell (x, y) at x * 64 + y
+    // The grid in a frame of -1 one cell wide (what reads outside give), so that a walk, which steps one cell at a
+    // time and stops at the first -1, needs no bounds test: cell (x, y), -1 <= x, y <= 64, at Cell(x, y).
+    static constexpr int kFramed = kGrid + 2;
+    static constexpr int Cell(int x, int y) { return (x + 1) * kFramed + y + 1; }
+    int m_grid[kFramed * kFramed];
     bool m_normalized = true;
 };
 
