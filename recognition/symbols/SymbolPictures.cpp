@@ -18,7 +18,7 @@ int WalkWith(const Read& read, const int point[2], int dx, int dy, int start[2],
     const int v = read(point[0], point[1]);
     if (v == -1)
         return -1;
-    // Counted in locals: the out arrays may alias nothing, but the compiler cannot know.
+    // Stepped in locals: the compiler cannot tell that the out arrays are not read by `read`.
     int x = point[0], y = point[1], n = 0;
     while (read(x, y) == v) {
         x += dx;
