@@ -148,6 +148,8 @@ struct TChordSpec {
     double gapAt = 0;     // a white gap across the stem this many spaces from the tip ...
     double gapRows = 0;   // ... this many rows high (0: none)
     bool ledgers = true;  // ledger lines drawn for heads off the stave
+    double size = 1;      // heads, stem thickness and flags at this fraction of the stave's size (grace notes)
+    bool slash = false;   // a stroke across the stem near the tip (a slashed grace note)
 };
 
 // A beam of 1 to 4 lines (0.5 spaces thick, 0.25 apart) joining the tips of chords, straight from the first
