@@ -100,26 +100,30 @@ const TArcStave* CArcDetector::StaveOf(int k) const
 
 // ---- the scan ----
 
+void CArcDetector::LoadStaves(const TStaveTable& table)
+{
+    m_staves.assign(static_cast<std::size_t>(std::max(table.count, 0)), TArcStave{});
+    for (int i = 0; i < table.count; ++i) {
+        const TStaveRecord& record = table.records[static_cast<std::size_t>(i)];
+        const CStaveMeasures& measures = m_owner.GetStave(i).GetMeasures();
+        TArcStave& st = m_staves[static_cast<std::size_t>(i)];
+        st.record = &record;
+        st.left = record.xStart;
+        st.right = record.xEnd;
+        st.y0 = record.points[0].y[0];
+        st.slope = measures.GetSlope();
+        st.S = record.lineDistance > 0 ? record.lineDistance : measures.GetStaveHeight() / 4;
+        st.L = record.columnInk;
+        st.H = measures.GetStaveHeight() > 0 ? measures.GetStaveHeight() : 4 * st.S;
+        st.W = measures.GetMeasure2();
+        st.T = measures.GetBeamThickness();
+    }
+}
+
 bool CArcDetector::SelectStave(const TStaveTable& table, int k)
 {
-    if (m_staves.size() != static_cast<std::size_t>(table.count)) {
-        m_staves.assign(static_cast<std::size_t>(std::max(table.count, 0)), TArcStave{});
-        for (int i = 0; i < table.count; ++i) {
-            const TStaveRecord& record = table.records[static_cast<std::size_t>(i)];
-            const CStaveMeasures& measures = m_owner.GetStave(i).GetMeasures();
-            TArcStave& st = m_staves[static_cast<std::size_t>(i)];
-            st.record = &record;
-            st.left = record.xStart;
-            st.right = record.xEnd;
-            st.y0 = record.points[0].y[0];
-            st.slope = measures.GetSlope();
-            st.S = record.lineDistance > 0 ? record.lineDistance : measures.GetStaveHeight() / 4;
-            st.L = record.columnInk;
-            st.H = measures.GetStaveHeight() > 0 ? measures.GetStaveHeight() : 4 * st.S;
-            st.W = measures.GetMeasure2();
-            st.T = measures.GetBeamThickness();
-        }
-    }
+    if (m_staves.size() != static_cast<std::size_t>(std::max(table.count, 0)))
+        LoadStaves(table);
     const TArcStave* st = StaveOf(k);
     if (!st)
         return false;
@@ -133,7 +137,7 @@ void CArcDetector::Run(const TStaveTable& table)
     if (!m_image || !Image().GetRowRecord(0))
         return;
     m_options = m_owner.GetPage() ? m_owner.GetPage()->GetOptions() : TRecogOptions{};
-    m_staves.clear();
+    LoadStaves(table);
     const int n = table.count;
     for (int k = 0; k < n; ++k) {
         if (!SelectStave(table, k))

@@ -135,7 +135,10 @@ public:
     int GetMinLegExtent() const { return m_minLeg; }
 
     // ---- the steps, open to the tests ----
-    // Makes stave k (of the table given to Run, or `table`) the current one; false when it has no usable measures.
+    // The measures of every stave of the table, from the set's stave records.
+    void LoadStaves(const TStaveTable& table);
+    // Makes stave k of the table the current one (loading the staves when their count differs); false when it has
+    // no usable measures.
     bool SelectStave(const TStaveTable& table, int k);
     const TArcStave& Current() const { return m_st; }
     void ScanZone(const TLocRect& zone);
