@@ -138,14 +138,6 @@ bool CArcDetector::FindCrescendo(const TLocRect& segment)
     if (mEnd - p.x < 2 * W || lower - upper < 0.6 * m_st.L)
         return false;
     hairpin->box = {p.x, upper, mEnd, lower};
-    hairpin->rect = hairpin->box;
-    if (AssignHairpinStaff(*hairpin))
-        return false;
-    const double a = hairpin->lineA.length, b = hairpin->lineB.length;
-    if (std::max<double>(W, 0.4 * std::min(a, b)) < std::abs(a - b))
-        return false;
-    if (!CheckHairpinShape(*hairpin, true))
-        return false;
     return KeepHairpin(std::move(hairpin));
 }
 
@@ -205,19 +197,21 @@ bool CArcDetector::FindDecrescendo(const TLocRect& segment)
     if (lower - upper < 0.6 * m_st.L || q.x - r < 2 * W)
         return false;
     hairpin->box = {r, upper, q.x, lower};
+    return KeepHairpin(std::move(hairpin));
+}
+
+// The checks both finders end with: the stave, the lines' lengths and the shape between them; then the hairpin is
+// kept unless the list holds it already (the segment counts as a hairpin either way).
+bool CArcDetector::KeepHairpin(std::unique_ptr<CArcheInfo> hairpin)
+{
     hairpin->rect = hairpin->box;
     if (AssignHairpinStaff(*hairpin))
         return false;
     const double a = hairpin->lineA.length, b = hairpin->lineB.length;
-    if (std::max<double>(W, 0.4 * std::min(a, b)) < std::abs(a - b))
+    if (std::max<double>(m_st.W, 0.4 * std::min(a, b)) < std::abs(a - b))
         return false;
-    if (!CheckHairpinShape(*hairpin, false))
+    if (!CheckHairpinShape(*hairpin, hairpin->kind == CArcheInfo::kCrescendo))
         return false;
-    return KeepHairpin(std::move(hairpin));
-}
-
-bool CArcDetector::KeepHairpin(std::unique_ptr<CArcheInfo> hairpin)
-{
     for (const auto& arc : m_arcs)
         if (arc->IsSame(*hairpin))
             return true;

@@ -3,6 +3,7 @@
 // the new score through Save As. The saved score holds one part of the drawn staves, the measures of each system
 // split at the barlines found inside the staves with their types, the clefs drawn, and the pages of the file as its
 // page images.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +19,8 @@
 #include "notation/BarlineChunk.h"
 #include "notation/ClefChunk.h"
 #include "notation/DynaSymbolChunk.h"
+#include "notation/HairpinChunk.h"
+#include "notation/SlurChunkData.h"
 #include "notation/KeySignatureChunk.h"
 #include "notation/RestChunk.h"
 #include "notation/SimpleMeasureChunk.h"
@@ -405,6 +408,43 @@ TEST(RecognitionProgram, FileRecognizeFindsDynamicsPedalsAndMultiMeasureRests)
         else
             EXPECT_LT(grid.GetSystem(c)->GetMeasureCount(), 2) << "column " << c;
     }
+}
+
+// One system of two staves with six measures: a crescendo under the first staff in measure 2, a decrescendo under it
+// in measure 4, and a slur over the second staff across measures 2 and 3, drawn as a thick curve. File >
+// Recognize... and Save As: the saved score's first staff holds a crescendo and a decrescendo, the second staff a
+// slur.
+TEST(RecognitionProgram, FileRecognizeFindsHairpinsAndSlurs)
+{
+    e2e::ProgramHome home("recognition-hairpins");
+    testsupport::CPageMaker maker = testsupport::CPageMaker::OneSystem(2480, 3508, kDpi, 2, 1.4 * kDpi, 0.9 * kDpi, 6);
+    const testsupport::TStaveSpec first = maker.Stave(0), second = maker.Stave(1);
+    const double left = first.left, width = (first.right - first.left) / 6;
+    const double under = first.LineCentre(4) + 3 * first.interline;
+    maker.AddHairpin(left + 1.2 * width, left + 1.8 * width, under, 1.2 * first.interline, true);
+    maker.AddHairpin(left + 3.2 * width, left + 3.8 * width, under, 1.2 * first.interline, false);
+    maker.AddArc(left + 1.3 * width, second.top - 20, left + 2.7 * width, second.top - 25, -40, 6);
+    testsupport::TDrawnPage drawn = maker.Draw();
+    QString log;
+    std::unique_ptr<CParlivento4Doc> document = RecognizeDrawnPage(home, drawn, log);
+    ASSERT_NE(document, nullptr) << log.toStdString();
+    const CSystemManager& grid = *document->GetScore()->GetPart(0)->GetSystemManager();
+    ASSERT_EQ(grid.GetStaffCount(), 2);
+    std::vector<int> hairpins;
+    int slurs = 0;
+    for (int staff = 0; staff < 2; ++staff) {
+        const CStaff& owner = *grid.GetSystem(0)->GetMeasure(staff)->GetStaff();
+        for (int i = 0; i < owner.GetSpanningCount(); ++i) {
+            if (const auto* hairpin = dynamic_cast<const CHairpinChunkData*>(owner.GetSpanning(i)))
+                hairpins.push_back(staff * 10 + hairpin->GetKind());
+            if (dynamic_cast<const CSlurChunkData*>(owner.GetSpanning(i)))
+                slurs += staff == 1 ? 1 : 100;
+        }
+    }
+    std::sort(hairpins.begin(), hairpins.end());
+    EXPECT_EQ(hairpins, (std::vector<int>{CDynamicsChunkData::kCrescendo, CDynamicsChunkData::kDecrescendo}))
+        << log.toStdString();
+    EXPECT_EQ(slurs, 1) << log.toStdString();
 }
 
 }  // namespace
