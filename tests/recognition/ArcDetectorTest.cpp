@@ -176,6 +176,30 @@ TEST(ArcDetector, AnArcBowingDownAboveAStaveBelongsToTheStaveAboveAndTheFirstSta
     EXPECT_TRUE(page->Arcs().empty());
 }
 
+TEST(ArcDetector, TiesBetweenNoteHeadsEndNearTheHeads)
+{
+    CPageMaker maker = TwoStaves();
+    // Heads in the third space of stave 0 (row 302) and over it (row 229); a tie under the first pair whose ends
+    // run into the heads, a tie over the second pair.
+    maker.AddHead(0, 400, 5, 0);
+    maker.AddHead(0, 520, 5, 0);
+    maker.AddArc(406, 311, 514, 311, 8, 5);
+    maker.AddHead(0, 800, -2, 0);
+    maker.AddHead(0, 960, -2, 0);
+    maker.AddArc(806, 219, 954, 219, -12, 5);
+    auto page = Detect(maker);
+    const auto arcs = Found(*page, false);
+    ASSERT_EQ(arcs.size(), 2u) << page->Dump();
+    const int W = page->Set().GetStave(0).GetMeasures().GetMeasure2();
+    for (const CArcheInfo* arc : arcs) {
+        const bool first = arc->leftEnd.x < 600;
+        EXPECT_NEAR(arc->leftEnd.x, first ? 406 : 806, W) << page->Dump();
+        EXPECT_NEAR(arc->rightEnd.x, first ? 514 : 954, W) << page->Dump();
+        EXPECT_EQ(arc->bowsDown, first ? 1 : 0);
+        EXPECT_EQ(arc->kind, CArcheInfo::kTie);
+    }
+}
+
 TEST(ArcDetector, AStraightLineAsThickAsABeamIsNoArc)
 {
     CPageMaker maker = TwoStaves();
@@ -425,15 +449,21 @@ TEST(ArcDetector, EndingsWithOneOrTwoHooksAboveTheStave)
     maker.AddRect(1297, 510, 1300, 550);
     maker.AddRect(1400, 230, 1600, 233);  // one space above stave 0: none
     maker.AddRect(1400, 230, 1403, 248);
+    maker.AddRect(1400, 420, 1650, 423);  // below stave 0, in its zone: an ending of stave 1
+    maker.AddRect(1647, 420, 1650, 460);
     auto page = Detect(maker);
     const auto& endings = page->Detector().Endings();
-    ASSERT_EQ(endings.size(), 2u) << page->Dump();
+    ASSERT_EQ(endings.size(), 3u) << page->Dump();
     EXPECT_EQ(endings[0]->staff, 0);
     EXPECT_TRUE(endings[0]->leftHook);
     EXPECT_FALSE(endings[0]->rightHook);
+    EXPECT_EQ(endings[0]->rect, (TLocRect{300, 160, 600, 200}));
     EXPECT_EQ(endings[1]->staff, 1);
-    EXPECT_TRUE(endings[1]->leftHook);
+    EXPECT_FALSE(endings[1]->leftHook);
     EXPECT_TRUE(endings[1]->rightHook);
+    EXPECT_EQ(endings[2]->staff, 1);
+    EXPECT_TRUE(endings[2]->leftHook);
+    EXPECT_TRUE(endings[2]->rightHook);
     EXPECT_TRUE(Found(*page, false).empty()) << page->Dump();
 
     // The endings option off: none, while the arcs and hairpins are still found.
