@@ -413,6 +413,24 @@ TEST(ArcDetector, HairpinLinesOfVeryDifferentLengthsAreRefused)
     }
 }
 
+TEST(ArcDetector, ARunWithinHalfTheLineAllowanceOfAStaffLineStartsNothing)
+{
+    // The stave's bottom line moved next to the hairpin's top run: within (L/5 + 2)/2 = 2 rows it is taken for a
+    // staff line; 3 rows away the hairpin is found.
+    for (int offset : {2, 3}) {
+        CPageMaker maker = TwoStaves();
+        maker.AddHairpin(300, 600, 200, 24, true);
+        auto page = Build(maker);
+        CArcDetector& detector = page->Detector();
+        const TLocRect segment = TopRun(*page, 598, 150);
+        for (TStavePoint& point : page->Table().records[0].points)
+            point.y[4] = segment.top + offset;
+        ASSERT_TRUE(detector.SelectStave(page->Table(), 0));
+        detector.RouteSegment(segment, true);
+        EXPECT_EQ(Found(*page, true).size(), offset == 2 ? 0u : 1u) << offset;
+    }
+}
+
 TEST(ArcDetector, OneHairpinReachedTwiceIsKeptOnce)
 {
     CPageMaker maker = TwoStaves();
