@@ -534,6 +534,7 @@ TEST(ArcExport, HairpinsAndTiesFirstThenSlursUnlessCaughtInsideATie)
     detector.Arcs().push_back(MakeArc(CArcheInfo::kLegato, {820, 50, 880, 60}));  // caught inside it
     Log log;
     recogtest::CRecordingPageBuilder builder(log, 1);
+    builder.logInsertMode = true;
     builder.tieOrSlur = [](TRecogPoint a, TRecogPoint, bool slurAllowed) {
         return a.x == 580 || a.x == 780 ? CArcheInfo::kTie : slurAllowed ? CArcheInfo::kLegato : 0;
     };
@@ -562,6 +563,7 @@ TEST(ArcExport, ArcsOnARestCoveredHairpinsAndArcsOfUnknownStavesAreSkipped)
     detector.Arcs().push_back(MakeArc(CArcheInfo::kTie, {900, 50, 1000, 55}, 3));       // stave 3 unknown
     Log log;
     recogtest::CRecordingPageBuilder builder(log, 1);
+    builder.logInsertMode = true;
     builder.tieOrSlur = [](TRecogPoint, TRecogPoint, bool) { return CArcheInfo::kTie; };
     detector.Export(builder, 0);
     Log made;
@@ -578,6 +580,7 @@ TEST(ArcExport, TheInsertModeIsClearedAfterACreationThrows)
     detector.Arcs().push_back(MakeArc(CArcheInfo::kTie, {100, 50, 200, 55}));
     Log log;
     recogtest::CRecordingPageBuilder builder(log, 1);
+    builder.logInsertMode = true;
     builder.tieOrSlur = [](TRecogPoint, TRecogPoint, bool) -> int { throw std::runtime_error("full"); };
     EXPECT_THROW(detector.Export(builder, 0), std::runtime_error);
     ASSERT_FALSE(log.empty());
@@ -602,6 +605,7 @@ TEST(ArcExport, EndingsMarkTheirBarlinesOutsideFretRegions)
     set.AddGuitarRegion(0, {880, 20, 1020, 120});
     Log log;
     recogtest::CRecordingPageBuilder builder(log, 1);
+    builder.logInsertMode = true;
     detector.Export(builder, 0);
     Log marks;
     for (const std::string& line : log)

@@ -74,7 +74,11 @@ public:
         return nullptr;
     }
 
-    void SetInsertMode(bool insert) override { m_log.push_back(insert ? "insert on" : "insert off"); }
+    void SetInsertMode(bool insert) override
+    {
+        if (logInsertMode)
+            m_log.push_back(insert ? "insert on" : "insert off");
+    }
     CHairpinChunkData* CreateHairpin(int, const TShortRect& r, bool crescendo) override
     {
         Log(crescendo ? "crescendo" : "decrescendo", r, 0);
@@ -98,6 +102,7 @@ public:
     }
 
     std::function<int(TRecogPoint, TRecogPoint, bool)> tieOrSlur;
+    bool logInsertMode = false;  // "insert on" / "insert off" into the log
 
 private:
     int Log(const char* what, const TShortRect& r, int value)
