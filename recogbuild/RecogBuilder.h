@@ -164,6 +164,11 @@ public:
     // A rest of duration `code` and `dots` at x, its vertical place from R.
     CRestChunk* CreateRest(int k, int x, int code, int dots, const TShortRect& rect) override;
     void SetRestFermata(int k, CRestChunk* rest, int fermata) override;
+    // The stem's articulation record made fresh (its option bytes from the settings) with the marks in it.
+    void SetStemMarks(int k, CStemChunk* stem, const TRecogStemMarks& marks) override;
+    void SetStemFermata(int k, CStemChunk* stem, int fermata) override;
+    // The stem's half-beam parameter (the side of its hook).
+    void SetStemHookSide(int k, CStemChunk* stem, int side) override;
     // A beam from row y1 to row y2 in cursor k's staff; the stems made after it join it through CreateChordEvent.
     CBeamChunkData* CreateBeam(int k, int y1, int y2) override;
     // A grace event at R.left with an eighth stem and a note at staff place a + 32640.

@@ -267,6 +267,33 @@ void CRecogBuilder::SetRestFermata(int, CRestChunk* rest, int fermata)
         rest->SetFermata(static_cast<std::int8_t>(fermata));
 }
 
+void CRecogBuilder::SetStemMarks(int, CStemChunk* stem, const TRecogStemMarks& marks)
+{
+    if (!stem)
+        return;
+    // The record's bytes: 0 staccato, 1 accent, 2 strong accent, 4 tenuto, 8 bowing.
+    CStemArticulations record;
+    record.Init();
+    record.bytes[0] = marks.staccato;
+    record.bytes[1] = marks.accent;
+    record.bytes[2] = marks.strongAccent;
+    record.bytes[4] = marks.tenuto;
+    record.bytes[8] = static_cast<std::int8_t>(marks.bowing);
+    stem->SetArticulations(record);
+}
+
+void CRecogBuilder::SetStemFermata(int, CStemChunk* stem, int fermata)
+{
+    if (stem)
+        stem->SetFermata(static_cast<std::int8_t>(fermata));
+}
+
+void CRecogBuilder::SetStemHookSide(int, CStemChunk* stem, int side)
+{
+    if (stem)
+        stem->SetParam(CStemChunk::kParamHalfBeam, side);
+}
+
 CJumpChunk* CRecogBuilder::CreateJump(int k, const TShortRect& rect, int kind)
 {
     std::int32_t o = 0;

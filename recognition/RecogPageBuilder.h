@@ -7,6 +7,7 @@
 // it answers back to it. A recording fake in the tests overrides what it records: its creating operations make
 // nothing. The page recogniser never owns its builder.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,17 @@ class CVerticalEventChunk;
 struct TRecogPoint {
     int x = 0;
     int y = 0;
+};
+
+// The marks of a recognised chord as its stem's articulation record holds them: one signed byte per kind, -1 the
+// mark above the notes, +1 below, 0 none; the bowing byte 254 up-bow, 255 down-bow, 0 none.
+struct TRecogStemMarks {
+    std::int8_t staccato = 0;
+    std::int8_t accent = 0;
+    std::int8_t strongAccent = 0;
+    std::int8_t tenuto = 0;
+    std::uint8_t bowing = 0;
+    friend bool operator==(const TRecogStemMarks&, const TRecogStemMarks&) = default;
 };
 
 class IRecogPageBuilder {
@@ -106,6 +118,11 @@ public:
     }
     virtual CNoteChunk* CreateNote(int /*a*/, int /*head*/, int /*b*/, const TShortRect& /*rect*/) { return nullptr; }
     virtual void SetStemLength(int /*k*/, CStemChunk* /*stem*/, bool /*up*/, const TShortRect& /*rect*/) { }
+    // On a stem made by CreateChordEvent (null: nothing): a fresh articulation record with the marks; the fermata
+    // (-1 above, 1 below); the side of a beam's hook (0 left, 1 right).
+    virtual void SetStemMarks(int /*k*/, CStemChunk* /*stem*/, const TRecogStemMarks& /*marks*/) { }
+    virtual void SetStemFermata(int /*k*/, CStemChunk* /*stem*/, int /*fermata*/) { }
+    virtual void SetStemHookSide(int /*k*/, CStemChunk* /*stem*/, int /*side*/) { }
     virtual CRestChunk* CreateRest(int /*k*/, int /*x*/, int /*code*/, int /*dots*/, const TShortRect& /*rect*/)
     {
         return nullptr;

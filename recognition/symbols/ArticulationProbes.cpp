@@ -464,11 +464,18 @@ bool CRecogPage::MatchTenutoShape(
     for (auto& v : rows.v)
         if (v >= rows.rect.Width() - 2)
             v = 0;
-    // 2. The first band from the note's side.
+    // 2. The first band from the note's side. A band on the region's first row continues the note itself (a
+    // head's rectangle may end a row or two inside its ink) and is passed over.
     int first = -1, last = -1;
+    bool onNote = true;
     for (int k = 0; k < rows.Size(); ++k) {
         const int i = below ? k : rows.Size() - 1 - k;
         const bool dark = 2 * rows[i] > hw;
+        if (onNote) {
+            onNote = dark;
+            if (dark)
+                continue;
+        }
         if (dark && first < 0)
             first = last = i;
         else if (dark)

@@ -157,6 +157,38 @@ public:
     // the unmasked picture put back into the job and the saved copy deleted.
     void RemoveAll();
 
+    // ---- stem consolidation (StemConsolidation.cpp) ----
+    // The beam localizer as the stem clean-up sees it: the set's own unless another was put in (tests).
+    IBeamStemLinks& GetBeamLinks() const { return *m_beamLinks; }
+    void SetBeamLinks(IBeamStemLinks& links) { m_beamLinks = &links; }
+    // Stem j of stave k leaves its table, its beam links first.
+    void RemoveStem(int k, int j);
+    // The lower part of split stem j put at j + 1 of stave k's table and the beam links shifted; 0 when the table
+    // took no record.
+    int InsertSplitStem(int k, int j, const CLocStem& stem);
+    // The passes of ConsolidateStems, in its order (one stem's or pair's failure ends that stem or pair; in the
+    // cross-staff pass that stave).
+    void RemoveEmptyStems();
+    void SplitStems();
+    void ResolveOverlappingStems();
+    void ResolveCrossStaffStems();
+    void RemoveInvalidStems();
+    // Accidentals that two neighbouring stems of a stave both claim stay with one.
+    void ResolveSharedAccidentals();
+    // The passes after the second zone pass, in their order: dots running into eighth and sixteenth rests, key
+    // signatures lying on a chord's accidentals, marks lying on other symbols, marks claimed twice.
+    void ResolveRestNoteOverlaps();
+    void DropKeySignaturesOnNotes();
+    void ValidateStemAttachments();
+    void ShareAttachmentsAcrossStaves();
+    // Mark `bit` (rectangle c) of stem i of stave k claimed by a following stem too: the nearer keeps it.
+    void ResolveSharedAttachment(int k, int i, int bit, int c);
+    // True when a stem of stave n keeps mark `bit` (rectangle c) lying on R, the mark of stem S.
+    bool TestAttachmentAcrossStaves(const TLocRect& r, int bit, int c, int n, const CLocStem& s);
+    // The neighbouring staves of stave k that share stems with it; -1 when none.
+    int StaveAbove(int k) const;
+    int StaveBelow(int k) const;
+
     // ---- members ----
     CLocRunSearch& GetRunSearch() { return m_runSearch; }
     CLocSegmentList& GetSegments() { return m_segments; }
@@ -246,4 +278,5 @@ private:
     CZoneHeadPass* m_zoneHeads = nullptr;              // not owned
     CSymbolMatcher* m_matcher = nullptr;               // not owned
     std::array<int, kStaveSlots> m_lastJumpX{};
+    IBeamStemLinks* m_beamLinks = &m_beam;             // not owned
 };

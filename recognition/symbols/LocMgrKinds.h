@@ -9,6 +9,7 @@
 
 #include "recognition/ShortRect.h"
 #include "recognition/symbols/DynamicSymbols.h"
+#include "recognition/symbols/BeamStemLinks.h"
 #include "recognition/symbols/LocMgr.h"
 
 class CLocContext;
@@ -123,10 +124,14 @@ class CLocMgrTrash : public CLocMgrUnsorted {};
 class CLocMgrOssia : public CLocMgr {};
 
 // The beam localizer's slot; its beams come with the beam stage.
-class CLocMgrBeam : public CLocMgr {
+class CLocMgrBeam : public CLocMgr, public IBeamStemLinks {
 public:
     explicit CLocMgrBeam(CLocContext* set) : m_set(set) {}
     CLocContext* GetSet() const { return m_set; }
+    // No beam holds links to stems until beams are joined across stems: nothing to keep up yet.
+    void UnlinkStem(int, int) override {}
+    void ShiftStemIndices(int, int, int) override {}
+    void ExtendMinorityEnds() override {}
 
 private:
     CLocContext* m_set;  // not owned

@@ -44,7 +44,7 @@ bool CLocStem::HasEndZonePoints(int x1, int y1, int x2, int y2) const
     for (int i = 0; i < 2; ++i) {
         if ((flags & zoneFlags[i]) == 0)
             continue;
-        const TLocRect& zone = endZones[static_cast<std::size_t>(i)];
+        const TLocRect& zone = markRects[static_cast<std::size_t>(2 + i)];
         const int dx = zone.Width() / 2, dy = zone.Height() / 2;
         const TLocRect grown{zone.left - dx, zone.top - dy, zone.right + dx, zone.bottom + dy};
         if (grown.Contains(x1, y1) && grown.Contains(x2, y2))
@@ -165,6 +165,7 @@ void CLocStem::UpdateBounds(bool recompute)
     bounds = LocRectUnion(stemLine, notesRect);
     if (dots > 0)
         bounds.right = std::max(bounds.right, dotsRight);
+    bounds = LocRectUnion(bounds, markRects[0]);
     if (flagCount > 0)
         bounds = LocRectUnion(bounds, flagRegion);
 }

@@ -17,9 +17,11 @@
 
 #include "recognition/symbols/LocRect.h"
 
+class CBeamChunkData;
 class CLocContext;
 class IGraceNoteClassifier;
 class CPageMask;
+class IRecogPageBuilder;
 class CStaveMeasures;
 class CStaveLines;
 struct TStaveRecord;
@@ -150,7 +152,9 @@ public:
     static constexpr int kNoteSlots = 16;
     static constexpr int kMaxHeads = 15;  // slots the head search fills at most
     static constexpr int kTrials = 56;
-    // Articulation flags. The fermata bits are the end zones: 4 above the notes, 8 below.
+    // Articulation flags (the probes' bits of NoteMarks.h), one rectangle each in `markRects` in bit order. The
+    // fermata bits are the end zones: 4 above the notes, 8 below.
+    static constexpr int kMarkKinds = 12;
     static constexpr std::int32_t kTopEndZone = 4;
     static constexpr std::int32_t kBottomEndZone = 8;
     static constexpr std::int32_t kAttachmentA = 0x100;  // tenuto above
@@ -206,6 +210,24 @@ public:
     // (AttachBeamEnd): what the head search knows of beams before beams are joined across stems.
     void AttachTracedEnds();
 
+    // ---- marks and export (StemExport.cpp) ----
+    // The articulation probes above and below the stem and its heads (bowings only with the run's "Bowings"
+    // option): the flags and their rectangles; true when any mark was found.
+    bool FindArticulations(CStaveMeasures& measures);
+    // The same probes as the second pass of the stems runs them.
+    bool FindBowings(CStaveMeasures& measures) { return FindArticulations(measures); }
+    // A tenuto whose rectangle meets `rect` lengthened at both ends by a tenth of the stave height is dropped
+    // (below first, then above): true when one was.
+    bool ClearAttachmentFlags(const TLocRect& rect, const CStaveMeasures& measures);
+    // The duration code the export gives the stem with the beam lines of end record `end`: 2 built from head
+    // candidates, 3 open heads only, else 4 + the larger side count of the end's lines, else 4 + the flags.
+    int ExportDurationCode(int end) const;
+    // The stem as one chord of cursor `staff`'s staff: the chord event (linked to `beamData` when given), its
+    // marks and fermata, one note per head (staffShift, when not 0, in place of every note's own) and the stem's
+    // length; the stem is then marked exported. 0 when no chord event was made (no heads, or x in no measure),
+    // else 1.
+    int Export(IRecogPageBuilder& builder, int staff, int staffShift, int end, CBeamChunkData* beamData);
+
     // ---- the heads (HeadSearch.cpp) ----
     int FindNoteHeads(CStaveMeasures& measures);
     int AssignHeads(CStaveMeasures& measures);
@@ -238,6 +260,46 @@ public:
     // The staff code of a grace head from the band of its lowest rows.
     int GraceHeadCode(const CStaveMeasures& measures, const TLocRect& band) const;
 
+    // ---- repairs of the consolidation passes (StemRepairs.cpp) ----
+    // Marks of MatchHeads, per note slot: 0 unmatched, 1 shared with the other stem, 2 in conflict with it.
+    using TMatchMarks = std::array<std::int32_t, kNoteSlots>;
+    // True when the stem holds two voices: beam or flag lines at both ends, or heads on both sides with the
+    // stroke reaching 3/8 of the stave height beyond the heads at both ends.
+    bool NeedsSplit(const CStaveMeasures& measures) const;
+    // The upper part stays here as a stem up, the lower part goes to `newStem` as a stem down (by fill kind
+    // when the fills are mixed); CLocExc_NoEmptyNote when more than 15 notes would go there.
+    void SplitInto(CLocStem& newStem);
+    void SplitByFill(CLocStem& newStem);
+    // The pair rules: true when a stem is to be deleted, removeThis saying which (1 this, 0 the other). A stroke
+    // through the other's accidental; open heads on the other's flag; heads claimed by both.
+    bool ResolveAccidentalStroke(CLocStem& other, int& removeThis, const CStaveMeasures& measures);
+    bool ResolveFlagHeads(CLocStem& other, int& removeThis, const CStaveMeasures& measures);
+    bool ResolveOverlap(CLocStem& other, int& removeThis, const CStaveMeasures& measures);
+    // Accidentals of this stem lying on one of the other's lose it; true when any did.
+    bool DropSharedAccidentals(const CLocStem& other, const CStaveMeasures& measures);
+    // On the copy of a cross-staff stem that stays: its heads lying on the other copy's stave get that stave's
+    // staff codes and a staff shift (-1 when the other lies above).
+    void TakeOverFrom(const CStaveMeasures& ownMeasures, const CLocStem& other, const CStaveMeasures& otherMeasures,
+                      int otherAbove);
+    // Dots running into the rest's rectangle are dropped or shrunk to what fits left of it; true when changed.
+    bool ClipToRest(const TLocRect& rect);
+    // The dots that fit in a dots rectangle: ((height / 4 + width) / ((height + 1) / 2) + 2) / 3, none for a
+    // rectangle of no rows.
+    static int DotsThatFit(const TLocRect& dotsRect);
+    // Accidentals inside a key signature's rectangle are cleared unless one lies close before its head (onNote
+    // 1, answered at once); true when anything was cleared or onNote set.
+    bool HasAccidentalsIn(const TLocRect& rect, int& onNote);
+    // 1 when the stem is to be deleted; otherwise its chord, dots, flags and stroke are tidied and its marks read.
+    int IsInvalid(CStaveMeasures& measures);
+    int StemPlausibility(const CStaveMeasures& measures, const CLocStem& other) const;
+    bool MatchHeads(CLocStem& other, const TLocRect& r, TMatchMarks& mine, TMatchMarks& theirs, int& shared,
+                    int& conflicts, int& minCode, int& maxCode);
+    // The chord rules of the stem's direction; with marks only marked heads go. True when any head went.
+    bool PruneDetachedHeads(const TMatchMarks* marks);
+    void DropSide(int side);
+    bool ClipStem(int top, int bottom);
+    void DecideDots();
+
     CLocStemPart part;
     std::int32_t shared = 0;    // 1 once a copy of the stem went to another stave
     std::int32_t exported = 0;  // 1 once the stem went to the builder
@@ -264,7 +326,7 @@ public:
     std::int32_t dots = 0;  // 0 to 3
     std::int32_t dotsRight = 0;
     std::int32_t flags = 0; // articulations: end zones (4, 8), attachments (0x100, 0x200), ...
-    std::array<TLocRect, 2> endZones{};  // the fermata rectangles: above (flag 4), below (flag 8)
+    std::array<TLocRect, kMarkKinds> markRects{};  // rectangle k belongs to flag bit k (2, 3 the fermatas)
     std::int32_t flagMark = 1;
     std::int32_t flagCount = 0;
     TLocRect flagRegion;

@@ -125,6 +125,7 @@ bool CLocStemGroups::LocateAll()
                     continue;
                 stem.OrderNotes();
                 stem.MeasureNotes(measures, 0);
+                stem.FindBowings(measures);
                 // Dots right of the heads, up to three.
                 if (page && sp > 0) {
                     TShortRect window;
@@ -146,6 +147,8 @@ bool CLocStemGroups::LocateAll()
                     }
                     stem.dots = dots;
                 }
+                // A tenuto read on the stem's own heads is a ledger line or a head's edge.
+                stem.ClearAttachmentFlags(stem.headRect, measures);
                 stem.UpdateBounds(true);
                 InsertStem(static_cast<int>(k), stem);
             } catch (const CLocExc&) {

@@ -1,5 +1,5 @@
 // The stage-table entries of the stems: stem candidates of a measure, the ends and the heads of one stem, the
-// masking of a stem's symbols, and the accidentals of its heads.
+// masking of a stem's symbols, the accidentals of its heads, and its export.
 
 #include "recognition/StaveMeasures.h"
 #include "recognition/StaveTable.h"
@@ -45,6 +45,13 @@ void CSymbolStages::MaskStemAreas(CLocStem& stem, CStaveMeasures& measures, CPag
 int CSymbolStages::MeasureNotes(CLocStem& stem, CStaveMeasures& measures, int pass)
 {
     return stem.MeasureNotes(measures, pass);
+}
+
+void CSymbolStages::ExportStem(CLocStem& stem, IRecogPageBuilder& builder, int cursor)
+{
+    // Staff shift 0 (each note keeps its own), the top end's lines, no beam: the stems of beams are exported with
+    // their beams.
+    stem.Export(builder, cursor, 0, 0, nullptr);
 }
 
 bool CSymbolStages::FindZoneHeads(CLocContext& set, TShortRect& rect, int stave)

@@ -83,9 +83,10 @@ public:
     // Searches along one stem: its beam or flag ends, its note heads.
     virtual void FindStemEnds(CLocStem& stem, CStaveMeasures& measures);
     virtual void FindNoteHeads(CLocStem& stem, CStaveMeasures& measures);
-    virtual void ShareCrossStaffStems(CLocContext&) {}
+    // The stems reaching into a neighbouring stave copied there (StemConsolidation.cpp, as the three below).
+    virtual void ShareCrossStaffStems(CLocContext&);
     virtual void FindBeams(CLocContext&) {}
-    virtual void ConsolidateStems(CLocContext&) {}
+    virtual void ConsolidateStems(CLocContext&);
     // A grace note left of a copy of a stem: true with its rectangle and head's staff code
     // (recognition/symbols/GraceNotes.cpp).
     virtual bool FindGraceNote(CLocContext&, CLocStem& copy, CStaveMeasures&, TLocRect& rect, int& code);
@@ -96,17 +97,17 @@ public:
     virtual void MaskStemAreas(CLocStem& stem, CStaveMeasures& measures, CPageMask& mask, int pass);
     // The stem's heads ordered and their accidentals read: the number of heads that got one.
     virtual int MeasureNotes(CLocStem& stem, CStaveMeasures& measures, int pass);
-    virtual void ResolveSharedAccidentals(CLocContext&) {}
+    virtual void ResolveSharedAccidentals(CLocContext&);
     // The zone scanner's second pass with the stem groups; then the clean-up rules after the three localizers
     // were sorted.
     virtual void RunSecondZonePass(CLocContext&, TRecogPageJob&, TStaveTable&);
-    virtual void CleanUpAfterSecondPass(CLocContext&) {}
+    virtual void CleanUpAfterSecondPass(CLocContext&);
     // Slurs, ties, hairpins, tuplets and endings on the unmasked page.
     virtual void RunArcDetector(CLocContext&, TRecogPageJob&, TStaveTable&, TSymbolWorkBuffers&);
 
     // ---- export ----
-    // One stem not yet exported (the export marks it).
-    virtual void ExportStem(CLocStem&, IRecogPageBuilder&, int /*cursor*/) {}
+    // One stem not yet exported, as a chord of the cursor's staff (the export marks it).
+    virtual void ExportStem(CLocStem& stem, IRecogPageBuilder& builder, int cursor);
     virtual void ExportBeams(CLocContext&, IRecogPageBuilder&, int /*cursor*/) {}
     virtual void MatchSegments(CLocContext&, IRecogPageBuilder&, int /*cursor*/) {}
     virtual void ExportArcs(CLocContext&, IRecogPageBuilder&, int cursor);

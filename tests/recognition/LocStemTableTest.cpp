@@ -229,8 +229,8 @@ TEST(LocStemTable, AnyMatchesLooksInThePresentEndZonesGrownByHalf)
 {
     auto table = NewTable();
     CLocStem stem = StemAt(100);
-    stem.endZones[0] = {100, 10, 110, 20};  // grown: [95, 115) x [5, 25)
-    stem.endZones[1] = {100, 60, 110, 70};
+    stem.markRects[2] = {100, 10, 110, 20};  // grown: [95, 115) x [5, 25)
+    stem.markRects[3] = {100, 60, 110, 70};
     stem.flags = CLocStem::kTopEndZone;
     table->InsertAt(0, stem);
     EXPECT_TRUE(table->AnyMatches(95, 5, 114, 24));

@@ -1,8 +1,11 @@
 #pragma once
 
 // A page builder for the tests of the symbol stage: it knows a number of staves (SeekStaff answers 1 for them)
-// and records every creating call into a log shared with a recording stage table.
+// and records every creating call into a log shared with a recording stage table. Its chord events stand for a
+// stem chunk by an address of its own (never a real chunk); a chord whose x lies outside [measuresLeft,
+// measuresRight) is in no measure and none is made.
 
+#include <climits>
 #include <functional>
 #include <string>
 #include <vector>
@@ -63,6 +66,45 @@ public:
         return nullptr;
     }
     void SetMeasureAttribute(int, const TShortRect& r, int value) override { Log("attribute", r, value); }
+    CStemChunk* CreateChordEvent(int, int x, int code, int dots, bool up, CBeamChunkData* beam) override
+    {
+        if (x < measuresLeft || x >= measuresRight)
+            return nullptr;
+        m_log.push_back("chord " + std::to_string(x) + " " + std::to_string(code) + " " + std::to_string(dots) +
+                        (up ? " up" : " down") + (beam ? " beamed" : ""));
+        return Chord();
+    }
+    CNoteChunk* CreateNote(int code, int accidental, int shift, const TShortRect& r) override
+    {
+        m_log.push_back("note " + std::to_string(code) + " " + std::to_string(accidental) + " " +
+                        std::to_string(shift) + " " + Rect(r));
+        return nullptr;
+    }
+    void SetStemLength(int, CStemChunk* stem, bool up, const TShortRect& r) override
+    {
+        if (stem == Chord())
+            m_log.push_back(std::string("length ") + (up ? "up " : "down ") + Rect(r));
+    }
+    void SetStemMarks(int, CStemChunk* stem, const TRecogStemMarks& m) override
+    {
+        if (stem == Chord())
+            m_log.push_back("marks " + std::to_string(m.staccato) + " " + std::to_string(m.accent) + " " +
+                            std::to_string(m.strongAccent) + " " + std::to_string(m.tenuto) + " " +
+                            std::to_string(m.bowing));
+    }
+    void SetStemFermata(int, CStemChunk* stem, int fermata) override
+    {
+        if (stem == Chord())
+            m_log.push_back("stem fermata " + std::to_string(fermata));
+    }
+    void SetStemHookSide(int, CStemChunk* stem, int side) override
+    {
+        if (stem == Chord())
+            m_log.push_back("hook " + std::to_string(side));
+    }
+
+    int measuresLeft = INT_MIN;
+    int measuresRight = INT_MAX;
     CSimpleMeasureChunk* CreateDynaSymbol(int, const TShortRect& r, int kind) override
     {
         Log("dynamic", r, kind);
@@ -105,6 +147,12 @@ public:
     bool logInsertMode = false;  // "insert on" / "insert off" into the log
 
 private:
+    CStemChunk* Chord() { return reinterpret_cast<CStemChunk*>(&m_chord); }
+    static std::string Rect(const TShortRect& r)
+    {
+        return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
+               std::to_string(r.bottom);
+    }
     int Log(const char* what, const TShortRect& r, int value)
     {
         m_log.push_back(std::string(what) + " " + std::to_string(r.left) + " " + std::to_string(value));
@@ -113,6 +161,7 @@ private:
 
     std::vector<std::string>& m_log;
     int m_staves;
+    char m_chord = 0;  // the address that stands for every chord made
 };
 
 }  // namespace recogtest

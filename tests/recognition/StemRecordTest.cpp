@@ -176,8 +176,8 @@ TEST(StemRecord, FermataCoversNeedsItsFlag)
 {
     CLocStem stem;
     stem.Init(nullptr);
-    stem.endZones[0] = {100, 10, 110, 20};
-    stem.endZones[1] = {100, 60, 110, 70};
+    stem.markRects[2] = {100, 10, 110, 20};
+    stem.markRects[3] = {100, 60, 110, 70};
     EXPECT_FALSE(stem.FermataCovers(104, 14, 106, 16));
     EXPECT_FALSE(stem.FermataCovers(104, 64, 106, 66));
     stem.flags = CLocStem::kBottomEndZone;

@@ -87,6 +87,8 @@ public:
             throw CLocLostLocalizerAllocateError();  // as the zone scanner raises it for a refused buffer
     }
     void FindNoteHeads(CLocStem&, CStaveMeasures&) override { m_log.push_back("heads"); }
+    // The stems here have no heads, which the clean-up would remove: it is only noted.
+    void ConsolidateStems(CLocContext&) override { m_log.push_back("consolidate"); }
     // Erases the stem's box in the mask, and asks to stop when told to.
     void MaskStemAreas(CLocStem& stem, CStaveMeasures&, CPageMask& mask, int) override
     {
@@ -181,7 +183,8 @@ TEST(SymbolStage, AFullPassRunsEveryStageInOrderInTwelveSteps)
     TSymbolPage p;
     EXPECT_EQ(p.Run(), 1);
     EXPECT_EQ(p.row.steps, 12);
-    const Log order = {"first zone pass", "share", "beams", "heads", "second pass", "arcs", "export stem"};
+    const Log order = {"first zone pass", "share",       "beams", "heads",
+                       "consolidate",     "second pass", "arcs",  "export stem"};
     std::vector<std::size_t> at;
     for (const std::string& entry : order) {
         const auto it = std::find(p.log.begin(), p.log.end(), entry);

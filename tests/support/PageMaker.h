@@ -132,6 +132,7 @@ struct TNoteHeadSpec {
     bool left = false;  // left of the stem (the usual side of a stem up); else right
     EHeadKind kind = EHeadKind::kFilled;
     int dots = 0;       // augmentation dots right of the chord, 0 .. 3
+    int staffShift = 0; // the head stands on the chord's stave (0), the one above (-1) or the one below (+1)
 };
 
 // A chord on one stem. The stem's left column is x; a left head ends at the stem's right edge, a right head
@@ -168,6 +169,7 @@ struct TChordTruth {
     std::vector<bool> filled;
     std::vector<bool> left;
     int dots = 0;
+    std::vector<int> shifts;  // each head's stave relative to the chord's (codes are of the head's own stave)
 };
 
 // A grace note drawn by CPageMaker::AddGraceNote: the recogniser staff code of its head and the glyph's box.
@@ -291,6 +293,13 @@ public:
     TSignBox AddMultiMeasureRest(int stave, double left, double right, int count);
     // Returns the chord's index.
     int AddChord(const TChordSpec& chord);
+    // Signs of the music font beside a chord added before (tests/support/PageMakerNotes.cpp), each returning its
+    // box. An accidental (such as 0xE262, a sharp) at the step of head `head`, `gap` spaces left of the chord's
+    // leftmost head and of the head's ledger line.
+    TSignBox AddAccidental(int chord, int head, char32_t codePoint, double gap = 0.2);
+    // A mark (an articulation, a fermata, a bowing) centred on the chord's heads, `gap` spaces above its highest
+    // point (head or stem tip) or below its lowest.
+    TSignBox AddChordMark(int chord, char32_t codePoint, bool above, double gap = 0.35);
     void AddBeam(const TBeamSpec& beam);
     // Marks drawn beside notes (tests/support/PageMakerMarks.cpp). A glyph of the music font centred on column
     // `centreX`, its ink ending on row `edgeY` (above: the glyph's bottom there) or starting there (below); its box.

@@ -78,6 +78,29 @@ TChordPlace Place(const TChordSpec& chord, const TStaveSpec& stave)
     return p;
 }
 
+// The stave a head stands on.
+const TStaveSpec& HeadStave(const TChordSpec& chord, const TNoteHeadSpec& head, const std::vector<TStaveSpec>& staves)
+{
+    const int i = std::clamp(chord.stave + head.staffShift, 0, static_cast<int>(staves.size()) - 1);
+    return staves[static_cast<std::size_t>(i)];
+}
+
+// Place with every head where it stands: a head of a chord across a grand staff may stand on the stave above or
+// below the chord's.
+TChordPlace PlaceOnStaves(const TChordSpec& chord, const std::vector<TStaveSpec>& staves)
+{
+    TChordPlace p = Place(chord, staves[static_cast<std::size_t>(chord.stave)]);
+    p.topHeadY = 1e9;
+    p.bottomHeadY = -1e9;
+    for (const TNoteHeadSpec& head : chord.heads) {
+        const double y = HeadStave(chord, head, staves).top + head.step * p.sp / 2;
+        p.topHeadY = std::min(p.topHeadY, y);
+        p.bottomHeadY = std::max(p.bottomHeadY, y);
+    }
+    p.tip = chord.stem > 0 ? p.topHeadY - chord.length * p.sp : p.bottomHeadY + chord.length * p.sp;
+    return p;
+}
+
 // The music font at a stave's size (em = four staff spaces), without smoothing.
 QFont MusicFont(double sp)
 {
@@ -101,6 +124,48 @@ int CPageMaker::AddChord(const TChordSpec& chord)
     return static_cast<int>(m_chords.size()) - 1;
 }
 
+namespace {
+
+// The columns [left, right) of a chord's heads on the level page, as DrawNotes places them.
+std::pair<double, double> HeadColumns(const TChordSpec& chord, const TChordPlace& p)
+{
+    double left = 1e9, right = -1e9;
+    for (const TNoteHeadSpec& head : chord.heads) {
+        const double w = HeadGlyphBox(head.kind).width() * p.sp;
+        const double x = chord.stem == 0 ? chord.x : head.left ? chord.x + p.stem - w : chord.x;
+        left = std::min(left, x);
+        right = std::max(right, x + w);
+    }
+    return {left, right};
+}
+
+}  // namespace
+
+TSignBox CPageMaker::AddAccidental(int chord, int head, char32_t codePoint, double gap)
+{
+    const TChordSpec& c = m_chords[static_cast<std::size_t>(chord)];
+    const TStaveSpec& stave = m_staves[static_cast<std::size_t>(c.stave)];
+    const TChordPlace p = Place(c, stave);
+    const int step = c.heads[static_cast<std::size_t>(head)].step;
+    const bool ledger = c.ledgers && (step <= -2 || step >= 2 * (stave.lines - 1) + 2);
+    const double right = HeadColumns(c, p).first - (gap + (ledger ? kLedgerOverhang : 0)) * p.sp;
+    const TSignBox probe = GlyphBox(c.stave, 0, step, codePoint);
+    return AddGlyphFrom(c.stave, right - (probe.right - probe.left), step, codePoint);
+}
+
+TSignBox CPageMaker::AddChordMark(int chord, char32_t codePoint, bool above, double gap)
+{
+    const TChordSpec& c = m_chords[static_cast<std::size_t>(chord)];
+    const TChordPlace p = Place(c, m_staves[static_cast<std::size_t>(c.stave)]);
+    const auto [left, right] = HeadColumns(c, p);
+    double top = p.topHeadY - p.sp / 2, bottom = p.bottomHeadY + p.sp / 2;
+    if (c.stem != 0) {
+        top = std::min(top, p.tip);
+        bottom = std::max(bottom, p.tip);
+    }
+    return AddMark(c.stave, (left + right) / 2, above ? top - gap * p.sp : bottom + gap * p.sp, above, codePoint);
+}
+
 void CPageMaker::AddBeam(const TBeamSpec& beam)
 {
     m_beams.push_back(beam);
@@ -119,7 +184,7 @@ void CPageMaker::DrawNotes(QPainter& painter, TPageTruth& truth) const
     std::vector<TChordPlace> places;
     std::vector<int> beamOf(m_chords.size(), -1);
     for (const TChordSpec& chord : m_chords)
-        places.push_back(Place(chord, m_staves[static_cast<std::size_t>(chord.stave)]));
+        places.push_back(PlaceOnStaves(chord, m_staves));
     for (std::size_t b = 0; b < m_beams.size(); ++b) {
         const TBeamSpec& beam = m_beams[b];
         const auto first = static_cast<std::size_t>(beam.firstChord), last = static_cast<std::size_t>(beam.lastChord);
@@ -133,7 +198,6 @@ void CPageMaker::DrawNotes(QPainter& painter, TPageTruth& truth) const
 
     for (std::size_t k = 0; k < m_chords.size(); ++k) {
         const TChordSpec& chord = m_chords[k];
-        const TStaveSpec& stave = m_staves[static_cast<std::size_t>(chord.stave)];
         const TChordPlace& p = places[k];
         const double sp = p.sp;
         TChordTruth t;
@@ -144,6 +208,7 @@ void CPageMaker::DrawNotes(QPainter& painter, TPageTruth& truth) const
         // Heads and their ledger lines.
         double headsRight = chord.x;
         for (const TNoteHeadSpec& head : chord.heads) {
+            const TStaveSpec& stave = HeadStave(chord, head, m_staves);
             const QRectF box = HeadGlyphBox(head.kind);
             const double w = box.width() * sp;
             const double y = stave.top + head.step * sp / 2;
@@ -167,10 +232,12 @@ void CPageMaker::DrawNotes(QPainter& painter, TPageTruth& truth) const
             t.codes.push_back(136 - head.step);
             t.filled.push_back(head.kind == EHeadKind::kFilled);
             t.left.push_back(head.left);
+            t.shifts.push_back(head.staffShift);
             t.dots = std::max(t.dots, head.dots);
         }
         // Dots right of the chord, in the space of their head (the space above for a head on a line).
         for (const TNoteHeadSpec& head : chord.heads) {
+            const TStaveSpec& stave = HeadStave(chord, head, m_staves);
             const int space = head.step % 2 != 0 ? head.step : head.step - 1;
             const double y = stave.top + space * sp / 2;
             for (int d = 0; d < head.dots; ++d) {
