@@ -1,5 +1,5 @@
 // Figures for the arc detector on an A4 page at 300 dpi with 12 staves, each with 6 slurs, 4 ties and 2 hairpins:
-// the scan of every stave with the pruning, and the export to a builder that makes nothing.
+// the scan of every stave with the pruning, and the export to a recording builder.
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +11,7 @@
 #include "recognition/RecogPageBuilder.h"
 #include "recognition/symbols/ArcDetector.h"
 #include "recognition/symbols/LocContext.h"
+#include "tests/recognition/RecordingPageBuilder.h"
 #include "tests/support/PageMaker.h"
 
 namespace {
@@ -37,25 +38,6 @@ const testsupport::TDrawnPage& Page()
     }();
     return page;
 }
-
-// A builder that knows every staff and makes nothing.
-class CNullBuilder : public IRecogPageBuilder {
-public:
-    void BeginPage(const std::string&, int, int, int, int) override {}
-    void BuildAllSystems(const TStaveTable&) override {}
-    void EndPage() override {}
-    void ResetCursor(int) override {}
-    void ResetStaffCursor(int) override {}
-    void CopyCursor(int, int) override {}
-    int NextSystem(int, int) override { return 0; }
-    int NextStaff(int, int) override { return 0; }
-    int SeekStaff(int, int) override { return 1; }
-    int GetSystemIndex(int) const override { return 0; }
-    int GetStaffIndex(int) const override { return 0; }
-    int GetCurrentStaffValue(int) const override { return 0; }
-    int GetSystemStaffCount(int) const override { return 0; }
-    int GetPageSystemCount() const override { return 0; }
-};
 
 void ArcDetector(benchmark::State& state)
 {
@@ -85,9 +67,11 @@ void ArcDetector(benchmark::State& state)
         set.GetStave(static_cast<int>(k)).GetMeasures().SetTransformBuffers(&set.GetTransformBuffers());
     }
     CArcDetector& detector = set.GetArcDetector();
-    CNullBuilder builder;
+    std::vector<std::string> log;
+    recogtest::CRecordingPageBuilder builder(log);
     std::size_t found = 0;
     for (auto _ : state) {
+        log.clear();
         detector.Clear();
         detector.Run(table);
         detector.Export(builder, 0);
