@@ -151,6 +151,9 @@ public:
     // The rows the stave-gap limits a leg at (x, y): upper and lower.
     void GetGapLimits(int x, int y, int& upper, int& lower) const;
     bool IsCoveredHairpin(int i) const;
+    // True when some tie or slur candidate of the list takes the new arc (drops it, is replaced by it or is joined
+    // with it).
+    bool IsMergedArc(const CArcheInfo& arc);
 
 private:
     // A leg follower: its direction and whether it is a tracer of the outer builders.
@@ -178,7 +181,6 @@ private:
     bool IsFalseOuterArc(const CArcheInfo& arc) const;
     bool IsFalseInnerArc(const CArcheInfo& arc) const;
     double LegFill(const CArcheInfo& arc) const;
-    bool IsMergedArc(const CArcheInfo& arc);
     bool Merge(const CArcheInfo& n, int o);
     bool AttachPartialArc(const CArcheInfo& arc);
 

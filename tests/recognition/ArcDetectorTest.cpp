@@ -308,6 +308,42 @@ TEST(ArcDetector, OppositeArcsWithEndsNineApartAreBothDroppedAndTenApartBothKept
     }
 }
 
+TEST(ArcDetector, OfTwoOppositeOverlappingArcsTheLargerStaysAndLevelPiecesAreJoined)
+{
+    const auto arc = [](TLocRect box, int left, int right, int down) {
+        CArcheInfo a;
+        a.box = box;
+        a.leftEnd = {left, down ? box.top - 20 : box.bottom + 20};
+        a.rightEnd = {right, a.leftEnd.y};
+        a.bowsDown = down;
+        a.kind = CArcheInfo::kLegato;
+        a.UpdateRect();
+        return a;
+    };
+    CLocContext set(nullptr, nullptr, nullptr);
+    CArcDetector& detector = set.GetArcDetector();
+    detector.Arcs().push_back(std::make_unique<CArcheInfo>(arc({200, 100, 300, 106}, 150, 350, 0)));
+    // A smaller arc bowing the other way inside it is dropped; a larger one around it takes its place.
+    EXPECT_TRUE(detector.IsMergedArc(arc({220, 110, 280, 116}, 190, 310, 1)));
+    EXPECT_EQ(detector.Arcs()[0]->bowsDown, 0);
+    const CArcheInfo larger = arc({180, 118, 320, 124}, 120, 380, 1);
+    EXPECT_TRUE(detector.IsMergedArc(larger));
+    ASSERT_EQ(detector.Arcs().size(), 1u);
+    EXPECT_EQ(detector.Arcs()[0]->box, larger.box);
+
+    // Two level pieces whose legs overlap, with a gap between their boxes under 0.3 box heights, join; a gap of a
+    // box height does not.
+    detector.Clear();
+    detector.Arcs().push_back(std::make_unique<CArcheInfo>(arc({200, 100, 300, 120}, 150, 302, 0)));
+    const CArcheInfo near = arc({305, 100, 400, 120}, 290, 450, 0);
+    EXPECT_TRUE(detector.IsMergedArc(near));
+    EXPECT_EQ(detector.Arcs()[0]->box.right, 400);
+    EXPECT_EQ(detector.Arcs()[0]->rightEnd, near.rightEnd);
+    detector.Clear();
+    detector.Arcs().push_back(std::make_unique<CArcheInfo>(arc({200, 100, 300, 120}, 150, 302, 0)));
+    EXPECT_FALSE(detector.IsMergedArc(arc({320, 100, 400, 120}, 290, 450, 0)));
+}
+
 TEST(ArcDetector, ADownwardArcOfTheFirstStaveAboveItRemovesTheArcsInsideIt)
 {
     CPageMaker maker = TwoStaves();
