@@ -39,6 +39,7 @@ CLocContext::CLocContext(CRunImage* runImage, const CStaveLines* lines, CRecogPa
       m_ffff(this),
       m_sf(this),
       m_sfz(this),
+      m_arcs(runImage, *this),
       m_mask(runImage)
 {
     FreeStaves();

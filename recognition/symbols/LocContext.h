@@ -14,6 +14,7 @@
 #include "recognition/PageGeometry.h"
 #include "recognition/PageMask.h"
 #include "recognition/StaveMeasures.h"
+#include "recognition/symbols/ArcDetector.h"
 #include "recognition/symbols/LocMgrKinds.h"
 #include "recognition/symbols/LocRectList.h"
 #include "recognition/symbols/LocStemTable.h"
@@ -26,18 +27,6 @@ class CZoneHeadPass;
 class CStaveLines;
 struct TStaveRecord;
 struct TSymbolWorkBuffers;
-
-// The arc, hairpin, tuplet and ending detector's hold on the page; its detection and export are entries of the
-// stage table.
-class CArcDetector {
-public:
-    void Clear() { m_count = 0; }
-    int GetCount() const { return m_count; }
-    void SetCount(int count) { m_count = count; }
-
-private:
-    int m_count = 0;
-};
 
 // Tall thin vertical segments that the zone scanner sets aside (arpeggio candidates): broken pieces merged, each
 // with the staves it reaches, matched against score objects at export. See SegmentList.cpp.

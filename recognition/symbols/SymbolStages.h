@@ -103,14 +103,14 @@ public:
     virtual void RunSecondZonePass(CLocContext&, TRecogPageJob&, TStaveTable&);
     virtual void CleanUpAfterSecondPass(CLocContext&);
     // Slurs, ties, hairpins, tuplets and endings on the unmasked page.
-    virtual void RunArcDetector(CLocContext&, TRecogPageJob&, TStaveTable&, TSymbolWorkBuffers&) {}
+    virtual void RunArcDetector(CLocContext&, TRecogPageJob&, TStaveTable&, TSymbolWorkBuffers&);
 
     // ---- export ----
     // One stem not yet exported, as a chord of the cursor's staff (the export marks it).
     virtual void ExportStem(CLocStem& stem, IRecogPageBuilder& builder, int cursor);
     virtual void ExportBeams(CLocContext&, IRecogPageBuilder&, int /*cursor*/) {}
     virtual void MatchSegments(CLocContext&, IRecogPageBuilder&, int /*cursor*/) {}
-    virtual void ExportArcs(CLocContext&, IRecogPageBuilder&, int /*cursor*/) {}
+    virtual void ExportArcs(CLocContext&, IRecogPageBuilder&, int cursor);
     // The sign above (flag 4) and below (flag 8) a rest, with their rectangles.
     virtual int ProbeFermata(const CRecogPage&, const TShortRect& /*rect*/, int /*spacing*/, int /*topLine*/,
                              int /*bottomLine*/, CStaveMeasures&, TShortRect& /*above*/, TShortRect& /*below*/)

@@ -20,6 +20,8 @@
 #include "notation/BarlineChunk.h"
 #include "notation/ClefChunk.h"
 #include "notation/DynaSymbolChunk.h"
+#include "notation/SlurChunkData.h"
+#include "notation/HairpinChunk.h"
 #include "notation/KeySignatureChunk.h"
 #include "notation/NoteChunk.h"
 #include "notation/RestChunk.h"
@@ -555,6 +557,67 @@ TEST(RecognitionProgram, FileRecognizeMakesNotesAndChords)
                         found.push_back(DescribeChord(*stem));
             EXPECT_EQ(found, expected) << "staff " << staff << " measure " << m;
         }
+}
+
+// One system of two staves with six measures: a crescendo under the first staff in measure 2, a decrescendo under it
+// in measure 4, a slur over the second staff across measures 2 and 3, and two quarters tied on the second staff in
+// measure 5, drawn as thick curves. File > Recognize... and Save As: the saved score's first staff holds a
+// crescendo and a decrescendo, the second staff a slur and the tie between its two notes.
+TEST(RecognitionProgram, FileRecognizeFindsHairpinsAndSlurs)
+{
+    e2e::ProgramHome home("recognition-hairpins");
+    testsupport::CPageMaker maker = testsupport::CPageMaker::OneSystem(2480, 3508, kDpi, 2, 1.4 * kDpi, 0.9 * kDpi, 6);
+    const testsupport::TStaveSpec first = maker.Stave(0), second = maker.Stave(1);
+    const double left = first.left, width = (first.right - first.left) / 6;
+    const double under = first.LineCentre(4) + 3 * first.interline;
+    maker.AddHairpin(left + 1.2 * width, left + 1.8 * width, under, 1.2 * first.interline, true);
+    maker.AddHairpin(left + 3.2 * width, left + 3.8 * width, under, 1.2 * first.interline, false);
+    maker.AddArc(left + 1.3 * width, second.top - 20, left + 2.7 * width, second.top - 25, -40, 6);
+    // Two quarters of the same pitch on the second staff in measure 5, tied under their heads.
+    const double sp = second.interline, x1 = left + 4.3 * width, x2 = left + 4.7 * width;
+    for (double x : {x1, x2}) {
+        testsupport::TChordSpec chord;
+        chord.stave = 1;
+        chord.x = x;
+        chord.heads = {{5, true}};
+        maker.AddChord(chord);
+    }
+    const double below = second.top + 3.05 * sp;
+    maker.AddArc(x1 - 4, below, x2 - 0.9 * sp, below, 0.5 * sp, 5);
+    testsupport::TDrawnPage drawn = maker.Draw();
+    QString log;
+    std::unique_ptr<CParlivento4Doc> document = RecognizeDrawnPage(home, drawn, log);
+    ASSERT_NE(document, nullptr) << log.toStdString();
+    const CSystemManager& grid = *document->GetScore()->GetPart(0)->GetSystemManager();
+    ASSERT_EQ(grid.GetStaffCount(), 2);
+    std::vector<int> hairpins;
+    int slurs = 0;
+    for (int staff = 0; staff < 2; ++staff) {
+        const CStaff& owner = *grid.GetSystem(0)->GetMeasure(staff)->GetStaff();
+        for (int i = 0; i < owner.GetSpanningCount(); ++i) {
+            if (const auto* hairpin = dynamic_cast<const CHairpinChunkData*>(owner.GetSpanning(i)))
+                hairpins.push_back(staff * 10 + hairpin->GetKind());
+            if (dynamic_cast<const CSlurChunkData*>(owner.GetSpanning(i)))
+                slurs += staff == 1 ? 1 : 100;
+        }
+    }
+    std::sort(hairpins.begin(), hairpins.end());
+    EXPECT_EQ(hairpins, (std::vector<int>{CDynamicsChunkData::kCrescendo, CDynamicsChunkData::kDecrescendo}))
+        << log.toStdString();
+    EXPECT_EQ(slurs, 1) << log.toStdString();
+    // The tie joins the two drawn notes.
+    int ties = 0;
+    for (int c = 0; c < grid.GetSystemCount(); ++c) {
+        std::vector<CVerticalEventChunk*> events;
+        grid.GetSystem(c)->GetMeasure(1)->CollectVerticalEvents(events);
+        for (const CVerticalEventChunk* event : events)
+            for (int slot = 0; slot < CVerticalEventChunk::kVoiceSlots; ++slot)
+                if (const auto* stem = dynamic_cast<const CStemChunk*>(event->GetVoiceChunk(slot)))
+                    for (int n = 0; n < stem->GetNoteCount(); ++n)
+                        if (stem->GetNote(n)->GetTieOut() && stem->GetNote(n)->GetTiedToNote())
+                            ++ties;
+    }
+    EXPECT_EQ(ties, 1) << log.toStdString();
 }
 
 }  // namespace

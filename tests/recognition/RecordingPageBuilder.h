@@ -6,6 +6,7 @@
 // measuresRight) is in no measure and none is made.
 
 #include <climits>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,36 @@ public:
         Log("pedal", r, kind);
         return nullptr;
     }
+
+    void SetInsertMode(bool insert) override
+    {
+        if (logInsertMode)
+            m_log.push_back(insert ? "insert on" : "insert off");
+    }
+    CHairpinChunkData* CreateHairpin(int, const TShortRect& r, bool crescendo) override
+    {
+        Log(crescendo ? "crescendo" : "decrescendo", r, 0);
+        return nullptr;
+    }
+    // Logs "tie|slur|none LEFT SLURALLOWED"; `tieOrSlur` (default: none) gives the kind made (0 none).
+    bool CreateTieOrSlur(int, TRecogPoint a, TRecogPoint b, const TShortRect&, bool, bool slurAllowed,
+                         int& kind) override
+    {
+        const int made = tieOrSlur ? tieOrSlur(a, b, slurAllowed) : 0;
+        m_log.push_back(std::string(made == 16414 ? "tie " : made == 16436 ? "slur " : "none ") +
+                        std::to_string(a.x) + " " + std::to_string(slurAllowed ? 1 : 0));
+        if (made == 0)
+            return false;
+        kind = made;
+        return true;
+    }
+    void MarkBarlineSides(int, const TShortRect& r, bool left, bool right) override
+    {
+        Log("ending", r, (left ? 10 : 0) + (right ? 1 : 0));
+    }
+
+    std::function<int(TRecogPoint, TRecogPoint, bool)> tieOrSlur;
+    bool logInsertMode = false;  // "insert on" / "insert off" into the log
 
 private:
     CStemChunk* Chord() { return reinterpret_cast<CStemChunk*>(&m_chord); }

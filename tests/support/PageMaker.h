@@ -313,6 +313,13 @@ public:
     // (closed or open).
     void AddPolygon(const std::vector<std::pair<double, double>>& points, bool filled, double penWidth = 1,
                     bool closed = false);
+    // Slurs, ties and hairpins (tests/support/PageMakerArcs.cpp), drawn as polygons; each returns its box on the
+    // level page. An arc from (x0, y0) to (x1, y1) whose middle lies `bow` rows off the chord (negative: above, an
+    // arc bowing up), `thickness` rows thick in the middle and a third of that at its ends.
+    TSignBox AddArc(double x0, double y0, double x1, double y1, double bow, double thickness);
+    // A hairpin from column x0 to x1 centred on row y, `opening` rows between the lines' centres at its open end
+    // (the right end of a crescendo, the left of a decrescendo), its lines `pen` thick.
+    TSignBox AddHairpin(double x0, double x1, double y, double opening, bool crescendo, double pen = 2.5);
     // Paper painted over the glyphs and polygons in [left, right) x [top, bottom) (staff lines and blocks stay).
     void AddPaper(double left, double top, double right, double bottom);
     void SetTilt(double degrees) { m_tilt = degrees; }

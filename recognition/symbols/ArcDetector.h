@@ -1,0 +1,207 @@
+#pragma once
+
+// The last finder of a page's symbol stage: slur and tie arcs, crescendo and decrescendo hairpins and volta endings
+// grown from the long horizontal runs of every stave's band on the unmasked page, pruned, and handed to the page
+// builder at the detector's turn in the export order. The localizer set owns one detector and clears it at the end
+// of every page. Coordinates are page pixels (y downwards); integer divisions truncate toward zero.
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "recognition/RecogOptions.h"
+#include "recognition/RecogPageBuilder.h"
+#include "recognition/symbols/LocRect.h"
+
+class CLocContext;
+class CRunImage;
+struct TStaveRecord;
+struct TStaveTable;
+
+// The measures of one stave as the detector uses them: its ends, the top line's row at its left end and slope,
+// the staff space S, the column weight L, the height H, the open-head width W and the beam thickness T.
+struct TArcStave {
+    const TStaveRecord* record = nullptr;
+    int left = 0;
+    int right = 0;
+    int y0 = 0;
+    double slope = 0.0;
+    int S = 0;
+    int L = 0;
+    int H = 0;
+    int W = 0;
+    int T = 0;
+
+    int TopY(int x) const { return y0 + static_cast<int>((x - left) * slope); }
+    int BottomY(int x) const { return TopY(x) + H; }
+};
+
+namespace arcgeom {
+
+inline long long Area(const TLocRect& r) { return static_cast<long long>(r.Width()) * r.Height(); }
+
+// The common part of two rectangles whose edges count as inside (touching rectangles meet).
+inline bool InclusiveOverlap(const TLocRect& a, const TLocRect& b, TLocRect* common = nullptr)
+{
+    const TLocRect c{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+                     std::min(a.bottom, b.bottom)};
+    if (c.right < c.left || c.bottom < c.top)
+        return false;
+    if (common)
+        *common = c;
+    return true;
+}
+
+}  // namespace arcgeom
+
+struct TArcPoint {
+    int x = 0;
+    int y = 0;
+    friend bool operator==(const TArcPoint&, const TArcPoint&) = default;
+};
+
+// A straight line from (x1, y1) to (x2, y2) with its length.
+struct TEdgeLine {
+    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    double length = 0.0;
+
+    // The line's row at column x (y2 when the line is vertical).
+    int YAt(int x) const;
+    void Set(int ax, int ay, int bx, int by);
+};
+
+// A slur or tie arc, or a hairpin, as found. Its kind is the palette tool that inserts the same object by hand.
+class CArcheInfo {
+public:
+    static constexpr int kTie = 16414;
+    static constexpr int kLegato = 16436;
+    static constexpr int kCrescendo = 16504;
+    static constexpr int kDecrescendo = 16505;
+
+    // Arcs: the run the arc grew from, moved to the stroke's edge; hairpins: the bounding box (rows inclusive).
+    TLocRect box;
+    int staff = 0;
+    int kind = kTie;
+    TEdgeLine lineA;  // hairpins: the crescendo's upper line, the decrescendo's lower line
+    TEdgeLine lineB;  // the other line
+    int exported = 0;
+    TArcPoint leftEnd;
+    TArcPoint rightEnd;
+    TLocRect rect;  // the whole arc
+    int bowsDown = 0;
+
+    bool IsHairpin() const { return kind == kCrescendo || kind == kDecrescendo; }
+    bool IsSame(const CArcheInfo& o) const { return box == o.box && kind == o.kind && staff == o.staff; }
+    // The rectangle from the left end to the right end, and from the higher end to the box bottom (bowing down)
+    // or from the box top to the lower end.
+    void UpdateRect();
+    int LineAY(int x) const { return lineA.YAt(x); }
+    int LineBY(int x) const { return lineB.YAt(x); }
+};
+
+// A volta ending's bracket: a line above a stave with a hook down at one end or both.
+struct CEnding {
+    int staff = 0;
+    TLocRect rect;
+    int number = 1;
+    bool leftHook = false;
+    bool rightHook = false;
+};
+
+class CArcDetector {
+public:
+    // `image` is the run image the detector reads (not owned; null leaves Run without effect).
+    CArcDetector(CRunImage* image, CLocContext& owner);
+    CArcDetector(const CArcDetector&) = delete;
+    CArcDetector& operator=(const CArcDetector&) = delete;
+    ~CArcDetector() { Clear(); }
+
+    // Scans every stave of the table, then prunes the arcs. The set's stave records may throw (CLocExc); what was
+    // found stays until Clear.
+    void Run(const TStaveTable& table);
+    // Hands hairpins, ties and slurs, then the endings, to the builder through cursor `cursor`. The builder is in
+    // insert mode while hairpins, ties and slurs are made, and out of it afterwards also when a creation throws.
+    void Export(IRecogPageBuilder& builder, int cursor);
+    void Clear();
+
+    // True when some tuplet's box holds the rectangle. No tuplet is found yet: always false.
+    bool IsInTuplet(const TLocRect&) const { return false; }
+    // True when some ending's rectangle contains the rectangle.
+    bool IsInEnding(const TLocRect& rect) const;
+
+    std::vector<std::unique_ptr<CArcheInfo>>& Arcs() { return m_arcs; }
+    std::vector<std::unique_ptr<CEnding>>& Endings() { return m_endings; }
+    // The minimum leg extent E: half the open-head width of the stave last scanned top-down.
+    int GetMinLegExtent() const { return m_minLeg; }
+
+    // ---- the steps, open to the tests ----
+    // The measures of every stave of the table, from the set's stave records.
+    void LoadStaves(const TStaveTable& table);
+    // Makes stave k of the table the current one (loading the staves when their count differs); false when it has
+    // no usable measures.
+    bool SelectStave(const TStaveTable& table, int k);
+    const TArcStave& Current() const { return m_st; }
+    void ScanZone(const TLocRect& zone);
+    void RouteSegment(const TLocRect& segment, bool topDown);
+    void PruneArcs();
+    bool FindCrescendo(const TLocRect& segment);
+    bool FindDecrescendo(const TLocRect& segment);
+    bool BuildArc(const TLocRect& segment, bool topDown);
+    bool FindEnding(const TLocRect& segment);
+    // The rows the stave-gap limits a leg at (x, y): upper and lower.
+    void GetGapLimits(int x, int y, int& upper, int& lower) const;
+    bool IsCoveredHairpin(int i) const;
+    // True when some tie or slur candidate of the list takes the new arc (drops it, is replaced by it or is joined
+    // with it).
+    bool IsMergedArc(const CArcheInfo& arc);
+
+private:
+    // A leg follower: its direction and whether it is a tracer of the outer builders.
+    struct TLeg {
+        bool up = false;
+        bool left = false;
+        bool tracer = false;
+    };
+
+    const CRunImage& Image() const { return *m_image; }
+    bool Ink(int x, int y) const;
+    bool RowRunAt(int x, int y, int& s, int& e) const;       // true for an ink run around (x, y)
+    bool ColumnRunAt(int x, int y, int& s, int& e) const;
+    int PageWidth() const;
+    int PageHeight() const;
+    const TArcStave* StaveOf(int k) const;
+
+    bool IsThinStroke(const TLocRect& segment) const;
+    bool GrowArc(const TLocRect& segment, bool up, bool tracer, CArcheInfo& arc) const;
+    bool BuildInner(const TLocRect& segment, bool up);
+    bool BuildOuter(const TLocRect& segment, bool up);
+    bool FollowLeg(const TLeg& leg, TArcPoint start, bool clamp, TArcPoint& end) const;
+    bool Extrapolate(const TLeg& leg, TArcPoint start, int b, int s, int e, bool clamp, TArcPoint& end) const;
+    bool HasThickCore(const CArcheInfo& arc) const;
+    bool IsFalseOuterArc(const CArcheInfo& arc) const;
+    bool IsFalseInnerArc(const CArcheInfo& arc) const;
+    double LegFill(const CArcheInfo& arc) const;
+    bool Merge(const CArcheInfo& n, int o);
+    bool AttachPartialArc(const CArcheInfo& arc);
+
+    bool FollowLineDown(bool left, TArcPoint& p) const;
+    bool CheckHairpinShape(const CArcheInfo& hairpin, bool crescendo) const;
+    bool AssignHairpinStaff(CArcheInfo& hairpin) const;
+    bool KeepHairpin(std::unique_ptr<CArcheInfo> hairpin);
+
+    int MeanStrokeHeight(int left, int y, int right, const TArcStave& stave) const;
+    void ExtendLine(int& left, int& right, int y, int& top) const;
+
+    bool ExportArc(CArcheInfo& arc, IRecogPageBuilder& builder, int cursor, bool slurAllowed);
+    bool Filtered(int i) const;
+
+    CRunImage* m_image;
+    CLocContext& m_owner;
+    TRecogOptions m_options;
+    std::vector<TArcStave> m_staves;
+    TArcStave m_st;
+    int m_k = 0;
+    int m_minLeg = 0;
+    std::vector<std::unique_ptr<CArcheInfo>> m_arcs;
+    std::vector<std::unique_ptr<CEnding>> m_endings;
+};

@@ -1,0 +1,670 @@
+// The arc, hairpin and ending detector on drawn pages: the scan of a stave's band, slur and tie arcs over, under
+// and inside the stave, hairpins, endings, the pruning of opposite arcs, and the export to a recording builder.
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "recognition/RecogPage.h"
+#include "recognition/RecogPageJob.h"
+#include "recognition/symbols/SymbolWork.h"
+#include "recognition/symbols/ArcDetector.h"
+#include "recognition/symbols/LocContext.h"
+#include "tests/recognition/RecognitionTestSupport.h"
+#include "tests/recognition/RecordingPageBuilder.h"
+#include "tests/support/PageMaker.h"
+
+namespace {
+
+using testsupport::CPageMaker;
+using testsupport::TSignBox;
+using testsupport::TStaveSpec;
+
+// A drawn page whose recogniser knows its staves, with the measures of each stave set.
+struct TArcPage {
+    testsupport::TDrawnPage drawn;
+    recogtest::TPreparedPage prepared;
+
+    CLocContext& Set() { return prepared.page->GetLocalizers(); }
+    CArcDetector& Detector() { return Set().GetArcDetector(); }
+    TStaveTable& Table() { return prepared.page->GetStaveTable(); }
+    std::vector<std::unique_ptr<CArcheInfo>>& Arcs() { return Detector().Arcs(); }
+    std::string Dump()
+    {
+        std::string s;
+        for (const auto& a : Arcs())
+            s += "kind " + std::to_string(a->kind) + " staff " + std::to_string(a->staff) + " box " +
+                 std::to_string(a->box.left) + "," + std::to_string(a->box.top) + "," + std::to_string(a->box.right) +
+                 "," + std::to_string(a->box.bottom) + " ends " + std::to_string(a->leftEnd.x) + "," +
+                 std::to_string(a->leftEnd.y) + " " + std::to_string(a->rightEnd.x) + "," +
+                 std::to_string(a->rightEnd.y) + " down " + std::to_string(a->bowsDown) + "\n";
+        return s;
+    }
+};
+
+std::unique_ptr<TArcPage> Build(const CPageMaker& maker, const TRecogOptions& options = {})
+{
+    auto page = std::make_unique<TArcPage>();
+    page->drawn = maker.Draw();
+    page->prepared.image = std::move(page->drawn.image);
+    EXPECT_TRUE(page->prepared.page->SetUpPage(page->prepared.image.get(), options));
+    EXPECT_TRUE(page->prepared.page->BuildRunTables());
+    TStaveTable& table = page->Table();
+    const auto& staves = page->drawn.truth.staves;
+    table.count = static_cast<int>(staves.size());
+    for (std::size_t k = 0; k < staves.size(); ++k) {
+        table.records[k] = recogtest::LevelStave(static_cast<int>(staves[k].left), static_cast<int>(staves[k].right),
+                                                 static_cast<int>(std::lround(staves[k].top)),
+                                                 static_cast<int>(staves[k].interline),
+                                                 static_cast<int>(5 * staves[k].thickness));
+        const auto [w1, w2] = CRecogPage::HeadSizes(4 * static_cast<int>(staves[k].interline));
+        page->Set().UpdateStaveMeasures(static_cast<int>(k), &table.records[k], &page->prepared.page->GetGeometry(),
+                                        static_cast<std::uint8_t>(w1), static_cast<std::uint8_t>(w2));
+        page->Set().GetStave(static_cast<int>(k)).GetMeasures().SetTransformBuffers(&page->Set().GetTransformBuffers());
+    }
+    return page;
+}
+
+// Two staves of a page 6 inches wide, staff space `space`.
+CPageMaker TwoStaves(double space = 21)
+{
+    CPageMaker maker(1800, 1000, 300);
+    maker.AddStave({90, 1710, 250, space, 3, 5});
+    maker.AddStave({90, 1710, 600, space, 3, 5});
+    return maker;
+}
+
+
+// The arcs of `page` of one kind class: hairpins or slurs and ties.
+std::vector<const CArcheInfo*> Found(TArcPage& page, bool hairpins)
+{
+    std::vector<const CArcheInfo*> found;
+    for (const auto& arc : page.Arcs())
+        if (arc->IsHairpin() == hairpins)
+            found.push_back(arc.get());
+    return found;
+}
+
+// The detector on a page: run over its staves.
+std::unique_ptr<TArcPage> Detect(const CPageMaker& maker, const TRecogOptions& options = {})
+{
+    auto page = Build(maker, options);
+    page->Detector().Run(page->Table());
+    return page;
+}
+
+TEST(ArcDetector, TiesAndSlursOverUnderAndInsideTheStaveGiveOneCandidateEachAtThreeSizes)
+{
+    for (double space : {16.0, 21.0, 27.0}) {
+        for (bool degraded : {false, true}) {
+            SCOPED_TRACE("space " + std::to_string(space) + (degraded ? " degraded" : " clean"));
+            const double top0 = 250, top1 = 600, f = space / 21;
+            CPageMaker maker = TwoStaves(space);
+            struct TDrawn {
+                double x0, y0, x1, y1, bow;
+                int staff;
+                bool down;
+            };
+            // Over stave 0, under stave 0 (a slur with ends at different heights), between lines 2 and 3 of stave 0,
+            // and over stave 1 (found from stave 0's zone below it).
+            const std::vector<TDrawn> drawn = {
+                {300, top0 - 15 * f, 300 + 130 * f, top0 - 15 * f, -16 * f, 0, false},
+                {600, top0 + 4 * space + 20 * f, 600 + 300 * f, top0 + 4 * space + 30 * f, 28 * f, 0, true},
+                {1200, top0 + 1.3 * space, 1200 + 110 * f, top0 + 1.3 * space, 8 * f, 0, true},
+                {700, top1 - 20 * f, 700 + 260 * f, top1 - 20 * f, -24 * f, 1, false},
+            };
+            for (const TDrawn& d : drawn)
+                maker.AddArc(d.x0, d.y0, d.x1, d.y1, d.bow, 5 * f);
+            if (degraded)
+                maker.SetNoise({.seed = 11, .flipRate = 0.0003, .breaksPerLine = 6, .breakLength = 2});
+            auto page = Detect(maker);
+            const auto arcs = Found(*page, false);
+            ASSERT_EQ(arcs.size(), drawn.size()) << page->Dump();
+            const int W = page->Set().GetStave(0).GetMeasures().GetMeasure2();
+            for (const TDrawn& d : drawn) {
+                int matches = 0;
+                for (const CArcheInfo* arc : arcs)
+                    if (std::abs(arc->leftEnd.x - d.x0) <= W && std::abs(arc->rightEnd.x - d.x1) <= W &&
+                        std::abs(arc->leftEnd.y - d.y0) <= W && std::abs(arc->rightEnd.y - d.y1) <= W) {
+                        ++matches;
+                        EXPECT_EQ(arc->staff, d.staff) << d.x0;
+                        EXPECT_EQ(arc->bowsDown != 0, d.down) << d.x0;
+                    }
+                EXPECT_EQ(matches, 1) << d.x0 << "\n" << page->Dump();
+            }
+        }
+    }
+}
+
+TEST(ArcDetector, ALevelInnerTieIsATieAndOneEndLowerByABeamMakesALegato)
+{
+    CPageMaker maker = TwoStaves();
+    maker.AddArc(300, 277, 410, 277, 8, 5);       // level, inside stave 0
+    maker.AddArc(700, 277, 820, 277 + 12, 8, 5);  // right end 12 rows lower (T is 11)
+    auto page = Detect(maker);
+    const auto arcs = Found(*page, false);
+    ASSERT_EQ(arcs.size(), 2u) << page->Dump();
+    EXPECT_EQ(page->Set().GetStave(0).GetMeasures().GetBeamThickness(), 11);
+    EXPECT_EQ(arcs[0]->leftEnd.x < 500 ? arcs[0]->kind : arcs[1]->kind, CArcheInfo::kTie);
+    EXPECT_EQ(arcs[0]->leftEnd.x < 500 ? arcs[1]->kind : arcs[0]->kind, CArcheInfo::kLegato);
+}
+
+TEST(ArcDetector, AnArcBowingDownAboveAStaveBelongsToTheStaveAboveAndTheFirstStaveKeepsIt)
+{
+    CPageMaker maker = TwoStaves();
+    maker.AddArc(400, 520, 620, 520, 24, 5);  // between the staves, bowing down: under stave 0's notes
+    maker.AddArc(400, 150, 620, 150, 24, 5);  // above stave 0
+    auto page = Build(maker);
+    CArcDetector& detector = page->Detector();
+    // Stave 1's zone without pruning: its arc bowing down above it goes to stave 0.
+    ASSERT_TRUE(detector.SelectStave(page->Table(), 1));
+    detector.ScanZone({90, 425, 1710, 852});
+    ASSERT_EQ(page->Arcs().size(), 1u) << page->Dump();
+    EXPECT_EQ(page->Arcs()[0]->staff, 0);
+    EXPECT_EQ(page->Arcs()[0]->bowsDown, 1);
+    detector.Clear();
+    ASSERT_TRUE(detector.SelectStave(page->Table(), 0));
+    detector.ScanZone({90, 82, 1710, 425});
+    ASSERT_EQ(Found(*page, false).size(), 1u) << page->Dump();
+    EXPECT_EQ(page->Arcs()[0]->staff, 0);
+    // The pruning drops the first stave's arc bowing down above it.
+    detector.PruneArcs();
+    EXPECT_TRUE(page->Arcs().empty());
+}
+
+TEST(ArcDetector, TiesBetweenNoteHeadsEndNearTheHeads)
+{
+    CPageMaker maker = TwoStaves();
+    // Heads in the third space of stave 0 (row 302) and over it (row 229); a tie under the first pair whose ends
+    // run into the heads, a tie over the second pair.
+    maker.AddHead(0, 400, 5, 0);
+    maker.AddHead(0, 520, 5, 0);
+    maker.AddArc(406, 311, 514, 311, 8, 5);
+    maker.AddHead(0, 800, -2, 0);
+    maker.AddHead(0, 960, -2, 0);
+    maker.AddArc(806, 219, 954, 219, -12, 5);
+    auto page = Detect(maker);
+    const auto arcs = Found(*page, false);
+    ASSERT_EQ(arcs.size(), 2u) << page->Dump();
+    const int W = page->Set().GetStave(0).GetMeasures().GetMeasure2();
+    for (const CArcheInfo* arc : arcs) {
+        const bool first = arc->leftEnd.x < 600;
+        EXPECT_NEAR(arc->leftEnd.x, first ? 406 : 806, W) << page->Dump();
+        EXPECT_NEAR(arc->rightEnd.x, first ? 514 : 954, W) << page->Dump();
+        EXPECT_EQ(arc->bowsDown, first ? 1 : 0);
+        EXPECT_EQ(arc->kind, CArcheInfo::kTie);
+    }
+}
+
+TEST(ArcDetector, AStraightLineAsThickAsABeamIsNoArc)
+{
+    CPageMaker maker = TwoStaves();
+    const double W = 26;
+    maker.AddRect(300, 160, 300 + 11 * W, 171);
+    maker.AddRect(300, 440, 300 + 11 * W, 444);  // thin and straight
+    auto page = Detect(maker);
+    EXPECT_TRUE(page->Arcs().empty()) << page->Dump();
+}
+
+TEST(ArcDetector, ALegRunningIntoAStemEndsWhereItTurnsVertical)
+{
+    CPageMaker maker = TwoStaves();
+    maker.AddArc(400, 200, 600, 200, -20, 5);
+    maker.AddRect(598, 199, 601, 240);  // a stem down from the right end
+    auto page = Detect(maker);
+    const auto arcs = Found(*page, false);
+    ASSERT_EQ(arcs.size(), 1u) << page->Dump();
+    EXPECT_NEAR(arcs[0]->rightEnd.x, 599, 6);
+    EXPECT_LT(arcs[0]->rightEnd.y, 212) << "the leg does not walk down the stem";
+}
+
+TEST(ArcDetector, ASlurCrossedByAStemAndATieCutByAHairlineGiveOneCandidateEach)
+{
+    CPageMaker maker = TwoStaves();
+    maker.AddArc(400, 400, 800, 400, 30, 6);
+    maker.AddRect(599, 300, 602, 445);  // a stem through the slur's lowest part
+    maker.AddArc(1000, 277, 1120, 277, 8, 5);
+    maker.AddPaper(1060, 270, 1061, 300);  // the tie inside the stave cut by a one-pixel gap
+    auto page = Detect(maker);
+    const auto arcs = Found(*page, false);
+    ASSERT_EQ(arcs.size(), 2u) << page->Dump();
+    for (const CArcheInfo* arc : arcs) {
+        const bool slur = arc->leftEnd.x < 900;
+        EXPECT_NEAR(arc->leftEnd.x, slur ? 400 : 1000, 13) << page->Dump();
+        EXPECT_NEAR(arc->rightEnd.x, slur ? 800 : 1120, 13) << page->Dump();
+    }
+}
+
+TEST(ArcDetector, TheScanCoversTwoStaveHeightsAboveAndThreeBelowASingleStave)
+{
+    // One stave, top line at 250, height 84: rows 82 to 501 are scanned.
+    const struct {
+        double apex;
+        bool found;
+    } cases[] = {{90, true}, {70, false}};
+    for (const auto& c : cases) {
+        CPageMaker maker(1800, 1000, 300);
+        maker.AddStave({90, 1710, 250, 21, 3, 5});
+        maker.AddArc(400, c.apex + 22, 600, c.apex + 22, -20, 5);  // its top row at about `apex`
+        auto page = Detect(maker);
+        EXPECT_EQ(Found(*page, false).size(), c.found ? 1u : 0u) << c.apex << "\n" << page->Dump();
+    }
+    const struct {
+        double low;
+        bool found;
+    } below[] = {{490, true}, {515, false}};
+    for (const auto& c : below) {
+        CPageMaker maker(1800, 1000, 300);
+        maker.AddStave({90, 1710, 250, 21, 3, 5});
+        maker.AddArc(400, c.low - 22, 600, c.low - 22, 20, 5);  // its bottom row at about `low`
+        auto page = Detect(maker);
+        EXPECT_EQ(Found(*page, false).size(), c.found ? 1u : 0u) << c.low << "\n" << page->Dump();
+    }
+}
+
+TEST(ArcDetector, ARunOfTheHeadWidthIsNoSegmentAndOneMoreIs)
+{
+    for (int extra : {0, 1}) {
+        CPageMaker maker(1800, 1000, 300);
+        maker.AddStave({90, 1710, 250, 21, 3, 5});
+        auto page = Build(maker);
+        CArcDetector& detector = page->Detector();
+        ASSERT_TRUE(detector.SelectStave(page->Table(), 0));
+        const int W = detector.Current().W;
+        // A one-row run drawn after the measures are known.
+        CPageMaker bar(1800, 1000, 300);
+        bar.AddStave({90, 1710, 250, 21, 3, 5});
+        bar.AddRect(400, 150, 400 + W + extra, 151);
+        auto drawn = Build(bar);
+        CArcDetector& scan = drawn->Detector();
+        ASSERT_TRUE(scan.SelectStave(drawn->Table(), 0));
+        scan.ScanZone({90, 82, 1710, 200});
+        EXPECT_EQ(scan.GetMinLegExtent(), extra ? W / 2 : 0) << W;
+    }
+}
+
+TEST(ArcDetector, OppositeArcsWithEndsNineApartAreBothDroppedAndTenApartBothKept)
+{
+    for (int gap : {9, 10}) {
+        CLocContext set(nullptr, nullptr, nullptr);
+        CArcDetector& detector = set.GetArcDetector();
+        auto add = [&](int left, int bowsDown) {
+            auto arc = std::make_unique<CArcheInfo>();
+            arc->leftEnd = {left, 100};
+            arc->rightEnd = {left + 200, 300};
+            arc->bowsDown = bowsDown;
+            arc->box = {left + 50, 90, left + 150, 95};
+            detector.Arcs().push_back(std::move(arc));
+        };
+        add(100, 0);
+        add(100 + gap, 1);
+        add(600, 0);  // far away: always kept
+        detector.PruneArcs();
+        EXPECT_EQ(detector.Arcs().size(), gap == 9 ? 1u : 3u) << gap;
+    }
+}
+
+TEST(ArcDetector, OfTwoOppositeOverlappingArcsTheLargerStaysAndLevelPiecesAreJoined)
+{
+    const auto arc = [](TLocRect box, int left, int right, int down) {
+        CArcheInfo a;
+        a.box = box;
+        a.leftEnd = {left, down ? box.top - 20 : box.bottom + 20};
+        a.rightEnd = {right, a.leftEnd.y};
+        a.bowsDown = down;
+        a.kind = CArcheInfo::kLegato;
+        a.UpdateRect();
+        return a;
+    };
+    CLocContext set(nullptr, nullptr, nullptr);
+    CArcDetector& detector = set.GetArcDetector();
+    detector.Arcs().push_back(std::make_unique<CArcheInfo>(arc({200, 100, 300, 106}, 150, 350, 0)));
+    // A smaller arc bowing the other way inside it is dropped; a larger one around it takes its place.
+    EXPECT_TRUE(detector.IsMergedArc(arc({220, 110, 280, 116}, 190, 310, 1)));
+    EXPECT_EQ(detector.Arcs()[0]->bowsDown, 0);
+    const CArcheInfo larger = arc({180, 118, 320, 124}, 120, 380, 1);
+    EXPECT_TRUE(detector.IsMergedArc(larger));
+    ASSERT_EQ(detector.Arcs().size(), 1u);
+    EXPECT_EQ(detector.Arcs()[0]->box, larger.box);
+
+    // Two level pieces whose legs overlap, with a gap between their boxes under 0.3 box heights, join; a gap of a
+    // box height does not.
+    detector.Clear();
+    detector.Arcs().push_back(std::make_unique<CArcheInfo>(arc({200, 100, 300, 120}, 150, 302, 0)));
+    const CArcheInfo near = arc({305, 100, 400, 120}, 290, 450, 0);
+    EXPECT_TRUE(detector.IsMergedArc(near));
+    EXPECT_EQ(detector.Arcs()[0]->box.right, 400);
+    EXPECT_EQ(detector.Arcs()[0]->rightEnd, near.rightEnd);
+    detector.Clear();
+    detector.Arcs().push_back(std::make_unique<CArcheInfo>(arc({200, 100, 300, 120}, 150, 302, 0)));
+    EXPECT_FALSE(detector.IsMergedArc(arc({320, 100, 400, 120}, 290, 450, 0)));
+}
+
+TEST(ArcDetector, ADownwardArcOfTheFirstStaveAboveItRemovesTheArcsInsideIt)
+{
+    CPageMaker maker = TwoStaves();
+    auto page = Build(maker);
+    CArcDetector& detector = page->Detector();
+    ASSERT_TRUE(detector.SelectStave(page->Table(), 0));
+    auto add = [&](TLocRect box, TArcPoint l, TArcPoint r, int down) {
+        auto arc = std::make_unique<CArcheInfo>();
+        arc->box = box;
+        arc->leftEnd = l;
+        arc->rightEnd = r;
+        arc->bowsDown = down;
+        arc->kind = CArcheInfo::kLegato;
+        detector.Arcs().push_back(std::move(arc));
+    };
+    add({300, 180, 700, 186}, {200, 150}, {800, 150}, 1);  // above stave 0 (top line 250)
+    add({400, 120, 500, 124}, {380, 140}, {520, 140}, 0);  // inside its span: removed
+    add({900, 120, 1000, 124}, {880, 140}, {1020, 140}, 0);  // outside: kept
+    detector.PruneArcs();
+    ASSERT_EQ(detector.Arcs().size(), 1u);
+    EXPECT_EQ(detector.Arcs()[0]->box.left, 900);
+}
+
+// ---- hairpins ----
+
+TEST(ArcDetector, HairpinsAboveBelowAndBetweenStavesGoToTheNearerStave)
+{
+    CPageMaker maker = TwoStaves();
+    maker.AddHairpin(200, 500, 400, 24, true);    // under stave 0 (bottom 334), nearer to it
+    maker.AddHairpin(700, 1000, 540, 24, false);  // nearer to stave 1 (top 600)
+    maker.AddHairpin(1100, 1400, 190, 24, true);  // above stave 0
+    auto page = Detect(maker);
+    const auto pins = Found(*page, true);
+    ASSERT_EQ(pins.size(), 3u) << page->Dump();
+    for (const CArcheInfo* pin : pins) {
+        if (pin->box.left < 600) {
+            EXPECT_EQ(pin->kind, CArcheInfo::kCrescendo);
+            EXPECT_EQ(pin->staff, 0);
+            EXPECT_NEAR(pin->box.right, 500, 4);
+        } else if (pin->box.left < 1050) {
+            EXPECT_EQ(pin->kind, CArcheInfo::kDecrescendo);
+            EXPECT_EQ(pin->staff, 1);
+            EXPECT_NEAR(pin->box.left, 700, 4);
+        } else {
+            EXPECT_EQ(pin->staff, 0);
+        }
+        EXPECT_NEAR(pin->box.bottom - pin->box.top, 27, 4);
+    }
+    EXPECT_TRUE(Found(*page, false).empty()) << page->Dump();
+}
+
+TEST(ArcDetector, AHairpinInsideTheStaveBandIsNeverFound)
+{
+    CPageMaker maker = TwoStaves();
+    maker.AddHairpin(300, 600, 292, 24, true);  // between lines 1 and 4 of stave 0
+    auto page = Detect(maker);
+    EXPECT_TRUE(Found(*page, true).empty()) << page->Dump();
+}
+
+// The top row of a drawn hairpin's upper line and its run there, from column x down.
+TLocRect TopRun(TArcPage& page, int x, int from)
+{
+    const CRunImage& image = page.prepared.page->GetRunImage();
+    for (int y = from; y < from + 200; ++y) {
+        int s = x, e = x;
+        if (image.FindRowRun(s, e, y) == 0 && e > s)
+            return {s, y, e, y};
+    }
+    return {};
+}
+
+TEST(ArcDetector, AnOpeningUnderSixTenthsOfTheColumnWeightIsRefused)
+{
+    CPageMaker maker = TwoStaves();
+    maker.AddHairpin(300, 600, 420, 14, true);
+    auto page = Build(maker);
+    CArcDetector& detector = page->Detector();
+    ASSERT_TRUE(detector.SelectStave(page->Table(), 0));
+    const TLocRect segment = TopRun(*page, 598, 380);
+    ASSERT_TRUE(detector.FindCrescendo(segment));
+    ASSERT_EQ(page->Arcs().size(), 1u);
+    const int opening = page->Arcs()[0]->box.bottom - page->Arcs()[0]->box.top;
+    // The same hairpin measured against a heavier stave: L just at opening / 0.6 passes, one more fails.
+    for (int extra : {0, 1}) {
+        detector.Clear();
+        page->Table().records[0].columnInk = static_cast<int>(opening / 0.6) + extra;
+        detector.LoadStaves(page->Table());
+        ASSERT_TRUE(detector.SelectStave(page->Table(), 0));
+        EXPECT_EQ(detector.FindCrescendo(segment), extra == 0) << opening;
+    }
+}
+
+TEST(ArcDetector, HairpinLinesOfVeryDifferentLengthsAreRefused)
+{
+    for (bool longLower : {false, true}) {
+        CPageMaker maker = TwoStaves();
+        // Upper line from the tip to the open end; the lower one as long, or half as long again.
+        const double tipX = 300, tipY = 420, end = 600;
+        maker.AddPolygon({{end, tipY - 12}, {tipX, tipY}}, false, 2.5);
+        maker.AddPolygon({{tipX, tipY}, {longLower ? 750 : end, longLower ? tipY + 18 : tipY + 12}}, false, 2.5);
+        auto page = Detect(maker);
+        EXPECT_EQ(Found(*page, true).size(), longLower ? 0u : 1u) << page->Dump();
+    }
+}
+
+TEST(ArcDetector, ARunWithinHalfTheLineAllowanceOfAStaffLineStartsNothing)
+{
+    // The stave's bottom line moved next to the hairpin's top run: within (L/5 + 2)/2 = 2 rows it is taken for a
+    // staff line; 3 rows away the hairpin is found.
+    for (int offset : {2, 3}) {
+        CPageMaker maker = TwoStaves();
+        maker.AddHairpin(300, 600, 200, 24, true);
+        auto page = Build(maker);
+        CArcDetector& detector = page->Detector();
+        const TLocRect segment = TopRun(*page, 598, 150);
+        for (TStavePoint& point : page->Table().records[0].points)
+            point.y[4] = segment.top + offset;
+        ASSERT_TRUE(detector.SelectStave(page->Table(), 0));
+        detector.RouteSegment(segment, true);
+        EXPECT_EQ(Found(*page, true).size(), offset == 2 ? 0u : 1u) << offset;
+    }
+}
+
+TEST(ArcDetector, OneHairpinReachedTwiceIsKeptOnce)
+{
+    CPageMaker maker = TwoStaves();
+    maker.AddHairpin(300, 600, 420, 24, true);
+    auto page = Build(maker);
+    CArcDetector& detector = page->Detector();
+    ASSERT_TRUE(detector.SelectStave(page->Table(), 0));
+    const TLocRect segment = TopRun(*page, 598, 380);
+    EXPECT_TRUE(detector.FindCrescendo(segment));
+    EXPECT_TRUE(detector.FindCrescendo(segment));
+    EXPECT_EQ(page->Arcs().size(), 1u);
+}
+
+TEST(ArcDetector, AStrokeMetWhileFollowingAHairpinLineMakesTheFinderFail)
+{
+    CPageMaker maker = TwoStaves();
+    maker.AddHairpin(300, 600, 420, 24, true);
+    maker.AddRect(294, 400, 298, 480);  // a stroke down from the tip
+    auto page = Build(maker);
+    CArcDetector& detector = page->Detector();
+    ASSERT_TRUE(detector.SelectStave(page->Table(), 0));
+    EXPECT_FALSE(detector.FindCrescendo(TopRun(*page, 598, 380)));
+}
+
+// ---- endings ----
+
+TEST(ArcDetector, EndingsWithOneOrTwoHooksAboveTheStave)
+{
+    CPageMaker maker = TwoStaves();
+    maker.AddRect(300, 160, 600, 163);  // line 87 rows above stave 0
+    maker.AddRect(300, 160, 303, 200);  // left hook, about two spaces
+    maker.AddRect(900, 510, 1300, 513);  // above stave 1, both hooks
+    maker.AddRect(900, 510, 903, 550);
+    maker.AddRect(1297, 510, 1300, 550);
+    maker.AddRect(1400, 230, 1600, 233);  // one space above stave 0: none
+    maker.AddRect(1400, 230, 1403, 248);
+    maker.AddRect(1400, 420, 1650, 423);  // below stave 0, in its zone: an ending of stave 1
+    maker.AddRect(1647, 420, 1650, 460);
+    auto page = Detect(maker);
+    const auto& endings = page->Detector().Endings();
+    ASSERT_EQ(endings.size(), 3u) << page->Dump();
+    EXPECT_EQ(endings[0]->staff, 0);
+    EXPECT_TRUE(endings[0]->leftHook);
+    EXPECT_FALSE(endings[0]->rightHook);
+    EXPECT_EQ(endings[0]->rect, (TLocRect{300, 160, 600, 200}));
+    EXPECT_EQ(endings[1]->staff, 1);
+    EXPECT_FALSE(endings[1]->leftHook);
+    EXPECT_TRUE(endings[1]->rightHook);
+    EXPECT_EQ(endings[2]->staff, 1);
+    EXPECT_TRUE(endings[2]->leftHook);
+    EXPECT_TRUE(endings[2]->rightHook);
+    EXPECT_TRUE(Found(*page, false).empty()) << page->Dump();
+
+    // The endings option off: none, while the arcs and hairpins are still found.
+    maker.AddHairpin(300, 600, 420, 24, true);
+    maker.AddArc(900, 420, 1100, 420, 20, 5);
+    TRecogOptions options;
+    options.endings = false;
+    options.triplets = false;
+    auto off = Detect(maker, options);
+    EXPECT_TRUE(off->Detector().Endings().empty());
+    EXPECT_EQ(Found(*off, true).size(), 1u) << off->Dump();
+    EXPECT_EQ(Found(*off, false).size(), 1u) << off->Dump();
+}
+
+TEST(ArcDetector, AnEndingInsideAFretDiagramRegionIsNotFound)
+{
+    CPageMaker maker = TwoStaves();
+    maker.AddRect(300, 160, 600, 163);
+    maker.AddRect(300, 160, 303, 200);
+    auto page = Build(maker);
+    page->Set().AddGuitarRegion(0, {250, 100, 700, 240});
+    page->Detector().Run(page->Table());
+    EXPECT_TRUE(page->Detector().Endings().empty());
+}
+
+// ---- export ----
+
+using Log = std::vector<std::string>;
+
+std::unique_ptr<CArcheInfo> MakeArc(int kind, TLocRect box, int staff = 0)
+{
+    auto arc = std::make_unique<CArcheInfo>();
+    arc->kind = kind;
+    arc->box = box;
+    arc->staff = staff;
+    arc->leftEnd = {box.left - 20, box.bottom + 10};
+    arc->rightEnd = {box.right + 20, box.bottom + 10};
+    arc->UpdateRect();
+    return arc;
+}
+
+TEST(ArcExport, HairpinsAndTiesFirstThenSlursUnlessCaughtInsideATie)
+{
+    CLocContext set(nullptr, nullptr, nullptr);
+    CArcDetector& detector = set.GetArcDetector();
+    detector.Arcs().push_back(MakeArc(CArcheInfo::kLegato, {100, 50, 200, 55}));  // not tied: a slur later
+    detector.Arcs().push_back(MakeArc(CArcheInfo::kCrescendo, {300, 50, 500, 70}));
+    detector.Arcs().push_back(MakeArc(CArcheInfo::kTie, {600, 50, 700, 54}));    // tied
+    detector.Arcs().push_back(MakeArc(CArcheInfo::kTie, {800, 40, 900, 80}));    // tied
+    detector.Arcs().push_back(MakeArc(CArcheInfo::kLegato, {820, 50, 880, 60}));  // caught inside it
+    Log log;
+    recogtest::CRecordingPageBuilder builder(log, 1);
+    builder.logInsertMode = true;
+    builder.tieOrSlur = [](TRecogPoint a, TRecogPoint, bool slurAllowed) {
+        return a.x == 580 || a.x == 780 ? CArcheInfo::kTie : slurAllowed ? CArcheInfo::kLegato : 0;
+    };
+    detector.Export(builder, 0);
+    EXPECT_EQ(log, (Log{"insert on", "seek 0 0", "none 80 0", "seek 0 0", "crescendo 300 0", "seek 0 0", "tie 580 0",
+                        "seek 0 0", "tie 780 0", "seek 0 0", "none 800 0",
+                        // second pass
+                        "seek 0 0", "slur 80 1", "seek 0 0", "none 800 0", "insert off"}));
+    EXPECT_EQ(detector.Arcs()[0]->kind, CArcheInfo::kLegato);
+    EXPECT_EQ(detector.Arcs()[0]->exported, 1);
+    EXPECT_EQ(detector.Arcs()[4]->exported, 0);
+}
+
+TEST(ArcExport, ArcsOnARestCoveredHairpinsAndArcsOfUnknownStavesAreSkipped)
+{
+    CLocContext set(nullptr, nullptr, nullptr);
+    // A rest whose box, grown by half its size, holds the first arc (the export of rests sets the box).
+    set.Rest().AddRest(0, {60, 30, 240, 100}, 4);
+    static_cast<TLocRestItem&>(set.Rest().GetAt(0)).refined = {90, 40, 200, 70};
+    CArcDetector& detector = set.GetArcDetector();
+    detector.Arcs().push_back(MakeArc(CArcheInfo::kLegato, {100, 50, 200, 55}));      // on the rest's box
+    detector.Arcs().push_back(MakeArc(CArcheInfo::kCrescendo, {300, 50, 500, 70}));   // two equal: the first
+    detector.Arcs().push_back(MakeArc(CArcheInfo::kCrescendo, {300, 50, 500, 70}));
+    detector.Arcs().push_back(MakeArc(CArcheInfo::kDecrescendo, {600, 50, 700, 70}));  // covered by the next
+    detector.Arcs().push_back(MakeArc(CArcheInfo::kDecrescendo, {600, 50, 760, 72}));
+    detector.Arcs().push_back(MakeArc(CArcheInfo::kTie, {900, 50, 1000, 55}, 3));       // stave 3 unknown
+    Log log;
+    recogtest::CRecordingPageBuilder builder(log, 1);
+    builder.logInsertMode = true;
+    builder.tieOrSlur = [](TRecogPoint, TRecogPoint, bool) { return CArcheInfo::kTie; };
+    detector.Export(builder, 0);
+    Log made;
+    for (const std::string& line : log)
+        if (line.rfind("seek", 0) != 0)
+            made.push_back(line);
+    EXPECT_EQ(made, (Log{"insert on", "crescendo 300 0", "decrescendo 600 0", "insert off"}));
+}
+
+TEST(ArcExport, TheInsertModeIsClearedAfterACreationThrows)
+{
+    CLocContext set(nullptr, nullptr, nullptr);
+    CArcDetector& detector = set.GetArcDetector();
+    detector.Arcs().push_back(MakeArc(CArcheInfo::kTie, {100, 50, 200, 55}));
+    Log log;
+    recogtest::CRecordingPageBuilder builder(log, 1);
+    builder.logInsertMode = true;
+    builder.tieOrSlur = [](TRecogPoint, TRecogPoint, bool) -> int { throw std::runtime_error("full"); };
+    EXPECT_THROW(detector.Export(builder, 0), std::runtime_error);
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.front(), "insert on");
+    EXPECT_EQ(log.back(), "insert off");
+}
+
+TEST(ArcExport, EndingsMarkTheirBarlinesOutsideFretRegions)
+{
+    CLocContext set(nullptr, nullptr, nullptr);
+    CArcDetector& detector = set.GetArcDetector();
+    auto ending = [](TLocRect rect, bool left, bool right) {
+        auto e = std::make_unique<CEnding>();
+        e->rect = rect;
+        e->leftHook = left;
+        e->rightHook = right;
+        return e;
+    };
+    detector.Endings().push_back(ending({100, 50, 400, 90}, true, false));
+    detector.Endings().push_back(ending({400, 50, 700, 90}, true, true));
+    detector.Endings().push_back(ending({900, 50, 1000, 90}, true, true));
+    set.AddGuitarRegion(0, {880, 20, 1020, 120});
+    Log log;
+    recogtest::CRecordingPageBuilder builder(log, 1);
+    builder.logInsertMode = true;
+    detector.Export(builder, 0);
+    Log marks;
+    for (const std::string& line : log)
+        if (line.rfind("ending", 0) == 0)
+            marks.push_back(line);
+    EXPECT_EQ(marks, (Log{"ending 100 10", "ending 400 11"}));
+}
+
+TEST(ArcExport, TheStageEntriesRunAndExportTheSetsDetectorAndRemoveAllClearsIt)
+{
+    CPageMaker maker = TwoStaves();
+    maker.AddHairpin(300, 600, 420, 24, true);
+    auto page = Build(maker);
+    TRecogPageJob job;
+    TSymbolWorkBuffers work;
+    DefaultSymbolStages().RunArcDetector(page->Set(), job, page->Table(), work);
+    ASSERT_EQ(page->Arcs().size(), 1u);
+    Log log;
+    recogtest::CRecordingPageBuilder builder(log);
+    page->Set().ExportAll(builder, 0);
+    EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& line) { return line.rfind("crescendo", 0) == 0; }), 1);
+    page->Set().RemoveAll();
+    EXPECT_TRUE(page->Arcs().empty());
+}
+
+}  // namespace
