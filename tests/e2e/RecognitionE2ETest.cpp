@@ -20,6 +20,7 @@
 #include "notation/BarlineChunk.h"
 #include "notation/ClefChunk.h"
 #include "notation/DynaSymbolChunk.h"
+#include "notation/JumpChunk.h"
 #include "notation/KeySignatureChunk.h"
 #include "notation/NoteChunk.h"
 #include "notation/RestChunk.h"
@@ -555,6 +556,101 @@ TEST(RecognitionProgram, FileRecognizeMakesNotesAndChords)
                         found.push_back(DescribeChord(*stem));
             EXPECT_EQ(found, expected) << "staff " << staff << " measure " << m;
         }
+}
+
+// One system of a treble and a bass staff on an A4 page, four measures. The first staff holds grace notes of the
+// music font before quarters on the same step (stem up): plain ones in the first two measures, slashed ones in the
+// last two, on a line, in a space and on ledger lines above and below the staff; the second staff a quarter rest per
+// measure. File > Recognize... and Save As: each measure of the first staff holds one grace event before its
+// quarter, its note at the grace note's drawn pitch.
+TEST(RecognitionProgram, FileRecognizeFindsGraceNotes)
+{
+    e2e::ProgramHome home("recognition-grace");
+    testsupport::CPageMaker maker(2480, 3508, kDpi);
+    const double sp = std::round(0.07 * kDpi);
+    for (int s = 0; s < 2; ++s)
+        maker.AddStave({0.6 * kDpi, 2480 - 0.6 * kDpi, std::round((1.4 + s) * kDpi), sp, 3, 5});
+    const testsupport::TStaveSpec first = maker.Stave(0);
+    const double width = (first.right - first.left) / 4;
+    maker.JoinSystem(0, 1, 3);
+    for (int bar = 1; bar <= 4; ++bar)
+        maker.AddBarline(0, 1, first.left + bar * width - (bar == 4 ? 1.5 : 0), 3);
+    const int steps[] = {7, 3, -2, 10};
+    std::vector<int> codes;
+    for (int m = 0; m < 4; ++m) {
+        // The quarter's stem on column x; the grace glyph's origin 1.65 spaces left of the quarter's head.
+        const double x = first.left + m * width + 0.5 * width;
+        testsupport::TChordSpec quarter;
+        quarter.stave = 0;
+        quarter.x = x;
+        quarter.heads.push_back({steps[m], true, testsupport::EHeadKind::kFilled, 0});
+        maker.AddChord(quarter);
+        const double headLeft = x + std::max(1.0, std::round(0.12 * sp)) - 1.18 * sp;
+        codes.push_back(maker.AddGraceNote(0, headLeft - 1.65 * sp, steps[m], m >= 2).code);
+        maker.AddGlyph(1, first.left + (m + 0.5) * width, 4, 0xE4E5);
+    }
+    testsupport::TDrawnPage drawn = maker.Draw();
+    QString log;
+    std::unique_ptr<CParlivento4Doc> document = RecognizeDrawnPage(home, drawn, log);
+    ASSERT_NE(document, nullptr) << log.toStdString();
+    const CSystemManager& grid = *document->GetScore()->GetPart(0)->GetSystemManager();
+    ASSERT_EQ(grid.GetStaffCount(), 2);
+    ASSERT_EQ(grid.GetSystemCount(), 4) << log.toStdString();
+    for (int m = 0; m < 4; ++m) {
+        // Per event of the first staff's measure in order: "grace <code>" or "<duration> <code>".
+        std::vector<std::string> found;
+        std::vector<CVerticalEventChunk*> events;
+        grid.GetSystem(m)->GetMeasure(0)->CollectVerticalEvents(events);
+        for (const CVerticalEventChunk* event : events)
+            for (int slot = 0; slot < CVerticalEventChunk::kVoiceSlots; ++slot)
+                if (const auto* stem = dynamic_cast<const CStemChunk*>(event->GetVoiceChunk(slot))) {
+                    std::string text = event->IsGrace() ? "grace" : std::to_string(stem->GetDurationCode());
+                    for (int n = 0; n < stem->GetNoteCount(); ++n)
+                        text += " " + std::to_string(stem->GetNote(n)->GetStepCode() - 32640);
+                    found.push_back(text);
+                }
+        const std::string quarter = "4 " + std::to_string(codes[static_cast<std::size_t>(m)]);
+        const std::string grace = "grace " + std::to_string(codes[static_cast<std::size_t>(m)]);
+        EXPECT_EQ(found, (std::vector<std::string>{grace, quarter})) << "measure " << m << (m >= 2 ? " (slashed)" : "");
+    }
+}
+
+// One system of two staves on an A4 page, four measures each with a quarter rest, a segno of the music font above
+// the first staff just right of its first barline and a coda just right of its second. File > Recognize... and
+// Save As: the first barline carries the segno, the second the coda, and no other barline carries a jump.
+TEST(RecognitionProgram, FileRecognizeFindsSegnoAndCoda)
+{
+    e2e::ProgramHome home("recognition-jumps");
+    testsupport::CPageMaker maker = testsupport::CPageMaker::A4(kDpi, 2, 2);
+    const testsupport::TStaveSpec first = maker.Stave(0);
+    const double sp = first.interline, width = (first.right - first.left) / 4;
+    for (int s = 0; s < 2; ++s)
+        for (int bar = 0; bar < 4; ++bar)
+            maker.AddGlyph(s, first.left + (bar + 0.6) * width, 4, 0xE4E5);
+    maker.AddGlyphFrom(0, first.left + width + sp, -3, 0xE047);      // segno
+    maker.AddGlyphFrom(0, first.left + 2 * width + sp, -4, 0xE048);  // coda
+    testsupport::TDrawnPage drawn = maker.Draw();
+    QString log;
+    std::unique_ptr<CParlivento4Doc> document = RecognizeDrawnPage(home, drawn, log);
+    ASSERT_NE(document, nullptr) << log.toStdString();
+    const CSystemManager& grid = *document->GetScore()->GetPart(0)->GetSystemManager();
+    ASSERT_EQ(grid.GetSystemCount(), 4) << log.toStdString();
+    // The jump kinds of the barlines in order: each column's opening one (a column's closing barline is the next
+    // one's opening), then the last column's closing one.
+    std::vector<std::vector<int>> jumps;
+    const auto kindsOf = [&](const CBarlineChunk* barline) {
+        std::vector<int> kinds;
+        if (barline)
+            for (std::int32_t kind : {CJumpChunk::kSegno, CJumpChunk::kCoda})
+                if (barline->HasJumpKind(kind))
+                    kinds.push_back(kind);
+        jumps.push_back(kinds);
+    };
+    for (int c = 0; c < grid.GetSystemCount(); ++c)
+        kindsOf(grid.GetSystem(c)->GetBeginBarline());
+    kindsOf(grid.GetSystem(grid.GetSystemCount() - 1)->GetEndBarline());
+    const std::vector<std::vector<int>> expected{{}, {CJumpChunk::kSegno}, {CJumpChunk::kCoda}, {}, {}};
+    EXPECT_EQ(jumps, expected) << log.toStdString();
 }
 
 }  // namespace
