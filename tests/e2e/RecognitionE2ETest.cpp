@@ -95,6 +95,35 @@ std::unique_ptr<CParlivento4Doc> RecognizeDrawnPage(e2e::ProgramHome& home, test
     return RecognizeAndSave(home, scan, log, options);
 }
 
+// An A4 page of `staves` staves in systems of two, four measures each with a quarter rest of the music font
+// `at` of the measure's width in (a column of signs without rests or notes would be folded into the one before).
+testsupport::CPageMaker A4WithQuarterRests(int staves, double at)
+{
+    testsupport::CPageMaker maker = testsupport::CPageMaker::A4(kDpi, staves, 2);
+    const testsupport::TStaveSpec first = maker.Stave(0);
+    const double width = (first.right - first.left) / 4;
+    for (int s = 0; s < staves; ++s)
+        for (int bar = 0; bar < 4; ++bar)
+            maker.AddGlyph(s, first.left + (bar + at) * width, 4, 0xE4E5);
+    return maker;
+}
+
+// One system of a treble and a bass staff across an A4 page (interline 0.07 inch, lines `line` pixels thick),
+// joined at the left, with four equal measures; the maker and the measure width.
+testsupport::CPageMaker TwoStaffSystem(double line, double& width)
+{
+    testsupport::CPageMaker maker(2480, 3508, kDpi);
+    const double sp = std::round(0.07 * kDpi);
+    for (int s = 0; s < 2; ++s)
+        maker.AddStave({0.6 * kDpi, 2480 - 0.6 * kDpi, std::round((1.4 + s) * kDpi), sp, line, 5});
+    const testsupport::TStaveSpec first = maker.Stave(0);
+    width = (first.right - first.left) / 4;
+    maker.JoinSystem(0, 1, 3);
+    for (int bar = 1; bar <= 4; ++bar)
+        maker.AddBarline(0, 1, first.left + bar * width - (bar == 4 ? 1.5 : 0), 3);
+    return maker;
+}
+
 TEST(RecognitionProgram, FileRecognizeSplitsTheMeasuresAtTheDrawnBarlines)
 {
     e2e::ProgramHome home("recognition-barlines");
@@ -249,12 +278,9 @@ TEST(RecognitionProgram, FileRecognizeReadsTheClefs)
 TEST(RecognitionProgram, FileRecognizeReadsTimeSignatures)
 {
     e2e::ProgramHome home("recognition-times");
-    testsupport::CPageMaker maker = testsupport::CPageMaker::A4(kDpi, 4, 2);
+    testsupport::CPageMaker maker = A4WithQuarterRests(4, 0.6);
     const testsupport::TStaveSpec first = maker.Stave(0);
     const double sp = first.interline, width = (first.right - first.left) / 4;
-    for (int s = 0; s < 4; ++s)
-        for (int bar = 0; bar < 4; ++bar)
-            maker.AddGlyph(s, first.left + (bar + 0.6) * width, 4, 0xE4E5);
     for (int s = 0; s < 2; ++s) {
         maker.AddTimeSignature(s, first.left + 1.5 * sp, 3, 4);
         maker.AddTimeSignature(s, first.left + 2 * width + sp, 6, 8);
@@ -289,12 +315,9 @@ TEST(RecognitionProgram, FileRecognizeReadsClefsKeysAndTimes)
 {
     using testsupport::EClefGlyph;
     e2e::ProgramHome home("recognition-signs");
-    testsupport::CPageMaker maker = testsupport::CPageMaker::A4(kDpi, 4, 2);
+    testsupport::CPageMaker maker = A4WithQuarterRests(4, 0.62);
     const testsupport::TStaveSpec first = maker.Stave(0);
     const double sp = first.interline, width = (first.right - first.left) / 4;
-    for (int s = 0; s < 4; ++s)
-        for (int bar = 0; bar < 4; ++bar)
-            maker.AddGlyph(s, first.left + (bar + 0.62) * width, 4, 0xE4E5);
     // Clef codes of the page maker's signs: 1 treble, 2 bass, 4 alto.
     struct Opening {
         int stave;
@@ -456,15 +479,10 @@ TEST(RecognitionProgram, FileRecognizeMakesNotesAndChords)
     using testsupport::EHeadKind;
     e2e::ProgramHome home("recognition-notes");
     // Staff lines 0.13 spaces thick, as the music font engraves them (the staccato's size is read against them).
-    testsupport::CPageMaker maker(2480, 3508, kDpi);
-    const double sp = std::round(0.07 * kDpi), line = std::round(0.13 * sp);
-    for (int s = 0; s < 2; ++s)
-        maker.AddStave({0.6 * kDpi, 2480 - 0.6 * kDpi, std::round((1.4 + s) * kDpi), sp, line, 5});
+    const double sp = std::round(0.07 * kDpi);
+    double width = 0;
+    testsupport::CPageMaker maker = TwoStaffSystem(std::round(0.13 * sp), width);
     const testsupport::TStaveSpec first = maker.Stave(0);
-    const double width = (first.right - first.left) / 4;
-    maker.JoinSystem(0, 1, 3);
-    for (int bar = 1; bar <= 4; ++bar)
-        maker.AddBarline(0, 1, first.left + bar * width - (bar == 4 ? 1.5 : 0), 3);
     maker.AddClef(0, first.left + 0.5 * sp, testsupport::EClefGlyph::kG);
     maker.AddClef(1, first.left + 0.5 * sp, testsupport::EClefGlyph::kF);
     constexpr char32_t kSharp = 0xE262, kFlat = 0xE260, kNatural = 0xE261, kDoubleSharp = 0xE263,
@@ -566,15 +584,10 @@ TEST(RecognitionProgram, FileRecognizeMakesNotesAndChords)
 TEST(RecognitionProgram, FileRecognizeFindsGraceNotes)
 {
     e2e::ProgramHome home("recognition-grace");
-    testsupport::CPageMaker maker(2480, 3508, kDpi);
-    const double sp = std::round(0.07 * kDpi);
-    for (int s = 0; s < 2; ++s)
-        maker.AddStave({0.6 * kDpi, 2480 - 0.6 * kDpi, std::round((1.4 + s) * kDpi), sp, 3, 5});
+    double width = 0;
+    testsupport::CPageMaker maker = TwoStaffSystem(3, width);
     const testsupport::TStaveSpec first = maker.Stave(0);
-    const double width = (first.right - first.left) / 4;
-    maker.JoinSystem(0, 1, 3);
-    for (int bar = 1; bar <= 4; ++bar)
-        maker.AddBarline(0, 1, first.left + bar * width - (bar == 4 ? 1.5 : 0), 3);
+    const double sp = first.interline;
     const int steps[] = {7, 3, -2, 10};
     std::vector<int> codes;
     for (int m = 0; m < 4; ++m) {
@@ -621,12 +634,9 @@ TEST(RecognitionProgram, FileRecognizeFindsGraceNotes)
 TEST(RecognitionProgram, FileRecognizeFindsSegnoAndCoda)
 {
     e2e::ProgramHome home("recognition-jumps");
-    testsupport::CPageMaker maker = testsupport::CPageMaker::A4(kDpi, 2, 2);
+    testsupport::CPageMaker maker = A4WithQuarterRests(2, 0.6);
     const testsupport::TStaveSpec first = maker.Stave(0);
     const double sp = first.interline, width = (first.right - first.left) / 4;
-    for (int s = 0; s < 2; ++s)
-        for (int bar = 0; bar < 4; ++bar)
-            maker.AddGlyph(s, first.left + (bar + 0.6) * width, 4, 0xE4E5);
     maker.AddGlyphFrom(0, first.left + width + sp, -3, 0xE047);      // segno
     maker.AddGlyphFrom(0, first.left + 2 * width + sp, -4, 0xE048);  // coda
     testsupport::TDrawnPage drawn = maker.Draw();
