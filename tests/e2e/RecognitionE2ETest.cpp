@@ -20,11 +20,12 @@
 #include "notation/BarlineChunk.h"
 #include "notation/ClefChunk.h"
 #include "notation/DynaSymbolChunk.h"
-#include "notation/SlurChunkData.h"
 #include "notation/HairpinChunk.h"
+#include "notation/JumpChunk.h"
 #include "notation/KeySignatureChunk.h"
 #include "notation/NoteChunk.h"
 #include "notation/RestChunk.h"
+#include "notation/SlurChunkData.h"
 #include "notation/SimpleMeasureChunk.h"
 #include "notation/StemChunk.h"
 #include "notation/TimeSignatureChunk.h"
@@ -94,6 +95,35 @@ std::unique_ptr<CParlivento4Doc> RecognizeDrawnPage(e2e::ProgramHome& home, test
     const ImgBitmap* pages[] = {drawn.image.get()};
     EXPECT_EQ(ImgSaveTiffPages(scan.string(), pages, 1, IMG_SAVE_TIFF_G4), 0);
     return RecognizeAndSave(home, scan, log, options);
+}
+
+// An A4 page of `staves` staves in systems of two, four measures each with a quarter rest of the music font
+// `at` of the measure's width in (a column of signs without rests or notes would be folded into the one before).
+testsupport::CPageMaker A4WithQuarterRests(int staves, double at)
+{
+    testsupport::CPageMaker maker = testsupport::CPageMaker::A4(kDpi, staves, 2);
+    const testsupport::TStaveSpec first = maker.Stave(0);
+    const double width = (first.right - first.left) / 4;
+    for (int s = 0; s < staves; ++s)
+        for (int bar = 0; bar < 4; ++bar)
+            maker.AddGlyph(s, first.left + (bar + at) * width, 4, 0xE4E5);
+    return maker;
+}
+
+// One system of a treble and a bass staff across an A4 page (interline 0.07 inch, lines `line` pixels thick),
+// joined at the left, with four equal measures; the maker and the measure width.
+testsupport::CPageMaker TwoStaffSystem(double line, double& width)
+{
+    testsupport::CPageMaker maker(2480, 3508, kDpi);
+    const double sp = std::round(0.07 * kDpi);
+    for (int s = 0; s < 2; ++s)
+        maker.AddStave({0.6 * kDpi, 2480 - 0.6 * kDpi, std::round((1.4 + s) * kDpi), sp, line, 5});
+    const testsupport::TStaveSpec first = maker.Stave(0);
+    width = (first.right - first.left) / 4;
+    maker.JoinSystem(0, 1, 3);
+    for (int bar = 1; bar <= 4; ++bar)
+        maker.AddBarline(0, 1, first.left + bar * width - (bar == 4 ? 1.5 : 0), 3);
+    return maker;
 }
 
 TEST(RecognitionProgram, FileRecognizeSplitsTheMeasuresAtTheDrawnBarlines)
@@ -250,12 +280,9 @@ TEST(RecognitionProgram, FileRecognizeReadsTheClefs)
 TEST(RecognitionProgram, FileRecognizeReadsTimeSignatures)
 {
     e2e::ProgramHome home("recognition-times");
-    testsupport::CPageMaker maker = testsupport::CPageMaker::A4(kDpi, 4, 2);
+    testsupport::CPageMaker maker = A4WithQuarterRests(4, 0.6);
     const testsupport::TStaveSpec first = maker.Stave(0);
     const double sp = first.interline, width = (first.right - first.left) / 4;
-    for (int s = 0; s < 4; ++s)
-        for (int bar = 0; bar < 4; ++bar)
-            maker.AddGlyph(s, first.left + (bar + 0.6) * width, 4, 0xE4E5);
     for (int s = 0; s < 2; ++s) {
         maker.AddTimeSignature(s, first.left + 1.5 * sp, 3, 4);
         maker.AddTimeSignature(s, first.left + 2 * width + sp, 6, 8);
@@ -290,12 +317,9 @@ TEST(RecognitionProgram, FileRecognizeReadsClefsKeysAndTimes)
 {
     using testsupport::EClefGlyph;
     e2e::ProgramHome home("recognition-signs");
-    testsupport::CPageMaker maker = testsupport::CPageMaker::A4(kDpi, 4, 2);
+    testsupport::CPageMaker maker = A4WithQuarterRests(4, 0.62);
     const testsupport::TStaveSpec first = maker.Stave(0);
     const double sp = first.interline, width = (first.right - first.left) / 4;
-    for (int s = 0; s < 4; ++s)
-        for (int bar = 0; bar < 4; ++bar)
-            maker.AddGlyph(s, first.left + (bar + 0.62) * width, 4, 0xE4E5);
     // Clef codes of the page maker's signs: 1 treble, 2 bass, 4 alto.
     struct Opening {
         int stave;
@@ -457,15 +481,10 @@ TEST(RecognitionProgram, FileRecognizeMakesNotesAndChords)
     using testsupport::EHeadKind;
     e2e::ProgramHome home("recognition-notes");
     // Staff lines 0.13 spaces thick, as the music font engraves them (the staccato's size is read against them).
-    testsupport::CPageMaker maker(2480, 3508, kDpi);
-    const double sp = std::round(0.07 * kDpi), line = std::round(0.13 * sp);
-    for (int s = 0; s < 2; ++s)
-        maker.AddStave({0.6 * kDpi, 2480 - 0.6 * kDpi, std::round((1.4 + s) * kDpi), sp, line, 5});
+    const double sp = std::round(0.07 * kDpi);
+    double width = 0;
+    testsupport::CPageMaker maker = TwoStaffSystem(std::round(0.13 * sp), width);
     const testsupport::TStaveSpec first = maker.Stave(0);
-    const double width = (first.right - first.left) / 4;
-    maker.JoinSystem(0, 1, 3);
-    for (int bar = 1; bar <= 4; ++bar)
-        maker.AddBarline(0, 1, first.left + bar * width - (bar == 4 ? 1.5 : 0), 3);
     maker.AddClef(0, first.left + 0.5 * sp, testsupport::EClefGlyph::kG);
     maker.AddClef(1, first.left + 0.5 * sp, testsupport::EClefGlyph::kF);
     constexpr char32_t kSharp = 0xE262, kFlat = 0xE260, kNatural = 0xE261, kDoubleSharp = 0xE263,
@@ -557,6 +576,93 @@ TEST(RecognitionProgram, FileRecognizeMakesNotesAndChords)
                         found.push_back(DescribeChord(*stem));
             EXPECT_EQ(found, expected) << "staff " << staff << " measure " << m;
         }
+}
+
+// One system of a treble and a bass staff on an A4 page, four measures. The first staff holds grace notes of the
+// music font before quarters on the same step (stem up): plain ones in the first two measures, slashed ones in the
+// last two, on a line, in a space and on ledger lines above and below the staff; the second staff a quarter rest per
+// measure. File > Recognize... and Save As: each measure of the first staff holds one grace event before its
+// quarter, its note at the grace note's drawn pitch.
+TEST(RecognitionProgram, FileRecognizeFindsGraceNotes)
+{
+    e2e::ProgramHome home("recognition-grace");
+    double width = 0;
+    testsupport::CPageMaker maker = TwoStaffSystem(3, width);
+    const testsupport::TStaveSpec first = maker.Stave(0);
+    const double sp = first.interline;
+    const int steps[] = {7, 3, -2, 10};
+    std::vector<int> codes;
+    for (int m = 0; m < 4; ++m) {
+        // The quarter's stem on column x; the grace glyph's origin 1.65 spaces left of the quarter's head.
+        const double x = first.left + m * width + 0.5 * width;
+        testsupport::TChordSpec quarter;
+        quarter.stave = 0;
+        quarter.x = x;
+        quarter.heads.push_back({steps[m], true, testsupport::EHeadKind::kFilled, 0});
+        maker.AddChord(quarter);
+        const double headLeft = x + std::max(1.0, std::round(0.12 * sp)) - 1.18 * sp;
+        codes.push_back(maker.AddGraceNote(0, headLeft - 1.65 * sp, steps[m], m >= 2).code);
+        maker.AddGlyph(1, first.left + (m + 0.5) * width, 4, 0xE4E5);
+    }
+    testsupport::TDrawnPage drawn = maker.Draw();
+    QString log;
+    std::unique_ptr<CParlivento4Doc> document = RecognizeDrawnPage(home, drawn, log);
+    ASSERT_NE(document, nullptr) << log.toStdString();
+    const CSystemManager& grid = *document->GetScore()->GetPart(0)->GetSystemManager();
+    ASSERT_EQ(grid.GetStaffCount(), 2);
+    ASSERT_EQ(grid.GetSystemCount(), 4) << log.toStdString();
+    for (int m = 0; m < 4; ++m) {
+        // Per event of the first staff's measure in order: "grace <code>" or "<duration> <code>".
+        std::vector<std::string> found;
+        std::vector<CVerticalEventChunk*> events;
+        grid.GetSystem(m)->GetMeasure(0)->CollectVerticalEvents(events);
+        for (const CVerticalEventChunk* event : events)
+            for (int slot = 0; slot < CVerticalEventChunk::kVoiceSlots; ++slot)
+                if (const auto* stem = dynamic_cast<const CStemChunk*>(event->GetVoiceChunk(slot))) {
+                    std::string text = event->IsGrace() ? "grace" : std::to_string(stem->GetDurationCode());
+                    for (int n = 0; n < stem->GetNoteCount(); ++n)
+                        text += " " + std::to_string(stem->GetNote(n)->GetStepCode() - 32640);
+                    found.push_back(text);
+                }
+        const std::string quarter = "4 " + std::to_string(codes[static_cast<std::size_t>(m)]);
+        const std::string grace = "grace " + std::to_string(codes[static_cast<std::size_t>(m)]);
+        EXPECT_EQ(found, (std::vector<std::string>{grace, quarter})) << "measure " << m << (m >= 2 ? " (slashed)" : "");
+    }
+}
+
+// One system of two staves on an A4 page, four measures each with a quarter rest, a segno of the music font above
+// the first staff just right of its first barline and a coda just right of its second. File > Recognize... and
+// Save As: the first barline carries the segno, the second the coda, and no other barline carries a jump.
+TEST(RecognitionProgram, FileRecognizeFindsSegnoAndCoda)
+{
+    e2e::ProgramHome home("recognition-jumps");
+    testsupport::CPageMaker maker = A4WithQuarterRests(2, 0.6);
+    const testsupport::TStaveSpec first = maker.Stave(0);
+    const double sp = first.interline, width = (first.right - first.left) / 4;
+    maker.AddGlyphFrom(0, first.left + width + sp, -3, 0xE047);      // segno
+    maker.AddGlyphFrom(0, first.left + 2 * width + sp, -4, 0xE048);  // coda
+    testsupport::TDrawnPage drawn = maker.Draw();
+    QString log;
+    std::unique_ptr<CParlivento4Doc> document = RecognizeDrawnPage(home, drawn, log);
+    ASSERT_NE(document, nullptr) << log.toStdString();
+    const CSystemManager& grid = *document->GetScore()->GetPart(0)->GetSystemManager();
+    ASSERT_EQ(grid.GetSystemCount(), 4) << log.toStdString();
+    // The jump kinds of the barlines in order: each column's opening one (a column's closing barline is the next
+    // one's opening), then the last column's closing one.
+    std::vector<std::vector<int>> jumps;
+    const auto kindsOf = [&](const CBarlineChunk* barline) {
+        std::vector<int> kinds;
+        if (barline)
+            for (std::int32_t kind : {CJumpChunk::kSegno, CJumpChunk::kCoda})
+                if (barline->HasJumpKind(kind))
+                    kinds.push_back(kind);
+        jumps.push_back(kinds);
+    };
+    for (int c = 0; c < grid.GetSystemCount(); ++c)
+        kindsOf(grid.GetSystem(c)->GetBeginBarline());
+    kindsOf(grid.GetSystem(grid.GetSystemCount() - 1)->GetEndBarline());
+    const std::vector<std::vector<int>> expected{{}, {CJumpChunk::kSegno}, {CJumpChunk::kCoda}, {}, {}};
+    EXPECT_EQ(jumps, expected) << log.toStdString();
 }
 
 // One system of two staves with six measures: a crescendo under the first staff in measure 2, a decrescendo under it
