@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include "core/Progress.h"
+#include "recognition/RecogPageJob.h"
 #include "recognition/RunImage.h"
+#include "recognition/symbols/LocContext.h"
+#include "tests/recognition/RecordingPageBuilder.h"
 
 namespace recogtest {
 
@@ -76,6 +80,31 @@ bool CoversCentre(const TShortRect& found, const testsupport::TSignBox& truth)
 {
     const double cx = (truth.left + truth.right) / 2, cy = (truth.top + truth.bottom) / 2;
     return found.left <= cx && cx < found.right && found.top <= cy && cy < found.bottom;
+}
+
+namespace {
+
+class CQuietRow : public IProgress {
+public:
+    void Step(int) override {}
+    void PushStage(int) override {}
+    int PopStage() override { return 0; }
+    void SetStatusText(const std::string&) override {}
+    bool IsCancelRequested() const override { return false; }
+};
+
+}  // namespace
+
+int RecognizeWithStages(const testsupport::TDrawnPage& drawn, CSymbolStages& stages)
+{
+    CRecogPage page;
+    page.GetLocalizers().SetStages(stages);
+    std::vector<std::string> log;
+    CRecordingPageBuilder builder(log);
+    TRecogPageJob job;
+    job.image = drawn.image.get();
+    CQuietRow row;
+    return page.RecognizePage(job, builder, &row);
 }
 
 }  // namespace recogtest

@@ -9,6 +9,8 @@
 
 #include "image/ImgBitmap.h"
 #include "recognition/RecogPage.h"
+
+class CSymbolStages;
 #include "tests/support/PageMaker.h"
 
 namespace recogtest {
@@ -35,5 +37,9 @@ TPreparedPage Prepare(ImgBitmapPtr image);
 TShortRect ShortOf(const testsupport::TSignBox& box);
 // Whether a found rectangle holds the centre of a drawn sign's box.
 bool CoversCentre(const TShortRect& found, const testsupport::TSignBox& truth);
+
+// The whole recognition of a drawn page by a fresh recogniser whose localizer set runs `stages`, with a recording
+// builder and a progress row that never cancels: the recogniser's answer (1 the page was recognised).
+int RecognizeWithStages(const testsupport::TDrawnPage& drawn, CSymbolStages& stages);
 
 }  // namespace recogtest
