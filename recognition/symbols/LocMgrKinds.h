@@ -1,13 +1,15 @@
 #pragma once
 
 // The item localizers of a page: their item layouts, add rules and exports. The localizers whose items the later
-// symbol stages fill (beams, pedal and dynamics symbols) hold their slots here as localizers of the base kind.
+// symbol stages fill (beams) hold their slots here as localizers of the base kind; the dynamics and pedal kinds
+// live in DynamicSymbols.h.
 
 #include <array>
 #include <cstdint>
 
 #include "recognition/ShortRect.h"
 #include "recognition/symbols/BeamStemLinks.h"
+#include "recognition/symbols/DynamicSymbols.h"
 #include "recognition/symbols/LocMgr.h"
 
 class CLocContext;
@@ -134,36 +136,3 @@ public:
 private:
     CLocContext* m_set;  // not owned
 };
-
-// A symbol matched by its template (dynamics and pedal marks); its matching comes with the zone scanner's
-// matcher, its items with the first zone pass.
-class CSymbol : public CLocMgr {
-public:
-    explicit CSymbol(CLocContext* set) : m_set(set) {}
-    CLocContext* GetSet() const { return m_set; }
-
-private:
-    CLocContext* m_set;  // not owned
-};
-
-#define PARLIVENTO_SYMBOL(name)              \
-    class name : public CSymbol {            \
-    public:                                  \
-        using CSymbol::CSymbol;              \
-    };
-PARLIVENTO_SYMBOL(CPedalPed)
-PARLIVENTO_SYMBOL(CPedalStar)
-PARLIVENTO_SYMBOL(CDynamicPPPP)
-PARLIVENTO_SYMBOL(CDynamicPPP)
-PARLIVENTO_SYMBOL(CDynamicPP)
-PARLIVENTO_SYMBOL(CDynamicP)
-PARLIVENTO_SYMBOL(CDynamicMP)
-PARLIVENTO_SYMBOL(CDynamicFP)
-PARLIVENTO_SYMBOL(CDynamicMF)
-PARLIVENTO_SYMBOL(CDynamicF)
-PARLIVENTO_SYMBOL(CDynamicFF)
-PARLIVENTO_SYMBOL(CDynamicFFF)
-PARLIVENTO_SYMBOL(CDynamicFFFF)
-PARLIVENTO_SYMBOL(CDynamicSF)
-PARLIVENTO_SYMBOL(CDynamicSFZ)
-#undef PARLIVENTO_SYMBOL

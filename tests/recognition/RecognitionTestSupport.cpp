@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include "core/Progress.h"
 #include "recognition/RecogPageJob.h"
 #include "recognition/RunImage.h"
 #include "recognition/symbols/LocContext.h"
@@ -81,19 +80,6 @@ bool CoversCentre(const TShortRect& found, const testsupport::TSignBox& truth)
     const double cx = (truth.left + truth.right) / 2, cy = (truth.top + truth.bottom) / 2;
     return found.left <= cx && cx < found.right && found.top <= cy && cy < found.bottom;
 }
-
-namespace {
-
-class CQuietRow : public IProgress {
-public:
-    void Step(int) override {}
-    void PushStage(int) override {}
-    int PopStage() override { return 0; }
-    void SetStatusText(const std::string&) override {}
-    bool IsCancelRequested() const override { return false; }
-};
-
-}  // namespace
 
 int RecognizeWithStages(const testsupport::TDrawnPage& drawn, CSymbolStages& stages)
 {

@@ -5,8 +5,10 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "core/Progress.h"
 #include "image/ImgBitmap.h"
 #include "recognition/RecogPage.h"
 
@@ -31,6 +33,16 @@ struct TPreparedPage {
     std::unique_ptr<CRecogPage> page = std::make_unique<CRecogPage>();
 };
 TPreparedPage Prepare(ImgBitmapPtr image);
+
+// A progress row that never asks to stop and shows nothing.
+class CQuietRow : public IProgress {
+public:
+    void Step(int) override {}
+    void PushStage(int) override {}
+    int PopStage() override { return 0; }
+    void SetStatusText(const std::string&) override {}
+    bool IsCancelRequested() const override { return false; }
+};
 
 // A drawn sign's box as a recognition rectangle: its pixels included (left and top rounded down, right and bottom
 // up).
