@@ -75,7 +75,7 @@ TEST(StemPage, TheSymbolStageFindsTheChordsOfADrawnPage)
     }
     testsupport::TDrawnPage drawn = maker.Draw();
     CNotingStages stages;
-    ASSERT_EQ(recogtest::RecognizeWithStages(drawn, stages), 1);
+    recogtest::RecognizeWithStages(drawn, &stages);
     // Every drawn chord is a located stem with its heads' codes and direction.
     for (std::size_t k = 0; k < chords.size(); ++k) {
         const auto& truth = drawn.truth.chords[k];
