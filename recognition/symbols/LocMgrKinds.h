@@ -8,8 +8,8 @@
 #include <cstdint>
 
 #include "recognition/ShortRect.h"
-#include "recognition/symbols/BeamStemLinks.h"
 #include "recognition/symbols/DynamicSymbols.h"
+#include "recognition/symbols/BeamStemLinks.h"
 #include "recognition/symbols/LocMgr.h"
 
 class CLocContext;
