@@ -83,7 +83,8 @@ public:
     // Searches along one stem: its beam or flag ends, its note heads.
     virtual void FindStemEnds(CLocStem& stem, CStaveMeasures& measures);
     virtual void FindNoteHeads(CLocStem& stem, CStaveMeasures& measures);
-    // The stems reaching into a neighbouring stave copied there (StemConsolidation.cpp, as the three below).
+    // The stems reaching into a neighbouring stave copied there (StemConsolidation.cpp, as are ConsolidateStems,
+    // ResolveSharedAccidentals and CleanUpAfterSecondPass).
     virtual void ShareCrossStaffStems(CLocContext&);
     virtual void FindBeams(CLocContext&) {}
     virtual void ConsolidateStems(CLocContext&);

@@ -234,6 +234,84 @@ TEST(RecognitionProgram, FileRecognizeFindsRestsAndOssias)
     EXPECT_EQ(codes, (std::vector<int>{2, 6, 3, 4, 4, 5, 7})) << log.toStdString();
 }
 
+// A grand staff (treble and bass, 9 spaces apart, two measures) on a page 8 inches wide with a chord whose stem runs
+// up from the bass staff's middle line to a head on the treble staff's second line, and a plain chord on each
+// staff. File > Recognize... and Save As: the cross-staff chord is in the saved score once, in one staff, with the
+// head on the other staff marked as standing there; the plain chords stay in their own staves.
+TEST(RecognitionProgram, FileRecognizeKeepsACrossStaffChordOnce)
+{
+    using testsupport::EHeadKind;
+    e2e::ProgramHome home("recognition-cross-staff");
+    testsupport::CPageMaker maker(2400, 1000, kDpi);
+    for (int s = 0; s < 2; ++s)
+        maker.AddStave({.left = 120, .right = 2280, .top = 300.0 + 273 * s, .interline = 21, .thickness = 3});
+    maker.JoinSystem(0, 1, 3);
+    for (double x : {1200.0, 2277.0})
+        maker.AddBarline(0, 1, x, 3);
+    maker.AddClef(0, 130, testsupport::EClefGlyph::kG);
+    maker.AddClef(1, 130, testsupport::EClefGlyph::kF);
+    // Bass middle line (code 132 of the lower staff) and treble second line (code 130 of the upper one).
+    maker.AddChord({.stave = 1,
+                    .x = 660,
+                    .heads = {{4, true, EHeadKind::kFilled, 0, 0}, {6, true, EHeadKind::kFilled, 0, -1}}});
+    maker.AddChord({.stave = 0, .x = 1500, .heads = {{3, true, EHeadKind::kFilled, 0, 0}}});
+    maker.AddChord({.stave = 1, .x = 1850, .heads = {{5, false, EHeadKind::kFilled, 0, 0}}, .stem = -1});
+    testsupport::TDrawnPage drawn = maker.Draw();
+    QString log;
+    std::unique_ptr<CParlivento4Doc> document = RecognizeDrawnPage(home, drawn, log);
+    ASSERT_NE(document, nullptr) << log.toStdString();
+    const CSystemManager& grid = *document->GetScore()->GetPart(0)->GetSystemManager();
+    ASSERT_EQ(grid.GetStaffCount(), 2);
+    ASSERT_EQ(grid.GetSystemCount(), 2);
+
+    // Each chord of a staff: its notes as (staff part, recogniser code), in the measure column.
+    constexpr std::int32_t kOwnStaff = 0x80000, kStaffAbove = 0x200000, kStaffBelow = 0x10000;
+    struct TChord {
+        int column;
+        std::vector<std::pair<std::int32_t, int>> notes;
+    };
+    const auto chordsOf = [&](int staff) {
+        std::vector<TChord> chords;
+        for (int c = 0; c < grid.GetSystemCount(); ++c) {
+            std::vector<CVerticalEventChunk*> events;
+            grid.GetSystem(c)->GetMeasure(staff)->CollectVerticalEvents(events);
+            for (const CVerticalEventChunk* event : events)
+                for (int slot = 0; slot < CVerticalEventChunk::kVoiceSlots; ++slot)
+                    if (const auto* stem = dynamic_cast<const CStemChunk*>(event->GetVoiceChunk(slot))) {
+                        TChord chord{c, {}};
+                        for (int n = 0; n < stem->GetNoteCount(); ++n)
+                            chord.notes.emplace_back(stem->GetNote(n)->GetStaffPart(),
+                                                     stem->GetNote(n)->GetStepCode() - 32640);
+                        std::sort(chord.notes.begin(), chord.notes.end());
+                        chords.push_back(chord);
+                    }
+        }
+        return chords;
+    };
+    const std::vector<TChord> upper = chordsOf(0), lower = chordsOf(1);
+    ASSERT_EQ(upper.size() + lower.size(), 3u) << log.toStdString();
+    std::vector<TChord> crossing;
+    for (const std::vector<TChord>* staff : {&upper, &lower})
+        for (const TChord& chord : *staff)
+            if (chord.notes.size() == 2)
+                crossing.push_back(chord);
+    ASSERT_EQ(crossing.size(), 1u) << "the cross-staff chord once";
+    EXPECT_EQ(crossing[0].column, 0);
+    using Notes = std::vector<std::pair<std::int32_t, int>>;
+    Notes expected = upper.size() == 2 ? Notes{{kStaffBelow, 132}, {kOwnStaff, 130}}
+                                       : Notes{{kStaffAbove, 130}, {kOwnStaff, 132}};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(crossing[0].notes, expected);
+    // The plain chords: one note of their own staff in the second column.
+    const auto plain = [&](const std::vector<TChord>& staff, int code) {
+        return std::count_if(staff.begin(), staff.end(), [&](const TChord& chord) {
+            return chord.column == 1 && chord.notes == Notes{{kOwnStaff, code}};
+        });
+    };
+    EXPECT_EQ(plain(upper, 133), 1);
+    EXPECT_EQ(plain(lower, 131), 1);
+}
+
 // One system of three staves with four measures opening with treble, alto and bass clefs, and a bass clef change
 // before the second barline of the first staff. File > Recognize... and Save As: each staff's first measure holds
 // its clef at the start, the first staff's second measure the change inside it.

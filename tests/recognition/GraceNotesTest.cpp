@@ -9,14 +9,11 @@
 
 #include <gtest/gtest.h>
 
-#include "core/Progress.h"
 #include "recognition/RecogPage.h"
-#include "recognition/RecogPageJob.h"
 #include "recognition/StaveLines.h"
 #include "recognition/symbols/GraceNoteClassifier.h"
 #include "recognition/symbols/SymbolStages.h"
 #include "render/GlyphTable.h"
-#include "tests/recognition/RecordingPageBuilder.h"
 #include "tests/recognition/StemPages.h"
 
 namespace {
@@ -267,14 +264,7 @@ TEST(GraceNotes, TheSymbolStageHandsTheGraceNotesOfADrawnPageToTheBuilder)
     AddQuarter(maker, 2100, 5);  // none before this one
     testsupport::TDrawnPage page = maker.Draw();
     const auto graceCodes = [&](CSymbolStages& stages) {
-        CRecogPage recogniser;
-        recogniser.GetLocalizers().SetStages(stages);
-        std::vector<std::string> log;
-        recogtest::CRecordingPageBuilder builder(log);
-        TRecogPageJob job;
-        job.image = page.image.get();
-        recogtest::CQuietRow row;
-        EXPECT_EQ(recogniser.RecognizePage(job, builder, &row), 1);
+        const std::vector<std::string> log = recogtest::RecognizeWithStages(page, &stages);
         std::vector<int> found;
         for (const std::string& entry : log)
             if (entry.rfind("grace ", 0) == 0)

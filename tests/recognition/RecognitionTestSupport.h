@@ -11,6 +11,8 @@
 #include "core/Progress.h"
 #include "image/ImgBitmap.h"
 #include "recognition/RecogPage.h"
+
+class CSymbolStages;
 #include "tests/support/PageMaker.h"
 
 namespace recogtest {
@@ -47,5 +49,10 @@ public:
 TShortRect ShortOf(const testsupport::TSignBox& box);
 // Whether a found rectangle holds the centre of a drawn sign's box.
 bool CoversCentre(const TShortRect& found, const testsupport::TSignBox& truth);
+
+// The whole recognition of a drawn page by a fresh recogniser whose localizer set runs `stages` (its default
+// stages when null), with a recording builder and a quiet progress row; expects the page recognised and returns
+// the builder's log.
+std::vector<std::string> RecognizeWithStages(const testsupport::TDrawnPage& drawn, CSymbolStages* stages);
 
 }  // namespace recogtest

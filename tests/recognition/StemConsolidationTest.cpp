@@ -9,14 +9,10 @@
 
 #include <gtest/gtest.h>
 
-#include "core/Progress.h"
 #include "recognition/LocExc.h"
-#include "recognition/RecogPage.h"
-#include "recognition/RecogPageJob.h"
 #include "recognition/symbols/SymbolStages.h"
 #include "tests/recognition/HandBuiltStems.h"
 #include "tests/recognition/RecognitionTestSupport.h"
-#include "tests/recognition/RecordingPageBuilder.h"
 #include "tests/support/PageMaker.h"
 
 namespace {
@@ -401,14 +397,7 @@ std::vector<TSeenStem> RecognizeGrandStaff(const std::vector<testsupport::TChord
         maker.AddChord(chord);
     testsupport::TDrawnPage drawn = maker.Draw();
     truth = drawn.truth;
-    CRecogPage page;
-    page.GetLocalizers().SetStages(stages);
-    std::vector<std::string> log;
-    recogtest::CRecordingPageBuilder builder(log);
-    TRecogPageJob job;
-    job.image = drawn.image.get();
-    recogtest::CQuietRow row;
-    EXPECT_EQ(page.RecognizePage(job, builder, &row), 1);
+    recogtest::RecognizeWithStages(drawn, &stages);
     return stages.atEnd;
 }
 

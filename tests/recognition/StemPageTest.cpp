@@ -7,13 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "core/Progress.h"
-#include "recognition/RecogPage.h"
-#include "recognition/RecogPageJob.h"
 #include "recognition/symbols/LocContext.h"
 #include "recognition/symbols/SymbolStages.h"
 #include "tests/recognition/RecognitionTestSupport.h"
-#include "tests/recognition/RecordingPageBuilder.h"
 #include "tests/support/PageMaker.h"
 
 namespace {
@@ -61,21 +57,6 @@ CPageMaker TwoStavePage()
     return maker;
 }
 
-// The drawn page recognised with `stages` (the default ones when null); the builder's log.
-std::vector<std::string> Recognize(const testsupport::TDrawnPage& drawn, CSymbolStages* stages)
-{
-    CRecogPage page;
-    if (stages)
-        page.GetLocalizers().SetStages(*stages);
-    std::vector<std::string> log;
-    recogtest::CRecordingPageBuilder builder(log);
-    TRecogPageJob job;
-    job.image = drawn.image.get();
-    recogtest::CQuietRow row;
-    EXPECT_EQ(page.RecognizePage(job, builder, &row), 1);
-    return log;
-}
-
 TEST(StemPage, TheSymbolStageFindsTheChordsOfADrawnPage)
 {
     CPageMaker maker = TwoStavePage();
@@ -101,7 +82,7 @@ TEST(StemPage, TheSymbolStageFindsTheChordsOfADrawnPage)
     }
     testsupport::TDrawnPage drawn = maker.Draw();
     CNotingStages stages;
-    Recognize(drawn, &stages);
+    recogtest::RecognizeWithStages(drawn, &stages);
     // Every drawn chord is a located stem with its heads' codes and direction.
     for (std::size_t k = 0; k < chords.size(); ++k) {
         const auto& truth = drawn.truth.chords[k];
@@ -149,7 +130,7 @@ TEST(StemPage, TheSymbolStageExportsTheChords)
         if (c.accidental != 0)
             maker.AddAccidental(k, 0, c.accidental);
     }
-    const std::vector<std::string> log = Recognize(maker.Draw(), nullptr);
+    const std::vector<std::string> log = recogtest::RecognizeWithStages(maker.Draw(), nullptr);
     // Each chord line with its note lines, less the x and the rectangles.
     std::vector<std::string> found;
     for (const std::string& line : log) {
