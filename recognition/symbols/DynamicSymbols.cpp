@@ -219,6 +219,11 @@ int CDynamicSFZ::Match(const TLocRect& r, int k, const CSymbolMatcher& matcher)
     const int s = Spacing(k);
     if (Below(r.Width(), 2.8, s) || Below(r.Height(), 2.8, s))
         return -1;
+    // The kind has no shape test of its own, and its size and moments are those of a note below the stave with its
+    // ledger lines, accidental and staccato dot taken as one component: claiming one would cut that chord's stem.
+    // A component holding a ledger-long row is refused.
+    if (HoldsLedgerLength(matcher.Ink(), r, s))
+        return -1;
     return Gate(matcher);
 }
 

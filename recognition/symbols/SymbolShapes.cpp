@@ -376,6 +376,19 @@ bool FTest(const CSymbolInk& ink, const TLocRect& r, int s)
     return thin <= s;
 }
 
+bool HoldsLedgerLength(const CSymbolInk& ink, const TLocRect& r, int s)
+{
+    const double longest = 1.6 * s;
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right;) {
+            const TInkRun run = ink.RowRun(x, y);
+            if (run.ink && std::min(run.end, r.right) - std::max(run.start, r.left) >= longest)
+                return true;
+            x = std::max(x + 1, run.end);
+        }
+    return false;
+}
+
 bool FfTest(const CSymbolInk& ink, const TLocRect& r)
 {
     const std::vector<int> columns = ink.ColumnProjection(r);

@@ -25,6 +25,9 @@ bool FpTest(const CSymbolInk& ink, const TLocRect& r, int s);
 bool FTest(const CSymbolInk& ink, const TLocRect& r, int s);
 // Two f's.
 bool FfTest(const CSymbolInk& ink, const TLocRect& r);
+// A row of the rectangle holding one run of ink at least 1.6 spaces long: a ledger line (a head's width and its
+// overhang on both sides, about two spaces), longer than any stroke of the dynamics letters (the z's, about one).
+bool HoldsLedgerLength(const CSymbolInk& ink, const TLocRect& r, int s);
 // "Ped.": a wide bottom row, a tall stem in the left third, at most one gap, no tall column after it, and its
 // base near the bottom. `firstTop` and `ownTop` are the rows of the top line of the first and of its own stave.
 bool PedalTest(const CSymbolInk& ink, const TLocRect& r, int s, int firstTop, int ownTop);

@@ -136,6 +136,29 @@ TEST_P(DynamicsGlyphs, TheFirstZonePassGivesEachMarkToItsKind)
 INSTANTIATE_TEST_SUITE_P(ThreeStaffSizes, DynamicsGlyphs,
                          ::testing::Values(TSizeCase{150, 10}, TSizeCase{300, 21}, TSizeCase{600, 30}));
 
+// A dotted eighth two ledger lines below the stave, with a sharp and a staccato dot below: the sharp, the ledger
+// lines, the head and the dot form one component between the staves whose size and moments are an sfz's. No kind
+// takes it (an sfz item would cut the chord's stem short).
+TEST(DynamicsGlyphs, ANoteOnLedgerLinesIsNoMark)
+{
+    TStaveSpec stave;
+    CPageMaker maker = TwoStaves(300, 21, stave);
+    testsupport::TChordSpec chord;
+    chord.stave = 0;
+    chord.x = 1.2 * 300;
+    chord.stem = 1;
+    chord.flags = 1;
+    chord.heads.push_back({12, true, testsupport::EHeadKind::kFilled, 1});
+    const int index = maker.AddChord(chord);
+    maker.AddAccidental(index, 0, 0xE262);
+    maker.AddChordMark(index, 0xE4A3, false);
+    TMatchedPage page{Prepare(maker.Draw().image)};
+    RunFirstPass(page);
+    for (int i = 0; i <= kStar; ++i)
+        EXPECT_EQ(SymbolOf(page.Set(), i).GetCount(), 0) << "kind " << i;
+    page.Set().RemoveAll();
+}
+
 // A page with marks between two staves at 300 dpi, prepared for the matcher's own calls.
 struct TMatcherPage {
     TMatchedPage page;
