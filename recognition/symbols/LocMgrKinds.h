@@ -1,14 +1,14 @@
 #pragma once
 
-// The item localizers of a page: their item layouts, add rules and exports. The localizers whose items the later
-// symbol stages fill (beams, pedal and dynamics symbols) hold their slots here as localizers of the base kind.
+// The item localizers of a page: their item layouts, add rules and exports. The beam localizer has its own header
+// (LocMgrBeam.h); the pedal and dynamics symbols hold their slots here as localizers of the base kind.
 
 #include <array>
 #include <cstdint>
 
 #include "recognition/ShortRect.h"
-#include "recognition/symbols/BeamStemLinks.h"
 #include "recognition/symbols/LocMgr.h"
+#include "recognition/symbols/LocMgrBeam.h"
 
 class CLocContext;
 
@@ -120,20 +120,6 @@ class CLocMgrGuitar : public CLocMgrUnsorted {};
 class CLocMgrText : public CLocMgrUnsorted {};
 class CLocMgrTrash : public CLocMgrUnsorted {};
 class CLocMgrOssia : public CLocMgr {};
-
-// The beam localizer's slot; its beams come with the beam stage.
-class CLocMgrBeam : public CLocMgr, public IBeamStemLinks {
-public:
-    explicit CLocMgrBeam(CLocContext* set) : m_set(set) {}
-    CLocContext* GetSet() const { return m_set; }
-    // No beam holds links to stems until beams are joined across stems: nothing to keep up yet.
-    void UnlinkStem(int, int) override {}
-    void ShiftStemIndices(int, int, int) override {}
-    void ExtendMinorityEnds() override {}
-
-private:
-    CLocContext* m_set;  // not owned
-};
 
 // A symbol matched by its template (dynamics and pedal marks); its matching comes with the zone scanner's
 // matcher, its items with the first zone pass.
