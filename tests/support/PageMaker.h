@@ -147,13 +147,25 @@ struct TChordSpec {
     bool ledgers = true;  // ledger lines drawn for heads off the stave
 };
 
-// A beam of 1 to 4 lines (0.5 spaces thick, 0.25 apart) joining the tips of chords, straight from the first
-// chord's tip to the last's; `rise` moves the last tip up by that many rows (any slope).
+// A beam of 1 to 4 lines (0.5 spaces thick, 0.25 apart unless given) joining the tips of chords, straight from the
+// first chord's tip to the last's; `rise` moves the last tip up by that many rows (any slope). A chord whose stem
+// runs the other way than the first chord's reaches through the lines to their far edge.
+// With `level` above 0 the entry adds lines to a beam already placed over its chords: lines level .. level +
+// lines - 1 (counted from the tip) over chords firstChord .. lastChord, along that beam's line; with `hook` not 0
+// (and firstChord = lastChord) they are a half beam of that many spaces right (positive) or left of the stem.
 struct TBeamSpec {
+    // The score painter's beam band: 187 and 375 position units of 256 a staff step.
+    static constexpr double kProgramThickness = 187.0 / 512;
+    static constexpr double kProgramPitch = 375.0 / 512;
+
     int firstChord = 0;
     int lastChord = 0;
     int lines = 1;
     double rise = 0;
+    int level = 0;
+    double hook = 0;
+    double thickness = 0.5;  // staff spaces
+    double pitch = 0.75;     // from one line's edge to the next one's
 };
 
 struct TChordTruth {

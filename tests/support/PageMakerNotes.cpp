@@ -15,8 +15,6 @@ namespace testsupport {
 namespace {
 
 constexpr double kStemThickness = 0.12;  // staff spaces, as the heads of AddHead
-constexpr double kBeamThickness = 0.5;
-constexpr double kBeamPitch = 0.75;      // from one beam line's edge to the next one's
 constexpr double kLedgerOverhang = 0.4;
 constexpr double kDotSize = 0.4;
 
@@ -143,14 +141,28 @@ void CPageMaker::DrawNotes(QPainter& painter, TPageTruth& truth) const
     std::vector<int> beamOf(m_chords.size(), -1);
     for (const TChordSpec& chord : m_chords)
         places.push_back(PlaceOnStaves(chord, m_staves));
+    // The line of each main beam: its tip row at the first chord's left edge, slope, and the way its lines stack.
+    struct TBeamLine {
+        double x = 0, y = 0, slope = 0, inward = 1;
+        double YAt(double at) const { return y + slope * (at - x); }
+    };
+    std::vector<TBeamLine> beamLines(m_beams.size());
     for (std::size_t b = 0; b < m_beams.size(); ++b) {
         const TBeamSpec& beam = m_beams[b];
+        if (beam.level > 0 || beam.hook != 0)
+            continue;
         const auto first = static_cast<std::size_t>(beam.firstChord), last = static_cast<std::size_t>(beam.lastChord);
         const double x0 = m_chords[first].x, x1 = m_chords[last].x;
         const double t0 = places[first].tip, t1 = places[last].tip - beam.rise;
+        const double inward = m_chords[first].stem > 0 ? 1 : -1;
+        beamLines[b] = {x0, t0, x1 == x0 ? 0 : (t1 - t0) / (x1 - x0), inward};
+        const double stack =
+            ((std::clamp(beam.lines, 1, 4) - 1) * beam.pitch + beam.thickness) * places[first].sp * inward;
         for (std::size_t k = first; k <= last; ++k) {
             beamOf[k] = static_cast<int>(b);
-            places[k].tip = x1 == x0 ? t0 : t0 + (t1 - t0) * (m_chords[k].x - x0) / (x1 - x0);
+            places[k].tip = beamLines[b].YAt(m_chords[k].x);
+            if ((m_chords[k].stem > 0) != (m_chords[first].stem > 0))
+                places[k].tip += stack;
         }
     }
 
@@ -230,29 +242,40 @@ void CPageMaker::DrawNotes(QPainter& painter, TPageTruth& truth) const
         truth.chords.push_back(t);
     }
 
-    // Beams: parallelograms from the first stem's left edge to the last stem's right edge, stacked from the tip.
+    // Beams: parallelograms from the first stem's left edge to the last stem's right edge, stacked from the tip;
+    // added lines and half beams along the line of the beam over their chords.
     for (const TBeamSpec& beam : m_beams) {
         const auto first = static_cast<std::size_t>(beam.firstChord), last = static_cast<std::size_t>(beam.lastChord);
+        const int owner = beamOf[first];
+        if (owner < 0)
+            continue;
+        const TBeamSpec& main = m_beams[static_cast<std::size_t>(owner)];
+        const TBeamLine& line = beamLines[static_cast<std::size_t>(owner)];
         const TChordSpec& a = m_chords[first];
         const TChordPlace& pa = places[first];
         const TChordPlace& pb = places[last];
         const double sp = pa.sp;
-        const double xl = a.x, xr = m_chords[last].x + pb.stem;
-        const double slope = m_chords[last].x == a.x ? 0 : (pb.tip - pa.tip) / (m_chords[last].x - a.x);
-        const double yl = pa.tip, yr = pa.tip + slope * (xr - xl);
-        const int lines = std::clamp(beam.lines, 1, 4);
-        const double inward = a.stem > 0 ? 1 : -1;
-        for (int i = 0; i < lines; ++i) {
-            const double near = i * kBeamPitch * sp * inward, far = near + kBeamThickness * sp * inward;
+        double xl = a.x, xr = m_chords[last].x + pb.stem;
+        if (beam.hook > 0)
+            xr = a.x + pa.stem + beam.hook * sp;
+        else if (beam.hook < 0)
+            xl = a.x + beam.hook * sp;
+        const double yl = line.YAt(xl), yr = line.YAt(xr);
+        const int lines = std::clamp(beam.lines, 1, 4 - std::clamp(beam.level, 0, 3));
+        for (int i = beam.level; i < beam.level + lines; ++i) {
+            const double near = i * main.pitch * sp * line.inward, far = near + main.thickness * sp * line.inward;
             QPolygonF polygon;
             polygon << QPointF(xl, yl + near) << QPointF(xr, yr + near) << QPointF(xr, yr + far)
                     << QPointF(xl, yl + far);
             painter.drawPolygon(polygon);
         }
+        const int reach = beam.level + lines;
         for (std::size_t k = first; k <= last; ++k) {
             TChordTruth& t = truth.chords[truth.chords.size() - m_chords.size() + k];
-            t.beamLinesLeft = k > first ? lines : 0;
-            t.beamLinesRight = k < last ? lines : 0;
+            if ((k > first && beam.hook == 0) || beam.hook < 0)
+                t.beamLinesLeft = std::max(t.beamLinesLeft, reach);
+            if ((k < last && beam.hook == 0) || beam.hook > 0)
+                t.beamLinesRight = std::max(t.beamLinesRight, reach);
         }
     }
     painter.restore();
