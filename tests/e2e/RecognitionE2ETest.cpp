@@ -18,6 +18,7 @@
 #include "image/ImgFile.h"
 #include "image/ImgOps.h"
 #include "notation/BarlineChunk.h"
+#include "notation/BeamChunkData.h"
 #include "notation/ClefChunk.h"
 #include "notation/KeySignatureChunk.h"
 #include "notation/NoteChunk.h"
@@ -437,6 +438,52 @@ TEST(RecognitionProgram, FileRecognizeReadsClefsKeysAndTimes)
     EXPECT_EQ(clefs[1][2], std::vector<int>{treble}) << "the clef change before the third barline";
     EXPECT_EQ(clefs[0][4], std::vector<int>{alto});
     EXPECT_EQ(clefs[1][4], std::vector<int>{alto});
+}
+
+}  // namespace
+
+namespace {
+
+// The page maker's grand staff of beamed groups (eighths to thirty-seconds, up and down, a half beam, secondary
+// lines over part of a group, a beam inside a stave with stems from both sides). File > Recognize... and Save As:
+// each staff of the saved score holds the chords in drawn order, each linked to the beam of its group (one beam
+// per group, holding the group's stems) with the duration its beam lines give.
+TEST(RecognitionProgram, FileRecognizeLinksBeamedChordsToTheirBeams)
+{
+    e2e::ProgramHome home("recognition-beams");
+    testsupport::TDrawnPage drawn = testsupport::CPageMaker::BeamedGrandStaff().Draw();
+    QString log;
+    std::unique_ptr<CParlivento4Doc> document = RecognizeDrawnPage(home, drawn, log);
+    ASSERT_NE(document, nullptr) << log.toStdString();
+    const CSystemManager& grid = *document->GetScore()->GetPart(0)->GetSystemManager();
+    ASSERT_EQ(grid.GetStaffCount(), 2);
+    ASSERT_EQ(grid.GetSystemCount(), 2);
+    // Per staff: the duration codes of its chords, grouped by the beam they are linked to, in drawn order.
+    using Groups = std::vector<std::vector<int>>;
+    const auto groupsOf = [&](int staff) {
+        Groups groups;
+        const CBeamChunkData* current = nullptr;
+        for (int c = 0; c < grid.GetSystemCount(); ++c) {
+            std::vector<CVerticalEventChunk*> events;
+            grid.GetSystem(c)->GetMeasure(staff)->CollectVerticalEvents(events);
+            for (const CVerticalEventChunk* event : events)
+                for (int slot = 0; slot < CVerticalEventChunk::kVoiceSlots; ++slot)
+                    if (const auto* stem = dynamic_cast<const CStemChunk*>(event->GetVoiceChunk(slot))) {
+                        EXPECT_NE(stem->GetBeam(), nullptr) << "staff " << staff << " column " << c;
+                        if (!stem->GetBeam())
+                            continue;
+                        if (stem->GetBeam() != current) {
+                            current = stem->GetBeam();
+                            groups.emplace_back();
+                            EXPECT_GE(current->GetStemCount(), 2);
+                        }
+                        groups.back().push_back(stem->GetDurationCode());
+                    }
+        }
+        return groups;
+    };
+    EXPECT_EQ(groupsOf(0), (Groups{{5, 5}, {6, 6, 6, 6}, {7, 7, 7}, {5, 6}, {5, 6, 6}})) << log.toStdString();
+    EXPECT_EQ(groupsOf(1), (Groups{{5, 5}})) << log.toStdString();
 }
 
 }  // namespace

@@ -21,9 +21,6 @@
 namespace {
 
 using testsupport::CPageMaker;
-using testsupport::EHeadKind;
-using testsupport::TBeamSpec;
-using testsupport::TChordSpec;
 
 class CQuietRow : public IProgress {
 public:
@@ -62,26 +59,6 @@ public:
     std::vector<TFoundBeam> beams;
 };
 
-struct TGroup {
-    int stave;
-    std::vector<std::pair<double, int>> chords;  // x and step of the head
-    int stem;                                    // +1 up, -1 down
-    int lines;
-    double rise = 0;
-};
-
-// A chord of one filled head; the stem made longer for every beam line past the first.
-TChordSpec Chord(int stave, double x, int step, int stem, int lines)
-{
-    TChordSpec chord;
-    chord.stave = stave;
-    chord.x = x;
-    chord.heads = {{step, stem > 0, EHeadKind::kFilled, 0}};
-    chord.stem = stem;
-    chord.length = 3.5 + 0.75 * (lines - 1);
-    return chord;
-}
-
 // One chord exported by the recording builder: its stave (the last sought), x, duration code, direction and beam.
 struct TChordLine {
     int stave = 0, x = 0, code = 0;
@@ -113,54 +90,9 @@ std::vector<TChordLine> ChordsOf(const std::vector<std::string>& log)
 
 TEST(BeamPage, DrawnGroupsGiveARecordPerBeamAndChordsLinkedWithTheirDurations)
 {
-    CPageMaker maker(2400, 1000, 300);
-    for (int s = 0; s < 2; ++s)
-        maker.AddStave({.left = 120, .right = 2280, .top = 300.0 + 273 * s, .interline = 21, .thickness = 3});
-    maker.JoinSystem(0, 1, 3);
-    for (double x : {1300.0, 2277.0})
-        maker.AddBarline(0, 1, x, 3);
-    const double thin = 0.5, pitch = TBeamSpec::kProgramPitch;
-    const auto beam = [&](int first, int last, int lines, double rise = 0) {
-        maker.AddBeam({.firstChord = first, .lastChord = last, .lines = lines, .rise = rise, .thickness = thin,
-                       .pitch = pitch});
-    };
-    // Stave 0: two eighths up; four sixteenths down, falling; three thirty-seconds up.
-    int a = maker.AddChord(Chord(0, 250, 5, 1, 1));
-    maker.AddChord(Chord(0, 370, 4, 1, 1));
-    beam(a, a + 1, 1);
-    a = maker.AddChord(Chord(0, 520, 1, -1, 2));
-    for (double x : {620.0, 720.0, 820.0})
-        maker.AddChord(Chord(0, x, 2, -1, 2));
-    beam(a, a + 3, 2, -15);
-    a = maker.AddChord(Chord(0, 980, 6, 1, 3));
-    maker.AddChord(Chord(0, 1080, 5, 1, 3));
-    maker.AddChord(Chord(0, 1180, 7, 1, 3));
-    beam(a, a + 2, 3, 10);
-    // Stave 0, second measure: an eighth and a sixteenth with a half beam toward it; an eighth and two sixteenths.
-    a = maker.AddChord(Chord(0, 1400, 6, 1, 2));
-    maker.AddChord(Chord(0, 1540, 6, 1, 2));
-    beam(a, a + 1, 1);
-    maker.AddBeam({.firstChord = a + 1, .lastChord = a + 1, .level = 1, .hook = -1.1, .thickness = thin,
-                   .pitch = pitch});
-    a = maker.AddChord(Chord(0, 1700, 7, 1, 2));
-    maker.AddChord(Chord(0, 1800, 6, 1, 2));
-    maker.AddChord(Chord(0, 1900, 5, 1, 2));
-    beam(a, a + 2, 1);
-    maker.AddBeam({.firstChord = a + 1, .lastChord = a + 2, .level = 1, .thickness = thin, .pitch = pitch});
-    // Stave 1: a beam inside the stave, the stems up from a head under the stave and down from
-    // one over it.
-    a = maker.AddChord([] {
-        TChordSpec c = Chord(1, 430, 10, 1, 1);
-        c.length = 3.75;  // the beam in the second space from the top, clear of the lines
-        return c;
-    }());
-    maker.AddChord([] {
-        TChordSpec c = Chord(1, 580, -2, -1, 1);
-        c.length = 2.25;  // the beam level; the stem then reaches through it to its far edge
-        return c;
-    }());
-    beam(a, a + 1, 1);
-    testsupport::TDrawnPage drawn = maker.Draw();
+    // Beams 0.5 spaces thick: the score painter's own band (0.37 spaces) is thinner than the two fifths of a
+    // space that the stem-end trace takes for a beam line.
+    testsupport::TDrawnPage drawn = CPageMaker::BeamedGrandStaff().Draw();
 
     CRecogPage page;
     CNotingStages stages;

@@ -229,6 +229,14 @@ public:
     // `measures` equal measures by barlines through the system.
     static CPageMaker OneSystem(int width, int height, int dpi, int staves, double top, double pitch, int measures);
 
+    // A grand staff (interline 21, the staves 13 spaces apart, barlines at 1300 and 2277) on a page 2400 x 1000 at
+    // 300 dpi with beamed groups of filled heads, beams 0.5 spaces thick at the score painter's line pitch. Stave 0,
+    // first measure: two eighths up, four sixteenths down (falling), three thirty-seconds up (rising); second
+    // measure: an eighth and a sixteenth up with a half beam toward the sixteenth, an eighth and two sixteenths up.
+    // Stave 1: two eighths inside the stave, a stem up from a head under it and one down from a head over it.
+    // Chords 0 to 15 in that order.
+    static CPageMaker BeamedGrandStaff();
+
     // Returns the stave's index.
     int AddStave(const TStaveSpec& stave);
     const TStaveSpec& Stave(int i) const { return m_staves[static_cast<std::size_t>(i)]; }

@@ -281,4 +281,60 @@ void CPageMaker::DrawNotes(QPainter& painter, TPageTruth& truth) const
     painter.restore();
 }
 
+namespace {
+
+// A chord of one filled head; the stem longer by 0.75 spaces for every beam line past the first.
+TChordSpec BeamedChord(int stave, double x, int step, int stem, int lines, double length = 0)
+{
+    TChordSpec chord;
+    chord.stave = stave;
+    chord.x = x;
+    chord.heads = {{step, stem > 0, EHeadKind::kFilled, 0}};
+    chord.stem = stem;
+    chord.length = length > 0 ? length : 3.5 + 0.75 * (lines - 1);
+    return chord;
+}
+
+}  // namespace
+
+CPageMaker CPageMaker::BeamedGrandStaff()
+{
+    CPageMaker maker(2400, 1000, 300);
+    for (int s = 0; s < 2; ++s)
+        maker.AddStave({.left = 120, .right = 2280, .top = 300.0 + 273 * s, .interline = 21, .thickness = 3});
+    maker.JoinSystem(0, 1, 3);
+    for (double x : {1300.0, 2277.0})
+        maker.AddBarline(0, 1, x, 3);
+    const auto beam = [&](int first, int last, int lines, double rise = 0) {
+        maker.AddBeam({.firstChord = first, .lastChord = last, .lines = lines, .rise = rise,
+                       .pitch = TBeamSpec::kProgramPitch});
+    };
+    int a = maker.AddChord(BeamedChord(0, 250, 5, 1, 1));
+    maker.AddChord(BeamedChord(0, 370, 4, 1, 1));
+    beam(a, a + 1, 1);
+    a = maker.AddChord(BeamedChord(0, 520, 1, -1, 2));
+    for (double x : {620.0, 720.0, 820.0})
+        maker.AddChord(BeamedChord(0, x, 2, -1, 2));
+    beam(a, a + 3, 2, -15);
+    a = maker.AddChord(BeamedChord(0, 980, 6, 1, 3));
+    maker.AddChord(BeamedChord(0, 1080, 5, 1, 3));
+    maker.AddChord(BeamedChord(0, 1180, 7, 1, 3));
+    beam(a, a + 2, 3, 10);
+    a = maker.AddChord(BeamedChord(0, 1400, 6, 1, 2));
+    maker.AddChord(BeamedChord(0, 1540, 6, 1, 2));
+    beam(a, a + 1, 1);
+    maker.AddBeam({.firstChord = a + 1, .lastChord = a + 1, .level = 1, .hook = -1.1,
+                   .pitch = TBeamSpec::kProgramPitch});
+    a = maker.AddChord(BeamedChord(0, 1700, 7, 1, 2));
+    maker.AddChord(BeamedChord(0, 1800, 6, 1, 2));
+    maker.AddChord(BeamedChord(0, 1900, 5, 1, 2));
+    beam(a, a + 2, 1);
+    maker.AddBeam({.firstChord = a + 1, .lastChord = a + 2, .level = 1, .pitch = TBeamSpec::kProgramPitch});
+    // The beam in the second space from the top, level: the stem down ends at it and reaches through it.
+    a = maker.AddChord(BeamedChord(1, 430, 10, 1, 1, 3.75));
+    maker.AddChord(BeamedChord(1, 580, -2, -1, 1, 2.25));
+    beam(a, a + 1, 1);
+    return maker;
+}
+
 }  // namespace testsupport
