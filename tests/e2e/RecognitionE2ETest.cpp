@@ -445,9 +445,10 @@ TEST(RecognitionProgram, FileRecognizeReadsClefsKeysAndTimes)
 namespace {
 
 // The page maker's grand staff of beamed groups (eighths to thirty-seconds, up and down, a half beam, secondary
-// lines over part of a group, a beam inside a stave with stems from both sides). File > Recognize... and Save As:
-// each staff of the saved score holds the chords in drawn order, each linked to the beam of its group (one beam
-// per group, holding the group's stems) with the duration its beam lines give.
+// lines over part of a group, a beam inside a stave with stems from both sides, a beam across the gap between the
+// staves). File > Recognize... and Save As: each staff of the saved score holds the chords in drawn order, each
+// linked to the beam of its group (one beam per group, holding the group's stems) with the duration its beam lines
+// give; the beam across the gap is saved in one staff, the head on the other staff marked as standing there.
 TEST(RecognitionProgram, FileRecognizeLinksBeamedChordsToTheirBeams)
 {
     e2e::ProgramHome home("recognition-beams");
@@ -458,9 +459,11 @@ TEST(RecognitionProgram, FileRecognizeLinksBeamedChordsToTheirBeams)
     const CSystemManager& grid = *document->GetScore()->GetPart(0)->GetSystemManager();
     ASSERT_EQ(grid.GetStaffCount(), 2);
     ASSERT_EQ(grid.GetSystemCount(), 2);
-    // Per staff: the duration codes of its chords, grouped by the beam they are linked to, in drawn order.
+    // Per staff: the duration codes of its chords, grouped by the beam they are linked to, in drawn order; and
+    // the staff parts of the notes of the last group.
+    constexpr std::int32_t kOwnStaff = 0x80000;
     using Groups = std::vector<std::vector<int>>;
-    const auto groupsOf = [&](int staff) {
+    const auto groupsOf = [&](int staff, std::vector<std::int32_t>& lastParts) {
         Groups groups;
         const CBeamChunkData* current = nullptr;
         for (int c = 0; c < grid.GetSystemCount(); ++c) {
@@ -475,15 +478,27 @@ TEST(RecognitionProgram, FileRecognizeLinksBeamedChordsToTheirBeams)
                         if (stem->GetBeam() != current) {
                             current = stem->GetBeam();
                             groups.emplace_back();
+                            lastParts.clear();
                             EXPECT_GE(current->GetStemCount(), 2);
                         }
                         groups.back().push_back(stem->GetDurationCode());
+                        for (int n = 0; n < stem->GetNoteCount(); ++n)
+                            lastParts.push_back(stem->GetNote(n)->GetStaffPart());
                     }
         }
         return groups;
     };
-    EXPECT_EQ(groupsOf(0), (Groups{{5, 5}, {6, 6, 6, 6}, {7, 7, 7}, {5, 6}, {5, 6, 6}})) << log.toStdString();
-    EXPECT_EQ(groupsOf(1), (Groups{{5, 5}})) << log.toStdString();
+    std::vector<std::int32_t> upperParts, lowerParts;
+    Groups upper = groupsOf(0, upperParts), lower = groupsOf(1, lowerParts);
+    Groups expectedUpper{{5, 5}, {6, 6, 6, 6}, {7, 7, 7}, {5, 6}, {5, 6, 6}}, expectedLower{{5, 5}};
+    // The beam across the gap: in the staff that kept it, one head of its own and one marked on the other.
+    const bool inUpper = upper.size() > expectedUpper.size();
+    (inUpper ? expectedUpper : expectedLower).push_back({5, 5});
+    EXPECT_EQ(upper, expectedUpper) << log.toStdString();
+    EXPECT_EQ(lower, expectedLower) << log.toStdString();
+    std::vector<std::int32_t> parts = inUpper ? upperParts : lowerParts;
+    std::sort(parts.begin(), parts.end());
+    EXPECT_EQ(parts, (std::vector<std::int32_t>{inUpper ? 0x10000 : kOwnStaff, inUpper ? kOwnStaff : 0x200000}));
 }
 
 }  // namespace

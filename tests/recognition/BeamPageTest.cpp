@@ -52,7 +52,10 @@ public:
                 const TBeamLink& link = record.links[static_cast<std::size_t>(l)];
                 found.stems.emplace_back(set.GetStem(link.stave, link.stem).stemLine.left, link.end);
             }
+            // A stem reaching toward the other stave may still stand in both stave tables here (the clean-up
+            // keeps one copy and unlinks the other): one entry per stroke.
             std::sort(found.stems.begin(), found.stems.end());
+            found.stems.erase(std::unique(found.stems.begin(), found.stems.end()), found.stems.end());
             this->beams.push_back(found);
         }
     }
@@ -62,7 +65,8 @@ public:
 // One chord exported by the recording builder: its stave (the last sought), x, duration code, direction and beam.
 struct TChordLine {
     int stave = 0, x = 0, code = 0;
-    bool up = false, beamed = false;
+    int shift = 0;  // of its first note: the stave its head stands on is stave + shift
+    bool up = false, beamed = false, noted = false;
 };
 
 std::vector<TChordLine> ChordsOf(const std::vector<std::string>& log)
@@ -72,6 +76,12 @@ std::vector<TChordLine> ChordsOf(const std::vector<std::string>& log)
     for (const std::string& line : log) {
         if (line.rfind("seek ", 0) == 0)
             stave = std::stoi(line.substr(line.rfind(' ') + 1));
+        if (line.rfind("note ", 0) == 0 && !chords.empty() && !chords.back().noted) {
+            std::istringstream words(line);
+            std::string word, code, accidental;
+            words >> word >> code >> accidental >> chords.back().shift;
+            chords.back().noted = true;
+        }
         if (line.rfind("chord ", 0) != 0)
             continue;
         std::istringstream words(line);
@@ -105,7 +115,7 @@ TEST(BeamPage, DrawnGroupsGiveARecordPerBeamAndChordsLinkedWithTheirDurations)
     ASSERT_EQ(page.RecognizePage(job, builder, &row), 1);
 
     // One record per main beam, with its chords' stems and the ends the beam stands at.
-    const std::vector<std::vector<int>> groups{{0, 1}, {2, 3, 4, 5}, {6, 7, 8}, {9, 10}, {11, 12, 13}, {14, 15}};
+    const std::vector<std::vector<int>> groups{{0, 1}, {2, 3, 4, 5}, {6, 7, 8}, {9, 10}, {11, 12, 13}, {14, 15}, {16, 17}};
     const auto& truth = drawn.truth.chords;
     std::string found;
     for (const TFoundBeam& b : stages.beams) {
@@ -129,7 +139,8 @@ TEST(BeamPage, DrawnGroupsGiveARecordPerBeamAndChordsLinkedWithTheirDurations)
             const auto& chord = truth[static_cast<std::size_t>(group[i])];
             EXPECT_EQ(hit->stems[i].second, chord.direction == 0 ? 0 : 1) << "chord " << group[i];
         }
-        EXPECT_EQ(hit->stave, truth[static_cast<std::size_t>(group[0])].stave);
+        if (group[0] < 16)  // the beam across the gap has as many links on either stave
+            EXPECT_EQ(hit->stave, truth[static_cast<std::size_t>(group[0])].stave);
     }
 
     // Every drawn chord went out once, linked to a beam, with 4 + the lines at its stem as its duration (a chord's x
@@ -138,7 +149,7 @@ TEST(BeamPage, DrawnGroupsGiveARecordPerBeamAndChordsLinkedWithTheirDurations)
     ASSERT_EQ(chords.size(), truth.size()) << found;
     for (std::size_t k = 0; k < truth.size(); ++k) {
         const auto hit = std::find_if(chords.begin(), chords.end(), [&](const TChordLine& c) {
-            return c.stave == truth[k].stave && c.x <= truth[k].stemLeft && c.x >= truth[k].stemLeft - 40;
+            return c.stave + c.shift == truth[k].stave && c.x <= truth[k].stemLeft && c.x >= truth[k].stemLeft - 40;
         });
         ASSERT_NE(hit, chords.end()) << "chord " << k;
         EXPECT_EQ(hit->code, 4 + std::max(truth[k].beamLinesLeft, truth[k].beamLinesRight)) << "chord " << k;

@@ -234,7 +234,7 @@ public:
     // first measure: two eighths up, four sixteenths down (falling), three thirty-seconds up (rising); second
     // measure: an eighth and a sixteenth up with a half beam toward the sixteenth, an eighth and two sixteenths up.
     // Stave 1: two eighths inside the stave, a stem up from a head under it and one down from a head over it.
-    // Chords 0 to 15 in that order.
+    // Last, two eighths across the gap, down from stave 0 and up from stave 1. Chords 0 to 17 in that order.
     static CPageMaker BeamedGrandStaff();
 
     // Returns the stave's index.

@@ -334,6 +334,10 @@ CPageMaker CPageMaker::BeamedGrandStaff()
     a = maker.AddChord(BeamedChord(1, 430, 10, 1, 1, 3.75));
     maker.AddChord(BeamedChord(1, 580, -2, -1, 1, 2.25));
     beam(a, a + 1, 1);
+    // Across the gap: a stem down from stave 0 and one up from stave 1, each ending short of the gap's middle.
+    a = maker.AddChord(BeamedChord(0, 2000, 6, -1, 1, 4.6));
+    maker.AddChord(BeamedChord(1, 2150, 2, 1, 1, 4.5));
+    beam(a, a + 1, 1);
     return maker;
 }
 
