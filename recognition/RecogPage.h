@@ -97,6 +97,8 @@ public:
     const TPageGeometry& GetGeometry() const { return m_geometry; }
     const TRecogOptions& GetOptions() const { return m_options; }
     const CRunImage& GetRunImage() const { return m_runImage; }
+    // The page being recognised (working polarity: a clear bit is ink); null before SetUpPage.
+    const ImgBitmap* GetPagePicture() const { return m_page; }
     TStaveTable& GetStaveTable() { return *m_staveTable; }
     const CStaveLines& GetStaveLines() const { return m_staveLines; }
 

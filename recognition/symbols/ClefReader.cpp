@@ -12,6 +12,16 @@
 //   (at small sizes the rounded 2.2 spaces falls on the bar's own length).
 // - A clef change found in a measure hands the stage its code without 0x80: the code of the rightmost clef found,
 //   the one in force at the measure's end.
+//
+// Widened to read the program's music font (measured at 150, 300 and 600 dpi, interlines 1.25 to 2.25 mm):
+// - At a stave start the C finder looks one space lower when the band's middle rows give it no candidate. A C
+//   clef on the bottom line covers only the lower half of those rows: its bars reach 24 of the threshold's 26 at
+//   300 dpi and 1.75 mm (no span at any size), while the scorer gives its box 0.69 to 0.75 (above 0.55); one space
+//   lower the finder cuts it and the scorer's box reads code 3.
+// - The C finder joins a span to the three spans before it, not two. The smaller glyph of a clef change on the
+//   middle line shows four spans in the middle rows (thick bar, thin bar, the two curves), so the candidate over
+//   the whole glyph was never formed and the best one (thin bar and curves) scored 0.63; the whole glyph scores
+//   0.90 to 0.92 at 300 and 600 dpi, above the acceptance of 0.86.
 #include "recognition/symbols/ClefReader.h"
 
 #include <algorithm>
@@ -192,10 +202,11 @@ void CClefReader::SetFeature(int index, double weight, double a, double b, doubl
     f.value = value;
 }
 
-void CClefReader::WalkPeakSpans(
-    std::span<const int> profile, int threshold, int hb, const std::function<void(int s, int e)>& handle)
+void CClefReader::WalkPeakSpans(std::span<const int> profile, int threshold, int hb,
+                                const std::function<void(int s, int e)>& handle, int kept)
 {
-    std::array<std::array<int, 2>, 2> remembered {};
+    std::array<std::array<int, 2>, 3> remembered {};
+    kept = std::clamp(kept, 1, static_cast<int>(remembered.size()));
     int count = 0;
     for (int p = 1; p < static_cast<int>(profile.size());) {
         int s = p, e = p, peak = 0;
@@ -212,9 +223,10 @@ void CClefReader::WalkPeakSpans(
             handle(r[0], e);
             reached = r[0];
         }
-        remembered[1] = remembered[0];
+        for (int k = kept - 1; k > 0; --k)
+            remembered[static_cast<std::size_t>(k)] = remembered[static_cast<std::size_t>(k - 1)];
         remembered[0] = { s, e };
-        count = std::min(count + 1, 2);
+        count = std::min(count + 1, kept);
         p = e + 1;
     }
 }
@@ -458,26 +470,45 @@ void CClefReader::FindGClef(EClefMode mode, const TShortRect& a, const TShortRec
     }
 }
 
+namespace {
+// The C finder joins a span to the three before it: the smaller glyph of a clef change on the middle line shows
+// four spans in the band's middle rows (thick bar, thin bar and the two curves).
+constexpr int kCClefRememberedSpans = 3;
+}  // namespace
+
 void CClefReader::FindCClef(EClefMode mode, const TShortRect& a, const TShortRect& b, const TShortRect& search,
     std::vector<int>&, CClefCandidates& keep)
 {
     const int hb = search.Height();
     if (hb <= 0)
         return;
-    TShortRect rows;
-    ShortRectSet(rows, search.left, search.top + (hb + 2) / 4, search.right, search.bottom - (hb + 2) / 4);
-    std::vector<int> v;
-    ColumnProfile(rows, v);
     const int threshold = (5 * hb + 8) / 16;
     const int slope = hb / 8;
-    WalkPeakSpans(v, threshold, hb, [&](int s, int e) {
-        if (e - s < hb / 4 || e - s > hb)
-            return;
-        TShortRect box = CandidateBox(a, b, search, s, e, slope);
-        const int bandTop = box.top, bandBottom = box.bottom;
-        const double score = ScoreCClef(box);
-        keep.Offer(box, score, CClefCode(box, bandTop, bandBottom) | (mode == EClefMode::kMeasure ? 0x80 : 0));
-    });
+    bool offered = false;
+    // The middle rows of the band; at a stave start, when they yield no candidate, the same number of rows one
+    // space lower (a C clef on the bottom line).
+    for (const int shift : {0, (hb + 2) / 4}) {
+        if (shift > 0 && (offered || mode != EClefMode::kStart))
+            break;
+        TShortRect rows;
+        ShortRectSet(rows, search.left, search.top + (hb + 2) / 4 + shift, search.right,
+                     search.bottom - (hb + 2) / 4 + shift);
+        std::vector<int> v;
+        ColumnProfile(rows, v);
+        WalkPeakSpans(
+            v, threshold, hb,
+            [&](int s, int e) {
+                if (e - s < hb / 4 || e - s > hb)
+                    return;
+                TShortRect box = CandidateBox(a, b, search, s, e, slope);
+                const int bandTop = box.top, bandBottom = box.bottom;
+                const double score = ScoreCClef(box);
+                keep.Offer(box, score,
+                           CClefCode(box, bandTop, bandBottom) | (mode == EClefMode::kMeasure ? 0x80 : 0));
+                offered = true;
+            },
+            kCClefRememberedSpans);
+    }
     keep.Flush();
 }
 

@@ -144,10 +144,10 @@ private:
     void SetFeature(int index, double weight, double a, double b, double c, double d, double value);
     double Finish(int count);
     // The spans of `profile` above `threshold` (PeakRange from column 1 on), each one handed to `handle`, and
-    // again joined to each of the two spans before it that it reaches over (at most hb columns in all, gaps of at
-    // most hb / 2).
-    static void WalkPeakSpans(
-        std::span<const int> profile, int threshold, int hb, const std::function<void(int s, int e)>& handle);
+    // again joined to each of the `remembered` spans before it that it reaches over (at most hb columns in all,
+    // gaps of at most hb / 2).
+    static void WalkPeakSpans(std::span<const int> profile, int threshold, int hb,
+                              const std::function<void(int s, int e)>& handle, int remembered = 2);
 
     // F scorer parts.
     double FDots(const TShortRect& x, int t, int b, int& rightmost, bool& stripCounted);

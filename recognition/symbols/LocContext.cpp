@@ -88,6 +88,7 @@ void CLocContext::FreeStaves()
     for (auto& slot : m_staves)
         slot.reset();
     m_beamPairs.fill({1, 1});
+    m_lastJumpX.fill(0);
     m_recordCount = 0;
 }
 

@@ -21,6 +21,7 @@
 
 class CRecogPage;
 class CRunImage;
+class CSymbolMatcher;
 class CZoneHeadPass;
 class CStaveLines;
 struct TStaveRecord;
@@ -133,6 +134,11 @@ public:
     // The head finder and stem groups of the running second zone pass (null outside it; not owned).
     CZoneHeadPass* GetZoneHeads() const { return m_zoneHeads; }
     void SetZoneHeads(CZoneHeadPass* pass) { m_zoneHeads = pass; }
+    // The dynamics and pedal matcher of the running zone pass (null outside it; not owned).
+    CSymbolMatcher* GetMatcher() const { return m_matcher; }
+    void SetMatcher(CSymbolMatcher* matcher) { m_matcher = matcher; }
+    // The right edge of the last block the jump-sign finder examined on stave k (0 at the page's start).
+    int& LastJumpX(int k) { return m_lastJumpX[static_cast<std::size_t>(k)]; }
 
     // ---- stages, in the driver's order ----
     void FindStemCandidates(TStaveTable& table, const TMeasureZone& zone, int k);
@@ -282,4 +288,6 @@ private:
     CSymbolStages* m_stages = &DefaultSymbolStages();  // not owned
     CZoneHeadPass* m_zoneHeads = nullptr;              // not owned
     IBeamStemLinks* m_beamLinks = &m_beam;             // not owned
+    CSymbolMatcher* m_matcher = nullptr;               // not owned
+    std::array<int, kStaveSlots> m_lastJumpX{};
 };

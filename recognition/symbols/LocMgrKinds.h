@@ -1,12 +1,13 @@
 #pragma once
 
-// The item localizers of a page: their item layouts, add rules and exports. The beam localizer has its own header
-// (LocMgrBeam.h); the pedal and dynamics symbols hold their slots here as localizers of the base kind.
+// The item localizers of a page: their item layouts, add rules and exports. The beam localizer lives in
+// LocMgrBeam.h, the dynamics and pedal kinds in DynamicSymbols.h.
 
 #include <array>
 #include <cstdint>
 
 #include "recognition/ShortRect.h"
+#include "recognition/symbols/DynamicSymbols.h"
 #include "recognition/symbols/LocMgr.h"
 #include "recognition/symbols/LocMgrBeam.h"
 
@@ -121,35 +122,3 @@ class CLocMgrText : public CLocMgrUnsorted {};
 class CLocMgrTrash : public CLocMgrUnsorted {};
 class CLocMgrOssia : public CLocMgr {};
 
-// A symbol matched by its template (dynamics and pedal marks); its matching comes with the zone scanner's
-// matcher, its items with the first zone pass.
-class CSymbol : public CLocMgr {
-public:
-    explicit CSymbol(CLocContext* set) : m_set(set) {}
-    CLocContext* GetSet() const { return m_set; }
-
-private:
-    CLocContext* m_set;  // not owned
-};
-
-#define PARLIVENTO_SYMBOL(name)              \
-    class name : public CSymbol {            \
-    public:                                  \
-        using CSymbol::CSymbol;              \
-    };
-PARLIVENTO_SYMBOL(CPedalPed)
-PARLIVENTO_SYMBOL(CPedalStar)
-PARLIVENTO_SYMBOL(CDynamicPPPP)
-PARLIVENTO_SYMBOL(CDynamicPPP)
-PARLIVENTO_SYMBOL(CDynamicPP)
-PARLIVENTO_SYMBOL(CDynamicP)
-PARLIVENTO_SYMBOL(CDynamicMP)
-PARLIVENTO_SYMBOL(CDynamicFP)
-PARLIVENTO_SYMBOL(CDynamicMF)
-PARLIVENTO_SYMBOL(CDynamicF)
-PARLIVENTO_SYMBOL(CDynamicFF)
-PARLIVENTO_SYMBOL(CDynamicFFF)
-PARLIVENTO_SYMBOL(CDynamicFFFF)
-PARLIVENTO_SYMBOL(CDynamicSF)
-PARLIVENTO_SYMBOL(CDynamicSFZ)
-#undef PARLIVENTO_SYMBOL

@@ -19,6 +19,7 @@
 
 class CBeamChunkData;
 class CLocContext;
+class IGraceNoteClassifier;
 class CPageMask;
 class IRecogPageBuilder;
 class CStaveMeasures;
@@ -248,6 +249,17 @@ public:
     void RecountEndLines(int end, CStaveMeasures& measures);
     int MeasureRunLength(int x, int row, int thickness, double slope, int direction) const;
 
+    // ---- a grace note left of the stem (GraceNotes.cpp) ----
+    // 1 when a grace note stands left of the stem, with its rectangle and the staff code of its head; the
+    // classifier judges the picture of the region that holds a short stem.
+    int FindGraceNote(CStaveMeasures& measures, IGraceNoteClassifier& classifier, TLocRect& rect, int& code) const;
+    // The region searched: from 1.5 open-head widths left of the bounds to 5 columns before them, over the bounds'
+    // rows and the stave's; clipped to the page (empty without a stave or a page).
+    TLocRect GraceRegion(const CStaveMeasures& measures) const;
+    // 1 when the region holds a short stem of a grace note; the region is then narrowed to it and its head.
+    int FindGraceStem(TLocRect& region, CStaveMeasures& measures) const;
+    // The staff code of a grace head from the band of its lowest rows.
+    int GraceHeadCode(const CStaveMeasures& measures, const TLocRect& band) const;
     // ---- repairs of the consolidation passes (StemRepairs.cpp) ----
     // Marks of MatchHeads, per note slot: 0 unmatched, 1 shared with the other stem, 2 in conflict with it.
     using TMatchMarks = std::array<std::int32_t, kNoteSlots>;

@@ -6,6 +6,19 @@
 // - "Rows a to b" and "columns a to b" are the windows [a, b); a band at Y +- d is the rows [Y - d, Y + d).
 // - The common-time test walks the column profile of the rows y2 to y4 that located the sign's left edge.
 // - Every window is clipped to the page before it is projected; one off the page projects as no ink.
+// - The walks over stacked numbers follow columns up to N's right end: where a figure reaches past the projected
+//   window (from m - h/4 to m + h/2), the columns beyond it are projected too. The music font's 12 spans columns
+//   133 to 183 at 300 dpi (interline 21) while the window from m = 136 ends at 178; at 600 dpi 264 to 365 against
+//   354. Cut there, 12/2 read nothing.
+//
+// Widened to read the program's music font (measured at 150, 300 and 600 dpi, interline 0.07 inch):
+// - A second figure after a narrow first one is taken when it ends before Y + h/2, not Y + 2u. Over an 8 the
+//   walk stops after the 1 of 12 (the 8's middle columns fall to the threshold); the font's 2 then ends 22
+//   columns past Y at 300 dpi (5.5 u, about one space) and 42 at 600 dpi (4.7 u), so 12/8 read nothing.
+// - Before the numbers are read the box takes in the columns of both fitted digit boxes. For 1/4 the walk's box
+//   (129 to 153 at 300 dpi) lies inside the 4 (124 to 160); the 1 was then fitted to its own ink (19 columns),
+//   where the digit rules read it as 4 at 300 dpi and as nothing at 150 and 600 dpi; in the width of the whole
+//   sign they read 1 at all three.
 #include <algorithm>
 #include <cstdlib>
 
@@ -317,15 +330,23 @@ int CRecogPage::ReadStartTimeSignature(TShortRect& r, const TStaveRecord& stave)
                 ++X;
             L += op;
             X += op;
+            // The columns right of the window up to N's right end, for a figure that reaches past the window.
+            const TSignProfile beyond = ProjectSignColumns(*this, op + p.Size(), Line(P, 1), nRight, Line(P, 5));
+            const int ob = beyond.Size() > 0 ? beyond.rect.left : op + p.Size();
+            const auto count = [&](int x) { return x < op + p.Size() ? p[x - op] : beyond[x - ob]; };
+            if (X == op + p.Size())
+                while (X < nRight && count(X) > V)
+                    ++X;
             if (X - L < h / 4) {
+                // A second figure.
                 const int Y = X + 3 * u;
                 int k = X;
-                while (k < Y && p[k - op] <= V)
+                while (k < Y && count(k) <= V)
                     ++k;
                 int end = k;
-                while (end < nRight && p[end - op] > V)
+                while (end < nRight && count(end) > V)
                     ++end;
-                X = (end < Y + 2 * u && end - k >= h / 8 && end > k) ? end : Y;
+                X = (end < Y + h / 2 && end - k >= h / 8 && end > k) ? end : Y;
             }
             ShortRectSet(box, L, Line(P, 1), X, Line(P, 5));
             if (X - L >= h / 8) {
@@ -362,6 +383,13 @@ int CRecogPage::ReadStartTimeSignature(TShortRect& r, const TStaveRecord& stave)
                 return 0;
             if (!HasNoBarStrokes(box, stave))
                 return 0;
+            // The box takes in the columns of both numbers as their digit boxes are fitted (the widest figure
+            // may reach past the walk's columns).
+            TShortRect upperBox, lowerBox;
+            int rows[5];
+            SplitTimeSignature(box, upperBox, lowerBox, rows);
+            box.left = std::min({box.left, upperBox.left, lowerBox.left});
+            box.right = std::max({box.right, upperBox.right, lowerBox.right});
             int upper = 0, lower = 0;
             if (!ReadTimeSignature(box, upper, lower))
                 return 0;

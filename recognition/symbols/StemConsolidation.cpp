@@ -134,6 +134,27 @@ bool LowerCopyStays(const CLocStem& Q, const CLocStem& A, const CStaveMeasures& 
     return false;
 }
 
+// Every stem of every stave for which `goes` answers true is removed; a failure while one stem is looked at leaves
+// that stem in place.
+template <class F>
+void RemoveStemsWhere(CLocContext& set, F goes)
+{
+    for (int k = 0; k < set.GetStaveCount(); ++k) {
+        CLocStemTable& table = set.GetStave(k);
+        for (int j = 0; j < table.GetCount();) {
+            bool removed = false;
+            Guarded([&] {
+                if (goes(table.GetAt(j), table.GetMeasures())) {
+                    set.RemoveStem(k, j);
+                    removed = true;
+                }
+            });
+            if (!removed)
+                ++j;
+        }
+    }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- stage entries
@@ -295,20 +316,7 @@ int CLocContext::StaveBelow(int k) const
 
 void CLocContext::RemoveEmptyStems()
 {
-    for (int k = 0; k < GetStaveCount(); ++k) {
-        CLocStemTable& table = GetStave(k);
-        for (int j = 0; j < table.GetCount();) {
-            bool removed = false;
-            Guarded([&] {
-                if (table.GetAt(j).headCount <= 0) {
-                    RemoveStem(k, j);
-                    removed = true;
-                }
-            });
-            if (!removed)
-                ++j;
-        }
-    }
+    RemoveStemsWhere(*this, [](CLocStem& stem, CStaveMeasures&) { return stem.headCount <= 0; });
 }
 
 void CLocContext::SplitStems()
@@ -450,20 +458,7 @@ void CLocContext::ResolveCrossStaffStems()
 
 void CLocContext::RemoveInvalidStems()
 {
-    for (int k = 0; k < GetStaveCount(); ++k) {
-        CLocStemTable& table = GetStave(k);
-        for (int j = 0; j < table.GetCount();) {
-            bool removed = false;
-            Guarded([&] {
-                if (table.GetAt(j).IsInvalid(table.GetMeasures()) == 1) {
-                    RemoveStem(k, j);
-                    removed = true;
-                }
-            });
-            if (!removed)
-                ++j;
-        }
-    }
+    RemoveStemsWhere(*this, [](CLocStem& stem, CStaveMeasures& measures) { return stem.IsInvalid(measures) == 1; });
 }
 
 void CLocContext::ResolveSharedAccidentals()

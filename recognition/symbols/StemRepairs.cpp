@@ -12,7 +12,11 @@
 //   rounds at most.
 // - "Notes beyond the cut" of a stroke cut at an accidental are those whose middle row lies outside the stroke.
 // - The upper part of a split keeps its bounds grown by its heads; the lower part's bounds start from its stroke.
+// - The staff codes of a chord that two staves share are each of its head's own stave after the take-over, so the
+//   chord rules walk such a chord by its heads' rows and never take heads of different staves for neighbours;
+//   the last check measures its highest and lowest head by their rows too.
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <vector>
 
@@ -368,11 +372,19 @@ bool CLocStem::PruneDetachedHeads(const TMatchMarks* marks)
         if ((notes[0].leftSide != 0) != expectLeft && mayGo(0))
             gone.push_back(0);
     } else {
-        // From the end away from the tip: the lowest head first on a stem up, the highest on a stem down.
+        // From the end away from the tip: the lowest head first on a stem up, the highest on a stem down. The
+        // codes of a chord that two staves share belong to the heads' own staves: such a chord is walked by its
+        // heads' rows, and heads of different staves are never neighbours.
         const int n = headCount;
+        std::array<std::int8_t, kNoteSlots> walk = order;
+        if (std::any_of(notes.begin(), notes.begin() + n, [](const CLocNoteSlot& s) { return s.staffShift != 0; }))
+            std::stable_sort(walk.begin(), walk.begin() + n, [&](std::int8_t a, std::int8_t b) {
+                return MiddleRow(notes[static_cast<std::size_t>(a)].head) <
+                       MiddleRow(notes[static_cast<std::size_t>(b)].head);
+            });
         int lastKept = -1;
         for (int step = 0; step < n; ++step) {
-            const int slot = order[static_cast<std::size_t>(direction == 0 ? n - 1 - step : step)];
+            const int slot = walk[static_cast<std::size_t>(direction == 0 ? n - 1 - step : step)];
             const CLocNoteSlot& note = notes[static_cast<std::size_t>(slot)];
             const bool expected = (note.leftSide != 0) == expectLeft;
             bool remove;
@@ -380,7 +392,7 @@ bool CLocStem::PruneDetachedHeads(const TMatchMarks* marks)
                 remove = !expected;
             } else {
                 const CLocNoteSlot& kept = notes[static_cast<std::size_t>(lastKept)];
-                const int d = std::abs(note.staffCode - kept.staffCode);
+                const int d = kept.staffShift == note.staffShift ? std::abs(note.staffCode - kept.staffCode) : 2;
                 remove = d == 0 || (d == 1 && note.leftSide == kept.leftSide) || (d > 1 && !expected);
             }
             if (remove && mayGo(slot)) {
@@ -738,10 +750,10 @@ int CLocStem::IsInvalid(CStaveMeasures& measures)
     if (filledHeads > 0 && filledHeads < headCount)
         KeepNotesOfFill(true);
     OrderNotes();
-    const CLocNoteSlot& highest = Ordered(0);
-    const CLocNoteSlot& lowest = Ordered(headCount - 1);
+    UpdateHeadRects();
     if (stemLine.Height() < (3 * h + 2) / 4) {
-        const int toTop = highest.head.top - stemLine.top, toBottom = stemLine.bottom - lowest.head.bottom;
+        // The highest head's top and the lowest head's bottom (by rows: a shared chord's codes are of two staves).
+        const int toTop = headRect.top - stemLine.top, toBottom = stemLine.bottom - headRect.bottom;
         if ((direction == 0 && toTop < toBottom) || (direction == 1 && toBottom < toTop))
             return 1;
     }

@@ -10,17 +10,20 @@
 // rules say, and nowhere else.
 
 #include <cstdint>
+#include <memory>
 
 #include "recognition/ShortRect.h"
 #include "recognition/StaveTable.h"
 
 class CLocContext;
+class IGraceNoteClassifier;
 class CLocRunSearch;
 class CLocStem;
 class CPageMask;
 class CRecogPage;
 class CStaveMeasures;
 class IRecogPageBuilder;
+struct ImgBitmap;
 struct TLocRect;
 struct TRecogPageJob;
 struct TSignsBuffer;
@@ -63,28 +66,35 @@ public:
     // Dynamics and pedal marks between the staves.
     virtual void RunFirstZonePass(CRecogPage&, TRecogPageJob&, TStaveTable&);
     // The zone scanner's recognisers after the rests: note heads of a component (true when some were taken) and
-    // the dynamics and pedal matcher (true when it matched; it finds nothing yet).
+    // the dynamics and pedal matcher of the running pass (true when a dynamics or pedal kind took it).
     virtual bool FindZoneHeads(CLocContext&, TShortRect& rect, int stave);
-    virtual bool MatchSymbol(CLocContext&, const TShortRect& /*rect*/, int /*stave*/) { return false; }
+    virtual bool MatchSymbol(CLocContext&, const TShortRect& rect, int stave);
 
     // ---- stems, heads and the second pass (the localizer set) ----
     // Stem candidates of one measure zone into the search's list.
     virtual void RunStemSearch(CLocContext&, CLocRunSearch&, TStaveTable&, const TMeasureZone&);
-    virtual void FindMultiMeasureRests(CLocContext&, int /*stave*/, const TMeasureZone&) {}
-    virtual void FindJumpSigns(CLocContext&, int /*stave*/, const TMeasureZone&, IRecogPageBuilder&) {}
+    // The multi-measure rests of one measure zone (recognition/symbols/MultiMeasureRests.cpp).
+    virtual void FindMultiMeasureRests(CLocContext&, int stave, const TMeasureZone&);
+    // Segno and coda signs above the stave around the measure's left barline (recognition/symbols/JumpSigns.cpp).
+    virtual void FindJumpSigns(CLocContext&, int stave, const TMeasureZone&, IRecogPageBuilder&);
+    // The class of a block cut out of the page, ink as set bits: 'S' a segno, 'C' a coda, '0' neither. The trained
+    // jump-sign classifier is not built yet: nothing is a sign.
+    virtual char ClassifyJumpPicture(const ImgBitmap& /*picture*/) { return '0'; }
     // Searches along one stem: its beam or flag ends, its note heads.
     virtual void FindStemEnds(CLocStem& stem, CStaveMeasures& measures);
     virtual void FindNoteHeads(CLocStem& stem, CStaveMeasures& measures);
-    // The stems reaching into a neighbouring stave copied there (StemConsolidation.cpp, as the three below).
+    // The stems reaching into a neighbouring stave copied there (StemConsolidation.cpp, as are ConsolidateStems,
+    // ResolveSharedAccidentals and CleanUpAfterSecondPass).
     virtual void ShareCrossStaffStems(CLocContext&);
     // The beams of the page joined from the traced stem ends (the beam localizer's search).
     virtual void FindBeams(CLocContext&);
     virtual void ConsolidateStems(CLocContext&);
-    // A grace note left of a copy of a stem: true with its rectangle and head's staff code.
-    virtual bool FindGraceNote(CLocContext&, CLocStem& /*copy*/, CStaveMeasures&, TLocRect& /*rect*/, int& /*code*/)
-    {
-        return false;
-    }
+    // A grace note left of a copy of a stem: true with its rectangle and head's staff code
+    // (recognition/symbols/GraceNotes.cpp).
+    virtual bool FindGraceNote(CLocContext&, CLocStem& copy, CStaveMeasures&, TLocRect& rect, int& code);
+    // The classifier that judges one grace-note picture, built for that picture (the blank one until the trained
+    // one is given).
+    virtual std::unique_ptr<IGraceNoteClassifier> CreateGraceNoteClassifier();
     // A stem's heads and marks erased in the page mask (pass 0, then 1 after the accidentals were read).
     virtual void MaskStemAreas(CLocStem& stem, CStaveMeasures& measures, CPageMask& mask, int pass);
     // The stem's heads ordered and their accidentals read: the number of heads that got one.

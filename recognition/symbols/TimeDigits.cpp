@@ -1,6 +1,18 @@
 // The digit classifier of the time-signature reader: a tree of small profile tests on the digit box and its
 // halves and quarters, loop measurements for the digits that enclose paper (0, 3, 6, 8, 9), and confirmation
 // walks for 4 and 5. It never answers 7.
+//
+// Widened to read the program's music font (measured on its time-signature digits at 150, 300 and 600 dpi, and at
+// interlines of 1.25 to 2.25 mm, each drawn over a 4):
+// - A 9 that the loops give for certain (an enclosed upper loop, a lower half open to the left) is a 9 when the
+//   right quarter says so, whatever the steps of the third quarter. The font's 9 at 300 dpi has a single bump
+//   there (three rises, then four falls over rows h/4 to 3h/4), which the rules read as a 3; its right quarter
+//   reads 9 at 300 and 600 dpi (narrowest row 6 against w/4 = 8 at 300 dpi and 1.75 mm), the font's 3 never
+//   does (it has a row without ink there).
+// - A 3 that the loops give without certainty while the upper right half is open goes on to the tests of the 5.
+//   The font's 5 at 600 dpi measures an upper loop with the thinner left wall (0x200) over a lower one open to the
+//   left (0x300), and its upper right half is open; the font's 3 is certain (0x300 over 0x300) and closed there
+//   at every size.
 #include <algorithm>
 #include <array>
 
@@ -225,8 +237,8 @@ int CRecogPage::ClassifyDigit(const TShortRect& box, int, int l1, int) const
         if (!IsLoopRightProfile(d, right, mid))
             break;
         const bool openRight = HasOpenUpperRight(d, right, mid);
-        const bool nine = IsNineRightQuarter(d, rows((d.right + d.xm) / 2, d.right)) &&
-                          IsNineThirdQuarter(d, rows(d.xm, (d.right + d.xm) / 2));
+        const bool nineRightQuarter = IsNineRightQuarter(d, rows((d.right + d.xm) / 2, d.right));
+        const bool nine = nineRightQuarter && IsNineThirdQuarter(d, rows(d.xm, (d.right + d.xm) / 2));
         const bool closedLeft = IsClosedLeftHalf(d, leftHalf());
         const bool waist = HasLeftWaist(d, leftQuarter());
         if (!IsLoopLeftProfile(d, leftHalf()))
@@ -241,7 +253,9 @@ int CRecogPage::ClassifyDigit(const TShortRect& box, int, int l1, int) const
         if (result == 8)
             return !closedLeft ? 3 : (waist ? 8 : 6);
         if (result == 9)
-            return nine ? 9 : 3;
+            return nine || (certain && nineRightQuarter) ? 9 : 3;
+        if (result == 3 && !certain && openRight)
+            break;
         if (result != 0)
             return result;
     } while (false);

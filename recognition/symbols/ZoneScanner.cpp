@@ -14,6 +14,7 @@
 #include "recognition/RecogPage.h"
 #include "recognition/symbols/LocContext.h"
 #include "recognition/symbols/RestRecognizer.h"
+#include "recognition/symbols/SymbolMatcher.h"
 
 namespace {
 
@@ -353,6 +354,15 @@ void CZoneScanner::ClassifyComponents()
         return;
     if ((m_flags & kRests) != 0)
         m_rests = std::make_unique<CRestRecognizer>(m_page, m_table);
+    // The matcher is lent to the set for this run only, whatever ends it.
+    struct TLend {
+        CLocContext& set;
+        ~TLend() { set.SetMatcher(nullptr); }
+    } lend{m_set};
+    if ((m_flags & kMatcher) != 0) {
+        m_matcher = std::make_unique<CSymbolMatcher>(m_page.GetRunImage(), m_table, m_set, m_page.GetOptions().pedals);
+        m_set.SetMatcher(m_matcher.get());
+    }
     for (std::size_t i = 0; i < m_components.size(); ++i) {
         TShortRect r = m_components[i].rect;
         if (m_components[i].used || r.Width() <= 0 || r.Height() <= 0)
@@ -396,6 +406,8 @@ void CZoneScanner::ClassifyComponents()
         }
     }
     m_rests.reset();
+    m_set.SetMatcher(nullptr);
+    m_matcher.reset();
 }
 
 void CRecogPage::RunFirstZonePass(TRecogPageJob& job, TStaveTable& table)

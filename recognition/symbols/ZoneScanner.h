@@ -18,6 +18,7 @@
 class CLocContext;
 class CRecogPage;
 class CRestRecognizer;
+class CSymbolMatcher;
 struct TRecogPageJob;
 
 struct TZoneComponent {
@@ -90,5 +91,6 @@ private:
     std::vector<std::int16_t> m_nested[3];
     std::vector<TZoneComponent> m_components;
     std::unique_ptr<CRestRecognizer> m_rests;
+    std::unique_ptr<CSymbolMatcher> m_matcher;  // lent to the localizer set while the components are classified
     int m_lastCode = 0;
 };

@@ -20,9 +20,11 @@
 #include "notation/BarlineChunk.h"
 #include "notation/BeamChunkData.h"
 #include "notation/ClefChunk.h"
+#include "notation/DynaSymbolChunk.h"
 #include "notation/KeySignatureChunk.h"
 #include "notation/NoteChunk.h"
 #include "notation/RestChunk.h"
+#include "notation/SimpleMeasureChunk.h"
 #include "notation/StemChunk.h"
 #include "notation/TimeSignatureChunk.h"
 #include "notation/VerticalEventChunk.h"
@@ -438,6 +440,54 @@ TEST(RecognitionProgram, FileRecognizeReadsClefsKeysAndTimes)
     EXPECT_EQ(clefs[1][2], std::vector<int>{treble}) << "the clef change before the third barline";
     EXPECT_EQ(clefs[0][4], std::vector<int>{alto});
     EXPECT_EQ(clefs[1][4], std::vector<int>{alto});
+}
+
+// One system of two staves with six measures: p, mf and ff of the music font under the first staff in measures 1
+// to 3, the pedal release star under the second staff in measure 2 (Pedals on, as the options start), and a
+// multi-measure rest of 12 measures on the first staff in measure 4. File > Recognize... and Save As: the saved
+// score holds the dynamics of kinds 5, 7 and 9 in the first staff's measures, a pedal release in the second
+// staff's measure 2, and the fourth measure column counts as a multi-measure rest. (The last barline of this
+// page is not found by the barline stage, so only the first four columns are looked at.)
+TEST(RecognitionProgram, FileRecognizeFindsDynamicsPedalsAndMultiMeasureRests)
+{
+    e2e::ProgramHome home("recognition-dynamics");
+    testsupport::CPageMaker maker = testsupport::CPageMaker::OneSystem(2480, 3508, kDpi, 2, 1.4 * kDpi, 0.9 * kDpi, 6);
+    const testsupport::TStaveSpec first = maker.Stave(0);
+    const double left = first.left, width = (first.right - first.left) / 6;
+    maker.AddDynamic(0, left + 0.3 * width, 13, testsupport::EDynamicGlyph::kP);
+    maker.AddDynamic(0, left + 1.3 * width, 13, testsupport::EDynamicGlyph::kMF);
+    maker.AddDynamic(0, left + 2.3 * width, 13, testsupport::EDynamicGlyph::kFF);
+    maker.AddDynamic(1, left + 1.3 * width, 13, testsupport::EDynamicGlyph::kPedalUp);
+    maker.AddMultiMeasureRest(0, left + 3.25 * width, left + 3.75 * width, 12);
+    testsupport::TDrawnPage drawn = maker.Draw();
+    QString log;
+    std::unique_ptr<CParlivento4Doc> document = RecognizeDrawnPage(home, drawn, log);
+    ASSERT_NE(document, nullptr) << log.toStdString();
+    const CSystemManager& grid = *document->GetScore()->GetPart(0)->GetSystemManager();
+    ASSERT_EQ(grid.GetStaffCount(), 2);
+    ASSERT_GE(grid.GetSystemCount(), 5);
+    // Per measure column and staff: the dynamics kinds and the pedal kinds found there.
+    std::vector<std::vector<int>> dynamics(8), pedals(8);
+    for (int c = 0; c < 4; ++c) {
+        for (int staff = 0; staff < 2; ++staff) {
+            for (const CMeasureChunk* chunk : grid.GetSystem(c)->GetMeasure(staff)->GetChunks()) {
+                if (const auto* dynamic = dynamic_cast<const CDynaSymbolChunk*>(chunk))
+                    dynamics[static_cast<std::size_t>(2 * c + staff)].push_back(dynamic->GetKind());
+                if (const auto* pedal = dynamic_cast<const CPedalChunk*>(chunk))
+                    pedals[static_cast<std::size_t>(2 * c + staff)].push_back(pedal->GetKind());
+            }
+        }
+    }
+    const std::vector<std::vector<int>> expectedDynamics = {{5}, {}, {7}, {}, {9}, {}, {}, {}};
+    const std::vector<std::vector<int>> expectedPedals = {{}, {}, {}, {0}, {}, {}, {}, {}};
+    EXPECT_EQ(dynamics, expectedDynamics) << log.toStdString();
+    EXPECT_EQ(pedals, expectedPedals) << log.toStdString();
+    for (int c = 0; c < 5; ++c) {
+        if (c == 3)
+            EXPECT_EQ(grid.GetSystem(c)->GetMeasureCount(), 2);
+        else
+            EXPECT_LT(grid.GetSystem(c)->GetMeasureCount(), 2) << "column " << c;
+    }
 }
 
 }  // namespace

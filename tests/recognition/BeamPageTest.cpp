@@ -10,26 +10,17 @@
 
 #include <gtest/gtest.h>
 
-#include "core/Progress.h"
 #include "recognition/RecogPage.h"
 #include "recognition/RecogPageJob.h"
 #include "recognition/symbols/LocContext.h"
 #include "recognition/symbols/SymbolStages.h"
+#include "tests/recognition/RecognitionTestSupport.h"
 #include "tests/recognition/RecordingPageBuilder.h"
 #include "tests/support/PageMaker.h"
 
 namespace {
 
 using testsupport::CPageMaker;
-
-class CQuietRow : public IProgress {
-public:
-    void Step(int) override {}
-    void PushStage(int) override {}
-    int PopStage() override { return 0; }
-    void SetStatusText(const std::string&) override {}
-    bool IsCancelRequested() const override { return false; }
-};
 
 // A beam as the search left it: its majority stave and, per link, the stem's left edge and end.
 struct TFoundBeam {
@@ -111,7 +102,7 @@ TEST(BeamPage, DrawnGroupsGiveARecordPerBeamAndChordsLinkedWithTheirDurations)
     recogtest::CRecordingPageBuilder builder(log);
     TRecogPageJob job;
     job.image = drawn.image.get();
-    CQuietRow row;
+    recogtest::CQuietRow row;
     ASSERT_EQ(page.RecognizePage(job, builder, &row), 1);
 
     // One record per main beam, with its chords' stems and the ends the beam stands at.

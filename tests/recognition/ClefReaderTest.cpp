@@ -120,9 +120,8 @@ INSTANTIATE_TEST_SUITE_P(ClefReader, StartClefs,
         TPageCase { 600, 1.5, 0.0005, 0.3 }, TPageCase { 300, 1.75, 0.002, 0.5 }, TPageCase { 150, 2.0, 0.002, 0.7 }));
 
 // A stave of four measures opening with a treble clef; clef changes (the smaller glyphs) stand before the first
-// barlines: F, then G, then an alto clef. Each measure's zone yields its change, the last none. (The music font's
-// smaller C clef scores about 0.63 and stays below the acceptance of 0.86 inside a measure; the full-size one is
-// drawn instead.)
+// barlines: F, then G, then a full-size alto clef. Each measure's zone yields its change, the last none. (The
+// smaller C clef glyph has its own test below.)
 class MeasureClefs : public testing::TestWithParam<TPageCase> { };
 
 TEST_P(MeasureClefs, AChangeBeforeABarlineBecomesAnItemOfItsMeasure)
@@ -417,6 +416,78 @@ TEST(ClefReader, WithoutDotsTheStripOfTheBassClefStandsInForThem)
     const double dots = reader.LastFeatures()[8].value;
     EXPECT_GT(dots, 0.0);
     EXPECT_LE(dots, 1.0);
+}
+
+// The C clef on each line of a stave start, clean, over the resolutions and staff sizes: the bottom line and the
+// second give code 3, the middle line 4, the fourth line 5.
+TEST(ClefReader, TheCClefOnEveryLineAtAStaveStart)
+{
+    for (const auto& [dpi, mm] : { std::pair { 150, 1.75 }, std::pair { 150, 2.25 }, std::pair { 300, 1.25 },
+             std::pair { 300, 1.75 }, std::pair { 300, 2.25 }, std::pair { 600, 1.25 }, std::pair { 600, 1.75 } }) {
+        CPageMaker maker(static_cast<int>(std::lround(8.27 * dpi)), static_cast<int>(std::lround(5.0 * dpi)), dpi);
+        const double sp = std::round(Pixels(mm, dpi));
+        const double left = 0.6 * dpi, right = 8.27 * dpi - 0.6 * dpi;
+        for (int line = 1; line <= 4; ++line) {
+            const int s = maker.AddStave({ left, right, std::round((0.8 + 1.0 * (line - 1)) * dpi), sp,
+                std::max(1.0, std::round(sp * 0.13)), 5 });
+            maker.AddBarline(s, s, right - 3, std::max(1.0, std::round(sp * 0.16)));
+            maker.AddClef(s, left + 0.5 * sp, EClefGlyph::kC, line);
+        }
+        testsupport::TDrawnPage drawn = maker.Draw();
+        auto prepared = recogtest::Prepare(std::move(drawn.image));
+        for (int line = 1; line <= 4; ++line) {
+            const TStaveRecord stave = recogtest::RecordFromTruth(drawn.truth, line - 1);
+            CClefReader reader(*prepared.page, stave);
+            TShortRect box;
+            const int code = reader.ClassifyClef(box);
+            const testsupport::TClefTruth& t = drawn.truth.clefs[static_cast<std::size_t>(line - 1)];
+            EXPECT_EQ(code, line <= 2 ? 3 : line + 1) << dpi << " dpi, " << mm << " mm, line " << line;
+            EXPECT_NEAR((box.left + box.right) / 2.0, (t.left + t.right) / 2, sp)
+                << dpi << " dpi, " << mm << " mm, line " << line;
+        }
+    }
+}
+
+// The smaller glyph of a C clef change inside a measure on lines 2, 3 and 4 at 300 and 600 dpi: an item 0x83 to
+// 0x85 over the glyph. (At 150 dpi the glyph scores 0.67 to 0.77, below the acceptance of 0.86; on the bottom
+// line it reaches below what the scorer measures.)
+TEST(ClefReader, TheSmallerCClefChangeInAMeasure)
+{
+    for (const auto& [dpi, mm] : { std::pair { 300, 1.75 }, std::pair { 300, 2.25 }, std::pair { 600, 1.25 } })
+        for (int line = 2; line <= 4; ++line) {
+            CPageMaker maker(static_cast<int>(std::lround(8.27 * dpi)), static_cast<int>(std::lround(3.0 * dpi)), dpi);
+            const double sp = std::round(Pixels(mm, dpi));
+            const double bar = std::max(1.0, std::round(sp * 0.16));
+            const double left = 0.6 * dpi, right = 8.27 * dpi - 0.6 * dpi, middle = (left + right) / 2;
+            maker.AddStave({ left, right, std::round(1.2 * dpi), sp, std::max(1.0, std::round(sp * 0.13)), 5 });
+            maker.AddClef(0, left + 0.5 * sp, EClefGlyph::kG);
+            maker.AddBarline(0, 0, middle, bar);
+            maker.AddBarline(0, 0, right - bar, bar);
+            maker.AddClef(0, middle - 3.2 * sp, EClefGlyph::kC, line, true);
+            maker.AddHead(0, middle - 10 * sp, 4, 1);
+            testsupport::TDrawnPage drawn = maker.Draw();
+            auto prepared = recogtest::Prepare(std::move(drawn.image));
+            CRecogPage& page = *prepared.page;
+            ASSERT_EQ(page.PrepareRunTables(), 1);
+            const TStaveRecord& stave = page.GetStaveTable().records[0];
+            CClefReader reader(page, stave);
+            const double from = left + 4 * sp;
+            const TStavePoint lines = CStaveLines::RowsAt(stave, static_cast<int>(from));
+            TShortRect zone;
+            ShortRectSet(zone, static_cast<int>(from + bar + 2), lines.y[0] - static_cast<int>(sp),
+                static_cast<int>(middle + bar + 1), lines.y[4] + static_cast<int>(sp));
+            std::vector<std::pair<TShortRect, int>> items;
+            const int code = reader.ClassifyClefInMeasure(
+                zone, [&](const TShortRect& box, int value) { items.emplace_back(box, value); });
+            const int expected = line == 2 ? 3 : line + 1;
+            ASSERT_EQ(items.size(), 1u) << dpi << " dpi, " << mm << " mm, line " << line;
+            EXPECT_EQ(items[0].second, 0x80 | expected) << dpi << " dpi, " << mm << " mm, line " << line;
+            EXPECT_EQ(code, expected);
+            EXPECT_TRUE(recogtest::CoversCentre(items[0].first,
+                { drawn.truth.clefs[1].left, drawn.truth.clefs[1].top, drawn.truth.clefs[1].right,
+                    drawn.truth.clefs[1].bottom }))
+                << dpi << " dpi, " << mm << " mm, line " << line;
+        }
 }
 
 } // namespace

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include "recognition/RecogPageJob.h"
 #include "recognition/RunImage.h"
+#include "recognition/symbols/LocContext.h"
+#include "tests/recognition/RecordingPageBuilder.h"
 
 namespace recogtest {
 
@@ -76,6 +79,18 @@ bool CoversCentre(const TShortRect& found, const testsupport::TSignBox& truth)
 {
     const double cx = (truth.left + truth.right) / 2, cy = (truth.top + truth.bottom) / 2;
     return found.left <= cx && cx < found.right && found.top <= cy && cy < found.bottom;
+}
+
+int RecognizeWithStages(const testsupport::TDrawnPage& drawn, CSymbolStages& stages)
+{
+    CRecogPage page;
+    page.GetLocalizers().SetStages(stages);
+    std::vector<std::string> log;
+    CRecordingPageBuilder builder(log);
+    TRecogPageJob job;
+    job.image = drawn.image.get();
+    CQuietRow row;
+    return page.RecognizePage(job, builder, &row);
 }
 
 }  // namespace recogtest

@@ -5,10 +5,14 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "core/Progress.h"
 #include "image/ImgBitmap.h"
 #include "recognition/RecogPage.h"
+
+class CSymbolStages;
 #include "tests/support/PageMaker.h"
 
 namespace recogtest {
@@ -30,10 +34,24 @@ struct TPreparedPage {
 };
 TPreparedPage Prepare(ImgBitmapPtr image);
 
+// A progress row that never asks to stop and shows nothing.
+class CQuietRow : public IProgress {
+public:
+    void Step(int) override {}
+    void PushStage(int) override {}
+    int PopStage() override { return 0; }
+    void SetStatusText(const std::string&) override {}
+    bool IsCancelRequested() const override { return false; }
+};
+
 // A drawn sign's box as a recognition rectangle: its pixels included (left and top rounded down, right and bottom
 // up).
 TShortRect ShortOf(const testsupport::TSignBox& box);
 // Whether a found rectangle holds the centre of a drawn sign's box.
 bool CoversCentre(const TShortRect& found, const testsupport::TSignBox& truth);
+
+// The whole recognition of a drawn page by a fresh recogniser whose localizer set runs `stages`, with a recording
+// builder and a progress row that never cancels: the recogniser's answer (1 the page was recognised).
+int RecognizeWithStages(const testsupport::TDrawnPage& drawn, CSymbolStages& stages);
 
 }  // namespace recogtest

@@ -116,6 +116,11 @@ public:
         Log("dynamic", r, kind);
         return nullptr;
     }
+    CSimpleMeasureChunk* CreatePedal(int, const TShortRect& r, int kind) override
+    {
+        Log("pedal", r, kind);
+        return nullptr;
+    }
 
 private:
     CStemChunk* Chord() { return reinterpret_cast<CStemChunk*>(&m_chord); }

@@ -199,15 +199,12 @@ TTimeRead ReadTime(int dpi, int upper, int lower, double interline = 0)
 }
 
 // Stacked numbers read from the box of what was drawn, at three resolutions: every digit but 7 on top of 2, 4
-// and 8; a 7 is never read. Known misreads of the music font's figures by the digit rules: the 9 at 300 dpi and
-// the 5 at 600 dpi read as 3 (left out here).
+// and 8; a 7 is never read.
 TEST(TimeSignatures, NumbersReadFromTheirBox)
 {
     for (int dpi : {150, 300, 600})
         for (int upper : {1, 2, 3, 4, 5, 6, 8, 9, 12})
             for (int lower : {2, 4, 8}) {
-                if ((dpi == 300 && upper == 9) || (dpi == 600 && upper == 5))
-                    continue;
                 const TTimeRead r = ReadTime(dpi, upper, lower);
                 EXPECT_TRUE(r.read) << dpi << " " << upper << "/" << lower;
                 EXPECT_EQ(r.upper, upper) << dpi << " " << upper << "/" << lower;
@@ -242,15 +239,16 @@ TEST(TimeSignatures, AcceptedNumbersTable)
     }
 }
 
-// The start-sign reader behind the start of a stave: stacked numbers as upper * 256 + lower with the box of what
-// was drawn.
+// The start-sign reader behind the start of a stave: stacked numbers as upper * 256 + lower, every accepted
+// numerator over 2, 4 and 8 (the 12 wider than the number below it, the 1 narrower), at three resolutions.
 TEST(TimeSignatures, StartReaderReadsStackedNumbers)
 {
     for (int dpi : {150, 300, 600})
-        for (auto [upper, lower] : {std::pair{3, 4}, std::pair{6, 8}, std::pair{2, 2}, std::pair{4, 4}}) {
-            const TTimeRead r = ReadTime(dpi, upper, lower);
-            EXPECT_EQ(r.start, upper * 256 + lower) << dpi << " " << upper << "/" << lower;
-        }
+        for (int upper : {1, 2, 3, 4, 5, 6, 8, 9, 12})
+            for (int lower : {2, 4, 8}) {
+                const TTimeRead r = ReadTime(dpi, upper, lower);
+                EXPECT_EQ(r.start, upper * 256 + lower) << dpi << " " << upper << "/" << lower;
+            }
 }
 
 // The start reader on the common- and cut-time signs behind the stave start: 4 and 2, with the sign's box.
@@ -564,6 +562,42 @@ TEST(KeySignatures, NaturalAndSharpScorers)
         ShortRectOffset(empty, dpi / 3, 0);
         EXPECT_EQ(page.Page().ScoreNatural(empty, out, yc, empty.Width() / 2, v, hx), 0) << dpi;
         EXPECT_EQ(page.Page().ScoreSharp(empty, out, yc, empty.Width() / 2, v, hx), 0) << dpi;
+    }
+}
+
+}  // namespace
+namespace {
+
+// The digits 0 to 9 over a 4 at three resolutions and three staff sizes (interlines of 1.25, 1.75 and 2.25 mm):
+// each reads as itself, a 7 as no digit. The font's figures that the rules cannot read are listed with what they
+// read: at 150 dpi and 1.75 mm (interline 10) the 8 reads 0 and the 7 reads 1, at 150 dpi and 2.25 mm (13) the 9
+// reads 3 (its box there is five columns wider than the figure), at 300 dpi and 1.25 mm the 7 reads 2; an
+// interline of 7 (150 dpi, 1.25 mm) is below what the rules read.
+TEST(TimeSignatures, EveryDigitAtThreeResolutionsAndThreeStaffSizes)
+{
+    struct TSize {
+        int dpi;
+        double mm;
+        std::vector<std::pair<int, int>> misread;  // digit, what it reads as
+    };
+    const TSize sizes[] = {
+        {150, 1.75, {{7, 1}, {8, 0}}}, {150, 2.25, {{9, 3}}}, {300, 1.25, {{7, 2}}}, {300, 1.75, {}}, {300, 2.25, {}},
+        {600, 1.25, {}},       {600, 1.75, {}},       {600, 2.25, {}},
+    };
+    for (const TSize& size : sizes) {
+        const double interline = std::round(size.mm / 25.4 * size.dpi);
+        for (int digit = 0; digit <= 9; ++digit) {
+            const TTimeRead r = ReadTime(size.dpi, digit, 4, interline);
+            const std::string what = std::to_string(size.dpi) + " dpi, interline " + std::to_string(interline) +
+                                     ", digit " + std::to_string(digit);
+            EXPECT_EQ(r.lower, 4) << what;
+            int expected = digit == 7 ? 0 : digit;
+            for (const auto& [d, reads] : size.misread)
+                if (d == digit)
+                    expected = reads;
+            EXPECT_EQ(r.upper, expected) << what;
+            EXPECT_EQ(r.read, expected != 0) << what;
+        }
     }
 }
 

@@ -9,13 +9,10 @@
 
 #include <gtest/gtest.h>
 
-#include "core/Progress.h"
 #include "recognition/LocExc.h"
-#include "recognition/RecogPage.h"
-#include "recognition/RecogPageJob.h"
 #include "recognition/symbols/SymbolStages.h"
 #include "tests/recognition/HandBuiltStems.h"
-#include "tests/recognition/RecordingPageBuilder.h"
+#include "tests/recognition/RecognitionTestSupport.h"
 #include "tests/support/PageMaker.h"
 
 namespace {
@@ -348,15 +345,6 @@ TEST(StemConsolidation, AnIndexErrorInsideAPassEndsThatStemNotThePage)
 
 // ---------------------------------------------------------------- drawn grand staves
 
-class CQuietRow : public IProgress {
-public:
-    void Step(int) override {}
-    void PushStage(int) override {}
-    int PopStage() override { return 0; }
-    void SetStatusText(const std::string&) override {}
-    bool IsCancelRequested() const override { return false; }
-};
-
 // One stem as a stage saw it.
 struct TSeenStem {
     int stave = 0;
@@ -415,14 +403,7 @@ std::vector<TSeenStem> RecognizeGrandStaff(const std::vector<testsupport::TChord
         maker.AddChord(chord);
     testsupport::TDrawnPage drawn = maker.Draw();
     truth = drawn.truth;
-    CRecogPage page;
-    page.GetLocalizers().SetStages(stages);
-    std::vector<std::string> log;
-    recogtest::CRecordingPageBuilder builder(log);
-    TRecogPageJob job;
-    job.image = drawn.image.get();
-    CQuietRow row;
-    EXPECT_EQ(page.RecognizePage(job, builder, &row), 1);
+    EXPECT_EQ(recogtest::RecognizeWithStages(drawn, stages), 1);
     return stages.atEnd;
 }
 

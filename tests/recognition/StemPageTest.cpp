@@ -7,12 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "core/Progress.h"
-#include "recognition/RecogPage.h"
-#include "recognition/RecogPageJob.h"
 #include "recognition/symbols/LocContext.h"
 #include "recognition/symbols/SymbolStages.h"
-#include "tests/recognition/RecordingPageBuilder.h"
+#include "tests/recognition/RecognitionTestSupport.h"
 #include "tests/support/PageMaker.h"
 
 namespace {
@@ -20,15 +17,6 @@ namespace {
 using testsupport::CPageMaker;
 using testsupport::EHeadKind;
 using testsupport::TChordSpec;
-
-class CQuietRow : public IProgress {
-public:
-    void Step(int) override {}
-    void PushStage(int) override {}
-    int PopStage() override { return 0; }
-    void SetStatusText(const std::string&) override {}
-    bool IsCancelRequested() const override { return false; }
-};
 
 // The default stages, with the stems of every stave noted when the heads have been searched.
 class CNotingStages : public CSymbolStages {
@@ -86,15 +74,8 @@ TEST(StemPage, TheSymbolStageFindsTheChordsOfADrawnPage)
         maker.AddChord(spec);
     }
     testsupport::TDrawnPage drawn = maker.Draw();
-    CRecogPage page;
     CNotingStages stages;
-    page.GetLocalizers().SetStages(stages);
-    std::vector<std::string> log;
-    recogtest::CRecordingPageBuilder builder(log);
-    TRecogPageJob job;
-    job.image = drawn.image.get();
-    CQuietRow row;
-    ASSERT_EQ(page.RecognizePage(job, builder, &row), 1);
+    ASSERT_EQ(recogtest::RecognizeWithStages(drawn, stages), 1);
     // Every drawn chord is a located stem with its heads' codes and direction.
     for (std::size_t k = 0; k < chords.size(); ++k) {
         const auto& truth = drawn.truth.chords[k];

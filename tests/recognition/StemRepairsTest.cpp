@@ -274,4 +274,25 @@ TEST(StemRepairs, TheStayingCopyOfACrossStaffChordTakesTheOtherStavesCodes)
     EXPECT_EQ(again.Ordered(0).staffShift, -1);
 }
 
+TEST(StemRepairs, AChordSharedByTwoStavesKeepsHeadsWhoseCodesNeighbourAcrossTheStaves)
+{
+    TStaves page(2);
+    CStaveMeasures& measures = page.Table(0).GetMeasures();
+    // Kept in stave 0: a head on its second space (131) and one on stave 1's middle line (132 of stave 1). By
+    // their codes they would be neighbouring steps on one side; they stand two staves apart.
+    CLocStem stem = Stem(&page.set, 700, 110, RowOf(1, 132), 0);
+    Head(stem, 131, RowOf(0, 131), true);
+    Head(stem, 132, RowOf(1, 132), true).staffShift = 1;
+    EXPECT_EQ(stem.IsInvalid(measures), 0);
+    EXPECT_EQ(stem.headCount, 2);
+    EXPECT_EQ(stem.stemLine.bottom, RowOf(1, 132) + kHeadH / 2);
+
+    // Within one stave the same codes are neighbours on one side, and the head away from the stem's end goes.
+    CLocStem plain = Stem(&page.set, 700, 40, RowOf(0, 130), 0);
+    Head(plain, 131, RowOf(0, 131), true);
+    Head(plain, 130, RowOf(0, 130), true);
+    EXPECT_EQ(plain.IsInvalid(measures), 0);
+    EXPECT_EQ(Codes(plain), std::vector<int>{130});
+}
+
 }  // namespace

@@ -121,6 +121,9 @@ struct TSignBox {
     double left = 0, top = 0, right = 0, bottom = 0;
 };
 
+// The dynamics letters and pedal marks of the music font that CPageMaker::AddDynamic draws.
+enum class EDynamicGlyph { kP, kPP, kMP, kMF, kF, kFF, kFP, kSF, kSFZ, kPedal, kPedalUp };
+
 // Notes with stems (drawn by PageMakerNotes.cpp). Heads: the music font's filled, half and whole heads.
 enum class EHeadKind { kFilled, kOpen, kWhole };
 
@@ -179,6 +182,12 @@ struct TChordTruth {
     std::vector<bool> left;
     int dots = 0;
     std::vector<int> shifts;  // each head's stave relative to the chord's (codes are of the head's own stave)
+};
+
+// A grace note drawn by CPageMaker::AddGraceNote: the recogniser staff code of its head and the glyph's box.
+struct TGraceTruth {
+    int code = 0;
+    TSignBox box;
 };
 
 struct TPageTruth {
@@ -295,12 +304,22 @@ public:
     TSignBox AddCommonTime(int stave, double x, bool cut);
     // Any glyph with its ink starting at column x.
     TSignBox AddGlyphFrom(int stave, double x, int step, char32_t codePoint);
+    // Dynamics and pedal marks of the music font (tests/support/PageMakerDynamics.cpp): the glyph with its ink
+    // starting at column x and its origin (the letters' baseline) on a step of the stave; its box.
+    TSignBox AddDynamic(int stave, double x, int step, EDynamicGlyph glyph);
+    // A multi-measure rest over [left, right) of a stave, drawn to the music font's H bar: end strokes 0.2 spaces
+    // wide from line 2 to line 4 (a twelfth of a space beyond each), a bar 0.8 spaces thick on the middle line
+    // between them, and `count` in time-signature digits centred above the stave (none for 0). The H bar's box.
+    TSignBox AddMultiMeasureRest(int stave, double left, double right, int count);
     // Returns the chord's index.
     int AddChord(const TChordSpec& chord);
     void AddBeam(const TBeamSpec& beam);
     // Marks drawn beside notes (tests/support/PageMakerMarks.cpp). A glyph of the music font centred on column
     // `centreX`, its ink ending on row `edgeY` (above: the glyph's bottom there) or starting there (below); its box.
     TSignBox AddMark(int stave, double centreX, double edgeY, bool above, char32_t codePoint);
+    // A grace note of the music font, stem up with its flag, plain or slashed, its glyph's origin (the head's left
+    // edge) on column x and its head on a step of the stave, with ledger lines across the head off the stave.
+    TGraceTruth AddGraceNote(int stave, double x, int step, bool slashed);
     // A polygon through the points of the level page: filled, or its outline drawn with a pen `penWidth` wide
     // (closed or open).
     void AddPolygon(const std::vector<std::pair<double, double>>& points, bool filled, double penWidth = 1,

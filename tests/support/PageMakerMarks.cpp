@@ -25,6 +25,25 @@ TSignBox CPageMaker::AddMark(int stave, double centreX, double edgeY, bool above
     return GlyphBox(stave, originX, step, codePoint);
 }
 
+TGraceTruth CPageMaker::AddGraceNote(int stave, double x, int step, bool slashed)
+{
+    // SMuFL's precomposed grace notes, stem up: the acciaccatura (slashed) and the appoggiatura. Their heads are
+    // about 0.78 staff spaces wide; a ledger line reaches 0.2 spaces beyond the head on either side.
+    constexpr char32_t kSlashed = 0xE560, kPlain = 0xE562;
+    constexpr double kHeadWidth = 0.78, kLedgerOverhang = 0.2;
+    const char32_t glyph = slashed ? kSlashed : kPlain;
+    AddGlyph(stave, x, step, glyph);
+    const TStaveSpec& s = m_staves[static_cast<std::size_t>(stave)];
+    const double sp = s.interline, lastLine = 2.0 * (s.lines - 1);
+    for (int ledger = step % 2 == 0 ? step : step + (step < 0 ? 1 : -1); ledger < 0 || ledger > lastLine;
+         ledger += ledger < 0 ? 2 : -2) {
+        const double y = s.top + ledger * sp / 2;
+        AddRect(x - kLedgerOverhang * sp, y - s.thickness / 2, x + (kHeadWidth + kLedgerOverhang) * sp,
+                y + s.thickness / 2);
+    }
+    return {136 - step, GlyphBox(stave, x, step, glyph)};
+}
+
 void CPageMaker::AddPolygon(
     const std::vector<std::pair<double, double>>& points, bool filled, double penWidth, bool closed)
 {
