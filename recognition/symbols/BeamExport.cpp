@@ -13,21 +13,7 @@
 #include "recognition/symbols/LocContext.h"
 #include "recognition/symbols/LocMgrBeam.h"
 
-namespace {
-
-template <class F>
-bool Guarded(F f)
-{
-    try {
-        f();
-        return true;
-    } catch (const CLocExc&) {
-    } catch (const CLocExc_BadNum&) {
-    }
-    return false;
-}
-
-}  // namespace
+using locexc::Guarded;
 
 void CLocMgrBeam::Export(IRecogPageBuilder& builder, int cursor)
 {

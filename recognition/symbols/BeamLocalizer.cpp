@@ -20,18 +20,7 @@
 
 namespace {
 
-// Runs f; a localizer exception or an index error ends f and answers false.
-template <class F>
-bool Guarded(F f)
-{
-    try {
-        f();
-        return true;
-    } catch (const CLocExc&) {
-    } catch (const CLocExc_BadNum&) {
-    }
-    return false;
-}
+using locexc::Guarded;
 
 int PageWidthOf(const CLocContext* set)
 {

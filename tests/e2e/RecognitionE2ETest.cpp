@@ -95,6 +95,20 @@ std::unique_ptr<CParlivento4Doc> RecognizeDrawnPage(e2e::ProgramHome& home, test
     return RecognizeAndSave(home, scan, log, options);
 }
 
+// f(column, stem) for every chord of a staff, measure column by column, in each column's event order.
+template <class F>
+void ForEachChord(const CSystemManager& grid, int staff, F f)
+{
+    for (int c = 0; c < grid.GetSystemCount(); ++c) {
+        std::vector<CVerticalEventChunk*> events;
+        grid.GetSystem(c)->GetMeasure(staff)->CollectVerticalEvents(events);
+        for (const CVerticalEventChunk* event : events)
+            for (int slot = 0; slot < CVerticalEventChunk::kVoiceSlots; ++slot)
+                if (const auto* stem = dynamic_cast<const CStemChunk*>(event->GetVoiceChunk(slot)))
+                    f(c, *stem);
+    }
+}
+
 TEST(RecognitionProgram, FileRecognizeSplitsTheMeasuresAtTheDrawnBarlines)
 {
     e2e::ProgramHome home("recognition-barlines");
@@ -241,20 +255,13 @@ TEST(RecognitionProgram, FileRecognizeKeepsACrossStaffChordOnce)
     };
     const auto chordsOf = [&](int staff) {
         std::vector<TChord> chords;
-        for (int c = 0; c < grid.GetSystemCount(); ++c) {
-            std::vector<CVerticalEventChunk*> events;
-            grid.GetSystem(c)->GetMeasure(staff)->CollectVerticalEvents(events);
-            for (const CVerticalEventChunk* event : events)
-                for (int slot = 0; slot < CVerticalEventChunk::kVoiceSlots; ++slot)
-                    if (const auto* stem = dynamic_cast<const CStemChunk*>(event->GetVoiceChunk(slot))) {
-                        TChord chord{c, {}};
-                        for (int n = 0; n < stem->GetNoteCount(); ++n)
-                            chord.notes.emplace_back(stem->GetNote(n)->GetStaffPart(),
-                                                     stem->GetNote(n)->GetStepCode() - 32640);
-                        std::sort(chord.notes.begin(), chord.notes.end());
-                        chords.push_back(chord);
-                    }
-        }
+        ForEachChord(grid, staff, [&](int c, const CStemChunk& stem) {
+            TChord chord{c, {}};
+            for (int n = 0; n < stem.GetNoteCount(); ++n)
+                chord.notes.emplace_back(stem.GetNote(n)->GetStaffPart(), stem.GetNote(n)->GetStepCode() - 32640);
+            std::sort(chord.notes.begin(), chord.notes.end());
+            chords.push_back(chord);
+        });
         return chords;
     };
     const std::vector<TChord> upper = chordsOf(0), lower = chordsOf(1);
@@ -516,26 +523,20 @@ TEST(RecognitionProgram, FileRecognizeLinksBeamedChordsToTheirBeams)
     const auto groupsOf = [&](int staff, std::vector<std::int32_t>& lastParts) {
         Groups groups;
         const CBeamChunkData* current = nullptr;
-        for (int c = 0; c < grid.GetSystemCount(); ++c) {
-            std::vector<CVerticalEventChunk*> events;
-            grid.GetSystem(c)->GetMeasure(staff)->CollectVerticalEvents(events);
-            for (const CVerticalEventChunk* event : events)
-                for (int slot = 0; slot < CVerticalEventChunk::kVoiceSlots; ++slot)
-                    if (const auto* stem = dynamic_cast<const CStemChunk*>(event->GetVoiceChunk(slot))) {
-                        EXPECT_NE(stem->GetBeam(), nullptr) << "staff " << staff << " column " << c;
-                        if (!stem->GetBeam())
-                            continue;
-                        if (stem->GetBeam() != current) {
-                            current = stem->GetBeam();
-                            groups.emplace_back();
-                            lastParts.clear();
-                            EXPECT_GE(current->GetStemCount(), 2);
-                        }
-                        groups.back().push_back(stem->GetDurationCode());
-                        for (int n = 0; n < stem->GetNoteCount(); ++n)
-                            lastParts.push_back(stem->GetNote(n)->GetStaffPart());
-                    }
-        }
+        ForEachChord(grid, staff, [&](int c, const CStemChunk& stem) {
+            EXPECT_NE(stem.GetBeam(), nullptr) << "staff " << staff << " column " << c;
+            if (!stem.GetBeam())
+                return;
+            if (stem.GetBeam() != current) {
+                current = stem.GetBeam();
+                groups.emplace_back();
+                lastParts.clear();
+                EXPECT_GE(current->GetStemCount(), 2);
+            }
+            groups.back().push_back(stem.GetDurationCode());
+            for (int n = 0; n < stem.GetNoteCount(); ++n)
+                lastParts.push_back(stem.GetNote(n)->GetStaffPart());
+        });
         return groups;
     };
     std::vector<std::int32_t> upperParts, lowerParts;
