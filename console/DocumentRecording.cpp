@@ -12,6 +12,7 @@
 #include "console/MidiNewTrackDialog.h"
 #include "console/MidiStateNotice.h"
 #include "console/StepRecWnd.h"
+#include "midi/Hint.h"
 #include "midi/Midi.h"
 #include "midi/MidiPart.h"
 #include "midi/MidiTrack.h"
@@ -102,12 +103,24 @@ void ShowTracks(CParlivento4Doc& document, CMidiTrack* first, CMidiTrack* second
 void SendState(CParlivento4Doc& document)
 {
     MidiStateNotice::Send(&document);
+    // The MIDI views mark the armed tracks.
+    document.UpdateMidiViews(nullptr, CHint::kPlayerRewound, nullptr);
 }
 
 CMidiRecorder* RecorderOf(CMidi& midi)
 {
     auto* player = dynamic_cast<CMidiPlayer*>(midi.EnsurePlayer(true));
     return player ? dynamic_cast<CMidiRecorder*>(player->GetRecorder()) : nullptr;
+}
+
+// Arms the tracks: the value of each is the one its recording view pairs with it (the voice or channel that
+// what is recorded goes into).
+void ArmTracks(CParlivento4Doc::TRecordingTarget& target, CMidiTrack* first, CMidiTrack* second)
+{
+    target.track = first;
+    target.secondTrack = second;
+    target.value = CMidiRecorder::TrackValueOf(first);
+    target.secondValue = second ? CMidiRecorder::TrackValueOf(second) : CParlivento4Doc::TRecordingTarget::kNoValue;
 }
 
 // The step-recording palette as the recorder's step window.
@@ -156,7 +169,7 @@ bool MakeNewMidi(CParlivento4Doc& document)
     if (app && (app->GetFlags() & CParlivento4App::kFlagMidiInput) && midi->GetPartCount() > 0) {
         CMidiPart* part = midi->GetPart(0);
         document.ClearRecordingTarget();
-        document.GetRecordingTarget().track = part->GetTrack(part->GetTrackCount() - 1);
+        ArmTracks(document.GetRecordingTarget(), part->GetTrack(part->GetTrackCount() - 1), nullptr);
     }
     SendState(document);
     return true;
@@ -190,9 +203,7 @@ void Record(CParlivento4Doc& document)
     CMidiNewTrackDialog dialog(document, true, DialogParent());
     if (dialog.exec() != QDialog::Accepted || !dialog.GetTrack())
         return;
-    target.track = dialog.GetTrack();
-    target.secondTrack = dialog.IsSecondTrackOn() ? dialog.GetSecondTrack() : nullptr;
-    target.value = target.secondValue = CParlivento4Doc::TRecordingTarget::kNoValue;
+    ArmTracks(target, dialog.GetTrack(), dialog.IsSecondTrackOn() ? dialog.GetSecondTrack() : nullptr);
     target.option = dialog.GetNote();
     target.newTrack = target.drumKit = false;
     ShowTracks(document, target.track, target.secondTrack);
@@ -212,9 +223,7 @@ void RecordVirtualDrumKit(CParlivento4Doc& document)
     CMidiNewTrackDialog dialog(document, false, DialogParent());
     if (dialog.exec() != QDialog::Accepted || !dialog.GetTrack())
         return;
-    target.track = dialog.GetTrack();
-    target.secondTrack = nullptr;
-    target.value = target.secondValue = CParlivento4Doc::TRecordingTarget::kNoValue;
+    ArmTracks(target, dialog.GetTrack(), nullptr);
     target.drumKit = true;
     target.newTrack = false;
     ShowTrack(document, target.track);
@@ -240,9 +249,7 @@ void RecordNewTrack(CParlivento4Doc& document)
         scorePart->Repaginate();  // the track's new staff takes its place on the pages
     DocumentTransport::UpdateAllViews(document);
     CParlivento4Doc::TRecordingTarget& target = document.GetRecordingTarget();
-    target.track = track;
-    target.secondTrack = nullptr;
-    target.value = target.secondValue = CParlivento4Doc::TRecordingTarget::kNoValue;
+    ArmTracks(target, track, nullptr);
     target.option = 0;
     target.drumKit = false;
     target.newTrack = true;

@@ -101,8 +101,9 @@ void DefineColorSettings(IPropertiesOwner& o)
     }
 }
 
-// The caption of a MIDI channel row: string 51006 with its "%2u" replaced by the channel number, width 2. The
-// number goes in by text replacement, so the string table's text is never used as a format.
+}  // namespace
+
+// The number goes in by text replacement, so the string table's text is never used as a format.
 std::string ChannelCaption(unsigned channel)
 {
     std::string caption = platform::LoadString(51006);
@@ -112,8 +113,6 @@ std::string ChannelCaption(unsigned channel)
         caption.replace(at, 3, number);
     return caption;
 }
-
-}  // namespace
 
 std::uint32_t GetDefaultMidiChannelColor(int channel)
 {

@@ -4,6 +4,8 @@
 
 #include <QPainter>
 
+#include "core/PreferenceDefinitions.h"
+#include "midi/Hint.h"
 #include "midi/Midi.h"
 #include "midi/MidiEvent.h"
 #include "midi/MidiInstrument.h"
@@ -11,7 +13,9 @@
 #include "midi/MidiPart.h"
 #include "midi/MidiSystem.h"
 #include "midi/MidiTrack.h"
+#include "platform/Strings.h"
 #include "render/QPainterDevice.h"
+#include "shell/Parlivento4Doc.h"
 
 CMidiOverView::CMidiOverView(CParlivento4Doc* document, QWidget* parent) : CMidiViewBase(document, parent)
 {
@@ -145,6 +149,49 @@ void CMidiOverView::DrawRowHeader(QPainter& painter, int top, int bottom, int ro
     painter.setPen(Qt::black);
     painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                      painter.fontMetrics().elidedText(name, Qt::ElideRight, box.width()));
+    const std::optional<TRecordingMark> recording = GetRecordingMark(row);
+    if (!recording)
+        return;
+    // An armed track: the record mark, and beside it the number of the voice or channel it records into.
+    const int dot = std::min({kRecordMarkSize, box.width(), box.height()});
+    const QColor colour = QColor::fromRgba(kRecordMarkColour);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colour);
+    painter.drawEllipse(QRect(box.left(), box.top(), dot, dot));
+    painter.setBrush(Qt::NoBrush);
+    if (recording->number > 0) {
+        painter.setPen(colour);
+        const QRect beside(box.left() + dot + 2, box.top(), std::max(box.width() - dot - 2, 0),
+                           painter.fontMetrics().height());
+        painter.drawText(beside, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                         painter.fontMetrics().elidedText(QString::number(recording->number), Qt::ElideRight,
+                                                          beside.width()));
+    }
+}
+
+std::optional<CMidiOverView::TRecordingMark> CMidiOverView::GetRecordingMark(int row) const
+{
+    const CMidiPart* part = GetMidiPart();
+    const CParlivento4Doc* document = GetDocument();
+    if (!part || !document || row < 0 || row >= part->GetTrackCount())
+        return std::nullopt;
+    const CParlivento4Doc::TRecordingTarget& target = document->GetRecordingTarget();
+    const CMidiTrack* track = part->GetTrack(row);
+    if (!track || (track != target.track && track != target.secondTrack))
+        return std::nullopt;
+    const int value = track == target.track ? target.value : target.secondValue;
+    constexpr unsigned kFirstVoiceName = 52007;  // "1st voice" .. "4th voice"
+    constexpr int kVoices = 4;
+    constexpr int kChannels = 16;
+    TRecordingMark mark;
+    if (track->GetScorePartner()) {
+        if (value >= 0 && value < kVoices)
+            mark = {platform::LoadString(kFirstVoiceName + static_cast<unsigned>(value)), value + 1};
+    } else if (!target.drumKit && value >= 0 && value < kChannels) {
+        // (The drum keyboard plays the percussion instrument whatever the track's channel.)
+        mark = {ChannelCaption(static_cast<unsigned>(value + 1)), value + 1};
+    }
+    return mark;
 }
 
 void CMidiOverView::SetMidiPart(CMidiPart* part)
@@ -170,6 +217,8 @@ void CMidiOverView::OnUpdate(void* sender, std::uint32_t code, CHint* hint)
     if (GetMidiPart() == nullptr)
         return;
     CMidiViewBase::OnUpdate(sender, code, hint);
+    if (code == CHint::kPlayerRewound)
+        viewport()->update();  // the play state changed, and with it perhaps the armed tracks the headers mark
 }
 
 void CMidiOverView::OnLButtonUp(QPoint client)

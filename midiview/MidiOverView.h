@@ -2,7 +2,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <string>
 #include <vector>
+
+#include <QRgb>
 
 #include "midiview/MidiViewBase.h"
 
@@ -73,6 +77,18 @@ public:
     bool SnapNotes();
     // Pages to the next (or previous) part; on the last (first) part the shown part stays.
     void ShowNextPart(bool next);
+    // While the row's track is armed for recording (the document's recording target), its header shows a red mark
+    // and the number (counted from 1) of the voice or channel it records into: the caption of that voice or channel
+    // ("2nd voice", "Channel  4") and the number; an empty caption and 0 when the recording goes elsewhere (the drum
+    // keyboard's percussion). Nothing while the track is not armed.
+    struct TRecordingMark {
+        std::string caption;
+        int number = 0;
+    };
+    std::optional<TRecordingMark> GetRecordingMark(int row) const;
+    static constexpr int kRecordMarkSize = 8;
+    static constexpr QRgb kRecordMarkColour = 0xFFDC0000;
+
     // The track that is the only marked one among the shown rows; null when none or several.
     CMidiTrack* GetSingleMarkedTrack() const;
 

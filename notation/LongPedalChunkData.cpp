@@ -89,6 +89,16 @@ void CLongPedalChunkData::SortSteps()
     });
 }
 
+void CLongPedalChunkData::ReorderSteps()
+{
+    const std::vector<CLongPedalStepChunk*> before = m_steps;
+    SortSteps();
+    if (m_steps == before)
+        return;
+    for (CLongPedalStepChunk* listed : m_steps)
+        listed->RefreshMidiEvents();
+}
+
 bool CLongPedalChunkData::Associate(CScoreObject* object)
 {
     return object && object->GetTag() == MakeTag("ped^") && AddStep(static_cast<CLongPedalStepChunk*>(object));

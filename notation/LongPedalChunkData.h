@@ -35,6 +35,9 @@ public:
     void RemoveStep(CLongPedalStepChunk* step);
     // Sorts the steps by the index of their column, then by position (stable).
     void SortSteps();
+    // Sorts the steps after one of them moved; when their order changed, every step takes the controller events
+    // of its new role.
+    void ReorderSteps();
     bool Associate(CScoreObject* object) override;
     bool Deassociate(CScoreObject* object) override;
     void AssociateStepWithUndo(COperationTransaction& transaction, CLongPedalStepChunk* step);

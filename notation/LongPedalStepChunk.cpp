@@ -35,6 +35,21 @@ void CLongPedalStepChunk::SetLine(CLongPedalChunkData* line)
     RefreshMidiEvents();
 }
 
+void CLongPedalStepChunk::SetPosition(std::int32_t position)
+{
+    CLongChunkEnd::SetPosition(position);
+    if (CLongPedalChunkData* line = GetLine())
+        line->ReorderSteps();
+}
+
+bool CLongPedalStepChunk::AttachToMeasure(CMeasure* measure)
+{
+    const bool attached = CLongChunkEnd::AttachToMeasure(measure);
+    if (CLongPedalChunkData* line = GetLine())
+        line->ReorderSteps();
+    return attached;
+}
+
 bool CLongPedalStepChunk::IsFirstStep() const
 {
     const CLongPedalChunkData* line = GetLine();

@@ -27,6 +27,11 @@ public:
     CLongPedalChunkData* GetLine() const;
     // Links the step to a line (or to none) and brings its controller events up to date.
     void SetLine(CLongPedalChunkData* line);
+    // A step that moves, into another measure too, keeps its line's steps in order; when it passed a neighbour,
+    // the roles of the steps (first, middle, last) and their controller events follow. Undo and redo of a move
+    // come this way as well.
+    void SetPosition(std::int32_t position) override;
+    bool AttachToMeasure(CMeasure* measure) override;
     // The step is its line's first (last) step; a single step counts as first.
     bool IsFirstStep() const;
     bool IsLastStep() const;

@@ -177,7 +177,11 @@ int CMidiRecorder::FirstFreeVoice(const CMidiTrack* track)
 
 int CMidiRecorder::FirstUnusedChannel() const
 {
-    CMidi* midi = Midi();
+    return FirstUnusedChannelOf(Midi());
+}
+
+int CMidiRecorder::FirstUnusedChannelOf(CMidi* midi)
+{
     if (!midi || midi->GetScore())
         return 0;
     const CMidiInstrumentList& list = midi->GetInstrumentList();
@@ -191,6 +195,17 @@ int CMidiRecorder::FirstUnusedChannel() const
             return channel;
     }
     return 0;
+}
+
+int CMidiRecorder::TrackValueOf(const CMidiTrack* track)
+{
+    if (!track)
+        return 0;
+    if (StaffOf(track))
+        return FirstFreeVoice(track);
+    if (const CMidiInstrument* instrument = track->GetMainInstrument())
+        return instrument->GetChannel();
+    return FirstUnusedChannelOf(track->GetMidi());
 }
 
 // ---- set-up ----

@@ -82,6 +82,11 @@ public:
     static int FirstFreeVoice(const CMidiTrack* track);
     // For a model without score: the first channel (9 skipped) that no instrument of the list has; else 0.
     int FirstUnusedChannel() const;
+    static int FirstUnusedChannelOf(CMidi* midi);
+    // The value a recording view pairs with its track, the key its recording goes into: for a staff's track the
+    // first free voice; for another track the channel it plays on (that of its main instrument), so that what is
+    // recorded sounds with the track's instrument; for a track without events the first unused channel.
+    static int TrackValueOf(const CMidiTrack* track);
 
     // One input word at a tick of linear time (the count-in already taken off).
     void RecordEvent(std::int32_t tick, std::uint32_t word);

@@ -140,10 +140,10 @@ public:
     static MidiWindowHooks& GetMidiWindowHooks();
     // A new MIDI view of the document (see the hook); null without one.
     QWidget* OpenMidiView(int kind, CMidiPart* part, CMidiTrack* track);
-    // What the next Play-Pause records into (the recording commands arm it): the track and a second track, the
-    // value of each (the voice of a staff's track or the channel of another track to record into; kNoValue: the
-    // recorder's choice, the first free voice or unused channel), the key at which input splits between the two,
-    // and the kind of recording armed. Armed while a track is set.
+    // What the next Play-Pause records into (the recording commands arm it, and the overview of the track's part
+    // shows it): the track and a second track, the value of each (the voice of a staff's track or the channel of
+    // another track to record into, taken from the track when it is armed; kNoValue when none), the key at which
+    // input splits between the two, and the kind of recording armed. Armed while a track is set.
     struct TRecordingTarget {
         static constexpr int kNoValue = -1;
         CMidiTrack* track = nullptr;        // not owned: the model's

@@ -4,8 +4,8 @@
 // page and inverted (a set bit is ink), answered with one class character. The grace-note search of a stem builds
 // one for each picture through its stage table (CSymbolStages::CreateGraceNoteClassifier) and destroys it after.
 //
-// Until the trained classifier is given, the table's entry builds CBlankGraceNoteClassifier, which finds no class
-// for any picture: the search then finds no grace notes.
+// The table's entry builds the trained one (symbols/SymbolClassifier.h); CBlankGraceNoteClassifier finds no class
+// for any picture, for callers that want no grace notes.
 
 #include <memory>
 

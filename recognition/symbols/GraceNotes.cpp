@@ -22,6 +22,8 @@
 #include "recognition/symbols/LocContext.h"
 #include "recognition/symbols/LocStem.h"
 #include "recognition/symbols/StemPixels.h"
+#include "recognition/symbols/SymbolClassifier.h"
+#include "recognition/symbols/SymbolPictures.h"
 
 using namespace stempixels;
 
@@ -193,7 +195,24 @@ bool CSymbolStages::FindGraceNote(CLocContext&, CLocStem& copy, CStaveMeasures& 
     return copy.FindGraceNote(measures, *classifier, rect, code) == 1;
 }
 
+namespace {
+
+// The trained grace-note table over the picture's features.
+class CTrainedGraceNoteClassifier final : public IGraceNoteClassifier {
+public:
+    char Classify(ImgBitmapPtr picture) override
+    {
+        const CImage image(picture.get());
+        return m_table.Classify(&image);
+    }
+
+private:
+    CGraceNoteClassifier m_table;
+};
+
+}  // namespace
+
 std::unique_ptr<IGraceNoteClassifier> CSymbolStages::CreateGraceNoteClassifier()
 {
-    return std::make_unique<CBlankGraceNoteClassifier>();
+    return std::make_unique<CTrainedGraceNoteClassifier>();
 }

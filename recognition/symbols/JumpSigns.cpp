@@ -14,7 +14,9 @@
 #include "image/ImgOps.h"
 #include "recognition/RecogPage.h"
 #include "recognition/symbols/LocContext.h"
+#include "recognition/symbols/SymbolClassifier.h"
 #include "recognition/symbols/SymbolInk.h"
+#include "recognition/symbols/SymbolPictures.h"
 #include "recognition/symbols/SymbolStages.h"
 
 namespace {
@@ -79,6 +81,13 @@ void ClassifyJumpSign(CLocContext& set, CSymbolStages& stages, TShortRect block,
 }
 
 }  // namespace
+
+char CSymbolStages::ClassifyJumpPicture(const ImgBitmap& picture)
+{
+    const CImage image(&picture);
+    CJumpSignClassifier classifier;
+    return classifier.Classify(&image);
+}
 
 void CSymbolStages::FindJumpSigns(CLocContext& set, int stave, const TMeasureZone& zone, IRecogPageBuilder&)
 {

@@ -287,7 +287,7 @@ private:
     TTransformBuffers m_transformBuffers;
     CSymbolStages* m_stages = &DefaultSymbolStages();  // not owned
     CZoneHeadPass* m_zoneHeads = nullptr;              // not owned
-    IBeamStemLinks* m_beamLinks = &m_beam;             // not owned
     CSymbolMatcher* m_matcher = nullptr;               // not owned
     std::array<int, kStaveSlots> m_lastJumpX{};
+    IBeamStemLinks* m_beamLinks = &m_beam;             // not owned
 };

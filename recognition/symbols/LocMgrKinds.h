@@ -8,6 +8,7 @@
 
 #include "recognition/ShortRect.h"
 #include "recognition/symbols/DynamicSymbols.h"
+#include "recognition/symbols/BeamStemLinks.h"
 #include "recognition/symbols/LocMgr.h"
 #include "recognition/symbols/LocMgrBeam.h"
 

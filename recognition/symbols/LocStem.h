@@ -226,7 +226,8 @@ public:
     int ExportDurationCode(int end) const;
     // The stem as one chord of cursor `staff`'s staff: the chord event (linked to `beamData` when given), its
     // marks and fermata, one note per head (staffShift, when not 0, in place of every note's own) and the stem's
-    // length; the stem is then marked exported. 0 when no chord event was made (x in no measure), else 1.
+    // length; the stem is then marked exported. 0 when no chord event was made (no heads, or x in no measure),
+    // else 1.
     int Export(IRecogPageBuilder& builder, int staff, int staffShift, int end, CBeamChunkData* beamData);
 
     // ---- the heads (HeadSearch.cpp) ----
@@ -260,6 +261,7 @@ public:
     int FindGraceStem(TLocRect& region, CStaveMeasures& measures) const;
     // The staff code of a grace head from the band of its lowest rows.
     int GraceHeadCode(const CStaveMeasures& measures, const TLocRect& band) const;
+
     // ---- repairs of the consolidation passes (StemRepairs.cpp) ----
     // Marks of MatchHeads, per note slot: 0 unmatched, 1 shared with the other stem, 2 in conflict with it.
     using TMatchMarks = std::array<std::int32_t, kNoteSlots>;

@@ -78,6 +78,9 @@ int CLocStem::ExportDurationCode(int end) const
 
 int CLocStem::Export(IRecogPageBuilder& builder, int staff, int staffShift, int end, CBeamChunkData* beamData)
 {
+    // A stroke without heads is no chord: a score chord without notes would be made.
+    if (headCount <= 0)
+        return 0;
     const int code = ExportDurationCode(end);
     OrderNotes();
     int x = stemLine.left - 1;

@@ -77,9 +77,9 @@ public:
     virtual void FindMultiMeasureRests(CLocContext&, int stave, const TMeasureZone&);
     // Segno and coda signs above the stave around the measure's left barline (recognition/symbols/JumpSigns.cpp).
     virtual void FindJumpSigns(CLocContext&, int stave, const TMeasureZone&, IRecogPageBuilder&);
-    // The class of a block cut out of the page, ink as set bits: 'S' a segno, 'C' a coda, '0' neither. The trained
-    // jump-sign classifier is not built yet: nothing is a sign.
-    virtual char ClassifyJumpPicture(const ImgBitmap& /*picture*/) { return '0'; }
+    // The class of a block cut out of the page, ink as set bits: 'S' a segno, 'C' a coda, '0' neither (the trained
+    // jump-sign classifier; JumpSigns.cpp).
+    virtual char ClassifyJumpPicture(const ImgBitmap& picture);
     // Searches along one stem: its beam or flag ends, its note heads.
     virtual void FindStemEnds(CLocStem& stem, CStaveMeasures& measures);
     virtual void FindNoteHeads(CLocStem& stem, CStaveMeasures& measures);

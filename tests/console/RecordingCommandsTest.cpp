@@ -3,6 +3,10 @@
 // New MIDI and New MIDI Input, the Recording menus, and the step-recording palette's keys.
 #include "tests/console/ConsoleFixture.h"
 
+#include <memory>
+#include <optional>
+#include <string>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,10 +22,12 @@
 #include "editor/ToolBoxBtn.h"
 #include "console/StepRecWnd.h"
 #include "midi/MidiEvent.h"
+#include "midi/MidiInstrument.h"
 #include "midi/MidiMeasure.h"
 #include "midi/MidiPart.h"
 #include "midi/MidiSystem.h"
 #include "midi/MidiTrack.h"
+#include "midiview/MidiOverView.h"
 #include "platform/CommandTarget.h"
 #include "platform/DialogControls.h"
 #include "platform/Warnings.h"
@@ -34,6 +40,7 @@
 #include "score/SystemManager.h"
 #include "shell/MenuResources.h"
 #include "tests/shell/DialogDriver.h"
+#include "tests/support/SmallMidiFile.h"
 #include "undo/OperationStack.h"
 
 namespace {
@@ -78,6 +85,13 @@ protected:
                                    auto* dialog = dynamic_cast<CMidiNewTrackDialog*>(QApplication::activeModalWidget());
                                    ok ? dialog->accept() : dialog->reject();
                                });
+    }
+    // The caption of the recording mark on the overview's row (voice or channel), with its number: "" when the
+    // row shows no mark.
+    static std::string Mark(const CMidiOverView* overview, int row)
+    {
+        const auto mark = overview ? overview->GetRecordingMark(row) : std::nullopt;
+        return mark ? mark->caption + " #" + std::to_string(mark->number) : std::string();
     }
     std::vector<const CMidiNote*> Notes(const CMidiTrack* track) const
     {
@@ -238,6 +252,38 @@ TEST_F(RecordingTest, RecordNewTrackInAScoreAddsAStaffWithItsTrackInOneStep)
     EXPECT_EQ(part->GetTrack(tracks)->GetScorePartner(), scorePart->GetSystemManager()->GetStaff(staves));
 }
 
+// Record New Track needs a part to add its track to and an idle player: otherwise it does nothing, quietly.
+TEST_F(RecordingTest, RecordNewTrackDoesNothingWithoutAPartOrWhilePlaying)
+{
+    OpenQuarters(2);
+    CMidiPart* part = Midi().GetPart(0);
+    const int tracks = part->GetTrackCount();
+    const std::size_t steps = document->GetUndoStack().GetUndoCount();
+    ASSERT_TRUE(Run(32869));  // plays
+    ASSERT_TRUE(Midi().IsPlaying());
+    EXPECT_FALSE(DocumentRecording::IsPlaybackIdle());
+    stateHints.clear();
+    ASSERT_TRUE(Run(DocumentRecording::kRecordNewTrack));
+    EXPECT_EQ(part->GetTrackCount(), tracks);
+    EXPECT_FALSE(document->HasTrackFocus());
+    EXPECT_TRUE(stateHints.empty()) << "no change, no hint";
+    ASSERT_TRUE(Run(32870));
+    EXPECT_EQ(document->GetUndoStack().GetUndoCount(), steps);
+
+    // A MIDI model without parts.
+    CParlivento4Doc bare;
+    auto empty = std::make_unique<CMidi>();
+    empty->SetDocument(&bare);
+    bare.SetMidi(std::move(empty));
+    ASSERT_TRUE(DocumentRecording::IsRecordingAvailable());
+    ASSERT_TRUE(DocumentRecording::IsPlaybackIdle());
+    stateHints.clear();
+    DocumentRecording::RecordNewTrack(bare);
+    EXPECT_EQ(bare.GetMidi()->GetPartCount(), 0);
+    EXPECT_FALSE(bare.HasTrackFocus());
+    EXPECT_TRUE(stateHints.empty());
+}
+
 TEST_F(RecordingTest, PlayHandsTheRecorderTheTargetsSplitAndValues)
 {
     const auto recorder = [this] {
@@ -345,8 +391,94 @@ TEST_F(RecordingTest, MiniConsoleRecordRunsRecordOnTheScore)
     QCoreApplication::processEvents();
     ASSERT_NE(Frame().GetActiveFrame(), nullptr);
     EXPECT_EQ(Frame().GetActiveFrame()->GetViewKind(), 2);
+    // A staff's track records into its first voice without notes: the quarters' staff has voice 1 free.
+    auto* overview = dynamic_cast<CMidiOverView*>(Frame().GetActiveFrame()->GetActiveView());
+    ASSERT_NE(overview, nullptr);
+    const int row = document->GetRecordingTarget().track->GetIndex();
+    EXPECT_EQ(Mark(overview, row), "2nd voice #2");
     ASSERT_TRUE(document->OnCommand(DocumentRecording::kRecord));
     EXPECT_FALSE(document->HasTrackFocus());
+    EXPECT_EQ(Mark(overview, row), "");
+}
+
+// The recording view is the overview of the armed track's part: it marks the track with the voice or channel it
+// records into, the value the track gives when it is armed, and the notes go there.
+TEST_F(RecordingTest, TheOverviewMarksTheArmedTrackWhoseValueTakesTheNotes)
+{
+    // A MIDI file of one track on the fourth channel (3) playing program 40.
+    ASSERT_TRUE(Start());
+    CParlivento4Doc::GetNewDocumentHooks().newScore = nullptr;
+    testsupport::SmallMidiFile file(120);
+    const int tune = file.AddTrack("Tune", 3, 40);
+    file.AddNote(tune, 72, 1920, 120);
+    const auto path = folder / "tune.mid";
+    ASSERT_TRUE(file.WriteTo(path));
+    document = dynamic_cast<CParlivento4Doc*>(app->OpenDocumentFile(path.string()));
+    ASSERT_NE(document, nullptr);
+    QCoreApplication::processEvents();
+    CMidiPart* part = Midi().GetPart(0);
+    ASSERT_EQ(part->GetTrackCount(), 2);
+    CMidiTrack* tuneTrack = part->GetTrack(1);
+    const std::vector<const CMidiNote*> written = Notes(tuneTrack);
+    ASSERT_EQ(written.size(), 1u);
+    CMidiInstrument* tuneInstrument = written[0]->GetChannelInstrument();
+    ASSERT_NE(tuneInstrument, nullptr);
+    const CParlivento4Doc::TRecordingTarget& target = document->GetRecordingTarget();
+    const auto overview = [this] {
+        CChildFrame* frame = Frame().GetActiveFrame();
+        return frame ? dynamic_cast<CMidiOverView*>(frame->GetActiveView()) : nullptr;
+    };
+
+    // Record New Track: a track without events records on the first channel no instrument has.
+    ASSERT_TRUE(Run(DocumentRecording::kRecordNewTrack));
+    ASSERT_EQ(part->GetTrackCount(), 3);
+    EXPECT_EQ(target.track, part->GetTrack(2));
+    EXPECT_EQ(target.value, 0);
+    QCoreApplication::processEvents();
+    ASSERT_NE(overview(), nullptr);
+    EXPECT_EQ(overview()->GetMidiPart(), part);
+    EXPECT_EQ(Mark(overview(), 2), "Channel  1 #1");
+    EXPECT_EQ(Mark(overview(), 1), "");
+    ASSERT_TRUE(Run(DocumentRecording::kRecordNewTrack));  // disarms
+    EXPECT_EQ(Mark(overview(), 2), "");
+
+    // Record into the tune: it records on the tune's own channel, with the tune's instrument.
+    testsupport::WhenReady([] { return dynamic_cast<CMidiNewTrackDialog*>(QApplication::activeModalWidget()); },
+                           [] {
+                               auto* dialog = dynamic_cast<CMidiNewTrackDialog*>(QApplication::activeModalWidget());
+                               platform::FindControl<QListWidget>(dialog, CMidiNewTrackDialog::kTrackList)
+                                   ->setCurrentRow(0);
+                               dialog->accept();
+                           });
+    ASSERT_TRUE(document->OnCommand(DocumentRecording::kRecord));
+    ASSERT_EQ(target.track, tuneTrack);
+    EXPECT_EQ(target.value, 3);
+    QCoreApplication::processEvents();
+    ASSERT_NE(overview(), nullptr);
+    EXPECT_EQ(Mark(overview(), 1), "Channel  4 #4");
+    EXPECT_EQ(Mark(overview(), 2), "");
+
+    ASSERT_TRUE(Run(32869));  // Play-Pause records
+    ASSERT_TRUE(Midi().IsRecording());
+    Advance(4.0 + 0.02);  // the count-in, then a note on beat 1
+    ASSERT_TRUE(m_devices->InjectInput(0, {0x90, 64, 90}));
+    Advance(0.4);
+    ASSERT_TRUE(m_devices->InjectInput(0, {0x80, 64, 0}));
+    Advance(0.1);
+    ASSERT_TRUE(Run(32870));
+    EXPECT_FALSE(Midi().IsRecording());
+    const CMidiNote* recorded = nullptr;
+    for (const CMidiNote* note : Notes(tuneTrack))
+        if (note->GetKey() == 64)
+            recorded = note;
+    ASSERT_NE(recorded, nullptr);
+    EXPECT_EQ(recorded->GetChannel(), 3);
+    EXPECT_EQ(recorded->GetChannelInstrument(), tuneInstrument);
+    const CMidiInstrumentList& list = Midi().GetInstrumentList();
+    for (int i = 0; i < list.GetCount(); ++i)
+        if (list.GetAt(i) != tuneInstrument)
+            EXPECT_EQ(list.GetAt(i)->GetNoteUses(), 0) << "no instrument of its own, channel " << list.GetAt(i)->GetChannel();
+    EXPECT_EQ(Mark(overview(), 1), "") << "stopping disarms";
 }
 
 TEST_F(RecordingTest, ARecordingIntoAScoreBecomesNotationInAFreeVoice)

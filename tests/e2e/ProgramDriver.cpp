@@ -28,7 +28,8 @@
 // "nullmidi=<path>" puts the program's MIDI timer over devices without hardware whose port 0 is the built-in
 // synthesizer rendering into the WAV file <path>, on a clock that moves only by "render=<seconds>" steps, which
 // play and render that much time block by block; "nullmidiin=<path>" the same with one MIDI input device ("Keys"),
-// open. "press=N" clicks the mini console's button of command N (logging
+// open, into which "midiin=<byte>,<byte>,..." (hexadecimal) plays one message now (logging "driver: midi in <bytes>
+// taken=<1 or 0>"). "press=N" clicks the mini console's button of command N (logging
 // whether it was enabled and checked afterwards). "palette=N" clicks the notation palettes' button of command N,
 // opening the flyout that holds it first (logging "driver: palette N shown=<palette shown> enabled=<button
 // enabled> face=<the palette button's command afterwards>").
@@ -56,11 +57,13 @@
 // 0>"), so a following right click runs it. "panes" logs the status bar's page-view mode, the first score's layout
 // mode, the states of the page-view panes and the active score view's canvas size ("driver: panes mode=<mode>
 // layout=<mode> states=<five states> canvas=<width>x<height>"). After the last step the program quits.
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <string>
 
 #include <deque>
+#include <vector>
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -509,6 +512,7 @@ void WatchDialogs()
 struct RenderRig {
     std::unique_ptr<CFluidSynthOutput> synth;
     CManualTimerClock* clock = nullptr;  // owned by the timer library
+    CNullMidiSystem* devices = nullptr;  // owned by the timer library
     std::int64_t frames = 0;
 };
 
@@ -531,6 +535,7 @@ void UseRenderer(const QString& path, bool withInput)
                                                      withInput ? std::vector<std::string>{"Keys"}
                                                                : std::vector<std::string>{});
     devices->SetThrough(0, rig.synth.get());
+    rig.devices = withInput ? devices.get() : nullptr;
     UnloadTimerLibrary();
     ready = LoadTimerLibrary(GetMidiPlayback(), std::move(devices), std::move(clock), false) && ready;
     DeleteMidiPortManager();
@@ -559,6 +564,17 @@ void Render(double seconds)
         rig.frames += rig.synth->GetBlockFrames();
     }
     qCInfo(lcShell).noquote() << QStringLiteral("driver: rendered %1 frames").arg(rig.frames);
+}
+
+// One message of the input device, as its bytes in hexadecimal separated by ",", at the clock's present time.
+void InjectMidiInput(const QString& text)
+{
+    std::vector<std::uint8_t> bytes;
+    for (const QString& each : text.split(',', Qt::SkipEmptyParts))
+        bytes.push_back(static_cast<std::uint8_t>(each.toUInt(nullptr, 16)));
+    CNullMidiSystem* devices = Rig().devices;
+    const bool taken = devices && !bytes.empty() && devices->InjectInput(0, bytes);
+    qCInfo(lcShell).noquote() << QStringLiteral("driver: midi in %1 taken=%2").arg(text).arg(taken ? 1 : 0);
 }
 
 void PressMiniConsoleButton(CParlivento4App& app, int command)
@@ -931,6 +947,8 @@ bool RunSteps(CParlivento4App& app)
             UseRenderer(step.section('=', 1), true);
         } else if (step.startsWith("render=")) {
             Render(step.section('=', 1).toDouble());
+        } else if (step.startsWith("midiin=")) {
+            InjectMidiInput(step.section('=', 1));
         } else if (step.startsWith("press=")) {
             PressMiniConsoleButton(app, step.section('=', 1).toInt());
         } else if (step.startsWith("palette=")) {

@@ -497,6 +497,152 @@ TEST(RecognitionProgram, FileRecognizeFindsDynamicsPedalsAndMultiMeasureRests)
     }
 }
 
+// A chord of the saved score as one line: duration code, a dot per dot, the stem's direction (not for whole
+// notes), the notes from the highest as recogniser staff codes (the score's step code less 32640) with their
+// accidentals (n natural, b flat, bb double flat, # sharp, x double sharp), then the marks that are set: staccato,
+// accent, strong accent, tenuto and bowing bytes, and the fermata.
+std::string DescribeChord(const CStemChunk& stem)
+{
+    std::string text = std::to_string(stem.GetDurationCode()) + std::string(static_cast<std::size_t>(stem.GetDots()), '.');
+    if (stem.GetDurationCode() > 2)
+        text += stem.IsStemDown() ? " down" : " up";
+    std::vector<std::pair<int, std::string>> notes;
+    for (int n = 0; n < stem.GetNoteCount(); ++n) {
+        const CNoteChunk& note = *stem.GetNote(n);
+        const std::uint8_t a = note.GetAccidental();
+        const char* sign = a == CNoteChunk::kNatural      ? "n"
+                           : a == CNoteChunk::kFlat        ? "b"
+                           : a == CNoteChunk::kDoubleFlat  ? "bb"
+                           : a == CNoteChunk::kSharp       ? "#"
+                           : a == CNoteChunk::kDoubleSharp ? "x"
+                                                          : "";
+        notes.emplace_back(note.GetStepCode() - 32640, sign);
+    }
+    std::sort(notes.rbegin(), notes.rend());
+    for (const auto& [code, sign] : notes)
+        text += " " + std::to_string(code) + sign;
+    const CStemArticulations& marks = stem.GetArticulations();
+    const char* names[] = {"staccato", "accent", "strong", "", "tenuto", "", "", "", "bowing"};
+    for (int b : {0, 1, 2, 4, 8})
+        if (marks.bytes[static_cast<std::size_t>(b)] != 0)
+            text += std::string(" ") + names[b] + " " + std::to_string(marks.bytes[static_cast<std::size_t>(b)]);
+    if (stem.GetFermata() != 0)
+        text += " fermata " + std::to_string(stem.GetFermata());
+    return text;
+}
+
+// One system of a treble and a bass staff on an A4 page, four measures of three chords each: whole, half,
+// quarter, dotted and flagged notes, chords, heads on ledger lines above and below the staves, accidentals of every
+// kind, staccatos, accents, tenutos and fermatas. File > Recognize... and Save As: every measure of both staves
+// holds its chords in drawn order with the drawn pitches, accidentals, durations, dots, stem directions, marks and
+// fermatas.
+TEST(RecognitionProgram, FileRecognizeMakesNotesAndChords)
+{
+    using testsupport::EHeadKind;
+    e2e::ProgramHome home("recognition-notes");
+    // Staff lines 0.13 spaces thick, as the music font engraves them (the staccato's size is read against them).
+    testsupport::CPageMaker maker(2480, 3508, kDpi);
+    const double sp = std::round(0.07 * kDpi), line = std::round(0.13 * sp);
+    for (int s = 0; s < 2; ++s)
+        maker.AddStave({0.6 * kDpi, 2480 - 0.6 * kDpi, std::round((1.4 + s) * kDpi), sp, line, 5});
+    const testsupport::TStaveSpec first = maker.Stave(0);
+    const double width = (first.right - first.left) / 4;
+    maker.JoinSystem(0, 1, 3);
+    for (int bar = 1; bar <= 4; ++bar)
+        maker.AddBarline(0, 1, first.left + bar * width - (bar == 4 ? 1.5 : 0), 3);
+    maker.AddClef(0, first.left + 0.5 * sp, testsupport::EClefGlyph::kG);
+    maker.AddClef(1, first.left + 0.5 * sp, testsupport::EClefGlyph::kF);
+    constexpr char32_t kSharp = 0xE262, kFlat = 0xE260, kNatural = 0xE261, kDoubleSharp = 0xE263,
+                       kDoubleFlat = 0xE264;
+    constexpr char32_t kAccent = 0xE4A0, kStaccato = 0xE4A2, kStaccatoBelow = 0xE4A3, kTenuto = 0xE4A4,
+                       kTenutoBelow = 0xE4A5, kFermata = 0xE4C0, kFermataBelow = 0xE4C1;
+    struct TNote {
+        int step;
+        char32_t accidental;  // 0 none
+    };
+    struct TDrawnChord {
+        int stave, measure;
+        double at;  // staff spaces into the measure
+        std::vector<TNote> notes;
+        EHeadKind kind;
+        int stem;  // +1 up, -1 down, 0 none
+        int flags, dots;
+        char32_t mark;  // beyond the heads (above a stem down's, below a stem up's); 0 none
+        std::string expected;
+    };
+    const std::vector<TDrawnChord> chords{
+        {0, 0, 5, {{5, kSharp}}, EHeadKind::kWhole, 0, 0, 0, 0, "2 131#"},
+        {0, 0, 11, {{4, kFlat}}, EHeadKind::kOpen, 1, 0, 0, 0, "3 up 132b"},
+        {0, 0, 17, {{1, kNatural}, {3, 0}}, EHeadKind::kFilled, -1, 0, 0, 0, "4 down 135n 133"},
+        {0, 1, 5, {{6, 0}}, EHeadKind::kFilled, 1, 0, 1, 0, "4. up 130"},
+        {0, 1, 11, {{-3, 0}}, EHeadKind::kFilled, -1, 1, 0, kStaccato, "5 down 139 staccato -1"},
+        {0, 1, 17, {{5, 0}}, EHeadKind::kFilled, -1, 2, 0, 0, "6 down 131"},
+        {0, 2, 5, {{-2, kDoubleSharp}}, EHeadKind::kFilled, -1, 0, 0, kTenuto, "4 down 138x tenuto -1"},
+        {0, 2, 11, {{10, kDoubleFlat}}, EHeadKind::kFilled, 1, 0, 0, kTenutoBelow, "4 up 126bb tenuto 1"},
+        {0, 2, 17, {{-1, 0}, {1, kSharp}}, EHeadKind::kOpen, -1, 0, 0, kFermata, "3 down 137 135# fermata -1"},
+        {0, 3, 5, {{-4, kFlat}}, EHeadKind::kFilled, -1, 0, 1, kAccent, "4. down 140b accent -1"},
+        {0, 3, 11, {{10, 0}, {12, 0}}, EHeadKind::kFilled, 1, 1, 0, kStaccatoBelow, "5 up 126 124 staccato 1"},
+        {0, 3, 17, {{3, kNatural}}, EHeadKind::kWhole, 0, 0, 0, 0, "2 133n"},
+        {1, 0, 5, {{3, kFlat}}, EHeadKind::kWhole, 0, 0, 0, 0, "2 133b"},
+        {1, 0, 11, {{-2, 0}, {0, kSharp}}, EHeadKind::kFilled, -1, 0, 0, kTenuto, "4 down 138 136# tenuto -1"},
+        {1, 0, 17, {{9, kNatural}}, EHeadKind::kOpen, 1, 0, 1, 0, "3. up 127n"},
+        {1, 1, 5, {{12, kDoubleSharp}}, EHeadKind::kFilled, 1, 1, 0, kFermataBelow, "5 up 124x fermata 1"},
+        {1, 1, 11, {{6, 0}}, EHeadKind::kFilled, -1, 1, 0, 0, "5 down 130"},
+        {1, 1, 17, {{5, kDoubleFlat}}, EHeadKind::kFilled, 1, 0, 0, 0, "4 up 131bb"},
+        {1, 2, 5, {{2, 0}, {4, 0}, {6, kSharp}}, EHeadKind::kFilled, 1, 0, 0, 0, "4 up 134 132 130#"},
+        {1, 2, 11, {{-4, 0}}, EHeadKind::kFilled, -1, 0, 0, kStaccato, "4 down 140 staccato -1"},
+        {1, 2, 17, {{12, kSharp}}, EHeadKind::kFilled, 1, 1, 1, kStaccatoBelow, "5. up 124# staccato 1"},
+        {1, 3, 5, {{7, 0}}, EHeadKind::kOpen, -1, 0, 0, 0, "3 down 129"},
+        {1, 3, 11, {{10, kFlat}}, EHeadKind::kFilled, 1, 0, 0, kAccent, "4 up 126b accent 1"},
+        {1, 3, 17, {{-1, 0}}, EHeadKind::kWhole, 0, 0, 0, kFermata, "2 137 fermata -1"},
+    };
+    for (const TDrawnChord& c : chords) {
+        testsupport::TChordSpec spec;
+        spec.stave = c.stave;
+        spec.x = first.left + c.measure * width + (c.at + (c.measure == 0 ? 2 : 0)) * sp;  // right of the clefs
+        spec.stem = c.stem;
+        spec.flags = c.flags;
+        spec.length += 0.5 * std::max(0, c.flags - 1);  // room for the flags
+        for (const TNote& n : c.notes)
+            spec.heads.push_back({n.step, c.stem > 0, c.kind, c.dots});
+        const int chord = maker.AddChord(spec);
+        for (std::size_t n = 0; n < c.notes.size(); ++n) {
+            const char32_t sign = c.notes[n].accidental;
+            if (sign == 0)
+                continue;
+            // A double flat as two flats close together: the font's double-flat glyph joins them too closely to
+            // be read at this size.
+            const testsupport::TSignBox box =
+                maker.AddAccidental(chord, static_cast<int>(n), sign == kDoubleFlat ? kFlat : sign);
+            if (sign == kDoubleFlat)
+                maker.AddGlyphFrom(c.stave, 2 * box.left - box.right - 0.05 * sp, c.notes[n].step, kFlat);
+        }
+        if (c.mark != 0)
+            maker.AddChordMark(chord, c.mark, c.stem <= 0 && c.mark != kFermataBelow);
+    }
+    testsupport::TDrawnPage drawn = maker.Draw();
+    QString log;
+    std::unique_ptr<CParlivento4Doc> document = RecognizeDrawnPage(home, drawn, log);
+    ASSERT_NE(document, nullptr) << log.toStdString();
+    const CSystemManager& grid = *document->GetScore()->GetPart(0)->GetSystemManager();
+    ASSERT_EQ(grid.GetStaffCount(), 2);
+    ASSERT_EQ(grid.GetSystemCount(), 4) << log.toStdString();
+    for (int staff = 0; staff < 2; ++staff)
+        for (int m = 0; m < 4; ++m) {
+            std::vector<std::string> expected, found;
+            for (const TDrawnChord& c : chords)
+                if (c.stave == staff && c.measure == m)
+                    expected.push_back(c.expected);
+            std::vector<CVerticalEventChunk*> events;
+            grid.GetSystem(m)->GetMeasure(staff)->CollectVerticalEvents(events);
+            for (const CVerticalEventChunk* event : events)
+                for (int slot = 0; slot < CVerticalEventChunk::kVoiceSlots; ++slot)
+                    if (const auto* stem = dynamic_cast<const CStemChunk*>(event->GetVoiceChunk(slot)))
+                        found.push_back(DescribeChord(*stem));
+            EXPECT_EQ(found, expected) << "staff " << staff << " measure " << m;
+        }
+}
+
 }  // namespace
 
 namespace {

@@ -1,10 +1,13 @@
 // Recording in the real program: Realtime > Recording > Record Virtual Drum Kit arms a MIDI file's track, Space
 // starts the recording, the PC keyboard's Z and X play the bass and the other bass drum after two measures of
 // count-in (and the comma, which is Rewind otherwise, the open hi-hat), Space ends it, and File > Save writes the
-// drums into the file.
+// drums into the file. Record New Track and Step Time Recording arm a track that the MIDI overview marks, and
+// what the MIDI keyboard plays goes to the channel the track plays on; Record New Track on a score adds a staff.
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
+#include <map>
+
+#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +18,7 @@
 #include "midi/MidiPart.h"
 #include "midi/MidiSystem.h"
 #include "midi/MidiTrack.h"
+#include "midiview/MidiOverView.h"
 #include "score/Measure.h"
 #include "score/Part.h"
 #include "score/Score.h"
@@ -34,7 +38,44 @@ struct TRecorded {
     std::int32_t tick;
     int key;
     int channel;
+    int track;  // counted over the parts' tracks in order
 };
+
+// The notes of a saved MIDI file (a tied note once, at its start); none when it cannot be read.
+std::vector<TRecorded> ReadNotes(const fs::path& path)
+{
+    CMidi midi;
+    CMidiFileReader reader(path.string());
+    std::vector<TRecorded> notes;
+    if (!reader.Read(&midi))
+        return notes;
+    int serial = 0;
+    for (int p = 0; p < midi.GetPartCount(); ++p)
+        for (int t = 0; t < midi.GetPart(p)->GetTrackCount(); ++t, ++serial) {
+            const CMidiTrack* track = midi.GetPart(p)->GetTrack(t);
+            for (int m = 0; m < track->GetMeasureCount(); ++m)
+                for (const CMidiTrackEvent* event : track->GetMeasureByIndex(m)->GetEvents()) {
+                    const auto* note = dynamic_cast<const CMidiNote*>(event);
+                    if (note && !note->GetPreviousPiece())
+                        notes.push_back({note->GetMeasure()->GetSystem()->GetStart() + note->GetStart(),
+                                         note->GetKey(), note->GetChannel(), serial});
+                }
+        }
+    return notes;
+}
+
+// Where a MIDI overview's row headers (the 50 pixels at the left) show the red record mark: the y of the lowest
+// pixel of its colour, -1 when there is none.
+int MarkedHeaderY(const QImage& picture)
+{
+    int found = -1;
+    const QRgb mark = CMidiOverView::kRecordMarkColour;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < 50 && x < picture.width(); ++x)
+            if (picture.pixel(x, y) == mark)
+                found = y;
+    return found;
+}
 
 TEST(RecordingProgram, TheVirtualDrumKitRecordsZAndXOnTheFirstTwoBeats)
 {
@@ -44,9 +85,7 @@ TEST(RecordingProgram, TheVirtualDrumKitRecordsZAndXOnTheFirstTwoBeats)
         testsupport::SmallMidiFile file(120);
         const int track = file.AddTrack("Tune", 0, 0);
         file.AddNote(track, 72, 960, 120);  // in measure 3: the first measures are free for the drums
-        const std::vector<std::uint8_t> bytes = file.Bytes();
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                    static_cast<std::streamsize>(bytes.size()));
+        ASSERT_TRUE(file.WriteTo(path));
     }
     const fs::path wav = home.Folder() / "drums.wav";
     // 120 quarters a minute: a 4/4 measure lasts two seconds, the count-in four; Z at beat 1, X at beat 2, each a
@@ -63,26 +102,14 @@ TEST(RecordingProgram, TheVirtualDrumKitRecordsZAndXOnTheFirstTwoBeats)
     EXPECT_TRUE(log.contains("driver: dialog 347")) << log.toStdString();
     EXPECT_TRUE(log.contains("driver: menu 57603 found=1 enabled=1")) << log.toStdString();
 
-    CMidi midi;
-    CMidiFileReader reader(path.string());
-    ASSERT_TRUE(reader.Read(&midi));
     std::vector<TRecorded> drums;
     bool tuneKept = false;
-    for (int p = 0; p < midi.GetPartCount(); ++p)
-        for (int t = 0; t < midi.GetPart(p)->GetTrackCount(); ++t) {
-            const CMidiTrack* track = midi.GetPart(p)->GetTrack(t);
-            for (int m = 0; m < track->GetMeasureCount(); ++m)
-                for (const CMidiTrackEvent* event : track->GetMeasureByIndex(m)->GetEvents()) {
-                    const auto* note = dynamic_cast<const CMidiNote*>(event);
-                    if (!note || note->GetPreviousPiece())
-                        continue;
-                    const std::int32_t tick = note->GetMeasure()->GetSystem()->GetStart() + note->GetStart();
-                    if (note->GetKey() == 72)
-                        tuneKept = tick == 960;
-                    else
-                        drums.push_back({tick, note->GetKey(), note->GetChannel()});
-                }
-        }
+    for (const TRecorded& note : ReadNotes(path)) {
+        if (note.key == 72)
+            tuneKept = note.tick == 960;
+        else
+            drums.push_back(note);
+    }
     EXPECT_TRUE(tuneKept) << log.toStdString();
     ASSERT_EQ(drums.size(), 3u) << log.toStdString();
     std::sort(drums.begin(), drums.end(), [](const TRecorded& a, const TRecorded& b) { return a.tick < b.tick; });
@@ -103,16 +130,20 @@ TEST(RecordingProgram, RecordNewTrackOnAScoreAddsAStaffThatIsSaved)
     const fs::path score = home.Folder() / "quarters.enf";
     testsupport::WriteQuarterScore(score, 2);
     const fs::path wav = home.Folder() / "silence.wav";
+    const fs::path armed = home.Folder() / "armed.png";
     // With a MIDI input open, Realtime > Recording > Record New Track arms a new track, which a score gets with a
-    // staff of its own; File > Save keeps it.
-    const QString steps = QStringLiteral("nullmidiin=%1;menu=33176;menu=57603;state")
-                              .arg(QString::fromStdString(wav.string()));
+    // staff of its own, and opens the overview of the score's part, which marks it; File > Save keeps the staff.
+    const QString steps = QStringLiteral("nullmidiin=%1;menu=33176;grab=%2;menu=57603;state")
+                              .arg(QString::fromStdString(wav.string()), QString::fromStdString(armed.string()));
     QString log;
     ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(score.string())}, steps, log, kTimeoutMs))
         << log.toStdString();
     EXPECT_TRUE(log.contains("driver: renderer ready=1")) << log.toStdString();
     EXPECT_TRUE(log.contains("driver: menu 33176 found=1 enabled=1")) << log.toStdString();
     EXPECT_TRUE(log.contains("driver: menu 57603 found=1 enabled=1")) << log.toStdString();
+    const QImage overview(QString::fromStdString(armed.string()));
+    ASSERT_FALSE(overview.isNull()) << log.toStdString();
+    EXPECT_GE(MarkedHeaderY(overview), 0) << "the overview marks the new track";
 
     const auto saved = e2e::ReadSavedScore(score);
     ASSERT_NE(saved, nullptr) << log.toStdString();
@@ -123,6 +154,65 @@ TEST(RecordingProgram, RecordNewTrackOnAScoreAddsAStaffThatIsSaved)
     ASSERT_EQ(added->GetMeasureCount(), 2);
     for (int m = 0; m < added->GetMeasureCount(); ++m)
         EXPECT_TRUE(added->GetMeasure(m)->IsVisible()) << m;
+}
+
+
+TEST(RecordingProgram, RecordedNotesGoToTheChannelsTheOverviewShows)
+{
+    e2e::ProgramHome home("record-values");
+    const fs::path path = home.Folder() / "tune.mid";
+    {
+        testsupport::SmallMidiFile file(120);
+        const int track = file.AddTrack("Tune", 3, 40);  // the fourth channel
+        file.AddNote(track, 72, 1920, 120);
+        ASSERT_TRUE(file.WriteTo(path));
+    }
+    const fs::path wav = home.Folder() / "silence.wav";
+    const fs::path armedNew = home.Folder() / "armed-new.png";
+    const fs::path armedTune = home.Folder() / "armed-tune.png";
+    // Realtime > Recording > Record New Track arms a new track, which the overview marks; the MIDI keyboard plays
+    // C on beat 1 after the count-in, Space ends it. Then Step Time Recording, with the tune chosen in the track
+    // dialog, arms the tune; the keyboard plays E as the first step. Saved.
+    const QString steps =
+        QStringLiteral("nullmidiin=%1;menu=33176;grab=%2;keys=Space;render=4.02;midiin=90,3C,5A;render=0.4;"
+                       "midiin=80,3C,00;render=0.2;keys=Space;dialog=347@2089:0+1;menu=22459;grab=%3;keys=Space;"
+                       "render=0.2;midiin=90,40,5A;render=0.2;midiin=80,40,00;render=0.2;keys=Space;menu=57603")
+            .arg(QString::fromStdString(wav.string()), QString::fromStdString(armedNew.string()),
+                 QString::fromStdString(armedTune.string()));
+    QString log;
+    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(path.string())}, steps, log, kTimeoutMs))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: renderer ready=1")) << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: menu 33176 found=1 enabled=1")) << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: dialog 347")) << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: menu 22459 found=1 enabled=1")) << log.toStdString();
+    EXPECT_EQ(log.count("taken=1"), 4) << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: menu 57603 found=1 enabled=1")) << log.toStdString();
+
+    // The overview marks the armed track's row: first the new track's (the third row), then the tune's above it.
+    const QImage first(QString::fromStdString(armedNew.string()));
+    const QImage second(QString::fromStdString(armedTune.string()));
+    ASSERT_FALSE(first.isNull()) << log.toStdString();
+    ASSERT_FALSE(second.isNull()) << log.toStdString();
+    const int newRow = MarkedHeaderY(first);
+    const int tuneRow = MarkedHeaderY(second);
+    EXPECT_GE(newRow, 0);
+    EXPECT_GE(tuneRow, 0);
+    EXPECT_LT(tuneRow, newRow);
+
+    std::map<int, TRecorded> notes;  // by key
+    for (const TRecorded& note : ReadNotes(path))
+        notes[note.key] = note;
+    ASSERT_EQ(notes.size(), 3u) << log.toStdString();
+    ASSERT_TRUE(notes.count(60) && notes.count(64) && notes.count(72)) << log.toStdString();
+    // The new track had no channel: it took the first free one. The tune records on its own channel.
+    EXPECT_EQ(notes[60].channel, 0);
+    EXPECT_EQ(notes[60].tick, 0);
+    EXPECT_NE(notes[60].track, notes[72].track);
+    EXPECT_EQ(notes[64].channel, 3);
+    EXPECT_EQ(notes[64].tick, 0);
+    EXPECT_EQ(notes[64].track, notes[72].track) << "the tune's own track";
+    EXPECT_EQ(notes[72].tick, 1920);
 }
 
 }  // namespace

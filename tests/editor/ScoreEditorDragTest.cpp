@@ -3,11 +3,14 @@
 // the menu commands on the selection with their undo steps.
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "editor/ScoreEditorModeHooks.h"
 #include "notation/BarlineChunk.h"
 #include "notation/BeamChunkData.h"
+#include "notation/LongPedalChunkData.h"
+#include "notation/LongPedalStepChunk.h"
 #include "notation/NoteChunk.h"
 #include "notation/StemChunk.h"
 #include "notation/TempoMarkChunk.h"
@@ -444,6 +447,74 @@ TEST_F(ScoreEditorHandleDragTest, ABarlineFollowsThePointerAlikeSelectedOrNot)
     }
     EXPECT_GT(grown[0], 0);
     EXPECT_EQ(grown[1], grown[0]);
+}
+
+// A pedal line's first and last steps carry two free handles each (the line's height and its word), a middle step
+// one sideways handle: a first step dragged past the middle step becomes a middle step, and the handle it was
+// dragged by no longer exists under its key. The drag ends at that move, one step, nothing left open.
+TEST_F(ScoreEditorHandleDragTest, AStepDraggedPastItsNeighbourEndsTheDragAtOnceInOneStep)
+{
+    CMeasure* measure = MeasureOf(0, 1);
+    doc.Transaction().Begin(0);
+    CLongPedalChunkData* line =
+        CreatePedalLineWithUndo(doc.Transaction(), CLongPedalChunkData::kNotched, measure, 2000, measure, 28000);
+    ASSERT_NE(line, nullptr);
+    ASSERT_NE(CreatePedalStepWithUndo(doc.Transaction(), measure, 16000, line), nullptr);
+    // Four steps under the staff: a press there belongs to this staff's row, not to the staff below.
+    line->SetBasePitchWithUndo(doc.Transaction(), 0x87FFC00);
+    doc.Transaction().End();
+    Score().Repaginate();
+    editor->SyncWithScore();
+    ASSERT_EQ(line->GetSteps().size(), 3u);
+    CLongPedalStepChunk* dragged = line->GetSteps().front();
+    CLongPedalStepChunk* middle = line->GetSteps()[1];
+    const std::size_t before = Steps();
+
+    SetMode(EditMode::kNudge);
+    editor->OnMouseMove(PointOf(0, 1, 4000, kMiddleLine), 0);
+    DrawAll();
+    CPageStaff* row = editor->GetCurrentStaff();
+    ASSERT_NE(row, nullptr);
+    const std::tuple<std::uint32_t, std::int32_t, std::int32_t> key{
+        dragged->GetId(), CEditHandle::kFree, CLongPedalStepChunk::kMovesStep | CLongPedalStepChunk::kSetsWord};
+    const CEditHandle* handle = row->FindHandleByKey(key);
+    ASSERT_NE(handle, nullptr);
+    const QPoint press(handle->devX, handle->devY);
+    ASSERT_TRUE(editor->OnLButtonDown(press, 0));
+    ASSERT_EQ(editor->GetDragState(), CScoreEditor::kHandleDrag);
+    EXPECT_EQ(editor->GetDragHandleKey(), key);
+
+    // A short move keeps the step first: the drag goes on.
+    const int y = press.y();
+    EXPECT_TRUE(editor->OnMouseMove(QPoint(PointOf(0, 1, 6000, kMiddleLine).x(), y), InputFlag::kLeftButton));
+    EXPECT_EQ(editor->GetDragState(), CScoreEditor::kHandleDrag);
+    ASSERT_EQ(line->GetSteps().front(), dragged);
+    // Past the middle step: the step is a middle one now, its handle is another; the drag is over.
+    EXPECT_FALSE(editor->OnMouseMove(QPoint(PointOf(0, 1, 20000, kMiddleLine).x(), y), InputFlag::kLeftButton));
+    EXPECT_EQ(line->GetSteps().front(), middle);
+    EXPECT_EQ(line->GetSteps()[1], dragged);
+    EXPECT_EQ(editor->GetCurrentStaff()->FindHandleByKey(key), nullptr);
+    EXPECT_EQ(editor->GetDragState(), 0) << "the drag ended with the move";
+    EXPECT_EQ(doc.Transaction().GetDepth(), 0);
+    EXPECT_EQ(Steps(), before + 1);
+    EXPECT_EQ(LastStep(), "Edit object's shape and position");
+    // Later moves and the release of the button change nothing more.
+    const std::int32_t placed = dragged->GetPosition();
+    editor->OnMouseMove(QPoint(PointOf(0, 1, 24000, kMiddleLine).x(), y), InputFlag::kLeftButton);
+    editor->EndLeftDrag();
+    EXPECT_EQ(dragged->GetPosition(), placed);
+    EXPECT_EQ(Steps(), before + 1);
+    EXPECT_EQ(doc.Transaction().GetDepth(), 0);
+
+    // The one step takes the whole drag back, the steps' order and roles with it; redo makes it again.
+    ASSERT_TRUE(doc.Stack().Undo());
+    EXPECT_EQ(dragged->GetPosition(), 2000);
+    EXPECT_EQ(line->GetSteps().front(), dragged);
+    EXPECT_TRUE(dragged->IsFirstStep());
+    EXPECT_FALSE(middle->IsFirstStep());
+    ASSERT_TRUE(doc.Stack().Redo());
+    EXPECT_EQ(dragged->GetPosition(), placed);
+    EXPECT_EQ(line->GetSteps().front(), middle);
 }
 
 // The controller lane of a staff: its bottom (velocity 0) and top (above 127) as staff steps.

@@ -205,6 +205,48 @@ TEST(RecogBuilderCreate, ChordEventsAndNotes)
     EXPECT_EQ(right->GetStoredLength(), -25 * 60);
 }
 
+// A chord's marks go into its stem's articulation record (staccato, accent, strong accent, tenuto and bowing
+// bytes), its option bytes as a fresh record has them; the fermata and the side of a beam's hook to the stem. No
+// stem: nothing to set.
+TEST(RecogBuilderCreate, ChordMarksFermataAndHook)
+{
+    StavePage page;
+    CStemChunk* stem = page.builder.CreateChordEvent(0, 600, 5, 0, true, nullptr);
+    ASSERT_NE(stem, nullptr);
+    TRecogStemMarks marks;
+    marks.staccato = 1;
+    marks.accent = -1;
+    marks.strongAccent = 1;
+    marks.tenuto = -1;
+    marks.bowing = 254;
+    page.builder.SetStemMarks(0, stem, marks);
+    CStemArticulations expected;
+    expected.Init();
+    expected.bytes[0] = 1;
+    expected.bytes[1] = -1;
+    expected.bytes[2] = 1;
+    expected.bytes[4] = -1;
+    expected.bytes[8] = -2;
+    EXPECT_EQ(stem->GetArticulations(), expected);
+    EXPECT_TRUE(stem->GetArticulations().HasMarksAbove());
+    EXPECT_TRUE(stem->GetArticulations().HasMarksBelow());
+    page.builder.SetStemMarks(0, stem, TRecogStemMarks{});
+    expected.Init();
+    EXPECT_EQ(stem->GetArticulations(), expected) << "a fresh record each time";
+
+    page.builder.SetStemFermata(0, stem, 1);
+    EXPECT_EQ(stem->GetFermata(), 1);
+    page.builder.SetStemFermata(0, stem, -1);
+    EXPECT_EQ(stem->GetFermata(), -1);
+    for (int side : {0, 1}) {
+        page.builder.SetStemHookSide(0, stem, side);
+        EXPECT_EQ(stem->GetParam(CStemChunk::kParamHalfBeam), side);
+    }
+    page.builder.SetStemMarks(0, nullptr, marks);
+    page.builder.SetStemFermata(0, nullptr, 1);
+    page.builder.SetStemHookSide(0, nullptr, 1);
+}
+
 TEST(RecogBuilderCreate, ClefsAndKeySignaturesOpenTheirMeasure)
 {
     struct TCase {

@@ -9,14 +9,11 @@
 
 #include <gtest/gtest.h>
 
-#include "core/Progress.h"
 #include "recognition/RecogPage.h"
-#include "recognition/RecogPageJob.h"
 #include "recognition/StaveLines.h"
 #include "recognition/symbols/GraceNoteClassifier.h"
 #include "recognition/symbols/SymbolStages.h"
 #include "render/GlyphTable.h"
-#include "tests/recognition/RecordingPageBuilder.h"
 #include "tests/recognition/StemPages.h"
 
 namespace {
@@ -181,11 +178,14 @@ TEST(GraceNotes, OnlyTheGraceClassesAreGraceNotes)
             EXPECT_EQ(code, grace.code);
         }
     }
-    // The program's own classifier until the trained one is given: the blank, so no grace note.
+    // The program's own trained classifier takes the font's grace note; the blank one takes none.
     CLocStem stem = Located(*page, chord);
     TLocRect rect;
     int code = 0;
-    EXPECT_FALSE(DefaultSymbolStages().FindGraceNote(page->Set(), stem, page->measures, rect, code));
+    EXPECT_TRUE(DefaultSymbolStages().FindGraceNote(page->Set(), stem, page->measures, rect, code));
+    EXPECT_EQ(code, grace.code);
+    CBlankGraceNoteClassifier blank;
+    EXPECT_EQ(stem.FindGraceNote(page->measures, blank, rect, code), 0);
 }
 
 // A grace note of the music font before a quarter on the same step: the grace glyph's origin 1.65 spacings left
@@ -264,14 +264,7 @@ TEST(GraceNotes, TheSymbolStageHandsTheGraceNotesOfADrawnPageToTheBuilder)
     AddQuarter(maker, 2100, 5);  // none before this one
     testsupport::TDrawnPage page = maker.Draw();
     const auto graceCodes = [&](CSymbolStages& stages) {
-        CRecogPage recogniser;
-        recogniser.GetLocalizers().SetStages(stages);
-        std::vector<std::string> log;
-        recogtest::CRecordingPageBuilder builder(log);
-        TRecogPageJob job;
-        job.image = page.image.get();
-        recogtest::CQuietRow row;
-        EXPECT_EQ(recogniser.RecognizePage(job, builder, &row), 1);
+        const std::vector<std::string> log = recogtest::RecognizeWithStages(page, &stages);
         std::vector<int> found;
         for (const std::string& entry : log)
             if (entry.rfind("grace ", 0) == 0)
@@ -285,7 +278,10 @@ TEST(GraceNotes, TheSymbolStageHandsTheGraceNotesOfADrawnPageToTheBuilder)
     EXPECT_EQ(found, codes);
     CAnsweringStages refusing('0');
     EXPECT_TRUE(graceCodes(refusing).empty());
-    EXPECT_TRUE(graceCodes(DefaultSymbolStages()).empty());
+    // The program's own trained classifier finds the drawn grace notes.
+    found = graceCodes(DefaultSymbolStages());
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, codes);
 }
 
 }  // namespace

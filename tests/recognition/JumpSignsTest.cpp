@@ -121,10 +121,10 @@ TEST(JumpSigns, ACodaWithoutItsUprightStrokeAndBlocksCalledNothingAreRefused)
     EXPECT_TRUE(Signs(segno.Set()).empty()) << "a segno has no stroke through its middle";
     EXPECT_EQ(coda.sizes.size(), 1u);
     segno.Set().RemoveAll();
-    // The stage table every set starts with has no classifier yet: nothing is a sign.
+    // The stage table every set starts with classifies with the trained jump-sign table: the drawn coda is one.
     TJumpPage page = JumpPage(kCoda, -4);
     DefaultSymbolStages().FindJumpSigns(page.Set(), 0, page.zone, builder);
-    EXPECT_TRUE(Signs(page.Set()).empty());
+    EXPECT_EQ(Signs(page.Set()), std::vector<char>{'C'});
     page.Set().RemoveAll();
 }
 

@@ -100,6 +100,37 @@ TEST(PageMaker, HeadsAreDrawnAtTheirCentresWithStems)
     EXPECT_TRUE(Ink(page, 389, 210 + 60));
 }
 
+TEST(PageMaker, SmallChordsAreGraceNotesWithOrWithoutASlash)
+{
+    ASSERT_TRUE(CMusicFont::Instance().IsLoaded()) << CMusicFont::Instance().GetError().toStdString();
+    const auto draw = [](bool slash) {
+        CPageMaker maker(400, 300, 300);
+        maker.AddStave({20, 380, 150, 20, 2, 5});
+        testsupport::TChordSpec grace;
+        grace.x = 200;
+        grace.heads = {{5, true, testsupport::EHeadKind::kFilled, 0}};  // y = 200
+        grace.length = 2.5;
+        grace.size = 0.6;
+        grace.slash = slash;
+        maker.AddChord(grace);
+        return maker.Draw();
+    };
+    const TDrawnPage plain = draw(false), slashed = draw(true);
+    ASSERT_EQ(plain.truth.chords.size(), 1u);
+    // The stem (one pixel at this size) runs two and a half spaces up from the head's middle.
+    EXPECT_DOUBLE_EQ(plain.truth.chords[0].stemTop, 150);
+    EXPECT_DOUBLE_EQ(plain.truth.chords[0].stemRight - plain.truth.chords[0].stemLeft, 1);
+    EXPECT_TRUE(Ink(plain, static_cast<int>(plain.truth.chords[0].stemRight), 160));
+    // The head is 0.6 of a full one: about 14 pixels wide, ending at the stem.
+    EXPECT_TRUE(Ink(plain, 195, 200));
+    EXPECT_FALSE(Ink(plain, 186, 200));
+    EXPECT_FALSE(Ink(plain, 195, 207));
+    // The slash rises to the right across the stem below its tip; nothing else differs left of the stem.
+    EXPECT_TRUE(Ink(slashed, 195, 171));
+    EXPECT_FALSE(Ink(plain, 195, 171));
+    EXPECT_TRUE(Ink(slashed, 195, 200));
+}
+
 TEST(PageMaker, NoiseComesFromTheSeed)
 {
     const auto draw = [](std::uint32_t seed) {

@@ -81,16 +81,18 @@ bool CoversCentre(const TShortRect& found, const testsupport::TSignBox& truth)
     return found.left <= cx && cx < found.right && found.top <= cy && cy < found.bottom;
 }
 
-int RecognizeWithStages(const testsupport::TDrawnPage& drawn, CSymbolStages& stages)
+std::vector<std::string> RecognizeWithStages(const testsupport::TDrawnPage& drawn, CSymbolStages* stages)
 {
     CRecogPage page;
-    page.GetLocalizers().SetStages(stages);
+    if (stages)
+        page.GetLocalizers().SetStages(*stages);
     std::vector<std::string> log;
     CRecordingPageBuilder builder(log);
     TRecogPageJob job;
     job.image = drawn.image.get();
     CQuietRow row;
-    return page.RecognizePage(job, builder, &row);
+    EXPECT_EQ(page.RecognizePage(job, builder, &row), 1);
+    return log;
 }
 
 }  // namespace recogtest

@@ -50,8 +50,9 @@ TShortRect ShortOf(const testsupport::TSignBox& box);
 // Whether a found rectangle holds the centre of a drawn sign's box.
 bool CoversCentre(const TShortRect& found, const testsupport::TSignBox& truth);
 
-// The whole recognition of a drawn page by a fresh recogniser whose localizer set runs `stages`, with a recording
-// builder and a progress row that never cancels: the recogniser's answer (1 the page was recognised).
-int RecognizeWithStages(const testsupport::TDrawnPage& drawn, CSymbolStages& stages);
+// The whole recognition of a drawn page by a fresh recogniser whose localizer set runs `stages` (its default
+// stages when null), with a recording builder and a quiet progress row; expects the page recognised and returns
+// the builder's log.
+std::vector<std::string> RecognizeWithStages(const testsupport::TDrawnPage& drawn, CSymbolStages* stages);
 
 }  // namespace recogtest

@@ -403,7 +403,7 @@ std::vector<TSeenStem> RecognizeGrandStaff(const std::vector<testsupport::TChord
         maker.AddChord(chord);
     testsupport::TDrawnPage drawn = maker.Draw();
     truth = drawn.truth;
-    EXPECT_EQ(recogtest::RecognizeWithStages(drawn, stages), 1);
+    recogtest::RecognizeWithStages(drawn, &stages);
     return stages.atEnd;
 }
 

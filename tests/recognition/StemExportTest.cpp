@@ -175,16 +175,20 @@ TEST(StemExport, NotesAndStemLength)
     EXPECT_TRUE(Has(log, "length down 200,220,203,400")) << Lines(log);
 }
 
-// A chord whose x lies in no measure: nothing but the refused event, 0, and the stem stays to be exported.
-TEST(StemExport, ChordInNoMeasureStaysUnexported)
+// A chord whose x lies in no measure, and a stroke without heads: nothing is made, 0, and the stem stays to be
+// exported.
+TEST(StemExport, ChordInNoMeasureOrWithoutHeadsStaysUnexported)
 {
-    CLocStem stem = StemUp({130});
-    std::vector<std::string> log;
-    recogtest::CRecordingPageBuilder builder(log);
-    builder.measuresLeft = 190;
-    EXPECT_EQ(stem.Export(builder, 0, 0, 0, nullptr), 0);
-    EXPECT_EQ(stem.exported, 0);
-    EXPECT_TRUE(log.empty()) << Lines(log);
+    for (bool heads : {true, false}) {
+        CLocStem stem = heads ? StemUp({130}) : StemUp({});
+        std::vector<std::string> log;
+        recogtest::CRecordingPageBuilder builder(log);
+        if (heads)
+            builder.measuresLeft = 190;
+        EXPECT_EQ(stem.Export(builder, 0, 0, 0, nullptr), 0) << heads;
+        EXPECT_EQ(stem.exported, 0) << heads;
+        EXPECT_TRUE(log.empty()) << Lines(log);
+    }
 }
 
 // The set's export of the stems: every stave the builder has, in table order, skipping the stems exported already

@@ -45,7 +45,8 @@ public:
     std::vector<TFound> found;
 };
 
-TEST(StemPage, TheSymbolStageFindsTheChordsOfADrawnPage)
+// A page of one system of two staves (interline 21, lines 3 pixels) with a barline in the middle and at the end.
+CPageMaker TwoStavePage()
 {
     CPageMaker maker(2400, 1200, 300);
     for (int s = 0; s < 2; ++s)
@@ -53,6 +54,12 @@ TEST(StemPage, TheSymbolStageFindsTheChordsOfADrawnPage)
     maker.JoinSystem(0, 1, 3);
     for (double x : {1200.0, 2277.0})
         maker.AddBarline(0, 1, x, 3);
+    return maker;
+}
+
+TEST(StemPage, TheSymbolStageFindsTheChordsOfADrawnPage)
+{
+    CPageMaker maker = TwoStavePage();
     struct TChord {
         int stave;
         double x;
@@ -75,7 +82,7 @@ TEST(StemPage, TheSymbolStageFindsTheChordsOfADrawnPage)
     }
     testsupport::TDrawnPage drawn = maker.Draw();
     CNotingStages stages;
-    ASSERT_EQ(recogtest::RecognizeWithStages(drawn, stages), 1);
+    recogtest::RecognizeWithStages(drawn, &stages);
     // Every drawn chord is a located stem with its heads' codes and direction.
     for (std::size_t k = 0; k < chords.size(); ++k) {
         const auto& truth = drawn.truth.chords[k];
@@ -89,6 +96,57 @@ TEST(StemPage, TheSymbolStageFindsTheChordsOfADrawnPage)
         EXPECT_EQ(hit->direction, truth.direction) << "chord " << k;
     }
     EXPECT_EQ(stages.found.size(), chords.size());
+}
+
+// The whole symbol stage with the default stages: every drawn chord reaches the builder once, as a chord of its
+// duration and direction with its notes, highest first, and their accidentals (a sharp, a flat, a natural).
+TEST(StemPage, TheSymbolStageExportsTheChords)
+{
+    CPageMaker maker = TwoStavePage();
+    struct TChord {
+        int stave;
+        double x;
+        std::vector<int> steps;
+        int stem;
+        EHeadKind kind;
+        char32_t accidental;  // before the first head; 0 none
+        std::string expected;  // the chord's line and its notes' codes with their accidentals
+    };
+    const std::vector<TChord> chords{
+        {0, 400, {7}, 1, EHeadKind::kFilled, 0xE262, "4 0 up: 129/128"},
+        {0, 700, {3, 5}, -1, EHeadKind::kOpen, 0, "3 0 down: 133/255 131/255"},
+        {0, 1500, {-2}, -1, EHeadKind::kFilled, 0xE260, "4 0 down: 138/32"},
+        {1, 500, {10}, 1, EHeadKind::kFilled, 0xE261, "4 0 up: 126/8"},
+        {1, 1600, {2, 4, 6}, 1, EHeadKind::kFilled, 0, "4 0 up: 134/255 132/255 130/255"},
+    };
+    for (const TChord& c : chords) {
+        TChordSpec spec;
+        spec.stave = c.stave;
+        spec.x = c.x;
+        spec.stem = c.stem;
+        for (int step : c.steps)
+            spec.heads.push_back({step, c.stem > 0, c.kind, 0});
+        const int k = maker.AddChord(spec);
+        if (c.accidental != 0)
+            maker.AddAccidental(k, 0, c.accidental);
+    }
+    const std::vector<std::string> log = recogtest::RecognizeWithStages(maker.Draw(), nullptr);
+    // Each chord line with its note lines, less the x and the rectangles.
+    std::vector<std::string> found;
+    for (const std::string& line : log) {
+        if (line.rfind("chord ", 0) == 0) {
+            found.push_back(line.substr(line.find(' ', 6) + 1) + ":");
+        } else if (line.rfind("note ", 0) == 0 && !found.empty()) {
+            const std::size_t a = line.find(' ', 5), b = line.find(' ', a + 1);
+            found.back() += " " + line.substr(5, a - 5) + "/" + line.substr(a + 1, b - a - 1);
+        }
+    }
+    std::vector<std::string> expected;
+    for (const TChord& c : chords)
+        expected.push_back(c.expected);
+    std::sort(found.begin(), found.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(found, expected);
 }
 
 }  // namespace

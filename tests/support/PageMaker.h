@@ -148,6 +148,8 @@ struct TChordSpec {
     double gapAt = 0;     // a white gap across the stem this many spaces from the tip ...
     double gapRows = 0;   // ... this many rows high (0: none)
     bool ledgers = true;  // ledger lines drawn for heads off the stave
+    double size = 1;      // heads, stem thickness and flags at this fraction of the stave's size (grace notes)
+    bool slash = false;   // a stroke across the stem near the tip (a slashed grace note)
 };
 
 // A beam of 1 to 4 lines (0.5 spaces thick, 0.25 apart unless given) joining the tips of chords, straight from the
@@ -313,6 +315,13 @@ public:
     TSignBox AddMultiMeasureRest(int stave, double left, double right, int count);
     // Returns the chord's index.
     int AddChord(const TChordSpec& chord);
+    // Signs of the music font beside a chord added before (tests/support/PageMakerNotes.cpp), each returning its
+    // box. An accidental (such as 0xE262, a sharp) at the step of head `head`, `gap` spaces left of the chord's
+    // leftmost head and of the head's ledger line.
+    TSignBox AddAccidental(int chord, int head, char32_t codePoint, double gap = 0.2);
+    // A mark (an articulation, a fermata, a bowing) centred on the chord's heads, `gap` spaces above its highest
+    // point (head or stem tip) or below its lowest.
+    TSignBox AddChordMark(int chord, char32_t codePoint, bool above, double gap = 0.35);
     void AddBeam(const TBeamSpec& beam);
     // Marks drawn beside notes (tests/support/PageMakerMarks.cpp). A glyph of the music font centred on column
     // `centreX`, its ink ending on row `edgeY` (above: the glyph's bottom there) or starting there (below); its box.

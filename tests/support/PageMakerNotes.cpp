@@ -5,6 +5,7 @@
 
 #include <QFont>
 #include <QPainter>
+#include <QPen>
 #include <QPolygonF>
 
 #include "render/GlyphTable.h"
@@ -17,6 +18,7 @@ namespace {
 constexpr double kStemThickness = 0.12;  // staff spaces, as the heads of AddHead
 constexpr double kLedgerOverhang = 0.4;
 constexpr double kDotSize = 0.4;
+constexpr double kSlashThickness = 0.16;  // the slash of a grace note, in the grace note's own staff spaces
 
 const char* HeadName(EHeadKind kind)
 {
@@ -64,7 +66,7 @@ TChordPlace Place(const TChordSpec& chord, const TStaveSpec& stave)
 {
     TChordPlace p;
     p.sp = stave.interline;
-    p.stem = std::max(1.0, std::round(kStemThickness * p.sp));
+    p.stem = std::max(1.0, std::round(kStemThickness * p.sp * chord.size));
     p.topHeadY = 1e9;
     p.bottomHeadY = -1e9;
     for (const TNoteHeadSpec& head : chord.heads) {
@@ -122,6 +124,48 @@ int CPageMaker::AddChord(const TChordSpec& chord)
     return static_cast<int>(m_chords.size()) - 1;
 }
 
+namespace {
+
+// The columns [left, right) of a chord's heads on the level page, as DrawNotes places them.
+std::pair<double, double> HeadColumns(const TChordSpec& chord, const TChordPlace& p)
+{
+    double left = 1e9, right = -1e9;
+    for (const TNoteHeadSpec& head : chord.heads) {
+        const double w = HeadGlyphBox(head.kind).width() * p.sp;
+        const double x = chord.stem == 0 ? chord.x : head.left ? chord.x + p.stem - w : chord.x;
+        left = std::min(left, x);
+        right = std::max(right, x + w);
+    }
+    return {left, right};
+}
+
+}  // namespace
+
+TSignBox CPageMaker::AddAccidental(int chord, int head, char32_t codePoint, double gap)
+{
+    const TChordSpec& c = m_chords[static_cast<std::size_t>(chord)];
+    const TStaveSpec& stave = m_staves[static_cast<std::size_t>(c.stave)];
+    const TChordPlace p = Place(c, stave);
+    const int step = c.heads[static_cast<std::size_t>(head)].step;
+    const bool ledger = c.ledgers && (step <= -2 || step >= 2 * (stave.lines - 1) + 2);
+    const double right = HeadColumns(c, p).first - (gap + (ledger ? kLedgerOverhang : 0)) * p.sp;
+    const TSignBox probe = GlyphBox(c.stave, 0, step, codePoint);
+    return AddGlyphFrom(c.stave, right - (probe.right - probe.left), step, codePoint);
+}
+
+TSignBox CPageMaker::AddChordMark(int chord, char32_t codePoint, bool above, double gap)
+{
+    const TChordSpec& c = m_chords[static_cast<std::size_t>(chord)];
+    const TChordPlace p = Place(c, m_staves[static_cast<std::size_t>(c.stave)]);
+    const auto [left, right] = HeadColumns(c, p);
+    double top = p.topHeadY - p.sp / 2, bottom = p.bottomHeadY + p.sp / 2;
+    if (c.stem != 0) {
+        top = std::min(top, p.tip);
+        bottom = std::max(bottom, p.tip);
+    }
+    return AddMark(c.stave, (left + right) / 2, above ? top - gap * p.sp : bottom + gap * p.sp, above, codePoint);
+}
+
 void CPageMaker::AddBeam(const TBeamSpec& beam)
 {
     m_beams.push_back(beam);
@@ -170,6 +214,7 @@ void CPageMaker::DrawNotes(QPainter& painter, TPageTruth& truth) const
         const TChordSpec& chord = m_chords[k];
         const TChordPlace& p = places[k];
         const double sp = p.sp;
+        const double small = sp * chord.size;  // the staff space of the chord's own size
         TChordTruth t;
         t.stave = chord.stave;
         t.direction = chord.stem > 0 ? 0 : chord.stem < 0 ? 1 : -1;
@@ -180,25 +225,25 @@ void CPageMaker::DrawNotes(QPainter& painter, TPageTruth& truth) const
         for (const TNoteHeadSpec& head : chord.heads) {
             const TStaveSpec& stave = HeadStave(chord, head, m_staves);
             const QRectF box = HeadGlyphBox(head.kind);
-            const double w = box.width() * sp;
+            const double w = box.width() * small;
             const double y = stave.top + head.step * sp / 2;
             const double left = chord.stem == 0 ? chord.x : head.left ? chord.x + p.stem - w : chord.x;
             headsRight = std::max(headsRight, left + w);
             if (music.IsLoaded()) {
-                painter.setFont(MusicFont(sp));
+                painter.setFont(MusicFont(small));
                 painter.setPen(Qt::black);
-                painter.drawText(QPointF(left - box.left() * sp, y), QString(QChar(HeadCode(head.kind))));
+                painter.drawText(QPointF(left - box.left() * small, y), QString(QChar(HeadCode(head.kind))));
                 painter.setPen(Qt::NoPen);
             } else {
-                painter.drawEllipse(QRectF(left, y - box.bottom() * sp, w, box.height() * sp));
+                painter.drawEllipse(QRectF(left, y - box.bottom() * small, w, box.height() * small));
             }
             const int lastLine = 2 * (stave.lines - 1);
             for (int s = -2; chord.ledgers && s >= head.step; s -= 2)
-                FillRect(painter, left - kLedgerOverhang * sp, stave.top + s * sp / 2 - stave.thickness / 2,
-                         left + w + kLedgerOverhang * sp, stave.top + s * sp / 2 + stave.thickness / 2);
+                FillRect(painter, left - kLedgerOverhang * small, stave.top + s * sp / 2 - stave.thickness / 2,
+                         left + w + kLedgerOverhang * small, stave.top + s * sp / 2 + stave.thickness / 2);
             for (int s = lastLine + 2; chord.ledgers && s <= head.step; s += 2)
-                FillRect(painter, left - kLedgerOverhang * sp, stave.top + s * sp / 2 - stave.thickness / 2,
-                         left + w + kLedgerOverhang * sp, stave.top + s * sp / 2 + stave.thickness / 2);
+                FillRect(painter, left - kLedgerOverhang * small, stave.top + s * sp / 2 - stave.thickness / 2,
+                         left + w + kLedgerOverhang * small, stave.top + s * sp / 2 + stave.thickness / 2);
             t.codes.push_back(136 - head.step);
             t.filled.push_back(head.kind == EHeadKind::kFilled);
             t.left.push_back(head.left);
@@ -233,9 +278,18 @@ void CPageMaker::DrawNotes(QPainter& painter, TPageTruth& truth) const
             t.stemBottom = bottom;
             if (t.flags > 0 && music.IsLoaded()) {
                 const char16_t code = static_cast<char16_t>(0xE240 + 2 * (std::min(t.flags, 4) - 1) + (chord.stem < 0 ? 1 : 0));
-                painter.setFont(MusicFont(sp));
+                painter.setFont(MusicFont(small));
                 painter.setPen(Qt::black);
                 painter.drawText(QPointF(chord.x, p.tip), QString(QChar(code)));
+                painter.setPen(Qt::NoPen);
+            }
+            // The slash of a grace note: a stroke rising to the right across the stem, below the flag's end.
+            if (chord.slash) {
+                const double dir = chord.stem > 0 ? 1 : -1;
+                painter.setPen(QPen(Qt::black, std::max(1.0, std::round(kSlashThickness * small)), Qt::SolidLine,
+                                    Qt::FlatCap));
+                painter.drawLine(QPointF(chord.x - 0.7 * small, p.tip + dir * 2.0 * small),
+                                 QPointF(chord.x + p.stem + 0.9 * small, p.tip + dir * 0.7 * small));
                 painter.setPen(Qt::NoPen);
             }
         }

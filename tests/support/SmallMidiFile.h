@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -53,6 +55,15 @@ public:
     void EndOfTrack(std::int32_t tick) { m_end = tick; }
 
     const std::vector<Track>& Tracks() const { return m_tracks; }
+
+    // Writes the file's bytes to `path`; false when it cannot be written.
+    bool WriteTo(const std::filesystem::path& path) const
+    {
+        const std::vector<std::uint8_t> bytes = Bytes();
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        return static_cast<bool>(out);
+    }
 
     std::vector<std::uint8_t> Bytes() const
     {
