@@ -80,3 +80,21 @@ private:
 
 // A work buffer of the zone scanner could not be allocated.
 class CLocLostLocalizerAllocateError {};
+
+namespace locexc {
+
+// Runs f; a localizer exception or an index error thrown inside ends f and answers false (the handler of the
+// passes that abandon one item, pair or record and go on with the next).
+template <class F>
+bool Guarded(F f)
+{
+    try {
+        f();
+        return true;
+    } catch (const CLocExc&) {
+    } catch (const CLocExc_BadNum&) {
+    }
+    return false;
+}
+
+}  // namespace locexc

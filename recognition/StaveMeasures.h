@@ -53,6 +53,8 @@ public:
     std::int32_t GetMeasure1() const { return m_measure1; }
     std::int32_t GetMeasure2() const { return m_measure2; }
     std::int32_t GetBeamThickness() const { return m_beamThickness; }
+    // The weight total of the beam-thickness estimate.
+    std::int32_t GetBeamWeight() const { return m_weightSum; }
     double GetSlope() const { return m_slope; }
 
 private:

@@ -335,7 +335,6 @@ void CLocContext::ExportAll(IRecogPageBuilder& builder, int cursor)
     m_keySign.Export(builder, cursor);
     m_timeSign.Export(builder, cursor);
     m_clef.Export(builder, cursor);
-    m_beam.Export(builder, cursor);
     m_stages->ExportBeams(*this, builder, cursor);
     ExportStems(builder, cursor);
     m_rest.Export(builder, cursor);

@@ -104,7 +104,7 @@ public:
     bool SnapToGuitarRegion(TLocRect& rect) const;
     bool SnapToTimeSignature(TLocRect& rect) const { return m_timeSign.SnapToItem(rect); }
     bool SnapToClef(TLocRect& rect) const { return m_clef.SnapToItem(rect); }
-    bool SnapToBeam(TLocRect& rect) const { return m_beam.SnapToItem(rect); }
+    bool SnapToBeam(TLocRect& rect) const { return m_beam.SnapToBeam(rect); }
     bool SnapToEighthRest(TLocRect& rect) const;
     bool HitsStemOrRest(const TLocRect& rect) const;
     // Adds a fret-diagram region unless one lies within 4 pixels of it on every edge; the new item reaches 3

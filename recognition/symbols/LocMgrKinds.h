@@ -1,8 +1,7 @@
 #pragma once
 
-// The item localizers of a page: their item layouts, add rules and exports. The localizers whose items the later
-// symbol stages fill (beams) hold their slots here as localizers of the base kind; the dynamics and pedal kinds
-// live in DynamicSymbols.h.
+// The item localizers of a page: their item layouts, add rules and exports. The beam localizer lives in
+// LocMgrBeam.h, the dynamics and pedal kinds in DynamicSymbols.h.
 
 #include <array>
 #include <cstdint>
@@ -11,6 +10,7 @@
 #include "recognition/symbols/DynamicSymbols.h"
 #include "recognition/symbols/BeamStemLinks.h"
 #include "recognition/symbols/LocMgr.h"
+#include "recognition/symbols/LocMgrBeam.h"
 
 class CLocContext;
 
@@ -123,16 +123,3 @@ class CLocMgrText : public CLocMgrUnsorted {};
 class CLocMgrTrash : public CLocMgrUnsorted {};
 class CLocMgrOssia : public CLocMgr {};
 
-// The beam localizer's slot; its beams come with the beam stage.
-class CLocMgrBeam : public CLocMgr, public IBeamStemLinks {
-public:
-    explicit CLocMgrBeam(CLocContext* set) : m_set(set) {}
-    CLocContext* GetSet() const { return m_set; }
-    // No beam holds links to stems until beams are joined across stems: nothing to keep up yet.
-    void UnlinkStem(int, int) override {}
-    void ShiftStemIndices(int, int, int) override {}
-    void ExtendMinorityEnds() override {}
-
-private:
-    CLocContext* m_set;  // not owned
-};

@@ -203,6 +203,8 @@ public:
     bool FindTipGap(int mode, int from, int to, int left, int right, int& gapFirst, int& gapLast) const;
     bool AttachBeamEnd(int tipRow, int leftReach, int rightReach, int thickness, double slope, int end);
     void ClearEndRecord(int end);
+    // True when either end record counts a beam or flag line on either side.
+    bool HasEndLines() const { return endRecords[0].HasLines() || endRecords[1].HasLines(); }
     void ExtendEndLines(int end, CStaveMeasures& measures);
     bool GetEndLineSpan(int end, int side, int& x, int& rowA, int& rowB) const;
     void RefitEndSegment(int end, CStaveMeasures& measures);

@@ -34,18 +34,7 @@ constexpr int kLinkRightFirst = 0x20;  // the first stave of the right part of a
 constexpr int kMarkBits = 0xFFF;
 constexpr int kTenutos = CLocStem::kAttachmentA | CLocStem::kAttachmentB;
 
-// Runs f; a localizer exception or an index error thrown inside ends f and answers false.
-template <class F>
-bool Guarded(F f)
-{
-    try {
-        f();
-        return true;
-    } catch (const CLocExc&) {
-    } catch (const CLocExc_BadNum&) {
-    }
-    return false;
-}
+using locexc::Guarded;
 
 int MiddleX(const TLocRect& r)
 {

@@ -1,5 +1,6 @@
 // The stage-table entries of the stems: stem candidates of a measure, the ends and the heads of one stem, the
-// masking of a stem's symbols, the accidentals of its heads, and its export.
+// beams joined across stems and their export, the masking of a stem's symbols, the accidentals of its heads, and
+// its export.
 
 #include "recognition/StaveMeasures.h"
 #include "recognition/StaveTable.h"
@@ -28,8 +29,16 @@ void CSymbolStages::RunStemSearch(CLocContext& set, CLocRunSearch& search, TStav
 void CSymbolStages::FindStemEnds(CLocStem& stem, CStaveMeasures& measures)
 {
     stem.FindStemEnds(measures);
-    // Until beams are joined across stems, the traced end lines stand for the beams at the stem's ends.
-    stem.AttachTracedEnds();
+}
+
+void CSymbolStages::FindBeams(CLocContext& set)
+{
+    set.Beam().FindBeams();
+}
+
+void CSymbolStages::ExportBeams(CLocContext& set, IRecogPageBuilder& builder, int cursor)
+{
+    set.Beam().Export(builder, cursor);
 }
 
 void CSymbolStages::FindNoteHeads(CLocStem& stem, CStaveMeasures& measures)

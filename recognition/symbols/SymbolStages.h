@@ -86,7 +86,8 @@ public:
     // The stems reaching into a neighbouring stave copied there (StemConsolidation.cpp, as are ConsolidateStems,
     // ResolveSharedAccidentals and CleanUpAfterSecondPass).
     virtual void ShareCrossStaffStems(CLocContext&);
-    virtual void FindBeams(CLocContext&) {}
+    // The beams of the page joined from the traced stem ends (the beam localizer's search).
+    virtual void FindBeams(CLocContext&);
     virtual void ConsolidateStems(CLocContext&);
     // A grace note left of a copy of a stem: true with its rectangle and head's staff code
     // (recognition/symbols/GraceNotes.cpp).
@@ -109,7 +110,8 @@ public:
     // ---- export ----
     // One stem not yet exported, as a chord of the cursor's staff (the export marks it).
     virtual void ExportStem(CLocStem& stem, IRecogPageBuilder& builder, int cursor);
-    virtual void ExportBeams(CLocContext&, IRecogPageBuilder&, int /*cursor*/) {}
+    // Every beam with the stems it carries, as chords linked to the beam.
+    virtual void ExportBeams(CLocContext&, IRecogPageBuilder&, int cursor);
     virtual void MatchSegments(CLocContext&, IRecogPageBuilder&, int /*cursor*/) {}
     virtual void ExportArcs(CLocContext&, IRecogPageBuilder&, int cursor);
     // The sign above (flag 4) and below (flag 8) a rest, with their rectangles.

@@ -18,6 +18,7 @@
 #include "image/ImgFile.h"
 #include "image/ImgOps.h"
 #include "notation/BarlineChunk.h"
+#include "notation/BeamChunkData.h"
 #include "notation/ClefChunk.h"
 #include "notation/DynaSymbolChunk.h"
 #include "notation/HairpinChunk.h"
@@ -124,6 +125,20 @@ testsupport::CPageMaker TwoStaffSystem(double line, double& width)
     for (int bar = 1; bar <= 4; ++bar)
         maker.AddBarline(0, 1, first.left + bar * width - (bar == 4 ? 1.5 : 0), 3);
     return maker;
+}
+
+// f(column, stem) for every chord of a staff, measure column by column, in each column's event order.
+template <class F>
+void ForEachChord(const CSystemManager& grid, int staff, F f)
+{
+    for (int c = 0; c < grid.GetSystemCount(); ++c) {
+        std::vector<CVerticalEventChunk*> events;
+        grid.GetSystem(c)->GetMeasure(staff)->CollectVerticalEvents(events);
+        for (const CVerticalEventChunk* event : events)
+            for (int slot = 0; slot < CVerticalEventChunk::kVoiceSlots; ++slot)
+                if (const auto* stem = dynamic_cast<const CStemChunk*>(event->GetVoiceChunk(slot)))
+                    f(c, *stem);
+    }
 }
 
 TEST(RecognitionProgram, FileRecognizeSplitsTheMeasuresAtTheDrawnBarlines)
@@ -272,20 +287,13 @@ TEST(RecognitionProgram, FileRecognizeKeepsACrossStaffChordOnce)
     };
     const auto chordsOf = [&](int staff) {
         std::vector<TChord> chords;
-        for (int c = 0; c < grid.GetSystemCount(); ++c) {
-            std::vector<CVerticalEventChunk*> events;
-            grid.GetSystem(c)->GetMeasure(staff)->CollectVerticalEvents(events);
-            for (const CVerticalEventChunk* event : events)
-                for (int slot = 0; slot < CVerticalEventChunk::kVoiceSlots; ++slot)
-                    if (const auto* stem = dynamic_cast<const CStemChunk*>(event->GetVoiceChunk(slot))) {
-                        TChord chord{c, {}};
-                        for (int n = 0; n < stem->GetNoteCount(); ++n)
-                            chord.notes.emplace_back(stem->GetNote(n)->GetStaffPart(),
-                                                     stem->GetNote(n)->GetStepCode() - 32640);
-                        std::sort(chord.notes.begin(), chord.notes.end());
-                        chords.push_back(chord);
-                    }
-        }
+        ForEachChord(grid, staff, [&](int c, const CStemChunk& stem) {
+            TChord chord{c, {}};
+            for (int n = 0; n < stem.GetNoteCount(); ++n)
+                chord.notes.emplace_back(stem.GetNote(n)->GetStaffPart(), stem.GetNote(n)->GetStepCode() - 32640);
+            std::sort(chord.notes.begin(), chord.notes.end());
+            chords.push_back(chord);
+        });
         return chords;
     };
     const std::vector<TChord> upper = chordsOf(0), lower = chordsOf(1);
@@ -802,6 +810,61 @@ TEST(RecognitionProgram, FileRecognizeFindsHairpinsAndSlurs)
                             ++ties;
     }
     EXPECT_EQ(ties, 1) << log.toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+// The page maker's grand staff of beamed groups (eighths to thirty-seconds, up and down, a half beam, secondary
+// lines over part of a group, a beam inside a stave with stems from both sides, a beam across the gap between the
+// staves). File > Recognize... and Save As: each staff of the saved score holds the chords in drawn order, each
+// linked to the beam of its group (one beam per group, holding the group's stems) with the duration its beam lines
+// give; the beam across the gap is saved in one staff, the head on the other staff marked as standing there.
+TEST(RecognitionProgram, FileRecognizeLinksBeamedChordsToTheirBeams)
+{
+    e2e::ProgramHome home("recognition-beams");
+    testsupport::TDrawnPage drawn = testsupport::CPageMaker::BeamedGrandStaff().Draw();
+    QString log;
+    std::unique_ptr<CParlivento4Doc> document = RecognizeDrawnPage(home, drawn, log);
+    ASSERT_NE(document, nullptr) << log.toStdString();
+    const CSystemManager& grid = *document->GetScore()->GetPart(0)->GetSystemManager();
+    ASSERT_EQ(grid.GetStaffCount(), 2);
+    ASSERT_EQ(grid.GetSystemCount(), 2);
+    // Per staff: the duration codes of its chords, grouped by the beam they are linked to, in drawn order; and
+    // the staff parts of the notes of the last group.
+    constexpr std::int32_t kOwnStaff = 0x80000;
+    using Groups = std::vector<std::vector<int>>;
+    const auto groupsOf = [&](int staff, std::vector<std::int32_t>& lastParts) {
+        Groups groups;
+        const CBeamChunkData* current = nullptr;
+        ForEachChord(grid, staff, [&](int c, const CStemChunk& stem) {
+            EXPECT_NE(stem.GetBeam(), nullptr) << "staff " << staff << " column " << c;
+            if (!stem.GetBeam())
+                return;
+            if (stem.GetBeam() != current) {
+                current = stem.GetBeam();
+                groups.emplace_back();
+                lastParts.clear();
+                EXPECT_GE(current->GetStemCount(), 2);
+            }
+            groups.back().push_back(stem.GetDurationCode());
+            for (int n = 0; n < stem.GetNoteCount(); ++n)
+                lastParts.push_back(stem.GetNote(n)->GetStaffPart());
+        });
+        return groups;
+    };
+    std::vector<std::int32_t> upperParts, lowerParts;
+    Groups upper = groupsOf(0, upperParts), lower = groupsOf(1, lowerParts);
+    Groups expectedUpper{{5, 5}, {6, 6, 6, 6}, {7, 7, 7}, {5, 6}, {5, 6, 6}}, expectedLower{{5, 5}};
+    // The beam across the gap: in the staff that kept it, one head of its own and one marked on the other.
+    const bool inUpper = upper.size() > expectedUpper.size();
+    (inUpper ? expectedUpper : expectedLower).push_back({5, 5});
+    EXPECT_EQ(upper, expectedUpper) << log.toStdString();
+    EXPECT_EQ(lower, expectedLower) << log.toStdString();
+    std::vector<std::int32_t> parts = inUpper ? upperParts : lowerParts;
+    std::sort(parts.begin(), parts.end());
+    EXPECT_EQ(parts, (std::vector<std::int32_t>{inUpper ? 0x10000 : kOwnStaff, inUpper ? kOwnStaff : 0x200000}));
 }
 
 }  // namespace

@@ -103,6 +103,13 @@ public:
             m_log.push_back("hook " + std::to_string(side));
     }
 
+    // A beam stands for itself by an address of its own; its rows are logged.
+    CBeamChunkData* CreateBeam(int, int y1, int y2) override
+    {
+        m_log.push_back("beam " + std::to_string(y1) + " " + std::to_string(y2));
+        return reinterpret_cast<CBeamChunkData*>(&m_beam);
+    }
+
     int measuresLeft = INT_MIN;
     int measuresRight = INT_MAX;
     CSimpleMeasureChunk* CreateDynaSymbol(int, const TShortRect& r, int kind) override
@@ -162,6 +169,7 @@ private:
     std::vector<std::string>& m_log;
     int m_staves;
     char m_chord = 0;  // the address that stands for every chord made
+    char m_beam = 0;   // the address that stands for every beam made
 };
 
 }  // namespace recogtest

@@ -231,7 +231,13 @@ TEST(StemConsolidation, AnAccentBetweenTwoStavesStaysWithTheNearerStem)
 TEST(StemConsolidation, ADownBowOnABeamAndAnUpBowOnAnEighthRestAreDropped)
 {
     TStaves page(1);
-    page.set.Beam().AddItem(0, {600, 20, 760, 30});
+    CLocBeamPage beam;
+    beam.InitLinks();
+    beam.line.x0 = 600;
+    beam.line.y0 = 30;
+    beam.line.x1 = 760;
+    beam.line.y1 = 20;  // the box spanned by the two ends, rising to the right
+    page.set.Beam().Beams().push_back(beam);
     page.set.Rest().AddRest(0, {400, 20, 420, 50}, 5);
     page.set.Rest().AddRest(0, {300, 20, 320, 50}, 4);  // a quarter rest
     CLocStem& onBeam = page.Add(0, UpStem(page, 700, 40, 160));

@@ -152,13 +152,25 @@ struct TChordSpec {
     bool slash = false;   // a stroke across the stem near the tip (a slashed grace note)
 };
 
-// A beam of 1 to 4 lines (0.5 spaces thick, 0.25 apart) joining the tips of chords, straight from the first
-// chord's tip to the last's; `rise` moves the last tip up by that many rows (any slope).
+// A beam of 1 to 4 lines (0.5 spaces thick, 0.25 apart unless given) joining the tips of chords, straight from the
+// first chord's tip to the last's; `rise` moves the last tip up by that many rows (any slope). A chord whose stem
+// runs the other way than the first chord's reaches through the lines to their far edge.
+// With `level` above 0 the entry adds lines to a beam already placed over its chords: lines level .. level +
+// lines - 1 (counted from the tip) over chords firstChord .. lastChord, along that beam's line; with `hook` not 0
+// (and firstChord = lastChord) they are a half beam of that many spaces right (positive) or left of the stem.
 struct TBeamSpec {
+    // The score painter's beam band: 187 and 375 position units of 256 a staff step.
+    static constexpr double kProgramThickness = 187.0 / 512;
+    static constexpr double kProgramPitch = 375.0 / 512;
+
     int firstChord = 0;
     int lastChord = 0;
     int lines = 1;
     double rise = 0;
+    int level = 0;
+    double hook = 0;
+    double thickness = 0.5;  // staff spaces
+    double pitch = 0.75;     // from one line's edge to the next one's
 };
 
 struct TChordTruth {
@@ -227,6 +239,14 @@ public:
     // first top line at row `top`) across the page between margins of 0.6 inch, joined at the left, split into
     // `measures` equal measures by barlines through the system.
     static CPageMaker OneSystem(int width, int height, int dpi, int staves, double top, double pitch, int measures);
+
+    // A grand staff (interline 21, the staves 13 spaces apart, barlines at 1300 and 2277) on a page 2400 x 1000 at
+    // 300 dpi with beamed groups of filled heads, beams 0.5 spaces thick at the score painter's line pitch. Stave 0,
+    // first measure: two eighths up, four sixteenths down (falling), three thirty-seconds up (rising); second
+    // measure: an eighth and a sixteenth up with a half beam toward the sixteenth, an eighth and two sixteenths up.
+    // Stave 1: two eighths inside the stave, a stem up from a head under it and one down from a head over it.
+    // Last, two eighths across the gap, down from stave 0 and up from stave 1. Chords 0 to 17 in that order.
+    static CPageMaker BeamedGrandStaff();
 
     // Returns the stave's index.
     int AddStave(const TStaveSpec& stave);

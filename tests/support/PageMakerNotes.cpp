@@ -16,8 +16,6 @@ namespace testsupport {
 namespace {
 
 constexpr double kStemThickness = 0.12;  // staff spaces, as the heads of AddHead
-constexpr double kBeamThickness = 0.5;
-constexpr double kBeamPitch = 0.75;      // from one beam line's edge to the next one's
 constexpr double kLedgerOverhang = 0.4;
 constexpr double kDotSize = 0.4;
 constexpr double kSlashThickness = 0.16;  // the slash of a grace note, in the grace note's own staff spaces
@@ -187,14 +185,28 @@ void CPageMaker::DrawNotes(QPainter& painter, TPageTruth& truth) const
     std::vector<int> beamOf(m_chords.size(), -1);
     for (const TChordSpec& chord : m_chords)
         places.push_back(PlaceOnStaves(chord, m_staves));
+    // The line of each main beam: its tip row at the first chord's left edge, slope, and the way its lines stack.
+    struct TBeamLine {
+        double x = 0, y = 0, slope = 0, inward = 1;
+        double YAt(double at) const { return y + slope * (at - x); }
+    };
+    std::vector<TBeamLine> beamLines(m_beams.size());
     for (std::size_t b = 0; b < m_beams.size(); ++b) {
         const TBeamSpec& beam = m_beams[b];
+        if (beam.level > 0 || beam.hook != 0)
+            continue;
         const auto first = static_cast<std::size_t>(beam.firstChord), last = static_cast<std::size_t>(beam.lastChord);
         const double x0 = m_chords[first].x, x1 = m_chords[last].x;
         const double t0 = places[first].tip, t1 = places[last].tip - beam.rise;
+        const double inward = m_chords[first].stem > 0 ? 1 : -1;
+        beamLines[b] = {x0, t0, x1 == x0 ? 0 : (t1 - t0) / (x1 - x0), inward};
+        const double stack =
+            ((std::clamp(beam.lines, 1, 4) - 1) * beam.pitch + beam.thickness) * places[first].sp * inward;
         for (std::size_t k = first; k <= last; ++k) {
             beamOf[k] = static_cast<int>(b);
-            places[k].tip = x1 == x0 ? t0 : t0 + (t1 - t0) * (m_chords[k].x - x0) / (x1 - x0);
+            places[k].tip = beamLines[b].YAt(m_chords[k].x);
+            if ((m_chords[k].stem > 0) != (m_chords[first].stem > 0))
+                places[k].tip += stack;
         }
     }
 
@@ -284,32 +296,103 @@ void CPageMaker::DrawNotes(QPainter& painter, TPageTruth& truth) const
         truth.chords.push_back(t);
     }
 
-    // Beams: parallelograms from the first stem's left edge to the last stem's right edge, stacked from the tip.
+    // Beams: parallelograms from the first stem's left edge to the last stem's right edge, stacked from the tip;
+    // added lines and half beams along the line of the beam over their chords.
     for (const TBeamSpec& beam : m_beams) {
         const auto first = static_cast<std::size_t>(beam.firstChord), last = static_cast<std::size_t>(beam.lastChord);
+        const int owner = beamOf[first];
+        if (owner < 0)
+            continue;
+        const TBeamSpec& main = m_beams[static_cast<std::size_t>(owner)];
+        const TBeamLine& line = beamLines[static_cast<std::size_t>(owner)];
         const TChordSpec& a = m_chords[first];
         const TChordPlace& pa = places[first];
         const TChordPlace& pb = places[last];
         const double sp = pa.sp;
-        const double xl = a.x, xr = m_chords[last].x + pb.stem;
-        const double slope = m_chords[last].x == a.x ? 0 : (pb.tip - pa.tip) / (m_chords[last].x - a.x);
-        const double yl = pa.tip, yr = pa.tip + slope * (xr - xl);
-        const int lines = std::clamp(beam.lines, 1, 4);
-        const double inward = a.stem > 0 ? 1 : -1;
-        for (int i = 0; i < lines; ++i) {
-            const double near = i * kBeamPitch * sp * inward, far = near + kBeamThickness * sp * inward;
+        double xl = a.x, xr = m_chords[last].x + pb.stem;
+        if (beam.hook > 0)
+            xr = a.x + pa.stem + beam.hook * sp;
+        else if (beam.hook < 0)
+            xl = a.x + beam.hook * sp;
+        const double yl = line.YAt(xl), yr = line.YAt(xr);
+        const int lines = std::clamp(beam.lines, 1, 4 - std::clamp(beam.level, 0, 3));
+        for (int i = beam.level; i < beam.level + lines; ++i) {
+            const double near = i * main.pitch * sp * line.inward, far = near + main.thickness * sp * line.inward;
             QPolygonF polygon;
             polygon << QPointF(xl, yl + near) << QPointF(xr, yr + near) << QPointF(xr, yr + far)
                     << QPointF(xl, yl + far);
             painter.drawPolygon(polygon);
         }
+        const int reach = beam.level + lines;
         for (std::size_t k = first; k <= last; ++k) {
             TChordTruth& t = truth.chords[truth.chords.size() - m_chords.size() + k];
-            t.beamLinesLeft = k > first ? lines : 0;
-            t.beamLinesRight = k < last ? lines : 0;
+            if ((k > first && beam.hook == 0) || beam.hook < 0)
+                t.beamLinesLeft = std::max(t.beamLinesLeft, reach);
+            if ((k < last && beam.hook == 0) || beam.hook > 0)
+                t.beamLinesRight = std::max(t.beamLinesRight, reach);
         }
     }
     painter.restore();
+}
+
+namespace {
+
+// A chord of one filled head; the stem longer by 0.75 spaces for every beam line past the first.
+TChordSpec BeamedChord(int stave, double x, int step, int stem, int lines, double length = 0)
+{
+    TChordSpec chord;
+    chord.stave = stave;
+    chord.x = x;
+    chord.heads = {{step, stem > 0, EHeadKind::kFilled, 0}};
+    chord.stem = stem;
+    chord.length = length > 0 ? length : 3.5 + 0.75 * (lines - 1);
+    return chord;
+}
+
+}  // namespace
+
+CPageMaker CPageMaker::BeamedGrandStaff()
+{
+    CPageMaker maker(2400, 1000, 300);
+    for (int s = 0; s < 2; ++s)
+        maker.AddStave({.left = 120, .right = 2280, .top = 300.0 + 273 * s, .interline = 21, .thickness = 3});
+    maker.JoinSystem(0, 1, 3);
+    for (double x : {1300.0, 2277.0})
+        maker.AddBarline(0, 1, x, 3);
+    const auto beam = [&](int first, int last, int lines, double rise = 0) {
+        maker.AddBeam({.firstChord = first, .lastChord = last, .lines = lines, .rise = rise,
+                       .pitch = TBeamSpec::kProgramPitch});
+    };
+    int a = maker.AddChord(BeamedChord(0, 250, 5, 1, 1));
+    maker.AddChord(BeamedChord(0, 370, 4, 1, 1));
+    beam(a, a + 1, 1);
+    a = maker.AddChord(BeamedChord(0, 520, 1, -1, 2));
+    for (double x : {620.0, 720.0, 820.0})
+        maker.AddChord(BeamedChord(0, x, 2, -1, 2));
+    beam(a, a + 3, 2, -15);
+    a = maker.AddChord(BeamedChord(0, 980, 6, 1, 3));
+    maker.AddChord(BeamedChord(0, 1080, 5, 1, 3));
+    maker.AddChord(BeamedChord(0, 1180, 7, 1, 3));
+    beam(a, a + 2, 3, 10);
+    a = maker.AddChord(BeamedChord(0, 1400, 6, 1, 2));
+    maker.AddChord(BeamedChord(0, 1540, 6, 1, 2));
+    beam(a, a + 1, 1);
+    maker.AddBeam({.firstChord = a + 1, .lastChord = a + 1, .level = 1, .hook = -1.1,
+                   .pitch = TBeamSpec::kProgramPitch});
+    a = maker.AddChord(BeamedChord(0, 1700, 7, 1, 2));
+    maker.AddChord(BeamedChord(0, 1800, 6, 1, 2));
+    maker.AddChord(BeamedChord(0, 1900, 5, 1, 2));
+    beam(a, a + 2, 1);
+    maker.AddBeam({.firstChord = a + 1, .lastChord = a + 2, .level = 1, .pitch = TBeamSpec::kProgramPitch});
+    // The beam in the second space from the top, level: the stem down ends at it and reaches through it.
+    a = maker.AddChord(BeamedChord(1, 430, 10, 1, 1, 3.75));
+    maker.AddChord(BeamedChord(1, 580, -2, -1, 1, 2.25));
+    beam(a, a + 1, 1);
+    // Across the gap: a stem down from stave 0 and one up from stave 1, each ending short of the gap's middle.
+    a = maker.AddChord(BeamedChord(0, 2000, 6, -1, 1, 4.6));
+    maker.AddChord(BeamedChord(1, 2150, 2, 1, 1, 4.5));
+    beam(a, a + 1, 1);
+    return maker;
 }
 
 }  // namespace testsupport
