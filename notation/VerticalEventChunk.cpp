@@ -865,12 +865,12 @@ void CVerticalEventChunk::UpdateAccidentals(TAlterations& state)
 {
     Before() = state;
     for (auto& voice : m_voices) {
-        if (auto* stem = dynamic_cast<CStemChunk*>(voice.get()))
+        if (CStemChunk* stem = voice ? voice->AsStem() : nullptr)
             stem->ApplyAccidentals(state, kStaffPartOwn);
     }
     After() = state;
     for (auto& voice : m_voices) {
-        if (auto* stem = dynamic_cast<CStemChunk*>(voice.get()))
+        if (CStemChunk* stem = voice ? voice->AsStem() : nullptr)
             stem->UpdateNoteSteps(kStaffPartOwn);
     }
 }

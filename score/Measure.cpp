@@ -424,7 +424,7 @@ void CMeasure::UpdateAccidentals()
     if (m_keySignature)
         m_keySignature->ApplyToAlterations(state);
     for (CMeasureChunk* chunk : m_chunks) {
-        if (auto* event = dynamic_cast<CVeBaseChunk*>(chunk))
+        if (CVeBaseChunk* event = chunk->AsVeBase())
             event->UpdateAccidentals(state);
     }
 }
