@@ -73,6 +73,26 @@ void BM_LoadScore(benchmark::State& state)
 }
 BENCHMARK(BM_LoadScore)->Unit(benchmark::kMillisecond);
 
+// Opening the written score as the program opens a file: its records read, then the pages laid out (twice, as the
+// first pass settles the rows that the second flows into pages).
+void BM_OpenScore(benchmark::State& state)
+{
+    CEnfWriter writer;
+    GeneratedScore().SaveEnf(writer, false);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto document = EmptyDocument();
+        state.ResumeTiming();
+        CEnfReader reader(writer, document.get());
+        if (!document->GetScore()->LoadEnf(document.get(), reader))
+            state.SkipWithError("the written score did not open");
+        state.PauseTiming();
+        document.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_OpenScore)->Unit(benchmark::kMillisecond);
+
 // Loading scores of 10, 100 and 400 pages (eight columns a page): the time per page should stay about the same,
 // since the clef, key and time-signature chains are built once per load, each link in constant time, and the
 // loaded objects are found by id and handed to their owners in constant time each.

@@ -365,7 +365,7 @@ void CDurationChunk::PrepareLinks()
 void CDurationChunk::Read(CEnfReader& reader)
 {
     CChunk::Read(reader);
-    auto& rows = GetPendingLinks();
+    const auto& rows = GetPendingLinks();
     if (rows[0].empty())
         AddPendingLink(0, reader.ReadU32());
     else

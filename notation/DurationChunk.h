@@ -39,6 +39,9 @@ public:
     CDurationChunk(std::uint32_t tag, std::uint32_t id, std::int32_t code, std::int32_t dots);
     ~CDurationChunk() override;
 
+    // This chunk as a stem; null for a rest. As dynamic_cast answers, at the cost of one virtual call.
+    virtual CStemChunk* AsStem() { return nullptr; }
+
     static bool IsValidCode(std::int32_t code) { return code >= 1 && code <= 9; }
     // The length of a plain (undotted) code: 344064 >> (code - 1); 0 for a code outside 1..9.
     static std::int32_t CodeTicks(std::int32_t code);

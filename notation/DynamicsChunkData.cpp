@@ -48,13 +48,14 @@ void CDynamicsChunkData::RecollectMembers()
 {
     ClearStems();
     for (CMeasureChunk* chunk : ChunksBetweenMarkers(*this)) {
-        const auto* event = dynamic_cast<const CVerticalEventChunk*>(chunk);
+        const CVerticalEventChunk* event = chunk->AsVerticalEvent();
         if (!event)
             continue;
         for (int slot = 0; slot < CVerticalEventChunk::kVoiceSlots; ++slot) {
             if (m_voice != -1 && slot != m_voice)
                 continue;
-            if (auto* stem = dynamic_cast<CStemChunk*>(event->GetVoiceChunk(slot)))
+            CDurationChunk* voice = event->GetVoiceChunk(slot);
+            if (CStemChunk* stem = voice ? voice->AsStem() : nullptr)
                 stem->AddDynamicsLink(this);
         }
     }

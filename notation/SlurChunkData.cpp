@@ -109,14 +109,15 @@ void CSlurChunkData::RecollectMembers()
         const bool first = measure == begin->GetMeasure();
         const bool last = measure == end->GetMeasure();
         for (CMeasureChunk* chunk : measure->GetChunks()) {
-            auto* event = dynamic_cast<CVerticalEventChunk*>(chunk);
+            CVerticalEventChunk* event = chunk->AsVerticalEvent();
             if (!event || (first && event->GetPosition() < begin->GetPosition()) ||
                 (last && event->GetPosition() >= end->GetPosition()))
                 continue;
             for (int slot = 0; slot < CVerticalEventChunk::kVoiceSlots; ++slot) {
                 if (m_voice >= 0 && slot != m_voice)
                     continue;
-                if (auto* stem = dynamic_cast<CStemChunk*>(event->GetVoiceChunk(slot)))
+                CDurationChunk* voice = event->GetVoiceChunk(slot);
+                if (CStemChunk* stem = voice ? voice->AsStem() : nullptr)
                     stem->AddSlur(this);
             }
         }

@@ -59,6 +59,7 @@ public:
     CStemChunk(std::uint32_t id, std::int32_t code, std::int32_t dots);
     // Leaves the dynamics lines it belongs to.
     ~CStemChunk() override;
+    CStemChunk* AsStem() override { return this; }
 
     // --- Dynamics lines and hairpins acting on the stem (not owned) ---
     // Joins a line (which lists the stem); nothing when it is there already.

@@ -19,6 +19,8 @@ public:
     CVeBaseChunk(std::uint32_t tag, std::uint32_t id);
     ~CVeBaseChunk() override;
 
+    CVeBaseChunk* AsVeBase() override { return this; }
+
     // The governing clef when set, else the measure's start clef, else a treble clef shared by the program.
     const CClefChunk* GetClef() const;
     CClefChunk* GetGoverningClef() const { return m_clef; }

@@ -865,12 +865,12 @@ void CVerticalEventChunk::UpdateAccidentals(TAlterations& state)
 {
     Before() = state;
     for (auto& voice : m_voices) {
-        if (auto* stem = dynamic_cast<CStemChunk*>(voice.get()))
+        if (CStemChunk* stem = voice ? voice->AsStem() : nullptr)
             stem->ApplyAccidentals(state, kStaffPartOwn);
     }
     After() = state;
     for (auto& voice : m_voices) {
-        if (auto* stem = dynamic_cast<CStemChunk*>(voice.get()))
+        if (CStemChunk* stem = voice ? voice->AsStem() : nullptr)
             stem->UpdateNoteSteps(kStaffPartOwn);
     }
 }
@@ -1021,7 +1021,7 @@ void CVerticalEventChunk::Link(CScoreObject* object)
     const auto& rows = GetPendingLinks();
     if (rows.size() <= kChildRow || rows[kChildRow].size() <= kArpeggioEntry)
         return;
-    const std::vector<std::uint32_t>& ids = rows[kChildRow];
+    const CLinkRow ids = rows[kChildRow];
     const std::uint32_t tag = object->GetTag();
     if (tag == kArpeggio && ids[kArpeggioEntry] == object->GetId()) {
         m_pendingArpeggio = dynamic_cast<CChunk*>(object);

@@ -31,6 +31,7 @@ public:
     explicit CVerticalEventChunk(std::uint32_t id);
     // Also leaves the tempo change lines it belongs to.
     ~CVerticalEventChunk() override;
+    CVerticalEventChunk* AsVerticalEvent() override { return this; }
 
     // --- Tempo change lines acting on the event (not owned) ---
     // Joins a line (which lists the event); nothing when it is there already.

@@ -52,7 +52,8 @@ bool CEventColumnGrid::Collect()
         if (!chunk)
             continue;
         chunk->SetXOffset(0);
-        m_items.push_back({chunk, dynamic_cast<CStemChunk*>(chunk), dynamic_cast<CRestChunk*>(chunk), 0, 0});
+        CStemChunk* stem = chunk->AsStem();
+        m_items.push_back({chunk, stem, stem ? nullptr : dynamic_cast<CRestChunk*>(chunk), 0, 0});
     }
     if (m_items.empty())
         return false;

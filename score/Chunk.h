@@ -15,6 +15,8 @@ class CMeasure;
 class COperationTransaction;
 class CPageStaff;
 class CScorePainter;
+class CVeBaseChunk;
+class CVerticalEventChunk;
 
 // Base of every notation object ("chunk"): the hidden flag and the indices of the layout rectangles and edit
 // handles that the page layout made for it in the score's pools. Its owner is a measure (measure chunks), a
@@ -212,6 +214,11 @@ public:
 
     // The time of a vertical event ("vert"); other chunks answer 0. The vertical events override it.
     virtual std::int32_t GetEventTime() const { return 0; }
+    // This chunk as an event of the staff (a vertical event or a visiting one), as a vertical event; null for
+    // other chunks. As dynamic_cast answers, at the cost of one virtual call: the walks over every chunk of every
+    // measure of a loaded score ask it of each chunk.
+    virtual CVeBaseChunk* AsVeBase() { return nullptr; }
+    virtual CVerticalEventChunk* AsVerticalEvent() { return nullptr; }
 
     CMeasure* GetMeasure() const { return m_measure; }
     std::int32_t GetPosition() const { return m_position; }

@@ -40,7 +40,7 @@ class IProgress;
 // list until the parts take them.
 class CEnfLegacyImporter {
 public:
-    using TCreatedList = std::list<std::unique_ptr<CScoreObject>>;
+    using TCreatedList = std::vector<std::unique_ptr<CScoreObject>>;  // as CLoadedList
 
     // `folder` is the folder of the old file itself, where page images are looked for when their stored path
     // no longer leads to them.

@@ -128,6 +128,7 @@ std::uint32_t CEnfIdCounter::RenumberList(CLoadedList& list)
 
 void SortLoadedObjects(CLoadedList& list)
 {
-    // std::list::sort is a stable merge sort.
-    list.sort([](const auto& a, const auto& b) { return GetTypeIndexForTag(a->GetTag()) < GetTypeIndexForTag(b->GetTag()); });
+    std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) {
+        return GetTypeIndexForTag(a->GetTag()) < GetTypeIndexForTag(b->GetTag());
+    });
 }

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <list>
+#include <vector>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -17,8 +17,9 @@ class CEnfReader;
 // in record order. Used by loading a score, cloning a part and pasting a copied selection.
 
 // The objects made from a run of records, in record order. The list owns them until the caller hands them to the
-// score tree, so that a load that fails half-way frees everything it made.
-using CLoadedList = std::list<std::unique_ptr<CScoreObject>>;
+// score tree, so that a load that fails half-way frees everything it made. A vector: a score's hundreds of
+// thousands of objects are walked several times in a load, and a node each would be allocated and freed besides.
+using CLoadedList = std::vector<std::unique_ptr<CScoreObject>>;
 
 // Makes an empty object of one record kind, constructed with the record's id and tag.
 using CEnfObjectCreator = std::function<std::unique_ptr<CScoreObject>(std::uint32_t id, std::uint32_t tag)>;

@@ -21,10 +21,10 @@ CLoadedIndex::CLoadedIndex(CLoadedList& list) : m_list(list)
     if (table) {
         m_base = low;
         m_slots.resize(std::size_t{high - low} + 1);
-        for (auto it = list.begin(); it != list.end() && table; ++it) {
-            TSlot& slot = m_slots[(*it)->GetId() - low];
+        for (std::size_t i = 0; i < list.size() && table; ++i) {
+            TSlot& slot = m_slots[list[i]->GetId() - low];
             table = slot.object == nullptr;  // a repeated id: the hash table tells the objects apart
-            slot = {it->get(), it};
+            slot = {list[i].get(), i};
         }
     }
     if (table)
@@ -33,18 +33,18 @@ CLoadedIndex::CLoadedIndex(CLoadedList& list) : m_list(list)
     m_base = 0;
     // Sized once: a score's hundreds of thousands of objects would otherwise rehash the table many times.
     m_where.reserve(list.size());
-    for (auto it = list.begin(); it != list.end(); ++it)
-        m_where.emplace(it->get(), it);
+    for (std::size_t i = 0; i < list.size(); ++i)
+        m_where.emplace(list[i].get(), i);
 }
 
 CLoadedIndex::CLoadedIndex(CLoadedList& list, std::uint32_t firstId) : m_list(list), m_base(firstId)
 {
     m_slots.reserve(list.size());
-    for (auto it = list.begin(); it != list.end(); ++it)
-        m_slots.push_back({it->get(), it});
+    for (std::size_t i = 0; i < list.size(); ++i)
+        m_slots.push_back({list[i].get(), i});
 }
 
-CLoadedList::iterator* CLoadedIndex::Where(const CScoreObject* object)
+std::size_t* CLoadedIndex::Where(const CScoreObject* object)
 {
     if (!object)
         return nullptr;
@@ -58,10 +58,22 @@ CLoadedList::iterator* CLoadedIndex::Where(const CScoreObject* object)
     return found == m_where.end() ? nullptr : &found->second;
 }
 
-void CLoadedIndex::Forget(const CScoreObject* object)
+CScoreObject* CLoadedIndex::TakeObject(CScoreObject* object)
 {
+    std::size_t* where = Where(object);
+    if (!where)
+        return nullptr;
+    const std::size_t place = *where;
+    CScoreObject* raw = m_list[place].release();
+    if (place + 1 != m_list.size()) {
+        m_list[place] = std::move(m_list.back());
+        if (std::size_t* moved = Where(m_list[place].get()))
+            *moved = place;
+    }
+    m_list.pop_back();
     if (!m_slots.empty())
         m_slots[object->GetId() - m_base].object = nullptr;
     else
         m_where.erase(object);
+    return raw;
 }

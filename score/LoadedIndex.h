@@ -13,7 +13,9 @@
 //
 // An object is found by the id it has when the index is made. A load gives its objects consecutive ids first, so
 // the index is a table by id - the smallest id, with no node per object; lists whose ids repeat or lie far apart
-// are indexed by a hash table of the objects instead.
+// are indexed by a hash table of the objects instead. Taking an object moves the list's last object into its
+// place, so that the list holds exactly the objects not yet taken, in constant time per object; the list's order
+// is not kept.
 class CLoadedIndex {
 public:
     explicit CLoadedIndex(CLoadedList& list);
@@ -25,12 +27,7 @@ public:
     template <class T>
     std::unique_ptr<T> Take(T* object)
     {
-        CLoadedList::iterator* where = Where(object);
-        if (!where)
-            return nullptr;
-        CScoreObject* raw = (*where)->release();
-        m_list.erase(*where);
-        Forget(object);
+        CScoreObject* raw = TakeObject(object);
         return std::unique_ptr<T>(static_cast<T*>(raw));
     }
     bool Holds(const CScoreObject* object) const { return const_cast<CLoadedIndex*>(this)->Where(object) != nullptr; }
@@ -38,15 +35,16 @@ public:
 private:
     struct TSlot {
         CScoreObject* object = nullptr;  // not owned; null once taken or where no object has the slot's id
-        CLoadedList::iterator where;
+        std::size_t where = 0;           // its place in the list
     };
 
     // Where the list holds `object`, or null.
-    CLoadedList::iterator* Where(const CScoreObject* object);
-    void Forget(const CScoreObject* object);
+    std::size_t* Where(const CScoreObject* object);
+    // Releases `object` from the list and fills its place with the list's last object; null when not held.
+    CScoreObject* TakeObject(CScoreObject* object);
 
     CLoadedList& m_list;
     std::vector<TSlot> m_slots;  // by id - m_base, when the ids allow
     std::uint32_t m_base = 0;
-    std::unordered_map<const CScoreObject*, CLoadedList::iterator> m_where;  // otherwise
+    std::unordered_map<const CScoreObject*, std::size_t> m_where;  // otherwise
 };

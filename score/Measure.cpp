@@ -31,12 +31,15 @@ constexpr std::uint32_t kVert = MakeTag("vert");
 // The tags of the chunks that a measure lists when the loader offers them.
 bool IsListedChunkTag(std::uint32_t tag)
 {
-    static const char* const kTags[] = {"meta", "bend", "ctrl", "chpr", "kepr", "pchg", "sysx", "clef", "brth",
-                                        "dyns", "expr", "fing", "guch", "pedl", "ped^", "temk", "temp", "text",
-                                        "vert", "acc[", "acc]", "al8[", "al8]", "cre[", "cre]", "dyn[", "dyn]",
-                                        "oss[", "oss]", "slu[", "slu]", "tri[", "tri]", "tup[", "tup]"};
-    const std::string text = TagToString(tag);
-    return std::any_of(std::begin(kTags), std::end(kTags), [&text](const char* name) { return text == name; });
+    // Compared as numbers: a load asks this of every chunk it links.
+    static constexpr std::uint32_t kTags[] = {
+        MakeTag("meta"), MakeTag("bend"), MakeTag("ctrl"), MakeTag("chpr"), MakeTag("kepr"), MakeTag("pchg"),
+        MakeTag("sysx"), MakeTag("clef"), MakeTag("brth"), MakeTag("dyns"), MakeTag("expr"), MakeTag("fing"),
+        MakeTag("guch"), MakeTag("pedl"), MakeTag("ped^"), MakeTag("temk"), MakeTag("temp"), MakeTag("text"),
+        MakeTag("vert"), MakeTag("acc["), MakeTag("acc]"), MakeTag("al8["), MakeTag("al8]"), MakeTag("cre["),
+        MakeTag("cre]"), MakeTag("dyn["), MakeTag("dyn]"), MakeTag("oss["), MakeTag("oss]"), MakeTag("slu["),
+        MakeTag("slu]"), MakeTag("tri["), MakeTag("tri]"), MakeTag("tup["), MakeTag("tup]")};
+    return std::find(std::begin(kTags), std::end(kTags), tag) != std::end(kTags);
 }
 }  // namespace
 
@@ -424,7 +427,7 @@ void CMeasure::UpdateAccidentals()
     if (m_keySignature)
         m_keySignature->ApplyToAlterations(state);
     for (CMeasureChunk* chunk : m_chunks) {
-        if (auto* event = dynamic_cast<CVeBaseChunk*>(chunk))
+        if (CVeBaseChunk* event = chunk->AsVeBase())
             event->UpdateAccidentals(state);
     }
 }

@@ -60,7 +60,7 @@ std::vector<CVerticalEventChunk*> EventsOf(const std::vector<CMeasureChunk*>& ch
 {
     std::vector<CVerticalEventChunk*> events;
     for (CMeasureChunk* chunk : chunks) {
-        if (auto* event = dynamic_cast<CVerticalEventChunk*>(chunk))
+        if (CVerticalEventChunk* event = chunk->AsVerticalEvent())
             events.push_back(event);
     }
     return events;
@@ -321,11 +321,12 @@ void CMeasure::HandClefsToEvents()
             inEffect = static_cast<CClefChunk*>(chunk);
             continue;
         }
-        auto* event = dynamic_cast<CVeBaseChunk*>(chunk);
+        CVeBaseChunk* event = chunk->AsVeBase();
         if (!event)
             continue;
         event->SetClef(inEffect == m_startClef ? nullptr : inEffect);
-        if (const auto* visiting = dynamic_cast<const CVisitingVe*>(chunk)) {
+        // A vertical event is never a visiting one: only the others are asked.
+        if (const auto* visiting = chunk->AsVerticalEvent() ? nullptr : dynamic_cast<const CVisitingVe*>(chunk)) {
             if (visiting->GetStaffPart() & kStaffPartAbove)
                 fromAbove = true;
             else

@@ -188,7 +188,7 @@ public:
     // pending links, not yet owned by the score) are linked by their ids, renumbered, taken by the parts that
     // `partIds` names in order, refreshed, and the parts are appended to the score. False, with the reason in
     // `why`, when they do not make whole parts; the caller then restores what the score held.
-    bool AdoptLoadedObjects(std::list<std::unique_ptr<CScoreObject>>& list, const std::vector<std::uint32_t>& partIds,
+    bool AdoptLoadedObjects(std::vector<std::unique_ptr<CScoreObject>>& list, const std::vector<std::uint32_t>& partIds,
                             std::string& why, IProgress* progress);
 
     // Opening a score file: makes `document` this score's document and loads the reader, which has read its

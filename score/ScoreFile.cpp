@@ -111,7 +111,7 @@ bool CScore::ReadRecords(CEnfReader& reader, std::string* error, const CEnfRecor
     return true;
 }
 
-bool CScore::AdoptLoadedObjects(std::list<std::unique_ptr<CScoreObject>>& list, const std::vector<std::uint32_t>& partIds,
+bool CScore::AdoptLoadedObjects(CLoadedList& list, const std::vector<std::uint32_t>& partIds,
                                 std::string& why, IProgress* progress)
 {
     // Parts that took their objects out of the list; freed with the rest of the list when the load fails.
@@ -171,7 +171,11 @@ bool CScore::AdoptLoadedObjects(std::list<std::unique_ptr<CScoreObject>>& list, 
     }
     // Every object of the file belongs to a part now; one that none took is a sign of a damaged file.
     if (!list.empty()) {
-        const CScoreObject& orphan = *list.front();
+        // Named by the first of them in file order (taking objects out reorders the list).
+        const CScoreObject& orphan =
+            **std::find_if(fileOrder.begin(), fileOrder.end(), [&loaded](const CScoreObject* object) {
+                return loaded.Holds(object);
+            });
         return fail(std::to_string(list.size()) + " objects belong to no part, the first a \"" +
                     TagToString(orphan.GetTag()) + "\" record");
     }

@@ -73,6 +73,25 @@ void CEnfIdMap::clear()
     m_size = 0;
 }
 
+void CPendingLinks::EnsureRows(std::size_t rows)
+{
+    if (rows <= m_rows)
+        return;
+    const std::uint32_t end = m_rows == 0 ? 0 : m_data[m_rows - 1];
+    if (m_data.capacity() == 0)
+        m_data.reserve(rows + 6);  // room for the ids of most records: one allocation
+    m_data.insert(m_data.begin() + m_rows, rows - m_rows, end);
+    m_rows = static_cast<std::uint32_t>(rows);
+}
+
+void CPendingLinks::Add(std::size_t row, std::uint32_t id)
+{
+    EnsureRows(row + 1);
+    m_data.insert(m_data.begin() + m_rows + m_data[row], id);
+    for (std::size_t r = row; r < m_rows; ++r)
+        ++m_data[r];
+}
+
 CScoreObject::CScoreObject(std::uint32_t tag, std::uint32_t id) : m_tag(tag), m_id(id) {}
 
 CScoreObject::~CScoreObject() = default;
@@ -99,8 +118,9 @@ void CScoreObject::Collect(CScoreObjectList& list)
 
 void CScoreObject::LinkReferences(const CEnfIdMap& idMap)
 {
-    for (const auto& row : m_pendingLinks) {
-        for (const std::uint32_t id : row) {
+    // Row after row and id by id: the ids follow the row ends in one run.
+    for (std::size_t row = 0; row < m_pendingLinks.size(); ++row) {
+        for (const std::uint32_t id : m_pendingLinks[row]) {
             if (CScoreObject* object = idMap.Find(id))
                 Link(object);
         }
@@ -109,19 +129,18 @@ void CScoreObject::LinkReferences(const CEnfIdMap& idMap)
 
 bool CScoreObject::IsLinkIdInRow(std::size_t row, std::uint32_t id) const
 {
-    return row < m_pendingLinks.size() &&
-           std::find(m_pendingLinks[row].begin(), m_pendingLinks[row].end(), id) != m_pendingLinks[row].end();
+    if (row >= m_pendingLinks.size())
+        return false;
+    const CLinkRow ids = m_pendingLinks[row];
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 
 void CScoreObject::AddPendingLink(std::size_t row, std::uint32_t id)
 {
-    if (m_pendingLinks.size() <= row)
-        m_pendingLinks.resize(row + 1);
-    m_pendingLinks[row].push_back(id);
+    m_pendingLinks.Add(row, id);
 }
 
 void CScoreObject::EnsurePendingRows(std::size_t rows)
 {
-    if (m_pendingLinks.size() < rows)
-        m_pendingLinks.resize(rows);
+    m_pendingLinks.EnsureRows(rows);
 }

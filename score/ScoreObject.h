@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <unordered_map>
@@ -52,6 +54,51 @@ private:
     std::unordered_map<std::uint32_t, CScoreObject*> m_spread;  // not owned; ids outside the table
     std::size_t m_size = 0;
 };
+// One row of a record's pending links: the ids it names, in record order. Valid until a link is added.
+class CLinkRow {
+public:
+    using value_type = std::uint32_t;
+    using const_iterator = const std::uint32_t*;
+    using iterator = const_iterator;
+
+    CLinkRow(const std::uint32_t* begin, const std::uint32_t* end) : m_begin(begin), m_end(end) {}
+    const std::uint32_t* begin() const { return m_begin; }
+    const std::uint32_t* end() const { return m_end; }
+    std::size_t size() const { return static_cast<std::size_t>(m_end - m_begin); }
+    bool empty() const { return m_begin == m_end; }
+    std::uint32_t operator[](std::size_t i) const { return m_begin[i]; }
+    bool operator==(const std::vector<std::uint32_t>& ids) const
+    {
+        return std::equal(m_begin, m_end, ids.begin(), ids.end());
+    }
+
+private:
+    const std::uint32_t* m_begin;
+    const std::uint32_t* m_end;
+};
+
+// The pending-link table of a loaded object: rows of object ids read from its record. Every loaded object has
+// one, and a score has hundreds of thousands of objects, so the table keeps its rows in one block (a vector of
+// vectors cost an allocation per row and one for the rows): the end of each row first, then the ids row after row.
+class CPendingLinks {
+public:
+    std::size_t size() const { return m_rows; }
+    bool empty() const { return m_rows == 0; }
+    CLinkRow operator[](std::size_t row) const
+    {
+        const std::uint32_t* ids = m_data.data() + m_rows;
+        return {ids + (row == 0 ? 0 : m_data[row - 1]), ids + m_data[row]};
+    }
+    // Makes sure the table has at least `rows` rows (new rows empty).
+    void EnsureRows(std::size_t rows);
+    // Adds an id at the end of row `row`, creating the rows up to it.
+    void Add(std::size_t row, std::uint32_t id);
+
+private:
+    std::vector<std::uint32_t> m_data;  // m_rows row ends (counted from the first id), then the ids
+    std::uint32_t m_rows = 0;
+};
+
 // A list of score objects that does not own them (collected selections, removed lists).
 using CScoreObjectList = std::vector<CScoreObject*>;
 
@@ -99,7 +146,7 @@ public:
     bool IsLinkIdInRow(std::size_t row, std::uint32_t id) const;
 
     // The pending-link table: rows of object ids read from the record, each row's meaning given by the class.
-    const std::vector<std::vector<std::uint32_t>>& GetPendingLinks() const { return m_pendingLinks; }
+    const CPendingLinks& GetPendingLinks() const { return m_pendingLinks; }
     // Adds an id to row `row`, creating the rows up to it.
     void AddPendingLink(std::size_t row, std::uint32_t id);
     // Makes sure the table has at least `rows` rows (new rows empty).
@@ -111,5 +158,5 @@ private:
     std::uint8_t m_selected = 0;
     std::uint8_t m_marked = 0;
     std::uint8_t m_copySelected = 0;
-    std::vector<std::vector<std::uint32_t>> m_pendingLinks;
+    CPendingLinks m_pendingLinks;
 };

@@ -316,7 +316,11 @@ private:
     // load links thousands of them.
     std::unordered_set<std::uint32_t> m_spanningRowIds;
     std::unordered_set<const CLongChunkData*> m_loadedSpanningSet;
-    std::vector<CLongChunkData*> m_loadedSpanning;  // not owned: linked from a load, until AdoptLoadedSpanning  // owned until an instrument list takes them
+    std::vector<CLongChunkData*> m_loadedSpanning;  // not owned: linked from a load, until AdoptLoadedSpanning
+    // The measure ids the record names with their places, sorted by id: made at the first measure a load links,
+    // so that each measure finds its places in logarithmic time (a search of the row made a staff of n measures
+    // cost n squared).
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> m_measurePlacesById;  // owned until an instrument list takes them
     int m_segmentHolds = 0;          // open CSpanningSegmentHold scopes
     bool m_segmentsPending = false;  // a rebuild was asked for while held
 };

@@ -275,6 +275,8 @@ bool CSystemManager::AdoptLoaded(CLoadedIndex& loaded, std::string* error)
         m_systemIds.insert(system->GetId());
         m_systems.push_back(std::move(system));
     }
+    // A column has two barlines, shared with its neighbours or not: sized once rather than grown column by column.
+    m_barlines.reserve(m_barlines.size() + 2 * m_systems.size());
     for (std::size_t k = 0; k < m_systems.size(); ++k) {
         CSystem* system = m_systems[k].get();
         const std::string column = "column " + std::to_string(k);

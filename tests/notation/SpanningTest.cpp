@@ -265,7 +265,7 @@ TEST_F(Spanning, CopyOfStaffListsOnlyCopySelectedObjects)
         std::vector<std::uint32_t> records;
         for (const auto& object : list) {
             if (object->GetTag() == MakeTag("staf") && object->GetPendingLinks().size() > 2)
-                listed = object->GetPendingLinks()[2];
+                listed.assign(object->GetPendingLinks()[2].begin(), object->GetPendingLinks()[2].end());
             else if (CLongChunkData::IsSpanningDataTag(object->GetTag()))
                 records.push_back(object->GetId());
         }

@@ -85,21 +85,37 @@ TEST(EnfIdMap, ARepeatedIdIsReportedWithTheSecondRecordAndTheFirstKept)
     EXPECT_TRUE(listed.empty()) << "null objects are not entered";
 }
 
-// Takes every object once, in an order other than the list's, and checks that none comes out twice.
+// Takes every object once, in an order other than the list's, and checks that none comes out twice and that the
+// list holds exactly the objects not yet taken.
 void TakeEachOnce(CLoadedList& list, CLoadedIndex& index)
 {
-    std::vector<CScoreObject*> objects = Objects(list);
-    std::reverse(objects.begin(), objects.end());
+    // Every other object from the front, then the rest from the back: the list's last object fills the gaps.
+    const std::vector<CScoreObject*> all = Objects(list);
+    std::vector<CScoreObject*> objects;
+    for (std::size_t i = 0; i < all.size(); i += 2)
+        objects.push_back(all[i]);
+    for (std::size_t i = all.size(); i-- > 0;) {
+        if (i % 2 == 1)
+            objects.push_back(all[i]);
+    }
     CScoreObject stranger(MakeTag("note"), objects.front()->GetId());
     EXPECT_FALSE(index.Holds(&stranger)) << "an object of the same id that the list does not hold";
     EXPECT_EQ(index.Take(&stranger), nullptr);
     EXPECT_EQ(index.Take<CScoreObject>(nullptr), nullptr);
+    std::size_t takenCount = 0;
     for (CScoreObject* object : objects) {
         EXPECT_TRUE(index.Holds(object));
         std::unique_ptr<CScoreObject> taken = index.Take(object);
         EXPECT_EQ(taken.get(), object);
         EXPECT_FALSE(index.Holds(object));
         EXPECT_EQ(index.Take(object), nullptr) << "handed out twice";
+        std::vector<CScoreObject*> left = Objects(list);
+        EXPECT_EQ(std::count(left.begin(), left.end(), nullptr), 0);
+        EXPECT_EQ(std::find(left.begin(), left.end(), object), left.end());
+        for (CScoreObject* held : left)
+            EXPECT_TRUE(index.Holds(held)) << "an object moved in the list is still found";
+        ++takenCount;
+        EXPECT_EQ(left.size() + takenCount, objects.size());
     }
     EXPECT_TRUE(list.empty());
 }

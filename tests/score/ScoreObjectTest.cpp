@@ -62,6 +62,40 @@ TEST(ScoreObject, LinkReferencesOffersEachLoadedObjectItsRowsName)
     EXPECT_FALSE(owner.IsLinkIdInRow(7, 9)) << "a row that does not exist holds nothing";
 }
 
+// The rows share one block: ids added to a row before later rows exist, or to an earlier row after later rows
+// hold ids, stay in their rows in the order they were added.
+TEST(ScoreObject, PendingRowsKeepTheirIdsWhateverTheOrderTheyAreFilledIn)
+{
+    CScoreObject object(MakeTag("stem"), 1);
+    object.AddPendingLink(2, 30);
+    object.AddPendingLink(0, 10);
+    object.EnsurePendingRows(2);  // fewer rows than there are: nothing changes
+    object.AddPendingLink(2, 31);
+    object.AddPendingLink(0, 11);
+    object.EnsurePendingRows(5);
+    object.AddPendingLink(1, 20);
+    object.AddPendingLink(4, 40);
+    for (std::uint32_t id = 100; id < 120; ++id)
+        object.AddPendingLink(3, id);  // past the first block's room
+    const CPendingLinks& rows = object.GetPendingLinks();
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(rows[0], (std::vector<std::uint32_t>{10, 11}));
+    EXPECT_EQ(rows[1], (std::vector<std::uint32_t>{20}));
+    EXPECT_EQ(rows[2], (std::vector<std::uint32_t>{30, 31}));
+    std::vector<std::uint32_t> third;
+    for (std::uint32_t id = 100; id < 120; ++id)
+        third.push_back(id);
+    EXPECT_EQ(rows[3], third);
+    EXPECT_EQ(rows[4], (std::vector<std::uint32_t>{40}));
+    EXPECT_FALSE(rows[1] == (std::vector<std::uint32_t>{20, 21}));
+
+    CScoreObject empty(MakeTag("note"), 2);
+    empty.EnsurePendingRows(3);
+    ASSERT_EQ(empty.GetPendingLinks().size(), 3u);
+    for (std::size_t row = 0; row < 3; ++row)
+        EXPECT_TRUE(empty.GetPendingLinks()[row].empty());
+}
+
 TEST(ScoreObject, CollectAppendsTheObject)
 {
     CScoreObject a(MakeTag("note"), 1);

@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "ScoreFixture.h"
@@ -20,8 +23,9 @@ struct Voice {
     std::uint8_t program = 255, presence = 0, volume = 0, pan = 0, mute = 0, solo = 0;
 };
 
-// A "staf" record of the given version with one measure id.
-void WriteStaff(CEnfWriter& w, std::uint16_t version, const std::array<Voice, 4>& voices, std::uint8_t ossia = 0)
+// A "staf" record of the given version with the given measure ids.
+void WriteStaff(CEnfWriter& w, std::uint16_t version, const std::array<Voice, 4>& voices, std::uint8_t ossia = 0,
+                const std::vector<std::uint32_t>& measures = {40})
 {
     w.WriteU32(kEnfMagic);
     w.WriteU16(version);
@@ -52,8 +56,9 @@ void WriteStaff(CEnfWriter& w, std::uint16_t version, const std::array<Voice, 4>
             }
         }
     }
-    w.WriteU16(1);
-    w.WriteU32(40);
+    w.WriteU16(static_cast<std::uint16_t>(measures.size()));
+    for (const std::uint32_t id : measures)
+        w.WriteU32(id);
     w.WriteU16(0);
     w.EndRecord();
 }
@@ -276,6 +281,31 @@ TEST(Staff, VoiceInstrumentsTransposeByTheirTemplateUnlessTheyHaveTheirOwnTransp
     }
     CMidiInstrument loose;
     EXPECT_EQ(loose.GetTransposition(), 0) << "an instrument without staff follows no template";
+}
+
+// Each measure a load links takes every place of the record that names it, in whatever order the measures come;
+// a place whose measure was not loaded stays empty.
+TEST(Staff, LinkedMeasuresTakeEveryPlaceTheRecordNamesThemIn)
+{
+    for (const bool reversed : {false, true}) {
+        SCOPED_TRACE(reversed ? "linked from the last" : "linked in order");
+        CEnfWriter w;
+        WriteStaff(w, 530, {}, 0, {41, 40, 43, 41, 42});
+        std::unique_ptr<CStaff> staff = ReadStaff(w);
+        ASSERT_NE(staff, nullptr);
+        ASSERT_EQ(staff->GetMeasureCount(), 5);
+        CMeasure a(40), b(41), c(42);
+        std::vector<CMeasure*> measures{&a, &b, &c};
+        if (reversed)
+            std::reverse(measures.begin(), measures.end());
+        for (CMeasure* measure : measures)
+            staff->Link(measure);
+        EXPECT_EQ(staff->GetMeasure(0), &b);
+        EXPECT_EQ(staff->GetMeasure(1), &a);
+        EXPECT_EQ(staff->GetMeasure(2), nullptr) << "measure 43 was not loaded";
+        EXPECT_EQ(staff->GetMeasure(3), &b);
+        EXPECT_EQ(staff->GetMeasure(4), &c);
+    }
 }
 
 TEST(Staff, MeasureHelpersWalkTheVector)
