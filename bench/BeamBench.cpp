@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/BenchMain.h"
+#include "bench/StemSetup.h"
 #include "recognition/PageMask.h"
 #include "recognition/RecogPage.h"
 #include "recognition/RecogPageBuilder.h"
@@ -91,19 +92,8 @@ struct TBeamSetup {
         const auto& specs = Page().truth.staves;
         staves.count = static_cast<int>(specs.size());
         for (std::size_t k = 0; k < specs.size(); ++k) {
-            const testsupport::TStaveSpec& spec = specs[k];
             TStaveRecord& stave = staves.records[k];
-            stave.xStart = static_cast<int>(spec.left);
-            stave.xEnd = static_cast<int>(spec.right);
-            stave.lineDistance = static_cast<int>(spec.interline);
-            stave.columnInk = static_cast<int>(5 * spec.thickness);
-            stave.pointCount = 2;
-            for (int p = 0; p < 2; ++p) {
-                stave.points[static_cast<std::size_t>(p)].x = p == 0 ? stave.xStart : stave.xEnd;
-                for (int l = 0; l < 5; ++l)
-                    stave.points[static_cast<std::size_t>(p)].y[static_cast<std::size_t>(l)] =
-                        static_cast<int>(spec.top) + l * stave.lineDistance;
-            }
+            stave = LevelStaveRecord(specs[k]);
             CStaveMeasures& m = set.GetStave(static_cast<int>(k)).GetMeasures();
             const auto [w1, w2] = CRecogPage::HeadSizes(4 * stave.lineDistance);
             m.SetStaveParameters(&stave, &page->GetGeometry(), w1, w2, {});

@@ -34,6 +34,24 @@ inline testsupport::TChordSpec BenchChord(const testsupport::CPageMaker& maker, 
     return chord;
 }
 
+// The level stave record of a drawn stave: its ends, line distance and column ink, two points with its five lines.
+inline TStaveRecord LevelStaveRecord(const testsupport::TStaveSpec& spec)
+{
+    TStaveRecord stave;
+    stave.xStart = static_cast<int>(spec.left);
+    stave.xEnd = static_cast<int>(spec.right);
+    stave.lineDistance = static_cast<int>(spec.interline);
+    stave.columnInk = static_cast<int>(5 * spec.thickness);
+    stave.pointCount = 2;
+    for (int p = 0; p < 2; ++p) {
+        stave.points[static_cast<std::size_t>(p)].x = p == 0 ? stave.xStart : stave.xEnd;
+        for (int l = 0; l < 5; ++l)
+            stave.points[static_cast<std::size_t>(p)].y[static_cast<std::size_t>(l)] =
+                static_cast<int>(spec.top) + l * stave.lineDistance;
+    }
+    return stave;
+}
+
 struct TStemSetup {
     std::unique_ptr<CRecogPage> page = std::make_unique<CRecogPage>();
     std::vector<TStaveRecord> staves;
@@ -44,21 +62,8 @@ struct TStemSetup {
     {
         page->SetUpPage(drawn.image.get());
         page->BuildRunTables();
-        for (const testsupport::TStaveSpec& spec : drawn.truth.staves) {
-            TStaveRecord stave;
-            stave.xStart = static_cast<int>(spec.left);
-            stave.xEnd = static_cast<int>(spec.right);
-            stave.lineDistance = static_cast<int>(spec.interline);
-            stave.columnInk = static_cast<int>(5 * spec.thickness);
-            stave.pointCount = 2;
-            for (int p = 0; p < 2; ++p) {
-                stave.points[static_cast<std::size_t>(p)].x = p == 0 ? stave.xStart : stave.xEnd;
-                for (int l = 0; l < 5; ++l)
-                    stave.points[static_cast<std::size_t>(p)].y[static_cast<std::size_t>(l)] =
-                        static_cast<int>(spec.top) + l * stave.lineDistance;
-            }
-            staves.push_back(stave);
-        }
+        for (const testsupport::TStaveSpec& spec : drawn.truth.staves)
+            staves.push_back(LevelStaveRecord(spec));
         for (const TStaveRecord& stave : staves) {
             auto m = std::make_unique<CStaveMeasures>();
             const auto [w1, w2] = CRecogPage::HeadSizes(4 * stave.lineDistance);
