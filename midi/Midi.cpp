@@ -35,6 +35,7 @@ CMidi::~CMidi()
 {
     if (m_player)
         m_player->DetachDocument(this);
+    m_closing = true;
     RemoveAllParts();
     m_player.reset();
     if (m_document && m_document->GetMidiPathRoot() == &m_pathRoot)

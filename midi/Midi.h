@@ -47,6 +47,10 @@ public:
     CMidi();
     ~CMidi() override;
 
+    // True while the model is being destroyed: its tracks and measures then free their events without unlinking
+    // them one by one (every neighbour, measure and marker goes with them).
+    bool IsClosing() const { return m_closing; }
+
     // Absolute ticks; a start at or past the end marks nothing.
     void MarkRange(std::int32_t start, std::int32_t end, std::uint32_t channelMask) override;
 
@@ -226,6 +230,7 @@ private:
     CMidiEventArena* m_eventArena;  // one reference, let go when the model goes
     std::vector<std::unique_ptr<CMidiPart>> m_parts;
     std::unique_ptr<IMidiPlayer> m_player;
+    bool m_closing = false;
     std::array<std::int32_t, kPortCount> m_volumeLeft;
     std::array<std::int32_t, kPortCount> m_volumeRight;
     std::int32_t m_transposition = 0;

@@ -29,6 +29,16 @@ CMidiMeasure::~CMidiMeasure()
     if (m_track && m_track->GetPart())
         m_track->GetPart()->GetUpdateQueue().Remove(this);
     RemoveAllNoteGroups();
+    if (CMidi* midi = m_track ? m_track->GetMidi() : nullptr; midi && midi->IsClosing()) {
+        // The whole model goes: nothing is left to tell of each removal (player, instrument counts, neighbours
+        // in other measures), so the events are freed straight from the list in the order they were made (which
+        // walks their memory forwards).
+        std::vector<CMidiTrackEvent*> events;
+        events.swap(m_events);
+        for (CMidiTrackEvent* event : events)
+            event->DeleteWithModel();
+        return;
+    }
     // Events leave one by one: a deleted note takes its end marker along and a piece whose neighbour goes may
     // gain one, so the list is taken from the back (each in constant time) until it is empty.
     while (!m_events.empty()) {

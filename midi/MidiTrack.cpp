@@ -64,14 +64,25 @@ CMidiTrack::~CMidiTrack()
 {
     SuspendAutomaticProgramChanges(true);
     // Every event goes: the tie chains are cut first, in one pass, so that no piece hands its chain's end marker
-    // on to a neighbour that is about to go too (each hand-over walks the chain: quadratic in its length).
-    for (const auto& measure : m_measures) {
-        for (CMidiTrackEvent* event : measure->GetEvents()) {
-            if (!event->HasDuration())
-                continue;
-            if (auto* piece = dynamic_cast<CMidiDurationEvent*>(event))
-                piece->CutFromChain();
+    // on to a neighbour that is about to go too (each hand-over walks the chain: quadratic in its length). When
+    // the whole model goes, each measure cuts its pieces as it frees them, and this pass is not needed.
+    const CMidi* midi = GetMidi();
+    if (!midi || !midi->IsClosing()) {
+        for (const auto& measure : m_measures) {
+            for (CMidiTrackEvent* event : measure->GetEvents()) {
+                if (!event->HasDuration())
+                    continue;
+                if (auto* piece = dynamic_cast<CMidiDurationEvent*>(event))
+                    piece->CutFromChain();
+            }
         }
+    }
+    if (midi && midi->IsClosing()) {
+        // Front to back: the order in which the reader made the events.
+        std::vector<std::unique_ptr<CMidiMeasure>> measures;
+        measures.swap(m_measures);
+        for (auto& measure : measures)
+            measure.reset();
     }
     // One measure at a time from the back.
     while (!m_measures.empty()) {

@@ -118,6 +118,13 @@ bool CMidiTrackEvent::Detach(CMidiMeasure* measure, bool del)
     return true;
 }
 
+void CMidiTrackEvent::DeleteWithModel()
+{
+    m_measure = nullptr;
+    LeaveClosingModel();
+    delete this;
+}
+
 std::uint32_t CMidiTrackEvent::GetStatus(int /*index*/) const
 {
     return static_cast<std::uint32_t>(m_status);
@@ -441,6 +448,20 @@ void CMidiDurationEvent::CutFromChain()
         m_nextPiece->m_previousPiece = nullptr;
     m_previousPiece = nullptr;
     m_nextPiece = nullptr;
+}
+
+void CMidiDurationEvent::LeaveClosingModel()
+{
+    // The neighbours forget this piece, so whichever of them goes later (or outlives the model) points at no
+    // freed piece.
+    CutFromChain();
+    // A marker listed in a measure is freed by that measure; the link goes both ways now, whichever goes first.
+    // An unplaced marker is still this piece's to free, with the piece.
+    if (m_endEvent && m_endEvent->GetMeasure()) {
+        if (m_endEvent->m_event == this)
+            m_endEvent->m_event = nullptr;
+        m_endEvent = nullptr;
+    }
 }
 
 CMidiDurationEvent* CMidiDurationEvent::GetFirstPiece()

@@ -73,6 +73,10 @@ public:
     virtual bool AttachToMeasure(CMidiMeasure* measure);
     // Leaves `measure` (false when it is not the owner) and deletes the event when `del` is set.
     virtual bool Detach(CMidiMeasure* measure, bool del);
+    // Deletes the event while its whole model goes (its measure is emptying its list): the event leaves its
+    // measure and its links to other events of the model without telling them, each in constant time. What it
+    // owns or is listed in outside the model (note groups, views, its score source) is told as for any delete.
+    void DeleteWithModel();
     virtual int MessageCount() const { return 1; }
     // Message `index` (from 1): the status, with a channel event's channel in bits 0-3 and port in bits 24-31.
     virtual std::uint32_t GetStatus(int index) const;
@@ -149,6 +153,8 @@ public:
     void RemoveViewData(const void* view);
 
 protected:
+    // Drops the links to other events of a model that is going (see DeleteWithModel).
+    virtual void LeaveClosingModel() {}
     void SetStatusKind(std::int32_t status) { m_status = status; }
     void SetStartField(std::int32_t ticks) { m_start = ticks; }
     void SetWrittenStartField(std::int32_t ticks) { m_writtenStart = ticks; }
@@ -217,6 +223,9 @@ public:
     void CutFromChain();
     // The length of the whole tie chain in the variant's timing.
     std::int32_t GetChainLength(int variant = 0) const;
+
+protected:
+    void LeaveClosingModel() override;
 
 private:
     friend class CMidiDurationEndEvent;

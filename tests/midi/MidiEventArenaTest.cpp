@@ -83,3 +83,53 @@ TEST(MidiEventArena, TheReaderFillsTheArenaAndAnEventOutlivesItsModel)
     EXPECT_EQ(kept->GetStatusKind(), CMidiTrackEvent::kNoteOn);
     kept.reset();
 }
+
+// A closing model frees its events without unlinking them one by one; a tie piece taken out of a chain and kept
+// past the model must still be cut loose from the neighbours that went, and nothing else of the model may stay.
+TEST(MidiEventArena, AClosingModelLeavesNoLinkIntoItAndNoEventBehind)
+{
+    testsupport::SmallMidiFile file(96);
+    file.Meter(0, 4, 4);
+    const int track = file.AddTrack("one", 0, 0);
+    file.AddNote(track, 60, 0, 96 * 4 * 6);  // held over six bars: a chain of six pieces
+    file.AddNote(track, 64, 96, 96 * 4 * 3);  // another chain, crossing the first's pieces
+    for (int k = 0; k < 24; ++k)
+        file.AddNote(track, 67, k * 96, 48);
+    const std::string path = benchmidi::WriteTemporary("parlivento-arena-close-test.mid", file.Bytes());
+
+    std::unique_ptr<CMidiTrackEvent> kept;
+    CMidiEventArena* arena = nullptr;
+    {
+        auto model = std::make_unique<CMidi>();
+        CMidiFileReader reader(path);
+        ASSERT_TRUE(reader.Read(model.get()));
+        arena = model->GetEventArena();
+        CMidiNote* middle = nullptr;
+        CMidiTrack* notes = nullptr;
+        for (int t = 0; t < model->GetPart(0)->GetTrackCount() && !middle; ++t) {
+            CMidiTrack* candidate = model->GetPart(0)->GetTrack(t);
+            if (candidate->GetMeasureCount() < 3)
+                continue;
+            auto* first = dynamic_cast<CMidiNote*>(candidate->GetMeasureByIndex(0)->FindNoteAt(0, 60));
+            if (first && first->GetNextPiece())
+                middle = dynamic_cast<CMidiNote*>(first->GetNextPiece());
+            notes = candidate;
+        }
+        ASSERT_NE(middle, nullptr) << "the long note is read as a tie chain";
+        ASSERT_NE(middle->GetNextPiece(), nullptr);
+        ASSERT_TRUE(middle->Detach(middle->GetMeasure(), false));
+        ASSERT_NE(middle->GetPreviousPiece(), nullptr) << "taking it out of its measure keeps its chain links";
+        middle->SetInstrument(nullptr);
+        kept.reset(middle);
+        EXPECT_GT(notes->GetMeasureCount(), 3);
+    }
+    std::remove(path.c_str());
+    // Only the kept piece holds the arena; its neighbours forgot it and it forgot them as they went (the address
+    // sanitizer reports any touch of a freed piece, here or when it goes).
+    EXPECT_EQ(arena->GetLiveCount(), 1u);
+    auto* piece = static_cast<CMidiNote*>(kept.get());
+    EXPECT_EQ(piece->GetPreviousPiece(), nullptr);
+    EXPECT_EQ(piece->GetNextPiece(), nullptr);
+    EXPECT_EQ(piece->GetKey(), 60);
+    kept.reset();
+}
