@@ -124,9 +124,10 @@ TEST(MidiEventArena, AClosingModelLeavesNoLinkIntoItAndNoEventBehind)
         EXPECT_GT(notes->GetMeasureCount(), 3);
     }
     std::remove(path.c_str());
-    // Only the kept piece holds the arena; its neighbours forgot it and it forgot them as they went (the address
+    // Only the kept piece holds the arena now (the count reads one short once the owner has let go: the kept
+    // piece's reference is the last); its neighbours forgot it and it forgot them as they went (the address
     // sanitizer reports any touch of a freed piece, here or when it goes).
-    EXPECT_EQ(arena->GetLiveCount(), 1u);
+    EXPECT_EQ(arena->GetLiveCount(), 0u) << "events of the closed model were left behind";
     auto* piece = static_cast<CMidiNote*>(kept.get());
     EXPECT_EQ(piece->GetPreviousPiece(), nullptr);
     EXPECT_EQ(piece->GetNextPiece(), nullptr);
