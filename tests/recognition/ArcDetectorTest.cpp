@@ -1,6 +1,7 @@
 // The arc, hairpin and ending detector on drawn pages: the scan of a stave's band, slur and tie arcs over, under
 // and inside the stave, hairpins, endings, the pruning of opposite arcs, and the export to a recording builder.
 #include <algorithm>
+#include <cstdio>
 #include <cmath>
 #include <memory>
 #include <stdexcept>
@@ -665,6 +666,136 @@ TEST(ArcExport, TheStageEntriesRunAndExportTheSetsDetectorAndRemoveAllClearsIt)
     EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& line) { return line.rfind("crescendo", 0) == 0; }), 1);
     page->Set().RemoveAll();
     EXPECT_TRUE(page->Arcs().empty());
+}
+
+// ---- tuplets ----
+
+std::unique_ptr<CTriplet> MakeTuplet(int direction, int staff, TLocRect left, TLocRect right)
+{
+    auto t = std::make_unique<CTriplet>();
+    t->direction = direction;
+    t->staff = staff;
+    if (!left.IsEmpty())
+        t->SetLeftHalf(left);
+    if (!right.IsEmpty())
+        t->SetRightHalf(right);
+    return t;
+}
+
+TEST(TupletExport, OnlyCompleteTupletsGoOutAndOnesBelowWithTopAndBottomExchanged)
+{
+    auto page = Build(TwoStaves());
+    CArcDetector& detector = page->Detector();
+    detector.LoadStaves(page->Table());
+    ASSERT_TRUE(detector.SelectStave(page->Table(), 0));
+    const int H = detector.Current().H;
+    ASSERT_GT(H, 0);
+    detector.Tuplets().push_back(MakeTuplet(-1, 0, {100, 200, 140, 215}, {170, 198, 220, 214}));
+    detector.Tuplets().push_back(MakeTuplet(1, 1, {300, 720, 340, 735}, {370, 720, 420, 736}));
+    detector.Tuplets().push_back(MakeTuplet(-1, 0, {500, 200, 540, 215}, {}));  // one half only
+    EXPECT_EQ(detector.Tuplets()[0]->box, (TLocRect{100, 198, 220, 215}));
+    Log log;
+    recogtest::CRecordingPageBuilder builder(log, 2);
+    detector.Export(builder, 0);
+    Log made;
+    for (const std::string& line : log)
+        if (line.rfind("tuplet", 0) == 0)
+            made.push_back(line);
+    EXPECT_EQ(made, (Log{"tuplet 100,198,220," + std::to_string(215 + H / 2),
+                         "tuplet 300,736,420," + std::to_string(720 - H / 2)}));
+
+    // Arcs within ten pixels of a complete tuplet's box lie in it; the box of a lone half holds nothing.
+    EXPECT_TRUE(detector.IsInTuplet({90, 188, 230, 225}));
+    EXPECT_FALSE(detector.IsInTuplet({89, 190, 200, 210}));
+    EXPECT_FALSE(detector.IsInTuplet({100, 200, 231, 210}));
+    EXPECT_FALSE(detector.IsInTuplet({505, 202, 535, 212}));
+    detector.Arcs().push_back(MakeArc(CArcheInfo::kLegato, {110, 205, 200, 212}));
+    detector.Arcs()[0]->UpdateRect();
+    log.clear();
+    builder.tieOrSlur = [](TRecogPoint, TRecogPoint, bool) { return CArcheInfo::kLegato; };
+    detector.Export(builder, 0);
+    EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& l) { return l.rfind("slur", 0) == 0; }), 0);
+    detector.Clear();
+    EXPECT_TRUE(detector.Tuplets().empty());
+}
+
+// The beamed grand staff recognised whole: its two beams over three stems (both at the top ends of their stems)
+// are its only groups of three; its other beams join two or four stems.
+Log TupletsOfBeamedPage(const TRecogOptions& options)
+{
+    testsupport::TDrawnPage drawn = CPageMaker::BeamedGrandStaff().Draw();
+    CRecogPage page(options);
+    Log log;
+    recogtest::CRecordingPageBuilder builder(log);
+    TRecogPageJob job;
+    job.image = drawn.image.get();
+    recogtest::CQuietRow row;
+    EXPECT_EQ(page.RecognizePage(job, builder, &row), 1);
+    Log made;
+    for (const std::string& line : log)
+        if (line.rfind("tuplet", 0) == 0)
+            made.push_back(line);
+    return made;
+}
+
+TEST(TupletFinder, BeamsOverThreeStemsGiveTupletsWithTheImpliedOptionOnly)
+{
+    TRecogOptions options;
+    options.triplets = true;
+    options.implied = true;
+    const Log both = TupletsOfBeamedPage(options);
+    ASSERT_EQ(both.size(), 2u) << ::testing::PrintToString(both);
+    // Over the stems of chords 6 to 8 (x 980 to 1180) and 11 to 13 (x 1700 to 1900), above the notes: the box
+    // reaches up from the beam and its bottom is not exchanged.
+    const std::vector<std::pair<int, int>> spans{{980, 1180}, {1700, 1900}};
+    for (std::size_t i = 0; i < both.size(); ++i) {
+        int l = 0, t = 0, r = 0, b = 0;
+        ASSERT_EQ(std::sscanf(both[i].c_str(), "tuplet %d,%d,%d,%d", &l, &t, &r, &b), 4) << both[i];
+        EXPECT_NEAR(l, spans[i].first, 40) << both[i];
+        EXPECT_NEAR(r, spans[i].second, 40) << both[i];
+        EXPECT_LT(t, b) << both[i];
+    }
+
+    options.triplets = false;
+    EXPECT_TRUE(TupletsOfBeamedPage(options).empty());
+    // No 3 is printed: without the implied option no beam makes a tuplet.
+    options.triplets = true;
+    options.implied = false;
+    EXPECT_TRUE(TupletsOfBeamedPage(options).empty());
+}
+
+TEST(TupletFinder, TheDigitThreeOfTheMusicFontIsFoundAndOtherDigitsAreNot)
+{
+    // The 3 is cut to its ink; an 8 (closed on the left), a 1 (too narrow) and a 4 (a vertical stroke) are no 3.
+    CPageMaker maker = TwoStaves();
+    struct {
+        char32_t code;
+        bool three;
+    } const cases[] = {{0xE883, true}, {0xE888, false}, {0xE881, false}, {0xE884, false}};
+    std::vector<TSignBox> boxes;
+    double x = 200;
+    for (const auto& c : cases) {
+        boxes.push_back(maker.GlyphBox(0, x, -4, c.code));
+        maker.AddGlyph(0, x, -4, c.code);
+        x += 150;
+    }
+    if (boxes[0].right <= boxes[0].left)
+        GTEST_SKIP() << "no music font";
+    auto page = Build(maker);
+    CArcDetector& detector = page->Detector();
+    ASSERT_TRUE(detector.SelectStave(page->Table(), 0));
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        // A rectangle a head wide around the digit's middle, with room above and below.
+        const int mid = static_cast<int>((boxes[i].left + boxes[i].right) / 2);
+        const int w = detector.Current().W;
+        TLocRect rect{mid - w / 2 - 2, static_cast<int>(boxes[i].top) - 6, mid - w / 2 - 2 + w + 4,
+                      static_cast<int>(boxes[i].bottom) + 6};
+        EXPECT_EQ(detector.FindDigitThree(rect, -1, detector.Current(), true), cases[i].three) << "glyph " << i;
+        if (cases[i].three) {
+            EXPECT_NEAR(rect.top, boxes[i].top, 2);
+            EXPECT_NEAR(rect.bottom, boxes[i].bottom, 2);
+        }
+    }
 }
 
 }  // namespace

@@ -1,0 +1,245 @@
+// Tuplets of 3: the printed digit's tests and the tuplets derived from beams over three stems.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "recognition/RunImage.h"
+#include "recognition/symbols/ArcDetector.h"
+#include "recognition/symbols/LocContext.h"
+#include "recognition/symbols/LocMgrBeam.h"
+#include "recognition/symbols/StemPixels.h"
+
+void CTriplet::SetLeftHalf(const TLocRect& half)
+{
+    leftHalf = half;
+    if (box.IsEmpty()) {
+        box = half;
+        return;
+    }
+    box.top = std::min(box.top, half.top);
+    box.bottom = std::max(box.bottom, half.bottom);
+    box.left = half.left;
+}
+
+void CTriplet::SetRightHalf(const TLocRect& half)
+{
+    rightHalf = half;
+    if (box.IsEmpty()) {
+        box = half;
+        return;
+    }
+    box.top = std::min(box.top, half.top);
+    box.bottom = std::max(box.bottom, half.bottom);
+    box.right = half.right;
+}
+
+bool CArcDetector::IsInTuplet(const TLocRect& rect) const
+{
+    for (const auto& t : m_tuplets)
+        if (t->IsComplete() && rect.left >= t->box.left - 10 && rect.right <= t->box.right + 10 &&
+            rect.top >= t->box.top - 10 && rect.bottom <= t->box.bottom + 10)
+            return true;
+    return false;
+}
+
+int CArcDetector::ClampStaff(int k) const
+{
+    return std::clamp(k, 0, std::max(static_cast<int>(m_staves.size()) - 1, 0));
+}
+
+bool CArcDetector::AddTuplet(std::unique_ptr<CTriplet> tuplet)
+{
+    for (const auto& t : m_tuplets)
+        if (t->IsComplete() && LocRectsIntersect(t->box, tuplet->box))
+            return false;
+    m_tuplets.push_back(std::move(tuplet));
+    return true;
+}
+
+bool CArcDetector::FindDigitThree(TLocRect& r, int direction, const TArcStave& st, bool refine) const
+{
+    const CRunImage& image = Image();
+    const int pageH = PageHeight();
+    r.top = std::max(r.top, 0);
+    r.bottom = std::min(r.bottom, pageH);
+    r.left = std::max(r.left, 0);
+    r.right = std::min(r.right, PageWidth());
+    if (r.IsEmpty())
+        return false;
+    const auto rowInk = [&](int y) { return stempixels::RowInk(image, y, r.left, r.right); };
+
+    // 1. The digit's rows: blank rows of the upper half move the top below them, the first blank row of the lower
+    // half after ink ends it.
+    {
+        const int mid = (r.top + r.bottom) / 2;
+        const int top = r.top, bottom = r.bottom;
+        bool seen = false;
+        for (int y = top; y < bottom; ++y) {
+            if (rowInk(y) > 0) {
+                seen = true;
+                continue;
+            }
+            if (y < mid)
+                r.top = y + 1;
+            else if (seen) {
+                r.bottom = y;
+                break;
+            }
+        }
+    }
+    if (r.IsEmpty())
+        return false;
+    // 2. Grow over rows that touch the digit without being a full-width line.
+    const int width = r.Width();
+    while (r.top > 0) {
+        const int ink = rowInk(r.top - 1);
+        if (ink == 0 || ink >= width)
+            break;
+        --r.top;
+    }
+    while (r.bottom < pageH) {
+        const int ink = rowInk(r.bottom);
+        if (ink == 0 || ink >= width)
+            break;
+        ++r.bottom;
+    }
+    // 3. A staff line the digit touches is left out.
+    const int midX = (r.left + r.right) / 2;
+    const auto isStaffLine = [&](int y) {
+        const stempixels::TRun run = stempixels::RowRun(image, midX, y);
+        return run.ink && run.start < r.left && run.end > r.right && run.Length() > 1.5 * r.Width();
+    };
+    const int near = st.L / 5 + 2;
+    if (direction == 1 && std::abs(r.top - st.BottomY(midX)) <= near)
+        while (r.top < r.bottom && isStaffLine(r.top))
+            ++r.top;
+    if (direction <= 0 && std::abs(r.bottom - 1 - st.TopY(midX)) <= near)
+        while (r.top < r.bottom && isStaffLine(r.bottom - 1))
+            --r.bottom;
+    // 4. At least a staff space tall.
+    if (r.Height() < st.S)
+        return false;
+    // 5. The digit's columns.
+    const auto colInk = [&](int x) { return stempixels::ColumnInk(image, x, r.top, r.bottom); };
+    int cutLeft = 0, cutRight = 0;
+    while (r.left < r.right && colInk(r.left) <= 2) {
+        ++r.left;
+        ++cutLeft;
+    }
+    while (r.right > r.left && colInk(r.right - 1) <= 2) {
+        --r.right;
+        ++cutRight;
+    }
+    if (refine && cutRight > 0 && cutLeft == 0)
+        for (int n = 0; n < cutRight && r.left > 0 && colInk(r.left - 1) >= 3; ++n)
+            --r.left;
+    if (refine && cutLeft > 0 && cutRight == 0)
+        for (int n = 0; n < cutLeft && r.right < PageWidth() && colInk(r.right) >= 3; ++n)
+            ++r.right;
+    // 6. Size.
+    const int w = r.Width(), h = r.Height();
+    if (w > 2 * st.W || h > 3 * st.S || w <= st.W / 2)
+        return false;
+    // 7. Three horizontal strokes.
+    std::vector<int> rows(static_cast<std::size_t>(h));
+    for (int i = 0; i < h; ++i)
+        rows[static_cast<std::size_t>(i)] = rowInk(r.top + i);
+    const auto row = [&](int i) { return rows[static_cast<std::size_t>(i)]; };
+    if (h < 3 || (row(1) > row(0) && row(1) > row(2)))
+        return false;
+    std::vector<int> peaks;
+    const int spacing = static_cast<int>(std::floor(0.3 * h));
+    for (int i = 1; i <= h - 2; ++i) {
+        if (row(i) < row(i - 1) || row(i) < row(i + 1))
+            continue;
+        const double share = peaks.empty() ? 0.3 : peaks.size() == 1 ? 0.2 : 0.4;
+        if (row(i) <= share * w || (!peaks.empty() && i < peaks.back() + spacing))
+            continue;
+        peaks.push_back(i);
+    }
+    if (peaks.size() != 3)
+        return false;
+    // 8. Open on the left between the strokes.
+    const auto openLeft = [&](int from, int to) {
+        for (int i = from + 1; i < to; ++i) {
+            const stempixels::TRun run = stempixels::RowRun(image, r.left, r.top + i);
+            if (!run.ink && run.end - r.left >= 0.3 * w)
+                return true;
+        }
+        return false;
+    };
+    if (!openLeft(peaks[0], peaks[1]) || !openLeft(peaks[1], peaks[2]))
+        return false;
+    // 9. No vertical stroke.
+    if (w > 2) {
+        std::vector<int> cols(static_cast<std::size_t>(w));
+        for (int i = 0; i < w; ++i)
+            cols[static_cast<std::size_t>(i)] = colInk(r.left + i);
+        for (int i = 1; i + 1 < w; ++i) {
+            const int c = cols[static_cast<std::size_t>(i)];
+            if (c - cols[static_cast<std::size_t>(i - 1)] > st.S || c - cols[static_cast<std::size_t>(i + 1)] > st.S)
+                return false;
+        }
+    }
+    return true;
+}
+
+void CArcDetector::FindBeamTuplets()
+{
+    const CLocMgrBeam& beams = m_owner.Beam();
+    for (int i = 0; i < beams.GetBeamCount(); ++i) {
+        if (beams.GetLinkCount(i) != 3)
+            continue;
+        int d = 1;
+        const int stave = beams.GetBeamMajority(i, &d);
+        const TArcStave* st = StaveOf(stave);
+        int p1[2], p2[2];
+        if (!st || st->W <= 0 || st->S <= 0 || beams.GetLeftPoint(i, p1) != 0 || beams.GetRightPoint(i, p2) != 0)
+            continue;
+        const int x1 = p1[0], y1 = p1[1], x2 = p2[0], y2 = p2[1];
+        const int mid = (x1 + x2) / 2;
+        TLocRect rect{mid - st->W / 2, 0, mid - st->W / 2 + st->W, 0};
+        if (d == 1) {
+            rect.top = std::max(y1, y2);
+            rect.bottom = rect.top + 2 * st->S;
+        } else {
+            rect.bottom = std::min(y1, y2);
+            rect.top = rect.bottom - 2 * st->S;
+        }
+        if (!m_options.implied && !FindDigitThree(rect, d, *st, true)) {
+            // The number may stand beyond the stave rather than next to the beam.
+            TLocRect again = rect;
+            bool found = false;
+            if (d == 1 && again.top < st->BottomY(mid)) {
+                again.top = st->BottomY(mid);
+                again.bottom = again.top + 2 * st->S;
+                found = FindDigitThree(again, 1, *st, true);
+            } else if (d == 0 && again.bottom > st->TopY(mid)) {
+                again.bottom = st->TopY(mid);
+                again.top = again.bottom - 2 * st->S;
+                found = FindDigitThree(again, d, *st, true);
+            }
+            if (!found)
+                continue;
+        }
+        auto tuplet = std::make_unique<CTriplet>();
+        tuplet->direction = d == 1 ? 1 : -1;
+        tuplet->staff = ClampStaff(stave);
+        const int shift = d == 0 ? st->W / 2 : 0;
+        tuplet->SetLeftHalf({x1 - shift, rect.top, rect.left, rect.bottom});
+        tuplet->SetRightHalf({rect.right, rect.top, x2 - shift, rect.bottom});
+        AddTuplet(std::move(tuplet));
+    }
+}
+
+void CArcDetector::ExportTuplet(const CTriplet& t, IRecogPageBuilder& builder, int cursor) const
+{
+    if (!t.IsComplete() || builder.SeekStaff(cursor, t.staff) == 0)
+        return;
+    const TArcStave* st = StaveOf(t.staff);
+    const int h = st ? st->H : 0;
+    // A tuplet below its notes goes out with top and bottom exchanged.
+    const TLocRect rect = t.direction > 0 ? TLocRect{t.box.left, t.box.bottom, t.box.right, t.box.top - h / 2}
+                                          : TLocRect{t.box.left, t.box.top, t.box.right, t.box.bottom + h / 2};
+    builder.CreateTuplet(cursor, rect.ToShort());
+}
