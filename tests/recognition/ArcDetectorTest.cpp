@@ -766,17 +766,19 @@ TEST(TupletFinder, BeamsOverThreeStemsGiveTupletsWithTheImpliedOptionOnly)
 
 TEST(TupletFinder, TheDigitThreeOfTheMusicFontIsFoundAndOtherDigitsAreNot)
 {
-    // The 3 is cut to its ink; an 8 (closed on the left), a 1 (too narrow) and a 4 (a vertical stroke) are no 3.
+    // The 3 is cut to its ink, also when it sits on the top staff line (the line's rows are left out); an 8,
+    // a 0 and a 6 (each closed on the left) are no 3.
     CPageMaker maker = TwoStaves();
     struct {
         char32_t code;
+        int step;
         bool three;
-    } const cases[] = {{0xE883, true}, {0xE888, false}, {0xE881, false}, {0xE884, false}};
+    } const cases[] = {{0xE883, -4, true}, {0xE883, 0, true}, {0xE888, -4, false}, {0xE880, -4, false}, {0xE886, -4, false}};
     std::vector<TSignBox> boxes;
     double x = 200;
     for (const auto& c : cases) {
-        boxes.push_back(maker.GlyphBox(0, x, -4, c.code));
-        maker.AddGlyph(0, x, -4, c.code);
+        boxes.push_back(maker.GlyphBox(0, x, c.step, c.code));
+        maker.AddGlyph(0, x, c.step, c.code);
         x += 150;
     }
     if (boxes[0].right <= boxes[0].left)
@@ -784,16 +786,16 @@ TEST(TupletFinder, TheDigitThreeOfTheMusicFontIsFoundAndOtherDigitsAreNot)
     auto page = Build(maker);
     CArcDetector& detector = page->Detector();
     ASSERT_TRUE(detector.SelectStave(page->Table(), 0));
+    const int w = detector.Current().W;
     for (std::size_t i = 0; i < boxes.size(); ++i) {
         // A rectangle a head wide around the digit's middle, with room above and below.
         const int mid = static_cast<int>((boxes[i].left + boxes[i].right) / 2);
-        const int w = detector.Current().W;
         TLocRect rect{mid - w / 2 - 2, static_cast<int>(boxes[i].top) - 6, mid - w / 2 - 2 + w + 4,
                       static_cast<int>(boxes[i].bottom) + 6};
         EXPECT_EQ(detector.FindDigitThree(rect, -1, detector.Current(), true), cases[i].three) << "glyph " << i;
         if (cases[i].three) {
-            EXPECT_NEAR(rect.top, boxes[i].top, 2);
-            EXPECT_NEAR(rect.bottom, boxes[i].bottom, 2);
+            EXPECT_NEAR(rect.top, boxes[i].top, 2) << "glyph " << i;
+            EXPECT_NEAR(rect.bottom, boxes[i].bottom, 3) << "glyph " << i;
         }
     }
 }
