@@ -200,7 +200,8 @@ void CArcDetector::RouteSegment(const TLocRect& segment, bool topDown)
             return;
     if (topDown && m_options.endings)
         FindEnding(segment);
-    // Tuplet brackets are not looked for yet (they need the beam queries).
+    if (topDown && m_options.triplets)
+        FindTupletBracket(segment);
     if (FindCrescendo(segment) || FindDecrescendo(segment))
         return;
     BuildArc(segment, topDown);

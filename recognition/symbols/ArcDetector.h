@@ -121,6 +121,9 @@ struct CTriplet {
     // The half; the box becomes it when empty, else takes its top, bottom and outer side.
     void SetLeftHalf(const TLocRect& half);
     void SetRightHalf(const TLocRect& half);
+    // Where the number should stand: beyond the box on the side away from the notes, between the halves (or `w`
+    // wide beside the one half; empty with w <= 0 and a half missing).
+    TLocRect GetGapRect(int w) const;
 };
 
 class CArcDetector {
@@ -171,6 +174,15 @@ public:
     // rectangle is shrunk toward the digit as far as the tests got, also when the answer is no. With `refine` a
     // side cut to the digit lets the other side grow by as many columns of ink.
     bool FindDigitThree(TLocRect& rect, int direction, const TArcStave& stave, bool refine) const;
+    // A top-down run outside the stave band is offered as a tuplet bracket or one half of it (never stops the
+    // routing).
+    void FindTupletBracket(const TLocRect& segment);
+    bool BuildTupletBracket(const TLocRect& segment);
+    // Lengthens the segment along its thin line at both ends; `bridge` steps over small white pieces; `top` (may
+    // be null) receives the highest row reached.
+    void ExtendSegment(TLocRect& segment, bool bridge, int* top = nullptr) const;
+    // True when the existing tuplet takes the new lone half as its missing half (a 3 must stand between them).
+    bool MergeTuplet(CTriplet& existing, const CTriplet& half) const;
     // Adds the tuplet unless a complete tuplet's box already overlaps its box: false then.
     bool AddTuplet(std::unique_ptr<CTriplet> tuplet);
     // The rows the stave-gap limits a leg at (x, y): upper and lower.

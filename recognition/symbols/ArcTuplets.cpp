@@ -243,3 +243,201 @@ void CArcDetector::ExportTuplet(const CTriplet& t, IRecogPageBuilder& builder, i
                                           : TLocRect{t.box.left, t.box.top, t.box.right, t.box.bottom + h / 2};
     builder.CreateTuplet(cursor, rect.ToShort());
 }
+
+// ---- brackets ----
+
+TLocRect CTriplet::GetGapRect(int w) const
+{
+    TLocRect r;
+    const int h = box.Height();
+    r.top = direction <= 0 ? box.top - h : box.top;
+    r.bottom = direction <= 0 ? box.bottom : box.bottom + h;
+    const bool hasLeft = !leftHalf.IsEmpty(), hasRight = !rightHalf.IsEmpty();
+    if (hasLeft && hasRight) {
+        r.left = leftHalf.right;
+        r.right = rightHalf.left;
+    } else if (w <= 0) {
+        return {};
+    } else if (hasLeft) {
+        r.left = leftHalf.right;
+        r.right = r.left + w;
+    } else if (hasRight) {
+        r.right = rightHalf.left;
+        r.left = r.right - w;
+    } else {
+        return {};
+    }
+    return r;
+}
+
+void CArcDetector::ExtendSegment(TLocRect& seg, bool bridge, int* top) const
+{
+    const int thin = 2 * m_st.L / 5 + 2;
+    int highest = seg.top;
+    for (int side = 0; side < 2; ++side) {
+        const bool left = side == 0;
+        int y = seg.top;
+        for (int guard = 0; guard < PageWidth(); ++guard) {
+            int end = left ? seg.left : seg.right - 1;
+            int s = 0, e = 0;
+            if (!ColumnRunAt(end, y, s, e) || s > y || e - s >= thin) {
+                break;
+            }
+            int best = end, bestRow = y;
+            for (int r = s; r < e; ++r) {
+                int rs = 0, re = 0;
+                if (!RowRunAt(end, r, rs, re) || rs > end)
+                    continue;
+                if (left ? rs < best : re - 1 > best) {
+                    best = left ? rs : re - 1;
+                    bestRow = r;
+                }
+            }
+            if (bridge && best == end) {
+                // Step over a short white piece to ink on the same row.
+                const int limit = left ? 3 : 5;
+                for (int d = 2; d <= limit; ++d) {
+                    const int x = left ? end - d : end + d;
+                    if (Ink(x, y)) {
+                        best = x;
+                        break;
+                    }
+                }
+            }
+            if (best == end)
+                break;
+            if (left)
+                seg.left = best;
+            else
+                seg.right = best + 1;
+            y = bestRow;
+            highest = std::min(highest, y);
+        }
+    }
+    if (top)
+        *top = highest;
+}
+
+void CArcDetector::FindTupletBracket(const TLocRect& segment)
+{
+    const int mid = (segment.left + segment.right) / 2;
+    if (segment.top < m_st.TopY(mid) || segment.top > m_st.BottomY(mid))
+        BuildTupletBracket(segment);
+}
+
+bool CArcDetector::BuildTupletBracket(const TLocRect& segment)
+{
+    const int W = m_st.W, S = m_st.S;
+    if (segment.Width() < W)
+        return false;
+    TLocRect seg = segment;
+    ExtendSegment(seg, false);
+    const int y = seg.top;
+    const int edge = static_cast<int>(0.3 * W);
+    // A hook: the longest part of the vertical runs through the row, above (+1) or below (-1) it.
+    const auto hookAt = [&](int x, int& length, int& side) {
+        int s = 0, e = 0;
+        if (!ColumnRunAt(x, y, s, e) || s > y)
+            return false;
+        const int up = y - s, down = e - 1 - y;
+        if (std::max(up, down) > length) {
+            length = std::max(up, down);
+            side = up > down ? 1 : -1;
+        }
+        return true;
+    };
+    int gL = 0, sideL = 0, gR = 0, sideR = 0;
+    for (int x = seg.left; x < seg.left + edge && x < seg.right; ++x)
+        hookAt(x, gL, sideL);
+    for (int x = seg.left + edge; x < seg.right - edge; ++x) {
+        int s = 0, e = 0;
+        if (ColumnRunAt(x, y, s, e) && s <= y && e - s > 0.6 * S)
+            return false;  // the middle of a bracket is a thin line
+    }
+    for (int x = seg.right - 1; x >= seg.right - edge && x >= seg.left; --x)
+        if (!hookAt(x, gR, sideR))
+            break;
+    const int g = std::max(gL, gR);
+    if (g > 1.5 * S || g <= 8)
+        return false;
+    const auto extended = [&](int side, int length) {
+        return TLocRect{seg.left, side > 0 ? y - length : y, seg.right, side > 0 ? y + 1 : y + 1 + length};
+    };
+    const auto staffOf = [&](const CTriplet& t) {
+        int k = m_k;
+        if (t.direction > 0 && t.box.top < m_st.TopY(t.box.left))
+            k = m_k - 1;
+        else if (t.direction < 0 && t.box.bottom > m_st.BottomY(t.box.left))
+            k = m_k + 1;
+        return ClampStaff(k);
+    };
+    auto tuplet = std::make_unique<CTriplet>();
+    if (2 * gR < gL || 2 * gL < gR) {
+        const bool leftHook = 2 * gR < gL;
+        const int side = leftHook ? sideL : sideR;
+        tuplet->direction = side < 0 ? -1 : 1;
+        const TLocRect half = extended(side, leftHook ? gL : gR);
+        if (leftHook)
+            tuplet->SetLeftHalf(half);
+        else
+            tuplet->SetRightHalf(half);
+        tuplet->staff = staffOf(*tuplet);
+        for (const auto& t : m_tuplets)
+            if (!LocRectsIntersect(t->box, tuplet->box) && MergeTuplet(*t, *tuplet))
+                return true;
+        for (const auto& t : m_tuplets)
+            if (LocRectsIntersect(t->box, tuplet->box))
+                return false;
+        m_tuplets.push_back(std::move(tuplet));
+        return true;
+    }
+    if (sideL != sideR)
+        return false;
+    const int mid = (seg.left + seg.right) / 2;
+    TLocRect digit{mid - W / 2, 0, mid - W / 2 + W, 0};
+    if (sideL < 0) {
+        digit.top = y + m_st.L / 5 + 2;
+        digit.bottom = y + 2 * g;
+    } else {
+        digit.top = y - 2 * g;
+        digit.bottom = std::min(y - m_st.L / 5 + 2, y);
+    }
+    tuplet->direction = sideL < 0 ? -1 : 1;
+    if (!FindDigitThree(digit, tuplet->direction, m_st, true))
+        return false;
+    const TLocRect span = extended(sideL, g);
+    tuplet->SetLeftHalf({seg.left, span.top, digit.left, span.bottom});
+    tuplet->SetRightHalf({digit.right, span.top, seg.right, span.bottom});
+    tuplet->staff = staffOf(*tuplet);
+    return AddTuplet(std::move(tuplet));
+}
+
+bool CArcDetector::MergeTuplet(CTriplet& e, const CTriplet& n) const
+{
+    if (e.direction != n.direction)
+        return false;
+    const TArcStave* st = StaveOf(e.staff);
+    const TArcStave& stave = st ? *st : m_st;
+    const int midE = (e.box.top + e.box.bottom) / 2, midN = (n.box.top + n.box.bottom) / 2;
+    const int gap = std::max(e.box.left, n.box.left) - std::min(e.box.right, n.box.right);
+    if (std::abs(midE - midN) > 2 * stave.T || gap >= 3 * stave.W)
+        return false;
+    const bool eRightOnly = e.leftHalf.IsEmpty() && !e.rightHalf.IsEmpty();
+    const bool eLeftOnly = !e.leftHalf.IsEmpty() && e.rightHalf.IsEmpty();
+    const bool nLeftOnly = !n.leftHalf.IsEmpty() && n.rightHalf.IsEmpty();
+    const bool nRightOnly = n.leftHalf.IsEmpty() && !n.rightHalf.IsEmpty();
+    const int cxE = (e.box.left + e.box.right) / 2, cxN = (n.box.left + n.box.right) / 2;
+    const CTriplet before = e;
+    if (eRightOnly && nLeftOnly && cxN < cxE)
+        e.SetLeftHalf(n.leftHalf);
+    else if (eLeftOnly && nRightOnly && cxN > cxE)
+        e.SetRightHalf(n.rightHalf);
+    else
+        return false;
+    TLocRect gapRect = e.GetGapRect(0);
+    if (m_image && FindDigitThree(gapRect, e.direction, stave, false))
+        return true;
+    // No number between them: the tuplet keeps the half it had.
+    e = before;
+    return false;
+}

@@ -800,4 +800,70 @@ TEST(TupletFinder, TheDigitThreeOfTheMusicFontIsFoundAndOtherDigitsAreNot)
     }
 }
 
+// A tuplet bracket above stave 0 of two staves: two thin halves with hooks `hook` pixels long going down at the
+// outer ends (counted from the line's top row), `gap` pixels clear of the music font's 3 (none with `digit` off) on either side.
+struct TBracket {
+    int hook = 14;
+    int gap = 6;
+    bool digit = true;
+};
+
+std::unique_ptr<TArcPage> DetectBracket(const TBracket& b, const TRecogOptions& options, TSignBox& three)
+{
+    CPageMaker maker = TwoStaves();
+    three = maker.GlyphBox(0, 400, -6, 0xE883);
+    if (b.digit)
+        maker.AddGlyph(0, 400, -6, 0xE883);
+    const double y = std::floor((three.top + three.bottom) / 2);
+    const double l = three.left - b.gap, r = three.right + b.gap;
+    maker.AddRect(l - 90, y - 1, l, y + 2);
+    maker.AddRect(l - 90, y - 1, l - 87, y + b.hook);
+    maker.AddRect(r, y - 1, r + 90, y + 2);
+    maker.AddRect(r + 87, y - 1, r + 90, y + b.hook);
+    return Detect(maker, options);
+}
+
+TEST(TupletFinder, ABracketWithHooksAndTheDigitThreeBetweenItsHalvesIsOneTuplet)
+{
+    TSignBox three;
+    const struct {
+        TBracket bracket;
+        bool triplets;
+        int complete;
+    } cases[] = {
+        {{}, true, 1},
+        {{}, false, 0},                      // tuplets are not looked for
+        {{.hook = 31}, true, 1},             // hooks up to one and a half spaces (31.5)
+        {{.hook = 36}, true, 0},             // and longer, also from the line's lowest row
+        {{.hook = 9}, true, 1},              // hooks of more than 8 pixels
+        {{.hook = 8}, true, 0},              // and of 8
+        {{.digit = false}, true, 0},         // no 3 between the halves: never joined
+        {{.gap = 45}, true, 0},              // halves more than three head widths apart
+    };
+    for (const auto& c : cases) {
+        TRecogOptions options;
+        options.triplets = c.triplets;
+        auto page = DetectBracket(c.bracket, options, three);
+        if (three.right <= three.left)
+            GTEST_SKIP() << "no music font";
+        const auto& tuplets = page->Detector().Tuplets();
+        const int complete = static_cast<int>(
+            std::count_if(tuplets.begin(), tuplets.end(), [](const auto& t) { return t->IsComplete(); }));
+        EXPECT_EQ(complete, c.complete) << "hook " << c.bracket.hook << " gap " << c.bracket.gap << " digit "
+                                        << c.bracket.digit << " triplets " << c.triplets;
+        if (!c.triplets)
+            EXPECT_TRUE(tuplets.empty());
+        if (complete == 1) {
+            const CTriplet& t = **std::find_if(tuplets.begin(), tuplets.end(),
+                                               [](const auto& x) { return x->IsComplete(); });
+            EXPECT_EQ(t.direction, -1);
+            EXPECT_EQ(t.staff, 0);
+            EXPECT_NEAR(t.box.left, three.left - 6 - 90, 2);
+            EXPECT_NEAR(t.box.right, three.right + 6 + 90, 2);
+            EXPECT_NEAR(t.leftHalf.right, three.left - 6, 2);
+            EXPECT_NEAR(t.rightHalf.left, three.right + 6, 2);
+        }
+    }
+}
+
 }  // namespace
