@@ -153,8 +153,10 @@ void CArcDetector::Run(const TStaveTable& table)
         ScanZone({x0, top, x1, bottom});
     }
     PruneArcs();
-    if (m_options.triplets)
+    if (m_options.triplets) {
+        CompleteTuplets();
         FindBeamTuplets();
+    }
 }
 
 void CArcDetector::ScanZone(const TLocRect& zone)

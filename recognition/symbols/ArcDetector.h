@@ -181,6 +181,8 @@ public:
     // Lengthens the segment along its thin line at both ends; `bridge` steps over small white pieces; `top` (may
     // be null) receives the highest row reached.
     void ExtendSegment(TLocRect& segment, bool bridge, int* top = nullptr) const;
+    // Each tuplet with one half looks for the other on the rows of its half: a long run beyond a centred 3.
+    void CompleteTuplets();
     // True when the existing tuplet takes the new lone half as its missing half (a 3 must stand between them).
     bool MergeTuplet(CTriplet& existing, const CTriplet& half) const;
     // Adds the tuplet unless a complete tuplet's box already overlaps its box: false then.

@@ -441,3 +441,74 @@ bool CArcDetector::MergeTuplet(CTriplet& e, const CTriplet& n) const
     e = before;
     return false;
 }
+
+void CArcDetector::CompleteTuplets()
+{
+    for (const auto& t : m_tuplets) {
+        const bool hasLeft = !t->leftHalf.IsEmpty(), hasRight = !t->rightHalf.IsEmpty();
+        const TArcStave* st = StaveOf(t->staff);
+        if (hasLeft == hasRight || !st || st->W <= 0)
+            continue;
+        m_st = *st;  // the measures the segment and digit tests read
+        m_k = t->staff;
+        const TLocRect half = hasLeft ? t->leftHalf : t->rightHalf;
+        const int W = st->W;
+        for (int y = half.top; y < half.bottom; ++y) {
+            // The first long run on the row beyond the half, within ten head widths.
+            TLocRect cand;
+            bool found = false;
+            if (hasLeft) {
+                for (int x = half.right; x < PageWidth() && x - half.right <= 10 * W;) {
+                    int s = x, e = x;
+                    const bool ink = Image().FindRowRun(s, e, y) == 0;
+                    if (e <= x)
+                        break;
+                    if (ink && e - s > W && s - half.right <= 10 * W) {
+                        cand = {s, y, e, y};
+                        found = true;
+                        break;
+                    }
+                    x = e;
+                }
+            } else {
+                for (int x = half.left - 1; x >= 0 && half.left - x <= 10 * W;) {
+                    int s = x, e = x;
+                    const bool ink = Image().FindRowRun(s, e, y) == 0;
+                    if (e <= s || s > x)
+                        break;
+                    if (ink && e - s > W && half.left - e <= 10 * W) {
+                        cand = {s, y, e, y};
+                        found = true;
+                        break;
+                    }
+                    x = s - 1;
+                }
+            }
+            if (!found)
+                continue;
+            ExtendSegment(cand, false);
+            CTriplet probe = *t;
+            const int width = hasLeft ? cand.left - half.right : half.left - cand.right;
+            TLocRect gap = probe.GetGapRect(width);
+            if (gap.IsEmpty() || !FindDigitThree(gap, t->direction, *st, false))
+                continue;
+            const int inner = hasLeft ? half.right : cand.right;
+            const int outer = hasLeft ? cand.left : half.left;
+            const int dl = gap.left - inner, dr = outer - gap.right;
+            const int offset = std::abs((gap.left + gap.right) / 2 - (inner + outer) / 2);
+            if (2 * offset <= 5 * std::min(dl, dr)) {
+                if (hasLeft)
+                    probe.SetRightHalf({cand.left, half.top, cand.right, half.bottom});
+                else
+                    probe.SetLeftHalf({cand.left, half.top, cand.right, half.bottom});
+                // Two lone halves of one bracket would each find the other: the bracket is made once.
+                const bool duplicate = std::any_of(m_tuplets.begin(), m_tuplets.end(), [&](const auto& o) {
+                    return o != t && o->IsComplete() && LocRectsIntersect(o->box, probe.box);
+                });
+                if (!duplicate)
+                    *t = probe;
+            }
+            break;
+        }
+    }
+}

@@ -806,20 +806,30 @@ struct TBracket {
     int hook = 14;
     int gap = 6;
     bool digit = true;
+    bool rightHook = true;
+    bool below = false;  // under the stave with hooks going up
 };
 
 std::unique_ptr<TArcPage> DetectBracket(const TBracket& b, const TRecogOptions& options, TSignBox& three)
 {
     CPageMaker maker = TwoStaves();
-    three = maker.GlyphBox(0, 400, -6, 0xE883);
+    const int step = b.below ? 14 : -6;
+    three = maker.GlyphBox(0, 400, step, 0xE883);
     if (b.digit)
-        maker.AddGlyph(0, 400, -6, 0xE883);
+        maker.AddGlyph(0, 400, step, 0xE883);
     const double y = std::floor((three.top + three.bottom) / 2);
     const double l = three.left - b.gap, r = three.right + b.gap;
+    const auto hook = [&](double x) {
+        if (b.below)
+            maker.AddRect(x, y + 2 - b.hook, x + 3, y + 2);
+        else
+            maker.AddRect(x, y - 1, x + 3, y + b.hook);
+    };
     maker.AddRect(l - 90, y - 1, l, y + 2);
-    maker.AddRect(l - 90, y - 1, l - 87, y + b.hook);
+    hook(l - 90);
     maker.AddRect(r, y - 1, r + 90, y + 2);
-    maker.AddRect(r + 87, y - 1, r + 90, y + b.hook);
+    if (b.rightHook)
+        hook(r + 87);
     return Detect(maker, options);
 }
 
@@ -838,7 +848,10 @@ TEST(TupletFinder, ABracketWithHooksAndTheDigitThreeBetweenItsHalvesIsOneTuplet)
         {{.hook = 9}, true, 1},              // hooks of more than 8 pixels
         {{.hook = 8}, true, 0},              // and of 8
         {{.digit = false}, true, 0},         // no 3 between the halves: never joined
-        {{.gap = 45}, true, 0},              // halves more than three head widths apart
+        {{.gap = 45}, true, 1},              // too far apart to merge; completed after the scan, once
+        {{.rightHook = false}, true, 1},     // the hookless half is found on the rows of the other
+        {{.digit = false, .rightHook = false}, true, 0},
+        {{.below = true}, true, 1},
     };
     for (const auto& c : cases) {
         TRecogOptions options;
@@ -856,13 +869,50 @@ TEST(TupletFinder, ABracketWithHooksAndTheDigitThreeBetweenItsHalvesIsOneTuplet)
         if (complete == 1) {
             const CTriplet& t = **std::find_if(tuplets.begin(), tuplets.end(),
                                                [](const auto& x) { return x->IsComplete(); });
-            EXPECT_EQ(t.direction, -1);
+            EXPECT_EQ(t.direction, c.bracket.below ? 1 : -1);
             EXPECT_EQ(t.staff, 0);
-            EXPECT_NEAR(t.box.left, three.left - 6 - 90, 2);
-            EXPECT_NEAR(t.box.right, three.right + 6 + 90, 2);
-            EXPECT_NEAR(t.leftHalf.right, three.left - 6, 2);
-            EXPECT_NEAR(t.rightHalf.left, three.right + 6, 2);
+            Log log;
+            recogtest::CRecordingPageBuilder builder(log, 2);
+            page->Detector().Export(builder, 0);
+            const auto out = std::find_if(log.begin(), log.end(), [](const std::string& l) { return l.rfind("tuplet", 0) == 0; });
+            ASSERT_NE(out, log.end());
+            int l = 0, top = 0, r = 0, bottom = 0;
+            ASSERT_EQ(std::sscanf(out->c_str(), "tuplet %d,%d,%d,%d", &l, &top, &r, &bottom), 4);
+            EXPECT_EQ(top > bottom, c.bracket.below) << *out;
+            const int gap = c.bracket.gap;
+            EXPECT_NEAR(t.box.left, three.left - gap - 90, 2);
+            EXPECT_NEAR(t.box.right, three.right + gap + 90, 2);
+            EXPECT_NEAR(t.leftHalf.right, three.left - gap, 2);
+            EXPECT_NEAR(t.rightHalf.left, three.right + gap, 2);
         }
+    }
+}
+
+TEST(TupletFinder, LoneHalvesMergeOnlyCloseAndLevelWithAThreeBetween)
+{
+    const struct {
+        int gap;
+        int lift;  // the right half moved up
+        bool merged;
+    } cases[] = {{6, 0, true}, {45, 0, false}, {6, 40, false}};
+    for (const auto& c : cases) {
+        TSignBox three;
+        TRecogOptions off;
+        off.triplets = false;
+        auto page = DetectBracket({.gap = c.gap}, off, three);
+        if (three.right <= three.left)
+            GTEST_SKIP() << "no music font";
+        CArcDetector& detector = page->Detector();
+        ASSERT_TRUE(detector.SelectStave(page->Table(), 0));
+        const int y = static_cast<int>(std::floor((three.top + three.bottom) / 2));
+        const int l = static_cast<int>(three.left) - c.gap, r = static_cast<int>(three.right) + c.gap;
+        CTriplet existing, half;
+        existing.direction = half.direction = -1;
+        existing.SetRightHalf({r, y - 1 - c.lift, r + 90, y + 14 - c.lift});
+        half.SetLeftHalf({l - 90, y - 1, l, y + 14});
+        EXPECT_EQ(detector.MergeTuplet(existing, half), c.merged) << "gap " << c.gap << " lift " << c.lift;
+        EXPECT_EQ(existing.IsComplete(), c.merged);
+        EXPECT_EQ(existing.box.left, c.merged ? l - 90 : r);
     }
 }
 
