@@ -9,28 +9,32 @@
 #include "recognition/symbols/LocMgrBeam.h"
 #include "recognition/symbols/StemPixels.h"
 
-void CTriplet::SetLeftHalf(const TLocRect& half)
+namespace {
+
+// The box of a tuplet after one half is set: the half itself when empty, else its rows and outer side taken in.
+void TakeHalf(TLocRect& box, const TLocRect& half, bool left)
 {
-    leftHalf = half;
     if (box.IsEmpty()) {
         box = half;
         return;
     }
     box.top = std::min(box.top, half.top);
     box.bottom = std::max(box.bottom, half.bottom);
-    box.left = half.left;
+    (left ? box.left : box.right) = left ? half.left : half.right;
+}
+
+}  // namespace
+
+void CTriplet::SetLeftHalf(const TLocRect& half)
+{
+    leftHalf = half;
+    TakeHalf(box, half, true);
 }
 
 void CTriplet::SetRightHalf(const TLocRect& half)
 {
     rightHalf = half;
-    if (box.IsEmpty()) {
-        box = half;
-        return;
-    }
-    box.top = std::min(box.top, half.top);
-    box.bottom = std::max(box.bottom, half.bottom);
-    box.right = half.right;
+    TakeHalf(box, half, false);
 }
 
 bool CArcDetector::IsInTuplet(const TLocRect& rect) const
