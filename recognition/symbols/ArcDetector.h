@@ -181,6 +181,9 @@ public:
     // Lengthens the segment along its thin line at both ends; `bridge` steps over small white pieces; `top` (may
     // be null) receives the highest row reached.
     void ExtendSegment(TLocRect& segment, bool bridge, int* top = nullptr) const;
+    // A short flat arc with a 3 inside its curve becomes a tuplet: true then (also when a tuplet already covers
+    // it), and the arc is not kept.
+    bool TupletFromArc(const CArcheInfo& arc);
     // Each tuplet with one half looks for the other on the rows of its half: a long run beyond a centred 3.
     void CompleteTuplets();
     // True when the existing tuplet takes the new lone half as its missing half (a 3 must stand between them).

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "recognition/RunImage.h"
+#include "recognition/StaveLines.h"
 #include "recognition/symbols/ArcDetector.h"
 #include "recognition/symbols/LocContext.h"
 #include "recognition/symbols/LocMgrBeam.h"
@@ -515,4 +516,35 @@ void CArcDetector::CompleteTuplets()
             break;
         }
     }
+}
+
+bool CArcDetector::TupletFromArc(const CArcheInfo& a)
+{
+    const int W = m_st.W, S = m_st.S;
+    if (W <= 0 || a.box.Width() > 2 * W)
+        return false;
+    const int direction = a.bowsDown ? 1 : -1;
+    TLocRect digit = a.bowsDown ? TLocRect{a.box.left, a.box.top - 2 * S, a.box.right, a.box.top}
+                                : TLocRect{a.box.left, a.box.bottom, a.box.right, a.box.bottom + 2 * S};
+    if (!FindDigitThree(digit, direction, m_st, true))
+        return false;
+    const int midX = (digit.left + digit.right) / 2, midY = (digit.top + digit.bottom) / 2;
+    if (direction < 0 ? midY >= m_st.TopY(midX) : midY <= m_st.BottomY(midX))
+        return false;
+    if (a.rect.Width() > 10 * W)
+        return false;
+    int s = S;
+    if (m_st.record) {
+        const TStavePoint lines = CStaveLines::RowsAt(*m_st.record, midX);
+        s = (lines.y[4] - lines.y[0]) / 4;
+    }
+    const int leftExt = a.box.left - a.leftEnd.x < s ? static_cast<int>(2.5 * W) : W;
+    const int rightExt = a.rightEnd.x - a.box.right < s ? static_cast<int>(2.5 * W) : W;
+    auto tuplet = std::make_unique<CTriplet>();
+    tuplet->direction = direction;
+    tuplet->staff = ClampStaff(a.staff);
+    tuplet->SetLeftHalf({a.rect.left - leftExt, a.rect.top, a.box.left, a.rect.bottom});
+    tuplet->SetRightHalf({a.box.right, a.rect.top, a.rect.right + rightExt, a.rect.bottom});
+    AddTuplet(std::move(tuplet));
+    return true;
 }

@@ -916,4 +916,41 @@ TEST(TupletFinder, LoneHalvesMergeOnlyCloseAndLevelWithAThreeBetween)
     }
 }
 
+TEST(TupletFinder, AShortFlatArcOverAThreeBecomesATupletOnce)
+{
+    for (const bool digit : {true, false}) {
+        CPageMaker maker = TwoStaves();
+        const TSignBox three = maker.GlyphBox(0, 400, -6, 0xE883);
+        if (three.right <= three.left)
+            GTEST_SKIP() << "no music font";
+        if (digit)
+            maker.AddGlyph(0, 400, -6, 0xE883);
+        auto page = Build(maker);
+        CArcDetector& detector = page->Detector();
+        ASSERT_TRUE(detector.SelectStave(page->Table(), 0));
+        const int W = detector.Current().W;
+        const int mid = static_cast<int>((three.left + three.right) / 2);
+        const int top = static_cast<int>(three.top);
+        CArcheInfo arc;  // bowing up over the digit, its ends level with the digit's foot
+        arc.box = {mid - 20, top - 6, mid + 20, top - 3};
+        arc.leftEnd = {mid - 80, static_cast<int>(three.bottom)};
+        arc.rightEnd = {mid + 80, static_cast<int>(three.bottom)};
+        arc.UpdateRect();
+        EXPECT_EQ(detector.TupletFromArc(arc), digit);
+        ASSERT_EQ(detector.Tuplets().size(), digit ? 1u : 0u);
+        if (!digit)
+            continue;
+        const CTriplet& t = *detector.Tuplets()[0];
+        EXPECT_TRUE(t.IsComplete());
+        EXPECT_EQ(t.direction, -1);
+        EXPECT_EQ(t.leftHalf, (TLocRect{arc.rect.left - W, arc.rect.top, arc.box.left, arc.rect.bottom}));
+        EXPECT_EQ(t.rightHalf, (TLocRect{arc.box.right, arc.rect.top, arc.rect.right + W, arc.rect.bottom}));
+        // Met again: taken, no second tuplet; a core wider than two head widths is no tuplet arc.
+        EXPECT_TRUE(detector.TupletFromArc(arc));
+        EXPECT_EQ(detector.Tuplets().size(), 1u);
+        arc.box = {mid - W - 1, top - 6, mid + W + 1, top - 3};
+        EXPECT_FALSE(detector.TupletFromArc(arc));
+    }
+}
+
 }  // namespace
