@@ -56,6 +56,7 @@ void CArcDetector::Clear()
 {
     m_arcs.clear();
     m_endings.clear();
+    m_tuplets.clear();
 }
 
 bool CArcDetector::IsInEnding(const TLocRect& rect) const
@@ -152,6 +153,10 @@ void CArcDetector::Run(const TStaveTable& table)
         ScanZone({x0, top, x1, bottom});
     }
     PruneArcs();
+    if (m_options.triplets) {
+        CompleteTuplets();
+        FindBeamTuplets();
+    }
 }
 
 void CArcDetector::ScanZone(const TLocRect& zone)
@@ -197,7 +202,8 @@ void CArcDetector::RouteSegment(const TLocRect& segment, bool topDown)
             return;
     if (topDown && m_options.endings)
         FindEnding(segment);
-    // Tuplet brackets are not looked for yet (they need the beam queries).
+    if (topDown && m_options.triplets)
+        FindTupletBracket(segment);
     if (FindCrescendo(segment) || FindDecrescendo(segment))
         return;
     BuildArc(segment, topDown);
@@ -331,6 +337,8 @@ void CArcDetector::Export(IRecogPageBuilder& builder, int cursor)
             if (!Filtered(i))
                 ExportArc(arc, builder, cursor, !(above && below));
         }
+        for (const auto& tuplet : m_tuplets)
+            ExportTuplet(*tuplet, builder, cursor);
     }
     for (const auto& ending : m_endings) {
         if (builder.SeekStaff(cursor, ending->staff) == 0)

@@ -1,7 +1,7 @@
 #pragma once
 
 // The last finder of a page's symbol stage: slur and tie arcs, crescendo and decrescendo hairpins and volta endings
-// grown from the long horizontal runs of every stave's band on the unmasked page, pruned, and handed to the page
+// and tuplets of 3 grown from the long horizontal runs of every stave's band on the unmasked page, pruned, and handed to the page
 // builder at the detector's turn in the export order. The localizer set owns one detector and clears it at the end
 // of every page. Coordinates are page pixels (y downwards); integer divisions truncate toward zero.
 
@@ -108,6 +108,24 @@ struct CEnding {
     bool rightHook = false;
 };
 
+// A tuplet of 3: the two halves of its bracket, left and right of the number. An empty half is not found yet; the
+// tuplet is complete with both.
+struct CTriplet {
+    int direction = 0;  // +1 below its notes (the number below), -1 above; 0 until set
+    int staff = 0;
+    TLocRect box;
+    TLocRect leftHalf;
+    TLocRect rightHalf;
+
+    bool IsComplete() const { return !leftHalf.IsEmpty() && !rightHalf.IsEmpty(); }
+    // The half; the box becomes it when empty, else takes its top, bottom and outer side.
+    void SetLeftHalf(const TLocRect& half);
+    void SetRightHalf(const TLocRect& half);
+    // Where the number should stand: beyond the box on the side away from the notes, between the halves (or `w`
+    // wide beside the one half; empty with w <= 0 and a half missing).
+    TLocRect GetGapRect(int w) const;
+};
+
 class CArcDetector {
 public:
     // `image` is the run image the detector reads (not owned; null leaves Run without effect).
@@ -124,13 +142,14 @@ public:
     void Export(IRecogPageBuilder& builder, int cursor);
     void Clear();
 
-    // True when some tuplet's box holds the rectangle. No tuplet is found yet: always false.
-    bool IsInTuplet(const TLocRect&) const { return false; }
+    // True when some complete tuplet's box, grown by 10 pixels on every side, holds the rectangle.
+    bool IsInTuplet(const TLocRect& rect) const;
     // True when some ending's rectangle contains the rectangle.
     bool IsInEnding(const TLocRect& rect) const;
 
     std::vector<std::unique_ptr<CArcheInfo>>& Arcs() { return m_arcs; }
     std::vector<std::unique_ptr<CEnding>>& Endings() { return m_endings; }
+    std::vector<std::unique_ptr<CTriplet>>& Tuplets() { return m_tuplets; }
     // The minimum leg extent E: half the open-head width of the stave last scanned top-down.
     int GetMinLegExtent() const { return m_minLeg; }
 
@@ -148,6 +167,29 @@ public:
     bool FindDecrescendo(const TLocRect& segment);
     bool BuildArc(const TLocRect& segment, bool topDown);
     bool FindEnding(const TLocRect& segment);
+    // A tuplet for every beam over exactly three stems: with the implied option at once, else when a printed 3
+    // stands beyond the beam's middle (ArcTuplets.cpp).
+    void FindBeamTuplets();
+    // True when `rect` holds a printed 3 lying above (direction 0 or -1) or below (1) the notes of `stave`; the
+    // rectangle is shrunk toward the digit as far as the tests got, also when the answer is no. With `refine` a
+    // side cut to the digit lets the other side grow by as many columns of ink.
+    bool FindDigitThree(TLocRect& rect, int direction, const TArcStave& stave, bool refine) const;
+    // A top-down run outside the stave band is offered as a tuplet bracket or one half of it (never stops the
+    // routing).
+    void FindTupletBracket(const TLocRect& segment);
+    bool BuildTupletBracket(const TLocRect& segment);
+    // Lengthens the segment along its thin line at both ends; `bridge` steps over small white pieces; `top` (may
+    // be null) receives the highest row reached.
+    void ExtendSegment(TLocRect& segment, bool bridge, int* top = nullptr) const;
+    // A short flat arc with a 3 inside its curve becomes a tuplet: true then (also when a tuplet already covers
+    // it), and the arc is not kept.
+    bool TupletFromArc(const CArcheInfo& arc);
+    // Each tuplet with one half looks for the other on the rows of its half: a long run beyond a centred 3.
+    void CompleteTuplets();
+    // True when the existing tuplet takes the new lone half as its missing half (a 3 must stand between them).
+    bool MergeTuplet(CTriplet& existing, const CTriplet& half) const;
+    // Adds the tuplet unless a complete tuplet's box already overlaps its box: false then.
+    bool AddTuplet(std::unique_ptr<CTriplet> tuplet);
     // The rows the stave-gap limits a leg at (x, y): upper and lower.
     void GetGapLimits(int x, int y, int& upper, int& lower) const;
     bool IsCoveredHairpin(int i) const;
@@ -193,6 +235,8 @@ private:
     void ExtendLine(int& left, int& right, int y, int& top) const;
 
     bool ExportArc(CArcheInfo& arc, IRecogPageBuilder& builder, int cursor, bool slurAllowed);
+    void ExportTuplet(const CTriplet& tuplet, IRecogPageBuilder& builder, int cursor) const;
+    int ClampStaff(int k) const;
     bool Filtered(int i) const;
 
     CRunImage* m_image;
@@ -204,4 +248,5 @@ private:
     int m_minLeg = 0;
     std::vector<std::unique_ptr<CArcheInfo>> m_arcs;
     std::vector<std::unique_ptr<CEnding>> m_endings;
+    std::vector<std::unique_ptr<CTriplet>> m_tuplets;
 };

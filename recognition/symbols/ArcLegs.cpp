@@ -132,6 +132,8 @@ bool CArcDetector::BuildOuter(const TLocRect& segment, bool up)
         arc.staff = arc.box.top < m_st.TopY(segment.left) ? std::max(m_k - 1, 0) : m_k;
     if (IsMergedArc(arc) || IsFalseOuterArc(arc) || HasThickCore(arc))
         return false;
+    if (m_options.triplets && TupletFromArc(arc))
+        return false;
     m_arcs.push_back(std::make_unique<CArcheInfo>(arc));
     return true;
 }

@@ -1,6 +1,7 @@
 // The arc, hairpin and ending detector on drawn pages: the scan of a stave's band, slur and tie arcs over, under
 // and inside the stave, hairpins, endings, the pruning of opposite arcs, and the export to a recording builder.
 #include <algorithm>
+#include <cstdio>
 #include <cmath>
 #include <memory>
 #include <stdexcept>
@@ -665,6 +666,291 @@ TEST(ArcExport, TheStageEntriesRunAndExportTheSetsDetectorAndRemoveAllClearsIt)
     EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& line) { return line.rfind("crescendo", 0) == 0; }), 1);
     page->Set().RemoveAll();
     EXPECT_TRUE(page->Arcs().empty());
+}
+
+// ---- tuplets ----
+
+std::unique_ptr<CTriplet> MakeTuplet(int direction, int staff, TLocRect left, TLocRect right)
+{
+    auto t = std::make_unique<CTriplet>();
+    t->direction = direction;
+    t->staff = staff;
+    if (!left.IsEmpty())
+        t->SetLeftHalf(left);
+    if (!right.IsEmpty())
+        t->SetRightHalf(right);
+    return t;
+}
+
+TEST(TupletExport, OnlyCompleteTupletsGoOutAndOnesBelowWithTopAndBottomExchanged)
+{
+    auto page = Build(TwoStaves());
+    CArcDetector& detector = page->Detector();
+    detector.LoadStaves(page->Table());
+    ASSERT_TRUE(detector.SelectStave(page->Table(), 0));
+    const int H = detector.Current().H;
+    ASSERT_GT(H, 0);
+    detector.Tuplets().push_back(MakeTuplet(-1, 0, {100, 200, 140, 215}, {170, 198, 220, 214}));
+    detector.Tuplets().push_back(MakeTuplet(1, 1, {300, 720, 340, 735}, {370, 720, 420, 736}));
+    detector.Tuplets().push_back(MakeTuplet(-1, 0, {500, 200, 540, 215}, {}));  // one half only
+    EXPECT_EQ(detector.Tuplets()[0]->box, (TLocRect{100, 198, 220, 215}));
+    Log log;
+    recogtest::CRecordingPageBuilder builder(log, 2);
+    detector.Export(builder, 0);
+    Log made;
+    for (const std::string& line : log)
+        if (line.rfind("tuplet", 0) == 0)
+            made.push_back(line);
+    EXPECT_EQ(made, (Log{"tuplet 100,198,220," + std::to_string(215 + H / 2),
+                         "tuplet 300,736,420," + std::to_string(720 - H / 2)}));
+
+    // Arcs within ten pixels of a complete tuplet's box lie in it; the box of a lone half holds nothing.
+    EXPECT_TRUE(detector.IsInTuplet({90, 188, 230, 225}));
+    EXPECT_FALSE(detector.IsInTuplet({89, 190, 200, 210}));
+    EXPECT_FALSE(detector.IsInTuplet({100, 200, 231, 210}));
+    EXPECT_FALSE(detector.IsInTuplet({505, 202, 535, 212}));
+    detector.Arcs().push_back(MakeArc(CArcheInfo::kLegato, {110, 205, 200, 212}));
+    detector.Arcs()[0]->UpdateRect();
+    log.clear();
+    builder.tieOrSlur = [](TRecogPoint, TRecogPoint, bool) { return CArcheInfo::kLegato; };
+    detector.Export(builder, 0);
+    EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& l) { return l.rfind("slur", 0) == 0; }), 0);
+    detector.Clear();
+    EXPECT_TRUE(detector.Tuplets().empty());
+}
+
+// The beamed grand staff recognised whole: its two beams over three stems (both at the top ends of their stems)
+// are its only groups of three; its other beams join two or four stems.
+Log TupletsOfBeamedPage(const TRecogOptions& options)
+{
+    testsupport::TDrawnPage drawn = CPageMaker::BeamedGrandStaff().Draw();
+    CRecogPage page(options);
+    Log log;
+    recogtest::CRecordingPageBuilder builder(log);
+    TRecogPageJob job;
+    job.image = drawn.image.get();
+    recogtest::CQuietRow row;
+    EXPECT_EQ(page.RecognizePage(job, builder, &row), 1);
+    Log made;
+    for (const std::string& line : log)
+        if (line.rfind("tuplet", 0) == 0)
+            made.push_back(line);
+    return made;
+}
+
+TEST(TupletFinder, BeamsOverThreeStemsGiveTupletsWithTheImpliedOptionOnly)
+{
+    TRecogOptions options;
+    options.triplets = true;
+    options.implied = true;
+    const Log both = TupletsOfBeamedPage(options);
+    ASSERT_EQ(both.size(), 2u) << ::testing::PrintToString(both);
+    // Over the stems of chords 6 to 8 (x 980 to 1180) and 11 to 13 (x 1700 to 1900), above the notes: the box
+    // reaches up from the beam and its bottom is not exchanged.
+    const std::vector<std::pair<int, int>> spans{{980, 1180}, {1700, 1900}};
+    for (std::size_t i = 0; i < both.size(); ++i) {
+        int l = 0, t = 0, r = 0, b = 0;
+        ASSERT_EQ(std::sscanf(both[i].c_str(), "tuplet %d,%d,%d,%d", &l, &t, &r, &b), 4) << both[i];
+        EXPECT_NEAR(l, spans[i].first, 40) << both[i];
+        EXPECT_NEAR(r, spans[i].second, 40) << both[i];
+        EXPECT_LT(t, b) << both[i];
+    }
+
+    options.triplets = false;
+    EXPECT_TRUE(TupletsOfBeamedPage(options).empty());
+    // No 3 is printed: without the implied option no beam makes a tuplet.
+    options.triplets = true;
+    options.implied = false;
+    EXPECT_TRUE(TupletsOfBeamedPage(options).empty());
+}
+
+TEST(TupletFinder, TheDigitThreeOfTheMusicFontIsFoundAndOtherDigitsAreNot)
+{
+    // The 3 is cut to its ink, also when it sits on the top staff line (the line's rows are left out); an 8,
+    // a 0 and a 6 (each closed on the left) are no 3.
+    CPageMaker maker = TwoStaves();
+    struct {
+        char32_t code;
+        int step;
+        bool three;
+    } const cases[] = {{0xE883, -4, true}, {0xE883, 0, true}, {0xE888, -4, false}, {0xE880, -4, false}, {0xE886, -4, false}};
+    std::vector<TSignBox> boxes;
+    double x = 200;
+    for (const auto& c : cases) {
+        boxes.push_back(maker.GlyphBox(0, x, c.step, c.code));
+        maker.AddGlyph(0, x, c.step, c.code);
+        x += 150;
+    }
+    if (boxes[0].right <= boxes[0].left)
+        GTEST_SKIP() << "no music font";
+    auto page = Build(maker);
+    CArcDetector& detector = page->Detector();
+    ASSERT_TRUE(detector.SelectStave(page->Table(), 0));
+    const int w = detector.Current().W;
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        // A rectangle a head wide around the digit's middle, with room above and below.
+        const int mid = static_cast<int>((boxes[i].left + boxes[i].right) / 2);
+        TLocRect rect{mid - w / 2 - 2, static_cast<int>(boxes[i].top) - 6, mid - w / 2 - 2 + w + 4,
+                      static_cast<int>(boxes[i].bottom) + 6};
+        EXPECT_EQ(detector.FindDigitThree(rect, -1, detector.Current(), true), cases[i].three) << "glyph " << i;
+        if (cases[i].three) {
+            EXPECT_NEAR(rect.top, boxes[i].top, 2) << "glyph " << i;
+            EXPECT_NEAR(rect.bottom, boxes[i].bottom, 3) << "glyph " << i;
+        }
+    }
+}
+
+// A tuplet bracket above stave 0 of two staves: two thin halves with hooks `hook` pixels long going down at the
+// outer ends (counted from the line's top row), `gap` pixels clear of the music font's 3 (none with `digit` off) on either side.
+struct TBracket {
+    int hook = 14;
+    int gap = 6;
+    bool digit = true;
+    bool rightHook = true;
+    bool below = false;  // under the stave with hooks going up
+};
+
+std::unique_ptr<TArcPage> DetectBracket(const TBracket& b, const TRecogOptions& options, TSignBox& three)
+{
+    CPageMaker maker = TwoStaves();
+    const int step = b.below ? 14 : -6;
+    three = maker.GlyphBox(0, 400, step, 0xE883);
+    if (b.digit)
+        maker.AddGlyph(0, 400, step, 0xE883);
+    const double y = std::floor((three.top + three.bottom) / 2);
+    const double l = three.left - b.gap, r = three.right + b.gap;
+    const auto hook = [&](double x) {
+        if (b.below)
+            maker.AddRect(x, y + 2 - b.hook, x + 3, y + 2);
+        else
+            maker.AddRect(x, y - 1, x + 3, y + b.hook);
+    };
+    maker.AddRect(l - 90, y - 1, l, y + 2);
+    hook(l - 90);
+    maker.AddRect(r, y - 1, r + 90, y + 2);
+    if (b.rightHook)
+        hook(r + 87);
+    return Detect(maker, options);
+}
+
+TEST(TupletFinder, ABracketWithHooksAndTheDigitThreeBetweenItsHalvesIsOneTuplet)
+{
+    TSignBox three;
+    const struct {
+        TBracket bracket;
+        bool triplets;
+        int complete;
+    } cases[] = {
+        {{}, true, 1},
+        {{}, false, 0},                      // tuplets are not looked for
+        {{.hook = 31}, true, 1},             // hooks up to one and a half spaces (31.5)
+        {{.hook = 36}, true, 0},             // and longer, also from the line's lowest row
+        {{.hook = 9}, true, 1},              // hooks of more than 8 pixels
+        {{.hook = 8}, true, 0},              // and of 8
+        {{.digit = false}, true, 0},         // no 3 between the halves: never joined
+        {{.gap = 45}, true, 1},              // too far apart to merge; completed after the scan, once
+        {{.rightHook = false}, true, 1},     // the hookless half is found on the rows of the other
+        {{.digit = false, .rightHook = false}, true, 0},
+        {{.below = true}, true, 1},
+    };
+    for (const auto& c : cases) {
+        TRecogOptions options;
+        options.triplets = c.triplets;
+        auto page = DetectBracket(c.bracket, options, three);
+        if (three.right <= three.left)
+            GTEST_SKIP() << "no music font";
+        const auto& tuplets = page->Detector().Tuplets();
+        const int complete = static_cast<int>(
+            std::count_if(tuplets.begin(), tuplets.end(), [](const auto& t) { return t->IsComplete(); }));
+        EXPECT_EQ(complete, c.complete) << "hook " << c.bracket.hook << " gap " << c.bracket.gap << " digit "
+                                        << c.bracket.digit << " triplets " << c.triplets;
+        if (!c.triplets)
+            EXPECT_TRUE(tuplets.empty());
+        if (complete == 1) {
+            const CTriplet& t = **std::find_if(tuplets.begin(), tuplets.end(),
+                                               [](const auto& x) { return x->IsComplete(); });
+            EXPECT_EQ(t.direction, c.bracket.below ? 1 : -1);
+            EXPECT_EQ(t.staff, 0);
+            Log log;
+            recogtest::CRecordingPageBuilder builder(log, 2);
+            page->Detector().Export(builder, 0);
+            const auto out = std::find_if(log.begin(), log.end(), [](const std::string& l) { return l.rfind("tuplet", 0) == 0; });
+            ASSERT_NE(out, log.end());
+            int l = 0, top = 0, r = 0, bottom = 0;
+            ASSERT_EQ(std::sscanf(out->c_str(), "tuplet %d,%d,%d,%d", &l, &top, &r, &bottom), 4);
+            EXPECT_EQ(top > bottom, c.bracket.below) << *out;
+            const int gap = c.bracket.gap;
+            EXPECT_NEAR(t.box.left, three.left - gap - 90, 2);
+            EXPECT_NEAR(t.box.right, three.right + gap + 90, 2);
+            EXPECT_NEAR(t.leftHalf.right, three.left - gap, 2);
+            EXPECT_NEAR(t.rightHalf.left, three.right + gap, 2);
+        }
+    }
+}
+
+TEST(TupletFinder, LoneHalvesMergeOnlyCloseAndLevelWithAThreeBetween)
+{
+    const struct {
+        int gap;
+        int lift;  // the right half moved up
+        bool merged;
+    } cases[] = {{6, 0, true}, {45, 0, false}, {6, 40, false}};
+    for (const auto& c : cases) {
+        TSignBox three;
+        TRecogOptions off;
+        off.triplets = false;
+        auto page = DetectBracket({.gap = c.gap}, off, three);
+        if (three.right <= three.left)
+            GTEST_SKIP() << "no music font";
+        CArcDetector& detector = page->Detector();
+        ASSERT_TRUE(detector.SelectStave(page->Table(), 0));
+        const int y = static_cast<int>(std::floor((three.top + three.bottom) / 2));
+        const int l = static_cast<int>(three.left) - c.gap, r = static_cast<int>(three.right) + c.gap;
+        CTriplet existing, half;
+        existing.direction = half.direction = -1;
+        existing.SetRightHalf({r, y - 1 - c.lift, r + 90, y + 14 - c.lift});
+        half.SetLeftHalf({l - 90, y - 1, l, y + 14});
+        EXPECT_EQ(detector.MergeTuplet(existing, half), c.merged) << "gap " << c.gap << " lift " << c.lift;
+        EXPECT_EQ(existing.IsComplete(), c.merged);
+        EXPECT_EQ(existing.box.left, c.merged ? l - 90 : r);
+    }
+}
+
+TEST(TupletFinder, AShortFlatArcOverAThreeBecomesATupletOnce)
+{
+    for (const bool digit : {true, false}) {
+        CPageMaker maker = TwoStaves();
+        const TSignBox three = maker.GlyphBox(0, 400, -6, 0xE883);
+        if (three.right <= three.left)
+            GTEST_SKIP() << "no music font";
+        if (digit)
+            maker.AddGlyph(0, 400, -6, 0xE883);
+        auto page = Build(maker);
+        CArcDetector& detector = page->Detector();
+        ASSERT_TRUE(detector.SelectStave(page->Table(), 0));
+        const int W = detector.Current().W;
+        const int mid = static_cast<int>((three.left + three.right) / 2);
+        const int top = static_cast<int>(three.top);
+        CArcheInfo arc;  // bowing up over the digit, its ends level with the digit's foot
+        arc.box = {mid - 20, top - 6, mid + 20, top - 3};
+        arc.leftEnd = {mid - 80, static_cast<int>(three.bottom)};
+        arc.rightEnd = {mid + 80, static_cast<int>(three.bottom)};
+        arc.UpdateRect();
+        EXPECT_EQ(detector.TupletFromArc(arc), digit);
+        ASSERT_EQ(detector.Tuplets().size(), digit ? 1u : 0u);
+        if (!digit)
+            continue;
+        const CTriplet& t = *detector.Tuplets()[0];
+        EXPECT_TRUE(t.IsComplete());
+        EXPECT_EQ(t.direction, -1);
+        EXPECT_EQ(t.leftHalf, (TLocRect{arc.rect.left - W, arc.rect.top, arc.box.left, arc.rect.bottom}));
+        EXPECT_EQ(t.rightHalf, (TLocRect{arc.box.right, arc.rect.top, arc.rect.right + W, arc.rect.bottom}));
+        // Met again: taken, no second tuplet; a core wider than two head widths is no tuplet arc.
+        EXPECT_TRUE(detector.TupletFromArc(arc));
+        EXPECT_EQ(detector.Tuplets().size(), 1u);
+        arc.box = {mid - W - 1, top - 6, mid + W + 1, top - 3};
+        EXPECT_FALSE(detector.TupletFromArc(arc));
+    }
 }
 
 }  // namespace

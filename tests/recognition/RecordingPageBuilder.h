@@ -145,6 +145,12 @@ public:
         kind = made;
         return true;
     }
+    // Logs "tuplet LEFT TOP RIGHT BOTTOM".
+    CTupletChunkData* CreateTuplet(int, const TShortRect& r) override
+    {
+        m_log.push_back("tuplet " + Rect(r));
+        return nullptr;
+    }
     void MarkBarlineSides(int, const TShortRect& r, bool left, bool right) override
     {
         Log("ending", r, (left ? 10 : 0) + (right ? 1 : 0));

@@ -1,0 +1,550 @@
+// Tuplets of 3: the printed digit's tests and the tuplets derived from beams over three stems.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "recognition/RunImage.h"
+#include "recognition/StaveLines.h"
+#include "recognition/symbols/ArcDetector.h"
+#include "recognition/symbols/LocContext.h"
+#include "recognition/symbols/LocMgrBeam.h"
+#include "recognition/symbols/StemPixels.h"
+
+namespace {
+
+// The box of a tuplet after one half is set: the half itself when empty, else its rows and outer side taken in.
+void TakeHalf(TLocRect& box, const TLocRect& half, bool left)
+{
+    if (box.IsEmpty()) {
+        box = half;
+        return;
+    }
+    box.top = std::min(box.top, half.top);
+    box.bottom = std::max(box.bottom, half.bottom);
+    (left ? box.left : box.right) = left ? half.left : half.right;
+}
+
+}  // namespace
+
+void CTriplet::SetLeftHalf(const TLocRect& half)
+{
+    leftHalf = half;
+    TakeHalf(box, half, true);
+}
+
+void CTriplet::SetRightHalf(const TLocRect& half)
+{
+    rightHalf = half;
+    TakeHalf(box, half, false);
+}
+
+bool CArcDetector::IsInTuplet(const TLocRect& rect) const
+{
+    for (const auto& t : m_tuplets)
+        if (t->IsComplete() && rect.left >= t->box.left - 10 && rect.right <= t->box.right + 10 &&
+            rect.top >= t->box.top - 10 && rect.bottom <= t->box.bottom + 10)
+            return true;
+    return false;
+}
+
+int CArcDetector::ClampStaff(int k) const
+{
+    return std::clamp(k, 0, std::max(static_cast<int>(m_staves.size()) - 1, 0));
+}
+
+bool CArcDetector::AddTuplet(std::unique_ptr<CTriplet> tuplet)
+{
+    for (const auto& t : m_tuplets)
+        if (t->IsComplete() && LocRectsIntersect(t->box, tuplet->box))
+            return false;
+    m_tuplets.push_back(std::move(tuplet));
+    return true;
+}
+
+bool CArcDetector::FindDigitThree(TLocRect& r, int direction, const TArcStave& st, bool refine) const
+{
+    const CRunImage& image = Image();
+    const int pageH = PageHeight();
+    r.top = std::max(r.top, 0);
+    r.bottom = std::min(r.bottom, pageH);
+    r.left = std::max(r.left, 0);
+    r.right = std::min(r.right, PageWidth());
+    if (r.IsEmpty())
+        return false;
+    const auto rowInk = [&](int y) { return stempixels::RowInk(image, y, r.left, r.right); };
+
+    // 1. The digit's rows: blank rows of the upper half move the top below them, the first blank row of the lower
+    // half after ink ends it.
+    {
+        const int mid = (r.top + r.bottom) / 2;
+        const int top = r.top, bottom = r.bottom;
+        bool seen = false;
+        for (int y = top; y < bottom; ++y) {
+            if (rowInk(y) > 0) {
+                seen = true;
+                continue;
+            }
+            if (y < mid)
+                r.top = y + 1;
+            else if (seen) {
+                r.bottom = y;
+                break;
+            }
+        }
+    }
+    if (r.IsEmpty())
+        return false;
+    // 2. Grow over rows that touch the digit without being a full-width line.
+    const int width = r.Width();
+    while (r.top > 0) {
+        const int ink = rowInk(r.top - 1);
+        if (ink == 0 || ink >= width)
+            break;
+        --r.top;
+    }
+    while (r.bottom < pageH) {
+        const int ink = rowInk(r.bottom);
+        if (ink == 0 || ink >= width)
+            break;
+        ++r.bottom;
+    }
+    // 3. A staff line the digit touches is left out.
+    const int midX = (r.left + r.right) / 2;
+    const auto isStaffLine = [&](int y) {
+        const stempixels::TRun run = stempixels::RowRun(image, midX, y);
+        return run.ink && run.start < r.left && run.end > r.right && run.Length() > 1.5 * r.Width();
+    };
+    const int near = st.L / 5 + 2;
+    if (direction == 1 && std::abs(r.top - st.BottomY(midX)) <= near)
+        while (r.top < r.bottom && isStaffLine(r.top))
+            ++r.top;
+    if (direction <= 0 && std::abs(r.bottom - 1 - st.TopY(midX)) <= near)
+        while (r.top < r.bottom && isStaffLine(r.bottom - 1))
+            --r.bottom;
+    // 4. At least a staff space tall.
+    if (r.Height() < st.S)
+        return false;
+    // 5. The digit's columns.
+    const auto colInk = [&](int x) { return stempixels::ColumnInk(image, x, r.top, r.bottom); };
+    int cutLeft = 0, cutRight = 0;
+    while (r.left < r.right && colInk(r.left) <= 2) {
+        ++r.left;
+        ++cutLeft;
+    }
+    while (r.right > r.left && colInk(r.right - 1) <= 2) {
+        --r.right;
+        ++cutRight;
+    }
+    if (refine && cutRight > 0 && cutLeft == 0)
+        for (int n = 0; n < cutRight && r.left > 0 && colInk(r.left - 1) >= 3; ++n)
+            --r.left;
+    if (refine && cutLeft > 0 && cutRight == 0)
+        for (int n = 0; n < cutLeft && r.right < PageWidth() && colInk(r.right) >= 3; ++n)
+            ++r.right;
+    // 6. Size.
+    const int w = r.Width(), h = r.Height();
+    if (w > 2 * st.W || h > 3 * st.S || w <= st.W / 2)
+        return false;
+    // 7. Three horizontal strokes.
+    std::vector<int> rows(static_cast<std::size_t>(h));
+    for (int i = 0; i < h; ++i)
+        rows[static_cast<std::size_t>(i)] = rowInk(r.top + i);
+    const auto row = [&](int i) { return rows[static_cast<std::size_t>(i)]; };
+    if (h < 3 || (row(1) > row(0) && row(1) > row(2)))
+        return false;
+    std::vector<int> peaks;
+    const int spacing = static_cast<int>(std::floor(0.3 * h));
+    for (int i = 1; i <= h - 2; ++i) {
+        if (row(i) < row(i - 1) || row(i) < row(i + 1))
+            continue;
+        const double share = peaks.empty() ? 0.3 : peaks.size() == 1 ? 0.2 : 0.4;
+        if (row(i) <= share * w || (!peaks.empty() && i < peaks.back() + spacing))
+            continue;
+        peaks.push_back(i);
+    }
+    if (peaks.size() != 3)
+        return false;
+    // 8. Open on the left between the strokes.
+    const auto openLeft = [&](int from, int to) {
+        for (int i = from + 1; i < to; ++i) {
+            const stempixels::TRun run = stempixels::RowRun(image, r.left, r.top + i);
+            if (!run.ink && run.end - r.left >= 0.3 * w)
+                return true;
+        }
+        return false;
+    };
+    if (!openLeft(peaks[0], peaks[1]) || !openLeft(peaks[1], peaks[2]))
+        return false;
+    // 9. No vertical stroke.
+    if (w > 2) {
+        std::vector<int> cols(static_cast<std::size_t>(w));
+        for (int i = 0; i < w; ++i)
+            cols[static_cast<std::size_t>(i)] = colInk(r.left + i);
+        for (int i = 1; i + 1 < w; ++i) {
+            const int c = cols[static_cast<std::size_t>(i)];
+            if (c - cols[static_cast<std::size_t>(i - 1)] > st.S || c - cols[static_cast<std::size_t>(i + 1)] > st.S)
+                return false;
+        }
+    }
+    return true;
+}
+
+void CArcDetector::FindBeamTuplets()
+{
+    const CLocMgrBeam& beams = m_owner.Beam();
+    for (int i = 0; i < beams.GetBeamCount(); ++i) {
+        if (beams.GetLinkCount(i) != 3)
+            continue;
+        int d = 1;
+        const int stave = beams.GetBeamMajority(i, &d);
+        const TArcStave* st = StaveOf(stave);
+        int p1[2], p2[2];
+        if (!st || st->W <= 0 || st->S <= 0 || beams.GetLeftPoint(i, p1) != 0 || beams.GetRightPoint(i, p2) != 0)
+            continue;
+        const int x1 = p1[0], y1 = p1[1], x2 = p2[0], y2 = p2[1];
+        const int mid = (x1 + x2) / 2;
+        TLocRect rect{mid - st->W / 2, 0, mid - st->W / 2 + st->W, 0};
+        if (d == 1) {
+            rect.top = std::max(y1, y2);
+            rect.bottom = rect.top + 2 * st->S;
+        } else {
+            rect.bottom = std::min(y1, y2);
+            rect.top = rect.bottom - 2 * st->S;
+        }
+        if (!m_options.implied && !FindDigitThree(rect, d, *st, true)) {
+            // The number may stand beyond the stave rather than next to the beam.
+            TLocRect again = rect;
+            bool found = false;
+            if (d == 1 && again.top < st->BottomY(mid)) {
+                again.top = st->BottomY(mid);
+                again.bottom = again.top + 2 * st->S;
+                found = FindDigitThree(again, 1, *st, true);
+            } else if (d == 0 && again.bottom > st->TopY(mid)) {
+                again.bottom = st->TopY(mid);
+                again.top = again.bottom - 2 * st->S;
+                found = FindDigitThree(again, d, *st, true);
+            }
+            if (!found)
+                continue;
+        }
+        auto tuplet = std::make_unique<CTriplet>();
+        tuplet->direction = d == 1 ? 1 : -1;
+        tuplet->staff = ClampStaff(stave);
+        const int shift = d == 0 ? st->W / 2 : 0;
+        tuplet->SetLeftHalf({x1 - shift, rect.top, rect.left, rect.bottom});
+        tuplet->SetRightHalf({rect.right, rect.top, x2 - shift, rect.bottom});
+        AddTuplet(std::move(tuplet));
+    }
+}
+
+void CArcDetector::ExportTuplet(const CTriplet& t, IRecogPageBuilder& builder, int cursor) const
+{
+    if (!t.IsComplete() || builder.SeekStaff(cursor, t.staff) == 0)
+        return;
+    const TArcStave* st = StaveOf(t.staff);
+    const int h = st ? st->H : 0;
+    // A tuplet below its notes goes out with top and bottom exchanged.
+    const TLocRect rect = t.direction > 0 ? TLocRect{t.box.left, t.box.bottom, t.box.right, t.box.top - h / 2}
+                                          : TLocRect{t.box.left, t.box.top, t.box.right, t.box.bottom + h / 2};
+    builder.CreateTuplet(cursor, rect.ToShort());
+}
+
+// ---- brackets ----
+
+TLocRect CTriplet::GetGapRect(int w) const
+{
+    TLocRect r;
+    const int h = box.Height();
+    r.top = direction <= 0 ? box.top - h : box.top;
+    r.bottom = direction <= 0 ? box.bottom : box.bottom + h;
+    const bool hasLeft = !leftHalf.IsEmpty(), hasRight = !rightHalf.IsEmpty();
+    if (hasLeft && hasRight) {
+        r.left = leftHalf.right;
+        r.right = rightHalf.left;
+    } else if (w <= 0) {
+        return {};
+    } else if (hasLeft) {
+        r.left = leftHalf.right;
+        r.right = r.left + w;
+    } else if (hasRight) {
+        r.right = rightHalf.left;
+        r.left = r.right - w;
+    } else {
+        return {};
+    }
+    return r;
+}
+
+void CArcDetector::ExtendSegment(TLocRect& seg, bool bridge, int* top) const
+{
+    const int thin = 2 * m_st.L / 5 + 2;
+    int highest = seg.top;
+    for (int side = 0; side < 2; ++side) {
+        const bool left = side == 0;
+        int y = seg.top;
+        for (int guard = 0; guard < PageWidth(); ++guard) {
+            int end = left ? seg.left : seg.right - 1;
+            int s = 0, e = 0;
+            if (!ColumnRunAt(end, y, s, e) || s > y || e - s >= thin) {
+                break;
+            }
+            int best = end, bestRow = y;
+            for (int r = s; r < e; ++r) {
+                int rs = 0, re = 0;
+                if (!RowRunAt(end, r, rs, re) || rs > end)
+                    continue;
+                if (left ? rs < best : re - 1 > best) {
+                    best = left ? rs : re - 1;
+                    bestRow = r;
+                }
+            }
+            if (bridge && best == end) {
+                // Step over a short white piece to ink on the same row.
+                const int limit = left ? 3 : 5;
+                for (int d = 2; d <= limit; ++d) {
+                    const int x = left ? end - d : end + d;
+                    if (Ink(x, y)) {
+                        best = x;
+                        break;
+                    }
+                }
+            }
+            if (best == end)
+                break;
+            if (left)
+                seg.left = best;
+            else
+                seg.right = best + 1;
+            y = bestRow;
+            highest = std::min(highest, y);
+        }
+    }
+    if (top)
+        *top = highest;
+}
+
+void CArcDetector::FindTupletBracket(const TLocRect& segment)
+{
+    const int mid = (segment.left + segment.right) / 2;
+    if (segment.top < m_st.TopY(mid) || segment.top > m_st.BottomY(mid))
+        BuildTupletBracket(segment);
+}
+
+bool CArcDetector::BuildTupletBracket(const TLocRect& segment)
+{
+    const int W = m_st.W, S = m_st.S;
+    if (segment.Width() < W)
+        return false;
+    TLocRect seg = segment;
+    ExtendSegment(seg, false);
+    const int y = seg.top;
+    const int edge = static_cast<int>(0.3 * W);
+    // A hook: the longest part of the vertical runs through the row, above (+1) or below (-1) it.
+    const auto hookAt = [&](int x, int& length, int& side) {
+        int s = 0, e = 0;
+        if (!ColumnRunAt(x, y, s, e) || s > y)
+            return false;
+        const int up = y - s, down = e - 1 - y;
+        if (std::max(up, down) > length) {
+            length = std::max(up, down);
+            side = up > down ? 1 : -1;
+        }
+        return true;
+    };
+    int gL = 0, sideL = 0, gR = 0, sideR = 0;
+    for (int x = seg.left; x < seg.left + edge && x < seg.right; ++x)
+        hookAt(x, gL, sideL);
+    for (int x = seg.left + edge; x < seg.right - edge; ++x) {
+        int s = 0, e = 0;
+        if (ColumnRunAt(x, y, s, e) && s <= y && e - s > 0.6 * S)
+            return false;  // the middle of a bracket is a thin line
+    }
+    for (int x = seg.right - 1; x >= seg.right - edge && x >= seg.left; --x)
+        if (!hookAt(x, gR, sideR))
+            break;
+    const int g = std::max(gL, gR);
+    if (g > 1.5 * S || g <= 8)
+        return false;
+    const auto extended = [&](int side, int length) {
+        return TLocRect{seg.left, side > 0 ? y - length : y, seg.right, side > 0 ? y + 1 : y + 1 + length};
+    };
+    const auto staffOf = [&](const CTriplet& t) {
+        int k = m_k;
+        if (t.direction > 0 && t.box.top < m_st.TopY(t.box.left))
+            k = m_k - 1;
+        else if (t.direction < 0 && t.box.bottom > m_st.BottomY(t.box.left))
+            k = m_k + 1;
+        return ClampStaff(k);
+    };
+    auto tuplet = std::make_unique<CTriplet>();
+    if (2 * gR < gL || 2 * gL < gR) {
+        const bool leftHook = 2 * gR < gL;
+        const int side = leftHook ? sideL : sideR;
+        tuplet->direction = side < 0 ? -1 : 1;
+        const TLocRect half = extended(side, leftHook ? gL : gR);
+        if (leftHook)
+            tuplet->SetLeftHalf(half);
+        else
+            tuplet->SetRightHalf(half);
+        tuplet->staff = staffOf(*tuplet);
+        for (const auto& t : m_tuplets)
+            if (!LocRectsIntersect(t->box, tuplet->box) && MergeTuplet(*t, *tuplet))
+                return true;
+        for (const auto& t : m_tuplets)
+            if (LocRectsIntersect(t->box, tuplet->box))
+                return false;
+        m_tuplets.push_back(std::move(tuplet));
+        return true;
+    }
+    if (sideL != sideR)
+        return false;
+    const int mid = (seg.left + seg.right) / 2;
+    TLocRect digit{mid - W / 2, 0, mid - W / 2 + W, 0};
+    if (sideL < 0) {
+        digit.top = y + m_st.L / 5 + 2;
+        digit.bottom = y + 2 * g;
+    } else {
+        digit.top = y - 2 * g;
+        digit.bottom = std::min(y - m_st.L / 5 + 2, y);
+    }
+    tuplet->direction = sideL < 0 ? -1 : 1;
+    if (!FindDigitThree(digit, tuplet->direction, m_st, true))
+        return false;
+    const TLocRect span = extended(sideL, g);
+    tuplet->SetLeftHalf({seg.left, span.top, digit.left, span.bottom});
+    tuplet->SetRightHalf({digit.right, span.top, seg.right, span.bottom});
+    tuplet->staff = staffOf(*tuplet);
+    return AddTuplet(std::move(tuplet));
+}
+
+bool CArcDetector::MergeTuplet(CTriplet& e, const CTriplet& n) const
+{
+    if (e.direction != n.direction)
+        return false;
+    const TArcStave* st = StaveOf(e.staff);
+    const TArcStave& stave = st ? *st : m_st;
+    const int midE = (e.box.top + e.box.bottom) / 2, midN = (n.box.top + n.box.bottom) / 2;
+    const int gap = std::max(e.box.left, n.box.left) - std::min(e.box.right, n.box.right);
+    if (std::abs(midE - midN) > 2 * stave.T || gap >= 3 * stave.W)
+        return false;
+    const bool eRightOnly = e.leftHalf.IsEmpty() && !e.rightHalf.IsEmpty();
+    const bool eLeftOnly = !e.leftHalf.IsEmpty() && e.rightHalf.IsEmpty();
+    const bool nLeftOnly = !n.leftHalf.IsEmpty() && n.rightHalf.IsEmpty();
+    const bool nRightOnly = n.leftHalf.IsEmpty() && !n.rightHalf.IsEmpty();
+    const int cxE = (e.box.left + e.box.right) / 2, cxN = (n.box.left + n.box.right) / 2;
+    const CTriplet before = e;
+    if (eRightOnly && nLeftOnly && cxN < cxE)
+        e.SetLeftHalf(n.leftHalf);
+    else if (eLeftOnly && nRightOnly && cxN > cxE)
+        e.SetRightHalf(n.rightHalf);
+    else
+        return false;
+    TLocRect gapRect = e.GetGapRect(0);
+    if (m_image && FindDigitThree(gapRect, e.direction, stave, false))
+        return true;
+    // No number between them: the tuplet keeps the half it had.
+    e = before;
+    return false;
+}
+
+void CArcDetector::CompleteTuplets()
+{
+    for (const auto& t : m_tuplets) {
+        const bool hasLeft = !t->leftHalf.IsEmpty(), hasRight = !t->rightHalf.IsEmpty();
+        const TArcStave* st = StaveOf(t->staff);
+        if (hasLeft == hasRight || !st || st->W <= 0)
+            continue;
+        m_st = *st;  // the measures the segment and digit tests read
+        m_k = t->staff;
+        const TLocRect half = hasLeft ? t->leftHalf : t->rightHalf;
+        const int W = st->W;
+        for (int y = half.top; y < half.bottom; ++y) {
+            // The first long run on the row beyond the half, within ten head widths.
+            TLocRect cand;
+            bool found = false;
+            if (hasLeft) {
+                for (int x = half.right; x < PageWidth() && x - half.right <= 10 * W;) {
+                    int s = x, e = x;
+                    const bool ink = Image().FindRowRun(s, e, y) == 0;
+                    if (e <= x)
+                        break;
+                    if (ink && e - s > W && s - half.right <= 10 * W) {
+                        cand = {s, y, e, y};
+                        found = true;
+                        break;
+                    }
+                    x = e;
+                }
+            } else {
+                for (int x = half.left - 1; x >= 0 && half.left - x <= 10 * W;) {
+                    int s = x, e = x;
+                    const bool ink = Image().FindRowRun(s, e, y) == 0;
+                    if (e <= s || s > x)
+                        break;
+                    if (ink && e - s > W && half.left - e <= 10 * W) {
+                        cand = {s, y, e, y};
+                        found = true;
+                        break;
+                    }
+                    x = s - 1;
+                }
+            }
+            if (!found)
+                continue;
+            ExtendSegment(cand, false);
+            CTriplet probe = *t;
+            const int width = hasLeft ? cand.left - half.right : half.left - cand.right;
+            TLocRect gap = probe.GetGapRect(width);
+            if (gap.IsEmpty() || !FindDigitThree(gap, t->direction, *st, false))
+                continue;
+            const int inner = hasLeft ? half.right : cand.right;
+            const int outer = hasLeft ? cand.left : half.left;
+            const int dl = gap.left - inner, dr = outer - gap.right;
+            const int offset = std::abs((gap.left + gap.right) / 2 - (inner + outer) / 2);
+            if (2 * offset <= 5 * std::min(dl, dr)) {
+                if (hasLeft)
+                    probe.SetRightHalf({cand.left, half.top, cand.right, half.bottom});
+                else
+                    probe.SetLeftHalf({cand.left, half.top, cand.right, half.bottom});
+                // Two lone halves of one bracket would each find the other: the bracket is made once.
+                const bool duplicate = std::any_of(m_tuplets.begin(), m_tuplets.end(), [&](const auto& o) {
+                    return o != t && o->IsComplete() && LocRectsIntersect(o->box, probe.box);
+                });
+                if (!duplicate)
+                    *t = probe;
+            }
+            break;
+        }
+    }
+}
+
+bool CArcDetector::TupletFromArc(const CArcheInfo& a)
+{
+    const int W = m_st.W, S = m_st.S;
+    if (W <= 0 || a.box.Width() > 2 * W)
+        return false;
+    const int direction = a.bowsDown ? 1 : -1;
+    TLocRect digit = a.bowsDown ? TLocRect{a.box.left, a.box.top - 2 * S, a.box.right, a.box.top}
+                                : TLocRect{a.box.left, a.box.bottom, a.box.right, a.box.bottom + 2 * S};
+    if (!FindDigitThree(digit, direction, m_st, true))
+        return false;
+    const int midX = (digit.left + digit.right) / 2, midY = (digit.top + digit.bottom) / 2;
+    if (direction < 0 ? midY >= m_st.TopY(midX) : midY <= m_st.BottomY(midX))
+        return false;
+    if (a.rect.Width() > 10 * W)
+        return false;
+    int s = S;
+    if (m_st.record) {
+        const TStavePoint lines = CStaveLines::RowsAt(*m_st.record, midX);
+        s = (lines.y[4] - lines.y[0]) / 4;
+    }
+    const int leftExt = a.box.left - a.leftEnd.x < s ? static_cast<int>(2.5 * W) : W;
+    const int rightExt = a.rightEnd.x - a.box.right < s ? static_cast<int>(2.5 * W) : W;
+    auto tuplet = std::make_unique<CTriplet>();
+    tuplet->direction = direction;
+    tuplet->staff = ClampStaff(a.staff);
+    tuplet->SetLeftHalf({a.rect.left - leftExt, a.rect.top, a.box.left, a.rect.bottom});
+    tuplet->SetRightHalf({a.box.right, a.rect.top, a.rect.right + rightExt, a.rect.bottom});
+    AddTuplet(std::move(tuplet));
+    return true;
+}
