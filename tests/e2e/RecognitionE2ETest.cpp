@@ -30,6 +30,7 @@
 #include "notation/SimpleMeasureChunk.h"
 #include "notation/StemChunk.h"
 #include "notation/TimeSignatureChunk.h"
+#include "notation/TupletChunkData.h"
 #include "notation/VerticalEventChunk.h"
 #include "score/Measure.h"
 #include "score/Staff.h"
@@ -865,6 +866,27 @@ TEST(RecognitionProgram, FileRecognizeLinksBeamedChordsToTheirBeams)
     std::vector<std::int32_t> parts = inUpper ? upperParts : lowerParts;
     std::sort(parts.begin(), parts.end());
     EXPECT_EQ(parts, (std::vector<std::int32_t>{inUpper ? 0x10000 : kOwnStaff, inUpper ? kOwnStaff : 0x200000}));
+}
+
+// The beamed grand staff with "Triplets" and "Implied" checked in the options: File > Recognize... and Save As make
+// one tuplet of 3 for each beam over three stems (the upper staff's two groups of three), none for the others.
+TEST(RecognitionProgram, FileRecognizeMakesTripletsOfBeamsOverThreeStems)
+{
+    e2e::ProgramHome home("recognition-triplets");
+    testsupport::TDrawnPage drawn = testsupport::CPageMaker::BeamedGrandStaff().Draw();
+    QString log;
+    std::unique_ptr<CParlivento4Doc> document = RecognizeDrawnPage(home, drawn, log, QStringLiteral("1043:1+1050:1+"));
+    ASSERT_NE(document, nullptr) << log.toStdString();
+    const CSystemManager& grid = *document->GetScore()->GetPart(0)->GetSystemManager();
+    ASSERT_EQ(grid.GetStaffCount(), 2);
+    std::vector<int> tuplets;  // per tuplet: staff * 10 + its actual count
+    for (int staff = 0; staff < 2; ++staff) {
+        const CStaff& owner = *grid.GetSystem(0)->GetMeasure(staff)->GetStaff();
+        for (int i = 0; i < owner.GetSpanningCount(); ++i)
+            if (const auto* tuplet = dynamic_cast<const CTupletChunkData*>(owner.GetSpanning(i)))
+                tuplets.push_back(staff * 10 + tuplet->GetActual());
+    }
+    EXPECT_EQ(tuplets, (std::vector<int>{3, 3})) << log.toStdString();
 }
 
 }  // namespace
