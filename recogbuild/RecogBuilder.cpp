@@ -561,16 +561,22 @@ CStaff* CRecogBuilder::GetCurrentScoreStaff(int k) const
     return measure ? measure->GetStaff() : nullptr;
 }
 
-void CRecogBuilder::MarkBarlineSides(int k, const TShortRect& rect, bool left, bool right)
+void CRecogBuilder::MarkBarlineSides(int k, const TShortRect& rect, bool left, bool right, int number)
 {
-    const auto mark = [this, k](int x, bool side) {
+    const auto mark = [this, k, number](int x, bool side) {
         std::int32_t offset = 0;
         CSystem* column = ColumnAtPixel(k, x, offset);
         if (!column)
             return;
         CBarlineChunk* barline = offset < column->GetWidth() / 2 ? column->GetBeginBarline() : column->GetEndBarline();
-        if (barline)
-            barline->SetSideMark(side);
+        if (!barline)
+            return;
+        barline->SetSideMark(side);
+        // The ending's number as the barline's mask of passes: bit n - 1 for ending n.
+        if (side)
+            barline->SetEndingNumber(static_cast<std::int32_t>(1u << (std::clamp(number, 1, 32) - 1)));
+        else
+            barline->SetEndingClosed(true);
     };
     if (left)
         mark(rect.left, true);

@@ -117,8 +117,9 @@ public:
     // The staff of the visible measure that cursor k names in its page system's first column.
     CStaff* GetCurrentScoreStaff(int k) const;
     // Marks the barline nearest to R.left (with `left`) and to R.right (with `right`): a column's begin barline
-    // when the point lies in the column's first half, else its end barline.
-    void MarkBarlineSides(int k, const TShortRect& rect, bool left, bool right) override;
+    // when the point lies in the column's first half, else its end barline. The left one opens alternative ending
+    // `number` (1 to 32), the right one gets the ending's closed end.
+    void MarkBarlineSides(int k, const TShortRect& rect, bool left, bool right, int number) override;
     // The column at the middle of R stands for `value` measures (a multi-measure rest).
     void SetMeasureAttribute(int k, const TShortRect& rect, int value) override;
     // The objects of cursor k's staff in the columns of its page system, appended to `receiver`.

@@ -93,7 +93,11 @@ public:
     // ---- measures, barlines and ossia staves (x in pixels) ----
     // A barline at x pixels from the left edge of cursor k's page system (an existing one near a column's edge).
     virtual CBarlineChunk* InsertBarlineAt(int /*k*/, int /*x*/) { return nullptr; }
-    virtual void MarkBarlineSides(int /*k*/, const TShortRect& /*rect*/, bool /*left*/, bool /*right*/) { }
+    // An alternative-ending bracket over R: its left hook opens ending `number` at the barline nearest R.left, its
+    // right hook closes the ending at the barline nearest R.right.
+    virtual void MarkBarlineSides(int /*k*/, const TShortRect& /*rect*/, bool /*left*/, bool /*right*/, int /*number*/)
+    {
+    }
     virtual void SetMeasureAttribute(int /*k*/, const TShortRect& /*rect*/, int /*value*/) { }
     virtual void CollectStaffObjects(std::vector<CScoreObject*>& /*receiver*/, int /*k*/) const { }
     virtual void BuildOssiaStaves(const TStaveTable& /*table*/) { }

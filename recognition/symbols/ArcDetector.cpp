@@ -346,6 +346,6 @@ void CArcDetector::Export(IRecogPageBuilder& builder, int cursor)
         TLocRect rect = ending->rect;
         if (m_owner.SnapToGuitarRegion(rect))
             continue;
-        builder.MarkBarlineSides(cursor, ending->rect.ToShort(), ending->leftHook, ending->rightHook);
+        builder.MarkBarlineSides(cursor, ending->rect.ToShort(), ending->leftHook, ending->rightHook, ending->number);
     }
 }

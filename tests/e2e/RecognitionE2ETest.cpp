@@ -889,4 +889,44 @@ TEST(RecognitionProgram, FileRecognizeMakesTripletsOfBeamsOverThreeStems)
     EXPECT_EQ(tuplets, (std::vector<int>{3, 3})) << log.toStdString();
 }
 
+// One system of two staves with six measures and "Endings" checked: a first-ending bracket over measure 3 of the
+// upper staff (hooks at both ends) and a second-ending bracket over measure 4 (a hook at its left end only), thin
+// lines 3.5 spaces above the staff. File > Recognize... and Save As: the barline opening measure 3 opens ending 1,
+// the one closing it closes the ending and opens ending 2 (a bracket starting just after the one before), and no
+// other barline carries an ending.
+TEST(RecognitionProgram, FileRecognizeMarksTheBarlinesOfVoltaEndings)
+{
+    e2e::ProgramHome home("recognition-endings");
+    testsupport::CPageMaker maker = testsupport::CPageMaker::OneSystem(2480, 3508, kDpi, 2, 1.4 * kDpi, 0.9 * kDpi, 6);
+    const testsupport::TStaveSpec first = maker.Stave(0);
+    const double left = first.left, width = (first.right - first.left) / 6, sp = first.interline;
+    const double line = first.top - 3.5 * sp, hook = line + 1.7 * sp;
+    maker.AddRect(left + 2 * width + 6, line, left + 3 * width - 6, line + 3);
+    maker.AddRect(left + 2 * width + 6, line, left + 2 * width + 9, hook);
+    maker.AddRect(left + 3 * width - 9, line, left + 3 * width - 6, hook);
+    maker.AddRect(left + 3 * width + 6, line, left + 4 * width - 6, line + 3);
+    maker.AddRect(left + 3 * width + 6, line, left + 3 * width + 9, hook);
+    testsupport::TDrawnPage drawn = maker.Draw();
+    QString log;
+    std::unique_ptr<CParlivento4Doc> document = RecognizeDrawnPage(home, drawn, log, QStringLiteral("1044:1+"));
+    ASSERT_NE(document, nullptr) << log.toStdString();
+    const CSystemManager& grid = *document->GetScore()->GetPart(0)->GetSystemManager();
+    ASSERT_GE(grid.GetSystemCount(), 4) << log.toStdString();
+    // Per barline in order (each column's opening one, then the last column's closing one): its pass mask and
+    // "closed" when an ending closes there.
+    std::vector<std::string> found;
+    for (int c = 0; c <= grid.GetSystemCount(); ++c) {
+        const CBarlineChunk* barline = c < grid.GetSystemCount() ? grid.GetSystem(c)->GetBeginBarline()
+                                                                 : grid.GetSystem(c - 1)->GetEndBarline();
+        std::string text = std::to_string(barline ? barline->GetEndingNumber() : -1);
+        if (barline && barline->IsEndingClosed())
+            text += " closed";
+        found.push_back(text);
+    }
+    std::vector<std::string> expected(found.size(), "0");
+    expected[2] = "1";
+    expected[3] = "2 closed";
+    EXPECT_EQ(found, expected) << log.toStdString();
+}
+
 }  // namespace

@@ -65,11 +65,14 @@ TEST(RecogBuilderPlaces, BarlineSidesAreMarkedOnTheNearerBarlineOfTheColumn)
     };
     for (const TCase& c : cases) {
         SplitPage page;
-        page.builder.MarkBarlineSides(0, Rect(c.left, 380, c.right, 420), c.markLeft, c.markRight);
+        page.builder.MarkBarlineSides(0, Rect(c.left, 380, c.right, 420), c.markLeft, c.markRight, 2);
         CSystem* column = page.Column(c.column);
         const CBarlineChunk* barline = c.begin ? column->GetBeginBarline() : column->GetEndBarline();
         EXPECT_TRUE(barline->HasSideMark(c.leftMark)) << c.left << " " << c.right;
         EXPECT_FALSE(barline->HasSideMark(!c.leftMark)) << c.left << " " << c.right;
+        // The left hook opens ending 2 (its pass mask), the right hook closes the ending.
+        EXPECT_EQ(barline->GetEndingNumber(), c.leftMark ? 2 : 0) << c.left << " " << c.right;
+        EXPECT_EQ(barline->IsEndingClosed(), !c.leftMark) << c.left << " " << c.right;
         // The columns share their middle barline: each barline is counted once.
         std::set<const CBarlineChunk*> barlines;
         for (int n = 0; n < page.Grid().GetSystemCount(); ++n)

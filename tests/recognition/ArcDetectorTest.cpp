@@ -629,15 +629,16 @@ TEST(ArcExport, EndingsMarkTheirBarlinesOutsideFretRegions)
 {
     CLocContext set(nullptr, nullptr, nullptr);
     CArcDetector& detector = set.GetArcDetector();
-    auto ending = [](TLocRect rect, bool left, bool right) {
+    auto ending = [](TLocRect rect, bool left, bool right, int number = 1) {
         auto e = std::make_unique<CEnding>();
         e->rect = rect;
+        e->number = number;
         e->leftHook = left;
         e->rightHook = right;
         return e;
     };
     detector.Endings().push_back(ending({100, 50, 400, 90}, true, false));
-    detector.Endings().push_back(ending({400, 50, 700, 90}, true, true));
+    detector.Endings().push_back(ending({400, 50, 700, 90}, true, true, 2));
     detector.Endings().push_back(ending({900, 50, 1000, 90}, true, true));
     set.AddGuitarRegion(0, {880, 20, 1020, 120});
     Log log;
@@ -648,7 +649,8 @@ TEST(ArcExport, EndingsMarkTheirBarlinesOutsideFretRegions)
     for (const std::string& line : log)
         if (line.rfind("ending", 0) == 0)
             marks.push_back(line);
-    EXPECT_EQ(marks, (Log{"ending 100 10", "ending 400 11"}));
+    // Number, left hook, right hook: the first ending opens, the second opens and closes.
+    EXPECT_EQ(marks, (Log{"ending 100 110", "ending 400 211"}));
 }
 
 TEST(ArcExport, TheStageEntriesRunAndExportTheSetsDetectorAndRemoveAllClearsIt)

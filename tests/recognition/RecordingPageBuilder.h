@@ -151,9 +151,9 @@ public:
         m_log.push_back("tuplet " + Rect(r));
         return nullptr;
     }
-    void MarkBarlineSides(int, const TShortRect& r, bool left, bool right) override
+    void MarkBarlineSides(int, const TShortRect& r, bool left, bool right, int number) override
     {
-        Log("ending", r, (left ? 10 : 0) + (right ? 1 : 0));
+        Log("ending", r, number * 100 + (left ? 10 : 0) + (right ? 1 : 0));
     }
 
     std::function<int(TRecogPoint, TRecogPoint, bool)> tieOrSlur;
