@@ -929,4 +929,42 @@ TEST(RecognitionProgram, FileRecognizeMarksTheBarlinesOfVoltaEndings)
     EXPECT_EQ(found, expected) << log.toStdString();
 }
 
+// One system of two staves with six measures and "Triplets" checked: three quarters in measure 2 of the upper staff
+// under a bracket with the music font's 3 between its halves. File > Recognize... and Save As: the upper staff holds
+// one tuplet of 3.
+TEST(RecognitionProgram, FileRecognizeMakesATripletOfABracketWithItsThree)
+{
+    e2e::ProgramHome home("recognition-bracket");
+    testsupport::CPageMaker maker = testsupport::CPageMaker::OneSystem(2480, 3508, kDpi, 2, 1.4 * kDpi, 0.9 * kDpi, 6);
+    const testsupport::TStaveSpec first = maker.Stave(0);
+    const double width = (first.right - first.left) / 6, centre = first.left + 1.5 * width;
+    for (double x : {centre - 100, centre, centre + 100}) {
+        testsupport::TChordSpec chord;
+        chord.stave = 0;
+        chord.x = x;
+        chord.heads = {{4, true}};
+        maker.AddChord(chord);
+    }
+    const testsupport::TSignBox three = maker.GlyphBox(0, centre, -6, 0xE883);
+    maker.AddGlyph(0, centre, -6, 0xE883);
+    const double y = std::floor((three.top + three.bottom) / 2), l = three.left - 6, r = three.right + 6;
+    maker.AddRect(l - 90, y - 1, l, y + 2);
+    maker.AddRect(l - 90, y - 1, l - 87, y + 14);
+    maker.AddRect(r, y - 1, r + 90, y + 2);
+    maker.AddRect(r + 87, y - 1, r + 90, y + 14);
+    testsupport::TDrawnPage drawn = maker.Draw();
+    QString log;
+    std::unique_ptr<CParlivento4Doc> document = RecognizeDrawnPage(home, drawn, log, QStringLiteral("1043:1+"));
+    ASSERT_NE(document, nullptr) << log.toStdString();
+    const CSystemManager& grid = *document->GetScore()->GetPart(0)->GetSystemManager();
+    std::vector<int> tuplets;  // per tuplet: staff * 10 + its actual count
+    for (int staff = 0; staff < grid.GetStaffCount(); ++staff) {
+        const CStaff& owner = *grid.GetSystem(0)->GetMeasure(staff)->GetStaff();
+        for (int i = 0; i < owner.GetSpanningCount(); ++i)
+            if (const auto* tuplet = dynamic_cast<const CTupletChunkData*>(owner.GetSpanning(i)))
+                tuplets.push_back(staff * 10 + tuplet->GetActual());
+    }
+    EXPECT_EQ(tuplets, std::vector<int>{3}) << log.toStdString();
+}
+
 }  // namespace
