@@ -14,6 +14,7 @@
 #include "recognition/RunImage.h"
 #include "recognition/StaveTable.h"
 #include "tests/recognition/BeamRecords.h"
+#include "tests/recognition/RecognitionTestSupport.h"
 #include "tests/recognition/RecordingPageBuilder.h"
 
 namespace {
@@ -190,25 +191,8 @@ TEST(BeamExport, QueriesOutsideTheRecordsAnswerMinusOneAndWriteNothing)
 }
 
 // A page of ink 200 x 90 with its mask built (no staves, so nothing is protected).
-struct TInkPage {
-    TInkPage()
-        : image(recogtest::MakePage(200, 90, 300, [](int, int) { return true; })), runs(&geometry, &sixth, &unit),
-          mask(&runs)
-    {
-        job.image = image.get();
-        geometry.width = 200;
-        geometry.height = 90;
-        geometry.bytesPerRow = static_cast<std::uint16_t>(((200 + 31) >> 3) & 0xFFFC);
-        mask.Build(job, TStaveTable{}, 3);
-    }
-    bool Ink(int x, int y) const { return (ImgGetRow(job.image, y)[x >> 3] & (0x80 >> (x & 7))) == 0; }
-
-    ImgBitmapPtr image;
-    TRecogPageJob job;
-    TPageGeometry geometry;
-    std::int16_t sixth = 50, unit = 4;
-    CRunImage runs;
-    CPageMask mask;
+struct TInkPage : recogtest::TMaskedPage {
+    TInkPage() : TMaskedPage(recogtest::MakePage(200, 90, 300, [](int, int) { return true; }), TStaveTable{}) {}
 };
 
 TEST(BeamExport, MarkAreasErasesTheBandBetweenLinkedStemsWidenedByAThirdOfTheBeamThickness)

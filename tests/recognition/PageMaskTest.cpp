@@ -37,26 +37,12 @@ TStaveTable StaveTable()
     return table;
 }
 
-// A page, its job, run tables and a built mask.
-struct TMasked {
+// A page, its job, run tables and a mask built over the one stave unless told otherwise.
+struct TMasked : recogtest::TMaskedPage {
     explicit TMasked(ImgBitmapPtr picture, const TStaveTable& table = StaveTable())
-        : image(std::move(picture)), runs(&geometry, &sixth, &unit), mask(&runs)
+        : TMaskedPage(std::move(picture), table)
     {
-        job.image = image.get();
-        // The run image reads the page's geometry as the recogniser keeps it.
-        geometry.width = kWidth;
-        geometry.height = kHeight;
-        geometry.bytesPerRow = static_cast<std::uint16_t>(((kWidth + 31) >> 3) & 0xFFFC);
-        mask.Build(job, table, 3);
     }
-    bool Ink(int x, int y) const { return (ImgGetRow(job.image, y)[x >> 3] & (0x80 >> (x & 7))) == 0; }
-
-    ImgBitmapPtr image;
-    TRecogPageJob job;
-    TPageGeometry geometry;
-    std::int16_t sixth = 50, unit = 4;
-    CRunImage runs;
-    CPageMask mask;
 };
 
 TEST(PageMask, BoxesSplitEachSegmentAndSetTheChunkWidth)

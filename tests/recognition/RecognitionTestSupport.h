@@ -10,7 +10,10 @@
 
 #include "core/Progress.h"
 #include "image/ImgBitmap.h"
+#include "recognition/PageMask.h"
 #include "recognition/RecogPage.h"
+#include "recognition/RecogPageJob.h"
+#include "recognition/RunImage.h"
 
 class CSymbolStages;
 #include "tests/support/PageMaker.h"
@@ -20,6 +23,30 @@ namespace recogtest {
 // A page whose pixel (x, y) is ink where `ink` says so; the row padding is paper unless `paddingInk`.
 ImgBitmapPtr MakePage(int width, int height, int dpi, const std::function<bool(int x, int y)>& ink,
                       bool paddingInk = false);
+
+// A page, its job, run tables and its mask built over the staves of `table`.
+struct TMaskedPage {
+    TMaskedPage(ImgBitmapPtr picture, const TStaveTable& table)
+        : image(std::move(picture)), runs(&geometry, &sixth, &unit), mask(&runs)
+    {
+        job.image = image.get();
+        // The run image reads the page's geometry as the recogniser keeps it.
+        int width = 0, height = 0;
+        ImgGetSize(image.get(), &width, &height);
+        geometry.width = static_cast<std::uint16_t>(width);
+        geometry.height = static_cast<std::uint16_t>(height);
+        geometry.bytesPerRow = static_cast<std::uint16_t>(((width + 31) >> 3) & 0xFFFC);
+        mask.Build(job, table, 3);
+    }
+    bool Ink(int x, int y) const { return (ImgGetRow(job.image, y)[x >> 3] & (0x80 >> (x & 7))) == 0; }
+
+    ImgBitmapPtr image;
+    TRecogPageJob job;
+    TPageGeometry geometry;
+    std::int16_t sixth = 50, unit = 4;
+    CRunImage runs;
+    CPageMask mask;
+};
 
 // A level stave from xStart to xEnd with control points at both ends, its top line at row `top`.
 TStaveRecord LevelStave(int xStart, int xEnd, int top, int spacing, int columnInk);
