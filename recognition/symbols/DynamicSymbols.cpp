@@ -1,4 +1,18 @@
 // The dynamics and pedal kinds: their templates, size gates and shape tests, and their export.
+//
+// Widened to read the program's music font (measured at 150, 300 and 600 dpi, interlines 1.25 to 2.25 mm in steps
+// of 0.125 mm; the shape tests' widenings are in SymbolShapes.cpp):
+// - sfz: the font's sfz lies 56 to 71 from the kind's template (20 accepted) and is 2.33 to 2.62 spaces high
+//   (2.8 needed). It is also compared with the font's own template, the mean of its features {249, 112, 19, 6, 0, 2},
+//   from which it lies at most 12.5: accepted within 13, from 2.3 spaces high and up to 3.3 spaces wide (it measures
+//   2.87 to 3.25). The font's sfp (3.36 to 3.5 spaces wide) and fff (4.0) lie within 20 of that mean, sffz 17 to 33.
+//   The ledger-long row that keeps notes on ledger lines from the kind's own template is not asked for the font's:
+//   the font's small sfz joins the f's bar to the z's in one such row (at 150 dpi up to 2.12 mm, at 300 dpi 1.25 mm),
+//   and no dotted note with a sharp on two to three ledger lines came within 13 of it at those sizes. The font's rfz
+//   (3.07 to 3.11 spaces wide, 7 to 17 from the mean) is taken as sfz at most sizes; both are masked, neither is
+//   exported.
+// - The pedal sign is up to 4.5 spaces wide (3.8 before) and 2.5 high (2.3): the font's Ped. measures 4.0 to 4.24
+//   spaces by 2.2 to 2.36 at 300 and 600 dpi, and up to 4.5 by 2.5 at 150 dpi 1.5 mm (8 pixels a space).
 #include "recognition/symbols/DynamicSymbols.h"
 
 #include <algorithm>
@@ -29,6 +43,17 @@ constexpr int kPedalDown = 1, kPedalUp = 0;
 // ff is compared with two templates; the fields hold the one compared last.
 constexpr CSymbol::TTemplate kFFFirst = {265, 156, 11, 12, 0, 4};
 constexpr CSymbol::TTemplate kFFSecond = {250, 164, 11, 10, 0, 0};
+// sfz is compared with its own template and with the music font's sfz (the mean of its features measured at 150,
+// 300 and 600 dpi, interlines 1.25 to 2.25 mm); the fields hold the one compared last.
+constexpr CSymbol::TTemplate kSFZFirst = {285, 158, 34, 11, 0, 2};
+constexpr CSymbol::TTemplate kSFZFont = {249, 112, 19, 6, 0, 2};
+
+// Widened size gates for the program's music font (the figures are in the header comment).
+constexpr double kSFZLowest = 2.3;       // line spacings: the least height of sfz
+constexpr double kSFZFontWidest = 3.3;   // line spacings: the widest sfz compared with the font's template
+constexpr double kSFZFontThreshold = 13; // the largest distance to the font's template
+constexpr double kPedalWidest = 4.5;     // line spacings: the largest width of the pedal sign
+constexpr double kPedalTallest = 2.5;    // line spacings: the largest height of the pedal sign
 
 bool Below(int value, double spacings, int s)
 {
@@ -212,19 +237,29 @@ int CDynamicSF::Match(const TLocRect& r, int k, const CSymbolMatcher& matcher)
     return d >= 0 && SfStructureTest(matcher.Ink(), r, s) ? d : -1;
 }
 
-CDynamicSFZ::CDynamicSFZ(CLocContext* set) : CDynamicSymbol(set, kCodeSFZ, {285, 158, 34, 11, 0, 2}, 20) {}
+CDynamicSFZ::CDynamicSFZ(CLocContext* set) : CDynamicSymbol(set, kCodeSFZ, kSFZFirst, 20) {}
 
 int CDynamicSFZ::Match(const TLocRect& r, int k, const CSymbolMatcher& matcher)
 {
     const int s = Spacing(k);
-    if (Below(r.Width(), 2.8, s) || Below(r.Height(), 2.8, s))
+    if (Below(r.Width(), 2.8, s) || Below(r.Height(), kSFZLowest, s))
         return -1;
+    double d = m_threshold + 1.0;
     // The kind has no shape test of its own, and its size and moments are those of a note below the stave with its
     // ledger lines, accidental and staccato dot taken as one component: claiming one would cut that chord's stem.
-    // A component holding a ledger-long row is refused.
-    if (HoldsLedgerLength(matcher.Ink(), r, s))
-        return -1;
-    return Gate(matcher);
+    // A component holding a ledger-long row is not compared with the kind's own template; the font's template
+    // lies farther from such notes (and the font's small sfz joins the f's bar to the z's in one long row).
+    if (!Below(r.Height(), 2.8, s) && !HoldsLedgerLength(matcher.Ink(), r, s)) {
+        m_template = kSFZFirst;
+        d = Distance(matcher, m_template);
+    }
+    if (r.Width() <= kSFZFontWidest * s) {
+        m_template = kSFZFont;
+        const double font = Distance(matcher, m_template);
+        if (font <= kSFZFontThreshold)
+            d = std::min(d, font);
+    }
+    return d > m_threshold ? -1 : static_cast<int>(d);
 }
 
 CPedalPed::CPedalPed(CLocContext* set) : CPedalSymbol(set, kCodePedal, {278, 167, 25, 13, 0, 5}, 45) {}
@@ -232,7 +267,8 @@ CPedalPed::CPedalPed(CLocContext* set) : CPedalSymbol(set, kCodePedal, {278, 167
 int CPedalPed::Match(const TLocRect& r, int k, const CSymbolMatcher& matcher)
 {
     const int s = Spacing(k);
-    if (Below(r.Width(), 2.9, s) || r.Width() > 3.8 * s || Below(r.Height(), 1.62, s) || r.Height() > 2.3 * s)
+    if (Below(r.Width(), 2.9, s) || r.Width() > kPedalWidest * s || Below(r.Height(), 1.62, s) ||
+        r.Height() > kPedalTallest * s)
         return -1;
     const int d = Gate(matcher);
     const TStaveRecord* own = Record(k);

@@ -5,6 +5,9 @@
 // - The fitting stops at the page's edges (a column or row off the page is paper).
 // - A rectangle offered twice on one stave is skipped when an examined rectangle contains it, so nothing is added
 //   twice for one component.
+//
+// Widened to read the program's music font: a fitted component may be 4.5 line spacings wide (not 4); the font's
+// pedal sign measures 4.0 to 4.24 spaces at 300 and 600 dpi and up to 4.5 at 150 dpi (1.5 mm, 8 pixels a space).
 #include "recognition/symbols/SymbolMatcher.h"
 
 #include <algorithm>
@@ -17,7 +20,8 @@
 
 namespace {
 
-constexpr int kReach = 4;               // line spacings a fitted component may measure either way
+constexpr int kReach = 4;               // line spacings a fitted component may measure upright
+constexpr double kWideReach = 4.5;      // line spacings a fitted component may measure across (a Ped. sign)
 constexpr int kFarFromStaves = 4;       // line spacings beyond the first and last stave where nothing is sought
 constexpr double kShortTopRun = 0.2;    // line spacings: shorter ink runs above a component do not join it
 constexpr double kFeatureScale = 1000;  // features are compared as whole thousandths
@@ -159,8 +163,9 @@ bool CSymbolMatcher::FitToInk(TLocRect& r, int k) const
         return false;
     const int s = Spacing(k);
     const int reach = kReach * s;
+    const int wideReach = static_cast<int>(kWideReach * s);
     const int W = m_ink.Width(), H = m_ink.Height();
-    const auto tooBig = [&]() { return r.Width() > reach || r.Height() > reach; };
+    const auto tooBig = [&]() { return r.Width() > wideReach || r.Height() > reach; };
     const auto columnWhite = [&](int x) { return x < 0 || x >= W || m_ink.ColumnWhite(x, r.top, r.bottom); };
     const auto rowWhite = [&](int y) { return y < 0 || y >= H || m_ink.RowWhite(y, r.left, r.right); };
 

@@ -1,5 +1,27 @@
 // The shape tests of the dynamics letters and pedal marks on the page's ink. Every test answers false at its
 // first failure. Rectangles are [left, right) x [top, bottom); "the middle" is the integer half.
+//
+// Widened to read the program's music font (measured at 150, 300 and 600 dpi, interlines 1.25 to 2.25 mm in steps
+// of 0.125 mm, each mark alone under a stave, after the zone scanner's first pass):
+// - The bowl of a p: a later peak needs 0.74 of the first (not 0.8). The font's bowl side measures 0.79 to 0.83 of
+//   the p's stem at 300 and 600 dpi but 0.69 to 0.70 at 150 dpi (7 of 10 pixels at 1.25 mm, 9 of 13 at 1.5 mm, 11 of
+//   16 at 2.0 mm), so p, pp, mp and fp were missed at most sizes of 150 dpi and at some of 300 and 600 (p at 1.5 and
+//   2.25 mm of 600 dpi: 0.766 and 0.786). 0.75 still loses mp at 150 dpi 1.88 mm and p at 150 dpi 2.0 mm.
+// - The bowl's paper needs four rows, or half a line spacing when that is fewer: the second p of pp at 150 dpi
+//   1.25 mm (7 pixels a space) holds three.
+// - The s of sf, when its box is at most 1.1 spaces wide (the font's s measures 0.87 to 1.0, the r of rf 1.13 to
+//   1.29): a middle row may be up to 0.15 spaces wider than the top bow, the middle up to 0.15 spaces wider than
+//   the bottom bow, and the walk down the s takes the run one pixel left of its column when that is ink. The font's
+//   spine is as wide as its bows: middle 7 against top and bottom 5 at 300 dpi 1.25 mm (15 pixels a space), 6
+//   against 5 at 150 dpi 2.0 to 2.25 mm, 4 against 3 at 1.25 mm; at 150 dpi 1.25 and 1.62 mm the one-pixel top
+//   stroke steps left and the walk met the f's bar, 1.2 to 1.3 spaces right of the s. sf was found at 16 of 27
+//   sizes.
+// - The pedal sign: its P's stem (the tallest column of the left third) needs 0.88 of the tallest column, not to be
+//   it: the font's d stands taller (the P's stem measures 0.89 to 1.0 of it, the tallest column lying at 0.72 to
+//   0.83 of the width). No column may hold more than 0.7 of the height (not 0.9): the font's sign measures 0.57 to
+//   0.64, a p's stem 0.74 to 0.88, and pp at 150 dpi 1.38 mm (1.62 spaces high) otherwise met all the sign's rules
+//   12 from its template (15 from pp's). The base rule passes when no row is paper from the left edge past the
+//   middle, as for the font's sign at every size (its P's swash reaches the bottom row on the left).
 #include "recognition/symbols/SymbolShapes.h"
 
 #include <algorithm>
@@ -12,6 +34,15 @@
 namespace symbolshapes {
 
 namespace {
+
+// Widenings for the program's music font (the figures are in the header comment).
+constexpr double kLaterPeak = 0.74;      // of the first peak: the height a later peak of a p's profile needs
+constexpr int kBowlRows = 4;             // rows of paper a p's bowl needs, at most half a line spacing
+constexpr double kSpineSlack = 0.15;     // line spacings the spine of an s may be wider than its bows
+constexpr double kNarrowS = 1.1;         // line spacings: the widest s given that slack
+constexpr double kPedalStem = 0.88;      // of the tallest column: the P's stem in the left third of a Ped.
+constexpr double kPedalColumn = 0.7;     // of the height: the tallest column of a Ped. (a p's stem is taller)
+
 
 int At(const std::vector<int>& p, int i)
 {
@@ -81,7 +112,7 @@ bool StrokeTest(const CSymbolInk& ink, TLocRect q, int s)
             if (v == highest && v >= first) {
                 peaks = 1;
                 previous = firstIndex = i;
-                need = static_cast<int>(0.8 * v);
+                need = static_cast<int>(kLaterPeak * v);
             }
             continue;
         }
@@ -146,7 +177,7 @@ bool StrokeTest(const CSymbolInk& ink, TLocRect q, int s)
         if (counted > 0.8 * s)
             break;
     }
-    if (counted < 4 || mean == 0)
+    if (counted < std::min(kBowlRows, static_cast<int>(0.5 * s)) || mean == 0)
         return false;
     // 6. The left edge of the lower half steps right on few rows only.
     int before = q.left, steps = 0;
@@ -302,11 +333,16 @@ bool SfStructureTest(const CSymbolInk& ink, const TLocRect& r, int s)
     int l0 = r.left;
     while (l0 > 0 && r0 - l0 <= 2 * s && !ink.ColumnWhite(l0 - 1, t0, b0 + 1))
         --l0;
-    // 5. Stroke widths down the s: the top and bottom bows against the middle.
+    // 5. Stroke widths down the s: the top and bottom bows against the middle. A narrow s (the music font's) may
+    // have a spine as wide as its bows, and its thin strokes step left by a pixel.
+    const bool narrow = r0 - l0 <= kNarrowS * s;
+    const double slack = narrow ? kSpineSlack * s : 0;
     int x = InkAtOrAfter(ink, l0, t0).start;
     int top = 0, middle = 0, bottom = 0;
     for (int y = t0; y < b0; ++y) {
         TInkRun run = ink.RowRun(x, y);
+        if (!run.ink && narrow && ink.Black(x - 1, y))
+            run = ink.RowRun(x - 1, y);  // a stroke one pixel thin stepping left
         if (!run.ink) {
             run = ink.RowRun(run.end, y);
             if (run.end > r0 + 0.2 * s) {
@@ -321,14 +357,14 @@ bool SfStructureTest(const CSymbolInk& ink, const TLocRect& r, int s)
         } else if (b0 - y < 0.3 * s) {
             bottom = std::max(bottom, run.Length());
         } else {
-            if (run.Length() > middle && run.Length() >= top)
+            if (run.Length() > middle && (narrow ? run.Length() > top + slack : run.Length() >= top))
                 return false;
             middle = std::max(middle, run.Length());
         }
     }
     // 6. A thin middle, the f's strokes, and the size of an s.
     const int w = r0 - l0, h = b0 - t0;
-    return middle < bottom && StrokeWidthTest(ink, r, s) && w >= 0.8 * s && w <= 1.4 * s && h >= 0.8 * s &&
+    return middle < bottom + slack && StrokeWidthTest(ink, r, s) && w >= 0.8 * s && w <= 1.4 * s && h >= 0.8 * s &&
            h <= 1.5 * s;
 }
 
@@ -420,13 +456,13 @@ bool PedalTest(const CSymbolInk& ink, const TLocRect& r, int s, int firstTop, in
         low = low || rows[static_cast<std::size_t>(i)] >= widest - 3;
     if (!low)
         return false;
-    // The tallest column in the left third.
+    // The P's stem, nearly as tall as the tallest column (the d's), in the left third.
     const std::vector<int> columns = ink.ColumnProjection(r);
     const int tallest = *std::max_element(columns.begin(), columns.end());
-    const int firstTallest = static_cast<int>(std::find(columns.begin(), columns.end(), tallest) - columns.begin());
-    if (firstTallest >= w / 3)
+    const auto leftThird = columns.begin() + std::max(1, w / 3);
+    if (*std::max_element(columns.begin(), leftThird) < kPedalStem * tallest)
         return false;
-    if (tallest > static_cast<int>(0.9 * h))
+    if (tallest > static_cast<int>(kPedalColumn * h))
         return false;
     // Gaps (runs of empty columns): a second one since the last tallest column fails, and once a gap follows a
     // tallest column no later column may be taller than half a line spacing.
@@ -452,13 +488,13 @@ bool PedalTest(const CSymbolInk& ink, const TLocRect& r, int s, int firstTop, in
         }
     }
     // The base: the first row from a third down that is paper from the left edge past the middle lies near the
-    // bottom.
+    // bottom; without such a row the letters stand on the base.
     for (int y = r.top + h / 3; y < r.bottom; ++y) {
         const TInkRun at = ink.RowRun(r.left, y);
         if (!at.ink && at.end > (r.left + r.right) / 2)
             return r.bottom - y <= 0.2 * s;
     }
-    return false;
+    return true;
 }
 
 bool StarTest(const CSymbolInk& ink, const TLocRect& r, int s, int firstTop)

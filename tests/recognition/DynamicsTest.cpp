@@ -2,7 +2,9 @@
 // export of what it found, and the multi-measure rest finder.
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -48,12 +50,12 @@ CSymbol& SymbolOf(CLocContext& set, int i)
     return set.Dynamic(i);
 }
 
-// Two staves of a page 3 inches wide; the interline is `interline` pixels at `dpi`.
-CPageMaker TwoStaves(int dpi, double interline, TStaveSpec& upper)
+// Two staves of a page `inches` wide; the interline is `interline` pixels at `dpi`.
+CPageMaker TwoStaves(int dpi, double interline, TStaveSpec& upper, double inches = 3)
 {
-    CPageMaker maker(3 * dpi, 2 * dpi, dpi);
+    CPageMaker maker(static_cast<int>(inches * dpi), 2 * dpi, dpi);
     upper.left = 0.2 * dpi;
-    upper.right = 2.8 * dpi;
+    upper.right = (inches - 0.2) * dpi;
     upper.top = 0.4 * dpi;
     upper.interline = interline;
     upper.thickness = std::max(1.0, std::round(interline / 8));
@@ -96,45 +98,111 @@ int Taker(CLocContext& set, const TSignBox& box)
     return taker;
 }
 
+// The kinds holding items, by name (empty when none does).
+std::string Takers(CLocContext& set)
+{
+    static const char* const names[] = {"pppp", "ppp", "pp", "p",  "mp",   "fp",  "mf",  "f",
+                                        "ff",   "fff", "ffff", "sf", "sfz", "Ped.", "star"};
+    std::string out;
+    for (int i = 0; i <= kStar; ++i)
+        if (SymbolOf(set, i).GetCount() > 0)
+            out += std::string(out.empty() ? "" : " ") + names[i];
+    return out;
+}
+
+// A resolution and a staff size (the interline in millimetres).
 struct TSizeCase {
     int dpi;
-    double interline;
+    double millimetres;
+    double Interline() const { return dpi * millimetres / 25.4; }
 };
+
+void PrintTo(const TSizeCase& c, std::ostream* os)
+{
+    *os << c.dpi << " dpi, " << c.millimetres << " mm";
+}
+
+const TSizeCase kSizes[] = {{150, 1.25}, {150, 1.75}, {150, 2.25}, {300, 1.25}, {300, 1.75},
+                            {300, 2.25}, {600, 1.25}, {600, 1.75}, {600, 2.25}};
 
 class DynamicsGlyphs : public ::testing::TestWithParam<TSizeCase> {};
 
-// Every mark of the music font below the upper of two staves, at its staff's size, alone on its page: the first
-// zone pass gives it to its own kind, or, where the font's letter misses the kind's rules, to no kind at all (never
-// to another one). The misses, measured at these sizes: the Ped. glyph is 4.08 spaces wide, beyond the pedal
-// sign's 3.8 (and its d stands taller than its P, against the sign's tallest column in its left third); sfz lies
-// 58 to 63 from its template (20 accepted); the bowl of the p stands lower than 0.8 of its
-// stem from 30 pixels a space (p, and the second letter of mp also at 21); sf's spine is as thick as its top at 10
-// and 30.
+// Every mark of the music font three spaces below the upper of two staves, at its staff's size, alone on its page:
+// the first zone pass gives it to its own kind.
 TEST_P(DynamicsGlyphs, TheFirstZonePassGivesEachMarkToItsKind)
 {
     const TSizeCase size = GetParam();
-    const int s = static_cast<int>(size.interline);
-    const auto expected = [&](const TGlyphCase& c) {
-        if (c.symbol == kPedal || c.symbol == 12)
-            return -1;
-        if ((c.symbol == 3 && s >= 30) || (c.symbol == 4 && s >= 21) || (c.symbol == 11 && s != 21))
-            return -1;
-        return c.symbol;
-    };
     for (const TGlyphCase& c : kGlyphs) {
         TStaveSpec stave;
-        CPageMaker maker = TwoStaves(size.dpi, size.interline, stave);
-        const TSignBox box = maker.AddDynamic(0, 1.2 * size.dpi, 13, c.glyph);
+        CPageMaker maker = TwoStaves(size.dpi, size.Interline(), stave);
+        const TSignBox box = maker.AddDynamic(0, 1.2 * size.dpi, 14, c.glyph);
         TMatchedPage page{Prepare(maker.Draw().image)};
         RunFirstPass(page);
-        ASSERT_EQ(page.Page().GetStaveTable().records[0].lineDistance, s);
-        EXPECT_EQ(Taker(page.Set(), box), expected(c)) << c.name << " at " << s << " pixels a space";
+        EXPECT_EQ(Taker(page.Set(), box), c.symbol) << c.name << " (taken: " << Takers(page.Set()) << ")";
         page.Set().RemoveAll();
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(ThreeStaffSizes, DynamicsGlyphs,
-                         ::testing::Values(TSizeCase{150, 10}, TSizeCase{300, 21}, TSizeCase{600, 30}));
+// Signs that look like dynamics or pedal marks: letters and marks of the music font, letters and numbers of a text
+// font. A text is given as its letters and its height in spaces.
+struct TLookAlike {
+    const char* name;
+    char32_t glyph;
+    const char* text;
+};
+
+const TLookAlike kLookAlikes[] = {
+    {"m", 0xE521, nullptr},       {"r", 0xE523, nullptr},        {"s", 0xE524, nullptr},
+    {"z", 0xE525, nullptr},       {"n", 0xE526, nullptr},        {"pppp", 0xE529, nullptr},
+    {"fff", 0xE530, nullptr},     {"ffff", 0xE531, nullptr},     {"sffz", 0xE53B, nullptr},
+    {"sfpp", 0xE538, nullptr},    {"P", 0xE651, nullptr},        {"half pedal", 0xE656, nullptr},
+    {"Sost.", 0xE659, nullptr},   {"3 of a time", 0xE083, nullptr}, {"5 of a time", 0xE085, nullptr},
+    {"8 of a time", 0xE088, nullptr}, {"tuplet 3", 0xE883, nullptr}, {"sharp", 0xE262, nullptr},
+    {"flat", 0xE260, nullptr},    {"natural", 0xE261, nullptr},  {"quarter rest", 0xE4E5, nullptr},
+    {"eighth rest", 0xE4E6, nullptr}, {"fermata", 0xE4C0, nullptr}, {"segno", 0xE047, nullptr},
+    {"coda", 0xE048, nullptr},    {"trill", 0xE566, nullptr},    {"turn", 0xE567, nullptr},
+    {"mordent", 0xE56C, nullptr}, {"accent", 0xE4A0, nullptr},   {"breath mark", 0xE4CE, nullptr},
+    {"text a", 0, "a"},           {"text b", 0, "b"},            {"text d", 0, "d"},
+    {"text g", 0, "g"},           {"text q", 0, "q"},            {"text x", 0, "x"},
+    {"text k", 0, "k"},           {"text h", 0, "h"},            {"text y", 0, "y"},
+    {"text R", 0, "R"},           {"text S", 0, "S"},            {"text Z", 0, "Z"},
+    {"text B", 0, "B"},           {"text 3", 0, "3"},            {"text 6", 0, "6"},
+    {"text 8", 0, "8"},           {"text 12", 0, "12"},          {"text dolce", 0, "dolce"},
+    {"text %", 0, "%"},           {"text &", 0, "&"},            {"text bp", 0, "bp"},
+    {"text qp", 0, "qp"},         {"text dp", 0, "dp"},          {"text op", 0, "op"},
+};
+
+class DynamicsLookAlikes : public ::testing::TestWithParam<TSizeCase> {};
+
+// Each look-alike alone under a stave at the marks' place and size (texts 2.5 spaces high), eight to a page seven
+// spaces apart: no dynamics or pedal kind takes any of them.
+TEST_P(DynamicsLookAlikes, NoKindTakesThem)
+{
+    const TSizeCase size = GetParam();
+    const double sp = size.Interline();
+    constexpr std::size_t kPerPage = 8;
+    for (std::size_t first = 0; first < std::size(kLookAlikes); first += kPerPage) {
+        TStaveSpec stave;
+        CPageMaker maker = TwoStaves(size.dpi, sp, stave, 0.6 + 7 * kPerPage * sp / size.dpi);
+        std::string names;
+        for (std::size_t i = first; i < std::min(first + kPerPage, std::size(kLookAlikes)); ++i) {
+            const TLookAlike& c = kLookAlikes[i];
+            const double x = stave.left + (1 + 7 * static_cast<double>(i - first)) * sp;
+            if (c.text)
+                maker.AddText(x, stave.LineCentre(4) + 3 * sp, c.text, static_cast<int>(2.5 * sp));
+            else
+                maker.AddGlyphFrom(0, x, 14, c.glyph);
+            names += std::string(names.empty() ? "" : ", ") + c.name;
+        }
+        TMatchedPage page{Prepare(maker.Draw().image)};
+        RunFirstPass(page);
+        EXPECT_EQ(Takers(page.Set()), "") << names;
+        page.Set().RemoveAll();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ThreeResolutionsAndStaffSizes, DynamicsGlyphs, ::testing::ValuesIn(kSizes));
+INSTANTIATE_TEST_SUITE_P(ThreeResolutionsAndStaffSizes, DynamicsLookAlikes, ::testing::ValuesIn(kSizes));
 
 // A dotted eighth two ledger lines below the stave, with a sharp and a staccato dot below: the sharp, the ledger
 // lines, the head and the dot form one component between the staves whose size and moments are an sfz's. No kind
