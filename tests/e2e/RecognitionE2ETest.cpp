@@ -477,10 +477,11 @@ TEST(RecognitionProgram, FileRecognizeReadsClefsKeysAndTimes)
 }
 
 // One system of two staves with six measures: p, mf and ff of the music font under the first staff in measures 1
-// to 3, the pedal release star under the second staff in measure 2 (Pedals on, as the options start), and a
-// multi-measure rest of 12 measures on the first staff in measure 4. File > Recognize... and Save As: the saved
-// score holds the dynamics of kinds 5, 7 and 9 in the first staff's measures, a pedal release in the second
-// staff's measure 2, and the fourth measure column counts as a multi-measure rest. (The last barline of this
+// to 3, the pedal sign "Ped." under the second staff in measure 1 and the release star in measure 2 (Pedals on, as
+// the options start), and a multi-measure rest of 12 measures on the first staff in measure 4. File > Recognize...
+// and Save As: the saved score holds the dynamics of kinds 5, 7 and 9 in the first staff's measures, the pedal
+// press (kind 1) in the second staff's measure 1 and its release (kind 0) in measure 2, and the fourth measure
+// column counts as a multi-measure rest. (The last barline of this
 // page is not found by the barline stage, so only the first four columns are looked at.)
 TEST(RecognitionProgram, FileRecognizeFindsDynamicsPedalsAndMultiMeasureRests)
 {
@@ -491,6 +492,7 @@ TEST(RecognitionProgram, FileRecognizeFindsDynamicsPedalsAndMultiMeasureRests)
     maker.AddDynamic(0, left + 0.3 * width, 13, testsupport::EDynamicGlyph::kP);
     maker.AddDynamic(0, left + 1.3 * width, 13, testsupport::EDynamicGlyph::kMF);
     maker.AddDynamic(0, left + 2.3 * width, 13, testsupport::EDynamicGlyph::kFF);
+    maker.AddDynamic(1, left + 0.3 * width, 13, testsupport::EDynamicGlyph::kPedal);
     maker.AddDynamic(1, left + 1.3 * width, 13, testsupport::EDynamicGlyph::kPedalUp);
     maker.AddMultiMeasureRest(0, left + 3.25 * width, left + 3.75 * width, 12);
     testsupport::TDrawnPage drawn = maker.Draw();
@@ -513,7 +515,7 @@ TEST(RecognitionProgram, FileRecognizeFindsDynamicsPedalsAndMultiMeasureRests)
         }
     }
     const std::vector<std::vector<int>> expectedDynamics = {{5}, {}, {7}, {}, {9}, {}, {}, {}};
-    const std::vector<std::vector<int>> expectedPedals = {{}, {}, {}, {0}, {}, {}, {}, {}};
+    const std::vector<std::vector<int>> expectedPedals = {{}, {1}, {}, {0}, {}, {}, {}, {}};
     EXPECT_EQ(dynamics, expectedDynamics) << log.toStdString();
     EXPECT_EQ(pedals, expectedPedals) << log.toStdString();
     for (int c = 0; c < 5; ++c) {
