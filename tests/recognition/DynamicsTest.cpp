@@ -204,26 +204,42 @@ TEST_P(DynamicsLookAlikes, NoKindTakesThem)
 INSTANTIATE_TEST_SUITE_P(ThreeResolutionsAndStaffSizes, DynamicsGlyphs, ::testing::ValuesIn(kSizes));
 INSTANTIATE_TEST_SUITE_P(ThreeResolutionsAndStaffSizes, DynamicsLookAlikes, ::testing::ValuesIn(kSizes));
 
-// A dotted eighth two ledger lines below the stave, with a sharp and a staccato dot below: the sharp, the ledger
-// lines, the head and the dot form one component between the staves whose size and moments are an sfz's. No kind
-// takes it (an sfz item would cut the chord's stem short).
-TEST(DynamicsGlyphs, ANoteOnLedgerLinesIsNoMark)
+// A dotted eighth two and three ledger lines below the stave, with a sharp and a staccato dot below: the sharp, the
+// ledger lines, the head and the dot form one component between the staves whose size and moments are an sfz's. No
+// kind takes it (an sfz item would cut the chord's stem short).
+TEST_P(DynamicsGlyphs, ANoteOnLedgerLinesIsNoMark)
 {
+    const TSizeCase size = GetParam();
+    for (int step : {12, 14}) {
+        TStaveSpec stave;
+        CPageMaker maker = TwoStaves(size.dpi, size.Interline(), stave);
+        testsupport::TChordSpec chord;
+        chord.stave = 0;
+        chord.x = 1.2 * size.dpi;
+        chord.stem = 1;
+        chord.flags = 1;
+        chord.heads.push_back({step, true, testsupport::EHeadKind::kFilled, 1});
+        const int index = maker.AddChord(chord);
+        maker.AddAccidental(index, 0, 0xE262);
+        maker.AddChordMark(index, 0xE4A3, false);
+        TMatchedPage page{Prepare(maker.Draw().image)};
+        RunFirstPass(page);
+        EXPECT_EQ(Takers(page.Set()), "") << "head on step " << step;
+        page.Set().RemoveAll();
+    }
+}
+
+// The font's pp at 150 dpi and 1.375 mm is 1.62 spaces high, within the pedal sign's sizes, and lies nearer the
+// sign's template than pp's: the sign's rule that no column fills most of its height leaves it to pp.
+TEST(DynamicsGlyphs, APpOfThePedalSignsSizeStaysPp)
+{
+    const TSizeCase size{150, 1.375};
     TStaveSpec stave;
-    CPageMaker maker = TwoStaves(300, 21, stave);
-    testsupport::TChordSpec chord;
-    chord.stave = 0;
-    chord.x = 1.2 * 300;
-    chord.stem = 1;
-    chord.flags = 1;
-    chord.heads.push_back({12, true, testsupport::EHeadKind::kFilled, 1});
-    const int index = maker.AddChord(chord);
-    maker.AddAccidental(index, 0, 0xE262);
-    maker.AddChordMark(index, 0xE4A3, false);
+    CPageMaker maker = TwoStaves(size.dpi, size.Interline(), stave);
+    const TSignBox box = maker.AddDynamic(0, 1.2 * size.dpi, 14, EDynamicGlyph::kPP);
     TMatchedPage page{Prepare(maker.Draw().image)};
     RunFirstPass(page);
-    for (int i = 0; i <= kStar; ++i)
-        EXPECT_EQ(SymbolOf(page.Set(), i).GetCount(), 0) << "kind " << i;
+    EXPECT_EQ(Taker(page.Set(), box), 2) << Takers(page.Set());
     page.Set().RemoveAll();
 }
 
