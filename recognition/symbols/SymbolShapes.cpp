@@ -19,9 +19,10 @@
 // - The pedal sign: its P's stem (the tallest column of the left third) needs 0.88 of the tallest column, not to be
 //   it: the font's d stands taller (the P's stem measures 0.89 to 1.0 of it, the tallest column lying at 0.72 to
 //   0.83 of the width). No column may hold more than 0.7 of the height (not 0.9): the font's sign measures 0.57 to
-//   0.64, a p's stem 0.74 to 0.88, and pp at 150 dpi 1.38 mm (1.62 spaces high) otherwise met all the sign's rules
-//   12 from its template (15 from pp's). The base rule passes when no row is paper from the left edge past the
-//   middle, as for the font's sign at every size (its P's swash reaches the bottom row on the left).
+//   0.64, its p, pp and mp 0.70 to 0.88 (a p's stem), and pp at 150 dpi 1.38 mm (1.62 spaces high) otherwise met
+//   all the sign's rules 12 from its template (15 from pp's). The base rule passes when no row is paper from the
+//   left edge past the middle, as for the font's sign at every size (its P's swash reaches the bottom row on the
+//   left).
 #include "recognition/symbols/SymbolShapes.h"
 
 #include <algorithm>
@@ -42,7 +43,6 @@ constexpr double kSpineSlack = 0.15;     // line spacings the spine of an s may 
 constexpr double kNarrowS = 1.1;         // line spacings: the widest s given that slack
 constexpr double kPedalStem = 0.88;      // of the tallest column: the P's stem in the left third of a Ped.
 constexpr double kPedalColumn = 0.7;     // of the height: the tallest column of a Ped. (a p's stem is taller)
-
 
 int At(const std::vector<int>& p, int i)
 {
