@@ -2,7 +2,8 @@
 // first failure. Rectangles are [left, right) x [top, bottom); "the middle" is the integer half.
 //
 // Widened to read the program's music font (measured at 150, 300 and 600 dpi, interlines 1.25 to 2.25 mm in steps
-// of 0.125 mm, each mark alone under a stave, after the zone scanner's first pass):
+// of 0.125 mm, each mark alone 3 to 4 spaces under a stave at four quarter-pixel offsets, after the zone scanner's
+// first pass):
 // - The bowl of a p: a later peak needs 0.74 of the first (not 0.8). The font's bowl side measures 0.79 to 0.83 of
 //   the p's stem at 300 and 600 dpi but 0.69 to 0.70 at 150 dpi (7 of 10 pixels at 1.25 mm, 9 of 13 at 1.5 mm, 11 of
 //   16 at 2.0 mm), so p, pp, mp and fp were missed at most sizes of 150 dpi and at some of 300 and 600 (p at 1.5 and
@@ -16,8 +17,8 @@
 //   against 5 at 150 dpi 2.0 to 2.25 mm, 4 against 3 at 1.25 mm; at 150 dpi 1.25 and 1.62 mm the one-pixel top
 //   stroke steps left and the walk met the f's bar, 1.2 to 1.3 spaces right of the s. sf was found at 16 of 27
 //   sizes.
-// - The pedal sign: its P's stem (the tallest column of the left third) needs 0.88 of the tallest column, not to be
-//   it: the font's d stands taller (the P's stem measures 0.89 to 1.0 of it, the tallest column lying at 0.72 to
+// - The pedal sign: its P's stem (the tallest column of the left third) needs 0.86 of the tallest column, not to be
+//   it: the font's d stands taller (the P's stem measures 0.867 to 1.0 of it, the tallest column lying at 0.72 to
 //   0.83 of the width). No column may hold more than 0.7 of the height (not 0.9): the font's sign measures 0.57 to
 //   0.64, its p, pp and mp 0.70 to 0.88 (a p's stem), and pp at 150 dpi 1.38 mm (1.62 spaces high) otherwise met
 //   all the sign's rules 12 from its template (15 from pp's). The base rule passes when no row is paper from the
@@ -41,7 +42,7 @@ constexpr double kLaterPeak = 0.74;      // of the first peak: the height a late
 constexpr int kBowlRows = 4;             // rows of paper a p's bowl needs, at most half a line spacing
 constexpr double kSpineSlack = 0.15;     // line spacings the spine of an s may be wider than its bows
 constexpr double kNarrowS = 1.1;         // line spacings: the widest s given that slack
-constexpr double kPedalStem = 0.88;      // of the tallest column: the P's stem in the left third of a Ped.
+constexpr double kPedalStem = 0.86;      // of the tallest column: the P's stem in the left third of a Ped.
 constexpr double kPedalColumn = 0.7;     // of the height: the tallest column of a Ped. (a p's stem is taller)
 
 int At(const std::vector<int>& p, int i)
