@@ -5,6 +5,7 @@
 
 #include <QGuiApplication>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -23,6 +24,31 @@
 namespace {
 
 using namespace benchmidi;
+
+// The process's peak resident memory in MB (VmHWM), -1 when the system does not tell it.
+double PeakResidentMegabytes()
+{
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status)
+        return -1;
+    char line[256];
+    long kilobytes = -1;
+    while (std::fgets(line, sizeof line, status))
+        if (std::sscanf(line, "VmHWM: %ld", &kilobytes) == 1)
+            break;
+    std::fclose(status);
+    return kilobytes < 0 ? -1 : static_cast<double>(kilobytes) / 1024.0;
+}
+
+// Starts the peak resident memory afresh from the memory in use now; the peak of a process that runs one
+// benchmark is the figure either way.
+void ResetPeakResident()
+{
+    if (std::FILE* refs = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", refs);
+        std::fclose(refs);
+    }
+}
 
 // Each round copies and prepares the model; with `convert` the copy is then converted into a new score.
 void ConversionFigures(benchmark::State& state, bool convert)
@@ -58,9 +84,11 @@ void BM_ConvertMidiToScore(benchmark::State& state)
 }
 BENCHMARK(BM_ConvertMidiToScore)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// Each round reads the file, converts it into a new score and closes both, as the user does it.
+// Each round reads the file, converts it into a new score and closes both, as the user does it. The counter
+// peak_MB is the process's peak resident memory during the rounds (model, copy and score held at once).
 void ReadAndConvertEachIteration(benchmark::State& state, const std::string& path)
 {
+    ResetPeakResident();
     for (auto _ : state) {
         CLoaded loaded;
         CMidiFileReader reader(path);
@@ -74,11 +102,13 @@ void ReadAndConvertEachIteration(benchmark::State& state, const std::string& pat
         if (!session.IsReady() || session.Run(*target.GetScore(), nullptr) != 1)
             state.SkipWithError("the conversion did not finish");
     }
+    state.counters["peak_MB"] = PeakResidentMegabytes();
 }
 
 // The whole conversion of generated files of 10,000, 100,000, 300,000 and 1,000,000 channel events (read,
 // converted and closed once each): the time per event should stay about level, since nothing a note costs grows
-// with the score. The largest takes half a minute and about 2 GB: leave it out of routine runs with
+// with the score, and so should the peak memory per event. The largest takes about 25 s: leave it out of routine
+// runs with
 // --benchmark_filter='ConvertEvents/[0-9]{5,6}/'.
 void BM_ConvertEvents(benchmark::State& state)
 {

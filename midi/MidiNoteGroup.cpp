@@ -84,7 +84,7 @@ bool CMidiNoteGroup::RemoveNote(CMidiTrackEvent* event)
     } else if (!AnyNoteIn(event->GetMeasure())) {
         RemoveMeasure(event->GetMeasure());
     }
-    std::erase(event->m_groups, this);
+    event->m_groups.EraseValue(this);
     return true;
 }
 

@@ -219,18 +219,32 @@ CMidi* CMidiTrackEvent::GetMidi() const
 
 CMidiEventViewData* CMidiTrackEvent::GetViewData(const void* view) const
 {
-    const auto found = m_viewData.find(view);
-    return found == m_viewData.end() ? nullptr : found->second;
+    for (const auto& [owner, record] : m_viewData) {
+        if (owner == view)
+            return record;
+    }
+    return nullptr;
 }
 
 void CMidiTrackEvent::SetViewData(const void* view, CMidiEventViewData* record)
 {
-    m_viewData[view] = record;
+    for (auto& [owner, held] : m_viewData) {
+        if (owner == view) {
+            held = record;
+            return;
+        }
+    }
+    m_viewData.push_back({view, record});
 }
 
 void CMidiTrackEvent::RemoveViewData(const void* view)
 {
-    m_viewData.erase(view);
+    for (auto it = m_viewData.begin(); it != m_viewData.end(); ++it) {
+        if (it->first == view) {
+            m_viewData.erase(it);
+            return;
+        }
+    }
 }
 
 // ---- Duration events ----

@@ -2,11 +2,12 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "core/SparseVector.h"
 #include "midi/MidiObject.h"
 
 class CMidi;
@@ -163,14 +164,17 @@ protected:
 private:
     friend class CMidiNoteGroup;  // keeps m_groups in step with its note list
 
+    CMidiNoteGroup* m_ownerGroup = nullptr;  // not owned
+    // A model holds an event for every note and note-off, and few of them are in a group or shown by a view:
+    // both lists take one pointer while empty.
+    CSparseVector<CMidiNoteGroup*> m_groups;  // not owned
+    CSparseVector<std::pair<const void*, CMidiEventViewData*>> m_viewData;  // per view; records not owned
+    CMidiMeasure* m_measure = nullptr;  // not owned: the measure owns the event
+    IScoreEventSource* m_source = nullptr;  // not owned
+    // Last, so that the first field of a derived event fills the padding after them.
     std::int32_t m_status = 0;
     std::int32_t m_start = 0;
     std::int32_t m_writtenStart = 0;
-    CMidiNoteGroup* m_ownerGroup = nullptr;  // not owned
-    std::vector<CMidiNoteGroup*> m_groups;   // not owned
-    std::map<const void*, CMidiEventViewData*> m_viewData;  // records not owned
-    CMidiMeasure* m_measure = nullptr;  // not owned: the measure owns the event
-    IScoreEventSource* m_source = nullptr;  // not owned
 };
 
 class CMidiDurationEndEvent;
@@ -240,7 +244,7 @@ private:
     CMidiDurationEvent* m_nextPiece = nullptr;      // not owned
     // The ids the later pieces of a chain laid out from this piece had, in chain order: a piece made again for
     // the same place takes its old id, so that operations recorded against it find it after undo and redo.
-    std::vector<std::int32_t> m_pieceIds;
+    CSparseVector<std::int32_t> m_pieceIds;
     // The id of the chain's note-off marker that went last (0: none): the next marker made for the chain takes
     // it, so that a chain laid out again keeps its note-off's id. Used once, so no two markers share an id.
     std::int32_t m_freedEndId = 0;

@@ -29,8 +29,7 @@ CDurationChunk::~CDurationChunk()
 {
     if (CLoadTeardown::Active())
         return;  // a refused load frees its linked objects in any order
-    const std::vector<ITupletGroup*> tuplets = std::move(m_tuplets);
-    m_tuplets.clear();
+    const std::vector<ITupletGroup*> tuplets = m_tuplets.Take();
     for (ITupletGroup* tuplet : tuplets)
         tuplet->RemoveMember(this);
 }
@@ -192,7 +191,7 @@ void CDurationChunk::AddTuplet(ITupletGroup* tuplet)
 
 void CDurationChunk::RemoveTuplet(ITupletGroup* tuplet)
 {
-    std::erase(m_tuplets, tuplet);
+    m_tuplets.EraseValue(tuplet);
     if (tuplet)
         tuplet->RemoveMember(this);
 }

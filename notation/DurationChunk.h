@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/SparseVector.h"
 #include "midi/PerformanceGroupHandles.h"
 #include "notation/VeBaseChunk.h"
 #include "score/Chunk.h"
@@ -183,10 +184,11 @@ private:
     std::int32_t m_graceDeduction = 0;
     std::int32_t m_dots;
     std::int32_t m_xOffset = 0;
+    // The small fields together, so that a score's millions of stems and rests carry no padding.
     std::uint8_t m_columnOrder = 0;
-    std::vector<ITupletGroup*> m_tuplets;  // not owned
     std::int8_t m_fermata = 0;
     std::uint8_t m_slowdown = 50;
     CChunkRef m_source;
+    CSparseVector<ITupletGroup*> m_tuplets;  // not owned
     CDurationGroupsHandle m_midiGroups;  // declared last: the groups go first
 };

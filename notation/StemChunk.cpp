@@ -141,8 +141,7 @@ CStemChunk::~CStemChunk()
         m_beamSegment->RemoveSegmentStem(this);
     if (m_tremolo)
         m_tremolo->RemoveStem(this);
-    const std::vector<CSlurChunkData*> slurs = std::move(m_slurs);
-    m_slurs.clear();
+    const std::vector<CSlurChunkData*> slurs = m_slurs.Take();
     for (CSlurChunkData* slur : slurs)
         slur->RemoveStem(this);
 }
@@ -157,7 +156,7 @@ void CStemChunk::AddSlur(CSlurChunkData* slur)
 
 void CStemChunk::RemoveSlur(CSlurChunkData* slur)
 {
-    if (std::erase(m_slurs, slur) > 0)
+    if (m_slurs.EraseValue(slur) > 0)
         slur->RemoveStem(this);
 }
 
@@ -172,7 +171,7 @@ void CStemChunk::AddDynamicsLink(CDynamicsChunkData* line)
 
 void CStemChunk::RemoveDynamicsLink(CDynamicsChunkData* line)
 {
-    if (std::erase(m_dynamicsLinks, line) > 0)
+    if (m_dynamicsLinks.EraseValue(line) > 0)
         line->RemoveStem(this);
 }
 

@@ -284,12 +284,12 @@ public:
     void SaveChildren(CEnfWriter& writer, int mode) const override;
 
 private:
-    std::vector<CSlurChunkData*> m_slurs;  // not owned: the staff owns the slurs
+    CSparseVector<CSlurChunkData*> m_slurs;  // not owned: the staff owns the slurs
     void SortNotes();
     // Every octave line and trill forgets the stem (it is going away).
     void LeaveMarks();
 
-    std::vector<CDynamicsChunkData*> m_dynamicsLinks;  // not owned: their staves own them
+    CSparseVector<CDynamicsChunkData*> m_dynamicsLinks;  // not owned: their staves own them
     void JoinBeamOnOneSide(COperationTransaction& transaction, bool next);
     // Before the stem is deleted with undo: it leaves its beam (a beam left with one stem lets that one go too,
     // and the staff deletes what is no longer in use), and its tremolo deletes itself.
@@ -308,7 +308,7 @@ private:
     CBeamChunkData* m_beam = nullptr;                // not owned: the staff owns the beam
     CBeamChunk* m_beamSegment = nullptr;             // not owned: the measure owns the segment
     CLongTremoloChunkData* m_tremolo = nullptr;      // not owned: the staff owns the tremolo
-    std::vector<CAll8ChunkData*> m_octaveLines;  // not owned: their staves own them
-    std::vector<CTrillChunkData*> m_trills;      // not owned
+    CSparseVector<CAll8ChunkData*> m_octaveLines;  // not owned: their staves own them
+    CSparseVector<CTrillChunkData*> m_trills;      // not owned
     std::vector<CNoteChunk*> m_pendingNotes;  // named by the record, owned by the loaded list until adopted
 };

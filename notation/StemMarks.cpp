@@ -24,7 +24,7 @@ void CStemChunk::AddOctaveLine(CAll8ChunkData* line)
 
 void CStemChunk::RemoveOctaveLine(CAll8ChunkData* line)
 {
-    std::erase(m_octaveLines, line);
+    m_octaveLines.EraseValue(line);
     if (line)
         line->RemoveMember(this);
 }
@@ -39,7 +39,7 @@ void CStemChunk::AddTrill(CTrillChunkData* trill)
 
 void CStemChunk::RemoveTrill(CTrillChunkData* trill)
 {
-    std::erase(m_trills, trill);
+    m_trills.EraseValue(trill);
     if (trill)
         trill->RemoveMember(this);
 }
@@ -51,12 +51,10 @@ CTrillChunkData* CStemChunk::GetTrill(int n) const
 
 void CStemChunk::LeaveMarks()
 {
-    const std::vector<CAll8ChunkData*> lines = std::move(m_octaveLines);
-    m_octaveLines.clear();
+    const std::vector<CAll8ChunkData*> lines = m_octaveLines.Take();
     for (CAll8ChunkData* line : lines)
         line->RemoveMember(this);
-    const std::vector<CTrillChunkData*> trills = std::move(m_trills);
-    m_trills.clear();
+    const std::vector<CTrillChunkData*> trills = m_trills.Take();
     for (CTrillChunkData* trill : trills)
         trill->RemoveMember(this);
 }

@@ -44,8 +44,7 @@ void CVeBaseChunk::ForgetClef(const CClefChunk* clef)
 
 void CVeBaseChunk::UpdateAccidentals(TAlterations& state)
 {
-    m_before = state;
-    m_after = state;
+    m_accidentals.Set(state, state);
 }
 
 CVisitingVe* CVeBaseChunk::GetVisitingEvent(std::int32_t, bool)
@@ -68,5 +67,5 @@ const TAlterations& CVeBaseChunk::GetAccidentalsForPart(std::int32_t part)
         if (CVisitingVe* visiting = GetVisitingEvent(part, true))
             return visiting->GetAccidentalsAfter();
     }
-    return m_after;
+    return m_accidentals.After();
 }

@@ -29,8 +29,8 @@ public:
     // Clears the governing clef when it is `clef`, without telling it (the clef is going away).
     void ForgetClef(const CClefChunk* clef);
 
-    const TAlterations& GetAccidentalsBefore() const { return m_before; }
-    const TAlterations& GetAccidentalsAfter() const { return m_after; }
+    const TAlterations& GetAccidentalsBefore() const { return m_accidentals.Before(); }
+    const TAlterations& GetAccidentalsAfter() const { return m_accidentals.After(); }
     // Takes the incoming state as the state before the event, applies the event's own accidentals to it in place
     // and keeps the result as the state after; the measure threads one state through its events.
     virtual void UpdateAccidentals(TAlterations& state);
@@ -46,11 +46,9 @@ public:
     const TAlterations& GetAccidentalsForPart(std::int32_t part);
 
 protected:
-    TAlterations& Before() { return m_before; }
-    TAlterations& After() { return m_after; }
+    void SetAccidentals(const TAlterations& before, const TAlterations& after) { m_accidentals.Set(before, after); }
 
 private:
     CClefChunk* m_clef = nullptr;  // not owned
-    TAlterations m_after{};
-    TAlterations m_before{};
+    CSharedAccidentalStates m_accidentals;
 };

@@ -68,7 +68,7 @@ void CVerticalEventChunk::AddTempoLine(CTempoChunkData* line)
 
 void CVerticalEventChunk::RemoveTempoLine(CTempoChunkData* line)
 {
-    if (std::erase(m_tempoLines, line) > 0)
+    if (m_tempoLines.EraseValue(line) > 0)
         line->RemoveObject(this);
 }
 
@@ -863,12 +863,12 @@ void CVerticalEventChunk::DrawLedgerLines(CScorePainter& painter, int staffOffse
 
 void CVerticalEventChunk::UpdateAccidentals(TAlterations& state)
 {
-    Before() = state;
+    const TAlterations before = state;
     for (auto& voice : m_voices) {
         if (CStemChunk* stem = voice ? voice->AsStem() : nullptr)
             stem->ApplyAccidentals(state, kStaffPartOwn);
     }
-    After() = state;
+    SetAccidentals(before, state);
     for (auto& voice : m_voices) {
         if (CStemChunk* stem = voice ? voice->AsStem() : nullptr)
             stem->UpdateNoteSteps(kStaffPartOwn);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/SparseVector.h"
 #include "notation/LyricEntry.h"
 #include "notation/VeBaseChunk.h"
 
@@ -249,11 +250,11 @@ private:
     std::int32_t m_editedLine = -1;
     CVisitingVe* m_visitingAbove = nullptr;  // not owned: a chunk of the measure above
     CVisitingVe* m_visitingBelow = nullptr;  // not owned: a chunk of the measure below
-    std::vector<CLyricEntry> m_lyrics;
+    CSparseVector<CLyricEntry> m_lyrics;
     // Objects that linking named while the loaded list still owns them (until AdoptLoadedChildren).
     std::array<CDurationChunk*, kVoiceSlots> m_pendingVoices{};
     CChunk* m_pendingArpeggio = nullptr;
-    std::vector<CTempoChunkData*> m_tempoLines;  // not owned: their staves own them
+    CSparseVector<CTempoChunkData*> m_tempoLines;  // not owned: their staves own them
 };
 
 // Makes a new vertical event at the position of the measure with undo (COpMeasureChunkIns), or at once when the

@@ -37,12 +37,12 @@ void CVisitingVe::MoveWithUndo(COperationTransaction&, std::int32_t position)
 
 void CVisitingVe::UpdateAccidentals(TAlterations& state)
 {
-    Before() = state;
+    const TAlterations before = state;
     if (auto* host = dynamic_cast<CVerticalEventChunk*>(m_host)) {
         for (int slot = 0; slot < CVerticalEventChunk::kVoiceSlots; ++slot) {
             if (auto* stem = dynamic_cast<CStemChunk*>(host->GetVoiceChunk(slot)))
                 stem->ApplyAccidentals(state, m_staffPart);
         }
     }
-    After() = state;
+    SetAccidentals(before, state);
 }

@@ -26,12 +26,27 @@ CChunk::~CChunk()
     ReleaseLayout();
 }
 
+const std::vector<std::int32_t>& CChunk::NoIndices()
+{
+    static const std::vector<std::int32_t> none;
+    return none;
+}
+
+CChunk::CLayoutLists& CChunk::Layout()
+{
+    if (!m_layout)
+        m_layout = std::make_unique<CLayoutLists>();
+    return *m_layout;
+}
+
 void CChunk::ReleaseLayout()
 {
-    while (!m_rects.empty())
-        RemoveLayoutRect(m_rects.back(), true);
-    while (!m_handles.empty())
-        RemoveHandle(m_handles.back(), true);
+    if (!m_layout)
+        return;
+    while (!m_layout->rects.empty())
+        RemoveLayoutRect(m_layout->rects.back(), true);
+    while (!m_layout->handles.empty())
+        RemoveHandle(m_layout->handles.back(), true);
 }
 
 void CChunk::Read(CEnfReader&)
@@ -49,41 +64,50 @@ void CChunk::SetMarked(bool marked)
 
 void CChunk::AddHandle(CEditHandlePool* pool, std::int32_t index)
 {
-    m_handlePool = pool;
-    m_handles.push_back(index);
+    CLayoutLists& layout = Layout();
+    layout.handlePool = pool;
+    layout.handles.push_back(index);
 }
 
 void CChunk::RemoveHandle(std::int32_t index, bool free)
 {
-    const auto at = std::find(m_handles.begin(), m_handles.end(), index);
-    if (at != m_handles.end())
-        m_handles.erase(at);
-    if (free && m_handlePool && index >= 0 && index < m_handlePool->Capacity()) {
-        CEditHandle& handle = (*m_handlePool)[index];
+    if (!m_layout)
+        return;
+    std::vector<std::int32_t>& handles = m_layout->handles;
+    const auto at = std::find(handles.begin(), handles.end(), index);
+    if (at != handles.end())
+        handles.erase(at);
+    CEditHandlePool* pool = m_layout->handlePool;
+    if (free && pool && index >= 0 && index < pool->Capacity()) {
+        CEditHandle& handle = (*pool)[index];
         handle.chunk = nullptr;  // already off the list: the release must not come back here
         handle.Release();
-        m_handlePool->Free(index);
+        pool->Free(index);
     }
 }
 
 void CChunk::AddLayoutRect(CLayoutRectPool* pool, std::int32_t index)
 {
-    m_rectPool = pool;
-    m_rects.push_back(index);
+    CLayoutLists& layout = Layout();
+    layout.rectPool = pool;
+    layout.rects.push_back(index);
 }
 
 void CChunk::RemoveLayoutRect(std::int32_t index, bool free)
 {
-    const auto at = std::find(m_rects.begin(), m_rects.end(), index);
-    if (at != m_rects.end())
-        m_rects.erase(at);
-    if (!m_rectPool || index < 0 || index >= m_rectPool->Capacity())
+    if (!m_layout)
         return;
-    CLayoutRect& rect = (*m_rectPool)[index];
+    std::vector<std::int32_t>& rects = m_layout->rects;
+    const auto at = std::find(rects.begin(), rects.end(), index);
+    if (at != rects.end())
+        rects.erase(at);
+    CLayoutRectPool* pool = m_layout->rectPool;
+    if (!pool || index < 0 || index >= pool->Capacity())
+        return;
+    CLayoutRect& rect = (*pool)[index];
     if (rect.chunk == this)
         rect.chunk = nullptr;
     if (free && !rect.IsFree()) {
-        CLayoutRectPool* pool = m_rectPool;
         rect.Release();
         pool->Free(index);
     }
@@ -91,19 +115,21 @@ void CChunk::RemoveLayoutRect(std::int32_t index, bool free)
 
 CLayoutRect* CChunk::GetFirstLayoutRect() const
 {
-    if (m_rects.empty() || !m_rectPool || m_rects.front() >= m_rectPool->Capacity())
+    if (!m_layout || m_layout->rects.empty() || !m_layout->rectPool ||
+        m_layout->rects.front() >= m_layout->rectPool->Capacity())
         return nullptr;
-    return &(*m_rectPool)[m_rects.front()];
+    return &(*m_layout->rectPool)[m_layout->rects.front()];
 }
 
 CLayoutRect* CChunk::FindLayoutRect(const CPageStaff* staff) const
 {
-    if (!m_rectPool)
+    if (!m_layout || !m_layout->rectPool)
         return nullptr;
-    for (const std::int32_t index : m_rects) {
-        if (index < 0 || index >= m_rectPool->Capacity())
+    CLayoutRectPool& pool = *m_layout->rectPool;
+    for (const std::int32_t index : m_layout->rects) {
+        if (index < 0 || index >= pool.Capacity())
             continue;
-        CLayoutRect& rect = (*m_rectPool)[index];
+        CLayoutRect& rect = pool[index];
         if (rect.staff && rect.staff->GetPainterKey() == staff)
             return &rect;
     }
@@ -119,14 +145,15 @@ void CChunk::DrawAll(CScorePainter& painter, const ILayoutRow* activeStaff, std:
 void CChunk::DrawOnStaff(const CPageStaff* staff, CScorePainter& painter, const ILayoutRow* activeStaff,
                          std::uint32_t flags, std::int32_t extra)
 {
-    if (!m_rectPool)
+    if (!m_layout || !m_layout->rectPool)
         return;
     constexpr std::uint32_t kActiveStaff = 8;
-    const std::vector<std::int32_t> rects = m_rects;  // drawing may re-lay out
+    const std::vector<std::int32_t> rects = m_layout->rects;  // drawing may re-lay out
     for (const std::int32_t index : rects) {
-        if (index < 0 || index >= m_rectPool->Capacity())
+        CLayoutRectPool* pool = m_layout->rectPool;
+        if (index < 0 || index >= pool->Capacity())
             continue;
-        CLayoutRect& rect = (*m_rectPool)[index];
+        CLayoutRect& rect = (*pool)[index];
         if (!rect.staff || rect.staff->GetPainterKey() != staff)
             continue;
         const bool active = !activeStaff || rect.staff == activeStaff;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,16 +47,16 @@ public:
     void RemoveHandle(std::int32_t index, bool free) override;
     void MoveHandle(CEditHandle&, std::int32_t, std::int32_t, COperationTransaction*) override {}
     void AddHandles(CEditHandlePool&, std::vector<std::int32_t>&, CLayoutRect&) override {}
-    const std::vector<std::int32_t>& GetHandles() const { return m_handles; }
+    const std::vector<std::int32_t>& GetHandles() const { return m_layout ? m_layout->handles : NoIndices(); }
 
     // Layout rectangles.
     void AddLayoutRect(CLayoutRectPool* pool, std::int32_t index) override;
     // Removes the index when listed and clears the rectangle's chunk; with `free` the rectangle is released and
     // its index returned to the pool.
     void RemoveLayoutRect(std::int32_t index, bool free) override;
-    std::vector<std::int32_t> GetLayoutRects() const override { return m_rects; }
-    CLayoutRectPool* GetLayoutRectPool() const override { return m_rectPool; }
-    int GetLayoutRectCount() const { return static_cast<int>(m_rects.size()); }
+    std::vector<std::int32_t> GetLayoutRects() const override { return m_layout ? m_layout->rects : NoIndices(); }
+    CLayoutRectPool* GetLayoutRectPool() const override { return m_layout ? m_layout->rectPool : nullptr; }
+    int GetLayoutRectCount() const { return m_layout ? static_cast<int>(m_layout->rects.size()) : 0; }
     // The first layout rectangle, or null.
     CLayoutRect* GetFirstLayoutRect() const;
     // The rectangle of the chunk on a page staff, or null.
@@ -102,11 +103,19 @@ public:
     virtual bool IsLongChunkEnd() const { return false; }
 
 private:
-    std::vector<std::int32_t> m_rects;
-    std::vector<std::int32_t> m_handles;
+    // What the page layout made for the chunk. Only the chunks of the pages laid out have any, and a score has
+    // millions of chunks: the lists and pools are kept apart, made with the first rectangle or handle.
+    struct CLayoutLists {
+        std::vector<std::int32_t> rects;
+        std::vector<std::int32_t> handles;
+        CLayoutRectPool* rectPool = nullptr;    // not owned: the score's pool
+        CEditHandlePool* handlePool = nullptr;  // not owned: the score's pool
+    };
+    static const std::vector<std::int32_t>& NoIndices();
+    CLayoutLists& Layout();
+
+    std::unique_ptr<CLayoutLists> m_layout;  // null until the layout gives the chunk a rectangle or handle
     std::uint8_t m_hidden = 0;
-    CLayoutRectPool* m_rectPool = nullptr;     // not owned: the score's pool
-    CEditHandlePool* m_handlePool = nullptr;   // not owned: the score's pool
 };
 
 // Where a notation object lays out its rectangles on one staff row: the score's rectangle pool, the row, the x at
@@ -238,8 +247,8 @@ protected:
     std::int32_t PositionOfX(std::int32_t x) const;
 
 private:
+    std::int32_t m_position = 0;  // first: it fits in the padding at the end of the base
     CMeasure* m_measure = nullptr;  // not owned: the owner
-    std::int32_t m_position = 0;
 };
 
 // A measure chunk with one vertical position word (dynamics, pedal marks, breath marks, texts and the like).

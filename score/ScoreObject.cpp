@@ -73,23 +73,52 @@ void CEnfIdMap::clear()
     m_size = 0;
 }
 
+void CPendingLinks::Reserve(std::size_t words)
+{
+    const std::size_t capacity = m_block ? m_block[kCapacity] : 0;
+    if (words <= capacity)
+        return;
+    const std::size_t grown = std::max(words, capacity * 2);
+    auto block = std::make_unique_for_overwrite<std::uint32_t[]>(kHeader + grown);
+    if (m_block)
+        std::copy_n(m_block.get(), kHeader + m_block[kUsed], block.get());
+    else
+        block[kRows] = block[kUsed] = 0;
+    block[kCapacity] = static_cast<std::uint32_t>(grown);
+    m_block = std::move(block);
+}
+
 void CPendingLinks::EnsureRows(std::size_t rows)
 {
-    if (rows <= m_rows)
+    const std::size_t had = size();
+    if (rows <= had)
         return;
-    const std::uint32_t end = m_rows == 0 ? 0 : m_data[m_rows - 1];
-    if (m_data.capacity() == 0)
-        m_data.reserve(rows + 6);  // room for the ids of most records: one allocation
-    m_data.insert(m_data.begin() + m_rows, rows - m_rows, end);
-    m_rows = static_cast<std::uint32_t>(rows);
+    if (!m_block)
+        Reserve(rows + 6);  // room for the ids of most records: one allocation
+    const std::size_t used = m_block[kUsed];
+    Reserve(used + rows - had);
+    std::uint32_t* words = m_block.get() + kHeader;
+    const std::uint32_t end = had == 0 ? 0 : words[had - 1];
+    // The ids move up by the rows added; the new rows end where the last one did.
+    std::copy_backward(words + had, words + used, words + used + (rows - had));
+    std::fill(words + had, words + rows, end);
+    m_block[kRows] = static_cast<std::uint32_t>(rows);
+    m_block[kUsed] = static_cast<std::uint32_t>(used + rows - had);
 }
 
 void CPendingLinks::Add(std::size_t row, std::uint32_t id)
 {
     EnsureRows(row + 1);
-    m_data.insert(m_data.begin() + m_rows + m_data[row], id);
-    for (std::size_t r = row; r < m_rows; ++r)
-        ++m_data[r];
+    const std::size_t used = m_block[kUsed];
+    Reserve(used + 1);
+    std::uint32_t* words = m_block.get() + kHeader;
+    const std::size_t rows = m_block[kRows];
+    std::uint32_t* at = words + rows + words[row];
+    std::copy_backward(at, words + used, words + used + 1);
+    *at = id;
+    m_block[kUsed] = static_cast<std::uint32_t>(used + 1);
+    for (std::size_t r = row; r < rows; ++r)
+        ++words[r];
 }
 
 CScoreObject::CScoreObject(std::uint32_t tag, std::uint32_t id) : m_tag(tag), m_id(id) {}

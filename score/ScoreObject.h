@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -80,14 +81,16 @@ private:
 // The pending-link table of a loaded object: rows of object ids read from its record. Every loaded object has
 // one, and a score has hundreds of thousands of objects, so the table keeps its rows in one block (a vector of
 // vectors cost an allocation per row and one for the rows): the end of each row first, then the ids row after row.
+// Objects made by editing or by a conversion have no table: it takes one pointer until a record fills it.
 class CPendingLinks {
 public:
-    std::size_t size() const { return m_rows; }
-    bool empty() const { return m_rows == 0; }
+    std::size_t size() const { return m_block ? m_block[kRows] : 0; }
+    bool empty() const { return size() == 0; }
     CLinkRow operator[](std::size_t row) const
     {
-        const std::uint32_t* ids = m_data.data() + m_rows;
-        return {ids + (row == 0 ? 0 : m_data[row - 1]), ids + m_data[row]};
+        const std::uint32_t* ends = m_block.get() + kHeader;
+        const std::uint32_t* ids = ends + m_block[kRows];
+        return {ids + (row == 0 ? 0 : ends[row - 1]), ids + ends[row]};
     }
     // Makes sure the table has at least `rows` rows (new rows empty).
     void EnsureRows(std::size_t rows);
@@ -95,8 +98,16 @@ public:
     void Add(std::size_t row, std::uint32_t id);
 
 private:
-    std::vector<std::uint32_t> m_data;  // m_rows row ends (counted from the first id), then the ids
-    std::uint32_t m_rows = 0;
+    // The block's header words: the rows, the words in use after the header, the words it has room for.
+    static constexpr std::size_t kRows = 0;
+    static constexpr std::size_t kUsed = 1;
+    static constexpr std::size_t kCapacity = 2;
+    static constexpr std::size_t kHeader = 3;
+    // Makes room for `words` words after the header, keeping those in use.
+    void Reserve(std::size_t words);
+
+    // Null while the table is empty; else the header, the row ends (counted from the first id), then the ids.
+    std::unique_ptr<std::uint32_t[]> m_block;
 };
 
 // A list of score objects that does not own them (collected selections, removed lists).

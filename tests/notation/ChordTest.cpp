@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdint>
 
 #include <gtest/gtest.h>
@@ -335,6 +336,43 @@ TEST(Note, APasteKeepsTheSoundingPitch)
     EXPECT_EQ(copy->GetNote(0)->GetPitch(), 64);
     EXPECT_EQ(copy->GetNote(0)->GetPosition(), kOwn | 32780) << "E4 on the bass staff";
     EXPECT_EQ(map.size(), 2u);
+}
+
+// The measure threads one accidental state through its events; each event keeps the pair before and after it in
+// a table shared by all events, so that alike events hold one copy between them.
+TEST(Note, AccidentalStatesFollowTheMeasureAndAreSharedByAlikeEvents)
+{
+    const std::size_t sharedBefore = CSharedAccidentalStates::CountShared();
+    {
+        ChordDocument doc(1, 2);
+        doc.AddClef(0, 0, CClefChunk::kTreble);
+        CStemChunk* sharp = doc.AddStem(doc.event, 0, 4, {32770});  // G4
+        sharp->GetNote(0)->SetAccidental(CNoteChunk::kSharp);
+        CVerticalEventChunk* second = doc.AddEvent(0, 16000);
+        CStemChunk* plain = doc.AddStem(second, 0, 4, {32770});
+        CVerticalEventChunk* third = doc.AddEvent(0, 24000);
+        doc.AddStem(third, 0, 4, {32772});
+        doc.At(0).UpdateAccidentals();
+
+        // The sharp's step: the one entry the first event changes.
+        const TAlterations& after = doc.event->GetAccidentalsAfter();
+        ASSERT_EQ(std::count_if(after.begin(), after.end(), [](std::int8_t a) { return a != 0; }), 1);
+        const auto g4 = static_cast<std::size_t>(std::find(after.begin(), after.end(), 1) - after.begin());
+        ASSERT_LT(g4, after.size());
+        EXPECT_EQ(doc.event->GetAccidentalsBefore(), TAlterations{});
+        EXPECT_EQ(second->GetAccidentalsBefore()[g4], 1) << "the sharp holds to the end of the measure";
+        EXPECT_EQ(plain->GetNote(0)->GetPitch(), 68);
+        EXPECT_EQ(&second->GetAccidentalsBefore(), &third->GetAccidentalsBefore()) << "alike events share a pair";
+        EXPECT_EQ(CSharedAccidentalStates::CountShared(), sharedBefore + 2);
+
+        // A changed accidental changes the states of the events after it, and only theirs.
+        sharp->GetNote(0)->SetAccidental(CNoteChunk::kFlat);
+        doc.At(0).UpdateAccidentals();
+        EXPECT_EQ(second->GetAccidentalsBefore()[g4], -1);
+        EXPECT_EQ(plain->GetNote(0)->GetPitch(), 66);
+        EXPECT_EQ(CSharedAccidentalStates::CountShared(), sharedBefore + 2) << "the sharp's pairs are let go";
+    }
+    EXPECT_EQ(CSharedAccidentalStates::CountShared(), sharedBefore) << "closed scores leave nothing in the table";
 }
 
 // ---- rests ----
