@@ -1,0 +1,50 @@
+#pragma once
+
+// Printed pages of generated music for the recognition acceptance: a score of several instruments generated from
+// a seed, laid out with the program's own page layout on A4, painted with the score painter and the music font, and
+// turned into the 1-bit pages recognition reads (clean, or degraded from a seed). The score stays the truth of what
+// the pages show.
+//
+// Typical use (needs a Qt GUI application for the music font):
+//     CScore score;
+//     testsupport::GenerateRecognitionScore(score, {.seed = 3});
+//     std::vector<ImgBitmapPtr> pages = testsupport::DrawScore(score, {.dpi = 300, .degraded = true, .seed = 3});
+//     testsupport::WritePagesTiff(pages, "scan.tif");
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "image/ImgBitmap.h"
+
+class CScore;
+
+namespace testsupport {
+
+struct TRecognitionScoreOptions {
+    std::uint32_t seed = 1;
+    int pages = 1;         // about this many A4 pages of music
+    int keyFifths = 99;    // 99: drawn from the seed, else -7..7
+    int meter = 0;         // 0: drawn from the seed, else index into 2/4, 3/4, 4/4, 6/8, 3/8, 2/2 (1-based)
+};
+
+// Fills `score` with a part of several instruments (a piano on two braced staves among them), deterministic per
+// seed.
+void GenerateRecognitionScore(CScore& score, const TRecognitionScoreOptions& options);
+
+struct TDrawScoreOptions {
+    int dpi = 300;
+    bool degraded = false;  // turn up to 1 degree, 0.2 % flipped pixels, strokes thickened or thinned by one pixel,
+                            // all from `seed`
+    std::uint32_t seed = 1;
+};
+
+// Lays the score's current part out with the program's page layout on A4, paints each page with CScorePainter into
+// a grey QImage, thresholds at half into the working polarity of recognition (set bit = paper, as the page maker's
+// pages; resolution stored) and returns the pages in order. The score stays the truth.
+std::vector<ImgBitmapPtr> DrawScore(CScore& score, const TDrawScoreOptions& options);
+
+// Writes pages as one multi-page TIFF (for the end-to-end test and the tool); false with nothing written on failure.
+bool WritePagesTiff(const std::vector<ImgBitmapPtr>& pages, const std::string& path);
+
+}  // namespace testsupport
