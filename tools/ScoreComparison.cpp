@@ -163,7 +163,7 @@ double Ratio(int part, int whole, int none)
 
 }  // namespace
 
-TScoreFacts ReadScoreFacts(CScore& score)
+TScoreFacts ReadScoreFacts(CScore& score, int onlyPart)
 {
     bool paginated = true;
     for (int p = 0; p < score.GetPartCount(); ++p)
@@ -172,7 +172,8 @@ TScoreFacts ReadScoreFacts(CScore& score)
         score.Repaginate();
     TScoreFacts facts;
     for (int p = 0; p < score.GetPartCount(); ++p)
-        ReadPart(*score.GetPart(p), p, facts);
+        if (onlyPart < 0 || p == onlyPart)
+            ReadPart(*score.GetPart(p), onlyPart < 0 ? p : 0, facts);
     return facts;
 }
 

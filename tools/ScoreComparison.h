@@ -59,10 +59,10 @@ struct TScoreFacts {
     int pages = 0;                  // pages of the part with the most pages
 };
 
-// Reads the facts of every part. The score's derived state is brought up to date first (clefs handed to the
-// events, accidentals threaded, events retimed), and the score is paginated when a part has no pages yet; the rows
-// are those of the part's pages.
-TScoreFacts ReadScoreFacts(CScore& score);
+// Reads the facts of every part, or with `onlyPart` of that part alone (numbered 0 in the facts). The score's
+// derived state is brought up to date first (clefs handed to the events, accidentals threaded, events retimed), and
+// the score is paginated when a part has no pages yet; the rows are those of the part's pages.
+TScoreFacts ReadScoreFacts(CScore& score, int onlyPart = -1);
 
 // The facts of one page (from 0) of the part pages: its rows only, numbered again from 0.
 TScoreFacts PageFacts(const TScoreFacts& facts, int page);
