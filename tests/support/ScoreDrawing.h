@@ -39,10 +39,33 @@ struct TDrawScoreOptions {
     std::uint32_t seed = 1;
 };
 
+// The damage of one page of a degraded drawing, drawn from the seed and the page's index.
+struct TPageDamage {
+    double degrees = 0;  // the turn, clockwise on the screen, -1 .. 1
+    bool thicker = false;  // strokes a pixel thicker, else a pixel thinner (where at least two pixels across)
+    std::uint32_t noiseSeed = 0;  // of the flipped pixels, 0.2 % of the page
+};
+TPageDamage PageDamage(std::uint32_t seed, int page);
+
 // Lays the score's current part out with the program's page layout on A4, paints each page with CScorePainter into
 // a grey QImage, thresholds at half into the working polarity of recognition (set bit = paper, as the page maker's
 // pages; resolution stored) and returns the pages in order. The score stays the truth.
 std::vector<ImgBitmapPtr> DrawScore(CScore& score, const TDrawScoreOptions& options);
+
+// Where the program's layout put the staves and barlines of each page of the score's current part, on the level
+// page at `dpi` in pixels, as the painter draws them for DrawScore (the pages in order, the staves top to bottom).
+struct TLaidOutStaff {
+    double top = 0;        // the row of the top line
+    double interline = 0;  // rows from line to line
+    int lines = 5;
+    double left = 0;       // the first and the last column of the lines
+    double right = 0;
+    std::vector<double> barlines;  // the centre columns of the barlines drawn across this stave, left to right
+};
+struct TLaidOutPage {
+    std::vector<TLaidOutStaff> staves;
+};
+std::vector<TLaidOutPage> LaidOutPages(CScore& score, int dpi);
 
 // Writes pages as one multi-page TIFF (for the end-to-end test and the tool); false with nothing written on failure.
 bool WritePagesTiff(const std::vector<ImgBitmapPtr>& pages, const std::string& path);
