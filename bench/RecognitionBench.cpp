@@ -286,6 +286,9 @@ void RecognizeAcceptancePage(benchmark::State& state)
         recogeval::TTruthPages truth;
         std::string tiff;
     };
+    // The program's settings published, as the program runs with them (the page layout and the recognised score
+    // read them).
+    static const recogeval::CFactorySettings settings;
     static QTemporaryDir folder;
     static std::map<std::pair<int, int>, TPage> pages;
     const auto key = std::make_pair(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
@@ -327,5 +330,8 @@ BENCHMARK(RecognizeAcceptancePage)
 
 int main(int argc, char** argv)
 {
+    // The acceptance pages are recognised with the factory settings: no user's profile is read.
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
     return RunDrawingBenchmarks(argc, argv);
 }

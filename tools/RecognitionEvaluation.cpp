@@ -48,6 +48,19 @@ int PartIndex(const CScore& score, const CPart* part)
 
 }  // namespace
 
+CFactorySettings::CFactorySettings()
+{
+    auto store = std::make_unique<CAppSettingsOwner>();
+    store->DefineSets();
+    m_store = std::move(store);
+    SetAppProperties(m_store.get());
+}
+
+CFactorySettings::~CFactorySettings()
+{
+    SetAppProperties(nullptr);
+}
+
 TRecogOptions AcceptanceOptions(const std::vector<std::pair<int, int>>& settings)
 {
     constexpr int kEndings = 514, kTriplets = 517, kPedals = 522;

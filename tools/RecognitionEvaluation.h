@@ -24,9 +24,26 @@
 #include "tools/ScoreComparison.h"
 
 class CModelDocument;
+class IPropertiesOwner;
 class CScore;
 
 namespace recogeval {
+
+// The program's settings store, defined as the program defines it at start and published as the application's
+// properties while the object lives (the score's page formats, voice joining and other defaults of the recognised
+// score are read from there). The caller keeps the user's profile out of reach (the settings folder of a test home,
+// or XDG_CONFIG_HOME pointing to a scratch folder), so that these are the factory settings. Needs a Qt
+// application.
+class CFactorySettings {
+public:
+    CFactorySettings();
+    ~CFactorySettings();
+    CFactorySettings(const CFactorySettings&) = delete;
+    CFactorySettings& operator=(const CFactorySettings&) = delete;
+
+private:
+    std::unique_ptr<IPropertiesOwner> m_store;
+};
 
 // The recognition options of the acceptance runs: the program's factory settings (a settings store defined afresh;
 // the caller keeps the user's profile out of reach, as the tests' home folders do) with Triplets, Endings and Pedals

@@ -33,8 +33,6 @@
 #include <QApplication>
 #include <QTemporaryDir>
 
-#include "core/PropertiesOwner.h"
-#include "core/SettingsOwners.h"
 #include "recognition/RecogOptions.h"
 #include "render/GlyphTable.h"
 #include "score/ModelDocument.h"
@@ -195,9 +193,7 @@ int main(int argc, char** argv)
                      CMusicFont::Instance().GetError().toUtf8().constData());
         return 2;
     }
-    CAppSettingsOwner settings;
-    settings.DefineSets();
-    SetAppProperties(&settings);
+    const recogeval::CFactorySettings settings;
     const TRecogOptions options = recogeval::AcceptanceOptions(args.options);
 
     const std::filesystem::path folder = args.keep.empty() ? scratch.path().toStdString() : args.keep;
@@ -214,8 +210,7 @@ int main(int argc, char** argv)
                 std::string message;
                 if (!scorefiles::OpenScore(path, folder / "scratch", *document, message)) {
                     std::fprintf(stderr, "recog_eval: %s\n", message.c_str());
-                    SetAppProperties(nullptr);
-                    return 2;
+                                    return 2;
                 }
                 sources.push_back({path.stem().string(), degraded,
                                    recogeval::DrawTruth(std::move(document), degraded, 1, args.dpi)});
@@ -238,8 +233,7 @@ int main(int argc, char** argv)
         if (source.truth.pages.empty() || !recogeval::WriteTiff(source.truth, tiff)) {
             std::fprintf(stderr, "recog_eval: %s: the pages cannot be drawn or written to %s\n", source.name.c_str(),
                          tiff.c_str());
-            SetAppProperties(nullptr);
-            return 2;
+                    return 2;
         }
         const int pages = static_cast<int>(source.truth.pages.size());
         for (int p = 0; p < pages; ++p) {
@@ -283,7 +277,6 @@ int main(int argc, char** argv)
             if (fraction < kSignsTarget)
                 missed.push_back(std::string(name) + " agree on " + std::to_string(100 * fraction).substr(0, 5) +
                                  " % of the clean staves, below 95 %");
-    SetAppProperties(nullptr);
     if (!args.check)
         return 0;
     for (const std::string& line : missed)
