@@ -88,9 +88,11 @@ TTruthPages DrawTruth(std::unique_ptr<CModelDocument> document, bool degraded, u
     TTruthPages truth;
     truth.document = std::move(document);
     CScore& score = *truth.document->GetScore();
+    // A score read from a file has no current part until a view shows it: the first part is drawn then.
+    if (!score.GetCurrentPart() && score.GetPartCount() > 0)
+        score.SetCurrentPart(score.GetPart(0));
     truth.pages = testsupport::DrawScore(score, {.dpi = dpi, .degraded = degraded, .seed = seed});
-    const CPart* drawn = score.GetCurrentPart() ? score.GetCurrentPart() : score.GetPart(0);
-    truth.facts = scorecompare::ReadScoreFacts(score, PartIndex(score, drawn));
+    truth.facts = scorecompare::ReadScoreFacts(score, PartIndex(score, score.GetCurrentPart()));
     return truth;
 }
 
