@@ -97,15 +97,71 @@ protected:
 TEST_F(ScoreDrawing, PagesForAPersonToLookAt)
 {
     const std::filesystem::path folder = testsupport::FreshOutputFolder("score-drawing");
-    TGenerated generated({.seed = 1, .pages = 2});
+    const std::uint32_t seed = qEnvironmentVariableIsSet("LOOKSEED") ? qEnvironmentVariableIntValue("LOOKSEED") : 1;
+    TGenerated generated({.seed = seed, .pages = 2});
     for (const bool degraded : {false, true}) {
-        const auto pages = testsupport::DrawScore(generated.Score(), {.dpi = 300, .degraded = degraded, .seed = 1});
+        const auto pages = testsupport::DrawScore(generated.Score(), {.dpi = 300, .degraded = degraded, .seed = seed});
         ASSERT_EQ(pages.size(), 2u);
         for (std::size_t n = 0; n < pages.size(); ++n) {
             QImage picture = ImgToQImage(pages[n].get());
             picture.invertPixels();  // the page's set bits are paper
+            if (qEnvironmentVariableIsSet("LOOKCROP"))
+                picture = picture.copy(300, 200, 500, 700);
             const std::string name = (degraded ? "degraded-" : "clean-") + std::to_string(n + 1) + ".png";
             EXPECT_TRUE(picture.save(QString::fromStdString((folder / name).string())));
+        }
+    }
+}
+
+// Staff detection and the barline pass on clean pages of one-part scores (several instruments, a braced piano) of
+// three seeds: every stave where the layout drew it (the top line's row at both ends within two pixels, its ends
+// within four columns) and in every stave's row every barline drawn across it within three columns, nothing more.
+TEST_F(ScoreDrawing, StaffDetectionAndTheBarlinePassFindWhatTheLayoutDrew)
+{
+    for (const std::uint32_t seed : {1u, 2u, 5u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        TGenerated generated({.seed = seed, .pages = 2});
+        const auto laidOut = testsupport::LaidOutPages(generated.Score(), 300);
+        auto pages = testsupport::DrawScore(generated.Score(), {.dpi = 300, .seed = seed});
+        ASSERT_EQ(pages.size(), 2u);
+        ASSERT_EQ(laidOut.size(), pages.size());
+        for (std::size_t n = 0; n < pages.size(); ++n) {
+            SCOPED_TRACE("page " + std::to_string(n + 1));
+            const testsupport::TLaidOutPage& truth = laidOut[n];
+            recogtest::TPreparedPage prepared = recogtest::Prepare(std::move(pages[n]));
+            CRecogPage& page = *prepared.page;
+            ASSERT_EQ(page.PrepareRunTables(), 1);
+            TStaveTable& table = page.GetStaveTable();
+            ASSERT_EQ(table.count, static_cast<int>(truth.staves.size()));
+            for (int s = 0; s < table.count; ++s) {
+                const TStaveRecord& found = table.records[static_cast<std::size_t>(s)];
+                const testsupport::TLaidOutStaff& drawn = truth.staves[static_cast<std::size_t>(s)];
+                const auto& first = found.points[0];
+                const auto& last = found.points[static_cast<std::size_t>(found.pointCount - 1)];
+                EXPECT_NEAR(first.y[0], drawn.top, 2) << "stave " << s;
+                EXPECT_NEAR(last.y[0], drawn.top, 2) << "stave " << s;
+                EXPECT_NEAR(last.y[4], drawn.top + 4 * drawn.interline, 2) << "stave " << s;
+                EXPECT_NEAR(first.x, drawn.left, 4) << "stave " << s;
+                EXPECT_NEAR(last.x, drawn.right, 4) << "stave " << s;
+            }
+            ASSERT_EQ(page.GetBarlines(table), 1);
+            for (int s = 0; s < table.count; ++s) {
+                const TBarlineRow& row = page.GetStaveBarlines()[static_cast<std::size_t>(s)];
+                std::vector<double> found;
+                for (int i = 1; i < row.Count(); ++i)
+                    if (row[i].kind != 0)
+                        found.push_back((row[i].left + row[i].right) / 2.0);
+                const std::vector<double>& drawn = truth.staves[static_cast<std::size_t>(s)].barlines;
+                std::string text = "found";
+                for (double x : found)
+                    text += " " + std::to_string(static_cast<int>(x));
+                text += "; drawn";
+                for (double x : drawn)
+                    text += " " + std::to_string(static_cast<int>(x));
+                ASSERT_EQ(found.size(), drawn.size()) << "stave " << s << ": " << text;
+                for (std::size_t b = 0; b < drawn.size(); ++b)
+                    EXPECT_NEAR(found[b], drawn[b], 3) << "stave " << s << ": " << text;
+            }
         }
     }
 }
