@@ -255,6 +255,8 @@ private:
             if (a.rest || b.rest || !m_dice.Chance(10))
                 continue;
             const int shift = a.steps.front() - b.steps.front();
+            if (b.steps.back() + shift > 12)
+                continue;  // the chord would climb beyond two ledger lines
             for (int& s : b.steps)
                 s += shift;
             a.tieOut = true;
