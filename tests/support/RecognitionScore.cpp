@@ -255,6 +255,8 @@ private:
             if (a.rest || b.rest || !m_dice.Chance(10))
                 continue;
             const int shift = a.steps.front() - b.steps.front();
+            if (b.steps.back() + shift > 12)
+                continue;  // the chord would climb beyond two ledger lines
             for (int& s : b.steps)
                 s += shift;
             a.tieOut = true;
@@ -334,8 +336,9 @@ public:
         m_transaction.SetExplicitScore(&score);
     }
 
+    // `extra` widens the columns (page units), for the clef, key and time at the start of a row.
     CPart& Build(const std::vector<TInstrumentStaff>& staves, const TMeter& meter, int fifths,
-                 const std::vector<std::vector<TPlannedMeasure>>& columns)
+                 const std::vector<std::vector<TPlannedMeasure>>& columns, const std::vector<std::int32_t>& extra)
     {
         CPartSkeletonIds ids;
         const std::uint32_t partId = NewId();
@@ -357,8 +360,10 @@ public:
         }
         const std::int64_t length = kWhole * meter.numerator / meter.denominator;
         std::vector<TColumnSpacing> spacings;
-        for (const auto& column : columns)
-            spacings.push_back(SpaceColumn(column, length));
+        for (std::size_t k = 0; k < columns.size(); ++k) {
+            spacings.push_back(SpaceColumn(columns[k], length));
+            spacings.back().width += extra[k];
+        }
         grid.GetSystem(0)->SetWidth(spacings.front().width);
         for (std::size_t k = 1; k < columns.size(); ++k)
             grid.CreateSystem(static_cast<int>(k), spacings[k].width, CBarlineChunk::kSingle);
@@ -535,29 +540,46 @@ void GenerateRecognitionScore(CScore& score, const TRecognitionScoreOptions& opt
     const std::vector<TInstrumentStaff> staves = Instruments(options.seed);
     const int pages = std::max(1, options.pages);
 
-    // More measures than the pages hold, laid out in a scratch score: the measures of the first pages are kept.
+    // More measures than the pages hold, laid out in a scratch score: a column that opens a row is widened by
+    // the room of its clef, key and time signature, which the layout takes from its width, until the rows stay as
+    // they are; then the measures of the first pages are kept.
     CPlanner planner(options.seed, meter, staves);
     std::vector<std::vector<TPlannedMeasure>> columns;
     const int planned = 60 * pages * 4 / meter.numerator + 16;
     for (int k = 0; k < planned; ++k)
         columns.push_back(planner.Column());
+    std::vector<std::int32_t> extra(columns.size(), 0);
     std::size_t kept = columns.size();
-    {
+    for (int round = 0; round < 12; ++round) {
         CModelDocument document;
         document.SetScore(std::make_unique<CScore>());
-        CPart& part = CBuilder(*document.GetScore()).Build(staves, meter, fifths, columns);
+        const std::vector<std::vector<TPlannedMeasure>> some(columns.begin(), columns.begin() + static_cast<long>(kept));
+        CPart& part = CBuilder(*document.GetScore()).Build(staves, meter, fifths, some, extra);
         part.LayoutSystems();
-        if (part.GetPageCount() > pages) {
-            kept = 0;
-            for (int n = 0; n < pages; ++n) {
-                const CScorePage& page = *part.GetPage(n);
-                for (int r = 0; r < page.GetRowCount(); ++r)
-                    kept += page.GetRow(r)->GetSystems().size();
+        bool widened = false;
+        std::size_t onPages = 0;
+        for (int n = 0; n < part.GetPageCount(); ++n) {
+            const CScorePage& page = *part.GetPage(n);
+            for (int r = 0; r < page.GetRowCount(); ++r) {
+                const std::vector<CSystem*> row = page.GetRow(r)->GetSystems();
+                if (row.empty())
+                    continue;
+                const auto k = static_cast<std::size_t>(row.front()->GetIndex());
+                if (extra[k] < row.front()->GetColumnLeftIndent()) {
+                    extra[k] = row.front()->GetColumnLeftIndent();
+                    widened = true;
+                }
+                if (n < pages)
+                    onPages += row.size();
             }
         }
+        if (!widened && part.GetPageCount() <= pages)
+            break;
+        kept = std::max<std::size_t>(1, onPages);
     }
-    columns.resize(std::max<std::size_t>(1, kept));
-    CBuilder(score).Build(staves, meter, fifths, columns);
+    columns.resize(kept);
+    extra.resize(kept);
+    CBuilder(score).Build(staves, meter, fifths, columns, extra);
 }
 
 }  // namespace testsupport

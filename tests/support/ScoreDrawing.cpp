@@ -189,39 +189,74 @@ std::vector<TLaidOutPage> LaidOutPages(CScore& score, int dpi)
         page.Draw(painter, nullptr, nullptr);
         painter.EndPaint();
         TLaidOutPage laid;
+        int system = -1;
         for (const CPainterStaff& staff : painter.GetPage(0).staves) {
             TLaidOutStaff out;
+            if ((staff.flags & CScorePainter::kStaffFirst) != 0 || system < 0)
+                ++system;
+            out.system = system;
             out.top = staff.top;
             out.interline = staff.exactSpacing > 0 ? staff.exactSpacing : staff.spacing;
             out.lines = staff.lineCount;
+            out.bottom = staff.Bottom();
             out.left = 1e9;
             out.right = -1e9;
             laid.staves.push_back(out);
         }
         // The staff lines are the long level strokes on a line's row; the barlines the upright strokes from a
-        // stave's top line to its bottom line.
+        // stave's top line to the bottom line of the same or a later stave (the painter's barline reaches half
+        // its thickness beyond both lines).
+        const auto lastLine = [](const TLaidOutStaff& staff) { return staff.bottom; };
         for (const CRecordingDevice::TCall& call : device.Calls()) {
             if (call.kind != CRecordingDevice::kRectangle && call.kind != CRecordingDevice::kLine)
                 continue;
             const int left = std::min(call.left, call.right), right = std::max(call.left, call.right);
             const int top = std::min(call.top, call.bottom), bottom = std::max(call.top, call.bottom);
-            for (std::size_t s = 0; s < laid.staves.size(); ++s) {
-                TLaidOutStaff& staff = laid.staves[s];
-                const double lastLine = staff.top + (staff.lines - 1) * staff.interline;
+            for (TLaidOutStaff& staff : laid.staves) {
                 if (right - left > 3 * staff.interline && top <= staff.top + 1 && bottom >= staff.top - 1) {
                     staff.left = std::min<double>(staff.left, left);
                     staff.right = std::max<double>(staff.right, right);
                 }
-                if (right - left <= staff.interline / 2 && top <= staff.top + 1 && bottom >= lastLine - 1 &&
-                    bottom - top <= (staff.lines + 1) * staff.interline)
-                    staff.barlines.push_back((left + right) / 2.0);
             }
+            if (right - left > laid.staves.front().interline / 2)
+                continue;
+            const auto from = std::find_if(laid.staves.begin(), laid.staves.end(),
+                                           [&](const TLaidOutStaff& staff) { return std::abs(top + 1 - staff.top) <= 1; });
+            const auto to = std::find_if(laid.staves.begin(), laid.staves.end(), [&](const TLaidOutStaff& staff) {
+                return std::abs(bottom - 1 - lastLine(staff)) <= 1;
+            });
+            if (from == laid.staves.end() || to == laid.staves.end() || to < from)
+                continue;
+            for (auto staff = from; staff <= to; ++staff)
+                staff->barlines.push_back((left + right) / 2.0);
         }
         for (TLaidOutStaff& staff : laid.staves) {
             std::sort(staff.barlines.begin(), staff.barlines.end());
             staff.barlines.erase(std::unique(staff.barlines.begin(), staff.barlines.end(),
                                              [](double a, double b) { return std::abs(a - b) < 1.5; }),
                                  staff.barlines.end());
+        }
+        // A barline stands in every stave of its system: a stem that happens to run from a top line to a bottom
+        // line does not.
+        for (std::size_t first = 0; first < laid.staves.size();) {
+            std::size_t last = first;
+            while (last + 1 < laid.staves.size() && laid.staves[last + 1].system == laid.staves[first].system)
+                ++last;
+            for (std::size_t s = first; s <= last; ++s) {
+                std::vector<double>& own = laid.staves[s].barlines;
+                own.erase(std::remove_if(own.begin(), own.end(),
+                                         [&](double x) {
+                                             for (std::size_t other = first; other <= last; ++other) {
+                                                 const std::vector<double>& list = laid.staves[other].barlines;
+                                                 if (std::none_of(list.begin(), list.end(),
+                                                                  [x](double y) { return std::abs(x - y) < 1.5; }))
+                                                     return true;
+                                             }
+                                             return false;
+                                         }),
+                          own.end());
+            }
+            first = last + 1;
         }
         pages.push_back(std::move(laid));
     }

@@ -55,9 +55,11 @@ std::vector<ImgBitmapPtr> DrawScore(CScore& score, const TDrawScoreOptions& opti
 // Where the program's layout put the staves and barlines of each page of the score's current part, on the level
 // page at `dpi` in pixels, as the painter draws them for DrawScore (the pages in order, the staves top to bottom).
 struct TLaidOutStaff {
+    int system = 0;        // the system on the page it belongs to, from 0
     double top = 0;        // the row of the top line
     double interline = 0;  // rows from line to line
     int lines = 5;
+    double bottom = 0;     // the row of the bottom line
     double left = 0;       // the first and the last column of the lines
     double right = 0;
     std::vector<double> barlines;  // the centre columns of the barlines drawn across this stave, left to right
