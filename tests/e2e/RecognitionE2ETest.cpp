@@ -973,12 +973,12 @@ TEST(RecognitionProgram, FileRecognizeMakesATripletOfABracketWithItsThree)
 // rests, dynamics, slurs, ties and triplets) drawn on two A4 pages at 300 dpi into one TIFF file; File >
 // Recognize... with Triplets, Endings and Pedals checked, the System Report accepted and Save As x.enf. The saved
 // score read back and compared with the drawn one: its notes F1 is printed and held at least at what recognition
-// reaches today (kNotesFloor, 0.637 measured: triplets, dots and some beamed durations are still misread); the aim is
+// reaches today (kNotesFloor, 0.686 measured: triplets, dots and some beamed durations are still misread); the aim is
 // 0.95. Clefs, keys, times and measure counts agree on every staff of every row.
 TEST(RecognitionProgram, FileRecognizeReadsTheNotesOfAGeneratedScore)
 {
     // What the pages give today; raise it as the stages improve.
-    constexpr double kNotesFloor = 0.63;
+    constexpr double kNotesFloor = 0.68;
     e2e::ProgramHome home("recognition-acceptance");
     const recogeval::TTruthPages truth =
         recogeval::MakeGeneratedPages({.seed = 11, .pages = 2, .keyFifths = -3, .meter = 2}, false, kDpi);
