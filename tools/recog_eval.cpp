@@ -2,7 +2,7 @@
 // program's recognition (the batch of File > Recognize... with one worker) and compares the recognised score with
 // the truth.
 //
-//     recog_eval [--seeds=A-B] [--clean | --degraded] [--dpi=N] [--option=ID:VALUE]... [--keep=FOLDER]
+//     recog_eval [--seeds=A-B | --seeds=N] [--clean | --degraded] [--dpi=N] [--option=ID:VALUE]... [--keep=FOLDER]
 //                [--verbose] [--check] [FILE.enf]...
 //
 // Without files, the pages are the acceptance pages: for every seed (1-8 unless --seeds says otherwise) the score
@@ -12,8 +12,9 @@
 // --option sets a recognition setting of the Recognition Options by its number (514 Endings, 516 lyrics, 517
 // Triplets, 518 Implied, 520 Hymnal Fonts, 521 Heavy beams, 522 Pedals, 523 Bowings, 524 Part Linking, 525 voice
 // joining, 528 chord names, 529 Ossias) before the run; the run starts from the program's factory settings (the
-// user's profile is not read) with Triplets, Endings and Pedals on. --keep writes the drawn pages into FOLDER as TIFF files. --verbose lists the
-// notes and rests missed and the ones found in their stead on every page.
+// user's profile is not read) with Triplets, Endings and Pedals on. --keep writes the drawn pages into FOLDER as
+// TIFF files (ink as set bits). --verbose lists, page by page, the notes and rests missed, the ones found in their
+// stead, and the staff rows whose clef, key, time or measure count differ.
 //
 // Prints one line per page: notes F1 (every field), notes F1 without duration, rests F1, notes precision and recall,
 // CPU milliseconds; then the totals of each set with the agreement of clefs, keys, times and measure counts over
@@ -54,7 +55,7 @@ int Usage(const char* problem)
     if (problem)
         std::fprintf(stderr, "recog_eval: %s\n", problem);
     std::fprintf(stderr,
-                 "usage: recog_eval [--seeds=A-B] [--clean | --degraded] [--dpi=N] [--option=ID:VALUE]...\n"
+                 "usage: recog_eval [--seeds=A-B | --seeds=N] [--clean | --degraded] [--dpi=N] [--option=ID:VALUE]...\n"
                  "                  [--keep=FOLDER] [--verbose] [--check] [FILE.enf]...\n");
     return 2;
 }
