@@ -973,12 +973,12 @@ TEST(RecognitionProgram, FileRecognizeMakesATripletOfABracketWithItsThree)
 // rests, dynamics, slurs, ties and triplets) drawn on two A4 pages at 300 dpi into one TIFF file; File >
 // Recognize... with Triplets, Endings and Pedals checked, the System Report accepted and Save As x.enf. The saved
 // score read back and compared with the drawn one: its notes F1 is printed and held at least at what recognition
-// reaches today (kNotesFloor, 0.686 measured: triplets, dots and some beamed durations are still misread); the aim is
-// 0.95. Clefs, keys, times and measure counts agree on every staff of every row.
+// reaches today (kNotesFloor, 0.788 measured: the triplets, whose 3 is printed in the text font, are read as plain
+// eighths, and a few beamed durations are misread); the aim is 0.95. Clefs, keys, times and measure counts agree on every staff of every row.
 TEST(RecognitionProgram, FileRecognizeReadsTheNotesOfAGeneratedScore)
 {
     // What the pages give today; raise it as the stages improve.
-    constexpr double kNotesFloor = 0.68;
+    constexpr double kNotesFloor = 0.78;
     e2e::ProgramHome home("recognition-acceptance");
     const recogeval::TTruthPages truth =
         recogeval::MakeGeneratedPages({.seed = 11, .pages = 2, .keyFifths = -3, .meter = 2}, false, kDpi);
@@ -1004,7 +1004,7 @@ TEST(RecognitionProgram, FileRecognizeReadsTheNotesOfAGeneratedScore)
                 result.notes.truth, result.pitches.F1(), result.rests.F1(), result.clefs.Fraction(),
                 result.keys.Fraction(), result.times.Fraction(), result.measures.Fraction(), result.clefs.rows);
     EXPECT_GE(result.notes.F1(), kNotesFloor);
-    EXPECT_GE(result.pitches.F1(), 0.75) << "notes without duration";
+    EXPECT_GE(result.pitches.F1(), 0.83) << "notes without duration";
     EXPECT_EQ(result.clefs.agreed, result.clefs.rows);
     EXPECT_EQ(result.keys.agreed, result.keys.rows);
     EXPECT_EQ(result.times.agreed, result.times.rows);
