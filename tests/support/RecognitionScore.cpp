@@ -38,6 +38,7 @@
 #include "score/System.h"
 #include "score/SystemManager.h"
 #include "tests/support/ScoreDrawing.h"
+#include "tests/support/ScoreGenerator.h"
 #include "undo/OperationTransaction.h"
 
 namespace testsupport {
@@ -340,17 +341,8 @@ public:
     CPart& Build(const std::vector<TInstrumentStaff>& staves, const TMeter& meter, int fifths,
                  const std::vector<std::vector<TPlannedMeasure>>& columns, const std::vector<std::int32_t>& extra)
     {
-        CPartSkeletonIds ids;
-        const std::uint32_t partId = NewId();
-        ids.staffId = NewId();
-        ids.systemId = NewId();
-        ids.measureId = NewId();
-        ids.beginBarlineId = NewId();
-        ids.endBarlineId = NewId();
-        CPart* part = m_score.InsertNewPart(m_score.GetPartCount(), partId, ids);
-        part->SetName("Recognition");
+        CPart* part = &AddEmptyPart(m_score, "Recognition");
         part->SetPageTemplates(CPageTemplates(CPageLayout::kA4, CPageLayout::kPortrait));
-        m_score.SetCurrentPart(part);
         CSystemManager& grid = *part->GetSystemManager();
         for (std::size_t s = 1; s < staves.size(); ++s) {
             const int index = static_cast<int>(s);

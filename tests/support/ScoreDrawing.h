@@ -37,6 +37,10 @@ struct TDrawScoreOptions {
     bool degraded = false;  // turn up to 1 degree, 0.2 % flipped pixels, strokes thickened or thinned by one pixel,
                             // all from `seed`
     std::uint32_t seed = 1;
+    // The kinds of damage a degraded page gets (all of them by default), to tell which one a stage fails on.
+    bool turn = true;
+    bool strokes = true;
+    bool flips = true;
 };
 
 // The damage of one page of a degraded drawing, drawn from the seed and the page's index.
