@@ -4,7 +4,9 @@
 // tables and staff detection) on such a page level, turned a little and turned far enough to be levelled first;
 // and a whole page recognised into its page score by one worker's recogniser and builder (without symbols); the
 // barline finder and the export of the barlines into the page score; the page mask of the symbol stage; both zone
-// passes of the zone scanner; the key signatures and start signs of the symbol stage.
+// passes of the zone scanner; the key signatures and start signs of the symbol stage; and the acceptance pages
+// (generated scores of several instruments drawn on A4, clean and degraded) recognised whole as File > Recognize...
+// recognises a page, with the notes' precision, recall and F1 against the drawn score.
 #include <algorithm>
 #include <map>
 
@@ -12,6 +14,7 @@
 #include "recognition/symbols/SymbolWork.h"
 
 #include <QGuiApplication>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -22,7 +25,9 @@
 #include "recognition/RecogPageJob.h"
 #include "recognition/symbols/LocContext.h"
 #include "score/Score.h"
+#include "tests/support/BenchmarkSize.h"
 #include "tests/support/PageMaker.h"
+#include "tools/RecognitionEvaluation.h"
 
 namespace {
 
@@ -271,10 +276,62 @@ void KeysAndStartSigns(benchmark::State& state)
 }
 BENCHMARK(KeysAndStartSigns)->Unit(benchmark::kMillisecond);
 
+// An acceptance page (seed, 1 for degraded) recognised as the recognition batch of File > Recognize... does it with
+// one worker: the page read from its TIFF file, run tables, staves, systems, barlines, ossias, the whole symbol stage
+// and the page score merged into a new score. Counters: the notes' precision, recall and F1 against the drawn score
+// (0 when the page fails). Target: under 0.5 s a page.
+void RecognizeAcceptancePage(benchmark::State& state)
+{
+    struct TPage {
+        recogeval::TTruthPages truth;
+        std::string tiff;
+    };
+    // The program's settings published, as the program runs with them (the page layout and the recognised score
+    // read them).
+    static const recogeval::CFactorySettings settings;
+    static QTemporaryDir folder;
+    static std::map<std::pair<int, int>, TPage> pages;
+    const auto key = std::make_pair(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    auto it = pages.find(key);
+    if (it == pages.end()) {
+        TPage page{recogeval::MakeSeedPages(static_cast<unsigned>(key.first), key.second != 0, 300), {}};
+        page.tiff = (folder.path() + QStringLiteral("/page-%1-%2.tif").arg(key.first).arg(key.second)).toStdString();
+        if (page.truth.pages.empty() || !recogeval::WriteTiff(page.truth, page.tiff)) {
+            state.SkipWithError("the page cannot be drawn or written");
+            return;
+        }
+        it = pages.emplace(key, std::move(page)).first;
+    }
+    const TRecogOptions options = recogeval::AcceptanceOptions();
+    scorecompare::TComparison figures;
+    for (auto _ : state) {
+        const recogeval::TPageRecognition found = recogeval::RecognizeTiffPage(it->second.tiff, 1, options);
+        state.PauseTiming();
+        figures = recogeval::ComparePage(it->second.truth, 0, found);
+        state.ResumeTiming();
+    }
+    state.counters["precision"] = figures.notes.Precision();
+    state.counters["recall"] = figures.notes.Recall();
+    state.counters["F1"] = figures.notes.F1();
+}
+BENCHMARK(RecognizeAcceptancePage)
+    ->ArgNames({"seed", "degraded"})
+    ->Apply([](benchmark::internal::Benchmark* b) {
+        const int seeds = testsupport::BenchmarkSize(8, 1);
+        for (int degraded = 0; degraded < 2; ++degraded)
+            for (int seed = 1; seed <= seeds; ++seed)
+                if (degraded == 0 || seeds > 1)
+                    b->Args({seed, degraded});
+    })
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    // The acceptance pages are recognised with the factory settings: no user's profile is read.
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
     return RunDrawingBenchmarks(argc, argv);
 }

@@ -118,7 +118,7 @@ void CBeamChunk::Draw(CScorePainter& painter, CLayoutRect& rect, std::uint32_t f
     const std::int32_t slope = beam->GetEndWord() - beam->GetStartWord();
     const bool down = beam->IsFirstStemDown();
     const bool grace = beam->IsFirstStemGrace();
-    const std::int32_t stub = painter.GetStaffSpacing() * 9 / 8;
+    const std::int32_t stub = rect.GetLineSpacingOr(painter.GetStaffSpacing()) * 9 / 8;
     auto bands = [&](std::int32_t levels, std::int32_t from, std::int32_t to) {
         if (levels > 0)
             painter.DrawBeamBands(levels, length, slope, origin, from, to, beam->GetStartWord(), down, grace);

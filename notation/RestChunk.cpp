@@ -178,7 +178,7 @@ void CRestChunk::Draw(CScorePainter& painter, CLayoutRect& rect, std::uint32_t f
     painter.DrawRest(rect.x1, code, m_position);
     if (GetDots() > 0) {
         const std::int32_t step = GetDotStep();
-        painter.DrawDurationDots(rect.x2 + DotOffset(code, painter.GetStaffSpacing()), GetDots(), 1, &step);
+        painter.DrawDurationDots(rect.x2 + DotOffset(code, rect.GetLineSpacingOr(painter.GetStaffSpacing())), GetDots(), 1, &step);
     }
     if (GetFermata() != 0) {
         const TArticulations none{};

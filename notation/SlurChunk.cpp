@@ -84,7 +84,7 @@ void CSlurChunk::Draw(CScorePainter& painter, CLayoutRect& rect, std::uint32_t f
 {
     if (!GetSlur())
         return;
-    const std::array<TCurvePoint, 4> curve = ComputeCurve(rect, painter.GetStaffSpacing());
+    const std::array<TCurvePoint, 4> curve = ComputeCurve(rect, rect.GetLineSpacingOr(painter.GetStaffSpacing()));
     if (IsSelected())
         flags |= 0x02 | 0x08;
     if (IsHidden())

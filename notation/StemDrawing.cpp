@@ -89,7 +89,8 @@ void CStemChunk::Draw(CScorePainter& painter, CLayoutRect& rect, std::uint32_t f
     if (rect.flags & (kMarksAbove | kMarksBelow))
         return;
     painter.PushColour(OwnDrawState(flags), GetVoice(), 0);
-    const std::int32_t s = painter.GetStaffSpacing();
+    // A staff space in page units: the marks and dots are placed from the stem's page x.
+    const std::int32_t s = rect.GetLineSpacingOr(painter.GetStaffSpacing());
     const std::int32_t length = GetStemLength();
     // A stem of a beam of two or more draws no flags.
     const std::int32_t code = m_beam && m_beam->GetStemCount() > 1 ? 4 : GetDurationCode();

@@ -100,7 +100,7 @@ void CTieChunk::Draw(CScorePainter& painter, CLayoutRect& rect, std::uint32_t fl
     const CTieChunkData* tie = GetTie();
     if (!tie || !tie->IsInUse())
         return;
-    const std::array<TCurvePoint, 4> curve = ComputeCurve(rect, painter.GetStaffSpacing());
+    const std::array<TCurvePoint, 4> curve = ComputeCurve(rect, rect.GetLineSpacingOr(painter.GetStaffSpacing()));
     painter.PushColour(OwnDrawState(flags), GetVoice(), 0);
     painter.DrawThickCurve(curve, rect.x1, rect.x2);
     painter.PopAll(1);

@@ -131,6 +131,12 @@ std::int32_t CLayoutRect::GetLineSpacing() const
     return staff ? staff->GetLineSpacing() : 0;
 }
 
+std::int32_t CLayoutRect::GetLineSpacingOr(std::int32_t fallback) const
+{
+    const std::int32_t spacing = GetLineSpacing();
+    return spacing > 0 ? spacing : fallback;
+}
+
 bool CLayoutRect::Overlaps(const CLayoutRect& other) const
 {
     const std::int64_t hw = (static_cast<std::int64_t>(other.x2) - other.x1) / 2;

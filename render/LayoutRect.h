@@ -170,6 +170,9 @@ public:
     bool IsBelowMiddle(std::int32_t y) const;
     void AddChunkHandles(CEditHandlePool& pool, std::vector<std::int32_t>& list);
     std::int32_t GetLineSpacing() const;
+    // The staff space in page units for drawing at page-unit x: the row's line spacing, or `fallback` (the
+    // painter's) for a rectangle outside any row.
+    std::int32_t GetLineSpacingOr(std::int32_t fallback) const;
     bool Overlaps(const CLayoutRect& other) const;
     bool IsFree() const { return pool == nullptr; }
 

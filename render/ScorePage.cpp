@@ -4,9 +4,11 @@
 #include <climits>
 
 #include <QImage>
+#include <QPainter>
 #include <QRect>
 
 #include "render/PageEditor.h"
+#include "render/QPainterDevice.h"
 #include "render/RecordPools.h"
 #include "render/ScorePainter.h"
 #include "score/Part.h"
@@ -290,4 +292,20 @@ void DrawPageBitmap(const CScorePage* key, CScorePainter& painter, const QImage*
     painter.DrawPageSheet(key, true);
     if (bitmap)
         painter.DrawPageImage(key, *bitmap, clip);
+}
+
+QImage DrawPagePicture(CScorePainter& painter, CScorePage& page, const QSize& size)
+{
+    painter.ResetLayout(4);  // every page at the canvas origin
+    page.PlaceOnPainter(painter);
+    const QSize pixels = size.isEmpty() ? QSize(painter.Scale(page.GetWidth()), painter.Scale(page.GetHeight())) : size;
+    QImage image(pixels, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter qp(&image);
+    CQPainterDevice target(qp);
+    painter.BeginPaint(&target, true);
+    page.Draw(painter, nullptr, nullptr);
+    painter.EndPaint();
+    qp.end();
+    return image;
 }

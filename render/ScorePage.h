@@ -18,6 +18,7 @@ class CPart;
 class CScorePainter;
 class IPageEditor;
 class QImage;
+class QSize;
 class QRect;
 
 // One page of a part: a copy of its page format, its index in the part, the rows placed on it from the top, and
@@ -94,3 +95,7 @@ private:
 
 // For a part whose pages show their scanned images: the page sheet in the image-page colour and the image on it.
 void DrawPageBitmap(const CScorePage* key, CScorePainter& painter, const QImage* bitmap, const QRect& clip);
+
+// The page drawn alone, as printing draws it, by `painter` at its zoom onto a white picture of `size` (the page's
+// own size at that zoom when `size` is empty): the page placed at the picture's origin, one page per picture.
+QImage DrawPagePicture(CScorePainter& painter, CScorePage& page, const QSize& size);

@@ -14,10 +14,8 @@
 
 #include <QApplication>
 #include <QImage>
-#include <QPainter>
 
 #include "render/GlyphTable.h"
-#include "render/QPainterDevice.h"
 #include "render/ScorePage.h"
 #include "render/ScorePainter.h"
 #include "score/Part.h"
@@ -43,17 +41,7 @@ bool DrawPages(CPart& part, const std::filesystem::path& folder, const std::stri
     painter.SetZoom(CScorePainter::PrinterZoom(options.dpi, options.dpi));
     part.LayoutSystems();
     for (int n = 0; n < part.GetPageCount(); ++n) {
-        CScorePage& page = *part.GetPage(n);
-        painter.ResetLayout(4);  // every page at the canvas origin: one page per picture
-        page.PlaceOnPainter(painter);
-        QImage image(painter.Scale(page.GetWidth()), painter.Scale(page.GetHeight()), QImage::Format_RGB32);
-        image.fill(Qt::white);
-        QPainter qp(&image);
-        CQPainterDevice target(qp);
-        painter.BeginPaint(&target, true);
-        page.Draw(painter, nullptr, nullptr);
-        painter.EndPaint();
-        qp.end();
+        QImage image = DrawPagePicture(painter, *part.GetPage(n), QSize());
         char name[32];
         std::snprintf(name, sizeof name, "-page-%02d.png", n + 1);
         const std::filesystem::path file = folder / (stem + name);

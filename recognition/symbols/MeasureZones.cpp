@@ -315,7 +315,11 @@ void CRecogPage::SplitSpans(
             }
             if (x >= start && p(x) - p(x + 2) > step) {
                 end = p(x) - p(x + 1) >= p(x + 1) - p(x + 2) ? x + 1 : x + 2;
-                break;
+                if (end > span.start)
+                    break;
+                // A stroke that ends where the span starts (seen through the look back) belongs to the span before
+                // it; the search goes on, so that the rest put back in the queue is always shorter than the span.
+                start = end = -1;
             }
         }
         if (start < 0 || end <= start)

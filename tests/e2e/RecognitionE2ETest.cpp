@@ -5,6 +5,7 @@
 // page images.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -41,6 +42,7 @@
 #include "shell/Parlivento4Doc.h"
 #include "tests/e2e/ProgramRunner.h"
 #include "tests/support/PageMaker.h"
+#include "tools/RecognitionEvaluation.h"
 
 namespace {
 
@@ -967,6 +969,48 @@ TEST(RecognitionProgram, FileRecognizeMakesATripletOfABracketWithItsThree)
                 tuplets.push_back(staff * 10 + tuplet->GetActual());
     }
     EXPECT_EQ(tuplets, std::vector<int>{3}) << log.toStdString();
+}
+
+// The acceptance score end to end: a generated score of several instruments in three flats and 3/4 (beams, chords,
+// rests, dynamics, slurs, ties and triplets) drawn on two A4 pages at 300 dpi into one TIFF file; File >
+// Recognize... with Triplets, Endings and Pedals checked, the System Report accepted and Save As x.enf. The saved
+// score read back and compared with the drawn one: its notes F1 is printed and held at least at what recognition
+// reaches today (kNotesFloor, 0.788 measured: the triplets, whose 3 is printed in the text font, are read as plain
+// eighths, and a few beamed durations are misread); the aim is 0.95. Clefs, keys, times and measure counts agree on every staff of every row.
+TEST(RecognitionProgram, FileRecognizeReadsTheNotesOfAGeneratedScore)
+{
+    // What the pages give today; raise it as the stages improve.
+    constexpr double kNotesFloor = 0.78;
+    e2e::ProgramHome home("recognition-acceptance");
+    const recogeval::TTruthPages truth =
+        recogeval::MakeGeneratedPages({.seed = 11, .pages = 2, .keyFifths = -3, .meter = 2}, false, kDpi);
+    ASSERT_EQ(truth.pages.size(), 2u);
+    const fs::path scan = home.Folder() / "x.tif";
+    ASSERT_TRUE(recogeval::WriteTiff(truth, scan.string()));
+    const scorecompare::TScoreFacts& expected = truth.facts;
+    ASSERT_GT(expected.notes.size(), 100u);
+
+    QString log;
+    std::unique_ptr<CParlivento4Doc> document =
+        RecognizeAndSave(home, scan, log, QStringLiteral("1043:1+1044:1+1048:1+"));
+    ASSERT_NE(document, nullptr) << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: dialog 20783")) << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: dialog 281")) << log.toStdString();
+    CScore& score = *document->GetScore();
+    ASSERT_EQ(score.GetPart(0)->GetPageImages().GetCount(), 2);
+    const scorecompare::TComparison result =
+        scorecompare::CompareScores(expected, scorecompare::ReadScoreFacts(score));
+    std::printf("generated score, 2 pages: notes F1 %.3f (precision %.3f, recall %.3f, %d of %d), without duration "
+                "%.3f, rests %.3f; clefs %.2f keys %.2f times %.2f measures %.2f of %d staff rows\n",
+                result.notes.F1(), result.notes.Precision(), result.notes.Recall(), result.notes.matched,
+                result.notes.truth, result.pitches.F1(), result.rests.F1(), result.clefs.Fraction(),
+                result.keys.Fraction(), result.times.Fraction(), result.measures.Fraction(), result.clefs.rows);
+    EXPECT_GE(result.notes.F1(), kNotesFloor);
+    EXPECT_GE(result.pitches.F1(), 0.83) << "notes without duration";
+    EXPECT_EQ(result.clefs.agreed, result.clefs.rows);
+    EXPECT_EQ(result.keys.agreed, result.keys.rows);
+    EXPECT_EQ(result.times.agreed, result.times.rows);
+    EXPECT_EQ(result.measures.agreed, result.measures.rows);
 }
 
 }  // namespace

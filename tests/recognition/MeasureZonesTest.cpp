@@ -212,23 +212,43 @@ TEST(SpanLists, MergeTakesTwoColumnsOfToleranceWhenTheEvenUnitIsSmall)
     }
 }
 
-TEST(SpanLists, SplitKeepsAWideStrokesColumnsNearItsPeak)
+// The spans of a projection over columns 0.. (every column above 0), split by strokes of spacing 30 on a blank page.
+std::vector<TEntry> SplitProjection(const std::vector<std::int16_t>& p, std::size_t spans)
 {
     auto prepared = Prepare(MakePage(100, 50, 300, [](int, int) { return false; }));
-    const std::vector<std::int16_t> p { 0, 0, 0, 50, 60, 70, 80, 90, 100, 100, 98, 95, 90, 88, 86, 84, 0, 0, 0, 0, 0, 0,
-        0, 3, 4, 5, 4, 0, 0, 0 };
     TShortRect rect;
     ShortRectSet(rect, 0, 0, static_cast<int>(p.size()), 100);
     List list = EmptyList();
     CRecogPage::CollectSpans(1, rect, p, list);
-    ASSERT_EQ(Entries(list).size(), 2u);
+    EXPECT_EQ(Entries(list).size(), spans);
     prepared.page->SplitSpans(30, list, rect, p);
+    return Entries(list);
+}
+
+TEST(SpanLists, SplitKeepsAWideStrokesColumnsNearItsPeak)
+{
+    const std::vector<TEntry> entries = SplitProjection({ 0, 0, 0, 50, 60, 70, 80, 90, 100, 100, 98, 95, 90, 88, 86,
+                                                            84, 0, 0, 0, 0, 0, 0, 0, 3, 4, 5, 4, 0, 0, 0 },
+        2);
     // The stroke keeps the columns within (100 + 4) / 8 = 13 of its peak; the faint span has no stroke.
-    const std::vector<TEntry> entries = Entries(list);
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].start, 7);
     EXPECT_EQ(entries[0].length, 7);
     EXPECT_EQ(entries[0].peak, 100);
+}
+
+// A one-column stroke with a lower shoulder on its right, as a turned page's staircase gives it: the rest of the
+// span after the stroke starts on the shoulder, and the look back two columns before a span's start finds the
+// stroke again there. It belongs to the span before: the rest has no stroke of its own and goes, and the split
+// ends (it once queued the same rest without end).
+TEST(SpanLists, SplitEndsWhenTheLookBackFindsTheStrokeBefore)
+{
+    const std::vector<TEntry> entries = SplitProjection({ 0, 0, 100, 40, 0, 0, 0, 0, 0, 60, 100, 60, 20, 0, 0 }, 2);
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].start, 2);
+    EXPECT_EQ(entries[0].length, 1);
+    EXPECT_EQ(entries[1].start, 9);
+    EXPECT_EQ(entries[1].length, 2);
 }
 
 TEST(SpanLists, SubtractOnlyOverCommonColumns)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "notation/ClefChunk.h"
+#include "notation/StemChunk.h"
 #include "notation/VerticalEventChunk.h"
 #include "score/Staff.h"
 #include "tests/render/PageTestSupport.h"
@@ -391,6 +392,43 @@ TEST_F(PageTest, PartLooksUpItsPagesAndRows)
     EXPECT_EQ(first->GetNextSystem(first->GetRow(0), false), nullptr);
     EXPECT_EQ(second->GetPrevSystem(second->GetRow(0), true), first->GetRow(0));
     EXPECT_EQ(second->GetRow(0)->GetTop(), 1000);
+}
+
+// A dotted quarter's dot stands right of its head, three quarters of a space past the stem, whatever the zoom: the
+// chord places its dots (and marks) in page units from the stem's page x, with the staff's spacing in page units.
+TEST_F(PageTest, AugmentationDotsStandRightOfTheHeadAtEveryZoom)
+{
+    CVerticalEventChunk* event = doc->AddEvent(0, 8000);
+    auto* stem = new CStemChunk(doc->NewId(), 4, 1);
+    ASSERT_TRUE(event->AddVoiceChunk(stem, 0));
+    stem->AddNote(doc->NewId(), kStaffPartOwn | 32769);  // the lowest space: the stem goes up, the head left of it
+    doc->At(0).UpdateVerticalEvents();
+    UseFormat(Format(40000, 40000));
+    const QString dot(QChar(0xE1E7)), head(QChar(0xE0A4));
+    for (const double zoom : {100.0, CScorePainter::PrinterZoom(300, 300), CScorePainter::PrinterZoom(600, 600), 300.0}) {
+        SCOPED_TRACE(zoom);
+        doc->part->LayoutSystems();
+        painter.SetZoom(zoom);
+        painter.ResetLayout(1);
+        doc->part->GetPage(0)->PlaceOnPainter(painter);
+        device.Clear();
+        painter.BeginPaint(&device, false);
+        doc->part->GetPage(0)->Draw(painter, nullptr, nullptr);
+        painter.EndPaint();
+        std::vector<int> dots, heads;
+        for (const auto& call : device.CallsOf(CRecordingDevice::kText)) {
+            if (call.text == dot)
+                dots.push_back(call.left);
+            if (call.text == head)
+                heads.push_back(call.left);
+        }
+        ASSERT_EQ(dots.size(), 1u);
+        ASSERT_EQ(heads.size(), 1u);
+        // The head is about 1.2 spaces wide and ends at the stem; the dot's centre stands 0.75 spaces past it.
+        const double spaces = (dots[0] - heads[0]) / (painter.GetStaffSpacing() * 1.0);
+        EXPECT_GT(spaces, 1.6);
+        EXPECT_LT(spaces, 2.4);
+    }
 }
 
 }  // namespace

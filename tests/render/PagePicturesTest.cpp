@@ -66,16 +66,7 @@ protected:
     QImage DrawPage(int n)
     {
         CScorePage& page = *part->GetPage(n);
-        painter.ResetLayout(4);
-        page.PlaceOnPainter(painter);
-        QImage image(painter.Scale(page.GetWidth()), painter.Scale(page.GetHeight()), QImage::Format_RGB32);
-        image.fill(Qt::white);
-        QPainter qp(&image);
-        CQPainterDevice target(qp);
-        painter.BeginPaint(&target, true);
-        page.Draw(painter, nullptr, nullptr);
-        painter.EndPaint();
-        qp.end();
+        const QImage image = DrawPagePicture(painter, page, QSize());
         device.Clear();
         painter.BeginPaint(&device, true);
         page.Draw(painter, nullptr, nullptr);

@@ -305,6 +305,23 @@ void CPageMaker::AddText(double x, double y, const std::string& text, int pixelS
     m_texts.push_back({x, y, text, pixelSize});
 }
 
+ImgBitmapPtr MakeWorkingPage(int width, int height, int dpi, const std::function<bool(int x, int y)>& ink)
+{
+    ImgBitmapPtr image(ImgNewBilevel(height, width));
+    if (!image)
+        return image;
+    ImgSetXDpi(image.get(), dpi);
+    ImgSetYDpi(image.get(), dpi);
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* row = ImgGetRow(image.get(), y);
+        std::fill_n(row, ImgGetStride(image.get()), std::uint8_t{0xFF});
+        for (int x = 0; x < width; ++x)
+            if (ink(x, y))
+                row[x >> 3] = static_cast<std::uint8_t>(row[x >> 3] & ~(0x80 >> (x & 7)));
+    }
+    return image;
+}
+
 TDrawnPage CPageMaker::Draw() const
 {
     TDrawnPage result;
@@ -502,19 +519,7 @@ TDrawnPage CPageMaker::Draw() const
         }
     }
 
-    // Working polarity: paper set, ink clear, the padding paper.
-    result.image.reset(ImgNewBilevel(m_height, m_width));
-    if (!result.image)
-        return result;
-    ImgSetXDpi(result.image.get(), m_dpi);
-    ImgSetYDpi(result.image.get(), m_dpi);
-    for (int y = 0; y < m_height; ++y) {
-        std::uint8_t* row = ImgGetRow(result.image.get(), y);
-        std::fill_n(row, ImgGetStride(result.image.get()), std::uint8_t{0xFF});
-        for (int x = 0; x < m_width; ++x)
-            if (mask.At(x, y))
-                row[x >> 3] = static_cast<std::uint8_t>(row[x >> 3] & ~(0x80 >> (x & 7)));
-    }
+    result.image = MakeWorkingPage(m_width, m_height, m_dpi, [&mask](int x, int y) { return mask.At(x, y); });
     return result;
 }
 

@@ -23,6 +23,7 @@
 // the same box.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -218,6 +219,10 @@ struct TDrawnPage {
     ImgBitmapPtr image;
     TPageTruth truth;
 };
+
+// A 1-bit page in working polarity (paper set, ink clear, the row padding paper) with its resolution stored, ink
+// where `ink` says so; null when out of memory.
+ImgBitmapPtr MakeWorkingPage(int width, int height, int dpi, const std::function<bool(int x, int y)>& ink);
 
 class CPageMaker {
 public:

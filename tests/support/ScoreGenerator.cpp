@@ -48,16 +48,7 @@ public:
 
     void Run()
     {
-        CPartSkeletonIds ids;
-        const std::uint32_t partId = NewId();
-        ids.staffId = NewId();
-        ids.systemId = NewId();
-        ids.measureId = NewId();
-        ids.beginBarlineId = NewId();
-        ids.endBarlineId = NewId();
-        CPart* part = m_score.InsertNewPart(m_score.GetPartCount(), partId, ids);
-        part->SetName("Generated");
-        m_score.SetCurrentPart(part);
+        CPart* part = &AddEmptyPart(m_score, "Generated");
         CSystemManager& grid = *part->GetSystemManager();
         m_grid = &grid;
         for (int s = 1; s < m_options.staves; ++s) {
@@ -191,6 +182,22 @@ private:
 };
 
 }  // namespace
+
+CPart& AddEmptyPart(CScore& score, const std::string& name)
+{
+    const auto newId = [&score] { return score.GetIdCounter().fetch_add(1) + 1; };
+    CPartSkeletonIds ids;
+    const std::uint32_t partId = newId();
+    ids.staffId = newId();
+    ids.systemId = newId();
+    ids.measureId = newId();
+    ids.beginBarlineId = newId();
+    ids.endBarlineId = newId();
+    CPart* part = score.InsertNewPart(score.GetPartCount(), partId, ids);
+    part->SetName(name);
+    score.SetCurrentPart(part);
+    return *part;
+}
 
 void GenerateScore(CScore& score, const ScoreGeneratorOptions& options)
 {

@@ -6,9 +6,11 @@
 // kinds join through `extras`, which run once per measure after the built-in content.
 
 #include <functional>
+#include <string>
 #include <vector>
 
 class CMeasure;
+class CPart;
 class CScore;
 
 namespace testsupport {
@@ -30,6 +32,10 @@ struct ScoreGeneratorOptions {
     int columnWidth = 8000;
     std::vector<std::function<void(const GeneratedMeasure&)>> extras;
 };
+
+// A new part of one staff and one column (ids from the score's counter) after the score's parts, named and made
+// current.
+CPart& AddEmptyPart(CScore& score, const std::string& name);
 
 // Adds one generated part to `score` (ids from the score's counter) and makes it current. Deterministic: the
 // same options give the same score.
