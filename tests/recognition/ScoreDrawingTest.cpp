@@ -252,8 +252,9 @@ TEST_F(ScoreDrawing, EveryMeasureIsFullInEveryMeterAndKey)
             // A triplet eighth lasts two thirds of an eighth.
             for (int k = 0; k < grid.GetSystemCount(); ++k)
                 for (const CVerticalEventChunk* event : testsupport::EventsInTime(*grid.GetSystem(k)->GetMeasure(0)))
-                    if (const CDurationChunk* held = event->GetVoiceChunk(0); held && held->GetTupletCount() > 0)
+                    if (const CDurationChunk* held = event->GetVoiceChunk(0); held && held->GetTupletCount() > 0) {
                         EXPECT_EQ(held->GetDurationTicks(true), testsupport::kScoreTicksPerWhole / 12);
+                    }
         }
     }
 }
