@@ -248,6 +248,8 @@ bool CMidiFileReader::ReadTracks()
         if (cursor->readPosition < cursor->endPosition && !cursor->ended)
             queue.push({cursor->time, nextRank--, cursor});
     }
+    // Notes that no note-off and no end of track ended keep a marker of no length.
+    ReleaseOpenNotes();
     return true;
 }
 
@@ -348,9 +350,13 @@ bool CMidiFileReader::ReadChannelEvent(CTrackCursor& cursor, int status)
         note->SetInstrument(instrument);
         if (!note->Read(*this))
             return Fail(kUnexpectedEnd);
+        // The note-off marker waits for the note's length (one placement instead of a zero-length marker moved
+        // later); its id is drawn where placing the note would have drawn it.
+        note->DeferEndEvent();
         CMidiNote* placed = note.release();
         if (!PlaceEvent(t, cursor, placed))
             return false;
+        placed->ReserveEndEventId(m_target->NextObjectId());
         stack.push_back(placed);
         ++m_openNoteCount;
         return true;
@@ -531,12 +537,27 @@ bool CMidiFileReader::PlaceEvent(std::int32_t tick, CTrackCursor& cursor, CMidiT
         system = measure->GetSystem();
         tick = system->GetStart();
     }
+    if (measure != cursor.lastMeasure) {
+        // A track's measures mostly hold alike numbers of events: a measure's first event makes room for as many
+        // as the one before had.
+        if (cursor.lastMeasure && measure->GetEventCount() == 0)
+            measure->ReserveEvents(cursor.lastMeasure->GetEventCount());
+        cursor.lastMeasure = measure;
+    }
     const std::int32_t offset = tick - system->GetStart();
     event->SetTimes(offset, offset);
     return measure->AddEvent(owned.release());
 }
 
 bool CMidiFileReader::EndOpenNote(CMidiNote* note, std::int32_t duration)
+{
+    const bool ended = SetOpenNoteLength(note, duration);
+    // A note that keeps no length keeps a marker of none.
+    note->ReleaseEndEvent();
+    return ended;
+}
+
+bool CMidiFileReader::SetOpenNoteLength(CMidiNote* note, std::int32_t duration)
 {
     CMidiTrack* track = note->GetTrack();
     if (!track)
@@ -553,6 +574,14 @@ bool CMidiFileReader::EndOpenNote(CMidiNote* note, std::int32_t duration)
     m_notePieces += pieces;
     track->SetNoteLength(note, std::max(duration, 0));
     return true;
+}
+
+void CMidiFileReader::ReleaseOpenNotes()
+{
+    for (CChannelState& state : m_channels)
+        for (auto& stack : state.openNotes)
+            for (CMidiNote* note : stack)
+                note->ReleaseEndEvent();
 }
 
 bool CMidiFileReader::DropTrack(CTrackCursor& cursor)

@@ -59,6 +59,7 @@ private:
     struct CTrackCursor {
         CMidiTrack* target = nullptr;
         CMidiSystem* cachedSystem = nullptr;
+        CMidiMeasure* lastMeasure = nullptr;  // where the track's last event went
         std::uint8_t runningStatus = 0;
         std::uint8_t lastChannel = 255;
         std::int32_t readPosition = 0;
@@ -85,8 +86,12 @@ private:
     CMidiSystem* FindSystem(CMidiPart* part, std::int32_t tick, CMidiSystem*& cache);
     CMidiMeasure* FindMeasure(std::int32_t tick, CTrackCursor& cursor);
     bool PlaceEvent(std::int32_t tick, CTrackCursor& cursor, CMidiTrackEvent* event);
-    // Gives the open note its length; false, leaving it as it is, when its pieces would pass the budget.
+    // Gives the open note its length and its end marker; false, leaving it without length, when its pieces would
+    // pass the budget.
     bool EndOpenNote(CMidiNote* note, std::int32_t duration);
+    bool SetOpenNoteLength(CMidiNote* note, std::int32_t duration);
+    // Gives the notes still open their end markers (of no length).
+    void ReleaseOpenNotes();
     // Reads no more of the track, and reports the drop.
     bool DropTrack(CTrackCursor& cursor);
     bool Fail(unsigned stringId);

@@ -20,6 +20,14 @@ namespace {
 
 constexpr std::int32_t kRemoveMidiMeasure = 44177;
 
+// Asks for the cache lines of an event (with the arena header in front of it) ahead of its use.
+void PrefetchEvent(const CMidiTrackEvent* event)
+{
+    const char* bytes = reinterpret_cast<const char*>(event);
+    for (int offset = -16; offset < 256; offset += 64)
+        __builtin_prefetch(bytes + offset);
+}
+
 }  // namespace
 
 CMidiMeasure::CMidiMeasure(std::int32_t id) : CMidiRangeSelectionObject(id) {}
@@ -35,8 +43,16 @@ CMidiMeasure::~CMidiMeasure()
         // walks their memory forwards).
         std::vector<CMidiTrackEvent*> events;
         events.swap(m_events);
-        for (CMidiTrackEvent* event : events)
-            event->DeleteWithModel();
+        // The events of one measure lie apart in memory (the tracks were read interleaved in time): the ones a few
+        // places ahead are fetched while the current one is freed.
+        constexpr std::size_t kAhead = 4;
+        for (std::size_t i = 0; i < std::min(kAhead, events.size()); ++i)
+            PrefetchEvent(events[i]);
+        for (std::size_t i = 0; i < events.size(); ++i) {
+            if (i + kAhead < events.size())
+                PrefetchEvent(events[i + kAhead]);
+            events[i]->DeleteWithModel();
+        }
         return;
     }
     // Events leave one by one: a deleted note takes its end marker along and a piece whose neighbour goes may
@@ -297,12 +313,24 @@ bool CMidiMeasure::AddEvent(CMidiTrackEvent* event)
         SortEvents();
         return true;
     }
-    // The list is in order: the event goes behind every event it does not come before, where a stable sort of
-    // the list with the event appended would put it, found by binary search (at the end, in file order, at once).
-    if (m_events.empty() || !EventBefore(event, m_events.back()))
+    const CMidiTrackEvent* anchor = arriving ? m_arrivingAnchor : nullptr;
+    m_arrivingAnchor = nullptr;
+    const auto anchorAt = anchor ? std::find(m_events.rbegin(), m_events.rend(), anchor) : m_events.rend();
+    if (anchorAt != m_events.rend()) {
+        // Behind the anchor and the events after it that come before the event (InsertEventSorted's place).
+        auto at = anchorAt.base();
+        while (at != m_events.end() && EventBefore(*at, event))
+            ++at;
+        m_events.insert(at, event);
+        m_placedBehindAnchor = true;
+    } else if (m_events.empty() || !EventBefore(event, m_events.back())) {
+        // The list is in order: the event goes behind every event it does not come before, where a stable sort
+        // of the list with the event appended would put it, found by binary search (at the end, in file order,
+        // at once).
         m_events.push_back(event);
-    else
+    } else {
         m_events.insert(std::upper_bound(m_events.begin(), m_events.end(), event, EventBefore), event);
+    }
     ++m_revision;
     CountInstrument(event, true);
     if (event->GetStatusKind() == CMidiTrackEvent::kMeta && m_track) {
@@ -310,6 +338,21 @@ bool CMidiMeasure::AddEvent(CMidiTrackEvent* event)
             m_track->AdoptEndOfTrack(end);
     }
     return true;
+}
+
+bool CMidiMeasure::AddEventBehind(CMidiTrackEvent* event, const CMidiTrackEvent* anchor)
+{
+    if (!event || event->GetMeasure() || !anchor) {
+        AddEvent(event);
+        return false;
+    }
+    m_arrivingAnchor = anchor;
+    m_placedBehindAnchor = false;
+    AddEvent(event);
+    m_arrivingAnchor = nullptr;
+    const bool placed = m_placedBehindAnchor;
+    m_placedBehindAnchor = false;
+    return placed;
 }
 
 bool CMidiMeasure::RemoveEvent(CMidiTrackEvent* event, bool del)

@@ -488,6 +488,11 @@ bool CMidiTrack::SetNoteLength(CMidiDurationEvent* note, std::int32_t length)
         if (end->GetMeasure())
             end->Detach(end->GetMeasure(), false);
         end->m_event = nullptr;
+    } else if (note->m_endDeferred) {
+        // A note read before its note-off has no marker yet: it is made now, unplaced, with its reserved id.
+        note->m_endDeferred = false;
+        end = note->NewEndEvent();
+        end->m_event = nullptr;
     }
 
     // The pieces leave the marker alone while they are laid out; it is hung on the last one below.
