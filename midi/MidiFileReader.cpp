@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
-#include <queue>
 
 #include "midi/Midi.h"
 #include "midi/MidiEvent.h"
@@ -228,25 +227,50 @@ bool CMidiFileReader::ReadTracks()
     const auto later = [](const CQueued& a, const CQueued& b) {
         return a.time != b.time ? a.time > b.time : a.rank > b.rank;
     };
-    std::priority_queue<CQueued, std::vector<CQueued>, decltype(later)> queue(later);
+    // A heap with the earliest on top. The track read goes back in by sifting the top down once, instead of a pop
+    // and a push (ranks are unique, so the order is that of any heap).
+    std::vector<CQueued> queue;
+    queue.reserve(m_cursors.size());
     for (std::size_t k = 0; k < m_cursors.size(); ++k)
         if (m_cursors[k].readPosition < m_cursors[k].endPosition)
-            queue.push({m_cursors[k].time, static_cast<std::int64_t>(k), &m_cursors[k]});
+            queue.push_back({m_cursors[k].time, static_cast<std::int64_t>(k), &m_cursors[k]});
+    std::make_heap(queue.begin(), queue.end(), later);
+    const auto replaceTop = [&](const CQueued& item) {
+        const std::size_t n = queue.size();
+        std::size_t at = 0;
+        for (;;) {
+            std::size_t child = 2 * at + 1;
+            if (child >= n)
+                break;
+            if (child + 1 < n && later(queue[child], queue[child + 1]))
+                ++child;
+            if (!later(item, queue[child]))
+                break;
+            queue[at] = queue[child];
+            at = child;
+        }
+        queue[at] = item;
+    };
+    const auto popTop = [&] {
+        std::pop_heap(queue.begin(), queue.end(), later);
+        queue.pop_back();
+    };
     std::int64_t nextRank = -1;
     while (!queue.empty()) {
-        CTrackCursor* cursor = queue.top().cursor;
-        queue.pop();
-        CMidiPart* part = cursor->target->GetPart();
-        if (cursor->time < 0 || !FindSystem(part, cursor->time, cursor->cachedSystem)) {
+        CTrackCursor* cursor = queue.front().cursor;
+        if (cursor->time < 0 || !FindCursorSystem(cursor->time, *cursor)) {
             // The track's time ran out of range: it is dropped, and the drop is reported.
             SetError(kDeltaTooBig);
             ++m_droppedTracks;
+            popTop();
             continue;
         }
         if (!ReadEvent(*cursor))
             return false;
         if (cursor->readPosition < cursor->endPosition && !cursor->ended)
-            queue.push({cursor->time, nextRank--, cursor});
+            replaceTop({cursor->time, nextRank--, cursor});
+        else
+            popTop();
     }
     // Notes that no note-off and no end of track ended keep a marker of no length.
     ReleaseOpenNotes();
@@ -277,6 +301,7 @@ bool CMidiFileReader::ReadEvent(CTrackCursor& cursor)
     } else if (status == 0xFF) {
         std::uint8_t type = 0;
         read = ReadByte(type) ? ReadMetaEvent(cursor, type) : Fail(kUnexpectedEnd);
+        ++m_timelineGeneration;
     } else if (status == 0xF0 || status == 0xF7) {
         read = ReadSysEx(cursor, status);
     } else {
@@ -515,9 +540,23 @@ CMidiSystem* CMidiFileReader::FindSystem(CMidiPart* part, std::int32_t tick, CMi
     return system;
 }
 
+CMidiSystem* CMidiFileReader::FindCursorSystem(std::int32_t tick, CTrackCursor& cursor)
+{
+    if (cursor.cachedSystem && cursor.cachedGeneration == m_timelineGeneration && cursor.cachedStart <= tick &&
+        cursor.cachedEnd > tick)
+        return cursor.cachedSystem;
+    CMidiSystem* system = FindSystem(cursor.target->GetPart(), tick, cursor.cachedSystem);
+    if (system) {
+        cursor.cachedStart = system->GetStart();
+        cursor.cachedEnd = std::int64_t{system->GetStart()} + system->GetLengthTicks();
+        cursor.cachedGeneration = m_timelineGeneration;
+    }
+    return system;
+}
+
 CMidiMeasure* CMidiFileReader::FindMeasure(std::int32_t tick, CTrackCursor& cursor)
 {
-    CMidiSystem* system = FindSystem(cursor.target->GetPart(), tick, cursor.cachedSystem);
+    CMidiSystem* system = FindCursorSystem(tick, cursor);
     return system ? system->GetMeasureOfTrack(cursor.target) : nullptr;
 }
 

@@ -39,20 +39,8 @@ CMidiMeasure::~CMidiMeasure()
     RemoveAllNoteGroups();
     if (CMidi* midi = m_track ? m_track->GetMidi() : nullptr; midi && midi->IsClosing()) {
         // The whole model goes: nothing is left to tell of each removal (player, instrument counts, neighbours
-        // in other measures), so the events are freed straight from the list in the order they were made (which
-        // walks their memory forwards).
-        std::vector<CMidiTrackEvent*> events;
-        events.swap(m_events);
-        // The events of one measure lie apart in memory (the tracks were read interleaved in time): the ones a few
-        // places ahead are fetched while the current one is freed.
-        constexpr std::size_t kAhead = 4;
-        for (std::size_t i = 0; i < std::min(kAhead, events.size()); ++i)
-            PrefetchEvent(events[i]);
-        for (std::size_t i = 0; i < events.size(); ++i) {
-            if (i + kAhead < events.size())
-                PrefetchEvent(events[i + kAhead]);
-            events[i]->DeleteWithModel();
-        }
+        // in other measures).
+        FreeEventsWithModel();
         return;
     }
     // Events leave one by one: a deleted note takes its end marker along and a piece whose neighbour goes may
@@ -452,6 +440,24 @@ void CMidiMeasure::RemoveAllEvents(bool del)
             if (del)
                 delete event;
         }
+    }
+}
+
+void CMidiMeasure::FreeEventsWithModel()
+{
+    // In the order they were made, which walks their memory forwards.
+    std::vector<CMidiTrackEvent*> events;
+    events.swap(m_events);
+    ++m_revision;
+    // The events of one measure lie apart in memory (tracks read interleaved in time): the ones a few places
+    // ahead are fetched while the current one is freed.
+    constexpr std::size_t kAhead = 4;
+    for (std::size_t i = 0; i < std::min(kAhead, events.size()); ++i)
+        PrefetchEvent(events[i]);
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        if (i + kAhead < events.size())
+            PrefetchEvent(events[i + kAhead]);
+        events[i]->DeleteWithModel();
     }
 }
 

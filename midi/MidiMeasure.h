@@ -86,6 +86,9 @@ public:
     // kind 0: by played start, 1: by written start.
     void SortEventsBy(int kind);
     void RemoveAllEvents(bool del);
+    // While the whole model goes: frees the events straight from the list, in list order, each leaving its links
+    // to other events of the model without telling them (CMidiTrackEvent::DeleteWithModel).
+    void FreeEventsWithModel();
 
     // Groups acting in this measure (not owned), by kind and start time. Either side may start the link.
     bool AddNoteGroup(CMidiNoteGroup* group);
