@@ -219,21 +219,25 @@ bool CMidiFileReader::ReadTracks()
     // The tracks are merged in time order through a heap. Among tracks at one time the file's order holds, except
     // that the track just read goes first again (so a track's events at one time stay together): its rank sorts
     // before every earlier one.
+    // Time and rank make one key that compares as the pair: the time in the high half, the rank (at least minus
+    // the number of events, which the file's 32-bit size bounds) in the low half, each moved into unsigned order.
     struct CQueued {
-        std::int32_t time;
-        std::int64_t rank;
+        std::uint64_t key;
         CTrackCursor* cursor;
     };
-    const auto later = [](const CQueued& a, const CQueued& b) {
-        return a.time != b.time ? a.time > b.time : a.rank > b.rank;
+    const auto queued = [](std::int32_t time, std::int64_t rank, CTrackCursor* cursor) {
+        const auto high = static_cast<std::uint32_t>(time) ^ 0x80000000u;
+        const auto low = static_cast<std::uint32_t>(rank - std::numeric_limits<std::int32_t>::min());
+        return CQueued{(std::uint64_t{high} << 32) | low, cursor};
     };
+    const auto later = [](const CQueued& a, const CQueued& b) { return a.key > b.key; };
     // A heap with the earliest on top. The track read goes back in by sifting the top down once, instead of a pop
     // and a push (ranks are unique, so the order is that of any heap).
     std::vector<CQueued> queue;
     queue.reserve(m_cursors.size());
     for (std::size_t k = 0; k < m_cursors.size(); ++k)
         if (m_cursors[k].readPosition < m_cursors[k].endPosition)
-            queue.push_back({m_cursors[k].time, static_cast<std::int64_t>(k), &m_cursors[k]});
+            queue.push_back(queued(m_cursors[k].time, static_cast<std::int64_t>(k), &m_cursors[k]));
     std::make_heap(queue.begin(), queue.end(), later);
     const auto replaceTop = [&](const CQueued& item) {
         const std::size_t n = queue.size();
@@ -268,7 +272,7 @@ bool CMidiFileReader::ReadTracks()
         if (!ReadEvent(*cursor))
             return false;
         if (cursor->readPosition < cursor->endPosition && !cursor->ended)
-            replaceTop({cursor->time, nextRank--, cursor});
+            replaceTop(queued(cursor->time, nextRank--, cursor));
         else
             popTop();
     }

@@ -305,8 +305,11 @@ CMidiSystem* CMidiPart::FindSystemAt(std::int32_t t, bool strict) const
 {
     if (m_systems.empty())
         return nullptr;
-    // Starts grow with the index: binary search for the last start (+1 when strict) not after t.
+    // Starts grow with the index: binary search for the last start (+1 when strict) not after t. Music read or
+    // recorded asks mostly of the last system: that one is tried first.
     const std::int64_t shift = strict ? 1 : 0;
+    if (std::int64_t{t} >= m_systems.back()->GetStart() + shift)
+        return m_systems.back().get();
     auto it = std::upper_bound(m_systems.begin(), m_systems.end(), std::int64_t{t},
                                [shift](std::int64_t value, const auto& system) {
                                    return value < system->GetStart() + shift;
