@@ -239,21 +239,25 @@ bool CMidiFileReader::ReadTracks()
         if (m_cursors[k].readPosition < m_cursors[k].endPosition)
             queue.push_back(queued(m_cursors[k].time, static_cast<std::int64_t>(k), &m_cursors[k]));
     std::make_heap(queue.begin(), queue.end(), later);
+    // The hole left at the top goes down to a leaf along the earlier children (a fixed number of steps, with no
+    // branch on the keys), then the item rises from there to its place: the track just read, later than most.
     const auto replaceTop = [&](const CQueued& item) {
         const std::size_t n = queue.size();
-        std::size_t at = 0;
-        for (;;) {
-            std::size_t child = 2 * at + 1;
-            if (child >= n)
-                break;
-            if (child + 1 < n && later(queue[child], queue[child + 1]))
-                ++child;
-            if (!later(item, queue[child]))
-                break;
-            queue[at] = queue[child];
-            at = child;
+        std::size_t hole = 0;
+        for (std::size_t child = 1; child < n; child = 2 * hole + 1) {
+            if (child + 1 < n)
+                child += static_cast<std::size_t>(queue[child + 1].key < queue[child].key);
+            queue[hole] = queue[child];
+            hole = child;
         }
-        queue[at] = item;
+        while (hole > 0) {
+            const std::size_t parent = (hole - 1) / 2;
+            if (!later(queue[parent], item))
+                break;
+            queue[hole] = queue[parent];
+            hole = parent;
+        }
+        queue[hole] = item;
     };
     const auto popTop = [&] {
         std::pop_heap(queue.begin(), queue.end(), later);
