@@ -301,8 +301,7 @@ bool CMidiMeasure::AddEvent(CMidiTrackEvent* event)
         SortEvents();
         return true;
     }
-    const CMidiTrackEvent* anchor = arriving ? m_arrivingAnchor : nullptr;
-    m_arrivingAnchor = nullptr;
+    const CMidiTrackEvent* anchor = event == m_anchored ? m_anchor : nullptr;
     const auto anchorAt = anchor ? std::find(m_events.rbegin(), m_events.rend(), anchor) : m_events.rend();
     if (anchorAt != m_events.rend()) {
         // Behind the anchor and the events after it that come before the event (InsertEventSorted's place).
@@ -334,10 +333,12 @@ bool CMidiMeasure::AddEventBehind(CMidiTrackEvent* event, const CMidiTrackEvent*
         AddEvent(event);
         return false;
     }
-    m_arrivingAnchor = anchor;
+    m_anchored = event;
+    m_anchor = anchor;
     m_placedBehindAnchor = false;
     AddEvent(event);
-    m_arrivingAnchor = nullptr;
+    m_anchored = nullptr;
+    m_anchor = nullptr;
     const bool placed = m_placedBehindAnchor;
     m_placedBehindAnchor = false;
     return placed;

@@ -155,7 +155,9 @@ private:
     std::vector<CMidiTrackEvent*> m_events;  // owned
     std::vector<CMidiNoteGroup*> m_groups;   // not owned
     CMidiTrackEvent* m_arriving = nullptr;   // not owned: the event AddEvent is attaching, not listed yet
-    const CMidiTrackEvent* m_arrivingAnchor = nullptr;  // not owned: where AddEventBehind lists it
+    // Set by AddEventBehind while it adds m_anchored: the event to list it behind, and whether it was (not owned).
+    const CMidiTrackEvent* m_anchored = nullptr;
+    const CMidiTrackEvent* m_anchor = nullptr;
     bool m_placedBehindAnchor = false;
     bool m_rebuildPending = false;
     std::uint32_t m_revision = 0;
