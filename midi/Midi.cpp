@@ -36,7 +36,11 @@ CMidi::~CMidi()
     if (m_player)
         m_player->DetachDocument(this);
     m_closing = true;
-    RemoveAllParts();
+    {
+        // The model's events give their references to the arena back in one step.
+        CMidiEventArena::CBulkRelease release(m_eventArena);
+        RemoveAllParts();
+    }
     m_player.reset();
     if (m_document && m_document->GetMidiPathRoot() == &m_pathRoot)
         m_document->AttachMidiPathRoot(nullptr);

@@ -24,7 +24,8 @@ static_assert(sizeof(THeader) == 16);
 
 constexpr std::size_t kAlignment = 16;
 
-thread_local CMidiEventArena* t_current = nullptr;
+thread_local CMidiEventArena::CScope* t_scope = nullptr;
+thread_local CMidiEventArena::CBulkRelease* t_bulk = nullptr;
 
 }  // namespace
 
@@ -47,15 +48,23 @@ CMidiEventArena::~CMidiEventArena()
         PARLIVENTO_UNPOISON(block.get(), size);
 }
 
-void CMidiEventArena::Drop() noexcept
+void CMidiEventArena::Drop(std::size_t count) noexcept
 {
-    if (m_references.fetch_sub(1, std::memory_order_acq_rel) == 1)
+    if (count > 0 && m_references.fetch_sub(count, std::memory_order_acq_rel) == count)
         delete this;
 }
 
 std::size_t CMidiEventArena::GetLiveCount() const
 {
-    return m_references.load(std::memory_order_acquire) - 1;
+    // Less the references this thread's scopes hold unused and the events its bulk releases have freed.
+    std::size_t pending = 0;
+    for (const CScope* scope = t_scope; scope; scope = scope->m_previous)
+        if (scope->m_arena == this)
+            pending += scope->m_reserved - scope->m_taken;
+    for (const CBulkRelease* release = t_bulk; release; release = release->m_previous)
+        if (release->m_arena == this)
+            pending += release->m_freed;
+    return m_references.load(std::memory_order_acquire) - 1 - pending;
 }
 
 void* CMidiEventArena::Take(std::size_t bytes)
@@ -81,10 +90,16 @@ void* CMidiEventArena::Take(std::size_t bytes)
 void* CMidiEventArena::Allocate(std::size_t size)
 {
     const std::size_t bytes = sizeof(THeader) + (size + kAlignment - 1) / kAlignment * kAlignment;
-    CMidiEventArena* arena = t_current;
+    CScope* scope = t_scope;
+    CMidiEventArena* arena = scope ? scope->m_arena : nullptr;
     void* memory = arena ? arena->Take(bytes) : ::operator new(bytes);
-    if (arena)
-        arena->m_references.fetch_add(1, std::memory_order_relaxed);
+    if (arena) {
+        if (scope->m_taken == scope->m_reserved) {
+            arena->m_references.fetch_add(CScope::kBatch, std::memory_order_relaxed);
+            scope->m_reserved += CScope::kBatch;
+        }
+        ++scope->m_taken;
+    }
     auto* header = new (memory) THeader{arena, bytes};
     return header + 1;
 }
@@ -100,15 +115,34 @@ void CMidiEventArena::Free(void* memory) noexcept
         return;
     }
     PARLIVENTO_POISON(header, header->bytes);
+    if (t_bulk && t_bulk->m_arena == arena) {
+        // Given back when the bulk release ends; until then the count only stays higher than the events left.
+        ++t_bulk->m_freed;
+        return;
+    }
     arena->Drop();
 }
 
-CMidiEventArena::CScope::CScope(CMidiEventArena* arena) : m_previous(t_current)
+CMidiEventArena::CBulkRelease::CBulkRelease(CMidiEventArena* arena) : m_arena(arena), m_previous(t_bulk)
 {
-    t_current = arena;
+    t_bulk = this;
+}
+
+CMidiEventArena::CBulkRelease::~CBulkRelease()
+{
+    t_bulk = m_previous;
+    if (m_arena)
+        m_arena->Drop(m_freed);
+}
+
+CMidiEventArena::CScope::CScope(CMidiEventArena* arena) : m_arena(arena), m_previous(t_scope)
+{
+    t_scope = this;
 }
 
 CMidiEventArena::CScope::~CScope()
 {
-    t_current = m_previous;
+    t_scope = m_previous;
+    if (m_arena)
+        m_arena->Drop(m_reserved - m_taken);
 }

@@ -28,6 +28,8 @@ public:
     static void Free(void* memory) noexcept;
 
     // Events made on this thread while the scope lives come from `arena` (null: from the heap). Scopes nest.
+    // The scope takes references for its events in batches (one atomic step for many events) and gives back
+    // those it did not use when it ends, so the count never falls below the events alive.
     class CScope {
     public:
         explicit CScope(CMidiEventArena* arena);
@@ -36,7 +38,28 @@ public:
         CScope& operator=(const CScope&) = delete;
 
     private:
-        CMidiEventArena* m_previous;
+        friend class CMidiEventArena;
+        static constexpr std::size_t kBatch = 4096;
+        CMidiEventArena* m_arena;
+        CScope* m_previous;
+        std::size_t m_reserved = 0;  // references taken for events of this scope
+        std::size_t m_taken = 0;     // events made
+    };
+
+    // While a bulk release lives on a thread, the events of `arena` freed there give their references back
+    // together when it ends (one atomic step instead of one per event, for a model freeing all its events).
+    class CBulkRelease {
+    public:
+        explicit CBulkRelease(CMidiEventArena* arena);
+        ~CBulkRelease();
+        CBulkRelease(const CBulkRelease&) = delete;
+        CBulkRelease& operator=(const CBulkRelease&) = delete;
+
+    private:
+        CMidiEventArena* m_arena;
+        CBulkRelease* m_previous;
+        std::size_t m_freed = 0;
+        friend class CMidiEventArena;
     };
 
     // Events of this arena not yet freed (for tests).
@@ -46,7 +69,7 @@ private:
     CMidiEventArena() = default;
     ~CMidiEventArena();
     void* Take(std::size_t bytes);
-    void Drop() noexcept;
+    void Drop(std::size_t count = 1) noexcept;
 
     static constexpr std::size_t kBlockBytes = std::size_t{256} * 1024;
 

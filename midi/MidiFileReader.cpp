@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
-#include <queue>
 
 #include "midi/Midi.h"
 #include "midi/MidiEvent.h"
@@ -220,34 +219,69 @@ bool CMidiFileReader::ReadTracks()
     // The tracks are merged in time order through a heap. Among tracks at one time the file's order holds, except
     // that the track just read goes first again (so a track's events at one time stay together): its rank sorts
     // before every earlier one.
+    // Time and rank make one key that compares as the pair: the time in the high half, the rank (at least minus
+    // the number of events, which the file's 32-bit size bounds) in the low half, each moved into unsigned order.
     struct CQueued {
-        std::int32_t time;
-        std::int64_t rank;
+        std::uint64_t key;
         CTrackCursor* cursor;
     };
-    const auto later = [](const CQueued& a, const CQueued& b) {
-        return a.time != b.time ? a.time > b.time : a.rank > b.rank;
+    const auto queued = [](std::int32_t time, std::int64_t rank, CTrackCursor* cursor) {
+        const auto high = static_cast<std::uint32_t>(time) ^ 0x80000000u;
+        const auto low = static_cast<std::uint32_t>(rank - std::numeric_limits<std::int32_t>::min());
+        return CQueued{(std::uint64_t{high} << 32) | low, cursor};
     };
-    std::priority_queue<CQueued, std::vector<CQueued>, decltype(later)> queue(later);
+    const auto later = [](const CQueued& a, const CQueued& b) { return a.key > b.key; };
+    // A heap with the earliest on top. The track read goes back in by sifting the top down once, instead of a pop
+    // and a push (ranks are unique, so the order is that of any heap).
+    std::vector<CQueued> queue;
+    queue.reserve(m_cursors.size());
     for (std::size_t k = 0; k < m_cursors.size(); ++k)
         if (m_cursors[k].readPosition < m_cursors[k].endPosition)
-            queue.push({m_cursors[k].time, static_cast<std::int64_t>(k), &m_cursors[k]});
+            queue.push_back(queued(m_cursors[k].time, static_cast<std::int64_t>(k), &m_cursors[k]));
+    std::make_heap(queue.begin(), queue.end(), later);
+    // The hole left at the top goes down to a leaf along the earlier children (a fixed number of steps, with no
+    // branch on the keys), then the item rises from there to its place: the track just read, later than most.
+    const auto replaceTop = [&](const CQueued& item) {
+        const std::size_t n = queue.size();
+        std::size_t hole = 0;
+        for (std::size_t child = 1; child < n; child = 2 * hole + 1) {
+            if (child + 1 < n)
+                child += static_cast<std::size_t>(queue[child + 1].key < queue[child].key);
+            queue[hole] = queue[child];
+            hole = child;
+        }
+        while (hole > 0) {
+            const std::size_t parent = (hole - 1) / 2;
+            if (!later(queue[parent], item))
+                break;
+            queue[hole] = queue[parent];
+            hole = parent;
+        }
+        queue[hole] = item;
+    };
+    const auto popTop = [&] {
+        std::pop_heap(queue.begin(), queue.end(), later);
+        queue.pop_back();
+    };
     std::int64_t nextRank = -1;
     while (!queue.empty()) {
-        CTrackCursor* cursor = queue.top().cursor;
-        queue.pop();
-        CMidiPart* part = cursor->target->GetPart();
-        if (cursor->time < 0 || !FindSystem(part, cursor->time, cursor->cachedSystem)) {
+        CTrackCursor* cursor = queue.front().cursor;
+        if (cursor->time < 0 || !FindCursorSystem(cursor->time, *cursor)) {
             // The track's time ran out of range: it is dropped, and the drop is reported.
             SetError(kDeltaTooBig);
             ++m_droppedTracks;
+            popTop();
             continue;
         }
         if (!ReadEvent(*cursor))
             return false;
         if (cursor->readPosition < cursor->endPosition && !cursor->ended)
-            queue.push({cursor->time, nextRank--, cursor});
+            replaceTop(queued(cursor->time, nextRank--, cursor));
+        else
+            popTop();
     }
+    // Notes that no note-off and no end of track ended keep a marker of no length.
+    ReleaseOpenNotes();
     return true;
 }
 
@@ -275,6 +309,7 @@ bool CMidiFileReader::ReadEvent(CTrackCursor& cursor)
     } else if (status == 0xFF) {
         std::uint8_t type = 0;
         read = ReadByte(type) ? ReadMetaEvent(cursor, type) : Fail(kUnexpectedEnd);
+        ++m_timelineGeneration;
     } else if (status == 0xF0 || status == 0xF7) {
         read = ReadSysEx(cursor, status);
     } else {
@@ -348,9 +383,13 @@ bool CMidiFileReader::ReadChannelEvent(CTrackCursor& cursor, int status)
         note->SetInstrument(instrument);
         if (!note->Read(*this))
             return Fail(kUnexpectedEnd);
+        // The note-off marker waits for the note's length (one placement instead of a zero-length marker moved
+        // later); its id is drawn where placing the note would have drawn it.
+        note->DeferEndEvent();
         CMidiNote* placed = note.release();
         if (!PlaceEvent(t, cursor, placed))
             return false;
+        placed->ReserveEndEventId(m_target->NextObjectId());
         stack.push_back(placed);
         ++m_openNoteCount;
         return true;
@@ -509,9 +548,23 @@ CMidiSystem* CMidiFileReader::FindSystem(CMidiPart* part, std::int32_t tick, CMi
     return system;
 }
 
+CMidiSystem* CMidiFileReader::FindCursorSystem(std::int32_t tick, CTrackCursor& cursor)
+{
+    if (cursor.cachedSystem && cursor.cachedGeneration == m_timelineGeneration && cursor.cachedStart <= tick &&
+        cursor.cachedEnd > tick)
+        return cursor.cachedSystem;
+    CMidiSystem* system = FindSystem(cursor.target->GetPart(), tick, cursor.cachedSystem);
+    if (system) {
+        cursor.cachedStart = system->GetStart();
+        cursor.cachedEnd = std::int64_t{system->GetStart()} + system->GetLengthTicks();
+        cursor.cachedGeneration = m_timelineGeneration;
+    }
+    return system;
+}
+
 CMidiMeasure* CMidiFileReader::FindMeasure(std::int32_t tick, CTrackCursor& cursor)
 {
-    CMidiSystem* system = FindSystem(cursor.target->GetPart(), tick, cursor.cachedSystem);
+    CMidiSystem* system = FindCursorSystem(tick, cursor);
     return system ? system->GetMeasureOfTrack(cursor.target) : nullptr;
 }
 
@@ -531,12 +584,27 @@ bool CMidiFileReader::PlaceEvent(std::int32_t tick, CTrackCursor& cursor, CMidiT
         system = measure->GetSystem();
         tick = system->GetStart();
     }
+    if (measure != cursor.lastMeasure) {
+        // A track's measures mostly hold alike numbers of events: a measure's first event makes room for as many
+        // as the one before had.
+        if (cursor.lastMeasure && measure->GetEventCount() == 0)
+            measure->ReserveEvents(cursor.lastMeasure->GetEventCount());
+        cursor.lastMeasure = measure;
+    }
     const std::int32_t offset = tick - system->GetStart();
     event->SetTimes(offset, offset);
     return measure->AddEvent(owned.release());
 }
 
 bool CMidiFileReader::EndOpenNote(CMidiNote* note, std::int32_t duration)
+{
+    const bool ended = SetOpenNoteLength(note, duration);
+    // A note that keeps no length keeps a marker of none.
+    note->ReleaseEndEvent();
+    return ended;
+}
+
+bool CMidiFileReader::SetOpenNoteLength(CMidiNote* note, std::int32_t duration)
 {
     CMidiTrack* track = note->GetTrack();
     if (!track)
@@ -553,6 +621,14 @@ bool CMidiFileReader::EndOpenNote(CMidiNote* note, std::int32_t duration)
     m_notePieces += pieces;
     track->SetNoteLength(note, std::max(duration, 0));
     return true;
+}
+
+void CMidiFileReader::ReleaseOpenNotes()
+{
+    for (CChannelState& state : m_channels)
+        for (auto& stack : state.openNotes)
+            for (CMidiNote* note : stack)
+                note->ReleaseEndEvent();
 }
 
 bool CMidiFileReader::DropTrack(CTrackCursor& cursor)

@@ -59,6 +59,11 @@ private:
     struct CTrackCursor {
         CMidiTrack* target = nullptr;
         CMidiSystem* cachedSystem = nullptr;
+        // The ticks [cachedStart, cachedEnd) of the cached system as of the timeline generation.
+        std::int64_t cachedStart = 0;
+        std::int64_t cachedEnd = 0;
+        std::uint32_t cachedGeneration = 0;
+        CMidiMeasure* lastMeasure = nullptr;  // where the track's last event went
         std::uint8_t runningStatus = 0;
         std::uint8_t lastChannel = 255;
         std::int32_t readPosition = 0;
@@ -83,10 +88,17 @@ private:
     CMidiInstrument* GetChannelInstrument(int channel);
     // The system of the part holding the tick, appended when needed; null beyond kMaxSystems or kMaxMeasureCells.
     CMidiSystem* FindSystem(CMidiPart* part, std::int32_t tick, CMidiSystem*& cache);
+    // FindSystem for the track's next event: the bounds of the system of its last one are kept while no meta event
+    // (a time signature) may have moved them.
+    CMidiSystem* FindCursorSystem(std::int32_t tick, CTrackCursor& cursor);
     CMidiMeasure* FindMeasure(std::int32_t tick, CTrackCursor& cursor);
     bool PlaceEvent(std::int32_t tick, CTrackCursor& cursor, CMidiTrackEvent* event);
-    // Gives the open note its length; false, leaving it as it is, when its pieces would pass the budget.
+    // Gives the open note its length and its end marker; false, leaving it without length, when its pieces would
+    // pass the budget.
     bool EndOpenNote(CMidiNote* note, std::int32_t duration);
+    bool SetOpenNoteLength(CMidiNote* note, std::int32_t duration);
+    // Gives the notes still open their end markers (of no length).
+    void ReleaseOpenNotes();
     // Reads no more of the track, and reports the drop.
     bool DropTrack(CTrackCursor& cursor);
     bool Fail(unsigned stringId);
@@ -100,6 +112,8 @@ private:
     std::int64_t m_notePieces = 0;    // pieces made so far beyond each note's first
     std::int64_t m_notePieceBudget = kMinNotePieceBudget;
     int m_openNoteCount = 0;          // notes on the channel stacks
+    // Counts the meta events read: a time signature among them changes the lengths and starts of systems.
+    std::uint32_t m_timelineGeneration = 1;
     std::int32_t m_failurePosition = 0;
 };
 

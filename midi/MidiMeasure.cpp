@@ -20,6 +20,14 @@ namespace {
 
 constexpr std::int32_t kRemoveMidiMeasure = 44177;
 
+// Asks for the cache lines of an event (with the arena header in front of it) ahead of its use.
+void PrefetchEvent(const CMidiTrackEvent* event)
+{
+    const char* bytes = reinterpret_cast<const char*>(event);
+    for (int offset = -16; offset < 256; offset += 64)
+        __builtin_prefetch(bytes + offset);
+}
+
 }  // namespace
 
 CMidiMeasure::CMidiMeasure(std::int32_t id) : CMidiRangeSelectionObject(id) {}
@@ -31,12 +39,8 @@ CMidiMeasure::~CMidiMeasure()
     RemoveAllNoteGroups();
     if (CMidi* midi = m_track ? m_track->GetMidi() : nullptr; midi && midi->IsClosing()) {
         // The whole model goes: nothing is left to tell of each removal (player, instrument counts, neighbours
-        // in other measures), so the events are freed straight from the list in the order they were made (which
-        // walks their memory forwards).
-        std::vector<CMidiTrackEvent*> events;
-        events.swap(m_events);
-        for (CMidiTrackEvent* event : events)
-            event->DeleteWithModel();
+        // in other measures).
+        FreeEventsWithModel();
         return;
     }
     // Events leave one by one: a deleted note takes its end marker along and a piece whose neighbour goes may
@@ -297,12 +301,23 @@ bool CMidiMeasure::AddEvent(CMidiTrackEvent* event)
         SortEvents();
         return true;
     }
-    // The list is in order: the event goes behind every event it does not come before, where a stable sort of
-    // the list with the event appended would put it, found by binary search (at the end, in file order, at once).
-    if (m_events.empty() || !EventBefore(event, m_events.back()))
+    const CMidiTrackEvent* anchor = event == m_anchored ? m_anchor : nullptr;
+    const auto anchorAt = anchor ? std::find(m_events.rbegin(), m_events.rend(), anchor) : m_events.rend();
+    if (anchorAt != m_events.rend()) {
+        // Behind the anchor and the events after it that come before the event (InsertEventSorted's place).
+        auto at = anchorAt.base();
+        while (at != m_events.end() && EventBefore(*at, event))
+            ++at;
+        m_events.insert(at, event);
+        m_placedBehindAnchor = true;
+    } else if (m_events.empty() || !EventBefore(event, m_events.back())) {
+        // The list is in order: the event goes behind every event it does not come before, where a stable sort
+        // of the list with the event appended would put it, found by binary search (at the end, in file order,
+        // at once).
         m_events.push_back(event);
-    else
+    } else {
         m_events.insert(std::upper_bound(m_events.begin(), m_events.end(), event, EventBefore), event);
+    }
     ++m_revision;
     CountInstrument(event, true);
     if (event->GetStatusKind() == CMidiTrackEvent::kMeta && m_track) {
@@ -310,6 +325,23 @@ bool CMidiMeasure::AddEvent(CMidiTrackEvent* event)
             m_track->AdoptEndOfTrack(end);
     }
     return true;
+}
+
+bool CMidiMeasure::AddEventBehind(CMidiTrackEvent* event, const CMidiTrackEvent* anchor)
+{
+    if (!event || event->GetMeasure() || !anchor) {
+        AddEvent(event);
+        return false;
+    }
+    m_anchored = event;
+    m_anchor = anchor;
+    m_placedBehindAnchor = false;
+    AddEvent(event);
+    m_anchored = nullptr;
+    m_anchor = nullptr;
+    const bool placed = m_placedBehindAnchor;
+    m_placedBehindAnchor = false;
+    return placed;
 }
 
 bool CMidiMeasure::RemoveEvent(CMidiTrackEvent* event, bool del)
@@ -409,6 +441,24 @@ void CMidiMeasure::RemoveAllEvents(bool del)
             if (del)
                 delete event;
         }
+    }
+}
+
+void CMidiMeasure::FreeEventsWithModel()
+{
+    // In the order they were made, which walks their memory forwards.
+    std::vector<CMidiTrackEvent*> events;
+    events.swap(m_events);
+    ++m_revision;
+    // The events of one measure lie apart in memory (tracks read interleaved in time): the ones a few places
+    // ahead are fetched while the current one is freed.
+    constexpr std::size_t kAhead = 4;
+    for (std::size_t i = 0; i < std::min(kAhead, events.size()); ++i)
+        PrefetchEvent(events[i]);
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        if (i + kAhead < events.size())
+            PrefetchEvent(events[i + kAhead]);
+        events[i]->DeleteWithModel();
     }
 }
 

@@ -37,6 +37,13 @@ public:
     void GetTimeSignature(int& numerator, int& denominator, int& clocks, int& thirtySeconds) const;
 
     int GetEventCount() const { return static_cast<int>(m_events.size()); }
+    // Makes room for `count` events in the list at once (a reader that expects about as many as the measure
+    // before held), so that it does not grow event by event.
+    void ReserveEvents(int count)
+    {
+        if (count > 0)
+            m_events.reserve(static_cast<std::size_t>(count));
+    }
     // Counts the changes of the event list (an event added, removed or moved, the list sorted) and rebuilds of the
     // measure, so a view can tell which measures to draw again.
     std::uint32_t GetRevision() const { return m_revision; }
@@ -61,6 +68,10 @@ public:
 
     // Takes the event into the list (the measure owns it from now on) and keeps the list in event order.
     bool AddEvent(CMidiTrackEvent* event);
+    // AddEvent for an event of no measure yet that belongs behind `anchor` of this list (a note's end marker):
+    // it goes where InsertEventSorted(event, anchor) would move it, in one step. False, with the event added as
+    // AddEvent adds it, when the anchor is not listed here.
+    bool AddEventBehind(CMidiTrackEvent* event, const CMidiTrackEvent* anchor);
     // Takes the event out of the list and deletes it when `del` is set; an event that is not here is left alone.
     bool RemoveEvent(CMidiTrackEvent* event, bool del);
     // Moves one event (and a note's end event behind it) to its place: in front of the first event after `anchor`
@@ -75,6 +86,9 @@ public:
     // kind 0: by played start, 1: by written start.
     void SortEventsBy(int kind);
     void RemoveAllEvents(bool del);
+    // While the whole model goes: frees the events straight from the list, in list order, each leaving its links
+    // to other events of the model without telling them (CMidiTrackEvent::DeleteWithModel).
+    void FreeEventsWithModel();
 
     // Groups acting in this measure (not owned), by kind and start time. Either side may start the link.
     bool AddNoteGroup(CMidiNoteGroup* group);
@@ -141,6 +155,10 @@ private:
     std::vector<CMidiTrackEvent*> m_events;  // owned
     std::vector<CMidiNoteGroup*> m_groups;   // not owned
     CMidiTrackEvent* m_arriving = nullptr;   // not owned: the event AddEvent is attaching, not listed yet
+    // Set by AddEventBehind while it adds m_anchored: the event to list it behind, and whether it was (not owned).
+    const CMidiTrackEvent* m_anchored = nullptr;
+    const CMidiTrackEvent* m_anchor = nullptr;
+    bool m_placedBehindAnchor = false;
     bool m_rebuildPending = false;
     std::uint32_t m_revision = 0;
     int m_lowestKey = -1;

@@ -34,13 +34,22 @@ CMidiPart::~CMidiPart()
 {
     DeleteAllTracks();
     m_systems.clear();
-    m_systemIds.clear();
+    m_systemIds.Clear();
     LinkScorePartner(nullptr);
 }
 
 void CMidiPart::DeleteAllTracks()
 {
     m_drumTrack = nullptr;
+    if (m_midi && m_midi->IsClosing()) {
+        // The whole model goes: the events are freed column by column, all tracks of a system together, the order
+        // in which a file's events were read (track by track would jump through their memory). A measure that
+        // groups act in keeps its events for its own destruction, in the usual order.
+        for (const auto& system : m_systems)
+            for (int slot = 0; slot < system->GetSlotCount(); ++slot)
+                if (CMidiMeasure* measure = system->GetMeasure(slot); measure && measure->GetNoteGroups().empty())
+                    measure->FreeEventsWithModel();
+    }
     while (!m_tracks.empty()) {
         std::unique_ptr<CMidiTrack> track = std::move(m_tracks.back());
         m_tracks.pop_back();
@@ -85,6 +94,10 @@ std::string CMidiPart::GetDisplayName(bool shortForm) const
 
 int CMidiPart::GetTrackIndex(const CMidiTrack* track) const
 {
+    // A track of this part knows its index (asked for every event a file places); a scan answers for others.
+    if (const int index = track ? track->GetIndex() : -1;
+        index >= 0 && index < GetTrackCount() && m_tracks[static_cast<std::size_t>(index)].get() == track)
+        return index;
     for (std::size_t i = 0; i < m_tracks.size(); ++i) {
         if (m_tracks[i].get() == track)
             return static_cast<int>(i);
@@ -220,7 +233,7 @@ void CMidiPart::Reset()
     StopPlaybackForEdit();
     DeleteAllTracks();
     m_systems.clear();
-    m_systemIds.clear();
+    m_systemIds.Clear();
     RenumberGlobalTracks();
     InsertTrack(0, std::make_unique<CMidiTrack>(NextObjectId(), this, true));
 }
@@ -246,7 +259,7 @@ CMidiSystem* CMidiPart::GetSystem(int index) const
 
 CMidiSystem* CMidiPart::FindSystemById(std::int32_t id) const
 {
-    if (!m_systemIds.contains(id))
+    if (!m_systemIds.Contains(id))
         return nullptr;
     // From the end: the system looked up most is the one just appended.
     for (auto it = m_systems.rbegin(); it != m_systems.rend(); ++it) {
@@ -292,8 +305,11 @@ CMidiSystem* CMidiPart::FindSystemAt(std::int32_t t, bool strict) const
 {
     if (m_systems.empty())
         return nullptr;
-    // Starts grow with the index: binary search for the last start (+1 when strict) not after t.
+    // Starts grow with the index: binary search for the last start (+1 when strict) not after t. Music read or
+    // recorded asks mostly of the last system: that one is tried first.
     const std::int64_t shift = strict ? 1 : 0;
+    if (std::int64_t{t} >= m_systems.back()->GetStart() + shift)
+        return m_systems.back().get();
     auto it = std::upper_bound(m_systems.begin(), m_systems.end(), std::int64_t{t},
                                [shift](std::int64_t value, const auto& system) {
                                    return value < system->GetStart() + shift;
@@ -338,7 +354,7 @@ CMidiSystem* CMidiPart::AppendSystem(std::int32_t id, int index, bool createMeas
     if (const CMidiSystem* previous = GetSystem(index - 1))
         system->SetTimeSignatureValues(previous->GetNumerator(), previous->GetDenominator(),
                                        previous->GetClocksPerClick(), previous->GetThirtySecondsPerQuarter());
-    m_systemIds.insert(id);
+    m_systemIds.Insert(id);
     m_systems.insert(m_systems.begin() + index, std::move(created));
     RenumberSystems(index);
     system->UpdateStartTicks();
@@ -416,8 +432,7 @@ std::unique_ptr<CMidiSystem> CMidiPart::RemoveSystem(CMidiSystem* system, bool r
         return nullptr;
     std::unique_ptr<CMidiSystem> taken = std::move(m_systems[static_cast<std::size_t>(index)]);
     m_systems.erase(m_systems.begin() + index);
-    if (const auto held = m_systemIds.find(taken->GetId()); held != m_systemIds.end())
-        m_systemIds.erase(held);
+    m_systemIds.Erase(taken->GetId());
     RenumberSystems(index);
     if (CMidiSystem* next = GetSystem(index))
         next->UpdateStartTicks();

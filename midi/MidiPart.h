@@ -3,12 +3,12 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "midi/MidiObject.h"
 #include "midi/MidiStyleHolder.h"
 #include "midi/MidiUpdateQueue.h"
+#include "midi/ObjectIdSet.h"
 
 class CMidi;
 class CMidiSystem;
@@ -143,7 +143,7 @@ private:
     std::vector<std::unique_ptr<CMidiSystem>> m_systems;
     // The ids of the systems: an id no system has is known absent at once (a system inserted checks that its id
     // is free, which as a scan made appending systems quadratic).
-    std::unordered_multiset<std::int32_t> m_systemIds;
+    CObjectIdSet m_systemIds;
     std::vector<std::unique_ptr<CMidiTrack>> m_tracks;
     CMidiTrack* m_drumTrack = nullptr;  // not owned: one of m_tracks
     int m_index = -1;

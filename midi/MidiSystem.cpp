@@ -1,7 +1,7 @@
 #include "midi/MidiSystem.h"
 
 #include <algorithm>
-#include <limits>
+#include <bit>
 
 #include "midi/Midi.h"
 #include "midi/MidiDrumTrack.h"
@@ -22,12 +22,6 @@ namespace {
 constexpr std::int64_t kUnitsDivisor = 344064;
 
 }  // namespace
-
-std::int32_t ClampTicks(std::int64_t ticks)
-{
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(ticks, std::numeric_limits<std::int32_t>::min(),
-                                                               std::numeric_limits<std::int32_t>::max()));
-}
 
 CMidiSystem::CMidiSystem(std::int32_t id, CMidiPart* part) : CMidiObject(id), m_part(part)
 {
@@ -59,7 +53,13 @@ std::int32_t CMidiSystem::GetDivision() const
 std::int64_t CMidiSystem::DivisionTimes4Over(std::int64_t division) const
 {
     // The denominator is at least 1 (refused below where it enters).
-    return division * m_numerator * 4 / std::max(m_denominator, 1);
+    const std::int64_t scaled = division * m_numerator * 4;
+    const int denominator = std::max(m_denominator, 1);
+    // Time signatures have a power of two below the line: a shift gives the same quotient as the division for
+    // a product that is not negative, at a fraction of its cost (this is asked for every event a file places).
+    if (scaled >= 0 && (denominator & (denominator - 1)) == 0)
+        return scaled >> std::countr_zero(static_cast<unsigned>(denominator));
+    return scaled / denominator;
 }
 
 std::int32_t CMidiSystem::GetTicksPerBeat() const

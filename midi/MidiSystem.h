@@ -125,4 +125,7 @@ private:
 };
 
 // Saturates a 64-bit tick count into the model's 32-bit timeline.
-std::int32_t ClampTicks(std::int64_t ticks);
+inline std::int32_t ClampTicks(std::int64_t ticks)
+{
+    return ticks < INT32_MIN ? INT32_MIN : ticks > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(ticks);
+}

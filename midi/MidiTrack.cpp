@@ -78,11 +78,19 @@ CMidiTrack::~CMidiTrack()
         }
     }
     if (midi && midi->IsClosing()) {
-        // Front to back: the order in which the reader made the events.
+        // Front to back: the order in which the reader made the events. The measures of a track lie apart in
+        // memory (a system makes one for every track): the ones a few places ahead are fetched meanwhile.
         std::vector<std::unique_ptr<CMidiMeasure>> measures;
         measures.swap(m_measures);
-        for (auto& measure : measures)
-            measure.reset();
+        constexpr std::size_t kAhead = 4;
+        for (std::size_t i = 0; i < measures.size(); ++i) {
+            if (i + kAhead < measures.size()) {
+                const char* ahead = reinterpret_cast<const char*>(measures[i + kAhead].get());
+                for (std::size_t offset = 0; offset < sizeof(CMidiMeasure); offset += 64)
+                    __builtin_prefetch(ahead + offset);
+            }
+            measures[i].reset();
+        }
     }
     // One measure at a time from the back.
     while (!m_measures.empty()) {
@@ -166,7 +174,7 @@ void CMidiTrack::AttachMeasure(std::vector<std::unique_ptr<CMidiMeasure>>::itera
 {
     CMidiMeasure* attached = measure.get();
     attached->SetTrackAndSystem(this, system);
-    m_measureIds.insert(attached->GetId());
+    m_measureIds.Insert(attached->GetId());
     m_measures.insert(where, std::move(measure));
     if (system && m_index >= 0 && m_index < system->GetSlotCount())
         system->SetMeasure(m_index, attached);
@@ -233,8 +241,7 @@ std::unique_ptr<CMidiMeasure> CMidiTrack::TakeMeasure(CMidiMeasure* measure, boo
         measure->ReleaseChannelRecords();
     std::unique_ptr<CMidiMeasure> taken = std::move(m_measures[static_cast<std::size_t>(index)]);
     m_measures.erase(m_measures.begin() + index);
-    if (const auto held = m_measureIds.find(taken->GetId()); held != m_measureIds.end())
-        m_measureIds.erase(held);
+    m_measureIds.Erase(taken->GetId());
     if (CMidiSystem* system = measure->GetSystem();
         system && m_index >= 0 && m_index < system->GetSlotCount() && system->GetMeasure(m_index) == measure)
         system->SetMeasure(m_index, nullptr);
@@ -314,7 +321,7 @@ int CMidiTrack::GetMeasurePositionFor(const CMidiSystem* system) const
 
 CMidiMeasure* CMidiTrack::FindMeasureById(std::int32_t id) const
 {
-    if (!m_measureIds.contains(id))
+    if (!m_measureIds.Contains(id))
         return nullptr;
     // From the end: the measure looked up most is the one just appended.
     for (auto it = m_measures.rbegin(); it != m_measures.rend(); ++it) {
@@ -487,6 +494,11 @@ bool CMidiTrack::SetNoteLength(CMidiDurationEvent* note, std::int32_t length)
         oldLast->SetEndEvent(nullptr);
         if (end->GetMeasure())
             end->Detach(end->GetMeasure(), false);
+        end->m_event = nullptr;
+    } else if (note->m_endDeferred) {
+        // A note read before its note-off has no marker yet: it is made now, unplaced, with its reserved id.
+        note->m_endDeferred = false;
+        end = note->NewEndEvent();
         end->m_event = nullptr;
     }
 

@@ -4,11 +4,11 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "midi/MidiObject.h"
 #include "midi/MidiStyleHolder.h"
+#include "midi/ObjectIdSet.h"
 
 class CMidi;
 class CMidiDurationEvent;
@@ -159,7 +159,7 @@ private:
     std::vector<std::unique_ptr<CMidiMeasure>> m_measures;
     // The ids of the measures: an id no measure has is known absent at once (a measure inserted checks that its
     // id is free, which as a scan made adding measures quadratic).
-    std::unordered_multiset<std::int32_t> m_measureIds;
+    CObjectIdSet m_measureIds;
     CMidiPart* m_part;                         // not owned
     CMidiMetaEOT* m_endOfTrack = nullptr;      // not owned while it lies in a measure (which owns it)
     std::map<CMidiInstrument*, std::int32_t> m_instrumentCounts;

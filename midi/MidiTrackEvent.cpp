@@ -355,7 +355,7 @@ bool CMidiDurationEvent::Detach(CMidiMeasure* measure, bool del)
 
 void CMidiDurationEvent::UpdateEndEvent()
 {
-    if (m_endHeld || CHeldChainEnds::IsHeld(GetTrack()))
+    if (m_endHeld || m_endDeferred || CHeldChainEnds::IsHeld(GetTrack()))
         return;
     if (!GetMeasure()) {
         DropEndEvent();
@@ -388,8 +388,10 @@ void CMidiDurationEvent::SetEndEvent(CMidiDurationEndEvent* marker)
     marker->m_event = this;
     marker->SetTimes(ClampTicks(std::int64_t{GetStart()} + m_length),
                      ClampTicks(std::int64_t{GetWrittenStart()} + m_writtenLength));
-    if (GetMeasure() && !marker->GetMeasure())
-        GetMeasure()->AddEvent(marker);
+    // A marker of no measure is listed straight behind this event; one with groups is placed again after they
+    // have followed it.
+    if (GetMeasure() && !marker->GetMeasure() && GetMeasure()->AddEventBehind(marker, this) && !marker->HasGroups())
+        return;
     if (GetMeasure() && marker->GetMeasure() == GetMeasure())
         GetMeasure()->InsertEventSorted(marker, this);
 }
@@ -404,6 +406,14 @@ std::unique_ptr<CMidiDurationEndEvent> CMidiDurationEvent::NewEndEvent()
         id = midi ? midi->NextObjectId() : 0;
     }
     return std::make_unique<CMidiDurationEndEvent>(id, this);
+}
+
+void CMidiDurationEvent::ReleaseEndEvent()
+{
+    if (!m_endDeferred)
+        return;
+    m_endDeferred = false;
+    UpdateEndEvent();
 }
 
 void CMidiDurationEvent::DropEndEvent()

@@ -215,6 +215,15 @@ public:
     std::unique_ptr<CMidiDurationEndEvent> NewEndEvent();
     // Detaches and deletes the end marker.
     void DropEndEvent();
+    // For a reader that learns an event's length only later (a note read before its note-off): from now on the
+    // event makes no end marker when it is placed; the marker is made once the length is set
+    // (CMidiTrack::SetNoteLength) or the deferral ends (ReleaseEndEvent), with the id reserved here after placing,
+    // so the event list and the ids come out as if the marker had been made with the event and moved later.
+    void DeferEndEvent() { m_endDeferred = true; }
+    void ReserveEndEventId(std::int32_t id) { m_freedEndId = id; }
+    bool IsEndDeferred() const { return m_endDeferred != 0; }
+    // Ends the deferral: the marker is made now for the present length; nothing when none is deferred.
+    void ReleaseEndEvent();
 
     CMidiDurationEvent* GetPreviousPiece() const { return m_previousPiece; }
     CMidiDurationEvent* GetNextPiece() const { return m_nextPiece; }
@@ -252,6 +261,8 @@ private:
     // hand-over would find the chain's first piece again (quadratic in the chain's length); the track hangs the
     // marker on the last piece once the layout is done.
     bool m_endHeld = false;
+    // Set by DeferEndEvent until the marker is made.
+    bool m_endDeferred = false;
 };
 
 // The end marker of a duration event: sounds as the note-off. Its times are copies that its event keeps equal to

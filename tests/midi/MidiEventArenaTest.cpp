@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "midi/Midi.h"
 #include "midi/MidiEvent.h"
@@ -133,4 +134,35 @@ TEST(MidiEventArena, AClosingModelLeavesNoLinkIntoItAndNoEventBehind)
     EXPECT_EQ(piece->GetNextPiece(), nullptr);
     EXPECT_EQ(piece->GetKey(), 60);
     kept.reset();
+}
+
+// A scope takes the arena's references in batches and a bulk release gives them back together: the count must
+// still come out exact, inside and after each, and the arena go with the last event once its owner has let go
+// (the sanitizers report an arena left behind or one freed too early).
+TEST(MidiEventArena, ReferencesTakenAndGivenBackTogetherComeOutExact)
+{
+    CMidiEventArena* arena = CMidiEventArena::Create();
+    std::vector<std::unique_ptr<CMidiControlEvent>> events;
+    {
+        CMidiEventArena::CScope scope(arena);
+        for (int k = 0; k < 5000; ++k)  // more than one batch
+            events.push_back(std::make_unique<CMidiControlEvent>(k));
+        events.erase(events.begin(), events.begin() + 10);  // freed while the scope is open
+        EXPECT_EQ(arena->GetLiveCount(), 4990u);
+    }
+    EXPECT_EQ(arena->GetLiveCount(), 4990u) << "the scope gave back what it did not use";
+    {
+        CMidiEventArena::CBulkRelease release(arena);
+        events.resize(1000);
+        EXPECT_EQ(arena->GetLiveCount(), 1000u);
+    }
+    EXPECT_EQ(arena->GetLiveCount(), 1000u);
+    CMidiEventArena::ReleaseOwner(arena);
+    {
+        // The last events go inside a bulk release: the arena goes when it ends, not before.
+        CMidiEventArena::CBulkRelease release(arena);
+        events.resize(1);
+        EXPECT_EQ(events.front()->GetId(), 10) << "an event kept past its owner stays whole";
+        events.clear();
+    }
 }

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <set>
 #include <sstream>
 #include <string>
@@ -721,4 +722,92 @@ TEST(MidiFileWriter, TheNotationFormUsesWrittenStarts)
             << (notation ? "written" : "played");
     }
     EXPECT_EQ(f.M(0)->GetEvent(0), note) << "the measure is sorted by played starts again";
+}
+
+namespace {
+
+// A track's measures as text: each event as kind, key or number, start offset and id (counted from the first
+// event's), a note with its length, an end marker with the key of the note it ends ("<" when it hangs on a later
+// piece for the chain's first note).
+std::string ListOrder(const CMidiTrack& track, std::int32_t firstId)
+{
+    std::ostringstream out;
+    for (int m = 0; m < track.GetMeasureCount(); ++m) {
+        out << "|";
+        for (const CMidiTrackEvent* event : track.GetMeasureByIndex(m)->GetEvents()) {
+            out << " ";
+            if (const auto* note = dynamic_cast<const CMidiNote*>(event))
+                out << "n" << note->GetKey() << "/" << note->GetLength();
+            else if (const auto* end = dynamic_cast<const CMidiDurationEndEvent*>(event))
+                out << "x" << (end->GetOwnerEvent() ? end->GetOwnerEvent()->GetKey() : -1)
+                    << (end->GetSourceNote() ? "<" : "");
+            else if (event->IsEndOfTrack())
+                out << "eot";
+            else
+                out << "s" << std::hex << event->GetStatusKind() << std::dec << "." << event->GetSubKind() << "="
+                    << event->GetValue();
+            out << "@" << event->GetStart() << "#" << event->GetId() - firstId;
+        }
+    }
+    return out.str();
+}
+
+}  // namespace
+
+// The reader lists events at one tick in their fixed order and in file order among equals; every note's tie chain
+// ends in one marker, behind its last piece; ids follow the file as they are drawn for each event and its marker.
+TEST(MidiFileReader, EventsOfOneTickKeepTheirOrderAndEveryNoteItsMarker)
+{
+    CMidiDoc doc;
+    ASSERT_TRUE(ReadTracks(
+        doc, "order",
+        {{0, 0xFF, 0x2F, 0},
+         // Tick 0: volume, a program, a chord of three with the middle note ended at once (velocity 0).
+         {0, 0xB0, 7, 100, 0, 0xC0, 5, 0, 0x90, 60, 100, 0, 64, 90, 0, 67, 80, 0, 64, 0,
+          // Tick 96: a note-on between two note-offs, then the sustain pedal down and up at one tick.
+          96, 0x80, 60, 40, 0, 0x90, 62, 70, 0, 0x80, 67, 0, 0, 0xB0, 64, 127, 0, 64, 0,
+          // Tick 200: a note held over two barlines (to 900); at the barline a note-on beside a note-off.
+          104, 0x90, 72, 60, 0x81, 0x38, 0x90, 65, 50, 0, 0x80, 62, 30,
+          // Tick 400: a note that only the end of track ends, and one at 1000.
+          16, 0x90, 48, 20, 0x83, 0x74, 0x80, 72, 10, 100, 0x90, 50, 25, 100, 0xFF, 0x2F, 0},
+         // Channel 1 with no end of track: a note never ended, and the end of channel 0's note at 384 (at 500).
+         {10, 0x91, 70, 90, 0x83, 0x6A, 0x80, 65, 0}}));
+    const CMidiPart* part = doc.midi->GetPart(0);
+    ASSERT_EQ(part->GetTrackCount(), 3);
+    std::int32_t firstId = std::numeric_limits<std::int32_t>::max();
+    ForEachMidiEvent(*doc.midi, [&](const CMidiTrackEvent* event) { firstId = std::min(firstId, event->GetId()); });
+    // Program first, then the controllers (the pedal up before down), the chord in file order with the note of
+    // no length followed by its marker; at 96 the note-offs before the note-on; at the barline the note-off of 62
+    // stays in its bar (offset 384) and 65 opens the next one. The held 72 and 48 hang their markers on their
+    // last pieces; 50 and 48 end with the end of track; 70, never ended, keeps a marker of no length.
+    EXPECT_EQ(ListOrder(*part->GetTrack(1), firstId),
+              "| sc0.0=5@0#3 sb0.7=12800@0#2 n60/96@0#5 n64/0@0#7 x64@0#8 n67/96@0#9 x67@96#10 x60@96#6"
+              " n62/288@96#14 sb0.64=0@96#17 sb0.64=127@96#16 n72/184@200#18 x62@384#15|"
+              " n65/116@0#24 n72/384@0#32 n48/368@16#26 x65@116#25|"
+              " n72/132@0#33 n48/332@0#36 x72<@132#19 n50/100@232#34 x50@332#35 x48<@332#27 eot@332#37");
+    EXPECT_EQ(ListOrder(*part->GetTrack(2), firstId), "| n70/0@10#12 x70@10#13||");
+
+    for (int t = 1; t < part->GetTrackCount(); ++t) {
+        const CMidiTrack& track = *part->GetTrack(t);
+        for (int m = 0; m < track.GetMeasureCount(); ++m) {
+            const CMidiMeasure* measure = track.GetMeasureByIndex(m);
+            for (const CMidiTrackEvent* event : measure->GetEvents()) {
+                const auto* piece = dynamic_cast<const CMidiDurationEvent*>(event);
+                if (!piece)
+                    continue;
+                SCOPED_TRACE("track " + std::to_string(t) + " measure " + std::to_string(m) + " key " +
+                             std::to_string(piece->GetKey()));
+                if (piece->GetNextPiece()) {
+                    EXPECT_EQ(piece->GetEndEvent(), nullptr) << "only a chain's last piece has the marker";
+                    continue;
+                }
+                const CMidiDurationEndEvent* end = piece->GetEndEvent();
+                ASSERT_NE(end, nullptr);
+                EXPECT_EQ(end->GetOwnerEvent(), piece);
+                EXPECT_EQ(end->GetMeasure(), measure);
+                EXPECT_GT(measure->IndexOfEvent(end), measure->IndexOfEvent(piece));
+                EXPECT_EQ(end->GetStart(), piece->GetStart() + piece->GetLength());
+            }
+        }
+    }
 }
