@@ -17,6 +17,7 @@
 #include "core/EnfStream.h"
 #include "undo/BeamOperations.h"
 #include "undo/OperationTransaction.h"
+#include "core/StableSort.h"
 
 namespace {
 constexpr std::size_t kStemRow = 2;
@@ -112,7 +113,7 @@ void CBeamChunkData::SortStems()
 {
     if (m_stems.size() < 2)
         return;
-    std::stable_sort(m_stems.begin(), m_stems.end(), [](const CStemChunk* a, const CStemChunk* b) {
+    StableSortShort(m_stems.begin(), m_stems.end(), [](const CStemChunk* a, const CStemChunk* b) {
         const int ca = ColumnOf(a);
         const int cb = ColumnOf(b);
         if (ca != cb)
@@ -259,34 +260,36 @@ void CBeamChunkData::BuildSegments(std::atomic<std::uint32_t>* counter)
 
 void CBeamChunkData::DistributeStems()
 {
-    const std::vector<CBeamChunk*> segments = GetBeamSegments();
-    for (CBeamChunk* segment : segments)
-        segment->ClearSegmentStems();
+    // The pieces as the base keeps them (each a beam piece), without a copy of the list per build.
+    const std::vector<CLongChunk*>& segments = GetSegments();
+    for (CLongChunk* segment : segments)
+        static_cast<CBeamChunk*>(segment)->ClearSegmentStems();
     std::size_t k = 0;
     for (CStemChunk* stem : m_stems) {
         while (k < segments.size() && segments[k]->GetMeasure() != stem->GetMeasure())
             ++k;
         if (k == segments.size())
             break;
-        segments[k]->AddSegmentStem(stem);
+        static_cast<CBeamChunk*>(segments[k])->AddSegmentStem(stem);
     }
 }
 
 void CBeamChunkData::RelayoutSegments()
 {
-    const std::vector<CBeamChunk*> segments = GetBeamSegments();
-    if (segments.empty())
+    const std::vector<CLongChunk*>& pieces = GetSegments();
+    auto segment = [&pieces](std::size_t k) { return static_cast<CBeamChunk*>(pieces[k]); };
+    if (pieces.empty())
         return;
     const CStemChunk* first = GetFirstStem();
     const CStemChunk* last = GetLastStem();
     m_length = LaySegmentSpans(GetSegments(), first ? first->GetStemX() : 0,
-                               last ? last->GetStemX() : ColumnWidth(segments.back()->GetMeasure()));
+                               last ? last->GetStemX() : ColumnWidth(pieces.back()->GetMeasure()));
 
     // Every stem's tip on the line from the start word to the end word.
     const double slope = -1.0 / m_length;
-    for (CBeamChunk* segment : segments) {
-        const std::vector<CStemChunk*> stems = segment->GetStems();
-        const std::int32_t before = segment->GetLengthBefore();
+    for (std::size_t k = 0; k < pieces.size(); ++k) {
+        const std::vector<CStemChunk*>& stems = segment(k)->GetStems();
+        const std::int32_t before = segment(k)->GetLengthBefore();
         const std::int32_t firstX = before == 0 && !stems.empty() ? stems.front()->GetStemX() : 0;
         for (CStemChunk* stem : stems) {
             const std::int32_t offset = stem->GetStemX() + before - firstX;
@@ -300,18 +303,18 @@ void CBeamChunkData::RelayoutSegments()
     }
 
     // The level tables, each with the nearest member stems outside its segment.
-    for (std::size_t k = 0; k < segments.size(); ++k) {
+    for (std::size_t k = 0; k < pieces.size(); ++k) {
         const CStemChunk* before = nullptr;
         for (std::size_t j = k; j-- > 0 && !before;) {
-            if (!segments[j]->GetStems().empty())
-                before = segments[j]->GetStems().back();
+            if (!segment(j)->GetStems().empty())
+                before = segment(j)->GetStems().back();
         }
         const CStemChunk* after = nullptr;
-        for (std::size_t j = k + 1; j < segments.size() && !after; ++j) {
-            if (!segments[j]->GetStems().empty())
-                after = segments[j]->GetStems().front();
+        for (std::size_t j = k + 1; j < pieces.size() && !after; ++j) {
+            if (!segment(j)->GetStems().empty())
+                after = segment(j)->GetStems().front();
         }
-        segments[k]->BuildLevels(before, after);
+        segment(k)->BuildLevels(before, after);
     }
 }
 

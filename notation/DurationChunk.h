@@ -42,6 +42,7 @@ public:
 
     // This chunk as a stem; null for a rest. As dynamic_cast answers, at the cost of one virtual call.
     virtual CStemChunk* AsStem() { return nullptr; }
+    const CStemChunk* AsStem() const { return const_cast<CDurationChunk*>(this)->AsStem(); }
 
     static bool IsValidCode(std::int32_t code) { return code >= 1 && code <= 9; }
     // The length of a plain (undotted) code: 344064 >> (code - 1); 0 for a code outside 1..9.

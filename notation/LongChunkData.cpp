@@ -212,6 +212,14 @@ void CLongChunkData::BuildSegments(std::atomic<std::uint32_t>* counter)
 
 void CLongChunkData::PlaceSegments(const std::vector<CMeasure*>& range, std::atomic<std::uint32_t>* counter)
 {
+    // Every piece already in its measure of the range, in order (each rebuild of an unchanged staff, as every
+    // pagination asks for): the pieces stay as they are.
+    if (m_segments.size() == range.size() &&
+        std::equal(m_segments.begin(), m_segments.end(), range.begin(),
+                   [](const CLongChunk* segment, const CMeasure* measure) {
+                       return segment && segment->GetMeasure() == measure;
+                   }))
+        return;
     std::vector<CLongChunk*> old = std::move(m_segments);
     m_segments.clear();
     for (CMeasure* measure : range) {
@@ -258,16 +266,15 @@ void CLongChunkData::LayOutSegments(std::optional<std::int32_t> beginX, std::opt
         first->SetSpan(*beginX, first->GetEndX());
     if (endX)
         last->SetSpan(last->GetBeginX(), *endX);
+    // The lengths before each piece first (kept in the piece), then those after it from the back.
     std::int64_t before = 0;
-    std::vector<std::int32_t> befores;
-    befores.reserve(m_segments.size());
-    for (const CLongChunk* segment : m_segments) {
-        befores.push_back(static_cast<std::int32_t>(before));
+    for (CLongChunk* segment : m_segments) {
+        segment->SetLengths(static_cast<std::int32_t>(before), 0);
         before += segment->GetEndX() - segment->GetBeginX();
     }
     std::int64_t after = 0;
     for (std::size_t i = m_segments.size(); i-- > 0;) {
-        m_segments[i]->SetLengths(befores[i], static_cast<std::int32_t>(after));
+        m_segments[i]->SetLengths(m_segments[i]->GetLengthBefore(), static_cast<std::int32_t>(after));
         after += m_segments[i]->GetEndX() - m_segments[i]->GetBeginX();
     }
 }

@@ -12,6 +12,7 @@
 #include "core/TypeTags.h"
 #include "undo/LongChunkOperations.h"
 #include "undo/OperationTransaction.h"
+#include "core/StableSort.h"
 
 CMarkChunkData::CMarkChunkData(std::uint32_t tag, std::uint32_t id) : CLongChunkData(tag, id) {}
 
@@ -70,7 +71,7 @@ void CMarkChunkData::RecollectMembers()
     for (CMeasure* measure : range) {
         // Staff order is position order; a marker made by undo may still stand at the end of its measure's list.
         std::vector<CMeasureChunk*> chunks = measure->GetChunks();
-        std::stable_sort(chunks.begin(), chunks.end(), [](const CMeasureChunk* a, const CMeasureChunk* b) {
+        StableSortShort(chunks.begin(), chunks.end(), [](const CMeasureChunk* a, const CMeasureChunk* b) {
             return a->GetPosition() < b->GetPosition();
         });
         for (CMeasureChunk* chunk : chunks) {

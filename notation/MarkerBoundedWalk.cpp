@@ -5,6 +5,7 @@
 #include "notation/LongChunkData.h"
 #include "notation/LongChunkEnd.h"
 #include "score/Measure.h"
+#include "core/StableSort.h"
 
 std::vector<CMeasureChunk*> ChunksBetweenMarkers(const CLongChunkData& data)
 {
@@ -13,9 +14,10 @@ std::vector<CMeasureChunk*> ChunksBetweenMarkers(const CLongChunkData& data)
     if (!begin || !end || begin == end || !begin->GetMeasure() || !end->GetMeasure())
         return {};
     std::vector<CMeasureChunk*> chunks;
+    std::vector<CMeasureChunk*> inMeasure;  // one measure's chunks, its room reused from measure to measure
     for (CMeasure* measure = begin->GetMeasure(); measure; measure = measure->GetNextMeasure()) {
         // A measure's list is not kept in position order while it is edited: take its chunks by position.
-        std::vector<CMeasureChunk*> inMeasure;
+        inMeasure.clear();
         for (CMeasureChunk* chunk : measure->GetChunks()) {
             if (chunk == begin || chunk == end)
                 continue;
@@ -25,7 +27,7 @@ std::vector<CMeasureChunk*> ChunksBetweenMarkers(const CLongChunkData& data)
                 continue;
             inMeasure.push_back(chunk);
         }
-        std::stable_sort(inMeasure.begin(), inMeasure.end(), [](const CMeasureChunk* a, const CMeasureChunk* b) {
+        StableSortShort(inMeasure.begin(), inMeasure.end(), [](const CMeasureChunk* a, const CMeasureChunk* b) {
             return a->GetPosition() < b->GetPosition();
         });
         chunks.insert(chunks.end(), inMeasure.begin(), inMeasure.end());

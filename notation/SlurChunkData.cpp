@@ -95,10 +95,14 @@ int CSlurChunkData::CountStemEvents() const
 
 void CSlurChunkData::RecollectMembers()
 {
-    const std::vector<CStemChunk*> stems = m_stems;
+    // The list is taken out while its stems let go (each would otherwise search it for itself) and comes back
+    // empty with its room, for the members collected again.
+    std::vector<CStemChunk*> stems;
+    stems.swap(m_stems);
     for (CStemChunk* stem : stems)
         stem->RemoveSlur(this);
-    m_stems.clear();
+    stems.clear();
+    m_stems.swap(stems);
     CLongChunkEnd* begin = GetBeginMarker();
     CLongChunkEnd* end = GetEndMarker();
     if (!begin || !end || begin == end || !begin->GetMeasure() || !end->GetMeasure())

@@ -27,6 +27,7 @@
 #include "undo/NoteOperations.h"
 #include "undo/OperationTransaction.h"
 #include "undo/StemOperations.h"
+#include "core/StableSort.h"
 
 namespace {
 constexpr std::int32_t kChangeArticulationStep = 44041;
@@ -211,8 +212,8 @@ std::unique_ptr<CNoteChunk> CStemChunk::RemoveNote(CNoteChunk* note)
 
 void CStemChunk::SortNotes()
 {
-    std::stable_sort(m_notes.begin(), m_notes.end(),
-                     [](const auto& a, const auto& b) { return a->GetPosition() < b->GetPosition(); });
+    StableSortShort(m_notes.begin(), m_notes.end(),
+                    [](const auto& a, const auto& b) { return a->GetPosition() < b->GetPosition(); });
     if (!m_notes.empty()) {
         m_lowest = m_notes.front()->GetPosition();
         m_highest = m_notes.back()->GetPosition();

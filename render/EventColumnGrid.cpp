@@ -7,6 +7,7 @@
 #include "notation/RestChunk.h"
 #include "notation/StemChunk.h"
 #include "notation/VerticalEventChunk.h"
+#include "core/StableSort.h"
 
 namespace {
 // Whether the head already in a cell is the very head `note` would draw, and the two chords may show it once.
@@ -57,7 +58,7 @@ bool CEventColumnGrid::Collect()
     }
     if (m_items.empty())
         return false;
-    std::stable_sort(m_items.begin(), m_items.end(), [](const Item& a, const Item& b) {
+    StableSortShort(m_items.begin(), m_items.end(), [](const Item& a, const Item& b) {
         return a.chunk->GetColumnOrder() < b.chunk->GetColumnOrder();
     });
     // An up stem that shares heads with a stemmed chord pointing down lets that chord go first: the shared heads

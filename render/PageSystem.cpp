@@ -43,12 +43,13 @@ std::int32_t AccidentalLead(const CMeasure& measure, std::int32_t spacing, std::
     const std::int32_t headWidth = spacing * 9 / 8;
     std::int32_t lead = 0;
     for (const CMeasureChunk* chunk : measure.GetChunks()) {
-        const auto* event = dynamic_cast<const CVerticalEventChunk*>(chunk);
+        const CVerticalEventChunk* event = chunk->AsVerticalEvent();
         if (!event)
             continue;
         std::int32_t extent = 0;
         for (int slot = 0; slot < CVerticalEventChunk::kVoiceSlots; ++slot) {
-            if (const auto* stem = dynamic_cast<const CStemChunk*>(event->GetVoiceChunk(slot)))
+            const CDurationChunk* voice = event->GetVoiceChunk(slot);
+            if (const CStemChunk* stem = voice ? voice->AsStem() : nullptr)
                 extent = std::max(extent, stem->GetAccidentalExtent());
         }
         if (extent == 0)

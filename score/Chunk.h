@@ -228,6 +228,8 @@ public:
     // measure of a loaded score ask it of each chunk.
     virtual CVeBaseChunk* AsVeBase() { return nullptr; }
     virtual CVerticalEventChunk* AsVerticalEvent() { return nullptr; }
+    const CVeBaseChunk* AsVeBase() const { return const_cast<CMeasureChunk*>(this)->AsVeBase(); }
+    const CVerticalEventChunk* AsVerticalEvent() const { return const_cast<CMeasureChunk*>(this)->AsVerticalEvent(); }
 
     CMeasure* GetMeasure() const { return m_measure; }
     std::int32_t GetPosition() const { return m_position; }

@@ -21,15 +21,19 @@ CLoadedIndex::CLoadedIndex(CLoadedList& list) : m_list(list)
     if (table) {
         m_base = low;
         m_slots.resize(std::size_t{high - low} + 1);
+        m_slotOf.reserve(list.size());
         for (std::size_t i = 0; i < list.size() && table; ++i) {
-            TSlot& slot = m_slots[list[i]->GetId() - low];
+            const std::uint32_t at = list[i]->GetId() - low;
+            TSlot& slot = m_slots[at];
             table = slot.object == nullptr;  // a repeated id: the hash table tells the objects apart
             slot = {list[i].get(), i};
+            m_slotOf.push_back(at);
         }
     }
     if (table)
         return;
     m_slots.clear();
+    m_slotOf.clear();
     m_base = 0;
     // Sized once: a score's hundreds of thousands of objects would otherwise rehash the table many times.
     m_where.reserve(list.size());
@@ -40,8 +44,11 @@ CLoadedIndex::CLoadedIndex(CLoadedList& list) : m_list(list)
 CLoadedIndex::CLoadedIndex(CLoadedList& list, std::uint32_t firstId) : m_list(list), m_base(firstId)
 {
     m_slots.reserve(list.size());
-    for (std::size_t i = 0; i < list.size(); ++i)
+    m_slotOf.reserve(list.size());
+    for (std::size_t i = 0; i < list.size(); ++i) {
         m_slots.push_back({list[i].get(), i});
+        m_slotOf.push_back(static_cast<std::uint32_t>(i));
+    }
 }
 
 std::size_t* CLoadedIndex::Where(const CScoreObject* object)
@@ -65,15 +72,23 @@ CScoreObject* CLoadedIndex::TakeObject(CScoreObject* object)
         return nullptr;
     const std::size_t place = *where;
     CScoreObject* raw = m_list[place].release();
+    if (!m_slots.empty()) {
+        m_slots[m_slotOf[place]].object = nullptr;
+        if (place + 1 != m_list.size()) {
+            m_list[place] = std::move(m_list.back());
+            m_slotOf[place] = m_slotOf.back();
+            m_slots[m_slotOf[place]].where = place;
+        }
+        m_slotOf.pop_back();
+        m_list.pop_back();
+        return raw;
+    }
     if (place + 1 != m_list.size()) {
         m_list[place] = std::move(m_list.back());
         if (std::size_t* moved = Where(m_list[place].get()))
             *moved = place;
     }
     m_list.pop_back();
-    if (!m_slots.empty())
-        m_slots[object->GetId() - m_base].object = nullptr;
-    else
-        m_where.erase(object);
+    m_where.erase(object);
     return raw;
 }

@@ -45,6 +45,9 @@ private:
 
     CLoadedList& m_list;
     std::vector<TSlot> m_slots;  // by id - m_base, when the ids allow
+    // With the table: the slot of the object at each place of the list, so that the object moved into a freed
+    // place is found without reading it (a score's objects lie all over the memory; each read may be a miss).
+    std::vector<std::uint32_t> m_slotOf;
     std::uint32_t m_base = 0;
     std::unordered_map<const CScoreObject*, std::size_t> m_where;  // otherwise
 };

@@ -18,6 +18,7 @@
 #include "undo/ChunkOperations.h"
 #include "undo/MeasureOperations.h"
 #include "undo/OperationTransaction.h"
+#include "core/StableSort.h"
 
 namespace {
 constexpr std::uint32_t kTag = MakeTag("meas");
@@ -231,6 +232,11 @@ void CMeasure::Link(CScoreObject* object)
         }
     } else if (IsListedChunkTag(tag) && IsLinkIdInRow(2, object->GetId()) && !FindChunkById(object->GetId())) {
         if (auto* chunk = dynamic_cast<CMeasureChunk*>(object)) {
+            if (m_loaded.empty()) {
+                // Room for every chunk the record names at once, instead of growing one chunk at a time.
+                m_chunks.reserve(m_chunks.size() + GetPendingLinks()[2].size());
+                m_loaded.reserve(GetPendingLinks()[2].size() + 1);
+            }
             chunk->SetMeasure(this);
             m_chunks.push_back(chunk);
             m_loaded.push_back(chunk);
@@ -528,7 +534,7 @@ bool CMeasure::TakeChunk(CMeasureChunk* chunk)
 
 void CMeasure::SortChunks()
 {
-    std::stable_sort(m_chunks.begin(), m_chunks.end(), [](const CMeasureChunk* a, const CMeasureChunk* b) {
+    StableSortShort(m_chunks.begin(), m_chunks.end(), [](const CMeasureChunk* a, const CMeasureChunk* b) {
         return a->GetPosition() < b->GetPosition();
     });
 }

@@ -59,6 +59,7 @@ bool IsLongRest(const CDurationChunk& chunk)
 std::vector<CVerticalEventChunk*> EventsOf(const std::vector<CMeasureChunk*>& chunks)
 {
     std::vector<CVerticalEventChunk*> events;
+    events.reserve(chunks.size());
     for (CMeasureChunk* chunk : chunks) {
         if (CVerticalEventChunk* event = chunk->AsVerticalEvent())
             events.push_back(event);

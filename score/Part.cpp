@@ -91,6 +91,8 @@ bool CPart::AdoptLoaded(CLoadedIndex& loaded, std::string* error)
             *error = "the part was not prepared for loading";
         return false;
     }
+    for (CLinkPlaces& places : m_linkPlaces)
+        places.Release();
     return m_manager->AdoptLoaded(loaded, error);
 }
 
@@ -365,16 +367,14 @@ void CPart::Link(CScoreObject* object)
     const auto& rows = GetPendingLinks();
     const std::uint32_t tag = object->GetTag();
     const std::size_t row = tag == MakeTag("staf") ? kRowStaves : tag == MakeTag("syst") ? kRowSystems : 2;
-    if (row >= rows.size())
+    if (row >= rows.size() || row >= m_linkPlaces.size())  // the record has the two rows only
         return;
-    for (std::size_t k = 0; k < rows[row].size(); ++k) {
-        if (rows[row][k] != object->GetId())
-            continue;
+    m_linkPlaces[row].ForEach(rows[row], rows[row].size(), object->GetId(), [&](std::size_t k) {
         if (row == kRowStaves)
             m_manager->SetStaffAt(static_cast<int>(k), static_cast<CStaff*>(object));
         else
             m_manager->SetSystemAt(static_cast<int>(k), static_cast<CSystem*>(object));
-    }
+    });
 }
 
 void CPart::Refresh()

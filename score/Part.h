@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -10,6 +11,7 @@
 #include "score/PageImage.h"
 #include "score/PageTemplates.h"
 #include "midi/ScoreTwins.h"
+#include "score/LinkPlaces.h"
 #include "score/ScoreObject.h"
 
 class CBarlineChunk;
@@ -240,6 +242,8 @@ private:
 
     CScore* m_score = nullptr;  // not owned: the owner
     std::unique_ptr<CSystemManager> m_manager;
+    // The places of the staff and column ids the record names, while a load links them.
+    std::array<CLinkPlaces, 2> m_linkPlaces;
     int m_index = 0;
     std::string m_name;
     bool m_showTitle = false;

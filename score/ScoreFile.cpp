@@ -188,8 +188,6 @@ bool CScore::AdoptLoadedObjects(CLoadedList& list, const std::vector<std::uint32
     }
     progress::Step(progress);
     progress::Step(progress);
-    for (CScoreObject* object : fileOrder)
-        object->IsObsolete(false);
     progress::Step(progress);
 
     for (std::size_t i = 0; i < adopted.size(); ++i)

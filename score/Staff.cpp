@@ -229,20 +229,9 @@ void CStaff::Link(CScoreObject* object)
     const auto& rows = GetPendingLinks();
     if (rows.size() < 2)
         return;
-    const CLinkRow ids = rows[1];
-    const std::size_t places = std::min(ids.size(), m_measures.size());
-    if (m_measurePlacesById.size() != places) {
-        m_measurePlacesById.clear();
-        m_measurePlacesById.reserve(places);
-        for (std::size_t i = 0; i < places; ++i)
-            m_measurePlacesById.emplace_back(ids[i], static_cast<std::uint32_t>(i));
-        std::sort(m_measurePlacesById.begin(), m_measurePlacesById.end());
-    }
     // Every place that names the measure (a damaged file may name one twice).
-    const std::uint32_t id = object->GetId();
-    auto at = std::lower_bound(m_measurePlacesById.begin(), m_measurePlacesById.end(), std::make_pair(id, 0u));
-    for (; at != m_measurePlacesById.end() && at->first == id; ++at)
-        m_measures[at->second] = static_cast<CMeasure*>(object);
+    m_measurePlaces.ForEach(rows[1], m_measures.size(), object->GetId(),
+                            [&](std::size_t k) { m_measures[k] = static_cast<CMeasure*>(object); });
 }
 
 // ---- spanning objects ----
@@ -383,7 +372,7 @@ bool CStaff::AdoptLoadedSpanning(CLoadedIndex& loaded)
     m_loadedSpanning.clear();
     m_spanningRowIds.clear();
     m_loadedSpanningSet.clear();
-    m_measurePlacesById = {};
+    m_measurePlaces.Release();
     bool whole = true;
     for (CLongChunkData* data : named) {
         std::unique_ptr<CLongChunkData> owned = loaded.Take(data);

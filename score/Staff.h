@@ -10,6 +10,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "score/LinkPlaces.h"
 #include "score/ScoreObject.h"
 
 class CEnfWriter;
@@ -317,10 +318,8 @@ private:
     std::unordered_set<std::uint32_t> m_spanningRowIds;
     std::unordered_set<const CLongChunkData*> m_loadedSpanningSet;
     std::vector<CLongChunkData*> m_loadedSpanning;  // not owned: linked from a load, until AdoptLoadedSpanning
-    // The measure ids the record names with their places, sorted by id: made at the first measure a load links,
-    // so that each measure finds its places in logarithmic time (a search of the row made a staff of n measures
-    // cost n squared).
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> m_measurePlacesById;  // owned until an instrument list takes them
+    // The places of the measure ids the record names: made at the first measure a load links.
+    CLinkPlaces m_measurePlaces;
     int m_segmentHolds = 0;          // open CSpanningSegmentHold scopes
     bool m_segmentsPending = false;  // a rebuild was asked for while held
 };

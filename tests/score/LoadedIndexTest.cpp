@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "core/TypeTags.h"
+#include "score/LinkPlaces.h"
 #include "score/ScoreObject.h"
 
 namespace {
@@ -143,6 +144,42 @@ TEST(LoadedIndex, ARenumberedListIsIndexedFromItsFirstId)
     EXPECT_EQ(counter.load(), 44u);
     CLoadedIndex index(list, first);
     TakeEachOnce(list, index);
+}
+
+// A part names its staves and columns by place, a staff its measures: each object that linking offers finds every
+// place of the row that names it, and only places below the count the owner has room for.
+TEST(LinkPlaces, FindsEveryPlaceThatNamesAnId)
+{
+    CScoreObject owner(MakeTag("part"), 1);
+    for (const std::uint32_t id : {30u, 10u, 20u, 10u, 40u})
+        owner.AddPendingLink(1, id);
+    const CLinkRow row = owner.GetPendingLinks()[1];
+    CLinkPlaces places;
+    auto placesOf = [&](std::size_t count, std::uint32_t id) {
+        std::vector<std::size_t> found;
+        places.ForEach(row, count, id, [&](std::size_t k) { found.push_back(k); });
+        return found;
+    };
+    const struct {
+        std::size_t count;
+        std::uint32_t id;
+        std::vector<std::size_t> expected;
+    } cases[] = {
+        {5, 30, {0}},
+        {5, 10, {1, 3}},  // a damaged file names one object twice: both places take it
+        {5, 40, {4}},
+        {5, 50, {}},
+        {5, 0, {}},
+        {3, 10, {1}},     // the owner has room for three: the later places are not offered
+        {3, 40, {}},
+        {99, 40, {4}},    // more room than the row has: the row's places
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "count " << c.count << ", id " << c.id);
+        EXPECT_EQ(placesOf(c.count, c.id), c.expected);
+    }
+    places.Release();
+    EXPECT_EQ(placesOf(5, 20), std::vector<std::size_t>{2}) << "made again after a release";
 }
 
 }  // namespace
