@@ -775,6 +775,11 @@ void CPageStaff::Draw(CScorePainter& painter, IPageEditor* editor, const std::ve
         painter.SetOrigin(painter.GetOrigin() + width);
         m_right += width;
     }
+    // The ledger lines of the notes above and below the staff, with the staff lines (the events' places are
+    // counted from the staff's origin).
+    painter.LoadStaffOrigin();
+    for (CMeasure* measure : m_measures)
+        measure->DrawEventExtras(painter);
     painter.RestoreOrigin();
     painter.PopAll(1);
     if (IsOssia())

@@ -6,6 +6,9 @@
 // - Accidental rectangles past the count are left as they were.
 // - The flat finder's right edge is the first column from index H/8 on that no longer passes its threshold (the
 //   bowl's right side), counted from the window's left.
+// - The seventh flat (F) of the treble and bass patterns stands where it is engraved and where the score painter
+//   draws it: the first space (treble) and the space below the staff (bass). Placed an octave higher, on the top
+//   line and the fourth line, it was never found and every key of seven flats read as six.
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -20,7 +23,7 @@ constexpr int kPatternLength = 7;
 
 // The ten key patterns: the position codes of the accidentals left to right.
 constexpr std::uint8_t kTrebleSharps[] = {136, 133, 137, 134, 131, 135, 132, 0};
-constexpr std::uint8_t kTrebleFlats[] = {132, 135, 131, 134, 130, 133, 136, 0};
+constexpr std::uint8_t kTrebleFlats[] = {132, 135, 131, 134, 130, 133, 129, 0};
 constexpr std::uint8_t kSopranoSharps[] = {133, 130, 134, 131, 135, 132, 136, 0};
 constexpr std::uint8_t kSopranoFlats[] = {129, 132, 128, 131, 134, 137, 133, 0};
 constexpr std::uint8_t kAltoSharps[] = {135, 132, 136, 133, 137, 134, 131, 0};
@@ -28,7 +31,7 @@ constexpr std::uint8_t kAltoFlats[] = {131, 134, 130, 133, 129, 132, 128, 0};
 constexpr std::uint8_t kTenorSharps[] = {130, 134, 131, 135, 132, 136, 133, 0};
 constexpr std::uint8_t kTenorFlats[] = {133, 136, 132, 135, 131, 134, 130, 0};
 constexpr std::uint8_t kBassSharps[] = {134, 131, 135, 132, 129, 133, 130, 0};
-constexpr std::uint8_t kBassFlats[] = {130, 133, 129, 132, 128, 131, 134, 0};
+constexpr std::uint8_t kBassFlats[] = {130, 133, 129, 132, 128, 131, 127, 0};
 
 int StaveHeightOf(const TStaveRecord& stave)
 {

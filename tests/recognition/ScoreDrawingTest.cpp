@@ -298,6 +298,57 @@ TEST_F(ScoreDrawing, TheSeedsHoldEveryKindOfNotation)
     EXPECT_GE(meters.size(), 4u) << "meters drawn from the seeds";
 }
 
+// Notes off the staff stand on their ledger lines: every chord above the top line or below the bottom line of its
+// staff gets a stroke on each ledger row from the staff out to its outermost head (the pages were drawn without
+// any, and recognition lost heads above the staff: the acceptance pages read 142 of 161 notes on or above the
+// first ledger line).
+TEST_F(ScoreDrawing, NotesOffTheStaffGetTheirLedgerLines)
+{
+    for (std::uint32_t seed : {1u, 4u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        TGenerated generated({.seed = seed});
+        const std::vector<testsupport::TLaidOutPage> laid = testsupport::LaidOutPages(generated.Score(), 300);
+        ASSERT_EQ(laid.size(), 1u);
+        // The grid's columns are the measures; the laid-out rows hold every staff once, in staff order.
+        const CSystemManager& grid = *generated.Part().GetSystemManager();
+        const int staves = grid.GetStaffCount();
+        ASSERT_EQ(laid[0].staves.size() % static_cast<std::size_t>(staves), 0u);
+        int offStaff = 0;
+        for (int s = 0; s < staves; ++s) {
+            std::vector<int> expected, drawn;
+            for (int k = 0; k < grid.GetSystemCount(); ++k)
+                for (const CMeasureChunk* chunk : grid.GetSystem(k)->GetMeasure(s)->GetChunks()) {
+                    const auto* event = dynamic_cast<const CVerticalEventChunk*>(chunk);
+                    for (int slot = 0; event && slot < CVerticalEventChunk::kVoiceSlots; ++slot) {
+                        const auto* stem = dynamic_cast<const CStemChunk*>(event->GetVoiceChunk(slot));
+                        if (!stem || stem->GetNoteCount() == 0)
+                            continue;
+                        int low = 1000, high = -1000;
+                        for (int n = 0; n < stem->GetNoteCount(); ++n) {
+                            const int step = (stem->GetNote(n)->GetPosition() & 0xFFFF) - 32768;
+                            low = std::min(low, step);
+                            high = std::max(high, step);
+                        }
+                        for (int line = 10; line <= high; line += 2)
+                            expected.push_back(-(line - 8) / 2);
+                        for (int line = -2; line >= low; line -= 2)
+                            expected.push_back(-line / 2);
+                    }
+                }
+            for (std::size_t row = static_cast<std::size_t>(s); row < laid[0].staves.size();
+                 row += static_cast<std::size_t>(staves)) {
+                const std::vector<int>& own = laid[0].staves[row].ledgers;
+                drawn.insert(drawn.end(), own.begin(), own.end());
+            }
+            offStaff += static_cast<int>(expected.size());
+            std::sort(expected.begin(), expected.end());
+            std::sort(drawn.begin(), drawn.end());
+            EXPECT_EQ(drawn, expected) << "staff " << s;
+        }
+        EXPECT_GT(offStaff, 5);
+    }
+}
+
 // The same seed gives the same pages pixel for pixel, clean and degraded, from a score generated afresh; another
 // seed gives other pages.
 TEST_F(ScoreDrawing, TheSameSeedGivesTheSamePages)

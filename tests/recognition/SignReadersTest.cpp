@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "notation/KeySignatureChunk.h"
 #include "recognition/RecogPage.h"
 #include "tests/recognition/RecognitionTestSupport.h"
 #include "tests/support/PageMaker.h"
@@ -128,6 +129,39 @@ TEST(KeySignatures, EveryCountUnderEveryClefWithPatterns)
                         EXPECT_TRUE(Covers(read.rects[k], read.truth[static_cast<std::size_t>(k)]))
                             << where << " accidental " << k;
                 }
+}
+
+// The reader walks the places where the score painter draws a key (the seven flats of seed 7 of the acceptance
+// pages read as six while the seventh flat was looked for an octave too high): every pattern position is the
+// painter's step, an octave apart at most under the C clef on line 2 (whose walk retries an octave away).
+TEST(KeySignatures, PatternsFollowThePaintedPlaces)
+{
+    for (int clef = 1; clef <= 5; ++clef)
+        for (bool flats : {false, true}) {
+            const std::uint8_t* pattern = CRecogPage::KeyPattern(clef, flats);
+            const auto& painted = CKeySignatureChunk::AccidentalSteps(static_cast<std::uint8_t>(clef), flats);
+            ASSERT_NE(pattern, nullptr) << clef;
+            for (std::size_t k = 0; k < 7; ++k) {
+                const int read = pattern[k] - 128, drawn = painted[k] - 32768;
+                if (clef == 3)
+                    EXPECT_EQ((read - drawn) % 7, 0) << "clef " << clef << " flats " << flats << " k " << k;
+                else
+                    EXPECT_EQ(read, drawn) << "clef " << clef << " flats " << flats << " k " << k;
+            }
+        }
+}
+
+// Seven flats drawn in the treble and the bass clef at the places engraved (the seventh, F, in the first space
+// and in the space below the staff) read as seven, in both passes.
+TEST(KeySignatures, SevenFlatsInTrebleAndBass)
+{
+    for (int dpi : {150, 300})
+        for (int clef : {1, 2})
+            for (int pass : {1, 0}) {
+                const TKeyRead read = ReadKey(dpi, clef, clef, 7, true, pass);
+                EXPECT_EQ(read.result, 7 | 0x200) << "dpi " << dpi << " clef " << clef << " pass " << pass;
+                EXPECT_TRUE(Covers(read.rects[6], read.truth[6])) << "dpi " << dpi << " clef " << clef;
+            }
 }
 
 // Four sharps in the treble clef: F, C, G, D, left to right, on the top line, the third space, above the stave

@@ -219,6 +219,17 @@ std::vector<TLaidOutPage> LaidOutPages(CScore& score, int dpi)
                     staff.right = std::max<double>(staff.right, right);
                 }
             }
+            for (TLaidOutStaff& staff : laid.staves) {
+                const double d = staff.interline, middle = (top + bottom) / 2.0;
+                if (bottom - top > d / 4 || right - left < 0.9 * d || right - left > 4 * d)
+                    continue;
+                for (int k = 1; k <= 4; ++k) {
+                    if (std::abs(middle - (staff.top - k * d)) <= 1.5)
+                        staff.ledgers.push_back(-k);
+                    else if (std::abs(middle - (staff.bottom + k * d)) <= 1.5)
+                        staff.ledgers.push_back(k);
+                }
+            }
             if (right - left > laid.staves.front().interline / 2)
                 continue;
             const auto from = std::find_if(laid.staves.begin(), laid.staves.end(),

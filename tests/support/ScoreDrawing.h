@@ -67,6 +67,9 @@ struct TLaidOutStaff {
     double left = 0;       // the first and the last column of the lines
     double right = 0;
     std::vector<double> barlines;  // the centre columns of the barlines drawn across this stave, left to right
+    // The ledger lines drawn for this stave: short level strokes on the rows a whole number of line spacings
+    // above the top line (negative: how many) or below the bottom line (positive), one entry per stroke.
+    std::vector<int> ledgers;
 };
 struct TLaidOutPage {
     std::vector<TLaidOutStaff> staves;
