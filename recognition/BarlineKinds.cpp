@@ -100,7 +100,8 @@ int CRecogPage::ClassifyBarlineWidths(TStaveTable& table, int first, int end)
         const int kind = thin >= thick ? kBarThin : kBarThick;
         for (int s = first; s < end; ++s) {
             TBarlineRow& row = m_staveBarlines[static_cast<std::size_t>(s)];
-            if (i < row.Count())
+            // An empty entry (a stave on which the system's line was not found) stays empty, for the compaction.
+            if (i < row.Count() && row[i].right > row[i].left)
                 row[i].kind = static_cast<std::int16_t>((row[i].kind & (kBarDots | kBarWide | kBarCarried)) | kind);
         }
     }

@@ -239,14 +239,17 @@ void CRecogPage::VerifySystemBarline(TStaveTable& table, int index, int first, i
 
     // End marks, end tests and vote.
     int allowance = n / 4, vote = n / 4;
+    int missing = 0;  // staves on which no line was taken (none measured there, or its ends refused)
     for (int s = first; s < end; ++s) {
         TStaveRecord& stave = recordOf(s);
         TBarlineRow& row = rowOf(s);
         const TBarlineRecord e = row[c];
         row.Header().bottom = 0;
         row.Header().kind = 0;
-        if (e.kind == 0)
+        if (e.kind == 0) {
+            ++missing;
             continue;
+        }
         table.current = s;
         const int x = e.left, x2 = e.right, top = e.top, bot = e.bottom;
         const int ink = stave.columnInk, level = ink + ink / 4, flags = stave.systemWork2;
@@ -302,7 +305,11 @@ void CRecogPage::VerifySystemBarline(TStaveTable& table, int index, int first, i
         if (m_dpi > 192 && StripColumns(x - u, top, x2 + u, bot).max <= ink + 2 * stave.lineDistance)
             --vote;
     }
-    const bool keep = allowance >= 0 && vote >= 0;
+    // A system barline crosses every stave. A stave without the line fails its end test; in a system whose
+    // staves are joined through at their right ends (barlines run through it all) the line must be on every
+    // stave, else stems and rests that happen to line up on the other staves pass for a barline.
+    const bool joinedThrough = (recordOf(first).systemWork1 & 16) != 0;
+    const bool keep = allowance - missing >= 0 && vote >= 0 && !(joinedThrough && missing > 0);
     for (int s = first; s < end; ++s) {
         TBarlineRow& row = rowOf(s);
         if (keep) {

@@ -83,7 +83,8 @@ TPageRecognition::TPageRecognition(TPageRecognition&&) noexcept = default;
 TPageRecognition& TPageRecognition::operator=(TPageRecognition&&) noexcept = default;
 TPageRecognition::~TPageRecognition() = default;
 
-TTruthPages DrawTruth(std::unique_ptr<CModelDocument> document, bool degraded, unsigned seed, int dpi)
+TTruthPages DrawTruth(std::unique_ptr<CModelDocument> document, bool degraded, unsigned seed, int dpi,
+                      const testsupport::TDrawScoreOptions& damage)
 {
     TTruthPages truth;
     truth.document = std::move(document);
@@ -91,23 +92,28 @@ TTruthPages DrawTruth(std::unique_ptr<CModelDocument> document, bool degraded, u
     // A score read from a file has no current part until a view shows it: the first part is drawn then.
     if (!score.GetCurrentPart() && score.GetPartCount() > 0)
         score.SetCurrentPart(score.GetPart(0));
-    truth.pages = testsupport::DrawScore(score, {.dpi = dpi, .degraded = degraded, .seed = seed});
+    testsupport::TDrawScoreOptions drawing = damage;  // its kinds of damage
+    drawing.dpi = dpi;
+    drawing.degraded = degraded;
+    drawing.seed = seed;
+    truth.pages = testsupport::DrawScore(score, drawing);
     truth.facts = scorecompare::ReadScoreFacts(score, PartIndex(score, score.GetCurrentPart()));
     return truth;
 }
 
-TTruthPages MakeGeneratedPages(const testsupport::TRecognitionScoreOptions& score, bool degraded, int dpi)
+TTruthPages MakeGeneratedPages(const testsupport::TRecognitionScoreOptions& score, bool degraded, int dpi,
+                               const testsupport::TDrawScoreOptions& damage)
 {
     auto document = std::make_unique<CModelDocument>();
     document->SetScore(std::make_unique<CScore>());
     document->GetScore()->SetDocument(document.get());
     testsupport::GenerateRecognitionScore(*document->GetScore(), score);
-    return DrawTruth(std::move(document), degraded, score.seed, dpi);
+    return DrawTruth(std::move(document), degraded, score.seed, dpi, damage);
 }
 
-TTruthPages MakeSeedPages(unsigned seed, bool degraded, int dpi)
+TTruthPages MakeSeedPages(unsigned seed, bool degraded, int dpi, const testsupport::TDrawScoreOptions& damage)
 {
-    return MakeGeneratedPages({.seed = seed}, degraded, dpi);
+    return MakeGeneratedPages({.seed = seed}, degraded, dpi, damage);
 }
 
 bool WriteTiff(const TTruthPages& truth, const std::string& path)

@@ -63,13 +63,16 @@ struct TTruthPages {
 };
 
 // The score the page maker generates for `seed` (one A4 page of music), drawn at `dpi`, degraded from the same
-// seed when asked. Needs a Qt GUI application with the music font.
-TTruthPages MakeSeedPages(unsigned seed, bool degraded, int dpi);
+// seed when asked (with the kinds of damage `damage` names: its turn, strokes and flips; all by default). Needs a
+// Qt GUI application with the music font.
+TTruthPages MakeSeedPages(unsigned seed, bool degraded, int dpi, const testsupport::TDrawScoreOptions& damage = {});
 // The same for a score generated with `score` (its seed also degrades the pages).
-TTruthPages MakeGeneratedPages(const testsupport::TRecognitionScoreOptions& score, bool degraded, int dpi);
+TTruthPages MakeGeneratedPages(const testsupport::TRecognitionScoreOptions& score, bool degraded, int dpi,
+                               const testsupport::TDrawScoreOptions& damage = {});
 
 // The current part of a score read elsewhere (the document is taken over), drawn as above.
-TTruthPages DrawTruth(std::unique_ptr<CModelDocument> document, bool degraded, unsigned seed, int dpi);
+TTruthPages DrawTruth(std::unique_ptr<CModelDocument> document, bool degraded, unsigned seed, int dpi,
+                      const testsupport::TDrawScoreOptions& damage = {});
 
 // The pages as one multi-page TIFF file; false when it cannot be written.
 bool WriteTiff(const TTruthPages& truth, const std::string& path);

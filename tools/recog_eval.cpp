@@ -3,12 +3,13 @@
 // the truth.
 //
 //     recog_eval [--seeds=A-B | --seeds=N] [--clean | --degraded] [--dpi=N] [--option=ID:VALUE]... [--keep=FOLDER]
-//                [--verbose] [--check] [FILE.enf]...
+//                [--damage=turn,strokes,flips] [--verbose] [--check] [FILE.enf]...
 //
 // Without files, the pages are the acceptance pages: for every seed (1-8 unless --seeds says otherwise) the score
 // generator's score of several instruments drawn on one A4 page at 300 dpi (or N), clean and degraded (a turn of
 // up to a degree, flipped pixels, strokes a pixel thicker or thinner, from the seed); --clean or --degraded keeps
-// one of the two. Each ENF file named is drawn instead (its current part), clean and degraded with seed 1.
+// one of the two; --damage names the kinds of damage the degraded pages get (all three unless it says otherwise),
+// to see one kind alone. Each ENF file named is drawn instead (its current part), clean and degraded with seed 1.
 // --option sets a recognition setting of the Recognition Options by its number (514 Endings, 516 lyrics, 517
 // Triplets, 518 Implied, 520 Hymnal Fonts, 521 Heavy beams, 522 Pedals, 523 Bowings, 524 Part Linking, 525 voice
 // joining, 528 chord names, 529 Ossias) before the run; the run starts from the program's factory settings (the
@@ -56,7 +57,7 @@ int Usage(const char* problem)
         std::fprintf(stderr, "recog_eval: %s\n", problem);
     std::fprintf(stderr,
                  "usage: recog_eval [--seeds=A-B | --seeds=N] [--clean | --degraded] [--dpi=N] [--option=ID:VALUE]...\n"
-                 "                  [--keep=FOLDER] [--verbose] [--check] [FILE.enf]...\n");
+                 "                  [--keep=FOLDER] [--damage=turn,strokes,flips] [--verbose] [--check] [FILE.enf]...\n");
     return 2;
 }
 
@@ -68,6 +69,7 @@ struct TArguments {
     std::string keep;
     bool verbose = false;
     bool check = false;
+    testsupport::TDrawScoreOptions damage;  // the kinds of damage of the degraded pages
     std::vector<std::filesystem::path> files;
 };
 
@@ -93,6 +95,22 @@ bool ParseArguments(int argc, char** argv, TArguments& out)
             out.options.emplace_back(a, b);
         } else if (arg.rfind("--keep=", 0) == 0 && arg.size() > 7) {
             out.keep = arg.substr(7);
+        } else if (arg.rfind("--damage=", 0) == 0) {
+            out.damage.turn = out.damage.strokes = out.damage.flips = false;
+            std::string kinds = arg.substr(9) + ",";
+            for (std::size_t comma; (comma = kinds.find(',')) != std::string::npos; kinds.erase(0, comma + 1)) {
+                const std::string kind = kinds.substr(0, comma);
+                if (kind == "turn")
+                    out.damage.turn = true;
+                else if (kind == "strokes")
+                    out.damage.strokes = true;
+                else if (kind == "flips")
+                    out.damage.flips = true;
+                else {
+                    Usage(("not a kind of damage: " + kind).c_str());
+                    return false;
+                }
+            }
         } else if (arg == "--verbose") {
             out.verbose = true;
         } else if (arg == "--check") {
@@ -214,12 +232,13 @@ int main(int argc, char** argv)
                                     return 2;
                 }
                 sources.push_back({path.stem().string(), degraded,
-                                   recogeval::DrawTruth(std::move(document), degraded, 1, args.dpi)});
+                                   recogeval::DrawTruth(std::move(document), degraded, 1, args.dpi, args.damage)});
             }
         } else {
             for (int seed = args.firstSeed; seed <= args.lastSeed; ++seed)
                 sources.push_back({"seed " + std::to_string(seed), degraded,
-                                   recogeval::MakeSeedPages(static_cast<unsigned>(seed), degraded, args.dpi)});
+                                   recogeval::MakeSeedPages(static_cast<unsigned>(seed), degraded, args.dpi,
+                                                           args.damage)});
         }
     }
 

@@ -319,7 +319,13 @@ bool CLocLineSegment::ClassifyThickness(int& n, const std::int32_t* edges, CStav
     if (!image)
         return false;
     const int d = std::min(4, (LineThickness(measures) + 3) / 5);
-    const int minimum = std::max((9 * d + 3) / 5, (2 * Spacing(measures) + 3) / 5);
+    // A beam is at least five sixteenths of a space across: the music font's beams measure 0.42 to 0.47 spaces in
+    // a column on a clean page and lose a pixel when the print is thin (6 of 19 pixels at 300 dpi). Never below
+    // five pixels (where two fifths of a space asked less, that): thinner, the tapered sides of a note head pass
+    // for a line at a stem's foot.
+    const int spacing = Spacing(measures);
+    const int floor = std::min(5, (2 * spacing + 3) / 5);
+    const int minimum = std::max({(9 * d + 3) / 5, floor, (5 * spacing + 4) / 16});
     const int b = std::max(1, measures.GetBeamThickness());
     const bool down = traceDown != 0;
     int votes[5] = {}, sums[5] = {};

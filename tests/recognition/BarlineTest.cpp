@@ -280,6 +280,43 @@ INSTANTIATE_TEST_SUITE_P(Resolutions, BarlinePages,
                                            TPageCase{600, 2, 2, 0, 0, false}, TPageCase{300, 3, 2, 0.0005, 3, false},
                                            TPageCase{150, 3, 2, 0.0005, 3, false}));
 
+// In a system whose barlines run through all its staves, stems that line up on three of four staves, one of them
+// reaching up through the space above its stave, are no barline: the fourth stave has no line there. The drawn
+// barlines stay, on every stave.
+TEST(BarlineSystemCheck, StemsLinedUpOnAllButOneStaveAreNoBarline)
+{
+    CPageMaker maker = CPageMaker::OneSystem(2400, 1000, 300, 4, 150, 137, 3);
+    const TStaveSpec first = maker.Stave(0);
+    maker.AddBarline(0, 3, first.right - 1.5, 3);  // the closing line joins the staves at their right ends
+    const double x = 1200, sp = first.interline;
+    const auto bottom = [&](int s) { return maker.Stave(s).LineCentre(4); };
+    for (int s : {0, 1})
+        maker.AddRect(x, bottom(s) - 3.5 * sp, x + 3, bottom(s));
+    // A stem up from the middle line of stave 2 through the space, stopping short of stave 1.
+    maker.AddRect(x, bottom(1) + 6, x + 3, maker.Stave(2).LineCentre(2));
+
+    TRecognised r{recogtest::Draw(maker), {}, {}};
+    ASSERT_NO_FATAL_FAILURE(Recognise(r));
+    CRecogPage& page = *r.drawn.page.page;
+    const TStaveTable& table = page.GetStaveTable();
+    ASSERT_EQ(table.count, 4);
+    ASSERT_NE(table.records[0].systemWork1 & 16, 0);  // joined through at the right ends
+    const int u = page.GetUnit();
+    for (int s = 0; s < table.count; ++s) {
+        const TBarlineRow& row = r.found[static_cast<std::size_t>(s)];
+        for (int i = 1; i < row.Count(); ++i) {
+            EXPECT_GT(std::abs(row[i].left - x), 4 * u) << "stave " << s << ": " << Describe(row);
+            EXPECT_GT(row[i].right, row[i].left) << "an empty entry on stave " << s << ": " << Describe(row);
+        }
+        for (const TBarlineTruth& bar : r.drawn.truth.barlines) {
+            const bool found = std::any_of(&row[1], &row[1] + std::max(0, row.Count() - 1), [&](const TBarlineRecord& e) {
+                return std::abs(e.left - bar.xMin) <= 2 * u;
+            });
+            EXPECT_TRUE(found) << "stave " << s << " bar at " << bar.xMin << ": " << Describe(row);
+        }
+    }
+}
+
 TEST(BarlineRuns, RunsOfAProjectionAtALevel)
 {
     struct TCase {
@@ -450,6 +487,21 @@ TEST(BarlineWidths, LinesOfASystemAreSortedIntoThinAndThickByTheirWidths)
         for (std::size_t s = 0; s < c.rows.size(); ++s)
             EXPECT_EQ(Kinds(page, static_cast<int>(s)), c.kinds) << c.what << " stave " << s;
     }
+}
+
+// A stave on which a line of the system was not found holds an empty entry at that index: it stays empty (kind
+// 0), so that the compaction removes it, while the other staves' lines get their class.
+TEST(BarlineWidths, AnEmptyEntryGetsNoClass)
+{
+    recogtest::TPreparedPage prepared = RowsPage(3);
+    CRecogPage& page = *prepared.page;
+    FillRow(page, 0, {{10, 3, 8}, {100, 3, 2}, {200, 3, 2}});
+    FillRow(page, 1, {{10, 3, 8}, {0, 0, 0}, {200, 3, 2}});
+    FillRow(page, 2, {{10, 3, 8}, {100, 3, 2}, {200, 3, 2}});
+    EXPECT_EQ(page.ClassifyBarlineWidths(page.GetStaveTable(), 0, 3), 1);
+    EXPECT_EQ(Kinds(page, 0), (std::vector<int>{2, 2, 2}));
+    EXPECT_EQ(Kinds(page, 1), (std::vector<int>{2, 0, 2}));
+    EXPECT_EQ(Kinds(page, 2), (std::vector<int>{2, 2, 2}));
 }
 
 TEST(BarlineAlignment, RowsOfASystemAgreeIndexByIndex)

@@ -57,6 +57,32 @@ TEST(StemEnds, BeamLinesAreTracedAtEveryResolution)
     }
 }
 
+// A beam printed thin is still a beam: on the program's pages at 300 dpi (a space of 19 pixels, staff lines 2
+// pixels on a thin print) the music font's beams measure 8 to 9 pixels in a column, 6 to 8 where the print lost a
+// pixel. A line 5 pixels thick at the tip (thicker than a slur's middle or a ledger line of the font) is not one.
+TEST(StemEnds, ThinBeamsAreTracedAndThinnerLinesAreNot)
+{
+    struct TCase {
+        double pixels;
+        bool beam;
+    };
+    constexpr double sp = 19;
+    for (const TCase c : {TCase{6, true}, TCase{7, true}, TCase{9, true}, TCase{5, false}}) {
+        CPageMaker maker(1800, 750, 300);
+        maker.AddStave({90, 1710, 270, sp, 2, 5});
+        const int a = maker.AddChord(UpChord(300, 7));
+        const int b = maker.AddChord(UpChord(300 + 3 * sp, 5));
+        const int d = maker.AddChord(UpChord(300 + 6 * sp, 6));
+        maker.AddBeam({.firstChord = a, .lastChord = d, .lines = 1, .rise = 0.3 * sp, .thickness = c.pixels / sp});
+        auto page = stemtest::Build(maker);
+        for (int k : {a, b, d}) {
+            CLocStem stem = page->StemOf(k);
+            EXPECT_EQ(stem.FindStemEnds(page->measures) != 0, c.beam) << c.pixels << " pixels, stem " << k;
+            EXPECT_EQ(stem.endSegments[0].present != 0, c.beam) << c.pixels << " pixels, stem " << k;
+        }
+    }
+}
+
 // Lines that touch (a stack printed without gaps) are counted by their thickness against the beam thickness, up
 // to three (a thicker stack is taken for three lines with the gaps filled).
 TEST(StemEnds, TouchingLinesAreCountedByTheirThickness)
