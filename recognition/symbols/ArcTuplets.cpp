@@ -246,9 +246,12 @@ void CArcDetector::ExportTuplet(const CTriplet& t, IRecogPageBuilder& builder, i
         return;
     const TArcStave* st = StaveOf(t.staff);
     const int h = st ? st->H : 0;
+    // The builder places a chord at its leftmost head or stem edge, while a bracket (or a beam) begins over the
+    // first note's head or stem: the left edge goes out half a head further, so that the first note is inside.
+    const int left = t.box.left - (st ? st->W / 2 : 0);
     // A tuplet below its notes goes out with top and bottom exchanged.
-    const TLocRect rect = t.direction > 0 ? TLocRect{t.box.left, t.box.bottom, t.box.right, t.box.top - h / 2}
-                                          : TLocRect{t.box.left, t.box.top, t.box.right, t.box.bottom + h / 2};
+    const TLocRect rect = t.direction > 0 ? TLocRect{left, t.box.bottom, t.box.right, t.box.top - h / 2}
+                                          : TLocRect{left, t.box.top, t.box.right, t.box.bottom + h / 2};
     builder.CreateTuplet(cursor, rect.ToShort());
 }
 

@@ -707,8 +707,13 @@ TEST(TupletExport, OnlyCompleteTupletsGoOutAndOnesBelowWithTopAndBottomExchanged
     for (const std::string& line : log)
         if (line.rfind("tuplet", 0) == 0)
             made.push_back(line);
-    EXPECT_EQ(made, (Log{"tuplet 100,198,220," + std::to_string(215 + H / 2),
-                         "tuplet 300,736,420," + std::to_string(720 - H / 2)}));
+    // The left edge goes out half a head, to the left edge of the first note's head where the builder places its
+    // chord (seed 1 of the acceptance pages, flute measure 8: the bracket began 7 pixels right of it, and the
+    // first of the three notes stayed out of the tuplet).
+    const int W = detector.Current().W;
+    ASSERT_GT(W, 1);
+    EXPECT_EQ(made, (Log{"tuplet " + std::to_string(100 - W / 2) + ",198,220," + std::to_string(215 + H / 2),
+                         "tuplet " + std::to_string(300 - W / 2) + ",736,420," + std::to_string(720 - H / 2)}));
 
     // Arcs within ten pixels of a complete tuplet's box lie in it; the box of a lone half holds nothing.
     EXPECT_TRUE(detector.IsInTuplet({90, 188, 230, 225}));
