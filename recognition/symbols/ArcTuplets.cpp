@@ -150,7 +150,10 @@ bool CArcDetector::FindDigitThree(TLocRect& r, int direction, const TArcStave& s
     for (int i = 0; i < h; ++i)
         rows[static_cast<std::size_t>(i)] = rowInk(r.top + i);
     const auto row = [&](int i) { return rows[static_cast<std::size_t>(i)]; };
-    if (h < 3 || (row(1) > row(0) && row(1) > row(2)))
+    // Row 1 may not stand out of rows 0 and 2 as a line of its own; the program's text 3 (bold italic) is widest
+    // on its second row by under a third of its width.
+    const int lineOver = static_cast<int>(0.3 * w);
+    if (h < 3 || (row(1) > row(0) + lineOver && row(1) > row(2) + lineOver))
         return false;
     std::vector<int> peaks;
     const int spacing = static_cast<int>(std::floor(0.3 * h));
@@ -243,9 +246,12 @@ void CArcDetector::ExportTuplet(const CTriplet& t, IRecogPageBuilder& builder, i
         return;
     const TArcStave* st = StaveOf(t.staff);
     const int h = st ? st->H : 0;
+    // The builder places a chord at its leftmost head or stem edge, while a bracket (or a beam) begins over the
+    // first note's head or stem: the left edge goes out half a head further, so that the first note is inside.
+    const int left = t.box.left - (st ? st->W / 2 : 0);
     // A tuplet below its notes goes out with top and bottom exchanged.
-    const TLocRect rect = t.direction > 0 ? TLocRect{t.box.left, t.box.bottom, t.box.right, t.box.top - h / 2}
-                                          : TLocRect{t.box.left, t.box.top, t.box.right, t.box.bottom + h / 2};
+    const TLocRect rect = t.direction > 0 ? TLocRect{left, t.box.bottom, t.box.right, t.box.top - h / 2}
+                                          : TLocRect{left, t.box.top, t.box.right, t.box.bottom + h / 2};
     builder.CreateTuplet(cursor, rect.ToShort());
 }
 
@@ -408,9 +414,29 @@ bool CArcDetector::BuildTupletBracket(const TLocRect& segment)
         digit.bottom = std::min(y - m_st.L / 5 + 2, y);
     }
     tuplet->direction = sideL < 0 ? -1 : 1;
-    if (!FindDigitThree(digit, tuplet->direction, m_st, true))
-        return false;
-    const TLocRect span = extended(sideL, g);
+    const bool inside = FindDigitThree(digit, tuplet->direction, m_st, true);
+    if (!inside) {
+        // The program's own pages print the number outside an unbroken bracket, on the side away from the
+        // hooks: its foot half a space over the line (a bracket above the notes) or its baseline two spaces
+        // under it (below them). Three spaces on that side hold it either way.
+        digit = {mid - W / 2, 0, mid - W / 2 + W, 0};
+        if (sideL < 0) {
+            digit.top = y - 3 * S;
+            digit.bottom = y;
+        } else {
+            digit.top = y + m_st.L / 5 + 2;
+            digit.bottom = y + 3 * S;
+        }
+        if (!FindDigitThree(digit, tuplet->direction, m_st, true))
+            return false;
+    }
+    // A number outside the bracket is taken into the halves' rows, so that the tuplet's box holds its whole sign
+    // (a tuplet found again from the beam under it then overlaps it).
+    TLocRect span = extended(sideL, g);
+    if (!inside) {
+        span.top = std::min(span.top, digit.top);
+        span.bottom = std::max(span.bottom, digit.bottom);
+    }
     tuplet->SetLeftHalf({seg.left, span.top, digit.left, span.bottom});
     tuplet->SetRightHalf({digit.right, span.top, seg.right, span.bottom});
     tuplet->staff = staffOf(*tuplet);

@@ -974,13 +974,12 @@ TEST(RecognitionProgram, FileRecognizeMakesATripletOfABracketWithItsThree)
 // The acceptance score end to end: a generated score of several instruments in three flats and 3/4 (beams, chords,
 // rests, dynamics, slurs, ties and triplets) drawn on two A4 pages at 300 dpi into one TIFF file; File >
 // Recognize... with Triplets, Endings and Pedals checked, the System Report accepted and Save As x.enf. The saved
-// score read back and compared with the drawn one: its notes F1 is printed and held at least at what recognition
-// reaches today (kNotesFloor, 0.788 measured: the triplets, whose 3 is printed in the text font, are read as plain
-// eighths, and a few beamed durations are misread); the aim is 0.95. Clefs, keys, times and measure counts agree on every staff of every row.
+// score read back and compared with the drawn one: its notes F1 is printed and held at least at 0.95 (0.975
+// measured once the triplets under the painter's brackets were read). Clefs, keys, times and measure counts agree on
+// every staff of every row.
 TEST(RecognitionProgram, FileRecognizeReadsTheNotesOfAGeneratedScore)
 {
-    // What the pages give today; raise it as the stages improve.
-    constexpr double kNotesFloor = 0.78;
+    constexpr double kNotesFloor = 0.95;
     e2e::ProgramHome home("recognition-acceptance");
     const recogeval::TTruthPages truth =
         recogeval::MakeGeneratedPages({.seed = 11, .pages = 2, .keyFifths = -3, .meter = 2}, false, kDpi);

@@ -19,6 +19,10 @@
 #include "tests/recognition/RecordingPageBuilder.h"
 #include "tests/support/PageMaker.h"
 
+// After the recognition headers, whose members Qt's keyword macros would rename.
+#include <QFont>
+#include <QFontMetricsF>
+
 namespace {
 
 using testsupport::CPageMaker;
@@ -703,8 +707,13 @@ TEST(TupletExport, OnlyCompleteTupletsGoOutAndOnesBelowWithTopAndBottomExchanged
     for (const std::string& line : log)
         if (line.rfind("tuplet", 0) == 0)
             made.push_back(line);
-    EXPECT_EQ(made, (Log{"tuplet 100,198,220," + std::to_string(215 + H / 2),
-                         "tuplet 300,736,420," + std::to_string(720 - H / 2)}));
+    // The left edge goes out half a head, to the left edge of the first note's head where the builder places its
+    // chord (seed 1 of the acceptance pages, flute measure 8: the bracket began 7 pixels right of it, and the
+    // first of the three notes stayed out of the tuplet).
+    const int W = detector.Current().W;
+    ASSERT_GT(W, 1);
+    EXPECT_EQ(made, (Log{"tuplet " + std::to_string(100 - W / 2) + ",198,220," + std::to_string(215 + H / 2),
+                         "tuplet " + std::to_string(300 - W / 2) + ",736,420," + std::to_string(720 - H / 2)}));
 
     // Arcs within ten pixels of a complete tuplet's box lie in it; the box of a lone half holds nothing.
     EXPECT_TRUE(detector.IsInTuplet({90, 188, 230, 225}));
@@ -866,8 +875,9 @@ TEST(TupletFinder, ABracketWithHooksAndTheDigitThreeBetweenItsHalvesIsOneTuplet)
             std::count_if(tuplets.begin(), tuplets.end(), [](const auto& t) { return t->IsComplete(); }));
         EXPECT_EQ(complete, c.complete) << "hook " << c.bracket.hook << " gap " << c.bracket.gap << " digit "
                                         << c.bracket.digit << " triplets " << c.triplets;
-        if (!c.triplets)
+        if (!c.triplets) {
             EXPECT_TRUE(tuplets.empty());
+        }
         if (complete == 1) {
             const CTriplet& t = **std::find_if(tuplets.begin(), tuplets.end(),
                                                [](const auto& x) { return x->IsComplete(); });
@@ -887,6 +897,55 @@ TEST(TupletFinder, ABracketWithHooksAndTheDigitThreeBetweenItsHalvesIsOneTuplet)
             EXPECT_NEAR(t.leftHalf.right, three.left - gap, 2);
             EXPECT_NEAR(t.rightHalf.left, three.right + gap, 2);
         }
+    }
+}
+
+// The bracket as the score painter draws it: one unbroken line from x 300 to 500 with hooks of two steps at both
+// ends pointing at the notes, and the number (bold italic serif, as the painter's tuplet text) outside it: its
+// baseline half a space over the line above stave 0, two spaces under it below. The acceptance pages showed the
+// number there (seed 1, the flute's triplets of measures 5 and 6) and every triplet read as plain eighths.
+TEST(TupletFinder, AnUnbrokenBracketWithTheNumberOutsideAsThePainterSetsItIsOneTuplet)
+{
+    constexpr double kSpace = 21;
+    const struct {
+        bool below;
+        const char* text;
+        int complete;
+    } cases[] = {{false, "3", 1}, {true, "3", 1}, {false, "", 0}, {false, "5", 0}};
+    for (const auto& c : cases) {
+        CPageMaker maker = TwoStaves(kSpace);
+        const double lineTop = c.below ? 334 + 3 * kSpace : 250 - 3 * kSpace;
+        maker.AddRect(300, lineTop, 500, lineTop + 3);
+        for (const double x : {300.0, 497.0}) {
+            if (c.below)
+                maker.AddRect(x, lineTop + 3 - kSpace, x + 3, lineTop + 3);
+            else
+                maker.AddRect(x, lineTop, x + 3, lineTop + kSpace);
+        }
+        QFont font("Liberation Serif");
+        font.setPixelSize(36);
+        font.setBold(true);
+        font.setItalic(true);
+        const double advance = QFontMetricsF(font).horizontalAdvance(QString::fromLatin1(c.text));
+        const double baseline = c.below ? lineTop + 2 * kSpace : lineTop - kSpace / 2;
+        maker.AddText(400 - advance / 2, baseline, c.text, 36, true);
+        auto page = Detect(maker);
+        const auto& tuplets = page->Detector().Tuplets();
+        const auto complete = std::find_if(tuplets.begin(), tuplets.end(), [](const auto& t) { return t->IsComplete(); });
+        EXPECT_EQ(complete != tuplets.end() ? 1 : 0, c.complete) << "below " << c.below << " text " << c.text;
+        if (complete == tuplets.end())
+            continue;
+        const CTriplet& t = **complete;
+        EXPECT_EQ(t.direction, c.below ? 1 : -1);
+        EXPECT_EQ(t.staff, 0);
+        EXPECT_NEAR(t.box.left, 300, 2);
+        EXPECT_NEAR(t.box.right, 500, 2);
+        // The halves meet the number's columns in the middle, and the box takes in the number's rows.
+        EXPECT_NEAR((t.leftHalf.right + t.rightHalf.left) / 2.0, 400, 4);
+        if (c.below)
+            EXPECT_GE(t.box.bottom, baseline - 2);
+        else
+            EXPECT_LE(t.box.top, baseline - kSpace);
     }
 }
 

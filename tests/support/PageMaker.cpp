@@ -300,9 +300,9 @@ void CPageMaker::AddGlyph(int stave, double x, int step, char32_t codePoint)
     m_glyphs.push_back({stave, x, step, codePoint});
 }
 
-void CPageMaker::AddText(double x, double y, const std::string& text, int pixelSize)
+void CPageMaker::AddText(double x, double y, const std::string& text, int pixelSize, bool boldItalic)
 {
-    m_texts.push_back({x, y, text, pixelSize});
+    m_texts.push_back({x, y, text, pixelSize, boldItalic});
 }
 
 ImgBitmapPtr MakeWorkingPage(int width, int height, int dpi, const std::function<bool(int x, int y)>& ink)
@@ -468,6 +468,8 @@ TDrawnPage CPageMaker::Draw() const
             for (const TText& text : m_texts) {
                 QFont font("Liberation Serif");
                 font.setPixelSize(text.pixelSize);
+                font.setBold(text.boldItalic);
+                font.setItalic(text.boldItalic);
                 font.setStyleStrategy(QFont::NoAntialias);
                 painter.setFont(font);
                 painter.drawText(QPointF(text.x, text.y), QString::fromStdString(text.text));

@@ -286,8 +286,8 @@ public:
     // Without the music font nothing is drawn and nothing listed.
     void AddClef(int stave, double x, EClefGlyph kind, int line = 0, bool change = false);
     // A text in Liberation Serif, `pixelSize` pixels high, its baseline starting at (x, y) of the level page: an
-    // instrument name, a title.
-    void AddText(double x, double y, const std::string& text, int pixelSize);
+    // instrument name, a title; bold and italic as the score painter sets a tuplet's number.
+    void AddText(double x, double y, const std::string& text, int pixelSize, bool boldItalic = false);
     // A fret diagram drawn by the program's chord drawer, its centre on column x and its last fret line on row
     // `bottom` of the level page, its strings about a staff space of the stave apart; `dots` gives, string by
     // string from the left, the fret cell of a finger dot (0 none), and `marks` the sign above the nut (0 none, 1
@@ -378,6 +378,7 @@ private:
         double x, y;
         std::string text;
         int pixelSize;
+        bool boldItalic;
     };
     struct TFret {
         int stave;
