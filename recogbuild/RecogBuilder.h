@@ -233,10 +233,8 @@ private:
     bool MeasuresAt(int k, std::int32_t a1, std::int32_t a2, TMeasureSpan& span) const;
     // A symbol of the tag and kind at R.left, at the height of R's middle.
     CSimpleMeasureChunk* CreateSymbol(int k, const TShortRect& rect, std::uint32_t tag, int kind);
-    // The note of a measure whose recognised head an end of a tie arc reaches (page pixels): the nearest head
-    // that has the point beside it on `side` (0 right of the head: a tie start; 1 left: a tie end), the arc's side
-    // of the head counting as `up` (0: the arc above the heads, 1: below), as the vertical event finds it.
-    CNoteChunk* FindNoteNear(const CMeasure* measure, TRecogPoint point, int side, int up) const;
+    // The note of a measure nearest to `x` page units whose head lies within a staff space of y.
+    CNoteChunk* FindNoteNear(const CMeasure* measure, int k, TRecogPoint point) const;
     // The index in the grid after the last column of page system g.
     int PageSystemEnd(int g) const;
     CSystemManager& Grid() const;

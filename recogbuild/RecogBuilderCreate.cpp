@@ -359,16 +359,34 @@ CTupletChunkData* CRecogBuilder::CreateTuplet(int k, const TShortRect& rect)
     return tuplet;
 }
 
-CNoteChunk* CRecogBuilder::FindNoteNear(const CMeasure* measure, TRecogPoint point, int side, int up) const
+CNoteChunk* CRecogBuilder::FindNoteNear(const CMeasure* measure, int k, TRecogPoint point) const
 {
-    if (!measure)
+    const TStaveEntry* entry = GetCurrentStaff(k);
+    if (!measure || !entry)
         return nullptr;
+    const int space = std::max((entry->rect.bottom - entry->rect.top) / 4, 1);
     CNoteChunk* best = nullptr;
-    std::int64_t distance = std::numeric_limits<std::int64_t>::max();
-    for (CMeasureChunk* chunk : measure->GetChunks())
-        if (auto* event = dynamic_cast<CVerticalEventChunk*>(chunk))
-            if (CNoteChunk* note = event->FindNearestNote(point.x, point.y, side, up, distance))
+    int bestDistance = std::numeric_limits<int>::max();
+    for (CMeasureChunk* chunk : measure->GetChunks()) {
+        auto* event = dynamic_cast<CVerticalEventChunk*>(chunk);
+        if (!event)
+            continue;
+        for (int slot = 0; slot < CVerticalEventChunk::kVoiceSlots; ++slot) {
+            auto* stem = dynamic_cast<CStemChunk*>(event->GetVoiceChunk(slot));
+            for (int n = 0; stem && n < stem->GetNoteCount(); ++n) {
+                CNoteChunk* note = stem->GetNote(n);
+                const CChunkRef& head = note->GetSourceRect();
+                if (head.IsEmpty())
+                    continue;
+                const int dx = std::max({head.left - point.x, point.x - head.right, 0});
+                const int dy = std::max({head.top - point.y, point.y - head.bottom, 0});
+                if (dx > space || dy > space || dx + dy >= bestDistance)
+                    continue;
                 best = note;
+                bestDistance = dx + dy;
+            }
+        }
+    }
     return best;
 }
 
@@ -384,10 +402,8 @@ bool CRecogBuilder::CreateTie(int k, TRecogPoint a, TRecogPoint b, const TShortR
     if (!MeasuresAt(k, ToUnits(a.x), ToUnits(b.x), span))
         return false;
     CMeasure* startMeasure = span.first;
-    // A tie's ends stop short of the heads where its legs run into a staff line, so the heads are looked for
-    // beside the ends as far as the vertical event's own search reaches (three head widths), not within a space.
-    CNoteChunk* start = FindNoteNear(startMeasure, a, 0, up ? 0 : 1);
-    CNoteChunk* end = FindNoteNear(span.last, b, 1, up ? 0 : 1);
+    CNoteChunk* start = FindNoteNear(startMeasure, k, a);
+    CNoteChunk* end = FindNoteNear(span.last, k, b);
     if (start && start->GetTieOut())
         start = nullptr;
     if (end && end->GetTieIn())

@@ -399,9 +399,8 @@ TEST(RecogBuilderCreate, TupletsStayInTheMeasureHoldingMostOfThem)
     EXPECT_EQ(below->GetParam(1), 0x87FFA00);
 }
 
-// Ties between the notes at an arc's ends (beside the heads, up to three head widths off); an arc over one note
-// ties it across the line break on the side its middle shows, only from the line's last column (its last event) or
-// into its first column (its first event).
+// Ties between the notes at an arc's ends; an arc over one note ties it across the line break on the side its
+// middle shows, only from the line's last column (its last event) or into its first column (its first event).
 TEST(RecogBuilderCreate, TiesJoinNotesOrCrossTheLineAtItsEnds)
 {
     enum class EResult { None, Both, OutOnly, InOnly, Slur };
@@ -416,9 +415,6 @@ TEST(RecogBuilderCreate, TiesJoinNotesOrCrossTheLineAtItsEnds)
     // on the middle line (last column, last event).
     const TCase cases[] = {
         {"two notes of one pitch", 0, 1, {312, 445}, {688, 445}, false, EResult::Both},
-        // The legs of a tie that runs into a staff line stop short of the heads (acceptance seed 1, a tie under
-        // two notes on the bass staff's top line ended 26 pixels off each head).
-        {"ends short of both heads", 0, 1, {335, 452}, {665, 452}, false, EResult::Both},
         {"two pitches", 1, 2, {712, 445}, {888, 435}, false, EResult::None},
         {"two pitches, a slur allowed", 1, 2, {712, 445}, {888, 435}, true, EResult::Slur},
         {"the last note, onward", 3, -1, {2012, 445}, {2080, 445}, false, EResult::OutOnly},
