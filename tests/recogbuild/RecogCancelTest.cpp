@@ -33,18 +33,19 @@ using testsupport::EDynamicGlyph;
 
 constexpr int kSymbolSteps = 12;
 
-// A worker's progress row that asks to stop once the symbol stage (the stage of twelve steps) has made
-// `cancelAt` steps; 0 never asks. It counts the steps the stage makes, and whether the stage was closed again.
+// A worker's progress row that asks to stop once the symbol stage (the stage of twelve steps) of page `cancelPage`
+// of the run has made `cancelAt` steps; 0 never asks. It counts the stages opened and closed and the steps the last
+// one made.
 class CCancelAtStepRow : public IProgress {
 public:
-    explicit CCancelAtStepRow(int cancelAt) : m_cancelAt(cancelAt) {}
+    CCancelAtStepRow(int cancelAt, int cancelPage) : m_cancelAt(cancelAt), m_cancelPage(cancelPage) {}
 
     void Step(int n) override
     {
         if (m_depth != m_symbolDepth || m_symbolDepth == 0)
             return;
         symbolSteps += n;
-        if (m_cancelAt > 0 && symbolSteps >= m_cancelAt)
+        if (m_cancelAt > 0 && symbolStages == m_cancelPage && symbolSteps >= m_cancelAt)
             cancelled = true;
     }
     void PushStage(int n) override
@@ -53,6 +54,7 @@ public:
         if (n == kSymbolSteps && m_symbolDepth == 0) {
             m_symbolDepth = m_depth;
             ++symbolStages;
+            symbolSteps = 0;
         }
     }
     int PopStage() override
@@ -73,6 +75,7 @@ public:
 
 private:
     int m_cancelAt;
+    int m_cancelPage;
     int m_depth = 0;
     int m_symbolDepth = 0;
 };
@@ -80,7 +83,7 @@ private:
 // One worker; the run's stop flag is the row's cancel, as in the program's progress dialog.
 class CCancellingHost : public IRecogBatchHost {
 public:
-    explicit CCancellingHost(int cancelAt) : row(cancelAt) {}
+    CCancellingHost(int cancelAt, int cancelPage) : row(cancelAt, cancelPage) {}
 
     int GetThreadCount() const override { return 1; }
     IProgress* Row(int) override { return &row; }
@@ -102,7 +105,8 @@ public:
     std::vector<std::string> failures;
 };
 
-// The drawn page, saved once: a grand staff of beamed groups with a piano under the lower staff.
+// The drawn page, saved once as a file of two equal pages: a grand staff of beamed groups with a piano under the
+// lower staff.
 const std::string& PagePath()
 {
     static const std::string path = [] {
@@ -111,8 +115,8 @@ const std::string& PagePath()
         testsupport::TDrawnPage drawn = maker.Draw();
         const auto folder = testsupport::FreshOutputFolder("recog-cancel");
         const std::string file = (folder / "page.tif").string();
-        const ImgBitmap* pages[] = {drawn.image.get()};
-        EXPECT_EQ(ImgSaveTiffPages(file, pages, 1, IMG_SAVE_TIFF_G4), 0);
+        const ImgBitmap* pages[] = {drawn.image.get(), drawn.image.get()};
+        EXPECT_EQ(ImgSaveTiffPages(file, pages, 2, IMG_SAVE_TIFF_G4), 0);
         return file;
     }();
     return path;
@@ -127,11 +131,13 @@ int EventsOf(const CMeasure& measure)
     return count;
 }
 
+// A run over the first `pages` pages of the file that stops at step `cancelAt` of page `cancelPage`.
 struct TCancelRun {
-    explicit TCancelRun(int cancelAt) : host(cancelAt)
+    TCancelRun(int cancelAt, int pages = 1, int cancelPage = 1) : host(cancelAt, cancelPage)
     {
         target.Score().RemovePartAt(0);
-        list.AddTail(std::make_unique<CRecogItem>(PagePath(), 1));
+        for (int page = 1; page <= pages; ++page)
+            list.AddTail(std::make_unique<CRecogItem>(PagePath(), page));
         list.SetLargestSize(8.27, 11.69);
     }
 
@@ -197,6 +203,26 @@ TEST(RecogCancel, AStopAtAnyOfTheTwelveStepsLeavesNothingOfThePage)
         // Nothing of the page reached the target.
         EXPECT_EQ(run.target.Score().GetPartCount(), 0);
         EXPECT_EQ(run.Measures(), 0);
+    }
+}
+
+TEST(RecogCancel, AStopOnTheSecondPageKeepsTheFirstAndNothingOfTheSecond)
+{
+    TCancelRun one(0);
+    ASSERT_EQ(one.Run(), 1);
+    for (int step : {1, 3, 6, 9, 11, 12}) {
+        SCOPED_TRACE("cancelled at step " + std::to_string(step) + " of page 2");
+        TCancelRun run(step, 2, 2);
+        EXPECT_EQ(run.Run(), 1);
+        EXPECT_EQ(run.host.row.symbolStages, 2);
+        EXPECT_EQ(run.host.row.symbolStagesClosed, 2);
+        EXPECT_EQ(run.host.pagesCounted, 1);
+        EXPECT_TRUE(run.host.failures.empty());
+        EXPECT_EQ(run.host.stopAllRequests, 1);
+        // The target holds the first page as a run of that page alone makes it.
+        EXPECT_EQ(run.target.Score().GetPartCount(), 1);
+        EXPECT_EQ(run.Measures(), one.Measures());
+        EXPECT_EQ(run.Events(), one.Events());
     }
 }
 
