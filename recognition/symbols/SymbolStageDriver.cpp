@@ -11,6 +11,8 @@
 // - A key result of more than seven accidentals hands only the seven accidental rectangles of the slot on.
 // - The last measure's stop test reads the barline entry past the last one in use as empty.
 // - A stave is "within" a distance of a position when they differ by at most that much.
+// - The cancel flag is tested after the last step too: a stop asked for during the export is not lost: the page
+//   whose export it came during is dropped like a page stopped at an earlier step.
 #include <algorithm>
 #include <cstdlib>
 #include <new>
@@ -420,6 +422,9 @@ int CSymbolStageDriver::Run()
         return 0;
     m_set.ExportAll(m_builder, 0);
     progress::Step(m_row);
+    // A stop asked for during the export drops the page like a stop at any earlier step.
+    if (Cancelled())
+        return 0;
     return 1;
 }
 
