@@ -164,7 +164,7 @@ void CArcDetector::ScanZone(const TLocRect& zone)
     const int top = std::max(zone.top, 0), bottom = std::min(zone.bottom, PageHeight());
     const int left = std::max(zone.left, 0), right = std::min(zone.right, PageWidth());
     const auto walk = [&](int y, bool topDown) {
-        if (stempixels::RowInk(Image(), y, left, right) <= m_st.W)
+        if (stempixels::RowInk(Image(), y, left, right) <= MinSegment())
             return;
         int x = left;
         while (x < right) {
@@ -172,7 +172,7 @@ void CArcDetector::ScanZone(const TLocRect& zone)
             const bool ink = Image().FindRowRun(s, e, y) == 0;
             if (e <= x)
                 break;
-            if (ink && e - s > m_st.W) {
+            if (ink && e - s > MinSegment()) {
                 if (topDown)
                     m_minLeg = m_st.W / 2;
                 RouteSegment({s, y, e, y}, topDown);

@@ -152,6 +152,10 @@ public:
     std::vector<std::unique_ptr<CTriplet>>& Tuplets() { return m_tuplets; }
     // The minimum leg extent E: half the open-head width of the stave last scanned top-down.
     int GetMinLegExtent() const { return m_minLeg; }
+    // The shortest row run a scan starts an arc from is one pixel longer than this: three quarters of the
+    // open-head width. A tie between neighbouring heads is about one and a half head widths long, and its widest
+    // row, thin and curved, is a little shorter than a head.
+    int MinSegment() const { return 3 * m_st.W / 4; }
 
     // ---- the steps, open to the tests ----
     // The measures of every stave of the table, from the set's stave records.

@@ -9,6 +9,13 @@
 #include "recognition/symbols/LocContext.h"
 #include "recognition/symbols/StemPixels.h"
 
+namespace {
+
+// The least rise of a short arc's ends above (below) the row it grew from, in pixels.
+constexpr int kShortArcRise = 2;
+
+}  // namespace
+
 bool CArcDetector::BuildArc(const TLocRect& segment, bool topDown)
 {
     if (IsInTuplet(segment))
@@ -68,9 +75,15 @@ bool CArcDetector::GrowArc(const TLocRect& segment, bool up, bool tracer, CArche
     const int T = m_st.T;
     const int riseL = up ? l.y - segment.bottom : segment.top - l.y;
     const int riseR = up ? r.y - segment.bottom : segment.top - r.y;
-    if (std::max(riseL, riseR) < 0.6 * T)
-        return false;
     const int span = r.x - l.x;
+    // An arc bows by at least 0.6 of a beam's thickness at one end, but a short tie between neighbouring heads is
+    // nearly flat: both its ends stand only about its stroke's thickness beyond its widest row.
+    const bool shortArc = span <= 2 * m_st.W;
+    // Runs narrower than a head only start short arcs: on a longer arc they are pieces of its legs.
+    if (!shortArc && segment.right - segment.left <= m_st.W)
+        return false;
+    if (std::max(riseL, riseR) < 0.6 * T && !(shortArc && std::min(riseL, riseR) >= kShortArcRise))
+        return false;
     if (!(span <= PageWidth() / 2 || std::min(riseL, riseR) >= T))
         return false;
     if (span - (segment.right - 1 - segment.left) < m_minLeg)

@@ -145,6 +145,50 @@ TEST(ArcDetector, TiesAndSlursOverUnderAndInsideTheStaveGiveOneCandidateEachAtTh
     }
 }
 
+TEST(ArcDetector, ShortFlatTiesBetweenNeighbouringHeadsAreFoundAndAFlatBarOfTheirSizeIsNot)
+{
+    // The program's painter draws a tie between neighbouring heads at a staff space of 19 as a curve 34 pixels
+    // long, 3 thick in the middle and 5 rows high in all: no row of it reaches the head width (22 to 24) and its
+    // ends stand 2 rows beyond its widest row.
+    const double space = 19, top = 250;
+    struct TCase {
+        const char* what;
+        double y;      // the ends' row
+        double bow;    // the middle's offset (negative: bowing up)
+        double thick;  // 0: a straight bar 3 rows thick instead of an arc
+        int found;
+    };
+    const TCase cases[] = {
+        {"inside the stave, bowing down", top + 2 * space + 5, 3, 3, 1},
+        {"under the stave, bowing down", top + 4 * space + 14, 3, 3, 1},
+        {"over the stave, bowing up", top - 14, -3, 3, 1},
+        {"a straight bar under the stave", top + 4 * space + 14, 0, 0, 0},
+        {"a straight bar over the stave", top - 14, 0, 0, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        CPageMaker maker(1800, 1000, 300);
+        maker.AddStave({90, 1710, top, space, 3, 5});
+        if (c.thick > 0)
+            maker.AddArc(600, c.y, 634, c.y, c.bow, c.thick);
+        else
+            maker.AddRect(600, c.y - 1, 634, c.y + 2);
+        auto page = Detect(maker);
+        ASSERT_GE(page->Detector().Current().W, 22);
+        const auto arcs = Found(*page, false);
+        ASSERT_EQ(static_cast<int>(arcs.size()), c.found) << page->Dump();
+        if (c.found == 0)
+            continue;
+        const CArcheInfo& arc = *arcs[0];
+        EXPECT_EQ(arc.kind, CArcheInfo::kTie);
+        EXPECT_EQ(arc.bowsDown != 0, c.bow > 0);
+        EXPECT_NEAR(arc.leftEnd.x, 600, 3) << page->Dump();
+        EXPECT_NEAR(arc.rightEnd.x, 634, 3) << page->Dump();
+        EXPECT_NEAR(arc.leftEnd.y, c.y, 3) << page->Dump();
+        EXPECT_NEAR(arc.rightEnd.y, c.y, 3) << page->Dump();
+    }
+}
+
 TEST(ArcDetector, ALevelInnerTieIsATieAndOneEndLowerByABeamMakesALegato)
 {
     CPageMaker maker = TwoStaves();
@@ -271,7 +315,7 @@ TEST(ArcDetector, TheScanCoversTwoStaveHeightsAboveAndThreeBelowASingleStave)
     }
 }
 
-TEST(ArcDetector, ARunOfTheHeadWidthIsNoSegmentAndOneMoreIs)
+TEST(ArcDetector, ARunOfThreeQuartersOfTheHeadWidthIsNoSegmentAndOneMoreIs)
 {
     for (int extra : {0, 1}) {
         CPageMaker maker(1800, 1000, 300);
@@ -280,10 +324,11 @@ TEST(ArcDetector, ARunOfTheHeadWidthIsNoSegmentAndOneMoreIs)
         CArcDetector& detector = page->Detector();
         ASSERT_TRUE(detector.SelectStave(page->Table(), 0));
         const int W = detector.Current().W;
+        ASSERT_EQ(detector.MinSegment(), 3 * W / 4);
         // A one-row run drawn after the measures are known.
         CPageMaker bar(1800, 1000, 300);
         bar.AddStave({90, 1710, 250, 21, 3, 5});
-        bar.AddRect(400, 150, 400 + W + extra, 151);
+        bar.AddRect(400, 150, 400 + detector.MinSegment() + extra, 151);
         auto drawn = Build(bar);
         CArcDetector& scan = drawn->Detector();
         ASSERT_TRUE(scan.SelectStave(drawn->Table(), 0));
