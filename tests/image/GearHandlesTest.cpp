@@ -240,6 +240,36 @@ TEST(GearHandles, ExactRotationTurnsClockwiseAndSwapsTheResolution)
     EXPECT_EQ(GearRotate(nullptr, 90, true), GEAR_ERR_FAILED);
 }
 
+// The deskew of a recognised page turns it by a fraction of a degree: the exact turn keeps the fraction (cut to whole
+// degrees, 0.6 became no turn at all and the page was recognised as turned as it came).
+TEST(GearHandles, ExactRotationTurnsByAFractionOfADegree)
+{
+    OwnedHandle handle(imagetest::DrawStaffPage([] {
+        imagetest::StaffPage page;
+        page.width = 1000;
+        page.height = 200;
+        page.staves = 1;
+        page.linesPerStaff = 1;
+        page.firstLine = 100;
+        return page;
+    }()));
+    ASSERT_EQ(GearRotate(handle.get(), 0.6, true), 0);
+    const ImgBitmap* image = handle.image();
+    const auto lineRow = [&](int x) {
+        for (int y = 0; y < ImgGetHeight(image); ++y)
+            if (imagetest::IsInk(image, x, y))
+                return y;
+        return -1;
+    };
+    const int width = ImgGetWidth(image);
+    EXPECT_GT(width, 1000) << "the page grows to hold the turn";
+    const int left = lineRow(width / 2 - 300), right = lineRow(width / 2 + 300);
+    ASSERT_GE(left, 0);
+    ASSERT_GE(right, 0);
+    // Clockwise: the line falls to the right by 600 x tan(0.6 degrees), 6.3 rows.
+    EXPECT_NEAR(right - left, 6.3, 1.5);
+}
+
 TEST(GearHandles, ShearRotationKeepsTheSizeAndFillsWithPaper)
 {
     OwnedHandle handle(imagetest::DrawStaffPage([] {

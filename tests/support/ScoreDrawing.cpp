@@ -150,10 +150,13 @@ std::vector<ImgBitmapPtr> DrawScore(CScore& score, const TDrawScoreOptions& opti
         if (options.degraded) {
             // Every page its own damage, all of it from the seed.
             const TPageDamage damage = PageDamage(options.seed, n);
-            ink = Threshold(Turned(picture, damage.degrees));
-            ChangeStrokes(ink, width, height, damage.thicker);
+            const bool turn = (options.damage & TDrawScoreOptions::kTurn) != 0;
+            ink = Threshold(turn ? Turned(picture, damage.degrees) : picture);
+            if ((options.damage & TDrawScoreOptions::kStrokes) != 0)
+                ChangeStrokes(ink, width, height, damage.thicker);
             std::mt19937 random(damage.noiseSeed);
-            const auto flips = static_cast<long>(0.002 * width * height);
+            const bool flip = (options.damage & TDrawScoreOptions::kFlips) != 0;
+            const auto flips = flip ? static_cast<long>(0.002 * width * height) : 0L;
             std::uniform_int_distribution<int> column(0, width - 1), row(0, height - 1);
             for (long i = 0; i < flips; ++i) {
                 const int x = column(random), y = row(random);

@@ -33,10 +33,14 @@ struct TRecognitionScoreOptions {
 void GenerateRecognitionScore(CScore& score, const TRecognitionScoreOptions& options);
 
 struct TDrawScoreOptions {
+    // The kinds of damage of a degraded page, to apply one alone.
+    static constexpr unsigned kTurn = 1, kStrokes = 2, kFlips = 4, kAllDamage = 7;
+
     int dpi = 300;
     bool degraded = false;  // turn up to 1 degree, 0.2 % flipped pixels, strokes thickened or thinned by one pixel,
                             // all from `seed`
     std::uint32_t seed = 1;
+    unsigned damage = kAllDamage;  // which of the seed's damage a degraded page gets
 };
 
 // The damage of one page of a degraded drawing, drawn from the seed and the page's index.
