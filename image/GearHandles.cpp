@@ -228,8 +228,10 @@ int GearRotate(GearHandle handle, double degrees, bool exact)
         return 0;
     }
     // The library turns counter-clockwise for a positive angle; brought into (-180, 180] so that a quarter turn
-    // either way is recognised as one and swaps the x and y resolutions.
-    double turn = 360 - std::trunc(degrees);
+    // either way is recognised as one and swaps the x and y resolutions. The angle keeps its fraction: cut to
+    // whole degrees, the deskew of a recognised page (turned by less than a degree, as a scan mostly is) did not
+    // turn it at all.
+    double turn = 360 - degrees;
     turn = std::fmod(turn, 360.0);
     if (turn > 180)
         turn -= 360;

@@ -84,7 +84,8 @@ int GearThresholdToBW(GearHandle handle, int threshold);
 // With a non-empty `other`: takes its colour entries 0 and 1. Otherwise, for a bilevel image: inverted when fewer
 // than half of its bits are set, then entry 0 white and entry 1 black. Other kinds are left alone. 0 or -1.
 int GearNormalizePolarity(GearHandle handle, GearHandle other = nullptr);
-// Exact: turns by whole degrees (a positive angle clockwise) into a page large enough for the whole turn.
+// Exact: turns by the angle, fraction and all (a positive angle clockwise), into a page large enough for the whole
+// turn.
 // Otherwise: three shears in place (clockwise for a positive angle), keeping the size, the uncovered corners
 // paper. 0 or -1.
 int GearRotate(GearHandle handle, double degrees, bool exact);

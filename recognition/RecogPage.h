@@ -197,6 +197,9 @@ public:
     int SplitSystemsAtGaps();
     // Whether a vertical line in `rect` connects at the stave: positive when it does.
     int TestStaveConnection(const TStaveRecord& stave, const TShortRect& rect, int a) const;
+    // The columns that a line square to the stave's lines crosses over `height` rows, rounded up (0 on a level
+    // stave): how far a barline of a turned page steps sideways along its height.
+    static int StepColumns(const TStaveRecord& stave, int height);
 
     // Measurements shared by the symbol readers (recognition/symbols/ProfileMeasures.cpp, FindDot.cpp).
     // Profiles hold one entry per row or column of a rectangle, from its top row or left column.

@@ -7,6 +7,17 @@
 #include <cstdlib>
 #include <vector>
 
+int CRecogPage::StepColumns(const TStaveRecord& stave, int height)
+{
+    if (stave.pointCount < 2)
+        return 0;
+    const TStavePoint& first = stave.points[0];
+    const TStavePoint& last = stave.points[static_cast<std::size_t>(std::min(stave.pointCount, kStaveMaxPoints) - 1)];
+    const int dx = last.x - first.x, dy = std::abs(last.y[0] - first.y[0]);
+    // A line square to the stave's lines moves by dy / dx columns per row.
+    return dx <= 0 ? 0 : (height * dy + dx - 1) / dx;
+}
+
 int CRecogPage::TestStaveConnection(const TStaveRecord& stave, const TShortRect& rect, int a) const
 {
     const int u = m_unit, spacing = stave.lineDistance;
@@ -42,6 +53,19 @@ int CRecogPage::TestStaveConnection(const TStaveRecord& stave, const TShortRect&
     while (c > 0 && p[static_cast<std::size_t>(c - 1)] >= level)
         --c;
     while (e < n && p[static_cast<std::size_t>(e)] >= level)
+        ++e;
+    // On a page that is not quite level a line steps from one column into the next somewhere along its height: the
+    // column it steps into holds only part of the height, stays under the level and would be taken for ink beside
+    // the line. The line takes in, on each side, the columns of falling ink that it can step across over the
+    // rectangle's height at the stave's slope (one at least).
+    const int steps = 1 + StepColumns(stave, r.Height());
+    for (int k = 0; k < steps && c > 0 && p[static_cast<std::size_t>(c - 1)] > 0 &&
+                    p[static_cast<std::size_t>(c - 1)] <= p[static_cast<std::size_t>(c)];
+         ++k)
+        --c;
+    for (int k = 0; k < steps && e < n && p[static_cast<std::size_t>(e)] > 0 &&
+                    p[static_cast<std::size_t>(e)] <= p[static_cast<std::size_t>(e - 1)];
+         ++k)
         ++e;
     c += r.left;
     e += r.left;

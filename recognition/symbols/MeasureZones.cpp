@@ -351,7 +351,9 @@ void CRecogPage::SplitSpans(
         for (int x = start; x < end; ++x)
             peak = std::max(peak, p(x));
         out.push_back({ start, end - start, peak, span.fourth });
-        if (end < span.End())
+        // The rest of the span is split again; a stroke that ends at or before the span's start (it began on the
+        // columns just left of it) leaves the same span, which would be queued for ever.
+        if (end > span.start && end < span.End())
             queue.push_back({ end, span.End() - end, span.peak, span.fourth });
     }
     std::sort(out.begin(), out.end(), [](const TSpan& x, const TSpan& y) { return x.start < y.start; });

@@ -240,17 +240,47 @@ TEST(GearHandles, ExactRotationTurnsClockwiseAndSwapsTheResolution)
     EXPECT_EQ(GearRotate(nullptr, 90, true), GEAR_ERR_FAILED);
 }
 
+namespace {
+
+// A page of one horizontal line across the middle.
+GearHandle OneLinePage(int width, int height)
+{
+    imagetest::StaffPage page;
+    page.width = width;
+    page.height = height;
+    page.staves = 1;
+    page.linesPerStaff = 1;
+    page.firstLine = height / 2;
+    return imagetest::DrawStaffPage(page);
+}
+
+}  // namespace
+
+// The deskew of a recognised page turns it by a fraction of a degree: the exact turn keeps the fraction (cut to whole
+// degrees, 0.6 became no turn at all and the page was recognised as turned as it came).
+TEST(GearHandles, ExactRotationTurnsByAFractionOfADegree)
+{
+    OwnedHandle handle(OneLinePage(1000, 200));
+    ASSERT_EQ(GearRotate(handle.get(), 0.6, true), 0);
+    const ImgBitmap* image = handle.image();
+    const auto lineRow = [&](int x) {
+        for (int y = 0; y < ImgGetHeight(image); ++y)
+            if (imagetest::IsInk(image, x, y))
+                return y;
+        return -1;
+    };
+    const int width = ImgGetWidth(image);
+    EXPECT_GT(width, 1000) << "the page grows to hold the turn";
+    const int left = lineRow(width / 2 - 300), right = lineRow(width / 2 + 300);
+    ASSERT_GE(left, 0);
+    ASSERT_GE(right, 0);
+    // Clockwise: the line falls to the right by 600 x tan(0.6 degrees), 6.3 rows.
+    EXPECT_NEAR(right - left, 6.3, 1.5);
+}
+
 TEST(GearHandles, ShearRotationKeepsTheSizeAndFillsWithPaper)
 {
-    OwnedHandle handle(imagetest::DrawStaffPage([] {
-        imagetest::StaffPage page;
-        page.width = 400;
-        page.height = 300;
-        page.staves = 1;
-        page.linesPerStaff = 1;
-        page.firstLine = 150;
-        return page;
-    }()));
+    OwnedHandle handle(OneLinePage(400, 300));
     ASSERT_EQ(GearRotate(handle.get(), 5, false), 0);
     const ImgBitmap* image = handle.image();
     EXPECT_EQ(ImgGetWidth(image), 400);

@@ -166,6 +166,42 @@ TEST_F(ScoreDrawing, StaffDetectionAndTheBarlinePassFindWhatTheLayoutDrew)
     }
 }
 
+// A turned page: the barline pass finds every barline drawn across every stave. Seed 7 is turned by 0.07 degrees
+// (not deskewed), seed 1 by -0.99 (as the page comes, before a deskewed retry). The lines of the turned pages step
+// from one column into the next along their height; the stave connection test took the column stepped into for
+// ink beside the line (a stem with heads), so no space barline was found and the systems kept only their start
+// and end lines (seed 7: 57 of 81 barlines, seed 1: 30 of 48).
+TEST_F(ScoreDrawing, TheBarlinePassFindsEveryBarlineOfATurnedPage)
+{
+    for (const std::uint32_t seed : {7u, 1u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        TGenerated generated({.seed = seed});
+        const auto laidOut = testsupport::LaidOutPages(generated.Score(), 300);
+        auto pages = testsupport::DrawScore(
+            generated.Score(), {.degraded = true, .seed = seed, .strokes = false, .flips = false});
+        ASSERT_EQ(pages.size(), 1u);
+        const testsupport::TLaidOutPage& truth = laidOut[0];
+        recogtest::TPreparedPage prepared = recogtest::Prepare(std::move(pages[0]));
+        CRecogPage& page = *prepared.page;
+        ASSERT_EQ(page.PrepareRunTables(), 1);
+        TStaveTable& table = page.GetStaveTable();
+        ASSERT_EQ(table.count, static_cast<int>(truth.staves.size()));
+        ASSERT_EQ(page.GetBarlines(table), 1);
+        for (int s = 0; s < table.count; ++s) {
+            const TBarlineRow& row = page.GetStaveBarlines()[static_cast<std::size_t>(s)];
+            const std::vector<double>& drawn = truth.staves[static_cast<std::size_t>(s)].barlines;
+            std::vector<int> found;
+            for (int i = 1; i < row.Count(); ++i)
+                if (row[i].kind != 0)
+                    found.push_back((row[i].left + row[i].right) / 2);
+            ASSERT_EQ(found.size(), drawn.size()) << "stave " << s;
+            // The turn about the page's centre moves a line by at most a degree's worth of the half page.
+            for (std::size_t b = 0; b < drawn.size(); ++b)
+                EXPECT_NEAR(found[b], drawn[b], 30) << "stave " << s << ", barline " << b;
+        }
+    }
+}
+
 // What the generated music holds, counted over a score.
 struct TContent {
     std::set<int> beamLevels;  // 1 .. 3: the shortest value under each beam
