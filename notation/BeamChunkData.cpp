@@ -193,13 +193,17 @@ void CBeamChunkData::FitStems(COperationTransaction& transaction)
     if (last != first && (lastLength > 0) != (direction > 0))
         last->FlipWithUndo(transaction, true);
     std::int32_t c = StoredTip(*last);
+    // The line stays three steps clear of every chord on the stem side; each level below the first stacks a
+    // further band toward the heads (full or partial), so the line moves one level spacing further per level.
+    const std::int32_t levelSpacing = first->IsGrace() ? 187 : 375;
     for (const CStemChunk* stem : m_stems) {
+        const std::int32_t extra = std::max(stem->GetDurationCode() - 5, 0) * levelSpacing;
         if (direction <= 0) {
-            const std::int32_t e = (stem->GetLowestWord() - 3) << 8;
+            const std::int32_t e = ((stem->GetLowestWord() - 3) << 8) - extra;
             a = std::min(a, e);
             c = std::min(c, e);
         } else {
-            const std::int32_t e = (stem->GetHighestWord() + 3) << 8;
+            const std::int32_t e = ((stem->GetHighestWord() + 3) << 8) + extra;
             a = std::max(a, e);
             c = std::max(c, e);
         }

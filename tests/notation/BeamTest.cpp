@@ -237,6 +237,41 @@ TEST(BeamLine, FitAndFlipChooseTheWordsFromTheChordsWithUndo)
     EXPECT_EQ(beam->GetEndWord(), end);
 }
 
+// A fitted beam keeps the same room above (below) the chord it comes nearest to, however many levels it draws:
+// each level past the first stacks a band toward the heads, so the line moves away by one level spacing each.
+TEST(BeamLine, FittedBandsOfEveryLevelKeepClearOfTheChordTops)
+{
+    struct TCase {
+        std::int32_t code;  // of the stem with the chord that reaches toward the beam
+        bool down;
+    };
+    const TCase cases[] = {{5, false}, {6, false}, {7, false}, {5, true}, {6, true}, {7, true}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "code " << c.code << (c.down ? " down" : " up"));
+        BeamDocument doc;
+        const std::int32_t low = c.down ? 32766 : 32772;
+        CStemChunk* a = doc.AddStem(0, 4000, 5, c.down ? 32776 : 32772);
+        CStemChunk* b = doc.AddStem(0, 9000, c.code, low);
+        b->AddNote(doc.NewId(), Own(low + 4));  // a chord: its top (bottom) note lies on the beam's side
+        b->AddNote(doc.NewId(), Own(c.down ? low - 8 : low + 10));
+        CStemChunk* d = doc.AddStem(0, 14000, 5, 32774);
+        if (c.down)
+            for (CStemChunk* stem : {a, b, d})
+                stem->SetStoredLength(-1792);
+        CBeamChunkData* beam = doc.Beam({a, b, d});
+        doc.Transaction().Begin(44000);
+        beam->FitStems(doc.Transaction());
+        doc.Transaction().End();
+        ASSERT_EQ(beam->GetStartWord(), beam->GetEndWord()) << "the chord sets both ends";
+        const std::int32_t line = beam->GetStartWord();
+        const std::int32_t deepest = (c.code - 5) * 375 + 187;  // from the line to the far edge of the last band
+        // Head edges lie one step from the note's place.
+        const std::int32_t room = c.down ? (b->GetLowestWord() - 1) * 256 - (line + deepest)
+                                         : (line - deepest) - (b->GetHighestWord() + 1) * 256;
+        EXPECT_EQ(room, 3 * 256 - 256 - 187) << "the room of a one-level beam";
+    }
+}
+
 TEST(BeamLine, DragsOfOneEndFoldIntoOneOperation)
 {
     BeamDocument doc;

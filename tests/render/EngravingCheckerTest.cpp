@@ -1,7 +1,7 @@
 // The engraving checker finds what a musician sees at once: a table of hand-made collisions, each planted into a
 // small clean score, is found with the kinds of both objects, while the clean score (with a chord of seconds
 // carrying accidentals, stem up and stem down) shows none; and the generated scores of the test support, saved
-// and read back, draw without a collision.
+// and read back, draw without a collision, as do the acceptance scores of recognition (no beam on a head).
 
 #include <gtest/gtest.h>
 
@@ -32,6 +32,7 @@
 #include "tests/notation/MarkFixture.h"
 #include "tests/render/RenderTestSupport.h"
 #include "tests/support/EngravingChecker.h"
+#include "tests/support/ScoreDrawing.h"
 #include "tests/support/ScoreGenerator.h"
 
 namespace {
@@ -368,6 +369,23 @@ TEST_F(GeneratedEngraving, GeneratedScoresHaveNoCollision)
             EXPECT_TRUE(collisions.empty()) << staves << " staves, " << (document == &made ? "made" : "read back")
                                             << ':' << Listed(collisions);
         }
+    }
+}
+
+// The acceptance pages' scores of recognition: no beam, full or partial, stands on a head of the chords it joins.
+TEST_F(GeneratedEngraving, RecognitionScoresKeepBeamsOffTheHeads)
+{
+    for (std::uint32_t seed : {1u, 2u, 3u}) {
+        CScore score;
+        testsupport::GenerateRecognitionScore(score, {.seed = seed});
+        painter.SetTextStyleTable(&score.GetTextStyles());
+        painter.SetTextStyles(score.GetDocumentSettings());
+        CEngravingChecker checker(painter);
+        std::vector<TCollision> beams;
+        for (const TCollision& collision : checker.Check(*score.GetPart(0)))
+            if (collision.first.kind == EInk::kBeam || collision.second.kind == EInk::kBeam)
+                beams.push_back(collision);
+        EXPECT_TRUE(beams.empty()) << "seed " << seed << ':' << Listed(beams);
     }
 }
 

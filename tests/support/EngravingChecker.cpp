@@ -86,7 +86,7 @@ EInk Classify(const CRecordingDevice::TCall& call, const ILayoutChunk* owner)
         return text && !music ? EInk::kText : EInk::kBarline;  // a barline writes its measure number
     if (tag == MakeTag("rest"))
         return text && !music ? EInk::kText : EInk::kRest;
-    if (tag == MakeTag("bea-") || tag == MakeTag("beam"))
+    if (tag == MakeTag("bea-") || tag == MakeTag("bea~") || tag == MakeTag("beam"))
         return EInk::kBeam;
     if (tag == MakeTag("vert") && text)
         return EInk::kLyric;
@@ -440,6 +440,9 @@ bool CEngravingChecker::MustNotMeet(const TInkPiece& a, const TInkPiece& b)
             return IsSignature(x.kind) && (y.kind == EInk::kBarline || IsNote(y.kind) || y.kind == EInk::kRest ||
                                            (IsSignature(y.kind) && x.owner != y.owner));
         }))
+        return true;
+    // A beam (a full band or a partial one) with a head: the beam line keeps its room from the chords it joins.
+    if (either([](const TInkPiece& x, const TInkPiece& y) { return x.kind == EInk::kBeam && y.kind == EInk::kHead; }))
         return true;
     // A rest with a barline.
     if (either([](const TInkPiece& x, const TInkPiece& y) { return x.kind == EInk::kRest && y.kind == EInk::kBarline; }))

@@ -4,7 +4,7 @@
 // lists the ink boxes that overlap where no rule of engraving lets them (an accidental on a head, on a stem other
 // than its own, on a rest or a barline; two heads of a chord on one place; a clef, key or time signature on a
 // barline or a note; a rest on a barline; a text on a text, a clef or a signature; a syllable on a syllable, a
-// note, a rest, a barline or a signature, a hyphen on a syllable; a hairpin or a trill on a note, a rest, a text,
+// note, a rest, a barline or a signature, a hyphen on a syllable; a beam on a head; a hairpin or a trill on a note, a rest, a text,
 // a syllable or another hairpin or trill; a tuplet's bracket on a head, an accidental or a syllable; a staff
 // group's bracket on a staff name or a signature).
 //
