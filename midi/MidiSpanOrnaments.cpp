@@ -122,9 +122,9 @@ void CMidiGlissando::Render(CMidiMeasure& measure)
             if (gliss->SecondStartsGlissando())
                 f -= secondLength / 2;
             const int direction = p1 < p2 ? 1 : -1;
-            const int slots = std::abs(p2 - p1) + 1;
-            const double step = static_cast<double>(f - e) / slots;
-            const double dv = static_cast<double>(second->GetVelocity() - first->GetVelocity()) / slots;
+            const int slotCount = std::abs(p2 - p1) + 1;
+            const double step = static_cast<double>(f - e) / slotCount;
+            const double dv = static_cast<double>(second->GetVelocity() - first->GetVelocity()) / slotCount;
             const auto firstLength = static_cast<std::int32_t>(std::ceil(step));
             const std::int64_t secondEnd = std::int64_t{second->GetAbsoluteTime()} + secondLength;
             SetPlayedLength(*first, firstLength, &Generated());

@@ -225,14 +225,14 @@ void TVoicePermutation::DefaultAssignment(const CVerticalEventChunk* event, TPer
 {
     CVoicesStruct temporary;
     temporary.Fill(event, nullptr);
-    std::array<const TVoiceSlot*, kSlots> slots{};
+    std::array<const TVoiceSlot*, kSlots> voiceSlots{};
     for (int j = 0; j < kSlots; ++j) {
-        slots[static_cast<std::size_t>(j)] = temporary.GetSlot(j);
+        voiceSlots[static_cast<std::size_t>(j)] = temporary.GetSlot(j);
         out[static_cast<std::size_t>(j)] = j;
     }
     std::vector<int> free;
     for (int j = 0; j < kSlots; ++j) {
-        const TVoiceSlot* slot = slots[static_cast<std::size_t>(j)];
+        const TVoiceSlot* slot = voiceSlots[static_cast<std::size_t>(j)];
         if (!slot || slot->chunk->GetPermanentVoice() == -1)
             free.push_back(j);
     }
@@ -241,12 +241,12 @@ void TVoicePermutation::DefaultAssignment(const CVerticalEventChunk* event, TPer
         for (int l = n - 1; l >= k; --l) {
             const auto a = static_cast<std::size_t>(free[static_cast<std::size_t>(l)]);
             const auto b = static_cast<std::size_t>(free[static_cast<std::size_t>(l - 1)]);
-            const TVoiceSlot* lower = slots[a];
-            const TVoiceSlot* upper = slots[b];
+            const TVoiceSlot* lower = voiceSlots[a];
+            const TVoiceSlot* upper = voiceSlots[b];
             const bool exchange = lower && (!upper || lower->low > upper->low ||
                                             (lower->low == upper->low && lower->direction == 1 && upper->direction != 1));
             if (exchange) {
-                std::swap(slots[a], slots[b]);
+                std::swap(voiceSlots[a], voiceSlots[b]);
                 std::swap(out[a], out[b]);
             }
         }

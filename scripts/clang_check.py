@@ -3,7 +3,9 @@
 fails the test command instead of the next person who builds with clang.
 
 The commands come from the build's compile_commands.json with the compiler swapped for clang++ and the
-sanitizer and output options dropped. A source whose last check passed is skipped while the source, every
+sanitizer and output options dropped. A unity batch (one compiler run over several sources) is taken apart: each
+of its sources is parsed alone with the batch's command, so a source that only compiles after its neighbours in
+the batch fails here. A source whose last check passed is skipped while the source, every
 header it read and the command stay the same; that record lives in the user's cache folder keyed by paths
 relative to the checkout, so a fresh clone in another folder reuses it, as ccache does for the build.
 
@@ -14,6 +16,7 @@ import concurrent.futures
 import hashlib
 import json
 import os
+import re
 import shlex
 import subprocess
 import sys
@@ -22,11 +25,23 @@ import tempfile
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 
+UNITY_INCLUDE = re.compile(r'^#include "(.+)"$')
+
+
+def sources_of(entry, build):
+    """The sources one compile command compiles: the file itself, or the sources a unity batch includes."""
+    source = os.path.normpath(os.path.join(entry["directory"], entry["file"]))
+    if source.startswith(build + os.sep) and "/Unity/unity_" in source:
+        with open(source) as f:
+            return [os.path.normpath(m.group(1)) for m in map(UNITY_INCLUDE.match, f) if m]
+    return [source]
+
+
 def clang_command(entry, build):
     """The build's command for one source as a clang syntax check, or None for a file that is not ours."""
     source = os.path.normpath(os.path.join(entry["directory"], entry["file"]))
-    if not source.startswith(ROOT + os.sep) or source.startswith(build + os.sep):
-        return None, source  # generated files (moc, resources) are Qt's, not ours
+    if not source.startswith(ROOT + os.sep):
+        return None, source
     args = shlex.split(entry["command"]) if "command" in entry else list(entry["arguments"])
     out = ["clang++"]
     skip = False
@@ -86,6 +101,20 @@ def read_depfile(path):
     return [os.path.normpath(d) for d in shlex.split(deps)]
 
 
+def pending(command, source, cache, build, digests, version):
+    """The check of one source unless its record says it still holds, with the file its record goes to."""
+    record = os.path.join(cache, hashlib.sha256(relative(source, build).encode()).hexdigest() + ".json")
+    try:
+        with open(record) as f:
+            stored = json.load(f)
+        deps = [d.replace("<root>", ROOT, 1).replace("<build>", build, 1) for d in stored["deps"]]
+        if stored["key"] == key_of(command, deps, build, digests, version):
+            return []
+    except (OSError, ValueError, KeyError):
+        pass
+    return [(command, source, record)]
+
+
 def main():
     if len(sys.argv) < 3:
         print(__doc__.strip().splitlines()[-1], file=sys.stderr)
@@ -102,20 +131,15 @@ def main():
     work = []
     seen = set()
     for entry in entries:
-        command, source = clang_command(entry, build)
-        if command is None or source in seen:
+        command, _ = clang_command(entry, build)
+        if command is None:
             continue
-        seen.add(source)
-        record = os.path.join(cache, hashlib.sha256(relative(source, build).encode()).hexdigest() + ".json")
-        try:
-            with open(record) as f:
-                stored = json.load(f)
-            deps = [d.replace("<root>", ROOT, 1).replace("<build>", build, 1) for d in stored["deps"]]
-            if stored["key"] == key_of(command, deps, build, digests, version):
+        for source in sources_of(entry, build):
+            # generated files (moc, resources) are Qt's, not ours
+            if source.startswith(build + os.sep) or not source.startswith(ROOT + os.sep) or source in seen:
                 continue
-        except (OSError, ValueError, KeyError):
-            pass
-        work.append((command, source, record))
+            seen.add(source)
+            work.extend(pending(command, source, cache, build, digests, version))
 
     def check(item):
         command, source, record = item

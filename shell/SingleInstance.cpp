@@ -135,5 +135,5 @@ void CSingleInstance::OnReadyRead(QLocalSocket& socket)
     socket.putChar(kAccepted);
     socket.flush();
     // The files open after this handler returned: opening may ask the user, and a question runs an event loop.
-    QMetaObject::invokeMethod(this, [this, paths] { emit FilesReceived(paths); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this, paths] { Q_EMIT FilesReceived(paths); }, Qt::QueuedConnection);
 }

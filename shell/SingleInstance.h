@@ -25,7 +25,7 @@ public:
     // Starts listening; false when the socket cannot be made.
     bool Listen();
 
-signals:
+Q_SIGNALS:
     // A later instance handed over these paths (empty: only come to the front). Emitted through the event queue,
     // never from inside the socket's own handler.
     void FilesReceived(const QStringList& absolutePaths);

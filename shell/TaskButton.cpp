@@ -45,19 +45,19 @@ void CTaskButton::mouseReleaseEvent(QMouseEvent* event)
         return;
     SetState(2);
     if (rect().contains(event->position().toPoint()))
-        emit Clicked(m_id);
+        Q_EMIT Clicked(m_id);
 }
 
 void CTaskButton::enterEvent(QEnterEvent* event)
 {
     if (m_state == 0)
-        emit Hovered(m_id, true);
+        Q_EMIT Hovered(m_id, true);
     SetState(event->buttons() & Qt::LeftButton ? 1 : 2);
 }
 
 void CTaskButton::leaveEvent(QEvent*)
 {
     if (m_state == 2)
-        emit Hovered(m_id, false);
+        Q_EMIT Hovered(m_id, false);
     SetState(0);
 }

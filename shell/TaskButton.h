@@ -17,7 +17,7 @@ public:
     unsigned GetId() const { return m_id; }
     int GetState() const { return m_state; }
 
-signals:
+Q_SIGNALS:
     void Hovered(unsigned id, bool entered);
     void Clicked(unsigned id);
 

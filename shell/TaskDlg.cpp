@@ -159,7 +159,7 @@ void CTaskDlg::OnButtonClicked(unsigned id)
     // A task that cannot run leaves the window open for another choice.
     if (!IsTaskEnabled(task))
         return;
-    emit CommandChosen(kTasks[task].command);
+    Q_EMIT CommandChosen(kTasks[task].command);
     g_taskDlg = nullptr;
     accept();
 }

@@ -43,7 +43,7 @@ public:
     void SetCommandQuery(CommandQuery query);
     bool IsTaskEnabled(int task) const;
 
-signals:
+Q_SIGNALS:
     void CommandChosen(unsigned command);
 
 private:

@@ -31,8 +31,8 @@ CScrollListBox::CScrollListBox(QWidget* parent) : QTableWidget(parent)
     verticalHeader()->setDefaultSectionSize(QFontMetrics(font()).height());
     horizontalHeader()->setStretchLastSection(true);
     m_columns.push_back({WindowText(), true});
-    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { emit Scrolled(); });
-    connect(this, &QTableWidget::itemSelectionChanged, this, [this] { emit Scrolled(); });
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { Q_EMIT Scrolled(); });
+    connect(this, &QTableWidget::itemSelectionChanged, this, [this] { Q_EMIT Scrolled(); });
 }
 
 QColor CScrollListBox::WindowText() const
@@ -297,7 +297,7 @@ QString CScrollListBox::ShortenText(const QString& text, int width, const QFontM
 void CScrollListBox::keyPressEvent(QKeyEvent* event)
 {
     QTableWidget::keyPressEvent(event);
-    emit Scrolled();
+    Q_EMIT Scrolled();
 }
 
 void CScrollListBox::mousePressEvent(QMouseEvent* event)
@@ -306,7 +306,7 @@ void CScrollListBox::mousePressEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton)
         return;
     const QPoint point = event->position().toPoint();
-    emit RowClicked(rowAt(point.y()), point);
+    Q_EMIT RowClicked(rowAt(point.y()), point);
 }
 
 void CScrollListBox::changeEvent(QEvent* event)

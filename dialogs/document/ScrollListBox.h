@@ -91,7 +91,7 @@ public:
     // followed by "...", or "..." alone when not even the first character does; empty for no width.
     static QString ShortenText(const QString& text, int width, const QFontMetrics& metrics);
 
-signals:
+Q_SIGNALS:
     // The rows shown may have moved (a scroll, a key, a selection change).
     void Scrolled();
     // A press of the left button on a row: the point in the list's viewport.

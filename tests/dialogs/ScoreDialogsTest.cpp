@@ -288,8 +288,9 @@ TEST(FormatScoreDialog, LengthsInTheDisplayUnitToThreeDecimals)
     for (const Case& c : {Case{3600, true, 1.0}, Case{9144, false, 1.0}, Case{4572, false, 0.5},
                           Case{2286, true, 0.635}, Case{1, true, 0.0}, Case{2, true, 0.001}}) {
         EXPECT_DOUBLE_EQ(CFormatScoreDlg::ToShown(c.units, c.metric), c.shown) << c.units;
-        if (c.shown > 0.5)
+        if (c.shown > 0.5) {
             EXPECT_NEAR(CFormatScoreDlg::FromShown(c.shown, c.metric), c.units, 1) << c.units;
+        }
     }
     EXPECT_EQ(CFormatScoreDlg::FromShown(1.5, true), 5400);
 }

@@ -290,7 +290,7 @@ void ChooseMenuItem(CParlivento4App& app, unsigned id)
     QMenu* owner = nullptr;
     QAction* action = FindMenuAction(app.GetMainFrame()->menuBar()->actions(), id, owner, nullptr);
     if (owner)
-        emit owner->aboutToShow();
+        Q_EMIT owner->aboutToShow();
     const bool enabled = action && action->isEnabled();
     qCInfo(lcShell).noquote() << QStringLiteral("driver: menu %1 found=%2 enabled=%3")
                                      .arg(id)

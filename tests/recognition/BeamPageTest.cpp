@@ -130,8 +130,9 @@ TEST(BeamPage, DrawnGroupsGiveARecordPerBeamAndChordsLinkedWithTheirDurations)
             const auto& chord = truth[static_cast<std::size_t>(group[i])];
             EXPECT_EQ(hit->stems[i].second, chord.direction == 0 ? 0 : 1) << "chord " << group[i];
         }
-        if (group[0] < 16)  // the beam across the gap has as many links on either stave
+        if (group[0] < 16) {  // the beam across the gap has as many links on either stave
             EXPECT_EQ(hit->stave, truth[static_cast<std::size_t>(group[0])].stave);
+        }
     }
 
     // Every drawn chord went out once, linked to a beam, with 4 + the lines at its stem as its duration (a chord's x

@@ -124,8 +124,9 @@ void ExpectChord(const TChordTruth& truth, TFound& f, const std::string& what)
         found.emplace_back(stem.Ordered(k).staffCode, stem.Ordered(k).filled != 0);
     EXPECT_EQ(found, expected) << what;
     EXPECT_EQ(stem.direction, truth.direction) << what;
-    if (truth.flags == 0)
+    if (truth.flags == 0) {
         EXPECT_EQ(stem.flagCount, 0) << what;
+    }
     int dots = 0;
     for (int k = 0; k < stem.headCount; ++k)
         dots = std::max(dots, stem.Ordered(k).dotCount);

@@ -29,17 +29,14 @@ TFinderPage Make(const CPageMaker& maker)
     return f;
 }
 
-// The ink box of drawn chord k's heads (whole notes have no stem), ledger lines left out: the rows and columns
-// around the head centre holding ink.
-TLocRect HeadBox(const stemtest::TStemPage& page, int k, double width)
+// The rows around drawn chord k's head centre (whole notes have no stem), ledger lines left out.
+TLocRect HeadBox(const stemtest::TStemPage& page, int k)
 {
     const auto& truth = page.drawn.truth;
     const auto& chord = truth.chords[static_cast<std::size_t>(k)];
     const int sp = page.Spacing();
     const int step = 136 - chord.codes[0];
     const int y = page.stave.points[0].y[0] + step * sp / 2;
-    const int x = static_cast<int>(chord.stemLeft);
-    (void)x;
     return {0, y - sp / 2 - 1, 0, y + sp / 2 + 2};
 }
 
@@ -65,7 +62,7 @@ TEST(ZoneHeadFinder, WholeNotesOnSpacesLinesAndLedgers)
         for (std::size_t i = 0; i < steps.size(); ++i) {
             const int left = static_cast<int>(dpi + i * 4 * sp) - 2;
             const int right = left + static_cast<int>(1.7 * sp) + 4;
-            TLocRect box = HeadBox(*f.page, static_cast<int>(i), 0);
+            TLocRect box = HeadBox(*f.page, static_cast<int>(i));
             box.left = left;
             box.right = right;
             int value = -1;

@@ -146,7 +146,7 @@ TEST_F(WindowMenuTest, WindowMenuListsTheOpenWindowsChecksTheActiveOneAndActivat
     ASSERT_NE(app->OpenDocumentFile(MakeFile("second.enf")), nullptr);
     QMenu* menu = WindowMenu(Frame());
     ASSERT_NE(menu, nullptr);
-    emit menu->aboutToShow();
+    Q_EMIT menu->aboutToShow();
     QStringList entries;
     QList<QAction*> listed;
     for (QAction* action : menu->actions())
@@ -157,7 +157,7 @@ TEST_F(WindowMenuTest, WindowMenuListsTheOpenWindowsChecksTheActiveOneAndActivat
     EXPECT_EQ(entries, QStringList({"&1 first.enf", "&2 second.enf *"}));
 
     // Shown twice, the list is not doubled.
-    emit menu->aboutToShow();
+    Q_EMIT menu->aboutToShow();
     int count = 0;
     for (QAction* action : menu->actions())
         count += CommandIdOf(action) >= 0xFF00 ? 1 : 0;
