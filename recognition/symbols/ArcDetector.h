@@ -233,7 +233,7 @@ private:
     bool GrowArc(const TLocRect& segment, bool up, bool tracer, bool shortRun, CArcheInfo& arc) const;
     // Rows by which the middle of the stroke's column run under the segment's middle column lies beyond (away from
     // the bow's ends: below for an arc bowing down, above for one bowing up, `up`) the middle of the column run at
-    // the end; 0 when either column is white there.
+    // the end; 0 when either column is white there or the end's run is the taller (no tie thickens at its ends).
     int StrokeSag(TArcPoint end, const TLocRect& segment, bool up) const;
     bool BuildInner(const TLocRect& segment, bool up, bool shortRun);
     bool BuildOuter(const TLocRect& segment, bool up, bool shortRun);
