@@ -4,6 +4,7 @@
 #include <iterator>
 #include <map>
 #include <tuple>
+#include <utility>
 
 #include "notation/ClefChunk.h"
 #include "notation/DurationChunk.h"
@@ -51,8 +52,9 @@ std::vector<int> MainStaffNumbers(const CSystemManager& grid)
     return numbers;
 }
 
-// The notes and rests of one measure.
-void ReadMeasure(const CMeasure& measure, TScoreNote where, std::vector<TScoreNote>& out)
+// The notes and rests of one measure, and the notes a tie leaves.
+void ReadMeasure(const CMeasure& measure, TScoreNote where, std::vector<TScoreNote>& out,
+                 std::vector<TScoreNote>& tieStarts)
 {
     std::vector<CVerticalEventChunk*> events;
     measure.CollectVerticalEvents(events);
@@ -71,6 +73,10 @@ void ReadMeasure(const CMeasure& measure, TScoreNote where, std::vector<TScoreNo
                     const CNoteChunk& head = *stem->GetNote(n);
                     note.pitch = head.GetMidiPitch(head.GetPosition(), 0) - 12 * stem->GetOctaveShift();
                     out.push_back(note);
+                    if (head.GetTieOut()) {
+                        tieStarts.push_back(note);
+                        tieStarts.back().duration = 0;
+                    }
                 }
             } else {
                 note.rest = true;
@@ -119,7 +125,7 @@ void ReadPart(CPart& part, int partIndex, TScoreFacts& facts)
                     where.staff = staffRow.staff;
                     where.row = row;
                     where.column = static_cast<int>(c);
-                    ReadMeasure(*measure, where, facts.notes);
+                    ReadMeasure(*measure, where, facts.notes, facts.tieStarts);
                 }
             }
         }
@@ -202,12 +208,13 @@ TScoreFacts PageFacts(const TScoreFacts& facts, int page)
         row.page = 0;
         out.rows.push_back(row);
     }
-    for (TScoreNote note : facts.notes) {
-        if (!onPage(note.part, note.row))
-            continue;
-        note.row -= firstRow[note.part];
-        out.notes.push_back(note);
-    }
+    for (const auto& [from, to] : {std::pair{&facts.notes, &out.notes}, std::pair{&facts.tieStarts, &out.tieStarts}})
+        for (TScoreNote note : *from) {
+            if (!onPage(note.part, note.row))
+                continue;
+            note.row -= firstRow[note.part];
+            to->push_back(note);
+        }
     return out;
 }
 
@@ -248,6 +255,7 @@ TComparison& TComparison::operator+=(const TComparison& other)
     notes += other.notes;
     pitches += other.pitches;
     rests += other.rests;
+    ties += other.ties;
     clefs += other.clefs;
     keys += other.keys;
     times += other.times;
@@ -261,6 +269,10 @@ TComparison CompareScores(const TScoreFacts& truth, const TScoreFacts& found)
     result.notes = Count(truth, found, false, true);
     result.pitches = Count(truth, found, false, false);
     result.rests = Count(truth, found, true, true);
+    std::vector<TScoreNote> a = truth.tieStarts, b = found.tieStarts;
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    result.ties = {static_cast<int>(a.size()), static_cast<int>(b.size()), CountMatches(a, b)};
     std::map<std::tuple<int, int, int>, const TStaffRow*> byPlace;
     for (const TStaffRow& row : found.rows)
         byPlace.emplace(std::make_tuple(row.part, row.staff, row.row), &row);

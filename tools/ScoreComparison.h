@@ -5,7 +5,8 @@
 // and its measure count. A note is (part, staff, row, column in the row, onset in the measure in time units,
 // written pitch, duration in time units); two notes match one to one when all of these are equal. The same notes
 // compared without their duration, and the rests by (part, staff, row, column, onset, duration), give the other
-// two figures. Tied notes count one by one; grace notes are left out. Keys are found per row of music, so an
+// two figures. Tied notes count one by one; grace notes are left out. The ties are counted apart, by the note
+// each starts from (without its duration), and touch none of the note figures. Keys are found per row of music, so an
 // extra or a missing barline costs the notes after it in its row and nothing in the rows that follow.
 //
 // Typical use:
@@ -56,6 +57,7 @@ struct TStaffRow {
 struct TScoreFacts {
     std::vector<TScoreNote> notes;  // notes and rests
     std::vector<TStaffRow> rows;    // by part, row, staff
+    std::vector<TScoreNote> tieStarts;  // the notes a tie leaves, duration 0
     int pages = 0;                  // pages of the part with the most pages
 };
 
@@ -95,6 +97,7 @@ struct TComparison {
     TMatchCounts notes;        // every field
     TMatchCounts pitches;      // notes without their duration
     TMatchCounts rests;        // rests
+    TMatchCounts ties;         // ties, by the note each leaves
     TAgreement clefs, keys, times, measures;
 
     TComparison& operator+=(const TComparison& other);

@@ -15,13 +15,15 @@
 // joining, 528 chord names, 529 Ossias) before the run; the run starts from the program's factory settings (the
 // user's profile is not read) with Triplets, Endings and Pedals on. --keep writes the drawn pages into FOLDER as
 // TIFF files (ink as set bits). --verbose lists, page by page, the notes and rests missed, the ones found in their
-// stead, and the staff rows whose clef, key, time or measure count differ.
+// stead, the ties missed and found in excess (by the note each leaves), and the staff rows whose clef, key, time or
+// measure count differ.
 //
 // Prints one line per page: notes F1 (every field), notes F1 without duration, rests F1, notes precision and recall,
 // CPU milliseconds; then the totals of each set with the agreement of clefs, keys, times and measure counts over
-// the staves of every row. --check exits 1 when a target is missed: every clean page at notes F1 >= 0.95, every
-// degraded page at >= 0.85, clefs, keys and times agreeing on >= 95 % of the clean staves, no page failed. A bad
-// argument gives the usage and exit 2; a file that cannot be read is named, with exit 2.
+// the staves of every row, and the ties matched by the note they leave (no part of the notes F1). --check exits 1
+// when a target is missed: every clean page at notes F1 >= 0.95, every degraded page at >= 0.85, clefs, keys and
+// times agreeing on >= 95 % of the clean staves, no page failed. A bad argument gives the usage and exit 2; a file
+// that cannot be read is named, with exit 2.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -159,6 +161,18 @@ void PrintDifferences(const recogeval::TTruthPages& truth, int page, const recog
         std::printf("      missed %s\n", scorecompare::DescribeNote(note).c_str());
     for (const auto& note : extra)
         std::printf("      extra  %s\n", scorecompare::DescribeNote(note).c_str());
+    std::sort(expected.tieStarts.begin(), expected.tieStarts.end());
+    std::sort(got.tieStarts.begin(), got.tieStarts.end());
+    missed.clear();
+    extra.clear();
+    std::set_difference(expected.tieStarts.begin(), expected.tieStarts.end(), got.tieStarts.begin(),
+                        got.tieStarts.end(), std::back_inserter(missed));
+    std::set_difference(got.tieStarts.begin(), got.tieStarts.end(), expected.tieStarts.begin(),
+                        expected.tieStarts.end(), std::back_inserter(extra));
+    for (const auto& note : missed)
+        std::printf("      missed tie from %s\n", scorecompare::DescribeNote(note).c_str());
+    for (const auto& note : extra)
+        std::printf("      extra  tie from %s\n", scorecompare::DescribeNote(note).c_str());
     std::map<std::tuple<int, int, int>, const scorecompare::TStaffRow*> rows;
     for (const auto& row : got.rows)
         rows[{row.part, row.staff, row.row}] = &row;
@@ -188,6 +202,7 @@ void PrintTotals(const char* set, const TSetTotals& totals)
     std::printf("%-12s staves: clefs %.1f %%  keys %.1f %%  times %.1f %%  measure counts %.1f %% of %d\n", "",
                 100 * c.clefs.Fraction(), 100 * c.keys.Fraction(), 100 * c.times.Fraction(),
                 100 * c.measures.Fraction(), c.clefs.rows);
+    std::printf("%-12s ties: %d of %d matched, %d found\n", "", c.ties.matched, c.ties.truth, c.ties.found);
 }
 
 }  // namespace

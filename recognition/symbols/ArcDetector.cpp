@@ -164,7 +164,7 @@ void CArcDetector::ScanZone(const TLocRect& zone)
     const int top = std::max(zone.top, 0), bottom = std::min(zone.bottom, PageHeight());
     const int left = std::max(zone.left, 0), right = std::min(zone.right, PageWidth());
     const auto walk = [&](int y, bool topDown) {
-        if (stempixels::RowInk(Image(), y, left, right) <= MinSegment())
+        if (stempixels::RowInk(Image(), y, left, right) <= MinShortSegment())
             return;
         int x = left;
         while (x < right) {
@@ -176,6 +176,10 @@ void CArcDetector::ScanZone(const TLocRect& zone)
                 if (topDown)
                     m_minLeg = m_st.W / 2;
                 RouteSegment({s, y, e, y}, topDown);
+            } else if (ink) {
+                e = ShortRunEnd(e, y);
+                if (e - s > MinShortSegment())
+                    RouteShortSegment({s, y, e, y}, topDown);
             }
             x = e;
         }
@@ -186,7 +190,23 @@ void CArcDetector::ScanZone(const TLocRect& zone)
         walk(y, false);
 }
 
-void CArcDetector::RouteSegment(const TLocRect& segment, bool topDown)
+int CArcDetector::ShortRunEnd(int e, int y) const
+{
+    // The painter's short ties often carry one white pixel in their widest row, where the two halves of the
+    // filled curve meet: the pieces either side of such gaps count as one run, as long as none of them starts a
+    // segment of its own.
+    for (;;) {
+        int gap = e, gapEnd = e;
+        if (Image().FindRowRun(gap, gapEnd, y) == 0 || gapEnd - e != 1)
+            return e;
+        int next = gapEnd, nextEnd = gapEnd;
+        if (Image().FindRowRun(next, nextEnd, y) != 0 || nextEnd <= next || nextEnd - next > MinSegment())
+            return e;
+        e = nextEnd;
+    }
+}
+
+bool CArcDetector::IsFreeSegment(const TLocRect& segment) const
 {
     const int y = segment.top;
     if (m_st.record) {
@@ -194,12 +214,25 @@ void CArcDetector::RouteSegment(const TLocRect& segment, bool topDown)
         const int near = (m_st.L / 5 + 2) / 2;
         for (int line : lines.y)
             if (std::abs(line - y) <= near)
-                return;
+                return false;
     }
     for (const auto& arc : m_arcs)
         if (arc->box.top <= y && y <= arc->box.bottom && segment.left <= arc->box.right &&
             segment.right >= arc->box.left)
-            return;
+            return false;
+    return true;
+}
+
+void CArcDetector::RouteShortSegment(const TLocRect& segment, bool topDown)
+{
+    if (IsFreeSegment(segment))
+        BuildArc(segment, topDown, true);
+}
+
+void CArcDetector::RouteSegment(const TLocRect& segment, bool topDown)
+{
+    if (!IsFreeSegment(segment))
+        return;
     if (topDown && m_options.endings)
         FindEnding(segment);
     if (topDown && m_options.triplets)

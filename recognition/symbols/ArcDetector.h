@@ -89,6 +89,7 @@ public:
     TArcPoint rightEnd;
     TLocRect rect;  // the whole arc
     int bowsDown = 0;
+    bool sags = false;  // a short arc whose stroke's middle lies beyond its thinner ends (GrowArc)
 
     bool IsHairpin() const { return kind == kCrescendo || kind == kDecrescendo; }
     bool IsSame(const CArcheInfo& o) const { return box == o.box && kind == o.kind && staff == o.staff; }
@@ -156,6 +157,9 @@ public:
     // open-head width. A tie between neighbouring heads is about one and a half head widths long, and its widest
     // row, thin and curved, is a little shorter than a head.
     int MinSegment() const { return 3 * m_st.W / 4; }
+    // Shorter runs, from half the open-head width, start short ties only: between neighbouring heads set close
+    // the painter's tie is shorter than a head, and its widest row often split by one white pixel.
+    int MinShortSegment() const { return m_st.W / 2; }
 
     // ---- the steps, open to the tests ----
     // The measures of every stave of the table, from the set's stave records.
@@ -166,10 +170,16 @@ public:
     const TArcStave& Current() const { return m_st; }
     void ScanZone(const TLocRect& zone);
     void RouteSegment(const TLocRect& segment, bool topDown);
+    // A run too short for a segment (MinShortSegment to MinSegment, one-pixel gaps bridged) is offered to the arc
+    // builders alone, as a short tie that sags (see GrowArc).
+    void RouteShortSegment(const TLocRect& segment, bool topDown);
+    // The end of a run ending at e on row y, continued over one-pixel gaps by pieces no longer than MinSegment.
+    int ShortRunEnd(int e, int y) const;
     void PruneArcs();
     bool FindCrescendo(const TLocRect& segment);
     bool FindDecrescendo(const TLocRect& segment);
-    bool BuildArc(const TLocRect& segment, bool topDown);
+    // With `shortRun` the segment is a short run and makes only a short arc whose stroke sags.
+    bool BuildArc(const TLocRect& segment, bool topDown, bool shortRun = false);
     bool FindEnding(const TLocRect& segment);
     // A tuplet for every beam over exactly three stems: with the implied option at once, else when a printed 3
     // stands beyond the beam's middle (ArcTuplets.cpp).
@@ -218,9 +228,15 @@ private:
     const TArcStave* StaveOf(int k) const;
 
     bool IsThinStroke(const TLocRect& segment) const;
-    bool GrowArc(const TLocRect& segment, bool up, bool tracer, CArcheInfo& arc) const;
-    bool BuildInner(const TLocRect& segment, bool up);
-    bool BuildOuter(const TLocRect& segment, bool up);
+    // False when the segment lies on a staff line or inside the box of an arc or hairpin found already.
+    bool IsFreeSegment(const TLocRect& segment) const;
+    bool GrowArc(const TLocRect& segment, bool up, bool tracer, bool shortRun, CArcheInfo& arc) const;
+    // Rows by which the middle of the stroke's column run under the segment's middle column lies beyond (away from
+    // the bow's ends: below for an arc bowing down, above for one bowing up, `up`) the middle of the column run at
+    // the end; 0 when either column is white there or the end's run is the taller (no tie thickens at its ends).
+    int StrokeSag(TArcPoint end, const TLocRect& segment, bool up) const;
+    bool BuildInner(const TLocRect& segment, bool up, bool shortRun);
+    bool BuildOuter(const TLocRect& segment, bool up, bool shortRun);
     bool FollowLeg(const TLeg& leg, TArcPoint start, bool clamp, TArcPoint& end) const;
     bool Extrapolate(const TLeg& leg, TArcPoint start, int b, int s, int e, bool clamp, TArcPoint& end) const;
     bool HasThickCore(const CArcheInfo& arc) const;

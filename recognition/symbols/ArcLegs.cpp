@@ -16,7 +16,7 @@ constexpr int kShortArcRise = 2;
 
 }  // namespace
 
-bool CArcDetector::BuildArc(const TLocRect& segment, bool topDown)
+bool CArcDetector::BuildArc(const TLocRect& segment, bool topDown, bool shortRun)
 {
     if (IsInTuplet(segment))
         return false;
@@ -26,11 +26,11 @@ bool CArcDetector::BuildArc(const TLocRect& segment, bool topDown)
         probe.bottom += 1;
         if (m_owner.SnapToClef(probe))
             return false;
-        return BuildInner(segment, topDown);
+        return BuildInner(segment, topDown, shortRun);
     }
     if (!IsThinStroke(segment))
         return false;
-    return BuildOuter(segment, topDown);
+    return BuildOuter(segment, topDown, shortRun);
 }
 
 bool CArcDetector::IsThinStroke(const TLocRect& segment) const
@@ -54,7 +54,7 @@ bool CArcDetector::IsThinStroke(const TLocRect& segment) const
 // Steps shared by the four builders: `up` grows an arc bowing up from a run of the top-down pass (legs followed
 // downwards), else one bowing down (legs followed upwards); `tracer` follows the legs with the tracers that keep to
 // the gap between staves. False when the legs do not make an arc.
-bool CArcDetector::GrowArc(const TLocRect& segment, bool up, bool tracer, CArcheInfo& arc) const
+bool CArcDetector::GrowArc(const TLocRect& segment, bool up, bool tracer, bool shortRun, CArcheInfo& arc) const
 {
     const TLeg leftLeg{!up, true, tracer}, rightLeg{!up, false, tracer};
     TArcPoint l, r;
@@ -77,16 +77,23 @@ bool CArcDetector::GrowArc(const TLocRect& segment, bool up, bool tracer, CArche
     const int riseR = up ? r.y - segment.bottom : segment.top - r.y;
     const int span = r.x - l.x;
     // An arc bows by at least 0.6 of a beam's thickness at one end, but a short tie between neighbouring heads is
-    // nearly flat: both its ends stand only about its stroke's thickness beyond its widest row.
+    // nearly flat: both its ends stand only about its stroke's thickness beyond its widest row. Where that row is
+    // its second one, the ends stand a row beyond it only, and the legs of a tie shorter than two heads add less
+    // than half a head to its widest row; the middle of its stroke then lies 2 rows or more beyond the middle of
+    // its thinner ends (a sag), which no bar shows.
     const bool shortArc = span <= 2 * m_st.W;
+    const bool sags = shortArc && StrokeSag(l, segment, up) >= kShortArcRise &&
+                      StrokeSag(r, segment, up) >= kShortArcRise;
+    if (shortRun && !sags)
+        return false;
     // Runs narrower than a head only start short arcs: on a longer arc they are pieces of its legs.
     if (!shortArc && segment.right - segment.left <= m_st.W)
         return false;
-    if (std::max(riseL, riseR) < 0.6 * T && !(shortArc && std::min(riseL, riseR) >= kShortArcRise))
+    if (std::max(riseL, riseR) < 0.6 * T && !(shortArc && std::min(riseL, riseR) >= kShortArcRise) && !sags)
         return false;
     if (!(span <= PageWidth() / 2 || std::min(riseL, riseR) >= T))
         return false;
-    if (span - (segment.right - 1 - segment.left) < m_minLeg)
+    if (span - (segment.right - 1 - segment.left) < m_minLeg && !sags)
         return false;
 
     arc = CArcheInfo{};
@@ -112,6 +119,7 @@ bool CArcDetector::GrowArc(const TLocRect& segment, bool up, bool tracer, CArche
     else
         arc.box.top = edge;
     arc.bowsDown = up ? 0 : 1;
+    arc.sags = sags;
     arc.leftEnd = l;
     arc.rightEnd = r;
     arc.kind = std::abs(l.y - r.y) < T ? CArcheInfo::kTie : CArcheInfo::kLegato;
@@ -120,10 +128,29 @@ bool CArcDetector::GrowArc(const TLocRect& segment, bool up, bool tracer, CArche
     return true;
 }
 
-bool CArcDetector::BuildInner(const TLocRect& segment, bool up)
+int CArcDetector::StrokeSag(TArcPoint end, const TLocRect& segment, bool up) const
+{
+    int s = 0, e = 0, ms = 0, me = 0;
+    if (!ColumnRunAt(end.x, end.y, s, e))
+        return 0;
+    // The middle column, or its neighbour where a one-pixel gap of a short run falls on it.
+    const int middle = (segment.left + segment.right) / 2;
+    if (!ColumnRunAt(middle, segment.top, ms, me) && !ColumnRunAt(middle - 1, segment.top, ms, me) &&
+        !ColumnRunAt(middle + 1, segment.top, ms, me))
+        return 0;
+    // A tie thins toward its ends; a stroke taller at the end than in the middle is the side of an open head's
+    // ring or of a stem, no end of a tie.
+    if (e - s > me - ms)
+        return 0;
+    // The runs' first and last rows summed give twice their middles.
+    const int twice = (ms + me - 1) - (s + e - 1);
+    return (up ? -twice : twice) / 2;
+}
+
+bool CArcDetector::BuildInner(const TLocRect& segment, bool up, bool shortRun)
 {
     CArcheInfo arc;
-    if (!IsThinStroke(segment) || !GrowArc(segment, up, false, arc))
+    if (!IsThinStroke(segment) || !GrowArc(segment, up, false, shortRun, arc))
         return false;
     if (AttachPartialArc(arc) || IsFalseInnerArc(arc))
         return false;
@@ -131,10 +158,10 @@ bool CArcDetector::BuildInner(const TLocRect& segment, bool up)
     return true;
 }
 
-bool CArcDetector::BuildOuter(const TLocRect& segment, bool up)
+bool CArcDetector::BuildOuter(const TLocRect& segment, bool up, bool shortRun)
 {
     CArcheInfo arc;
-    if (!GrowArc(segment, up, true, arc))
+    if (!GrowArc(segment, up, true, shortRun, arc))
         return false;
     // An arc bowing down above a stave lies under the notes of the stave above; one bowing up below a stave over
     // the notes of the stave below.
@@ -367,9 +394,10 @@ bool CArcDetector::IsFalseOuterArc(const CArcheInfo& arc) const
         const double ratio = static_cast<double>(m) / d;
         return d < W ? ratio < 0.75 : ratio < 0.4;
     };
-    if (dl < 1 && flatLeg(arc.rightEnd, dr))
+    // A short tie that sags is curved enough although its ends stand as little as a row beyond its run.
+    if (!arc.sags && dl < 1 && flatLeg(arc.rightEnd, dr))
         return true;
-    if (dl >= 1 && dr < 1 && flatLeg(arc.leftEnd, dl))
+    if (!arc.sags && dl >= 1 && dr < 1 && flatLeg(arc.leftEnd, dl))
         return true;
     const auto far = [&](const TArcPoint& end) {
         return std::max(std::abs(end.y - arc.box.top), std::abs(end.y - arc.box.bottom));

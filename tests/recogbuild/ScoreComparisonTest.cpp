@@ -24,8 +24,9 @@ constexpr std::int32_t kEighth = CDurationChunk::kWholeNote / 8;
 
 // A score written as text: rows of music separated by " / ", measures by " | ", events by spaces. An event is
 // "n" (a chord) or "r" (a rest), the duration code (4 a quarter), "." per dot, "t" for a member of a triplet (the
-// run of "t" events of a measure makes one triplet), "g" for a grace note, then for a chord "@" and its steps above the bottom line
-// separated by commas: "n4@2", "n5t@0,4", "r2", "n3.@-1". Every row starts a new page, so that rows stay rows
+// run of "t" events of a measure makes one triplet), "g" for a grace note, "~" for a chord whose notes are tied to
+// the next chord, then for a chord "@" and its steps above the bottom line separated by commas: "n4@2", "n5t@0,4",
+// "r2", "n3.@-1", "n4~@2". Every row starts a new page, so that rows stay rows
 // whatever their width.
 class CTextScore {
 public:
@@ -65,6 +66,9 @@ public:
                 FillMeasure(column, row[m]);
             }
         }
+        for (CStemChunk* stem : m_tiedOnward)
+            for (int n = 0; n < stem->GetNoteCount(); ++n)
+                EXPECT_NE(stem->GetNote(n)->TieToNext(m_document->Transaction(), false, true), nullptr);
     }
 
     CScore& Score() { return m_document->Score(); }
@@ -81,11 +85,12 @@ private:
             std::size_t i = 1;
             const int code = token[i++] - '0';
             int dots = 0;
-            bool triplet = false, grace = false;
-            while (i < token.size() && (token[i] == '.' || token[i] == 't' || token[i] == 'g')) {
+            bool triplet = false, grace = false, tied = false;
+            while (i < token.size() && (token[i] == '.' || token[i] == 't' || token[i] == 'g' || token[i] == '~')) {
                 dots += token[i] == '.' ? 1 : 0;
                 triplet = triplet || token[i] == 't';
                 grace = grace || token[i] == 'g';
+                tied = tied || token[i] == '~';
                 ++i;
             }
             CVerticalEventChunk* event = m_document->AddEvent(column, position);
@@ -100,6 +105,8 @@ private:
                 std::string step;
                 while (std::getline(steps, step, ','))
                     stem->AddNote(m_document->NewId(), kStaffPartOwn | (kBottomLine + std::stoi(step)));
+                if (tied)
+                    m_tiedOnward.push_back(stem);
                 voice = stem;
             }
             EXPECT_TRUE(event->AddVoiceChunk(voice, 0)) << token;
@@ -117,6 +124,7 @@ private:
     // Declared before the document: its stems leave the tuplets as they go.
     std::vector<std::unique_ptr<notationtest::TestTuplet>> m_tuplets;
     std::unique_ptr<notationtest::NotationDocument> m_document;
+    std::vector<CStemChunk*> m_tiedOnward;
 };
 
 TComparison Compare(const std::string& truth, const std::string& found)
@@ -217,6 +225,28 @@ TEST(ScoreComparison, EveryHeadCountsAndGraceNotesNotAtAll)
     // A grace note missing from the recognised score costs nothing.
     const TComparison result = Compare("n2@0 n5g@3 n4@0 n4@0,2", "n2@0 n4@0 n4@0,2");
     EXPECT_DOUBLE_EQ(result.notes.F1(), 1.0);
+}
+
+TEST(ScoreComparison, TiesCountByTheNoteTheyLeaveAndLeaveTheNoteFiguresAlone)
+{
+    // A tie across the barline and one inside a measure; the recognised score misses the second, reads its first
+    // note a step higher and tied onward, and the first tie's note a half long.
+    const char* truth = "n4@0 n4~@2 | n4@2 n4~@3 n4@3 n4@5";
+    const TComparison same = Compare(truth, truth);
+    EXPECT_EQ(same.ties.truth, 2);
+    EXPECT_EQ(same.ties.matched, 2);
+    const TComparison result = Compare(truth, "n4~@2 n2~@2 | n4@2 n4@3 n4@3 n4@5");
+    EXPECT_EQ(result.ties.truth, 2);
+    EXPECT_EQ(result.ties.found, 2);
+    EXPECT_EQ(result.ties.matched, 1) << "the tie counts although its note's duration differs";
+    const TComparison untied = Compare(truth, "n4@0 n4@2 | n4@2 n4@3 n4@3 n4@5");
+    EXPECT_EQ(untied.ties.found, 0);
+    EXPECT_EQ(untied.notes.matched, same.notes.matched) << "a missed tie costs no note";
+    EXPECT_DOUBLE_EQ(untied.notes.F1(), 1.0);
+    // The ties of a page are those of its rows.
+    CTextScore pages("n4~@0 | n4@0 / n4~@1 n4@1 n4~@2 | n4@2");
+    EXPECT_EQ(scorecompare::PageFacts(pages.Facts(), 0).tieStarts.size(), 1u);
+    EXPECT_EQ(scorecompare::PageFacts(pages.Facts(), 1).tieStarts.size(), 2u);
 }
 
 TEST(ScoreComparison, AFailedPageMissesAllItsNotes)

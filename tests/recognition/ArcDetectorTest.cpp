@@ -189,6 +189,85 @@ TEST(ArcDetector, ShortFlatTiesBetweenNeighbouringHeadsAreFoundAndAFlatBarOfThei
     }
 }
 
+// Ties as the program's painter draws them between neighbouring heads set close on the acceptance pages (300 dpi,
+// staff space 17, open heads measured 24 wide; the staves here have a space of 19, whose first head width is 24):
+// row by row, bowing down, from seed 1 (28 pixels long, its ends
+// one row above its widest row) and from seed 4 (16 pixels long, its widest row split by one white pixel, no
+// unbroken row longer than 10). Neither has a run of three quarters of a head width that legs add half a head to;
+// both sag: the middle of their stroke lies 2 rows and more below the middle of their thinner ends.
+struct TPaintedTie {
+    const char* what;
+    std::vector<std::vector<std::pair<int, int>>> rows;  // per row from the top, the ink runs [from, to)
+};
+const TPaintedTie kPaintedTies[] = {
+    {"28 long, ends a row above the widest row", {{{3, 10}, {25, 31}}, {{5, 31}}, {{10, 27}}, {{12, 25}}, {{14, 21}}}},
+    {"16 long, widest row split", {{{10, 14}, {22, 26}}, {{12, 16}, {17, 26}}, {{13, 23}}, {{14, 22}}, {{15, 21}}}},
+};
+
+TEST(ArcDetector, ThePaintersShortTiesBetweenCloseHeadsSagAndAreFoundAndBarsOfTheirSizeAreNot)
+{
+    const double space = 19, top = 250;
+    const auto draw = [](CPageMaker& maker, const TPaintedTie& tie, int x, int y, bool up) {
+        const int n = static_cast<int>(tie.rows.size());
+        for (int r = 0; r < n; ++r)
+            for (const auto& [from, to] : tie.rows[static_cast<std::size_t>(r)])
+                maker.AddRect(x + from, up ? y + n - 1 - r : y + r, x + to, (up ? y + n - 1 - r : y + r) + 1);
+    };
+    struct TPlace {
+        const char* where;
+        double y;  // the tie's top row
+        bool up;   // drawn upside down: bowing up
+    };
+    const TPlace places[] = {
+        {"under the stave", top + 4 * space + 6, false},
+        {"in the third space", top + 2 * space + 4, false},
+        {"over the stave", top - 11, true},
+    };
+    for (const TPaintedTie& tie : kPaintedTies) {
+        for (const TPlace& place : places) {
+            SCOPED_TRACE(std::string(tie.what) + ", " + place.where);
+            CPageMaker maker(1800, 1000, 300);
+            maker.AddStave({90, 1710, top, space, 3, 5});
+            draw(maker, tie, 600, static_cast<int>(place.y), place.up);
+            auto page = Detect(maker);
+            ASSERT_EQ(page->Detector().Current().W, 24);
+            const auto arcs = Found(*page, false);
+            ASSERT_EQ(arcs.size(), 1u) << page->Dump();
+            EXPECT_EQ(arcs[0]->kind, CArcheInfo::kTie);
+            EXPECT_EQ(arcs[0]->bowsDown != 0, !place.up);
+            const int first = tie.rows[0].front().first, last = tie.rows[0].back().second;
+            EXPECT_NEAR(arcs[0]->leftEnd.x, 600 + first, 2) << page->Dump();
+            EXPECT_NEAR(arcs[0]->rightEnd.x, 600 + last - 1, 2) << page->Dump();
+        }
+    }
+    // Bars of their length do not sag: one split by a white pixel, one a row wider each row down, and the ring of
+    // an open head (its sides are taller than its top and bottom rows).
+    const TPaintedTie bars[] = {
+        {"a split bar", {{{0, 7}, {8, 16}}, {{0, 7}, {8, 16}}, {{0, 7}, {8, 16}}}},
+        {"a wedge", {{{4, 12}}, {{3, 13}}, {{2, 14}}, {{1, 15}}}},
+    };
+    for (const TPaintedTie& bar : bars) {
+        for (const TPlace& place : places) {
+            SCOPED_TRACE(std::string(bar.what) + ", " + place.where);
+            CPageMaker maker(1800, 1000, 300);
+            maker.AddStave({90, 1710, top, space, 3, 5});
+            draw(maker, bar, 600, static_cast<int>(place.y), place.up);
+            auto page = Detect(maker);
+            EXPECT_TRUE(Found(*page, false).empty()) << page->Dump();
+        }
+    }
+    CPageMaker open(1800, 1000, 300);
+    open.AddStave({90, 1710, top, space, 3, 5});
+    for (int step : {-3, 3, 4, 9}) {
+        testsupport::TChordSpec chord;
+        chord.x = 700 + 100 * step;
+        chord.heads = {{step, true, testsupport::EHeadKind::kOpen}};
+        open.AddChord(chord);
+    }
+    auto page = Detect(open);
+    EXPECT_TRUE(Found(*page, false).empty()) << page->Dump();
+}
+
 TEST(ArcDetector, ALevelInnerTieIsATieAndOneEndLowerByABeamMakesALegato)
 {
     CPageMaker maker = TwoStaves();
