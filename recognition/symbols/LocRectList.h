@@ -65,9 +65,15 @@ public:
     bool AddCandidate(const TShortRect& rect);
 
     // The steps of ScanRect.
-    // The stretch of column x through y, white gaps up to the gap tolerance bridged: false with its rows
-    // [start, end); true with the extent of the white gap when y lies in a longer one.
+    // The stretch of column x through y, white gaps up to the gap tolerance bridged (longer ones too where a
+    // neighbouring column holds the stroke, see BridgedBeside): false with its rows [start, end); true with
+    // the extent of the white gap when y lies in a longer one.
     bool RunAt(int x, int y, int& start, int& end) const;
+    // Whether the white gap [gapStart, gapEnd) of column x, longer than the gap tolerance, is still part of the
+    // stroke: at most a line spacing long, with ink in the column left or right of x along it (the rows without
+    // forming no gap longer than the tolerance). So a thin stem whose pixels beside a beam were worn away goes on
+    // through the beam's first column. Never while bridging is off.
+    bool BridgedBeside(int x, int gapStart, int gapEnd) const;
     // Whether column j + i of the profile rises above column j by more than the edge height (i in 1 .. k): i,
     // else 0; 1 at the first k columns when they are taller than the edge height.
     int FindRise(int j) const;

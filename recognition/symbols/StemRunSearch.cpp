@@ -62,7 +62,7 @@ bool CLocRunSearch::RunAt(int x, int y, int& start, int& end) const
             break;
         if (run.ink) {
             start = run.start;
-        } else if (run.Length() > m_gapTolerance) {
+        } else if (run.Length() > m_gapTolerance && !BridgedBeside(x, run.start, run.end)) {
             break;
         }
         if (run.start <= 0)
@@ -81,12 +81,29 @@ bool CLocRunSearch::RunAt(int x, int y, int& start, int& end) const
                 end = height - 2;
                 break;
             }
-        } else if (run.Length() > m_gapTolerance || run.end >= height) {
+        } else if ((run.Length() > m_gapTolerance && !BridgedBeside(x, run.start, run.end)) || run.end >= height) {
             break;
         }
         r = run.end;
     }
     return false;
+}
+
+bool CLocRunSearch::BridgedBeside(int x, int gapStart, int gapEnd) const
+{
+    if (m_gapTolerance <= 0 || gapEnd - gapStart > m_spacing)
+        return false;
+    const CRunImage& image = *m_set->GetRunImage();
+    const int width = PageWidth(image);
+    const auto inkAt = [&](int column, int y) { return column >= 0 && column < width && IsInk(image, column, y); };
+    // The rows of the gap with no ink beside column x may themselves form no gap longer than the tolerance.
+    int bare = 0;
+    for (int y = gapStart; y < gapEnd; ++y) {
+        bare = inkAt(x - 1, y) || inkAt(x + 1, y) ? 0 : bare + 1;
+        if (bare > m_gapTolerance)
+            return false;
+    }
+    return true;
 }
 
 int CLocRunSearch::FindRise(int j) const

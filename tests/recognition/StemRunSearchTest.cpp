@@ -1,6 +1,7 @@
 // The run search for stem candidates: stems found in the zones of a measure, short zones, broken stems, the
 // retry without bridging, the width limit, the nearer stave, clipping at clefs and fret regions, merging and the
 // full list.
+#include <algorithm>
 #include <cmath>
 
 #include <gtest/gtest.h>
@@ -119,6 +120,48 @@ TEST(StemRunSearch, ABrokenStemIsOneStroke)
     EXPECT_NEAR(found[2].left, truth[static_cast<std::size_t>(bridged)].stemLeft, 1);
     EXPECT_NEAR(found[2].top, found[1].top, 1);
     EXPECT_NEAR(found[2].bottom, found[1].bottom, 1);
+}
+
+TEST(StemRunSearch, AThinStemGoesOnBesideTheBeamsThatWoreItAway)
+{
+    // A page whose strokes were made a pixel thinner leaves a one-pixel stem, and where two beams start at its
+    // right the stem's own pixels along the beams are gone: its column is white there while the beam's first
+    // column beside it is ink. The gap along the inner beam (longer than the gap tolerance, shorter than a
+    // spacing) is still the stem; the stroke reaches the ink between the beams.
+    CPageMaker maker = stemtest::OneStave(300);
+    const int sp = 21, beam = 7, between = 4;  // beams of a third of a space, a fifth of a space apart
+    const int y1 = static_cast<int>(maker.Stave(0).top);
+    const int tip = y1 - 3 * sp, bottom = y1 + 2 * sp + sp / 2;  // the tail ends between two lines
+    const int inner = tip + beam + between;  // the first row of the inner beam
+    struct TCase {
+        const char* name;
+        int x;
+        int innerLeft;  // the inner beam's first column, from the stem's
+        int innerRows;
+        int top;        // where the stroke is expected to start
+    };
+    const std::vector<TCase> cases{
+        {"the beam beside the gap", 500, 1, beam, tip + beam},
+        {"a white column between", 900, 2, beam, inner + beam},
+        {"a gap longer than a spacing", 1300, 1, sp + 2, inner + sp + 2},
+    };
+    for (const TCase& c : cases) {
+        maker.AddRect(c.x + 1, tip, c.x + 61, tip + beam);                 // the outer beam
+        maker.AddRect(c.x, tip + beam, c.x + 1, inner);                     // the stem between the beams
+        maker.AddRect(c.x + c.innerLeft, inner, c.x + 61, inner + c.innerRows);  // the inner beam
+        maker.AddRect(c.x, inner + c.innerRows, c.x + 1, bottom);           // the stem below it
+    }
+    auto page = stemtest::Build(maker);
+    ASSERT_EQ(page->Spacing(), sp);
+    CLocRunSearch search;
+    const auto found = Search(*page, search);
+    for (const TCase& c : cases) {
+        const auto stroke = std::find_if(found.begin(), found.end(), [&](const TShortRect& r) { return r.left == c.x; });
+        ASSERT_NE(stroke, found.end()) << c.name;
+        EXPECT_EQ(stroke->right, c.x + 1) << c.name;
+        EXPECT_EQ(stroke->top, c.top) << c.name;
+        EXPECT_EQ(stroke->bottom, bottom) << c.name;
+    }
 }
 
 TEST(StemRunSearch, TheMaximumWidthIsRefused)
