@@ -1,10 +1,12 @@
 // Pagination of a part: its columns flow into rows of music and the rows into pages.
 
+#include "notation/LongChunkData.h"
 #include "render/RecordPools.h"
 #include "render/ScorePage.h"
 #include "score/Part.h"
 #include "score/PageTemplates.h"
 #include "score/Score.h"
+#include "score/SpanningPiecesPlaced.h"
 #include "score/Staff.h"
 #include "score/System.h"
 #include "score/SystemManager.h"
@@ -36,6 +38,13 @@ bool ClosesRow(const CSystemManager& grid, int k, std::int32_t usedWidth, std::i
     if (usedWidth + GroupWidth(grid, k + 1) > lineWidth && !next->IsJoinedToPrevious())
         return true;
     return next->HasPageBreakBefore() && !singleLine;
+}
+
+// Lays the pieces of the staff's spanning objects out again for the rows, keeping the pieces and members.
+void RelayoutSpanning(CStaff& staff)
+{
+    for (int i = 0; i < staff.GetSpanningCount(); ++i)
+        staff.GetSpanning(i)->RelayoutSegments();
 }
 }  // namespace
 
@@ -94,8 +103,15 @@ void CSystemManager::Paginate(std::vector<std::unique_ptr<CScorePage>>& pages, C
         page->AddSystem(row);
     if (singleLine)
         page->FitHeightToFirstSystem();
-    for (auto& staff : m_staves)
-        staff->RequestSpanningSegments();
+    // The rows change where the columns and markers stand: the pieces follow. Right after a load built them
+    // they only need laying out; otherwise an edit may have moved a marker or member, and they are rebuilt.
+    const bool placed = CSpanningPiecesPlaced::Holds(owner);
+    for (auto& staff : m_staves) {
+        if (placed)
+            RelayoutSpanning(*staff);
+        else
+            staff->RequestSpanningSegments();
+    }
     for (CPageSystem* each : rows)
         each->UpdateGeometry();
     if (CScore* score = m_part ? m_part->GetScore() : nullptr) {

@@ -2,6 +2,7 @@
 // share it) and saving a score file.
 
 #include <algorithm>
+#include <optional>
 
 #include "platform/Strings.h"
 #include "platform/Ui.h"
@@ -11,6 +12,7 @@
 #include "score/LoadedIndex.h"
 #include "score/Part.h"
 #include "score/Score.h"
+#include "score/SpanningPiecesPlaced.h"
 #include "core/TypeTags.h"
 #include "score/EnfRecordFactory.h"
 #include "core/EnfStream.h"
@@ -218,6 +220,16 @@ bool CScore::LoadEnf(CModelDocument* document, CEnfReader& reader, IProgress* pr
         return false;
     }
     progress::SetStatusText(progress, FillText(kLoadingFileText, {name}));
+    // Twice: the first pass settles the rows that the second one flows into pages. A load builds the pieces of
+    // every spanning object of its parts as it links them; into an empty score, whose parts are all loaded, the
+    // passes that follow at once only lay the pieces out again.
+    auto paginate = [this, loadedOnly = GetPartCount() == 0] {
+        std::optional<CSpanningPiecesPlaced> placed;
+        if (loadedOnly)
+            placed.emplace(*this);
+        Repaginate();
+        Repaginate();
+    };
     if (reader.GetVersion() < kFirstRecordVersion) {
         // The old layout is read whole first, so that a damaged old file is refused before anything of a score
         // is made; its conversion then goes through the same linking as the records of current files.
@@ -230,16 +242,13 @@ bool CScore::LoadEnf(CModelDocument* document, CEnfReader& reader, IProgress* pr
         const std::string folder = reader.GetPath().empty() ? std::string() : GetPathDirectory(reader.GetPath(), false);
         if (!CEnfLegacyImporter::LoadInto(*this, old, folder, &why, progress))
             return damaged(why);
-        Repaginate();
-        Repaginate();
+        paginate();
         return true;
     }
     std::string why;
     if (!ReadRecords(reader, &why, progress))
         return damaged(why);
-    // Twice: the first pass settles the rows that the second one flows into pages.
-    Repaginate();
-    Repaginate();
+    paginate();
     return true;
 }
 

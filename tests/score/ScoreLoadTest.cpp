@@ -7,13 +7,26 @@
 
 #include <gtest/gtest.h>
 
+#include "notation/DynamicsChunkData.h"
+#include "notation/LongChunk.h"
+#include "notation/SlurChunkData.h"
+#include "notation/StemChunk.h"
+#include "notation/VerticalEventChunk.h"
 #include "platform/ScriptedUi.h"
+#include "render/PageSystem.h"
+#include "render/ScorePage.h"
+#include "score/Measure.h"
+#include "score/Part.h"
 #include "score/Score.h"
+#include "score/Staff.h"
+#include "score/System.h"
+#include "score/SystemManager.h"
 #include "core/TypeTags.h"
 #include "core/EnfStream.h"
 #include "core/Progress.h"
 #include "tests/score/EnfLegacyWriter.h"
 #include "tests/score/ScoreFixture.h"
+#include "tests/support/ScoreGenerator.h"
 #include "tests/support/TestFolders.h"
 
 namespace {
@@ -414,6 +427,89 @@ TEST(ScoreSave, SavingLoadingAndSavingAgainGivesTheSameRecords)
     EXPECT_EQ(original.GetLength(), secondBytes.GetLength());
     // Loaded scores number their objects in file order, so from the first reload on the bytes are the same.
     EXPECT_EQ(Bytes(secondBytes), Bytes(third));
+}
+
+// What the layout of a part made of its spanning objects and of the rows they lie in: every column's place in its
+// row, every spanning piece's span and lengths, every stem's length (beams set the tips), slurs and dynamics.
+std::vector<std::int64_t> LayoutFingerprint(const CPart& part)
+{
+    std::vector<std::int64_t> values;
+    for (const auto& page : part.GetPages()) {
+        values.push_back(page->GetRowCount());
+        for (int r = 0; r < page->GetRowCount(); ++r)
+            values.push_back(page->GetSystemTop(page->GetRow(r)));
+    }
+    const CSystemManager& grid = *part.GetSystemManager();
+    for (int k = 0; k < grid.GetSystemCount(); ++k) {
+        const CSystem& column = *grid.GetSystem(k);
+        values.insert(values.end(),
+                      {column.GetLaidOutWidth(), column.GetColumnLeftIndent(), column.GetColumnRightIndent()});
+    }
+    for (int s = 0; s < grid.GetStaffCount(); ++s) {
+        const CStaff& staff = *grid.GetStaff(s);
+        for (int i = 0; i < staff.GetSpanningCount(); ++i) {
+            for (const CLongChunk* piece : staff.GetSpanning(i)->GetSegments())
+                values.insert(values.end(), {piece->GetBeginX(), piece->GetEndX(), piece->GetLengthBefore(),
+                                             piece->GetLengthAfter()});
+        }
+        for (int m = 0; m < staff.GetMeasureCount(); ++m) {
+            for (const CMeasureChunk* chunk : staff.GetMeasure(m)->GetChunks()) {
+                const CVerticalEventChunk* event = chunk->AsVerticalEvent();
+                for (int slot = 0; event && slot < CVerticalEventChunk::kVoiceSlots; ++slot) {
+                    const CDurationChunk* voice = event->GetVoiceChunk(slot);
+                    const CStemChunk* stem = voice ? voice->AsStem() : nullptr;
+                    if (!stem)
+                        continue;
+                    values.push_back(stem->GetStemLength());
+                    for (const CSlurChunkData* slur : stem->GetSlurs())
+                        values.push_back(slur->GetId());
+                    for (const CDynamicsChunkData* dynamics : stem->GetDynamicsLinks())
+                        values.push_back(dynamics->GetId());
+                }
+            }
+        }
+    }
+    return values;
+}
+
+TEST(ScoreLoad, OpeningLaysOutTheSpanningObjectsAsRebuildingThemAtEveryPaginationDoes)
+{
+    // Eight columns a line: four rows and more, slurs and hairpins that run on across rows.
+    CModelDocument made;
+    made.SetScore(std::make_unique<CScore>());
+    testsupport::ScoreGeneratorOptions options;
+    options.staves = 3;
+    options.columns = 40;
+    testsupport::GenerateScore(*made.GetScore(), options);
+    CEnfWriter file;
+    made.GetScore()->SaveEnf(file, false);
+
+    // The open lays the pieces out for its rows; the reference rebuilds them at each of its two paginations.
+    CModelDocument opened;
+    opened.SetScore(std::make_unique<CScore>());
+    CEnfReader openReader(file, &opened);
+    ASSERT_TRUE(opened.GetScore()->LoadEnf(&opened, openReader));
+    CModelDocument rebuilt;
+    rebuilt.SetScore(std::make_unique<CScore>());
+    CEnfReader rebuildReader(file, &rebuilt);
+    std::string error;
+    ASSERT_TRUE(rebuildReader.ReadFileHeader() && rebuilt.GetScore()->ReadRecords(rebuildReader, &error)) << error;
+    rebuilt.GetScore()->Repaginate();
+    rebuilt.GetScore()->Repaginate();
+
+    const CPart& part = *opened.GetScore()->GetCurrentPart();
+    ASSERT_GT(part.GetPageCount(), 1);
+    EXPECT_EQ(LayoutFingerprint(part), LayoutFingerprint(*rebuilt.GetScore()->GetCurrentPart()));
+    CEnfWriter openedBytes;
+    opened.GetScore()->SaveEnf(openedBytes, false);
+    CEnfWriter rebuiltBytes;
+    rebuilt.GetScore()->SaveEnf(rebuiltBytes, false);
+    EXPECT_EQ(Bytes(openedBytes), Bytes(rebuiltBytes));
+
+    // Paginating the opened score again rebuilds the pieces, and changes nothing.
+    const std::vector<std::int64_t> before = LayoutFingerprint(part);
+    opened.GetScore()->Repaginate();
+    EXPECT_EQ(LayoutFingerprint(part), before);
 }
 
 TEST(ScoreSave, AFailedSaveNamesTheFileAndKeepsTheOldOne)
