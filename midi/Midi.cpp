@@ -49,6 +49,13 @@ CMidi::~CMidi()
     CMidiEventArena::ReleaseOwner(m_eventArena);
 }
 
+void CMidi::TakeEventsFromHeap()
+{
+    // Events made in the arena so far keep it until they go.
+    CMidiEventArena::ReleaseOwner(m_eventArena);
+    m_eventArena = nullptr;
+}
+
 CMidiObject* CMidi::GetChild(int index) const
 {
     return m_parts[static_cast<std::size_t>(index)].get();

@@ -16,6 +16,12 @@ int Clamp7(int value)
     return std::clamp(value, 0, 127);
 }
 
+// A key or velocity as a note keeps it.
+std::uint8_t Byte7(int value)
+{
+    return static_cast<std::uint8_t>(Clamp7(value));
+}
+
 std::uint32_t Pack(int status, int data1, int data2)
 {
     return static_cast<std::uint32_t>(status & 0xFF) | static_cast<std::uint32_t>(data1 & 0x7F) << 8 |
@@ -278,7 +284,7 @@ bool CMidiNote::IsWritten(int variant) const
 
 void CMidiNote::SetPitch(int key)
 {
-    m_pitch = Clamp7(key);
+    m_pitch = Byte7(key);
 }
 
 void CMidiNote::SetPlayedVelocity(int v, bool chain)
@@ -291,7 +297,7 @@ void CMidiNote::SetPlayedVelocity(int v, bool chain)
 
 void CMidiNote::SetWrittenVelocity(int v, bool chain)
 {
-    m_writtenVelocity = Clamp7(v);
+    m_writtenVelocity = Byte7(v);
     if (chain)
         for (CMidiDurationEvent* piece = GetFirstPiece(); piece; piece = piece->GetNextPiece())
             static_cast<CMidiNote*>(piece)->m_writtenVelocity = m_writtenVelocity;
@@ -299,8 +305,8 @@ void CMidiNote::SetWrittenVelocity(int v, bool chain)
 
 void CMidiNote::SetVelocities(int played, int written, bool chain)
 {
-    m_velocity = Clamp7(played);
-    m_writtenVelocity = Clamp7(written);
+    m_velocity = Byte7(played);
+    m_writtenVelocity = Byte7(written);
     if (chain)
         for (CMidiDurationEvent* piece = GetFirstPiece(); piece; piece = piece->GetNextPiece()) {
             static_cast<CMidiNote*>(piece)->m_velocity = m_velocity;
@@ -320,8 +326,8 @@ void CMidiNote::SetWrittenOffVelocity(int v, bool chain)
 
 void CMidiNote::SetOffVelocities(int played, int written, bool chain)
 {
-    m_offVelocity = Clamp7(played);
-    m_writtenOffVelocity = Clamp7(written);
+    m_offVelocity = Byte7(played);
+    m_writtenOffVelocity = Byte7(written);
     if (chain)
         for (CMidiDurationEvent* piece = GetFirstPiece(); piece; piece = piece->GetNextPiece()) {
             static_cast<CMidiNote*>(piece)->m_offVelocity = m_offVelocity;
@@ -331,11 +337,11 @@ void CMidiNote::SetOffVelocities(int played, int written, bool chain)
 
 void CMidiNote::CopyFrom(const CMidiNote& note)
 {
-    m_pitch = Clamp7(note.m_pitch);
-    m_velocity = Clamp7(note.m_velocity);
-    m_writtenVelocity = Clamp7(note.m_writtenVelocity);
-    m_offVelocity = Clamp7(note.m_offVelocity);
-    m_writtenOffVelocity = Clamp7(note.m_writtenOffVelocity);
+    m_pitch = Byte7(note.m_pitch);
+    m_velocity = Byte7(note.m_velocity);
+    m_writtenVelocity = Byte7(note.m_writtenVelocity);
+    m_offVelocity = Byte7(note.m_offVelocity);
+    m_writtenOffVelocity = Byte7(note.m_writtenOffVelocity);
     SetTimes(note.GetStart(), note.GetWrittenStart());
     SetLength(note.GetLength());
     m_voice = note.m_voice;

@@ -84,7 +84,7 @@ public:
 
     int GetPitch() const { return m_pitch; }
     void SetPitch(int key);
-    void SetVoice(int voice) { m_voice = voice; }
+    void SetVoice(int voice) { m_voice = static_cast<std::int8_t>(voice); }
     int GetVelocity() const { return m_velocity; }
     int GetWrittenVelocity() const { return m_writtenVelocity; }
     int GetOffVelocity() const { return m_offVelocity; }
@@ -111,13 +111,15 @@ private:
     template <typename Fn> void ForEachLinked(Fn fn);
     void LeavePerformanceChain();
 
+    // Keys and velocities are kept to 0..127 and voices are few: a byte each, in the room after the duration
+    // event's fields (a model holds a note for every note of its file).
+    std::uint8_t m_pitch = 0;
+    std::uint8_t m_velocity = 0;
+    std::uint8_t m_writtenVelocity = 0;
+    std::uint8_t m_offVelocity = 0;
+    std::uint8_t m_writtenOffVelocity = 0;
+    std::int8_t m_voice = -1;
     CMidiInstrument* m_instrument = nullptr;  // not owned
-    int m_pitch = 0;
-    int m_velocity = 0;
-    int m_writtenVelocity = 0;
-    int m_offVelocity = 0;
-    int m_writtenOffVelocity = 0;
-    int m_voice = -1;
     CMidiNote* m_performancePrevious = nullptr;  // not owned
     CMidiNote* m_performanceNext = nullptr;      // not owned
 };

@@ -14,15 +14,21 @@
 
 namespace {
 
-// In front of every event: the arena it came from (null for the heap) and the bytes taken with the header.
-// Sixteen bytes keep the event aligned as operator new would.
-struct alignas(16) THeader {
+// In front of every event: the arena it came from (null for the heap). Events hold nothing aligned beyond a
+// pointer, so eight bytes keep them aligned; the bytes an event took follow from its size, which its delete is
+// told.
+struct THeader {
     CMidiEventArena* arena;
-    std::size_t bytes;
 };
-static_assert(sizeof(THeader) == 16);
+static_assert(sizeof(THeader) == 8);
 
-constexpr std::size_t kAlignment = 16;
+constexpr std::size_t kAlignment = alignof(void*);
+
+// The bytes taken for an event of `size` bytes, header included.
+std::size_t TakenBytes(std::size_t size)
+{
+    return sizeof(THeader) + (size + kAlignment - 1) / kAlignment * kAlignment;
+}
 
 thread_local CMidiEventArena::CScope* t_scope = nullptr;
 thread_local CMidiEventArena::CBulkRelease* t_bulk = nullptr;
@@ -89,7 +95,7 @@ void* CMidiEventArena::Take(std::size_t bytes)
 
 void* CMidiEventArena::Allocate(std::size_t size)
 {
-    const std::size_t bytes = sizeof(THeader) + (size + kAlignment - 1) / kAlignment * kAlignment;
+    const std::size_t bytes = TakenBytes(size);
     CScope* scope = t_scope;
     CMidiEventArena* arena = scope ? scope->m_arena : nullptr;
     void* memory = arena ? arena->Take(bytes) : ::operator new(bytes);
@@ -100,11 +106,11 @@ void* CMidiEventArena::Allocate(std::size_t size)
         }
         ++scope->m_taken;
     }
-    auto* header = new (memory) THeader{arena, bytes};
+    auto* header = new (memory) THeader{arena};
     return header + 1;
 }
 
-void CMidiEventArena::Free(void* memory) noexcept
+void CMidiEventArena::Free(void* memory, std::size_t size) noexcept
 {
     if (!memory)
         return;
@@ -114,7 +120,7 @@ void CMidiEventArena::Free(void* memory) noexcept
         ::operator delete(header);
         return;
     }
-    PARLIVENTO_POISON(header, header->bytes);
+    PARLIVENTO_POISON(header, TakenBytes(size));
     if (t_bulk && t_bulk->m_arena == arena) {
         // Given back when the bulk release ends; until then the count only stays higher than the events left.
         ++t_bulk->m_freed;

@@ -24,8 +24,8 @@ public:
 
     // Memory for an event of `size` bytes (never null; throws std::bad_alloc like operator new).
     static void* Allocate(std::size_t size);
-    // Gives back what Allocate answered.
-    static void Free(void* memory) noexcept;
+    // Gives back what Allocate answered for an event of `size` bytes.
+    static void Free(void* memory, std::size_t size) noexcept;
 
     // Events made on this thread while the scope lives come from `arena` (null: from the heap). Scopes nest.
     // The scope takes references for its events in batches (one atomic step for many events) and gives back

@@ -282,6 +282,15 @@ bool CMidiFileReader::ReadTracks()
     }
     // Notes that no note-off and no end of track ended keep a marker of no length.
     ReleaseOpenNotes();
+    // Each measure made room for as many events as the one before; one that held a few more doubled its room.
+    for (int p = 0; p < m_target->GetPartCount(); ++p) {
+        const CMidiPart* part = m_target->GetPart(p);
+        for (int t = 0; t < part->GetTrackCount(); ++t) {
+            const CMidiTrack* track = part->GetTrack(t);
+            for (int m = 0; m < track->GetMeasureCount(); ++m)
+                track->GetMeasureByIndex(m)->ShrinkEvents();
+        }
+    }
     return true;
 }
 

@@ -44,6 +44,12 @@ public:
         if (count > 0)
             m_events.reserve(static_cast<std::size_t>(count));
     }
+    // Gives back the room of the event list beyond its events (a reader's guess that came out too large).
+    void ShrinkEvents()
+    {
+        if (m_events.capacity() > m_events.size())
+            m_events.shrink_to_fit();
+    }
     // Counts the changes of the event list (an event added, removed or moved, the list sorted) and rebuilds of the
     // measure, so a view can tell which measures to draw again.
     std::uint32_t GetRevision() const { return m_revision; }

@@ -65,7 +65,7 @@ bool CMidiNoteGroup::AddNote(CMidiTrackEvent* event)
     StableMergeSort(m_notes, EventBeforeInTrack);
     if (!measureKnown)
         AddMeasure(event->GetMeasure());
-    event->m_groups.push_back(this);
+    event->Links().groups.push_back(this);
     return true;
 }
 
@@ -84,7 +84,10 @@ bool CMidiNoteGroup::RemoveNote(CMidiTrackEvent* event)
     } else if (!AnyNoteIn(event->GetMeasure())) {
         RemoveMeasure(event->GetMeasure());
     }
-    event->m_groups.EraseValue(this);
+    if (event->m_links) {
+        std::erase(event->m_links->groups, this);
+        event->DropEmptyLinks();
+    }
     return true;
 }
 

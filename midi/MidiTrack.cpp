@@ -63,20 +63,11 @@ CMidiTrack::CMidiTrack(std::int32_t id, CMidiPart* part, bool master)
 CMidiTrack::~CMidiTrack()
 {
     SuspendAutomaticProgramChanges(true);
-    // Every event goes: the tie chains are cut first, in one pass, so that no piece hands its chain's end marker
-    // on to a neighbour that is about to go too (each hand-over walks the chain: quadratic in its length). When
-    // the whole model goes, each measure cuts its pieces as it frees them, and this pass is not needed.
+    // Every event goes: the tie chains are cut first, in one pass. When the whole model goes, each measure cuts
+    // its pieces as it frees them, and this pass is not needed.
     const CMidi* midi = GetMidi();
-    if (!midi || !midi->IsClosing()) {
-        for (const auto& measure : m_measures) {
-            for (CMidiTrackEvent* event : measure->GetEvents()) {
-                if (!event->HasDuration())
-                    continue;
-                if (auto* piece = dynamic_cast<CMidiDurationEvent*>(event))
-                    piece->CutFromChain();
-            }
-        }
-    }
+    if (!midi || !midi->IsClosing())
+        CutTieChains();
     if (midi && midi->IsClosing()) {
         // Front to back: the order in which the reader made the events. The measures of a track lie apart in
         // memory (a system makes one for every track): the ones a few places ahead are fetched meanwhile.
@@ -132,6 +123,28 @@ void CMidiTrack::MarkRange(std::int32_t start, std::int32_t end, std::uint32_t c
             break;
         const std::int32_t base = system->GetStart();
         measure->MarkRange(start >= 0 ? start - base : -1, end >= 0 ? end - base : -1, channelMask);
+    }
+}
+
+void CMidiTrack::CutTieChains()
+{
+    for (const auto& measure : m_measures) {
+        for (CMidiTrackEvent* event : measure->GetEvents()) {
+            if (!event->HasDuration())
+                continue;
+            if (auto* piece = dynamic_cast<CMidiDurationEvent*>(event))
+                piece->CutFromChain();
+        }
+    }
+}
+
+void CMidiTrack::FreeAllEvents()
+{
+    CutTieChains();
+    // Each measure from the back: a note's end marker, behind it, goes before the note.
+    for (const auto& measure : m_measures) {
+        measure->RemoveAllEvents(true);
+        measure->ShrinkEvents();
     }
 }
 

@@ -64,6 +64,9 @@ public:
     CMidiMeasure* GetMeasureAt(std::int32_t tick, bool atEnd) const;
     CMidiMeasure* GetOrCreateMeasureAt(COperationTransaction& transaction, std::int32_t tick, bool atEnd);
     void SortAllMeasures(int kind);
+    // Frees every event of the track and keeps its measures (emptied): for a model done with a track long before
+    // it goes itself, such as the copy a conversion into notation works on.
+    void FreeAllEvents();
     // Processes the part's regeneration queue; false without a part.
     bool ProcessPendingUpdates(bool renderGroups);
 
@@ -150,6 +153,9 @@ public:
     void SetSwing(CStyleSwing* style);
 
 private:
+    // Cuts every tie chain of the track into single pieces, so that no piece hands its chain's end marker on to a
+    // neighbour that is about to go too (each hand-over walks the chain: quadratic in its length).
+    void CutTieChains();
     void AttachMeasure(std::vector<std::unique_ptr<CMidiMeasure>>::iterator where,
                        std::unique_ptr<CMidiMeasure> measure, CMidiSystem* system);
     bool IsScoreLinkedPart() const;

@@ -46,25 +46,29 @@ void* CMidiTrackEvent::operator new(std::size_t size)
     return CMidiEventArena::Allocate(size);
 }
 
-void CMidiTrackEvent::operator delete(void* memory) noexcept
+void CMidiTrackEvent::operator delete(void* memory, std::size_t size) noexcept
 {
-    CMidiEventArena::Free(memory);
+    CMidiEventArena::Free(memory, size);
 }
 
 CMidiTrackEvent::~CMidiTrackEvent()
 {
-    const std::vector<CMidiNoteGroup*> groups = m_groups;
-    for (CMidiNoteGroup* group : groups)
-        group->RemoveNote(this);
-    if (CMidiNoteGroup* group = m_ownerGroup) {
-        m_ownerGroup = nullptr;
+    if (m_links) {
+        const std::vector<CMidiNoteGroup*> groups = m_links->groups;
+        for (CMidiNoteGroup* group : groups)
+            group->RemoveNote(this);
+    }
+    if (CMidiNoteGroup* group = GetOwnerGroup()) {
+        m_links->ownerGroup = nullptr;
         group->OnEventDeleted(this);
     }
-    for (auto& [view, record] : m_viewData) {
-        if (record && record->event == this)
-            record->event = nullptr;
+    if (m_links) {
+        for (auto& [view, record] : m_links->viewData) {
+            if (record && record->event == this)
+                record->event = nullptr;
+        }
+        m_links.reset();
     }
-    m_viewData.clear();
     if (IScoreEventSource* source = m_source) {
         m_source = nullptr;
         source->ForgetMidiEvent(this);
@@ -101,7 +105,7 @@ bool CMidiTrackEvent::AttachToMeasure(CMidiMeasure* measure)
     if (measure)
         measure->AddEvent(this);
     // The groups that list the event follow it into its new measure.
-    const std::vector<CMidiNoteGroup*> groups = m_groups;
+    const std::vector<CMidiNoteGroup*> groups = GetGroups();
     for (CMidiNoteGroup* group : groups)
         group->RegisterWithMeasures();
     return true;
@@ -132,7 +136,7 @@ std::uint32_t CMidiTrackEvent::GetStatus(int /*index*/) const
 
 bool CMidiTrackEvent::IsWritten(int variant) const
 {
-    return variant == 0 || m_ownerGroup == nullptr;
+    return variant == 0 || GetOwnerGroup() == nullptr;
 }
 
 std::string CMidiTrackEvent::GetColumnName(int column) const
@@ -217,9 +221,38 @@ CMidi* CMidiTrackEvent::GetMidi() const
     return track ? track->GetMidi() : nullptr;
 }
 
+const std::vector<CMidiNoteGroup*>& CMidiTrackEvent::GetGroups() const
+{
+    static const std::vector<CMidiNoteGroup*> none;
+    return m_links ? m_links->groups : none;
+}
+
+void CMidiTrackEvent::SetOwnerGroup(CMidiNoteGroup* group)
+{
+    if (!group && !m_links)
+        return;
+    Links().ownerGroup = group;
+    DropEmptyLinks();
+}
+
+CMidiTrackEvent::TLinks& CMidiTrackEvent::Links()
+{
+    if (!m_links)
+        m_links = std::make_unique<TLinks>();
+    return *m_links;
+}
+
+void CMidiTrackEvent::DropEmptyLinks()
+{
+    if (m_links && m_links->IsEmpty())
+        m_links.reset();
+}
+
 CMidiEventViewData* CMidiTrackEvent::GetViewData(const void* view) const
 {
-    for (const auto& [owner, record] : m_viewData) {
+    if (!m_links)
+        return nullptr;
+    for (const auto& [owner, record] : m_links->viewData) {
         if (owner == view)
             return record;
     }
@@ -228,20 +261,25 @@ CMidiEventViewData* CMidiTrackEvent::GetViewData(const void* view) const
 
 void CMidiTrackEvent::SetViewData(const void* view, CMidiEventViewData* record)
 {
-    for (auto& [owner, held] : m_viewData) {
+    std::vector<std::pair<const void*, CMidiEventViewData*>>& records = Links().viewData;
+    for (auto& [owner, held] : records) {
         if (owner == view) {
             held = record;
             return;
         }
     }
-    m_viewData.push_back({view, record});
+    records.push_back({view, record});
 }
 
 void CMidiTrackEvent::RemoveViewData(const void* view)
 {
-    for (auto it = m_viewData.begin(); it != m_viewData.end(); ++it) {
+    if (!m_links)
+        return;
+    std::vector<std::pair<const void*, CMidiEventViewData*>>& records = m_links->viewData;
+    for (auto it = records.begin(); it != records.end(); ++it) {
         if (it->first == view) {
-            m_viewData.erase(it);
+            records.erase(it);
+            DropEmptyLinks();
             return;
         }
     }

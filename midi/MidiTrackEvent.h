@@ -58,7 +58,8 @@ public:
 
     // Events take their memory from the arena of the model being read, else from the heap (CMidiEventArena).
     static void* operator new(std::size_t size);
-    static void operator delete(void* memory) noexcept;
+    // Sized: the arena learns the bytes the event took from its size.
+    static void operator delete(void* memory, std::size_t size) noexcept;
 
     // A copy of the event (same id, detached); null when the class cannot be copied.
     virtual std::unique_ptr<CMidiTrackEvent> Clone() const { return nullptr; }
@@ -138,11 +139,11 @@ public:
     std::string GetTipText() const;
     bool IsNoteOff() const { return m_status == kNoteOff; }
 
-    CMidiNoteGroup* GetOwnerGroup() const { return m_ownerGroup; }
+    CMidiNoteGroup* GetOwnerGroup() const { return m_links ? m_links->ownerGroup : nullptr; }
     // The groups that list this event (kept by the groups; the event leaves them when it is destroyed).
-    const std::vector<CMidiNoteGroup*>& GetGroups() const { return m_groups; }
-    bool HasGroups() const { return !m_groups.empty(); }
-    void SetOwnerGroup(CMidiNoteGroup* group) { m_ownerGroup = group; }
+    const std::vector<CMidiNoteGroup*>& GetGroups() const;
+    bool HasGroups() const { return m_links && !m_links->groups.empty(); }
+    void SetOwnerGroup(CMidiNoteGroup* group);
 
     // The score object that made this event and keeps it in its list (null for none); the event tells it when it
     // is destroyed. Set and cleared by the source.
@@ -162,13 +163,22 @@ protected:
     void SetMeasureField(CMidiMeasure* measure) { m_measure = measure; }
 
 private:
-    friend class CMidiNoteGroup;  // keeps m_groups in step with its note list
+    friend class CMidiNoteGroup;  // keeps the links' groups in step with its note list
 
-    CMidiNoteGroup* m_ownerGroup = nullptr;  // not owned
-    // A model holds an event for every note and note-off, and few of them are in a group or shown by a view:
-    // both lists take one pointer while empty.
-    CSparseVector<CMidiNoteGroup*> m_groups;  // not owned
-    CSparseVector<std::pair<const void*, CMidiEventViewData*>> m_viewData;  // per view; records not owned
+    // The links to note groups and views. A model holds an event for every note and note-off, and few of them
+    // are made by a group, listed in one or shown by a view: the links live in a record of their own, made with
+    // the first link and freed with the last, and take one pointer while there are none.
+    struct TLinks {
+        CMidiNoteGroup* ownerGroup = nullptr;                             // not owned
+        std::vector<CMidiNoteGroup*> groups;                              // not owned
+        std::vector<std::pair<const void*, CMidiEventViewData*>> viewData;  // per view; records not owned
+        bool IsEmpty() const { return !ownerGroup && groups.empty() && viewData.empty(); }
+    };
+    TLinks& Links();
+    // Frees the record once it holds no link.
+    void DropEmptyLinks();
+
+    std::unique_ptr<TLinks> m_links;
     CMidiMeasure* m_measure = nullptr;  // not owned: the measure owns the event
     IScoreEventSource* m_source = nullptr;  // not owned
     // Last, so that the first field of a derived event fills the padding after them.

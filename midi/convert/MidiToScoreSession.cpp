@@ -155,6 +155,8 @@ CMidiToScoreSession::CMidiToScoreSession(CMidi& source, const CMidiToScoreOption
     CMidi* copy = model.get();
     m_document->SetMidi(std::move(model));
     copy->SetDocument(m_document.get());
+    // The copy's tracks are freed one by one as the conversion goes: their room serves the score.
+    copy->TakeEventsFromHeap();
     if (CopyMidiModel(source, *copy)) {
         m_midi = copy;
         PrepareMidiForConversion(*m_midi, m_options);
@@ -268,6 +270,9 @@ bool CMidiToScoreSession::ConvertMidiPart(CMidiPart& midiPart, CPart& part, COpe
             return false;
         }
         instruments.push_back(TrackInstrumentKey(*track));
+        // The part's first track holds what the later tracks and the tempo marks read.
+        if (t > 0)
+            track->FreeAllEvents();
         progress::Step(progress);
     }
     // Neighbouring staves of one instrument are joined by a brace, their barlines drawn through.

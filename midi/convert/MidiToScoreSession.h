@@ -20,6 +20,10 @@ class IProgress;
 // model stays as it was whatever happens, cancelling included. While it lives it is the program's current
 // conversion (one at a time), which the new score document asks for when it is made for a conversion.
 //
+// The conversion frees the events of each track of the copy once the track's staff is written (all but the first
+// track of each part, whose tempo, key and time signatures the other tracks read): the copy's parts, tracks and
+// systems stay, and what was written for each note is kept by value (GetScoreNotes).
+//
 // Owns the copy and the private document that hands the copy its object ids; the user's model is not owned.
 class CMidiToScoreSession {
 public:
@@ -33,11 +37,11 @@ public:
     static CMidiToScoreSession* GetCurrent();
 
     bool IsReady() const { return m_midi != nullptr; }
-    // The prepared copy that is converted.
+    // The prepared copy that is converted (after Run without the events of the tracks converted).
     CMidi* GetMidi() const { return m_midi; }
     const CMidiToScoreOptions& GetOptions() const { return m_options; }
-    // For each converted MIDI note, the first and last score note written for it.
-    const TScoreNoteMap& GetScoreNotes() const { return m_notes; }
+    // For each converted MIDI note piece, its start and key and the first and last score note written for it.
+    const TConvertedNotes& GetScoreNotes() const { return m_notes; }
 
     // Fills `score` (title and composer emptied, one score part per MIDI part) reporting to `progress`, which may
     // be null; answers 1 when the conversion finished and 0 when the progress asked to stop, the parts converted
@@ -54,7 +58,7 @@ private:
     CMidiToScoreOptions m_options;
     std::unique_ptr<CModelDocument> m_document;  // owns the copy
     CMidi* m_midi = nullptr;                      // the copy, owned by m_document
-    TScoreNoteMap m_notes;
+    TConvertedNotes m_notes;
     CMidiToScoreSession* m_previous = nullptr;  // not owned: the session that was current before this one
 };
 

@@ -174,21 +174,32 @@ void SetClef(const CMidiTrack& track, CStaff& staff, COperationTransaction& tran
     staff.UpdateClefChains();
 }
 
-// Ties the first score note of every note piece of the measure that continues a piece of the measure before to
-// the last score note of that piece: a note held over a barline stays one note, whatever the meters on either side.
-void TieOverTheBarline(const CMidiMeasure& midiMeasure, const TScoreNoteMap& notes, COperationTransaction& transaction)
+// Ties the first score note of every note piece of the measure (`written`: the measure's notes as written) that
+// continues a piece of an earlier measure to the last score note of that piece: a note held over a barline stays
+// one note, whatever the meters on either side. `held` keeps the written pieces whose chain goes on; each leaves
+// it when its next piece is reached, and the measure's pieces that go on join it.
+void TieOverTheBarline(const CMidiMeasure& midiMeasure, const TScoreNoteMap& written, TScoreNoteMap& held,
+                       COperationTransaction& transaction)
 {
     for (const CMidiTrackEvent* event : midiMeasure.GetEvents()) {
         const CMidiNote* note = WrittenNote(event);
         const auto* previous = note ? dynamic_cast<const CMidiNote*>(note->GetPreviousPiece()) : nullptr;
-        if (!previous || previous->GetPitch() != note->GetPitch())
+        if (!previous)
             continue;
-        const auto from = notes.find(previous);
-        const auto to = notes.find(note);
-        if (from == notes.end() || to == notes.end() || !from->second.last || !to->second.first)
+        const auto from = held.find(previous);
+        if (from == held.end())
             continue;
-        if (!from->second.last->GetTieOut() && !to->second.first->GetTieIn())
-            from->second.last->TieTo(transaction, to->second.first, false);
+        const CScoreNoteSpan last = from->second;
+        held.erase(from);
+        const auto to = written.find(note);
+        if (previous->GetPitch() != note->GetPitch() || to == written.end() || !last.last || !to->second.first)
+            continue;
+        if (!last.last->GetTieOut() && !to->second.first->GetTieIn())
+            last.last->TieTo(transaction, to->second.first, false);
+    }
+    for (const auto& [note, span] : written) {
+        if (note->GetNextPiece())
+            held.emplace(note, span);
     }
 }
 
@@ -239,14 +250,21 @@ CStaff* ConvertMidiTrack(CMidiTrack& track, CStaff& staff, const CTrackConversio
     CSpanningSegmentHold hold(staff);
     const CMeasureNotationPasses passes;
     CKeySignatureWalk keys;
-    TScoreNoteMap ownNotes;
-    TScoreNoteMap& notes = context.notes ? *context.notes : ownNotes;
+    // The notes of one measure at a time, and the pieces held over into later measures: a map of every note of
+    // the track would grow with the music.
+    TScoreNoteMap written;
+    TScoreNoteMap held;
     for (int m = 0; m < track.GetMeasureCount(); ++m) {
         if (CMeasure* measure = staff.GetMeasure(m)) {
             CConversionStep step(transaction);
-            ConvertMidiMeasure(*track.GetMeasureByIndex(m), *measure, transaction, passes, transposition, &notes,
-                               &keys);
-            TieOverTheBarline(*track.GetMeasureByIndex(m), notes, transaction);
+            CMidiMeasure& midiMeasure = *track.GetMeasureByIndex(m);
+            written.clear();
+            ConvertMidiMeasure(midiMeasure, *measure, transaction, passes, transposition, &written, &keys);
+            TieOverTheBarline(midiMeasure, written, held, transaction);
+            if (context.notes) {
+                for (const auto& [note, span] : written)
+                    context.notes->push_back({note->GetAbsoluteTime(), note->GetPitch(), span});
+            }
             progress::Step(context.progress);
             if (progress::IsCancelRequested(context.progress)) {
                 progress::PopStage(context.progress);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <vector>
 
@@ -29,6 +30,15 @@ struct CScoreNoteSpan {
 };
 using TScoreNoteMap = std::map<const CMidiNote*, CScoreNoteSpan>;
 
+// One converted MIDI note piece, kept by value (the conversion frees a track's MIDI events once its staff is
+// written): its absolute start and key, and the first and last score note written for it.
+struct CConvertedNote {
+    std::int32_t time = 0;
+    int pitch = 0;
+    CScoreNoteSpan span;
+};
+using TConvertedNotes = std::deque<CConvertedNote>;
+
 // The passes after the notes of a measure are written; the conversion runs all, a rebuild of edited measures none.
 struct CMeasureNotationPasses {
     bool refresh = true;    // the vertical events re-derive their voice order and the column is retimed
@@ -42,7 +52,7 @@ struct CTrackConversionContext {
     COperationTransaction* transaction = nullptr;  // not owned
     IProgress* progress = nullptr;                  // not owned; may be null
     int maxVoice = 0;                               // the highest voice index (0..3) notes may take
-    TScoreNoteMap* notes = nullptr;                 // not owned; filled when given
+    TConvertedNotes* notes = nullptr;               // not owned; the notes written are added when given
 };
 
 // Converts the track into the staff; answers the staff, or null when the progress asked to stop (the measures

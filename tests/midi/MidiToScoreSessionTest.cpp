@@ -209,6 +209,44 @@ TEST(MidiToScoreSession, TheUsersModelStaysAsItWas)
     EXPECT_EQ(miditest::Picture(*doc.midi), before);
 }
 
+TEST(MidiToScoreSession, EachTrackIsFreedOnceWrittenAndItsNotesStayKnown)
+{
+    // A note of the second track held over two barlines, written after the first track was converted and freed:
+    // its pieces are still tied to each other, the master track (read for the key of every track) keeps its
+    // events, and every piece written is known by its start and key afterwards.
+    CConversionDoc doc(3, 3);
+    doc.KeySignature(1);
+    doc.Note(0, 0, 480, 60, 1);
+    doc.Note(1, 0, 480, 62, 1);
+    doc.Note(0, 240, 1200, 67, 2);
+    CMidiToScoreSession session(*doc.midi, CMidiToScoreOptions());
+    ASSERT_TRUE(session.IsReady());
+    ASSERT_EQ(session.Run(doc.Score(), nullptr), 1);
+    EXPECT_EQ(VoicePicture(doc.Measure(0, 0), 0), "0:512[60]");
+    EXPECT_EQ(VoicePicture(doc.Measure(1, 0), 0), "0:512[62]");
+    EXPECT_EQ(VoicePicture(doc.Measure(0, 1), 0), "0:r256 256:256[67]~");
+    EXPECT_EQ(VoicePicture(doc.Measure(1, 1), 0), "0:512[67]~");
+    EXPECT_EQ(VoicePicture(doc.Measure(2, 1), 0), "0:512[67]");
+    EXPECT_NE(doc.Measure(2, 1).GetKeySignature(), nullptr);
+    const CMidiPart& copy = *session.GetMidi()->GetPart(0);
+    const auto events = [&copy](int t) {
+        int count = 0;
+        for (int m = 0; m < copy.GetTrack(t)->GetMeasureCount(); ++m)
+            count += copy.GetTrack(t)->GetMeasureByIndex(m)->GetEventCount();
+        return count;
+    };
+    ASSERT_GE(copy.GetTrackCount(), 3);
+    EXPECT_GT(events(0), 0);
+    for (int t = 1; t < copy.GetTrackCount(); ++t)
+        EXPECT_EQ(events(t), 0) << "track " << t;
+    COnsets known;
+    for (const CConvertedNote& note : session.GetScoreNotes()) {
+        EXPECT_NE(note.span.first, nullptr);
+        known.insert({note.time, note.pitch});
+    }
+    EXPECT_EQ(known, (COnsets{{0, 60}, {480, 62}, {240, 67}, {480, 67}, {960, 67}}));
+}
+
 TEST(MidiToScoreSession, TheCopyDropsSystemsMadeOnlyByAnEndOfTrackOnTheirBarline)
 {
     struct Case {
@@ -288,6 +326,8 @@ TEST(MidiToScoreFiles, MultichannelChordsSplitByChannelGiveThreeStaves)
     options.maxVoiceIndex = 3;
     CMidiToScoreSession session(*doc.midi, options);
     ASSERT_TRUE(session.IsReady());
+    // The prepared notes, read before the conversion frees the converted tracks' events.
+    const COnsets prepared = Onsets(*session.GetMidi());
     ASSERT_EQ(session.Run(doc.Score(), nullptr), 1);
     ASSERT_EQ(doc.Score().GetPartCount(), 1);
     EXPECT_EQ(doc.Grid().GetStaffCount(), 3);
@@ -295,9 +335,8 @@ TEST(MidiToScoreFiles, MultichannelChordsSplitByChannelGiveThreeStaves)
     miditest::CMidiDoc back;
     ASSERT_TRUE(TwinThroughFile(doc, back, "chords.mid"));
     const std::int32_t grid = options.NoteOnGridTicks(*session.GetMidi());
-    ExpectSameOnsets(Rescaled(Onsets(*session.GetMidi()), session.GetMidi()->GetDivision(), back.midi->GetDivision()),
-                     Onsets(*back.midi),
-                     grid * back.midi->GetDivision() / session.GetMidi()->GetDivision());
+    ExpectSameOnsets(Rescaled(prepared, session.GetMidi()->GetDivision(), back.midi->GetDivision()),
+                     Onsets(*back.midi), grid * back.midi->GetDivision() / session.GetMidi()->GetDivision());
 }
 
 TEST(MidiToScoreFiles, AKaraokeFileConvertsAtASixteenthGrid)
@@ -324,9 +363,9 @@ TEST(MidiToScoreFiles, AKaraokeFileConvertsAtASixteenthGrid)
     const std::int32_t grid = options.NoteOnGridTicks(*session.GetMidi());
     // Notes that no voice could take are not written: the twin holds the others.
     COnsets written;
-    for (const auto& [note, span] : session.GetScoreNotes()) {
-        if (span.first)
-            written.insert({note->GetAbsoluteTime(), note->GetPitch()});
+    for (const CConvertedNote& note : session.GetScoreNotes()) {
+        if (note.span.first)
+            written.insert({note.time, note.pitch});
     }
     ASSERT_FALSE(written.empty());
     ExpectSameOnsets(Rescaled(written, 100, back.midi->GetDivision()), Onsets(*back.midi),
