@@ -206,20 +206,26 @@ TEST_F(ScoreDrawing, TheBarlinePassFindsEveryBarlineOfATurnedPage)
 }
 
 // A turned page of thinned strokes, turned back as the batch retries it: its one-pixel lines step by a row every
-// few dozen columns and its one-pixel barlines jog between neighbouring columns. Every stave starts where the
-// layout drew them all (one column for every stave; the page turned back is larger than the drawn one, so the
-// staves are compared with each other), the staves form the systems of the layout, and on seed 8 the barline
-// pass finds every barline. Before: the ends of the lines were taken for where no row held more than half of the
-// window (seed 4: one stave started at column 532 instead of 238, another ended 180 columns short), and the joins
-// of seed 4's second and third systems and of seed 8's first were lost, so that their barlines were never looked
-// for (seed 8: 85 of 92 barlines, seed 4: 46 of 72).
+// few dozen columns and its one-pixel barlines jog between neighbouring columns. Every stave starts (and on seed 8,
+// with its flipped pixels too, ends) where the layout drew them all (one column for every stave; the page turned
+// back is larger than the drawn one, so the staves are compared with each other), the staves form the systems of
+// the layout, and on seed 8 the barline pass finds every barline. Before: the ends of the lines were taken for
+// where no row held more than half of the window (seed 8: one stave started at column 501 instead of 240, two
+// ended 260 and 560 columns short), and the joins of seed 4's second and third systems and of seed 8's first and
+// second were lost, so that their barlines were never looked for (seed 8: 79 of 92 barlines).
 TEST_F(ScoreDrawing, StavesAndSystemsOfAThinPageTurnedBack)
 {
-    for (const std::uint32_t seed : {4u, 8u}) {
+    struct TCase {
+        std::uint32_t seed;
+        bool flips;
+        bool endsAndBarlines;  // seed 4: the first stave still ends 45 columns short, and not every barline is found
+    };
+    for (const TCase c : {TCase{4, false, false}, TCase{8, true, true}}) {
+        const std::uint32_t seed = c.seed;
         SCOPED_TRACE("seed " + std::to_string(seed));
         TGenerated generated({.seed = seed});
         const auto laidOut = testsupport::LaidOutPages(generated.Score(), 300);
-        auto pages = testsupport::DrawScore(generated.Score(), {.degraded = true, .seed = seed, .flips = false});
+        auto pages = testsupport::DrawScore(generated.Score(), {.degraded = true, .seed = seed, .flips = c.flips});
         ASSERT_EQ(pages.size(), 1u);
         const testsupport::TLaidOutPage& truth = laidOut[0];
         ImgBitmap* image = pages[0].get();
@@ -236,22 +242,28 @@ TEST_F(ScoreDrawing, StavesAndSystemsOfAThinPageTurnedBack)
         ASSERT_EQ(table.skew, 0);
         ASSERT_EQ(table.count, static_cast<int>(truth.staves.size()));
         const int u = page.GetUnit();
-        std::vector<int> starts;
-        for (int s = 0; s < table.count; ++s)
-            starts.push_back(table.records[static_cast<std::size_t>(s)].xStart);
-        std::vector<int> sorted = starts;
-        std::sort(sorted.begin(), sorted.end());
-        const int common = sorted[sorted.size() / 2];
+        // The column most staves agree on.
+        const auto common = [&](auto end) {
+            std::vector<int> ends;
+            for (int s = 0; s < table.count; ++s)
+                ends.push_back(end(table.records[static_cast<std::size_t>(s)]));
+            std::sort(ends.begin(), ends.end());
+            return ends[ends.size() / 2];
+        };
+        const int start = common([](const TStaveRecord& r) { return r.xStart; });
+        const int end = common([](const TStaveRecord& r) { return r.xEnd; });
         for (int s = 0; s < table.count; ++s) {
             const TStaveRecord& stave = table.records[static_cast<std::size_t>(s)];
-            EXPECT_NEAR(stave.xStart, common, 2 * u) << "stave " << s;
+            EXPECT_NEAR(stave.xStart, start, 2 * u) << "stave " << s;
+            if (c.endsAndBarlines)
+                EXPECT_NEAR(stave.xEnd, end, 2 * u) << "stave " << s;
             const int system = truth.staves[static_cast<std::size_t>(s)].system;
             const bool joinedAbove = s > 0 && truth.staves[static_cast<std::size_t>(s - 1)].system == system;
             const bool joinedBelow =
                 s + 1 < table.count && truth.staves[static_cast<std::size_t>(s + 1)].system == system;
             EXPECT_EQ(stave.flags & 12, (joinedAbove ? 8 : 0) | (joinedBelow ? 4 : 0)) << "stave " << s;
         }
-        if (seed != 8)
+        if (!c.endsAndBarlines)
             continue;
         ASSERT_EQ(page.GetBarlines(table), 1);
         for (int s = 0; s < table.count; ++s) {
