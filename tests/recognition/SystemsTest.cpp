@@ -91,25 +91,21 @@ TEST(Systems, BraceLeftOfTheStavesJoinsThemOnlyNearTheirStart)
 // its barlines were never looked for), while the two columns together cover all of it.
 TEST(Systems, AThinStrokeSteppingBetweenColumnsJoinsTheStaves)
 {
-    struct TCase {
-        int jog;
-        bool joined;
-    };
-    for (const TCase c : {TCase{24, true}, TCase{200, true}}) {
-        SCOPED_TRACE("jog " + std::to_string(c.jog));
+    for (const int jog : {16, 24, 40}) {
+        SCOPED_TRACE("jog " + std::to_string(jog));
         CPageMaker maker(kWidth, 1200, 300);
         maker.AddStave({300, 2250, 400, kInterline, 1, 5});
         maker.AddStave({300, 2250, 600, kInterline, 1, 5});
         for (int y = 400; y < 600 + 4 * static_cast<int>(kInterline) + 1; ++y) {
-            const int x = 300 + (y / c.jog) % 2;
+            const int x = 300 + (y / jog) % 2;
             maker.AddRect(x, y, x + 1, y + 1);
         }
         TDrawn drawn = Draw(maker);
         CRecogPage& page = *drawn.page.page;
         ASSERT_EQ(page.FindStaves(), 1);
         ASSERT_EQ(page.GetStaveTable().count, 2);
-        EXPECT_EQ(Record(page, 0).flags & 12, c.joined ? 4 : 0);
-        EXPECT_EQ(Record(page, 1).flags & 12, c.joined ? 8 : 0);
+        EXPECT_EQ(Record(page, 0).flags & 12, 4);
+        EXPECT_EQ(Record(page, 1).flags & 12, 8);
         for (int i = 0; i < 2; ++i)
             EXPECT_NEAR(Record(page, i).xStart, 300, 2 * page.GetUnit()) << i;
     }
