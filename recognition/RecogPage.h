@@ -527,6 +527,8 @@ private:
     // (0 for an empty rectangle, with zero statistics). The values stay in Projection() until the next call.
     int ProjectRowsClipped(TShortRect& rect, int& min, int& max, int& mean);
     int ProjectColumnsClipped(TShortRect& rect, int& min, int& max, int& mean);
+    // The rows covered over `span` neighbouring columns (CRunImage::ProjectColumnsSpread), likewise.
+    int ProjectColumnsSpreadClipped(TShortRect& rect, int span, int& min, int& max, int& mean);
     std::span<const std::int16_t> Projection() const { return m_projection; }
     int ColumnWithLongestRun(int from, int to, int y, int limit, int mode, bool below) const;
     // The dot finder's steps: the run of one row inside the tracked range, and one seed tried.

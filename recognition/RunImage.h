@@ -79,6 +79,13 @@ public:
     // wholly on the page, or a buffer too small, gives 0 and zero statistics.
     int ProjectRows(const TShortRect& rect, int& min, int& max, int& mean, std::span<std::int16_t> buffer) const;
     int ProjectColumns(const TShortRect& rect, int& min, int& max, int& mean, std::span<std::int16_t> buffer) const;
+    // As ProjectColumns, but the value of column c counts the rows of the rectangle with ink in any of the `span`
+    // columns [c, c + span - 1] (those in the rectangle): a thin line on a page turned a little steps from one
+    // column into the next along its height, so that no single column holds much of it, while the rows it covers
+    // over a few neighbouring columns are its whole height. For a straight upright stroke the values of its columns
+    // are those of ProjectColumns, and the last column reaching a level (FindLastAtLeast) is the same.
+    int ProjectColumnsSpread(const TShortRect& rect, int span, int& min, int& max, int& mean,
+                             std::span<std::int16_t> buffer) const;
     // Histogram of a column projection of `rect` (indexed from rect.left): words 0 to 3 a copy of the rectangle,
     // 4 to 7 zero (for the caller), then one count per value 0 .. height. Returns the largest count among the
     // values 2 .. height - 1; 0 for a height below 3 or above 32759. Values outside 0 .. height are not counted.

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -92,6 +93,38 @@ int CRunImage::ProjectColumns(const TShortRect& rect, int& min, int& max, int& m
     if (!OnPage(rect, *m_geometry))
         return 0;
     return Project(m_columns, rect.left, rect.right, rect.top, rect.bottom, min, max, mean, buffer);
+}
+
+int CRunImage::ProjectColumnsSpread(const TShortRect& rect, int span, int& min, int& max, int& mean,
+                                    std::span<std::int16_t> buffer) const
+{
+    min = max = mean = 0;
+    const int width = rect.Width(), height = rect.Height();
+    if (!OnPage(rect, *m_geometry) || m_columns.records == 0 || buffer.size() < static_cast<std::size_t>(width))
+        return 0;
+    span = std::max(span, 1);
+    // For every row of the rectangle, the nearest column at or right of x with ink in it (columns from the right).
+    std::vector<int> nearestInk(static_cast<std::size_t>(height), rect.right + span);
+    for (int x = rect.right - 1; x >= rect.left; --x) {
+        const std::int16_t* record = RecordOf(m_columns, x);
+        for (int y = rect.top; record && y < rect.bottom;) {
+            int start = y, end = y;
+            const int kind = FindRunInRecord(record, start, end, rect.bottom);
+            if (end <= y)
+                break;
+            if (kind == 0)
+                for (int row = std::max<int>(start, rect.top); row < end; ++row)
+                    nearestInk[static_cast<std::size_t>(row - rect.top)] = x;
+            y = end;
+        }
+        int covered = 0;
+        for (const int nearest : nearestInk)
+            covered += nearest < x + span ? 1 : 0;
+        buffer[static_cast<std::size_t>(x - rect.left)] = static_cast<std::int16_t>(covered);
+    }
+    min = height;
+    Summarise(buffer, width, min, max, mean);
+    return max - min;
 }
 
 int CRunImage::ProjectionHistogram(const TShortRect& rect, std::span<const std::int16_t> projection,

@@ -426,3 +426,13 @@ int CRecogPage::ProjectColumnsClipped(TShortRect& rect, int& min, int& max, int&
     m_runImage.ProjectColumns(rect, min, max, mean, m_projection);
     return rect.Width();
 }
+
+int CRecogPage::ProjectColumnsSpreadClipped(TShortRect& rect, int span, int& min, int& max, int& mean)
+{
+    min = max = mean = 0;
+    if (!ClipRect(rect, rect))
+        return 0;
+    m_projection.resize(static_cast<std::size_t>(rect.Width()));
+    m_runImage.ProjectColumnsSpread(rect, span, min, max, mean, m_projection);
+    return rect.Width();
+}

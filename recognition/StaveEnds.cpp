@@ -62,6 +62,17 @@ int CRecogPage::ReachStaveEnds(TStaveCandidate& c, bool improve, int side)
         const int height = FindLinePeak(start, peak, interline, mx, floor, projection);
         if (height == 0)
             return {};
+        // A thin line on a page turned a little (or turned back) steps by a row every few dozen columns, so that
+        // its ink is shared by neighbouring rows and no row holds much of it: the line's length in the window is
+        // the columns with ink in its rows and the row on either side.
+        TShortRect band;
+        ShortRectSet(band, window.left, std::max<int>(window.top, window.top + start - 1), window.right,
+                     std::min<int>(window.bottom, window.top + start + height + 1));
+        int bmin = 0, bmax = 0, bmean = 0;
+        const int columns = ProjectColumnsClipped(band, bmin, bmax, bmean);
+        const int covered = static_cast<int>(
+            std::count_if(Projection().begin(), Projection().begin() + columns, [](std::int16_t v) { return v > 0; }));
+        peak = std::max(peak, covered);
         return {window.top + start + height / 2, peak};
     };
     found[static_cast<std::size_t>(r)] = search(ye - interline / 2);

@@ -29,6 +29,9 @@ std::size_t At(int i)
     return static_cast<std::size_t>(i);
 }
 
+// The columns over which the rows covered by a thin stroke are counted when it steps across columns.
+constexpr int kStrokeSpread = 3;
+
 // At least 2.5 times v, in integers.
 int TwoAndAHalf(int v)
 {
@@ -116,10 +119,17 @@ int CRecogPage::GetSystems()
         bool joined = false;
         int x1 = 0;
         const int h = window.Height();
-        if (h > 0 && ProjectColumnsClipped(window, mn, mx, mean) > 0) {
+        const auto measureJoin = [&] {
             x1 = findLastAtLeast(window, h / 2 + h / 4) - u;
             joined = mx > h / 2 + h / 8 && x1 > window.left + u && x1 - window.left < 4 * h;
-        }
+        };
+        if (h > 0 && ProjectColumnsClipped(window, mn, mx, mean) > 0)
+            measureJoin();
+        // A thin stroke on a page turned a little (or turned back) steps from one column into the next along the
+        // gap, and no single column holds enough of it: the rows it covers over a few neighbouring columns are
+        // measured instead (the later steps read the same projection).
+        if (!joined && h > 0 && ProjectColumnsSpreadClipped(window, kStrokeSpread, mn, mx, mean) > 0)
+            measureJoin();
         if (!joined) {
             p.flags &= ~4;
             c.flags &= ~8;

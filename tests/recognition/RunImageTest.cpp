@@ -114,6 +114,37 @@ TEST(RunImageProjections, RectanglePastThePageGivesZeroAndZeroStatistics)
     EXPECT_EQ(runs.ProjectRows({0, 0, 10, 10}, min, max, mean, small), 0) << "a buffer too small is refused";
 }
 
+// A one-pixel line that steps a column to the right every 20 rows (a thin barline on a page turned a little): no
+// column holds more than 20 of its 60 rows, while three neighbouring columns cover all of them; a straight stroke
+// three columns wide keeps its values inside and its last column at a level.
+TEST(RunImageProjections, ASpreadProjectionCountsTheRowsOfAStrokeSteppingAcrossColumns)
+{
+    auto stepped = Prepare(MakePage(40, 80, 300, [](int x, int y) { return y >= 10 && y < 70 && x == 20 + (y - 10) / 20; }));
+    const CRunImage& runs = stepped.page->GetRunImage();
+    std::vector<std::int16_t> buffer(40);
+    const TShortRect rect{10, 5, 30, 75};
+    int min = 0, max = 0, mean = 0;
+    runs.ProjectColumns(rect, min, max, mean, buffer);
+    EXPECT_EQ(max, 20);
+    EXPECT_EQ(runs.ProjectColumnsSpread(rect, 3, min, max, mean, buffer), 60);
+    EXPECT_EQ(max, 60);
+    EXPECT_EQ(CRunImage::FindLastAtLeast(rect.left, rect.right, 60, buffer), 20) << "columns 20 to 22";
+    EXPECT_EQ(CRunImage::FindLastAtLeast(rect.left, rect.right, 40, buffer), 21) << "columns 21 and 22";
+    runs.ProjectColumnsSpread(rect, 1, min, max, mean, buffer);
+    EXPECT_EQ(max, 20) << "a span of one column is the plain projection";
+
+    auto straight = Prepare(MakePage(40, 80, 300, [](int x, int y) { return y >= 10 && y < 70 && x >= 20 && x < 23; }));
+    std::vector<std::int16_t> plain(40);
+    straight.page->GetRunImage().ProjectColumns(rect, min, max, mean, plain);
+    straight.page->GetRunImage().ProjectColumnsSpread(rect, 3, min, max, mean, buffer);
+    for (int x = 20; x < 23; ++x)
+        EXPECT_EQ(buffer[static_cast<std::size_t>(x - rect.left)], plain[static_cast<std::size_t>(x - rect.left)]) << x;
+    EXPECT_EQ(CRunImage::FindLastAtLeast(rect.left, rect.right, 45, buffer),
+              CRunImage::FindLastAtLeast(rect.left, rect.right, 45, plain));
+    EXPECT_EQ(straight.page->GetRunImage().ProjectColumnsSpread({-1, 0, 10, 10}, 3, min, max, mean, buffer), 0)
+        << "a rectangle off the page";
+}
+
 // Random pages whose widths are not multiples of 8 and heights not of 16: every table, count, run and projection
 // equals a scan of the bits.
 class RunImageRandomPage : public testing::TestWithParam<std::tuple<int, int, int>> {};
@@ -214,6 +245,19 @@ TEST_P(RunImageRandomPage, TablesAgreeWithTheBits)
             for (int yy = rect.top; yy < rect.bottom; ++yy)
                 c += pixel(xx, yy);
             ASSERT_EQ(columns[static_cast<std::size_t>(xx - rect.left)], c);
+        }
+        // The rows covered over three neighbouring columns (those in the rectangle).
+        std::vector<std::int16_t> spread3(static_cast<std::size_t>(rect.Width()));
+        runs.ProjectColumnsSpread(rect, 3, min, max, mean, spread3);
+        for (int xx = rect.left; xx < rect.right; ++xx) {
+            int covered = 0;
+            for (int yy = rect.top; yy < rect.bottom; ++yy) {
+                bool any = false;
+                for (int k = xx; k < std::min<int>(rect.right, xx + 3); ++k)
+                    any = any || pixel(k, yy);
+                covered += any ? 1 : 0;
+            }
+            ASSERT_EQ(spread3[static_cast<std::size_t>(xx - rect.left)], covered) << xx;
         }
     }
 

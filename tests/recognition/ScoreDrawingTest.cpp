@@ -3,11 +3,13 @@
 // them out (staff detection and the barline pass find the staves and barlines where the painter drew them), the
 // same seed gives the same pages and the degraded pages carry the damage their seed says. The first page of seed 1
 // is written clean and degraded under the build tree (test-output/score-drawing) for a person to look at.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <map>
+#include <numbers>
 #include <set>
 #include <string>
 
@@ -15,6 +17,7 @@
 
 #include <QImage>
 
+#include "image/GearHandles.h"
 #include "image/ImgFile.h"
 #include "image/ImgOps.h"
 #include "image/ImgQt.h"
@@ -198,6 +201,77 @@ TEST_F(ScoreDrawing, TheBarlinePassFindsEveryBarlineOfATurnedPage)
             // The turn about the page's centre moves a line by at most a degree's worth of the half page.
             for (std::size_t b = 0; b < drawn.size(); ++b)
                 EXPECT_NEAR(found[b], drawn[b], 30) << "stave " << s << ", barline " << b;
+        }
+    }
+}
+
+// A turned page of thinned strokes, turned back as the batch retries it: its one-pixel lines step by a row every
+// few dozen columns and its one-pixel barlines jog between neighbouring columns. Every stave starts (and on seed 8,
+// with its flipped pixels too, ends) where the layout drew them all (one column for every stave; the page turned
+// back is larger than the drawn one, so the staves are compared with each other), the staves form the systems of
+// the layout, and on seed 8 the barline pass finds every barline. Before: the ends of the lines were taken for
+// where no row held more than half of the window (seed 8: one stave started at column 501 instead of 240, two
+// ended 260 and 560 columns short), and the joins of seed 4's second and third systems and of seed 8's first and
+// second were lost, so that their barlines were never looked for (seed 8: 79 of 92 barlines).
+TEST_F(ScoreDrawing, StavesAndSystemsOfAThinPageTurnedBack)
+{
+    struct TCase {
+        std::uint32_t seed;
+        bool flips;
+        bool endsAndBarlines;  // seed 4: the first stave still ends 45 columns short, and not every barline is found
+    };
+    for (const TCase c : {TCase{4, false, false}, TCase{8, true, true}}) {
+        const std::uint32_t seed = c.seed;
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        TGenerated generated({.seed = seed});
+        const auto laidOut = testsupport::LaidOutPages(generated.Score(), 300);
+        auto pages = testsupport::DrawScore(generated.Score(), {.degraded = true, .seed = seed, .flips = c.flips});
+        ASSERT_EQ(pages.size(), 1u);
+        const testsupport::TLaidOutPage& truth = laidOut[0];
+        ImgBitmap* image = pages[0].get();
+        recogtest::TPreparedPage turned = recogtest::Prepare(std::move(pages[0]));
+        ASSERT_EQ(turned.page->PrepareRunTables(), 1);
+        const int skew = turned.page->GetStaveTable().skew;
+        ASSERT_NE(skew, 0) << "the page is turned by almost a degree";
+        // As the batch does before its retry.
+        ASSERT_EQ(GearRotate(&image, -std::atan(1.0 / skew) * 180.0 / std::numbers::pi, true), 0);
+        recogtest::TPreparedPage prepared = recogtest::Prepare(std::move(turned.image));
+        CRecogPage& page = *prepared.page;
+        ASSERT_EQ(page.PrepareRunTables(), 1);
+        TStaveTable& table = page.GetStaveTable();
+        ASSERT_EQ(table.skew, 0);
+        ASSERT_EQ(table.count, static_cast<int>(truth.staves.size()));
+        const int u = page.GetUnit();
+        // The column most staves agree on.
+        const auto common = [&](auto end) {
+            std::vector<int> ends;
+            for (int s = 0; s < table.count; ++s)
+                ends.push_back(end(table.records[static_cast<std::size_t>(s)]));
+            std::sort(ends.begin(), ends.end());
+            return ends[ends.size() / 2];
+        };
+        const int start = common([](const TStaveRecord& r) { return r.xStart; });
+        const int end = common([](const TStaveRecord& r) { return r.xEnd; });
+        for (int s = 0; s < table.count; ++s) {
+            const TStaveRecord& stave = table.records[static_cast<std::size_t>(s)];
+            EXPECT_NEAR(stave.xStart, start, 2 * u) << "stave " << s;
+            if (c.endsAndBarlines)
+                EXPECT_NEAR(stave.xEnd, end, 2 * u) << "stave " << s;
+            const int system = truth.staves[static_cast<std::size_t>(s)].system;
+            const bool joinedAbove = s > 0 && truth.staves[static_cast<std::size_t>(s - 1)].system == system;
+            const bool joinedBelow =
+                s + 1 < table.count && truth.staves[static_cast<std::size_t>(s + 1)].system == system;
+            EXPECT_EQ(stave.flags & 12, (joinedAbove ? 8 : 0) | (joinedBelow ? 4 : 0)) << "stave " << s;
+        }
+        if (!c.endsAndBarlines)
+            continue;
+        ASSERT_EQ(page.GetBarlines(table), 1);
+        for (int s = 0; s < table.count; ++s) {
+            const TBarlineRow& row = page.GetStaveBarlines()[static_cast<std::size_t>(s)];
+            int found = 0;
+            for (int i = 1; i < row.Count(); ++i)
+                found += row[i].kind != 0 ? 1 : 0;
+            EXPECT_EQ(found, static_cast<int>(truth.staves[static_cast<std::size_t>(s)].barlines.size())) << "stave " << s;
         }
     }
 }

@@ -85,6 +85,42 @@ TEST(Systems, BraceLeftOfTheStavesJoinsThemOnlyNearTheirStart)
     EXPECT_NEAR(Record(farPage, 0).xStart, 300, 2 * farPage.GetUnit());
 }
 
+// Two staves of one-pixel lines joined at the left by a one-pixel stroke that jogs between two neighbouring columns
+// every `jog` rows, as a thin barline does on a page turned a little and turned back: no single column of the
+// stroke holds enough of the gap between the staves (it held about half of it, and the pair was not joined, so that
+// its barlines were never looked for), while the two columns together cover all of it.
+TEST(Systems, AThinStrokeSteppingBetweenColumnsJoinsTheStaves)
+{
+    for (const int jog : {16, 24, 40}) {
+        SCOPED_TRACE("jog " + std::to_string(jog));
+        CPageMaker maker(kWidth, 1200, 300);
+        maker.AddStave({300, 2250, 400, kInterline, 1, 5});
+        maker.AddStave({300, 2250, 600, kInterline, 1, 5});
+        for (int y = 400; y < 600 + 4 * static_cast<int>(kInterline) + 1; ++y) {
+            const int x = 300 + (y / jog) % 2;
+            maker.AddRect(x, y, x + 1, y + 1);
+        }
+        TDrawn drawn = Draw(maker);
+        CRecogPage& page = *drawn.page.page;
+        ASSERT_EQ(page.FindStaves(), 1);
+        ASSERT_EQ(page.GetStaveTable().count, 2);
+        EXPECT_EQ(Record(page, 0).flags & 12, 4);
+        EXPECT_EQ(Record(page, 1).flags & 12, 8);
+        for (int i = 0; i < 2; ++i)
+            EXPECT_NEAR(Record(page, i).xStart, 300, 2 * page.GetUnit()) << i;
+    }
+    // The same two staves without the stroke stay apart.
+    CPageMaker apart(kWidth, 1200, 300);
+    apart.AddStave({300, 2250, 400, kInterline, 1, 5});
+    apart.AddStave({300, 2250, 600, kInterline, 1, 5});
+    TDrawn unjoined = Draw(apart);
+    CRecogPage& page = *unjoined.page.page;
+    ASSERT_EQ(page.FindStaves(), 1);
+    ASSERT_EQ(page.GetStaveTable().count, 2);
+    EXPECT_EQ(Record(page, 0).flags & 12, 0);
+    EXPECT_EQ(Record(page, 1).flags & 12, 0);
+}
+
 // A table of `n` staves in pairs joined at the left, of which the pairs in `joinedRight` are also joined at the
 // right.
 void SetPairs(TStaveTable& table, int n, std::initializer_list<int> joinedRight)
