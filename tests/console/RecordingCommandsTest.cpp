@@ -475,9 +475,11 @@ TEST_F(RecordingTest, TheOverviewMarksTheArmedTrackWhoseValueTakesTheNotes)
     EXPECT_EQ(recorded->GetChannel(), 3);
     EXPECT_EQ(recorded->GetChannelInstrument(), tuneInstrument);
     const CMidiInstrumentList& list = Midi().GetInstrumentList();
-    for (int i = 0; i < list.GetCount(); ++i)
-        if (list.GetAt(i) != tuneInstrument)
+    for (int i = 0; i < list.GetCount(); ++i) {
+        if (list.GetAt(i) != tuneInstrument) {
             EXPECT_EQ(list.GetAt(i)->GetNoteUses(), 0) << "no instrument of its own, channel " << list.GetAt(i)->GetChannel();
+        }
+    }
     EXPECT_EQ(Mark(overview(), 1), "") << "stopping disarms";
 }
 

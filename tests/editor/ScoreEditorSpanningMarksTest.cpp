@@ -207,8 +207,9 @@ TEST_F(ScoreEditorSpanningMarksTest, EachToolMakesItsMarkBetweenTheFirstAndLastS
         EXPECT_EQ(mark->GetEndMarker()->GetMeasure(), MeasureOf(0, 1));
         EXPECT_EQ(mark->GetBeginMarker()->GetPosition(), stems.front()->GetOwnerEvent()->GetPosition() - 1);
         EXPECT_EQ(mark->GetEndMarker()->GetPosition(), stems.back()->GetOwnerEvent()->GetPosition() + 1);
-        if (std::string(c.tag) != "acc-")
+        if (std::string(c.tag) != "acc-") {
             EXPECT_EQ(mark->GetVoice(), 0) << "the voice of the selected stems";
+        }
         EXPECT_FALSE(mark->IsHidden());
         EXPECT_EQ(editor->GetSelection(), nullptr) << "the selection goes once the mark is made";
         ASSERT_TRUE(doc.Stack().Undo());
@@ -235,8 +236,9 @@ TEST_F(ScoreEditorSpanningMarksTest, ASingleStemTakesOnlyTheMarksOfOneChord)
         const std::size_t before = Steps();
         BandOverRow(c.tool, 1000, 25000, false, 0, 3);
         EXPECT_EQ(Steps(), before + (c.made ? 1 : 0));
-        if (c.made)
+        if (c.made) {
             ASSERT_TRUE(doc.Stack().Undo());
+        }
         EXPECT_EQ(StaffOf(0)->GetSpanningCount(), 0);
         editor->ClearSelection(true);
         Settle();
