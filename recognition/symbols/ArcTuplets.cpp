@@ -155,10 +155,13 @@ bool CArcDetector::FindDigitThree(TLocRect& r, int direction, const TArcStave& s
     const int lineOver = static_cast<int>(0.3 * w);
     if (h < 3 || (row(1) > row(0) + lineOver && row(1) > row(2) + lineOver))
         return false;
+    // The box's first and last rows are candidates too, with paper beyond them: a stroke thinned to a single
+    // row at the top or the foot of the digit is its peak.
+    const auto rowOrPaper = [&](int i) { return i < 0 || i >= h ? 0 : row(i); };
     std::vector<int> peaks;
     const int spacing = static_cast<int>(std::floor(0.3 * h));
-    for (int i = 1; i <= h - 2; ++i) {
-        if (row(i) < row(i - 1) || row(i) < row(i + 1))
+    for (int i = 0; i < h; ++i) {
+        if (row(i) < rowOrPaper(i - 1) || row(i) < rowOrPaper(i + 1))
             continue;
         const double share = peaks.empty() ? 0.3 : peaks.size() == 1 ? 0.2 : 0.4;
         if (row(i) <= share * w || (!peaks.empty() && i < peaks.back() + spacing))
@@ -166,6 +169,11 @@ bool CArcDetector::FindDigitThree(TLocRect& r, int direction, const TArcStave& s
         peaks.push_back(i);
     }
     if (peaks.size() != 3)
+        return false;
+    // A peak on an edge row stands for a stroke of the 3 only in a box of the figure's proportions, at most twice
+    // as tall as wide (the painter's 3 is about 1.4 times, 1.8 with its strokes thinned): a stem reaching into the
+    // box from a note below or above makes it taller, with the note's head on the edge row.
+    if ((peaks[0] == 0 || peaks[2] == h - 1) && h > 2 * w)
         return false;
     // 8. Open on the left between the strokes.
     const auto openLeft = [&](int from, int to) {

@@ -149,10 +149,13 @@ bool HasLeftWaist(const TDigitBox& d, const TSignProfile& p)
     return CountSteps(p.v, (d.h + 2) / 4, (3 * d.h + 2) / 4).riseAfterFall;
 }
 
+// Ink in the upper and the lower quarter of the left half. The lower quarter is allowed a pixel less: the font's 8
+// at 300 dpi (interline 19) has a lower left wall of 4 pixels, 3 when the page's strokes are a pixel thinner,
+// against a quarter of the half width of 4.
 bool IsLoopLeftProfile(const TDigitBox& d, const TSignProfile& p)
 {
     const int w2 = d.w / 2, h = d.h;
-    return Mean(p.v, 2, (h + 2) / 4) >= (w2 + 2) / 4 && Mean(p.v, (3 * h + 2) / 4, h - 2) >= (w2 + 2) / 4;
+    return Mean(p.v, 2, (h + 2) / 4) >= (w2 + 2) / 4 && Mean(p.v, (3 * h + 2) / 4, h - 2) >= (w2 + 2) / 4 - 1;
 }
 
 bool IsFiveLeftProfile(const TDigitBox& d, const TSignProfile& p, int mid)

@@ -51,10 +51,13 @@ struct TArcPage {
     }
 };
 
-std::unique_ptr<TArcPage> Build(const CPageMaker& maker, const TRecogOptions& options = {})
+// `thinner`: every stroke of the drawn page a pixel thinner, as on a degraded page.
+std::unique_ptr<TArcPage> Build(const CPageMaker& maker, const TRecogOptions& options = {}, bool thinner = false)
 {
     auto page = std::make_unique<TArcPage>();
     page->drawn = maker.Draw();
+    if (thinner)
+        testsupport::ChangePageStrokes(*page->drawn.image, false);
     page->prepared.image = std::move(page->drawn.image);
     EXPECT_TRUE(page->prepared.page->SetUpPage(page->prepared.image.get(), options));
     EXPECT_TRUE(page->prepared.page->BuildRunTables());
@@ -95,9 +98,9 @@ std::vector<const CArcheInfo*> Found(TArcPage& page, bool hairpins)
 }
 
 // The detector on a page: run over its staves.
-std::unique_ptr<TArcPage> Detect(const CPageMaker& maker, const TRecogOptions& options = {})
+std::unique_ptr<TArcPage> Detect(const CPageMaker& maker, const TRecogOptions& options = {}, bool thinner = false)
 {
-    auto page = Build(maker, options);
+    auto page = Build(maker, options, thinner);
     page->Detector().Run(page->Table());
     return page;
 }
@@ -1027,7 +1030,9 @@ TEST(TupletFinder, ABracketWithHooksAndTheDigitThreeBetweenItsHalvesIsOneTuplet)
 // The bracket as the score painter draws it: one unbroken line from x 300 to 500 with hooks of two steps at both
 // ends pointing at the notes, and the number (bold italic serif, as the painter's tuplet text) outside it: its
 // baseline half a space over the line above stave 0, two spaces under it below. The acceptance pages showed the
-// number there (seed 1, the flute's triplets of measures 5 and 6) and every triplet read as plain eighths.
+// number there (seed 1, the flute's triplets of measures 5 and 6) and every triplet read as plain eighths. With every
+// stroke a pixel thinner the 3's top and foot are single rows on the edges of its box (seed 4 with thinned strokes
+// read its triplets as plain eighths).
 TEST(TupletFinder, AnUnbrokenBracketWithTheNumberOutsideAsThePainterSetsItIsOneTuplet)
 {
     constexpr double kSpace = 21;
@@ -1035,7 +1040,9 @@ TEST(TupletFinder, AnUnbrokenBracketWithTheNumberOutsideAsThePainterSetsItIsOneT
         bool below;
         const char* text;
         int complete;
-    } cases[] = {{false, "3", 1}, {true, "3", 1}, {false, "", 0}, {false, "5", 0}};
+        bool thinner = false;  // every stroke a pixel thinner: the 3's top and foot are single rows
+    } cases[] = {{false, "3", 1}, {true, "3", 1}, {false, "", 0}, {false, "5", 0},
+                 {false, "3", 1, true}, {true, "3", 1, true}, {false, "5", 0, true}};
     for (const auto& c : cases) {
         CPageMaker maker = TwoStaves(kSpace);
         const double lineTop = c.below ? 334 + 3 * kSpace : 250 - 3 * kSpace;
@@ -1053,10 +1060,11 @@ TEST(TupletFinder, AnUnbrokenBracketWithTheNumberOutsideAsThePainterSetsItIsOneT
         const double advance = QFontMetricsF(font).horizontalAdvance(QString::fromLatin1(c.text));
         const double baseline = c.below ? lineTop + 2 * kSpace : lineTop - kSpace / 2;
         maker.AddText(400 - advance / 2, baseline, c.text, 36, true);
-        auto page = Detect(maker);
+        auto page = Detect(maker, {}, c.thinner);
         const auto& tuplets = page->Detector().Tuplets();
         const auto complete = std::find_if(tuplets.begin(), tuplets.end(), [](const auto& t) { return t->IsComplete(); });
-        EXPECT_EQ(complete != tuplets.end() ? 1 : 0, c.complete) << "below " << c.below << " text " << c.text;
+        EXPECT_EQ(complete != tuplets.end() ? 1 : 0, c.complete)
+            << "below " << c.below << " text " << c.text << " thinner " << c.thinner;
         if (complete == tuplets.end())
             continue;
         const CTriplet& t = **complete;

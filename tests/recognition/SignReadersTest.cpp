@@ -39,7 +39,8 @@ TStaveSpec SpecFor(int dpi)
     return s;
 }
 
-TSignPage SignPage(int dpi, const std::function<void(CPageMaker&)>& draw, double interline = 0)
+// `thinner`: every stroke a pixel thinner, as on a degraded page.
+TSignPage SignPage(int dpi, const std::function<void(CPageMaker&)>& draw, double interline = 0, bool thinner = false)
 {
     CPageMaker maker(static_cast<int>(2.8 * dpi), static_cast<int>(1.4 * dpi), dpi);
     TStaveSpec spec = SpecFor(dpi);
@@ -47,7 +48,10 @@ TSignPage SignPage(int dpi, const std::function<void(CPageMaker&)>& draw, double
         spec.interline = interline;
     maker.AddStave(spec);
     draw(maker);
-    TSignPage page{recogtest::Prepare(maker.Draw().image), {}, spec};
+    ImgBitmapPtr image = maker.Draw().image;
+    if (thinner)
+        testsupport::ChangePageStrokes(*image, false);
+    TSignPage page{recogtest::Prepare(std::move(image)), {}, spec};
     const int sp = static_cast<int>(spec.interline);
     page.stave = recogtest::LevelStave(static_cast<int>(spec.left), static_cast<int>(spec.right),
                                        static_cast<int>(spec.top), sp, 5 * static_cast<int>(spec.thickness));
@@ -210,7 +214,7 @@ struct TTimeRead {
     int start = 0;  // the start-sign reader's result behind the box
     TSignBox truth;
 };
-TTimeRead ReadTime(int dpi, int upper, int lower, double interline = 0)
+TTimeRead ReadTime(int dpi, int upper, int lower, double interline = 0, bool thinner = false)
 {
     TTimeRead read;
     TSignPage page = SignPage(
@@ -218,7 +222,7 @@ TTimeRead ReadTime(int dpi, int upper, int lower, double interline = 0)
         [&](CPageMaker& maker) {
             read.truth = maker.AddTimeSignature(0, maker.Stave(0).left + 3 * maker.Stave(0).interline, upper, lower);
         },
-        interline);
+        interline, thinner);
     TShortRect box = Short(read.truth);
     box.top = static_cast<std::int16_t>(page.stave.points[0].y[0] + 1);
     box.bottom = static_cast<std::int16_t>(page.stave.points[0].y[4] - 1);
@@ -604,7 +608,7 @@ namespace {
 
 // The digits 0 to 9 over a 4 at three resolutions and three staff sizes (interlines of 1.25, 1.75 and 2.25 mm):
 // each reads as itself, a 7 as no digit. The font's figures that the rules cannot read are listed with what they
-// read: at 150 dpi and 1.75 mm (interline 10) the 8 reads 0 and the 7 reads 1, at 150 dpi and 2.25 mm (13) the 9
+// read: at 150 dpi and 1.75 mm (interline 10) the 7 reads 1, at 150 dpi and 2.25 mm (13) the 9
 // reads 3 (its box there is five columns wider than the figure), at 300 dpi and 1.25 mm the 7 reads 2; an
 // interline of 7 (150 dpi, 1.25 mm) is below what the rules read.
 TEST(TimeSignatures, EveryDigitAtThreeResolutionsAndThreeStaffSizes)
@@ -615,7 +619,7 @@ TEST(TimeSignatures, EveryDigitAtThreeResolutionsAndThreeStaffSizes)
         std::vector<std::pair<int, int>> misread;  // digit, what it reads as
     };
     const TSize sizes[] = {
-        {150, 1.75, {{7, 1}, {8, 0}}}, {150, 2.25, {{9, 3}}}, {300, 1.25, {{7, 2}}}, {300, 1.75, {}}, {300, 2.25, {}},
+        {150, 1.75, {{7, 1}}}, {150, 2.25, {{9, 3}}}, {300, 1.25, {{7, 2}}}, {300, 1.75, {}}, {300, 2.25, {}},
         {600, 1.25, {}},       {600, 1.75, {}},       {600, 2.25, {}},
     };
     for (const TSize& size : sizes) {
@@ -633,6 +637,41 @@ TEST(TimeSignatures, EveryDigitAtThreeResolutionsAndThreeStaffSizes)
             EXPECT_EQ(r.read, expected != 0) << what;
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Stacked numbers on a page whose strokes are all a pixel thinner (as the degraded acceptance pages thin them), at
+// 300 dpi and interlines of 19 to 25 rows: every accepted numerator over 2, 4 and 8 reads as drawn. The thinned 8
+// has a lower left wall of 3 pixels, a pixel under a quarter of its half width (seed 8's 3/8 was lost so). At
+// interline 19 the font's figures that the rules cannot read are listed with what they read: a lower 8 under the
+// wider figures 1, 3, 5, 6 and 9 is no digit (an upper 8 neither), and a 9 over a 4 reads 3.
+TEST(TimeSignatures, StackedNumbersWithThinnerStrokes)
+{
+    struct TMisread {
+        int upper, lower, readUpper, readLower;
+    };
+    const TMisread misread19[] = {{1, 8, 1, 0}, {3, 8, 3, 0}, {5, 8, 5, 0}, {6, 8, 6, 0},
+                                  {8, 8, 0, 0}, {9, 4, 3, 4}, {9, 8, 9, 0}};
+    for (double interline : {19.0, 21.0, 23.0, 25.0})
+        for (int upper : {1, 2, 3, 4, 5, 6, 8, 9, 12})
+            for (int lower : {2, 4, 8}) {
+                int readUpper = upper, readLower = lower;
+                if (interline == 19.0)
+                    for (const TMisread& m : misread19)
+                        if (m.upper == upper && m.lower == lower) {
+                            readUpper = m.readUpper;
+                            readLower = m.readLower;
+                        }
+                const TTimeRead r = ReadTime(300, upper, lower, interline, true);
+                const std::string what =
+                    "interline " + std::to_string(interline) + " " + std::to_string(upper) + "/" + std::to_string(lower);
+                EXPECT_EQ(r.upper, readUpper) << what;
+                EXPECT_EQ(r.lower, readLower) << what;
+                EXPECT_EQ(r.read, readUpper != 0 && readLower != 0) << what;
+            }
 }
 
 }  // namespace

@@ -322,6 +322,48 @@ ImgBitmapPtr MakeWorkingPage(int width, int height, int dpi, const std::function
     return image;
 }
 
+void ChangeStrokes(std::vector<std::uint8_t>& ink, int width, int height, bool thicker)
+{
+    const std::vector<std::uint8_t> before = ink;
+    const auto at = [&](int x, int y) {
+        return x >= 0 && y >= 0 && x < width && y < height &&
+               before[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
+    };
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            std::uint8_t& pixel = ink[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                                      static_cast<std::size_t>(x)];
+            if (thicker) {
+                if (!pixel && (at(x - 1, y) || at(x, y - 1)))
+                    pixel = 1;
+            } else if (pixel && ((!at(x - 1, y) && at(x + 1, y)) || (!at(x, y - 1) && at(x, y + 1)))) {
+                pixel = 0;
+            }
+        }
+    }
+}
+
+void ChangePageStrokes(ImgBitmap& page, bool thicker)
+{
+    const int width = ImgGetWidth(&page), height = ImgGetHeight(&page);
+    const auto bit = [&](int x, int y) { return (ImgGetRow(&page, y)[x >> 3] & (0x80 >> (x & 7))) != 0; };
+    std::vector<std::uint8_t> ink(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            ink[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)] =
+                bit(x, y) ? 0 : 1;  // a clear bit is ink
+    ChangeStrokes(ink, width, height, thicker);
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* row = ImgGetRow(&page, y);
+        for (int x = 0; x < width; ++x) {
+            const auto mask = static_cast<std::uint8_t>(0x80 >> (x & 7));
+            const bool isInk =
+                ink[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)] != 0;
+            row[x >> 3] = static_cast<std::uint8_t>(isInk ? row[x >> 3] & ~mask : row[x >> 3] | mask);
+        }
+    }
+}
+
 TDrawnPage CPageMaker::Draw() const
 {
     TDrawnPage result;

@@ -224,6 +224,13 @@ struct TDrawnPage {
 // where `ink` says so; null when out of memory.
 ImgBitmapPtr MakeWorkingPage(int width, int height, int dpi, const std::function<bool(int x, int y)>& ink);
 
+// Every stroke one pixel thicker (a pixel more on its right and lower side) or, where it is at least two pixels
+// across, one pixel thinner (a pixel less on its left and upper side), so that no hairline vanishes: the stroke
+// damage of a degraded page. `ink` holds one entry a pixel, row by row, non-zero for ink.
+void ChangeStrokes(std::vector<std::uint8_t>& ink, int width, int height, bool thicker);
+// The same on a page in working polarity, in place.
+void ChangePageStrokes(ImgBitmap& page, bool thicker);
+
 class CPageMaker {
 public:
     CPageMaker(int width, int height, int dpi);

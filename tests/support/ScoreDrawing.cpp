@@ -84,29 +84,6 @@ std::vector<std::uint8_t> Threshold(const QImage& picture)
     return ink;
 }
 
-// Every stroke one pixel thicker (a pixel more on its right and lower side) or, where it is at least two pixels
-// across, one pixel thinner (a pixel less on its left and upper side), so that no hairline vanishes.
-void ChangeStrokes(std::vector<std::uint8_t>& ink, int width, int height, bool thicker)
-{
-    const std::vector<std::uint8_t> before = ink;
-    const auto at = [&](int x, int y) {
-        return x >= 0 && y >= 0 && x < width && y < height &&
-               before[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
-    };
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            std::uint8_t& pixel = ink[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                                      static_cast<std::size_t>(x)];
-            if (thicker) {
-                if (!pixel && (at(x - 1, y) || at(x, y - 1)))
-                    pixel = 1;
-            } else if (pixel && ((!at(x - 1, y) && at(x + 1, y)) || (!at(x, y - 1) && at(x, y + 1)))) {
-                pixel = 0;
-            }
-        }
-    }
-}
-
 // The picture turned by `degrees` (clockwise on the screen) about its centre, on white paper of the same size.
 QImage Turned(const QImage& picture, double degrees)
 {
