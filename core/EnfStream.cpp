@@ -169,24 +169,10 @@ const std::uint8_t* CEnfReader::Take(std::size_t n)
     return bytes;
 }
 
-std::uint8_t CEnfReader::ReadU8()
-{
-    std::uint8_t value = 0;
-    ReadReversed(value, 1);
-    return value;
-}
-
-std::uint16_t CEnfReader::ReadU16()
-{
-    std::uint16_t value = 0;
-    ReadReversed(value, 2);
-    return value;
-}
-
-std::uint32_t CEnfReader::ReadU32()
+std::uint32_t CEnfReader::ReadWordPastLimit(std::size_t n)
 {
     std::uint32_t value = 0;
-    ReadReversed(value, 4);
+    ReadReversed(value, static_cast<int>(n));
     return value;
 }
 

@@ -106,9 +106,10 @@ public:
     // Reads n bytes, most significant first, into `destination` (zero-extended when it is wider than n bytes).
     template <std::integral T>
     void ReadReversed(T& destination, int n = sizeof(T));
-    std::uint8_t ReadU8();
-    std::uint16_t ReadU16();
-    std::uint32_t ReadU32();
+    // The fixed-size reads, inline: a load reads millions of them. Past the limit they read as ReadReversed.
+    std::uint8_t ReadU8() { return static_cast<std::uint8_t>(ReadWord(1)); }
+    std::uint16_t ReadU16() { return static_cast<std::uint16_t>(ReadWord(2)); }
+    std::uint32_t ReadU32() { return ReadWord(4); }
     bool ReadBool() { return ReadU8() != 0; }
 
     // Copies the next n bytes unchanged; false (and zeros) when they are not all there.
@@ -122,6 +123,20 @@ public:
     std::string ReadCString() { return ReadStdString(); }
     // Reads a 2-byte count and that many 4-byte integers; false and an empty vector when they are not all there.
     bool ReadIntArray(std::vector<std::int32_t>& values);
+    // As ReadIntArray, handing the integers to `take` one by one instead of storing them: nothing is taken when
+    // they are not all there.
+    template <class F>
+    bool ReadIntArrayEach(F&& take)
+    {
+        const std::size_t n = ReadU16();
+        if (n * 4 > Remaining()) {
+            Take(n * 4);
+            return false;
+        }
+        for (std::size_t i = 0; i < n; ++i)
+            take(static_cast<std::int32_t>(ReadWord(4)));
+        return true;
+    }
     // Reads a 2-byte length and that many bytes.
     std::vector<std::uint8_t> ReadByteVector();
 
@@ -151,6 +166,20 @@ public:
 private:
     // The next n bytes, or null (and the failed state) when fewer remain before the limit.
     const std::uint8_t* Take(std::size_t n);
+
+    // Reads n (1 to 4) bytes, most significant first.
+    std::uint32_t ReadWord(std::size_t n)
+    {
+        if (n > Remaining())
+            return ReadWordPastLimit(n);
+        const std::uint8_t* bytes = m_buffer.data() + m_cursor;
+        m_cursor += n;
+        std::uint32_t value = 0;
+        for (std::size_t i = 0; i < n; ++i)
+            value = (value << 8) | bytes[i];
+        return value;
+    }
+    std::uint32_t ReadWordPastLimit(std::size_t n);
 
     std::vector<std::uint8_t> m_buffer;
     std::string m_path;

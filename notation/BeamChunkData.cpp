@@ -359,11 +359,7 @@ void CBeamChunkData::WriteBody(CEnfWriter& writer, int mode) const
 void CBeamChunkData::Read(CEnfReader& reader)
 {
     CLongChunkData::Read(reader);
-    std::vector<std::int32_t> ids;
-    if (reader.ReadIntArray(ids)) {
-        for (const std::int32_t id : ids)
-            AddPendingLink(kStemRow, static_cast<std::uint32_t>(id));
-    }
+    reader.ReadIntArrayEach([this](std::int32_t id) { AddPendingLink(kStemRow, static_cast<std::uint32_t>(id)); });
     m_start = static_cast<std::int32_t>(reader.ReadU32());
     m_end = static_cast<std::int32_t>(reader.ReadU32());
 }

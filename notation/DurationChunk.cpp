@@ -404,6 +404,8 @@ void CDurationChunk::WriteBody(CEnfWriter& writer, int) const
 void CDurationChunk::Link(CScoreObject* object)
 {
     // The owner event fills its voice slots from its own record; the object only recognises it.
-    if (object->GetTag() == MakeTag("vert") && IsLinkIdInRow(0, object->GetId()))
-        m_owner = dynamic_cast<CVerticalEventChunk*>(object);
+    if (object->GetTag() == MakeTag("vert") && IsLinkIdInRow(0, object->GetId())) {
+        CMeasureChunk* chunk = object->AsMeasureChunk();
+        m_owner = chunk ? chunk->AsVerticalEvent() : nullptr;
+    }
 }

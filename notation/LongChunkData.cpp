@@ -162,7 +162,8 @@ void CLongChunkData::Link(CScoreObject* object)
     }
     if (rows.size() < 2 || rows[1].size() < 2 || id == 0)
         return;
-    auto* marker = dynamic_cast<CLongChunkEnd*>(object);
+    CMeasureChunk* chunk = object->AsMeasureChunk();
+    CLongChunkEnd* marker = chunk ? chunk->AsSpanningEnd() : nullptr;
     if (!marker)
         return;
     if ((tag == GetBeginTag() && id == rows[1][0]) || (tag == GetEndTag() && id == rows[1][1]))

@@ -32,6 +32,8 @@ public:
     // Clears the back link of both markers.
     ~CLongChunkData() override;
 
+    CLongChunkData* AsSpanningData() override { return this; }
+
     // True for the thirteen data tags a staff accepts as spanning objects.
     static bool IsSpanningDataTag(std::uint32_t tag);
     // The marker tags of this object's kind: its three-letter stem with "[" or "]".

@@ -73,7 +73,7 @@ void CLongChunkEnd::Link(CScoreObject* object)
 {
     if (IsLinkIdInRow(1, object->GetId())) {
         // Only an object that names this marker too takes it, so that both sides always agree.
-        auto* data = dynamic_cast<CLongChunkData*>(object);
+        CLongChunkData* data = object->AsSpanningData();
         if (data && data->IsLinkIdInRow(1, GetId()))
             data->AttachEnd(this);
         return;

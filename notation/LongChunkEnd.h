@@ -16,6 +16,8 @@ public:
     CLongChunkEnd(std::uint32_t tag, std::uint32_t id);
     ~CLongChunkEnd() override;
 
+    CLongChunkEnd* AsSpanningEnd() override { return this; }
+
     // True for a tag ending in "[" (begin) or "]" (end).
     static bool IsMarkerTag(std::uint32_t tag);
 

@@ -637,11 +637,7 @@ void CNoteChunk::Read(CEnfReader& reader)
     m_accidental = reader.ReadU8();
     m_stepIndex = reader.ReadU8();
     m_keyAlteration = static_cast<std::int8_t>(reader.ReadU8());
-    std::vector<std::int32_t> links;
-    if (reader.ReadIntArray(links)) {
-        for (std::int32_t id : links)
-            AddPendingLink(1, static_cast<std::uint32_t>(id));
-    }
+    reader.ReadIntArrayEach([this](std::int32_t id) { AddPendingLink(1, static_cast<std::uint32_t>(id)); });
     m_velocity = reader.ReadU8();
     m_shape = reader.ReadU8();
     m_source.Read(reader);

@@ -40,9 +40,13 @@ bool CStemChunk::IsTremoloStart() const
 
 void CStemChunk::SetBeamTip(std::int32_t word)
 {
-    const std::int32_t base = GetDurationCode() < 3 || GetStemLength() <= 0 ? m_lowest : m_highest;
+    const bool wasUp = GetStemLength() > 0;
+    const std::int32_t base = GetDurationCode() < 3 || !wasUp ? m_lowest : m_highest;
     m_beamLength = ClampWord(std::int64_t{word} - std::int64_t{base} * 256);
-    ComputeNoteLayout();
+    // Of the tip the heads' columns and the event's layout read only the stem's direction: laid out again when the
+    // tip turned the stem over. Layout after a long score's pagination sets every beamed stem's tip, twice.
+    if ((GetStemLength() > 0) != wasUp)
+        ComputeNoteLayout();
     if (!m_beam || (GetStemLength() <= 0) == m_beam->IsFirstStemDown())
         return;
     // Beamed from the other side: reach over this stem's own bands to the far one.

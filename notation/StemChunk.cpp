@@ -645,15 +645,8 @@ void CStemChunk::Read(CEnfReader& reader)
     m_length = static_cast<std::int32_t>(reader.ReadU32());
     if (version >= kHalfBeamVersion)
         m_halfBeam = reader.ReadU8();
-    std::vector<std::int32_t> ids;
-    if (reader.ReadIntArray(ids)) {
-        for (std::int32_t id : ids)
-            AddPendingLink(kNoteRow, static_cast<std::uint32_t>(id));
-    }
-    if (reader.ReadIntArray(ids)) {
-        for (std::int32_t id : ids)
-            AddPendingLink(kLinkRow, static_cast<std::uint32_t>(id));
-    }
+    reader.ReadIntArrayEach([this](std::int32_t id) { AddPendingLink(kNoteRow, static_cast<std::uint32_t>(id)); });
+    reader.ReadIntArrayEach([this](std::int32_t id) { AddPendingLink(kLinkRow, static_cast<std::uint32_t>(id)); });
 }
 
 void CStemChunk::Link(CScoreObject* object)

@@ -1047,11 +1047,9 @@ bool CVerticalEventChunk::AdoptLoadedChildren(CLoadedIndex& loaded)
         }
         owned->StoreOwner(this);
         owned->SetVoiceIndex(static_cast<int>(slot));
-        // A stem takes its notes in turn.
-        if (!owned->AdoptLoadedChildren(loaded))
-            whole = false;
         m_voices[slot] = std::move(owned);
-        // The stem's notes, named by its record, come along.
+        // The stem's notes, named by its record, come along; in its slot already, the stem lays out the event's
+        // columns with itself among them, once.
         whole = m_voices[slot]->AdoptLoadedChildren(loaded) && whole;
     }
     if (CChunk* arpeggio = std::exchange(m_pendingArpeggio, nullptr)) {

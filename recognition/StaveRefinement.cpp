@@ -267,6 +267,9 @@ bool CRecogPage::FollowLineEnd(TLineProbe& probe, int endIndex, int type) const
                                  : SegmentSlope(probe.next.x, probe.next.y, end.x, end.y, v);
     if (!segment)
         return false;
+    int whole = 0;
+    const bool lineSlope =
+        SegmentSlope(probe.firstPoint.x, probe.firstPoint.y, probe.lastPoint.x, probe.lastPoint.y, whole);
     const int far = type == 1 ? 2 * s : type == 2 ? s : 0;
     const auto acceptable = [&](const TCopy& copy) {
         if (type != 1 && type != 2)
@@ -277,6 +280,17 @@ bool CRecogPage::FollowLineEnd(TLineProbe& probe, int endIndex, int type) const
                 SegmentSlope(copy.x, copy.y, end.x, end.y, slope);
             else
                 SegmentSlope(end.x, end.y, copy.x, copy.y, slope);
+            // A turned line traced as it is steps a row at a time, and a thin one is then no wider than the step:
+            // a copy that keeps within a row (rounded) of the line's course, along its end segment or along the
+            // whole line (the end segment of a stepping line may be one step), has followed the line, however
+            // short its way.
+            const auto onCourse = [&](int courseSlope) {
+                const std::int64_t off =
+                    std::int64_t{copy.y - end.y} * 1024 - std::int64_t{courseSlope} * (copy.x - end.x);
+                return std::abs(off) < 1536;
+            };
+            if (onCourse(v) || (lineSlope && onCourse(whole)))
+                return true;
         }
         const int difference = std::abs(slope - v);
         return difference < 15 || (difference < 63 && std::abs(copy.x - end.x) > far);

@@ -227,7 +227,7 @@ CPageStaff::TContentReach CPageStaff::MeasureContentReach() const
             switch (chunk->GetTag()) {
             case kEventTag:
                 // Cast, not assumed: test doubles of events carry the tag too.
-                if (const auto* event = lyricsShown ? dynamic_cast<const CVerticalEventChunk*>(chunk) : nullptr)
+                if (const CVerticalEventChunk* event = lyricsShown ? chunk->AsVerticalEvent() : nullptr)
                     lyricLines = std::max(lyricLines, event->GetLyricEntryCount());
                 break;
             case kHairpinTag:

@@ -10,6 +10,7 @@
 #include "score/ScoreObject.h"
 
 class CClefChunk;
+class CLongChunkEnd;
 class CEnfWriter;
 class CLoadedIndex;
 class CMeasure;
@@ -228,6 +229,9 @@ public:
     // measure of a loaded score ask it of each chunk.
     virtual CVeBaseChunk* AsVeBase() { return nullptr; }
     virtual CVerticalEventChunk* AsVerticalEvent() { return nullptr; }
+    // This chunk as the begin or end marker of a spanning object; null for other chunks.
+    virtual CLongChunkEnd* AsSpanningEnd() { return nullptr; }
+    CMeasureChunk* AsMeasureChunk() override { return this; }
     const CVeBaseChunk* AsVeBase() const { return const_cast<CMeasureChunk*>(this)->AsVeBase(); }
     const CVerticalEventChunk* AsVerticalEvent() const { return const_cast<CMeasureChunk*>(this)->AsVerticalEvent(); }
 

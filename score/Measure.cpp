@@ -231,7 +231,7 @@ void CMeasure::Link(CScoreObject* object)
             m_loaded.push_back(signature);
         }
     } else if (IsListedChunkTag(tag) && IsLinkIdInRow(2, object->GetId()) && !FindChunkById(object->GetId())) {
-        if (auto* chunk = dynamic_cast<CMeasureChunk*>(object)) {
+        if (CMeasureChunk* chunk = object->AsMeasureChunk()) {
             if (m_loaded.empty()) {
                 // Room for every chunk the record names at once, instead of growing one chunk at a time.
                 m_chunks.reserve(m_chunks.size() + GetPendingLinks()[2].size());

@@ -88,13 +88,19 @@ void CPendingLinks::Reserve(std::size_t words)
     m_block = std::move(block);
 }
 
-void CPendingLinks::EnsureRows(std::size_t rows)
+void CPendingLinks::AddRows(std::size_t rows)
 {
     const std::size_t had = size();
-    if (rows <= had)
+    if (!m_block) {
+        // Room for the ids of most records: one allocation.
+        const std::size_t capacity = rows + 6;
+        m_block = std::make_unique_for_overwrite<std::uint32_t[]>(kHeader + capacity);
+        m_block[kRows] = static_cast<std::uint32_t>(rows);
+        m_block[kUsed] = static_cast<std::uint32_t>(rows);
+        m_block[kCapacity] = static_cast<std::uint32_t>(capacity);
+        std::fill_n(m_block.get() + kHeader, rows, 0u);
         return;
-    if (!m_block)
-        Reserve(rows + 6);  // room for the ids of most records: one allocation
+    }
     const std::size_t used = m_block[kUsed];
     Reserve(used + rows - had);
     std::uint32_t* words = m_block.get() + kHeader;
@@ -106,7 +112,7 @@ void CPendingLinks::EnsureRows(std::size_t rows)
     m_block[kUsed] = static_cast<std::uint32_t>(used + rows - had);
 }
 
-void CPendingLinks::Add(std::size_t row, std::uint32_t id)
+void CPendingLinks::Insert(std::size_t row, std::uint32_t id)
 {
     EnsureRows(row + 1);
     const std::size_t used = m_block[kUsed];
@@ -154,22 +160,4 @@ void CScoreObject::LinkReferences(const CEnfIdMap& idMap)
                 Link(object);
         }
     }
-}
-
-bool CScoreObject::IsLinkIdInRow(std::size_t row, std::uint32_t id) const
-{
-    if (row >= m_pendingLinks.size())
-        return false;
-    const CLinkRow ids = m_pendingLinks[row];
-    return std::find(ids.begin(), ids.end(), id) != ids.end();
-}
-
-void CScoreObject::AddPendingLink(std::size_t row, std::uint32_t id)
-{
-    m_pendingLinks.Add(row, id);
-}
-
-void CScoreObject::EnsurePendingRows(std::size_t rows)
-{
-    m_pendingLinks.EnsureRows(rows);
 }

@@ -12,6 +12,8 @@
 #include "score/ScoreSyncObject.h"
 
 class CEnfReader;
+class CLongChunkData;
+class CMeasureChunk;
 class CScoreObject;
 
 // Object ids of loaded objects, mapped to the objects; built by the loaders to resolve the ids read from records.
@@ -93,9 +95,29 @@ public:
         return {ids + (row == 0 ? 0 : ends[row - 1]), ids + ends[row]};
     }
     // Makes sure the table has at least `rows` rows (new rows empty).
-    void EnsureRows(std::size_t rows);
+    void EnsureRows(std::size_t rows)
+    {
+        if (rows > size())
+            AddRows(rows);
+    }
     // Adds an id at the end of row `row`, creating the rows up to it.
-    void Add(std::size_t row, std::uint32_t id);
+    void Add(std::size_t row, std::uint32_t id)
+    {
+        // Records name their ids row after row: most go to a row after which only empty rows follow, at the end of
+        // the ids, where nothing moves.
+        if (m_block && row < m_block[kRows] && m_block[kUsed] < m_block[kCapacity]) {
+            std::uint32_t* ends = m_block.get() + kHeader;
+            const std::size_t rows = m_block[kRows];
+            if (ends[row] == ends[rows - 1]) {
+                ends[m_block[kUsed]] = id;
+                ++m_block[kUsed];
+                for (std::size_t r = row; r < rows; ++r)
+                    ++ends[r];
+                return;
+            }
+        }
+        Insert(row, id);
+    }
 
 private:
     // The block's header words: the rows, the words in use after the header, the words it has room for.
@@ -105,6 +127,10 @@ private:
     static constexpr std::size_t kHeader = 3;
     // Makes room for `words` words after the header, keeping those in use.
     void Reserve(std::size_t words);
+    // EnsureRows for a table that has fewer than `rows` rows.
+    void AddRows(std::size_t rows);
+    // Add anywhere: the ids of the rows after `row` move up by one.
+    void Insert(std::size_t row, std::uint32_t id);
 
     // Null while the table is empty; else the header, the row ends (counted from the first id), then the ids.
     std::unique_ptr<std::uint32_t[]> m_block;
@@ -141,6 +167,10 @@ public:
     virtual void Link(CScoreObject* object);
     // True when a loaded object is to be dropped.
     virtual bool IsObsolete(bool flag);
+    // The object as a chunk of a measure, or as the data of a spanning object; null for other objects. As
+    // dynamic_cast answers, at the cost of one virtual call: a load asks it of the objects that it links.
+    virtual CMeasureChunk* AsMeasureChunk() { return nullptr; }
+    virtual CLongChunkData* AsSpanningData() { return nullptr; }
     // Recomputes derived data after loading or a change.
     virtual void Refresh() {}
     // Appends this object to the list; containers append their children too.
@@ -154,14 +184,20 @@ public:
     // name no loaded object are passed over; an object named twice is offered twice.
     void LinkReferences(const CEnfIdMap& idMap);
     // True when `id` is one of the ids of pending-link row `row`; false for a row that does not exist.
-    bool IsLinkIdInRow(std::size_t row, std::uint32_t id) const;
+    bool IsLinkIdInRow(std::size_t row, std::uint32_t id) const
+    {
+        if (row >= m_pendingLinks.size())
+            return false;
+        const CLinkRow ids = m_pendingLinks[row];
+        return std::find(ids.begin(), ids.end(), id) != ids.end();
+    }
 
     // The pending-link table: rows of object ids read from the record, each row's meaning given by the class.
     const CPendingLinks& GetPendingLinks() const { return m_pendingLinks; }
     // Adds an id to row `row`, creating the rows up to it.
-    void AddPendingLink(std::size_t row, std::uint32_t id);
+    void AddPendingLink(std::size_t row, std::uint32_t id) { m_pendingLinks.Add(row, id); }
     // Makes sure the table has at least `rows` rows (new rows empty).
-    void EnsurePendingRows(std::size_t rows);
+    void EnsurePendingRows(std::size_t rows) { m_pendingLinks.EnsureRows(rows); }
 
 private:
     std::uint32_t m_tag;

@@ -217,7 +217,7 @@ void CStaff::AddLoadedSpanningId(std::uint32_t id)
 void CStaff::Link(CScoreObject* object)
 {
     if (CLongChunkData::IsSpanningDataTag(object->GetTag())) {
-        auto* data = dynamic_cast<CLongChunkData*>(object);
+        CLongChunkData* data = object->AsSpanningData();
         if (data && m_spanningRowIds.count(data->GetId()) != 0 && m_loadedSpanningSet.insert(data).second) {
             m_loadedSpanning.push_back(data);
             data->BindStaff(this);

@@ -15,7 +15,7 @@ namespace {
 
 constexpr double kPruneDistance = 10.0;
 
-double Distance(const TArcPoint& a, const TArcPoint& b) { return std::hypot(a.x - b.x, a.y - b.y); }
+double Distance(const TArcPixel& a, const TArcPixel& b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
 }  // namespace
 

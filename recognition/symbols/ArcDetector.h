@@ -54,10 +54,11 @@ inline bool InclusiveOverlap(const TLocRect& a, const TLocRect& b, TLocRect* com
 
 }  // namespace arcgeom
 
-struct TArcPoint {
+// A pixel of an arc's stroke on the page (column, row). Not the score's curve point: that one lives in page units.
+struct TArcPixel {
     int x = 0;
     int y = 0;
-    friend bool operator==(const TArcPoint&, const TArcPoint&) = default;
+    friend bool operator==(const TArcPixel&, const TArcPixel&) = default;
 };
 
 // A straight line from (x1, y1) to (x2, y2) with its length.
@@ -85,8 +86,8 @@ public:
     TEdgeLine lineA;  // hairpins: the crescendo's upper line, the decrescendo's lower line
     TEdgeLine lineB;  // the other line
     int exported = 0;
-    TArcPoint leftEnd;
-    TArcPoint rightEnd;
+    TArcPixel leftEnd;
+    TArcPixel rightEnd;
     TLocRect rect;  // the whole arc
     int bowsDown = 0;
     bool sags = false;  // a short arc whose stroke's middle lies beyond its thinner ends (GrowArc)
@@ -234,11 +235,11 @@ private:
     // Rows by which the middle of the stroke's column run under the segment's middle column lies beyond (away from
     // the bow's ends: below for an arc bowing down, above for one bowing up, `up`) the middle of the column run at
     // the end; 0 when either column is white there or the end's run is the taller (no tie thickens at its ends).
-    int StrokeSag(TArcPoint end, const TLocRect& segment, bool up) const;
+    int StrokeSag(TArcPixel end, const TLocRect& segment, bool up) const;
     bool BuildInner(const TLocRect& segment, bool up, bool shortRun);
     bool BuildOuter(const TLocRect& segment, bool up, bool shortRun);
-    bool FollowLeg(const TLeg& leg, TArcPoint start, bool clamp, TArcPoint& end) const;
-    bool Extrapolate(const TLeg& leg, TArcPoint start, int b, int s, int e, bool clamp, TArcPoint& end) const;
+    bool FollowLeg(const TLeg& leg, TArcPixel start, bool clamp, TArcPixel& end) const;
+    bool Extrapolate(const TLeg& leg, TArcPixel start, int b, int s, int e, bool clamp, TArcPixel& end) const;
     bool HasThickCore(const CArcheInfo& arc) const;
     bool IsFalseOuterArc(const CArcheInfo& arc) const;
     bool IsFalseInnerArc(const CArcheInfo& arc) const;
@@ -246,7 +247,7 @@ private:
     bool Merge(const CArcheInfo& n, int o);
     bool AttachPartialArc(const CArcheInfo& arc);
 
-    bool FollowLineDown(bool left, TArcPoint& p) const;
+    bool FollowLineDown(bool left, TArcPixel& p) const;
     bool CheckHairpinShape(const CArcheInfo& hairpin, bool crescendo) const;
     bool AssignHairpinStaff(CArcheInfo& hairpin) const;
     bool KeepHairpin(std::unique_ptr<CArcheInfo> hairpin);

@@ -11,7 +11,7 @@
 // Follows a thin line falling to the left (tracking run starts) or to the right (run ends) one row at a time from
 // the run under p; p moves to the line's last point. False when no row was followed or the line turned into a
 // vertical stroke.
-bool CArcDetector::FollowLineDown(bool left, TArcPoint& p) const
+bool CArcDetector::FollowLineDown(bool left, TArcPixel& p) const
 {
     const int m = static_cast<int>(0.2 * m_st.W);
     int s = 0, e = 0;
@@ -87,7 +87,7 @@ bool CArcDetector::FindCrescendo(const TLocRect& segment)
     const int mid = (left + right) / 2, W = m_st.W;
     if (m_st.TopY(mid) < y && y < m_st.BottomY(mid))
         return false;
-    TArcPoint p{left, segment.top};
+    TArcPixel p{left, segment.top};
     if (!FollowLineDown(true, p))
         return false;
     if (p.y <= segment.top || right - p.x < 2 * W)
@@ -100,13 +100,13 @@ bool CArcDetector::FindCrescendo(const TLocRect& segment)
     if (!ColumnRunAt(p.x, p.y, vs, ve))
         return false;
     bool found = false;
-    TArcPoint best;
+    TArcPixel best;
     int bestRow = 0;
     for (int row = vs; row < ve && std::abs(row - p.y) <= 0.8 * m_st.T; ++row) {
         int s = 0, e = 0;
         if (!RowRunAt(p.x, row, s, e))
             continue;
-        TArcPoint q{e - 1, row};
+        TArcPixel q{e - 1, row};
         if (FollowLineDown(false, q) && (!found || q.x > best.x)) {
             found = true;
             best = q;
@@ -126,7 +126,7 @@ bool CArcDetector::FindCrescendo(const TLocRect& segment)
         }
         if (e - p.x > W)
             return false;
-        TArcPoint q{e - 1, row};
+        TArcPixel q{e - 1, row};
         if (!FollowLineDown(false, q))
             return false;
         hairpin->lineB.Set(s, row, q.x, q.y);
@@ -147,7 +147,7 @@ bool CArcDetector::FindDecrescendo(const TLocRect& segment)
     const int mid = (left + right) / 2, W = m_st.W;
     if (m_st.TopY(mid) < y && y < m_st.BottomY(mid))
         return false;
-    TArcPoint q{right - 1, segment.bottom};
+    TArcPixel q{right - 1, segment.bottom};
     if (!FollowLineDown(false, q))
         return false;
     if (q.y <= segment.top || q.x - left < 2 * W)
@@ -159,13 +159,13 @@ bool CArcDetector::FindDecrescendo(const TLocRect& segment)
     if (!ColumnRunAt(q.x, q.y, vs, ve))
         return false;
     bool found = false;
-    TArcPoint best;
+    TArcPixel best;
     int bestRow = 0;
     for (int row = vs; row < ve && std::abs(row - q.y) <= 0.8 * m_st.T; ++row) {
         int s = 0, e = 0;
         if (!RowRunAt(q.x, row, s, e))
             continue;
-        TArcPoint p{s, row};
+        TArcPixel p{s, row};
         if (FollowLineDown(true, p) && (!found || p.x < best.x)) {
             found = true;
             best = p;
@@ -185,7 +185,7 @@ bool CArcDetector::FindDecrescendo(const TLocRect& segment)
         }
         if (q.x - s > W)
             return false;
-        TArcPoint p{s, row};
+        TArcPixel p{s, row};
         if (!FollowLineDown(true, p))
             return false;
         hairpin->lineA.Set(p.x, p.y, e - 1, row);

@@ -57,7 +57,7 @@ bool CArcDetector::IsThinStroke(const TLocRect& segment) const
 bool CArcDetector::GrowArc(const TLocRect& segment, bool up, bool tracer, bool shortRun, CArcheInfo& arc) const
 {
     const TLeg leftLeg{!up, true, tracer}, rightLeg{!up, false, tracer};
-    TArcPoint l, r;
+    TArcPixel l, r;
     if (!FollowLeg(leftLeg, {segment.left, up ? segment.bottom : segment.top}, true, l) ||
         !FollowLeg(rightLeg, {segment.right - 1, up ? segment.top : segment.bottom}, true, r))
         return false;
@@ -128,7 +128,7 @@ bool CArcDetector::GrowArc(const TLocRect& segment, bool up, bool tracer, bool s
     return true;
 }
 
-int CArcDetector::StrokeSag(TArcPoint end, const TLocRect& segment, bool up) const
+int CArcDetector::StrokeSag(TArcPixel end, const TLocRect& segment, bool up) const
 {
     int s = 0, e = 0, ms = 0, me = 0;
     if (!ColumnRunAt(end.x, end.y, s, e))
@@ -192,7 +192,7 @@ void CArcDetector::GetGapLimits(int x, int y, int& upper, int& lower) const
     }
 }
 
-bool CArcDetector::FollowLeg(const TLeg& leg, TArcPoint start, bool clamp, TArcPoint& end) const
+bool CArcDetector::FollowLeg(const TLeg& leg, TArcPixel start, bool clamp, TArcPixel& end) const
 {
     const int dy = leg.up ? -1 : 1;
     int s = 0, e = 0;
@@ -247,7 +247,7 @@ bool CArcDetector::FollowLeg(const TLeg& leg, TArcPoint start, bool clamp, TArcP
             handOver = blob;
         }
         if (handOver) {
-            TArcPoint extrapolated;
+            TArcPixel extrapolated;
             if (Extrapolate(leg, start, row, s, e, clamp, extrapolated))
                 end = extrapolated;
             return true;
@@ -273,8 +273,8 @@ bool CArcDetector::FollowLeg(const TLeg& leg, TArcPoint start, bool clamp, TArcP
     return true;
 }
 
-bool CArcDetector::Extrapolate(const TLeg& leg, TArcPoint start, int b, int s, int e, bool clamp,
-                               TArcPoint& end) const
+bool CArcDetector::Extrapolate(const TLeg& leg, TArcPixel start, int b, int s, int e, bool clamp,
+                               TArcPixel& end) const
 {
     const int h = (s + e) / 2;
     // The stroke's far edge (below for legs going up, above for legs going down) near the inner part of the run.
@@ -306,7 +306,7 @@ bool CArcDetector::Extrapolate(const TLeg& leg, TArcPoint start, int b, int s, i
         return false;
     // The line through (m, l) and (h, b), extended beyond (h, b).
     const double slope = static_cast<double>(b - l) / (h - m);
-    TArcPoint candidate{h, b};
+    TArcPixel candidate{h, b};
     bool any = false;
     for (int x = h + (leg.left ? -1 : 1); x >= 0 && x < PageWidth(); x += leg.left ? -1 : 1) {
         const int y = b + static_cast<int>(slope * (x - h));
@@ -331,7 +331,7 @@ bool CArcDetector::Extrapolate(const TLeg& leg, TArcPoint start, int b, int s, i
     }
     end = candidate;
     if (narrow) {
-        TArcPoint again;
+        TArcPixel again;
         if (FollowLeg(leg, candidate, false, again))
             end = again;
     }
@@ -387,7 +387,7 @@ bool CArcDetector::IsFalseOuterArc(const CArcheInfo& arc) const
     const int dl = arc.box.left - arc.leftEnd.x, dr = arc.rightEnd.x - arc.box.right;
     if (arc.rect.Width() > 10 * W && arc.rect.Height() <= 1.2 * T)
         return true;
-    const auto flatLeg = [&](const TArcPoint& end, int d) {
+    const auto flatLeg = [&](const TArcPixel& end, int d) {
         if (d <= 0)
             return false;
         const int m = std::min(std::abs(end.y - arc.box.top), std::abs(end.y - arc.box.bottom));
@@ -399,7 +399,7 @@ bool CArcDetector::IsFalseOuterArc(const CArcheInfo& arc) const
         return true;
     if (!arc.sags && dl >= 1 && dr < 1 && flatLeg(arc.leftEnd, dl))
         return true;
-    const auto far = [&](const TArcPoint& end) {
+    const auto far = [&](const TArcPixel& end) {
         return std::max(std::abs(end.y - arc.box.top), std::abs(end.y - arc.box.bottom));
     };
     if (dr > 2 * W && far(arc.rightEnd) < T)
@@ -496,7 +496,7 @@ bool CArcDetector::AttachPartialArc(const CArcheInfo& n)
     if (leftLeg && rightLeg)
         return false;
     const int mid = (n.box.top + n.box.bottom) / 2;
-    TArcPoint probe{n.rightEnd.x, mid};
+    TArcPixel probe{n.rightEnd.x, mid};
     int s = 0, e = 0;
     if (!rightLeg) {
         s = n.rightEnd.x;

@@ -482,7 +482,7 @@ TEST(ArcDetector, ADownwardArcOfTheFirstStaveAboveItRemovesTheArcsInsideIt)
     auto page = Build(maker);
     CArcDetector& detector = page->Detector();
     ASSERT_TRUE(detector.SelectStave(page->Table(), 0));
-    auto add = [&](TLocRect box, TArcPoint l, TArcPoint r, int down) {
+    auto add = [&](TLocRect box, TArcPixel l, TArcPixel r, int down) {
         auto arc = std::make_unique<CArcheInfo>();
         arc->box = box;
         arc->leftEnd = l;

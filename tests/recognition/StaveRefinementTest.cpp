@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 
 #include <gtest/gtest.h>
@@ -358,6 +359,76 @@ TEST(StaveRefinement, ImproveModeWithoutAGapMovesTheEndToTheWindowsFarEdge)
     page.ReachStaveEnds(c, true, 0);
     for (int slot = c.firstLine; slot < c.endLine; ++slot)
         EXPECT_EQ(c.Slot(slot).First().x, 900 - 4 * interline) << slot;
+}
+
+// A page turned by most of a degree and turned back keeps one-pixel lines that step: each line lies in teeth of
+// `tooth` columns on two neighbouring rows by turns, every tooth ending where the next begins one row over.
+void AddSteppingStave(CPageMaker& maker, double top, double left, double right, int tooth)
+{
+    for (int line = 0; line < 5; ++line) {
+        const double row = top + line * kInterline;
+        for (int k = 0; left + k * tooth < right; ++k)
+            maker.AddRect(left + k * tooth, row + k % 2, std::min(right, left + (k + 1.0) * tooth), row + k % 2 + 1);
+    }
+}
+
+TEST(StaveRefinement, LineEndFollowerStepsAlongAThinTurnedLine)
+{
+    // From the end of one tooth the follower takes the next, a row over: its short way off the line's slope is the
+    // line's own step, on either side.
+    CPageMaker maker(1200, 600, 300);
+    maker.AddRect(300, 300, 700, 301);
+    maker.AddRect(260, 301, 300, 302);
+    maker.AddRect(700, 299, 735, 300);
+    TDrawn drawn = Draw(maker);
+    TLineProbe probe;
+    probe.firstPoint = {300, 300};
+    probe.lastPoint = {700, 300};
+    probe.secondX = 500;
+    probe.next = {500, 300};
+    ASSERT_TRUE(drawn.page.page->FollowLineEnd(probe, 0, 1));
+    EXPECT_EQ(probe.firstPoint.x, 260);
+    EXPECT_EQ(probe.firstPoint.y, 301);
+    ASSERT_TRUE(drawn.page.page->FollowLineEnd(probe, 2, 1));
+    EXPECT_EQ(probe.lastPoint.x, 735);
+    EXPECT_EQ(probe.lastPoint.y, 299);
+}
+
+TEST(StaveRefinement, ThinSteppingStaveWithFlippedPixelsIsFollowedToItsEnds)
+{
+    constexpr double kLeft = 240, kRight = kLeft + 27 * 72, kTop = 400;  // whole teeth
+    for (const int tooth : {36, 72}) {
+        CPageMaker maker(kWidth, 1000, 300);
+        AddSteppingStave(maker, kTop, kLeft, kRight, tooth);
+        maker.SetNoise({.seed = 4, .flipRate = 0.002});
+        TDrawn drawn = Draw(maker);
+        CRecogPage& page = *drawn.page.page;
+        TLongRunTable table;
+        TStaveCandidate c;
+        ASSERT_GE(Assemble(page, c, table), 3) << tooth;
+        ASSERT_EQ(c.Lines(), 5) << tooth;
+        // The lines known only over the page's middle, as where signs and notes crowd them.
+        for (int slot = c.firstLine; slot < c.endLine; ++slot) {
+            TLineSlot& line = c.Slot(slot);
+            const std::int16_t row = line.points[8].y;
+            line.first = 8;
+            line.end = 10;
+            line.points[8] = {1000, row};
+            line.points[9] = {1400, row};
+        }
+        for (int pass = 0; pass < 4; ++pass) {
+            page.ExtendLinePolylines(c, 1, 0);
+            page.ExtendLinePolylines(c, 1, 1);
+        }
+        for (int slot = c.firstLine; slot < c.endLine; ++slot) {
+            const TLineSlot& line = c.Slot(slot);
+            const double row = kTop + (slot - c.firstLine) * kInterline;
+            EXPECT_NEAR(line.First().x, kLeft, 3) << tooth << " line " << slot;
+            EXPECT_NEAR(line.First().y, row + 0.5, 1) << tooth << " line " << slot;
+            EXPECT_NEAR(line.Last().x, kRight, 3) << tooth << " line " << slot;
+            EXPECT_NEAR(line.Last().y, row + 0.5, 1) << tooth << " line " << slot;
+        }
+    }
 }
 
 }  // namespace

@@ -512,6 +512,70 @@ TEST(ScoreLoad, OpeningLaysOutTheSpanningObjectsAsRebuildingThemAtEveryPaginatio
     EXPECT_EQ(LayoutFingerprint(part), before);
 }
 
+// Every event's columns as they stand: each voice's offset and each note's side and accidental offset.
+std::vector<std::int64_t> ColumnFingerprint(const CPart& part)
+{
+    std::vector<std::int64_t> values;
+    const CSystemManager& grid = *part.GetSystemManager();
+    for (int s = 0; s < grid.GetStaffCount(); ++s) {
+        const CStaff& staff = *grid.GetStaff(s);
+        for (int m = 0; m < staff.GetMeasureCount(); ++m) {
+            for (const CMeasureChunk* chunk : staff.GetMeasure(m)->GetChunks()) {
+                const CVerticalEventChunk* event = chunk->AsVerticalEvent();
+                for (int slot = 0; event && slot < CVerticalEventChunk::kVoiceSlots; ++slot) {
+                    const CDurationChunk* voice = event->GetVoiceChunk(slot);
+                    if (!voice)
+                        continue;
+                    values.push_back(voice->GetXOffset());
+                    const CStemChunk* stem = voice->AsStem();
+                    for (int n = 0; stem && n < stem->GetNoteCount(); ++n)
+                        values.insert(values.end(), {stem->GetNote(n)->IsLeftColumn() ? 1 : 0,
+                                                     stem->GetNote(n)->GetAccidentalOffset()});
+                }
+            }
+        }
+    }
+    return values;
+}
+
+TEST(ScoreLoad, OpeningLeavesEveryEventsColumnsAsLayingThemOutAfreshDoes)
+{
+    // Chords with seconds and accidentals, beams that set the stems' tips, voices side by side.
+    CModelDocument made;
+    made.SetScore(std::make_unique<CScore>());
+    testsupport::ScoreGeneratorOptions options;
+    options.staves = 3;
+    options.columns = 24;
+    testsupport::GenerateScore(*made.GetScore(), options);
+    CEnfWriter file;
+    made.GetScore()->SaveEnf(file, false);
+    CModelDocument opened;
+    opened.SetScore(std::make_unique<CScore>());
+    CEnfReader reader(file, &opened);
+    ASSERT_TRUE(opened.GetScore()->LoadEnf(&opened, reader));
+    CPart& part = *opened.GetScore()->GetCurrentPart();
+    const std::vector<std::int64_t> opening = ColumnFingerprint(part);
+
+    // Every chord places its heads again and lays out its event's columns.
+    int stems = 0;
+    const CSystemManager& grid = *part.GetSystemManager();
+    for (int s = 0; s < grid.GetStaffCount(); ++s) {
+        for (int m = 0; m < grid.GetStaff(s)->GetMeasureCount(); ++m) {
+            for (CMeasureChunk* chunk : grid.GetStaff(s)->GetMeasure(m)->GetChunks()) {
+                CVerticalEventChunk* event = chunk->AsVerticalEvent();
+                for (int slot = 0; event && slot < CVerticalEventChunk::kVoiceSlots; ++slot) {
+                    if (CStemChunk* stem = event->GetVoiceChunk(slot) ? event->GetVoiceChunk(slot)->AsStem() : nullptr) {
+                        stem->ResortNotes();
+                        ++stems;
+                    }
+                }
+            }
+        }
+    }
+    ASSERT_GT(stems, 100);
+    EXPECT_EQ(ColumnFingerprint(part), opening);
+}
+
 TEST(ScoreSave, AFailedSaveNamesTheFileAndKeepsTheOldOne)
 {
     const auto folder = testsupport::FreshOutputFolder("ScoreSave-failed");

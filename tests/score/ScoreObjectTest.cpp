@@ -94,6 +94,19 @@ TEST(ScoreObject, PendingRowsKeepTheirIdsWhateverTheOrderTheyAreFilledIn)
     ASSERT_EQ(empty.GetPendingLinks().size(), 3u);
     for (std::size_t row = 0; row < 3; ++row)
         EXPECT_TRUE(empty.GetPendingLinks()[row].empty());
+
+    // As a record fills its prepared rows: ids go to a row that only empty rows follow, then to a later row, then
+    // back to the earlier one, which now has ids after it.
+    empty.AddPendingLink(0, 1);
+    empty.AddPendingLink(0, 2);
+    empty.AddPendingLink(1, 3);
+    empty.AddPendingLink(0, 4);
+    empty.AddPendingLink(2, 5);
+    const CPendingLinks& filled = empty.GetPendingLinks();
+    ASSERT_EQ(filled.size(), 3u);
+    EXPECT_EQ(filled[0], (std::vector<std::uint32_t>{1, 2, 4}));
+    EXPECT_EQ(filled[1], (std::vector<std::uint32_t>{3}));
+    EXPECT_EQ(filled[2], (std::vector<std::uint32_t>{5}));
 }
 
 TEST(ScoreObject, CollectAppendsTheObject)

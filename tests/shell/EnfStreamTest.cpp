@@ -245,6 +245,12 @@ TEST(EnfReader, ReadsPastTheEndFailAndYieldZeros)
              std::vector<std::int32_t> values{5};
              return !r.ReadIntArray(values) && values.empty();
          }},
+        {"int array read one by one, longer than the data",
+         {0x00, 0x02, 0, 0, 0, 1, 0},
+         [](CEnfReader& r) {
+             int taken = 0;
+             return !r.ReadIntArrayEach([&taken](std::int32_t) { ++taken; }) && taken == 0;
+         }},
         {"byte vector longer than the data", {0xFF, 0xFF, 1}, [](CEnfReader& r) { return r.ReadByteVector().empty(); }},
     };
     for (const auto& c : cases) {
@@ -257,6 +263,23 @@ TEST(EnfReader, ReadsPastTheEndFailAndYieldZeros)
         EXPECT_TRUE(reader.AtEnd()) << c.name;
         EXPECT_EQ(reader.ReadU32(), 0u) << c.name << ": later reads keep yielding zeros";
     }
+}
+
+TEST(EnfReader, IntArraysReadOneByOneGiveTheStoredValuesInOrder)
+{
+    CEnfWriter writer;
+    writer.WriteU16(3);
+    for (const std::uint32_t value : {0x01020304u, 0xFFFFFFFEu, 0u})
+        writer.WriteU32(value);
+    writer.WriteU16(0);
+    writer.WriteU8(7);
+    CEnfReader reader(writer, nullptr);
+    std::vector<std::int32_t> values;
+    EXPECT_TRUE(reader.ReadIntArrayEach([&values](std::int32_t value) { values.push_back(value); }));
+    EXPECT_EQ(values, (std::vector<std::int32_t>{0x01020304, -2, 0}));
+    EXPECT_TRUE(reader.ReadIntArrayEach([](std::int32_t) { ADD_FAILURE() << "an empty array hands nothing"; }));
+    EXPECT_EQ(reader.ReadU8(), 7u);
+    EXPECT_FALSE(reader.HasFailed());
 }
 
 TEST(EnfReader, TheReadLimitBoundsReadsWithinTheBuffer)
