@@ -20,8 +20,8 @@ constexpr std::int32_t kBreveTicks = 344064;
 }  // namespace
 
 CDurationChunk::CDurationChunk(std::uint32_t tag, std::uint32_t id, std::int32_t code, std::int32_t dots)
-    : CChunk(tag, id), m_code(code), m_dots(dots),
-      m_slowdown(static_cast<std::uint8_t>(AppProperties().GetSettingInt(kFermataSlowdownSetting)))
+    : CChunk(tag, id), m_slowdown(static_cast<std::uint8_t>(AppProperties().GetSettingInt(kFermataSlowdownSetting))),
+      m_code(code), m_dots(dots)
 {
 }
 

@@ -101,8 +101,8 @@ public:
     std::uint8_t GetColumnOrder() const { return m_columnOrder; }
     std::int32_t GetXOffset() const { return m_xOffset; }
     void SetXOffset(std::int32_t offset) { m_xOffset = offset; }
-    const CChunkRef& GetSourceRect() const { return m_source; }
-    void SetSourceRect(const CChunkRef& ref) { m_source = ref; }
+    const CChunkRef& GetSourceRect() const { return m_source.Get(); }
+    void SetSourceRect(const CChunkRef& ref) { m_source.Set(ref); }
 
     // --- Undoable setters ---
     void SetParamWithUndo(COperationTransaction& transaction, int kind, std::int32_t value);
@@ -178,18 +178,20 @@ public:
     void WriteBody(CEnfWriter& writer, int mode) const override;
 
 private:
+    // The fields are in the order that leaves no padding in a score's millions of stems and rests: the small
+    // ones and one word in the room the base leaves at its end, the pointers, then the words (a rest's position
+    // follows in the room left after them).
+    std::uint8_t m_columnOrder = 0;
+    std::int8_t m_fermata = 0;
+    std::uint8_t m_slowdown = 50;
+    std::int32_t m_xOffset = 0;
     CVerticalEventChunk* m_owner = nullptr;  // not owned: the owner
+    CRareChunkRef m_source;
+    CSparseVector<ITupletGroup*> m_tuplets;  // not owned
+    CDurationGroupsHandle m_midiGroups;  // the last member with a destructor: the groups go first
     std::int32_t m_code;
     std::int32_t m_voice = -1;
     std::int32_t m_permanentVoice = -1;
     std::int32_t m_graceDeduction = 0;
     std::int32_t m_dots;
-    std::int32_t m_xOffset = 0;
-    // The small fields together, so that a score's millions of stems and rests carry no padding.
-    std::uint8_t m_columnOrder = 0;
-    std::int8_t m_fermata = 0;
-    std::uint8_t m_slowdown = 50;
-    CChunkRef m_source;
-    CSparseVector<ITupletGroup*> m_tuplets;  // not owned
-    CDurationGroupsHandle m_midiGroups;  // declared last: the groups go first
 };

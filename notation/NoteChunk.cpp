@@ -84,7 +84,7 @@ void SpellMidiPitch(int pitch, std::uint8_t mode, int count, int& octave, int& d
 }
 
 CNoteChunk::CNoteChunk(std::uint32_t id, std::int32_t word, std::uint8_t accidental)
-    : CChunk(MakeTag("note"), id), m_word(word), m_accidental(accidental)
+    : CChunk(MakeTag("note"), id), m_accidental(accidental), m_word(word)
 {
 }
 

@@ -44,8 +44,8 @@ public:
     void SetLeftColumn(bool left) { m_left = left; }
     std::int32_t GetStepIndex() const { return m_stepIndex; }
     std::int32_t GetKeyAlteration() const { return m_keyAlteration; }
-    const CChunkRef& GetSourceRect() const { return m_source; }
-    void SetSourceRect(const CChunkRef& source) { m_source = source; }
+    const CChunkRef& GetSourceRect() const { return m_source.Get(); }
+    void SetSourceRect(const CChunkRef& source) { m_source.Set(source); }
     // x of the accidental's right edge from the event's x, in quarters of a head width (the column grid sets it).
     std::int32_t GetAccidentalOffset() const { return m_accidentalOffset; }
     void SetAccidentalOffset(std::int32_t offset) { m_accidentalOffset = offset; }
@@ -167,16 +167,17 @@ public:
 private:
     CNoteChunk* FindTieCandidate(bool takeTied) const;
 
-    CStemChunk* m_stem = nullptr;  // not owned: the owner
-    std::int32_t m_word;
+    // The small fields first, in the room the base leaves at its end: a score has millions of notes.
     bool m_left = true;
     std::uint8_t m_accidental;
+    std::uint8_t m_velocity = 85;
+    std::uint8_t m_shape = 0;
+    CStemChunk* m_stem = nullptr;  // not owned: the owner
+    std::int32_t m_word;
     std::int32_t m_accidentalOffset = 0;
     std::int32_t m_stepIndex = 0;
     std::int32_t m_keyAlteration = 0;
-    std::uint8_t m_velocity = 85;
-    std::uint8_t m_shape = 0;
-    CChunkRef m_source;
+    CRareChunkRef m_source;
     CTieChunkData* m_tieIn = nullptr;   // not owned: the staff owns the ties
     CTieChunkData* m_tieOut = nullptr;  // not owned
     CGlissChunkData* m_glissIn = nullptr;   // not owned: the staff owns the glissandi

@@ -666,7 +666,7 @@ void CStemChunk::Link(CScoreObject* object)
 bool CStemChunk::AdoptLoadedChildren(CLoadedIndex& loaded)
 {
     bool whole = true;
-    for (CNoteChunk* note : std::exchange(m_pendingNotes, {})) {
+    for (CNoteChunk* note : m_pendingNotes.Take()) {
         std::unique_ptr<CNoteChunk> owned = loaded.Take(note);
         if (!owned) {
             whole = false;  // named by another stem as well

@@ -284,6 +284,7 @@ public:
     void SaveChildren(CEnfWriter& writer, int mode) const override;
 
 private:
+    std::uint8_t m_halfBeam = 1;  // first: it fits in the room the base leaves at its end
     CSparseVector<CSlurChunkData*> m_slurs;  // not owned: the staff owns the slurs
     void SortNotes();
     // Every octave line and trill forgets the stem (it is going away).
@@ -297,7 +298,6 @@ private:
     // Joins `beam` with undo, leaving any other beam first.
     void JoinWithUndo(COperationTransaction& transaction, CBeamChunkData* beam);
 
-    std::uint8_t m_halfBeam = 1;
     std::vector<std::unique_ptr<CNoteChunk>> m_notes;
     std::int32_t m_highest = 0;
     std::int32_t m_lowest = 0;
@@ -310,5 +310,5 @@ private:
     CLongTremoloChunkData* m_tremolo = nullptr;      // not owned: the staff owns the tremolo
     CSparseVector<CAll8ChunkData*> m_octaveLines;  // not owned: their staves own them
     CSparseVector<CTrillChunkData*> m_trills;      // not owned
-    std::vector<CNoteChunk*> m_pendingNotes;  // named by the record, owned by the loaded list until adopted
+    CSparseVector<CNoteChunk*> m_pendingNotes;  // named by the record, owned by the loaded list until adopted
 };

@@ -52,10 +52,12 @@ CVerticalEventChunk::~CVerticalEventChunk()
         return;  // a refused load frees its linked objects in any order
     for (CTempoChunkData* line : m_tempoLines)
         line->RemoveObject(this);
-    if (m_visitingAbove)
-        m_visitingAbove->ForgetHost();
-    if (m_visitingBelow)
-        m_visitingBelow->ForgetHost();
+    if (!m_rare)
+        return;
+    if (m_rare->visitingAbove)
+        m_rare->visitingAbove->ForgetHost();
+    if (m_rare->visitingBelow)
+        m_rare->visitingBelow->ForgetHost();
 }
 
 void CVerticalEventChunk::AddTempoLine(CTempoChunkData* line)
@@ -553,9 +555,8 @@ CVisitingVe* CVerticalEventChunk::GetVisitingEvent(std::int32_t part, bool creat
 {
     if (part != kStaffPartAbove && part != kStaffPartBelow)
         return nullptr;
-    CVisitingVe*& visiting = part == kStaffPartAbove ? m_visitingAbove : m_visitingBelow;
-    if (visiting || !create)
-        return visiting;
+    if (CVisitingVe** slot = VisitingSlot(part); (slot && *slot) || !create)
+        return slot ? *slot : nullptr;
     CMeasure* measure = GetMeasure();
     CSystem* system = measure ? measure->GetSystem() : nullptr;
     if (!system || !measure->GetStaff())
@@ -570,17 +571,33 @@ CVisitingVe* CVerticalEventChunk::GetVisitingEvent(std::int32_t part, bool creat
     auto* made = new CVisitingVe(id, this, part);
     made->SetPosition(GetPosition());
     other->AddChunk(made);
-    visiting = made;
+    (part == kStaffPartAbove ? Rare().visitingAbove : Rare().visitingBelow) = made;
     other->UpdateClefChain();
-    return visiting;
+    return made;
 }
 
 void CVerticalEventChunk::ForgetVisitingEvent(const CVisitingVe* visiting)
 {
-    if (m_visitingAbove == visiting)
-        m_visitingAbove = nullptr;
-    if (m_visitingBelow == visiting)
-        m_visitingBelow = nullptr;
+    if (!m_rare)
+        return;
+    if (m_rare->visitingAbove == visiting)
+        m_rare->visitingAbove = nullptr;
+    if (m_rare->visitingBelow == visiting)
+        m_rare->visitingBelow = nullptr;
+}
+
+CVerticalEventChunk::CRareLinks& CVerticalEventChunk::Rare()
+{
+    if (!m_rare)
+        m_rare = std::make_unique<CRareLinks>();
+    return *m_rare;
+}
+
+CVisitingVe** CVerticalEventChunk::VisitingSlot(std::int32_t part) const
+{
+    if (!m_rare)
+        return nullptr;
+    return part == kStaffPartAbove ? &m_rare->visitingAbove : &m_rare->visitingBelow;
 }
 
 // ---- selection ----
@@ -738,8 +755,8 @@ bool CVerticalEventChunk::DetachFromMeasure(CMeasure* measure, bool remove, CSco
     if (!measure || measure != GetMeasure())
         return false;
     // The visiting events belong to the neighbouring measures' layout of this event: they go with it.
-    for (CVisitingVe** visiting : {&m_visitingAbove, &m_visitingBelow}) {
-        if (CVisitingVe* made = *visiting) {
+    for (CVisitingVe** visiting : {VisitingSlot(kStaffPartAbove), VisitingSlot(kStaffPartBelow)}) {
+        if (CVisitingVe* made = visiting ? *visiting : nullptr) {
             *visiting = nullptr;
             made->ForgetHost();
             if (CMeasure* other = made->GetMeasure())
@@ -946,9 +963,9 @@ void CVerticalEventChunk::MoveWithUndo(COperationTransaction& transaction, std::
 void CVerticalEventChunk::MoveWithVisitors(COperationTransaction& transaction, std::int32_t position)
 {
     CMeasureChunk::MoveWithUndo(transaction, position);
-    for (CVisitingVe* visiting : {m_visitingBelow, m_visitingAbove}) {
-        if (visiting)
-            visiting->MoveWithUndo(transaction, position);
+    for (std::int32_t part : {kStaffPartBelow, kStaffPartAbove}) {
+        if (CVisitingVe** visiting = VisitingSlot(part); visiting && *visiting)
+            (*visiting)->MoveWithUndo(transaction, position);
     }
 }
 
@@ -1024,20 +1041,22 @@ void CVerticalEventChunk::Link(CScoreObject* object)
     const CLinkRow ids = rows[kChildRow];
     const std::uint32_t tag = object->GetTag();
     if (tag == kArpeggio && ids[kArpeggioEntry] == object->GetId()) {
-        m_pendingArpeggio = dynamic_cast<CChunk*>(object);
+        Rare().pendingArpeggio = dynamic_cast<CChunk*>(object);
     } else if (tag == kStem || tag == kRest) {
         for (std::size_t slot = 0; slot < kVoiceSlots; ++slot) {
             if (ids[slot] == object->GetId())
-                m_pendingVoices[slot] = dynamic_cast<CDurationChunk*>(object);
+                Rare().pendingVoices[slot] = dynamic_cast<CDurationChunk*>(object);
         }
     }
 }
 
 bool CVerticalEventChunk::AdoptLoadedChildren(CLoadedIndex& loaded)
 {
+    if (!m_rare)
+        return true;
     bool whole = true;
     for (std::size_t slot = 0; slot < kVoiceSlots; ++slot) {
-        CDurationChunk* chunk = std::exchange(m_pendingVoices[slot], nullptr);
+        CDurationChunk* chunk = std::exchange(m_rare->pendingVoices[slot], nullptr);
         if (!chunk)
             continue;
         std::unique_ptr<CDurationChunk> owned = loaded.Take(chunk);
@@ -1052,10 +1071,12 @@ bool CVerticalEventChunk::AdoptLoadedChildren(CLoadedIndex& loaded)
         // columns with itself among them, once.
         whole = m_voices[slot]->AdoptLoadedChildren(loaded) && whole;
     }
-    if (CChunk* arpeggio = std::exchange(m_pendingArpeggio, nullptr)) {
+    if (CChunk* arpeggio = std::exchange(m_rare->pendingArpeggio, nullptr)) {
         m_arpeggio = loaded.Take(arpeggio);
         whole = whole && m_arpeggio != nullptr;
     }
+    if (!m_rare->visitingAbove && !m_rare->visitingBelow)
+        m_rare.reset();
     return whole;
 }
 

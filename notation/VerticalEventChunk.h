@@ -248,13 +248,21 @@ private:
     std::int32_t m_graceDelay = 0;
     bool m_grace = false;
     std::int32_t m_editedLine = -1;
-    CVisitingVe* m_visitingAbove = nullptr;  // not owned: a chunk of the measure above
-    CVisitingVe* m_visitingBelow = nullptr;  // not owned: a chunk of the measure below
     CSparseVector<CLyricEntry> m_lyrics;
-    // Objects that linking named while the loaded list still owns them (until AdoptLoadedChildren).
-    std::array<CDurationChunk*, kVoiceSlots> m_pendingVoices{};
-    CChunk* m_pendingArpeggio = nullptr;
     CSparseVector<CTempoChunkData*> m_tempoLines;  // not owned: their staves own them
+    // What few events have: representatives on the neighbouring staves, and the children that linking named
+    // while the loaded list still owns them (until AdoptLoadedChildren). A score has millions of events, so these
+    // live apart, made with the first of them.
+    struct CRareLinks {
+        CVisitingVe* visitingAbove = nullptr;  // not owned: a chunk of the measure above
+        CVisitingVe* visitingBelow = nullptr;  // not owned: a chunk of the measure below
+        std::array<CDurationChunk*, kVoiceSlots> pendingVoices{};
+        CChunk* pendingArpeggio = nullptr;
+    };
+    CRareLinks& Rare();
+    // The visiting event on the staff above or below (staff part code), as a slot; null without rare links.
+    CVisitingVe** VisitingSlot(std::int32_t part) const;
+    std::unique_ptr<CRareLinks> m_rare;
 };
 
 // Makes a new vertical event at the position of the measure with undo (COpMeasureChunkIns), or at once when the

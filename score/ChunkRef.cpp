@@ -32,3 +32,23 @@ void CChunkRef::Write(CEnfWriter& writer) const
     writer.WriteU32(static_cast<std::uint32_t>(top));
     writer.WriteU32(static_cast<std::uint32_t>(bottom));
 }
+
+const CChunkRef CRareChunkRef::kAbsent;
+
+void CRareChunkRef::Set(const CChunkRef& ref)
+{
+    if (ref == kAbsent)
+        m_ref.reset();
+    else if (m_ref)
+        *m_ref = ref;
+    else
+        m_ref = std::make_unique<CChunkRef>(ref);
+}
+
+void CRareChunkRef::Read(CEnfReader& reader)
+{
+    // Page -1 leaves the rectangle as it was, as the plain reference does.
+    CChunkRef ref = Get();
+    ref.Read(reader);
+    Set(ref);
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 class CEnfReader;
 class CEnfWriter;
@@ -28,4 +29,29 @@ public:
     std::int32_t right = 0;
     std::int32_t bottom = 0;
     std::int16_t page = kNone;
+};
+
+// A reference kept apart from its object: only objects recognised on a page image have one, and a score has
+// millions of notes and duration chunks, so an object without one carries a single null pointer. Reads as the
+// plain reference (page -1, an empty rectangle, while none is kept).
+class CRareChunkRef {
+public:
+    CRareChunkRef() = default;
+    CRareChunkRef(const CRareChunkRef& other) { Set(other.Get()); }
+    CRareChunkRef& operator=(const CRareChunkRef& other)
+    {
+        Set(other.Get());
+        return *this;
+    }
+
+    const CChunkRef& Get() const { return m_ref ? *m_ref : kAbsent; }
+    // Keeps a copy of `ref`; nothing is kept for a reference equal to the absent one.
+    void Set(const CChunkRef& ref);
+    // As CChunkRef reads and writes.
+    void Read(CEnfReader& reader);
+    void Write(CEnfWriter& writer) const { Get().Write(writer); }
+
+private:
+    static const CChunkRef kAbsent;
+    std::unique_ptr<CChunkRef> m_ref;  // null while the reference is the absent one
 };

@@ -67,6 +67,12 @@ bool MayStandIn(const CDurationChunk& chunk, int i)
         return false;
     return true;
 }
+
+// Whether two slot records (null for an empty slot) hold the same chunk: assignments are told apart by that alone.
+bool SameChunk(const TVoiceSlot* mine, const TVoiceSlot* theirs)
+{
+    return (mine == nullptr) == (theirs == nullptr) && (!mine || mine->chunk == theirs->chunk);
+}
 }  // namespace
 
 // ---- one assignment ----
@@ -119,17 +125,6 @@ void CVoicesStruct::FillPermuted(const CVoicesStruct& identity, const TPermutati
             m_slots[static_cast<std::size_t>(i)] = *source;
     }
     CountSlots();
-}
-
-bool CVoicesStruct::Equals(const CVoicesStruct& other) const
-{
-    for (int i = 0; i < kSlots; ++i) {
-        const TVoiceSlot* mine = GetSlot(i);
-        const TVoiceSlot* theirs = other.GetSlot(i);
-        if ((mine == nullptr) != (theirs == nullptr) || (mine && mine->chunk != theirs->chunk))
-            return false;
-    }
-    return true;
 }
 
 void CVoicesStruct::FillFromFollowingEvent(const CVerticalEventChunk* event)
@@ -189,15 +184,29 @@ void TVoicePermutation::ReadSlots(const CVerticalEventChunk* event, CVoicesStruc
 void TVoicePermutation::AddPermuted(const CVoicesStruct& identity, const TStandTable& mayStand,
                                     const TPermutation& permutation)
 {
+    // What the permutation puts into each slot, read from the identity before anything is copied: every event is
+    // weighed whenever its measure is refreshed, and most of the 24 permutations of an event with few voices
+    // repeat a kept assignment or put a chunk where it may not stand.
+    std::array<const TVoiceSlot*, kSlots> placed{};
+    for (int i = 0; i < kSlots; ++i) {
+        const int from = permutation[static_cast<std::size_t>(i)];
+        const TVoiceSlot* source = from >= 0 && from < kSlots ? identity.GetSlot(from) : nullptr;
+        if (source && !mayStand[static_cast<std::size_t>(from)][static_cast<std::size_t>(i)])
+            return;
+        placed[static_cast<std::size_t>(i)] = source;
+    }
+    // A kept assignment with the same chunk in every slot.
+    const auto same = [&placed](const std::unique_ptr<CVoicesStruct>& valid) {
+        for (int i = 0; i < kSlots; ++i) {
+            if (!SameChunk(placed[static_cast<std::size_t>(i)], valid->GetSlot(i)))
+                return false;
+        }
+        return true;
+    };
+    if (std::any_of(m_valid.begin(), m_valid.end(), same))
+        return;
     auto candidate = std::make_unique<CVoicesStruct>();
     candidate->FillPermuted(identity, permutation);
-    if (std::any_of(m_valid.begin(), m_valid.end(), [&](const auto& valid) { return valid->Equals(*candidate); }))
-        return;
-    for (int i = 0; i < kSlots; ++i) {
-        const auto from = static_cast<std::size_t>(permutation[static_cast<std::size_t>(i)]);
-        if (candidate->GetSlot(i) && !mayStand[from][static_cast<std::size_t>(i)])
-            return;
-    }
     m_valid.push_back(std::move(candidate));
 }
 
@@ -230,13 +239,14 @@ void TVoicePermutation::DefaultAssignment(const CVerticalEventChunk* event, TPer
         voiceSlots[static_cast<std::size_t>(j)] = temporary.GetSlot(j);
         out[static_cast<std::size_t>(j)] = j;
     }
-    std::vector<int> free;
+    // The slots whose chunk may move, in slot order (on the stack: every event is weighed at each refresh).
+    std::array<int, kSlots> free{};
+    int n = 0;
     for (int j = 0; j < kSlots; ++j) {
         const TVoiceSlot* slot = voiceSlots[static_cast<std::size_t>(j)];
         if (!slot || slot->chunk->GetPermanentVoice() == -1)
-            free.push_back(j);
+            free[static_cast<std::size_t>(n++)] = j;
     }
-    const int n = static_cast<int>(free.size());
     for (int k = 1; k <= n - 1; ++k) {
         for (int l = n - 1; l >= k; --l) {
             const auto a = static_cast<std::size_t>(free[static_cast<std::size_t>(l)]);

@@ -35,7 +35,6 @@ public:
     // The same as Fill(event, &permutation) for the event that `identity` was filled from without a permutation:
     // the slot records are copied instead of being read from the chunks again.
     void FillPermuted(const CVoicesStruct& identity, const TPermutation& permutation);
-    bool Equals(const CVoicesStruct& other) const;
     // The next vertical event along the staff, in its own order; all slots empty when there is none.
     void FillFromFollowingEvent(const CVerticalEventChunk* event);
     // The previous main event of the measure, with the empty slots taken from earlier main events whose chunk in

@@ -131,6 +131,41 @@ TEST(Stem, TheRecordKeepsMarksLengthAndNotes)
     }
 }
 
+// A source rectangle is kept apart from the stem or note that has one; the records carry each object's own, and an
+// object without one reads back without one.
+TEST(Stem, TheRecordsKeepTheSourceRectanglesOfStemAndNotes)
+{
+    ChordDocument doc;
+    CStemChunk* stem = doc.AddStem(doc.event, 0, 5, {32768, 32772, 32776});
+    CChunkRef stemSource;
+    stemSource.CopyWithTag(2, 10, 20, 30, 40);
+    CChunkRef noteSource;
+    noteSource.CopyWithTag(0, -5, 7, 9, 11);
+    stem->SetSourceRect(stemSource);
+    stem->GetNote(0)->SetSourceRect(noteSource);
+    // A rectangle set and taken away again leaves none.
+    stem->GetNote(2)->SetSourceRect(stemSource);
+    stem->GetNote(2)->SetSourceRect(CChunkRef());
+    CEnfWriter writer;
+    ASSERT_TRUE(stem->SaveRecord(writer, 0));
+
+    ReadBack whole(writer, 530);
+    ASSERT_TRUE(whole.ok);
+    auto* read = dynamic_cast<CStemChunk*>(whole.list.front().get());
+    ASSERT_NE(read, nullptr);
+    CLoadedIndex index(whole.list);
+    auto back = index.Take(read);
+    ASSERT_TRUE(back->AdoptLoadedChildren(index));
+    ASSERT_EQ(back->GetNoteCount(), 3);
+    EXPECT_EQ(back->GetSourceRect(), stemSource);
+    const CChunkRef expected[] = {noteSource, CChunkRef(), CChunkRef()};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(back->GetNote(i)->GetSourceRect(), expected[i]) << i;
+        EXPECT_EQ(stem->GetNote(i)->GetSourceRect(), expected[i]) << i;
+    }
+    EXPECT_TRUE(back->GetNote(1)->GetSourceRect().IsEmpty());
+}
+
 TEST(Stem, CrossStaffNotesSortBelowOwnAbove)
 {
     ChordDocument doc;
