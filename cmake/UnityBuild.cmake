@@ -6,14 +6,12 @@
 # that another source of its library or test program defines too, which one batch would see twice. A new source
 # whose file-local name clashes with one in its batch fails to compile: rename the name or add the source here.
 # scripts/clang_check.py still parses every source alone, so a source that leans on its batch's includes fails CI.
+# scripts/unity_clash_check.py parses a whole target as one batch, naming every clash whatever the batches hold.
 set(parlivento_unity_alone
   console/ConsoleTrackRow.cpp
   console/InstrumentSettingsDialog.cpp
   console/MidiDeviceDialog.cpp
   console/StepRecWnd.cpp
-  core/InternalSettings.cpp
-  core/drums/DrumData.cpp
-  core/textstyles/TextStyles.cpp
   dialogs/associate/AssociateDlg.cpp
   dialogs/document/EMFSystemDlg.cpp
   dialogs/document/EMFSystemDlgApply.cpp
@@ -35,11 +33,6 @@ set(parlivento_unity_alone
   editor/ScoreEditorProperties.cpp
   editor/ScoreEditorRulers.cpp
   editor/transpose/TransposeEngine.cpp
-  exchange/MusicXmlNotations.cpp
-  exchange/NiffRead.cpp
-  image/GearScanState.cpp
-  image/ImgOps.cpp
-  image/PdfToTiff.cpp
   imageview/ImageDocCommands.cpp
   imageview/ImageViewTools.cpp
   midi/MidiEventCopy.cpp
@@ -134,59 +127,11 @@ set(parlivento_unity_alone
   shell/ProgressDlg.cpp
   shell/RecognitionDlg.cpp
   shell/ScanCommands.cpp
-  tests/dialogs/DocumentPageSetupDialogTest.cpp
-  tests/dialogs/PropertiesDialogTest.cpp
-  tests/dialogs/ScoreDialogsTest.cpp
-  tests/e2e/AppCommandsE2ETest.cpp
-  tests/e2e/AssociateImagesE2ETest.cpp
-  tests/e2e/ClipboardE2ETest.cpp
-  tests/e2e/EditMenuE2ETest.cpp
-  tests/e2e/GraphicalControllerE2ETest.cpp
-  tests/e2e/MidiEditsE2ETest.cpp
-  tests/e2e/MidiViewE2ETest.cpp
-  tests/e2e/NewScoreE2ETest.cpp
-  tests/e2e/NotationPropertiesE2ETest.cpp
-  tests/e2e/PageImageE2ETest.cpp
-  tests/e2e/PlaybackE2ETest.cpp
-  tests/e2e/PreferencesE2ETest.cpp
-  tests/e2e/RecognitionE2ETest.cpp
-  tests/e2e/RecordingE2ETest.cpp
-  tests/e2e/ScanE2ETest.cpp
-  tests/e2e/ScanViewE2ETest.cpp
-  tests/e2e/ScoreDialogsE2ETest.cpp
-  tests/e2e/ScoreDocumentE2ETest.cpp
-  tests/e2e/ScoreEditingE2ETest.cpp
-  tests/e2e/ScoreViewE2ETest.cpp
-  tests/e2e/SingleInstanceTest.cpp
-  tests/e2e/StaffPropertiesE2ETest.cpp
-  tests/e2e/SystemManagerE2ETest.cpp
-  tests/e2e/TempoMarkPropertiesE2ETest.cpp
-  tests/e2e/TextEntryE2ETest.cpp
-  tests/e2e/TextStylesDrumsE2ETest.cpp
-  tests/e2e/TransposeE2ETest.cpp
-  tests/editor/ScoreEditorClickToolsTest.cpp
-  tests/editor/ScoreEditorDragTest.cpp
-  tests/editor/ScoreEditorInputTest.cpp
-  tests/editor/ScoreEditorInsertTest.cpp
-  tests/editor/ScoreEditorPasteTest.cpp
-  tests/editor/ScoreEditorPropertiesTest.cpp
-  tests/editor/TransposeStateTest.cpp
-  tests/exchange/FinScoreTest.cpp
-  tests/exchange/MusicXmlDirectionsTest.cpp
-  tests/exchange/MusicXmlDocumentTest.cpp
-  tests/exchange/MusicXmlReadBackTest.cpp
-  tests/exchange/MusicXmlValidityTest.cpp
-  tests/exchange/NiffExportDataTest.cpp
-  tests/image/GearTest.cpp
-  tests/image/ImgFileTest.cpp
   tests/midi/MidiByteBufferTest.cpp
   tests/midi/MidiEventTest.cpp
   tests/midi/MidiFileTest.cpp
   tests/midi/MidiParamTest.cpp
   tests/midi/ScoreTwinBuildTest.cpp
-  tests/midiview/MidiSelectionDialogTest.cpp
-  tests/midiview/MidiSettingsDialogTest.cpp
-  tests/midiview/MidiVelocityDurationTest.cpp
   tests/notation/ChangeLineTest.cpp
   tests/notation/ChordTest.cpp
   tests/notation/ColumnGridTest.cpp
@@ -205,8 +150,6 @@ set(parlivento_unity_alone
   tests/recognition/StemEndsTest.cpp
   tests/recognition/StemRunSearchTest.cpp
   tests/recognition/SystemsTest.cpp
-  tests/render/PageStaffBandTest.cpp
-  tests/render/PainterWordsTest.cpp
   tests/score/EnfLegacyImporterTest.cpp
   tests/score/GridPasteTest.cpp
   tests/score/MeasureTest.cpp
@@ -216,15 +159,6 @@ set(parlivento_unity_alone
   tests/score/ScoreLoadTest.cpp
   tests/score/ScoreOperationsTest.cpp
   tests/score/SystemManagerTest.cpp
-  tests/shell/AppStartupTest.cpp
-  tests/shell/DocTemplateTest.cpp
-  tests/shell/EnfStreamTest.cpp
-  tests/shell/HostileFileOpenTest.cpp
-  tests/shell/NiffSaveAsTest.cpp
-  tests/shell/RecognitionJobTest.cpp
-  tests/shell/ScoreDocumentOpenTest.cpp
-  tests/support/PageMakerDynamics.cpp
-  tests/support/PageMakerNotes.cpp
   undo/ArcOperations.cpp
 )
 

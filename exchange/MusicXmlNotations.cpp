@@ -17,17 +17,17 @@ namespace {
 
 // The bytes of a stem's marks record.
 enum MarkByte : std::size_t {
-    kStaccato = 0,
-    kAccent = 1,
-    kTurn = 3,
-    kTenuto = 4,
-    kMordent = 5,
-    kInvertedMordent = 6,
-    kTremolo = 7,
-    kBowing = 8,
-    kStrongAccent = 9,
-    kLowerAccidental = 13,
-    kUpperAccidental = 14,
+    kStaccatoByte = 0,
+    kAccentByte = 1,
+    kTurnByte = 3,
+    kTenutoByte = 4,
+    kMordentByte = 5,
+    kInvertedMordentByte = 6,
+    kTremoloByte = 7,
+    kBowingByte = 8,
+    kStrongAccentByte = 9,
+    kLowerAccidentalByte = 13,
+    kUpperAccidentalByte = 14,
 };
 
 constexpr std::uint8_t kUpBow = 0xFE;
@@ -91,11 +91,11 @@ void CMusicXmlWriter::WriteNotations(CXmlWriter& xml, const CNoteChunk* note, co
     const bool fermata = chunk.GetFermata() != 0;
     const CArpeggioChunk* arpeggio = ArpeggioHolding(note);
     const bool trills = spanning && stem != nullptr && stem->GetTrillCount() > 0;
-    const bool ornaments = trills || Mark(stem, kTurn) != 0 || Mark(stem, kInvertedMordent) != 0 ||
-                           Mark(stem, kMordent) != 0 || Mark(stem, kTremolo) != 0;
-    const bool bowing = Mark(stem, kBowing) != 0;
-    const bool articulations = Mark(stem, kAccent) != 0 || Mark(stem, kStrongAccent) != 0 ||
-                               Mark(stem, kStaccato) != 0 || Mark(stem, kTenuto) != 0;
+    const bool ornaments = trills || Mark(stem, kTurnByte) != 0 || Mark(stem, kInvertedMordentByte) != 0 ||
+                           Mark(stem, kMordentByte) != 0 || Mark(stem, kTremoloByte) != 0;
+    const bool bowing = Mark(stem, kBowingByte) != 0;
+    const bool articulations = Mark(stem, kAccentByte) != 0 || Mark(stem, kStrongAccentByte) != 0 ||
+                               Mark(stem, kStaccatoByte) != 0 || Mark(stem, kTenutoByte) != 0;
     if (!tuplets && !slurs && !ties && !glissandos && !fermata && arpeggio == nullptr && !ornaments && !bowing &&
         !articulations)
         return;
@@ -125,7 +125,7 @@ void CMusicXmlWriter::WriteNotations(CXmlWriter& xml, const CNoteChunk* note, co
         WriteOrnaments(xml, *stem, trills);
     if (bowing) {
         xml.OpenElement("technical");
-        WriteEmpty(xml, Mark(stem, kBowing) == kUpBow ? "up-bow" : "down-bow", {{"placement", "above"}});
+        WriteEmpty(xml, Mark(stem, kBowingByte) == kUpBow ? "up-bow" : "down-bow", {{"placement", "above"}});
         xml.EndElement();
     }
     if (articulations)
@@ -199,22 +199,22 @@ void CMusicXmlWriter::WriteOrnaments(CXmlWriter& xml, const CStemChunk& stem, bo
         for (int t = 0; t < stem.GetTrillCount(); ++t)
             WriteTrill(xml, stem, *stem.GetTrill(t));
     }
-    const std::uint8_t upper = Mark(&stem, kUpperAccidental);
-    const std::uint8_t lower = Mark(&stem, kLowerAccidental);
-    if (const std::uint8_t turn = Mark(&stem, kTurn)) {
+    const std::uint8_t upper = Mark(&stem, kUpperAccidentalByte);
+    const std::uint8_t lower = Mark(&stem, kLowerAccidentalByte);
+    if (const std::uint8_t turn = Mark(&stem, kTurnByte)) {
         WriteEmpty(xml, "turn", {{"placement", PlacementOf(turn)}});
         WriteAccidentalMark(xml, upper, -1);
         WriteAccidentalMark(xml, lower, 1);
     }
-    if (const std::uint8_t inverted = Mark(&stem, kInvertedMordent)) {
+    if (const std::uint8_t inverted = Mark(&stem, kInvertedMordentByte)) {
         WriteEmpty(xml, "inverted-mordent", {{"placement", PlacementOf(inverted)}});
         WriteAccidentalMark(xml, upper, 0);
     }
-    if (const std::uint8_t mordent = Mark(&stem, kMordent)) {
+    if (const std::uint8_t mordent = Mark(&stem, kMordentByte)) {
         WriteEmpty(xml, "mordent", {{"placement", PlacementOf(mordent)}});
         WriteAccidentalMark(xml, lower, 0);
     }
-    if (const std::uint8_t strokes = Mark(&stem, kTremolo))
+    if (const std::uint8_t strokes = Mark(&stem, kTremoloByte))
         xml.WriteIntElement("tremolo", strokes);
     xml.EndElement();
 }
@@ -261,13 +261,13 @@ void CMusicXmlWriter::WriteAccidentalMark(CXmlWriter& xml, std::uint8_t code, in
 void CMusicXmlWriter::WriteArticulations(CXmlWriter& xml, const CStemChunk& stem)
 {
     xml.OpenElement("articulations");
-    if (const std::uint8_t accent = Mark(&stem, kAccent))
+    if (const std::uint8_t accent = Mark(&stem, kAccentByte))
         WriteEmpty(xml, "accent", {{"placement", PlacementOf(accent)}});
-    if (const std::uint8_t strong = Mark(&stem, kStrongAccent))
+    if (const std::uint8_t strong = Mark(&stem, kStrongAccentByte))
         WriteEmpty(xml, "strong-accent", {{"placement", PlacementOf(strong)}});
-    if (const std::uint8_t staccato = Mark(&stem, kStaccato))
+    if (const std::uint8_t staccato = Mark(&stem, kStaccatoByte))
         WriteEmpty(xml, "staccato", {{"placement", staccato == 0xFF ? "above" : "below"}});
-    if (const std::uint8_t tenuto = Mark(&stem, kTenuto))
+    if (const std::uint8_t tenuto = Mark(&stem, kTenutoByte))
         WriteEmpty(xml, "tenuto", {{"placement", tenuto == 0xFF ? "above" : "below"}});
     xml.EndElement();
 }

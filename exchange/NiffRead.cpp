@@ -14,16 +14,15 @@ namespace {
 
 using niff::FourCC;
 
-// Opening statuses; each below 0 has its message (see Report).
-constexpr int kOk = 0;
-constexpr int kSizeMismatch = -1;
-constexpr int kNotNiff = -2;
-constexpr int kNoMemory = -3;
-constexpr int kBadSetup = -4;
-constexpr int kBadData = -5;
-constexpr int kBadVersion = -6;
-constexpr int kNoGraphics = -7;
-constexpr int kCannotRead = -8;
+using niff::kBadData;
+using niff::kBadSetup;
+using niff::kBadVersion;
+using niff::kCannotRead;
+using niff::kNoGraphics;
+using niff::kNoMemory;
+using niff::kNotNiff;
+using niff::kOk;
+using niff::kSizeMismatch;
 
 // NIFF lists nest RIFX > data > page > syst > staf (and the setup's lists less deep); anything much deeper is not
 // a NIFF file, and the bound keeps the check of a hostile file from exhausting the stack.

@@ -18,6 +18,17 @@ inline constexpr unsigned kMsgNoGraphics = 57364;
 inline constexpr unsigned kMsgNotNiff = 57365;
 inline constexpr unsigned kMsgNoMemory = 57366;
 inline constexpr unsigned kMsgCannotRead = 56110;
+
+// The reader's opening statuses; each below 0 has its message (see CNiffRead::Report).
+inline constexpr int kOk = 0;
+inline constexpr int kSizeMismatch = -1;
+inline constexpr int kNotNiff = -2;
+inline constexpr int kNoMemory = -3;
+inline constexpr int kBadSetup = -4;
+inline constexpr int kBadData = -5;
+inline constexpr int kBadVersion = -6;
+inline constexpr int kNoGraphics = -7;
+inline constexpr int kCannotRead = -8;
 } // namespace niff
 
 // A rectangle in the file's absolute units; edges inclusive. All zero when there is none.

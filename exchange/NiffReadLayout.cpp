@@ -13,9 +13,9 @@ namespace {
 
 using niff::FourCC;
 
-constexpr int kOk = 0;
-constexpr int kBadData = -5;
-constexpr int kNoGraphics = -7;
+using niff::kBadData;
+using niff::kNoGraphics;
+using niff::kOk;
 
 constexpr std::uint8_t kMeasureStartSlice = 1;
 

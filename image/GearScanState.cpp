@@ -10,7 +10,7 @@ struct ScanState {
     std::vector<CGearScanCap> caps;
 };
 
-ScanState& State()
+ScanState& SharedScanState()
 {
     static ScanState state;
     return state;
@@ -20,14 +20,14 @@ ScanState& State()
 
 GearScanFrame GearGetScanFrameState()
 {
-    ScanState& state = State();
+    ScanState& state = SharedScanState();
     std::lock_guard lock(state.mutex);
     return state.frame;
 }
 
 void GearStoreScanFrameState(const GearScanFrame& frame)
 {
-    ScanState& state = State();
+    ScanState& state = SharedScanState();
     std::lock_guard lock(state.mutex);
     state.frame = frame;
 }
@@ -39,21 +39,21 @@ void GearResetScanFrameState()
 
 void GearAppendScanCapState(const CGearScanCap& entry)
 {
-    ScanState& state = State();
+    ScanState& state = SharedScanState();
     std::lock_guard lock(state.mutex);
     state.caps.push_back(entry);
 }
 
 std::vector<CGearScanCap> GearScanCapsState()
 {
-    ScanState& state = State();
+    ScanState& state = SharedScanState();
     std::lock_guard lock(state.mutex);
     return state.caps;
 }
 
 void GearClearScanCapsState()
 {
-    ScanState& state = State();
+    ScanState& state = SharedScanState();
     std::lock_guard lock(state.mutex);
     state.caps.clear();
     state.caps.shrink_to_fit();

@@ -3,6 +3,7 @@
 // Byte-level access to the fields of a DIB info header (BITMAPINFOHEADER, little-endian) and the row size of a
 // DIB. Used by the image library and the BMP reader and writer, which never copy the header as a struct.
 
+#include <bit>
 #include <cstdint>
 
 enum DibField : int {
@@ -59,6 +60,19 @@ std::int64_t DibColorCount(const std::uint8_t* header);
 inline bool DibBit(const std::uint8_t* row, int x)
 {
     return (row[x >> 3] & (0x80 >> (x & 7))) != 0;
+}
+
+// Set pixels of a 1-bit row from `from` up to, not including, `to`; whole bytes are counted at once.
+inline int DibCountSetBits(const std::uint8_t* row, int from, int to)
+{
+    int count = 0;
+    while (from < to && (from & 7) != 0)
+        count += DibBit(row, from++) ? 1 : 0;
+    for (; from + 8 <= to; from += 8)
+        count += std::popcount(static_cast<unsigned>(row[from >> 3]));
+    while (from < to)
+        count += DibBit(row, from++) ? 1 : 0;
+    return count;
 }
 
 inline void DibSetBit(std::uint8_t* row, int x)

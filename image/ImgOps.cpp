@@ -54,23 +54,6 @@ const std::array<std::uint32_t, 65536>& HalvingTable()
     return table;
 }
 
-// Set bits of `row` in columns [from, to); whole zero bytes are skipped.
-int CountSetBits(const std::uint8_t* row, int from, int to)
-{
-    int count = 0;
-    int x = from;
-    while (x < to) {
-        if ((x & 7) == 0 && x + 8 <= to) {
-            count += std::popcount(static_cast<unsigned>(row[x >> 3]));
-            x += 8;
-        } else {
-            count += DibBit(row, x) ? 1 : 0;
-            ++x;
-        }
-    }
-    return count;
-}
-
 }  // namespace
 
 void ImgGreyHistogram(double histogram[256], const ImgBitmap* grey)
@@ -286,7 +269,7 @@ int ImgReduceToGrey(ImgBitmap* destination, const ImgBitmap* bilevel, int newWid
             for (int j = 0; j < newWidth; ++j) {
                 const int from = std::min(columns[static_cast<std::size_t>(j)], width - 1);
                 const int to = std::max(from + 1, columns[static_cast<std::size_t>(j) + 1]);
-                counts[static_cast<std::size_t>(j)] += CountSetBits(row, from, to);
+                counts[static_cast<std::size_t>(j)] += DibCountSetBits(row, from, to);
             }
         }
         std::uint8_t* target = ImgGetRow(&made, i);

@@ -1,13 +1,13 @@
 #include "image/PreviewWnd.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <vector>
 
 #include <QPainter>
 
 #include "image/ImgBitmap.h"
+#include "image/ImgDib.h"
 #include "image/ImgQt.h"
 
 namespace {
@@ -21,25 +21,6 @@ constexpr double kLeastSet = 1.0 - kMostSet;
 constexpr int kRowsBeforeEdge = 6;
 // Strip width of the column densities, in pixels.
 constexpr int kStrip = 8;
-
-// Set bits of a row from column x0 up to (not including) x1, most significant bit first.
-int CountSetBits(const std::uint8_t* row, int x0, int x1)
-{
-    int count = 0;
-    while (x0 < x1 && (x0 & 7) != 0) {
-        count += (row[x0 >> 3] >> (7 - (x0 & 7))) & 1;
-        ++x0;
-    }
-    while (x0 + 8 <= x1) {
-        count += std::popcount(static_cast<unsigned>(row[x0 >> 3]));
-        x0 += 8;
-    }
-    while (x0 < x1) {
-        count += (row[x0 >> 3] >> (7 - (x0 & 7))) & 1;
-        ++x0;
-    }
-    return count;
-}
 
 bool Qualifies(double density)
 {
@@ -107,7 +88,7 @@ QImage CPreviewWnd::RenderBilevelThumbnail(const std::uint8_t* bits, int width, 
             for (int bx = 0; bx < tw; ++bx) {
                 const int x0 = bx * scale;
                 const int x1 = std::min(x0 + scale, width);
-                const int set = CountSetBits(row, x0, x1);
+                const int set = DibCountSetBits(row, x0, x1);
                 counts[static_cast<std::size_t>(bx)] += inkIsSet ? set : (x1 - x0) - set;
             }
         }
@@ -145,10 +126,10 @@ bool CPreviewWnd::FindContent(GearRect& rect, const void* context, RowReader row
         const std::uint8_t* bits = row(context, y);
         for (int k = 0; k < strips; ++k) {
             const int x0 = rect.left + kStrip * k;
-            stripSet[static_cast<std::size_t>(k)] += CountSetBits(bits, x0, x0 + kStrip);
+            stripSet[static_cast<std::size_t>(k)] += DibCountSetBits(bits, x0, x0 + kStrip);
         }
         rowDensity[static_cast<std::size_t>(y - rect.top)] =
-            static_cast<double>(CountSetBits(bits, rect.left, rect.right)) / (rect.right - rect.left);
+            static_cast<double>(DibCountSetBits(bits, rect.left, rect.right)) / (rect.right - rect.left);
     }
     auto stripQualifies = [&](int k) {
         return Qualifies(static_cast<double>(stripSet[static_cast<std::size_t>(k)]) / (kStrip * rows));

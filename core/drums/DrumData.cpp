@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr std::string_view kMagic = "PVDP";
+constexpr std::string_view kDrumPatternMagic = "PVDP";
 constexpr std::size_t kHeaderSize = 4 + 2 + 1 + 2 + 2;  // magic, version, style, beats, length
 constexpr std::size_t kEventSize = 9;
 constexpr const char* kStyleFolder = "Style";
@@ -142,7 +142,8 @@ bool CDrumData::FromFileBytes(std::string_view bytes, bool withEvents)
 {
     m_events.clear();
     m_cursor = 0;
-    if (bytes.size() < kHeaderSize || bytes.substr(0, 4) != kMagic || Get(bytes.data() + 4, 2) > kFileVersion)
+    if (bytes.size() < kHeaderSize || bytes.substr(0, 4) != kDrumPatternMagic ||
+        Get(bytes.data() + 4, 2) > kFileVersion)
         return false;
     const auto length = static_cast<std::uint16_t>(Get(bytes.data() + 9, 2));
     if (length == 0)
@@ -175,7 +176,7 @@ bool CDrumData::FromFileBytes(std::string_view bytes, bool withEvents)
 
 std::string CDrumData::ToFileBytes() const
 {
-    std::string out(kMagic);
+    std::string out(kDrumPatternMagic);
     Put(out, kFileVersion, 2);
     Put(out, m_style, 1);
     Put(out, m_beats, 2);

@@ -22,7 +22,7 @@
 
 namespace {
 
-using Dialog = CDialogDocumentPageSetup;
+using PageSetupDialog = CDialogDocumentPageSetup;
 
 // The paper (Letter) and orientation (portrait) preferences and the paper index the dialog remembers.
 struct CPaperPreferences : IPropertiesOwner {
@@ -40,7 +40,7 @@ struct CPaperPreferences : IPropertiesOwner {
 };
 
 template <class T = QComboBox>
-T* Control(const Dialog& dialog, int id)
+T* PageSetupControl(const PageSetupDialog& dialog, int id)
 {
     return platform::FindControl<T>(&dialog, id);
 }
@@ -56,23 +56,23 @@ TEST(DocumentPageSetupDialog, RecognisedLayoutsAddTheirEntriesAndTheSeparatorFal
 {
     dialogstest::ScopedUserDataFolder user;
     CPaperPreferences preferences;
-    Dialog plain;
+    PageSetupDialog plain;
     plain.SetTemplates(LetterTemplates());
     plain.Initialise();
-    EXPECT_EQ(Control(plain, 2038)->count(), 4);
-    EXPECT_EQ(Control(plain, 2038)->currentText(), "Loose Leaf");
+    EXPECT_EQ(PageSetupControl(plain, 2038)->count(), 4);
+    EXPECT_EQ(PageSetupControl(plain, 2038)->currentText(), "Loose Leaf");
 
     CPageTemplates recognised = LetterTemplates();
     recognised.AddPage(CPageLayout());
     recognised.SetMode(CPageTemplates::kFromRecognition);
-    Dialog fromPages;
+    PageSetupDialog fromPages;
     fromPages.SetTemplates(recognised);
     fromPages.Initialise();
-    QComboBox* layouts = Control(fromPages, 2038);
+    QComboBox* layouts = PageSetupControl(fromPages, 2038);
     ASSERT_EQ(layouts->count(), 7);
     EXPECT_EQ(layouts->currentText(), "From Recognition");
-    EXPECT_EQ(Control(fromPages, 2036)->count(), 0) << "no paper for recognised pages";
-    EXPECT_FALSE(Control(fromPages, 2036)->isEnabled());
+    EXPECT_EQ(PageSetupControl(fromPages, 2036)->count(), 0) << "no paper for recognised pages";
+    EXPECT_FALSE(PageSetupControl(fromPages, 2036)->isEnabled());
     layouts->setCurrentIndex(2);
     EXPECT_EQ(layouts->currentIndex(), 0) << "the separator falls back to the first entry";
 }
@@ -92,14 +92,14 @@ TEST(DocumentPageSetupDialog, EachLayoutShowsItsPages)
         {"Facing with Header Page", false, true, true, true},
     };
     for (const auto& c : cases) {
-        Dialog dialog;
+        PageSetupDialog dialog;
         dialog.SetTemplates(LetterTemplates());
         dialog.Initialise();
-        Control(dialog, 2038)->setCurrentText(c.layout);
-        EXPECT_EQ(!Control(dialog, 2049)->isHidden(), c.centre) << c.layout;
-        EXPECT_EQ(!Control(dialog, 2069)->isHidden(), c.front) << c.layout;
-        EXPECT_EQ(!Control(dialog, 2070)->isHidden(), c.left) << c.layout;
-        EXPECT_EQ(!Control(dialog, 2073)->isHidden(), c.right) << c.layout;
+        PageSetupControl(dialog, 2038)->setCurrentText(c.layout);
+        EXPECT_EQ(!PageSetupControl(dialog, 2049)->isHidden(), c.centre) << c.layout;
+        EXPECT_EQ(!PageSetupControl(dialog, 2069)->isHidden(), c.front) << c.layout;
+        EXPECT_EQ(!PageSetupControl(dialog, 2070)->isHidden(), c.left) << c.layout;
+        EXPECT_EQ(!PageSetupControl(dialog, 2073)->isHidden(), c.right) << c.layout;
     }
 }
 
@@ -107,22 +107,22 @@ TEST(DocumentPageSetupDialog, LetterPortraitListsTheFourBuiltInsWhichStay)
 {
     dialogstest::ScopedUserDataFolder user;
     CPaperPreferences preferences;
-    Dialog dialog;
+    PageSetupDialog dialog;
     CPageTemplates unset = LetterTemplates();
     unset.SetPaper(CPageLayout::kNoPaper, CPageLayout::kNoOrientation);
     dialog.SetTemplates(unset);
     dialog.Initialise();
-    EXPECT_EQ(Control(dialog, 2036)->currentText(), "Letter (8.5 x 11 in.)") << "the paper preference";
-    EXPECT_EQ(Control(dialog, 2055)->currentText(), "Portrait") << "the orientation preference";
-    auto* list = Control<QListWidget>(dialog, 2056);
+    EXPECT_EQ(PageSetupControl(dialog, 2036)->currentText(), "Letter (8.5 x 11 in.)") << "the paper preference";
+    EXPECT_EQ(PageSetupControl(dialog, 2055)->currentText(), "Portrait") << "the orientation preference";
+    auto* list = PageSetupControl<QListWidget>(dialog, 2056);
     ASSERT_EQ(list->count(), 4);
     EXPECT_EQ(list->item(0)->text(), "Default Header Page (Letter, Portrait)");
     EXPECT_EQ(list->item(1)->text(), "Default Centered (Letter, Portrait)");
     EXPECT_EQ(list->item(2)->text(), "Default Left (Letter, Portrait)");
     EXPECT_EQ(list->item(3)->text(), "Default Right (Letter, Portrait)");
     list->setCurrentRow(1);
-    EXPECT_FALSE(Control<QPushButton>(dialog, 2062)->isEnabled()) << "a built-in layout cannot be removed";
-    EXPECT_EQ(Control(dialog, 2049)->currentText(), "Default Centered (Letter, Portrait)");
+    EXPECT_FALSE(PageSetupControl<QPushButton>(dialog, 2062)->isEnabled()) << "a built-in layout cannot be removed";
+    EXPECT_EQ(PageSetupControl(dialog, 2049)->currentText(), "Default Centered (Letter, Portrait)");
 }
 
 TEST(DocumentPageSetupDialog, RemoveTakesEveryEqualCopyAfterTheQuestion)
@@ -140,14 +140,14 @@ TEST(DocumentPageSetupDialog, RemoveTakesEveryEqualCopyAfterTheQuestion)
 
     CPageTemplates custom = LetterTemplates();
     custom.SetPaper(CPageLayout::kCustom, CPageLayout::kPortrait);
-    Dialog dialog;
+    PageSetupDialog dialog;
     dialog.SetTemplates(custom);
     dialog.Initialise();
-    auto* list = Control<QListWidget>(dialog, 2056);
+    auto* list = PageSetupControl<QListWidget>(dialog, 2056);
     ASSERT_EQ(list->count(), 2);
     EXPECT_EQ(list->item(0)->text(), "Mine (8.5 x 11.0 in., Portrait)");
     list->setCurrentRow(0);
-    ASSERT_TRUE(Control<QPushButton>(dialog, 2062)->isEnabled());
+    ASSERT_TRUE(PageSetupControl<QPushButton>(dialog, 2062)->isEnabled());
     platform::ScriptedUi ui;
     platform::UiOverride use(ui);
     ui.QueueAnswer(platform::Answer::Ok);
@@ -166,13 +166,13 @@ TEST(DocumentPageSetupDialog, OkTakesPaperOrientationAndPagesAndWritesTheLibrary
 {
     dialogstest::ScopedUserDataFolder user;
     CPaperPreferences preferences;
-    Dialog dialog;
+    PageSetupDialog dialog;
     dialog.SetTemplates(LetterTemplates());
     dialog.SetPartCount(2);
     dialog.Initialise();
-    EXPECT_FALSE(Control<QCheckBox>(dialog, 1158)->isHidden()) << "two parts";
-    Control(dialog, 2036)->setCurrentIndex(0);  // A4
-    Control(dialog, 2055)->setCurrentIndex(1);  // landscape
+    EXPECT_FALSE(PageSetupControl<QCheckBox>(dialog, 1158)->isHidden()) << "two parts";
+    PageSetupControl(dialog, 2036)->setCurrentIndex(0);  // A4
+    PageSetupControl(dialog, 2055)->setCurrentIndex(1);  // landscape
     dialog.accept();
     ASSERT_EQ(dialog.result(), QDialog::Accepted);
     const CPageTemplates& templates = dialog.GetTemplates();
@@ -189,10 +189,10 @@ TEST(DocumentPageSetupDialog, AddAppendsANewLayoutOfThePaperShownThatEditChanges
 {
     dialogstest::ScopedUserDataFolder user;
     CPaperPreferences preferences;
-    Dialog dialog;
+    PageSetupDialog dialog;
     dialog.SetTemplates(LetterTemplates());
     dialog.Initialise();
-    Control(dialog, 2036)->setCurrentIndex(0);  // A4
+    PageSetupControl(dialog, 2036)->setCurrentIndex(0);  // A4
     // The editor opens on "New Layout" and is accepted as it stands.
     QTimer::singleShot(0, [] {
         auto* editor = dynamic_cast<CPageTemplateSettings*>(QApplication::activeModalWidget());
@@ -207,10 +207,10 @@ TEST(DocumentPageSetupDialog, AddAppendsANewLayoutOfThePaperShownThatEditChanges
     EXPECT_EQ(added.orientation, CPageLayout::kPortrait);
     EXPECT_EQ(added.width, 75600);
     EXPECT_EQ(added.leftMargin, 4572);
-    auto* list = Control<QListWidget>(dialog, 2056);
+    auto* list = PageSetupControl<QListWidget>(dialog, 2056);
     ASSERT_EQ(list->count(), 5);
     list->setCurrentRow(4);
-    ASSERT_TRUE(Control<QPushButton>(dialog, 2061)->isEnabled());
+    ASSERT_TRUE(PageSetupControl<QPushButton>(dialog, 2061)->isEnabled());
     QTimer::singleShot(0, [] {
         auto* editor = dynamic_cast<CPageTemplateSettings*>(QApplication::activeModalWidget());
         ASSERT_NE(editor, nullptr);
@@ -220,7 +220,7 @@ TEST(DocumentPageSetupDialog, AddAppendsANewLayoutOfThePaperShownThatEditChanges
     dialog.OnEdit();
     EXPECT_EQ(dialog.GetLibrary().GetLayouts().back().name, "Wide margins");
     list->setCurrentRow(1);
-    EXPECT_FALSE(Control<QPushButton>(dialog, 2061)->isEnabled()) << "a built-in layout is not edited";
+    EXPECT_FALSE(PageSetupControl<QPushButton>(dialog, 2061)->isEnabled()) << "a built-in layout is not edited";
 }
 
 }  // namespace

@@ -1,8 +1,5 @@
 #pragma once
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include <QByteArray>
@@ -10,23 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/FileBytes.h"
 #include "tests/support/TestFolders.h"
 
 namespace dialogstest {
 
-// The bytes of a file, empty when it cannot be read.
-inline std::string FileText(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// Writes the bytes as the whole file, creating its folder.
-inline void WriteFileBytes(const std::filesystem::path& path, const std::string& bytes)
-{
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+using testsupport::FileText;
+using testsupport::WriteFileBytes;
 
 // Gives the running test a user data folder of its own (an empty folder named after the test) for its lifetime,
 // so that tests which write the user's data files can run in parallel processes without meeting.

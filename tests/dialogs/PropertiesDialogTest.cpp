@@ -19,6 +19,7 @@
 #include "dialogs/properties/DialogPropertiesManager.h"
 #include "platform/CommandTarget.h"
 #include "platform/ScriptedUi.h"
+#include "tests/dialogs/ControlTestSupport.h"
 #include "tests/shell/SettingsTestSupport.h"
 
 namespace {
@@ -29,13 +30,7 @@ using settingstest::FreshProfileTest;
 constexpr int kUnitsCategory = 2;
 constexpr int kAutosaveCategory = 5;
 
-template <class T = QWidget>
-T* Control(const QWidget& dialog, int id)
-{
-    T* control = platform::FindControl<T>(&dialog, id);
-    EXPECT_NE(control, nullptr) << "control " << id;
-    return control;
-}
+using dialogtest::Control;
 
 class ProgramPreferencesDialog : public AppSettingsTest {
 protected:

@@ -21,16 +21,11 @@
 #include "dialogs/tempo/TempoDlg.h"
 #include "dialogs/unify/UnifyScoreDlg.h"
 #include "platform/Controls.h"
+#include "tests/dialogs/ControlTestSupport.h"
 
 namespace {
 
-template <class T = QWidget>
-T* Control(const QWidget& dialog, int id)
-{
-    T* control = platform::FindControl<T>(&dialog, id);
-    EXPECT_NE(control, nullptr) << "control " << id;
-    return control;
-}
+using dialogtest::Control;
 
 // ---- Tempo ----
 

@@ -1,7 +1,6 @@
 // The application's own commands in the real program, driven as a user drives them: Save As into NIFF and FFIN,
 // the task window with the tasks the program cannot do yet, and the Help menu.
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 
 #include <QImage>
@@ -15,25 +14,12 @@
 #include "shell/Parlivento4Doc.h"
 #include "tests/e2e/ProgramRunner.h"
 #include "tests/score/ScoreFixture.h"
+#include "tests/support/FileBytes.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-constexpr int kTimeoutMs = 60000;
-
-std::string ReadAll(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// Runs the driver on `files` with the answers and steps given, until it is done; answers its log.
-QString Drive(e2e::ProgramHome& home, const QStringList& files, const QString& answers, const QString& steps)
-{
-    QString log;
-    EXPECT_TRUE(e2e::RunDriverSteps(home, files, steps, log, kTimeoutMs, answers)) << log.toStdString();
-    return log;
-}
+constexpr int kAppCommandsTimeoutMs = 60000;
 
 TEST(AppCommandsProgram, SaveAsWritesEachScorePartAsNiffAndTheWholeScoreAsFfin)
 {
@@ -49,9 +35,9 @@ TEST(AppCommandsProgram, SaveAsWritesEachScorePartAsNiffAndTheWholeScoreAsFfin)
         ASSERT_TRUE(duo.SaveEnfFile(score.string()));
     }
     const QString dir = QString::fromStdString(out.string());
-    const QString log = Drive(home, {QString::fromStdString(score.string())},
-                              "file=" + dir + "/x.nif=4,ok,file=" + dir + "/x.fin=5",
-                              "command=57604;command=57604;state");
+    const QString log = e2e::DriveProgram(home, {QString::fromStdString(score.string())},
+                                          "file=" + dir + "/x.nif=4,ok,file=" + dir + "/x.fin=5",
+                                          "command=57604;command=57604;state", kAppCommandsTimeoutMs);
 
     EXPECT_EQ(log.count("driver: command 57604 enabled=1 done=1"), 2) << log.toStdString();
     EXPECT_EQ(log.count("message: This ENF contains 2 score parts."), 1) << log.toStdString();
@@ -64,7 +50,7 @@ TEST(AppCommandsProgram, SaveAsWritesEachScorePartAsNiffAndTheWholeScoreAsFfin)
     std::sort(written.begin(), written.end());
     EXPECT_EQ(written, (std::vector<std::string>{"x.fin", "x_part1.nif", "x_part2.nif"}));
     for (const char* name : {"x_part1.nif", "x_part2.nif"}) {
-        const std::string bytes = ReadAll(out / name);
+        const std::string bytes = testsupport::FileText(out / name);
         ASSERT_GE(bytes.size(), 12u) << name;
         EXPECT_EQ(bytes.substr(0, 4), "RIFX") << name;
         EXPECT_EQ(bytes.substr(8, 4), "NIFF") << name;
@@ -74,7 +60,7 @@ TEST(AppCommandsProgram, SaveAsWritesEachScorePartAsNiffAndTheWholeScoreAsFfin)
         ASSERT_NE(info, std::string::npos) << name;
         EXPECT_EQ(bytes.substr(info + 8, 2), "6b") << name;
     }
-    const std::string ffin = ReadAll(out / "x.fin");
+    const std::string ffin = testsupport::FileText(out / "x.fin");
     ASSERT_GE(ffin.size(), 12u);
     EXPECT_EQ(ffin.substr(0, 4), "RIFX");
     EXPECT_EQ(ffin.substr(8, 4), "FFIN");
@@ -96,9 +82,9 @@ TEST(AppCommandsProgram, TheTaskWindowGreysWhatCannotBeDoneAndStaysOpenWhenItIsC
     const fs::path picture = home.Folder() / "task.png";
     // MIDI Record (106) is clicked: it has no command, so it is grey and the window stays. Recognize Scans (103),
     // New ENF (104) and MIDI to ENF (105) can run and are not grey. The X (2) closes.
-    const QString log = Drive(home, {}, "",
-                              "dialog=348@grab:" + QString::fromStdString(picture.string()) +
-                                  "+106:click+2;command=32899");
+    const QString log = e2e::DriveProgram(
+        home, {}, "", "dialog=348@grab:" + QString::fromStdString(picture.string()) + "+106:click+2;command=32899",
+        kAppCommandsTimeoutMs);
     EXPECT_TRUE(log.contains("driver: dialog 348")) << log.toStdString();
     EXPECT_FALSE(log.contains("driver: dialog expected")) << log.toStdString();
     EXPECT_TRUE(log.contains("driver: control 106 enabled=0 clicked open=1")) << log.toStdString();
@@ -111,7 +97,8 @@ TEST(AppCommandsProgram, TheTaskWindowGreysWhatCannotBeDoneAndStaysOpenWhenItIsC
 TEST(AppCommandsProgram, HelpOpensTheManualOfTheProgramFolderAndPagesWithoutAddressesAreGrey)
 {
     e2e::ProgramHome home("help");
-    const QString log = Drive(home, {}, "", "command=335;command=334;command=331;command=336");
+    const QString log =
+        e2e::DriveProgram(home, {}, "", "command=335;command=334;command=331;command=336", kAppCommandsTimeoutMs);
     EXPECT_TRUE(log.contains("driver: command 335 enabled=1 done=1")) << log.toStdString();
     EXPECT_TRUE(log.contains(QRegularExpression("external: [^\\n]*/Using_Parlivento_5\\.pdf"))) << log.toStdString();
     for (const char* command : {"334", "331", "336"})
@@ -119,7 +106,7 @@ TEST(AppCommandsProgram, HelpOpensTheManualOfTheProgramFolderAndPagesWithoutAddr
             << command << "\n" << log.toStdString();
     const auto manual = QRegularExpression("external: ([^\\n]*Using_Parlivento_5\\.pdf)").match(log);
     ASSERT_TRUE(manual.hasMatch());
-    const std::string pdf = ReadAll(manual.captured(1).toStdString());
+    const std::string pdf = testsupport::FileText(manual.captured(1).toStdString());
     EXPECT_EQ(pdf.substr(0, 5), "%PDF-") << "the manual set at build time is a PDF";
 }
 

@@ -17,7 +17,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-constexpr int kTimeoutMs = 90000;
+constexpr int kAssociateImagesTimeoutMs = 90000;
 
 TEST(AssociateImagesProgram, PairedPagesReachTheSavedScore)
 {
@@ -46,7 +46,8 @@ TEST(AssociateImagesProgram, PairedPagesReachTheSavedScore)
     const QString steps = "dialog=207@1024:click+1025:click+1025:click+1;menu=32814;menu=57604";
     const QString answers = QString::fromStdString("file=" + scan.string() + "=0,file=" + saved.string() + "=0");
     QString log;
-    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(original.string())}, steps, log, kTimeoutMs, answers))
+    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(original.string())}, steps, log,
+                                    kAssociateImagesTimeoutMs, answers))
         << log.toStdString();
     EXPECT_TRUE(log.contains("driver: menu 32814 found=1 enabled=1")) << log.toStdString();
     EXPECT_TRUE(log.contains("driver: dialog 207")) << log.toStdString();

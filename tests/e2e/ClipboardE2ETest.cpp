@@ -12,6 +12,7 @@
 
 #include "notation/NoteChunk.h"
 #include "notation/StemChunk.h"
+#include "notation/VeBaseChunk.h"
 #include "notation/VerticalEventChunk.h"
 #include "score/Measure.h"
 #include "score/Part.h"
@@ -25,8 +26,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-constexpr int kTimeoutMs = 120000;
-constexpr std::int32_t kOwn = 0x80000;
+constexpr int kClipboardTimeoutMs = 120000;
 constexpr std::int64_t kMeasureWidth = 32768;
 
 using Heads = std::vector<std::pair<std::int32_t, std::int32_t>>;
@@ -79,7 +79,7 @@ TEST(ClipboardProgram, CopiesABandOfNotesPastesThemIntoAnotherMeasureAndUndoes)
     e2e::ProgramHome home("clipboard");
     const fs::path edited = home.Folder() / "edited.enf";
     const fs::path undone = home.Folder() / "undone.enf";
-    const Heads original{{3000, kOwn | 32770}, {11000, kOwn | 32774}, {19000, kOwn | 32772}};
+    const Heads original{{3000, kStaffPartOwn | 32770}, {11000, kStaffPartOwn | 32774}, {19000, kStaffPartOwn | 32772}};
     {
         CScore score;
         score.SetTitle("Clipboard");
@@ -107,7 +107,7 @@ TEST(ClipboardProgram, CopiesABandOfNotesPastesThemIntoAnotherMeasureAndUndoes)
         "click=left:1,3,3000,32772;"
         "keys=Ctrl+S;keys=Ctrl+Z;menu=57604;state");
     QString log;
-    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(edited.string())}, steps, log, kTimeoutMs,
+    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(edited.string())}, steps, log, kClipboardTimeoutMs,
                                     QString::fromStdString("file=" + undone.string() + "=0")))
         << log.toStdString();
     EXPECT_TRUE(log.contains("driver: dragged left")) << log.toStdString();

@@ -10,6 +10,7 @@
 
 #include "notation/NoteChunk.h"
 #include "notation/StemChunk.h"
+#include "notation/VeBaseChunk.h"
 #include "notation/VerticalEventChunk.h"
 #include "score/Measure.h"
 #include "score/Part.h"
@@ -23,8 +24,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-constexpr int kTimeoutMs = 120000;
-constexpr std::int32_t kOwn = 0x80000;
+constexpr int kEditMenuTimeoutMs = 120000;
 
 // One stem of the saved part: its measure column, event position, stored stem length and head words.
 struct TSavedStem {
@@ -72,7 +72,7 @@ void SaveQuarters(const fs::path& path, const char* title, const std::vector<std
         measure->AddChunk(event);
         auto* stem = new CStemChunk(next(), 4, 0);
         event->AddVoiceChunk(stem, 0);
-        stem->AddNote(next(), kOwn | 32770);
+        stem->AddNote(next(), kStaffPartOwn | 32770);
         measure->UpdateVerticalEvents();
     }
     ASSERT_TRUE(score.SaveEnfFile(path.string()));
@@ -93,7 +93,7 @@ TEST(EditMenuProgram, SelectAllFlipsRaisesAndDeletesEveryNote)
     const QString steps = QStringLiteral(
         "keys=Ctrl+A;keys=Ctrl+Up;keys=S;keys=Ctrl+S;menu=57632;keys=Ctrl+A;menu=57632;menu=57604;state");
     QString log;
-    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(edited.string())}, steps, log, kTimeoutMs,
+    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(edited.string())}, steps, log, kEditMenuTimeoutMs,
                                     QString::fromStdString("file=" + deleted.string() + "=0")))
         << log.toStdString();
     EXPECT_TRUE(log.contains("driver: menu 57632 found=1 enabled=1")) << log.toStdString();
@@ -106,7 +106,7 @@ TEST(EditMenuProgram, SelectAllFlipsRaisesAndDeletesEveryNote)
         EXPECT_EQ(changed[n].column, original[n].column);
         EXPECT_EQ(changed[n].position, original[n].position);
         EXPECT_EQ(changed[n].length, -original[n].length);
-        EXPECT_EQ(changed[n].heads, std::vector<std::int32_t>{kOwn | 32771});
+        EXPECT_EQ(changed[n].heads, std::vector<std::int32_t>{kStaffPartOwn | 32771});
     }
     ASSERT_TRUE(fs::exists(deleted)) << log.toStdString();
     EXPECT_EQ(log.count(QStringLiteral("driver: menu 57632 found=1 enabled=1")), 2) << log.toStdString();
@@ -121,7 +121,7 @@ TEST(EditMenuProgram, HiddenSymbolsAsksItsNoticeUntilTheBoxIsTicked)
     // On (asks; the box is ticked), off, on again (no question any more).
     const QString steps = QStringLiteral("menu=33159;menu=33159;menu=33159;state");
     QString log;
-    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(file.string())}, steps, log, kTimeoutMs,
+    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(file.string())}, steps, log, kEditMenuTimeoutMs,
                                     QStringLiteral("checked=1:1,checked=1:1")))
         << log.toStdString();
     EXPECT_EQ(log.count(QStringLiteral("driver: checked question answered")), 1) << log.toStdString();
@@ -140,18 +140,18 @@ TEST(EditMenuProgram, NudgeModeDragsANoteHeadInOneUndoStep)
     const QString steps = QStringLiteral(
         "command=32957;drag=left:1,1,8300,32770:1,1,8300,32772;keys=Ctrl+S;keys=Ctrl+Z;menu=57604;state");
     QString log;
-    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(edited.string())}, steps, log, kTimeoutMs,
+    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(edited.string())}, steps, log, kEditMenuTimeoutMs,
                                     QString::fromStdString("file=" + undone.string() + "=0")))
         << log.toStdString();
     EXPECT_TRUE(log.contains("driver: dragged left")) << log.toStdString();
     const std::vector<TSavedStem> moved = SavedStems(edited);
     ASSERT_EQ(moved.size(), 1u) << log.toStdString();
     EXPECT_EQ(moved[0].position, 8000);
-    EXPECT_EQ(moved[0].heads, std::vector<std::int32_t>{kOwn | 32772}) << log.toStdString();
+    EXPECT_EQ(moved[0].heads, std::vector<std::int32_t>{kStaffPartOwn | 32772}) << log.toStdString();
     ASSERT_TRUE(fs::exists(undone)) << log.toStdString();
     const std::vector<TSavedStem> back = SavedStems(undone);
     ASSERT_EQ(back.size(), 1u);
-    EXPECT_EQ(back[0].heads, std::vector<std::int32_t>{kOwn | 32770});
+    EXPECT_EQ(back[0].heads, std::vector<std::int32_t>{kStaffPartOwn | 32770});
 }
 
 } // namespace

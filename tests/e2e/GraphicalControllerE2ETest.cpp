@@ -29,7 +29,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-constexpr int kTimeoutMs = 120000;
+constexpr int kGraphicalControllerTimeoutMs = 120000;
 
 // The velocities of the first notes of the events of the first measure of the first staff, in order.
 std::vector<int> FirstMeasureVelocities(const fs::path& path)
@@ -80,7 +80,8 @@ TEST(GraphicalControllerProgram, VelocityViewIsDrawnAndNormaliseAndResetReachThe
     const QString steps = QStringLiteral("grab=%1;keys=Shift+V;grab=%2;menu=33141;menu=57603;state")
                               .arg(QString::fromStdString(plain.string()), QString::fromStdString(velocity.string()));
     QString log;
-    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(edited.string())}, steps, log, kTimeoutMs))
+    ASSERT_TRUE(
+        e2e::RunDriverSteps(home, {QString::fromStdString(edited.string())}, steps, log, kGraphicalControllerTimeoutMs))
         << log.toStdString();
     EXPECT_TRUE(log.contains("driver: menu 33141 found=1 enabled=1")) << log.toStdString();
     const QImage before(QString::fromStdString(plain.string()));
@@ -95,7 +96,8 @@ TEST(GraphicalControllerProgram, VelocityViewIsDrawnAndNormaliseAndResetReachThe
     // Playback > Graphical Controller > Velocity, then Reset Velocity, then File > Save.
     log.clear();
     ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(edited.string())},
-                                    QStringLiteral("menu=32988;menu=32991;menu=57603;state"), log, kTimeoutMs))
+                                    QStringLiteral("menu=32988;menu=32991;menu=57603;state"), log,
+                                    kGraphicalControllerTimeoutMs))
         << log.toStdString();
     EXPECT_TRUE(log.contains("driver: menu 32988 found=1 enabled=1")) << log.toStdString();
     EXPECT_TRUE(log.contains("driver: menu 32991 found=1 enabled=1")) << log.toStdString();
@@ -107,7 +109,7 @@ TEST(GraphicalControllerProgram, VelocityViewIsDrawnAndNormaliseAndResetReachThe
     ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(edited.string())},
                                     QStringLiteral("keys=Shift+V;drag=left:1,1,500,32761:1,1,24000,32785;"
                                                    "keys=Ctrl+S;state"),
-                                    log, kTimeoutMs))
+                                    log, kGraphicalControllerTimeoutMs))
         << log.toStdString();
     EXPECT_TRUE(log.contains("driver: dragged")) << log.toStdString();
     const std::vector<int> drawn = FirstMeasureVelocities(edited);
@@ -125,7 +127,7 @@ TEST(GraphicalControllerProgram, VelocityViewIsDrawnAndNormaliseAndResetReachThe
     ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(edited.string())},
                                     QStringLiteral("keys=Shift+T;click=left:1,2,16000,32772;grab=%1;keys=Ctrl+S;state")
                                         .arg(QString::fromStdString(tempo.string())),
-                                    log, kTimeoutMs))
+                                    log, kGraphicalControllerTimeoutMs))
         << log.toStdString();
     const auto saved = e2e::ReadSavedScore(edited);
     ASSERT_TRUE(saved);
@@ -163,7 +165,7 @@ TEST(SpanningMarksProgram, ALegatoBandOverFourNotesSavesOneSlurFromTheFirstToThe
     ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(edited.string())},
                                     QStringLiteral("command=16436;drag=left:1,1,200,32788:1,1,24000,32760;"
                                                    "keys=Ctrl+S;state"),
-                                    log, kTimeoutMs))
+                                    log, kGraphicalControllerTimeoutMs))
         << log.toStdString();
     EXPECT_TRUE(log.contains("driver: command 16436 enabled=1 done=1")) << log.toStdString();
     EXPECT_TRUE(log.contains("driver: dragged left")) << log.toStdString();

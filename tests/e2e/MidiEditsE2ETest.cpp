@@ -24,6 +24,7 @@
 #include "midi/MidiTrack.h"
 #include "notation/NoteChunk.h"
 #include "notation/StemChunk.h"
+#include "notation/VeBaseChunk.h"
 #include "notation/TimeSignatureChunk.h"
 #include "notation/VerticalEventChunk.h"
 #include "score/Measure.h"
@@ -40,8 +41,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-constexpr int kTimeoutMs = 120000;
-constexpr std::int32_t kOwn = 0x80000;
+constexpr int kMidiEditsTimeoutMs = 120000;
 
 // What one measure holds: per duration chunk "n<code>[pitches]" for a stem ("." after it when staccato) or
 // "r<code>" for a rest, in position order.
@@ -121,7 +121,7 @@ TEST(MidiEditsProgram, ErasingAMeasureInTheOverviewRewritesTheScoreAndUndoBrings
                 measure->AddChunk(event);
                 auto* stem = new CStemChunk(next(), 4, 0);
                 event->AddVoiceChunk(stem, 0);
-                stem->AddNote(next(), kOwn | (32770 + beat + column));
+                stem->AddNote(next(), kStaffPartOwn | (32770 + beat + column));
                 if (column == 0 && beat == 1) {
                     CStemArticulations marks = stem->GetArticulations();
                     marks.bytes[0] = -1;
@@ -142,7 +142,7 @@ TEST(MidiEditsProgram, ErasingAMeasureInTheOverviewRewritesTheScoreAndUndoBrings
         "menu=33133;dialog=20611@21010:1+21006:2:1:0000+21007:2:4:0000+1;menu=22458;menu=57632;menu=57603;"
         "menu=57643;menu=57604;state");
     QString log;
-    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(edited.string())}, steps, log, kTimeoutMs,
+    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(edited.string())}, steps, log, kMidiEditsTimeoutMs,
                                     QString::fromStdString("file=" + undone.string() + "=0")))
         << log.toStdString();
     EXPECT_TRUE(log.contains("driver: menu 22458 found=1 enabled=1")) << log.toStdString();
@@ -191,7 +191,7 @@ TEST(MidiEditsProgram, ATrackIsRenamedAndMarkedNotesAreScaledInAMidiFile)
         "dialog=313@20949:2+20950:2+20951:9+20953:1+20959:90+1;viewclick=double:230,10;"
         "dialog=20595@20959:100+1;menu=22418;menu=57603;state");
     QString log;
-    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(path.string())}, steps, log, kTimeoutMs))
+    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(path.string())}, steps, log, kMidiEditsTimeoutMs))
         << log.toStdString();
     EXPECT_TRUE(log.contains("driver: dialog 20594")) << log.toStdString();
     EXPECT_TRUE(log.contains("driver: menu 22465 found=1 enabled=1")) << log.toStdString();
@@ -257,7 +257,7 @@ TEST(MidiEditsProgram, ANotesChannelIsChangedInItsEventDialog)
     // The channel's list (column 1 of the event), channel 4, then Close; File > Save.
     const QString steps = QStringLiteral("dialog=1201:3+2;viewclick=double:130,50;menu=57603;state");
     QString log;
-    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(path.string())}, steps, log, kTimeoutMs))
+    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(path.string())}, steps, log, kMidiEditsTimeoutMs))
         << log.toStdString();
     EXPECT_TRUE(log.contains("driver: view clicked double")) << log.toStdString();
     EXPECT_FALSE(log.contains("driver: dialog expected")) << log.toStdString();

@@ -22,7 +22,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-constexpr int kTimeoutMs = 90000;
+constexpr int kMidiViewTimeoutMs = 90000;
 constexpr int kLeft = 50;  // the overview's header column
 constexpr int kTop = 20;   // and ruler
 constexpr int kRow = 64;   // a row at the overview's first scale
@@ -74,16 +74,17 @@ TEST(MidiViewProgram, AMidiFileOpensInItsOverviewAndConvertsIntoAScore)
     const fs::path converted = home.Folder() / "converted.png";
     // The overview is grabbed, then the View menu's conversion runs with note starts on eighths, and the new score
     // is saved through File > Save As.
-    const QString steps = QStringLiteral("grab=%1;dialog=1136:1/8+1;menu=32890;grab=%2;menu=57604")
-                              .arg(QString::fromStdString(picture.string()), QString::fromStdString(converted.string()));
+    const QString steps =
+        QStringLiteral("grab=%1;dialog=1136:1/8+1;menu=32890;grab=%2;menu=57604")
+            .arg(QString::fromStdString(picture.string()), QString::fromStdString(converted.string()));
     e2e::ProgramHome::Options options;
     options.program = QStringLiteral(PARLIVENTO_DRIVER);
     options.environment = {{"PARLIVENTO_DRIVER_STEPS", steps},
                            {"PARLIVENTO_DRIVER_ANSWERS", QString::fromStdString("file=" + saved.string() + "=0")}};
     auto program = home.Start({QString::fromStdString(midi.string())}, options);
     QString log;
-    ASSERT_TRUE(e2e::WaitForLog(*program, "driver: done", log, kTimeoutMs)) << log.toStdString();
-    program->waitForFinished(kTimeoutMs);
+    ASSERT_TRUE(e2e::WaitForLog(*program, "driver: done", log, kMidiViewTimeoutMs)) << log.toStdString();
+    program->waitForFinished(kMidiViewTimeoutMs);
     log += QString::fromUtf8(program->readAllStandardError());
     EXPECT_FALSE(log.contains("message:")) << log.toStdString();
     EXPECT_TRUE(log.contains("driver: menu 32890 found=1 enabled=1")) << log.toStdString();

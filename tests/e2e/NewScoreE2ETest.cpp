@@ -18,14 +18,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-constexpr int kTimeoutMs = 90000;
-
-QString Drive(e2e::ProgramHome& home, const QString& answers, const QString& steps)
-{
-    QString log;
-    EXPECT_TRUE(e2e::RunDriverSteps(home, {}, steps, log, kTimeoutMs, answers)) << log.toStdString();
-    return log;
-}
+constexpr int kNewScoreTimeoutMs = 90000;
 
 // The brace bits of a staff's connection flags: 1 member, 2 starts here, 4 ends here.
 std::uint32_t BraceField(const CStaff& staff)
@@ -39,9 +32,10 @@ TEST(NewScoreProgram, APianoScoreFromTheDialogIsSavedWithItsTitleBraceTempoAndTe
     const fs::path saved = home.Folder() / "new.enf";
     // Title "Sonatina", shown; system type 1, the piano; OK. Edit > Instrument Templates names the programs in
     // the Roland GS set. Then File > Save As.
-    const QString log = Drive(home, QString::fromStdString("file=" + saved.string() + "=0"),
-                              "dialog=153@1162:Sonatina+1050:1+1136:1+1;command=57600;"
-                              "dialog=137@1138:2+1;menu=32816;menu=57604");
+    const QString log = e2e::DriveProgram(home, {}, QString::fromStdString("file=" + saved.string() + "=0"),
+                                          "dialog=153@1162:Sonatina+1050:1+1136:1+1;command=57600;"
+                                          "dialog=137@1138:2+1;menu=32816;menu=57604",
+                                          kNewScoreTimeoutMs);
     EXPECT_TRUE(log.contains("driver: dialog 153")) << log.toStdString();
     EXPECT_FALSE(log.contains("driver: dialog expected")) << log.toStdString();
     EXPECT_TRUE(log.contains("driver: command 57600 enabled=1 done=1")) << log.toStdString();
@@ -70,9 +64,10 @@ TEST(NewScoreProgram, InsertPartAboveAddsASoloPartOverThePiano)
     e2e::ProgramHome home("new-score-insert-part");
     const fs::path saved = home.Folder() / "parts.enf";
     // A piano score; Edit > Insert Part Above answered with the part form's first type, a one-staff part; Save As.
-    const QString log = Drive(home, QString::fromStdString("file=" + saved.string() + "=0"),
-                              "dialog=153@1162:Duo+1136:1+1;command=57600;"
-                              "dialog=153@1136:0+1;menu=32828;menu=57604");
+    const QString log = e2e::DriveProgram(home, {}, QString::fromStdString("file=" + saved.string() + "=0"),
+                                          "dialog=153@1162:Duo+1136:1+1;command=57600;"
+                                          "dialog=153@1136:0+1;menu=32828;menu=57604",
+                                          kNewScoreTimeoutMs);
     EXPECT_TRUE(log.contains("driver: menu 32828 found=1 enabled=1")) << log.toStdString();
     EXPECT_FALSE(log.contains("driver: dialog expected")) << log.toStdString();
     ASSERT_TRUE(fs::exists(saved)) << log.toStdString();
@@ -92,9 +87,10 @@ TEST(NewScoreProgram, InstrumentSettingsSavesTheCustomInstrumentNames)
     const fs::path names = home.Folder() / "names.CIF";
     // A piano score; Playback > Instrument Settings..., "Save" of the custom names (the chooser answers the file),
     // the Roland GS instrument names for every port, OK.
-    const QString log = Drive(home, QString::fromStdString("file=" + names.string() + "=0"),
-                              "dialog=153@1136:1+1;command=57600;"
-                              "dialog=20614@1024:click+21022:2+1;menu=22468");
+    const QString log = e2e::DriveProgram(home, {}, QString::fromStdString("file=" + names.string() + "=0"),
+                                          "dialog=153@1136:1+1;command=57600;"
+                                          "dialog=20614@1024:click+21022:2+1;menu=22468",
+                                          kNewScoreTimeoutMs);
     EXPECT_TRUE(log.contains("driver: menu 22468 found=1 enabled=1")) << log.toStdString();
     EXPECT_TRUE(log.contains("driver: dialog 20614")) << log.toStdString();
     EXPECT_FALSE(log.contains("message:")) << log.toStdString();
@@ -111,7 +107,8 @@ TEST(NewScoreProgram, TheTaskWindowsNewEnfFileOpensTheDialogAndCancelMakesNoDocu
     e2e::ProgramHome home("new-score-task");
     // The task window (command 32899) is answered by clicking "New ENF file" (104); the new-score dialog that
     // follows is cancelled; the Save command then has no document to act on.
-    const QString log = Drive(home, "", "dialog=348@104:click+2;dialog=153@2;command=32899;command=57603");
+    const QString log = e2e::DriveProgram(
+        home, {}, "", "dialog=348@104:click+2;dialog=153@2;command=32899;command=57603", kNewScoreTimeoutMs);
     EXPECT_TRUE(log.contains("driver: control 104 enabled=1 clicked")) << log.toStdString();
     EXPECT_TRUE(log.contains("driver: dialog 153")) << log.toStdString();
     EXPECT_FALSE(log.contains("driver: dialog expected")) << log.toStdString();
@@ -127,8 +124,9 @@ TEST(NewScoreProgram, PageSetupOfTheScoreWindowGivesThePartA4LandscapeAndKeepsTh
     e2e::ProgramHome home("page-setup");
     const fs::path saved = home.Folder() / "a4.enf";
     // A new solo score; File > Page Setup with A4 (0) and Landscape (1); Save As.
-    const QString log = Drive(home, QString::fromStdString("file=" + saved.string() + "=0"),
-                              "dialog=153@1136:0+1;command=57600;dialog=336@2036:0+2055:1+1;menu=32818;menu=57604");
+    const QString log = e2e::DriveProgram(
+        home, {}, QString::fromStdString("file=" + saved.string() + "=0"),
+        "dialog=153@1136:0+1;command=57600;dialog=336@2036:0+2055:1+1;menu=32818;menu=57604", kNewScoreTimeoutMs);
     EXPECT_TRUE(log.contains("driver: menu 32818 found=1 enabled=1")) << log.toStdString();
     EXPECT_TRUE(log.contains("driver: dialog 336")) << log.toStdString();
     EXPECT_FALSE(log.contains("message:")) << log.toStdString();

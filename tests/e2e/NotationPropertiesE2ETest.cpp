@@ -22,7 +22,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-constexpr int kTimeoutMs = 90000;
+constexpr int kNotationPropertiesTimeoutMs = 90000;
 
 // Duration code and dots of every stem in measure 2 of the first staff of the file.
 std::vector<std::pair<int, int>> StemsOfSecondMeasure(const fs::path& path)
@@ -59,7 +59,8 @@ TEST(NotationPropertiesProgram, AClickInPropertiesModeOpensTheNotesDialogAndItsC
     const QString steps = QStringLiteral(
         "keys=Esc;dialog=298@2038:4+2039:1+1;click=left:1,2,1200,32772;state;menu=57603;menu=57643;menu=57604;state");
     QString log;
-    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(edited.string())}, steps, log, kTimeoutMs,
+    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(edited.string())}, steps, log,
+                                    kNotationPropertiesTimeoutMs,
                                     QString::fromStdString("file=" + undone.string() + "=0")))
         << log.toStdString();
     EXPECT_TRUE(log.contains("driver: dialog 298")) << log.toStdString();

@@ -18,7 +18,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-constexpr int kTimeoutMs = 120000;
+constexpr int kPageImageTimeoutMs = 120000;
 
 // Two A4 pages of five-line staves drawn by Qt's PDF writer.
 void WritePdf(const fs::path& path)
@@ -50,7 +50,7 @@ TEST(PageImageProgram, APdfOpensAsItsTiffAndATurnedPageIsSaved)
     const QString steps = QStringLiteral("grab=%1;menu=32808;menu=143;save;grab=%2")
                               .arg(QString::fromStdString(first.string()), QString::fromStdString(second.string()));
     QString log;
-    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(pdf.string())}, steps, log, kTimeoutMs))
+    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(pdf.string())}, steps, log, kPageImageTimeoutMs))
         << log.toStdString();
     EXPECT_FALSE(log.contains("message:")) << log.toStdString();
     EXPECT_TRUE(log.contains("driver: menu 32808 found=1 enabled=1")) << log.toStdString();

@@ -18,7 +18,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-constexpr int kTimeoutMs = 120000;
+constexpr int kPlaybackTimeoutMs = 120000;
 using testsupport::kQuarterPitches;
 constexpr double kBeat = testsupport::kQuarterSeconds;
 
@@ -44,7 +44,8 @@ std::vector<double> ReadWav(const fs::path& path, int& rate)
             rate = static_cast<int>(u32(body + 4));
         }
         if (id == "data" && channels > 0)
-            for (std::size_t s = body; s + 1 < std::min(body + size, bytes.size()); s += 2 * static_cast<std::size_t>(channels))
+            for (std::size_t s = body; s + 1 < std::min(body + size, bytes.size());
+                 s += 2 * static_cast<std::size_t>(channels))
                 samples.push_back(static_cast<std::int16_t>(bytes[s] | bytes[s + 1] << 8));
         at = body + size + (size & 1);
     }
@@ -130,7 +131,8 @@ double Frequency(int pitch)
 double Loudness(const std::vector<double>& samples, int rate, double from, double to)
 {
     double loudest = 0;
-    for (std::size_t i = static_cast<std::size_t>(from * rate); i < std::min(samples.size(), static_cast<std::size_t>(to * rate)); ++i)
+    for (std::size_t i = static_cast<std::size_t>(from * rate);
+         i < std::min(samples.size(), static_cast<std::size_t>(to * rate)); ++i)
         loudest = std::max(loudest, std::abs(samples[i]));
     return loudest;
 }
@@ -146,7 +148,7 @@ TEST(PlaybackProgram, TheMiniConsolePlaysTheScoreAndStopSilencesIt)
     const QString steps = QStringLiteral("nullmidi=%1;press=1173;render=2.25;menu=32870;render=0.75")
                               .arg(QString::fromStdString(wav.string()));
     QString log;
-    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(score.string())}, steps, log, kTimeoutMs))
+    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(score.string())}, steps, log, kPlaybackTimeoutMs))
         << log.toStdString();
     EXPECT_TRUE(log.contains("driver: renderer ready=1")) << log.toStdString();
     EXPECT_TRUE(log.contains("driver: press 1173 enabled=1 checked=1")) << log.toStdString();
@@ -180,7 +182,7 @@ TEST(PlaybackProgram, APlayRangeChosenInItsDialogPlaysThoseMeasuresAlone)
         QStringLiteral("nullmidi=%1;dialog=168@1056:1+1152:2+1153:3+1;menu=32881;menu=32869;render=4.5")
             .arg(QString::fromStdString(wav.string()));
     QString log;
-    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(score.string())}, steps, log, kTimeoutMs))
+    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(score.string())}, steps, log, kPlaybackTimeoutMs))
         << log.toStdString();
     EXPECT_TRUE(log.contains("driver: dialog 168")) << log.toStdString();
     EXPECT_FALSE(log.contains("driver: dialog expected")) << log.toStdString();
@@ -217,7 +219,7 @@ TEST(PlaybackProgram, AMidiFilePlaysFromTheRealtimeMenu)
     const QString steps = QStringLiteral("nullmidi=%1;press=1173;menu=32869;render=2.0")
                               .arg(QString::fromStdString(wav.string()));
     QString log;
-    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(midi.string())}, steps, log, kTimeoutMs))
+    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(midi.string())}, steps, log, kPlaybackTimeoutMs))
         << log.toStdString();
     EXPECT_TRUE(log.contains("driver: press 1173 enabled=0 checked=0")) << log.toStdString();
     EXPECT_TRUE(log.contains("driver: menu 32869 found=1 enabled=1")) << log.toStdString();
@@ -241,7 +243,7 @@ TEST(PlaybackProgram, MidiDevicesFromTheOptionsMenuStoresTheChosenDevices)
     const QString steps = QStringLiteral("nullmidi=%1;dialog=20602@20978:0+1;menu=22433")
                               .arg(QString::fromStdString(wav.string()));
     QString log;
-    ASSERT_TRUE(e2e::RunDriverSteps(home, {}, steps, log, kTimeoutMs)) << log.toStdString();
+    ASSERT_TRUE(e2e::RunDriverSteps(home, {}, steps, log, kPlaybackTimeoutMs)) << log.toStdString();
     EXPECT_TRUE(log.contains("driver: menu 22433 found=1 enabled=1")) << log.toStdString();
     EXPECT_TRUE(log.contains("driver: dialog 20602")) << log.toStdString();
     EXPECT_FALSE(log.contains("driver: dialog expected")) << log.toStdString();
@@ -259,7 +261,7 @@ TEST(PlaybackProgram, TheMetronomeDialogStoresTheCountIn)
     // Playback > Metronome: synchro start off, a count-in of 3 measures, OK.
     const QString steps = QStringLiteral("dialog=20618@21035:0+21036:3+1;menu=22474");
     QString log;
-    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(score.string())}, steps, log, kTimeoutMs))
+    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(score.string())}, steps, log, kPlaybackTimeoutMs))
         << log.toStdString();
     EXPECT_TRUE(log.contains("driver: menu 22474 found=1 enabled=1")) << log.toStdString();
     EXPECT_TRUE(log.contains("driver: control 21036 enabled=1 set 3")) << log.toStdString();
@@ -282,7 +284,7 @@ TEST(PlaybackProgram, TheConsoleFromCtrl9MutesTheTrack)
                                          "grabwindow=PLAYBACK CONSOLE=%2;press=1173;render=1.5")
                               .arg(QString::fromStdString(wav.string()), QString::fromStdString(picture.string()));
     QString log;
-    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(score.string())}, steps, log, kTimeoutMs))
+    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(score.string())}, steps, log, kPlaybackTimeoutMs))
         << log.toStdString();
     EXPECT_TRUE(log.contains("driver: typed Ctrl+9")) << log.toStdString();
     EXPECT_TRUE(log.contains("driver: window 20609 control 21208 found=1 enabled=1")) << log.toStdString();

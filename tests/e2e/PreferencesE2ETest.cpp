@@ -15,7 +15,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-constexpr int kTimeoutMs = 90000;
+constexpr int kPreferencesTimeoutMs = 90000;
 
 // The number of pixels that differ between the two pictures within columns [from, to).
 int DifferingPixels(const QImage& a, const QImage& b, int from, int to)
@@ -43,7 +43,7 @@ TEST(PreferencesProgram, DocumentPreferencesHidePartNamesAndProgramPreferencesRe
             .arg(QString::fromStdString(before.string()), QString::fromStdString(after.string()),
                  QString::fromStdString(dialog.string()));
     QString log;
-    ASSERT_TRUE(e2e::RunDriverSteps(home, {}, steps, log, kTimeoutMs,
+    ASSERT_TRUE(e2e::RunDriverSteps(home, {}, steps, log, kPreferencesTimeoutMs,
                                     QString::fromStdString("file=" + saved.string() + "=0")))
         << log.toStdString();
     EXPECT_TRUE(log.contains("driver: menu 35024 found=1 enabled=1")) << log.toStdString();

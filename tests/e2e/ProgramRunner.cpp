@@ -5,6 +5,8 @@
 #include <QElapsedTimer>
 #include <QProcessEnvironment>
 
+#include <gtest/gtest.h>
+
 #include "core/EnfStream.h"
 #include "score/Score.h"
 #include "shell/Parlivento4Doc.h"
@@ -94,6 +96,14 @@ bool RunDriverSteps(ProgramHome& home, const QStringList& arguments, const QStri
         program->waitForFinished(timeoutMs);
     }
     return done;
+}
+
+QString DriveProgram(ProgramHome& home, const QStringList& files, const QString& answers, const QString& steps,
+                     int timeoutMs)
+{
+    QString log;
+    EXPECT_TRUE(RunDriverSteps(home, files, steps, log, timeoutMs, answers)) << log.toStdString();
+    return log;
 }
 
 std::unique_ptr<CParlivento4Doc> ReadSavedScore(const std::filesystem::path& path)

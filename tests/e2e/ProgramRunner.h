@@ -54,6 +54,11 @@ bool WaitForLog(QProcess& process, const QString& text, QString& log, int timeou
 bool RunDriverSteps(ProgramHome& home, const QStringList& arguments, const QString& steps, QString& log,
                     int timeoutMs = 60000, const QString& answers = QString());
 
+// Runs the driver on `files` as RunDriverSteps does and answers its log; a driver that did not finish its steps
+// within `timeoutMs` fails the running test.
+QString DriveProgram(ProgramHome& home, const QStringList& files, const QString& answers, const QString& steps,
+                     int timeoutMs);
+
 // A score file the program saved, read back into a document of its own; null when it cannot be read.
 std::unique_ptr<CParlivento4Doc> ReadSavedScore(const std::filesystem::path& path);
 

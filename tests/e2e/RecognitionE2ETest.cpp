@@ -47,12 +47,12 @@
 namespace {
 
 namespace fs = std::filesystem;
-constexpr int kTimeoutMs = 180000;
+constexpr int kRecognitionTimeoutMs = 180000;
 constexpr int kDpi = 300;
 
 // Two A4 pages at 300 dpi, six staves each in systems of two with stemmed notes, as one Group 4 TIFF file; the
 // drawn staff width in pixels.
-double WriteScan(const fs::path& path)
+double WriteTwoPageScan(const fs::path& path)
 {
     std::vector<testsupport::TDrawnPage> drawn;
     std::vector<const ImgBitmap*> pages;
@@ -82,7 +82,8 @@ std::unique_ptr<CParlivento4Doc> RecognizeAndSave(e2e::ProgramHome& home, const 
                           grab + grab + grab + grab +
                           QStringLiteral(";state");
     const QString answers = QStringLiteral("file=%1=0").arg(QString::fromStdString(saved.string()));
-    EXPECT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(scan.string())}, steps, log, kTimeoutMs, answers))
+    EXPECT_TRUE(
+        e2e::RunDriverSteps(home, {QString::fromStdString(scan.string())}, steps, log, kRecognitionTimeoutMs, answers))
         << log.toStdString();
     EXPECT_TRUE(log.contains("driver: menu 32863 found=1 enabled=1")) << log.toStdString();
     EXPECT_FALSE(log.contains("Recognition failed")) << log.toStdString();
@@ -91,8 +92,8 @@ std::unique_ptr<CParlivento4Doc> RecognizeAndSave(e2e::ProgramHome& home, const 
 }
 
 // The drawn page as the one page of a Group 4 TIFF file x.tif (ink as set bits), recognised and saved as above.
-std::unique_ptr<CParlivento4Doc> RecognizeDrawnPage(e2e::ProgramHome& home, testsupport::TDrawnPage& drawn, QString& log,
-                                                    const QString& options = {})
+std::unique_ptr<CParlivento4Doc> RecognizeDrawnPage(e2e::ProgramHome& home, testsupport::TDrawnPage& drawn,
+                                                    QString& log, const QString& options = {})
 {
     const fs::path scan = home.Folder() / "x.tif";
     ImgInvertInPlace(drawn.image.get());
@@ -185,7 +186,7 @@ TEST(RecognitionProgram, FileRecognizeMakesAScoreOfTheScannedPages)
 {
     e2e::ProgramHome home("recognition");
     const fs::path scan = home.Folder() / "x.tif";
-    const double staffWidth = WriteScan(scan);
+    const double staffWidth = WriteTwoPageScan(scan);
     QString log;
     std::unique_ptr<CParlivento4Doc> document = RecognizeAndSave(home, scan, log);
     EXPECT_TRUE(log.contains("driver: dialog 20783")) << log.toStdString();
@@ -534,7 +535,8 @@ TEST(RecognitionProgram, FileRecognizeFindsDynamicsPedalsAndMultiMeasureRests)
 // accent, strong accent, tenuto and bowing bytes, and the fermata.
 std::string DescribeChord(const CStemChunk& stem)
 {
-    std::string text = std::to_string(stem.GetDurationCode()) + std::string(static_cast<std::size_t>(stem.GetDots()), '.');
+    std::string text =
+        std::to_string(stem.GetDurationCode()) + std::string(static_cast<std::size_t>(stem.GetDots()), '.');
     if (stem.GetDurationCode() > 2)
         text += stem.IsStemDown() ? " down" : " up";
     std::vector<std::pair<int, std::string>> notes;

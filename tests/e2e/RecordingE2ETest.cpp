@@ -32,7 +32,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-constexpr int kTimeoutMs = 120000;
+constexpr int kRecordingTimeoutMs = 120000;
 
 struct TRecorded {
     std::int32_t tick;
@@ -90,12 +90,13 @@ TEST(RecordingProgram, TheVirtualDrumKitRecordsZAndXOnTheFirstTwoBeats)
     const fs::path wav = home.Folder() / "drums.wav";
     // 120 quarters a minute: a 4/4 measure lasts two seconds, the count-in four; Z at beat 1, X at beat 2, each a
     // little late as a hand plays them (the end of the recording puts them on the grid).
-    const QString steps = QStringLiteral(
-                              "nullmidi=%1;dialog=347@1;menu=32883;keys=Space;render=4.01;keydown=Z;render=0.2;"
-                              "keyup=Z;render=0.3;keydown=X;render=0.2;keyup=X;render=0.3;keydown=,;render=0.2;keyup=,;render=0.5;keys=Space;menu=57603;state")
-                              .arg(QString::fromStdString(wav.string()));
+    const QString steps =
+        QStringLiteral("nullmidi=%1;dialog=347@1;menu=32883;keys=Space;render=4.01;keydown=Z;render=0.2;"
+                       "keyup=Z;render=0.3;keydown=X;render=0.2;keyup=X;render=0.3;keydown=,;render=0.2;keyup=,;render="
+                       "0.5;keys=Space;menu=57603;state")
+            .arg(QString::fromStdString(wav.string()));
     QString log;
-    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(path.string())}, steps, log, kTimeoutMs))
+    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(path.string())}, steps, log, kRecordingTimeoutMs))
         << log.toStdString();
     EXPECT_TRUE(log.contains("driver: renderer ready=1")) << log.toStdString();
     EXPECT_TRUE(log.contains("driver: menu 32883 found=1 enabled=1")) << log.toStdString();
@@ -136,7 +137,7 @@ TEST(RecordingProgram, RecordNewTrackOnAScoreAddsAStaffThatIsSaved)
     const QString steps = QStringLiteral("nullmidiin=%1;menu=33176;grab=%2;menu=57603;state")
                               .arg(QString::fromStdString(wav.string()), QString::fromStdString(armed.string()));
     QString log;
-    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(score.string())}, steps, log, kTimeoutMs))
+    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(score.string())}, steps, log, kRecordingTimeoutMs))
         << log.toStdString();
     EXPECT_TRUE(log.contains("driver: renderer ready=1")) << log.toStdString();
     EXPECT_TRUE(log.contains("driver: menu 33176 found=1 enabled=1")) << log.toStdString();
@@ -155,7 +156,6 @@ TEST(RecordingProgram, RecordNewTrackOnAScoreAddsAStaffThatIsSaved)
     for (int m = 0; m < added->GetMeasureCount(); ++m)
         EXPECT_TRUE(added->GetMeasure(m)->IsVisible()) << m;
 }
-
 
 TEST(RecordingProgram, RecordedNotesGoToTheChannelsTheOverviewShows)
 {
@@ -180,7 +180,7 @@ TEST(RecordingProgram, RecordedNotesGoToTheChannelsTheOverviewShows)
             .arg(QString::fromStdString(wav.string()), QString::fromStdString(armedNew.string()),
                  QString::fromStdString(armedTune.string()));
     QString log;
-    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(path.string())}, steps, log, kTimeoutMs))
+    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(path.string())}, steps, log, kRecordingTimeoutMs))
         << log.toStdString();
     EXPECT_TRUE(log.contains("driver: renderer ready=1")) << log.toStdString();
     EXPECT_TRUE(log.contains("driver: menu 33176 found=1 enabled=1")) << log.toStdString();

@@ -17,7 +17,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-constexpr int kTimeoutMs = 120000;
+constexpr int kScanTimeoutMs = 120000;
 
 // A configuration folder of the home that lists two test devices answering the grid.
 std::string TestScanners(const e2e::ProgramHome& home)
@@ -43,7 +43,7 @@ TEST(ScanProgram, AGridFromTheTestScannerOpensInTheImageEditorAndIsSaved)
                               .arg(QString::fromStdString(shown.string()));
     const QString answers = QStringLiteral("file=%1=2").arg(QString::fromStdString(saved.string()));
     QString log;
-    ASSERT_TRUE(e2e::RunDriverSteps(home, {}, steps, log, kTimeoutMs, answers)) << log.toStdString();
+    ASSERT_TRUE(e2e::RunDriverSteps(home, {}, steps, log, kScanTimeoutMs, answers)) << log.toStdString();
     EXPECT_TRUE(log.contains("driver: menu 32868 found=1 enabled=1")) << log.toStdString();
     EXPECT_TRUE(log.contains("driver: menu 32867 found=1 enabled=1")) << log.toStdString();
     EXPECT_TRUE(log.contains("driver: dialog 64930")) << log.toStdString();
@@ -88,7 +88,7 @@ TEST(ScanProgram, TheTaskWindowsScanMusicOpensTheScanDialog)
     home.AddSettings("d0=146\n");
     // Scan Music (102) closes the task window and runs Acquire; its dialog is cancelled.
     QString log;
-    ASSERT_TRUE(e2e::RunDriverSteps(home, {}, "dialog=348@102:click+2;dialog=130@2;command=32899", log, kTimeoutMs))
+    ASSERT_TRUE(e2e::RunDriverSteps(home, {}, "dialog=348@102:click+2;dialog=130@2;command=32899", log, kScanTimeoutMs))
         << log.toStdString();
     EXPECT_TRUE(log.contains("driver: control 102 enabled=1 clicked open=0")) << log.toStdString();
     EXPECT_TRUE(log.contains("driver: dialog 130")) << log.toStdString();

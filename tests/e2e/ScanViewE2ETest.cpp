@@ -28,11 +28,11 @@
 namespace {
 
 namespace fs = std::filesystem;
-constexpr int kTimeoutMs = 90000;
-constexpr int kColumns = 8;
+constexpr int kScanViewTimeoutMs = 90000;
+constexpr int kScanMeasures = 8;
 
 // The scanned page: six staves on an A4 page at 300 dpi, saved as a Group 4 TIFF file. Its first stave's truth.
-testsupport::TStaveSpec WriteScan(const fs::path& path)
+testsupport::TStaveSpec WriteSixStaveScan(const fs::path& path)
 {
     testsupport::TDrawnPage page = testsupport::CPageMaker::A4(300, 6, 1).Draw();
     // The maker draws in the working polarity; the file holds ink as set bits.
@@ -43,15 +43,16 @@ testsupport::TStaveSpec WriteScan(const fs::path& path)
 }
 
 // A score of one staff whose every measure lies on the first stave of the scan, the columns side by side.
-void WriteScore(const fs::path& path, const fs::path& scan, const testsupport::TStaveSpec& stave)
+void WriteScoreOnScan(const fs::path& path, const fs::path& scan, const testsupport::TStaveSpec& stave)
 {
     CScore score;
     score.SetTitle("Scanned");
-    CPart* part = scoretest::AddGridPart(score, 1, kColumns);
-    const double width = (stave.right - stave.left) / kColumns;
-    for (int m = 0; m < kColumns; ++m) {
+    CPart* part = scoretest::AddGridPart(score, 1, kScanMeasures);
+    const double width = (stave.right - stave.left) / kScanMeasures;
+    for (int m = 0; m < kScanMeasures; ++m) {
         CChunkRef reference;
-        reference.CopyWithTag(0, static_cast<std::int32_t>(stave.left + m * width), static_cast<std::int32_t>(stave.top),
+        reference.CopyWithTag(0, static_cast<std::int32_t>(stave.left + m * width),
+                              static_cast<std::int32_t>(stave.top),
                               static_cast<std::int32_t>(stave.left + (m + 1) * width),
                               static_cast<std::int32_t>(stave.LineCentre(stave.lines - 1)));
         part->GetSystemManager()->GetSystem(m)->GetMeasure(0)->SetChunkRef(reference);
@@ -64,9 +65,9 @@ TEST(ScanViewProgram, TheWindowShowsTheScannedStaffUnderThePointer)
 {
     e2e::ProgramHome home("scan-view");
     const fs::path scan = home.Folder() / "scan.tif";
-    const testsupport::TStaveSpec stave = WriteScan(scan);
+    const testsupport::TStaveSpec stave = WriteSixStaveScan(scan);
     const fs::path score = home.Folder() / "scanned.enf";
-    WriteScore(score, scan, stave);
+    WriteScoreOnScan(score, scan, stave);
     const fs::path pictures = home.Folder() / "pictures";
     fs::create_directories(pictures);
     const fs::path information = home.Folder() / "image-information.png";
@@ -78,9 +79,10 @@ TEST(ScanViewProgram, TheWindowShowsTheScannedStaffUnderThePointer)
         steps += QStringLiteral(";move=300,%1;grabwindow=Scan View window=%2/%1.png")
                      .arg(y)
                      .arg(QString::fromStdString(pictures.string()));
-    steps += QStringLiteral(";dialog=136@1058:click+grab:%1+1;menu=32815").arg(QString::fromStdString(information.string()));
+    steps +=
+        QStringLiteral(";dialog=136@1058:click+grab:%1+1;menu=32815").arg(QString::fromStdString(information.string()));
     QString log;
-    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(score.string())}, steps, log, kTimeoutMs))
+    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(score.string())}, steps, log, kScanViewTimeoutMs))
         << log.toStdString();
     EXPECT_FALSE(log.contains("message:")) << log.toStdString();
     EXPECT_TRUE(log.contains("driver: menu 288 found=1 enabled=1")) << log.toStdString();

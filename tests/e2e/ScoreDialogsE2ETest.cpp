@@ -17,7 +17,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-constexpr int kTimeoutMs = 90000;
+constexpr int kScoreDialogsTimeoutMs = 90000;
 
 TEST(ScoreDialogsProgram, TheScoreDialogsReachTheSavedScore)
 {
@@ -25,8 +25,8 @@ TEST(ScoreDialogsProgram, TheScoreDialogsReachTheSavedScore)
     const fs::path saved = home.Folder() / "dialogs.enf";
     // A piano score from the new-score dialog; the default tempo to half notes (the tempo follows: 60); Format
     // Score with a first-line indent of 2 (inches or centimetres by the preferences) and four measures a line; two
-    // more lines of four measures; Brace over both staves; Unify Signatures with time signatures; Go To measure 3; the header's title
-    // and composer; then File > Save As.
+    // more lines of four measures; Brace over both staves; Unify Signatures with time signatures; Go To measure 3; the
+    // header's title and composer; then File > Save As.
     const QString steps =
         "dialog=153@1136:1+1;command=57600;"
         "dialog=171@1136:3+1;menu=32889;state;"
@@ -38,7 +38,7 @@ TEST(ScoreDialogsProgram, TheScoreDialogsReachTheSavedScore)
         "dialog=170@1152:Allegro+1153:Anon.+1;menu=32888;"
         "menu=57604";
     QString log;
-    ASSERT_TRUE(e2e::RunDriverSteps(home, {}, steps, log, kTimeoutMs,
+    ASSERT_TRUE(e2e::RunDriverSteps(home, {}, steps, log, kScoreDialogsTimeoutMs,
                                     QString::fromStdString("file=" + saved.string() + "=0")))
         << log.toStdString();
     for (const char* served : {"driver: dialog 171", "driver: dialog 345", "driver: dialog 157", "driver: dialog 158",

@@ -1,6 +1,6 @@
 // Score documents in the real program: files named on the command line open by their extension, and failures and
-// refusals are named while the program runs on; through the program's own body with a scripted user: a failed save keeps the old file and names it, and
-// the work of a killed program is offered and retrieved at the next start.
+// refusals are named while the program runs on; through the program's own body with a scripted user: a failed save
+// keeps the old file and names it, and the work of a killed program is offered and retrieved at the next start.
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -20,17 +20,12 @@
 #include "score/Score.h"
 #include "tests/e2e/ProgramRunner.h"
 #include "tests/score/ScoreFixture.h"
+#include "tests/support/FileBytes.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-constexpr int kTimeoutMs = 30000;
-
-std::string ReadAll(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+constexpr int kScoreDocumentTimeoutMs = 30000;
 
 void WriteScore(const fs::path& path, const std::string& missingImage = {})
 {
@@ -60,7 +55,7 @@ void Stop(QProcess& process)
 {
     if (process.state() != QProcess::NotRunning) {
         process.kill();
-        process.waitForFinished(kTimeoutMs);
+        process.waitForFinished(kScoreDocumentTimeoutMs);
     }
 }
 
@@ -74,7 +69,7 @@ TEST(ScoreDocumentProgram, FilesOnTheCommandLineOpenByTheirExtension)
     auto program = home.Start({QString::fromStdString((files / "score.enf").string()),
                                QString::fromStdString((files / "TUNE.MID").string())});
     QString log;
-    EXPECT_TRUE(e2e::WaitForLog(*program, "open: " + Canonical(files / "TUNE.MID"), log, kTimeoutMs))
+    EXPECT_TRUE(e2e::WaitForLog(*program, "open: " + Canonical(files / "TUNE.MID"), log, kScoreDocumentTimeoutMs))
         << log.toStdString();
     EXPECT_TRUE(log.contains("open: " + Canonical(files / "score.enf"))) << log.toStdString();
     EXPECT_FALSE(log.contains("message:")) << log.toStdString();
@@ -108,9 +103,11 @@ TEST(ScoreDocumentProgram, ARefusedFileOnTheCommandLineIsSaidAndTheProgramRunsOn
         options.environment = {{"PARLIVENTO_DRIVER_STEPS", "state"}};
         auto driver = home.Start({QString::fromStdString(file.string())}, options);
         QString log;
-        EXPECT_TRUE(e2e::WaitForLog(*driver, "driver: done", log, kTimeoutMs)) << c.name << log.toStdString();
+        EXPECT_TRUE(e2e::WaitForLog(*driver, "driver: done", log, kScoreDocumentTimeoutMs))
+            << c.name << log.toStdString();
         // A program that ended while its log was read is finished already; waitForFinished answers false then.
-        ASSERT_TRUE(driver->state() == QProcess::NotRunning || driver->waitForFinished(kTimeoutMs)) << c.name;
+        ASSERT_TRUE(driver->state() == QProcess::NotRunning || driver->waitForFinished(kScoreDocumentTimeoutMs))
+            << c.name;
         log += QString::fromUtf8(driver->readAllStandardError());
         EXPECT_EQ(driver->exitCode(), 0) << c.name << log.toStdString();
         EXPECT_TRUE(log.contains("driver: state none")) << c.name << log.toStdString();
@@ -130,8 +127,11 @@ TEST(ScoreDocumentProgram, FilesThatCannotBeShownAreNamedInAMessage)
 {
     const std::vector<FailureCase> cases = {
         {"cut.mid", [](const fs::path& f) { WriteMidi(f, 5); }, {"message: ", "cut.mid", " at position "}},
-        {"import.nif", [](const fs::path& f) { std::ofstream(f) << "RIFX"; }, {"message: ", "import.nif", "is not a valid NIFF file"}},
-        {"scanned.enf", [](const fs::path& f) { WriteScore(f, (f.parent_path() / "gone.tif").string()); },
+        {"import.nif",
+         [](const fs::path& f) { std::ofstream(f) << "RIFX"; },
+         {"message: ", "import.nif", "is not a valid NIFF file"}},
+        {"scanned.enf",
+         [](const fs::path& f) { WriteScore(f, (f.parent_path() / "gone.tif").string()); },
          {"message: Invalid image associations."}},
     };
     for (const FailureCase& c : cases) {
@@ -140,7 +140,8 @@ TEST(ScoreDocumentProgram, FilesThatCannotBeShownAreNamedInAMessage)
         c.write(file);
         auto program = home.Start({QString::fromStdString(file.string())});
         QString log;
-        EXPECT_TRUE(e2e::WaitForLog(*program, c.expected.front(), log, kTimeoutMs)) << c.name << log.toStdString();
+        EXPECT_TRUE(e2e::WaitForLog(*program, c.expected.front(), log, kScoreDocumentTimeoutMs))
+            << c.name << log.toStdString();
         // The message box waits for the user; what it says is in the log already.
         program->waitForReadyRead(500);
         log += QString::fromUtf8(program->readAllStandardError());
@@ -200,7 +201,7 @@ TEST(ScoreDocumentProgram, AFileThatCannotBeReadIsSaidAsPermissionDenied)
     options.inChild = [] { DropFolderOverrides(); };
     auto driver = home.Start({QString::fromStdString(score.string())}, options);
     QString log;
-    EXPECT_TRUE(e2e::WaitForLog(*driver, "driver: done", log, kTimeoutMs)) << log.toStdString();
+    EXPECT_TRUE(e2e::WaitForLog(*driver, "driver: done", log, kScoreDocumentTimeoutMs)) << log.toStdString();
     fs::permissions(score, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
     EXPECT_TRUE(log.contains("secret.enf")) << log.toStdString();
     EXPECT_TRUE(log.contains("Permission denied.")) << log.toStdString();
@@ -218,7 +219,7 @@ protected:
         options.inChild = std::move(inChild);
         auto driver = home.Start({QString::fromStdString(score.string())}, options);
         QString log;
-        EXPECT_TRUE(e2e::WaitForLog(*driver, "driver: done", log, kTimeoutMs)) << log.toStdString();
+        EXPECT_TRUE(e2e::WaitForLog(*driver, "driver: done", log, kScoreDocumentTimeoutMs)) << log.toStdString();
         Stop(*driver);
         return log;
     }
@@ -231,7 +232,7 @@ TEST_F(FailedSaveTest, AReadOnlyFolderKeepsTheOldFileAndNamesIt)
     fs::create_directories(folder);
     const fs::path score = folder / "tune.enf";
     WriteScore(score);
-    const std::string before = ReadAll(score);
+    const std::string before = testsupport::FileText(score);
     fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec, fs::perm_options::replace);
     if (!ReadOnlyFoldersHold(folder)) {
         fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
@@ -241,7 +242,7 @@ TEST_F(FailedSaveTest, AReadOnlyFolderKeepsTheOldFileAndNamesIt)
     fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
     EXPECT_TRUE(log.contains("message: The file \"tune.enf\" could not be saved")) << log.toStdString();
     EXPECT_TRUE(log.contains("modified=1")) << log.toStdString();
-    EXPECT_EQ(ReadAll(score), before);
+    EXPECT_EQ(testsupport::FileText(score), before);
     for (const auto& entry : fs::directory_iterator(folder))
         EXPECT_EQ(entry.path().filename(), "tune.enf") << "no temporary file is left";
 }
@@ -251,7 +252,7 @@ TEST_F(FailedSaveTest, AFullDiskKeepsTheOldFileAndNamesIt)
     e2e::ProgramHome home("save-full-disk");
     const fs::path score = home.Folder() / "tune.enf";
     WriteScore(score);
-    const std::string before = ReadAll(score);
+    const std::string before = testsupport::FileText(score);
     const rlim_t limit = before.size() / 2;
     // The disk is full for the program once its file passes half the old size; the signal of a file grown past
     // the limit is ignored, so the write fails as on a full disk.
@@ -262,7 +263,7 @@ TEST_F(FailedSaveTest, AFullDiskKeepsTheOldFileAndNamesIt)
     });
     EXPECT_TRUE(log.contains("message: The file \"tune.enf\" could not be saved")) << log.toStdString();
     EXPECT_TRUE(log.contains("modified=1")) << log.toStdString();
-    EXPECT_EQ(ReadAll(score), before);
+    EXPECT_EQ(testsupport::FileText(score), before);
 }
 
 TEST(ScoreDocumentProgram, TheWorkOfAKilledProgramIsOfferedAndRetrieved)
@@ -278,14 +279,15 @@ TEST(ScoreDocumentProgram, TheWorkOfAKilledProgramIsOfferedAndRetrieved)
 
     e2e::ProgramHome::Options first;
     first.program = QStringLiteral(PARLIVENTO_DRIVER);
-    first.environment = {{"PARLIVENTO_DRIVER_STEPS", "edit=7;state;wait"}, {"TMPDIR", QString::fromStdString(temp.string())},
+    first.environment = {{"PARLIVENTO_DRIVER_STEPS", "edit=7;state;wait"},
+                         {"TMPDIR", QString::fromStdString(temp.string())},
                          {"TEMP", QString::fromStdString(temp.string())}};
     auto killed = home.Start({QString::fromStdString(score.string())}, first);
     QString log;
-    ASSERT_TRUE(e2e::WaitForLog(*killed, "driver: waiting", log, kTimeoutMs)) << log.toStdString();
+    ASSERT_TRUE(e2e::WaitForLog(*killed, "driver: waiting", log, kScoreDocumentTimeoutMs)) << log.toStdString();
     ASSERT_TRUE(log.contains("tempo=67")) << log.toStdString();
     ::kill(static_cast<pid_t>(killed->processId()), SIGKILL);
-    ASSERT_TRUE(killed->waitForFinished(kTimeoutMs));
+    ASSERT_TRUE(killed->waitForFinished(kScoreDocumentTimeoutMs));
 
     // The sixth edit was the last one saved.
     std::vector<fs::path> left;
@@ -293,7 +295,7 @@ TEST(ScoreDocumentProgram, TheWorkOfAKilledProgramIsOfferedAndRetrieved)
         left.push_back(entry.path());
     ASSERT_EQ(left.size(), 1u);
     EXPECT_EQ(fs::status(recoveryFolder).permissions() & fs::perms::all, fs::perms::owner_all);
-    const std::string autosaved = ReadAll(left.front());
+    const std::string autosaved = testsupport::FileText(left.front());
     for (const auto& entry : fs::recursive_directory_iterator(home.Folder())) {
         const std::string name = entry.path().filename().string();
         if (name.rfind("recover", 0) == 0) {
@@ -307,14 +309,14 @@ TEST(ScoreDocumentProgram, TheWorkOfAKilledProgramIsOfferedAndRetrieved)
     second.environment["PARLIVENTO_DRIVER_ANSWERS"] = QString::fromStdString("yes,file=" + saved.string() + "=0");
     auto restarted = home.Start({}, second);
     log.clear();
-    ASSERT_TRUE(e2e::WaitForLog(*restarted, "driver: done", log, kTimeoutMs)) << log.toStdString();
+    ASSERT_TRUE(e2e::WaitForLog(*restarted, "driver: done", log, kScoreDocumentTimeoutMs)) << log.toStdString();
     Stop(*restarted);
     EXPECT_TRUE(log.contains("message: Parlivento 5.3.4 ended abnormally.")) << log.toStdString();
     EXPECT_TRUE(log.contains("driver: state path='' modified=1 retrieved=1 tempo=66")) << log.toStdString();
     EXPECT_TRUE(log.contains("state path='" + QString::fromStdString(saved.string()) + "' modified=0"))
         << "Save asked for a name\n" << log.toStdString();
     EXPECT_TRUE(log.contains("unscripted 0")) << log.toStdString();
-    EXPECT_EQ(ReadAll(saved), autosaved) << "the retrieved work is the last autosave";
+    EXPECT_EQ(testsupport::FileText(saved), autosaved) << "the retrieved work is the last autosave";
     EXPECT_FALSE(fs::exists(left.front())) << "an offered file is gone";
 }
 

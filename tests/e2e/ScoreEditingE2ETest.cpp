@@ -35,7 +35,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-constexpr int kTimeoutMs = 90000;
+constexpr int kScoreEditingTimeoutMs = 90000;
 
 // A score of one part of `staves` staves and `columns` empty measure columns, saved as an ENF file.
 bool WriteGridScore(const fs::path& path, const char* title, int staves, int columns)
@@ -100,7 +100,7 @@ TEST(ScoreEditingProgram, InsertsANoteByClickSavesUndoesAndSavesAgain)
     // undoes the insertion; Save As (57604) writes the second file, answered with its name.
     const QString steps = QStringLiteral("keys=3;click=left:1,2,16000,32772;keys=Ctrl+S;keys=Ctrl+Z;menu=57604;state");
     QString log;
-    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(edited.string())}, steps, log, kTimeoutMs,
+    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(edited.string())}, steps, log, kScoreEditingTimeoutMs,
                                     QString::fromStdString("file=" + original.string() + "=0")))
         << log.toStdString();
     EXPECT_TRUE(log.contains("driver: clicked left")) << log.toStdString();
@@ -155,7 +155,7 @@ TEST(ScoreEditingProgram, DragsStaffTwoOnTheRulerAddsALineFromTheContextMenuSave
     const QString steps = QStringLiteral("ruler=1281:100;popup=32830;click=right:1,1,16000,32772;keys=Ctrl+S;"
                                          "keys=Ctrl+Z;keys=Ctrl+Z;menu=57604;state");
     QString log;
-    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(edited.string())}, steps, log, kTimeoutMs,
+    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(edited.string())}, steps, log, kScoreEditingTimeoutMs,
                                     QString::fromStdString("file=" + original.string() + "=0")))
         << log.toStdString();
     // The drop lands on the page position of a whole pixel, within a pixel's worth of units of 100 below.
@@ -189,7 +189,7 @@ TEST(ScoreEditingProgram, DragsStaffTwoOnTheRulerAddsALineFromTheContextMenuSave
 }
 
 // Which measures of staff `staff` in the file are shown, column by column.
-std::vector<bool> ShownMeasures(const fs::path& path, int staff)
+std::vector<bool> ShownMeasuresOfStaff(const fs::path& path, int staff)
 {
     std::vector<bool> shown;
     CParlivento4Doc document;
@@ -208,30 +208,30 @@ TEST(ScoreEditingProgram, EditStaffRemovesTheFirstStaffFromTheLineAndInsertAbove
     const fs::path restored = home.Folder() / "restored.enf";
     ASSERT_TRUE(WriteGridScore(edited, "Staves", 2, 8));
     const std::vector<bool> all(8, true);
-    ASSERT_EQ(ShownMeasures(edited, 0), all);
+    ASSERT_EQ(ShownMeasuresOfStaff(edited, 0), all);
 
     // Edit > Staff > Remove (32921) on the current staff, the first of the first line; Ctrl+S; Edit > Staff > Insert
     // Above (32917) on the staff row now current shows it again; Save As (57604).
     const QString steps = QStringLiteral("menu=32921;keys=Ctrl+S;menu=32917;menu=57604;state");
     QString log;
-    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(edited.string())}, steps, log, kTimeoutMs,
+    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(edited.string())}, steps, log, kScoreEditingTimeoutMs,
                                     QString::fromStdString("file=" + restored.string() + "=0")))
         << log.toStdString();
     EXPECT_TRUE(log.contains("driver: menu 32921 found=1 enabled=1")) << log.toStdString();
     EXPECT_TRUE(log.contains("driver: menu 32917 found=1 enabled=1")) << log.toStdString();
 
     // The first line's measures of staff 1 are hidden, the later lines keep theirs; staff 2 is untouched.
-    const std::vector<bool> removed = ShownMeasures(edited, 0);
+    const std::vector<bool> removed = ShownMeasuresOfStaff(edited, 0);
     ASSERT_EQ(removed.size(), all.size());
     const auto firstShown = std::find(removed.begin(), removed.end(), true);
     EXPECT_NE(firstShown, removed.begin()) << log.toStdString();
     EXPECT_NE(firstShown, removed.end()) << log.toStdString();
     EXPECT_TRUE(std::all_of(firstShown, removed.end(), [](bool shown) { return shown; }));
-    EXPECT_EQ(ShownMeasures(edited, 1), all);
+    EXPECT_EQ(ShownMeasuresOfStaff(edited, 1), all);
 
     ASSERT_TRUE(fs::exists(restored)) << log.toStdString();
-    EXPECT_EQ(ShownMeasures(restored, 0), all);
-    EXPECT_EQ(ShownMeasures(restored, 1), all);
+    EXPECT_EQ(ShownMeasuresOfStaff(restored, 0), all);
+    EXPECT_EQ(ShownMeasuresOfStaff(restored, 1), all);
 }
 
 // The staves of the file's first part: per staff its ossia kind, and for an ossia staff the columns whose measure
@@ -283,7 +283,7 @@ TEST(ScoreEditingProgram, OssiaFromTheContextMenuAndTheEditMenuSavedAndRemoved)
     const QString steps = QStringLiteral("popup=33214;click=right:1,1,16000,32772;keys=Ctrl+S;menu=33213;menu=57604;"
                                          "popup=33215;click=right:3,1,16000,32772;menu=57604;state");
     QString log;
-    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(edited.string())}, steps, log, kTimeoutMs,
+    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(edited.string())}, steps, log, kScoreEditingTimeoutMs,
                                     QString::fromStdString("file=" + both.string() + "=0,file=" + removed.string() +
                                                            "=0")))
         << log.toStdString();
@@ -308,7 +308,8 @@ TEST(ScoreEditingProgram, ViewPageViewsSetTheLayoutModeAndTheStatusBarsPane)
     // the score's layout after each.
     const QString steps = QStringLiteral("panes;menu=904;panes;menu=902;panes;menu=905;panes");
     QString log;
-    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(opened.string())}, steps, log, kTimeoutMs))
+    ASSERT_TRUE(
+        e2e::RunDriverSteps(home, {QString::fromStdString(opened.string())}, steps, log, kScoreEditingTimeoutMs))
         << log.toStdString();
     for (const char* item : {"904", "902", "905"})
         EXPECT_TRUE(log.contains(QStringLiteral("driver: menu %1 found=1 enabled=1").arg(item))) << log.toStdString();
@@ -362,7 +363,7 @@ TEST(ScoreEditingProgram, EditSystemInsertAboveAndRemovePartSaved)
     // part; Save As (57604).
     const QString steps = QStringLiteral("menu=32827;keys=Ctrl+S;menu=32831;menu=57604;state");
     QString log;
-    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(edited.string())}, steps, log, kTimeoutMs,
+    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(edited.string())}, steps, log, kScoreEditingTimeoutMs,
                                     QString::fromStdString("file=" + onePart.string() + "=0")))
         << log.toStdString();
     EXPECT_TRUE(log.contains("driver: menu 32827 found=1 enabled=1")) << log.toStdString();

@@ -17,7 +17,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-constexpr int kTimeoutMs = 60000;
+constexpr int kScoreViewTimeoutMs = 60000;
 
 void WriteTwoPartScore(const fs::path& path)
 {
@@ -95,20 +95,21 @@ TEST(ScoreViewProgram, ShowsTheScoreAtTwoZoomsAndAfterPageDown)
                               .arg(QString::fromStdString(picture(names[0])), QString::fromStdString(picture(names[1])),
                                    QString::fromStdString(picture(names[2])));
     QString log;
-    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(score.string())}, steps, log, kTimeoutMs))
+    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(score.string())}, steps, log, kScoreViewTimeoutMs))
         << log.toStdString();
     EXPECT_FALSE(log.contains("message:")) << log.toStdString();
     EXPECT_TRUE(log.contains("driver: command 40278 enabled=1 done=1")) << log.toStdString();
     EXPECT_TRUE(log.contains("driver: command 32808 enabled=1 done=1")) << log.toStdString();
 
     std::map<std::string, Grab> grabs;
-    const QRegularExpression line(QStringLiteral("driver: grabbed (\\S+) saved=1 origin=(-?\\d+),(-?\\d+) zoom=(\\S+)"));
+    const QRegularExpression line(
+        QStringLiteral("driver: grabbed (\\S+) saved=1 origin=(-?\\d+),(-?\\d+) zoom=(\\S+)"));
     for (auto match = line.globalMatch(log); match.hasNext();) {
         const auto found = match.next();
         const std::string path = found.captured(1).toStdString();
         const std::string name = fs::path(path).stem().string();
-        grabs[name] = {QImage(QString::fromStdString(path)), QPoint(found.captured(2).toInt(), found.captured(3).toInt()),
-                       found.captured(4).toDouble()};
+        grabs[name] = {QImage(QString::fromStdString(path)),
+                       QPoint(found.captured(2).toInt(), found.captured(3).toInt()), found.captured(4).toDouble()};
     }
     for (const std::string& name : names) {
         ASSERT_TRUE(grabs.count(name)) << name << "\n" << log.toStdString();

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr int kTimeoutMs = 30000;
+constexpr int kSingleInstanceTimeoutMs = 30000;
 
 class SingleInstanceTest : public ::testing::Test {
 protected:
@@ -23,7 +23,7 @@ protected:
     {
         if (first && first->state() != QProcess::NotRunning) {
             first->kill();
-            first->waitForFinished(kTimeoutMs);
+            first->waitForFinished(kSingleInstanceTimeoutMs);
         }
     }
 
@@ -31,7 +31,7 @@ protected:
     void StartFirst(e2e::ProgramHome& home)
     {
         first = home.Start({});
-        ASSERT_TRUE(e2e::WaitForLog(*first, "listening", firstLog, kTimeoutMs)) << firstLog.toStdString();
+        ASSERT_TRUE(e2e::WaitForLog(*first, "listening", firstLog, kSingleInstanceTimeoutMs)) << firstLog.toStdString();
     }
 
     std::unique_ptr<QProcess> first;
@@ -55,7 +55,7 @@ TEST_F(SingleInstanceTest, SecondStartHandsItsFilesToTheFirstAsAbsolutePathsAndE
     ASSERT_TRUE(std::filesystem::exists(files / longName));
 
     auto second = home.Start({"tune.mid", QString::fromStdString(longName)}, files);
-    ASSERT_TRUE(second->waitForFinished(kTimeoutMs));
+    ASSERT_TRUE(second->waitForFinished(kSingleInstanceTimeoutMs));
     EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second->exitCode(), 0);
     const QString secondLog = QString::fromUtf8(second->readAllStandardError());
@@ -63,8 +63,9 @@ TEST_F(SingleInstanceTest, SecondStartHandsItsFilesToTheFirstAsAbsolutePathsAndE
 
     const QString midi = QFileInfo(QString::fromStdString((files / "tune.mid").string())).canonicalFilePath();
     const QString score = QFileInfo(QString::fromStdString((files / longName).string())).canonicalFilePath();
-    EXPECT_TRUE(e2e::WaitForLog(*first, "open: " + midi, firstLog, kTimeoutMs)) << firstLog.toStdString();
-    EXPECT_TRUE(e2e::WaitForLog(*first, "open: " + score, firstLog, kTimeoutMs)) << firstLog.toStdString();
+    EXPECT_TRUE(e2e::WaitForLog(*first, "open: " + midi, firstLog, kSingleInstanceTimeoutMs)) << firstLog.toStdString();
+    EXPECT_TRUE(e2e::WaitForLog(*first, "open: " + score, firstLog, kSingleInstanceTimeoutMs))
+        << firstLog.toStdString();
     EXPECT_EQ(first->state(), QProcess::Running);
 }
 
@@ -77,7 +78,7 @@ TEST_F(SingleInstanceTest, RefusedHandOversLeaveTheFirstRunningAndTheNextFileOpe
                                      {{"PARLIVENTO_DRIVER_STEPS", "wait"}, {"PARLIVENTO_DRIVER_MODAL_MS", "1000"}},
                                      {}};
     first = home.Start({}, driver);
-    ASSERT_TRUE(e2e::WaitForLog(*first, "listening", firstLog, kTimeoutMs)) << firstLog.toStdString();
+    ASSERT_TRUE(e2e::WaitForLog(*first, "listening", firstLog, kSingleInstanceTimeoutMs)) << firstLog.toStdString();
 
     const auto files = home.Folder() / "files";
     std::filesystem::create_directories(files / "folder.enf");
@@ -89,7 +90,7 @@ TEST_F(SingleInstanceTest, RefusedHandOversLeaveTheFirstRunningAndTheNextFileOpe
     const auto waitForMessages = [&](qsizetype count) {
         QElapsedTimer clock;
         clock.start();
-        while (firstLog.count(QStringLiteral("message: ")) < count && clock.elapsed() < kTimeoutMs &&
+        while (firstLog.count(QStringLiteral("message: ")) < count && clock.elapsed() < kSingleInstanceTimeoutMs &&
                first->state() == QProcess::Running) {
             first->waitForReadyRead(200);
             firstLog += QString::fromUtf8(first->readAllStandardError());
@@ -99,14 +100,14 @@ TEST_F(SingleInstanceTest, RefusedHandOversLeaveTheFirstRunningAndTheNextFileOpe
     // One after the other, each while the refusal of the one before may still be on the screen.
     for (const char* refused : {"folder.enf", "bad.enf", "notes.txt"}) {
         auto second = home.Start({refused}, files);
-        ASSERT_TRUE(second->waitForFinished(kTimeoutMs));
+        ASSERT_TRUE(second->waitForFinished(kSingleInstanceTimeoutMs));
         EXPECT_EQ(second->exitCode(), 0) << refused;
     }
     EXPECT_TRUE(waitForMessages(3)) << firstLog.toStdString();
     auto second = home.Start({"good.enf"}, files);
-    ASSERT_TRUE(second->waitForFinished(kTimeoutMs));
+    ASSERT_TRUE(second->waitForFinished(kSingleInstanceTimeoutMs));
     const QString good = QFileInfo(QString::fromStdString((files / "good.enf").string())).canonicalFilePath();
-    EXPECT_TRUE(e2e::WaitForLog(*first, "open: " + good, firstLog, kTimeoutMs)) << firstLog.toStdString();
+    EXPECT_TRUE(e2e::WaitForLog(*first, "open: " + good, firstLog, kSingleInstanceTimeoutMs)) << firstLog.toStdString();
     EXPECT_EQ(first->state(), QProcess::Running) << firstLog.toStdString();
     // Each refusal was said, naming its file.
     for (const char* refused : {"folder.enf", "bad.enf", "notes.txt"})
@@ -119,9 +120,9 @@ TEST_F(SingleInstanceTest, EmptySecondStartOnlyRaisesTheFirst)
     e2e::ProgramHome home("raise");
     StartFirst(home);
     auto second = home.Start({});
-    ASSERT_TRUE(second->waitForFinished(kTimeoutMs));
+    ASSERT_TRUE(second->waitForFinished(kSingleInstanceTimeoutMs));
     EXPECT_EQ(second->exitCode(), 0);
-    EXPECT_TRUE(e2e::WaitForLog(*first, "handed over:", firstLog, kTimeoutMs)) << firstLog.toStdString();
+    EXPECT_TRUE(e2e::WaitForLog(*first, "handed over:", firstLog, kSingleInstanceTimeoutMs)) << firstLog.toStdString();
     EXPECT_FALSE(firstLog.contains("open: "));
 }
 
@@ -130,7 +131,7 @@ TEST_F(SingleInstanceTest, ASocketLeftByAKilledInstanceDoesNotStopTheNextStart)
     e2e::ProgramHome home("stale");
     StartFirst(home);
     ::kill(static_cast<pid_t>(first->processId()), SIGKILL);
-    ASSERT_TRUE(first->waitForFinished(kTimeoutMs));
+    ASSERT_TRUE(first->waitForFinished(kSingleInstanceTimeoutMs));
     ASSERT_TRUE(std::filesystem::exists(home.RuntimeFolder() / "parlivento-instance"));
 
     firstLog.clear();

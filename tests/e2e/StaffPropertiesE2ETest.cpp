@@ -19,10 +19,10 @@
 namespace {
 
 namespace fs = std::filesystem;
-constexpr int kTimeoutMs = 90000;
+constexpr int kStaffPropertiesTimeoutMs = 90000;
 
 // Per staff, per measure, whether the measure is shown: "1111/1111".
-std::string ShownMeasures(const fs::path& path)
+std::string ShownMeasurePattern(const fs::path& path)
 {
     const auto document = e2e::ReadSavedScore(path);
     if (!document) {
@@ -50,18 +50,18 @@ TEST(StaffPropertiesProgram, AClickBesideAStaffInPropertiesModeHidesItInTheEntir
         score.AddStem(0, 1000, 4, 4, 1);
         ASSERT_TRUE(score.Score().SaveEnfFile(edited.string()));
     }
-    ASSERT_EQ(ShownMeasures(edited), "1111/1111");
+    ASSERT_EQ(ShownMeasurePattern(edited), "1111/1111");
     // Visibility on, "Hide Staff", "Entire part", OK; the warning answered Yes; then File > Save.
     const QString steps = QStringLiteral(
         "keys=Esc;dialog=314@1158:1+1179:1+2053:1+1;click=left:2,1,-12000,32772;state;menu=57603;state");
     QString log;
-    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(edited.string())}, steps, log, kTimeoutMs,
-                                    QStringLiteral("checked=6")))
+    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(edited.string())}, steps, log,
+                                    kStaffPropertiesTimeoutMs, QStringLiteral("checked=6")))
         << log.toStdString();
     EXPECT_TRUE(log.contains("driver: dialog 314")) << log.toStdString();
     EXPECT_FALSE(log.contains("driver: dialog expected")) << log.toStdString();
     EXPECT_TRUE(log.contains("modified=1")) << log.toStdString();
-    EXPECT_EQ(ShownMeasures(edited), "1111/0000") << log.toStdString();
+    EXPECT_EQ(ShownMeasurePattern(edited), "1111/0000") << log.toStdString();
 }
 
 }  // namespace

@@ -18,14 +18,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-constexpr int kTimeoutMs = 60000;
-
-QString Drive(e2e::ProgramHome& home, const QStringList& files, const QString& answers, const QString& steps)
-{
-    QString log;
-    EXPECT_TRUE(e2e::RunDriverSteps(home, files, steps, log, kTimeoutMs, answers)) << log.toStdString();
-    return log;
-}
+constexpr int kSystemManagerTimeoutMs = 60000;
 
 fs::path WriteDuo(e2e::ProgramHome& home)
 {
@@ -54,8 +47,9 @@ TEST(SystemManagerProgram, AStaffClearedWithAllLeavesTheFirstPartAfterTheDataLos
     const fs::path score = WriteDuo(home);
     // Box 2 (the first part's second staff) cleared, Visibility ticked, Apply To "All", OK; the data-loss
     // question answered with "OK" (7); then Save.
-    const QString log = Drive(home, {QString::fromStdString(score.string())}, "checked=7",
-                              "dialog=141@1041:0+1052:1+1138:4+1;menu=32819;save;state");
+    const QString log =
+        e2e::DriveProgram(home, {QString::fromStdString(score.string())}, "checked=7",
+                          "dialog=141@1041:0+1052:1+1138:4+1;menu=32819;save;state", kSystemManagerTimeoutMs);
     EXPECT_TRUE(log.contains("driver: menu 32819 found=1 enabled=1")) << log.toStdString();
     EXPECT_TRUE(log.contains("driver: dialog 141")) << log.toStdString();
     EXPECT_FALSE(log.contains("driver: dialog expected")) << log.toStdString();
@@ -81,9 +75,10 @@ TEST(SystemManagerProgram, OkNewPutsTheChangesIntoANewDocumentAndLeavesTheScore)
     const fs::path score = WriteDuo(home);
     const fs::path extract = home.Folder() / "extract.enf";
     // The same choices, answered with "OK-New" (6): the new document made from the first part is saved.
-    const QString log = Drive(home, {QString::fromStdString(score.string())},
-                              "checked=6,file=" + QString::fromStdString(extract.string()) + "=0",
-                              "dialog=141@1041:0+1052:1+1138:4+1;menu=32819;save;state");
+    const QString log =
+        e2e::DriveProgram(home, {QString::fromStdString(score.string())},
+                          "checked=6,file=" + QString::fromStdString(extract.string()) + "=0",
+                          "dialog=141@1041:0+1052:1+1138:4+1;menu=32819;save;state", kSystemManagerTimeoutMs);
     EXPECT_TRUE(log.contains("driver: checked question answered 6")) << log.toStdString();
     EXPECT_TRUE(log.contains("path='" + QString::fromStdString(fs::canonical(score).string()) + "' modified=0"))
         << "the score is left as it was\n" << log.toStdString();
@@ -112,8 +107,8 @@ TEST(SystemManagerProgram, TheSpacingDialogChangesTheLineItStandsOn)
         ASSERT_TRUE(original);
         before = original->GetScore()->GetPart(0)->GetSystemManager()->GetSystem(0)->GetParam(CSystem::kLineMargin);
     }
-    const QString log =
-        Drive(home, {QString::fromStdString(score.string())}, "", "dialog=312@1155:2.0+1;menu=35025;save;state");
+    const QString log = e2e::DriveProgram(home, {QString::fromStdString(score.string())}, "",
+                                          "dialog=312@1155:2.0+1;menu=35025;save;state", kSystemManagerTimeoutMs);
     EXPECT_TRUE(log.contains("driver: menu 35025 found=1 enabled=1")) << log.toStdString();
     EXPECT_TRUE(log.contains("driver: dialog 312")) << log.toStdString();
     EXPECT_TRUE(log.contains("driver: control 1155 enabled=1 set 2.0")) << log.toStdString();
@@ -121,7 +116,8 @@ TEST(SystemManagerProgram, TheSpacingDialogChangesTheLineItStandsOn)
 
     const std::unique_ptr<CParlivento4Doc> back = ReadBack(score);
     ASSERT_TRUE(back);
-    const std::int32_t after = back->GetScore()->GetPart(0)->GetSystemManager()->GetSystem(0)->GetParam(CSystem::kLineMargin);
+    const std::int32_t after =
+        back->GetScore()->GetPart(0)->GetSystemManager()->GetSystem(0)->GetParam(CSystem::kLineMargin);
     // 2.0 tenths of an inch, or 2.0 millimetres when the display unit is metric.
     EXPECT_TRUE(after == 1828 || after == 720) << before << " -> " << after;
     EXPECT_NE(after, before);

@@ -1,6 +1,6 @@
-// A metronome mark in the real program: the "Metronome Mark" tool of its palette (shown from View > Palettes) asks its tempo in the Tempo dialog and a
-// click puts it into measure 2; in properties mode (Esc) a click on the mark opens the Tempo dialog again with the
-// mark's values, and the tempo chosen there is what File > Save writes.
+// A metronome mark in the real program: the "Metronome Mark" tool of its palette (shown from View > Palettes) asks its
+// tempo in the Tempo dialog and a click puts it into measure 2; in properties mode (Esc) a click on the mark opens the
+// Tempo dialog again with the mark's values, and the tempo chosen there is what File > Save writes.
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -20,7 +20,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-constexpr int kTimeoutMs = 90000;
+constexpr int kTempoMarkPropertiesTimeoutMs = 90000;
 
 // Beat value, dots and beats per minute of every metronome mark in measure 2 of the first staff.
 std::vector<std::vector<int>> MarksOfSecondMeasure(const fs::path& path)
@@ -54,7 +54,8 @@ TEST(TempoMarkPropertiesProgram, AMetronomeMarkPutByItsToolIsRetimedByAPropertie
         "menu=32898;menu=16389;palette=16528;dialog=171@1152:96+1;click=left:1,2,8000,32772;"
         "keys=Esc;dialog=171@1152:72+1;click=left:1,2,8000,32780;menu=57603;state");
     QString log;
-    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(edited.string())}, steps, log, kTimeoutMs))
+    ASSERT_TRUE(
+        e2e::RunDriverSteps(home, {QString::fromStdString(edited.string())}, steps, log, kTempoMarkPropertiesTimeoutMs))
         << log.toStdString();
     EXPECT_TRUE(log.contains("driver: palette 16528 shown=1 enabled=1")) << log.toStdString();
     EXPECT_EQ(log.count("driver: dialog 171"), 2) << "the tool's dialog, then the properties click's\n"

@@ -25,7 +25,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-constexpr int kTimeoutMs = 90000;
+constexpr int kTextEntryTimeoutMs = 90000;
 
 using Entries = std::vector<std::pair<std::string, char>>;
 
@@ -80,7 +80,7 @@ TEST(TextEntryProgram, TypesLyricsSavesUndoesOneSyllableAndSavesAs)
     const QString steps = QStringLiteral(
         "menu=16530;click=left:1,1,1400,32772;type=Hal-le-lu-jah ;keys=Esc;keys=Ctrl+S;keys=Ctrl+Z;menu=57604");
     QString log;
-    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(edited.string())}, steps, log, kTimeoutMs,
+    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(edited.string())}, steps, log, kTextEntryTimeoutMs,
                                     QString::fromStdString("file=" + undone.string() + "=0")))
         << log.toStdString();
     EXPECT_TRUE(log.contains("driver: menu 16530 found=1 enabled=1")) << log.toStdString();
@@ -104,7 +104,7 @@ TEST(TextEntryProgram, ClosingTheWindowWhileTypingKeepsTheSyllable)
     const QString steps = QStringLiteral(
         "command=57648;menu=16530;click=left:1,1,1400,32772;type=Ky-ri-e;command=57602;keys=Ctrl+S");
     QString log;
-    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(edited.string())}, steps, log, kTimeoutMs))
+    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(edited.string())}, steps, log, kTextEntryTimeoutMs))
         << log.toStdString();
     EXPECT_TRUE(log.contains("driver: command 57648 enabled=1 done=1")) << log.toStdString();
     EXPECT_TRUE(log.contains("driver: command 57602 enabled=1 done=1")) << log.toStdString();
@@ -123,7 +123,7 @@ TEST(TextEntryProgram, SavingWhileTypingKeepsTheNewText)
     const QString steps = QStringLiteral("menu=16529;click=left:1,2,8000,32792;type=Allegro;grab=%1;keys=Ctrl+S")
                               .arg(QString::fromStdString(picture.string()));
     QString log;
-    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(edited.string())}, steps, log, kTimeoutMs))
+    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(edited.string())}, steps, log, kTextEntryTimeoutMs))
         << log.toStdString();
     EXPECT_TRUE(log.contains("driver: menu 16529 found=1 enabled=1")) << log.toStdString();
     EXPECT_TRUE(fs::exists(picture)) << log.toStdString();

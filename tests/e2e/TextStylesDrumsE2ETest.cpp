@@ -28,7 +28,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-constexpr int kTimeoutMs = 90000;
+constexpr int kTextStylesDrumsTimeoutMs = 90000;
 
 // The texts of the score's measures: text and style.
 std::vector<std::pair<std::string, int>> Texts(CScore& score)
@@ -79,8 +79,8 @@ TEST(TextStylesProgram, RemovingAScoreStyleGivesItsTextTheDefaultStyle)
                                          "dialog=208@1120:5+1026:click+1;menu=33212;state;menu=57603")
                               .arg(QString::fromStdString(grabbed.string()));
     QString log;
-    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(file.string())}, steps, log, kTimeoutMs,
-                                    QStringLiteral("ok")))
+    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(file.string())}, steps, log,
+                                    kTextStylesDrumsTimeoutMs, QStringLiteral("ok")))
         << log.toStdString();
     EXPECT_TRUE(log.contains("driver: menu 33212 found=1 enabled=1")) << log.toStdString();
     EXPECT_EQ(log.count("driver: dialog 208"), 2) << log.toStdString();
@@ -117,7 +117,8 @@ TEST(TextStylesProgram, TheExpressionToolAsksTheExpressionDialog)
     const QString steps =
         QStringLiteral("palette=16563;dialog=349@2036:dolce+1;click=left:1,2,1200,32772;state;menu=57603");
     QString log;
-    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(file.string())}, steps, log, kTimeoutMs))
+    ASSERT_TRUE(
+        e2e::RunDriverSteps(home, {QString::fromStdString(file.string())}, steps, log, kTextStylesDrumsTimeoutMs))
         << log.toStdString();
     EXPECT_TRUE(log.contains("driver: dialog 349")) << log.toStdString();
     EXPECT_FALSE(log.contains("driver: dialog expected")) << log.toStdString();
@@ -149,7 +150,8 @@ TEST(DrumDialogsProgram, TheDrumTrackAndTheDrumSetReachTheSavedScore)
         "dialog=274@1172:Copied+1167:5+1169:2+1;menu=22466;state;menu=57603")
                               .arg(QString::fromStdString((home.Folder() / "drumset.png").string()));
     QString log;
-    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(file.string())}, steps, log, kTimeoutMs))
+    ASSERT_TRUE(
+        e2e::RunDriverSteps(home, {QString::fromStdString(file.string())}, steps, log, kTextStylesDrumsTimeoutMs))
         << log.toStdString();
     EXPECT_TRUE(log.contains("driver: menu 33174 found=1 enabled=1")) << log.toStdString();
     EXPECT_TRUE(log.contains("driver: menu 32789 found=1 enabled=1")) << log.toStdString();

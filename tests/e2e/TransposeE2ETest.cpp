@@ -19,8 +19,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-constexpr int kTimeoutMs = 90000;
-constexpr int kColumns = 3;
+constexpr int kTransposeTimeoutMs = 90000;
+constexpr int kArcColumns = 3;
 
 // Pitch of every note by staff, column and place in the column.
 std::vector<int> Pitches(const CScore& score)
@@ -45,14 +45,14 @@ TEST(TransposeProgram, KeyChangeToDMajorMovesEveryNoteAndUndoBringsThemBack)
     const fs::path path = home.Folder() / "c-major.enf";
     std::vector<int> before;
     {
-        notationtest::ArcDocument doc(2, kColumns);
-        for (int c = 0; c < kColumns; ++c) {
+        notationtest::ArcDocument doc(2, kArcColumns);
+        for (int c = 0; c < kArcColumns; ++c) {
             doc.AddChord(c, 1000, {32768, 32770}, 0, 0);  // E and G
             doc.AddChord(c, 5000, {32769 + c}, 0, 0);     // F, G, A
             doc.AddChord(c, 1000, {32766}, 0, 1);         // C
         }
         before = Pitches(doc.Score());
-        ASSERT_EQ(before.size(), static_cast<std::size_t>(4 * kColumns));
+        ASSERT_EQ(before.size(), static_cast<std::size_t>(4 * kArcColumns));
         ASSERT_TRUE(doc.Score().SaveEnfFile(path.string()));
     }
     const fs::path undone = home.Folder() / "undone.enf";
@@ -60,7 +60,7 @@ TEST(TransposeProgram, KeyChangeToDMajorMovesEveryNoteAndUndoBringsThemBack)
     const QString steps = "dialog=156@156/1057:1+156/1168:-2+156/1040:1+156/1061:1+1;menu=32851;"
                           "command=57603;command=57643;menu=57604";
     QString log;
-    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(path.string())}, steps, log, kTimeoutMs,
+    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(path.string())}, steps, log, kTransposeTimeoutMs,
                                     QString::fromStdString("file=" + undone.string() + "=0")))
         << log.toStdString();
     EXPECT_TRUE(log.contains("driver: menu 32851 found=1 enabled=1")) << log.toStdString();

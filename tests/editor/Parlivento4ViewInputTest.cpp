@@ -24,6 +24,7 @@
 #include "shell/MenuResources.h"
 #include "core/SettingsOwners.h"
 #include "shell/Parlivento4Doc.h"
+#include "tests/editor/ScoreEditorTestSupport.h"
 #include "tests/score/ScoreFixture.h"
 #include "tests/shell/SettingsTestSupport.h"
 
@@ -106,13 +107,6 @@ void TypeKey(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers modifiers, cons
     QTest::simulateEvent(widget, true, key, modifiers, text, false);
     QTest::simulateEvent(widget, false, key, modifiers, text, false);
 }
-
-// An open in-place text that draws nothing.
-class SilentText : public IInPlaceText {
-public:
-    void Draw(CScorePainter&, bool) override { }
-    void ToggleCaret() override { }
-};
 
 class ScoreViewInputTest : public settingstest::FreshProfileTest {
 protected:
@@ -399,7 +393,7 @@ TEST_F(ScoreViewInputTest, TypingInPlaceKeepsTheClipboardKeysOnly)
     EXPECT_TRUE(input->keys.empty());
 
     view->OnCommand(16529); // Text
-    view->GetEditor()->SetTextEditor(std::make_unique<SilentText>());
+    view->GetEditor()->SetTextEditor(std::make_unique<editortest::SilentText>());
     view->commands.clear();
     TypeKey(view, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(view->commands, std::vector<unsigned>({kCopyCommand})) << "Copy reaches the view";

@@ -28,8 +28,6 @@
 namespace editortest {
 namespace {
 
-constexpr std::int32_t kMiddleLine = 32772;
-
 class CustomValues : public ICustomValueDialogs {
 public:
     std::optional<int> AskMeasureCount(int) override { return std::nullopt; }
@@ -267,7 +265,6 @@ TEST_F(ScoreEditorClickToolsTest, ClefAtTheStartOfAMeasureChangesTheClefThere)
     EXPECT_GT(clefs[1]->GetPosition(), 0);
     EXPECT_EQ(clefs[1]->GetType(), 16450 - 16446);
 }
-
 
 // A barline tool on a barline changes its kind; on a repeat kept at a line's end the single, double and ending
 // kinds stay repeats (7 stays 7). One step each.

@@ -15,6 +15,7 @@
 #include "notation/StemChunk.h"
 #include "notation/TempoMarkChunk.h"
 #include "notation/VerticalEventChunk.h"
+#include "notation/VeBaseChunk.h"
 #include "render/PageStaff.h"
 #include "score/Measure.h"
 #include "score/Part.h"
@@ -27,12 +28,9 @@
 namespace editortest {
 namespace {
 
-constexpr std::int32_t kMiddleLine = 32772;
-constexpr std::int32_t kAboveStaff = 32786;
-constexpr std::int32_t kBelowStaff = 32764;
-constexpr std::int32_t kOwn = 0x80000;
+constexpr std::int32_t kDragAboveStaff = 32786;
+constexpr std::int32_t kDragBelowStaff = 32764;
 constexpr int kEighthCode = 5;
-constexpr int kQuarterCode = 4;
 
 class ScoreEditorDragTest : public ScoreEditorTest {
 protected:
@@ -67,7 +65,7 @@ protected:
         measure->AddChunk(event);
         auto* stem = new CStemChunk(NewId(), code, 0);
         event->AddVoiceChunk(stem, 0);
-        stem->AddNote(NewId(), kOwn | kMiddleLine);
+        stem->AddNote(NewId(), kStaffPartOwn | kMiddleLine);
         measure->UpdateVerticalEvents();
         return stem;
     }
@@ -99,7 +97,7 @@ protected:
     void SelectEighths()
     {
         SetMode(EditMode::kSelect);
-        Drag(PointOf(0, 1, 1000, kAboveStaff), PointOf(0, 1, 20000, kBelowStaff));
+        Drag(PointOf(0, 1, 1000, kDragAboveStaff), PointOf(0, 1, 20000, kDragBelowStaff));
         ASSERT_NE(editor->GetSelection(), nullptr);
     }
     std::size_t Steps() { return doc.Stack().GetUndoCount(); }
@@ -132,12 +130,12 @@ TEST_F(ScoreEditorDragTest, LeftBandSelectsTheStemsInsideItAndRecordsNoStep)
 TEST_F(ScoreEditorDragTest, BandOverEmptyPaperLeavesNoSelection)
 {
     SetMode(EditMode::kSelect);
-    Drag(PointOf(0, 3, 1000, kAboveStaff), PointOf(0, 3, 20000, kBelowStaff));
+    Drag(PointOf(0, 3, 1000, kDragAboveStaff), PointOf(0, 3, 20000, kDragBelowStaff));
     EXPECT_EQ(editor->GetSelection(), nullptr);
     // A second band over notes replaces nothing and the one after it over paper drops the selection again.
-    Drag(PointOf(0, 1, 1000, kAboveStaff), PointOf(0, 1, 20000, kBelowStaff));
+    Drag(PointOf(0, 1, 1000, kDragAboveStaff), PointOf(0, 1, 20000, kDragBelowStaff));
     ASSERT_NE(editor->GetSelection(), nullptr);
-    Drag(PointOf(0, 3, 1000, kAboveStaff), PointOf(0, 3, 20000, kBelowStaff));
+    Drag(PointOf(0, 3, 1000, kDragAboveStaff), PointOf(0, 3, 20000, kDragBelowStaff));
     EXPECT_EQ(editor->GetSelection(), nullptr);
     EXPECT_FALSE(first->IsSelected()) << "a new band deselects what the band before selected";
 }
@@ -158,7 +156,7 @@ TEST_F(ScoreEditorDragTest, RightBandSelectsWholeMeasuresOfTheColumnsItMeets)
 TEST_F(ScoreEditorDragTest, AutoScrollRunsOnlyWhileThePointerIsBeyondTheView)
 {
     SetMode(EditMode::kSelect);
-    const QPoint start = PointOf(0, 1, 1000, kAboveStaff);
+    const QPoint start = PointOf(0, 1, 1000, kDragAboveStaff);
     editor->OnLButtonDown(start, 0);
     const QPoint origin = view.GetScrollOrigin();
     const QPoint outside = origin + QPoint(view.client.right() + 50, view.client.center().y());
@@ -324,7 +322,7 @@ TEST_F(ScoreEditorDragTest, BeamJoinsTheSelectedEighthsAndShiftMovesTheirHeads)
     const std::int32_t before = first->GetNote(0)->GetPosition();
     editor->ShiftSelection(1, 0);
     EXPECT_EQ(first->GetNote(0)->GetPosition(), before + 1) << "a step up";
-    EXPECT_EQ(lower->GetNote(0)->GetPosition(), kOwn | kMiddleLine) << "not selected";
+    EXPECT_EQ(lower->GetNote(0)->GetPosition(), kStaffPartOwn | kMiddleLine) << "not selected";
 }
 
 TEST_F(ScoreEditorDragTest, DeleteTakesTheSelectedStemsAndKeepsTheColumns)
@@ -375,10 +373,10 @@ TEST_F(ScoreEditorHandleDragTest, DraggingAHeadMovesItInOneStepAndClosesTheStep)
 
     // Two moves, up a step and then up three: the head follows the pointer, and the second move continues the drag.
     EXPECT_TRUE(editor->OnMouseMove(QPoint(press.x(), StepY(kMiddleLine + 1)), InputFlag::kLeftButton));
-    EXPECT_EQ(first->GetNote(0)->GetPosition(), kOwn | (kMiddleLine + 1));
+    EXPECT_EQ(first->GetNote(0)->GetPosition(), kStaffPartOwn | (kMiddleLine + 1));
     EXPECT_TRUE(editor->OnMouseMove(QPoint(press.x(), StepY(kMiddleLine + 3)), InputFlag::kLeftButton));
-    EXPECT_EQ(first->GetNote(0)->GetPosition(), kOwn | (kMiddleLine + 3));
-    EXPECT_EQ(second->GetNote(0)->GetPosition(), kOwn | kMiddleLine) << "only the dragged head";
+    EXPECT_EQ(first->GetNote(0)->GetPosition(), kStaffPartOwn | (kMiddleLine + 3));
+    EXPECT_EQ(second->GetNote(0)->GetPosition(), kStaffPartOwn | kMiddleLine) << "only the dragged head";
     editor->EndLeftDrag();
 
     EXPECT_EQ(editor->GetDragState(), 0);
@@ -386,13 +384,13 @@ TEST_F(ScoreEditorHandleDragTest, DraggingAHeadMovesItInOneStepAndClosesTheStep)
     EXPECT_EQ(Steps(), 1u) << "the whole drag is one step";
     EXPECT_EQ(LastStep(), "Edit object's shape and position");
     ASSERT_TRUE(doc.Stack().Undo());
-    EXPECT_EQ(first->GetNote(0)->GetPosition(), kOwn | kMiddleLine);
+    EXPECT_EQ(first->GetNote(0)->GetPosition(), kStaffPartOwn | kMiddleLine);
 }
 
 TEST_F(ScoreEditorHandleDragTest, PressBesideEveryHandleStartsNoDragAndNoStep)
 {
     ASSERT_NE(HeadHandle(first), nullptr);
-    ASSERT_TRUE(editor->OnLButtonDown(PointOf(0, 3, 16000, kAboveStaff), 0));
+    ASSERT_TRUE(editor->OnLButtonDown(PointOf(0, 3, 16000, kDragAboveStaff), 0));
     EXPECT_EQ(editor->GetDragState(), 0);
     EXPECT_EQ(doc.Transaction().GetDepth(), 0);
     editor->EndLeftDrag();
@@ -407,7 +405,7 @@ TEST_F(ScoreEditorHandleDragTest, AHandleGoneBeforeTheMoveLeavesTheDragToItsRele
     editor->GetCurrentStaff()->ClearHandles();
     EXPECT_FALSE(editor->OnMouseMove(QPoint(press.x(), StepY(kMiddleLine + 2)), InputFlag::kLeftButton));
     EXPECT_EQ(editor->GetDragState(), CScoreEditor::kHandleDrag);
-    EXPECT_EQ(first->GetNote(0)->GetPosition(), kOwn | kMiddleLine);
+    EXPECT_EQ(first->GetNote(0)->GetPosition(), kStaffPartOwn | kMiddleLine);
     editor->EndLeftDrag();
     EXPECT_EQ(doc.Transaction().GetDepth(), 0);
     EXPECT_LE(Steps(), 1u);
@@ -552,7 +550,6 @@ TEST_F(ScoreEditorDragTest, DrawingVelocitiesSetsTheCrossedNotesInOneStepAndAVer
     EXPECT_EQ(b->GetVelocity(), 127);
     editor->ToggleController(CScoreEditor::kVelocityController);
 }
-
 
 // The metronome marks of a measure, in the order of the measure's list.
 std::vector<const CTempoMarkChunk*> TempoMarksOf(const CMeasure* measure)

@@ -14,13 +14,6 @@ namespace {
 
 using Position = std::vector<int>;
 
-// An open in-place text that draws nothing.
-class SilentText : public IInPlaceText {
-public:
-    void Draw(CScorePainter&, bool) override { }
-    void ToggleCaret() override { }
-};
-
 TEST_F(ScoreEditorTest, APressMakesThePageAndRowUnderItCurrent)
 {
     DrawAll();

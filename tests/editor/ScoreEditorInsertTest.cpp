@@ -18,6 +18,7 @@
 #include "notation/StemChunk.h"
 #include "notation/TempoMarkChunk.h"
 #include "notation/VerticalEventChunk.h"
+#include "notation/VeBaseChunk.h"
 #include "score/Measure.h"
 #include "score/Staff.h"
 #include "score/System.h"
@@ -27,8 +28,6 @@
 namespace editortest {
 namespace {
 
-constexpr std::int32_t kMiddleLine = 32772;
-constexpr std::int32_t kOwn = 0x80000;
 constexpr int kQuarter = 16403;
 constexpr int kEighth = 16404;
 
@@ -143,7 +142,7 @@ protected:
         doc.Transaction().End();
         return event;
     }
-    CStemChunk* NewStem(int code, std::int32_t word = kOwn | kMiddleLine, std::int32_t position = 8000)
+    CStemChunk* NewStem(int code, std::int32_t word = kStaffPartOwn | kMiddleLine, std::int32_t position = 8000)
     {
         CVerticalEventChunk* event = NewEvent(position);
         return InsertStemWithEditor(*editor, event, code, word);
@@ -232,10 +231,10 @@ TEST_F(ScoreEditorInsertTest, AFifthVoiceIsIgnored)
 {
     CVerticalEventChunk* event = NewEvent(8000);
     for (int n = 0; n < 4; ++n)
-        editor->InsertNoteInEvent(event, 4, kOwn | (kMiddleLine + n), 0, false, false);
+        editor->InsertNoteInEvent(event, 4, kStaffPartOwn | (kMiddleLine + n), 0, false, false);
     EXPECT_EQ(event->CountVoices(false), 4);
     const std::size_t steps = Steps();
-    editor->InsertNoteInEvent(event, 4, kOwn | kMiddleLine, 0, false, false);
+    editor->InsertNoteInEvent(event, 4, kStaffPartOwn | kMiddleLine, 0, false, false);
     EXPECT_EQ(Steps(), steps);
     EXPECT_EQ(event->CountVoices(false), 4);
     EXPECT_EQ(doc.Transaction().GetDepth(), 0);
@@ -247,8 +246,8 @@ TEST_F(ScoreEditorInsertTest, AGraceNoteStandsHalfAsFarLeftAndIsMarkedGrace)
     Press(0, 1, 16000, kMiddleLine); // makes the row current (no tool: nothing inserted)
     const QPoint at = PointOf(0, 1, 16000, kMiddleLine);
     const std::int32_t x = editor->MakeHitPoint(at).x;
-    editor->InsertNoteAt(x, 4, kOwn | kMiddleLine, 0, false, false, false);
-    editor->InsertNoteAt(x, 4, kOwn | kMiddleLine, 0, false, true, false);
+    editor->InsertNoteAt(x, 4, kStaffPartOwn | kMiddleLine, 0, false, false, false);
+    editor->InsertNoteAt(x, 4, kStaffPartOwn | kMiddleLine, 0, false, true, false);
     const auto events = Events();
     ASSERT_EQ(events.size(), 2u);
     const CVerticalEventChunk* plain = events[0]->IsGrace() ? events[1] : events[0];
@@ -268,19 +267,19 @@ TEST_F(ScoreEditorInsertTest, TheToolOnAStemChangesAddsOrFlips)
     ASSERT_NE(stem, nullptr);
     const std::size_t steps = Steps();
 
-    editor->AddNoteToStem(stem, 4, kOwn | kMiddleLine, 1, false, false);
+    editor->AddNoteToStem(stem, 4, kStaffPartOwn | kMiddleLine, 1, false, false);
     EXPECT_EQ(LastStep(), "Change note");
     EXPECT_EQ(stem->GetNoteCount(), 1);
     EXPECT_EQ(stem->GetDots(), 1);
 
     preview.notes.clear();
-    editor->AddNoteToStem(stem, 4, kOwn | (kMiddleLine + 2), 1, false, false);
+    editor->AddNoteToStem(stem, 4, kStaffPartOwn | (kMiddleLine + 2), 1, false, false);
     EXPECT_EQ(LastStep(), "Add notehead");
     EXPECT_EQ(stem->GetNoteCount(), 2);
     EXPECT_EQ(preview.notes.size(), 1u);
 
     const bool down = stem->IsStemDown();
-    editor->AddNoteToStem(stem, 4, kOwn | kMiddleLine, 0, true, false);
+    editor->AddNoteToStem(stem, 4, kStaffPartOwn | kMiddleLine, 0, true, false);
     EXPECT_EQ(LastStep(), "Flip selected stems");
     EXPECT_NE(stem->IsStemDown(), down);
     EXPECT_EQ(Steps(), steps + 3);
@@ -291,7 +290,7 @@ TEST_F(ScoreEditorInsertTest, AWholeNoteMadeAHalfGetsAStemDownAboveTheMiddle)
 {
     Press(0, 1, 16000, kMiddleLine);
     for (const bool above : {false, true}) {
-        const std::int32_t word = kOwn | (above ? kMiddleLine + 3 : kMiddleLine - 3);
+        const std::int32_t word = kStaffPartOwn | (above ? kMiddleLine + 3 : kMiddleLine - 3);
         CStemChunk* stem = NewStem(2, word, above ? 20000 : 6000);
         ASSERT_NE(stem, nullptr);
         editor->AddNoteToStem(stem, 3, word, 0, false, false);
@@ -306,17 +305,17 @@ TEST_F(ScoreEditorInsertTest, BeamEndToolsJoinTheNextAndSwitchAndAQuarterSplitsT
     palettes.ChooseTool(kEighth);
     palettes.SelectTool(ClickTool::kLeftBeam);
     ASSERT_TRUE(palettes.IsToolActive(ClickTool::kLeftBeam));
-    CStemChunk* first = NewStem(5, kOwn | kMiddleLine, 4000);
+    CStemChunk* first = NewStem(5, kStaffPartOwn | kMiddleLine, 4000);
     EXPECT_TRUE(palettes.IsToolActive(ClickTool::kRightBeam));
     EXPECT_FALSE(palettes.IsToolSelected(ClickTool::kLeftBeam));
-    CStemChunk* second = NewStem(5, kOwn | kMiddleLine, 12000);
+    CStemChunk* second = NewStem(5, kStaffPartOwn | kMiddleLine, 12000);
     EXPECT_TRUE(palettes.IsToolActive(ClickTool::kLeftBeam));
     ASSERT_TRUE(first->IsBeamed());
     ASSERT_TRUE(second->IsBeamed());
     EXPECT_EQ(first->GetBeam(), second->GetBeam());
 
     palettes.SelectTool(ClickTool::kLeftBeam); // off again
-    editor->AddNoteToStem(first, 4, kOwn | kMiddleLine, 0, false, false);
+    editor->AddNoteToStem(first, 4, kStaffPartOwn | kMiddleLine, 0, false, false);
     EXPECT_EQ(first->GetDurationCode(), 4);
     EXPECT_FALSE(first->IsBeamed());
     EXPECT_FALSE(second->IsBeamed());
@@ -327,15 +326,15 @@ TEST_F(ScoreEditorInsertTest, ARestAloneKeepsItsHeightASecondVoiceTakesTheStep)
 {
     Press(0, 1, 16000, kMiddleLine);
     CVerticalEventChunk* event = NewEvent(8000);
-    editor->InsertRestInEvent(event, 4, kOwn | (kMiddleLine + 6), 0, false);
+    editor->InsertRestInEvent(event, 4, kStaffPartOwn | (kMiddleLine + 6), 0, false);
     auto* first = dynamic_cast<CRestChunk*>(event->GetVoiceChunk(0));
     ASSERT_NE(first, nullptr);
     const std::int32_t defaultHeight = CRestChunk(1).GetVerticalPosition();
     EXPECT_EQ(first->GetVerticalPosition(), defaultHeight);
-    editor->InsertRestInEvent(event, 4, kOwn | (kMiddleLine - 4), 0, false);
+    editor->InsertRestInEvent(event, 4, kStaffPartOwn | (kMiddleLine - 4), 0, false);
     auto* second = dynamic_cast<CRestChunk*>(event->GetVoiceChunk(1));
     ASSERT_NE(second, nullptr);
-    EXPECT_EQ(second->GetVerticalPosition(), kOwn | (kMiddleLine - 4));
+    EXPECT_EQ(second->GetVerticalPosition(), kStaffPartOwn | (kMiddleLine - 4));
     EXPECT_EQ(LastStep(), "Insert rest");
 }
 
@@ -465,7 +464,7 @@ TEST_F(ScoreEditorInsertTest, ArticulationsByTool)
     };
     Press(0, 1, 16000, kMiddleLine);
     for (const Case& c : cases) {
-        CStemChunk* stem = NewStem(4, kOwn | kMiddleLine, 1000 + 2000 * static_cast<int>(&c - cases));
+        CStemChunk* stem = NewStem(4, kStaffPartOwn | kMiddleLine, 1000 + 2000 * static_cast<int>(&c - cases));
         editor->SetArticulation(stem, c.tool, false);
         EXPECT_EQ(stem->GetArticulations().bytes[c.slot], c.value) << c.tool;
         EXPECT_EQ(LastStep(), "Change articulation");
@@ -501,11 +500,11 @@ TEST_F(ScoreEditorInsertTest, AccidentalsFermatasAndJumps)
 TEST_F(ScoreEditorInsertTest, TremoloNeedsAFollowingStem)
 {
     Press(0, 1, 16000, kMiddleLine);
-    CStemChunk* first = NewStem(4, kOwn | kMiddleLine, 4000);
+    CStemChunk* first = NewStem(4, kStaffPartOwn | kMiddleLine, 4000);
     const std::size_t steps = Steps();
     editor->InsertTremolo(first, 2);
     EXPECT_EQ(Steps(), steps);
-    CStemChunk* second = NewStem(4, kOwn | kMiddleLine, 20000);
+    CStemChunk* second = NewStem(4, kStaffPartOwn | kMiddleLine, 20000);
     editor->InsertTremolo(first, 2);
     ASSERT_NE(first->GetTremolo(), nullptr);
     EXPECT_EQ(first->GetTremolo(), second->GetTremolo());

@@ -12,6 +12,7 @@
 #include "notation/NoteChunk.h"
 #include "notation/StemChunk.h"
 #include "notation/VerticalEventChunk.h"
+#include "notation/VeBaseChunk.h"
 #include "render/PageStaff.h"
 #include "render/RecordPools.h"
 #include "score/Measure.h"
@@ -26,10 +27,8 @@
 namespace editortest {
 namespace {
 
-constexpr std::int32_t kOwn = 0x80000;
-constexpr std::int32_t kMiddleLine = 32772;
-constexpr std::int32_t kAboveStaff = 32786;
-constexpr std::int32_t kBelowStaff = 32756;
+constexpr std::int32_t kPasteAboveStaff = 32786;
+constexpr std::int32_t kPasteBelowStaff = 32756;
 
 class ScoreEditorPasteTest : public ScoreEditorTest {
 protected:
@@ -63,7 +62,7 @@ protected:
         measure->AddChunk(event);
         auto* stem = new CStemChunk(NewId(), 4, 0);
         event->AddVoiceChunk(stem, 0);
-        stem->AddNote(NewId(), kOwn | step);
+        stem->AddNote(NewId(), kStaffPartOwn | step);
         measure->UpdateVerticalEvents();
         return stem;
     }
@@ -118,8 +117,8 @@ TEST_F(ScoreEditorPasteTest, BandCopyMakesTheFragmentAndAPositionPasteShiftsItOn
     AddStem(0, 1, 0x7000, 32774);
     Relayout();
     palettes.ModifyModeFlags(EditMode::kExclusive, EditMode::kSelect);
-    editor->OnLButtonDown(PointOfPlace(0, 1, 200, kAboveStaff), 0);
-    editor->OnMouseMove(PointOfPlace(0, 1, 32000, kBelowStaff), InputFlag::kLeftButton);
+    editor->OnLButtonDown(PointOfPlace(0, 1, 200, kPasteAboveStaff), 0);
+    editor->OnMouseMove(PointOfPlace(0, 1, 32000, kPasteBelowStaff), InputFlag::kLeftButton);
     editor->EndLeftDrag();
     ASSERT_NE(editor->GetSelection(), nullptr);
     editor->CopySelection();
@@ -135,8 +134,10 @@ TEST_F(ScoreEditorPasteTest, BandCopyMakesTheFragmentAndAPositionPasteShiftsItOn
     context.PasteAt(*MeasureOf(0, 3), 0x4000, doc.Transaction(), false);
     EXPECT_EQ(Steps(), before + 1);
     EXPECT_EQ(LastStep(), "Paste");
-    EXPECT_EQ(Heads(MeasureOf(0, 3)), (std::vector<std::pair<std::int32_t, std::int32_t>>{{0x4000, kOwn | 32770}}));
-    EXPECT_EQ(Heads(MeasureOf(0, 4)), (std::vector<std::pair<std::int32_t, std::int32_t>>{{0x2000, kOwn | 32774}}));
+    EXPECT_EQ(Heads(MeasureOf(0, 3)),
+              (std::vector<std::pair<std::int32_t, std::int32_t>>{{0x4000, kStaffPartOwn | 32770}}));
+    EXPECT_EQ(Heads(MeasureOf(0, 4)),
+              (std::vector<std::pair<std::int32_t, std::int32_t>>{{0x2000, kStaffPartOwn | 32774}}));
     EXPECT_EQ(Heads(MeasureOf(0, 1)).size(), 2u) << "the source stays";
 
     ASSERT_TRUE(doc.Stack().Undo());
@@ -219,7 +220,7 @@ TEST_F(ScoreEditorPasteTest, StaffFragmentKeepsExactlyTheRequestedStaff)
         ASSERT_EQ(fragment.GetStaffCount(), 1);
         const auto heads = Heads(fragment.GetStaff(0)->GetMeasure(0));
         ASSERT_EQ(heads.size(), 1u);
-        EXPECT_EQ(heads[0].second, kOwn | (staff == 0 ? 32770 : 32778));
+        EXPECT_EQ(heads[0].second, kStaffPartOwn | (staff == 0 ? 32770 : 32778));
     }
     context.PrepareStaffFragment(Part(0), true, 5);
     EXPECT_FALSE(context.HasFragment()) << "no such staff";
@@ -236,7 +237,8 @@ TEST_F(ScoreEditorPasteTest, FragmentOutlivesItsSourceAndPastesIntoAnotherPart)
     EXPECT_EQ(LastStep(), "Delete selection");
     ASSERT_TRUE(context.HasFragment());
     context.PasteAt(*MeasureOf(0, 2, 1), 0x1000, doc.Transaction(), false);
-    EXPECT_EQ(Heads(MeasureOf(0, 2, 1)), (std::vector<std::pair<std::int32_t, std::int32_t>>{{0x1000, kOwn | 32770}}));
+    EXPECT_EQ(Heads(MeasureOf(0, 2, 1)),
+              (std::vector<std::pair<std::int32_t, std::int32_t>>{{0x1000, kStaffPartOwn | 32770}}));
 }
 
 TEST_F(ScoreEditorPasteTest, PasteReplaceClearsExactlyTheCoveredRange)
@@ -256,8 +258,8 @@ TEST_F(ScoreEditorPasteTest, PasteReplaceClearsExactlyTheCoveredRange)
     AddStem(0, 5, 0x6000, 32766);
     context.PasteAt(*MeasureOf(0, 4), 0x3000, doc.Transaction(), true);
     using Heads4 = std::vector<std::pair<std::int32_t, std::int32_t>>;
-    EXPECT_EQ(Heads(MeasureOf(0, 4)), (Heads4{{0x0400, kOwn | 32766}, {0x3000, kOwn | 32770}}));
-    EXPECT_EQ(Heads(MeasureOf(0, 5)), (Heads4{{0x3000, kOwn | 32774}, {0x6000, kOwn | 32766}}));
+    EXPECT_EQ(Heads(MeasureOf(0, 4)), (Heads4{{0x0400, kStaffPartOwn | 32766}, {0x3000, kStaffPartOwn | 32770}}));
+    EXPECT_EQ(Heads(MeasureOf(0, 5)), (Heads4{{0x3000, kStaffPartOwn | 32774}, {0x6000, kStaffPartOwn | 32766}}));
 }
 
 TEST_F(ScoreEditorPasteTest, InsertNewBarsAddsTheFragmentsColumnsAndMergingAppendsMissingOnes)
@@ -312,7 +314,8 @@ TEST_F(ScoreEditorPasteTest, PasteOnABarlineInsertsTheFragmentsColumnBehindIt)
     context.Options().insertBars = 1;
     editor->PasteOnElement(barline, false);
     EXPECT_EQ(Grid().GetSystemCount(), columns + 1);
-    EXPECT_EQ(Heads(MeasureOf(0, at)), (std::vector<std::pair<std::int32_t, std::int32_t>>{{0x1000, kOwn | 32770}}));
+    EXPECT_EQ(Heads(MeasureOf(0, at)),
+              (std::vector<std::pair<std::int32_t, std::int32_t>>{{0x1000, kStaffPartOwn | 32770}}));
     EXPECT_EQ(LastStep(), "Paste");
 }
 
@@ -331,7 +334,7 @@ TEST_F(ScoreEditorPasteTest, PasteClickInPasteModeAtAPointPastesThere)
     const auto heads = Heads(MeasureOf(0, 5));
     ASSERT_EQ(heads.size(), 1u);
     EXPECT_NEAR(heads[0].first, 0x2000, 2) << "the click's place, to a pixel";
-    EXPECT_EQ(heads[0].second, kOwn | 32770);
+    EXPECT_EQ(heads[0].second, kStaffPartOwn | 32770);
     EXPECT_EQ(doc.Transaction().GetDepth(), 0);
 }
 

@@ -20,8 +20,6 @@
 namespace editortest {
 namespace {
 
-constexpr std::int32_t kMiddleLine = 32772;
-
 class FakePropertyDialogs : public IPropertyDialogs {
 public:
     std::optional<TTempoMarkValues> EditTempoMark(const TTempoMarkValues& values) override

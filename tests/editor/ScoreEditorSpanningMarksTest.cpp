@@ -19,6 +19,7 @@
 #include "notation/StemChunk.h"
 #include "notation/TupletChunkData.h"
 #include "notation/VerticalEventChunk.h"
+#include "notation/VeBaseChunk.h"
 #include "score/Measure.h"
 #include "score/Part.h"
 #include "score/Staff.h"
@@ -29,11 +30,8 @@
 namespace editortest {
 namespace {
 
-constexpr std::int32_t kMiddleLine = 32772;
 constexpr std::int32_t kAboveStaff = 32788;
 constexpr std::int32_t kBelowStaff = 32762;
-constexpr std::int32_t kOwn = 0x80000;
-constexpr int kQuarterCode = 4;
 // The places of the four quarters of measure (staff 0, column 1).
 constexpr std::int32_t kPlaces[] = { 4000, 10000, 16000, 22000 };
 
@@ -68,7 +66,7 @@ protected:
         auto* stem = new CStemChunk(NewId(), code, 0);
         event->AddVoiceChunk(stem, slot);
         for (std::int32_t step : steps)
-            stem->AddNote(NewId(), kOwn | step);
+            stem->AddNote(NewId(), kStaffPartOwn | step);
         measure->UpdateVerticalEvents();
         return stem;
     }
@@ -321,7 +319,7 @@ TEST_F(ScoreEditorSpanningMarksTest, TheSlurTurnsToTheSideOfTheBandAndTakesTheCo
     auto* below = dynamic_cast<CSlurChunkData*>(OnlyMark("slu-"));
     ASSERT_NE(below, nullptr);
     EXPECT_EQ(below->GetVoice(), 0);
-    const std::int32_t head = (kOwn | kMiddleLine) << 8;
+    const std::int32_t head = (kStaffPartOwn | kMiddleLine) << 8;
     EXPECT_LT(below->GetPoint(0).y, head) << "an upward band puts the slur under the notes";
     EXPECT_LT(below->GetPoint(3).y, head);
     ASSERT_TRUE(doc.Stack().Undo());
@@ -439,15 +437,15 @@ TEST_F(ScoreEditorSpanningMarksTest, ArpeggioOverAGrandStaffLinksTheStavesWhoseC
         CArpeggioChunk* top = upper->GetOwnerEvent()->GetArpeggio();
         ASSERT_NE(top, nullptr);
         EXPECT_EQ(top->GetDirection(), CArpeggioChunk::kDownwards) << "a downward band sets the direction";
-        EXPECT_EQ(top->GetTop(), kOwn | 32777);
-        EXPECT_EQ(top->GetBottom(), kOwn | 32770);
+        EXPECT_EQ(top->GetTop(), kStaffPartOwn | 32777);
+        EXPECT_EQ(top->GetBottom(), kStaffPartOwn | 32770);
         CArpeggioChunk* bottom = lower->GetOwnerEvent()->GetArpeggio();
         if (lined) {
             ASSERT_NE(bottom, nullptr);
             EXPECT_EQ(top->GetBelow(), bottom);
             EXPECT_EQ(bottom->GetAbove(), top);
-            EXPECT_EQ(bottom->GetTop(), kOwn | 32771);
-            EXPECT_EQ(bottom->GetBottom(), kOwn | 32766);
+            EXPECT_EQ(bottom->GetTop(), kStaffPartOwn | 32771);
+            EXPECT_EQ(bottom->GetBottom(), kStaffPartOwn | 32766);
         } else {
             EXPECT_EQ(bottom, nullptr);
             EXPECT_EQ(top->GetBelow(), nullptr);
@@ -477,7 +475,7 @@ TEST_F(ScoreEditorSpanningMarksTest, PedalLinesSpanTheBandWithTheirKind)
         ASSERT_EQ(line->GetSteps().size(), 2u);
         EXPECT_NEAR(line->GetSteps().front()->GetPosition(), 4000, 100);
         EXPECT_NEAR(line->GetSteps().back()->GetPosition(), 20000, 100);
-        EXPECT_NEAR(line->GetBasePitch(), (kOwn | 32758) << 8, 64);
+        EXPECT_NEAR(line->GetBasePitch(), (kStaffPartOwn | 32758) << 8, 64);
         EXPECT_NEAR(line->GetMainValue(), 4 * 256, 64);
         ASSERT_TRUE(doc.Stack().Undo());
         EXPECT_EQ(StaffOf(0)->GetSpanningCount(), 0);

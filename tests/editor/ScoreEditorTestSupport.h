@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -31,6 +32,10 @@
 #include "tests/shell/SettingsTestSupport.h"
 
 namespace editortest {
+
+// The position word of a staff's middle line, and the note-value code of a quarter note.
+inline constexpr std::int32_t kMiddleLine = 32772;
+inline constexpr int kQuarterCode = 4;
 // Inserts a note of the duration at the position word into the event through the editor and answers the new stem:
 // the voice that was not there before, since the event may reorder its voices.
 inline CStemChunk* InsertStemWithEditor(CScoreEditor& editor, CVerticalEventChunk* event, int code,
@@ -47,6 +52,12 @@ inline CStemChunk* InsertStemWithEditor(CScoreEditor& editor, CVerticalEventChun
     return nullptr;
 }
 
+// An open in-place text that draws nothing.
+class SilentText : public IInPlaceText {
+public:
+    void Draw(CScorePainter&, bool) override { }
+    void ToggleCaret() override { }
+};
 
 // A score view without a window: a client rectangle and a scroll origin of its own within limits, and a record
 // of every request of the editor.

@@ -20,8 +20,8 @@
 namespace {
 
 using editortest::InsertStemWithEditor;
+using editortest::kMiddleLine;
 
-constexpr std::int32_t kMiddleLine = 32772;
 constexpr std::int32_t kAboveStaff = 32790;
 constexpr int kColumns = 12;
 

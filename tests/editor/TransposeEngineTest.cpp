@@ -17,7 +17,6 @@ using namespace transpose;
 
 constexpr std::int32_t kBottom = 32768;  // E4 on the treble staff
 constexpr std::int32_t kF4 = kBottom + 1, kG4 = kBottom + 2;
-constexpr std::uint8_t kSharp = 128;
 
 class TransposeEngineTest : public ::testing::Test {
 protected:
@@ -45,7 +44,7 @@ TEST_F(TransposeEngineTest, CToDMovesNotesAndKeysInOneStep)
 {
     CStemChunk* plain = doc.AddChord(0, 1000, {kF4});
     CStemChunk* sharp = doc.AddChord(0, 2000, {kF4});
-    sharp->GetNote(0)->SetAccidental(kSharp);
+    sharp->GetNote(0)->SetAccidental(CNoteChunk::kSharp);
     CStemChunk* next = doc.AddChord(1, 1000, {kF4});
     TTransposeRun run;
     run.oldKey = 0;
@@ -54,7 +53,7 @@ TEST_F(TransposeEngineTest, CToDMovesNotesAndKeysInOneStep)
     EXPECT_EQ(Step(plain->GetNote(0)), kG4);
     EXPECT_EQ(plain->GetNote(0)->GetAccidental(), 0);
     EXPECT_EQ(Step(sharp->GetNote(0)), kG4);
-    EXPECT_EQ(sharp->GetNote(0)->GetAccidental(), kSharp) << "F sharp in C is G sharp in D, written";
+    EXPECT_EQ(sharp->GetNote(0)->GetAccidental(), CNoteChunk::kSharp) << "F sharp in C is G sharp in D, written";
     EXPECT_EQ(Step(next->GetNote(0)), kG4);
     EXPECT_EQ(next->GetNote(0)->GetAccidental(), 0) << "the sharp held only in its own measure";
     EXPECT_EQ(Key(doc.At(0)), 2);
@@ -108,7 +107,7 @@ TEST_F(TransposeEngineTest, TiedNotesMoveTogetherAndTheirTieFollows)
 TEST_F(TransposeEngineTest, RestsStemsAndVoicesAsAsked)
 {
     CRestChunk* rest = doc.AddQuarterRest(0, 3000);
-    rest->SetVerticalPosition(kMiddleLine);
+    rest->SetVerticalPosition(notationtest::kMiddleLine);
     CStemChunk* low = doc.AddChord(1, 1000, {kBottom});
     const std::int32_t length = low->GetStoredLength();
     TTransposeRun run;
@@ -116,7 +115,7 @@ TEST_F(TransposeEngineTest, RestsStemsAndVoicesAsAsked)
     run.moveRests = true;
     run.adjustStems = true;
     EXPECT_EQ(Run(run, 12, 0), 1);  // an octave: seven steps
-    EXPECT_EQ(rest->GetVerticalPosition(), kMiddleLine + 7);
+    EXPECT_EQ(rest->GetVerticalPosition(), notationtest::kMiddleLine + 7);
     EXPECT_EQ(Step(low->GetNote(0)), kBottom + 7);
     EXPECT_EQ(low->GetStoredLength(), length > 0 ? -length : length) << "above the middle line the stem points down";
 

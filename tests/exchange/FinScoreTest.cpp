@@ -3,13 +3,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "exchange/Rational.h"
 #include "platform/Codec1252.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/TestFolders.h"
 
 namespace {
@@ -40,12 +40,6 @@ int CheckChunks(const std::string& bytes, std::size_t pos, std::size_t end)
     }
     EXPECT_EQ(pos, end);
     return count;
-}
-
-std::string ReadFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // The setup section as the exporter builds it, and one staff with a few chunks.
@@ -311,7 +305,7 @@ TEST(FinScoreTest, SaveWritesTheTreeOrNothing)
     const auto path = folder / "song.nif";
     std::string error;
     ASSERT_TRUE(root.Save(path.string(), &error)) << error;
-    EXPECT_EQ(ReadFile(path), root.GetFileBytes());
+    EXPECT_EQ(testsupport::FileText(path), root.GetFileBytes());
 
     // A build that failed writes no file, and its message names the file.
     root.NewTag<tag_GraceNote>(root.NewChunk<chk_Stem>())->SetRational(0, CRational(1, 100000));

@@ -14,17 +14,12 @@
 #include "score/System.h"
 #include "score/Measure.h"
 #include "tests/exchange/MusicXmlFixture.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/TestFolders.h"
 
 using namespace musicxmltest;
 
 namespace {
-
-std::string ReadFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 }  // namespace
 
@@ -248,7 +243,7 @@ TEST(MusicXmlDocumentTest, OneFilePerScorePart)
         for (int i = 0; i < count; ++i) {
             const auto file = folder / ("Sonata_part" + std::to_string(i + 1) + ".xml");
             ASSERT_TRUE(std::filesystem::exists(file)) << file;
-            const XmlNode document = ParseXml(ReadFile(file));
+            const XmlNode document = ParseXml(testsupport::FileText(file));
             EXPECT_EQ(document.Child("part-list").Child("score-part").ChildText("part-name"),
                       "Part " + std::to_string(i + 1));
         }
@@ -273,7 +268,7 @@ TEST(MusicXmlDocumentTest, AFailedSaveIsReportedWithTheFileNameAndLeavesNoFile)
     EXPECT_FALSE(ExportScoreAsMusicXml(builder.Score(), path.string(), {}, &error));
     EXPECT_NE(error.find("Song_part1.xml"), std::string::npos) << error;
     EXPECT_NE(error.find("Song_part2.xml"), std::string::npos) << error;
-    EXPECT_EQ(ReadFile(blocker), "a file where a folder should be");
+    EXPECT_EQ(testsupport::FileText(blocker), "a file where a folder should be");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
 
     // An index that names no score part writes nothing and says so.

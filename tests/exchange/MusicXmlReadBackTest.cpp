@@ -30,7 +30,7 @@ namespace {
 // pitch (-1 for a rest).
 using Sound = std::tuple<int, std::int64_t, std::int64_t, int>;
 
-constexpr std::int64_t kQuarter = 43008;
+constexpr std::int64_t kQuarterUnits = 43008;
 
 int MidiPitch(const XmlNode& pitch)
 {
@@ -78,7 +78,7 @@ std::vector<Sound> FromScore(const std::vector<CStaff*>& staves, int index, std:
             const auto& event = static_cast<const CVerticalEventChunk&>(*chunk);
             if (event.IsGrace())
                 continue;
-            const std::int64_t onset = event.GetTimePosition() * divisions / kQuarter;
+            const std::int64_t onset = event.GetTimePosition() * divisions / kQuarterUnits;
             for (int slot = 0; slot < CVerticalEventChunk::kVoiceSlots; ++slot) {
                 const CDurationChunk* voice = event.GetVoiceChunk(slot);
                 if (voice == nullptr)

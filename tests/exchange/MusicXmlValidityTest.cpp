@@ -1,6 +1,5 @@
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 
 #include <gtest/gtest.h>
@@ -13,18 +12,13 @@
 #include "shell/Parlivento4Doc.h"
 #include "tests/exchange/MusicXmlFixture.h"
 #include "tests/support/EveryKindExtra.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/ScoreGenerator.h"
 #include "tests/support/TestFolders.h"
 
 using namespace musicxmltest;
 
 namespace {
-
-std::string ReadFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // A generated score with every kind of notation object: two parts, the second a grand staff under a brace.
 class GeneratedDocument {
@@ -90,7 +84,7 @@ TEST(MusicXmlValidityTest, ExportedTestScoresAreValidMusicXml)
         for (int part = 1; part <= 2; ++part) {
             const auto file = CMusicXmlWriter::MakeOutputPath(path.string(), part - 1);
             EXPECT_EQ(ValidationErrors(file), "") << file;
-            const XmlNode document = ParseXml(ReadFile(file));
+            const XmlNode document = ParseXml(testsupport::FileText(file));
             EXPECT_FALSE(document.Find("note").empty());
             for (const XmlNode* musicPart : document.Children("part")) {
                 for (const char* name : {"slur", "tied", "tuplet", "glissando", "wavy-line", "wedge", "octave-shift"})

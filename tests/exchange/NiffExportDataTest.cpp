@@ -1,8 +1,6 @@
 // The NIFF export's data section: pages, systems, staves, time slices, measure-level objects and events, and a
 // round trip through the NIFF import.
 
-#include <fstream>
-
 #include "notation/BarlineChunk.h"
 #include "notation/ClefChunk.h"
 #include "notation/KeySignatureChunk.h"
@@ -11,24 +9,12 @@
 #include "score/Staff.h"
 #include "tests/exchange/NiffExportFixture.h"
 #include "tests/exchange/NiffImportFixture.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/ScoreGenerator.h"
 
 using namespace niffexport_test;
 
 namespace {
-
-std::vector<TSeen> ExportStaff(ExportDocument& doc, int staff = 0, const CEMF_FIN::TOptions& options = {})
-{
-    doc.Finish();
-    EXPECT_EQ(doc.Export(options), CEMF_FIN::kOk) << doc.exporter.GetLastMessage();
-    return Staff(doc.Chunks(), staff);
-}
-
-std::string FileBytes(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 int CountNotes(const CMeasure& measure)
 {
@@ -267,7 +253,7 @@ TEST(NiffExportDataTest, RoundTripThroughTheImportKeepsStavesMeasuresAndNotes)
     const std::filesystem::path path = doc.Path("generated.nif");
     ASSERT_EQ(doc.exporter.ExportNiff(doc.Score(), path.string(), {}), CEMF_FIN::kOk)
         << doc.exporter.GetLastMessage();
-    niffimport_test::Imported back(FileBytes(path));
+    niffimport_test::Imported back(testsupport::FileText(path));
     ASSERT_NE(back.result, 0) << back.message;
     ASSERT_NE(back.part, nullptr);
     const CSystemManager& original = *part->GetSystemManager();

@@ -240,4 +240,12 @@ public:
     CEMF_FIN exporter;
 };
 
+// Exports the document with `options` and answers the chunks of its `staff`th staff; a failed export fails the test.
+inline std::vector<TSeen> ExportStaff(ExportDocument& doc, int staff = 0, const CEMF_FIN::TOptions& options = {})
+{
+    doc.Finish();
+    EXPECT_EQ(doc.Export(options), CEMF_FIN::kOk) << doc.exporter.GetLastMessage();
+    return Staff(doc.Chunks(), staff);
+}
+
 } // namespace niffexport_test

@@ -27,13 +27,6 @@ using namespace niffexport_test;
 
 namespace {
 
-std::vector<TSeen> ExportStaff(ExportDocument& doc, const CEMF_FIN::TOptions& options = {}, int staff = 0)
-{
-    doc.Finish();
-    EXPECT_EQ(doc.Export(options), CEMF_FIN::kOk) << doc.exporter.GetLastMessage();
-    return Staff(doc.Chunks(), staff);
-}
-
 // The string-table offset of `text` in the file just built, or -1.
 std::int32_t Offset(ExportDocument& doc, const std::string& text)
 {
@@ -111,7 +104,7 @@ TEST(NiffExportSpansTest, SeparateSyllablesCarryTheirIdAlone)
     Lyric(doc.Stem(0, 8000, 4)->GetOwnerEvent(), "lo", ' ');
     CEMF_FIN::TOptions options;
     options.separateSyllables = true;
-    const std::vector<TSeen> lyrics = OfKind(ExportStaff(doc, options), "lyrc");
+    const std::vector<TSeen> lyrics = OfKind(ExportStaff(doc, 0, options), "lyrc");
     ASSERT_EQ(lyrics.size(), 2u);
     EXPECT_EQ(lyrics[0].Short(0), Offset(doc, "la"));
     EXPECT_EQ(lyrics[1].Short(0), Offset(doc, "lo"));

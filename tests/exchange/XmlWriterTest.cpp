@@ -11,15 +11,10 @@
 #include <gtest/gtest.h>
 
 #include "platform/Codec1252.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/TestFolders.h"
 
 namespace {
-
-std::string ReadFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 std::string TextOf(const std::string& utf8)
 {
@@ -217,7 +212,7 @@ TEST(XmlWriterTest, SaveWritesTheWholeDocument)
     const auto path = folder / "out.xml";
     std::string error;
     ASSERT_TRUE(writer.Save(path.string(), &error)) << error;
-    EXPECT_EQ(ReadFile(path), writer.GetText());
+    EXPECT_EQ(testsupport::FileText(path), writer.GetText());
 }
 
 TEST(XmlWriterTest, FailedSaveNamesTheFileAndLeavesNoPartialFile)
@@ -232,7 +227,7 @@ TEST(XmlWriterTest, FailedSaveNamesTheFileAndLeavesNoPartialFile)
     EXPECT_FALSE(writer.Save(path.string(), &error));
     EXPECT_NE(error.find(path.string()), std::string::npos) << error;
     EXPECT_FALSE(std::filesystem::exists(path));
-    EXPECT_EQ(ReadFile(blocker), "not a folder");
+    EXPECT_EQ(testsupport::FileText(blocker), "not a folder");
 
     // A folder in the way of the file: it stays, and nothing else appears beside it.
     const auto taken = folder / "taken.xml";

@@ -40,11 +40,6 @@ fs::path WriteText(const fs::path& folder)
     return path;
 }
 
-std::vector<std::uint8_t> BlockOf(const ImgBitmap* image)
-{
-    return {image->dib.get(), image->dib.get() + image->dibSize};
-}
-
 }  // namespace
 
 TEST(GearHandles, LoadPageCodes)
@@ -144,9 +139,9 @@ TEST(GearHandles, ThresholdLeavesBilevelPagesAlone)
     ASSERT_EQ(GearCreate(0, 0, ImgToPackedDib(page.get()), handle.Out()), 0);
     // An unusual colour table, to see that nothing rewrites it.
     ImgGetInfoHeader(handle.image())[kImgInfoHeaderSize + 1] = 77;
-    const std::vector<std::uint8_t> before = BlockOf(handle.image());
+    const std::vector<std::uint8_t> before = imagetest::BlockOf(handle.image());
     EXPECT_EQ(GearThresholdToBW(handle.get(), 128), 0);
-    EXPECT_EQ(BlockOf(handle.image()), before);
+    EXPECT_EQ(imagetest::BlockOf(handle.image()), before);
 
     // A grey page becomes bilevel in working polarity: the dark square is the ink.
     ImgBitmapPtr grey = imagetest::MakeGrey(40, 20, [](int x, int y) { return x < 8 && y < 8 ? 10 : 240; });

@@ -22,11 +22,6 @@ using imagetest::OwnedHandle;
 
 namespace {
 
-std::vector<std::uint8_t> BlockOf(const ImgBitmap* image)
-{
-    return {image->dib.get(), image->dib.get() + image->dibSize};
-}
-
 // A gear holding a blank page of width × height with an ink rectangle.
 void HoldPage(CGear& gear, int width, int height, QRect ink = {})
 {
@@ -158,12 +153,12 @@ TEST(Gear, SavingKeepsTheHeldImageAndTheFilesPages)
     const fs::path folder = testsupport::FreshOutputFolder("Gear.Saving");
     CGear gear;
     HoldPage(gear, 64, 40, QRect(0, 0, 8, 8));
-    const std::vector<std::uint8_t> held = BlockOf(gear.GetImage());
+    const std::vector<std::uint8_t> held = imagetest::BlockOf(gear.GetImage());
 
     // Appending to a file that does not exist writes a one-page file.
     const fs::path fresh = folder / "fresh.tif";
     ASSERT_EQ(gear.SaveToFile(fresh.string(), 4, true), 0);
-    EXPECT_EQ(BlockOf(gear.GetImage()), held);
+    EXPECT_EQ(imagetest::BlockOf(gear.GetImage()), held);
     int count = 0;
     ASSERT_EQ(GearGetFilePageCount(fresh.string(), &count), 0);
     EXPECT_EQ(count, 1);
@@ -175,7 +170,7 @@ TEST(Gear, SavingKeepsTheHeldImageAndTheFilesPages)
     // Appending to a file with a grey page keeps that page grey.
     const fs::path two = WriteTwoPageFile(folder);
     ASSERT_EQ(gear.SaveToFile(two.string(), 4, true), 0);
-    EXPECT_EQ(BlockOf(gear.GetImage()), held);
+    EXPECT_EQ(imagetest::BlockOf(gear.GetImage()), held);
     ImgShellPtr three(ImgLoadFile(two.string(), nullptr));
     ASSERT_TRUE(three);
     ASSERT_EQ(ImgShellGetCount(three.get()), 3);
@@ -192,11 +187,11 @@ TEST(Gear, SavingKeepsTheHeldImageAndTheFilesPages)
 
     // Failures keep the held image, and a file that is no page image is left as it was.
     EXPECT_EQ(gear.SaveToFile((folder / "no-such-folder" / "x.tif").string(), 4, false), GEAR_ERR_FAILED);
-    EXPECT_EQ(BlockOf(gear.GetImage()), held);
+    EXPECT_EQ(imagetest::BlockOf(gear.GetImage()), held);
     const fs::path text = folder / "notes.txt";
     std::ofstream(text) << "keep me\n";
     EXPECT_EQ(gear.SaveToFile(text.string(), 4, true), GEAR_ERR_FAILED);
-    EXPECT_EQ(BlockOf(gear.GetImage()), held);
+    EXPECT_EQ(imagetest::BlockOf(gear.GetImage()), held);
     std::ifstream in(text);
     std::string line;
     std::getline(in, line);
@@ -315,7 +310,7 @@ TEST(Gear, CopyFromTakesTheImageZoomAndRectangles)
     copy.GetDisplayRect(&b);
     EXPECT_EQ(a, b);
     EXPECT_NE(copy.GetImage(), source.GetImage());
-    EXPECT_EQ(BlockOf(copy.GetImage()), BlockOf(source.GetImage()));
+    EXPECT_EQ(imagetest::BlockOf(copy.GetImage()), imagetest::BlockOf(source.GetImage()));
     ASSERT_NE(copy.GetDisplayCopy(), nullptr);
 
     CGear empty;

@@ -75,6 +75,11 @@ long CountInk(const ImgBitmap* image)
     return count;
 }
 
+std::vector<std::uint8_t> BlockOf(const ImgBitmap* image)
+{
+    return {image->dib.get(), image->dib.get() + image->dibSize};
+}
+
 DiagnosticsCapture::DiagnosticsCapture()
     : m_previousMessage(ImgSetMessageHook(&CaptureMessage)), m_previousError(ImgSetErrorHook(&CaptureError)),
       m_previousVerbosity(ImgSetVerbosity(3))

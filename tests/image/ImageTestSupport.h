@@ -3,6 +3,7 @@
 // Shared helpers of the page-image tests: images drawn pixel by pixel, pixel probes and a capture of the image
 // library's diagnostics.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -20,6 +21,8 @@ bool Bit(const ImgBitmap* image, int x, int y);
 int Grey(const ImgBitmap* image, int x, int y);
 // Set bits of the whole image (padding excluded).
 long CountInk(const ImgBitmap* image);
+// The image's whole pixel block, padding included.
+std::vector<std::uint8_t> BlockOf(const ImgBitmap* image);
 
 // Records every message of the library ("name|level|text") and every error ("name|text") while it lives, with
 // the verbosity raised so that traces arrive too.

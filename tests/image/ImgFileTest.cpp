@@ -13,18 +13,13 @@
 #include "image/ImgDib.h"
 #include "image/ImgFile.h"
 #include "image/ImgOps.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/TestFolders.h"
 
 using namespace imagetest;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::vector<std::uint8_t> ReadBytes(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 void WriteBytes(const fs::path& path, const std::vector<std::uint8_t>& bytes)
 {
@@ -230,7 +225,7 @@ TEST(ImgBmp, SavingWritesTheFirstPageOnly)
     }
     const fs::path path = folder / "page.bmp";
     ASSERT_EQ(ImgSaveShell(path.string(), shell.get(), IMG_FORMAT_BMP), IMG_OK);
-    const auto bytes = ReadBytes(path);
+    const auto bytes = testsupport::FileBytes(path);
     ASSERT_GE(bytes.size(), 62u);
     EXPECT_EQ(DibGet32(bytes.data(), 2), bytes.size());
     EXPECT_EQ(DibGet32(bytes.data(), 10), 14u + 40 + 8);
@@ -364,7 +359,7 @@ TEST(ImgTiffWrite, AFailedPageKeepsTheOldFileAndSaysSo)
     EXPECT_EQ(ImgSaveShell(path.string(), shell.get(), IMG_SAVE_TIFF_PACKBITS), IMG_ERR_MEMORY);
     EXPECT_TRUE(capture.Contains("ImgSaveShell|1|Page 4 non ecrite"));
     EXPECT_TRUE(capture.Contains("CompressTIFF|1|Ne gere pas ce type d'image"));
-    EXPECT_EQ(ReadBytes(path), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
+    EXPECT_EQ(testsupport::FileBytes(path), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1) << "no temporary left";
 }
 
@@ -386,7 +381,7 @@ TEST(ImgTiffWrite, SaveImageCodes)
     ASSERT_EQ(ImgAlloc(&rgb, 4, 4, IMG_KIND_RGB), IMG_OK);
     WriteBytes(folder / "keep.tif", {'k'});
     EXPECT_EQ(ImgSaveImage((folder / "keep.tif").string(), &rgb, 40), IMG_ERR_UNSUPPORTED);
-    EXPECT_EQ(ReadBytes(folder / "keep.tif"), std::vector<std::uint8_t>{'k'});
+    EXPECT_EQ(testsupport::FileBytes(folder / "keep.tif"), std::vector<std::uint8_t>{'k'});
     EXPECT_EQ(ImgSaveImage((folder / "none" / "x.tif").string(), page.get(), 40), IMG_ERR_TIFF_CREATE);
 }
 
@@ -649,7 +644,7 @@ TEST(ImgTiffRead, TruncatedGroup4FileNeverCrashes)
     const fs::path folder = testsupport::FreshOutputFolder("tiff-truncated");
     ImgShellPtr shell = ThreePages();
     ASSERT_EQ(ImgSaveShell((folder / "whole.tif").string(), shell.get(), IMG_SAVE_TIFF_G4), IMG_OK);
-    const auto bytes = ReadBytes(folder / "whole.tif");
+    const auto bytes = testsupport::FileBytes(folder / "whole.tif");
     for (std::size_t cut : {std::size_t{8}, bytes.size() / 3, bytes.size() / 2, bytes.size() - 10}) {
         WriteBytes(folder / "cut.tif", std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + cut));
         ImgShellPtr loaded = Load(folder / "cut.tif");

@@ -2,8 +2,6 @@
 // a message naming the file and what it claims, or read as far as its data reaches.
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -11,17 +9,12 @@
 #include "ImageTestSupport.h"
 #include "image/ImgBitmap.h"
 #include "image/ImgFile.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/TestFolders.h"
 
 using namespace imagetest;
 
 namespace {
-
-std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 }  // namespace
 
@@ -72,7 +65,7 @@ TEST(ImgHostileFile, APackedDibWithAColourCountItsDepthCannotHoldIsRefused)
 {
     for (const char* name : {"hostile/dib-colour-count-negative.dib", "hostile/dib-colour-count-above-depth.dib"}) {
         SCOPED_TRACE(name);
-        const std::vector<std::uint8_t> bytes = ReadBytes(testsupport::TestDataFile(name));
+        const std::vector<std::uint8_t> bytes = testsupport::FileBytes(testsupport::TestDataFile(name));
         ASSERT_FALSE(bytes.empty());
         ImgBitmap image;
         EXPECT_EQ(ImgFromPackedDib(bytes, &image), IMG_ERR_MEMORY);

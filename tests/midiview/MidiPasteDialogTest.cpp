@@ -15,13 +15,8 @@
 namespace {
 
 using midiviewtest::CViewDocument;
+using midiviewtest::Control;
 using D = CMidiPasteDialog;
-
-template <class T>
-T* Control(QDialog& dialog, int id)
-{
-    return qobject_cast<T*>(platform::FindControl(&dialog, id));
-}
 
 testsupport::SmallMidiFile OneMeasure()
 {

@@ -18,7 +18,8 @@
 namespace {
 
 using midiviewtest::CViewDocument;
-using D = CMidiSelectionDialog;
+using midiviewtest::Control;
+using SelectionDialog = CMidiSelectionDialog;
 
 // Two measures of 4/4 at 120 ticks a quarter: quarters on track 1 (channel 1), a whole note per measure on
 // track 2 (channel 2).
@@ -41,12 +42,6 @@ std::vector<std::int32_t> MarkedStarts(const CMidiTrack* track)
             if (dynamic_cast<const CMidiNote*>(event) && event->IsMarked())
                 starts.push_back(event->GetAbsoluteTime());
     return starts;
-}
-
-template <class T>
-T* Control(QDialog& dialog, int id)
-{
-    return qobject_cast<T*>(platform::FindControl(&dialog, id));
 }
 
 }  // namespace
@@ -142,35 +137,36 @@ TEST(MidiSelectionDialog, OkUnmarksFirstThenMarksTheChosenRangeAndChannels)
     ASSERT_TRUE(doc.loaded);
     CMidiPart* part = doc.Part();
     part->GetTrack(2)->MarkAll(true);
-    D dialog(*doc.Midi(), nullptr);
-    auto* tracks = Control<QListWidget>(dialog, D::kTrackList);
+    SelectionDialog dialog(*doc.Midi(), nullptr);
+    auto* tracks = Control<QListWidget>(dialog, SelectionDialog::kTrackList);
     ASSERT_NE(tracks, nullptr);
     // The marked track opens chosen.
     EXPECT_TRUE(tracks->item(2)->isSelected());
     EXPECT_FALSE(tracks->item(1)->isSelected());
-    ASSERT_TRUE(Control<QCheckBox>(dialog, D::kAllChannels)->isChecked());
-    EXPECT_TRUE(Control<QListWidget>(dialog, D::kChannelList)->isHidden());
-    EXPECT_EQ(Control<QListWidget>(dialog, D::kChannelList)->count(), 16);
+    ASSERT_TRUE(Control<QCheckBox>(dialog, SelectionDialog::kAllChannels)->isChecked());
+    EXPECT_TRUE(Control<QListWidget>(dialog, SelectionDialog::kChannelList)->isHidden());
+    EXPECT_EQ(Control<QListWidget>(dialog, SelectionDialog::kChannelList)->count(), 16);
 
     // Track 1 only, the second beat to the end of the third (inclusive).
     tracks->setCurrentRow(1);
     EXPECT_FALSE(tracks->item(2)->isSelected());
-    Control<QLineEdit>(dialog, D::kFromEdit)->setText(QString::fromStdString(doc.Midi()->FormatTime(120)));
-    Control<QLineEdit>(dialog, D::kToEdit)->setText(QString::fromStdString(doc.Midi()->FormatTime(240)));
+    Control<QLineEdit>(dialog, SelectionDialog::kFromEdit)
+        ->setText(QString::fromStdString(doc.Midi()->FormatTime(120)));
+    Control<QLineEdit>(dialog, SelectionDialog::kToEdit)->setText(QString::fromStdString(doc.Midi()->FormatTime(240)));
     dialog.accept();
     EXPECT_EQ(MarkedStarts(part->GetTrack(1)), (std::vector<std::int32_t>{120, 240}));
     EXPECT_TRUE(MarkedStarts(part->GetTrack(2)).empty());
 
     // Channel 2 only, over both tracks: the notes of track 2.
-    D second(*doc.Midi(), nullptr);
-    Control<QCheckBox>(second, D::kAllChannels)->click();
-    auto* channels = Control<QListWidget>(second, D::kChannelList);
+    SelectionDialog second(*doc.Midi(), nullptr);
+    Control<QCheckBox>(second, SelectionDialog::kAllChannels)->click();
+    auto* channels = Control<QListWidget>(second, SelectionDialog::kChannelList);
     ASSERT_TRUE(channels->item(0)->isSelected());
     channels->item(1)->setSelected(true);
     channels->item(0)->setSelected(false);
     // All tracks on an empty range takes the whole piece.
-    Control<QCheckBox>(second, D::kAllTracks)->click();
-    ASSERT_TRUE(Control<QCheckBox>(second, D::kWholeTime)->isChecked());
+    Control<QCheckBox>(second, SelectionDialog::kAllTracks)->click();
+    ASSERT_TRUE(Control<QCheckBox>(second, SelectionDialog::kWholeTime)->isChecked());
     EXPECT_EQ(second.Choice().ChannelMask(), 2u);
     second.accept();
     // Whole time marks whole tracks, channels aside.
@@ -181,8 +177,8 @@ TEST(MidiSelectionDialog, SelectAllButtonMarksEverythingAndBadTimesBeep)
 {
     CViewDocument doc(TwoMeasures(), "dialog-all");
     ASSERT_TRUE(doc.loaded);
-    D dialog(*doc.Midi(), nullptr);
-    auto* from = Control<QLineEdit>(dialog, D::kFromEdit);
+    SelectionDialog dialog(*doc.Midi(), nullptr);
+    auto* from = Control<QLineEdit>(dialog, SelectionDialog::kFromEdit);
     from->setText(QString::fromStdString(doc.Midi()->FormatTime(120)));
     const QString kept = from->text();
     const int beeps = ErrorBeepCount();
@@ -190,7 +186,7 @@ TEST(MidiSelectionDialog, SelectAllButtonMarksEverythingAndBadTimesBeep)
     EXPECT_EQ(ErrorBeepCount(), beeps + 1);
     EXPECT_EQ(from->text(), kept);
 
-    Control<QPushButton>(dialog, D::kSelectAll)->click();
+    Control<QPushButton>(dialog, SelectionDialog::kSelectAll)->click();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(MarkedStarts(doc.Part()->GetTrack(1)).size(), 8u);
     EXPECT_EQ(MarkedStarts(doc.Part()->GetTrack(2)).size(), 2u);

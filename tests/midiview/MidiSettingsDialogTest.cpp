@@ -20,13 +20,8 @@
 namespace {
 
 using midiviewtest::CViewDocument;
-using D = CMidiSettingsDialog;
-
-template <class T>
-T* Control(QDialog& dialog, int id)
-{
-    return qobject_cast<T*>(platform::FindControl(&dialog, id));
-}
+using midiviewtest::Control;
+using SettingsDialog = CMidiSettingsDialog;
 
 // Two measures of 6/8 at 120 ticks a quarter, then one of 3/4.
 testsupport::SmallMidiFile SixEight()
@@ -59,9 +54,9 @@ TEST(MidiSettingsDialog, OpensOnTheColumnsValuesAndGivesThemBack)
     CMidiSystem* first = doc.Part()->GetSystem(0);
     ASSERT_EQ(first->GetNumerator(), 6);
     CMidiSystemDialog dialog(*first);
-    auto* numerator = Control<QComboBox>(dialog, D::kNumerator);
-    auto* denominator = Control<QComboBox>(dialog, D::kDenominator);
-    auto* key = Control<QComboBox>(dialog, D::kKey);
+    auto* numerator = Control<QComboBox>(dialog, SettingsDialog::kNumerator);
+    auto* denominator = Control<QComboBox>(dialog, SettingsDialog::kDenominator);
+    auto* key = Control<QComboBox>(dialog, SettingsDialog::kKey);
     ASSERT_TRUE(numerator && denominator && key);
     EXPECT_EQ(numerator->count(), 32);
     EXPECT_EQ(denominator->count(), 7);
@@ -69,13 +64,13 @@ TEST(MidiSettingsDialog, OpensOnTheColumnsValuesAndGivesThemBack)
     EXPECT_EQ(numerator->currentText(), "6");
     EXPECT_EQ(denominator->currentText(), "8");
     EXPECT_EQ(key->currentIndex(), 7);
-    EXPECT_EQ(Control<QLineEdit>(dialog, D::kTempo)->text(), "120");
+    EXPECT_EQ(Control<QLineEdit>(dialog, SettingsDialog::kTempo)->text(), "120");
     TMidiSettings settings = dialog.GetSettings();
     EXPECT_EQ(settings.numerator, 6);
     EXPECT_EQ(settings.denominator, 8);
 
     // The tempo: zeros are taken back with a beep, "0120" reads 120, 400 widens the bar.
-    auto* tempo = Control<QLineEdit>(dialog, D::kTempo);
+    auto* tempo = Control<QLineEdit>(dialog, SettingsDialog::kTempo);
     const int beeps = ErrorBeepCount();
     tempo->setText(QStringLiteral("00"));
     EXPECT_EQ(ErrorBeepCount(), beeps + 1);
@@ -83,13 +78,13 @@ TEST(MidiSettingsDialog, OpensOnTheColumnsValuesAndGivesThemBack)
     tempo->setText(QStringLiteral("0120"));
     tempo->setText(QStringLiteral("400"));
     dialog.accept();
-    auto* scroll = Control<QScrollBar>(dialog, D::kTempoScroll);
+    auto* scroll = Control<QScrollBar>(dialog, SettingsDialog::kTempoScroll);
     EXPECT_EQ(scroll->minimum(), 20);
     EXPECT_EQ(scroll->maximum(), 400);
     numerator->setCurrentIndex(2);
     denominator->setCurrentIndex(2);
     key->setCurrentIndex(9);
-    Control<QRadioButton>(dialog, D::kMinor)->setChecked(true);
+    Control<QRadioButton>(dialog, SettingsDialog::kMinor)->setChecked(true);
     settings = dialog.GetSettings();
     EXPECT_EQ(settings.numerator, 3);
     EXPECT_EQ(settings.denominator, 4);
@@ -105,9 +100,9 @@ TEST(MidiSettingsDialog, AMetreOrDivisionOutsideTheListsKeepsTheOldValue)
     CMidiSystem* first = doc.Part()->GetSystem(0);
     ASSERT_TRUE(first->SetTimeSignatureValues(5, 3, 24, 8));
     CMidiFileDialog dialog(*doc.Part());
-    EXPECT_EQ(Control<QComboBox>(dialog, D::kDenominator)->currentIndex(), -1);
-    EXPECT_EQ(Control<QComboBox>(dialog, D::kNumerator)->currentText(), "5");
-    auto* division = Control<QComboBox>(dialog, D::kDivision);
+    EXPECT_EQ(Control<QComboBox>(dialog, SettingsDialog::kDenominator)->currentIndex(), -1);
+    EXPECT_EQ(Control<QComboBox>(dialog, SettingsDialog::kNumerator)->currentText(), "5");
+    auto* division = Control<QComboBox>(dialog, SettingsDialog::kDivision);
     ASSERT_NE(division, nullptr);
     EXPECT_EQ(division->currentText(), "120");
     struct Case {

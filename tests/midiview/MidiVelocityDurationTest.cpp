@@ -16,7 +16,7 @@ namespace {
 
 using midiviewtest::CViewDocument;
 using midiviewtest::MakeView;
-using D = CMidiVelocityDurationDialog;
+using VelocityDurationDialog = CMidiVelocityDurationDialog;
 
 std::vector<CMidiNote*> NotesOf(const CMidiTrack* track)
 {
@@ -41,9 +41,9 @@ testsupport::SmallMidiFile FourQuarters()
 
 TEST(MidiVelocityDurationDialog, PercentagesAreTypedOrScrolledWithinAWideningRange)
 {
-    D dialog;
-    auto* edit = qobject_cast<QLineEdit*>(platform::FindControl(&dialog, D::kFirstEdit));
-    auto* scroll = qobject_cast<QScrollBar*>(platform::FindControl(&dialog, D::kFirstScroll));
+    VelocityDurationDialog dialog;
+    auto* edit = qobject_cast<QLineEdit*>(platform::FindControl(&dialog, VelocityDurationDialog::kFirstEdit));
+    auto* scroll = qobject_cast<QScrollBar*>(platform::FindControl(&dialog, VelocityDurationDialog::kFirstScroll));
     ASSERT_NE(edit, nullptr);
     ASSERT_NE(scroll, nullptr);
     EXPECT_EQ(edit->text(), "100");

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include <QDialog>
 #include <QImage>
 #include <QPainter>
 
@@ -18,6 +19,7 @@
 #include "midi/MidiSystem.h"
 #include "midi/MidiTrack.h"
 #include "midiview/MidiOverView.h"
+#include "platform/Controls.h"
 #include "shell/Parlivento4Doc.h"
 #include "tests/support/SmallMidiFile.h"
 #include "tests/support/TestFolders.h"
@@ -78,6 +80,13 @@ inline QImage Picture(CMidiViewBase& view, QSize size = QSize(800, 400))
     QPainter painter(&image);
     view.Paint(painter, size);
     return image;
+}
+
+// The control of type T with id `id` in the dialog, or null.
+template <class T>
+T* Control(QDialog& dialog, int id)
+{
+    return qobject_cast<T*>(platform::FindControl(&dialog, id));
 }
 
 }  // namespace midiviewtest

@@ -19,7 +19,7 @@ namespace {
 
 using rendertest::PageTest;
 
-constexpr std::int32_t kBottomLine = 32768;
+constexpr std::int32_t kStaffBottomLine = 32768;
 constexpr std::int32_t kTopLine = 32776;
 constexpr std::int32_t kColumnWidth = 8000;
 constexpr std::uint32_t kInsertMode = 0x10;
@@ -96,8 +96,8 @@ TEST_F(PageStaffBand, MeasuresWhoseStaffBoxMeetsTheBandJoinTheList)
          {Column(1), Column(2)}},
         {"just touching the fifth line", Band(at(1, 100), kTopLine + 6, at(1, 200), kTopLine), {Column(1)}},
         {"above the fifth line", Band(at(1, 100), kTopLine + 6, at(1, 200), kTopLine + 1), {}},
-        {"below the bottom line", Band(at(1, 100), kBottomLine - 1, at(1, 200), kBottomLine - 5), {}},
-        {"across the whole row", Band(-500, kBottomLine - 3, end + 500, kTopLine + 3),
+        {"below the bottom line", Band(at(1, 100), kStaffBottomLine - 1, at(1, 200), kStaffBottomLine - 5), {}},
+        {"across the whole row", Band(-500, kStaffBottomLine - 3, end + 500, kTopLine + 3),
          {Column(0), Column(1), Column(2), Column(3)}},
     };
     for (const Case& c : cases)
@@ -106,12 +106,12 @@ TEST_F(PageStaffBand, MeasuresWhoseStaffBoxMeetsTheBandJoinTheList)
 
 TEST_F(PageStaffBand, OnlyObjectsInsideTheBandThatTakeTheToolAreSelected)
 {
-    const TRubberBand first = Band(0, kBottomLine - 4, row->GetMeasureX(1) + 100, kTopLine + 4);
+    const TRubberBand first = Band(0, kStaffBottomLine - 4, row->GetMeasureX(1) + 100, kTopLine + 4);
     const std::vector<const ILayoutChunk*> quarter = Objects(first, kQuarterTool);
     EXPECT_TRUE(Holds(quarter, stems[0]));
     EXPECT_FALSE(Holds(quarter, stems[1])) << "column 2 lies outside the band";
 
-    const TRubberBand whole = Band(0, kBottomLine - 4, row->GetRowWidth(), kTopLine + 4);
+    const TRubberBand whole = Band(0, kStaffBottomLine - 4, row->GetRowWidth(), kTopLine + 4);
     const std::vector<const ILayoutChunk*> both = Objects(whole, kQuarterTool);
     EXPECT_TRUE(Holds(both, stems[0]));
     EXPECT_TRUE(Holds(both, stems[1]));

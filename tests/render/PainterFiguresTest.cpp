@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr std::int32_t kMiddleLine = 0x8800400;  // own staff, middle line
+using rendertest::kOwnStaffMiddleLine;
 constexpr std::int32_t kBelowStaff = 0x87FF000;  // own staff, below the bottom line
 
 using TCalls = std::vector<CRecordingDevice::TCall>;
@@ -34,15 +34,15 @@ protected:
 
 TEST_F(FiguresTest, EmptyBandsDrawNothing)
 {
-    painter.DrawBeamBand(1000, 0, 0, 500, 500, kMiddleLine, false, false);  // clip left = clip right
-    painter.DrawBeamBand(0, 0, 0, 0, 1000, kMiddleLine, false, false);      // length 0
-    painter.DrawBeamBand(-20, 0, 0, 0, 1000, kMiddleLine, false, false);
+    painter.DrawBeamBand(1000, 0, 0, 500, 500, kOwnStaffMiddleLine, false, false);  // clip left = clip right
+    painter.DrawBeamBand(0, 0, 0, 0, 1000, kOwnStaffMiddleLine, false, false);      // length 0
+    painter.DrawBeamBand(-20, 0, 0, 0, 1000, kOwnStaffMiddleLine, false, false);
     EXPECT_TRUE(device.Calls().empty());
 }
 
 TEST_F(FiguresTest, GraceBeamBandsStackHalfALevelApart)
 {
-    const std::int32_t w = kMiddleLine;
+    const std::int32_t w = kOwnStaffMiddleLine;
     painter.DrawBeamBands(3, 1200, 256, 100, 0, 2000, w, true, true);
     const TCalls bands = Of(CRecordingDevice::kPolygon);
     ASSERT_EQ(bands.size(), 3u);
@@ -77,7 +77,7 @@ TEST_F(FiguresTest, GraceBeamBandsStackHalfALevelApart)
 
 TEST_F(FiguresTest, TremoloBandsAfterTheFirstAreShortenedAndThinner)
 {
-    const std::int32_t w = kMiddleLine;
+    const std::int32_t w = kOwnStaffMiddleLine;
     painter.DrawTremoloBands(3, 1000, 0, 200, 100, 1400, w, true);
     const TCalls bands = Of(CRecordingDevice::kPolygon);
     ASSERT_EQ(bands.size(), 3u);
@@ -97,8 +97,8 @@ TEST_F(FiguresTest, TremoloBandsAfterTheFirstAreShortenedAndThinner)
 TEST_F(FiguresTest, HairpinOpensAwayFromItsPoint)
 {
     device.SetPen({0x123456, 0, kPenSolid});
-    const std::int32_t e = kMiddleLine + 0x600;
-    const std::int32_t f = kMiddleLine + 0x200;
+    const std::int32_t e = kOwnStaffMiddleLine + 0x600;
+    const std::int32_t f = kOwnStaffMiddleLine + 0x200;
     painter.DrawHairpin(100, 0, 3000, 2100, true, e, f);
     const TCalls lines = Of(CRecordingDevice::kPolyline);
     ASSERT_EQ(lines.size(), 1u);
@@ -137,23 +137,23 @@ TEST_F(FiguresTest, CrescendoWordOnlyInTheFirstSegment)
     EXPECT_EQ(Clips()[0].left(), painter.DeviceX(2000));
     // Tempo changes write their word with the kind, the line five spacings on.
     device.Clear();
-    painter.DrawTempoChangeLine(100, kMiddleLine + 0x1000, 9, 0, true, 100, 100, 2000, 5000);
+    painter.DrawTempoChangeLine(100, kOwnStaffMiddleLine + 0x1000, 9, 0, true, 100, 100, 2000, 5000);
     texts = Of(CRecordingDevice::kText);
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_EQ(texts[0].text, "rit.");
     lines = Of(CRecordingDevice::kPolyline);
     EXPECT_EQ(lines[0].points[0].x(), painter.DeviceX(100) + 5 * s);
-    EXPECT_EQ(lines[0].points[2].y(), painter.PosWordToY(kMiddleLine + 0x1000 - 256));  // hook toward the staff
+    EXPECT_EQ(lines[0].points[2].y(), painter.PosWordToY(kOwnStaffMiddleLine + 0x1000 - 256));  // hook toward the staff
 }
 
 TEST_F(FiguresTest, OctaveLineHooksTowardTheStaff)
 {
-    painter.DrawOctaveLine(true, 100, 0, 3000, 2500, kMiddleLine + 0x1000, true);
+    painter.DrawOctaveLine(true, 100, 0, 3000, 2500, kOwnStaffMiddleLine + 0x1000, true);
     ASSERT_EQ(Of(CRecordingDevice::kText).size(), 1u);
     EXPECT_EQ(Of(CRecordingDevice::kText)[0].text, "8va");
     const QPolygon line = Of(CRecordingDevice::kPolyline)[0].points;
     EXPECT_EQ(line[0].x(), painter.DeviceX(100) + 4 * s);
-    EXPECT_EQ(line[2].y(), painter.PosWordToY(kMiddleLine + 0x1000 - 256));
+    EXPECT_EQ(line[2].y(), painter.PosWordToY(kOwnStaffMiddleLine + 0x1000 - 256));
     device.Clear();
     painter.DrawOctaveLine(false, 100, 0, 3000, 2500, kBelowStaff, false);
     EXPECT_TRUE(Of(CRecordingDevice::kText).empty());
@@ -191,7 +191,7 @@ TEST_F(FiguresTest, TupletBelowHasItsHooksUpAndItsNumberBelow)
 
     // Above the notes the hooks point down and the number stands half a spacing above.
     device.Clear();
-    const std::int32_t high = kMiddleLine + 0x800;
+    const std::int32_t high = kOwnStaffMiddleLine + 0x800;
     painter.DrawTupletBracket(100, high, 0, 3000, 1900, high, "5", 1);
     const QPolygon q = Of(CRecordingDevice::kPolygon)[0].points;
     const int hh = painter.PosWordToY(high);
@@ -237,7 +237,7 @@ TEST_F(FiguresTest, PedalNotchesStandAtTheChanges)
 
 TEST_F(FiguresTest, TrillSignAndWavyLine)
 {
-    const std::int32_t word = kMiddleLine + 0x1000;
+    const std::int32_t word = kOwnStaffMiddleLine + 0x1000;
     painter.DrawTrill(true, 100, 0, 4000, 3000, word, 0x20);
     TCalls texts = Of(CRecordingDevice::kText);
     ASSERT_EQ(texts.size(), 2u);
@@ -260,21 +260,22 @@ TEST_F(FiguresTest, TrillSignAndWavyLine)
 TEST_F(FiguresTest, GlissandoAndNoteLines)
 {
     device.SetTextColor(0x00AA00);
-    painter.DrawGlissando(100, kMiddleLine, 1500, kMiddleLine + 0x500, 0, 3000);
+    painter.DrawGlissando(100, kOwnStaffMiddleLine, 1500, kOwnStaffMiddleLine + 0x500, 0, 3000);
     TCalls lines = Of(CRecordingDevice::kLine);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].pen, (TPen{0x00AA00, 2, kPenSolid}));  // the text colour, trunc(0.02 zoom) wide
-    EXPECT_EQ(QPoint(lines[0].left, lines[0].top), QPoint(painter.DeviceX(100), painter.PosWordToY(kMiddleLine)));
+    EXPECT_EQ(QPoint(lines[0].left, lines[0].top),
+              QPoint(painter.DeviceX(100), painter.PosWordToY(kOwnStaffMiddleLine)));
     device.Clear();
     // A solid note line starts and ends half a spacing inside its notes.
-    painter.DrawNoteLine(100, kMiddleLine, 3000, kMiddleLine, false, -1, 0x80);
+    painter.DrawNoteLine(100, kOwnStaffMiddleLine, 3000, kOwnStaffMiddleLine, false, -1, 0x80);
     lines = Of(CRecordingDevice::kLine);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].left, painter.DeviceX(100) + s / 2);
     EXPECT_EQ(lines[0].right, painter.DeviceX(3000) - s / 2);
     EXPECT_EQ(lines[0].pen.width, painter.GetPenWidth());
     device.Clear();
-    painter.DrawNoteLine(100, kMiddleLine, 3000, kMiddleLine, true, -1, 0x80);
+    painter.DrawNoteLine(100, kOwnStaffMiddleLine, 3000, kOwnStaffMiddleLine, true, -1, 0x80);
     EXPECT_GT(Of(CRecordingDevice::kLine).size(), 2u);
 }
 
@@ -305,7 +306,7 @@ TEST_F(FiguresTest, DashesAlternateAlongTheLongerAxis)
 TEST_F(FiguresTest, ArpeggioReachesAcrossStavesAndKeepsTheStaff)
 {
     const std::int32_t origin = painter.GetOrigin();
-    painter.DrawArpeggio(800, StaffKey(0), kMiddleLine + 0x400, StaffKey(1), kMiddleLine - 0x400, true);
+    painter.DrawArpeggio(800, StaffKey(0), kOwnStaffMiddleLine + 0x400, StaffKey(1), kOwnStaffMiddleLine - 0x400, true);
     const TCalls pieces = Of(CRecordingDevice::kText);
     ASSERT_GT(pieces.size(), 6u);  // the wavy line over two staves
     EXPECT_EQ(Of(CRecordingDevice::kPolygon).size(), 1u);  // the arrow
@@ -315,14 +316,16 @@ TEST_F(FiguresTest, ArpeggioReachesAcrossStavesAndKeepsTheStaff)
 
 TEST_F(FiguresTest, ThickCurveIsClippedToItsSegment)
 {
-    const std::array<TCurvePoint, 4> slur = {TCurvePoint{100, kMiddleLine + 0x200}, {600, kMiddleLine + 0x800},
-                                             {1400, kMiddleLine + 0x800}, {1900, kMiddleLine + 0x200}};
+    const std::array<TCurvePoint, 4> slur = {TCurvePoint{100, kOwnStaffMiddleLine + 0x200},
+                                             {600, kOwnStaffMiddleLine + 0x800},
+                                             {1400, kOwnStaffMiddleLine + 0x800},
+                                             {1900, kOwnStaffMiddleLine + 0x200}};
     painter.DrawThickCurve(slur, 1000, 3000);
     const auto clips = Clips();
     ASSERT_EQ(clips.size(), 1u);
     EXPECT_EQ(clips[0].left(), painter.DeviceX(1000));
-    EXPECT_EQ(clips[0].top(), painter.PosWordToY(kMiddleLine + 0x800) - 5);
-    EXPECT_EQ(clips[0].bottom(), painter.PosWordToY(kMiddleLine + 0x200) + 5);
+    EXPECT_EQ(clips[0].top(), painter.PosWordToY(kOwnStaffMiddleLine + 0x800) - 5);
+    EXPECT_EQ(clips[0].bottom(), painter.PosWordToY(kOwnStaffMiddleLine + 0x200) + 5);
     ASSERT_EQ(Of(CRecordingDevice::kPolygon).size(), 1u);
     EXPECT_GT(Of(CRecordingDevice::kPolygon)[0].points.size(), 10) << "a band along the curve";
     EXPECT_EQ(Of(CRecordingDevice::kClearClip).size(), 1u);
@@ -331,12 +334,12 @@ TEST_F(FiguresTest, ThickCurveIsClippedToItsSegment)
 TEST_F(FiguresTest, NothingWithoutADevice)
 {
     painter.EndPaint();
-    painter.DrawBeamBands(2, 1000, 0, 0, 0, 2000, kMiddleLine, true, false);
-    painter.DrawHairpin(100, 0, 3000, 2100, true, kMiddleLine, kMiddleLine + 0x300);
-    painter.DrawTupletBracket(100, kMiddleLine, 0, 3000, 1900, kMiddleLine, "3", 0);
-    painter.DrawPedalLine(300, 0, 3000, 2800, kMiddleLine, kMiddleLine + 0x300, {100});
+    painter.DrawBeamBands(2, 1000, 0, 0, 0, 2000, kOwnStaffMiddleLine, true, false);
+    painter.DrawHairpin(100, 0, 3000, 2100, true, kOwnStaffMiddleLine, kOwnStaffMiddleLine + 0x300);
+    painter.DrawTupletBracket(100, kOwnStaffMiddleLine, 0, 3000, 1900, kOwnStaffMiddleLine, "3", 0);
+    painter.DrawPedalLine(300, 0, 3000, 2800, kOwnStaffMiddleLine, kOwnStaffMiddleLine + 0x300, {100});
     painter.DrawThickCurve({}, 0, 1000);
-    painter.DrawJump(100, kMiddleLine, 1);
+    painter.DrawJump(100, kOwnStaffMiddleLine, 1);
     EXPECT_TRUE(device.Calls().empty());
     painter.BeginPaint(&device, false);
 }

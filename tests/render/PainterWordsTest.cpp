@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr std::int32_t kMiddleLine = 0x8800400;  // own staff, middle line
+using rendertest::kOwnStaffMiddleLine;
 
 QString Glyph(int id)
 {
@@ -81,7 +81,7 @@ TEST_F(WordsTest, WordTablesWriteTheirWordsHalfASpacingLow)
 
 TEST_F(WordsTest, PositionedMarksStandOnTheirWord)
 {
-    const std::int32_t word = kMiddleLine + 0x300;
+    const std::int32_t word = kOwnStaffMiddleLine + 0x300;
     const int xd = painter.DeviceX(1000);
     const int y = painter.PosWordToY(word);
     const int s = painter.GetStaffSpacing();
@@ -123,7 +123,7 @@ TEST_F(WordsTest, PositionedMarksStandOnTheirWord)
 TEST_F(WordsTest, JumpsDrawTheirTextOrGlyph)
 {
     const int xd = painter.DeviceX(2000);
-    const int y = painter.PosWordToY(kMiddleLine);
+    const int y = painter.PosWordToY(kOwnStaffMiddleLine);
     const int s = painter.GetStaffSpacing();
     enum EAlign { kRight, kCentred };
     struct TCase {
@@ -139,7 +139,7 @@ TEST_F(WordsTest, JumpsDrawTheirTextOrGlyph)
     };
     for (const TCase& c : cases) {
         device.Clear();
-        painter.DrawJump(2000, kMiddleLine, c.kind);
+        painter.DrawJump(2000, kOwnStaffMiddleLine, c.kind);
         ASSERT_EQ(Texts().size(), 1u) << c.kind;
         const auto text = Texts()[0];
         EXPECT_EQ(text.text, c.text);
@@ -153,13 +153,13 @@ TEST_F(WordsTest, JumpsDrawTheirTextOrGlyph)
     }
     for (int kind : {0, 10, 13, -1}) {
         device.Clear();
-        painter.DrawJump(2000, kMiddleLine, kind);
+        painter.DrawJump(2000, kOwnStaffMiddleLine, kind);
         EXPECT_TRUE(device.Calls().empty()) << kind;
     }
     // Segno and coda are glyphs 67 and 117 centred on x.
     for (const auto& [kind, id] : {std::pair{6, 67}, std::pair{8, 117}}) {
         device.Clear();
-        painter.DrawJump(2000, kMiddleLine, kind);
+        painter.DrawJump(2000, kOwnStaffMiddleLine, kind);
         ASSERT_EQ(Texts().size(), 1u);
         EXPECT_EQ(Texts()[0].text, Glyph(id));
         const QRectF box = CMusicFont::Instance().GetBox(id);
@@ -167,7 +167,7 @@ TEST_F(WordsTest, JumpsDrawTheirTextOrGlyph)
     }
     // "To Coda" ends at x; a space and the coda start there.
     device.Clear();
-    painter.DrawJump(2000, kMiddleLine, 9);
+    painter.DrawJump(2000, kOwnStaffMiddleLine, 9);
     ASSERT_EQ(Texts().size(), 2u);
     EXPECT_EQ(Texts()[0].text, "To Coda");
     EXPECT_NEAR(Texts()[0].left + device.TextAdvance(Texts()[0].font, "To Coda"), xd, 1);
@@ -178,8 +178,8 @@ TEST_F(WordsTest, JumpsDrawTheirTextOrGlyph)
 TEST_F(WordsTest, MetronomeMarkIsANoteItsDotsAndTheTempo)
 {
     const int xd = painter.DeviceX(3000);
-    const int y = painter.PosWordToY(kMiddleLine);
-    painter.DrawMetronomeMark(3000, kMiddleLine, 4, 1, 120);
+    const int y = painter.PosWordToY(kOwnStaffMiddleLine);
+    painter.DrawMetronomeMark(3000, kOwnStaffMiddleLine, 4, 1, 120);
     EXPECT_EQ(painter.GetFontSpacing(), painter.GetStaffSpacing() * 3 / 4);  // three quarters size
     auto texts = Texts();
     ASSERT_EQ(texts.size(), 3u);
@@ -199,18 +199,18 @@ TEST_F(WordsTest, MetronomeMarkIsANoteItsDotsAndTheTempo)
     device.Clear();
 
     // Eighths add a flag whose top meets the head's top; value 255 writes no note; a whole note has no flag.
-    painter.DrawMetronomeMark(3000, kMiddleLine, 5, 0, 60);
+    painter.DrawMetronomeMark(3000, kOwnStaffMiddleLine, 5, 0, 60);
     texts = Texts();
     ASSERT_EQ(texts.size(), 3u);
     EXPECT_EQ(texts[1].text, Named("flag8thUp"));
     const QRectF flag = CMusicFont::Instance().GetNamedBox("flag8thUp");
     EXPECT_NEAR(texts[1].top - flag.bottom() * unit, y - head.height() * unit, 2);
     device.Clear();
-    painter.DrawMetronomeMark(3000, kMiddleLine, 255, 0, 60);
+    painter.DrawMetronomeMark(3000, kOwnStaffMiddleLine, 255, 0, 60);
     ASSERT_EQ(Texts().size(), 1u);
     EXPECT_EQ(Texts()[0].text, " = 60  ");
     device.Clear();
-    painter.DrawMetronomeMark(3000, kMiddleLine, 2, 2, 40);
+    painter.DrawMetronomeMark(3000, kOwnStaffMiddleLine, 2, 2, 40);
     texts = Texts();
     ASSERT_EQ(texts.size(), 4u);
     EXPECT_EQ(texts[0].text, Named("metNoteWhole"));

@@ -18,6 +18,9 @@
 
 namespace rendertest {
 
+// The position word of the middle line of a note's own staff.
+inline constexpr std::int32_t kOwnStaffMiddleLine = 0x8800400;
+
 class PainterTest : public settingstest::FreshProfileTest {
 protected:
     void SetUp() override

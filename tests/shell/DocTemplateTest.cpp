@@ -16,22 +16,22 @@ namespace {
 
 using apptest::StartedAppTest;
 
-struct PathCase {
+struct TemplatePathCase {
     const char* name;
     unsigned templateId;  // the template that takes it
     int midiConfidence;   // the MIDI template's answer
 };
 
-void PrintTo(const PathCase& c, std::ostream* os)
+void PrintTo(const TemplatePathCase& c, std::ostream* os)
 {
     *os << c.name;
 }
 
-class TemplateChoiceTest : public StartedAppTest, public ::testing::WithParamInterface<PathCase> {};
+class TemplateChoiceTest : public StartedAppTest, public ::testing::WithParamInterface<TemplatePathCase> {};
 
 TEST_P(TemplateChoiceTest, PicksTheTemplateByExtensionInAnyCase)
 {
-    const PathCase& c = GetParam();
+    const TemplatePathCase& c = GetParam();
     ASSERT_TRUE(Start());
     const std::string path = (folder / c.name).string();
     const CMultiExtDocTemplate* chosen = app->FindTemplateForPath(path);
@@ -43,11 +43,11 @@ TEST_P(TemplateChoiceTest, PicksTheTemplateByExtensionInAnyCase)
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, TemplateChoiceTest,
-                         ::testing::Values(PathCase{"a.MID", 20753, 4}, PathCase{"a.midi", 20753, 4},
-                                           PathCase{"a.Rmi", 20753, 4}, PathCase{"a.pdf", 130, 3},
-                                           PathCase{"a.TIF", 130, 3}, PathCase{"a.enf", 129, 3},
-                                           PathCase{"a.nif", 129, 3}, PathCase{"noextension", 129, 3},
-                                           PathCase{"dotted.dir/noextension", 129, 3}));
+                         ::testing::Values(TemplatePathCase{"a.MID", 20753, 4}, TemplatePathCase{"a.midi", 20753, 4},
+                                           TemplatePathCase{"a.Rmi", 20753, 4}, TemplatePathCase{"a.pdf", 130, 3},
+                                           TemplatePathCase{"a.TIF", 130, 3}, TemplatePathCase{"a.enf", 129, 3},
+                                           TemplatePathCase{"a.nif", 129, 3}, TemplatePathCase{"noextension", 129, 3},
+                                           TemplatePathCase{"dotted.dir/noextension", 129, 3}));
 
 TEST_F(StartedAppTest, AnOpenPathAnswersFiveByItsCanonicalFormOnly)
 {

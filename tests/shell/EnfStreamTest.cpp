@@ -2,27 +2,19 @@
 
 #include <cstring>
 #include <fstream>
-#include <iterator>
 
 #include <gtest/gtest.h>
 
 #include "core/TypeTags.h"
+#include "tests/shell/SettingsTestSupport.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/TestFolders.h"
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-Bytes Written(const CEnfWriter& writer)
-{
-    return Bytes(writer.GetBuffer(), writer.GetBuffer() + writer.GetLength());
-}
-
-std::string FileText(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using settingstest::Bytes;
+using settingstest::Written;
+using testsupport::FileText;
 
 void WriteText(const std::filesystem::path& path, const std::string& text)
 {

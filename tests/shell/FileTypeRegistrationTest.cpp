@@ -2,21 +2,15 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 #include <QByteArray>
 
 #include <gtest/gtest.h>
 
+#include "tests/support/FileBytes.h"
 #include "tests/support/TestFolders.h"
 
 namespace {
-
-std::string FileText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // Each test writes into its own data folder, since ctest runs tests in parallel processes.
 class FileTypeRegistration : public ::testing::Test {
@@ -43,11 +37,11 @@ TEST_F(FileTypeRegistration, WritesTheMimeTypeAndDesktopEntryOfTheScoreTemplate)
     EXPECT_EQ(result.mimeFile, (m_data / "mime/packages/parlivento-enf.xml").string());
     EXPECT_EQ(result.desktopFile, (m_data / "applications/parlivento.desktop").string());
 
-    const std::string mime = FileText(result.mimeFile);
+    const std::string mime = testsupport::FileText(result.mimeFile);
     EXPECT_NE(mime.find("<mime-type type=\"application/x-enf\">"), std::string::npos);
     EXPECT_NE(mime.find("<glob pattern=\"*.enf\"/>"), std::string::npos);
     EXPECT_NE(mime.find("<comment>Enhanced Notation Format</comment>"), std::string::npos);
-    const std::string desktop = FileText(result.desktopFile);
+    const std::string desktop = testsupport::FileText(result.desktopFile);
     EXPECT_EQ(desktop.rfind("[Desktop Entry]\n", 0), 0u);
     EXPECT_NE(desktop.find("\nExec=\"/opt/parlivento/bin/parlivento\" %f\n"), std::string::npos);
     EXPECT_NE(desktop.find("\nMimeType=application/x-enf;\n"), std::string::npos);
@@ -58,7 +52,7 @@ TEST_F(FileTypeRegistration, WritesTheMimeTypeAndDesktopEntryOfTheScoreTemplate)
     EXPECT_EQ(result.programIconFile, (m_data / "icons/hicolor/scalable/apps/parlivento.svg").string());
     EXPECT_EQ(result.documentIconFile, (m_data / "icons/hicolor/scalable/mimetypes/application-x-enf.svg").string());
     for (const std::string& icon : {result.programIconFile, result.documentIconFile})
-        EXPECT_NE(FileText(icon).find("<svg"), std::string::npos) << icon;
+        EXPECT_NE(testsupport::FileText(icon).find("<svg"), std::string::npos) << icon;
 }
 
 TEST_F(FileTypeRegistration, WritesOnlyWhatIsMissingOrDifferent)
@@ -76,7 +70,7 @@ TEST_F(FileTypeRegistration, WritesOnlyWhatIsMissingOrDifferent)
     const auto repaired = RegisterDocumentFileType(129, "/usr/bin/parlivento");
     EXPECT_TRUE(repaired.ok);
     EXPECT_TRUE(repaired.changed);
-    EXPECT_NE(FileText(first.desktopFile).find("Exec=\"/usr/bin/parlivento\" %f"), std::string::npos);
+    EXPECT_NE(testsupport::FileText(first.desktopFile).find("Exec=\"/usr/bin/parlivento\" %f"), std::string::npos);
 
     // A moved program is registered anew.
     const auto moved = RegisterDocumentFileType(129, "/opt/other/parlivento");

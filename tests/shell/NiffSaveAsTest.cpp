@@ -15,6 +15,7 @@
 #include "score/SystemManager.h"
 #include "shell/Parlivento4Doc.h"
 #include "tests/shell/AppTestSupport.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/ScoreGenerator.h"
 #include "tests/support/ScoreMusic.h"
 
@@ -26,12 +27,6 @@ using platform::ScriptedUi;
 constexpr int kNiffFilter = 4;
 constexpr int kFfinFilter = 5;
 const char* const kTwoFiles = "This ENF contains 2 score parts.\nEach one will be saved in a separate file.";
-
-std::string ReadAll(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // The RIFF form of a file ("NIFF", "FFIN"), empty when it is no big-endian RIFF file.
 std::string FormOf(const std::string& bytes)
@@ -107,7 +102,7 @@ TEST_F(NiffSaveAsTest, NiffWritesOneLongFormFilePerScorePartAfterSayingSoOnce)
     EXPECT_EQ(Messages()[0].message.text, kTwoFiles);
     EXPECT_EQ(FilesWritten(), (std::vector<std::string>{"x_part1.nif", "x_part2.nif"}));
     for (const char* name : {"x_part1.nif", "x_part2.nif"}) {
-        const std::string bytes = ReadAll(folder / name);
+        const std::string bytes = testsupport::FileText(folder / name);
         EXPECT_EQ(FormOf(bytes), "NIFF") << name;
         EXPECT_EQ(VersionOf(bytes), "6b") << name << ": Save As writes the long chunk forms";
     }
@@ -121,12 +116,12 @@ TEST_F(NiffSaveAsTest, FfinWritesEveryScorePartIntoOneFileWithoutAMessage)
     ASSERT_TRUE(doc->OnFileSaveAs());
     EXPECT_TRUE(Messages().empty());
     EXPECT_EQ(FilesWritten(), std::vector<std::string>{"x.fin"});
-    EXPECT_EQ(FormOf(ReadAll(folder / "x.fin")), "FFIN");
+    EXPECT_EQ(FormOf(testsupport::FileText(folder / "x.fin")), "FFIN");
 
     // A name without an extension gets the list's own.
     ui.QueueFiles({(folder / "plain").string()}, kFfinFilter);
     ASSERT_TRUE(doc->OnFileSaveAs());
-    EXPECT_EQ(FormOf(ReadAll(folder / "plain.fin")), "FFIN");
+    EXPECT_EQ(FormOf(testsupport::FileText(folder / "plain.fin")), "FFIN");
 }
 
 TEST_F(NiffSaveAsTest, TheFurtherNiffTypesChooseTheChunkForms)
@@ -143,7 +138,7 @@ TEST_F(NiffSaveAsTest, TheFurtherNiffTypesChooseTheChunkForms)
         ASSERT_TRUE(doc->Export((folder / (std::string(c.stem) + ".nif")).string(), c.type, false)) << c.stem;
         EXPECT_EQ(CountTwoFilesMessages(), before + 1) << c.stem << ": told once of the separate files";
         for (const char* part : {"_part1.nif", "_part2.nif"}) {
-            const std::string bytes = ReadAll(folder / (std::string(c.stem) + part));
+            const std::string bytes = testsupport::FileText(folder / (std::string(c.stem) + part));
             EXPECT_EQ(FormOf(bytes), "NIFF") << c.stem << part;
             EXPECT_EQ(VersionOf(bytes), c.version) << c.stem << part;
         }

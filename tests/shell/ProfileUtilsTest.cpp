@@ -100,9 +100,9 @@ TEST(PlaceRectOnScreens, KeepsCutsOrMovesOntoTheNearestScreen)
     EXPECT_EQ(PlaceRectOnScreens(QRect(1, 2, 3, 4), {}), QRect(1, 2, 3, 4));
 }
 
-using WindowPlacement = FreshProfileTest;
+using SavedWindowPlacement = FreshProfileTest;
 
-TEST_F(WindowPlacement, SavesAndRestoresAWindowOntoTheScreen)
+TEST_F(SavedWindowPlacement, SavesAndRestoresAWindowOntoTheScreen)
 {
     QWidget window;
     EXPECT_FALSE(RestoreWindowRect(kWindowRect, &window));  // nothing stored yet
@@ -122,7 +122,7 @@ TEST_F(WindowPlacement, SavesAndRestoresAWindowOntoTheScreen)
     EXPECT_EQ(window.geometry().size(), QSize(100, 80));
 }
 
-TEST_F(WindowPlacement, AMaximisedWindowIsNotSaved)
+TEST_F(SavedWindowPlacement, AMaximisedWindowIsNotSaved)
 {
     QWidget window;
     window.setGeometry(10, 10, 200, 100);
@@ -132,7 +132,7 @@ TEST_F(WindowPlacement, AMaximisedWindowIsNotSaved)
     EXPECT_FALSE(GetProfileRectById(kWindowRect, stored));
 }
 
-TEST_F(WindowPlacement, BarStateGoesUnderTheSectionOfTheString)
+TEST_F(SavedWindowPlacement, BarStateGoesUnderTheSectionOfTheString)
 {
     QMainWindow frame;
     auto* bar = frame.addToolBar("Tools");

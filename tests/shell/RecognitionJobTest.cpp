@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr unsigned kRecognize = 32863;
+constexpr unsigned kRecognizeCommand = 32863;
 constexpr int kRecognitionRuns = 264;
 
 class RecognitionJobTest : public apptest::StartedAppTest {
@@ -100,7 +100,7 @@ TEST_F(RecognitionJobTest, CancelInEitherDialogMakesNoDocument)
         if (imageWindow)
             app->SetRecognitionImagePath(WriteTiff("one.tif", {300}));
         AnswerDialog(imageWindow ? 20783 : 11007, platform::kIdCancel);
-        ASSERT_TRUE(Frame().ExecuteCommand(kRecognize));
+        ASSERT_TRUE(Frame().ExecuteCommand(kRecognizeCommand));
         EXPECT_EQ(ScoreDocuments(), 0);
         EXPECT_EQ(app->GetSettingInt(kRecognitionRuns), runs);
         EXPECT_EQ(app->GetFlags() & CParlivento4App::kFlagRecognize, 0u);
@@ -131,7 +131,7 @@ TEST_F(RecognitionJobTest, ADrawnPageBecomesARecognisedDocument)
     const int runs = app->GetSettingInt(kRecognitionRuns);
     app->SetRecognitionImagePath(path);
     AnswerDialog(20783, platform::kIdOk);
-    ASSERT_TRUE(Frame().ExecuteCommand(kRecognize));
+    ASSERT_TRUE(Frame().ExecuteCommand(kRecognizeCommand));
     ASSERT_EQ(ScoreDocuments(), 1) << (ui.Requests().empty() ? std::string() : ui.Requests().back().message.text);
     auto* document = dynamic_cast<CParlivento4Doc*>(app->GetTemplateByMask(1)->GetDocuments().front().get());
     ASSERT_NE(document, nullptr);

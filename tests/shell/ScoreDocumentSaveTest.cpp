@@ -2,7 +2,6 @@
 // As proposes, the types of its lists, the articulation question, and what a failed write leaves.
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 #include <gtest/gtest.h>
 
@@ -13,21 +12,16 @@
 #include "shell/Parlivento4Doc.h"
 #include "tests/score/ScoreFixture.h"
 #include "tests/shell/AppTestSupport.h"
+#include "tests/support/FileBytes.h"
 
 namespace {
 
 using platform::ScriptedUi;
 
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // The format word of a standard MIDI file's header; -1 when the file is no MIDI file.
 int MidiFormatOf(const std::string& path)
 {
-    const std::string bytes = ReadAll(path);
+    const std::string bytes = testsupport::FileText(path);
     if (bytes.size() < 10 || bytes.compare(0, 4, "MThd") != 0)
         return -1;
     return (static_cast<unsigned char>(bytes[8]) << 8) | static_cast<unsigned char>(bytes[9]);
@@ -35,7 +29,7 @@ int MidiFormatOf(const std::string& path)
 
 bool IsEnfFile(const std::string& path)
 {
-    return ReadAll(path).compare(0, 4, "ENF ") == 0;
+    return testsupport::FileText(path).compare(0, 4, "ENF ") == 0;
 }
 
 class ScoreDocumentSaveTest : public apptest::StartedAppTest {
@@ -286,7 +280,7 @@ TEST_F(ScoreDocumentSaveTest, MusicXmlIsWrittenOneFilePerScorePart)
     const std::string single = (folder / "single.xml").string();
     ASSERT_TRUE(document->Export(single, CParlivento4Doc::kExportMusicXml, false));
     EXPECT_TRUE(ui.Requests().empty()) << "one score part: no message";
-    EXPECT_NE(ReadAll(single).find("<score-partwise version=\"1.1\">"), std::string::npos);
+    EXPECT_NE(testsupport::FileText(single).find("<score-partwise version=\"1.1\">"), std::string::npos);
     EXPECT_NE(document->GetPathName(), single) << "an export does not rename the document";
 
     scoretest::AddGridPart(*document->GetScore(), 2, 1);

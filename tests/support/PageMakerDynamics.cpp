@@ -10,7 +10,8 @@ namespace testsupport {
 
 namespace {
 
-constexpr char32_t kDigitZero = 0xE080;
+// The time-signature digit zero, first of the ten digits that count a multi-measure rest.
+constexpr char32_t kRestCountDigitZero = 0xE080;
 
 char32_t CodePoint(EDynamicGlyph glyph)
 {
@@ -50,12 +51,12 @@ TSignBox CPageMaker::AddMultiMeasureRest(int stave, double left, double right, i
         const std::string digits = std::to_string(count);
         double width = 0;
         for (char d : digits) {
-            const TSignBox b = GlyphBox(stave, 0, -4, kDigitZero + static_cast<char32_t>(d - '0'));
+            const TSignBox b = GlyphBox(stave, 0, -4, kRestCountDigitZero + static_cast<char32_t>(d - '0'));
             width += b.right - b.left;
         }
         double at = (left + right - width) / 2;
         for (char d : digits)
-            at = AddGlyphFrom(stave, at, -4, kDigitZero + static_cast<char32_t>(d - '0')).right;
+            at = AddGlyphFrom(stave, at, -4, kRestCountDigitZero + static_cast<char32_t>(d - '0')).right;
     }
     return {left, top, right, bottom};
 }

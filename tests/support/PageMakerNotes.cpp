@@ -15,7 +15,7 @@ namespace testsupport {
 
 namespace {
 
-constexpr double kStemThickness = 0.12;  // staff spaces, as the heads of AddHead
+constexpr double kChordStemThickness = 0.12;  // staff spaces, as the heads of AddHead
 constexpr double kLedgerOverhang = 0.4;
 constexpr double kDotSize = 0.4;
 constexpr double kSlashThickness = 0.16;  // the slash of a grace note, in the grace note's own staff spaces
@@ -66,7 +66,7 @@ TChordPlace Place(const TChordSpec& chord, const TStaveSpec& stave)
 {
     TChordPlace p;
     p.sp = stave.interline;
-    p.stem = std::max(1.0, std::round(kStemThickness * p.sp * chord.size));
+    p.stem = std::max(1.0, std::round(kChordStemThickness * p.sp * chord.size));
     p.topHeadY = 1e9;
     p.bottomHeadY = -1e9;
     for (const TNoteHeadSpec& head : chord.heads) {
