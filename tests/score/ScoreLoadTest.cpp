@@ -9,6 +9,7 @@
 
 #include "notation/DynamicsChunkData.h"
 #include "notation/LongChunk.h"
+#include "notation/NoteChunk.h"
 #include "notation/SlurChunkData.h"
 #include "notation/StemChunk.h"
 #include "notation/VerticalEventChunk.h"
