@@ -3,12 +3,15 @@
 
 #include "notation/BeamChunk.h"
 #include "notation/BeamChunkData.h"
+#include "notation/BeamTipsKeepColumns.h"
 #include "notation/LongTremoloChunkData.h"
 #include "notation/StemChunk.h"
 #include "notation/StepMath.h"
 #include "notation/VerticalEventChunk.h"
 #include "score/Measure.h"
 #include "score/Staff.h"
+
+thread_local int CBeamTipsKeepColumns::s_depth = 0;
 
 void CStemChunk::SetBeam(CBeamChunkData* beam)
 {
@@ -43,9 +46,7 @@ void CStemChunk::SetBeamTip(std::int32_t word)
     const bool wasUp = GetStemLength() > 0;
     const std::int32_t base = GetDurationCode() < 3 || !wasUp ? m_lowest : m_highest;
     m_beamLength = ClampWord(std::int64_t{word} - std::int64_t{base} * 256);
-    // Of the tip the heads' columns and the event's layout read only the stem's direction: laid out again when the
-    // tip turned the stem over. Layout after a long score's pagination sets every beamed stem's tip, twice.
-    if ((GetStemLength() > 0) != wasUp)
+    if (!CBeamTipsKeepColumns::Active() || (GetStemLength() > 0) != wasUp)
         ComputeNoteLayout();
     if (!m_beam || (GetStemLength() <= 0) == m_beam->IsFirstStemDown())
         return;

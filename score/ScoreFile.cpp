@@ -6,6 +6,7 @@
 
 #include "platform/Strings.h"
 #include "platform/Ui.h"
+#include "notation/BeamTipsKeepColumns.h"
 #include "score/EnfLegacyImporter.h"
 #include "score/EnfLegacyReader.h"
 #include "score/LoadTeardown.h"
@@ -106,6 +107,8 @@ bool CScore::ReadRecords(CEnfReader& reader, std::string* error, const CEnfRecor
         return fail(status.Describe());
     progress::Step(progress);
     std::string why;
+    // Every loaded event is laid out as its chords take their notes, before the beams set the chords' tips.
+    const CBeamTipsKeepColumns tips;
     if (!AdoptLoadedObjects(list, partIds, why, progress))
         return fail(why);
     progress::PopStage(progress);
@@ -223,10 +226,14 @@ bool CScore::LoadEnf(CModelDocument* document, CEnfReader& reader, IProgress* pr
     // Twice: the first pass settles the rows that the second one flows into pages. A load builds the pieces of
     // every spanning object of its parts as it links them; into an empty score, whose parts are all loaded, the
     // passes that follow at once only lay the pieces out again.
-    auto paginate = [this, loadedOnly = GetPartCount() == 0] {
+    // Records read whole leave every event laid out (see ReadRecords), so the beams' tips keep the columns then.
+    auto paginate = [this, loadedOnly = GetPartCount() == 0](bool fromRecords) {
         std::optional<CSpanningPiecesPlaced> placed;
+        std::optional<CBeamTipsKeepColumns> tips;
         if (loadedOnly)
             placed.emplace(*this);
+        if (loadedOnly && fromRecords)
+            tips.emplace();
         Repaginate();
         Repaginate();
     };
@@ -242,13 +249,13 @@ bool CScore::LoadEnf(CModelDocument* document, CEnfReader& reader, IProgress* pr
         const std::string folder = reader.GetPath().empty() ? std::string() : GetPathDirectory(reader.GetPath(), false);
         if (!CEnfLegacyImporter::LoadInto(*this, old, folder, &why, progress))
             return damaged(why);
-        paginate();
+        paginate(false);
         return true;
     }
     std::string why;
     if (!ReadRecords(reader, &why, progress))
         return damaged(why);
-    paginate();
+    paginate(true);
     return true;
 }
 
