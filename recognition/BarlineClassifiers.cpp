@@ -10,6 +10,8 @@
 namespace {
 
 constexpr int kProjectionLimit = 2000;
+// The columns over which a barline's height is counted where it crosses the stave.
+constexpr int kBarlineStepSpan = 2;
 
 // Widens [i, j) while the neighbouring columns reach `level`.
 void ExtendAtLevel(std::span<const std::int16_t> values, int n, int level, int& i, int& j)
@@ -133,12 +135,13 @@ int CRecogPage::ClassifySingleStaveCandidate(int k, int i, int a, TBarlineRecord
     return ClassifyStaveCandidate(k, i, a, entry, true);
 }
 
-CRecogPage::TColumnStrip CRecogPage::StripColumns(int left, int top, int right, int bottom)
+CRecogPage::TColumnStrip CRecogPage::StripColumns(int left, int top, int right, int bottom, int span)
 {
     TShortRect rect;
     ShortRectSet(rect, left, top, right, bottom);
     TColumnStrip strip;
-    strip.count = ProjectColumnsClipped(rect, strip.min, strip.max, strip.mean);
+    strip.count = span > 1 ? ProjectColumnsSpreadClipped(rect, span, strip.min, strip.max, strip.mean)
+                           : ProjectColumnsClipped(rect, strip.min, strip.max, strip.mean);
     return strip;
 }
 
@@ -178,15 +181,21 @@ int CRecogPage::ClassifyStaveCandidate(int k, int i, int a, TBarlineRecord& entr
     CandidateColumns(k, a / 2, left, right);
     const int top = std::max(0, y1 - u), bottom = std::min(H, y5 + u);
 
-    // A line that crosses exactly the stave.
+    // A line that crosses exactly the stave. Its height is the rows it covers over two neighbouring columns: a
+    // thin line on a page turned back steps from one column into the next.
     if (x0 > xStart + 4 * a) {
-        const TColumnStrip inner = StripColumns(x0 - a / 2, y1, runEnd + a / 2, y5);
+        const TColumnStrip inner = StripColumns(x0 - a / 2, y1, runEnd + a / 2, y5, kBarlineStepSpan);
         TShortRect outer;
         ShortRectSet(outer, x0 - a / 2, y1 - a, runEnd + a / 2, y5 + a);
         int mn2 = 0, m2 = 0, mean2 = 0;
-        ProjectColumnsClipped(outer, mn2, m2, mean2);
+        ProjectColumnsSpreadClipped(outer, kBarlineStepSpan, mn2, m2, mean2);
         const int hs = (y5 + u) - (y1 - u);
-        if (2 * std::abs(m2 - hs) <= 3 * u && std::abs(inner.max - (hs - 2 * u)) <= u) {
+        // It reaches from the top edge of the top line to the bottom edge of the bottom line (the five lines make
+        // the ink of a column), give or take the window's margins; thin lines leave it short of the margins, and
+        // their rows, where they step, are known to a row.
+        const int edges = y5 - y1 + std::max(1, ink / 5);
+        const bool stave = 2 * std::abs(m2 - hs) <= 3 * u || (m2 >= edges - 1 && m2 < hs);
+        if (stave && std::abs(inner.max - (hs - 2 * u)) <= u) {
             const int level = single ? ink + ink / 4 : std::max(ink + ink / 4, mean2);
             int x = 0, width = 0;
             const int code = MeasureCandidateLine(outer, level, m2, x, width);

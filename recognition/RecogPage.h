@@ -538,12 +538,13 @@ private:
                    std::span<std::int16_t> work, TShortRect& out) const;
     // The staves of rows [first, last] of the table that form one system with `first` at the top: the last one.
     int SystemEnd(int first) const;
-    // Barline measurements: the column statistics of a rectangle clipped to the page (count 0 when off it), and
-    // whether a rectangle has a row without ink (one off the page counts as empty).
+    // Barline measurements: the column statistics of a rectangle clipped to the page (count 0 when off it), with
+    // `span` > 1 the rows covered over that many neighbouring columns (ProjectColumnsSpreadClipped), and whether a
+    // rectangle has a row without ink (one off the page counts as empty).
     struct TColumnStrip {
         int count = 0, min = 0, max = 0, mean = 0;
     };
-    TColumnStrip StripColumns(int left, int top, int right, int bottom);
+    TColumnStrip StripColumns(int left, int top, int right, int bottom, int span = 1);
     // From the middle column of p[0, n) outwards (right first, at most `reach` away) to the first that reaches
     // `level`, then the run [i, j) of columns at that level around it; false when none does.
     static bool FindLineNearMiddleOf(std::span<const std::int16_t> p, int n, int level, int reach, int& i, int& j);

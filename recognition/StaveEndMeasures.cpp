@@ -25,6 +25,10 @@ std::size_t At(int i)
     return static_cast<std::size_t>(i);
 }
 
+// The columns over which the closing stroke's height is counted: a thin stroke on a page turned back steps from
+// one column into the next, and a stem beside it, whole in one column, would otherwise stand taller.
+constexpr int kEndStrokeSpan = 2;
+
 }  // namespace
 
 void CRecogPage::RefineStaveEnds()
@@ -58,7 +62,7 @@ void CRecogPage::RefineStaveEnds()
             RefineLineRows(window, stave, last);
         const int r = u > 2 ? (u + 1) / 2 : 2;
         ShortRectSet(window, last.x - 2 * s, last.y[0] - r, last.x + 8 * u, last.y[4] + r);
-        if (ProjectColumnsClipped(window, mn, mx, mean) > 0)
+        if (ProjectColumnsSpreadClipped(window, kEndStrokeSpan, mn, mx, mean) > 0)
             FindStaveRightEnd(stave, window, mx);
     }
     bool block = false;

@@ -567,4 +567,39 @@ TEST(TallStroke, AWavyUprightStrokeIsTallAndAStraightLineIsNot)
     }
 }
 
+// A page turned back after the skew retry with strokes thinned to a pixel: one-pixel staff lines, and barlines
+// that step from one column into the next halfway down, so that no single column holds more than half of one.
+// Two staves joined at the left whose barlines stop at each stave: every barline is found on both.
+TEST(BarlineScan, ThinBarlinesSteppingAColumnAreFoundOnThinLines)
+{
+    constexpr double kLeft = 240, kRight = 2210, kInterline = 19;
+    CPageMaker maker(2400, 1000, 300);
+    for (const double top : {300.0, 520.0})
+        maker.AddStave({kLeft, kRight, top, kInterline, 1, 5});
+    maker.JoinSystem(0, 1, 1);
+    const std::vector<double> bars = {760, 1170, 1530, 1905};
+    for (int s = 0; s < 2; ++s) {
+        const TStaveSpec stave = maker.Stave(s);
+        const double top = stave.LineCentre(0) - 0.5, bottom = stave.LineCentre(4) + 0.5;
+        const double middle = std::round((top + bottom) / 2);
+        for (const double x : bars) {
+            maker.AddRect(x, top, x + 1, middle);
+            maker.AddRect(x + 1, middle, x + 2, bottom);
+        }
+        maker.AddRect(kRight - 1, top, kRight, bottom);
+    }
+    TRecognised r{recogtest::Draw(maker), {}, {}};
+    ASSERT_NO_FATAL_FAILURE(Recognise(r));
+    const int u = r.drawn.page.page->GetUnit();
+    for (int s = 0; s < 2; ++s) {
+        const TBarlineRow& row = r.found[static_cast<std::size_t>(s)];
+        for (const double x : bars) {
+            const bool found = std::any_of(&row[1], &row[1] + std::max(0, row.Count() - 1), [&](const TBarlineRecord& e) {
+                return std::abs(e.left - x) <= u && (e.kind & kBarThin) != 0;
+            });
+            EXPECT_TRUE(found) << "stave " << s << " bar at " << x << ": " << Describe(row);
+        }
+    }
+}
+
 }  // namespace

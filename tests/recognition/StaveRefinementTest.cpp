@@ -431,4 +431,23 @@ TEST(StaveRefinement, ThinSteppingStaveWithFlippedPixelsIsFollowedToItsEnds)
     }
 }
 
+TEST(StaveRefinement, ThinClosingLineSteppingAColumnEndsTheStavePastATallerStem)
+{
+    // One-pixel lines closed by a one-pixel line that steps a column halfway down (a page turned back), a stem
+    // through most of the stave standing two spaces before it, whole in one column and so taller in any one.
+    constexpr double kLeft = 240, kRight = 2212, kTop = 400;
+    CPageMaker maker(kWidth, 1000, 300);
+    maker.AddStave({kLeft, kRight, kTop, 19, 1, 5});
+    const double top = kTop - 0.5, bottom = kTop + 4 * 19 + 0.5, middle = kTop + 2 * 19;
+    maker.AddRect(kRight - 2, top, kRight - 1, middle);
+    maker.AddRect(kRight - 1, middle, kRight, bottom);
+    maker.AddRect(kRight - 48, kTop + 14, kRight - 47, bottom + 30);
+    TDrawn drawn = Draw(maker);
+    CRecogPage& page = *drawn.page.page;
+    ASSERT_EQ(page.FindStaves(), 1);
+    const TStaveTable& table = page.GetStaveTable();
+    ASSERT_EQ(table.count, 1);
+    EXPECT_NEAR(table.records[0].xEnd, kRight - 1, 2);
+}
+
 }  // namespace
