@@ -18,7 +18,7 @@ using midiviewtest::CViewDocument;
 using midiviewtest::MakeView;
 using VelocityDurationDialog = CMidiVelocityDurationDialog;
 
-std::vector<CMidiNote*> NotesOf(const CMidiTrack* track)
+std::vector<CMidiNote*> MidiNotesOf(const CMidiTrack* track)
 {
     std::vector<CMidiNote*> notes;
     for (int m = 0; m < track->GetMeasureCount(); ++m)
@@ -88,7 +88,7 @@ TEST(MidiVelocityDurationDialog, TheOverviewScalesMarkedNotesInOneStepAndNothing
     ASSERT_TRUE(doc.loaded);
     auto view = MakeView(doc);
     CMidiTrack* track = doc.Part()->GetTrack(1);
-    std::vector<CMidiNote*> notes = NotesOf(track);
+    std::vector<CMidiNote*> notes = MidiNotesOf(track);
     ASSERT_EQ(notes.size(), 4u);
     notes[1]->SetVelocities(1, 1, true);
     const int loud = notes[0]->GetWrittenVelocity();
@@ -101,7 +101,7 @@ TEST(MidiVelocityDurationDialog, TheOverviewScalesMarkedNotesInOneStepAndNothing
 
     ASSERT_TRUE(view->ScaleMarkedNotes(50, 200));
     EXPECT_EQ(stack.FillListBox(57643), std::vector<std::string>{"Change velocities/durations"});
-    notes = NotesOf(track);
+    notes = MidiNotesOf(track);
     EXPECT_EQ(notes[0]->GetWrittenVelocity(), (loud + 1) / 2);
     EXPECT_EQ(notes[1]->GetWrittenVelocity(), 1);  // half of 1 stays 1
     EXPECT_EQ(notes[0]->GetTiedChainDuration(0), 120);
@@ -111,7 +111,7 @@ TEST(MidiVelocityDurationDialog, TheOverviewScalesMarkedNotesInOneStepAndNothing
     EXPECT_EQ(notes[2]->GetWrittenVelocity(), loud);
 
     ASSERT_TRUE(stack.Undo());
-    notes = NotesOf(track);
+    notes = MidiNotesOf(track);
     EXPECT_EQ(notes[0]->GetWrittenVelocity(), loud);
     EXPECT_EQ(notes[0]->GetTiedChainDuration(0), 60);
 }
