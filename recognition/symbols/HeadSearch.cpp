@@ -610,6 +610,15 @@ int CLocStem::FindNoteHeads(CStaveMeasures& measures)
             tipPart.bottom = std::max(tipPart.top + 1, std::min(tipPart.bottom, headRect.top));
         else
             tipPart.top = std::min(tipPart.bottom - 1, std::max(tipPart.top, headRect.bottom));
+        // A one-pixel stem whose pixels its flag wore away ends short of its tip: the tip part goes on along it.
+        if (const CRunImage* image = ImageOf(set)) {
+            const int sp = Spacing(measures), x = stemLine.right - 1;
+            if (atTop)
+                tipPart.top = std::min(tipPart.top, RunOnBeside(*image, x, stemLine.top, -1, GapTolerance(sp), sp));
+            else
+                tipPart.bottom = std::max(tipPart.bottom,
+                                          RunOnBeside(*image, x, stemLine.bottom - 1, 1, GapTolerance(sp), sp) + 1);
+        }
         TShortRect out;
         const int count = page->GetOptions().hymnalFonts
                               ? page->ScanSideColumns(tipPart.ToShort(), atTop ? 1 : 0, out, measures)
@@ -619,9 +628,9 @@ int CLocStem::FindNoteHeads(CStaveMeasures& measures)
             flagMark = 1;
             flagRegion = TLocRect::From(out);
             if (atTop)
-                flagRegion.top = stemLine.top;
+                flagRegion.top = tipPart.top;
             else
-                flagRegion.bottom = stemLine.bottom;
+                flagRegion.bottom = tipPart.bottom;
         }
     }
     UpdateBounds(true);

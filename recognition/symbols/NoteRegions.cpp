@@ -86,10 +86,15 @@ int CRecogPage::SplitNoteRegion(
     const int ink = stave ? std::max(stave->columnInk, 1) : 1;
     TTransformBuffer& buffer = measures.GetTransformBuffer(4);
     buffer.assign(static_cast<std::size_t>(rows), 0);
+    // Where a flag at its right wore the column's pixels away (a thinned page), the column is white along the
+    // flag: there the run starting right beside it is the flag's, measured from the column as if the pixel were
+    // there.
     for (int y = region.top; y < region.bottom; ++y) {
         int start = 0, end = 0;
-        buffer[static_cast<std::size_t>(y - region.top)]
-            = RowRunAt(x0, y, start, end) > 0 ? end - std::max(start, x0) : 0;
+        int width = RowRunAt(x0, y, start, end) > 0 ? end - std::max(start, x0) : 0;
+        if (width == 0 && RowRunAt(x0 + 1, y, start, end) > 0 && start == x0 + 1)
+            width = end - x0;
+        buffer[static_cast<std::size_t>(y - region.top)] = width;
     }
     std::span<std::int32_t> profile(buffer);
     CleanProfile(profile, H / 5, true);

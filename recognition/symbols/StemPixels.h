@@ -92,6 +92,59 @@ inline std::int32_t* TransformBuffer(CStaveMeasures& measures, int i, int n)
     return buffer.data();
 }
 
+// The longest white gap across a stem that the stem searches still take as part of it: 0.3 line spacings.
+inline int GapTolerance(int spacing)
+{
+    return static_cast<int>(0.3 * spacing);
+}
+
+// Whether column x - 1 or x + 1 holds ink on row y.
+inline bool InkBeside(const CRunImage& image, int x, int y)
+{
+    return (x > 0 && IsInk(image, x - 1, y)) || (x + 1 < PageWidth(image) && IsInk(image, x + 1, y));
+}
+
+// The last row from `from` going `step` (-1 up, +1 down) over at most `rows` rows with ink beside column x, the
+// walk ending at a bare stretch longer than `tolerance` rows: from - step when there is none.
+inline int ReachBeside(const CRunImage& image, int x, int from, int step, int rows, int tolerance)
+{
+    const int height = PageHeight(image);
+    int reached = from - step, bare = 0;
+    for (int i = 0, y = from; i < rows && y >= 0 && y < height; ++i, y += step) {
+        if (InkBeside(image, x, y)) {
+            reached = y;
+            bare = 0;
+        } else if (++bare > tolerance) {
+            break;
+        }
+    }
+    return reached;
+}
+
+// Where a one-pixel stroke of column x whose last ink row going `step` (-1 up, +1 down) is `last` really ends when
+// a flag at its right wore its pixels away along the flag (a thinned page): the stroke is one pixel wide next to
+// its end (no ink beside on most of its rows there), the flag's ink touches the end at x + 1 at least two pixels
+// wide (a turned one-pixel stroke stepping over to the next column is one pixel wide there), and the stroke goes
+// on to the last row with ink beside, bare stretches up to `tolerance` and at most `spacing` rows on. Else `last`.
+inline int RunOnBeside(const CRunImage& image, int x, int last, int step, int tolerance, int spacing)
+{
+    if (tolerance <= 0 || x + 2 >= PageWidth(image))
+        return last;
+    int beside = 0, counted = 0;
+    for (int i = 1; i <= spacing / 2; ++i) {
+        const int y = last - i * step;
+        if (!IsInk(image, x, y))
+            break;
+        ++counted;
+        if (InkBeside(image, x, y))
+            ++beside;
+    }
+    const int first = last + step;
+    if (counted <= tolerance || 2 * beside >= counted || !IsInk(image, x + 1, first) || !IsInk(image, x + 2, first))
+        return last;
+    return ReachBeside(image, x, first, step, spacing, tolerance);
+}
+
 // Rounded half away from zero.
 inline int RoundAway(double v)
 {

@@ -35,7 +35,7 @@ int CLocRunSearch::Run(const CLocContext& set, const TStaveRecord* above, const 
     m_band = zone.band;
     m_spacing = stave ? stave->lineDistance : 0;
     m_edgeHeight = static_cast<int>(0.4 * m_spacing);
-    m_gapTolerance = static_cast<int>(0.3 * m_spacing);
+    m_gapTolerance = GapTolerance(m_spacing);
     m_widenSteps = 4;
     const int ink = stave ? stave->columnInk : 0;
     m_maximumWidth = std::max(6, static_cast<int>((ink / 5 + 2) * 1.3));
@@ -93,17 +93,10 @@ bool CLocRunSearch::BridgedBeside(int x, int gapStart, int gapEnd) const
 {
     if (m_gapTolerance <= 0 || gapEnd - gapStart > m_spacing)
         return false;
-    const CRunImage& image = *m_set->GetRunImage();
-    const int width = PageWidth(image);
-    const auto inkAt = [&](int column, int y) { return column >= 0 && column < width && IsInk(image, column, y); };
-    // The rows of the gap with no ink beside column x may themselves form no gap longer than the tolerance.
-    int bare = 0;
-    for (int y = gapStart; y < gapEnd; ++y) {
-        bare = inkAt(x - 1, y) || inkAt(x + 1, y) ? 0 : bare + 1;
-        if (bare > m_gapTolerance)
-            return false;
-    }
-    return true;
+    // The rows of the gap with no ink beside column x may themselves form no gap longer than the tolerance; the
+    // ink of column x at the gap's end closes the last of them.
+    return ReachBeside(*m_set->GetRunImage(), x, gapStart, 1, gapEnd - gapStart, m_gapTolerance) >=
+           gapEnd - 1 - m_gapTolerance;
 }
 
 int CLocRunSearch::FindRise(int j) const

@@ -10,6 +10,7 @@
 #include "recognition/RecogPage.h"
 #include "recognition/StaveMeasures.h"
 #include "recognition/symbols/SymbolStages.h"
+#include "recognition/symbols/StemPixels.h"
 #include "recognition/symbols/SymbolWork.h"
 #include "tests/recognition/RecognitionTestSupport.h"
 
@@ -401,6 +402,61 @@ TEST(NoteRegions, StackedHeadsBesideAStemGiveOneSegmentEachUpToSix)
         EXPECT_GE(out.right, 123);
         EXPECT_LE(out.top, 42);
         EXPECT_GE(out.bottom, 40 + 20 * std::min(heads, 6) - 4);
+    }
+}
+
+// A thinned page's stem up with a flag: the stem one pixel wide in column 100 from row 60 down, the flag from its
+// tip at row 40, first along the stem's right (column 101 on, widening from 2 to 11 pixels), from row 60 on curving
+// away to the right. The stem's own pixels along the flag are gone: where the flag's first rows lie at its right,
+// thinning took them. `wide` draws the stem two pixels wide (columns 99 and 100) below the flag, `stepped` draws no
+// flag but the stroke going on one pixel wide in column 101 above row 60, as a turned stem steps over.
+bool WornFlagInk(int x, int y, bool wide = false, bool stepped = false)
+{
+    if (y >= 60 && y < 200 && (x == 100 || (wide && x == 99)))
+        return true;
+    if (stepped)
+        return x == 101 && y >= 0 && y < 60;
+    if (y < 40 || y >= 100)
+        return false;
+    const int i = y - 40;
+    const int left = i < 20 ? 101 : 103 + (i - 20) / 2, width = i < 20 ? 2 + i / 2 : 3;
+    return x >= left && x < left + width;
+}
+
+TEST(NoteRegions, AFlagThatWoreAOnePixelStemAwayIsOneSegment)
+{
+    auto prepared = Prepare(MakePage(200, 300, 300, [](int x, int y) { return WornFlagInk(x, y); }));
+    TStemStave stemStave(*prepared.page);
+    CStaveMeasures& measures = stemStave.measures;
+    // The tip part of the stem: its column from the flag's tip down to the head's top.
+    TShortRect region, out;
+    ShortRectSet(region, 100, 40, 101, 150);
+    EXPECT_EQ(prepared.page->SplitNoteRegion(region, 1, out, measures), 1);
+    EXPECT_LE(out.top, 42);
+    EXPECT_GE(out.right, 110);
+}
+
+TEST(StemPixels, AOnePixelStrokeRunsOnAlongTheFlagThatWoreItAway)
+{
+    struct TCase {
+        const char* name;
+        bool wide, stepped;
+        int last, step;
+        int end;
+    };
+    const std::vector<TCase> cases{
+        {"up along the flag to its tip", false, false, 60, -1, 40},
+        {"a stem two pixels wide keeps its end", true, false, 60, -1, 60},
+        {"a stroke stepping over to the next column keeps its end", false, true, 60, -1, 60},
+        {"down: nothing beside the end", false, false, 199, 1, 199},
+    };
+    for (const TCase& c : cases) {
+        auto prepared =
+            Prepare(MakePage(200, 300, 300, [&](int x, int y) { return WornFlagInk(x, y, c.wide, c.stepped); }));
+        const CRunImage& image = prepared.page->GetRunImage();
+        const int x = 100, spacing = 20;
+        EXPECT_EQ(stempixels::RunOnBeside(image, x, c.last, c.step, stempixels::GapTolerance(spacing), spacing), c.end)
+            << c.name;
     }
 }
 
