@@ -74,6 +74,13 @@ public:
     // forming no gap longer than the tolerance). So a thin stem whose pixels beside a beam were worn away goes on
     // through the beam's first column. Never while bridging is off.
     bool BridgedBeside(int x, int gapStart, int gapEnd) const;
+    // Where a one-pixel stroke of column x whose stretch, `length` rows long, ends on row `last` going `step` (-1
+    // up, +1 down) goes on in the next column: on a turned page a thin stem steps over one column every so often,
+    // and thinning may take the row between its two pieces, which then neither touch nor merge as candidates. The
+    // new piece begins two rows past `last`, after one white row; both pieces are at least half a spacing long and
+    // one pixel wide there (noise and flag tips are shorter, a beam or a note head is wider). The new column with
+    // its first row in `first`; x when the stroke ends, when pieces lie on both sides, and while bridging is off.
+    int JogColumn(int x, int last, int step, int length, int& first) const;
     // Whether column j + i of the profile rises above column j by more than the edge height (i in 1 .. k): i,
     // else 0; 1 at the first k columns when they are taller than the edge height.
     int FindRise(int j) const;

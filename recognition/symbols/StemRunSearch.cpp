@@ -54,25 +54,35 @@ bool CLocRunSearch::RunAt(int x, int y, int& start, int& end) const
         end = here.end;
         return true;
     }
-    // Up over ink and short gaps to the first long gap or the page's top.
+    // Up over ink and short gaps to the first long gap or the page's top, stepping over to the next column where
+    // the stroke jogs; `piece` is the far end of the stroke's stretch in the column followed.
     start = y;
+    int column = x, piece = here.ink ? here.end : y;
     for (int r = y;;) {
-        const TRun run = ColumnRun(image, x, r);
+        const TRun run = ColumnRun(image, column, r);
         if (run.end <= r)
             break;
         if (run.ink) {
             start = run.start;
-        } else if (run.Length() > m_gapTolerance && !BridgedBeside(x, run.start, run.end)) {
-            break;
+        } else if (run.Length() > m_gapTolerance && !BridgedBeside(column, run.start, run.end)) {
+            int first = 0;
+            const int next = JogColumn(column, run.end, -1, piece - run.end, first);
+            if (next == column)
+                break;
+            column = next;
+            piece = first + 1;
+            r = first;
+            continue;
         }
         if (run.start <= 0)
             break;
         r = run.start - 1;
     }
-    // Down likewise; at the page's bottom two rows short of it.
+    // Down likewise from the top's column; at the page's bottom two rows short of it.
     end = start;
+    piece = start;
     for (int r = start;;) {
-        const TRun run = ColumnRun(image, x, r);
+        const TRun run = ColumnRun(image, column, r);
         if (run.end <= r)
             break;
         if (run.ink) {
@@ -81,12 +91,59 @@ bool CLocRunSearch::RunAt(int x, int y, int& start, int& end) const
                 end = height - 2;
                 break;
             }
-        } else if ((run.Length() > m_gapTolerance && !BridgedBeside(x, run.start, run.end)) || run.end >= height) {
+        } else if (run.end >= height) {
             break;
+        } else if (run.Length() > m_gapTolerance && !BridgedBeside(column, run.start, run.end)) {
+            int first = 0;
+            const int next = JogColumn(column, run.start - 1, 1, run.start - piece, first);
+            if (next == column)
+                break;
+            column = next;
+            piece = first;
+            r = first;
+            continue;
         }
         r = run.end;
     }
     return false;
+}
+
+int CLocRunSearch::JogColumn(int x, int last, int step, int length, int& first) const
+{
+    const int least = m_spacing / 2;
+    if (m_gapTolerance <= 0 || least <= 0 || length < least)
+        return x;
+    const CRunImage& image = *m_set->GetRunImage();
+    const int width = PageWidth(image), height = PageHeight(image);
+    if (last < 0 || last >= height || !IsInk(image, x, last))
+        return x;
+    int found = x;
+    for (const int side : {x - 1, x + 1}) {
+        if (side < 0 || side >= width)
+            continue;
+        // The piece beside starts past a white row. Pieces that touch or overlap need no jog: their candidates
+        // merge.
+        const int begin = last + 2 * step;
+        if (begin < 0 || begin >= height || !IsInk(image, side, begin) || IsInk(image, side, begin - step))
+            continue;
+        // It runs on for half a spacing, single flipped pixels aside, and both pieces are one pixel wide there:
+        // the columns past them, away from the jog, are white on most of those rows (a beam or a head is wider).
+        const auto inkAt = [&](int column, int y) {
+            return column >= 0 && column < width && y >= 0 && y < height && IsInk(image, column, y);
+        };
+        int bare = 0, wide = 0;
+        for (int i = 0; i < least && bare <= 1; ++i) {
+            bare = inkAt(side, begin + i * step) ? 0 : bare + 1;
+            wide += (inkAt(2 * side - x, begin + i * step) ? 1 : 0) + (inkAt(2 * x - side, last - i * step) ? 1 : 0);
+        }
+        if (bare > 1 || wide >= least)
+            continue;
+        if (found != x)
+            return x;  // pieces on both sides: a fork, not a jog
+        found = side;
+        first = begin;
+    }
+    return found;
 }
 
 bool CLocRunSearch::BridgedBeside(int x, int gapStart, int gapEnd) const

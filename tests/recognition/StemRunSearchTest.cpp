@@ -164,6 +164,59 @@ TEST(StemRunSearch, AThinStemGoesOnBesideTheBeamsThatWoreItAway)
     }
 }
 
+TEST(StemRunSearch, AOnePixelStemFollowsItsJogToTheNextColumn)
+{
+    // A turned page makes a stem step over one column every so often; thinned to one pixel, the stem is two
+    // offset pieces, sometimes with a white row between them. The stroke goes on in the next column across that
+    // row when both pieces are long and one pixel wide; a wider gap, a short piece (noise, a flag's tip) and a
+    // wide one (a beam, a note head) end it.
+    CPageMaker maker = stemtest::OneStave(300);
+    const int sp = 21;
+    const int y1 = static_cast<int>(maker.Stave(0).top);
+    const int tip = y1 - 3 * sp, jog = y1 - sp - sp / 2, bottom = y1 + 2 * sp + sp / 2;
+    struct TCase {
+        const char* name;
+        int x;
+        int side;        // the lower piece's column, from the upper piece's
+        int lowerTop;    // the lower piece's rows [lowerTop, lowerBottom)
+        int lowerBottom;
+        int lowerWidth;
+        bool joined;
+    };
+    const std::vector<TCase> cases{
+        {"a one-row gap, stepping right", 500, 1, jog + 1, bottom, 1, true},
+        {"a one-row gap, stepping left", 700, -1, jog + 1, bottom, 1, true},
+        {"a two-row gap", 900, 1, jog + 2, bottom, 1, false},
+        {"a short piece", 1100, 1, jog + 1, jog + 1 + sp / 2 - 2, 1, false},
+        {"a wide piece", 1300, 1, jog + 1, bottom, 3, false},
+    };
+    for (const TCase& c : cases) {
+        maker.AddRect(c.x, tip, c.x + 1, jog);
+        const int left = c.side > 0 ? c.x + 1 : c.x - c.lowerWidth;
+        maker.AddRect(left, c.lowerTop, left + c.lowerWidth, c.lowerBottom);
+    }
+    auto page = stemtest::Build(maker);
+    ASSERT_EQ(page->Spacing(), sp);
+    CLocRunSearch search;
+    const auto found = Search(*page, search);
+    for (const TCase& c : cases) {
+        int start = 0, end = 0;
+        ASSERT_FALSE(search.RunAt(c.x, tip + 5, start, end)) << c.name;
+        EXPECT_EQ(start, tip) << c.name;
+        EXPECT_EQ(end, c.joined ? c.lowerBottom : jog) << c.name;
+        ASSERT_FALSE(search.RunAt(c.x + c.side, c.lowerBottom - 2, start, end)) << c.name;
+        EXPECT_EQ(start, c.joined ? tip : c.lowerTop) << c.name;
+        EXPECT_EQ(end, c.lowerBottom) << c.name;
+        if (c.joined) {
+            // One candidate holds the whole stem.
+            const bool whole = std::any_of(found.begin(), found.end(), [&](const TShortRect& r) {
+                return r.left <= std::min(c.x, c.x + c.side) && r.top == tip && r.bottom == bottom;
+            });
+            EXPECT_TRUE(whole) << c.name;
+        }
+    }
+}
+
 TEST(StemRunSearch, TheMaximumWidthIsRefused)
 {
     CPageMaker maker = stemtest::OneStave(300);
