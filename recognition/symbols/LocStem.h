@@ -111,6 +111,7 @@ public:
     std::int32_t dotCount = 0;
     TLocRect dotsRect;
     std::int32_t staffShift = 0;  // -1 the stave above, +1 the stave below
+    std::int32_t stemWidth = 0;   // columns of the stem beside the head, set by FindHead (0: unknown)
     const CLocContext* set = nullptr;  // not owned
 };
 

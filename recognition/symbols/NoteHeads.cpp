@@ -100,11 +100,11 @@ int CLocNoteSlot::EstimateOpenWidth(const std::int32_t* p, int n, int openWidth)
 
 // ---------------------------------------------------------------- one trial
 
-int CLocNoteSlot::FindHead(bool left, int code, TLocRect& trial, const TLocRect& /*stemRect*/,
-                           CStaveMeasures& measures)
+int CLocNoteSlot::FindHead(bool left, int code, TLocRect& trial, const TLocRect& stemRect, CStaveMeasures& measures)
 {
     const CLocContext* context = set;
     Init(context);
+    stemWidth = stemRect.Width();
     const CRunImage* image = context ? context->GetRunImage() : nullptr;
     const int w = trial.Width(), h = trial.Height();
     if (!image || w <= 0 || h <= 0)
@@ -521,11 +521,15 @@ int CLocNoteSlot::ScoreFilledHead(const std::int32_t* p, CStaveMeasures& measure
         features[5] = Feature(1.0, 0, 0, 1.0, 1.5, total);
     }
     {
+        // Rows that stop short of the stem. A head left of the stem may leave one white column before it, two
+        // beside a stem one pixel wide: the slanted rows of the head then end short of the stem's column, as on a
+        // low resolution or where thinner strokes took the stem's left column.
+        const int gap = leftSide && stemWidth == 1 ? 2 : 1;
         int total = 0;
         const int column = leftSide ? rgt - w / 4 : lft + w / 4;
         for (int y = top; y < bottom; ++y) {
             const TRun run = RowRun(*image, column, y);
-            if (!run.ink || (leftSide ? run.end < rgt - 1 : run.start > lft + 2))
+            if (!run.ink || (leftSide ? run.end < rgt - gap : run.start > lft + 2))
                 ++total;
         }
         const int middleRow = (region.top + region.bottom + 1) / 2, margin = (h + 4) / 8;

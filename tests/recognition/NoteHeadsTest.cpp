@@ -1,5 +1,6 @@
 // The shape tests of one head beside a stem: filled and open heads of the music font at three resolutions, in
-// spaces and on lines, a solid block, refused widths, an empty trial and a head whose interior starts too late.
+// spaces and on lines, a solid block, refused widths, an empty trial and a head whose interior starts too late;
+// small heads beside a stem that thinner strokes left one pixel wide, and one cut off from such a stem.
 #include <cmath>
 
 #include <gtest/gtest.h>
@@ -34,6 +35,85 @@ std::unique_ptr<stemtest::TStemPage> StemDown(CPageMaker& maker)
     chord.stem = -1;
     maker.AddChord(chord);
     return stemtest::Build(maker);
+}
+
+// The drawn page with every stroke at least two pixels across one pixel thinner, as a worn print shows it: a pixel
+// less on the stroke's left and upper side, so that no hairline vanishes.
+testsupport::TDrawnPage Thinned(testsupport::TDrawnPage drawn)
+{
+    ImgBitmap* image = drawn.image.get();
+    const int width = ImgGetWidth(image), height = ImgGetHeight(image);
+    std::vector<std::uint8_t> ink(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    auto at = [&](int x, int y) {
+        return x >= 0 && y >= 0 && x < width && y < height &&
+               ink[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
+    };
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            ink[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)] =
+                (ImgGetRow(image, y)[x >> 3] & (0x80 >> (x & 7))) == 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (at(x, y) && ((!at(x - 1, y) && at(x + 1, y)) || (!at(x, y - 1) && at(x, y + 1))))
+                ImgGetRow(image, y)[x >> 3] |= static_cast<std::uint8_t>(0x80 >> (x & 7));
+    return drawn;
+}
+
+// A filled or open head at `step` left of a stem up, the chord at 0.95 size (its stem two pixels wide).
+void AddSmallChordUp(CPageMaker& maker, int step, EHeadKind kind)
+{
+    TChordSpec chord;
+    chord.x = 300;
+    chord.heads = {{step, true, kind, 0}};
+    chord.size = 0.95;
+    maker.AddChord(chord);
+}
+
+TEST(NoteHeads, HeadsLeftOfAStemThinnedToOnePixelPassTheirTest)
+{
+    // Thinner strokes take the stem's left column: the slanted rows of a filled head in a space then end two
+    // white columns short of the stem, and the filled scorer refused the head (0.848 against 0.85).
+    for (EHeadKind kind : {EHeadKind::kFilled, EHeadKind::kOpen})
+        for (int step : {5, 6, 7, 8})
+            for (bool thin : {false, true}) {
+                CPageMaker maker = stemtest::OneStave(300);
+                AddSmallChordUp(maker, step, kind);
+                auto page = thin ? stemtest::Build(Thinned(maker.Draw())) : stemtest::Build(maker);
+                const TLocRect stem = page->StrokeOf(0);
+                const bool filled = kind == EHeadKind::kFilled;
+                const std::string what = std::string(filled ? "filled" : "open") + ", step " +
+                                         std::to_string(step) + (thin ? ", thinned" : "");
+                EXPECT_EQ(stem.Width(), thin ? 1 : 2) << what;
+                TLocRect trial = Trial(*page, stem, step, true);
+                CLocNoteSlot slot;
+                slot.Init(&page->Set());
+                EXPECT_EQ(slot.FindHead(true, 136 - step, trial, stem, page->measures), 1)
+                    << what << " score " << slot.score;
+                EXPECT_EQ(slot.filled != 0, filled) << what;
+                EXPECT_EQ(slot.head.right, stem.left) << what;
+            }
+}
+
+TEST(NoteHeads, AFilledHeadThreeColumnsShortOfAOnePixelStemIsRefused)
+{
+    // The thinned head with its three columns beside the stem cleared: every row of the head then ends three white
+    // columns short of the stem, past the two that the stem-side test leaves to a one-pixel stem.
+    CPageMaker maker = stemtest::OneStave(300);
+    AddSmallChordUp(maker, 5, EHeadKind::kFilled);
+    const int stemLeft = stemtest::Build(Thinned(maker.Draw()))->StrokeOf(0).left;
+    testsupport::TDrawnPage drawn = Thinned(maker.Draw());
+    const double bottom = drawn.truth.chords[0].stemBottom;
+    for (int y = static_cast<int>(bottom) - 40; y < static_cast<int>(bottom) + 20; ++y)
+        for (int x = stemLeft - 3; x < stemLeft; ++x)
+            ImgGetRow(drawn.image.get(), y)[x >> 3] |= static_cast<std::uint8_t>(0x80 >> (x & 7));
+    auto page = stemtest::Build(std::move(drawn));
+    const TLocRect stem = page->StrokeOf(0);
+    ASSERT_EQ(stem.Width(), 1);
+    TLocRect trial = Trial(*page, stem, 5, true);
+    CLocNoteSlot slot;
+    slot.Init(&page->Set());
+    EXPECT_EQ(slot.FindHead(true, 131, trial, stem, page->measures), 0) << "score " << slot.score;
+    EXPECT_EQ(slot.inUse, 0);
 }
 
 struct THeadCase {

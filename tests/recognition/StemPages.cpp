@@ -21,8 +21,13 @@ CPageMaker OneStave(int dpi)
 
 std::unique_ptr<TStemPage> Build(const CPageMaker& maker, const TRecogOptions& options)
 {
+    return Build(maker.Draw(), options);
+}
+
+std::unique_ptr<TStemPage> Build(testsupport::TDrawnPage drawn, const TRecogOptions& options)
+{
     auto page = std::make_unique<TStemPage>();
-    page->drawn = maker.Draw();
+    page->drawn = std::move(drawn);
     const testsupport::TStaveSpec& spec = page->drawn.truth.staves[0];
     page->prepared.image = std::move(page->drawn.image);
     EXPECT_TRUE(page->prepared.page->SetUpPage(page->prepared.image.get(), options));

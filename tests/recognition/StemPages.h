@@ -34,5 +34,7 @@ struct TStemPage {
 testsupport::CPageMaker OneStave(int dpi);
 // Draws the maker's page and sets everything up for stave 0.
 std::unique_ptr<TStemPage> Build(const testsupport::CPageMaker& maker, const TRecogOptions& options = {});
+// Sets up a page the maker drew (and the test changed) for stave 0.
+std::unique_ptr<TStemPage> Build(testsupport::TDrawnPage drawn, const TRecogOptions& options = {});
 
 }  // namespace stemtest
