@@ -37,25 +37,10 @@ std::unique_ptr<stemtest::TStemPage> StemDown(CPageMaker& maker)
     return stemtest::Build(maker);
 }
 
-// The drawn page with every stroke at least two pixels across one pixel thinner, as a worn print shows it: a pixel
-// less on the stroke's left and upper side, so that no hairline vanishes.
+// The drawn page with its strokes thinned as on a degraded page (a worn print).
 testsupport::TDrawnPage Thinned(testsupport::TDrawnPage drawn)
 {
-    ImgBitmap* image = drawn.image.get();
-    const int width = ImgGetWidth(image), height = ImgGetHeight(image);
-    std::vector<std::uint8_t> ink(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-    auto at = [&](int x, int y) {
-        return x >= 0 && y >= 0 && x < width && y < height &&
-               ink[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
-    };
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            ink[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)] =
-                (ImgGetRow(image, y)[x >> 3] & (0x80 >> (x & 7))) == 0;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            if (at(x, y) && ((!at(x - 1, y) && at(x + 1, y)) || (!at(x, y - 1) && at(x, y + 1))))
-                ImgGetRow(image, y)[x >> 3] |= static_cast<std::uint8_t>(0x80 >> (x & 7));
+    testsupport::ChangePageStrokes(*drawn.image, false);
     return drawn;
 }
 
