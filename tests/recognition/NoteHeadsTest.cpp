@@ -110,17 +110,19 @@ TEST(NoteHeads, ThinnedHeadsBelowTheirTrialPassTheFilledScorer)
     // the stem only in its middle, and the filled scorer refused the head (0.848 against 0.85). The same heads
     // clean pass either way.
     for (int interline : {19, 20})
-        for (int step = 3; step <= 9; ++step)
-            for (bool thin : {false, true}) {
-                CPageMaker maker(1800, 750, 300);
-                maker.AddStave({.left = 90, .right = 1710, .top = 270, .interline = static_cast<double>(interline),
-                                .thickness = 2});
+        for (bool thin : {false, true}) {
+            CPageMaker maker(1800, 750, 300);
+            maker.AddStave({.left = 90, .right = 1710, .top = 270, .interline = static_cast<double>(interline),
+                            .thickness = 2});
+            for (int step = 3; step <= 9; ++step) {
                 TChordSpec chord;
-                chord.x = 300;
+                chord.x = 150.0 * step;
                 chord.heads = {{step, true, EHeadKind::kFilled, 0}};
                 maker.AddChord(chord);
-                auto page = thin ? stemtest::Build(Thinned(maker.Draw())) : stemtest::Build(maker);
-                const TLocRect stem = page->StrokeOf(0);
+            }
+            auto page = thin ? stemtest::Build(Thinned(maker.Draw())) : stemtest::Build(maker);
+            for (int step = 3; step <= 9; ++step) {
+                const TLocRect stem = page->StrokeOf(step - 3);
                 TLocRect trial = Trial(*page, stem, step, true);
                 trial.top -= 2;
                 trial.bottom -= 2;
@@ -133,6 +135,7 @@ TEST(NoteHeads, ThinnedHeadsBelowTheirTrialPassTheFilledScorer)
                 EXPECT_EQ(slot.filled, 1) << what;
                 EXPECT_EQ(slot.head.right, stem.left) << what;
             }
+        }
 }
 
 struct THeadCase {
