@@ -532,11 +532,20 @@ int CLocNoteSlot::ScoreFilledHead(const std::int32_t* p, CStaveMeasures& measure
             if (!run.ink || (leftSide ? run.end < rgt - gap : run.start > lft + 2))
                 ++total;
         }
+        // Columns on the stem side that the head's ink crosses only in the middle, counted from the head's own
+        // top and bottom rows (the outermost rows holding two ink pixels or more, so that a lone pixel does not
+        // count): a thinned page takes the upper row of every stroke, so a head's ink may begin a row or two
+        // below the trial's top, while its corner beside the stem reaches just the margin on a clean page.
+        int inkTop = top, inkLast = last;
+        while (inkTop < last && RowInk(*image, inkTop, lft, rgt) < 2)
+            ++inkTop;
+        while (inkLast > inkTop && RowInk(*image, inkLast, lft, rgt) < 2)
+            --inkLast;
         const int middleRow = (region.top + region.bottom + 1) / 2, margin = (h + 4) / 8;
         for (int i = 0; i <= w / 4; ++i) {
             const int x = leftSide ? rgt - 1 - i : lft + i;
             const TRun run = ColumnRun(*image, x, middleRow);
-            if (run.start > top + margin && run.end < last - margin)
+            if (run.start > inkTop + margin && run.end < inkLast - margin)
                 total += 2;
         }
         features[6] = Feature(1.15, 0, 0, 0.425, 0.525, static_cast<double>(total) / h);

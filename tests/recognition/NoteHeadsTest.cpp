@@ -1,6 +1,7 @@
 // The shape tests of one head beside a stem: filled and open heads of the music font at three resolutions, in
 // spaces and on lines, a solid block, refused widths, an empty trial and a head whose interior starts too late;
-// small heads beside a stem that thinner strokes left one pixel wide, and one cut off from such a stem.
+// small heads beside a stem that thinner strokes left one pixel wide, and one cut off from such a stem; thinned heads
+// lying below their trial as the program's printed pages set them.
 #include <cmath>
 
 #include <gtest/gtest.h>
@@ -99,6 +100,42 @@ TEST(NoteHeads, AFilledHeadThreeColumnsShortOfAOnePixelStemIsRefused)
     slot.Init(&page->Set());
     EXPECT_EQ(slot.FindHead(true, 131, trial, stem, page->measures), 0) << "score " << slot.score;
     EXPECT_EQ(slot.inUse, 0);
+}
+
+TEST(NoteHeads, ThinnedHeadsBelowTheirTrialPassTheFilledScorer)
+{
+    // On the program's printed pages a filled head sits two rows below the row its line or space gives, where the
+    // head search lays its trial. Thinner strokes take the head's top row as well, so its corner beside the stem
+    // begins three rows or more below the trial's top: the stem-side test took those columns for a head that meets
+    // the stem only in its middle, and the filled scorer refused the head (0.848 against 0.85). The same heads
+    // clean pass either way.
+    for (int interline : {19, 20})
+        for (bool thin : {false, true}) {
+            CPageMaker maker(1800, 750, 300);
+            maker.AddStave({.left = 90, .right = 1710, .top = 270, .interline = static_cast<double>(interline),
+                            .thickness = 2});
+            for (int step = 3; step <= 9; ++step) {
+                TChordSpec chord;
+                chord.x = 150.0 * step;
+                chord.heads = {{step, true, EHeadKind::kFilled, 0}};
+                maker.AddChord(chord);
+            }
+            auto page = thin ? stemtest::Build(Thinned(maker.Draw())) : stemtest::Build(maker);
+            for (int step = 3; step <= 9; ++step) {
+                const TLocRect stem = page->StrokeOf(step - 3);
+                TLocRect trial = Trial(*page, stem, step, true);
+                trial.top -= 2;
+                trial.bottom -= 2;
+                const std::string what = "interline " + std::to_string(interline) + ", step " +
+                                         std::to_string(step) + (thin ? ", thinned" : "");
+                CLocNoteSlot slot;
+                slot.Init(&page->Set());
+                EXPECT_EQ(slot.FindHead(true, 136 - step, trial, stem, page->measures), 1)
+                    << what << " score " << slot.score;
+                EXPECT_EQ(slot.filled, 1) << what;
+                EXPECT_EQ(slot.head.right, stem.left) << what;
+            }
+        }
 }
 
 struct THeadCase {
