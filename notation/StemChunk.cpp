@@ -8,6 +8,7 @@
 #include "notation/ClefChunk.h"
 #include "notation/DurationChunkFactory.h"
 #include "notation/DynamicsChunkData.h"
+#include "notation/EventColumnsAtRefresh.h"
 #include "notation/LongTremoloChunkData.h"
 #include "notation/NoteChunk.h"
 #include "notation/SlurChunkData.h"
@@ -279,7 +280,8 @@ void CStemChunk::ComputeNoteLayout()
         for (auto it = m_notes.rbegin(); it != m_notes.rend(); ++it)
             place(**it, false);
     }
-    if (CVerticalEventChunk* event = GetOwnerEvent())
+    CVerticalEventChunk* event = GetOwnerEvent();
+    if (event && !CEventColumnsAtRefresh::Active())
         event->LayoutColumns();
 }
 
