@@ -222,9 +222,25 @@ void TVoicePermutation::AddAllCandidates(const CVerticalEventChunk* event)
     CVoicesStruct identity;
     TStandTable mayStand{};
     ReadSlots(event, identity, mayStand);
+    // In lexicographic order an assignment first comes with the empty slots taken in increasing order; the
+    // permutations that only reorder those repeat it. Skipping them keeps the same assignments in the same order
+    // when nothing was kept before.
+    const bool fresh = m_valid.empty();
+    const auto firstOfItsAssignment = [&identity](const TPermutation& permutation) {
+        int lastEmpty = -1;
+        for (const int from : permutation) {
+            if (identity.GetSlot(from))
+                continue;
+            if (from < lastEmpty)
+                return false;
+            lastEmpty = from;
+        }
+        return true;
+    };
     TPermutation permutation{0, 1, 2, 3};
     do {
-        AddPermuted(identity, mayStand, permutation);
+        if (!fresh || firstOfItsAssignment(permutation))
+            AddPermuted(identity, mayStand, permutation);
     } while (std::next_permutation(permutation.begin(), permutation.end()));
 }
 
