@@ -6,7 +6,8 @@
 
 namespace {
 thread_local int g_deferDepth = 0;
-// The events that wait for their layout, in the order they first asked; each is marked pending.
+// The events that asked for a layout, in the order they asked (each once while it waits). An event laid out
+// since (an offset was read) stays listed until the list is done: every event that goes away is looked for.
 thread_local std::vector<CVerticalEventChunk*> g_pendingEvents;
 }  // namespace
 
@@ -34,9 +35,10 @@ void CDeferredEventColumns::Defer(CVerticalEventChunk* event)
 
 void CDeferredEventColumns::Forget(const CVerticalEventChunk* event)
 {
-    const auto at = std::find(g_pendingEvents.begin(), g_pendingEvents.end(), event);
-    if (at != g_pendingEvents.end())
-        g_pendingEvents.erase(at);
+    if (g_pendingEvents.empty())
+        return;
+    // Laid out and asking again, an event is listed more than once.
+    std::erase(g_pendingEvents, event);
 }
 
 void CDeferredEventColumns::Flush()

@@ -20,7 +20,7 @@ public:
     static bool Active();
     // Keeps the event for the layout at the scope's end (the event marks itself pending).
     static void Defer(CVerticalEventChunk* event);
-    // Forgets an event that goes away before its layout.
+    // Forgets an event that goes away (listed or not).
     static void Forget(const CVerticalEventChunk* event);
     // Lays out every pending event now.
     static void Flush();

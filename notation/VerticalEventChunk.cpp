@@ -49,8 +49,8 @@ CVerticalEventChunk::CVerticalEventChunk(std::uint32_t id) : CVeBaseChunk(kTag, 
 
 CVerticalEventChunk::~CVerticalEventChunk()
 {
-    if (m_columnsPending)
-        CDeferredEventColumns::Forget(this);
+    // Listed by a deferring scope, laid out since or not.
+    CDeferredEventColumns::Forget(this);
     if (CLoadTeardown::Active())
         return;  // a refused load frees its linked objects in any order
     for (CTempoChunkData* line : m_tempoLines)
