@@ -63,6 +63,18 @@ int SecondLargest(std::span<const int> values)
     return two ? high[1] : high[0];
 }
 
+// The ink run of a row through (x, row) with its [start, end), 0 on paper. A lone white pixel inside a dot (a
+// flipped pixel) does not part its row: the runs on both sides of it make one, as long as no longer than a dot.
+int DotRowRun(const CRecogPage& page, int x, int row, int maxSize, int& start, int& end)
+{
+    int length = page.RowRunAt(x, row, start, end);
+    for (int s = 0, e = 0; length > 0 && page.RowRunAt(end + 1, row, s, e) > 0 && e - start <= maxSize;) {
+        end = e;
+        length = end - start;
+    }
+    return length;
+}
+
 }  // namespace
 
 bool CRecogPage::GrowDotRow(int row, int minSize, int maxSize, int& rangeLeft, int& rangeRight, int& runStart,
@@ -70,7 +82,7 @@ bool CRecogPage::GrowDotRow(int row, int minSize, int maxSize, int& rangeLeft, i
 {
     for (int x = rangeLeft; x <= rangeRight;) {
         int start = 0, end = 0;
-        const int length = RowRunAt(x, row, start, end);
+        const int length = DotRowRun(*this, x, row, maxSize, start, end);
         if (length > minSize / 2 && length > 2) {
             runStart = start;
             runEnd = end;
@@ -251,7 +263,7 @@ std::int16_t CRecogPage::FindDot(const TShortRect& rect, std::span<std::int16_t>
             int previousStart = -1;
             for (int x = r.left + minSize - 1; x < r.right - minSize;) {
                 int start = 0, end = 0;
-                const int length = RowRunAt(x, row, start, end);
+                const int length = DotRowRun(*this, x, row, maxSize, start, end);
                 if (length > 0 && start != previousStart) {
                     previousStart = start;
                     const int centre = (std::max(start, int{r.left}) + std::min(end, int{r.right}) - 1) / 2;

@@ -1,5 +1,6 @@
 // The measurements shared by the symbol readers: profile searches on hand-made profiles, run profiles and
-// longest-run searches against a pixel-by-pixel scan of random small pages, and the dot finder on drawn blobs.
+// longest-run searches against a pixel-by-pixel scan of random small pages, and the dot finder on drawn blobs
+// (also with a flipped pixel inside).
 #include <algorithm>
 #include <cmath>
 #include <random>
@@ -325,6 +326,44 @@ TEST(ProfileMeasures, FindDotRefusesARingAndAWideBlob)
         return dx * dx + dy * dy <= 1.0;
     };
     EXPECT_GT(FindDotOn(round, rect, 4, 24, 0).result, 0);
+}
+
+TEST(ProfileMeasures, ADotWithOneFlippedPixelInsideIsStillADot)
+{
+    // An augmentation dot of a thinned, turned page (6 by 6 pixels, columns 22 .. 27 from row 17) with one inner
+    // pixel right of its middle flipped to paper, as the degraded page's noise leaves it (seed 5 of the acceptance
+    // pages has one at the middle row, column 26). The hole parted its row: the middle row then looked lopsided
+    // and the dot was refused. Each of those pixels is flipped in turn; the dot is found with its own columns.
+    // (A hole in the middle columns parts a column as well, and the outline's column walk still refuses some.)
+    const std::vector<std::pair<int, int>> runs{{23, 27}, {22, 28}, {22, 28}, {22, 28}, {23, 28}, {24, 27}};
+    TShortRect rect;
+    ShortRectSet(rect, 12, 5, 50, 35);
+    for (std::size_t hole = 1; hole + 1 < runs.size(); ++hole)
+        for (int x = 25; x + 1 < runs[hole].second; ++x) {
+            const int holeY = 17 + static_cast<int>(hole);
+            const auto dot = [&](int px, int py) {
+                if (py < 17 || py >= 17 + static_cast<int>(runs.size()) || (px == x && py == holeY))
+                    return false;
+                const auto& [from, to] = runs[static_cast<std::size_t>(py - 17)];
+                return px >= from && px < to;
+            };
+            const TDotRun run = FindDotOn(dot, rect, 3, 12, 0);
+            EXPECT_EQ(run.result, 28) << "hole at " << x << "," << holeY;
+            EXPECT_EQ(run.found, (TShortRect{22, 17, 28, 23})) << "hole at " << x << "," << holeY;
+        }
+}
+
+TEST(ProfileMeasures, TwoDotsOnePixelApartStayTwo)
+{
+    // Two dots of 7 columns with one white column between them: joined they would be wider than a dot, so the
+    // first stays a dot of its own.
+    TShortRect rect;
+    ShortRectSet(rect, 5, 2, 55, 38);
+    const auto pair = [](int x, int y) { return Disc(x, y, 20, 20, 3.5) || Disc(x, y, 28, 20, 3.5); };
+    const TDotRun run = FindDotOn(pair, rect, 3, 12, 0);
+    EXPECT_EQ(run.result, 24);
+    EXPECT_EQ(run.found.left, 17);
+    EXPECT_EQ(run.found.right, 24);
 }
 
 }  // namespace
