@@ -668,7 +668,9 @@ void CStemChunk::Link(CScoreObject* object)
 bool CStemChunk::AdoptLoadedChildren(CLoadedIndex& loaded)
 {
     bool whole = true;
-    for (CNoteChunk* note : m_pendingNotes.Take()) {
+    const std::vector<CNoteChunk*> pending = m_pendingNotes.Take();
+    m_notes.reserve(m_notes.size() + pending.size());  // the chord's room at once, not grown note by note
+    for (CNoteChunk* note : pending) {
         std::unique_ptr<CNoteChunk> owned = loaded.Take(note);
         if (!owned) {
             whole = false;  // named by another stem as well

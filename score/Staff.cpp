@@ -385,6 +385,9 @@ bool CStaff::AdoptLoadedSpanning(CLoadedIndex& loaded)
     m_spanningPlaces.Release();
     m_spanningLinked = {};
     m_measurePlaces.Release();
+    // Room for every object the record named at once, instead of the list and its index growing one at a time.
+    m_spanning.reserve(m_spanning.size() + named.size());
+    m_spanningById.reserve(m_spanningById.size() + named.size());
     bool whole = true;
     for (CLongChunkData* data : named) {
         std::unique_ptr<CLongChunkData> owned = loaded.Take(data);
