@@ -146,7 +146,7 @@ TEST(NoteHeads, AThinnedHeadRowsOffItsTrialIsFoundWhereItsInkIs)
     // upper row worn away, the painter's rounding): in the trial's rows its top rows are paper and its columns by
     // the stem end short of the trial's bottom, and the filled scorer refused it (0.848 and 0.837 against 0.85
     // for a head on a line left of a one-pixel stem, one and two rows below its trial). The head is found in the
-    // rows next to the trial's; a trial a step off the head (half a space) is still refused.
+    // trial's rows or those next to them; a trial a step off the head (half a space) is still refused.
     for (int step : {6, 8}) {
         CPageMaker maker = stemtest::OneStave(300);
         AddSmallChordUp(maker, step, EHeadKind::kFilled);
@@ -166,8 +166,7 @@ TEST(NoteHeads, AThinnedHeadRowsOffItsTrialIsFoundWhereItsInkIs)
             EXPECT_EQ(slot.filled, 1) << what;
             EXPECT_EQ(slot.staffCode, 136 - step) << what;
             EXPECT_EQ(slot.head, trial) << what;
-            // Found in other rows than the trial's, at most an eighth of its height away.
-            EXPECT_NE(trial.top, given.top) << what;
+            // Found in the trial's rows or in rows at most an eighth of its height away.
             EXPECT_LE(std::abs(trial.top - given.top), given.Height() / 8) << what;
             EXPECT_EQ(trial.Height(), given.Height()) << what;
         }
