@@ -75,6 +75,13 @@ CMeasure* CDurationChunk::GetMeasure() const
     return m_owner ? m_owner->GetMeasure() : nullptr;
 }
 
+std::int32_t CDurationChunk::GetXOffset() const
+{
+    if (m_owner && m_owner->AreColumnsPending())
+        m_owner->EnsureColumns();
+    return m_xOffset;
+}
+
 std::int32_t CDurationChunk::GetTime() const
 {
     return m_owner ? m_owner->GetTimePosition() : 0;

@@ -99,7 +99,8 @@ public:
     std::uint8_t GetFermataSlowdown() const { return m_slowdown; }
     void SetFermataSlowdown(std::uint8_t value) { m_slowdown = value; }
     std::uint8_t GetColumnOrder() const { return m_columnOrder; }
-    std::int32_t GetXOffset() const { return m_xOffset; }
+    // Lays the owner event's columns out first when that was put off.
+    std::int32_t GetXOffset() const;
     void SetXOffset(std::int32_t offset) { m_xOffset = offset; }
     const CChunkRef& GetSourceRect() const { return m_source.Get(); }
     void SetSourceRect(const CChunkRef& ref) { m_source.Set(ref); }

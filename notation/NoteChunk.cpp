@@ -134,6 +134,13 @@ int CNoteChunk::GetVoice() const
     return m_stem ? m_stem->GetVoice() : -1;
 }
 
+std::int32_t CNoteChunk::GetAccidentalOffset() const
+{
+    if (CVerticalEventChunk* event = m_stem ? m_stem->GetOwnerEvent() : nullptr; event && event->AreColumnsPending())
+        event->EnsureColumns();
+    return m_accidentalOffset;
+}
+
 // ---- values ----
 
 void CNoteChunk::SetPosition(std::int32_t word)

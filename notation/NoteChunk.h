@@ -47,7 +47,8 @@ public:
     const CChunkRef& GetSourceRect() const { return m_source.Get(); }
     void SetSourceRect(const CChunkRef& source) { m_source.Set(source); }
     // x of the accidental's right edge from the event's x, in quarters of a head width (the column grid sets it).
-    std::int32_t GetAccidentalOffset() const { return m_accidentalOffset; }
+    // Lays the event's columns out first when that was put off.
+    std::int32_t GetAccidentalOffset() const;
     void SetAccidentalOffset(std::int32_t offset) { m_accidentalOffset = offset; }
     // x of the head's left edge from the event's x, in quarters of a head width: the stem's x offset, four more
     // for a head right of a stem that has heads on its left.

@@ -4,6 +4,7 @@
 #include "notation/BeamChunk.h"
 #include "notation/BeamChunkData.h"
 #include "notation/BeamTipsKeepColumns.h"
+#include "notation/DeferredEventColumns.h"
 #include "notation/LongTremoloChunkData.h"
 #include "notation/StemChunk.h"
 #include "notation/StepMath.h"
@@ -46,7 +47,11 @@ void CStemChunk::SetBeamTip(std::int32_t word)
     const bool wasUp = GetStemLength() > 0;
     const std::int32_t base = GetDurationCode() < 3 || !wasUp ? m_lowest : m_highest;
     m_beamLength = ClampWord(std::int64_t{word} - std::int64_t{base} * 256);
-    if (!CBeamTipsKeepColumns::Active() || (GetStemLength() > 0) != wasUp)
+    // Of the tip, the notes' sides and the event's columns read only the stem's direction: with the direction
+    // kept, an event whose layout is put off keeps waiting for it and one laid out since its last change is still
+    // right. Elsewhere (editing) a tip lays the event out again, as other changes may rely on it.
+    const bool turned = (GetStemLength() > 0) != wasUp;
+    if (turned || !(CBeamTipsKeepColumns::Active() || CDeferredEventColumns::Active()))
         ComputeNoteLayout();
     if (!m_beam || (GetStemLength() <= 0) == m_beam->IsFirstStemDown())
         return;

@@ -8,6 +8,7 @@
 #include "notation/ClefChunk.h"
 #include "notation/DurationChunkFactory.h"
 #include "notation/DynamicsChunkData.h"
+#include "notation/EventColumnsAtRefresh.h"
 #include "notation/LongTremoloChunkData.h"
 #include "notation/NoteChunk.h"
 #include "notation/SlurChunkData.h"
@@ -279,7 +280,8 @@ void CStemChunk::ComputeNoteLayout()
         for (auto it = m_notes.rbegin(); it != m_notes.rend(); ++it)
             place(**it, false);
     }
-    if (CVerticalEventChunk* event = GetOwnerEvent())
+    CVerticalEventChunk* event = GetOwnerEvent();
+    if (event && !CEventColumnsAtRefresh::Active())
         event->LayoutColumns();
 }
 
@@ -666,7 +668,9 @@ void CStemChunk::Link(CScoreObject* object)
 bool CStemChunk::AdoptLoadedChildren(CLoadedIndex& loaded)
 {
     bool whole = true;
-    for (CNoteChunk* note : m_pendingNotes.Take()) {
+    const std::vector<CNoteChunk*> pending = m_pendingNotes.Take();
+    m_notes.reserve(m_notes.size() + pending.size());  // the chord's room at once, not grown note by note
+    for (CNoteChunk* note : pending) {
         std::unique_ptr<CNoteChunk> owned = loaded.Take(note);
         if (!owned) {
             whole = false;  // named by another stem as well

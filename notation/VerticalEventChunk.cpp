@@ -7,6 +7,7 @@
 
 #include "midi/ScoreMidiSync.h"
 #include "notation/ArpeggioChunk.h"
+#include "notation/DeferredEventColumns.h"
 #include "notation/DurationChunk.h"
 #include "notation/MeasureChunkFactory.h"
 #include "notation/NoteChunk.h"
@@ -48,6 +49,8 @@ CVerticalEventChunk::CVerticalEventChunk(std::uint32_t id) : CVeBaseChunk(kTag, 
 
 CVerticalEventChunk::~CVerticalEventChunk()
 {
+    // Listed by a deferring scope, laid out since or not.
+    CDeferredEventColumns::Forget(this);
     if (CLoadTeardown::Active())
         return;  // a refused load frees its linked objects in any order
     for (CTempoChunkData* line : m_tempoLines)
@@ -1139,6 +1142,23 @@ std::int32_t CVerticalEventChunk::GetMinStemBottom() const
 
 void CVerticalEventChunk::LayoutColumns()
 {
+    if (CDeferredEventColumns::Active()) {
+        if (!m_columnsPending) {
+            m_columnsPending = true;
+            CDeferredEventColumns::Defer(this);
+        }
+        return;
+    }
+    m_columnsPending = false;
+    CEventColumnGrid grid(*this);
+    grid.Run();
+}
+
+void CVerticalEventChunk::EnsureColumns()
+{
+    if (!m_columnsPending)
+        return;
+    m_columnsPending = false;
     CEventColumnGrid grid(*this);
     grid.Run();
 }

@@ -103,8 +103,12 @@ public:
     CNoteChunk* FindNearestNote(std::int32_t x, std::int32_t y, int side, int up, std::int64_t& best) const;
     // Column order 10..13 by the rank of each chunk's lowest note.
     void RankColumnsByPitch();
-    // Re-places the voices and accidentals of the event side by side; the column grid does the placing.
+    // Re-places the voices and accidentals of the event side by side; the column grid does the placing. Under a
+    // CDeferredEventColumns the event is only marked pending.
     void LayoutColumns();
+    // Whether a layout was asked for and put off; EnsureColumns then does it.
+    bool AreColumnsPending() const { return m_columnsPending; }
+    void EnsureColumns();
     // The column-grid pass run over every event after settings that change the placing.
     void RunColumnGrid() { LayoutColumns(); }
 
@@ -247,6 +251,7 @@ private:
     std::int32_t m_time = 0;
     std::int32_t m_graceDelay = 0;
     bool m_grace = false;
+    bool m_columnsPending = false;
     std::int32_t m_editedLine = -1;
     CSparseVector<CLyricEntry> m_lyrics;
     CSparseVector<CTempoChunkData*> m_tempoLines;  // not owned: their staves own them

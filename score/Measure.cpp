@@ -201,6 +201,8 @@ void CMeasure::Save(CEnfWriter& writer, int mode) const
 
 void CMeasure::Read(CEnfReader& reader)
 {
+    // The four rows at once: each id then goes to the end of the table, where nothing moves.
+    EnsurePendingRows(4);
     AddPendingLink(0, reader.ReadU32());
     AddPendingLink(1, reader.ReadU32());
     const std::uint32_t keySignature = reader.ReadU32();

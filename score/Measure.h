@@ -141,6 +141,8 @@ public:
     // following measures of the staff and the grace events of the previous one unless `noNeighbours`, then
     // retimes the column.
     void RefreshVerticalEvents(COperationTransaction& transaction, bool graceOnly, bool noNeighbours);
+    // The same for this measure's events alone: their voice order, then their times (the measure is filled
+    // one at a time, as a conversion does, and nothing else of its column changed).
     void RefreshOwnVerticalEvents(COperationTransaction& transaction);
     // Positions (0..32768) and times (ticks) within the measure; products in 64 bits, truncated.
     std::int32_t PositionToTicks(std::int32_t position) const;
@@ -376,6 +378,9 @@ public:
     void Collect(CScoreObjectList& list) override;
 
 private:
+    // Re-derives the voice order of the main events (unless `graceOnly`), then of the grace events from the end.
+    void ReorderEventVoices(COperationTransaction& transaction, bool graceOnly);
+
     CSystem* m_system = nullptr;  // not owned: the owning column
     CStaff* m_staff = nullptr;    // not owned
     std::int32_t m_spaceAbove = kDefaultSpace;

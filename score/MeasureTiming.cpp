@@ -346,7 +346,7 @@ void CMeasure::HandClefsToEvents()
 
 // ---- refresh with undo ----
 
-void CMeasure::RefreshVerticalEvents(COperationTransaction& transaction, bool graceOnly, bool noNeighbours)
+void CMeasure::ReorderEventVoices(COperationTransaction& transaction, bool graceOnly)
 {
     const std::vector<CVerticalEventChunk*> events = EventsOf(m_chunks);
     if (!graceOnly) {
@@ -359,6 +359,11 @@ void CMeasure::RefreshVerticalEvents(COperationTransaction& transaction, bool gr
         if ((*at)->IsGrace())
             (*at)->ReorderVoicesWithUndo(transaction);
     }
+}
+
+void CMeasure::RefreshVerticalEvents(COperationTransaction& transaction, bool graceOnly, bool noNeighbours)
+{
+    ReorderEventVoices(transaction, graceOnly);
     if (!graceOnly && !noNeighbours) {
         // The next measure carries the refresh on through the rest of the staff; the previous one only needs its
         // grace events matched again, since they look at the events that follow them.
@@ -375,7 +380,10 @@ void CMeasure::RefreshVerticalEvents(COperationTransaction& transaction, bool gr
 
 void CMeasure::RefreshOwnVerticalEvents(COperationTransaction& transaction)
 {
-    RefreshVerticalEvents(transaction, false, true);
+    ReorderEventVoices(transaction, false);
+    // The times of the other measures of the system do not hang on this one's: it alone is retimed (the system's
+    // longest content with it).
+    UpdateVerticalEvents();
 }
 
 // ---- positions and times ----

@@ -7,6 +7,7 @@
 #include "platform/Strings.h"
 #include "platform/Ui.h"
 #include "notation/BeamTipsKeepColumns.h"
+#include "notation/EventColumnsAtRefresh.h"
 #include "score/EnfLegacyImporter.h"
 #include "score/EnfLegacyReader.h"
 #include "score/LoadTeardown.h"
@@ -101,8 +102,15 @@ bool CScore::ReadRecords(CEnfReader& reader, std::string* error, const CEnfRecor
     // The next record begins where the score record's length says, whatever its body consumed.
     reader.SetCursor(start + length);
 
+    // The records' link tables take their room from one arena; the adoption drops them before it goes (declared
+    // before the list, so that objects freed with the list never outlive it).
+    CPendingLinkArena linkRoom;
     CLoadedList list;
-    const CEnfRecordStatus status = CreateEnfObjects(list, reader, registry);
+    CEnfRecordStatus status;
+    {
+        const CPendingLinkArena::CScope scope(linkRoom);
+        status = CreateEnfObjects(list, reader, registry);
+    }
     if (!status.Ok())
         return fail(status.Describe());
     progress::Step(progress);
@@ -165,6 +173,8 @@ bool CScore::AdoptLoadedObjects(CLoadedList& list, const std::vector<std::uint32
         fileOrder.push_back(object.get());
 
     CLoadedIndex loaded(list, firstId);
+    // Each chord lays out its event at its refresh below, once the event holds all its voices.
+    std::optional<CEventColumnsAtRefresh> columnsLater(std::in_place);
     for (CPart* raw : parts) {
         std::unique_ptr<CPart> part = loaded.Take(raw);
         std::string reason;
@@ -184,12 +194,15 @@ bool CScore::AdoptLoadedObjects(CLoadedList& list, const std::vector<std::uint32
         return fail(std::to_string(list.size()) + " objects belong to no part, the first a \"" +
                     TagToString(orphan.GetTag()) + "\" record");
     }
+    columnsLater.reset();
     progress::Step(progress);
 
-    // Every object refreshes itself in file order; the parts last, once everything under them is in place.
+    // Every object refreshes itself in file order; the parts last, once everything under them is in place. The
+    // objects are all linked and adopted: they forget the ids of their records.
     for (CScoreObject* object : fileOrder) {
         if (object->GetTag() != kPartTag)
             object->Refresh();
+        object->DropPendingLinks();
     }
     progress::Step(progress);
     progress::Step(progress);

@@ -73,56 +73,85 @@ void CEnfIdMap::clear()
     m_size = 0;
 }
 
+std::uint32_t* CPendingLinkArena::Take(std::size_t words)
+{
+    if (static_cast<std::size_t>(m_end - m_next) < words) {
+        // A table larger than a block gets a block of its own; the rest of the current block stays unused.
+        const std::size_t size = std::max(words, kBlockWords);
+        m_blocks.push_back(std::make_unique_for_overwrite<std::uint32_t[]>(size));
+        m_next = m_blocks.back().get();
+        m_end = m_next + size;
+    }
+    std::uint32_t* room = m_next;
+    m_next += words;
+    return room;
+}
+
+void CPendingLinks::Replace(std::size_t words, std::size_t keep)
+{
+    std::uint32_t* block = nullptr;
+    std::uintptr_t where = 0;
+    if (CPendingLinkArena* arena = CPendingLinkArena::Current()) {
+        block = arena->Take(kHeader + words);
+        where = kInArena;
+    } else {
+        block = new std::uint32_t[kHeader + words];
+    }
+    if (m_bits)
+        std::copy_n(Block(), keep, block);
+    Drop();
+    m_bits = reinterpret_cast<std::uintptr_t>(block) | where;
+    block[kCapacity] = static_cast<std::uint32_t>(words);
+}
+
 void CPendingLinks::Reserve(std::size_t words)
 {
-    const std::size_t capacity = m_block ? m_block[kCapacity] : 0;
+    const std::size_t capacity = m_bits ? Block()[kCapacity] : 0;
     if (words <= capacity)
         return;
-    const std::size_t grown = std::max(words, capacity * 2);
-    auto block = std::make_unique_for_overwrite<std::uint32_t[]>(kHeader + grown);
-    if (m_block)
-        std::copy_n(m_block.get(), kHeader + m_block[kUsed], block.get());
-    else
-        block[kRows] = block[kUsed] = 0;
-    block[kCapacity] = static_cast<std::uint32_t>(grown);
-    m_block = std::move(block);
+    const std::size_t used = m_bits ? kHeader + Block()[kUsed] : 0;
+    const bool fresh = m_bits == 0;
+    Replace(std::max(words, capacity * 2), used);
+    if (fresh)
+        Block()[kRows] = Block()[kUsed] = 0;
 }
 
 void CPendingLinks::AddRows(std::size_t rows)
 {
     const std::size_t had = size();
-    if (!m_block) {
-        // Room for the ids of most records: one allocation.
-        const std::size_t capacity = rows + 6;
-        m_block = std::make_unique_for_overwrite<std::uint32_t[]>(kHeader + capacity);
-        m_block[kRows] = static_cast<std::uint32_t>(rows);
-        m_block[kUsed] = static_cast<std::uint32_t>(rows);
-        m_block[kCapacity] = static_cast<std::uint32_t>(capacity);
-        std::fill_n(m_block.get() + kHeader, rows, 0u);
+    if (!m_bits) {
+        // Room for the ids of most records: one block.
+        Replace(rows + 6, 0);
+        std::uint32_t* block = Block();
+        block[kRows] = static_cast<std::uint32_t>(rows);
+        block[kUsed] = static_cast<std::uint32_t>(rows);
+        std::fill_n(block + kHeader, rows, 0u);
         return;
     }
-    const std::size_t used = m_block[kUsed];
+    const std::size_t used = Block()[kUsed];
     Reserve(used + rows - had);
-    std::uint32_t* words = m_block.get() + kHeader;
+    std::uint32_t* block = Block();
+    std::uint32_t* words = block + kHeader;
     const std::uint32_t end = had == 0 ? 0 : words[had - 1];
     // The ids move up by the rows added; the new rows end where the last one did.
     std::copy_backward(words + had, words + used, words + used + (rows - had));
     std::fill(words + had, words + rows, end);
-    m_block[kRows] = static_cast<std::uint32_t>(rows);
-    m_block[kUsed] = static_cast<std::uint32_t>(used + rows - had);
+    block[kRows] = static_cast<std::uint32_t>(rows);
+    block[kUsed] = static_cast<std::uint32_t>(used + rows - had);
 }
 
 void CPendingLinks::Insert(std::size_t row, std::uint32_t id)
 {
     EnsureRows(row + 1);
-    const std::size_t used = m_block[kUsed];
+    const std::size_t used = Block()[kUsed];
     Reserve(used + 1);
-    std::uint32_t* words = m_block.get() + kHeader;
-    const std::size_t rows = m_block[kRows];
+    std::uint32_t* block = Block();
+    std::uint32_t* words = block + kHeader;
+    const std::size_t rows = block[kRows];
     std::uint32_t* at = words + rows + words[row];
     std::copy_backward(at, words + used, words + used + 1);
     *at = id;
-    m_block[kUsed] = static_cast<std::uint32_t>(used + 1);
+    block[kUsed] = static_cast<std::uint32_t>(used + 1);
     for (std::size_t r = row; r < rows; ++r)
         ++words[r];
 }

@@ -80,18 +80,65 @@ private:
     const std::uint32_t* m_end;
 };
 
+// Room for the pending-link tables of one load, taken in large blocks and freed all together: a load fills a table
+// for each of its hundreds of thousands of records, and one allocation each was a fifth of the load's time. While
+// a scope of an arena lives on a thread, the tables that fill there take their room from it (tables made anywhere
+// else, as by the readers' tests, are allocated alone). Whoever opens the scope drops the tables of the objects it
+// loaded (CScoreObject::DropPendingLinks) before the arena goes; objects freed earlier leave their room to it.
+class CPendingLinkArena {
+public:
+    CPendingLinkArena() = default;
+    CPendingLinkArena(const CPendingLinkArena&) = delete;
+    CPendingLinkArena& operator=(const CPendingLinkArena&) = delete;
+
+    // Room for `words` words, valid until the arena goes.
+    std::uint32_t* Take(std::size_t words);
+    // The arena of the scope that lives on this thread, or null.
+    static CPendingLinkArena* Current() { return CurrentSlot(); }
+
+    // Tables filled on this thread while the scope lives take their room from `arena`. Scopes nest.
+    class CScope {
+    public:
+        explicit CScope(CPendingLinkArena& arena) : m_previous(CurrentSlot()) { CurrentSlot() = &arena; }
+        ~CScope() { CurrentSlot() = m_previous; }
+        CScope(const CScope&) = delete;
+        CScope& operator=(const CScope&) = delete;
+
+    private:
+        CPendingLinkArena* m_previous;
+    };
+
+private:
+    static CPendingLinkArena*& CurrentSlot()
+    {
+        thread_local CPendingLinkArena* current = nullptr;
+        return current;
+    }
+    static constexpr std::size_t kBlockWords = std::size_t{1} << 16;
+
+    std::vector<std::unique_ptr<std::uint32_t[]>> m_blocks;
+    std::uint32_t* m_next = nullptr;
+    std::uint32_t* m_end = nullptr;
+};
+
 // The pending-link table of a loaded object: rows of object ids read from its record. Every loaded object has
 // one, and a score has hundreds of thousands of objects, so the table keeps its rows in one block (a vector of
 // vectors cost an allocation per row and one for the rows): the end of each row first, then the ids row after row.
-// Objects made by editing or by a conversion have no table: it takes one pointer until a record fills it.
+// The block is the table's own, or room in the load's CPendingLinkArena. Objects made by editing or by a
+// conversion have no table: it takes one pointer until a record fills it.
 class CPendingLinks {
 public:
-    std::size_t size() const { return m_block ? m_block[kRows] : 0; }
+    CPendingLinks() = default;
+    ~CPendingLinks() { Drop(); }
+    CPendingLinks(const CPendingLinks&) = delete;
+    CPendingLinks& operator=(const CPendingLinks&) = delete;
+
+    std::size_t size() const { return m_bits ? Block()[kRows] : 0; }
     bool empty() const { return size() == 0; }
     CLinkRow operator[](std::size_t row) const
     {
-        const std::uint32_t* ends = m_block.get() + kHeader;
-        const std::uint32_t* ids = ends + m_block[kRows];
+        const std::uint32_t* ends = Block() + kHeader;
+        const std::uint32_t* ids = ends + Block()[kRows];
         return {ids + (row == 0 ? 0 : ends[row - 1]), ids + ends[row]};
     }
     // Makes sure the table has at least `rows` rows (new rows empty).
@@ -105,18 +152,26 @@ public:
     {
         // Records name their ids row after row: most go to a row after which only empty rows follow, at the end of
         // the ids, where nothing moves.
-        if (m_block && row < m_block[kRows] && m_block[kUsed] < m_block[kCapacity]) {
-            std::uint32_t* ends = m_block.get() + kHeader;
-            const std::size_t rows = m_block[kRows];
+        std::uint32_t* block = Block();
+        if (block && row < block[kRows] && block[kUsed] < block[kCapacity]) {
+            std::uint32_t* ends = block + kHeader;
+            const std::size_t rows = block[kRows];
             if (ends[row] == ends[rows - 1]) {
-                ends[m_block[kUsed]] = id;
-                ++m_block[kUsed];
+                ends[block[kUsed]] = id;
+                ++block[kUsed];
                 for (std::size_t r = row; r < rows; ++r)
                     ++ends[r];
                 return;
             }
         }
         Insert(row, id);
+    }
+    // Empties the table, giving its block back (room in an arena stays with the arena).
+    void Drop()
+    {
+        if (m_bits && !(m_bits & kInArena))
+            delete[] Block();
+        m_bits = 0;
     }
 
 private:
@@ -125,6 +180,12 @@ private:
     static constexpr std::size_t kUsed = 1;
     static constexpr std::size_t kCapacity = 2;
     static constexpr std::size_t kHeader = 3;
+    // Set in m_bits when the block is room in an arena (blocks are word-aligned: the low bit is free).
+    static constexpr std::uintptr_t kInArena = 1;
+
+    std::uint32_t* Block() const { return reinterpret_cast<std::uint32_t*>(m_bits & ~kInArena); }
+    // A block of `words` words after the header: from the thread's arena when a scope lives, else its own.
+    void Replace(std::size_t words, std::size_t keep);
     // Makes room for `words` words after the header, keeping those in use.
     void Reserve(std::size_t words);
     // EnsureRows for a table that has fewer than `rows` rows.
@@ -132,8 +193,9 @@ private:
     // Add anywhere: the ids of the rows after `row` move up by one.
     void Insert(std::size_t row, std::uint32_t id);
 
-    // Null while the table is empty; else the header, the row ends (counted from the first id), then the ids.
-    std::unique_ptr<std::uint32_t[]> m_block;
+    // Zero while the table is empty; else the block (the header, the row ends counted from the first id, then the
+    // ids), with kInArena set when an arena owns it.
+    std::uintptr_t m_bits = 0;
 };
 
 // A list of score objects that does not own them (collected selections, removed lists).
@@ -198,6 +260,8 @@ public:
     void AddPendingLink(std::size_t row, std::uint32_t id) { m_pendingLinks.Add(row, id); }
     // Makes sure the table has at least `rows` rows (new rows empty).
     void EnsurePendingRows(std::size_t rows) { m_pendingLinks.EnsureRows(rows); }
+    // Forgets the pending-link table once the load has linked and adopted the object.
+    void DropPendingLinks() { m_pendingLinks.Drop(); }
 
 private:
     std::uint32_t m_tag;

@@ -211,17 +211,29 @@ void CStaff::Read(CEnfReader& reader)
 void CStaff::AddLoadedSpanningId(std::uint32_t id)
 {
     AddPendingLink(2, id);
-    m_spanningRowIds.insert(id);
 }
 
 void CStaff::Link(CScoreObject* object)
 {
     if (CLongChunkData::IsSpanningDataTag(object->GetTag())) {
         CLongChunkData* data = object->AsSpanningData();
-        if (data && m_spanningRowIds.count(data->GetId()) != 0 && m_loadedSpanningSet.insert(data).second) {
-            m_loadedSpanning.push_back(data);
-            data->BindStaff(this);
-        }
+        const auto& rows = GetPendingLinks();
+        if (!data || rows.size() < 3)
+            return;
+        // Offered once for every place of the table that names it: linked at the first.
+        const CLinkRow named = rows[2];
+        m_spanningLinked.resize(named.size(), false);
+        bool listed = false;
+        bool linked = false;
+        m_spanningPlaces.ForEach(named, named.size(), data->GetId(), [&](std::size_t k) {
+            listed = true;
+            linked = linked || m_spanningLinked[k];
+            m_spanningLinked[k] = true;
+        });
+        if (!listed || linked)
+            return;
+        m_loadedSpanning.push_back(data);
+        data->BindStaff(this);
         return;
     }
     if (object->GetTag() != MakeTag("meas"))
@@ -370,9 +382,12 @@ bool CStaff::AdoptLoadedSpanning(CLoadedIndex& loaded)
 {
     std::vector<CLongChunkData*> named = std::move(m_loadedSpanning);
     m_loadedSpanning.clear();
-    m_spanningRowIds.clear();
-    m_loadedSpanningSet.clear();
+    m_spanningPlaces.Release();
+    m_spanningLinked = {};
     m_measurePlaces.Release();
+    // Room for every object the record named at once, instead of the list and its index growing one at a time.
+    m_spanning.reserve(m_spanning.size() + named.size());
+    m_spanningById.reserve(m_spanningById.size() + named.size());
     bool whole = true;
     for (CLongChunkData* data : named) {
         std::unique_ptr<CLongChunkData> owned = loaded.Take(data);

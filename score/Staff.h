@@ -7,7 +7,6 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "score/LinkPlaces.h"
@@ -313,10 +312,10 @@ private:
     std::unordered_map<std::uint32_t, CLongChunkData*> m_spanningById;
     std::vector<std::unique_ptr<CLongChunkData>> m_spanning;
     bool m_clefLinking = true;
-    // The spanning ids the record names and the objects linked so far, for look-ups in constant time while a
-    // load links thousands of them.
-    std::unordered_set<std::uint32_t> m_spanningRowIds;
-    std::unordered_set<const CLongChunkData*> m_loadedSpanningSet;
+    // The places of the spanning ids the record names, found by id while a load links thousands of them, and
+    // which of them are linked already, so that an object named twice (a damaged file) is linked once.
+    CLinkPlaces m_spanningPlaces;
+    std::vector<bool> m_spanningLinked;
     std::vector<CLongChunkData*> m_loadedSpanning;  // not owned: linked from a load, until AdoptLoadedSpanning
     // The places of the measure ids the record names: made at the first measure a load links.
     CLinkPlaces m_measurePlaces;

@@ -1,7 +1,9 @@
 #include "score/VoicePermutation.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
+#include <utility>
 
 #include "notation/BeamChunkData.h"
 #include "notation/DurationChunk.h"
@@ -50,29 +52,28 @@ const CStemChunk* TiedFromStem(const CStemChunk& stem)
     return from;
 }
 
-// Whether the chunk may stand in slot i: its fixed voice, the voice of its beam or tremolo, the voice of the stem
-// its ties come from.
-bool MayStandIn(const CDurationChunk& chunk, int i)
+// The slots the chunk may stand in, as bits 0..3: its fixed voice, the voice of its beam or tremolo, the voice of
+// the stem its ties come from. Read once for the four slots.
+unsigned AllowedSlots(const CDurationChunk& chunk)
 {
-    if (chunk.GetPermanentVoice() != -1 && chunk.GetPermanentVoice() != i)
-        return false;
-    const auto* stem = dynamic_cast<const CStemChunk*>(&chunk);
-    if (!stem)
-        return true;
-    if (const int voice = GroupVoice(stem->GetBeam(), stem); voice != -1 && voice != i)
-        return false;
-    if (const int voice = GroupVoice(stem->GetTremolo(), stem); voice != -1 && voice != i)
-        return false;
-    if (const CStemChunk* from = TiedFromStem(*stem); from && from->GetVoice() != i)
-        return false;
-    return true;
+    std::array<int, 4> bound{chunk.GetPermanentVoice(), -1, -1, -1};
+    if (const CStemChunk* stem = chunk.AsStem()) {
+        bound[1] = GroupVoice(stem->GetBeam(), stem);
+        bound[2] = GroupVoice(stem->GetTremolo(), stem);
+        if (const CStemChunk* from = TiedFromStem(*stem)) {
+            if (from->GetVoice() == -1)
+                return 0;  // tied from a stem in no slot: no slot continues it
+            bound[3] = from->GetVoice();
+        }
+    }
+    unsigned allowed = 0;
+    for (int i = 0; i < kSlots; ++i) {
+        if (std::all_of(bound.begin(), bound.end(), [i](int voice) { return voice == -1 || voice == i; }))
+            allowed |= 1u << i;
+    }
+    return allowed;
 }
 
-// Whether two slot records (null for an empty slot) hold the same chunk: assignments are told apart by that alone.
-bool SameChunk(const TVoiceSlot* mine, const TVoiceSlot* theirs)
-{
-    return (mine == nullptr) == (theirs == nullptr) && (!mine || mine->chunk == theirs->chunk);
-}
 }  // namespace
 
 // ---- one assignment ----
@@ -91,7 +92,7 @@ void CVoicesStruct::SetSlot(int i, CDurationChunk* chunk, bool graceEvent)
     slot->end = static_cast<std::int32_t>(
         std::min<std::int64_t>(std::int64_t{slot->start} + chunk->GetDurationTicks(true), INT32_MAX));
     slot->chunk = chunk;
-    const auto* stem = dynamic_cast<const CStemChunk*>(chunk);
+    const CStemChunk* stem = chunk->AsStem();
     if (stem && !graceEvent && stem->GetDurationCode() >= 3)
         slot->direction = stem->GetStemLength() > 0 ? 1 : -1;
 }
@@ -176,8 +177,9 @@ void TVoicePermutation::ReadSlots(const CVerticalEventChunk* event, CVoicesStruc
     identity.Fill(event, nullptr);
     for (int from = 0; from < kSlots; ++from) {
         const TVoiceSlot* slot = identity.GetSlot(from);
+        const unsigned allowed = slot ? AllowedSlots(*slot->chunk) : 0xFu;
         for (int i = 0; i < kSlots; ++i)
-            mayStand[static_cast<std::size_t>(from)][static_cast<std::size_t>(i)] = !slot || MayStandIn(*slot->chunk, i);
+            mayStand[static_cast<std::size_t>(from)][static_cast<std::size_t>(i)] = (allowed >> i) & 1u;
     }
 }
 
@@ -186,25 +188,21 @@ void TVoicePermutation::AddPermuted(const CVoicesStruct& identity, const TStandT
 {
     // What the permutation puts into each slot, read from the identity before anything is copied: every event is
     // weighed whenever its measure is refreshed, and most of the 24 permutations of an event with few voices
-    // repeat a kept assignment or put a chunk where it may not stand.
-    std::array<const TVoiceSlot*, kSlots> placed{};
+    // repeat a kept assignment or put a chunk where it may not stand. An assignment is told apart by its chunk in
+    // each slot; the event holds each chunk in one slot, so the slot it comes from (or none) stands for it, and
+    // the four make a key.
+    unsigned key = 0;
     for (int i = 0; i < kSlots; ++i) {
         const int from = permutation[static_cast<std::size_t>(i)];
         const TVoiceSlot* source = from >= 0 && from < kSlots ? identity.GetSlot(from) : nullptr;
         if (source && !mayStand[static_cast<std::size_t>(from)][static_cast<std::size_t>(i)])
             return;
-        placed[static_cast<std::size_t>(i)] = source;
+        key = key * (kSlots + 1) + static_cast<unsigned>(source ? from : kSlots);
     }
-    // A kept assignment with the same chunk in every slot.
-    const auto same = [&placed](const std::unique_ptr<CVoicesStruct>& valid) {
-        for (int i = 0; i < kSlots; ++i) {
-            if (!SameChunk(placed[static_cast<std::size_t>(i)], valid->GetSlot(i)))
-                return false;
-        }
-        return true;
-    };
-    if (std::any_of(m_valid.begin(), m_valid.end(), same))
+    const std::pair<const CVerticalEventChunk*, unsigned> kept{identity.GetEvent(), key};
+    if (std::find(m_keys.begin(), m_keys.end(), kept) != m_keys.end())
         return;
+    m_keys.push_back(kept);
     auto candidate = std::make_unique<CVoicesStruct>();
     candidate->FillPermuted(identity, permutation);
     m_valid.push_back(std::move(candidate));
@@ -224,9 +222,25 @@ void TVoicePermutation::AddAllCandidates(const CVerticalEventChunk* event)
     CVoicesStruct identity;
     TStandTable mayStand{};
     ReadSlots(event, identity, mayStand);
+    // In lexicographic order an assignment first comes with the empty slots taken in increasing order; the
+    // permutations that only reorder those repeat it. Skipping them keeps the same assignments in the same order
+    // when nothing was kept before.
+    const bool fresh = m_valid.empty();
+    const auto firstOfItsAssignment = [&identity](const TPermutation& permutation) {
+        int lastEmpty = -1;
+        for (const int from : permutation) {
+            if (identity.GetSlot(from))
+                continue;
+            if (from < lastEmpty)
+                return false;
+            lastEmpty = from;
+        }
+        return true;
+    };
     TPermutation permutation{0, 1, 2, 3};
     do {
-        AddPermuted(identity, mayStand, permutation);
+        if (!fresh || firstOfItsAssignment(permutation))
+            AddPermuted(identity, mayStand, permutation);
     } while (std::next_permutation(permutation.begin(), permutation.end()));
 }
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class CDurationChunk;
@@ -50,6 +51,7 @@ public:
     }
     const TPermutation& GetPermutation() const { return m_permutation; }
     int GetCount() const { return m_count; }
+    const CVerticalEventChunk* GetEvent() const { return m_event; }
 
 private:
     void SetSlot(int i, CDurationChunk* chunk, bool graceEvent);
@@ -89,4 +91,7 @@ private:
     void AddPermuted(const CVoicesStruct& identity, const TStandTable& mayStand, const TPermutation& permutation);
 
     std::vector<std::unique_ptr<CVoicesStruct>> m_valid;
+    // For each kept assignment, its event and the slot each of its slots takes the chunk from (4 for none), as
+    // digits of base 5: two assignments of one event are the same when these are.
+    std::vector<std::pair<const CVerticalEventChunk*, unsigned>> m_keys;
 };

@@ -17,6 +17,7 @@
 #include "midi/MidiTrack.h"
 #include "midi/ScoreToMidi.h"
 #include "midi/convert/ConversionStep.h"
+#include "notation/DeferredEventColumns.h"
 #include "notation/BarlineChunk.h"
 #include "notation/TempoMarkChunk.h"
 #include "notation/TimeSignatureChunk.h"
@@ -194,6 +195,9 @@ int CMidiToScoreSession::ConvertParts(CScore& score, IProgress* progress)
     transaction.SetExplicitScore(&score);
     int result = 1;
     for (int p = 0; p < m_midi->GetPartCount(); ++p) {
+        // The columns of an event are laid out once its chords and beams are done, and again only when its
+        // stems turn over; the paginations set every beamed stem's tip.
+        const CDeferredEventColumns columns;
         CPart* part = nullptr;
         {
             CConversionStep step(transaction);

@@ -17,6 +17,7 @@
 #include "midi/convert/MidiVoiceWriter.h"
 #include "midi/convert/NoteTables.h"
 #include "notation/ClefChunk.h"
+#include "notation/DeferredEventColumns.h"
 #include "notation/KeySignatureChunk.h"
 #include "notation/NoteChunk.h"
 #include "score/Measure.h"
@@ -257,6 +258,8 @@ CStaff* ConvertMidiTrack(CMidiTrack& track, CStaff& staff, const CTrackConversio
     for (int m = 0; m < track.GetMeasureCount(); ++m) {
         if (CMeasure* measure = staff.GetMeasure(m)) {
             CConversionStep step(transaction);
+            // Each event of the measure is laid out once, when the measure is written.
+            const CDeferredEventColumns columns;
             CMidiMeasure& midiMeasure = *track.GetMeasureByIndex(m);
             written.clear();
             ConvertMidiMeasure(midiMeasure, *measure, transaction, passes, transposition, &written, &keys);
@@ -314,7 +317,7 @@ void ConvertMidiMeasure(CMidiMeasure& midiMeasure, CMeasure& measure, COperation
         ConvertVoice({}, midiMeasure, measure, transaction, 0, transposition, notes);
 
     if (passes.refresh)
-        measure.RefreshVerticalEvents(transaction, false, true);
+        measure.RefreshOwnVerticalEvents(transaction);
     if (passes.flipStems)
         measure.FlipOddVoiceStems(transaction);
     if (passes.beam)

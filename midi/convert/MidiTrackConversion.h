@@ -41,7 +41,7 @@ using TConvertedNotes = std::deque<CConvertedNote>;
 
 // The passes after the notes of a measure are written; the conversion runs all, a rebuild of edited measures none.
 struct CMeasureNotationPasses {
-    bool refresh = true;    // the vertical events re-derive their voice order and the column is retimed
+    bool refresh = true;    // the vertical events re-derive their voice order and the measure is retimed
     bool flipStems = true;  // stems of voices 2 and 4 point down
     bool beam = true;       // the stems of each voice are beamed by beat groups
     bool hideEmpty = true;  // a measure without notes is hidden (a converted file's empty cells); a rebuild keeps it

@@ -194,8 +194,9 @@ public:
     void FindTupletBracket(const TLocRect& segment);
     bool BuildTupletBracket(const TLocRect& segment);
     // Lengthens the segment along its thin line at both ends; `bridge` steps over small white pieces; `top` (may
-    // be null) receives the highest row reached.
-    void ExtendSegment(TLocRect& segment, bool bridge, int* top = nullptr) const;
+    // be null) receives the highest row reached, `endRows` (may be null) the rows of the line at its left and its
+    // right end where it stepped to another row on the way (else the segment's top).
+    void ExtendSegment(TLocRect& segment, bool bridge, int* top = nullptr, int* endRows = nullptr) const;
     // A short flat arc with a 3 inside its curve becomes a tuplet: true then (also when a tuplet already covers
     // it), and the arc is not kept.
     bool TupletFromArc(const CArcheInfo& arc);

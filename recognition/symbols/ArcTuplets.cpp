@@ -289,13 +289,14 @@ TLocRect CTriplet::GetGapRect(int w) const
     return r;
 }
 
-void CArcDetector::ExtendSegment(TLocRect& seg, bool bridge, int* top) const
+void CArcDetector::ExtendSegment(TLocRect& seg, bool bridge, int* top, int* endRows) const
 {
     const int thin = 2 * m_st.L / 5 + 2;
     int highest = seg.top;
     for (int side = 0; side < 2; ++side) {
         const bool left = side == 0;
         int y = seg.top;
+        bool stepped = false;
         for (int guard = 0; guard < PageWidth(); ++guard) {
             int end = left ? seg.left : seg.right - 1;
             int s = 0, e = 0;
@@ -310,6 +311,20 @@ void CArcDetector::ExtendSegment(TLocRect& seg, bool bridge, int* top) const
                 if (left ? rs < best : re - 1 > best) {
                     best = left ? rs : re - 1;
                     bestRow = r;
+                }
+            }
+            if (best == end && e - s == 1) {
+                // A one-pixel line on a page turned back steps a row from one column to the next, the two pixels
+                // touching only at their corners: it goes on in the next column on the row above or below.
+                const int x = left ? end - 1 : end + 1;
+                for (const int r : {s - 1, e}) {
+                    int cs = 0, ce = 0;
+                    if (ColumnRunAt(x, r, cs, ce) && ce - cs < thin) {
+                        best = x;
+                        bestRow = r;
+                        stepped = true;
+                        break;
+                    }
                 }
             }
             if (bridge && best == end) {
@@ -332,6 +347,9 @@ void CArcDetector::ExtendSegment(TLocRect& seg, bool bridge, int* top) const
             y = bestRow;
             highest = std::min(highest, y);
         }
+        // The line's row at the end: the segment's own unless the line stepped to another.
+        if (endRows)
+            endRows[side] = stepped ? y : seg.top;
     }
     if (top)
         *top = highest;
@@ -350,15 +368,18 @@ bool CArcDetector::BuildTupletBracket(const TLocRect& segment)
     if (segment.Width() < W)
         return false;
     TLocRect seg = segment;
-    ExtendSegment(seg, false);
+    int endRows[2] = {seg.top, seg.top};
+    ExtendSegment(seg, false, nullptr, endRows);
     const int y = seg.top;
     const int edge = static_cast<int>(0.3 * W);
-    // A hook: the longest part of the vertical runs through the row, above (+1) or below (-1) it.
+    // A hook: the longest part of the vertical runs through the line's row at that end (the row the line was
+    // followed to), above (+1) or below (-1) it.
     const auto hookAt = [&](int x, int& length, int& side) {
+        const int row = endRows[x < (seg.left + seg.right) / 2 ? 0 : 1];
         int s = 0, e = 0;
-        if (!ColumnRunAt(x, y, s, e) || s > y)
+        if (!ColumnRunAt(x, row, s, e) || s > row)
             return false;
-        const int up = y - s, down = e - 1 - y;
+        const int up = row - s, down = e - 1 - row;
         if (std::max(up, down) > length) {
             length = std::max(up, down);
             side = up > down ? 1 : -1;

@@ -185,7 +185,8 @@ bool CLocBeamPage::StemTouches(const TLocRect& r, int c, int& end, const CStaveM
     } else if (r.top < ys && r.top < ys + h && r.bottom > ys && r.bottom > ys + h) {
         end = ys + h / 2 - r.top >= r.bottom - ys - h / 2 ? 1 : 0;
     } else {
-        // The stem stops short of the line: the rows between may hold only a few without ink.
+        // The stem stops short of the line: the rows between may hold only a few without ink. On a turned page
+        // the stroke may step a column either way where its found part ends, so the columns beside it count.
         if (r.top > ys + S || r.bottom < ys - S)
             return false;
         int first, last;
@@ -201,13 +202,16 @@ bool CLocBeamPage::StemTouches(const TLocRect& r, int c, int& end, const CStaveM
         const CRunImage* image = l.set ? l.set->GetRunImage() : nullptr;
         int empty = 0;
         for (int y = first; y <= last; ++y)
-            if (!image || stempixels::RowInk(*image, y, r.left, r.right) == 0)
+            if (!image || stempixels::RowInk(*image, y, r.left - 1, r.right + 1) == 0)
                 ++empty;
         if (empty > std::max(far, (last - first + 1 + 2) / 3))
             return false;
     }
 
-    if (r.top <= std::max(ys, ys + h) && r.bottom >= std::min(ys, ys + h) && r.right >= l.x0 && r.left <= l.x1)
+    // A stem through the line's rows on its columns or touching either end (the stem's columns are [left, right),
+    // the line's x0 .. x1): on a turned page the line traced from one stem's end may stop a column short of the
+    // next stem's edge.
+    if (r.top <= std::max(ys, ys + h) && r.bottom >= std::min(ys, ys + h) && r.right >= l.x0 && r.left <= l.x1 + 1)
         return true;
     int atTop = 0;
     for (int i = 0; i < linkCount; ++i)

@@ -20,6 +20,8 @@ namespace {
 
 constexpr int kSharp = 16, kFlat = 1;
 constexpr int kPatternLength = 7;
+// The neighbouring columns over which a sharp's stems are counted.
+constexpr int kStrokeStepSpan = 2;
 
 // The ten key patterns: the position codes of the accidentals left to right.
 constexpr std::uint8_t kTrebleSharps[] = {136, 133, 137, 134, 131, 135, 132, 0};
@@ -208,7 +210,15 @@ int CRecogPage::FindSharpAt(TShortRect& rect, int code, const TStaveRecord& stav
     const TSignProfile core = ProjectSignColumns(*this, left, yc - v, right, yc + v);
     if (!(core.min < core.mean - 2 && core.max > core.mean + 2))
         return 0;
-    const int xs = core.rect.left + std::max(FindPeakIndex(core.v, core.max, 7), 0);
+    // The first stroke is sought over two neighbouring columns: a thin stem on a page turned back steps from one
+    // column into the next, and the share of its rows either column holds depends on where it steps (the first
+    // sharp's stems of a key there counted 38 rows in a column against 45 of the third's). It stands in the one of
+    // the two columns that holds more of it.
+    const TSignProfile spread = ProjectSignColumnsSpread(*this, left, yc - v, right, yc + v, kStrokeStepSpan);
+    int first = std::max(FindPeakIndex(spread.v, spread.max, 7), 0);
+    if (core[first + 1] > core[first])
+        ++first;
+    const int xs = core.rect.left + first;
     const int wl = xs - v, wr = cut > 0 ? std::min(xs + v, cut) : xs + v;
     // 3. and 4. The edges from the upper and the lower band.
     const bool line = (code & 1) == 0;

@@ -92,6 +92,8 @@ public:
     // The head test of one trial (NoteHeads.cpp): 1 accepted, 0 rejected; the slot is filled either way and the
     // trial rectangle narrowed in place.
     int FindHead(bool leftSide, int code, TLocRect& trial, const TLocRect& stemRect, CStaveMeasures& measures);
+    // The head test in the trial's rows as they are.
+    int ScoreTrial(bool leftSide, int code, TLocRect& trial, const TLocRect& stemRect, CStaveMeasures& measures);
     // The scorers of the head rectangle; `projection` holds the smoothed column ink of the head's columns.
     int ScoreOpenHead(const std::int32_t* projection, CStaveMeasures& measures);
     int ScoreFilledHead(const std::int32_t* projection, CStaveMeasures& measures);

@@ -100,7 +100,39 @@ int CLocNoteSlot::EstimateOpenWidth(const std::int32_t* p, int n, int openWidth)
 
 // ---------------------------------------------------------------- one trial
 
+namespace {
+constexpr double kRetriedScore = 0.8;  // a rejected trial scored above this is tried in the rows beside its own
+}  // namespace
+
 int CLocNoteSlot::FindHead(bool left, int code, TLocRect& trial, const TLocRect& stemRect, CStaveMeasures& measures)
+{
+    // The trial's rows come from the staff lines; a printed head may sit a row or two off them (thinned strokes
+    // take its upper row, a turned page and the painter's rounding move it). A head rejected in the trial's rows
+    // is tried again up to an eighth of its height lower and higher, nearest first, when it scored near a head
+    // (such heads score 0.84 to 0.85 in the trial's rows; a trial among the heads of a cluster well below); when
+    // every try fails, the slot and the trial stay as the first try left them.
+    const TLocRect given = trial;
+    if (ScoreTrial(left, code, trial, stemRect, measures))
+        return 1;
+    if (score <= kRetriedScore)
+        return 0;
+    const CLocNoteSlot rejected = *this;
+    const TLocRect narrowed = trial;
+    for (int shift = 1; shift <= given.Height() / 8; ++shift)
+        for (const int sign : {1, -1}) {
+            trial = given;
+            trial.top += sign * shift;
+            trial.bottom += sign * shift;
+            if (ScoreTrial(left, code, trial, stemRect, measures))
+                return 1;
+        }
+    *this = rejected;
+    trial = narrowed;
+    return 0;
+}
+
+int CLocNoteSlot::ScoreTrial(bool left, int code, TLocRect& trial, const TLocRect& stemRect,
+                             CStaveMeasures& measures)
 {
     const CLocContext* context = set;
     Init(context);

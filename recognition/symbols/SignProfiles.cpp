@@ -2,7 +2,8 @@
 
 namespace {
 
-TSignProfile Project(const CRecogPage& page, const TShortRect& rect, bool rows)
+// `span` > 1: the spread column projection.
+TSignProfile Project(const CRecogPage& page, const TShortRect& rect, bool rows, int span = 1)
 {
     TSignProfile p;
     TShortRect clipped;
@@ -12,6 +13,8 @@ TSignProfile Project(const CRecogPage& page, const TShortRect& rect, bool rows)
     const CRunImage& image = page.GetRunImage();
     if (rows)
         image.ProjectRows(clipped, p.min, p.max, p.mean, p.v);
+    else if (span > 1)
+        image.ProjectColumnsSpread(clipped, span, p.min, p.max, p.mean, p.v);
     else
         image.ProjectColumns(clipped, p.min, p.max, p.mean, p.v);
     p.rect = clipped;
@@ -45,6 +48,11 @@ TSignProfile ProjectSignRows(const CRecogPage& page, int left, int top, int righ
 TSignProfile ProjectSignColumns(const CRecogPage& page, int left, int top, int right, int bottom)
 {
     return Project(page, Rect(left, top, right, bottom), false);
+}
+
+TSignProfile ProjectSignColumnsSpread(const CRecogPage& page, int left, int top, int right, int bottom, int span)
+{
+    return Project(page, Rect(left, top, right, bottom), false, span);
 }
 
 bool RowRunOf(const CRecogPage& page, int x, int y, int& start, int& end)

@@ -27,6 +27,10 @@ TSignProfile ProjectSignRows(const CRecogPage& page, const TShortRect& rect);
 TSignProfile ProjectSignColumns(const CRecogPage& page, const TShortRect& rect);
 TSignProfile ProjectSignRows(const CRecogPage& page, int left, int top, int right, int bottom);
 TSignProfile ProjectSignColumns(const CRecogPage& page, int left, int top, int right, int bottom);
+// The column projection whose entry c counts the rows with ink in any of the `span` columns [c, c + span - 1] of
+// the window (CRunImage::ProjectColumnsSpread): the whole height of a thin stroke that steps from one column into
+// the next on a page turned a little.
+TSignProfile ProjectSignColumnsSpread(const CRecogPage& page, int left, int top, int right, int bottom, int span);
 
 // The run of a row (column) around a page pixel: true for ink, false for paper (also off the page), with the
 // run's [start, end).

@@ -1,14 +1,18 @@
 // Spanning data objects: their begin and end markers, the staff's list, and the "staf" record that lists them and
 // carries their records.
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "notation/LongChunk.h"
 #include "notation/LongChunkData.h"
 #include "notation/LongChunkEnd.h"
+#include "notation/MarkerBoundedWalk.h"
 #include "score/Score.h"
 #include "score/Staff.h"
 #include "core/EnfStream.h"
@@ -397,6 +401,63 @@ TEST_F(Spanning, IncompleteObjectsHaveNoPieces)
     for (int k = 0; k < 3; ++k) {
         for (const CMeasureChunk* chunk : doc.At(k).GetChunks())
             EXPECT_FALSE(chunk->IsLongChunk()) << k;
+    }
+}
+
+TEST(SpanningWalk, TheChunksBetweenTheMarkersComeMeasureAfterMeasureByPosition)
+{
+    // Other chunks of the staff (trill markers serve), each named by column and position.
+    struct Place {
+        int column;
+        std::int32_t position;
+    };
+    struct Case {
+        const char* what;
+        Place begin, end;
+        std::vector<Place> others;
+        std::vector<Place> between;
+    };
+    const Case cases[] = {
+        {"in one measure", {1, 1000}, {1, 5000},
+         {{1, 4000}, {1, 500}, {1, 2000}, {1, 5000}, {0, 3000}, {2, 100}},
+         {{1, 2000}, {1, 4000}}},
+        {"over three measures", {0, 1000}, {2, 3000},
+         {{0, 500}, {0, 2000}, {1, 9000}, {1, 100}, {2, 3000}, {2, 2999}},
+         {{0, 2000}, {1, 100}, {1, 9000}, {2, 2999}}},
+        {"with chunks at the markers' own positions", {0, 1000}, {1, 1000},
+         {{0, 1000}, {1, 1000}, {1, 999}},
+         {{0, 1000}, {1, 999}}},
+        {"ending in an earlier measure", {2, 100}, {0, 9000}, {{1, 100}, {2, 200}}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NotationDocument doc(1, 3);
+        auto addMarker = [&doc](const char(&tag)[5], const Place& place) {
+            auto* marker = new CLongChunkEnd(MakeTag(tag), doc.NewId());
+            marker->SetPosition(place.position);
+            doc.At(place.column).AddChunk(marker);
+            return marker;
+        };
+        auto name = [](const Place& place) {
+            return std::to_string(place.column) + "@" + std::to_string(place.position);
+        };
+        std::vector<std::pair<const CMeasureChunk*, std::string>> names;
+        for (const Place& place : c.others)
+            names.emplace_back(addMarker("tri[", place), name(place));
+        auto* span = new TestSpan(MakeTag("slu-"), doc.NewId());
+        ASSERT_TRUE(span->SetStaff(doc.Grid().GetStaff(0)));
+        ASSERT_TRUE(span->AttachEnd(addMarker("slu[", c.begin)));
+        ASSERT_TRUE(span->AttachEnd(addMarker("slu]", c.end)));
+        std::vector<std::string> found;
+        for (const CMeasureChunk* chunk : ChunksBetweenMarkers(*span)) {
+            const auto named = std::find_if(names.begin(), names.end(),
+                                            [chunk](const auto& entry) { return entry.first == chunk; });
+            found.push_back(named == names.end() ? "a marker of the span" : named->second);
+        }
+        std::vector<std::string> expected;
+        for (const Place& place : c.between)
+            expected.push_back(name(place));
+        EXPECT_EQ(found, expected);
     }
 }
 

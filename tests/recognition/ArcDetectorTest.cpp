@@ -1081,6 +1081,39 @@ TEST(TupletFinder, AnUnbrokenBracketWithTheNumberOutsideAsThePainterSetsItIsOneT
     }
 }
 
+// A bracket of one-pixel strokes on a page turned back, as the painter sets it over three notes with the number
+// above: its line steps a row down every 50 columns, the pixels either side of a step touching only at their
+// corners, and its hooks hang from the line's row at each end. The line is followed across its steps to both
+// hooks, and the bracket with its 3 is one tuplet (degraded seed 4 of the acceptance pages lost every bracketed
+// triplet: the bracket broke at each step into pieces without hooks).
+TEST(TupletFinder, AOnePixelBracketSteppingRowsIsOneTuplet)
+{
+    constexpr double kSpace = 21, kLeft = 300, kRight = 500, kStep = 50;
+    CPageMaker maker = TwoStaves(kSpace);
+    const double lineTop = 250 - 3 * kSpace;
+    for (int k = 0; k < 4; ++k)
+        maker.AddRect(kLeft + k * kStep, lineTop + k, kLeft + (k + 1) * kStep, lineTop + k + 1);
+    maker.AddRect(kLeft, lineTop, kLeft + 1, lineTop + kSpace);
+    maker.AddRect(kRight - 1, lineTop + 3, kRight, lineTop + 3 + kSpace);
+    QFont font("Liberation Serif");
+    font.setPixelSize(36);
+    font.setBold(true);
+    font.setItalic(true);
+    const double advance = QFontMetricsF(font).horizontalAdvance(QStringLiteral("3"));
+    const double baseline = lineTop - kSpace / 2;
+    maker.AddText(400 - advance / 2, baseline, "3", 36, true);
+    auto page = Detect(maker);
+    const auto& tuplets = page->Detector().Tuplets();
+    const auto complete = std::find_if(tuplets.begin(), tuplets.end(), [](const auto& t) { return t->IsComplete(); });
+    ASSERT_NE(complete, tuplets.end());
+    const CTriplet& t = **complete;
+    EXPECT_EQ(t.direction, -1);
+    EXPECT_EQ(t.staff, 0);
+    EXPECT_NEAR(t.box.left, kLeft, 2);
+    EXPECT_NEAR(t.box.right, kRight, 2);
+    EXPECT_LE(t.box.top, baseline - kSpace);
+}
+
 TEST(TupletFinder, LoneHalvesMergeOnlyCloseAndLevelWithAThreeBetween)
 {
     const struct {

@@ -5,6 +5,7 @@
 
 #include "recognition/LocExc.h"
 #include "tests/recognition/BeamRecords.h"
+#include "tests/recognition/RecognitionTestSupport.h"
 
 namespace {
 
@@ -202,6 +203,32 @@ TEST(BeamLocalizer, TheEndAStemMeetsABeamAt)
     EXPECT_EQ(end, 1);
     const CLocBeamPage mixed = Record(&page.set, 400, 200, 700, 200, 10, {{0, 0, 0}, {0, 1, 1}});
     EXPECT_TRUE(mixed.StemTouches({702, 150, 704, 260}, 20, end, page.Table(0).GetMeasures()));
+}
+
+// On a turned page a stem one pixel wide may step into the next column where its found part ends: the rows up to
+// the line hold ink beside the stem's column, not in it, and the stem still reaches the line. A stroke that stops
+// short over paper does not.
+TEST(BeamLocalizer, AStemSteppingAColumnBeforeTheLineStillReachesIt)
+{
+    // The line on rows 200 .. 210 from column 400 to 700; the stem's found part is column 400 from row 220 down.
+    struct TCase {
+        int gapColumn;  // the column of the stroke in rows 211 .. 219, or -1 for paper there
+        bool touches;
+    };
+    for (const TCase& c : {TCase{401, true}, TCase{399, true}, TCase{400, true}, TCase{-1, false}}) {
+        recogtest::TMaskedPage ink(recogtest::MakePage(800, 400, 300, [&](int x, int y) {
+            return (y >= 200 && y < 210 && x >= 400 && x <= 700) || (x == 400 && y >= 220 && y < 300) ||
+                   (x == c.gapColumn && y >= 210 && y < 220);
+        }), TStaveTable{});
+        ASSERT_TRUE(ink.mask.RebuildRuns());
+        CLocContext inkSet(&ink.runs, nullptr, nullptr);
+        TStaves page(1);
+        const CLocBeamPage record = Record(&inkSet, 400, 200, 700, 200, 10, {{0, 0, 0}, {0, 1, 0}});
+        int end = -1;
+        EXPECT_EQ(record.StemTouches({400, 220, 401, 300}, 20, end, page.Table(0).GetMeasures()), c.touches)
+            << "stroke in column " << c.gapColumn;
+        EXPECT_EQ(end, 0);
+    }
 }
 
 TEST(BeamLocalizer, FittingLeavesNoRecordWithoutLinksAndPutsTheStemsOnTheBeam)

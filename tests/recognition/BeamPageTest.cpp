@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "image/GearHandles.h"
 #include "recognition/RecogPage.h"
 #include "recognition/RecogPageJob.h"
 #include "recognition/symbols/LocContext.h"
@@ -150,6 +151,47 @@ TEST(BeamPage, DrawnGroupsGiveARecordPerBeamAndChordsLinkedWithTheirDurations)
     }
     EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& l) { return l.rfind("beam ", 0) == 0; }),
               static_cast<long>(groups.size()));
+}
+
+// The same groups on pages turned either way by up to a degree and turned back as the batch does by the turn it
+// measured: every chord still goes out linked to its beam with the lines at its stem as its duration, the first
+// chord of each group too.
+TEST(BeamPage, GroupsOnATurnedBackPageKeepEveryChordsBeamLines)
+{
+    for (const double tilt : {-0.9, -0.5, 0.5, 0.9}) {
+        SCOPED_TRACE("tilt " + std::to_string(tilt));
+        CPageMaker maker = CPageMaker::BeamedGrandStaff();
+        maker.SetTilt(tilt);
+        testsupport::TDrawnPage drawn = maker.Draw();
+        ImgBitmap* image = drawn.image.get();
+        ASSERT_EQ(GearRotate(&image, -tilt, true), 0);
+
+        CRecogPage page;
+        std::vector<std::string> log;
+        recogtest::CRecordingPageBuilder builder(log);
+        TRecogPageJob job;
+        job.image = drawn.image.get();
+        job.retryAllowed = 0;
+        recogtest::CQuietRow row;
+        ASSERT_EQ(page.RecognizePage(job, builder, &row), 1);
+
+        // The turn moves the chords: found and drawn are paired in order along each stave.
+        std::vector<TChordLine> chords = ChordsOf(log);
+        std::stable_sort(chords.begin(), chords.end(),
+                         [](const TChordLine& a, const TChordLine& b) { return a.stave + a.shift < b.stave + b.shift; });
+        std::vector<testsupport::TChordTruth> truth = drawn.truth.chords;
+        std::stable_sort(truth.begin(), truth.end(), [](const auto& a, const auto& b) {
+            return a.stave < b.stave || (a.stave == b.stave && a.stemLeft < b.stemLeft);
+        });
+        ASSERT_EQ(chords.size(), truth.size());
+        for (std::size_t k = 0; k < truth.size(); ++k) {
+            SCOPED_TRACE("chord at " + std::to_string(truth[k].stemLeft) + " of stave " + std::to_string(truth[k].stave));
+            EXPECT_EQ(chords[k].stave + chords[k].shift, truth[k].stave);
+            EXPECT_EQ(chords[k].code, 4 + std::max(truth[k].beamLinesLeft, truth[k].beamLinesRight));
+            EXPECT_EQ(chords[k].up, truth[k].direction == 0);
+            EXPECT_TRUE(chords[k].beamed);
+        }
+    }
 }
 
 }  // namespace

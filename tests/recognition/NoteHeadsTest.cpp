@@ -1,8 +1,10 @@
 // The shape tests of one head beside a stem: filled and open heads of the music font at three resolutions, in
 // spaces and on lines, a solid block, refused widths, an empty trial and a head whose interior starts too late;
 // small heads beside a stem that thinner strokes left one pixel wide, and one cut off from such a stem; thinned heads
-// lying below their trial as the program's printed pages set them.
+// lying below their trial as the program's printed pages set them, and thinned heads a row or two off the rows of
+// their trial.
 #include <cmath>
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 
@@ -201,6 +203,48 @@ TEST(NoteHeads, HeadRowsBelowTheEndOfAShortStemNeedNotReachIt)
     // stem stops above the head's middle.
     for (const TShortStemCase& c : {TShortStemCase{0, 1}, TShortStemCase{10, 0}, TShortStemCase{-6, 0}})
         ExpectShortStemHeads(c);
+}
+
+TEST(NoteHeads, AThinnedHeadRowsOffItsTrialIsFoundWhereItsInkIs)
+{
+    // On a turned thinned page a filled head sits up to two rows below the rows its staff position gives (its
+    // upper row worn away, the painter's rounding): in the trial's rows its top rows are paper and its columns by
+    // the stem end short of the trial's bottom, and the filled scorer refused it (0.848 and 0.837 against 0.85
+    // for a head on a line left of a one-pixel stem, one and two rows below its trial). The head is found in the
+    // rows next to the trial's; a trial a step off the head (half a space) is still refused.
+    for (int step : {6, 8}) {
+        CPageMaker maker = stemtest::OneStave(300);
+        AddSmallChordUp(maker, step, EHeadKind::kFilled);
+        auto page = stemtest::Build(Thinned(maker.Draw()));
+        const TLocRect stem = page->StrokeOf(0);
+        ASSERT_EQ(stem.Width(), 1) << "step " << step;
+        for (int off : {1, 2}) {
+            const std::string what = "step " + std::to_string(step) + ", trial " + std::to_string(off) + " rows up";
+            TLocRect trial = Trial(*page, stem, step, true);
+            trial.top -= off;
+            trial.bottom -= off;
+            const TLocRect given = trial;
+            CLocNoteSlot slot;
+            slot.Init(&page->Set());
+            ASSERT_EQ(slot.FindHead(true, 136 - step, trial, stem, page->measures), 1)
+                << what << " score " << slot.score;
+            EXPECT_EQ(slot.filled, 1) << what;
+            EXPECT_EQ(slot.staffCode, 136 - step) << what;
+            EXPECT_EQ(slot.head, trial) << what;
+            // Found in other rows than the trial's, at most an eighth of its height away.
+            EXPECT_NE(trial.top, given.top) << what;
+            EXPECT_LE(std::abs(trial.top - given.top), given.Height() / 8) << what;
+            EXPECT_EQ(trial.Height(), given.Height()) << what;
+        }
+        for (int neighbour : {step - 1, step + 1}) {
+            TLocRect away = Trial(*page, stem, neighbour, true);
+            CLocNoteSlot other;
+            other.Init(&page->Set());
+            EXPECT_EQ(other.FindHead(true, 136 - neighbour, away, stem, page->measures), 0)
+                << "step " << step << ", neighbour step " << neighbour << " score " << other.score;
+            EXPECT_EQ(other.inUse, 0);
+        }
+    }
 }
 
 struct THeadCase {

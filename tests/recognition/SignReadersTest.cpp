@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "image/GearHandles.h"
 #include "notation/KeySignatureChunk.h"
 #include "recognition/RecogPage.h"
 #include "tests/recognition/RecognitionTestSupport.h"
@@ -205,6 +206,55 @@ TEST(KeySignatures, OctaveRetryOnlyForCClefs)
     EXPECT_EQ(ReadKey(300, 5, 5, 3, true, 1, 1, -1).result, 3 | 0x200);
     // Treble sharps: the third (G) above the stave drawn an octave lower: the walk ends after two.
     EXPECT_EQ(ReadKey(300, 1, 1, 4, false, 1, 2, -1).result, 2 | 0x100);
+}
+
+// A key of three sharps in the treble clef on a stave of one-pixel lines, the page turned a little, every stroke a
+// pixel thinner and the page turned back as the batch retries it: a sharp's thin stems step from one column into
+// the next, and the column holding more of the first sharp's stem may hold less than one of the third sharp's (the
+// first stave of degraded seed 4 of the acceptance pages lost its key so: 38 rows against 45). Turns either way, the
+// key at a few columns: three sharps found, each at its place.
+TEST(KeySignatures, SharpsWithThinStemsSteppingAColumn)
+{
+    constexpr int kDpi = 300;
+    constexpr double kLeft = 60, kRight = 780, kTop = 150, kInterline = 19;
+    for (const double degrees : {-0.9, -0.6, 0.6, 0.9})
+        for (const double shift : {0.0, 0.25, 0.5, 0.75}) {
+            const std::string where = "turn " + std::to_string(degrees) + " shift " + std::to_string(shift);
+            CPageMaker maker(static_cast<int>(2.8 * kDpi), static_cast<int>(1.4 * kDpi), kDpi);
+            maker.AddStave({kLeft, kRight, kTop, kInterline, 1, 5});
+            const double x = kLeft + 6 + shift;
+            maker.AddGlyph(0, x, 6, kGClef);
+            const TSignBox clefBox = maker.GlyphBox(0, x, 6, kGClef);
+            const std::vector<TSignBox> truth =
+                maker.AddKeySignature(0, clefBox.right + 0.6 * kInterline, 1, 3, false);
+            maker.SetTilt(degrees);
+            ImgBitmapPtr image = maker.Draw().image;
+            testsupport::ChangePageStrokes(*image, false);
+            // Turned back as the batch does by the turn it measured (here the one drawn).
+            ImgBitmap* turned = image.get();
+            ASSERT_EQ(GearRotate(&turned, -degrees, true), 0) << where;
+            recogtest::TPreparedPage prepared = recogtest::Prepare(std::move(image));
+            CRecogPage& page = *prepared.page;
+            ASSERT_EQ(page.PrepareRunTables(), 1) << where;
+            TStaveTable& table = page.GetStaveTable();
+            ASSERT_EQ(table.count, 1) << where;
+            table.current = 0;
+            const TStaveRecord& stave = table.records[0];
+            // The drawing's boxes moved as the stave's right end moved (the clef hides its left end).
+            const double dx = stave.xEnd - kRight, dy = stave.points[0].y[0] - kTop;
+            const auto moved = [&](TSignBox box) {
+                box.left += dx;
+                box.right += dx;
+                box.top += dy;
+                box.bottom += dy;
+                return box;
+            };
+            TShortRect rects[9];
+            rects[0] = Short(moved(clefBox));
+            ASSERT_EQ(page.RecognizeKeySignature(1, 1, rects, stave), 3 | 0x100) << where;
+            for (std::size_t k = 0; k < 3; ++k)
+                EXPECT_TRUE(Covers(rects[k], moved(truth[k]))) << where << " sharp " << k;
+        }
 }
 
 // Stacked numbers right of a clef-like box; the reader's numbers from the drawn time signature's box.

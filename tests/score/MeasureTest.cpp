@@ -83,19 +83,30 @@ struct ReadBack {
 };
 
 // A version-530 "meas" record without system and staff that lists one chunk.
-void WriteMeasureWithChunk(CEnfWriter& writer, std::uint32_t id, std::uint32_t chunk)
+// A measure record naming `system`, `staff` and `key` in their fields and `chunks` in its chunk list.
+void WriteMeasureNaming(CEnfWriter& writer, std::uint32_t id, std::uint32_t system, std::uint32_t staff,
+                        std::uint32_t key, const std::vector<std::uint32_t>& chunks)
 {
     writer.BeginRecord(MakeTag("meas"), id);
-    for (int i = 0; i < 5; ++i)
-        writer.WriteU32(0);
+    writer.WriteU32(system);
+    writer.WriteU32(staff);
+    writer.WriteU32(key);
+    writer.WriteU32(0);
+    writer.WriteU32(0);
     writer.WriteU16(609);
     writer.WriteU32(0x087FF900);
     writer.WriteU16(0xFFFF);
     writer.WriteU8(1);
     writer.WriteU8(0);
-    writer.WriteU16(1);
-    writer.WriteU32(chunk);
+    writer.WriteU16(static_cast<std::uint16_t>(chunks.size()));
+    for (const std::uint32_t chunk : chunks)
+        writer.WriteU32(chunk);
     writer.EndRecord();
+}
+
+void WriteMeasureWithChunk(CEnfWriter& writer, std::uint32_t id, std::uint32_t chunk)
+{
+    WriteMeasureNaming(writer, id, 0, 0, 0, {chunk});
 }
 
 // A test vertical event in a measure at position 100.
@@ -447,6 +458,48 @@ TEST(Measure, AChunkListedByTwoMeasuresMakesTheLoadFailWithoutDoubleOwnership)
     EXPECT_FALSE(second->AdoptLoaded(index)) << "the second measure cannot own it too";
     EXPECT_TRUE(second->GetChunks().empty());
     // Destroying the list and the measures frees every object once (the sanitizer checks).
+}
+
+TEST(Measure, ALoadedMeasureListsTheChunksOfItsChunkListOnceEach)
+{
+    // Events 9 and 10; the record names them in its chunk list or in its system, staff or key field.
+    struct Case {
+        const char* what;
+        std::uint32_t system, staff, key;
+        std::vector<std::uint32_t> chunks;
+        std::vector<std::uint32_t> listed;
+    };
+    const Case cases[] = {
+        {"two chunks", 0, 0, 0, {9, 10}, {9, 10}},
+        {"a chunk named twice", 0, 0, 0, {9, 10, 9}, {9, 10}},
+        {"a chunk named only as the system", 9, 0, 0, {10}, {10}},
+        {"a chunk named only as the staff", 0, 9, 0, {10}, {10}},
+        {"a chunk named only as the key signature", 0, 0, 9, {}, {}},
+        {"a chunk named as the staff and listed", 0, 9, 0, {9, 10}, {9, 10}},
+        {"a chunk named as the key signature and listed twice", 0, 0, 10, {10, 9, 10}, {10, 9}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CEnfWriter writer;
+        writer.WriteU32(kEnfMagic);
+        writer.WriteU16(530);
+        WriteMeasureNaming(writer, 1, c.system, c.staff, c.key, c.chunks);
+        WriteEvent(writer, 9, 1);
+        WriteEvent(writer, 10, 1);
+        CEnfReader reader(writer, nullptr);
+        ASSERT_TRUE(reader.ReadFileHeader());
+        CLoadedList list;
+        ASSERT_TRUE(CreateEnfObjects(list, reader, TestRegistry()).Ok());
+        CEnfIdMap map;
+        ASSERT_TRUE(BuildEnfIdMap(list, map).Ok());
+        for (auto& object : list)
+            object->LinkReferences(map);
+        auto* measure = static_cast<CMeasure*>(map.at(1));
+        EXPECT_EQ(Ids(*measure), c.listed);
+        CLoadedIndex index(list);
+        EXPECT_TRUE(measure->AdoptLoaded(index));
+        EXPECT_EQ(Ids(*measure), c.listed) << "adopted as listed";
+    }
 }
 
 TEST(Measure, AMeasureDestroyedBeforeAdoptionLeavesItsChunksToTheList)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "notation/RestChunk.h"
+#include "undo/OperationTransaction.h"
 #include "tests/notation/NotationFixture.h"
 
 using namespace notationtest;
@@ -245,4 +246,29 @@ TEST(MeasureTiming, TheClefChainFollowsClefsInsertedAndDeleted)
     EXPECT_EQ(late->GetGoverningClef(), nullptr);
     EXPECT_EQ(late->GetClef()->GetType(), CClefChunk::kTreble);
     EXPECT_EQ(next->GetClef()->GetType(), CClefChunk::kTreble);
+}
+
+// A measure filled on its own, as a conversion fills it: its voices are ordered afresh and its events timed, and
+// the column's longest content follows it.
+TEST(MeasureTiming, RefreshingOneMeasureTimesItsEvents)
+{
+    TimedDocument doc(2, 1, 4, 4);
+    CMeasure& measure = doc.At(0, 1);
+    std::vector<CVerticalEventChunk*> events;
+    for (int i = 0; i < 3; ++i) {
+        CVerticalEventChunk* event = doc.AddEvent(0, 1000 + 8000 * i, 1);
+        // Each event's quarter stands in slot 2: no earlier event holds a voice there yet.
+        ASSERT_TRUE(event->AddVoiceChunk(new TestVoice(doc.NewId(), 4), 2));
+        events.push_back(event);
+    }
+    // Without an undo stack, as the conversion's.
+    COperationTransaction transaction(nullptr, nullptr, &doc.Score().GetIdCounter());
+    transaction.SetExplicitScore(&doc.Score());
+    transaction.Begin(0);
+    measure.RefreshOwnVerticalEvents(transaction);
+    transaction.End();
+    EXPECT_EQ(Times(measure), (std::vector<std::int32_t>{0, kQuarter, 2 * kQuarter}));
+    EXPECT_EQ(measure.GetFilledDuration(), 3 * kQuarter);
+    EXPECT_EQ(doc.Grid().GetSystem(0)->GetContentDuration(), 3 * kQuarter);
+    EXPECT_NE(events[0]->GetVoiceChunk(0), nullptr) << "the first event's lone voice moves to the first slot";
 }

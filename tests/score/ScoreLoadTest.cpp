@@ -577,6 +577,77 @@ TEST(ScoreLoad, OpeningLeavesEveryEventsColumnsAsLayingThemOutAfreshDoes)
     EXPECT_EQ(ColumnFingerprint(part), opening);
 }
 
+// Saves a generated score of two staves with slurs, hairpins, beams and ties into `file`.
+void SaveGeneratedScore(CEnfWriter& file)
+{
+    CModelDocument made;
+    made.SetScore(std::make_unique<CScore>());
+    testsupport::ScoreGeneratorOptions options;
+    options.staves = 2;
+    options.columns = 8;
+    testsupport::GenerateScore(*made.GetScore(), options);
+    made.GetScore()->SaveEnf(file, false);
+}
+
+// Once open, the objects keep none of the ids their records named (the load's room for them is gone: reading it
+// would be caught by the address sanitizer).
+TEST(ScoreLoad, OpenedObjectsKeepNoLinkTables)
+{
+    CEnfWriter file;
+    SaveGeneratedScore(file);
+    CModelDocument opened;
+    opened.SetScore(std::make_unique<CScore>());
+    CEnfReader reader(file, &opened);
+    ASSERT_TRUE(opened.GetScore()->LoadEnf(&opened, reader));
+    CScoreObjectList objects;
+    opened.GetScore()->GetCurrentPart()->Collect(objects);
+    ASSERT_GT(objects.size(), 100u);
+    for (const CScoreObject* object : objects)
+        EXPECT_TRUE(object->GetPendingLinks().empty()) << TagToString(object->GetTag());
+}
+
+// A damaged staff record that names one of its spanning objects twice lists it once: the open gives the score the
+// sound record gives.
+TEST(ScoreLoad, AStaffNamingASpanningObjectTwiceListsItOnce)
+{
+    CEnfWriter file;
+    SaveGeneratedScore(file);
+    FileImage image(file);
+    const int staffAt = image.Find("staf", 0);
+    ASSERT_GE(staffAt, 0);
+    Record& staff = image.records[static_cast<std::size_t>(staffAt)];
+    // The record ends with the count of its spanning objects and their ids; the records of those objects follow it.
+    std::size_t spanning = 0;
+    for (std::size_t n = 1; n * 4 + 2 <= staff.bytes.size() - 10; ++n) {
+        const std::size_t countAt = staff.bytes.size() - 4 * n - 2;
+        if (((std::size_t(staff.bytes[countAt]) << 8) | staff.bytes[countAt + 1]) == n &&
+            staff.U32(countAt + 2) == image.records[static_cast<std::size_t>(staffAt) + 1].id) {
+            spanning = n;
+            break;
+        }
+    }
+    ASSERT_GT(spanning, 1u);
+    const std::size_t countAt = staff.bytes.size() - 4 * spanning - 2;
+    const std::uint32_t twice = staff.U32(countAt + 2 + 4);
+    staff.bytes[countAt] = static_cast<std::uint8_t>((spanning + 1) >> 8);
+    staff.bytes[countAt + 1] = static_cast<std::uint8_t>((spanning + 1) & 0xFF);
+    staff.bytes.insert(staff.bytes.end(), 4, 0);
+    staff.SetU32(staff.bytes.size() - 4, twice);
+    staff.FixLength();
+
+    Opened damaged("twice.enf", image.Join());
+    Opened sound("sound.enf", Bytes(file));
+    ASSERT_TRUE(damaged.ok) << ::testing::PrintToString(damaged.Messages());
+    ASSERT_TRUE(sound.ok);
+    const CStaff& staffOpened = *damaged.Score().GetCurrentPart()->GetSystemManager()->GetStaff(0);
+    EXPECT_EQ(staffOpened.GetSpanningCount(), static_cast<int>(spanning));
+    CEnfWriter damagedBytes;
+    damaged.Score().SaveEnf(damagedBytes, false);
+    CEnfWriter soundBytes;
+    sound.Score().SaveEnf(soundBytes, false);
+    EXPECT_EQ(Bytes(damagedBytes), Bytes(soundBytes));
+}
+
 TEST(ScoreSave, AFailedSaveNamesTheFileAndKeepsTheOldOne)
 {
     const auto folder = testsupport::FreshOutputFolder("ScoreSave-failed");

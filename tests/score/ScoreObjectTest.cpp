@@ -1,6 +1,7 @@
 #include "score/ScoreObject.h"
 
 #include <memory>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -107,6 +108,63 @@ TEST(ScoreObject, PendingRowsKeepTheirIdsWhateverTheOrderTheyAreFilledIn)
     EXPECT_EQ(filled[0], (std::vector<std::uint32_t>{1, 2, 4}));
     EXPECT_EQ(filled[1], (std::vector<std::uint32_t>{3}));
     EXPECT_EQ(filled[2], (std::vector<std::uint32_t>{5}));
+}
+
+// Tables filled while an arena's scope lives take their room from it and read as tables filled alone: rows filled
+// in any order, a table that outgrows its room, one larger than an arena block, and tables filled after the scope
+// ended. Dropping empties a table either way; objects freed before their arena leave its room alone (the address
+// sanitizer sees a table freed twice or read after its arena went).
+TEST(ScoreObject, TablesInALoadsArenaReadAsTablesOfTheirOwn)
+{
+    auto fill = [](CScoreObject& object, std::uint32_t base, std::size_t many) {
+        object.AddPendingLink(2, base + 30);
+        object.AddPendingLink(0, base + 10);
+        object.EnsurePendingRows(4);
+        object.AddPendingLink(1, base + 20);
+        for (std::size_t i = 0; i < many; ++i)
+            object.AddPendingLink(3, base + 100 + static_cast<std::uint32_t>(i));
+        object.AddPendingLink(0, base + 11);
+    };
+    auto rowsOf = [](const CScoreObject& object) {
+        std::vector<std::vector<std::uint32_t>> rows;
+        for (std::size_t row = 0; row < object.GetPendingLinks().size(); ++row)
+            rows.emplace_back(object.GetPendingLinks()[row].begin(), object.GetPendingLinks()[row].end());
+        return rows;
+    };
+    const std::size_t sizes[] = {0, 1, 40, 70000};
+    for (const std::size_t many : sizes) {
+        SCOPED_TRACE(many);
+        CScoreObject alone(MakeTag("stem"), 1);
+        fill(alone, 0, many);
+        CPendingLinkArena arena;
+        auto early = std::make_unique<CScoreObject>(MakeTag("stem"), 2);
+        CScoreObject loaded(MakeTag("stem"), 3);
+        CScoreObject after(MakeTag("stem"), 4);
+        {
+            const CPendingLinkArena::CScope scope(arena);
+            EXPECT_EQ(CPendingLinkArena::Current(), &arena);
+            fill(*early, 0, many);
+            fill(loaded, 0, many);
+            after.AddPendingLink(1, 7);
+        }
+        EXPECT_EQ(CPendingLinkArena::Current(), nullptr);
+        for (std::uint32_t id = 8; id < 40; ++id)
+            after.AddPendingLink(1, id);  // grows out of the arena once its scope has ended
+        EXPECT_EQ(rowsOf(loaded), rowsOf(alone));
+        ASSERT_EQ(after.GetPendingLinks().size(), 2u);
+        EXPECT_EQ(after.GetPendingLinks()[1].size(), 33u);
+        EXPECT_EQ(after.GetPendingLinks()[1][32], 39u);
+        early.reset();
+        EXPECT_EQ(rowsOf(loaded), rowsOf(alone)) << "an object freed early leaves the others' room alone";
+        loaded.DropPendingLinks();
+        after.DropPendingLinks();
+        alone.DropPendingLinks();
+        EXPECT_TRUE(loaded.GetPendingLinks().empty());
+        EXPECT_TRUE(after.GetPendingLinks().empty());
+        EXPECT_TRUE(alone.GetPendingLinks().empty());
+        loaded.AddPendingLink(0, 5);  // a dropped table fills again
+        EXPECT_EQ(rowsOf(loaded), (std::vector<std::vector<std::uint32_t>>{{5}}));
+    }
 }
 
 TEST(ScoreObject, CollectAppendsTheObject)

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <vector>
+
 #include "notation/BeamChunkData.h"
 #include "score/VoicePermutation.h"
 #include "tests/notation/NotationFixture.h"
@@ -154,4 +158,54 @@ TEST(VoicePermutation, OnlyAReorderThatChangesSomethingIsRecorded)
     event->MoveVoiceSlot(0, 2);
     doc.CheckUndoRedo([&] { event->ReorderVoicesWithUndo(doc.Transaction()); });
     EXPECT_EQ(event->GetVoiceChunk(0), voice);
+}
+
+// The candidates are every assignment of chunks to slots that keeps the rules, each once, in the order of the
+// first of the 24 permutations that makes it: worked out here from all 24 by the chunk in each slot.
+TEST(VoicePermutation, EveryAssignmentIsACandidateOnceInTheOrderItFirstComes)
+{
+    struct TCase {
+        const char* name;
+        std::vector<int> slots;  // the slots that hold a chunk
+        int fixedSlot;           // a slot whose chunk keeps its voice, -1 for none
+    };
+    const std::vector<TCase> cases = {
+        {"one chunk", {2}, -1},
+        {"two chunks", {0, 3}, -1},
+        {"three chunks, one fixed", {1, 2, 3}, 2},
+        {"four chunks", {0, 1, 2, 3}, -1},
+    };
+    for (const TCase& test : cases) {
+        VoiceDocument doc;
+        CVerticalEventChunk* event = doc.AddEvent(0, 1000);
+        for (int slot : test.slots) {
+            TestVoice* voice = doc.Voice(event, slot, 100 * (slot + 1));
+            if (slot == test.fixedSlot)
+                voice->SetPermanentVoice(slot);
+        }
+        std::vector<std::array<const CDurationChunk*, 4>> expected;
+        std::vector<TPermutation> expectedOrders;
+        TPermutation order{0, 1, 2, 3};
+        do {
+            std::array<const CDurationChunk*, 4> placed{};
+            bool keeps = true;
+            for (int i = 0; i < 4; ++i) {
+                placed[static_cast<std::size_t>(i)] = event->GetVoiceChunk(order[static_cast<std::size_t>(i)]);
+                const CDurationChunk* chunk = placed[static_cast<std::size_t>(i)];
+                if (chunk && chunk->GetPermanentVoice() != -1 && chunk->GetPermanentVoice() != i)
+                    keeps = false;
+            }
+            if (keeps && std::find(expected.begin(), expected.end(), placed) == expected.end()) {
+                expected.push_back(placed);
+                expectedOrders.push_back(order);
+            }
+        } while (std::next_permutation(order.begin(), order.end()));
+
+        TVoicePermutation computation;
+        computation.AddAllCandidates(event);
+        std::vector<TPermutation> orders;
+        for (const auto& candidate : computation.GetValid())
+            orders.push_back(candidate->GetPermutation());
+        EXPECT_EQ(orders, expectedOrders) << test.name;
+    }
 }

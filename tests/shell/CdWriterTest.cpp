@@ -43,7 +43,13 @@ protected:
     std::string OnlyMessage() const
     {
         const auto requests = ui.Requests();
-        return requests.size() == 1 ? requests[0].message.text : std::string("(not one message)");
+        if (requests.size() == 1)
+            return requests[0].message.text;
+        // Names every message drawn, so that a stray one says where it came from.
+        std::string all = "(" + std::to_string(requests.size()) + " messages)";
+        for (const auto& request : requests)
+            all += "\n" + request.message.text;
+        return all;
     }
 
     fs::path programFolder;

@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -353,11 +352,20 @@ TEST_F(ScanDialogTest, CancelStopsAScanUnderWay)
 {
     ScriptedScanDlg& scan = Open(0, 300);
     scanner.HoldReads(true);
-    QTimer::singleShot(50, &scan, [&scan] { scan.reject(); });
-    QElapsedTimer clock;
-    clock.start();
-    scan.OnScan(); // the dialog's events run while the scanner works
-    EXPECT_LT(clock.elapsed(), 5000) << "the held scan was stopped, not waited out";
+    // Cancel once the scanner is in the middle of a read (the dialog's events run while the scanner works).
+    QTimer poll;
+    bool rejected = false;
+    QObject::connect(&poll, &QTimer::timeout, &scan, [&] {
+        if (!rejected && scanner.GetHeldReads() > 0) {
+            rejected = true;
+            scan.reject();
+        }
+    });
+    poll.start(5);
+    scan.OnScan();
+    poll.stop();
+    EXPECT_TRUE(rejected) << "the scan ended before its read was held";
+    EXPECT_EQ(scanner.GetHoldsRunOut(), 0) << "the held read was stopped, not waited out";
     EXPECT_EQ(scan.GetPageCount(), 0);
     EXPECT_FALSE(scanner.IsOpen());
     for (int i = 0; i < 10; ++i)

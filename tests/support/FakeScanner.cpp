@@ -278,8 +278,13 @@ SANE_Status CFakeScanner::GetParameters(SANE_Handle, SANE_Parameters* parameters
 SANE_Status CFakeScanner::Read(SANE_Handle, SANE_Byte* data, SANE_Int maxLength, SANE_Int* length)
 {
     *length = 0;
-    for (int i = 0; m_holdReads && !m_cancelled && i < 2000; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (m_holdReads && !m_cancelled) {
+        ++m_heldReads;
+        for (int i = 0; m_holdReads && !m_cancelled && i < 2000; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (m_holdReads && !m_cancelled)
+            ++m_holdsRunOut;
+    }
     if (m_cancelled)
         return SANE_STATUS_CANCELLED;
     if (m_readAt >= m_frame.size())

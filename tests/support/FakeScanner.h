@@ -61,6 +61,9 @@ public:
     const std::vector<StartRecord>& GetStarts() const { return m_starts; }
     // Reading waits (on the layer's worker thread) until the scan is cancelled, for ten seconds at most.
     void HoldReads(bool hold) { m_holdReads = hold; }
+    // Reads that began holding, and those of them that waited their whole ten seconds without a cancel.
+    int GetHeldReads() const { return m_heldReads; }
+    int GetHoldsRunOut() const { return m_holdsRunOut; }
     int GetOpenCount() const { return m_opens; }
     bool IsOpen() const { return m_open; }
 
@@ -93,6 +96,8 @@ private:
     int m_feederServed = 0;
     std::atomic<bool> m_cancelled { false };
     std::atomic<bool> m_holdReads { false };
+    std::atomic<int> m_heldReads { 0 };
+    std::atomic<int> m_holdsRunOut { 0 };
     SANE_Parameters m_parameters {};
     std::vector<SANE_Byte> m_frame;
     std::size_t m_readAt = 0;

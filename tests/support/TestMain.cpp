@@ -1,7 +1,12 @@
 // Entry point of every test program: a headless Qt application around GoogleTest. Before anything else runs,
 // the home and XDG folders move into the build tree and the Qt platform becomes "offscreen", so that no test
-// touches the user's files or needs a display, however the program is started.
+// touches the user's files or needs a display, however the program is started. Each process has a home of its
+// own: test entries run side by side, and one that leaves a file in the shared cache (an autosaved score) must
+// not change what another one sees when its application starts (an offer to recover that score).
 #include <filesystem>
+#include <string>
+
+#include <unistd.h>
 
 #include <QApplication>
 
@@ -9,10 +14,18 @@
 
 namespace {
 
+namespace fs = std::filesystem;
+
+fs::path ProcessHome()
+{
+    return fs::path(PARLIVENTO_TEST_HOME) / ("process-" + std::to_string(::getpid()));
+}
+
 void UseTestEnvironment()
 {
-    namespace fs = std::filesystem;
-    const fs::path home = PARLIVENTO_TEST_HOME;
+    const fs::path home = ProcessHome();
+    std::error_code ignored;
+    fs::remove_all(home, ignored);
     const std::pair<const char*, fs::path> folders[] = {
         {"HOME", home},
         {"XDG_CONFIG_HOME", home / "config"},
@@ -38,5 +51,8 @@ int main(int argc, char** argv)
     QCoreApplication::setOrganizationName(QStringLiteral("Koranel"));
     QCoreApplication::setApplicationName(QStringLiteral("Parlivento"));
     ::testing::InitGoogleMock(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    std::error_code ignored;
+    fs::remove_all(ProcessHome(), ignored);
+    return result;
 }
