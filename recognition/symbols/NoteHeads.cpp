@@ -435,6 +435,36 @@ int CLocNoteSlot::ScoreOpenHead(const std::int32_t* p, CStaveMeasures& measures)
 
 // ---------------------------------------------------------------- filled heads
 
+namespace {
+
+// The rows of `head` that its stem's columns (right of a head left of its stem, left of one right of it) reach
+// from the stem's side: an up-stem comes from above and may end before the head's last row, a down-stem from below
+// and may begin after its first. The whole height of the head when the width is unknown or a column shows no ink
+// at the head's row nearest the stem's far end, or the stem stops before the head's middle row.
+TLocRect StemEndsBeside(const CRunImage& image, const TLocRect& head, bool headLeft, int stemWidth)
+{
+    TLocRect rows{0, head.top, 0, head.bottom};
+    if (stemWidth <= 0)
+        return rows;
+    const int first = headLeft ? head.right : head.left - stemWidth;
+    if (first < 0 || first + stemWidth > PageWidth(image))
+        return rows;
+    int reach = headLeft ? head.top : head.bottom;
+    for (int x = first; x < first + stemWidth; ++x) {
+        const TRun run = ColumnRun(image, x, headLeft ? head.top : head.bottom - 1);
+        if (!run.ink)
+            return rows;
+        reach = headLeft ? std::max(reach, run.end) : std::min(reach, run.start);
+    }
+    // A stem that stops before the head's middle row does not hold the head: every row is read.
+    const int middle = (head.top + head.bottom) / 2;
+    if (headLeft ? reach > middle : reach <= middle)
+        (headLeft ? rows.bottom : rows.top) = reach;
+    return rows;
+}
+
+}  // namespace
+
 int CLocNoteSlot::ScoreFilledHead(const std::int32_t* p, CStaveMeasures& measures)
 {
     score = 0.0;
@@ -556,10 +586,13 @@ int CLocNoteSlot::ScoreFilledHead(const std::int32_t* p, CStaveMeasures& measure
         // Rows that stop short of the stem. A head left of the stem may leave one white column before it, two
         // beside a stem one pixel wide: the slanted rows of the head then end short of the stem's column, as on a
         // low resolution or where thinner strokes took the stem's left column.
+        // Where the stem ends inside the head (thinner strokes shorten it), the rows past its end curve away from
+        // the stem's column with nothing to meet there, and are not read.
         const int gap = leftSide && stemWidth == 1 ? 2 : 1;
         int total = 0;
         const int column = leftSide ? rgt - w / 4 : lft + w / 4;
-        for (int y = top; y < bottom; ++y) {
+        const TLocRect stemEnds = StemEndsBeside(*image, head, leftSide != 0, stemWidth);
+        for (int y = std::max(top, stemEnds.top); y < std::min(bottom, stemEnds.bottom); ++y) {
             const TRun run = RowRun(*image, column, y);
             if (!run.ink || (leftSide ? run.end < rgt - gap : run.start > lft + 2))
                 ++total;

@@ -140,6 +140,71 @@ TEST(NoteHeads, ThinnedHeadsBelowTheirTrialPassTheFilledScorer)
         }
 }
 
+// Filled heads left of stems up on a thinned page at the steps 3 to 9, one chord each, with the three columns
+// beside each stem cleared from the head's middle row down (head rows that stop short of the stem). The stem ends
+// `stemEnd` rows past the row below the head's middle: cut there when 0 or less, drawn on that far when more.
+struct TShortStemCase {
+    int stemEnd;
+    int expected;
+};
+
+void ExpectShortStemHeads(const TShortStemCase& c)
+{
+    auto draw = [] {
+        CPageMaker maker(1800, 750, 300);
+        maker.AddStave({.left = 90, .right = 1710, .top = 270, .interline = 20, .thickness = 2});
+        for (int step = 3; step <= 9; ++step) {
+            TChordSpec chord;
+            chord.x = 150.0 * step;
+            chord.heads = {{step, true, EHeadKind::kFilled, 0}};
+            maker.AddChord(chord);
+        }
+        return Thinned(maker.Draw());
+    };
+    testsupport::TDrawnPage drawn = draw();
+    auto whole = stemtest::Build(draw());
+    for (int step = 3; step <= 9; ++step) {
+        const TLocRect stem = whole->StrokeOf(step - 3);
+        // The printed head sits two rows below the row of its step; `from` is the row below its middle.
+        const int from = whole->stave.points[0].y[0] + step * whole->Spacing() / 2 + 3;
+        auto paint = [&](int y0, int y1, int x0, int x1, bool ink) {
+            for (int y = y0; y < y1; ++y)
+                for (int x = x0; x < x1; ++x) {
+                    std::uint8_t& byte = ImgGetRow(drawn.image.get(), y)[x >> 3];
+                    const auto bit = static_cast<std::uint8_t>(0x80 >> (x & 7));
+                    byte = ink ? static_cast<std::uint8_t>(byte & ~bit) : static_cast<std::uint8_t>(byte | bit);
+                }
+        };
+        paint(from - 2, from + 20, stem.left - 3, stem.left, false);
+        if (c.stemEnd <= 0)
+            paint(from + c.stemEnd, from + 20, stem.left, stem.right, false);
+        else
+            paint(from - 4, from + c.stemEnd, stem.left, stem.right, true);
+    }
+    auto page = stemtest::Build(std::move(drawn));
+    for (int step = 3; step <= 9; ++step) {
+        const TLocRect stem = whole->StrokeOf(step - 3);
+        TLocRect trial = Trial(*page, stem, step, true);
+        trial.top -= 2;
+        trial.bottom -= 2;
+        const std::string what = "stem ends at " + std::to_string(c.stemEnd) + ", step " + std::to_string(step);
+        CLocNoteSlot slot;
+        slot.Init(&page->Set());
+        EXPECT_EQ(slot.FindHead(true, 136 - step, trial, stem, page->measures), c.expected)
+            << what << " score " << slot.score;
+    }
+}
+
+TEST(NoteHeads, HeadRowsBelowTheEndOfAShortStemNeedNotReachIt)
+{
+    // Thinner strokes may end a stem up just past its head's middle: the head's lower rows then turn away from
+    // the stem's column with nothing to meet, and the filled scorer refused the head (0.848 against 0.85). The
+    // same rows still count against the head when the stem runs on past them, and every row counts when the
+    // stem stops above the head's middle.
+    for (const TShortStemCase& c : {TShortStemCase{0, 1}, TShortStemCase{10, 0}, TShortStemCase{-6, 0}})
+        ExpectShortStemHeads(c);
+}
+
 TEST(NoteHeads, AThinnedHeadRowsOffItsTrialIsFoundWhereItsInkIs)
 {
     // On a turned thinned page a filled head sits up to two rows below the rows its staff position gives (its
