@@ -5,10 +5,11 @@ bravura_sha256=dca2d90c88437a701b1c2e71fa54e76f9fa41d7deee935d74dc871ea66ecfdd2
 parlivento_cache="${PARLIVENTO_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/parlivento}"
 bravura_dir="$parlivento_cache/bravura-$bravura_version"
 
-# A clean clone in another folder reuses what the last build compiled.
+# A clean clone in another folder reuses what the last build compiled; the cache holds two whole test builds, so
+# a branch built beside another does not evict it.
 export CCACHE_BASEDIR="$root"
 export CCACHE_NOHASHDIR=1
-export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
+export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-10G}"
 
 # Configures (when needed) and builds one build folder: configure_and_build FOLDER CMAKE-ARGS...
 configure_and_build() {
