@@ -106,6 +106,18 @@ std::unique_ptr<TArcPage> Detect(const CPageMaker& maker, const TRecogOptions& o
     return page;
 }
 
+// A tuplet's number as the score painter sets it (bold italic serif, 36 pixels), centred on column 400 with its
+// baseline on row `baseline`.
+void AddTupletNumber(CPageMaker& maker, const char* text, double baseline)
+{
+    QFont font("Liberation Serif");
+    font.setPixelSize(36);
+    font.setBold(true);
+    font.setItalic(true);
+    const double advance = QFontMetricsF(font).horizontalAdvance(QString::fromLatin1(text));
+    maker.AddText(400 - advance / 2, baseline, text, 36, true);
+}
+
 TEST(ArcDetector, TiesAndSlursOverUnderAndInsideTheStaveGiveOneCandidateEachAtThreeSizes)
 {
     for (double space : {16.0, 21.0, 27.0}) {
@@ -1054,13 +1066,8 @@ TEST(TupletFinder, AnUnbrokenBracketWithTheNumberOutsideAsThePainterSetsItIsOneT
             else
                 maker.AddRect(x, lineTop, x + 3, lineTop + kSpace);
         }
-        QFont font("Liberation Serif");
-        font.setPixelSize(36);
-        font.setBold(true);
-        font.setItalic(true);
-        const double advance = QFontMetricsF(font).horizontalAdvance(QString::fromLatin1(c.text));
         const double baseline = c.below ? lineTop + 2 * kSpace : lineTop - kSpace / 2;
-        maker.AddText(400 - advance / 2, baseline, c.text, 36, true);
+        AddTupletNumber(maker, c.text, baseline);
         auto page = Detect(maker, {}, c.thinner);
         const auto& tuplets = page->Detector().Tuplets();
         const auto complete = std::find_if(tuplets.begin(), tuplets.end(), [](const auto& t) { return t->IsComplete(); });
@@ -1096,13 +1103,8 @@ TEST(TupletFinder, AOnePixelBracketSteppingRowsIsOneTuplet)
         maker.AddRect(kLeft + k * kStep, lineTop + k, kLeft + (k + 1) * kStep, lineTop + k + 1);
     maker.AddRect(kLeft, lineTop, kLeft + 1, lineTop + kSpace);
     maker.AddRect(kRight - 1, lineTop + 3, kRight, lineTop + 3 + kSpace);
-    QFont font("Liberation Serif");
-    font.setPixelSize(36);
-    font.setBold(true);
-    font.setItalic(true);
-    const double advance = QFontMetricsF(font).horizontalAdvance(QStringLiteral("3"));
     const double baseline = lineTop - kSpace / 2;
-    maker.AddText(400 - advance / 2, baseline, "3", 36, true);
+    AddTupletNumber(maker, "3", baseline);
     auto page = Detect(maker);
     const auto& tuplets = page->Detector().Tuplets();
     const auto complete = std::find_if(tuplets.begin(), tuplets.end(), [](const auto& t) { return t->IsComplete(); });
@@ -1233,12 +1235,7 @@ TEST(TupletFinder, HooksMeetingTheBracketLineAtItsEndCornersAreItsHooks)
             maker.AddRect(kRight, under, kRight + 1, lineTop + kSpace);
         else
             maker.AddRect(kRight - 1, lineTop, kRight, lineTop + kSpace);
-        QFont font("Liberation Serif");
-        font.setPixelSize(36);
-        font.setBold(true);
-        font.setItalic(true);
-        const double advance = QFontMetricsF(font).horizontalAdvance(QStringLiteral("3"));
-        maker.AddText(400 - advance / 2, lineTop - kSpace / 2, "3", 36, true);
+        AddTupletNumber(maker, "3", lineTop - kSpace / 2);
         auto page = Detect(maker);
         const auto& tuplets = page->Detector().Tuplets();
         const auto complete = std::find_if(tuplets.begin(), tuplets.end(), [](const auto& t) { return t->IsComplete(); });
@@ -1270,12 +1267,7 @@ TEST(TupletFinder, ABracketLineIsFollowedOverAShortGapToItsHook)
         maker.AddRect(kGapAt + c.gap, lineTop, kRight, lineTop + 3);
         for (const double x : {kLeft, kRight - 3})
             maker.AddRect(x, lineTop, x + 3, lineTop + kSpace);
-        QFont font("Liberation Serif");
-        font.setPixelSize(36);
-        font.setBold(true);
-        font.setItalic(true);
-        const double advance = QFontMetricsF(font).horizontalAdvance(QStringLiteral("3"));
-        maker.AddText(400 - advance / 2, lineTop - kSpace / 2, "3", 36, true);
+        AddTupletNumber(maker, "3", lineTop - kSpace / 2);
         auto page = Detect(maker);
         const auto& tuplets = page->Detector().Tuplets();
         const auto complete = std::find_if(tuplets.begin(), tuplets.end(), [](const auto& t) { return t->IsComplete(); });
