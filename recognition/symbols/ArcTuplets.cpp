@@ -156,18 +156,38 @@ bool CArcDetector::FindDigitThree(TLocRect& r, int direction, const TArcStave& s
     if (h < 3 || (row(1) > row(0) + lineOver && row(1) > row(2) + lineOver))
         return false;
     // The box's first and last rows are candidates too, with paper beyond them: a stroke thinned to a single
-    // row at the top or the foot of the digit is its peak.
-    const auto rowOrPaper = [&](int i) { return i < 0 || i >= h ? 0 : row(i); };
-    std::vector<int> peaks;
-    const int spacing = static_cast<int>(std::floor(0.3 * h));
-    for (int i = 0; i < h; ++i) {
-        if (row(i) < rowOrPaper(i - 1) || row(i) < rowOrPaper(i + 1))
-            continue;
-        const double share = peaks.empty() ? 0.3 : peaks.size() == 1 ? 0.2 : 0.4;
-        if (row(i) <= share * w || (!peaks.empty() && i < peaks.back() + spacing))
-            continue;
-        peaks.push_back(i);
-    }
+    // row at the top or the foot of the digit is its peak. Such a curved stroke, thinned and turned, may leave
+    // its ends on the row next to the edge and its edge row too short for a stroke: when the rows as they are
+    // give no three strokes, they are read again with each edge row counting the columns inked on it or on the
+    // row next to it.
+    const auto findPeaks = [&](bool edgeWithNext) {
+        const auto stroke = [&](int i) {
+            if (i < 0 || i >= h)
+                return 0;
+            if (!edgeWithNext || h < 2 || (i != 0 && i != h - 1))
+                return row(i);
+            const int y = r.top + i, next = i == 0 ? y + 1 : y - 1;
+            int ink = 0;
+            for (int x = r.left; x < r.right; ++x)
+                ink += Ink(x, y) || Ink(x, next) ? 1 : 0;
+            return ink;
+        };
+        std::vector<int> found;
+        const int spacing = static_cast<int>(std::floor(0.3 * h));
+        for (int i = 0; i < h; ++i) {
+            const int ink = stroke(i);
+            if (ink < stroke(i - 1) || ink < stroke(i + 1))
+                continue;
+            const double share = found.empty() ? 0.3 : found.size() == 1 ? 0.2 : 0.4;
+            if (ink <= share * w || (!found.empty() && i < found.back() + spacing))
+                continue;
+            found.push_back(i);
+        }
+        return found;
+    };
+    std::vector<int> peaks = findPeaks(false);
+    if (peaks.size() != 3)
+        peaks = findPeaks(true);
     if (peaks.size() != 3)
         return false;
     // A peak on an edge row stands for a stroke of the 3 only in a box of the figure's proportions, at most twice
@@ -369,17 +389,27 @@ bool CArcDetector::BuildTupletBracket(const TLocRect& segment)
         return false;
     TLocRect seg = segment;
     int endRows[2] = {seg.top, seg.top};
-    ExtendSegment(seg, false, nullptr, endRows);
+    // Followed over a short gap on its row (a pixel or two flipped to paper), so that a piece beyond it too short
+    // for a segment of its own still brings its hook.
+    ExtendSegment(seg, true, nullptr, endRows);
     const int y = seg.top;
     const int edge = static_cast<int>(0.3 * W);
     // A hook: the longest part of the vertical runs through the line's row at that end (the row the line was
-    // followed to), above (+1) or below (-1) it.
-    const auto hookAt = [&](int x, int& length, int& side) {
+    // followed to), above (+1) or below (-1) it. On a turned page a thinned hook may step to the column beyond the
+    // line's end and meet the line only at a corner: there (beyond) a run that starts on the row under the line's
+    // row, or ends on the row over it, is the hook's rest, measured from the line's row.
+    const auto hookAt = [&](int x, int& length, int& side, bool beyond) {
         const int row = endRows[x < (seg.left + seg.right) / 2 ? 0 : 1];
         int s = 0, e = 0;
-        if (!ColumnRunAt(x, row, s, e) || s > row)
+        const bool through = ColumnRunAt(x, row, s, e) && s <= row;
+        if (beyond == through)
             return false;
-        const int up = row - s, down = e - 1 - row;
+        if (beyond) {
+            const bool below = ColumnRunAt(x, row + 1, s, e) && s == row + 1;
+            if (!below && !(ColumnRunAt(x, row - 1, s, e) && s < row && e == row))
+                return false;
+        }
+        const int up = std::max(row - s, 0), down = std::max(e - 1 - row, 0);
         if (std::max(up, down) > length) {
             length = std::max(up, down);
             side = up > down ? 1 : -1;
@@ -387,15 +417,17 @@ bool CArcDetector::BuildTupletBracket(const TLocRect& segment)
         return true;
     };
     int gL = 0, sideL = 0, gR = 0, sideR = 0;
+    hookAt(seg.left - 1, gL, sideL, true);
     for (int x = seg.left; x < seg.left + edge && x < seg.right; ++x)
-        hookAt(x, gL, sideL);
+        hookAt(x, gL, sideL, false);
     for (int x = seg.left + edge; x < seg.right - edge; ++x) {
         int s = 0, e = 0;
         if (ColumnRunAt(x, y, s, e) && s <= y && e - s > 0.6 * S)
             return false;  // the middle of a bracket is a thin line
     }
+    hookAt(seg.right, gR, sideR, true);
     for (int x = seg.right - 1; x >= seg.right - edge && x >= seg.left; --x)
-        if (!hookAt(x, gR, sideR))
+        if (!hookAt(x, gR, sideR, false))
             break;
     const int g = std::max(gL, gR);
     if (g > 1.5 * S || g <= 8)

@@ -669,13 +669,15 @@ void CLocStem::RecountEndLines(int end, CStaveMeasures& measures)
     if (record.leftCount > 1 || record.rightCount > 1)
         record.leftCount = record.rightCount = 1;
     const int staveHeight = measures.GetStaveHeight(), sp = Spacing(measures);
-    // The tip: the last row near the stem's end that the stem does not reach.
+    // The tip: the last row near the stem's end that the stem does not reach. A stem thinned to a pixel on a
+    // turned page steps a column aside for a few rows: a row is not reached when it is paper in the columns
+    // beside the stem as well.
     const int middle = (stemLine.left + stemLine.right) / 2;
     const int reach = (staveHeight + 4) / 8;
     for (int i = 0; i < reach - 1; ++i) {
         const int row = end == 0 ? stemLine.top + i : stemLine.bottom - 1 - i;
         const TRun run = RowRun(*image, middle, row);
-        if (!run.ink && run.start <= stemLine.left && run.end >= stemLine.right)
+        if (!run.ink && run.start < stemLine.left && run.end > stemLine.right)
             record.tipRow = row;
     }
     const int margin = std::min((staveHeight + 3) / 6, sp) + 2;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cmath>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -103,6 +104,18 @@ std::unique_ptr<TArcPage> Detect(const CPageMaker& maker, const TRecogOptions& o
     auto page = Build(maker, options, thinner);
     page->Detector().Run(page->Table());
     return page;
+}
+
+// A tuplet's number as the score painter sets it (bold italic serif, 36 pixels), centred on column 400 with its
+// baseline on row `baseline`.
+void AddTupletNumber(CPageMaker& maker, const char* text, double baseline)
+{
+    QFont font("Liberation Serif");
+    font.setPixelSize(36);
+    font.setBold(true);
+    font.setItalic(true);
+    const double advance = QFontMetricsF(font).horizontalAdvance(QString::fromLatin1(text));
+    maker.AddText(400 - advance / 2, baseline, text, 36, true);
 }
 
 TEST(ArcDetector, TiesAndSlursOverUnderAndInsideTheStaveGiveOneCandidateEachAtThreeSizes)
@@ -1053,13 +1066,8 @@ TEST(TupletFinder, AnUnbrokenBracketWithTheNumberOutsideAsThePainterSetsItIsOneT
             else
                 maker.AddRect(x, lineTop, x + 3, lineTop + kSpace);
         }
-        QFont font("Liberation Serif");
-        font.setPixelSize(36);
-        font.setBold(true);
-        font.setItalic(true);
-        const double advance = QFontMetricsF(font).horizontalAdvance(QString::fromLatin1(c.text));
         const double baseline = c.below ? lineTop + 2 * kSpace : lineTop - kSpace / 2;
-        maker.AddText(400 - advance / 2, baseline, c.text, 36, true);
+        AddTupletNumber(maker, c.text, baseline);
         auto page = Detect(maker, {}, c.thinner);
         const auto& tuplets = page->Detector().Tuplets();
         const auto complete = std::find_if(tuplets.begin(), tuplets.end(), [](const auto& t) { return t->IsComplete(); });
@@ -1095,13 +1103,8 @@ TEST(TupletFinder, AOnePixelBracketSteppingRowsIsOneTuplet)
         maker.AddRect(kLeft + k * kStep, lineTop + k, kLeft + (k + 1) * kStep, lineTop + k + 1);
     maker.AddRect(kLeft, lineTop, kLeft + 1, lineTop + kSpace);
     maker.AddRect(kRight - 1, lineTop + 3, kRight, lineTop + 3 + kSpace);
-    QFont font("Liberation Serif");
-    font.setPixelSize(36);
-    font.setBold(true);
-    font.setItalic(true);
-    const double advance = QFontMetricsF(font).horizontalAdvance(QStringLiteral("3"));
     const double baseline = lineTop - kSpace / 2;
-    maker.AddText(400 - advance / 2, baseline, "3", 36, true);
+    AddTupletNumber(maker, "3", baseline);
     auto page = Detect(maker);
     const auto& tuplets = page->Detector().Tuplets();
     const auto complete = std::find_if(tuplets.begin(), tuplets.end(), [](const auto& t) { return t->IsComplete(); });
@@ -1112,6 +1115,168 @@ TEST(TupletFinder, AOnePixelBracketSteppingRowsIsOneTuplet)
     EXPECT_NEAR(t.box.left, kLeft, 2);
     EXPECT_NEAR(t.box.right, kRight, 2);
     EXPECT_LE(t.box.top, baseline - kSpace);
+}
+
+// The painter's 3 as degraded seed 4 showed it over a bracket: strokes a pixel thinner on a page turned and
+// turned back, so that its serifs break off and its foot is one row of 6 of the digit's 16 columns, the ends of
+// the curve on the row above it. A foot under two fifths of the width was no stroke and the triplet was lost.
+const std::vector<std::string> kThinnedTurnedThree = {
+    "....#########.....",
+    "....#.#....####...",
+    "....#.......###...",
+    "...#........####..",
+    "...#........####..",
+    "............####..",
+    "............###...",
+    "...........####.#.",
+    "..........####....",
+    ".........###......",
+    "......#####.......",
+    "........###.......",
+    "..........###.....",
+    "...........###....",
+    "...........###....",
+    "...........####...",
+    "...........####...",
+    "#..........###..#.",
+    "#.........####....",
+    "#.........###.....",
+    "#........####.....",
+    "##.....####.......",
+    "..######..........",
+};
+
+// The painter's 3 with strokes a pixel thicker (degraded seed 1): its foot's widest rows stand above a short last
+// row, which read with the row above it would make a fourth stroke.
+const std::vector<std::string> kThickenedThree = {
+    "....###########...",
+    "....#############.",
+    "....####.########.",
+    "....###....#######",
+    "...###......######",
+    "...##.......######",
+    "............######",
+    "...........######.",
+    "...........#####..",
+    ".........######...",
+    "......########....",
+    "......########....",
+    "......#########...",
+    ".........#######..",
+    "..........#######.",
+    "...........######.",
+    "...........######.",
+    ".##........######.",
+    "###........#####..",
+    "###.......######..",
+    "###.......#####...",
+    "####....######....",
+    "############......",
+    "###########.......",
+    ".######...........",
+};
+
+TEST(TupletFinder, ThreesOfThinnedAndThickenedPagesAreFoundWithTheirFootOnOneRowOrTwo)
+{
+    const struct {
+        const std::vector<std::string>& digit;
+        bool cutFootEnds;  // the curve's ends on the row above the foot row taken away
+        bool three;
+    } cases[] = {{kThinnedTurnedThree, false, true}, {kThinnedTurnedThree, true, false}, {kThickenedThree, false, true}};
+    constexpr int kX = 400, kY = 150;
+    for (const auto& c : cases) {
+        CPageMaker maker = TwoStaves();
+        const int rows = static_cast<int>(c.digit.size());
+        for (int i = 0; i < rows; ++i) {
+            const std::string& row = c.digit[static_cast<std::size_t>(i)];
+            for (int j = 0; j < static_cast<int>(row.size()); ++j) {
+                // Without its ends the foot's row above keeps only the columns over the foot row.
+                const bool end = c.cutFootEnds && i == rows - 2 && (j < 2 || j > 7);
+                if (row[static_cast<std::size_t>(j)] == '#' && !end)
+                    maker.AddRect(kX + j, kY + i, kX + j + 1, kY + i + 1);
+            }
+        }
+        auto page = Build(maker);
+        CArcDetector& detector = page->Detector();
+        ASSERT_TRUE(detector.SelectStave(page->Table(), 0));
+        TLocRect rect{kX - 4, kY - 8, kX + 22, kY + rows + 8};
+        EXPECT_EQ(detector.FindDigitThree(rect, -1, detector.Current(), true), c.three)
+            << "rows " << rows << " foot ends cut " << c.cutFootEnds;
+        if (c.three) {
+            EXPECT_EQ(rect.top, kY);
+            EXPECT_EQ(rect.bottom, kY + rows);
+        }
+    }
+}
+
+// A one-pixel bracket whose hooks, thinned on a turned page, step to the column beyond the line's end: each
+// hook's column starts on the row under the line (`detached` rows lower) and meets the line only at its corner.
+// Touching at the corner they are the bracket's hooks (degraded seed 4 lost its bracketed triplets to a left hook
+// seen 5 pixels long); a row lower they are no part of it.
+TEST(TupletFinder, HooksMeetingTheBracketLineAtItsEndCornersAreItsHooks)
+{
+    constexpr double kSpace = 21, kLeft = 300, kRight = 500;
+    const struct {
+        bool leftBeyond, rightBeyond;
+        int detached;
+        bool complete;
+    } cases[] = {{false, false, 0, true}, {true, false, 0, true}, {false, true, 0, true}, {true, true, 0, true},
+                 {true, true, 1, false}};
+    for (const auto& c : cases) {
+        CPageMaker maker = TwoStaves(kSpace);
+        const double lineTop = 250 - 3 * kSpace;
+        maker.AddRect(kLeft, lineTop, kRight, lineTop + 1);
+        const double under = lineTop + 1 + c.detached;
+        if (c.leftBeyond)
+            maker.AddRect(kLeft - 1, under, kLeft, lineTop + kSpace);
+        else
+            maker.AddRect(kLeft, lineTop, kLeft + 1, lineTop + kSpace);
+        if (c.rightBeyond)
+            maker.AddRect(kRight, under, kRight + 1, lineTop + kSpace);
+        else
+            maker.AddRect(kRight - 1, lineTop, kRight, lineTop + kSpace);
+        AddTupletNumber(maker, "3", lineTop - kSpace / 2);
+        auto page = Detect(maker);
+        const auto& tuplets = page->Detector().Tuplets();
+        const auto complete = std::find_if(tuplets.begin(), tuplets.end(), [](const auto& t) { return t->IsComplete(); });
+        ASSERT_EQ(complete != tuplets.end(), c.complete)
+            << "left beyond " << c.leftBeyond << " right beyond " << c.rightBeyond << " detached " << c.detached;
+        if (c.complete) {
+            EXPECT_EQ((*complete)->direction, -1);
+            EXPECT_NEAR((*complete)->box.left, kLeft, 2);
+            EXPECT_NEAR((*complete)->box.right, kRight, 2);
+        }
+    }
+}
+
+// The painter's bracket with a pixel of its line flipped to paper a few columns from its right end (degraded seed
+// 4, the violin's first triplet of measure 13): the piece beyond the gap, hook and all, is too short to be a
+// segment of its own. The line is followed over a gap of one or two columns to its hook; a gap of six leaves the
+// piece beyond, and the line has one hook only.
+TEST(TupletFinder, ABracketLineIsFollowedOverAShortGapToItsHook)
+{
+    constexpr double kSpace = 21, kLeft = 300, kRight = 500, kGapAt = 490;
+    const struct {
+        int gap;
+        bool complete;
+    } cases[] = {{0, true}, {1, true}, {2, true}, {6, false}};
+    for (const auto& c : cases) {
+        CPageMaker maker = TwoStaves(kSpace);
+        const double lineTop = 250 - 3 * kSpace;
+        maker.AddRect(kLeft, lineTop, kGapAt, lineTop + 3);
+        maker.AddRect(kGapAt + c.gap, lineTop, kRight, lineTop + 3);
+        for (const double x : {kLeft, kRight - 3})
+            maker.AddRect(x, lineTop, x + 3, lineTop + kSpace);
+        AddTupletNumber(maker, "3", lineTop - kSpace / 2);
+        auto page = Detect(maker);
+        const auto& tuplets = page->Detector().Tuplets();
+        const auto complete = std::find_if(tuplets.begin(), tuplets.end(), [](const auto& t) { return t->IsComplete(); });
+        ASSERT_EQ(complete != tuplets.end(), c.complete) << "gap " << c.gap;
+        if (c.complete) {
+            EXPECT_NEAR((*complete)->box.left, kLeft, 2);
+            EXPECT_NEAR((*complete)->box.right, kRight, 2);
+        }
+    }
 }
 
 TEST(TupletFinder, LoneHalvesMergeOnlyCloseAndLevelWithAThreeBetween)

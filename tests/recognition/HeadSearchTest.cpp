@@ -282,6 +282,42 @@ TEST(HeadSearch, BeamLinesAreCountedFromTheTip)
     }
 }
 
+// Two beam lines through a stem one pixel wide, as degraded seed 4 showed them at the violin's second sixteenth
+// of measure 5 (strokes a pixel thinner, the page turned and turned back): lines of 7 and 8 rows with 5 rows
+// between them, the stem's found top 2 rows under the first line's top. On the rows between the lines the stem
+// steps a column to the left; the rows its own column leaves white there are no tip of the stem, and both lines
+// are counted on both sides (the second line was missed and the sixteenth read as an eighth). A stem that is cut
+// there instead (white in the columns beside it too) still has its tip below the cut.
+TEST(HeadSearch, AThinStemSteppingAsideBetweenItsBeamLinesStillCountsBoth)
+{
+    enum EGap { kStraight, kStepped, kCut };
+    const struct {
+        EGap gap;
+        int lines;
+    } cases[] = {{kStraight, 2}, {kStepped, 2}, {kCut, 1}};
+    constexpr int kStem = 400, kTop = 150, kBottom = 330;
+    for (const auto& c : cases) {
+        CPageMaker maker = stemtest::OneStave(300);
+        maker.AddRect(300, kTop, 500, kTop + 7);
+        maker.AddRect(300, kTop + 12, 500, kTop + 20);
+        if (c.gap != kCut)
+            maker.AddRect(c.gap == kStepped ? kStem - 1 : kStem, kTop + 7, c.gap == kStepped ? kStem : kStem + 1,
+                          kTop + 12);
+        maker.AddRect(kStem, kTop + 12, kStem + 1, kBottom);
+        auto page = stemtest::Build(maker);
+        CLocStem stem;
+        stem.Init(&page->Set());
+        stem.stemLine = {kStem, kTop + 2, kStem + 1, kBottom};
+        stem.candidate = stem.stemLine;
+        stem.FindStemEnds(page->measures);
+        stem.AttachTracedEnds();
+        stem.FindNoteHeads(page->measures);
+        const CLocStemEnd& top = stem.endRecords[0];
+        EXPECT_EQ(top.leftCount, c.lines) << "gap " << c.gap;
+        EXPECT_EQ(top.rightCount, c.lines) << "gap " << c.gap;
+    }
+}
+
 // Chords of every kind on one stave: filled and open heads, seconds on both sides, ledger lines above and below,
 // flags 1 to 3, dots 1 to 3, stems up and down.
 CPageMaker ChordPage(int dpi)
