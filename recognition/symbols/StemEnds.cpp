@@ -562,33 +562,60 @@ bool CLocStem::FindStemEnds(CStaveMeasures& measures)
     const int rowLimit = std::min(pageH, stemLine.bottom) - 1;  // the stem's last row
     const int rightColumn = stemLine.right - 1;
 
-    auto traceBoth = [&](int row, int target, int end) {
+    auto traceBoth = [&](int row, int target, int end, int rightStart) {
         CLocLineSegment rightPiece, leftPiece;
         rightPiece.Init(set);
         leftPiece.Init(set);
-        rightPiece.Trace(rightColumn, row, rightLimit, target, measures);
+        rightPiece.Trace(rightStart, row, rightLimit, target, measures);
         leftPiece.Trace(stemLine.left, row, leftLimit, target, measures);
         CLocLineSegment& segment = endSegments[static_cast<std::size_t>(end)];
         segment.Init(set);
         return (leftPiece.present || rightPiece.present) && segment.MergeSides(leftPiece, rightPiece);
     };
 
-    // The top end, then again below a gap that parts a detached tip from the stem.
+    // Thinner strokes take a stem's column along a beam that starts at its right (the beam's first column was
+    // the stem's): the stem then ends at the beam's near edge, the beam's ink going on past the end only in the
+    // next column. The far row of that column's run there (`dir` -1 above the end row, +1 below), when it is no
+    // longer than a spacing; the end row itself when the end was moved there before; else -1.
+    const int sp = Spacing(measures);
+    auto beyondWornEnd = [&](int row, int dir) {
+        const int x = stemLine.right, next = row + dir;
+        if (x >= pageW || row < 0 || row >= pageH)
+            return -1;
+        if (!IsInk(*image, rightColumn, row) && IsInk(*image, x, row))
+            return row;
+        if (next < 0 || next >= pageH || IsInk(*image, rightColumn, next) || !IsInk(*image, x, next))
+            return -1;
+        const TRun run = ColumnRun(*image, x, next);
+        return run.Length() <= sp ? (dir < 0 ? run.start : run.end - 1) : -1;
+    };
+
+    // The top end, then again below a gap that parts a detached tip from the stem, then from the far edge of a
+    // beam that wore the stem's column away.
     const int g = std::max(0, stemLine.top);
-    bool top = traceBoth(g, g + c, 0);
+    bool top = traceBoth(g, g + c, 0, rightColumn);
     int first = 0, last = 0;
     if (!top && FindTipGap(1, stemLine.top, stemLine.bottom, stemLine.left, stemLine.right, first, last) &&
         last - stemLine.top > 3 && last - stemLine.top < length / 3) {
-        top = traceBoth(last, last + c, 0);
+        top = traceBoth(last, last + c, 0, rightColumn);
         if (top)
             stemLine.top = last;
     }
-    bool bottom = traceBoth(rowLimit, rowLimit - c, 1);
+    if (const int far = top ? -1 : beyondWornEnd(g, -1); far >= 0 && traceBoth(far, far + c, 0, stemLine.right)) {
+        top = true;
+        stemLine.top = far;
+    }
+    bool bottom = traceBoth(rowLimit, rowLimit - c, 1, rightColumn);
     if (!bottom && FindTipGap(1, rowLimit, stemLine.top, stemLine.left, stemLine.right, first, last) &&
         rowLimit - last > 3 && rowLimit - last < length / 3) {
-        bottom = traceBoth(last, last - c, 1);
+        bottom = traceBoth(last, last - c, 1, rightColumn);
         if (bottom)
             stemLine.bottom = last + 1;
+    }
+    if (const int far = bottom ? -1 : beyondWornEnd(rowLimit, 1);
+        far >= 0 && traceBoth(far, far - c, 1, stemLine.right)) {
+        bottom = true;
+        stemLine.bottom = far + 1;
     }
     if (!top)
         endSegments[0].present = 0;

@@ -163,6 +163,57 @@ TEST(StemEnds, AGapNearTheTipMovesTheTopBelowIt)
     EXPECT_EQ(stem.endSegments[0].lineCount, 1);
 }
 
+TEST(StemEnds, ABeamThatWoreAOnePixelStemAwayIsTracedFromItsFarEdge)
+{
+    // Thinner strokes take the first column of a beam that starts at a one-pixel stem (the column was the stem's):
+    // the stem then ends at the beam's near edge and the beam's ink lies past its end only in the next column, so
+    // the trace from the stem's end found no line and the beam was lost. The end is traced again from the beam's
+    // far edge in that column, and the stem's end moves there. With a white column between stem and beam (not
+    // the stem's beam) the end stays and no line is found.
+    struct TCase {
+        const char* name;
+        bool up;
+        int gap;  // white columns between the stem and the beam
+        bool traced;
+    };
+    const std::vector<TCase> cases{
+        {"stem up, beam at its tip", true, 0, true},
+        {"stem down, beam at its foot", false, 0, true},
+        {"stem up, a white column between", true, 1, false},
+    };
+    for (const TCase& c : cases) {
+        CPageMaker maker = stemtest::OneStave(300);
+        const int x = 400, beam = 8;
+        const int y1 = static_cast<int>(maker.Stave(0).top);
+        const int top = y1 - 30, bottom = y1 + 50;  // the stem's rows, off the staff lines at both ends
+        maker.AddRect(x, top, x + 1, bottom);
+        if (c.up)
+            maker.AddRect(x + 1 + c.gap, top - beam, x + 120, top);
+        else
+            maker.AddRect(x + 1 + c.gap, bottom, x + 120, bottom + beam);
+        auto page = stemtest::Build(maker);
+        CLocStem stem;
+        stem.Init(&page->Set());
+        stem.stemLine = {x, top, x + 1, bottom};
+        stem.candidate = stem.stemLine;
+        EXPECT_EQ(stem.FindStemEnds(page->measures), c.traced) << c.name;
+        const CLocLineSegment& segment = stem.endSegments[c.up ? 0 : 1];
+        EXPECT_EQ(segment.present != 0, c.traced) << c.name;
+        if (!c.traced) {
+            EXPECT_EQ(stem.stemLine.top, top) << c.name;
+            continue;
+        }
+        EXPECT_EQ(c.up ? stem.stemLine.top : stem.stemLine.bottom, c.up ? top - beam : bottom + beam) << c.name;
+        EXPECT_EQ(segment.lineCount, 1) << c.name;
+        EXPECT_NEAR(segment.thickness, beam, 1) << c.name;
+        EXPECT_NEAR(segment.y0, c.up ? top - beam : bottom, 1) << c.name;
+        EXPECT_GE(segment.x1, x + 110) << c.name;
+        // Traced again on the moved end, the stem keeps it and its line.
+        EXPECT_TRUE(stem.FindStemEnds(page->measures)) << c.name;
+        EXPECT_EQ(stem.endSegments[c.up ? 0 : 1].present, 1) << c.name;
+    }
+}
+
 TEST(StemEnds, ATraceShorterThanAThirdOfTheStaveGivesNoLine)
 {
     CPageMaker maker = stemtest::OneStave(300);
