@@ -476,23 +476,44 @@ bool CLocLineSegment::Join(const CLocLineSegment& other, int gap, CStaveMeasures
     if (2 * ta < tb || 2 * tb < ta || !SlopesAgree(slope, other.slope))
         return false;
     const int limit = 3 * ta / 4 + 1;
+    const bool apart = aHi < bLo || bHi < aLo, aFirst = aHi < bLo;
+    // The band over the gap starts on the first piece's line at its right end, or on the joined line below.
+    int gapTop = aFirst ? YAt(aHi) : other.YAt(bHi);
     if (LineDistance(other.x0, other.y0, x0, y0, slope) > limit ||
         LineDistance(other.x1, other.y1, x0, y0, slope) > limit ||
         LineDistance(x0, y0, other.x0, other.y0, other.slope) > limit ||
-        LineDistance(x1, y1, other.x0, other.y0, other.slope) > limit)
-        return false;
-    if (aHi < bLo || bHi < aLo) {
+        LineDistance(x1, y1, other.x0, other.y0, other.slope) > limit) {
+        // Pieces end to end: the slope of one, fitted on a short stepped edge, may miss the other's far end by
+        // more than the limit while both lie on one line, the line through their far ends, on which their near
+        // ends meet.
+        if (!apart)
+            return false;
+        const auto endY = [](const CLocLineSegment& s, int x) { return x == s.x0 ? s.y0 : x == s.x1 ? s.y1 : s.YAt(x); };
+        const CLocLineSegment& first = aFirst ? *this : other;
+        const CLocLineSegment& second = aFirst ? other : *this;
+        const int farX0 = std::min(first.x0, first.x1), farX1 = std::max(second.x0, second.x1);
+        const int nearX0 = std::max(first.x0, first.x1), nearX1 = std::min(second.x0, second.x1);
+        const int farY0 = endY(first, farX0), farY1 = endY(second, farX1);
+        const int nearY0 = endY(first, nearX0), nearY1 = endY(second, nearX1);
+        if (farX1 <= farX0)
+            return false;
+        const double joined = static_cast<double>(farY1 - farY0) / (farX1 - farX0);
+        if (LineDistance(nearX0, nearY0, farX0, farY0, joined) > limit ||
+            LineDistance(nearX1, nearY1, farX0, farY0, joined) > limit ||
+            LineDistance(nearX1, nearY1, nearX0, nearY0, joined) > limit)
+            return false;
+        gapTop = LineYAt(nearX0, farX0, farY0, joined);
+    }
+    if (apart) {
         // The gap between the pieces, one column of each included, must be mostly ink.
-        const bool aFirst = aHi < bLo;
         int left = aFirst ? aHi : bHi, right = (aFirst ? bLo : aLo) + 1;
         if (right - left < 5) {
             const int grow = (5 - (right - left) + 1) / 2;
             left -= grow;
             right += grow;
         }
-        const int top = aFirst ? YAt(aHi) : other.YAt(bHi);
         const int t = std::max(ta, tb);
-        const int bandTop = thickness < 0 ? top - t + 1 : top;
+        const int bandTop = thickness < 0 ? gapTop - t + 1 : gapTop;
         if (!CoversGap({left, bandTop, right, bandTop + t}))
             return false;
     }

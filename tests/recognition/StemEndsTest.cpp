@@ -298,6 +298,64 @@ TEST(StemEnds, ExtendEndLinesLeavesAFullEndAlone)
     EXPECT_EQ(end.rightCount, 2);
 }
 
+// A traced piece of a beam's top edge from (x0, y0) to (x1, y1), 8 rows thick.
+CLocLineSegment EdgePiece(const CLocContext* set, int x0, int y0, int x1, int y1)
+{
+    CLocLineSegment piece;
+    piece.Init(set);
+    piece.present = 1;
+    piece.x0 = x0;
+    piece.y0 = y0;
+    piece.x1 = x1;
+    piece.y1 = y1;
+    piece.UpdateSlope();
+    piece.thickness = 8;
+    piece.lineCount = 1;
+    return piece;
+}
+
+TEST(StemEnds, PiecesEndToEndJoinOnTheLineThroughTheirFarEnds)
+{
+    // Two level beams 8 rows thick, 4 rows apart, over columns 300 to 700; a piece of the upper one's top edge
+    // from 300 to 500. The piece traced from the group's other stem, fitted on a short stepped edge, may get a
+    // slope a little off: its far end on the edge, its near end some rows off, so that each piece's line missed
+    // the other's far end and the beam was lost. End to end, the pieces join when both lie on the line through
+    // their far ends and the gap under that line is ink; a piece of the lower beam does not join, nor do
+    // overlapping pieces whose lines disagree.
+    CPageMaker maker = stemtest::OneStave(300);
+    const int y = 150, lower = y + 12;
+    maker.AddRect(300, y, 700, y + 8);
+    maker.AddRect(300, lower, 700, lower + 8);
+    auto page = stemtest::Build(maker);
+    struct TCase {
+        const char* name;
+        int x0, y0, x1, y1;  // the second piece
+        bool joined;
+    };
+    const std::vector<TCase> cases{
+        {"its slope off, its far end on the edge", 501, y - 6, 700, y, true},
+        {"on the line, level", 501, y, 700, y, true},
+        {"on the lower beam", 501, lower, 700, lower, false},
+        {"on the lower beam, its slope off toward the upper one", 501, y + 6, 700, lower, false},
+        {"overlapping, its slope off", 480, y - 7, 700, y, false},
+    };
+    const int gap = page->measures.GetStaveHeight() / 6;
+    for (const TCase& c : cases) {
+        for (bool firstJoins : {true, false}) {
+            CLocLineSegment first = EdgePiece(&page->Set(), 300, y, 500, y);
+            CLocLineSegment second = EdgePiece(&page->Set(), c.x0, c.y0, c.x1, c.y1);
+            CLocLineSegment& joining = firstJoins ? first : second;
+            const CLocLineSegment& other = firstJoins ? second : first;
+            const std::string what = std::string(c.name) + (firstJoins ? "" : ", joined the other way");
+            EXPECT_EQ(joining.Join(other, gap, page->measures), c.joined) << what;
+            if (c.joined) {
+                EXPECT_EQ(joining.x0, 300) << what;
+                EXPECT_EQ(joining.x1, 700) << what;
+            }
+        }
+    }
+}
+
 TEST(StemEnds, LineHelpers)
 {
     double fit[2] = {9, 9};
