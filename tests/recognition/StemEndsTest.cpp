@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "recognition/symbols/StemEnds.h"
+#include "tests/recognition/BeamRecords.h"
 #include "tests/recognition/StemPages.h"
 
 namespace {
@@ -301,17 +302,7 @@ TEST(StemEnds, ExtendEndLinesLeavesAFullEndAlone)
 // A traced piece of a beam's top edge from (x0, y0) to (x1, y1), 8 rows thick.
 CLocLineSegment EdgePiece(const CLocContext* set, int x0, int y0, int x1, int y1)
 {
-    CLocLineSegment piece;
-    piece.Init(set);
-    piece.present = 1;
-    piece.x0 = x0;
-    piece.y0 = y0;
-    piece.x1 = x1;
-    piece.y1 = y1;
-    piece.UpdateSlope();
-    piece.thickness = 8;
-    piece.lineCount = 1;
-    return piece;
+    return beamtest::Record(set, x0, y0, x1, y1, 8, {}).line;
 }
 
 TEST(StemEnds, PiecesEndToEndJoinOnTheLineThroughTheirFarEnds)
