@@ -646,6 +646,23 @@ int CLocStem::MeasureRunLength(int x, int row, int thickness, double slope, int 
     if (!image)
         return 0;
     const int pageW = PageWidth(*image), pageH = PageHeight(*image);
+    // A flipped pixel of a degraded page parts the line's column in two: a white gap of one row counts as ink
+    // with the run past it. The rows of the ink run through `from` (0 on paper).
+    const auto inkFrom = [&](int cx, int from) {
+        if (from < 0 || from >= pageH)
+            return 0;
+        const TRun run = ColumnRun(*image, cx, from);
+        return run.ink ? run.Length() : 0;
+    };
+    const auto bridged = [&](int cx, int gapRow, int dir) {
+        if (gapRow < 0 || gapRow >= pageH)
+            return 0;
+        const TRun gap = ColumnRun(*image, cx, gapRow);
+        if (gap.ink || gap.Length() != 1)
+            return 0;
+        const int past = inkFrom(cx, gapRow + dir);
+        return past > 0 ? 1 + past : 0;
+    };
     int walked = 0;
     for (int i = 1;; ++i) {
         const int cx = x + i * step;
@@ -653,7 +670,12 @@ int CLocStem::MeasureRunLength(int x, int row, int thickness, double slope, int 
         if (cx < 0 || cx >= pageW || cy < 0 || cy >= pageH)
             break;
         const TRun run = ColumnRun(*image, cx, cy);
-        if (!run.ink || 4 * run.Length() < 3 * thickness)
+        int length = 0;
+        if (run.ink)
+            length = run.Length() + bridged(cx, run.start - 1, -1) + bridged(cx, run.end, 1);
+        else if (run.Length() == 1)
+            length = 1 + inkFrom(cx, cy - 1) + inkFrom(cx, cy + 1);
+        if (length == 0 || 4 * length < 3 * thickness)
             break;
         ++walked;
     }

@@ -476,23 +476,44 @@ bool CLocLineSegment::Join(const CLocLineSegment& other, int gap, CStaveMeasures
     if (2 * ta < tb || 2 * tb < ta || !SlopesAgree(slope, other.slope))
         return false;
     const int limit = 3 * ta / 4 + 1;
+    const bool apart = aHi < bLo || bHi < aLo, aFirst = aHi < bLo;
+    // The band over the gap starts on the first piece's line at its right end, or on the joined line below.
+    int gapTop = aFirst ? YAt(aHi) : other.YAt(bHi);
     if (LineDistance(other.x0, other.y0, x0, y0, slope) > limit ||
         LineDistance(other.x1, other.y1, x0, y0, slope) > limit ||
         LineDistance(x0, y0, other.x0, other.y0, other.slope) > limit ||
-        LineDistance(x1, y1, other.x0, other.y0, other.slope) > limit)
-        return false;
-    if (aHi < bLo || bHi < aLo) {
+        LineDistance(x1, y1, other.x0, other.y0, other.slope) > limit) {
+        // Pieces end to end: the slope of one, fitted on a short stepped edge, may miss the other's far end by
+        // more than the limit while both lie on one line, the line through their far ends, on which their near
+        // ends meet.
+        if (!apart)
+            return false;
+        const auto endY = [](const CLocLineSegment& s, int x) { return x == s.x0 ? s.y0 : x == s.x1 ? s.y1 : s.YAt(x); };
+        const CLocLineSegment& first = aFirst ? *this : other;
+        const CLocLineSegment& second = aFirst ? other : *this;
+        const int farX0 = std::min(first.x0, first.x1), farX1 = std::max(second.x0, second.x1);
+        const int nearX0 = std::max(first.x0, first.x1), nearX1 = std::min(second.x0, second.x1);
+        const int farY0 = endY(first, farX0), farY1 = endY(second, farX1);
+        const int nearY0 = endY(first, nearX0), nearY1 = endY(second, nearX1);
+        if (farX1 <= farX0)
+            return false;
+        const double joined = static_cast<double>(farY1 - farY0) / (farX1 - farX0);
+        if (LineDistance(nearX0, nearY0, farX0, farY0, joined) > limit ||
+            LineDistance(nearX1, nearY1, farX0, farY0, joined) > limit ||
+            LineDistance(nearX1, nearY1, nearX0, nearY0, joined) > limit)
+            return false;
+        gapTop = LineYAt(nearX0, farX0, farY0, joined);
+    }
+    if (apart) {
         // The gap between the pieces, one column of each included, must be mostly ink.
-        const bool aFirst = aHi < bLo;
         int left = aFirst ? aHi : bHi, right = (aFirst ? bLo : aLo) + 1;
         if (right - left < 5) {
             const int grow = (5 - (right - left) + 1) / 2;
             left -= grow;
             right += grow;
         }
-        const int top = aFirst ? YAt(aHi) : other.YAt(bHi);
         const int t = std::max(ta, tb);
-        const int bandTop = thickness < 0 ? top - t + 1 : top;
+        const int bandTop = thickness < 0 ? gapTop - t + 1 : gapTop;
         if (!CoversGap({left, bandTop, right, bandTop + t}))
             return false;
     }
@@ -562,33 +583,60 @@ bool CLocStem::FindStemEnds(CStaveMeasures& measures)
     const int rowLimit = std::min(pageH, stemLine.bottom) - 1;  // the stem's last row
     const int rightColumn = stemLine.right - 1;
 
-    auto traceBoth = [&](int row, int target, int end) {
+    auto traceBoth = [&](int row, int target, int end, int rightStart) {
         CLocLineSegment rightPiece, leftPiece;
         rightPiece.Init(set);
         leftPiece.Init(set);
-        rightPiece.Trace(rightColumn, row, rightLimit, target, measures);
+        rightPiece.Trace(rightStart, row, rightLimit, target, measures);
         leftPiece.Trace(stemLine.left, row, leftLimit, target, measures);
         CLocLineSegment& segment = endSegments[static_cast<std::size_t>(end)];
         segment.Init(set);
         return (leftPiece.present || rightPiece.present) && segment.MergeSides(leftPiece, rightPiece);
     };
 
-    // The top end, then again below a gap that parts a detached tip from the stem.
+    // Thinner strokes take a stem's column along a beam that starts at its right (the beam's first column was
+    // the stem's): the stem then ends at the beam's near edge, the beam's ink going on past the end only in the
+    // next column. The far row of that column's run there (`dir` -1 above the end row, +1 below), when it is no
+    // longer than a spacing; the end row itself when the end was moved there before; else -1.
+    const int sp = Spacing(measures);
+    auto beyondWornEnd = [&](int row, int dir) {
+        const int x = stemLine.right, next = row + dir;
+        if (x >= pageW || row < 0 || row >= pageH)
+            return -1;
+        if (!IsInk(*image, rightColumn, row) && IsInk(*image, x, row))
+            return row;
+        if (next < 0 || next >= pageH || IsInk(*image, rightColumn, next) || !IsInk(*image, x, next))
+            return -1;
+        const TRun run = ColumnRun(*image, x, next);
+        return run.Length() <= sp ? (dir < 0 ? run.start : run.end - 1) : -1;
+    };
+
+    // The top end, then again below a gap that parts a detached tip from the stem, then from the far edge of a
+    // beam that wore the stem's column away.
     const int g = std::max(0, stemLine.top);
-    bool top = traceBoth(g, g + c, 0);
+    bool top = traceBoth(g, g + c, 0, rightColumn);
     int first = 0, last = 0;
     if (!top && FindTipGap(1, stemLine.top, stemLine.bottom, stemLine.left, stemLine.right, first, last) &&
         last - stemLine.top > 3 && last - stemLine.top < length / 3) {
-        top = traceBoth(last, last + c, 0);
+        top = traceBoth(last, last + c, 0, rightColumn);
         if (top)
             stemLine.top = last;
     }
-    bool bottom = traceBoth(rowLimit, rowLimit - c, 1);
+    if (const int far = top ? -1 : beyondWornEnd(g, -1); far >= 0 && traceBoth(far, far + c, 0, stemLine.right)) {
+        top = true;
+        stemLine.top = far;
+    }
+    bool bottom = traceBoth(rowLimit, rowLimit - c, 1, rightColumn);
     if (!bottom && FindTipGap(1, rowLimit, stemLine.top, stemLine.left, stemLine.right, first, last) &&
         rowLimit - last > 3 && rowLimit - last < length / 3) {
-        bottom = traceBoth(last, last - c, 1);
+        bottom = traceBoth(last, last - c, 1, rightColumn);
         if (bottom)
             stemLine.bottom = last + 1;
+    }
+    if (const int far = bottom ? -1 : beyondWornEnd(rowLimit, 1);
+        far >= 0 && traceBoth(far, far - c, 1, stemLine.right)) {
+        bottom = true;
+        stemLine.bottom = far + 1;
     }
     if (!top)
         endSegments[0].present = 0;

@@ -126,12 +126,26 @@ inline int ReachBeside(const CRunImage& image, int x, int from, int step, int ro
 // its end (no ink beside on most of its rows there), the flag's ink touches the end at x + 1 at least two pixels
 // wide (a turned one-pixel stroke stepping over to the next column is one pixel wide there), and the stroke goes
 // on to the last row with ink beside, bare stretches up to `tolerance` and at most `spacing` rows on. Else `last`.
+// The end may be a lone pixel of the flag or of a staff line crossing it, parted from the stroke by rows where
+// the column is paper beside the flag's ink: the one-pixel rows are counted from where the stroke goes on below
+// them (at most `spacing` rows in).
 inline int RunOnBeside(const CRunImage& image, int x, int last, int step, int tolerance, int spacing)
 {
     if (tolerance <= 0 || x + 2 >= PageWidth(image))
         return last;
+    int skipped = 1;
+    bool wornAway = false;
+    for (; skipped < spacing; ++skipped) {
+        const int y = last - skipped * step;
+        const bool worn = !IsInk(image, x, y) && IsInk(image, x + 1, y);
+        if (!worn && !(IsInk(image, x, y) && InkBeside(image, x, y)))
+            break;
+        wornAway = wornAway || worn;
+    }
+    if (!wornAway || skipped == spacing)
+        skipped = 1;
     int beside = 0, counted = 0;
-    for (int i = 1; i <= spacing / 2; ++i) {
+    for (int i = skipped; i < skipped + spacing / 2; ++i) {
         const int y = last - i * step;
         if (!IsInk(image, x, y))
             break;

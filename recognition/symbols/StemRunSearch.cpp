@@ -131,12 +131,16 @@ int CLocRunSearch::JogColumn(int x, int last, int step, int length, int& first) 
         const auto inkAt = [&](int column, int y) {
             return column >= 0 && column < width && y >= 0 && y < height && IsInk(image, column, y);
         };
-        int bare = 0, wide = 0;
+        // The piece's own far column alone may not hold ink on half the rows: the end of a beam that thinner
+        // strokes left a column short of the stem, a row above its tip, is wide there.
+        int bare = 0, wide = 0, far = 0;
         for (int i = 0; i < least && bare <= 1; ++i) {
             bare = inkAt(side, begin + i * step) ? 0 : bare + 1;
-            wide += (inkAt(2 * side - x, begin + i * step) ? 1 : 0) + (inkAt(2 * x - side, last - i * step) ? 1 : 0);
+            const bool farInk = inkAt(2 * side - x, begin + i * step);
+            far += farInk ? 1 : 0;
+            wide += (farInk ? 1 : 0) + (inkAt(2 * x - side, last - i * step) ? 1 : 0);
         }
-        if (bare > 1 || wide >= least)
+        if (bare > 1 || wide >= least || 2 * far >= least)
             continue;
         if (found != x)
             return x;  // pieces on both sides: a fork, not a jog

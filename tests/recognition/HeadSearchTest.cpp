@@ -318,6 +318,44 @@ TEST(HeadSearch, AThinStemSteppingAsideBetweenItsBeamLinesStillCountsBoth)
     }
 }
 
+TEST(HeadSearch, ABeamLineRunsOnPastAFlippedPixel)
+{
+    // A further beam line beside a stem is measured by walking along it from the stem; a flipped pixel of a
+    // degraded page inside the line ended the walk short of the line's end (a sixteenth read as an eighth). A white
+    // gap of one row in the line's column is ink with the run past it; two white rows, or a white column across the
+    // line, still end the walk there.
+    struct TCase {
+        const char* name;
+        int holeTop, holeRows;  // white rows in column 200, from the line's top row (holeRows 8: the whole column)
+        int walked;
+    };
+    const std::vector<TCase> cases{
+        {"no hole", 0, 0, 200},
+        {"one white row above the walked row", 3, 1, 200},
+        {"one white row on the walked row", 4, 1, 200},
+        {"one white row below the walked row", 5, 1, 200},
+        {"two white rows on the walked row", 3, 2, 99},
+        {"a white column across the line", 0, 8, 99},
+    };
+    CPageMaker maker = stemtest::OneStave(300);
+    for (std::size_t k = 0; k < cases.size(); ++k)
+        maker.AddRect(100, 60 + 20.0 * k, 300, 68 + 20.0 * k);  // lines 8 rows thick, above the stave
+    testsupport::TDrawnPage drawn = maker.Draw();
+    for (std::size_t k = 0; k < cases.size(); ++k)
+        for (int r = 0; r < cases[k].holeRows; ++r) {
+            const int y = 60 + 20 * static_cast<int>(k) + cases[k].holeTop + r;
+            ImgGetRow(drawn.image.get(), y)[200 >> 3] |= static_cast<std::uint8_t>(0x80 >> (200 & 7));
+        }
+    auto page = stemtest::Build(std::move(drawn));
+    CLocStem stem;
+    stem.Init(&page->Set());
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        // From the stem's column 300 leftward along the level line, on its fifth row.
+        EXPECT_EQ(stem.MeasureRunLength(300, 64 + 20 * static_cast<int>(k), 8, 0.0, -1), cases[k].walked)
+            << cases[k].name;
+    }
+}
+
 // Chords of every kind on one stave: filled and open heads, seconds on both sides, ledger lines above and below,
 // flags 1 to 3, dots 1 to 3, stems up and down.
 CPageMaker ChordPage(int dpi)

@@ -409,10 +409,13 @@ TEST(NoteRegions, StackedHeadsBesideAStemGiveOneSegmentEachUpToSix)
 // tip at row 40, first along the stem's right (column 101 on, widening from 2 to 11 pixels), from row 60 on curving
 // away to the right. The stem's own pixels along the flag are gone: where the flag's first rows lie at its right,
 // thinning took them. `wide` draws the stem two pixels wide (columns 99 and 100) below the flag, `stepped` draws no
-// flag but the stroke going on one pixel wide in column 101 above row 60, as a turned stem steps over.
-bool WornFlagInk(int x, int y, bool wide = false, bool stepped = false)
+// flag but the stroke going on one pixel wide in column 101 above row 60, as a turned stem steps over; `crossed`
+// draws a staff line two rows thick across the page at rows 48 and 49, through the worn rows.
+bool WornFlagInk(int x, int y, bool wide = false, bool stepped = false, bool crossed = false)
 {
     if (y >= 60 && y < 200 && (x == 100 || (wide && x == 99)))
+        return true;
+    if (crossed && (y == 48 || y == 49))
         return true;
     if (stepped)
         return x == 101 && y >= 0 && y < 60;
@@ -440,19 +443,24 @@ TEST(StemPixels, AOnePixelStrokeRunsOnAlongTheFlagThatWoreItAway)
 {
     struct TCase {
         const char* name;
-        bool wide, stepped;
+        bool wide, stepped, crossed;
         int last, step;
         int end;
     };
+    // The stem search may end the stem on the pixel a staff line leaves in its column across the flag, the worn
+    // rows between that pixel and the stroke below: the stroke is then counted from below the worn rows.
     const std::vector<TCase> cases{
-        {"up along the flag to its tip", false, false, 60, -1, 40},
-        {"a stem two pixels wide keeps its end", true, false, 60, -1, 60},
-        {"a stroke stepping over to the next column keeps its end", false, true, 60, -1, 60},
-        {"down: nothing beside the end", false, false, 199, 1, 199},
+        {"up along the flag to its tip", false, false, false, 60, -1, 40},
+        {"a stem two pixels wide keeps its end", true, false, false, 60, -1, 60},
+        {"a stroke stepping over to the next column keeps its end", false, true, false, 60, -1, 60},
+        {"down: nothing beside the end", false, false, false, 199, 1, 199},
+        {"ended on a staff line across the worn rows: up to the tip", false, false, true, 48, -1, 40},
+        {"ended below a staff line across the worn rows: up to the tip", false, false, true, 60, -1, 40},
+        {"a two-pixel stem ended on a staff line keeps its end", true, false, true, 48, -1, 48},
     };
     for (const TCase& c : cases) {
-        auto prepared =
-            Prepare(MakePage(200, 300, 300, [&](int x, int y) { return WornFlagInk(x, y, c.wide, c.stepped); }));
+        auto prepared = Prepare(
+            MakePage(200, 300, 300, [&](int x, int y) { return WornFlagInk(x, y, c.wide, c.stepped, c.crossed); }));
         const CRunImage& image = prepared.page->GetRunImage();
         const int x = 100, spacing = 20;
         EXPECT_EQ(stempixels::RunOnBeside(image, x, c.last, c.step, stempixels::GapTolerance(spacing), spacing), c.end)

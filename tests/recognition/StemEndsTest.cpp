@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "recognition/symbols/StemEnds.h"
+#include "tests/recognition/BeamRecords.h"
 #include "tests/recognition/StemPages.h"
 
 namespace {
@@ -163,6 +164,57 @@ TEST(StemEnds, AGapNearTheTipMovesTheTopBelowIt)
     EXPECT_EQ(stem.endSegments[0].lineCount, 1);
 }
 
+TEST(StemEnds, ABeamThatWoreAOnePixelStemAwayIsTracedFromItsFarEdge)
+{
+    // Thinner strokes take the first column of a beam that starts at a one-pixel stem (the column was the stem's):
+    // the stem then ends at the beam's near edge and the beam's ink lies past its end only in the next column, so
+    // the trace from the stem's end found no line and the beam was lost. The end is traced again from the beam's
+    // far edge in that column, and the stem's end moves there. With a white column between stem and beam (not
+    // the stem's beam) the end stays and no line is found.
+    struct TCase {
+        const char* name;
+        bool up;
+        int gap;  // white columns between the stem and the beam
+        bool traced;
+    };
+    const std::vector<TCase> cases{
+        {"stem up, beam at its tip", true, 0, true},
+        {"stem down, beam at its foot", false, 0, true},
+        {"stem up, a white column between", true, 1, false},
+    };
+    for (const TCase& c : cases) {
+        CPageMaker maker = stemtest::OneStave(300);
+        const int x = 400, beam = 8;
+        const int y1 = static_cast<int>(maker.Stave(0).top);
+        const int top = y1 - 30, bottom = y1 + 50;  // the stem's rows, off the staff lines at both ends
+        maker.AddRect(x, top, x + 1, bottom);
+        if (c.up)
+            maker.AddRect(x + 1 + c.gap, top - beam, x + 120, top);
+        else
+            maker.AddRect(x + 1 + c.gap, bottom, x + 120, bottom + beam);
+        auto page = stemtest::Build(maker);
+        CLocStem stem;
+        stem.Init(&page->Set());
+        stem.stemLine = {x, top, x + 1, bottom};
+        stem.candidate = stem.stemLine;
+        EXPECT_EQ(stem.FindStemEnds(page->measures), c.traced) << c.name;
+        const CLocLineSegment& segment = stem.endSegments[c.up ? 0 : 1];
+        EXPECT_EQ(segment.present != 0, c.traced) << c.name;
+        if (!c.traced) {
+            EXPECT_EQ(stem.stemLine.top, top) << c.name;
+            continue;
+        }
+        EXPECT_EQ(c.up ? stem.stemLine.top : stem.stemLine.bottom, c.up ? top - beam : bottom + beam) << c.name;
+        EXPECT_EQ(segment.lineCount, 1) << c.name;
+        EXPECT_NEAR(segment.thickness, beam, 1) << c.name;
+        EXPECT_NEAR(segment.y0, c.up ? top - beam : bottom, 1) << c.name;
+        EXPECT_GE(segment.x1, x + 110) << c.name;
+        // Traced again on the moved end, the stem keeps it and its line.
+        EXPECT_TRUE(stem.FindStemEnds(page->measures)) << c.name;
+        EXPECT_EQ(stem.endSegments[c.up ? 0 : 1].present, 1) << c.name;
+    }
+}
+
 TEST(StemEnds, ATraceShorterThanAThirdOfTheStaveGivesNoLine)
 {
     CPageMaker maker = stemtest::OneStave(300);
@@ -245,6 +297,54 @@ TEST(StemEnds, ExtendEndLinesLeavesAFullEndAlone)
     stem.ExtendEndLines(0, page->measures);
     EXPECT_EQ(end.leftCount, 2);
     EXPECT_EQ(end.rightCount, 2);
+}
+
+// A traced piece of a beam's top edge from (x0, y0) to (x1, y1), 8 rows thick.
+CLocLineSegment EdgePiece(const CLocContext* set, int x0, int y0, int x1, int y1)
+{
+    return beamtest::Record(set, x0, y0, x1, y1, 8, {}).line;
+}
+
+TEST(StemEnds, PiecesEndToEndJoinOnTheLineThroughTheirFarEnds)
+{
+    // Two level beams 8 rows thick, 4 rows apart, over columns 300 to 700; a piece of the upper one's top edge
+    // from 300 to 500. The piece traced from the group's other stem, fitted on a short stepped edge, may get a
+    // slope a little off: its far end on the edge, its near end some rows off, so that each piece's line missed
+    // the other's far end and the beam was lost. End to end, the pieces join when both lie on the line through
+    // their far ends and the gap under that line is ink; a piece of the lower beam does not join, nor do
+    // overlapping pieces whose lines disagree.
+    CPageMaker maker = stemtest::OneStave(300);
+    const int y = 150, lower = y + 12;
+    maker.AddRect(300, y, 700, y + 8);
+    maker.AddRect(300, lower, 700, lower + 8);
+    auto page = stemtest::Build(maker);
+    struct TCase {
+        const char* name;
+        int x0, y0, x1, y1;  // the second piece
+        bool joined;
+    };
+    const std::vector<TCase> cases{
+        {"its slope off, its far end on the edge", 501, y - 6, 700, y, true},
+        {"on the line, level", 501, y, 700, y, true},
+        {"on the lower beam", 501, lower, 700, lower, false},
+        {"on the lower beam, its slope off toward the upper one", 501, y + 6, 700, lower, false},
+        {"overlapping, its slope off", 480, y - 7, 700, y, false},
+    };
+    const int gap = page->measures.GetStaveHeight() / 6;
+    for (const TCase& c : cases) {
+        for (bool firstJoins : {true, false}) {
+            CLocLineSegment first = EdgePiece(&page->Set(), 300, y, 500, y);
+            CLocLineSegment second = EdgePiece(&page->Set(), c.x0, c.y0, c.x1, c.y1);
+            CLocLineSegment& joining = firstJoins ? first : second;
+            const CLocLineSegment& other = firstJoins ? second : first;
+            const std::string what = std::string(c.name) + (firstJoins ? "" : ", joined the other way");
+            EXPECT_EQ(joining.Join(other, gap, page->measures), c.joined) << what;
+            if (c.joined) {
+                EXPECT_EQ(joining.x0, 300) << what;
+                EXPECT_EQ(joining.x1, 700) << what;
+            }
+        }
+    }
 }
 
 TEST(StemEnds, LineHelpers)

@@ -217,6 +217,44 @@ TEST(StemRunSearch, AOnePixelStemFollowsItsJogToTheNextColumn)
     }
 }
 
+TEST(StemRunSearch, AStemBelowABeamsEndDoesNotJogIntoTheBeam)
+{
+    // On a turned, thinned page a beam may end one column left of the last stem of its group and one row above the
+    // stem's tip, its lower edge a row deeper in its last column than in the one before: the beam's last column
+    // looks like a jog of the stem. Its far column holds ink on most rows of the jog's window, so the stroke is
+    // the stem alone, from its tip; with the beam one column shorter (a white column between) it is the same.
+    CPageMaker maker = stemtest::OneStave(300);
+    const int sp = 21;
+    const int y1 = static_cast<int>(maker.Stave(0).top);
+    const int top = y1 - sp, bottom = y1 + 3 * sp + sp / 2;  // the tail ends between two lines
+    struct TCase {
+        const char* name;
+        int x;
+        int gap;  // white columns between the beam's end and the stem
+    };
+    const std::vector<TCase> cases{{"the beam's end beside the stem", 600, 0}, {"a white column between", 1000, 1}};
+    for (const TCase& c : cases) {
+        const int end = c.x - 1 - c.gap;                           // the beam's last column
+        maker.AddRect(end - 120, top - 10, end, top - 2);            // the beam, 8 rows
+        maker.AddRect(end, top - 10, end + 1, top - 1);              // its last column a row deeper
+        maker.AddRect(c.x, top, c.x + 1, bottom);                    // the one-pixel stem
+    }
+    auto page = stemtest::Build(maker);
+    ASSERT_EQ(page->Spacing(), sp);
+    CLocRunSearch search;
+    const auto found = Search(*page, search);
+    for (const TCase& c : cases) {
+        int start = 0, end = 0;
+        ASSERT_FALSE(search.RunAt(c.x, top + 5, start, end)) << c.name;
+        EXPECT_EQ(start, top) << c.name;
+        EXPECT_EQ(end, bottom) << c.name;
+        const bool stem = std::any_of(found.begin(), found.end(), [&](const TShortRect& r) {
+            return r.left == c.x && r.right == c.x + 1 && r.top == top && r.bottom == bottom;
+        });
+        EXPECT_TRUE(stem) << c.name;
+    }
+}
+
 TEST(StemRunSearch, TheMaximumWidthIsRefused)
 {
     CPageMaker maker = stemtest::OneStave(300);
