@@ -205,7 +205,7 @@ TEST(VoicePermutation, EveryAssignmentIsACandidateOnceInTheOrderItFirstComes)
         computation.AddAllCandidates(event);
         std::vector<TPermutation> orders;
         for (const auto& candidate : computation.GetValid())
-            orders.push_back(candidate->GetPermutation());
+            orders.push_back(candidate.GetPermutation());
         EXPECT_EQ(orders, expectedOrders) << test.name;
     }
 }
