@@ -252,28 +252,41 @@ constexpr std::array<std::array<int, kSlots>, 24> kAllPermutations = [] {
     }
     return all;
 }();
+
+// In lexicographic order an assignment first comes with the empty slots taken in increasing order; the
+// permutations that only reorder those repeat it. For each set of occupied slots (bit i for slot i), the
+// permutations that come first for their assignment (bit k for the k-th of kAllPermutations).
+constexpr std::array<std::uint32_t, 1u << kSlots> kFirstOfTheirAssignment = [] {
+    std::array<std::uint32_t, 1u << kSlots> table{};
+    for (unsigned occupied = 0; occupied < table.size(); ++occupied) {
+        for (std::size_t k = 0; k < kAllPermutations.size(); ++k) {
+            int lastEmpty = -1;
+            bool first = true;
+            for (const int from : kAllPermutations[k]) {
+                if ((occupied >> from) & 1u)
+                    continue;
+                first = first && from > lastEmpty;
+                lastEmpty = from;
+            }
+            if (first)
+                table[occupied] |= 1u << k;
+        }
+    }
+    return table;
+}();
 }  // namespace
 
 void TVoicePermutation::AddAllCandidates(const CVoicesStruct& identity, const TStandTable& mayStand)
 {
-    // In lexicographic order an assignment first comes with the empty slots taken in increasing order; the
-    // permutations that only reorder those repeat it. Skipping them keeps the same assignments in the same order
-    // when nothing was kept before.
-    const bool fresh = m_valid.empty();
-    const auto firstOfItsAssignment = [&identity](const TPermutation& permutation) {
-        int lastEmpty = -1;
-        for (const int from : permutation) {
-            if (identity.GetSlot(from))
-                continue;
-            if (from < lastEmpty)
-                return false;
-            lastEmpty = from;
-        }
-        return true;
-    };
-    for (const TPermutation& permutation : kAllPermutations) {
-        if (!fresh || firstOfItsAssignment(permutation))
-            AddPermuted(identity, mayStand, permutation);
+    // With nothing kept before, only the first permutation of each assignment is tried: the same assignments in
+    // the same order, each once.
+    unsigned occupied = 0;
+    for (int i = 0; i < kSlots; ++i)
+        occupied |= identity.GetSlot(i) ? 1u << i : 0u;
+    const std::uint32_t tried = m_valid.empty() ? kFirstOfTheirAssignment[occupied] : ~0u;
+    for (std::size_t k = 0; k < kAllPermutations.size(); ++k) {
+        if ((tried >> k) & 1u)
+            AddPermuted(identity, mayStand, kAllPermutations[k]);
     }
 }
 
