@@ -213,6 +213,24 @@ void CBeamChunkData::FitStems(COperationTransaction& transaction)
     RelayoutSegments();
 }
 
+void CBeamChunkData::AssociateAndFitWithUndo(COperationTransaction& transaction,
+                                             const std::vector<CStemChunk*>& stems)
+{
+    struct TJoining {
+        bool& flag;
+        explicit TJoining(bool& joining) : flag(joining) { flag = true; }
+        ~TJoining() { flag = false; }
+        TJoining(const TJoining&) = delete;
+        TJoining& operator=(const TJoining&) = delete;
+    };
+    {
+        const TJoining joining(m_joining);
+        for (CStemChunk* stem : stems)
+            AssociateWithUndo(transaction, stem);
+    }
+    FitStems(transaction);
+}
+
 void CBeamChunkData::FlipWithUndo(COperationTransaction& transaction)
 {
     const CStemChunk* first = GetFirstStem();
@@ -284,6 +302,15 @@ void CBeamChunkData::RelayoutSegments()
     auto segment = [&pieces](std::size_t k) { return static_cast<CBeamChunk*>(pieces[k]); };
     if (pieces.empty())
         return;
+    if (m_joining && m_start == m_end) {
+        // A line of one word puts every tip on that word, wherever the stems stand; what else a relayout lays
+        // out is laid out again by the fit that ends the joining, before anything reads it.
+        for (std::size_t k = 0; k < pieces.size(); ++k) {
+            for (CStemChunk* stem : segment(k)->GetStems())
+                stem->SetBeamTip(m_start);
+        }
+        return;
+    }
     const CStemChunk* first = GetFirstStem();
     const CStemChunk* last = GetLastStem();
     m_length = LaySegmentSpans(GetSegments(), first ? first->GetStemX() : 0,

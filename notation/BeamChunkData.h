@@ -68,6 +68,10 @@ public:
     // Chooses both words from the outer stems so that the line stays three steps clear of every chord on the
     // stem side, records them and relays out.
     void FitStems(COperationTransaction& transaction);
+    // Makes the stems members with undo, in their order, then fits the line to them (FitStems). The stems get
+    // every tip each join gives them, but the spans and level tables (which read every member's column) are laid
+    // out once, by the fit, while the line's two ends still lie on one word.
+    void AssociateAndFitWithUndo(COperationTransaction& transaction, const std::vector<CStemChunk*>& stems);
     // Mirrors both words about the middle of the first and the last chord.
     void FlipWithUndo(COperationTransaction& transaction);
 
@@ -124,6 +128,7 @@ private:
     std::int32_t m_length = -1;
     std::int32_t m_start = kDefaultWord;
     std::int32_t m_end = kDefaultWord;
+    bool m_joining = false;  // within AssociateAndFitWithUndo, before the fit
 };
 
 // Makes an empty beam on the staff with a new id, with undo when the transaction records; answers it (null

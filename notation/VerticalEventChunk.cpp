@@ -259,6 +259,15 @@ void CVerticalEventChunk::ReorderVoicesWithUndo(COperationTransaction& transacti
         transaction.Add(std::make_unique<COpVeReorderVoices>(this, permutation));
 }
 
+void CVerticalEventChunk::ReorderVoicesWithUndo(COperationTransaction& transaction,
+                                                std::span<CVerticalEventChunk* const> earlier)
+{
+    TPermutation permutation{0, 1, 2, 3};
+    TVoicePermutation().ComputeAfter(this, earlier, permutation);
+    if (permutation != TPermutation{0, 1, 2, 3})
+        transaction.Add(std::make_unique<COpVeReorderVoices>(this, permutation));
+}
+
 bool CVerticalEventChunk::CanMergeWith(const CVerticalEventChunk& other) const
 {
     if (CountVoices(false) + other.CountVoices(false) > kVoiceSlots)

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "core/SparseVector.h"
@@ -77,6 +78,8 @@ public:
     // With undo: the voice order that best continues the neighbouring events (TVoicePermutation), recorded as
     // COpVeReorderVoices unless it is the identity.
     void ReorderVoicesWithUndo(COperationTransaction& transaction);
+    // The same for a main event, given the main events of its measure before it in their order.
+    void ReorderVoicesWithUndo(COperationTransaction& transaction, std::span<CVerticalEventChunk* const> earlier);
     // False when the two events hold more than four chunks together or share a beam.
     bool CanMergeWith(const CVerticalEventChunk& other) const;
     // Moves the chunks with undo into the target's free slots, each with column order + 4; stops when the target

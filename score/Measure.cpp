@@ -440,6 +440,21 @@ void CMeasure::UpdateAccidentals()
     }
 }
 
+void CMeasure::UpdateAccidentalsFrom(const CMeasureChunk* from)
+{
+    const auto at = std::find(m_chunks.begin(), m_chunks.end(), from);
+    CVeBaseChunk* first = at != m_chunks.end() ? (*at)->AsVeBase() : nullptr;
+    if (!first) {
+        UpdateAccidentals();
+        return;
+    }
+    TAlterations state = first->GetAccidentalsBefore();
+    for (auto chunk = at; chunk != m_chunks.end(); ++chunk) {
+        if (CVeBaseChunk* event = (*chunk)->AsVeBase())
+            event->UpdateAccidentals(state);
+    }
+}
+
 int CMeasure::GetIndexInStaff() const
 {
     if (m_staff) {

@@ -165,6 +165,10 @@ public:
     void RunColumnGrids();
     // Threads the alteration state from the key signature through the vertical events from left to right.
     void UpdateAccidentals();
+    // The same from `from` on, starting with the state it was handed last: for a change to `from` made when the
+    // measure had just been threaded, which the chunks before it cannot see. The whole measure when `from` is not
+    // one of its events.
+    void UpdateAccidentalsFrom(const CMeasureChunk* from);
     // Hands every vertical and visiting event the clef in effect where it stands (none while the start clef is in
     // effect), threads the accidentals, and marks the MIDI twins of the column for rebuilding.
     void HandClefsToEvents();

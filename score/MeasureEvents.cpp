@@ -352,9 +352,7 @@ void CMeasure::BeamStems(COperationTransaction& transaction, const std::vector<C
     CBeamChunkData* beam = CreateBeamDataWithUndo(transaction, m_staff);
     if (!beam)
         return;
-    for (CStemChunk* stem : stems)
-        beam->AssociateWithUndo(transaction, stem);
-    beam->FitStems(transaction);
+    beam->AssociateAndFitWithUndo(transaction, stems);
 }
 
 void CMeasure::BeamStemGroups(COperationTransaction& transaction, const std::vector<CStemChunk*>& stems)

@@ -350,9 +350,15 @@ void CMeasure::ReorderEventVoices(COperationTransaction& transaction, bool grace
 {
     const std::vector<CVerticalEventChunk*> events = EventsOf(m_chunks);
     if (!graceOnly) {
+        // Each main event is weighed against the main events before it, gathered on the way rather than walked
+        // back to for every event.
+        std::vector<CVerticalEventChunk*> earlier;
+        earlier.reserve(events.size());
         for (CVerticalEventChunk* event : events) {
-            if (!event->IsGrace())
-                event->ReorderVoicesWithUndo(transaction);
+            if (event->IsGrace())
+                continue;
+            event->ReorderVoicesWithUndo(transaction, earlier);
+            earlier.push_back(event);
         }
     }
     for (auto at = events.rbegin(); at != events.rend(); ++at) {

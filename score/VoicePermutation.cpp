@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <functional>
+#include <span>
 #include <utility>
 
 #include "notation/BeamChunkData.h"
@@ -135,14 +137,27 @@ void CVoicesStruct::FillFromFollowingEvent(const CVerticalEventChunk* event)
 
 void CVoicesStruct::FillFromPreviousEvents(const CVerticalEventChunk* event)
 {
-    const CVerticalEventChunk* previous = event ? event->GetNeighbourEvent(true, true) : nullptr;
+    std::vector<CVerticalEventChunk*> earlier;
+    for (CVerticalEventChunk* e = event ? event->GetNeighbourEvent(true, true) : nullptr; e;
+         e = e->GetNeighbourEvent(true, true))
+        earlier.push_back(e);
+    std::reverse(earlier.begin(), earlier.end());
+    FillFromEarlierEvents(event, earlier);
+}
+
+void CVoicesStruct::FillFromEarlierEvents(const CVerticalEventChunk* event,
+                                          std::span<CVerticalEventChunk* const> earlier)
+{
+    const CVerticalEventChunk* previous = earlier.empty() ? nullptr : earlier.back();
     Fill(previous, nullptr);
     if (previous) {
         const std::int64_t at = previous->GetTimePosition();
-        for (const CVerticalEventChunk* earlier = previous->GetNeighbourEvent(true, true); earlier;
-             earlier = earlier->GetNeighbourEvent(true, true)) {
+        // Nearest first; once every slot holds a chunk, no earlier event changes anything.
+        const auto allOccupied = [this] { return std::all_of(m_occupied.begin(), m_occupied.end(), std::identity()); };
+        for (auto e = earlier.rbegin() + 1; e != earlier.rend() && !allOccupied(); ++e) {
+            const CVerticalEventChunk* older = *e;
             for (int i = 0; i < kSlots; ++i) {
-                CDurationChunk* chunk = earlier->GetVoiceChunk(i);
+                CDurationChunk* chunk = older->GetVoiceChunk(i);
                 if (GetSlot(i) || !chunk)
                     continue;
                 if (std::int64_t{chunk->GetTime()} + chunk->GetDurationTicks(false) > at)
@@ -202,10 +217,12 @@ void TVoicePermutation::AddPermuted(const CVoicesStruct& identity, const TStandT
     const std::pair<const CVerticalEventChunk*, unsigned> kept{identity.GetEvent(), key};
     if (std::find(m_keys.begin(), m_keys.end(), kept) != m_keys.end())
         return;
+    if (m_valid.empty()) {
+        m_valid.reserve(24);
+        m_keys.reserve(24);
+    }
     m_keys.push_back(kept);
-    auto candidate = std::make_unique<CVoicesStruct>();
-    candidate->FillPermuted(identity, permutation);
-    m_valid.push_back(std::move(candidate));
+    m_valid.emplace_back().FillPermuted(identity, permutation);
 }
 
 void TVoicePermutation::AddCandidate(const CVerticalEventChunk* event, const TPermutation& permutation)
@@ -218,36 +235,70 @@ void TVoicePermutation::AddCandidate(const CVerticalEventChunk* event, const TPe
 
 void TVoicePermutation::AddAllCandidates(const CVerticalEventChunk* event)
 {
-    // The chunks are read once for all 24 permutations.
     CVoicesStruct identity;
     TStandTable mayStand{};
     ReadSlots(event, identity, mayStand);
-    // In lexicographic order an assignment first comes with the empty slots taken in increasing order; the
-    // permutations that only reorder those repeat it. Skipping them keeps the same assignments in the same order
-    // when nothing was kept before.
-    const bool fresh = m_valid.empty();
-    const auto firstOfItsAssignment = [&identity](const TPermutation& permutation) {
-        int lastEmpty = -1;
-        for (const int from : permutation) {
-            if (identity.GetSlot(from))
-                continue;
-            if (from < lastEmpty)
-                return false;
-            lastEmpty = from;
+    AddAllCandidates(identity, mayStand);
+}
+
+namespace {
+// The 24 permutations of four slots in lexicographic order.
+constexpr std::array<std::array<int, kSlots>, 24> kAllPermutations = [] {
+    std::array<std::array<int, kSlots>, 24> all{};
+    std::array<int, kSlots> permutation{0, 1, 2, 3};
+    for (auto& entry : all) {
+        entry = permutation;
+        std::next_permutation(permutation.begin(), permutation.end());
+    }
+    return all;
+}();
+
+// In lexicographic order an assignment first comes with the empty slots taken in increasing order; the
+// permutations that only reorder those repeat it. For each set of occupied slots (bit i for slot i), the
+// permutations that come first for their assignment (bit k for the k-th of kAllPermutations).
+constexpr std::array<std::uint32_t, 1u << kSlots> kFirstOfTheirAssignment = [] {
+    std::array<std::uint32_t, 1u << kSlots> table{};
+    for (unsigned occupied = 0; occupied < table.size(); ++occupied) {
+        for (std::size_t k = 0; k < kAllPermutations.size(); ++k) {
+            int lastEmpty = -1;
+            bool first = true;
+            for (const int from : kAllPermutations[k]) {
+                if ((occupied >> from) & 1u)
+                    continue;
+                first = first && from > lastEmpty;
+                lastEmpty = from;
+            }
+            if (first)
+                table[occupied] |= 1u << k;
         }
-        return true;
-    };
-    TPermutation permutation{0, 1, 2, 3};
-    do {
-        if (!fresh || firstOfItsAssignment(permutation))
-            AddPermuted(identity, mayStand, permutation);
-    } while (std::next_permutation(permutation.begin(), permutation.end()));
+    }
+    return table;
+}();
+}  // namespace
+
+void TVoicePermutation::AddAllCandidates(const CVoicesStruct& identity, const TStandTable& mayStand)
+{
+    // With nothing kept before, only the first permutation of each assignment is tried: the same assignments in
+    // the same order, each once.
+    unsigned occupied = 0;
+    for (int i = 0; i < kSlots; ++i)
+        occupied |= identity.GetSlot(i) ? 1u << i : 0u;
+    const std::uint32_t tried = m_valid.empty() ? kFirstOfTheirAssignment[occupied] : ~0u;
+    for (std::size_t k = 0; k < kAllPermutations.size(); ++k) {
+        if ((tried >> k) & 1u)
+            AddPermuted(identity, mayStand, kAllPermutations[k]);
+    }
 }
 
 void TVoicePermutation::DefaultAssignment(const CVerticalEventChunk* event, TPermutation& out)
 {
     CVoicesStruct temporary;
     temporary.Fill(event, nullptr);
+    DefaultAssignment(temporary, out);
+}
+
+void TVoicePermutation::DefaultAssignment(const CVoicesStruct& temporary, TPermutation& out)
+{
     std::array<const TVoiceSlot*, kSlots> voiceSlots{};
     for (int j = 0; j < kSlots; ++j) {
         voiceSlots[static_cast<std::size_t>(j)] = temporary.GetSlot(j);
@@ -303,32 +354,53 @@ std::int64_t TVoicePermutation::Cost(const CVoicesStruct& reference, const CVoic
 
 int TVoicePermutation::Compute(const CVerticalEventChunk* event, TPermutation& out)
 {
-    CVoicesStruct reference;
-    if (event->IsGrace()) {
-        if (!event->GetNeighbour(false, false)) {
-            DefaultAssignment(event, out);
-            return 1;
-        }
-        reference.FillFromFollowingEvent(event);
-    } else {
-        if (!event->GetNeighbourEvent(true, true)) {
-            DefaultAssignment(event, out);
-            return 1;
-        }
-        reference.FillFromPreviousEvents(event);
+    if (!event->IsGrace()) {
+        std::vector<CVerticalEventChunk*> earlier;
+        for (CVerticalEventChunk* e = event->GetNeighbourEvent(true, true); e; e = e->GetNeighbourEvent(true, true))
+            earlier.push_back(e);
+        std::reverse(earlier.begin(), earlier.end());
+        return ComputeAfter(event, earlier, out);
     }
-    AddAllCandidates(event);
-    DefaultAssignment(event, out);
+    if (!event->GetNeighbour(false, false)) {
+        DefaultAssignment(event, out);
+        return 1;
+    }
+    CVoicesStruct reference;
+    reference.FillFromFollowingEvent(event);
+    Choose(event, reference, out);
+    return 1;
+}
+
+int TVoicePermutation::ComputeAfter(const CVerticalEventChunk* event, std::span<CVerticalEventChunk* const> earlier,
+                                    TPermutation& out)
+{
+    if (earlier.empty()) {
+        DefaultAssignment(event, out);
+        return 1;
+    }
+    CVoicesStruct reference;
+    reference.FillFromEarlierEvents(event, earlier);
+    Choose(event, reference, out);
+    return 1;
+}
+
+void TVoicePermutation::Choose(const CVerticalEventChunk* event, const CVoicesStruct& reference, TPermutation& out)
+{
+    // The event's chunks are read once, for the candidates and the default assignment alike.
+    CVoicesStruct identity;
+    TStandTable mayStand{};
+    ReadSlots(event, identity, mayStand);
+    AddAllCandidates(identity, mayStand);
+    DefaultAssignment(identity, out);
     const CVoicesStruct* best = nullptr;
     std::int64_t bestCost = 0;
-    for (const auto& candidate : m_valid) {
-        const std::int64_t cost = Cost(reference, *candidate, out);
+    for (const CVoicesStruct& candidate : m_valid) {
+        const std::int64_t cost = Cost(reference, candidate, out);
         if (!best || cost < bestCost) {
-            best = candidate.get();
+            best = &candidate;
             bestCost = cost;
         }
     }
     if (best)
         out = best->GetPermutation();
-    return 1;
 }

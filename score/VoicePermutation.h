@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -29,8 +30,6 @@ class CVoicesStruct {
 public:
     using TPermutation = std::array<int, 4>;
 
-    virtual ~CVoicesStruct() = default;
-
     // The event's chunks in the order of the permutation (the identity for null).
     void Fill(const CVerticalEventChunk* event, const TPermutation* permutation);
     // The same as Fill(event, &permutation) for the event that `identity` was filled from without a permutation:
@@ -41,6 +40,9 @@ public:
     // The previous main event of the measure, with the empty slots taken from earlier main events whose chunk in
     // that slot still sounds at its time; then ranked.
     void FillFromPreviousEvents(const CVerticalEventChunk* event);
+    // The same with the main events of the measure before `event` given in their order (the previous one last),
+    // as a walk through the measure that weighs every event has them at hand.
+    void FillFromEarlierEvents(const CVerticalEventChunk* event, std::span<CVerticalEventChunk* const> earlier);
     // Ranks the occupied slots by end time (the first equal place in ascending order), less `shift`, at least 0.
     void RankSlots(int shift);
 
@@ -73,6 +75,9 @@ public:
 
     // Writes the chosen permutation (new slot i takes old slot out[i]) and answers 1.
     int Compute(const CVerticalEventChunk* event, TPermutation& out);
+    // The same for a main event whose measure's main events before it are `earlier`, in their order.
+    int ComputeAfter(const CVerticalEventChunk* event, std::span<CVerticalEventChunk* const> earlier,
+                     TPermutation& out);
     void AddCandidate(const CVerticalEventChunk* event, const TPermutation& permutation);
     // The 24 permutations in lexicographic order.
     void AddAllCandidates(const CVerticalEventChunk* event);
@@ -80,7 +85,7 @@ public:
     static void DefaultAssignment(const CVerticalEventChunk* event, TPermutation& out);
     static std::int64_t Cost(const CVoicesStruct& reference, const CVoicesStruct& candidate, const TPermutation& def);
 
-    const std::vector<std::unique_ptr<CVoicesStruct>>& GetValid() const { return m_valid; }
+    const std::vector<CVoicesStruct>& GetValid() const { return m_valid; }
 
 private:
     // Whether the chunk in the event's slot `from` may stand in slot i: [from][i] (true for an empty slot).
@@ -89,8 +94,14 @@ private:
     static void ReadSlots(const CVerticalEventChunk* event, CVoicesStruct& identity, TStandTable& mayStand);
     // Keeps the assignment of the permutation unless a kept one equals it or a chunk may not stand where it goes.
     void AddPermuted(const CVoicesStruct& identity, const TStandTable& mayStand, const TPermutation& permutation);
+    void AddAllCandidates(const CVoicesStruct& identity, const TStandTable& mayStand);
+    static void DefaultAssignment(const CVoicesStruct& identity, TPermutation& out);
+    // The cheapest candidate of the event against the reference, the default assignment when none is valid.
+    void Choose(const CVerticalEventChunk* event, const CVoicesStruct& reference, TPermutation& out);
 
-    std::vector<std::unique_ptr<CVoicesStruct>> m_valid;
+    // Held by value, room for one event's 24 made at the first: an assignment is weighed for every event at each
+    // refresh of its measure.
+    std::vector<CVoicesStruct> m_valid;
     // For each kept assignment, its event and the slot each of its slots takes the chunk from (4 for none), as
     // digits of base 5: two assignments of one event are the same when these are.
     std::vector<std::pair<const CVerticalEventChunk*, unsigned>> m_keys;

@@ -21,7 +21,7 @@ void CMultiOperation::Add(std::unique_ptr<COperation> operation)
 {
     operation->ForgetResolved();
     if (operation->GetMergeType() != kNoMerge) {
-        const auto* atom = dynamic_cast<const CAtomOperation*>(operation.get());
+        const CAtomOperation* atom = operation->AsAtom();
         // Merging only keeps the record small, so the search for a partner stops after kMergeReach children: a
         // long step (a conversion resizing thousands of columns) must not compare each new child with all before.
         std::size_t reach = 0;
@@ -31,7 +31,7 @@ void CMultiOperation::Add(std::unique_ptr<COperation> operation)
                 (*child)->ForgetResolved();
                 return;
             }
-            const auto* childAtom = dynamic_cast<const CAtomOperation*>(child->get());
+            const CAtomOperation* childAtom = (*child)->AsAtom();
             if (atom && childAtom && childAtom->IsSameTarget(*atom))
                 break;
         }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+class CAtomOperation;
 class CModelDocument;
 
 // An undoable change of a score or of its MIDI twin: it applies itself (Execute) and builds the operation that
@@ -38,6 +39,9 @@ public:
     virtual bool Merge(std::unique_ptr<COperation> newer);
     // Drops what the operation remembers of its live targets, so that its next Execute looks them up again.
     virtual void ForgetResolved() {}
+    // The operation as one that changes one target; null for the others. A step asks each child it passes while
+    // looking for a merge partner, so this is a virtual call rather than a cast.
+    virtual const CAtomOperation* AsAtom() const { return nullptr; }
 
     const std::string& GetName() const { return m_name; }
     std::int32_t GetNameId() const { return m_nameId; }
@@ -61,4 +65,5 @@ public:
     virtual void SetDocument(CModelDocument* document) = 0;
     // Whether `other` changes the same target: in this base, the same non-zero merge type.
     virtual bool IsSameTarget(const COperation& other) const;
+    const CAtomOperation* AsAtom() const final { return this; }
 };

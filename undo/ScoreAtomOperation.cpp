@@ -9,8 +9,11 @@ void CScoreAtomOperation::SetDocument(CModelDocument* document)
 
 bool CScoreAtomOperation::IsSameTarget(const COperation& other) const
 {
+    // The merge types first: the cast is the dearer test, and most children a new operation passes differ there.
+    if (GetMergeType() == kNoMerge || GetMergeType() != other.GetMergeType())
+        return false;
     const auto* score = dynamic_cast<const CScoreAtomOperation*>(&other);
-    return GetMergeType() != kNoMerge && GetMergeType() == other.GetMergeType() && score && m_path == score->m_path;
+    return score && m_path == score->m_path;
 }
 
 bool CScoreAtomOperation::ResolveTargets(const IScorePathRoot* score, CScorePath& path, int depth)

@@ -6,6 +6,7 @@
 #include "midi/convert/NoteTables.h"
 #include "notation/DurationChunk.h"
 #include "notation/NoteChunk.h"
+#include "notation/VerticalEventChunk.h"
 #include "score/Measure.h"
 
 namespace {
@@ -182,11 +183,11 @@ void CMidiVoiceWriter::InsertNotePiece(std::int32_t start, std::int32_t length)
         return;
     }
     // A note is spelled against the accidentals in force before its event, which a new event learns only when
-    // the measure threads them again: the pitch is set once more after that, and the state threaded on for the
-    // notes that follow.
+    // the measure threads them again: the pitch is set once more after that, and the state threaded on from its
+    // event (nothing before it changed) for the notes that follow.
     m_measure.UpdateAccidentals();
     note->SetPitchWithUndo(m_pitch, m_transaction, m_letter);
-    m_measure.UpdateAccidentals();
+    m_measure.UpdateAccidentalsFrom(note->GetOwnerEvent());
     if (m_previous)
         m_previous->TieTo(m_transaction, note, false);
     if (!m_first)

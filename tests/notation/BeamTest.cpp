@@ -2,6 +2,7 @@
 // copy selection, the end-word operation, drawing, and the "bea-" record.
 
 #include <memory>
+#include <sstream>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -235,6 +236,92 @@ TEST(BeamLine, FitAndFlipChooseTheWordsFromTheChordsWithUndo)
     doc.Transaction().End();
     EXPECT_EQ(beam->GetStartWord(), start);
     EXPECT_EQ(beam->GetEndWord(), end);
+}
+
+// Beaming stems one join at a time and then fitting the line gives what joining them all and fitting at once gives:
+// the stems' tips and directions (a tip on the unset line may turn a stem at each join), the words, the spans and
+// the level tables. Each case gives the stems' codes, their notes and the stems that point down before.
+TEST(BeamLine, JoiningAllThenFittingMatchesJoiningOneByOne)
+{
+    struct TCase {
+        const char* name;
+        std::vector<std::int32_t> codes;
+        std::vector<std::vector<std::int32_t>> notes;  // steps of each stem's chord
+        std::vector<bool> down;
+    };
+    const TCase cases[] = {
+        {"two eighths on the staff", {5, 5}, {{32772}, {32774}}, {false, false}},
+        {"a high note pushes the line", {5, 5, 5}, {{32772}, {32780}, {32776}}, {false, false, false}},
+        {"the last stem points the other way", {5, 5, 5}, {{32772}, {32774}, {32776}}, {false, false, true}},
+        {"all down", {5, 5}, {{32776}, {32774}}, {true, true}},
+        {"chords across the unset line", {5, 5, 5}, {{32776, 32790}, {32772}, {32778, 32792}}, {false, false, false}},
+        {"sixteenths and an eighth", {6, 5, 6, 6}, {{32770}, {32788}, {32772, 32779}, {32775}}, {true, false, false, true}},
+    };
+    // The stems with their lengths, then every beam of the staff with its words, length, spans and levels.
+    const auto capture = [](BeamDocument& doc, const std::vector<CStemChunk*>& stems) {
+        std::ostringstream out;
+        for (const CStemChunk* stem : stems)
+            out << "stem " << stem->GetStemLength() << ' ' << stem->GetStoredLength() << '\n';
+        for (int i = 0; i < doc.StaffAt().GetSpanningCount(); ++i) {
+            const auto* beam = dynamic_cast<const CBeamChunkData*>(doc.StaffAt().GetSpanning(i));
+            if (!beam)
+                continue;
+            out << "beam " << beam->GetStartWord() << ' ' << beam->GetEndWord() << ' ' << beam->GetBeamLength();
+            for (const CBeamChunk* segment : beam->GetBeamSegments()) {
+                out << " | " << segment->GetBeginX() << ' ' << segment->GetEndX();
+                for (const TLevels& levels : segment->GetLevels())
+                    out << ' ' << levels.x << ':' << levels.own << ':' << levels.left << ':' << levels.right;
+            }
+            out << '\n';
+        }
+        return out.str();
+    };
+    for (const TCase& test : cases) {
+        const auto build = [&test](BeamDocument& doc) {
+            std::vector<CStemChunk*> stems;
+            for (std::size_t i = 0; i < test.codes.size(); ++i) {
+                CStemChunk* stem = doc.AddStem(0, 4000 + 5000 * static_cast<std::int32_t>(i), test.codes[i],
+                                               test.notes[i].front());
+                for (std::size_t n = 1; n < test.notes[i].size(); ++n)
+                    stem->AddNote(doc.NewId(), Own(test.notes[i][n]));
+                if (test.down[i])
+                    stem->SetStoredLength(-1792);
+                stems.push_back(stem);
+            }
+            doc.At(0).UpdateVerticalEvents();
+            return stems;
+        };
+        BeamDocument oneByOne;
+        const std::vector<CStemChunk*> single = build(oneByOne);
+        const std::string unbeamed = oneByOne.State();
+        oneByOne.Transaction().Begin(44000);
+        CBeamChunkData* beam = CreateBeamDataWithUndo(oneByOne.Transaction(), &oneByOne.StaffAt());
+        ASSERT_NE(beam, nullptr);
+        for (CStemChunk* stem : single)
+            beam->AssociateWithUndo(oneByOne.Transaction(), stem);
+        beam->FitStems(oneByOne.Transaction());
+        oneByOne.Transaction().End();
+
+        BeamDocument atOnce;
+        const std::vector<CStemChunk*> all = build(atOnce);
+        ASSERT_EQ(atOnce.State(), unbeamed);
+        atOnce.Transaction().Begin(44000);
+        CreateBeamDataWithUndo(atOnce.Transaction(), &atOnce.StaffAt())
+            ->AssociateAndFitWithUndo(atOnce.Transaction(), all);
+        atOnce.Transaction().End();
+        EXPECT_EQ(capture(atOnce, all), capture(oneByOne, single)) << test.name;
+
+        const std::string beamed = atOnce.State();
+        EXPECT_EQ(beamed, oneByOne.State()) << test.name;
+        EXPECT_TRUE(atOnce.Stack().Undo());
+        EXPECT_EQ(atOnce.State(), unbeamed) << test.name << ": after undo";
+        // Redo replays the joins and the words without the fit's relayout, so a stem across the line may come back
+        // turned (a tip on the line is not stable for such a chord); the two ways come back alike.
+        EXPECT_TRUE(atOnce.Stack().Redo());
+        EXPECT_TRUE(oneByOne.Stack().Undo());
+        EXPECT_TRUE(oneByOne.Stack().Redo());
+        EXPECT_EQ(atOnce.State(), oneByOne.State()) << test.name << ": after redo";
+    }
 }
 
 // A fitted beam keeps the same room above (below) the chord it comes nearest to, however many levels it draws:

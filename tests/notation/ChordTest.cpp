@@ -410,6 +410,88 @@ TEST(Note, AccidentalStatesFollowTheMeasureAndAreSharedByAlikeEvents)
     EXPECT_EQ(CSharedAccidentalStates::CountShared(), sharedBefore) << "closed scores leave nothing in the table";
 }
 
+// A change to one event of a measure that was just threaded: threading on from that event leaves every event's
+// pair and every note's pitch as threading the whole measure does. The measure holds G4 sharp, G4, A4 and G4 in a
+// key of one sharp; each case gives one event's note another accidental.
+TEST(Note, ThreadingOnFromAChangedEventMatchesTheWholeMeasure)
+{
+    struct TCase {
+        const char* name;
+        int changed;               // the event whose note changes
+        std::uint8_t accidental;   // its note's new accidental
+        bool laterStatesChange;    // whether an event after it sees the change
+    };
+    const TCase cases[] = {
+        {"the first sharp made flat", 0, CNoteChunk::kFlat, true},
+        {"the first sharp made natural", 0, CNoteChunk::kNatural, true},
+        {"the plain G made flat", 1, CNoteChunk::kFlat, true},
+        {"the A made sharp", 2, CNoteChunk::kSharp, true},
+        {"the last G made flat", 3, CNoteChunk::kFlat, false},
+        {"the first sharp kept", 0, CNoteChunk::kSharp, false},
+    };
+    for (const TCase& test : cases) {
+        ChordDocument doc;
+        doc.AddClef(0, 0, CClefChunk::kTreble);
+        doc.AddKey(0, 1, CKeySignatureChunk::kSharps);
+        std::vector<CVerticalEventChunk*> events = {doc.event, doc.AddEvent(0, 16000), doc.AddEvent(0, 24000),
+                                                    doc.AddEvent(0, 32000)};
+        const std::int32_t steps[] = {32770, 32770, 32771, 32770};
+        std::vector<CNoteChunk*> notes;
+        for (std::size_t i = 0; i < events.size(); ++i)
+            notes.push_back(doc.AddStem(events[i], 0, 4, {steps[i]})->GetNote(0));
+        notes[0]->SetAccidental(CNoteChunk::kSharp);
+        CMeasure& measure = doc.At(0);
+        measure.UpdateAccidentals();
+
+        struct TState {
+            std::vector<TAlterations> pairs;
+            std::vector<int> pitches;
+            bool operator==(const TState&) const = default;
+        };
+        const auto state = [&] {
+            TState s;
+            for (std::size_t i = 0; i < events.size(); ++i) {
+                s.pairs.push_back(events[i]->GetAccidentalsBefore());
+                s.pairs.push_back(events[i]->GetAccidentalsAfter());
+                s.pitches.push_back(notes[i]->GetPitch());
+            }
+            return s;
+        };
+        const TState threaded = state();
+        notes[static_cast<std::size_t>(test.changed)]->SetAccidental(test.accidental);
+        measure.UpdateAccidentalsFrom(events[static_cast<std::size_t>(test.changed)]);
+        const TState fromChange = state();
+        measure.UpdateAccidentals();
+        EXPECT_EQ(fromChange, state()) << test.name;
+        // The pairs of the events after the changed one are where the two ways could part.
+        const auto later = static_cast<std::ptrdiff_t>(2 * test.changed + 2);
+        const bool laterChanged = !std::equal(threaded.pairs.begin() + later, threaded.pairs.end(),
+                                              fromChange.pairs.begin() + later);
+        EXPECT_EQ(laterChanged, test.laterStatesChange) << test.name;
+    }
+}
+
+// Threading from a chunk that is not an event of the measure threads the whole measure.
+TEST(Note, ThreadingFromAStrangerThreadsTheWholeMeasure)
+{
+    ChordDocument doc;
+    doc.AddClef(0, 0, CClefChunk::kTreble);
+    CStemChunk* sharp = doc.AddStem(doc.event, 0, 4, {32770});
+    CVerticalEventChunk* second = doc.AddEvent(0, 16000);
+    CStemChunk* plain = doc.AddStem(second, 0, 4, {32770});
+    sharp->GetNote(0)->SetAccidental(CNoteChunk::kSharp);
+    CVerticalEventChunk* stranger = doc.AddEvent(1, 8000);
+    for (const CMeasureChunk* from : {static_cast<const CMeasureChunk*>(nullptr),
+                                      static_cast<const CMeasureChunk*>(stranger)}) {
+        sharp->GetNote(0)->SetAccidental(CNoteChunk::kSharp);
+        doc.At(0).UpdateAccidentalsFrom(from);
+        EXPECT_EQ(plain->GetNote(0)->GetPitch(), 68) << "G4 after G4 sharp";
+        sharp->GetNote(0)->SetAccidental(CNoteChunk::kFlat);
+        doc.At(0).UpdateAccidentalsFrom(from);
+        EXPECT_EQ(plain->GetNote(0)->GetPitch(), 66) << "G4 after G4 flat";
+    }
+}
+
 // ---- rests ----
 
 TEST(Rest, SizesDotsAndTools)

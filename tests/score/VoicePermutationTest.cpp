@@ -205,7 +205,85 @@ TEST(VoicePermutation, EveryAssignmentIsACandidateOnceInTheOrderItFirstComes)
         computation.AddAllCandidates(event);
         std::vector<TPermutation> orders;
         for (const auto& candidate : computation.GetValid())
-            orders.push_back(candidate->GetPermutation());
+            orders.push_back(candidate.GetPermutation());
         EXPECT_EQ(orders, expectedOrders) << test.name;
     }
+}
+
+// A main event is weighed against the previous main event, whose empty slots take the chunks of earlier events that
+// still sound. Given the measure's earlier main events, the answer is the one the walk through the measure finds;
+// here a half note two events back fills the previous event's empty slot 0 and draws the new voice to it, where
+// the previous event alone would leave it in slot 1.
+TEST(VoicePermutation, TheEarlierEventsGivenAgreeWithTheWalk)
+{
+    VoiceDocument doc;
+    CVerticalEventChunk* first = doc.AddEvent(0, 1000);
+    doc.Voice(first, 0, 100, 3);  // a half note, low
+    doc.Voice(first, 1, 500);
+    CVerticalEventChunk* second = doc.AddEvent(0, 9000);
+    doc.Voice(second, 1, 500);
+    CVerticalEventChunk* third = doc.AddEvent(0, 17000);
+    doc.Voice(third, 2, 100);
+    ASSERT_LT(first->GetTimePosition(), second->GetTimePosition());
+    ASSERT_LT(second->GetTimePosition(), third->GetTimePosition());
+
+    const std::vector<CVerticalEventChunk*> earlier = {first, second};
+    const auto after = [&](std::vector<CVerticalEventChunk*> events) {
+        TPermutation out{-1, -1, -1, -1};
+        EXPECT_EQ(TVoicePermutation().ComputeAfter(third, events, out), 1);
+        return out;
+    };
+    EXPECT_EQ(after(earlier), VoiceDocument::Compute(third));
+    EXPECT_EQ(after(earlier)[0], 2) << "the new voice continues the held half note";
+    EXPECT_EQ(after({second})[1], 2) << "without the half note it continues the only voice before it";
+
+    // The first main event of a measure has nothing before it and takes the default assignment.
+    TPermutation alone{-1, -1, -1, -1};
+    TVoicePermutation().ComputeAfter(first, {}, alone);
+    EXPECT_EQ(alone, VoiceDocument::Compute(first));
+}
+
+// Reordering the voices of a measure gathers its main events on the way: the result is the one of reordering each
+// event by itself, in order.
+TEST(VoicePermutation, AMeasureReordersAsItsEventsOneByOne)
+{
+    const auto build = [](VoiceDocument& doc) {
+        CVerticalEventChunk* first = doc.AddEvent(0, 1000);
+        doc.Voice(first, 0, 100, 3);
+        doc.Voice(first, 1, 500);
+        CVerticalEventChunk* second = doc.AddEvent(0, 9000);
+        doc.Voice(second, 1, 500);
+        CVerticalEventChunk* third = doc.AddEvent(0, 17000);
+        doc.Voice(third, 2, 100);
+        doc.Voice(third, 3, 520);
+        return std::vector<CVerticalEventChunk*>{first, second, third};
+    };
+    const auto order = [](const std::vector<CVerticalEventChunk*>& events) {
+        std::vector<std::int32_t> heights;
+        for (const CVerticalEventChunk* event : events) {
+            for (int slot = 0; slot < CVerticalEventChunk::kVoiceSlots; ++slot) {
+                const CDurationChunk* chunk = event->GetVoiceChunk(slot);
+                heights.push_back(chunk ? chunk->GetLowestWord() : -1);
+            }
+        }
+        return heights;
+    };
+
+    VoiceDocument whole;
+    const std::vector<CVerticalEventChunk*> wholeEvents = build(whole);
+    const std::vector<std::int32_t> built = order(wholeEvents);
+    whole.Transaction().Begin(44000);
+    whole.At(0).RefreshOwnVerticalEvents(whole.Transaction());
+    whole.Transaction().End();
+
+    VoiceDocument single;
+    const std::vector<CVerticalEventChunk*> singleEvents = build(single);
+    single.Transaction().Begin(44000);
+    for (CVerticalEventChunk* event : singleEvents)
+        event->ReorderVoicesWithUndo(single.Transaction());
+    single.At(0).UpdateVerticalEvents();
+    single.Transaction().End();
+
+    EXPECT_EQ(order(wholeEvents), order(singleEvents));
+    EXPECT_NE(order(wholeEvents), built) << "the voices were moved";
 }

@@ -84,6 +84,23 @@ TEST(MultiOperation, FoldsChainedChangesOfOneTarget)
     }
 }
 
+// A child that changes no one target (a nested step, a log) neither folds nor stops the search for a partner: the
+// step tells the two kinds apart by their atom form.
+TEST(MultiOperation, AChildThatIsNoAtomIsPassedOver)
+{
+    CSmallScore s;
+    std::vector<std::string> log;
+    CMultiOperation step(0);
+    Record(step, s.Op({s.chunk}, 10));
+    step.Add(std::make_unique<COpLog>(&log, "between"));
+    Record(step, s.Op({s.chunk}, 20));
+    ASSERT_EQ(step.GetCount(), 2u) << "the second change folds into the first past the log";
+    EXPECT_EQ(step.GetChild(0).AsAtom(), &step.GetChild(0));
+    EXPECT_EQ(step.GetChild(1).AsAtom(), nullptr);
+    EXPECT_EQ(step.AsAtom(), nullptr);
+    EXPECT_EQ(static_cast<const COpSetValue&>(step.GetChild(0)).NewValue(), 20);
+}
+
 TEST(MultiOperation, AMergedDragUndoesToItsFirstValue)
 {
     CSmallScore s;
