@@ -7,6 +7,7 @@
 #include "platform/Strings.h"
 #include "platform/Ui.h"
 #include "notation/BeamTipsKeepColumns.h"
+#include "notation/DeferredEventColumns.h"
 #include "notation/EventColumnsAtRefresh.h"
 #include "score/EnfLegacyImporter.h"
 #include "score/EnfLegacyReader.h"
@@ -196,6 +197,10 @@ bool CScore::AdoptLoadedObjects(CLoadedList& list, const std::vector<std::uint32
     }
     columnsLater.reset();
     progress::Step(progress);
+    // The chords refresh in file order, an event's chords one after the other, and the parts then build the
+    // spanning objects over them: each event is laid out once, when its voices are all refreshed and something
+    // reads its offsets or at the end of the load, instead of at every chord.
+    const CDeferredEventColumns columns;
 
     // Every object refreshes itself in file order; the parts last, once everything under them is in place. The
     // objects are all linked and adopted: they forget the ids of their records.
