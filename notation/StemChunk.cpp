@@ -8,7 +8,6 @@
 #include "notation/ClefChunk.h"
 #include "notation/DurationChunkFactory.h"
 #include "notation/DynamicsChunkData.h"
-#include "notation/EventColumnsAtRefresh.h"
 #include "notation/LongTremoloChunkData.h"
 #include "notation/NoteChunk.h"
 #include "notation/SlurChunkData.h"
@@ -281,7 +280,7 @@ void CStemChunk::ComputeNoteLayout()
             place(**it, false);
     }
     CVerticalEventChunk* event = GetOwnerEvent();
-    if (event && !CEventColumnsAtRefresh::Active())
+    if (event)
         event->LayoutColumns();
 }
 

@@ -8,7 +8,6 @@
 #include "platform/Ui.h"
 #include "notation/BeamTipsKeepColumns.h"
 #include "notation/DeferredEventColumns.h"
-#include "notation/EventColumnsAtRefresh.h"
 #include "score/EnfLegacyImporter.h"
 #include "score/EnfLegacyReader.h"
 #include "score/LoadTeardown.h"
@@ -116,7 +115,7 @@ bool CScore::ReadRecords(CEnfReader& reader, std::string* error, const CEnfRecor
         return fail(status.Describe());
     progress::Step(progress);
     std::string why;
-    // Every loaded event is laid out as its chords take their notes, before the beams set the chords' tips.
+    // Every loaded event is laid out for the voices it holds (see AdoptLoadedObjects): a beam setting a tip keeps it.
     const CBeamTipsKeepColumns tips;
     if (!AdoptLoadedObjects(list, partIds, why, progress))
         return fail(why);
@@ -174,8 +173,10 @@ bool CScore::AdoptLoadedObjects(CLoadedList& list, const std::vector<std::uint32
         fileOrder.push_back(object.get());
 
     CLoadedIndex loaded(list, firstId);
-    // Each chord lays out its event at its refresh below, once the event holds all its voices.
-    std::optional<CEventColumnsAtRefresh> columnsLater(std::in_place);
+    // Every event asked for a layout, as its chords take their notes and refresh and as the parts build the
+    // spanning objects over them, is laid out once: when something reads its offsets or at the end of the load,
+    // instead of at every chord. A refused load frees the events that wait (each leaves the list at once).
+    const CDeferredEventColumns columns;
     for (CPart* raw : parts) {
         std::unique_ptr<CPart> part = loaded.Take(raw);
         std::string reason;
@@ -195,12 +196,7 @@ bool CScore::AdoptLoadedObjects(CLoadedList& list, const std::vector<std::uint32
         return fail(std::to_string(list.size()) + " objects belong to no part, the first a \"" +
                     TagToString(orphan.GetTag()) + "\" record");
     }
-    columnsLater.reset();
     progress::Step(progress);
-    // The chords refresh in file order, an event's chords one after the other, and the parts then build the
-    // spanning objects over them: each event is laid out once, when its voices are all refreshed and something
-    // reads its offsets or at the end of the load, instead of at every chord.
-    const CDeferredEventColumns columns;
 
     // Every object refreshes itself in file order; the parts last, once everything under them is in place. The
     // objects are all linked and adopted: they forget the ids of their records.
