@@ -8,6 +8,7 @@
 #include "platform/Ui.h"
 #include "notation/BeamTipsKeepColumns.h"
 #include "notation/DeferredEventColumns.h"
+#include "notation/VerticalEventChunk.h"
 #include "score/EnfLegacyImporter.h"
 #include "score/EnfLegacyReader.h"
 #include "score/LoadTeardown.h"
@@ -25,6 +26,7 @@
 namespace {
 constexpr std::uint32_t kScoreTag = MakeTag("scor");
 constexpr std::uint32_t kPartTag = MakeTag("part");
+constexpr std::uint32_t kLoadedEventTag = MakeTag("vert");
 // The second magic that files of the program may begin with.
 constexpr std::uint32_t kEnfMagicZova = MakeTag("ZOVA");
 // Files below this version have the layout of the old-file reader.
@@ -200,11 +202,22 @@ bool CScore::AdoptLoadedObjects(CLoadedList& list, const std::vector<std::uint32
 
     // Every object refreshes itself in file order; the parts last, once everything under them is in place. The
     // objects are all linked and adopted: they forget the ids of their records.
+    // An event's chords follow its record: once the walk reaches the next event, the one before is laid out, while
+    // its objects are still at hand (the put-off layouts done all at the end would fetch every event again).
+    CVerticalEventChunk* refreshing = nullptr;
     for (CScoreObject* object : fileOrder) {
+        if (object->GetTag() == kLoadedEventTag) {
+            if (refreshing)
+                refreshing->EnsureColumns();
+            CMeasureChunk* chunk = object->AsMeasureChunk();
+            refreshing = chunk ? chunk->AsVerticalEvent() : nullptr;
+        }
         if (object->GetTag() != kPartTag)
             object->Refresh();
         object->DropPendingLinks();
     }
+    if (refreshing)
+        refreshing->EnsureColumns();
     progress::Step(progress);
     progress::Step(progress);
     progress::Step(progress);
