@@ -66,9 +66,17 @@ public:
         if (count == 0)
             m_items.reset();
         else
-            Ensure().resize(count);
+            Ensure(count).resize(count);
     }
     void clear() { m_items.reset(); }
+    // Room for `count` elements at once, so that filling the list to that size allocates nothing more. An empty
+    // list given room keeps it until it is cleared; a count of 0 gives none.
+    void reserve(size_type count)
+    {
+        if (count > 0)
+            Ensure(count).reserve(count);
+    }
+    size_type capacity() const { return m_items ? m_items->capacity() : 0; }
     iterator insert(const_iterator position, T value)
     {
         const auto offset = position ? position - begin() : 0;
@@ -97,15 +105,23 @@ public:
     }
 
 private:
+    // The room the first element is given: as many elements as fit the smallest block the heap hands out (24
+    // bytes in glibc), which one element alone would take anyway. Lists of a stem's few slurs or a chord's notes
+    // then grow no further.
+    static constexpr size_type kFirstRoom = sizeof(T) < 24 ? 24 / sizeof(T) : 1;
+
     static const std::vector<T>& Empty()
     {
         static const std::vector<T> empty;
         return empty;
     }
-    std::vector<T>& Ensure()
+    // The elements' vector, made with room for `room` elements (at least kFirstRoom) when there is none.
+    std::vector<T>& Ensure(size_type room = kFirstRoom)
     {
-        if (!m_items)
+        if (!m_items) {
             m_items = std::make_unique<std::vector<T>>();
+            m_items->reserve(std::max(room, kFirstRoom));
+        }
         return *m_items;
     }
     void FreeWhenEmpty()

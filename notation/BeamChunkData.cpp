@@ -405,7 +405,8 @@ void CBeamChunkData::LinkStem(CStemChunk* stem)
 void CBeamChunkData::Link(CScoreObject* object)
 {
     if (object->GetTag() == MakeTag("stem") && IsLinkIdInRow(kStemRow, object->GetId())) {
-        LinkStem(dynamic_cast<CStemChunk*>(object));
+        CDurationChunk* chunk = object->AsDuration();
+        LinkStem(chunk ? chunk->AsStem() : nullptr);
         return;
     }
     CLongChunkData::Link(object);

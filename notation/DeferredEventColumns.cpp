@@ -1,13 +1,13 @@
 #include "notation/DeferredEventColumns.h"
 
-#include <algorithm>
+#include <vector>
 
 #include "notation/VerticalEventChunk.h"
 
 namespace {
 thread_local int g_deferDepth = 0;
 // The events that asked for a layout, in the order they asked (each once while it waits). An event laid out
-// since (an offset was read) stays listed until the list is done: every event that goes away is looked for.
+// since (an offset was read) or gone leaves its place empty, until the list is done.
 thread_local std::vector<CVerticalEventChunk*> g_pendingEvents;
 }  // namespace
 
@@ -28,25 +28,26 @@ bool CDeferredEventColumns::Active()
     return g_deferDepth > 0;
 }
 
-void CDeferredEventColumns::Defer(CVerticalEventChunk* event)
+std::size_t CDeferredEventColumns::Defer(CVerticalEventChunk* event)
 {
     g_pendingEvents.push_back(event);
+    return g_pendingEvents.size() - 1;
 }
 
-void CDeferredEventColumns::Forget(const CVerticalEventChunk* event)
+void CDeferredEventColumns::Forget(const CVerticalEventChunk* event, std::size_t place)
 {
-    if (g_pendingEvents.empty())
-        return;
-    // Laid out and asking again, an event is listed more than once.
-    std::erase(g_pendingEvents, event);
+    if (place < g_pendingEvents.size() && g_pendingEvents[place] == event)
+        g_pendingEvents[place] = nullptr;
 }
 
 void CDeferredEventColumns::Flush()
 {
-    // Taken out first: a layout that reads another pending event's offsets lays that one out on the way.
-    std::vector<CVerticalEventChunk*> pending;
-    pending.swap(g_pendingEvents);
-    for (CVerticalEventChunk* event : pending)
-        event->EnsureColumns();
+    // Place by place, reading the list anew each time: a layout that reads another waiting event's offsets lays
+    // that one out on the way (its place empties), and one that asks again joins the end.
+    for (std::size_t place = 0; place < g_pendingEvents.size(); ++place) {
+        if (CVerticalEventChunk* event = g_pendingEvents[place])
+            event->EnsureColumns();
+    }
+    g_pendingEvents.clear();
 }
 

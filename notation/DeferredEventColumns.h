@@ -1,6 +1,6 @@
 #pragma once
 
-#include <vector>
+#include <cstddef>
 
 class CVerticalEventChunk;
 
@@ -18,10 +18,12 @@ public:
     CDeferredEventColumns& operator=(const CDeferredEventColumns&) = delete;
 
     static bool Active();
-    // Keeps the event for the layout at the scope's end (the event marks itself pending).
-    static void Defer(CVerticalEventChunk* event);
-    // Forgets an event that goes away (listed or not).
-    static void Forget(const CVerticalEventChunk* event);
+    // Keeps the event for the layout at the scope's end; answers its place in the list, which the event keeps
+    // while it waits.
+    static std::size_t Defer(CVerticalEventChunk* event);
+    // Takes the event at `place` off the list, in constant time: laid out already, or going away. A failed load
+    // frees every event it listed.
+    static void Forget(const CVerticalEventChunk* event, std::size_t place);
     // Lays out every pending event now.
     static void Flush();
 };

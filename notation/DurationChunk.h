@@ -42,6 +42,7 @@ public:
 
     // This chunk as a stem; null for a rest. As dynamic_cast answers, at the cost of one virtual call.
     virtual CStemChunk* AsStem() { return nullptr; }
+    CDurationChunk* AsDuration() override { return this; }
     const CStemChunk* AsStem() const { return const_cast<CDurationChunk*>(this)->AsStem(); }
 
     static bool IsValidCode(std::int32_t code) { return code >= 1 && code <= 9; }

@@ -47,18 +47,26 @@ void CDynamicsChunkData::BuildSegments(std::atomic<std::uint32_t>* counter)
 void CDynamicsChunkData::RecollectMembers()
 {
     ClearStems();
-    for (CMeasureChunk* chunk : ChunksBetweenMarkers(*this)) {
-        const CVerticalEventChunk* event = chunk->AsVerticalEvent();
-        if (!event)
-            continue;
-        for (int slot = 0; slot < CVerticalEventChunk::kVoiceSlots; ++slot) {
-            if (m_voice != -1 && slot != m_voice)
+    const std::vector<CMeasureChunk*> chunks = ChunksBetweenMarkers(*this);
+    const auto eachStem = [&](auto&& visit) {
+        for (CMeasureChunk* chunk : chunks) {
+            const CVerticalEventChunk* event = chunk->AsVerticalEvent();
+            if (!event)
                 continue;
-            CDurationChunk* voice = event->GetVoiceChunk(slot);
-            if (CStemChunk* stem = voice ? voice->AsStem() : nullptr)
-                stem->AddDynamicsLink(this);
+            for (int slot = 0; slot < CVerticalEventChunk::kVoiceSlots; ++slot) {
+                if (m_voice != -1 && slot != m_voice)
+                    continue;
+                CDurationChunk* voice = event->GetVoiceChunk(slot);
+                if (CStemChunk* stem = voice ? voice->AsStem() : nullptr)
+                    visit(stem);
+            }
         }
-    }
+    };
+    // The stems counted first, so that the list takes its room once (a load collects every line of the score).
+    std::size_t count = 0;
+    eachStem([&count](CStemChunk*) { ++count; });
+    m_stems.Reserve(count);
+    eachStem([this](CStemChunk* stem) { stem->AddDynamicsLink(this); });
 }
 
 void CDynamicsChunkData::SetMembersMarked(bool marked)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <vector>
 
 // The objects a spanning object acts on (its members: events or stems), in the order they joined, each at most
@@ -19,6 +20,8 @@ public:
             m_members.push_back(member);
     }
     void Remove(TMember* member) { std::erase(m_members, member); }
+    // Room for `count` members, taken once before they are added.
+    void Reserve(std::size_t count) { m_members.reserve(count); }
     // Lets every member leave through `leave` (which may call Remove), then empties the list.
     template <class TLeave>
     void Clear(TLeave leave)

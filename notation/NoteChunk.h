@@ -28,6 +28,7 @@ public:
 
     CNoteChunk(std::uint32_t id, std::int32_t word, std::uint8_t accidental);
     ~CNoteChunk() override;
+    CNoteChunk* AsNote() override { return this; }
 
     CStemChunk* GetStem() const { return m_stem; }
     // Used by the stem when it takes or lets go of the note.

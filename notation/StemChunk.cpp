@@ -8,7 +8,6 @@
 #include "notation/ClefChunk.h"
 #include "notation/DurationChunkFactory.h"
 #include "notation/DynamicsChunkData.h"
-#include "notation/EventColumnsAtRefresh.h"
 #include "notation/LongTremoloChunkData.h"
 #include "notation/NoteChunk.h"
 #include "notation/SlurChunkData.h"
@@ -281,7 +280,7 @@ void CStemChunk::ComputeNoteLayout()
             place(**it, false);
     }
     CVerticalEventChunk* event = GetOwnerEvent();
-    if (event && !CEventColumnsAtRefresh::Active())
+    if (event)
         event->LayoutColumns();
 }
 
@@ -655,8 +654,11 @@ void CStemChunk::Link(CScoreObject* object)
 {
     const std::uint32_t tag = object->GetTag();
     if (tag == MakeTag("note") && IsLinkIdInRow(kNoteRow, object->GetId())) {
-        if (auto* note = dynamic_cast<CNoteChunk*>(object))
+        if (CNoteChunk* note = object->AsNote()) {
+            if (m_pendingNotes.empty())
+                m_pendingNotes.reserve(GetPendingLinks()[kNoteRow].size());  // the chord's room at once
             m_pendingNotes.push_back(note);
+        }
     } else if (tag == MakeTag("bea-") || tag == MakeTag("tre-")) {
         // The beam's and the tremolo's own links name their stems and set both sides, so that a stem never
         // points at a data object that does not list it.

@@ -338,7 +338,7 @@ void CTieChunkData::Link(CScoreObject* object)
 {
     const auto& rows = GetPendingLinks();
     const std::uint32_t id = object->GetId();
-    auto* note = object->GetTag() == MakeTag("note") ? dynamic_cast<CNoteChunk*>(object) : nullptr;
+    CNoteChunk* note = object->GetTag() == MakeTag("note") ? object->AsNote() : nullptr;
     if (!note) {
         CArcChunkData::Link(object);
         return;

@@ -49,8 +49,9 @@ CVerticalEventChunk::CVerticalEventChunk(std::uint32_t id) : CVeBaseChunk(kTag, 
 
 CVerticalEventChunk::~CVerticalEventChunk()
 {
-    // Listed by a deferring scope, laid out since or not.
-    CDeferredEventColumns::Forget(this);
+    // Waiting in a deferring scope's list: taken off it.
+    if (m_columnsWaitAt != kNotWaiting)
+        CDeferredEventColumns::Forget(this, m_columnsWaitAt);
     if (CLoadTeardown::Active())
         return;  // a refused load frees its linked objects in any order
     for (CTempoChunkData* line : m_tempoLines)
@@ -1057,7 +1058,7 @@ void CVerticalEventChunk::Link(CScoreObject* object)
     } else if (tag == kStem || tag == kRest) {
         for (std::size_t slot = 0; slot < kVoiceSlots; ++slot) {
             if (ids[slot] == object->GetId())
-                Rare().pendingVoices[slot] = dynamic_cast<CDurationChunk*>(object);
+                Rare().pendingVoices[slot] = object->AsDuration();
         }
     }
 }
@@ -1152,22 +1153,21 @@ std::int32_t CVerticalEventChunk::GetMinStemBottom() const
 void CVerticalEventChunk::LayoutColumns()
 {
     if (CDeferredEventColumns::Active()) {
-        if (!m_columnsPending) {
-            m_columnsPending = true;
-            CDeferredEventColumns::Defer(this);
-        }
+        if (m_columnsWaitAt == kNotWaiting)
+            m_columnsWaitAt = CDeferredEventColumns::Defer(this);
         return;
     }
-    m_columnsPending = false;
+    if (m_columnsWaitAt != kNotWaiting)
+        CDeferredEventColumns::Forget(this, std::exchange(m_columnsWaitAt, kNotWaiting));
     CEventColumnGrid grid(*this);
     grid.Run();
 }
 
 void CVerticalEventChunk::EnsureColumns()
 {
-    if (!m_columnsPending)
+    if (m_columnsWaitAt == kNotWaiting)
         return;
-    m_columnsPending = false;
+    CDeferredEventColumns::Forget(this, std::exchange(m_columnsWaitAt, kNotWaiting));
     CEventColumnGrid grid(*this);
     grid.Run();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -110,7 +111,7 @@ public:
     // CDeferredEventColumns the event is only marked pending.
     void LayoutColumns();
     // Whether a layout was asked for and put off; EnsureColumns then does it.
-    bool AreColumnsPending() const { return m_columnsPending; }
+    bool AreColumnsPending() const { return m_columnsWaitAt != kNotWaiting; }
     void EnsureColumns();
     // The column-grid pass run over every event after settings that change the placing.
     void RunColumnGrid() { LayoutColumns(); }
@@ -254,7 +255,9 @@ private:
     std::int32_t m_time = 0;
     std::int32_t m_graceDelay = 0;
     bool m_grace = false;
-    bool m_columnsPending = false;
+    // The event's place in its thread's list of put-off layouts (CDeferredEventColumns) while its layout waits.
+    static constexpr std::size_t kNotWaiting = SIZE_MAX;
+    std::size_t m_columnsWaitAt = kNotWaiting;
     std::int32_t m_editedLine = -1;
     CSparseVector<CLyricEntry> m_lyrics;
     CSparseVector<CTempoChunkData*> m_tempoLines;  // not owned: their staves own them

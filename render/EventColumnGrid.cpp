@@ -24,6 +24,9 @@ constexpr std::int32_t kHighestStep = 0x88100;
 constexpr std::int32_t kMargin = 5;
 }  // namespace
 
+static_assert(CEventColumnGrid::kMaxItems == static_cast<std::size_t>(CVerticalEventChunk::kVoiceSlots));
+static_assert(CEventColumnGrid::kMaxCells == static_cast<std::size_t>(kHighestStep - kLowestStep));
+
 CEventColumnGrid::CEventColumnGrid(CVerticalEventChunk& event) : m_event(event) {}
 
 CEventColumnGrid::~CEventColumnGrid() = default;
@@ -32,7 +35,7 @@ void CEventColumnGrid::Run()
 {
     if (!Collect() || !MakeGrid())
         return;
-    for (Item& item : m_items) {
+    for (Item& item : Items()) {
         if (item.stem)
             PlaceStem(item);
         else if (item.rest)
@@ -54,23 +57,24 @@ bool CEventColumnGrid::Collect()
             continue;
         chunk->SetXOffset(0);
         CStemChunk* stem = chunk->AsStem();
-        m_items.push_back({chunk, stem, stem ? nullptr : dynamic_cast<CRestChunk*>(chunk), 0, 0});
+        m_items[m_itemCount++] = {chunk, stem, stem ? nullptr : dynamic_cast<CRestChunk*>(chunk), 0, 0};
     }
-    if (m_items.empty())
+    if (m_itemCount == 0)
         return false;
-    StableSortShort(m_items.begin(), m_items.end(), [](const Item& a, const Item& b) {
+    const std::span<Item> items = Items();
+    StableSortShort(items.begin(), items.end(), [](const Item& a, const Item& b) {
         return a.chunk->GetColumnOrder() < b.chunk->GetColumnOrder();
     });
     // An up stem that shares heads with a stemmed chord pointing down lets that chord go first: the shared heads
     // then stand right of the down stem and left of the up stem.
-    for (std::size_t r = 0; r < m_items.size(); ++r) {
-        const CStemChunk* stem = m_items[r].stem;
+    for (std::size_t r = 0; r < items.size(); ++r) {
+        const CStemChunk* stem = items[r].stem;
         if (!stem || stem->GetStemLength() <= 0)
             continue;
-        for (std::size_t p = r; p < m_items.size(); ++p) {
-            const CStemChunk* other = m_items[p].stem;
+        for (std::size_t p = r; p < items.size(); ++p) {
+            const CStemChunk* other = items[p].stem;
             if (other && other != stem && other->GetDurationCode() >= 3 && stem->CanShareHeads(*other)) {
-                std::swap(m_items[r], m_items[p]);
+                std::swap(items[r], items[p]);
                 break;
             }
         }
@@ -82,7 +86,7 @@ bool CEventColumnGrid::MakeGrid()
 {
     std::int32_t high = 0;
     std::int32_t low = kNone;
-    for (const Item& item : m_items) {
+    for (const Item& item : Items()) {
         if (item.stem && item.stem->GetNoteCount() == 0)
             return false;
         high = std::max(high, item.chunk->GetHighestWord());
@@ -96,7 +100,7 @@ bool CEventColumnGrid::MakeGrid()
     m_low = std::clamp(low - kMargin, kLowestStep, kHighestStep);
     if (m_low == m_high)
         return false;
-    m_cells.assign(static_cast<std::size_t>(m_high - m_low), CGridCell{});
+    std::fill_n(m_cells.begin(), m_high - m_low, CGridCell{});
     return true;
 }
 
@@ -201,7 +205,7 @@ void CEventColumnGrid::PlaceRest(Item& item)
 
 void CEventColumnGrid::CollectAccidentals()
 {
-    for (const Item& item : m_items) {
+    for (const Item& item : Items()) {
         if (!item.stem)
             continue;
         for (int i = 0; i < item.stem->GetNoteCount(); ++i) {
@@ -284,7 +288,7 @@ std::int32_t CEventColumnGrid::FreeSpaceOfSlot(const CAccidentalSlot& slot) cons
 std::int32_t CEventColumnGrid::FreeSpaceAtStep(std::int32_t step) const
 {
     std::int32_t x = kNone;
-    for (const Item& item : m_items) {
+    for (const Item& item : Items()) {
         if (step < item.from || step >= item.to)
             continue;
         const std::int32_t offset = item.chunk->GetXOffset();
@@ -308,7 +312,7 @@ std::int32_t CEventColumnGrid::FreeSpaceAtStep(std::int32_t step) const
 
 void CEventColumnGrid::StoreAccidentalOffsets()
 {
-    for (const Item& item : m_items) {
+    for (const Item& item : Items()) {
         if (!item.stem)
             continue;
         for (int i = 0; i < item.stem->GetNoteCount(); ++i) {

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 class CDurationChunk;
@@ -10,10 +13,11 @@ class CStemChunk;
 class CVerticalEventChunk;
 
 // One staff step of the grid: the note head standing there (if any) and how far to the right, in quarters of a
-// head width from the event's x, the step is used.
+// head width from the event's x, the step is used. Without member initializers, so that the grid's room for cells
+// is not filled when the grid is made: a run clears the cells it uses (CGridCell{} is a free step).
 struct CGridCell {
-    const CNoteChunk* note = nullptr;
-    std::int32_t extent = 0;
+    const CNoteChunk* note;
+    std::int32_t extent;
 };
 
 // The accidentals of one staff step, merged over the voices of the event.
@@ -40,6 +44,11 @@ public:
 
     void Run();
 
+    // One item a voice slot of the event, one cell a step of the grid's reach (256 steps either side of the
+    // staff's bottom line).
+    static constexpr std::size_t kMaxItems = 4;
+    static constexpr std::size_t kMaxCells = 512;
+
 private:
     struct Item {
         CDurationChunk* chunk = nullptr;
@@ -65,8 +74,14 @@ private:
     // Sets the extent of the cells from `first` to `last` (inclusive) and clears their notes.
     void Mark(std::int32_t first, std::int32_t last, std::int32_t extent);
 
-    std::vector<Item> m_items;
-    std::vector<CGridCell> m_cells;
+    std::span<Item> Items() { return {m_items.data(), m_itemCount}; }
+    std::span<const Item> Items() const { return {m_items.data(), m_itemCount}; }
+
+    // A grid is made for every event laid out (an opened score lays out all of them), so its voices and cells
+    // live in the grid itself rather than on the heap (see kMaxItems and kMaxCells).
+    std::array<Item, kMaxItems> m_items;
+    std::size_t m_itemCount = 0;
+    std::array<CGridCell, kMaxCells> m_cells;  // the first m_high - m_low in use, cleared by MakeGrid
     std::vector<CAccidentalSlot> m_accidentals;
     CVerticalEventChunk& m_event;
     std::int32_t m_low = 0;

@@ -7,7 +7,8 @@
 #include "platform/Strings.h"
 #include "platform/Ui.h"
 #include "notation/BeamTipsKeepColumns.h"
-#include "notation/EventColumnsAtRefresh.h"
+#include "notation/DeferredEventColumns.h"
+#include "notation/VerticalEventChunk.h"
 #include "score/EnfLegacyImporter.h"
 #include "score/EnfLegacyReader.h"
 #include "score/LoadTeardown.h"
@@ -25,6 +26,7 @@
 namespace {
 constexpr std::uint32_t kScoreTag = MakeTag("scor");
 constexpr std::uint32_t kPartTag = MakeTag("part");
+constexpr std::uint32_t kLoadedEventTag = MakeTag("vert");
 // The second magic that files of the program may begin with.
 constexpr std::uint32_t kEnfMagicZova = MakeTag("ZOVA");
 // Files below this version have the layout of the old-file reader.
@@ -115,7 +117,7 @@ bool CScore::ReadRecords(CEnfReader& reader, std::string* error, const CEnfRecor
         return fail(status.Describe());
     progress::Step(progress);
     std::string why;
-    // Every loaded event is laid out as its chords take their notes, before the beams set the chords' tips.
+    // Every loaded event is laid out for the voices it holds (see AdoptLoadedObjects): a beam setting a tip keeps it.
     const CBeamTipsKeepColumns tips;
     if (!AdoptLoadedObjects(list, partIds, why, progress))
         return fail(why);
@@ -173,8 +175,10 @@ bool CScore::AdoptLoadedObjects(CLoadedList& list, const std::vector<std::uint32
         fileOrder.push_back(object.get());
 
     CLoadedIndex loaded(list, firstId);
-    // Each chord lays out its event at its refresh below, once the event holds all its voices.
-    std::optional<CEventColumnsAtRefresh> columnsLater(std::in_place);
+    // Every event asked for a layout, as its chords take their notes and refresh and as the parts build the
+    // spanning objects over them, is laid out once: when something reads its offsets or at the end of the load,
+    // instead of at every chord. A refused load frees the events that wait (each leaves the list at once).
+    const CDeferredEventColumns columns;
     for (CPart* raw : parts) {
         std::unique_ptr<CPart> part = loaded.Take(raw);
         std::string reason;
@@ -194,16 +198,26 @@ bool CScore::AdoptLoadedObjects(CLoadedList& list, const std::vector<std::uint32
         return fail(std::to_string(list.size()) + " objects belong to no part, the first a \"" +
                     TagToString(orphan.GetTag()) + "\" record");
     }
-    columnsLater.reset();
     progress::Step(progress);
 
     // Every object refreshes itself in file order; the parts last, once everything under them is in place. The
     // objects are all linked and adopted: they forget the ids of their records.
+    // An event's chords follow its record: once the walk reaches the next event, the one before is laid out, while
+    // its objects are still at hand (the put-off layouts done all at the end would fetch every event again).
+    CVerticalEventChunk* refreshing = nullptr;
     for (CScoreObject* object : fileOrder) {
+        if (object->GetTag() == kLoadedEventTag) {
+            if (refreshing)
+                refreshing->EnsureColumns();
+            CMeasureChunk* chunk = object->AsMeasureChunk();
+            refreshing = chunk ? chunk->AsVerticalEvent() : nullptr;
+        }
         if (object->GetTag() != kPartTag)
             object->Refresh();
         object->DropPendingLinks();
     }
+    if (refreshing)
+        refreshing->EnsureColumns();
     progress::Step(progress);
     progress::Step(progress);
     progress::Step(progress);

@@ -11,9 +11,11 @@
 
 #include "score/ScoreSyncObject.h"
 
+class CDurationChunk;
 class CEnfReader;
 class CLongChunkData;
 class CMeasureChunk;
+class CNoteChunk;
 class CScoreObject;
 
 // Object ids of loaded objects, mapped to the objects; built by the loaders to resolve the ids read from records.
@@ -229,10 +231,13 @@ public:
     virtual void Link(CScoreObject* object);
     // True when a loaded object is to be dropped.
     virtual bool IsObsolete(bool flag);
-    // The object as a chunk of a measure, or as the data of a spanning object; null for other objects. As
-    // dynamic_cast answers, at the cost of one virtual call: a load asks it of the objects that it links.
+    // The object as a chunk of a measure, as the data of a spanning object, as a stem or rest, or as a note;
+    // null for other objects. As dynamic_cast answers, at the cost of one virtual call: a load asks it of the
+    // objects that it links.
     virtual CMeasureChunk* AsMeasureChunk() { return nullptr; }
     virtual CLongChunkData* AsSpanningData() { return nullptr; }
+    virtual CDurationChunk* AsDuration() { return nullptr; }
+    virtual CNoteChunk* AsNote() { return nullptr; }
     // Recomputes derived data after loading or a change.
     virtual void Refresh() {}
     // Appends this object to the list; containers append their children too.

@@ -119,6 +119,35 @@ TEST(ColumnGrid, AccidentalsAThirdApartStackFromTheTop)
     }
 }
 
+// The grid reaches 256 steps either side of the bottom line: a full event (a voice in every slot, sharps on the
+// chord) near either end of that reach stands as it does in the middle of the staff.
+TEST(ColumnGrid, AFullEventAtEitherEndOfTheReachStandsAsInTheMiddle)
+{
+    struct Placed {
+        std::vector<std::int32_t> offsets;  // of the four voices
+        std::vector<std::int32_t> accidentals;
+    };
+    auto place = [](std::int32_t base) {
+        GridDocument doc;
+        CStemChunk* chord = doc.AddStem(0, 4, {base, base + 3, base + 4});
+        CStemChunk* single = doc.AddStem(1, 4, {base});
+        CStemChunk* other = doc.AddStem(2, 4, {base + 2}, -1792);
+        CRestChunk* rest = doc.AddRest(3, 4, base + 1);
+        doc.Sharpen(*chord);
+        return Placed{{chord->GetXOffset(), single->GetXOffset(), other->GetXOffset(), rest->GetXOffset()},
+                      AccidentalOffsets(*chord)};
+    };
+    const Placed middle = place(kLine);
+    ASSERT_NE(middle.offsets, std::vector<std::int32_t>(4, 0)) << "the fixture crowds nothing";
+    ASSERT_NE(middle.accidentals, std::vector<std::int32_t>(3, -1)) << "the sharps do not stack";
+    // The top head plus the grid's margin ends 3 steps below the reach; the bottom head less the margin at it.
+    for (const std::int32_t base : {kLine + 244, kLine - 251}) {
+        const Placed edge = place(base);
+        EXPECT_EQ(edge.offsets, middle.offsets) << base - kLine;
+        EXPECT_EQ(edge.accidentals, middle.accidentals) << base - kLine;
+    }
+}
+
 TEST(ColumnGrid, AnAccidentalOfARightHeadStandsLeftOfTheChord)
 {
     GridDocument doc;

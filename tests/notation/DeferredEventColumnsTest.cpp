@@ -114,4 +114,27 @@ TEST(DeferredEventColumns, AnEventRemovedWhileItWaitsIsForgotten)
     EXPECT_FALSE(doc.events[1]->AreColumnsPending());
 }
 
+// An event laid out while it waited (an offset was read) and asking again waits in a new place; removed then, it
+// is forgotten in both.
+TEST(DeferredEventColumns, AnEventThatAskedTwiceIsForgottenWhenRemoved)
+{
+    CrowdedEvents doc;
+    const std::vector<std::int32_t> expected = doc.Placing();
+    const CDeferredEventColumns scope;
+    doc.stems[0]->GetNote(0)->SetAccidental(CNoteChunk::kFlat);
+    doc.stems[2]->GetNote(0)->SetAccidental(CNoteChunk::kFlat);
+    ASSERT_TRUE(doc.events[0]->AreColumnsPending());
+    doc.stems[0]->GetXOffset();  // laid out on the way
+    EXPECT_FALSE(doc.events[0]->AreColumnsPending());
+    doc.stems[0]->GetNote(0)->SetAccidental(CNoteChunk::kSharp);
+    EXPECT_TRUE(doc.events[0]->AreColumnsPending()) << "asking again after the layout waits again";
+    ASSERT_TRUE(doc.At(0).RemoveChunk(doc.events[0], true, nullptr));
+    CDeferredEventColumns::Flush();
+    EXPECT_FALSE(doc.events[1]->AreColumnsPending());
+    doc.stems[2]->GetNote(0)->SetAccidental(CNoteChunk::kSharp);
+    CDeferredEventColumns::Flush();
+    // After the first event's chords' offsets: 1 + 3 and 1 + 2 entries.
+    EXPECT_EQ(doc.stems[2]->GetXOffset(), expected[7]) << "the second event placed as before";
+}
+
 }  // namespace

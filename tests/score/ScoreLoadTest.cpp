@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "notation/DeferredEventColumns.h"
 #include "notation/DynamicsChunkData.h"
 #include "notation/LongChunk.h"
 #include "notation/NoteChunk.h"
@@ -604,6 +605,31 @@ TEST(ScoreLoad, OpenedObjectsKeepNoLinkTables)
     ASSERT_GT(objects.size(), 100u);
     for (const CScoreObject* object : objects)
         EXPECT_TRUE(object->GetPendingLinks().empty()) << TagToString(object->GetTag());
+}
+
+// A generated score refused after its parts took their objects (a stray record that no part names): the chords
+// had asked for their events' layouts, put off to the load's end; the events go with the refused load and none is
+// laid out after it (the address sanitizer would report it). The same bytes without the stray record open.
+TEST(ScoreLoad, ARefusedLoadFreesTheEventsWaitingForTheirLayout)
+{
+    CEnfWriter file;
+    SaveGeneratedScore(file);
+    FileImage image(file);
+    const int noteAt = image.Find("note", 0);
+    ASSERT_GE(noteAt, 0);
+    Record stray = image.records[static_cast<std::size_t>(noteAt)];
+    stray.SetId(0x7FFF0000);
+    image.records.push_back(stray);
+
+    Opened refused("stray.enf", image.Join());
+    EXPECT_FALSE(refused.ok);
+    ASSERT_EQ(refused.Messages().size(), 1u);
+    EXPECT_NE(refused.Messages()[0].find("belong to no part"), std::string::npos) << refused.Messages()[0];
+    EXPECT_EQ(refused.Score().GetPartCount(), 0);
+    EXPECT_FALSE(CDeferredEventColumns::Active()) << "the load's scope ended with it";
+
+    Opened sound("sound.enf", Bytes(file));
+    EXPECT_TRUE(sound.ok) << ::testing::PrintToString(sound.Messages());
 }
 
 // A damaged staff record that names one of its spanning objects twice lists it once: the open gives the score the

@@ -1,3 +1,4 @@
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -70,6 +71,34 @@ TEST(SparseVector, CopiesMovesAndHandsItsElementsOver)
     moved = empty;
     EXPECT_TRUE(moved.empty());
     EXPECT_EQ(moved.begin(), nullptr);
+}
+
+// Room taken ahead keeps the elements where they are while the list fills up to it; so does the room the first
+// element brings for the next few. A list given room reads as empty until filled.
+TEST(SparseVector, FillsTheRoomItTookWithoutMovingItsElements)
+{
+    struct Case {
+        std::size_t reserved;  // 0: no room taken ahead
+        std::size_t filled;
+    };
+    for (const Case& c : {Case{0, 2}, Case{0, 3}, Case{5, 5}, Case{40, 40}, Case{2, 2}}) {
+        CSparseVector<const int*> list;
+        list.reserve(c.reserved);
+        EXPECT_TRUE(list.empty());
+        EXPECT_EQ(list.size(), 0u);
+        int value = 0;
+        list.push_back(&value);
+        const int* const* first = list.begin();
+        for (std::size_t i = 1; i < c.filled; ++i)
+            list.push_back(&value);
+        EXPECT_EQ(list.begin(), first) << c.reserved << ' ' << c.filled;
+        EXPECT_EQ(list.size(), c.filled);
+        EXPECT_GE(list.capacity(), c.filled);
+    }
+    CSparseVector<int> none;
+    none.reserve(0);
+    EXPECT_EQ(none.begin(), nullptr) << "no room for no elements";
+    EXPECT_EQ(none.capacity(), 0u);
 }
 
 }  // namespace
