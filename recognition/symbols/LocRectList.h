@@ -72,8 +72,14 @@ public:
     // Whether the white gap [gapStart, gapEnd) of column x, longer than the gap tolerance, is still part of the
     // stroke: at most a line spacing long, with ink in the column left or right of x along it (the rows without
     // forming no gap longer than the tolerance). So a thin stem whose pixels beside a beam were worn away goes on
-    // through the beam's first column. Never while bridging is off.
+    // through the beam's first column. A longer gap only where the stroke steps aside (SteppedAside). Never while
+    // bridging is off.
     bool BridgedBeside(int x, int gapStart, int gapEnd) const;
+    // Whether the longer white gap [gapStart, gapEnd) of a one-pixel stroke in column x is where the stroke steps
+    // over to the next column and back, as a thin stem of a turned page does for any stretch up to its step length:
+    // one run of the column beside fills the gap and starts or ends with it (touching the stroke at a corner), and
+    // both are one pixel wide along it. The piece beside, no longer than the gap, is no candidate of its own.
+    bool SteppedAside(int x, int gapStart, int gapEnd) const;
     // Where a one-pixel stroke of column x whose stretch, `length` rows long, ends on row `last` going `step` (-1
     // up, +1 down) goes on in the next column: on a turned page a thin stem steps over one column every so often,
     // and thinning may take the row between its two pieces, which then neither touch nor merge as candidates. The

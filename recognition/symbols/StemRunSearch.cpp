@@ -152,12 +152,54 @@ int CLocRunSearch::JogColumn(int x, int last, int step, int length, int& first) 
 
 bool CLocRunSearch::BridgedBeside(int x, int gapStart, int gapEnd) const
 {
-    if (m_gapTolerance <= 0 || gapEnd - gapStart > m_spacing)
+    if (m_gapTolerance <= 0)
         return false;
+    if (gapEnd - gapStart > m_spacing)
+        return SteppedAside(x, gapStart, gapEnd);
     // The rows of the gap with no ink beside column x may themselves form no gap longer than the tolerance; the
     // ink of column x at the gap's end closes the last of them.
     return ReachBeside(*m_set->GetRunImage(), x, gapStart, 1, gapEnd - gapStart, m_gapTolerance) >=
            gapEnd - 1 - m_gapTolerance;
+}
+
+bool CLocRunSearch::SteppedAside(int x, int gapStart, int gapEnd) const
+{
+    const CRunImage& image = *m_set->GetRunImage();
+    const int width = PageWidth(image);
+    if (gapStart <= 0 || gapEnd >= PageHeight(image))
+        return false;
+    const auto inkAt = [&](int column, int y) { return column >= 0 && column < width && IsInk(image, column, y); };
+    // The stroke itself is one pixel wide for half a spacing on one side of the gap at least: a thin stem, not a
+    // beam's or a line's column.
+    const auto thin = [&](int from, int step) {
+        int bare = 0;
+        for (int i = 0; i < std::max(1, m_spacing / 2); ++i) {
+            const int y = from + i * step;
+            if (!inkAt(x, y) || inkAt(x - 1, y) || inkAt(x + 1, y))
+                ++bare;
+        }
+        return bare <= 1;
+    };
+    if (!thin(gapStart - 1, -1) && !thin(gapEnd, 1))
+        return false;
+    for (const int side : {x - 1, x + 1}) {
+        if (side < 0 || side >= width)
+            continue;
+        // The piece beside fills the whole gap, touching the stroke at a corner or by a row at one end at least
+        // (a head or a beam the stroke meets may carry it on at the other end).
+        const TRun piece = ColumnRun(image, side, gapStart);
+        if (!piece.ink || piece.start > gapStart || piece.end < gapEnd)
+            continue;
+        if (piece.start < gapStart - 1 && piece.end > gapEnd + 1)
+            continue;  // a stroke of its own running past both ends
+        // One pixel wide: the columns past the stroke and past the piece are white over most of the gap.
+        int wide = 0;
+        for (int y = gapStart; y < gapEnd; ++y)
+            wide += (inkAt(2 * side - x, y) ? 1 : 0) + (inkAt(2 * x - side, y) ? 1 : 0);
+        if (wide <= m_gapTolerance)
+            return true;
+    }
+    return false;
 }
 
 int CLocRunSearch::FindRise(int j) const

@@ -3,6 +3,8 @@
 // full list.
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -252,6 +254,45 @@ TEST(StemRunSearch, AStemBelowABeamsEndDoesNotJogIntoTheBeam)
             return r.left == c.x && r.right == c.x + 1 && r.top == top && r.bottom == bottom;
         });
         EXPECT_TRUE(stem) << c.name;
+    }
+}
+
+TEST(StemRunSearch, AOnePixelStemSteppingAsideAtACornerStaysOneStroke)
+{
+    // A one-pixel stem on a turned page steps over one column for a stretch a little longer than a spacing and
+    // back, each piece touching the next only at a corner. The stretch beside lies in the shadow of the stem's
+    // own column and makes no candidate of its own, so unless the stroke follows it the stem is two candidates
+    // whose gap is too long to bridge.
+    CPageMaker maker = stemtest::OneStave(300);
+    const int sp = 21;
+    const int y1 = static_cast<int>(maker.Stave(0).top);
+    const int tip = y1 - 3 * sp, jog = tip + sp, back = jog + sp + 2, bottom = y1 + 2 * sp + sp / 2;
+    struct TCase {
+        const char* name;
+        int x;
+        int side;   // the piece beside, from the stem's column
+    };
+    const std::vector<TCase> cases{
+        {"stepping right and back", 500, 1},
+        {"stepping left and back", 800, -1},
+    };
+    for (const TCase& c : cases) {
+        maker.AddRect(c.x, tip, c.x + 1, jog);
+        maker.AddRect(c.x + c.side, jog, c.x + c.side + 1, back);
+        maker.AddRect(c.x, back, c.x + 1, bottom);
+    }
+    auto page = stemtest::Build(maker);
+    ASSERT_EQ(page->Spacing(), sp);
+    CLocRunSearch search;
+    const auto found = Search(*page, search);
+    for (const TCase& c : cases) {
+        std::vector<TShortRect> stem;
+        std::copy_if(found.begin(), found.end(), std::back_inserter(stem), [&](const TShortRect& r) {
+            return r.left <= c.x && r.right > c.x && r.bottom > tip && r.top < bottom;
+        });
+        ASSERT_EQ(stem.size(), 1u) << c.name;
+        EXPECT_EQ(stem[0].top, tip) << c.name;
+        EXPECT_EQ(stem[0].bottom, bottom) << c.name;
     }
 }
 
