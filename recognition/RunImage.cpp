@@ -31,12 +31,14 @@ bool GeometryFits(const TPageGeometry& geometry, const std::uint8_t* bits)
            geometry.bytesPerRow == (((geometry.width + 31) >> 3) & 0xFFFC);
 }
 
-// Starts a table: the index area and the first block of words (half the image size in bytes).
-void StartTable(TRunTable& table, std::size_t indexEntries, std::uint32_t imageSize)
+// Starts a table of `lines` records: room for their offsets and the first block of words (half the image size in
+// bytes).
+void StartTable(TRunTable& table, std::size_t lines, std::uint32_t imageSize)
 {
     table.words.assign(std::max<std::size_t>(imageSize / 4, 64), 0);
     table.used = 0;
-    table.index.assign(indexEntries, 0);
+    table.starts.clear();
+    table.starts.reserve(lines);
     table.records = 0;
 }
 
@@ -64,27 +66,28 @@ void CloseRecord(TRunTable& table, std::size_t start, int boundaries, int ink, i
     table.words[start + 1] = static_cast<std::int16_t>(previousLength);
     table.words[start + 2] = static_cast<std::int16_t>(ink);
     previousLength = table.words[start];
+    table.starts.push_back(static_cast<std::uint32_t>(start));
     ++table.records;
 }
 
 // Encodes one table with `encode` (which fills it record by record); the table's length in words, or 0 for a
 // geometry that cannot be encoded or when memory runs out (the user is told).
 template <class TEncode>
-int EncodeTable(TRunTable& table, const TPageGeometry& geometry, const std::uint8_t* bits, std::size_t indexEntries,
+int EncodeTable(TRunTable& table, const TPageGeometry& geometry, const std::uint8_t* bits, std::size_t lines,
                 TEncode encode)
 {
     table = {};
     if (!GeometryFits(geometry, bits))
         return 0;
     try {
-        StartTable(table, indexEntries, geometry.imageSize);
+        StartTable(table, lines, geometry.imageSize);
         encode();
     } catch (const std::bad_alloc&) {
         table = {};
         ReportOutOfMemory();
         return 0;
     }
-    return static_cast<int>(table.used + 2 * table.index.size());
+    return static_cast<int>(table.used + 2 * table.starts.size());
 }
 
 // The boundaries of one line, collected while its pixels go by: `Ink`/`Background` at a position switch the run.
@@ -143,13 +146,11 @@ CRunImage::CRunImage(const TPageGeometry* geometry, const std::int16_t* sixth, c
 int CRunImage::BuildRowRuns(const TPageGeometry& geometry, const std::uint8_t* bits)
 {
     TRunTable& table = m_rows;
-    return EncodeTable(table, geometry, bits, geometry.height / 16 + 2, [&] {
+    return EncodeTable(table, geometry, bits, static_cast<std::size_t>(geometry.height), [&] {
         const int length = geometry.bytesPerRow * 8;
         int previousLength = 0;
         for (int y = 0; y < geometry.height; ++y) {
             MakeRoom(table, static_cast<std::size_t>(kHeaderWords + length + 2), kRowReserveWords, kRowGrowthWords);
-            if ((y & 15) == 0)
-                table.index[static_cast<std::size_t>(y >> 4)] = static_cast<std::uint32_t>(table.used);
             const std::size_t start = OpenRecord(table);
             CLineEncoder line(table.words.data() + start + kHeaderWords);
             const std::uint8_t* row = RowFromTop(geometry, bits, y);
@@ -177,7 +178,7 @@ int CRunImage::BuildRowRuns(const TPageGeometry& geometry, const std::uint8_t* b
 int CRunImage::BuildColumnRuns(const TPageGeometry& geometry, const std::uint8_t* bits)
 {
     TRunTable& table = m_columns;
-    return EncodeTable(table, geometry, bits, geometry.width / 16 + 4, [&] {
+    return EncodeTable(table, geometry, bits, static_cast<std::size_t>(geometry.bytesPerRow) * 8, [&] {
         const int height = geometry.height;
         const std::size_t span = static_cast<std::size_t>(height + 2);  // boundaries one column can need
         // Scratch lines of a group's 16 columns.
@@ -210,7 +211,6 @@ int CRunImage::BuildColumnRuns(const TPageGeometry& geometry, const std::uint8_t
             }
             // The whole group must fit, however many runs its columns hold.
             MakeRoom(table, groupWords, kColumnReserveWords, kColumnGrowthWords);
-            table.index[static_cast<std::size_t>(group)] = static_cast<std::uint32_t>(table.used);
             for (std::size_t c = 0; c < 16; ++c) {
                 const std::size_t start = OpenRecord(table);
                 std::copy_n(scratch.data() + c * span, counts[c],
@@ -230,40 +230,6 @@ void CRunImage::Release()
 {
     m_rows = {};
     m_columns = {};
-}
-
-const std::int16_t* CRunImage::RecordOf(const TRunTable& table, int i)
-{
-    if (i < 0 || i >= table.records)
-        return nullptr;
-    const std::int16_t* record = table.words.data() + table.index[static_cast<std::size_t>(i >> 4)];
-    for (int step = i & 15; step > 0; --step)
-        record += record[0];
-    return record;
-}
-
-const std::int16_t* CRunImage::GetRowRecord(int row) const
-{
-    return row < m_geometry->height ? RecordOf(m_rows, row) : nullptr;
-}
-
-const std::int16_t* CRunImage::GetColumnRecord(int column) const
-{
-    return column < m_geometry->width ? RecordOf(m_columns, column) : nullptr;
-}
-
-int CRunImage::FirstInkRunEndingAfter(const std::int16_t* record, int x)
-{
-    const std::int16_t* bounds = Boundaries(record);
-    int lo = 0, hi = BoundaryCount(record) / 2;
-    while (lo < hi) {
-        const int mid = (lo + hi) / 2;
-        if (bounds[2 * mid + 1] > x)
-            hi = mid;
-        else
-            lo = mid + 1;
-    }
-    return lo;
 }
 
 int CRunImage::CountInk(const std::int16_t* record, int a, int b)

@@ -287,7 +287,7 @@ TEST_P(RunImageRandomPage, TablesAgreeWithTheBits)
     };
     EXPECT_EQ(usedWords(filePolarity.GetRowTable()), usedWords(runs.GetRowTable()));
     EXPECT_EQ(usedWords(filePolarity.GetColumnTable()), usedWords(runs.GetColumnTable()));
-    EXPECT_EQ(filePolarity.GetColumnTable().index, runs.GetColumnTable().index);
+    EXPECT_EQ(filePolarity.GetColumnTable().starts, runs.GetColumnTable().starts);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, RunImageRandomPage,
