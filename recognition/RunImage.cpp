@@ -1,4 +1,4 @@
-// Encoding of the run tables and the look-up of records, runs and ink counts.
+// Encoding of the run tables and the look-up of records and runs.
 #include "recognition/RunImage.h"
 
 #include <algorithm>
@@ -230,18 +230,6 @@ void CRunImage::Release()
 {
     m_rows = {};
     m_columns = {};
-}
-
-int CRunImage::CountInk(const std::int16_t* record, int a, int b)
-{
-    const int n = BoundaryCount(record);
-    const std::int16_t* bounds = Boundaries(record);
-    if (a >= b || n < 2 || b <= bounds[0] || a >= bounds[n - 1])
-        return 0;
-    int ink = 0;
-    for (int k = FirstInkRunEndingAfter(record, a); k < n / 2 && bounds[2 * k] < b; ++k)
-        ink += std::max(0, std::min<int>(bounds[2 * k + 1], b) - std::max<int>(bounds[2 * k], a));
-    return ink;
 }
 
 int CRunImage::FindRunInRecord(const std::int16_t* record, int& position, int& end, int limit)
