@@ -32,11 +32,14 @@ bool GeometryFits(const TPageGeometry& geometry, const std::uint8_t* bits)
            geometry.bytesPerRow == (((geometry.width + 31) >> 3) & 0xFFFC);
 }
 
-// Starts a table of `lines` records: room for their offsets and the first block of words (half the image size in
-// bytes).
+// Starts a table of `lines` records: room for their offsets and at least the first block of words (half the
+// image size in bytes). The storage of the table encoded before is kept and written over: the stages re-encode
+// a page several times, and only the `used` words are ever read.
 void StartTable(TRunTable& table, std::size_t lines, std::uint32_t imageSize)
 {
-    table.words.assign(std::max<std::size_t>(imageSize / 4, 64), 0);
+    const std::size_t firstBlock = std::max<std::size_t>(imageSize / 4, 64);
+    if (table.words.size() < firstBlock)
+        table.words.resize(firstBlock, 0);
     table.used = 0;
     table.starts.clear();
     table.starts.reserve(lines);
@@ -77,9 +80,10 @@ template <class TEncode>
 int EncodeTable(TRunTable& table, const TPageGeometry& geometry, const std::uint8_t* bits, std::size_t lines,
                 TEncode encode)
 {
-    table = {};
-    if (!GeometryFits(geometry, bits))
+    if (!GeometryFits(geometry, bits)) {
+        table = {};
         return 0;
+    }
     try {
         StartTable(table, lines, geometry.imageSize);
         encode();

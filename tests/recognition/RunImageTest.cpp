@@ -371,6 +371,34 @@ TEST(RunImageColumns, BlocksOfInkAndPaperEncodeCorrectly)
     }
 }
 
+// An image encodes a busy page and then a smaller, sparse one in the storage of the first: its tables are those
+// of a fresh encoding of the second page, with nothing of the first left in them.
+TEST(RunImageRows, ReencodingASmallerPageLeavesNothingOfTheLargerOne)
+{
+    auto busy = Prepare(MakePage(100, 60, 300, [](int x, int y) { return (x * 7 + y * 3) % 5 < 2; }));
+    auto sparse = Prepare(MakePage(40, 20, 300, [](int x, int y) { return x == 3 || y == 11; }));
+    TPageGeometry geometry = busy.page->GetGeometry();
+    const std::int16_t sixth = 50, unit = 4;
+    CRunImage reused(&geometry, &sixth, &unit);
+    ASSERT_TRUE(reused.Build(geometry, ImgGetBits(busy.image.get())));
+    geometry = sparse.page->GetGeometry();
+    ASSERT_TRUE(reused.Build(geometry, ImgGetBits(sparse.image.get())));
+    const CRunImage& fresh = sparse.page->GetRunImage();
+    const auto usedWords = [](const TRunTable& t) {
+        return std::vector<std::int16_t>(t.words.begin(), t.words.begin() + static_cast<std::ptrdiff_t>(t.used));
+    };
+    for (const bool columns : {false, true}) {
+        const TRunTable& got = columns ? reused.GetColumnTable() : reused.GetRowTable();
+        const TRunTable& expected = columns ? fresh.GetColumnTable() : fresh.GetRowTable();
+        EXPECT_EQ(got.records, expected.records) << columns;
+        EXPECT_EQ(got.starts, expected.starts) << columns;
+        EXPECT_EQ(usedWords(got), usedWords(expected)) << columns;
+    }
+    EXPECT_EQ(reused.GetRowRecord(20), nullptr) << "the larger page's rows are gone";
+    EXPECT_EQ(CRunImage::CountInk(reused.GetRowRecord(11), 0, 40), 40);
+    EXPECT_EQ(CRunImage::CountInk(reused.GetColumnRecord(3), 0, 20), 20);
+}
+
 TEST(RunImageProfiles, HistogramAndCumulatedProfileOfAProjection)
 {
     const TShortRect rect{10, 0, 16, 5};
