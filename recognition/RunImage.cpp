@@ -1,9 +1,10 @@
-// Encoding of the run tables and the look-up of records, runs and ink counts.
+// Encoding of the run tables and the look-up of records and runs.
 #include "recognition/RunImage.h"
 
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstring>
 #include <new>
 
 #include "platform/Ui.h"
@@ -31,12 +32,17 @@ bool GeometryFits(const TPageGeometry& geometry, const std::uint8_t* bits)
            geometry.bytesPerRow == (((geometry.width + 31) >> 3) & 0xFFFC);
 }
 
-// Starts a table: the index area and the first block of words (half the image size in bytes).
-void StartTable(TRunTable& table, std::size_t indexEntries, std::uint32_t imageSize)
+// Starts a table of `lines` records: room for their offsets and at least the first block of words (half the
+// image size in bytes). The storage of the table encoded before is kept and written over: the stages re-encode
+// a page several times, and only the `used` words are ever read.
+void StartTable(TRunTable& table, std::size_t lines, std::uint32_t imageSize)
 {
-    table.words.assign(std::max<std::size_t>(imageSize / 4, 64), 0);
+    const std::size_t firstBlock = std::max<std::size_t>(imageSize / 4, 64);
+    if (table.words.size() < firstBlock)
+        table.words.resize(firstBlock, 0);
     table.used = 0;
-    table.index.assign(indexEntries, 0);
+    table.starts.clear();
+    table.starts.reserve(lines);
     table.records = 0;
 }
 
@@ -64,27 +70,29 @@ void CloseRecord(TRunTable& table, std::size_t start, int boundaries, int ink, i
     table.words[start + 1] = static_cast<std::int16_t>(previousLength);
     table.words[start + 2] = static_cast<std::int16_t>(ink);
     previousLength = table.words[start];
+    table.starts.push_back(static_cast<std::uint32_t>(start));
     ++table.records;
 }
 
 // Encodes one table with `encode` (which fills it record by record); the table's length in words, or 0 for a
 // geometry that cannot be encoded or when memory runs out (the user is told).
 template <class TEncode>
-int EncodeTable(TRunTable& table, const TPageGeometry& geometry, const std::uint8_t* bits, std::size_t indexEntries,
+int EncodeTable(TRunTable& table, const TPageGeometry& geometry, const std::uint8_t* bits, std::size_t lines,
                 TEncode encode)
 {
-    table = {};
-    if (!GeometryFits(geometry, bits))
+    if (!GeometryFits(geometry, bits)) {
+        table = {};
         return 0;
+    }
     try {
-        StartTable(table, indexEntries, geometry.imageSize);
+        StartTable(table, lines, geometry.imageSize);
         encode();
     } catch (const std::bad_alloc&) {
         table = {};
         ReportOutOfMemory();
         return 0;
     }
-    return static_cast<int>(table.used + 2 * table.index.size());
+    return static_cast<int>(table.used + 2 * table.starts.size());
 }
 
 // The boundaries of one line, collected while its pixels go by: `Ink`/`Background` at a position switch the run.
@@ -118,6 +126,21 @@ private:
     bool m_ink = false;
 };
 
+// The stored bytes of a row read as one number, the first byte highest, on a little-endian machine.
+std::uint64_t BigEndian64(std::uint64_t stored)
+{
+    if constexpr (std::endian::native == std::endian::little)
+        return __builtin_bswap64(stored);
+    return stored;
+}
+
+std::uint32_t BigEndian32(std::uint32_t stored)
+{
+    if constexpr (std::endian::native == std::endian::little)
+        return __builtin_bswap32(stored);
+    return stored;
+}
+
 const std::uint8_t* RowFromTop(const TPageGeometry& geometry, const std::uint8_t* bits, int y)
 {
     return bits + static_cast<std::size_t>(geometry.height - 1 - y) * geometry.bytesPerRow;
@@ -143,29 +166,42 @@ CRunImage::CRunImage(const TPageGeometry* geometry, const std::int16_t* sixth, c
 int CRunImage::BuildRowRuns(const TPageGeometry& geometry, const std::uint8_t* bits)
 {
     TRunTable& table = m_rows;
-    return EncodeTable(table, geometry, bits, geometry.height / 16 + 2, [&] {
+    return EncodeTable(table, geometry, bits, static_cast<std::size_t>(geometry.height), [&] {
         const int length = geometry.bytesPerRow * 8;
+        // Eight stored bytes of background: set bits where the page's polarity makes set bits paper.
+        const std::uint64_t background = geometry.polarity ? ~std::uint64_t{0} : 0;
         int previousLength = 0;
         for (int y = 0; y < geometry.height; ++y) {
             MakeRoom(table, static_cast<std::size_t>(kHeaderWords + length + 2), kRowReserveWords, kRowGrowthWords);
-            if ((y & 15) == 0)
-                table.index[static_cast<std::size_t>(y >> 4)] = static_cast<std::uint32_t>(table.used);
             const std::size_t start = OpenRecord(table);
             CLineEncoder line(table.words.data() + start + kHeaderWords);
             const std::uint8_t* row = RowFromTop(geometry, bits, y);
-            for (int i = 0; i < geometry.bytesPerRow; ++i) {
-                // After the polarity turn a 0 bit is ink.
-                const std::uint8_t byte = geometry.polarity ? row[i] : static_cast<std::uint8_t>(~row[i]);
-                const int x = i * 8;
-                if (byte == 0xFF || byte == 0x00) {
-                    if (line.InInk() != (byte == 0x00))
-                        line.Switch(x);
-                    continue;
+            for (int i = 0; i < geometry.bytesPerRow;) {
+                const int stop = std::min<int>(i + 8, geometry.bytesPerRow);
+                // Eight stored bytes that only go on with the current run are passed over at once: most of a
+                // page is blank paper.
+                if (stop - i == 8) {
+                    std::uint64_t chunk = 0;
+                    std::memcpy(&chunk, row + i, sizeof chunk);
+                    if (chunk == (line.InInk() ? ~background : background)) {
+                        i = stop;
+                        continue;
+                    }
                 }
-                for (int bit = 0; bit < 8; ++bit) {
-                    const bool ink = ((byte >> (7 - bit)) & 1) == 0;
-                    if (line.InInk() != ink)
-                        line.Switch(x + bit);
+                for (; i < stop; ++i) {
+                    // After the polarity turn a 0 bit is ink.
+                    const std::uint8_t byte = geometry.polarity ? row[i] : static_cast<std::uint8_t>(~row[i]);
+                    const int x = i * 8;
+                    if (byte == 0xFF || byte == 0x00) {
+                        if (line.InInk() != (byte == 0x00))
+                            line.Switch(x);
+                        continue;
+                    }
+                    for (int bit = 0; bit < 8; ++bit) {
+                        const bool ink = ((byte >> (7 - bit)) & 1) == 0;
+                        if (line.InInk() != ink)
+                            line.Switch(x + bit);
+                    }
                 }
             }
             const int boundaries = line.Finish(length);
@@ -177,45 +213,63 @@ int CRunImage::BuildRowRuns(const TPageGeometry& geometry, const std::uint8_t* b
 int CRunImage::BuildColumnRuns(const TPageGeometry& geometry, const std::uint8_t* bits)
 {
     TRunTable& table = m_columns;
-    return EncodeTable(table, geometry, bits, geometry.width / 16 + 4, [&] {
+    return EncodeTable(table, geometry, bits, static_cast<std::size_t>(geometry.bytesPerRow) * 8, [&] {
         const int height = geometry.height;
         const std::size_t span = static_cast<std::size_t>(height + 2);  // boundaries one column can need
-        // Scratch lines of a group's 16 columns.
-        std::vector<std::int16_t> scratch(16 * span);
+        // The columns are followed down the page 64 at a time (four groups of 16; two at the right edge, as rows
+        // are stored in whole 32-bit words): a row whose 8 bytes are those of the row above changes no run.
+        constexpr int kGroupsAtOnce = 4;
+        std::vector<std::int16_t> scratch(16 * kGroupsAtOnce * span);  // scratch lines of the columns followed
+        std::vector<CLineEncoder> lines;
+        lines.reserve(16 * kGroupsAtOnce);
+        const int groups = geometry.bytesPerRow / 2;
         int previousLength = 0;
-        for (int group = 0; group < geometry.bytesPerRow / 2; ++group) {
-            std::vector<CLineEncoder> lines;
-            lines.reserve(16);
-            for (std::size_t c = 0; c < 16; ++c)
+        for (int firstGroup = 0; firstGroup < groups; firstGroup += kGroupsAtOnce) {
+            const int groupCount = std::min(kGroupsAtOnce, groups - firstGroup);
+            const bool wide = groupCount == kGroupsAtOnce;  // 8 bytes a row, else 4
+            // Bits of the columns followed, column c at bit 63 - c; the low half stays clear for 4 bytes.
+            const std::uint64_t used = wide ? ~std::uint64_t{0} : ~std::uint64_t{0} << 32;
+            lines.clear();
+            for (std::size_t c = 0; c < static_cast<std::size_t>(16 * groupCount); ++c)
                 lines.emplace_back(scratch.data() + c * span);
-            std::uint16_t inkMask = 0;  // bit 15 - c set while column c is in an ink run
+            std::uint64_t inkMask = 0;  // bit 63 - c set while column c is in an ink run
             for (int y = 0; y < height; ++y) {
-                const std::uint8_t* row = RowFromTop(geometry, bits, y) + 2 * group;
-                std::uint16_t word = static_cast<std::uint16_t>((row[0] << 8) | row[1]);
+                const std::uint8_t* row = RowFromTop(geometry, bits, y) + 2 * firstGroup;
+                std::uint64_t word = 0;
+                if (wide) {
+                    std::memcpy(&word, row, 8);
+                    word = BigEndian64(word);
+                } else {
+                    std::uint32_t half = 0;
+                    std::memcpy(&half, row, 4);
+                    word = std::uint64_t{BigEndian32(half)} << 32;
+                }
                 if (geometry.polarity)
-                    word = static_cast<std::uint16_t>(~word);  // set bits are now ink
-                std::uint16_t changed = word ^ inkMask;
+                    word = ~word & used;  // set bits are now ink
+                std::uint64_t changed = word ^ inkMask;
                 while (changed) {
-                    const int column = 15 - std::countr_zero(changed);
-                    changed &= static_cast<std::uint16_t>(changed - 1);
+                    const int column = 63 - std::countr_zero(changed);
+                    changed &= changed - 1;
                     lines[static_cast<std::size_t>(column)].Switch(y);
                 }
                 inkMask = word;
             }
-            std::array<int, 16> counts{};
-            std::size_t groupWords = 0;
-            for (std::size_t c = 0; c < 16; ++c) {
-                counts[c] = lines[c].Finish(height);
-                groupWords += kHeaderWords + static_cast<std::size_t>(counts[c]);
-            }
-            // The whole group must fit, however many runs its columns hold.
-            MakeRoom(table, groupWords, kColumnReserveWords, kColumnGrowthWords);
-            table.index[static_cast<std::size_t>(group)] = static_cast<std::uint32_t>(table.used);
-            for (std::size_t c = 0; c < 16; ++c) {
-                const std::size_t start = OpenRecord(table);
-                std::copy_n(scratch.data() + c * span, counts[c],
-                            table.words.begin() + static_cast<std::ptrdiff_t>(start + kHeaderWords));
-                CloseRecord(table, start, counts[c], lines[c].InkCount(), previousLength);
+            for (int g = 0; g < groupCount; ++g) {
+                const std::size_t firstColumn = static_cast<std::size_t>(16 * g);
+                std::array<int, 16> counts{};
+                std::size_t groupWords = 0;
+                for (std::size_t c = 0; c < 16; ++c) {
+                    counts[c] = lines[firstColumn + c].Finish(height);
+                    groupWords += kHeaderWords + static_cast<std::size_t>(counts[c]);
+                }
+                // The whole group must fit, however many runs its columns hold.
+                MakeRoom(table, groupWords, kColumnReserveWords, kColumnGrowthWords);
+                for (std::size_t c = 0; c < 16; ++c) {
+                    const std::size_t start = OpenRecord(table);
+                    std::copy_n(scratch.data() + (firstColumn + c) * span, counts[c],
+                                table.words.begin() + static_cast<std::ptrdiff_t>(start + kHeaderWords));
+                    CloseRecord(table, start, counts[c], lines[firstColumn + c].InkCount(), previousLength);
+                }
             }
         }
     });
@@ -230,52 +284,6 @@ void CRunImage::Release()
 {
     m_rows = {};
     m_columns = {};
-}
-
-const std::int16_t* CRunImage::RecordOf(const TRunTable& table, int i)
-{
-    if (i < 0 || i >= table.records)
-        return nullptr;
-    const std::int16_t* record = table.words.data() + table.index[static_cast<std::size_t>(i >> 4)];
-    for (int step = i & 15; step > 0; --step)
-        record += record[0];
-    return record;
-}
-
-const std::int16_t* CRunImage::GetRowRecord(int row) const
-{
-    return row < m_geometry->height ? RecordOf(m_rows, row) : nullptr;
-}
-
-const std::int16_t* CRunImage::GetColumnRecord(int column) const
-{
-    return column < m_geometry->width ? RecordOf(m_columns, column) : nullptr;
-}
-
-int CRunImage::FirstInkRunEndingAfter(const std::int16_t* record, int x)
-{
-    const std::int16_t* bounds = Boundaries(record);
-    int lo = 0, hi = BoundaryCount(record) / 2;
-    while (lo < hi) {
-        const int mid = (lo + hi) / 2;
-        if (bounds[2 * mid + 1] > x)
-            hi = mid;
-        else
-            lo = mid + 1;
-    }
-    return lo;
-}
-
-int CRunImage::CountInk(const std::int16_t* record, int a, int b)
-{
-    const int n = BoundaryCount(record);
-    const std::int16_t* bounds = Boundaries(record);
-    if (a >= b || n < 2 || b <= bounds[0] || a >= bounds[n - 1])
-        return 0;
-    int ink = 0;
-    for (int k = FirstInkRunEndingAfter(record, a); k < n / 2 && bounds[2 * k] < b; ++k)
-        ink += std::max(0, std::min<int>(bounds[2 * k + 1], b) - std::max<int>(bounds[2 * k], a));
-    return ink;
 }
 
 int CRunImage::FindRunInRecord(const std::int16_t* record, int& position, int& end, int limit)

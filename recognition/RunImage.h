@@ -10,7 +10,8 @@
 // background and so on. The list always ends with the end of an ink run, of zero length when the line ends in
 // background; the last boundary is the line's length: bytes per row × 8 for rows (the padding bits as they are
 // stored), the page height for columns. Row records run from the top row down, column records from the left,
-// padding columns included. An index keeps the offset of every 16th record, so finding one takes at most 15 steps.
+// padding columns included. A table keeps the offset of every record, so finding one is a single look-up: the
+// stages ask for records millions of times a page.
 
 #include <cstdint>
 #include <span>
@@ -20,12 +21,12 @@
 #include "recognition/PageGeometry.h"
 #include "recognition/ShortRect.h"
 
-// One table: the records one after the other, and the offset (in words) of every 16th record.
+// One table: the records one after the other, and the offset (in words) of every record.
 struct TRunTable {
-    std::vector<std::int16_t> words;   // grown in large steps; `used` words hold records
+    std::vector<std::int16_t> words;    // grown in large steps; `used` words hold records
     std::size_t used = 0;
-    std::vector<std::uint32_t> index;  // entry k: offset of record 16k
-    int records = 0;                   // rows (columns) encoded
+    std::vector<std::uint32_t> starts;  // entry i: offset of record i
+    int records = 0;                    // rows (columns) encoded
 };
 
 // A point of a traced line: x and y for rows, y and x for columns (the position along the line, then the line).
@@ -43,7 +44,7 @@ public:
     CRunImage(const TPageGeometry* geometry, const std::int16_t* sixth, const std::int16_t* unit);
 
     // Encoding. `bits` is the first byte of the page's rows as a device-independent bitmap stores them (the bottom
-    // row first, `geometry.bytesPerRow` bytes each). Each returns the table's length in 16-bit words (index area
+    // row first, `geometry.bytesPerRow` bytes each). Each returns the table's length in 16-bit words (offsets
     // included), 0 when memory ran out (after telling the user). Pages over 32000 pixels a side give 0.
     int BuildRowRuns(const TPageGeometry& geometry, const std::uint8_t* bits);
     int BuildColumnRuns(const TPageGeometry& geometry, const std::uint8_t* bits);
@@ -58,12 +59,33 @@ public:
         std::swap(m_columns, other.m_columns);
     }
 
-    // Records: null when the index is negative or not below the height (width) of the page.
-    const std::int16_t* GetRowRecord(int row) const;
-    const std::int16_t* GetColumnRecord(int column) const;
+    // Records: null when the index is negative or not below the height (width) of the page. Inline with the
+    // look-ups below: every stage asks for them millions of times a page.
+    const std::int16_t* GetRowRecord(int row) const
+    {
+        return row < m_geometry->height ? RecordOf(m_rows, row) : nullptr;
+    }
+    const std::int16_t* GetColumnRecord(int column) const
+    {
+        return column < m_geometry->width ? RecordOf(m_columns, column) : nullptr;
+    }
     // The index k of the first ink run [b(2k+1), b(2k+2)) of a record that ends after x; the number of ink runs
     // when none does.
-    static int FirstInkRunEndingAfter(const std::int16_t* record, int x);
+    static int FirstInkRunEndingAfter(const std::int16_t* record, int x)
+    {
+        // A binary search without branches on the data: the ends of the ink runs are every other boundary.
+        const std::int16_t* ends = record + kHeaderWords + 1;
+        int first = 0;
+        int count = (record[0] - kHeaderWords) / 2;
+        if (count <= 0)
+            return 0;
+        while (count > 1) {
+            const int half = count / 2;
+            first = ends[2 * (first + half - 1)] <= x ? first + half : first;
+            count -= half;
+        }
+        return first + (ends[2 * first] <= x ? 1 : 0);
+    }
     // Ink pixels in [a, b) of one record.
     static int CountInk(const std::int16_t* record, int a, int b);
     // The run holding `position`: 1 for background, 0 for ink; its start replaces `position` and its end goes to
@@ -128,7 +150,12 @@ public:
     const TRunTable& GetColumnTable() const { return m_columns; }
 
     // Record i of a table; null outside it.
-    static const std::int16_t* RecordOf(const TRunTable& table, int i);
+    static const std::int16_t* RecordOf(const TRunTable& table, int i)
+    {
+        if (i < 0 || i >= table.records)
+            return nullptr;
+        return table.words.data() + table.starts[static_cast<std::size_t>(i)];
+    }
 
 private:
     // The projection of lines [first, end) of a table over [from, to): see ProjectRows.

@@ -287,7 +287,7 @@ TEST_P(RunImageRandomPage, TablesAgreeWithTheBits)
     };
     EXPECT_EQ(usedWords(filePolarity.GetRowTable()), usedWords(runs.GetRowTable()));
     EXPECT_EQ(usedWords(filePolarity.GetColumnTable()), usedWords(runs.GetColumnTable()));
-    EXPECT_EQ(filePolarity.GetColumnTable().index, runs.GetColumnTable().index);
+    EXPECT_EQ(filePolarity.GetColumnTable().starts, runs.GetColumnTable().starts);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, RunImageRandomPage,
@@ -316,6 +316,87 @@ TEST(RunImageColumns, AlternatingTallPageEncodesCorrectly)
         for (int x = 0; x < kWidth; ++x)
             ASSERT_EQ(decoded[static_cast<std::size_t>(x)], (x + y) % 2 == 0);
     }
+}
+
+// Long stretches of ink and of paper, some of them whole 8-byte blocks of a row, on a page whose 36-byte rows end
+// in a block of only two 16-column groups: every row, column and projection equals the pixels.
+TEST(RunImageColumns, BlocksOfInkAndPaperEncodeCorrectly)
+{
+    constexpr int kWidth = 260, kHeight = 40;
+    const auto ink = [](int x, int y) {
+        return (y >= 3 && y < 9 && x >= 5 && x < 230)      // a band starting and ending inside blocks
+               || (y >= 20 && y < 26 && x >= 64 && x < 128)  // exactly the rows' second 8-byte block
+               || (y >= 30 && x >= 256)                     // the last columns, into the padding's block
+               || x == 200 || (x == 131 && y == 37);
+    };
+    auto prepared = Prepare(MakePage(kWidth, kHeight, 300, ink));
+    const CRunImage& runs = prepared.page->GetRunImage();
+    ASSERT_EQ(prepared.page->GetGeometry().bytesPerRow, 36);
+    for (int y = 0; y < kHeight; ++y) {
+        const std::vector<bool> decoded = DecodeRecord(runs.GetRowRecord(y));
+        ASSERT_EQ(decoded.size(), 288u);
+        int count = 0;
+        for (int x = 0; x < 288; ++x) {
+            const bool expected = x < kWidth && ink(x, y);
+            ASSERT_EQ(decoded[static_cast<std::size_t>(x)], expected) << x << "," << y;
+            count += expected;
+        }
+        EXPECT_EQ(runs.GetRowRecord(y)[2], count) << y;
+    }
+    for (int x = 0; x < kWidth; ++x) {
+        const std::vector<bool> decoded = DecodeRecord(runs.GetColumnRecord(x));
+        ASSERT_EQ(static_cast<int>(decoded.size()), kHeight);
+        for (int y = 0; y < kHeight; ++y)
+            ASSERT_EQ(decoded[static_cast<std::size_t>(y)], ink(x, y)) << x << "," << y;
+    }
+    const TShortRect rects[] = {
+        {0, 0, kWidth, kHeight}, {60, 2, 140, 27}, {199, 0, 202, 40}, {250, 28, kWidth, 40}, {130, 36, 133, 38}};
+    for (const TShortRect& rect : rects) {
+        std::vector<std::int16_t> columns(kWidth), rows(kHeight);
+        int min = 0, max = 0, mean = 0;
+        runs.ProjectColumns(rect, min, max, mean, columns);
+        runs.ProjectRows(rect, min, max, mean, rows);
+        for (int x = rect.left; x < rect.right; ++x) {
+            int count = 0;
+            for (int y = rect.top; y < rect.bottom; ++y)
+                count += ink(x, y);
+            EXPECT_EQ(columns[static_cast<std::size_t>(x - rect.left)], count) << "column " << x;
+        }
+        for (int y = rect.top; y < rect.bottom; ++y) {
+            int count = 0;
+            for (int x = rect.left; x < rect.right; ++x)
+                count += ink(x, y);
+            EXPECT_EQ(rows[static_cast<std::size_t>(y - rect.top)], count) << "row " << y;
+        }
+    }
+}
+
+// An image encodes a busy page and then a smaller, sparse one in the storage of the first: its tables are those
+// of a fresh encoding of the second page, with nothing of the first left in them.
+TEST(RunImageRows, ReencodingASmallerPageLeavesNothingOfTheLargerOne)
+{
+    auto busy = Prepare(MakePage(100, 60, 300, [](int x, int y) { return (x * 7 + y * 3) % 5 < 2; }));
+    auto sparse = Prepare(MakePage(40, 20, 300, [](int x, int y) { return x == 3 || y == 11; }));
+    TPageGeometry geometry = busy.page->GetGeometry();
+    const std::int16_t sixth = 50, unit = 4;
+    CRunImage reused(&geometry, &sixth, &unit);
+    ASSERT_TRUE(reused.Build(geometry, ImgGetBits(busy.image.get())));
+    geometry = sparse.page->GetGeometry();
+    ASSERT_TRUE(reused.Build(geometry, ImgGetBits(sparse.image.get())));
+    const CRunImage& fresh = sparse.page->GetRunImage();
+    const auto usedWords = [](const TRunTable& t) {
+        return std::vector<std::int16_t>(t.words.begin(), t.words.begin() + static_cast<std::ptrdiff_t>(t.used));
+    };
+    for (const bool columns : {false, true}) {
+        const TRunTable& got = columns ? reused.GetColumnTable() : reused.GetRowTable();
+        const TRunTable& expected = columns ? fresh.GetColumnTable() : fresh.GetRowTable();
+        EXPECT_EQ(got.records, expected.records) << columns;
+        EXPECT_EQ(got.starts, expected.starts) << columns;
+        EXPECT_EQ(usedWords(got), usedWords(expected)) << columns;
+    }
+    EXPECT_EQ(reused.GetRowRecord(20), nullptr) << "the larger page's rows are gone";
+    EXPECT_EQ(CRunImage::CountInk(reused.GetRowRecord(11), 0, 40), 40);
+    EXPECT_EQ(CRunImage::CountInk(reused.GetColumnRecord(3), 0, 20), 20);
 }
 
 TEST(RunImageProfiles, HistogramAndCumulatedProfileOfAProjection)
