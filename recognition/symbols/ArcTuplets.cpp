@@ -420,10 +420,16 @@ bool CArcDetector::BuildTupletBracket(const TLocRect& segment)
     hookAt(seg.left - 1, gL, sideL, true);
     for (int x = seg.left; x < seg.left + edge && x < seg.right; ++x)
         hookAt(x, gL, sideL, false);
+    // The middle of a bracket is a thin line. Stems of the tuplet's notes may cross it (a bracket laid between the
+    // heads and the beam): on a line long enough to span three notes, a tall run only a stem wide is let through, a
+    // wider one (a head, a beam's end) is not. A short line crossed by a stem is a ledger line or a flag's piece.
+    const int stemWidth = seg.Width() >= 3 * W ? std::max(W / 4, 2) : 0;
+    int tallColumns = 0;
     for (int x = seg.left + edge; x < seg.right - edge; ++x) {
         int s = 0, e = 0;
-        if (ColumnRunAt(x, y, s, e) && s <= y && e - s > 0.6 * S)
-            return false;  // the middle of a bracket is a thin line
+        tallColumns = ColumnRunAt(x, y, s, e) && s <= y && e - s > 0.6 * S ? tallColumns + 1 : 0;
+        if (tallColumns > stemWidth)
+            return false;
     }
     hookAt(seg.right, gR, sideR, true);
     for (int x = seg.right - 1; x >= seg.right - edge && x >= seg.left; --x)

@@ -1089,6 +1089,42 @@ TEST(TupletFinder, AnUnbrokenBracketWithTheNumberOutsideAsThePainterSetsItIsOneT
     }
 }
 
+// The painter may lay a bracket between the heads and the beam of its notes, their stems crossing its line (piano
+// measure 18 of clean seed 5 of the acceptance pages lost its triplet so). Stems a few pixels wide let the bracket
+// through; a tall mark as wide as a head across its middle does not.
+TEST(TupletFinder, ABracketCrossedByStemsIsOneTupletAndOneCrossedByAHeadWideMarkIsNot)
+{
+    constexpr double kSpace = 21;
+    const struct {
+        const char* name;
+        double crossingWidth;
+        int complete;
+        bool thinner = false;
+    } cases[] = {{"no crossing", 0, 1},         {"stems", 3, 1}, {"stems, thinner page", 3, 1, true},
+                 {"thick stems", 4, 1},         {"head-wide marks", 22, 0}};
+    for (const auto& c : cases) {
+        CPageMaker maker = TwoStaves(kSpace);
+        const double lineTop = 250 - 3 * kSpace;
+        maker.AddRect(300, lineTop, 500, lineTop + 3);
+        for (const double x : {300.0, 497.0})
+            maker.AddRect(x, lineTop, x + 3, lineTop + kSpace);
+        // Clear of the number's columns, from above the line down to the staff's top line.
+        if (c.crossingWidth > 0)
+            for (const double x : {330.0, 450.0})
+                maker.AddRect(x, lineTop - 1.5 * kSpace, x + c.crossingWidth, 250);
+        AddTupletNumber(maker, "3", lineTop - kSpace / 2);
+        auto page = Detect(maker, {}, c.thinner);
+        const auto& tuplets = page->Detector().Tuplets();
+        const auto complete = std::find_if(tuplets.begin(), tuplets.end(), [](const auto& t) { return t->IsComplete(); });
+        EXPECT_EQ(complete != tuplets.end() ? 1 : 0, c.complete) << c.name;
+        if (complete != tuplets.end()) {
+            EXPECT_EQ((*complete)->direction, -1) << c.name;
+            EXPECT_NEAR((*complete)->box.left, 300, 2) << c.name;
+            EXPECT_NEAR((*complete)->box.right, 500, 2) << c.name;
+        }
+    }
+}
+
 // A bracket of one-pixel strokes on a page turned back, as the painter sets it over three notes with the number
 // above: its line steps a row down every 50 columns, the pixels either side of a step touching only at their
 // corners, and its hooks hang from the line's row at each end. The line is followed across its steps to both
