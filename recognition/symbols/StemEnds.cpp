@@ -596,23 +596,81 @@ bool CLocStem::FindStemEnds(CStaveMeasures& measures)
 
     // Thinner strokes take a stem's column along a beam that starts at its right (the beam's first column was
     // the stem's): the stem then ends at the beam's near edge, the beam's ink going on past the end only in the
-    // next column. The far row of that column's run there (`dir` -1 above the end row, +1 below), when it is no
-    // longer than a spacing; the end row itself when the end was moved there before; else -1.
+    // columns at its right. On a turned page the stroke may step a column toward the beam before its end, and
+    // under stacked beams it goes on between them, parted from each beam's near edge by a paper row or touching
+    // its corner, while the stem search ended the stem at an inner beam or short of the first. From the bare
+    // stroke nearest the end (a row run narrower than a third of a spacing within half the stem, in the stem's
+    // right column, else in the next one: a beam's tapered first column is no stroke) the stroke is climbed past
+    // the end (`dir` -1 upward, +1 downward), in that column or the next one, over single paper rows, through
+    // each beam whose first column lies just right of it (a run no longer than a spacing with ink at its right).
+    // The far row of the last such beam's run, with that run's column in `column`; else -1.
     const int sp = Spacing(measures);
-    auto beyondWornEnd = [&](int row, int dir) {
-        const int x = stemLine.right, next = row + dir;
-        if (x >= pageW || row < 0 || row >= pageH)
+    auto beyondWornEnd = [&](int row, int dir, int& column) {
+        const auto ink = [&](int x, int y) {
+            return x >= 0 && x < pageW && y >= 0 && y < pageH && IsInk(*image, x, y);
+        };
+        const auto bare = [&](int x, int y) { return ink(x, y) && 3 * RowRun(*image, x, y).Length() < sp; };
+        int y = row, s = -1;
+        for (int x = rightColumn; x <= rightColumn + 1 && s < 0; ++x)
+            for (int k = 0; k <= length / 2 && s < 0; ++k)
+                if (bare(x, row - dir * k)) {
+                    s = x;
+                    y = row - dir * k;
+                }
+        if (s < 0)
             return -1;
-        if (!IsInk(*image, rightColumn, row) && IsInk(*image, x, row))
-            return row;
-        if (next < 0 || next >= pageH || IsInk(*image, rightColumn, next) || !IsInk(*image, x, next))
-            return -1;
-        const TRun run = ColumnRun(*image, x, next);
-        return run.Length() <= sp ? (dir < 0 ? run.start : run.end - 1) : -1;
+        int far = -1;
+        bool paper = false;
+        for (int climbed = 0; climbed < 4 * sp; ++climbed) {
+            const int next = y + dir;
+            if (ink(s, next)) {
+                y = next;
+                paper = false;
+            } else if (ink(s + 1, next) && ink(s + 2, next)) {
+                const TRun run = ColumnRun(*image, s + 1, next);
+                if (run.Length() > sp)
+                    break;
+                far = dir < 0 ? run.start : run.end - 1;
+                column = s + 1;
+                y = far;
+                paper = false;
+            } else if (s == rightColumn && ink(s + 1, next)) {
+                s = rightColumn + 1;  // the stroke steps toward the beam
+                y = next;
+                paper = false;
+            } else if (!paper && (ink(s, next + dir) || ink(s + 1, next + dir))) {
+                y = next;
+                paper = true;
+            } else {
+                break;
+            }
+        }
+        return far;
+    };
+    // Moves the end to the climbed beam's far edge when its line is traced from there; a line traced before from
+    // an inner beam gives way only to one more than a line's thickness further out.
+    auto climbToBeam = [&](int end, bool traced) {
+        const int row = end == 0 ? std::max(0, stemLine.top) : std::min(pageH, stemLine.bottom) - 1;
+        const int dir = end == 0 ? -1 : 1;
+        int column = 0;
+        const int far = beyondWornEnd(row, dir, column);
+        CLocLineSegment& segment = endSegments[static_cast<std::size_t>(end)];
+        if (far < 0 || (traced && dir * (far - row) <= std::abs(segment.thickness)))
+            return traced;
+        const CLocLineSegment before = segment;
+        if (!traceBoth(far, far - dir * c, end, column)) {
+            segment = before;
+            return traced;
+        }
+        if (end == 0)
+            stemLine.top = far;
+        else
+            stemLine.bottom = far + 1;
+        return true;
     };
 
-    // The top end, then again below a gap that parts a detached tip from the stem, then from the far edge of a
-    // beam that wore the stem's column away.
+    // The top end, then again below a gap that parts a detached tip from the stem, then from the far edge of the
+    // beam the climb past the end reaches.
     const int g = std::max(0, stemLine.top);
     bool top = traceBoth(g, g + c, 0, rightColumn);
     int first = 0, last = 0;
@@ -622,10 +680,7 @@ bool CLocStem::FindStemEnds(CStaveMeasures& measures)
         if (top)
             stemLine.top = last;
     }
-    if (const int far = top ? -1 : beyondWornEnd(g, -1); far >= 0 && traceBoth(far, far + c, 0, stemLine.right)) {
-        top = true;
-        stemLine.top = far;
-    }
+    top = climbToBeam(0, top);
     bool bottom = traceBoth(rowLimit, rowLimit - c, 1, rightColumn);
     if (!bottom && FindTipGap(1, rowLimit, stemLine.top, stemLine.left, stemLine.right, first, last) &&
         rowLimit - last > 3 && rowLimit - last < length / 3) {
@@ -633,11 +688,7 @@ bool CLocStem::FindStemEnds(CStaveMeasures& measures)
         if (bottom)
             stemLine.bottom = last + 1;
     }
-    if (const int far = bottom ? -1 : beyondWornEnd(rowLimit, 1);
-        far >= 0 && traceBoth(far, far - c, 1, stemLine.right)) {
-        bottom = true;
-        stemLine.bottom = far + 1;
-    }
+    bottom = climbToBeam(1, bottom);
     if (!top)
         endSegments[0].present = 0;
     if (!bottom)

@@ -215,6 +215,89 @@ TEST(StemEnds, ABeamThatWoreAOnePixelStemAwayIsTracedFromItsFarEdge)
     }
 }
 
+TEST(StemEnds, AStrokeThatStepsTowardItsBeamIsClimbedToTheOuterBeam)
+{
+    // On a turned thinned page a one-pixel stem steps a column toward its beam before its end, and the beam's
+    // first column lies one right of the stepped stroke: the stem search ends the stem below the step, where no
+    // line leaves it. Under stacked beams the stroke goes on between them, parted from each beam's near edge by a
+    // paper row or touching its corner, and the stem ended at an inner beam, whose line alone was traced. The end
+    // is climbed along the stroke, through each beam starting at its right, to the outer beam's far edge, and the
+    // line is traced from there.
+    struct TCase {
+        const char* name;
+        bool up;
+        bool stepped;  // the stroke's last rows one column right of the stem
+        bool paperRow;  // a paper row between the stroke's end and the beam's near edge
+        bool innerBeam;  // a short inner beam under the outer one, the stroke going on between them
+        bool innerTraced;  // a short inner beam crossing the stem just inside its end, traced from there
+        int beamGap;  // paper columns between the stroke and the beam
+        bool traced;
+    };
+    const std::vector<TCase> cases{
+        {"up, stepped", true, true, false, false, false, 0, true},
+        {"down, stepped", false, true, false, false, false, 0, true},
+        {"up, stepped, a paper row at the beam", true, true, true, false, false, 0, true},
+        {"up, stepped, under an inner beam", true, true, true, true, false, 0, true},
+        {"down, an inner beam over the outer one", false, false, false, true, false, 0, true},
+        {"up, stepped, ended over a traced inner beam", true, true, false, false, true, 0, true},
+        {"up, stepped, a paper column before the beam", true, true, false, false, false, 1, false},
+    };
+    for (const TCase& c : cases) {
+        CPageMaker maker = stemtest::OneStave(300);
+        const int x = 400, beam = 8, length = 80;
+        const int y1 = static_cast<int>(maker.Stave(0).top);
+        const int stemEnd = c.up ? y1 - 70 : y1 + 110;  // the stem's found end row, off the staff lines
+        // Ink in columns [left, right) on the rows `from` (excluded) to `to` (included) rows past the stem's end.
+        auto outward = [&](int left, int right, int from, int to) {
+            if (c.up)
+                maker.AddRect(left, stemEnd - to, right, stemEnd - from);
+            else
+                maker.AddRect(left, stemEnd + from + 1, right, stemEnd + to + 1);
+        };
+        outward(x, x + 1, -length, 0);  // the stem up to its end
+        if (c.innerTraced)
+            outward(x + 1, x + 50, -5 - beam, -5);
+        int s = x, out = 0;  // the stroke's column, the rows drawn out past the stem's end
+        if (c.stepped) {
+            s = x + 1;
+            outward(s, s + 1, out, out + 6);
+            out += 6;
+        }
+        if (c.paperRow)
+            out += 1;
+        if (c.innerBeam) {
+            outward(s + 1, s + 40, out, out + beam);
+            out += beam + 1;  // the inner beam and a paper row past it
+            outward(s, s + 1, out, out + 6);
+            out += 6;
+        }
+        outward(s + 1 + c.beamGap, x + 140, out, out + beam);
+        const int outerFar = c.up ? stemEnd - out - beam : stemEnd + out + beam;
+        auto page = stemtest::Build(maker);
+        CLocStem stem;
+        stem.Init(&page->Set());
+        stem.stemLine = c.up ? TLocRect{x, stemEnd, x + 1, stemEnd + length}
+                             : TLocRect{x, stemEnd - length + 1, x + 1, stemEnd + 1};
+        stem.candidate = stem.stemLine;
+        const int end = c.up ? 0 : 1;
+        EXPECT_EQ(stem.FindStemEnds(page->measures), c.traced) << c.name;
+        const CLocLineSegment& segment = stem.endSegments[static_cast<std::size_t>(end)];
+        EXPECT_EQ(segment.present != 0, c.traced) << c.name;
+        if (!c.traced) {
+            EXPECT_EQ(c.up ? stem.stemLine.top : stem.stemLine.bottom - 1, stemEnd) << c.name;
+            continue;
+        }
+        EXPECT_EQ(c.up ? stem.stemLine.top : stem.stemLine.bottom - 1, outerFar) << c.name;
+        EXPECT_NEAR(segment.thickness, beam, 1) << c.name;
+        EXPECT_NEAR(segment.y0, c.up ? outerFar : outerFar - beam + 1, 1) << c.name;
+        EXPECT_GE(segment.x1, x + 130) << c.name;  // the outer beam, not the inner one
+        // Traced again on the moved end, the stem keeps it and its line.
+        EXPECT_TRUE(stem.FindStemEnds(page->measures)) << c.name;
+        EXPECT_EQ(stem.endSegments[static_cast<std::size_t>(end)].present, 1) << c.name;
+        EXPECT_GE(stem.endSegments[static_cast<std::size_t>(end)].x1, x + 130) << c.name;
+    }
+}
+
 TEST(StemEnds, ATraceShorterThanAThirdOfTheStaveGivesNoLine)
 {
     CPageMaker maker = stemtest::OneStave(300);
