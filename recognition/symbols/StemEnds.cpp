@@ -329,7 +329,12 @@ bool CLocLineSegment::ClassifyThickness(int& n, const std::int32_t* edges, CStav
     const int b = std::max(1, measures.GetBeamThickness());
     const bool down = traceDown != 0;
     int votes[5] = {}, sums[5] = {};
-    int thin = 0, thinInRow = 0;
+    // Thin columns in halves: on a trace longer than half the stave (far longer than a note head, whose tapered
+    // sides at a stem's foot are no line) a column a pixel under the minimum counts half, for on a thin print a
+    // steep beam's steps lose a pixel more in some columns (5 of 19 pixels in a few columns of a beam rising 0.65
+    // at 300 dpi).
+    const int shortHalves = 2 * n > measures.GetStaveHeight() ? 1 : 2;
+    int thinHalves = 0, thinInRow = 0, previousHalves = 0;
     for (int j = 1; j < n; ++j) {
         const int x = x0 + j * traceDx;
         TRun run = ColumnRun(*image, x, edges[j]);
@@ -354,15 +359,17 @@ bool CLocLineSegment::ClassifyThickness(int& n, const std::int32_t* edges, CStav
         } else if (t >= minimum && k > 4) {
             // neither a vote nor thin
         } else {
-            ++thin;
+            const int halves = t == minimum - 1 ? shortHalves : 2;
+            thinHalves += halves;
             if (++thinInRow == 3) {
                 n = j + 1;
-                thin -= 2;
+                thinHalves -= halves + previousHalves;
                 break;
             }
+            previousHalves = halves;
         }
     }
-    if (thin > n / 16)
+    if (thinHalves > 2 * (n / 16))
         return false;
     for (int k = 1; k <= 4; ++k) {
         if (votes[k] > 4) {

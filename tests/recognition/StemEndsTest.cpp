@@ -84,6 +84,52 @@ TEST(StemEnds, ThinBeamsAreTracedAndThinnerLinesAreNot)
     }
 }
 
+// A steep beam on a thin print loses a pixel more at some of its steps: on the program's pages at 300 dpi (a space
+// of 19 pixels) a beam rising 0.65 measured these runs in its columns, four of them a pixel under the least a beam
+// measures. On a line longer than half the stave, columns a pixel short count half against the few thin columns a
+// line may have; the same line a pixel thinner throughout is no beam, and neither is a trace as short as a note
+// head's side with two such columns.
+TEST(StemEnds, ASteepThinBeamWithAFewColumnsAPixelShortIsTraced)
+{
+    const std::vector<int> measured{7, 6, 6, 7, 6, 5, 7, 6, 6, 7, 6, 6, 7, 6, 6, 7, 6, 6, 7, 6, 7, 7, 6, 6, 7, 6, 6, 5,
+                                    6, 6, 5, 6, 6, 5, 6, 6, 7, 8, 7, 6, 7, 7, 6, 7, 7, 6, 6, 7, 6, 6, 7, 6, 6, 7, 6};
+    struct TCase {
+        const char* name;
+        std::size_t columns;
+        int thinner;
+        bool traced;
+    };
+    const std::vector<TCase> cases{
+        {"as measured", measured.size(), 0, true},
+        {"a pixel thinner throughout", measured.size(), 1, false},
+        {"its first 29 columns", 29, 0, false},
+    };
+    constexpr double sp = 19;
+    for (const TCase& c : cases) {
+        CPageMaker maker(1800, 750, 300);
+        maker.AddStave({90, 1710, 270, sp, 2, 5});
+        const int x = 400, top = 120;
+        maker.AddRect(x, top, x + 1, top + 110);  // the stem, its head left out
+        for (std::size_t i = 0; i < c.columns; ++i) {
+            const int y = top + static_cast<int>(std::lround(0.65 * static_cast<double>(i)));
+            maker.AddRect(x + static_cast<int>(i), y, x + static_cast<int>(i) + 1, y + measured[i] - c.thinner);
+        }
+        auto page = stemtest::Build(maker);
+        CLocStem stem;
+        stem.Init(&page->Set());
+        stem.stemLine = {x, top, x + 1, top + 110};
+        stem.candidate = stem.stemLine;
+        stem.FindStemEnds(page->measures);
+        const CLocLineSegment& segment = stem.endSegments[0];
+        EXPECT_EQ(segment.present != 0, c.traced) << c.name;
+        if (c.traced) {
+            EXPECT_EQ(segment.lineCount, 1) << c.name;
+            EXPECT_NEAR(segment.slope, 0.65, 0.05) << c.name;
+            EXPECT_GE(segment.x1, x + 45) << c.name;
+        }
+    }
+}
+
 // Lines that touch (a stack printed without gaps) are counted by their thickness against the beam thickness, up
 // to three (a thicker stack is taken for three lines with the gaps filled).
 TEST(StemEnds, TouchingLinesAreCountedByTheirThickness)
