@@ -610,14 +610,17 @@ int CLocStem::FindNoteHeads(CStaveMeasures& measures)
             tipPart.bottom = std::max(tipPart.top + 1, std::min(tipPart.bottom, headRect.top));
         else
             tipPart.top = std::min(tipPart.bottom - 1, std::max(tipPart.top, headRect.bottom));
-        // A one-pixel stem whose pixels its flag wore away ends short of its tip: the tip part goes on along it.
+        // A one-pixel stem whose pixels its flag wore away, or that a turned page made step right on its way to the
+        // tip, ends short of its tip: the tip part goes on along it.
         if (const CRunImage* image = ImageOf(set)) {
             const int sp = Spacing(measures), x = stemLine.right - 1;
             if (atTop)
-                tipPart.top = std::min(tipPart.top, RunOnBeside(*image, x, stemLine.top, -1, GapTolerance(sp), sp));
+                tipPart.top = std::min({tipPart.top, RunOnBeside(*image, x, stemLine.top, -1, GapTolerance(sp), sp),
+                                        RunOnSteppingRight(*image, x, stemLine.top, -1, sp)});
             else
-                tipPart.bottom = std::max(tipPart.bottom,
-                                          RunOnBeside(*image, x, stemLine.bottom - 1, 1, GapTolerance(sp), sp) + 1);
+                tipPart.bottom = std::max(
+                    {tipPart.bottom, RunOnBeside(*image, x, stemLine.bottom - 1, 1, GapTolerance(sp), sp) + 1,
+                     RunOnSteppingRight(*image, x, stemLine.bottom - 1, 1, sp) + 1});
         }
         TShortRect out;
         const int count = page->GetOptions().hymnalFonts
