@@ -90,9 +90,10 @@ int CRecogPage::SplitNoteRegion(
     // Where a flag at its right wore the column's pixels away (a thinned page), the column is white along the
     // flag: there the run starting right beside it is the flag's, measured from the column as if the pixel were
     // there. A one-pixel stem on a turned page may step over to the next column on its way from the heads to the
-    // tip: once a row shows it there alone (the column and the one past it white), the flag's run may start one
-    // column further right as well, until the stroke is back in the column alone; such rows lean one column right,
-    // for the trace below too. The rows are read from the heads' end.
+    // tip, and on into the one after: once a row shows the stroke or the flag starting in the next column (the
+    // column itself white), a run starting one column further right is the flag's as well, until the stroke is
+    // back in the column alone; such rows lean one column right, for the trace below too. The rows are read from
+    // the heads' end.
     std::vector<std::uint8_t> lean(static_cast<std::size_t>(rows), 0);
     bool stepped = false;
     for (int n = 0; n < rows; ++n) {
@@ -103,7 +104,7 @@ int CRecogPage::SplitNoteRegion(
             stepped = stepped && end > x0 + 1;
         } else if (RowRunAt(x0 + 1, y, start, end) > 0 && start == x0 + 1) {
             width = end - x0;
-            stepped = stepped || end == x0 + 2;
+            stepped = true;
         } else if (stepped && RowRunAt(x0 + 2, y, start, end) > 0 && start == x0 + 2) {
             width = end - x0;
             lean[static_cast<std::size_t>(y - region.top)] = 1;

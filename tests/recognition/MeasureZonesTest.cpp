@@ -473,12 +473,22 @@ TEST(StemPixels, AOnePixelStrokeRunsOnAlongTheFlagThatWoreItAway)
 // column 102 from the tip at row 40 to row 59. `shape` kFlag: the flag runs along the stroke's right there (from
 // the stroke's column, 2 to 11 pixels wide), then curves away right from row 60 on; kBare: the stroke alone;
 // kMarkBeside: the stem straight in column 100 up to row 40 and the same flag's first rows two columns right of it,
-// parted from it. `crossed` draws a staff line two rows thick across the page at rows 50 and 51.
-enum class ESteppedShape { kFlag, kBare, kMarkBeside };
+// parted from it; kWornThenStepped, as the eighth of the piano's left hand in measure 11 showed it: the stem in
+// column 100 from row 63 down, the flag with the stroke in its first column from column 101 on rows 50 to 62 (5 to
+// 11 pixels wide), the stroke alone in columns 102 and 103 on rows 46 to 49, the flag curving away right from row
+// 63 on. `crossed` draws a staff line two rows thick across the page at rows 50 and 51.
+enum class ESteppedShape { kFlag, kBare, kMarkBeside, kWornThenStepped };
 bool SteppedFlagInk(int x, int y, ESteppedShape shape, bool crossed = false)
 {
     if (crossed && (y == 50 || y == 51))
         return true;
+    if (shape == ESteppedShape::kWornThenStepped) {
+        if (y >= 63)
+            return (x == 100 && y < 200) || (y < 100 && x >= 104 + (y - 63) / 3 && x < 107 + (y - 63) / 3);
+        if (y >= 50)
+            return x >= 101 && x < 105 + (y - 50) / 2;
+        return y >= 46 && (x == 102 || x == 103);
+    }
     const bool straight = shape == ESteppedShape::kMarkBeside;
     if (x == 100 && y >= (straight ? 40 : 70) && y < 200)
         return true;
@@ -495,8 +505,9 @@ bool SteppedFlagInk(int x, int y, ESteppedShape shape, bool crossed = false)
 TEST(NoteRegions, AFlagOnAStemSteppingRightTowardItsTipIsOneSegment)
 {
     // The flag's rows start two columns right of the stem's column, past the column the stroke stepped through; they
-    // are the flag's, attached to the stroke, once a row below showed the stroke alone in the next column. A mark
-    // two columns right of a stem that stays in its column is no flag, nor is the stepping stroke alone.
+    // are the flag's, attached to the stroke, once a row below showed the stroke or the flag starting in the next
+    // column. A mark two columns right of a stem that stays in its column is no flag, nor is the stepping stroke
+    // alone.
     struct TCase {
         const char* name;
         ESteppedShape shape;
@@ -508,6 +519,7 @@ TEST(NoteRegions, AFlagOnAStemSteppingRightTowardItsTipIsOneSegment)
         {"a flag on the stepped stroke across a staff line", ESteppedShape::kFlag, true, 1},
         {"the stepped stroke alone", ESteppedShape::kBare, false, 0},
         {"a mark two columns right of a straight stem", ESteppedShape::kMarkBeside, false, 0},
+        {"a flag along the next column, its first rows one further right", ESteppedShape::kWornThenStepped, false, 1},
     };
     for (const TCase& c : cases) {
         auto prepared =
@@ -519,7 +531,7 @@ TEST(NoteRegions, AFlagOnAStemSteppingRightTowardItsTipIsOneSegment)
         ShortRectSet(region, 100, 40, 101, 150);
         EXPECT_EQ(prepared.page->SplitNoteRegion(region, 1, out, measures), c.segments) << c.name;
         if (c.segments > 0) {
-            EXPECT_LE(out.top, 42) << c.name;
+            EXPECT_LE(out.top, c.shape == ESteppedShape::kWornThenStepped ? 47 : 42) << c.name;
             EXPECT_GE(out.right, 110) << c.name;
         }
     }
