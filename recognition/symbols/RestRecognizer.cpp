@@ -14,8 +14,12 @@
 // - Quarter features that cannot be measured (a box not above 1.5 spacings) score 0.
 // - The quarter rest's side refinement (which only widens a box whose run ends stray past its sides) is left out.
 // - The eighth rest's flag is measured as the ink of the box's upper band left of its last 45 percent of columns:
-//   its rows run from the first row with ink there down to the first empty row (or staff line), its columns over
-//   the ink of those rows there.
+//   the blob grown from the widest run of the band's first 0.7 spacings over runs touching it row by row, up and
+//   down to a row it does not reach (or a staff line). Taking all the ink of the rows from the first inked one
+//   let a speck of noise beside or above the ball widen the blob and thin its fill below the template's window.
+// - The quarter rest's stroke (the longest run of rows following a thin run down) is measured from the stroke's
+//   own first run. Measured against the wider run above it where the rows last broke, the thin waist of a turned
+//   and thinned rest ran on along that run's edges down through the hook below and read over a spacing long.
 // - The stem search answers an empty stem with u = v = 0 when no foot candidate is taken; after too many gap rows
 //   the stem's top stays on the last row that lengthened it, and the lengthening stops at the box's top.
 // - The flags of the sixteenth and thirty-second rests are measured in their bands (one spacing apart from the
@@ -440,9 +444,12 @@ double CRestRecognizer::QuarterScore(TShortRect& q, bool refine) const
             }
             if (!inside) {
                 if (b - a <= 0.3 * s) {
+                    // Followed from its own first run (see the head of the file).
                     inside = true;
                     stretch = 1;
                     stretchStart = y;
+                    refStart = a;
+                    refEnd = b;
                 }
             } else if (!brk) {
                 ++stretch;
@@ -635,33 +642,60 @@ CRestRecognizer::TFlag CRestRecognizer::MeasureEighthFlag(const TShortRect& box)
     if (R <= box.left)
         return flag;
     const auto ink = [&](int y) { return CRunImage::CountInk(m_page.GetRunImage().GetRowRecord(y), box.left, R); };
-    int top = box.top;
-    while (top < box.top + H && ink(top) == 0)
-        ++top;
-    if (top >= box.top + H)
-        return flag;
-    // Down to the first empty row, or to a staff line crossing the band.
     const TStavePoint lines = LinesAt((box.left + box.right) / 2);
-    int bottom = top;
-    while (bottom < box.bottom && ink(bottom) > 0
-        && !(ink(bottom) >= R - box.left && IsNearLine(bottom, lines, kNearLine)))
-        ++bottom;
-    // The columns of the blob: the ink of its rows left of the stem's side, widened over the row runs there.
-    int left = R, right = box.left;
-    for (int y = top; y < bottom; ++y)
+    // A staff line crossing the band.
+    const auto lineRow = [&](int y) { return ink(y) >= R - box.left && IsNearLine(y, lines, kNearLine); };
+    // Calls `visit(a, b)` for each ink run of row y left of R, clipped to the band.
+    const auto runs = [&](int y, const auto& visit) {
         for (int x = box.left; x < R;) {
             int a = 0, b = 0;
             const bool black = RowRun(x, y, a, b);
             if (b <= x)
                 break;
-            if (black) {
-                left = std::min(left, std::max(a, int { box.left }));
-                right = std::max(right, std::min(b, R));
-            }
+            if (black)
+                visit(std::max(a, int { box.left }), std::min(b, R));
             x = b;
         }
-    if (right <= left)
+    };
+    // The blob is grown from the widest run of the upper band, row by row over the runs touching (corners too) the
+    // blob's columns in the row before, so that a speck of noise beside or above the ball (in the component's box
+    // but not joined to the ball) is left out.
+    int seedRow = -1, seedLeft = 0, seedRight = 0;
+    for (int y = box.top; y < std::min<int>(box.top + H, box.bottom); ++y) {
+        if (lineRow(y))
+            continue;
+        runs(y, [&](int a, int b) {
+            if (b - a > seedRight - seedLeft) {
+                seedRow = y;
+                seedLeft = a;
+                seedRight = b;
+            }
+        });
+    }
+    if (seedRow < 0)
         return flag;
+    int left = seedLeft, right = seedRight, top = seedRow, bottom = seedRow + 1;
+    // Up to the box's top and down to a row the blob does not reach, or to a staff line crossing the band.
+    for (int step : { -1, 1 }) {
+        int p = seedLeft, q = seedRight;
+        for (int y = seedRow + step; y >= box.top && y < box.bottom && !lineRow(y); y += step) {
+            int a = R, b = box.left;
+            runs(y, [&](int runStart, int runEnd) {
+                if (runStart <= q && runEnd >= p) {
+                    a = std::min(a, runStart);
+                    b = std::max(b, runEnd);
+                }
+            });
+            if (b <= a)
+                break;
+            p = a;
+            q = b;
+            left = std::min(left, a);
+            right = std::max(right, b);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y + 1);
+        }
+    }
     ShortRectSet(flag.box, left, top, right, bottom);
     if (flag.box.Height() > m_span / 2 || flag.box.Width() > m_span / 2)
         return flag;
