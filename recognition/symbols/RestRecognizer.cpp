@@ -21,7 +21,14 @@
 //   own first run. Measured against the wider run above it where the rows last broke, the thin waist of a turned
 //   and thinned rest ran on along that run's edges down through the hook below and read over a spacing long.
 // - The stem search answers an empty stem with u = v = 0 when no foot candidate is taken; after too many gap rows
-//   the stem's top stays on the last row that lengthened it, and the lengthening stops at the box's top.
+//   the stem's top stays on the last row that lengthened it, and the lengthening stops at the box's top. It takes
+//   rows up to a pixel wider than the stem as thin (a thickened stem varies by that much) and stops at a row twice
+//   the stem's width: passing over such rows, it once ran through the flag to the thin ink at its top, and a stem
+//   whose walk had stopped at a pixel hole read as long as the rest (1.58 spacings) and was refused.
+// - After the empty columns, a piece at either side of the box cut off by an empty column and no wider than 0.7
+//   spacings is trimmed off: the augmentation dot a component can hold right of its rest (the dot finder, looking
+//   right of the rest's box, missed it), or a speck of noise left of it (the rest's features were measured on a
+//   box too wide, and it was refused).
 // - The flags of the sixteenth and thirty-second rests are measured in their bands (one spacing apart from the
 //   box's top): the blob's left edge is its first column holding ink over half the band, its right edge the end
 //   of the run there in the band's middle row, its rows those holding ink between those columns (down past the
@@ -281,10 +288,27 @@ void CRestRecognizer::TrimEmptyColumns(TShortRect& box) const
             return false;
         return true;
     };
-    while (box.left < box.right && empty(box.left, true))
-        box.left = static_cast<std::int16_t>(box.left + 1);
-    while (box.right > box.left && empty(box.right, false))
-        box.right = static_cast<std::int16_t>(box.right - 1);
+    const auto trim = [&] {
+        while (box.left < box.right && empty(box.left, true))
+            box.left = static_cast<std::int16_t>(box.left + 1);
+        while (box.right > box.left && empty(box.right, false))
+            box.right = static_cast<std::int16_t>(box.right - 1);
+    };
+    trim();
+    // A piece at a side cut off by an empty column and no wider than a dot (the augmentation dot right of a rest,
+    // a speck of noise left of it) is left out.
+    const int piece = static_cast<int>(0.7 * m_s);
+    for (int x = box.right - 1; x > box.left && box.right - x <= piece; --x)
+        if (empty(x, false)) {
+            box.right = static_cast<std::int16_t>(x);
+            break;
+        }
+    for (int x = box.left + 1; x < box.right && x - box.left <= piece; ++x)
+        if (empty(x, true)) {
+            box.left = static_cast<std::int16_t>(x);
+            break;
+        }
+    trim();
 }
 
 // Quarter rest ------------------------------------------------------------------------------------------------------
@@ -592,13 +616,15 @@ CRestRecognizer::TStem CRestRecognizer::FindStem(const TShortRect& box) const
                 ++rows;
             }
             const int stemWidth = rows > 0 ? static_cast<int>((sum + rows - 1) / rows) : 0;
-            // A short stem is lengthened upwards over thin rows and staff lines, up to the box's top.
+            // A short stem (the walk stopped early, at a hole in the stem, say) is lengthened upwards over thin
+            // rows (as wide as the stem or a pixel wider) and staff lines, up to the box's top; a row twice as
+            // wide as the stem (the flag it joins) ends it.
             if (h - n < 0.8 * s && rows > 0) {
                 int gaps = 0;
                 for (int k = n - 1; k >= 0; --k) {
                     const int y = box.top + k;
                     const int count = CRunImage::CountInk(m_page.GetRunImage().GetRowRecord(y), fs, box.right);
-                    if (count > 0 && count <= stemWidth) {
+                    if (count > 0 && count <= stemWidth + 1) {
                         n = k;
                         gaps = 0;
                     } else if (count >= box.right - fs && lineRow(y)) {
@@ -606,6 +632,8 @@ CRestRecognizer::TStem CRestRecognizer::FindStem(const TShortRect& box) const
                     } else if (count == 0 || (stemWidth > 5 && 2 * count <= stemWidth)) {
                         if (++gaps > 0.2 * s)
                             break;
+                    } else if (count >= 2 * stemWidth) {
+                        break;
                     }
                 }
             }

@@ -665,6 +665,128 @@ TEST(RestRecognizer, AnEighthRestWithASpeckByItsFlagIsFound)
     }
 }
 
+// The ink box of a glyph drawn on a page: the glyph box's columns (a pixel wider each side), from its first to its
+// last row of ink there.
+TShortRect InkBox(const ImgBitmap* image, const testsupport::TSignBox& glyph)
+{
+    const auto ink = [&](int x, int y) { return (ImgGetRow(image, y)[x >> 3] & (0x80 >> (x & 7))) == 0; };
+    const int left = static_cast<int>(glyph.left) - 1, right = static_cast<int>(glyph.right) + 2;
+    TShortRect box;
+    ShortRectSet(box, right, static_cast<int>(glyph.bottom) + 2, left, static_cast<int>(glyph.top) - 2);
+    for (int y = static_cast<int>(glyph.top) - 2; y < static_cast<int>(glyph.bottom) + 2; ++y)
+        for (int x = left; x < right; ++x)
+            if (ink(x, y)) {
+                box.left = static_cast<std::int16_t>(std::min<int>(box.left, x));
+                box.right = static_cast<std::int16_t>(std::max<int>(box.right, x + 1));
+                box.top = static_cast<std::int16_t>(std::min<int>(box.top, y));
+                box.bottom = static_cast<std::int16_t>(std::max<int>(box.bottom, y + 1));
+            }
+    return box;
+}
+
+// A quarter rest handed to the recogniser in one box with a small piece beside it, cut off by paper, as a component
+// of a scanned page can hold: its augmentation dot on the right (on plain, thinned and thickened pages), or a speck
+// of noise a few columns left of it. The piece is left out of the rest's box; before, the dot stayed in it (and
+// the dot finder, looking right of the box, missed it), or the rest was refused.
+TEST(RestRecognizer, APieceBesideAQuarterRestIsLeftOutOfItsBox)
+{
+    constexpr char32_t kAugmentationDot = 0xE1E7;
+    struct TCase {
+        const char* what;
+        int strokes;  // -1 thinned, 0 as drawn, +1 thickened
+        bool dot;     // else a speck on the left
+    };
+    const TCase cases[] = {
+        { "a dot", 0, true },
+        { "a dot, thinned", -1, true },
+        { "a dot, thickened", 1, true },
+        { "a speck on the left", 0, false },
+        { "a speck on the left, thickened", 1, false },
+    };
+    for (const TCase& c : cases) {
+        const int dpi = 300;
+        TStaveSpec stave;
+        CPageMaker maker = RestPage(dpi, stave);
+        const double sp = stave.interline, x = 1.5 * dpi;
+        maker.AddGlyph(0, x, 4, kRestQuarter);
+        const testsupport::TSignBox glyph = maker.GlyphBox(0, x, 4, kRestQuarter);
+        const double dotX = glyph.right + 0.4 * sp;
+        if (c.dot)
+            maker.AddGlyph(0, dotX, 3, kAugmentationDot);
+        testsupport::TDrawnPage drawn = maker.Draw();
+        if (c.strokes != 0)
+            testsupport::ChangePageStrokes(*drawn.image, c.strokes > 0);
+        TShortRect rest = InkBox(drawn.image.get(), glyph);
+        TShortRect rect = rest;
+        if (c.dot) {
+            UnionShortRect(rect, rect, InkBox(drawn.image.get(), maker.GlyphBox(0, dotX, 3, kAugmentationDot)));
+        } else {
+            // In the space below the middle line, five columns left of the rest.
+            const int speckX = rest.left - 5, speckY = static_cast<int>(stave.LineCentre(2) + sp / 2);
+            std::uint8_t* row = ImgGetRow(drawn.image.get(), speckY);
+            row[speckX >> 3] = static_cast<std::uint8_t>(row[speckX >> 3] & ~(0x80 >> (speckX & 7)));
+            rect.left = static_cast<std::int16_t>(speckX);
+        }
+        auto prepared = Prepare(std::move(drawn.image));
+        CRecogPage& page = *prepared.page;
+        ASSERT_EQ(page.PrepareRunTables(), 1);
+        CRestRecognizer rests(page, page.GetStaveTable());
+        int code = 0, confidence = 0;
+        EXPECT_TRUE(rests.Classify(rect, 0, code, confidence)) << c.what;
+        EXPECT_EQ(code, 4) << c.what;
+        EXPECT_LE(rect.right, rest.right + 1) << c.what;
+        EXPECT_GE(rect.left, rest.left - 1) << c.what;
+    }
+}
+
+// An eighth rest on a thickened page with a pixel of paper in its stem, a few rows above the foot, that splits the
+// stem's run there: the walk up the stem stops at the split, and the short stem is lengthened up to the flag. The
+// lengthening once passed over the flag's rows to thin ink at its top and read the stem as long as the rest.
+TEST(RestRecognizer, AStemSplitByAHoleIsLengthenedUpToItsFlagOnly)
+{
+    const int dpi = 300;
+    for (const int above : { 3, 4, 5, 6, 7 }) {
+        TStaveSpec stave;
+        CPageMaker maker = RestPage(dpi, stave);
+        const double x = 1.5 * dpi;
+        maker.AddGlyph(0, x, 4, kRestEighth);
+        const testsupport::TSignBox glyph = maker.GlyphBox(0, x, 4, kRestEighth);
+        testsupport::TDrawnPage drawn = maker.Draw();
+        testsupport::ChangePageStrokes(*drawn.image, true);
+        ImgBitmap* image = drawn.image.get();
+        const TShortRect rest = InkBox(image, glyph);
+        // The stem's run `above` rows over its foot (the last row of the rest not on a staff line), split in its
+        // middle.
+        const auto ink = [&](int px, int py) { return (ImgGetRow(image, py)[px >> 3] & (0x80 >> (px & 7))) == 0; };
+        int foot = rest.bottom - 1;
+        while (ink(rest.left, foot) && ink(rest.right - 1, foot))
+            --foot;
+        const int y = foot - above;
+        int a = rest.left;
+        while (a < rest.right && !ink(a, y))
+            ++a;
+        int b = a;
+        while (b < rest.right && ink(b, y))
+            ++b;
+        ASSERT_GE(b - a, 4) << above;
+        const int hole = (a + b) / 2;
+        std::uint8_t* row = ImgGetRow(image, y);
+        row[hole >> 3] = static_cast<std::uint8_t>(row[hole >> 3] | (0x80 >> (hole & 7)));
+        auto prepared = Prepare(std::move(drawn.image));
+        CRecogPage& page = *prepared.page;
+        ASSERT_EQ(page.PrepareRunTables(), 1);
+        CRestRecognizer rests(page, page.GetStaveTable());
+        TShortRect rect = rest;
+        int code = 0, confidence = 0;
+        EXPECT_TRUE(rests.Classify(rect, 0, code, confidence)) << above;
+        EXPECT_EQ(code, 5) << above;
+        ASSERT_TRUE(rests.SetStave(rest, 0));
+        const CRestRecognizer::TStem stem = rests.FindStem(rest);
+        EXPECT_GT(stem.u, 0.4) << above;
+        EXPECT_LT(stem.u, 1.5) << above << ": the stem reaches no higher than the flag";
+    }
+}
+
 // Ossias -----------------------------------------------------------------------------------------------------------
 
 // Five lines (3 thick) at the given rows over columns [100, 300), with a stave of spacing 20 below from row 200.
