@@ -1245,6 +1245,93 @@ TEST(TupletFinder, ThreesOfThinnedAndThickenedPagesAreFoundWithTheirFootOnOneRow
     }
 }
 
+// The three beams of a group of 32nd notes on a thinned page (degraded seed 5, the flute's measure 7), cut by a
+// stem and by two staff lines, under a thin line followed from the top beam: between the stem's neighbours the
+// beams stand as three strokes open on the left, and the beams were read as a tuplet bracket with its 3.
+const std::vector<std::string> kStackedBeams = {
+    "#############..........................................",
+    "###########################.........................#..",
+    "#####.##################################...............",
+    "######################################################.",
+    "#######################################################",
+    "#######################################################",
+    "#######################################################",
+    ".######################################################",
+    "..............#########################################",
+    ".........................#..###########################",
+    ".........................#...............##############",
+    ".........................#.............................",
+    ".........................#.............................",
+    ".........................#.............................",
+    "######...................#.............................",
+    "######################..##.............................",
+    "#######################################################",
+    "#######################################################",
+    "#######################################################",
+    "#######################################################",
+    "#######################################################",
+    "....###################################################",
+    "..................#####################################",
+    ".........................#.......######################",
+    ".........................#......................#######",
+    ".........................#.............................",
+    ".........................#.............................",
+    "###......................#.............................",
+    "#################.......##.............................",
+    "########.###.#############.............................",
+    "##########################.............................",
+    "##########################.............................",
+    "##########################.............................",
+    "##########################.............................",
+    "##########################.............................",
+    "#######################################################",
+    ".........................#...........#.................",
+    ".........................#.............................",
+};
+
+// The thinned 3 touching a beam that runs on 20 columns beyond it on either side: six rows of ink over its top
+// (`over`) or under its foot.
+std::vector<std::string> ThreeOnABeam(bool over)
+{
+    std::vector<std::string> rows;
+    for (const std::string& row : kThinnedTurnedThree)
+        rows.push_back(std::string(20, '.') + row + std::string(20, '.'));
+    const std::vector<std::string> beam(6, std::string(rows.front().size(), '#'));
+    rows.insert(over ? rows.begin() : rows.end(), beam.begin(), beam.end());
+    return rows;
+}
+
+TEST(TupletFinder, StackedBeamsCrossedByAStemAreNoThreeAndAThreeTouchingOneBeamIsOne)
+{
+    const std::vector<std::string> beamUnder = ThreeOnABeam(false), beamOver = ThreeOnABeam(true);
+    const struct {
+        const std::vector<std::string>& pattern;
+        TLocRect rect;  // the rectangle searched, in the pattern's columns and rows
+        bool three;
+    } cases[] = {
+        {kStackedBeams, {16, 8, 38, 27}, false},  // as the bracket's search met it on the page
+        {kStackedBeams, {12, 8, 42, 36}, false},  // wider and taller: the top beam's end cut by the box's top
+        {beamUnder, {16, -6, 42, 23}, true},      // searched down to the beam
+        {beamOver, {16, 6, 42, 36}, true},        // searched from the beam
+    };
+    constexpr int kX = 400, kY = 150;
+    for (std::size_t n = 0; n < std::size(cases); ++n) {
+        const auto& c = cases[n];
+        CPageMaker maker = TwoStaves();
+        for (int i = 0; i < static_cast<int>(c.pattern.size()); ++i) {
+            const std::string& row = c.pattern[static_cast<std::size_t>(i)];
+            for (int j = 0; j < static_cast<int>(row.size()); ++j)
+                if (row[static_cast<std::size_t>(j)] == '#')
+                    maker.AddRect(kX + j, kY + i, kX + j + 1, kY + i + 1);
+        }
+        auto page = Build(maker);
+        CArcDetector& detector = page->Detector();
+        ASSERT_TRUE(detector.SelectStave(page->Table(), 0));
+        TLocRect rect{kX + c.rect.left, kY + c.rect.top, kX + c.rect.right, kY + c.rect.bottom};
+        EXPECT_EQ(detector.FindDigitThree(rect, -1, detector.Current(), true), c.three) << "case " << n;
+    }
+}
+
 // A one-pixel bracket whose hooks, thinned on a turned page, step to the column beyond the line's end: each
 // hook's column starts on the row under the line (`detached` rows lower) and meets the line only at its corner.
 // Touching at the corner they are the bracket's hooks (degraded seed 4 lost its bracketed triplets to a left hook
