@@ -284,6 +284,51 @@ TEST(ArcDetector, ThePaintersShortTiesBetweenCloseHeadsSagAndAreFoundAndBarsOfTh
     EXPECT_TRUE(Found(*page, false).empty()) << page->Dump();
 }
 
+// Ties of the thinned acceptance pages (strokes a pixel thinner, seed 7 at staff space 17 with heads 24 wide), row
+// by row, bowing down: thinned, the curve's thin ends break into pieces that meet the next row's piece only at a
+// corner or one column short of it, climbing two columns a row.
+const TPaintedTie kThinnedTies[] = {
+    {"48 long, its ends touching at corners",
+     {{{1, 2}, {48, 49}}, {{3, 14}, {41, 48}}, {{9, 17}, {18, 41}}, {{15, 34}}, {{18, 31}}}},
+};
+
+TEST(ArcDetector, ThinnedTiesWhoseEndsStepAtCornersAreFoundToTheirEnds)
+{
+    const double space = 19, top = 250;
+    struct TPlace {
+        const char* where;
+        double y;  // the tie's top row
+        bool up;   // drawn upside down: bowing up
+    };
+    const TPlace places[] = {
+        {"under the stave", top + 4 * space + 6, false},
+        {"in the third space", top + 2 * space + 4, false},
+        {"over the stave", top - 11, true},
+    };
+    for (const TPaintedTie& tie : kThinnedTies) {
+        for (const TPlace& place : places) {
+            SCOPED_TRACE(std::string(tie.what) + ", " + place.where);
+            CPageMaker maker(1800, 1000, 300);
+            maker.AddStave({90, 1710, top, space, 3, 5});
+            const int n = static_cast<int>(tie.rows.size()), y = static_cast<int>(place.y);
+            for (int r = 0; r < n; ++r) {
+                const int row = place.up ? y + n - 1 - r : y + r;
+                for (const auto& [from, to] : tie.rows[static_cast<std::size_t>(r)])
+                    maker.AddRect(600 + from, row, 600 + to, row + 1);
+            }
+            auto page = Detect(maker);
+            ASSERT_EQ(page->Detector().Current().W, 24);
+            const auto arcs = Found(*page, false);
+            ASSERT_EQ(arcs.size(), 1u) << page->Dump();
+            EXPECT_EQ(arcs[0]->kind, CArcheInfo::kTie);
+            EXPECT_EQ(arcs[0]->bowsDown != 0, !place.up);
+            const int first = tie.rows[0].front().first, last = tie.rows[0].back().second;
+            EXPECT_NEAR(arcs[0]->leftEnd.x, 600 + first, 2) << page->Dump();
+            EXPECT_NEAR(arcs[0]->rightEnd.x, 600 + last - 1, 2) << page->Dump();
+        }
+    }
+}
+
 TEST(ArcDetector, ALevelInnerTieIsATieAndOneEndLowerByABeamMakesALegato)
 {
     CPageMaker maker = TwoStaves();
