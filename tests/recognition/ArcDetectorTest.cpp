@@ -286,10 +286,13 @@ TEST(ArcDetector, ThePaintersShortTiesBetweenCloseHeadsSagAndAreFoundAndBarsOfTh
 
 // Ties of the thinned acceptance pages (strokes a pixel thinner, seed 7 at staff space 17 with heads 24 wide), row
 // by row, bowing down: thinned, the curve's thin ends break into pieces that meet the next row's piece only at a
-// corner or one column short of it, climbing two columns a row.
+// corner or one column short of it, climbing two columns a row. The short one's widest row, 12 long with its white
+// pixel, is half a head wide.
 const TPaintedTie kThinnedTies[] = {
     {"48 long, its ends touching at corners",
      {{{1, 2}, {48, 49}}, {{3, 14}, {41, 48}}, {{9, 17}, {18, 41}}, {{15, 34}}, {{18, 31}}}},
+    {"18 long, its widest row half a head with its white pixel, its ends a column short of the next piece",
+     {{{1, 2}, {18, 19}}, {{3, 4}, {17, 18}}, {{5, 11}, {12, 17}}, {{6, 14}}, {{8, 13}}}},
 };
 
 TEST(ArcDetector, ThinnedTiesWhoseEndsStepAtCornersAreFoundToTheirEnds)
