@@ -233,8 +233,8 @@ CPageMaker RestPage(int dpi, TStaveSpec& stave)
     return maker;
 }
 
-// The codes of the rests that the second zone pass finds on a drawn page of one stave of spacing `spacing`, left
-// to right.
+// The codes of the rests that the second zone pass finds on a drawn page of one stave of spacing `spacing` (not
+// checked when 0), left to right.
 std::vector<int> FoundRestCodes(testsupport::TDrawnPage drawn, int spacing)
 {
     auto prepared = Prepare(std::move(drawn.image));
@@ -242,7 +242,9 @@ std::vector<int> FoundRestCodes(testsupport::TDrawnPage drawn, int spacing)
     EXPECT_EQ(page.PrepareRunTables(), 1);
     TStaveTable& table = page.GetStaveTable();
     EXPECT_EQ(table.count, 1);
-    EXPECT_EQ(table.records[0].lineDistance, spacing) << "the spacing as drawn";
+    if (spacing > 0) {
+        EXPECT_EQ(table.records[0].lineDistance, spacing) << "the spacing as drawn";
+    }
     TRecogPageJob job;
     CZoneScanner scanner(page, job, table, page.GetLocalizers());
     scanner.SetFlags(CZoneScanner::kSecondPassFlags);
@@ -561,6 +563,227 @@ TEST(RestRecognizer, AQuarterScoringBetweenTheRetryAndTheAcceptanceIsRetriedOnIt
         if (c.accepted && c.w > 0) {
             EXPECT_EQ(rect, box) << "the handed box is kept";
         }
+    }
+}
+
+// Rests of the music font across a stave on a turned page whose strokes are thinned by a pixel (as a degraded scan
+// gives them), at several turns and at quarter-pixel places; the second zone pass finds every one with its code.
+// A quarter rest's thin tail below its body was once measured against the body's edge, as one stroke over a spacing
+// long, and the rest refused.
+TEST(RestRecognizer, QuarterRestsOnTurnedThinnedPagesAreFound)
+{
+    const int dpi = 300;
+    for (const double tilt : { -1.0, -0.8, -0.5, 0.5, 0.8, 1.0 }) {
+        TStaveSpec stave;
+        CPageMaker maker = RestPage(dpi, stave);
+        maker.SetTilt(tilt);
+        constexpr int kRests = 9;
+        for (int i = 0; i < kRests; ++i)
+            maker.AddGlyph(0, 0.4 * dpi + i * 0.25 * dpi + 0.25 * (i % 4), 4, kRestQuarter);
+        testsupport::TDrawnPage drawn = maker.Draw();
+        testsupport::ChangePageStrokes(*drawn.image, false);
+        // Thinned lines lie a row closer: the spacing is not checked.
+        EXPECT_EQ(FoundRestCodes(std::move(drawn), 0), std::vector<int>(kRests, 4)) << "tilt " << tilt;
+    }
+}
+
+// An eighth rest on a page whose strokes are thinned by a pixel, handed to the recogniser in a box that also holds a
+// speck of noise (one pixel) near the ball but not joined to it, as a component cut from a noisy page can: in a
+// ball row left of the ball, or a row above the ball beside its top run. The speck once set the measured flag's
+// left (or top) edge; the one on the left widened the flag until its fill fell out of the template's window.
+TEST(RestRecognizer, AnEighthRestWithASpeckByItsFlagIsFound)
+{
+    struct TCase {
+        const char* what;
+        int dx, dy;  // the speck from the ball's leftmost ink (dx < 0) or from the end of its top row's run
+                     // (dx > 0), and from the ball's top row
+    };
+    const TCase cases[] = {
+        { "no speck", 0, 0 },
+        { "left of the ball", -5, 2 },
+        { "beside the top run, a row above", 2, -1 },
+    };
+    for (const TCase& c : cases) {
+        const int dpi = 300;
+        TStaveSpec stave;
+        CPageMaker maker = RestPage(dpi, stave);
+        const double x0 = 1.5 * dpi;
+        maker.AddGlyph(0, x0, 4, kRestEighth);
+        const testsupport::TSignBox glyph = maker.GlyphBox(0, x0, 4, kRestEighth);
+        testsupport::TDrawnPage drawn = maker.Draw();
+        testsupport::ChangePageStrokes(*drawn.image, false);
+        ImgBitmap* image = drawn.image.get();
+        const auto ink = [&](int x, int y) { return (ImgGetRow(image, y)[x >> 3] & (0x80 >> (x & 7))) == 0; };
+        // The rest's box: the columns of the glyph, from its first row of ink down to the last row not on a line.
+        const int left = static_cast<int>(glyph.left) - 1, right = static_cast<int>(glyph.right) + 2;
+        const auto rowInk = [&](int y) {
+            int count = 0;
+            for (int x = left; x < right; ++x)
+                count += ink(x, y) ? 1 : 0;
+            return count;
+        };
+        int top = static_cast<int>(glyph.top) - 2;
+        while (rowInk(top) == 0)
+            ++top;
+        int bottom = static_cast<int>(glyph.bottom) + 2;
+        while (rowInk(bottom - 1) == 0)
+            --bottom;
+        int ballLeft = right, runEnd = left;
+        for (int y = top; y < top + stave.interline / 2; ++y)
+            for (int x = left; x < ballLeft; ++x)
+                if (ink(x, y))
+                    ballLeft = x;
+        for (int x = left; x < right; ++x)
+            if (ink(x, top))
+                runEnd = x + 1;
+        TShortRect rect;
+        ShortRectSet(rect, ballLeft, top, right, bottom);
+        while (rect.right > rect.left && [&] {
+            for (int y = top; y < bottom; ++y)
+                if (ink(rect.right - 1, y) && rowInk(y) < right - left)
+                    return false;
+            return true;
+        }())
+            rect.right = static_cast<std::int16_t>(rect.right - 1);
+        if (c.dx != 0) {
+            const int x = c.dx < 0 ? ballLeft + c.dx : runEnd + c.dx, y = top + c.dy;
+            ASSERT_FALSE(ink(x - 1, y - 1) || ink(x, y - 1) || ink(x + 1, y - 1) || ink(x - 1, y) || ink(x + 1, y)
+                || ink(x - 1, y + 1) || ink(x, y + 1) || ink(x + 1, y + 1))
+                << c.what << ": the speck touches the rest";
+            std::uint8_t* row = ImgGetRow(image, y);
+            row[x >> 3] = static_cast<std::uint8_t>(row[x >> 3] & ~(0x80 >> (x & 7)));
+            rect.left = static_cast<std::int16_t>(std::min<int>(rect.left, x));
+            rect.top = static_cast<std::int16_t>(std::min<int>(rect.top, y));
+        }
+        auto prepared = Prepare(std::move(drawn.image));
+        CRecogPage& page = *prepared.page;
+        ASSERT_EQ(page.PrepareRunTables(), 1);
+        CRestRecognizer rests(page, page.GetStaveTable());
+        int code = 0, confidence = 0;
+        EXPECT_TRUE(rests.Classify(rect, 0, code, confidence)) << c.what;
+        EXPECT_EQ(code, 5) << c.what;
+    }
+}
+
+// The ink box of a glyph drawn on a page: the glyph box's columns (a pixel wider each side), from its first to its
+// last row of ink there.
+TShortRect InkBox(const ImgBitmap* image, const testsupport::TSignBox& glyph)
+{
+    const auto ink = [&](int x, int y) { return (ImgGetRow(image, y)[x >> 3] & (0x80 >> (x & 7))) == 0; };
+    const int left = static_cast<int>(glyph.left) - 1, right = static_cast<int>(glyph.right) + 2;
+    TShortRect box;
+    ShortRectSet(box, right, static_cast<int>(glyph.bottom) + 2, left, static_cast<int>(glyph.top) - 2);
+    for (int y = static_cast<int>(glyph.top) - 2; y < static_cast<int>(glyph.bottom) + 2; ++y)
+        for (int x = left; x < right; ++x)
+            if (ink(x, y)) {
+                box.left = static_cast<std::int16_t>(std::min<int>(box.left, x));
+                box.right = static_cast<std::int16_t>(std::max<int>(box.right, x + 1));
+                box.top = static_cast<std::int16_t>(std::min<int>(box.top, y));
+                box.bottom = static_cast<std::int16_t>(std::max<int>(box.bottom, y + 1));
+            }
+    return box;
+}
+
+// A quarter rest handed to the recogniser in one box with a small piece beside it, cut off by paper, as a component
+// of a scanned page can hold: its augmentation dot on the right (on plain, thinned and thickened pages), or a speck
+// of noise a few columns left of it. The piece is left out of the rest's box; before, the dot stayed in it (and
+// the dot finder, looking right of the box, missed it), or the rest was refused.
+TEST(RestRecognizer, APieceBesideAQuarterRestIsLeftOutOfItsBox)
+{
+    constexpr char32_t kAugmentationDot = 0xE1E7;
+    struct TCase {
+        const char* what;
+        int strokes;  // -1 thinned, 0 as drawn, +1 thickened
+        bool dot;     // else a speck on the left
+    };
+    const TCase cases[] = {
+        { "a dot", 0, true },
+        { "a dot, thinned", -1, true },
+        { "a dot, thickened", 1, true },
+        { "a speck on the left", 0, false },
+        { "a speck on the left, thickened", 1, false },
+    };
+    for (const TCase& c : cases) {
+        const int dpi = 300;
+        TStaveSpec stave;
+        CPageMaker maker = RestPage(dpi, stave);
+        const double sp = stave.interline, x = 1.5 * dpi;
+        maker.AddGlyph(0, x, 4, kRestQuarter);
+        const testsupport::TSignBox glyph = maker.GlyphBox(0, x, 4, kRestQuarter);
+        const double dotX = glyph.right + 0.4 * sp;
+        if (c.dot)
+            maker.AddGlyph(0, dotX, 3, kAugmentationDot);
+        testsupport::TDrawnPage drawn = maker.Draw();
+        if (c.strokes != 0)
+            testsupport::ChangePageStrokes(*drawn.image, c.strokes > 0);
+        TShortRect rest = InkBox(drawn.image.get(), glyph);
+        TShortRect rect = rest;
+        if (c.dot) {
+            UnionShortRect(rect, rect, InkBox(drawn.image.get(), maker.GlyphBox(0, dotX, 3, kAugmentationDot)));
+        } else {
+            // In the space below the middle line, five columns left of the rest.
+            const int speckX = rest.left - 5, speckY = static_cast<int>(stave.LineCentre(2) + sp / 2);
+            std::uint8_t* row = ImgGetRow(drawn.image.get(), speckY);
+            row[speckX >> 3] = static_cast<std::uint8_t>(row[speckX >> 3] & ~(0x80 >> (speckX & 7)));
+            rect.left = static_cast<std::int16_t>(speckX);
+        }
+        auto prepared = Prepare(std::move(drawn.image));
+        CRecogPage& page = *prepared.page;
+        ASSERT_EQ(page.PrepareRunTables(), 1);
+        CRestRecognizer rests(page, page.GetStaveTable());
+        int code = 0, confidence = 0;
+        EXPECT_TRUE(rests.Classify(rect, 0, code, confidence)) << c.what;
+        EXPECT_EQ(code, 4) << c.what;
+        EXPECT_LE(rect.right, rest.right + 1) << c.what;
+        EXPECT_GE(rect.left, rest.left - 1) << c.what;
+    }
+}
+
+// An eighth rest on a thickened page with a pixel of paper in its stem, a few rows above the foot, that splits the
+// stem's run there: the walk up the stem stops at the split, and the short stem is lengthened up to the flag. The
+// lengthening once passed over the flag's rows to thin ink at its top and read the stem as long as the rest.
+TEST(RestRecognizer, AStemSplitByAHoleIsLengthenedUpToItsFlagOnly)
+{
+    const int dpi = 300;
+    for (const int above : { 3, 4, 5, 6, 7 }) {
+        TStaveSpec stave;
+        CPageMaker maker = RestPage(dpi, stave);
+        const double x = 1.5 * dpi;
+        maker.AddGlyph(0, x, 4, kRestEighth);
+        const testsupport::TSignBox glyph = maker.GlyphBox(0, x, 4, kRestEighth);
+        testsupport::TDrawnPage drawn = maker.Draw();
+        testsupport::ChangePageStrokes(*drawn.image, true);
+        ImgBitmap* image = drawn.image.get();
+        const TShortRect rest = InkBox(image, glyph);
+        // The stem's run `above` rows over its foot (the last row of the rest not on a staff line), split in its
+        // middle.
+        const auto ink = [&](int px, int py) { return (ImgGetRow(image, py)[px >> 3] & (0x80 >> (px & 7))) == 0; };
+        int foot = rest.bottom - 1;
+        while (ink(rest.left, foot) && ink(rest.right - 1, foot))
+            --foot;
+        const int y = foot - above;
+        int a = rest.left;
+        while (a < rest.right && !ink(a, y))
+            ++a;
+        int b = a;
+        while (b < rest.right && ink(b, y))
+            ++b;
+        ASSERT_GE(b - a, 4) << above;
+        const int hole = (a + b) / 2;
+        std::uint8_t* row = ImgGetRow(image, y);
+        row[hole >> 3] = static_cast<std::uint8_t>(row[hole >> 3] | (0x80 >> (hole & 7)));
+        auto prepared = Prepare(std::move(drawn.image));
+        CRecogPage& page = *prepared.page;
+        ASSERT_EQ(page.PrepareRunTables(), 1);
+        CRestRecognizer rests(page, page.GetStaveTable());
+        TShortRect rect = rest;
+        int code = 0, confidence = 0;
+        EXPECT_TRUE(rests.Classify(rect, 0, code, confidence)) << above;
+        EXPECT_EQ(code, 5) << above;
+        ASSERT_TRUE(rests.SetStave(rest, 0));
+        const CRestRecognizer::TStem stem = rests.FindStem(rest);
+        EXPECT_GT(stem.u, 0.4) << above;
+        EXPECT_LT(stem.u, 1.5) << above << ": the stem reaches no higher than the flag";
     }
 }
 
