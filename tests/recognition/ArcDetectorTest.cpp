@@ -5,6 +5,7 @@
 #include <cmath>
 #include <iterator>
 #include <memory>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -220,32 +221,40 @@ const TPaintedTie kPaintedTies[] = {
     {"16 long, widest row split", {{{10, 14}, {22, 26}}, {{12, 16}, {17, 26}}, {{13, 23}}, {{14, 22}}, {{15, 21}}}},
 };
 
-TEST(ArcDetector, ThePaintersShortTiesBetweenCloseHeadsSagAndAreFoundAndBarsOfTheirSizeAreNot)
+// The places the painted ties are tried at, on a stave of space 19 at row 250.
+constexpr double kTieSpace = 19, kTieStaveTop = 250;
+struct TTiePlace {
+    const char* where;
+    double y;  // the tie's top row
+    bool up;   // drawn upside down: bowing up
+};
+const TTiePlace kTiePlaces[] = {
+    {"under the stave", kTieStaveTop + 4 * kTieSpace + 6, false},
+    {"in the third space", kTieStaveTop + 2 * kTieSpace + 4, false},
+    {"over the stave", kTieStaveTop - 11, true},
+};
+
+// The detector on a page holding the tie (or bar) alone at column 600 and the place's row.
+std::unique_ptr<TArcPage> DetectPainted(const TPaintedTie& tie, const TTiePlace& place)
 {
-    const double space = 19, top = 250;
-    const auto draw = [](CPageMaker& maker, const TPaintedTie& tie, int x, int y, bool up) {
-        const int n = static_cast<int>(tie.rows.size());
-        for (int r = 0; r < n; ++r)
-            for (const auto& [from, to] : tie.rows[static_cast<std::size_t>(r)])
-                maker.AddRect(x + from, up ? y + n - 1 - r : y + r, x + to, (up ? y + n - 1 - r : y + r) + 1);
-    };
-    struct TPlace {
-        const char* where;
-        double y;  // the tie's top row
-        bool up;   // drawn upside down: bowing up
-    };
-    const TPlace places[] = {
-        {"under the stave", top + 4 * space + 6, false},
-        {"in the third space", top + 2 * space + 4, false},
-        {"over the stave", top - 11, true},
-    };
-    for (const TPaintedTie& tie : kPaintedTies) {
-        for (const TPlace& place : places) {
+    CPageMaker maker(1800, 1000, 300);
+    maker.AddStave({90, 1710, kTieStaveTop, kTieSpace, 3, 5});
+    const int n = static_cast<int>(tie.rows.size()), y = static_cast<int>(place.y);
+    for (int r = 0; r < n; ++r) {
+        const int row = place.up ? y + n - 1 - r : y + r;
+        for (const auto& [from, to] : tie.rows[static_cast<std::size_t>(r)])
+            maker.AddRect(600 + from, row, 600 + to, row + 1);
+    }
+    return Detect(maker);
+}
+
+// Each tie at each place is found once: a tie bowing the way it was drawn, its ends those of its first row.
+void ExpectPaintedTiesFound(std::span<const TPaintedTie> ties)
+{
+    for (const TPaintedTie& tie : ties) {
+        for (const TTiePlace& place : kTiePlaces) {
             SCOPED_TRACE(std::string(tie.what) + ", " + place.where);
-            CPageMaker maker(1800, 1000, 300);
-            maker.AddStave({90, 1710, top, space, 3, 5});
-            draw(maker, tie, 600, static_cast<int>(place.y), place.up);
-            auto page = Detect(maker);
+            auto page = DetectPainted(tie, place);
             ASSERT_EQ(page->Detector().Current().W, 24);
             const auto arcs = Found(*page, false);
             ASSERT_EQ(arcs.size(), 1u) << page->Dump();
@@ -256,6 +265,11 @@ TEST(ArcDetector, ThePaintersShortTiesBetweenCloseHeadsSagAndAreFoundAndBarsOfTh
             EXPECT_NEAR(arcs[0]->rightEnd.x, 600 + last - 1, 2) << page->Dump();
         }
     }
+}
+
+TEST(ArcDetector, ThePaintersShortTiesBetweenCloseHeadsSagAndAreFoundAndBarsOfTheirSizeAreNot)
+{
+    ExpectPaintedTiesFound(kPaintedTies);
     // Bars of their length do not sag: one split by a white pixel, one a row wider each row down, and the ring of
     // an open head (its sides are taller than its top and bottom rows).
     const TPaintedTie bars[] = {
@@ -263,17 +277,14 @@ TEST(ArcDetector, ThePaintersShortTiesBetweenCloseHeadsSagAndAreFoundAndBarsOfTh
         {"a wedge", {{{4, 12}}, {{3, 13}}, {{2, 14}}, {{1, 15}}}},
     };
     for (const TPaintedTie& bar : bars) {
-        for (const TPlace& place : places) {
+        for (const TTiePlace& place : kTiePlaces) {
             SCOPED_TRACE(std::string(bar.what) + ", " + place.where);
-            CPageMaker maker(1800, 1000, 300);
-            maker.AddStave({90, 1710, top, space, 3, 5});
-            draw(maker, bar, 600, static_cast<int>(place.y), place.up);
-            auto page = Detect(maker);
+            auto page = DetectPainted(bar, place);
             EXPECT_TRUE(Found(*page, false).empty()) << page->Dump();
         }
     }
     CPageMaker open(1800, 1000, 300);
-    open.AddStave({90, 1710, top, space, 3, 5});
+    open.AddStave({90, 1710, kTieStaveTop, kTieSpace, 3, 5});
     for (int step : {-3, 3, 4, 9}) {
         testsupport::TChordSpec chord;
         chord.x = 700 + 100 * step;
@@ -297,39 +308,7 @@ const TPaintedTie kThinnedTies[] = {
 
 TEST(ArcDetector, ThinnedTiesWhoseEndsStepAtCornersAreFoundToTheirEnds)
 {
-    const double space = 19, top = 250;
-    struct TPlace {
-        const char* where;
-        double y;  // the tie's top row
-        bool up;   // drawn upside down: bowing up
-    };
-    const TPlace places[] = {
-        {"under the stave", top + 4 * space + 6, false},
-        {"in the third space", top + 2 * space + 4, false},
-        {"over the stave", top - 11, true},
-    };
-    for (const TPaintedTie& tie : kThinnedTies) {
-        for (const TPlace& place : places) {
-            SCOPED_TRACE(std::string(tie.what) + ", " + place.where);
-            CPageMaker maker(1800, 1000, 300);
-            maker.AddStave({90, 1710, top, space, 3, 5});
-            const int n = static_cast<int>(tie.rows.size()), y = static_cast<int>(place.y);
-            for (int r = 0; r < n; ++r) {
-                const int row = place.up ? y + n - 1 - r : y + r;
-                for (const auto& [from, to] : tie.rows[static_cast<std::size_t>(r)])
-                    maker.AddRect(600 + from, row, 600 + to, row + 1);
-            }
-            auto page = Detect(maker);
-            ASSERT_EQ(page->Detector().Current().W, 24);
-            const auto arcs = Found(*page, false);
-            ASSERT_EQ(arcs.size(), 1u) << page->Dump();
-            EXPECT_EQ(arcs[0]->kind, CArcheInfo::kTie);
-            EXPECT_EQ(arcs[0]->bowsDown != 0, !place.up);
-            const int first = tie.rows[0].front().first, last = tie.rows[0].back().second;
-            EXPECT_NEAR(arcs[0]->leftEnd.x, 600 + first, 2) << page->Dump();
-            EXPECT_NEAR(arcs[0]->rightEnd.x, 600 + last - 1, 2) << page->Dump();
-        }
-    }
+    ExpectPaintedTiesFound(kThinnedTies);
 }
 
 TEST(ArcDetector, ALevelInnerTieIsATieAndOneEndLowerByABeamMakesALegato)

@@ -587,6 +587,62 @@ TEST(RestRecognizer, QuarterRestsOnTurnedThinnedPagesAreFound)
     }
 }
 
+// Pixels of a page in working polarity (a clear bit ink).
+bool IsInk(const ImgBitmap* image, int x, int y)
+{
+    return (ImgGetRow(image, y)[x >> 3] & (0x80 >> (x & 7))) == 0;
+}
+
+void SetPixel(ImgBitmap* image, int x, int y, bool ink)
+{
+    std::uint8_t& byte = ImgGetRow(image, y)[x >> 3];
+    const auto bit = static_cast<std::uint8_t>(0x80 >> (x & 7));
+    byte = static_cast<std::uint8_t>(ink ? byte & ~bit : byte | bit);
+}
+
+// The ink box of a glyph drawn on a page: the glyph box's columns (a pixel wider each side), from its first to its
+// last row of ink there (staff lines included).
+TShortRect InkBox(const ImgBitmap* image, const testsupport::TSignBox& glyph)
+{
+    const int left = static_cast<int>(glyph.left) - 1, right = static_cast<int>(glyph.right) + 2;
+    TShortRect box;
+    ShortRectSet(box, right, static_cast<int>(glyph.bottom) + 2, left, static_cast<int>(glyph.top) - 2);
+    for (int y = static_cast<int>(glyph.top) - 2; y < static_cast<int>(glyph.bottom) + 2; ++y)
+        for (int x = left; x < right; ++x)
+            if (IsInk(image, x, y)) {
+                box.left = static_cast<std::int16_t>(std::min<int>(box.left, x));
+                box.right = static_cast<std::int16_t>(std::max<int>(box.right, x + 1));
+                box.top = static_cast<std::int16_t>(std::min<int>(box.top, y));
+                box.bottom = static_cast<std::int16_t>(std::max<int>(box.bottom, y + 1));
+            }
+    return box;
+}
+
+// A rest page with one rest of the music font at 1.5 inches on step 4, its strokes thinned (-1) or thickened (+1)
+// by a pixel or left (0); the glyph's box into `glyph`.
+testsupport::TDrawnPage OneRestPage(char32_t code, int strokes, TStaveSpec& stave, testsupport::TSignBox& glyph)
+{
+    const int dpi = 300;
+    CPageMaker maker = RestPage(dpi, stave);
+    maker.AddGlyph(0, 1.5 * dpi, 4, code);
+    glyph = maker.GlyphBox(0, 1.5 * dpi, 4, code);
+    testsupport::TDrawnPage drawn = maker.Draw();
+    if (strokes != 0)
+        testsupport::ChangePageStrokes(*drawn.image, strokes > 0);
+    return drawn;
+}
+
+// The rest code Classify gives `rect` on a drawn page of one stave (0 when refused), `rect` refined.
+int ClassifiedRest(testsupport::TDrawnPage drawn, TShortRect& rect)
+{
+    auto prepared = Prepare(std::move(drawn.image));
+    CRecogPage& page = *prepared.page;
+    EXPECT_EQ(page.PrepareRunTables(), 1);
+    CRestRecognizer rests(page, page.GetStaveTable());
+    int code = 0, confidence = 0;
+    return rests.Classify(rect, 0, code, confidence) ? code : 0;
+}
+
 // An eighth rest on a page whose strokes are thinned by a pixel, handed to the recogniser in a box that also holds a
 // speck of noise (one pixel) near the ball but not joined to it, as a component cut from a noisy page can: in a
 // ball row left of the ball, or a row above the ball beside its top run. The speck once set the measured flag's
@@ -604,84 +660,32 @@ TEST(RestRecognizer, AnEighthRestWithASpeckByItsFlagIsFound)
         { "beside the top run, a row above", 2, -1 },
     };
     for (const TCase& c : cases) {
-        const int dpi = 300;
         TStaveSpec stave;
-        CPageMaker maker = RestPage(dpi, stave);
-        const double x0 = 1.5 * dpi;
-        maker.AddGlyph(0, x0, 4, kRestEighth);
-        const testsupport::TSignBox glyph = maker.GlyphBox(0, x0, 4, kRestEighth);
-        testsupport::TDrawnPage drawn = maker.Draw();
-        testsupport::ChangePageStrokes(*drawn.image, false);
+        testsupport::TSignBox glyph;
+        testsupport::TDrawnPage drawn = OneRestPage(kRestEighth, -1, stave, glyph);
         ImgBitmap* image = drawn.image.get();
-        const auto ink = [&](int x, int y) { return (ImgGetRow(image, y)[x >> 3] & (0x80 >> (x & 7))) == 0; };
-        // The rest's box: the columns of the glyph, from its first row of ink down to the last row not on a line.
-        const int left = static_cast<int>(glyph.left) - 1, right = static_cast<int>(glyph.right) + 2;
-        const auto rowInk = [&](int y) {
-            int count = 0;
-            for (int x = left; x < right; ++x)
-                count += ink(x, y) ? 1 : 0;
-            return count;
-        };
-        int top = static_cast<int>(glyph.top) - 2;
-        while (rowInk(top) == 0)
-            ++top;
-        int bottom = static_cast<int>(glyph.bottom) + 2;
-        while (rowInk(bottom - 1) == 0)
-            --bottom;
-        int ballLeft = right, runEnd = left;
+        TShortRect rect = InkBox(image, glyph);
+        // The ball: the rest's first row of ink and its leftmost ink in the half spacing from there.
+        const int top = rect.top;
+        int ballLeft = rect.right, runEnd = rect.left;
         for (int y = top; y < top + stave.interline / 2; ++y)
-            for (int x = left; x < ballLeft; ++x)
-                if (ink(x, y))
+            for (int x = rect.left; x < ballLeft; ++x)
+                if (IsInk(image, x, y))
                     ballLeft = x;
-        for (int x = left; x < right; ++x)
-            if (ink(x, top))
+        for (int x = rect.left; x < rect.right; ++x)
+            if (IsInk(image, x, top))
                 runEnd = x + 1;
-        TShortRect rect;
-        ShortRectSet(rect, ballLeft, top, right, bottom);
-        while (rect.right > rect.left && [&] {
-            for (int y = top; y < bottom; ++y)
-                if (ink(rect.right - 1, y) && rowInk(y) < right - left)
-                    return false;
-            return true;
-        }())
-            rect.right = static_cast<std::int16_t>(rect.right - 1);
         if (c.dx != 0) {
             const int x = c.dx < 0 ? ballLeft + c.dx : runEnd + c.dx, y = top + c.dy;
-            ASSERT_FALSE(ink(x - 1, y - 1) || ink(x, y - 1) || ink(x + 1, y - 1) || ink(x - 1, y) || ink(x + 1, y)
-                || ink(x - 1, y + 1) || ink(x, y + 1) || ink(x + 1, y + 1))
-                << c.what << ": the speck touches the rest";
-            std::uint8_t* row = ImgGetRow(image, y);
-            row[x >> 3] = static_cast<std::uint8_t>(row[x >> 3] & ~(0x80 >> (x & 7)));
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    ASSERT_FALSE(IsInk(image, x + dx, y + dy)) << c.what << ": the speck touches the rest";
+            SetPixel(image, x, y, true);
             rect.left = static_cast<std::int16_t>(std::min<int>(rect.left, x));
             rect.top = static_cast<std::int16_t>(std::min<int>(rect.top, y));
         }
-        auto prepared = Prepare(std::move(drawn.image));
-        CRecogPage& page = *prepared.page;
-        ASSERT_EQ(page.PrepareRunTables(), 1);
-        CRestRecognizer rests(page, page.GetStaveTable());
-        int code = 0, confidence = 0;
-        EXPECT_TRUE(rests.Classify(rect, 0, code, confidence)) << c.what;
-        EXPECT_EQ(code, 5) << c.what;
+        EXPECT_EQ(ClassifiedRest(std::move(drawn), rect), 5) << c.what;
     }
-}
-
-// The ink box of a glyph drawn on a page: the glyph box's columns (a pixel wider each side), from its first to its
-// last row of ink there.
-TShortRect InkBox(const ImgBitmap* image, const testsupport::TSignBox& glyph)
-{
-    const auto ink = [&](int x, int y) { return (ImgGetRow(image, y)[x >> 3] & (0x80 >> (x & 7))) == 0; };
-    const int left = static_cast<int>(glyph.left) - 1, right = static_cast<int>(glyph.right) + 2;
-    TShortRect box;
-    ShortRectSet(box, right, static_cast<int>(glyph.bottom) + 2, left, static_cast<int>(glyph.top) - 2);
-    for (int y = static_cast<int>(glyph.top) - 2; y < static_cast<int>(glyph.bottom) + 2; ++y)
-        for (int x = left; x < right; ++x)
-            if (ink(x, y)) {
-                box.left = static_cast<std::int16_t>(std::min<int>(box.left, x));
-                box.right = static_cast<std::int16_t>(std::max<int>(box.right, x + 1));
-                box.top = static_cast<std::int16_t>(std::min<int>(box.top, y));
-                box.bottom = static_cast<std::int16_t>(std::max<int>(box.bottom, y + 1));
-            }
-    return box;
 }
 
 // A quarter rest handed to the recogniser in one box with a small piece beside it, cut off by paper, as a component
@@ -716,24 +720,17 @@ TEST(RestRecognizer, APieceBesideAQuarterRestIsLeftOutOfItsBox)
         testsupport::TDrawnPage drawn = maker.Draw();
         if (c.strokes != 0)
             testsupport::ChangePageStrokes(*drawn.image, c.strokes > 0);
-        TShortRect rest = InkBox(drawn.image.get(), glyph);
+        const TShortRect rest = InkBox(drawn.image.get(), glyph);
         TShortRect rect = rest;
         if (c.dot) {
             UnionShortRect(rect, rect, InkBox(drawn.image.get(), maker.GlyphBox(0, dotX, 3, kAugmentationDot)));
         } else {
             // In the space below the middle line, five columns left of the rest.
-            const int speckX = rest.left - 5, speckY = static_cast<int>(stave.LineCentre(2) + sp / 2);
-            std::uint8_t* row = ImgGetRow(drawn.image.get(), speckY);
-            row[speckX >> 3] = static_cast<std::uint8_t>(row[speckX >> 3] & ~(0x80 >> (speckX & 7)));
+            const int speckX = rest.left - 5;
+            SetPixel(drawn.image.get(), speckX, static_cast<int>(stave.LineCentre(2) + sp / 2), true);
             rect.left = static_cast<std::int16_t>(speckX);
         }
-        auto prepared = Prepare(std::move(drawn.image));
-        CRecogPage& page = *prepared.page;
-        ASSERT_EQ(page.PrepareRunTables(), 1);
-        CRestRecognizer rests(page, page.GetStaveTable());
-        int code = 0, confidence = 0;
-        EXPECT_TRUE(rests.Classify(rect, 0, code, confidence)) << c.what;
-        EXPECT_EQ(code, 4) << c.what;
+        EXPECT_EQ(ClassifiedRest(std::move(drawn), rect), 4) << c.what;
         EXPECT_LE(rect.right, rest.right + 1) << c.what;
         EXPECT_GE(rect.left, rest.left - 1) << c.what;
     }
@@ -744,34 +741,26 @@ TEST(RestRecognizer, APieceBesideAQuarterRestIsLeftOutOfItsBox)
 // lengthening once passed over the flag's rows to thin ink at its top and read the stem as long as the rest.
 TEST(RestRecognizer, AStemSplitByAHoleIsLengthenedUpToItsFlagOnly)
 {
-    const int dpi = 300;
     for (const int above : { 3, 4, 5, 6, 7 }) {
         TStaveSpec stave;
-        CPageMaker maker = RestPage(dpi, stave);
-        const double x = 1.5 * dpi;
-        maker.AddGlyph(0, x, 4, kRestEighth);
-        const testsupport::TSignBox glyph = maker.GlyphBox(0, x, 4, kRestEighth);
-        testsupport::TDrawnPage drawn = maker.Draw();
-        testsupport::ChangePageStrokes(*drawn.image, true);
+        testsupport::TSignBox glyph;
+        testsupport::TDrawnPage drawn = OneRestPage(kRestEighth, 1, stave, glyph);
         ImgBitmap* image = drawn.image.get();
         const TShortRect rest = InkBox(image, glyph);
         // The stem's run `above` rows over its foot (the last row of the rest not on a staff line), split in its
         // middle.
-        const auto ink = [&](int px, int py) { return (ImgGetRow(image, py)[px >> 3] & (0x80 >> (px & 7))) == 0; };
         int foot = rest.bottom - 1;
-        while (ink(rest.left, foot) && ink(rest.right - 1, foot))
+        while (IsInk(image, rest.left, foot) && IsInk(image, rest.right - 1, foot))
             --foot;
         const int y = foot - above;
         int a = rest.left;
-        while (a < rest.right && !ink(a, y))
+        while (a < rest.right && !IsInk(image, a, y))
             ++a;
         int b = a;
-        while (b < rest.right && ink(b, y))
+        while (b < rest.right && IsInk(image, b, y))
             ++b;
         ASSERT_GE(b - a, 4) << above;
-        const int hole = (a + b) / 2;
-        std::uint8_t* row = ImgGetRow(image, y);
-        row[hole >> 3] = static_cast<std::uint8_t>(row[hole >> 3] | (0x80 >> (hole & 7)));
+        SetPixel(image, (a + b) / 2, y, false);
         auto prepared = Prepare(std::move(drawn.image));
         CRecogPage& page = *prepared.page;
         ASSERT_EQ(page.PrepareRunTables(), 1);
