@@ -176,11 +176,22 @@ int CRecogPage::SplitNoteRegion(
         const TTrace a = trace(peakRow, dir), b = trace(peakRow, -dir);
         const int traced = a.good + a.misses + b.good + b.misses + 1;
         const int misses = a.misses + b.misses, reach = std::max(a.reach, b.reach);
-        if (traced <= H / 5 || 2 * misses > traced || reach < H / 8)
+        // A flag's part along its stem reaches about half a spacing right of it on a clean page and two pixels
+        // less where strokes are a pixel thinner: two fifths of a spacing are asked.
+        if (traced <= H / 5 || 2 * misses > traced || reach < H / 10)
             return false;
         const int top = std::min(a.last, b.last), bottom = std::max(a.last, b.last) + 1;
         if (top < region.top - H / 4 || bottom > region.bottom + H / 4)
             return false;
+        if (reach < H / 8) {
+            // Short of half a spacing, a flag along a thinned stem shows ink beside the stem on more than a fifth
+            // of the stave height of rows; a ledger line across the stem, on a few.
+            int beside = 0;
+            for (int y = std::max<int>(top, region.top); y < std::min<int>(bottom, region.bottom); ++y)
+                beside += P(y - region.top) >= 2 ? 1 : 0;
+            if (beside <= H / 5)
+                return false;
+        }
         ShortRectSet(segment, region.right, top, region.right + reach, bottom);
         return true;
     };

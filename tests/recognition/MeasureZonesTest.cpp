@@ -3,6 +3,7 @@
 // regions beside a stem.
 #include <array>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -437,6 +438,36 @@ TEST(NoteRegions, AFlagThatWoreAOnePixelStemAwayIsOneSegment)
     EXPECT_EQ(prepared.page->SplitNoteRegion(region, 1, out, measures), 1);
     EXPECT_LE(out.top, 42);
     EXPECT_GE(out.right, 110);
+}
+
+// The part of a flag that runs along its stem, before it curves away, reaches about half a spacing right of the
+// stem on a clean page (10 pixels at a stave height of 76 on the acceptance pages); strokes a pixel thinner take a
+// pixel off it on either side (8 pixels: the eighth of the piano's measure 1 on degraded seed 4). A one-pixel stem
+// in column 100 (rows 40 to 200), the flag along it from its tip at row 40 over 20 rows, widening to `reach`
+// columns right of the stem, then parted from it: a flag when it reaches two fifths of a spacing (8 of a stave
+// height of 80); a shorter stroke beside the stem is none. Short of half a spacing a flag needs its rows: a ledger
+// line of 3 rows across the stem reaching 8 columns right of it is none.
+TEST(NoteRegions, AFlagAlongAThinnedStemReachesTwoFifthsOfASpacing)
+{
+    for (const auto& [reach, segments] : {std::pair{10, 1}, std::pair{8, 1}, std::pair{6, 0}, std::pair{-8, 0}}) {
+        auto prepared = Prepare(MakePage(200, 300, 300, [reach = reach](int x, int y) {
+            if (x == 100 && y >= 40 && y < 200)
+                return true;
+            if (reach < 0)
+                return y >= 70 && y < 73 && x >= 92 && x < 100 - reach;
+            if (y < 40 || y >= 100)
+                return false;
+            const int i = y - 40;
+            if (i < 20)
+                return x > 100 && x <= 100 + 2 + i * (reach - 2) / 19;
+            return x >= 100 + reach && x < 103 + reach;
+        }));
+        TStemStave stemStave(*prepared.page);
+        TShortRect region, out;
+        ShortRectSet(region, 100, 40, 101, 150);
+        EXPECT_EQ(prepared.page->SplitNoteRegion(region, 1, out, stemStave.measures), segments)
+            << (reach < 0 ? "a ledger line reaching " + std::to_string(-reach) : "a flag reaching " + std::to_string(reach));
+    }
 }
 
 TEST(StemPixels, AOnePixelStrokeRunsOnAlongTheFlagThatWoreItAway)
