@@ -11,6 +11,7 @@
 #include "notation/LongTremoloChunkData.h"
 #include "notation/NoteChunk.h"
 #include "notation/SlurChunkData.h"
+#include "notation/StemPlacementChanges.h"
 #include "notation/StepMath.h"
 #include "notation/TieChunkData.h"
 #include "notation/VerticalEventChunk.h"
@@ -258,6 +259,7 @@ bool CStemChunk::HasRightHeads() const
 
 void CStemChunk::ComputeNoteLayout()
 {
+    CStemPlacementChanges::Add();
     m_hasSeconds = false;
     const bool up = GetDurationCode() >= 3 && GetStemLength() > 0;
     std::int32_t previous = 0;
