@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "midi/Hint.h"
-#include "midi/MidiEventArena.h"
+#include "core/ObjectArena.h"
 #include "midi/MidiInstrument.h"
 #include "midi/MidiMeasure.h"
 #include "midi/MidiPart.h"
@@ -25,7 +25,7 @@ CMidi::PlayerFactory g_playerFactory = nullptr;
 
 }  // namespace
 
-CMidi::CMidi() : CMidiRangeSelectionObject(-1), m_eventArena(CMidiEventArena::Create())
+CMidi::CMidi() : CMidiRangeSelectionObject(-1), m_eventArena(CObjectArena::Create())
 {
     m_volumeLeft.fill(kDefaultPortVolume);
     m_volumeRight.fill(kDefaultPortVolume);
@@ -38,7 +38,7 @@ CMidi::~CMidi()
     m_closing = true;
     {
         // The model's events give their references to the arena back in one step.
-        CMidiEventArena::CBulkRelease release(m_eventArena);
+        CObjectArena::CBulkRelease release(m_eventArena);
         RemoveAllParts();
     }
     m_player.reset();
@@ -46,13 +46,13 @@ CMidi::~CMidi()
         m_document->AttachMidiPathRoot(nullptr);
     LinkScorePartner(nullptr);
     // Events still held elsewhere (by undo steps, say) keep the arena until they go.
-    CMidiEventArena::ReleaseOwner(m_eventArena);
+    CObjectArena::ReleaseOwner(m_eventArena);
 }
 
 void CMidi::TakeEventsFromHeap()
 {
     // Events made in the arena so far keep it until they go.
-    CMidiEventArena::ReleaseOwner(m_eventArena);
+    CObjectArena::ReleaseOwner(m_eventArena);
     m_eventArena = nullptr;
 }
 

@@ -13,7 +13,7 @@
 
 class CHint;
 class CMidiNoteGroup;
-class CMidiEventArena;
+class CObjectArena;
 class CMidiInstrumentList;
 class CMidiPart;
 class CMidiTrack;
@@ -147,7 +147,7 @@ public:
     // The channel records of the model's events (kept here until the document owns its own list).
     CMidiInstrumentList& GetInstrumentList();
     // Where the events read from a file take their memory (freed together once the model and its events are gone).
-    CMidiEventArena* GetEventArena() const { return m_eventArena; }
+    CObjectArena* GetEventArena() const { return m_eventArena; }
     // From now on events read into the model take their memory from the heap: for a model that frees the events
     // of its tracks one track at a time, long before it goes itself, whose freed room then serves again.
     void TakeEventsFromHeap();
@@ -230,7 +230,7 @@ private:
     std::int32_t m_defaultTempoId = 0;
     int m_fileFormat = 1;
     std::unique_ptr<CMidiInstrumentList> m_instruments;  // outlives the parts, whose events refer to it
-    CMidiEventArena* m_eventArena;  // one reference, let go when the model goes; null: events from the heap
+    CObjectArena* m_eventArena;  // one reference, let go when the model goes; null: events from the heap
     std::vector<std::unique_ptr<CMidiPart>> m_parts;
     std::unique_ptr<IMidiPlayer> m_player;
     bool m_closing = false;

@@ -7,7 +7,7 @@
 
 #include "midi/Midi.h"
 #include "midi/MidiEvent.h"
-#include "midi/MidiEventArena.h"
+#include "core/ObjectArena.h"
 #include "midi/MidiEventFactory.h"
 #include "midi/MidiInstrument.h"
 #include "midi/MidiMeasure.h"
@@ -55,7 +55,7 @@ bool CMidiFileReader::Fail(unsigned stringId)
 bool CMidiFileReader::Read(CMidi* target)
 {
     // The events of the file are made in the model's arena: in large blocks, freed together.
-    CMidiEventArena::CScope scope(target ? target->GetEventArena() : nullptr);
+    CObjectArena::CScope scope(target ? target->GetEventArena() : nullptr);
     const bool read = ReadFile(target);
     if (!read)
         m_failurePosition = GetPosition();

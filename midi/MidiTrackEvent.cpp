@@ -2,7 +2,7 @@
 
 #include "midi/HeldChainEnds.h"
 #include "midi/Midi.h"
-#include "midi/MidiEventArena.h"
+#include "core/ObjectArena.h"
 #include "midi/MidiEventInsert.h"
 #include "midi/MidiMeasure.h"
 #include "midi/MidiNoteGroup.h"
@@ -43,12 +43,12 @@ CMidiTrackEvent::CMidiTrackEvent(std::int32_t id) : CMidiObject(id) {}
 
 void* CMidiTrackEvent::operator new(std::size_t size)
 {
-    return CMidiEventArena::Allocate(size);
+    return CObjectArena::Allocate(size);
 }
 
 void CMidiTrackEvent::operator delete(void* memory, std::size_t size) noexcept
 {
-    CMidiEventArena::Free(memory, size);
+    CObjectArena::Free(memory, size);
 }
 
 CMidiTrackEvent::~CMidiTrackEvent()

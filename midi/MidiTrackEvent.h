@@ -56,7 +56,7 @@ public:
     explicit CMidiTrackEvent(std::int32_t id);
     ~CMidiTrackEvent() override;
 
-    // Events take their memory from the arena of the model being read, else from the heap (CMidiEventArena).
+    // Events take their memory from the arena of the model being read, else from the heap (CObjectArena).
     static void* operator new(std::size_t size);
     // Sized: the arena learns the bytes the event took from its size.
     static void operator delete(void* memory, std::size_t size) noexcept;

@@ -60,7 +60,7 @@ void CBeamChunk::ClearSegmentStems()
     m_stems.clear();
 }
 
-void CBeamChunk::BuildLevels(const CStemChunk* before, const CStemChunk* after)
+void CBeamChunk::BuildLevels(const CStemChunk* before, const CStemChunk* after, const std::int32_t* stemX)
 {
     const std::size_t n = m_stems.size();
     m_levels.assign(n + 2, TLevels{});
@@ -75,7 +75,7 @@ void CBeamChunk::BuildLevels(const CStemChunk* before, const CStemChunk* after)
     }
     for (std::size_t k = 1; k <= n; ++k) {
         const CStemChunk* stem = m_stems[k - 1];
-        m_levels[k].x = stem->GetStemX();
+        m_levels[k].x = stemX ? stemX[k - 1] : stem->GetStemX();
         m_levels[k].own = LevelsOf(stem);
         m_levels[k].stubLeft = stem->GetParam(CStemChunk::kParamHalfBeam) == 0;
     }

@@ -38,7 +38,9 @@ public:
     void ClearSegmentStems();
     // The level table: entry 0 the nearest member before the segment, 1..n its stems, n + 1 the nearest after.
     const std::vector<TLevels>& GetLevels() const { return m_levels; }
-    void BuildLevels(const CStemChunk* before, const CStemChunk* after);
+    // `stemX`, when given, holds the x of each of the segment's stems as GetStemX answers now (the beam's layout has
+    // just read them); otherwise each stem is asked.
+    void BuildLevels(const CStemChunk* before, const CStemChunk* after, const std::int32_t* stemX = nullptr);
 
     std::int32_t GetToolId() const override { return 0; }
     // One rectangle across the segment's span at a fixed height.

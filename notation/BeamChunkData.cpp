@@ -1,6 +1,7 @@
 #include "notation/BeamChunkData.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "notation/BeamChunk.h"
@@ -8,6 +9,7 @@
 #include "notation/NoteChunk.h"
 #include "notation/SegmentSpans.h"
 #include "notation/StemChunk.h"
+#include "notation/StemPlacementChanges.h"
 #include "notation/VerticalEventChunk.h"
 #include "score/LoadTeardown.h"
 #include "score/Measure.h"
@@ -316,14 +318,29 @@ void CBeamChunkData::RelayoutSegments()
     m_length = LaySegmentSpans(GetSegments(), first ? first->GetStemX() : 0,
                                last ? last->GetStemX() : ColumnWidth(pieces.back()->GetMeasure()));
 
-    // Every stem's tip on the line from the start word to the end word.
+    // Every stem's tip on the line from the start word to the end word. Each stem's x is read once, just before
+    // its tip is set, and kept for the level tables: a stem moves only by a placement (a tip that turns it), and
+    // without one since the first read the kept values are the ones the stems would answer.
+    std::size_t members = 0;
+    for (std::size_t k = 0; k < pieces.size(); ++k)
+        members += segment(k)->GetStems().size();
+    std::array<std::int32_t, 32> near{};  // a beam's stems nearly always fit: no allocation per layout
+    std::vector<std::int32_t> far(members > near.size() ? members : 0);
+    std::int32_t* const stemX = members > near.size() ? far.data() : near.data();
+    std::size_t read = 0;
+    const std::uint64_t placements = CStemPlacementChanges::Count();
     const double slope = -1.0 / m_length;
     for (std::size_t k = 0; k < pieces.size(); ++k) {
         const std::vector<CStemChunk*>& stems = segment(k)->GetStems();
         const std::int32_t before = segment(k)->GetLengthBefore();
-        const std::int32_t firstX = before == 0 && !stems.empty() ? stems.front()->GetStemX() : 0;
-        for (CStemChunk* stem : stems) {
-            const std::int32_t offset = stem->GetStemX() + before - firstX;
+        const std::int32_t frontX = stems.empty() ? 0 : stems.front()->GetStemX();
+        const std::int32_t firstX = before == 0 ? frontX : 0;
+        for (std::size_t i = 0; i < stems.size(); ++i) {
+            CStemChunk* stem = stems[i];
+            // The front stem's x was read above, and nothing has moved since.
+            const std::int32_t x = i == 0 ? frontX : stem->GetStemX();
+            stemX[read++] = x;
+            const std::int32_t offset = x + before - firstX;
             // In 64 bits and saturated: stored words may lie anywhere in the 32-bit range.
             const double rise = std::trunc(offset * slope * static_cast<double>(std::int64_t{m_end} - m_start));
             double tip = static_cast<double>(m_start) - rise;
@@ -334,6 +351,8 @@ void CBeamChunkData::RelayoutSegments()
     }
 
     // The level tables, each with the nearest member stems outside its segment.
+    const bool kept = CStemPlacementChanges::Count() == placements;
+    std::size_t keptFrom = 0;
     for (std::size_t k = 0; k < pieces.size(); ++k) {
         const CStemChunk* before = nullptr;
         for (std::size_t j = k; j-- > 0 && !before;) {
@@ -345,7 +364,8 @@ void CBeamChunkData::RelayoutSegments()
             if (!segment(j)->GetStems().empty())
                 after = segment(j)->GetStems().front();
         }
-        segment(k)->BuildLevels(before, after);
+        segment(k)->BuildLevels(before, after, kept ? stemX + keptFrom : nullptr);
+        keptFrom += segment(k)->GetStems().size();
     }
 }
 

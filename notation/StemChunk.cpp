@@ -11,6 +11,7 @@
 #include "notation/LongTremoloChunkData.h"
 #include "notation/NoteChunk.h"
 #include "notation/SlurChunkData.h"
+#include "notation/StemPlacementChanges.h"
 #include "notation/StepMath.h"
 #include "notation/TieChunkData.h"
 #include "notation/VerticalEventChunk.h"
@@ -258,6 +259,7 @@ bool CStemChunk::HasRightHeads() const
 
 void CStemChunk::ComputeNoteLayout()
 {
+    CStemPlacementChanges::Add();
     m_hasSeconds = false;
     const bool up = GetDurationCode() >= 3 && GetStemLength() > 0;
     std::int32_t previous = 0;
@@ -655,9 +657,11 @@ void CStemChunk::Link(CScoreObject* object)
     const std::uint32_t tag = object->GetTag();
     if (tag == MakeTag("note") && IsLinkIdInRow(kNoteRow, object->GetId())) {
         if (CNoteChunk* note = object->AsNote()) {
-            if (m_pendingNotes.empty())
-                m_pendingNotes.reserve(GetPendingLinks()[kNoteRow].size());  // the chord's room at once
-            m_pendingNotes.push_back(note);
+            if (!m_pendingNotes) {
+                m_pendingNotes = std::make_unique<CPendingNotes>();
+                m_pendingNotes->notes.reserve(GetPendingLinks()[kNoteRow].size());  // the chord's room at once
+            }
+            m_pendingNotes->notes.push_back(note);
         }
     } else if (tag == MakeTag("bea-") || tag == MakeTag("tre-")) {
         // The beam's and the tremolo's own links name their stems and set both sides, so that a stem never
@@ -670,16 +674,17 @@ void CStemChunk::Link(CScoreObject* object)
 bool CStemChunk::AdoptLoadedChildren(CLoadedIndex& loaded)
 {
     bool whole = true;
-    const std::vector<CNoteChunk*> pending = m_pendingNotes.Take();
-    m_notes.reserve(m_notes.size() + pending.size());  // the chord's room at once, not grown note by note
-    for (CNoteChunk* note : pending) {
-        std::unique_ptr<CNoteChunk> owned = loaded.Take(note);
-        if (!owned) {
-            whole = false;  // named by another stem as well
-            continue;
+    if (const std::unique_ptr<CPendingNotes> pending = std::move(m_pendingNotes)) {
+        m_notes.reserve(m_notes.size() + pending->notes.size());  // the chord's room at once, not note by note
+        for (CNoteChunk* note : pending->notes) {
+            std::unique_ptr<CNoteChunk> owned = loaded.Take(note);
+            if (!owned) {
+                whole = false;  // named by another stem as well
+                continue;
+            }
+            owned->StoreStem(this);
+            m_notes.push_back(std::move(owned));
         }
-        owned->StoreStem(this);
-        m_notes.push_back(std::move(owned));
     }
     ResortNotes();
     return whole;

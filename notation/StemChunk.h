@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/ObjectArena.h"
 #include "notation/Alterations.h"
 #include "notation/DurationChunk.h"
 
@@ -310,5 +311,12 @@ private:
     CLongTremoloChunkData* m_tremolo = nullptr;      // not owned: the staff owns the tremolo
     CSparseVector<CAll8ChunkData*> m_octaveLines;  // not owned: their staves own them
     CSparseVector<CTrillChunkData*> m_trills;      // not owned
-    CSparseVector<CNoteChunk*> m_pendingNotes;  // named by the record, owned by the loaded list until adopted
+    // The notes the record names, owned by the loaded list until adopted: made by every stem a load links, so
+    // taken from the load's arena (see CObjectArena), and let go once adopted.
+    struct CPendingNotes {
+        std::vector<CNoteChunk*, CObjectArenaAllocator<CNoteChunk*>> notes;
+        static void* operator new(std::size_t size) { return CObjectArena::Allocate(size); }
+        static void operator delete(void* memory, std::size_t size) noexcept { CObjectArena::Free(memory, size); }
+    };
+    std::unique_ptr<CPendingNotes> m_pendingNotes;
 };

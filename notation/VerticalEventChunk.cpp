@@ -26,6 +26,7 @@
 #include "score/System.h"
 #include "core/TypeTags.h"
 #include "core/EnfStream.h"
+#include "core/ObjectArena.h"
 #include "undo/ChunkOperations.h"
 #include "undo/OperationTransaction.h"
 #include "undo/VerticalEventOperations.h"
@@ -597,6 +598,16 @@ void CVerticalEventChunk::ForgetVisitingEvent(const CVisitingVe* visiting)
         m_rare->visitingAbove = nullptr;
     if (m_rare->visitingBelow == visiting)
         m_rare->visitingBelow = nullptr;
+}
+
+void* CVerticalEventChunk::CRareLinks::operator new(std::size_t size)
+{
+    return CObjectArena::Allocate(size);
+}
+
+void CVerticalEventChunk::CRareLinks::operator delete(void* memory, std::size_t size) noexcept
+{
+    CObjectArena::Free(memory, size);
 }
 
 CVerticalEventChunk::CRareLinks& CVerticalEventChunk::Rare()

@@ -269,6 +269,9 @@ private:
         CVisitingVe* visitingBelow = nullptr;  // not owned: a chunk of the measure below
         std::array<CDurationChunk*, kVoiceSlots> pendingVoices{};
         CChunk* pendingArpeggio = nullptr;
+        // Made by every event a load links (for its pending voices): from the load's arena (see CObjectArena).
+        static void* operator new(std::size_t size);
+        static void operator delete(void* memory, std::size_t size) noexcept;
     };
     CRareLinks& Rare();
     // The visiting event on the staff above or below (staff part code), as a slot; null without rare links.

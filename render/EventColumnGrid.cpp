@@ -6,6 +6,7 @@
 #include "notation/NoteChunk.h"
 #include "notation/RestChunk.h"
 #include "notation/StemChunk.h"
+#include "notation/StemPlacementChanges.h"
 #include "notation/VerticalEventChunk.h"
 #include "core/StableSort.h"
 
@@ -33,6 +34,7 @@ CEventColumnGrid::~CEventColumnGrid() = default;
 
 void CEventColumnGrid::Run()
 {
+    CStemPlacementChanges::Add();
     if (!Collect() || !MakeGrid())
         return;
     for (Item& item : Items()) {

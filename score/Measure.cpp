@@ -232,7 +232,11 @@ void CMeasure::Link(CScoreObject* object)
             signature->AddMeasure(this);
             m_loaded.push_back(signature);
         }
-    } else if (IsListedChunkTag(tag) && IsLinkIdInRow(2, object->GetId()) && !FindChunkById(object->GetId())) {
+    } else if (IsListedChunkTag(tag) && IsLinkIdInRow(2, object->GetId())) {
+        // Not listed yet. A load's ids name one object each, and every chunk listed here came this way: the
+        // object itself is looked for, without reading the id of each chunk listed before it.
+        if (object == m_keySignature || std::find(m_chunks.begin(), m_chunks.end(), object) != m_chunks.end())
+            return;
         if (CMeasureChunk* chunk = object->AsMeasureChunk()) {
             if (m_loaded.empty()) {
                 // Room for every chunk the record names at once, instead of growing one chunk at a time.

@@ -1,6 +1,7 @@
 // Pagination of a part: its columns flow into rows of music and the rows into pages.
 
 #include "notation/LongChunkData.h"
+#include "notation/StemPlacementChanges.h"
 #include "render/RecordPools.h"
 #include "render/ScorePage.h"
 #include "score/Part.h"
@@ -45,6 +46,20 @@ void RelayoutSpanning(CStaff& staff)
 {
     for (int i = 0; i < staff.GetSpanningCount(); ++i)
         staff.GetSpanning(i)->RelayoutSegments();
+}
+
+// What the pieces are laid out against, column by column: the width, the width the rows lay it out at and the
+// indents of its content.
+std::vector<std::int32_t> ColumnGeometry(const CSystemManager& grid)
+{
+    std::vector<std::int32_t> columns;
+    columns.reserve(static_cast<std::size_t>(grid.GetSystemCount()) * 4);
+    for (int k = 0; k < grid.GetSystemCount(); ++k) {
+        const CSystem* column = grid.GetSystem(k);
+        columns.insert(columns.end(), {column->GetWidth(), column->GetLaidOutWidth(), column->GetColumnLeftIndent(),
+                                       column->GetColumnRightIndent()});
+    }
+    return columns;
 }
 }  // namespace
 
@@ -105,11 +120,21 @@ void CSystemManager::Paginate(std::vector<std::unique_ptr<CScorePage>>& pages, C
         page->FitHeightToFirstSystem();
     // The rows change where the columns and markers stand: the pieces follow. Right after a load built them
     // they only need laying out; otherwise an edit may have moved a marker or member, and they are rebuilt.
-    const bool placed = CSpanningPiecesPlaced::Holds(owner);
-    for (auto& staff : m_staves) {
-        if (placed)
-            RelayoutSpanning(*staff);
-        else
+    if (CSpanningPiecesPlaced::TLaidOut* laidOut = CSpanningPiecesPlaced::LaidOut(owner, this)) {
+        // While the pieces stay placed they hang only on the columns and the stems: laid out for the same columns
+        // with no stem moved since (the second of a load's two paginations, most often), they stand as they are.
+        std::vector<std::int32_t> columns = ColumnGeometry(*this);
+        if (!laidOut->done || columns != laidOut->columns ||
+            laidOut->stemPlacements != CStemPlacementChanges::Count()) {
+            // Read before: a stem that a beam's tip turns while laying out calls for another layout.
+            laidOut->stemPlacements = CStemPlacementChanges::Count();
+            for (auto& staff : m_staves)
+                RelayoutSpanning(*staff);
+            laidOut->columns = std::move(columns);
+            laidOut->done = true;
+        }
+    } else {
+        for (auto& staff : m_staves)
             staff->RequestSpanningSegments();
     }
     for (CPageSystem* each : rows)

@@ -19,6 +19,7 @@
 #include "core/TypeTags.h"
 #include "score/EnfRecordFactory.h"
 #include "core/EnfStream.h"
+#include "core/ObjectArena.h"
 #include "score/ModelDocument.h"
 #include "core/PathUtils.h"
 #include "core/Progress.h"
@@ -70,6 +71,11 @@ bool CScore::ReadRecords(CEnfReader& reader, std::string* error, const CEnfRecor
     // What the score holds now comes back when the records turn out damaged, so that nothing of them stays.
     CEnfWriter before;
     WriteBody(before);
+    // The objects the load makes, its records and the pieces of their spanning objects, come from an arena of
+    // their own, which goes with the last of them (an allocation from the heap each was a fifth of the load).
+    const std::unique_ptr<CObjectArena, void (*)(CObjectArena*)> objectRoom(CObjectArena::Create(),
+                                                                            &CObjectArena::ReleaseOwner);
+    const CObjectArena::CScope objects(objectRoom.get());
     std::atomic<std::uint32_t>& counter = GetIdCounter();
     const std::uint32_t counterBefore = counter.load();
     progress::PushStage(progress, kLoadSteps);

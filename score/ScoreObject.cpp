@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/ObjectArena.h"
+
 namespace {
 // A table spans at most this many slots per entered id (and a little more for small maps); ids spread wider go
 // to the hash table.
@@ -35,6 +37,13 @@ std::uint32_t CEnfIdMap::Assign(const std::vector<TEntry>& entries)
     }
     std::uint32_t repeated = 0;
     for (const TEntry& entry : entries) {
+        // A load enters every object here: a free slot of the table is filled at once.
+        const std::uint32_t slot = entry.first - m_base;
+        if (entry.first != 0 && entry.second && slot < m_table.size() && !m_table[slot]) {
+            m_table[slot] = entry.second;
+            ++m_size;
+            continue;
+        }
         if (!Insert(entry.first, entry.second) && repeated == 0 && entry.first != 0 && entry.second && Find(entry.first))
             repeated = entry.first;
     }
@@ -157,6 +166,16 @@ void CPendingLinks::Insert(std::size_t row, std::uint32_t id)
 }
 
 CScoreObject::CScoreObject(std::uint32_t tag, std::uint32_t id) : m_tag(tag), m_id(id) {}
+
+void* CScoreObject::operator new(std::size_t size)
+{
+    return CObjectArena::Allocate(size);
+}
+
+void CScoreObject::operator delete(void* memory, std::size_t size) noexcept
+{
+    CObjectArena::Free(memory, size);
+}
 
 CScoreObject::~CScoreObject() = default;
 

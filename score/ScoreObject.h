@@ -211,6 +211,11 @@ public:
     CScoreObject(std::uint32_t tag, std::uint32_t id);
     ~CScoreObject() override;
 
+    // Objects made while a load reads its records come from the load's arena, others from the heap (see
+    // CObjectArena): a score file makes hundreds of thousands of them.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* memory, std::size_t size) noexcept;
+
     // An extra creation parameter that delete operations keep, so that undo can re-create the object by its tag.
     virtual int GetCreateParam() const { return 0; }
 

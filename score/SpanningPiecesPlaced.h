@@ -1,5 +1,9 @@
 #pragma once
 
+#include <cstdint>
+#include <map>
+#include <vector>
+
 class CScore;
 
 // Tells the paginations of one score, while the scope lives on this thread, that every spanning object of the
@@ -9,20 +13,36 @@ class CScore;
 // larger part of paginating a long score). Scopes nest; the innermost names the score.
 class CSpanningPiecesPlaced {
 public:
-    explicit CSpanningPiecesPlaced(const CScore& score) : m_previous(Current()) { Current() = &score; }
+    // What the pieces of one part's staves were last laid out for under the scope: the geometry of its columns
+    // and the count of stem placements (CStemPlacementChanges) read before that layout.
+    struct TLaidOut {
+        bool done = false;
+        std::vector<std::int32_t> columns;
+        std::uint64_t stemPlacements = 0;
+    };
+
+    explicit CSpanningPiecesPlaced(const CScore& score) : m_score(&score), m_previous(Current()) { Current() = this; }
     ~CSpanningPiecesPlaced() { Current() = m_previous; }
     CSpanningPiecesPlaced(const CSpanningPiecesPlaced&) = delete;
     CSpanningPiecesPlaced& operator=(const CSpanningPiecesPlaced&) = delete;
 
     // Whether a scope of `score` lives on this thread.
-    static bool Holds(const CScore* score) { return score && Current() == score; }
+    static bool Holds(const CScore* score) { return score && Current() && Current()->m_score == score; }
+    // The last layout of the pieces of the part whose columns `grid` keeps, under the innermost scope of `score`
+    // (not done before the first); null when no scope of `score` lives.
+    static TLaidOut* LaidOut(const CScore* score, const void* grid)
+    {
+        return Holds(score) ? &Current()->m_laidOut[grid] : nullptr;
+    }
 
 private:
-    static const CScore*& Current()
+    static CSpanningPiecesPlaced*& Current()
     {
-        thread_local const CScore* current = nullptr;
+        thread_local CSpanningPiecesPlaced* current = nullptr;
         return current;
     }
 
-    const CScore* m_previous;
+    const CScore* m_score;
+    CSpanningPiecesPlaced* m_previous;
+    std::map<const void*, TLaidOut> m_laidOut;
 };

@@ -9,7 +9,7 @@
 
 #include "midi/Midi.h"
 #include "midi/MidiEvent.h"
-#include "midi/MidiEventArena.h"
+#include "core/ObjectArena.h"
 #include "midi/MidiFileReader.h"
 #include "midi/MidiMeasure.h"
 #include "midi/MidiPart.h"
@@ -20,17 +20,17 @@
 TEST(MidiEventArena, EventsComeFromTheArenaOnlyInsideAScope)
 {
     CMidi model;
-    CMidiEventArena* arena = model.GetEventArena();
+    CObjectArena* arena = model.GetEventArena();
     ASSERT_NE(arena, nullptr);
     auto outside = std::make_unique<CMidiControlEvent>(1);
     EXPECT_EQ(arena->GetLiveCount(), 0u);
     std::unique_ptr<CMidiNote> first;
     std::unique_ptr<CMidiNote> second;
     {
-        CMidiEventArena::CScope scope(arena);
+        CObjectArena::CScope scope(arena);
         first = std::make_unique<CMidiNote>(2, 60, 100, 0, 120);
         {
-            CMidiEventArena::CScope heap(nullptr);  // scopes nest: this one makes heap events
+            CObjectArena::CScope heap(nullptr);  // scopes nest: this one makes heap events
             auto inner = std::make_unique<CMidiControlEvent>(3);
             EXPECT_EQ(arena->GetLiveCount(), 1u);
         }
@@ -99,7 +99,7 @@ TEST(MidiEventArena, AClosingModelLeavesNoLinkIntoItAndNoEventBehind)
     const std::string path = benchmidi::WriteTemporary("parlivento-arena-close-test.mid", file.Bytes());
 
     std::unique_ptr<CMidiTrackEvent> kept;
-    CMidiEventArena* arena = nullptr;
+    CObjectArena* arena = nullptr;
     {
         auto model = std::make_unique<CMidi>();
         CMidiFileReader reader(path);
@@ -141,10 +141,10 @@ TEST(MidiEventArena, AClosingModelLeavesNoLinkIntoItAndNoEventBehind)
 // (the sanitizers report an arena left behind or one freed too early).
 TEST(MidiEventArena, ReferencesTakenAndGivenBackTogetherComeOutExact)
 {
-    CMidiEventArena* arena = CMidiEventArena::Create();
+    CObjectArena* arena = CObjectArena::Create();
     std::vector<std::unique_ptr<CMidiControlEvent>> events;
     {
-        CMidiEventArena::CScope scope(arena);
+        CObjectArena::CScope scope(arena);
         for (int k = 0; k < 5000; ++k)  // more than one batch
             events.push_back(std::make_unique<CMidiControlEvent>(k));
         events.erase(events.begin(), events.begin() + 10);  // freed while the scope is open
@@ -152,15 +152,15 @@ TEST(MidiEventArena, ReferencesTakenAndGivenBackTogetherComeOutExact)
     }
     EXPECT_EQ(arena->GetLiveCount(), 4990u) << "the scope gave back what it did not use";
     {
-        CMidiEventArena::CBulkRelease release(arena);
+        CObjectArena::CBulkRelease release(arena);
         events.resize(1000);
         EXPECT_EQ(arena->GetLiveCount(), 1000u);
     }
     EXPECT_EQ(arena->GetLiveCount(), 1000u);
-    CMidiEventArena::ReleaseOwner(arena);
+    CObjectArena::ReleaseOwner(arena);
     {
         // The last events go inside a bulk release: the arena goes when it ends, not before.
-        CMidiEventArena::CBulkRelease release(arena);
+        CObjectArena::CBulkRelease release(arena);
         events.resize(1);
         EXPECT_EQ(events.front()->GetId(), 10) << "an event kept past its owner stays whole";
         events.clear();

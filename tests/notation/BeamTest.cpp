@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "notation/BeamTipsKeepColumns.h"
 #include "tests/notation/BeamFixture.h"
 #include "tests/render/RenderTestSupport.h"
 #include "undo/BeamOperations.h"
@@ -35,6 +36,29 @@ struct LevelCase {
     std::int32_t halfBeam;  // of the stem at index 1
     std::vector<std::pair<int, int>> expected;
 };
+
+TEST(BeamLevels, EachStemsEntryHoldsItsXInEverySegment)
+{
+    BeamDocument doc(1, 3);
+    // Two stems in the first column, one in the second, two in the third: each segment's entries follow its stems.
+    const std::vector<CStemChunk*> stems = {doc.AddStem(0, 8000, 5), doc.AddStem(0, 24000, 5), doc.AddStem(1, 12000, 5),
+                                            doc.AddStem(2, 4000, 5), doc.AddStem(2, 20000, 5)};
+    CBeamChunkData* beam = doc.Beam(stems);
+    {
+        // As a load lays beams out: tips that keep the stems' directions move no stem, and the layout keeps the
+        // x it read of each for the tables.
+        const CBeamTipsKeepColumns keep;
+        beam->RelayoutSegments();
+    }
+    const std::vector<CBeamChunk*> segments = beam->GetBeamSegments();
+    ASSERT_EQ(segments.size(), 3u);
+    for (const CBeamChunk* segment : segments) {
+        const auto& levels = segment->GetLevels();
+        ASSERT_EQ(levels.size(), segment->GetStems().size() + 2);
+        for (std::size_t k = 0; k < segment->GetStems().size(); ++k)
+            EXPECT_EQ(levels[k + 1].x, segment->GetStems()[k]->GetStemX()) << "stem " << k;
+    }
+}
 
 TEST(BeamLevels, PartialBeamsPointToTheSideTheRulesGive)
 {

@@ -20,6 +20,7 @@
 #include "score/Measure.h"
 #include "score/Part.h"
 #include "score/Score.h"
+#include "score/SpanningPiecesPlaced.h"
 #include "score/Staff.h"
 #include "score/System.h"
 #include "score/SystemManager.h"
@@ -512,6 +513,45 @@ TEST(ScoreLoad, OpeningLaysOutTheSpanningObjectsAsRebuildingThemAtEveryPaginatio
     const std::vector<std::int64_t> before = LayoutFingerprint(part);
     opened.GetScore()->Repaginate();
     EXPECT_EQ(LayoutFingerprint(part), before);
+}
+
+TEST(ScoreLoad, PaginationsOfAnOpenLayThePiecesOutAgainWhenAColumnChanges)
+{
+    CModelDocument made;
+    made.SetScore(std::make_unique<CScore>());
+    testsupport::ScoreGeneratorOptions options;
+    options.staves = 2;
+    options.columns = 24;
+    testsupport::GenerateScore(*made.GetScore(), options);
+    CEnfWriter file;
+    made.GetScore()->SaveEnf(file, false);
+    CModelDocument opened;
+    opened.SetScore(std::make_unique<CScore>());
+    CEnfReader reader(file, &opened);
+    std::string error;
+    ASSERT_TRUE(reader.ReadFileHeader() && opened.GetScore()->ReadRecords(reader, &error)) << error;
+    CScore& score = *opened.GetScore();
+    const CPart& part = *score.GetCurrentPart();
+    const CSystemManager& grid = *part.GetSystemManager();
+    // The pieces laid out afresh for the columns as they stand now.
+    const auto laidOutAfresh = [&] {
+        for (int s = 0; s < grid.GetStaffCount(); ++s) {
+            for (int i = 0; i < grid.GetStaff(s)->GetSpanningCount(); ++i)
+                grid.GetStaff(s)->GetSpanning(i)->RelayoutSegments();
+        }
+        return LayoutFingerprint(part);
+    };
+
+    const CSpanningPiecesPlaced placed(score);
+    score.Repaginate();
+    score.Repaginate();
+    EXPECT_EQ(LayoutFingerprint(part), laidOutAfresh());
+    // Wider columns move every marker and stem after them: the next pagination under the same scope follows.
+    for (int k = 1; k < grid.GetSystemCount(); k += 3)
+        grid.GetSystem(k)->SetWidth(grid.GetSystem(k)->GetWidth() * 3 / 2);
+    score.Repaginate();
+    const std::vector<std::int64_t> paginated = LayoutFingerprint(part);
+    EXPECT_EQ(paginated, laidOutAfresh());
 }
 
 // Every event's columns as they stand: each voice's offset and each note's side and accidental offset.

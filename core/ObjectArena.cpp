@@ -1,4 +1,4 @@
-#include "midi/MidiEventArena.h"
+#include "core/ObjectArena.h"
 
 #include <algorithm>
 #include <new>
@@ -14,55 +14,55 @@
 
 namespace {
 
-// In front of every event: the arena it came from (null for the heap). Events hold nothing aligned beyond a
-// pointer, so eight bytes keep them aligned; the bytes an event took follow from its size, which its delete is
+// In front of every object: the arena it came from (null for the heap). Objects hold nothing aligned beyond a
+// pointer, so eight bytes keep them aligned; the bytes an object took follow from its size, which its delete is
 // told.
 struct THeader {
-    CMidiEventArena* arena;
+    CObjectArena* arena;
 };
 static_assert(sizeof(THeader) == 8);
 
 constexpr std::size_t kAlignment = alignof(void*);
 
-// The bytes taken for an event of `size` bytes, header included.
+// The bytes taken for an object of `size` bytes, header included.
 std::size_t TakenBytes(std::size_t size)
 {
     return sizeof(THeader) + (size + kAlignment - 1) / kAlignment * kAlignment;
 }
 
-thread_local CMidiEventArena::CScope* t_scope = nullptr;
-thread_local CMidiEventArena::CBulkRelease* t_bulk = nullptr;
+thread_local CObjectArena::CScope* t_scope = nullptr;
+thread_local CObjectArena::CBulkRelease* t_bulk = nullptr;
 
 }  // namespace
 
-CMidiEventArena* CMidiEventArena::Create()
+CObjectArena* CObjectArena::Create()
 {
-    return new CMidiEventArena();
+    return new CObjectArena();
 }
 
-void CMidiEventArena::ReleaseOwner(CMidiEventArena* arena)
+void CObjectArena::ReleaseOwner(CObjectArena* arena)
 {
     if (arena)
         arena->Drop();
 }
 
-CMidiEventArena::~CMidiEventArena()
+CObjectArena::~CObjectArena()
 {
-    // Room not yet taken, and that of the events freed, is kept poisoned under the address sanitizer (a freed
-    // event read again is reported); the blocks go back clean.
+    // Room not yet taken, and that of the objects freed, is kept poisoned under the address sanitizer (a freed
+    // object read again is reported); the blocks go back clean.
     for (const auto& [block, size] : m_blocks)
         PARLIVENTO_UNPOISON(block.get(), size);
 }
 
-void CMidiEventArena::Drop(std::size_t count) noexcept
+void CObjectArena::Drop(std::size_t count) noexcept
 {
     if (count > 0 && m_references.fetch_sub(count, std::memory_order_acq_rel) == count)
         delete this;
 }
 
-std::size_t CMidiEventArena::GetLiveCount() const
+std::size_t CObjectArena::GetLiveCount() const
 {
-    // Less the references this thread's scopes hold unused and the events its bulk releases have freed.
+    // Less the references this thread's scopes hold unused and the objects its bulk releases have freed.
     std::size_t pending = 0;
     for (const CScope* scope = t_scope; scope; scope = scope->m_previous)
         if (scope->m_arena == this)
@@ -73,19 +73,22 @@ std::size_t CMidiEventArena::GetLiveCount() const
     return m_references.load(std::memory_order_acquire) - 1 - pending;
 }
 
-void* CMidiEventArena::Take(std::size_t bytes)
+void* CObjectArena::Take(std::size_t bytes)
 {
     if (bytes > kBlockBytes / 4) {
-        // A large event (none of the model's classes is) gets a block of its own.
+        // A large object gets a block of its own.
         m_blocks.emplace_back(std::unique_ptr<std::byte[]>(new std::byte[bytes]), bytes);
         return m_blocks.back().first.get();
     }
     if (static_cast<std::size_t>(m_end - m_next) < bytes) {
+        // The next block twice the last, up to the largest; always room for the object.
+        const std::size_t size = std::max(m_nextBlockBytes, bytes);
+        m_nextBlockBytes = std::min(m_nextBlockBytes * 2, kBlockBytes);
         // new[] of std::byte answers memory aligned for any fundamental type (16 bytes here); not cleared.
-        m_blocks.emplace_back(std::unique_ptr<std::byte[]>(new std::byte[kBlockBytes]), kBlockBytes);
+        m_blocks.emplace_back(std::unique_ptr<std::byte[]>(new std::byte[size]), size);
         m_next = m_blocks.back().first.get();
-        m_end = m_next + kBlockBytes;
-        PARLIVENTO_POISON(m_next, kBlockBytes);
+        m_end = m_next + size;
+        PARLIVENTO_POISON(m_next, size);
     }
     void* taken = m_next;
     m_next += bytes;
@@ -93,12 +96,22 @@ void* CMidiEventArena::Take(std::size_t bytes)
     return taken;
 }
 
-void* CMidiEventArena::Allocate(std::size_t size)
+void* CObjectArena::Allocate(std::size_t size)
 {
     const std::size_t bytes = TakenBytes(size);
     CScope* scope = t_scope;
-    CMidiEventArena* arena = scope ? scope->m_arena : nullptr;
-    void* memory = arena ? arena->Take(bytes) : ::operator new(bytes);
+    CObjectArena* arena = scope ? scope->m_arena : nullptr;
+    void* memory = nullptr;
+    if (!arena) {
+        memory = ::operator new(bytes);
+    } else if (static_cast<std::size_t>(arena->m_end - arena->m_next) >= bytes) {
+        // Nearly every object fits the current block: taken here, without the call for a new block.
+        memory = arena->m_next;
+        arena->m_next += bytes;
+        PARLIVENTO_UNPOISON(memory, bytes);
+    } else {
+        memory = arena->Take(bytes);
+    }
     if (arena) {
         if (scope->m_taken == scope->m_reserved) {
             arena->m_references.fetch_add(CScope::kBatch, std::memory_order_relaxed);
@@ -110,43 +123,43 @@ void* CMidiEventArena::Allocate(std::size_t size)
     return header + 1;
 }
 
-void CMidiEventArena::Free(void* memory, std::size_t size) noexcept
+void CObjectArena::Free(void* memory, std::size_t size) noexcept
 {
     if (!memory)
         return;
     THeader* header = static_cast<THeader*>(memory) - 1;
-    CMidiEventArena* arena = header->arena;
+    CObjectArena* arena = header->arena;
     if (!arena) {
         ::operator delete(header);
         return;
     }
     PARLIVENTO_POISON(header, TakenBytes(size));
     if (t_bulk && t_bulk->m_arena == arena) {
-        // Given back when the bulk release ends; until then the count only stays higher than the events left.
+        // Given back when the bulk release ends; until then the count only stays higher than the objects left.
         ++t_bulk->m_freed;
         return;
     }
     arena->Drop();
 }
 
-CMidiEventArena::CBulkRelease::CBulkRelease(CMidiEventArena* arena) : m_arena(arena), m_previous(t_bulk)
+CObjectArena::CBulkRelease::CBulkRelease(CObjectArena* arena) : m_arena(arena), m_previous(t_bulk)
 {
     t_bulk = this;
 }
 
-CMidiEventArena::CBulkRelease::~CBulkRelease()
+CObjectArena::CBulkRelease::~CBulkRelease()
 {
     t_bulk = m_previous;
     if (m_arena)
         m_arena->Drop(m_freed);
 }
 
-CMidiEventArena::CScope::CScope(CMidiEventArena* arena) : m_arena(arena), m_previous(t_scope)
+CObjectArena::CScope::CScope(CObjectArena* arena) : m_arena(arena), m_previous(t_scope)
 {
     t_scope = this;
 }
 
-CMidiEventArena::CScope::~CScope()
+CObjectArena::CScope::~CScope()
 {
     t_scope = m_previous;
     if (m_arena)
