@@ -164,7 +164,8 @@ void CArcDetector::ScanZone(const TLocRect& zone)
     const int top = std::max(zone.top, 0), bottom = std::min(zone.bottom, PageHeight());
     const int left = std::max(zone.left, 0), right = std::min(zone.right, PageWidth());
     const auto walk = [&](int y, bool topDown) {
-        if (stempixels::RowInk(Image(), y, left, right) <= MinShortSegment())
+        // A row whose ink makes no short run, counting one white pixel bridged in it, is passed over.
+        if (stempixels::RowInk(Image(), y, left, right) < MinShortSegment())
             return;
         int x = left;
         while (x < right) {

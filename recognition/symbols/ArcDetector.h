@@ -158,9 +158,10 @@ public:
     // open-head width. A tie between neighbouring heads is about one and a half head widths long, and its widest
     // row, thin and curved, is a little shorter than a head.
     int MinSegment() const { return 3 * m_st.W / 4; }
-    // Shorter runs, from half the open-head width, start short ties only: between neighbouring heads set close
-    // the painter's tie is shorter than a head, and its widest row often split by one white pixel.
-    int MinShortSegment() const { return m_st.W / 2; }
+    // Shorter runs, from half the open-head width on (one pixel longer than this), start short ties only: between
+    // neighbouring heads set close the painter's tie is shorter than a head, and its widest row often split by one
+    // white pixel. With its strokes a pixel thinner that row, white pixel and all, is half a head wide.
+    int MinShortSegment() const { return m_st.W / 2 - 1; }
 
     // ---- the steps, open to the tests ----
     // The measures of every stave of the table, from the set's stave records.

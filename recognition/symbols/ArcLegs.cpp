@@ -13,6 +13,9 @@ namespace {
 
 // The least rise of a short arc's ends above (below) the row it grew from, in pixels.
 constexpr int kShortArcRise = 2;
+// The farthest a leg steps outwards, in columns, to the piece of its stroke on the next row when none lies on the
+// column it stands on.
+constexpr int kCornerReach = 2;
 
 }  // namespace
 
@@ -217,7 +220,12 @@ bool CArcDetector::FollowLeg(const TLeg& leg, TArcPixel start, bool clamp, TArcP
             break;
         const int probe = leg.left ? s : e - 1;
         int ns = 0, ne = 0;
-        if (!RowRunAt(probe, next, ns, ne)) {
+        bool ink = RowRunAt(probe, next, ns, ne);
+        // Thinned, the thin end of a curve breaks into pieces a row apart that meet only at a corner, or miss it by
+        // a column where the curve climbs two columns a row: the leg goes on to such a piece outwards.
+        for (int d = 1; d <= kCornerReach && !ink; ++d)
+            ink = RowRunAt(leg.left ? probe - d : probe + d, next, ns, ne);
+        if (!ink) {
             if (!leg.tracer)
                 break;
             // Bridge a short gap: the run beyond it must begin (end) within 3 pixels of the last run's start (end).

@@ -195,6 +195,20 @@ bool CArcDetector::FindDigitThree(TLocRect& r, int direction, const TArcStave& s
     // box from a note below or above makes it taller, with the note's head on the edge row.
     if ((peaks[0] == 0 || peaks[2] == h - 1) && h > 2 * w)
         return false;
+    // The strokes of a 3 end inside its box. Beams stacked over a group of short notes, cut by a stem and by staff
+    // lines, give three strokes too, but theirs run on beyond the box on both sides, on the stroke's row or on a
+    // row next to it (the box's edge may cut a slanted beam's end). One such line (a beam or a staff line the
+    // digit touches) is borne, two are no digit.
+    const auto crosses = [&](int i) {
+        for (int y = std::max(r.top + i - 1, 0); y <= std::min(r.top + i + 1, pageH - 1); ++y) {
+            const stempixels::TRun run = stempixels::RowRun(image, r.left, y);
+            if (run.ink && run.start < r.left && run.end > r.right)
+                return true;
+        }
+        return false;
+    };
+    if (std::count_if(peaks.begin(), peaks.end(), crosses) >= 2)
+        return false;
     // 8. Open on the left between the strokes.
     const auto openLeft = [&](int from, int to) {
         for (int i = from + 1; i < to; ++i) {

@@ -610,14 +610,17 @@ int CLocStem::FindNoteHeads(CStaveMeasures& measures)
             tipPart.bottom = std::max(tipPart.top + 1, std::min(tipPart.bottom, headRect.top));
         else
             tipPart.top = std::min(tipPart.bottom - 1, std::max(tipPart.top, headRect.bottom));
-        // A one-pixel stem whose pixels its flag wore away ends short of its tip: the tip part goes on along it.
+        // A one-pixel stem whose pixels its flag wore away, or that a turned page made step right on its way to the
+        // tip, ends short of its tip: the tip part goes on along it.
         if (const CRunImage* image = ImageOf(set)) {
             const int sp = Spacing(measures), x = stemLine.right - 1;
             if (atTop)
-                tipPart.top = std::min(tipPart.top, RunOnBeside(*image, x, stemLine.top, -1, GapTolerance(sp), sp));
+                tipPart.top = std::min({tipPart.top, RunOnBeside(*image, x, stemLine.top, -1, GapTolerance(sp), sp),
+                                        RunOnSteppingRight(*image, x, stemLine.top, -1, sp)});
             else
-                tipPart.bottom = std::max(tipPart.bottom,
-                                          RunOnBeside(*image, x, stemLine.bottom - 1, 1, GapTolerance(sp), sp) + 1);
+                tipPart.bottom = std::max(
+                    {tipPart.bottom, RunOnBeside(*image, x, stemLine.bottom - 1, 1, GapTolerance(sp), sp) + 1,
+                     RunOnSteppingRight(*image, x, stemLine.bottom - 1, 1, sp) + 1});
         }
         TShortRect out;
         const int count = page->GetOptions().hymnalFonts
@@ -682,6 +685,42 @@ int CLocStem::MeasureRunLength(int x, int row, int thickness, double slope, int 
     return walked;
 }
 
+void CLocStem::RaiseTipIntoBeamEnd(int end)
+{
+    CLocStemEnd& record = endRecords[static_cast<std::size_t>(end & 1)];
+    const CRunImage* image = ImageOf(set);
+    const int rows = std::abs(record.step);
+    if (!image || rows == 0)
+        return;
+    // The rows of the line nearest the tip are [tipRow, tipRow + step) at the top end and [tipRow + step, tipRow)
+    // at the bottom end.
+    const int probe = end == 0 ? record.tipRow : record.tipRow - 1;
+    if (probe < 0 || probe >= PageHeight(*image))
+        return;
+    for (int side = 0; side < 2; ++side) {
+        const int x = side == 0 ? stemLine.left - 1 : stemLine.right;
+        if ((side == 0 ? record.leftCount : record.rightCount) == 0 || x < 0 || x >= PageWidth(*image))
+            continue;
+        const TRun run = ColumnRun(*image, x, probe);
+        if (!run.ink)
+            continue;
+        const int tip = end == 0 ? run.start : run.end;
+        const int rise = std::abs(tip - record.tipRow);
+        if (3 * rise <= rows || 2 * rise > 3 * rows)
+            continue;
+        const int from = std::min(tip, record.tipRow), to = std::max(tip, record.tipRow);
+        int stemInk = 0;
+        for (int column = stemLine.left; column < stemLine.right; ++column)
+            stemInk += ColumnInk(*image, column, from, to);
+        if (stemInk > 0)
+            continue;
+        record.farLeft += tip - record.tipRow;
+        record.farRight += tip - record.tipRow;
+        record.tipRow = tip;
+        return;
+    }
+}
+
 void CLocStem::RecountEndLines(int end, CStaveMeasures& measures)
 {
     CLocStemEnd& record = endRecords[static_cast<std::size_t>(end & 1)];
@@ -702,6 +741,7 @@ void CLocStem::RecountEndLines(int end, CStaveMeasures& measures)
         if (!run.ink && run.start < stemLine.left && run.end > stemLine.right)
             record.tipRow = row;
     }
+    RaiseTipIntoBeamEnd(end);
     const int margin = std::min((staveHeight + 3) / 6, sp) + 2;
     const int farColumn[2] = {std::max(0, stemLine.left - margin),
                               std::min(stemLine.right + margin, PageWidth(*image) - 1)};

@@ -251,6 +251,13 @@ public:
     void FindDots(CStaveMeasures& measures);
     void DecideDirection();
     void RecountEndLines(int end, CStaveMeasures& measures);
+    // A stroke thinned to a pixel on a turned page may step a column aside where it meets its beam: the stem's own
+    // column then stops short of the beam's far edge (at its near edge, or a staff line past it), while the beam's
+    // last column beside the stem holds the stroke on to it, and the tip taken from the stem's end lies a line too
+    // deep, so the further lines are looked for where the second one already lies. The tip of end record `end`
+    // moves to the far end of that column's ink, on a side with lines, when it lies more than a third of a line
+    // and at most one and a half lines beyond the tip and the stem's columns are paper on the rows between.
+    void RaiseTipIntoBeamEnd(int end);
     int MeasureRunLength(int x, int row, int thickness, double slope, int direction) const;
 
     // ---- a grace note left of the stem (GraceNotes.cpp) ----

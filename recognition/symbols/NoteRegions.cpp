@@ -10,6 +10,7 @@
 // - A trailing run of -1 in a cleaned profile holds the last valid entry (0 when there is none).
 // - side 0 of the head-band count leaves out the stem's upper H/4 rows, any other side its lower H/4 rows.
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <vector>
 
@@ -88,12 +89,26 @@ int CRecogPage::SplitNoteRegion(
     buffer.assign(static_cast<std::size_t>(rows), 0);
     // Where a flag at its right wore the column's pixels away (a thinned page), the column is white along the
     // flag: there the run starting right beside it is the flag's, measured from the column as if the pixel were
-    // there.
-    for (int y = region.top; y < region.bottom; ++y) {
+    // there. A one-pixel stem on a turned page may step over to the next column on its way from the heads to the
+    // tip, and on into the one after: once a row shows the stroke or the flag starting in the next column (the
+    // column itself white), a run starting one column further right is the flag's as well, until the stroke is
+    // back in the column alone; such rows lean one column right, for the trace below too. The rows are read from
+    // the heads' end.
+    std::vector<std::uint8_t> lean(static_cast<std::size_t>(rows), 0);
+    bool stepped = false;
+    for (int n = 0; n < rows; ++n) {
+        const int y = dir > 0 ? region.bottom - 1 - n : region.top + n;
         int start = 0, end = 0;
         int width = RowRunAt(x0, y, start, end) > 0 ? end - std::max(start, x0) : 0;
-        if (width == 0 && RowRunAt(x0 + 1, y, start, end) > 0 && start == x0 + 1)
+        if (width > 0) {
+            stepped = stepped && end > x0 + 1;
+        } else if (RowRunAt(x0 + 1, y, start, end) > 0 && start == x0 + 1) {
             width = end - x0;
+            stepped = true;
+        } else if (stepped && RowRunAt(x0 + 2, y, start, end) > 0 && start == x0 + 2) {
+            width = end - x0;
+            lean[static_cast<std::size_t>(y - region.top)] = 1;
+        }
         buffer[static_cast<std::size_t>(y - region.top)] = width;
     }
     std::span<std::int32_t> profile(buffer);
@@ -131,7 +146,8 @@ int CRecogPage::SplitNoteRegion(
             if (found == 0)
                 break;
             const int visible = end - std::max(start, x0);
-            if (start > region.right + region.Width() / 2 || visible > firstWidth + 1 || 2 * visible > 3 * width) {
+            const int attached = region.right + region.Width() / 2 + lean[static_cast<std::size_t>(y - region.top)];
+            if (start > attached || visible > firstWidth + 1 || 2 * visible > 3 * width) {
                 ++pending;
                 ++consecutive;
                 if (consecutive % 3 == 0)
@@ -160,11 +176,22 @@ int CRecogPage::SplitNoteRegion(
         const TTrace a = trace(peakRow, dir), b = trace(peakRow, -dir);
         const int traced = a.good + a.misses + b.good + b.misses + 1;
         const int misses = a.misses + b.misses, reach = std::max(a.reach, b.reach);
-        if (traced <= H / 5 || 2 * misses > traced || reach < H / 8)
+        // A flag's part along its stem reaches about half a spacing right of it on a clean page and two pixels
+        // less where strokes are a pixel thinner: two fifths of a spacing are asked.
+        if (traced <= H / 5 || 2 * misses > traced || reach < H / 10)
             return false;
         const int top = std::min(a.last, b.last), bottom = std::max(a.last, b.last) + 1;
         if (top < region.top - H / 4 || bottom > region.bottom + H / 4)
             return false;
+        if (reach < H / 8) {
+            // Short of half a spacing, a flag along a thinned stem shows ink beside the stem on more than a fifth
+            // of the stave height of rows; a ledger line across the stem, on a few.
+            int beside = 0;
+            for (int y = std::max<int>(top, region.top); y < std::min<int>(bottom, region.bottom); ++y)
+                beside += P(y - region.top) >= 2 ? 1 : 0;
+            if (beside <= H / 5)
+                return false;
+        }
         ShortRectSet(segment, region.right, top, region.right + reach, bottom);
         return true;
     };

@@ -14,10 +14,21 @@
 // - Quarter features that cannot be measured (a box not above 1.5 spacings) score 0.
 // - The quarter rest's side refinement (which only widens a box whose run ends stray past its sides) is left out.
 // - The eighth rest's flag is measured as the ink of the box's upper band left of its last 45 percent of columns:
-//   its rows run from the first row with ink there down to the first empty row (or staff line), its columns over
-//   the ink of those rows there.
+//   the blob grown from the widest run of the band's first 0.7 spacings over runs touching it row by row, up and
+//   down to a row it does not reach (or a staff line). Taking all the ink of the rows from the first inked one
+//   let a speck of noise beside or above the ball widen the blob and thin its fill below the template's window.
+// - The quarter rest's stroke (the longest run of rows following a thin run down) is measured from the stroke's
+//   own first run. Measured against the wider run above it where the rows last broke, the thin waist of a turned
+//   and thinned rest ran on along that run's edges down through the hook below and read over a spacing long.
 // - The stem search answers an empty stem with u = v = 0 when no foot candidate is taken; after too many gap rows
-//   the stem's top stays on the last row that lengthened it, and the lengthening stops at the box's top.
+//   the stem's top stays on the last row that lengthened it, and the lengthening stops at the box's top. It takes
+//   rows up to a pixel wider than the stem as thin (a thickened stem varies by that much) and stops at a row twice
+//   the stem's width: passing over such rows, it once ran through the flag to the thin ink at its top, and a stem
+//   whose walk had stopped at a pixel hole read as long as the rest (1.58 spacings) and was refused.
+// - After the empty columns, a piece at either side of the box cut off by an empty column and no wider than 0.7
+//   spacings is trimmed off: the augmentation dot a component can hold right of its rest (the dot finder, looking
+//   right of the rest's box, missed it), or a speck of noise left of it (the rest's features were measured on a
+//   box too wide, and it was refused).
 // - The flags of the sixteenth and thirty-second rests are measured in their bands (one spacing apart from the
 //   box's top): the blob's left edge is its first column holding ink over half the band, its right edge the end
 //   of the run there in the band's middle row, its rows those holding ink between those columns (down past the
@@ -277,10 +288,27 @@ void CRestRecognizer::TrimEmptyColumns(TShortRect& box) const
             return false;
         return true;
     };
-    while (box.left < box.right && empty(box.left, true))
-        box.left = static_cast<std::int16_t>(box.left + 1);
-    while (box.right > box.left && empty(box.right, false))
-        box.right = static_cast<std::int16_t>(box.right - 1);
+    const auto trim = [&] {
+        while (box.left < box.right && empty(box.left, true))
+            box.left = static_cast<std::int16_t>(box.left + 1);
+        while (box.right > box.left && empty(box.right, false))
+            box.right = static_cast<std::int16_t>(box.right - 1);
+    };
+    trim();
+    // A piece at a side cut off by an empty column and no wider than a dot (the augmentation dot right of a rest,
+    // a speck of noise left of it) is left out.
+    const int piece = static_cast<int>(0.7 * m_s);
+    for (int x = box.right - 1; x > box.left && box.right - x <= piece; --x)
+        if (empty(x, false)) {
+            box.right = static_cast<std::int16_t>(x);
+            break;
+        }
+    for (int x = box.left + 1; x < box.right && x - box.left <= piece; ++x)
+        if (empty(x, true)) {
+            box.left = static_cast<std::int16_t>(x);
+            break;
+        }
+    trim();
 }
 
 // Quarter rest ------------------------------------------------------------------------------------------------------
@@ -440,9 +468,12 @@ double CRestRecognizer::QuarterScore(TShortRect& q, bool refine) const
             }
             if (!inside) {
                 if (b - a <= 0.3 * s) {
+                    // Followed from its own first run (see the head of the file).
                     inside = true;
                     stretch = 1;
                     stretchStart = y;
+                    refStart = a;
+                    refEnd = b;
                 }
             } else if (!brk) {
                 ++stretch;
@@ -585,13 +616,15 @@ CRestRecognizer::TStem CRestRecognizer::FindStem(const TShortRect& box) const
                 ++rows;
             }
             const int stemWidth = rows > 0 ? static_cast<int>((sum + rows - 1) / rows) : 0;
-            // A short stem is lengthened upwards over thin rows and staff lines, up to the box's top.
+            // A short stem (the walk stopped early, at a hole in the stem, say) is lengthened upwards over thin
+            // rows (as wide as the stem or a pixel wider) and staff lines, up to the box's top; a row twice as
+            // wide as the stem (the flag it joins) ends it.
             if (h - n < 0.8 * s && rows > 0) {
                 int gaps = 0;
                 for (int k = n - 1; k >= 0; --k) {
                     const int y = box.top + k;
                     const int count = CRunImage::CountInk(m_page.GetRunImage().GetRowRecord(y), fs, box.right);
-                    if (count > 0 && count <= stemWidth) {
+                    if (count > 0 && count <= stemWidth + 1) {
                         n = k;
                         gaps = 0;
                     } else if (count >= box.right - fs && lineRow(y)) {
@@ -599,6 +632,8 @@ CRestRecognizer::TStem CRestRecognizer::FindStem(const TShortRect& box) const
                     } else if (count == 0 || (stemWidth > 5 && 2 * count <= stemWidth)) {
                         if (++gaps > 0.2 * s)
                             break;
+                    } else if (count >= 2 * stemWidth) {
+                        break;
                     }
                 }
             }
@@ -635,33 +670,60 @@ CRestRecognizer::TFlag CRestRecognizer::MeasureEighthFlag(const TShortRect& box)
     if (R <= box.left)
         return flag;
     const auto ink = [&](int y) { return CRunImage::CountInk(m_page.GetRunImage().GetRowRecord(y), box.left, R); };
-    int top = box.top;
-    while (top < box.top + H && ink(top) == 0)
-        ++top;
-    if (top >= box.top + H)
-        return flag;
-    // Down to the first empty row, or to a staff line crossing the band.
     const TStavePoint lines = LinesAt((box.left + box.right) / 2);
-    int bottom = top;
-    while (bottom < box.bottom && ink(bottom) > 0
-        && !(ink(bottom) >= R - box.left && IsNearLine(bottom, lines, kNearLine)))
-        ++bottom;
-    // The columns of the blob: the ink of its rows left of the stem's side, widened over the row runs there.
-    int left = R, right = box.left;
-    for (int y = top; y < bottom; ++y)
+    // A staff line crossing the band.
+    const auto lineRow = [&](int y) { return ink(y) >= R - box.left && IsNearLine(y, lines, kNearLine); };
+    // Calls `visit(a, b)` for each ink run of row y left of R, clipped to the band.
+    const auto runs = [&](int y, const auto& visit) {
         for (int x = box.left; x < R;) {
             int a = 0, b = 0;
             const bool black = RowRun(x, y, a, b);
             if (b <= x)
                 break;
-            if (black) {
-                left = std::min(left, std::max(a, int { box.left }));
-                right = std::max(right, std::min(b, R));
-            }
+            if (black)
+                visit(std::max(a, int { box.left }), std::min(b, R));
             x = b;
         }
-    if (right <= left)
+    };
+    // The blob is grown from the widest run of the upper band, row by row over the runs touching (corners too) the
+    // blob's columns in the row before, so that a speck of noise beside or above the ball (in the component's box
+    // but not joined to the ball) is left out.
+    int seedRow = -1, seedLeft = 0, seedRight = 0;
+    for (int y = box.top; y < std::min<int>(box.top + H, box.bottom); ++y) {
+        if (lineRow(y))
+            continue;
+        runs(y, [&](int a, int b) {
+            if (b - a > seedRight - seedLeft) {
+                seedRow = y;
+                seedLeft = a;
+                seedRight = b;
+            }
+        });
+    }
+    if (seedRow < 0)
         return flag;
+    int left = seedLeft, right = seedRight, top = seedRow, bottom = seedRow + 1;
+    // Up to the box's top and down to a row the blob does not reach, or to a staff line crossing the band.
+    for (int step : { -1, 1 }) {
+        int p = seedLeft, q = seedRight;
+        for (int y = seedRow + step; y >= box.top && y < box.bottom && !lineRow(y); y += step) {
+            int a = R, b = box.left;
+            runs(y, [&](int runStart, int runEnd) {
+                if (runStart <= q && runEnd >= p) {
+                    a = std::min(a, runStart);
+                    b = std::max(b, runEnd);
+                }
+            });
+            if (b <= a)
+                break;
+            p = a;
+            q = b;
+            left = std::min(left, a);
+            right = std::max(right, b);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y + 1);
+        }
+    }
     ShortRectSet(flag.box, left, top, right, bottom);
     if (flag.box.Height() > m_span / 2 || flag.box.Width() > m_span / 2)
         return flag;

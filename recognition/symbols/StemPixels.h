@@ -4,6 +4,7 @@
 // column, the ink of a stretch of a column, the page's size, and the stave sizes the stem searches use.
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "recognition/RunImage.h"
 #include "recognition/StaveMeasures.h"
@@ -157,6 +158,30 @@ inline int RunOnBeside(const CRunImage& image, int x, int last, int step, int to
     if (counted <= tolerance || 2 * beside >= counted || !IsInk(image, x + 1, first) || !IsInk(image, x + 2, first))
         return last;
     return ReachBeside(image, x, first, step, spacing, tolerance);
+}
+
+// The last row of a one-pixel stroke that a turned page made step to the right on its way from the end row `last`
+// of column x toward its tip (`step` -1 up, +1 down): the stroke is followed row by row in its column or, where
+// that turns to paper, in the next column right, at most two columns right of x and `spacing` rows beyond `last`.
+// `last` when the stroke does not go on.
+inline int RunOnSteppingRight(const CRunImage& image, int x, int last, int step, int spacing)
+{
+    const int width = PageWidth(image), height = PageHeight(image);
+    if (last < 0 || last >= height || x + 2 >= width)
+        return last;
+    int column = IsInk(image, x, last) ? x : IsInk(image, x + 1, last) ? x + 1 : -1;
+    if (column < 0)
+        return last;
+    int reached = last;
+    for (int y = last + step; y >= 0 && y < height && std::abs(y - last) <= spacing; y += step) {
+        if (!IsInk(image, column, y)) {
+            if (column == x + 2 || !IsInk(image, column + 1, y))
+                break;
+            ++column;
+        }
+        reached = y;
+    }
+    return reached;
 }
 
 // Rounded half away from zero.

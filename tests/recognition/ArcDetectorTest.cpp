@@ -5,6 +5,7 @@
 #include <cmath>
 #include <iterator>
 #include <memory>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -220,32 +221,40 @@ const TPaintedTie kPaintedTies[] = {
     {"16 long, widest row split", {{{10, 14}, {22, 26}}, {{12, 16}, {17, 26}}, {{13, 23}}, {{14, 22}}, {{15, 21}}}},
 };
 
-TEST(ArcDetector, ThePaintersShortTiesBetweenCloseHeadsSagAndAreFoundAndBarsOfTheirSizeAreNot)
+// The places the painted ties are tried at, on a stave of space 19 at row 250.
+constexpr double kTieSpace = 19, kTieStaveTop = 250;
+struct TTiePlace {
+    const char* where;
+    double y;  // the tie's top row
+    bool up;   // drawn upside down: bowing up
+};
+const TTiePlace kTiePlaces[] = {
+    {"under the stave", kTieStaveTop + 4 * kTieSpace + 6, false},
+    {"in the third space", kTieStaveTop + 2 * kTieSpace + 4, false},
+    {"over the stave", kTieStaveTop - 11, true},
+};
+
+// The detector on a page holding the tie (or bar) alone at column 600 and the place's row.
+std::unique_ptr<TArcPage> DetectPainted(const TPaintedTie& tie, const TTiePlace& place)
 {
-    const double space = 19, top = 250;
-    const auto draw = [](CPageMaker& maker, const TPaintedTie& tie, int x, int y, bool up) {
-        const int n = static_cast<int>(tie.rows.size());
-        for (int r = 0; r < n; ++r)
-            for (const auto& [from, to] : tie.rows[static_cast<std::size_t>(r)])
-                maker.AddRect(x + from, up ? y + n - 1 - r : y + r, x + to, (up ? y + n - 1 - r : y + r) + 1);
-    };
-    struct TPlace {
-        const char* where;
-        double y;  // the tie's top row
-        bool up;   // drawn upside down: bowing up
-    };
-    const TPlace places[] = {
-        {"under the stave", top + 4 * space + 6, false},
-        {"in the third space", top + 2 * space + 4, false},
-        {"over the stave", top - 11, true},
-    };
-    for (const TPaintedTie& tie : kPaintedTies) {
-        for (const TPlace& place : places) {
+    CPageMaker maker(1800, 1000, 300);
+    maker.AddStave({90, 1710, kTieStaveTop, kTieSpace, 3, 5});
+    const int n = static_cast<int>(tie.rows.size()), y = static_cast<int>(place.y);
+    for (int r = 0; r < n; ++r) {
+        const int row = place.up ? y + n - 1 - r : y + r;
+        for (const auto& [from, to] : tie.rows[static_cast<std::size_t>(r)])
+            maker.AddRect(600 + from, row, 600 + to, row + 1);
+    }
+    return Detect(maker);
+}
+
+// Each tie at each place is found once: a tie bowing the way it was drawn, its ends those of its first row.
+void ExpectPaintedTiesFound(std::span<const TPaintedTie> ties)
+{
+    for (const TPaintedTie& tie : ties) {
+        for (const TTiePlace& place : kTiePlaces) {
             SCOPED_TRACE(std::string(tie.what) + ", " + place.where);
-            CPageMaker maker(1800, 1000, 300);
-            maker.AddStave({90, 1710, top, space, 3, 5});
-            draw(maker, tie, 600, static_cast<int>(place.y), place.up);
-            auto page = Detect(maker);
+            auto page = DetectPainted(tie, place);
             ASSERT_EQ(page->Detector().Current().W, 24);
             const auto arcs = Found(*page, false);
             ASSERT_EQ(arcs.size(), 1u) << page->Dump();
@@ -256,6 +265,11 @@ TEST(ArcDetector, ThePaintersShortTiesBetweenCloseHeadsSagAndAreFoundAndBarsOfTh
             EXPECT_NEAR(arcs[0]->rightEnd.x, 600 + last - 1, 2) << page->Dump();
         }
     }
+}
+
+TEST(ArcDetector, ThePaintersShortTiesBetweenCloseHeadsSagAndAreFoundAndBarsOfTheirSizeAreNot)
+{
+    ExpectPaintedTiesFound(kPaintedTies);
     // Bars of their length do not sag: one split by a white pixel, one a row wider each row down, and the ring of
     // an open head (its sides are taller than its top and bottom rows).
     const TPaintedTie bars[] = {
@@ -263,17 +277,14 @@ TEST(ArcDetector, ThePaintersShortTiesBetweenCloseHeadsSagAndAreFoundAndBarsOfTh
         {"a wedge", {{{4, 12}}, {{3, 13}}, {{2, 14}}, {{1, 15}}}},
     };
     for (const TPaintedTie& bar : bars) {
-        for (const TPlace& place : places) {
+        for (const TTiePlace& place : kTiePlaces) {
             SCOPED_TRACE(std::string(bar.what) + ", " + place.where);
-            CPageMaker maker(1800, 1000, 300);
-            maker.AddStave({90, 1710, top, space, 3, 5});
-            draw(maker, bar, 600, static_cast<int>(place.y), place.up);
-            auto page = Detect(maker);
+            auto page = DetectPainted(bar, place);
             EXPECT_TRUE(Found(*page, false).empty()) << page->Dump();
         }
     }
     CPageMaker open(1800, 1000, 300);
-    open.AddStave({90, 1710, top, space, 3, 5});
+    open.AddStave({90, 1710, kTieStaveTop, kTieSpace, 3, 5});
     for (int step : {-3, 3, 4, 9}) {
         testsupport::TChordSpec chord;
         chord.x = 700 + 100 * step;
@@ -282,6 +293,22 @@ TEST(ArcDetector, ThePaintersShortTiesBetweenCloseHeadsSagAndAreFoundAndBarsOfTh
     }
     auto page = Detect(open);
     EXPECT_TRUE(Found(*page, false).empty()) << page->Dump();
+}
+
+// Ties of the thinned acceptance pages (strokes a pixel thinner, seed 7 at staff space 17 with heads 24 wide), row
+// by row, bowing down: thinned, the curve's thin ends break into pieces that meet the next row's piece only at a
+// corner or one column short of it, climbing two columns a row. The short one's widest row, 12 long with its white
+// pixel, is half a head wide.
+const TPaintedTie kThinnedTies[] = {
+    {"48 long, its ends touching at corners",
+     {{{1, 2}, {48, 49}}, {{3, 14}, {41, 48}}, {{9, 17}, {18, 41}}, {{15, 34}}, {{18, 31}}}},
+    {"18 long, its widest row half a head with its white pixel, its ends a column short of the next piece",
+     {{{1, 2}, {18, 19}}, {{3, 4}, {17, 18}}, {{5, 11}, {12, 17}}, {{6, 14}}, {{8, 13}}}},
+};
+
+TEST(ArcDetector, ThinnedTiesWhoseEndsStepAtCornersAreFoundToTheirEnds)
+{
+    ExpectPaintedTiesFound(kThinnedTies);
 }
 
 TEST(ArcDetector, ALevelInnerTieIsATieAndOneEndLowerByABeamMakesALegato)
@@ -1242,6 +1269,93 @@ TEST(TupletFinder, ThreesOfThinnedAndThickenedPagesAreFoundWithTheirFootOnOneRow
             EXPECT_EQ(rect.top, kY);
             EXPECT_EQ(rect.bottom, kY + rows);
         }
+    }
+}
+
+// The three beams of a group of 32nd notes on a thinned page (degraded seed 5, the flute's measure 7), cut by a
+// stem and by two staff lines, under a thin line followed from the top beam: between the stem's neighbours the
+// beams stand as three strokes open on the left, and the beams were read as a tuplet bracket with its 3.
+const std::vector<std::string> kStackedBeams = {
+    "#############..........................................",
+    "###########################.........................#..",
+    "#####.##################################...............",
+    "######################################################.",
+    "#######################################################",
+    "#######################################################",
+    "#######################################################",
+    ".######################################################",
+    "..............#########################################",
+    ".........................#..###########################",
+    ".........................#...............##############",
+    ".........................#.............................",
+    ".........................#.............................",
+    ".........................#.............................",
+    "######...................#.............................",
+    "######################..##.............................",
+    "#######################################################",
+    "#######################################################",
+    "#######################################################",
+    "#######################################################",
+    "#######################################################",
+    "....###################################################",
+    "..................#####################################",
+    ".........................#.......######################",
+    ".........................#......................#######",
+    ".........................#.............................",
+    ".........................#.............................",
+    "###......................#.............................",
+    "#################.......##.............................",
+    "########.###.#############.............................",
+    "##########################.............................",
+    "##########################.............................",
+    "##########################.............................",
+    "##########################.............................",
+    "##########################.............................",
+    "#######################################################",
+    ".........................#...........#.................",
+    ".........................#.............................",
+};
+
+// The thinned 3 touching a beam that runs on 20 columns beyond it on either side: six rows of ink over its top
+// (`over`) or under its foot.
+std::vector<std::string> ThreeOnABeam(bool over)
+{
+    std::vector<std::string> rows;
+    for (const std::string& row : kThinnedTurnedThree)
+        rows.push_back(std::string(20, '.') + row + std::string(20, '.'));
+    const std::vector<std::string> beam(6, std::string(rows.front().size(), '#'));
+    rows.insert(over ? rows.begin() : rows.end(), beam.begin(), beam.end());
+    return rows;
+}
+
+TEST(TupletFinder, StackedBeamsCrossedByAStemAreNoThreeAndAThreeTouchingOneBeamIsOne)
+{
+    const std::vector<std::string> beamUnder = ThreeOnABeam(false), beamOver = ThreeOnABeam(true);
+    const struct {
+        const std::vector<std::string>& pattern;
+        TLocRect rect;  // the rectangle searched, in the pattern's columns and rows
+        bool three;
+    } cases[] = {
+        {kStackedBeams, {16, 8, 38, 27}, false},  // as the bracket's search met it on the page
+        {kStackedBeams, {12, 8, 42, 36}, false},  // wider and taller: the top beam's end cut by the box's top
+        {beamUnder, {16, -6, 42, 23}, true},      // searched down to the beam
+        {beamOver, {16, 6, 42, 36}, true},        // searched from the beam
+    };
+    constexpr int kX = 400, kY = 150;
+    for (std::size_t n = 0; n < std::size(cases); ++n) {
+        const auto& c = cases[n];
+        CPageMaker maker = TwoStaves();
+        for (int i = 0; i < static_cast<int>(c.pattern.size()); ++i) {
+            const std::string& row = c.pattern[static_cast<std::size_t>(i)];
+            for (int j = 0; j < static_cast<int>(row.size()); ++j)
+                if (row[static_cast<std::size_t>(j)] == '#')
+                    maker.AddRect(kX + j, kY + i, kX + j + 1, kY + i + 1);
+        }
+        auto page = Build(maker);
+        CArcDetector& detector = page->Detector();
+        ASSERT_TRUE(detector.SelectStave(page->Table(), 0));
+        TLocRect rect{kX + c.rect.left, kY + c.rect.top, kX + c.rect.right, kY + c.rect.bottom};
+        EXPECT_EQ(detector.FindDigitThree(rect, -1, detector.Current(), true), c.three) << "case " << n;
     }
 }
 

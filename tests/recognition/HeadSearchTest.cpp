@@ -318,6 +318,56 @@ TEST(HeadSearch, AThinStemSteppingAsideBetweenItsBeamLinesStillCountsBoth)
     }
 }
 
+// The last stem of a beamed group as degraded seed 4 showed it at the violin's sixteenth of measure 9 (strokes a
+// pixel thinner, the page turned and turned back): the beam and the short line of the sixteenth's second level end
+// one column short of the stem, because the one-pixel stroke stepped into that column on its way up, so the stem's
+// own column stops a line below the beam's top and the tip taken from it lies a line too deep. The further line was
+// then looked for below where it lies and the sixteenth read as an eighth. The tip moves up to the beam's top in
+// the column that holds the stroke, and no line is added where there is none; a stroke beside that reaches much
+// higher (no beam end) leaves the tip where it was.
+TEST(HeadSearch, AStemSteppingIntoItsBeamsLastColumnCountsTheShortSecondLine)
+{
+    enum EShape { kStraight, kStepped, kSteppedOneLine, kTallStrokeBeside };
+    const struct {
+        const char* name;
+        EShape shape;
+        int foundTop;  // the stem's top end as the beam gave it
+        int lines;
+        int tip;
+    } cases[] = {
+        {"a stem in its own column up to the beam's top", kStraight, 150, 2, 150},
+        {"a stroke stepped into the beam's last column", kStepped, 158, 2, 150},
+        {"the same without a second line", kSteppedOneLine, 158, 1, 150},
+        {"a stroke beside reaching far above the beam", kTallStrokeBeside, 158, 1, 158},
+    };
+    constexpr int kStem = 400, kBottom = 330;
+    for (const auto& c : cases) {
+        CPageMaker maker = stemtest::OneStave(300);
+        const bool straight = c.shape == kStraight;
+        // The beam: 8 rows; the second level: 8 rows, 4 below it, 22 columns long; both up to the stroke's column.
+        maker.AddRect(300, 150, straight ? kStem + 1 : kStem, 158);
+        if (c.shape == kStraight || c.shape == kStepped)
+            maker.AddRect(378, 162, straight ? kStem + 1 : kStem, 170);
+        if (straight) {
+            maker.AddRect(kStem, 150, kStem + 1, kBottom);
+        } else {
+            maker.AddRect(kStem - 1, c.shape == kTallStrokeBeside ? 100 : 158, kStem, 170);
+            maker.AddRect(kStem, 170, kStem + 1, kBottom);
+        }
+        auto page = stemtest::Build(maker);
+        CLocStem stem;
+        stem.Init(&page->Set());
+        stem.stemLine = {kStem, c.foundTop, kStem + 1, kBottom};
+        stem.candidate = stem.stemLine;
+        ASSERT_TRUE(stem.AttachBeamEnd(c.foundTop, 300, kStem + 1, 8, 0.0, 0)) << c.name;
+        stem.RecountEndLines(0, page->measures);
+        const CLocStemEnd& top = stem.endRecords[0];
+        EXPECT_EQ(top.leftCount, c.lines) << c.name;
+        EXPECT_EQ(top.rightCount, 0) << c.name;
+        EXPECT_EQ(top.tipRow, c.tip) << c.name;
+    }
+}
+
 TEST(HeadSearch, ABeamLineRunsOnPastAFlippedPixel)
 {
     // A further beam line beside a stem is measured by walking along it from the stem; a flipped pixel of a

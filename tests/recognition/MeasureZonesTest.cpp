@@ -3,6 +3,7 @@
 // regions beside a stem.
 #include <array>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -439,6 +440,36 @@ TEST(NoteRegions, AFlagThatWoreAOnePixelStemAwayIsOneSegment)
     EXPECT_GE(out.right, 110);
 }
 
+// The part of a flag that runs along its stem, before it curves away, reaches about half a spacing right of the
+// stem on a clean page (10 pixels at a stave height of 76 on the acceptance pages); strokes a pixel thinner take a
+// pixel off it on either side (8 pixels: the eighth of the piano's measure 1 on degraded seed 4). A one-pixel stem
+// in column 100 (rows 40 to 200), the flag along it from its tip at row 40 over 20 rows, widening to `reach`
+// columns right of the stem, then parted from it: a flag when it reaches two fifths of a spacing (8 of a stave
+// height of 80); a shorter stroke beside the stem is none. Short of half a spacing a flag needs its rows: a ledger
+// line of 3 rows across the stem reaching 8 columns right of it is none.
+TEST(NoteRegions, AFlagAlongAThinnedStemReachesTwoFifthsOfASpacing)
+{
+    for (const auto& [reach, segments] : {std::pair{10, 1}, std::pair{8, 1}, std::pair{6, 0}, std::pair{-8, 0}}) {
+        auto prepared = Prepare(MakePage(200, 300, 300, [reach = reach](int x, int y) {
+            if (x == 100 && y >= 40 && y < 200)
+                return true;
+            if (reach < 0)
+                return y >= 70 && y < 73 && x >= 92 && x < 100 - reach;
+            if (y < 40 || y >= 100)
+                return false;
+            const int i = y - 40;
+            if (i < 20)
+                return x > 100 && x <= 100 + 2 + i * (reach - 2) / 19;
+            return x >= 100 + reach && x < 103 + reach;
+        }));
+        TStemStave stemStave(*prepared.page);
+        TShortRect region, out;
+        ShortRectSet(region, 100, 40, 101, 150);
+        EXPECT_EQ(prepared.page->SplitNoteRegion(region, 1, out, stemStave.measures), segments)
+            << (reach < 0 ? "a ledger line reaching " + std::to_string(-reach) : "a flag reaching " + std::to_string(reach));
+    }
+}
+
 TEST(StemPixels, AOnePixelStrokeRunsOnAlongTheFlagThatWoreItAway)
 {
     struct TCase {
@@ -464,6 +495,98 @@ TEST(StemPixels, AOnePixelStrokeRunsOnAlongTheFlagThatWoreItAway)
         const CRunImage& image = prepared.page->GetRunImage();
         const int x = 100, spacing = 20;
         EXPECT_EQ(stempixels::RunOnBeside(image, x, c.last, c.step, stempixels::GapTolerance(spacing), spacing), c.end)
+            << c.name;
+    }
+}
+
+// A one-pixel stem up on a turned thinned page, stepping right twice on its way to its tip, as degraded seed 4
+// showed it at the eighth of the piano's measure 10: column 100 from row 70 down, column 101 alone on rows 60 to 69,
+// column 102 from the tip at row 40 to row 59. `shape` kFlag: the flag runs along the stroke's right there (from
+// the stroke's column, 2 to 11 pixels wide), then curves away right from row 60 on; kBare: the stroke alone;
+// kMarkBeside: the stem straight in column 100 up to row 40 and the same flag's first rows two columns right of it,
+// parted from it; kWornThenStepped, as the eighth of the piano's left hand in measure 11 showed it: the stem in
+// column 100 from row 63 down, the flag with the stroke in its first column from column 101 on rows 50 to 62 (5 to
+// 11 pixels wide), the stroke alone in columns 102 and 103 on rows 46 to 49, the flag curving away right from row
+// 63 on. `crossed` draws a staff line two rows thick across the page at rows 50 and 51.
+enum class ESteppedShape { kFlag, kBare, kMarkBeside, kWornThenStepped };
+bool SteppedFlagInk(int x, int y, ESteppedShape shape, bool crossed = false)
+{
+    if (crossed && (y == 50 || y == 51))
+        return true;
+    if (shape == ESteppedShape::kWornThenStepped) {
+        if (y >= 63)
+            return (x == 100 && y < 200) || (y < 100 && x >= 104 + (y - 63) / 3 && x < 107 + (y - 63) / 3);
+        if (y >= 50)
+            return x >= 101 && x < 105 + (y - 50) / 2;
+        return y >= 46 && (x == 102 || x == 103);
+    }
+    const bool straight = shape == ESteppedShape::kMarkBeside;
+    if (x == 100 && y >= (straight ? 40 : 70) && y < 200)
+        return true;
+    if (!straight && ((x == 101 && y >= 60 && y < 70) || (x == 102 && y >= 40 && y < 60)))
+        return true;
+    if (shape == ESteppedShape::kBare || y < 40 || y >= 100)
+        return false;
+    const int i = y - 40;
+    if (i < 20)
+        return x >= 102 && x < 104 + i / 2;
+    return !straight && x >= 105 + (i - 20) / 2 && x < 108 + (i - 20) / 2;
+}
+
+TEST(NoteRegions, AFlagOnAStemSteppingRightTowardItsTipIsOneSegment)
+{
+    // The flag's rows start two columns right of the stem's column, past the column the stroke stepped through; they
+    // are the flag's, attached to the stroke, once a row below showed the stroke or the flag starting in the next
+    // column. A mark two columns right of a stem that stays in its column is no flag, nor is the stepping stroke
+    // alone.
+    struct TCase {
+        const char* name;
+        ESteppedShape shape;
+        bool crossed;
+        int segments;
+    };
+    const std::vector<TCase> cases{
+        {"a flag on the stepped stroke", ESteppedShape::kFlag, false, 1},
+        {"a flag on the stepped stroke across a staff line", ESteppedShape::kFlag, true, 1},
+        {"the stepped stroke alone", ESteppedShape::kBare, false, 0},
+        {"a mark two columns right of a straight stem", ESteppedShape::kMarkBeside, false, 0},
+        {"a flag along the next column, its first rows one further right", ESteppedShape::kWornThenStepped, false, 1},
+    };
+    for (const TCase& c : cases) {
+        auto prepared =
+            Prepare(MakePage(200, 300, 300, [&](int x, int y) { return SteppedFlagInk(x, y, c.shape, c.crossed); }));
+        TStemStave stemStave(*prepared.page);
+        CStaveMeasures& measures = stemStave.measures;
+        // The tip part of the stem: its column from the tip down to the head's top.
+        TShortRect region, out;
+        ShortRectSet(region, 100, 40, 101, 150);
+        EXPECT_EQ(prepared.page->SplitNoteRegion(region, 1, out, measures), c.segments) << c.name;
+        if (c.segments > 0) {
+            EXPECT_LE(out.top, c.shape == ESteppedShape::kWornThenStepped ? 47 : 42) << c.name;
+            EXPECT_GE(out.right, 110) << c.name;
+        }
+    }
+}
+
+TEST(StemPixels, AOnePixelStrokeIsFollowedAsItStepsRightTowardItsTip)
+{
+    struct TCase {
+        const char* name;
+        ESteppedShape shape;
+        int last, step, spacing;
+        int end;
+    };
+    const std::vector<TCase> cases{
+        {"up from the next column, two columns over to the tip", ESteppedShape::kBare, 60, -1, 20, 40},
+        {"up with the flag along the last column", ESteppedShape::kFlag, 60, -1, 20, 40},
+        {"no more than a spacing beyond the end", ESteppedShape::kBare, 60, -1, 10, 50},
+        {"a stem straight up to its tip keeps its end", ESteppedShape::kMarkBeside, 40, -1, 20, 40},
+        {"down: the stroke ends", ESteppedShape::kBare, 199, 1, 20, 199},
+        {"an end two columns from the stroke is kept", ESteppedShape::kBare, 50, -1, 20, 50},
+    };
+    for (const TCase& c : cases) {
+        auto prepared = Prepare(MakePage(200, 300, 300, [&](int x, int y) { return SteppedFlagInk(x, y, c.shape); }));
+        EXPECT_EQ(stempixels::RunOnSteppingRight(prepared.page->GetRunImage(), 100, c.last, c.step, c.spacing), c.end)
             << c.name;
     }
 }

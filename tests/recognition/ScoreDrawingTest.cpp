@@ -255,8 +255,9 @@ TEST_F(ScoreDrawing, StavesAndSystemsOfAThinPageTurnedBack)
         for (int s = 0; s < table.count; ++s) {
             const TStaveRecord& stave = table.records[static_cast<std::size_t>(s)];
             EXPECT_NEAR(stave.xStart, start, 2 * u) << "stave " << s;
-            if (c.endsAndBarlines)
+            if (c.endsAndBarlines) {
                 EXPECT_NEAR(stave.xEnd, end, 2 * u) << "stave " << s;
+            }
             const int system = truth.staves[static_cast<std::size_t>(s)].system;
             const bool joinedAbove = s > 0 && truth.staves[static_cast<std::size_t>(s - 1)].system == system;
             const bool joinedBelow =

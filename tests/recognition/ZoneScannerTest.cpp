@@ -233,8 +233,8 @@ CPageMaker RestPage(int dpi, TStaveSpec& stave)
     return maker;
 }
 
-// The codes of the rests that the second zone pass finds on a drawn page of one stave of spacing `spacing`, left
-// to right.
+// The codes of the rests that the second zone pass finds on a drawn page of one stave of spacing `spacing` (not
+// checked when 0), left to right.
 std::vector<int> FoundRestCodes(testsupport::TDrawnPage drawn, int spacing)
 {
     auto prepared = Prepare(std::move(drawn.image));
@@ -242,7 +242,9 @@ std::vector<int> FoundRestCodes(testsupport::TDrawnPage drawn, int spacing)
     EXPECT_EQ(page.PrepareRunTables(), 1);
     TStaveTable& table = page.GetStaveTable();
     EXPECT_EQ(table.count, 1);
-    EXPECT_EQ(table.records[0].lineDistance, spacing) << "the spacing as drawn";
+    if (spacing > 0) {
+        EXPECT_EQ(table.records[0].lineDistance, spacing) << "the spacing as drawn";
+    }
     TRecogPageJob job;
     CZoneScanner scanner(page, job, table, page.GetLocalizers());
     scanner.SetFlags(CZoneScanner::kSecondPassFlags);
@@ -561,6 +563,216 @@ TEST(RestRecognizer, AQuarterScoringBetweenTheRetryAndTheAcceptanceIsRetriedOnIt
         if (c.accepted && c.w > 0) {
             EXPECT_EQ(rect, box) << "the handed box is kept";
         }
+    }
+}
+
+// Rests of the music font across a stave on a turned page whose strokes are thinned by a pixel (as a degraded scan
+// gives them), at several turns and at quarter-pixel places; the second zone pass finds every one with its code.
+// A quarter rest's thin tail below its body was once measured against the body's edge, as one stroke over a spacing
+// long, and the rest refused.
+TEST(RestRecognizer, QuarterRestsOnTurnedThinnedPagesAreFound)
+{
+    const int dpi = 300;
+    for (const double tilt : { -1.0, -0.8, -0.5, 0.5, 0.8, 1.0 }) {
+        TStaveSpec stave;
+        CPageMaker maker = RestPage(dpi, stave);
+        maker.SetTilt(tilt);
+        constexpr int kRests = 9;
+        for (int i = 0; i < kRests; ++i)
+            maker.AddGlyph(0, 0.4 * dpi + i * 0.25 * dpi + 0.25 * (i % 4), 4, kRestQuarter);
+        testsupport::TDrawnPage drawn = maker.Draw();
+        testsupport::ChangePageStrokes(*drawn.image, false);
+        // Thinned lines lie a row closer: the spacing is not checked.
+        EXPECT_EQ(FoundRestCodes(std::move(drawn), 0), std::vector<int>(kRests, 4)) << "tilt " << tilt;
+    }
+}
+
+// Pixels of a page in working polarity (a clear bit ink).
+bool IsInk(const ImgBitmap* image, int x, int y)
+{
+    return (ImgGetRow(image, y)[x >> 3] & (0x80 >> (x & 7))) == 0;
+}
+
+void SetPixel(ImgBitmap* image, int x, int y, bool ink)
+{
+    std::uint8_t& byte = ImgGetRow(image, y)[x >> 3];
+    const auto bit = static_cast<std::uint8_t>(0x80 >> (x & 7));
+    byte = static_cast<std::uint8_t>(ink ? byte & ~bit : byte | bit);
+}
+
+// The ink box of a glyph drawn on a page: the glyph box's columns (a pixel wider each side), from its first to its
+// last row of ink there (staff lines included).
+TShortRect InkBox(const ImgBitmap* image, const testsupport::TSignBox& glyph)
+{
+    const int left = static_cast<int>(glyph.left) - 1, right = static_cast<int>(glyph.right) + 2;
+    TShortRect box;
+    ShortRectSet(box, right, static_cast<int>(glyph.bottom) + 2, left, static_cast<int>(glyph.top) - 2);
+    for (int y = static_cast<int>(glyph.top) - 2; y < static_cast<int>(glyph.bottom) + 2; ++y)
+        for (int x = left; x < right; ++x)
+            if (IsInk(image, x, y)) {
+                box.left = static_cast<std::int16_t>(std::min<int>(box.left, x));
+                box.right = static_cast<std::int16_t>(std::max<int>(box.right, x + 1));
+                box.top = static_cast<std::int16_t>(std::min<int>(box.top, y));
+                box.bottom = static_cast<std::int16_t>(std::max<int>(box.bottom, y + 1));
+            }
+    return box;
+}
+
+// A rest page with one rest of the music font at 1.5 inches on step 4, its strokes thinned (-1) or thickened (+1)
+// by a pixel or left (0); the glyph's box into `glyph`.
+testsupport::TDrawnPage OneRestPage(char32_t code, int strokes, TStaveSpec& stave, testsupport::TSignBox& glyph)
+{
+    const int dpi = 300;
+    CPageMaker maker = RestPage(dpi, stave);
+    maker.AddGlyph(0, 1.5 * dpi, 4, code);
+    glyph = maker.GlyphBox(0, 1.5 * dpi, 4, code);
+    testsupport::TDrawnPage drawn = maker.Draw();
+    if (strokes != 0)
+        testsupport::ChangePageStrokes(*drawn.image, strokes > 0);
+    return drawn;
+}
+
+// The rest code Classify gives `rect` on a drawn page of one stave (0 when refused), `rect` refined.
+int ClassifiedRest(testsupport::TDrawnPage drawn, TShortRect& rect)
+{
+    auto prepared = Prepare(std::move(drawn.image));
+    CRecogPage& page = *prepared.page;
+    EXPECT_EQ(page.PrepareRunTables(), 1);
+    CRestRecognizer rests(page, page.GetStaveTable());
+    int code = 0, confidence = 0;
+    return rests.Classify(rect, 0, code, confidence) ? code : 0;
+}
+
+// An eighth rest on a page whose strokes are thinned by a pixel, handed to the recogniser in a box that also holds a
+// speck of noise (one pixel) near the ball but not joined to it, as a component cut from a noisy page can: in a
+// ball row left of the ball, or a row above the ball beside its top run. The speck once set the measured flag's
+// left (or top) edge; the one on the left widened the flag until its fill fell out of the template's window.
+TEST(RestRecognizer, AnEighthRestWithASpeckByItsFlagIsFound)
+{
+    struct TCase {
+        const char* what;
+        int dx, dy;  // the speck from the ball's leftmost ink (dx < 0) or from the end of its top row's run
+                     // (dx > 0), and from the ball's top row
+    };
+    const TCase cases[] = {
+        { "no speck", 0, 0 },
+        { "left of the ball", -5, 2 },
+        { "beside the top run, a row above", 2, -1 },
+    };
+    for (const TCase& c : cases) {
+        TStaveSpec stave;
+        testsupport::TSignBox glyph;
+        testsupport::TDrawnPage drawn = OneRestPage(kRestEighth, -1, stave, glyph);
+        ImgBitmap* image = drawn.image.get();
+        TShortRect rect = InkBox(image, glyph);
+        // The ball: the rest's first row of ink and its leftmost ink in the half spacing from there.
+        const int top = rect.top;
+        int ballLeft = rect.right, runEnd = rect.left;
+        for (int y = top; y < top + stave.interline / 2; ++y)
+            for (int x = rect.left; x < ballLeft; ++x)
+                if (IsInk(image, x, y))
+                    ballLeft = x;
+        for (int x = rect.left; x < rect.right; ++x)
+            if (IsInk(image, x, top))
+                runEnd = x + 1;
+        if (c.dx != 0) {
+            const int x = c.dx < 0 ? ballLeft + c.dx : runEnd + c.dx, y = top + c.dy;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    ASSERT_FALSE(IsInk(image, x + dx, y + dy)) << c.what << ": the speck touches the rest";
+            SetPixel(image, x, y, true);
+            rect.left = static_cast<std::int16_t>(std::min<int>(rect.left, x));
+            rect.top = static_cast<std::int16_t>(std::min<int>(rect.top, y));
+        }
+        EXPECT_EQ(ClassifiedRest(std::move(drawn), rect), 5) << c.what;
+    }
+}
+
+// A quarter rest handed to the recogniser in one box with a small piece beside it, cut off by paper, as a component
+// of a scanned page can hold: its augmentation dot on the right (on plain, thinned and thickened pages), or a speck
+// of noise a few columns left of it. The piece is left out of the rest's box; before, the dot stayed in it (and
+// the dot finder, looking right of the box, missed it), or the rest was refused.
+TEST(RestRecognizer, APieceBesideAQuarterRestIsLeftOutOfItsBox)
+{
+    constexpr char32_t kAugmentationDot = 0xE1E7;
+    struct TCase {
+        const char* what;
+        int strokes;  // -1 thinned, 0 as drawn, +1 thickened
+        bool dot;     // else a speck on the left
+    };
+    const TCase cases[] = {
+        { "a dot", 0, true },
+        { "a dot, thinned", -1, true },
+        { "a dot, thickened", 1, true },
+        { "a speck on the left", 0, false },
+        { "a speck on the left, thickened", 1, false },
+    };
+    for (const TCase& c : cases) {
+        const int dpi = 300;
+        TStaveSpec stave;
+        CPageMaker maker = RestPage(dpi, stave);
+        const double sp = stave.interline, x = 1.5 * dpi;
+        maker.AddGlyph(0, x, 4, kRestQuarter);
+        const testsupport::TSignBox glyph = maker.GlyphBox(0, x, 4, kRestQuarter);
+        const double dotX = glyph.right + 0.4 * sp;
+        if (c.dot)
+            maker.AddGlyph(0, dotX, 3, kAugmentationDot);
+        testsupport::TDrawnPage drawn = maker.Draw();
+        if (c.strokes != 0)
+            testsupport::ChangePageStrokes(*drawn.image, c.strokes > 0);
+        const TShortRect rest = InkBox(drawn.image.get(), glyph);
+        TShortRect rect = rest;
+        if (c.dot) {
+            UnionShortRect(rect, rect, InkBox(drawn.image.get(), maker.GlyphBox(0, dotX, 3, kAugmentationDot)));
+        } else {
+            // In the space below the middle line, five columns left of the rest.
+            const int speckX = rest.left - 5;
+            SetPixel(drawn.image.get(), speckX, static_cast<int>(stave.LineCentre(2) + sp / 2), true);
+            rect.left = static_cast<std::int16_t>(speckX);
+        }
+        EXPECT_EQ(ClassifiedRest(std::move(drawn), rect), 4) << c.what;
+        EXPECT_LE(rect.right, rest.right + 1) << c.what;
+        EXPECT_GE(rect.left, rest.left - 1) << c.what;
+    }
+}
+
+// An eighth rest on a thickened page with a pixel of paper in its stem, a few rows above the foot, that splits the
+// stem's run there: the walk up the stem stops at the split, and the short stem is lengthened up to the flag. The
+// lengthening once passed over the flag's rows to thin ink at its top and read the stem as long as the rest.
+TEST(RestRecognizer, AStemSplitByAHoleIsLengthenedUpToItsFlagOnly)
+{
+    for (const int above : { 3, 4, 5, 6, 7 }) {
+        TStaveSpec stave;
+        testsupport::TSignBox glyph;
+        testsupport::TDrawnPage drawn = OneRestPage(kRestEighth, 1, stave, glyph);
+        ImgBitmap* image = drawn.image.get();
+        const TShortRect rest = InkBox(image, glyph);
+        // The stem's run `above` rows over its foot (the last row of the rest not on a staff line), split in its
+        // middle.
+        int foot = rest.bottom - 1;
+        while (IsInk(image, rest.left, foot) && IsInk(image, rest.right - 1, foot))
+            --foot;
+        const int y = foot - above;
+        int a = rest.left;
+        while (a < rest.right && !IsInk(image, a, y))
+            ++a;
+        int b = a;
+        while (b < rest.right && IsInk(image, b, y))
+            ++b;
+        ASSERT_GE(b - a, 4) << above;
+        SetPixel(image, (a + b) / 2, y, false);
+        auto prepared = Prepare(std::move(drawn.image));
+        CRecogPage& page = *prepared.page;
+        ASSERT_EQ(page.PrepareRunTables(), 1);
+        CRestRecognizer rests(page, page.GetStaveTable());
+        TShortRect rect = rest;
+        int code = 0, confidence = 0;
+        EXPECT_TRUE(rests.Classify(rect, 0, code, confidence)) << above;
+        EXPECT_EQ(code, 5) << above;
+        ASSERT_TRUE(rests.SetStave(rest, 0));
+        const CRestRecognizer::TStem stem = rests.FindStem(rest);
+        EXPECT_GT(stem.u, 0.4) << above;
+        EXPECT_LT(stem.u, 1.5) << above << ": the stem reaches no higher than the flag";
     }
 }
 
