@@ -74,6 +74,42 @@ void CloseRecord(TRunTable& table, std::size_t start, int boundaries, int ink, i
     ++table.records;
 }
 
+// Appends the block index of every record of the table with more than kIndexedRuns ink runs (see RunImage.h) and
+// writes its offset into the record; a search of a shorter record is as quick without. Throws std::bad_alloc when
+// memory runs out.
+void IndexBlocks(TRunTable& table)
+{
+    constexpr int kIndexedRuns = 8;
+    const auto runs = [&](std::uint32_t start) { return (table.words[start] - CRunImage::kHeaderWords) / 2; };
+    // One entry per block up to the one holding the line's length, the record's last boundary.
+    const auto blocks = [&](std::uint32_t start) {
+        return (table.words[start + static_cast<std::uint32_t>(table.words[start]) - 1] >> CRunImage::kBlockShift) + 1;
+    };
+    std::size_t needed = 0;
+    for (const std::uint32_t start : table.starts)
+        if (runs(start) > kIndexedRuns)
+            needed += static_cast<std::size_t>(blocks(start));
+    MakeRoom(table, needed, 0, needed);
+    for (const std::uint32_t start : table.starts) {
+        const int count = runs(start);
+        if (count <= kIndexedRuns)
+            continue;
+        std::int16_t* record = table.words.data() + start;
+        const std::uint32_t offset = static_cast<std::uint32_t>(table.used - start);
+        record[3] = static_cast<std::int16_t>(offset & 0xFFFF);
+        record[4] = static_cast<std::int16_t>(offset >> 16);
+        // Block j gets the first run k ending at or after its start: the blocks up to the one holding the end of
+        // run k and past those of the runs before it.
+        const std::int16_t* ends = record + CRunImage::kHeaderWords + 1;
+        std::int16_t* index = table.words.data() + table.used;
+        int j = 0;
+        for (int k = 0; k < count; ++k)
+            for (const int last = ends[2 * k] >> CRunImage::kBlockShift; j <= last; ++j)
+                index[j] = static_cast<std::int16_t>(k);
+        table.used += static_cast<std::size_t>(j);
+    }
+}
+
 // Encodes one table with `encode` (which fills it record by record); the table's length in words, or 0 for a
 // geometry that cannot be encoded or when memory runs out (the user is told).
 template <class TEncode>
@@ -87,6 +123,7 @@ int EncodeTable(TRunTable& table, const TPageGeometry& geometry, const std::uint
     try {
         StartTable(table, lines, geometry.imageSize);
         encode();
+        IndexBlocks(table);
     } catch (const std::bad_alloc&) {
         table = {};
         ReportOutOfMemory();

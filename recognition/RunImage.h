@@ -6,12 +6,18 @@
 //
 // Run record (one per row or column, signed 16-bit words): word 0 the record's length in words (the 8 header words
 // included), word 1 the length of the previous record (0 for the first), word 2 the ink pixels of the line, words 3
-// to 7 zero, then the boundaries b1, b2, ...: with b0 = 0, [b0, b1) is background, [b1, b2) ink, [b2, b3)
-// background and so on. The list always ends with the end of an ink run, of zero length when the line ends in
+// and 4 where its block index lies (see below), words 5 to 7 zero, then the boundaries b1, b2, ...: with b0 = 0,
+// [b0, b1) is background, [b1, b2) ink, [b2, b3) background and so on. The list always ends with the end of an ink run, of zero length when the line ends in
 // background; the last boundary is the line's length: bytes per row × 8 for rows (the padding bits as they are
 // stored), the page height for columns. Row records run from the top row down, column records from the left,
 // padding columns included. A table keeps the offset of every record, so finding one is a single look-up: the
 // stages ask for records millions of times a page.
+//
+// Block index: after the records, for a record of more than 8 ink runs, the first of its ink runs ending at or
+// after each multiple of 32 of its line (one word per block of 32 positions, up to its last boundary), so that a
+// search for the run around a position starts at most a block short of it instead of searching the whole record (a
+// column of a noisy page holds a few hundred runs). Words 3 and 4 of the record hold the offset of its index from
+// the record's first word, low word first; 0 for a record without one, which a binary search goes over.
 
 #include <cstdint>
 #include <span>
@@ -23,7 +29,7 @@
 
 // One table: the records one after the other, and the offset (in words) of every record.
 struct TRunTable {
-    std::vector<std::int16_t> words;    // grown in large steps; `used` words hold records
+    std::vector<std::int16_t> words;    // grown in large steps; `used` words hold records and block indexes
     std::size_t used = 0;
     std::vector<std::uint32_t> starts;  // entry i: offset of record i
     int records = 0;                    // rows (columns) encoded
@@ -39,6 +45,8 @@ class CRunImage {
 public:
     // Words of record header before the boundaries.
     static constexpr int kHeaderWords = 8;
+    // Positions of a line per entry of a block index: 1 << kBlockShift.
+    static constexpr int kBlockShift = 5;
 
     // Binds the image to the recogniser's page geometry, sixth of an inch and line unit (none owned).
     CRunImage(const TPageGeometry* geometry, const std::int16_t* sixth, const std::int16_t* unit);
@@ -70,8 +78,26 @@ public:
         return column < m_geometry->width ? RecordOf(m_columns, column) : nullptr;
     }
     // The index k of the first ink run [b(2k+1), b(2k+2)) of a record that ends after x; the number of ink runs
-    // when none does.
+    // when none does. From the record's block index: the runs ending in the block of x before it are passed over.
     static int FirstInkRunEndingAfter(const std::int16_t* record, int x)
+    {
+        const std::int16_t* ends = record + kHeaderWords + 1;
+        const int runs = (record[0] - kHeaderWords) / 2;
+        const std::uint32_t offset = static_cast<std::uint16_t>(record[3]) |
+                                     static_cast<std::uint32_t>(static_cast<std::uint16_t>(record[4])) << 16;
+        if (offset == 0 || runs <= 0)
+            return SearchInkRunEndingAfter(record, x);
+        if (x < 0)
+            return 0;
+        if (x >= ends[2 * runs - 2])
+            return runs;
+        int k = record[offset + static_cast<std::uint32_t>(x >> kBlockShift)];
+        while (ends[2 * k] <= x)
+            ++k;
+        return k;
+    }
+    // As FirstInkRunEndingAfter, by a binary search of the whole record.
+    static int SearchInkRunEndingAfter(const std::int16_t* record, int x)
     {
         // A binary search without branches on the data: the ends of the ink runs are every other boundary.
         const std::int16_t* ends = record + kHeaderWords + 1;
