@@ -197,11 +197,8 @@ double ImgBlackRatio(const ImgBitmap* bilevel)
     const int height = ImgGetHeight(bilevel);
     const int bytes = std::max(width, 8) / 8;
     std::int64_t set = 0;
-    for (int y = 0; y < height; ++y) {
-        const std::uint8_t* row = ImgGetRow(bilevel, y);
-        for (int i = 0; i < bytes; ++i)
-            set += std::popcount(static_cast<unsigned>(row[i]));
-    }
+    for (int y = 0; y < height; ++y)
+        set += DibCountSetBits(ImgGetRow(bilevel, y), 0, bytes * 8);
     const double total = static_cast<double>(height) * bytes * 8;
     return total > 0 ? static_cast<double>(set) / total : 0.0;
 }

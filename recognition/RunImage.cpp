@@ -183,16 +183,6 @@ const std::uint8_t* RowFromTop(const TPageGeometry& geometry, const std::uint8_t
     return bits + static_cast<std::size_t>(geometry.height - 1 - y) * geometry.bytesPerRow;
 }
 
-int BoundaryCount(const std::int16_t* record)
-{
-    return record[0] - CRunImage::kHeaderWords;
-}
-
-const std::int16_t* Boundaries(const std::int16_t* record)
-{
-    return record + CRunImage::kHeaderWords;
-}
-
 }  // namespace
 
 CRunImage::CRunImage(const TPageGeometry* geometry, const std::int16_t* sixth, const std::int16_t* unit)
@@ -323,55 +313,3 @@ void CRunImage::Release()
     m_columns = {};
 }
 
-int CRunImage::FindRunInRecord(const std::int16_t* record, int& position, int& end, int limit)
-{
-    const int n = BoundaryCount(record);
-    const std::int16_t* bounds = Boundaries(record);
-    const int x = position;
-    int kind = 0;
-    if (n < 2 || x >= bounds[n - 1]) {
-        position = end = n > 0 ? bounds[n - 1] : 0;
-    } else {
-        // The first ink run that ends after x; x lies in it or in the background run before it.
-        const int k = FirstInkRunEndingAfter(record, x);
-        if (x < bounds[2 * k]) {
-            position = k == 0 ? 0 : bounds[2 * k - 1];
-            end = bounds[2 * k];
-            kind = 1;
-        } else {
-            position = bounds[2 * k];
-            end = bounds[2 * k + 1];
-        }
-    }
-    position = std::min(position, limit);
-    end = std::min(end, limit);
-    return kind;
-}
-
-namespace {
-
-// The run around a position of a line of length `limit` (null record: off the page): see FindRowRun.
-int FindRunOnLine(const std::int16_t* record, int& position, int& end, int limit)
-{
-    if (!record || position < 0) {
-        position = end = 0;
-        return 1;
-    }
-    if (position >= limit) {
-        position = end = limit;
-        return 1;
-    }
-    return CRunImage::FindRunInRecord(record, position, end, limit);
-}
-
-}  // namespace
-
-int CRunImage::FindRowRun(int& x, int& end, int row) const
-{
-    return FindRunOnLine(GetRowRecord(row), x, end, m_geometry->width);
-}
-
-int CRunImage::FindColumnRun(int column, int& y, int& end) const
-{
-    return FindRunOnLine(GetColumnRecord(column), y, end, m_geometry->height);
-}

@@ -7,11 +7,11 @@
 // Run record (one per row or column, signed 16-bit words): word 0 the record's length in words (the 8 header words
 // included), word 1 the length of the previous record (0 for the first), word 2 the ink pixels of the line, words 3
 // and 4 where its block index lies (see below), words 5 to 7 zero, then the boundaries b1, b2, ...: with b0 = 0,
-// [b0, b1) is background, [b1, b2) ink, [b2, b3) background and so on. The list always ends with the end of an ink run, of zero length when the line ends in
-// background; the last boundary is the line's length: bytes per row × 8 for rows (the padding bits as they are
-// stored), the page height for columns. Row records run from the top row down, column records from the left,
-// padding columns included. A table keeps the offset of every record, so finding one is a single look-up: the
-// stages ask for records millions of times a page.
+// [b0, b1) is background, [b1, b2) ink, [b2, b3) background and so on. The list always ends with the end of an
+// ink run, of zero length when the line ends in background; the last boundary is the line's length: bytes per row
+// × 8 for rows (the padding bits as they are stored), the page height for columns. Row records run from the top row
+// down, column records from the left, padding columns included. A table keeps the offset of every record, so
+// finding one is a single look-up: the stages ask for records millions of times a page.
 //
 // Block index: after the records, for a record of more than 8 ink runs, the first of its ink runs ending at or
 // after each multiple of 32 of its line (one word per block of 32 positions, up to its last boundary), so that a
@@ -115,12 +115,42 @@ public:
     // Ink pixels in [a, b) of one record.
     static int CountInk(const std::int16_t* record, int a, int b);
     // The run holding `position`: 1 for background, 0 for ink; its start replaces `position` and its end goes to
-    // `end`, both limited to `limit`. Past the last boundary: an empty ink run at the last boundary.
-    static int FindRunInRecord(const std::int16_t* record, int& position, int& end, int limit);
+    // `end`, both limited to `limit`. Past the last boundary: an empty ink run at the last boundary. Inline with the
+    // two below: the stages ask for millions of runs a page.
+    static int FindRunInRecord(const std::int16_t* record, int& position, int& end, int limit)
+    {
+        const int n = record[0] - kHeaderWords;
+        const std::int16_t* bounds = record + kHeaderWords;
+        const int x = position;
+        int kind = 0;
+        if (n < 2 || x >= bounds[n - 1]) {
+            position = end = n > 0 ? bounds[n - 1] : 0;
+        } else {
+            // The first ink run that ends after x; x lies in it or in the background run before it.
+            const int k = FirstInkRunEndingAfter(record, x);
+            if (x < bounds[2 * k]) {
+                position = k == 0 ? 0 : bounds[2 * k - 1];
+                end = bounds[2 * k];
+                kind = 1;
+            } else {
+                position = bounds[2 * k];
+                end = bounds[2 * k + 1];
+            }
+        }
+        position = std::min(position, limit);
+        end = std::min(end, limit);
+        return kind;
+    }
     // The run around a point of a row (column). Outside the page before it or off its rows: an empty background
     // run at 0; at or past its width (height): an empty background run there.
-    int FindRowRun(int& x, int& end, int row) const;
-    int FindColumnRun(int column, int& y, int& end) const;
+    int FindRowRun(int& x, int& end, int row) const
+    {
+        return FindRunOnLine(GetRowRecord(row), x, end, m_geometry->width);
+    }
+    int FindColumnRun(int column, int& y, int& end) const
+    {
+        return FindRunOnLine(GetColumnRecord(column), y, end, m_geometry->height);
+    }
 
     // Projections: ink of each row (column) of the rectangle into `buffer` (one entry per row or column, from its
     // top or left), with the minimum, maximum and rounded mean; returns max - min. A rectangle that is empty or not
@@ -184,6 +214,19 @@ public:
     }
 
 private:
+    // The run around a position of a line of length `limit` (null record: off the page): see FindRowRun.
+    static int FindRunOnLine(const std::int16_t* record, int& position, int& end, int limit)
+    {
+        if (!record || position < 0) {
+            position = end = 0;
+            return 1;
+        }
+        if (position >= limit) {
+            position = end = limit;
+            return 1;
+        }
+        return FindRunInRecord(record, position, end, limit);
+    }
     // The projection of lines [first, end) of a table over [from, to): see ProjectRows.
     int Project(const TRunTable& table, int first, int end, int from, int to, int& min, int& max, int& mean,
                 std::span<std::int16_t> buffer) const;

@@ -67,14 +67,23 @@ bool Solve3(const double a[3][3], const double b[3], double x[3])
 
 int CRunImage::CountInk(const std::int16_t* record, int a, int b)
 {
-    const int n = record[0] - kHeaderWords;
-    const std::int16_t* bounds = record + kHeaderWords;
-    if (a >= b || n < 2 || b <= bounds[0] || a >= bounds[n - 1])
+    const int runs = (record[0] - kHeaderWords) / 2;
+    if (a >= b || runs < 1)
         return 0;
+    const std::int16_t* bounds = record + kHeaderWords;
+    int k = FirstInkRunEndingAfter(record, a);
+    if (k >= runs || bounds[2 * k] >= b)
+        return 0;
+    // The first run is cut at a, the last at b; the ones between count whole.
     int ink = 0;
-    for (int k = FirstInkRunEndingAfter(record, a); k < n / 2 && bounds[2 * k] < b; ++k)
-        ink += std::max(0, std::min<int>(bounds[2 * k + 1], b) - std::max<int>(bounds[2 * k], a));
-    return ink;
+    for (int start = std::max<int>(bounds[2 * k], a);; start = bounds[2 * k]) {
+        const int end = bounds[2 * k + 1];
+        if (end >= b)
+            return ink + b - start;
+        ink += end - start;
+        if (++k == runs || bounds[2 * k] >= b)
+            return ink;
+    }
 }
 
 int CRunImage::Project(const TRunTable& table, int first, int end, int from, int to, int& min, int& max, int& mean,
