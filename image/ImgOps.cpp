@@ -300,7 +300,15 @@ int Invert(ImgBitmap* image)
     case IMG_KIND_BILEVEL: {
         std::uint8_t* p = image->bits;
         const std::size_t bytes = RowBytes(image) * static_cast<std::size_t>(height);
-        for (std::size_t i = 0; i < bytes; ++i)
+        std::size_t i = 0;
+        // Eight bytes at a time: a page is a few megabytes.
+        for (; i + 8 <= bytes; i += 8) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, p + i, sizeof word);
+            word = ~word;
+            std::memcpy(p + i, &word, sizeof word);
+        }
+        for (; i < bytes; ++i)
             p[i] = static_cast<std::uint8_t>(~p[i]);
         return IMG_OK;
     }
