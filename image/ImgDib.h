@@ -5,6 +5,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstring>
 
 enum DibField : int {
     kDibSize = 0,
@@ -62,14 +63,24 @@ inline bool DibBit(const std::uint8_t* row, int x)
     return (row[x >> 3] & (0x80 >> (x & 7))) != 0;
 }
 
-// Set pixels of a 1-bit row from `from` up to, not including, `to`; whole bytes are counted at once.
+// Set pixels of a 1-bit row from `from` up to, not including, `to`; whole bytes are counted eight at a time, the
+// last few together (a page's ink is counted over millions of bytes, and without a popcount instruction in the
+// target each count is a library call).
 inline int DibCountSetBits(const std::uint8_t* row, int from, int to)
 {
     int count = 0;
     while (from < to && (from & 7) != 0)
         count += DibBit(row, from++) ? 1 : 0;
+    for (; from + 64 <= to; from += 64) {
+        std::uint64_t bytes = 0;
+        std::memcpy(&bytes, row + (from >> 3), sizeof bytes);
+        count += std::popcount(bytes);
+    }
+    std::uint64_t last = 0;  // up to seven whole bytes
     for (; from + 8 <= to; from += 8)
-        count += std::popcount(static_cast<unsigned>(row[from >> 3]));
+        last = last << 8 | row[from >> 3];
+    if (last != 0)
+        count += std::popcount(last);
     while (from < to)
         count += DibBit(row, from++) ? 1 : 0;
     return count;

@@ -197,11 +197,8 @@ double ImgBlackRatio(const ImgBitmap* bilevel)
     const int height = ImgGetHeight(bilevel);
     const int bytes = std::max(width, 8) / 8;
     std::int64_t set = 0;
-    for (int y = 0; y < height; ++y) {
-        const std::uint8_t* row = ImgGetRow(bilevel, y);
-        for (int i = 0; i < bytes; ++i)
-            set += std::popcount(static_cast<unsigned>(row[i]));
-    }
+    for (int y = 0; y < height; ++y)
+        set += DibCountSetBits(ImgGetRow(bilevel, y), 0, bytes * 8);
     const double total = static_cast<double>(height) * bytes * 8;
     return total > 0 ? static_cast<double>(set) / total : 0.0;
 }
@@ -303,7 +300,15 @@ int Invert(ImgBitmap* image)
     case IMG_KIND_BILEVEL: {
         std::uint8_t* p = image->bits;
         const std::size_t bytes = RowBytes(image) * static_cast<std::size_t>(height);
-        for (std::size_t i = 0; i < bytes; ++i)
+        std::size_t i = 0;
+        // Eight bytes at a time: a page is a few megabytes.
+        for (; i + 8 <= bytes; i += 8) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, p + i, sizeof word);
+            word = ~word;
+            std::memcpy(p + i, &word, sizeof word);
+        }
+        for (; i < bytes; ++i)
             p[i] = static_cast<std::uint8_t>(~p[i]);
         return IMG_OK;
     }

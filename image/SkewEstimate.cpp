@@ -7,12 +7,12 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
 
 #include "image/ImgBitmap.h"
+#include "image/ImgDib.h"
 
 namespace {
 
@@ -173,10 +173,7 @@ void CountRowInk(int left, int top, int right, int bottom, int* counts, const st
         ++bytes;
     for (int row = top; row < bottom; ++row) {
         const std::uint8_t* p = topRow + static_cast<std::ptrdiff_t>(row) * rowStep + firstByte;
-        int clear = 0;
-        for (int b = 0; b < bytes; ++b)
-            clear += 8 - std::popcount(static_cast<unsigned>(p[b]));
-        counts[row - top] = clear;
+        counts[row - top] = 8 * bytes - DibCountSetBits(p, 0, 8 * bytes);
     }
 }
 

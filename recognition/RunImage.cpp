@@ -74,6 +74,42 @@ void CloseRecord(TRunTable& table, std::size_t start, int boundaries, int ink, i
     ++table.records;
 }
 
+// Appends the block index of every record of the table with more than kIndexedRuns ink runs (see RunImage.h) and
+// writes its offset into the record; a search of a shorter record is as quick without. Throws std::bad_alloc when
+// memory runs out.
+void IndexBlocks(TRunTable& table)
+{
+    constexpr int kIndexedRuns = 8;
+    const auto runs = [&](std::uint32_t start) { return (table.words[start] - CRunImage::kHeaderWords) / 2; };
+    // One entry per block up to the one holding the line's length, the record's last boundary.
+    const auto blocks = [&](std::uint32_t start) {
+        return (table.words[start + static_cast<std::uint32_t>(table.words[start]) - 1] >> CRunImage::kBlockShift) + 1;
+    };
+    std::size_t needed = 0;
+    for (const std::uint32_t start : table.starts)
+        if (runs(start) > kIndexedRuns)
+            needed += static_cast<std::size_t>(blocks(start));
+    MakeRoom(table, needed, 0, needed);
+    for (const std::uint32_t start : table.starts) {
+        const int count = runs(start);
+        if (count <= kIndexedRuns)
+            continue;
+        std::int16_t* record = table.words.data() + start;
+        const std::uint32_t offset = static_cast<std::uint32_t>(table.used - start);
+        record[3] = static_cast<std::int16_t>(offset & 0xFFFF);
+        record[4] = static_cast<std::int16_t>(offset >> 16);
+        // Block j gets the first run k ending at or after its start: the blocks up to the one holding the end of
+        // run k and past those of the runs before it.
+        const std::int16_t* ends = record + CRunImage::kHeaderWords + 1;
+        std::int16_t* index = table.words.data() + table.used;
+        int j = 0;
+        for (int k = 0; k < count; ++k)
+            for (const int last = ends[2 * k] >> CRunImage::kBlockShift; j <= last; ++j)
+                index[j] = static_cast<std::int16_t>(k);
+        table.used += static_cast<std::size_t>(j);
+    }
+}
+
 // Encodes one table with `encode` (which fills it record by record); the table's length in words, or 0 for a
 // geometry that cannot be encoded or when memory runs out (the user is told).
 template <class TEncode>
@@ -87,6 +123,7 @@ int EncodeTable(TRunTable& table, const TPageGeometry& geometry, const std::uint
     try {
         StartTable(table, lines, geometry.imageSize);
         encode();
+        IndexBlocks(table);
     } catch (const std::bad_alloc&) {
         table = {};
         ReportOutOfMemory();
@@ -144,16 +181,6 @@ std::uint32_t BigEndian32(std::uint32_t stored)
 const std::uint8_t* RowFromTop(const TPageGeometry& geometry, const std::uint8_t* bits, int y)
 {
     return bits + static_cast<std::size_t>(geometry.height - 1 - y) * geometry.bytesPerRow;
-}
-
-int BoundaryCount(const std::int16_t* record)
-{
-    return record[0] - CRunImage::kHeaderWords;
-}
-
-const std::int16_t* Boundaries(const std::int16_t* record)
-{
-    return record + CRunImage::kHeaderWords;
 }
 
 }  // namespace
@@ -286,55 +313,3 @@ void CRunImage::Release()
     m_columns = {};
 }
 
-int CRunImage::FindRunInRecord(const std::int16_t* record, int& position, int& end, int limit)
-{
-    const int n = BoundaryCount(record);
-    const std::int16_t* bounds = Boundaries(record);
-    const int x = position;
-    int kind = 0;
-    if (n < 2 || x >= bounds[n - 1]) {
-        position = end = n > 0 ? bounds[n - 1] : 0;
-    } else {
-        // The first ink run that ends after x; x lies in it or in the background run before it.
-        const int k = FirstInkRunEndingAfter(record, x);
-        if (x < bounds[2 * k]) {
-            position = k == 0 ? 0 : bounds[2 * k - 1];
-            end = bounds[2 * k];
-            kind = 1;
-        } else {
-            position = bounds[2 * k];
-            end = bounds[2 * k + 1];
-        }
-    }
-    position = std::min(position, limit);
-    end = std::min(end, limit);
-    return kind;
-}
-
-namespace {
-
-// The run around a position of a line of length `limit` (null record: off the page): see FindRowRun.
-int FindRunOnLine(const std::int16_t* record, int& position, int& end, int limit)
-{
-    if (!record || position < 0) {
-        position = end = 0;
-        return 1;
-    }
-    if (position >= limit) {
-        position = end = limit;
-        return 1;
-    }
-    return CRunImage::FindRunInRecord(record, position, end, limit);
-}
-
-}  // namespace
-
-int CRunImage::FindRowRun(int& x, int& end, int row) const
-{
-    return FindRunOnLine(GetRowRecord(row), x, end, m_geometry->width);
-}
-
-int CRunImage::FindColumnRun(int column, int& y, int& end) const
-{
-    return FindRunOnLine(GetColumnRecord(column), y, end, m_geometry->height);
-}

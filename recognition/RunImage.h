@@ -6,12 +6,18 @@
 //
 // Run record (one per row or column, signed 16-bit words): word 0 the record's length in words (the 8 header words
 // included), word 1 the length of the previous record (0 for the first), word 2 the ink pixels of the line, words 3
-// to 7 zero, then the boundaries b1, b2, ...: with b0 = 0, [b0, b1) is background, [b1, b2) ink, [b2, b3)
-// background and so on. The list always ends with the end of an ink run, of zero length when the line ends in
-// background; the last boundary is the line's length: bytes per row × 8 for rows (the padding bits as they are
-// stored), the page height for columns. Row records run from the top row down, column records from the left,
-// padding columns included. A table keeps the offset of every record, so finding one is a single look-up: the
-// stages ask for records millions of times a page.
+// and 4 where its block index lies (see below), words 5 to 7 zero, then the boundaries b1, b2, ...: with b0 = 0,
+// [b0, b1) is background, [b1, b2) ink, [b2, b3) background and so on. The list always ends with the end of an
+// ink run, of zero length when the line ends in background; the last boundary is the line's length: bytes per row
+// × 8 for rows (the padding bits as they are stored), the page height for columns. Row records run from the top row
+// down, column records from the left, padding columns included. A table keeps the offset of every record, so
+// finding one is a single look-up: the stages ask for records millions of times a page.
+//
+// Block index: after the records, for a record of more than 8 ink runs, the first of its ink runs ending at or
+// after each multiple of 32 of its line (one word per block of 32 positions, up to its last boundary), so that a
+// search for the run around a position starts at most a block short of it instead of searching the whole record (a
+// column of a noisy page holds a few hundred runs). Words 3 and 4 of the record hold the offset of its index from
+// the record's first word, low word first; 0 for a record without one, which a binary search goes over.
 
 #include <cstdint>
 #include <span>
@@ -23,7 +29,7 @@
 
 // One table: the records one after the other, and the offset (in words) of every record.
 struct TRunTable {
-    std::vector<std::int16_t> words;    // grown in large steps; `used` words hold records
+    std::vector<std::int16_t> words;    // grown in large steps; `used` words hold records and block indexes
     std::size_t used = 0;
     std::vector<std::uint32_t> starts;  // entry i: offset of record i
     int records = 0;                    // rows (columns) encoded
@@ -39,6 +45,8 @@ class CRunImage {
 public:
     // Words of record header before the boundaries.
     static constexpr int kHeaderWords = 8;
+    // Positions of a line per entry of a block index: 1 << kBlockShift.
+    static constexpr int kBlockShift = 5;
 
     // Binds the image to the recogniser's page geometry, sixth of an inch and line unit (none owned).
     CRunImage(const TPageGeometry* geometry, const std::int16_t* sixth, const std::int16_t* unit);
@@ -70,8 +78,26 @@ public:
         return column < m_geometry->width ? RecordOf(m_columns, column) : nullptr;
     }
     // The index k of the first ink run [b(2k+1), b(2k+2)) of a record that ends after x; the number of ink runs
-    // when none does.
+    // when none does. From the record's block index: the runs ending in the block of x before it are passed over.
     static int FirstInkRunEndingAfter(const std::int16_t* record, int x)
+    {
+        const std::int16_t* ends = record + kHeaderWords + 1;
+        const int runs = (record[0] - kHeaderWords) / 2;
+        const std::uint32_t offset = static_cast<std::uint16_t>(record[3]) |
+                                     static_cast<std::uint32_t>(static_cast<std::uint16_t>(record[4])) << 16;
+        if (offset == 0 || runs <= 0)
+            return SearchInkRunEndingAfter(record, x);
+        if (x < 0)
+            return 0;
+        if (x >= ends[2 * runs - 2])
+            return runs;
+        int k = record[offset + static_cast<std::uint32_t>(x >> kBlockShift)];
+        while (ends[2 * k] <= x)
+            ++k;
+        return k;
+    }
+    // As FirstInkRunEndingAfter, by a binary search of the whole record.
+    static int SearchInkRunEndingAfter(const std::int16_t* record, int x)
     {
         // A binary search without branches on the data: the ends of the ink runs are every other boundary.
         const std::int16_t* ends = record + kHeaderWords + 1;
@@ -89,12 +115,42 @@ public:
     // Ink pixels in [a, b) of one record.
     static int CountInk(const std::int16_t* record, int a, int b);
     // The run holding `position`: 1 for background, 0 for ink; its start replaces `position` and its end goes to
-    // `end`, both limited to `limit`. Past the last boundary: an empty ink run at the last boundary.
-    static int FindRunInRecord(const std::int16_t* record, int& position, int& end, int limit);
+    // `end`, both limited to `limit`. Past the last boundary: an empty ink run at the last boundary. Inline with the
+    // two below: the stages ask for millions of runs a page.
+    static int FindRunInRecord(const std::int16_t* record, int& position, int& end, int limit)
+    {
+        const int n = record[0] - kHeaderWords;
+        const std::int16_t* bounds = record + kHeaderWords;
+        const int x = position;
+        int kind = 0;
+        if (n < 2 || x >= bounds[n - 1]) {
+            position = end = n > 0 ? bounds[n - 1] : 0;
+        } else {
+            // The first ink run that ends after x; x lies in it or in the background run before it.
+            const int k = FirstInkRunEndingAfter(record, x);
+            if (x < bounds[2 * k]) {
+                position = k == 0 ? 0 : bounds[2 * k - 1];
+                end = bounds[2 * k];
+                kind = 1;
+            } else {
+                position = bounds[2 * k];
+                end = bounds[2 * k + 1];
+            }
+        }
+        position = std::min(position, limit);
+        end = std::min(end, limit);
+        return kind;
+    }
     // The run around a point of a row (column). Outside the page before it or off its rows: an empty background
     // run at 0; at or past its width (height): an empty background run there.
-    int FindRowRun(int& x, int& end, int row) const;
-    int FindColumnRun(int column, int& y, int& end) const;
+    int FindRowRun(int& x, int& end, int row) const
+    {
+        return FindRunOnLine(GetRowRecord(row), x, end, m_geometry->width);
+    }
+    int FindColumnRun(int column, int& y, int& end) const
+    {
+        return FindRunOnLine(GetColumnRecord(column), y, end, m_geometry->height);
+    }
 
     // Projections: ink of each row (column) of the rectangle into `buffer` (one entry per row or column, from its
     // top or left), with the minimum, maximum and rounded mean; returns max - min. A rectangle that is empty or not
@@ -158,6 +214,19 @@ public:
     }
 
 private:
+    // The run around a position of a line of length `limit` (null record: off the page): see FindRowRun.
+    static int FindRunOnLine(const std::int16_t* record, int& position, int& end, int limit)
+    {
+        if (!record || position < 0) {
+            position = end = 0;
+            return 1;
+        }
+        if (position >= limit) {
+            position = end = limit;
+            return 1;
+        }
+        return FindRunInRecord(record, position, end, limit);
+    }
     // The projection of lines [first, end) of a table over [from, to): see ProjectRows.
     int Project(const TRunTable& table, int first, int end, int from, int to, int& min, int& max, int& mean,
                 std::span<std::int16_t> buffer) const;

@@ -21,52 +21,6 @@ bool OnPage(const TShortRect& rect, const TPageGeometry& geometry)
            rect.bottom <= geometry.height;
 }
 
-// The first ink run of a record that ends after x, as CRunImage::FirstInkRunEndingAfter, searched outwards from
-// run `hint`: neighbouring rows (columns) of a projection cross much the same strokes, so the answer is mostly at
-// or next to the one of the line before, and a few steps find it where a search of the whole record takes many.
-int FirstInkRunEndingAfterNear(const std::int16_t* record, int x, int hint)
-{
-    const int runs = (record[0] - CRunImage::kHeaderWords) / 2;
-    const std::int16_t* ends = record + CRunImage::kHeaderWords + 1;
-    const auto endsAfter = [&](int k) { return ends[2 * k] > x; };  // false before the answer, true from it on
-    hint = std::clamp(hint, 0, runs);
-    int low = 0, high = runs;  // the answer lies in [low, high]
-    int step = 1;
-    if (hint == runs || endsAfter(hint)) {
-        high = hint;
-        for (; high - step >= 0 && endsAfter(high - step); step *= 2)
-            high -= step;
-        low = std::max(high - step + 1, 0);
-    } else {
-        low = hint + 1;
-        for (; low + step - 1 < runs && !endsAfter(low + step - 1); step *= 2)
-            low += step;
-        high = std::min(low + step - 1, runs);
-    }
-    while (low < high) {
-        const int middle = (low + high) / 2;
-        if (endsAfter(middle))
-            high = middle;
-        else
-            low = middle + 1;
-    }
-    return low;
-}
-
-// Ink pixels in [a, b) of a record; `first(a)` gives the first ink run that ends after a.
-template <class TFirst>
-int CountInkWith(const std::int16_t* record, int a, int b, TFirst first)
-{
-    const int n = record[0] - CRunImage::kHeaderWords;
-    const std::int16_t* bounds = record + CRunImage::kHeaderWords;
-    if (a >= b || n < 2 || b <= bounds[0] || a >= bounds[n - 1])
-        return 0;
-    int ink = 0;
-    for (int k = first(a); k < n / 2 && bounds[2 * k] < b; ++k)
-        ink += std::max(0, std::min<int>(bounds[2 * k + 1], b) - std::max<int>(bounds[2 * k], a));
-    return ink;
-}
-
 // The statistics of a projection; `lines` entries of `buffer`.
 void Summarise(std::span<const std::int16_t> buffer, int lines, int& min, int& max, int& mean)
 {
@@ -113,7 +67,23 @@ bool Solve3(const double a[3][3], const double b[3], double x[3])
 
 int CRunImage::CountInk(const std::int16_t* record, int a, int b)
 {
-    return CountInkWith(record, a, b, [&](int x) { return FirstInkRunEndingAfter(record, x); });
+    const int runs = (record[0] - kHeaderWords) / 2;
+    if (a >= b || runs < 1)
+        return 0;
+    const std::int16_t* bounds = record + kHeaderWords;
+    int k = FirstInkRunEndingAfter(record, a);
+    if (k >= runs || bounds[2 * k] >= b)
+        return 0;
+    // The first run is cut at a, the last at b; the ones between count whole.
+    int ink = 0;
+    for (int start = std::max<int>(bounds[2 * k], a);; start = bounds[2 * k]) {
+        const int end = bounds[2 * k + 1];
+        if (end >= b)
+            return ink + b - start;
+        ink += end - start;
+        if (++k == runs || bounds[2 * k] >= b)
+            return ink;
+    }
 }
 
 int CRunImage::Project(const TRunTable& table, int first, int end, int from, int to, int& min, int& max, int& mean,
@@ -121,12 +91,9 @@ int CRunImage::Project(const TRunTable& table, int first, int end, int from, int
 {
     if (table.records == 0 || buffer.size() < static_cast<std::size_t>(end - first))
         return 0;
-    int hint = 0;  // the first ink run of the line before that ends after `from`
-    for (int line = first; line < end; ++line) {
-        const std::int16_t* record = RecordOf(table, line);
-        buffer[static_cast<std::size_t>(line - first)] = static_cast<std::int16_t>(CountInkWith(
-            record, from, to, [&](int x) { return hint = FirstInkRunEndingAfterNear(record, x, hint); }));
-    }
+    for (int line = first; line < end; ++line)
+        buffer[static_cast<std::size_t>(line - first)] =
+            static_cast<std::int16_t>(CountInk(RecordOf(table, line), from, to));
     min = to - from;
     Summarise(buffer, end - first, min, max, mean);
     return max - min;

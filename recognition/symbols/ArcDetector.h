@@ -188,8 +188,11 @@ public:
     void FindBeamTuplets();
     // True when `rect` holds a printed 3 lying above (direction 0 or -1) or below (1) the notes of `stave`; the
     // rectangle is shrunk toward the digit as far as the tests got, also when the answer is no. With `refine` a
-    // side cut to the digit lets the other side grow by as many columns of ink.
+    // side cut to the digit lets the other side grow by as many columns of ink. When the window as a whole holds no
+    // 3, its largest piece of ink is read alone (a neighbour's ink reaching in).
     bool FindDigitThree(TLocRect& rect, int direction, const TArcStave& stave, bool refine) const;
+    // FindDigitThree on the window as it is, without looking at its pieces of ink one by one.
+    bool ReadDigitThree(TLocRect& rect, int direction, const TArcStave& stave, bool refine) const;
     // A top-down run outside the stave band is offered as a tuplet bracket or one half of it (never stops the
     // routing).
     void FindTupletBracket(const TLocRect& segment);

@@ -1,6 +1,7 @@
 // Tuplets of 3: the printed digit's tests and the tuplets derived from beams over three stems.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "recognition/RunImage.h"
@@ -22,6 +23,55 @@ void TakeHalf(TLocRect& box, const TLocRect& half, bool left)
     box.top = std::min(box.top, half.top);
     box.bottom = std::max(box.bottom, half.bottom);
     (left ? box.left : box.right) = left ? half.left : half.right;
+}
+
+// The box of the largest 8-connected piece of ink inside `window` (clipped to the page); empty when the window
+// holds a single piece or none, since that piece is all the window's ink.
+TLocRect LargestInkPiece(const CRunImage& image, TLocRect window)
+{
+    window.left = std::max(window.left, 0);
+    window.top = std::max(window.top, 0);
+    window.right = std::min(window.right, stempixels::PageWidth(image));
+    window.bottom = std::min(window.bottom, stempixels::PageHeight(image));
+    if (window.IsEmpty())
+        return {};
+    const int w = window.Width(), h = window.Height();
+    std::vector<int> piece(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), -1);
+    const auto at = [&](int x, int y) -> int& {
+        return piece[static_cast<std::size_t>(y - window.top) * static_cast<std::size_t>(w) +
+                     static_cast<std::size_t>(x - window.left)];
+    };
+    int pieces = 0, largest = 0;
+    TLocRect best;
+    std::vector<std::pair<int, int>> stack;
+    for (int y = window.top; y < window.bottom; ++y)
+        for (int x = window.left; x < window.right; ++x) {
+            if (at(x, y) >= 0 || !stempixels::IsInk(image, x, y))
+                continue;
+            TLocRect box{x, y, x + 1, y + 1};
+            int size = 0;
+            at(x, y) = pieces;
+            stack.assign(1, {x, y});
+            while (!stack.empty()) {
+                const auto [px, py] = stack.back();
+                stack.pop_back();
+                ++size;
+                box = {std::min(box.left, px), std::min(box.top, py), std::max(box.right, px + 1),
+                       std::max(box.bottom, py + 1)};
+                for (int ny = std::max(py - 1, window.top); ny <= std::min(py + 1, window.bottom - 1); ++ny)
+                    for (int nx = std::max(px - 1, window.left); nx <= std::min(px + 1, window.right - 1); ++nx)
+                        if (at(nx, ny) < 0 && stempixels::IsInk(image, nx, ny)) {
+                            at(nx, ny) = pieces;
+                            stack.emplace_back(nx, ny);
+                        }
+            }
+            ++pieces;
+            if (size > largest) {
+                largest = size;
+                best = box;
+            }
+        }
+    return pieces > 1 ? best : TLocRect{};
 }
 
 }  // namespace
@@ -62,6 +112,20 @@ bool CArcDetector::AddTuplet(std::unique_ptr<CTriplet> tuplet)
 }
 
 bool CArcDetector::FindDigitThree(TLocRect& r, int direction, const TArcStave& st, bool refine) const
+{
+    const TLocRect window = r;
+    if (ReadDigitThree(r, direction, st, refine))
+        return true;
+    // Ink of a neighbour reaching into the window (the bowl and descender of a dynamic's p set beside the number)
+    // adds rows and strokes of its own to the digit's. Its largest piece of ink, apart from the rest, is read alone.
+    TLocRect piece = LargestInkPiece(Image(), window);
+    if (piece.IsEmpty() || !ReadDigitThree(piece, direction, st, refine))
+        return false;
+    r = piece;
+    return true;
+}
+
+bool CArcDetector::ReadDigitThree(TLocRect& r, int direction, const TArcStave& st, bool refine) const
 {
     const CRunImage& image = Image();
     const int pageH = PageHeight();

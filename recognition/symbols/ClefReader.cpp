@@ -90,20 +90,8 @@ CClefReader::CClefReader(const CRecogPage& page, const TStaveRecord& stave)
 
 const std::int16_t* CClefReader::Record(bool rows, int i) const
 {
-    std::vector<const std::int16_t*>& cache = rows ? m_rowRecords : m_columnRecords;
-    const int count = rows ? m_height : m_width;
-    if (i < 0 || i >= count)
-        return nullptr;
-    if (cache.empty())
-        cache.assign(static_cast<std::size_t>(count), nullptr);
-    const std::int16_t*& record = cache[static_cast<std::size_t>(i)];
-    if (!record) {
-        // The record after a known one follows it in the table.
-        const std::int16_t* before = i > 0 ? cache[static_cast<std::size_t>(i - 1)] : nullptr;
-        const CRunImage& image = m_page.GetRunImage();
-        record = before ? before + before[0] : rows ? image.GetRowRecord(i) : image.GetColumnRecord(i);
-    }
-    return record;
+    const CRunImage& image = m_page.GetRunImage();
+    return rows ? image.GetRowRecord(i) : image.GetColumnRecord(i);
 }
 
 CClefReader::TRun CClefReader::RunOnLine(const std::int16_t* record, int position, int limit)

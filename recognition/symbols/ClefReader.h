@@ -123,7 +123,7 @@ private:
         bool black = false;
         int start = 0, end = 0; // [start, end)
     };
-    // Row (column) record i of the run image, kept once found; null off the page.
+    // Row (column) record i of the run image; null off the page.
     const std::int16_t* Record(bool rows, int i) const;
     // The run around a position of a line of length `limit`, as the run image answers it.
     static TRun RunOnLine(const std::int16_t* record, int position, int limit);
@@ -184,5 +184,4 @@ private:
     std::array<TFuzzyFeature, 12> m_features {};
     int m_featureCount = 0;
     std::vector<std::int16_t> m_points;
-    mutable std::vector<const std::int16_t*> m_rowRecords, m_columnRecords;
 };

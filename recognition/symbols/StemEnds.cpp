@@ -260,7 +260,8 @@ int CLocLineSegment::TraceEdge(CStaveMeasures& measures, std::int32_t* edges, in
     const int pageW = PageWidth(*image), pageH = PageHeight(*image);
     const int h = measures.GetStaveHeight();
     const int jump = (h + 4) / 8;
-    const int step = std::max({(measures.GetBeamThickness() + 1) / 2, (h + 8) / 16, (3 * LineThickness(measures) + 5) / 10});
+    const int beam = measures.GetBeamThickness();
+    const int step = std::max({(beam + 1) / 2, (h + 8) / 16, (3 * LineThickness(measures) + 5) / 10});
     const bool down = traceDown != 0;
     const int dx = traceDx;
     auto inside = [&](int row) { return row > 0 && row < pageH - 1; };
@@ -274,6 +275,17 @@ int CLocLineSegment::TraceEdge(CStaveMeasures& measures, std::int32_t* edges, in
         edges[n++] = edge;
     }
     int previous = edges[0], change = 0;
+    // A one-row hole (a flipped pixel) parts a thin run whose near edge keeps the edge's course from the rest of a
+    // beam, the two no thicker than a beam with the hole: the edge stays on the run. A staff line over a beam lies
+    // further from it, and a speck over a beam is one row and off the course.
+    auto holeInBeam = [&](int x, const TRun& thin) {
+        const int nearRow = down ? thin.start : thin.end - 1, past = down ? thin.end : thin.start - 1;
+        if (thin.Length() < 2 || std::abs(nearRow - (previous + change)) > 1 || !inside(past))
+            return false;
+        const TRun white = ColumnRun(*image, x, past);
+        const int row = down ? white.end : white.start - 1;
+        return white.Length() == 1 && inside(row) && thin.Length() + 1 + ColumnRun(*image, x, row).Length() <= beam + 1;
+    };
     for (int x = x0 + dx; x >= 0 && x < pageW && n < capacity; x += dx) {
         int y = previous, candidate = previous;
         for (int attempt = 0; attempt < 2; ++attempt) {
@@ -283,12 +295,12 @@ int CLocLineSegment::TraceEdge(CStaveMeasures& measures, std::int32_t* edges, in
                 candidate = down ? run.end : run.start - 1;
                 if (inside(candidate)) {
                     const TRun black = ColumnRun(*image, x, candidate);
-                    if (black.ink && black.Length() < step)
+                    if (black.ink && black.Length() < step && !holeInBeam(x, black))
                         retry = down ? black.end : black.start - 1;
                 }
             } else {
                 candidate = down ? run.start : run.end - 1;
-                if (inside(candidate) && run.Length() < step) {
+                if (inside(candidate) && run.Length() < step && !holeInBeam(x, run)) {
                     const int past = down ? run.end : run.start - 1;
                     if (inside(past)) {
                         const TRun white = ColumnRun(*image, x, past);

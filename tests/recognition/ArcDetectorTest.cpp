@@ -1116,6 +1116,63 @@ TEST(TupletFinder, AnUnbrokenBracketWithTheNumberOutsideAsThePainterSetsItIsOneT
     }
 }
 
+// A bracket over [300, 500) whose line's top is row `lineTop`, 3 pixels thick, hooks a space long hanging down.
+void AddBracketAbove(CPageMaker& maker, double lineTop, double space)
+{
+    maker.AddRect(300, lineTop, 500, lineTop + 3);
+    for (const double x : {300.0, 497.0})
+        maker.AddRect(x, lineTop, x + 3, lineTop + space);
+}
+
+// Whether `page` holds `expected` (0 or 1) complete tuplets; the one found is checked as the bracket of
+// AddBracketAbove with its number above, and returned.
+const CTriplet* ExpectBracketAboveTuplet(TArcPage& page, int expected, const char* name)
+{
+    const auto& tuplets = page.Detector().Tuplets();
+    const auto complete = std::find_if(tuplets.begin(), tuplets.end(), [](const auto& t) { return t->IsComplete(); });
+    EXPECT_EQ(complete != tuplets.end() ? 1 : 0, expected) << name;
+    if (complete == tuplets.end())
+        return nullptr;
+    EXPECT_EQ((*complete)->direction, -1) << name;
+    EXPECT_NEAR((*complete)->box.left, 300, 2) << name;
+    EXPECT_NEAR((*complete)->box.right, 500, 2) << name;
+    return complete->get();
+}
+
+// A dynamic set over the bracket's left half, its letters' baseline a space over the number's, its p's bowl and
+// descender reaching into the number's rows and, a few pixels apart from the 3, into the columns searched for it
+// (piano measure 3 of clean seed 3 of the acceptance pages lost its triplet so). The 3 is still read; the dynamic
+// without a number makes no tuplet.
+TEST(TupletFinder, ANumberWithADynamicsDescenderBesideItIsStillOneTuplet)
+{
+    constexpr double kSpace = 21;
+    const struct {
+        const char* name;
+        const char* text;
+        int complete;
+        bool thinner = false;
+    } cases[] = {{"mp and 3", "3", 1}, {"mp and 3, thinner page", "3", 1, true}, {"mp alone", "", 0},
+                 {"mp alone, thinner page", "", 0, true}};
+    for (const auto& c : cases) {
+        CPageMaker maker = TwoStaves(kSpace);
+        const double lineTop = 250 - 3 * kSpace;
+        AddBracketAbove(maker, lineTop, kSpace);
+        const double baseline = lineTop - kSpace / 2;
+        AddTupletNumber(maker, c.text, baseline);
+        // The dynamic's right edge two columns right of the 3's left edge (the 3's foot reaches left under it).
+        CPageMaker measure = TwoStaves(kSpace);
+        const TSignBox size = measure.AddDynamic(0, 0, -9, testsupport::EDynamicGlyph::kMP);
+        if (size.right <= size.left)
+            GTEST_SKIP() << "no music font";
+        const TSignBox mp = maker.AddDynamic(0, 393 - size.right, -9, testsupport::EDynamicGlyph::kMP);
+        ASSERT_GT(mp.bottom, baseline - kSpace) << "the descender reaches into the number's rows";
+        auto page = Detect(maker, {}, c.thinner);
+        if (const CTriplet* t = ExpectBracketAboveTuplet(*page, c.complete, c.name)) {
+            EXPECT_NEAR((t->leftHalf.right + t->rightHalf.left) / 2.0, 400, 4) << c.name;
+        }
+    }
+}
+
 // The painter may lay a bracket between the heads and the beam of its notes, their stems crossing its line (piano
 // measure 18 of clean seed 5 of the acceptance pages lost its triplet so). Stems a few pixels wide let the bracket
 // through; a tall mark as wide as a head across its middle does not.
@@ -1132,23 +1189,14 @@ TEST(TupletFinder, ABracketCrossedByStemsIsOneTupletAndOneCrossedByAHeadWideMark
     for (const auto& c : cases) {
         CPageMaker maker = TwoStaves(kSpace);
         const double lineTop = 250 - 3 * kSpace;
-        maker.AddRect(300, lineTop, 500, lineTop + 3);
-        for (const double x : {300.0, 497.0})
-            maker.AddRect(x, lineTop, x + 3, lineTop + kSpace);
+        AddBracketAbove(maker, lineTop, kSpace);
         // Clear of the number's columns, from above the line down to the staff's top line.
         if (c.crossingWidth > 0)
             for (const double x : {330.0, 450.0})
                 maker.AddRect(x, lineTop - 1.5 * kSpace, x + c.crossingWidth, 250);
         AddTupletNumber(maker, "3", lineTop - kSpace / 2);
         auto page = Detect(maker, {}, c.thinner);
-        const auto& tuplets = page->Detector().Tuplets();
-        const auto complete = std::find_if(tuplets.begin(), tuplets.end(), [](const auto& t) { return t->IsComplete(); });
-        EXPECT_EQ(complete != tuplets.end() ? 1 : 0, c.complete) << c.name;
-        if (complete != tuplets.end()) {
-            EXPECT_EQ((*complete)->direction, -1) << c.name;
-            EXPECT_NEAR((*complete)->box.left, 300, 2) << c.name;
-            EXPECT_NEAR((*complete)->box.right, 500, 2) << c.name;
-        }
+        ExpectBracketAboveTuplet(*page, c.complete, c.name);
     }
 }
 

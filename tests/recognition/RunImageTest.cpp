@@ -93,6 +93,60 @@ TEST(RunImageRuns, FindRowRunAtAndPastTheEdges)
     }
 }
 
+// Lines long enough for a block index, with runs of every length from 1 to 24 pixels so that runs end on, just
+// before and just after the edges of its blocks: at every position of every row and column, the search through the
+// index finds what a binary search of the whole record finds, and the runs and ink counts are those of the pixels.
+// Only records of more than 8 ink runs keep an index (a row of one stroke is searched whole).
+TEST(RunImageRuns, EveryPositionOfLongLinesIsFoundThroughTheBlockIndex)
+{
+    const int width = 230, height = 150;
+    // Run lengths step through 1 .. 24 along each line, the phase shifted per line; row 5 holds one stroke only.
+    const auto ink = [](int x, int y) {
+        if (y == 5)
+            return x >= 40 && x < 47;
+        int position = (x + 7 * y) % 300, length = 1;
+        while (position >= length) {
+            position -= length;
+            length = length % 24 + 1;
+        }
+        return length % 2 == 1;
+    };
+    auto prepared = Prepare(MakePage(width, height, 300, ink));
+    const CRunImage& runs = prepared.page->GetRunImage();
+    const auto indexed = [](const std::int16_t* record) { return record[3] != 0 || record[4] != 0; };
+    EXPECT_FALSE(indexed(runs.GetRowRecord(5)));
+    for (int rows = 0; rows < 2; ++rows) {
+        const int lines = rows ? height : width, length = rows ? width : height;
+        for (int line = 0; line < lines; ++line) {
+            const std::int16_t* record = rows ? runs.GetRowRecord(line) : runs.GetColumnRecord(line);
+            ASSERT_NE(record, nullptr);
+            ASSERT_EQ(indexed(record), (record[0] - CRunImage::kHeaderWords) / 2 > 8) << rows << " " << line;
+            std::vector<bool> pixels(static_cast<std::size_t>(length));
+            for (int i = 0; i < length; ++i)
+                pixels[static_cast<std::size_t>(i)] = rows ? ink(i, line) : ink(line, i);
+            const int last = record[record[0] - 1];
+            for (int x = -2; x <= last + 2; ++x)
+                ASSERT_EQ(CRunImage::FirstInkRunEndingAfter(record, x), CRunImage::SearchInkRunEndingAfter(record, x))
+                    << rows << " " << line << " " << x;
+            for (int x = 0; x < length; ++x) {
+                int start = 0, end = 0, position = x, found = 0;
+                const int kind = BruteRun(pixels, length, x, start, end);
+                ASSERT_EQ(rows ? runs.FindRowRun(position, found, line) : runs.FindColumnRun(line, position, found),
+                          kind);
+                ASSERT_EQ(position, start) << rows << " " << line << " " << x;
+                ASSERT_EQ(found, end) << rows << " " << line << " " << x;
+                for (const int span : {1, 31, 32, 33, 100}) {
+                    int expected = 0;
+                    for (int i = x; i < std::min(x + span, length); ++i)
+                        expected += pixels[static_cast<std::size_t>(i)] ? 1 : 0;
+                    ASSERT_EQ(CRunImage::CountInk(record, x, std::min(x + span, length)), expected)
+                        << rows << " " << line << " " << x << " " << span;
+                }
+            }
+        }
+    }
+}
+
 TEST(RunImageProjections, RectanglePastThePageGivesZeroAndZeroStatistics)
 {
     auto prepared = Prepare(MakePage(40, 30, 300, [](int, int) { return true; }));

@@ -130,6 +130,40 @@ TEST(StemEnds, ASteepThinBeamWithAFewColumnsAPixelShortIsTraced)
     }
 }
 
+// A flipped pixel four rows into a thin beam leaves a run at the edge as thin as a staff line, over a one-row hole.
+// The edge trace took the hole for the gap under a staff line and stepped to the rest of the beam below it; where
+// the beam's edge had just stepped down, the next column's edge broke the trace's course and the beam was lost
+// (degraded seed 4, the piano's measure 13). The edge now stays on the beam, and the line is traced past the hole.
+TEST(StemEnds, AOneRowHoleInAThinBeamKeepsTheTracedEdge)
+{
+    constexpr double sp = 19;
+    CPageMaker maker(1800, 750, 300);
+    maker.AddStave({90, 1710, 270, sp, 2, 5});
+    const int x = 400, top = 120, beam = 7, hole = 13;  // the edge steps down a row at column `hole` (slope 0.45)
+    auto edge = [&](int i) { return top + static_cast<int>(std::lround(0.45 * i)); };
+    ASSERT_EQ(edge(hole), edge(hole - 1) + 1);
+    ASSERT_EQ(edge(hole + 1), edge(hole));
+    maker.AddRect(x, top, x + 1, top + 110);  // the stem, its head left out
+    for (int i = 0; i < 90; ++i) {
+        if (i == hole) {  // the column with the flipped pixel four rows in
+            maker.AddRect(x + i, edge(i), x + i + 1, edge(i) + 4);
+            maker.AddRect(x + i, edge(i) + 5, x + i + 1, edge(i) + beam);
+        } else {
+            maker.AddRect(x + i, edge(i), x + i + 1, edge(i) + beam);
+        }
+    }
+    auto page = stemtest::Build(maker);
+    CLocStem stem;
+    stem.Init(&page->Set());
+    stem.stemLine = {x, top, x + 1, top + 110};
+    stem.candidate = stem.stemLine;
+    ASSERT_TRUE(stem.FindStemEnds(page->measures));
+    const CLocLineSegment& segment = stem.endSegments[0];
+    ASSERT_TRUE(segment.present);
+    EXPECT_GE(segment.x1, x + 80);
+    EXPECT_NEAR(segment.slope, 0.45, 0.05);
+}
+
 // Lines that touch (a stack printed without gaps) are counted by their thickness against the beam thickness, up
 // to three (a thicker stack is taken for three lines with the gaps filled).
 TEST(StemEnds, TouchingLinesAreCountedByTheirThickness)
