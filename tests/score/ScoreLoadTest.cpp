@@ -432,6 +432,18 @@ TEST(ScoreSave, SavingLoadingAndSavingAgainGivesTheSameRecords)
     EXPECT_EQ(Bytes(secondBytes), Bytes(third));
 }
 
+// Saves a generated score of `staves` staves and `columns` columns (slurs, hairpins, beams, ties) into `file`.
+void SaveGeneratedScore(CEnfWriter& file, int staves = 2, int columns = 8)
+{
+    CModelDocument made;
+    made.SetScore(std::make_unique<CScore>());
+    testsupport::ScoreGeneratorOptions options;
+    options.staves = staves;
+    options.columns = columns;
+    testsupport::GenerateScore(*made.GetScore(), options);
+    made.GetScore()->SaveEnf(file, false);
+}
+
 // What the layout of a part made of its spanning objects and of the rows they lie in: every column's place in its
 // row, every spanning piece's span and lengths, every stem's length (beams set the tips), slurs and dynamics.
 std::vector<std::int64_t> LayoutFingerprint(const CPart& part)
@@ -478,14 +490,8 @@ std::vector<std::int64_t> LayoutFingerprint(const CPart& part)
 TEST(ScoreLoad, OpeningLaysOutTheSpanningObjectsAsRebuildingThemAtEveryPaginationDoes)
 {
     // Eight columns a line: four rows and more, slurs and hairpins that run on across rows.
-    CModelDocument made;
-    made.SetScore(std::make_unique<CScore>());
-    testsupport::ScoreGeneratorOptions options;
-    options.staves = 3;
-    options.columns = 40;
-    testsupport::GenerateScore(*made.GetScore(), options);
     CEnfWriter file;
-    made.GetScore()->SaveEnf(file, false);
+    SaveGeneratedScore(file, 3, 40);
 
     // The open lays the pieces out for its rows; the reference rebuilds them at each of its two paginations.
     CModelDocument opened;
@@ -517,14 +523,8 @@ TEST(ScoreLoad, OpeningLaysOutTheSpanningObjectsAsRebuildingThemAtEveryPaginatio
 
 TEST(ScoreLoad, PaginationsOfAnOpenLayThePiecesOutAgainWhenAColumnChanges)
 {
-    CModelDocument made;
-    made.SetScore(std::make_unique<CScore>());
-    testsupport::ScoreGeneratorOptions options;
-    options.staves = 2;
-    options.columns = 24;
-    testsupport::GenerateScore(*made.GetScore(), options);
     CEnfWriter file;
-    made.GetScore()->SaveEnf(file, false);
+    SaveGeneratedScore(file, 2, 24);
     CModelDocument opened;
     opened.SetScore(std::make_unique<CScore>());
     CEnfReader reader(file, &opened);
@@ -583,14 +583,8 @@ std::vector<std::int64_t> ColumnFingerprint(const CPart& part)
 TEST(ScoreLoad, OpeningLeavesEveryEventsColumnsAsLayingThemOutAfreshDoes)
 {
     // Chords with seconds and accidentals, beams that set the stems' tips, voices side by side.
-    CModelDocument made;
-    made.SetScore(std::make_unique<CScore>());
-    testsupport::ScoreGeneratorOptions options;
-    options.staves = 3;
-    options.columns = 24;
-    testsupport::GenerateScore(*made.GetScore(), options);
     CEnfWriter file;
-    made.GetScore()->SaveEnf(file, false);
+    SaveGeneratedScore(file, 3, 24);
     CModelDocument opened;
     opened.SetScore(std::make_unique<CScore>());
     CEnfReader reader(file, &opened);
@@ -616,18 +610,6 @@ TEST(ScoreLoad, OpeningLeavesEveryEventsColumnsAsLayingThemOutAfreshDoes)
     }
     ASSERT_GT(stems, 100);
     EXPECT_EQ(ColumnFingerprint(part), opening);
-}
-
-// Saves a generated score of two staves with slurs, hairpins, beams and ties into `file`.
-void SaveGeneratedScore(CEnfWriter& file)
-{
-    CModelDocument made;
-    made.SetScore(std::make_unique<CScore>());
-    testsupport::ScoreGeneratorOptions options;
-    options.staves = 2;
-    options.columns = 8;
-    testsupport::GenerateScore(*made.GetScore(), options);
-    made.GetScore()->SaveEnf(file, false);
 }
 
 // Once open, the objects keep none of the ids their records named (the load's room for them is gone: reading it
