@@ -36,17 +36,31 @@ TLocRect LargestInkPiece(const CRunImage& image, TLocRect window)
     if (window.IsEmpty())
         return {};
     const int w = window.Width(), h = window.Height();
-    std::vector<int> piece(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), -1);
-    const auto at = [&](int x, int y) -> int& {
-        return piece[static_cast<std::size_t>(y - window.top) * static_cast<std::size_t>(w) +
-                     static_cast<std::size_t>(x - window.left)];
+    const auto index = [&](int x, int y) {
+        return static_cast<std::size_t>(y - window.top) * static_cast<std::size_t>(w) +
+               static_cast<std::size_t>(x - window.left);
     };
+    std::vector<int> piece(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), -1);
+    const auto at = [&](int x, int y) -> int& { return piece[index(x, y)]; };
+    // The window's ink, read a run at a time down each column, in the layout of `piece`: a run look-up for every
+    // pixel and again for each neighbour in the fill cost several per cent of a page's time.
+    std::vector<char> ink(piece.size(), 0);
+    for (int x = window.left; x < window.right; ++x)
+        for (int y = window.top; y < window.bottom;) {
+            const stempixels::TRun run = stempixels::ColumnRun(image, x, y);
+            const int end = std::min(std::max(run.end, y + 1), window.bottom);
+            if (run.ink && run.end > y)
+                for (int k = y; k < end; ++k)
+                    ink[index(x, k)] = 1;
+            y = end;
+        }
+    const auto isInk = [&](int x, int y) { return ink[index(x, y)] != 0; };
     int pieces = 0, largest = 0;
     TLocRect best;
     std::vector<std::pair<int, int>> stack;
     for (int y = window.top; y < window.bottom; ++y)
         for (int x = window.left; x < window.right; ++x) {
-            if (at(x, y) >= 0 || !stempixels::IsInk(image, x, y))
+            if (at(x, y) >= 0 || !isInk(x, y))
                 continue;
             TLocRect box{x, y, x + 1, y + 1};
             int size = 0;
@@ -60,7 +74,7 @@ TLocRect LargestInkPiece(const CRunImage& image, TLocRect window)
                        std::max(box.bottom, py + 1)};
                 for (int ny = std::max(py - 1, window.top); ny <= std::min(py + 1, window.bottom - 1); ++ny)
                     for (int nx = std::max(px - 1, window.left); nx <= std::min(px + 1, window.right - 1); ++nx)
-                        if (at(nx, ny) < 0 && stempixels::IsInk(image, nx, ny)) {
+                        if (at(nx, ny) < 0 && isInk(nx, ny)) {
                             at(nx, ny) = pieces;
                             stack.emplace_back(nx, ny);
                         }
