@@ -11,6 +11,11 @@
 //   music font's (Bravura's whole and half rests are 1.128 spacings wide). Centred on 1.5, the font's rests drawn
 //   at 150, 300 and 600 dpi scored 0.836 to 0.855 against the 0.85 needed, so about half of them were lost;
 //   now they score 0.90 to 0.94, and a rest 1.5 spacings wide loses as little.
+// - A block must keep its free edge (the bottom of a rest hanging from its line, the top of one sitting on it) level:
+//   across its inner columns the ink there may end no more than a row apart, and a row more per 57 columns (a turn
+//   of a degree). The font's whole and half rests on pages turned by a degree with strokes a pixel thicker or
+//   thinner keep it within 0 or 1 row; the rising flank of a slur cut where it crosses a line on a thickened page
+//   (seed 1 degraded, piano bass row 3) read as a whole rest, its edge 2 to 4 rows apart across 1.2 spacings.
 // - Quarter features that cannot be measured (a box not above 1.5 spacings) score 0.
 // - The quarter rest's side refinement (which only widens a box whose run ends stray past its sides) is left out.
 // - The eighth rest's flag is measured as the ink of the box's upper band left of its last 45 percent of columns:
@@ -50,6 +55,7 @@ constexpr double kQuarterAccept = 0.835;
 constexpr double kQuarterRetry = 0.7;
 constexpr double kBlockAccept = 0.85;
 constexpr double kBlockWidthCentre = 1.314;  // spacings
+constexpr double kOneDegree = 0.01746;  // the rise of a turn of one degree per column
 constexpr double kEighthAccept = 0.87;
 constexpr double kSixteenthAccept = 0.85;
 constexpr double kThirtySecondAccept = 0.88;
@@ -167,7 +173,37 @@ int CRestRecognizer::BlockTest(TShortRect& box)
         TFuzzyWindow { 0.923, 1.96, kBlockWidthCentre }.Score(ws), TFuzzyWindow { 0.89, 1.01, 1 }.Score(fill) });
     if (score <= kBlockAccept || (!hangs && !sits))
         return 0;
+    // A block hangs from its line or sits on it with its other edge level; a slanted stroke crossing the line (the
+    // flank of a slur, a beam) leaves an edge that climbs across the box, past the box where it was cut off.
+    const int spread = FreeEdgeSpread(box, hangs);
+    if (spread > 1 + static_cast<int>(kOneDegree * w2))
+        return 0;
     return hangs ? kWhole : kHalf;
+}
+
+int CRestRecognizer::FreeEdgeSpread(const TShortRect& box, bool hangs) const
+{
+    const auto ink = [&](int x, int y) {
+        return y >= 0 && y < m_page.GetGeometry().height
+            && CRunImage::CountInk(m_page.GetRunImage().GetRowRecord(y), x, x + 1) > 0;
+    };
+    // Rows counted from the free edge inward (hangs: the bottom edge, rows going up).
+    const int step = hangs ? -1 : 1, edge = hangs ? box.bottom - 1 : box.top, reach = m_s / 2;
+    const int depth = box.Height() / 2;
+    int low = 0, high = 0;
+    bool any = false;
+    for (int x = box.left + 1; x < box.right - 1; ++x) {
+        int k = 0;  // how far inside the box the column's ink ends (negative: past the box)
+        while (k < depth && !ink(x, edge + step * k))
+            ++k;
+        if (k == 0)
+            while (k > -reach && ink(x, edge - step * (1 - k)))
+                --k;
+        low = any ? std::min(low, k) : k;
+        high = any ? std::max(high, k) : k;
+        any = true;
+    }
+    return high - low;
 }
 
 // Fitting -----------------------------------------------------------------------------------------------------------

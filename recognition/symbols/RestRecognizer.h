@@ -55,6 +55,9 @@ public:
     bool PassesGates(const TShortRect& box) const;
     // Block test: 2 (hangs from a line), 3 (sits on one) or 0; `box` keeps its widened right edge.
     int BlockTest(TShortRect& box);
+    // How many rows the ink of the block's free edge (its bottom when it hangs, else its top) climbs and falls
+    // across its inner columns, following the ink past the box.
+    int FreeEdgeSpread(const TShortRect& box, bool hangs) const;
     void FitBox(TShortRect& box) const;
     void TrimEmptyColumns(TShortRect& box) const;
     void TrimRows(TShortRect& box, int a, int b) const;

@@ -345,6 +345,75 @@ INSTANTIATE_TEST_SUITE_P(Resolutions, BravuraBlockRests,
     ::testing::Values(TRestCase { 150, 0 }, TRestCase { 300, 0 }, TRestCase { 600, 0 }, TRestCase { 150, 0.0005 },
         TRestCase { 300, 0.0005 }, TRestCase { 600, 0.0005 }));
 
+struct TDamagedRestCase {
+    double tilt;
+    bool thicker;
+};
+
+class DamagedBlockRests : public ::testing::TestWithParam<TDamagedRestCase> { };
+
+// The font's whole and half rests on a page turned by a degree with strokes a pixel thicker or thinner: the second
+// zone pass finds them. A stroke 0.35 spacings thick rising through line 2 (the flank of a slur, 0.12 rows a
+// column) is no block rest however its crossing is cut: every slice 1.1 to 1.3 spacings wide across the line, from
+// the line's top row down through the stroke's ink joined under it, is refused, though the fitted box of some such
+// slices (the line over the stroke's upper rows) is as high, as wide and as full as a whole rest hanging there.
+TEST_P(DamagedBlockRests, AreFoundAndASlantedStrokeThroughALineIsNone)
+{
+    const TDamagedRestCase c = GetParam();
+    const int dpi = 300;
+    const double sp = std::round(0.07 * dpi);
+    TStaveSpec stave;
+    CPageMaker maker = RestPage(dpi, stave);
+    maker.AddGlyph(0, 0.5 * dpi, 2, kRestWhole);
+    maker.AddGlyph(0, 1.0 * dpi, 4, kRestHalf);
+    const double x0 = 1.6 * dpi, x1 = x0 + 10 * sp, line = stave.LineCentre(1);
+    const double y0 = line + 0.8 * sp, y1 = y0 - 1.2 * sp, thick = 0.35 * sp;
+    maker.AddPolygon({ { x0, y0 - thick }, { x1, y1 - thick }, { x1, y1 }, { x0, y0 } }, true);
+    maker.SetTilt(c.tilt);
+    const auto draw = [&] {
+        testsupport::TDrawnPage drawn = maker.Draw();
+        testsupport::ChangePageStrokes(*drawn.image, c.thicker);
+        return drawn;
+    };
+    EXPECT_EQ(FoundRestCodes(draw(), 0), (std::vector<int> { 2, 3 })) << c.tilt << " " << c.thicker;
+
+    testsupport::TDrawnPage drawn = draw();
+    auto prepared = Prepare(std::move(drawn.image));
+    ASSERT_EQ(prepared.page->PrepareRunTables(), 1);
+    const TStaveTable& table = prepared.page->GetStaveTable();
+    ASSERT_EQ(table.count, 1);
+    CRestRecognizer rests(*prepared.page, table);
+    int slices = 0;
+    for (int width = static_cast<int>(1.1 * sp); width <= static_cast<int>(1.3 * sp); ++width) {
+        for (int left = static_cast<int>(x0); left + width <= static_cast<int>(x1); ++left) {
+            const auto rowInk = [&](int y) {
+                return CRunImage::CountInk(prepared.page->GetRunImage().GetRowRecord(y), left, left + width) > 0;
+            };
+            const int centre = static_cast<int>(std::lround(drawn.truth.LineY(0, 1, left + width / 2.0)));
+            int top = centre, bottom = centre;
+            while (rowInk(top - 1))
+                --top;
+            while (rowInk(bottom + 1))
+                ++bottom;
+            // Only slices where the stroke hangs under the line, joined to it.
+            if (bottom - centre < 0.3 * sp || bottom - centre > sp)
+                continue;
+            ++slices;
+            TShortRect rect;
+            ShortRectSet(rect, left, top, left + width, bottom + 1);
+            int code = 0, confidence = 0;
+            rests.Classify(rect, 0, code, confidence);
+            EXPECT_NE(code, CRestRecognizer::kWhole) << left << " " << width << " " << c.tilt << " " << c.thicker;
+            EXPECT_NE(code, CRestRecognizer::kHalf) << left << " " << width << " " << c.tilt << " " << c.thicker;
+        }
+    }
+    EXPECT_GT(slices, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(TurnsAndStrokes, DamagedBlockRests,
+    ::testing::Values(TDamagedRestCase { 1, true }, TDamagedRestCase { -1, true }, TDamagedRestCase { 1, false },
+        TDamagedRestCase { -1, false }, TDamagedRestCase { 0, true }));
+
 // A sixteenth rest whose upper flag is cut off from the rest by three rows of paper, and an eighth rest whose flag's
 // ball is cut off by two: the lower part is a rest of one flag less (an eighth rest) or still an eighth rest, the
 // piece above joins it and the union is the whole rest; the joined piece is used up.
