@@ -32,15 +32,19 @@ constexpr std::uint32_t kVert = MakeTag("vert");
 // The tags of the chunks that a measure lists when the loader offers them.
 bool IsListedChunkTag(std::uint32_t tag)
 {
-    // Compared as numbers: a load asks this of every chunk it links.
-    static constexpr std::uint32_t kTags[] = {
-        MakeTag("meta"), MakeTag("bend"), MakeTag("ctrl"), MakeTag("chpr"), MakeTag("kepr"), MakeTag("pchg"),
-        MakeTag("sysx"), MakeTag("clef"), MakeTag("brth"), MakeTag("dyns"), MakeTag("expr"), MakeTag("fing"),
-        MakeTag("guch"), MakeTag("pedl"), MakeTag("ped^"), MakeTag("temk"), MakeTag("temp"), MakeTag("text"),
-        MakeTag("vert"), MakeTag("acc["), MakeTag("acc]"), MakeTag("al8["), MakeTag("al8]"), MakeTag("cre["),
-        MakeTag("cre]"), MakeTag("dyn["), MakeTag("dyn]"), MakeTag("oss["), MakeTag("oss]"), MakeTag("slu["),
-        MakeTag("slu]"), MakeTag("tri["), MakeTag("tri]"), MakeTag("tup["), MakeTag("tup]")};
-    return std::find(std::begin(kTags), std::end(kTags), tag) != std::end(kTags);
+    // A switch, which the compiler searches as a tree of comparisons: a load asks this of every chunk it links.
+    switch (tag) {
+    case MakeTag("meta"): case MakeTag("bend"): case MakeTag("ctrl"): case MakeTag("chpr"): case MakeTag("kepr"):
+    case MakeTag("pchg"): case MakeTag("sysx"): case MakeTag("clef"): case MakeTag("brth"): case MakeTag("dyns"):
+    case MakeTag("expr"): case MakeTag("fing"): case MakeTag("guch"): case MakeTag("pedl"): case MakeTag("ped^"):
+    case MakeTag("temk"): case MakeTag("temp"): case MakeTag("text"): case MakeTag("vert"): case MakeTag("acc["):
+    case MakeTag("acc]"): case MakeTag("al8["): case MakeTag("al8]"): case MakeTag("cre["): case MakeTag("cre]"):
+    case MakeTag("dyn["): case MakeTag("dyn]"): case MakeTag("oss["): case MakeTag("oss]"): case MakeTag("slu["):
+    case MakeTag("slu]"): case MakeTag("tri["): case MakeTag("tri]"): case MakeTag("tup["): case MakeTag("tup]"):
+        return true;
+    default:
+        return false;
+    }
 }
 }  // namespace
 

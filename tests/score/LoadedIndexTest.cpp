@@ -182,4 +182,40 @@ TEST(LinkPlaces, FindsEveryPlaceThatNamesAnId)
     EXPECT_EQ(placesOf(5, 20), std::vector<std::size_t>{2}) << "made again after a release";
 }
 
+// A row whose ids rise names each object once: the objects linking offers in row order, and in any other order,
+// find their one place, never one beyond the count; a row that repeats an id is no rising row.
+TEST(LinkPlaces, FindsThePlaceOfEachIdOfARisingRowInAnyOrder)
+{
+    CScoreObject owner(MakeTag("staf"), 1);
+    for (const std::uint32_t id : {10u, 20u, 30u, 45u, 50u})
+        owner.AddPendingLink(1, id);
+    for (const std::uint32_t id : {10u, 20u, 20u, 30u})
+        owner.AddPendingLink(2, id);
+    CLinkPlaces places;
+    auto placesOf = [&](std::size_t row, std::size_t count, std::uint32_t id) {
+        std::vector<std::size_t> found;
+        places.ForEach(owner.GetPendingLinks()[row], count, id, [&](std::size_t k) { found.push_back(k); });
+        return found;
+    };
+    const struct {
+        std::size_t count;
+        std::uint32_t id;
+        std::vector<std::size_t> expected;
+    } cases[] = {
+        {5, 10, {0}},  {5, 20, {1}}, {5, 45, {3}},  // in row order, 30 not loaded
+        {5, 50, {4}},  {5, 20, {1}}, {5, 10, {0}},  // back again
+        {5, 30, {2}},  {5, 15, {}},  {5, 60, {}},  {5, 0, {}}, {5, 5, {}},
+        {3, 30, {2}},  {3, 45, {}},  {3, 50, {}},  {3, 10, {0}},  // room for three: the places after are not offered
+        {9, 50, {4}},  {0, 10, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "count " << c.count << ", id " << c.id);
+        EXPECT_EQ(placesOf(1, c.count, c.id), c.expected);
+    }
+    places.Release();
+    EXPECT_EQ(placesOf(2, 4, 10), std::vector<std::size_t>{0});
+    EXPECT_EQ(placesOf(2, 4, 20), (std::vector<std::size_t>{1, 2})) << "an id named twice: both places";
+    EXPECT_EQ(placesOf(2, 4, 30), std::vector<std::size_t>{3});
+}
+
 }  // namespace
