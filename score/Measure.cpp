@@ -46,6 +46,16 @@ bool IsListedChunkTag(std::uint32_t tag)
         return false;
     }
 }
+
+// True when the record's chunk row (row 2) names `id`. The loader offers the chunks in row order, so the place after
+// the `listed` chunks listed so far is tried before the row is walked.
+bool ChunkRowNames(const CPendingLinks& rows, std::size_t listed, std::uint32_t id)
+{
+    if (rows.size() <= 2)
+        return false;
+    const CLinkRow chunks = rows[2];
+    return (listed < chunks.size() && chunks[listed] == id) || std::find(chunks.begin(), chunks.end(), id) != chunks.end();
+}
 }  // namespace
 
 // Chunks that do not make a measure incomplete: clefs, meta events, markers and pieces of spanning objects.
@@ -236,7 +246,7 @@ void CMeasure::Link(CScoreObject* object)
             signature->AddMeasure(this);
             m_loaded.push_back(signature);
         }
-    } else if (IsListedChunkTag(tag) && IsLinkIdInRow(2, object->GetId())) {
+    } else if (IsListedChunkTag(tag) && ChunkRowNames(GetPendingLinks(), m_loaded.size(), object->GetId())) {
         // Not listed yet. A load's ids name one object each, and every chunk listed here came this way: the
         // object itself is looked for, without reading the id of each chunk listed before it.
         if (object == m_keySignature || std::find(m_chunks.begin(), m_chunks.end(), object) != m_chunks.end())
