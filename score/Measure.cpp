@@ -54,7 +54,9 @@ bool ChunkRowNames(const CPendingLinks& rows, std::size_t listed, std::uint32_t 
     if (rows.size() <= 2)
         return false;
     const CLinkRow chunks = rows[2];
-    return (listed < chunks.size() && chunks[listed] == id) || std::find(chunks.begin(), chunks.end(), id) != chunks.end();
+    if (listed < chunks.size() && chunks[listed] == id)
+        return true;
+    return std::find(chunks.begin(), chunks.end(), id) != chunks.end();
 }
 }  // namespace
 
