@@ -472,7 +472,7 @@ bool CEMF_FIN::BuildPedal(const CFinItem& item)
 bool CEMF_FIN::BuildLyrics(const CFinItem& item, std::size_t index)
 {
     const auto* event = static_cast<const CVerticalEventChunk*>(item.object);
-    const std::vector<CLyricEntry>& lyrics = event->GetLyrics();
+    const auto& lyrics = event->GetLyrics();
     const std::vector<CFinItem>& items = m_walker.GetItems();
     const bool joining = !m_options.separateSyllables;
     for (std::size_t b = 0; b < lyrics.size(); ++b) {
@@ -505,7 +505,7 @@ bool CEMF_FIN::BuildLyrics(const CFinItem& item, std::size_t index)
                     const auto* later = static_cast<const CVerticalEventChunk*>(items[i].object);
                     if (later->IsGrace())
                         continue;
-                    const std::vector<CLyricEntry>& next = later->GetLyrics();
+                    const auto& next = later->GetLyrics();
                     if (b >= next.size() || next[b].empty || next[b].text.empty())
                         break;
                     text += "\\-" + next[b].text;

@@ -238,7 +238,7 @@ void CMusicXmlWriter::WriteBeams(CXmlWriter& xml, const CStemChunk& stem)
 
 void CMusicXmlWriter::WriteLyrics(CXmlWriter& xml, const CVerticalEventChunk& event)
 {
-    const std::vector<CLyricEntry>& lyrics = event.GetLyrics();
+    const auto& lyrics = event.GetLyrics();
     for (std::size_t k = 0; k < lyrics.size(); ++k) {
         const CLyricEntry& entry = lyrics[k];
         if (entry.empty)

@@ -425,6 +425,8 @@ void CBeamChunkData::LinkStem(CStemChunk* stem)
 void CBeamChunkData::Link(CScoreObject* object)
 {
     if (object->GetTag() == MakeTag("stem") && IsLinkIdInRow(kStemRow, object->GetId())) {
+        if (m_stems.empty())
+            m_stems.reserve(GetPendingLinks()[kStemRow].size());  // the record's stems at once, not one by one
         CDurationChunk* chunk = object->AsDuration();
         LinkStem(chunk ? chunk->AsStem() : nullptr);
         return;

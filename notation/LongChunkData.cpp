@@ -57,11 +57,15 @@ CLongChunkData::~CLongChunkData()
 
 bool CLongChunkData::IsSpanningDataTag(std::uint32_t tag)
 {
-    static constexpr std::uint32_t kTags[] = {MakeTag("acc-"), MakeTag("al8-"), MakeTag("bea-"), MakeTag("cre-"),
-                                              MakeTag("dyn-"), MakeTag("gli-"), MakeTag("oss-"), MakeTag("ped-"),
-                                              MakeTag("slu-"), MakeTag("tie-"), MakeTag("tre-"), MakeTag("tri-"),
-                                              MakeTag("tup-")};
-    return std::find(std::begin(kTags), std::end(kTags), tag) != std::end(kTags);
+    // A switch, searched as a tree of comparisons: a load asks this of every object a staff is offered.
+    switch (tag) {
+    case MakeTag("acc-"): case MakeTag("al8-"): case MakeTag("bea-"): case MakeTag("cre-"): case MakeTag("dyn-"):
+    case MakeTag("gli-"): case MakeTag("oss-"): case MakeTag("ped-"): case MakeTag("slu-"): case MakeTag("tie-"):
+    case MakeTag("tre-"): case MakeTag("tri-"): case MakeTag("tup-"):
+        return true;
+    default:
+        return false;
+    }
 }
 
 std::uint32_t CLongChunkData::GetBeginTag() const

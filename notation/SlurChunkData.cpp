@@ -62,8 +62,13 @@ void CSlurChunkData::SetExtendDuration(COperationTransaction& transaction, std::
 
 void CSlurChunkData::AddStem(CStemChunk* stem)
 {
-    if (stem)
-        m_stems.push_back(stem);
+    if (!stem)
+        return;
+    // A slur spans a few stems: room for several with the first, rather than growing one stem at a time.
+    constexpr std::size_t kFirstStems = 4;
+    if (m_stems.capacity() == 0)
+        m_stems.reserve(kFirstStems);
+    m_stems.push_back(stem);
 }
 
 void CSlurChunkData::RemoveStem(CStemChunk* stem)

@@ -67,7 +67,7 @@ public:
     void AddDynamicsLink(CDynamicsChunkData* line);
     // Leaves a line (which forgets the stem).
     void RemoveDynamicsLink(CDynamicsChunkData* line);
-    const std::vector<CDynamicsChunkData*>& GetDynamicsLinks() const { return m_dynamicsLinks; }
+    const CSparseVector<CDynamicsChunkData*>& GetDynamicsLinks() const { return m_dynamicsLinks; }
 
     // --- Notes ---
     int GetNoteCount() const { return static_cast<int>(m_notes.size()); }
@@ -189,7 +189,7 @@ public:
     // out and unregisters it. A stem that goes away leaves its slurs.
     void AddSlur(CSlurChunkData* slur);
     void RemoveSlur(CSlurChunkData* slur);
-    const std::vector<CSlurChunkData*>& GetSlurs() const { return m_slurs; }
+    const CSparseVector<CSlurChunkData*>& GetSlurs() const { return m_slurs; }
     bool IsBeamed() const override { return m_beam != nullptr; }
     const void* GetBeamKey() const override { return m_beam; }
     bool IsInTremolo() const override { return m_tremolo != nullptr; }

@@ -41,7 +41,7 @@ public:
     void AddTempoLine(CTempoChunkData* line);
     // Leaves a line (which forgets the event).
     void RemoveTempoLine(CTempoChunkData* line);
-    const std::vector<CTempoChunkData*>& GetTempoLines() const { return m_tempoLines; }
+    const CSparseVector<CTempoChunkData*>& GetTempoLines() const { return m_tempoLines; }
 
     // --- Voice slots ---
     CDurationChunk* GetVoiceChunk(int slot) const;
@@ -155,7 +155,7 @@ public:
     CLyricEntry GetLyric(int line) const;
     int CountLyricLines() const;
     int GetLyricEntryCount() const { return static_cast<int>(m_lyrics.size()); }
-    const std::vector<CLyricEntry>& GetLyrics() const { return m_lyrics; }
+    const CSparseVector<CLyricEntry>& GetLyrics() const { return m_lyrics; }
     std::int32_t GetLyricWidth(int line) const;
     // Step "Set lyric" with COpVeLyric.
     void SetLyricLineWithUndo(COperationTransaction& transaction, int line, const CLyricEntry& entry);

@@ -32,15 +32,31 @@ constexpr std::uint32_t kVert = MakeTag("vert");
 // The tags of the chunks that a measure lists when the loader offers them.
 bool IsListedChunkTag(std::uint32_t tag)
 {
-    // Compared as numbers: a load asks this of every chunk it links.
-    static constexpr std::uint32_t kTags[] = {
-        MakeTag("meta"), MakeTag("bend"), MakeTag("ctrl"), MakeTag("chpr"), MakeTag("kepr"), MakeTag("pchg"),
-        MakeTag("sysx"), MakeTag("clef"), MakeTag("brth"), MakeTag("dyns"), MakeTag("expr"), MakeTag("fing"),
-        MakeTag("guch"), MakeTag("pedl"), MakeTag("ped^"), MakeTag("temk"), MakeTag("temp"), MakeTag("text"),
-        MakeTag("vert"), MakeTag("acc["), MakeTag("acc]"), MakeTag("al8["), MakeTag("al8]"), MakeTag("cre["),
-        MakeTag("cre]"), MakeTag("dyn["), MakeTag("dyn]"), MakeTag("oss["), MakeTag("oss]"), MakeTag("slu["),
-        MakeTag("slu]"), MakeTag("tri["), MakeTag("tri]"), MakeTag("tup["), MakeTag("tup]")};
-    return std::find(std::begin(kTags), std::end(kTags), tag) != std::end(kTags);
+    // A switch, which the compiler searches as a tree of comparisons: a load asks this of every chunk it links.
+    switch (tag) {
+    case MakeTag("meta"): case MakeTag("bend"): case MakeTag("ctrl"): case MakeTag("chpr"): case MakeTag("kepr"):
+    case MakeTag("pchg"): case MakeTag("sysx"): case MakeTag("clef"): case MakeTag("brth"): case MakeTag("dyns"):
+    case MakeTag("expr"): case MakeTag("fing"): case MakeTag("guch"): case MakeTag("pedl"): case MakeTag("ped^"):
+    case MakeTag("temk"): case MakeTag("temp"): case MakeTag("text"): case MakeTag("vert"): case MakeTag("acc["):
+    case MakeTag("acc]"): case MakeTag("al8["): case MakeTag("al8]"): case MakeTag("cre["): case MakeTag("cre]"):
+    case MakeTag("dyn["): case MakeTag("dyn]"): case MakeTag("oss["): case MakeTag("oss]"): case MakeTag("slu["):
+    case MakeTag("slu]"): case MakeTag("tri["): case MakeTag("tri]"): case MakeTag("tup["): case MakeTag("tup]"):
+        return true;
+    default:
+        return false;
+    }
+}
+
+// True when the record's chunk row (row 2) names `id`. The loader offers the chunks in row order, so the place after
+// the `listed` chunks listed so far is tried before the row is walked.
+bool ChunkRowNames(const CPendingLinks& rows, std::size_t listed, std::uint32_t id)
+{
+    if (rows.size() <= 2)
+        return false;
+    const CLinkRow chunks = rows[2];
+    if (listed < chunks.size() && chunks[listed] == id)
+        return true;
+    return std::find(chunks.begin(), chunks.end(), id) != chunks.end();
 }
 }  // namespace
 
@@ -232,7 +248,7 @@ void CMeasure::Link(CScoreObject* object)
             signature->AddMeasure(this);
             m_loaded.push_back(signature);
         }
-    } else if (IsListedChunkTag(tag) && IsLinkIdInRow(2, object->GetId())) {
+    } else if (IsListedChunkTag(tag) && ChunkRowNames(GetPendingLinks(), m_loaded.size(), object->GetId())) {
         // Not listed yet. A load's ids name one object each, and every chunk listed here came this way: the
         // object itself is looked for, without reading the id of each chunk listed before it.
         if (object == m_keySignature || std::find(m_chunks.begin(), m_chunks.end(), object) != m_chunks.end())

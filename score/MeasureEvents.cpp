@@ -502,7 +502,7 @@ void CMeasure::RemoveEmptyLyricLines()
     }
     // Every event sings at most one line: that line becomes the first.
     for (CVerticalEventChunk* event : events) {
-        const std::vector<CLyricEntry>& entries = event->GetLyrics();
+        const auto& entries = event->GetLyrics();
         const auto single = std::find_if(entries.begin(), entries.end(), [](const auto& e) { return !e.empty; });
         if (single != entries.end() && single != entries.begin())
             ReplaceLyrics(*event, {*single});

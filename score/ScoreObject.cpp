@@ -201,11 +201,8 @@ void CScoreObject::Collect(CScoreObjectList& list)
 
 void CScoreObject::LinkReferences(const CEnfIdMap& idMap)
 {
-    // Row after row and id by id: the ids follow the row ends in one run.
-    for (std::size_t row = 0; row < m_pendingLinks.size(); ++row) {
-        for (const std::uint32_t id : m_pendingLinks[row]) {
-            if (CScoreObject* object = idMap.Find(id))
-                Link(object);
-        }
-    }
+    // Row after row and id by id: the ids of all rows follow each other in one run. Link adds no pending links,
+    // so the run stays where it is.
+    const CLinkRow ids = m_pendingLinks.AllIds();
+    idMap.ForEachFound(ids.begin(), ids.end(), [this](CScoreObject* object) { Link(object); });
 }

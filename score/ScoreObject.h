@@ -42,10 +42,23 @@ public:
         const std::uint32_t slot = id - m_base;
         if (slot < m_table.size())
             return m_table[slot];
-        if (m_spread.empty())
-            return nullptr;
-        const auto found = m_spread.find(id);
-        return found == m_spread.end() ? nullptr : found->second;
+        return FindSpread(id);
+    }
+    // Calls `found(object)` for each id of [begin, end) that names an entered object, in order: Find for a run of
+    // ids, with the table held in registers across the calls (a load resolves every id of every record this way).
+    // `found` must leave the map unchanged.
+    template <class Found>
+    void ForEachFound(const std::uint32_t* begin, const std::uint32_t* end, Found&& found) const
+    {
+        CScoreObject* const* const table = m_table.data();
+        const std::size_t slots = m_table.size();
+        const std::uint32_t base = m_base;
+        for (; begin != end; ++begin) {
+            const std::uint32_t slot = *begin - base;
+            CScoreObject* const object = slot < slots ? table[slot] : FindSpread(*begin);
+            if (object)
+                found(object);
+        }
     }
     // As Find, but an id that is not entered throws std::out_of_range.
     CScoreObject* at(std::uint32_t id) const;
@@ -54,6 +67,15 @@ public:
     void clear();
 
 private:
+    // Find for an id outside the table.
+    CScoreObject* FindSpread(std::uint32_t id) const
+    {
+        if (m_spread.empty())
+            return nullptr;
+        const auto found = m_spread.find(id);
+        return found == m_spread.end() ? nullptr : found->second;
+    }
+
     std::vector<CScoreObject*> m_table;  // not owned; indexed by id - m_base, null where no id is entered
     std::uint32_t m_base = 0;
     std::unordered_map<std::uint32_t, CScoreObject*> m_spread;  // not owned; ids outside the table
@@ -142,6 +164,28 @@ public:
         const std::uint32_t* ends = Block() + kHeader;
         const std::uint32_t* ids = ends + Block()[kRows];
         return {ids + (row == 0 ? 0 : ends[row - 1]), ids + ends[row]};
+    }
+    // The ids of all rows in one run, row after row.
+    CLinkRow AllIds() const
+    {
+        if (!m_bits)
+            return {nullptr, nullptr};
+        const std::uint32_t rows = Block()[kRows];
+        const std::uint32_t* ends = Block() + kHeader;
+        const std::uint32_t* ids = ends + rows;
+        return {ids, rows == 0 ? ids : ids + ends[rows - 1]};
+    }
+    // True when row `row` holds `id`; false for a row that does not exist. Rows hold an id or a few: a plain walk.
+    bool RowHolds(std::size_t row, std::uint32_t id) const
+    {
+        if (row >= size())
+            return false;
+        const CLinkRow ids = (*this)[row];
+        for (const std::uint32_t held : ids) {
+            if (held == id)
+                return true;
+        }
+        return false;
     }
     // Makes sure the table has at least `rows` rows (new rows empty).
     void EnsureRows(std::size_t rows)
@@ -256,13 +300,7 @@ public:
     // name no loaded object are passed over; an object named twice is offered twice.
     void LinkReferences(const CEnfIdMap& idMap);
     // True when `id` is one of the ids of pending-link row `row`; false for a row that does not exist.
-    bool IsLinkIdInRow(std::size_t row, std::uint32_t id) const
-    {
-        if (row >= m_pendingLinks.size())
-            return false;
-        const CLinkRow ids = m_pendingLinks[row];
-        return std::find(ids.begin(), ids.end(), id) != ids.end();
-    }
+    bool IsLinkIdInRow(std::size_t row, std::uint32_t id) const { return m_pendingLinks.RowHolds(row, id); }
 
     // The pending-link table: rows of object ids read from the record, each row's meaning given by the class.
     const CPendingLinks& GetPendingLinks() const { return m_pendingLinks; }

@@ -146,6 +146,28 @@ TEST(LoadedIndex, ARenumberedListIsIndexedFromItsFirstId)
     TakeEachOnce(list, index);
 }
 
+struct TLinkPlacesCase {
+    std::size_t count;
+    std::uint32_t id;
+    std::vector<std::size_t> expected;
+};
+
+std::vector<std::size_t> LinkPlacesOf(CLinkPlaces& places, const CLinkRow& row, std::size_t count, std::uint32_t id)
+{
+    std::vector<std::size_t> found;
+    places.ForEach(row, count, id, [&](std::size_t k) { found.push_back(k); });
+    return found;
+}
+
+// The cases one after the other on the same table, in the order linking would offer their objects.
+void ExpectLinkPlaces(CLinkPlaces& places, const CLinkRow& row, const std::vector<TLinkPlacesCase>& cases)
+{
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "count " << c.count << ", id " << c.id);
+        EXPECT_EQ(LinkPlacesOf(places, row, c.count, c.id), c.expected);
+    }
+}
+
 // A part names its staves and columns by place, a staff its measures: each object that linking offers finds every
 // place of the row that names it, and only places below the count the owner has room for.
 TEST(LinkPlaces, FindsEveryPlaceThatNamesAnId)
@@ -155,31 +177,42 @@ TEST(LinkPlaces, FindsEveryPlaceThatNamesAnId)
         owner.AddPendingLink(1, id);
     const CLinkRow row = owner.GetPendingLinks()[1];
     CLinkPlaces places;
-    auto placesOf = [&](std::size_t count, std::uint32_t id) {
-        std::vector<std::size_t> found;
-        places.ForEach(row, count, id, [&](std::size_t k) { found.push_back(k); });
-        return found;
-    };
-    const struct {
-        std::size_t count;
-        std::uint32_t id;
-        std::vector<std::size_t> expected;
-    } cases[] = {
-        {5, 30, {0}},
-        {5, 10, {1, 3}},  // a damaged file names one object twice: both places take it
-        {5, 40, {4}},
-        {5, 50, {}},
-        {5, 0, {}},
-        {3, 10, {1}},     // the owner has room for three: the later places are not offered
-        {3, 40, {}},
-        {99, 40, {4}},    // more room than the row has: the row's places
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "count " << c.count << ", id " << c.id);
-        EXPECT_EQ(placesOf(c.count, c.id), c.expected);
-    }
+    ExpectLinkPlaces(places, row,
+                     {
+                         {5, 30, {0}},
+                         {5, 10, {1, 3}},  // a damaged file names one object twice: both places take it
+                         {5, 40, {4}},
+                         {5, 50, {}},
+                         {5, 0, {}},
+                         {3, 10, {1}},  // the owner has room for three: the later places are not offered
+                         {3, 40, {}},
+                         {99, 40, {4}},  // more room than the row has: the row's places
+                     });
     places.Release();
-    EXPECT_EQ(placesOf(5, 20), std::vector<std::size_t>{2}) << "made again after a release";
+    EXPECT_EQ(LinkPlacesOf(places, row, 5, 20), std::vector<std::size_t>{2}) << "made again after a release";
+}
+
+// A row whose ids rise names each object once: the objects linking offers in row order, and in any other order,
+// find their one place, never one beyond the count; a row that repeats an id is no rising row.
+TEST(LinkPlaces, FindsThePlaceOfEachIdOfARisingRowInAnyOrder)
+{
+    CScoreObject owner(MakeTag("staf"), 1);
+    for (const std::uint32_t id : {10u, 20u, 30u, 45u, 50u})
+        owner.AddPendingLink(1, id);
+    for (const std::uint32_t id : {10u, 20u, 20u, 30u})
+        owner.AddPendingLink(2, id);
+    CLinkPlaces places;
+    ExpectLinkPlaces(places, owner.GetPendingLinks()[1],
+                     {
+                         {5, 10, {0}}, {5, 20, {1}}, {5, 45, {3}},  // in row order, 30 not loaded
+                         {5, 50, {4}}, {5, 20, {1}}, {5, 10, {0}},  // back again
+                         {5, 30, {2}}, {5, 15, {}},  {5, 60, {}}, {5, 0, {}}, {5, 5, {}},
+                         {3, 30, {2}}, {3, 45, {}},  {3, 50, {}},  // room for three: the places after are not offered
+                         {3, 10, {0}}, {9, 50, {4}}, {0, 10, {}},
+                     });
+    places.Release();
+    ExpectLinkPlaces(places, owner.GetPendingLinks()[2],
+                     {{4, 10, {0}}, {4, 20, {1, 2}} /* an id named twice: both places */, {4, 30, {3}}});
 }
 
 }  // namespace

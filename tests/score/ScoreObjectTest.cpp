@@ -63,6 +63,40 @@ TEST(ScoreObject, LinkReferencesOffersEachLoadedObjectItsRowsName)
     EXPECT_FALSE(owner.IsLinkIdInRow(7, 9)) << "a row that does not exist holds nothing";
 }
 
+// Every row's ids are offered in row order, id by id, whichever order the rows were filled in: ids the map holds
+// in its table and outside it, ids of no loaded object (0 among them) passed over, an id named twice offered twice.
+TEST(ScoreObject, LinkReferencesOffersTheIdsRowAfterRow)
+{
+    CScoreObject a(MakeTag("note"), 100);
+    CScoreObject b(MakeTag("note"), 101);
+    CScoreObject c(MakeTag("note"), 102);
+    CScoreObject far(MakeTag("note"), 5000000);
+    CEnfIdMap map{{100, &a}, {101, &b}, {102, &c}};
+    ASSERT_TRUE(map.Insert(5000000, &far));  // beyond the consecutive ids: kept apart from them
+
+    CLinkingObject owner(MakeTag("stem"), 1);
+    owner.AddPendingLink(2, 102);
+    owner.AddPendingLink(0, 5000000);
+    owner.AddPendingLink(0, 7);  // not loaded
+    owner.EnsurePendingRows(5);
+    owner.AddPendingLink(1, 0);
+    owner.AddPendingLink(0, 100);  // into the first row, after later rows hold ids
+    owner.AddPendingLink(3, 101);
+    owner.AddPendingLink(3, 100);
+    owner.LinkReferences(map);
+    EXPECT_EQ(owner.offered, (std::vector<CScoreObject*>{&far, &a, &c, &b, &a}));
+
+    CLinkingObject none(MakeTag("stem"), 2);
+    none.LinkReferences(map);
+    none.EnsurePendingRows(3);
+    none.LinkReferences(map);
+    EXPECT_TRUE(none.offered.empty()) << "no table, or rows without ids: nothing to offer";
+
+    owner.offered.clear();
+    owner.LinkReferences(CEnfIdMap());
+    EXPECT_TRUE(owner.offered.empty()) << "an empty map names no object";
+}
+
 // The rows share one block: ids added to a row before later rows exist, or to an earlier row after later rows
 // hold ids, stay in their rows in the order they were added.
 TEST(ScoreObject, PendingRowsKeepTheirIdsWhateverTheOrderTheyAreFilledIn)

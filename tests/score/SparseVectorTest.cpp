@@ -1,10 +1,12 @@
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "core/ObjectArena.h"
 #include "core/SparseVector.h"
 
 namespace {
@@ -99,6 +101,80 @@ TEST(SparseVector, FillsTheRoomItTookWithoutMovingItsElements)
     none.reserve(0);
     EXPECT_EQ(none.begin(), nullptr) << "no room for no elements";
     EXPECT_EQ(none.capacity(), 0u);
+}
+
+// Elements that own memory keep their values while the block grows and its elements move, through copies and
+// assignments onto lists that hold elements already, and in the middle of the list (the address sanitizer sees an
+// element freed twice or left behind).
+TEST(SparseVector, KeepsElementsThatOwnMemoryThroughGrowthCopiesAndAssignments)
+{
+    const std::string tail(40, 'x');  // too long for a string's own room: each element owns a block
+    CSparseVector<std::string> list;
+    std::vector<std::string> expected;
+    for (int i = 0; i < 9; ++i) {
+        list.push_back(std::to_string(i) + tail);
+        expected.push_back(std::to_string(i) + tail);
+    }
+    EXPECT_TRUE(list == expected);
+    list.insert(list.begin() + 4, "mid" + tail);
+    expected.insert(expected.begin() + 4, "mid" + tail);
+    list.erase(list.begin() + 1);
+    expected.erase(expected.begin() + 1);
+    EXPECT_EQ(list.Items(), expected);
+
+    CSparseVector<std::string> copy;
+    copy.push_back("old" + tail);
+    copy = list;
+    EXPECT_TRUE(copy == list);
+    copy[0] = "changed";
+    EXPECT_EQ(list[0], expected[0]) << "a copy has elements of its own";
+    const CSparseVector<std::string>& same = copy;
+    copy = same;
+    EXPECT_EQ(copy[0], "changed") << "assigned to itself";
+
+    CSparseVector<std::string> target;
+    target.push_back("gone" + tail);
+    target = std::move(copy);
+    EXPECT_EQ(target.size(), expected.size());
+    EXPECT_TRUE(copy.empty());
+
+    target.resize(3);
+    EXPECT_EQ(target.size(), 3u);
+    EXPECT_EQ(target.back(), expected[2]);
+    target.resize(5);
+    EXPECT_EQ(target[4], "") << "grown with empty elements";
+    EXPECT_EQ(target.EraseValue(""), 2u);
+    const std::vector<std::string> converted = target;
+    EXPECT_EQ(converted, (std::vector<std::string>{"changed", expected[1], expected[2]}));
+}
+
+// Lists filled while an object arena's scope lives take their blocks from it and give them back as they empty,
+// grow or go, wherever they go: the arena counts none of them alive afterwards. Lists filled outside the scope,
+// copies of arena lists among them, use the heap.
+TEST(SparseVector, ListsFilledInAnArenaGiveTheirBlocksBack)
+{
+    CObjectArena* arena = CObjectArena::Create();
+    auto outlived = std::make_unique<CSparseVector<int*>>();
+    {
+        const CObjectArena::CScope scope(arena);
+        CSparseVector<int*> emptied;
+        int value = 0;
+        emptied.push_back(&value);
+        emptied.pop_back();
+        EXPECT_EQ(emptied.begin(), nullptr);
+        for (int i = 0; i < 20; ++i)
+            outlived->push_back(&value);  // grows block after block
+        CSparseVector<std::string> named;
+        named.reserve(2);
+        named.push_back(std::string(40, 'n'));
+    }
+    EXPECT_EQ(arena->GetLiveCount(), 1u) << "the list that outlives the scope holds its block";
+    CSparseVector<int*> copy = *outlived;
+    EXPECT_EQ(copy.size(), 20u);
+    outlived.reset();
+    EXPECT_EQ(arena->GetLiveCount(), 0u);
+    EXPECT_EQ(copy.size(), 20u) << "the copy's block is its own";
+    CObjectArena::ReleaseOwner(arena);
 }
 
 }  // namespace
