@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -36,6 +37,8 @@ public:
     void AddSegmentStem(CStemChunk* stem);
     void RemoveSegmentStem(CStemChunk* stem);
     void ClearSegmentStems();
+    // Room for `count` stems, taken once before they are added.
+    void ReserveSegmentStems(std::size_t count) { m_stems.reserve(count); }
     // The level table: entry 0 the nearest member before the segment, 1..n its stems, n + 1 the nearest after.
     const std::vector<TLevels>& GetLevels() const { return m_levels; }
     // `stemX`, when given, holds the x of each of the segment's stems as GetStemX answers now (the beam's layout has

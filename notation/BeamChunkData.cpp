@@ -269,15 +269,15 @@ void CBeamChunkData::Rebuild()
 void CBeamChunkData::BuildSegments(std::atomic<std::uint32_t>* counter)
 {
     SortStems();
-    std::vector<CMeasure*> range;
+    CMeasureRange range;
     CMeasure* first = m_stems.empty() ? nullptr : m_stems.front()->GetMeasure();
     CMeasure* last = m_stems.empty() ? nullptr : m_stems.back()->GetMeasure();
     for (CMeasure* measure = first; measure; measure = measure->GetNextMeasure()) {
-        range.push_back(measure);
+        range.Append(measure);
         if (measure == last)
             break;
     }
-    PlaceSegments(range, counter);
+    PlaceSegments(range.Get(), counter);
     DistributeStems();
     RelayoutSegments();
 }
@@ -288,13 +288,22 @@ void CBeamChunkData::DistributeStems()
     const std::vector<CLongChunk*>& segments = GetSegments();
     for (CLongChunk* segment : segments)
         static_cast<CBeamChunk*>(segment)->ClearSegmentStems();
+    // The stems come in measure order: each run of stems in one measure goes to that measure's piece, which
+    // takes room for the whole run at once.
     std::size_t k = 0;
-    for (CStemChunk* stem : m_stems) {
-        while (k < segments.size() && segments[k]->GetMeasure() != stem->GetMeasure())
+    for (std::size_t i = 0; i < m_stems.size();) {
+        const CMeasure* measure = m_stems[i]->GetMeasure();
+        while (k < segments.size() && segments[k]->GetMeasure() != measure)
             ++k;
         if (k == segments.size())
             break;
-        static_cast<CBeamChunk*>(segments[k])->AddSegmentStem(stem);
+        std::size_t runEnd = i + 1;
+        while (runEnd < m_stems.size() && m_stems[runEnd]->GetMeasure() == measure)
+            ++runEnd;
+        auto* piece = static_cast<CBeamChunk*>(segments[k]);
+        piece->ReserveSegmentStems(runEnd - i);
+        for (; i < runEnd; ++i)
+            piece->AddSegmentStem(m_stems[i]);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "notation/VerticalEventChunk.h"
 #include "score/LoadTeardown.h"
 #include "core/EnfStream.h"
+#include "core/ShortList.h"
 #include "core/SettingsOwners.h"
 #include "undo/ChangeLineOperations.h"
 #include "undo/OperationTransaction.h"
@@ -47,26 +48,23 @@ void CDynamicsChunkData::BuildSegments(std::atomic<std::uint32_t>* counter)
 void CDynamicsChunkData::RecollectMembers()
 {
     ClearStems();
-    const std::vector<CMeasureChunk*> chunks = ChunksBetweenMarkers(*this);
-    const auto eachStem = [&](auto&& visit) {
-        for (CMeasureChunk* chunk : chunks) {
-            const CVerticalEventChunk* event = chunk->AsVerticalEvent();
-            if (!event)
+    // The stems gathered first, so that the list takes its room once (a load collects every line of the score).
+    TShortList<CStemChunk*, 16> stems;
+    ForEachChunkBetweenMarkers(*this, [&](CMeasureChunk* chunk) {
+        const CVerticalEventChunk* event = chunk->AsVerticalEvent();
+        if (!event)
+            return;
+        for (int slot = 0; slot < CVerticalEventChunk::kVoiceSlots; ++slot) {
+            if (m_voice != -1 && slot != m_voice)
                 continue;
-            for (int slot = 0; slot < CVerticalEventChunk::kVoiceSlots; ++slot) {
-                if (m_voice != -1 && slot != m_voice)
-                    continue;
-                CDurationChunk* voice = event->GetVoiceChunk(slot);
-                if (CStemChunk* stem = voice ? voice->AsStem() : nullptr)
-                    visit(stem);
-            }
+            CDurationChunk* voice = event->GetVoiceChunk(slot);
+            if (CStemChunk* stem = voice ? voice->AsStem() : nullptr)
+                stems.Append(stem);
         }
-    };
-    // The stems counted first, so that the list takes its room once (a load collects every line of the score).
-    std::size_t count = 0;
-    eachStem([&count](CStemChunk*) { ++count; });
-    m_stems.Reserve(count);
-    eachStem([this](CStemChunk* stem) { stem->AddDynamicsLink(this); });
+    });
+    m_stems.Reserve(stems.Size());
+    for (CStemChunk* stem : stems.Get())
+        stem->AddDynamicsLink(this);
 }
 
 void CDynamicsChunkData::SetMembersMarked(bool marked)

@@ -118,17 +118,10 @@ void CGlissChunkData::BuildSegments(std::atomic<std::uint32_t>* counter)
 {
     // The notes' measures are read only while both notes are there: a glissando that lost a note stays
     // incomplete, without pieces.
-    std::vector<CMeasure*> range;
     CMeasure* first = IsInUse() ? MeasureOf(m_first) : nullptr;
     CMeasure* last = IsInUse() ? MeasureOf(m_second) : nullptr;
-    for (CMeasure* measure = first; measure && last; measure = measure->GetNextMeasure()) {
-        range.push_back(measure);
-        if (measure == last)
-            break;
-    }
-    if (!range.empty() && range.back() != last)
-        range.clear();  // the second note's measure never came: no line
-    PlaceSegments(range, counter);
+    // No pieces when the second note's measure never comes.
+    PlaceSegments(MeasuresFromTo(first, last).Get(), counter);
     RelayoutSegments();
 }
 

@@ -190,7 +190,7 @@ void CLongChunkData::ForgetSegment(CLongChunk* segment)
     std::erase(m_segments, segment);
 }
 
-std::vector<CMeasure*> CLongChunkData::CollectRange() const
+CMeasureRange CLongChunkData::CollectRange() const
 {
     CMeasure* first = m_begin ? m_begin->GetMeasure() : nullptr;
     CMeasure* last = m_end ? m_end->GetMeasure() : nullptr;
@@ -200,22 +200,16 @@ std::vector<CMeasure*> CLongChunkData::CollectRange() const
     const CSystem* lastColumn = last->GetSystem();
     if (firstColumn && lastColumn && lastColumn->GetIndex() < firstColumn->GetIndex())
         return {};  // an end before the begin: the object is incomplete
-    std::vector<CMeasure*> range;
-    for (CMeasure* measure = first; measure; measure = measure->GetNextMeasure()) {
-        range.push_back(measure);
-        if (measure == last)
-            return range;
-    }
-    return {};  // the end marker's measure never came: incomplete as well
+    return MeasuresFromTo(first, last);  // empty when the end marker's measure never comes: incomplete as well
 }
 
 void CLongChunkData::BuildSegments(std::atomic<std::uint32_t>* counter)
 {
-    PlaceSegments(CollectRange(), counter);
+    PlaceSegments(CollectRange().Get(), counter);
     RelayoutSegments();
 }
 
-void CLongChunkData::PlaceSegments(const std::vector<CMeasure*>& range, std::atomic<std::uint32_t>* counter)
+void CLongChunkData::PlaceSegments(std::span<CMeasure* const> range, std::atomic<std::uint32_t>* counter)
 {
     // Every piece already in its measure of the range, in order (each rebuild of an unchanged staff, as every
     // pagination asks for): the pieces stay as they are.
@@ -227,12 +221,18 @@ void CLongChunkData::PlaceSegments(const std::vector<CMeasure*>& range, std::ato
         return;
     std::vector<CLongChunk*> old = std::move(m_segments);
     m_segments.clear();
+    // The list takes room for the whole range with its first piece (a kind without pieces takes none).
+    const auto keep = [this, &range](CLongChunk* segment) {
+        if (m_segments.empty())
+            m_segments.reserve(range.size());
+        m_segments.push_back(segment);
+    };
     for (CMeasure* measure : range) {
         const auto reused = std::find_if(old.begin(), old.end(), [measure](const CLongChunk* segment) {
             return segment && segment->GetMeasure() == measure;
         });
         if (reused != old.end()) {
-            m_segments.push_back(*reused);
+            keep(*reused);
             *reused = nullptr;
             continue;
         }
@@ -241,7 +241,7 @@ void CLongChunkData::PlaceSegments(const std::vector<CMeasure*>& range, std::ato
         CLongChunk* segment = NewSegment(counter->fetch_add(1) + 1);
         if (!segment)
             continue;
-        m_segments.push_back(segment);
+        keep(segment);
         segment->AttachToMeasure(measure);
     }
     for (CLongChunk* segment : old) {

@@ -4,9 +4,11 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
+#include "notation/MeasureRange.h"
 #include "score/Chunk.h"
 #include "score/ScoreObject.h"
 
@@ -106,7 +108,7 @@ protected:
     // Gives the object one piece in each measure of `range`, in order: a piece already in such a measure is kept,
     // another measure gets a new piece (ids from `counter`; none without it), and pieces left outside the range
     // are deleted. Kinds anchored to stems or notes pass the range of their anchors.
-    void PlaceSegments(const std::vector<CMeasure*>& range, std::atomic<std::uint32_t>* counter);
+    void PlaceSegments(std::span<CMeasure* const> range, std::atomic<std::uint32_t>* counter);
 
 public:
     // Whether the object still has what it needs; an object that answers false is deleted by the staff's
@@ -205,7 +207,7 @@ protected:
                                        std::int32_t endPosition) const;
     // The measures from the begin marker's to the end marker's, in order; empty when the range is not whole.
     // Kinds anchored to notes give their notes' measures.
-    virtual std::vector<CMeasure*> CollectRange() const;
+    virtual CMeasureRange CollectRange() const;
     // The re-layout between two x (page units from the system's left edge): every piece spans its system, the first
     // from `beginX` and the last to `endX` when given, then the summed widths before and after each piece.
     void LayOutSegments(std::optional<std::int32_t> beginX, std::optional<std::int32_t> endX);

@@ -131,17 +131,10 @@ CLongChunk* CLongPedalChunkData::NewSegment(std::uint32_t id)
 void CLongPedalChunkData::BuildSegments(std::atomic<std::uint32_t>* counter)
 {
     SortSteps();
-    std::vector<CMeasure*> range;
     CMeasure* first = m_steps.empty() ? nullptr : m_steps.front()->GetMeasure();
     CMeasure* last = m_steps.empty() ? nullptr : m_steps.back()->GetMeasure();
-    for (CMeasure* measure = first; measure && last; measure = measure->GetNextMeasure()) {
-        range.push_back(measure);
-        if (measure == last)
-            break;
-    }
-    if (!range.empty() && range.back() != last)
-        range.clear();  // the last step's measure never came
-    PlaceSegments(range, counter);
+    // No pieces when the last step's measure never comes.
+    PlaceSegments(MeasuresFromTo(first, last).Get(), counter);
     RelayoutSegments();
 }
 

@@ -15,6 +15,7 @@
 #include "score/System.h"
 #include "core/TypeTags.h"
 #include "core/EnfStream.h"
+#include "core/ShortList.h"
 #include "core/PropertiesOwner.h"
 #include "core/SettingsOwners.h"
 #include "undo/ArcOperations.h"
@@ -114,6 +115,7 @@ void CSlurChunkData::RecollectMembers()
         return;
     // The events from the begin marker up to, not including, the end marker, measure after measure; by position,
     // so that a marker just placed and not yet sorted into its measure's list finds them too.
+    TShortList<CStemChunk*, 16> members;  // gathered first, so that the list takes its room once
     for (CMeasure* measure = begin->GetMeasure(); measure; measure = measure->GetNextMeasure()) {
         const bool first = measure == begin->GetMeasure();
         const bool last = measure == end->GetMeasure();
@@ -127,12 +129,15 @@ void CSlurChunkData::RecollectMembers()
                     continue;
                 CDurationChunk* voice = event->GetVoiceChunk(slot);
                 if (CStemChunk* stem = voice ? voice->AsStem() : nullptr)
-                    stem->AddSlur(this);
+                    members.Append(stem);
             }
         }
         if (last)
-            return;
+            break;
     }
+    m_stems.reserve(members.Size());
+    for (CStemChunk* stem : members.Get())
+        stem->AddSlur(this);
 }
 
 void CSlurChunkData::SetMembersMarked(bool marked)

@@ -31,10 +31,10 @@ void CTempoChunkData::BuildSegments(std::atomic<std::uint32_t>* counter)
 void CTempoChunkData::RecollectMembers()
 {
     ClearEvents();
-    for (CMeasureChunk* chunk : ChunksBetweenMarkers(*this)) {
+    ForEachChunkBetweenMarkers(*this, [this](CMeasureChunk* chunk) {
         if (auto* event = dynamic_cast<CVerticalEventChunk*>(chunk))
             event->AddTempoLine(this);
-    }
+    });
 }
 
 void CTempoChunkData::SetMembersMarked(bool marked)

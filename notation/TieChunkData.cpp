@@ -231,19 +231,13 @@ CLongChunk* CTieChunkData::NewSegment(std::uint32_t id)
     return new CTieChunk(id, this);
 }
 
-std::vector<CMeasure*> CTieChunkData::CollectRange() const
+CMeasureRange CTieChunkData::CollectRange() const
 {
     CMeasure* first = MeasureOf(m_notes[0]);
     CMeasure* last = MeasureOf(m_notes[1]);
     if (!first || !last || first->GetStaff() != last->GetStaff())
         return {};
-    std::vector<CMeasure*> range;
-    for (CMeasure* measure = first; measure; measure = measure->GetNextMeasure()) {
-        range.push_back(measure);
-        if (measure == last)
-            return range;
-    }
-    return {};  // the end note lies before the begin note
+    return MeasuresFromTo(first, last);  // empty when the end note lies before the begin note
 }
 
 void CTieChunkData::RelayoutSegments()

@@ -92,7 +92,7 @@ protected:
     void RecordStateAfterMarkers(COperationTransaction& transaction) override;
     // The measures from the begin note's to the end note's; empty without both notes or when the end note's
     // measure does not follow.
-    std::vector<CMeasure*> CollectRange() const override;
+    CMeasureRange CollectRange() const override;
 
 private:
     // Whether `note` as anchor `index` would make the chain run in a circle (or run past kMaxChainLength).

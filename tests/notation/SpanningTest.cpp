@@ -404,6 +404,37 @@ TEST_F(Spanning, IncompleteObjectsHaveNoPieces)
     }
 }
 
+TEST(SpanningPieces, AnObjectOverManyMeasuresHasOnePieceInEachInOrder)
+{
+    // Spans from one measure to all seven of the staff: short ranges and ranges longer than a few measures.
+    for (int last = 0; last < 7; ++last) {
+        SCOPED_TRACE(last);
+        NotationDocument doc(1, 7);
+        auto* span = new TestSpan(MakeTag("slu-"), doc.NewId());
+        ASSERT_TRUE(span->SetStaff(doc.Grid().GetStaff(0)));
+        for (const auto& [tag, column] : {std::pair{MakeTag("slu["), 0}, std::pair{MakeTag("slu]"), last}}) {
+            auto* marker = new CLongChunkEnd(tag, doc.NewId());
+            marker->SetPosition(1000);
+            doc.At(column).AddChunk(marker);
+            ASSERT_TRUE(span->AttachEnd(marker));
+        }
+        span->BuildSegments(&doc.Score().GetIdCounter());
+        const std::vector<CLongChunk*> pieces = span->GetSegments();
+        ASSERT_EQ(pieces.size(), static_cast<std::size_t>(last + 1));
+        for (int k = 0; k <= last; ++k)
+            EXPECT_EQ(pieces[static_cast<std::size_t>(k)]->GetMeasure(), &doc.At(k)) << k;
+
+        // The end marker one measure back: the last piece goes, the others stay the same objects.
+        if (last == 0)
+            continue;
+        CLongChunkEnd* end = span->GetEndMarker();
+        ASSERT_TRUE(end->DetachFromMeasure(&doc.At(last), false, nullptr));
+        ASSERT_TRUE(end->AttachToMeasure(&doc.At(last - 1)));
+        span->BuildSegments(&doc.Score().GetIdCounter());
+        EXPECT_EQ(span->GetSegments(), std::vector<CLongChunk*>(pieces.begin(), pieces.end() - 1));
+    }
+}
+
 TEST(SpanningWalk, TheChunksBetweenTheMarkersComeMeasureAfterMeasureByPosition)
 {
     // Other chunks of the staff (trill markers serve), each named by column and position.
@@ -428,6 +459,10 @@ TEST(SpanningWalk, TheChunksBetweenTheMarkersComeMeasureAfterMeasureByPosition)
          {{0, 1000}, {1, 1000}, {1, 999}},
          {{0, 1000}, {1, 999}}},
         {"ending in an earlier measure", {2, 100}, {0, 9000}, {{1, 100}, {2, 200}}, {}},
+        // Each measure's list (the markers come last) in position order, as in a loaded score.
+        {"over measures already in position order", {0, 2500}, {2, 3001},
+         {{0, 2000}, {0, 2500}, {1, 100}, {1, 4000}, {1, 9000}, {2, 2999}, {2, 3000}},
+         {{0, 2500}, {1, 100}, {1, 4000}, {1, 9000}, {2, 2999}, {2, 3000}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
