@@ -40,7 +40,8 @@ constexpr std::int32_t kGraceSetting = 8320;
 constexpr std::int64_t kDurationTolerance = 4;
 constexpr std::int64_t kUnlimited = std::numeric_limits<std::int64_t>::max();
 constexpr std::int32_t kNewNoteWord = 0x88000;
-// Chunks of a measure whose list of events the time pass keeps on the stack; a longer one goes to the heap.
+// For a measure of up to this many chunks the time pass keeps its list of events on the stack; a longer one's
+// list goes to the heap.
 constexpr std::size_t kEventsInPlace = 64;
 
 std::int32_t Clamp32(std::int64_t value)

@@ -102,6 +102,21 @@ TEST(MeasureTiming, AnEventInFreshVoicesStartsAtTheEndOfTheShortestVoiceBeforeIt
     EXPECT_EQ(Times(doc.At(0)), (std::vector<std::int32_t>{0, kQuarter, kQuarter + kQuarter / 2}));
 }
 
+// A measure of more events than are usual follows each on from the one before all the same, to the last.
+TEST(MeasureTiming, AMeasureOfManyEventsTimesEveryOne)
+{
+    constexpr int kEvents = 80;
+    constexpr std::int32_t k128th = kQuarter / 32;
+    TimedDocument doc(1, 1, 4, 4);
+    std::vector<std::int32_t> expected;
+    for (int i = 0; i < kEvents; ++i) {
+        doc.AddVoice(doc.AddEvent(0, 100 + 400 * i), 0, 9);
+        expected.push_back(i * k128th);
+    }
+    EXPECT_EQ(Times(doc.At(0)), expected);
+    EXPECT_EQ(doc.At(0).GetFilledDuration(), kEvents * k128th);
+}
+
 TEST(MeasureTiming, AColumnWithoutTimeSignatureFlagsAllItsMeasures)
 {
     NotationDocument doc(2, 1);
