@@ -18,6 +18,18 @@ bool SharesHead(const CNoteChunk* placed, const CNoteChunk& note)
            note.GetStem()->CanShareHeads(*placed->GetStem());
 }
 
+// Whether any head of the chord shows an accidental.
+bool HasAccidentals(const CStemChunk* stem)
+{
+    if (!stem)
+        return false;
+    for (int i = 0; i < stem->GetNoteCount(); ++i) {
+        if (stem->GetNote(i)->GetAccidental() != 0)
+            return true;
+    }
+    return false;
+}
+
 constexpr std::int32_t kNone = std::numeric_limits<std::int32_t>::max();
 // The grid reaches at most 256 steps either side of the own staff's bottom line.
 constexpr std::int32_t kLowestStep = 0x87F00;
@@ -62,6 +74,10 @@ bool CEventColumnGrid::Collect()
         m_items[m_itemCount++] = {chunk, stem, stem ? nullptr : dynamic_cast<CRestChunk*>(chunk), 0, 0};
     }
     if (m_itemCount == 0)
+        return false;
+    // A lone voice without accidentals has nothing to keep clear of: it stays at the event's x, where it was just
+    // put, and the grid would find no more (most events of a score are such).
+    if (m_itemCount == 1 && !HasAccidentals(m_items[0].stem))
         return false;
     const std::span<Item> items = Items();
     StableSortShort(items.begin(), items.end(), [](const Item& a, const Item& b) {

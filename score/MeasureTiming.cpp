@@ -7,8 +7,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <limits>
+#include <memory_resource>
+#include <vector>
 
 #include "midi/MidiMeasure.h"
 #include "notation/ClefChunk.h"
@@ -37,6 +40,9 @@ constexpr std::int32_t kGraceSetting = 8320;
 constexpr std::int64_t kDurationTolerance = 4;
 constexpr std::int64_t kUnlimited = std::numeric_limits<std::int64_t>::max();
 constexpr std::int32_t kNewNoteWord = 0x88000;
+// For a measure of up to this many chunks the time pass keeps its list of events on the stack; a longer one's
+// list goes to the heap.
+constexpr std::size_t kEventsInPlace = 64;
 
 std::int32_t Clamp32(std::int64_t value)
 {
@@ -83,6 +89,24 @@ bool SoundsGraceBeforeBeat(const CSystem* system)
     return !settings || settings->GetOptionInt(kGraceSetting) == 1;
 }
 
+// The voice chunks of one main event by slot, with their full lengths and whether each is a long rest.
+struct CMainEventVoices {
+    std::array<const CDurationChunk*, CVerticalEventChunk::kVoiceSlots> chunks;
+    std::array<std::int64_t, CVerticalEventChunk::kVoiceSlots> full;
+    std::array<bool, CVerticalEventChunk::kVoiceSlots> longRest;
+
+    void Fetch(const CVerticalEventChunk& event)
+    {
+        for (int j = 0; j < CVerticalEventChunk::kVoiceSlots; ++j) {
+            const auto slot = static_cast<std::size_t>(j);
+            const CDurationChunk* chunk = event.GetVoiceChunk(j);
+            chunks[slot] = chunk;
+            full[slot] = chunk ? chunk->GetDurationTicks(true) : 0;
+            longRest[slot] = chunk && IsLongRest(*chunk);
+        }
+    }
+};
+
 void MarkTwin(const CMeasure* measure)
 {
     if (CMidiMeasure* twin = measure ? measure->GetMidiMeasure() : nullptr)
@@ -94,28 +118,42 @@ void MarkTwin(const CMeasure* measure)
 
 void CMeasure::UpdateVerticalEvents(bool withoutGrace)
 {
-    const std::vector<CVerticalEventChunk*> events = EventsOf(m_chunks);
-    for (CVerticalEventChunk* event : events)
-        event->ResetGraceDelay();
+    // The time pass runs for every measure of a score being opened: its list of events stands on the stack.
+    std::array<std::byte, kEventsInPlace * sizeof(CVerticalEventChunk*)> room;
+    std::pmr::monotonic_buffer_resource arena(room.data(), room.size());
+    std::pmr::vector<CVerticalEventChunk*> events(&arena);
+    events.reserve(m_chunks.size());
+    for (CMeasureChunk* chunk : m_chunks) {
+        if (CVerticalEventChunk* event = chunk->AsVerticalEvent()) {
+            event->ResetGraceDelay();
+            events.push_back(event);
+        }
+    }
 
     const CTimeSignatureChunk* signature = UsableSignature(m_system);
     const std::int64_t barLength = signature ? signature->GetMeasureTicks() : kUnlimited;
     std::array<std::int64_t, CVerticalEventChunk::kVoiceSlots> running{};
+    // Each event's voices and their full lengths are fetched once; the previous main event's are kept for the next
+    // (the full length of a chunk does not hang on the times set here).
+    CMainEventVoices voices{};
+    CMainEventVoices previousVoices{};
     const CVerticalEventChunk* previous = nullptr;
     for (CVerticalEventChunk* event : events) {
         if (event->IsGrace())
             continue;
+        voices.Fetch(*event);
         std::int64_t start = 0;
         for (int j = 0; j < CVerticalEventChunk::kVoiceSlots; ++j) {
-            if (event->GetVoiceChunk(j))
+            if (voices.chunks[static_cast<std::size_t>(j)])
                 start = std::max(start, running[static_cast<std::size_t>(j)]);
         }
         // Never before the end of the shortest voice of the event to the left.
         if (previous && previous->GetTimePosition() >= start) {
             std::int64_t end = kUnlimited;
             for (int j = 0; j < CVerticalEventChunk::kVoiceSlots; ++j) {
-                if (const CDurationChunk* chunk = previous->GetVoiceChunk(j))
-                    end = std::min(end, std::int64_t{previous->GetTimePosition()} + chunk->GetDurationTicks(true));
+                const auto slot = static_cast<std::size_t>(j);
+                if (previousVoices.chunks[slot])
+                    end = std::min(end, std::int64_t{previous->GetTimePosition()} + previousVoices.full[slot]);
             }
             if (end < std::numeric_limits<std::int32_t>::max() && start < end)
                 start = end;
@@ -124,11 +162,11 @@ void CMeasure::UpdateVerticalEvents(bool withoutGrace)
         bool anyOther = false;
         std::int64_t lastLongRest = start;
         for (int j = 0; j < CVerticalEventChunk::kVoiceSlots; ++j) {
-            const CDurationChunk* chunk = event->GetVoiceChunk(j);
-            if (!chunk)
+            const auto slot = static_cast<std::size_t>(j);
+            if (!voices.chunks[slot])
                 continue;
-            if (IsLongRest(*chunk)) {
-                lastLongRest = running[static_cast<std::size_t>(j)];
+            if (voices.longRest[slot]) {
+                lastLongRest = running[slot];
             } else {
                 allLongRests = false;
                 anyOther = true;
@@ -136,18 +174,19 @@ void CMeasure::UpdateVerticalEvents(bool withoutGrace)
         }
         event->SetTimePosition(Clamp32(allLongRests ? lastLongRest : start));
         for (int j = 0; j < CVerticalEventChunk::kVoiceSlots; ++j) {
-            const CDurationChunk* chunk = event->GetVoiceChunk(j);
-            if (!chunk)
+            const auto slot = static_cast<std::size_t>(j);
+            if (!voices.chunks[slot])
                 continue;
-            auto& clock = running[static_cast<std::size_t>(j)];
-            const std::int64_t full = chunk->GetDurationTicks(true);
-            if (IsLongRest(*chunk))
-                clock += std::min(full, barLength);
+            auto& clock = running[slot];
+            if (voices.longRest[slot])
+                clock += std::min(voices.full[slot], barLength);
             else
-                clock = start + full;
+                clock = start + voices.full[slot];
         }
-        if (anyOther)
+        if (anyOther) {
             previous = event;
+            previousVoices = voices;
+        }
     }
     m_filledDuration = Clamp32(*std::max_element(running.begin(), running.end()));
     if (m_system)
@@ -264,8 +303,9 @@ bool CMeasure::CheckDurations()
     std::array<bool, CVerticalEventChunk::kVoiceSlots> isReached{};
     bool wholeRest = false;
     int count = 0;
-    for (const CVerticalEventChunk* event : EventsOf(m_chunks)) {
-        if (event->IsGrace())
+    for (const CMeasureChunk* listed : m_chunks) {
+        const CVerticalEventChunk* event = listed->AsVerticalEvent();
+        if (!event || event->IsGrace())
             continue;
         ++count;
         for (int i = 0; i < CVerticalEventChunk::kVoiceSlots; ++i) {

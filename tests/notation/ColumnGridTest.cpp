@@ -193,6 +193,32 @@ TEST(ColumnGrid, AStemWithoutNotesLeavesEveryOffsetAtZero)
     EXPECT_EQ(AccidentalOffsets(*chord), accidentals) << "accidental offsets stay as they were";
 }
 
+// A lone voice has nothing beside it: it goes back to the event's x, and its accidentals are still placed even when
+// only a head other than the first shows one.
+TEST(ColumnGrid, ALoneVoiceStandsAtTheEventsXAndStillPlacesItsAccidentals)
+{
+    GridDocument doc;
+    CStemChunk* chord = doc.AddStem(0, 4, {kLine, kLine + 2, kLine + 4});
+    chord->SetXOffset(6);
+    for (int i = 0; i < chord->GetNoteCount(); ++i)
+        chord->GetNote(i)->SetAccidentalOffset(40);
+    doc.event->LayoutColumns();
+    EXPECT_EQ(chord->GetXOffset(), 0);
+    EXPECT_EQ(AccidentalOffsets(*chord), std::vector<std::int32_t>(3, 40)) << "heads without accidentals are left be";
+
+    chord->SetXOffset(6);
+    chord->GetNote(2)->SetAccidental(CNoteChunk::kSharp);
+    doc.event->LayoutColumns();
+    EXPECT_EQ(chord->GetXOffset(), 0);
+    EXPECT_EQ(chord->GetNote(2)->GetAccidentalOffset(), -1) << "the top head's sharp stands just left of it";
+
+    GridDocument other;
+    CRestChunk* rest = other.AddRest(2, 4, kLine + 3);
+    rest->SetXOffset(5);
+    other.event->LayoutColumns();
+    EXPECT_EQ(rest->GetXOffset(), 0);
+}
+
 TEST(ColumnGrid, ScorePartStaffAndMeasureRunEveryEventsGrid)
 {
     GridDocument doc;

@@ -89,6 +89,34 @@ TEST(MeasureTiming, AGapInAVoiceErrs)
     EXPECT_TRUE(doc.At(0).HasDurationError());
 }
 
+// An event whose voices have not played yet starts where the shortest voice of the main event before it ends: each
+// event measures from its own neighbour to the left, not from one further back.
+TEST(MeasureTiming, AnEventInFreshVoicesStartsAtTheEndOfTheShortestVoiceBeforeIt)
+{
+    TimedDocument doc(1, 1, 4, 4);
+    CVerticalEventChunk* first = doc.AddEvent(0, 1000);
+    doc.AddVoice(first, 0, 3);                    // a half
+    doc.AddVoice(first, 1, 4);                    // a quarter
+    doc.AddVoice(doc.AddEvent(0, 12000), 2, 5);  // an eighth
+    doc.AddVoice(doc.AddEvent(0, 20000), 3, 4);
+    EXPECT_EQ(Times(doc.At(0)), (std::vector<std::int32_t>{0, kQuarter, kQuarter + kQuarter / 2}));
+}
+
+// A measure of more events than are usual follows each on from the one before all the same, to the last.
+TEST(MeasureTiming, AMeasureOfManyEventsTimesEveryOne)
+{
+    constexpr int kEvents = 80;
+    constexpr std::int32_t k128th = kQuarter / 32;
+    TimedDocument doc(1, 1, 4, 4);
+    std::vector<std::int32_t> expected;
+    for (int i = 0; i < kEvents; ++i) {
+        doc.AddVoice(doc.AddEvent(0, 100 + 400 * i), 0, 9);
+        expected.push_back(i * k128th);
+    }
+    EXPECT_EQ(Times(doc.At(0)), expected);
+    EXPECT_EQ(doc.At(0).GetFilledDuration(), kEvents * k128th);
+}
+
 TEST(MeasureTiming, AColumnWithoutTimeSignatureFlagsAllItsMeasures)
 {
     NotationDocument doc(2, 1);
