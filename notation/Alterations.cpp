@@ -22,6 +22,10 @@ using TCounts = std::unordered_map<CAccidentalStates, std::size_t, CStatesHash>;
 struct CStatesTable {
     std::mutex mutex;
     TCounts counts;
+    // The entry taken last: the events of a measure mostly hold the pair of the event before them (the key
+    // signature, with the measure's accidentals so far), which is then found by one comparison instead of a hash
+    // of both states and a search of the table. Null, or an entry of `counts`.
+    TCounts::value_type* last = nullptr;
 };
 
 CStatesTable& Table()
@@ -32,11 +36,15 @@ CStatesTable& Table()
 }
 
 // Counts one holder of `states` off, removing the entry with its last holder; nothing for a pair not in the table.
-void Forget(TCounts& counts, const CAccidentalStates* states)
+void Forget(CStatesTable& table, const CAccidentalStates* states)
 {
+    TCounts& counts = table.counts;
     const auto found = counts.find(*states);
-    if (found != counts.end() && &found->first == states && --found->second == 0)
+    if (found != counts.end() && &found->first == states && --found->second == 0) {
+        if (table.last == &*found)
+            table.last = nullptr;
         counts.erase(found);
+    }
 }
 
 }  // namespace
@@ -70,12 +78,13 @@ void CSharedAccidentalStates::Set(const CAccidentalStates& states)
     const std::lock_guard lock(table.mutex);
     const CAccidentalStates* taken = &kNone;
     if (!(states == kNone)) {
-        auto& entry = *table.counts.try_emplace(states, 0).first;
-        ++entry.second;
-        taken = &entry.first;
+        if (!table.last || !(table.last->first == states))
+            table.last = &*table.counts.try_emplace(states, 0).first;
+        ++table.last->second;
+        taken = &table.last->first;
     }
     if (m_states != &kNone)
-        Forget(table.counts, m_states);
+        Forget(table, m_states);
     m_states = taken;
 }
 
@@ -85,7 +94,7 @@ void CSharedAccidentalStates::Release() noexcept
         return;
     CStatesTable& table = Table();
     const std::lock_guard lock(table.mutex);
-    Forget(table.counts, m_states);
+    Forget(table, m_states);
     m_states = &kNone;
 }
 
