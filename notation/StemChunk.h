@@ -299,7 +299,9 @@ private:
     // Joins `beam` with undo, leaving any other beam first.
     void JoinWithUndo(COperationTransaction& transaction, CBeamChunkData* beam);
 
-    std::vector<std::unique_ptr<CNoteChunk>> m_notes;
+    // A load makes a list for every chord it reads: taken from the load's arena (see CObjectArena) while it lasts,
+    // from the heap otherwise.
+    std::vector<std::unique_ptr<CNoteChunk>, CObjectArenaAllocator<std::unique_ptr<CNoteChunk>>> m_notes;
     std::int32_t m_highest = 0;
     std::int32_t m_lowest = 0;
     CStemArticulations m_marks;

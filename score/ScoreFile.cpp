@@ -195,14 +195,11 @@ bool CScore::AdoptLoadedObjects(CLoadedList& list, const std::vector<std::uint32
             return fail("part \"" + name + "\": " + reason);
     }
     // Every object of the file belongs to a part now; one that none took is a sign of a damaged file.
+    loaded.Compact();
     if (!list.empty()) {
-        // Named by the first of them in file order (taking objects out reorders the list).
-        const CScoreObject& orphan =
-            **std::find_if(fileOrder.begin(), fileOrder.end(), [&loaded](const CScoreObject* object) {
-                return loaded.Holds(object);
-            });
+        // Named by the first of them in file order: the list keeps its order as objects are taken out.
         return fail(std::to_string(list.size()) + " objects belong to no part, the first a \"" +
-                    TagToString(orphan.GetTag()) + "\" record");
+                    TagToString(list.front()->GetTag()) + "\" record");
     }
     progress::Step(progress);
 

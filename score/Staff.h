@@ -3,12 +3,14 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "core/ObjectArena.h"
 #include "score/LinkPlaces.h"
 #include "score/ScoreObject.h"
 
@@ -308,8 +310,11 @@ private:
     std::array<std::unique_ptr<CMidiInstrument>, 4> m_voices;
     // Each spanning id to the object of m_spanning listed last with it, so that finding one by id, or an id free,
     // takes constant time where a search of the list made adding n objects to a staff cost n squared. Declared
-    // first, so that it outlives the objects.
-    std::unordered_map<std::uint32_t, CLongChunkData*> m_spanningById;
+    // first, so that it outlives the objects. Its entries for the objects a load lists come from the load's arena
+    // (see CObjectArena), sparing an allocation from the heap for each.
+    std::unordered_map<std::uint32_t, CLongChunkData*, std::hash<std::uint32_t>, std::equal_to<std::uint32_t>,
+                       CObjectArenaAllocator<std::pair<const std::uint32_t, CLongChunkData*>>>
+        m_spanningById;
     std::vector<std::unique_ptr<CLongChunkData>> m_spanning;
     bool m_clefLinking = true;
     // The places of the spanning ids the record names, found by id while a load links thousands of them, and

@@ -145,7 +145,7 @@ TEST(Barline, OlderRecordsHaveNoRepeatCountAndCountsOutsideTheDialogAreClamped)
         EXPECT_EQ(Describe(*owned, false),
                   "kind 5 ending 1 repeat " + std::to_string(c.expected) +
                       " break 2 [jump 8 word 8800c00 offset -40 hidden]");
-        EXPECT_TRUE(read.list.empty()) << "the barline owns its jump";
+        EXPECT_EQ(index.Remaining(), 0u) << "the barline owns its jump";
     }
 }
 

@@ -410,6 +410,42 @@ TEST(Note, AccidentalStatesFollowTheMeasureAndAreSharedByAlikeEvents)
     EXPECT_EQ(CSharedAccidentalStates::CountShared(), sharedBefore) << "closed scores leave nothing in the table";
 }
 
+// The table remembers the pair it handed out last, as consecutive events mostly hold the same pair: a pair let go
+// by its last holder leaves the table and the memory both, and comes back as a fresh entry.
+TEST(Note, AnAccidentalPairLetGoAndTakenAgainIsEnteredAfresh)
+{
+    TAlterations sharp{};
+    sharp[30] = 1;
+    TAlterations flat{};
+    flat[30] = -1;
+    const std::size_t sharedBefore = CSharedAccidentalStates::CountShared();
+    {
+        CSharedAccidentalStates first;
+        first.Set(sharp, sharp);
+        CSharedAccidentalStates second;
+        second.Set(sharp, sharp);
+        EXPECT_EQ(&first.Before(), &second.Before()) << "the remembered pair is shared";
+        EXPECT_EQ(CSharedAccidentalStates::CountShared(), sharedBefore + 1);
+
+        first.Set(TAlterations{}, TAlterations{});
+        second.Set(flat, sharp);
+        EXPECT_EQ(CSharedAccidentalStates::CountShared(), sharedBefore + 1) << "the sharp pair left with its holders";
+        second.Set(TAlterations{}, TAlterations{});
+        EXPECT_EQ(CSharedAccidentalStates::CountShared(), sharedBefore) << "the last pair handed out left too";
+
+        first.Set(flat, sharp);
+        second.Set(sharp, sharp);
+        EXPECT_EQ(CSharedAccidentalStates::CountShared(), sharedBefore + 2);
+        EXPECT_EQ(first.Before(), flat);
+        EXPECT_EQ(first.After(), sharp);
+        EXPECT_EQ(second.Before(), sharp);
+        const CSharedAccidentalStates copy = second;
+        EXPECT_EQ(&copy.After(), &second.After());
+        EXPECT_EQ(CSharedAccidentalStates::CountShared(), sharedBefore + 2);
+    }
+    EXPECT_EQ(CSharedAccidentalStates::CountShared(), sharedBefore);
+}
+
 // A change to one event of a measure that was just threaded: threading on from that event leaves every event's
 // pair and every note's pitch as threading the whole measure does. The measure holds G4 sharp, G4, A4 and G4 in a
 // key of one sharp; each case gives one event's note another accidental.

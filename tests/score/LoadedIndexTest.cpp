@@ -86,11 +86,11 @@ TEST(EnfIdMap, ARepeatedIdIsReportedWithTheSecondRecordAndTheFirstKept)
     EXPECT_TRUE(listed.empty()) << "null objects are not entered";
 }
 
-// Takes every object once, in an order other than the list's, and checks that none comes out twice and that the
-// list holds exactly the objects not yet taken.
-void TakeEachOnce(CLoadedList& list, CLoadedIndex& index)
+// Takes every object once, in an order other than the list's, and checks that none comes out twice, that the
+// objects not taken yet are all still found, and that the list holds exactly them once the index lets go.
+void TakeEachOnce(CLoadedList& list, std::unique_ptr<CLoadedIndex> index)
 {
-    // Every other object from the front, then the rest from the back: the list's last object fills the gaps.
+    // Every other object from the front, then the rest from the back.
     const std::vector<CScoreObject*> all = Objects(list);
     std::vector<CScoreObject*> objects;
     for (std::size_t i = 0; i < all.size(); i += 2)
@@ -100,24 +100,28 @@ void TakeEachOnce(CLoadedList& list, CLoadedIndex& index)
             objects.push_back(all[i]);
     }
     CScoreObject stranger(MakeTag("note"), objects.front()->GetId());
-    EXPECT_FALSE(index.Holds(&stranger)) << "an object of the same id that the list does not hold";
-    EXPECT_EQ(index.Take(&stranger), nullptr);
-    EXPECT_EQ(index.Take<CScoreObject>(nullptr), nullptr);
-    std::size_t takenCount = 0;
+    EXPECT_FALSE(index->Holds(&stranger)) << "an object of the same id that the list does not hold";
+    EXPECT_EQ(index->Take(&stranger), nullptr);
+    EXPECT_EQ(index->Take<CScoreObject>(nullptr), nullptr);
+    std::vector<CScoreObject*> left = all;
     for (CScoreObject* object : objects) {
-        EXPECT_TRUE(index.Holds(object));
-        std::unique_ptr<CScoreObject> taken = index.Take(object);
+        EXPECT_TRUE(index->Holds(object));
+        std::unique_ptr<CScoreObject> taken = index->Take(object);
         EXPECT_EQ(taken.get(), object);
-        EXPECT_FALSE(index.Holds(object));
-        EXPECT_EQ(index.Take(object), nullptr) << "handed out twice";
-        std::vector<CScoreObject*> left = Objects(list);
-        EXPECT_EQ(std::count(left.begin(), left.end(), nullptr), 0);
-        EXPECT_EQ(std::find(left.begin(), left.end(), object), left.end());
+        EXPECT_FALSE(index->Holds(object));
+        EXPECT_EQ(index->Take(object), nullptr) << "handed out twice";
+        std::erase(left, object);
         for (CScoreObject* held : left)
-            EXPECT_TRUE(index.Holds(held)) << "an object moved in the list is still found";
-        ++takenCount;
-        EXPECT_EQ(left.size() + takenCount, objects.size());
+            EXPECT_TRUE(index->Holds(held)) << "an object not taken is still found";
+        EXPECT_EQ(index->Remaining(), left.size());
+        if (left.size() == all.size() / 2) {
+            // Halfway: compacted, the list holds the rest in its order, and the index still finds them.
+            index->Compact();
+            EXPECT_EQ(Objects(list), left);
+        }
     }
+    EXPECT_EQ(index->Remaining(), 0u);
+    index.reset();
     EXPECT_TRUE(list.empty());
 }
 
@@ -126,13 +130,11 @@ TEST(LoadedIndex, HandsOutEveryObjectOnceWhateverItsIds)
     for (const TIdCase& c : kIdCases) {
         SCOPED_TRACE(c.name);
         CLoadedList list = ListWithIds(c.ids);
-        CLoadedIndex index(list);
-        TakeEachOnce(list, index);
+        TakeEachOnce(list, std::make_unique<CLoadedIndex>(list));
     }
     // Repeated ids: two objects of one id are told apart.
     CLoadedList list = ListWithIds({3, 4, 3, 5});
-    CLoadedIndex index(list);
-    TakeEachOnce(list, index);
+    TakeEachOnce(list, std::make_unique<CLoadedIndex>(list));
 }
 
 TEST(LoadedIndex, ARenumberedListIsIndexedFromItsFirstId)
@@ -142,8 +144,36 @@ TEST(LoadedIndex, ARenumberedListIsIndexedFromItsFirstId)
     const std::uint32_t first = CEnfIdCounter(&counter).RenumberList(list);
     EXPECT_EQ(first, 42u);
     EXPECT_EQ(counter.load(), 44u);
-    CLoadedIndex index(list, first);
-    TakeEachOnce(list, index);
+    TakeEachOnce(list, std::make_unique<CLoadedIndex>(list, first));
+}
+
+// An owner that takes only some objects leaves the others to the list, in the list's order, whichever way the
+// objects are indexed: a load names the first of them in file order when it refuses a damaged file.
+TEST(LoadedIndex, TheObjectsNotTakenStayInTheirOrder)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::uint32_t> ids;
+        bool renumbered;
+    };
+    const Case cases[] = {
+        {"renumbered", {5, 6, 7, 8, 9, 10}, true},
+        {"table", {12, 10, 11, 15, 14, 13}, false},
+        {"hash", {1, 3000000000u, 70000, 5, 123456789, 9}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CLoadedList list = ListWithIds(c.ids);
+        const std::vector<CScoreObject*> all = Objects(list);
+        {
+            auto index = c.renumbered ? std::make_unique<CLoadedIndex>(list, c.ids.front())
+                                      : std::make_unique<CLoadedIndex>(list);
+            for (const std::size_t i : {4u, 0u, 2u})
+                EXPECT_NE(index->Take(all[i]), nullptr);
+            EXPECT_EQ(index->Remaining(), 3u);
+        }
+        EXPECT_EQ(Objects(list), (std::vector<CScoreObject*>{all[1], all[3], all[5]}));
+    }
 }
 
 struct TLinkPlacesCase {
