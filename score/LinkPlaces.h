@@ -22,9 +22,15 @@ public:
         if (m_byId.size() != count) {
             m_byId.clear();
             m_byId.reserve(count);
-            for (std::size_t k = 0; k < count; ++k)
+            // A saved file names its children in id order, as the load gave the ids out: the pairs are then in
+            // order already (places rise with the ids) and need no sort.
+            bool ordered = true;
+            for (std::size_t k = 0; k < count; ++k) {
+                ordered = ordered && (k == 0 || row[k - 1] <= row[k]);
                 m_byId.emplace_back(row[k], static_cast<std::uint32_t>(k));
-            std::sort(m_byId.begin(), m_byId.end());
+            }
+            if (!ordered)
+                std::sort(m_byId.begin(), m_byId.end());
         }
         for (auto at = std::lower_bound(m_byId.begin(), m_byId.end(), std::make_pair(id, 0u));
              at != m_byId.end() && at->first == id; ++at)

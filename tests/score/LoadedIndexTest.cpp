@@ -180,6 +180,32 @@ TEST(LinkPlaces, FindsEveryPlaceThatNamesAnId)
     }
     places.Release();
     EXPECT_EQ(placesOf(5, 20), std::vector<std::size_t>{2}) << "made again after a release";
+
+    // Rows in id order but for their last place, and fully in order with a repeated id: each id finds its places.
+    CScoreObject other(MakeTag("staf"), 2);
+    for (const std::uint32_t id : {10u, 20u, 20u, 30u, 5u})
+        other.AddPendingLink(0, id);
+    for (const std::uint32_t id : {10u, 20u, 20u, 30u})
+        other.AddPendingLink(1, id);
+    const std::pair<std::size_t, std::vector<std::size_t>> expected[] = {{0, {4}}, {1, {}}};
+    for (const auto& [rowIndex, placesOfFive] : expected) {
+        SCOPED_TRACE(testing::Message() << "row " << rowIndex);
+        const CLinkRow ordered = other.GetPendingLinks()[rowIndex];
+        CLinkPlaces inOrder;
+        std::vector<std::size_t> found;
+        auto collect = [&found](std::size_t k) { found.push_back(k); };
+        inOrder.ForEach(ordered, 5, 5, collect);
+        EXPECT_EQ(found, placesOfFive);
+        found.clear();
+        inOrder.ForEach(ordered, 5, 20, collect);
+        EXPECT_EQ(found, (std::vector<std::size_t>{1, 2}));
+        found.clear();
+        inOrder.ForEach(ordered, 5, 30, collect);
+        EXPECT_EQ(found, std::vector<std::size_t>{3});
+        found.clear();
+        inOrder.ForEach(ordered, 5, 10, collect);
+        EXPECT_EQ(found, std::vector<std::size_t>{0});
+    }
 }
 
 }  // namespace
