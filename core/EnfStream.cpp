@@ -235,13 +235,3 @@ std::vector<std::uint8_t> CEnfReader::ReadByteVector()
     return bytes ? std::vector<std::uint8_t>(bytes, bytes + n) : std::vector<std::uint8_t>();
 }
 
-void CEnfReader::SetCursor(std::size_t position)
-{
-    m_cursor = std::min(position, m_limit);
-}
-
-void CEnfReader::SetLimit(std::size_t end)
-{
-    m_limit = std::min(end, m_buffer.size());
-    m_cursor = std::min(m_cursor, m_limit);
-}

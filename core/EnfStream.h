@@ -1,8 +1,11 @@
 #pragma once
 
+#include <algorithm>
+#include <bit>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -107,9 +110,9 @@ public:
     template <std::integral T>
     void ReadReversed(T& destination, int n = sizeof(T));
     // The fixed-size reads, inline: a load reads millions of them. Past the limit they read as ReadReversed.
-    std::uint8_t ReadU8() { return static_cast<std::uint8_t>(ReadWord(1)); }
-    std::uint16_t ReadU16() { return static_cast<std::uint16_t>(ReadWord(2)); }
-    std::uint32_t ReadU32() { return ReadWord(4); }
+    std::uint8_t ReadU8() { return static_cast<std::uint8_t>(ReadWord<1>()); }
+    std::uint16_t ReadU16() { return static_cast<std::uint16_t>(ReadWord<2>()); }
+    std::uint32_t ReadU32() { return ReadWord<4>(); }
     bool ReadBool() { return ReadU8() != 0; }
 
     // Copies the next n bytes unchanged; false (and zeros) when they are not all there.
@@ -133,8 +136,11 @@ public:
             Take(n * 4);
             return false;
         }
-        for (std::size_t i = 0; i < n; ++i)
-            take(static_cast<std::int32_t>(ReadWord(4)));
+        // All of them are there: read without a check each.
+        for (std::size_t i = 0; i < n; ++i) {
+            take(static_cast<std::int32_t>(Decode<4>(m_buffer.data() + m_cursor)));
+            m_cursor += 4;
+        }
         return true;
     }
     // Reads a 2-byte length and that many bytes.
@@ -147,14 +153,18 @@ public:
 
     std::size_t GetCursor() const { return m_cursor; }
     // Moves the cursor; a position past the limit is taken as the limit.
-    void SetCursor(std::size_t position);
+    void SetCursor(std::size_t position) { m_cursor = std::min(position, m_limit); }
     std::size_t GetSize() const { return m_buffer.size(); }
     std::size_t Remaining() const { return m_limit - m_cursor; }
     bool AtEnd() const { return m_cursor >= m_limit; }
 
     // The end of the readable region, the whole buffer unless set; it is kept within the buffer.
     std::size_t GetLimit() const { return m_limit; }
-    void SetLimit(std::size_t end);
+    void SetLimit(std::size_t end)
+    {
+        m_limit = std::min(end, m_buffer.size());
+        m_cursor = std::min(m_cursor, m_limit);
+    }
     void ClearLimit() { m_limit = m_buffer.size(); }
 
     // Whether a read wanted bytes beyond the limit.
@@ -167,16 +177,35 @@ private:
     // The next n bytes, or null (and the failed state) when fewer remain before the limit.
     const std::uint8_t* Take(std::size_t n);
 
-    // Reads n (1 to 4) bytes, most significant first.
-    std::uint32_t ReadWord(std::size_t n)
+    // The N (1, 2 or 4) bytes at `bytes`, most significant first: one load, and a byte swap on a little-endian host.
+    template <std::size_t N>
+    static std::uint32_t Decode(const std::uint8_t* bytes)
     {
-        if (n > Remaining())
-            return ReadWordPastLimit(n);
-        const std::uint8_t* bytes = m_buffer.data() + m_cursor;
-        m_cursor += n;
-        std::uint32_t value = 0;
-        for (std::size_t i = 0; i < n; ++i)
-            value = (value << 8) | bytes[i];
+        static_assert(N == 1 || N == 2 || N == 4);
+        if constexpr (N == 1) {
+            return bytes[0];
+        } else if constexpr (N == 2) {
+            std::uint16_t value;
+            std::memcpy(&value, bytes, 2);
+            if constexpr (std::endian::native == std::endian::little)
+                value = __builtin_bswap16(value);
+            return value;
+        } else {
+            std::uint32_t value;
+            std::memcpy(&value, bytes, 4);
+            if constexpr (std::endian::native == std::endian::little)
+                value = __builtin_bswap32(value);
+            return value;
+        }
+    }
+    // Reads N bytes, most significant first.
+    template <std::size_t N>
+    std::uint32_t ReadWord()
+    {
+        if (N > Remaining())
+            return ReadWordPastLimit(N);
+        const std::uint32_t value = Decode<N>(m_buffer.data() + m_cursor);
+        m_cursor += N;
         return value;
     }
     std::uint32_t ReadWordPastLimit(std::size_t n);

@@ -47,6 +47,13 @@ void CRareChunkRef::Set(const CChunkRef& ref)
 
 void CRareChunkRef::Read(CEnfReader& reader)
 {
+    // Nearly every object has none and reads page -1, which leaves it absent: no copy to make and compare.
+    if (!m_ref) {
+        const std::size_t at = reader.GetCursor();
+        if (static_cast<std::int16_t>(reader.ReadU16()) == CChunkRef::kNone)
+            return;
+        reader.SetCursor(at);
+    }
     // Page -1 leaves the rectangle as it was, as the plain reference does.
     CChunkRef ref = Get();
     ref.Read(reader);

@@ -1,5 +1,7 @@
 #include "score/EnfRecordFactory.h"
 
+#include <array>
+
 #include "score/ScoreRecordKinds.h"
 #include "core/TypeTags.h"
 #include "core/EnfStream.h"
@@ -53,6 +55,16 @@ CEnfRecordStatus CreateEnfObjects(CLoadedList& list, CEnfReader& reader, const C
     reader.ClearLimit();
     reader.ClearFailure();
     CEnfRecordStatus status;
+    // Every record has at least its header: room for as many objects as could follow, so that the list never
+    // moves (room it does not fill is never touched).
+    list.reserve(list.size() + reader.Remaining() / kEnfRecordHeaderSize);
+    // The creators found so far, by a hash of their tag: a record's kind is then found without the registry's
+    // look-up (a load's hundreds of thousands of records are of a few dozen kinds).
+    struct TKnown {
+        std::uint32_t tag = 0;
+        const CEnfObjectCreator* create = nullptr;
+    };
+    std::array<TKnown, 64> known{};
     while (!reader.AtEnd()) {
         const std::size_t start = reader.GetCursor();
         status.position = start;
@@ -71,7 +83,10 @@ CEnfRecordStatus CreateEnfObjects(CLoadedList& list, CEnfReader& reader, const C
             status.error = EnfRecordError::LengthPastEnd;
             break;
         }
-        if (const CEnfObjectCreator* create = registry.Find(status.tag)) {
+        TKnown& slot = known[(status.tag * 0x9E3779B1u) >> 26];
+        if (slot.tag != status.tag || !slot.create)
+            slot = {status.tag, registry.Find(status.tag)};
+        if (const CEnfObjectCreator* create = slot.create) {
             std::unique_ptr<CScoreObject> object = (*create)(status.id, status.tag);
             reader.SetLimit(start + length);
             object->Read(reader);
@@ -93,21 +108,15 @@ CEnfRecordStatus CreateEnfObjects(CLoadedList& list, CEnfReader& reader, const C
 
 CEnfRecordStatus BuildEnfIdMap(const CLoadedList& list, CEnfIdMap& idMap)
 {
-    std::vector<CEnfIdMap::TEntry> entries;
-    entries.reserve(list.size());
-    for (const auto& object : list) {
-        if (object->GetId() != 0)
-            entries.emplace_back(object->GetId(), object.get());
-    }
-    if (const std::uint32_t repeated = idMap.Assign(entries); repeated != 0) {
+    if (const std::uint32_t repeated = idMap.Assign(list); repeated != 0) {
         // The status names the second object that carries the id, as the record at fault.
         std::uint32_t tag = 0;
         bool seen = false;
-        for (const CEnfIdMap::TEntry& entry : entries) {
-            if (entry.first != repeated)
+        for (const auto& object : list) {
+            if (object->GetId() != repeated)
                 continue;
             if (seen) {
-                tag = entry.second->GetTag();
+                tag = object->GetTag();
                 break;
             }
             seen = true;

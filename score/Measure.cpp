@@ -231,6 +231,7 @@ void CMeasure::Read(CEnfReader& reader)
     m_visible = reader.ReadBool();
     m_repeatLast = reader.ReadBool();
     const std::uint16_t chunks = reader.ReadU16();
+    EnsurePendingRows(4, std::size_t{chunks} + 1);
     for (std::uint16_t i = 0; i < chunks && !reader.HasFailed(); ++i)
         AddPendingLink(2, reader.ReadU32());
     AddPendingLink(3, keySignature);

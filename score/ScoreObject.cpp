@@ -1,6 +1,7 @@
 #include "score/ScoreObject.h"
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -18,17 +19,19 @@ CEnfIdMap::CEnfIdMap(std::initializer_list<TEntry> entries)
     Assign(std::vector<TEntry>(entries));
 }
 
-std::uint32_t CEnfIdMap::Assign(const std::vector<TEntry>& entries)
+template <class Items, class Entry>
+std::uint32_t CEnfIdMap::AssignEach(const Items& items, Entry entry)
 {
     clear();
     std::uint32_t low = UINT32_MAX;
     std::uint32_t high = 0;
     std::size_t count = 0;
-    for (const TEntry& entry : entries) {
-        if (entry.first == 0 || !entry.second)
+    for (const auto& item : items) {
+        const auto [id, object] = entry(item);
+        if (id == 0 || !object)
             continue;
-        low = std::min(low, entry.first);
-        high = std::max(high, entry.first);
+        low = std::min(low, id);
+        high = std::max(high, id);
         ++count;
     }
     if (count > 0 && std::size_t{high - low} < count * kSlotsPerId + kSmallTable) {
@@ -36,18 +39,34 @@ std::uint32_t CEnfIdMap::Assign(const std::vector<TEntry>& entries)
         m_table.assign(std::size_t{high - low} + 1, nullptr);
     }
     std::uint32_t repeated = 0;
-    for (const TEntry& entry : entries) {
+    for (const auto& item : items) {
+        const auto [id, object] = entry(item);
+        if (id == 0 || !object)
+            continue;
         // A load enters every object here: a free slot of the table is filled at once.
-        const std::uint32_t slot = entry.first - m_base;
-        if (entry.first != 0 && entry.second && slot < m_table.size() && !m_table[slot]) {
-            m_table[slot] = entry.second;
+        const std::uint32_t slot = id - m_base;
+        if (slot < m_table.size() && !m_table[slot]) {
+            m_table[slot] = object;
             ++m_size;
             continue;
         }
-        if (!Insert(entry.first, entry.second) && repeated == 0 && entry.first != 0 && entry.second && Find(entry.first))
-            repeated = entry.first;
+        if (!Insert(id, object) && repeated == 0)
+            repeated = id;
     }
     return repeated;
+}
+
+std::uint32_t CEnfIdMap::Assign(const std::vector<TEntry>& entries)
+{
+    return AssignEach(entries, [](const TEntry& entry) { return entry; });
+}
+
+std::uint32_t CEnfIdMap::Assign(const std::vector<std::unique_ptr<CScoreObject>>& objects)
+{
+    // The objects' own ids, without a list of pairs: a load enters hundreds of thousands of them.
+    return AssignEach(objects, [](const std::unique_ptr<CScoreObject>& object) {
+        return object ? TEntry{object->GetId(), object.get()} : TEntry{0, nullptr};
+    });
 }
 
 bool CEnfIdMap::Insert(std::uint32_t id, CScoreObject* object)
@@ -82,15 +101,13 @@ void CEnfIdMap::clear()
     m_size = 0;
 }
 
-std::uint32_t* CPendingLinkArena::Take(std::size_t words)
+std::uint32_t* CPendingLinkArena::TakeNewBlock(std::size_t words)
 {
-    if (static_cast<std::size_t>(m_end - m_next) < words) {
-        // A table larger than a block gets a block of its own; the rest of the current block stays unused.
-        const std::size_t size = std::max(words, kBlockWords);
-        m_blocks.push_back(std::make_unique_for_overwrite<std::uint32_t[]>(size));
-        m_next = m_blocks.back().get();
-        m_end = m_next + size;
-    }
+    // A table larger than a block gets a block of its own; the rest of the current block stays unused.
+    const std::size_t size = std::max(words, kBlockWords);
+    m_blocks.push_back(std::make_unique_for_overwrite<std::uint32_t[]>(size));
+    m_next = m_blocks.back().get();
+    m_end = m_next + size;
     std::uint32_t* room = m_next;
     m_next += words;
     return room;
@@ -125,28 +142,44 @@ void CPendingLinks::Reserve(std::size_t words)
         Block()[kRows] = Block()[kUsed] = 0;
 }
 
-void CPendingLinks::AddRows(std::size_t rows)
+void CPendingLinks::AddRows(std::size_t rows, std::size_t ids)
 {
-    const std::size_t had = size();
     if (!m_bits) {
-        // Room for the ids of most records: one block.
-        Replace(rows + 6, 0);
-        std::uint32_t* block = Block();
+        // The first rows of a table, as every loaded record makes them: one block, with room for the ids of most
+        // records unless more are asked for, taken straight from the arena.
+        const std::size_t words = rows + (ids != 0 ? ids : 6);
+        std::uint32_t* block = nullptr;
+        if (CPendingLinkArena* arena = CPendingLinkArena::Current()) {
+            block = arena->Take(kHeader + words);
+            m_bits = reinterpret_cast<std::uintptr_t>(block) | kInArena;
+        } else {
+            block = new std::uint32_t[kHeader + words];
+            m_bits = reinterpret_cast<std::uintptr_t>(block);
+        }
         block[kRows] = static_cast<std::uint32_t>(rows);
         block[kUsed] = static_cast<std::uint32_t>(rows);
-        std::fill_n(block + kHeader, rows, 0u);
+        block[kCapacity] = static_cast<std::uint32_t>(words);
+        std::uint32_t* ends = block + kHeader;
+        if (rows <= 4 && words >= 4)
+            std::memset(ends, 0, 4 * sizeof(std::uint32_t));  // a few rows: one store, not a call
+        else
+            std::fill_n(ends, rows, 0u);
         return;
     }
+    const std::size_t had = size();
+    const std::size_t target = std::max(rows, had);
     const std::size_t used = Block()[kUsed];
-    Reserve(used + rows - had);
+    Reserve(used + (target - had) + ids);
+    if (target == had)
+        return;
     std::uint32_t* block = Block();
     std::uint32_t* words = block + kHeader;
     const std::uint32_t end = had == 0 ? 0 : words[had - 1];
     // The ids move up by the rows added; the new rows end where the last one did.
-    std::copy_backward(words + had, words + used, words + used + (rows - had));
-    std::fill(words + had, words + rows, end);
-    block[kRows] = static_cast<std::uint32_t>(rows);
-    block[kUsed] = static_cast<std::uint32_t>(used + rows - had);
+    std::copy_backward(words + had, words + used, words + used + (target - had));
+    std::fill(words + had, words + target, end);
+    block[kRows] = static_cast<std::uint32_t>(target);
+    block[kUsed] = static_cast<std::uint32_t>(used + target - had);
 }
 
 void CPendingLinks::Insert(std::size_t row, std::uint32_t id)

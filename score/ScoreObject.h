@@ -33,6 +33,8 @@ public:
     // Clears the map and enters the pairs in order. A repeated id keeps its first object; answers the first id
     // found repeated, 0 when none is. Id 0 and null objects are not entered.
     std::uint32_t Assign(const std::vector<TEntry>& entries);
+    // As Assign, entering each object under its own id, in list order (a load's objects, without a list of pairs).
+    std::uint32_t Assign(const std::vector<std::unique_ptr<CScoreObject>>& objects);
     // Enters `object` under `id`; false (the map unchanged) when the id is entered already, or is 0, or the
     // object is null.
     bool Insert(std::uint32_t id, CScoreObject* object);
@@ -75,6 +77,9 @@ private:
         const auto found = m_spread.find(id);
         return found == m_spread.end() ? nullptr : found->second;
     }
+    // Assign over any list whose items `entry` turns into (id, object) pairs.
+    template <class Items, class Entry>
+    std::uint32_t AssignEach(const Items& items, Entry entry);
 
     std::vector<CScoreObject*> m_table;  // not owned; indexed by id - m_base, null where no id is entered
     std::uint32_t m_base = 0;
@@ -116,7 +121,15 @@ public:
     CPendingLinkArena& operator=(const CPendingLinkArena&) = delete;
 
     // Room for `words` words, valid until the arena goes.
-    std::uint32_t* Take(std::size_t words);
+    std::uint32_t* Take(std::size_t words)
+    {
+        // Inline: every loaded record takes its table here, nearly always from the current block.
+        if (static_cast<std::size_t>(m_end - m_next) < words)
+            return TakeNewBlock(words);
+        std::uint32_t* room = m_next;
+        m_next += words;
+        return room;
+    }
     // The arena of the scope that lives on this thread, or null.
     static CPendingLinkArena* Current() { return CurrentSlot(); }
 
@@ -139,6 +152,8 @@ private:
         return current;
     }
     static constexpr std::size_t kBlockWords = std::size_t{1} << 16;
+    // Take when the current block has too little room left.
+    std::uint32_t* TakeNewBlock(std::size_t words);
 
     std::vector<std::unique_ptr<std::uint32_t[]>> m_blocks;
     std::uint32_t* m_next = nullptr;
@@ -191,7 +206,16 @@ public:
     void EnsureRows(std::size_t rows)
     {
         if (rows > size())
-            AddRows(rows);
+            AddRows(rows, 0);
+    }
+    // As EnsureRows, with room for at least `ids` more ids besides: a record that knows how many ids it names takes
+    // its block once instead of growing it.
+    void EnsureRows(std::size_t rows, std::size_t ids)
+    {
+        const std::uint32_t* block = Block();
+        if (!block || rows > block[kRows] || block[kUsed] + (rows - std::min<std::size_t>(rows, block[kRows])) + ids >
+                                                  block[kCapacity])
+            AddRows(rows, ids);
     }
     // Adds an id at the end of row `row`, creating the rows up to it.
     void Add(std::size_t row, std::uint32_t id)
@@ -234,8 +258,8 @@ private:
     void Replace(std::size_t words, std::size_t keep);
     // Makes room for `words` words after the header, keeping those in use.
     void Reserve(std::size_t words);
-    // EnsureRows for a table that has fewer than `rows` rows.
-    void AddRows(std::size_t rows);
+    // EnsureRows for a table that has fewer than `rows` rows or less room than `ids` more ids.
+    void AddRows(std::size_t rows, std::size_t ids);
     // Add anywhere: the ids of the rows after `row` move up by one.
     void Insert(std::size_t row, std::uint32_t id);
 
@@ -308,6 +332,8 @@ public:
     void AddPendingLink(std::size_t row, std::uint32_t id) { m_pendingLinks.Add(row, id); }
     // Makes sure the table has at least `rows` rows (new rows empty).
     void EnsurePendingRows(std::size_t rows) { m_pendingLinks.EnsureRows(rows); }
+    // As EnsurePendingRows, with room for `ids` more ids besides (a record that has read how many it names).
+    void EnsurePendingRows(std::size_t rows, std::size_t ids) { m_pendingLinks.EnsureRows(rows, ids); }
     // Forgets the pending-link table once the load has linked and adopted the object.
     void DropPendingLinks() { m_pendingLinks.Drop(); }
 

@@ -458,14 +458,20 @@ bool CSystem::CopySelectionState()
 
 void CSystem::Read(CEnfReader& reader)
 {
-    AddPendingLink(kRowPart, reader.ReadU32());
-    AddPendingLink(kRowBarlines, reader.ReadU32());
-    AddPendingLink(kRowBarlines, reader.ReadU32());
-    AddPendingLink(kRowTimeSignature, reader.ReadU32());
+    const std::uint32_t part = reader.ReadU32();
+    const std::uint32_t firstBarline = reader.ReadU32();
+    const std::uint32_t lastBarline = reader.ReadU32();
+    const std::uint32_t timeSignature = reader.ReadU32();
     m_measureCount = static_cast<std::int32_t>(reader.ReadU32());
     const std::uint16_t measures = reader.ReadU16();
+    // The table's room at once, and the rows filled first to last: every id goes to the end, where nothing moves.
+    EnsurePendingRows(kRowTimeSignature + 1, std::size_t{measures} + 4);
     for (std::uint16_t i = 0; i < measures && !reader.HasFailed(); ++i)
         AddPendingLink(kRowMeasures, reader.ReadU32());
+    AddPendingLink(kRowPart, part);
+    AddPendingLink(kRowBarlines, firstBarline);
+    AddPendingLink(kRowBarlines, lastBarline);
+    AddPendingLink(kRowTimeSignature, timeSignature);
     m_measures.clear();
     m_measures.resize(measures);
     m_loadedMeasures.assign(measures, nullptr);

@@ -243,6 +243,13 @@ TEST(LinkPlaces, FindsThePlaceOfEachIdOfARisingRowInAnyOrder)
     places.Release();
     ExpectLinkPlaces(places, owner.GetPendingLinks()[2],
                      {{4, 10, {0}}, {4, 20, {1, 2}} /* an id named twice: both places */, {4, 30, {3}}});
+
+    // A row in id order but for its last place is no rising row: each id still finds its places.
+    CScoreObject other(MakeTag("staf"), 2);
+    for (const std::uint32_t id : {10u, 20u, 30u, 45u, 5u})
+        other.AddPendingLink(0, id);
+    CLinkPlaces almostRising;
+    ExpectLinkPlaces(almostRising, other.GetPendingLinks()[0], {{5, 5, {4}}, {5, 30, {2}}, {5, 10, {0}}, {5, 20, {1}}});
 }
 
 }  // namespace

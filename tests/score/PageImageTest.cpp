@@ -79,6 +79,46 @@ TEST(ChunkRef, IsWrittenPageFirstThenLeftRightTopBottom)
     EXPECT_EQ(read, ref);
 }
 
+// A reference kept apart reads as the plain one: page -1 leaves an absent reference absent and the cursor past
+// the page alone, a page with its rectangle is kept, and a record cut inside the rectangle fails with zeros.
+TEST(RareChunkRef, ReadsAsThePlainReference)
+{
+    CChunkRef ref;
+    ref.CopyWithTag(2, 10, 20, 30, 40);
+    CEnfWriter writer;
+    CChunkRef().Write(writer);
+    writer.WriteU8(0x55);
+    ref.Write(writer);
+    CEnfReader reader(writer, nullptr);
+
+    CRareChunkRef rare;
+    rare.Read(reader);
+    EXPECT_TRUE(rare.Get().IsEmpty());
+    EXPECT_EQ(reader.GetCursor(), 2u) << "past the page alone";
+    EXPECT_EQ(reader.ReadU8(), 0x55u);
+    rare.Read(reader);
+    EXPECT_EQ(rare.Get(), ref);
+    EXPECT_TRUE(reader.AtEnd());
+    EXPECT_FALSE(reader.HasFailed());
+
+    CEnfReader cut(writer, nullptr);
+    cut.SetCursor(3);
+    cut.SetLimit(3 + 2 + 4 * 3);  // the page and three of the four sides
+    CRareChunkRef truncated;
+    truncated.Read(cut);
+    EXPECT_TRUE(cut.HasFailed());
+    EXPECT_EQ(cut.GetCursor(), cut.GetLimit());
+    EXPECT_EQ(truncated.Get().page, 2);
+    EXPECT_EQ(truncated.Get().bottom, 0) << "the side past the limit reads as zero";
+
+    CEnfReader shortPage(writer, nullptr);
+    shortPage.SetLimit(1);
+    CRareChunkRef none;
+    none.Read(shortPage);
+    EXPECT_TRUE(shortPage.HasFailed()) << "a page cut in half fails the read";
+    EXPECT_EQ(shortPage.GetCursor(), 1u);
+}
+
 TEST(PageImageList, NullEntriesTravelAsEmptyNames)
 {
     const auto folder = FreshOutputFolder("page-image-list");

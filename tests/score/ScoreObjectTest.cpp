@@ -1,5 +1,6 @@
 #include "score/ScoreObject.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -142,6 +143,54 @@ TEST(ScoreObject, PendingRowsKeepTheirIdsWhateverTheOrderTheyAreFilledIn)
     EXPECT_EQ(filled[0], (std::vector<std::uint32_t>{1, 2, 4}));
     EXPECT_EQ(filled[1], (std::vector<std::uint32_t>{3}));
     EXPECT_EQ(filled[2], (std::vector<std::uint32_t>{5}));
+}
+
+// A record that has read how many ids it names asks for their room at once: asking keeps the rows and ids there
+// are, adds the rows asked for, and the ids added afterwards land in their rows as without the request.
+TEST(ScoreObject, RoomAskedForAheadKeepsRowsAndIds)
+{
+    auto rowsOf = [](const CScoreObject& object) {
+        std::vector<std::vector<std::uint32_t>> rows;
+        for (std::size_t row = 0; row < object.GetPendingLinks().size(); ++row)
+            rows.emplace_back(object.GetPendingLinks()[row].begin(), object.GetPendingLinks()[row].end());
+        return rows;
+    };
+    const struct {
+        const char* name;
+        std::size_t rowsBefore;  // rows filled before the request (ids 1, 2 in row 0, 3 in the last)
+        std::size_t rows;
+        std::size_t ids;
+    } cases[] = {
+        {"a fresh table", 0, 4, 20},
+        {"a fresh table, no ids", 0, 4, 0},
+        {"fewer rows than asked", 2, 4, 30},
+        {"as many rows, too little room", 4, 4, 50},
+        {"more rows than asked", 5, 3, 40},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CPendingLinkArena arena;
+        const CPendingLinkArena::CScope scope(arena);
+        CScoreObject object(MakeTag("meas"), 1);
+        std::vector<std::vector<std::uint32_t>> expected(std::max(c.rows, c.rowsBefore));
+        if (c.rowsBefore > 0) {
+            object.AddPendingLink(0, 1);
+            object.AddPendingLink(0, 2);
+            object.AddPendingLink(c.rowsBefore - 1, 3);
+            expected[0] = {1, 2};
+            expected[c.rowsBefore - 1].push_back(3);
+        }
+        object.EnsurePendingRows(c.rows, c.ids);
+        ASSERT_EQ(rowsOf(object), expected) << "after the request";
+        // The ids asked for, spread over the rows first to last, and one more than asked.
+        const std::size_t rows = expected.size();
+        for (std::uint32_t i = 0; i <= c.ids; ++i) {
+            const std::size_t row = i * rows / (c.ids + 1);
+            object.AddPendingLink(row, 100 + i);
+            expected[row].push_back(100 + i);
+        }
+        EXPECT_EQ(rowsOf(object), expected);
+    }
 }
 
 // Tables filled while an arena's scope lives take their room from it and read as tables filled alone: rows filled

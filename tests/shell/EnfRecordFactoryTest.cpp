@@ -91,6 +91,27 @@ TEST(CreateEnfObjects, MakesOneObjectPerKnownRecordInRecordOrder)
     EXPECT_TRUE(reader.AtEnd());
 }
 
+// Runs of one kind, broken by unknown records and by other kinds: each record is made as its own tag says.
+TEST(CreateEnfObjects, RunsOfOneKindAndUnknownRecordsBetweenThemKeepTheirKinds)
+{
+    CEnfWriter writer;
+    AddRecord(writer, "note", 1, 3);
+    AddRecord(writer, "note", 2, 3);
+    AddRecord(writer, "xxxx", 3, 1);
+    AddRecord(writer, "xxxx", 4, 1);
+    AddRecord(writer, "note", 5, 3);
+    AddRecord(writer, "meas", 6, 2);
+    AddRecord(writer, "yyyy", 7, 0);
+    AddRecord(writer, "meas", 8, 2);
+    AddRecord(writer, "note", 9, 3);
+    CEnfReader reader(writer, nullptr);
+    CLoadedList list;
+    const auto status = CreateEnfObjects(list, reader, TestRegistry());
+    ASSERT_TRUE(status.Ok()) << status.Describe();
+    EXPECT_EQ(TagsOf(list), (std::vector<std::string>{"note", "note", "note", "meas", "meas", "note"}));
+    EXPECT_EQ(IdsOf(list), (std::vector<std::uint32_t>{1, 2, 5, 6, 8, 9}));
+}
+
 TEST(CreateEnfObjects, AnEmptyRunLeavesTheListEmpty)
 {
     CEnfWriter writer;
@@ -196,7 +217,22 @@ TEST(BuildEnfIdMap, MapsIdsAndRejectsDuplicates)
     const auto status = BuildEnfIdMap(list, map);
     EXPECT_EQ(status.error, EnfRecordError::DuplicateId);
     EXPECT_EQ(status.id, 5u);
+    EXPECT_EQ(status.tag, MakeTag("text")) << "the second object with the id is the record at fault";
     EXPECT_NE(status.Describe().find("5"), std::string::npos);
+
+    // Ids too far apart for the table go to the hash table: entered and refused twice there alike.
+    CLoadedList spread;
+    for (const std::uint32_t id : {7u, 4000000000u, 70000u})
+        spread.push_back(std::make_unique<CRecordedObject>(id, MakeTag("note"), 0));
+    ASSERT_TRUE(BuildEnfIdMap(spread, map).Ok());
+    ASSERT_EQ(map.size(), 3u);
+    EXPECT_EQ(map.at(4000000000u), spread[1].get());
+    EXPECT_EQ(map.at(70000u), spread[2].get());
+    spread.push_back(std::make_unique<CRecordedObject>(4000000000u, MakeTag("meas"), 0));
+    const auto far = BuildEnfIdMap(spread, map);
+    EXPECT_EQ(far.error, EnfRecordError::DuplicateId);
+    EXPECT_EQ(far.id, 4000000000u);
+    EXPECT_EQ(far.tag, MakeTag("meas"));
 }
 
 TEST(CEnfIdCounter, RenumbersInListOrderFromTheDocumentCounter)

@@ -179,6 +179,32 @@ TEST(EnfReader, OverAWritersBytesActsAsAVersion530File)
     EXPECT_TRUE(reader.ReadBool()) << "any non-zero byte is true";
 }
 
+// Fixed-size reads take the bytes most significant first wherever they start (at odd offsets too), with no sign
+// carried into the wider result; an array's integers likewise.
+TEST(EnfReader, FixedSizeReadsAreBigEndianAtAnyOffset)
+{
+    CEnfWriter writer;
+    writer.WriteU8(0x80);
+    writer.WriteU32(0xFEDCBA98);
+    writer.WriteU16(0x8001);
+    writer.WriteU8(0xFF);
+    writer.WriteU32(0x00000080);
+    writer.WriteU16(0x00FF);
+    writer.WriteIntArray({static_cast<std::int32_t>(0x80000001u), 0x7F});
+    CEnfReader reader(writer, nullptr);
+    EXPECT_EQ(reader.ReadU8(), 0x80u);
+    EXPECT_EQ(reader.ReadU32(), 0xFEDCBA98u);
+    EXPECT_EQ(reader.ReadU16(), 0x8001u);
+    EXPECT_EQ(reader.ReadU8(), 0xFFu);
+    EXPECT_EQ(reader.ReadU32(), 0x00000080u);
+    EXPECT_EQ(reader.ReadU16(), 0x00FFu);
+    std::vector<std::uint32_t> values;
+    EXPECT_TRUE(reader.ReadIntArrayEach([&values](std::int32_t value) { values.push_back(static_cast<std::uint32_t>(value)); }));
+    EXPECT_EQ(values, (std::vector<std::uint32_t>{0x80000001u, 0x7Fu}));
+    EXPECT_TRUE(reader.AtEnd());
+    EXPECT_FALSE(reader.HasFailed());
+}
+
 TEST(EnfReader, StringEndsAtItsFirstZeroByteButTheCursorPassesAllBytes)
 {
     CEnfWriter writer;
