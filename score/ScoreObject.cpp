@@ -12,6 +12,15 @@ namespace {
 // to the hash table.
 constexpr std::size_t kSlotsPerId = 4;
 constexpr std::size_t kSmallTable = 64;
+
+// A pending-link block of `words` words: room in the thread's load arena when one lives (`inArena` then set), else
+// a block of its own.
+std::uint32_t* NewLinkBlock(std::size_t words, bool& inArena)
+{
+    CPendingLinkArena* arena = CPendingLinkArena::Current();
+    inArena = arena != nullptr;
+    return arena ? arena->Take(words) : new std::uint32_t[words];
+}
 }  // namespace
 
 CEnfIdMap::CEnfIdMap(std::initializer_list<TEntry> entries)
@@ -115,18 +124,12 @@ std::uint32_t* CPendingLinkArena::TakeNewBlock(std::size_t words)
 
 void CPendingLinks::Replace(std::size_t words, std::size_t keep)
 {
-    std::uint32_t* block = nullptr;
-    std::uintptr_t where = 0;
-    if (CPendingLinkArena* arena = CPendingLinkArena::Current()) {
-        block = arena->Take(kHeader + words);
-        where = kInArena;
-    } else {
-        block = new std::uint32_t[kHeader + words];
-    }
+    bool inArena = false;
+    std::uint32_t* block = NewLinkBlock(kHeader + words, inArena);
     if (m_bits)
         std::copy_n(Block(), keep, block);
     Drop();
-    m_bits = reinterpret_cast<std::uintptr_t>(block) | where;
+    m_bits = reinterpret_cast<std::uintptr_t>(block) | (inArena ? kInArena : 0);
     block[kCapacity] = static_cast<std::uint32_t>(words);
 }
 
@@ -148,14 +151,9 @@ void CPendingLinks::AddRows(std::size_t rows, std::size_t ids)
         // The first rows of a table, as every loaded record makes them: one block, with room for the ids of most
         // records unless more are asked for, taken straight from the arena.
         const std::size_t words = rows + (ids != 0 ? ids : 6);
-        std::uint32_t* block = nullptr;
-        if (CPendingLinkArena* arena = CPendingLinkArena::Current()) {
-            block = arena->Take(kHeader + words);
-            m_bits = reinterpret_cast<std::uintptr_t>(block) | kInArena;
-        } else {
-            block = new std::uint32_t[kHeader + words];
-            m_bits = reinterpret_cast<std::uintptr_t>(block);
-        }
+        bool inArena = false;
+        std::uint32_t* block = NewLinkBlock(kHeader + words, inArena);
+        m_bits = reinterpret_cast<std::uintptr_t>(block) | (inArena ? kInArena : 0);
         block[kRows] = static_cast<std::uint32_t>(rows);
         block[kUsed] = static_cast<std::uint32_t>(rows);
         block[kCapacity] = static_cast<std::uint32_t>(words);
