@@ -39,6 +39,14 @@ bool IsChunkTagCharacter(std::uint8_t c)
     return c >= 0x20 && c < 0x7F;
 }
 
+// The room beyond its events that a measure's list may keep after a read: what the reader gives a measure over
+// the count of the one before, so that a measure holding a few more or fewer events than that is neither grown
+// nor shrunk (each a new block and a copy).
+std::size_t SpareEventRoom(std::size_t count)
+{
+    return count / 4 + 1;
+}
+
 }  // namespace
 
 CMidiFileReader::CMidiFileReader(std::string fileName) : CMidiByteBuffer(std::move(fileName)) {}
@@ -282,13 +290,18 @@ bool CMidiFileReader::ReadTracks()
     }
     // Notes that no note-off and no end of track ended keep a marker of no length.
     ReleaseOpenNotes();
-    // Each measure made room for as many events as the one before; one that held a few more doubled its room.
+    // Each measure made room for a little more than the one before held; one that held far fewer, or more (its
+    // room doubled), gives the rest back.
     for (int p = 0; p < m_target->GetPartCount(); ++p) {
         const CMidiPart* part = m_target->GetPart(p);
         for (int t = 0; t < part->GetTrackCount(); ++t) {
             const CMidiTrack* track = part->GetTrack(t);
-            for (int m = 0; m < track->GetMeasureCount(); ++m)
-                track->GetMeasureByIndex(m)->ShrinkEvents();
+            for (int m = 0; m < track->GetMeasureCount(); ++m) {
+                CMidiMeasure* measure = track->GetMeasureByIndex(m);
+                const std::vector<CMidiTrackEvent*>& events = measure->GetEvents();
+                if (events.capacity() - events.size() > SpareEventRoom(events.size()))
+                    measure->ShrinkEvents();
+            }
         }
     }
     return true;
@@ -371,8 +384,8 @@ bool CMidiFileReader::ReadChannelEvent(CTrackCursor& cursor, int status)
     if (kind == CMidiTrackEvent::kNoteOn || kind == CMidiTrackEvent::kNoteOff) {
         // Key and velocity tell a note's start from its end (a note-on of velocity 0 ends one too, released at
         // the middle velocity). An end makes no event of its own: it sets the length of the open note it ends.
-        std::uint8_t data[2];
-        if (GetRemaining() < 2 || !ReadBytes(2, data))
+        const std::uint8_t* data = ReadInPlace(2);
+        if (!data)
             return Fail(kUnexpectedEnd);
         const int velocity = std::min<int>(data[1], 127);
         auto& stack = state.openNotes[std::min<std::size_t>(data[0], 127)];
@@ -382,16 +395,14 @@ bool CMidiFileReader::ReadChannelEvent(CTrackCursor& cursor, int status)
                 stack.pop_back();
                 --m_openNoteCount;
                 open->SetOffVelocity(kind == CMidiTrackEvent::kNoteOff ? velocity : 64, false);
-                if (!EndOpenNote(open, t - open->GetAbsoluteTime()))
+                if (!EndOpenNote(open, t - open->GetAbsoluteTime(), cursor))
                     return DropTrack(cursor);
             }
             return true;
         }
-        Seek(GetPosition() - 2);
         auto note = std::make_unique<CMidiNote>(m_target->NextObjectId(), kind);
         note->SetInstrument(instrument);
-        if (!note->Read(*this))
-            return Fail(kUnexpectedEnd);
+        note->SetMessageData(data[0], data[1]);
         // The note-off marker waits for the note's length (one placement instead of a zero-length marker moved
         // later); its id is drawn where placing the note would have drawn it.
         note->DeferEndEvent();
@@ -475,7 +486,7 @@ bool CMidiFileReader::ReadMetaEvent(CTrackCursor& cursor, int type)
                         continue;
                     }
                     (*note)->SetOffVelocity((*note)->GetVelocity(), false);
-                    ended = EndOpenNote(*note, t - (*note)->GetAbsoluteTime()) && ended;
+                    ended = EndOpenNote(*note, t - (*note)->GetAbsoluteTime(), cursor) && ended;
                     note = stack.erase(note);
                     --m_openNoteCount;
                 }
@@ -562,8 +573,14 @@ CMidiSystem* CMidiFileReader::FindCursorSystem(std::int32_t tick, CTrackCursor& 
     if (cursor.cachedSystem && cursor.cachedGeneration == m_timelineGeneration && cursor.cachedStart <= tick &&
         cursor.cachedEnd > tick)
         return cursor.cachedSystem;
+    return FindCursorSystemAgain(tick, cursor);
+}
+
+CMidiSystem* CMidiFileReader::FindCursorSystemAgain(std::int32_t tick, CTrackCursor& cursor)
+{
     CMidiSystem* system = FindSystem(cursor.target->GetPart(), tick, cursor.cachedSystem);
     if (system) {
+        cursor.cachedMeasure = system->GetMeasureOfTrack(cursor.target);
         cursor.cachedStart = system->GetStart();
         cursor.cachedEnd = std::int64_t{system->GetStart()} + system->GetLengthTicks();
         cursor.cachedGeneration = m_timelineGeneration;
@@ -573,8 +590,7 @@ CMidiSystem* CMidiFileReader::FindCursorSystem(std::int32_t tick, CTrackCursor& 
 
 CMidiMeasure* CMidiFileReader::FindMeasure(std::int32_t tick, CTrackCursor& cursor)
 {
-    CMidiSystem* system = FindCursorSystem(tick, cursor);
-    return system ? system->GetMeasureOfTrack(cursor.target) : nullptr;
+    return FindCursorSystem(tick, cursor) ? cursor.cachedMeasure : nullptr;
 }
 
 bool CMidiFileReader::PlaceEvent(std::int32_t tick, CTrackCursor& cursor, CMidiTrackEvent* event)
@@ -595,9 +611,11 @@ bool CMidiFileReader::PlaceEvent(std::int32_t tick, CTrackCursor& cursor, CMidiT
     }
     if (measure != cursor.lastMeasure) {
         // A track's measures mostly hold alike numbers of events: a measure's first event makes room for as many
-        // as the one before had.
-        if (cursor.lastMeasure && measure->GetEventCount() == 0)
-            measure->ReserveEvents(cursor.lastMeasure->GetEventCount());
+        // as the one before had, and a few more.
+        if (cursor.lastMeasure && measure->GetEventCount() == 0) {
+            const auto count = static_cast<std::size_t>(cursor.lastMeasure->GetEventCount());
+            measure->ReserveEvents(static_cast<int>(count + SpareEventRoom(count)));
+        }
         cursor.lastMeasure = measure;
     }
     const std::int32_t offset = tick - system->GetStart();
@@ -605,12 +623,40 @@ bool CMidiFileReader::PlaceEvent(std::int32_t tick, CTrackCursor& cursor, CMidiT
     return measure->AddEvent(owned.release());
 }
 
-bool CMidiFileReader::EndOpenNote(CMidiNote* note, std::int32_t duration)
+bool CMidiFileReader::EndOpenNote(CMidiNote* note, std::int32_t duration, const CTrackCursor& cursor)
 {
+    if (EndInOwnMeasure(note, duration, cursor))
+        return true;
     const bool ended = SetOpenNoteLength(note, duration);
     // A note that keeps no length keeps a marker of none.
     note->ReleaseEndEvent();
     return ended;
+}
+
+bool CMidiFileReader::EndInOwnMeasure(CMidiNote* note, std::int32_t duration, const CTrackCursor& cursor)
+{
+    const CMidiSystem* system = note->GetSystem();
+    if (duration < 0 || !system)
+        return false;
+    // The length of the system of the cursor's time is known while no meta event may have changed it.
+    const bool known = system == cursor.cachedSystem && cursor.cachedGeneration == m_timelineGeneration;
+    const std::int64_t length = known ? cursor.cachedEnd - cursor.cachedStart : system->GetLengthTicks();
+    const std::int64_t end = std::int64_t{note->GetStart()} + duration;
+    if (end < length)
+        return note->EndDeferredInMeasure(duration, static_cast<std::int32_t>(length));
+    if (end > length)
+        return false;
+    // A note that ends on the barline makes no piece either, but its end lies in the next system, which counts
+    // towards the budget of pieces; only a next system that is already there and holds the end is taken here.
+    const CMidiSystem* next = system->GetNext();
+    if (!next || next->GetStart() != system->GetStart() + end || next->GetLengthTicks() <= 0)
+        return false;
+    const std::int64_t pieces = std::max(next->GetIndex() - system->GetIndex(), 0);
+    if (m_notePieces + pieces > m_notePieceBudget ||
+        !note->EndDeferredInMeasure(duration, static_cast<std::int32_t>(length)))
+        return false;
+    m_notePieces += pieces;
+    return true;
 }
 
 bool CMidiFileReader::SetOpenNoteLength(CMidiNote* note, std::int32_t duration)

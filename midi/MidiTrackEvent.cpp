@@ -454,6 +454,18 @@ void CMidiDurationEvent::ReleaseEndEvent()
     UpdateEndEvent();
 }
 
+bool CMidiDurationEvent::EndDeferredInMeasure(std::int32_t length, std::int32_t measureLength)
+{
+    if (!m_endDeferred || m_endEvent || m_nextPiece || m_previousPiece || !GetMeasure() || length < 0 ||
+        std::int64_t{GetStart()} + length > measureLength)
+        return false;
+    m_endDeferred = false;
+    m_length = length;
+    m_writtenLength = length;
+    SetEndEvent(NewEndEvent().release());
+    return true;
+}
+
 void CMidiDurationEvent::DropEndEvent()
 {
     CMidiDurationEndEvent* marker = m_endEvent;
