@@ -224,69 +224,62 @@ bool CMidiFileReader::ReadTrackHeaders(int trackCount)
 
 bool CMidiFileReader::ReadTracks()
 {
-    // The tracks are merged in time order through a heap. Among tracks at one time the file's order holds, except
-    // that the track just read goes first again (so a track's events at one time stay together): its rank sorts
-    // before every earlier one.
+    // The tracks are merged in time order. Among tracks at one time the file's order holds, except that the track
+    // just read goes first again (so a track's events at one time stay together): its rank sorts before every
+    // earlier one.
     // Time and rank make one key that compares as the pair: the time in the high half, the rank (at least minus
     // the number of events, which the file's 32-bit size bounds) in the low half, each moved into unsigned order.
-    struct CQueued {
-        std::uint64_t key;
-        CTrackCursor* cursor;
-    };
-    const auto queued = [](std::int32_t time, std::int64_t rank, CTrackCursor* cursor) {
+    // No track's key reaches kDone, the key of a track with no more events.
+    constexpr std::uint64_t kDone = std::numeric_limits<std::uint64_t>::max();
+    const auto keyOf = [](std::int32_t time, std::int64_t rank) {
         const auto high = static_cast<std::uint32_t>(time) ^ 0x80000000u;
         const auto low = static_cast<std::uint32_t>(rank - std::numeric_limits<std::int32_t>::min());
-        return CQueued{(std::uint64_t{high} << 32) | low, cursor};
+        return (std::uint64_t{high} << 32) | low;
     };
-    const auto later = [](const CQueued& a, const CQueued& b) { return a.key > b.key; };
-    // A heap with the earliest on top. The track read goes back in by sifting the top down once, instead of a pop
-    // and a push (ranks are unique, so the order is that of any heap).
-    std::vector<CQueued> queue;
-    queue.reserve(m_cursors.size());
+    // A tournament of the tracks (a loser tree over a power of two of leaves): every inner node keeps the track
+    // that lost the match played there, and the winner (the earliest key) stands apart. The track just read plays
+    // again only the matches on its way from its leaf to the root, one comparison a level.
+    std::size_t leaves = 1;
+    while (leaves < m_cursors.size())
+        leaves *= 2;
+    std::vector<std::uint64_t> keys(leaves, kDone);
     for (std::size_t k = 0; k < m_cursors.size(); ++k)
         if (m_cursors[k].readPosition < m_cursors[k].endPosition)
-            queue.push_back(queued(m_cursors[k].time, static_cast<std::int64_t>(k), &m_cursors[k]));
-    std::make_heap(queue.begin(), queue.end(), later);
-    // The hole left at the top goes down to a leaf along the earlier children (a fixed number of steps, with no
-    // branch on the keys), then the item rises from there to its place: the track just read, later than most.
-    const auto replaceTop = [&](const CQueued& item) {
-        const std::size_t n = queue.size();
-        std::size_t hole = 0;
-        for (std::size_t child = 1; child < n; child = 2 * hole + 1) {
-            if (child + 1 < n)
-                child += static_cast<std::size_t>(queue[child + 1].key < queue[child].key);
-            queue[hole] = queue[child];
-            hole = child;
+            keys[k] = keyOf(m_cursors[k].time, static_cast<std::int64_t>(k));
+    std::vector<std::size_t> losers(leaves, 0);  // by inner node, 1 to leaves - 1
+    std::size_t winner = 0;
+    {
+        std::vector<std::size_t> winners(2 * leaves);
+        for (std::size_t k = 0; k < leaves; ++k)
+            winners[leaves + k] = k;
+        for (std::size_t node = leaves - 1; node >= 1; --node) {
+            std::size_t first = winners[2 * node];
+            std::size_t second = winners[2 * node + 1];
+            if (keys[second] < keys[first])
+                std::swap(first, second);
+            winners[node] = first;
+            losers[node] = second;
         }
-        while (hole > 0) {
-            const std::size_t parent = (hole - 1) / 2;
-            if (!later(queue[parent], item))
-                break;
-            queue[hole] = queue[parent];
-            hole = parent;
-        }
-        queue[hole] = item;
-    };
-    const auto popTop = [&] {
-        std::pop_heap(queue.begin(), queue.end(), later);
-        queue.pop_back();
-    };
+        winner = leaves > 1 ? winners[1] : 0;
+    }
     std::int64_t nextRank = -1;
-    while (!queue.empty()) {
-        CTrackCursor* cursor = queue.front().cursor;
-        if (cursor->time < 0 || !FindCursorSystem(cursor->time, *cursor)) {
+    while (keys[winner] != kDone) {
+        CTrackCursor& cursor = m_cursors[winner];
+        if (cursor.time < 0 || !FindCursorSystem(cursor.time, cursor)) {
             // The track's time ran out of range: it is dropped, and the drop is reported.
             SetError(kDeltaTooBig);
             ++m_droppedTracks;
-            popTop();
-            continue;
+            keys[winner] = kDone;
+        } else {
+            if (!ReadEvent(cursor))
+                return false;
+            const bool more = cursor.readPosition < cursor.endPosition && !cursor.ended;
+            keys[winner] = more ? keyOf(cursor.time, nextRank--) : kDone;
         }
-        if (!ReadEvent(*cursor))
-            return false;
-        if (cursor->readPosition < cursor->endPosition && !cursor->ended)
-            replaceTop(queued(cursor->time, nextRank--, cursor));
-        else
-            popTop();
+        for (std::size_t node = (winner + leaves) / 2; node >= 1; node /= 2) {
+            if (keys[losers[node]] < keys[winner])
+                std::swap(losers[node], winner);
+        }
     }
     // Notes that no note-off and no end of track ended keep a marker of no length.
     ReleaseOpenNotes();

@@ -839,3 +839,29 @@ TEST(MidiFileReader, NotesEndingInTheirBarOnItsLineOrBeyondIt)
               " n64/124@0#19 n65/264@24#17 x64<@124#12 x65@288#18| eot@128#25");
     EXPECT_EQ(ListOrder(*part->GetTrack(2), firstId), "||| eot@288#24|") << "the note-off of 65 is no event";
 }
+
+// Tracks are merged in time order; among tracks at one tick the file's order holds, but the track just read goes
+// first again, so that a track's events at one tick stay together: ids follow that order. Six tracks (not a power
+// of two), one of them empty and one ending at once.
+TEST(MidiFileReader, TracksMergeInTimeOrderAndTheTrackJustReadGoesFirst)
+{
+    CMidiDoc doc;
+    std::vector<Bytes> tracks{{0, 0xFF, 0x2F, 0}, {}};
+    for (std::uint8_t t = 2; t < 6; ++t)
+        tracks.push_back({0, 0xB0, 7, static_cast<std::uint8_t>(10 * t), 0, 0xB0, 7, static_cast<std::uint8_t>(10 * t + 1),
+                          10, 0xB0, 7, static_cast<std::uint8_t>(10 * t + 2), 0, 0xFF, 0x2F, 0});
+    ASSERT_TRUE(ReadTracks(doc, "merge", tracks));
+    const CMidiPart* part = doc.midi->GetPart(0);
+    ASSERT_EQ(part->GetTrackCount(), 6);
+    std::int32_t firstId = std::numeric_limits<std::int32_t>::max();
+    ForEachMidiEvent(*doc.midi, [&](const CMidiTrackEvent* event) { firstId = std::min(firstId, event->GetId()); });
+    std::string merged;
+    for (int t = 2; t < 6; ++t)
+        merged += ListOrder(*part->GetTrack(t), firstId) + "\n";
+    // At tick 0 the tracks in file order, each with both its events; at tick 10 the track read last first.
+    EXPECT_EQ(merged,
+              "| sb0.7=2560@0#2 sb0.7=2688@0#3 sb0.7=2816@10#16 eot@10#17\n"
+              "| sb0.7=3840@0#4 sb0.7=3968@0#5 sb0.7=4096@10#14 eot@10#15\n"
+              "| sb0.7=5120@0#6 sb0.7=5248@0#7 sb0.7=5376@10#12 eot@10#13\n"
+              "| sb0.7=6400@0#8 sb0.7=6528@0#9 sb0.7=6656@10#10 eot@10#11\n");
+}
