@@ -603,11 +603,13 @@ bool CMidiFileReader::PlaceEvent(std::int32_t tick, CTrackCursor& cursor, CMidiT
         tick = system->GetStart();
     }
     if (measure != cursor.lastMeasure) {
-        // A track's measures mostly hold alike numbers of events: a measure's first event makes room for as many
-        // as the one before had, and a few more.
-        if (cursor.lastMeasure && measure->GetEventCount() == 0) {
+        // A track's measures mostly hold alike numbers of events: the track's first event in a measure makes room
+        // for as many as the one before had, and a few more (the measure may hold a piece of a held note already).
+        if (cursor.lastMeasure) {
             const auto count = static_cast<std::size_t>(cursor.lastMeasure->GetEventCount());
-            measure->ReserveEvents(static_cast<int>(count + SpareEventRoom(count)));
+            const std::size_t room = count + SpareEventRoom(count);
+            if (measure->GetEvents().capacity() < room)
+                measure->ReserveEvents(static_cast<int>(room));
         }
         cursor.lastMeasure = measure;
     }
