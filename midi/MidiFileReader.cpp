@@ -529,33 +529,43 @@ CMidiSystem* CMidiFileReader::FindSystem(CMidiPart* part, std::int32_t tick, CMi
 {
     if (!part || tick < 0)
         return nullptr;
-    // Most events fall into the system of the event before on their track.
-    if (cache && cache->GetStart() <= tick && std::int64_t{cache->GetStart()} + cache->GetLengthTicks() > tick)
-        return cache;
+    // Most events fall into the system of the event before on their track. A system's length is asked once on
+    // the way (it is worked out from the time signature each time).
+    std::int64_t length = -1;
+    if (cache) {
+        length = cache->GetLengthTicks();
+        if (cache->GetStart() <= tick && cache->GetStart() + length > tick)
+            return cache;
+    }
     CMidiSystem* system = cache ? cache : part->GetFirstSystem();
     if (!system)
         system = part->AppendNewSystem(true);
     // A system moved behind a later time signature may lie after the tick: walk back to the one holding it.
-    while (system->GetStart() > tick && system->GetPrevious())
+    while (system->GetStart() > tick && system->GetPrevious()) {
         system = system->GetPrevious();
+        length = -1;
+    }
+    if (length < 0)
+        length = system->GetLengthTicks();
     // A tick that would need more systems than a part may get, or more measures than a file may make, is refused
     // before any system is appended.
     const std::int64_t tracks = std::max(part->GetTrackCount(), 1);
-    if (const CMidiSystem* last = part->GetLastSystem(); last->GetLengthTicks() > 0 && tick >= last->GetEndTick()) {
-        const std::int64_t more = (std::int64_t{tick} - last->GetEndTick()) / last->GetLengthTicks() + 1;
+    const CMidiSystem* last = part->GetLastSystem();
+    if (const std::int32_t lastLength = last->GetLengthTicks(); lastLength > 0 && tick >= last->GetEndTick()) {
+        const std::int64_t more = (std::int64_t{tick} - last->GetEndTick()) / lastLength + 1;
         if (more + part->GetSystemCount() > kMaxSystems || m_measureCells + more * tracks > kMaxMeasureCells)
             return nullptr;
     }
-    while (std::int64_t{system->GetStart()} + system->GetLengthTicks() <= tick) {
+    while (system->GetStart() + length <= tick) {
         CMidiSystem* next = system->GetNext();
         if (!next) {
-            if (part->GetSystemCount() >= kMaxSystems || m_measureCells + tracks > kMaxMeasureCells ||
-                system->GetLengthTicks() <= 0)
+            if (part->GetSystemCount() >= kMaxSystems || m_measureCells + tracks > kMaxMeasureCells || length <= 0)
                 return nullptr;
             next = part->AppendNewSystem(true);
             m_measureCells += tracks;
         }
         system = next;
+        length = system->GetLengthTicks();
     }
     cache = system;
     return system;
