@@ -57,14 +57,6 @@ bool CMidiByteBuffer::Reserve(std::int32_t k)
     return Resize(static_cast<std::int32_t>(wanted));
 }
 
-bool CMidiByteBuffer::Seek(std::int32_t offset)
-{
-    if (offset < 0 || offset > m_size)
-        return false;
-    m_cursor = offset;
-    return true;
-}
-
 bool CMidiByteBuffer::ReadBytes(std::int32_t n, std::uint8_t* destination)
 {
     if (n < 0 || GetRemaining() < n)
@@ -73,11 +65,6 @@ bool CMidiByteBuffer::ReadBytes(std::int32_t n, std::uint8_t* destination)
         std::memcpy(destination, m_data.get() + m_cursor, static_cast<std::size_t>(n));
     m_cursor += n;
     return true;
-}
-
-bool CMidiByteBuffer::ReadByte(std::uint8_t& value)
-{
-    return ReadBytes(1, &value);
 }
 
 bool CMidiByteBuffer::ReadU16(std::uint16_t& value)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -26,7 +27,24 @@ public:
     bool Reserve(std::int32_t k);
 
     bool ReadBytes(std::int32_t n, std::uint8_t* destination);
-    bool ReadByte(std::uint8_t& value);
+    // Inline: a file's reader asks for a byte or two per event.
+    bool ReadByte(std::uint8_t& value)
+    {
+        if (m_cursor >= m_size)
+            return false;
+        value = m_data[static_cast<std::size_t>(m_cursor++)];
+        return true;
+    }
+    // The next n bytes where they lie in the block, the cursor moved past them: no copy. Null, without moving,
+    // when fewer remain (or n < 0). Valid until the block is resized.
+    const std::uint8_t* ReadInPlace(std::int32_t n)
+    {
+        if (n < 0 || m_size - m_cursor < n)
+            return nullptr;
+        const std::uint8_t* bytes = m_data.get() + m_cursor;
+        m_cursor += n;
+        return bytes;
+    }
     bool ReadU16(std::uint16_t& value);
     bool ReadU32(std::uint32_t& value);
     // Little-endian; 0 and no movement when fewer than 4 bytes remain.
@@ -68,7 +86,13 @@ public:
     std::int32_t GetCapacity() const { return m_capacity; }
     std::int32_t GetPosition() const { return m_cursor; }
     // Moves the cursor to an offset within 0..size; false (no movement) outside.
-    bool Seek(std::int32_t offset);
+    bool Seek(std::int32_t offset)
+    {
+        if (offset < 0 || offset > m_size)
+            return false;
+        m_cursor = offset;
+        return true;
+    }
     std::int32_t GetRemaining() const { return m_size - m_cursor; }
 
 private:

@@ -36,7 +36,11 @@ bool WriteThree(CMidiByteBuffer& buffer, int status, int data1, int data2)
 
 bool ReadData(CMidiByteBuffer& buffer, int count, std::uint8_t* bytes)
 {
-    return buffer.GetRemaining() >= count && buffer.ReadBytes(count, bytes);
+    const std::uint8_t* data = buffer.ReadInPlace(count);
+    if (!data)
+        return false;
+    std::copy_n(data, count, bytes);
+    return true;
 }
 
 // Moves one counted reference of a channel event between records, on the records and on the track.
@@ -212,18 +216,23 @@ int CMidiNote::GetChannel() const
 
 bool CMidiNote::Read(CMidiByteBuffer& buffer)
 {
-    std::uint8_t bytes[2];
-    if (!ReadData(buffer, 2, bytes))
+    const std::uint8_t* bytes = buffer.ReadInPlace(2);
+    if (!bytes)
         return false;
-    SetPitch(bytes[0]);
-    const int velocity = Clamp7(bytes[1]);
+    SetMessageData(bytes[0], bytes[1]);
+    return true;
+}
+
+void CMidiNote::SetMessageData(int key, int velocity)
+{
+    SetPitch(key);
+    velocity = Clamp7(velocity);
     if (GetStatusKind() == kNoteOn && velocity == 0) {
         SetStatusKind(kNoteOff);
         SetVelocities(64, 64, false);
     } else {
         SetVelocities(velocity, velocity, false);
     }
-    return true;
 }
 
 std::unique_ptr<CMidiTrackEvent> CMidiNote::Clone() const

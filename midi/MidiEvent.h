@@ -59,6 +59,8 @@ public:
     CMidiInstrument* GetInstrument() const { return m_instrument; }
     int GetChannel() const;
     bool Read(CMidiByteBuffer& buffer);
+    // What Read makes of the two data bytes, for a reader that has them at hand.
+    void SetMessageData(int key, int velocity);
 
     CMidiInstrument* GetChannelInstrument() const override { return m_instrument; }
     int GetChannelNumber() const override { return GetChannel(); }

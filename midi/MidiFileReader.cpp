@@ -39,6 +39,14 @@ bool IsChunkTagCharacter(std::uint8_t c)
     return c >= 0x20 && c < 0x7F;
 }
 
+// The room beyond its events that a measure's list may keep after a read: what the reader gives a measure over
+// the count of the one before, so that a measure holding a few more or fewer events than that is neither grown
+// nor shrunk (each a new block and a copy).
+std::size_t SpareEventRoom(std::size_t count)
+{
+    return count / 4 + 1;
+}
+
 }  // namespace
 
 CMidiFileReader::CMidiFileReader(std::string fileName) : CMidiByteBuffer(std::move(fileName)) {}
@@ -216,79 +224,77 @@ bool CMidiFileReader::ReadTrackHeaders(int trackCount)
 
 bool CMidiFileReader::ReadTracks()
 {
-    // The tracks are merged in time order through a heap. Among tracks at one time the file's order holds, except
-    // that the track just read goes first again (so a track's events at one time stay together): its rank sorts
-    // before every earlier one.
+    // The tracks are merged in time order. Among tracks at one time the file's order holds, except that the track
+    // just read goes first again (so a track's events at one time stay together): its rank sorts before every
+    // earlier one.
     // Time and rank make one key that compares as the pair: the time in the high half, the rank (at least minus
     // the number of events, which the file's 32-bit size bounds) in the low half, each moved into unsigned order.
-    struct CQueued {
-        std::uint64_t key;
-        CTrackCursor* cursor;
-    };
-    const auto queued = [](std::int32_t time, std::int64_t rank, CTrackCursor* cursor) {
+    // No track's key reaches kDone, the key of a track with no more events.
+    constexpr std::uint64_t kDone = std::numeric_limits<std::uint64_t>::max();
+    const auto keyOf = [](std::int32_t time, std::int64_t rank) {
         const auto high = static_cast<std::uint32_t>(time) ^ 0x80000000u;
         const auto low = static_cast<std::uint32_t>(rank - std::numeric_limits<std::int32_t>::min());
-        return CQueued{(std::uint64_t{high} << 32) | low, cursor};
+        return (std::uint64_t{high} << 32) | low;
     };
-    const auto later = [](const CQueued& a, const CQueued& b) { return a.key > b.key; };
-    // A heap with the earliest on top. The track read goes back in by sifting the top down once, instead of a pop
-    // and a push (ranks are unique, so the order is that of any heap).
-    std::vector<CQueued> queue;
-    queue.reserve(m_cursors.size());
+    // A tournament of the tracks (a loser tree over a power of two of leaves): every inner node keeps the track
+    // that lost the match played there, and the winner (the earliest key) stands apart. The track just read plays
+    // again only the matches on its way from its leaf to the root, one comparison a level.
+    std::size_t leaves = 1;
+    while (leaves < m_cursors.size())
+        leaves *= 2;
+    std::vector<std::uint64_t> keys(leaves, kDone);
     for (std::size_t k = 0; k < m_cursors.size(); ++k)
         if (m_cursors[k].readPosition < m_cursors[k].endPosition)
-            queue.push_back(queued(m_cursors[k].time, static_cast<std::int64_t>(k), &m_cursors[k]));
-    std::make_heap(queue.begin(), queue.end(), later);
-    // The hole left at the top goes down to a leaf along the earlier children (a fixed number of steps, with no
-    // branch on the keys), then the item rises from there to its place: the track just read, later than most.
-    const auto replaceTop = [&](const CQueued& item) {
-        const std::size_t n = queue.size();
-        std::size_t hole = 0;
-        for (std::size_t child = 1; child < n; child = 2 * hole + 1) {
-            if (child + 1 < n)
-                child += static_cast<std::size_t>(queue[child + 1].key < queue[child].key);
-            queue[hole] = queue[child];
-            hole = child;
+            keys[k] = keyOf(m_cursors[k].time, static_cast<std::int64_t>(k));
+    std::vector<std::size_t> losers(leaves, 0);  // by inner node, 1 to leaves - 1
+    std::size_t winner = 0;
+    {
+        std::vector<std::size_t> winners(2 * leaves);
+        for (std::size_t k = 0; k < leaves; ++k)
+            winners[leaves + k] = k;
+        for (std::size_t node = leaves - 1; node >= 1; --node) {
+            std::size_t first = winners[2 * node];
+            std::size_t second = winners[2 * node + 1];
+            if (keys[second] < keys[first])
+                std::swap(first, second);
+            winners[node] = first;
+            losers[node] = second;
         }
-        while (hole > 0) {
-            const std::size_t parent = (hole - 1) / 2;
-            if (!later(queue[parent], item))
-                break;
-            queue[hole] = queue[parent];
-            hole = parent;
-        }
-        queue[hole] = item;
-    };
-    const auto popTop = [&] {
-        std::pop_heap(queue.begin(), queue.end(), later);
-        queue.pop_back();
-    };
+        winner = leaves > 1 ? winners[1] : 0;
+    }
     std::int64_t nextRank = -1;
-    while (!queue.empty()) {
-        CTrackCursor* cursor = queue.front().cursor;
-        if (cursor->time < 0 || !FindCursorSystem(cursor->time, *cursor)) {
+    while (keys[winner] != kDone) {
+        CTrackCursor& cursor = m_cursors[winner];
+        if (cursor.time < 0 || !FindCursorSystem(cursor.time, cursor)) {
             // The track's time ran out of range: it is dropped, and the drop is reported.
             SetError(kDeltaTooBig);
             ++m_droppedTracks;
-            popTop();
-            continue;
+            keys[winner] = kDone;
+        } else {
+            if (!ReadEvent(cursor))
+                return false;
+            const bool more = cursor.readPosition < cursor.endPosition && !cursor.ended;
+            keys[winner] = more ? keyOf(cursor.time, nextRank--) : kDone;
         }
-        if (!ReadEvent(*cursor))
-            return false;
-        if (cursor->readPosition < cursor->endPosition && !cursor->ended)
-            replaceTop(queued(cursor->time, nextRank--, cursor));
-        else
-            popTop();
+        for (std::size_t node = (winner + leaves) / 2; node >= 1; node /= 2) {
+            if (keys[losers[node]] < keys[winner])
+                std::swap(losers[node], winner);
+        }
     }
     // Notes that no note-off and no end of track ended keep a marker of no length.
     ReleaseOpenNotes();
-    // Each measure made room for as many events as the one before; one that held a few more doubled its room.
+    // Each measure made room for a little more than the one before held; one that held far fewer, or more (its
+    // room doubled), gives the rest back.
     for (int p = 0; p < m_target->GetPartCount(); ++p) {
         const CMidiPart* part = m_target->GetPart(p);
         for (int t = 0; t < part->GetTrackCount(); ++t) {
             const CMidiTrack* track = part->GetTrack(t);
-            for (int m = 0; m < track->GetMeasureCount(); ++m)
-                track->GetMeasureByIndex(m)->ShrinkEvents();
+            for (int m = 0; m < track->GetMeasureCount(); ++m) {
+                CMidiMeasure* measure = track->GetMeasureByIndex(m);
+                const std::vector<CMidiTrackEvent*>& events = measure->GetEvents();
+                if (events.capacity() - events.size() > SpareEventRoom(events.size()))
+                    measure->ShrinkEvents();
+            }
         }
     }
     return true;
@@ -371,8 +377,8 @@ bool CMidiFileReader::ReadChannelEvent(CTrackCursor& cursor, int status)
     if (kind == CMidiTrackEvent::kNoteOn || kind == CMidiTrackEvent::kNoteOff) {
         // Key and velocity tell a note's start from its end (a note-on of velocity 0 ends one too, released at
         // the middle velocity). An end makes no event of its own: it sets the length of the open note it ends.
-        std::uint8_t data[2];
-        if (GetRemaining() < 2 || !ReadBytes(2, data))
+        const std::uint8_t* data = ReadInPlace(2);
+        if (!data)
             return Fail(kUnexpectedEnd);
         const int velocity = std::min<int>(data[1], 127);
         auto& stack = state.openNotes[std::min<std::size_t>(data[0], 127)];
@@ -382,16 +388,14 @@ bool CMidiFileReader::ReadChannelEvent(CTrackCursor& cursor, int status)
                 stack.pop_back();
                 --m_openNoteCount;
                 open->SetOffVelocity(kind == CMidiTrackEvent::kNoteOff ? velocity : 64, false);
-                if (!EndOpenNote(open, t - open->GetAbsoluteTime()))
+                if (!EndOpenNote(open, t - open->GetAbsoluteTime(), cursor))
                     return DropTrack(cursor);
             }
             return true;
         }
-        Seek(GetPosition() - 2);
         auto note = std::make_unique<CMidiNote>(m_target->NextObjectId(), kind);
         note->SetInstrument(instrument);
-        if (!note->Read(*this))
-            return Fail(kUnexpectedEnd);
+        note->SetMessageData(data[0], data[1]);
         // The note-off marker waits for the note's length (one placement instead of a zero-length marker moved
         // later); its id is drawn where placing the note would have drawn it.
         note->DeferEndEvent();
@@ -475,7 +479,7 @@ bool CMidiFileReader::ReadMetaEvent(CTrackCursor& cursor, int type)
                         continue;
                     }
                     (*note)->SetOffVelocity((*note)->GetVelocity(), false);
-                    ended = EndOpenNote(*note, t - (*note)->GetAbsoluteTime()) && ended;
+                    ended = EndOpenNote(*note, t - (*note)->GetAbsoluteTime(), cursor) && ended;
                     note = stack.erase(note);
                     --m_openNoteCount;
                 }
@@ -525,33 +529,43 @@ CMidiSystem* CMidiFileReader::FindSystem(CMidiPart* part, std::int32_t tick, CMi
 {
     if (!part || tick < 0)
         return nullptr;
-    // Most events fall into the system of the event before on their track.
-    if (cache && cache->GetStart() <= tick && std::int64_t{cache->GetStart()} + cache->GetLengthTicks() > tick)
-        return cache;
+    // Most events fall into the system of the event before on their track. A system's length is asked once on
+    // the way (it is worked out from the time signature each time).
+    std::int64_t length = -1;
+    if (cache) {
+        length = cache->GetLengthTicks();
+        if (cache->GetStart() <= tick && cache->GetStart() + length > tick)
+            return cache;
+    }
     CMidiSystem* system = cache ? cache : part->GetFirstSystem();
     if (!system)
         system = part->AppendNewSystem(true);
     // A system moved behind a later time signature may lie after the tick: walk back to the one holding it.
-    while (system->GetStart() > tick && system->GetPrevious())
+    while (system->GetStart() > tick && system->GetPrevious()) {
         system = system->GetPrevious();
+        length = -1;
+    }
+    if (length < 0)
+        length = system->GetLengthTicks();
     // A tick that would need more systems than a part may get, or more measures than a file may make, is refused
     // before any system is appended.
     const std::int64_t tracks = std::max(part->GetTrackCount(), 1);
-    if (const CMidiSystem* last = part->GetLastSystem(); last->GetLengthTicks() > 0 && tick >= last->GetEndTick()) {
-        const std::int64_t more = (std::int64_t{tick} - last->GetEndTick()) / last->GetLengthTicks() + 1;
+    const CMidiSystem* last = part->GetLastSystem();
+    if (const std::int32_t lastLength = last->GetLengthTicks(); lastLength > 0 && tick >= last->GetEndTick()) {
+        const std::int64_t more = (std::int64_t{tick} - last->GetEndTick()) / lastLength + 1;
         if (more + part->GetSystemCount() > kMaxSystems || m_measureCells + more * tracks > kMaxMeasureCells)
             return nullptr;
     }
-    while (std::int64_t{system->GetStart()} + system->GetLengthTicks() <= tick) {
+    while (system->GetStart() + length <= tick) {
         CMidiSystem* next = system->GetNext();
         if (!next) {
-            if (part->GetSystemCount() >= kMaxSystems || m_measureCells + tracks > kMaxMeasureCells ||
-                system->GetLengthTicks() <= 0)
+            if (part->GetSystemCount() >= kMaxSystems || m_measureCells + tracks > kMaxMeasureCells || length <= 0)
                 return nullptr;
             next = part->AppendNewSystem(true);
             m_measureCells += tracks;
         }
         system = next;
+        length = system->GetLengthTicks();
     }
     cache = system;
     return system;
@@ -562,8 +576,14 @@ CMidiSystem* CMidiFileReader::FindCursorSystem(std::int32_t tick, CTrackCursor& 
     if (cursor.cachedSystem && cursor.cachedGeneration == m_timelineGeneration && cursor.cachedStart <= tick &&
         cursor.cachedEnd > tick)
         return cursor.cachedSystem;
+    return FindCursorSystemAgain(tick, cursor);
+}
+
+CMidiSystem* CMidiFileReader::FindCursorSystemAgain(std::int32_t tick, CTrackCursor& cursor)
+{
     CMidiSystem* system = FindSystem(cursor.target->GetPart(), tick, cursor.cachedSystem);
     if (system) {
+        cursor.cachedMeasure = system->GetMeasureOfTrack(cursor.target);
         cursor.cachedStart = system->GetStart();
         cursor.cachedEnd = std::int64_t{system->GetStart()} + system->GetLengthTicks();
         cursor.cachedGeneration = m_timelineGeneration;
@@ -573,8 +593,7 @@ CMidiSystem* CMidiFileReader::FindCursorSystem(std::int32_t tick, CTrackCursor& 
 
 CMidiMeasure* CMidiFileReader::FindMeasure(std::int32_t tick, CTrackCursor& cursor)
 {
-    CMidiSystem* system = FindCursorSystem(tick, cursor);
-    return system ? system->GetMeasureOfTrack(cursor.target) : nullptr;
+    return FindCursorSystem(tick, cursor) ? cursor.cachedMeasure : nullptr;
 }
 
 bool CMidiFileReader::PlaceEvent(std::int32_t tick, CTrackCursor& cursor, CMidiTrackEvent* event)
@@ -594,10 +613,14 @@ bool CMidiFileReader::PlaceEvent(std::int32_t tick, CTrackCursor& cursor, CMidiT
         tick = system->GetStart();
     }
     if (measure != cursor.lastMeasure) {
-        // A track's measures mostly hold alike numbers of events: a measure's first event makes room for as many
-        // as the one before had.
-        if (cursor.lastMeasure && measure->GetEventCount() == 0)
-            measure->ReserveEvents(cursor.lastMeasure->GetEventCount());
+        // A track's measures mostly hold alike numbers of events: the track's first event in a measure makes room
+        // for as many as the one before had, and a few more (the measure may hold a piece of a held note already).
+        if (cursor.lastMeasure) {
+            const auto count = static_cast<std::size_t>(cursor.lastMeasure->GetEventCount());
+            const std::size_t room = count + SpareEventRoom(count);
+            if (measure->GetEvents().capacity() < room)
+                measure->ReserveEvents(static_cast<int>(room));
+        }
         cursor.lastMeasure = measure;
     }
     const std::int32_t offset = tick - system->GetStart();
@@ -605,12 +628,40 @@ bool CMidiFileReader::PlaceEvent(std::int32_t tick, CTrackCursor& cursor, CMidiT
     return measure->AddEvent(owned.release());
 }
 
-bool CMidiFileReader::EndOpenNote(CMidiNote* note, std::int32_t duration)
+bool CMidiFileReader::EndOpenNote(CMidiNote* note, std::int32_t duration, const CTrackCursor& cursor)
 {
+    if (EndInOwnMeasure(note, duration, cursor))
+        return true;
     const bool ended = SetOpenNoteLength(note, duration);
     // A note that keeps no length keeps a marker of none.
     note->ReleaseEndEvent();
     return ended;
+}
+
+bool CMidiFileReader::EndInOwnMeasure(CMidiNote* note, std::int32_t duration, const CTrackCursor& cursor)
+{
+    const CMidiSystem* system = note->GetSystem();
+    if (duration < 0 || !system)
+        return false;
+    // The length of the system of the cursor's time is known while no meta event may have changed it.
+    const bool known = system == cursor.cachedSystem && cursor.cachedGeneration == m_timelineGeneration;
+    const std::int64_t length = known ? cursor.cachedEnd - cursor.cachedStart : system->GetLengthTicks();
+    const std::int64_t end = std::int64_t{note->GetStart()} + duration;
+    if (end < length)
+        return note->EndDeferredInMeasure(duration, static_cast<std::int32_t>(length));
+    if (end > length)
+        return false;
+    // A note that ends on the barline makes no piece either, but its end lies in the next system, which counts
+    // towards the budget of pieces; only a next system that is already there and holds the end is taken here.
+    const CMidiSystem* next = system->GetNext();
+    if (!next || next->GetStart() != system->GetStart() + end || next->GetLengthTicks() <= 0)
+        return false;
+    const std::int64_t pieces = std::max(next->GetIndex() - system->GetIndex(), 0);
+    if (m_notePieces + pieces > m_notePieceBudget ||
+        !note->EndDeferredInMeasure(duration, static_cast<std::int32_t>(length)))
+        return false;
+    m_notePieces += pieces;
+    return true;
 }
 
 bool CMidiFileReader::SetOpenNoteLength(CMidiNote* note, std::int32_t duration)

@@ -59,6 +59,7 @@ private:
     struct CTrackCursor {
         CMidiTrack* target = nullptr;
         CMidiSystem* cachedSystem = nullptr;
+        CMidiMeasure* cachedMeasure = nullptr;  // the track's measure in the cached system
         // The ticks [cachedStart, cachedEnd) of the cached system as of the timeline generation.
         std::int64_t cachedStart = 0;
         std::int64_t cachedEnd = 0;
@@ -91,11 +92,18 @@ private:
     // FindSystem for the track's next event: the bounds of the system of its last one are kept while no meta event
     // (a time signature) may have moved them.
     CMidiSystem* FindCursorSystem(std::int32_t tick, CTrackCursor& cursor);
+    // The part of FindCursorSystem past its cache, apart so that the cache's test is inlined where it is asked.
+    CMidiSystem* FindCursorSystemAgain(std::int32_t tick, CTrackCursor& cursor);
     CMidiMeasure* FindMeasure(std::int32_t tick, CTrackCursor& cursor);
     bool PlaceEvent(std::int32_t tick, CTrackCursor& cursor, CMidiTrackEvent* event);
     // Gives the open note its length and its end marker; false, leaving it without length, when its pieces would
     // pass the budget.
-    bool EndOpenNote(CMidiNote* note, std::int32_t duration);
+    // The cursor is the one whose event ends the note: while the system of its time is known, a note that ends in
+    // its own measure takes the short way.
+    bool EndOpenNote(CMidiNote* note, std::int32_t duration, const CTrackCursor& cursor);
+    // The short way for a note that makes no piece (it ends in its measure or on its barline): its length and
+    // marker are set at once, with what SetOpenNoteLength would count. False, changing nothing, for any other.
+    bool EndInOwnMeasure(CMidiNote* note, std::int32_t duration, const CTrackCursor& cursor);
     bool SetOpenNoteLength(CMidiNote* note, std::int32_t duration);
     // Gives the notes still open their end markers (of no length).
     void ReleaseOpenNotes();

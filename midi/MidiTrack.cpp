@@ -533,7 +533,8 @@ bool CMidiTrack::SetNoteLength(CMidiDurationEvent* note, std::int32_t length)
         CMidiDurationEvent* next = piece->GetNextPiece();
         if (!next) {
             std::unique_ptr<CMidiTrackEvent> copy = piece->Clone();
-            auto* copyPiece = dynamic_cast<CMidiDurationEvent*>(copy.get());
+            // A copy of a piece is a duration event of the same class (asked of the class, not searched for).
+            auto* copyPiece = copy && copy->HasDuration() ? static_cast<CMidiDurationEvent*>(copy.get()) : nullptr;
             if (!copyPiece) {
                 complete = false;
                 break;

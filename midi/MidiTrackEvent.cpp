@@ -315,6 +315,9 @@ bool CMidiDurationEvent::SetStart(std::int32_t ticks)
     if (ticks == GetStart())
         return true;
     SetStartField(ticks);
+    // An event of no measure and no marker has no marker to make, move or drop (a reader places it next).
+    if (!m_endEvent && !GetMeasure())
+        return true;
     UpdateEndEvent();
     PlaceEndBehind();
     return true;
@@ -424,8 +427,9 @@ void CMidiDurationEvent::SetEndEvent(CMidiDurationEndEvent* marker)
     if (!marker)
         return;
     marker->m_event = this;
-    marker->SetTimes(ClampTicks(std::int64_t{GetStart()} + m_length),
-                     ClampTicks(std::int64_t{GetWrittenStart()} + m_writtenLength));
+    // A marker's times are plain fields (no class overrides them for a marker).
+    marker->SetStartField(ClampTicks(std::int64_t{GetStart()} + m_length));
+    marker->SetWrittenStartField(ClampTicks(std::int64_t{GetWrittenStart()} + m_writtenLength));
     // A marker of no measure is listed straight behind this event; one with groups is placed again after they
     // have followed it.
     if (GetMeasure() && !marker->GetMeasure() && GetMeasure()->AddEventBehind(marker, this) && !marker->HasGroups())
@@ -452,6 +456,18 @@ void CMidiDurationEvent::ReleaseEndEvent()
         return;
     m_endDeferred = false;
     UpdateEndEvent();
+}
+
+bool CMidiDurationEvent::EndDeferredInMeasure(std::int32_t length, std::int32_t measureLength)
+{
+    if (!m_endDeferred || m_endEvent || m_nextPiece || m_previousPiece || !GetMeasure() || length < 0 ||
+        std::int64_t{GetStart()} + length > measureLength)
+        return false;
+    m_endDeferred = false;
+    m_length = length;
+    m_writtenLength = length;
+    SetEndEvent(NewEndEvent().release());
+    return true;
 }
 
 void CMidiDurationEvent::DropEndEvent()
@@ -556,9 +572,10 @@ CMidiDurationEndEvent::CMidiDurationEndEvent(std::int32_t id, CMidiDurationEvent
     : CMidiTrackEvent(id), m_event(event)
 {
     SetStatusKind(event ? event->GetEndStatus() : kNoteOff);
-    if (event)
-        SetTimes(ClampTicks(std::int64_t{event->GetStart()} + event->GetLength()),
-                 ClampTicks(std::int64_t{event->GetWrittenStart()} + event->GetWrittenLength()));
+    if (event) {
+        SetStartField(ClampTicks(std::int64_t{event->GetStart()} + event->GetLength()));
+        SetWrittenStartField(ClampTicks(std::int64_t{event->GetWrittenStart()} + event->GetWrittenLength()));
+    }
 }
 
 CMidiDurationEndEvent::~CMidiDurationEndEvent()

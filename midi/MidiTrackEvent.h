@@ -234,6 +234,10 @@ public:
     bool IsEndDeferred() const { return m_endDeferred != 0; }
     // Ends the deferral: the marker is made now for the present length; nothing when none is deferred.
     void ReleaseEndEvent();
+    // For the same reader, when the note ends in the measure it starts in (a start plus `length` within
+    // `measureLength`) and has no tie chain: sets both lengths and hangs the deferred marker behind the event in one
+    // step, as CMidiTrack::SetNoteLength would. False, changing nothing, when any of that does not hold.
+    bool EndDeferredInMeasure(std::int32_t length, std::int32_t measureLength);
 
     CMidiDurationEvent* GetPreviousPiece() const { return m_previousPiece; }
     CMidiDurationEvent* GetNextPiece() const { return m_nextPiece; }

@@ -92,6 +92,32 @@ TEST(MidiByteBuffer, BigEndianIntegersStringsAndLittleEndianSizes)
     EXPECT_EQ(riff.ReadU32LE(), 0x12345678u);
 }
 
+// Bytes read one at a time or in place stop at the end of the block, where a failed read leaves the cursor.
+TEST(MidiByteBuffer, BytesReadOneByOneOrInPlaceStopAtTheEnd)
+{
+    const std::uint8_t data[] = {0x90, 60, 100};
+    CMidiByteBuffer buffer(3, data);
+    std::uint8_t status = 0;
+    ASSERT_TRUE(buffer.ReadByte(status));
+    EXPECT_EQ(status, 0x90);
+    EXPECT_EQ(buffer.ReadInPlace(3), nullptr) << "more than remains";
+    EXPECT_EQ(buffer.ReadInPlace(-1), nullptr);
+    EXPECT_EQ(buffer.GetPosition(), 1);
+    const std::uint8_t* pair = buffer.ReadInPlace(2);
+    ASSERT_EQ(pair, buffer.GetData() + 1) << "the bytes where they lie";
+    EXPECT_EQ(pair[0], 60);
+    EXPECT_EQ(pair[1], 100);
+    EXPECT_EQ(buffer.GetPosition(), 3);
+    EXPECT_NE(buffer.ReadInPlace(0), nullptr) << "nothing is always there";
+    status = 7;
+    EXPECT_FALSE(buffer.ReadByte(status));
+    EXPECT_EQ(status, 7) << "a failed read writes nothing";
+    EXPECT_EQ(buffer.GetPosition(), 3);
+    EXPECT_FALSE(buffer.Seek(4));
+    EXPECT_FALSE(buffer.Seek(-1));
+    EXPECT_EQ(buffer.GetPosition(), 3) << "a seek outside the block does not move";
+}
+
 TEST(MidiByteBuffer, ChunkHeaders)
 {
     CMidiByteBuffer buffer;

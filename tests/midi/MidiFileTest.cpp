@@ -811,3 +811,57 @@ TEST(MidiFileReader, EventsOfOneTickKeepTheirOrderAndEveryNoteItsMarker)
         }
     }
 }
+
+// Notes that end inside the bar they start in, on its barline, or beyond it, in bars of 3/4 (a signature read
+// before the notes) and from another track: each gets its length, its pieces and its marker where they belong,
+// with the ids of the file's order.
+TEST(MidiFileReader, NotesEndingInTheirBarOnItsLineOrBeyondIt)
+{
+    CMidiDoc doc;
+    ASSERT_TRUE(ReadTracks(
+        doc, "bar-ends",
+        {{0, 0xFF, 0x58, 4, 3, 2, 24, 8, 0, 0xFF, 0x2F, 0},
+         // 60 from 0 to 96 (in its bar); 62 from 96 to 288 (on the barline); 64 from 288 to 700 (over the next
+         // barline at 576); 65 from 600, ended by track 2 at 864 (on a barline, from another track).
+         {0, 0x90, 60, 100, 96, 0x80, 60, 0, 0, 0x90, 62, 90, 0x81, 0x40, 0x80, 62, 0, 0, 0x90, 64, 80,
+          0x82, 0x38, 0x90, 65, 70, 100, 0x80, 64, 0, 0x82, 0x24, 0xFF, 0x2F, 0},
+         {0x86, 0x60, 0x80, 65, 0, 0, 0xFF, 0x2F, 0}}));
+    const CMidiPart* part = doc.midi->GetPart(0);
+    ASSERT_GE(part->GetSystemCount(), 4);
+    for (int s = 0; s < 4; ++s)
+        EXPECT_EQ(part->GetSystem(s)->GetLengthTicks(), 288) << "system " << s;
+    std::int32_t firstId = std::numeric_limits<std::int32_t>::max();
+    ForEachMidiEvent(*doc.midi, [&](const CMidiTrackEvent* event) { firstId = std::min(firstId, event->GetId()); });
+    // 62 and 65 keep their markers in their own bars, at the barline's offset; 64 gets a piece in the next bar,
+    // which takes its id when the note ends, and hangs its marker there.
+    EXPECT_EQ(ListOrder(*part->GetTrack(1), firstId),
+              "| n60/96@0#3 x60@96#4 n62/192@96#5 x62@288#6| n64/288@0#11|"
+              " n64/124@0#19 n65/264@24#17 x64<@124#12 x65@288#18| eot@128#25");
+    EXPECT_EQ(ListOrder(*part->GetTrack(2), firstId), "||| eot@288#24|") << "the note-off of 65 is no event";
+}
+
+// Tracks are merged in time order; among tracks at one tick the file's order holds, but the track just read goes
+// first again, so that a track's events at one tick stay together: ids follow that order. Six tracks (not a power
+// of two), one of them empty and one ending at once.
+TEST(MidiFileReader, TracksMergeInTimeOrderAndTheTrackJustReadGoesFirst)
+{
+    CMidiDoc doc;
+    std::vector<Bytes> tracks{{0, 0xFF, 0x2F, 0}, {}};
+    for (std::uint8_t t = 2; t < 6; ++t)
+        tracks.push_back({0, 0xB0, 7, static_cast<std::uint8_t>(10 * t), 0, 0xB0, 7, static_cast<std::uint8_t>(10 * t + 1),
+                          10, 0xB0, 7, static_cast<std::uint8_t>(10 * t + 2), 0, 0xFF, 0x2F, 0});
+    ASSERT_TRUE(ReadTracks(doc, "merge", tracks));
+    const CMidiPart* part = doc.midi->GetPart(0);
+    ASSERT_EQ(part->GetTrackCount(), 6);
+    std::int32_t firstId = std::numeric_limits<std::int32_t>::max();
+    ForEachMidiEvent(*doc.midi, [&](const CMidiTrackEvent* event) { firstId = std::min(firstId, event->GetId()); });
+    std::string merged;
+    for (int t = 2; t < 6; ++t)
+        merged += ListOrder(*part->GetTrack(t), firstId) + "\n";
+    // At tick 0 the tracks in file order, each with both its events; at tick 10 the track read last first.
+    EXPECT_EQ(merged,
+              "| sb0.7=2560@0#2 sb0.7=2688@0#3 sb0.7=2816@10#16 eot@10#17\n"
+              "| sb0.7=3840@0#4 sb0.7=3968@0#5 sb0.7=4096@10#14 eot@10#15\n"
+              "| sb0.7=5120@0#6 sb0.7=5248@0#7 sb0.7=5376@10#12 eot@10#13\n"
+              "| sb0.7=6400@0#8 sb0.7=6528@0#9 sb0.7=6656@10#10 eot@10#11\n");
+}
