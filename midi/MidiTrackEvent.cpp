@@ -104,10 +104,12 @@ bool CMidiTrackEvent::AttachToMeasure(CMidiMeasure* measure)
     m_measure = measure;
     if (measure)
         measure->AddEvent(this);
-    // The groups that list the event follow it into its new measure.
-    const std::vector<CMidiNoteGroup*> groups = GetGroups();
-    for (CMidiNoteGroup* group : groups)
-        group->RegisterWithMeasures();
+    // The groups that list the event follow it into its new measure (a copy: a group may leave the list).
+    if (HasGroups()) {
+        const std::vector<CMidiNoteGroup*> groups = m_links->groups;
+        for (CMidiNoteGroup* group : groups)
+            group->RegisterWithMeasures();
+    }
     return true;
 }
 
