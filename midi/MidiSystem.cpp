@@ -83,17 +83,16 @@ std::int32_t CMidiSystem::GetTicksPerMeasure() const
 
 inline std::int32_t CMidiSystem::NominalTicksPerMeasure() const
 {
-    const std::int32_t division = ModelDivision(m_part);
-    if (division == m_measureTicksDivision && division != 0) [[likely]]
-        return m_measureTicks;
-    return WorkOutMeasureTicks(division);
+    if (const std::int32_t division = ModelDivision(m_part); !HasMeasureTicksFor(division))
+        WorkOutMeasureTicks(division);
+    return m_measureTicks;
 }
 
-std::int32_t CMidiSystem::WorkOutMeasureTicks(std::int32_t division) const
+void CMidiSystem::WorkOutMeasureTicks(std::int32_t division) const
 {
     m_measureTicks = ClampTicks(DivisionTimes4Over(division));
+    m_nominalLength = ClampTicks(std::int64_t{m_measureTicks} * m_measureCount);
     m_measureTicksDivision = division;
-    return m_measureTicks;
 }
 
 std::int32_t CMidiSystem::GetNominalTicksPerMeasure() const
@@ -103,8 +102,11 @@ std::int32_t CMidiSystem::GetNominalTicksPerMeasure() const
 
 std::int32_t CMidiSystem::GetLengthTicks() const
 {
-    const std::int32_t perMeasure = m_followsTimeSignature ? NominalTicksPerMeasure() : GetTicksPerMeasure();
-    return ClampTicks(std::int64_t{perMeasure} * m_measureCount);
+    if (!m_followsTimeSignature)
+        return ClampTicks(std::int64_t{GetTicksPerMeasure()} * m_measureCount);
+    if (const std::int32_t division = ModelDivision(m_part); !HasMeasureTicksFor(division)) [[unlikely]]
+        WorkOutMeasureTicks(division);
+    return m_nominalLength;
 }
 
 std::int32_t CMidiSystem::GetLengthAtDivision(std::int32_t division) const
@@ -225,6 +227,7 @@ void CMidiSystem::SetMeasureCount(int count)
     // count as it is built).
     if (const int wanted = count > 0 ? count : 1; wanted != m_measureCount) {
         m_measureCount = wanted;
+        ForgetMeasureTicks();
         UpdateStartTicks();
     }
 }

@@ -195,7 +195,8 @@ CMidiTrackEvent* CMidiTrackEvent::InsertCopy(COperationTransaction& transaction,
 
 std::int32_t CMidiTrackEvent::GetAbsoluteTime() const
 {
-    const CMidiSystem* system = GetSystem();
+    // The measure's system read here rather than through GetSystem: asked several times for every note read.
+    const CMidiSystem* system = m_measure ? m_measure->GetSystem() : nullptr;
     return ClampTicks(std::int64_t{system ? system->GetStart() : 0} + m_start);
 }
 
