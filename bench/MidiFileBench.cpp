@@ -1,7 +1,8 @@
 // Figures for the standard MIDI file reader and writer on a generated format-1 file of 16 tracks holding 100,000
 // channel events (notes on and off with a controller now and then, on all 16 channels), and for the reader on a
 // format-0 file of 100 measures holding 4,000 pitch-bend events each (one every tick: many events in one
-// measure), and for the reader on a note held over thousands of bars (a long tie chain).
+// measure), and for the reader on a note held over thousands of bars (a long tie chain); and for closing the model
+// of the first file.
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
@@ -73,6 +74,23 @@ void BM_ReadPitchBendsPerMeasure(benchmark::State& state)
     ReadFigures(state, PitchBendPath(), std::int64_t{kBendMeasures} * kBendsPerMeasure);
 }
 BENCHMARK(BM_ReadPitchBendsPerMeasure)->Unit(benchmark::kMillisecond);
+
+// Closing: destroying the document that holds the model read from the generated file; the read is not timed.
+void BM_CloseMidiFile(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto loaded = std::make_unique<CLoaded>();
+        if (!ReadGenerated(*loaded)) {
+            state.SkipWithError("the generated file did not read");
+            break;
+        }
+        state.ResumeTiming();
+        loaded.reset();
+    }
+    state.SetItemsProcessed(state.iterations() * EventCount());
+}
+BENCHMARK(BM_CloseMidiFile)->Unit(benchmark::kMillisecond);
 
 void BM_WriteMidiFile(benchmark::State& state)
 {

@@ -200,13 +200,18 @@ template <typename Fn> void CMidiNote::ForEachLinked(Fn fn)
 
 void CMidiNote::SetInstrument(CMidiInstrument* instrument)
 {
-    ForEachLinked([instrument](CMidiNote& note) {
+    const auto take = [instrument](CMidiNote& note) {
         if (note.m_instrument == instrument)
             return;
         CMidiInstrument* old = note.m_instrument;
         note.m_instrument = instrument;
         MoveRecordReference(note, old, instrument, true);
-    });
+    };
+    // A note linked to no other (each note a file reads) needs no walk over its chains.
+    if (!GetPreviousPiece() && !GetNextPiece() && !m_performancePrevious && !m_performanceNext)
+        take(*this);
+    else
+        ForEachLinked(take);
 }
 
 int CMidiNote::GetChannel() const

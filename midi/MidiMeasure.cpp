@@ -301,6 +301,14 @@ bool CMidiMeasure::AddEvent(CMidiTrackEvent* event)
         SortEvents();
         return true;
     }
+    if (m_events.capacity() == 0 && m_track && m_system) {
+        // A track's measures mostly hold alike numbers of events: the first event of a measure makes room for
+        // as many as the measure before holds, so that the list does not grow step by step up to that. Only
+        // where the measure stands at its system's index (no search for it).
+        const int index = m_system->GetIndex();
+        if (index > 0 && m_track->GetMeasureByIndex(index) == this)
+            ReserveEvents(m_track->GetMeasureByIndex(index - 1)->GetEventCount());
+    }
     const CMidiTrackEvent* anchor = event == m_anchored ? m_anchor : nullptr;
     const auto anchorAt = anchor ? std::find(m_events.rbegin(), m_events.rend(), anchor) : m_events.rend();
     if (anchorAt != m_events.rend()) {
@@ -308,7 +316,10 @@ bool CMidiMeasure::AddEvent(CMidiTrackEvent* event)
         auto at = anchorAt.base();
         while (at != m_events.end() && EventBefore(*at, event))
             ++at;
-        m_events.insert(at, event);
+        if (at == m_events.end())
+            m_events.push_back(event);  // behind the last (a note's end marker as a file is read)
+        else
+            m_events.insert(at, event);
         m_placedBehindAnchor = true;
     } else if (m_events.empty() || !EventBefore(event, m_events.back())) {
         // The list is in order: the event goes behind every event it does not come before, where a stable sort

@@ -114,12 +114,6 @@ CMidiTrack* CMidiPart::FindTrackById(std::int32_t id) const
     return nullptr;
 }
 
-int CMidiPart::GetTrackCount(bool withoutMaster) const
-{
-    const int count = static_cast<int>(m_tracks.size());
-    return withoutMaster && count > 0 ? count - 1 : count;
-}
-
 void CMidiPart::RenumberTracks(int from)
 {
     for (int i = std::max(from, 0); i < GetTrackCount(); ++i)
@@ -248,13 +242,6 @@ CMidiSystem* CMidiPart::GetFirstSystem() const
 CMidiSystem* CMidiPart::GetLastSystem() const
 {
     return m_systems.empty() ? nullptr : m_systems.back().get();
-}
-
-CMidiSystem* CMidiPart::GetSystem(int index) const
-{
-    if (index < 0 || index >= GetSystemCount())
-        return nullptr;
-    return m_systems[static_cast<std::size_t>(index)].get();
 }
 
 CMidiSystem* CMidiPart::FindSystemById(std::int32_t id) const

@@ -44,7 +44,11 @@ public:
     CMidiTrack* GetFirstTrack() const { return m_tracks.empty() ? nullptr : m_tracks.front().get(); }
     int GetTrackIndex(const CMidiTrack* track) const;
     CMidiTrack* FindTrackById(std::int32_t id) const;
-    int GetTrackCount(bool withoutMaster = false) const;
+    int GetTrackCount(bool withoutMaster = false) const
+    {
+        const int count = static_cast<int>(m_tracks.size());
+        return withoutMaster && count > 0 ? count - 1 : count;
+    }
     // Inserts the track (clamped to 0..count), gives it a slot in every system and places its measures in them,
     // appending systems when it has more measures than the part has systems.
     bool InsertTrack(int index, std::unique_ptr<CMidiTrack> track);
@@ -62,7 +66,11 @@ public:
     // Systems.
     CMidiSystem* GetFirstSystem() const;
     CMidiSystem* GetLastSystem() const;
-    CMidiSystem* GetSystem(int index) const;
+    // Null outside 0..count-1. Inline: asked for the system after each one whenever an end tick is.
+    CMidiSystem* GetSystem(int index) const
+    {
+        return index >= 0 && index < GetSystemCount() ? m_systems[static_cast<std::size_t>(index)].get() : nullptr;
+    }
     int GetSystemCount() const { return static_cast<int>(m_systems.size()); }
     CMidiSystem* FindSystemById(std::int32_t id) const;
     int GetSystemIndex(const CMidiSystem* system) const;

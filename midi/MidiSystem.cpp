@@ -21,6 +21,12 @@ namespace {
 // units × division × 8 / 344064 turns a quarter (43008 units) into one division of ticks.
 constexpr std::int64_t kUnitsDivisor = 344064;
 
+std::int32_t ModelDivision(const CMidiPart* part)
+{
+    const CMidi* midi = part ? part->GetMidi() : nullptr;
+    return midi ? midi->GetDivision() : CMidi::kDefaultDivision;
+}
+
 }  // namespace
 
 CMidiSystem::CMidiSystem(std::int32_t id, CMidiPart* part) : CMidiObject(id), m_part(part)
@@ -46,8 +52,7 @@ CMidiSystem* CMidiSystem::GetPrevious() const
 
 std::int32_t CMidiSystem::GetDivision() const
 {
-    const CMidi* midi = m_part ? m_part->GetMidi() : nullptr;
-    return midi ? midi->GetDivision() : CMidi::kDefaultDivision;
+    return ModelDivision(m_part);
 }
 
 std::int64_t CMidiSystem::DivisionTimes4Over(std::int64_t division) const
@@ -76,14 +81,32 @@ std::int32_t CMidiSystem::GetTicksPerMeasure() const
     return GetNominalTicksPerMeasure();
 }
 
+inline std::int32_t CMidiSystem::NominalTicksPerMeasure() const
+{
+    if (const std::int32_t division = ModelDivision(m_part); !HasMeasureTicksFor(division))
+        WorkOutMeasureTicks(division);
+    return m_measureTicks;
+}
+
+void CMidiSystem::WorkOutMeasureTicks(std::int32_t division) const
+{
+    m_measureTicks = ClampTicks(DivisionTimes4Over(division));
+    m_nominalLength = ClampTicks(std::int64_t{m_measureTicks} * m_measureCount);
+    m_measureTicksDivision = division;
+}
+
 std::int32_t CMidiSystem::GetNominalTicksPerMeasure() const
 {
-    return ClampTicks(DivisionTimes4Over(GetDivision()));
+    return NominalTicksPerMeasure();
 }
 
 std::int32_t CMidiSystem::GetLengthTicks() const
 {
-    return ClampTicks(std::int64_t{GetTicksPerMeasure()} * m_measureCount);
+    if (!m_followsTimeSignature)
+        return ClampTicks(std::int64_t{GetTicksPerMeasure()} * m_measureCount);
+    if (const std::int32_t division = ModelDivision(m_part); !HasMeasureTicksFor(division)) [[unlikely]]
+        WorkOutMeasureTicks(division);
+    return m_nominalLength;
 }
 
 std::int32_t CMidiSystem::GetLengthAtDivision(std::int32_t division) const
@@ -93,7 +116,7 @@ std::int32_t CMidiSystem::GetLengthAtDivision(std::int32_t division) const
 
 std::int32_t CMidiSystem::GetEndTick() const
 {
-    if (const CMidiSystem* next = GetNext())
+    if (const CMidiSystem* next = m_part && m_index >= 0 ? m_part->GetSystem(m_index + 1) : nullptr)
         return next->GetStart();
     return ClampTicks(std::int64_t{m_start} + GetLengthTicks());
 }
@@ -204,6 +227,7 @@ void CMidiSystem::SetMeasureCount(int count)
     // count as it is built).
     if (const int wanted = count > 0 ? count : 1; wanted != m_measureCount) {
         m_measureCount = wanted;
+        ForgetMeasureTicks();
         UpdateStartTicks();
     }
 }
@@ -235,6 +259,7 @@ bool CMidiSystem::SetTimeSignatureValues(int numerator, int denominator, int clo
             break;
         system->m_numerator = numerator;
         system->m_denominator = denominator;
+        system->ForgetMeasureTicks();
         system->m_clocks = clocks;
         system->m_thirtySeconds = thirtySeconds;
     }
@@ -311,9 +336,14 @@ void CMidiSystem::RemoveKeySignatureForTrack(int index)
 
 CMidiMeasure* CMidiSystem::GetMeasureOfTrack(const CMidiTrack* track) const
 {
-    if (!track || !m_part || m_part->GetTrackIndex(track) < 0)
+    if (!track || !m_part)
         return nullptr;
     const int index = track->GetIndex();
+    // A track of the part stands at its own index (asked for every event a file places).
+    if (index >= 0 && index < GetSlotCount() && index < m_part->GetTrackCount() && m_part->GetTrack(index) == track)
+        return m_measures[static_cast<std::size_t>(index)];
+    if (m_part->GetTrackIndex(track) < 0)
+        return nullptr;
     return index >= 0 && index < GetSlotCount() ? m_measures[static_cast<std::size_t>(index)] : nullptr;
 }
 

@@ -111,6 +111,12 @@ public:
 
 private:
     std::int64_t DivisionTimes4Over(std::int64_t division) const;
+    // Whether the kept figures below hold for the model's division now.
+    bool HasMeasureTicksFor(std::int32_t division) const { return division == m_measureTicksDivision && division != 0; }
+    std::int32_t NominalTicksPerMeasure() const;
+    void WorkOutMeasureTicks(std::int32_t division) const;
+    // Forgets the worked-out lengths (the time signature or the measure count changed).
+    void ForgetMeasureTicks() { m_measureTicksDivision = 0; }
 
     CMidiPart* m_part;                      // not owned: the part owns the system
     std::vector<CMidiMeasure*> m_measures;  // not owned: the tracks own the measures
@@ -122,6 +128,12 @@ private:
     int m_measureCount = 1;
     std::uint8_t m_followsTimeSignature = 1;
     int m_index = -1;
+    // The nominal ticks of one measure and of all the system's measures, and the division they were worked out
+    // at (0: not yet): asked for every event a file places, so kept until the time signature or the measure
+    // count changes; a changed division is seen at the next ask.
+    mutable std::int32_t m_measureTicksDivision = 0;
+    mutable std::int32_t m_measureTicks = 0;
+    mutable std::int32_t m_nominalLength = 0;
 };
 
 // Saturates a 64-bit tick count into the model's 32-bit timeline.

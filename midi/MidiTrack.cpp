@@ -725,7 +725,19 @@ std::string CMidiTrack::GetDisplayName(bool shortForm) const
 
 void CMidiTrack::AddChannelRecordRef(CMidiInstrument* instrument)
 {
-    if (instrument && ++m_instrumentCounts[instrument] == 1)
+    if (!instrument)
+        return;
+    if (instrument == m_countedInstrument) {
+        ++*m_countedUses;
+        return;
+    }
+    std::int32_t& uses = m_instrumentCounts[instrument];
+    // Cached before the first use makes its program change, which counts this instrument again.
+    m_countedInstrument = instrument;
+    m_countedUses = &uses;
+    const auto notes = m_noteCounts.find(instrument);
+    m_countedNotes = notes == m_noteCounts.end() ? nullptr : &notes->second;
+    if (++uses == 1)
         EnsureProgramChange(instrument);
 }
 
@@ -734,6 +746,8 @@ void CMidiTrack::ReleaseChannelRecordRef(CMidiInstrument* instrument)
     const auto found = m_instrumentCounts.find(instrument);
     if (found == m_instrumentCounts.end())
         return;
+    if (instrument == m_countedInstrument)
+        m_countedInstrument = nullptr;  // its count may drop to 0 and its entry go
     if (found->second > 0)
         --found->second;
     const std::int32_t left = found->second;
@@ -816,14 +830,22 @@ void CMidiTrack::AddNoteChannelRecordRef(CMidiInstrument* instrument)
 {
     if (!instrument)
         return;
+    if (instrument == m_countedInstrument && m_countedNotes) {
+        ++*m_countedUses;
+        ++*m_countedNotes;
+        return;
+    }
     AddChannelRecordRef(instrument);
-    if (++m_noteCounts[instrument] == 1)
+    std::int32_t& notes = m_noteCounts[instrument];
+    if (instrument == m_countedInstrument)
+        m_countedNotes = &notes;
+    if (++notes == 1)
         SendHint(CHint::kChannelUseChanged);
 }
 
 void CMidiTrack::ReleaseNoteChannelRecordRef(CMidiInstrument* instrument)
 {
-    ReleaseChannelRecordRef(instrument);
+    ReleaseChannelRecordRef(instrument);  // forgets the cached counts of the instrument
     const auto found = m_noteCounts.find(instrument);
     if (found == m_noteCounts.end())
         return;

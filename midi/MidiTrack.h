@@ -170,6 +170,12 @@ private:
     CMidiMetaEOT* m_endOfTrack = nullptr;      // not owned while it lies in a measure (which owns it)
     std::map<CMidiInstrument*, std::int32_t> m_instrumentCounts;
     std::map<CMidiInstrument*, std::int32_t> m_noteCounts;
+    // The instrument counted last and its entries in the maps above (a track's events mostly play on one
+    // record): a further use of it is counted without a search. The entries' counts are at least 1 while
+    // cached; the cache goes when an entry of the instrument does.
+    CMidiInstrument* m_countedInstrument = nullptr;  // not owned
+    std::int32_t* m_countedUses = nullptr;
+    std::int32_t* m_countedNotes = nullptr;  // null while the instrument has no note counted
     int m_programChangesSuspended = 0;
     std::string m_name;
     int m_lowestKey = -1;

@@ -104,10 +104,12 @@ bool CMidiTrackEvent::AttachToMeasure(CMidiMeasure* measure)
     m_measure = measure;
     if (measure)
         measure->AddEvent(this);
-    // The groups that list the event follow it into its new measure.
-    const std::vector<CMidiNoteGroup*> groups = GetGroups();
-    for (CMidiNoteGroup* group : groups)
-        group->RegisterWithMeasures();
+    // The groups that list the event follow it into its new measure (a copy: a group may leave the list).
+    if (HasGroups()) {
+        const std::vector<CMidiNoteGroup*> groups = m_links->groups;
+        for (CMidiNoteGroup* group : groups)
+            group->RegisterWithMeasures();
+    }
     return true;
 }
 
@@ -193,7 +195,8 @@ CMidiTrackEvent* CMidiTrackEvent::InsertCopy(COperationTransaction& transaction,
 
 std::int32_t CMidiTrackEvent::GetAbsoluteTime() const
 {
-    const CMidiSystem* system = GetSystem();
+    // The measure's system read here rather than through GetSystem: asked several times for every note read.
+    const CMidiSystem* system = m_measure ? m_measure->GetSystem() : nullptr;
     return ClampTicks(std::int64_t{system ? system->GetStart() : 0} + m_start);
 }
 

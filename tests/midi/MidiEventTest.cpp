@@ -398,6 +398,77 @@ TEST(MidiInstrument, UsesAreCountedByEventsAndTracks)
     EXPECT_EQ(f.track->GetNoteRefCount(record), 0);
 }
 
+// The track's counts against a count of the events lying in its measures, while uses of two records come and go
+// in an order that has a record's count drop to none and come back, and a record counted for other events before
+// its first note.
+TEST(MidiInstrument, TrackCountsMatchTheEventsAsUsesComeAndGo)
+{
+    CTrackDoc f(1, 2);
+    CStaffTwin staff;
+    f.track->LinkScorePartner(&staff);
+    CMidiInstrument* a = f.midi->GetInstrumentList().CreateInstrument();
+    CMidiInstrument* b = f.midi->GetInstrumentList().CreateInstrument();
+    auto lying = [&](const CMidiInstrument* record, bool notesOnly) {
+        int count = 0;
+        for (int m = 0; m < 2; ++m)
+            for (const CMidiTrackEvent* event : f.M(m)->GetEvents())
+                if (event->GetChannelInstrument() == record &&
+                    (!notesOnly || event->GetStatusKind() == CMidiTrackEvent::kNoteOn))
+                    ++count;
+        return count;
+    };
+    auto changes = [&](const CMidiInstrument* record) {
+        int count = 0;
+        for (int m = 0; m < 2; ++m)
+            for (const CMidiTrackEvent* event : f.M(m)->GetEvents())
+                if (event->GetStatusKind() == CMidiTrackEvent::kProgramChange && event->GetChannelInstrument() == record)
+                    ++count;
+        return count;
+    };
+    auto note = [&](CMidiInstrument* record, int m, std::int32_t start) {
+        auto* made = new CMidiNote(f.midi->NextObjectId(), 60, 80, start, 10);
+        made->SetInstrument(record);
+        f.M(m)->AddEvent(made);
+        return static_cast<CMidiTrackEvent*>(made);
+    };
+    auto control = [&](CMidiInstrument* record, int m, std::int32_t start) {
+        auto* made = new CMidiControlEvent(f.midi->NextObjectId());
+        made->SetTimes(start, start);
+        made->SetInstrument(record);
+        f.M(m)->AddEvent(made);
+        return static_cast<CMidiTrackEvent*>(made);
+    };
+    auto check = [&](const char* step) {
+        SCOPED_TRACE(step);
+        for (CMidiInstrument* record : {a, b}) {
+            EXPECT_EQ(f.track->GetChannelRecordRefCount(record), lying(record, false));
+            EXPECT_EQ(f.track->GetNoteRefCount(record), lying(record, true));
+            EXPECT_EQ(changes(record), lying(record, false) > 0 ? 1 : 0) << "an automatic change while in use";
+        }
+    };
+
+    CMidiTrackEvent* controlA = control(a, 0, 5);
+    check("a controller of a");
+    CMidiTrackEvent* noteA = note(a, 1, 10);
+    check("then a note of a");
+    CMidiTrackEvent* noteB = note(b, 1, 20);
+    check("a note of b");
+    CMidiTrackEvent* secondA = note(a, 0, 30);
+    check("a second note of a");
+    noteA->Detach(f.M(1), true);
+    check("one note of a gone");
+    secondA->Detach(f.M(0), true);
+    controlA->Detach(f.M(0), true);
+    check("every use of a gone");
+    EXPECT_EQ(f.track->GetChannelRecordRefCount(a), 0);
+    note(a, 0, 40);
+    check("a in use again");
+    EXPECT_EQ(f.track->GetNoteRefCount(a), 1);
+    noteB->Detach(f.M(1), true);
+    check("b gone");
+    f.track->LinkScorePartner(nullptr);
+}
+
 TEST(MidiInstrument, AutomaticProgramChangesComeWithTheFirstUseAndGoWithTheLast)
 {
     CTrackDoc f(1, 2);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 #include "midi/MidiEventInsert.h"
 #include "midi/MidiMetaEOT.h"
 #include "midi/MidiSystem.h"
@@ -394,4 +397,81 @@ TEST(MidiTime, ADivisionChangeKeepsALaterBarsMetreOnThatBar)
     ASSERT_TRUE(d.Stack().Undo());
     EXPECT_EQ(d.midi->GetDivision(), 120);
     EXPECT_EQ(metreEvent(), 960);
+}
+
+namespace {
+
+// Each system's start and length: "start+length " in order.
+std::string SystemSpans(const CMidiPart& part)
+{
+    std::string text;
+    for (int i = 0; i < part.GetSystemCount(); ++i) {
+        const CMidiSystem* system = part.GetSystem(i);
+        text += std::to_string(system->GetStart()) + "+" + std::to_string(system->GetLengthTicks()) + " ";
+    }
+    return text;
+}
+
+}  // namespace
+
+// Lengths asked before an edit (and kept by the systems) are those of the edited timeline after it, after its undo
+// and after its redo.
+TEST(MidiTime, SystemLengthsFollowEveryEditOfTheTimeline)
+{
+    CMidiDoc d;
+    CMidiPart* part = d.MakePart(1, 3);
+    ASSERT_EQ(SystemSpans(*part), "0+480 480+480 960+480 ");
+    struct TEdit {
+        const char* name;
+        std::function<void()> apply;
+        const char* spans;
+    };
+    const TEdit edits[] = {
+        {"a system inserted second", [&] { CMidiPart::AddSystem(d.T(), part, 1); }, "0+480 480+480 960+480 1440+480 "},
+        {"a 3/4 signature from the third system",
+         [&] { part->GetSystem(2)->SetTimeSignatureWithUndo(d.T(), 3, 4, 24, 8); }, "0+480 480+480 960+360 1320+360 "},
+        {"a division twice as fine", [&] { d.midi->ChangeDivisionWithUndo(d.T(), 240); },
+         "0+960 960+960 1920+720 2640+720 "},
+        {"the last system removed", [&] { d.T().Add(std::make_unique<COpMidiSystemDel>(part->GetSystem(3))); },
+         "0+960 960+960 1920+720 "},
+        {"a 7/8 signature on the last system",
+         [&] { part->GetSystem(2)->SetTimeSignatureWithUndo(d.T(), 7, 8, 24, 8); }, "0+960 960+960 1920+840 "},
+    };
+    for (const TEdit& edit : edits) {
+        SCOPED_TRACE(edit.name);
+        const std::string before = SystemSpans(*part);
+        d.T().Begin(44201);
+        edit.apply();
+        d.T().End();
+        EXPECT_EQ(SystemSpans(*part), edit.spans);
+        ASSERT_TRUE(d.Stack().Undo());
+        EXPECT_EQ(SystemSpans(*part), before);
+        ASSERT_TRUE(d.Stack().Redo());
+        EXPECT_EQ(SystemSpans(*part), edit.spans);
+    }
+}
+
+// The same for the edits without undo: the division set directly, a measure count, and a signature set while the
+// system took its length from its score column.
+TEST(MidiTime, SystemLengthsFollowDirectChanges)
+{
+    CMidiDoc d;
+    CMidiPart* part = d.MakePart(0, 2);
+    CMidiSystem* first = part->GetSystem(0);
+    ASSERT_EQ(SystemSpans(*part), "0+480 480+480 ");
+    ASSERT_TRUE(d.midi->SetDivision(96));
+    EXPECT_EQ(SystemSpans(*part), "0+384 384+384 ");
+    first->SetMeasureCount(3);
+    EXPECT_EQ(SystemSpans(*part), "0+1152 1152+384 ");
+    EXPECT_EQ(first->GetEndTick(), 1152);
+
+    CFakeColumn column(2 * 43008);
+    first->LinkScorePartner(&column);
+    first->SetFollowsTimeSignature(false);
+    EXPECT_EQ(SystemSpans(*part), "0+576 576+384 ") << "three measures of the column's two quarters";
+    ASSERT_TRUE(first->SetTimeSignatureValues(3, 8, 24, 8));
+    EXPECT_EQ(first->GetNominalTicksPerMeasure(), 144);
+    first->SetFollowsTimeSignature(true);
+    EXPECT_EQ(SystemSpans(*part), "0+432 432+144 ") << "the signature set meanwhile";
+    first->LinkScorePartner(nullptr);
 }
