@@ -242,7 +242,7 @@ void CLongChunkData::PlaceSegments(std::span<CMeasure* const> range, std::atomic
         if (!segment)
             continue;
         keep(segment);
-        segment->AttachToMeasure(measure);
+        measure->ListNewChunk(segment);
     }
     for (CLongChunk* segment : old) {
         if (segment)
