@@ -104,3 +104,8 @@ public:
     void deallocate(T* items, std::size_t count) noexcept { CObjectArena::Free(items, count * sizeof(T)); }
     friend bool operator==(const CObjectArenaAllocator&, const CObjectArenaAllocator&) { return true; }
 };
+
+// A list whose room comes from the load's arena while its scope lives, else from the heap: for the lists that
+// every object of a kind fills during a load (a spanning object's pieces and members), one allocation each.
+template <class T>
+using TArenaVector = std::vector<T, CObjectArenaAllocator<T>>;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/ObjectArena.h"
 #include "notation/LongChunk.h"
 
 class CBeamChunkData;
@@ -33,14 +34,14 @@ public:
     ~CBeamChunk() override;
 
     CBeamChunkData* GetBeam() const;
-    const std::vector<CStemChunk*>& GetStems() const { return m_stems; }
+    const TArenaVector<CStemChunk*>& GetStems() const { return m_stems; }
     void AddSegmentStem(CStemChunk* stem);
     void RemoveSegmentStem(CStemChunk* stem);
     void ClearSegmentStems();
     // Room for `count` stems, taken once before they are added.
     void ReserveSegmentStems(std::size_t count) { m_stems.reserve(count); }
     // The level table: entry 0 the nearest member before the segment, 1..n its stems, n + 1 the nearest after.
-    const std::vector<TLevels>& GetLevels() const { return m_levels; }
+    const TArenaVector<TLevels>& GetLevels() const { return m_levels; }
     // `stemX`, when given, holds the x of each of the segment's stems as GetStemX answers now (the beam's layout has
     // just read them); otherwise each stem is asked.
     void BuildLevels(const CStemChunk* before, const CStemChunk* after, const std::int32_t* stemX = nullptr);
@@ -53,6 +54,7 @@ public:
     void MoveHandle(CEditHandle& handle, std::int32_t x, std::int32_t y, COperationTransaction* transaction) override;
 
 private:
-    std::vector<CStemChunk*> m_stems;  // not owned: their events own them
-    std::vector<TLevels> m_levels;
+    // Both filled for every beam a load builds: their room from the load's arena (see TArenaVector).
+    TArenaVector<CStemChunk*> m_stems;  // not owned: their events own them
+    TArenaVector<TLevels> m_levels;
 };

@@ -285,7 +285,7 @@ void CBeamChunkData::BuildSegments(std::atomic<std::uint32_t>* counter)
 void CBeamChunkData::DistributeStems()
 {
     // The pieces as the base keeps them (each a beam piece), without a copy of the list per build.
-    const std::vector<CLongChunk*>& segments = GetSegments();
+    const auto& segments = GetSegments();
     for (CLongChunk* segment : segments)
         static_cast<CBeamChunk*>(segment)->ClearSegmentStems();
     // The stems come in measure order: each run of stems in one measure goes to that measure's piece, which
@@ -309,7 +309,7 @@ void CBeamChunkData::DistributeStems()
 
 void CBeamChunkData::RelayoutSegments()
 {
-    const std::vector<CLongChunk*>& pieces = GetSegments();
+    const auto& pieces = GetSegments();
     auto segment = [&pieces](std::size_t k) { return static_cast<CBeamChunk*>(pieces[k]); };
     if (pieces.empty())
         return;
@@ -340,7 +340,7 @@ void CBeamChunkData::RelayoutSegments()
     const std::uint64_t placements = CStemPlacementChanges::Count();
     const double slope = -1.0 / m_length;
     for (std::size_t k = 0; k < pieces.size(); ++k) {
-        const std::vector<CStemChunk*>& stems = segment(k)->GetStems();
+        const auto& stems = segment(k)->GetStems();
         const std::int32_t before = segment(k)->GetLengthBefore();
         const std::int32_t frontX = stems.empty() ? 0 : stems.front()->GetStemX();
         const std::int32_t firstX = before == 0 ? frontX : 0;

@@ -42,12 +42,12 @@ void MoveMarker(COperationTransaction& transaction, CLongChunkData* data, EEnd e
 }
 
 // The owner event of a member list's first (last) duration.
-template <typename Chunk>
-const CVerticalEventChunk* EventAt(const std::vector<Chunk*>& members, EEnd end)
+template <typename TList>
+const CVerticalEventChunk* EventAt(const TList& members, EEnd end)
 {
     if (members.empty())
         return nullptr;
-    const Chunk* member = end == EEnd::kBegin ? members.front() : members.back();
+    const auto* member = end == EEnd::kBegin ? members.front() : members.back();
     return member ? member->GetOwnerEvent() : nullptr;
 }
 

@@ -40,7 +40,7 @@ public:
     void AddStem(CStemChunk* stem) { m_stems.Add(stem); }
     void RemoveStem(CStemChunk* stem) { m_stems.Remove(stem); }
     // A copy of the member list.
-    std::vector<CStemChunk*> GetStems() const { return m_stems.Get(); }
+    std::vector<CStemChunk*> GetStems() const { return {m_stems.Get().begin(), m_stems.Get().end()}; }
     // Whether the first (last) member stem belongs to the vertical event `object`.
     bool IsFirstStemEvent(const CScoreObject* object) const;
     bool IsLastStemEvent(const CScoreObject* object) const;

@@ -127,7 +127,7 @@ void CGlissChunkData::BuildSegments(std::atomic<std::uint32_t>* counter)
 
 void CGlissChunkData::RelayoutSegments()
 {
-    const std::vector<CLongChunk*>& segments = GetSegments();
+    const auto& segments = GetSegments();
     if (segments.empty() || !IsInUse() || !m_first->GetStem() || !m_second->GetStem())
         return;
     m_total = LaySegmentSpans(segments, m_first->GetStem()->GetStemX(), m_second->GetStem()->GetStemX());

@@ -45,7 +45,7 @@ CLongChunkData::~CLongChunkData()
 {
     if (CLoadTeardown::Active())
         return;  // a refused load frees its linked objects in any order
-    const std::vector<CLongChunk*> segments = std::move(m_segments);
+    const TSegmentList segments = std::move(m_segments);
     m_segments.clear();
     for (CLongChunk* segment : segments)
         DropSegment(segment);
@@ -219,7 +219,7 @@ void CLongChunkData::PlaceSegments(std::span<CMeasure* const> range, std::atomic
                        return segment && segment->GetMeasure() == measure;
                    }))
         return;
-    std::vector<CLongChunk*> old = std::move(m_segments);
+    TSegmentList old = std::move(m_segments);
     m_segments.clear();
     // The list takes room for the whole range with its first piece (a kind without pieces takes none).
     const auto keep = [this, &range](CLongChunk* segment) {
@@ -242,7 +242,7 @@ void CLongChunkData::PlaceSegments(std::span<CMeasure* const> range, std::atomic
         if (!segment)
             continue;
         keep(segment);
-        segment->AttachToMeasure(measure);
+        measure->ListNewChunk(segment);
     }
     for (CLongChunk* segment : old) {
         if (segment)

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/ObjectArena.h"
 #include "notation/MeasureRange.h"
 #include "score/Chunk.h"
 #include "score/ScoreObject.h"
@@ -60,8 +61,10 @@ public:
     // Clears the anchor that is `marker` (called by a marker that goes away).
     virtual void DetachEnd(CLongChunkEnd* marker);
     // The pieces, one per measure from the begin marker's measure to the end marker's, in measure order; the
-    // measures own them.
-    const std::vector<CLongChunk*>& GetSegments() const { return m_segments; }
+    // measures own them. A load builds the pieces of every spanning object of the score: their lists take their
+    // room from the load's arena while it lasts (see CObjectArena), else from the heap.
+    using TSegmentList = TArenaVector<CLongChunk*>;
+    const TSegmentList& GetSegments() const { return m_segments; }
     CLongChunk* GetFirstSegment() const { return m_segments.empty() ? nullptr : m_segments.front(); }
     CLongChunk* GetLastSegment() const { return m_segments.empty() ? nullptr : m_segments.back(); }
     // Takes a piece that goes away out of the list.
@@ -213,7 +216,7 @@ protected:
     void LayOutSegments(std::optional<std::int32_t> beginX, std::optional<std::int32_t> endX);
 
 private:
-    std::vector<CLongChunk*> m_segments;  // not owned: the measures own them
+    TSegmentList m_segments;  // not owned: the measures own them
     CLongChunkEnd* m_begin = nullptr;  // not owned: its measure owns it
     CLongChunkEnd* m_end = nullptr;    // not owned
     CStaff* m_staff = nullptr;         // not owned: the staff owns this object

@@ -140,7 +140,7 @@ void CLongPedalChunkData::BuildSegments(std::atomic<std::uint32_t>* counter)
 
 void CLongPedalChunkData::RelayoutSegments()
 {
-    const std::vector<CLongChunk*>& segments = GetSegments();
+    const auto& segments = GetSegments();
     if (segments.empty() || m_steps.empty())
         return;
     SetTotalLength(LaySegmentSpans(segments, static_cast<std::int32_t>(m_steps.front()->GetX()),
@@ -154,7 +154,7 @@ void CLongPedalChunkData::DistributeSteps()
     for (CLongChunk* segment : GetSegments())
         static_cast<CLongPedalChunk*>(segment)->ClearSteps();
     std::size_t k = 0;
-    const std::vector<CLongChunk*>& segments = GetSegments();
+    const auto& segments = GetSegments();
     for (CLongPedalStepChunk* step : m_steps) {
         while (k < segments.size() && segments[k]->GetMeasure() != step->GetMeasure())
             ++k;

@@ -115,7 +115,7 @@ void CLongTremoloChunkData::BuildSegments(std::atomic<std::uint32_t>* counter)
 
 void CLongTremoloChunkData::RelayoutSegments()
 {
-    const std::vector<CLongChunk*>& segments = GetSegments();
+    const auto& segments = GetSegments();
     if (segments.empty() || !IsInUse())
         return;
     m_total = LaySegmentSpans(segments, m_first->GetStemX(), m_second->GetStemX());

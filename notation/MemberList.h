@@ -4,13 +4,15 @@
 #include <cstddef>
 #include <vector>
 
+#include "core/ObjectArena.h"
+
 // The objects a spanning object acts on (its members: events or stems), in the order they joined, each at most
 // once. Not owning: the members belong to their measures and events, and each member knows the spanning objects
 // it joined, so that either side leaves the other when it goes.
 template <class TMember>
 class TMemberList {
 public:
-    const std::vector<TMember*>& Get() const { return m_members; }
+    const TArenaVector<TMember*>& Get() const { return m_members; }
     TMember* First() const { return m_members.empty() ? nullptr : m_members.front(); }
     TMember* Last() const { return m_members.empty() ? nullptr : m_members.back(); }
 
@@ -26,7 +28,7 @@ public:
     template <class TLeave>
     void Clear(TLeave leave)
     {
-        const std::vector<TMember*> members = m_members;
+        const TArenaVector<TMember*> members = m_members;
         for (TMember* member : members)
             leave(member);
         m_members.clear();
@@ -38,5 +40,5 @@ public:
     }
 
 private:
-    std::vector<TMember*> m_members;  // not owned
+    TArenaVector<TMember*> m_members;  // not owned; room from the load's arena as a load collects them
 };

@@ -35,7 +35,7 @@ CLongChunk* COssiaChunkData::NewSegment(std::uint32_t id)
 
 void COssiaChunkData::RelayoutSegments()
 {
-    const std::vector<CLongChunk*>& segments = GetSegments();
+    const auto& segments = GetSegments();
     if (segments.empty())
         return;
     const CLongChunkEnd* begin = GetBeginMarker();

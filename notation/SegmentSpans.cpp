@@ -6,7 +6,7 @@
 #include "score/Measure.h"
 #include "score/System.h"
 
-std::int32_t LaySegmentSpans(const std::vector<CLongChunk*>& segments, std::int32_t beginX, std::int32_t endX)
+std::int32_t LaySegmentSpans(std::span<CLongChunk* const> segments, std::int32_t beginX, std::int32_t endX)
 {
     if (segments.empty())
         return 1;

@@ -42,7 +42,7 @@ CSlurChunkData::~CSlurChunkData()
 {
     if (CLoadTeardown::Active())
         return;  // a refused load frees its linked objects in any order
-    const std::vector<CStemChunk*> stems = m_stems;
+    const TArenaVector<CStemChunk*> stems = m_stems;
     for (CStemChunk* stem : stems)
         stem->RemoveSlur(this);
 }
@@ -103,7 +103,7 @@ void CSlurChunkData::RecollectMembers()
 {
     // The list is taken out while its stems let go (each would otherwise search it for itself) and comes back
     // empty with its room, for the members collected again.
-    std::vector<CStemChunk*> stems;
+    TArenaVector<CStemChunk*> stems;
     stems.swap(m_stems);
     for (CStemChunk* stem : stems)
         stem->RemoveSlur(this);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/ObjectArena.h"
 #include "midi/PerformanceTwins.h"
 #include "notation/ArcChunkData.h"
 
@@ -44,7 +45,7 @@ public:
     bool GetStoredFlag() const { return m_stored; }
 
     // The stems under the slur, in staff order.
-    const std::vector<CStemChunk*>& GetStems() const { return m_stems; }
+    const TArenaVector<CStemChunk*>& GetStems() const { return m_stems; }
     void AddStem(CStemChunk* stem);
     void RemoveStem(CStemChunk* stem);
     CStemChunk* GetFirstStem() const { return m_stems.empty() ? nullptr : m_stems.front(); }
@@ -85,7 +86,7 @@ protected:
     void RecordStateAfterMarkers(COperationTransaction& transaction) override;
 
 private:
-    std::vector<CStemChunk*> m_stems;  // not owned: their events own them
+    TArenaVector<CStemChunk*> m_stems;  // not owned: their events own them; room as a load builds every slur
     int m_voice = -1;
     std::uint8_t m_extension;
     bool m_stored = false;

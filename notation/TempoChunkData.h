@@ -31,7 +31,7 @@ public:
     // The event side of the member list: CVerticalEventChunk::AddTempoLine and RemoveTempoLine call these.
     void AddObject(CVerticalEventChunk* event) { m_events.Add(event); }
     void RemoveObject(CVerticalEventChunk* event) { m_events.Remove(event); }
-    const std::vector<CVerticalEventChunk*>& GetEvents() const { return m_events.Get(); }
+    const TArenaVector<CVerticalEventChunk*>& GetEvents() const { return m_events.Get(); }
     CVerticalEventChunk* GetFirstEvent() const { return m_events.First(); }
     CVerticalEventChunk* GetLastEvent() const { return m_events.Last(); }
 

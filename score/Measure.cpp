@@ -529,6 +529,13 @@ void CMeasure::ListChunk(CMeasureChunk* chunk)
     MidiSyncMeasureChanged(this);
 }
 
+void CMeasure::ListNewChunk(CMeasureChunk* chunk)
+{
+    chunk->SetMeasure(this);
+    m_chunks.push_back(chunk);
+    MidiSyncMeasureChanged(this);
+}
+
 bool CMeasure::RemoveChunk(CMeasureChunk* chunk, bool remove, CScoreObjectList* removed)
 {
     if (!chunk)

@@ -187,6 +187,9 @@ public:
     bool TakeChunk(CMeasureChunk* chunk);
     // The list side of the chunk's attach and detach: append (unless listed), and remove.
     void ListChunk(CMeasureChunk* chunk);
+    // Lists a chunk made just now for this measure, which no measure lists yet: appended without the search for
+    // a second listing (the pieces of every spanning object of a loaded score come this way).
+    void ListNewChunk(CMeasureChunk* chunk);
     void UnlistChunk(CMeasureChunk* chunk, bool remove, CScoreObjectList* removed);
     void SortChunks();
     // The key signature when its id matches, else the chunk of the list with that id; null when none.

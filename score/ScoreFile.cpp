@@ -8,6 +8,7 @@
 #include "platform/Ui.h"
 #include "notation/BeamTipsKeepColumns.h"
 #include "notation/DeferredEventColumns.h"
+#include "notation/DurationChunk.h"
 #include "notation/VerticalEventChunk.h"
 #include "score/EnfLegacyImporter.h"
 #include "score/EnfLegacyReader.h"
@@ -28,6 +29,8 @@ namespace {
 constexpr std::uint32_t kScoreTag = MakeTag("scor");
 constexpr std::uint32_t kPartTag = MakeTag("part");
 constexpr std::uint32_t kLoadedEventTag = MakeTag("vert");
+constexpr std::uint32_t kLoadedBeamTag = MakeTag("bea-");
+constexpr std::uint32_t kLoadedStemTag = MakeTag("stem");
 // The second magic that files of the program may begin with.
 constexpr std::uint32_t kEnfMagicZova = MakeTag("ZOVA");
 // Files below this version have the layout of the old-file reader.
@@ -76,6 +79,9 @@ bool CScore::ReadRecords(CEnfReader& reader, std::string* error, const CEnfRecor
     const std::unique_ptr<CObjectArena, void (*)(CObjectArena*)> objectRoom(CObjectArena::Create(),
                                                                             &CObjectArena::ReleaseOwner);
     const CObjectArena::CScope objects(objectRoom.get());
+    // The lists a load frees on the way (a chord's waiting notes, an event's waiting voices) give their room back
+    // together at the end, instead of one atomic step each.
+    const CObjectArena::CBulkRelease freed(objectRoom.get());
     std::atomic<std::uint32_t>& counter = GetIdCounter();
     const std::uint32_t counterBefore = counter.load();
     progress::PushStage(progress, kLoadSteps);
@@ -215,8 +221,21 @@ bool CScore::AdoptLoadedObjects(CLoadedList& list, const std::vector<std::uint32
             CMeasureChunk* chunk = object->AsMeasureChunk();
             refreshing = chunk ? chunk->AsVerticalEvent() : nullptr;
         }
-        if (object->GetTag() != kPartTag)
+        // What the adoption or the parts' refresh does already is not done again here. A chord sorted and laid out
+        // its notes as its event adopted it, and nothing since moves a note: only its event's layout is asked for
+        // again (kept waiting from the adoption, it is laid out once all the same). A beam's refresh sorts its
+        // stems, and its part's refresh below sorts them again as it builds the beam's pieces, with nothing reading
+        // the order in between: sorted once, there.
+        const std::uint32_t tag = object->GetTag();
+        if (tag == kLoadedStemTag) {
+            CDurationChunk* chord = object->AsDuration();
+            if (CVerticalEventChunk* event = chord ? chord->GetOwnerEvent() : nullptr)
+                event->LayoutColumns();
+            else
+                object->Refresh();
+        } else if (tag != kPartTag && tag != kLoadedBeamTag) {
             object->Refresh();
+        }
         object->DropPendingLinks();
     }
     if (refreshing)

@@ -178,7 +178,7 @@ TEST(BeamSegments, AStemJoinsOneBeamOnlyAndLeavesItWhenItGoes)
     // A stem that is deleted leaves its beam and segment; the beam goes on with the rest.
     c->DetachFromEvent(true);
     EXPECT_EQ(second->GetStems(), (std::vector<CStemChunk*>{b}));
-    EXPECT_TRUE(second->GetBeamSegments()[0]->GetStems() == std::vector<CStemChunk*>{b});
+    EXPECT_TRUE(second->GetBeamSegments()[0]->GetStems() == TArenaVector<CStemChunk*>{b});
     // A beam that is deleted clears its stems' links and fitted lengths.
     const std::int32_t stored = b->GetStoredLength();
     second->Delete(nullptr);

@@ -501,7 +501,7 @@ TEST_F(ChangeLines, LinesActOnTheEventsAndStemsBetweenTheirMarkers)
     line->SetVoice(2);
     Staff().BuildSpanningSegments();
 
-    EXPECT_EQ(tempo->GetEvents(), (std::vector<CVerticalEventChunk*>{events[1], events[2], events[3]}));
+    EXPECT_EQ(tempo->GetEvents(), (TArenaVector<CVerticalEventChunk*>{events[1], events[2], events[3]}));
     EXPECT_EQ(line->GetStems(), (std::vector<CStemChunk*>{stems[1][1], stems[2][1], stems[3][1]}))
         << "only the stems in voice slot 2";
     EXPECT_TRUE(line->IsFirstStemEvent(events[1]));
@@ -524,7 +524,7 @@ TEST_F(ChangeLines, LinesActOnTheEventsAndStemsBetweenTheirMarkers)
     delete stems[2][0];
     EXPECT_EQ(line->GetStems().size(), 5u);
     doc.At(0).RemoveChunk(events[1], true, nullptr);
-    EXPECT_EQ(tempo->GetEvents(), (std::vector<CVerticalEventChunk*>{events[2], events[3]}));
+    EXPECT_EQ(tempo->GetEvents(), (TArenaVector<CVerticalEventChunk*>{events[2], events[3]}));
     doc.Transaction().Begin(44000);
     EXPECT_TRUE(line->DeleteWithUndo(doc.Transaction()));
     EXPECT_TRUE(tempo->DeleteWithUndo(doc.Transaction()));

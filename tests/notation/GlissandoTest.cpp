@@ -126,7 +126,7 @@ TEST(Glissando, PiecesRunFromTheFirstNotesMeasureToTheSecondNotes)
         ASSERT_EQ(gliss->GetSegments().size(), c.pieces);
         if (c.pieces == 0)
             continue;  // a second note before the first: no line
-        const std::vector<CLongChunk*>& pieces = gliss->GetSegments();
+        const auto& pieces = gliss->GetSegments();
         EXPECT_EQ(pieces.front()->GetBeginX(), first->GetStem()->GetStemX());
         EXPECT_EQ(pieces.back()->GetEndX(), second->GetStem()->GetStemX());
         EXPECT_LT(pieces.front()->GetBeginX(), pieces.front()->GetEndX());

@@ -62,7 +62,7 @@ protected:
     // piece `n` at row x 1000 and answers its rectangle.
     CLayoutRect& LayOut(CMarkChunkData& mark, std::size_t n)
     {
-        const std::vector<CLongChunk*>& pieces = mark.GetSegments();
+        const auto& pieces = mark.GetSegments();
         for (std::size_t i = 0; i < pieces.size(); ++i) {
             pieces[i]->SetSpan(200, 3000);
             pieces[i]->SetLengths(static_cast<std::int32_t>(i) * 2800,

@@ -164,7 +164,7 @@ TEST(PedalLine, PiecesRunFromTheFirstStepToTheLastStep)
 {
     PedalDocument doc;
     CLongPedalChunkData* line = doc.AddLine(CLongPedalChunkData::kNotched, {{0, 16384}, {1, 8000}, {2, 16384}});
-    const std::vector<CLongChunk*>& pieces = line->GetSegments();
+    const auto& pieces = line->GetSegments();
     ASSERT_EQ(pieces.size(), 3u);
     EXPECT_EQ(pieces.front()->GetBeginX(), static_cast<std::int32_t>(line->GetSteps().front()->GetX()));
     EXPECT_EQ(pieces.back()->GetEndX(), static_cast<std::int32_t>(line->GetSteps().back()->GetX()));
@@ -290,7 +290,7 @@ TEST(Ossia, MarkersAtTheEdgesCoverTheirWholeMeasures)
 {
     PedalDocument doc;
     COssiaChunkData* ossia = doc.AddOssia(0, 0, 1, 32767);
-    const std::vector<CLongChunk*>& pieces = ossia->GetSegments();
+    const auto& pieces = ossia->GetSegments();
     ASSERT_EQ(pieces.size(), 2u);
     EXPECT_EQ(pieces.front()->GetBeginX(), 0);
     EXPECT_EQ(pieces.back()->GetEndX(), doc.At(1).GetSystem()->GetWidth());

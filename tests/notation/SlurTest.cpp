@@ -224,7 +224,7 @@ TEST_F(Slur, HandlesSitOnTheCurvesEndsAndControlPointsInPairs)
     context.list = &list;
     context.row = &row;
     context.staffSpacing = row.GetLineSpacing();
-    std::vector<CLongChunk*> pieces = slur->GetSegments();
+    CLongChunkData::TSegmentList pieces = slur->GetSegments();
     pieces.push_back(short_->GetFirstSegment());
     for (CLongChunk* piece : pieces)
         piece->BuildLayout(context);

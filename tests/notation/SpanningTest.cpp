@@ -328,7 +328,7 @@ TEST_F(Spanning, PiecesFollowTheMarkersAndSurvivingOnesKeepTheirObjects)
     auto* counter = &doc.Score().GetIdCounter();
     slur->BuildSegments(counter);
     ASSERT_EQ(slur->GetSegments().size(), 3u);
-    const std::vector<CLongChunk*> first = slur->GetSegments();
+    const CLongChunkData::TSegmentList first = slur->GetSegments();
     for (int k = 0; k < 3; ++k) {
         SCOPED_TRACE(k);
         CLongChunk* piece = first[static_cast<std::size_t>(k)];
@@ -349,7 +349,7 @@ TEST_F(Spanning, PiecesFollowTheMarkersAndSurvivingOnesKeepTheirObjects)
     ASSERT_TRUE(begin->DetachFromMeasure(&doc.At(0), false, nullptr));
     ASSERT_TRUE(begin->AttachToMeasure(&doc.At(1)));
     slur->BuildSegments(counter);
-    EXPECT_EQ(slur->GetSegments(), (std::vector<CLongChunk*>{first[1], first[2]}));
+    EXPECT_EQ(slur->GetSegments(), (CLongChunkData::TSegmentList{first[1], first[2]}));
     EXPECT_TRUE(first[1]->IsFirstSegment());
     for (const CMeasureChunk* chunk : doc.At(0).GetChunks())
         EXPECT_NE(chunk->GetTag(), MakeTag("slu~"));
@@ -367,7 +367,7 @@ TEST_F(Spanning, PiecesFollowTheMarkersAndSurvivingOnesKeepTheirObjects)
     slur->GetSegments()[0]->DetachFromMeasure(&doc.At(0), true, nullptr);
     EXPECT_EQ(slur->GetSegments().size(), 2u);
     slur->BuildSegments(nullptr);
-    EXPECT_EQ(slur->GetSegments(), (std::vector<CLongChunk*>{first[1], first[2]}));
+    EXPECT_EQ(slur->GetSegments(), (CLongChunkData::TSegmentList{first[1], first[2]}));
 
     // The object deleted takes its pieces out of their measures and names them, then itself.
     const std::size_t chunksBefore = doc.At(2).GetChunks().size();
@@ -419,7 +419,7 @@ TEST(SpanningPieces, AnObjectOverManyMeasuresHasOnePieceInEachInOrder)
             ASSERT_TRUE(span->AttachEnd(marker));
         }
         span->BuildSegments(&doc.Score().GetIdCounter());
-        const std::vector<CLongChunk*> pieces = span->GetSegments();
+        const CLongChunkData::TSegmentList pieces = span->GetSegments();
         ASSERT_EQ(pieces.size(), static_cast<std::size_t>(last + 1));
         for (int k = 0; k <= last; ++k)
             EXPECT_EQ(pieces[static_cast<std::size_t>(k)]->GetMeasure(), &doc.At(k)) << k;
@@ -431,7 +431,7 @@ TEST(SpanningPieces, AnObjectOverManyMeasuresHasOnePieceInEachInOrder)
         ASSERT_TRUE(end->DetachFromMeasure(&doc.At(last), false, nullptr));
         ASSERT_TRUE(end->AttachToMeasure(&doc.At(last - 1)));
         span->BuildSegments(&doc.Score().GetIdCounter());
-        EXPECT_EQ(span->GetSegments(), std::vector<CLongChunk*>(pieces.begin(), pieces.end() - 1));
+        EXPECT_EQ(span->GetSegments(), CLongChunkData::TSegmentList(pieces.begin(), pieces.end() - 1));
     }
 }
 

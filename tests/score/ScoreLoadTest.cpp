@@ -1,12 +1,14 @@
 // Opening and saving score files: the header check, the load steps with their progress, damaged files that leave
 // nothing behind, and saves that keep the previous file when they fail.
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
 
 #include <gtest/gtest.h>
 
+#include "notation/BeamChunkData.h"
 #include "notation/DeferredEventColumns.h"
 #include "notation/DynamicsChunkData.h"
 #include "notation/LongChunk.h"
@@ -580,6 +582,28 @@ std::vector<std::int64_t> ColumnFingerprint(const CPart& part)
     return values;
 }
 
+// Every chord of the part's staves, measure by measure; answers how many.
+template <class TVisit>
+int ForEachChord(const CPart& part, TVisit&& visit)
+{
+    int stems = 0;
+    const CSystemManager& grid = *part.GetSystemManager();
+    for (int s = 0; s < grid.GetStaffCount(); ++s) {
+        for (int m = 0; m < grid.GetStaff(s)->GetMeasureCount(); ++m) {
+            for (CMeasureChunk* chunk : grid.GetStaff(s)->GetMeasure(m)->GetChunks()) {
+                CVerticalEventChunk* event = chunk->AsVerticalEvent();
+                for (int slot = 0; event && slot < CVerticalEventChunk::kVoiceSlots; ++slot) {
+                    if (CStemChunk* stem = event->GetVoiceChunk(slot) ? event->GetVoiceChunk(slot)->AsStem() : nullptr) {
+                        visit(*stem);
+                        ++stems;
+                    }
+                }
+            }
+        }
+    }
+    return stems;
+}
+
 TEST(ScoreLoad, OpeningLeavesEveryEventsColumnsAsLayingThemOutAfreshDoes)
 {
     // Chords with seconds and accidentals, beams that set the stems' tips, voices side by side.
@@ -593,23 +617,79 @@ TEST(ScoreLoad, OpeningLeavesEveryEventsColumnsAsLayingThemOutAfreshDoes)
     const std::vector<std::int64_t> opening = ColumnFingerprint(part);
 
     // Every chord places its heads again and lays out its event's columns.
-    int stems = 0;
-    const CSystemManager& grid = *part.GetSystemManager();
-    for (int s = 0; s < grid.GetStaffCount(); ++s) {
-        for (int m = 0; m < grid.GetStaff(s)->GetMeasureCount(); ++m) {
-            for (CMeasureChunk* chunk : grid.GetStaff(s)->GetMeasure(m)->GetChunks()) {
-                CVerticalEventChunk* event = chunk->AsVerticalEvent();
-                for (int slot = 0; event && slot < CVerticalEventChunk::kVoiceSlots; ++slot) {
-                    if (CStemChunk* stem = event->GetVoiceChunk(slot) ? event->GetVoiceChunk(slot)->AsStem() : nullptr) {
-                        stem->ResortNotes();
-                        ++stems;
-                    }
-                }
-            }
+    ASSERT_GT(ForEachChord(part, [](CStemChunk& stem) { stem.ResortNotes(); }), 100);
+    EXPECT_EQ(ColumnFingerprint(part), opening);
+}
+
+// Swaps two ids that follow each other in the body of `record`; false when they are not found there.
+bool SwapAdjacentIds(Record& record, std::uint32_t first, std::uint32_t second)
+{
+    for (std::size_t at = 10; at + 8 <= record.bytes.size(); ++at) {
+        if (record.U32(at) == first && record.U32(at + 4) == second) {
+            record.SetU32(at, second);
+            record.SetU32(at + 4, first);
+            return true;
         }
     }
-    ASSERT_GT(stems, 100);
+    return false;
+}
+
+// No save lists a chord's notes or a beam's stems out of order, but a file may: such a file opens with the notes
+// from low to high, their heads placed as placing them afresh places them, and each beam's stems from left to
+// right, as a score edited into the same state holds them.
+TEST(ScoreLoad, ChordsAndBeamsListingTheirMembersOutOfOrderOpenInOrder)
+{
+    CEnfWriter file;
+    SaveGeneratedScore(file, 2, 8);
+    FileImage image(file);
+    int chords = 0;
+    for (std::size_t i = 0; i + 2 < image.records.size(); ++i) {
+        // A chord's notes follow its record, in the order it lists them.
+        if (image.records[i].tag != "stem" || image.records[i + 1].tag != "note" || image.records[i + 2].tag != "note")
+            continue;
+        ASSERT_TRUE(SwapAdjacentIds(image.records[i], image.records[i + 1].id, image.records[i + 2].id));
+        ++chords;
+    }
+    int beams = 0;
+    for (Record& record : image.records) {
+        // A beam's record: its staff, markers and hidden flag, then the count of its stems and their ids.
+        constexpr std::size_t kStemCount = 23;
+        if (record.tag != "bea-" || ((record.bytes[kStemCount] << 8) | record.bytes[kStemCount + 1]) < 2)
+            continue;
+        ASSERT_TRUE(SwapAdjacentIds(record, record.U32(kStemCount + 2), record.U32(kStemCount + 6)));
+        ++beams;
+    }
+    ASSERT_GT(chords, 10);
+    ASSERT_GT(beams, 10);
+
+    Opened opened("members-out-of-order.enf", image.Join());
+    ASSERT_TRUE(opened.ok) << (opened.Messages().empty() ? "" : opened.Messages().front());
+    CPart& part = *opened.Score().GetCurrentPart();
+    const std::vector<std::int64_t> opening = ColumnFingerprint(part);
+    ForEachChord(part, [](CStemChunk& stem) {
+        for (int n = 1; n < stem.GetNoteCount(); ++n)
+            EXPECT_LE(stem.GetNote(n - 1)->GetPosition(), stem.GetNote(n)->GetPosition());
+        stem.ResortNotes();
+    });
     EXPECT_EQ(ColumnFingerprint(part), opening);
+
+    int sorted = 0;
+    const CSystemManager& grid = *part.GetSystemManager();
+    for (int s = 0; s < grid.GetStaffCount(); ++s) {
+        for (int i = 0; i < grid.GetStaff(s)->GetSpanningCount(); ++i) {
+            const auto* beam = dynamic_cast<const CBeamChunkData*>(grid.GetStaff(s)->GetSpanning(i));
+            if (!beam || beam->GetStemCount() < 2)
+                continue;
+            const auto place = [](const CStemChunk* stem) {
+                return std::pair(stem->GetMeasure()->GetSystem()->GetIndex(), stem->GetEventPosition());
+            };
+            const auto& stems = beam->GetStems();
+            EXPECT_TRUE(std::is_sorted(stems.begin(), stems.end(),
+                                       [&](const CStemChunk* a, const CStemChunk* b) { return place(a) < place(b); }));
+            ++sorted;
+        }
+    }
+    EXPECT_EQ(sorted, beams);
 }
 
 // Once open, the objects keep none of the ids their records named (the load's room for them is gone: reading it
