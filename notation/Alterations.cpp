@@ -1,5 +1,7 @@
 #include "notation/Alterations.h"
 
+#include <algorithm>
+#include <array>
 #include <mutex>
 #include <string_view>
 #include <unordered_map>
@@ -22,9 +24,23 @@ using TCounts = std::unordered_map<CAccidentalStates, std::size_t, CStatesHash>;
 struct CStatesTable {
     std::mutex mutex;
     TCounts counts;
-    // The entry taken last: the events of a measure, and the measures under one key, nearly all take the same
-    // pair one after the other, which is then counted without hashing it again. Cleared when it is erased.
-    TCounts::value_type* last = nullptr;
+    // The entries taken last: the events of a measure, and the measures under one key, nearly all take the same
+    // pair one after the other, which is then counted without hashing it again. A few are kept, since a refresh
+    // that goes column by column takes turns between the staves and their keys. Cleared when erased.
+    std::array<TCounts::value_type*, 8> recent{};
+    std::size_t nextRecent = 0;
+
+    TCounts::value_type& Take(const CAccidentalStates& states)
+    {
+        for (TCounts::value_type* entry : recent) {
+            if (entry && entry->first == states)
+                return *entry;
+        }
+        TCounts::value_type* entry = &*counts.try_emplace(states, 0).first;
+        recent[nextRecent] = entry;
+        nextRecent = (nextRecent + 1) % recent.size();
+        return *entry;
+    }
 };
 
 CStatesTable& Table()
@@ -41,8 +57,7 @@ void Forget(CStatesTable& table, const CAccidentalStates* states)
     const auto found = counts.find(*states);
     if (found == counts.end() || &found->first != states || --found->second != 0)
         return;
-    if (table.last == &*found)
-        table.last = nullptr;
+    std::replace(table.recent.begin(), table.recent.end(), &*found, static_cast<TCounts::value_type*>(nullptr));
     counts.erase(found);
 }
 
@@ -77,10 +92,9 @@ void CSharedAccidentalStates::Set(const CAccidentalStates& states)
     const std::lock_guard lock(table.mutex);
     const CAccidentalStates* taken = &kNone;
     if (!(states == kNone)) {
-        if (!table.last || !(table.last->first == states))
-            table.last = &*table.counts.try_emplace(states, 0).first;
-        ++table.last->second;
-        taken = &table.last->first;
+        TCounts::value_type& entry = table.Take(states);
+        ++entry.second;
+        taken = &entry.first;
     }
     if (m_states != &kNone)
         Forget(table, m_states);

@@ -450,11 +450,17 @@ std::int32_t CMeasure::GetWidthAsPosition() const
     return static_cast<std::int32_t>(static_cast<std::int64_t>(m_staffSpacing) * 9 / 8 * 32768 / usable);
 }
 
-void CMeasure::UpdateAccidentals()
+TAlterations CMeasure::KeyAlterations() const
 {
     TAlterations state{};
     if (m_keySignature)
         m_keySignature->ApplyToAlterations(state);
+    return state;
+}
+
+void CMeasure::UpdateAccidentals()
+{
+    TAlterations state = KeyAlterations();
     for (CMeasureChunk* chunk : m_chunks) {
         if (CVeBaseChunk* event = chunk->AsVeBase())
             event->UpdateAccidentals(state);

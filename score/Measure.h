@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "notation/Alterations.h"
 #include "score/ChunkRef.h"
 #include "score/ScoreObject.h"
 
@@ -387,6 +388,8 @@ public:
 private:
     // Re-derives the voice order of the main events (unless `graceOnly`), then of the grace events from the end.
     void ReorderEventVoices(COperationTransaction& transaction, bool graceOnly);
+    // The alterations of the key signature in force, where the threading of the accidentals starts.
+    TAlterations KeyAlterations() const;
 
     CSystem* m_system = nullptr;  // not owned: the owning column
     CStaff* m_staff = nullptr;    // not owned

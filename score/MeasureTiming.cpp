@@ -357,6 +357,9 @@ void CMeasure::HandClefsToEvents()
     CClefChunk* inEffect = m_startClef;
     bool fromAbove = false;
     bool fromBelow = false;
+    // An event's accidentals hang only on its own clef and on the events to its left: they are threaded in the
+    // same walk that hands out the clefs.
+    TAlterations state = KeyAlterations();
     for (CMeasureChunk* chunk : m_chunks) {
         if (chunk->GetTag() == kClefTag) {
             inEffect = static_cast<CClefChunk*>(chunk);
@@ -366,6 +369,7 @@ void CMeasure::HandClefsToEvents()
         if (!event)
             continue;
         event->SetClef(inEffect == m_startClef ? nullptr : inEffect);
+        event->UpdateAccidentals(state);
         // A vertical event is never a visiting one: only the others are asked.
         if (const auto* visiting = chunk->AsVerticalEvent() ? nullptr : dynamic_cast<const CVisitingVe*>(chunk)) {
             if (visiting->GetStaffPart() & kStaffPartAbove)
@@ -374,7 +378,6 @@ void CMeasure::HandClefsToEvents()
                 fromBelow = true;
         }
     }
-    UpdateAccidentals();
     if (!GetMidiMeasure())
         return;
     MarkTwin(this);

@@ -7,6 +7,7 @@
 #include "render/SystemRespacer.h"
 #include "score/LoadTeardown.h"
 #include "score/LoadedIndex.h"
+#include "score/Measure.h"
 #include "score/PlaySequenceBuilder.h"
 #include "score/Score.h"
 #include "score/Staff.h"
@@ -387,8 +388,23 @@ void CPart::Refresh()
         m_manager->GetStaff(s)->BuildSpanningSegments();
     // The measures are timed once their columns know their time signatures and the spanning objects (tuplets)
     // their members: timed earlier, a voice that starts late would follow stale durations.
-    for (int k = 0; k < m_manager->GetSystemCount(); ++k)
-        m_manager->GetSystem(k)->UpdateMeasures();
+    // Each measure takes its clefs in force from the measure before it on its staff, one column after the other,
+    // and is timed right after, while its events are still at hand (a walk of its own over every staff would fetch
+    // every event of the part once more).
+    // The measure before is taken from the column before, which the walk has just left.
+    const CSystem* before = nullptr;
+    for (int k = 0; k < m_manager->GetSystemCount(); ++k) {
+        CSystem* system = m_manager->GetSystem(k);
+        for (int s = 0; s < system->GetSlotCount(); ++s) {
+            CMeasure* measure = system->GetMeasure(s);
+            if (!measure)
+                continue;
+            const CMeasure* previous = before ? before->GetMeasure(s) : nullptr;
+            measure->SetStartClef(previous ? previous->GetEndClef() : nullptr);
+        }
+        system->UpdateMeasures();
+        before = system;
+    }
 }
 
 void CPart::Collect(CScoreObjectList& list)

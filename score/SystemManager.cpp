@@ -317,12 +317,10 @@ bool CSystemManager::AdoptLoaded(CLoadedIndex& loaded, std::string* error)
     if (!CheckGrid(&why))
         return fail(why);
     LinkTimeSignatures();
-    // Each measure record names only the key signature that starts in it and its own clefs: the staff hands the
-    // following measures their key and clefs in force.
-    for (auto& staff : m_staves) {
+    // Each measure record names only the key signature that starts in it: the staff hands the following measures
+    // their key in force. The clefs in force follow in the part's refresh, with the timing of the measures.
+    for (auto& staff : m_staves)
         staff->LinkKeySignatures();
-        staff->UpdateClefChains();
-    }
     RenumberMeasures();
     return true;
 }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "notation/BeamChunkData.h"
+#include "notation/ClefChunk.h"
 #include "notation/DeferredEventColumns.h"
 #include "notation/DynamicsChunkData.h"
 #include "notation/LongChunk.h"
@@ -690,6 +691,110 @@ TEST(ScoreLoad, ChordsAndBeamsListingTheirMembersOutOfOrderOpenInOrder)
         }
     }
     EXPECT_EQ(sorted, beams);
+}
+
+// A clef as the events see it: its type and where it stands (column and position); -1 for none.
+void AddClef(std::vector<std::int64_t>& values, const CClefChunk* clef)
+{
+    if (!clef) {
+        values.push_back(-1);
+        return;
+    }
+    const CMeasure* measure = clef->GetMeasure();
+    values.insert(values.end(), {clef->GetType(), measure ? measure->GetIndexInStaff() : -2, clef->GetPosition()});
+}
+
+// The clefs and accidentals in force as a part holds them: every measure's start and end clef, every event's
+// governing clef and the alterations before and after it, every note's step and pitch.
+std::vector<std::int64_t> ClefFingerprint(const CPart& part)
+{
+    std::vector<std::int64_t> values;
+    const CSystemManager& grid = *part.GetSystemManager();
+    for (int s = 0; s < grid.GetStaffCount(); ++s) {
+        const CStaff& staff = *grid.GetStaff(s);
+        for (int m = 0; m < staff.GetMeasureCount(); ++m) {
+            const CMeasure& measure = *staff.GetMeasure(m);
+            AddClef(values, measure.GetStartClef());
+            AddClef(values, measure.GetEndClef());
+            for (CMeasureChunk* chunk : measure.GetChunks()) {
+                CVeBaseChunk* event = chunk->AsVeBase();
+                if (!event)
+                    continue;
+                AddClef(values, event->GetGoverningClef());
+                values.insert(values.end(), event->GetAccidentalsBefore().begin(), event->GetAccidentalsBefore().end());
+                values.insert(values.end(), event->GetAccidentalsAfter().begin(), event->GetAccidentalsAfter().end());
+                const CVerticalEventChunk* vertical = chunk->AsVerticalEvent();
+                for (int slot = 0; vertical && slot < CVerticalEventChunk::kVoiceSlots; ++slot) {
+                    const CDurationChunk* voice = vertical->GetVoiceChunk(slot);
+                    const CStemChunk* stem = voice ? voice->AsStem() : nullptr;
+                    for (int n = 0; stem && n < stem->GetNoteCount(); ++n)
+                        values.insert(values.end(), {stem->GetNote(n)->GetStepIndex(), stem->GetNote(n)->GetPitch()});
+                }
+            }
+        }
+    }
+    return values;
+}
+
+TEST(ScoreLoad, OpeningAndCopyingHandEveryMeasureTheClefsAndAccidentalsInForce)
+{
+    // Three staves under different clefs and keys; every third measure changes clef before its third event, and
+    // every other measure's first head carries a sharp or a flat that holds for the heads after it.
+    testsupport::ScoreGeneratorOptions options;
+    options.staves = 3;
+    options.columns = 12;
+    options.extras.push_back([](const testsupport::GeneratedMeasure& at) {
+        if (at.column % 3 == 1 && at.staff != 0) {
+            auto* clef = new CClefChunk(at.score.GetIdCounter().fetch_add(1) + 1,
+                                        at.staff % 2 ? CClefChunk::kTreble : CClefChunk::kBass);
+            clef->SetPosition(15000);
+            at.measure.AddChunk(clef);
+        }
+        if (at.column % 2 != 0)
+            return;
+        for (CMeasureChunk* chunk : at.measure.GetChunks()) {
+            CVerticalEventChunk* event = chunk->AsVerticalEvent();
+            CDurationChunk* voice = event ? event->GetVoiceChunk(0) : nullptr;
+            if (CStemChunk* stem = voice ? voice->AsStem() : nullptr) {
+                stem->GetNote(0)->SetAccidental(at.column % 4 ? CNoteChunk::kFlat : CNoteChunk::kSharp);
+                break;
+            }
+        }
+    });
+    CModelDocument made;
+    made.SetScore(std::make_unique<CScore>());
+    testsupport::GenerateScore(*made.GetScore(), options);
+    const CPart& original = *made.GetScore()->GetCurrentPart();
+    const std::vector<std::int64_t> expected = ClefFingerprint(original);
+    // The score shows what the comparison is about: clefs changed inside measures and altered steps.
+    int governed = 0;
+    int altered = 0;
+    for (int s = 0; s < 3; ++s) {
+        for (int m = 0; m < 12; ++m) {
+            for (CMeasureChunk* chunk : original.GetSystemManager()->GetStaff(s)->GetMeasure(m)->GetChunks()) {
+                const CVeBaseChunk* event = chunk->AsVeBase();
+                governed += event && event->GetGoverningClef() ? 1 : 0;
+                altered += event && event->GetAccidentalsAfter() != event->GetAccidentalsBefore() ? 1 : 0;
+            }
+        }
+    }
+    ASSERT_GT(governed, 10);
+    ASSERT_GT(altered, 10);
+
+    CEnfWriter file;
+    made.GetScore()->SaveEnf(file, false);
+    CModelDocument opened;
+    opened.SetScore(std::make_unique<CScore>());
+    CEnfReader reader(file, &opened);
+    ASSERT_TRUE(opened.GetScore()->LoadEnf(&opened, reader));
+    EXPECT_EQ(ClefFingerprint(*opened.GetScore()->GetCurrentPart()), expected);
+
+    // A copy of the part is made through its records and refreshed the same way.
+    CModelDocument target;
+    target.SetScore(std::make_unique<CScore>());
+    const std::unique_ptr<CPart> copy = original.Clone(*target.GetScore());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(ClefFingerprint(*copy), expected);
 }
 
 // Once open, the objects keep none of the ids their records named (the load's room for them is gone: reading it
