@@ -245,5 +245,19 @@ void CScoreObject::LinkReferences(const CEnfIdMap& idMap)
     // Row after row and id by id: the ids of all rows follow each other in one run. Link adds no pending links,
     // so the run stays where it is.
     const CLinkRow ids = m_pendingLinks.AllIds();
-    idMap.ForEachFound(ids.begin(), ids.end(), [this](CScoreObject* object) { Link(object); });
+    // The objects named lie anywhere in the load's memory, and Link reads each one: a batch of them is looked up and
+    // fetched together first, so that their cache misses overlap instead of following one another.
+    constexpr std::size_t kBatch = 16;
+    CScoreObject* found[kBatch];
+    for (const std::uint32_t* at = ids.begin(); at != ids.end();) {
+        const std::uint32_t* const stop = at + std::min<std::size_t>(kBatch, static_cast<std::size_t>(ids.end() - at));
+        std::size_t count = 0;
+        idMap.ForEachFound(at, stop, [&found, &count](CScoreObject* object) {
+            __builtin_prefetch(object);
+            found[count++] = object;
+        });
+        for (std::size_t i = 0; i < count; ++i)
+            Link(found[i]);
+        at = stop;
+    }
 }
