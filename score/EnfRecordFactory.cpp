@@ -1,6 +1,7 @@
 #include "score/EnfRecordFactory.h"
 
 #include <array>
+#include <cassert>
 
 #include "score/ScoreRecordKinds.h"
 #include "core/TypeTags.h"
@@ -48,7 +49,10 @@ std::string CEnfRecordStatus::Describe() const
     return {};
 }
 
-CEnfRecordStatus CreateEnfObjects(CLoadedList& list, CEnfReader& reader, const CEnfRecordRegistry& registry)
+namespace {
+// CreateEnfObjects, appending the record ids to `ids` when it is given.
+CEnfRecordStatus CreateObjectsOfRecords(CLoadedList& list, std::vector<std::uint32_t>* ids, CEnfReader& reader,
+                                        const CEnfRecordRegistry& registry)
 {
     const std::size_t before = list.size();
     const std::size_t end = reader.GetSize();
@@ -58,6 +62,8 @@ CEnfRecordStatus CreateEnfObjects(CLoadedList& list, CEnfReader& reader, const C
     // Every record has at least its header: room for as many objects as could follow, so that the list never
     // moves (room it does not fill is never touched).
     list.reserve(list.size() + reader.Remaining() / kEnfRecordHeaderSize);
+    if (ids)
+        ids->reserve(list.capacity());
     // The creators found so far, by a hash of their tag: a record's kind is then found without the registry's
     // look-up (a load's hundreds of thousands of records are of a few dozen kinds).
     struct TKnown {
@@ -96,33 +102,64 @@ CEnfRecordStatus CreateEnfObjects(CLoadedList& list, CEnfReader& reader, const C
                 break;
             }
             list.push_back(std::move(object));
+            if (ids)
+                ids->push_back(status.id);
         }
         reader.SetCursor(start + length);
     }
-    if (!status.Ok())
+    if (!status.Ok()) {
         list.resize(before);
-    else
+        if (ids)
+            ids->resize(before);
+    } else {
         status = {};
+    }
     return status;
+}
+
+// The status of a map that found `repeated` twice: it names the second object that carries the id, as the record
+// at fault. `idAt(i)` is the id of the list's object i.
+template <class IdAt>
+CEnfRecordStatus DuplicateIdStatus(const CLoadedList& list, std::uint32_t repeated, IdAt idAt)
+{
+    std::uint32_t tag = 0;
+    bool seen = false;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (idAt(i) != repeated)
+            continue;
+        if (seen) {
+            tag = list[i]->GetTag();
+            break;
+        }
+        seen = true;
+    }
+    return {EnfRecordError::DuplicateId, 0, tag, repeated};
+}
+}  // namespace
+
+CEnfRecordStatus CreateEnfObjects(CLoadedList& list, CEnfReader& reader, const CEnfRecordRegistry& registry)
+{
+    return CreateObjectsOfRecords(list, nullptr, reader, registry);
+}
+
+CEnfRecordStatus CreateEnfObjects(CLoadedList& list, std::vector<std::uint32_t>& ids, CEnfReader& reader,
+                                  const CEnfRecordRegistry& registry)
+{
+    assert(ids.size() == list.size());
+    return CreateObjectsOfRecords(list, &ids, reader, registry);
 }
 
 CEnfRecordStatus BuildEnfIdMap(const CLoadedList& list, CEnfIdMap& idMap)
 {
-    if (const std::uint32_t repeated = idMap.Assign(list); repeated != 0) {
-        // The status names the second object that carries the id, as the record at fault.
-        std::uint32_t tag = 0;
-        bool seen = false;
-        for (const auto& object : list) {
-            if (object->GetId() != repeated)
-                continue;
-            if (seen) {
-                tag = object->GetTag();
-                break;
-            }
-            seen = true;
-        }
-        return {EnfRecordError::DuplicateId, 0, tag, repeated};
-    }
+    if (const std::uint32_t repeated = idMap.Assign(list); repeated != 0)
+        return DuplicateIdStatus(list, repeated, [&list](std::size_t i) { return list[i]->GetId(); });
+    return {};
+}
+
+CEnfRecordStatus BuildEnfIdMap(const CLoadedList& list, const std::vector<std::uint32_t>& ids, CEnfIdMap& idMap)
+{
+    if (const std::uint32_t repeated = idMap.Assign(ids, list); repeated != 0)
+        return DuplicateIdStatus(list, repeated, [&ids](std::size_t i) { return ids[i]; });
     return {};
 }
 

@@ -67,10 +67,18 @@ struct CEnfRecordStatus {
 // again and the status says where the damage lies.
 CEnfRecordStatus CreateEnfObjects(CLoadedList& list, CEnfReader& reader,
                                   const CEnfRecordRegistry& registry = CEnfRecordRegistry::Default());
+// As above, also appending each made object's record id to `ids`, which holds one id for each object the list
+// held before and loses the ids of the objects a failed call removes again. The id map of a
+// load is then built from this array without reading hundreds of thousands of objects back from memory.
+CEnfRecordStatus CreateEnfObjects(CLoadedList& list, std::vector<std::uint32_t>& ids, CEnfReader& reader,
+                                  const CEnfRecordRegistry& registry = CEnfRecordRegistry::Default());
 
 // Clears the map and enters every object of the list under its id. Id 0 means "none" and is not entered. Two
 // objects with one id make the data damaged: the status names the id (the map then holds the first of them).
 CEnfRecordStatus BuildEnfIdMap(const CLoadedList& list, CEnfIdMap& idMap);
+// As above, entering list[i] under ids[i] (the record ids that CreateEnfObjects kept beside the list), whatever id
+// the object carries now. The two must be of one size.
+CEnfRecordStatus BuildEnfIdMap(const CLoadedList& list, const std::vector<std::uint32_t>& ids, CEnfIdMap& idMap);
 
 // Gives the objects of a loaded list fresh ids from the document's object-id counter.
 class CEnfIdCounter {

@@ -187,9 +187,12 @@ public:
     // The second half of ReadRecords, shared with the conversion of old files: the objects of `list` (made with
     // pending links, not yet owned by the score) are linked by their ids, renumbered, taken by the parts that
     // `partIds` names in order, refreshed, and the parts are appended to the score. False, with the reason in
-    // `why`, when they do not make whole parts; the caller then restores what the score held.
+    // `why`, when they do not make whole parts; the caller then restores what the score held. `recordIds`, when
+    // given, holds the id of each object's record in list order (see CreateEnfObjects), else the objects' own ids
+    // are the ids of their records.
     bool AdoptLoadedObjects(std::vector<std::unique_ptr<CScoreObject>>& list, const std::vector<std::uint32_t>& partIds,
-                            std::string& why, IProgress* progress);
+                            std::string& why, IProgress* progress,
+                            const std::vector<std::uint32_t>* recordIds = nullptr);
 
     // Opening a score file: makes `document` this score's document and loads the reader, which has read its
     // file, into this new, empty score. The header decides: a magic other than "ENF " or "ZOVA" is refused

@@ -120,10 +120,11 @@ bool CScore::ReadRecords(CEnfReader& reader, std::string* error, const CEnfRecor
     // before the list, so that objects freed with the list never outlive it).
     CPendingLinkArena linkRoom;
     CLoadedList list;
+    std::vector<std::uint32_t> recordIds;
     CEnfRecordStatus status;
     {
         const CPendingLinkArena::CScope scope(linkRoom);
-        status = CreateEnfObjects(list, reader, registry);
+        status = CreateEnfObjects(list, recordIds, reader, registry);
     }
     if (!status.Ok())
         return fail(status.Describe());
@@ -131,7 +132,7 @@ bool CScore::ReadRecords(CEnfReader& reader, std::string* error, const CEnfRecor
     std::string why;
     // Every loaded event is laid out for the voices it holds (see AdoptLoadedObjects): a beam setting a tip keeps it.
     const CBeamTipsKeepColumns tips;
-    if (!AdoptLoadedObjects(list, partIds, why, progress))
+    if (!AdoptLoadedObjects(list, partIds, why, progress, &recordIds))
         return fail(why);
     progress::PopStage(progress);
     BumpChangeCounter();
@@ -139,7 +140,7 @@ bool CScore::ReadRecords(CEnfReader& reader, std::string* error, const CEnfRecor
 }
 
 bool CScore::AdoptLoadedObjects(CLoadedList& list, const std::vector<std::uint32_t>& partIds,
-                                std::string& why, IProgress* progress)
+                                std::string& why, IProgress* progress, const std::vector<std::uint32_t>* recordIds)
 {
     // Parts that took their objects out of the list; freed with the rest of the list when the load fails.
     std::vector<std::unique_ptr<CPart>> adopted;
@@ -156,7 +157,8 @@ bool CScore::AdoptLoadedObjects(CLoadedList& list, const std::vector<std::uint32
     };
     const int partsBefore = GetPartCount();
     CEnfIdMap idMap;
-    if (const CEnfRecordStatus ids = BuildEnfIdMap(list, idMap); !ids.Ok())
+    const CEnfRecordStatus ids = recordIds ? BuildEnfIdMap(list, *recordIds, idMap) : BuildEnfIdMap(list, idMap);
+    if (!ids.Ok())
         return fail(ids.Describe());
     // Parts in the order of the score record; an id that names no part record leaves no empty place.
     std::vector<CPart*> parts;

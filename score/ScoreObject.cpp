@@ -28,28 +28,28 @@ CEnfIdMap::CEnfIdMap(std::initializer_list<TEntry> entries)
     Assign(std::vector<TEntry>(entries));
 }
 
-template <class Items, class Entry>
-std::uint32_t CEnfIdMap::AssignEach(const Items& items, Entry entry)
+template <class Entry>
+std::uint32_t CEnfIdMap::AssignEach(std::size_t count, Entry entry)
 {
     clear();
     std::uint32_t low = UINT32_MAX;
     std::uint32_t high = 0;
-    std::size_t count = 0;
-    for (const auto& item : items) {
-        const auto [id, object] = entry(item);
+    std::size_t entered = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto [id, object] = entry(i);
         if (id == 0 || !object)
             continue;
         low = std::min(low, id);
         high = std::max(high, id);
-        ++count;
+        ++entered;
     }
-    if (count > 0 && std::size_t{high - low} < count * kSlotsPerId + kSmallTable) {
+    if (entered > 0 && std::size_t{high - low} < entered * kSlotsPerId + kSmallTable) {
         m_base = low;
         m_table.assign(std::size_t{high - low} + 1, nullptr);
     }
     std::uint32_t repeated = 0;
-    for (const auto& item : items) {
-        const auto [id, object] = entry(item);
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto [id, object] = entry(i);
         if (id == 0 || !object)
             continue;
         // A load enters every object here: a free slot of the table is filled at once.
@@ -67,15 +67,25 @@ std::uint32_t CEnfIdMap::AssignEach(const Items& items, Entry entry)
 
 std::uint32_t CEnfIdMap::Assign(const std::vector<TEntry>& entries)
 {
-    return AssignEach(entries, [](const TEntry& entry) { return entry; });
+    return AssignEach(entries.size(), [&entries](std::size_t i) { return entries[i]; });
 }
 
 std::uint32_t CEnfIdMap::Assign(const std::vector<std::unique_ptr<CScoreObject>>& objects)
 {
-    // The objects' own ids, without a list of pairs: a load enters hundreds of thousands of them.
-    return AssignEach(objects, [](const std::unique_ptr<CScoreObject>& object) {
-        return object ? TEntry{object->GetId(), object.get()} : TEntry{0, nullptr};
+    // The objects' own ids, without a list of pairs.
+    return AssignEach(objects.size(), [&objects](std::size_t i) {
+        const CScoreObject* object = objects[i].get();
+        return object ? TEntry{object->GetId(), objects[i].get()} : TEntry{0, nullptr};
     });
+}
+
+std::uint32_t CEnfIdMap::Assign(const std::vector<std::uint32_t>& ids,
+                                const std::vector<std::unique_ptr<CScoreObject>>& objects)
+{
+    // Only the two arrays are read, in order: a load enters hundreds of thousands of objects, which lie far apart
+    // in memory.
+    const std::size_t count = std::min(ids.size(), objects.size());
+    return AssignEach(count, [&ids, &objects](std::size_t i) { return TEntry{ids[i], objects[i].get()}; });
 }
 
 bool CEnfIdMap::Insert(std::uint32_t id, CScoreObject* object)
@@ -235,5 +245,19 @@ void CScoreObject::LinkReferences(const CEnfIdMap& idMap)
     // Row after row and id by id: the ids of all rows follow each other in one run. Link adds no pending links,
     // so the run stays where it is.
     const CLinkRow ids = m_pendingLinks.AllIds();
-    idMap.ForEachFound(ids.begin(), ids.end(), [this](CScoreObject* object) { Link(object); });
+    // The objects named lie anywhere in the load's memory, and Link reads each one: a batch of them is looked up and
+    // fetched together first, so that their cache misses overlap instead of following one another.
+    constexpr std::size_t kBatch = 16;
+    CScoreObject* found[kBatch];
+    for (const std::uint32_t* at = ids.begin(); at != ids.end();) {
+        const std::uint32_t* const stop = at + std::min<std::size_t>(kBatch, static_cast<std::size_t>(ids.end() - at));
+        std::size_t count = 0;
+        idMap.ForEachFound(at, stop, [&found, &count](CScoreObject* object) {
+            __builtin_prefetch(object);
+            found[count++] = object;
+        });
+        for (std::size_t i = 0; i < count; ++i)
+            Link(found[i]);
+        at = stop;
+    }
 }

@@ -35,6 +35,9 @@ public:
     std::uint32_t Assign(const std::vector<TEntry>& entries);
     // As Assign, entering each object under its own id, in list order (a load's objects, without a list of pairs).
     std::uint32_t Assign(const std::vector<std::unique_ptr<CScoreObject>>& objects);
+    // As Assign, entering objects[i] under ids[i] (of one size) without reading the objects: a load's objects under
+    // the ids of their records.
+    std::uint32_t Assign(const std::vector<std::uint32_t>& ids, const std::vector<std::unique_ptr<CScoreObject>>& objects);
     // Enters `object` under `id`; false (the map unchanged) when the id is entered already, or is 0, or the
     // object is null.
     bool Insert(std::uint32_t id, CScoreObject* object);
@@ -77,9 +80,9 @@ private:
         const auto found = m_spread.find(id);
         return found == m_spread.end() ? nullptr : found->second;
     }
-    // Assign over any list whose items `entry` turns into (id, object) pairs.
-    template <class Items, class Entry>
-    std::uint32_t AssignEach(const Items& items, Entry entry);
+    // Assign over `count` items that `entry(i)` turns into (id, object) pairs.
+    template <class Entry>
+    std::uint32_t AssignEach(std::size_t count, Entry entry);
 
     std::vector<CScoreObject*> m_table;  // not owned; indexed by id - m_base, null where no id is entered
     std::uint32_t m_base = 0;

@@ -98,6 +98,37 @@ TEST(ScoreObject, LinkReferencesOffersTheIdsRowAfterRow)
     EXPECT_TRUE(owner.offered.empty()) << "an empty map names no object";
 }
 
+// A measure or a beam names dozens of objects: all are offered in order, however many there are, with the ids of no
+// loaded object anywhere among them.
+TEST(ScoreObject, LinkReferencesOffersEveryObjectOfALongRowInOrder)
+{
+    std::vector<std::unique_ptr<CScoreObject>> objects;
+    std::vector<CEnfIdMap::TEntry> entries;
+    for (std::uint32_t id = 1; id <= 40; ++id) {
+        objects.push_back(std::make_unique<CScoreObject>(MakeTag("note"), id));
+        entries.emplace_back(id, objects.back().get());
+    }
+    CEnfIdMap map;
+    ASSERT_EQ(map.Assign(entries), 0u);
+    for (const std::size_t count : {15u, 16u, 17u, 33u, 40u}) {
+        CLinkingObject owner(MakeTag("meas"), 100);
+        std::vector<CScoreObject*> expected;
+        for (std::uint32_t id = 1; id <= count; ++id) {
+            const std::uint32_t named = id % 3 == 0 ? 900 + id : (id * 7) % 40 + 1;  // every third names nothing
+            owner.AddPendingLink(id % 2, named);
+        }
+        for (std::size_t row = 0; row < 2; ++row) {
+            for (const std::uint32_t id : owner.GetPendingLinks()[row]) {
+                if (CScoreObject* object = map.Find(id))
+                    expected.push_back(object);
+            }
+        }
+        owner.LinkReferences(map);
+        EXPECT_EQ(owner.offered, expected) << count << " ids";
+        EXPECT_EQ(owner.offered.size(), count - count / 3) << count << " ids";
+    }
+}
+
 // The rows share one block: ids added to a row before later rows exist, or to an earlier row after later rows
 // hold ids, stay in their rows in the order they were added.
 TEST(ScoreObject, PendingRowsKeepTheirIdsWhateverTheOrderTheyAreFilledIn)

@@ -112,6 +112,23 @@ TEST(CreateEnfObjects, RunsOfOneKindAndUnknownRecordsBetweenThemKeepTheirKinds)
     EXPECT_EQ(IdsOf(list), (std::vector<std::uint32_t>{1, 2, 5, 6, 8, 9}));
 }
 
+TEST(CreateEnfObjects, KeepsTheRecordIdsInStepWithTheList)
+{
+    CEnfWriter writer;
+    AddRecord(writer, "text", 11, 4);
+    AddRecord(writer, "xxxx", 12, 4);  // unknown: neither an object nor an id
+    AddRecord(writer, "note", 0, 3);
+    AddRecord(writer, "meas", 11, 2);  // a repeated id is kept as read: the id map refuses it
+    CEnfReader reader(writer, nullptr);
+    CLoadedList list;
+    list.push_back(std::make_unique<CRecordedObject>(99, MakeTag("part"), 0));
+    std::vector<std::uint32_t> ids{99};
+    ASSERT_TRUE(CreateEnfObjects(list, ids, reader, TestRegistry()).Ok());
+    EXPECT_EQ(TagsOf(list), (std::vector<std::string>{"part", "text", "note", "meas"}));
+    EXPECT_EQ(ids, (std::vector<std::uint32_t>{99, 11, 0, 11}));
+    EXPECT_EQ(ids, IdsOf(list));
+}
+
 TEST(CreateEnfObjects, AnEmptyRunLeavesTheListEmpty)
 {
     CEnfWriter writer;
@@ -167,12 +184,14 @@ TEST(CreateEnfObjects, DamagedRunsStopTheLoadAndKeepTheListAsItWas)
         CEnfReader reader(writer, nullptr);
         CLoadedList list;
         list.push_back(std::make_unique<CRecordedObject>(99, MakeTag("part"), 0));
-        const auto status = CreateEnfObjects(list, reader, TestRegistry());
+        std::vector<std::uint32_t> ids{99};
+        const auto status = CreateEnfObjects(list, ids, reader, TestRegistry());
         EXPECT_EQ(status.error, c.error) << c.name;
         EXPECT_EQ(status.position, c.position) << c.name;
         EXPECT_FALSE(status.Describe().empty()) << c.name;
         ASSERT_EQ(list.size(), 1u) << c.name << ": the objects made before the damage are dropped";
         EXPECT_EQ(list.front()->GetId(), 99u) << c.name;
+        EXPECT_EQ(ids, std::vector<std::uint32_t>{99}) << c.name << ": and their record ids with them";
     }
 }
 
@@ -233,6 +252,27 @@ TEST(BuildEnfIdMap, MapsIdsAndRejectsDuplicates)
     EXPECT_EQ(far.error, EnfRecordError::DuplicateId);
     EXPECT_EQ(far.id, 4000000000u);
     EXPECT_EQ(far.tag, MakeTag("meas"));
+}
+
+// A load renumbers its objects before it has resolved every id: the map answers by the ids of the records.
+TEST(BuildEnfIdMap, EntersTheObjectsUnderTheirRecordIdsNotTheirOwn)
+{
+    CLoadedList list;
+    for (const std::uint32_t id : {101u, 102u, 103u, 104u})
+        list.push_back(std::make_unique<CRecordedObject>(id, MakeTag("note"), 0));
+    list[3] = std::make_unique<CRecordedObject>(104, MakeTag("meas"), 0);
+    CEnfIdMap map;
+    ASSERT_TRUE(BuildEnfIdMap(list, {5, 0, 9, 4000000000u}, map).Ok());
+    ASSERT_EQ(map.size(), 3u) << "record id 0 names no object";
+    EXPECT_EQ(map.Find(5), list[0].get());
+    EXPECT_EQ(map.Find(9), list[2].get());
+    EXPECT_EQ(map.Find(4000000000u), list[3].get()) << "an id far from the others, through the hash table";
+    EXPECT_EQ(map.Find(101), nullptr) << "the objects' own ids are not entered";
+
+    const auto status = BuildEnfIdMap(list, {5, 7, 9, 7}, map);
+    EXPECT_EQ(status.error, EnfRecordError::DuplicateId);
+    EXPECT_EQ(status.id, 7u);
+    EXPECT_EQ(status.tag, MakeTag("meas")) << "the second record with the id is the one at fault";
 }
 
 TEST(CEnfIdCounter, RenumbersInListOrderFromTheDocumentCounter)
