@@ -435,7 +435,7 @@ void CMidiDurationEvent::SetEndEvent(CMidiDurationEndEvent* marker)
     marker->SetWrittenStartField(ClampTicks(std::int64_t{GetWrittenStart()} + m_writtenLength));
     // A marker of no measure is listed straight behind this event; one with groups is placed again after they
     // have followed it.
-    if (GetMeasure() && !marker->GetMeasure() && GetMeasure()->AddEventBehind(marker, this) && !marker->HasGroups())
+    if (GetMeasure() && !marker->GetMeasure() && GetMeasure()->AddNewEvent(marker, this) && !marker->HasGroups())
         return;
     if (GetMeasure() && marker->GetMeasure() == GetMeasure())
         GetMeasure()->InsertEventSorted(marker, this);
