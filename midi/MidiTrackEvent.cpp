@@ -469,7 +469,11 @@ bool CMidiDurationEvent::EndDeferredInMeasure(std::int32_t length, std::int32_t 
     m_endDeferred = false;
     m_length = length;
     m_writtenLength = length;
-    SetEndEvent(NewEndEvent().release());
+    // What SetEndEvent does for a new marker: made with its times, listed behind this event.
+    CMidiDurationEndEvent* marker = NewEndEvent().release();
+    m_endEvent = marker;
+    if (!GetMeasure()->AddNewEvent(marker, this))
+        GetMeasure()->InsertEventSorted(marker, this);
     return true;
 }
 
