@@ -50,14 +50,21 @@ const std::string& PitchBendPath()
     return path;
 }
 
+// Only the read is timed: the document is made before it and closed after it with the timing paused
+// (BM_CloseMidiFile times the close).
 void ReadFigures(benchmark::State& state, const std::string& path, std::int64_t events)
 {
     for (auto _ : state) {
-        CLoaded loaded;
+        state.PauseTiming();
+        auto loaded = std::make_unique<CLoaded>();
+        state.ResumeTiming();
         CMidiFileReader reader(path);
-        if (!reader.Read(loaded.midi))
+        if (!reader.Read(loaded->midi))
             state.SkipWithError("the generated file did not read");
-        benchmark::DoNotOptimize(loaded.midi->GetPartCount());
+        benchmark::DoNotOptimize(loaded->midi->GetPartCount());
+        state.PauseTiming();
+        loaded.reset();
+        state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * events);
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(std::filesystem::file_size(path)));

@@ -625,6 +625,12 @@ bool CMidiFileReader::PlaceEvent(std::int32_t tick, CTrackCursor& cursor, CMidiT
     }
     const std::int32_t offset = tick - system->GetStart();
     event->SetTimes(offset, offset);
+    // A channel event (a note among them, its end marker waiting) does nothing on attaching but being listed;
+    // meta and system events may.
+    if (event->GetStatusKind() < CMidiTrackEvent::kSysEx) {
+        measure->AddNewEvent(owned.release());
+        return true;
+    }
     return measure->AddEvent(owned.release());
 }
 

@@ -301,6 +301,22 @@ bool CMidiMeasure::AddEvent(CMidiTrackEvent* event)
         SortEvents();
         return true;
     }
+    if (ListEvent(event, event == m_anchored ? m_anchor : nullptr))
+        m_placedBehindAnchor = true;
+    return true;
+}
+
+bool CMidiMeasure::AddNewEvent(CMidiTrackEvent* event, const CMidiTrackEvent* anchor)
+{
+    if (!event || event->GetMeasure() || event->HasGroups())
+        return AddEventBehind(event, anchor);
+    // What AttachToMeasure does for such an event, without the call back through AddEvent.
+    event->SetMeasureField(this);
+    return ListEvent(event, anchor);
+}
+
+bool CMidiMeasure::ListEvent(CMidiTrackEvent* event, const CMidiTrackEvent* anchor)
+{
     if (m_events.capacity() == 0 && m_track && m_system) {
         // A track's measures mostly hold alike numbers of events: the first event of a measure makes room for
         // as many as the measure before holds, so that the list does not grow step by step up to that. Only
@@ -309,7 +325,7 @@ bool CMidiMeasure::AddEvent(CMidiTrackEvent* event)
         if (index > 0 && m_track->GetMeasureByIndex(index) == this)
             ReserveEvents(m_track->GetMeasureByIndex(index - 1)->GetEventCount());
     }
-    const CMidiTrackEvent* anchor = event == m_anchored ? m_anchor : nullptr;
+    bool placed = false;
     const auto anchorAt = anchor ? std::find(m_events.rbegin(), m_events.rend(), anchor) : m_events.rend();
     if (anchorAt != m_events.rend()) {
         // Behind the anchor and the events after it that come before the event (InsertEventSorted's place).
@@ -320,7 +336,7 @@ bool CMidiMeasure::AddEvent(CMidiTrackEvent* event)
             m_events.push_back(event);  // behind the last (a note's end marker as a file is read)
         else
             m_events.insert(at, event);
-        m_placedBehindAnchor = true;
+        placed = true;
     } else if (m_events.empty() || !EventBefore(event, m_events.back())) {
         // The list is in order: the event goes behind every event it does not come before, where a stable sort
         // of the list with the event appended would put it, found by binary search (at the end, in file order,
@@ -335,7 +351,7 @@ bool CMidiMeasure::AddEvent(CMidiTrackEvent* event)
         if (auto* end = dynamic_cast<CMidiMetaEOT*>(event))
             m_track->AdoptEndOfTrack(end);
     }
-    return true;
+    return placed;
 }
 
 bool CMidiMeasure::AddEventBehind(CMidiTrackEvent* event, const CMidiTrackEvent* anchor)

@@ -78,6 +78,11 @@ public:
     // it goes where InsertEventSorted(event, anchor) would move it, in one step. False, with the event added as
     // AddEvent adds it, when the anchor is not listed here.
     bool AddEventBehind(CMidiTrackEvent* event, const CMidiTrackEvent* anchor);
+    // AddEventBehind (AddEvent without anchor) for a new event whose class does nothing on attaching beyond
+    // being listed: a channel event, a note whose end marker waits (DeferEndEvent), an end marker. Such an event
+    // of no measure and no groups takes this measure as its owner here, without the round trip through
+    // AttachToMeasure; any other goes through AddEventBehind. Whether it went behind `anchor`.
+    bool AddNewEvent(CMidiTrackEvent* event, const CMidiTrackEvent* anchor = nullptr);
     // Takes the event out of the list and deletes it when `del` is set; an event that is not here is left alone.
     bool RemoveEvent(CMidiTrackEvent* event, bool del);
     // Moves one event (and a note's end event behind it) to its place: in front of the first event after `anchor`
@@ -155,6 +160,9 @@ protected:
 
 private:
     void CountInstrument(CMidiTrackEvent* event, bool add);
+    // Lists an event that names this measure already: behind `anchor` when that is listed (then true), else in
+    // event order; counts its instrument and adopts an end of track.
+    bool ListEvent(CMidiTrackEvent* event, const CMidiTrackEvent* anchor);
 
     CMidiTrack* m_track = nullptr;    // not owned
     CMidiSystem* m_system = nullptr;  // not owned

@@ -435,7 +435,7 @@ void CMidiDurationEvent::SetEndEvent(CMidiDurationEndEvent* marker)
     marker->SetWrittenStartField(ClampTicks(std::int64_t{GetWrittenStart()} + m_writtenLength));
     // A marker of no measure is listed straight behind this event; one with groups is placed again after they
     // have followed it.
-    if (GetMeasure() && !marker->GetMeasure() && GetMeasure()->AddEventBehind(marker, this) && !marker->HasGroups())
+    if (GetMeasure() && !marker->GetMeasure() && GetMeasure()->AddNewEvent(marker, this) && !marker->HasGroups())
         return;
     if (GetMeasure() && marker->GetMeasure() == GetMeasure())
         GetMeasure()->InsertEventSorted(marker, this);
@@ -469,7 +469,11 @@ bool CMidiDurationEvent::EndDeferredInMeasure(std::int32_t length, std::int32_t 
     m_endDeferred = false;
     m_length = length;
     m_writtenLength = length;
-    SetEndEvent(NewEndEvent().release());
+    // What SetEndEvent does for a new marker: made with its times, listed behind this event.
+    CMidiDurationEndEvent* marker = NewEndEvent().release();
+    m_endEvent = marker;
+    if (!GetMeasure()->AddNewEvent(marker, this))
+        GetMeasure()->InsertEventSorted(marker, this);
     return true;
 }
 

@@ -164,6 +164,7 @@ protected:
 
 private:
     friend class CMidiNoteGroup;  // keeps the links' groups in step with its note list
+    friend class CMidiMeasure;    // takes a new event without the round trip through AttachToMeasure
 
     // The links to note groups and views. A model holds an event for every note and note-off, and few of them
     // are made by a group, listed in one or shown by a view: the links live in a record of their own, made with

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "MidiFixture.h"
@@ -522,4 +523,74 @@ TEST(MidiControllerNames, TheStatusColumnNamesTheControllerAndNumbersAreHeldInRa
     event.SetController(64);
     EXPECT_EQ(event.GetColumnText(0, 0), "@ Damper pedal");
     EXPECT_EQ(event.GetColumnName(0), "Status");
+}
+
+// A reader lists its new events (channel events, notes whose end marker waits) without the call back through the
+// event: the list, the owners, the track's counts and the markers come out as AddEvent leaves them, events of one
+// time in the tie order and an earlier one in front. An event that is listed elsewhere already is moved as AddEvent
+// moves it.
+TEST(MidiMeasure, ANewEventIsListedAsAddEventListsIt)
+{
+    struct Made {
+        int kind;
+        std::int32_t start;
+    };
+    const Made sequence[] = {{CMidiTrackEvent::kController, 5}, {CMidiTrackEvent::kNoteOn, 5},
+                             {CMidiTrackEvent::kProgramChange, 5}, {CMidiTrackEvent::kNoteOn, 0},
+                             {CMidiTrackEvent::kPitchBend, 20}, {CMidiTrackEvent::kNoteOn, 20}};
+    auto fill = [&](CTrackDoc& f, bool asNew) {
+        CMidiInstrument* record = f.midi->GetInstrumentList().CreateInstrument();
+        std::vector<CMidiNote*> notes;
+        for (const Made& made : sequence) {
+            std::unique_ptr<CMidiTrackEvent> event;
+            if (made.kind == CMidiTrackEvent::kNoteOn) {
+                auto note = std::make_unique<CMidiNote>(f.midi->NextObjectId(), CMidiTrackEvent::kNoteOn);
+                note->SetMessageData(60 + made.start, 90);
+                note->SetInstrument(record);
+                note->DeferEndEvent();
+                notes.push_back(note.get());
+                event = std::move(note);
+            } else {
+                event = NewMidiEvent(f.midi->NextObjectId(), made.kind, 0);
+                static_cast<CMidiEvent*>(event.get())->SetInstrument(record);
+            }
+            event->SetTimes(made.start, made.start);
+            CMidiTrackEvent* added = event.release();
+            if (asNew)
+                EXPECT_FALSE(f.M(0)->AddNewEvent(added));
+            else
+                EXPECT_TRUE(f.M(0)->AddEvent(added));
+            EXPECT_EQ(added->GetMeasure(), f.M(0));
+        }
+        for (CMidiNote* note : notes) {
+            note->SetLength(10);
+            note->ReleaseEndEvent();
+        }
+        std::ostringstream listed;
+        for (const CMidiTrackEvent* event : f.M(0)->GetEvents())
+            listed << event->GetStatusKind() << "@" << event->GetStart() << "#" << event->GetId() << " ";
+        listed << "| uses " << f.track->GetChannelRecordRefCount(record) << " notes " << f.track->GetNoteRefCount(record);
+        return listed.str();
+    };
+    CTrackDoc added(1, 2);
+    CTrackDoc listed(1, 2);
+    const std::string expected = fill(added, false);
+    EXPECT_EQ(fill(listed, true), expected);
+    EXPECT_NE(expected.find("128@10"), std::string::npos) << "each note's marker listed: " << expected;
+    EXPECT_NE(expected.find("| uses 6 notes 3"), std::string::npos) << "every channel event counted: " << expected;
+
+    // Listed in the second measure already: it leaves that one, and the counts stay.
+    const std::vector<CMidiTrackEvent*>& events = listed.M(0)->GetEvents();
+    const auto control = std::find_if(events.begin(), events.end(), [](const CMidiTrackEvent* event) {
+        return event->GetStatusKind() == CMidiTrackEvent::kController;
+    });
+    ASSERT_NE(control, events.end());
+    CMidiTrackEvent* moved = *control;
+    const int uses = listed.track->GetChannelRecordRefCount(moved->GetChannelInstrument());
+    const std::size_t before = listed.M(0)->GetEvents().size();
+    listed.M(1)->AddNewEvent(moved);
+    EXPECT_EQ(moved->GetMeasure(), listed.M(1));
+    EXPECT_EQ(listed.M(0)->GetEvents().size(), before - 1);
+    EXPECT_EQ(listed.M(1)->GetEvents(), std::vector<CMidiTrackEvent*>{moved});
+    EXPECT_EQ(listed.track->GetChannelRecordRefCount(moved->GetChannelInstrument()), uses);
 }
