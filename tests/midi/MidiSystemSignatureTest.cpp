@@ -87,6 +87,12 @@ TEST(MidiSystemSignature, ASystemWhoseEventIsErasedKeepsItsMetre)
 {
     CSignatureDoc d;
     EXPECT_EQ(Signatures(*d.part), kStart);
+    // Undoing the erasure brings the event back and changes no system's values.
+    d.EraseSignatureEvent(3);
+    d.ExpectUndoRedo(kStart, "4/4/120/8 @0+480\n"
+                             "3/4/120/8 @480+360\n"
+                             "3/4/120/8 @840+360\n"
+                             "2/4/120/8 @1200+240\n");
 }
 
 TEST(MidiSystemSignature, AnAddedSystemTakesThePreviousSignatureAndChangesNoOther)
