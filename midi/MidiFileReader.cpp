@@ -538,8 +538,11 @@ CMidiSystem* CMidiFileReader::FindSystem(CMidiPart* part, std::int32_t tick, CMi
     // before any system is appended.
     const std::int64_t tracks = std::max(part->GetTrackCount(), 1);
     const CMidiSystem* last = part->GetLastSystem();
-    if (const std::int32_t lastLength = last->GetLengthTicks(); lastLength > 0 && tick >= last->GetEndTick()) {
-        const std::int64_t more = (std::int64_t{tick} - last->GetEndTick()) / lastLength + 1;
+    const std::int32_t lastLength = last->GetLengthTicks();
+    // The last system ends after its length (GetEndTick without the search for a next one).
+    if (const std::int32_t lastEnd = ClampTicks(std::int64_t{last->GetStart()} + lastLength);
+        lastLength > 0 && tick >= lastEnd) {
+        const std::int64_t more = (std::int64_t{tick} - lastEnd) / lastLength + 1;
         if (more + part->GetSystemCount() > kMaxSystems || m_measureCells + more * tracks > kMaxMeasureCells)
             return nullptr;
     }
