@@ -63,20 +63,21 @@ void CStemChunk::SetBeamTip(std::int32_t word)
 {
     const bool wasUp = GetStemLength() > 0;
     m_beamLength = LengthToTip(word);
-    // Of the tip, the notes' sides and the event's columns read only the stem's direction: with the direction
-    // kept, an event whose layout is put off keeps waiting for it and one laid out since its last change is still
-    // right. Elsewhere (editing) a tip lays the event out again, as other changes may rely on it.
+    if (m_beam && (GetStemLength() <= 0) != m_beam->IsFirstStemDown()) {
+        // Beamed from the other side: reach over this stem's own bands to the far one. A stem without bands of
+        // its own (a quarter or longer) is shortened instead, and a short one may turn.
+        std::int32_t levels = std::max(GetDurationCode() - 4, 0);
+        std::int32_t reach = levels * 375 - 188;
+        if (IsGrace())
+            reach /= 2;
+        m_beamLength = ClampWord(std::int64_t{m_beamLength} + (GetStemLength() > 0 ? reach : -reach));
+    }
+    // Of the tip, the notes' sides and the event's columns read only the stem's final direction: with the
+    // direction kept, an event whose layout is put off keeps waiting for it and one laid out since its last change
+    // is still right. Elsewhere (editing) a tip lays the event out again, as other changes may rely on it.
     const bool turned = (GetStemLength() > 0) != wasUp;
     if (turned || !(CBeamTipsKeepColumns::Active() || CDeferredEventColumns::Active()))
         ComputeNoteLayout();
-    if (!m_beam || (GetStemLength() <= 0) == m_beam->IsFirstStemDown())
-        return;
-    // Beamed from the other side: reach over this stem's own bands to the far one.
-    std::int32_t levels = std::max(GetDurationCode() - 4, 0);
-    std::int32_t reach = levels * 375 - 188;
-    if (IsGrace())
-        reach /= 2;
-    m_beamLength = ClampWord(std::int64_t{m_beamLength} + (GetStemLength() > 0 ? reach : -reach));
 }
 
 std::int32_t CStemChunk::GetStoredTipWord() const

@@ -295,6 +295,25 @@ TEST(BeamLine, AStemFittedAgainToTheSameLineStaysAsItIs)
     }
 }
 
+// A quarter in a beam has no bands of its own: beamed from the other side it is shortened by 188 units, which may
+// turn a short stem over; its heads then stand on the side of the direction it ends with.
+TEST(BeamLine, AStemTurnedByTheReachToTheFarBandLaysItsHeadsOutForItsNewDirection)
+{
+    BeamDocument doc;
+    CStemChunk* a = doc.AddStem(0, 4000, 5, 32772);
+    CStemChunk* quarter = doc.AddStem(0, 9000, 4, 32772);
+    a->SetStoredLength(1792);
+    quarter->SetStoredLength(-1792);
+    CBeamChunkData* beam = doc.Beam({a, quarter});
+    beam->SetStartPosition(Own(32780) * 256);
+    beam->SetEndPosition(Own(32772) * 256 - 100);  // just below the quarter's head: it points down
+    beam->RelayoutSegments();
+    EXPECT_FALSE(a->IsStemDown());
+    EXPECT_EQ(quarter->GetStemLength(), -100 + 188);
+    EXPECT_TRUE(quarter->HasLeftHeads()) << "the head of an up stem stands left of it";
+    EXPECT_FALSE(quarter->HasRightHeads());
+}
+
 // The same through an edit: a drag of the line's end through a chord, undone and redone, gives the stems back at the
 // same lengths and directions each time (the snapshot lays the beam out again each time it is taken).
 TEST(BeamLine, ALineDraggedThroughAChordComesBackTheSameAfterUndoAndRedo)
