@@ -314,26 +314,38 @@ TEST(BeamLine, AStemTurnedByTheReachToTheFarBandLaysItsHeadsOutForItsNewDirectio
     EXPECT_FALSE(quarter->HasRightHeads());
 }
 
-// The same through an edit: a drag of the line's end through a chord, undone and redone, gives the stems back at the
-// same lengths and directions each time (the snapshot lays the beam out again each time it is taken).
-TEST(BeamLine, ALineDraggedThroughAChordComesBackTheSameAfterUndoAndRedo)
+// The same through edits: beaming and fitting a chord the joining line passes through, then a drag of the line's
+// end through that chord, each undone and redone, give the stems back at the same lengths and directions each time
+// (the snapshot lays the beam out again each time it is taken).
+TEST(BeamLine, ALineThroughAChordComesBackTheSameAfterUndoAndRedo)
 {
     BeamDocument doc;
     CStemChunk* a = doc.AddStem(0, 4000, 5, 32772);
-    CStemChunk* chord = doc.AddStem(0, 9000, 6, 32768);
-    chord->AddNote(doc.NewId(), Own(32778));
+    CStemChunk* chord = doc.AddStem(0, 9000, 6, 32776);
+    chord->AddNote(doc.NewId(), Own(32790));  // across the line a join starts from, 16 steps up
+    chord->SetStoredLength(-1792);
     CStemChunk* b = doc.AddStem(0, 14000, 5, 32774);
-    CBeamChunkData* beam = doc.Beam({a, chord, b});
-    doc.CheckEdit([&] { beam->FitStems(doc.Transaction()); });
-    const std::string fitted = doc.State();
+    const std::string fitted = doc.CheckEdit([&] {
+        CBeamChunkData* made = CreateBeamDataWithUndo(doc.Transaction(), &doc.StaffAt());
+        made->AssociateAndFitWithUndo(doc.Transaction(), {a, chord, b});
+    });
+    CBeamChunkData* beam = chord->GetBeam();
+    ASSERT_NE(beam, nullptr);
+    EXPECT_EQ(chord->GetTopWord(false), beam->GetStartWord()) << "turned up, it ends on the horizontal line";
+    EXPECT_EQ(chord->GetBottomWord(false), Own(32776) * 256) << "from its far note";
     EXPECT_EQ(doc.State(), fitted) << "a second layout changes nothing";
-    // The end dragged down to the chord's middle: the line now passes between the chord's notes.
+
+    // The end dragged down: the line now passes between the chord's notes.
     const std::string dragged =
         doc.CheckEdit([&] { beam->SetEndPositionWithUndo(doc.Transaction(), Own(32770) * 256); });
-    EXPECT_EQ(chord->GetStemLength(), 1) << "the stem spans the chord, keeping its stored direction";
+    EXPECT_EQ(chord->GetStemLength(), -562) << "the chord keeps its stored direction and reaches the far band";
     EXPECT_EQ(b->GetStemLength(), Own(32770) * 256 - Own(32774) * 256 - 187) << "the last stem turned under the line";
     EXPECT_EQ(doc.State(), dragged);
     EXPECT_TRUE(doc.Stack().Undo());
+    EXPECT_EQ(doc.State(), fitted);
+    EXPECT_TRUE(doc.Stack().Undo());
+    EXPECT_EQ(chord->GetBeam(), nullptr);
+    EXPECT_TRUE(doc.Stack().Redo());
     EXPECT_EQ(doc.State(), fitted);
     EXPECT_TRUE(doc.Stack().Redo());
     EXPECT_EQ(doc.State(), dragged);
