@@ -27,6 +27,22 @@ int CountNotes(const CMeasure& measure)
     return notes;
 }
 
+// The chunks the staff's first stem writes after itself, up to its first note head.
+std::vector<TSeen> ChunksAfterTheStem(const std::vector<TSeen>& staff)
+{
+    std::vector<TSeen> after;
+    bool seen = false;
+    for (const TSeen& each : staff) {
+        if (each.id == "stem")
+            seen = true;
+        else if (each.id == "note")
+            break;
+        else if (seen)
+            after.push_back(each);
+    }
+    return after;
+}
+
 } // namespace
 
 TEST(NiffExportDataTest, PagesSystemsAndStavesNestInFileOrder)
@@ -327,17 +343,7 @@ TEST(NiffExportDataTest, MarksOrnamentsAndTremoloFollowTheirStem)
     marks.bytes[7] = 3;   // tremolo strokes
     stem->SetArticulations(marks);
     stem->SetFermata(-1);
-    const std::vector<TSeen> staff = ExportStaff(doc);
-    std::vector<TSeen> after;
-    bool seen = false;
-    for (const TSeen& each : staff) {
-        if (each.id == "stem")
-            seen = true;
-        else if (each.id == "note")
-            break;
-        else if (seen)
-            after.push_back(each);
-    }
+    const std::vector<TSeen> after = ChunksAfterTheStem(ExportStaff(doc));
     ASSERT_EQ(Ids(after), "artc artc artc ornm ornm acdl tmlo");
     const struct {
         int shape;
@@ -386,17 +392,7 @@ TEST(NiffExportDataTest, EachStemMarkGetsTheShapeOfItsSymbolAndComesBack)
         if (c.accidentalByte != 0)
             marks.bytes[c.accidentalByte] = c.accidental;
         stem->SetArticulations(marks);
-        const std::vector<TSeen> staff = ExportStaff(doc);
-        std::vector<TSeen> after;
-        bool seen = false;
-        for (const TSeen& each : staff) {
-            if (each.id == "stem")
-                seen = true;
-            else if (each.id == "note")
-                break;
-            else if (seen)
-                after.push_back(each);
-        }
+        const std::vector<TSeen> after = ChunksAfterTheStem(ExportStaff(doc));
         ASSERT_EQ(Ids(after), std::string(c.chunk) + (c.accidentalByte != 0 ? " acdl" : ""));
         EXPECT_EQ(after[0].Short(0), c.shape);
         EXPECT_EQ(after[0].Tag(22)->GetBytes().at(1), 1) << "above";
