@@ -232,7 +232,7 @@ TEST(BeamLine, AGraceEighthFromTheOtherSideIsLengthenedByHalf)
     EXPECT_EQ(b->GetStemLength(), Own(32780) * 256 - Own(32790) * 256 - 93);
 }
 
-// A chord of two notes (a sixth apart, so no heads change sides) between two single eighths on a horizontal line:
+// A chord of two notes six steps apart (no heads change sides) between two single eighths on a horizontal line:
 // the stem reaches the line from the chord's far note, whichever way it was stored, and the same tip given again
 // leaves it as it is. A line that passes between the chord's notes lets no tip lie on it: the chord keeps its
 // stored direction and its stem spans the chord, crossing the line.
