@@ -4,7 +4,8 @@
 // notes of measure 2 again. A MIDI file: a right click on a row's name renames the track, Select by Time and
 // Tracks' "Select All" marks everything, Velocities and Durations halves the velocities and doubles the lengths;
 // a double click in the ruler over measure 2 sets its metre, key and tempo, View > File Settings... the default
-// tempo; the saved file read back holds all of it.
+// tempo; the saved file read back holds all of it. Erasing a MIDI file's time-signature event saves the bars it
+// leaves.
 
 #include <filesystem>
 #include <string>
@@ -272,4 +273,47 @@ TEST(MidiEditsProgram, ANotesChannelIsChangedInItsEventDialog)
             (note->GetChannel() == 3 ? moved : kept) += 1;
     EXPECT_EQ(moved, 1) << log.toStdString();
     EXPECT_EQ(kept, 50) << log.toStdString();
+}
+
+// Erasing the time-signature event of a MIDI file's second measure (3/4 after 4/4): Select by Time and Tracks with
+// the master track over measure 2, Erase, Save. The bars that followed the 3/4 follow the 4/4 before it, and the
+// saved file read back gives the same bars: every note still opens its measure and every measure is 4/4.
+TEST(MidiEditsProgram, ErasingATimeSignatureEventSavesTheBarsItLeaves)
+{
+    e2e::ProgramHome home("midi-erase-metre");
+    const fs::path path = home.Folder() / "metre.mid";
+    {
+        testsupport::SmallMidiFile file(120);
+        file.Meter(0, 4, 4);
+        file.Meter(480, 3, 4);
+        const int track = file.AddTrack("Tune", 0, 0);
+        for (const std::int32_t start : {0, 480, 840, 1200})
+            file.AddNote(track, 60, start, 60);
+        file.EndOfTrack(1560);
+        ASSERT_TRUE(file.WriteTo(path));
+    }
+    const QString steps = QStringLiteral(
+        "dialog=20611@21010:0+21006:2:1:0000+21007:2:2:0000+1;menu=22458;menu=57632;menu=57603;state");
+    QString log;
+    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(path.string())}, steps, log, kMidiEditsTimeoutMs))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: dialog 20611")) << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: menu 57632 found=1 enabled=1")) << log.toStdString();
+
+    CMidi midi;
+    CMidiFileReader reader(path.string());
+    ASSERT_TRUE(reader.Read(&midi));
+    const CMidiPart* part = midi.GetPart(0);
+    for (int s = 0; s < part->GetSystemCount(); ++s) {
+        const CMidiSystem* system = part->GetSystem(s);
+        EXPECT_EQ(system->GetNumerator(), 4) << "measure " << s + 1;
+        EXPECT_EQ(system->GetDenominator(), 4) << "measure " << s + 1;
+        EXPECT_EQ(system->GetTimeSignatureEvent() != nullptr, s == 0) << "measure " << s + 1;
+    }
+    const std::vector<const CMidiNote*> notes = FirstPieces(*part->GetTrack(1));
+    ASSERT_EQ(notes.size(), 4u) << log.toStdString();
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        EXPECT_EQ(notes[i]->GetSystem()->GetIndex(), static_cast<int>(i)) << "note " << i;
+        EXPECT_EQ(notes[i]->GetStart(), 0) << "note " << i << " opens its measure";
+    }
 }
