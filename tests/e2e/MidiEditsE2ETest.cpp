@@ -7,6 +7,7 @@
 // tempo; the saved file read back holds all of it. Erasing a MIDI file's time-signature event saves the bars it
 // leaves.
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -316,4 +317,53 @@ TEST(MidiEditsProgram, ErasingATimeSignatureEventSavesTheBarsItLeaves)
         EXPECT_EQ(notes[i]->GetSystem()->GetIndex(), static_cast<int>(i)) << "note " << i;
         EXPECT_EQ(notes[i]->GetStart(), 0) << "note " << i << " opens its measure";
     }
+}
+
+// An insert paste before a MIDI file's change to 3/4: the two notes of measure 1 (a quarter apart) are copied, then
+// Paste Special inserts them at measure 2. The 3/4 change is pushed into the measure after it and the saved file
+// holds the metre where the model moved it: measures 1 and 2 in 4/4, 3/4 from measure 3, and every note where the
+// insertion put it.
+TEST(MidiEditsProgram, AnInsertPasteSavesTheTimeSignatureWhereItMoved)
+{
+    e2e::ProgramHome home("midi-insert-metre");
+    const fs::path path = home.Folder() / "insert.mid";
+    {
+        testsupport::SmallMidiFile file(120);
+        file.Meter(0, 4, 4);
+        file.Meter(480, 3, 4);
+        const int track = file.AddTrack("Tune", 0, 0);
+        for (const std::int32_t start : {0, 240, 480, 840, 1200})
+            file.AddNote(track, 60, start, 60);
+        file.EndOfTrack(1560);
+        ASSERT_TRUE(file.WriteTo(path));
+    }
+    // Track 1 over measure 1, Copy; Paste Special at 2:1:0000 with "Insert" (the fourth placement), Save.
+    const QString steps = QStringLiteral(
+        "dialog=20611@21010:1+21006:1:1:0000+21007:1:4:0000+1;menu=22458;menu=57634;"
+        "dialog=20610@20993:2:1:0000+21010:1+1;menu=22457;menu=57603;state");
+    QString log;
+    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(path.string())}, steps, log, kMidiEditsTimeoutMs))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: dialog 20610")) << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: menu 22457 found=1 enabled=1")) << log.toStdString();
+
+    CMidi midi;
+    CMidiFileReader reader(path.string());
+    ASSERT_TRUE(reader.Read(&midi));
+    const CMidiPart* part = midi.GetPart(0);
+    std::string metres;
+    for (int s = 0; s < std::min(part->GetSystemCount(), 4); ++s) {
+        const CMidiSystem* system = part->GetSystem(s);
+        metres += std::to_string(system->GetNumerator()) + "/" + std::to_string(system->GetDenominator()) +
+                  (system->GetTimeSignatureEvent() ? "* " : " ");
+    }
+    EXPECT_EQ(metres, "4/4* 4/4 3/4* 3/4 ") << log.toStdString();
+    // Each note as measure:offset: measure 1 as it was; the copies at the start of measure 2 and a quarter after,
+    // where the note that opened measure 2 now stands too; the notes that opened measures 3 and 4 a quarter on.
+    std::vector<std::string> places;
+    for (const CMidiNote* note : FirstPieces(*part->GetTrack(1)))
+        places.push_back(std::to_string(note->GetSystem()->GetIndex() + 1) + ":" + std::to_string(note->GetStart()));
+    std::sort(places.begin(), places.end());
+    EXPECT_EQ(places, (std::vector<std::string>{"1:0", "1:240", "2:0", "2:240", "2:240", "3:240", "4:240"}))
+        << log.toStdString();
 }
