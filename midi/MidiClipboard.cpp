@@ -93,6 +93,19 @@ std::vector<CMidiTrackEvent*> EventsFrom(const CMidiTrack* track, std::int32_t f
     return events;
 }
 
+// Where a time signature moved to a tick lands: it stands at the start of a system, so at the start of the system
+// the tick falls in, or of the next one when the tick lies past that system's middle (as a file read places it).
+std::int32_t SignatureLanding(const CMidiPart& part, std::int32_t tick)
+{
+    const CMidiSystem* system = part.FindSystemAt(tick, false);
+    if (!system)
+        return tick;
+    const CMidiSystem* next = system->GetNext();
+    if (next && std::int64_t{tick} - system->GetStart() > system->GetLengthTicks() / 2)
+        return next->GetStart();
+    return system->GetStart();
+}
+
 // Moves a note to an absolute tick and gives its chain a new played length.
 bool MoveNote(COperationTransaction& transaction, CMidiNote* note, std::int32_t tick, std::int32_t length)
 {
@@ -335,11 +348,15 @@ bool CMidiClipboard::Paste(CMidiPart* part, int count, std::int32_t position, in
             return false;
     }
     m_transaction = transaction;
+    m_movedSignatures.clear();
     transaction->Begin(kStepPaste);
     bool done = MapTracks(part, firstTrack, oneTrack, newTracks) && PrepareTarget(part, position, length, mode) &&
                 MapInstruments(part);
     for (int copy = 0; copy < count && done; ++copy)
         done = PasteCopy(Clamp32(position + Scale(m_length) * copy));
+    // Only now do the lengths change: the copies were placed at the ticks the gap was opened with.
+    done = done && SettleMovedSignatures();
+    m_movedSignatures.clear();
     if (done)
         transaction->End();
     else {
@@ -505,9 +522,15 @@ bool CMidiClipboard::OpenGap(CMidiTrack* track, std::int32_t at, std::int32_t le
         }
         bool done = true;
         if (start >= at) {
-            const std::int32_t target = Clamp32(start + length);
-            done = note ? MoveNote(*m_transaction, note, target, note->GetTiedChainDuration(0))
-                        : event->MoveToTime(*m_transaction, target);
+            std::int32_t target = Clamp32(start + length);
+            if (CMidiSystem* from = dynamic_cast<CMidiTimeSignature*>(event) ? event->GetSystem() : nullptr) {
+                m_movedSignatures.push_back({event, from, from->GetTimeSignatureValues()});
+                target = SignatureLanding(*track->GetPart(), target);
+            }
+            if (note)
+                done = MoveNote(*m_transaction, note, target, note->GetTiedChainDuration(0));
+            else
+                done = event->GetAbsoluteTime() == target || event->MoveToTime(*m_transaction, target);
         } else if (note) {
             // Sounds across the position: cut there, the rest follows the gap.
             const std::int32_t rest = Clamp32(end - at);
@@ -517,6 +540,20 @@ bool CMidiClipboard::OpenGap(CMidiTrack* track, std::int32_t at, std::int32_t le
                    InsertCopyAt(*m_transaction, *note, into, target - into->GetSystem()->GetStart(), rest);
         }
         if (!done)
+            return false;
+    }
+    return true;
+}
+
+bool CMidiClipboard::SettleMovedSignatures()
+{
+    // Earliest first: each system left behind follows what the systems before it have become.
+    for (auto moved = m_movedSignatures.rbegin(); moved != m_movedSignatures.rend(); ++moved) {
+        CMidiSystem* landed = moved->event->GetSystem();
+        if (!landed || landed->GetScorePartner())
+            continue;  // a score's twin takes its signatures from the score
+        if (!moved->from->FollowPreviousTimeSignature(*m_transaction) ||
+            !landed->TakeTimeSignature(*m_transaction, moved->values))
             return false;
     }
     return true;

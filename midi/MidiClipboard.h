@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -9,6 +10,7 @@ class CMidi;
 class CMidiInstrument;
 class CMidiMeasure;
 class CMidiPart;
+class CMidiSystem;
 class CMidiTrack;
 class CMidiTrackEvent;
 class COperationTransaction;
@@ -64,6 +66,10 @@ private:
     bool PrepareTarget(CMidiPart* part, std::int32_t position, std::int64_t length, int mode);
     bool ClearSpan(CMidiTrack* track, std::int32_t from, std::int32_t to);
     bool OpenGap(CMidiTrack* track, std::int32_t at, std::int32_t length);
+    // After an insert: each system a moved time-signature event left follows the signature before it, and each
+    // system one landed in takes the values the event stood for, so that the systems change their signature
+    // where the events now stand (as the file written then reads back).
+    bool SettleMovedSignatures();
     bool MapInstruments(CMidiPart* part);
     bool PasteCopy(std::int32_t position);
     // Ticks of the clipboard in the target's division (a quarter note stays a quarter note).
@@ -80,4 +86,12 @@ private:
     std::int32_t m_targetDivision = 0;
     COperationTransaction* m_transaction = nullptr;  // not owned: the target document's, during an operation
     std::vector<CMidiMeasure*> m_touched;            // not owned
+    // The time-signature events an insert moved later, earliest last, with the system each stood in and the
+    // values it stood for there; the pointers are not owned and kept only during the paste.
+    struct TMovedSignature {
+        CMidiTrackEvent* event;
+        CMidiSystem* from;
+        std::array<int, 4> values;
+    };
+    std::vector<TMovedSignature> m_movedSignatures;
 };

@@ -6,6 +6,7 @@
 #include "midi/MidiEventChange.h"
 #include "midi/MidiMetaEvent.h"
 #include "midi/MidiSignatureEvents.h"
+#include "midi/MidiSystem.h"
 #include "midi/MidiTrack.h"
 #include "undo/MidiEventChangeOps.h"
 #include "undo/MidiEventOps.h"
@@ -53,6 +54,16 @@ bool DeleteEventWithValues(COperationTransaction& transaction, CMidiTrackEvent* 
     if (!event || !event->IsPlaced())
         return false;
     CMidiTrack* track = event->GetTrack();
+    // A system loses its own signature with its time-signature event and follows the one before it, as the file
+    // written now reads back; undo gives it its own values again before the event comes back.
+    CMidiSystem* signatureSystem = dynamic_cast<CMidiTimeSignature*>(event) ? event->GetSystem() : nullptr;
+    const auto deleteEvent = [&] {
+        if (!transaction.Add(std::make_unique<COpMidiEventDel>(event)))
+            return false;
+        if (track)
+            track->UpdateEndOfTrack(transaction, false);
+        return !signatureSystem || signatureSystem->FollowPreviousTimeSignature(transaction);
+    };
     if (auto* note = dynamic_cast<CMidiNote*>(event)) {
         // The later pieces of the chain go with the length; undo lays them out again.
         if (!transaction.Add(std::make_unique<COpMidiEventDurationChg>(note, 0)))
@@ -60,13 +71,8 @@ bool DeleteEventWithValues(COperationTransaction& transaction, CMidiTrackEvent* 
     }
     // The instrument and the values are kept only for undo; a transaction that records nothing (the MIDI side of
     // an edit of a score's twin, which the score then rebuilds) goes straight to the deletion.
-    if (!transaction.RecordsUndo()) {
-        if (!transaction.Add(std::make_unique<COpMidiEventDel>(event)))
-            return false;
-        if (track)
-            track->UpdateEndOfTrack(transaction, false);
-        return true;
-    }
+    if (!transaction.RecordsUndo())
+        return deleteEvent();
     if (event->GetChannelInstrument() &&
         !transaction.Add(std::make_unique<COpMidiEventInstrChg>(event, event->GetChannelInstrument())))
         return false;
@@ -75,9 +81,5 @@ bool DeleteEventWithValues(COperationTransaction& transaction, CMidiTrackEvent* 
         return false;
     if (std::unique_ptr<CAtomOperation> values = KeepValues(*event); values && !transaction.Add(std::move(values)))
         return false;
-    if (!transaction.Add(std::make_unique<COpMidiEventDel>(event)))
-        return false;
-    if (track)
-        track->UpdateEndOfTrack(transaction, false);
-    return true;
+    return deleteEvent();
 }

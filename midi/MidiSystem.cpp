@@ -333,6 +333,22 @@ CMidiTrackEvent* CMidiSystem::SetTimeSignatureWithUndo(COperationTransaction& tr
     return GetTimeSignatureEvent();
 }
 
+bool CMidiSystem::FollowPreviousTimeSignature(COperationTransaction& transaction)
+{
+    if (GetScorePartner() || GetTimeSignatureEvent())
+        return true;
+    const CMidiSystem* previous = GetPrevious();
+    return TakeTimeSignature(transaction, previous ? previous->GetTimeSignatureValues() : kDefaultTimeSignature);
+}
+
+bool CMidiSystem::TakeTimeSignature(COperationTransaction& transaction, const TimeSignatureValues& values)
+{
+    if (values == GetTimeSignatureValues())
+        return true;
+    return transaction.Add(
+        std::make_unique<COpMidiTimeSignatureChg>(this, values[0], values[1], values[2], values[3]));
+}
+
 CMidiTrackEvent* CMidiSystem::GetKeySignatureForTrack(int index) const
 {
     if (!m_part || index < 0 || index >= m_part->GetTrackCount())

@@ -70,6 +70,8 @@ public:
 
     // Time signature: numerator, denominator, clocks per click, thirty-seconds per quarter.
     using TimeSignatureValues = std::array<int, 4>;
+    // What a new system and a file without a time-signature event start with.
+    static constexpr TimeSignatureValues kDefaultTimeSignature{4, 4, 120, 8};
     TimeSignatureValues GetTimeSignatureValues() const
     {
         return {m_numerator, m_denominator, m_clocks, m_thirtySeconds};
@@ -90,6 +92,14 @@ public:
     CMidiTrackEvent* SetTimeSignature(COperationTransaction& transaction, int numerator, int denominator);
     CMidiTrackEvent* SetTimeSignatureWithUndo(COperationTransaction& transaction, int numerator, int denominator,
                                               int clocks, int thirtySeconds);
+    // With undo: a system without a time-signature event of its own takes the signature of the system before it
+    // (4/4 for the first), as a file read back gives it, and so do the systems after it up to the next one with
+    // its own event. Nothing for a system with its own event, one that already has those values, or the twin of a
+    // score column (the column's signature rules there). False when the change fails.
+    bool FollowPreviousTimeSignature(COperationTransaction& transaction);
+    // With undo: this system and the ones after it up to the next with a time-signature event of their own take
+    // the values (nothing when they are already this system's). False when the change fails.
+    bool TakeTimeSignature(COperationTransaction& transaction, const TimeSignatureValues& values);
 
     // Key signatures, per track: the key-signature event in force at this system's end on track `index` (else
     // the first one of this system's measure of that track); null when there is none or no such track.

@@ -4,9 +4,12 @@
 // notes of measure 2 again. A MIDI file: a right click on a row's name renames the track, Select by Time and
 // Tracks' "Select All" marks everything, Velocities and Durations halves the velocities and doubles the lengths;
 // a double click in the ruler over measure 2 sets its metre, key and tempo, View > File Settings... the default
-// tempo; the saved file read back holds all of it.
+// tempo; the saved file read back holds all of it. Erasing a MIDI file's time-signature event saves the bars it
+// leaves.
 
+#include <algorithm>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -272,4 +275,84 @@ TEST(MidiEditsProgram, ANotesChannelIsChangedInItsEventDialog)
             (note->GetChannel() == 3 ? moved : kept) += 1;
     EXPECT_EQ(moved, 1) << log.toStdString();
     EXPECT_EQ(kept, 50) << log.toStdString();
+}
+
+namespace {
+
+// A saved MIDI file read back: the metre of each of its first four measures ("*" where it has its own event) and
+// each note of track 1 as measure:offset, in order.
+struct CSavedMetres {
+    std::string metres;
+    std::vector<std::string> places;
+};
+
+// Writes a MIDI file of division 120 in 4/4 that changes to 3/4 at measure 2 (tick 480), with a track of short
+// notes at the starts and every track ending at 1560; runs the steps on it (they save it) and reads it back.
+void EditMetreFile(const std::string& name, std::initializer_list<std::int32_t> starts, const QString& steps,
+                   CSavedMetres& saved, QString& log)
+{
+    e2e::ProgramHome home(name);
+    const fs::path path = home.Folder() / (name + ".mid");
+    testsupport::SmallMidiFile file(120);
+    file.Meter(0, 4, 4);
+    file.Meter(480, 3, 4);
+    const int track = file.AddTrack("Tune", 0, 0);
+    for (const std::int32_t start : starts)
+        file.AddNote(track, 60, start, 60);
+    file.EndOfTrack(1560);
+    ASSERT_TRUE(file.WriteTo(path));
+    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(path.string())}, steps, log, kMidiEditsTimeoutMs))
+        << log.toStdString();
+
+    CMidi midi;
+    CMidiFileReader reader(path.string());
+    ASSERT_TRUE(reader.Read(&midi));
+    const CMidiPart* part = midi.GetPart(0);
+    for (int s = 0; s < std::min(part->GetSystemCount(), 4); ++s) {
+        const CMidiSystem* system = part->GetSystem(s);
+        saved.metres += std::to_string(system->GetNumerator()) + "/" + std::to_string(system->GetDenominator()) +
+                        (system->GetTimeSignatureEvent() ? "* " : " ");
+    }
+    for (const CMidiNote* note : FirstPieces(*part->GetTrack(1)))
+        saved.places.push_back(std::to_string(note->GetSystem()->GetIndex() + 1) + ":" +
+                               std::to_string(note->GetStart()));
+    std::sort(saved.places.begin(), saved.places.end());
+}
+
+}  // namespace
+
+// Erasing the time-signature event of a MIDI file's second measure (3/4 after 4/4): Select by Time and Tracks with
+// the master track over measure 2, Erase, Save. The bars that followed the 3/4 follow the 4/4 before it, and the
+// saved file read back gives the same bars: every measure is 4/4 and every note still opens its measure.
+TEST(MidiEditsProgram, ErasingATimeSignatureEventSavesTheBarsItLeaves)
+{
+    CSavedMetres saved;
+    QString log;
+    EditMetreFile("midi-erase-metre", {0, 480, 840, 1200},
+                  QStringLiteral("dialog=20611@21010:0+21006:2:1:0000+21007:2:2:0000+1;menu=22458;menu=57632;"
+                                 "menu=57603;state"),
+                  saved, log);
+    EXPECT_TRUE(log.contains("driver: menu 57632 found=1 enabled=1")) << log.toStdString();
+    EXPECT_EQ(saved.metres, "4/4* 4/4 4/4 4/4 ") << log.toStdString();
+    EXPECT_EQ(saved.places, (std::vector<std::string>{"1:0", "2:0", "3:0", "4:0"})) << log.toStdString();
+}
+
+// An insert paste before a MIDI file's change to 3/4: the two notes of measure 1 (a half note apart) are copied,
+// then Paste Special inserts them at measure 2 ("Insert", the fourth placement). The 3/4 change is pushed into the
+// measure after it and the saved file holds the metre where the model moved it: measures 1 and 2 in 4/4, 3/4 from
+// measure 3, and every note where the insertion put it.
+TEST(MidiEditsProgram, AnInsertPasteSavesTheTimeSignatureWhereItMoved)
+{
+    CSavedMetres saved;
+    QString log;
+    EditMetreFile("midi-insert-metre", {0, 240, 480, 840, 1200},
+                  QStringLiteral("dialog=20611@21010:1+21006:1:1:0000+21007:1:4:0000+1;menu=22458;menu=57634;"
+                                 "dialog=20610@20993:2:1:0000+21010:1+1;menu=22457;menu=57603;state"),
+                  saved, log);
+    EXPECT_TRUE(log.contains("driver: menu 22457 found=1 enabled=1")) << log.toStdString();
+    EXPECT_EQ(saved.metres, "4/4* 4/4 3/4* 3/4 ") << log.toStdString();
+    // Measure 1 as it was; the copies at the start of measure 2 and a half note after, where the note that opened
+    // measure 2 now stands too; the notes that opened measures 3 and 4 a half note on.
+    EXPECT_EQ(saved.places, (std::vector<std::string>{"1:0", "1:240", "2:0", "2:240", "2:240", "3:240", "4:240"}))
+        << log.toStdString();
 }
