@@ -15,19 +15,22 @@
 
 namespace {
 
-// The bytes of a stem's marks record.
+// The bytes of a stem's marks record, as the score draws and plays them: byte 5 is the sign without a stroke
+// (upper neighbour, MusicXML "inverted-mordent"), byte 6 the sign with a stroke (lower neighbour, "mordent");
+// byte 13 holds the accidental of the upper auxiliary note, byte 14 that of the lower one. Byte 9 (sforzato,
+// sforzando) is a dynamic, not the strong accent, and has no articulation element.
 enum MarkByte : std::size_t {
     kStaccatoByte = 0,
     kAccentByte = 1,
+    kStrongAccentByte = 2,
     kTurnByte = 3,
     kTenutoByte = 4,
-    kMordentByte = 5,
-    kInvertedMordentByte = 6,
+    kInvertedMordentByte = 5,
+    kMordentByte = 6,
     kTremoloByte = 7,
     kBowingByte = 8,
-    kStrongAccentByte = 9,
-    kLowerAccidentalByte = 13,
-    kUpperAccidentalByte = 14,
+    kUpperAccidentalByte = 13,
+    kLowerAccidentalByte = 14,
 };
 
 constexpr std::uint8_t kUpBow = 0xFE;

@@ -93,8 +93,8 @@ void ApplyStemProperties(CScoreEditor& editor, CDurationChunk& duration, CNoteCh
         }
         if (stem && values.ornament != CStemPropDlg::kNoOrnament) {
             CStemArticulations record = stem->GetArticulations();
-            record.bytes[14] = static_cast<std::int8_t>(CStemPropDlg::AccidentalIndexToFlag(values.up));
-            record.bytes[13] = static_cast<std::int8_t>(CStemPropDlg::AccidentalIndexToFlag(values.down));
+            record.bytes[13] = static_cast<std::int8_t>(CStemPropDlg::AccidentalIndexToFlag(values.up));
+            record.bytes[14] = static_cast<std::int8_t>(CStemPropDlg::AccidentalIndexToFlag(values.down));
             if (!(record == stem->GetArticulations()))
                 stem->SetArticulationsWithUndo(transaction, record);
         }

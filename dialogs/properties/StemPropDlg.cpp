@@ -158,14 +158,16 @@ CStemPropDlg::TValues CStemPropDlg::Fill(CDurationChunk& duration, CNoteChunk* n
         values.halfBeamShown = code >= 5;
         values.halfBeamEnabled = code >= 5 && !stem->IsGrace();
         const auto& bytes = stem->GetArticulations().bytes;
+        // Byte 5 is the sign without a stroke, whose accidental (byte 13) stands above it; byte 6 the sign with
+        // a stroke, whose accidental (byte 14) stands below. A turn has both.
         if (bytes[3] != 0)
             values.ornament = kTurn;
         else if (bytes[6] != 0)
-            values.ornament = kUpOnly;
-        else if (bytes[5] != 0)
             values.ornament = kDownOnly;
-        values.up = AccidentalFlagToIndex(bytes[14]);
-        values.down = AccidentalFlagToIndex(bytes[13]);
+        else if (bytes[5] != 0)
+            values.ornament = kUpOnly;
+        values.up = AccidentalFlagToIndex(bytes[13]);
+        values.down = AccidentalFlagToIndex(bytes[14]);
         values.tabs.push_back(TabOf(kStaccato, bytes[0] != 0, stem->GetParam(CStemChunk::kParamStaccatoOption)));
         values.tabs.push_back(TabOf(kTenuto, bytes[4] != 0, stem->GetParam(CStemChunk::kParamTenutoOption)));
         values.tabs.push_back(

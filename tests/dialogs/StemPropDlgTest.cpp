@@ -130,6 +130,41 @@ TEST_F(StemPropDialog, TabsShowTheirPercentagesAndTheFermataRunsReversed)
     EXPECT_EQ(app.GetSettingInt(1066), 50) << "the fermata was not";
 }
 
+// The ornament's accidentals: "Up" is the accidental drawn above the sign (byte 13), "Down" the one drawn below
+// (byte 14). The sign without a stroke (byte 5) has only the one above, the sign with a stroke (byte 6) only the
+// one below, a turn (byte 3) both.
+TEST_F(StemPropDialog, OrnamentAccidentalsShowTheSideTheyAreDrawnOn)
+{
+    struct Case {
+        const char* what;
+        std::size_t byte;
+        const char* caption;
+        bool upShown;
+        bool downShown;
+    };
+    for (const Case& c : {Case{"turn", 3, "Turn accidentals:", true, true},
+                          Case{"sign without a stroke", 5, "Mordent accidental:", true, false},
+                          Case{"sign with a stroke", 6, "Mordent accidental:", false, true}}) {
+        CStemChunk stem(1, 4, 0);
+        CNoteChunk* note = stem.AddNote(2, kMiddleLine);
+        CStemArticulations marks = stem.GetArticulations();
+        marks.bytes[c.byte] = -1;
+        marks.bytes[13] = static_cast<std::int8_t>(CNoteChunk::kFlat);
+        marks.bytes[14] = static_cast<std::int8_t>(CNoteChunk::kSharp);
+        stem.SetArticulations(marks);
+        CStemPropDlg dialog(CStemPropDlg::Fill(stem, note));
+        const auto& group = RequiredControl<QGroupBox>(dialog, CStemPropDlg::kOrnamentGroup);
+        const auto& up = RequiredControl<QComboBox>(dialog, CStemPropDlg::kUp);
+        const auto& down = RequiredControl<QComboBox>(dialog, CStemPropDlg::kDown);
+        EXPECT_FALSE(group.isHidden()) << c.what;
+        EXPECT_EQ(group.title(), c.caption) << c.what;
+        EXPECT_EQ(!up.isHidden(), c.upShown) << c.what;
+        EXPECT_EQ(!down.isHidden(), c.downShown) << c.what;
+        EXPECT_EQ(up.currentText(), "Flat") << c.what;
+        EXPECT_EQ(down.currentText(), "Sharp") << c.what;
+    }
+}
+
 TEST_F(StemPropDialog, AccentDefaultsComeFromTheSettingAndResetStoresAtOnce)
 {
     app.SetSettingInt(1065, 0x80 | 60);

@@ -8,8 +8,16 @@
 
 #include <gtest/gtest.h>
 
+#include "notation/NoteChunk.h"
+#include "notation/StemChunk.h"
+#include "notation/TimeSignatureChunk.h"
+#include "notation/VeBaseChunk.h"
+#include "notation/VerticalEventChunk.h"
+#include "score/Measure.h"
 #include "score/Part.h"
 #include "score/Score.h"
+#include "score/Staff.h"
+#include "score/System.h"
 #include "score/SystemManager.h"
 #include "shell/Parlivento4Doc.h"
 #include "tests/e2e/ProgramRunner.h"
@@ -74,6 +82,96 @@ TEST(AppCommandsProgram, SaveAsWritesEachScorePartAsNiffAndTheWholeScoreAsFfin)
     const CSystemManager& grid = *back.GetScore()->GetPart(0)->GetSystemManager();
     EXPECT_EQ(grid.GetStaffCount(), 2);
     EXPECT_EQ(grid.GetSystemCount(), 4);
+}
+
+// Save As MusicXML from the running program: each chord's mark and the accidental of its auxiliary note come out
+// as the element of the sign the score shows, on its side.
+TEST(AppCommandsProgram, SaveAsMusicXmlWritesEachOrnamentAndAccentOfTheScore)
+{
+    e2e::ProgramHome home("save-as-musicxml");
+    const fs::path out = home.Folder() / "out";
+    fs::create_directories(out);
+    const fs::path score = home.Folder() / "marks.enf";
+    {
+        struct Mark {
+            std::size_t byte;
+            std::int8_t value;
+            std::int8_t upper;  // accidental of the upper auxiliary note
+            std::int8_t lower;  // accidental of the lower auxiliary note
+        };
+        constexpr auto kSharp = static_cast<std::int8_t>(CNoteChunk::kSharp);
+        constexpr auto kFlat = static_cast<std::int8_t>(CNoteChunk::kFlat);
+        constexpr auto kNatural = static_cast<std::int8_t>(CNoteChunk::kNatural);
+        const Mark marks[] = {{5, -1, kSharp, kFlat}, {6, 1, kSharp, kFlat}, {2, -1, 0, 0}, {3, 1, kNatural, kSharp}};
+        CScore ornaments;
+        ornaments.SetTitle("Marks");
+        CPart* part = scoretest::AddGridPart(ornaments, 1, 1);
+        CSystemManager& grid = *part->GetSystemManager();
+        auto next = [&ornaments] { return ornaments.GetIdCounter().fetch_add(1) + 1; };
+        grid.NewTimeSignature(next(), grid.GetSystem(0))->SetValues(4, 4, false);
+        grid.LinkTimeSignatures();
+        CMeasure* measure = grid.GetStaff(0)->GetMeasure(0);
+        for (std::size_t beat = 0; beat < std::size(marks); ++beat) {
+            auto* event = new CVerticalEventChunk(next());
+            event->SetPosition(2000 + static_cast<std::int32_t>(beat) * 7000);
+            measure->AddChunk(event);
+            auto* stem = new CStemChunk(next(), 4, 0);
+            event->AddVoiceChunk(stem, 0);
+            stem->AddNote(next(), kStaffPartOwn | 32772);
+            CStemArticulations record = stem->GetArticulations();
+            record.bytes[marks[beat].byte] = marks[beat].value;
+            record.bytes[13] = marks[beat].upper;
+            record.bytes[14] = marks[beat].lower;
+            stem->SetArticulations(record);
+        }
+        ASSERT_TRUE(ornaments.SaveEnfFile(score.string()));
+    }
+    const QString dir = QString::fromStdString(out.string());
+    const QString log = e2e::DriveProgram(home, {QString::fromStdString(score.string())}, "file=" + dir + "/x.xml=3",
+                                          "command=57604;state", kAppCommandsTimeoutMs);
+    EXPECT_EQ(log.count("driver: command 57604 enabled=1 done=1"), 1) << log.toStdString();
+    EXPECT_TRUE(log.contains("unscripted 0")) << log.toStdString();
+    std::vector<fs::path> written;
+    for (const auto& entry : fs::directory_iterator(out))
+        written.push_back(entry.path());
+    ASSERT_EQ(written.size(), 1u) << "one part, one file";
+    EXPECT_EQ(written[0].extension(), ".xml");
+    const std::string xml = testsupport::FileText(written[0]);
+
+    // The notes in order; within each, the listed texts in order.
+    std::vector<std::string> notes;
+    for (std::size_t at = xml.find("<note>"); at != std::string::npos; at = xml.find("<note>", at + 1))
+        notes.push_back(xml.substr(at, xml.find("</note>", at) - at));
+    ASSERT_EQ(notes.size(), 4u) << xml;
+    const std::vector<std::vector<std::string>> expected = {
+        {"<inverted-mordent placement=\"above\"/>", "<accidental-mark>sharp</accidental-mark>"},
+        {"<mordent placement=\"below\"/>", "<accidental-mark>flat</accidental-mark>"},
+        {"<articulations>", "<strong-accent placement=\"above\"/>"},
+        {"<turn placement=\"below\"/>", "<accidental-mark placement=\"above\">natural</accidental-mark>",
+         "<accidental-mark placement=\"below\">sharp</accidental-mark>"},
+    };
+    for (std::size_t n = 0; n < notes.size(); ++n) {
+        std::size_t from = 0;
+        for (const std::string& text : expected[n]) {
+            const std::size_t found = notes[n].find(text, from);
+            EXPECT_NE(found, std::string::npos) << "note " << n + 1 << " lacks " << text << " in\n" << notes[n];
+            from = found == std::string::npos ? from : found + text.size();
+        }
+    }
+    // Each mordent writes only its own accidental; the turn both.
+    auto accidentalMarks = [](const std::string& note) {
+        int count = 0;
+        for (std::size_t at = note.find("<accidental-mark"); at != std::string::npos;
+             at = note.find("<accidental-mark", at + 1))
+            ++count;
+        return count;
+    };
+    EXPECT_EQ(accidentalMarks(notes[0]), 1);
+    EXPECT_EQ(accidentalMarks(notes[1]), 1);
+    EXPECT_EQ(accidentalMarks(notes[2]), 0);
+    EXPECT_EQ(accidentalMarks(notes[3]), 2);
+    EXPECT_EQ(notes[0].find("<mordent"), std::string::npos) << "the sign without a stroke only";
+    EXPECT_EQ(notes[1].find("<inverted-mordent"), std::string::npos) << "the sign with a stroke only";
 }
 
 TEST(AppCommandsProgram, TheTaskWindowGreysWhatCannotBeDoneAndStaysOpenWhenItIsClicked)

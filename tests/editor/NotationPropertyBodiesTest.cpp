@@ -21,7 +21,9 @@
 #include "notation/HairpinChunk.h"
 #include "notation/LongChunk.h"
 #include "notation/LongChunkEnd.h"
+#include "notation/NoteChunk.h"
 #include "notation/SlurChunkData.h"
+#include "notation/StemChunk.h"
 #include "notation/KeySignatureChunk.h"
 #include "notation/TempoSymbolChunk.h"
 #include "notation/TimeSignatureChunk.h"
@@ -29,6 +31,7 @@
 #include "notation/TupletChunkData.h"
 #include "notation/VerticalEventChunk.h"
 #include "dialogs/properties/StaffPropDlg.h"
+#include "dialogs/properties/StemPropDlg.h"
 #include "render/LayoutRect.h"
 #include "render/PageStaff.h"
 #include "render/PageSystem.h"
@@ -327,6 +330,35 @@ TEST_F(NotationPropertyBodiesTest, ASlurWithNoneKeptForFutureFilesStoresItsPerce
     EXPECT_EQ(app.GetSettingInt(1027), 158);
     EXPECT_EQ(slur->GetExtendDuration(), 30);
     EXPECT_TRUE(slur->IsExtendOff());
+}
+
+// A turn's accidentals chosen in the note dialog land on the side the score draws them: "Up" above the sign
+// (byte 13), "Down" below it (byte 14), in one step that undo takes back.
+TEST_F(NotationPropertyBodiesTest, TurnAccidentalsChosenUpAndDownLandAboveAndBelow)
+{
+    doc.Transaction().Begin(44010);
+    CVerticalEventChunk* event =
+        CreateVerticalEventWithUndo(doc.Transaction(), Part(0).GetSystemManager()->GetStaff(0)->GetMeasure(1), 8000);
+    doc.Transaction().End();
+    CStemChunk* stem = InsertStemWithEditor(*editor, event, kQuarterCode, kMiddleLine);
+    ASSERT_NE(stem, nullptr);
+    CStemArticulations marks = stem->GetArticulations();
+    marks.bytes[3] = -1;  // turn above
+    stem->SetArticulations(marks);
+    bodies.script = [](QDialog& dialog) {
+        platform::FindControl<QComboBox>(&dialog, CStemPropDlg::kUp)->setCurrentText("Flat");
+        platform::FindControl<QComboBox>(&dialog, CStemPropDlg::kDown)->setCurrentText("Sharp");
+        dialog.accept();
+        return true;
+    };
+    const std::size_t steps = Steps();
+    EXPECT_TRUE(Edit("note", stem->GetNote(0)));
+    EXPECT_EQ(Steps(), steps + 1);
+    EXPECT_EQ(static_cast<std::uint8_t>(stem->GetArticulations().bytes[13]), CNoteChunk::kFlat);
+    EXPECT_EQ(static_cast<std::uint8_t>(stem->GetArticulations().bytes[14]), CNoteChunk::kSharp);
+    ASSERT_TRUE(doc.Stack().Undo());
+    EXPECT_EQ(stem->GetArticulations().bytes[13], 0);
+    EXPECT_EQ(stem->GetArticulations().bytes[14], 0);
 }
 
 // A tempo word with "Back to default" checked follows its type's default: it is stored with tempo 0.

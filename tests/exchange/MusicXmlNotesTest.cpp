@@ -374,12 +374,13 @@ TEST(MusicXmlNotesTest, TrillsOrnamentsArticulationsFermatasAndArpeggios)
     marks.bytes[1] = -1;  // accent above
     marks.bytes[3] = -1;  // turn above
     marks.bytes[4] = 1;   // tenuto below
-    marks.bytes[5] = 1;   // mordent below
+    marks.bytes[5] = 1;   // inverted mordent below
     marks.bytes[7] = 3;   // tremolo strokes
     marks.bytes[8] = -2;  // up bow
-    marks.bytes[9] = 1;   // strong accent
-    marks.bytes[13] = static_cast<std::int8_t>(CNoteChunk::kFlat);
-    marks.bytes[14] = static_cast<std::int8_t>(CNoteChunk::kSharp);
+    marks.bytes[2] = 1;   // strong accent below
+    marks.bytes[9] = 1;   // sforzato: a dynamic, no articulation element
+    marks.bytes[13] = static_cast<std::int8_t>(CNoteChunk::kFlat);   // upper auxiliary note
+    marks.bytes[14] = static_cast<std::int8_t>(CNoteChunk::kSharp);  // lower auxiliary note
     marked->SetArticulations(marks);
     marked->SetFermata(static_cast<std::int8_t>(0x81));
     builder.WithTransaction([&](COperationTransaction& transaction) {
@@ -398,12 +399,14 @@ TEST(MusicXmlNotesTest, TrillsOrnamentsArticulationsFermatasAndArpeggios)
     const XmlNode& notations = notes[0]->Child("notations");
     EXPECT_EQ(notations.ChildNames(), (Names{"ornaments", "technical", "articulations", "fermata", "arpeggiate"}));
     EXPECT_EQ(notations.Child("ornaments").ChildNames(),
-              (Names{"turn", "accidental-mark", "accidental-mark", "mordent", "accidental-mark", "tremolo"}));
+              (Names{"turn", "accidental-mark", "accidental-mark", "inverted-mordent", "accidental-mark", "tremolo"}));
     const auto accidentalMarks = notations.Child("ornaments").Children("accidental-mark");
+    ASSERT_EQ(accidentalMarks.size(), 3u);
     EXPECT_EQ(notations.Child("ornaments").Child("turn").Attr("placement"), "above");
-    EXPECT_EQ(accidentalMarks[0]->text + " " + accidentalMarks[0]->Attr("placement"), "sharp above");
-    EXPECT_EQ(accidentalMarks[1]->text + " " + accidentalMarks[1]->Attr("placement"), "flat below");
-    EXPECT_EQ(notations.Child("ornaments").Child("mordent").Attr("placement"), "below");
+    EXPECT_EQ(accidentalMarks[0]->text + " " + accidentalMarks[0]->Attr("placement"), "flat above");
+    EXPECT_EQ(accidentalMarks[1]->text + " " + accidentalMarks[1]->Attr("placement"), "sharp below");
+    EXPECT_EQ(notations.Child("ornaments").Child("inverted-mordent").Attr("placement"), "below");
+    EXPECT_EQ(accidentalMarks[2]->text, "flat");
     EXPECT_FALSE(accidentalMarks[2]->HasAttr("placement"));
     EXPECT_EQ(notations.Child("ornaments").ChildText("tremolo"), "3");
     EXPECT_TRUE(notations.Child("technical").Has("up-bow"));
@@ -432,6 +435,89 @@ TEST(MusicXmlNotesTest, TrillsOrnamentsArticulationsFermatasAndArpeggios)
     const auto single = measures[1]->Children("note");
     ASSERT_EQ(single.size(), 1u);
     EXPECT_EQ(single[0]->Child("notations").Child("ornaments").ChildNames(), (Names{"trill-mark"}));
+}
+
+// Each mark of a stem's record alone, above and below: the element it becomes, its placement and the accidental
+// marks of its auxiliary notes. Bytes 13 and 14 hold the upper and lower accidentals; the cases with both set show
+// that each ornament takes its own.
+TEST(MusicXmlNotesTest, EachStemMarkAloneBecomesItsOwnElement)
+{
+    constexpr std::int8_t kAbove = -1;
+    constexpr std::int8_t kBelow = 1;
+    constexpr auto kFlat = static_cast<std::int8_t>(CNoteChunk::kFlat);
+    constexpr auto kSharp = static_cast<std::int8_t>(CNoteChunk::kSharp);
+    constexpr auto kNatural = static_cast<std::int8_t>(CNoteChunk::kNatural);
+    struct Case {
+        const char* what;
+        std::size_t byte;
+        std::int8_t value;
+        std::int8_t upper;  // byte 13
+        std::int8_t lower;  // byte 14
+        const char* group;  // the child of "notations", "" for none
+        Names content;      // the group's children: name, placement and text
+    };
+    const Case cases[] = {
+        {"staccato above", 0, kAbove, 0, 0, "articulations", {"staccato above"}},
+        {"staccato below", 0, kBelow, 0, 0, "articulations", {"staccato below"}},
+        {"accent above", 1, kAbove, 0, 0, "articulations", {"accent above"}},
+        {"accent below", 1, kBelow, 0, 0, "articulations", {"accent below"}},
+        {"strong accent above", 2, kAbove, 0, 0, "articulations", {"strong-accent above"}},
+        {"strong accent below", 2, kBelow, 0, 0, "articulations", {"strong-accent below"}},
+        {"tenuto above", 4, kAbove, 0, 0, "articulations", {"tenuto above"}},
+        {"tenuto below", 4, kBelow, 0, 0, "articulations", {"tenuto below"}},
+        {"turn above", 3, kAbove, kFlat, kSharp, "ornaments",
+         {"turn above", "accidental-mark above flat", "accidental-mark below sharp"}},
+        {"turn below", 3, kBelow, 0, kNatural, "ornaments", {"turn below", "accidental-mark below natural"}},
+        {"turn without accidentals", 3, kAbove, 0, 0, "ornaments", {"turn above"}},
+        {"inverted mordent above", 5, kAbove, kSharp, kFlat, "ornaments",
+         {"inverted-mordent above", "accidental-mark sharp"}},
+        {"inverted mordent below", 5, kBelow, kNatural, 0, "ornaments",
+         {"inverted-mordent below", "accidental-mark natural"}},
+        {"inverted mordent, lower accidental only", 5, kAbove, 0, kFlat, "ornaments", {"inverted-mordent above"}},
+        {"mordent above", 6, kAbove, kSharp, kFlat, "ornaments", {"mordent above", "accidental-mark flat"}},
+        {"mordent below", 6, kBelow, 0, kNatural, "ornaments", {"mordent below", "accidental-mark natural"}},
+        {"mordent, upper accidental only", 6, kBelow, kSharp, 0, "ornaments", {"mordent below"}},
+        {"tremolo", 7, 2, 0, 0, "ornaments", {"tremolo 2"}},
+        {"down bow", 8, -1, 0, 0, "technical", {"down-bow above"}},
+        {"up bow", 8, -2, 0, 0, "technical", {"up-bow above"}},
+        {"sforzato", 9, 1, 0, 0, "", {}},
+        {"sforzando", 9, 2, 0, 0, "", {}},
+    };
+    auto describe = [](const XmlNode& element) {
+        std::string text = element.name;
+        if (element.HasAttr("placement"))
+            text += " " + element.Attr("placement");
+        if (!element.text.empty())
+            text += " " + element.text;
+        return text;
+    };
+    for (const Case& c : cases) {
+        ScoreBuilder builder;
+        CPart* part = builder.AddPart(1, 1);
+        CMeasure& measure = builder.Measure(*part, 0, 0);
+        CStemChunk* stem = builder.AddChord(measure, 2000, 3, 0, {OwnStaffWord(4)});
+        CStemArticulations marks = stem->GetArticulations();
+        marks.bytes[c.byte] = c.value;
+        marks.bytes[13] = c.upper;
+        marks.bytes[14] = c.lower;
+        stem->SetArticulations(marks);
+        const FirstMeasure result = ExportFirstMeasure(builder, *part);
+        ASSERT_EQ(result.notes.size(), 1u) << c.what;
+        const XmlNode& note = *result.notes[0];
+        if (*c.group == '\0') {
+            EXPECT_FALSE(note.Has("notations")) << c.what;
+            continue;
+        }
+        if (!note.Has("notations")) {
+            ADD_FAILURE() << c.what << ": no notations";
+            continue;
+        }
+        EXPECT_EQ(note.Child("notations").ChildNames(), (Names{c.group})) << c.what;
+        Names content;
+        for (const XmlNode& element : note.Child("notations").Child(c.group).children)
+            content.push_back(describe(element));
+        EXPECT_EQ(content, c.content) << c.what;
+    }
 }
 
 TEST(MusicXmlNotesTest, GlissandoAndFermataOfARest)
