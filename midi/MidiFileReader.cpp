@@ -375,7 +375,7 @@ bool CMidiFileReader::ReadChannelEvent(CTrackCursor& cursor, int status)
                 stack.pop_back();
                 --m_openNoteCount;
                 open->SetOffVelocity(kind == CMidiTrackEvent::kNoteOff ? velocity : 64, false);
-                if (!EndOpenNote(open, t, cursor))
+                if (!EndOpenNote(open, t - open->GetAbsoluteTime(), cursor))
                     return DropTrack(cursor);
             }
             return true;
@@ -466,7 +466,7 @@ bool CMidiFileReader::ReadMetaEvent(CTrackCursor& cursor, int type)
                         continue;
                     }
                     (*note)->SetOffVelocity((*note)->GetVelocity(), false);
-                    ended = EndOpenNote(*note, t, cursor) && ended;
+                    ended = EndOpenNote(*note, t - (*note)->GetAbsoluteTime(), cursor) && ended;
                     note = stack.erase(note);
                     --m_openNoteCount;
                 }
@@ -613,15 +613,9 @@ bool CMidiFileReader::PlaceEvent(std::int32_t tick, CTrackCursor& cursor, CMidiT
     return measure->AddEvent(owned.release());
 }
 
-bool CMidiFileReader::EndOpenNote(CMidiNote* note, std::int32_t endTick, const CTrackCursor& cursor)
+bool CMidiFileReader::EndOpenNote(CMidiNote* note, std::int32_t duration, const CTrackCursor& cursor)
 {
-    // The note's start is its system's start plus its offset (as GetAbsoluteTime works it out); the system is
-    // asked once for both.
-    CMidiMeasure* measure = note->GetMeasure();
-    const CMidiSystem* system = measure ? measure->GetSystem() : nullptr;
-    const std::int32_t duration =
-        endTick - ClampTicks(std::int64_t{system ? system->GetStart() : 0} + note->GetStart());
-    if (EndInOwnMeasure(note, duration, system, cursor))
+    if (EndInOwnMeasure(note, duration, cursor))
         return true;
     const bool ended = SetOpenNoteLength(note, duration);
     // A note that keeps no length keeps a marker of none.
@@ -629,9 +623,10 @@ bool CMidiFileReader::EndOpenNote(CMidiNote* note, std::int32_t endTick, const C
     return ended;
 }
 
-bool CMidiFileReader::EndInOwnMeasure(CMidiNote* note, std::int32_t duration, const CMidiSystem* system,
-                                      const CTrackCursor& cursor)
+bool CMidiFileReader::EndInOwnMeasure(CMidiNote* note, std::int32_t duration, const CTrackCursor& cursor)
 {
+    const CMidiMeasure* measure = note->GetMeasure();
+    const CMidiSystem* system = measure ? measure->GetSystem() : nullptr;
     if (duration < 0 || !system)
         return false;
     // The length of the system of the cursor's time is known while no meta event may have changed it.

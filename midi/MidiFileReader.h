@@ -95,16 +95,15 @@ private:
     CMidiSystem* FindCursorSystemAgain(std::int32_t tick, CTrackCursor& cursor);
     CMidiMeasure* FindMeasure(std::int32_t tick, CTrackCursor& cursor);
     bool PlaceEvent(std::int32_t tick, CTrackCursor& cursor, CMidiTrackEvent* event);
-    // Gives the open note the length up to `endTick` and its end marker; false, leaving it without length, when
-    // its pieces would pass the budget.
+    // Gives the open note its length and its end marker; false, leaving it without length, when its pieces would
+    // pass the budget.
     // The cursor is the one whose event ends the note: while the system of its time is known, a note that ends in
     // its own measure takes the short way.
-    bool EndOpenNote(CMidiNote* note, std::int32_t endTick, const CTrackCursor& cursor);
+    bool EndOpenNote(CMidiNote* note, std::int32_t duration, const CTrackCursor& cursor);
     // The short way for a note that makes no piece (it ends in its measure or on its barline): its length and
     // marker are set at once, with what SetOpenNoteLength would count; one held over a single barline is passed
     // to EndInNextMeasure. False, changing nothing, for any other.
-    bool EndInOwnMeasure(CMidiNote* note, std::int32_t duration, const CMidiSystem* system,
-                         const CTrackCursor& cursor);
+    bool EndInOwnMeasure(CMidiNote* note, std::int32_t duration, const CTrackCursor& cursor);
     // The short way for a note held over one barline into the next system, already there, where it ends
     // (`rest` ticks into it): its two pieces and marker at once. False, changing nothing, for any other.
     bool EndInNextMeasure(CMidiNote* note, std::int32_t duration, const CMidiSystem* system, std::int64_t rest);
