@@ -169,6 +169,22 @@ CMidiNote::CMidiNote(std::int32_t id, int pitch, int velocity, std::int32_t star
     SetLengths(length, length);
 }
 
+CMidiNote::CMidiNote(std::int32_t id, CMidiInstrument* instrument, int key, int velocity, std::int32_t start)
+    : CMidiDurationEvent(id, kNoteOff)
+{
+    SetStatusKind(kNoteOn);
+    SetStartField(start);
+    SetWrittenStartField(start);
+    m_pitch = Byte7(key);
+    m_velocity = Byte7(velocity);
+    m_writtenVelocity = m_velocity;
+    // A note of no measure and no links counts on its record alone (as SetInstrument does for it).
+    m_instrument = instrument;
+    if (instrument)
+        instrument->AddUse(true);
+    DeferEndEvent();
+}
+
 CMidiNote::~CMidiNote()
 {
     LeavePerformanceChain();
@@ -249,9 +265,21 @@ void CMidiNote::SetMessageData(int key, int velocity)
 
 std::unique_ptr<CMidiTrackEvent> CMidiNote::Clone() const
 {
+    // What CopyFrom and SetLengths come to for a new note (no measure, no end marker, no links): the fields are
+    // copied and the note counts on its record. A tie chain laid out across measures makes a piece this way.
     auto copy = std::make_unique<CMidiNote>(GetId(), kNoteOn);
-    copy->CopyFrom(*this);
-    copy->SetLengths(GetLength(), GetWrittenLength());
+    copy->m_pitch = m_pitch;
+    copy->m_velocity = m_velocity;
+    copy->m_writtenVelocity = m_writtenVelocity;
+    copy->m_offVelocity = m_offVelocity;
+    copy->m_writtenOffVelocity = m_writtenOffVelocity;
+    copy->m_voice = m_voice;
+    copy->SetStartField(GetStart());
+    copy->SetWrittenStartField(GetWrittenStart());
+    copy->SetLengthFields(GetLength(), GetWrittenLength());
+    copy->m_instrument = m_instrument;
+    if (m_instrument)
+        m_instrument->AddUse(true);
     return copy;
 }
 

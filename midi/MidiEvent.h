@@ -52,6 +52,10 @@ public:
     CMidiNote(std::int32_t id, std::int32_t status);
     CMidiNote(std::int32_t id, const CMidiNote& source);
     CMidiNote(std::int32_t id, int pitch, int velocity, std::int32_t start, std::int32_t length);
+    // A note as a file reader makes it from a note-on: `key` struck with `velocity` on `instrument`, `start` ticks
+    // into the measure it goes to next, its end marker deferred until its length is known (DeferEndEvent). The
+    // same note as one made for the status, given the instrument and the message's data and then its times.
+    CMidiNote(std::int32_t id, CMidiInstrument* instrument, int key, int velocity, std::int32_t start);
     ~CMidiNote() override;
 
     // The channel-event side of the note (the note cannot derive from both bases).

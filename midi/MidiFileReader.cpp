@@ -380,15 +380,15 @@ bool CMidiFileReader::ReadChannelEvent(CTrackCursor& cursor, int status)
             }
             return true;
         }
-        auto note = std::make_unique<CMidiNote>(m_target->NextObjectId(), kind);
-        note->SetInstrument(instrument);
-        note->SetMessageData(data[0], data[1]);
         // The note-off marker waits for the note's length (one placement instead of a zero-length marker moved
-        // later); its id is drawn where placing the note would have drawn it.
-        note->DeferEndEvent();
-        CMidiNote* placed = note.release();
-        if (!PlaceEvent(t, cursor, placed))
-            return false;
+        // later); its id is drawn where placing the note would have drawn it. A note does nothing on attaching
+        // but being listed, and is made with its time in the measure that takes it.
+        const std::int32_t id = m_target->NextObjectId();
+        CMidiMeasure* measure = FindMeasure(t, cursor);
+        if (!measure || !measure->GetSystem())
+            return Fail(0);
+        auto* placed = new CMidiNote(id, instrument, data[0], velocity, t - measure->GetSystem()->GetStart());
+        measure->AddNewEvent(placed);
         placed->ReserveEndEventId(m_target->NextObjectId());
         stack.push_back(placed);
         ++m_openNoteCount;
@@ -625,7 +625,8 @@ bool CMidiFileReader::EndOpenNote(CMidiNote* note, std::int32_t duration, const 
 
 bool CMidiFileReader::EndInOwnMeasure(CMidiNote* note, std::int32_t duration, const CTrackCursor& cursor)
 {
-    const CMidiSystem* system = note->GetSystem();
+    const CMidiMeasure* measure = note->GetMeasure();
+    const CMidiSystem* system = measure ? measure->GetSystem() : nullptr;
     if (duration < 0 || !system)
         return false;
     // The length of the system of the cursor's time is known while no meta event may have changed it.
@@ -635,7 +636,7 @@ bool CMidiFileReader::EndInOwnMeasure(CMidiNote* note, std::int32_t duration, co
     if (end < length)
         return note->EndDeferredInMeasure(duration, static_cast<std::int32_t>(length));
     if (end > length)
-        return false;
+        return EndInNextMeasure(note, duration, system, end - length);
     // A note that ends on the barline makes no piece either, but its end lies in the next system, which counts
     // towards the budget of pieces; only a next system that is already there and holds the end is taken here.
     const CMidiSystem* next = system->GetNext();
@@ -644,6 +645,22 @@ bool CMidiFileReader::EndInOwnMeasure(CMidiNote* note, std::int32_t duration, co
     const std::int64_t pieces = std::max(next->GetIndex() - system->GetIndex(), 0);
     if (m_notePieces + pieces > m_notePieceBudget ||
         !note->EndDeferredInMeasure(duration, static_cast<std::int32_t>(length)))
+        return false;
+    m_notePieces += pieces;
+    return true;
+}
+
+bool CMidiFileReader::EndInNextMeasure(CMidiNote* note, std::int32_t duration, const CMidiSystem* system,
+                                       std::int64_t rest)
+{
+    // The end lies inside the next system (not on its end, which FindSystem would take for the start of one
+    // more): one piece, counted against the budget as SetOpenNoteLength counts it.
+    const CMidiSystem* next = system->GetNext();
+    if (!next || next->GetStart() != std::int64_t{system->GetStart()} + system->GetLengthTicks() ||
+        rest >= next->GetLengthTicks())
+        return false;
+    const std::int64_t pieces = std::max(next->GetIndex() - system->GetIndex(), 0);
+    if (m_notePieces + pieces > m_notePieceBudget || !note->EndDeferredInNextMeasure(duration))
         return false;
     m_notePieces += pieces;
     return true;

@@ -101,8 +101,12 @@ private:
     // its own measure takes the short way.
     bool EndOpenNote(CMidiNote* note, std::int32_t duration, const CTrackCursor& cursor);
     // The short way for a note that makes no piece (it ends in its measure or on its barline): its length and
-    // marker are set at once, with what SetOpenNoteLength would count. False, changing nothing, for any other.
+    // marker are set at once, with what SetOpenNoteLength would count; one held over a single barline is passed
+    // to EndInNextMeasure. False, changing nothing, for any other.
     bool EndInOwnMeasure(CMidiNote* note, std::int32_t duration, const CTrackCursor& cursor);
+    // The short way for a note held over one barline into the next system, already there, where it ends
+    // (`rest` ticks into it): its two pieces and marker at once. False, changing nothing, for any other.
+    bool EndInNextMeasure(CMidiNote* note, std::int32_t duration, const CMidiSystem* system, std::int64_t rest);
     bool SetOpenNoteLength(CMidiNote* note, std::int32_t duration);
     // Gives the notes still open their end markers (of no length).
     void ReleaseOpenNotes();

@@ -469,11 +469,60 @@ bool CMidiDurationEvent::EndDeferredInMeasure(std::int32_t length, std::int32_t 
     m_endDeferred = false;
     m_length = length;
     m_writtenLength = length;
-    // What SetEndEvent does for a new marker: made with its times, listed behind this event.
-    CMidiDurationEndEvent* marker = NewEndEvent().release();
+    // What SetEndEvent does for a new marker: made with its times, listed behind this event. The marker takes
+    // the id NewEndEvent would give it (this event is the first piece of its chain, having no other).
+    std::int32_t id = m_freedEndId;
+    m_freedEndId = 0;
+    if (id == 0) {
+        CMidi* midi = GetMidi();
+        id = midi ? midi->NextObjectId() : 0;
+    }
+    auto* marker = new CMidiDurationEndEvent(id, this);
     m_endEvent = marker;
     if (!GetMeasure()->AddNewEvent(marker, this))
         GetMeasure()->InsertEventSorted(marker, this);
+    return true;
+}
+
+bool CMidiDurationEvent::EndDeferredInNextMeasure(std::int32_t length)
+{
+    CMidiMeasure* measure = GetMeasure();
+    CMidiTrack* track = measure ? measure->GetTrack() : nullptr;
+    if (!m_endDeferred || m_endEvent || m_nextPiece || m_previousPiece || !track || !track->GetPart() ||
+        !m_pieceIds.empty() || length < 0)
+        return false;
+    const std::int64_t room = std::max<std::int64_t>(0, std::int64_t{measure->GetLengthTicks()} - GetStart());
+    const std::int64_t rest = length - room;
+    CMidiMeasure* next = rest > 0 ? track->GetNextMeasure(measure) : nullptr;
+    if (!next || !next->GetSystem() || rest > next->GetLengthTicks() ||
+        std::int64_t{GetAbsoluteTime()} + length > std::int64_t{next->GetSystem()->GetStart()} + next->GetLengthTicks())
+        return false;
+    std::unique_ptr<CMidiTrackEvent> copy = Clone();
+    auto* piece = copy && copy->HasDuration() ? static_cast<CMidiDurationEvent*>(copy.get()) : nullptr;
+    if (!piece)
+        return false;
+    copy.release();
+    // The steps of SetNoteLength for one barline, in its order of ids: the marker (its reserved id), the piece.
+    m_endDeferred = false;
+    CMidiDurationEndEvent* marker = NewEndEvent().release();
+    marker->m_event = nullptr;
+    m_length = static_cast<std::int32_t>(room);
+    m_writtenLength = m_length;
+    CMidi* midi = track->GetMidi();
+    m_pieceIds.push_back(midi ? midi->NextObjectId() : 0);
+    piece->SetId(m_pieceIds[0]);
+    piece->SetStartField(0);
+    piece->SetWrittenStartField(0);
+    piece->m_length = static_cast<std::int32_t>(rest);
+    piece->m_writtenLength = piece->m_length;
+    // A new piece does nothing on attaching but being listed; the chain is linked without the marker's
+    // hand-overs, which wait for the marker hung on the last piece below.
+    next->AddNewEvent(piece);
+    m_nextPiece = piece;
+    piece->m_previousPiece = this;
+    piece->SetEndEvent(marker);
+    marker->SetSourceNote(this);
+    marker->CMidiTrackEvent::SetWrittenStart(0);
     return true;
 }
 

@@ -239,6 +239,11 @@ public:
     // `measureLength`) and has no tie chain: sets both lengths and hangs the deferred marker behind the event in one
     // step, as CMidiTrack::SetNoteLength would. False, changing nothing, when any of that does not hold.
     bool EndDeferredInMeasure(std::int32_t length, std::int32_t measureLength);
+    // For the same reader, when the note is held over one barline and ends inside the next measure of its track
+    // (whose system the part already has): lays out the tie chain of two pieces and hangs the deferred marker on
+    // the second, with the ids, lengths and list places CMidiTrack::SetNoteLength gives. False, changing nothing,
+    // when any of that does not hold.
+    bool EndDeferredInNextMeasure(std::int32_t length);
 
     CMidiDurationEvent* GetPreviousPiece() const { return m_previousPiece; }
     CMidiDurationEvent* GetNextPiece() const { return m_nextPiece; }
@@ -254,6 +259,12 @@ public:
 
 protected:
     void LeaveClosingModel() override;
+    // Sets both lengths and nothing else: for a new event that has no measure and no end marker yet.
+    void SetLengthFields(std::int32_t length, std::int32_t writtenLength)
+    {
+        m_length = length;
+        m_writtenLength = writtenLength;
+    }
 
 private:
     friend class CMidiDurationEndEvent;

@@ -17,6 +17,7 @@
 #include <sstream>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "MidiFixture.h"
@@ -838,6 +839,87 @@ TEST(MidiFileReader, NotesEndingInTheirBarOnItsLineOrBeyondIt)
               "| n60/96@0#3 x60@96#4 n62/192@96#5 x62@288#6| n64/288@0#11|"
               " n64/124@0#19 n65/264@24#17 x64<@124#12 x65@288#18| eot@128#25");
     EXPECT_EQ(ListOrder(*part->GetTrack(2), firstId), "||| eot@288#24|") << "the note-off of 65 is no event";
+}
+
+namespace {
+
+// Everything the layout of a note's tie chain sets, event by event of a track: measure, id, played and written
+// start, for a piece its lengths, neighbours and marker, for a marker its owner and the chain's first note.
+std::string ChainLayout(const CMidiTrack& track)
+{
+    const auto id = [](const CMidiTrackEvent* event) { return event ? event->GetId() : 0; };
+    std::ostringstream out;
+    for (int m = 0; m < track.GetMeasureCount(); ++m)
+        for (const CMidiTrackEvent* event : track.GetMeasureByIndex(m)->GetEvents()) {
+            out << m << ":" << event->GetId() << "@" << event->GetStart() << "/" << event->GetWrittenStart();
+            if (const auto* piece = dynamic_cast<const CMidiDurationEvent*>(event))
+                out << " len " << piece->GetLength() << "/" << piece->GetWrittenLength() << " prev "
+                    << id(piece->GetPreviousPiece()) << " next " << id(piece->GetNextPiece()) << " end "
+                    << id(piece->GetEndEvent());
+            if (const auto* end = dynamic_cast<const CMidiDurationEndEvent*>(event))
+                out << " of " << id(end->GetOwnerEvent()) << " from " << id(end->GetSourceNote());
+            out << "; ";
+        }
+    return out.str();
+}
+
+}  // namespace
+
+// A note held over barlines is laid out by the reader as the track lays out a note's length: laying the same length
+// out again through the track keeps every piece, id, time, length and the marker. Bars of 384 ticks; the note
+// starts at 200 and ends just past the barline, inside the next bar, a tick before its end, on its end (the bar
+// after it is needed for the marker) or two barlines on; another note of the track sounds in the next bar.
+TEST(MidiFileReader, NotesHeldOverBarlinesAreLaidOutAsTheTrackLaysThemOut)
+{
+    const auto delta = [](std::uint32_t ticks) {
+        // Two bytes for every delta time (a leading 0x80 is allowed).
+        return Bytes{static_cast<std::uint8_t>(0x80 | (ticks >> 7)), static_cast<std::uint8_t>(ticks & 0x7F)};
+    };
+    struct Case {
+        std::uint32_t end;
+        int pieces;
+    };
+    for (const Case c : {Case{385, 2}, Case{500, 2}, Case{767, 2}, Case{768, 2}, Case{900, 3}}) {
+        SCOPED_TRACE("note from 200 to " + std::to_string(c.end));
+        std::vector<std::pair<std::uint32_t, Bytes>> events{{200, {0x90, 60, 100}}, {390, {0x90, 62, 90}},
+                                                           {391, {0x80, 62, 0}}, {c.end, {0x80, 60, 33}}};
+        std::stable_sort(events.begin(), events.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        events.push_back({events.back().first, {0xFF, 0x2F, 0}});
+        Bytes track;
+        std::uint32_t now = 0;
+        for (const auto& [tick, message] : events) {
+            const Bytes wait = delta(tick - now);
+            track.insert(track.end(), wait.begin(), wait.end());
+            track.insert(track.end(), message.begin(), message.end());
+            now = tick;
+        }
+        CMidiDoc doc;
+        ASSERT_TRUE(ReadTracks(doc, "held-" + std::to_string(c.end), {{0, 0xFF, 0x2F, 0}, track}));
+        CMidiTrack& read = *doc.midi->GetPart(0)->GetTrack(1);
+        const std::vector<const CMidiNote*> notes = NotesOf(read);
+        ASSERT_EQ(notes.size(), 2u);
+        auto* held = const_cast<CMidiNote*>(notes[0]);
+        ASSERT_EQ(held->GetKey(), 60);
+        int pieces = 0;
+        for (const CMidiDurationEvent* piece = held; piece; piece = piece->GetNextPiece()) {
+            EXPECT_EQ(piece->GetWrittenLength(), piece->GetLength());
+            ++pieces;
+        }
+        EXPECT_EQ(pieces, c.pieces);
+        EXPECT_EQ(held->GetChainLength(0), static_cast<std::int32_t>(c.end - 200));
+        const CMidiDurationEndEvent* marker = held->GetLastPiece()->GetEndEvent();
+        ASSERT_NE(marker, nullptr);
+        EXPECT_EQ(marker->GetId(), held->GetId() + 1) << "the marker takes the id drawn after the note's";
+        EXPECT_EQ(marker->GetSourceNote(), held);
+        EXPECT_EQ(marker->GetWrittenStart(), 0);
+        EXPECT_EQ(marker->GetAbsoluteTime(), static_cast<std::int32_t>(c.end));
+        EXPECT_EQ(static_cast<const CMidiNote*>(marker->GetOwnerEvent())->GetOffVelocity(), 33);
+
+        const std::string layout = ChainLayout(read);
+        ASSERT_TRUE(read.SetNoteLength(held, static_cast<std::int32_t>(c.end - 200)));
+        EXPECT_EQ(ChainLayout(read), layout);
+    }
 }
 
 // Tracks are merged in time order; among tracks at one tick the file's order holds, but the track just read goes
