@@ -27,16 +27,23 @@ struct CStatesTable {
     // The entries taken last: the events of a measure, and the measures under one key, nearly all take the same
     // pair one after the other, which is then counted without hashing it again. A few are kept, since a refresh
     // that goes column by column takes turns between the staves and their keys. Cleared when erased.
+    // The search starts at the entry taken last.
     std::array<TCounts::value_type*, 8> recent{};
     std::size_t nextRecent = 0;
+    std::size_t lastTaken = 0;
 
-    TCounts::value_type& Take(const CAccidentalStates& states)
+    TCounts::value_type& Take(const TAlterations& before, const TAlterations& after)
     {
-        for (TCounts::value_type* entry : recent) {
-            if (entry && entry->first == states)
+        for (std::size_t k = 0; k < recent.size(); ++k) {
+            const std::size_t at = (lastTaken + k) % recent.size();
+            TCounts::value_type* entry = recent[at];
+            if (entry && entry->first.before == before && entry->first.after == after) {
+                lastTaken = at;
                 return *entry;
+            }
         }
-        TCounts::value_type* entry = &*counts.try_emplace(states, 0).first;
+        TCounts::value_type* entry = &*counts.try_emplace(CAccidentalStates{before, after}, 0).first;
+        lastTaken = nextRecent;
         recent[nextRecent] = entry;
         nextRecent = (nextRecent + 1) % recent.size();
         return *entry;
@@ -81,18 +88,23 @@ void CSharedAccidentalStates::Set(const TAlterations& before, const TAlterations
 {
     if (m_states->before == before && m_states->after == after)
         return;
-    Set(CAccidentalStates{before, after});
+    Hold(before, after);
 }
 
 void CSharedAccidentalStates::Set(const CAccidentalStates& states)
 {
     if (*m_states == states)
         return;
+    Hold(states.before, states.after);
+}
+
+void CSharedAccidentalStates::Hold(const TAlterations& before, const TAlterations& after)
+{
     CStatesTable& table = Table();
     const std::lock_guard lock(table.mutex);
     const CAccidentalStates* taken = &kNone;
-    if (!(states == kNone)) {
-        TCounts::value_type& entry = table.Take(states);
+    if (before != kNone.before || after != kNone.after) {
+        TCounts::value_type& entry = table.Take(before, after);
         ++entry.second;
         taken = &entry.first;
     }

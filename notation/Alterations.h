@@ -36,6 +36,8 @@ public:
 
 private:
     void Set(const CAccidentalStates& states);
+    // Holds the pair, known to differ from the one held now.
+    void Hold(const TAlterations& before, const TAlterations& after);
     void Release() noexcept;
 
     static const CAccidentalStates kNone;

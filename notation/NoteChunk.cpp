@@ -304,7 +304,13 @@ void CNoteChunk::SetPitchWithUndo(int pitch, COperationTransaction& transaction,
 void CNoteChunk::UpdateStepIndex()
 {
     if (const CClefChunk* clef = ClefFor(GetOwnerEvent(), GetStaffPart()))
-        m_stepIndex = clef->GetStepIndex(GetStepCode());
+        UpdateStepIndex(*clef);
+}
+
+std::int32_t CNoteChunk::UpdateStepIndex(const CClefChunk& clef)
+{
+    m_stepIndex = clef.GetStepIndex(GetStepCode());
+    return m_stepIndex;
 }
 
 void CNoteChunk::UpdateKeyAlteration()

@@ -5,6 +5,7 @@
 #include "score/Chunk.h"
 #include "score/ChunkRef.h"
 
+class CClefChunk;
 class CGlissChunkData;
 class CStemChunk;
 class CTieChunkData;
@@ -90,6 +91,8 @@ public:
     bool IsInArpeggioRange() const;
     // The stored step index and key alteration, recomputed from the clef and the event's alterations.
     void UpdateStepIndex();
+    // Stores and answers the step index under `clef`, the clef of the note's staff part.
+    std::int32_t UpdateStepIndex(const CClefChunk& clef);
     void UpdateKeyAlteration();
 
     // The next note at this position in the same voice (or any voice) within two systems; null when none or when

@@ -395,6 +395,24 @@ bool CStemChunk::IsGrace() const
 
 // ---- accidentals ----
 
+namespace {
+// Sets the entry of the step (a step index under the note's clef) when the note carries an accidental.
+void ApplyNoteAccidental(const CNoteChunk& note, std::int32_t stepIndex, TAlterations& alterations)
+{
+    int alteration = 0;
+    switch (note.GetAccidental() & ~CNoteChunk::kParenthesis) {
+    case CNoteChunk::kNatural: alteration = 0; break;
+    case CNoteChunk::kFlat: alteration = -1; break;
+    case CNoteChunk::kDoubleFlat: alteration = -2; break;
+    case CNoteChunk::kSharp: alteration = 1; break;
+    case CNoteChunk::kDoubleSharp: alteration = 2; break;
+    default: return;
+    }
+    const int octave = std::clamp(FloorDiv(stepIndex, 7), 0, 10);
+    alterations[static_cast<std::size_t>(octave * 7 + FloorMod(stepIndex, 7))] = alteration;
+}
+}  // namespace
+
 void CStemChunk::ApplyAccidentals(TAlterations& alterations, std::int32_t staffPart) const
 {
     CVerticalEventChunk* event = GetOwnerEvent();
@@ -403,28 +421,25 @@ void CStemChunk::ApplyAccidentals(TAlterations& alterations, std::int32_t staffP
     if (!clef || clef->IsPercussion())
         return;
     for (const auto& note : m_notes) {
-        if (note->GetStaffPart() != staffPart)
-            continue;
-        int alteration = 0;
-        switch (note->GetAccidental() & ~CNoteChunk::kParenthesis) {
-        case CNoteChunk::kNatural: alteration = 0; break;
-        case CNoteChunk::kFlat: alteration = -1; break;
-        case CNoteChunk::kDoubleFlat: alteration = -2; break;
-        case CNoteChunk::kSharp: alteration = 1; break;
-        case CNoteChunk::kDoubleSharp: alteration = 2; break;
-        default: continue;
-        }
-        const std::int32_t index = clef->GetStepIndex(note->GetStepCode());
-        const int octave = std::clamp(FloorDiv(index, 7), 0, 10);
-        alterations[static_cast<std::size_t>(octave * 7 + FloorMod(index, 7))] = alteration;
+        if (note->GetStaffPart() == staffPart)
+            ApplyNoteAccidental(*note, clef->GetStepIndex(note->GetStepCode()), alterations);
     }
 }
 
-void CStemChunk::UpdateNoteSteps(std::int32_t staffPart)
+void CStemChunk::ApplyOwnAccidentals(TAlterations& alterations)
 {
+    // Each note is fetched once, for its step and its accidental both.
+    const CVerticalEventChunk* event = GetOwnerEvent();
+    const CClefChunk* clef = event ? event->GetClef() : nullptr;
+    if (!clef)
+        return;
+    const bool percussion = clef->IsPercussion();
     for (auto& note : m_notes) {
-        if (note->GetStaffPart() == staffPart)
-            note->UpdateStepIndex();
+        if (note->GetStaffPart() != kStaffPartOwn)
+            continue;
+        const std::int32_t stepIndex = note->UpdateStepIndex(*clef);
+        if (!percussion)
+            ApplyNoteAccidental(*note, stepIndex, alterations);
     }
 }
 

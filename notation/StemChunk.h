@@ -202,7 +202,9 @@ public:
     // --- Accidentals ---
     // Every note on the staff part with an accidental sets its step's entry; nothing under a percussion clef.
     void ApplyAccidentals(TAlterations& alterations, std::int32_t staffPart) const;
-    void UpdateNoteSteps(std::int32_t staffPart);
+    // The same for the notes on the event's own staff, which take their step indices from its clef in the same
+    // walk (under a percussion clef too).
+    void ApplyOwnAccidentals(TAlterations& alterations);
 
     // --- Edits ---
     // Step "Insert multiple tie": every note without an outgoing tie that has a tie candidate is tied to it, on

@@ -907,13 +907,9 @@ void CVerticalEventChunk::UpdateAccidentals(TAlterations& state)
     const TAlterations before = state;
     for (auto& voice : m_voices) {
         if (CStemChunk* stem = voice ? voice->AsStem() : nullptr)
-            stem->ApplyAccidentals(state, kStaffPartOwn);
+            stem->ApplyOwnAccidentals(state);
     }
     SetAccidentals(before, state);
-    for (auto& voice : m_voices) {
-        if (CStemChunk* stem = voice ? voice->AsStem() : nullptr)
-            stem->UpdateNoteSteps(kStaffPartOwn);
-    }
 }
 
 // ---- placement ----

@@ -779,6 +779,10 @@ void CMeasure::SetEndClefLink(CClefChunk* clef)
 
 CClefChunk* CMeasure::SetStartClef(CClefChunk* clef)
 {
+    // Nearly always the walk that hands out the clefs finds the measure's own on the way; only a late clef at 0
+    // needs the chain set first.
+    if (HandClefs(clef, true))
+        return m_endClef;
     SetStartClefLink(clef);
     CClefChunk* end = clef;
     for (CMeasureChunk* chunk : m_chunks) {
@@ -790,7 +794,7 @@ CClefChunk* CMeasure::SetStartClef(CClefChunk* clef)
         end = own;
     }
     SetEndClefLink(end);
-    HandClefsToEvents();
+    HandClefs(m_startClef, false);
     return m_endClef;
 }
 

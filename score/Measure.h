@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "core/ObjectArena.h"
@@ -134,8 +135,6 @@ public:
     // The time pass: every main vertical event gets its time from the clocks of its voices, the measure its filled
     // duration, the grace events their times (unless `withoutGrace`), then the duration check runs.
     void UpdateVerticalEvents(bool withoutGrace = false);
-    // The duration check: sets and answers the duration-error flag.
-    bool CheckDurations();
     std::int32_t GetFilledDuration() const { return m_filledDuration; }
     bool HasDurationError() const { return m_durationError; }
     void SetDurationError(bool error) { m_durationError = error; }
@@ -391,6 +390,14 @@ private:
     void ReorderEventVoices(COperationTransaction& transaction, bool graceOnly);
     // The alterations of the key signature in force, where the threading of the accidentals starts.
     TAlterations KeyAlterations() const;
+    // Hands every event the clef in effect where it stands and threads the accidentals, in one walk of the chunks.
+    // With `linkClefs` the walk also sets the clef chain from the inherited clef `start`: the measure's own clef
+    // at 0 becomes the start clef, the last clef the end clef. It then answers false, with the hand-over left
+    // unfinished, at a clef at 0 standing after an event or after another clef at 0 (the start clef would change
+    // under events already handed theirs); without, `start` is the start clef in force.
+    bool HandClefs(CClefChunk* start, bool linkClefs);
+    // The duration check, on the measure's vertical events in list order: sets and answers the duration-error flag.
+    bool CheckDurations(std::span<CVerticalEventChunk* const> events);
 
     CSystem* m_system = nullptr;  // not owned: the owning column
     CStaff* m_staff = nullptr;    // not owned

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <limits>
 #include <memory_resource>
+#include <span>
 #include <vector>
 
 #include "midi/MidiMeasure.h"
@@ -138,9 +139,12 @@ void CMeasure::UpdateVerticalEvents(bool withoutGrace)
     CMainEventVoices voices{};
     CMainEventVoices previousVoices{};
     const CVerticalEventChunk* previous = nullptr;
+    bool anyGrace = false;
     for (CVerticalEventChunk* event : events) {
-        if (event->IsGrace())
+        if (event->IsGrace()) {
+            anyGrace = true;
             continue;
+        }
         voices.Fetch(*event);
         std::int64_t start = 0;
         for (int j = 0; j < CVerticalEventChunk::kVoiceSlots; ++j) {
@@ -192,7 +196,8 @@ void CMeasure::UpdateVerticalEvents(bool withoutGrace)
     if (m_system)
         m_system->UpdateMaxDuration();
 
-    if (!withoutGrace) {
+    // Without grace events the grace passes would change nothing (nor need the score's setting).
+    if (!withoutGrace && anyGrace) {
         for (CVerticalEventChunk* event : events) {
             if (event->IsGrace())
                 event->SetTimePosition(-1);
@@ -274,12 +279,12 @@ void CMeasure::UpdateVerticalEvents(bool withoutGrace)
         }
     }
     MarkTwin(this);
-    CheckDurations();
+    CheckDurations(events);
 }
 
 // ---- the duration check ----
 
-bool CMeasure::CheckDurations()
+bool CMeasure::CheckDurations(std::span<CVerticalEventChunk* const> events)
 {
     m_durationError = false;
     if (!m_staff || !m_staff->IsMainStaff() || !m_system || m_repeatLast || m_system->GetMeasureCount() > 1)
@@ -303,9 +308,8 @@ bool CMeasure::CheckDurations()
     std::array<bool, CVerticalEventChunk::kVoiceSlots> isReached{};
     bool wholeRest = false;
     int count = 0;
-    for (const CMeasureChunk* listed : m_chunks) {
-        const CVerticalEventChunk* event = listed->AsVerticalEvent();
-        if (!event || event->IsGrace())
+    for (const CVerticalEventChunk* event : events) {
+        if (event->IsGrace())
             continue;
         ++count;
         for (int i = 0; i < CVerticalEventChunk::kVoiceSlots; ++i) {
@@ -354,7 +358,14 @@ bool CMeasure::CheckDurations()
 
 void CMeasure::HandClefsToEvents()
 {
-    CClefChunk* inEffect = m_startClef;
+    HandClefs(m_startClef, false);
+}
+
+bool CMeasure::HandClefs(CClefChunk* start, bool linkClefs)
+{
+    CClefChunk* inEffect = start;
+    bool startLinked = !linkClefs;
+    bool ownStart = false;
     bool fromAbove = false;
     bool fromBelow = false;
     // An event's accidentals hang only on its own clef and on the events to its left: they are threaded in the
@@ -363,12 +374,23 @@ void CMeasure::HandClefsToEvents()
     for (CMeasureChunk* chunk : m_chunks) {
         if (chunk->GetTag() == kClefTag) {
             inEffect = static_cast<CClefChunk*>(chunk);
+            if (linkClefs && inEffect->GetPosition() == 0) {
+                if (startLinked || ownStart)
+                    return false;
+                start = inEffect;
+                ownStart = true;
+            }
             continue;
         }
         CVeBaseChunk* event = chunk->AsVeBase();
         if (!event)
             continue;
-        event->SetClef(inEffect == m_startClef ? nullptr : inEffect);
+        // The start clef is final once an event is met: the events without a clef of their own read it.
+        if (!startLinked) {
+            SetStartClefLink(start);
+            startLinked = true;
+        }
+        event->SetClef(inEffect == start ? nullptr : inEffect);
         event->UpdateAccidentals(state);
         // A vertical event is never a visiting one: only the others are asked.
         if (const auto* visiting = chunk->AsVerticalEvent() ? nullptr : dynamic_cast<const CVisitingVe*>(chunk)) {
@@ -378,13 +400,19 @@ void CMeasure::HandClefsToEvents()
                 fromBelow = true;
         }
     }
+    if (linkClefs) {
+        if (!startLinked)
+            SetStartClefLink(start);
+        SetEndClefLink(inEffect);
+    }
     if (!GetMidiMeasure())
-        return;
+        return true;
     MarkTwin(this);
     if (m_system && fromAbove)
         MarkTwin(m_system->GetMeasureAbove(this, false));
     if (m_system && fromBelow)
         MarkTwin(m_system->GetMeasureBelow(this, false));
+    return true;
 }
 
 // ---- refresh with undo ----

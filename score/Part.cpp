@@ -390,7 +390,8 @@ void CPart::Refresh()
     // their members: timed earlier, a voice that starts late would follow stale durations.
     // Each measure takes its clefs in force from the measure before it on its staff, one column after the other,
     // and is timed right after, while its events are still at hand (a walk of its own over every staff would fetch
-    // every event of the part once more).
+    // every event of the part once more). The measures of a column are timed from the top down, as the column
+    // times them: a measure's duration check reads the flags of the measures above it.
     // The measure before is taken from the column before, which the walk has just left.
     const CSystem* before = nullptr;
     for (int k = 0; k < m_manager->GetSystemCount(); ++k) {
@@ -401,8 +402,8 @@ void CPart::Refresh()
                 continue;
             const CMeasure* previous = before ? before->GetMeasure(s) : nullptr;
             measure->SetStartClef(previous ? previous->GetEndClef() : nullptr);
+            measure->UpdateVerticalEvents();
         }
-        system->UpdateMeasures();
         before = system;
     }
 }

@@ -1,6 +1,9 @@
 // The timing of a measure: event times from the voices, the filled duration and the duration check, grace events,
 // the clef chain handed to the events, positions and times, and inserting notes and rests at a time.
 
+#include <algorithm>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "notation/RestChunk.h"
@@ -274,6 +277,54 @@ TEST(MeasureTiming, TheClefChainFollowsClefsInsertedAndDeleted)
     EXPECT_EQ(late->GetGoverningClef(), nullptr);
     EXPECT_EQ(late->GetClef()->GetType(), CClefChunk::kTreble);
     EXPECT_EQ(next->GetClef()->GetType(), CClefChunk::kTreble);
+}
+
+// The measure's own clef at 0 is its start clef wherever the list holds it: listed after an event at 0, or after
+// another clef at 0 with an event between, the events read it all the same. Each note takes its step index and
+// its accidental from the clef that governs its event, and a percussion clef alters no step.
+TEST(MeasureTiming, EveryEventReadsTheClefInForceWhereverTheStartClefIsListed)
+{
+    constexpr std::int32_t kStep = 32768;
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> clefsBefore;  // clefs at 0 listed before the event
+        std::uint8_t clefAfter;                 // the clef at 0 listed after it
+        std::uint8_t governing;                 // the clef type the event's note is read under
+        bool ownClef;                           // whether the event holds a clef of its own (not the start clef)
+    };
+    const Case cases[] = {
+        {"a start clef listed after the event", {}, CClefChunk::kBass, CClefChunk::kBass, false},
+        {"a second clef at 0 after the event", {CClefChunk::kTreble}, CClefChunk::kBass, CClefChunk::kTreble, true},
+        {"a percussion clef listed after the event", {}, CClefChunk::kPercussion, CClefChunk::kPercussion, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NotationDocument doc(1, 2);
+        for (const std::uint8_t type : c.clefsBefore)
+            doc.AddClef(0, 0, type);
+        CStemChunk* stem = doc.AddQuarterChord(0, 0, {kStep});
+        CNoteChunk* note = stem->GetNote(0);
+        note->SetAccidental(CNoteChunk::kSharp);
+        CClefChunk* last = doc.AddClef(0, 0, c.clefAfter);
+        CMeasure& measure = doc.At(0);
+        const std::vector<CMeasureChunk*>& chunks = measure.GetChunks();
+        ASSERT_EQ(chunks.size(), c.clefsBefore.size() + 2);
+        ASSERT_EQ(chunks.back(), last) << "the last clef is listed after the event";
+
+        CVerticalEventChunk* event = stem->GetOwnerEvent();
+        EXPECT_EQ(measure.GetStartClef(), last);
+        EXPECT_EQ(measure.GetEndClef(), last);
+        EXPECT_EQ(doc.At(1).GetStartClef(), last) << "the next measure inherits it";
+        EXPECT_EQ(event->GetGoverningClef() != nullptr, c.ownClef);
+        EXPECT_EQ(event->GetClef()->GetType(), c.governing);
+        const std::int32_t index = event->GetClef()->GetStepIndex(kStep);
+        EXPECT_EQ(note->GetStepIndex(), index);
+        TAlterations sharp{};
+        if (c.governing != CClefChunk::kPercussion)
+            sharp[static_cast<std::size_t>(std::clamp(index / 7, 0, 10) * 7 + index % 7)] = 1;
+        EXPECT_EQ(event->GetAccidentalsBefore(), TAlterations{});
+        EXPECT_EQ(event->GetAccidentalsAfter(), sharp);
+    }
 }
 
 // A measure filled on its own, as a conversion fills it: its voices are ordered afresh and its events timed, and
