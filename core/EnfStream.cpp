@@ -123,8 +123,20 @@ CEnfReader::CEnfReader(std::string path, CModelDocument* document) : m_path(std:
 }
 
 CEnfReader::CEnfReader(const CEnfWriter& writer, CModelDocument* document)
-    : m_buffer(writer.GetBuffer(), writer.GetBuffer() + writer.GetLength()),
+    : m_data(writer.GetBuffer()),
+      m_size(writer.GetLength()),
       m_limit(writer.GetLength()),
+      m_document(document),
+      m_magic(kEnfMagic),
+      m_version(kEnfVersion)
+{
+}
+
+CEnfReader::CEnfReader(std::vector<std::uint8_t> bytes, CModelDocument* document)
+    : m_data(bytes.data()),
+      m_size(bytes.size()),
+      m_buffer(std::move(bytes)),
+      m_limit(m_size),
       m_document(document),
       m_magic(kEnfMagic),
       m_version(kEnfVersion)
@@ -136,12 +148,16 @@ bool CEnfReader::ReadFile()
     QFile file(QString::fromStdString(m_path));
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    const QByteArray bytes = file.readAll();
-    if (bytes.size() != file.size())
+    // Read straight into the buffer: a score file is megabytes, and a copy of them besides would cost as much again.
+    const qint64 size = file.size();
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::max<qint64>(size, 0)));
+    if (size < 0 || file.read(reinterpret_cast<char*>(bytes.data()), size) != size)
         return false;
-    m_buffer.assign(bytes.begin(), bytes.end());
+    m_buffer = std::move(bytes);
+    m_data = m_buffer.data();
+    m_size = m_buffer.size();
     m_cursor = 0;
-    m_limit = m_buffer.size();
+    m_limit = m_size;
     m_failed = false;
     return true;
 }
@@ -164,7 +180,7 @@ const std::uint8_t* CEnfReader::Take(std::size_t n)
         m_cursor = m_limit;
         return nullptr;
     }
-    const std::uint8_t* bytes = m_buffer.data() + m_cursor;
+    const std::uint8_t* bytes = m_data + m_cursor;
     m_cursor += n;
     return bytes;
 }

@@ -87,17 +87,22 @@ private:
     std::string m_error;
 };
 
-// Holds a whole file, or a copy of a writer's bytes, in memory and reads it with a cursor. Reads are bounded by
-// the buffer and by a read limit (the record factory sets it to the end of the record being read): a read that
+// Reads a whole file held in memory, or a writer's bytes where they lie, with a cursor. Reads are bounded by
+// the data and by a read limit (the record factory sets it to the end of the record being read): a read that
 // would pass the limit puts the reader in a failed state, yields zeros, moves the cursor to the limit and never
 // touches memory outside the buffer.
 class CEnfReader {
 public:
     // A reader of the file at `path`, filled by ReadFile. `document` receives the records; it may be null.
     CEnfReader(std::string path, CModelDocument* document);
-    // A reader over a copy of the writer's bytes: no path, magic "ENF " and version 530 (the bytes of such a
-    // copy carry no file header).
+    // A reader over the writer's bytes, read where they lie (a score's records are megabytes, and a copy of them
+    // was a twentieth of a load): the writer must outlive the reader and write nothing more meanwhile. No path,
+    // magic "ENF " and version 530 (a writer's bytes carry no file header).
     CEnfReader(const CEnfWriter& writer, CModelDocument* document);
+    // A writer that is gone at the end of the statement would leave the reader with nothing to read.
+    CEnfReader(const CEnfWriter&& writer, CModelDocument* document) = delete;
+    // A reader that keeps `bytes` as its own, as the writer's reader above otherwise.
+    CEnfReader(std::vector<std::uint8_t> bytes, CModelDocument* document);
     CEnfReader(const CEnfReader&) = delete;
     CEnfReader& operator=(const CEnfReader&) = delete;
 
@@ -138,7 +143,7 @@ public:
         }
         // All of them are there: read without a check each.
         for (std::size_t i = 0; i < n; ++i) {
-            take(static_cast<std::int32_t>(Decode<4>(m_buffer.data() + m_cursor)));
+            take(static_cast<std::int32_t>(Decode<4>(m_data + m_cursor)));
             m_cursor += 4;
         }
         return true;
@@ -154,18 +159,18 @@ public:
     std::size_t GetCursor() const { return m_cursor; }
     // Moves the cursor; a position past the limit is taken as the limit.
     void SetCursor(std::size_t position) { m_cursor = std::min(position, m_limit); }
-    std::size_t GetSize() const { return m_buffer.size(); }
+    std::size_t GetSize() const { return m_size; }
     std::size_t Remaining() const { return m_limit - m_cursor; }
     bool AtEnd() const { return m_cursor >= m_limit; }
 
-    // The end of the readable region, the whole buffer unless set; it is kept within the buffer.
+    // The end of the readable region, the whole data unless set; it is kept within the data.
     std::size_t GetLimit() const { return m_limit; }
     void SetLimit(std::size_t end)
     {
-        m_limit = std::min(end, m_buffer.size());
+        m_limit = std::min(end, m_size);
         m_cursor = std::min(m_cursor, m_limit);
     }
-    void ClearLimit() { m_limit = m_buffer.size(); }
+    void ClearLimit() { m_limit = m_size; }
 
     // Whether a read wanted bytes beyond the limit.
     bool HasFailed() const { return m_failed; }
@@ -204,13 +209,16 @@ private:
     {
         if (N > Remaining())
             return ReadWordPastLimit(N);
-        const std::uint32_t value = Decode<N>(m_buffer.data() + m_cursor);
+        const std::uint32_t value = Decode<N>(m_data + m_cursor);
         m_cursor += N;
         return value;
     }
     std::uint32_t ReadWordPastLimit(std::size_t n);
 
-    std::vector<std::uint8_t> m_buffer;
+    // The bytes read: the reader's own buffer, or a writer's.
+    const std::uint8_t* m_data = nullptr;
+    std::size_t m_size = 0;
+    std::vector<std::uint8_t> m_buffer;  // the bytes of a file, or those handed over
     std::string m_path;
     std::size_t m_cursor = 0;
     std::size_t m_limit = 0;

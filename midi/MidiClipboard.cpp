@@ -175,8 +175,7 @@ bool CMidiClipboard::CopySelection(CMidiPart* part)
             const CMidiMeasure* measure = from->GetMeasureOfTrack(track);
             own->AppendMeasure(std::make_unique<CMidiMeasure>(measure ? measure->GetId() : 0), system);
         }
-        system->SetTimeSignatureValues(from->GetNumerator(), from->GetDenominator(), from->GetClocksPerClick(),
-                                       from->GetThirtySecondsPerQuarter());
+        system->RestoreTimeSignatures({from->GetTimeSignatureValues()});
         system->SetMeasureCount(from->GetMeasureCount());
     }
 

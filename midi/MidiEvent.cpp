@@ -207,11 +207,18 @@ void CMidiNote::SetInstrument(CMidiInstrument* instrument)
         note.m_instrument = instrument;
         MoveRecordReference(note, old, instrument, true);
     };
-    // A note linked to no other (each note a file reads) needs no walk over its chains.
-    if (!GetPreviousPiece() && !GetNextPiece() && !m_performancePrevious && !m_performanceNext)
-        take(*this);
-    else
+    if (GetPreviousPiece() || GetNextPiece() || m_performancePrevious || m_performanceNext) {
         ForEachLinked(take);
+    } else if (!IsPlaced() && instrument != m_instrument) {
+        // A new note of no measure and no links (each note a file reads) counts on the records alone.
+        if (m_instrument)
+            m_instrument->ReleaseUse(true);
+        m_instrument = instrument;
+        if (instrument)
+            instrument->AddUse(true);
+    } else {
+        take(*this);
+    }
 }
 
 int CMidiNote::GetChannel() const

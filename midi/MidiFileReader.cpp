@@ -39,14 +39,6 @@ bool IsChunkTagCharacter(std::uint8_t c)
     return c >= 0x20 && c < 0x7F;
 }
 
-// The room beyond its events that a measure's list may keep after a read: what the reader gives a measure over
-// the count of the one before, so that a measure holding a few more or fewer events than that is neither grown
-// nor shrunk (each a new block and a copy).
-std::size_t SpareEventRoom(std::size_t count)
-{
-    return count / 4 + 1;
-}
-
 }  // namespace
 
 CMidiFileReader::CMidiFileReader(std::string fileName) : CMidiByteBuffer(std::move(fileName)) {}
@@ -283,20 +275,6 @@ bool CMidiFileReader::ReadTracks()
     }
     // Notes that no note-off and no end of track ended keep a marker of no length.
     ReleaseOpenNotes();
-    // Each measure made room for a little more than the one before held; one that held far fewer, or more (its
-    // room doubled), gives the rest back.
-    for (int p = 0; p < m_target->GetPartCount(); ++p) {
-        const CMidiPart* part = m_target->GetPart(p);
-        for (int t = 0; t < part->GetTrackCount(); ++t) {
-            const CMidiTrack* track = part->GetTrack(t);
-            for (int m = 0; m < track->GetMeasureCount(); ++m) {
-                CMidiMeasure* measure = track->GetMeasureByIndex(m);
-                const std::vector<CMidiTrackEvent*>& events = measure->GetEvents();
-                if (events.capacity() - events.size() > SpareEventRoom(events.size()))
-                    measure->ShrinkEvents();
-            }
-        }
-    }
     return true;
 }
 
@@ -337,8 +315,17 @@ bool CMidiFileReader::ReadEvent(CTrackCursor& cursor)
     if (GetPosition() > cursor.endPosition)
         return Fail(kUnexpectedEnd);
     if (!cursor.ended && GetPosition() < cursor.endPosition) {
+        // Most delta times take one byte, read here without the call.
         std::uint32_t delta = 0;
-        if (!ReadVarLen(delta) || GetPosition() > cursor.endPosition)
+        const std::int32_t deltaStart = GetPosition();
+        if (const std::uint8_t* first = ReadInPlace(1); first && *first < 0x80) {
+            delta = *first;
+        } else {
+            Seek(deltaStart);
+            if (!ReadVarLen(delta))
+                return Fail(kUnexpectedEnd);
+        }
+        if (GetPosition() > cursor.endPosition)
             return Fail(kUnexpectedEnd);
         const std::int64_t time = std::int64_t{cursor.time} + delta;
         cursor.time = time > std::numeric_limits<std::int32_t>::max() ? -1 : static_cast<std::int32_t>(time);
@@ -370,7 +357,7 @@ bool CMidiFileReader::ReadChannelEvent(CTrackCursor& cursor, int status)
     const int kind = status & 0xF0;
     const std::int32_t t = cursor.time;
     CChannelState& state = m_channels[static_cast<std::size_t>(channel)];
-    CMidiInstrument* instrument = GetChannelInstrument(channel);
+    CMidiInstrument* instrument = state.instrument ? state.instrument : GetChannelInstrument(channel);
     if (!instrument->HasProgramOverride())
         instrument->SetProgram(0);
 
@@ -551,8 +538,11 @@ CMidiSystem* CMidiFileReader::FindSystem(CMidiPart* part, std::int32_t tick, CMi
     // before any system is appended.
     const std::int64_t tracks = std::max(part->GetTrackCount(), 1);
     const CMidiSystem* last = part->GetLastSystem();
-    if (const std::int32_t lastLength = last->GetLengthTicks(); lastLength > 0 && tick >= last->GetEndTick()) {
-        const std::int64_t more = (std::int64_t{tick} - last->GetEndTick()) / lastLength + 1;
+    const std::int32_t lastLength = last->GetLengthTicks();
+    // The last system ends after its length (GetEndTick without the search for a next one).
+    if (const std::int32_t lastEnd = ClampTicks(std::int64_t{last->GetStart()} + lastLength);
+        lastLength > 0 && tick >= lastEnd) {
+        const std::int64_t more = (std::int64_t{tick} - lastEnd) / lastLength + 1;
         if (more + part->GetSystemCount() > kMaxSystems || m_measureCells + more * tracks > kMaxMeasureCells)
             return nullptr;
     }
@@ -611,17 +601,6 @@ bool CMidiFileReader::PlaceEvent(std::int32_t tick, CTrackCursor& cursor, CMidiT
             return Fail(0);
         system = measure->GetSystem();
         tick = system->GetStart();
-    }
-    if (measure != cursor.lastMeasure) {
-        // A track's measures mostly hold alike numbers of events: the track's first event in a measure makes room
-        // for as many as the one before had, and a few more (the measure may hold a piece of a held note already).
-        if (cursor.lastMeasure) {
-            const auto count = static_cast<std::size_t>(cursor.lastMeasure->GetEventCount());
-            const std::size_t room = count + SpareEventRoom(count);
-            if (measure->GetEvents().capacity() < room)
-                measure->ReserveEvents(static_cast<int>(room));
-        }
-        cursor.lastMeasure = measure;
     }
     const std::int32_t offset = tick - system->GetStart();
     event->SetTimes(offset, offset);

@@ -64,7 +64,6 @@ private:
         std::int64_t cachedStart = 0;
         std::int64_t cachedEnd = 0;
         std::uint32_t cachedGeneration = 0;
-        CMidiMeasure* lastMeasure = nullptr;  // where the track's last event went
         std::uint8_t runningStatus = 0;
         std::uint8_t lastChannel = 255;
         std::int32_t readPosition = 0;

@@ -32,6 +32,16 @@ void PrefetchEvent(const CMidiTrackEvent* event)
 
 CMidiMeasure::CMidiMeasure(std::int32_t id) : CMidiRangeSelectionObject(id) {}
 
+void* CMidiMeasure::operator new(std::size_t size)
+{
+    return CObjectArena::Allocate(size);
+}
+
+void CMidiMeasure::operator delete(void* memory, std::size_t size) noexcept
+{
+    CObjectArena::Free(memory, size);
+}
+
 CMidiMeasure::~CMidiMeasure()
 {
     if (m_track && m_track->GetPart())
@@ -319,11 +329,16 @@ bool CMidiMeasure::ListEvent(CMidiTrackEvent* event, const CMidiTrackEvent* anch
 {
     if (m_events.capacity() == 0 && m_track && m_system) {
         // A track's measures mostly hold alike numbers of events: the first event of a measure makes room for
-        // as many as the measure before holds, so that the list does not grow step by step up to that. Only
-        // where the measure stands at its system's index (no search for it).
+        // as many as the measure before holds and a quarter more, so that the list does not grow step by step up
+        // to that, nor once more for a measure holding a few more (a file being read fills the measures of a
+        // track one after the other, each complete when the next gets its first event). Only where the measure
+        // stands at its system's index (no search for it).
         const int index = m_system->GetIndex();
-        if (index > 0 && m_track->GetMeasureByIndex(index) == this)
-            ReserveEvents(m_track->GetMeasureByIndex(index - 1)->GetEventCount());
+        if (index > 0 && m_track->GetMeasureByIndex(index) == this) {
+            const int before = m_track->GetMeasureByIndex(index - 1)->GetEventCount();
+            if (before > 0)
+                ReserveEvents(before + before / 4 + 1);
+        }
     }
     bool placed = false;
     const auto anchorAt = anchor ? std::find(m_events.rbegin(), m_events.rend(), anchor) : m_events.rend();
@@ -474,7 +489,7 @@ void CMidiMeasure::RemoveAllEvents(bool del)
 void CMidiMeasure::FreeEventsWithModel()
 {
     // In the order they were made, which walks their memory forwards.
-    std::vector<CMidiTrackEvent*> events;
+    CMidiEventList events;
     events.swap(m_events);
     ++m_revision;
     // The events of one measure lie apart in memory (tracks read interleaved in time): the ones a few places

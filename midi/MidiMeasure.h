@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "core/ObjectArena.h"
 #include "midi/MidiObject.h"
 
 class CMidiNoteGroup;
@@ -11,6 +13,10 @@ class CMidiTrack;
 class CMidiTrackEvent;
 class COperationTransaction;
 
+// A measure's event list. Its room comes from the model's arena while a file is read into it (one bump of a
+// pointer instead of a search of the heap, all given back with the model), else from the heap.
+using CMidiEventList = TArenaVector<CMidiTrackEvent*>;
+
 // The cell where one track crosses one system, and the only owner of MIDI events: every event of the model lives
 // in exactly one measure, which keeps its list in event order at all times (EventBefore). Owned by its track; the
 // system only points to it from its slot for that track.
@@ -18,6 +24,11 @@ class CMidiMeasure : public CMidiRangeSelectionObject {
 public:
     explicit CMidiMeasure(std::int32_t id);
     ~CMidiMeasure() override;
+    // Measures, like their events, take their memory from the arena of the model being read, else from the heap
+    // (CObjectArena): a file of many tracks and bars makes thousands.
+    static void* operator new(std::size_t size);
+    // Sized: the arena learns the bytes the measure took from its size.
+    static void operator delete(void* memory, std::size_t size) noexcept;
 
     // Marks the measure and the events in [start, end] (offsets from the system start, -1 unbounded) whose channel
     // passes the mask. A start at or past the measure's length marks nothing: the measure has no event there.
@@ -37,14 +48,13 @@ public:
     void GetTimeSignature(int& numerator, int& denominator, int& clocks, int& thirtySeconds) const;
 
     int GetEventCount() const { return static_cast<int>(m_events.size()); }
-    // Makes room for `count` events in the list at once (a reader that expects about as many as the measure
-    // before held), so that it does not grow event by event.
+    // Makes room for `count` events in the list at once, so that it does not grow event by event.
     void ReserveEvents(int count)
     {
         if (count > 0)
             m_events.reserve(static_cast<std::size_t>(count));
     }
-    // Gives back the room of the event list beyond its events (a reader's guess that came out too large).
+    // Gives back the room of the event list beyond its events (a list emptied for good).
     void ShrinkEvents()
     {
         if (m_events.capacity() > m_events.size())
@@ -54,7 +64,7 @@ public:
     // measure, so a view can tell which measures to draw again.
     std::uint32_t GetRevision() const { return m_revision; }
     CMidiTrackEvent* GetEvent(int index) const { return m_events[index]; }
-    const std::vector<CMidiTrackEvent*>& GetEvents() const { return m_events; }
+    const CMidiEventList& GetEvents() const { return m_events; }
     int IndexOfEvent(const CMidiTrackEvent* event) const;
     // The first event when `after` is null, null after the last.
     CMidiTrackEvent* GetNextEvent(const CMidiTrackEvent* after) const;
@@ -166,7 +176,7 @@ private:
 
     CMidiTrack* m_track = nullptr;    // not owned
     CMidiSystem* m_system = nullptr;  // not owned
-    std::vector<CMidiTrackEvent*> m_events;  // owned
+    CMidiEventList m_events;                 // owned
     std::vector<CMidiNoteGroup*> m_groups;   // not owned
     CMidiTrackEvent* m_arriving = nullptr;   // not owned: the event AddEvent is attaching, not listed yet
     // Set by AddEventBehind while it adds m_anchored: the event to list it behind, and whether it was (not owned).

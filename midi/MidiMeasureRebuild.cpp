@@ -16,7 +16,7 @@ void CMidiMeasure::Rebuild(bool renderGroups)
 {
     ++m_revision;
     // A copy: a refresh may move an event to another measure or drop it (an emptied lyric).
-    const std::vector<CMidiTrackEvent*> events = m_events;
+    const std::vector<CMidiTrackEvent*> events(m_events.begin(), m_events.end());
     for (CMidiTrackEvent* event : events) {
         if (std::find(m_events.begin(), m_events.end(), event) == m_events.end())
             continue;  // gone or moved meanwhile

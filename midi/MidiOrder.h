@@ -27,13 +27,13 @@ bool GroupBefore(const CMidiNoteGroup* a, const CMidiNoteGroup* b);
 
 // A stable merge sort that stays in bounds whatever the predicate answers: elements that the predicate does not
 // separate keep their order.
-template <class T, class Before>
-void StableMergeSort(std::vector<T>& items, Before before)
+template <class T, class Allocator, class Before>
+void StableMergeSort(std::vector<T, Allocator>& items, Before before)
 {
     const std::size_t n = items.size();
     if (n < 2)
         return;
-    std::vector<T> buffer(n);
+    std::vector<T, Allocator> buffer(n);
     for (std::size_t width = 1; width < n; width *= 2) {
         for (std::size_t lo = 0; lo < n; lo += 2 * width) {
             const std::size_t mid = std::min(lo + width, n);

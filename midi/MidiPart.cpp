@@ -337,10 +337,9 @@ CMidiSystem* CMidiPart::AppendSystem(std::int32_t id, int index, bool createMeas
     CMidiSystem* system = created.get();
     if (index < 0 || index >= GetSystemCount())
         index = GetSystemCount();
-    // A new column continues the time signature in force before it.
+    // A new column continues the time signature in force before it; the columns after it keep their own.
     if (const CMidiSystem* previous = GetSystem(index - 1))
-        system->SetTimeSignatureValues(previous->GetNumerator(), previous->GetDenominator(),
-                                       previous->GetClocksPerClick(), previous->GetThirtySecondsPerQuarter());
+        system->RestoreTimeSignatures({previous->GetTimeSignatureValues()});
     m_systemIds.Insert(id);
     m_systems.insert(m_systems.begin() + index, std::move(created));
     RenumberSystems(index);
@@ -401,9 +400,9 @@ CMidiSystem* CMidiPart::AddSystem(COperationTransaction& transaction, CMidiPart*
     if (transaction.Add(std::make_unique<COpMidiSystemIns>(part, id, index)))
         system = part->FindSystemById(id);
     if (system) {
-        if (const CMidiSystem* previous = system->GetPrevious())
-            system->SetTimeSignatureWithUndo(transaction, previous->GetNumerator(), previous->GetDenominator(),
-                                             previous->GetClocksPerClick(), previous->GetThirtySecondsPerQuarter());
+        // The insertion gives the system the time signature of the one before it, and its redo does again. No
+        // signature change is added: it would carry those values on over the following systems that have no
+        // time-signature event of their own, replacing theirs.
         for (int i = 0; i < part->GetTrackCount(); ++i)
             part->GetTrack(i)->InsertMeasureOp(transaction, system);
     }

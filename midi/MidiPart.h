@@ -81,14 +81,15 @@ public:
     CMidiSystem* FindSystemAt(std::int32_t t, bool strict) const;
     CMidiSystem* FindSystemNear(CMidiSystem* hint, std::int32_t t, bool strict) const;
     // Creates a system with one measure at `index` (the end when outside the list), continuing the time
-    // signature in force, and gives it measures where needed.
+    // signature of the system before it without changing any other system's, and gives it measures where needed.
     CMidiSystem* AppendSystem(std::int32_t id, int index, bool createMeasures);
     CMidiSystem* AppendNewSystem(bool createMeasures);
     // Appends systems without undo until one contains t (strict: its end counts); null when that cannot happen.
     CMidiSystem* GetOrAppendSystemAt(std::int32_t t, bool strict);
     // The same with undo.
     CMidiSystem* GetOrCreateSystemAt(COperationTransaction& transaction, std::int32_t t, bool strict);
-    // The step "Add midi system" for an unlinked part: the system, its time signature and a measure per track.
+    // The step "Add midi system" for an unlinked part: the system, with the time signature of the one before it
+    // (the systems after it keep theirs), and a measure per track.
     static CMidiSystem* AddSystem(COperationTransaction& transaction, CMidiPart* part, int index);
     // Takes the system out of the part; its measures leave their tracks (all of them with removeAllMeasures, else
     // only unlinked ones of a linked part) and are deleted.

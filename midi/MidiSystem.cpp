@@ -250,22 +250,56 @@ void CMidiSystem::RebuildMeasures()
     }
 }
 
+void CMidiSystem::StoreTimeSignature(const TimeSignatureValues& values)
+{
+    m_numerator = values[0];
+    m_denominator = values[1];
+    m_clocks = values[2];
+    m_thirtySeconds = values[3];
+    ForgetMeasureTicks();
+}
+
+CMidiSystem* CMidiSystem::GetNextReachedBySignature() const
+{
+    CMidiSystem* next = GetNext();
+    return next && !next->GetTimeSignatureEvent() ? next : nullptr;
+}
+
 bool CMidiSystem::SetTimeSignatureValues(int numerator, int denominator, int clocks, int thirtySeconds)
 {
     if (numerator < 1 || denominator < 1)
         return false;
-    for (CMidiSystem* system = this; system; system = system->GetNext()) {
-        if (system != this && system->GetTimeSignatureEvent())
-            break;
-        system->m_numerator = numerator;
-        system->m_denominator = denominator;
-        system->ForgetMeasureTicks();
-        system->m_clocks = clocks;
-        system->m_thirtySeconds = thirtySeconds;
-    }
+    for (CMidiSystem* system = this; system; system = system->GetNextReachedBySignature())
+        system->StoreTimeSignature({numerator, denominator, clocks, thirtySeconds});
     UpdateStartTicks();
     // A system whose signature differs from the one before gets a time-signature event in its first measure;
     // the time-signature event class makes that event (see its own file).
+    return true;
+}
+
+std::vector<CMidiSystem::TimeSignatureValues> CMidiSystem::GetReachedTimeSignatures() const
+{
+    std::vector<TimeSignatureValues> values;
+    for (const CMidiSystem* system = this; system; system = system->GetNextReachedBySignature())
+        values.push_back(system->GetTimeSignatureValues());
+    return values;
+}
+
+bool CMidiSystem::RestoreTimeSignatures(const std::vector<TimeSignatureValues>& values)
+{
+    if (values.empty())
+        return false;
+    const CMidiSystem* system = this;
+    for (std::size_t i = 0; i < values.size(); ++i, system = system->GetNext()) {
+        if (!system || values[i][0] < 1 || values[i][1] < 1)
+            return false;
+    }
+    CMidiSystem* each = this;
+    for (const TimeSignatureValues& own : values) {
+        each->StoreTimeSignature(own);
+        each = each->GetNext();
+    }
+    UpdateStartTicks();
     return true;
 }
 

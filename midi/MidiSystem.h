@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -67,10 +68,23 @@ public:
     // Marks every measure of the system for rebuilding.
     void RebuildMeasures();
 
-    // Time signature. Stores the four values here and in the following systems up to one whose first measure has
-    // a time-signature event of its own, then recomputes the starts. False (and nothing changes) for a numerator
-    // or denominator below 1.
+    // Time signature: numerator, denominator, clocks per click, thirty-seconds per quarter.
+    using TimeSignatureValues = std::array<int, 4>;
+    TimeSignatureValues GetTimeSignatureValues() const
+    {
+        return {m_numerator, m_denominator, m_clocks, m_thirtySeconds};
+    }
+    // Stores the four values here and in the following systems up to one whose first measure has a time-signature
+    // event of its own, then recomputes the starts. False (and nothing changes) for a numerator or denominator
+    // below 1.
     bool SetTimeSignatureValues(int numerator, int denominator, int clocks, int thirtySeconds);
+    // The values of the systems SetTimeSignatureValues would change here, this one first, in order.
+    std::vector<TimeSignatureValues> GetReachedTimeSignatures() const;
+    // Gives this system and the ones after it the listed values, one system each in order, and no other system
+    // anything, then recomputes the starts. A system inserted or brought back takes its own values this way, and
+    // an undone change gives every system it reached its own values back. False (and nothing changes) for an
+    // empty list, a numerator or denominator below 1, or a list longer than the systems from here.
+    bool RestoreTimeSignatures(const std::vector<TimeSignatureValues>& values);
     CMidiTrackEvent* GetTimeSignatureEvent() const;
     // With undo; answers the time-signature event of the first measure afterwards (null when there is none).
     CMidiTrackEvent* SetTimeSignature(COperationTransaction& transaction, int numerator, int denominator);
@@ -117,6 +131,10 @@ private:
     void WorkOutMeasureTicks(std::int32_t division) const;
     // Forgets the worked-out lengths (the time signature or the measure count changed).
     void ForgetMeasureTicks() { m_measureTicksDivision = 0; }
+    // The four values stored here alone; the starts are the caller's to recompute.
+    void StoreTimeSignature(const TimeSignatureValues& values);
+    // The next system when a signature set here reaches it: it has no time-signature event of its own.
+    CMidiSystem* GetNextReachedBySignature() const;
 
     CMidiPart* m_part;                      // not owned: the part owns the system
     std::vector<CMidiMeasure*> m_measures;  // not owned: the tracks own the measures

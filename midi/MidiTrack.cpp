@@ -191,12 +191,15 @@ void CMidiTrack::AttachMeasure(std::vector<std::unique_ptr<CMidiMeasure>>::itera
     m_measures.insert(where, std::move(measure));
     if (system && m_index >= 0 && m_index < system->GetSlotCount())
         system->SetMeasure(m_index, attached);
-    attached->RegisterChannelRecords();
-    if (!m_endOfTrack) {
-        for (CMidiTrackEvent* event : attached->GetEvents()) {
-            if (auto* end = dynamic_cast<CMidiMetaEOT*>(event)) {
-                AdoptEndOfTrack(end);
-                break;
+    // A new empty measure (one a system appends as a file is read) has nothing to count or adopt.
+    if (!attached->GetEvents().empty()) {
+        attached->RegisterChannelRecords();
+        if (!m_endOfTrack) {
+            for (CMidiTrackEvent* event : attached->GetEvents()) {
+                if (auto* end = dynamic_cast<CMidiMetaEOT*>(event)) {
+                    AdoptEndOfTrack(end);
+                    break;
+                }
             }
         }
     }
@@ -548,7 +551,8 @@ bool CMidiTrack::SetNoteLength(CMidiDurationEvent* note, std::int32_t length)
             copyPiece->SetId(note->m_pieceIds[position]);
             copyPiece->SetStartAndLength(0, 0);
             copyPiece->SetTimes(0, 0);
-            nextMeasure->AddEvent(copyPiece);
+            // A new piece whose end is held does nothing on attaching but being listed.
+            nextMeasure->AddNewEvent(copyPiece);
             piece->SetNextPiece(copyPiece);
             next = copyPiece;
         } else if (next->GetMeasure() != nextMeasure) {

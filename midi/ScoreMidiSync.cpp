@@ -132,11 +132,16 @@ void MidiSyncSignatureChanged(CSystem& column)
     CSystem* first = &column;
     while (first->GetPrevious() && first->GetPrevious()->GetTimeSignature() == signature)
         first = first->GetPrevious();
-    for (CSystem* each = first; each && each->GetTimeSignature() == signature; each = each->GetNext()) {
+    CSystem* each = first;
+    for (; each && each->GetTimeSignature() == signature; each = each->GetNext()) {
         if (auto* system = dynamic_cast<CMidiSystem*>(each->GetMidiPartner()))
             SetFromScoreSystem(*each, *system);
         each->UpdateMeasures();
     }
+    // The twin of the next column keeps its signature; whether it shows it with an event of its own depends on
+    // the one before, which may have changed.
+    if (auto* next = each ? dynamic_cast<CMidiSystem*>(each->GetMidiPartner()) : nullptr)
+        SetFromScoreSystem(*each, *next);
 }
 
 void MidiSyncDrumTrackChanged(CScore& score)

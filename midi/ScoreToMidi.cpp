@@ -239,8 +239,10 @@ void SetFromScoreSystem(const CSystem& column, CMidiSystem& system)
     const bool same = system.GetNumerator() == numerator && system.GetDenominator() == denominator &&
                       system.GetClocksPerClick() == kClocksPerClick &&
                       system.GetThirtySecondsPerQuarter() == kThirtySecondsPerQuarter;
+    // Every twin takes the signature of its own column: one set here must not run on over the following twins,
+    // whose columns may have other signatures (a column inserted before them, or brought back).
     if (!same)
-        system.SetTimeSignatureValues(numerator, denominator, kClocksPerClick, kThirtySecondsPerQuarter);
+        system.RestoreTimeSignatures({{numerator, denominator, kClocksPerClick, kThirtySecondsPerQuarter}});
     // A system whose signature differs from the one before shows it with an event in its first measure, before
     // the other events of its start (after the model's default tempo); one that continues the signature before
     // it shows none (an edit may have made it so).

@@ -42,25 +42,42 @@ bool CStemChunk::IsTremoloStart() const
     return m_tremolo && m_tremolo->GetFirstStem() == this;
 }
 
+std::int32_t CStemChunk::LengthToTip(std::int32_t word) const
+{
+    const std::int64_t low = std::int64_t{m_lowest} * 256;
+    const std::int64_t high = std::int64_t{m_highest} * 256;
+    // The way the stem points follows from the tip alone, never from the length a tip gave it before: a stem
+    // measured from the note its old direction names would turn over each time the same tip came again. Above
+    // the chord it points up and is measured from the highest note; on or below the lowest note it points down
+    // and is measured from the lowest. Either way its line runs from the far note to the tip.
+    if (GetDurationCode() < 3 || word <= low)
+        return ClampWord(std::int64_t{word} - low);
+    if (word > high)
+        return ClampWord(std::int64_t{word} - high);
+    // A tip between the chord's notes: no stem of either direction ends there. The chord keeps the direction it
+    // is stored with and its stem spans the chord alone, so the line crosses it between the heads.
+    return m_length > 0 ? 1 : 0;
+}
+
 void CStemChunk::SetBeamTip(std::int32_t word)
 {
     const bool wasUp = GetStemLength() > 0;
-    const std::int32_t base = GetDurationCode() < 3 || !wasUp ? m_lowest : m_highest;
-    m_beamLength = ClampWord(std::int64_t{word} - std::int64_t{base} * 256);
-    // Of the tip, the notes' sides and the event's columns read only the stem's direction: with the direction
-    // kept, an event whose layout is put off keeps waiting for it and one laid out since its last change is still
-    // right. Elsewhere (editing) a tip lays the event out again, as other changes may rely on it.
+    m_beamLength = LengthToTip(word);
+    if (m_beam && (GetStemLength() <= 0) != m_beam->IsFirstStemDown()) {
+        // Beamed from the other side: reach over this stem's own bands to the far one. A stem without bands of
+        // its own (a quarter or longer) is shortened instead, and a short one may turn.
+        std::int32_t levels = std::max(GetDurationCode() - 4, 0);
+        std::int32_t reach = levels * 375 - 188;
+        if (IsGrace())
+            reach /= 2;
+        m_beamLength = ClampWord(std::int64_t{m_beamLength} + (GetStemLength() > 0 ? reach : -reach));
+    }
+    // Of the tip, the notes' sides and the event's columns read only the stem's final direction: with the
+    // direction kept, an event whose layout is put off keeps waiting for it and one laid out since its last change
+    // is still right. Elsewhere (editing) a tip lays the event out again, as other changes may rely on it.
     const bool turned = (GetStemLength() > 0) != wasUp;
     if (turned || !(CBeamTipsKeepColumns::Active() || CDeferredEventColumns::Active()))
         ComputeNoteLayout();
-    if (!m_beam || (GetStemLength() <= 0) == m_beam->IsFirstStemDown())
-        return;
-    // Beamed from the other side: reach over this stem's own bands to the far one.
-    std::int32_t levels = std::max(GetDurationCode() - 4, 0);
-    std::int32_t reach = levels * 375 - 188;
-    if (IsGrace())
-        reach /= 2;
-    m_beamLength = ClampWord(std::int64_t{m_beamLength} + (GetStemLength() > 0 ? reach : -reach));
 }
 
 std::int32_t CStemChunk::GetStoredTipWord() const

@@ -117,8 +117,10 @@ public:
     static constexpr std::int32_t kNoBeamLength = 2147483647;
     std::int32_t GetBeamLength() const { return m_beamLength; }
     // Fits the stem to a tip word of its beam's line; a stem pointing against the beam's first stem is lengthened
-    // by its beam levels so that it reaches the far band.
+    // by its beam levels so that it reaches the far band. The same tip given again leaves the stem as it is.
     void SetBeamTip(std::int32_t word);
+    // The length that puts the stem's tip on a word of its beam's line, before any lengthening to the far band.
+    std::int32_t LengthToTip(std::int32_t word) const;
     // The tip as a position word from the stored length (the lowest note for breves and whole notes).
     std::int32_t GetStoredTipWord() const;
     // The stem's x inside its measure: the event's x, one head width more when heads stand left of the stem, and

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/ObjectArena.h"
 #include "notation/Alterations.h"
 #include "score/ChunkRef.h"
 #include "score/ScoreObject.h"
@@ -407,7 +408,7 @@ private:
     CKeySignatureChunk* m_keySignature = nullptr;  // not owned: its measures keep it together
     std::vector<CMeasureChunk*> m_chunks;  // owned, except those still in m_loaded
     // Objects that linking listed while the loaded list still owns them (until AdoptLoaded).
-    std::vector<CChunk*> m_loaded;
+    TArenaVector<CChunk*> m_loaded;  // room from the load's arena: one list per measure of a file
     CChunkRef m_recognition;
     std::int32_t m_filledDuration = 0;  // the longest voice, in ticks
     int m_lyricLineCount = 0;

@@ -85,10 +85,7 @@ std::vector<std::uint8_t> FileBytes(const std::string& path)
 // after it.
 std::unique_ptr<CEnfReader> StreamOver(const std::string& path, CParlivento4Doc* document)
 {
-    CEnfWriter writer;
-    for (const std::uint8_t byte : FileBytes(path))
-        writer.WriteU8(byte);
-    return std::make_unique<CEnfReader>(writer, document);
+    return std::make_unique<CEnfReader>(FileBytes(path), document);
 }
 
 // A MIDI file read and converted into notation in a new score, as the conversion command does it.

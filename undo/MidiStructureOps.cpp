@@ -120,10 +120,27 @@ bool COpMidiSystemIns::Execute()
     const auto id = static_cast<std::int32_t>(GetPath().ids[CMidiPath::kSystem]);
     if (!part || part->FindSystemById(id))
         return false;
-    return part->AppendSystem(id, m_index, false) != nullptr;
+    CMidiSystem* system = part->AppendSystem(id, m_index, false);
+    if (!system)
+        return false;
+    // A system brought back has its own signature and length again, whatever the one before it has.
+    if (m_restored) {
+        system->RestoreTimeSignatures({m_restored->signature});
+        system->SetMeasureCount(m_restored->measureCount);
+    }
+    return true;
 }
 
-COpMidiSystemDel::COpMidiSystemDel(CMidiSystem* system) : m_index(system->GetIndex())
+namespace {
+
+TMidiSystemOwnValues OwnValuesOf(const CMidiSystem& system)
+{
+    return {system.GetTimeSignatureValues(), system.GetMeasureCount()};
+}
+
+}  // namespace
+
+COpMidiSystemDel::COpMidiSystemDel(CMidiSystem* system) : m_index(system->GetIndex()), m_removed(OwnValuesOf(*system))
 {
     SetPathFromSystem(system, true);
     SetDepth(kToSystem);
@@ -135,6 +152,7 @@ std::unique_ptr<COperation> COpMidiSystemDel::CreateInverse() const
     CopyAddressTo(*inverse);
     inverse->SetDepth(kToPart);
     inverse->m_index = m_index;
+    inverse->m_restored = m_removed;
     return inverse;
 }
 
@@ -144,7 +162,14 @@ bool COpMidiSystemDel::Execute()
         return false;
     auto* part = Target<CMidiPart>(CMidiPath::kPart);
     auto* system = Target<CMidiSystem>(CMidiPath::kSystem);
-    return part && system && part->RemoveSystem(system, false) != nullptr;
+    if (!part || !system)
+        return false;
+    // Taken as it goes: an undone insertion made this operation after the system had changed.
+    const TMidiSystemOwnValues values = OwnValuesOf(*system);
+    if (!part->RemoveSystem(system, false))
+        return false;
+    m_removed = values;
+    return true;
 }
 
 // ---- Measures ----
@@ -206,9 +231,7 @@ bool COpMidiMeasureDel::Execute()
 
 COpMidiTimeSignatureChg::COpMidiTimeSignatureChg(CMidiSystem* system, int numerator, int denominator, int clocks,
                                                  int thirtySeconds)
-    : m_old{system->GetNumerator(), system->GetDenominator(), system->GetClocksPerClick(),
-            system->GetThirtySecondsPerQuarter()},
-      m_new{numerator, denominator, clocks, thirtySeconds}
+    : m_old(system->GetTimeSignatureValues()), m_new{numerator, denominator, clocks, thirtySeconds}
 {
     SetPathFromSystem(system, true);
     SetDepth(kToSystem);
@@ -218,10 +241,11 @@ std::unique_ptr<COperation> COpMidiTimeSignatureChg::CreateInverse() const
 {
     auto inverse = std::unique_ptr<COpMidiTimeSignatureChg>(new COpMidiTimeSignatureChg());
     CopyAddressTo(*inverse);
-    for (int i = 0; i < 4; ++i) {
-        inverse->m_old[i] = m_new[i];
-        inverse->m_new[i] = m_old[i];
-    }
+    inverse->m_old = m_new;
+    inverse->m_new = m_old;
+    // Each system the change reached gets its own values back: a system without a time-signature event of its
+    // own may have had values other than the changed one's.
+    inverse->m_restored = m_replaced;
     return inverse;
 }
 
@@ -230,5 +254,20 @@ bool COpMidiTimeSignatureChg::Execute()
     if (!Resolve())
         return false;
     auto* system = Target<CMidiSystem>(CMidiPath::kSystem);
-    return system && system->SetTimeSignatureValues(m_new[0], m_new[1], m_new[2], m_new[3]);
+    if (!system)
+        return false;
+    std::vector<TValues> before = system->GetReachedTimeSignatures();
+    if (!m_restored.empty()) {
+        // Exactly as many systems as were changed, each from its own values.
+        before.clear();
+        const CMidiSystem* each = system;
+        for (std::size_t i = 0; i < m_restored.size() && each; ++i, each = each->GetNext())
+            before.push_back(each->GetTimeSignatureValues());
+        if (!system->RestoreTimeSignatures(m_restored))
+            return false;
+    } else if (!system->SetTimeSignatureValues(m_new[0], m_new[1], m_new[2], m_new[3])) {
+        return false;
+    }
+    m_replaced = std::move(before);
+    return true;
 }

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "undo/MidiAtomOperation.h"
 
@@ -55,7 +58,14 @@ private:
     int m_index = 0;
 };
 
-// Inserts a new system with its id at an index of a part.
+// What a removed system had of its own, for bringing it back.
+struct TMidiSystemOwnValues {
+    std::array<int, 4> signature{4, 4, 120, 8};  // numerator, denominator, clocks, thirty-seconds
+    int measureCount = 1;
+};
+
+// Inserts a new system with its id at an index of a part: with the time signature of the system before it, or,
+// undoing a removal, with the values the removed system had; the other systems keep theirs.
 class COpMidiSystemIns : public CMidiAtomOperation {
 public:
     COpMidiSystemIns(CMidiPart* part, std::int32_t id, int index);
@@ -66,6 +76,7 @@ private:
     COpMidiSystemIns() = default;
     friend class COpMidiSystemDel;
     int m_index = 0;
+    std::optional<TMidiSystemOwnValues> m_restored;  // set for the undo of a removal
 };
 
 // Removes a system from its part and deletes it; its measures leave their tracks.
@@ -79,6 +90,7 @@ private:
     COpMidiSystemDel() = default;
     friend class COpMidiSystemIns;
     int m_index = 0;
+    TMidiSystemOwnValues m_removed;  // taken again as the system goes
 };
 
 // Inserts a new empty measure with its id into a track, for a system.
@@ -105,7 +117,8 @@ private:
     friend class COpMidiMeasureIns;
 };
 
-// Sets the four time-signature values of a system (and of the following ones up to one with its own event).
+// Sets the four time-signature values of a system (and of the following ones up to one with its own event). Its
+// undo gives every system the change reached the values it had before, each its own.
 class COpMidiTimeSignatureChg : public CMidiAtomOperation {
 public:
     COpMidiTimeSignatureChg(CMidiSystem* system, int numerator, int denominator, int clocks, int thirtySeconds);
@@ -113,7 +126,12 @@ public:
     bool Execute() override;
 
 private:
+    using TValues = std::array<int, 4>;
     COpMidiTimeSignatureChg() = default;
-    int m_old[4] = {4, 4, 120, 8};
-    int m_new[4] = {4, 4, 120, 8};
+    TValues m_old{4, 4, 120, 8};
+    TValues m_new{4, 4, 120, 8};
+    // Set for an undo: the values to give the system and the ones after it, one each, instead of m_new.
+    std::vector<TValues> m_restored;
+    // The values of the systems the last execution changed, as they were before it.
+    std::vector<TValues> m_replaced;
 };

@@ -27,6 +27,22 @@ int CountNotes(const CMeasure& measure)
     return notes;
 }
 
+// The chunks the staff's first stem writes after itself, up to its first note head.
+std::vector<TSeen> ChunksAfterTheStem(const std::vector<TSeen>& staff)
+{
+    std::vector<TSeen> after;
+    bool seen = false;
+    for (const TSeen& each : staff) {
+        if (each.id == "stem")
+            seen = true;
+        else if (each.id == "note")
+            break;
+        else if (seen)
+            after.push_back(each);
+    }
+    return after;
+}
+
 } // namespace
 
 TEST(NiffExportDataTest, PagesSystemsAndStavesNestInFileOrder)
@@ -327,17 +343,7 @@ TEST(NiffExportDataTest, MarksOrnamentsAndTremoloFollowTheirStem)
     marks.bytes[7] = 3;   // tremolo strokes
     stem->SetArticulations(marks);
     stem->SetFermata(-1);
-    const std::vector<TSeen> staff = ExportStaff(doc);
-    std::vector<TSeen> after;
-    bool seen = false;
-    for (const TSeen& each : staff) {
-        if (each.id == "stem")
-            seen = true;
-        else if (each.id == "note")
-            break;
-        else if (seen)
-            after.push_back(each);
-    }
+    const std::vector<TSeen> after = ChunksAfterTheStem(ExportStaff(doc));
     ASSERT_EQ(Ids(after), "artc artc artc ornm ornm acdl tmlo");
     const struct {
         int shape;
@@ -350,6 +356,68 @@ TEST(NiffExportDataTest, MarksOrnamentsAndTremoloFollowTheirStem)
     EXPECT_EQ(after[5].Byte(0), 2);
     EXPECT_EQ(after[5].Tag(3)->GetBytes(), std::vector<std::uint8_t>({ 'o', 'r', 'n', 'm' }));
     EXPECT_EQ(after[6].Byte(0), 3);
+}
+
+// Each mark of a stem alone, above the chord: the shape the file gives it is the symbol the score draws and plays
+// for that byte. Byte 2 is drawn as the marcato wedge (the strong accent, shape 1), byte 1 as the ">" accent
+// (shape 2); byte 5 is drawn as the sign without a stroke and plays the upper neighbour (the inverted mordent,
+// shape 1, its accidental from byte 13), byte 6 as the sign with a stroke and plays the lower one (the mordent,
+// shape 2, its accidental from byte 14). Read back, every byte comes home.
+TEST(NiffExportDataTest, EachStemMarkGetsTheShapeOfItsSymbolAndComesBack)
+{
+    struct TCase {
+        const char* name;
+        std::size_t byte;
+        const char* chunk;
+        std::int16_t shape;
+        std::size_t accidentalByte;  // 0: none
+        std::int8_t accidental;
+        std::uint8_t accidentalShape;
+    };
+    const TCase cases[] = {
+        {"staccato", 0, "artc", 4, 0, 0, 0},
+        {"accent", 1, "artc", 2, 0, 0, 0},
+        {"marcato", 2, "artc", 1, 0, 0, 0},
+        {"tenuto", 4, "artc", 3, 0, 0, 0},
+        {"turn", 3, "ornm", 5, 0, 0, 0},
+        {"upper mordent with a sharp", 5, "ornm", 1, 13, static_cast<std::int8_t>(0x80), 4},
+        {"lower mordent with a flat", 6, "ornm", 2, 14, 0x20, 2},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExportDocument doc(1, 1);
+        CStemChunk* stem = doc.Stem(0, 4000, 4);
+        CStemArticulations marks = stem->GetArticulations();
+        marks.bytes[c.byte] = -1;
+        if (c.accidentalByte != 0)
+            marks.bytes[c.accidentalByte] = c.accidental;
+        stem->SetArticulations(marks);
+        const std::vector<TSeen> after = ChunksAfterTheStem(ExportStaff(doc));
+        ASSERT_EQ(Ids(after), std::string(c.chunk) + (c.accidentalByte != 0 ? " acdl" : ""));
+        EXPECT_EQ(after[0].Short(0), c.shape);
+        EXPECT_EQ(after[0].Tag(22)->GetBytes().at(1), 1) << "above";
+        if (c.accidentalByte != 0) {
+            EXPECT_EQ(after[1].Byte(0), c.accidentalShape);
+        }
+
+        const std::filesystem::path path = doc.Path("marks.nif");
+        ASSERT_EQ(doc.exporter.ExportNiff(doc.Score(), path.string(), {}), CEMF_FIN::kOk)
+            << doc.exporter.GetLastMessage();
+        niffimport_test::Imported back(testsupport::FileText(path));
+        ASSERT_NE(back.part, nullptr) << back.message;
+        const CStemChunk* read = nullptr;
+        for (const CMeasureChunk* chunk : back.At(0).GetChunks()) {
+            const auto* event = dynamic_cast<const CVerticalEventChunk*>(chunk);
+            for (int slot = 0; event && !read && slot < CVerticalEventChunk::kVoiceSlots; ++slot)
+                read = dynamic_cast<const CStemChunk*>(event->GetVoiceChunk(slot));
+        }
+        ASSERT_NE(read, nullptr);
+        for (std::size_t byte = 0; byte <= 14; ++byte) {
+            if (byte < 10 || byte > 12) {  // the MIDI option bytes come from the settings
+                EXPECT_EQ(read->GetArticulations().bytes[byte], marks.bytes[byte]) << "byte " << byte;
+            }
+        }
+    }
 }
 
 TEST(NiffExportDataTest, TimeBeyondSixteenBitFractionsFailsWithAMessage)

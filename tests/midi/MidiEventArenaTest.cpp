@@ -17,6 +17,21 @@
 #include "tests/support/GeneratedMidiFile.h"
 #include "tests/support/SmallMidiFile.h"
 
+namespace {
+
+// The track of the model's first part whose measure `index` holds a note of `key` at its start; null for none.
+CMidiTrack* TrackWithNoteAt(const CMidi& model, int index, int key)
+{
+    for (int t = 0; t < model.GetPart(0)->GetTrackCount(); ++t) {
+        CMidiTrack* candidate = model.GetPart(0)->GetTrack(t);
+        if (candidate->GetMeasureCount() > index && candidate->GetMeasureByIndex(index)->FindNoteAt(0, key))
+            return candidate;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 TEST(MidiEventArena, EventsComeFromTheArenaOnlyInsideAScope)
 {
     CMidi model;
@@ -64,12 +79,7 @@ TEST(MidiEventArena, TheReaderFillsTheArenaAndAnEventOutlivesItsModel)
         ASSERT_TRUE(reader.Read(model.get()));
         // The notes, their note-offs, the names and program changes and the conductor's events.
         EXPECT_GE(model->GetEventArena()->GetLiveCount(), 80u);
-        CMidiTrack* notes = nullptr;
-        for (int t = 0; t < model->GetPart(0)->GetTrackCount() && !notes; ++t) {
-            CMidiTrack* candidate = model->GetPart(0)->GetTrack(t);
-            if (candidate->GetMeasureCount() > 0 && candidate->GetMeasureByIndex(0)->FindNoteAt(0, 60))
-                notes = candidate;
-        }
+        CMidiTrack* notes = TrackWithNoteAt(*model, 0, 60);
         ASSERT_NE(notes, nullptr);
         CMidiMeasure* measure = notes->GetMeasureByIndex(0);
         CMidiTrackEvent* note = measure->FindNoteAt(0, 60);
@@ -133,6 +143,54 @@ TEST(MidiEventArena, AClosingModelLeavesNoLinkIntoItAndNoEventBehind)
     EXPECT_EQ(piece->GetPreviousPiece(), nullptr);
     EXPECT_EQ(piece->GetNextPiece(), nullptr);
     EXPECT_EQ(piece->GetKey(), 60);
+    kept.reset();
+}
+
+// The measures a read makes, and their event lists, come from the model's arena too: a measure taken out of the
+// model and kept past it stays whole with its list, which moves to the heap when it grows after the read; each
+// gives its room back as it goes.
+TEST(MidiEventArena, AMeasureAndItsListReadFromAFileOutliveTheirModel)
+{
+    testsupport::SmallMidiFile file(96);
+    file.Meter(0, 4, 4);
+    const int track = file.AddTrack("one", 0, 0);
+    for (int k = 0; k < 32; ++k)
+        file.AddNote(track, 60 + k % 12, k * 48, 40);  // eight notes a bar
+    const std::string path = benchmidi::WriteTemporary("parlivento-arena-measure-test.mid", file.Bytes());
+
+    std::unique_ptr<CMidiMeasure> kept;
+    CObjectArena* arena = nullptr;
+    std::size_t room = 0;
+    {
+        auto model = std::make_unique<CMidi>();
+        CMidiFileReader reader(path);
+        ASSERT_TRUE(reader.Read(model.get()));
+        arena = model->GetEventArena();
+        CMidiTrack* notes = TrackWithNoteAt(*model, 1, 68);
+        ASSERT_NE(notes, nullptr);
+        CMidiMeasure* second = notes->GetMeasureByIndex(1);
+        EXPECT_EQ(second->GetEventCount(), 16) << "eight notes and their note-offs";
+        kept = notes->TakeMeasure(second, true);
+        ASSERT_NE(kept, nullptr);
+        EXPECT_EQ(kept->GetEventCount(), 0);
+        room = kept->GetEvents().capacity();
+        EXPECT_GE(room, 16u) << "the list keeps the room it had in the read";
+    }
+    std::remove(path.c_str());
+    // Only the kept measure and its list hold the arena now (the count reads one short once the owner has let
+    // go; the address sanitizer reports any touch of freed room).
+    EXPECT_EQ(arena->GetLiveCount(), 1u) << "the measure and its list of the read are all that is left";
+    std::vector<CMidiControlEvent*> added;
+    for (std::size_t k = 0; k <= room; ++k) {
+        auto event = std::make_unique<CMidiControlEvent>(static_cast<std::int32_t>(1000 + k));
+        event->SetTimes(static_cast<std::int32_t>(k), static_cast<std::int32_t>(k));
+        added.push_back(event.get());
+        ASSERT_TRUE(kept->AddEvent(event.release()));
+    }
+    EXPECT_EQ(arena->GetLiveCount(), 0u) << "the grown list moved to the heap and gave its old room back";
+    ASSERT_EQ(kept->GetEventCount(), static_cast<int>(added.size()));
+    for (std::size_t k = 0; k < added.size(); ++k)
+        EXPECT_EQ(kept->GetEvent(static_cast<int>(k)), added[k]);
     kept.reset();
 }
 

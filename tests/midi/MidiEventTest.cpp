@@ -580,7 +580,7 @@ TEST(MidiMeasure, ANewEventIsListedAsAddEventListsIt)
     EXPECT_NE(expected.find("| uses 6 notes 3"), std::string::npos) << "every channel event counted: " << expected;
 
     // Listed in the second measure already: it leaves that one, and the counts stay.
-    const std::vector<CMidiTrackEvent*>& events = listed.M(0)->GetEvents();
+    const CMidiEventList& events = listed.M(0)->GetEvents();
     const auto control = std::find_if(events.begin(), events.end(), [](const CMidiTrackEvent* event) {
         return event->GetStatusKind() == CMidiTrackEvent::kController;
     });
@@ -591,6 +591,6 @@ TEST(MidiMeasure, ANewEventIsListedAsAddEventListsIt)
     listed.M(1)->AddNewEvent(moved);
     EXPECT_EQ(moved->GetMeasure(), listed.M(1));
     EXPECT_EQ(listed.M(0)->GetEvents().size(), before - 1);
-    EXPECT_EQ(listed.M(1)->GetEvents(), std::vector<CMidiTrackEvent*>{moved});
+    EXPECT_EQ(listed.M(1)->GetEvents(), CMidiEventList{moved});
     EXPECT_EQ(listed.track->GetChannelRecordRefCount(moved->GetChannelInstrument()), uses);
 }

@@ -50,7 +50,7 @@ std::string Texts(const CMidiSystem* system)
 {
     std::string texts;
     const CMidiMeasure* master = system ? system->GetFirstMeasure() : nullptr;
-    for (const CMidiTrackEvent* event : master ? master->GetEvents() : std::vector<CMidiTrackEvent*>{}) {
+    for (const CMidiTrackEvent* event : master ? master->GetEvents() : CMidiEventList{}) {
         if (const auto* text = dynamic_cast<const CMidiMetaText*>(event))
             texts += text->GetText() + "@" + std::to_string(event->GetStart()) + " ";
     }

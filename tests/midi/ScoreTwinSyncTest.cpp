@@ -13,6 +13,7 @@
 #include "notation/TempoMarkChunk.h"
 #include "tests/midi/ScoreTwinFixture.h"
 #include "undo/MeasureOperations.h"
+#include "undo/SignatureOperations.h"
 #include "undo/SystemOperations.h"
 
 using namespace twintest;
@@ -241,6 +242,38 @@ TEST(ScoreTwinSync, StructuralEditsMakeTwinsAndUndoRedoKeepThemInStep)
         EXPECT_EQ(TwinShot(doc.Midi()), after) << edit.what << ": after redo";
         doc.ExpectTwinInStep(edit.what);
     }
+}
+
+// Columns 0 | 1 2 under two signatures of equal values: the twin of column 1 shows none of its own. Changing the
+// first signature changes only the twin of its column; the twin of column 1 keeps its signature and now shows it.
+TEST(ScoreTwinSync, ASignatureChangeReachesOnlyTheTwinsOfItsColumns)
+{
+    TwinDocument doc(1, 3);
+    CTimeSignatureChunk* first = doc.Grid().GetSystem(0)->GetTimeSignature();
+    ASSERT_NE(first, nullptr);
+    for (int k = 1; k < 3; ++k)
+        first->RemoveSystem(doc.Grid().GetSystem(k));
+    doc.Grid().NewTimeSignature(doc.NewId(), doc.Grid().GetSystem(1))->SetValues(4, 4, false);
+    doc.Grid().LinkTimeSignatures();
+    doc.Attach();
+    const CMidiPart& part = doc.MidiPart();
+    ASSERT_EQ(part.GetSystem(1)->GetTimeSignatureEvent(), nullptr);
+    const std::string before = TwinShot(doc.Midi());
+
+    doc.Transaction().Begin(44068);
+    ASSERT_TRUE(doc.Transaction().Add(std::make_unique<COpTimeSignatureChg>(first, 3, 4, false)));
+    doc.Transaction().End();
+    EXPECT_EQ(part.GetSystem(0)->GetNumerator(), 3);
+    EXPECT_EQ(part.GetSystem(1)->GetNumerator(), 4);
+    EXPECT_EQ(part.GetSystem(2)->GetNumerator(), 4);
+    EXPECT_NE(part.GetSystem(1)->GetTimeSignatureEvent(), nullptr);
+    EXPECT_EQ(part.GetSystem(2)->GetStart(), 360 + 480);
+    doc.ExpectTwinInStep("after the change");
+    const std::string after = TwinShot(doc.Midi());
+    ASSERT_TRUE(doc.Stack().Undo());
+    EXPECT_EQ(TwinShot(doc.Midi()), before);
+    ASSERT_TRUE(doc.Stack().Redo());
+    EXPECT_EQ(TwinShot(doc.Midi()), after);
 }
 
 TEST(ScoreTwinSync, ATrackAddedToATwinPartComesWithItsStaffInOneStep)

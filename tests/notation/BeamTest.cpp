@@ -232,6 +232,125 @@ TEST(BeamLine, AGraceEighthFromTheOtherSideIsLengthenedByHalf)
     EXPECT_EQ(b->GetStemLength(), Own(32780) * 256 - Own(32790) * 256 - 93);
 }
 
+// A chord of two notes six steps apart (no heads change sides) between two single eighths on a horizontal line:
+// the stem reaches the line from the chord's far note, whichever way it was stored, and the same tip given again
+// leaves it as it is. A line that passes between the chord's notes lets no tip lie on it: the chord keeps its
+// stored direction and its stem spans the chord, crossing the line.
+TEST(BeamLine, AStemFittedAgainToTheSameLineStaysAsItIs)
+{
+    struct TCase {
+        const char* name;
+        std::int32_t line;  // step of the horizontal line
+        bool storedUp;
+        bool up;
+        bool straddles;  // the line passes between the chord's notes
+    };
+    constexpr std::int32_t kLow = 32770;
+    constexpr std::int32_t kHigh = 32776;
+    const TCase cases[] = {
+        {"line above a stored down chord", 32782, false, true, false},
+        {"line below a stored up chord", 32764, true, false, false},
+        {"line on the lowest note", kLow, true, false, false},
+        {"line through a stored up chord", 32773, true, true, true},
+        {"line through a stored down chord", 32773, false, false, true},
+        {"line on the highest note of a stored down chord", kHigh, false, false, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        BeamDocument doc;
+        CStemChunk* a = doc.AddStem(0, 4000, 5, c.line > kLow ? c.line - 4 : c.line + 4);
+        CStemChunk* chord = doc.AddStem(0, 9000, 5, kLow);
+        chord->AddNote(doc.NewId(), Own(kHigh));
+        CStemChunk* b = doc.AddStem(0, 14000, 5, c.line > kLow ? c.line - 4 : c.line + 4);
+        for (CStemChunk* stem : {a, b})
+            stem->SetStoredLength(c.line > kLow ? 1792 : -1792);
+        chord->SetStoredLength(c.storedUp ? 1792 : -1792);
+        CBeamChunkData* beam = doc.Beam({a, chord, b});
+        const std::int32_t line = Own(c.line) * 256;
+        beam->SetStartPosition(line);
+        beam->SetEndPosition(line);
+        beam->RelayoutSegments();
+
+        const std::int32_t length = chord->GetStemLength();
+        EXPECT_EQ(chord->IsStemDown(), !c.up);
+        EXPECT_EQ(a->IsStemDown(), b->IsStemDown()) << "the outer stems lie on one side";
+        // The stem line runs from the far note to the line, or through the chord when the line crosses it.
+        const std::int32_t top = chord->GetTopWord(false);
+        const std::int32_t bottom = chord->GetBottomWord(false);
+        if (c.straddles) {
+            EXPECT_LE(bottom, line);
+            EXPECT_GE(top, line);
+        } else {
+            EXPECT_EQ(c.up ? top : bottom, line);
+            EXPECT_EQ(c.up ? bottom : top, (c.up ? Own(kLow) : Own(kHigh)) * 256) << "from the far note";
+        }
+
+        // Again, through the beam and straight to the stem: nothing moves.
+        beam->RelayoutSegments();
+        EXPECT_EQ(chord->GetStemLength(), length);
+        EXPECT_EQ(chord->IsStemDown(), !c.up);
+        chord->SetBeamTip(line);  // a horizontal line's tip at every stem
+        EXPECT_EQ(chord->GetStemLength(), length);
+        EXPECT_EQ(chord->GetStoredLength(), c.storedUp ? 1792 : -1792) << "the stored length stays";
+    }
+}
+
+// A quarter in a beam has no bands of its own: beamed from the other side it is shortened by 188 units, which may
+// turn a short stem over; its heads then stand on the side of the direction it ends with.
+TEST(BeamLine, AStemTurnedByTheReachToTheFarBandLaysItsHeadsOutForItsNewDirection)
+{
+    BeamDocument doc;
+    CStemChunk* a = doc.AddStem(0, 4000, 5, 32772);
+    CStemChunk* quarter = doc.AddStem(0, 9000, 4, 32772);
+    a->SetStoredLength(1792);
+    quarter->SetStoredLength(-1792);
+    CBeamChunkData* beam = doc.Beam({a, quarter});
+    beam->SetStartPosition(Own(32780) * 256);
+    beam->SetEndPosition(Own(32772) * 256 - 100);  // just below the quarter's head: it points down
+    beam->RelayoutSegments();
+    EXPECT_FALSE(a->IsStemDown());
+    EXPECT_EQ(quarter->GetStemLength(), -100 + 188);
+    EXPECT_TRUE(quarter->HasLeftHeads()) << "the head of an up stem stands left of it";
+    EXPECT_FALSE(quarter->HasRightHeads());
+}
+
+// The same through edits: beaming and fitting a chord the joining line passes through, then a drag of the line's
+// end through that chord, each undone and redone, give the stems back at the same lengths and directions each time
+// (the snapshot lays the beam out again each time it is taken).
+TEST(BeamLine, ALineThroughAChordComesBackTheSameAfterUndoAndRedo)
+{
+    BeamDocument doc;
+    CStemChunk* a = doc.AddStem(0, 4000, 5, 32772);
+    CStemChunk* chord = doc.AddStem(0, 9000, 6, 32776);
+    chord->AddNote(doc.NewId(), Own(32790));  // across the line a join starts from, 16 steps up
+    chord->SetStoredLength(-1792);
+    CStemChunk* b = doc.AddStem(0, 14000, 5, 32774);
+    const std::string fitted = doc.CheckEdit([&] {
+        CBeamChunkData* made = CreateBeamDataWithUndo(doc.Transaction(), &doc.StaffAt());
+        made->AssociateAndFitWithUndo(doc.Transaction(), {a, chord, b});
+    });
+    CBeamChunkData* beam = chord->GetBeam();
+    ASSERT_NE(beam, nullptr);
+    EXPECT_EQ(chord->GetTopWord(false), beam->GetStartWord()) << "turned up, it ends on the horizontal line";
+    EXPECT_EQ(chord->GetBottomWord(false), Own(32776) * 256) << "from its far note";
+    EXPECT_EQ(doc.State(), fitted) << "a second layout changes nothing";
+
+    // The end dragged down: the line now passes between the chord's notes.
+    const std::string dragged =
+        doc.CheckEdit([&] { beam->SetEndPositionWithUndo(doc.Transaction(), Own(32770) * 256); });
+    EXPECT_EQ(chord->GetStemLength(), -562) << "the chord keeps its stored direction and reaches the far band";
+    EXPECT_EQ(b->GetStemLength(), Own(32770) * 256 - Own(32774) * 256 - 187) << "the last stem turned under the line";
+    EXPECT_EQ(doc.State(), dragged);
+    EXPECT_TRUE(doc.Stack().Undo());
+    EXPECT_EQ(doc.State(), fitted);
+    EXPECT_TRUE(doc.Stack().Undo());
+    EXPECT_EQ(chord->GetBeam(), nullptr);
+    EXPECT_TRUE(doc.Stack().Redo());
+    EXPECT_EQ(doc.State(), fitted);
+    EXPECT_TRUE(doc.Stack().Redo());
+    EXPECT_EQ(doc.State(), dragged);
+}
+
 TEST(BeamLine, FitAndFlipChooseTheWordsFromTheChordsWithUndo)
 {
     BeamDocument doc;

@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <fstream>
+#include <memory>
+#include <type_traits>
 
 #include <gtest/gtest.h>
 
@@ -177,6 +179,27 @@ TEST(EnfReader, OverAWritersBytesActsAsAVersion530File)
     reader.ReadReversed(signedValue, 2);
     EXPECT_EQ(signedValue, -2);
     EXPECT_TRUE(reader.ReadBool()) << "any non-zero byte is true";
+}
+
+// A reader over a writer reads the writer's bytes where they lie, so a writer gone at the end of the statement is
+// refused at compile time; a reader handed bytes keeps them as its own.
+static_assert(!std::is_constructible_v<CEnfReader, CEnfWriter&&, CModelDocument*>);
+static_assert(std::is_constructible_v<CEnfReader, const CEnfWriter&, CModelDocument*>);
+
+TEST(EnfReader, HandedBytesKeepsThemAndActsAsAVersion530File)
+{
+    std::unique_ptr<CEnfReader> reader;
+    {
+        Bytes bytes{0x00, 0x03, 0x41, 0x42, 0x43, 0x12};
+        reader = std::make_unique<CEnfReader>(std::move(bytes), nullptr);
+    }
+    EXPECT_EQ(reader->GetVersion(), 530);
+    EXPECT_EQ(reader->GetSize(), 6u);
+    EXPECT_EQ(reader->ReadStdString(), "ABC");
+    EXPECT_EQ(reader->ReadU8(), 0x12);
+    EXPECT_TRUE(reader->AtEnd());
+    EXPECT_EQ(reader->ReadU16(), 0);
+    EXPECT_TRUE(reader->HasFailed());
 }
 
 // Fixed-size reads take the bytes most significant first wherever they start (at odd offsets too), with no sign

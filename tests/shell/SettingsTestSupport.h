@@ -32,7 +32,7 @@ inline std::unique_ptr<CEnfReader> ReaderOver(const Bytes& bytes, std::uint16_t 
     writer.WriteU16(version);
     for (std::uint8_t byte : bytes)
         writer.WriteU8(byte);
-    auto reader = std::make_unique<CEnfReader>(writer, nullptr);
+    auto reader = std::make_unique<CEnfReader>(Written(writer), nullptr);
     reader->ReadFileHeader();
     return reader;
 }
