@@ -282,6 +282,16 @@ void CBeamChunkData::BuildSegments(std::atomic<std::uint32_t>* counter)
     RelayoutSegments();
 }
 
+int CBeamChunkData::GetFirstColumnBuilt() const
+{
+    int first = kColumnUnknown;
+    for (const CStemChunk* stem : m_stems) {
+        if (!TakeFirstColumn(stem->GetMeasure(), first))
+            return kColumnUnknown;
+    }
+    return first == kColumnUnknown ? 0 : first;
+}
+
 void CBeamChunkData::DistributeStems()
 {
     // The pieces as the base keeps them (each a beam piece), without a copy of the list per build.

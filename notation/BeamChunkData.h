@@ -97,6 +97,8 @@ public:
     // One segment per measure from the first stem's to the last stem's, then the stems handed to their segments
     // and the relayout.
     void BuildSegments(std::atomic<std::uint32_t>* counter) override;
+    // The earliest column of the stems: the build reads nothing before it.
+    int GetFirstColumnBuilt() const override;
     // Segment spans and lengths, the stems fitted to the line, and the level table of every segment.
     void RelayoutSegments() override;
 

@@ -125,6 +125,14 @@ void CGlissChunkData::BuildSegments(std::atomic<std::uint32_t>* counter)
     RelayoutSegments();
 }
 
+int CGlissChunkData::GetFirstColumnBuilt() const
+{
+    int first = kColumnUnknown;
+    if (IsInUse() && !(TakeFirstColumn(MeasureOf(m_first), first) && TakeFirstColumn(MeasureOf(m_second), first)))
+        return kColumnUnknown;
+    return first == kColumnUnknown ? 0 : first;
+}
+
 void CGlissChunkData::RelayoutSegments()
 {
     const auto& segments = GetSegments();

@@ -47,6 +47,8 @@ public:
     // Pieces from the measure of the first note's stem to that of the second note's stem; none while a note is
     // missing.
     void BuildSegments(std::atomic<std::uint32_t>* counter) override;
+    // The earlier column of the two notes' measures; 0 while a note is missing (the build then reads no measure).
+    int GetFirstColumnBuilt() const override;
     // The first piece starts at the first stem's x, the last ends at the second stem's x; the total length, and
     // the factors from the notes' head sides.
     void RelayoutSegments() override;

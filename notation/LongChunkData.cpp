@@ -203,6 +203,26 @@ CMeasureRange CLongChunkData::CollectRange() const
     return MeasuresFromTo(first, last);  // empty when the end marker's measure never comes: incomplete as well
 }
 
+int CLongChunkData::GetFirstColumnBuilt() const
+{
+    // The pieces and the members lie from the begin marker's measure on; a marker left alone bounds them as well.
+    int first = kColumnUnknown;
+    for (const CLongChunkEnd* marker : {m_begin, m_end}) {
+        if (marker && !TakeFirstColumn(marker->GetMeasure(), first))
+            return kColumnUnknown;
+    }
+    return first == kColumnUnknown ? 0 : first;
+}
+
+bool CLongChunkData::TakeFirstColumn(const CMeasure* measure, int& first) const
+{
+    const CSystem* column = measure ? measure->GetSystem() : nullptr;
+    if (!column || measure->GetStaff() != m_staff)
+        return false;
+    first = first == kColumnUnknown ? column->GetIndex() : std::min(first, column->GetIndex());
+    return true;
+}
+
 void CLongChunkData::BuildSegments(std::atomic<std::uint32_t>* counter)
 {
     PlaceSegments(CollectRange().Get(), counter);

@@ -53,6 +53,13 @@ public:
     // Sets the staff pointer alone (the staff's list already holds the object).
     void BindStaff(CStaff* staff) { m_staff = staff; }
 
+    // The first column (system index) whose measures BuildSegments reads or changes: the earliest of the
+    // anchors', so that a part's refresh can build the object just before that column is refreshed. 0 when the
+    // object has no anchors (its build reads no measure); kColumnUnknown when an anchor has no column or lies on
+    // another staff, or for a kind whose build is anchored in a way this does not follow.
+    static constexpr int kColumnUnknown = -1;
+    virtual int GetFirstColumnBuilt() const;
+
     virtual bool IsHidden() const { return m_hidden; }
     virtual void SetHidden(bool hidden) { m_hidden = hidden; }
     // Makes `marker` the begin or end anchor by its tag (a tag of another kind is refused); the marker points
@@ -211,6 +218,9 @@ protected:
     // The measures from the begin marker's to the end marker's, in order; empty when the range is not whole.
     // Kinds anchored to notes give their notes' measures.
     virtual CMeasureRange CollectRange() const;
+    // Folds the column of `measure` into `first` (kColumnUnknown before any): false when the measure has no column
+    // or lies on another staff than this object's.
+    bool TakeFirstColumn(const CMeasure* measure, int& first) const;
     // The re-layout between two x (page units from the system's left edge): every piece spans its system, the first
     // from `beginX` and the last to `endX` when given, then the summed widths before and after each piece.
     void LayOutSegments(std::optional<std::int32_t> beginX, std::optional<std::int32_t> endX);

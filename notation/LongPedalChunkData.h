@@ -59,6 +59,8 @@ public:
 
     // Pieces from the first step's measure to the last step's; none without steps.
     void BuildSegments(std::atomic<std::uint32_t>* counter) override;
+    // Anchored to its steps, not its markers: a part's refresh builds it before any column.
+    int GetFirstColumnBuilt() const override { return kColumnUnknown; }
     // The first piece starts at the first step's x, the last ends at the last step's x; the total length; then
     // each step goes to the piece of its measure.
     void RelayoutSegments() override;

@@ -113,6 +113,15 @@ void CLongTremoloChunkData::BuildSegments(std::atomic<std::uint32_t>* counter)
     RelayoutSegments();
 }
 
+int CLongTremoloChunkData::GetFirstColumnBuilt() const
+{
+    int first = kColumnUnknown;
+    if (IsInUse() &&
+        !(TakeFirstColumn(m_first->GetMeasure(), first) && TakeFirstColumn(m_second->GetMeasure(), first)))
+        return kColumnUnknown;
+    return first == kColumnUnknown ? 0 : first;
+}
+
 void CLongTremoloChunkData::RelayoutSegments()
 {
     const auto& segments = GetSegments();

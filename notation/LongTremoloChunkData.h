@@ -58,6 +58,8 @@ public:
 
     // One piece per measure from the first stem's to the second stem's; none unless the tremolo is complete.
     void BuildSegments(std::atomic<std::uint32_t>* counter) override;
+    // The earlier column of the two stems' measures; 0 while a stem is missing (the build then reads no measure).
+    int GetFirstColumnBuilt() const override;
     void RelayoutSegments() override;
 
     // Hidden while a stem is missing or either stem is hidden.

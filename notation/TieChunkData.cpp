@@ -240,6 +240,16 @@ CMeasureRange CTieChunkData::CollectRange() const
     return MeasuresFromTo(first, last);  // empty when the end note lies before the begin note
 }
 
+int CTieChunkData::GetFirstColumnBuilt() const
+{
+    int first = kColumnUnknown;
+    for (const CNoteChunk* note : m_notes) {
+        if (note && !TakeFirstColumn(MeasureOf(note), first))
+            return kColumnUnknown;
+    }
+    return first == kColumnUnknown ? 0 : first;
+}
+
 void CTieChunkData::RelayoutSegments()
 {
     if (GetSegments().empty() || !IsInUse())

@@ -66,6 +66,8 @@ public:
 
     // Spans the pieces from the begin note's stem to the end note's and shapes the curve from the notes.
     void RelayoutSegments() override;
+    // The earlier column of the two notes' measures.
+    int GetFirstColumnBuilt() const override;
 
     // A new tie in `target` attached to the notes that `map` made from this tie's notes (each when it was pasted);
     // no values are copied. Answers the new id, 0 when nothing was made.

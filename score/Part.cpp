@@ -10,6 +10,7 @@
 #include "score/Measure.h"
 #include "score/PlaySequenceBuilder.h"
 #include "score/Score.h"
+#include "score/SpanningSweep.h"
 #include "score/Staff.h"
 #include "score/System.h"
 #include "score/SystemManager.h"
@@ -384,10 +385,12 @@ void CPart::Refresh()
     if (!m_manager)
         return;
     m_manager->LinkTimeSignatures();
-    for (int s = 0; s < m_manager->GetStaffCount(); ++s)
-        m_manager->GetStaff(s)->BuildSpanningSegments();
+    // The spanning objects' pieces are built during the walk below, each just before its first column, while the
+    // measures it reads are at hand for that column's refresh as well.
+    CSpanningSweep spanning(*m_manager);
     // The measures are timed once their columns know their time signatures and the spanning objects (tuplets)
-    // their members: timed earlier, a voice that starts late would follow stale durations.
+    // their members: timed earlier, a voice that starts late would follow stale durations. Every object reaching
+    // into a column is built before the column is timed.
     // Each measure takes its clefs in force from the measure before it on its staff, one column after the other,
     // and is timed right after, while its events are still at hand (a walk of its own over every staff would fetch
     // every event of the part once more). The measures of a column are timed from the top down, as the column
@@ -395,6 +398,7 @@ void CPart::Refresh()
     // The measure before is taken from the column before, which the walk has just left.
     const CSystem* before = nullptr;
     for (int k = 0; k < m_manager->GetSystemCount(); ++k) {
+        spanning.BuildThrough(k);
         CSystem* system = m_manager->GetSystem(k);
         for (int s = 0; s < system->GetSlotCount(); ++s) {
             CMeasure* measure = system->GetMeasure(s);
@@ -406,6 +410,7 @@ void CPart::Refresh()
         }
         before = system;
     }
+    spanning.Finish();
 }
 
 void CPart::Collect(CScoreObjectList& list)

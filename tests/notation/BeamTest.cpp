@@ -691,3 +691,21 @@ TEST_F(BeamDrawing, AMeasureWithoutStemsIsCrossedByTheSharedBands)
 }
 
 }  // namespace
+
+namespace {
+
+// A part's refresh builds a beam just before the earliest of its stems' columns is refreshed, whatever the order
+// the stems were listed in; a stem in another staff's measure leaves the beam to be built before any column.
+TEST(BeamFirstColumn, IsTheEarliestColumnOfItsStems)
+{
+    BeamDocument doc(2, 3);
+    CStemChunk* late = doc.AddStem(2, 100, 5);
+    CStemChunk* early = doc.AddStem(1, 900, 5);
+    EXPECT_EQ(doc.Beam({late, early})->GetFirstColumnBuilt(), 1);
+    CStemChunk* own = doc.AddStem(2, 500, 5);
+    CStemChunk* elsewhere = doc.AddStem(0, 500, 5, 32772, 0, 1);
+    EXPECT_EQ(doc.Beam({own, elsewhere})->GetFirstColumnBuilt(), CLongChunkData::kColumnUnknown);
+    EXPECT_EQ(doc.Beam({})->GetFirstColumnBuilt(), 0) << "a beam without stems reads no measure";
+}
+
+}  // namespace

@@ -375,3 +375,19 @@ TEST_F(GlissDrawing, EachPieceDrawsItsPartOfTheLineBetweenTheHeads)
 }
 
 }  // namespace
+
+namespace {
+
+// A part's refresh builds a glissando just before the earlier of its notes' columns is refreshed.
+TEST(GlissandoFirstColumn, IsTheEarlierColumnOfTheTwoNotes)
+{
+    GlissDocument doc;
+    CNoteChunk* early = doc.AddNoteAt(1, 4000, 32770);
+    CNoteChunk* late = doc.AddNoteAt(2, 4000, 32776);
+    EXPECT_EQ(doc.AddGliss(early, late)->GetFirstColumnBuilt(), 1);
+    CNoteChunk* lateToo = doc.AddNoteAt(2, 9000, 32770);
+    CNoteChunk* earlyToo = doc.AddNoteAt(1, 9000, 32776);
+    EXPECT_EQ(doc.AddGliss(lateToo, earlyToo)->GetFirstColumnBuilt(), 1) << "a backward glissando";
+}
+
+}  // namespace

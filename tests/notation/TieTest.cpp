@@ -780,3 +780,24 @@ TEST_F(Tie, AChordIsOnOneStaffOnlyWhenAllItsNotesAre)
 }
 
 }  // namespace
+
+namespace {
+
+// A part's refresh builds a tie just before the earlier of its notes' columns is refreshed; a note in another
+// staff's measure leaves the tie to be built before any column.
+TEST(TieFirstColumn, IsTheEarlierColumnOfTheTwoNotes)
+{
+    ArcDocument doc(2, 3);
+    CStemChunk* early = doc.AddChord(1, 100, {kStep});
+    CStemChunk* late = doc.AddChord(2, 100, {kStep});
+    CStemChunk* earlyToo = doc.AddChord(1, 200, {kStep + 2});
+    CStemChunk* lateToo = doc.AddChord(2, 200, {kStep + 2});
+    CStemChunk* elsewhere = doc.AddChord(0, 100, {kStep}, 0, 1);
+    CStemChunk* lastToo = doc.AddChord(2, 300, {kStep});
+    EXPECT_EQ(doc.AddTie(early->GetNote(0), late->GetNote(0))->GetFirstColumnBuilt(), 1);
+    EXPECT_EQ(doc.AddTie(lateToo->GetNote(0), earlyToo->GetNote(0))->GetFirstColumnBuilt(), 1) << "a backward tie";
+    EXPECT_EQ(doc.AddTie(elsewhere->GetNote(0), lastToo->GetNote(0))->GetFirstColumnBuilt(),
+              CLongChunkData::kColumnUnknown);
+}
+
+}  // namespace

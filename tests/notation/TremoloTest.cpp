@@ -152,3 +152,17 @@ TEST_F(TremoloDrawing, ThreeBarsLieAtTheTipAndTwoFurtherSpacesShortened)
 }
 
 }  // namespace
+
+namespace {
+
+// A part's refresh builds a tremolo just before the earlier of its stems' columns is refreshed; a stem in another
+// staff's measure leaves it to be built before any column.
+TEST(TremoloFirstColumn, IsTheEarlierColumnOfTheTwoStems)
+{
+    BeamDocument doc(2, 3);
+    EXPECT_EQ(doc.Tremolo(doc.AddStem(1, 28000, 3), doc.AddStem(2, 3000, 3), 1)->GetFirstColumnBuilt(), 1);
+    EXPECT_EQ(doc.Tremolo(doc.AddStem(2, 9000, 3), doc.AddStem(1, 9000, 3, 32772, 0, 1), 1)->GetFirstColumnBuilt(),
+              CLongChunkData::kColumnUnknown);
+}
+
+}  // namespace
