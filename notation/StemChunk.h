@@ -21,10 +21,10 @@ class CLongTremoloChunkData;
 class CStaff;
 
 // The marks of a chord and their MIDI options, 15 signed bytes (also their order in the "stem" record after
-// reordering): 0 staccato, 1 accent, 2 soft accent, 3 turn, 4 tenuto, 5 mordent, 6 inverted mordent (each 0
-// absent, negative above, positive below), 7 tremolo strokes (0..4), 8 bowing (-1 down bow, -2 up bow), 9 1
-// sforzato / 2 sforzando, 10..12 the staccato, tenuto and accent MIDI options (percentages, bit 7 = not used),
-// 13 and 14 the accidentals of the lower and upper auxiliary note of an ornament.
+// reordering): 0 staccato, 1 accent, 2 strong accent (set by the "Soft Accent" tool), 3 turn, 4 tenuto, 5 inverted
+// mordent (set by the "Mordent" tool), 6 mordent (each 0 absent, negative above, positive below), 7 tremolo strokes
+// (0..4), 8 bowing (-1 down bow, -2 up bow), 9 1 sforzato / 2 sforzando, 10..12 the staccato, tenuto and accent MIDI
+// options (percentages, bit 7 = not used), 13 and 14 the accidentals drawn above and below an ornament's sign.
 struct CStemArticulations {
     std::array<std::int8_t, 15> bytes{};
 
