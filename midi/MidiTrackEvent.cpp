@@ -16,6 +16,16 @@
 
 namespace {
 
+// A chain's end marker takes the id its chain reserved for it (kept over a marker's release and undo), else a new one.
+std::int32_t TakeEndEventId(std::int32_t& reserved, CMidi* midi)
+{
+    std::int32_t id = reserved;
+    reserved = 0;
+    if (id == 0)
+        id = midi ? midi->NextObjectId() : 0;
+    return id;
+}
+
 // String-table ids of the event-list columns and of the status names.
 constexpr unsigned kColumnNames[] = {20708, 20711, 20709, 20710, 20718, 20712, 20713, 20714, 20715, 20716};
 constexpr unsigned kVoiceColumnName = 25005;
@@ -443,14 +453,7 @@ void CMidiDurationEvent::SetEndEvent(CMidiDurationEndEvent* marker)
 
 std::unique_ptr<CMidiDurationEndEvent> CMidiDurationEvent::NewEndEvent()
 {
-    CMidiDurationEvent* first = GetFirstPiece();
-    std::int32_t id = first->m_freedEndId;
-    first->m_freedEndId = 0;
-    if (id == 0) {
-        CMidi* midi = GetMidi();
-        id = midi ? midi->NextObjectId() : 0;
-    }
-    return std::make_unique<CMidiDurationEndEvent>(id, this);
+    return std::make_unique<CMidiDurationEndEvent>(TakeEndEventId(GetFirstPiece()->m_freedEndId, GetMidi()), this);
 }
 
 void CMidiDurationEvent::ReleaseEndEvent()
@@ -471,13 +474,7 @@ bool CMidiDurationEvent::EndDeferredInMeasure(std::int32_t length, std::int32_t 
     m_writtenLength = length;
     // What SetEndEvent does for a new marker: made with its times, listed behind this event. The marker takes
     // the id NewEndEvent would give it (this event is the first piece of its chain, having no other).
-    std::int32_t id = m_freedEndId;
-    m_freedEndId = 0;
-    if (id == 0) {
-        CMidi* midi = GetMidi();
-        id = midi ? midi->NextObjectId() : 0;
-    }
-    auto* marker = new CMidiDurationEndEvent(id, this);
+    auto* marker = new CMidiDurationEndEvent(TakeEndEventId(m_freedEndId, GetMidi()), this);
     m_endEvent = marker;
     if (!GetMeasure()->AddNewEvent(marker, this))
         GetMeasure()->InsertEventSorted(marker, this);
