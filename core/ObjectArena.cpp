@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <new>
 
+#include <sys/mman.h>
+
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
 #define PARLIVENTO_POISON(address, size) ASAN_POISON_MEMORY_REGION(address, size)
@@ -50,8 +52,28 @@ CObjectArena::~CObjectArena()
 {
     // Room not yet taken, and that of the objects freed, is kept poisoned under the address sanitizer (a freed
     // object read again is reported); the blocks go back clean.
-    for (const auto& [block, size] : m_blocks)
-        PARLIVENTO_UNPOISON(block.get(), size);
+    for (const TBlock& block : m_blocks) {
+        PARLIVENTO_UNPOISON(block.memory, block.size);
+        if (block.huge)
+            ::operator delete[](block.memory, std::align_val_t{kHugeBlockBytes});
+        else
+            delete[] block.memory;
+    }
+}
+
+// A huge block is aligned to a huge page and the kernel is asked to back it with transparent huge pages where it
+// offers them: a model of tens of megabytes then costs a handful of page faults instead of one per 4 KB page,
+// which otherwise took most of the time of reading a large file (each fault is dear under virtualisation). Where
+// the kernel declines, the block is ordinary memory.
+CObjectArena::TBlock CObjectArena::NewBlock(std::size_t size, bool huge)
+{
+    if (!huge)
+        return {new std::byte[size], size, false};  // aligned for any fundamental type; not cleared
+    auto* memory = static_cast<std::byte*>(::operator new[](size, std::align_val_t{kHugeBlockBytes}));
+#if defined(MADV_HUGEPAGE)
+    madvise(memory, size, MADV_HUGEPAGE);
+#endif
+    return {memory, size, true};
 }
 
 void CObjectArena::Drop(std::size_t count) noexcept
@@ -75,18 +97,19 @@ std::size_t CObjectArena::GetLiveCount() const
 
 void* CObjectArena::Take(std::size_t bytes)
 {
-    if (bytes > kBlockBytes / 4) {
+    m_blocks.reserve(m_blocks.size() + 1);  // so that a block is never lost to a failed append
+    if (bytes > kLastSmallBlockBytes / 4) {
         // A large object gets a block of its own.
-        m_blocks.emplace_back(std::unique_ptr<std::byte[]>(new std::byte[bytes]), bytes);
-        return m_blocks.back().first.get();
+        m_blocks.push_back(NewBlock(bytes, false));
+        return m_blocks.back().memory;
     }
     if (static_cast<std::size_t>(m_end - m_next) < bytes) {
-        // The next block twice the last, up to the largest; always room for the object.
+        // The next block twice the last, up to the last small one, then huge ones; always room for the object.
         const std::size_t size = std::max(m_nextBlockBytes, bytes);
-        m_nextBlockBytes = std::min(m_nextBlockBytes * 2, kBlockBytes);
-        // new[] of std::byte answers memory aligned for any fundamental type (16 bytes here); not cleared.
-        m_blocks.emplace_back(std::unique_ptr<std::byte[]>(new std::byte[size]), size);
-        m_next = m_blocks.back().first.get();
+        const bool huge = size == kHugeBlockBytes;
+        m_nextBlockBytes = m_nextBlockBytes >= kLastSmallBlockBytes ? kHugeBlockBytes : m_nextBlockBytes * 2;
+        m_blocks.push_back(NewBlock(size, huge));
+        m_next = m_blocks.back().memory;
         m_end = m_next + size;
         PARLIVENTO_POISON(m_next, size);
     }

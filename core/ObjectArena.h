@@ -2,8 +2,6 @@
 
 #include <atomic>
 #include <cstddef>
-#include <memory>
-#include <utility>
 #include <vector>
 
 // Memory for the many small objects of one model, taken in growing blocks and given back all together: a MIDI file
@@ -73,16 +71,25 @@ private:
     void* Take(std::size_t bytes);
     void Drop(std::size_t count = 1) noexcept;
 
-    // Blocks grow from the first size to the last, doubling: a small model (a few pasted records) keeps little
-    // room unused, a large one takes few blocks.
+    // Blocks grow from the first size to the last small one, doubling: a small model (a few pasted records) keeps
+    // little room unused. A larger model then takes blocks of one huge page each (see NewBlock); an object larger
+    // than a quarter of the last small block gets a block of its own.
     static constexpr std::size_t kFirstBlockBytes = std::size_t{4} * 1024;
-    static constexpr std::size_t kBlockBytes = std::size_t{256} * 1024;
+    static constexpr std::size_t kLastSmallBlockBytes = std::size_t{256} * 1024;
+    static constexpr std::size_t kHugeBlockBytes = std::size_t{2} * 1024 * 1024;  // one transparent huge page
+
+    struct TBlock {
+        std::byte* memory;
+        std::size_t size;
+        bool huge;  // aligned to a huge page, given back as such
+    };
+    static TBlock NewBlock(std::size_t size, bool huge);
 
     // The owner's reference plus one for every object not yet freed.
     std::atomic<std::size_t> m_references{1};
     // Only the thread with an open scope takes room, and only the last reference frees the blocks.
     std::size_t m_nextBlockBytes = kFirstBlockBytes;
-    std::vector<std::pair<std::unique_ptr<std::byte[]>, std::size_t>> m_blocks;  // with their sizes
+    std::vector<TBlock> m_blocks;
     std::byte* m_next = nullptr;
     std::byte* m_end = nullptr;
 };

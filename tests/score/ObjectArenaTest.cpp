@@ -21,12 +21,13 @@ namespace {
 TEST(ObjectArena, RoomOfEverySizeStaysApartAcrossTheGrowingBlocks)
 {
     CObjectArena* arena = CObjectArena::Create();
-    // Sizes below, at and past the first block and past a quarter of the largest (a block of its own).
+    // Sizes below, at and past the first block and past a quarter of the last small one (a block of its own), in
+    // enough rounds to fill the small blocks and go on into huge ones.
     const std::vector<std::size_t> sizes = {8, 24, 136, 4096, 5000, 70000, 40, 300000, 16};
     std::vector<std::pair<unsigned char*, std::size_t>> taken;
     {
         CObjectArena::CScope scope(arena);
-        for (int round = 0; round < 40; ++round) {
+        for (int round = 0; round < 120; ++round) {
             for (const std::size_t size : sizes) {
                 auto* room = static_cast<unsigned char*>(CObjectArena::Allocate(size));
                 ASSERT_EQ(reinterpret_cast<std::uintptr_t>(room) % alignof(void*), 0u) << size;
