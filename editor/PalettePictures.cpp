@@ -167,8 +167,10 @@ TToolPicture ToolPicture(int tool)
     case 16437: return Glyphs({Glyph("articAccentAbove", 0xE4A0)}, QStringLiteral(">"));
     case 16438: return Glyphs({Glyph("articMarcatoAbove", 0xE4AC)}, QStringLiteral("^"));
     case 16440: return Glyphs({Glyph("ornamentTrill", 0xE566)}, QStringLiteral("tr"));
-    case 16441: return Glyphs({Glyph("ornamentMordent", 0xE56D)}, QStringLiteral("m"));
-    case 16442: return Glyphs({Glyph("ornamentShortTrill", 0xE56C)}, QStringLiteral("w"));
+    // Each shows the sign its tool places: the "Mordent" tool sets the mark drawn without the stroke (played on the
+    // upper neighbour), the "Inverted Mordent" tool the one with it.
+    case 16441: return Glyphs({Glyph("ornamentShortTrill", 0xE56C)}, QStringLiteral("w"));
+    case 16442: return Glyphs({Glyph("ornamentMordent", 0xE56D)}, QStringLiteral("m"));
     case 16556: return Glyphs({Glyph("arpeggiato", 0xE63C)}, QStringLiteral("arp"));
     case 16557: return Text(QStringLiteral("gliss"));
     case 16528: return Glyphs({Glyph("metNoteQuarterUp", 0xECA5, 0.3)}, QStringLiteral("♩="));

@@ -1,11 +1,14 @@
+#include <algorithm>
 #include <map>
 #include <set>
 
 #include <QImage>
+#include <QPainter>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include "editor/MusicGlyphPicture.h"
 #include "editor/PaletteBars.h"
 #include "editor/PaletteContents.h"
 #include "editor/PalettePictures.h"
@@ -255,6 +258,41 @@ TEST(PaletteContents, EveryButtonHasItsPictures)
     EXPECT_GT(seen.size(), 150u);
     EXPECT_TRUE(PalettePicture(40999).isNull());
     EXPECT_TRUE(PalettePicture(334).isNull());
+}
+
+// The two mordent tools' pictures show the sign each places: the "Mordent" tool sets the mark drawn without the
+// stroke, the "Inverted Mordent" tool the one with it (the score draws them from these glyphs).
+TEST(PaletteContents, EachMordentToolShowsTheSignItPlaces)
+{
+    const auto glyphPicture = [](int bitmap, const char* name, char32_t codePoint) {
+        QSize size;
+        EXPECT_NE(FindPaletteToolByBitmap(bitmap, &size), nullptr);
+        const int side = std::min(size.width(), size.height());
+        QPixmap expected(size);
+        expected.fill(Qt::transparent);
+        QPainter painter(&expected);
+        painter.drawPixmap((size.width() - side) / 2, (size.height() - side) / 2,
+                           MusicGlyphPicture({TMusicGlyph{QString::fromLatin1(name), codePoint, 0}}, side,
+                                             ButtonPictureInk()));
+        painter.end();
+        return expected.toImage();
+    };
+    const struct {
+        int bitmap;
+        const char* shown;
+        char32_t shownPoint;
+        const char* other;
+        char32_t otherPoint;
+    } kTools[] = {
+        {41129, "ornamentShortTrill", 0xE56C, "ornamentMordent", 0xE56D},  // "Mordent"
+        {41133, "ornamentMordent", 0xE56D, "ornamentShortTrill", 0xE56C},  // "Inverted Mordent"
+    };
+    for (const auto& tool : kTools) {
+        SCOPED_TRACE(tool.bitmap);
+        const QImage picture = PalettePicture(tool.bitmap).toImage();
+        EXPECT_EQ(picture, glyphPicture(tool.bitmap, tool.shown, tool.shownPoint));
+        EXPECT_NE(picture, glyphPicture(tool.bitmap, tool.other, tool.otherPoint));
+    }
 }
 
 }  // namespace
