@@ -1,7 +1,9 @@
 #include "core/ObjectArena.h"
 
 #include <algorithm>
+#include <mutex>
 #include <new>
+#include <vector>
 
 #include <sys/mman.h>
 
@@ -35,6 +37,44 @@ std::size_t TakenBytes(std::size_t size)
 thread_local CObjectArena::CScope* t_scope = nullptr;
 thread_local CObjectArena::CBulkRelease* t_bulk = nullptr;
 
+// The huge blocks of closed models, up to a bound, for the next models; arenas are made and closed on any thread.
+class CHugeBlockPool {
+public:
+    // A kept block, or null.
+    std::byte* Take()
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_blocks.empty())
+            return nullptr;
+        std::byte* block = m_blocks.back();
+        m_blocks.pop_back();
+        return block;
+    }
+
+    // Keeps `block` unless the pool is full.
+    bool Keep(std::byte* block)
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_blocks.size() >= kKeptBlocks)
+            return false;
+        m_blocks.push_back(block);
+        return true;
+    }
+
+private:
+    // 128 MB, most of what a score of 400 pages takes: kept after such a file is closed, for the next one.
+    static constexpr std::size_t kKeptBlocks = 64;
+    std::mutex m_mutex;
+    std::vector<std::byte*> m_blocks;
+};
+
+// Never destroyed: a model may close while static objects are destroyed.
+CHugeBlockPool& HugeBlockPool()
+{
+    static auto* pool = new CHugeBlockPool();
+    return *pool;
+}
+
 }  // namespace
 
 CObjectArena* CObjectArena::Create()
@@ -53,6 +93,8 @@ CObjectArena::~CObjectArena()
     // Room not yet taken, and that of the objects freed, is kept poisoned under the address sanitizer (a freed
     // object read again is reported); the blocks go back clean.
     for (const TBlock& block : m_blocks) {
+        if (block.huge && HugeBlockPool().Keep(block.memory))
+            continue;  // stays poisoned: a pointer left into a closed model is still reported
         PARLIVENTO_UNPOISON(block.memory, block.size);
         if (block.huge)
             ::operator delete[](block.memory, std::align_val_t{kHugeBlockBytes});
@@ -64,11 +106,14 @@ CObjectArena::~CObjectArena()
 // A huge block is aligned to a huge page and the kernel is asked to back it with transparent huge pages where it
 // offers them: a model of tens of megabytes then costs a handful of page faults instead of one per 4 KB page,
 // which otherwise took most of the time of reading a large file (each fault is dear under virtualisation). Where
-// the kernel declines, the block is ordinary memory.
+// the kernel declines, the block is ordinary memory. A closed model's huge blocks are kept for the next model
+// (CHugeBlockPool), so that opening another file does not have the kernel clear the same memory again.
 CObjectArena::TBlock CObjectArena::NewBlock(std::size_t size, bool huge)
 {
     if (!huge)
         return {new std::byte[size], size, false};  // aligned for any fundamental type; not cleared
+    if (std::byte* kept = HugeBlockPool().Take())
+        return {kept, size, true};
     auto* memory = static_cast<std::byte*>(::operator new[](size, std::align_val_t{kHugeBlockBytes}));
 #if defined(MADV_HUGEPAGE)
     madvise(memory, size, MADV_HUGEPAGE);

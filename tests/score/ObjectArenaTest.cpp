@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,37 @@ TEST(ObjectArena, RoomOfEverySizeStaysApartAcrossTheGrowingBlocks)
     // The pieces hold the arena now; the last one freed takes it (the leak sanitizer reports a block left over).
     for (const auto& [room, size] : taken)
         CObjectArena::Free(room, size);
+}
+
+// A large model's blocks are huge pages (aligned to 2 MB); when its arena goes they serve the next arena, which
+// finds its memory mapped already.
+TEST(ObjectArena, AClosedArenasHugeBlocksServeTheNextArena)
+{
+    constexpr std::uintptr_t kHugePage = std::uintptr_t{2} * 1024 * 1024;
+    constexpr std::size_t kObjectBytes = 1016;  // with its header, 1 KB
+    // Fills a new arena with 6 MB of objects; answers where its huge blocks begin (an object's header at a huge
+    // page's start).
+    const auto fill = [] {
+        CObjectArena* arena = CObjectArena::Create();
+        std::set<std::uintptr_t> hugeBlocks;
+        std::vector<void*> objects;
+        {
+            CObjectArena::CScope scope(arena);
+            for (int i = 0; i < 6 * 1024; ++i) {
+                objects.push_back(CObjectArena::Allocate(kObjectBytes));
+                const auto header = reinterpret_cast<std::uintptr_t>(objects.back()) - sizeof(void*);
+                if (header % kHugePage == 0)
+                    hugeBlocks.insert(header);
+            }
+        }
+        CObjectArena::ReleaseOwner(arena);
+        for (void* object : objects)
+            CObjectArena::Free(object, kObjectBytes);
+        return hugeBlocks;
+    };
+    const std::set<std::uintptr_t> first = fill();
+    EXPECT_GE(first.size(), 2u);
+    EXPECT_EQ(fill(), first);
 }
 
 TEST(ObjectArena, ScoreObjectsComeFromTheArenaOnlyInsideAScope)
