@@ -59,8 +59,8 @@ TEST(ObjectArena, AClosedArenasHugeBlocksServeTheNextArena)
 {
     constexpr std::uintptr_t kHugePage = std::uintptr_t{2} * 1024 * 1024;
     constexpr std::size_t kObjectBytes = 1016;  // with its header, 1 KB
-    // Fills a new arena with 6 MB of objects; answers where its huge blocks begin (an object's header at a huge
-    // page's start).
+    // Fills a new arena with 6 MB of objects; answers the huge pages that hold the objects past the first
+    // megabyte, which the small blocks (half a megabyte in all) cannot hold.
     const auto fill = [] {
         CObjectArena* arena = CObjectArena::Create();
         std::set<std::uintptr_t> hugeBlocks;
@@ -69,9 +69,8 @@ TEST(ObjectArena, AClosedArenasHugeBlocksServeTheNextArena)
             CObjectArena::CScope scope(arena);
             for (int i = 0; i < 6 * 1024; ++i) {
                 objects.push_back(CObjectArena::Allocate(kObjectBytes));
-                const auto header = reinterpret_cast<std::uintptr_t>(objects.back()) - sizeof(void*);
-                if (header % kHugePage == 0)
-                    hugeBlocks.insert(header);
+                if (i >= 1024)
+                    hugeBlocks.insert(reinterpret_cast<std::uintptr_t>(objects.back()) / kHugePage * kHugePage);
             }
         }
         CObjectArena::ReleaseOwner(arena);
