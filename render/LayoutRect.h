@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <tuple>
 #include <vector>
 
@@ -95,9 +96,11 @@ public:
     virtual void ResizeColumnsWithUndo(COperationTransaction&, std::int32_t) {}
 };
 
-// A pool of fixed-size records referred to by index: the records in one array, the free indices on a stack.
-// Growth moves the records (indices stay valid, pointers do not); the stack hands out the highest new index
-// first. Records are plain data that know their pool and index.
+// A pool of fixed-size records referred to by index: the records in a double-ended queue's blocks, the free
+// indices on a stack. Growth adds records behind the others without moving or copying them (a laid-out score
+// of a thousand pages holds millions: copying them at each growth cost more than making them), so indices and
+// references stay valid; the stack hands out the highest new index first. Records are plain data that know their
+// pool and index.
 template <class TRecord, class TPool>
 class TRecordPool {
 public:
@@ -139,7 +142,7 @@ public:
     const TRecord& operator[](std::int32_t index) const { return m_records.at(static_cast<std::size_t>(index)); }
 
 private:
-    std::vector<TRecord> m_records;
+    std::deque<TRecord> m_records;
     std::vector<std::int32_t> m_free;
 };
 
