@@ -5,7 +5,7 @@
 #include <new>
 #include <vector>
 
-#include <sys/mman.h>
+#include "core/HugePageMemory.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
@@ -97,28 +97,22 @@ CObjectArena::~CObjectArena()
             continue;  // stays poisoned: a pointer left into a closed model is still reported
         PARLIVENTO_UNPOISON(block.memory, block.size);
         if (block.huge)
-            ::operator delete[](block.memory, std::align_val_t{kHugeBlockBytes});
+            DeleteHugePageMemory(block.memory);
         else
             delete[] block.memory;
     }
 }
 
-// A huge block is aligned to a huge page and the kernel is asked to back it with transparent huge pages where it
-// offers them: a model of tens of megabytes then costs a handful of page faults instead of one per 4 KB page,
-// which otherwise took most of the time of reading a large file (each fault is dear under virtualisation). Where
-// the kernel declines, the block is ordinary memory. A closed model's huge blocks are kept for the next model
-// (CHugeBlockPool), so that opening another file does not have the kernel clear the same memory again.
+// A huge block is one transparent huge page: page faults while a large file is read otherwise took most of its
+// time. A closed model's huge blocks are kept for the next model (CHugeBlockPool), so that opening another file
+// does not have the kernel clear the same memory again.
 CObjectArena::TBlock CObjectArena::NewBlock(std::size_t size, bool huge)
 {
     if (!huge)
         return {new std::byte[size], size, false};  // aligned for any fundamental type; not cleared
     if (std::byte* kept = HugeBlockPool().Take())
         return {kept, size, true};
-    auto* memory = static_cast<std::byte*>(::operator new[](size, std::align_val_t{kHugeBlockBytes}));
-#if defined(MADV_HUGEPAGE)
-    madvise(memory, size, MADV_HUGEPAGE);
-#endif
-    return {memory, size, true};
+    return {NewHugePageMemory(size), size, true};
 }
 
 void CObjectArena::Drop(std::size_t count) noexcept

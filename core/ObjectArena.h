@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "core/HugePageMemory.h"
+
 // Memory for the many small objects of one model, taken in growing blocks and given back all together: a MIDI file
 // of a million events, or a score file of hundreds of thousands of records, otherwise costs an allocation per
 // object when it is read (each a search of the heap's free lists) and as many frees when it is closed.
@@ -76,7 +78,7 @@ private:
     // than a quarter of the last small block gets a block of its own.
     static constexpr std::size_t kFirstBlockBytes = std::size_t{4} * 1024;
     static constexpr std::size_t kLastSmallBlockBytes = std::size_t{256} * 1024;
-    static constexpr std::size_t kHugeBlockBytes = std::size_t{2} * 1024 * 1024;  // one transparent huge page
+    static constexpr std::size_t kHugeBlockBytes = kHugePageBytes;
 
     struct TBlock {
         std::byte* memory;

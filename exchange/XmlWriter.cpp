@@ -39,7 +39,7 @@ bool IsXmlChar(char32_t c)
 } // namespace
 
 CXmlWriter::CXmlWriter()
-    : m_buffer(std::make_unique<char[]>(kBlockSize))
+    : m_buffer(new char[kBlockSize]())
     , m_capacity(kBlockSize)
 {
 }
@@ -53,7 +53,9 @@ void CXmlWriter::Reserve(std::size_t n)
     // At least one block (or the append's size) more, and at least twice the old size, so that a large document
     // is not copied over and over again as it grows.
     const std::size_t capacity = std::max(m_capacity + std::max(n, kBlockSize), 2 * m_capacity);
-    auto block = std::make_unique_for_overwrite<char[]>(capacity);
+    const bool huge = capacity >= kHugePageBytes;
+    std::unique_ptr<char[], THugePageAwareDelete> block(
+        huge ? reinterpret_cast<char*>(NewHugePageMemory(capacity)) : new char[capacity], THugePageAwareDelete{huge});
     std::memcpy(block.get(), m_buffer.get(), m_length);
     m_buffer = std::move(block);
     m_capacity = capacity;

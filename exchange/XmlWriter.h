@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/HugePageMemory.h"
+
 // One XML document built in memory and saved to a file in one piece. The MusicXML exporter creates one writer per
 // output file, fills it from the first byte to the last and saves it. The writer knows nothing of MusicXML: it
 // writes a declaration, a document type line, comments, and elements with attributes and text, indents every
@@ -82,7 +84,7 @@ private:
     // U+FFFE and U+FFFF) are dropped; a malformed UTF-8 sequence of the input arrives as U+FFFD.
     void WriteEscapedCodePoint(char32_t c);
 
-    std::unique_ptr<char[]> m_buffer;
+    std::unique_ptr<char[], THugePageAwareDelete> m_buffer;  // in huge pages once it is large
     std::size_t m_length = 0;
     std::size_t m_capacity = 0;
     std::vector<ElementRecord> m_open; // innermost last

@@ -199,8 +199,8 @@ TEST(XmlWriterTest, ALargeDocumentIsReallocatedOnlyAFewTimes)
         }
     }
     EXPECT_EQ(writer.GetText().size(), 2000000u);
-    EXPECT_LE(growths, 8);  // 10240 doubled 8 times holds 2.6 MB
-    EXPECT_EQ(writer.GetText().substr(1999900), piece);
+    EXPECT_LE(growths, 8);  // 10240 doubled 8 times holds 2.6 MB, in huge pages past 2 MB
+    EXPECT_EQ(writer.GetText(), std::string(2000000, 'z'));
 }
 
 TEST(XmlWriterTest, SaveWritesTheWholeDocument)
