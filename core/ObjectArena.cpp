@@ -136,7 +136,9 @@ std::size_t CObjectArena::GetLiveCount() const
 
 void* CObjectArena::Take(std::size_t bytes)
 {
-    m_blocks.reserve(m_blocks.size() + 1);  // so that a block is never lost to a failed append
+    // Room for the new block's entry first, so that a block is never lost to a failed append.
+    if (m_blocks.size() == m_blocks.capacity())
+        m_blocks.reserve(2 * m_blocks.size() + 8);
     if (bytes > kLastSmallBlockBytes / 4) {
         // A large object gets a block of its own.
         m_blocks.push_back(NewBlock(bytes, false));
