@@ -178,10 +178,7 @@ CMidiNote::CMidiNote(std::int32_t id, CMidiInstrument* instrument, int key, int 
     m_pitch = Byte7(key);
     m_velocity = Byte7(velocity);
     m_writtenVelocity = m_velocity;
-    // A note of no measure and no links counts on its record alone (as SetInstrument does for it).
-    m_instrument = instrument;
-    if (instrument)
-        instrument->AddUse(true);
+    TakeUnplacedInstrument(instrument);
     DeferEndEvent();
 }
 
@@ -229,9 +226,7 @@ void CMidiNote::SetInstrument(CMidiInstrument* instrument)
         // A new note of no measure and no links (each note a file reads) counts on the records alone.
         if (m_instrument)
             m_instrument->ReleaseUse(true);
-        m_instrument = instrument;
-        if (instrument)
-            instrument->AddUse(true);
+        TakeUnplacedInstrument(instrument);
     } else {
         take(*this);
     }
@@ -263,6 +258,13 @@ void CMidiNote::SetMessageData(int key, int velocity)
     }
 }
 
+void CMidiNote::TakeUnplacedInstrument(CMidiInstrument* instrument)
+{
+    m_instrument = instrument;
+    if (instrument)
+        instrument->AddUse(true);
+}
+
 std::unique_ptr<CMidiTrackEvent> CMidiNote::Clone() const
 {
     // What CopyFrom and SetLengths come to for a new note (no measure, no end marker, no links): the fields are
@@ -277,9 +279,7 @@ std::unique_ptr<CMidiTrackEvent> CMidiNote::Clone() const
     copy->SetStartField(GetStart());
     copy->SetWrittenStartField(GetWrittenStart());
     copy->SetLengthFields(GetLength(), GetWrittenLength());
-    copy->m_instrument = m_instrument;
-    if (m_instrument)
-        m_instrument->AddUse(true);
+    copy->TakeUnplacedInstrument(m_instrument);
     return copy;
 }
 

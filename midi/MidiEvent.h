@@ -116,6 +116,9 @@ public:
 private:
     template <typename Fn> void ForEachLinked(Fn fn);
     void LeavePerformanceChain();
+    // For a note of no measure and no links (made by a reader or a copy): it plays `instrument`, counted on the
+    // instrument's record alone. The note held no instrument before, or has let it go.
+    void TakeUnplacedInstrument(CMidiInstrument* instrument);
 
     // Keys and velocities are kept to 0..127 and voices are few: a byte each, in the room after the duration
     // event's fields (a model holds a note for every note of its file).
