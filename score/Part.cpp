@@ -18,6 +18,7 @@
 #include "score/EnfRecordFactory.h"
 #include "core/EnfStream.h"
 #include "core/Progress.h"
+#include "core/PrefetchAhead.h"
 #include "undo/OperationTransaction.h"
 #include "undo/PartOperations.h"
 
@@ -27,6 +28,9 @@ constexpr std::uint32_t kTag = MakeTag("part");
 constexpr std::uint16_t kOffsetsVersion = 523;
 constexpr std::int32_t kCreateStaffStep = 44112;
 enum Row { kRowStaves = 0, kRowSystems = 1 };
+// How far past each measure of the next column the refresh fetches ahead: a measure's events and their chords
+// follow it in memory after a load, a few kilobytes each.
+constexpr std::size_t kNextColumnAhead = 16 * 1024;
 }  // namespace
 
 CPart::CPart(std::uint32_t id) : CScoreObject(kTag, id), m_pageSystems(std::make_unique<CPageSystemList>()) {}
@@ -396,12 +400,19 @@ void CPart::Refresh()
     // every event of the part once more). The measures of a column are timed from the top down, as the column
     // times them: a measure's duration check reads the flags of the measures above it.
     // The measure before is taken from the column before, which the walk has just left.
+    // While a column is refreshed, the next one is fetched into the cache measure by measure: a load makes each
+    // column's objects one after the other, so the next column's builds and timing then find them at hand, where
+    // in a score larger than the cache they waited for memory at nearly every object.
     const CSystem* before = nullptr;
+    CPrefetchAhead ahead(kNextColumnAhead);
     for (int k = 0; k < m_manager->GetSystemCount(); ++k) {
         spanning.BuildThrough(k);
         CSystem* system = m_manager->GetSystem(k);
+        const CSystem* next = m_manager->GetSystem(k + 1);
         for (int s = 0; s < system->GetSlotCount(); ++s) {
             CMeasure* measure = system->GetMeasure(s);
+            if (const CMeasure* following = next ? next->GetMeasure(s) : nullptr)
+                ahead.Reach(following);
             if (!measure)
                 continue;
             const CMeasure* previous = before ? before->GetMeasure(s) : nullptr;
