@@ -246,7 +246,8 @@ void CScoreObject::LinkReferences(const CEnfIdMap& idMap)
     // so the run stays where it is.
     const CLinkRow ids = m_pendingLinks.AllIds();
     // The objects named lie anywhere in the load's memory, and Link reads each one: a batch of them is looked up and
-    // fetched together first, so that their cache misses overlap instead of following one another.
+    // fetched together first, so that their cache misses overlap instead of following one another. Two lines of
+    // each: what Link reads and sets beyond an object's header (a marker's data, a note's ties) is in the second.
     constexpr std::size_t kBatch = 16;
     CScoreObject* found[kBatch];
     for (const std::uint32_t* at = ids.begin(); at != ids.end();) {
@@ -254,6 +255,7 @@ void CScoreObject::LinkReferences(const CEnfIdMap& idMap)
         std::size_t count = 0;
         idMap.ForEachFound(at, stop, [&found, &count](CScoreObject* object) {
             __builtin_prefetch(object);
+            __builtin_prefetch(reinterpret_cast<const char*>(object) + 64);
             found[count++] = object;
         });
         for (std::size_t i = 0; i < count; ++i)
