@@ -71,9 +71,10 @@ void CLongChunkEnd::Read(CEnfReader& reader)
 
 void CLongChunkEnd::Link(CScoreObject* object)
 {
-    // The data object links its markers from its own record, which comes with its staff before every column: one
-    // that holds this marker already agrees with it, and nothing is left to do. Asked before anything of the
-    // object is read, since in a large score it lies far off and each read of it is a wait for memory.
+    // The data object links its markers from its own record, which comes with its staff before every column. A
+    // marker that points at its data already is that data's anchor (the attach keeps both sides in step), so
+    // nothing is left to do; asked before anything of the object is read, since in a large score it lies far off
+    // and each read of it is a wait for memory.
     if (object == m_data)
         return;
     if (IsLinkIdInRow(1, object->GetId())) {

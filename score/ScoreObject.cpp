@@ -1,6 +1,7 @@
 #include "score/ScoreObject.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -255,7 +256,7 @@ void CScoreObject::LinkReferences(const CEnfIdMap& idMap)
         std::size_t count = 0;
         idMap.ForEachFound(at, stop, [&found, &count](CScoreObject* object) {
             __builtin_prefetch(object);
-            __builtin_prefetch(reinterpret_cast<const char*>(object) + 64);
+            __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(object) + 64));
             found[count++] = object;
         });
         for (std::size_t i = 0; i < count; ++i)
