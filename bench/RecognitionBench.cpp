@@ -6,9 +6,13 @@
 // barline finder and the export of the barlines into the page score; the page mask of the symbol stage; both zone
 // passes of the zone scanner; the key signatures and start signs of the symbol stage; and the acceptance pages
 // (generated scores of several instruments drawn on A4, clean and degraded) recognised whole as File > Recognize...
-// recognises a page, with the notes' precision, recall and F1 against the drawn score.
+// recognises a page, with the notes' precision, recall and F1 against the drawn score; and one-page pieces of the
+// engraved corpus (real music set by another program in other music fonts) recognised the same way, with the
+// notes' F1 against their MusicXML.
 #include <algorithm>
+#include <iterator>
 #include <map>
+#include <string>
 
 // Before Qt's headers: the signs buffer has a member named as one of Qt's keywords.
 #include "recognition/symbols/SymbolWork.h"
@@ -27,7 +31,10 @@
 #include "score/Score.h"
 #include "tests/support/BenchmarkSize.h"
 #include "tests/support/PageMaker.h"
+#include "tools/MeasureMusicComparison.h"
+#include "tools/MusicXmlTruth.h"
 #include "tools/RecognitionEvaluation.h"
+#include "tools/ScoreMusic.h"
 
 namespace {
 
@@ -322,6 +329,74 @@ BENCHMARK(RecognizeAcceptancePage)
             for (int seed = 1; seed <= seeds; ++seed)
                 if (degraded == 0 || seeds > 1)
                     b->Args({seed, degraded});
+    })
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// Pages of the engraved corpus: the one-page pieces (a page of a string quartet, four staves a system, 14 to 18
+// measures), then the first page of the piece whose pages are the slowest (a chorus of four staves with lyrics, a
+// treble clef with an 8 below); and the page sets they are recognised in.
+struct TEngravedPage {
+    const char* piece;
+    bool whole;  // the piece's only page: its figures are counted against the whole truth
+};
+constexpr TEngravedPage kEngravedPages[] = {
+    {"schumann-sq-no-1-op-41-no-1-mvt2-m0-15", true},
+    {"elgar-sq-op-83-mvt2-m1-16", true},
+    {"glinka-sq-mvt4-m0-14", true},
+    {"grieg-sq-no-1-op-27-mvt2-m1-14", true},
+    {"andree-sq-in-a-major-mvt4-m1-16", true},
+    {"brahms-sq-no-2-op-51-no-2-mvt3-m0-15", true},
+    {"beethoven-sq-no-4-op-18-no-4-mvt2-m1-16", true},
+    {"saint-georges-sq-in-d-major-op-1-no-6-mvt1-excerpt", true},
+    {"johnson-lift-every-voice-and-sing", false},
+};
+constexpr const char* kEngravedSets[] = {"leipzig", "bravura", "leipzig-degraded"};
+
+// A page of the engraved corpus recognised as the recognition batch of File > Recognize... does it with one
+// worker. Counters: the measures found and, for a one-page piece, the notes' F1 against the piece's MusicXML,
+// strict and with the measures paired. Target: under 0.5 s a page.
+void RecognizeEngravedPage(benchmark::State& state)
+{
+    static const recogeval::CFactorySettings settings;
+    const TEngravedPage& which = kEngravedPages[state.range(0)];
+    const std::string piece = which.piece;
+    const std::string set = kEngravedSets[state.range(1)];
+    const std::string folder = PARLIVENTO_ENGRAVED_DIR;
+    const std::string page = folder + "/pages/" + set + "/" + piece + "/page-1.tif";
+    measuremusic::TMusic truth;
+    std::string error;
+    if (!musicxmltruth::ReadMusicXmlFile(folder + "/musicxml/" + piece + ".musicxml", truth, error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    const TRecogOptions options = recogeval::AcceptanceOptions();
+    measuremusic::TMusicComparison figures;
+    for (auto _ : state) {
+        const recogeval::TPageRecognition found = recogeval::RecognizePages({{page, 1}}, options);
+        state.PauseTiming();
+        if (!found.score) {
+            state.SkipWithError(("the page is not recognised: " + page).c_str());
+            return;
+        }
+        figures = measuremusic::CompareMusic(truth, scorecompare::ReadScoreMusic(*found.score));
+        state.ResumeTiming();
+    }
+    state.SetLabel(set + " " + piece);
+    state.counters["measures"] = figures.foundMeasures;
+    if (which.whole) {
+        state.counters["strict"] = figures.notesStrict.F1();
+        state.counters["paired"] = figures.notesPaired.F1();
+    }
+}
+BENCHMARK(RecognizeEngravedPage)
+    ->ArgNames({"piece", "set"})
+    ->Apply([](benchmark::internal::Benchmark* b) {
+        const int pieces = testsupport::BenchmarkSize(static_cast<int>(std::size(kEngravedPages)), 1);
+        const int sets = testsupport::BenchmarkSize(static_cast<int>(std::size(kEngravedSets)), 1);
+        for (int set = 0; set < sets; ++set)
+            for (int piece = 0; piece < pieces; ++piece)
+                b->Args({piece, set});
     })
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

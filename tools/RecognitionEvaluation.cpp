@@ -123,11 +123,17 @@ bool WriteTiff(const TTruthPages& truth, const std::string& path)
 
 TPageRecognition RecognizeTiffPage(const std::string& path, int page, const TRecogOptions& options)
 {
+    return RecognizePages({{path, page}}, options);
+}
+
+TPageRecognition RecognizePages(const std::vector<TPageFile>& pages, const TRecogOptions& options)
+{
     TPageRecognition result;
-    // As the image window hands a file to File > Recognize...: a group entry naming the new score, then the page.
+    // As the image window hands files to File > Recognize...: a group entry naming the new score, then the pages.
     CRecogList list;
     list.AddTail(std::make_unique<CRecogItem>("recognised", 0, std::make_unique<CRecogList>()));
-    list.AddTail(std::make_unique<CRecogItem>(path, page));
+    for (const TPageFile& page : pages)
+        list.AddTail(std::make_unique<CRecogItem>(page.path, page.page));
     MeasurePageExtents(list);
     result.document = std::make_unique<CModelDocument>();
     auto score = std::make_unique<CScore>();

@@ -92,6 +92,16 @@ struct TPageRecognition {
 // Page `page` (from 1) of the TIFF file recognised by the batch with one worker and `options`.
 TPageRecognition RecognizeTiffPage(const std::string& path, int page, const TRecogOptions& options);
 
+// A page of an image file: the file and the page in it (from 1).
+struct TPageFile {
+    std::string path;
+    int page = 1;
+};
+
+// The pages recognised in order into one score, as File > Recognize... recognises the pages of one group; the CPU
+// time is that of the whole run. The score is null when no page was recognised.
+TPageRecognition RecognizePages(const std::vector<TPageFile>& pages, const TRecogOptions& options);
+
 // The page's figures: the recognised score against the truth's page (from 0), or the page's truth all missed
 // when the page failed.
 scorecompare::TComparison ComparePage(const TTruthPages& truth, int page, const TPageRecognition& recognised);

@@ -26,32 +26,6 @@ namespace scorecompare {
 
 namespace {
 
-// Clefs handed to the events, accidentals threaded and events timed, as after opening a document: a score just
-// built by the recogniser or a generator may not have done it for every measure.
-void RefreshDerivedState(CPart& part)
-{
-    CSystemManager& grid = *part.GetSystemManager();
-    for (int k = 0; k < grid.GetSystemCount(); ++k) {
-        CSystem& column = *grid.GetSystem(k);
-        for (int s = 0; s < grid.GetStaffCount(); ++s)
-            if (CMeasure* measure = column.GetMeasure(s))
-                measure->HandClefsToEvents();
-        column.UpdateMeasures();
-    }
-}
-
-// The staff's number among the part's staves that are no ossia staves; -1 for an ossia staff.
-std::vector<int> MainStaffNumbers(const CSystemManager& grid)
-{
-    std::vector<int> numbers;
-    int next = 0;
-    for (int s = 0; s < grid.GetStaffCount(); ++s) {
-        const CStaff* staff = grid.GetStaff(s);
-        numbers.push_back(staff && staff->GetOssiaKind() != CStaff::kMainStaff ? -1 : next++);
-    }
-    return numbers;
-}
-
 // The notes and rests of one measure, and the notes a tie leaves.
 void ReadMeasure(const CMeasure& measure, TScoreNote where, std::vector<TScoreNote>& out,
                  std::vector<TScoreNote>& tieStarts)
@@ -168,6 +142,29 @@ double Ratio(int part, int whole, int none)
 }
 
 }  // namespace
+
+void RefreshDerivedState(CPart& part)
+{
+    CSystemManager& grid = *part.GetSystemManager();
+    for (int k = 0; k < grid.GetSystemCount(); ++k) {
+        CSystem& column = *grid.GetSystem(k);
+        for (int s = 0; s < grid.GetStaffCount(); ++s)
+            if (CMeasure* measure = column.GetMeasure(s))
+                measure->HandClefsToEvents();
+        column.UpdateMeasures();
+    }
+}
+
+std::vector<int> MainStaffNumbers(const CSystemManager& grid)
+{
+    std::vector<int> numbers;
+    int next = 0;
+    for (int s = 0; s < grid.GetStaffCount(); ++s) {
+        const CStaff* staff = grid.GetStaff(s);
+        numbers.push_back(staff && staff->GetOssiaKind() != CStaff::kMainStaff ? -1 : next++);
+    }
+    return numbers;
+}
 
 TScoreFacts ReadScoreFacts(CScore& score, int onlyPart)
 {

@@ -19,7 +19,9 @@
 #include <string>
 #include <vector>
 
+class CPart;
 class CScore;
+class CSystemManager;
 
 namespace scorecompare {
 
@@ -65,6 +67,14 @@ struct TScoreFacts {
 // derived state is brought up to date first (clefs handed to the events, accidentals threaded, events retimed), and
 // the score is paginated when a part has no pages yet; the rows are those of the part's pages.
 TScoreFacts ReadScoreFacts(CScore& score, int onlyPart = -1);
+
+// Clefs handed to the events, accidentals threaded and events timed, as after opening a document: a score just
+// built by the recogniser or a generator may not have done it for every measure.
+void RefreshDerivedState(CPart& part);
+
+// For every staff of the part's grid its number among the part's staves that are no ossia staves; -1 for an
+// ossia staff.
+std::vector<int> MainStaffNumbers(const CSystemManager& grid);
 
 // The facts of one page (from 0) of the part pages: its rows only, numbered again from 0.
 TScoreFacts PageFacts(const TScoreFacts& facts, int page);

@@ -24,6 +24,9 @@
 // when a target is missed: every clean page at notes F1 >= 0.95, every degraded page at >= 0.85, clefs, keys and
 // times agreeing on >= 95 % of the clean staves, no page failed. A bad argument gives the usage and exit 2; a file
 // that cannot be read is named, with exit 2.
+//
+// With --corpus, pages engraved elsewhere are recognised and compared with their MusicXML truth instead
+// (tools/RecogEvalCorpus.h says how).
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -42,6 +45,7 @@
 #include "score/ModelDocument.h"
 #include "score/Score.h"
 #include "shell/Parlivento4Doc.h"
+#include "tools/RecogEvalCorpus.h"
 #include "tools/RecognitionEvaluation.h"
 #include "tools/ScoreFromFile.h"
 
@@ -219,6 +223,10 @@ int main(int argc, char** argv)
     }
     qputenv("XDG_CONFIG_HOME", (scratch.path() + "/config").toUtf8());
     QApplication app(argc, argv);
+    if (recogcorpus::IsCorpusRun(argc, argv)) {
+        const recogeval::CFactorySettings settings;
+        return recogcorpus::Run(argc, argv);
+    }
     TArguments args;
     if (!ParseArguments(argc, argv, args))
         return 2;

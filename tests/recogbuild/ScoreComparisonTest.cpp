@@ -1,5 +1,7 @@
 // The comparator of recognised scores with their truth, on small hand-made scores: a score against itself, a note
-// a step too high, a wrong duration, a rest where a note was, triplets, an extra barline, a failed page, pages.
+// a step too high, a wrong duration, a rest where a note was, triplets, an extra barline, a failed page, pages;
+// and a score read into measures of staves against the MusicXML of the same music.
+#include <algorithm>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -11,7 +13,10 @@
 #include "notation/RestChunk.h"
 #include "notation/StemChunk.h"
 #include "tests/notation/NotationFixture.h"
+#include "tools/MeasureMusicComparison.h"
+#include "tools/MusicXmlTruth.h"
 #include "tools/ScoreComparison.h"
+#include "tools/ScoreMusic.h"
 
 namespace {
 
@@ -274,6 +279,48 @@ TEST(ScoreComparison, APageOfTheTruthAgainstTheScoreOfThatPage)
     EXPECT_EQ(same.measures.agreed, 1);
     const TComparison other = scorecompare::CompareScores(scorecompare::PageFacts(facts, 0), second.Facts());
     EXPECT_LT(other.notes.F1(), 0.5);
+}
+
+TEST(ScoreComparison, AScoreReadAsMeasuresAgreesWithTheMusicXmlOfTheSameMusic)
+{
+    // Measures are counted over the rows: the third measure stands on the second row (page).
+    CTextScore score("n4@0 n4~@2 | n4@2 n5g@4 n4@4 / r2");
+    const measuremusic::TMusic music = scorecompare::ReadScoreMusic(score.Score());
+    ASSERT_EQ(music.staves, 1);
+    ASSERT_EQ(music.measures.size(), 3u);
+    const auto& first = music.measures[0][0].events;
+    ASSERT_EQ(first.size(), 2u);
+    EXPECT_EQ(first[0].pitch, 64);
+    EXPECT_FALSE(first[0].tieOut);
+    EXPECT_EQ(first[1].pitch, 67);
+    EXPECT_EQ(first[1].onset, measuremusic::TWholeFraction(1, 4));
+    EXPECT_TRUE(first[1].tieOut);
+    const auto& second = music.measures[1][0].events;
+    ASSERT_EQ(second.size(), 3u);
+    EXPECT_EQ(std::count_if(second.begin(), second.end(), [](const auto& e) { return e.grace && e.pitch == 71; }), 1);
+    ASSERT_EQ(music.measures[2][0].events.size(), 1u);
+    EXPECT_TRUE(music.measures[2][0].events[0].rest);
+
+    const char* xml = R"(<score-partwise><part id="P1">
+      <measure><attributes><divisions>4</divisions><clef><sign>G</sign><line>2</line></clef></attributes>
+        <note><pitch><step>E</step><octave>4</octave></pitch><duration>4</duration></note>
+        <note><pitch><step>G</step><octave>4</octave></pitch><duration>4</duration><tie type="start"/></note></measure>
+      <measure>
+        <note><pitch><step>G</step><octave>4</octave></pitch><duration>4</duration><tie type="stop"/></note>
+        <note><grace/><pitch><step>B</step><octave>4</octave></pitch></note>
+        <note><pitch><step>B</step><octave>4</octave></pitch><duration>4</duration></note></measure>
+      <measure><note><rest/><duration>16</duration></note></measure>
+    </part></score-partwise>)";
+    measuremusic::TMusic truth;
+    std::string error;
+    ASSERT_TRUE(musicxmltruth::ReadMusicXml(xml, truth, error)) << error;
+    const measuremusic::TMusicComparison c = measuremusic::CompareMusic(truth, music);
+    EXPECT_EQ(c.notesStrict.truth, 3) << "the tied G is one note";
+    EXPECT_EQ(c.notesStrict.matched, 3);
+    EXPECT_EQ(c.notesStrict.found, 3);
+    EXPECT_EQ(c.restsStrict.matched, 1);
+    EXPECT_EQ(c.graces.matched, 1);
+    EXPECT_EQ(c.measureCountsEqual, 1);
 }
 
 }  // namespace
