@@ -1,7 +1,8 @@
 // Lines of a system that do not cross the spaces between its staves. Engravers draw double and final barlines
 // stave by stave even where the other barlines of the system run through the spaces: the check through the whole
 // system never sees them, so each stave whose row that check wrote is scanned as well, and the lines of the scan
-// that the check did not find join the row, marked as found inside the stave alone. The alignment of the rows
+// that the check did not find and that stand in a close pair of lines join the row, marked as found inside the
+// stave alone. The alignment of the rows
 // later keeps such a line only when every stave of the system has it. A line that some staves of a system have and
 // others lack is looked for again on those others, in the columns around it, before the alignment gives it up.
 #include <algorithm>
@@ -13,6 +14,8 @@ namespace {
 
 // Scanned lines this many units right of the stave start or nearer belong to the start.
 constexpr int kStartUnits = 2;
+// Lines closer than this many units, left to left, make one barline (a double or final barline).
+constexpr int kPairUnits = 8;
 
 bool IsBarline(const TBarlineRecord& r)
 {
@@ -46,6 +49,15 @@ void CRecogPage::AddInStaveLines(TStaveTable& table, int s)
                 at = j;
         }
         if (known)
+            continue;
+        // Lines drawn inside the staves alone come as double and final barlines: a line with no other line
+        // within the pair distance (the scan's, or the row's) is a stem or a sign, not such a barline.
+        bool paired = false;
+        for (int j = 1; j < scanned.Count() && !paired; ++j)
+            paired = j != i && IsBarline(scanned[j]) && std::abs(scanned[j].left - line.left) < kPairUnits * u;
+        for (int j = 1; j < checked.Count() && !paired; ++j)
+            paired = checked[j].right > checked[j].left && std::abs(checked[j].left - line.left) < kPairUnits * u;
+        if (!paired)
             continue;
         line.kind = static_cast<std::int16_t>(line.kind | kBarInStave);
         if (!row.InsertAt(std::max(at, 1), line))
