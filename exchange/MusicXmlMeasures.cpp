@@ -115,12 +115,18 @@ void CMusicXmlWriter::WriteMeasure(CXmlWriter& xml, const TMusicXmlPart& part, i
             if (begin != nullptr)
                 WriteBarline(xml, *begin, true);
         }
+        // A multi-measure rest: its first measure carries the count (<multiple-rest> in its measure style) and the
+        // column's content; each measure it stands for after that holds no notes, only a rest of its length on
+        // every staff.
         for (int i = 0; i < static_cast<int>(part.staves.size()); ++i) {
             if (i > 0)
                 WriteBackupForward(xml, -m_cursor);
             m_cursor = 0;
             m_voiceEnds.fill(0);
-            WriteStaffContent(xml, part, i, index);
+            if (k == 0)
+                WriteStaffContent(xml, part, i, index);
+            else
+                WriteCountedMeasureRest(xml, *column, i, static_cast<int>(part.staves.size()));
         }
         const std::int32_t length = MeasureLength(*column, m_divisions);
         if (length != m_cursor) {
@@ -170,6 +176,19 @@ void CMusicXmlWriter::WriteStaffContent(CXmlWriter& xml, const TMusicXmlPart& pa
         }
         WriteMeasureObject(xml, *chunk, staffIndex, staffCount, firstColumn);
     }
+}
+
+void CMusicXmlWriter::WriteCountedMeasureRest(CXmlWriter& xml, const CSystem& column, int staffIndex, int staffCount)
+{
+    const std::int32_t length = MeasureLength(column, m_divisions);
+    xml.OpenElement("note");
+    xml.OpenElement("rest", true);
+    xml.WriteIntElement("duration", length);
+    xml.WriteIntElement("voice", 4 * staffIndex + 1);
+    if (staffCount > 1)
+        xml.WriteIntElement("staff", staffIndex + 1);
+    xml.EndElement();
+    m_cursor += length;
 }
 
 void CMusicXmlWriter::WriteWholeMeasureRest(CXmlWriter& xml, const CMeasure& measure,

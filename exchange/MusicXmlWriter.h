@@ -166,6 +166,9 @@ private:
     void WritePitch(CXmlWriter& xml, const CNoteChunk& note);
     void WriteRest(CXmlWriter& xml, const CRestChunk& rest, int staffIndex, bool withLyrics);
     // The only event of a measure that holds one whole rest, written as a rest of the measure's length.
+    // One of the measures a multi-measure rest stands for after its first, on one staff: a rest of the measure's
+    // length.
+    void WriteCountedMeasureRest(CXmlWriter& xml, const CSystem& column, int staffIndex, int staffCount);
     void WriteWholeMeasureRest(CXmlWriter& xml, const CMeasure& measure, const CVerticalEventChunk& event,
                                int staffIndex, int staffCount);
     void WriteNoteBody(CXmlWriter& xml, const CDurationChunk& chunk, bool tieStop, bool tieStart,

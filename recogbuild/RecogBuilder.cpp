@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <limits>
 
+#include "core/TypeTags.h"
 #include "notation/BarlineChunk.h"
+#include "notation/DurationChunk.h"
+#include "notation/VerticalEventChunk.h"
 #include "recognition/StaveTable.h"
 #include "score/ChunkRef.h"
 #include "score/EnfLegacyImporter.h"
@@ -277,8 +280,47 @@ void CRecogBuilder::SetVerticalSpacing()
         previousMeasure->SetParam(CMeasure::kSpaceBelow, m_layout.height - ToUnits(previous->rect.bottom));
 }
 
+namespace {
+
+// An event of notes: a stem in one of its voices (grace events count too).
+bool HoldsNotes(const CVerticalEventChunk& event)
+{
+    for (int slot = 0; slot < CVerticalEventChunk::kVoiceSlots; ++slot)
+        if (const CDurationChunk* chunk = event.GetVoiceChunk(slot); chunk && chunk->GetTag() == MakeTag("stem"))
+            return true;
+    return false;
+}
+
+}  // namespace
+
+void CRecogBuilder::DropCountsOfColumnsWithNotes()
+{
+    if (!m_part || m_systems.empty())
+        return;
+    CSystemManager& grid = Grid();
+    const int last = PageSystemEnd(static_cast<int>(m_systems.size()) - 1);
+    for (int c = std::max(0, grid.IndexOfSystem(m_systems.front())); c < last; ++c) {
+        CSystem* column = grid.GetSystem(c);
+        if (!column || column->GetMeasureCount() < 2)
+            continue;
+        bool notes = false;
+        for (int s = 0; s < column->GetSlotCount() && !notes; ++s)
+            if (const CMeasure* measure = column->GetMeasure(s))
+                for (const CMeasureChunk* chunk : measure->GetChunks())
+                    if (chunk->GetTag() == MakeTag("vert") && HoldsNotes(static_cast<const CVerticalEventChunk&>(*chunk))) {
+                        notes = true;
+                        break;
+                    }
+        // What looked like the bar of a multi-measure rest stands among notes: it was something else (two stems
+        // joined by beams, say), and the column is one measure.
+        if (notes)
+            column->SetMeasureCount(0);
+    }
+}
+
 void CRecogBuilder::EndPage()
 {
+    DropCountsOfColumnsWithNotes();
     m_state = kPartCreated;
     m_groups.RemoveAll();
     for (int k = 0; k < kCursorCount; ++k)

@@ -237,6 +237,8 @@ private:
     CNoteChunk* FindNoteNear(const CMeasure* measure, int k, TRecogPoint point) const;
     // The index in the grid after the last column of page system g.
     int PageSystemEnd(int g) const;
+    // A column of the page counted as a multi-measure rest that holds notes is made one measure again.
+    void DropCountsOfColumnsWithNotes();
     CSystemManager& Grid() const;
     TCursor& Cursor(int k) { return m_cursors[static_cast<std::size_t>(k & 3)]; }
     const TCursor& Cursor(int k) const { return m_cursors[static_cast<std::size_t>(k & 3)]; }

@@ -1,7 +1,8 @@
 // The barline finder of a page: the column ink of every stave band; the lines through the spaces between the
 // joined staves of each system, merged per system and checked through all its staves (the staves whose rows that
-// check wrote are not scanned again); then the vertical lines of each other stave from the runs of high column
-// counts of its band, each run measured and classified by the in-stave classifiers. At the end of each system its
+// check wrote are scanned only for the lines drawn inside each stave alone, such as double and final barlines);
+// then the vertical lines of each other stave from the runs of high column counts of its band, each run measured
+// and classified by the in-stave classifiers. At the end of each system its
 // rows are aligned and their widths sorted into thin and thick, and at the end close lines are paired and looked
 // at for repeat dots.
 #include <algorithm>
@@ -95,10 +96,11 @@ int CRecogPage::GetBarlines(TStaveTable& table)
             first = s;
             processed = s;
         }
-        if ((stave.systemWork2 & kBarFromSystem) == 0) {
+        if ((stave.systemWork2 & kBarFromSystem) == 0)
             ScanStaveBarlines(table, s);
-            ++processed;
-        }
+        else
+            AddInStaveLines(table, s);
+        ++processed;
         if ((stave.flags & 4) == 0 && processed > first) {
             BuildStaffItemRows(table, nullptr);
             ClassifyBarlineWidths(table, first, s + 1);

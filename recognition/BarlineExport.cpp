@@ -2,10 +2,14 @@
 // (a single line, or a close pair or triple of lines) splits the measure column of its system in the builder and
 // carries the old barline code of its lines and dots; the rows are rewritten to one entry per barline.
 //
+// A line that too few staves of a system have is first looked for again on the staves that lack it; a line found
+// inside single staves in a system whose other lines cross its spaces is kept only when every stave has it, or
+// when it stands where the staves end.
+//
 // Two rules here differ from a plain reading of the alignment: a stave that lacks a line the others agree on gets
-// it inserted wherever its own entry at that index lies (beyond its row's end or at a later line); and when the
-// export walk reaches the row's end with the last line still unexported, that line is moved to the output index
-// (it is the system's closing barline, the column's own end), so the row never keeps a stale entry.
+// it inserted wherever its own entry at that index lies (beyond its row's end or at a later line); and the last
+// line found is the system's closing barline (the column's own end, moved to the output index) only when it
+// stands where the staves end: otherwise it is exported as a barline and the closing entry is made at the end.
 #include <algorithm>
 #include <cstdlib>
 #include <vector>
@@ -119,7 +123,19 @@ void CRecogPage::AlignRows(const std::vector<int>& staves, int& tolerance)
         int near = 0;
         for (int k = 0; k < n; ++k)
             near += within(k) ? 1 : 0;
-        if (near < (n / 4 + n) / 2 || (n > 1 && near < 2) || (minGap < tolerance && 2 * meanGap > tolerance)) {
+        if (near < n && n > 1)
+            near += FindMissingLines(staves, i, minX, tolerance);
+        // A line found inside single staves of a system whose other lines cross its spaces must stand on every
+        // stave, unless it lies where the staves end (a final barline that one stave lost).
+        bool inStaveOnly = false;
+        for (int k = 0; k < n; ++k) {
+            if (!within(k) || (row(k)[i].kind & kBarInStave) == 0)
+                continue;
+            const TStaveRecord& stave = m_staveTable->records[static_cast<std::size_t>(staves[static_cast<std::size_t>(k)])];
+            inStaveOnly = inStaveOnly || stave.xEnd - row(k)[i].right >= 2 * stave.lineDistance;
+        }
+        if (near < (n / 4 + n) / 2 || (n > 1 && near < 2) || (minGap < tolerance && 2 * meanGap > tolerance) ||
+            (inStaveOnly && near < n)) {
             // A line too few staves agree on.
             for (int k = 0; k < n; ++k)
                 if (within(k))
@@ -165,6 +181,28 @@ void CRecogPage::AlignRows(const std::vector<int>& staves, int& tolerance)
             r.kind = static_cast<std::int16_t>((r.kind & (kBarThick | kBarStart | kBarCarried)) | winner);
         }
     }
+}
+
+int CRecogPage::FindMissingLines(const std::vector<int>& staves, int i, int minX, int tolerance)
+{
+    int added = 0;
+    for (const int s : staves) {
+        TBarlineRow& r = m_staveBarlines[static_cast<std::size_t>(s)];
+        if (i > r.Count() || (i < r.Count() && std::abs(r[i].left - minX) < tolerance))
+            continue;
+        // Between the stave's neighbouring lines, so that neither is taken again.
+        int from = minX - tolerance, to = minX + tolerance;
+        if (i > 1 && i - 1 < r.Count())
+            from = std::max<int>(from, r[i - 1].right + 1);
+        if (i < r.Count())
+            to = std::min<int>(to, r[i].left);
+        TBarlineRecord line{};
+        if (FindStaveLineNear(s, from, to, line) == 0 || std::abs(line.left - minX) >= tolerance)
+            continue;
+        if (r.InsertAt(i, line))
+            ++added;
+    }
+    return added;
 }
 
 void CRecogPage::BuildStaffItemRows(TStaveTable& table, IRecogPageBuilder* builder)
@@ -309,22 +347,61 @@ int CRecogPage::AlignSystemBarlines(TStaveTable& table, IRecogPageBuilder& build
             }
             f += grouped ? 2 : 1;
         }
+        // The closing line of the system is where its staves end. A last line that stands farther from the end
+        // than half a staff height is a barline inside the system like the others (the closing line was not
+        // found, or not drawn): it splits its column, and a closing entry is made at the staves' end.
+        const TSystemStave& lead = system.front();
+        const auto closesAt = [&](const TSystemStave& s, const TBarlineRecord& line) {
+            return 2 * std::abs(s.staff.right - line.right) < s.staff.Height();
+        };
         const bool atEnd = f == end;
+        const bool lastCloses = atEnd && closesAt(lead, row(lead)[end - 1]);
+        if (atEnd && !lastCloses) {
+            for (std::size_t k = 0; k < system.size(); ++k) {
+                const TSystemStave& s = system[k];
+                TBarlineRow& r = row(s);
+                if (end - 1 >= r.Count())
+                    continue;
+                const TBarlineRecord line = r[end - 1];
+                int x1 = line.left, x2 = line.right;
+                if (k == 0) {
+                    builder.CopyCursor(0, 1);
+                    builder.InsertBarline(1, x1 - s.staff.left, BarlineSingleCode(line));
+                }
+                if (x2 - x1 < 2 * u) {
+                    const int v = (2 * u - (x2 - x1) + 1) / 2;
+                    x1 -= u + v;
+                    x2 += v;
+                }
+                r[j] = TBarlineRecord{static_cast<std::int16_t>(x1), line.top, static_cast<std::int16_t>(x2),
+                                      line.bottom, line.kind};
+            }
+            ++j;
+        }
+        const bool closed = lastCloses || (j > 1 && closesAt(lead, row(lead)[j - 1]));
         for (const TSystemStave& s : system) {
             TBarlineRow& r = row(s);
-            if (atEnd && end - 1 < r.Count()) {
-                // The closing line of the system: moved to the output index and centred on the staff end when
-                // it lies within an eighth of the staff height of it.
+            const int staffEnd = s.staff.right;
+            if (lastCloses && end - 1 < r.Count()) {
+                // The closing line: moved to the output index and centred on the staff end when it lies within
+                // an eighth of the staff height of it.
                 TBarlineRecord line = r[end - 1];
-                const int staffEnd = s.staff.right;
                 if (8 * std::abs(line.right - staffEnd) <= s.staff.Height()) {
                     const int half = line.Width() / 2;
                     line.left = static_cast<std::int16_t>(staffEnd - half);
                     line.right = static_cast<std::int16_t>(staffEnd + (line.Width() - half));
                 }
                 r[j] = line;
+            } else if (!closed) {
+                const TBarlineRecord& before = r[std::clamp(j - 1, 1, kBarlineRowSize - 1)];
+                const bool known = j > 1 && before.bottom > before.top;
+                r[j] = TBarlineRecord{static_cast<std::int16_t>(staffEnd - u),
+                                      static_cast<std::int16_t>(known ? before.top : s.staff.top - u),
+                                      static_cast<std::int16_t>(staffEnd + u),
+                                      static_cast<std::int16_t>(known ? before.bottom : s.staff.bottom + u),
+                                      static_cast<std::int16_t>(kBarThin)};
             }
-            r.SetCount(atEnd ? j + 1 : j);
+            r.SetCount(lastCloses || !closed ? j + 1 : j);
         }
     }
     builder.ResetCursor(0);

@@ -31,6 +31,7 @@ enum EBarlineKind : int {
     kBarDots = 16,      // repeat dots beside the line
     kBarWide = 32,      // wider than a thick barline
     kBarCarried = 64 | 128,  // kept unchanged by every pass
+    kBarInStave = 64,   // carried: found inside the stave alone in a system whose other lines cross its spaces
 };
 
 // Flags of the stave record's barline word: the stave's row came from the check through the whole system, space

@@ -446,6 +446,12 @@ public:
     void MeasureColumnInk(TStaveTable& table);
     // The lines inside stave s (the table's current stave) into its row.
     void ScanStaveBarlines(TStaveTable& table, int s);
+    // Stave s, whose row the check through its system wrote, scanned as well: the lines the check did not find
+    // (drawn inside the stave alone) join the row in x order with kind bit kBarInStave.
+    void AddInStaveLines(TStaveTable& table, int s);
+    // A thin or thick line of stave s whose run lies in columns [from, to), the nearest to their middle: its kind
+    // (0 when there is none) and its entry.
+    int FindStaveLineNear(int s, int from, int to, TBarlineRecord& found);
     // The run k of the run list, as the entry i of the current stave's row, measured and classified: kind 0 (no
     // barline), 1 (a short line), 2 (thin) or 4 (thick). `a` is the stave's column ink / 8 + its spacing. The
     // system classifier is for staves of a system of several staves, the single one for a stave alone (it asks
@@ -560,6 +566,9 @@ private:
     // Moves the lines of the rows of a system's staves so that index i is the same line on each; the tolerance
     // grows with the system's size and carries over to the systems after.
     void AlignRows(const std::vector<int>& staves, int& tolerance);
+    // Entry i of the rows of `staves` that lack a line within `tolerance` of minX, looked for on their staves
+    // between their neighbouring lines and inserted at i when found: the number of staves that got it.
+    int FindMissingLines(const std::vector<int>& staves, int i, int minX, int tolerance);
     bool SplitSystem(int first, int last, int gapStart, int gapEnd);
 
     TRecogOptions m_options;

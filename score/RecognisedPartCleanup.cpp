@@ -8,6 +8,7 @@
 
 #include "notation/BarlineChunk.h"
 #include "notation/MidiChunkKinds.h"
+#include "notation/TimeSignatureChunk.h"
 #include "score/Measure.h"
 #include "score/Part.h"
 #include "score/Score.h"
@@ -116,6 +117,7 @@ void CSystemManager::FinishRecognition(COperationTransaction& transaction)
         system->UpdateMeasures();
     }
     MergeChangeColumns(transaction);
+    KeepPickupLength(transaction);
     // Consecutive endings are numbered 1, 2, 4, ...; a closing barline without a new ending resets the count.
     if (!m_systems.empty()) {
         const CBarlineChunk* first = m_systems.front()->GetBeginBarline();
@@ -151,6 +153,22 @@ void CSystemManager::FinishRecognition(COperationTransaction& transaction)
     for (auto& staff : m_staves)
         staff->BuildSpanningSegments();
     RefreshFirstColumn(transaction);
+}
+
+void CSystemManager::KeepPickupLength(COperationTransaction& transaction)
+{
+    if (m_systems.empty())
+        return;
+    CSystem& first = *m_systems.front();
+    const CTimeSignatureChunk* signature = first.GetTimeSignature();
+    if (!signature || signature->GetNumerator() < 1 || first.GetMeasureCount() > 1)
+        return;
+    first.UpdateMeasures();
+    const std::int32_t content = first.GetContentDuration();
+    // A first measure whose music is shorter than its time signature is a pickup: like one entered by hand, its
+    // column plays as written, so that it keeps its own length and the measures after it start where it ends.
+    if (content > 0 && content < signature->GetMeasureTicks())
+        first.SetParamWithUndo(transaction, CSystem::kTimeLock, 0);
 }
 
 void CSystemManager::MergeChangeColumns(COperationTransaction& transaction)

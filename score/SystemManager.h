@@ -191,6 +191,8 @@ public:
     void FinishRecognition(COperationTransaction& transaction);
     // Folds the columns that recognition made for signatures between measures into their neighbours.
     void MergeChangeColumns(COperationTransaction& transaction);
+    // A recognised first column whose music is shorter than its time signature (a pickup) plays as written.
+    void KeepPickupLength(COperationTransaction& transaction);
     // Pan 114 on the first staff and 14 on the second, in each of the four voices.
     void PanStaffPair(COperationTransaction& transaction, CStaff* first, CStaff* second);
     void SetGrandStaffConnections(COperationTransaction& transaction);

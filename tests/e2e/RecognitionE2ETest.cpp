@@ -42,6 +42,7 @@
 #include "shell/Parlivento4Doc.h"
 #include "tests/e2e/ProgramRunner.h"
 #include "tests/support/PageMaker.h"
+#include "tests/support/TestFolders.h"
 #include "tools/RecognitionEvaluation.h"
 
 namespace {
@@ -1015,3 +1016,48 @@ TEST(RecognitionProgram, FileRecognizeReadsTheNotesOfAGeneratedScore)
 }
 
 }  // namespace
+
+namespace {
+
+// The pages of a score engraved by another program (the two pages of tests/data's engraved fixtures) as one
+// two-page TIFF file, as a scanner's batch would give them.
+void WriteEngravedScan(const fs::path& path, const std::string& stem)
+{
+    std::vector<ImgShellPtr> shells;
+    std::vector<const ImgBitmap*> pages;
+    for (int p = 1; p <= 2; ++p) {
+        const fs::path page = testsupport::TestDataFile("recognition/engraved-fixtures/" + stem + "-page-" +
+                                                        std::to_string(p) + ".tif");
+        shells.emplace_back(ImgLoadTiffBilevel(page.string(), false));
+        ASSERT_NE(shells.back(), nullptr) << page;
+        ASSERT_FALSE(shells.back()->items.empty()) << page;
+        pages.push_back(shells.back()->items.front().get());
+    }
+    ASSERT_EQ(ImgSaveTiffPages(path.string(), pages.data(), 2, IMG_SAVE_TIFF_G4), 0);
+}
+
+}  // namespace
+
+// Two pages of a clarinet and piano score engraved by another program in another music font (31 measures in
+// systems of three staves, a double barline with a time change). File > Recognize... and Save As: the saved score
+// has the 31 measures, the last ending with the final barline.
+TEST(RecognitionProgram, FileRecognizeKeepsTheMeasuresOfAnEngravedScore)
+{
+    e2e::ProgramHome home("recognition-engraved");
+    const fs::path scan = home.Folder() / "x.tif";
+    ASSERT_NO_FATAL_FAILURE(WriteEngravedScan(scan, "weber-clarinet-concertino-op26-m140-170-leipzig"));
+    QString log;
+    std::unique_ptr<CParlivento4Doc> document = RecognizeAndSave(home, scan, log);
+    ASSERT_NE(document, nullptr) << log.toStdString();
+    const CPart& part = *document->GetScore()->GetPart(0);
+    const CSystemManager& grid = *part.GetSystemManager();
+    EXPECT_EQ(grid.GetStaffCount(), 3);
+    int measures = 0;
+    for (int c = 0; c < grid.GetSystemCount(); ++c)
+        measures += std::max(1, grid.GetSystem(c)->GetMeasureCount());
+    EXPECT_EQ(measures, 31);
+    ASSERT_GT(grid.GetSystemCount(), 0);
+    const CBarlineChunk* last = grid.GetSystem(grid.GetSystemCount() - 1)->GetEndBarline();
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->GetParam(CBarlineChunk::kParamKind), CBarlineChunk::kFinal);
+}

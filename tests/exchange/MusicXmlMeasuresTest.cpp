@@ -153,6 +153,41 @@ TEST(MusicXmlMeasuresTest, MultiMeasureRestWritesOneMeasurePerCountedMeasure)
     EXPECT_EQ(measures[12]->Attr("number"), "13");
 }
 
+// A column counted as several measures whose content is not a rest (a recognised column may hold notes): the notes
+// stand in its first measure alone, and each measure after it holds a rest of its length, so that no note is
+// written twice.
+TEST(MusicXmlMeasuresTest, MultiMeasureColumnWritesItsNotesOnceAndRestsAfter)
+{
+    ScoreBuilder builder;
+    CPart* part = builder.AddPart(1, 3);
+    CSystemManager& grid = *part->GetSystemManager();
+    grid.GetSystem(1)->SetMeasureCount(3);
+    builder.AddChord(builder.Measure(*part, 0, 1), 2000, 5, 0, {OwnStaffWord(4)});
+    builder.AddChord(builder.Measure(*part, 0, 1), 18000, 4, 0, {OwnStaffWord(6)});
+    builder.Finish(*part);
+
+    const XmlNode document = ParseXml(builder.Export());
+    const auto measures = MeasuresOf(document);
+    ASSERT_EQ(measures.size(), 5u);
+    const auto pitched = [](const XmlNode& measure) {
+        int count = 0;
+        for (const XmlNode& child : measure.children)
+            count += child.name == "note" && child.Has("pitch") ? 1 : 0;
+        return count;
+    };
+    EXPECT_EQ(pitched(*measures[1]), 2);
+    EXPECT_EQ(measures[1]->Child("attributes").Child("measure-style").ChildText("multiple-rest"), "3");
+    for (const std::size_t m : {2u, 3u}) {
+        EXPECT_EQ(pitched(*measures[m]), 0) << "measure " << m + 1;
+        // Divisions 2: one rest of the whole 4/4 measure.
+        EXPECT_EQ(TimeTrace(*measures[m]), (Trace{"note 8"})) << "measure " << m + 1;
+        for (const XmlNode& child : measures[m]->children)
+            if (child.name == "note")
+                EXPECT_TRUE(child.Has("rest"));
+    }
+    EXPECT_EQ(measures[4]->Attr("number"), "5");
+}
+
 TEST(MusicXmlMeasuresTest, WholeRestIsARestOfTheMeasureAndADottedOneIsARest)
 {
     ScoreBuilder builder;

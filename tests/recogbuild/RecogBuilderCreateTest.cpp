@@ -205,6 +205,26 @@ TEST(RecogBuilderCreate, ChordEventsAndNotes)
     EXPECT_EQ(right->GetStoredLength(), -25 * 60);
 }
 
+// A column counted as a multi-measure rest holds nothing but rests: one that holds a chord when the page ends
+// (two beamed stems taken for the strokes of an H bar) is one measure again; one that holds a rest keeps its
+// count.
+TEST(RecogBuilderCreate, AColumnOfNotesIsNoMultiMeasureRest)
+{
+    StavePage page({700, 1400});
+    ASSERT_EQ(page.Grid().GetSystemCount(), 3);
+    page.builder.SetMeasureAttribute(0, Rect(300, 420, 400, 460), 2);
+    page.builder.SetMeasureAttribute(0, Rect(1000, 420, 1100, 460), 2);
+    page.builder.SetMeasureAttribute(0, Rect(1700, 420, 1800, 460), 2);
+    page.Note(1050, 4);
+    page.builder.CreateRest(0, 1750, 2, 0, Rect(1700, 420, 1800, 440));
+    for (int c = 0; c < 3; ++c)
+        EXPECT_EQ(page.Grid().GetSystem(c)->GetMeasureCount(), 2) << "column " << c;
+    page.builder.EndPage();
+    EXPECT_EQ(page.Grid().GetSystem(0)->GetMeasureCount(), 2) << "an empty column";
+    EXPECT_LT(page.Grid().GetSystem(1)->GetMeasureCount(), 2) << "a column of notes";
+    EXPECT_EQ(page.Grid().GetSystem(2)->GetMeasureCount(), 2) << "a column of a rest";
+}
+
 // A chord's marks go into its stem's articulation record (staccato, accent, strong accent, tenuto and bowing
 // bytes), its option bytes as a fresh record has them; the fermata and the side of a beam's hook to the stem. No
 // stem: nothing to set.

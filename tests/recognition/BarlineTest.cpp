@@ -603,3 +603,107 @@ TEST(BarlineScan, ThinBarlinesSteppingAColumnAreFoundOnThinLines)
 }
 
 }  // namespace
+
+namespace {
+
+// The barlines the export gave the builder for the page's only system, as (x on the page, code), left to right.
+std::vector<std::pair<int, int>> Exported(const TRecognised& r)
+{
+    std::vector<std::pair<int, int>> out;
+    const int left = r.builder.systems.front().front().second.left;
+    for (const auto& insert : r.builder.inserts)
+        if (insert.system == 0)
+            out.emplace_back(insert.x + left, insert.code);
+    return out;
+}
+
+std::string DescribeExported(const std::vector<std::pair<int, int>>& bars)
+{
+    std::string text;
+    for (const auto& [x, code] : bars)
+        text += "[" + std::to_string(x) + " " + std::to_string(code) + "] ";
+    return text;
+}
+
+// Every row of the system ends with its closing line (or the final barline) reaching the staves' end.
+void ExpectClosedAtTheEnd(const TRecognised& r, const char* what)
+{
+    CRecogPage& page = *r.drawn.page.page;
+    const int u = page.GetUnit();
+    for (const auto& [s, rect] : r.builder.systems.front()) {
+        const TBarlineRow& row = page.GetStaveBarlines()[static_cast<std::size_t>(s)];
+        ASSERT_GE(row.Count(), 2) << what << " stave " << s;
+        const TBarlineRecord& last = row[row.Count() - 1];
+        EXPECT_LE(std::abs(last.right - rect.right), 3 * u)
+            << what << " stave " << s << ": " << Describe(row);
+    }
+}
+
+}  // namespace
+
+// In a system whose barlines run through the spaces between its staves, a double barline drawn stave by stave
+// (its lines stop at each stave) is found inside the staves and splits the system like the others: both measures
+// beside it stay.
+TEST(BarlineStaveLines, ADoubleBarlineDrawnInsideEachStaveSplitsTheSystem)
+{
+    for (const int staves : {2, 3, 4}) {
+        CPageMaker maker = CPageMaker::OneSystem(2400, 200 + 137 * staves, 300, staves, 100, 137, 4);
+        const TStaveSpec first = maker.Stave(0);
+        const double width = first.right - first.left;
+        maker.AddBarline(0, staves - 1, first.right - 1.5, 3);  // the closing line through the system
+        const double at = first.left + 0.375 * width;
+        maker.AddStyledBarline(0, staves - 1, at, EBarStyle::kDouble, true);
+        TRecognised r{recogtest::Draw(maker), {}, {}};
+        ASSERT_NO_FATAL_FAILURE(Recognise(r));
+        const int u = r.drawn.page.page->GetUnit();
+        const std::vector<std::pair<int, int>> bars = Exported(r);
+        const std::vector<std::pair<double, int>> expected = {
+            {first.left + 0.25 * width - 1.5, 129}, {at, 131}, {first.left + 0.5 * width - 1.5, 129},
+            {first.left + 0.75 * width - 1.5, 129}};
+        ASSERT_EQ(bars.size(), expected.size()) << staves << " staves: " << DescribeExported(bars);
+        for (std::size_t b = 0; b < bars.size(); ++b) {
+            EXPECT_NEAR(bars[b].first, expected[b].first, 3 * u) << staves << " staves, barline " << b;
+            EXPECT_EQ(bars[b].second, expected[b].second) << staves << " staves, barline " << b;
+        }
+        ExpectClosedAtTheEnd(r, "double");
+    }
+}
+
+// A final barline drawn stave by stave at the staves' end, missing on one stave (the others still find it when
+// there are enough of them), or missing from the page altogether: the system still closes at the staves' end,
+// and the barline before the last measure splits it off; it is not taken for the closing line.
+TEST(BarlineStaveLines, TheSystemClosesWhereItsStavesEndWhenItsFinalBarlineIsMissing)
+{
+    struct TCase {
+        int staves;
+        int missing;       // the stave without the final barline; -1: none has it
+        bool finalFound;   // exported as the final barline at the end
+    };
+    const std::vector<TCase> cases = {{4, 2, true}, {3, 0, true}, {2, 1, false}, {2, -1, false}, {4, -1, false}};
+    for (const TCase& c : cases) {
+        CPageMaker maker = CPageMaker::OneSystem(2400, 200 + 137 * c.staves, 300, c.staves, 100, 137, 3);
+        const TStaveSpec first = maker.Stave(0);
+        const double width = first.right - first.left;
+        const double sp = first.interline;
+        const double finalWidth = std::max(1.0, std::round(sp * 0.16)) + std::round(sp * 0.4) + std::round(sp * 0.5);
+        if (c.missing >= 0)
+            for (int s = 0; s < c.staves; ++s)
+                if (s != c.missing)
+                    maker.AddStyledBarline(s, s, first.right - finalWidth, EBarStyle::kFinal);
+        TRecognised r{recogtest::Draw(maker), {}, {}};
+        ASSERT_NO_FATAL_FAILURE(Recognise(r));
+        const int u = r.drawn.page.page->GetUnit();
+        const std::string what = std::to_string(c.staves) + " staves, missing on " + std::to_string(c.missing);
+        const std::vector<std::pair<int, int>> bars = Exported(r);
+        std::vector<std::pair<double, int>> expected = {{first.left + width / 3 - 1.5, 129},
+                                                        {first.left + 2 * width / 3 - 1.5, 129}};
+        if (c.finalFound)
+            expected.emplace_back(first.right - finalWidth, 132);
+        ASSERT_EQ(bars.size(), expected.size()) << what << ": " << DescribeExported(bars);
+        for (std::size_t b = 0; b < bars.size(); ++b) {
+            EXPECT_NEAR(bars[b].first, expected[b].first, 3 * u) << what << ", barline " << b;
+            EXPECT_EQ(bars[b].second, expected[b].second) << what << ", barline " << b;
+        }
+        ExpectClosedAtTheEnd(r, what.c_str());
+    }
+}

@@ -122,6 +122,40 @@ TEST(MultiMeasureRests, ShortBarsStrokesTooTallAndStrokesWithoutABarGiveNone)
     EXPECT_TRUE(FindRests(maker, stave).values.empty()) << "no bar";
 }
 
+// Two sixteenths whose stems reach through lines 2 to 4 and whose double beam crosses the middle line look like
+// the end strokes and the bar of an H bar; they are notes. The H bar of the music font beside them is still found.
+TEST(MultiMeasureRests, ABeamedPairAcrossTheMiddleLineIsNoHBar)
+{
+    struct TCase {
+        const char* what;
+        int step;        // of both heads, half spaces below the top line
+        int stem;        // +1 up, -1 down
+        double length;   // of the stems, spaces
+        double rise;     // of the beam's end, rows
+    };
+    const std::vector<TCase> cases = {
+        {"stems down from the top line", 0, -1, 2.75, 0},
+        {"stems up from the bottom line", 8, 1, 2.75, 0},
+        {"stems down, the beam rising", 0, -1, 2.75, 6},
+        {"stems up from a space below the stave, level beams", 10, 1, 3.5, 0},
+        {"short stems down from line 2, centred on the middle line", 2, -1, 2.2, 0},
+    };
+    for (const TCase& c : cases) {
+        TStaveSpec stave;
+        CPageMaker maker = OneStave(stave);
+        const int first = maker.AddChord({.stave = 0, .x = 200, .heads = {{.step = c.step, .left = c.stem > 0}},
+                                          .stem = c.stem, .length = c.length});
+        const int second = maker.AddChord({.stave = 0, .x = 290, .heads = {{.step = c.step, .left = c.stem > 0}},
+                                           .stem = c.stem, .length = c.length});
+        maker.AddBeam({.firstChord = first, .lastChord = second, .lines = 2, .rise = c.rise});
+        const TSignBox bar = maker.AddMultiMeasureRest(0, 500, 640, 2);
+        TFound found = FindRests(maker, stave);
+        ASSERT_EQ(found.values, std::vector<int>{2}) << c.what;
+        EXPECT_GT(found.rects[0].left, bar.left) << c.what << ": the H bar, not the pair";
+        EXPECT_LT(found.rects[0].right, bar.right) << c.what;
+    }
+}
+
 TEST(MultiMeasureRests, AnItemSetsTheMeasureAttributeOfItsStave)
 {
     CLocContext set(nullptr, nullptr, nullptr);
