@@ -228,7 +228,14 @@ void CMusicXmlWriter::WriteVerticalEvent(CXmlWriter& xml, const CVerticalEventCh
     WriteBackupForward(xml, start - m_cursor);
     m_cursor = start;
     const bool grace = event.IsGrace();
-    const int voices = event.CountVoices(false);
+    // Stems of several voices that the page draws as one stem are written as one chord, in the first one's voice.
+    const TJoinedStems joined = JoinedStems(event, staffIndex, staffCount);
+    std::array<bool, CVerticalEventChunk::kVoiceSlots> inChord{};
+    for (int j = 0; j < CVerticalEventChunk::kVoiceSlots; ++j)
+        for (const std::vector<const CStemChunk*>& stems : joined)
+            if (std::find(stems.begin(), stems.end(), event.GetVoiceChunk(j)) != stems.end())
+                inChord[static_cast<std::size_t>(j)] = true;
+    const int voices = event.CountVoices(false) - static_cast<int>(std::count(inChord.begin(), inChord.end(), true));
     int written = 0;
     for (int j = 0; j < CVerticalEventChunk::kVoiceSlots; ++j) {
         std::int32_t& voiceEnd = m_voiceEnds[static_cast<std::size_t>(j)];
@@ -239,13 +246,20 @@ void CMusicXmlWriter::WriteVerticalEvent(CXmlWriter& xml, const CVerticalEventCh
             continue;
         }
         const std::int32_t length = chunk->ScaleTicks(m_divisions);
+        if (inChord[static_cast<std::size_t>(j)]) {
+            // Written with the chord it joins; its voice ends where the chord does.
+            if (!grace)
+                voiceEnd = start + length;
+            continue;
+        }
         const bool stem = chunk->GetTag() == MakeTag("stem");
         if (stem && static_cast<const CStemChunk&>(*chunk).GetNoteCount() == 0) {
             // A stem without notes writes nothing; its time is skipped so that the voices stay aligned.
             if (!grace)
                 WriteBackupForward(xml, length);
         } else if (stem) {
-            WriteStemNotes(xml, static_cast<const CStemChunk&>(*chunk), staffIndex, staffCount, written == 0 || grace);
+            WriteStemNotes(xml, static_cast<const CStemChunk&>(*chunk), staffIndex, staffCount, written == 0 || grace,
+                           joined[static_cast<std::size_t>(j)]);
         } else {
             WriteRest(xml, static_cast<const CRestChunk&>(*chunk), staffIndex, written == 0 || grace);
         }

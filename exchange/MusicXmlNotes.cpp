@@ -79,6 +79,18 @@ bool IsOnPercussionStaff(const CNoteChunk& note)
     return clef != nullptr && clef->IsPercussion();
 }
 
+// The diatonic step index of the note's place through the clef in force where it is drawn now (35 is middle C),
+// rather than the one the note stored when its measure last threaded its accidentals.
+std::int32_t StepIndexOf(const CNoteChunk& note)
+{
+    CVerticalEventChunk* event = note.GetOwnerEvent();
+    const std::int32_t part = note.GetStaffPart();
+    const CClefChunk* clef = event == nullptr                                     ? nullptr
+                             : part == kStaffPartAbove || part == kStaffPartBelow ? event->GetClefForPart(part)
+                                                                                  : event->GetClef();
+    return clef != nullptr ? clef->GetStepIndex(note.GetStepCode()) : note.GetStepIndex();
+}
+
 }  // namespace
 
 void CMusicXmlWriter::WriteNoteType(CXmlWriter& xml, const char* name, std::int32_t code)
@@ -99,53 +111,105 @@ void CMusicXmlWriter::WriteAccidental(CXmlWriter& xml, std::uint8_t code)
 }
 
 void CMusicXmlWriter::WriteStemNotes(CXmlWriter& xml, const CStemChunk& stem, int staffIndex, int staffCount,
-                                     bool withLyrics)
+                                     bool withLyrics, const std::vector<const CStemChunk*>& joined)
 {
     const CVerticalEventChunk* event = stem.GetOwnerEvent();
     const bool grace = event != nullptr && event->IsGrace();
     bool first = true;
-    for (const CNoteChunk* note = stem.GetNote(0); note != nullptr; note = stem.GetNextNote(note)) {
-        xml.OpenElement("note");
-        if (grace) {
-            xml.OpenElement("grace", true, true);
-            xml.WriteAttribute("slash", stem.IsBeamed() ? "no" : "yes");
-            xml.CloseStartTag();
+    std::vector<const CStemChunk*> stems{&stem};
+    stems.insert(stems.end(), joined.begin(), joined.end());
+    for (const CStemChunk* own : stems) {
+        bool firstOfStem = true;
+        for (const CNoteChunk* note = own->GetNote(0); note != nullptr; note = own->GetNextNote(note)) {
+            xml.OpenElement("note");
+            if (grace) {
+                xml.OpenElement("grace", true, true);
+                xml.WriteAttribute("slash", stem.IsBeamed() ? "no" : "yes");
+                xml.CloseStartTag();
+            }
+            if (!first)
+                xml.OpenElement("chord", true);
+            WritePitch(xml, *note);
+            const int shift = CrossStaffShift(note->GetPosition(), staffIndex, staffCount);
+            // The chord's duration, voice and type are the first stem's; ties and accidentals are the note's own.
+            WriteNoteBody(xml, stem, note->GetTieIn() != nullptr, note->GetTieOut() != nullptr, note->GetAccidental(),
+                          staffIndex < 0 ? staffIndex : staffIndex + shift, grace);
+            if (stem.GetDurationCode() <= 2)
+                xml.WriteTextElement("stem", "none");
+            else
+                xml.WriteTextElement("stem", stem.GetStemLength() < 1 ? "down" : "up");
+            if (staffIndex >= 0)
+                xml.WriteIntElement("staff", staffIndex + shift + 1);
+            WriteBeams(xml, stem);
+            // A joined stem's own slurs, tuplets and marks go with its first note.
+            WriteNotations(xml, note, *own, firstOfStem);
+            if (withLyrics && first && event != nullptr)
+                WriteLyrics(xml, *event);
+            xml.EndElement();
+            first = false;
+            firstOfStem = false;
         }
-        if (!first)
-            xml.OpenElement("chord", true);
-        WritePitch(xml, *note);
-        const int shift = CrossStaffShift(note->GetPosition(), staffIndex, staffCount);
-        WriteNoteBody(xml, stem, note->GetTieIn() != nullptr, note->GetTieOut() != nullptr, note->GetAccidental(),
-                      staffIndex < 0 ? staffIndex : staffIndex + shift, grace);
-        if (stem.GetDurationCode() <= 2)
-            xml.WriteTextElement("stem", "none");
-        else
-            xml.WriteTextElement("stem", stem.GetStemLength() < 1 ? "down" : "up");
-        if (staffIndex >= 0)
-            xml.WriteIntElement("staff", staffIndex + shift + 1);
-        WriteBeams(xml, stem);
-        WriteNotations(xml, note, stem, first);
-        if (withLyrics && first && event != nullptr)
-            WriteLyrics(xml, *event);
-        xml.EndElement();
-        first = false;
     }
+}
+
+CMusicXmlWriter::TJoinedStems CMusicXmlWriter::JoinedStems(const CVerticalEventChunk& event, int staffIndex,
+                                                           int staffCount)
+{
+    static_assert(CVerticalEventChunk::kVoiceSlots == 4);
+    TJoinedStems joined;
+    std::array<bool, CVerticalEventChunk::kVoiceSlots> taken{};
+    for (int i = 0; i < CVerticalEventChunk::kVoiceSlots; ++i) {
+        const auto* first = dynamic_cast<const CStemChunk*>(event.GetVoiceChunk(i));
+        if (taken[static_cast<std::size_t>(i)] || !CanJoinChord(first, event, staffIndex, staffCount))
+            continue;
+        for (int j = i + 1; j < CVerticalEventChunk::kVoiceSlots; ++j) {
+            const auto* other = dynamic_cast<const CStemChunk*>(event.GetVoiceChunk(j));
+            if (!taken[static_cast<std::size_t>(j)] && CanJoinChord(other, event, staffIndex, staffCount) &&
+                DrawAsOneStem(*first, *other)) {
+                joined[static_cast<std::size_t>(i)].push_back(other);
+                taken[static_cast<std::size_t>(j)] = true;
+            }
+        }
+    }
+    return joined;
+}
+
+bool CMusicXmlWriter::CanJoinChord(const CStemChunk* stem, const CVerticalEventChunk& event, int staffIndex,
+                                   int staffCount)
+{
+    if (stem == nullptr || event.IsGrace() || stem->GetNoteCount() == 0 || stem->IsBeamed() || stem->IsHidden())
+        return false;
+    for (const CNoteChunk* note = stem->GetNote(0); note != nullptr; note = stem->GetNextNote(note))
+        if (CrossStaffShift(note->GetPosition(), staffIndex, staffCount) != 0)
+            return false;
+    return true;
+}
+
+bool CMusicXmlWriter::DrawAsOneStem(const CStemChunk& a, const CStemChunk& b)
+{
+    std::int64_t actualA = 1, normalA = 1, actualB = 1, normalB = 1;
+    const bool tupletA = a.GetTupletRatio(actualA, normalA);
+    const bool tupletB = b.GetTupletRatio(actualB, normalB);
+    return a.GetDurationCode() == b.GetDurationCode() && a.GetDots() == b.GetDots() &&
+           a.IsStemDown() == b.IsStemDown() && tupletA == tupletB && actualA * normalB == actualB * normalA;
 }
 
 void CMusicXmlWriter::WritePitch(CXmlWriter& xml, const CNoteChunk& note)
 {
     static constexpr const char* kSteps[] = {"C", "D", "E", "F", "G", "A", "B"};
-    const std::int32_t step = note.GetStepIndex();
+    // The letter and octave come from the note's place through the clef in force, as the staff shows it.
+    const std::int32_t step = StepIndexOf(note);
     const CStemChunk* stem = note.GetStem();
     const int octavaShift = stem != nullptr ? stem->GetOctaveShift() : 0;
     const std::int32_t degree = FloorMod(step, 7);
     const std::int32_t octave = FloorDiv(step, 7);
-    // The alteration in force (key signature and the accidentals before the note in the measure) is what the
-    // note's pitch holds beyond its natural step; a percussion staff's notes sound drum keys and have none.
+    // The alteration is what the sounding pitch holds beyond the natural step: the accidental in force (key
+    // signature, the accidentals before the note in the measure), carried over a tie from the chain's first note
+    // as the MIDI export plays it. A percussion staff's notes sound drum keys and have none.
     std::int32_t alter = 0;
     if (!IsOnPercussionStaff(note)) {
         const std::int32_t natural = kNaturalSemitones[static_cast<std::size_t>(degree)] + (octave + octavaShift) * 12;
-        alter = note.GetPitch() - natural;
+        alter = note.GetPitch(false) - natural;
         if (alter < -2 || alter > 2)
             alter = 0;  // no spelling the model makes
     }

@@ -16,6 +16,7 @@
 #include "score/Score.h"
 #include "score/Staff.h"
 #include "score/StaffConnectionList.h"
+#include "score/System.h"
 #include "score/SystemManager.h"
 #include "core/TypeTags.h"
 #include "core/Progress.h"
@@ -321,6 +322,15 @@ bool ExportScoreAsMusicXml(CScore& score, const std::string& path, const TMusicX
         score.Repaginate();
     for (CScorePage* page : score.GetAllPages())
         page->RelayoutSystems();
+    // The notes are spelled from the accidentals in force, which every measure threads afresh first: an edit may
+    // have left them as they stood before it.
+    for (int i = 0; i < score.GetPartCount(); ++i) {
+        const CSystemManager* grid = score.GetPart(i)->GetSystemManager();
+        for (int c = 0; grid && c < grid->GetSystemCount(); ++c)
+            for (int s = 0; s < grid->GetStaffCount(); ++s)
+                if (CMeasure* measure = grid->GetSystem(c)->GetMeasure(s))
+                    measure->UpdateAccidentals();
+    }
 
     bool allWritten = true;
     std::string messages;

@@ -162,7 +162,17 @@ private:
     static bool IsWholeMeasureRest(const CMeasure& measure);
 
     // ---- notes and rests (MusicXmlNotes.cpp) ----
-    void WriteStemNotes(CXmlWriter& xml, const CStemChunk& stem, int staffIndex, int staffCount, bool withLyrics);
+    // The notes of `joined` follow the stem's own as notes of its chord.
+    void WriteStemNotes(CXmlWriter& xml, const CStemChunk& stem, int staffIndex, int staffCount, bool withLyrics,
+                        const std::vector<const CStemChunk*>& joined = {});
+    // For each voice slot of the event, the stems of later slots written as notes of its stem's chord: stems the
+    // page draws as one stem (same duration, dots, tuplet ratio and direction, none beamed, hidden or grace, no
+    // note drawn on another staff). Such a chord, clicked in as notes in the same place, is one chord in the file.
+    using TJoinedStems = std::array<std::vector<const CStemChunk*>, 4>;  // by voice slot
+    static TJoinedStems JoinedStems(const CVerticalEventChunk& event, int staffIndex, int staffCount);
+    static bool CanJoinChord(const CStemChunk* stem, const CVerticalEventChunk& event, int staffIndex,
+                             int staffCount);
+    static bool DrawAsOneStem(const CStemChunk& a, const CStemChunk& b);
     void WritePitch(CXmlWriter& xml, const CNoteChunk& note);
     void WriteRest(CXmlWriter& xml, const CRestChunk& rest, int staffIndex, bool withLyrics);
     // The only event of a measure that holds one whole rest, written as a rest of the measure's length.

@@ -7,6 +7,7 @@
 #include "midi/MidiOrder.h"
 #include "midi/MidiSystem.h"
 #include "midi/MidiTrack.h"
+#include "score/Measure.h"
 
 bool CMidiUpdateQueue::IsQueued(const CMidiMeasure* measure) const
 {
@@ -59,6 +60,12 @@ void CMidiUpdateQueue::ProcessOnce(bool renderGroups)
     const std::vector<CMidiMeasure*> queued = m_queued;
     m_queued.clear();
     m_work.clear();
+    // A note sounds the pitch its staff place and the accidentals in force give it: those are threaded through
+    // every score measure about to be rendered first (all of them, before any renders: a tied note takes the pitch
+    // of its chain's first note, which may stand in another of them).
+    for (CMidiMeasure* measure : queued)
+        if (auto* score = dynamic_cast<CMeasure*>(measure->GetScorePartner()))
+            score->UpdateAccidentals();
     bool lengthChecked = false;
     for (CMidiMeasure* measure : queued) {
         CMidiSystem* system = measure->GetSystem();

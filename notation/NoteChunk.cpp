@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "midi/ScoreMidiSync.h"
 #include "midi/convert/NoteTables.h"
@@ -186,6 +187,45 @@ std::int32_t CNoteChunk::GetParam(int kind) const
     }
 }
 
+namespace {
+// Threads the accidentals in force again through every measure whose notes may read the note's changed place or
+// accidental: its own, the neighbouring staff's when the note is drawn there, and those of the notes tied to it (they
+// took its place along); their MIDI twins are marked for rendering. The measures hold the accidentals in force
+// before and after each event and the staff step of each note, and a reader of a note's pitch (the MIDI twin, an
+// export) takes them from there: they follow the change at once.
+void RefreshAccidentalsInForce(const CNoteChunk& changed)
+{
+    std::vector<CMeasure*> measures;
+    auto add = [&measures](CMeasure* measure) {
+        if (measure && std::find(measures.begin(), measures.end(), measure) == measures.end())
+            measures.push_back(measure);
+    };
+    auto addNote = [&](const CNoteChunk& note) {
+        CMeasure* measure = note.GetStem() ? note.GetStem()->GetMeasure() : nullptr;
+        add(measure);
+        const CSystem* system = measure ? measure->GetSystem() : nullptr;
+        if (system && note.GetStaffPart() == kStaffPartAbove)
+            add(system->GetMeasureAbove(measure, false));
+        if (system && note.GetStaffPart() == kStaffPartBelow)
+            add(system->GetMeasureBelow(measure, false));
+    };
+    addNote(changed);
+    for (const bool forward : {true, false}) {
+        const CNoteChunk* note = &changed;
+        for (int steps = 0; steps < CTieChunkData::kMaxChainLength; ++steps) {
+            note = forward ? note->GetTiedToNote() : note->GetTiedFromNote();
+            if (!note || note == &changed)
+                break;
+            addNote(*note);
+        }
+    }
+    for (CMeasure* measure : measures) {
+        measure->UpdateAccidentals();
+        MidiSyncMeasureChanged(measure);
+    }
+}
+}  // namespace
+
 void CNoteChunk::SetParam(int kind, std::int32_t value)
 {
     switch (kind) {
@@ -204,7 +244,11 @@ void CNoteChunk::SetParam(int kind, std::int32_t value)
     default:
         break;
     }
-    // The note's MIDI twin plays the new pitch or velocity once its measure is rendered again.
+    if (kind == kParamAccidental || kind == kParamPosition) {
+        RefreshAccidentalsInForce(*this);
+        return;
+    }
+    // The note's MIDI twin plays the new velocity once its measure is rendered again.
     MidiSyncMeasureChanged(m_stem ? m_stem->GetMeasure() : nullptr);
 }
 

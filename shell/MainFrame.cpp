@@ -5,6 +5,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QPointer>
 #include <QUrl>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -850,7 +851,14 @@ void CMainFrame::closeEvent(QCloseEvent* event)
             palettes.CaptureOrApplyPlacement(true);
         palettes.LoadOrSavePlacement(true);
     }
-    m_mdiArea->closeAllSubWindows();
+    // The windows close one by one, and the first that refuses (its document's save question was cancelled) stops
+    // the whole close: the program and every document not yet closed stay as they are.
+    for (const QPointer<QMdiSubWindow> window : m_mdiArea->subWindowList(QMdiArea::CreationOrder)) {
+        if (window && !window->close()) {
+            event->ignore();
+            return;
+        }
+    }
     if (!m_mdiArea->subWindowList().isEmpty()) {
         event->ignore();
         return;

@@ -196,53 +196,115 @@ void CTransposeEngine::WalkMeasure(COperationTransaction& transaction, CMeasure&
 
 void CTransposeEngine::TransposeEvent(COperationTransaction& transaction, CVerticalEventChunk& event, bool oneVoice)
 {
+    // The notes that move, with their note codes from where they stood before the run: a tied note moved earlier
+    // carried this one along, and the first note of a tie moves too (its accidental would otherwise stay).
+    // The rests that move (rests of every voice) stand in the list in their voice's place, as null notes.
+    struct TMoving {
+        CNoteChunk* note;
+        CRestChunk* rest;
+        std::int32_t word;
+        int code;
+    };
+    std::vector<TMoving> moving;
+    std::vector<CStemChunk*> stems;
     for (int slot = 0; slot < 4; ++slot) {
         CDurationChunk* duration = event.GetVoiceChunk(slot);
         if (auto* stem = dynamic_cast<CStemChunk*>(duration)) {
             if (m_run.voice >= 0 && stem->GetVoice() != m_run.voice)
                 continue;
-            std::vector<CNoteChunk*> notes;
-            for (int n = 0; n < stem->GetNoteCount(); ++n)
-                notes.push_back(stem->GetNote(n));
-            for (CNoteChunk* note : notes) {
-                // Every note moves from where it stood before the run, also the first note of a tie (whose
-                // accidental would otherwise stay as it was): a tied note moved earlier carried this one along.
+            stems.push_back(stem);
+            for (int n = 0; n < stem->GetNoteCount(); ++n) {
+                CNoteChunk* note = stem->GetNote(n);
                 const auto original = m_original.find(note);
-                const std::int32_t word =
-                    original != m_original.end() ? original->second.first : note->GetPosition();
+                const std::int32_t word = original != m_original.end() ? original->second.first : note->GetPosition();
                 const std::uint8_t written =
                     original != m_original.end() ? original->second.second : note->GetAccidental();
-                const int code = StepOfCode(word & ~CNoteChunk::kStaffFlags) + 256 * written;
-                const int result = m_target.TransposeNote(code, m_source, m_run.strategy, m_failed);
-                const std::int32_t newWord = (word & CNoteChunk::kStaffFlags) | ((result & 0xFF) + kStepBase);
-                const auto accidental = static_cast<std::uint8_t>((result >> 8) & 0xFF);
-                if (newWord != note->GetPosition())
-                    note->SetPositionWithUndo(transaction, newWord);
-                if (accidental != note->GetAccidental())
-                    note->SetAccidentalWithUndo(transaction, accidental);
-                // The ties that end at the note curve away from the middle line.
-                const std::int32_t side = (newWord & ~CNoteChunk::kStaffFlags) <= kMiddleLine ? 1 : 0;
-                std::set<const CTieChunkData*> seen;
-                for (CTieChunkData* tie = note->GetTieIn(); tie && seen.insert(tie).second;
-                     tie = tie->GetBeginNote() ? tie->GetBeginNote()->GetTieIn() : nullptr) {
-                    if (tie->GetProperty(kTieSideProperty) != side)
-                        tie->SetPropertyWithUndo(transaction, kTieSideProperty, side);
-                }
+                moving.push_back({note, nullptr, word, StepOfCode(word & ~CNoteChunk::kStaffFlags) + 256 * written});
             }
-            if (m_run.adjustStems && oneVoice)
-                PointStem(transaction, *stem);
         } else if (auto* rest = dynamic_cast<CRestChunk*>(duration); rest && m_run.moveRests) {
             const std::int32_t word = rest->GetVerticalPosition();
-            const std::int32_t moved = MoveStep(StepOfCode(word)) + kStepBase;
-            if (moved != word)
-                rest->SetVerticalPositionWithUndo(transaction, moved);
+            moving.push_back({nullptr, rest, word, StepOfCode(word)});
         }
     }
+
+    // Linked to the key, a note may be spelled on the neighbouring step; not on a step that another note of the
+    // event keeps its line or space on: two heads of one event on one step always sound one pitch, so a chord's
+    // second (E and F a semitone up) stays E sharp and F sharp instead of F and F sharp.
+    std::vector<int> ownSteps;
+    if (m_run.strategy == kLinkAccidentalsToKey) {
+        TTransposeState source = m_source;
+        TTransposeState target = m_target;
+        bool failed = false;
+        for (const TMoving& each : moving) {
+            const int step = target.TransposeNote(each.code, source, kKeepLineSpace, failed) & 0xFF;
+            ownSteps.push_back(each.note ? step : -1);
+        }
+    }
+
+    for (std::size_t i = 0; i < moving.size(); ++i) {
+        if (CRestChunk* rest = moving[i].rest) {
+            const std::int32_t moved = MoveStep(moving[i].code) + kStepBase;
+            if (moved != moving[i].word)
+                rest->SetVerticalPositionWithUndo(transaction, moved);
+            continue;
+        }
+        CNoteChunk* note = moving[i].note;
+        const int x = moving[i].code & 0xFF;
+        int result = 0;
+        int alteration = 0;
+        CNoteChunk* from = note->GetTiedFromNote();
+        if (const auto taken = from ? m_alterations.find(from) : m_alterations.end(); taken != m_alterations.end()) {
+            // A note tied over from a moved note sounds its pitch: it stands on the same step (the move of the
+            // first note carried it there), with an accidental only where it had one before (a reminder).
+            const int step = StepOfCode(from->GetPosition() & ~CNoteChunk::kStaffFlags);
+            const int written = (moving[i].code >> 8) & 0xFF;
+            result = step;
+            alteration = taken->second;
+            if (written != 0) {
+                m_source.SetAlteration(x, AlterationOf(written));
+                m_target.SetAlteration(step, taken->second);
+                result += 256 * AccidentalCodeOf(taken->second);
+            }
+        } else {
+            const TTransposeState source = m_source;
+            const TTransposeState target = m_target;
+            result = m_target.TransposeNote(moving[i].code, m_source, m_run.strategy, m_failed);
+            const int step = result & 0xFF;
+            bool blocked = false;
+            for (std::size_t j = 0; j < ownSteps.size(); ++j)
+                blocked = blocked || (j != i && ownSteps[j] == step && ownSteps[i] != step);
+            if (blocked) {
+                m_source = source;
+                m_target = target;
+                result = m_target.TransposeNote(moving[i].code, m_source, kKeepLineSpace, m_failed);
+            }
+            alteration = m_target.GetAlteration(result & 0xFF);
+        }
+        m_alterations[note] = alteration;
+        const std::int32_t newWord = (moving[i].word & CNoteChunk::kStaffFlags) | ((result & 0xFF) + kStepBase);
+        const auto accidental = static_cast<std::uint8_t>((result >> 8) & 0xFF);
+        if (newWord != note->GetPosition())
+            note->SetPositionWithUndo(transaction, newWord);
+        if (accidental != note->GetAccidental())
+            note->SetAccidentalWithUndo(transaction, accidental);
+        // The ties that end at the note curve away from the middle line.
+        const std::int32_t side = (newWord & ~CNoteChunk::kStaffFlags) <= kMiddleLine ? 1 : 0;
+        std::set<const CTieChunkData*> seen;
+        for (CTieChunkData* tie = note->GetTieIn(); tie && seen.insert(tie).second;
+             tie = tie->GetBeginNote() ? tie->GetBeginNote()->GetTieIn() : nullptr) {
+            if (tie->GetProperty(kTieSideProperty) != side)
+                tie->SetPropertyWithUndo(transaction, kTieSideProperty, side);
+        }
+    }
+    if (m_run.adjustStems && oneVoice)
+        for (CStemChunk* stem : stems)
+            PointStem(transaction, *stem);
 }
 
 void CTransposeEngine::RememberNotes()
 {
     m_original.clear();
+    m_alterations.clear();
     for (const CMeasure* measure : m_measures) {
         if (!measure)
             continue;

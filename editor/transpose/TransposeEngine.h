@@ -63,4 +63,6 @@ private:
     transpose::TTransposeState m_target;
     bool m_failed = false;
     std::unordered_map<const CNoteChunk*, std::pair<std::int32_t, std::uint8_t>> m_original;
+    // The alteration each moved note sounds with after the move: a note tied over from it keeps it.
+    std::unordered_map<const CNoteChunk*, int> m_alterations;
 };

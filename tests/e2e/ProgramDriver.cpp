@@ -7,8 +7,10 @@
 // "driver: checked question answered <code>"). With
 // PARLIVENTO_DRIVER_MODAL_MS set, every message box first runs an event loop of its own for that many
 // milliseconds before it answers, as a modal box does while the user reads it.
+// Every message box logs "driver: message" and the first line of its text.
 // Steps, separated by ";": "edit=N" (N undoable edits of the default tempo of the first score document),
-// "save" (the Save command through the main window), "state" (logs the first score document), "wait" (logs
+// "save" (the Save command through the main window), "state" (logs the first score document), "documents" (logs
+// every open document's file name and modified flag as "name:0" or "name:1"), "wait" (logs
 // "driver: waiting" and keeps running until killed), "command=N" (command N through the main window, once the
 // pending events ran), "menu=N" (the menu item of command N in the menu bar, brought up to date as opening its
 // menu does, and chosen when enabled), "grab=<path>" (the active view as a PNG file, once the pending events ran;
@@ -133,6 +135,8 @@ public:
 
     platform::Answer ShowMessage(const platform::MessageRequest& request) override
     {
+        qCInfo(lcShell).noquote() << QStringLiteral("driver: message %1")
+                                         .arg(QString::fromStdString(request.text).section('\n', 0, 0));
         if (m_modalMs > 0) {
             // A real box, as the program shows it, closed after a while as a user would close it.
             QMessageBox box(QMessageBox::Information, QStringLiteral("Parlivento"),
@@ -207,6 +211,18 @@ void LogState(CParlivento4App& app)
                                      .arg(document->IsModified() ? 1 : 0)
                                      .arg(document->IsRetrieved() ? 1 : 0)
                                      .arg(rate);
+}
+
+// Every open document, in the order its template opened it: its file name and whether it is modified.
+void LogDocuments(CParlivento4App& app)
+{
+    QStringList documents;
+    for (const auto& docTemplate : app.GetTemplates())
+        for (const auto& document : docTemplate->GetDocuments())
+            documents << QStringLiteral("%1:%2")
+                             .arg(QString::fromStdString(document->GetPathName()).section('/', -1))
+                             .arg(document->IsModified() ? 1 : 0);
+    qCInfo(lcShell).noquote() << QStringLiteral("driver: documents %1").arg(documents.join(' '));
 }
 
 // Lets the program run its pending events (first updates, timers, repaints) for a moment.
@@ -915,6 +931,8 @@ bool RunSteps(CParlivento4App& app)
             qCInfo(lcShell) << "driver: saved";
         } else if (step == "state") {
             LogState(app);
+        } else if (step == "documents") {
+            LogDocuments(app);
         } else if (step == "panes") {
             LogPanes(app);
         } else if (step.startsWith("command=")) {

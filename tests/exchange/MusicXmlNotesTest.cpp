@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 
 #include "exchange/MusicXmlWriter.h"
@@ -85,6 +88,56 @@ TEST(MusicXmlNotesTest, ChordNotesShareEverythingButPitchAndLyrics)
     EXPECT_EQ(PitchOf(*result.notes[1]), "G/4");
     EXPECT_EQ(PitchOf(*result.notes[2]), "B/4");
     EXPECT_EQ(result.notes[3]->Child("beam").text, "end");
+}
+
+TEST(MusicXmlNotesTest, VoicesThePageDrawsAsOneStemAreOneChord)
+{
+    // A second voice in the same event as a first quarter note on E4 (stem up); the voice's note is on G4.
+    struct Case {
+        const char* what;
+        int code;
+        int dots;
+        bool down;
+        bool beamed;
+        bool chord;  // written as a chord note of the first voice
+    };
+    const Case cases[] = {
+        {"the same quarter, stem up: one chord", 4, 0, false, false, true},
+        {"stem down: a voice of its own", 4, 0, true, false, false},
+        {"a half note: a voice of its own", 3, 0, false, false, false},
+        {"dotted: a voice of its own", 4, 1, false, false, false},
+        {"beamed to the next: a voice of its own", 5, 0, false, true, false},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        ScoreBuilder builder;
+        CPart* part = builder.AddPart(1, 1);
+        CMeasure& measure = builder.Measure(*part, 0, 0);
+        CStemChunk* first = builder.AddChord(measure, 2000, test.beamed ? 5 : 4, 0, {OwnStaffWord(0)});
+        CStemChunk* second = builder.AddVoice(*first->GetOwnerEvent(), 1, test.code, test.dots, {OwnStaffWord(2)});
+        CStemChunk* next = builder.AddChord(measure, 12000, test.beamed ? 5 : 4, 0, {OwnStaffWord(1)});
+        builder.WithTransaction([&](COperationTransaction& transaction) {
+            measure.UpdateVerticalEvents();
+            if (test.down)
+                second->SetStemLengthWithUndo(transaction, -std::abs(second->GetStoredLength()));
+            if (test.beamed) {
+                first->JoinBeamWithNext(transaction);
+                next->JoinBeamWithPrevious(transaction);
+            }
+        });
+        const FirstMeasure result = ExportFirstMeasure(builder, *part);
+        ASSERT_EQ(result.notes.size(), 3u);
+        EXPECT_EQ(PitchOf(*result.notes[0]), "E/4");
+        EXPECT_EQ(PitchOf(*result.notes[1]), "G/4");
+        EXPECT_FALSE(result.notes[0]->Has("chord"));
+        EXPECT_EQ(result.notes[1]->Has("chord"), test.chord);
+        EXPECT_EQ(result.notes[1]->ChildText("voice"), test.chord ? "1" : "2");
+        // A chord note follows its first note at once; a voice of its own comes after a backup.
+        const std::vector<std::string> names = result.measure->ChildNames();
+        const auto firstNote = std::find(names.begin(), names.end(), "note");
+        ASSERT_NE(firstNote, names.end());
+        EXPECT_EQ(*(firstNote + 1), test.chord ? "note" : "backup");
+    }
 }
 
 TEST(MusicXmlNotesTest, GraceNotesHaveNoDurationAndASlashUnlessBeamed)
@@ -234,7 +287,11 @@ TEST(MusicXmlNotesTest, CrossStaffNotesAndVoicesOfTheSecondStaff)
     builder.AddChord(builder.Measure(*part, 0, 0), 2000, 2, 0, {0x10000 | (32768 + 4), OwnStaffWord(4)});
     CMeasure& lower = builder.Measure(*part, 1, 0);
     CStemChunk* stem = builder.AddChord(lower, 2000, 3, 0, {OwnStaffWord(2)}, 0);
-    builder.AddVoice(*stem->GetOwnerEvent(), 1, 3, 0, {OwnStaffWord(-3)});
+    CStemChunk* second = builder.AddVoice(*stem->GetOwnerEvent(), 1, 3, 0, {OwnStaffWord(-3)});
+    // The second voice's stem points down: drawn on one stem with the first, it would be a chord note of it.
+    builder.WithTransaction([&](COperationTransaction& transaction) {
+        second->SetStemLengthWithUndo(transaction, -std::abs(second->GetStoredLength()));
+    });
     // A note of the lower staff marked for the staff below has no staff below it in the part: it stays.
     builder.AddChord(lower, 9000, 3, 0, {0x10000 | (32768 + 4)}, 0);
     builder.Finish(*part);
