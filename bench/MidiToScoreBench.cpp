@@ -15,8 +15,11 @@
 #include "bench/BenchMain.h"
 #include "midi/Midi.h"
 #include "midi/MidiFileReader.h"
+#include "midi/MidiPart.h"
 #include "midi/convert/MidiToScoreSession.h"
+#include "score/Part.h"
 #include "score/Score.h"
+#include "score/SystemManager.h"
 #include "shell/Parlivento4Doc.h"
 #include "tests/support/BenchmarkSize.h"
 #include "tests/support/GeneratedMidiFile.h"
@@ -129,32 +132,41 @@ BENCHMARK(BM_ConvertEvents)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
-// A standard MIDI file of one track whose only note starts `restBars` bars of 4/4 in and sounds `heldTicks` (96 a
-// quarter).
-std::vector<char> OneNote(int restBars, std::uint32_t heldTicks)
+// A variable-length number of a MIDI file appended to `track`.
+void AppendVarLength(std::vector<char>& track, std::uint32_t value)
 {
-    std::vector<char> track;
-    const auto varLength = [&track](std::uint32_t value) {
-        char bytes[5];
-        int n = 0;
-        bytes[n++] = static_cast<char>(value & 0x7F);
-        while ((value >>= 7) != 0)
-            bytes[n++] = static_cast<char>(0x80 | (value & 0x7F));
-        while (n > 0)
-            track.push_back(bytes[--n]);
-    };
-    varLength(static_cast<std::uint32_t>(restBars) * 4 * 96);
-    track.insert(track.end(), {'\x90', 60, 100});
-    varLength(heldTicks);
-    track.insert(track.end(), {'\x80', 60, 0});
-    varLength(0);
-    track.insert(track.end(), {'\xFF', 0x2F, 0});
+    char bytes[5];
+    int n = 0;
+    bytes[n++] = static_cast<char>(value & 0x7F);
+    while ((value >>= 7) != 0)
+        bytes[n++] = static_cast<char>(0x80 | (value & 0x7F));
+    while (n > 0)
+        track.push_back(bytes[--n]);
+}
+
+// A format-1 standard MIDI file of the one track (96 ticks a quarter).
+std::vector<char> OneTrackFile(const std::vector<char>& track)
+{
     std::vector<char> file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 'M', 'T', 'r', 'k'};
     const auto size = static_cast<std::uint32_t>(track.size());
     for (int shift = 24; shift >= 0; shift -= 8)
         file.push_back(static_cast<char>((size >> shift) & 0xFF));
     file.insert(file.end(), track.begin(), track.end());
     return file;
+}
+
+// A standard MIDI file of one track whose only note starts `restBars` bars of 4/4 in and sounds `heldTicks` (96 a
+// quarter).
+std::vector<char> OneNote(int restBars, std::uint32_t heldTicks)
+{
+    std::vector<char> track;
+    AppendVarLength(track, static_cast<std::uint32_t>(restBars) * 4 * 96);
+    track.insert(track.end(), {'\x90', 60, 100});
+    AppendVarLength(track, heldTicks);
+    track.insert(track.end(), {'\x80', 60, 0});
+    AppendVarLength(track, 0);
+    track.insert(track.end(), {'\xFF', 0x2F, 0});
+    return OneTrackFile(track);
 }
 
 // Reads and converts a file of one note, `bars` per iteration reported.
@@ -188,6 +200,58 @@ void BM_ConvertOneHeldNote(benchmark::State& state)
     ConvertOneNote(state, "held-note", bars, OneNote(0, static_cast<std::uint32_t>(bars) * 4 * 96));
 }
 BENCHMARK(BM_ConvertOneHeldNote)->Arg(1000)->Arg(4000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A standard MIDI file of one track whose 128 keys all start at once and sound to its end, `bars` bars of 4/4 later,
+// without a note-off (413 bytes for 2,000 bars).
+std::vector<char> HeldChord(int bars)
+{
+    std::vector<char> track = {0, '\x90', 0, 64};
+    for (int key = 1; key < 128; ++key)
+        track.insert(track.end(), {0, static_cast<char>(key), 64});
+    AppendVarLength(track, static_cast<std::uint32_t>(bars) * 4 * 96);
+    track.insert(track.end(), {'\xFF', 0x2F, 0});
+    return OneTrackFile(track);
+}
+
+// The 128 held keys over `bars` bars: each key is a tie chain of a piece per bar, so the conversion writes 128
+// pieces a bar into chords. Each round is checked: the score has a column per bar of the model, and at least the
+// bars of the file.
+void BM_ConvertHeldChord(benchmark::State& state)
+{
+    const int bars = static_cast<int>(state.range(0));
+    const std::vector<char> bytes = HeldChord(bars);
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("parlivento-bench-held-chord-" + std::to_string(bars) + ".mid");
+    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    ResetPeakResident();
+    for (auto _ : state) {
+        CLoaded loaded;
+        CMidiFileReader reader(path.string());
+        if (!reader.Read(loaded.midi)) {
+            state.SkipWithError("the file did not read");
+            break;
+        }
+        CMidiToScoreSession session(*loaded.midi, CMidiToScoreOptions());
+        CParlivento4Doc target;
+        target.SetScore(std::make_unique<CScore>());
+        if (!session.IsReady() || session.Run(*target.GetScore(), nullptr) != 1) {
+            state.SkipWithError("the conversion did not finish");
+            break;
+        }
+        const CScore& score = *target.GetScore();
+        const int columns = score.GetPartCount() == 1 ? score.GetPart(0)->GetSystemManager()->GetSystemCount() : 0;
+        if (columns < bars || columns != session.GetMidi()->GetPart(0)->GetSystemCount()) {
+            state.SkipWithError("the score does not hold a column per bar");
+            break;
+        }
+    }
+    std::filesystem::remove(path);
+    state.counters["peak_MB"] = PeakResidentMegabytes();
+    state.counters["file_bytes"] = static_cast<double>(bytes.size());
+    state.counters["s_per_bar"] =
+        benchmark::Counter(bars, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ConvertHeldChord)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

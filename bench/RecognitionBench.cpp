@@ -23,6 +23,13 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/BenchMain.h"
+#include "image/GearHandles.h"
+#include "image/ImgFile.h"
+#include "recogbuild/RecogBatch.h"
+#include "recogbuild/RecogBatchHost.h"
+#include "recognition/RecogList.h"
+#include "score/ModelDocument.h"
+#include "shell/RecognitionJob.h"
 #include "recogbuild/RecogBuilder.h"
 #include "recognition/PageMask.h"
 #include "recognition/RecogPage.h"
@@ -400,6 +407,74 @@ BENCHMARK(RecognizeEngravedPage)
     })
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// The batch's view of a run without a user: one worker, every failure counted and passed over.
+class CCountingHost : public IRecogBatchHost {
+public:
+    int GetThreadCount() const override { return 1; }
+    IProgress* Row(int) override { return nullptr; }
+    void ResetRow(int) override {}
+    void SetRowLabel(int, const std::string&) override {}
+    void CountPage() override { ++recognised; }
+    bool IsStopRequested() const override { return false; }
+    void RequestStopAll() override {}
+    bool AskResolution(const std::string&, int, int&, int&) override { return false; }
+    int ShowFailure(const std::string&, const std::string&) override { return ++failed, 0; }
+
+    int recognised = 0;
+    int failed = 0;
+};
+
+// File > Recognize... on a file of `pages` white A4 pages at 300 dpi in CCITT Group 4, as the score document runs
+// it: the pages counted, their extents measured, and the batch run by one worker; every page holds no staff, fails
+// and is reported. Counter: pages decoded, once each (the whole file was loaded for every page, twice: 13.7 s for
+// 40 pages). Target: under 2 s for 40 pages.
+void RecognizeBlankPages(benchmark::State& state)
+{
+    const int pages = static_cast<int>(state.range(0));
+    static QTemporaryDir folder;
+    const std::string path = (folder.path() + QStringLiteral("/blank-%1.tif").arg(pages)).toStdString();
+    {
+        ImgBitmapPtr white(ImgNewBilevel(3508, 2480));
+        ImgSetXDpi(white.get(), 300);
+        ImgSetYDpi(white.get(), 300);
+        const std::vector<const ImgBitmap*> all(static_cast<std::size_t>(pages), white.get());
+        if (ImgSaveTiffPages(path, all.data(), pages, IMG_SAVE_TIFF_G4) != IMG_OK) {
+            state.SkipWithError("the file cannot be written");
+            return;
+        }
+    }
+    const TRecogOptions options = recogeval::AcceptanceOptions();
+    std::uint64_t decoded = 0;
+    for (auto _ : state) {
+        const std::uint64_t before = ImgPageDecodeCount();
+        CRecogList list;
+        list.AddTail(std::make_unique<CRecogItem>("blank", 0, std::make_unique<CRecogList>()));
+        int count = 0;
+        if (GearGetFilePageCount(path, &count) != 0 || count != pages) {
+            state.SkipWithError("the pages were not counted");
+            break;
+        }
+        for (int page = 1; page <= count; ++page)
+            list.AddTail(std::make_unique<CRecogItem>(path, page));
+        MeasurePageExtents(list);
+        CModelDocument document;
+        CScore score;
+        score.SetDocument(&document);
+        CCountingHost host;
+        CRecogBatch batch(score, list, options);
+        batch.Run(host);
+        decoded = ImgPageDecodeCount() - before;
+        if (host.failed + host.recognised != pages) {
+            state.SkipWithError("not every page was taken");
+            break;
+        }
+    }
+    state.counters["pages_decoded"] = static_cast<double>(decoded);
+    state.counters["s_per_page"] =
+        benchmark::Counter(pages, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(RecognizeBlankPages)->Arg(1)->Arg(40)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
 

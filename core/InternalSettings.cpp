@@ -50,6 +50,9 @@ void DefineImagesAndScanner(IPropertiesOwner& o)
     o.AddColor(196, kLoadFromProfile, kSrcCopy);
     o.AddColor(208, kLoadFromProfile, 0x196);
     AddInts(o, {{209, 350}, {210, -15}, {213, 0}});
+    // The most memory, in megabytes, the pages of one image window may take: a page that would take the window
+    // past it is refused with a message rather than loaded.
+    o.AddInt(214, kLoadFromProfile, 1024);
 }
 
 void DefineRecognitionOptions(IPropertiesOwner& o)

@@ -104,21 +104,17 @@ int CGear::LoadPage(const std::string& path, int page, bool ask)
     if (!FileExists(path))
         return m_status;
     ClearImages();
-    m_status = GEAR_ERR_FAILED;
-    std::uint16_t format = 0;
-    const ImgShellPtr shell(ImgLoadFileBilevel(path, &format, ask));
-    if (!shell || ImgShellGetCount(shell.get()) == 0) {
-        m_status = GEAR_ERR_NO_PAGE_READ;
+    // Only the requested page is decoded: loading every page of a file for one page made a file of n pages cost
+    // n whole-file loads.
+    ImgPageRequest request;
+    request.bilevel = true;
+    request.ask = ask;
+    int code = 0;
+    ImgBitmapPtr copy(ImgLoadFilePage(path, page - 1, request, &code));
+    if (!copy) {
+        m_status = code == IMG_ERR_NO_SUCH_PAGE ? GEAR_ERR_NO_SUCH_PAGE : GEAR_ERR_NO_PAGE_READ;
         return m_status;
     }
-    const ImgBitmap* source = ImgShellGetAt(shell.get(), page - 1);
-    if (!source) {
-        m_status = GEAR_ERR_NO_SUCH_PAGE;
-        return m_status;
-    }
-    ImgBitmapPtr copy(ImgNewEmpty());
-    if (!copy || ImgCopy(copy.get(), source) != IMG_OK)
-        return m_status;
     m_image = copy.release();
     GearNormalizePolarity(GetHandle());
     UpdateRects();

@@ -154,15 +154,13 @@ int GearLoadPage(const std::string& path, int page, GearHandle* handle, int* hei
     }
     if (!FileExists(path))
         return GEAR_ERR_FAILED;
-    const ImgShellPtr shell(ImgLoadTiffBilevel(path, false));
-    if (!shell || ImgShellGetCount(shell.get()) == 0)
-        return GEAR_ERR_NO_PAGE_READ;
-    const ImgBitmap* source = ImgShellGetAt(shell.get(), page - 1);
-    if (!source)
-        return GEAR_ERR_NO_SUCH_PAGE;
-    ImgBitmapPtr copy(ImgNewEmpty());
-    if (!copy || ImgCopy(copy.get(), source) != IMG_OK)
-        return GEAR_ERR_FAILED;
+    ImgPageRequest request;
+    request.bilevel = true;
+    request.tiffOnly = true;
+    int code = 0;
+    ImgBitmapPtr copy(ImgLoadFilePage(path, page - 1, request, &code));
+    if (!copy)
+        return code == IMG_ERR_NO_SUCH_PAGE ? GEAR_ERR_NO_SUCH_PAGE : GEAR_ERR_NO_PAGE_READ;
     if (height)
         *height = ImgGetHeight(copy.get());
     GearHandle made = NewCell(copy.release());
@@ -177,12 +175,13 @@ int GearGetFilePageCount(const std::string& path, int* count)
 {
     if (count)
         *count = 0;
+    // The pages are counted from their headers: no pixel is decoded.
     std::uint16_t format = 0;
-    const ImgShellPtr shell(ImgLoadFileBilevel(path, &format, false));
-    if (!shell)
+    std::vector<ImgPageInfo> pages;
+    if (ImgSurveyFile(path, &pages, &format) != IMG_OK || pages.empty())
         return format == IMG_FORMAT_BMP_COMPRESSED ? GEAR_ERR_COMPRESSED_BMP : GEAR_ERR_FAILED;
     if (count)
-        *count = ImgShellGetCount(shell.get());
+        *count = static_cast<int>(pages.size());
     return 0;
 }
 

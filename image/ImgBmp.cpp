@@ -71,6 +71,8 @@ ImgBitmap* ImgReadBmp(const std::string& path, bool* compressed)
     std::memcpy(headerAndTable.data(), info, kImgInfoHeaderSize);
     std::memcpy(headerAndTable.data() + kImgInfoHeaderSize, info + infoSize, tableBytes);
     ImgBitmap* image = ImgFromDib(headerAndTable, std::span(data).subspan(pixelOffset));
+    if (image)
+        CountPageDecode();
     if (image && ImgGetBitDepth(image) > 1)
         Invert(image);  // grey level 0 is black whichever way the file's grey table runs
     return image;

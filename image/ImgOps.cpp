@@ -256,6 +256,17 @@ int ImgReduceToGrey(ImgBitmap* destination, const ImgBitmap* bilevel, int newWid
         columns[static_cast<std::size_t>(j)] = static_cast<int>(std::int64_t{j} * width / newWidth);
     columns[static_cast<std::size_t>(newWidth)] = width;
     std::vector<int> counts(static_cast<std::size_t>(newWidth));
+    // Narrowing, the cells of a row share no pixel: each set pixel is added to its cell, found eight bytes at a
+    // time, so a row of paper costs a few reads however many cells it crosses.
+    const bool partition = newWidth <= width;
+    std::vector<int> cellOf;
+    if (partition) {
+        cellOf.resize(static_cast<std::size_t>(width));
+        for (int j = 0; j < newWidth; ++j)
+            std::fill(cellOf.begin() + columns[static_cast<std::size_t>(j)],
+                      cellOf.begin() + columns[static_cast<std::size_t>(j) + 1], j);
+    }
+    const int rowBytes = (width + 7) / 8;
     for (int i = 0; i < newHeight; ++i) {
         const int first = std::min(static_cast<int>(std::int64_t{i} * height / newHeight), height - 1);
         const int last = std::max(first + 1, std::min(static_cast<int>(std::int64_t{i + 1} * height / newHeight),
@@ -263,6 +274,23 @@ int ImgReduceToGrey(ImgBitmap* destination, const ImgBitmap* bilevel, int newWid
         std::fill(counts.begin(), counts.end(), 0);
         for (int y = first; y < last; ++y) {
             const std::uint8_t* row = ImgGetRow(bilevel, y);
+            if (partition) {
+                for (int b = 0; b < rowBytes; b += 8) {
+                    std::uint64_t word = 0;
+                    std::memcpy(&word, row + b, static_cast<std::size_t>(std::min(8, rowBytes - b)));
+                    if (word == 0)
+                        continue;
+                    for (int k = b; k < std::min(b + 8, rowBytes); ++k) {
+                        // The lowest set bit of the byte is the rightmost of its pixels that is set.
+                        for (unsigned byte = row[k]; byte != 0; byte &= byte - 1) {
+                            const int x = k * 8 + 7 - std::countr_zero(byte);
+                            if (x < width)
+                                ++counts[static_cast<std::size_t>(cellOf[static_cast<std::size_t>(x)])];
+                        }
+                    }
+                }
+                continue;
+            }
             for (int j = 0; j < newWidth; ++j) {
                 const int from = std::min(columns[static_cast<std::size_t>(j)], width - 1);
                 const int to = std::max(from + 1, columns[static_cast<std::size_t>(j) + 1]);

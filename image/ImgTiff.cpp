@@ -307,16 +307,14 @@ int NextTIFFImage(TiffFile* file)
     return TIFFReadDirectory(file->tif) ? 1 : 0;
 }
 
-int LoadTIFF(TIFF* tif, ImgBitmap* image, int* rowsDecoded)
+int CheckTIFFPage(TIFF* tif, TTiffPageHeader* header)
 {
-    if (rowsDecoded)
-        *rowsDecoded = 0;
-    if (!tif || !image)
+    if (!tif || !header)
         return IMG_ERR_UNSUPPORTED;
     InstallGlobalHandlers();
+    *header = TTiffPageHeader();
     std::uint32_t height = 0;
     std::uint32_t width = 0;
-    std::uint16_t photometric = PHOTOMETRIC_MINISWHITE;
     if (!TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height) || !TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width) ||
         height < 1 || width < 1 || height > kImgMaxSide || width > kImgMaxSide) {
         ImgMessage("LoadTIFF", 1, "Taille d'image invalide");
@@ -329,6 +327,7 @@ int LoadTIFF(TIFF* tif, ImgBitmap* image, int* rowsDecoded)
                    static_cast<unsigned long long>(kImgMaxPagePixels));
         return IMG_ERR_UNSUPPORTED;
     }
+    std::uint16_t photometric = PHOTOMETRIC_MINISWHITE;
     TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
     std::uint16_t compression = COMPRESSION_NONE;
     TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
@@ -360,8 +359,7 @@ int LoadTIFF(TIFF* tif, ImgBitmap* image, int* rowsDecoded)
     // Only the rows of the strips that lie inside the file are decoded; a page without any is refused before it
     // is allocated.
     const TStripRows strips = RowsOfStripsInFile(tif, height, stripByteCounts, compression, rowBytes);
-    const std::uint32_t rowsInFile = strips.inFile;
-    if (rowsInFile == 0) {
+    if (strips.inFile == 0) {
         ImgMessage("LoadTIFF", 1, "%s: no strip of the page lies inside the file", TIFFFileName(tif));
         return IMG_ERR_UNSUPPORTED;
     }
@@ -377,6 +375,36 @@ int LoadTIFF(TIFF* tif, ImgBitmap* image, int* rowsDecoded)
     std::uint8_t levels[256] = {};
     if (bitsPerSample > 1 && !BuildGreyLevels(tif, bitsPerSample, photometric, levels))
         return Unsupported();
+    header->width = width;
+    header->height = height;
+    header->bitsPerSample = bitsPerSample;
+    header->photometric = photometric;
+    header->rowBytes = rowBytes;
+    header->scanline = scanline;
+    header->rowsInFile = strips.inFile;
+    ReadResolution(tif, static_cast<int>(width), &header->xDpi, &header->yDpi);
+    return IMG_OK;
+}
+
+int LoadTIFF(TIFF* tif, ImgBitmap* image, int* rowsDecoded)
+{
+    if (rowsDecoded)
+        *rowsDecoded = 0;
+    if (!tif || !image)
+        return IMG_ERR_UNSUPPORTED;
+    TTiffPageHeader header;
+    if (const int checked = CheckTIFFPage(tif, &header); checked != IMG_OK)
+        return checked;
+    const std::uint32_t width = header.width;
+    const std::uint32_t height = header.height;
+    const std::uint16_t bitsPerSample = header.bitsPerSample;
+    const std::uint16_t photometric = header.photometric;
+    const std::int64_t rowBytes = header.rowBytes;
+    const tmsize_t scanline = header.scanline;
+    const std::uint32_t rowsInFile = header.rowsInFile;
+    std::uint8_t levels[256] = {};
+    if (bitsPerSample > 1 && !BuildGreyLevels(tif, bitsPerSample, photometric, levels))
+        return Unsupported();
 
     std::uint16_t orientation = ORIENTATION_TOPLEFT;
     TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
@@ -384,9 +412,8 @@ int LoadTIFF(TIFF* tif, ImgBitmap* image, int* rowsDecoded)
         ImgMessage("LoadTiff", 2, "Orientation non geree: %d", orientation);
         orientation = ORIENTATION_TOPLEFT;
     }
-    double xDpi = 0;
-    double yDpi = 0;
-    ReadResolution(tif, static_cast<int>(width), &xDpi, &yDpi);
+    const double xDpi = header.xDpi;
+    const double yDpi = header.yDpi;
 
     const bool bilevel = bitsPerSample == 1;
     ImgBitmap page;
@@ -394,6 +421,7 @@ int LoadTIFF(TIFF* tif, ImgBitmap* image, int* rowsDecoded)
                               bilevel ? IMG_KIND_BILEVEL : IMG_KIND_GREY);
     if (code != IMG_OK)
         return code;
+    CountPageDecode();
     // Paper everywhere first, so that rows that do not decode stay blank.
     std::memset(page.bits, bilevel ? 0x00 : 0xFF,
                 static_cast<std::size_t>(page.stride) * static_cast<std::size_t>(height));
@@ -418,9 +446,12 @@ int LoadTIFF(TIFF* tif, ImgBitmap* image, int* rowsDecoded)
         const int y = orientation == ORIENTATION_BOTLEFT ? static_cast<int>(height - 1 - i) : static_cast<int>(i);
         std::uint8_t* row = ImgGetRow(&page, y);
         if (bilevel) {
-            for (std::int64_t b = 0; b < rowBytes; ++b)
-                row[b] = blackIsZero ? static_cast<std::uint8_t>(~buffer[static_cast<std::size_t>(b)])
-                                     : buffer[static_cast<std::size_t>(b)];
+            if (blackIsZero) {
+                for (std::int64_t b = 0; b < rowBytes; ++b)
+                    row[b] = static_cast<std::uint8_t>(~buffer[static_cast<std::size_t>(b)]);
+            } else {
+                std::memcpy(row, buffer.data(), static_cast<std::size_t>(rowBytes));
+            }
             row[rowBytes - 1] &= lastMask;
         } else if (bitsPerSample == 8) {
             for (std::uint32_t x = 0; x < width; ++x)

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <string_view>
 
 #include <QApplication>
 #include <QClipboard>
@@ -17,6 +19,8 @@
 #include "imageview/ImageView.h"
 #include "imageview/PageRaster.h"
 #include "platform/Strings.h"
+#include "platform/Ui.h"
+#include "shell/DocumentFiles.h"
 #include "shell/MainFrame.h"
 #include "shell/PVStatusBar.h"
 
@@ -28,7 +32,11 @@ constexpr int kLineWidthSetting = 195;
 constexpr int kSelectionModeSetting = 196;
 constexpr int kPenColorSetting = 197;
 
+constexpr int kImageMemorySetting = 214;  // megabytes the pages of an image window may take
+constexpr std::int64_t kDefaultImageMemoryMegabytes = 1024;
 constexpr unsigned kPleaseWait = 63056;  // "Please Wait..."
+constexpr unsigned kPageTooLarge = 64151;  // "Page %s of %s is %s x %s pixels: ..."
+constexpr unsigned kPageUnreadable = 64152;  // "Page %s of %s could not be read ..."
 constexpr double kDegreesPerRadian = 57.29577951307855;
 
 ImgBitmapPtr CopyOf(const ImgBitmap* image)
@@ -44,6 +52,33 @@ ImgBitmapPtr CopyOf(const ImgBitmap* image)
 bool IsBilevel(const ImgBitmap* image)
 {
     return ImgGetKind(image) == IMG_KIND_BILEVEL;
+}
+
+std::int64_t BytesOf(const ImgBitmap* image)
+{
+    return image != nullptr && image->dib ? static_cast<std::int64_t>(image->dibSize) : 0;
+}
+
+ImgPageInfo InfoOf(const ImgBitmap* image)
+{
+    return {ImgGetWidth(image), ImgGetHeight(image), ImgGetKind(image), ImgGetXPelsPerMeter(image),
+            ImgGetYPelsPerMeter(image)};
+}
+
+std::string FileName(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of("\\/");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+void WarnAbout(const std::string& text, const std::string& caption)
+{
+    platform::MessageRequest request;
+    request.text = text;
+    request.caption = caption;
+    request.buttons = platform::Buttons::Ok;
+    request.icon = platform::Icon::Warning;
+    platform::CurrentUi().ShowMessage(request);
 }
 
 }  // namespace
@@ -70,6 +105,7 @@ CImageBusy::~CImageBusy()
 
 CImageDoc::CImageDoc()
 {
+    m_filePage.fill(-1);
     const IPropertiesOwner& settings = AppProperties();
     m_tool = settings.GetSettingInt(kToolSetting);
     if (m_tool < kToolNone || m_tool > kToolZoom)
@@ -96,9 +132,19 @@ void CImageDoc::DeleteContents()
 {
     for (ImgBitmapPtr& page : m_pages)
         page.reset();
+    m_filePage.fill(-1);
+    m_source.clear();
     m_floating.reset();
     m_undo.reset();
     m_redo.reset();
+}
+
+std::size_t CImageDoc::BlockHash(const ImgBitmap* image)
+{
+    if (image == nullptr || !image->dib)
+        return 0;
+    return std::hash<std::string_view>{}(
+        std::string_view(reinterpret_cast<const char*>(image->dib.get()), image->dibSize));
 }
 
 // Accessors ---------------------------------------------------------------------------------------------------
@@ -110,16 +156,14 @@ ImgBitmap* CImageDoc::GetCurrentImage() const
 
 ImgBitmapPtr* CImageDoc::GetCurrentSlot()
 {
-    if (m_current < 0 || m_current >= m_count)
+    if (m_current < 0 || m_current >= m_count || !GetCurrentImage())
         return nullptr;
     return &m_pages[static_cast<std::size_t>(m_current)];
 }
 
 ImgBitmap* CImageDoc::GetPage(int index) const
 {
-    if (index < 0 || index >= m_count)
-        return nullptr;
-    return m_pages[static_cast<std::size_t>(index)].get();
+    return Page(index, false);
 }
 
 bool CImageDoc::IsCurrentPageBilevel() const
@@ -129,10 +173,114 @@ bool CImageDoc::IsCurrentPageBilevel() const
 
 bool CImageDoc::AreAllPagesBilevel() const
 {
-    for (int i = 0; i < m_count; ++i)
-        if (!IsBilevel(GetPage(i)))
+    // A page that is not held answers from its header: nothing is loaded to ask.
+    for (int i = 0; i < m_count; ++i) {
+        const ImgBitmap* held = m_pages[static_cast<std::size_t>(i)].get();
+        if (held ? !IsBilevel(held) : m_info[static_cast<std::size_t>(i)].kind != IMG_KIND_BILEVEL)
             return false;
+    }
     return true;
+}
+
+int CImageDoc::GetHeldPageCount() const
+{
+    return static_cast<int>(std::count_if(m_pages.begin(), m_pages.end(), [](const ImgBitmapPtr& p) { return p != nullptr; }));
+}
+
+std::int64_t CImageDoc::GetHeldBytes() const
+{
+    std::int64_t bytes = BytesOf(m_floating.get()) + BytesOf(m_undo.get()) + BytesOf(m_redo.get());
+    for (const ImgBitmapPtr& page : m_pages)
+        bytes += BytesOf(page.get());
+    return bytes;
+}
+
+std::int64_t CImageDoc::MemoryLimitBytes()
+{
+    std::int64_t megabytes = AppProperties().GetSettingInt(kImageMemorySetting);
+    if (megabytes < 1)
+        megabytes = kDefaultImageMemoryMegabytes;
+    return megabytes << 20;
+}
+
+// Pages held and loaded ---------------------------------------------------------------------------------------
+
+ImgBitmap* CImageDoc::Page(int index, bool report, int leaving) const
+{
+    if (index < 0 || index >= m_count)
+        return nullptr;
+    if (ImgBitmap* held = m_pages[static_cast<std::size_t>(index)].get())
+        return held;
+    return LoadPage(index, report, leaving);
+}
+
+bool CImageDoc::IsAsLoaded(int index) const
+{
+    const auto slot = static_cast<std::size_t>(index);
+    if (!m_pages[slot] || m_filePage[slot] < 0)
+        return false;
+    if (BlockHash(m_pages[slot].get()) == m_loadedHash[slot])
+        return true;
+    m_filePage[slot] = -1;  // changed: only the document has it now
+    return false;
+}
+
+void CImageDoc::ReleaseUnchangedPages(int keep, int alsoKeep) const
+{
+    for (int i = 0; i < m_count; ++i)
+        if (i != keep && i != alsoKeep && i != m_current && IsAsLoaded(i))
+            m_pages[static_cast<std::size_t>(i)].reset();
+}
+
+ImgBitmap* CImageDoc::LoadPage(int index, bool report, int leaving) const
+{
+    const auto slot = static_cast<std::size_t>(index);
+    if (m_filePage[slot] < 0 || m_source.empty())
+        return nullptr;
+    ReleaseUnchangedPages(index, leaving);
+    // The page beside what the document holds and keeps (the page it leaves goes once this one is in); the header
+    // and colour table are small.
+    std::int64_t needed = GetHeldBytes() + ImgPagePixelBytes(m_info[slot]) + 1024;
+    if (leaving >= 0 && leaving < m_count && IsAsLoaded(leaving))
+        needed -= BytesOf(m_pages[static_cast<std::size_t>(leaving)].get());
+    if (needed > MemoryLimitBytes()) {
+        if (report)
+            ReportRefusedPage(index, needed);
+        return nullptr;
+    }
+    int code = 0;
+    ImgBitmapPtr page(ImgLoadFilePage(m_source, m_filePage[slot], ImgPageRequest(), &code));
+    const int kind = ImgGetKind(page.get());
+    if (!page || (kind != IMG_KIND_BILEVEL && kind != IMG_KIND_GREY)) {
+        if (report)
+            WarnAbout(FillPlaces(platform::LoadString(kPageUnreadable),
+                                 {std::to_string(index + 1), FileName(m_source)}, "%s"),
+                      m_source);
+        return nullptr;
+    }
+    m_info[slot] = InfoOf(page.get());
+    m_loadedHash[slot] = BlockHash(page.get());
+    m_pages[slot] = std::move(page);
+    return m_pages[slot].get();
+}
+
+void CImageDoc::ReportRefusedPage(int index, std::int64_t needed) const
+{
+    const ImgPageInfo& info = m_info[static_cast<std::size_t>(index)];
+    const auto megabytes = [](std::int64_t bytes) { return std::to_string((bytes + (1 << 20) - 1) >> 20); };
+    WarnAbout(FillPlaces(platform::LoadString(kPageTooLarge),
+                         {std::to_string(index + 1), FileName(m_source), std::to_string(info.width),
+                          std::to_string(info.height), megabytes(needed), megabytes(MemoryLimitBytes())},
+                         "%s"),
+              m_source);
+}
+
+void CImageDoc::TakeDocumentPage(int index, ImgBitmapPtr image)
+{
+    const auto slot = static_cast<std::size_t>(index);
+    m_info[slot] = InfoOf(image.get());
+    m_filePage[slot] = -1;
+    m_pages[slot] = std::move(image);
 }
 
 // Views -------------------------------------------------------------------------------------------------------
@@ -162,7 +310,11 @@ bool CImageDoc::SetCurrentPage(int index)
 {
     if (index < 0 || index >= m_count)
         return false;
+    // As for a page change: the page left goes once the new one is in, when the file holds it as it is.
+    if (Page(index, true, m_current) == nullptr)
+        return false;
     m_current = index;
+    ReleaseUnchangedPages(index);
     return true;
 }
 
@@ -176,7 +328,7 @@ bool CImageDoc::AddPage(ImgBitmapPtr& image)
 {
     if (!image || m_count >= kMaxPages)
         return false;
-    m_pages[static_cast<std::size_t>(m_count++)] = std::move(image);
+    TakeDocumentPage(m_count++, std::move(image));
     return true;
 }
 
@@ -187,7 +339,7 @@ bool CImageDoc::SetPage(int index, const ImgBitmap* image)
     ImgBitmapPtr copy = CopyOf(image);
     if (!copy)
         return false;
-    m_pages[static_cast<std::size_t>(index)] = std::move(copy);
+    TakeDocumentPage(index, std::move(copy));
     if (index == m_count)
         ++m_count;
     return true;
@@ -196,15 +348,14 @@ bool CImageDoc::SetPage(int index, const ImgBitmap* image)
 bool CImageDoc::RefreshPagesFromView()
 {
     for (int i = 0; i < m_count; ++i) {
-        ImgBitmapPtr& slot = m_pages[static_cast<std::size_t>(i)];
-        ImgBitmap* raw = slot.get();
+        ImgBitmap* raw = GetPage(i);
         if (GearNormalizePolarity(&raw) < 0 || ImgInvertInPlace(raw) != IMG_OK)
             return false;
         ImgBitmapPtr rebuilt = PageRaster::FromPicture(PageRaster::ToPicture(raw), IsBilevel(raw),
                                                        ImgGetXPelsPerMeter(raw), ImgGetYPelsPerMeter(raw));
         if (!rebuilt)
             return false;
-        slot = std::move(rebuilt);
+        TakeDocumentPage(i, std::move(rebuilt));
     }
     return true;
 }
@@ -410,12 +561,18 @@ bool CImageDoc::NextPage(int step)
     if (target < 0 || target >= m_count)
         return false;
     CImageBusy busy;
+    // The undo and redo images go with the page change, and the page left goes once the new one is in when the
+    // file holds it as it is: what the change adds to the document is the new page alone. A page refused leaves
+    // the document on the page it shows.
+    m_undo.reset();
+    m_redo.reset();
+    if (Page(target, true, m_current) == nullptr)
+        return false;
+    m_current = target;
+    ReleaseUnchangedPages(target);
     if (!m_floating)
         for (CImageView* view : m_views)
             view->DropSelectionState();
-    m_undo.reset();
-    m_redo.reset();
-    m_current = target;
     if (!IsCurrentPageBilevel())
         m_selectionMode = kOpaque;
     UpdateAllViews();
@@ -428,11 +585,18 @@ bool CImageDoc::DeleteCurrentPage()
         return false;
     const int old = m_current;
     m_pages[static_cast<std::size_t>(old)].reset();
-    for (int i = old; i + 1 < m_count; ++i)
-        m_pages[static_cast<std::size_t>(i)] = std::move(m_pages[static_cast<std::size_t>(i + 1)]);
+    for (int i = old; i + 1 < m_count; ++i) {
+        const auto to = static_cast<std::size_t>(i);
+        m_pages[to] = std::move(m_pages[to + 1]);
+        m_filePage[to] = m_filePage[to + 1];
+        m_info[to] = m_info[to + 1];
+        m_loadedHash[to] = m_loadedHash[to + 1];
+    }
     --m_count;
+    m_filePage[static_cast<std::size_t>(m_count)] = -1;
     if (old >= m_count)
         m_current = 0;
+    Page(m_current, true);  // the page now shown, with a message when it cannot be had
     // The undo and redo images belong to the page that is gone: undoing onto another page would put the deleted
     // page's content there.
     m_undo.reset();

@@ -6,13 +6,18 @@
 #include <vector>
 
 #include "image/ImgBitmap.h"
+#include "image/ImgFile.h"
 #include "platform/Document.h"
 
 class CImageView;
 class QImage;
 
 // The document of a page-image file (TIFF, BMP, or a PDF converted to TIFF): up to 32 pages of the image library
-// in file polarity, one of them shown, with the clean-up commands applied before recognition (invert, rotate,
+// in file polarity, one of them shown. Opening reads the pages' headers only; a page is decoded from the file
+// when it is shown, printed or saved, and a page that is again as the file holds it is let go when another is
+// loaded, so the document holds the shown page, the pages changed since they were loaded and at most one more.
+// A load that would take the document past the image-window memory setting is refused with a message that names
+// the page and its size. The document offers with the clean-up commands applied before recognition (invert, rotate,
 // convert to black and white, crop, erase, draw, deskew, paste, delete page), one step of undo and one of redo,
 // and the floating selection lifted from a page or pasted until it is dropped. Owns every image it points to; the
 // views register themselves and are not owned. The tool settings are read from the application's settings when
@@ -38,6 +43,9 @@ public:
     // Accessors.
     ImgBitmap* GetCurrentImage() const;
     ImgBitmapPtr* GetCurrentSlot();
+    // Page `index`, loaded from the file when it is not held; null outside 0..count-1 or when the page cannot be
+    // had (no message: the commands that show, print or save a page say why). A page other than the current one
+    // stays valid only until another page is asked for.
     ImgBitmap* GetPage(int index) const;
     ImgBitmap* GetFloating() const { return m_floating.get(); }
     ImgBitmapPtr& FloatingSlot() { return m_floating; }
@@ -55,6 +63,11 @@ public:
     bool AreAllPagesBilevel() const;
     // True when the file held more pages than the document keeps: Save then asks for a file.
     bool IsTruncated() const { return m_truncated; }
+    // Pages held in memory now, and the bytes they take with the floating selection and the undo and redo images.
+    int GetHeldPageCount() const;
+    std::int64_t GetHeldBytes() const;
+    // The most bytes the document may hold: the image-window memory setting.
+    static std::int64_t MemoryLimitBytes();
 
     // Views.
     void AddView(CImageView* view);
@@ -121,11 +134,32 @@ public:
     bool OnUpdateCommand(unsigned id, platform::CmdUI& ui) override;
 
 private:
+    // Page `index`, held or loaded; with `report` a page that cannot be had is explained in a message. `leaving`
+    // is a page to be let go once this one is in: its memory counts as given back when the file holds it.
+    ImgBitmap* Page(int index, bool report, int leaving = -1) const;
+    ImgBitmap* LoadPage(int index, bool report, int leaving) const;
+    // True when page `index` is held as the file holds it; a held page found changed is marked the document's.
+    bool IsAsLoaded(int index) const;
+    // Lets go of every held page that is as the file holds it, except `keep`, `alsoKeep` and the current one.
+    void ReleaseUnchangedPages(int keep, int alsoKeep = -1) const;
+    void ReportRefusedPage(int index, std::int64_t needed) const;
+    // The hash of a page's whole block (header, colour table, pixels): a page whose hash is the one it had when it
+    // was loaded is as the file holds it and can be loaded again instead of being kept.
+    static std::size_t BlockHash(const ImgBitmap* image);
+    // Slot `index` holds `image`, a page the file does not hold as it is.
+    void TakeDocumentPage(int index, ImgBitmapPtr image);
     void ReplaceCurrent(ImgBitmapPtr page);
     bool OpenPdf(const std::string& path);
     void ReportOpenFailure(const std::string& path, std::uint16_t format);
 
-    std::array<ImgBitmapPtr, kMaxPages> m_pages;
+    // The pages held; a page that is not held is loaded from page `m_filePage` of `m_source`.
+    mutable std::array<ImgBitmapPtr, kMaxPages> m_pages;
+    // Each page's index in the source file, -1 for a page the file does not hold as it is (scanned, set, or
+    // found changed when it was let go); its header; the hash of its block as loaded.
+    mutable std::array<int, kMaxPages> m_filePage{};
+    mutable std::array<ImgPageInfo, kMaxPages> m_info{};
+    mutable std::array<std::size_t, kMaxPages> m_loadedHash{};
+    std::string m_source;
     ImgBitmapPtr m_floating;
     ImgBitmapPtr m_undo;
     ImgBitmapPtr m_redo;

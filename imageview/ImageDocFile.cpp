@@ -106,31 +106,31 @@ bool CImageDoc::OnOpenDocument(const std::string& path)
     m_count = 0;
     m_current = 0;
     m_truncated = false;
+    // The pages' headers only: each page is decoded when it is first shown, and the first one now.
     std::uint16_t format = 0;
-    ImgShellPtr shell(ImgLoadFile(path, &format));
+    std::vector<ImgPageInfo> pages;
+    const int surveyed = ImgSurveyFile(path, &pages, &format);
     m_saveKind = format;
-    const int loaded = shell ? ImgShellGetCount(shell.get()) : 0;
+    const int loaded = surveyed == IMG_OK ? static_cast<int>(pages.size()) : 0;
     const int count = std::min(loaded, kMaxPages);
     bool failed = count == 0;
-    for (int i = 0; i < count && !failed; ++i) {
-        const ImgBitmap* page = ImgShellGetAt(shell.get(), i);
-        const int kind = ImgGetKind(page);
-        if (kind != IMG_KIND_BILEVEL && kind != IMG_KIND_GREY) {
-            failed = true;
-            break;
-        }
-        ImgBitmapPtr copy(ImgCopyRect(page, 0, 0, ImgGetWidth(page), ImgGetHeight(page)));
-        if (!copy) {
-            failed = true;
-            break;
-        }
-        m_pages[static_cast<std::size_t>(m_count++)] = std::move(copy);
-    }
-    shell.reset();
+    for (int i = 0; i < count && !failed; ++i)
+        failed = pages[static_cast<std::size_t>(i)].kind != IMG_KIND_BILEVEL &&
+                 pages[static_cast<std::size_t>(i)].kind != IMG_KIND_GREY;
     if (failed) {
+        ReportOpenFailure(path, format);
+        return false;
+    }
+    m_source = path;
+    for (int i = 0; i < count; ++i) {
+        m_info[static_cast<std::size_t>(i)] = pages[static_cast<std::size_t>(i)];
+        m_filePage[static_cast<std::size_t>(i)] = i;
+    }
+    m_count = count;
+    if (Page(0, true) == nullptr) {
+        // The message said why the first page could not be had.
         DeleteContents();
         m_count = 0;
-        ReportOpenFailure(path, format);
         return false;
     }
     if (loaded > kMaxPages) {
@@ -230,11 +230,21 @@ std::string CImageDoc::AskSaveFileName(const std::string& path, bool replace)
 
 bool CImageDoc::OnSaveDocument(const std::string& path)
 {
-    std::vector<const ImgBitmap*> pages;
-    for (int i = 0; i < m_count; ++i)
-        pages.push_back(GetPage(i));
-    if (pages.empty() || ImgSaveImages(path, pages.data(), static_cast<int>(pages.size()), m_saveKind) != IMG_OK)
+    if (m_count < 1)
         return false;
+    // One page at a time: a page that is not held is loaded while it is written and let go when the next loads.
+    const int written = ImgSavePageSource(path, m_count, m_saveKind,
+                                          [this](int index, ImgBitmapPtr&) -> const ImgBitmap* { return Page(index, true); });
+    if (written != IMG_OK)
+        return false;
+    // The file now holds the pages as they are: a page not held loads from it, and a held page that the next load
+    // finds unchanged since this save is let go.
+    m_source = path;
+    for (int i = 0; i < m_count; ++i) {
+        const auto slot = static_cast<std::size_t>(i);
+        m_filePage[slot] = i;
+        m_loadedHash[slot] = BlockHash(m_pages[slot].get());
+    }
     SetModifiedFlag(false);
     return true;
 }

@@ -236,7 +236,8 @@ bool CRecogBatch::RetryDeskewed(TRecogPageJob& job)
 
 bool CRecogBatch::ReleasePageImage(TRecogPageJob& job)
 {
-    if (!job.item || !HasBits(job.item->GetImage().GetImage()))
+    // Asking the holder for its image would load a page that could not be loaded once more.
+    if (!job.item || !job.item->HoldsImage())
         return false;
     job.item->ReleaseImage();
     job.item = nullptr;

@@ -26,6 +26,8 @@ public:
     // The holder with the entry's page, loaded first when it holds no image with pixels; it stays empty when the
     // page cannot be loaded.
     CGear& GetImage();
+    // True when the holder has the page's pixels now (nothing is loaded to answer).
+    bool HoldsImage() const { return m_image.GetBits() != nullptr; }
     // Frees the held page.
     void ReleaseImage() { m_image.ClearImages(); }
 

@@ -1,6 +1,7 @@
 #include "score/PageImage.h"
 
 #include <algorithm>
+#include <vector>
 #include <filesystem>
 #include <system_error>
 
@@ -82,20 +83,17 @@ bool CPageImage::Load(const std::string& fallbackFolder)
             return false;
         }
     }
-    std::uint16_t format = 0;
-    ImgShell* shell = ImgLoadFile(path, &format);
-    if (!shell)
+    // The pages are counted from their headers and only this page is decoded: a score of the pages of one file
+    // loaded the whole file for each of them.
+    std::vector<ImgPageInfo> pages;
+    if (ImgSurveyFile(path, &pages) != IMG_OK)
         return false;
-    m_pageCount = ImgShellGetCount(shell);
+    m_pageCount = static_cast<int>(pages.size());
     ImgBitmap* copy = nullptr;
     if (m_pageIndex >= 0 && m_pageIndex < m_pageCount) {
-        copy = ImgNewEmpty();
-        if (copy && ImgCopy(copy, ImgShellGetAt(shell, m_pageIndex)) != IMG_OK) {
-            ImgDelete(copy);
-            copy = nullptr;
-        }
+        int code = 0;
+        copy = ImgLoadFilePage(path, m_pageIndex, ImgPageRequest(), &code);
     }
-    ImgShellDelete(shell);
     if (!copy)
         return false;
     m_resolution = ImgGetXPelsPerMeter(copy) * kMetresPerInch;

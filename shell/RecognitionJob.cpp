@@ -1,6 +1,8 @@
 #include "shell/RecognitionJob.h"
 
 #include <algorithm>
+#include <map>
+#include <vector>
 #include <thread>
 
 #include <QFileInfo>
@@ -10,6 +12,7 @@
 #include "image/DlgImgRes.h"
 #include "image/GearHandles.h"
 #include "image/ImgBitmap.h"
+#include "image/ImgFile.h"
 #include "platform/ModalResult.h"
 #include "platform/Ui.h"
 #include "platform/UiThread.h"
@@ -131,21 +134,25 @@ std::unique_ptr<CRecogList> BuildRecognitionJob(CParlivento4App& app)
 
 void MeasurePageExtents(CRecogList& list)
 {
+    // The sizes come from the pages' headers, each file read once: no page is decoded to be measured.
+    std::map<std::string, std::vector<ImgPageInfo>> files;
     double width = 0.0, height = 0.0;
     for (int i = 0; i < list.GetCount(); ++i) {
-        CRecogItem& item = *list.GetAt(i);
+        const CRecogItem& item = *list.GetAt(i);
         if (item.IsGroup())
             continue;
-        const ImgBitmap* image = item.GetImage().GetImage();
-        if (image && ImgGetBits(image)) {
-            const int x = ImgGetXDpi(image), y = ImgGetYDpi(image);
-            if (x >= kMinDpi && x <= kMaxDpi && y >= kMinDpi && y <= kMaxDpi) {
-                width = std::max(width, static_cast<double>(ImgGetWidth(image)) / x);
-                height = std::max(height, static_cast<double>(ImgGetHeight(image)) / y);
-            }
+        auto [file, added] = files.try_emplace(item.GetPath());
+        if (added && ImgSurveyFile(item.GetPath(), &file->second) != IMG_OK)
+            file->second.clear();
+        const int index = item.GetPage() - 1;
+        if (index < 0 || index >= static_cast<int>(file->second.size()))
+            continue;
+        const ImgPageInfo& page = file->second[static_cast<std::size_t>(index)];
+        const int x = ImgPelsPerMeterToDpi(page.xPelsPerMeter), y = ImgPelsPerMeterToDpi(page.yPelsPerMeter);
+        if (x >= kMinDpi && x <= kMaxDpi && y >= kMinDpi && y <= kMaxDpi) {
+            width = std::max(width, static_cast<double>(page.width) / x);
+            height = std::max(height, static_cast<double>(page.height) / y);
         }
-        // The batch loads each page again when it takes it; a long list is never held whole.
-        item.ReleaseImage();
     }
     list.SetLargestSize(width, height);
 }

@@ -16,7 +16,7 @@ class CRecogList;
 // path is the name of the new document without extension.
 std::unique_ptr<CRecogList> BuildRecognitionJob(CParlivento4App& app);
 // The largest page width and height in inches over the pages whose resolution lies within 100 to 1200 dpi; pages
-// that cannot be read do not count. The pages are not kept loaded.
+// that cannot be read do not count. The sizes are read from the pages' headers: no page is decoded.
 void MeasurePageExtents(CRecogList& list);
 // The new document's name: the group entry's name in the folder of the first page, with ".enf".
 std::string RecognitionDocumentName(CRecogList& list);

@@ -67,7 +67,9 @@ struct CMidiToScoreConverter::TChordPassTrack {
 
     // The length from `note` to the end of its tie chain (clamped like the chain's own length). Each piece is
     // summed once; the pass forgets every entry when it changes a note, so none outlives the piece it describes.
-    std::int64_t ChainLength(const CMidiNote& note)
+    std::int64_t ChainLength(const CMidiNote& note) { return std::min<std::int64_t>(FullChainLength(note), INT32_MAX); }
+    // The same, not clamped.
+    std::int64_t FullChainLength(const CMidiNote& note)
     {
         std::vector<const CMidiDurationEvent*> walked;
         std::int64_t rest = 0;
@@ -82,7 +84,7 @@ struct CMidiToScoreConverter::TChordPassTrack {
             rest += (*it)->GetLength();
             remaining[*it] = rest;
         }
-        return std::min<std::int64_t>(rest, INT32_MAX);
+        return rest;
     }
     void Forget() { remaining.clear(); }
 
@@ -404,8 +406,13 @@ void CMidiToScoreConverter::ApplyToMeasure(TChordPassTrack& pass, CMidiMeasure& 
                     pass.Forget();
                     DeleteNote(*note);
                 } else {
-                    pass.Forget();
-                    SetNoteLength(*note, ToTicks(common));
+                    // A note that has the common length already keeps its chain: laying a chain of a piece per
+                    // measure out again, for each note of a chord held over thousands of measures, was most of
+                    // the conversion.
+                    if (pass.FullChainLength(*note) != ToTicks(common)) {
+                        pass.Forget();
+                        SetNoteLength(*note, ToTicks(common));
+                    }
                     kept.push_back(note);
                 }
             }

@@ -1,6 +1,10 @@
 // Page images in the real program: a two-page PDF file named on the command line is converted into x.tif, which
 // opens in an image window at 33 % with its staves dark; View > Next Page, Edit > Rotate > Right and Save write
 // the file back with both pages bilevel at 350 dpi, the second turned a quarter. No document stands for the PDF.
+// A file of four white pages of 32768 x 32767 pixels (128 MiB each) against the image-window memory setting: below
+// one page the open is refused with a message naming page 1 and its size; between one and two pages the first page
+// opens, and after Edit > Invert (the changed page is kept) View > Next Page is refused with a message naming page 2,
+// the window still showing the inverted first page.
 #include <filesystem>
 
 #include <QImage>
@@ -14,6 +18,7 @@
 #include "image/ImgBitmap.h"
 #include "image/ImgFile.h"
 #include "tests/e2e/ProgramRunner.h"
+#include "tests/support/TestFolders.h"
 
 namespace {
 
@@ -88,6 +93,50 @@ TEST(PageImageProgram, APdfOpensAsItsTiffAndATurnedPageIsSaved)
     EXPECT_GT(ImgGetHeight(one), ImgGetWidth(one)) << "portrait";
     EXPECT_EQ(ImgGetWidth(two), ImgGetHeight(one));
     EXPECT_EQ(ImgGetHeight(two), ImgGetWidth(one));
+}
+
+TEST(PageImageProgram, HugePagesPastTheMemorySettingAreRefusedWithAMessageNamingThePage)
+{
+    struct TCase {
+        const char* name;
+        const char* limit;  // the setting (0xD6), megabytes
+        const char* steps;  // after the file opened (or not); a grab of the active view ends each
+        const char* said;   // in the message
+        bool shown;         // a page image is on the screen at the end
+    };
+    const TCase cases[] = {
+        {"huge-refused", "100", "", "message: Page 1 of four-white-32768-pages-17kb.tif is 32768 x 32767 pixels", false},
+        {"huge-next-refused", "200", "menu=32771;menu=32808;",
+         "message: Page 2 of four-white-32768-pages-17kb.tif is 32768 x 32767 pixels", true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        e2e::ProgramHome home(c.name);
+        home.AddSettings(std::string("d6=") + c.limit + "\n");
+        const fs::path file = home.Folder() / "four-white-32768-pages-17kb.tif";
+        fs::copy_file(testsupport::TestDataFile("hostile/four-white-32768-pages-17kb.tif"), file);
+        const fs::path grab = home.Folder() / "shown.png";
+        const QString steps = QString::fromLatin1(c.steps) + "grab=" + QString::fromStdString(grab.string());
+        QString log;
+        ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(file.string())}, steps, log, kPageImageTimeoutMs))
+            << log.toStdString();
+        EXPECT_EQ(log.count("message: "), 1) << log.toStdString();
+        EXPECT_TRUE(log.contains(QString::fromLatin1(c.said))) << log.toStdString();
+        if (!c.shown) {
+            EXPECT_TRUE(log.contains("driver: grab none")) << "no window for the refused file\n" << log.toStdString();
+            continue;
+        }
+        EXPECT_TRUE(log.contains("driver: menu 32771 found=1 enabled=1")) << log.toStdString();
+        EXPECT_TRUE(log.contains("driver: menu 32808 found=1 enabled=1")) << log.toStdString();
+        // The first page, inverted: black on the screen.
+        const QImage shown(QString::fromStdString(grab.string()));
+        ASSERT_FALSE(shown.isNull()) << log.toStdString();
+        int dark = 0;
+        for (int y = 0; y < shown.height(); y += 8)
+            for (int x = 0; x < shown.width(); x += 8)
+                dark += qGray(shown.pixel(x, y)) < 128 ? 1 : 0;
+        EXPECT_GT(dark, (shown.width() / 8) * (shown.height() / 8) / 2);
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Page images and pasted pictures that claim far more than they hold (tests/data/hostile/): each is refused with
 // a message naming the file and what it claims, or read as far as its data reaches.
 
+#include <cstring>
 #include <filesystem>
 #include <vector>
 
@@ -70,5 +71,49 @@ TEST(ImgHostileFile, APackedDibWithAColourCountItsDepthCannotHoldIsRefused)
         ImgBitmap image;
         EXPECT_EQ(ImgFromPackedDib(bytes, &image), IMG_ERR_MEMORY);
         EXPECT_FALSE(ImgBitmapPtr(ImgFromPackedDibNew(bytes)));
+    }
+}
+
+// Files of many pages, or of huge ones, cost each page once: their pages are counted and sized from the headers
+// without decoding any, and a page loads alone, however far into the file it lies.
+TEST(ImgHostileFile, ManyOrHugePagesAreSizedWithoutDecodingAndLoadOneAtATime)
+{
+    struct TCase {
+        const char* file;
+        int pages;
+        int width;
+        int height;
+        int dpi;
+    };
+    const TCase cases[] = {
+        {"hostile/recognition-40-white-pages-loaded-whole-per-page.tif", 40, 2480, 3508, 300},
+        {"hostile/four-white-32768-pages-17kb.tif", 4, 32768, 32767, 300},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = testsupport::TestDataFile(c.file).string();
+        std::vector<ImgPageInfo> pages;
+        const std::uint64_t before = ImgPageDecodeCount();
+        ASSERT_EQ(ImgSurveyFile(path, &pages), IMG_OK);
+        EXPECT_EQ(ImgPageDecodeCount(), before) << "headers only";
+        ASSERT_EQ(static_cast<int>(pages.size()), c.pages);
+        for (const ImgPageInfo& page : pages) {
+            EXPECT_EQ(page.width, c.width);
+            EXPECT_EQ(page.height, c.height);
+            EXPECT_EQ(page.kind, IMG_KIND_BILEVEL);
+            EXPECT_EQ(ImgPelsPerMeterToDpi(page.xPelsPerMeter), c.dpi);
+        }
+        // The last page: one decode, one page's memory.
+        int code = 0;
+        ImgBitmapPtr last(ImgLoadFilePage(path, c.pages - 1, ImgPageRequest(), &code));
+        ASSERT_TRUE(last) << code;
+        EXPECT_EQ(ImgPageDecodeCount(), before + 1);
+        EXPECT_EQ(ImgGetWidth(last.get()), c.width);
+        EXPECT_EQ(std::int64_t{ImgGetStride(last.get())} * ImgGetHeight(last.get()), ImgPagePixelBytes(pages.back()));
+        const std::vector<std::uint8_t> paper(static_cast<std::size_t>(ImgGetStride(last.get())), 0);
+        int inkRows = 0;
+        for (int y = 0; y < ImgGetHeight(last.get()); ++y)
+            inkRows += std::memcmp(ImgGetRow(last.get(), y), paper.data(), paper.size()) != 0 ? 1 : 0;
+        EXPECT_EQ(inkRows, 0) << "white";
     }
 }

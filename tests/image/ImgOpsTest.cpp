@@ -147,6 +147,42 @@ TEST(ImgOps, GeneralReductionCells)
     EXPECT_EQ(Grey(&grey, 7, 7), 255);
 }
 
+// Narrowing counts each cell's ink as a count pixel by pixel does, for cells of every width, ink at the ends of
+// words and bytes, and set bits in the row padding (which are not pixels).
+TEST(ImgOps, NarrowingCountsEachCellsInkExactly)
+{
+    const int width = 203;
+    const int height = 57;
+    ImgBitmapPtr image = MakeBilevel(width, height, [](int x, int y) {
+        return (x * 7 + y * 13) % 5 == 0 || x == 63 || x == 64 || x == width - 1 || (y == 3 && x < 90);
+    });
+    for (int y = 0; y < height; ++y)
+        ImgGetRow(image.get(), y)[width / 8] |= 0x1F;  // the five bits past pixel 202
+    const struct {
+        int width, height;
+    } sizes[] = {{1, 1}, {7, 3}, {50, 19}, {67, 57}, {101, 29}, {203, 10}, {202, 56}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+        ImgBitmap grey;
+        ASSERT_EQ(ImgReduceToGrey(&grey, image.get(), size.width, size.height), IMG_OK);
+        for (int i = 0; i < size.height; ++i) {
+            const int top = i * height / size.height;
+            const int bottom = std::max(top + 1, (i + 1) * height / size.height);
+            for (int j = 0; j < size.width; ++j) {
+                const int left = j * width / size.width;
+                const int right = (j + 1) * width / size.width;
+                long ink = 0;
+                for (int y = top; y < bottom; ++y)
+                    for (int x = left; x < right; ++x)
+                        ink += Bit(image.get(), x, y) ? 1 : 0;
+                const long cell = static_cast<long>(right - left) * (bottom - top);
+                ASSERT_EQ(Grey(&grey, j, i), 255 - ink * 255 / cell) << j << ", " << i;
+            }
+        }
+        ImgFree(&grey);
+    }
+}
+
 TEST(ImgOps, ReduceToBilevelKeepsOnlyAlmostFullCells)
 {
     ImgBitmapPtr image = MakeBilevel(8, 2, [](int x, int y) { return x < 4 || (x == 4 && y == 0); });

@@ -238,6 +238,32 @@ TEST(RecogBatch, NothingToRecogniseMergesNothingAndAsksNothing)
     }
 }
 
+// However long the file, each page is decoded once: when a worker takes it, and not again when it is let go,
+// also after its recognition failed.
+TEST(RecogBatch, EachPageIsDecodedOnce)
+{
+    struct TCase {
+        int pages;
+        int threads;
+        bool failSome;
+    };
+    for (const TCase& c : {TCase{1, 1, false}, TCase{12, 1, true}, TCase{40, 4, false}, TCase{40, 4, true}}) {
+        SCOPED_TRACE(std::to_string(c.pages) + " pages, " + std::to_string(c.threads) + " workers");
+        std::vector<int> layout{0};
+        for (int p = 1; p <= c.pages; ++p)
+            layout.push_back(p);
+        auto run = EmptyTarget(layout, c.pages);
+        run->host.threads = c.threads;
+        if (c.failSome)
+            run->script.actions = {{2, EPage::Fail}, {c.pages / 2, EPage::Fail}};
+        const std::uint64_t before = ImgPageDecodeCount();
+        EXPECT_EQ(run->Run(), 1);
+        EXPECT_EQ(ImgPageDecodeCount() - before, static_cast<std::uint64_t>(c.pages));
+        EXPECT_EQ(static_cast<int>(run->script.attempts.size()), c.pages);
+        EXPECT_EQ(static_cast<int>(run->host.failures.size()), c.failSome ? 2 : 0);
+    }
+}
+
 // Group entries start new parts; pages of one part are merged in page order, one column each.
 TEST(RecogBatch, GroupEntriesStartPartsAndPagesMergeInOrder)
 {

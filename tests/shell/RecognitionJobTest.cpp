@@ -1,6 +1,8 @@
 // The score document's recognition job: the page list gathered from an image file handed over by an image window
 // (with the Recognition Options) or from Begin Recognition, the largest page extents, the new document's name,
 // Cancel in either dialog, and a whole job that recognises a drawn page into a new document.
+#include <filesystem>
+
 #include <QApplication>
 #include <QDialog>
 
@@ -20,6 +22,7 @@
 #include "tests/shell/AppTestSupport.h"
 #include "tests/shell/DialogDriver.h"
 #include "tests/support/PageMaker.h"
+#include "tests/support/TestFolders.h"
 
 namespace {
 
@@ -89,6 +92,26 @@ TEST_F(RecognitionJobTest, AnImageFileGivesAGroupAndItsPages)
     EXPECT_DOUBLE_EQ(list->GetLargestWidth(), 1.6);
     EXPECT_DOUBLE_EQ(list->GetLargestHeight(), 3.0);
     EXPECT_EQ(RecognitionDocumentName(*list), (folder / "three.enf").string());
+}
+
+// Gathering a job decodes no page: 40 white A4 pages handed over by an image window are counted and measured from
+// their headers (they were loaded whole for each page, twice); the batch decodes each once when it takes it.
+TEST_F(RecognitionJobTest, GatheringAJobDecodesNoPage)
+{
+    const std::filesystem::path path = folder / "forty.tif";
+    std::filesystem::copy_file(
+        testsupport::TestDataFile("hostile/recognition-40-white-pages-loaded-whole-per-page.tif"), path);
+    app->SetRecognitionImagePath(path.string());
+    AnswerDialog(20783, platform::kIdOk);
+    const std::uint64_t before = ImgPageDecodeCount();
+    std::unique_ptr<CRecogList> list = BuildRecognitionJob(*app);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(ImgPageDecodeCount(), before);
+    ASSERT_EQ(list->GetCount(), 41);
+    EXPECT_EQ(list->GetAt(40)->GetPage(), 40);
+    EXPECT_FALSE(list->GetAt(40)->HoldsImage());
+    EXPECT_DOUBLE_EQ(list->GetLargestWidth(), 2480.0 / 300);
+    EXPECT_DOUBLE_EQ(list->GetLargestHeight(), 3508.0 / 300);
 }
 
 // Cancel in either dialog makes no document, counts nothing and clears the recognition request.
