@@ -124,6 +124,9 @@ public:
     void SetMeasureAttribute(int k, const TShortRect& rect, int value) override;
     // The objects of cursor k's staff in the columns of its page system, appended to `receiver`.
     void CollectStaffObjects(std::vector<CScoreObject*>& receiver, int k) const override;
+    // A vertical event with the box of its stems' notes as recognition read them; null for other objects and for
+    // an event none of whose notes has a rectangle.
+    CVerticalEventChunk* GetEventNotesRect(CScoreObject* object, TShortRect& rect) const override;
     // Walks the stave table's records with cursor 3 over the page's entries: an ossia record gets an ossia staff
     // above the entry there; every entry is renumbered by its record. Then the vertical spacing again.
     void BuildOssiaStaves(const TStaveTable& table) override;
@@ -179,8 +182,9 @@ public:
     CSimpleMeasureChunk* CreateDynaSymbol(int k, const TShortRect& rect, int kind) override;
     // A crescendo (or decrescendo) hairpin from R.left to R.right at the height of R's middle.
     CHairpinChunkData* CreateHairpin(int k, const TShortRect& rect, bool crescendo) override;
-    // An arpeggio on `owner` spanning R's height.
-    CArpeggioChunk* CreateArpeggio(int k, CVerticalEventChunk* owner, const TShortRect& rect) override;
+    // An arpeggio on `owner` spanning R's height, joined below `above` when given.
+    CArpeggioChunk* CreateArpeggio(int k, CVerticalEventChunk* owner, const TShortRect& rect,
+                                   CArpeggioChunk* above) override;
     // A jump sign of `kind` on the barline nearest to R's middle; a segno or coda the barline has is not doubled.
     CJumpChunk* CreateJump(int k, const TShortRect& rect, int kind) override;
     // A triplet bracket over R, kept inside the measure that holds the larger share of it.

@@ -621,12 +621,42 @@ CHairpinChunkData* CRecogBuilder::CreateHairpin(int k, const TShortRect& rect, b
     return hairpin;
 }
 
-CArpeggioChunk* CRecogBuilder::CreateArpeggio(int k, CVerticalEventChunk* owner, const TShortRect& rect)
+CArpeggioChunk* CRecogBuilder::CreateArpeggio(int k, CVerticalEventChunk* owner, const TShortRect& rect,
+                                              CArpeggioChunk* above)
 {
     if (!owner || !GetCurrentStaff(k))
         return nullptr;
     CArpeggioChunk* arpeggio = CreateArpeggioWithUndo(*m_transaction, owner, 0);
-    if (arpeggio)
-        arpeggio->SetRange((ScaleY(k, rect.top) >> 8) | kOwnStaff, (ScaleY(k, rect.bottom) >> 8) | kOwnStaff);
+    if (!arpeggio)
+        return nullptr;
+    arpeggio->SetRange((ScaleY(k, rect.top) >> 8) | kOwnStaff, (ScaleY(k, rect.bottom) >> 8) | kOwnStaff);
+    // The same stroke read on the staff above: one arpeggio through both staves. An arpeggio of the same event
+    // (a stroke matched twice on one staff) is no neighbour.
+    if (above && above != arpeggio && above->GetEvent() != owner)
+        above->ConnectWithUndo(*m_transaction, arpeggio);
     return arpeggio;
+}
+
+CVerticalEventChunk* CRecogBuilder::GetEventNotesRect(CScoreObject* object, TShortRect& rect) const
+{
+    auto* event = dynamic_cast<CVerticalEventChunk*>(object);
+    if (!event)
+        return nullptr;
+    int left = std::numeric_limits<int>::max(), top = left, right = std::numeric_limits<int>::min(), bottom = right;
+    for (int slot = 0; slot < CVerticalEventChunk::kVoiceSlots; ++slot) {
+        const auto* stem = dynamic_cast<const CStemChunk*>(event->GetVoiceChunk(slot));
+        for (int n = 0; stem && n < stem->GetNoteCount(); ++n) {
+            const CChunkRef& head = stem->GetNote(n)->GetSourceRect();
+            if (head.IsEmpty())
+                continue;
+            left = std::min<int>(left, head.left);
+            top = std::min<int>(top, head.top);
+            right = std::max<int>(right, head.right);
+            bottom = std::max<int>(bottom, head.bottom);
+        }
+    }
+    if (left > right)
+        return nullptr;
+    ShortRectSet(rect, left, top, right, bottom);
+    return event;
 }

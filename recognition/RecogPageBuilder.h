@@ -100,6 +100,12 @@ public:
     }
     virtual void SetMeasureAttribute(int /*k*/, const TShortRect& /*rect*/, int /*value*/) { }
     virtual void CollectStaffObjects(std::vector<CScoreObject*>& /*receiver*/, int /*k*/) const { }
+    // When `object` is a vertical event with notes read from the page: the event, with the box of its notes'
+    // rectangles (left the smallest left edge, right the largest right edge, top and bottom likewise); else null.
+    virtual CVerticalEventChunk* GetEventNotesRect(CScoreObject* /*object*/, TShortRect& /*rect*/) const
+    {
+        return nullptr;
+    }
     virtual void BuildOssiaStaves(const TStaveTable& /*table*/) { }
     virtual bool CreateOssiaStaff(const TStaveRecord& /*record*/, int /*k*/) { return false; }
 
@@ -144,7 +150,10 @@ public:
     {
         return nullptr;
     }
-    virtual CArpeggioChunk* CreateArpeggio(int /*k*/, CVerticalEventChunk* /*owner*/, const TShortRect& /*rect*/)
+    // An arpeggio on `owner` over R's height; one made for the same stroke on the staff above (`above`, null for
+    // none) is joined to it, so a stroke through two staves is one arpeggio.
+    virtual CArpeggioChunk* CreateArpeggio(int /*k*/, CVerticalEventChunk* /*owner*/, const TShortRect& /*rect*/,
+                                           CArpeggioChunk* /*above*/)
     {
         return nullptr;
     }

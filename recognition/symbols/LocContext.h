@@ -20,6 +20,7 @@
 #include "recognition/symbols/LocStemTable.h"
 #include "recognition/symbols/SymbolStages.h"
 
+class CArpeggioChunk;
 class CRecogPage;
 class CRunImage;
 class CSymbolMatcher;
@@ -42,6 +43,11 @@ public:
     // The first free segment reaching staff `staff` that stands just left of the object: true with its rectangle
     // and index.
     bool FindSegment(int staff, const TLocRect& object, TLocRect& segment, int& index) const;
+    // The export: on every staff of the page's systems (cursor k), each chord standing right of a free segment
+    // that reaches the staff gets an arpeggio over the segment, joined to the one the segment made on the staff
+    // above. True, with the list emptied, when every system was walked; false, with the list kept, when the
+    // cursor cannot be placed on a system or staff or a system has no staves.
+    bool MatchScoreObjects(IRecogPageBuilder& builder, int k);
     void Clear() { m_count = 0; }
     int GetCount() const { return m_count; }
     int GetStave(int i) const { return m_topStaves[static_cast<std::size_t>(i)]; }
@@ -57,6 +63,7 @@ private:
     double m_widthMean = 0.0;
     std::array<TLocRect, kCapacity> m_rects{};
     std::array<bool, kCapacity> m_used{};
+    std::array<CArpeggioChunk*, kCapacity> m_arpeggios{};  // made at export, owned by the score
     std::array<int, kCapacity> m_topStaves{};
     std::array<int, kCapacity> m_bottomStaves{};
 };

@@ -3,7 +3,9 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
+#include "recognition/RecogPageBuilder.h"
 #include "recognition/StaveLines.h"
 #include "recognition/symbols/LocContext.h"
 
@@ -40,6 +42,7 @@ bool CLocSegmentList::Add(int stave, const TLocRect& rect, const CLocContext& co
         return false;
     m_rects[static_cast<std::size_t>(n)] = rect;
     m_used[static_cast<std::size_t>(n)] = false;
+    m_arpeggios[static_cast<std::size_t>(n)] = nullptr;
     ++m_count;
     UpdateStaveRange(stave, n, context);
     return true;
@@ -73,4 +76,39 @@ bool CLocSegmentList::FindSegment(int staff, const TLocRect& object, TLocRect& s
         }
     }
     return false;
+}
+
+bool CLocSegmentList::MatchScoreObjects(IRecogPageBuilder& builder, int k)
+{
+    int staff = 0;  // counts the staves of the page across its systems
+    for (int i = 0; i < builder.GetPageSystemCount(); ++i) {
+        if (builder.NextSystem(k, i) == 0)
+            return false;
+        const int staves = builder.GetSystemStaffCount(k);
+        if (staves <= 0)
+            return false;
+        for (int j = 0; j < staves; ++j, ++staff) {
+            if (builder.NextStaff(k, j) == 0)
+                return false;
+            // The stave the staff was read from; an ossia staff added above a stave shifts the running count,
+            // not the stave's number.
+            const int stave = builder.GetCurrentStaffValue(k) >= 0 ? builder.GetCurrentStaffValue(k) : staff;
+            std::vector<CScoreObject*> objects;
+            builder.CollectStaffObjects(objects, k);
+            for (CScoreObject* object : objects) {
+                TShortRect notes;
+                CVerticalEventChunk* event = builder.GetEventNotesRect(object, notes);
+                TLocRect segment;
+                int h = 0;
+                if (!event || !FindSegment(stave, TLocRect::From(notes), segment, h))
+                    continue;
+                const auto at = static_cast<std::size_t>(h);
+                m_arpeggios[at] = builder.CreateArpeggio(k, event, segment.ToShort(), m_arpeggios[at]);
+                m_used[at] = true;
+            }
+            m_used.fill(false);
+        }
+    }
+    m_count = 0;
+    return true;
 }

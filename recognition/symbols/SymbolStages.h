@@ -112,14 +112,14 @@ public:
     virtual void ExportStem(CLocStem& stem, IRecogPageBuilder& builder, int cursor);
     // Every beam with the stems it carries, as chords linked to the beam.
     virtual void ExportBeams(CLocContext&, IRecogPageBuilder&, int cursor);
-    virtual void MatchSegments(CLocContext&, IRecogPageBuilder&, int /*cursor*/) {}
+    // The arpeggios: the set's vertical segments matched against the chords the export made (the segment list's
+    // export, SegmentList.cpp).
+    virtual void MatchSegments(CLocContext&, IRecogPageBuilder&, int cursor);
     virtual void ExportArcs(CLocContext&, IRecogPageBuilder&, int cursor);
-    // The sign above (flag 4) and below (flag 8) a rest, with their rectangles.
-    virtual int ProbeFermata(const CRecogPage&, const TShortRect& /*rect*/, int /*spacing*/, int /*topLine*/,
-                             int /*bottomLine*/, CStaveMeasures&, TShortRect& /*above*/, TShortRect& /*below*/)
-    {
-        return 0;
-    }
+    // The fermata above (flag 4) and below (flag 8) a rest, with their rectangles: the fermata probe of the page
+    // in the six line spacings beyond the rest or the outer staff line (ArticulationProbes.cpp).
+    virtual int ProbeFermata(const CRecogPage&, const TShortRect& rect, int spacing, int topLine, int bottomLine,
+                             CStaveMeasures&, TShortRect& above, TShortRect& below);
 };
 
 // The table every localizer set starts with: the entries built so far, and the others finding nothing.

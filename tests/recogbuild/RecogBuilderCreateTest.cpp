@@ -25,6 +25,8 @@
 #include "notation/TimeSignatureChunk.h"
 #include "notation/TupletChunkData.h"
 #include "notation/VerticalEventChunk.h"
+#include "recognition/PageGeometry.h"
+#include "recognition/symbols/LocContext.h"
 #include "score/Staff.h"
 #include "tests/recogbuild/RecogPageFixture.h"
 
@@ -533,12 +535,12 @@ TEST(RecogBuilderCreate, SymbolsGraceNotesArpeggiosAndHairpins)
     EXPECT_EQ(grace->GetNote(0)->GetPosition(), 32772 | kOwnStaff);
     EXPECT_EQ(grace->GetOwnerEvent()->GetPosition(), 16384);
 
-    CArpeggioChunk* arpeggio = page.builder.CreateArpeggio(0, grace->GetOwnerEvent(), Rect(580, 400, 590, 480));
+    CArpeggioChunk* arpeggio = page.builder.CreateArpeggio(0, grace->GetOwnerEvent(), Rect(580, 400, 590, 480), nullptr);
     ASSERT_NE(arpeggio, nullptr);
     EXPECT_EQ(grace->GetOwnerEvent()->GetArpeggio(), arpeggio);
     EXPECT_EQ(arpeggio->GetTop(), (Fine(400) >> 8) | kOwnStaff);
     EXPECT_EQ(arpeggio->GetBottom(), (Fine(480) >> 8) | kOwnStaff);
-    EXPECT_EQ(page.builder.CreateArpeggio(0, nullptr, Rect(580, 400, 590, 480)), nullptr);
+    EXPECT_EQ(page.builder.CreateArpeggio(0, nullptr, Rect(580, 400, 590, 480), nullptr), nullptr);
 
     for (const bool crescendo : {true, false}) {
         CHairpinChunkData* hairpin = page.builder.CreateHairpin(0, Rect(400, 350, 1400, 370), crescendo);
@@ -602,6 +604,48 @@ TEST(RecogBuilderCreate, StaffObjectsAreCollectedAcrossThePageSystem)
     EXPECT_TRUE(found.count(left->GetOwnerEvent()));
     EXPECT_TRUE(found.count(right->GetOwnerEvent()));
     EXPECT_FALSE(found.count(above->GetOwnerEvent()));
+}
+
+// The page's arpeggios: a wavy stroke read in two pieces, through both staves of a system, left of a chord on each
+// staff, becomes an arpeggio on each chord over the stroke's rows, the upper one joined to the lower one. A chord
+// far right of the stroke, and a rest, get none; the segment list is emptied by the export.
+TEST(RecogBuilderCreate, AStrokeLeftOfChordsBecomesOneArpeggioThroughBothStaves)
+{
+    BuiltPage page;
+    AddStave(page.table, 100, 2100, 400, true);
+    AddStave(page.table, 100, 2100, 600, false);
+    page.Build(0, 0, 0);
+    CStemChunk* upper = page.builder.CreateChordEvent(0, 600, 4, 0, true, nullptr);
+    ASSERT_NE(page.builder.CreateNote(132, 0, 0, Rect(590, 435, 610, 445)), nullptr);
+    CStemChunk* far = page.builder.CreateChordEvent(0, 1500, 4, 0, true, nullptr);
+    ASSERT_NE(page.builder.CreateNote(132, 0, 0, Rect(1490, 435, 1510, 445)), nullptr);
+    CRestChunk* rest = page.builder.CreateRest(0, 1000, 4, 0, Rect(586, 420, 600, 460));
+    page.builder.NextStaff(0, 1);
+    CStemChunk* lower = page.builder.CreateChordEvent(0, 600, 4, 0, true, nullptr);
+    ASSERT_NE(page.builder.CreateNote(132, 0, 0, Rect(590, 635, 610, 645)), nullptr);
+    ASSERT_TRUE(upper && far && rest && lower);
+
+    CLocContext set(nullptr, nullptr, nullptr);
+    TPageGeometry geometry;
+    for (int k = 0; k < 2; ++k)
+        set.UpdateStaveMeasures(k, &page.table.records[static_cast<std::size_t>(k)], &geometry, 11, 13);
+    set.AddSegment(0, {574, 420, 580, 500});
+    set.AddSegment(1, {574, 500, 580, 660});  // continues the first piece downwards
+    ASSERT_EQ(set.GetSegments().GetCount(), 1);
+    EXPECT_EQ(set.GetSegments().GetTopStave(0), 0);
+    EXPECT_EQ(set.GetSegments().GetBottomStave(0), 1);
+
+    page.builder.ResetCursor(0);
+    EXPECT_TRUE(set.GetSegments().MatchScoreObjects(page.builder, 0));
+    CArpeggioChunk* top = upper->GetOwnerEvent()->GetArpeggio();
+    CArpeggioChunk* bottom = lower->GetOwnerEvent()->GetArpeggio();
+    ASSERT_NE(top, nullptr);
+    ASSERT_NE(bottom, nullptr);
+    EXPECT_EQ(top->GetBelow(), bottom);
+    EXPECT_EQ(bottom->GetAbove(), top);
+    EXPECT_EQ(far->GetOwnerEvent()->GetArpeggio(), nullptr);
+    EXPECT_EQ(rest->GetOwnerEvent()->GetArpeggio(), nullptr);
+    EXPECT_EQ(set.GetSegments().GetCount(), 0);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "recognition/symbols/LocContext.h"
 #include "tests/recognition/RecognitionTestSupport.h"
 #include "tests/recognition/RecordingPageBuilder.h"
+#include "tests/support/PageMaker.h"
 
 namespace {
 
@@ -208,7 +209,8 @@ TEST(LocContext, FpIsNoDynamicsHitButSfIs)
     EXPECT_EQ(probe, Rect(0, 0, 5, 5));
 }
 
-// A stage table that logs the export entries and can fake the fermata probe and a stem's export.
+// A stage table that logs the export entries and fakes a stem's export; the segment list's export runs as the
+// program runs it.
 class CRecordingStages : public CSymbolStages {
 public:
     explicit CRecordingStages(Log& log) : m_log(log) {}
@@ -219,17 +221,12 @@ public:
         stem.exported = 1;
     }
     void ExportBeams(CLocContext&, IRecogPageBuilder&, int) override { m_log.push_back("beams"); }
-    void MatchSegments(CLocContext&, IRecogPageBuilder&, int) override { m_log.push_back("segments"); }
-    void ExportArcs(CLocContext&, IRecogPageBuilder&, int) override { m_log.push_back("arcs"); }
-    int ProbeFermata(const CRecogPage&, const TShortRect& rect, int, int, int, CStaveMeasures&, TShortRect& above,
-                     TShortRect&) override
+    void MatchSegments(CLocContext& set, IRecogPageBuilder& builder, int cursor) override
     {
-        if (signAbove)
-            ShortRectSet(above, rect.left, rect.top - 30, rect.right, rect.top - 20);
-        return signAbove ? 4 : 0;
+        m_log.push_back("segments");
+        CSymbolStages::MatchSegments(set, builder, cursor);
     }
-
-    bool signAbove = false;
+    void ExportArcs(CLocContext&, IRecogPageBuilder&, int) override { m_log.push_back("arcs"); }
 
 private:
     Log& m_log;
@@ -258,7 +255,9 @@ TEST(LocContext, ExportAllHandsEveryKindOverInItsOrderButNeverBarlines)
         stem.stemLine = {77, 0, 78, 10};
         return stem;
     }());
+    set.AddSegment(0, Rect(70, 0, 72, 40));
     set.ExportAll(builder, 0);
+    EXPECT_EQ(set.GetSegments().GetCount(), 0) << "the segments' export empties the list";
     set.ExportAll(builder, 0);  // a stem is exported once
     const Log once = {"seek 0 0", "key 0 12800", "seek 0 0", "time 6 304", "seek 0 0", "clef 5 2", "beams",
                       "seek 0 0", "stem 77", "seek 0 0", "rest 4 400", "segments", "arcs", "seek 0 0", "jump 3 6",
@@ -286,32 +285,76 @@ struct TRestPage {
     TStaveRecord stave;
 };
 
-TEST(LocContext, ARestWithASignAboveAndTwoDots)
+// A quarter rest of the music font on a stave of spacing 20 at 300 dpi (top line at row 140), two augmentation
+// dots right of it, and the music font's fermata above it (-1), below it (1) or none (0).
+struct TFermataRestPage {
+    explicit TFermataRestPage(int fermata)
+    {
+        testsupport::CPageMaker maker(420, 380, 300);
+        maker.AddStave({.left = 10, .right = 410, .top = 140, .interline = 20, .thickness = 3});
+        restBox = maker.AddGlyphFrom(0, 100, 4, 0xE4E5);
+        for (int d = 0; d < 2; ++d)
+            maker.AddGlyphFrom(0, restBox.right + 8 + 18 * d, 3, 0xE1E7);
+        const double centre = (restBox.left + restBox.right) / 2;
+        if (fermata < 0)
+            mark = maker.AddMark(0, centre, 130, true, 0xE4C0);
+        else if (fermata > 0)
+            mark = maker.AddMark(0, centre, 230, false, 0xE4C1);
+        prepared = recogtest::Prepare(maker.Draw().image);
+        stave = recogtest::LevelStave(10, 410, 140, 20, 15);
+    }
+
+    TLocRect Rest() const
+    {
+        const TShortRect r = recogtest::ShortOf(restBox);
+        return Rect(r.left, r.top, r.right, r.bottom);
+    }
+
+    recogtest::TPreparedPage prepared;
+    TStaveRecord stave;
+    testsupport::TSignBox restBox;
+    testsupport::TSignBox mark;
+};
+
+// The rest export asks the page for a fermata above and below the rest (the program's own probe) and for its dots:
+// the fermata found sets the rest's fermata and becomes the item's refined box; none leaves both alone.
+TEST(LocContext, ARestTakesTheFermataDrawnOverOrUnderItAndItsTwoDots)
 {
-    TRestPage page;
+    for (const int fermata : {-1, 1, 0}) {
+        TFermataRestPage page(fermata);
+        Log log;
+        CRecordingPageBuilder builder(log);
+        CLocContext set(nullptr, nullptr, page.prepared.page.get());
+        set.UpdateStaveMeasures(0, &page.stave, &page.prepared.page->GetGeometry(), 22, 13);
+        const TLocRect rest = page.Rest();
+        set.Rest().AddRest(0, rest, 4);
+        set.Rest().Export(builder, 0);
+        Log expected = {"seek 0 0", "rest " + std::to_string(rest.left) + " 402"};
+        if (fermata != 0)
+            expected.push_back("fermata " + std::to_string(fermata));
+        EXPECT_EQ(log, expected) << fermata;
+        const TLocRect refined = static_cast<const TLocRestItem&>(set.Rest().GetAt(0)).refined;
+        if (fermata != 0) {
+            TShortRect found;
+            ShortRectSet(found, refined.left, refined.top, refined.right, refined.bottom);
+            EXPECT_TRUE(recogtest::CoversCentre(found, page.mark)) << fermata;
+            // The refined box makes the rest hold a rectangle at the sign, not one a spacing away from it.
+            EXPECT_TRUE(set.HitsStemOrRest(refined)) << fermata;
+            EXPECT_FALSE(set.HitsStemOrRest(Rect(refined.left - 3 * refined.Width(), refined.top, refined.right,
+                                                 refined.bottom))) << fermata;
+        } else {
+            EXPECT_TRUE(refined.IsEmpty()) << "no sign: no refined box";
+        }
+    }
+
+    // Without stave parameters the rest still comes, without dots or fermata.
+    TFermataRestPage page(-1);
     Log log;
     CRecordingPageBuilder builder(log);
-    CRecordingStages stages(log);
-    CLocContext set(nullptr, nullptr, page.prepared.page.get());
-    set.SetStages(stages);
-    set.UpdateStaveMeasures(0, &page.stave, &page.prepared.page->GetGeometry(), 11, 13);
-    set.Rest().AddRest(0, Rect(50, 40, 62, 80), 4);
-    stages.signAbove = true;
-    set.Rest().Export(builder, 0);
-    EXPECT_EQ(log, (Log{"seek 0 0", "rest 50 402", "fermata -1"}));
-    EXPECT_EQ(static_cast<const TLocRestItem&>(set.Rest().GetAt(0)).refined, Rect(50, 10, 62, 20));
-    // The refined box now makes the rest hold a rectangle near it.
-    EXPECT_TRUE(set.HitsStemOrRest(Rect(48, 8, 63, 22)));
-    EXPECT_FALSE(set.HitsStemOrRest(Rect(40, 8, 63, 22)));
-
-    // Without stave parameters the rest still comes, without dots.
-    log.clear();
-    stages.signAbove = false;
     CLocContext bare(nullptr, nullptr, page.prepared.page.get());
-    bare.SetStages(stages);
-    bare.Rest().AddRest(1, Rect(50, 40, 62, 80), 5);
+    bare.Rest().AddRest(1, page.Rest(), 5);
     bare.Rest().Export(builder, 0);
-    EXPECT_EQ(log, (Log{"seek 0 1", "rest 50 500"}));
+    EXPECT_EQ(log, (Log{"seek 0 1", "rest " + std::to_string(page.Rest().left) + " 500"}));
 }
 
 TEST(LocContext, TheMaskStageLeavesTheJobItsUnmaskedPictureWhenTheSetIsEmptied)
