@@ -336,6 +336,7 @@ bool CMidiClipboard::Paste(CMidiPart* part, int count, std::int32_t position, in
     CMidi* midi = part ? part->GetMidi() : nullptr;
     COperationTransaction* transaction = local ? local : midi ? midi->GetTransaction() : nullptr;
     m_touched.clear();
+    m_refusal = 0;
     if (IsEmpty() || !transaction || count < 1 || position < 0)
         return false;
     m_targetDivision = midi->GetDivision();
@@ -343,8 +344,14 @@ bool CMidiClipboard::Paste(CMidiPart* part, int count, std::int32_t position, in
     if (part->IsLinked()) {
         // Only the score makes tracks and measures of a twin: what would reach past its last measure (an insert
         // pushes the last notes on) is refused.
+        if (!local)
+            return false;
         const std::int64_t reach = mode == kInsert ? std::int64_t{part->GetEndTicks()} + length : position + length;
-        if (!local || newTracks || reach > part->GetEndTicks())
+        if (newTracks)
+            m_refusal = kNewTracksRefusal;
+        else if (reach > part->GetEndTicks())
+            m_refusal = mode == kInsert ? kInsertRefusal : kPastEndRefusal;
+        if (m_refusal != 0)
             return false;
     }
     m_transaction = transaction;

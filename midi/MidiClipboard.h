@@ -50,6 +50,14 @@ public:
     bool Paste(CMidiPart* part, int count, std::int32_t position, int firstTrack, int mode, bool oneTrack,
                bool newTracks, COperationTransaction* local = nullptr);
 
+    // Why the last paste into a twinned part was refused (the id of the message for the user): 0 when it was not,
+    // kPastEndRefusal when it would reach past the score's last measure, kInsertRefusal when an insert would push
+    // the last notes past it, kNewTracksRefusal when it asked for new tracks (the score's staves).
+    static constexpr int kNewTracksRefusal = 64811;
+    static constexpr int kPastEndRefusal = 64812;
+    static constexpr int kInsertRefusal = 64813;
+    int GetRefusal() const { return m_refusal; }
+
     // The measures the last operation changed or covered, in system order.
     const std::vector<CMidiMeasure*>& GetTouchedMeasures() const { return m_touched; }
     // The copied material (null when nothing was ever copied).
@@ -94,4 +102,5 @@ private:
         std::array<int, 4> values;
     };
     std::vector<TMovedSignature> m_movedSignatures;
+    int m_refusal = 0;
 };

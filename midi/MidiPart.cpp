@@ -217,7 +217,8 @@ bool CMidiPart::CanRemoveTrack(const CMidiTrack* track) const
     const auto* score = dynamic_cast<const IScorePartTwin*>(GetScorePartner());
     if (!score)
         return !track->IsMaster() && track->GetIndex() != 0;
-    if (track == m_drumTrack || !score->HasSystemManager())
+    // A track of a score part goes with its staff: the master track and the automatic drum track have none.
+    if (track == m_drumTrack || !track->GetScorePartner() || !score->HasSystemManager())
         return false;
     return score->GetNonOssiaStaffCount() > 1;
 }

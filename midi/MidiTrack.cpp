@@ -15,6 +15,8 @@
 #include "midi/MidiSystem.h"
 #include "midi/MidiTrackEvent.h"
 #include "platform/Strings.h"
+#include "score/Part.h"
+#include "score/Score.h"
 #include "score/Staff.h"
 #include "undo/MidiEventOps.h"
 #include "undo/MidiStructureOps.h"
@@ -983,8 +985,20 @@ CMidiMeasure* CMidiTrack::InsertMeasureOp(COperationTransaction& transaction, CM
 
 bool CMidiTrack::RemoveTrackOp(COperationTransaction& transaction)
 {
-    if (!m_part || !m_part->CanRemoveTrack(this) || m_part->IsLinked())
+    if (!m_part || !m_part->CanRemoveTrack(this))
         return false;
+    if (m_part->IsLinked()) {
+        // A track of a score goes with its staff, in the staff's own step; the score drops the track then, so
+        // nothing of this track is touched after the staff went.
+        auto* staff = dynamic_cast<CStaff*>(GetScorePartner());
+        if (!staff)
+            return false;
+        CScore* score = staff->GetPart() ? staff->GetPart()->GetScore() : nullptr;
+        staff->DeleteWithUndo(transaction);
+        if (score)
+            score->Repaginate();
+        return true;
+    }
     transaction.Begin(kRemoveMidiTrack);
     while (CMidiMeasure* last = GetMeasureByIndex(GetMeasureCount() - 1)) {
         const int before = GetMeasureCount();

@@ -140,7 +140,8 @@ public:
     // Undoable steps.
     // "Add midi measure": a new measure for this track in `system`, then the end of track re-placed.
     CMidiMeasure* InsertMeasureOp(COperationTransaction& transaction, CMidiSystem* system);
-    // "Remove midi track": every measure removed with undo, then the track.
+    // "Remove midi track": every measure removed with undo, then the track. A track of a score is removed by
+    // deleting its staff with undo (the staff's step), which drops the track; the score is laid out again.
     bool RemoveTrackOp(COperationTransaction& transaction);
 
 protected:

@@ -11,33 +11,20 @@
 #include "midi/MidiPart.h"
 #include "midi/MidiSystem.h"
 #include "midi/MidiTrack.h"
+#include "midi/RebuildNotationCopy.h"
 #include "midi/ScoreToMidi.h"
 #include "midi/convert/MidiTrackConversion.h"
 #include "midi/convert/MidiVoiceAssignment.h"
 #include "notation/NoteChunk.h"
 #include "notation/StemChunk.h"
+#include "notation/LongChunkData.h"
 #include "score/Measure.h"
+#include "score/Staff.h"
 #include "undo/OperationTransaction.h"
 
 namespace {
 
-// Stem length of a new stem that has no old length to keep: none for breves and whole notes, else an upward
-// stem of the usual length.
-constexpr std::int32_t kDefaultStemLength = 1792;
 constexpr int kVoices = 4;
-// Duration codes up to this one (breve, whole) have no stem of their own.
-constexpr std::int32_t kLastStemlessCode = 2;
-
-// What an old note and its stem carried that the notation written from MIDI does not know.
-struct TOldMarks {
-    std::int32_t stemCode = 0;
-    std::int32_t stemLength = 0;
-    CStemArticulations articulations;
-    std::int32_t columnOrder = 0;
-    std::int8_t fermata = 0;
-    std::uint8_t slowdown = 0;
-    std::int32_t headShape = 0;
-};
 
 // Turns the score-to-MIDI synchronisation off while the score measures are rewritten (their new notes must not
 // feed back into the MIDI measures being read) and restores the former state however the rebuild ends.
@@ -64,55 +51,6 @@ std::vector<CMidiNote*> NotesOf(const CMidiMeasure& measure)
         if (auto* note = dynamic_cast<CMidiNote*>(event); note && !note->GetOwnerGroup())
             notes.push_back(note);
     return notes;
-}
-
-TOldMarks ReadMarks(const CNoteChunk& head)
-{
-    TOldMarks marks;
-    marks.headShape = head.GetParam(CNoteChunk::kParamHeadShape);
-    if (const CStemChunk* stem = head.GetStem()) {
-        marks.stemCode = stem->GetDurationCode();
-        marks.stemLength = stem->GetStoredLength();
-        marks.articulations = stem->GetArticulations();
-        marks.columnOrder = stem->GetColumnOrder();
-        marks.fermata = stem->GetFermata();
-        marks.slowdown = stem->GetFermataSlowdown();
-    }
-    return marks;
-}
-
-// Gives the new notes of one MIDI note (the first through its outgoing ties up to the last) and their stems the
-// marks of the old note, and the heads the MIDI note's velocity.
-void CarryNoteMarks(const TOldMarks& old, int velocity, const CScoreNoteSpan& span,
-                    COperationTransaction& transaction)
-{
-    std::set<CStemChunk*> done;
-    for (CNoteChunk* head = span.first; head;) {
-        if (head->GetParam(CNoteChunk::kParamHeadShape) != old.headShape)
-            head->SetHeadParam3WithUndo(transaction, static_cast<std::uint8_t>(old.headShape));
-        const auto value = static_cast<std::uint8_t>(std::clamp(velocity, 0, 127));
-        if (head->GetParam(CNoteChunk::kParamVelocity) != value)
-            head->SetHeadParam2WithUndo(transaction, value);
-        CStemChunk* stem = head->GetStem();
-        if (stem && done.insert(stem).second) {
-            std::int32_t length = old.stemLength;
-            if (old.stemCode <= kLastStemlessCode || length == 0)
-                length = stem->GetDurationCode() <= kLastStemlessCode ? 0 : kDefaultStemLength;
-            if (stem->GetStoredLength() != length)
-                stem->SetStemLengthWithUndo(transaction, length);
-            if (!(stem->GetArticulations() == old.articulations))
-                stem->SetArticulationsWithUndo(transaction, old.articulations);
-            if (old.columnOrder != 0 && stem->GetColumnOrder() != old.columnOrder)
-                stem->SetParamWithUndo(transaction, CDurationChunk::kParamColumnOrder, old.columnOrder);
-            if (stem->GetFermata() != old.fermata)
-                stem->SetFermataWithUndo(transaction, old.fermata);
-            if (stem->GetFermataSlowdown() != old.slowdown)
-                stem->SetParamWithUndo(transaction, CDurationChunk::kParamSlowdown, old.slowdown);
-        }
-        if (head == span.last)
-            break;
-        head = head->GetTiedToNote();
-    }
 }
 
 // The last head of the ties that leave `head`.
@@ -175,14 +113,24 @@ void CollectNoteChainMeasures(CMidiNote& note, std::vector<CMidiMeasure*>& measu
 void RebuildScoreFromMidiMeasures(const std::vector<CMidiMeasure*>& measures, COperationTransaction& transaction)
 {
     std::vector<std::pair<CMidiMeasure*, CMeasure*>> pairs;
-    for (CMidiMeasure* midiMeasure : measures)
-        if (auto* measure = midiMeasure ? dynamic_cast<CMeasure*>(midiMeasure->GetScorePartner()) : nullptr)
+    for (CMidiMeasure* midiMeasure : measures) {
+        auto* measure = midiMeasure ? dynamic_cast<CMeasure*>(midiMeasure->GetScorePartner()) : nullptr;
+        // A measure that repeats the one before it and whose twin has no notes of its own stays as it is: written
+        // from MIDI it would lose its sign to a whole rest.
+        if (measure && !(measure->IsRepeatLast() && NotesOf(*midiMeasure).empty()))
             pairs.emplace_back(midiMeasure, measure);
+    }
     if (pairs.empty())
         return;
     std::set<const CMidiMeasure*> rebuilt;
-    for (const auto& pair : pairs)
-        rebuilt.insert(pair.first);
+    std::vector<CMeasure*> scoreMeasures;
+    std::vector<CMidiNote*> allNotes;
+    for (const auto& [midiMeasure, measure] : pairs) {
+        rebuilt.insert(midiMeasure);
+        scoreMeasures.push_back(measure);
+        for (CMidiNote* note : NotesOf(*midiMeasure))
+            allNotes.push_back(note);
+    }
 
     // The callers name the step; this opens one level of it.
     transaction.Begin(0);
@@ -190,15 +138,14 @@ void RebuildScoreFromMidiMeasures(const std::vector<CMidiMeasure*>& measures, CO
     {
         CSyncOff syncOff;
 
-        // What the old notation knew, read before it goes: the marks of every note, and the ties.
-        std::map<const CMidiNote*, TOldMarks> marks;
+        // A copy of the old notation, which keeps what the notes written from MIDI do not carry, and the ties
+        // into, out of and inside the rewritten measures, both taken before the measures are cleared.
+        const CRebuildNotationCopy old(scoreMeasures, allNotes);
         std::vector<std::pair<CMidiNote*, CMidiNote*>> innerTies;     // both ends rewritten
         std::vector<std::pair<CMidiNote*, CNoteChunk*>> outgoing;     // into a head that stays
         std::vector<std::pair<CNoteChunk*, CMidiNote*>> incoming;     // from a head that stays
         for (const auto& [midiMeasure, measure] : pairs) {
             for (CMidiNote* note : NotesOf(*midiMeasure)) {
-                if (const CNoteChunk* head = HeadOf(note))
-                    marks[note] = ReadMarks(*head);
                 auto* next = dynamic_cast<CMidiNote*>(note->GetNextPiece());
                 if (next && rebuilt.count(next->GetMeasure()))
                     innerTies.emplace_back(note, next);
@@ -226,6 +173,10 @@ void RebuildScoreFromMidiMeasures(const std::vector<CMidiMeasure*>& measures, CO
                 AssignMeasureVoices(*midiMeasure, busy, kVoices - 1);
             }
             midiMeasure->RefreshVoiceUsage();
+            // Notes written into a measure that repeated the one before it replace the sign, as clearing the
+            // measure in the score does.
+            if (measure->IsRepeatLast() && !notes.empty())
+                measure->SetRepeatLastWithUndo(transaction, false);
         }
 
         CMeasureNotationPasses passes;
@@ -236,11 +187,8 @@ void RebuildScoreFromMidiMeasures(const std::vector<CMidiMeasure*>& measures, CO
         for (const auto& [midiMeasure, measure] : pairs)
             ConvertMidiMeasure(*midiMeasure, *measure, transaction, passes, 0, &written);
 
-        for (const auto& [note, span] : written) {
-            const auto old = marks.find(note);
-            if (old != marks.end())
-                CarryNoteMarks(old->second, note->GetWrittenVelocity(), span, transaction);
-        }
+        for (const auto& [note, span] : written)
+            old.CarryNoteMarks(*note, span, transaction);
 
         const auto firstOf = [&written](const CMidiNote* note) {
             const auto found = written.find(note);
@@ -256,6 +204,18 @@ void RebuildScoreFromMidiMeasures(const std::vector<CMidiMeasure*>& measures, CO
             Tie(lastOf(from), to, transaction);
         for (const auto& [from, to] : incoming)
             Tie(from, firstOf(to), transaction);
+
+        for (const auto& [midiMeasure, measure] : pairs)
+            old.MatchBack(*measure, transaction);
+        // The slurs, hairpins and other spanning objects over the rewritten measures take the new stems as their
+        // members (their markers stayed where they were).
+        std::set<CStaff*> staves;
+        for (const auto& [midiMeasure, measure] : pairs)
+            if (measure->GetStaff())
+                staves.insert(measure->GetStaff());
+        for (CStaff* staff : staves)
+            for (int i = 0; i < staff->GetSpanningCount(); ++i)
+                staff->GetSpanning(i)->RecollectMembers();
     }
 
     // The MIDI side is rendered afresh from the new notation.

@@ -2,9 +2,11 @@
 
 // Writing score measures again from their MIDI twins after the MIDI side was edited (notes moved, stretched,
 // erased, pasted or snapped in a MIDI view), so that score and MIDI agree again. The notation comes from the
-// MIDI-to-notation conversion of one measure without its stem and beam passes; the marks of the old notes
-// (articulations, fermatas, stem lengths, head shapes) are carried over to the new notes, ties into and out of
-// the rewritten measures are made again, and the MIDI measures are then rendered afresh from the new notation.
+// MIDI-to-notation conversion of one measure without its stem and beam passes; a copy of the old measures taken
+// first gives the new notation back what MIDI does not know: the marks of the old notes (articulations, fermatas,
+// stem lengths, head shapes), the lyrics, arpeggios and hidden voices of the events at equal times, the old
+// spacing and beaming. Ties into and out of the rewritten measures are made again, slurs and other spanning
+// objects take the new stems, and the MIDI measures are then rendered afresh from the new notation.
 // Every change of the score goes through the caller's transaction, so the MIDI edit is undone as one step.
 
 #include <vector>

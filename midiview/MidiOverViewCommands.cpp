@@ -18,6 +18,7 @@
 #include "dialogs/midi/MidiTrackDialog.h"
 #include "dialogs/midi/MidiVelocityDurationDialog.h"
 #include "midi/VelocityDurationScaling.h"
+#include "platform/Ui.h"
 #include "undo/OperationTransaction.h"
 
 namespace {
@@ -167,11 +168,17 @@ bool CMidiOverView::PasteWith(const TPasteRequest& request)
     };
     if (part->IsLinked()) {
         part->UnmarkAll(true);  // only the pasted measures are rebuilt
-        return RunLinkedEdit(kStepPaste, [paste](COperationTransaction& local, std::vector<CMidiMeasure*>& touched) {
-            const bool done = paste(&local);
-            touched = Clipboard().GetTouchedMeasures();
-            return done;
-        });
+        const bool done =
+            RunLinkedEdit(kStepPaste, [paste](COperationTransaction& local, std::vector<CMidiMeasure*>& touched) {
+                const bool pasted = paste(&local);
+                touched = Clipboard().GetTouchedMeasures();
+                return pasted;
+            });
+        // A paste the score cannot take says why.
+        if (!done && Clipboard().GetRefusal() != 0)
+            platform::MessageBox(static_cast<unsigned>(Clipboard().GetRefusal()), platform::Buttons::Ok,
+                                 platform::Icon::Warning);
+        return done;
     }
     transaction->Begin(kStepPaste);
     if (!paste(nullptr)) {

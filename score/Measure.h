@@ -280,6 +280,8 @@ public:
     void AutoBeam(COperationTransaction& transaction);
     void RemoveTrivialBeams(COperationTransaction& transaction);
     void RebeamWithUndo(COperationTransaction& transaction);
+    // Beams the stems of each voice as the model's stems of the same times were beamed (a measure written again
+    // after an edit, its old notation the model); a rest inside a model beam's span splits the group.
     void CopyBeamingFrom(COperationTransaction& transaction, const CMeasure& model);
     // The length of one beat group of the column's time signature, in ticks; never 0.
     std::int32_t GetBeatLength() const;

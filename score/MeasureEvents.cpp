@@ -442,10 +442,20 @@ void CMeasure::CopyBeamingFrom(COperationTransaction& transaction, const CMeasur
         for (const CBeamChunkData* beam : beams) {
             const std::int32_t t0 = TimeOf(*beam->GetFirstStem());
             const std::int32_t t1 = TimeOf(*beam->GetLastStem());
+            // The stems of the voice in the beam's time span; a rest of the voice there ends a group, so that a
+            // note erased from a beamed group leaves the notes on either side beamed on their own.
             std::vector<CStemChunk*> stems;
-            for (CStemChunk* stem : StemsOfVoice(own, slot)) {
-                if (TimeOf(*stem) >= t0 && TimeOf(*stem) <= t1)
+            for (const CVerticalEventChunk* event : own) {
+                const std::int32_t time = event->GetTimePosition();
+                const CDurationChunk* chunk = event->IsGrace() ? nullptr : event->GetVoiceChunk(slot);
+                if (!chunk || time < t0 || time > t1)
+                    continue;
+                if (auto* stem = dynamic_cast<CStemChunk*>(event->GetVoiceChunk(slot))) {
                     stems.push_back(stem);
+                    continue;
+                }
+                BeamStemGroups(transaction, stems);
+                stems.clear();
             }
             BeamStemGroups(transaction, stems);
         }

@@ -265,6 +265,25 @@ void CStaff::ListSpanning(std::unique_ptr<CLongChunkData> data)
     m_spanning.push_back(std::move(data));
 }
 
+int CStaff::IndexOfSpanning(const CLongChunkData* data) const
+{
+    const auto at = std::find_if(m_spanning.begin(), m_spanning.end(),
+                                 [data](const auto& owned) { return owned.get() == data; });
+    return at == m_spanning.end() ? -1 : static_cast<int>(at - m_spanning.begin());
+}
+
+void CStaff::MoveSpanningTo(const CLongChunkData* data, int index)
+{
+    const int from = IndexOfSpanning(data);
+    if (from < 0 || index < 0 || index >= GetSpanningCount() || index == from)
+        return;
+    const auto begin = m_spanning.begin();
+    if (from > index)
+        std::rotate(begin + index, begin + from, begin + from + 1);
+    else
+        std::rotate(begin + from, begin + from + 1, begin + index + 1);
+}
+
 void CStaff::AppendSpanning(CLongChunkData* data)
 {
     if (!data)

@@ -161,6 +161,12 @@ public:
     void AppendMeasuresFrom(CStaff& other);
     // Takes ownership of `data` (appended at the end) and makes this staff its staff; nothing when listed already.
     void AppendSpanning(CLongChunkData* data);
+    // Puts a listed object at `index` of the list (the others keep their order); nothing for an object not listed
+    // or an index out of the list. Undoing a deletion so gives the object back its place, as a file saved before
+    // the deletion lists it.
+    void MoveSpanningTo(const CLongChunkData* data, int index);
+    // The place of an object in the list; -1 when it is not listed.
+    int IndexOfSpanning(const CLongChunkData* data) const;
     // Takes `data` out of the list and hands it to the caller; null when the staff does not hold it.
     std::unique_ptr<CLongChunkData> RemoveSpanning(CLongChunkData* data);
     // The document's object-id counter through the part and score; null when the staff is not in a score.

@@ -21,8 +21,12 @@ bool COpLongChunkCreate::Execute()
 {
     if (!EnsureResolved())
         return false;
-    return CreateLongChunkData(Target<CStaff>(CScorePath::kStaff), m_tag, GetPath().ids[CScorePath::kChunk],
-                               m_kind);
+    auto* staff = Target<CStaff>(CScorePath::kStaff);
+    if (!CreateLongChunkData(staff, m_tag, GetPath().ids[CScorePath::kChunk], m_kind))
+        return false;
+    if (m_index >= 0)
+        staff->MoveSpanningTo(staff->FindLongChunkById(GetPath().ids[CScorePath::kChunk]), m_index);
+    return true;
 }
 
 std::unique_ptr<COperation> COpLongChunkCreate::CreateInverse() const
@@ -31,6 +35,7 @@ std::unique_ptr<COperation> COpLongChunkCreate::CreateInverse() const
     CopyAddressTo(*inverse);
     inverse->m_tag = m_tag;
     inverse->m_kind = m_kind;
+    inverse->m_index = m_index;
     return inverse;
 }
 
@@ -44,9 +49,12 @@ bool COpLongChunkDel::Execute()
 {
     if (!EnsureResolved())
         return false;
-    CLongChunkData* data = Target<CStaff>(CScorePath::kStaff)->FindLongChunkById(GetPath().ids[CScorePath::kChunk]);
+    auto* staff = Target<CStaff>(CScorePath::kStaff);
+    CLongChunkData* data = staff->FindLongChunkById(GetPath().ids[CScorePath::kChunk]);
     if (!data)
         return false;
+    // Its place, for the undo to give back.
+    m_index = staff->IndexOfSpanning(data);
     data->Delete(nullptr);
     return true;
 }
@@ -57,6 +65,7 @@ std::unique_ptr<COperation> COpLongChunkDel::CreateInverse() const
     CopyAddressTo(*inverse);
     inverse->m_tag = m_tag;
     inverse->m_kind = m_kind;
+    inverse->m_index = m_index;
     return inverse;
 }
 

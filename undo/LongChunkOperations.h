@@ -27,6 +27,7 @@ private:
     COpLongChunkCreate() = default;
     std::uint32_t m_tag = 0;
     std::int32_t m_kind = 0;
+    int m_index = -1;  // the place in the staff's list (undoing a deletion); -1 appends
 };
 
 // Deletes a data object (with its pieces) from its staff's list. It records only tag, id and kind; whatever else
@@ -43,6 +44,7 @@ private:
     COpLongChunkDel() = default;
     std::uint32_t m_tag = 0;
     std::int32_t m_kind = 0;
+    int m_index = -1;  // the object's place in the staff's list when it was deleted
 };
 
 // Creates a begin or end marker with an id at a position in a measure and registers it with its data object,

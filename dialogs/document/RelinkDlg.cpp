@@ -178,6 +178,9 @@ bool CRelinkDlg::ApplyRelink()
             indices.push_back(row);
     transaction->Begin(kRelinkStep);
     line->RelinkStaves(indices.data(), static_cast<int>(indices.size()), *transaction, ApplyToCode());
+    // The measures changed staff: the slurs, hairpins, tuplets, beams and lines anchored in them go to the staff
+    // that holds them now, so that they are saved with it and deleted with it.
+    part->RelinkLongChunks(*transaction);
     part->RefreshSpanningObjects(*transaction);
     part->ForwardToSystemManager4(*transaction);
     transaction->End();
@@ -211,15 +214,21 @@ bool CRelinkDlg::MergeWithNeighbour(bool next)
         return false;
     if (next ? !line->IsSameWidthAsNext() : !line->IsSameWidthAsPrev())
         return false;
+    CPart* part = m_editor->GetCurrentPart();
     transaction->Begin(kMergeStep);
     if (next) {
         // A merge that fails part-way is taken back whole.
-        if (line->RelinkWithNext(*transaction))
+        if (line->RelinkWithNext(*transaction)) {
+            if (part)
+                part->RelinkLongChunks(*transaction);
             transaction->End();
-        else
+        } else {
             transaction->Abort();
+        }
     } else {
-        line->RelinkWithPrev(*transaction);
+        // Measures of the merged column may change staff: their spanning objects follow them.
+        if (line->RelinkWithPrev(*transaction) && part)
+            part->RelinkLongChunks(*transaction);
         transaction->End();
     }
     m_editor->SyncWithScore();

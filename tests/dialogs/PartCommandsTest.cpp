@@ -15,6 +15,10 @@
 #include "dialogs/format/FormatScoreDlg.h"
 #include "dialogs/format/ScoreFormatCommands.h"
 #include "editor/UnifyScoreOptions.h"
+#include "core/TypeTags.h"
+#include "notation/HairpinChunk.h"
+#include "notation/LongChunkEnd.h"
+#include "notation/SlurChunkData.h"
 #include "notation/TimeSignatureChunk.h"
 #include "platform/Controls.h"
 #include "render/PageStaff.h"
@@ -201,6 +205,47 @@ TEST_F(RelinkDialogTest, SwappingATickRelinksTheLineInOneStep)
     ASSERT_TRUE(doc.Stack().Undo());
     editor->SyncWithScore();
     EXPECT_EQ(ShownStaves(), std::vector<int>{0});
+}
+
+// A slur (and a hairpin) over the two columns of the line whose measures change staff go with the measures: they
+// belong to the staff that holds their markers, are saved with it, and Undo gives them back to the first staff.
+TEST_F(RelinkDialogTest, SpanningObjectsMoveWithTheirMeasures)
+{
+    SetShown(1, 0, 1, false);
+    CSystemManager& grid = *Part(0).GetSystemManager();
+    CStaff* first = grid.GetStaff(0);
+    CStaff* second = grid.GetStaff(1);
+    CMeasure* begin = grid.GetSystem(0)->GetMeasure(0);
+    CMeasure* end = grid.GetSystem(1)->GetMeasure(0);
+    ASSERT_NE(CreateSlurData(doc.Transaction(), begin, 1000, end, 20000), nullptr);
+    ASSERT_NE(CreateHairpinData(doc.Transaction(), begin, 3000, begin, 25000, 1), nullptr);
+    doc.Stack().Clear();
+    ASSERT_EQ(first->GetSpanningCount(), 2);
+    ASSERT_EQ(second->GetSpanningCount(), 0);
+    // Which staff holds each kind of object and in which staff its markers lie.
+    const auto where = [&] {
+        std::string text;
+        for (const CStaff* staff : {first, second})
+            for (int i = 0; i < staff->GetSpanningCount(); ++i) {
+                const CLongChunkData* data = staff->GetSpanning(i);
+                text += TagToString(data->GetTag()) + " on " + std::to_string(staff->GetIndex()) + " markers " +
+                        std::to_string(data->GetBeginMarker()->GetMeasure()->GetStaff()->GetIndex()) + "," +
+                        std::to_string(data->GetEndMarker()->GetMeasure()->GetStaff()->GetIndex()) + "; ";
+            }
+        return text;
+    };
+    const std::string before = where();
+    EXPECT_EQ(before, "slu- on 0 markers 0,0; dyn- on 0 markers 0,0; ");
+    Open();
+    dialog->Box(0)->click();
+    dialog->Box(1)->click();
+    ASSERT_TRUE(dialog->ApplyChanges());
+    EXPECT_EQ(LastStepName(), "Relink parts");
+    EXPECT_EQ(where(), "slu- on 1 markers 1,1; dyn- on 1 markers 1,1; ");
+    ASSERT_TRUE(doc.Stack().Undo());
+    EXPECT_EQ(where(), before);
+    ASSERT_TRUE(doc.Stack().Redo());
+    EXPECT_EQ(where(), "slu- on 1 markers 1,1; dyn- on 1 markers 1,1; ");
 }
 
 TEST_F(RelinkDialogTest, UnequalCountsAreRefusedAndStopTheMove)

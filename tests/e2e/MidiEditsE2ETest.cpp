@@ -25,6 +25,7 @@
 #include "midi/MidiSignatureEvents.h"
 #include "midi/MidiSystem.h"
 #include "midi/MidiTrack.h"
+#include "notation/BeamChunkData.h"
 #include "notation/NoteChunk.h"
 #include "notation/StemChunk.h"
 #include "notation/VeBaseChunk.h"
@@ -40,6 +41,7 @@
 #include "tests/e2e/ProgramRunner.h"
 #include "tests/score/ScoreFixture.h"
 #include "tests/support/SmallMidiFile.h"
+#include "undo/OperationTransaction.h"
 
 namespace {
 
@@ -161,6 +163,110 @@ TEST(MidiEditsProgram, ErasingAMeasureInTheOverviewRewritesTheScoreAndUndoBrings
 
     ASSERT_TRUE(fs::exists(undone)) << log.toStdString();
     EXPECT_EQ(SavedMeasures(undone), original);
+}
+
+namespace {
+
+// A measure's notation as saved: per vertical event its pitches, "=k" for a stem of the measure's k-th beam and
+// "/syllable" when sung.
+std::string NotationText(const CMeasure& measure)
+{
+    std::string text;
+    std::vector<const CBeamChunkData*> beams;
+    for (const CMeasureChunk* chunk : measure.GetChunks()) {
+        const auto* event = dynamic_cast<const CVerticalEventChunk*>(chunk);
+        const auto* stem = event ? dynamic_cast<const CStemChunk*>(event->GetVoiceChunk(0)) : nullptr;
+        if (!stem)
+            continue;
+        text += text.empty() ? "" : " ";
+        for (int n = 0; n < stem->GetNoteCount(); ++n)
+            text += (n ? "," : "") + std::to_string(stem->GetNote(n)->GetPitch());
+        if (const CBeamChunkData* beam = stem->GetBeam()) {
+            auto at = std::find(beams.begin(), beams.end(), beam);
+            if (at == beams.end())
+                at = beams.insert(beams.end(), beam);
+            text += "=" + std::to_string(at - beams.begin() + 1);
+        }
+        if (event->CountLyricLines() > 0)
+            text += "/" + event->GetLyric(0).text;
+    }
+    return text;
+}
+
+}  // namespace
+
+// Velocities and Durations on a bar of beamed, sung eighths of a score, through its MIDI overview: Select by Time and
+// Tracks over bar 1, the dialog at 50 percent velocity, File > Save. Read back, bar 1 holds its notes at half
+// velocity with their syllables and their two beams; bar 2 is as it was.
+TEST(MidiEditsProgram, ScalingVelocitiesInTheOverviewKeepsLyricsAndBeams)
+{
+    e2e::ProgramHome home("midi-edits-notation");
+    const fs::path path = home.Folder() / "sung.enf";
+    {
+        CScore score;
+        score.SetTitle("Sung");
+        CPart* part = scoretest::AddGridPart(score, 1, 2);
+        CSystemManager& grid = *part->GetSystemManager();
+        auto next = [&score] { return score.GetIdCounter().fetch_add(1) + 1; };
+        grid.NewTimeSignature(next(), grid.GetSystem(0))->SetValues(4, 4, false);
+        grid.LinkTimeSignatures();
+        COperationTransaction setup(nullptr, nullptr, &score.GetIdCounter());
+        for (int column = 0; column < 2; ++column) {
+            CMeasure* measure = grid.GetStaff(0)->GetMeasure(column);
+            const int count = column == 0 ? 8 : 4;
+            std::vector<CStemChunk*> stems;
+            for (int i = 0; i < count; ++i) {
+                auto* event = new CVerticalEventChunk(next());
+                event->SetPosition(2000 + i * (28000 / count));
+                measure->AddChunk(event);
+                auto* stem = new CStemChunk(next(), column == 0 ? 5 : 4, 0);
+                event->AddVoiceChunk(stem, 0);
+                stem->AddNote(next(), kStaffPartOwn | (32770 + i % 5));
+                event->SetLyric(CLyricEntry((column == 0 ? "la" : "lo") + std::to_string(i), ' ', 0), 0);
+                stems.push_back(stem);
+            }
+            measure->UpdateVerticalEvents();
+            if (column == 0) {
+                measure->BeamStems(setup, {stems[0], stems[1], stems[2], stems[3]});
+                measure->BeamStems(setup, {stems[4], stems[5], stems[6], stems[7]});
+            }
+        }
+        ASSERT_TRUE(score.SaveEnfFile(path.string()));
+    }
+    std::vector<std::string> original;
+    int velocity = 0;
+    {
+        std::unique_ptr<CParlivento4Doc> document = e2e::ReadSavedScore(path);
+        ASSERT_NE(document, nullptr);
+        const CStaff* staff = document->GetScore()->GetPart(0)->GetSystemManager()->GetStaff(0);
+        for (int m = 0; m < 2; ++m)
+            original.push_back(NotationText(*staff->GetMeasure(m)));
+        std::vector<CVerticalEventChunk*> events;
+        staff->GetMeasure(0)->CollectVerticalEvents(events);
+        velocity = dynamic_cast<const CStemChunk*>(events.front()->GetVoiceChunk(0))->GetNote(0)->GetVelocity();
+    }
+    ASSERT_EQ(original[0], "60=1/la0 62=1/la1 64=1/la2 65=1/la3 67=2/la4 60=2/la5 62=2/la6 64=2/la7");
+
+    const QString steps = QStringLiteral(
+        "menu=33133;dialog=20611@21010:1+21006:1:1:0000+21007:1:4:0000+1;menu=22458;"
+        "dialog=20613@20903:50+21017:100+1;menu=22465;menu=57603;state");
+    QString log;
+    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(path.string())}, steps, log, kMidiEditsTimeoutMs))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: menu 22458 found=1 enabled=1")) << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: menu 22465 found=1 enabled=1")) << log.toStdString();
+
+    std::unique_ptr<CParlivento4Doc> document = e2e::ReadSavedScore(path);
+    ASSERT_NE(document, nullptr);
+    const CStaff* staff = document->GetScore()->GetPart(0)->GetSystemManager()->GetStaff(0);
+    EXPECT_EQ(NotationText(*staff->GetMeasure(0)), original[0]) << log.toStdString();
+    EXPECT_EQ(NotationText(*staff->GetMeasure(1)), original[1]);
+    std::vector<CVerticalEventChunk*> events;
+    staff->GetMeasure(0)->CollectVerticalEvents(events);
+    ASSERT_FALSE(events.empty());
+    const auto* first = dynamic_cast<const CStemChunk*>(events.front()->GetVoiceChunk(0));
+    ASSERT_NE(first, nullptr);
+    EXPECT_LT(first->GetNote(0)->GetVelocity(), velocity) << "the edit reached the score";
 }
 
 TEST(MidiEditsProgram, ATrackIsRenamedAndMarkedNotesAreScaledInAMidiFile)

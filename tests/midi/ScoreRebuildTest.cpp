@@ -8,7 +8,9 @@
 
 #include "midi/MidiEventChange.h"
 #include "midi/ScoreRebuild.h"
+#include "notation/LongChunkEnd.h"
 #include "notation/NoteChunk.h"
+#include "notation/SlurChunkData.h"
 #include "notation/StemChunk.h"
 #include "tests/midi/MidiToScoreFixture.h"
 #include "tests/midi/ScoreTwinFixture.h"
@@ -200,4 +202,34 @@ TEST(ScoreRebuild, MeasuresWithoutScoreTwinAndEmptyListsChangeNothing)
     doc.Transaction().End();
     EXPECT_EQ(doc.Pictures(), before);
     doc.ExpectTwinInStep("after rebuilding everything");
+}
+
+// A slur over measure 2 keeps its ends when the measure is written again, takes the new stems under it (the erased
+// note's rest is none), and the twin plays them as a fresh build of the score does.
+TEST(ScoreRebuild, ASlurOverARewrittenMeasureTakesItsNewStems)
+{
+    RebuildDocument doc;
+    doc.Transaction().Begin(kCutStep);
+    CSlurChunkData* slur = CreateSlurData(doc.Transaction(), &doc.At(1), 999, &doc.At(1), 19001);
+    doc.Transaction().End();
+    ASSERT_NE(slur, nullptr);
+    slur->RecollectMembers();
+    ASSERT_EQ(slur->GetStems().size(), 4u);
+    doc.ExpectTwinInStep("slurred");
+
+    CMidiNote* erased = doc.NoteOf(doc.stems[5]);
+    ASSERT_NE(erased, nullptr);
+    doc.EditAndRebuild([&](COperationTransaction& t) { ASSERT_TRUE(DeleteEventWithValues(t, erased)); },
+                       {doc.Twin(1)});
+    ASSERT_EQ(doc.Grid().GetStaff(0)->GetSpanningCount(), 1);
+    EXPECT_EQ(doc.Grid().GetStaff(0)->GetSpanning(0), slur);
+    EXPECT_EQ(slur->GetBeginMarker()->GetPosition(), 999);
+    EXPECT_EQ(slur->GetEndMarker()->GetPosition(), 19001);
+    std::vector<const CStemChunk*> under;
+    for (const CStemChunk* stem : slur->GetStems()) {
+        EXPECT_EQ(stem->GetOwnerEvent()->GetMeasure(), &doc.At(1));
+        under.push_back(stem);
+    }
+    EXPECT_EQ(under.size(), 3u) << doc.Picture(1);
+    doc.ExpectTwinInStep("after the rebuild");
 }

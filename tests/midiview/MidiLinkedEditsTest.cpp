@@ -38,20 +38,22 @@ namespace {
 
 constexpr std::int32_t kOwn = 0x80000;
 
-// A score of three measures of four quarters on one staff, with its MIDI twin and an overview of it.
+// A score of three measures of four quarters on one staff (or on each of `staves` staves), with its MIDI twin and
+// an overview of it.
 struct LinkedDocument {
-    LinkedDocument()
+    explicit LinkedDocument(int staves = 1)
     {
         document.CreateTransaction();
         document.SetScore(std::make_unique<CScore>());
         CScore& score = *document.GetScore();
-        CPart* part = scoretest::AddGridPart(score, 1, 3);
+        CPart* part = scoretest::AddGridPart(score, staves, 3);
         grid = part->GetSystemManager();
         auto next = [&score] { return score.GetIdCounter().fetch_add(1) + 1; };
         grid->NewTimeSignature(next(), grid->GetSystem(0))->SetValues(4, 4, false);
         grid->LinkTimeSignatures();
+        for (int staff = 0; staff < staves; ++staff)
         for (int column = 0; column < 3; ++column) {
-            CMeasure* measure = grid->GetStaff(0)->GetMeasure(column);
+            CMeasure* measure = grid->GetStaff(staff)->GetMeasure(column);
             for (int beat = 0; beat < 4; ++beat) {
                 auto* event = new CVerticalEventChunk(next());
                 event->SetPosition(2000 + beat * 7000);
@@ -190,10 +192,32 @@ TEST(MidiLinkedEdits, PastesThatWouldNeedNewTracksOrMeasuresAreRefused)
     COperationTransaction local(&doc.document, nullptr, &doc.document.GetObjectIdCounter());
     // On new tracks, past the last measure, or inserting (which pushes the last notes past it).
     EXPECT_FALSE(clipboard.Paste(part, 1, 0, 1, CMidiClipboard::kMerge, false, true, &local));
+    EXPECT_EQ(clipboard.GetRefusal(), CMidiClipboard::kNewTracksRefusal);
     EXPECT_FALSE(clipboard.Paste(part, 1, part->GetEndTicks(), 1, CMidiClipboard::kMerge, false, false, &local));
+    EXPECT_EQ(clipboard.GetRefusal(), CMidiClipboard::kPastEndRefusal);
     EXPECT_FALSE(clipboard.Paste(part, 1, 0, 1, CMidiClipboard::kInsert, false, false, &local));
+    EXPECT_EQ(clipboard.GetRefusal(), CMidiClipboard::kInsertRefusal);
     // Without a transaction of its own a twinned part is refused as before.
     EXPECT_FALSE(clipboard.Paste(part, 1, 0, 1, CMidiClipboard::kMerge, false, false));
+    EXPECT_EQ(doc.Measures(), before);
+    EXPECT_EQ(doc.document.GetUndoStack().GetUndoCount(), 0u);
+
+    // Through the overview the refusal is said: a paste at the start of the last measure of a copy one measure
+    // long and a bit reaches past the end.
+    platform::ScriptedUi ui;
+    platform::UiOverride scope(ui);
+    doc.document.GetMidi()->UnmarkAll(true);
+    for (int column : {0, 1})
+        for (CMidiTrackEvent* event : doc.Track()->GetMeasureByIndex(column)->GetEvents())
+            if (dynamic_cast<CMidiNote*>(event))
+                event->Mark();
+    ASSERT_TRUE(doc.view->Copy());
+    doc.document.GetMidi()->SetCurrentPosition(doc.Track()->GetMeasureByIndex(2)->GetSystem()->GetStart());
+    ui.QueueAnswer(platform::Answer::Ok);
+    EXPECT_TRUE(doc.view->OnCommand(57637));
+    ASSERT_EQ(ui.Requests().size(), 1u);
+    EXPECT_NE(ui.Requests()[0].message.text.find("past the last measure"), std::string::npos)
+        << ui.Requests()[0].message.text;
     EXPECT_EQ(doc.Measures(), before);
     EXPECT_EQ(doc.document.GetUndoStack().GetUndoCount(), 0u);
 }
@@ -269,4 +293,52 @@ TEST(MidiLinkedEdits, FileSettingsGiveTheScoreTheChosenInstrumentNameSet)
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(templates.GetInstrumentNameSet(), 3);
     EXPECT_TRUE(doc.document.IsModified());
+}
+
+// Delete Track on a score's twin deletes the staff of the marked track in the staff's own step (the twin loses the
+// track with it), and Undo brings both back. The master track and the track of a score's only staff cannot go: the
+// command is grey for them.
+TEST(MidiLinkedEdits, DeleteTrackDeletesTheStaffOfAScoreTrack)
+{
+    constexpr unsigned kDeleteTrack = 22460;
+    const auto enabled = [](LinkedDocument& doc) {
+        platform::CmdUI ui;
+        EXPECT_TRUE(doc.view->OnUpdateCommand(kDeleteTrack, ui));
+        return ui.enabled;
+    };
+    const auto markOnly = [](LinkedDocument& doc, int track) {
+        CMidiPart* part = doc.document.GetMidi()->GetPart(0);
+        doc.document.GetMidi()->UnmarkAll(true);
+        part->GetTrack(track)->Mark();
+    };
+    {
+        LinkedDocument single;
+        markOnly(single, 1);
+        EXPECT_FALSE(enabled(single)) << "the only staff";
+    }
+    LinkedDocument doc(2);
+    CMidiPart* part = doc.document.GetMidi()->GetPart(0);
+    ASSERT_EQ(part->GetTrackCount(), 3);
+    markOnly(doc, 0);
+    EXPECT_FALSE(enabled(doc)) << "the master track has no staff";
+    EXPECT_TRUE(doc.view->OnCommand(kDeleteTrack));
+    EXPECT_EQ(doc.grid->GetStaffCount(), 2);
+    EXPECT_EQ(doc.document.GetUndoStack().GetUndoCount(), 0u);
+
+    markOnly(doc, 2);
+    ASSERT_TRUE(enabled(doc));
+    const CStaff* kept = doc.grid->GetStaff(0);
+    ASSERT_TRUE(doc.view->OnCommand(kDeleteTrack));
+    ASSERT_EQ(doc.grid->GetStaffCount(), 1);
+    EXPECT_EQ(doc.grid->GetStaff(0), kept);
+    EXPECT_EQ(part->GetTrackCount(), 2);
+    EXPECT_EQ(part->GetTrack(1)->GetScorePartner(), kept);
+    EXPECT_EQ(doc.document.GetUndoStack().GetUndoCount(), 1u);
+    ASSERT_TRUE(doc.document.GetUndoStack().Undo());
+    EXPECT_EQ(doc.grid->GetStaffCount(), 2);
+    ASSERT_EQ(part->GetTrackCount(), 3);
+    EXPECT_EQ(part->GetTrack(2)->GetScorePartner(), doc.grid->GetStaff(1));
+    std::vector<CVerticalEventChunk*> events;
+    doc.grid->GetStaff(1)->GetMeasure(2)->CollectVerticalEvents(events);
+    EXPECT_EQ(events.size(), 4u) << "the staff's notes are back";
 }
