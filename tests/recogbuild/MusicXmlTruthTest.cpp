@@ -16,7 +16,6 @@ namespace {
 
 using measuremusic::TEvent;
 using measuremusic::TMusic;
-using measuremusic::TWholeFraction;
 
 // Part 1, one staff: measure 1 in 4/4, treble, one sharp: a chord C5+E5 quarter, a grace D5 before a half G4
 // tied into measure 2, a quarter rest; voice 2 after <backup>: a half A3, a rest not printed, a forward of a
@@ -90,11 +89,6 @@ TMusic Read(const std::string& text)
     std::string error;
     EXPECT_TRUE(musicxmltruth::ReadMusicXml(text, music, error)) << error;
     return music;
-}
-
-TWholeFraction Q(int n, int d = 4)
-{
-    return {n, d};
 }
 
 std::string Describe(const TEvent& e)
