@@ -70,6 +70,11 @@ TLogFont TLogFont::FromBytes(const std::uint8_t* bytes, std::size_t n)
     return font;
 }
 
+std::int32_t TLogFont::LimitStyleHeight(std::int32_t height)
+{
+    return std::clamp(height, -kMaxStyleHeight, kMaxStyleHeight);
+}
+
 std::string TLogFont::LimitFaceName(const std::string& utf8)
 {
     return platform::FromWindows1252(CutFaceBytes(platform::ToWindows1252(utf8)));

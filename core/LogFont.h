@@ -12,6 +12,9 @@
 struct TLogFont {
     static constexpr std::size_t kSize = 60;
     static constexpr std::size_t kFaceNameSize = 32;  // the stored face name keeps at most 31 characters
+    // The largest font height a file may give a text style, either sign: 100 inches in pixels at 96 per inch, far
+    // above any font a page shows, and small enough that the layout's scaled heights stay within 32 bits.
+    static constexpr std::int32_t kMaxStyleHeight = 9600;
 
     std::int32_t height = 0;
     std::int32_t width = 0;
@@ -34,6 +37,8 @@ struct TLogFont {
     std::array<std::uint8_t, kSize> ToBytes() const;
     // Fills a record from the memory form: the first min(n, 60) bytes are taken, the rest count as zero.
     static TLogFont FromBytes(const std::uint8_t* bytes, std::size_t n);
+    // A text style's font height as read from a file, held within ±kMaxStyleHeight.
+    static std::int32_t LimitStyleHeight(std::int32_t height);
     // A face name cut as the stored forms cut it: at the first zero, and to at most 31 Windows-1252 bytes.
     static std::string LimitFaceName(const std::string& utf8);
 };

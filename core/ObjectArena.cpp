@@ -5,9 +5,10 @@
 #include <new>
 #include <vector>
 
+#include "core/AddressSanitizer.h"
 #include "core/HugePageMemory.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+#if PARLIVENTO_ADDRESS_SANITIZER
 #include <sanitizer/asan_interface.h>
 #define PARLIVENTO_POISON(address, size) ASAN_POISON_MEMORY_REGION(address, size)
 #define PARLIVENTO_UNPOISON(address, size) ASAN_UNPOISON_MEMORY_REGION(address, size)

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/AddressSanitizer.h"
 #include "image/GhostscriptLibrary.h"
 
 namespace {
@@ -24,7 +25,7 @@ namespace {
 constexpr int kStatusDescriptor = 3;
 // No file the interpreter writes (the TIFF file, its own temporary files) may grow beyond this.
 constexpr rlim_t kMaxFileBytes = rlim_t{4} << 30;
-#if !defined(__SANITIZE_ADDRESS__)
+#if !PARLIVENTO_ADDRESS_SANITIZER
 // Address space of the interpreter: far above what a page it may render needs. Not set under AddressSanitizer,
 // whose shadow memory reserves far more address space than it uses.
 constexpr rlim_t kMaxAddressSpace = rlim_t{6} << 30;
@@ -86,7 +87,7 @@ int main(int argc, char** argv)
     }
     Limit(RLIMIT_CORE, 0);
     Limit(RLIMIT_FSIZE, kMaxFileBytes);
-#if !defined(__SANITIZE_ADDRESS__)
+#if !PARLIVENTO_ADDRESS_SANITIZER
     Limit(RLIMIT_AS, kMaxAddressSpace);
 #endif
     GhostscriptApi api;

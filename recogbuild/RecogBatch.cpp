@@ -37,7 +37,10 @@ bool HasBits(const ImgBitmap* image)
     return image && ImgGetBits(image) != nullptr;
 }
 
-// The page recognised; what a stage throws fails this page alone, without a retry.
+// The page recognised; what a stage throws fails this page alone, without a retry. Only exceptions are caught: a
+// fault on a worker thread would end the program with every document open in it. The stages read the page through
+// the run image, whose queries take a line off the page as paper, so that a box a stage grows past an edge cannot
+// make one; the recognition fuzz target and its bounded run in the tests keep checking that.
 int RecognizeGuarded(IPageRecogniser& engine, TRecogPageJob& job, CRecogBuilder& builder, IProgress* row)
 {
     try {

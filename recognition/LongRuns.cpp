@@ -43,8 +43,7 @@ private:
 
 int CRecogPage::RowInk(int row, int a, int b) const
 {
-    const std::int16_t* record = m_runImage.GetRowRecord(row);
-    return record ? CRunImage::CountInk(record, std::max(a, 0), std::min<int>(b, m_geometry.width)) : 0;
+    return m_runImage.RowInk(row, a, b);
 }
 
 bool CRecogPage::IsMostlyBlack(int row) const

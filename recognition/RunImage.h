@@ -19,6 +19,7 @@
 // column of a noisy page holds a few hundred runs). Words 3 and 4 of the record hold the offset of its index from
 // the record's first word, low word first; 0 for a record without one, which a binary search goes over.
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <utility>
@@ -68,7 +69,9 @@ public:
     }
 
     // Records: null when the index is negative or not below the height (width) of the page. Inline with the
-    // look-ups below: every stage asks for them millions of times a page.
+    // look-ups below: every stage asks for them millions of times a page. Every query of a record below takes a
+    // null record as a line off the page: it holds no ink and its only run is an empty background run at 0, so
+    // that a line a stage computes past the page's edge reads as paper instead of ending the program.
     const std::int16_t* GetRowRecord(int row) const
     {
         return row < m_geometry->height ? RecordOf(m_rows, row) : nullptr;
@@ -81,6 +84,8 @@ public:
     // when none does. From the record's block index: the runs ending in the block of x before it are passed over.
     static int FirstInkRunEndingAfter(const std::int16_t* record, int x)
     {
+        if (!record)
+            return 0;
         const std::int16_t* ends = record + kHeaderWords + 1;
         const int runs = (record[0] - kHeaderWords) / 2;
         const std::uint32_t offset = static_cast<std::uint16_t>(record[3]) |
@@ -99,6 +104,8 @@ public:
     // As FirstInkRunEndingAfter, by a binary search of the whole record.
     static int SearchInkRunEndingAfter(const std::int16_t* record, int x)
     {
+        if (!record)
+            return 0;
         // A binary search without branches on the data: the ends of the ink runs are every other boundary.
         const std::int16_t* ends = record + kHeaderWords + 1;
         int first = 0;
@@ -112,13 +119,27 @@ public:
         }
         return first + (ends[2 * first] <= x ? 1 : 0);
     }
-    // Ink pixels in [a, b) of one record.
+    // Ink pixels in [a, b) of one record (the row padding included: RowInk leaves it out).
     static int CountInk(const std::int16_t* record, int a, int b);
+    // Ink pixels of row `row` in columns [a, b), and of column `column` in rows [a, b), clipped to the page: a line
+    // off the page, or the part of a stretch beyond its edges, holds none.
+    int RowInk(int row, int a, int b) const
+    {
+        return CountInk(GetRowRecord(row), std::max(a, 0), std::min<int>(b, m_geometry->width));
+    }
+    int ColumnInk(int column, int a, int b) const
+    {
+        return CountInk(GetColumnRecord(column), std::max(a, 0), std::min<int>(b, m_geometry->height));
+    }
     // The run holding `position`: 1 for background, 0 for ink; its start replaces `position` and its end goes to
     // `end`, both limited to `limit`. Past the last boundary: an empty ink run at the last boundary. Inline with the
     // two below: the stages ask for millions of runs a page.
     static int FindRunInRecord(const std::int16_t* record, int& position, int& end, int limit)
     {
+        if (!record) {
+            position = end = std::min(0, limit);
+            return 1;
+        }
         const int n = record[0] - kHeaderWords;
         const std::int16_t* bounds = record + kHeaderWords;
         const int x = position;

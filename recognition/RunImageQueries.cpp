@@ -67,6 +67,8 @@ bool Solve3(const double a[3][3], const double b[3], double x[3])
 
 int CRunImage::CountInk(const std::int16_t* record, int a, int b)
 {
+    if (!record)
+        return 0;
     const int runs = (record[0] - kHeaderWords) / 2;
     if (a >= b || runs < 1)
         return 0;

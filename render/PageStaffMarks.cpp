@@ -121,7 +121,7 @@ CPageStaff::TVelocityMap CPageStaff::ComputeVelocityMap()
         return map;
     for (std::int32_t r : m_mainRects) {
         const auto* event = dynamic_cast<const CVerticalEventChunk*>((*m_rectPool)[r].chunk);
-        if (event && !event->CountNotes() == 0)
+        if (event && event->CountNotes() != 0)
             map[r] = kBandBottom + kVelocityStep * event->GetAverageVelocity();
     }
     static const std::uint32_t kRamps[] = {MakeTag("cre~"), MakeTag("dyn~")};

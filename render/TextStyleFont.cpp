@@ -30,7 +30,10 @@ CTextStyleFont::CTextStyleFont(IPaintDevice& device, const TTextLines& lines, co
 
 std::int32_t CTextStyleFont::ScaleHeight(const tagETextStyle& style, double zoom)
 {
-    return static_cast<std::int32_t>(style.font.height * 127 * zoom * 0.0075);
+    // In floating point: a height times 127 leaves 32 bits from 16.9 million on. Readers hold a style's height
+    // far below that; the zoom could still carry the result past the 32 bits it is kept in.
+    const double scaled = style.font.height * 127.0 * zoom * 0.0075;
+    return static_cast<std::int32_t>(std::clamp(scaled, double(INT32_MIN), double(INT32_MAX)));
 }
 
 std::int32_t CTextStyleFont::GetLineHeight() const

@@ -1,5 +1,6 @@
 #include "score/PageLayout.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/Strings.h"
@@ -170,7 +171,17 @@ bool CPageLayout::Read(CEnfReader& reader, std::uint16_t version)
         reader.ReadReversed(topAdjustment, 4);
         reader.ReadReversed(bottomAdjustment, 4);
     }
+    HoldInRange();
     return !reader.HasFailed();
+}
+
+void CPageLayout::HoldInRange()
+{
+    for (std::int32_t* length : {&width, &height})
+        *length = std::clamp(*length, 0, kMaxLength);
+    for (std::int32_t* length :
+         {&topMargin, &bottomMargin, &leftMargin, &rightMargin, &topAdjustment, &bottomAdjustment})
+        *length = std::clamp(*length, -kMaxLength, kMaxLength);
 }
 
 bool CPageLayout::ReadOld(CEnfReader& reader, std::int32_t& dotsPerInch)
@@ -198,6 +209,7 @@ bool CPageLayout::ReadOld(CEnfReader& reader, std::int32_t& dotsPerInch)
     bottomMargin = units(dots[3]);
     leftMargin = units(dots[4]);
     rightMargin = units(dots[5]);
+    HoldInRange();
     return true;
 }
 

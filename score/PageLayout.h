@@ -15,6 +15,10 @@ public:
     static constexpr int kPresetCount = 24;
     // Score files of this version and later store 4-byte margins and the two adjustments.
     static constexpr std::uint16_t kFullFormVersion = 518;
+    // The longest side, margin or adjustment a file may give a format, either sign for margins and adjustments:
+    // 1000 inches, far beyond any paper, and small enough that a page's printable width and height and the sums
+    // of its layout stay within 32 bits.
+    static constexpr std::int32_t kMaxLength = 9144000;
 
     CPageLayout();
 
@@ -41,6 +45,9 @@ public:
     // The form of score files older than version 512: lengths in dots of the answered resolution. A resolution of
     // 0 in the file stands for 300 dots per inch. False when the data ends early.
     bool ReadOld(CEnfReader& reader, std::int32_t& dotsPerInch);
+    // Width and height within 0 .. kMaxLength, margins and adjustments within ±kMaxLength: what a file gives is
+    // held there when read.
+    void HoldInRange();
 
     // The text of the format in lists: name, then paper and orientation in parentheses; in millimetres or inches
     // as the program preference "metric units" says, or as asked.

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets of tests/fuzz with Debian's clang in build/fuzz (installing clang and its fuzzer
-# runtime when missing) and runs each reader's target in turn for SECONDS (default 120), one process at a time.
+# runtime when missing) and runs each reader's target, and the recognition target (pages made from bytes, recognised
+# as File > Recognize... recognises them), in turn for SECONDS (default 120), one process at a time.
 # Each target starts from its corpus in build/fuzz/corpus/<kind>, seeded from the test files and the program's
 # data files; what it finds goes to build/fuzz/findings/<kind>/ (replay one with build/fuzz/bin/fuzz_<kind> FILE
 # or with the read_file tool of any build). Not part of CI.
@@ -26,7 +27,7 @@ fi
 
 kinds=("$@")
 if ((${#kinds[@]} == 0)); then
-  kinds=(midi tiff bmp dib enf score miditoscore records sets cif pvd tsl instemp systempl expressions niff)
+  kinds=(midi tiff bmp dib enf score miditoscore records sets cif pvd tsl instemp systempl expressions niff recognition)
 fi
 
 build="$root/build/fuzz"
@@ -49,6 +50,7 @@ seeds() {
     systempl) echo "$root"/data/SysTempl.dat ;;
     expressions) echo "$root"/data/expressions.dat ;;
     niff) echo "$root"/tests/data/niff/*.nif ;;
+    recognition) echo "$root"/tests/data/recognition-pages/*.bin ;;
     *) ;;
   esac
 }

@@ -122,6 +122,7 @@ tagETextStyle tagETextStyle::FromLibraryRecord(const char* bytes)
                                 &style.font.charSet, &style.font.outPrecision, &style.font.clipPrecision,
                                 &style.font.quality, &style.font.pitchAndFamily})
         *field = static_cast<std::uint8_t>(*bytes++);
+    style.font.height = TLogFont::LimitStyleHeight(style.font.height);
     style.font.faceName = FaceNameFromField(bytes);
     bytes += TLogFont::kFaceNameSize;
     style.colour = GetLittleEndian(bytes);
@@ -237,6 +238,7 @@ bool CETextStyleArray::Read(CEnfReader& stream)
         for (std::int32_t* field : {&style.font.height, &style.font.width, &style.font.escapement,
                                     &style.font.orientation, &style.font.weight})
             *field = static_cast<std::int32_t>(stream.ReadU32());
+        style.font.height = TLogFont::LimitStyleHeight(style.font.height);
         for (std::uint8_t* field : {&style.font.italic, &style.font.underline, &style.font.strikeOut,
                                     &style.font.charSet, &style.font.outPrecision, &style.font.clipPrecision,
                                     &style.font.quality, &style.font.pitchAndFamily})

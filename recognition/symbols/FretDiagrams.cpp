@@ -89,8 +89,7 @@ int Middle(const std::pair<int, int>& line)
 // Ink of the column over rows [top, bottom).
 bool ColumnHasInk(const CRunImage& image, int x, int top, int bottom)
 {
-    const std::int16_t* record = image.GetColumnRecord(x);
-    return record && top < bottom && CRunImage::CountInk(record, top, bottom) > 0;
+    return image.ColumnInk(x, top, bottom) > 0;
 }
 
 // The longest ink run of the rows of `cell`, clipped to its columns.

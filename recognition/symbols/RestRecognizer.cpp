@@ -38,6 +38,9 @@
 //   box's top): the blob's left edge is its first column holding ink over half the band, its right edge the end
 //   of the run there in the band's middle row, its rows those holding ink between those columns (down past the
 //   band to an empty row or a staff line).
+// - A component near the page's bottom edge is fitted on the page: the bottom grows over partial strokes no
+//   further than the page's last row (rows below it read as paper, which never spans the box, so the box grew a
+//   stave span past the edge), and a block test on a box reaching past an edge refuses it.
 #include "recognition/symbols/RestRecognizer.h"
 
 #include <algorithm>
@@ -129,7 +132,7 @@ int CRestRecognizer::Ink(const TShortRect& box) const
 {
     int total = 0;
     for (int y = box.top; y < box.bottom; ++y)
-        total += CRunImage::CountInk(m_page.GetRunImage().GetRowRecord(y), box.left, box.right);
+        total += m_page.GetRunImage().RowInk(y, box.left, box.right);
     return total;
 }
 
@@ -140,15 +143,18 @@ int CRestRecognizer::BlockTest(TShortRect& box)
     const int h = box.Height(), w = box.Width(), s = m_s;
     if (h <= 0 || w <= 0 || 5 * s < h)
         return 0;
+    // A block is measured on the page: a box reaching past an edge is no rest.
+    const TPageGeometry& page = m_page.GetGeometry();
+    if (box.left < 0 || box.top < 0 || box.right > page.width || box.bottom > page.height)
+        return 0;
     const TStavePoint lines = LinesAt((box.left + box.right) / 2);
     const int m = (box.top + box.bottom) / 2;
     const int d = static_cast<int>(s * 0.5), e = (m_tFifth + 2) / 4;
     bool hangs = m - lines.y[1] < d && m - lines.y[1] > -e;
     bool sits = lines.y[2] - m < d && lines.y[2] - m > -e;
-    const int width = m_page.GetGeometry().width;
     for (;;) {
         int start = 0, end = 0;
-        if (box.right >= width || box.Width() >= m_span || !ColumnRun(box.right, m, start, end)
+        if (box.right >= page.width || box.Width() >= m_span || !ColumnRun(box.right, m, start, end)
             || end - start <= 0.85 * h)
             break;
         box.right = static_cast<std::int16_t>(box.right + 1);
@@ -183,10 +189,7 @@ int CRestRecognizer::BlockTest(TShortRect& box)
 
 int CRestRecognizer::FreeEdgeSpread(const TShortRect& box, bool hangs) const
 {
-    const auto ink = [&](int x, int y) {
-        return y >= 0 && y < m_page.GetGeometry().height
-            && CRunImage::CountInk(m_page.GetRunImage().GetRowRecord(y), x, x + 1) > 0;
-    };
+    const auto ink = [&](int x, int y) { return m_page.GetRunImage().RowInk(y, x, x + 1) > 0; };
     // Rows counted from the free edge inward (hangs: the bottom edge, rows going up).
     const int step = hangs ? -1 : 1, edge = hangs ? box.bottom - 1 : box.top, reach = m_s / 2;
     const int depth = box.Height() / 2;
@@ -257,8 +260,11 @@ void CRestRecognizer::TrimRows(TShortRect& box, int a, int b) const
             break;
         ++i;
     }
-    int bottom = c;
-    while (bottom + 1 < i + m_span && !spans(run(bottom + 1), a, b))
+    // Rows off the page are not kept: the bottom stops at the page's last row as the top stops at its first (row c
+    // is the first row below a box that ends at the page's edge).
+    const int height = m_page.GetGeometry().height;
+    int bottom = std::min(c, height - 1);
+    while (bottom + 1 < i + m_span && bottom + 1 < height && !spans(run(bottom + 1), a, b))
         ++bottom;
     int top = i;
     while (top - 1 > bottom - m_span && top - 1 >= 0 && !spans(run(top - 1), a, b))
@@ -659,7 +665,7 @@ CRestRecognizer::TStem CRestRecognizer::FindStem(const TShortRect& box) const
                 int gaps = 0;
                 for (int k = n - 1; k >= 0; --k) {
                     const int y = box.top + k;
-                    const int count = CRunImage::CountInk(m_page.GetRunImage().GetRowRecord(y), fs, box.right);
+                    const int count = m_page.GetRunImage().RowInk(y, fs, box.right);
                     if (count > 0 && count <= stemWidth + 1) {
                         n = k;
                         gaps = 0;
@@ -705,7 +711,7 @@ CRestRecognizer::TFlag CRestRecognizer::MeasureEighthFlag(const TShortRect& box)
     const int H = static_cast<int>(0.7 * m_s);
     if (R <= box.left)
         return flag;
-    const auto ink = [&](int y) { return CRunImage::CountInk(m_page.GetRunImage().GetRowRecord(y), box.left, R); };
+    const auto ink = [&](int y) { return m_page.GetRunImage().RowInk(y, box.left, R); };
     const TStavePoint lines = LinesAt((box.left + box.right) / 2);
     // A staff line crossing the band.
     const auto lineRow = [&](int y) { return ink(y) >= R - box.left && IsNearLine(y, lines, kNearLine); };
@@ -873,7 +879,7 @@ CRestRecognizer::TFlag CRestRecognizer::MeasureFlagInBand(const TShortRect& box,
     if (right <= left)
         return flag;
     const TStavePoint lines = LinesAt((box.left + box.right) / 2);
-    const auto inkAt = [&](int y) { return CRunImage::CountInk(m_page.GetRunImage().GetRowRecord(y), left, right); };
+    const auto inkAt = [&](int y) { return m_page.GetRunImage().RowInk(y, left, right); };
     // A staff line crossing the whole box.
     const auto lineRow = [&](int y) {
         int a = 0, b = 0;

@@ -43,28 +43,10 @@ inline bool IsInk(const CRunImage& image, int x, int y)
 }
 
 // Ink pixels of column x in rows [a, b), clipped to the page.
-inline int ColumnInk(const CRunImage& image, int x, int a, int b)
-{
-    const int height = image.GetGeometry().height;
-    a = std::max(a, 0);
-    b = std::min(b, height);
-    if (a >= b)
-        return 0;
-    const std::int16_t* record = image.GetColumnRecord(x);
-    return record ? CRunImage::CountInk(record, a, b) : 0;
-}
+inline int ColumnInk(const CRunImage& image, int x, int a, int b) { return image.ColumnInk(x, a, b); }
 
 // Ink pixels of row y in columns [a, b), clipped to the page.
-inline int RowInk(const CRunImage& image, int y, int a, int b)
-{
-    const int width = image.GetGeometry().width;
-    a = std::max(a, 0);
-    b = std::min(b, width);
-    if (a >= b)
-        return 0;
-    const std::int16_t* record = image.GetRowRecord(y);
-    return record ? CRunImage::CountInk(record, a, b) : 0;
-}
+inline int RowInk(const CRunImage& image, int y, int a, int b) { return image.RowInk(y, a, b); }
 
 inline int PageWidth(const CRunImage& image) { return image.GetGeometry().width; }
 inline int PageHeight(const CRunImage& image) { return image.GetGeometry().height; }

@@ -42,14 +42,12 @@ bool CSymbolInk::Black(int x, int y) const
 
 int CSymbolInk::ColumnInk(int x, int top, int bottom) const
 {
-    const std::int16_t* record = m_image.GetColumnRecord(x);
-    return record ? CRunImage::CountInk(record, std::max(top, 0), std::min(bottom, Height())) : 0;
+    return m_image.ColumnInk(x, top, bottom);
 }
 
 int CSymbolInk::RowInk(int y, int left, int right) const
 {
-    const std::int16_t* record = m_image.GetRowRecord(y);
-    return record ? CRunImage::CountInk(record, std::max(left, 0), std::min(right, Width())) : 0;
+    return m_image.RowInk(y, left, right);
 }
 
 bool CSymbolInk::ColumnWhite(int x, int top, int bottom) const

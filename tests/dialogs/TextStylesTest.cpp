@@ -241,6 +241,39 @@ TEST(TextStyles, EnfNamesLongerThanTheirFieldsAreCutAndTerminated)
     EXPECT_EQ(reader.ReadU16(), 0xABCD);
 }
 
+// A font height a file gives a style is held within ±9600 when read, in a score file's record and in the library
+// record that old score files and style libraries hold (the layout multiplies it by 127 and more); heights in range
+// are read as written.
+TEST(TextStyles, FontHeightsFromAFileAreHeldInRange)
+{
+    struct TCase {
+        std::int32_t written, read;
+    } cases[] = {
+        {INT32_MIN, -TLogFont::kMaxStyleHeight},
+        {-1851876211, -TLogFont::kMaxStyleHeight},
+        {-TLogFont::kMaxStyleHeight - 1, -TLogFont::kMaxStyleHeight},
+        {-TLogFont::kMaxStyleHeight, -TLogFont::kMaxStyleHeight},
+        {-20, -20},
+        {0, 0},
+        {TLogFont::kMaxStyleHeight + 1, TLogFont::kMaxStyleHeight},
+        {INT32_MAX, TLogFont::kMaxStyleHeight},
+    };
+    for (const TCase& c : cases) {
+        tagETextStyle style = ArialStyle();
+        style.font.height = c.written;
+        EXPECT_EQ(tagETextStyle::FromLibraryRecord(style.ToLibraryRecord().data()).font.height, c.read) << c.written;
+        CETextStyleMgr styles;
+        styles.SetSize(1);
+        styles.SetAt(0, style);
+        CEnfWriter writer;
+        ASSERT_TRUE(styles.Write(writer));
+        CEnfReader reader(writer, nullptr);
+        CETextStyleMgr read;
+        ASSERT_TRUE(read.Read(reader));
+        EXPECT_EQ(read.GetAt(0).font.height, c.read) << c.written;
+    }
+}
+
 TEST(TextStyles, ADamagedEnfRecordFailsAndChangesNothing)
 {
     CETextStyleMgr original;

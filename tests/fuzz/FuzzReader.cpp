@@ -2,18 +2,12 @@
 // is written to a file of this process and read the way the program reads such a file. A reader may refuse the
 // input; it may not crash, read or write out of bounds, leak, or take time or memory out of proportion to it
 // (AddressSanitizer, UndefinedBehaviorSanitizer and libFuzzer's own limits watch for that).
-#include <QCoreApplication>
-#include <QGuiApplication>
-
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <string>
 
-#include <unistd.h>
-
+#include "tests/fuzz/FuzzHome.h"
 #include "tools/ReaderProbes.h"
 
 #ifndef PARLIVENTO_FUZZ_KIND
@@ -28,20 +22,7 @@ std::filesystem::path g_input;
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    // Headless, and every folder the program may touch (settings, data files) inside a private temporary one.
-    const std::filesystem::path home =
-        std::filesystem::temp_directory_path() / ("parlivento-fuzz-" + std::to_string(getpid()));
-    std::filesystem::create_directories(home / "runtime");
-    std::filesystem::permissions(home / "runtime", std::filesystem::perms::owner_all);
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    setenv("HOME", home.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
-    setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
-    setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", (home / "runtime").c_str(), 1);
-    static auto* app = new QGuiApplication(*argc, *argv);  // lives as long as the process
-    (void)app;
-    g_input = home / "input";
+    g_input = fuzzhome::Start(argc, argv) / "input";
     return 0;
 }
 

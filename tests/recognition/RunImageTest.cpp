@@ -70,6 +70,42 @@ TEST(RunImageRows, RecordsOutsideThePageAreNull)
     EXPECT_NE(runs.GetColumnRecord(19), nullptr);
 }
 
+// A page inked wholly, its 20-pixel rows padded with ink to 32: the ink of a row or column is counted over the
+// part of a stretch on the page; a line off the page, and a null record (what GetRowRecord answers for it), hold
+// none and read as paper, so that a stage whose box reaches past an edge reads paper there.
+TEST(RunImageRuns, InkAndRunsOffThePageReadAsPaper)
+{
+    auto prepared = Prepare(MakePage(20, 6, 300, [](int, int) { return true; }, true));
+    const CRunImage& runs = prepared.page->GetRunImage();
+    struct TCase {
+        const char* what;
+        bool rows;
+        int line, a, b, ink;
+    } cases[] = {
+        {"a whole row", true, 2, 0, 20, 20},
+        {"a row's stretch past both ends: not the padding", true, 2, -5, 40, 20},
+        {"the row above the page", true, -1, 0, 20, 0},
+        {"the row below the page", true, 6, 0, 20, 0},
+        {"far below", true, 30000, -100, 100, 0},
+        {"an empty stretch", true, 2, 9, 9, 0},
+        {"a reversed stretch", true, 2, 12, 3, 0},
+        {"a whole column", false, 4, 0, 6, 6},
+        {"a column's stretch past both ends", false, 4, -3, 10, 6},
+        {"a padding column", false, 25, 0, 6, 0},
+        {"the column left of the page", false, -1, 0, 6, 0},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(c.rows ? runs.RowInk(c.line, c.a, c.b) : runs.ColumnInk(c.line, c.a, c.b), c.ink) << c.what;
+
+    EXPECT_EQ(CRunImage::CountInk(runs.GetRowRecord(6), 0, 20), 0);
+    EXPECT_EQ(CRunImage::FirstInkRunEndingAfter(nullptr, 5), 0);
+    EXPECT_EQ(CRunImage::SearchInkRunEndingAfter(nullptr, 5), 0);
+    int start = 7, end = -7;
+    EXPECT_EQ(CRunImage::FindRunInRecord(runs.GetRowRecord(-1), start, end, 20), 1) << "paper";
+    EXPECT_EQ(start, 0);
+    EXPECT_EQ(end, 0);
+}
+
 TEST(RunImageRuns, FindRowRunAtAndPastTheEdges)
 {
     auto prepared = Prepare(MakePage(20, 3, 300, [](int x, int) { return x >= 5 && x < 9; }));

@@ -515,6 +515,52 @@ TEST(RestRecognizer, BlockRestsByTheirPlaceAgainstTheLines)
     }
 }
 
+// Components cut off by the page's bottom edge below a stave whose last line lies 10 rows above it: the fitted box
+// stays on the page (rows below it read as paper, which never spans the box: the bottom used to grow a stave span
+// past the edge, and the block test then summed the ink of rows the page does not hold), and whatever Classify
+// answers lies on the page too. A block reaching past an edge is no block rest.
+TEST(RestRecognizer, ComponentsAtThePagesBottomEdgeAreFittedOnThePage)
+{
+    struct TCase {
+        const char* what;
+        int left, top, right;  // the component runs from `top` to the page's last row
+    };
+    const TCase cases[] = {
+        { "a block", 100, 236, 113 },
+        { "a narrow stroke", 150, 226, 153 },
+        { "a wide blob under the last line", 60, 243, 90 },
+    };
+    constexpr int kHeight = 250;
+    for (const TCase& c : cases) {
+        auto prepared = Prepare(MakePage(300, kHeight, 300, [&](int x, int y) {
+            bool staff = false;
+            for (int l = 0; l < 5; ++l)
+                staff = staff || (x >= 40 && x < 260 && std::abs(y - (160 + 20 * l)) <= 1);
+            return staff || (x >= c.left && x < c.right && y >= c.top);
+        }));
+        TStaveTable table;
+        table.count = 1;
+        table.records[0] = LevelStave(40, 260, 160, 20, 15);
+        CRestRecognizer rests(*prepared.page, table);
+        TShortRect box;
+        ShortRectSet(box, c.left, c.top, c.right, kHeight);
+        ASSERT_TRUE(rests.SetStave(box, 0));
+        rests.FitBox(box);
+        EXPECT_LE(box.bottom, kHeight) << c.what;
+        EXPECT_GE(box.top, 0) << c.what;
+        TShortRect past;
+        ShortRectSet(past, c.left, c.top, c.right, kHeight + 20);
+        EXPECT_EQ(rests.BlockTest(past), 0) << c.what;
+        TShortRect rect;
+        ShortRectSet(rect, c.left, c.top, c.right, kHeight);
+        int code = 0, confidence = 0;
+        if (rests.Classify(rect, 0, code, confidence)) {
+            EXPECT_LE(rect.bottom, kHeight) << c.what;
+            EXPECT_GT(code, 0) << c.what;
+        }
+    }
+}
+
 TEST(RestRecognizer, StavesOutOfRangeAndFarComponentsAreRefused)
 {
     auto prepared

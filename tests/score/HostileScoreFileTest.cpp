@@ -2,12 +2,19 @@
 // them: a refused load names the file, leaves the score as it was and frees every object it made (its objects
 // are linked to each other in file order, some already under parts, when it is refused); a file that loads lays
 // out with its stored positions held within the 32-bit words the layout computes with.
+#include <cstdint>
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 
 #include "platform/ScriptedUi.h"
 #include "score/Part.h"
 #include "score/Score.h"
 #include "core/EnfStream.h"
+#include "core/LogFont.h"
+#include "core/textstyles/TextStyles.h"
+#include "render/ScorePage.h"
+#include "score/PageLayout.h"
 #include "shell/Parlivento4Doc.h"
 #include "tests/support/TestFolders.h"
 
@@ -28,6 +35,9 @@ TEST(HostileScoreFile, EachLoadsOrIsRefusedLeavingTheScoreAsItWas)
         {"enf-beam-tip-int-overflow.enf", true},
         {"enf-stem-top-word-int-overflow.enf", true},
         {"old-enf-position-out-of-int-range.enf", true},
+        {"old-enf-lyric-font-height-overflow.enf", true},
+        {"enf-page-margins-printable-width-overflow.enf", true},
+        {"enf-page-margins-printable-height-overflow.enf", true},
     };
     for (const CHostileScore& c : cases) {
         SCOPED_TRACE(c.file);
@@ -54,5 +64,15 @@ TEST(HostileScoreFile, EachLoadsOrIsRefusedLeavingTheScoreAsItWas)
         // Laid out and recomputed once more, as the document does after an open.
         score.UpdateAllSystems();
         score.Repaginate();
+        // What the layout computes with is held within range when read: text style heights (scaled by 127 and
+        // more) and the page formats (whose printable width and height subtract the margins).
+        const CETextStyleMgr& styles = score.GetTextStyles();
+        for (int i = 0; i < styles.GetSize(); ++i)
+            EXPECT_LE(std::abs(styles.GetAt(i).font.height), TLogFont::kMaxStyleHeight) << "style " << i;
+        for (int p = 0; p < score.GetPartCount(); ++p)
+            for (const auto& page : score.GetPart(p)->GetPages()) {
+                EXPECT_LE(std::abs(std::int64_t{page->GetPrintableWidth()}), 3 * std::int64_t{CPageLayout::kMaxLength});
+                EXPECT_LE(std::abs(std::int64_t{page->GetPrintableHeight()}), 3 * std::int64_t{CPageLayout::kMaxLength});
+            }
     }
 }

@@ -155,6 +155,53 @@ TEST(PageLayout, OldRecordsConvertDotsAndSurviveAZeroResolution)
     EXPECT_EQ(layout.height, 100584);
 }
 
+// Lengths a file gives a format are held within range when read, so that the printable width and height a page
+// computes (its width or height less two margins) and the layout's sums stay within 32 bits; lengths in range are
+// read as written. An old record of 1 dot per inch makes lengths of 9144 units a dot: held too.
+TEST(PageLayout, LengthsFromAFileAreHeldInRange)
+{
+    constexpr std::int32_t kMax = CPageLayout::kMaxLength;
+    struct TCase {
+        const char* what;
+        std::int32_t written, size, margin;  // a length as written; read as a side and as a margin
+    } cases[] = {
+        {"the largest", INT32_MAX, kMax, kMax},
+        {"the smallest", INT32_MIN, 0, -kMax},
+        {"just past the limit", kMax + 1, kMax, kMax},
+        {"at the limit", kMax, kMax, kMax},
+        {"an ordinary length", 77724, 77724, 77724},
+        {"a negative length", -4572, 0, -4572},
+    };
+    for (const TCase& c : cases) {
+        CPageLayout written;
+        written.width = written.height = c.written;
+        written.topMargin = written.bottomMargin = written.leftMargin = written.rightMargin = c.written;
+        written.topAdjustment = written.bottomAdjustment = c.written;
+        CEnfWriter writer;
+        written.Write(writer);
+        CEnfReader reader(writer, nullptr);
+        CPageLayout read;
+        ASSERT_TRUE(read.Read(reader)) << c.what;
+        EXPECT_EQ(read.width, c.size) << c.what;
+        EXPECT_EQ(read.height, c.size) << c.what;
+        for (const std::int32_t margin : {read.topMargin, read.bottomMargin, read.leftMargin, read.rightMargin,
+                                          read.topAdjustment, read.bottomAdjustment})
+            EXPECT_EQ(margin, c.margin) << c.what;
+    }
+
+    CEnfWriter old;
+    for (std::uint16_t value : {0, 0, 0, 1, 0, 65535, 65535, 65535, 65535, 65535, 65535})
+        old.WriteU16(value);
+    CEnfReader oldReader(old, nullptr);
+    CPageLayout layout;
+    std::int32_t dpi = 0;
+    ASSERT_TRUE(layout.ReadOld(oldReader, dpi));
+    EXPECT_EQ(dpi, 1);
+    for (const std::int32_t length : {layout.width, layout.height, layout.topMargin, layout.bottomMargin,
+                                      layout.leftMargin, layout.rightMargin})
+        EXPECT_EQ(length, kMax);
+}
+
 TEST(PageTemplates, ModesChooseTheLayoutOfEachPage)
 {
     CPageTemplates templates(CPageLayout::kLetter, CPageLayout::kPortrait);
