@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "midi/Midi.h"
 #include "midi/MidiByteBuffer.h"
 #include "midi/MidiMeasure.h"
 #include "midi/MidiSystem.h"
@@ -10,6 +11,7 @@
 namespace {
 
 constexpr int kTempoWord = 137;
+constexpr std::int64_t kMinuteInMicroseconds = 60000000;
 constexpr int kTimeSignatureWord = 147;
 
 // The master-track measure of the measure's system (the measure itself when it has no system).
@@ -36,8 +38,10 @@ const CMidiTrackEvent* EarlierLikeEvent(const CMidiTrackEvent& event)
 
 int MicrosecondsPerQuarterToBpm(std::int32_t microseconds)
 {
-    return microseconds <= 0 ? 0 : 60000000 / microseconds;
+    // Rounded: a tempo of 114 beats written as 526316 microseconds reads back as 114, not 113.
+    return microseconds <= 0 ? 0 : static_cast<int>((kMinuteInMicroseconds + microseconds / 2) / microseconds);
 }
+
 
 // ---- Tempo ----
 
@@ -92,7 +96,25 @@ int CMidiTempo::GetBpm() const
 
 void CMidiTempo::SetBpm(int beats)
 {
-    m_microseconds = beats <= 0 ? 0 : 60000000 / beats;
+    m_microseconds = beats <= 0 ? 0 : static_cast<std::int32_t>(kMinuteInMicroseconds / beats);
+}
+
+bool CMidiTempo::IsWritten(int variant) const
+{
+    if (!CMidiMetaEvent::IsWritten(variant))
+        return false;
+    // The model's default tempo stands first at the start of the music; where another tempo stands there too (a
+    // tempo mark at the first beat), that one is in force, and a file that held both would say the tempo twice.
+    const CMidiMeasure* measure = GetMeasure();
+    const CMidiTrack* track = measure ? measure->GetTrack() : nullptr;
+    const CMidi* midi = track ? track->GetMidi() : nullptr;
+    if (!midi || midi->GetDefaultTempoId() != GetId())
+        return true;
+    for (const CMidiTrackEvent* event : measure->GetEvents()) {
+        if (event != this && event->GetStart() == GetStart() && dynamic_cast<const CMidiTempo*>(event))
+            return false;
+    }
+    return true;
 }
 
 // ---- Time signature ----

@@ -24,8 +24,12 @@ public:
 
     std::int32_t GetMicroseconds() const { return m_microseconds; }
     void SetMicroseconds(std::int32_t value) { m_microseconds = value; }
+    // Beats per minute, rounded to the nearest (MicrosecondsPerQuarterToBpm); a tempo set in beats per minute
+    // keeps 60000000 / beats microseconds.
     int GetBpm() const;
     void SetBpm(int beats);
+    // Not written while it is the model's default tempo and another tempo stands at its time in its measure.
+    bool IsWritten(int variant) const override;
     std::string GetColumnName(int column) const override;
     std::string GetColumnText(int column, int variant) const override;
     std::unique_ptr<CMidiParam> CreateParam(int column) override;
@@ -35,7 +39,7 @@ private:
     std::int32_t m_microseconds = kDefaultMicroseconds;
 };
 
-// Beats per minute of a tempo in microseconds per quarter; 0 for 0 or less.
+// Beats per minute of a tempo in microseconds per quarter, rounded to the nearest; 0 for 0 or less.
 int MicrosecondsPerQuarterToBpm(std::int32_t microseconds);
 
 // The time signature (FF 58): a view of its system's signature, always at the system's start in the master track.

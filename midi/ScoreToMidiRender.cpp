@@ -364,7 +364,10 @@ CMidiTrackEvent* RenderTempoChange(ITempoChange& source, CScoreObject& chunk, CM
         measure->AddEvent(tempo);
     }
     tempo->LinkScorePartner(&chunk);
-    tempo->SetBpm(source.GetQuarterTempo());
+    if (const std::int32_t exact = source.GetExactMicroseconds())
+        tempo->SetMicroseconds(exact);
+    else
+        tempo->SetBpm(source.GetQuarterTempo());
     return tempo;
 }
 

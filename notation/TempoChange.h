@@ -13,6 +13,9 @@ public:
 
     // Quarter notes per minute.
     virtual std::int32_t GetQuarterTempo() const = 0;
+    // The tempo to the microsecond per quarter note, when the object keeps it (a tempo read from a MIDI file)
+    // and it still gives the quarter tempo; 0 when only the quarter tempo is known.
+    virtual std::int32_t GetExactMicroseconds() const { return 0; }
     // Sets the tempo from quarter notes per minute, in the object's own terms, with undo.
     virtual void SetQuarterTempoWithUndo(COperationTransaction& transaction, std::int32_t quarterTempo) = 0;
     // The musical time of the object.

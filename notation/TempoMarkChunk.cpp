@@ -58,8 +58,30 @@ void CTempoMarkChunk::SetTempo(int beatValue, int dots, int beatsPerMinute, bool
     m_dots = dots;
     m_beatsPerMinute = beatsPerMinute;
     m_visible = visible;
-    if (CMidiTempo* twin = GetMidiTempo())
+    UpdateMidiTempo();
+}
+
+void CTempoMarkChunk::UpdateMidiTempo() const
+{
+    CMidiTempo* twin = GetMidiTempo();
+    if (!twin)
+        return;
+    if (const std::int32_t exact = GetExactMicroseconds())
+        twin->SetMicroseconds(exact);
+    else
         twin->SetBpm(GetQuarterTempo());
+}
+
+std::int32_t CTempoMarkChunk::GetExactMicroseconds() const
+{
+    return m_microseconds > 0 && MicrosecondsPerQuarterToBpm(m_microseconds) == GetQuarterTempo() ? m_microseconds
+                                                                                                  : 0;
+}
+
+void CTempoMarkChunk::SetExactMicroseconds(std::int32_t microseconds)
+{
+    m_microseconds = std::max(microseconds, 0);
+    UpdateMidiTempo();
 }
 
 void CTempoMarkChunk::SetTempoWithUndo(COperationTransaction& transaction, int beatValue, int dots,

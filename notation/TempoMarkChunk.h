@@ -50,16 +50,26 @@ public:
 
     // Beats per minute × beat length / 16384.
     std::int32_t GetQuarterTempo() const override;
+    // The microseconds per quarter the mark was made from (SetExactMicroseconds), while its quarter tempo is
+    // still the one they round to; an edit of the tempo leaves them aside, its undo brings them back.
+    std::int32_t GetExactMicroseconds() const override;
+    // Keeps a tempo event's exact value beside the beats per minute (which the file and the painter use) and
+    // gives it to the MIDI tempo twin.
+    void SetExactMicroseconds(std::int32_t microseconds);
     // Keeps beat value and dots and sets the beats per minute that give the quarter tempo.
     void SetQuarterTempoWithUndo(COperationTransaction& transaction, std::int32_t quarterTempo) override;
     std::int32_t GetTime() const override { return CMeasureChunk::GetTime(); }
     void MoveEvent(COperationTransaction& transaction, CMidiSystem* system, std::int32_t time) override;
 
 private:
+    // The MIDI tempo twin takes the exact tempo when there is one, else the quarter tempo.
+    void UpdateMidiTempo() const;
+
     int m_beatValue = 4;
     int m_dots = 0;
     int m_beatsPerMinute = 120;
     bool m_visible = true;
+    std::int32_t m_microseconds = 0;  // 0: none kept
 };
 
 // With undo: a new metronome mark at the position of the measure (COpMeasureChunkIns); the mark, or null.

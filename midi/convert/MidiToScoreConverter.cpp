@@ -1,6 +1,7 @@
 #include "midi/convert/MidiToScoreConverter.h"
 
 #include <algorithm>
+#include <map>
 #include <unordered_map>
 #include <vector>
 
@@ -181,20 +182,6 @@ void CMidiToScoreConverter::SetNoteLength(CMidiNote& note, std::int32_t length) 
         track->SetNoteLength(&note, length);
 }
 
-void CMidiToScoreConverter::DeleteNote(CMidiNote& note) const
-{
-    if (transaction) {
-        DeleteEventWithValues(*transaction, &note);
-        return;
-    }
-    CMidiTrack* track = note.GetTrack();
-    CMidiMeasure* measure = note.GetMeasure();
-    if (!track || !measure)
-        return;
-    track->SetNoteLength(&note, 0);  // the later pieces of the chain go first
-    note.Detach(measure, true);
-}
-
 void CMidiToScoreConverter::MoveEvent(CMidiTrackEvent& event, std::int32_t tick) const
 {
     if (transaction)
@@ -245,35 +232,48 @@ void CMidiToScoreConverter::QuantizeMeasure(CMidiMeasure& measure, std::int32_t 
     const std::set<const CMidiNote*> tuplets =
         interpretTuplets ? FindTupletNotes(measure, std::min(a, b)) : std::set<const CMidiNote*>();
 
-    // The work is listed before anything changes: moving a note re-hangs its end marker and deleting one frees
-    // it, so the measure's list cannot be walked while the notes move.
+    // The work is listed before anything changes: moving a note re-hangs its end marker, so the measure's list
+    // cannot be walked while the notes move.
     std::vector<CMidiTrackEvent*> work;
+    // The starts (in the measure) and keys of the notes that stay where they are and of those placed so far, each
+    // with the start the note had: two notes of one key that the grid would bring together go apart, the later
+    // one to the next free grid line; notes that started together (a unison of two voices) stay together.
+    std::map<std::pair<std::int64_t, int>, std::int32_t> taken;
     for (CMidiTrackEvent* event : measure.GetEvents()) {
-        if (dynamic_cast<CMidiDurationEndEvent*>(event) || event->IsEndOfTrack() || !Takes(*event))
+        if (dynamic_cast<CMidiDurationEndEvent*>(event) || event->IsEndOfTrack())
             continue;
-        if (auto* note = dynamic_cast<CMidiNote*>(event); note && (note->GetPreviousPiece() || tuplets.count(note)))
+        auto* note = dynamic_cast<CMidiNote*>(event);
+        if (!Takes(*event) || (note && (note->GetPreviousPiece() || tuplets.count(note)))) {
+            if (note)
+                taken.try_emplace({note->GetStart(), note->GetPitch()}, note->GetStart());
             continue;
+        }
         work.push_back(event);
     }
 
     const std::int64_t systemStart = system->GetStart();
     for (CMidiTrackEvent* event : work) {
         const std::int32_t start = event->GetStart();
-        const std::int32_t rounded = RoundToNearest(start, a);
+        std::int64_t rounded = RoundToNearest(start, a);
         auto* note = dynamic_cast<CMidiNote*>(event);
         if (!note) {
             if (rounded != start)
                 MoveEvent(*event, ToTicks(systemStart + rounded));
             continue;
         }
+        for (auto at = taken.try_emplace({rounded, note->GetPitch()}, start); !at.second && at.first->second != start;
+             at = taken.try_emplace({rounded, note->GetPitch()}, start))
+            rounded += a;
         const std::int32_t length = note->GetTiedChainDuration(0);
-        const std::int64_t newLength =
+        std::int64_t newLength =
             byDuration ? RoundLength(length, b)
                        : std::int64_t{RoundToNearest(ToTicks(std::int64_t{start} + length), b)} - rounded;
-        if (newLength <= 0)
-            DeleteNote(*note);
-        else
-            PlaceNote(*note, ToTicks(systemStart + rounded), ToTicks(newLength));
+        if (newLength <= 0) {
+            // Shorter than the grid allows: the note keeps the shortest length the grid gives it, to the next
+            // line of the end grid after its start.
+            newLength = byDuration ? b : b - FloorMod(rounded, b);
+        }
+        PlaceNote(*note, ToTicks(systemStart + rounded), ToTicks(newLength));
     }
     measure.SortEvents();
 }
@@ -360,7 +360,7 @@ std::set<const CMidiNote*> CMidiToScoreConverter::FindTupletNotes(const CMidiMea
 
 // ---- Single-voice chords ----
 
-void CMidiToScoreConverter::ApplyToAllParts(CMidi& midi, bool equalise) const
+void CMidiToScoreConverter::ApplyToAllParts(CMidi& midi, bool equalise, std::int32_t grid) const
 {
     for (int p = 0; p < midi.GetPartCount(); ++p) {
         CMidiPart* part = midi.GetPart(p);
@@ -368,12 +368,13 @@ void CMidiToScoreConverter::ApplyToAllParts(CMidi& midi, bool equalise) const
             CMidiTrack* track = part->GetTrack(t);
             TChordPassTrack pass(*track);
             for (int m = 0; m < track->GetMeasureCount(); ++m)
-                ApplyToMeasure(pass, *track->GetMeasureByIndex(m), equalise);
+                ApplyToMeasure(pass, *track->GetMeasureByIndex(m), equalise, std::max(grid, 0));
         }
     }
 }
 
-void CMidiToScoreConverter::ApplyToMeasure(TChordPassTrack& pass, CMidiMeasure& measure, bool equalise) const
+void CMidiToScoreConverter::ApplyToMeasure(TChordPassTrack& pass, CMidiMeasure& measure, bool equalise,
+                                           std::int32_t grid) const
 {
     // Notes tied from a note of this measure are parts of it; a piece continued from an earlier measure counts.
     std::vector<CMidiNote*> notes;
@@ -394,36 +395,30 @@ void CMidiToScoreConverter::ApplyToMeasure(TChordPassTrack& pass, CMidiMeasure& 
             shortest = std::min(shortest, length);
             sum += length;
         }
-        if (equalise && chord.size() > 1) {
+        // Notes that end within one grid step of each other end together; notes further apart keep their
+        // lengths, and the notation ties the longer ones on past the shorter.
+        if (equalise && chord.size() > 1 && reach - shortest <= grid) {
             const std::int64_t common = lengthMode == kLengthen  ? reach
                                         : lengthMode == kShorten ? shortest
                                                                  : sum / static_cast<std::int64_t>(chord.size());
-            std::vector<CMidiNote*> kept;
             for (CMidiNote* note : chord) {
-                if (!Takes(*note)) {
-                    kept.push_back(note);
-                } else if (common <= 0) {
+                // A note that has the common length already keeps its chain: laying a chain of a piece per measure
+                // out again, for each note of a chord held over thousands of measures, was most of the conversion.
+                if (Takes(*note) && common > 0 && pass.FullChainLength(*note) != ToTicks(common)) {
                     pass.Forget();
-                    DeleteNote(*note);
-                } else {
-                    // A note that has the common length already keeps its chain: laying a chain of a piece per
-                    // measure out again, for each note of a chord held over thousands of measures, was most of
-                    // the conversion.
-                    if (pass.FullChainLength(*note) != ToTicks(common)) {
-                        pass.Forget();
-                        SetNoteLength(*note, ToTicks(common));
-                    }
-                    kept.push_back(note);
+                    SetNoteLength(*note, ToTicks(common));
                 }
             }
-            chord.swap(kept);
             reach = common;
         }
         if (hasNext && start + reach > nextStart) {
-            // Cutting only shortens: a note of the chord that already ends before the next start keeps its length.
+            // A note that sounds into the next chord by a grid step at most ends where it starts (a legato
+            // overlap); one held longer keeps its length and is tied on through the chords under it. Cutting
+            // only shortens: a note that already ends before the next start keeps its length.
             const std::int32_t cut = ToTicks(nextStart - start);
             for (CMidiNote* note : chord) {
-                if (Takes(*note) && pass.ChainLength(*note) > cut) {
+                const std::int64_t length = pass.ChainLength(*note);
+                if (Takes(*note) && length > cut && length - cut <= grid) {
                     pass.Forget();
                     SetNoteLength(*note, cut);
                 }

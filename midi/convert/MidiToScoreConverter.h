@@ -24,11 +24,16 @@ public:
     void QuantizeOnDurationAllParts(CMidi& midi, std::int32_t a, std::int32_t b) const;
     // NoteOn / NoteDuration over every measure of one track.
     void QuantizeTrack(CMidiTrack& track, std::int32_t a, std::int32_t b) const;
+    // No note is lost: one that would round to no length keeps the shortest length the end grid allows, and one
+    // that the grid would bring to the start of a note of its key goes on to the next free line of the start
+    // grid (notes of one key that start together, a unison, stay together).
     void QuantizeMeasure(CMidiMeasure& measure, std::int32_t a, std::int32_t b, bool byDuration) const;
 
-    // The single-voice chord pass over every measure of every track of every part: notes starting together get
-    // one length (with `equalise`) and a chord is cut where the next one starts.
-    void ApplyToAllParts(CMidi& midi, bool equalise) const;
+    // The single-voice chord pass over every measure of every track of every part, with the duration grid
+    // `grid`: notes starting together whose lengths lie within a grid step of each other get one length (with
+    // `equalise`), and a note that sounds into the next chord by a grid step at most ends where that starts.
+    // Notes held longer keep their lengths: the notation ties them through the chords they span.
+    void ApplyToAllParts(CMidi& midi, bool equalise, std::int32_t grid) const;
 
     // The notes of the measure that belong to recognised tuplet groups (two in the time of three) on grid `g`.
     std::set<const CMidiNote*> FindTupletNotes(const CMidiMeasure& measure, std::int32_t g) const;
@@ -48,11 +53,10 @@ private:
     void QuantizeAllParts(CMidi& midi, std::int32_t a, std::int32_t b, bool byDuration) const;
     struct TChordPassTrack;
     // The chord pass over one measure of the track `pass` walks.
-    void ApplyToMeasure(TChordPassTrack& pass, CMidiMeasure& measure, bool equalise) const;
+    void ApplyToMeasure(TChordPassTrack& pass, CMidiMeasure& measure, bool equalise, std::int32_t grid) const;
     bool IsNear(std::int64_t value, std::int32_t x) const;
     bool Takes(const CMidiTrackEvent& event) const;
     void PlaceNote(CMidiNote& note, std::int32_t tick, std::int32_t length) const;
     void SetNoteLength(CMidiNote& note, std::int32_t length) const;
-    void DeleteNote(CMidiNote& note) const;
     void MoveEvent(CMidiTrackEvent& event, std::int32_t tick) const;
 };

@@ -71,7 +71,7 @@ void PrepareMidiForConversion(CMidi& midi, const CMidiToScoreOptions& options)
     else
         converter.QuantizeOnOffAllParts(midi, a, b);
     if (options.maxVoiceIndex == 0)
-        converter.ApplyToAllParts(midi, true);
+        converter.ApplyToAllParts(midi, true, b);
     SplitFormat0ForConversion(midi, options.byChannel);
 }
 

@@ -46,6 +46,18 @@ constexpr std::int32_t kFinalBarlineParam = 3;
 
 CMidiToScoreSession* g_current = nullptr;
 
+constexpr int kQuarterCode = 4;
+
+// The duration code of a time signature's beat (1 whole note: 2, 2 half: 3, 4 quarter: 4, 8 eighth: 5 ...); -1
+// for a denominator that is not a power of two.
+int DenominatorBeatCode(int denominator)
+{
+    int code = 2;
+    for (int value = 1; value < denominator; value *= 2)
+        ++code;
+    return (1 << (code - 2)) == denominator ? code : -1;
+}
+
 // Positions in a measure are written in 1/e of a beat: e = 512 for whole-note beats, 256 for halves, else 128.
 std::int32_t PositionUnitsPerBeat(int denominator)
 {
@@ -308,8 +320,18 @@ void CMidiToScoreSession::ConvertMidiSystem(CMidiSystem& midiSystem, CSystem& sy
     if (!tempo || !score)
         return;
     const CTimeSignatureChunk* signature = system.GetTimeSignature();
-    const int beat = signature && signature->GetDenominator() > 0 ? signature->GetDenominator() : 4;
-    score->SetDefaultTempoWithUndo(transaction, beat, 0, tempo->GetBpm());
+    const int denominator = signature && signature->GetDenominator() > 0 ? signature->GetDenominator() : 4;
+    // The default tempo counts the beats of the time signature (a half note in 2/2) where that says the event's
+    // quarter tempo exactly, quarters otherwise. The beat is a duration code, not the denominator: the
+    // denominator 2 is a half note, code 3.
+    const int quarterBpm = tempo->GetBpm();
+    int beat = DenominatorBeatCode(denominator);
+    int bpm = QuarterBpmToTempo(quarterBpm, beat, 0);
+    if (beat < 0 || TempoToQuarterBpm(beat, 0, bpm) != quarterBpm) {
+        beat = kQuarterCode;
+        bpm = quarterBpm;
+    }
+    score->SetDefaultTempoWithUndo(transaction, beat, 0, bpm);
 }
 
 void CMidiToScoreSession::AddTempoMarks(CPart& part, COperationTransaction& transaction)
@@ -345,8 +367,11 @@ void CMidiToScoreSession::AddTempoMarks(CPart& part, COperationTransaction& tran
             const double q = std::trunc(e * static_cast<double>(event->GetStart()) / beat);
             const auto position = static_cast<std::int32_t>(std::trunc(beat / length * q / e * 32768.0));
             CTempoMarkChunk* mark = CreateTempoMarkWithUndo(transaction, measure, position, transaction.NewObjectId());
-            if (mark)
-                mark->SetTempo(4, 0, tempo->GetBpm(), true);
+            if (!mark)
+                continue;
+            mark->SetTempo(4, 0, tempo->GetBpm(), true);
+            // The mark shows whole beats per minute; its MIDI twin plays the event's own tempo.
+            mark->SetExactMicroseconds(tempo->GetMicroseconds());
         }
     }
 }

@@ -13,6 +13,7 @@
 #include "midi/MidiTrack.h"
 #include "midi/convert/ConversionStep.h"
 #include "midi/convert/LineSpelling.h"
+#include "midi/convert/MidiPedalMarks.h"
 #include "midi/convert/MidiVoiceAssignment.h"
 #include "midi/convert/MidiVoiceWriter.h"
 #include "midi/convert/NoteTables.h"
@@ -132,8 +133,8 @@ int FindTemplate(const CInstrumentTemplateTable& table, const CMidiInstrument& i
 }
 
 // Names the staff after the track's instrument or applies the instrument template that matches it; answers the
-// template's transposition (0 without a template). The voices play the track's program either way, so that the
-// score sounds as the file did.
+// template's transposition (0 without a template). The voices play the track's program on its channel either
+// way, so that the score sounds as the file did.
 int ApplyInstrument(const CMidiTrack& track, CStaff& staff, COperationTransaction& transaction)
 {
     const CMidiInstrument* instrument = TrackInstrument(track);
@@ -142,15 +143,15 @@ int ApplyInstrument(const CMidiTrack& track, CStaff& staff, COperationTransactio
     const int program = instrument->GetProgram();
     const CInstrumentTemplateTable* table = staff.GetInstrumentTemplates();
     const int entry = table ? FindTemplate(*table, *instrument, track.GetName()) : -1;
-    if (instrument->GetChannel() == kPercussionChannel) {
-        for (int v = 0; v < kVoices; ++v) {
-            CMidiInstrument* voice = staff.GetInstrument(v);
-            voice->SetChannel(kPercussionChannel);
+    // The voices play on the track's channel: staves of one channel's notes stay apart from those of another in
+    // the score's MIDI, where a note-off pairs with the last note-on of its key and channel.
+    for (int v = 0; v < kVoices; ++v) {
+        CMidiInstrument* voice = staff.GetInstrument(v);
+        voice->SetChannel(instrument->GetChannel());
+        if (instrument->GetChannel() == kPercussionChannel)
             voice->SetPercussion(true);
-        }
-    }
-    for (int v = 0; v < kVoices; ++v)
         staff.SetVoiceProgram(v, static_cast<std::uint8_t>(program));
+    }
     if (entry < 0) {
         const std::string name = !instrument->GetName().empty() ? instrument->GetName() : track.GetName();
         if (!name.empty())
@@ -173,6 +174,18 @@ void SetClef(const CMidiTrack& track, CStaff& staff, COperationTransaction& tran
         first->SetStartClefTypeWithUndo(transaction, treble ? CClefChunk::kTreble : CClefChunk::kBass);
     // Notes are placed on the staff by the clef in force in their measure.
     staff.UpdateClefChains();
+}
+
+// Every score note written for one MIDI note (the first through its ties up to the last) plays its velocity.
+void SetSpanVelocity(const CScoreNoteSpan& span, int velocity, COperationTransaction& transaction)
+{
+    const auto value = static_cast<std::uint8_t>(std::clamp(velocity, 0, 127));
+    for (CNoteChunk* head = span.first; head; head = head->GetTiedToNote()) {
+        if (head->GetVelocity() != value)
+            head->SetHeadParam2WithUndo(transaction, value);
+        if (head == span.last)
+            break;
+    }
 }
 
 // Ties the first score note of every note piece of the measure (`written`: the measure's notes as written) that
@@ -251,6 +264,7 @@ CStaff* ConvertMidiTrack(CMidiTrack& track, CStaff& staff, const CTrackConversio
     CSpanningSegmentHold hold(staff);
     const CMeasureNotationPasses passes;
     CKeySignatureWalk keys;
+    CMidiPedalMarks pedals;
     // The notes of one measure at a time, and the pieces held over into later measures: a map of every note of
     // the track would grow with the music.
     TScoreNoteMap written;
@@ -264,6 +278,7 @@ CStaff* ConvertMidiTrack(CMidiTrack& track, CStaff& staff, const CTrackConversio
             written.clear();
             ConvertMidiMeasure(midiMeasure, *measure, transaction, passes, transposition, &written, &keys);
             TieOverTheBarline(midiMeasure, written, held, transaction);
+            pedals.Convert(midiMeasure, *measure, transaction);
             if (context.notes) {
                 for (const auto& [note, span] : written)
                     context.notes->push_back({note->GetAbsoluteTime(), note->GetPitch(), span});
@@ -377,6 +392,7 @@ void ConvertVoice(const std::vector<CMidiTrackEvent*>& events, CMidiMeasure& mid
             const std::int64_t end = start + note->GetWrittenLength();
             writer.WriteNote(note->GetPitch() - transposition, letter, units(start), units(end) - units(start),
                              span.first, span.last);
+            SetSpanVelocity(span, note->GetVelocity(), transaction);
             if (notes)
                 (*notes)[note] = span;
             // A piece that goes on into the next measure has no end marker of its own here: it fills the measure.

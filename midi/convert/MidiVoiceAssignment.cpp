@@ -74,6 +74,8 @@ void AssignMeasureVoices(CMidiMeasure& measure, bool (&busy)[4], int maxVoice)
                 group->voice = LowestFreeVoice(busy, maxVoice);
                 if (group->voice >= 0)
                     busy[group->voice] = true;
+                else
+                    group->voice = 0;  // no voice is free: the first takes it, tied through what it overlaps
             }
             // A note of a pitch the chord already holds cannot share its stem: the chord moves on to a free
             // voice, so that this note and the ones after it stand apart from the earlier one.

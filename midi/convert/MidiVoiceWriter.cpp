@@ -93,7 +93,10 @@ void CMidiVoiceWriter::WriteNote(int pitch, int letter, std::int32_t start, std:
     m_letter = letter;
     m_first = nullptr;
     m_previous = nullptr;
-    SplitNote(start, length, m_beat);
+    // A note held under other notes of the voice is cut where they start and end before it is split at the
+    // beats: each piece then splits as the notes beside it do, and joins their stems.
+    for (const auto& [from, piece] : CutAtBoundaries(start, length))
+        SplitNote(from, piece, m_beat);
     first = m_first;
     last = m_previous;
 }

@@ -128,10 +128,10 @@ TEST(MidiConversionBytes, ReadingAndConvertingWriteTheBytesTheyWrote)
         TDigests expected;
     };
     const std::vector<TCase> cases = {
-        {"generated-16x1600", benchmidi::GenerateFile(1600), {"d477f3379b977bfd", "d7154d5cddfe45a5"}},
-        {"karaoke", DataFile("test-karaoke-kar.mid"), {"b995e4c86b95eca7", "3418fee3b3426e18"}},
-        {"chords", DataFile("test-multichannel-chords-1.mid"), {"d064ee782bcc17fb", "3ecfa84e2997bd05"}},
-        {"held-under-bends", HeldNoteUnderBends(), {"bc534540fc6f4fba", "7aefb3edc51f596b"}},
+        {"generated-16x1600", benchmidi::GenerateFile(1600), {"d477f3379b977bfd", "3191d4f338d6c412"}},
+        {"karaoke", DataFile("test-karaoke-kar.mid"), {"b995e4c86b95eca7", "d2d29717dc9b5959"}},
+        {"chords", DataFile("test-multichannel-chords-1.mid"), {"d064ee782bcc17fb", "4bb6417bb1ada435"}},
+        {"held-under-bends", HeldNoteUnderBends(), {"bc534540fc6f4fba", "e3bac83760270ce3"}},
     };
     for (const TCase& test : cases) {
         ASSERT_FALSE(test.file.empty()) << test.name;

@@ -128,13 +128,16 @@ TEST(MidiVoiceAssignment, VoicesFollowOverlapsPitchesAndTheMaximum)
         std::vector<int> voices;
     };
     const Case cases[] = {
-        {"one voice: the overlapping note gets none", 0, {{0, 240, 60}, {120, 240, 64}}, {0, -1}},
+        {"one voice: the overlapping note shares it", 0, {{0, 240, 60}, {120, 240, 64}}, {0, 0}},
         {"a note after the first ended takes voice 0 again", 0, {{0, 120, 60}, {120, 240, 64}}, {0, 0}},
         {"overlap with room: voice 1", 3, {{0, 240, 60}, {120, 240, 64}}, {0, 1}},
         {"a chord shares its voice", 3, {{0, 240, 60}, {0, 240, 64}, {0, 240, 67}}, {0, 0, 0}},
         {"the same pitch twice in a chord", 3, {{0, 240, 60}, {0, 240, 60}}, {0, 1}},
         {"the same pitch with no voice free keeps the chord's", 0, {{0, 240, 60}, {0, 240, 60}}, {0, 0}},
-        {"three overlapping notes with two voices", 1, {{0, 480, 60}, {60, 360, 62}, {120, 120, 64}}, {0, 1, -1}},
+        {"three overlapping notes with two voices: the third joins the first",
+         1,
+         {{0, 480, 60}, {60, 360, 62}, {120, 120, 64}},
+         {0, 1, 0}},
     };
     for (const Case& c : cases) {
         CConversionDoc doc;

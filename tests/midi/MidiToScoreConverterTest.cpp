@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "MidiFixture.h"
 #include "midi/MidiEvent.h"
 #include "midi/convert/MidiToScoreOptions.h"
@@ -59,18 +62,14 @@ TEST(MidiQuantize, NoteOnNoteOffRoundsStartsAndEndsToTheNearestGridLineHalfDown)
         {44, 50, {30, 60}},    // 44 mod 30 = 14, not above 15; the end 94 rounds to 90
         {46, 50, {60, 30}},    // 16 is above 15; the end 96 rounds to 90
         {45, 45, {30, 60}},    // exactly half rounds down; the end 90 stays
-        {100, 4, {90, 0}},     // start and end round to the same line
+        {100, 4, {90, 30}},    // start and end round to the same line: the note keeps one grid step
         {470, 40, {480, 30}},  // into the next measure
+        {475, 4, {480, 30}},   // a short note into the next measure keeps one step there
     };
     for (const Case& c : cases) {
         CQuantizeDoc f;
         CMidiNote* note = f.Note(0, c.start, c.length);
         f.Converter(CMidiToScoreConverter::kJustify).QuantizeOnOffAllParts(*f.midi, 30, 30);
-        if (c.expected.length == 0) {
-            EXPECT_FALSE(Contains(f.M(0), note)) << "a note of no length is deleted";
-            EXPECT_EQ(f.M(0)->GetEventCount(), 0);
-            continue;
-        }
         EXPECT_EQ(Where(note), c.expected) << c.start << "+" << c.length;
         const int measure = c.expected.time >= 480 ? 1 : 0;
         EXPECT_TRUE(Contains(f.M(measure), note));
@@ -84,23 +83,48 @@ TEST(MidiQuantize, NoteOnNoteDurationRoundsLengthsByTheLengthMode)
     struct Case {
         int mode;
         std::int32_t length;
-        std::int32_t expected;  // 0: deleted
+        std::int32_t expected;
     };
+    // A length that rounds to nothing keeps the shortest the grid gives: no note is lost.
     const Case cases[] = {
         {CMidiToScoreConverter::kJustify, 45, 30},  {CMidiToScoreConverter::kShorten, 45, 30},
         {CMidiToScoreConverter::kLengthen, 45, 60}, {CMidiToScoreConverter::kJustify, 46, 60},
-        {CMidiToScoreConverter::kShorten, 10, 0},   {CMidiToScoreConverter::kJustify, 10, 0},
+        {CMidiToScoreConverter::kShorten, 10, 30},  {CMidiToScoreConverter::kJustify, 10, 30},
         {CMidiToScoreConverter::kLengthen, 10, 30}, {CMidiToScoreConverter::kLengthen, 60, 60},
     };
     for (const Case& c : cases) {
         CQuantizeDoc f;
         CMidiNote* note = f.Note(0, 44, c.length);
         f.Converter(c.mode).QuantizeOnDurationAllParts(*f.midi, 30, 30);
-        if (c.expected == 0) {
-            EXPECT_FALSE(Contains(f.M(0), note)) << "mode " << c.mode << " length " << c.length;
-            EXPECT_EQ(f.M(0)->GetEventCount(), 0) << "the note-off goes with the note";
-        } else {
-            EXPECT_EQ(Where(note), (Placed{30, c.expected})) << "mode " << c.mode << " length " << c.length;
+        ASSERT_TRUE(Contains(f.M(0), note)) << "mode " << c.mode << " length " << c.length;
+        EXPECT_EQ(Where(note), (Placed{30, c.expected})) << "mode " << c.mode << " length " << c.length;
+    }
+}
+
+TEST(MidiQuantize, NotesOfOneKeyThatRoundToOneStartGoApart)
+{
+    // Fast repeated notes: the second of two notes of one key that round to one grid line takes the next free
+    // line; a note of another key may start with either.
+    struct Case {
+        std::vector<std::pair<std::int32_t, int>> notes;  // start, key; each 10 ticks long
+        std::vector<std::int32_t> expected;                // the starts after quantising
+    };
+    const Case cases[] = {
+        {{{0, 60}, {10, 60}}, {0, 30}},
+        {{{0, 60}, {10, 64}}, {0, 0}},
+        {{{10, 60}, {10, 60}}, {0, 0}},  // a unison stays one
+        {{{30, 60}, {40, 60}, {50, 60}}, {30, 60, 90}},
+        {{{470, 60}, {475, 60}}, {480, 510}},
+    };
+    for (const Case& c : cases) {
+        CQuantizeDoc f;
+        std::vector<CMidiNote*> notes;
+        for (const auto& [start, key] : c.notes)
+            notes.push_back(f.Note(0, start, 10, key));
+        f.Converter(CMidiToScoreConverter::kJustify).QuantizeOnOffAllParts(*f.midi, 30, 30);
+        for (std::size_t i = 0; i < notes.size(); ++i) {
+            EXPECT_EQ(Where(notes[i]).time, c.expected[i]) << "note " << i << " of case " << &c - cases;
+            EXPECT_EQ(Where(notes[i]).length, 30) << "note " << i << " of case " << &c - cases;
         }
     }
 }
@@ -160,9 +184,9 @@ TEST(MidiQuantize, SelectedOnlyMovesTheMarkedEvents)
 TEST(MidiQuantize, WithATransactionTheQuantisationIsUndoneAndRedoneWhole)
 {
     CQuantizeDoc f;
-    f.Note(0, 44, 50);
-    f.Note(0, 100, 10);  // deleted
-    f.Note(0, 400, 130);
+    CMidiNote* first = f.Note(0, 44, 50);
+    CMidiNote* shortest = f.Note(0, 100, 10);
+    CMidiNote* held = f.Note(0, 400, 130);
     f.AddEvent(f.M(1), CMidiTrackEvent::kController, 50, 7, 100);
     const std::string before = EventTable(*f.midi);
     CMidiToScoreConverter converter = f.Converter(CMidiToScoreConverter::kShorten);
@@ -173,8 +197,11 @@ TEST(MidiQuantize, WithATransactionTheQuantisationIsUndoneAndRedoneWhole)
     const std::string after = EventTable(*f.midi);
     EXPECT_NE(after, before);
 
-    ASSERT_EQ(f.M(0)->GetEventCount(), 1) << "the two short notes are deleted, the long one moves";
-    EXPECT_EQ(Where(static_cast<CMidiNote*>(f.M(0)->GetEvent(0))), (Placed{420, 120}));
+    // The two short notes keep one grid step each (shortened, both would have none), the long one moves.
+    EXPECT_EQ(Where(first), (Placed{60, 60}));
+    EXPECT_EQ(Where(shortest), (Placed{120, 60}));
+    EXPECT_EQ(Where(held), (Placed{420, 120}));
+    EXPECT_EQ(f.M(0)->GetEventCount(), 5) << "three notes, two of their note-offs";
     EXPECT_EQ(f.M(1)->GetEvent(0)->GetStart(), 0) << "the tied piece";
 
     ASSERT_TRUE(f.Stack().Undo());
@@ -228,7 +255,11 @@ struct ChordCase {
     std::int32_t second;  // of the last chord
 };
 
-TEST(MidiChordPass, ChordsGetOneLengthAndAreCutWhereTheNextStarts)
+// The grid of the chord pass in the tests below: lengths within 60 ticks of each other are evened out, and a note
+// that sounds into the next chord by 60 ticks at most ends where that starts.
+constexpr std::int32_t kChordGrid = 60;
+
+TEST(MidiChordPass, ChordsWithinAGridStepGetOneLengthAndAreCutWhereTheNextStarts)
 {
     const ChordCase cases[] = {
         {CMidiToScoreConverter::kJustify, 120, 60},
@@ -243,60 +274,77 @@ TEST(MidiChordPass, ChordsGetOneLengthAndAreCutWhereTheNextStarts)
         CMidiNote* d = f.Note(0, 0, 140, 67);
         CMidiNote* e = f.Note(0, 240, 50, 60);
         CMidiNote* g = f.Note(0, 240, 70, 64);
-        f.Converter(c.mode).ApplyToAllParts(*f.midi, true);
+        f.Converter(c.mode).ApplyToAllParts(*f.midi, true, kChordGrid);
         for (CMidiNote* note : {a, b, d})
             EXPECT_EQ(Where(note), (Placed{0, c.first})) << "mode " << c.mode;
         for (CMidiNote* note : {e, g})
             EXPECT_EQ(Where(note), (Placed{240, c.second})) << "mode " << c.mode;
     }
     for (const ChordCase& c : cases) {
-        // The next chord starts at 110: the first chord is cut there when it still sounds; the last is not cut.
+        // The next chord starts at 110: the first chord is cut there when it still sounds. The last chord's
+        // notes lie 200 ticks apart: each keeps its length.
         CQuantizeDoc f;
         CMidiNote* a = f.Note(0, 0, 100, 60);
         CMidiNote* b = f.Note(0, 0, 120, 64);
         CMidiNote* d = f.Note(0, 0, 140, 67);
         CMidiNote* e = f.Note(0, 110, 500, 60);
         CMidiNote* g = f.Note(0, 110, 300, 64);
-        f.Converter(c.mode).ApplyToAllParts(*f.midi, true);
+        f.Converter(c.mode).ApplyToAllParts(*f.midi, true, kChordGrid);
         for (CMidiNote* note : {a, b, d})
             EXPECT_EQ(Where(note).length, std::min(c.first, 110)) << "mode " << c.mode;
-        const std::int32_t last = c.mode == CMidiToScoreConverter::kJustify ? 400
-                                  : c.mode == CMidiToScoreConverter::kLengthen ? 500
-                                                                               : 300;
-        for (CMidiNote* note : {e, g})
-            EXPECT_EQ(Where(note), (Placed{110, last})) << "the last chord runs over the barline uncut";
+        EXPECT_EQ(Where(e), (Placed{110, 500})) << "mode " << c.mode;
+        EXPECT_EQ(Where(g), (Placed{110, 300})) << "mode " << c.mode;
     }
 }
 
-TEST(MidiChordPass, TheLastChordIsCutWhereAChordStartsInTheNextMeasure)
+TEST(MidiChordPass, ANoteHeldUnderMovingNotesKeepsItsLength)
+{
+    // A bass note of 540 ticks under eighths of 60: it sounds past each next start by far more than a grid step
+    // and keeps its length (the notation ties it through the eighths); the eighths are not evened out with it.
+    CQuantizeDoc f;
+    CMidiNote* bass = f.Note(0, 0, 540, 36);
+    std::vector<CMidiNote*> eighths;
+    for (int i = 0; i < 8; ++i)
+        eighths.push_back(f.Note(0, i * 60, 60, 60 + i));
+    for (int mode : {CMidiToScoreConverter::kJustify, CMidiToScoreConverter::kLengthen, CMidiToScoreConverter::kShorten}) {
+        f.Converter(mode).ApplyToAllParts(*f.midi, true, kChordGrid);
+        EXPECT_EQ(Where(bass), (Placed{0, 540})) << "mode " << mode;
+        for (int i = 0; i < 8; ++i)
+            EXPECT_EQ(Where(eighths[static_cast<std::size_t>(i)]), (Placed{i * 60, 60})) << "mode " << mode;
+    }
+}
+
+TEST(MidiChordPass, AChordHeldOverTheBarlineIsCutOnlyByAGridStep)
 {
     // Measures of 480 ticks. A cluster from 360 to 600 held over the barline, and a chord at 540 in the next
-    // measure: one voice holds one chord at a time, so the cluster ends at 540, still tied over the barline; the
-    // next chord is not merged with the cluster's pieces.
+    // measure: the cluster sounds into it by 60 ticks, a grid step, and ends there, still tied over the barline.
     CQuantizeDoc f;
     std::vector<CMidiNote*> cluster;
     for (int pitch : {60, 62, 64, 65, 67})
         cluster.push_back(f.Note(0, 360, 240, pitch));
     CMidiNote* high = f.Note(1, 60, 120, 72);
-    f.Converter(CMidiToScoreConverter::kJustify).ApplyToAllParts(*f.midi, true);
+    f.Converter(CMidiToScoreConverter::kJustify).ApplyToAllParts(*f.midi, true, kChordGrid);
     for (CMidiNote* note : cluster)
         EXPECT_EQ(Where(note), (Placed{360, 180})) << note->GetPitch();
     EXPECT_EQ(Where(high), (Placed{540, 120}));
 
-    // A chord that starts on the next barline cuts the cluster there: nothing of it is left in that measure.
-    CQuantizeDoc g;
-    CMidiNote* held = g.Note(0, 360, 240, 60);
-    CMidiNote* downbeat = g.Note(1, 0, 120, 72);
-    g.Converter(CMidiToScoreConverter::kJustify).ApplyToAllParts(*g.midi, true);
-    EXPECT_EQ(Where(held), (Placed{360, 120}));
-    EXPECT_EQ(held->GetNextPiece(), nullptr);
-    EXPECT_EQ(Where(downbeat), (Placed{480, 120}));
+    // A chord on the next barline, 120 ticks before the cluster ends: with a grid of 120 the cluster ends there
+    // and nothing of it is left in that measure; with the grid of 60 it keeps its length.
+    for (const auto& [grid, length] : {std::pair{120, 120}, std::pair{kChordGrid, 240}}) {
+        CQuantizeDoc g;
+        CMidiNote* held = g.Note(0, 360, 240, 60);
+        CMidiNote* downbeat = g.Note(1, 0, 120, 72);
+        g.Converter(CMidiToScoreConverter::kJustify).ApplyToAllParts(*g.midi, true, grid);
+        EXPECT_EQ(Where(held), (Placed{360, length})) << "grid " << grid;
+        EXPECT_EQ(held->GetNextPiece() != nullptr, length > 120) << "grid " << grid;
+        EXPECT_EQ(Where(downbeat), (Placed{480, 120})) << "grid " << grid;
+    }
 
     // A chord that starts after the cluster has ended leaves it whole.
     CQuantizeDoc h;
     CMidiNote* whole = h.Note(0, 360, 240, 60);
     h.Note(1, 240, 120, 72);
-    h.Converter(CMidiToScoreConverter::kJustify).ApplyToAllParts(*h.midi, true);
+    h.Converter(CMidiToScoreConverter::kJustify).ApplyToAllParts(*h.midi, true, kChordGrid);
     EXPECT_EQ(Where(whole), (Placed{360, 240}));
 }
 
@@ -307,7 +355,7 @@ TEST(MidiChordPass, WithoutEqualisingOnlyTheCutIsDone)
     CMidiNote* b = f.Note(0, 0, 140, 64);
     CMidiNote* c = f.Note(0, 120, 200, 67);
     CMidiNote* d = f.Note(0, 120, 20, 69);
-    f.Converter(CMidiToScoreConverter::kJustify).ApplyToAllParts(*f.midi, false);
+    f.Converter(CMidiToScoreConverter::kJustify).ApplyToAllParts(*f.midi, false, kChordGrid);
     EXPECT_EQ(Where(a), (Placed{0, 100})) << "a note that ends before the next chord is not lengthened";
     EXPECT_EQ(Where(b), (Placed{0, 120}));
     EXPECT_EQ(Where(c), (Placed{120, 200}));

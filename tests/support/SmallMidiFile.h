@@ -1,8 +1,8 @@
 #pragma once
 
-// Small standard MIDI files written by the tests: format 1, a conductor track with time signatures and a tempo,
-// and one track per instrument (its name, its program on its channel, its notes), every track ended by an
-// end-of-track event at a chosen tick.
+// Small standard MIDI files written by the tests: format 1, a conductor track with time signatures and tempi,
+// and one track per instrument (its name, its program on its channel, its controllers and notes), every track
+// ended by an end-of-track event at a chosen tick.
 
 #include <algorithm>
 #include <cstdint>
@@ -23,12 +23,19 @@ public:
         std::int32_t start = 0;
         std::int32_t length = 0;
         int channel = -1;  // -1: the track's channel
+        int velocity = 100;
+    };
+    struct Controller {
+        std::int32_t tick = 0;
+        int number = 0;
+        int value = 0;
     };
     struct Track {
         std::string name;
         int channel = 0;
         int program = 0;
         std::vector<Note> notes;
+        std::vector<Controller> controllers;  // on the track's channel
     };
 
     explicit SmallMidiFile(int division = 480) : m_division(division) {}
@@ -39,7 +46,7 @@ public:
     // A track; answers its index among the instrument tracks.
     int AddTrack(const std::string& name, int channel, int program)
     {
-        m_tracks.push_back({name, channel, program, {}});
+        m_tracks.push_back({name, channel, program, {}, {}});
         return static_cast<int>(m_tracks.size()) - 1;
     }
     void AddNote(int track, int pitch, std::int32_t start, std::int32_t length)
@@ -50,6 +57,23 @@ public:
     void AddNoteOnChannel(int track, int channel, int pitch, std::int32_t start, std::int32_t length)
     {
         m_tracks.at(static_cast<std::size_t>(track)).notes.push_back({pitch, start, length, channel});
+    }
+    // A note with its own note-on velocity.
+    void AddNoteWithVelocity(int track, int pitch, std::int32_t start, std::int32_t length, int velocity)
+    {
+        m_tracks.at(static_cast<std::size_t>(track)).notes.push_back({pitch, start, length, -1, velocity});
+    }
+    // A controller value at a tick, before the notes that start there.
+    void AddController(int track, std::int32_t tick, int number, int value)
+    {
+        m_tracks.at(static_cast<std::size_t>(track)).controllers.push_back({tick, number, value});
+    }
+    // A tempo from `tick` on, in microseconds per quarter; without any, 500,000 at the start.
+    void Tempo(std::int32_t tick, std::int32_t microseconds) { m_tempos[tick] = microseconds; }
+    // The tempi of the conductor track, by tick.
+    std::map<std::int32_t, std::int32_t> Tempos() const
+    {
+        return m_tempos.empty() ? std::map<std::int32_t, std::int32_t>{{0, 500000}} : m_tempos;
     }
     // Every track ends here; without it, at the last note's end.
     void EndOfTrack(std::int32_t tick) { m_end = tick; }
@@ -73,7 +97,11 @@ public:
         const std::int32_t end = EndTick();
 
         std::multimap<std::int32_t, std::vector<std::uint8_t>> conductor;
-        conductor.insert({0, {0xFF, 0x51, 3, 0x07, 0xA1, 0x20}});  // 500,000 µs a quarter: 120 beats a minute
+        for (const auto& [tick, microseconds] : Tempos()) {
+            const auto value = static_cast<std::uint32_t>(microseconds);
+            conductor.insert({tick, {0xFF, 0x51, 3, static_cast<std::uint8_t>(value >> 16),
+                                     static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value)}});
+        }
         for (const auto& [tick, meter] : m_meters) {
             int power = 0;
             while ((1 << power) < meter.second)
@@ -108,9 +136,14 @@ public:
             }
             for (const auto& off : offs)
                 events.insert(off);
+            for (const Controller& controller : track.controllers)
+                events.insert({controller.tick, {static_cast<std::uint8_t>(0xB0 | trackChannel),
+                                                 static_cast<std::uint8_t>(controller.number),
+                                                 static_cast<std::uint8_t>(controller.value)}});
             for (const Note& note : track.notes) {
                 const auto key = static_cast<std::uint8_t>(note.pitch);
-                events.insert({note.start, {static_cast<std::uint8_t>(0x90 | channelOf(note)), key, 100}});
+                events.insert({note.start, {static_cast<std::uint8_t>(0x90 | channelOf(note)), key,
+                                            static_cast<std::uint8_t>(note.velocity)}});
             }
             AppendTrack(file, events, end);
         }
@@ -156,6 +189,7 @@ private:
 
     int m_division;
     std::map<std::int32_t, std::pair<int, int>> m_meters;
+    std::map<std::int32_t, std::int32_t> m_tempos;
     std::vector<Track> m_tracks;
     std::int32_t m_end = -1;
 };
