@@ -11,6 +11,7 @@
 #include "midi/Midi.h"
 #include "midiview/MidiView.h"
 #include "platform/CommandTarget.h"
+#include "playback/MidiPlayback.h"
 #include "playback/MidiPlayer.h"
 #include "shell/ChildFrame.h"
 #include "shell/MainFrame.h"
@@ -184,6 +185,9 @@ bool OnUpdateCommand(CParlivento4Doc& document, unsigned id, platform::CmdUI& ui
     case kPlayPauseKey:
     case kStop:
     case kRewind:
+        // Without the MIDI timer there is nothing to play on: grey, as the mini console's Record button.
+        ui.enabled = midi != nullptr && CMidiPlayback::IsMidiAvailable();
+        return true;
     case kPlayRange:
         ui.enabled = midi != nullptr;
         return true;

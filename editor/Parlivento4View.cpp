@@ -59,7 +59,6 @@ CParlivento4View*& ActiveView()
 struct Hooks {
     IScanViewWindow* scanView = nullptr;
     CParlivento4View::RecognitionSummary summary;
-    CParlivento4View::UnifyScore unify;
     CParlivento4View::CommandPoster poster;
     CParlivento4View::ImageOpener imageOpener;
     CParlivento4View::StatusWriter status;
@@ -530,10 +529,9 @@ void CParlivento4View::RunRecognitionFollowUp()
         if (answer.turnOff)
             preferences.SetOptionBool(kSummaryAfterRecognition, false);
     }
-    if (preferences.GetOptionBool(kUnifyAfterRecognition) && TheHooks().unify && m_editor) {
-        TheHooks().unify(*m_editor);
-        UpdateAllViews(document, nullptr, kHintGeneral);
-    }
+    // The Unify Score command, its dialog first (where the user can turn this step off).
+    if (preferences.GetOptionBool(kUnifyAfterRecognition) && m_editor)
+        RunUnifyScore();
     if (result != 3 && preferences.GetOptionBool(kSaveAsAfterRecognition))
         PostViewCommand(kSaveAsCommand);
 }
@@ -555,12 +553,8 @@ void CParlivento4View::OpenPageImagesOfScore()
             std::error_code error;
             if (!std::filesystem::is_regular_file(previous, error))
                 continue;
-            if (TheHooks().imageOpener) {
+            if (TheHooks().imageOpener)
                 TheHooks().imageOpener(previous);
-            } else if (CParlivento4App* app = GetApp()) {
-                if (CMultiExtDocTemplate* pages = app->GetTemplateByMask(4))
-                    pages->OpenDocumentFile(previous);
-            }
         }
     }
 }
@@ -570,13 +564,8 @@ void CParlivento4View::OpenPageImagesOfScore()
 
 void CParlivento4View::WriteStatus(unsigned pane, const QString& text) const
 {
-    if (TheHooks().status) {
+    if (TheHooks().status)
         TheHooks().status(pane, text);
-        return;
-    }
-    if (CMainFrame* frame = GetMainFrame())
-        if (CPVStatusBar* bar = frame->GetStatusBar())
-            bar->SetPaneText(pane, text);
 }
 
 void CParlivento4View::WriteStatusPages()
@@ -718,11 +707,6 @@ IScanViewWindow* CParlivento4View::GetScanViewWindow()
 void CParlivento4View::SetRecognitionSummary(RecognitionSummary summary)
 {
     TheHooks().summary = std::move(summary);
-}
-
-void CParlivento4View::SetUnifyScore(UnifyScore unify)
-{
-    TheHooks().unify = std::move(unify);
 }
 
 void CParlivento4View::SetCommandPoster(CommandPoster poster)

@@ -307,17 +307,14 @@ public:
     // The summary after recognition; without it no summary is shown.
     using RecognitionSummary = std::function<TRecognitionSummaryResult(CParlivento4Doc&)>;
     static void SetRecognitionSummary(RecognitionSummary summary);
-    // The editor's Unify Score command, run after recognition when the preference asks for it.
-    using UnifyScore = std::function<void(CScoreEditor&)>;
-    static void SetUnifyScore(UnifyScore unify);
     // The recovery question's Save As and the other commands the view posts (Save As, System Manager): by default
     // through the main frame.
     using CommandPoster = std::function<void(unsigned)>;
     static void SetCommandPoster(CommandPoster poster);
-    // Opens a page image file in the page-image document kind.
+    // Opens a page image file in the page-image document kind (the application installs it; none opens nothing).
     using ImageOpener = std::function<void(const std::string& path)>;
     static void SetImageOpener(ImageOpener opener);
-    // Where the status read-outs go: by default the main frame's status bar.
+    // Where the status read-outs go: the main frame installs its status bar; none writes nothing.
     using StatusWriter = std::function<void(unsigned pane, const QString& text)>;
     static void SetStatusWriter(StatusWriter writer);
 
@@ -350,6 +347,10 @@ private:
     // Horizontal, Vertical, Facing or Long View: the score's layout mode and the status bar's page-view pane.
     void OnPageView(unsigned id);
     bool OnPartCommand(unsigned id);
+    // Unify Score: its dialog, then on OK the chosen passes over the current part under a progress dialog (one
+    // undo step); the dialog's "Do not launch ... after Recognition" box is stored whatever the answer. Run by
+    // the command and, when the preference asks for it, after recognition. False without an editor.
+    bool RunUnifyScore();
     bool OnUpdatePartCommand(unsigned id, platform::CmdUI& ui);
     // The graphical controllers of the Playback menu: style, Velocity and Tempo, reset and normalise
     // (Parlivento4ViewControllers.cpp).

@@ -122,32 +122,8 @@ bool CParlivento4View::OnPartCommand(unsigned id)
         }
         return true;
     }
-    if (id == kUnifyCommand) {
-        if (!m_editor || !m_document)
-            return false;
-        CUnifyScoreDlg dialog(this);
-        dialog.SetDoNotLaunch(!AppProperties().GetOptionBool(kUnifyAfterRecognitionOption));
-        const int answer = dialog.DoModal();
-        AppProperties().SetOptionBool(kUnifyAfterRecognitionOption, !dialog.GetDoNotLaunch());
-        if (answer != QDialog::Accepted)
-            return true;
-        // The passes run beside a progress dialog; the views draw nothing of the score while it is busy.
-        const TUnifyScoreOptions options = dialog.GetOptions();
-        CScoreEditor* editor = m_editor.get();
-        m_document->SetBusy(true);
-        CProgressDlg progress(
-            [editor, options](CProgressDlg& dialog, void*) {
-                editor->UnifyScore(options, &dialog);
-                return 1;
-            },
-            nullptr);
-        progress.SetStatusTextId(kUnifyProgressText);
-        progress.Run();
-        m_document->SetBusy(false);
-        m_editor->SyncWithScore();
-        UpdateAllViews(m_document, nullptr, kHintGeneral);
-        return true;
-    }
+    if (id == kUnifyCommand)
+        return RunUnifyScore();
     if (id == kPartLinkingCommand) {
         OnPartLinking();
         return true;
@@ -218,6 +194,34 @@ bool CParlivento4View::OnPartCommand(unsigned id)
         return true;
     }
     return false;
+}
+
+bool CParlivento4View::RunUnifyScore()
+{
+    if (!m_editor || !m_document)
+        return false;
+    CUnifyScoreDlg dialog(this);
+    dialog.SetDoNotLaunch(!AppProperties().GetOptionBool(kUnifyAfterRecognitionOption));
+    const int answer = dialog.DoModal();
+    AppProperties().SetOptionBool(kUnifyAfterRecognitionOption, !dialog.GetDoNotLaunch());
+    if (answer != QDialog::Accepted)
+        return true;
+    // The passes run beside a progress dialog; the views draw nothing of the score while it is busy.
+    const TUnifyScoreOptions options = dialog.GetOptions();
+    CScoreEditor* editor = m_editor.get();
+    m_document->SetBusy(true);
+    CProgressDlg progress(
+        [editor, options](CProgressDlg& dialog, void*) {
+            editor->UnifyScore(options, &dialog);
+            return 1;
+        },
+        nullptr);
+    progress.SetStatusTextId(kUnifyProgressText);
+    progress.Run();
+    m_document->SetBusy(false);
+    m_editor->SyncWithScore();
+    UpdateAllViews(m_document, nullptr, kHintGeneral);
+    return true;
 }
 
 bool CParlivento4View::OnUpdatePartCommand(unsigned id, platform::CmdUI& ui)

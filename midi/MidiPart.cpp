@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "core/SettingsOwners.h"
 #include "midi/Hint.h"
 #include "midi/Midi.h"
 #include "midi/MidiMeasure.h"
@@ -23,8 +24,8 @@ namespace {
 
 constexpr std::int32_t kAddMidiSystem = 44174;
 constexpr std::int32_t kAddMidiTrack = 44170;
-
-bool g_timeDisplayInTicks = false;
+// The application setting of the MIDI views' time display: 0 measure, beat and tick; 1 ticks from the start.
+constexpr std::int32_t kTimeDisplaySetting = 1282;
 
 }  // namespace
 
@@ -577,14 +578,9 @@ std::int32_t CMidiPart::NextObjectId() const
 
 // ---- Time as measures and text ----
 
-void CMidiPart::SetTimeDisplayInTicks(bool ticks)
-{
-    g_timeDisplayInTicks = ticks;
-}
-
 bool CMidiPart::IsTimeDisplayInTicks()
 {
-    return g_timeDisplayInTicks;
+    return AppProperties().GetSettingInt(kTimeDisplaySetting) == 1;
 }
 
 void CMidiPart::TimeToMeasureBeatTick(std::int32_t t, std::int32_t& measure, std::int32_t& beat,
@@ -654,7 +650,7 @@ std::int32_t CMidiPart::MeasureBeatTickToTime(std::int32_t measure, std::int32_t
 
 std::string CMidiPart::FormatTime(std::int32_t t) const
 {
-    if (g_timeDisplayInTicks)
+    if (IsTimeDisplayInTicks())
         return std::to_string(t);
     std::int32_t measure = 0, beat = 0, tick = 0;
     TimeToMeasureBeatTick(t, measure, beat, tick);
@@ -692,7 +688,7 @@ bool ReadNumber(const std::string& text, std::size_t& at, std::int64_t& value)
 std::int32_t CMidiPart::ParseTime(const std::string& text) const
 {
     std::size_t at = 0;
-    if (g_timeDisplayInTicks) {
+    if (IsTimeDisplayInTicks()) {
         std::int64_t number = 0;
         ReadNumber(text, at, number);  // nothing read leaves 0 and the cursor at the start
         if (number == 0 && at < text.size())

@@ -120,8 +120,8 @@ public:
     // -1 for a text that names no time.
     std::int32_t ParseTime(const std::string& text) const;
 
-    // How times are shown: plain ticks, or measure:beat:tick (the application setting of the MIDI views).
-    static void SetTimeDisplayInTicks(bool ticks);
+    // How times are shown: plain ticks when the application's time-display setting (1282) is 1, else
+    // measure:beat:tick (the commands 22416 and 22417 switch it).
     static bool IsTimeDisplayInTicks();
 
     // Recomputes the first global track numbers of this part and every later part of the model.

@@ -153,7 +153,8 @@ public:
     virtual void OnRButtonUp(QPoint client);
     virtual void OnLButtonDblClk(QPoint client);
     void OnMouseMove(Qt::MouseButtons buttons, QPoint client) override;
-    // Where the time under the mouse is written (pane id, text); by default the main window's position pane.
+    // Where the time under the mouse is written (pane id, text): the main window installs its status bar; none
+    // writes nothing.
     using StatusWriter = std::function<void(unsigned, const QString&)>;
     static void SetStatusWriter(StatusWriter writer);
     // The rubber band or boundary line being dragged, in client pixels; empty when none.

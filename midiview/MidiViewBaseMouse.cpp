@@ -18,9 +18,6 @@
 #include "midi/MidiSystem.h"
 #include "midi/MidiTrackEvent.h"
 #include "playback/MidiPlayer.h"
-#include "shell/MainFrame.h"
-#include "shell/PVStatusBar.h"
-#include "shell/Parlivento4App.h"
 
 namespace {
 
@@ -197,14 +194,8 @@ void CMidiViewBase::WriteTimeUnder(QPoint client) const
     if (m_part == nullptr)
         return;
     const QString text = QString::fromStdString(m_part->FormatTime(std::max(ToLogicalPoint(client).x(), 0)));
-    if (StatusWriterSlot()) {
+    if (StatusWriterSlot())
         StatusWriterSlot()(kPositionPane, text);
-        return;
-    }
-    if (CParlivento4App* app = GetApp())
-        if (CMainFrame* frame = app->GetMainFrame())
-            if (CPVStatusBar* bar = frame->GetStatusBar())
-                bar->SetPaneText(kPositionPane, text);
 }
 
 void CMidiViewBase::OnMouseMove(Qt::MouseButtons buttons, QPoint client)

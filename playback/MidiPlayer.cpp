@@ -101,11 +101,6 @@ void CMidiPlayer::EnsureRecorder()
         m_recorder = g_recorderFactory(*this);
 }
 
-void CMidiPlayer::SetRecorder(std::unique_ptr<IMidiRecorder> recorder)
-{
-    m_recorder = std::move(recorder);
-}
-
 void CMidiPlayer::StopPlaying()
 {
     if (CMidiPlayback* playback = FindMidiPlayback(); playback && playback->GetPlayer() == this)

@@ -53,7 +53,6 @@ public:
     CMidi* GetMidi() const { return m_midi; }
     CMidiPlayScheduler* GetScheduler() const { return m_scheduler.get(); }
     IMidiRecorder* GetRecorder() const { return m_recorder.get(); }
-    void SetRecorder(std::unique_ptr<IMidiRecorder> recorder);
 
     // Transport.
     void BeginPlay();

@@ -20,7 +20,9 @@
 #include "editor/PaletteBars.h"
 #include "editor/PaletteSet.h"
 #include "editor/Parlivento4View.h"
+#include "editor/QtCustomValueDialogs.h"
 #include "editor/ZoomWnd.h"
+#include "midiview/MidiViewBase.h"
 #include "platform/Document.h"
 #include "platform/Strings.h"
 #include "platform/Ui.h"
@@ -190,6 +192,10 @@ CMainFrame::~CMainFrame()
     }
     if (g_mainFrame == this)
         g_mainFrame = nullptr;
+    if (m_statusBar) {
+        CParlivento4View::SetStatusWriter(nullptr);
+        CMidiViewBase::SetStatusWriter(nullptr);
+    }
     // The Scan View window goes first (saving its placement), and no view asks it anything afterwards.
     if (CParlivento4View::GetScanViewWindow() == m_zoomWnd)
         CParlivento4View::SetScanViewWindow(nullptr);
@@ -199,6 +205,8 @@ CMainFrame::~CMainFrame()
         palettes.SetPaletteWindows(nullptr);
         palettes.SetLastShownPalette(0);
     }
+    if (m_customValueDialogs)
+        palettes.SetCustomValueDialogs(nullptr);
 }
 
 QRect CMainFrame::FramePlacement(const QRect& workArea)
@@ -322,6 +330,14 @@ bool CMainFrame::CreateBars()
     m_statusBar->SetCommandPoster([this](unsigned id) { PostCommand(id); });
     m_statusBar->SetCommandSender([this](unsigned id) { return QueryCommand(id).enabled && ExecuteCommand(id); });
     m_statusBar->SetupPanes();
+    // The views write their read-outs there: a score view its page, layout, zoom and pointer position, a MIDI
+    // view the time under the pointer.
+    const auto writer = [this](unsigned pane, const QString& text) {
+        if (m_statusBar)
+            m_statusBar->SetPaneText(pane, text);
+    };
+    CParlivento4View::SetStatusWriter(writer);
+    CMidiViewBase::SetStatusWriter(writer);
     return true;
 }
 
@@ -418,6 +434,9 @@ void CMainFrame::CreatePalettes()
     CPaletteSet& palettes = CPaletteSet::Global();
     palettes.SetPaletteWindows(m_paletteBars.get());
     palettes.SetLastShownPalette(0);
+    // A custom tool chosen asks its value (bars of a multi-measure rest, a time signature, a tuplet's ratio).
+    m_customValueDialogs = std::make_unique<CQtCustomValueDialogs>(this);
+    palettes.SetCustomValueDialogs(m_customValueDialogs.get());
 }
 
 void CMainFrame::ApplyPalettePlacement()

@@ -17,6 +17,7 @@ class CChildFrame;
 class CDialogUndoRedo;
 class CParlivento4Doc;
 class CPaletteBars;
+class CQtCustomValueDialogs;
 class CPVMiniConsole;
 class CPVStatusBar;
 class CZoomWnd;
@@ -184,6 +185,8 @@ private:
     CPVMiniConsole* m_miniConsole = nullptr;  // owned by its bar
     Router m_router{*this};
     std::unique_ptr<CPaletteBars> m_paletteBars;
+    // What the custom tools (multi-measure rest, custom time signature, custom tuplet) ask their values with.
+    std::unique_ptr<CQtCustomValueDialogs> m_customValueDialogs;
     int m_paletteMenus = 0;  // palette menus open: a second one does not open over the first
     PopupTracker m_trackPopup;
     CDialogUndoRedo* m_undoRedoList;  // owned by the window (a child of it)

@@ -31,7 +31,9 @@
 #include "console/MidiConsole.h"
 #include "midiview/MidiViewFrames.h"
 #include "shell/MidiToScoreDocument.h"
+#include "notation/NotePreview.h"
 #include "platform/Document.h"
+#include "playback/PlaybackNotePreview.h"
 #include "platform/Strings.h"
 #include "platform/Ui.h"
 #include "platform/UiThread.h"
@@ -99,6 +101,8 @@ CParlivento4App::~CParlivento4App()
         SetAppProperties(nullptr);
         ImgSetThresholdChooser(nullptr);
         CParlivento4View::SetRecognitionSummary({});
+        SetNotePreview(nullptr);
+        CParlivento4View::SetImageOpener(nullptr);
     }
     if (CScoreEditor::GetPasteContext() == m_pasteContext.get())
         CScoreEditor::SetPasteContext(nullptr);
@@ -167,6 +171,14 @@ bool CParlivento4App::InitInstance(const QStringList& files)
     // A grey page that the image loader reads asks for its threshold; a recognised score shows its System Report.
     CThresholdDlg::Install();
     CParlivento4View::SetRecognitionSummary(RunSystemReport);
+    // A note entered in a score is heard on the MIDI output (silent while there is none).
+    static CPlaybackNotePreview notePreview;
+    SetNotePreview(&notePreview);
+    // The page images of a recognised score open in image windows when its System Report asks for them.
+    CParlivento4View::SetImageOpener([this](const std::string& path) {
+        if (CMultiExtDocTemplate* pages = GetTemplateByMask(4))
+            pages->OpenDocumentFile(path);
+    });
     RegisterDocumentFileType(129, QCoreApplication::applicationFilePath().toStdString());
 
     OnStartupStep("main frame");

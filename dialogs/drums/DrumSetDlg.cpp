@@ -110,8 +110,7 @@ CDrumStatic::CDrumStatic(QWidget* parent) : QWidget(parent)
     setMouseTracking(true);
     m_font = QFont(QStringLiteral("Liberation Sans"));
     m_font.setPixelSize(12);
-    m_ownSounder = std::make_unique<CPreviewDrumSounder>();
-    m_sounder = m_ownSounder.get();
+    m_sounder = std::make_unique<CPreviewDrumSounder>();
 }
 
 CDrumStatic::~CDrumStatic()

@@ -85,8 +85,6 @@ public:
     const CDrumField& GetPosition(int entry) const { return m_positions.at(static_cast<std::size_t>(entry)); }
     // The staff picture's place (bitmap 129).
     QRect GetPictureRect() const { return m_picture; }
-    // Replaces the sounder (not owned; null silences the grid); the program's own is used until then.
-    void SetSounder(IDrumSounder* sounder) { m_sounder = sounder; }
     int GetSoundingKey() const { return m_sounding; }
     bool IsDragging() const { return m_dragging; }
     // The staff picture drawn by the program: five lines with four ledger lines above and below.
@@ -120,8 +118,7 @@ private:
     const CDrumField* m_target = nullptr;  // not owned
     int m_sounding = 0;
 
-    std::unique_ptr<CPreviewDrumSounder> m_ownSounder;
-    IDrumSounder* m_sounder = nullptr;  // not owned
+    std::unique_ptr<CPreviewDrumSounder> m_sounder;
 };
 
 // "Drum Set" (dialog 102): edits a drum set's 25 keys on the grid. OK with a position left unlinked asks whether

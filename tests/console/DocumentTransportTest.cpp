@@ -92,6 +92,11 @@ TEST_F(TransportTest, TheCommandsAreOffWithoutAMidiModelAndOnWithOne)
     OpenQuarters(1);
     for (unsigned command : {kPlayPause, kSpace, kStop, kRewind, 32881u, kSwing, 22474u})
         EXPECT_TRUE(Frame().QueryCommand(command).enabled) << command;
+    // Without the MIDI timer (nothing to play on) Play, Stop and Rewind are grey; the play range stays the score's.
+    UnloadTimerLibrary();
+    for (unsigned command : {kPlayPause, kSpace, kStop, kRewind})
+        EXPECT_FALSE(Frame().QueryCommand(command).enabled) << command << " without MIDI";
+    EXPECT_TRUE(Frame().QueryCommand(32881u).enabled);
 }
 
 TEST_F(TransportTest, SwingIsCheckedWhileTheTwinPlaysASwingStyle)

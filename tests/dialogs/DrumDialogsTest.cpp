@@ -31,13 +31,54 @@ namespace {
 
 using dialogtest::RequiredControl;
 
-// Records what the grid sounds.
-class RecordingSounder : public IDrumSounder {
+// What the grid sounds through the program's own sounder, heard on the MIDI output of a timer over devices
+// without hardware: the keys started (note-ons on the percussion channel) and the notes stopped (note-offs).
+class HeardDrums {
 public:
-    void Start(int key) override { started.push_back(key); }
-    void Stop() override { ++stops; }
-    std::vector<int> started;
-    int stops = 0;
+    HeardDrums()
+    {
+        loaded = testsupport::LoadNullMidiRig(clock, devices);
+        if (loaded)
+            EnableSound(1);
+    }
+    ~HeardDrums()
+    {
+        DeleteMidiPlayback();
+        DeleteMidiPortManager();
+        UnloadTimerLibrary();
+        CMidi::SetPlayerFactory(nullptr);
+    }
+    std::vector<int> Started() const
+    {
+        std::vector<int> keys;
+        for (const TSentMidiMessage& message : Sent())
+            if (message.bytes[0] == 0x99 && message.bytes[2] > 0)
+                keys.push_back(message.bytes[1]);
+        return keys;
+    }
+    int Stops() const
+    {
+        int stops = 0;
+        for (const TSentMidiMessage& message : Sent())
+            stops += message.bytes[0] == 0x89 || (message.bytes[0] == 0x99 && message.bytes[2] == 0) ? 1 : 0;
+        return stops;
+    }
+
+    bool loaded = false;
+
+private:
+    std::vector<TSentMidiMessage> Sent() const
+    {
+        std::vector<TSentMidiMessage> notes;
+        if (devices)
+            for (const TSentMidiMessage& message : devices->GetSent())
+                if (message.bytes.size() == 3)
+                    notes.push_back(message);
+        return notes;
+    }
+
+    CManualTimerClock* clock = nullptr;
+    CNullMidiSystem* devices = nullptr;
 };
 
 class DrumSetGridTest : public ::testing::Test {
@@ -46,7 +87,6 @@ protected:
     {
         dialog.SetTable(CDrumSetDlg::TableOf(CDrumSet()));
         dialog.OnInitDialog();
-        grid().SetSounder(&sounder);
     }
     CDrumStatic& grid() { return dialog.GetGrid(); }
     void Mouse(QEvent::Type type, QPoint point, Qt::MouseButton button, Qt::KeyboardModifiers modifiers = {})
@@ -68,7 +108,7 @@ protected:
 
     platform::ScriptedUi ui;
     platform::UiOverride uiOverride{ui};
-    RecordingSounder sounder;
+    HeardDrums sounder;  // before the dialog: the grid's sounder goes first
     CDrumSetDlg dialog;
 };
 
@@ -146,22 +186,23 @@ TEST_F(DrumSetGridTest, OkWithAnUnlinkedPositionAsksAndYesHandsTheTableBack)
 
 TEST_F(DrumSetGridTest, ShiftSoundsTheFieldUnderThePointerAndLosingTheFocusStopsIt)
 {
+    ASSERT_TRUE(sounder.loaded);
     Mouse(QEvent::MouseButtonPress, Label(38), Qt::LeftButton, Qt::ShiftModifier);
-    EXPECT_EQ(sounder.started, std::vector<int>{38});
+    EXPECT_EQ(sounder.Started(), std::vector<int>{38});
     EXPECT_EQ(grid().GetSoundingKey(), 38);
     // Over a position the linked key sounds; over the same key again nothing new starts.
     Mouse(QEvent::MouseMove, Position(0), Qt::LeftButton, Qt::ShiftModifier);
     Mouse(QEvent::MouseMove, Position(0), Qt::LeftButton, Qt::ShiftModifier);
-    EXPECT_EQ(sounder.started, (std::vector<int>{38, 36}));
+    EXPECT_EQ(sounder.Started(), (std::vector<int>{38, 36}));
     QFocusEvent focusOut(QEvent::FocusOut);
     QCoreApplication::sendEvent(&grid(), &focusOut);
-    EXPECT_EQ(sounder.stops, 1);
+    EXPECT_EQ(sounder.Stops(), 2) << "36 replaced 38; losing the focus stopped 36";
     EXPECT_EQ(grid().GetSoundingKey(), 0);
     EXPECT_FALSE(grid().IsDragging());
     // Without Shift nothing sounds.
     Mouse(QEvent::MouseButtonPress, Label(40), Qt::LeftButton);
     Mouse(QEvent::MouseButtonRelease, Label(40), Qt::LeftButton);
-    EXPECT_EQ(sounder.started.size(), 2u);
+    EXPECT_EQ(sounder.Started().size(), 2u);
 }
 
 // The program's sounder plays the key on the percussion channel through the note preview, until it is stopped.

@@ -138,4 +138,27 @@ TEST(MidiViewProgram, AMidiFileOpensInItsOverviewAndConvertsIntoAScore)
     EXPECT_EQ(MeasurePicture(*lower->GetMeasure(1)), "0:512[43]");
 }
 
+// The time under the pointer in the status bar's position pane (40000), as the application's time display says:
+// measure, beat and tick at first; after the "time display in ticks" command (22416) ticks from the start; after
+// "measure, beat and tick" (22417) the first form again. The pointer rests a quarter (120 ticks) into the first
+// measure, a pixel being four ticks.
+TEST(MidiViewProgram, TheTimeUnderThePointerFollowsTheTimeDisplayCommands)
+{
+    e2e::ProgramHome home("midi-time-display");
+    const fs::path midi = home.Folder() / "scale.mid";
+    WriteScaleFile(midi);
+    const QString hover = QStringLiteral("hover=%1,%2;statuspane=40000;").arg(kLeft + 120 / 4).arg(kTop + kRow / 2);
+    const QString steps = hover + QStringLiteral("command=22416;") + hover + QStringLiteral("command=22417;") + hover;
+    QString log;
+    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(midi.string())}, steps, log, kMidiViewTimeoutMs))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: command 22416 enabled=1 done=1")) << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: command 22417 enabled=1 done=1")) << log.toStdString();
+    QStringList texts;
+    const QRegularExpression line(QStringLiteral("driver: status 40000 text=([^\\n]*)"));
+    for (auto match = line.globalMatch(log); match.hasNext();)
+        texts << match.next().captured(1).trimmed();
+    EXPECT_EQ(texts, (QStringList{"1:2:0000", "120", "1:2:0000"})) << log.toStdString();
+}
+
 }  // namespace

@@ -11,6 +11,7 @@
 #include "score/Part.h"
 #include "score/Score.h"
 #include "score/Staff.h"
+#include "score/System.h"
 #include "score/SystemManager.h"
 #include "shell/Parlivento4Doc.h"
 #include "tests/e2e/ProgramRunner.h"
@@ -69,6 +70,35 @@ TEST(PaletteToolsProgram, KeySignatureFromThePaletteIsClickedIntoAMeasureAndSave
         const CKeySignatureChunk* key = measure->GetKeySignature();
         EXPECT_TRUE(key == nullptr || key->GetCount() == 0) << column;
     }
+}
+
+// The multi-measure rest of the "Notes & Rests" palette (16431) asks its bars in "Multiple-measure Rest" (146): 5
+// typed there, a click in measure 2 of staff 1 makes that measure a rest of 5 bars; Ctrl+S saves.
+TEST(PaletteToolsProgram, AMultiMeasureRestTakesTheBarsTypedInItsDialog)
+{
+    e2e::ProgramHome home("palette-multirest");
+    const fs::path file = home.Folder() / "rests.enf";
+    {
+        CScore score;
+        score.SetTitle("Rests");
+        scoretest::AddGridPart(score, 2, 8);
+        ASSERT_TRUE(score.SaveEnfFile(file.string()));
+    }
+    QString log;
+    const QString steps = QStringLiteral(
+        "menu=32898;menu=16384;dialog=146@1000:5+1;palette=16431;click=left:1,2,12000,32772;keys=Ctrl+S;state");
+    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(file.string())}, steps, log, 90000))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: dialog 146")) << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: palette 16431 shown=1 enabled=1")) << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: clicked left")) << log.toStdString();
+
+    const auto saved = e2e::ReadSavedScore(file);
+    ASSERT_NE(saved, nullptr);
+    const CSystemManager& grid = *saved->GetScore()->GetPart(0)->GetSystemManager();
+    ASSERT_GE(grid.GetSystemCount(), 2);
+    EXPECT_EQ(grid.GetSystem(1)->GetMeasureCount(), 5) << log.toStdString();
+    EXPECT_LE(grid.GetSystem(0)->GetMeasureCount(), 1) << "the other measures stay single";
 }
 
 }  // namespace

@@ -31,7 +31,8 @@
 // synthesizer rendering into the WAV file <path>, on a clock that moves only by "render=<seconds>" steps, which
 // play and render that much time block by block; "nullmidiin=<path>" the same with one MIDI input device ("Keys"),
 // open, into which "midiin=<byte>,<byte>,..." (hexadecimal) plays one message now (logging "driver: midi in <bytes>
-// taken=<1 or 0>"). "press=N" clicks the mini console's button of command N (logging
+// taken=<1 or 0>"); "midiout" logs every message sent to those devices so far ("driver: midi out <port> <bytes>",
+// hexadecimal, then "driver: midi out done <count>"). "press=N" clicks the mini console's button of command N (logging
 // whether it was enabled and checked afterwards). "palette=N" clicks the notation palettes' button of command N,
 // opening the flyout that holds it first (logging "driver: palette N shown=<palette shown> enabled=<button
 // enabled> face=<the palette button's command afterwards>").
@@ -58,7 +59,9 @@
 // menu of a score view choose the item of that command (logging "driver: popup <id> found=<1 or 0> enabled=<1 or
 // 0>"), so a following right click runs it. "panes" logs the status bar's page-view mode, the first score's layout
 // mode, the states of the page-view panes and the active score view's canvas size ("driver: panes mode=<mode>
-// layout=<mode> states=<five states> canvas=<width>x<height>"). After the last step the program quits.
+// layout=<mode> states=<five states> canvas=<width>x<height>"). "hover=<x>,<y>" moves the pointer, no button down,
+// to that client point of the active view of any kind ("driver: hovered <x>,<y>"); "statuspane=<id>" logs the text
+// of that pane of the status bar ("driver: status <id> text=<text>"). After the last step the program quits.
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
@@ -70,6 +73,8 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractSlider>
+#include <QLabel>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -528,7 +533,8 @@ void WatchDialogs()
 struct RenderRig {
     std::unique_ptr<CFluidSynthOutput> synth;
     CManualTimerClock* clock = nullptr;  // owned by the timer library
-    CNullMidiSystem* devices = nullptr;  // owned by the timer library
+    CNullMidiSystem* devices = nullptr;  // owned by the timer library; set with an input device
+    CNullMidiSystem* outputs = nullptr;  // the same devices, with or without input (owned by the timer library)
     std::int64_t frames = 0;
 };
 
@@ -552,6 +558,7 @@ void UseRenderer(const QString& path, bool withInput)
                                                                : std::vector<std::string>{});
     devices->SetThrough(0, rig.synth.get());
     rig.devices = withInput ? devices.get() : nullptr;
+    rig.outputs = devices.get();
     UnloadTimerLibrary();
     ready = LoadTimerLibrary(GetMidiPlayback(), std::move(devices), std::move(clock), false) && ready;
     DeleteMidiPortManager();
@@ -560,6 +567,22 @@ void UseRenderer(const QString& path, bool withInput)
     else
         GetMidiPortManager();
     qCInfo(lcShell).noquote() << QStringLiteral("driver: renderer ready=%1").arg(ready ? 1 : 0);
+}
+
+// Every message the program sent to the devices of "nullmidi" so far, one "driver: midi out <port> <bytes>" line
+// each (hexadecimal bytes), then "driver: midi out done <count>".
+void LogSentMidi()
+{
+    Settle();
+    const RenderRig& rig = Rig();
+    const std::vector<TSentMidiMessage> sent = rig.outputs ? rig.outputs->GetSent() : std::vector<TSentMidiMessage>{};
+    for (const TSentMidiMessage& message : sent) {
+        QStringList bytes;
+        for (const std::uint8_t byte : message.bytes)
+            bytes << QStringLiteral("%1").arg(byte, 2, 16, QLatin1Char('0'));
+        qCInfo(lcShell).noquote() << QStringLiteral("driver: midi out %1 %2").arg(message.port).arg(bytes.join(' '));
+    }
+    qCInfo(lcShell).noquote() << QStringLiteral("driver: midi out done %1").arg(sent.size());
 }
 
 void Render(double seconds)
@@ -895,6 +918,36 @@ void TypeText(CParlivento4App& app, const QString& text)
     qCInfo(lcShell).noquote() << QStringLiteral("driver: typed text %1").arg(text);
 }
 
+// The pointer moved to a client point of the active view, whatever its kind, with no button down (its viewport
+// gets the move when the view scrolls); logs "driver: hovered <x>,<y>" or "driver: hover none".
+void Hover(CParlivento4App& app, QPoint client)
+{
+    Settle();
+    QWidget* view = ActiveView(app);
+    if (!view) {
+        qCInfo(lcShell) << "driver: hover none";
+        return;
+    }
+    QWidget* target = view;
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(view))
+        target = area->viewport();
+    const QPointF local(target->mapFrom(view, client));
+    QMouseEvent move(QEvent::MouseMove, local, target->mapToGlobal(local), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &move);
+    Settle();
+    qCInfo(lcShell).noquote() << QStringLiteral("driver: hovered %1,%2").arg(client.x()).arg(client.y());
+}
+
+// The text of a pane of the main window's status bar: "driver: status <id> text=<text>".
+void LogStatusPane(CParlivento4App& app, unsigned id)
+{
+    Settle();
+    CPVStatusBar* bar = app.GetMainFrame()->GetStatusBar();
+    const QLabel* pane = bar ? bar->GetPane(id) : nullptr;
+    qCInfo(lcShell).noquote() << QStringLiteral("driver: status %1 text=%2").arg(id).arg(pane ? pane->text() : QString());
+}
+
 // Clicks a control of a shown modeless window by the window's dialog id, as the pointer does.
 void ClickWindowControl(const QString& target)
 {
@@ -965,6 +1018,13 @@ bool RunSteps(CParlivento4App& app)
             UseRenderer(step.section('=', 1), true);
         } else if (step.startsWith("render=")) {
             Render(step.section('=', 1).toDouble());
+        } else if (step.startsWith("hover=")) {
+            const QString at = step.section('=', 1);
+            Hover(app, QPoint(at.section(',', 0, 0).toInt(), at.section(',', 1, 1).toInt()));
+        } else if (step.startsWith("statuspane=")) {
+            LogStatusPane(app, step.section('=', 1).toUInt());
+        } else if (step == "midiout") {
+            LogSentMidi();
         } else if (step.startsWith("midiin=")) {
             InjectMidiInput(step.section('=', 1));
         } else if (step.startsWith("press=")) {

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "image/ImgBitmap.h"
 #include "image/ImgFile.h"
 #include "image/ImgOps.h"
+#include "notation/ArpeggioChunk.h"
 #include "notation/BarlineChunk.h"
 #include "notation/BeamChunkData.h"
 #include "notation/ClefChunk.h"
@@ -70,18 +72,21 @@ double WriteTwoPageScan(const fs::path& path)
 }
 
 // File > Recognize... on a scan and Save As x.enf: the driver's log and the saved score. `options` are items set
-// in the Recognition Options before they are accepted ("<control id>:<value>+").
+// in the Recognition Options before they are accepted ("<control id>:<value>+"). Unify Score after recognition
+// (setting 530, 0x212) is off unless `unify` holds the items of its dialog (157) and the button that ends it
+// ("<control id>:<value>+...+<button>").
 std::unique_ptr<CParlivento4Doc> RecognizeAndSave(e2e::ProgramHome& home, const fs::path& scan, QString& log,
-                                                  const QString& options = {})
+                                                  const QString& options = {}, const QString& unify = {})
 {
     const fs::path saved = home.Folder() / "x.enf";
     const fs::path view = home.Folder() / "view.png";
-    // The options (20783) and the System Report (281) are accepted; the Save As that follows the report is
-    // answered with x.enf. The grabs let the new view's follow-up run.
+    home.AddSettings(unify.isEmpty() ? "212=0\n" : "212=1\n");
+    // The options (20783) and the System Report (281) are accepted, then Unify Score is served when it is on; the
+    // Save As that follows is answered with x.enf. The grabs let the new view's follow-up run.
     const QString grab = QStringLiteral(";grab=%1").arg(QString::fromStdString(view.string()));
-    const QString steps = QStringLiteral("dialog=20783@") + options + QStringLiteral("1;dialog=281@1;menu=32863") +
-                          grab + grab + grab + grab +
-                          QStringLiteral(";state");
+    const QString unifyStep = unify.isEmpty() ? QString() : QStringLiteral("dialog=157@") + unify + QStringLiteral(";");
+    const QString steps = QStringLiteral("dialog=20783@") + options + QStringLiteral("1;dialog=281@1;") + unifyStep +
+                          QStringLiteral("menu=32863") + grab + grab + grab + grab + QStringLiteral(";state");
     const QString answers = QStringLiteral("file=%1=0").arg(QString::fromStdString(saved.string()));
     EXPECT_TRUE(
         e2e::RunDriverSteps(home, {QString::fromStdString(scan.string())}, steps, log, kRecognitionTimeoutMs, answers))
@@ -94,13 +99,14 @@ std::unique_ptr<CParlivento4Doc> RecognizeAndSave(e2e::ProgramHome& home, const 
 
 // The drawn page as the one page of a Group 4 TIFF file x.tif (ink as set bits), recognised and saved as above.
 std::unique_ptr<CParlivento4Doc> RecognizeDrawnPage(e2e::ProgramHome& home, testsupport::TDrawnPage& drawn,
-                                                    QString& log, const QString& options = {})
+                                                    QString& log, const QString& options = {},
+                                                    const QString& unify = {})
 {
     const fs::path scan = home.Folder() / "x.tif";
     ImgInvertInPlace(drawn.image.get());
     const ImgBitmap* pages[] = {drawn.image.get()};
     EXPECT_EQ(ImgSaveTiffPages(scan.string(), pages, 1, IMG_SAVE_TIFF_G4), 0);
-    return RecognizeAndSave(home, scan, log, options);
+    return RecognizeAndSave(home, scan, log, options, unify);
 }
 
 // An A4 page of `staves` staves in systems of two, four measures each with a quarter rest of the music font
@@ -670,6 +676,143 @@ TEST(RecognitionProgram, FileRecognizeMakesNotesAndChords)
                         found.push_back(DescribeChord(*stem));
             EXPECT_EQ(found, expected) << "staff " << staff << " measure " << m;
         }
+}
+
+// A page of two staves of quarter rests without a time signature, recognised twice: with Unify Score after
+// recognition off the score has no time signature; with it on (setting 530), the Unify Score dialog opens after the
+// System Report, and "Unify Time Signatures" ticked and OK give the part a time signature of a 4/4 bar.
+TEST(RecognitionProgram, UnifyScoreRunsAfterRecognitionWhenTheSettingAsks)
+{
+    const auto timeOfFirstColumn = [](const CParlivento4Doc& document) {
+        const CSystem* column = document.GetScore()->GetPart(0)->GetSystemManager()->GetFirstSystem();
+        const CTimeSignatureChunk* time = column ? column->GetTimeSignature() : nullptr;
+        // The bar length in time units (a whole note 172032), whether written as 4/4 or as the common-time sign.
+        return time ? std::to_string(time->GetMeasureTicks()) : std::string("none");
+    };
+    {
+        e2e::ProgramHome home("recognition-no-unify");
+        testsupport::TDrawnPage drawn = A4WithQuarterRests(2, 0.5).Draw();
+        QString log;
+        std::unique_ptr<CParlivento4Doc> document = RecognizeDrawnPage(home, drawn, log);
+        ASSERT_NE(document, nullptr) << log.toStdString();
+        EXPECT_FALSE(log.contains("driver: dialog 157")) << log.toStdString();
+        EXPECT_EQ(timeOfFirstColumn(*document), "none");
+    }
+    e2e::ProgramHome home("recognition-unify");
+    testsupport::TDrawnPage drawn = A4WithQuarterRests(2, 0.5).Draw();
+    QString log;
+    std::unique_ptr<CParlivento4Doc> document =
+        RecognizeDrawnPage(home, drawn, log, {}, QStringLiteral("1041:1+1"));
+    ASSERT_NE(document, nullptr) << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: dialog 157")) << log.toStdString();
+    EXPECT_LT(log.indexOf("driver: dialog 281"), log.indexOf("driver: dialog 157")) << "after the System Report";
+    EXPECT_EQ(timeOfFirstColumn(*document), "172032") << "a bar of 4/4: " << log.toStdString();
+}
+
+// A wavy vertical stroke as an arpeggio is printed: a zigzag of pen `pen` with its middle on column x from row
+// `top` to row `bottom`, a period of 0.75 spaces and a swing of 0.2 spaces either side.
+void AddArpeggioStroke(testsupport::CPageMaker& maker, double x, double top, double bottom, double sp)
+{
+    std::vector<std::pair<double, double>> points;
+    const double half = 0.375 * sp;
+    int n = 0;
+    for (double y = top; y <= bottom; y += half, ++n)
+        points.emplace_back(x + (n % 2 == 0 ? -0.2 : 0.2) * sp, y);
+    maker.AddPolygon(points, false, 0.15 * sp, false);
+}
+
+// One system of a treble and a bass staff on an A4 page, four measures. The first measure holds a three-note chord
+// on the treble staff with an arpeggio left of it; the second a chord on each staff with one arpeggio through both
+// staves; the last a quarter rest on each staff, with a fermata over the treble staff's rest and under the bass
+// staff's. File > Recognize... and Save As: the chords carry their arpeggios (the one through both staves as one
+// arpeggio of two joined members), the rests their fermatas; chords and rests without a sign carry none.
+TEST(RecognitionProgram, FileRecognizeFindsArpeggiosAndFermatasOverRests)
+{
+    using testsupport::EHeadKind;
+    e2e::ProgramHome home("recognition-arpeggios");
+    const double sp = std::round(0.07 * kDpi);
+    double width = 0;
+    testsupport::CPageMaker maker = TwoStaffSystem(std::round(0.13 * sp), width);
+    const testsupport::TStaveSpec first = maker.Stave(0), second = maker.Stave(1);
+    maker.AddClef(0, first.left + 0.5 * sp, testsupport::EClefGlyph::kG);
+    maker.AddClef(1, first.left + 0.5 * sp, testsupport::EClefGlyph::kF);
+    const auto chordAt = [&](int stave, double x) {
+        testsupport::TChordSpec spec;
+        spec.stave = stave;
+        spec.x = x;
+        for (const int step : {2, 4, 6})
+            spec.heads.push_back({step, true, EHeadKind::kFilled, 0});
+        return maker.AddChord(spec);
+    };
+    // Measure 1: the treble chord with its arpeggio, and a plain bass chord later in the measure.
+    const double x1 = first.left + 8 * sp;
+    chordAt(0, x1);
+    AddArpeggioStroke(maker, x1 - 1.75 * sp, first.LineCentre(1) - 0.5 * sp, first.LineCentre(3) + 1.0 * sp, sp);
+    chordAt(1, first.left + 14 * sp);
+    // Measure 2: one arpeggio through both staves.
+    const double x2 = first.left + width + 8 * sp;
+    chordAt(0, x2);
+    chordAt(1, x2);
+    AddArpeggioStroke(maker, x2 - 1.75 * sp, first.LineCentre(1) - 0.5 * sp, second.LineCentre(3) + 1.0 * sp, sp);
+    // Measure 3: plain chords.
+    chordAt(0, first.left + 2 * width + 8 * sp);
+    chordAt(1, first.left + 2 * width + 8 * sp);
+    // Measure 4: a quarter rest on each staff, a fermata over the upper one and under the lower one.
+    constexpr char32_t kQuarterRest = 0xE4E5, kFermata = 0xE4C0, kFermataBelow = 0xE4C1;
+    const double restX = first.left + 3 * width + 8 * sp;
+    for (int stave = 0; stave < 2; ++stave) {
+        const testsupport::TSignBox rest = maker.AddGlyphFrom(stave, restX, 4, kQuarterRest);
+        const double centre = (rest.left + rest.right) / 2;
+        const testsupport::TStaveSpec& s = maker.Stave(stave);
+        if (stave == 0)
+            maker.AddMark(0, centre, s.LineCentre(0) - 0.7 * sp, true, kFermata);
+        else
+            maker.AddMark(1, centre, s.LineCentre(4) + 0.7 * sp, false, kFermataBelow);
+    }
+    testsupport::TDrawnPage drawn = maker.Draw();
+    QString log;
+    std::unique_ptr<CParlivento4Doc> document = RecognizeDrawnPage(home, drawn, log);
+    ASSERT_NE(document, nullptr) << log.toStdString();
+    const CSystemManager& grid = *document->GetScore()->GetPart(0)->GetSystemManager();
+    ASSERT_EQ(grid.GetStaffCount(), 2);
+    ASSERT_EQ(grid.GetSystemCount(), 4) << log.toStdString();
+
+    // The arpeggio of each chord's event, by staff and measure (in drawn order within a measure).
+    std::map<std::pair<int, int>, std::vector<const CArpeggioChunk*>> arpeggios;
+    for (int staff = 0; staff < 2; ++staff)
+        ForEachChord(grid, staff, [&](int c, const CStemChunk& stem) {
+            arpeggios[{staff, c}].push_back(stem.GetOwnerEvent()->GetArpeggio());
+        });
+    using List = std::vector<const CArpeggioChunk*>;
+    const auto at = [&arpeggios](int staff, int column) { return arpeggios[std::make_pair(staff, column)]; };
+    ASSERT_EQ(at(0, 0).size(), 1u) << log.toStdString();
+    ASSERT_EQ(at(1, 0).size(), 1u) << log.toStdString();
+    const CArpeggioChunk* lone = at(0, 0)[0];
+    ASSERT_NE(lone, nullptr) << "the arpeggio of the first chord";
+    EXPECT_EQ(lone->GetAbove(), nullptr);
+    EXPECT_EQ(lone->GetBelow(), nullptr);
+    EXPECT_EQ(at(1, 0), List{nullptr}) << "the bass chord right of the stroke's reach";
+    ASSERT_EQ(at(0, 1).size(), 1u);
+    ASSERT_EQ(at(1, 1).size(), 1u);
+    const CArpeggioChunk* upper = at(0, 1)[0];
+    const CArpeggioChunk* lower = at(1, 1)[0];
+    ASSERT_TRUE(upper && lower) << "an arpeggio on each chord of the stroke through both staves";
+    EXPECT_EQ(upper->GetBelow(), lower);
+    EXPECT_EQ(lower->GetAbove(), upper);
+    EXPECT_EQ(at(0, 2), List{nullptr});
+    EXPECT_EQ(at(1, 2), List{nullptr});
+
+    // The fermatas of the last measure's rests.
+    for (int staff = 0; staff < 2; ++staff) {
+        std::vector<int> fermatas;
+        std::vector<CVerticalEventChunk*> events;
+        grid.GetSystem(3)->GetMeasure(staff)->CollectVerticalEvents(events);
+        for (const CVerticalEventChunk* event : events)
+            for (int slot = 0; slot < CVerticalEventChunk::kVoiceSlots; ++slot)
+                if (const auto* rest = dynamic_cast<const CRestChunk*>(event->GetVoiceChunk(slot)))
+                    fermatas.push_back(rest->GetFermata());
+        EXPECT_EQ(fermatas, std::vector<int>{staff == 0 ? -1 : 1}) << "staff " << staff << " " << log.toStdString();
+    }
 }
 
 // One system of a treble and a bass staff on an A4 page, four measures. The first staff holds grace notes of the

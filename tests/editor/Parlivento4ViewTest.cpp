@@ -11,6 +11,10 @@
 
 #include <sys/stat.h>
 
+#include <QCheckBox>
+#include <QApplication>
+#include <QDialog>
+#include <QTimer>
 #include <QElapsedTimer>
 #include <QPaintEvent>
 #include <QTest>
@@ -21,12 +25,14 @@
 #include "editor/Parlivento4View.h"
 #include "editor/ScoreEditor.h"
 #include "editor/ScrollZoom.h"
+#include "platform/Controls.h"
 #include "platform/ScriptedUi.h"
 #include "platform/Strings.h"
 #include "render/LayoutRect.h"
 #include "render/RecordPools.h"
 #include "score/Part.h"
 #include "score/Score.h"
+#include "score/System.h"
 #include "score/SystemManager.h"
 #include "shell/EMFSplitter.h"
 #include "core/SettingsOwners.h"
@@ -86,7 +92,6 @@ protected:
         CParlivento4View::SetStatusWriter(nullptr);
         CParlivento4View::SetCommandPoster(nullptr);
         CParlivento4View::SetRecognitionSummary(nullptr);
-        CParlivento4View::SetUnifyScore(nullptr);
         CParlivento4View::SetImageOpener(nullptr);
         CPaletteSet::Global().ModifyModeFlags(0xFFFFFFFFu, savedMode);
         platform::SetCurrentUi(previousUi);
@@ -342,16 +347,59 @@ TEST_F(ScoreViewTest, SummaryResultFourAsksForTheSystemManagerAndUnifyRunsWhenAs
     app.SetOptionBool(CParlivento4View::kSaveAsAfterRecognition, false);
     app.SetOptionBool(CParlivento4View::kUnifyAfterRecognition, true);
     Open();
-    int unified = 0;
-    CParlivento4View::SetUnifyScore([&](CScoreEditor& editor) {
-        EXPECT_EQ(&editor, View(0)->GetEditor());
-        ++unified;
+    // The Unify Score dialog (157) opens after the summary; its "Do not launch" box ticked and Cancel: nothing is
+    // unified, and the step is off for the next recognition.
+    int unifyDialogs = 0;
+    QTimer::singleShot(0, [&unifyDialogs] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->property("dialogId").toInt(), 157);
+        auto* noLaunch = platform::FindControl<QCheckBox>(dialog, 1182);
+        ASSERT_NE(noLaunch, nullptr);
+        EXPECT_FALSE(noLaunch->isChecked()) << "the step is on";
+        noLaunch->setChecked(true);
+        ++unifyDialogs;
+        dialog->reject();
     });
+    const std::size_t steps = doc.Stack().GetUndoCount();
     CParlivento4View::SetRecognitionSummary([](CParlivento4Doc&) { return TRecognitionSummaryResult{4, false}; });
     View(0)->OnTimer(CParlivento4View::kStartupTimer);
     EXPECT_EQ(posted, std::vector<unsigned>{CParlivento4View::kSystemManagerCommand});
-    EXPECT_EQ(unified, 1);
+    EXPECT_EQ(unifyDialogs, 1);
+    EXPECT_EQ(doc.Stack().GetUndoCount(), steps) << "cancelled: no Unify Score step";
+    EXPECT_FALSE(app.GetOptionBool(CParlivento4View::kUnifyAfterRecognition));
     EXPECT_TRUE(app.GetOptionBool(CParlivento4View::kSummaryAfterRecognition));
+}
+
+// With the step on and the dialog accepted with "Unify Time Signatures", the follow-up of recognition unifies the
+// part in one undo step: the part without a time signature gets 4/4.
+TEST_F(ScoreViewTest, UnifyAfterRecognitionRunsTheUnifyScoreCommand)
+{
+    doc.document.SetRecognised(true);
+    app.SetOptionBool(CParlivento4View::kSummaryAfterRecognition, false);
+    app.SetOptionBool(CParlivento4View::kSaveAsAfterRecognition, false);
+    app.SetOptionBool(CParlivento4View::kUnifyAfterRecognition, true);
+    Open();
+    ASSERT_NE(View(0)->GetEditor()->GetCurrentPart(), nullptr);
+    const CSystemManager& grid = *View(0)->GetEditor()->GetCurrentPart()->GetSystemManager();
+    ASSERT_EQ(grid.GetFirstSystem()->GetTimeSignature(), nullptr);
+    QTimer::singleShot(0, [] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->property("dialogId").toInt(), 157);
+        platform::FindControl<QCheckBox>(dialog, 1041)->setChecked(true);
+        dialog->accept();
+    });
+    const std::size_t steps = doc.Stack().GetUndoCount();
+    View(0)->OnTimer(CParlivento4View::kStartupTimer);
+    EXPECT_NE(grid.GetFirstSystem()->GetTimeSignature(), nullptr);
+    EXPECT_EQ(doc.Stack().GetUndoCount(), steps + 1);
+    EXPECT_TRUE(app.GetOptionBool(CParlivento4View::kUnifyAfterRecognition));
+    // Off: no dialog, nothing unified (a dialog would wait here for ever with no answer queued).
+    doc.document.SetPostRecognitionDone(false);
+    app.SetOptionBool(CParlivento4View::kUnifyAfterRecognition, false);
+    View(0)->OnTimer(CParlivento4View::kStartupTimer);
+    EXPECT_EQ(doc.Stack().GetUndoCount(), steps + 1);
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -31,10 +31,16 @@ public:
     ~CVelocityDisplay() override { SetAppProperties(nullptr); }
 };
 
-// Switches the time display to plain ticks while it lives.
-struct CTickDisplay {
-    CTickDisplay() { CMidiPart::SetTimeDisplayInTicks(true); }
-    ~CTickDisplay() { CMidiPart::SetTimeDisplayInTicks(false); }
+// An application settings store whose time display (setting 1282) is plain ticks, published while it lives.
+class CTickDisplay : public IPropertiesOwner {
+public:
+    CTickDisplay()
+    {
+        CreateSettingSet();
+        AddInt(1282, false, 1);
+        SetAppProperties(this);
+    }
+    ~CTickDisplay() override { SetAppProperties(nullptr); }
 };
 
 struct CParamDoc : CInstrumentDoc {

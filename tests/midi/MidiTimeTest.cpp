@@ -7,6 +7,7 @@
 #include "midi/MidiMetaEOT.h"
 #include "midi/MidiSystem.h"
 #include "midi/ScoreTwins.h"
+#include "core/SettingsOwners.h"
 #include "score/ScoreSyncObject.h"
 #include "tests/midi/MidiFixture.h"
 #include "undo/MidiStructureOps.h"
@@ -15,10 +16,17 @@ namespace {
 
 using namespace miditest;
 
-// Resets the time display when a test leaves.
-struct CTickDisplay {
-    explicit CTickDisplay(bool ticks) { CMidiPart::SetTimeDisplayInTicks(ticks); }
-    ~CTickDisplay() { CMidiPart::SetTimeDisplayInTicks(false); }
+// An application settings store with the time display (setting 1282) given, published while it lives: the
+// application's "time display in ticks" command stores 1 there, "measure, beat and tick" 0.
+class CTickDisplay : public IPropertiesOwner {
+public:
+    explicit CTickDisplay(bool ticks)
+    {
+        CreateSettingSet();
+        AddInt(1282, false, ticks ? 1 : 0);
+        SetAppProperties(this);
+    }
+    ~CTickDisplay() override { SetAppProperties(nullptr); }
 };
 
 // A score column whose longest measure has a given written length.
@@ -176,6 +184,20 @@ TEST(MidiTime, ParseTimeInTicks)
     for (const auto& c : cases)
         EXPECT_EQ(f.part->ParseTime(c.text), c.ticks) << '"' << c.text << '"';
     EXPECT_EQ(f.part->FormatTime(1080), "1080");
+}
+
+// The application's time-display setting (1282) chooses the form; without a settings store times are shown as
+// measure, beat and tick.
+TEST(MidiTime, TheApplicationsTimeDisplaySettingChoosesTicksOrMeasures)
+{
+    CFourBars f;
+    for (const bool inTicks : {true, false}) {
+        CTickDisplay display(inTicks);
+        EXPECT_EQ(CMidiPart::IsTimeDisplayInTicks(), inTicks);
+        EXPECT_EQ(f.part->FormatTime(1080), inTicks ? "1080" : "3:2:0000");
+    }
+    EXPECT_FALSE(CMidiPart::IsTimeDisplayInTicks());
+    EXPECT_EQ(f.part->FormatTime(1080), "3:2:0000");
 }
 
 TEST(MidiTime, FormatTimeTable)

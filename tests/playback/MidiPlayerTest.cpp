@@ -45,7 +45,7 @@ TEST_F(PlayerTest, APartThatEndsEarlyShowsEndedWhileTheOthersPlayOn)
 TEST_F(PlayerTest, NoPartEndsWhileRecording)
 {
     auto recorder = std::make_unique<CFakeRecorder>();
-    Player()->SetRecorder(std::move(recorder));
+    GiveRecorder(*Player(), std::move(recorder));
     CMidiPart* shortPart = doc->MakePart(1, 1);
     doc->AddNote(shortPart->GetTrack(1)->GetMeasureByIndex(0), 0, 120, 50);
     Player()->StartRecording(1);
@@ -105,7 +105,7 @@ TEST_F(PlayerTest, RelocatingDuringStepTimeRecordingMovesWithoutStopping)
 {
     auto recorder = std::make_unique<CFakeRecorder>();
     CFakeRecorder* fake = recorder.get();
-    Player()->SetRecorder(std::move(recorder));
+    GiveRecorder(*Player(), std::move(recorder));
     GetMidiPortManager()->SetInputPortMask(0b10);
     Player()->StartRecording(2);
     ASSERT_TRUE(Window()->IsRecording());

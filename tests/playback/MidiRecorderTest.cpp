@@ -10,6 +10,7 @@
 #include "midi/MidiEvent.h"
 #include "midi/MidiSystem.h"
 #include "playback/MidiKeyboardMap.h"
+#include "playback/PlaybackNotePreview.h"
 #include "playback/MidiRecorder.h"
 #include "undo/OperationStack.h"
 
@@ -446,6 +447,49 @@ TEST_F(RecorderTest, APreviewEndsWithItsModel)
     ASSERT_TRUE(PreviewMidiNote(60, 0, instrument, true));
     doc.reset();
     EXPECT_EQ(Window()->GetPreviewNote(), nullptr);
+}
+
+// A note entered in a score is auditioned on the MIDI output through the preview: its note-on at velocity 85, its
+// note-off when the window's timer runs out. Silent while no output device is open and while the score plays.
+TEST_F(RecorderTest, TheScoresNotePreviewSoundsOnTheOutputUnlessNoneIsOpen)
+{
+    CPlaybackNotePreview preview;
+    m_devices->Forget();
+    preview.PreviewNote(67, 85, 172032 / 8);  // an eighth
+    ASSERT_TRUE(Window()->IsPreviewTimerActive());
+    Window()->OnPreviewTimer();
+    std::vector<TSentMidiMessage> sent = m_devices->GetSent();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].bytes, (std::vector<std::uint8_t>{0x90, 67, 85}));
+    EXPECT_EQ(sent[1].bytes[1], 67);
+    EXPECT_TRUE((sent[1].bytes[0] & 0xF0) == 0x80 || sent[1].bytes[2] == 0) << "a note-off";
+
+    m_devices->Forget();
+    CMidiPortManager& ports = *GetMidiPortManager();
+    const std::uint32_t outputs = ports.GetOutputPortMask();
+    ports.SetOutputPortMask(0);
+    preview.PreviewNote(67, 85, 172032 / 8);
+    ports.SetOutputPortMask(outputs);
+    EXPECT_EQ(m_devices->GetSentCount(), 0u) << "no output open: silent";
+    EXPECT_EQ(Window()->GetPreviewNote(), nullptr);
+}
+
+TEST(PlaybackNotePreview, ScoreLengthsBecomeTicksOfTheDivision)
+{
+    struct TCase {
+        std::int32_t length, division, ticks;
+    };
+    const TCase cases[] = {
+        {43008, 120, 120},     // a quarter
+        {172032, 480, 1920},   // a whole note
+        {21504, 96, 48},       // an eighth
+        {1, 120, 1},           // shorter than a tick: still one
+        {0, 120, 0},           // nothing to sound
+        {-43008, 120, 0},
+        {43008, 0, 0},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(CPlaybackNotePreview::ToTicks(c.length, c.division), c.ticks) << c.length << " " << c.division;
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ TEST_F(PlayerTest, RecordingMidiInputNeedsAnInputDeviceTheDrumKeyboardDoesNot)
 {
     auto recorder = std::make_unique<CFakeRecorder>();
     CFakeRecorder* fake = recorder.get();
-    Player()->SetRecorder(std::move(recorder));
+    GiveRecorder(*Player(), std::move(recorder));
 
     for (const std::uint32_t mask : {0u, 1u}) {
         GetMidiPortManager()->SetInputPortMask(mask);

@@ -33,6 +33,17 @@ public:
 
 namespace playbacktest {
 
+// The player takes `recorder` as the program's players take theirs: from the recorder factory, when it asks for
+// one (the player must have none yet).
+inline void GiveRecorder(CMidiPlayer& player, std::unique_ptr<IMidiRecorder> recorder)
+{
+    static std::unique_ptr<IMidiRecorder> next;
+    next = std::move(recorder);
+    CMidiPlayer::SetRecorderFactory([](CMidiPlayer&) { return std::move(next); });
+    player.EnsureRecorder();
+    CMidiPlayer::SetRecorderFactory(nullptr);
+}
+
 // A recorder that says what the player asked of it.
 class CFakeRecorder : public IMidiRecorder {
 public:
