@@ -24,6 +24,8 @@ namespace {
 
 namespace fs = std::filesystem;
 constexpr int kPageImageTimeoutMs = 120000;
+// A page of 128 MiB inverted, copied for undo and drawn at 33 % under the sanitizers takes minutes on a busy machine.
+constexpr int kHugePageTimeoutMs = 400000;
 
 // Two A4 pages of five-line staves drawn by Qt's PDF writer.
 void WritePdf(const fs::path& path)
@@ -118,7 +120,7 @@ TEST(PageImageProgram, HugePagesPastTheMemorySettingAreRefusedWithAMessageNaming
         const fs::path grab = home.Folder() / "shown.png";
         const QString steps = QString::fromLatin1(c.steps) + "grab=" + QString::fromStdString(grab.string());
         QString log;
-        ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(file.string())}, steps, log, kPageImageTimeoutMs))
+        ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(file.string())}, steps, log, kHugePageTimeoutMs))
             << log.toStdString();
         EXPECT_EQ(log.count("message: "), 1) << log.toStdString();
         EXPECT_TRUE(log.contains(QString::fromLatin1(c.said))) << log.toStdString();

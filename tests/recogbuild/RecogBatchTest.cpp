@@ -238,8 +238,8 @@ TEST(RecogBatch, NothingToRecogniseMergesNothingAndAsksNothing)
     }
 }
 
-// However long the file, each page is decoded once: when a worker takes it, and not again when it is let go,
-// also after its recognition failed.
+// However long the file, each page is decoded once when a worker takes it (not again when it is let go, also
+// after its recognition failed), and a recognised page once more when its page score shows its picture.
 TEST(RecogBatch, EachPageIsDecodedOnce)
 {
     struct TCase {
@@ -258,7 +258,8 @@ TEST(RecogBatch, EachPageIsDecodedOnce)
             run->script.actions = {{2, EPage::Fail}, {c.pages / 2, EPage::Fail}};
         const std::uint64_t before = ImgPageDecodeCount();
         EXPECT_EQ(run->Run(), 1);
-        EXPECT_EQ(ImgPageDecodeCount() - before, static_cast<std::uint64_t>(c.pages));
+        const int failed = c.failSome ? 2 : 0;
+        EXPECT_EQ(ImgPageDecodeCount() - before, static_cast<std::uint64_t>(c.pages + c.pages - failed));
         EXPECT_EQ(static_cast<int>(run->script.attempts.size()), c.pages);
         EXPECT_EQ(static_cast<int>(run->host.failures.size()), c.failSome ? 2 : 0);
     }
