@@ -36,7 +36,12 @@ bool COpNoteHeadIns::Execute()
     const std::uint32_t id = GetPath().ids[CScorePath::kGrandchild];
     if (!stem || !id || stem->FindChildById(id))
         return false;
-    return stem->AddNote(id, m_word) != nullptr;
+    if (!stem->AddNote(id, m_word))
+        return false;
+    // The new head's step and accidental count in its measure at once (its stored step index with them).
+    if (CMeasure* measure = stem->GetMeasure())
+        measure->UpdateAccidentals();
+    return true;
 }
 
 std::unique_ptr<COperation> COpNoteHeadIns::CreateInverse() const
@@ -62,7 +67,11 @@ bool COpNoteHeadDel::Execute()
     CNoteChunk* note = NoteOf(Target<CScoreObject>(CScorePath::kGrandchild));
     if (!note)
         return false;
+    CMeasure* measure = note->GetStem() ? note->GetStem()->GetMeasure() : nullptr;
     note->DeleteNow();
+    // The accidentals in force no longer hold the head's own.
+    if (measure)
+        measure->UpdateAccidentals();
     return true;
 }
 
