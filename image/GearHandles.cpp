@@ -180,6 +180,10 @@ int GearGetFilePageCount(const std::string& path, int* count)
     std::vector<ImgPageInfo> pages;
     if (ImgSurveyFile(path, &pages, &format) != IMG_OK || pages.empty())
         return format == IMG_FORMAT_BMP_COMPRESSED ? GEAR_ERR_COMPRESSED_BMP : GEAR_ERR_FAILED;
+    // Only pages that can be made bilevel count: colour and other kinds are refused, as their load is.
+    for (const ImgPageInfo& page : pages)
+        if (page.kind != IMG_KIND_BILEVEL && page.kind != IMG_KIND_GREY)
+            return GEAR_ERR_FAILED;
     if (count)
         *count = static_cast<int>(pages.size());
     return 0;

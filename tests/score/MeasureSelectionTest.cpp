@@ -64,6 +64,10 @@ struct SelectedStems : MarkDocument {
                 stem->Select();
             stems.push_back(stem);
         }
+        // The heads' steps and accidentals counted in their measures, as a loaded score has them: an edit that
+        // moves a head counts them again, and its undo must give back these bytes.
+        for (CStemChunk* stem : stems)
+            stem->GetMeasure()->UpdateAccidentals();
     }
     bool Selected(std::size_t i) const { return i != 3; }
     static constexpr std::int32_t kHalfBeam = 1;  // the direction every stem starts with
