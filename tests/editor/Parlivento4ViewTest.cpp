@@ -294,6 +294,7 @@ TEST_F(ScoreViewTest, TheRecognitionFollowUpRunsOnceOnlyForRecognisedDocumentsAn
     });
     app.SetOptionBool(CParlivento4View::kSummaryAfterRecognition, true);
     app.SetOptionBool(CParlivento4View::kSaveAsAfterRecognition, true);
+    app.SetOptionBool(CParlivento4View::kUnifyAfterRecognition, false);  // no Unify Score dialog to answer
     GiveFirstPartAPageImage();
     Open();
     // Not recognised: nothing.
@@ -317,6 +318,7 @@ TEST_F(ScoreViewTest, TheSummaryAnswersOfTheFollowUp)
     doc.document.SetRecognised(true);
     app.SetOptionBool(CParlivento4View::kSummaryAfterRecognition, true);
     app.SetOptionBool(CParlivento4View::kSaveAsAfterRecognition, true);
+    app.SetOptionBool(CParlivento4View::kUnifyAfterRecognition, false);  // no Unify Score dialog to answer
     Open();
     std::vector<std::string> opened;
     CParlivento4View::SetImageOpener([&](const std::string& path) { opened.push_back(path); });

@@ -118,6 +118,7 @@ TEST_F(SystemReportProgramTest, ARecognisedScoreShowsTheReportAndItsTickTurnsItO
     document->SetRecognitionStatistics(TwelveSystems());
     app->SetOptionBool(CParlivento4View::kSummaryAfterRecognition, true);
     app->SetOptionBool(CParlivento4View::kSaveAsAfterRecognition, false);
+    app->SetOptionBool(CParlivento4View::kUnifyAfterRecognition, false);  // no Unify Score dialog to answer
     QString report;
     ServeReport(CSummaryAfterRecogDlg::kOpenSuperSystemResult, true, &report);
     view->SetTimer(CParlivento4View::kStartupTimer, 1000);
