@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -87,9 +88,13 @@ void BM_ConvertMidiToScore(benchmark::State& state)
 }
 BENCHMARK(BM_ConvertMidiToScore)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// Each round reads the file, converts it into a new score and closes both, as the user does it. The counter
-// peak_MB is the process's peak resident memory during the rounds (model, copy and score held at once).
-void ReadAndConvertEachIteration(benchmark::State& state, const std::string& path)
+// What a round's converted score is checked for: an error text, empty when the score holds what it should.
+using ConvertedCheck = std::function<std::string(const CMidiToScoreSession& session, const CScore& score)>;
+
+// Each round reads the file, converts it into a new score (checked by `check` when given) and closes both, as the
+// user does it. The counter peak_MB is the process's peak resident memory during the rounds (model, copy and score
+// held at once).
+void ReadAndConvertEachIteration(benchmark::State& state, const std::string& path, const ConvertedCheck& check = {})
 {
     ResetPeakResident();
     for (auto _ : state) {
@@ -102,8 +107,17 @@ void ReadAndConvertEachIteration(benchmark::State& state, const std::string& pat
         CMidiToScoreSession session(*loaded.midi, CMidiToScoreOptions());
         CParlivento4Doc target;
         target.SetScore(std::make_unique<CScore>());
-        if (!session.IsReady() || session.Run(*target.GetScore(), nullptr) != 1)
+        if (!session.IsReady() || session.Run(*target.GetScore(), nullptr) != 1) {
             state.SkipWithError("the conversion did not finish");
+            break;
+        }
+        if (check) {
+            const std::string error = check(session, *target.GetScore());
+            if (!error.empty()) {
+                state.SkipWithError(error.c_str());
+                break;
+            }
+        }
     }
     state.counters["peak_MB"] = PeakResidentMegabytes();
 }
@@ -223,30 +237,13 @@ void BM_ConvertHeldChord(benchmark::State& state)
     const std::filesystem::path path =
         std::filesystem::temp_directory_path() / ("parlivento-bench-held-chord-" + std::to_string(bars) + ".mid");
     std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    ResetPeakResident();
-    for (auto _ : state) {
-        CLoaded loaded;
-        CMidiFileReader reader(path.string());
-        if (!reader.Read(loaded.midi)) {
-            state.SkipWithError("the file did not read");
-            break;
-        }
-        CMidiToScoreSession session(*loaded.midi, CMidiToScoreOptions());
-        CParlivento4Doc target;
-        target.SetScore(std::make_unique<CScore>());
-        if (!session.IsReady() || session.Run(*target.GetScore(), nullptr) != 1) {
-            state.SkipWithError("the conversion did not finish");
-            break;
-        }
-        const CScore& score = *target.GetScore();
+    ReadAndConvertEachIteration(state, path.string(), [bars](const CMidiToScoreSession& session, const CScore& score) {
         const int columns = score.GetPartCount() == 1 ? score.GetPart(0)->GetSystemManager()->GetSystemCount() : 0;
-        if (columns < bars || columns != session.GetMidi()->GetPart(0)->GetSystemCount()) {
-            state.SkipWithError("the score does not hold a column per bar");
-            break;
-        }
-    }
+        return columns < bars || columns != session.GetMidi()->GetPart(0)->GetSystemCount()
+                   ? std::string("the score does not hold a column per bar")
+                   : std::string();
+    });
     std::filesystem::remove(path);
-    state.counters["peak_MB"] = PeakResidentMegabytes();
     state.counters["file_bytes"] = static_cast<double>(bytes.size());
     state.counters["s_per_bar"] =
         benchmark::Counter(bars, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);

@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QMimeData>
 
+#include "core/PathUtils.h"
 #include "core/SettingsOwners.h"
 #include "image/GearHandles.h"
 #include "image/ImgOps.h"
@@ -63,22 +64,6 @@ ImgPageInfo InfoOf(const ImgBitmap* image)
 {
     return {ImgGetWidth(image), ImgGetHeight(image), ImgGetKind(image), ImgGetXPelsPerMeter(image),
             ImgGetYPelsPerMeter(image)};
-}
-
-std::string FileName(const std::string& path)
-{
-    const std::size_t slash = path.find_last_of("\\/");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-void WarnAbout(const std::string& text, const std::string& caption)
-{
-    platform::MessageRequest request;
-    request.text = text;
-    request.caption = caption;
-    request.buttons = platform::Buttons::Ok;
-    request.icon = platform::Icon::Warning;
-    platform::CurrentUi().ShowMessage(request);
 }
 
 }  // namespace
@@ -253,8 +238,8 @@ ImgBitmap* CImageDoc::LoadPage(int index, bool report, int leaving) const
     const int kind = ImgGetKind(page.get());
     if (!page || (kind != IMG_KIND_BILEVEL && kind != IMG_KIND_GREY)) {
         if (report)
-            WarnAbout(FillPlaces(platform::LoadString(kPageUnreadable),
-                                 {std::to_string(index + 1), FileName(m_source)}, "%s"),
+            WarnImageDoc(FillPlaces(platform::LoadString(kPageUnreadable),
+                                 {std::to_string(index + 1), GetPathFileName(m_source)}, "%s"),
                       m_source);
         return nullptr;
     }
@@ -268,8 +253,8 @@ void CImageDoc::ReportRefusedPage(int index, std::int64_t needed) const
 {
     const ImgPageInfo& info = m_info[static_cast<std::size_t>(index)];
     const auto megabytes = [](std::int64_t bytes) { return std::to_string((bytes + (1 << 20) - 1) >> 20); };
-    WarnAbout(FillPlaces(platform::LoadString(kPageTooLarge),
-                         {std::to_string(index + 1), FileName(m_source), std::to_string(info.width),
+    WarnImageDoc(FillPlaces(platform::LoadString(kPageTooLarge),
+                         {std::to_string(index + 1), GetPathFileName(m_source), std::to_string(info.width),
                           std::to_string(info.height), megabytes(needed), megabytes(MemoryLimitBytes())},
                          "%s"),
               m_source);

@@ -181,6 +181,9 @@ std::string ImageSaveName(const std::string& chosen, std::uint32_t kind);
 // folder when the PDF's folder cannot be written.
 std::string PdfConversionTarget(const std::string& pdfPath);
 
+// A warning of the image window (a page or file it cannot take), titled `caption`.
+void WarnImageDoc(const std::string& text, const std::string& caption = std::string());
+
 // Busy state of a long image command: the wait cursor and "Please Wait..." in the status bar's first pane until
 // the scope ends, then "Ready".
 class CImageBusy {

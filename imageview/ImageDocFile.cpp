@@ -40,7 +40,9 @@ constexpr TSaveRow kSaveRows[] = {
     {CImageDoc::kBmp, "Bitmap (*.bmp)", ".bmp"},
 };
 
-void Warn(const std::string& text, const std::string& caption = std::string())
+}  // namespace
+
+void WarnImageDoc(const std::string& text, const std::string& caption)
 {
     platform::MessageRequest request;
     request.text = text;
@@ -49,8 +51,6 @@ void Warn(const std::string& text, const std::string& caption = std::string())
     request.icon = platform::Icon::Warning;
     platform::CurrentUi().ShowMessage(request);
 }
-
-}  // namespace
 
 std::string ImageSaveName(const std::string& chosen, std::uint32_t kind)
 {
@@ -93,7 +93,7 @@ bool CImageDoc::OpenPdf(const std::string& path)
 void CImageDoc::ReportOpenFailure(const std::string& path, std::uint16_t format)
 {
     // The file's name is the caption, so that the user knows which of several files was refused.
-    Warn(platform::LoadString(format == IMG_FORMAT_BMP_COMPRESSED ? kCompressedBmp : kNotBilevelOrGrey), path);
+    WarnImageDoc(platform::LoadString(format == IMG_FORMAT_BMP_COMPRESSED ? kCompressedBmp : kNotBilevelOrGrey), path);
 }
 
 bool CImageDoc::OnOpenDocument(const std::string& path)
@@ -136,7 +136,7 @@ bool CImageDoc::OnOpenDocument(const std::string& path)
     if (loaded > kMaxPages) {
         // The pages beyond the document's limit are not shown; Save must not write the file without them.
         m_truncated = true;
-        Warn(FillPlaces(platform::LoadString(kTooManyPages),
+        WarnImageDoc(FillPlaces(platform::LoadString(kTooManyPages),
                         {path, std::to_string(loaded), std::to_string(kMaxPages)}, "%s"));
     }
     if (!IsCurrentPageBilevel())
@@ -157,13 +157,13 @@ bool CImageDoc::CheckSaveKind(bool reset, bool showMessages)
         if (AreAllPagesBilevel())
             return true;
         if (showMessages)
-            Warn(platform::LoadString(kGreyAsG4));
+            WarnImageDoc(platform::LoadString(kGreyAsG4));
         return false;
     case kBmp:
         if (m_count == 1)
             return true;
         if (showMessages)
-            Warn(platform::LoadString(kPagesAsBmp));
+            WarnImageDoc(platform::LoadString(kPagesAsBmp));
         return false;
     default:
         // A kind that came from loading (LZW, say): the user picks the file type.
@@ -185,7 +185,7 @@ bool CImageDoc::DoSave(const std::string& path, bool replace)
     for (;;) {
         if (!target.empty() && accepted) {
             if (!OnSaveDocument(target)) {
-                Warn(platform::LoadString(kSaveFailed));
+                WarnImageDoc(platform::LoadString(kSaveFailed));
                 return false;
             }
             if (replace) {

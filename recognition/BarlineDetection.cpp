@@ -111,6 +111,18 @@ int CRecogPage::GetBarlines(TStaveTable& table)
     return 1;
 }
 
+int CRecogPage::FindStaveBandRuns(const TStaveRecord& stave, const TShortRect& window)
+{
+    const int sp = stave.lineDistance, ink = stave.columnInk;
+    m_bandProjection.resize(static_cast<std::size_t>(window.Width()));
+    int mn = 0, mx = 0, mean = 0;
+    m_runImage.ProjectColumns(window, mn, mx, mean, m_bandProjection);
+    int threshold = static_cast<std::int16_t>(2 * ink - ink / 8);
+    if (m_dpi > 192 && threshold < 2 * sp)
+        threshold = 2 * sp;
+    return FindProjectionRuns(threshold, window, m_bandProjection, m_runList);
+}
+
 void CRecogPage::ScanStaveBarlines(TStaveTable& table, int s)
 {
     table.current = s;
@@ -120,14 +132,8 @@ void CRecogPage::ScanStaveBarlines(TStaveTable& table, int s)
     const TShortRect band = StaveBand(stave);
     if (ShortRectIsEmpty(band))
         return;
-    m_bandProjection.resize(static_cast<std::size_t>(band.Width()));
-    int mn = 0, mx = 0, mean = 0;
-    m_runImage.ProjectColumns(band, mn, mx, mean, m_bandProjection);
-    int threshold = static_cast<std::int16_t>(2 * ink - ink / 8);
-    if (m_dpi > 192 && threshold < 2 * sp)
-        threshold = 2 * sp;
     TProjectionRunList& runs = m_runList;
-    if (FindProjectionRuns(threshold, band, m_bandProjection, runs) == 0)
+    if (FindStaveBandRuns(stave, band) == 0)
         return;
 
     const int a = ink / 8 + sp;

@@ -79,13 +79,7 @@ int CRecogPage::FindStaveLineNear(int s, int from, int to, TBarlineRecord& found
     window.right = static_cast<std::int16_t>(std::min<int>(window.right, to));
     int kind = 0;
     if (!ShortRectIsEmpty(window)) {
-        m_bandProjection.resize(static_cast<std::size_t>(window.Width()));
-        int mn = 0, mx = 0, mean = 0;
-        m_runImage.ProjectColumns(window, mn, mx, mean, m_bandProjection);
-        int threshold = static_cast<std::int16_t>(2 * ink - ink / 8);
-        if (m_dpi > 192 && threshold < 2 * sp)
-            threshold = 2 * sp;
-        FindProjectionRuns(threshold, window, m_bandProjection, m_runList);
+        FindStaveBandRuns(stave, window);
         const int middle = (from + to) / 2, a = ink / 8 + sp;
         int best = 0x7FFF;
         for (int k = 2; k <= m_runList.Last(); k += 2) {

@@ -442,6 +442,9 @@ public:
     // The band of a stave the barline passes look at: from 4 spacings left of its first point to 2 spacings right
     // of its right end, one unit above and below its outer lines at both ends; clipped to the page.
     TShortRect StaveBand(const TStaveRecord& stave) const;
+    // The columns of `window` (inside the stave's band) dark enough for a barline of the stave, projected and
+    // found as runs into the run list: twice the number of runs.
+    int FindStaveBandRuns(const TStaveRecord& stave, const TShortRect& window);
     // The typical ink of one column of every stave band (mostly its lines) into the records' column ink.
     void MeasureColumnInk(TStaveTable& table);
     // The lines inside stave s (the table's current stave) into its row.
