@@ -14,7 +14,7 @@
 
 std::optional<TTempoMarkValues> CScoreEditorDialogs::AskTempoMark()
 {
-    return AskTempo(TTempoMarkValues{}, QApplication::activeWindow());
+    return AskTempo(TTempoMarkValues{}, QApplication::activeWindow(), true);
 }
 
 std::optional<TTempoMarkValues> CScoreEditorDialogs::EditTempoMark(const TTempoMarkValues& shown)

@@ -173,8 +173,11 @@ bool CParlivento4View::OnPartCommand(unsigned id)
     if (id == kTransposeCommand) {
         if (!m_editor || !m_document)
             return false;
-        if (RunTranspose(*m_editor, *m_document, this))
-            UpdateAllViews(m_document, nullptr, kHintGeneral);
+        RunTranspose(*m_editor, *m_document, this);
+        // Whatever the dialog's answer, the selection goes and every view shows the score as it now is.
+        m_editor->ClearSelection(true);
+        m_editor->SyncWithScore();
+        UpdateAllViews(m_document, nullptr, kHintGeneral);
         return true;
     }
     if (id == kInsertPartAboveCommand || id == kInsertPartBelowCommand) {

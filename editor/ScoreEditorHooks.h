@@ -69,6 +69,8 @@ struct TTempoMarkValues {
     int beatValue = 4;
     int dots = 0;
     int beatsPerMinute = 120;
+    // Whether the mark shows its text; only a new metronome mark lets the user choose.
+    bool visible = true;
 };
 
 // The dialogs the insertion routines open. The program installs its dialogs (CScoreEditor::SetDialogs); without

@@ -241,7 +241,7 @@ void CScoreEditor::InsertTempoMark(std::int32_t x, bool hidden)
     CStepScope scope(Transaction(), kInsertTempoMarkStep);
     std::int32_t at = 0;
     if (CMeasure* measure = ShownMeasureAtX(x, at))
-        AddTempoMark(measure, at, *values, true, hidden);
+        AddTempoMark(measure, at, *values, values->visible, hidden);
 }
 
 CTempoMarkChunk* CScoreEditor::AddTempoMark(CMeasure* measure, std::int32_t at, const TTempoMarkValues& values,

@@ -2,9 +2,11 @@
 // MusicXML parts, the part list and the part elements.
 #include "exchange/MusicXmlWriter.h"
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <numeric>
+#include <vector>
 
 #include "exchange/XmlWriter.h"
 #include "notation/DurationChunk.h"
@@ -150,8 +152,14 @@ void CMusicXmlWriter::WriteDocument(CXmlWriter& xml, int index)
         m_parts.clear();
     }
     WritePartList(xml);
+    int columns = 0;
     for (const TMusicXmlPart& entry : m_parts)
-        WritePart(xml, entry);
+        columns += entry.staves.front()->GetMeasureCount();
+    progress::PushStage(m_progress, std::max(columns, 1));
+    for (const TMusicXmlPart& entry : m_parts)
+        if (!m_cancelled)
+            WritePart(xml, entry);
+    progress::PopStage(m_progress);
     xml.EndElement();
 }
 
@@ -165,13 +173,14 @@ bool CMusicXmlWriter::WriteScorePart(IProgress* progress, int index, std::string
                      ".";
         return false;
     }
-    progress::PushStage(progress, 1);
+    m_progress = progress;
+    m_cancelled = false;
     CXmlWriter xml;
     WriteDocument(xml, index);
-    const bool saved = xml.Save(path, error);
-    progress::Step(progress);
-    progress::PopStage(progress);
-    return saved;
+    m_progress = nullptr;
+    if (m_cancelled)
+        return false;
+    return xml.Save(path, error);
 }
 
 void CMusicXmlWriter::WriteMovementTitle(CXmlWriter& xml)
@@ -305,13 +314,18 @@ void CMusicXmlWriter::WritePart(CXmlWriter& xml, const TMusicXmlPart& part)
     xml.WriteAttribute("id", part.id);
     xml.CloseStartTag();
     const int measures = part.staves.front()->GetMeasureCount();
-    for (int index = 0; index < measures; ++index)
+    for (int index = 0; index < measures; ++index) {
+        if (progress::IsCancelRequested(m_progress)) {
+            m_cancelled = true;
+            break;
+        }
         WriteMeasure(xml, part, index);
+        progress::Step(m_progress);
+    }
     xml.EndElement();
 }
 
-bool ExportScoreAsMusicXml(CScore& score, const std::string& path, const TMusicXmlOptions& options,
-                           std::string* error, IProgress* progress)
+void PrepareScoreForMusicXml(CScore& score)
 {
     // The "print" elements read the page layout: lay the pages out now, on the thread that owns the score, so
     // that no layout runs while the files are written (and none on a worker thread under a painting view).
@@ -331,14 +345,29 @@ bool ExportScoreAsMusicXml(CScore& score, const std::string& path, const TMusicX
                 if (CMeasure* measure = grid->GetSystem(c)->GetMeasure(s))
                     measure->UpdateAccidentals();
     }
+}
 
+bool WriteScoreAsMusicXml(const CScore& score, const std::string& path, const TMusicXmlOptions& options,
+                          std::string* error, IProgress* progress)
+{
     bool allWritten = true;
     std::string messages;
+    std::vector<std::string> written;
     progress::PushStage(progress, score.GetPartCount());
     for (int i = 0; i < score.GetPartCount(); ++i) {
         CMusicXmlWriter writer(score, path, options);
         std::string message;
-        if (!writer.WriteScorePart(progress, i, &message)) {
+        if (writer.WriteScorePart(progress, i, &message)) {
+            written.push_back(score.GetPartCount() > 1 ? CMusicXmlWriter::MakeOutputPath(path, i) : path);
+        } else if (writer.WasCancelled()) {
+            // A cancelled export leaves nothing behind, not even the files of the score parts before.
+            for (const std::string& file : written)
+                std::filesystem::remove(file);
+            progress::PopStage(progress);
+            if (error != nullptr)
+                error->clear();
+            return false;
+        } else {
             allWritten = false;
             messages += (messages.empty() ? "" : "\n") + message;
         }
@@ -348,4 +377,11 @@ bool ExportScoreAsMusicXml(CScore& score, const std::string& path, const TMusicX
     if (error != nullptr)
         *error = messages;
     return allWritten;
+}
+
+bool ExportScoreAsMusicXml(CScore& score, const std::string& path, const TMusicXmlOptions& options,
+                           std::string* error, IProgress* progress)
+{
+    PrepareScoreForMusicXml(score);
+    return WriteScoreAsMusicXml(score, path, options, error, progress);
 }

@@ -99,9 +99,11 @@ public:
     ~CMusicXmlWriter();
 
     // Writes and saves the file of score part `index`: to the path unchanged when the score has one score part,
-    // else to MakeOutputPath. False, with a message naming the file in `error`, when the file could not be
-    // written (no partial file is left) or the index names no score part.
+    // else to MakeOutputPath. The progress takes one step per measure column of each MusicXML part. False, with
+    // a message naming the file in `error`, when the file could not be written (no partial file is left) or the
+    // index names no score part; false with no file and no message when the user cancelled (WasCancelled).
     bool WriteScorePart(IProgress* progress, int index, std::string* error = nullptr);
+    bool WasCancelled() const { return m_cancelled; }
     // The whole document of score part `index`, written into `xml` (not saved).
     void WriteDocument(CXmlWriter& xml, int index);
 
@@ -237,6 +239,9 @@ private:
     std::string m_path;
     TMusicXmlOptions m_options;
     std::int32_t m_divisions = 1;
+    // The progress of the file being written (none outside WriteScorePart), and whether its user cancelled.
+    IProgress* m_progress = nullptr;
+    bool m_cancelled = false;
     std::vector<TMusicXmlPart> m_parts;
     // Per lyric line: its last written syllable continues into the next one.
     std::map<std::int32_t, bool> m_lyricContinuation;
@@ -263,3 +268,9 @@ private:
 // the files that failed (each naming its file) in `error`, when any could not be written.
 bool ExportScoreAsMusicXml(CScore& score, const std::string& path, const TMusicXmlOptions& options,
                            std::string* error = nullptr, IProgress* progress = nullptr);
+// The two halves of ExportScoreAsMusicXml, for a caller that writes on another thread: the preparation (layout
+// and accidentals) on the thread that owns the score, then the writing, which changes nothing in the score. A
+// cancel through the progress removes every file of this export and answers false with no message.
+void PrepareScoreForMusicXml(CScore& score);
+bool WriteScoreAsMusicXml(const CScore& score, const std::string& path, const TMusicXmlOptions& options,
+                          std::string* error = nullptr, IProgress* progress = nullptr);

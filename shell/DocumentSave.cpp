@@ -11,6 +11,7 @@
 #include "core/EnfStream.h"
 #include "shell/Parlivento4App.h"
 #include "shell/Parlivento4Doc.h"
+#include "shell/ProgressDlg.h"
 #include "core/PathUtils.h"
 
 namespace {
@@ -42,19 +43,31 @@ void AddToRecentFiles(const std::string& path)
         app->AddToRecentFileList(path);
 }
 
-// MusicXML: one file per score part, numbered when there are several (the user is told so first). The export runs
-// here, on the thread that owns the score, so that its layout pass never meets a view painting the pages. A file
+// MusicXML: one file per score part, numbered when there are several (the user is told so first). The layout that
+// the export reads is made here, on the thread that owns the score; the files are then written beside a progress
+// window whose Cancel leaves no file, while the document is busy and its views draw nothing of the score. A file
 // that could not be written is reported with its name.
-bool ExportMusicXmlFile(CScore& score, const std::string& path)
+bool ExportMusicXmlFile(CParlivento4Doc& document, CScore& score, const std::string& path)
 {
     if (score.GetPartCount() >= 2)
         platform::MessageBox(
             FillPlaces(platform::LoadString(kSeveralScoreParts), {std::to_string(score.GetPartCount())}, "%d"));
+    PrepareScoreForMusicXml(score);
+    const TMusicXmlOptions options = TMusicXmlOptions::FromSettings();
     std::string error;
-    if (ExportScoreAsMusicXml(score, path, TMusicXmlOptions::FromSettings(), &error))
-        return true;
-    platform::MessageBox(error, platform::Buttons::Ok, platform::Icon::Error);
-    return false;
+    document.SetBusy(true);
+    CProgressDlg progress(
+        [&](CProgressDlg& shown, void*) { return WriteScoreAsMusicXml(score, path, options, &error, &shown) ? 1 : 0; },
+        nullptr);
+    int result = progress.Run();
+    // Without a worker thread the files are written here, without the window.
+    if (result == CPleaseWaitDialog::kNotRun)
+        result = WriteScoreAsMusicXml(score, path, options, &error) ? 1 : 0;
+    const bool written = result == 1;
+    document.SetBusy(false);
+    if (!written && !error.empty())
+        platform::MessageBox(error, platform::Buttons::Ok, platform::Icon::Error);
+    return written;
 }
 
 }  // namespace
@@ -156,7 +169,7 @@ bool CParlivento4Doc::Export(const std::string& path, unsigned type, bool quiet)
         written = ExportMidi(path, type == kExportMidi0 ? 0 : 1, quiet);
         break;
     case kExportMusicXml:
-        written = m_score ? ExportMusicXmlFile(*m_score, path) : ExportUnavailable(path, "MusicXML");
+        written = m_score ? ExportMusicXmlFile(*this, *m_score, path) : ExportUnavailable(path, "MusicXML");
         break;
     case kExportNiff:
     case kExportFfin:

@@ -10,7 +10,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStandardItemModel>
 
 #include "core/instruments/InstrumentNames.h"
 #include "core/instruments/InstrumentTemplateTable.h"
@@ -218,6 +217,10 @@ void CEMFSystemDlg::BuildControls()
     m_nameEditor->setEditable(true);
     m_nameEditor->lineEdit()->setMaxLength(127);
     platform::SetControlId(m_nameEditor, kNameEditor);
+    connect(m_nameEditor, &QComboBox::activated, this, [this](int index) {
+        if (index == 0 && m_editControl == kNameEditor)
+            AddNewPart();
+    });
     m_abbreviationEditor = new QLineEdit(this);
     m_abbreviationEditor->setMaxLength(15);
     platform::SetControlId(m_abbreviationEditor, kAbbreviationEditor);
@@ -589,9 +592,6 @@ bool CEMFSystemDlg::EditCell(int row, int column)
         control = kNameEditor;
         m_nameEditor->clear();
         m_nameEditor->addItem(QString::fromStdString(platform::LoadString(kAddNewPart)));
-        // The instrument templates dialog that adds a part comes with the new-score dialog: the entry is grey.
-        if (auto* model = qobject_cast<QStandardItemModel*>(m_nameEditor->model()))
-            model->item(0)->setEnabled(false);
         for (int i = 0; i < m_workRows.GetCount(); ++i) {
             bool repeated = false;
             for (int j = 0; j < i && !repeated; ++j)
@@ -635,6 +635,22 @@ void CEMFSystemDlg::BeginCellEdit(CScrollListBox* list, int controlId, const QRe
     CEMFPrevNextDialog::BeginCellEdit(list, controlId, cell);
     UpdateButtons();
     PlaceStaffBoxes();
+}
+
+void CEMFSystemDlg::AddNewPart()
+{
+    if (m_editControl != kNameEditor || m_editRow < 0 || m_editRow >= m_workRows.GetCount())
+        return;
+    CScore* score = m_editor ? m_editor->GetScore() : nullptr;
+    COperationTransaction* transaction = m_editor ? m_editor->GetTransaction() : nullptr;
+    std::string picked;
+    if (!score || !transaction || !PickScoreInstrumentTemplate(*score, *transaction, this, picked)) {
+        m_nameEditor->setEditText(QString::fromStdString(m_workRows.Row(m_editRow).name));
+        return;
+    }
+    m_nameEditor->setItemText(0, QString::fromStdString(picked));
+    m_nameEditor->setEditText(QString::fromStdString(picked));
+    CommitEdit();
 }
 
 void CEMFSystemDlg::CommitEdit()

@@ -124,6 +124,9 @@ public:
     // the bottom of the part), and removing the selected row's staff with its ossia staves.
     void InsertStaff(bool below);
     void RemoveStaff();
+    // "Add New Part..." of the name editor: a template picked in the instrument templates dialog becomes the
+    // edited row's part; a cancel leaves the row's name in the editor.
+    void AddNewPart();
 
 private:
     void BuildControls();

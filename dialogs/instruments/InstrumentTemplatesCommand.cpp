@@ -14,6 +14,13 @@
 
 namespace {
 constexpr std::int32_t kChangeScoreVoicesStep = 44091;
+
+void RecordScoreVoicesChange(CScore& score, COperationTransaction& transaction, const CInstrumentTemplateTable& table)
+{
+    transaction.Begin(kChangeScoreVoicesStep);
+    transaction.Add(std::make_unique<COpScoreVoicesChange>(&score, table));
+    transaction.End();
+}
 }  // namespace
 
 bool EditScoreInstrumentTemplates(CScore& score, COperationTransaction& transaction, QWidget* parent)
@@ -22,9 +29,19 @@ bool EditScoreInstrumentTemplates(CScore& score, COperationTransaction& transact
     dialog.Initialise();
     if (dialog.exec() != QDialog::Accepted)
         return false;
-    transaction.Begin(kChangeScoreVoicesStep);
-    transaction.Add(std::make_unique<COpScoreVoicesChange>(&score, dialog.GetTable()));
-    transaction.End();
+    RecordScoreVoicesChange(score, transaction, dialog.GetTable());
+    return true;
+}
+
+bool PickScoreInstrumentTemplate(CScore& score, COperationTransaction& transaction, QWidget* parent,
+                                 std::string& pickedName)
+{
+    CInstrumentTemplatesDialog dialog(score.GetInstrumentTemplates(), parent);
+    dialog.SetStartWithAdd(true);
+    dialog.Initialise();
+    if (dialog.exec() != QDialog::Accepted || !dialog.GetSelectedName(pickedName))
+        return false;
+    RecordScoreVoicesChange(score, transaction, dialog.GetTable());
     return true;
 }
 

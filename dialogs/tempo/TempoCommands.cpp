@@ -7,13 +7,16 @@
 #include "shell/Parlivento4App.h"
 #include "shell/Parlivento4Doc.h"
 
-std::optional<TTempoMarkValues> AskTempo(const TTempoMarkValues& start, QWidget* parent)
+std::optional<TTempoMarkValues> AskTempo(const TTempoMarkValues& start, QWidget* parent, bool askVisibility)
 {
     CTempoDlg dialog(parent);
     dialog.SetTempo(start.beatValue, start.dots, start.beatsPerMinute);
+    if (askVisibility)
+        dialog.OfferVisibility(start.visible);
     if (dialog.DoModal() != QDialog::Accepted)
         return std::nullopt;
-    return TTempoMarkValues{dialog.GetBeatValue(), dialog.GetDots(), dialog.GetTempo()};
+    return TTempoMarkValues{dialog.GetBeatValue(), dialog.GetDots(), dialog.GetTempo(),
+                            askVisibility ? dialog.GetVisibility() : start.visible};
 }
 
 bool EditDefaultTempo(CParlivento4Doc& document)

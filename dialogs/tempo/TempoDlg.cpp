@@ -50,7 +50,6 @@ CTempoDlg::CTempoDlg(QWidget* parent) : QDialog(parent)
     m_baseNote = platform::WithControlId(new QComboBox, kBaseNote);
     for (const TBeatItem& item : kBeatItems)
         m_baseNote->addItem(QString::fromUtf8(item.text), item.data);
-    // Shown as the dialog always had it; nothing reads it.
     m_visibility = platform::WithControlId(new QCheckBox(QStringLiteral("&Metronome Mark Visibility")), kVisibility);
     m_visibility->hide();
     m_preview = platform::WithControlId(new CTempoCtrl, kPreview);
@@ -90,6 +89,17 @@ void CTempoDlg::SetTempo(int beatValue, int dots, int tempo)
     m_beatValue = beatValue;
     m_dots = dots;
     m_tempo = tempo;
+}
+
+void CTempoDlg::OfferVisibility(bool visible)
+{
+    m_visibility->setChecked(visible);
+    m_visibility->show();
+}
+
+bool CTempoDlg::GetVisibility() const
+{
+    return m_visibility->isChecked();
 }
 
 int CTempoDlg::ClampTempo(int tempo)

@@ -33,6 +33,10 @@ public:
     int GetBeatValue() const { return m_beatValue; }
     int GetDots() const { return m_dots; }
     int GetTempo() const { return m_tempo; }
+    // Offers "Metronome Mark Visibility", ticked as given (for a new metronome mark); the box stays hidden
+    // otherwise, where no mark is made.
+    void OfferVisibility(bool visible);
+    bool GetVisibility() const;
     // Grey instead of the window's text colour draws the preview.
     void SetPreviewEnabled(bool enabled) { m_previewEnabled = enabled; }
 

@@ -304,4 +304,46 @@ TEST_F(SystemManagerTableTest, OpenInstrumentTemplatesEditsTheScoresTemplatesInO
     EXPECT_EQ(LastStepName(), "Change score voices");
 }
 
+TEST_F(SystemManagerTableTest, AddNewPartTakesTheTemplatePickedForTheEditedRow)
+{
+    Part(0).GetSystemManager()->GetStaff(0)->SetName("Flute");
+    Open();
+    const std::size_t before = UndoCount();
+    const int count = Score().GetInstrumentTemplates().GetCount();
+    auto* names = platform::FindControl<QComboBox>(dialog.get(), CEMFSystemDlg::kNameEditor);
+
+    // Cancelled: nothing changes and the editor shows the row's name again.
+    ASSERT_TRUE(dialog->EditCell(0, 1));
+    QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
+    names->activated(0);
+    EXPECT_EQ(names->currentText(), "Flute");
+    EXPECT_EQ(dialog->GetOpenEditor(), CEMFSystemDlg::kNameEditor);
+    EXPECT_EQ(Score().GetInstrumentTemplates().GetCount(), count);
+    EXPECT_EQ(UndoCount(), before);
+
+    // Picked: the dialog begins by adding a template; the new template becomes the row's part.
+    // The dialog's own start (its queued Add) runs before the user's answer, which comes a turn later.
+    QTimer::singleShot(0, [] {
+        QTimer::singleShot(0, [] {
+            auto* templates = dynamic_cast<CInstrumentTemplatesDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(templates, nullptr);
+            EXPECT_TRUE(templates->IsEditing()) << "the dialog opened on a new template";
+            platform::FindControl<QLineEdit>(templates, 1153)->setText("Glass Harmonica");
+            templates->CommitEdit();
+            templates->accept();
+        });
+    });
+    names->activated(0);
+    const CInstrumentTemplateTable& table = Score().GetInstrumentTemplates();
+    ASSERT_EQ(table.GetCount(), count + 1);
+    const CStaffRow& row = dialog->GetWorkingRows().Row(0);
+    EXPECT_EQ(row.templateIndex, count);
+    EXPECT_EQ(table.GetName(count), "Glass Harmonica");
+    EXPECT_EQ(row.name, "Glass Harmonica");
+    EXPECT_EQ(dialog->GetOpenEditor(), 0) << "the edit is committed";
+    EXPECT_TRUE(dialog->IsPending());
+    EXPECT_EQ(UndoCount(), before + 1);
+    EXPECT_EQ(LastStepName(), "Change score voices");
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSlider>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -17,9 +18,11 @@
 #include "dialogs/navigation/AddEmptyPagesDlg.h"
 #include "dialogs/navigation/AltEndRepDlg.h"
 #include "dialogs/navigation/GotoDlg.h"
+#include "dialogs/tempo/TempoCommands.h"
 #include "dialogs/tempo/TempoCtrl.h"
 #include "dialogs/tempo/TempoDlg.h"
 #include "dialogs/unify/UnifyScoreDlg.h"
+#include "editor/ScoreEditorHooks.h"
 #include "platform/Controls.h"
 #include "tests/dialogs/ControlTestSupport.h"
 
@@ -139,6 +142,40 @@ TGoToRequest Request(int kind)
     request.current = {1, 4, 7};
     request.upper = {2, 12, 40};
     return request;
+}
+
+TEST(TempoDialog, OnlyANewMarkAsksWhetherItShowsAndTheAnswerIsRead)
+{
+    // The dialog of a new metronome mark: the box shows, ticked as given; the user clears it.
+    TTempoMarkValues start;
+    start.visible = true;
+    bool boxShown = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = QApplication::activeModalWidget();
+        ASSERT_NE(dialog, nullptr);
+        auto* box = platform::FindControl<QCheckBox>(dialog, CTempoDlg::kVisibility);
+        boxShown = box->isVisible() && box->isChecked();
+        box->setChecked(false);
+        qobject_cast<QDialog*>(dialog)->accept();
+    });
+    const std::optional<TTempoMarkValues> chosen = AskTempo(start, nullptr, true);
+    ASSERT_TRUE(chosen.has_value());
+    EXPECT_TRUE(boxShown);
+    EXPECT_FALSE(chosen->visible);
+
+    // Elsewhere (default tempo, a mark's properties) there is no such choice: the box stays hidden and the
+    // caller's flag comes back as it went in.
+    bool boxHidden = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = QApplication::activeModalWidget();
+        ASSERT_NE(dialog, nullptr);
+        boxHidden = platform::FindControl<QCheckBox>(dialog, CTempoDlg::kVisibility)->isHidden();
+        qobject_cast<QDialog*>(dialog)->accept();
+    });
+    const std::optional<TTempoMarkValues> kept = AskTempo(start, nullptr);
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_TRUE(boxHidden);
+    EXPECT_TRUE(kept->visible);
 }
 
 TEST(GotoDialog, PartIsHiddenAndShownAsPageWithItsRange)

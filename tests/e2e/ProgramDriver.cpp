@@ -211,11 +211,15 @@ void LogState(CParlivento4App& app)
     }
     int beat = 0, dots = 0, rate = 0;
     document->GetScore()->GetDefaultTempo(beat, dots, rate);
-    qCInfo(lcShell).noquote() << QStringLiteral("driver: state path='%1' modified=%2 retrieved=%3 tempo=%4")
+    CChildFrame* frame = app.GetMainFrame()->GetActiveFrame();
+    auto* view = frame ? dynamic_cast<CParlivento4View*>(frame->GetActiveView()) : nullptr;
+    const bool selected = view && view->GetEditor() && view->GetEditor()->HasSelection();
+    qCInfo(lcShell).noquote() << QStringLiteral("driver: state path='%1' modified=%2 retrieved=%3 tempo=%4 selected=%5")
                                      .arg(QString::fromStdString(document->GetPathName()))
                                      .arg(document->IsModified() ? 1 : 0)
                                      .arg(document->IsRetrieved() ? 1 : 0)
-                                     .arg(rate);
+                                     .arg(rate)
+                                     .arg(selected ? 1 : 0);
 }
 
 // Every open document, in the order its template opened it: its file name and whether it is modified.

@@ -2,7 +2,8 @@
 // notes moved to the closest, saved, and read back: every measure of both staves has two sharps and every note
 // sounds two semitones higher. Undo and Save As give the notes back as they were. Notes clicked in (three quarters
 // and a chord) and transposed by pitch, by key and by clef play, in the MIDI file and in the MusicXML file the
-// program exports, the pitches the page prints, and the MusicXML file spells them as the page does.
+// program exports, the pitches the page prints, and the MusicXML file spells them as the page does. The selection
+// is gone after the dialog, whether it was confirmed or cancelled.
 #include <algorithm>
 #include <filesystem>
 #include <map>
@@ -10,6 +11,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include <QRegularExpression>
 
 #include "notation/KeySignatureChunk.h"
 #include "score/Measure.h"
@@ -45,6 +48,30 @@ std::vector<int> Pitches(const CScore& score)
                             pitches.push_back(stem->GetNote(n)->GetPitch());
         }
     return pitches;
+}
+
+TEST(TransposeProgram, TheSelectionGoesWhateverTheDialogsAnswer)
+{
+    e2e::ProgramHome home("transpose-selection");
+    const fs::path path = home.Folder() / "selected.enf";
+    {
+        notationtest::ArcDocument doc(1, kArcColumns);
+        for (int c = 0; c < kArcColumns; ++c)
+            doc.AddChord(c, 1000, {32768}, 0, 0);
+        ASSERT_TRUE(doc.Score().SaveEnfFile(path.string()));
+    }
+    // Select All; the transposition dialog cancelled; then Select All and the dialog confirmed.
+    const QString steps = "keys=Ctrl+A;state;dialog=156@2;menu=32851;state;"
+                          "keys=Ctrl+A;state;dialog=156@1;menu=32851;state";
+    QString log;
+    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(path.string())}, steps, log, kTransposeTimeoutMs))
+        << log.toStdString();
+    ASSERT_EQ(log.count("driver: dialog 156"), 2) << log.toStdString();
+    const QRegularExpression state("driver: state .* selected=(\\d)");
+    QStringList selected;
+    for (auto match = state.globalMatch(log); match.hasNext();)
+        selected << match.next().captured(1);
+    EXPECT_EQ(selected, (QStringList{"1", "0", "1", "0"})) << log.toStdString();
 }
 
 TEST(TransposeProgram, KeyChangeToDMajorMovesEveryNoteAndUndoBringsThemBack)

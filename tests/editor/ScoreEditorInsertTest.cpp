@@ -426,7 +426,19 @@ TEST_F(ScoreEditorInsertTest, TempoMarkTakesTheDialogsValuesAndCancelRecordsNoth
     EXPECT_EQ(beat, 3);
     EXPECT_EQ(dots, 1);
     EXPECT_EQ(rate, 72);
+    EXPECT_TRUE(mark->IsVisible());
     EXPECT_EQ(doc.Transaction().GetDepth(), 0);
+
+    // A mark the user chose not to show keeps its tempo but draws nothing.
+    dialogs.tempo->visible = false;
+    editor->InsertTempoMark(x, false);
+    ASSERT_EQ(Steps(), 2u);
+    int shown = 0, silent = 0;
+    for (const CMeasureChunk* chunk : MeasureOf(0, 1)->GetChunks())
+        if (auto* tempo = dynamic_cast<const CTempoMarkChunk*>(chunk))
+            ++(tempo->IsVisible() ? shown : silent);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(silent, 1);
 }
 
 TEST_F(ScoreEditorInsertTest, MultiMeasureRestTakesTheCustomCount)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "exchange/MusicXmlNumberSlots.h"
+#include "core/Progress.h"
 #include "exchange/MusicXmlWriter.h"
 #include "score/PageTemplates.h"
 #include "score/Part.h"
@@ -20,6 +21,28 @@
 using namespace musicxmltest;
 
 namespace {
+
+// A progress that counts the measure steps of the innermost stage and asks to stop once it has seen `cancelAt`.
+class CountingProgress : public IProgress {
+public:
+    explicit CountingProgress(int cancelAt = -1) : m_cancelAt(cancelAt) {}
+    void Step(int n) override
+    {
+        if (m_depth >= 2)
+            m_measures += n;
+    }
+    void PushStage(int) override { ++m_depth; }
+    int PopStage() override { return --m_depth; }
+    void SetStatusText(const std::string&) override {}
+    bool IsCancelRequested() const override { return m_cancelAt >= 0 && m_measures >= m_cancelAt; }
+    int Measures() const { return m_measures; }
+    int OpenStages() const { return m_depth; }
+
+private:
+    int m_cancelAt;
+    int m_measures = 0;
+    int m_depth = 0;
+};
 
 }  // namespace
 
@@ -274,4 +297,30 @@ TEST(MusicXmlDocumentTest, AFailedSaveIsReportedWithTheFileNameAndLeavesNoFile)
     // An index that names no score part writes nothing and says so.
     EXPECT_FALSE(writer.WriteScorePart(nullptr, 5, &error));
     EXPECT_NE(error.find("Song_part6.xml"), std::string::npos) << error;
+}
+
+TEST(MusicXmlDocumentTest, TheProgressStepsEveryMeasureAndACancelLeavesNoFile)
+{
+    const auto folder = testsupport::FreshOutputFolder("MusicXmlCancel");
+    ScoreBuilder builder;
+    for (int i = 0; i < 3; ++i)
+        builder.Finish(*builder.AddPart(1, 4));
+    const auto path = folder / "Suite.xml";
+    std::string error;
+
+    CountingProgress whole;
+    ASSERT_TRUE(ExportScoreAsMusicXml(builder.Score(), path.string(), {}, &error, &whole)) << error;
+    EXPECT_EQ(whole.Measures(), 12) << "one step per measure of each score part";
+    EXPECT_EQ(whole.OpenStages(), 0);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 3);
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+
+    // Cancelled in the second score part: the first part's file, already written, goes too; no message.
+    CountingProgress cancelled(6);
+    error = "not cleared";
+    EXPECT_FALSE(ExportScoreAsMusicXml(builder.Score(), path.string(), {}, &error, &cancelled));
+    EXPECT_TRUE(error.empty()) << error;
+    EXPECT_EQ(cancelled.OpenStages(), 0);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 0);
 }
