@@ -157,7 +157,7 @@ std::string CMidiProgramChange::GetColumnText(int column, int variant) const
     const CMidiInstrument* instrument = GetInstrument();
     if (!instrument || instrument->IsPercussion() || !instrument->GetList())
         return {};
-    return GetInstrumentName(GetProgram(), 0);
+    return GetInstrumentName(GetProgram(), instrument->GetList()->GetInstrumentNameKind());
 }
 
 // ---- Meta and system events ----

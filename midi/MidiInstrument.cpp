@@ -8,6 +8,7 @@
 #include "core/SettingsOwners.h"
 #include "score/Staff.h"
 #include "score/ModelDocument.h"
+#include "score/Score.h"
 
 namespace {
 constexpr unsigned kPercussionName = 63037;
@@ -150,6 +151,13 @@ CMidiInstrumentList::CMidiInstrumentList(CMidi* midi) : m_midi(midi) {}
 CMidi* CMidiInstrumentList::GetMidi() const
 {
     return m_document ? m_document->GetMidi() : m_midi;
+}
+
+int CMidiInstrumentList::GetInstrumentNameKind() const
+{
+    const CMidi* midi = GetMidi();
+    const CScore* score = midi ? midi->GetScore() : nullptr;
+    return score ? score->GetInstrumentTemplates().GetInstrumentNameSet() : 0;
 }
 
 CMidiInstrumentList::~CMidiInstrumentList()

@@ -149,6 +149,9 @@ public:
     // The list of a document answers the document's current MIDI model.
     void SetDocument(CModelDocument* document) { m_document = document; }
     CMidi* GetMidi() const;
+    // The name set in which programs are named: the one chosen for the score (File Settings) when the model has
+    // a score, else the General MIDI names (0).
+    int GetInstrumentNameKind() const;
     bool SetSolo(CMidiInstrument* instrument);
     CMidiInstrument* GetSolo() const { return m_solo; }
 

@@ -121,10 +121,12 @@ CMidiInstrumentParam::CMidiInstrumentParam(int column, CMidiTrackEvent* owner, s
 
 std::vector<std::string> CMidiInstrumentParam::GetListItems() const
 {
-    // The names of the General MIDI set: the instrument list has no name set of its own yet.
+    // Named in the set of the document's instrument list, as the event list shows the program.
+    CMidi* midi = GetOwner() ? GetOwner()->GetMidi() : nullptr;
+    const int kind = midi ? midi->GetInstrumentList().GetInstrumentNameKind() : 0;
     std::vector<std::string> items;
     for (int program = GetMinimum(); program <= GetMaximum(); ++program)
-        items.push_back(GetInstrumentName(program, 0));
+        items.push_back(GetInstrumentName(program, kind));
     return items;
 }
 

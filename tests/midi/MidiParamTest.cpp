@@ -12,6 +12,9 @@
 #include "midi/MidiParamKinds.h"
 #include "midi/MidiSignatureEvents.h"
 #include "core/SettingsOwners.h"
+#include "core/instruments/InstrumentNames.h"
+#include "core/instruments/InstrumentTemplateTable.h"
+#include "score/Score.h"
 #include "undo/OperationStack.h"
 #include "undo/OperationTransaction.h"
 
@@ -410,4 +413,28 @@ TEST(MidiParam, ScoreTwinsOfferVoicesAndTakeNoEditsHere)
     EXPECT_EQ(EventTable(*f.midi), before);
     EXPECT_EQ(f.Stack().GetUndoCount(), 0u);
     note->LinkScorePartner(nullptr);
+}
+
+TEST(MidiParam, ProgramsAreNamedInTheScoresNameSet)
+{
+    CParamDoc f;
+    auto* change = f.Add(new CMidiProgramChange(f.midi->NextObjectId()));
+    change->SetInstrument(f.first);
+    change->SetProgram(40);
+    ASSERT_NE(GetInstrumentName(40, 1), GetInstrumentName(40, 0)) << "the fixture needs two sets that differ";
+    // A model without a score names programs in the General MIDI set.
+    EXPECT_EQ(change->GetColumnText(5, 0), GetInstrumentName(40, 0));
+
+    // With a score, in the set that File Settings chose for it: the event list and its drop-down alike.
+    CScore score;
+    score.GetInstrumentTemplates().SetInstrumentNameSet(1);
+    f.midi->LinkScorePartner(&score);
+    EXPECT_EQ(change->GetColumnText(5, 0), GetInstrumentName(40, 1));
+    auto param = change->CreateParam(5);
+    auto* instrument = dynamic_cast<CMidiInstrumentParam*>(param.get());
+    ASSERT_NE(instrument, nullptr);
+    const std::vector<std::string> items = instrument->GetListItems();
+    ASSERT_EQ(items.size(), 128u);
+    EXPECT_EQ(items[40], GetInstrumentName(40, 1));
+    f.midi->LinkScorePartner(nullptr);
 }
