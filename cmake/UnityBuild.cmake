@@ -23,6 +23,7 @@ set(parlivento_unity_alone
   dialogs/transpose/TransposeDialog.cpp
   editor/PaletteContents.cpp
   editor/PalettePictures.cpp
+  editor/PaletteSet.cpp
   editor/Parlivento4ViewEditCommands.cpp
   editor/Parlivento4ViewInput.cpp
   editor/PrintFiles.cpp

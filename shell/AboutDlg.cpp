@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "platform/Strings.h"
+#include "shell/AboutDevelopersDlg.h"
 #include "shell/Parlivento4App.h"
 #include "shell/ProductName.h"
 #include "shell/ShellArtwork.h"
@@ -47,10 +48,10 @@ CAboutDlg::CAboutDlg(bool firstRun, QWidget* parent)
     m_modifiers = [] { return QGuiApplication::queryKeyboardModifiers(); };
 
     auto* layout = new QVBoxLayout(this);
-    auto* picture = new QLabel(this);
-    picture->setProperty("ctrlId", 1076);
-    picture->setPixmap(AboutPicture());
-    layout->addWidget(picture, 0, Qt::AlignHCenter);
+    m_picture = new QLabel(this);
+    m_picture->setProperty("ctrlId", 1076);
+    m_picture->setPixmap(AboutPicture());
+    layout->addWidget(m_picture, 0, Qt::AlignHCenter);
     auto* version = new QLabel(QStringLiteral("Version ") + QString::fromLatin1(kProductVersion), this);
     layout->addWidget(version, 0, Qt::AlignHCenter);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
@@ -160,6 +161,12 @@ void CAboutDlg::mouseDoubleClickEvent(QMouseEvent* event)
     if (Held(Qt::ShiftModifier | Qt::ControlModifier)) {
         QApplication::beep();
         ToggleInfoPanel();
+        return;
+    }
+    // A double-click on the picture opens the credits.
+    if (m_picture->geometry().contains(event->position().toPoint())) {
+        CAboutDevelopersDlg credits(this);
+        credits.exec();
         return;
     }
     QDialog::mouseDoubleClickEvent(event);

@@ -13,7 +13,7 @@ class QTimer;
 // The About box: the program's picture and version, with a hidden information panel (usage counters and the
 // running time) that Shift+Ctrl+double-click shows and hides. It greets with a sound unless Shift is held; OK
 // with Shift held plays it again and keeps the box open. Shown at the first run it closes by itself after 15
-// seconds.
+// seconds. A double-click on its picture opens the credits.
 class CAboutDlg final : public QDialog {
     Q_OBJECT
 public:
@@ -53,6 +53,7 @@ private:
 
     bool m_firstRun;
     bool m_opened = false;
+    QLabel* m_picture = nullptr;  // owned (Qt child); a double-click on it opens the credits
     QPlainTextEdit* m_info;  // owned (Qt child)
     QTimer* m_timer;         // owned (Qt child)
     CAboutSound m_chime;

@@ -8,13 +8,18 @@
 #include <QUrl>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include "dialogs/navigation/GotoDlg.h"
+#include "platform/ScriptedUi.h"
+#include "shell/AboutDevelopersDlg.h"
 #include "shell/AboutDlg.h"
 #include "shell/AboutSound.h"
+#include "shell/LinkStatic.h"
 #include "shell/MenuResources.h"
 #include "shell/PVStatusBar.h"
 #include "shell/Splash.h"
@@ -294,6 +299,104 @@ TEST(AboutBoxTest, ShiftControlDoubleClickTogglesTheInformationPanel)
     EXPECT_TRUE(about.IsInfoPanelShown());
     about.ToggleInfoPanel();
     EXPECT_FALSE(about.IsInfoPanelShown());
+}
+
+TEST(AboutBoxTest, ADoubleClickOnThePictureOpensTheCredits)
+{
+    AboutFixture f;
+    CAboutDlg about(false);
+    f.Prepare(about);
+    about.show();
+    const QLabel* picture = nullptr;
+    for (const QLabel* label : about.findChildren<QLabel*>())
+        if (label->property("ctrlId").toInt() == 1076)
+            picture = label;
+    ASSERT_NE(picture, nullptr);
+    int opened = 0;
+    QTimer::singleShot(0, [&] {
+        auto* credits = dynamic_cast<CAboutDevelopersDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(credits, nullptr);
+        opened = credits->GetPage();
+        credits->reject();
+    });
+    const QPointF at = picture->geometry().center();
+    QMouseEvent click(QEvent::MouseButtonDblClick, at, about.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(&about, &click);
+    EXPECT_EQ(opened, 1) << "the credits open on their first page";
+}
+
+TEST(AboutCreditsTest, SixPagesWithTheirCaptionsAndNextBecomesOkOnTheLast)
+{
+    CAboutDevelopersDlg credits;
+    credits.show();
+    auto* next = credits.findChildren<QPushButton*>().front();
+    ASSERT_EQ(next->text(), "Next");
+    struct Page {
+        int page;
+        const char* caption;
+        bool link;
+    };
+    for (const Page& page : {Page{1, "Publisher", false}, Page{2, "Publisher", true}, Page{3, "Developers", false},
+                             Page{4, "Developers", false}, Page{5, "Developers", false}, Page{6, "Music", false}}) {
+        ASSERT_EQ(credits.GetPage(), page.page);
+        EXPECT_EQ(credits.windowTitle(), page.caption) << page.page;
+        EXPECT_FALSE(CAboutDevelopersDlg::PageText(page.page).isEmpty()) << page.page;
+        EXPECT_EQ(credits.findChild<CLinkStatic*>()->isVisible(), page.link) << page.page;
+        if (page.page < CAboutDevelopersDlg::kPageCount)
+            credits.accept();
+    }
+    EXPECT_EQ(next->text(), "OK");
+    EXPECT_TRUE(credits.isVisible());
+    credits.accept();
+    EXPECT_FALSE(credits.isVisible());
+    EXPECT_EQ(credits.result(), QDialog::Accepted);
+}
+
+TEST(AboutCreditsTest, TheStoredFormCombinesPrintableCharactersAndEscapesTheRest)
+{
+    const auto combined = [](char c) { return QString(QChar(static_cast<char16_t>(c ^ 0x5A))); };
+    EXPECT_EQ(CAboutDevelopersDlg::StoredForm("Ab"), combined('A') + combined('b'));
+    EXPECT_EQ(CAboutDevelopersDlg::StoredForm("a\nb"), combined('a') + "\\n" + combined('b'))
+        << "a line feed is kept as the escape";
+    EXPECT_EQ(CAboutDevelopersDlg::StoredForm("\r\t"), "\\r\t") << "below the space nothing is combined";
+    EXPECT_EQ(CAboutDevelopersDlg::StoredForm(QString(QChar(0x06))), QString(QChar(0x06)));
+}
+
+TEST(LinkStaticTest, OpensItsLinkOrItsTextAsAnAddress)
+{
+    struct Case {
+        const char* text;
+        const char* link;
+        const char* target;
+    };
+    for (const Case& c : {Case{"Qt", "https://www.qt.io/", "https://www.qt.io/"},
+                          Case{"someone@example.org", "", "mailto:someone@example.org"},
+                          Case{"@handle", "", "@handle"}, Case{"https://example.org/", "", "https://example.org/"}}) {
+        CLinkStatic link(QString::fromUtf8(c.text));
+        link.SetLink(QString::fromUtf8(c.link));
+        EXPECT_EQ(link.GetTarget().toStdString(), c.target) << c.text;
+    }
+
+    // A press and a release inside open it; a release outside does not.
+    platform::ScriptedUi ui;
+    platform::UiOverride installed(ui);
+    CLinkStatic link("someone@example.org");
+    link.resize(200, 20);
+    link.show();
+    const auto press = [&link](QEvent::Type type, QPointF at) {
+        QMouseEvent event(type, at, link.mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(&link, &event);
+    };
+    press(QEvent::MouseButtonPress, {10, 10});
+    press(QEvent::MouseButtonRelease, {500, 10});
+    EXPECT_TRUE(ui.Requests().empty());
+    press(QEvent::MouseButtonPress, {10, 10});
+    press(QEvent::MouseButtonRelease, {20, 10});
+    ASSERT_EQ(ui.Requests().size(), 1u);
+    EXPECT_EQ(ui.Requests().front().kind, platform::ScriptedUi::RequestKind::External);
+    EXPECT_EQ(ui.Requests().front().target, "mailto:someone@example.org");
 }
 
 TEST(AboutBoxTest, ChimeIsAWholeWaveFile)
