@@ -26,19 +26,6 @@ namespace {
 
 constexpr int kVoices = 4;
 
-// Turns the score-to-MIDI synchronisation off while the score measures are rewritten (their new notes must not
-// feed back into the MIDI measures being read) and restores the former state however the rebuild ends.
-class CSyncOff {
-public:
-    CSyncOff() : m_was(IsScoreMidiSyncOn()) { SetScoreMidiSync(false); }
-    ~CSyncOff() { SetScoreMidiSync(m_was); }
-    CSyncOff(const CSyncOff&) = delete;
-    CSyncOff& operator=(const CSyncOff&) = delete;
-
-private:
-    bool m_was;
-};
-
 CNoteChunk* HeadOf(const CMidiTrackEvent* event)
 {
     return event ? dynamic_cast<CNoteChunk*>(event->GetScorePartner()) : nullptr;
@@ -136,7 +123,8 @@ void RebuildScoreFromMidiMeasures(const std::vector<CMidiMeasure*>& measures, CO
     transaction.Begin(0);
     std::vector<CMidiMeasure*> neighbours;  // measures not rewritten whose notes were tied to rewritten ones
     {
-        CSyncOff syncOff;
+        // The new notes must not feed back into the MIDI measures being read.
+        CScoreMidiSyncPause syncOff;
 
         // A copy of the old notation, which keeps what the notes written from MIDI do not carry, and the ties
         // into, out of and inside the rewritten measures, both taken before the measures are cleared.

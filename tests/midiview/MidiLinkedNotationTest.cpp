@@ -77,13 +77,17 @@ struct NotationDocument {
                 stems.push_back(stem);
             }
             measure->UpdateVerticalEvents();
+            // The heads' steps counted in their measure, as a saved score has them: a rewritten measure counts
+            // them again, and its undo must give back these bytes.
+            measure->UpdateAccidentals();
             if (column == 0) {
                 measure->BeamStems(setup, {stems[0], stems[1], stems[2], stems[3]});
                 measure->BeamStems(setup, {stems[4], stems[5], stems[6], stems[7]});
                 EXPECT_NE(CreateSlurData(setup, measure, 1999, measure, 12501), nullptr);
             }
-            if (column == 1)
+            if (column == 1) {
                 EXPECT_NE(CreateHairpinData(setup, measure, 1999, measure, 23001, 1), nullptr);
+            }
         }
         setup.End();
         document.GetUndoStack().Clear();
@@ -226,8 +230,7 @@ TEST(MidiLinkedNotation, TheFixtureIsWhatTheTableExpects)
     EXPECT_EQ(doc.Spanning(), kSpanning);
 }
 
-// Not passing yet: the erased note comes back in the rewritten measure and the file saved after Undo differs.
-TEST(MidiLinkedNotation, DISABLED_EditsKeepTheNotationOfUntouchedNotesAndUndoGivesTheFileBack)
+TEST(MidiLinkedNotation, EditsKeepTheNotationOfUntouchedNotesAndUndoGivesTheFileBack)
 {
     struct Edit {
         const char* name;
@@ -269,12 +272,15 @@ TEST(MidiLinkedNotation, DISABLED_EditsKeepTheNotationOfUntouchedNotesAndUndoGiv
         ASSERT_TRUE(edit.run(doc));
         ASSERT_EQ(stack.GetUndoCount(), 1u);
         const std::vector<std::string> after = doc.Pictures();
-        for (int column = 0; column < kColumns; ++column)
-            if (column != edit.changed)
+        for (int column = 0; column < kColumns; ++column) {
+            if (column != edit.changed) {
                 EXPECT_EQ(after[static_cast<std::size_t>(column)], kOriginal[static_cast<std::size_t>(column)])
                     << column;
-        if (!edit.picture.empty())
+            }
+        }
+        if (!edit.picture.empty()) {
             EXPECT_EQ(after[static_cast<std::size_t>(edit.changed)], edit.picture);
+        }
         EXPECT_EQ(doc.Spanning(), edit.spanning);
 
         ASSERT_TRUE(stack.Undo());
@@ -307,8 +313,7 @@ TEST(MidiLinkedNotation, APastedBarLeavesTheSyllablesOfTheNotesItJoins)
 
 // A bar marked to repeat the bar before it that a paste fills with notes shows the notes, not the sign; Undo
 // brings the sign back.
-// Not passing yet: the repeat sign of the bar pasted into is not cleared.
-TEST(MidiLinkedNotation, DISABLED_APasteIntoARepeatedBarClearsTheSign)
+TEST(MidiLinkedNotation, APasteIntoARepeatedBarClearsTheSign)
 {
     NotationDocument doc(true);
     CMeasure& repeated = doc.Measure(3);
