@@ -12,6 +12,7 @@
 #include "midi/MidiSystem.h"
 #include "midi/MidiTrack.h"
 #include "midi/RebuildNotationCopy.h"
+#include "midi/ScoreRebuildMidiChunks.h"
 #include "midi/ScoreToMidi.h"
 #include "midi/convert/MidiTrackConversion.h"
 #include "midi/convert/MidiVoiceAssignment.h"
@@ -132,6 +133,10 @@ void RebuildScoreFromMidiMeasures(const std::vector<CMidiMeasure*>& measures, CO
         std::vector<std::pair<CMidiNote*, CMidiNote*>> innerTies;     // both ends rewritten
         std::vector<std::pair<CMidiNote*, CNoteChunk*>> outgoing;     // into a head that stays
         std::vector<std::pair<CNoteChunk*, CMidiNote*>> incoming;     // from a head that stays
+        // The events without notation that the edit brought in or took away, read while the twins are linked.
+        std::vector<CMidiChunkEdits> chunkEdits;
+        for (const auto& [midiMeasure, measure] : pairs)
+            chunkEdits.emplace_back(*midiMeasure, *measure);
         for (const auto& [midiMeasure, measure] : pairs) {
             for (CMidiNote* note : NotesOf(*midiMeasure)) {
                 auto* next = dynamic_cast<CMidiNote*>(note->GetNextPiece());
@@ -195,6 +200,8 @@ void RebuildScoreFromMidiMeasures(const std::vector<CMidiMeasure*>& measures, CO
 
         for (const auto& [midiMeasure, measure] : pairs)
             old.MatchBack(*measure, transaction);
+        for (std::size_t i = 0; i < pairs.size(); ++i)
+            chunkEdits[i].Apply(*pairs[i].second, transaction);
         // The slurs, hairpins and other spanning objects over the rewritten measures take the new stems as their
         // members (their markers stayed where they were).
         std::set<CStaff*> staves;
