@@ -12,6 +12,7 @@
 #include "midi/MidiSystem.h"
 #include "midi/MidiTrack.h"
 #include "midi/RebuildNotationCopy.h"
+#include "midi/ScoreRebuildMidiChunks.h"
 #include "midi/ScoreToMidi.h"
 #include "midi/convert/MidiTrackConversion.h"
 #include "midi/convert/MidiVoiceAssignment.h"
@@ -25,19 +26,6 @@
 namespace {
 
 constexpr int kVoices = 4;
-
-// Turns the score-to-MIDI synchronisation off while the score measures are rewritten (their new notes must not
-// feed back into the MIDI measures being read) and restores the former state however the rebuild ends.
-class CSyncOff {
-public:
-    CSyncOff() : m_was(IsScoreMidiSyncOn()) { SetScoreMidiSync(false); }
-    ~CSyncOff() { SetScoreMidiSync(m_was); }
-    CSyncOff(const CSyncOff&) = delete;
-    CSyncOff& operator=(const CSyncOff&) = delete;
-
-private:
-    bool m_was;
-};
 
 CNoteChunk* HeadOf(const CMidiTrackEvent* event)
 {
@@ -136,7 +124,8 @@ void RebuildScoreFromMidiMeasures(const std::vector<CMidiMeasure*>& measures, CO
     transaction.Begin(0);
     std::vector<CMidiMeasure*> neighbours;  // measures not rewritten whose notes were tied to rewritten ones
     {
-        CSyncOff syncOff;
+        // The new notes must not feed back into the MIDI measures being read.
+        CScoreMidiSyncPause syncOff;
 
         // A copy of the old notation, which keeps what the notes written from MIDI do not carry, and the ties
         // into, out of and inside the rewritten measures, both taken before the measures are cleared.
@@ -144,6 +133,10 @@ void RebuildScoreFromMidiMeasures(const std::vector<CMidiMeasure*>& measures, CO
         std::vector<std::pair<CMidiNote*, CMidiNote*>> innerTies;     // both ends rewritten
         std::vector<std::pair<CMidiNote*, CNoteChunk*>> outgoing;     // into a head that stays
         std::vector<std::pair<CNoteChunk*, CMidiNote*>> incoming;     // from a head that stays
+        // The events without notation that the edit brought in or took away, read while the twins are linked.
+        std::vector<CMidiChunkEdits> chunkEdits;
+        for (const auto& [midiMeasure, measure] : pairs)
+            chunkEdits.emplace_back(*midiMeasure, *measure);
         for (const auto& [midiMeasure, measure] : pairs) {
             for (CMidiNote* note : NotesOf(*midiMeasure)) {
                 auto* next = dynamic_cast<CMidiNote*>(note->GetNextPiece());
@@ -207,6 +200,8 @@ void RebuildScoreFromMidiMeasures(const std::vector<CMidiMeasure*>& measures, CO
 
         for (const auto& [midiMeasure, measure] : pairs)
             old.MatchBack(*measure, transaction);
+        for (std::size_t i = 0; i < pairs.size(); ++i)
+            chunkEdits[i].Apply(*pairs[i].second, transaction);
         // The slurs, hairpins and other spanning objects over the rewritten measures take the new stems as their
         // members (their markers stayed where they were).
         std::set<CStaff*> staves;

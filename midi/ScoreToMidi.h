@@ -34,13 +34,16 @@ bool IsScoreMidiSyncOn();
 void SetScoreMidiSync(bool on);
 
 // Turns the synchronisation off for a scope (the conversion of MIDI into notation writes score objects that must
-// not feed back), and on again when the scope ends, however it ends.
+// not feed back), and back to its former state when the scope ends, however it ends.
 class CScoreMidiSyncPause {
 public:
-    CScoreMidiSyncPause() { SetScoreMidiSync(false); }
-    ~CScoreMidiSyncPause() { SetScoreMidiSync(true); }
+    CScoreMidiSyncPause() : m_was(IsScoreMidiSyncOn()) { SetScoreMidiSync(false); }
+    ~CScoreMidiSyncPause() { SetScoreMidiSync(m_was); }
     CScoreMidiSyncPause(const CScoreMidiSyncPause&) = delete;
     CScoreMidiSyncPause& operator=(const CScoreMidiSyncPause&) = delete;
+
+private:
+    bool m_was;
 };
 
 // Tempo in quarter notes per minute from a beat note value (code 1 breve .. 9 128th) with dots, and back.

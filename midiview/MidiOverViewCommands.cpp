@@ -11,6 +11,7 @@
 #include "midi/MidiPart.h"
 #include "midi/MidiTrack.h"
 #include "midi/ScoreRebuild.h"
+#include "midi/ScoreToMidi.h"
 #include "score/ModelDocument.h"
 #include "midi/convert/MidiToScoreConverter.h"
 #include "dialogs/midi/MidiPasteDialog.h"
@@ -78,6 +79,9 @@ bool CMidiOverView::RunLinkedEdit(std::int32_t step, const TLinkedEdit& edit)
     {
         // The MIDI side changes without undo: the step the rebuild records in the score is what Undo takes back,
         // and the MIDI side follows the score.
+        // Until the score is written again, the MIDI measures must not be filled from it: the notes the edit
+        // took away would come back from their old heads.
+        CScoreMidiSyncPause pause;
         COperationTransaction local(document, nullptr, &document->GetObjectIdCounter());
         std::vector<CMidiMeasure*> touched;
         if (!edit(local, touched))

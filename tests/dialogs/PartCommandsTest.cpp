@@ -209,8 +209,7 @@ TEST_F(RelinkDialogTest, SwappingATickRelinksTheLineInOneStep)
 
 // A slur (and a hairpin) over the two columns of the line whose measures change staff go with the measures: they
 // belong to the staff that holds their markers, are saved with it, and Undo gives them back to the first staff.
-// Not passing yet: the fixture's slur is refused by CreateSlurData, so nothing is moved.
-TEST_F(RelinkDialogTest, DISABLED_SpanningObjectsMoveWithTheirMeasures)
+TEST_F(RelinkDialogTest, SpanningObjectsMoveWithTheirMeasures)
 {
     SetShown(1, 0, 1, false);
     CSystemManager& grid = *Part(0).GetSystemManager();
@@ -218,8 +217,11 @@ TEST_F(RelinkDialogTest, DISABLED_SpanningObjectsMoveWithTheirMeasures)
     CStaff* second = grid.GetStaff(1);
     CMeasure* begin = grid.GetSystem(0)->GetMeasure(0);
     CMeasure* end = grid.GetSystem(1)->GetMeasure(0);
+    // Made as a file brings them: nothing on the undo stack.
+    doc.Transaction().Begin(0);
     ASSERT_NE(CreateSlurData(doc.Transaction(), begin, 1000, end, 20000), nullptr);
     ASSERT_NE(CreateHairpinData(doc.Transaction(), begin, 3000, begin, 25000, 1), nullptr);
+    doc.Transaction().End();
     doc.Stack().Clear();
     ASSERT_EQ(first->GetSpanningCount(), 2);
     ASSERT_EQ(second->GetSpanningCount(), 0);

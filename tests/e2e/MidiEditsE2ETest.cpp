@@ -198,8 +198,7 @@ std::string NotationText(const CMeasure& measure)
 // Velocities and Durations on a bar of beamed, sung eighths of a score, through its MIDI overview: Select by Time and
 // Tracks over bar 1, the dialog at 50 percent velocity, File > Save. Read back, bar 1 holds its notes at half
 // velocity with their syllables and their two beams; bar 2 is as it was.
-// Not passing yet: the score it makes first is not the one it then expects to read back.
-TEST(MidiEditsProgram, DISABLED_ScalingVelocitiesInTheOverviewKeepsLyricsAndBeams)
+TEST(MidiEditsProgram, ScalingVelocitiesInTheOverviewKeepsLyricsAndBeams)
 {
     e2e::ProgramHome home("midi-edits-notation");
     const fs::path path = home.Folder() / "sung.enf";
@@ -246,7 +245,8 @@ TEST(MidiEditsProgram, DISABLED_ScalingVelocitiesInTheOverviewKeepsLyricsAndBeam
         staff->GetMeasure(0)->CollectVerticalEvents(events);
         velocity = dynamic_cast<const CStemChunk*>(events.front()->GetVoiceChunk(0))->GetNote(0)->GetVelocity();
     }
-    ASSERT_EQ(original[0], "60=1/la0 62=1/la1 64=1/la2 65=1/la3 67=2/la4 60=2/la5 62=2/la6 64=2/la7");
+    // The five staff places of the fixture read G4 up to D5 under the staff's clef.
+    ASSERT_EQ(original[0], "67=1/la0 69=1/la1 71=1/la2 72=1/la3 74=2/la4 67=2/la5 69=2/la6 71=2/la7");
 
     const QString steps = QStringLiteral(
         "menu=33133;dialog=20611@21010:1+21006:1:1:0000+21007:1:4:0000+1;menu=22458;"

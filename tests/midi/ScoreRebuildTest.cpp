@@ -6,14 +6,18 @@
 #include <string>
 #include <vector>
 
+#include "core/TypeTags.h"
 #include "midi/MidiEventChange.h"
+#include "midi/MidiEventInsert.h"
 #include "midi/ScoreRebuild.h"
 #include "notation/LongChunkEnd.h"
+#include "notation/MidiChunkKinds.h"
 #include "notation/NoteChunk.h"
 #include "notation/SlurChunkData.h"
 #include "notation/StemChunk.h"
 #include "tests/midi/MidiToScoreFixture.h"
 #include "tests/midi/ScoreTwinFixture.h"
+#include "tests/notation/NotationFixture.h"
 #include "undo/OperationStack.h"
 #include "undo/OperationTransaction.h"
 
@@ -232,4 +236,139 @@ TEST(ScoreRebuild, ASlurOverARewrittenMeasureTakesItsNewStems)
     }
     EXPECT_EQ(under.size(), 3u) << doc.Picture(1);
     doc.ExpectTwinInStep("after the rebuild");
+}
+
+namespace {
+
+// The MIDI chunks of a measure as text: tag, time, voice, parameter, values and data bytes, in chunk order.
+std::string MidiChunksOf(const CMeasure& measure)
+{
+    std::string text;
+    for (const CMeasureChunk* chunk : measure.GetChunks()) {
+        const auto* midiChunk = dynamic_cast<const CMidiChunk*>(chunk);
+        if (!midiChunk)
+            continue;
+        const CMidiChunkEvent& record = midiChunk->Event();
+        text += TagToString(record.tag) + " t" + std::to_string(record.time) + " v" + std::to_string(record.voice) +
+                " p" + std::to_string(record.parameter) + " " + std::to_string(record.data1) + "," +
+                std::to_string(record.data2);
+        for (const std::uint8_t byte : record.bytes)
+            text += " " + std::to_string(byte);
+        text += "; ";
+    }
+    return text;
+}
+
+// The events of a twin measure made from a MIDI chunk of the score, as "status:partner-tag".
+std::string ChunkTwinsOf(const CMidiMeasure& measure)
+{
+    std::string text;
+    for (const CMidiTrackEvent* event : measure.GetEvents())
+        if (const auto* chunk = dynamic_cast<const CMidiChunk*>(event->GetScorePartner()))
+            text += std::to_string(event->GetStatusKind()) + ":" + TagToString(chunk->GetTag()) + " ";
+    return text;
+}
+
+}  // namespace
+
+// Events without notation that an edit of the twin brings into a measure (a paste, a recording) are kept by the
+// score as MIDI chunks of the measure, at their time and in the voice that plays their instrument: the twin made
+// again from the score plays them, the saved file holds them, Undo takes them out of score and twin, Redo brings
+// them back.
+TEST(ScoreRebuild, EventsWithoutNotationBroughtIntoTheTwinAreKeptByTheScore)
+{
+    struct Case {
+        const char* name;
+        std::function<CMidiTrackEvent*(COperationTransaction&, CMidiMeasure*, CMidiInstrument*, std::int32_t)> insert;
+        std::string chunks;  // the measure's chunks afterwards (a half bar is 86016 units)
+        std::string twins;
+    };
+    const Case cases[] = {
+        {"program change",
+         [](COperationTransaction& t, CMidiMeasure* m, CMidiInstrument* i, std::int32_t at) -> CMidiTrackEvent* {
+             return InsertProgramChange(t, m, i, at);
+         },
+         "pchg t86016 v1 p0 0,0; ", "192:pchg "},
+        {"controller",
+         [](COperationTransaction& t, CMidiMeasure* m, CMidiInstrument* i, std::int32_t at) -> CMidiTrackEvent* {
+             return InsertControl(t, m, i, at, 11, 90);
+         },
+         "ctrl t86016 v1 p0 11,90; ", ""},
+        {"pitch bend",
+         [](COperationTransaction& t, CMidiMeasure* m, CMidiInstrument* i, std::int32_t at) -> CMidiTrackEvent* {
+             return InsertBend(t, m, i, at, -2000);  // bends run from -8192 to 8191
+         },
+         "bend t86016 v1 p0 -2000,0; ", "224:bend "},
+        {"cue text",
+         [](COperationTransaction& t, CMidiMeasure* m, CMidiInstrument*, std::int32_t at) -> CMidiTrackEvent* {
+             return InsertMetaText(t, m, at, 7, "go");
+         },
+         "meta t86016 v-1 p7 0,0 103 111; ", "255:meta "},
+        {"system exclusive",
+         [](COperationTransaction& t, CMidiMeasure* m, CMidiInstrument*, std::int32_t at) -> CMidiTrackEvent* {
+             return InsertSysEx(t, m, at, {0x7E, 0x7F, 0x09, 0x01, 0xF7});
+         },
+         "sysx t86016 v-1 p240 0,0 126 127 9 1 247; ", "240:sysx "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RebuildDocument doc;
+        const std::string twinBefore = TwinShot(doc.Midi());
+        CMidiMeasure* twin = doc.Twin(1);
+        // A pasted event plays an instrument of the MIDI model's list (the clipboard maps it there by channel);
+        // this one shares its channel with the staff's second voice.
+        CMidiInstrument* instrument = doc.Midi().GetInstrumentList().CreateInstrument();
+        ASSERT_NE(instrument, nullptr);
+        doc.Grid().GetStaff(0)->GetInstrument(1)->SetChannel(5);
+        instrument->SetChannel(5);
+        ASSERT_NE(instrument, nullptr);
+        const std::int32_t half = twin->GetLengthTicks() / 2;
+        doc.EditAndRebuild([&](COperationTransaction& t) { ASSERT_NE(c.insert(t, twin, instrument, half), nullptr); },
+                           {twin});
+        EXPECT_EQ(MidiChunksOf(doc.At(1)), c.chunks);
+        EXPECT_EQ(MidiChunksOf(doc.At(0)), "");
+        EXPECT_EQ(ChunkTwinsOf(*doc.Twin(1)), c.twins);
+        EXPECT_NE(TwinShot(doc.Midi()), twinBefore);
+        doc.ExpectTwinInStep("after the rebuild");
+
+        CModelDocument loaded;
+        ASSERT_TRUE(notationtest::ReadBack(doc.Score(), loaded));
+        EXPECT_EQ(MidiChunksOf(*loaded.GetScore()->GetPart(0)->GetSystemManager()->GetStaff(0)->GetMeasure(1)),
+                  c.chunks);
+
+        ASSERT_TRUE(doc.Stack().Undo());
+        EXPECT_EQ(MidiChunksOf(doc.At(1)), "");
+        EXPECT_EQ(TwinShot(doc.Midi()), twinBefore);
+        ASSERT_TRUE(doc.Stack().Redo());
+        EXPECT_EQ(MidiChunksOf(doc.At(1)), c.chunks);
+        doc.ExpectTwinInStep("after redo");
+    }
+}
+
+// A MIDI chunk whose event an edit of the twin erased goes from the score in the edit's step; Undo brings it back
+// with its values.
+TEST(ScoreRebuild, AChunkWhoseEventIsErasedInTheTwinGoes)
+{
+    RebuildDocument doc;
+    doc.Transaction().Begin(kCutStep);
+    ASSERT_NE(CreateProgramChangeEventWithUndo(doc.Transaction(), &doc.At(1), doc.NewId(), 43008, 0, 40), nullptr);
+    doc.Transaction().End();
+    doc.Midi().ProcessUpdates(true);
+    const std::string chunks = MidiChunksOf(doc.At(1));
+    ASSERT_EQ(chunks, "pchg t43008 v0 p0 40,0; ");
+    CMidiTrackEvent* change = nullptr;
+    for (CMidiTrackEvent* event : doc.Twin(1)->GetEvents())
+        if (dynamic_cast<CMidiChunk*>(event->GetScorePartner()))
+            change = event;
+    ASSERT_NE(change, nullptr);
+    const std::string twinBefore = TwinShot(doc.Midi());
+
+    doc.EditAndRebuild([&](COperationTransaction& t) { ASSERT_TRUE(DeleteEventWithValues(t, change)); },
+                       {doc.Twin(1)});
+    EXPECT_EQ(MidiChunksOf(doc.At(1)), "");
+    EXPECT_EQ(ChunkTwinsOf(*doc.Twin(1)), "");
+    doc.ExpectTwinInStep("after the rebuild");
+    ASSERT_TRUE(doc.Stack().Undo());
+    EXPECT_EQ(MidiChunksOf(doc.At(1)), chunks);
+    EXPECT_EQ(TwinShot(doc.Midi()), twinBefore);
 }

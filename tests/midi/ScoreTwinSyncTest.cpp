@@ -132,6 +132,22 @@ TEST(MidiUpdateQueue, TheSwitchComesBackOnAfterAFailure)
     EXPECT_TRUE(IsScoreMidiSyncOn());
 }
 
+// A pause inside a pause (an edit of a score's twin whose rebuild pauses again) leaves the switch off until the
+// outer one ends.
+TEST(MidiUpdateQueue, ANestedPauseKeepsTheSwitchOffUntilTheOuterEnds)
+{
+    ASSERT_TRUE(IsScoreMidiSyncOn() || (SetScoreMidiSync(true), true));
+    {
+        CScoreMidiSyncPause outer;
+        {
+            CScoreMidiSyncPause inner;
+            EXPECT_FALSE(IsScoreMidiSyncOn());
+        }
+        EXPECT_FALSE(IsScoreMidiSyncOn());
+    }
+    EXPECT_TRUE(IsScoreMidiSyncOn());
+}
+
 TEST(ScoreTwinSync, ControllerEventsFollowTheValuesOfTheirSource)
 {
     TwinDocument doc;

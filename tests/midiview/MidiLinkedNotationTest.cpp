@@ -18,6 +18,7 @@
 #include "notation/BeamChunkData.h"
 #include "notation/HairpinChunk.h"
 #include "notation/LongChunkEnd.h"
+#include "notation/MidiChunk.h"
 #include "notation/NoteChunk.h"
 #include "notation/SlurChunkData.h"
 #include "notation/StemChunk.h"
@@ -28,6 +29,7 @@
 #include "score/Score.h"
 #include "score/Staff.h"
 #include "score/SystemManager.h"
+#include "tests/notation/NotationFixture.h"
 #include "tests/score/ScoreFixture.h"
 #include "undo/OperationStack.h"
 #include "undo/OperationTransaction.h"
@@ -77,13 +79,17 @@ struct NotationDocument {
                 stems.push_back(stem);
             }
             measure->UpdateVerticalEvents();
+            // The heads' steps counted in their measure, as a saved score has them: a rewritten measure counts
+            // them again, and its undo must give back these bytes.
+            measure->UpdateAccidentals();
             if (column == 0) {
                 measure->BeamStems(setup, {stems[0], stems[1], stems[2], stems[3]});
                 measure->BeamStems(setup, {stems[4], stems[5], stems[6], stems[7]});
                 EXPECT_NE(CreateSlurData(setup, measure, 1999, measure, 12501), nullptr);
             }
-            if (column == 1)
+            if (column == 1) {
                 EXPECT_NE(CreateHairpinData(setup, measure, 1999, measure, 23001, 1), nullptr);
+            }
         }
         setup.End();
         document.GetUndoStack().Clear();
@@ -226,8 +232,7 @@ TEST(MidiLinkedNotation, TheFixtureIsWhatTheTableExpects)
     EXPECT_EQ(doc.Spanning(), kSpanning);
 }
 
-// Not passing yet: the erased note comes back in the rewritten measure and the file saved after Undo differs.
-TEST(MidiLinkedNotation, DISABLED_EditsKeepTheNotationOfUntouchedNotesAndUndoGivesTheFileBack)
+TEST(MidiLinkedNotation, EditsKeepTheNotationOfUntouchedNotesAndUndoGivesTheFileBack)
 {
     struct Edit {
         const char* name;
@@ -269,12 +274,15 @@ TEST(MidiLinkedNotation, DISABLED_EditsKeepTheNotationOfUntouchedNotesAndUndoGiv
         ASSERT_TRUE(edit.run(doc));
         ASSERT_EQ(stack.GetUndoCount(), 1u);
         const std::vector<std::string> after = doc.Pictures();
-        for (int column = 0; column < kColumns; ++column)
-            if (column != edit.changed)
+        for (int column = 0; column < kColumns; ++column) {
+            if (column != edit.changed) {
                 EXPECT_EQ(after[static_cast<std::size_t>(column)], kOriginal[static_cast<std::size_t>(column)])
                     << column;
-        if (!edit.picture.empty())
+            }
+        }
+        if (!edit.picture.empty()) {
             EXPECT_EQ(after[static_cast<std::size_t>(edit.changed)], edit.picture);
+        }
         EXPECT_EQ(doc.Spanning(), edit.spanning);
 
         ASSERT_TRUE(stack.Undo());
@@ -307,8 +315,7 @@ TEST(MidiLinkedNotation, APastedBarLeavesTheSyllablesOfTheNotesItJoins)
 
 // A bar marked to repeat the bar before it that a paste fills with notes shows the notes, not the sign; Undo
 // brings the sign back.
-// Not passing yet: the repeat sign of the bar pasted into is not cleared.
-TEST(MidiLinkedNotation, DISABLED_APasteIntoARepeatedBarClearsTheSign)
+TEST(MidiLinkedNotation, APasteIntoARepeatedBarClearsTheSign)
 {
     NotationDocument doc(true);
     CMeasure& repeated = doc.Measure(3);
@@ -342,4 +349,71 @@ TEST(MidiLinkedNotation, ARebuiltTrackKeepsTheRepeatSignOfABarWithoutNotes)
     EXPECT_EQ(doc.Picture(3), "");
     EXPECT_EQ(doc.Picture(0), kOriginal[0]);
     EXPECT_EQ(doc.Spanning(), kSpanning);
+}
+
+namespace linkednotation {
+
+// The MIDI chunks of a measure as "tag data1,data2 v<voice>", in chunk order.
+std::string MidiChunks(const CMeasure& measure)
+{
+    std::string text;
+    for (const CMeasureChunk* chunk : measure.GetChunks())
+        if (const auto* midiChunk = dynamic_cast<const CMidiChunk*>(chunk))
+            text += TagToString(midiChunk->GetTag()) + " " + std::to_string(midiChunk->Event().data1) + "," +
+                    std::to_string(midiChunk->Event().data2) + " v" + std::to_string(midiChunk->GetVoice()) + "; ";
+    return text;
+}
+
+}  // namespace linkednotation
+
+// A bar of a MIDI file with a program change and a volume controller, copied in its overview and pasted into bar 2
+// of the score through the score's overview: the score keeps both events as MIDI chunks of bar 2 (the bar's own
+// notes and syllables stay), its twin plays them, the saved file holds them, and Undo gives back the file.
+TEST(MidiLinkedNotation, APastedProgramChangeAndControllerAreKeptByTheScore)
+{
+    testsupport::SmallMidiFile file(120);
+    const int organ = file.AddTrack("Organ", 0, 19);
+    file.AddController(organ, 0, 7, 100);
+    file.AddNote(organ, 60, 240, 60);
+    midiviewtest::CViewDocument source(file, "linked-paste-source");
+    ASSERT_TRUE(source.loaded);
+    std::unique_ptr<CMidiOverView> sourceView = midiviewtest::MakeView(source);
+    source.Midi()->UnmarkAll(true);
+    for (CMidiTrackEvent* event : source.Part()->GetTrack(1)->GetMeasureByIndex(0)->GetEvents())
+        event->Mark();
+    ASSERT_TRUE(sourceView->Copy());
+
+    // A coarse controller keeps its value in 14 bits: 100 is 100 x 128.
+    constexpr int kVolume = 100 * 128;
+    NotationDocument doc;
+    const std::vector<std::uint8_t> saved = doc.Saved();
+    doc.document.GetMidi()->UnmarkAll(true);
+    doc.document.GetMidi()->SetCurrentPosition(doc.Track()->GetMeasureByIndex(1)->GetSystem()->GetStart());
+    ASSERT_TRUE(doc.view->OnCommand(57637));
+    EXPECT_EQ(MidiChunks(doc.Measure(1)), "pchg 19,0 v0; ctrl 7,12800 v0; ");
+    EXPECT_EQ(MidiChunks(doc.Measure(0)), "");
+    for (const char* syllable : {"/b0", "/b1", "/b2", "/b3"})
+        EXPECT_NE(doc.Picture(1).find(syllable), std::string::npos) << doc.Picture(1);
+    // The twin plays what the score holds.
+    int programs = 0, volumes = 0;
+    for (const CMidiTrackEvent* event : doc.Track()->GetMeasureByIndex(1)->GetEvents()) {
+        if (const auto* change = dynamic_cast<const CMidiProgramChange*>(event); change && change->GetProgram() == 19)
+            ++programs;
+        if (const auto* control = dynamic_cast<const CMidiControlEvent*>(event);
+            control && control->GetController() == 7 && control->GetValue() == kVolume)
+            ++volumes;
+    }
+    EXPECT_EQ(programs, 1);
+    EXPECT_EQ(volumes, 1);
+
+    CModelDocument loaded;
+    ASSERT_TRUE(notationtest::ReadBack(*doc.document.GetScore(), loaded));
+    EXPECT_EQ(MidiChunks(*loaded.GetScore()->GetPart(0)->GetSystemManager()->GetStaff(0)->GetMeasure(1)),
+              "pchg 19,0 v0; ctrl 7,12800 v0; ");
+
+    ASSERT_TRUE(doc.document.GetUndoStack().Undo());
+    EXPECT_EQ(MidiChunks(doc.Measure(1)), "");
+    EXPECT_EQ(FirstDifference(doc.Saved(), saved), "");
+    ASSERT_TRUE(doc.document.GetUndoStack().Redo());
+    EXPECT_EQ(MidiChunks(doc.Measure(1)), "pchg 19,0 v0; ctrl 7,12800 v0; ");
 }
