@@ -26,6 +26,7 @@
 #include "platform/Document.h"
 #include "platform/Strings.h"
 #include "platform/Ui.h"
+#include "shell/Accelerators.h"
 #include "console/DocumentRecording.h"
 #include "console/InstrumentSettingsDialog.h"
 #include "console/MidiDeviceDialog.h"
@@ -126,19 +127,6 @@ constexpr std::pair<unsigned, unsigned> kBarToggles[] = {
     {32838, kBarEnf},       {32930, kBarTextControllers}, {32935, kBarMiniConsole},
 };
 constexpr unsigned kStatusBarToggle = 59393;
-
-// The accelerator table: keys (QKeySequence text) → command.
-constexpr std::pair<const char*, unsigned> kAccelerators[] = {
-    {",", 32871},         {"<", 16504},          {">", 16505},          {"Ctrl+9", 32872},    {"Ctrl+A", 57642},
-    {"Ctrl+B", 32945},    {"Ctrl+C", 57634},     {"Ctrl+Ins", 57634},   {"Ctrl+E", 57351},    {"Ctrl+F", 32816},
-    {"Ctrl+G", 32876},    {"Ctrl+I", 22411},     {"Ctrl+J", 32856},     {"Ctrl+L", 32939},    {"Ctrl+M", 32819},
-    {"Ctrl+N", 57600},    {"Ctrl+O", 57601},     {"Ctrl+P", 57607},     {"Ctrl+Q", 375},      {"Ctrl+R", 57639},
-    {"Shift+R", 16426},   {"Ctrl+S", 57603},     {"Shift+S", 32820},    {"Ctrl+T", 32851},    {"Shift+T", 32989},
-    {"Ctrl+U", 32892},    {"Ctrl+V", 57637},     {"Shift+Ins", 57637},  {"Shift+V", 32988},   {"Ctrl+W", 32899},
-    {"Ctrl+X", 57635},    {"Shift+Del", 57635},  {"Ctrl+Y", 57644},     {"Ctrl+Z", 57643},    {"Alt+Backspace", 57643},
-    {"Del", 57632},       {"Esc", 2},            {"F1", 32928},         {"Ctrl+Shift+F5", 370}, {"Shift+F6", 57681},
-    {"Space", 32922},
-};
 
 constexpr unsigned kResetPalettes = 32877;
 constexpr unsigned kResetToolsAndPalettes = 32928;
@@ -343,7 +331,7 @@ bool CMainFrame::CreateBars()
 
 void CMainFrame::CreateAccelerators()
 {
-    for (const auto& [keys, command] : kAccelerators) {
+    for (const auto& [keys, command] : AcceleratorTable()) {
         QAction* action = CommandAction(command, QString(), this);
         action->setShortcut(QKeySequence(QString::fromLatin1(keys)));
         action->setShortcutContext(Qt::WindowShortcut);

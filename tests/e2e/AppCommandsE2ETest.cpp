@@ -21,6 +21,7 @@
 #include "score/SystemManager.h"
 #include "shell/Parlivento4Doc.h"
 #include "tests/e2e/ProgramRunner.h"
+#include "tests/support/GuidePictures.h"
 #include "tests/score/ScoreFixture.h"
 #include "tests/support/FileBytes.h"
 
@@ -206,6 +207,13 @@ TEST(AppCommandsProgram, HelpOpensTheManualOfTheProgramFolderAndPagesWithoutAddr
     ASSERT_TRUE(manual.hasMatch());
     const std::string pdf = testsupport::FileText(manual.captured(1).toStdString());
     EXPECT_EQ(pdf.substr(0, 5), "%PDF-") << "the manual set at build time is a PDF";
+    // Each picture of the guide is an image of the PDF.
+    std::size_t images = 0;
+    for (std::size_t at = pdf.find("/Subtype /Image"); at != std::string::npos; at = pdf.find("/Subtype /Image", at + 1))
+        ++images;
+    const std::size_t pictures = testsupport::PicturesNamedIn(testsupport::SourceFile("docs/manual.md")).size();
+    EXPECT_GE(pictures, 10u);
+    EXPECT_EQ(images, pictures);
 }
 
 }  // namespace

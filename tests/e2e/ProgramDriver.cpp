@@ -18,7 +18,8 @@
 // button" line for each tool-box button: its command and whether its picture has ink), "grabwindow=<title>=<path>"
 // (the shown top-level window of that title as a PNG file), "move=<x>,<y>" (the pointer moves to that client point
 // of the active view, with no button down; logs the page image the view follows there and the point of it that the
-// Scan View window shows).
+// Scan View window shows), "windowsize=<width>x<height>" (the main window resized to that size, so that pictures of
+// it have a fixed size; logs "driver: window size <width>x<height>").
 // "dialog=[<dialog id>@]<item>+...+<button id>" serves the next modal dialog that opens: it logs "driver: dialog
 // <its dialogId>" (and the one expected when they differ), then each item: "<control id>:<value>" sets a control
 // (text, check state, list or tree row, combo index or entry text, slider position; "<page id>/<control id>" names a
@@ -1001,6 +1002,13 @@ bool RunSteps(CParlivento4App& app)
                                              .arg(id)
                                              .arg(enabled ? 1 : 0)
                                              .arg(done ? 1 : 0);
+        } else if (step.startsWith("windowsize=")) {
+            const QString size = step.section('=', 1);
+            app.GetMainFrame()->resize(size.section('x', 0, 0).toInt(), size.section('x', 1, 1).toInt());
+            Settle();
+            qCInfo(lcShell).noquote() << QStringLiteral("driver: window size %1x%2")
+                                             .arg(app.GetMainFrame()->width())
+                                             .arg(app.GetMainFrame()->height());
         } else if (step.startsWith("grabwindow=") && step.count('=') == 2) {
             GrabNamedWindow(step.section('=', 1, 1), step.section('=', 2));
         } else if (step.startsWith("grabwindow=")) {

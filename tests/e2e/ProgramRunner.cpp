@@ -52,6 +52,8 @@ std::unique_ptr<QProcess> ProgramHome::StartIn(const QStringList& arguments, con
     environment.insert("QT_QPA_PLATFORM", "offscreen");
     environment.insert("QT_LOGGING_RULES", "parlivento.shell.info=true");
     environment.remove("PARLIVENTO_DATA");
+    for (const auto& [name, value] : m_environment)
+        environment.insert(name, value);
     for (const auto& [name, value] : options.environment)
         environment.insert(name, value);
     auto process = std::make_unique<QProcess>();

@@ -23,6 +23,8 @@ public:
     const std::filesystem::path& Folder() const { return m_folder; }
     // Adds lines ("id=value", ids in hexadecimal) to the profile's settings.
     void AddSettings(const std::string& lines);
+    // Sets a variable of the environment of every later start (a start's own options still win).
+    void SetEnvironment(const QString& name, const QString& value) { m_environment[name] = value; }
     std::filesystem::path RuntimeFolder() const { return m_folder / "runtime"; }
 
     // Starts the program with `arguments` in working folder `workingFolder` (the home when empty).
@@ -42,6 +44,7 @@ private:
                                       const Options& options);
 
     std::filesystem::path m_folder;
+    std::map<QString, QString> m_environment;
 };
 
 // Waits until `text` appears in what the process wrote to its error output (where the log goes), collecting it
