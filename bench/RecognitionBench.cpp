@@ -10,6 +10,7 @@
 // engraved corpus (real music set by another program in other music fonts) recognised the same way, with the
 // notes' F1 against their MusicXML.
 #include <algorithm>
+#include <chrono>
 #include <iterator>
 #include <map>
 #include <string>
@@ -27,6 +28,7 @@
 #include "image/ImgFile.h"
 #include "recogbuild/RecogBatch.h"
 #include "recogbuild/RecogBatchHost.h"
+#include "recogbuild/RecogMeasureCheck.h"
 #include "recognition/RecogList.h"
 #include "score/ModelDocument.h"
 #include "shell/RecognitionJob.h"
@@ -404,6 +406,52 @@ BENCHMARK(RecognizeEngravedPage)
         for (int set = 0; set < sets; ++set)
             for (int piece = 0; piece < pieces; ++piece)
                 b->Args({piece, set});
+    })
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The measure check of a recognised page's score (recogbuild/RecogMeasureCheck.h) with "Implied" on, run again on
+// the page of the engraved corpus that File > Recognize... made (the measures it left unfilled are searched through
+// again, the costly part). Counters: the measures checked and the check's time as a share of the page's whole
+// recognition, the check included. Target: under 0.1 of the page.
+void CheckEngravedMeasures(benchmark::State& state)
+{
+    static const recogeval::CFactorySettings settings;
+    const TEngravedPage& which = kEngravedPages[state.range(0)];
+    const std::string page =
+        std::string(PARLIVENTO_ENGRAVED_DIR) + "/pages/" + kEngravedSets[state.range(1)] + "/" + which.piece +
+        "/page-1.tif";
+    TRecogOptions options = recogeval::AcceptanceOptions();
+    options.implied = true;
+    const auto start = std::chrono::steady_clock::now();
+    const recogeval::TPageRecognition found = recogeval::RecognizePages({{page, 1}}, options);
+    const double recognition = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!found.score) {
+        state.SkipWithError(("the page is not recognised: " + page).c_str());
+        return;
+    }
+    TMeasureCheckResult result;
+    const auto loop = std::chrono::steady_clock::now();
+    for (auto _ : state)
+        result = CheckRecognisedMeasures(*found.score, {.impliedTuplets = true});
+    const double checking = std::chrono::duration<double>(std::chrono::steady_clock::now() - loop).count();
+    if (result.checked == 0) {
+        state.SkipWithError("no measure was checked");
+        return;
+    }
+    state.SetLabel(std::string(kEngravedSets[state.range(1)]) + " " + which.piece);
+    state.counters["measures"] = result.checked;
+    state.counters["unfilled"] = result.unfilled;
+    state.counters["of page"] = checking / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1)) /
+                                recognition;
+}
+// In Bravura, where every page's time signature is read (a page without one has no measure to check).
+BENCHMARK(CheckEngravedMeasures)
+    ->ArgNames({"piece", "set"})
+    ->Apply([](benchmark::internal::Benchmark* b) {
+        const int pieces = testsupport::BenchmarkSize(static_cast<int>(std::size(kEngravedPages)), 1);
+        for (int piece = 0; piece < pieces; ++piece)
+            b->Args({piece, 1});
     })
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -108,7 +108,7 @@ void CRecogPageResults::RemovePage(CRecogBuilder* builder)
     m_builders.remove_if([builder](const std::unique_ptr<CRecogBuilder>& b) { return b.get() == builder; });
 }
 
-bool CRecogPageResults::MergeInto(bool linkParts)
+bool CRecogPageResults::MergeInto(bool linkParts, const TMeasureCheckOptions& check)
 {
     if (m_builders.empty())
         return false;
@@ -116,12 +116,16 @@ bool CRecogPageResults::MergeInto(bool linkParts)
         m_target.AppendPageScore(builder->GetPageScore(), builder->IsNewPart(), linkParts);
     m_target.SetParam(0, true);
     m_target.FinishRecognisedScore();
+    m_measureCheck = CheckRecognisedMeasures(m_target, check);
     return true;
 }
 
 TRecogStatistics CRecogPageResults::GetStatistics() const
 {
     TRecogStatistics total;
+    total.measuresChecked = m_measureCheck.checked;
+    total.measuresMended = m_measureCheck.mended;
+    total.measuresNotFilled = m_measureCheck.unfilled;
     for (const auto& builder : m_builders) {
         const TRecogStatistics& page = builder->GetStatistics();
         const int before = total.totalPages;
@@ -175,7 +179,7 @@ int CRecogBatch::Run(IRecogBatchHost& host)
     const bool started = !workers.empty();
     workers.clear();
     m_host = nullptr;
-    return started && m_results.MergeInto(m_options.partLinking) ? 1 : 0;
+    return started && m_results.MergeInto(m_options.partLinking, {.impliedTuplets = m_options.triplets && m_options.implied}) ? 1 : 0;
 }
 
 bool CRecogBatch::NextPageJob(TRecogPageJob& job)

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <string>
 
+#include "recogbuild/RecogMeasureCheck.h"
 #include "recognition/RecogOptions.h"
 #include "recognition/RecogStatistics.h"
 
@@ -38,17 +39,20 @@ public:
     CRecogBuilder* NewPage(bool partLinking);
     // The builder and its page score are deleted.
     void RemovePage(CRecogBuilder* builder);
-    // Appends every page score to the target in order, marks it recognised and finishes it. False for no pages.
-    bool MergeInto(bool linkParts);
+    // Appends every page score to the target in order, marks it recognised and finishes it, then checks that its
+    // measures fill their time signatures (recogbuild/RecogMeasureCheck.h). False for no pages.
+    bool MergeInto(bool linkParts, const TMeasureCheckOptions& check = {});
     // The builders' statistics combined; the pages of the largest and smallest systems are counted across the
     // run.
     TRecogStatistics GetStatistics() const;
+    const TMeasureCheckResult& GetMeasureCheck() const { return m_measureCheck; }
     int GetCount() const { return static_cast<int>(m_builders.size()); }
     void RemoveAll();
 
 private:
     CScore& m_target;
     std::list<std::unique_ptr<CRecogBuilder>> m_builders;
+    TMeasureCheckResult m_measureCheck;
 };
 
 class CRecogBatch {

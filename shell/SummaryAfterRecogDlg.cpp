@@ -77,6 +77,11 @@ std::string CSummaryAfterRecogDlg::BuildReport(const TRecogStatistics& s)
         return report;
     report += SizeLine(kLargestOnPage, kLargestCount, s.largestSize, s.largestCount, s.largestPage);
     report += SizeLine(kSmallestOnPage, kSmallestCount, s.smallestSize, s.smallestCount, s.smallestPage);
+    // The measure check: what it could not make add up is what the user should look at first.
+    if (s.measuresChecked > 0)
+        report += QString::asprintf("Measures that do not fill their time signature: %d of %d (%d mended)\r\n",
+                                    s.measuresNotFilled, s.measuresChecked, s.measuresMended)
+                      .toStdString();
     return report;
 }
 

@@ -1,6 +1,7 @@
 #include "tools/MeasureMusic.h"
 
 #include <algorithm>
+#include <map>
 #include <numeric>
 
 namespace measuremusic {
@@ -59,6 +60,18 @@ bool TStaffMeasure::FillsTime() const
 {
     const TWholeFraction length = TimeLength();
     return length.numerator > 0 && ContentEnd() == length;
+}
+
+bool TStaffMeasure::FillsTimeInEveryVoice() const
+{
+    if (!FillsTime())
+        return false;
+    const TWholeFraction length = TimeLength();
+    std::map<int, TWholeFraction> ends;
+    for (const TEvent& event : events)
+        if (!event.grace)
+            ends[event.voice] = std::max(ends[event.voice], event.onset + event.duration);
+    return std::all_of(ends.begin(), ends.end(), [&](const auto& voice) { return voice.second == length; });
 }
 
 }  // namespace measuremusic

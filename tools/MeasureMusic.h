@@ -61,6 +61,8 @@ struct TStaffMeasure {
     TWholeFraction ContentEnd() const;
     // Notes and rests end exactly where the time signature says the measure ends.
     bool FillsTime() const;
+    // So does every voice of the measure on its own (a voice that stops early leaves a gap in the measure).
+    bool FillsTimeInEveryVoice() const;
 };
 
 struct TMusic {

@@ -149,6 +149,8 @@ TMusicComparison& TMusicComparison::operator+=(const TMusicComparison& other)
     times += other.times;
     truthFilled += other.truthFilled;
     foundFilled += other.foundFilled;
+    truthVoicesFilled += other.truthVoicesFilled;
+    foundVoicesFilled += other.foundVoicesFilled;
     truthMeasures += other.truthMeasures;
     foundMeasures += other.foundMeasures;
     pairedMeasures += other.pairedMeasures;
@@ -272,12 +274,16 @@ TMusicComparison CompareMusic(const TMusic& truthMusic, const TMusic& foundMusic
             c.times.agreed += b && b->timeNumerator == a.timeNumerator && b->timeDenominator == a.timeDenominator;
             ++c.truthFilled.rows;
             c.truthFilled.agreed += a.FillsTime() ? 1 : 0;
+            ++c.truthVoicesFilled.rows;
+            c.truthVoicesFilled.agreed += a.FillsTimeInEveryVoice() ? 1 : 0;
         }
     }
     for (const auto& measure : found.measures)
         for (const TStaffMeasure& staff : measure) {
             ++c.foundFilled.rows;
             c.foundFilled.agreed += staff.FillsTime() ? 1 : 0;
+            ++c.foundVoicesFilled.rows;
+            c.foundVoicesFilled.agreed += staff.FillsTimeInEveryVoice() ? 1 : 0;
         }
     c.truthMeasures = static_cast<int>(truth.measures.size());
     c.foundMeasures = static_cast<int>(found.measures.size());

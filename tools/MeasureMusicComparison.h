@@ -37,6 +37,7 @@ struct TMusicComparison {
     scorecompare::TAgreement clefs, keys, times;  // staves of the truth's measures
     scorecompare::TAgreement truthFilled;  // staves of the truth's measures that fill their time
     scorecompare::TAgreement foundFilled;  // staves of the result's measures that fill their time
+    scorecompare::TAgreement truthVoicesFilled, foundVoicesFilled;  // the same in every voice of the staff
     int truthMeasures = 0, foundMeasures = 0, pairedMeasures = 0;
     int truthStaves = 0, foundStaves = 0;
     int scores = 0;               // pieces added up

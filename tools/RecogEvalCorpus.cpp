@@ -173,8 +173,10 @@ void PrintTotals(const std::string& set, const TMusicComparison& c, int pages, i
                 c.staffCountsEqual);
     std::printf("  signs over the truth's staves of every measure: clefs %.1f %%  keys %.1f %%  times %.1f %%\n",
                 Percent(c.clefs), Percent(c.keys), Percent(c.times));
-    std::printf("  measures filling their time signature: %.1f %% of %d found (truth %.1f %% of %d)\n",
-                Percent(c.foundFilled), c.foundFilled.rows, Percent(c.truthFilled), c.truthFilled.rows);
+    std::printf("  measures filling their time signature: %.1f %% of %d found (truth %.1f %% of %d); in every voice "
+                "%.1f %% (truth %.1f %%)\n",
+                Percent(c.foundFilled), c.foundFilled.rows, Percent(c.truthFilled), c.truthFilled.rows,
+                Percent(c.foundVoicesFilled), Percent(c.truthVoicesFilled));
     std::printf("  CPU time: %.0f ms per page, %.0f ms per page in the slowest piece\n",
                 pages ? milliseconds / pages : 0.0, slowest);
 }

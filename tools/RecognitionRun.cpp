@@ -58,8 +58,11 @@ TRecogOptions AcceptanceOptions(const std::vector<std::pair<int, int>>& settings
     store.DefineSets();
     for (const int id : {kEndings, kTriplets, kPedals})
         store.SetSettingBool(id, true);
-    for (const auto& [id, value] : settings)
+    // A setting is an int or a bool; each setter leaves a setting of the other kind alone.
+    for (const auto& [id, value] : settings) {
         store.SetSettingInt(id, value);
+        store.SetSettingBool(id, value != 0);
+    }
     return ReadRecogOptions(store);
 }
 

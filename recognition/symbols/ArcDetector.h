@@ -183,8 +183,8 @@ public:
     // With `shortRun` the segment is a short run and makes only a short arc whose stroke sags.
     bool BuildArc(const TLocRect& segment, bool topDown, bool shortRun = false);
     bool FindEnding(const TLocRect& segment);
-    // A tuplet for every beam over exactly three stems: with the implied option at once, else when a printed 3
-    // stands beyond the beam's middle (ArcTuplets.cpp).
+    // A tuplet for every beam over exactly three stems with a printed 3 beyond the beam's middle (ArcTuplets.cpp);
+    // the implied option's groups without a 3 are decided by their measures after recognition.
     void FindBeamTuplets();
     // True when `rect` holds a printed 3 lying above (direction 0 or -1) or below (1) the notes of `stave`; the
     // rectangle is shrunk toward the digit as far as the tests got, also when the answer is no. With `refine` a

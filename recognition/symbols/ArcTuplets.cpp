@@ -334,7 +334,9 @@ void CArcDetector::FindBeamTuplets()
             rect.bottom = std::min(y1, y2);
             rect.top = rect.bottom - 2 * st->S;
         }
-        if (!m_options.implied && !FindDigitThree(rect, d, *st, true)) {
+        // Only a printed 3 makes a tuplet here. A group without one ("Implied") is left to the measure check of
+        // the recognised score, which makes it a triplet when its measure adds up only so.
+        if (!FindDigitThree(rect, d, *st, true)) {
             // The number may stand beyond the stave rather than next to the beam.
             TLocRect again = rect;
             bool found = false;

@@ -27,6 +27,7 @@
 #include "notation/HairpinChunk.h"
 #include "notation/JumpChunk.h"
 #include "notation/KeySignatureChunk.h"
+#include "notation/LongChunkEnd.h"
 #include "notation/NoteChunk.h"
 #include "notation/RestChunk.h"
 #include "notation/SlurChunkData.h"
@@ -1164,11 +1165,11 @@ namespace {
 
 // The pages of a score engraved by another program (the two pages of tests/data's engraved fixtures) as one
 // two-page TIFF file, as a scanner's batch would give them.
-void WriteEngravedScan(const fs::path& path, const std::string& stem)
+void WriteEngravedScan(const fs::path& path, const std::string& stem, int count = 2)
 {
     std::vector<ImgShellPtr> shells;
     std::vector<const ImgBitmap*> pages;
-    for (int p = 1; p <= 2; ++p) {
+    for (int p = 1; p <= count; ++p) {
         const fs::path page = testsupport::TestDataFile("recognition/engraved-fixtures/" + stem + "-page-" +
                                                         std::to_string(p) + ".tif");
         shells.emplace_back(ImgLoadTiffBilevel(page.string(), false));
@@ -1176,7 +1177,7 @@ void WriteEngravedScan(const fs::path& path, const std::string& stem)
         ASSERT_FALSE(shells.back()->items.empty()) << page;
         pages.push_back(shells.back()->items.front().get());
     }
-    ASSERT_EQ(ImgSaveTiffPages(path.string(), pages.data(), 2, IMG_SAVE_TIFF_G4), 0);
+    ASSERT_EQ(ImgSaveTiffPages(path.string(), pages.data(), count, IMG_SAVE_TIFF_G4), 0);
 }
 
 }  // namespace
@@ -1203,4 +1204,35 @@ TEST(RecognitionProgram, FileRecognizeKeepsTheMeasuresOfAnEngravedScore)
     const CBarlineChunk* last = grid.GetSystem(grid.GetSystemCount() - 1)->GetEndBarline();
     ASSERT_NE(last, nullptr);
     EXPECT_EQ(last->GetParam(CBarlineChunk::kParamKind), CBarlineChunk::kFinal);
+}
+
+// Three pages of a string quartet engraved by another program in 3/4, whose viola plays triplet eighths from bar
+// 15 on (a rest and two beamed eighths, or three beamed eighths, a group; a quarter and two groups in bar 15) with
+// the 3 printed over bar 15 only. File > Recognize... with "Triplets" and "Implied" checked, and Save As: in the
+// saved score every viola measure from bar 15 to bar 22 holds its triplets and fills its 3/4.
+TEST(RecognitionProgram, FileRecognizeMakesTripletsOfUnprintedGroupsWhereTheMeasureNeedsThem)
+{
+    e2e::ProgramHome home("recognition-implied");
+    const fs::path scan = home.Folder() / "x.tif";
+    ASSERT_NO_FATAL_FAILURE(WriteEngravedScan(scan, "carreno-sq-mvt4-m1-24-bravura", 3));
+    QString log;
+    std::unique_ptr<CParlivento4Doc> document = RecognizeAndSave(home, scan, log, QStringLiteral("1043:1+1050:1+"));
+    ASSERT_NE(document, nullptr) << log.toStdString();
+    const CSystemManager& grid = *document->GetScore()->GetPart(0)->GetSystemManager();
+    ASSERT_EQ(grid.GetStaffCount(), 4);
+    ASSERT_EQ(grid.GetSystemCount(), 24) << log.toStdString();
+    constexpr int kViola = 2;
+    std::map<int, int> tuplets;  // column -> triplets beginning in the viola's measure
+    const CStaff& viola = *grid.GetStaff(kViola);
+    for (int i = 0; i < viola.GetSpanningCount(); ++i)
+        if (const auto* tuplet = dynamic_cast<const CTupletChunkData*>(viola.GetSpanning(i)))
+            if (const CLongChunkEnd* begin = tuplet->GetBeginMarker())
+                ++tuplets[begin->GetMeasure()->GetSystem()->GetIndex()];
+    constexpr std::int32_t kThreeQuarters = 3 * 172032 / 4;
+    for (int column = 14; column <= 21; ++column) {
+        const CMeasure& measure = *grid.GetSystem(column)->GetMeasure(kViola);
+        // Bar 15 opens with a quarter: two groups there.
+        EXPECT_EQ(tuplets[column], column == 14 ? 2 : 3) << "bar " << column + 1;
+        EXPECT_EQ(measure.GetFilledDuration(), kThreeQuarters) << "bar " << column + 1;
+    }
 }

@@ -248,6 +248,36 @@ TEST(MeasureMusicComparison, AWholeRestAloneIsTheMeasuresRest)
     EXPECT_EQ(other.foundFilled.agreed, 2);
 }
 
+// A staff's measure fills its time in every voice only when each voice ends at the bar: a second voice that stops
+// early leaves a gap even where the first voice fills the measure.
+TEST(MeasureMusicComparison, FillingInEveryVoice)
+{
+    const auto note = [](int voice, TWholeFraction onset, TWholeFraction duration) {
+        TEvent e;
+        e.voice = voice;
+        e.onset = onset;
+        e.duration = duration;
+        e.pitch = 60;
+        return e;
+    };
+    TStaffMeasure m;
+    m.timeNumerator = 3;
+    m.timeDenominator = 4;
+    m.events = {note(0, {0, 1}, {1, 2}), note(0, {1, 2}, {1, 4}), note(1, {0, 1}, {1, 2})};
+    EXPECT_TRUE(m.FillsTime());
+    EXPECT_FALSE(m.FillsTimeInEveryVoice());
+    m.events.push_back(note(1, {1, 2}, {1, 4}));
+    EXPECT_TRUE(m.FillsTimeInEveryVoice());
+    // A grace note takes no time in its voice.
+    TEvent grace = note(2, {0, 1}, {0, 1});
+    grace.grace = true;
+    m.events.push_back(grace);
+    EXPECT_TRUE(m.FillsTimeInEveryVoice());
+    // Nor does a measure fill in every voice that does not fill at all.
+    m.events.push_back(note(0, {3, 4}, {1, 4}));
+    EXPECT_FALSE(m.FillsTimeInEveryVoice());
+}
+
 TEST(MeasureMusicComparison, SignsAndFilledMeasures)
 {
     const TMusic truth = Music({"[3/4] 60:2 62:4 | 64:2. | [c4] [k-2] 60:2. | 60:4 r:2",

@@ -92,6 +92,15 @@ void Damage(std::vector<std::uint8_t>& bytes, std::mt19937& random)
     }
 }
 
+// recog_eval's --option=ID:VALUE reaches bool settings as well as int ones (a bool setting was left alone before).
+TEST(RecognitionOptions, AnOptionSetsBoolAndIntSettings)
+{
+    EXPECT_FALSE(recogeval::AcceptanceOptions().implied);
+    EXPECT_TRUE(recogeval::AcceptanceOptions({{518, 1}}).implied);
+    EXPECT_FALSE(recogeval::AcceptanceOptions({{517, 0}}).triplets);
+    EXPECT_EQ(recogeval::AcceptanceOptions({{525, 3}}).joinVoices, 3);
+}
+
 class RecognitionFuzz : public ::testing::Test {
 protected:
     recogeval::CFactorySettings settings;

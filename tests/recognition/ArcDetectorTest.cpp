@@ -898,10 +898,15 @@ TEST(TupletExport, OnlyCompleteTupletsGoOutAndOnesBelowWithTopAndBottomExchanged
 }
 
 // The beamed grand staff recognised whole: its two beams over three stems (both at the top ends of their stems)
-// are its only groups of three; its other beams join two or four stems.
-Log TupletsOfBeamedPage(const TRecogOptions& options)
+// are its only groups of three; its other beams join two or four stems. With `threes` a 3 of the music font is
+// printed over the middle of each group of three.
+Log TupletsOfBeamedPage(const TRecogOptions& options, bool threes = false)
 {
-    testsupport::TDrawnPage drawn = CPageMaker::BeamedGrandStaff().Draw();
+    CPageMaker maker = CPageMaker::BeamedGrandStaff();
+    if (threes)
+        for (const double middle : {1080.0, 1800.0})
+            maker.AddGlyph(0, middle - 16, -4, 0xE883);
+    testsupport::TDrawnPage drawn = maker.Draw();
     CRecogPage page(options);
     Log log;
     recogtest::CRecordingPageBuilder builder(log);
@@ -916,30 +921,32 @@ Log TupletsOfBeamedPage(const TRecogOptions& options)
     return made;
 }
 
-TEST(TupletFinder, BeamsOverThreeStemsGiveTupletsWithTheImpliedOptionOnly)
+// A beam over three stems makes a tuplet here only with its 3 printed, whether "Implied" is on or off: a group
+// without a 3 is decided by its measure once the score is recognised (recogbuild/RecogMeasureCheck.h).
+TEST(TupletFinder, BeamsOverThreeStemsGiveTupletsWithAPrintedThreeOnly)
 {
-    TRecogOptions options;
-    options.triplets = true;
-    options.implied = true;
-    const Log both = TupletsOfBeamedPage(options);
-    ASSERT_EQ(both.size(), 2u) << ::testing::PrintToString(both);
-    // Over the stems of chords 6 to 8 (x 980 to 1180) and 11 to 13 (x 1700 to 1900), above the notes: the box
-    // reaches up from the beam and its bottom is not exchanged.
-    const std::vector<std::pair<int, int>> spans{{980, 1180}, {1700, 1900}};
-    for (std::size_t i = 0; i < both.size(); ++i) {
-        int l = 0, t = 0, r = 0, b = 0;
-        ASSERT_EQ(std::sscanf(both[i].c_str(), "tuplet %d,%d,%d,%d", &l, &t, &r, &b), 4) << both[i];
-        EXPECT_NEAR(l, spans[i].first, 40) << both[i];
-        EXPECT_NEAR(r, spans[i].second, 40) << both[i];
-        EXPECT_LT(t, b) << both[i];
+    for (const bool implied : {false, true}) {
+        TRecogOptions options;
+        options.triplets = true;
+        options.implied = implied;
+        EXPECT_TRUE(TupletsOfBeamedPage(options).empty()) << "implied " << implied;
+        const Log both = TupletsOfBeamedPage(options, true);
+        ASSERT_EQ(both.size(), 2u) << ::testing::PrintToString(both);
+        // Over the stems of chords 6 to 8 (x 980 to 1180) and 11 to 13 (x 1700 to 1900), above the notes: the
+        // box reaches up from the beam and its bottom is not exchanged.
+        const std::vector<std::pair<int, int>> spans{{980, 1180}, {1700, 1900}};
+        for (std::size_t i = 0; i < both.size(); ++i) {
+            int l = 0, t = 0, r = 0, b = 0;
+            ASSERT_EQ(std::sscanf(both[i].c_str(), "tuplet %d,%d,%d,%d", &l, &t, &r, &b), 4) << both[i];
+            EXPECT_NEAR(l, spans[i].first, 40) << both[i];
+            EXPECT_NEAR(r, spans[i].second, 40) << both[i];
+            EXPECT_LT(t, b) << both[i];
+        }
     }
-
-    options.triplets = false;
-    EXPECT_TRUE(TupletsOfBeamedPage(options).empty());
-    // No 3 is printed: without the implied option no beam makes a tuplet.
-    options.triplets = true;
-    options.implied = false;
-    EXPECT_TRUE(TupletsOfBeamedPage(options).empty());
+    TRecogOptions off;
+    off.triplets = false;
+    off.implied = true;
+    EXPECT_TRUE(TupletsOfBeamedPage(off, true).empty()) << "no tuplets without the triplets option";
 }
 
 TEST(TupletFinder, TheDigitThreeOfTheMusicFontIsFoundAndOtherDigitsAreNot)

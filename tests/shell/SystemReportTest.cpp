@@ -48,6 +48,19 @@ TEST(SystemReport, TwelveSystemsOnThreePagesGiveThreeLines)
               "Smallest System Found = 2 part(s) found in 5 systems\r\n");
 }
 
+TEST(SystemReport, TheMeasuresThatDoNotFillTheirTimeAreReported)
+{
+    TRecogStatistics checked = TwelveSystems();
+    checked.measuresChecked = 96;
+    checked.measuresMended = 7;
+    checked.measuresNotFilled = 5;
+    EXPECT_EQ(CSummaryAfterRecogDlg::BuildReport(checked),
+              CSummaryAfterRecogDlg::BuildReport(TwelveSystems()) +
+                  "Measures that do not fill their time signature: 5 of 96 (7 mended)\r\n");
+    // No measure checked (no time signature read): no line.
+    EXPECT_EQ(CSummaryAfterRecogDlg::BuildReport(TwelveSystems()).find("Measures"), std::string::npos);
+}
+
 TEST(SystemReport, WithoutASystemOnlyTheCountIsReported)
 {
     TRecogStatistics none;
