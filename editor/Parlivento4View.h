@@ -281,6 +281,8 @@ public:
     void ZoomAround(double x, double y, double factor) override { CScrollZoomView::ZoomAround(x, y, factor); }
     void UpdateDocumentViews() override;
     bool IsPlaying() const override;
+    // Whether the document's MIDI model records now.
+    bool IsRecording() const;
     std::optional<TGoToChoice> AskGoTo(const TGoToRequest& request) override;
     CScoreEditor* OpenViewForTarget() override;
 

@@ -13,6 +13,7 @@
 #include "shell/MultiExtDocTemplate.h"
 #include "shell/ChildFrame.h"
 #include "shell/EMFFrame.h"
+#include "midi/Midi.h"
 #include "shell/Parlivento4Doc.h"
 
 namespace {
@@ -106,7 +107,14 @@ void CParlivento4View::UpdateScrollSizes()
 
 bool CParlivento4View::IsPlaying() const
 {
-    return false;
+    const CMidi* midi = m_document ? m_document->GetMidi() : nullptr;
+    return midi && midi->IsPlaying();
+}
+
+bool CParlivento4View::IsRecording() const
+{
+    const CMidi* midi = m_document ? m_document->GetMidi() : nullptr;
+    return midi && midi->IsRecording();
 }
 
 CScoreEditor* CParlivento4View::OpenViewForTarget()

@@ -19,6 +19,7 @@
 #include "editor/ScoreEditorInput.h"
 #include "editor/ScoreViewKeys.h"
 #include "editor/ScrollZoom.h"
+#include "playback/MidiPlayer.h"
 #include "shell/MainFrame.h"
 #include "shell/MenuResources.h"
 #include "shell/Parlivento4Doc.h"
@@ -485,10 +486,14 @@ void CParlivento4View::OnKeyDown(QKeyEvent* event)
         OnScroll(ScrollCode::kNone | (ScrollCode::kBottom << 8), 0);
         return;
     case Qt::Key_Left:
-        ScrollBothPanes(ScrollCode::kLineUp | (ScrollCode::kNone << 8), 0);
-        return;
     case Qt::Key_Right:
-        ScrollBothPanes(ScrollCode::kLineDown | (ScrollCode::kNone << 8), 0);
+        // While the score plays (and records nothing) the keys step the playback a note back or on.
+        if (IsPlaying() && !IsRecording()) {
+            StepPlayPosition(key == Qt::Key_Left ? -1 : 1);
+            return;
+        }
+        ScrollBothPanes((key == Qt::Key_Left ? ScrollCode::kLineUp : ScrollCode::kLineDown) | (ScrollCode::kNone << 8),
+                        0);
         return;
     case Qt::Key_Up:
     case Qt::Key_Down:

@@ -1,12 +1,16 @@
 #include "playback/MidiPlayer.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "midi/Hint.h"
 #include "midi/Midi.h"
 #include "midi/MidiPart.h"
 #include "midi/MidiSignatureEvents.h"
 #include "midi/MidiSystem.h"
+#include "midi/MidiTrack.h"
+#include "midi/MidiMeasure.h"
+#include "midi/MidiEvent.h"
 #include "midi/MidiTrackEvent.h"
 #include "midi/PlaySequence.h"
 #include "playback/MidiPlayScheduler.h"
@@ -286,6 +290,43 @@ void CMidiPlayer::MoveBySystems(int count)
         return;
     const CMidiSystem* reached = part->GetSystem(index);
     Relocate(reached->GetStart() + repetition * reached->GetLengthTicks());
+}
+
+void CMidiPlayer::StepPlayPosition(int count)
+{
+    if (!m_midi || PartCount() == 0 || count == 0)
+        return;
+    std::vector<std::int32_t> starts;
+    const CMidiPart* part = m_midi->GetPart(0);
+    for (int t = 0; t < part->GetTrackCount(); ++t) {
+        const CMidiTrack* track = part->GetTrack(t);
+        for (int m = 0; m < track->GetMeasureCount(); ++m)
+            for (const CMidiTrackEvent* event : track->GetMeasureByIndex(m)->GetEvents())
+                if (dynamic_cast<const CMidiDurationEvent*>(event))
+                    starts.push_back(event->GetAbsoluteTime());
+    }
+    if (starts.empty())
+        return;
+    std::sort(starts.begin(), starts.end());
+    starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+    const std::int32_t now = m_currentTime;
+    // The index of the note start that `count` steps reach: the first after now is one step on, the last before
+    // now one step back; the walk stops at either end.
+    const auto after = std::upper_bound(starts.begin(), starts.end(), now) - starts.begin();
+    const auto before = std::lower_bound(starts.begin(), starts.end(), now) - starts.begin() - 1;
+    const auto last = static_cast<std::ptrdiff_t>(starts.size()) - 1;
+    if ((count > 0 && after > last) || (count < 0 && before < 0))
+        return;
+    const std::ptrdiff_t target =
+        count > 0 ? std::min<std::ptrdiff_t>(after + count - 1, last) : std::max<std::ptrdiff_t>(before + count + 1, 0);
+    Locate(starts[static_cast<std::size_t>(target)]);
+}
+
+void StepPlayPosition(int count)
+{
+    if (CMidiPlayback* playback = FindMidiPlayback())
+        if (CMidiPlayer* player = playback->GetPlayer())
+            player->StepPlayPosition(count);
 }
 
 void CMidiPlayer::ShuttleTo(std::int32_t time)

@@ -61,6 +61,9 @@ public:
     void Locate(std::int32_t partTime);
     void Relocate(std::int32_t linearTime);
     void MoveBySystems(int count);
+    // Moves the play position by `count` notes (the Left and Right keys of a score view while it plays): to the
+    // start of the next note after it, or of the note before it, of the first part; nothing without notes.
+    void StepPlayPosition(int count);
     void ShuttleTo(std::int32_t time);
     void SetShuttleMode(bool shuttle) { m_shuttle = shuttle; }
 
@@ -139,3 +142,7 @@ private:
     CMidiSystem* m_currentSystem = nullptr;
     int m_repetition = 0;
 };
+
+// Steps the play position of the playback window's current player by `count` notes (see
+// CMidiPlayer::StepPlayPosition); nothing without a player.
+void StepPlayPosition(int count);

@@ -86,6 +86,28 @@ TEST_F(PlayerTest, MovingBySystemsCountsRepetitionsOfTheLastSystem)
     EXPECT_EQ(player->GetCurrentTime(), 0);
 }
 
+TEST_F(PlayerTest, SteppingMovesTheStartToTheNextOrPreviousNote)
+{
+    CMidiPlayer* player = Player();
+    const std::int32_t start = player->GetCurrentTime();
+    player->StepPlayPosition(1);
+    EXPECT_EQ(player->GetCurrentTime(), start) << "nothing to step to without notes";
+    doc->AddNote(doc->M(0), 100, 120, 60);
+    doc->AddNote(doc->M(0), 100, 120, 64);  // a chord: one step
+    doc->AddNote(doc->M(1), 0, 120, 62);
+    doc->AddNote(doc->M(2), 240, 120, 65);
+    player->Relocate(0);
+    struct Step {
+        int count;
+        std::int32_t time;
+    };
+    for (const Step step : {Step{1, 100}, Step{1, 480}, Step{1, 1200}, Step{1, 1200}, Step{-1, 480}, Step{-2, 100},
+                            Step{-1, 100}, Step{2, 1200}, Step{-5, 100}}) {
+        player->StepPlayPosition(step.count);
+        EXPECT_EQ(player->GetCurrentTime(), step.time) << step.count;
+    }
+}
+
 TEST_F(PlayerTest, RelocatingWhilePlayingRestartsThereKeepingTheTempoSetByHand)
 {
     doc->AddNote(doc->M(2), 0, 120, 60);
