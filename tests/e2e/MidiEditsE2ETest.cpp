@@ -193,6 +193,41 @@ std::string NotationText(const CMeasure& measure)
     return text;
 }
 
+// Two bars of 4/4 on one staff: eight eighths beamed in fours sung "la0".."la7", then four quarters sung
+// "lo0".."lo3".
+bool WriteSungScore(const fs::path& path)
+{
+    CScore score;
+    score.SetTitle("Sung");
+    CPart* part = scoretest::AddGridPart(score, 1, 2);
+    CSystemManager& grid = *part->GetSystemManager();
+    auto next = [&score] { return score.GetIdCounter().fetch_add(1) + 1; };
+    grid.NewTimeSignature(next(), grid.GetSystem(0))->SetValues(4, 4, false);
+    grid.LinkTimeSignatures();
+    COperationTransaction setup(nullptr, nullptr, &score.GetIdCounter());
+    for (int column = 0; column < 2; ++column) {
+        CMeasure* measure = grid.GetStaff(0)->GetMeasure(column);
+        const int count = column == 0 ? 8 : 4;
+        std::vector<CStemChunk*> stems;
+        for (int i = 0; i < count; ++i) {
+            auto* event = new CVerticalEventChunk(next());
+            event->SetPosition(2000 + i * (28000 / count));
+            measure->AddChunk(event);
+            auto* stem = new CStemChunk(next(), column == 0 ? 5 : 4, 0);
+            event->AddVoiceChunk(stem, 0);
+            stem->AddNote(next(), kStaffPartOwn | (32770 + i % 5));
+            event->SetLyric(CLyricEntry((column == 0 ? "la" : "lo") + std::to_string(i), ' ', 0), 0);
+            stems.push_back(stem);
+        }
+        measure->UpdateVerticalEvents();
+        if (column == 0) {
+            measure->BeamStems(setup, {stems[0], stems[1], stems[2], stems[3]});
+            measure->BeamStems(setup, {stems[4], stems[5], stems[6], stems[7]});
+        }
+    }
+    return score.SaveEnfFile(path.string());
+}
+
 }  // namespace
 
 // Velocities and Durations on a bar of beamed, sung eighths of a score, through its MIDI overview: Select by Time and
@@ -202,37 +237,7 @@ TEST(MidiEditsProgram, ScalingVelocitiesInTheOverviewKeepsLyricsAndBeams)
 {
     e2e::ProgramHome home("midi-edits-notation");
     const fs::path path = home.Folder() / "sung.enf";
-    {
-        CScore score;
-        score.SetTitle("Sung");
-        CPart* part = scoretest::AddGridPart(score, 1, 2);
-        CSystemManager& grid = *part->GetSystemManager();
-        auto next = [&score] { return score.GetIdCounter().fetch_add(1) + 1; };
-        grid.NewTimeSignature(next(), grid.GetSystem(0))->SetValues(4, 4, false);
-        grid.LinkTimeSignatures();
-        COperationTransaction setup(nullptr, nullptr, &score.GetIdCounter());
-        for (int column = 0; column < 2; ++column) {
-            CMeasure* measure = grid.GetStaff(0)->GetMeasure(column);
-            const int count = column == 0 ? 8 : 4;
-            std::vector<CStemChunk*> stems;
-            for (int i = 0; i < count; ++i) {
-                auto* event = new CVerticalEventChunk(next());
-                event->SetPosition(2000 + i * (28000 / count));
-                measure->AddChunk(event);
-                auto* stem = new CStemChunk(next(), column == 0 ? 5 : 4, 0);
-                event->AddVoiceChunk(stem, 0);
-                stem->AddNote(next(), kStaffPartOwn | (32770 + i % 5));
-                event->SetLyric(CLyricEntry((column == 0 ? "la" : "lo") + std::to_string(i), ' ', 0), 0);
-                stems.push_back(stem);
-            }
-            measure->UpdateVerticalEvents();
-            if (column == 0) {
-                measure->BeamStems(setup, {stems[0], stems[1], stems[2], stems[3]});
-                measure->BeamStems(setup, {stems[4], stems[5], stems[6], stems[7]});
-            }
-        }
-        ASSERT_TRUE(score.SaveEnfFile(path.string()));
-    }
+    ASSERT_TRUE(WriteSungScore(path));
     std::vector<std::string> original;
     int velocity = 0;
     {
@@ -268,6 +273,49 @@ TEST(MidiEditsProgram, ScalingVelocitiesInTheOverviewKeepsLyricsAndBeams)
     const auto* first = dynamic_cast<const CStemChunk*>(events.front()->GetVoiceChunk(0));
     ASSERT_NE(first, nullptr);
     EXPECT_LT(first->GetNote(0)->GetVelocity(), velocity) << "the edit reached the score";
+}
+
+// Three sung eighths of a beamed bar erased through the score's MIDI overview: Select by Time and Tracks from beat 2
+// to beat 3 of bar 1 (the third to fifth eighths), Erase, File > Save. Read back, they are a rest and stay one; the
+// two eighths before them keep their beam, the three after them theirs, every note left keeps its syllable, and
+// bar 2 is as it was.
+TEST(MidiEditsProgram, EighthsErasedInTheOverviewStayErasedAndTheOthersKeepTheirNotation)
+{
+    e2e::ProgramHome home("midi-edits-erase-notes");
+    const fs::path path = home.Folder() / "sung.enf";
+    ASSERT_TRUE(WriteSungScore(path));
+    std::vector<std::string> original;
+    {
+        std::unique_ptr<CParlivento4Doc> document = e2e::ReadSavedScore(path);
+        ASSERT_NE(document, nullptr);
+        const CStaff* staff = document->GetScore()->GetPart(0)->GetSystemManager()->GetStaff(0);
+        for (int m = 0; m < 2; ++m)
+            original.push_back(NotationText(*staff->GetMeasure(m)));
+    }
+    ASSERT_EQ(original[0], "67=1/la0 69=1/la1 71=1/la2 72=1/la3 74=2/la4 67=2/la5 69=2/la6 71=2/la7");
+
+    const QString steps = QStringLiteral(
+        "menu=33133;dialog=20611@21010:1+21006:1:2:0000+21007:1:3:0000+1;menu=22458;menu=57632;menu=57603;state");
+    QString log;
+    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(path.string())}, steps, log, kMidiEditsTimeoutMs))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: menu 57632 found=1 enabled=1")) << log.toStdString();
+
+    std::unique_ptr<CParlivento4Doc> document = e2e::ReadSavedScore(path);
+    ASSERT_NE(document, nullptr);
+    const CStaff* staff = document->GetScore()->GetPart(0)->GetSystemManager()->GetStaff(0);
+    EXPECT_EQ(NotationText(*staff->GetMeasure(0)), "67=1/la0 69=1/la1 67=2/la5 69=2/la6 71=2/la7")
+        << log.toStdString();
+    // The erased three eighths are one dotted quarter rest.
+    EXPECT_EQ(MeasureText(*staff->GetMeasure(0)), "n5[67] n5[69] r4 n5[67] n5[69] n5[71]");
+    for (const CMeasureChunk* chunk : staff->GetMeasure(0)->GetChunks()) {
+        const auto* event = dynamic_cast<const CVerticalEventChunk*>(chunk);
+        const CDurationChunk* rest = event ? event->GetVoiceChunk(0) : nullptr;
+        if (rest && !dynamic_cast<const CStemChunk*>(rest)) {
+            EXPECT_EQ(rest->GetDots(), 1);
+        }
+    }
+    EXPECT_EQ(NotationText(*staff->GetMeasure(1)), original[1]);
 }
 
 TEST(MidiEditsProgram, ATrackIsRenamedAndMarkedNotesAreScaledInAMidiFile)
