@@ -213,6 +213,21 @@ TEST(ManualPictures, PlaybackConsole)
     Keep(window, "console.png");
 }
 
+// Realtime > Recording > Step Time Recording in a MIDI file over devices without hardware: the first track chosen,
+// Space starts the recording and the Step Time Recording Keyboard shows.
+TEST(ManualPictures, StepTimeRecording)
+{
+    e2e::ProgramHome home = PictureHome("recording");
+    const fs::path window = home.Folder() / "step.png";
+    const QString log =
+        Drive(home, {Path(testsupport::TestDataFile("midi/test-c-major-scale.mid"))},
+              "nullmidiin=" + Path(home.Folder() / "step.wav") +
+                  ";dialog=347@2089:0+1;menu=22459;keys=Space;render=0.2;grabwindow=Step Time Recording Keyboard=" +
+                  Path(window) + ";keys=Space");
+    ASSERT_TRUE(log.contains("driver: grabbed window Step Time Recording Keyboard")) << log.toStdString();
+    Keep(window, "step-time.png");
+}
+
 // Edit > Program Preferences... on its page "Units & zoom" and on the page of the MusicXML export, "Music XML".
 TEST(ManualPictures, ProgramPreferences)
 {
