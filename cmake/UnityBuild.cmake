@@ -22,7 +22,6 @@ set(parlivento_unity_alone
   dialogs/scan/ScanDlg.cpp
   dialogs/transpose/TransposeDialog.cpp
   editor/PaletteContents.cpp
-  editor/PaletteSet.cpp
   editor/PalettePictures.cpp
   editor/PaletteSet.cpp
   editor/Parlivento4ViewEditCommands.cpp
