@@ -104,6 +104,11 @@ void ReadAndConvertEachIteration(benchmark::State& state, const std::string& pat
             state.SkipWithError("the file did not read");
             break;
         }
+        // A dropped track would leave a figure for a conversion of less than the file holds.
+        if (reader.GetDroppedTrackCount() > 0) {
+            state.SkipWithError(("the reader dropped a track: " + reader.GetMessage()).c_str());
+            break;
+        }
         CMidiToScoreSession session(*loaded.midi, CMidiToScoreOptions());
         CParlivento4Doc target;
         target.SetScore(std::make_unique<CScore>());
@@ -183,7 +188,19 @@ std::vector<char> OneNote(int restBars, std::uint32_t heldTicks)
     return OneTrackFile(track);
 }
 
-// Reads and converts a file of one note, `bars` per iteration reported.
+// The check of a converted score of one part: at least `bars` columns, and a column for each bar of the model.
+ConvertedCheck HoldsColumns(int bars)
+{
+    return [bars](const CMidiToScoreSession& session, const CScore& score) {
+        const int columns = score.GetPartCount() == 1 ? score.GetPart(0)->GetSystemManager()->GetSystemCount() : 0;
+        return columns < bars || columns != session.GetMidi()->GetPart(0)->GetSystemCount()
+                   ? std::string("the score does not hold a column per bar")
+                   : std::string();
+    };
+}
+
+// Reads and converts a file of one note, `bars` per iteration reported; each round's score is checked to hold the
+// bars.
 void ConvertOneNote(benchmark::State& state, const std::string& name, int bars, const std::vector<char>& bytes)
 {
     const std::filesystem::path path =
@@ -191,20 +208,21 @@ void ConvertOneNote(benchmark::State& state, const std::string& name, int bars, 
     {
         std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     }
-    ReadAndConvertEachIteration(state, path.string());
+    ReadAndConvertEachIteration(state, path.string(), HoldsColumns(bars));
     std::filesystem::remove(path);
     state.counters["s_per_bar"] =
         benchmark::Counter(bars, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // One note `bars` bars in: the conversion makes one column per bar, each appended (numbered, joined to the time
-// signature and the clef chain) in constant time, so the time per bar stays level from 1,000 to 20,000 bars.
+// signature and the clef chain) in constant time, so the time per bar stays level from 1,000 to 16,000 bars (a
+// file's part gets at most CMidiFileReader::kMaxSystems bars; a note beyond them drops its track).
 void BM_ConvertOneFarNote(benchmark::State& state)
 {
     const int bars = static_cast<int>(state.range(0));
     ConvertOneNote(state, "far-note", bars, OneNote(bars, 96));
 }
-BENCHMARK(BM_ConvertOneFarNote)->Arg(1000)->Arg(4000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ConvertOneFarNote)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // One note held over `bars` bars: a tie chain of a piece per bar, whose pieces are moved to their channel's
 // track, chord-cut and measured once each, so the time per bar stays level here too.
@@ -213,13 +231,20 @@ void BM_ConvertOneHeldNote(benchmark::State& state)
     const int bars = static_cast<int>(state.range(0));
     ConvertOneNote(state, "held-note", bars, OneNote(0, static_cast<std::uint32_t>(bars) * 4 * 96));
 }
-BENCHMARK(BM_ConvertOneHeldNote)->Arg(1000)->Arg(4000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ConvertOneHeldNote)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // A standard MIDI file of one track whose 128 keys all start at once and sound to its end, `bars` bars of 4/4 later,
-// without a note-off (413 bytes for 2,000 bars).
+// without a note-off. The reader lets held notes make CMidiFileReader::kNotePiecesPerFileByte pieces for each byte
+// of the file, so a text event at the start gives the file the bytes its 128 chains of `bars` pieces need (16 KB for
+// 2,000 bars); the notes alone take 413 bytes.
 std::vector<char> HeldChord(int bars)
 {
-    std::vector<char> track = {0, '\x90', 0, 64};
+    const auto pieces = std::int64_t{128} * bars;
+    const auto text = static_cast<std::uint32_t>(pieces / CMidiFileReader::kNotePiecesPerFileByte + 1);
+    std::vector<char> track = {0, '\xFF', 0x01};
+    AppendVarLength(track, text);
+    track.insert(track.end(), text, ' ');
+    track.insert(track.end(), {0, '\x90', 0, 64});
     for (int key = 1; key < 128; ++key)
         track.insert(track.end(), {0, static_cast<char>(key), 64});
     AppendVarLength(track, static_cast<std::uint32_t>(bars) * 4 * 96);
@@ -232,17 +257,13 @@ std::vector<char> HeldChord(int bars)
 // bars of the file.
 void BM_ConvertHeldChord(benchmark::State& state)
 {
-    const int bars = static_cast<int>(state.range(0));
+    // 20 bars a size in the test build's smallest run.
+    const int bars = testsupport::BenchmarkSize(static_cast<int>(state.range(0)), 20);
     const std::vector<char> bytes = HeldChord(bars);
     const std::filesystem::path path =
         std::filesystem::temp_directory_path() / ("parlivento-bench-held-chord-" + std::to_string(bars) + ".mid");
     std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    ReadAndConvertEachIteration(state, path.string(), [bars](const CMidiToScoreSession& session, const CScore& score) {
-        const int columns = score.GetPartCount() == 1 ? score.GetPart(0)->GetSystemManager()->GetSystemCount() : 0;
-        return columns < bars || columns != session.GetMidi()->GetPart(0)->GetSystemCount()
-                   ? std::string("the score does not hold a column per bar")
-                   : std::string();
-    });
+    ReadAndConvertEachIteration(state, path.string(), HoldsColumns(bars));
     std::filesystem::remove(path);
     state.counters["file_bytes"] = static_cast<double>(bytes.size());
     state.counters["s_per_bar"] =

@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <string>
 
 #include <QGuiApplication>
 #include <QImage>
@@ -121,20 +122,50 @@ void BM_CopyAll(benchmark::State& state)
 }
 BENCHMARK(BM_CopyAll)->Unit(benchmark::kMillisecond);
 
+// A generated score of 100 columns (the part of the main one, in a document of its own) copied whole as the user
+// copies it, then pasted before column 1 of the main score with the bars inserted; each paste is checked to be one
+// undo step that adds the 100 columns, and its undo (outside the timing) to take them out again.
 void BM_BarlinePasteOf100Columns(benchmark::State& state)
 {
     TClipboardSetup& setup = Setup();
-    setup.editor->SelectAll(0, kPasteColumns - 1, -1);
-    setup.document.GetScore()->CountCopySelectedParts();
-    setup.context.PrepareFragment(setup.Part(), true, true);
-    setup.editor->ClearSelection(true);
-    setup.context.Options().insertBars = 1;
-    for (auto _ : state) {
-        setup.context.Paste(*setup.Part().GetSystemManager(), 1, *setup.document.GetTransaction(), false);
-        state.PauseTiming();
-        setup.Stack().Undo();
-        state.ResumeTiming();
+    {
+        CParlivento4Doc source;
+        source.SetScore(std::make_unique<CScore>());
+        testsupport::ScoreGeneratorOptions options;
+        options.columns = kPasteColumns;
+        testsupport::GenerateScore(*source.GetScore(), options);
+        source.CreateTransaction();
+        source.GetScore()->Repaginate();
+        CScoreEditor copier(source.GetScore(), source.GetTransaction(), nullptr, *setup.palettes);
+        copier.SetZoom(100.0);
+        copier.ValidateIfStale();
+        copier.SelectAll(-1, -1, -1);
+        copier.CopySelection();
     }
+    const CPart* fragment = setup.context.HasFragment() ? setup.context.GetFragment() : nullptr;
+    if (!fragment || fragment->GetSystemManager()->GetSystemCount() != kPasteColumns) {
+        const std::string error = "the copy made no fragment of the 100 columns but one of " +
+                                  std::to_string(fragment ? fragment->GetSystemManager()->GetSystemCount() : 0);
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    setup.context.Options().insertBars = 1;
+    CSystemManager& grid = *setup.Part().GetSystemManager();
+    const int columns = grid.GetSystemCount();
+    for (auto _ : state) {
+        const std::size_t steps = setup.Stack().GetUndoCount();
+        setup.context.Paste(grid, 1, *setup.document.GetTransaction(), false);
+        state.PauseTiming();
+        const bool pasted = setup.Stack().GetUndoCount() == steps + 1 && grid.GetSystemCount() == columns + kPasteColumns;
+        const bool undone = pasted && setup.Stack().Undo() && grid.GetSystemCount() == columns;
+        state.ResumeTiming();
+        if (!undone) {
+            state.SkipWithError(pasted ? "the undo did not take the pasted columns out"
+                                       : "the paste was no step of 100 new columns");
+            break;
+        }
+    }
+    state.counters["columns"] = columns;
 }
 BENCHMARK(BM_BarlinePasteOf100Columns)->Unit(benchmark::kMillisecond);
 

@@ -1,7 +1,8 @@
 // Figures for editing with the mouse: a press with the quarter-note tool that inserts a note into the generated
 // score of 8 staves and 800 columns (about 100 pages), the repagination of the part included, and the undo of that
 // step with the relayout the view's Undo runs (the score laid out twice); and the left-edge marker of the vertical
-// ruler dropped with "Minimize reformating" on, which respaces every line of the part and repaginates it.
+// ruler dropped with "Minimize reformating" on, which respaces every line of the part and repaginates it; Edit >
+// Transpose of the whole score with its MIDI twin, and the Undo of it.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -11,17 +12,28 @@
 #include <QPainter>
 
 #include "bench/BenchMain.h"
+#include "bench/GeneratedScore.h"
+#include "dialogs/transpose/TransposeCommand.h"
+#include "editor/transpose/TransposeEngine.h"
 #include "editor/KeyState.h"
 #include "editor/PaletteSet.h"
 #include "editor/ScoreEditor.h"
 #include "render/QPainterDevice.h"
 #include "render/ScorePage.h"
 #include "render/SystemRespacer.h"
+#include "notation/KeySignatureChunk.h"
+#include "notation/NoteChunk.h"
+#include "notation/StemChunk.h"
+#include "notation/VerticalEventChunk.h"
+#include "score/Measure.h"
+#include "score/Part.h"
 #include "score/Score.h"
+#include "score/SystemManager.h"
 #include "shell/Parlivento4Doc.h"
 #include "tests/support/BenchmarkSize.h"
 #include "tests/support/ScoreGenerator.h"
 #include "undo/OperationStack.h"
+#include "undo/OperationTransaction.h"
 
 namespace {
 
@@ -132,6 +144,114 @@ void BM_LeftEdgeDragMinimizeReformating(benchmark::State& state)
     state.counters["redo steps"] = static_cast<double>(setup.Stack().GetRedoCount());
 }
 BENCHMARK(BM_LeftEdgeDragMinimizeReformating)->Unit(benchmark::kMillisecond);
+
+// The generated score with its MIDI twin in a document that records undo steps, and the transposition of all its
+// measures, staff after staff, as Edit > Transpose runs it with stems and rests following: up two fifths from the
+// first measure's key (a key change, which changes every measure's key signature too), or up five semitones.
+struct TTransposeSetup {
+    CParlivento4Doc document;
+    std::vector<CMeasure*> measures;
+    TTransposeRun run;
+    int amount = 0;
+
+    explicit TTransposeSetup(int type)
+    {
+        MakeGeneratedScoreWithTwin(document);
+        const CSystemManager& manager = *document.GetScore()->GetPart(0)->GetSystemManager();
+        measures = MeasuresOfRange(manager, 0, manager.GetSystemCount() - 1, -1);
+        run.type = type;
+        run.oldKey = FirstKey();
+        amount = type == transpose::kChangeKey ? 2 : 5;
+        run.newKey = type == transpose::kChangeKey ? run.oldKey + amount : run.oldKey;
+        run.adjustStems = true;
+        run.moveRests = true;
+        run.transposeSymbols = true;
+    }
+    int FirstKey() const
+    {
+        const CKeySignatureChunk* key = measures.front()->GetKeySignature();
+        return !key ? 0 : key->IsFlats() ? -static_cast<int>(key->GetCount()) : static_cast<int>(key->GetCount());
+    }
+    // The first note of the first measure, as its position word; 0 when there is none.
+    std::int32_t FirstNote() const
+    {
+        for (CMeasureChunk* chunk = measures.front()->GetNextVerticalEvent(nullptr); chunk;
+             chunk = measures.front()->GetNextVerticalEvent(chunk))
+            if (const auto* event = dynamic_cast<const CVerticalEventChunk*>(chunk))
+                for (int slot = 0; slot < CVerticalEventChunk::kVoiceSlots; ++slot)
+                    if (const auto* stem = dynamic_cast<const CStemChunk*>(event->GetVoiceChunk(slot)))
+                        if (stem->GetNoteCount() > 0)
+                            return stem->GetNote(0)->GetPosition();
+        return 0;
+    }
+    // One transposition step; false when it did not become one step that moved the first note (and the key).
+    bool Transpose()
+    {
+        const std::size_t steps = document.GetUndoStack().GetUndoCount();
+        const std::int32_t note = FirstNote();
+        CTransposeEngine engine(measures, run);
+        COperationTransaction& transaction = *document.GetTransaction();
+        transaction.Begin(44184);
+        engine.Transpose(transaction, run.type == transpose::kChangeKey ? run.newKey - run.oldKey : amount,
+                         transpose::kUp, false);
+        transaction.End();
+        return document.GetUndoStack().GetUndoCount() == steps + 1 && FirstKey() == run.newKey && FirstNote() != note;
+    }
+    // Undo of the transposition; false when it did not put the key and the first note back.
+    bool Undo(std::int32_t note)
+    {
+        return document.GetUndoStack().Undo() && FirstKey() == run.oldKey && FirstNote() == note;
+    }
+};
+
+TTransposeSetup& TransposeSetup(int type)
+{
+    static auto* byKey = new TTransposeSetup(transpose::kChangeKey);
+    static auto* byPitch = new TTransposeSetup(transpose::kChangePitch);
+    return type == transpose::kChangeKey ? *byKey : *byPitch;
+}
+
+// Each round transposes the whole score (`timeUndo` false) or undoes that (`timeUndo` true), the other outside the
+// timing; the argument is the kind of transposition. The counter operations is the size of the step after its
+// merges.
+void TransposeFigures(benchmark::State& state, bool timeUndo)
+{
+    TTransposeSetup& setup = TransposeSetup(static_cast<int>(state.range(0)));
+    std::size_t operations = 0;
+    for (auto _ : state) {
+        if (timeUndo)
+            state.PauseTiming();
+        const std::int32_t note = setup.FirstNote();
+        const bool transposed = setup.Transpose();
+        if (const CMultiOperation* step = setup.document.GetUndoStack().GetNewestDone())
+            operations = step->GetCount();
+        if (timeUndo)
+            state.ResumeTiming();
+        else
+            state.PauseTiming();
+        const bool undone = transposed && setup.Undo(note);
+        if (!timeUndo)
+            state.ResumeTiming();
+        if (!transposed || !undone) {
+            state.SkipWithError(transposed ? "the undo did not put the score back" : "the transposition made no step");
+            break;
+        }
+    }
+    state.counters["measures"] = static_cast<double>(setup.measures.size());
+    state.counters["operations"] = static_cast<double>(operations);
+}
+
+void BM_TransposeWholeScore(benchmark::State& state)
+{
+    TransposeFigures(state, false);
+}
+BENCHMARK(BM_TransposeWholeScore)->Arg(transpose::kChangeKey)->Arg(transpose::kChangePitch)->Unit(benchmark::kMillisecond);
+
+void BM_UndoTransposition(benchmark::State& state)
+{
+    TransposeFigures(state, true);
+}
+BENCHMARK(BM_UndoTransposition)->Arg(transpose::kChangeKey)->Arg(transpose::kChangePitch)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -26,8 +26,10 @@ void CEnfWriter::Append(const std::uint8_t* bytes, std::size_t n)
 
 void CEnfWriter::Overflow(std::string what)
 {
+    // The first overflow is the one to report: a save goes on to the end and may overflow again.
+    if (!m_overflow)
+        m_error = std::move(what);
     m_overflow = true;
-    m_error = std::move(what);
 }
 
 bool CEnfWriter::WriteBytesPrefixed(const void* bytes, std::size_t n)
@@ -85,6 +87,8 @@ bool CEnfWriter::EndRecord()
     const std::size_t length = m_length - start;
     m_recordStart = -1;
     if (length > kEnfMaxLength) {
+        if (m_longRecord.length == 0)
+            m_longRecord = {m_recordTag, m_recordId, length};
         Overflow("the record \"" + TagToString(m_recordTag) + "\" of object " + std::to_string(m_recordId) +
                  " is " + std::to_string(length) + " bytes long; a record holds at most 65535 bytes");
         return false;
@@ -150,12 +154,15 @@ bool CEnfReader::ReadFile()
         return false;
     // Read straight into the buffer: a score file is megabytes, and a copy of them besides would cost as much again.
     const qint64 size = file.size();
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::max<qint64>(size, 0)));
-    if (size < 0 || file.read(reinterpret_cast<char*>(bytes.data()), size) != size)
+    if (size < 0)
         return false;
-    m_buffer = std::move(bytes);
-    m_data = m_buffer.data();
-    m_size = m_buffer.size();
+    auto bytes = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(size));
+    if (file.read(reinterpret_cast<char*>(bytes.get()), size) != size)
+        return false;
+    m_fileBytes = std::move(bytes);
+    m_buffer.clear();
+    m_data = m_fileBytes.get();
+    m_size = static_cast<std::size_t>(size);
     m_cursor = 0;
     m_limit = m_size;
     m_failed = false;

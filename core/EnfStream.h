@@ -5,6 +5,7 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -70,8 +71,17 @@ public:
     std::size_t GetCapacity() const { return m_buffer.size(); }
     const std::string& GetPath() const { return m_path; }
     bool HasOverflow() const { return m_overflow; }
-    // What made the last failure, in words for a message; empty when nothing failed.
+    // What made the first overflow, or else the failed write of the file, in words for a message; empty when
+    // nothing failed.
     const std::string& GetError() const { return m_error; }
+    // The first record that came out longer than a record's 16-bit length can state: its tag, its object's id and
+    // its length; all 0 when none did.
+    struct TLongRecord {
+        std::uint32_t tag = 0;
+        std::uint32_t id = 0;
+        std::size_t length = 0;
+    };
+    const TLongRecord& GetLongRecord() const { return m_longRecord; }
 
 private:
     void Append(const std::uint8_t* bytes, std::size_t n);
@@ -85,6 +95,7 @@ private:
     std::string m_path;
     bool m_overflow = false;
     std::string m_error;
+    TLongRecord m_longRecord;
 };
 
 // Reads a whole file held in memory, or a writer's bytes where they lie, with a cursor. Reads are bounded by
@@ -218,7 +229,10 @@ private:
     // The bytes read: the reader's own buffer, or a writer's.
     const std::uint8_t* m_data = nullptr;
     std::size_t m_size = 0;
-    std::vector<std::uint8_t> m_buffer;  // the bytes of a file, or those handed over
+    std::vector<std::uint8_t> m_buffer;  // the bytes handed over
+    // The bytes of a file, read in without clearing the memory first: clearing megabytes that the read overwrites at
+    // once was an eighth of an open in a fresh program, where every page is touched for the first time.
+    std::unique_ptr<std::uint8_t[]> m_fileBytes;
     std::string m_path;
     std::size_t m_cursor = 0;
     std::size_t m_limit = 0;

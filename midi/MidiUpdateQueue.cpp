@@ -19,9 +19,10 @@ void CMidiUpdateQueue::Add(CMidiMeasure* measure)
     if (!measure || IsQueued(measure))
         return;
     m_work.insert(m_work.begin(), measure);
-    // In front of the first queued measure that does not come before it.
-    const auto at = std::find_if(m_queued.begin(), m_queued.end(),
-                                 [measure](const CMidiMeasure* queued) { return !MeasureBeforeInQueue(queued, measure); });
+    // In front of the first queued measure that does not come before it. The list is in queue order (a column
+    // inserted or taken out moves every later column alike), so a binary search finds the place: an edit of every
+    // measure of a score queues thousands, staff after staff, and each would otherwise pass most of the others.
+    const auto at = std::lower_bound(m_queued.begin(), m_queued.end(), measure, MeasureBeforeInQueue);
     m_queued.insert(at, measure);
 }
 

@@ -2,27 +2,57 @@
 // tied notes along while every other note of the measures concerned keeps sounding as before.
 
 #include <algorithm>
+#include <cstdint>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "notation/NoteChunk.h"
 #include "notation/StemChunk.h"
+#include "notation/TieChainGeneration.h"
 #include "notation/TieChunkData.h"
 #include "notation/VerticalEventChunk.h"
 #include "score/Measure.h"
 
 namespace {
 
+// The first notes of tie chains found so far, by tied note, while no tie has changed since: the MIDI twin asks
+// every piece of a chain for its pitch in chain order, and each walk then stops at the piece before.
+struct TChainStarts {
+    std::uint64_t generation = 0;
+    std::unordered_map<const CNoteChunk*, const CNoteChunk*> start;
+};
+
+TChainStarts& ChainStarts()
+{
+    thread_local TChainStarts starts;
+    if (const std::uint64_t now = TieChainGeneration(); starts.generation != now) {
+        starts.start.clear();
+        starts.generation = now;
+    }
+    return starts;
+}
+
 // The first note of the tie chain through `note`; a broken or circular chain stops the walk.
 const CNoteChunk* ChainStart(const CNoteChunk* note)
 {
+    const CNoteChunk* before = note->GetTiedFromNote();
+    if (!before)
+        return note;
+    TChainStarts& known = ChainStarts();
     const CNoteChunk* first = note;
     for (int steps = 0; steps < CTieChunkData::kMaxChainLength; ++steps) {
-        const CNoteChunk* before = first->GetTiedFromNote();
+        if (first != note)
+            if (auto found = known.start.find(first); found != known.start.end()) {
+                first = found->second;
+                break;
+            }
+        before = first->GetTiedFromNote();
         if (!before || before == note)
             break;
         first = before;
     }
+    known.start[note] = first;
     return first;
 }
 

@@ -1,9 +1,11 @@
 #include "notation/TieChunkData.h"
 
+#include <atomic>
 #include <memory>
 
 #include "notation/NoteChunk.h"
 #include "notation/StemChunk.h"
+#include "notation/TieChainGeneration.h"
 #include "notation/TieChunk.h"
 #include "notation/VerticalEventChunk.h"
 #include "score/LoadTeardown.h"
@@ -77,8 +79,23 @@ bool CTieChunkData::WouldCloseCircle(int index, const CNoteChunk* note) const
     return false;
 }
 
+namespace {
+std::atomic<std::uint64_t> s_chainGeneration{0};
+}  // namespace
+
+std::uint64_t TieChainGeneration()
+{
+    return s_chainGeneration.load(std::memory_order_acquire);
+}
+
+void TieChainsChanged()
+{
+    s_chainGeneration.fetch_add(1, std::memory_order_acq_rel);
+}
+
 void CTieChunkData::StoreNote(int index, CNoteChunk* note)
 {
+    TieChainsChanged();
     const bool in = index == 1;
     CNoteChunk* old = m_notes[index];
     if (old && old != note && (in ? old->GetTieIn() : old->GetTieOut()) == this)
@@ -114,6 +131,7 @@ void CTieChunkData::RemoveNote(CNoteChunk* note)
 {
     if (!note)
         return;
+    TieChainsChanged();
     for (int index : {1, 0}) {
         if (m_notes[index] != note)
             continue;

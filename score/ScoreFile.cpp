@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <optional>
 
+#include <QFileInfo>
+
 #include "platform/Strings.h"
 #include "platform/Ui.h"
 #include "notation/BeamTipsKeepColumns.h"
@@ -15,6 +17,7 @@
 #include "score/LoadTeardown.h"
 #include "score/LoadedIndex.h"
 #include "score/Part.h"
+#include "score/SaveFailureText.h"
 #include "score/Score.h"
 #include "score/SpanningPiecesPlaced.h"
 #include "core/TypeTags.h"
@@ -314,10 +317,10 @@ bool CScore::SaveEnfFile(const std::string& path)
 {
     CEnfWriter writer(path);
     SaveEnf(writer, false);
+    const bool existed = QFileInfo::exists(QString::fromStdString(path));
     if (writer.WriteFile())
         return true;
-    const std::string why = writer.GetError().empty() ? std::string("the file could not be written") : writer.GetError();
-    platform::MessageBox(FillText(kSaveFailedText, {GetPathFileName(path), why}), platform::Buttons::Ok,
-                         platform::Icon::Error);
+    platform::MessageBox(FillText(kSaveFailedText, {GetPathFileName(path), SaveFailureText(*this, writer, existed)}),
+                         platform::Buttons::Ok, platform::Icon::Error);
     return false;
 }

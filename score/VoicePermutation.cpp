@@ -215,14 +215,13 @@ void TVoicePermutation::AddPermuted(const CVoicesStruct& identity, const TStandT
         key = key * (kSlots + 1) + static_cast<unsigned>(source ? from : kSlots);
     }
     const std::pair<const CVerticalEventChunk*, unsigned> kept{identity.GetEvent(), key};
-    if (std::find(m_keys.begin(), m_keys.end(), kept) != m_keys.end())
+    const auto keys = m_keys.Get();
+    if (std::find(keys.begin(), keys.end(), kept) != keys.end())
         return;
-    if (m_valid.empty()) {
-        m_valid.reserve(24);
-        m_keys.reserve(24);
-    }
-    m_keys.push_back(kept);
-    m_valid.emplace_back().FillPermuted(identity, permutation);
+    m_keys.Append(kept);
+    CVoicesStruct assignment;
+    assignment.FillPermuted(identity, permutation);
+    m_valid.Append(assignment);
 }
 
 void TVoicePermutation::AddCandidate(const CVerticalEventChunk* event, const TPermutation& permutation)
@@ -283,7 +282,7 @@ void TVoicePermutation::AddAllCandidates(const CVoicesStruct& identity, const TS
     unsigned occupied = 0;
     for (int i = 0; i < kSlots; ++i)
         occupied |= identity.GetSlot(i) ? 1u << i : 0u;
-    const std::uint32_t tried = m_valid.empty() ? kFirstOfTheirAssignment[occupied] : ~0u;
+    const std::uint32_t tried = m_valid.Empty() ? kFirstOfTheirAssignment[occupied] : ~0u;
     for (std::size_t k = 0; k < kAllPermutations.size(); ++k) {
         if ((tried >> k) & 1u)
             AddPermuted(identity, mayStand, kAllPermutations[k]);
@@ -394,7 +393,7 @@ void TVoicePermutation::Choose(const CVerticalEventChunk* event, const CVoicesSt
     DefaultAssignment(identity, out);
     const CVoicesStruct* best = nullptr;
     std::int64_t bestCost = 0;
-    for (const CVoicesStruct& candidate : m_valid) {
+    for (const CVoicesStruct& candidate : m_valid.Get()) {
         const std::int64_t cost = Cost(reference, candidate, out);
         if (!best || cost < bestCost) {
             best = &candidate;

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/ShortList.h"
+
 class CDurationChunk;
 class CNoteChunk;
 class CVerticalEventChunk;
@@ -85,7 +87,7 @@ public:
     static void DefaultAssignment(const CVerticalEventChunk* event, TPermutation& out);
     static std::int64_t Cost(const CVoicesStruct& reference, const CVoicesStruct& candidate, const TPermutation& def);
 
-    const std::vector<CVoicesStruct>& GetValid() const { return m_valid; }
+    std::span<const CVoicesStruct> GetValid() const { return m_valid.Get(); }
 
 private:
     // Whether the chunk in the event's slot `from` may stand in slot i: [from][i] (true for an empty slot).
@@ -99,10 +101,10 @@ private:
     // The cheapest candidate of the event against the reference, the default assignment when none is valid.
     void Choose(const CVerticalEventChunk* event, const CVoicesStruct& reference, TPermutation& out);
 
-    // Held by value, room for one event's 24 made at the first: an assignment is weighed for every event at each
-    // refresh of its measure.
-    std::vector<CVoicesStruct> m_valid;
+    // Held in place, room for one event's 24: an assignment is weighed for every event at each refresh of its
+    // measure, and a conversion of a million events refreshes every measure many times.
+    TShortList<CVoicesStruct, 24> m_valid;
     // For each kept assignment, its event and the slot each of its slots takes the chunk from (4 for none), as
     // digits of base 5: two assignments of one event are the same when these are.
-    std::vector<std::pair<const CVerticalEventChunk*, unsigned>> m_keys;
+    TShortList<std::pair<const CVerticalEventChunk*, unsigned>, 24> m_keys;
 };

@@ -1,5 +1,7 @@
 #include "undo/MidiAtomOperation.h"
 
+#include <algorithm>
+
 #include "score/ModelDocument.h"
 
 void CMidiAtomOperation::SetDocument(CModelDocument* document)
@@ -11,6 +13,16 @@ bool CMidiAtomOperation::IsSameTarget(const COperation& other) const
 {
     const auto* midi = dynamic_cast<const CMidiAtomOperation*>(&other);
     return GetMergeType() != kNoMerge && GetMergeType() == other.GetMergeType() && midi && m_path == midi->m_path;
+}
+
+TTargetKey CMidiAtomOperation::GetTargetKey() const
+{
+    static_assert(CMidiPath::kLevels <= TTargetKey::kIds);
+    TTargetKey key;
+    key.family = TTargetKey::kMidiTarget;
+    key.mergeType = GetMergeType();
+    std::copy(m_path.ids.begin(), m_path.ids.end(), key.ids.begin());
+    return key;
 }
 
 bool CMidiAtomOperation::ResolveTargets(const IMidiPathRoot* midi, CMidiPath& path, int depth)

@@ -14,6 +14,7 @@ public:
     void SetDocument(CModelDocument* document) override;
     // Same non-zero merge type, a MIDI operation, and the same five ids.
     bool IsSameTarget(const COperation& other) const override;
+    TTargetKey GetTargetKey() const override;
 
     void SetMidi(IMidiPathRoot* midi) { m_midi = midi; }
     IMidiPathRoot* GetMidi() const { return m_midi; }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -58,6 +60,23 @@ private:
     std::int32_t m_mergeType = kNoMerge;
 };
 
+// The target of an atom operation as a value that a step can look up: the family of operations that addresses it,
+// the merge type, and the ids of its path (unused levels 0).
+struct TTargetKey {
+    enum Family : std::int32_t { kAnyTarget = 0, kScoreTarget = 1, kMidiTarget = 2 };
+    static constexpr std::size_t kIds = 7;
+
+    std::int32_t family = kAnyTarget;
+    std::int32_t mergeType = 0;
+    std::array<std::uint32_t, kIds> ids{};
+
+    bool operator==(const TTargetKey& other) const = default;
+};
+
+struct TTargetKeyHash {
+    std::size_t operator()(const TTargetKey& key) const;
+};
+
 // An operation that changes one target, found through the document it is given.
 class CAtomOperation : public COperation {
 public:
@@ -65,5 +84,10 @@ public:
     virtual void SetDocument(CModelDocument* document) = 0;
     // Whether `other` changes the same target: in this base, the same non-zero merge type.
     virtual bool IsSameTarget(const COperation& other) const;
+    // The target as IsSameTarget compares it, for an operation of non-zero merge type: an earlier operation `a`
+    // is the same target for a newer `b` exactly when their keys are equal, or when `a`'s family is kAnyTarget
+    // (this base, which compares merge types only) and the merge types are equal. A class that overrides
+    // IsSameTarget overrides this in step.
+    virtual TTargetKey GetTargetKey() const;
     const CAtomOperation* AsAtom() const final { return this; }
 };

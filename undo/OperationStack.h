@@ -33,6 +33,8 @@ public:
     bool CanRedo() const { return m_done < m_steps.size(); }
     std::size_t GetUndoCount() const { return m_done; }
     std::size_t GetRedoCount() const { return m_steps.size() - m_done; }
+    // The step that Undo would undo; null when no step is done.
+    const CMultiOperation* GetNewestDone() const { return m_done > 0 ? m_steps[m_done - 1].get() : nullptr; }
 
     // The names of the history list for the Undo or the Redo command: the next step to undo (or redo) first, at
     // most 1000 of them. A step whose name has no text shows as an empty line.

@@ -1,5 +1,7 @@
 #include "undo/ScoreAtomOperation.h"
 
+#include <algorithm>
+
 #include "score/ModelDocument.h"
 
 void CScoreAtomOperation::SetDocument(CModelDocument* document)
@@ -14,6 +16,16 @@ bool CScoreAtomOperation::IsSameTarget(const COperation& other) const
         return false;
     const auto* score = dynamic_cast<const CScoreAtomOperation*>(&other);
     return score && m_path == score->m_path;
+}
+
+TTargetKey CScoreAtomOperation::GetTargetKey() const
+{
+    static_assert(CScorePath::kLevels <= TTargetKey::kIds);
+    TTargetKey key;
+    key.family = TTargetKey::kScoreTarget;
+    key.mergeType = GetMergeType();
+    std::copy(m_path.ids.begin(), m_path.ids.end(), key.ids.begin());
+    return key;
 }
 
 bool CScoreAtomOperation::ResolveTargets(const IScorePathRoot* score, CScorePath& path, int depth)

@@ -17,6 +17,7 @@ public:
     void SetDocument(CModelDocument* document) override;
     // Same non-zero merge type, a score operation, and the same seven ids.
     bool IsSameTarget(const COperation& other) const override;
+    TTargetKey GetTargetKey() const override;
 
     void SetScore(IScorePathRoot* score) { m_score = score; }
     IScorePathRoot* GetScore() const { return m_score; }

@@ -708,6 +708,31 @@ TEST(PitchWithTies, TheTiedNotesFollowAndTheOthersKeepSounding)
     EXPECT_EQ(z->GetPitch(false), 65);
 }
 
+// A tied note sounds as the first note of its chain as the chain stands now: asked again after a tie of the chain
+// went and after its undo brought it back, each note answers its chain's first note of that moment.
+TEST(PitchWithTies, ATiedNoteFollowsItsChainAsTheTiesChange)
+{
+    constexpr std::int32_t kF = 32769, kG = 32770;  // F and G on the treble staff
+    ArcDocument doc(1, 3);
+    doc.AddClef(0, 0, CClefChunk::kTreble);
+    CNoteChunk* x = doc.AddChord(0, 8000, {kF})->GetNote(0);
+    CNoteChunk* y = doc.AddChord(1, 8000, {kG})->GetNote(0);
+    CNoteChunk* z = doc.AddChord(2, 8000, {kG})->GetNote(0);
+    CTieChunkData* first = doc.AddTie(x, y);
+    doc.AddTie(y, z);
+    for (int k = 0; k < 3; ++k)
+        doc.At(k).UpdateAccidentals();
+    const auto pitches = [&] { return std::vector<int>{x->GetPitch(false), y->GetPitch(false), z->GetPitch(false)}; };
+    EXPECT_EQ(pitches(), (std::vector<int>{65, 65, 65}));
+
+    doc.Transaction().Begin(44052);
+    first->DeleteWithUndo(doc.Transaction());
+    doc.Transaction().End();
+    EXPECT_EQ(pitches(), (std::vector<int>{65, 67, 67})) << "y starts the chain now";
+    ASSERT_TRUE(doc.Stack().Undo());
+    EXPECT_EQ(pitches(), (std::vector<int>{65, 65, 65}));
+}
+
 // The glissando candidate is the note of the same index in the next chord of the voice, across measures; a note
 // that starts a glissando, or whose candidate ends one, has none. Deleting the glissando frees both notes.
 TEST(Glissando, GoesToTheSameNoteOfTheNextChordOfTheVoice)

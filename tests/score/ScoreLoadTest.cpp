@@ -909,4 +909,52 @@ TEST(ScoreSave, AFailedSaveNamesTheFileAndKeepsTheOldOne)
     EXPECT_FALSE(std::filesystem::exists(nowhere));
 }
 
+std::string ReadWhole(const std::string& path)
+{
+    std::ifstream back(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(back)), std::istreambuf_iterator<char>());
+}
+
+// A staff record lists the ids of the staff's measures and spanning objects, and a record's length has 16 bits: a
+// generated score whose staff passes 65,535 bytes is refused with the staff named, what fills its record and the
+// limit; the score saved there before keeps its bytes, and where no file was, none is made.
+TEST(ScoreSave, AStaffTooLongForItsRecordIsNamedAndTheFileOnDiskKept)
+{
+    const auto folder = testsupport::FreshOutputFolder("ScoreSave-long-staff");
+    const std::string path = (folder / "long.enf").string();
+    ASSERT_TRUE(TwoParts().Score().SaveEnfFile(path));
+    const std::string saved = ReadWhole(path);
+
+    CModelDocument made;
+    made.SetScore(std::make_unique<CScore>());
+    testsupport::ScoreGeneratorOptions options;
+    options.staves = 1;
+    options.columns = 4000;
+    testsupport::GenerateScore(*made.GetScore(), options);
+    CPart& part = *made.GetScore()->GetPart(0);
+    part.SetName("Strings");
+    part.GetSystemManager()->GetStaff(0)->SetName("Violin");
+
+    platform::ScriptedUi ui;
+    platform::UiOverride uiOverride(ui);
+    EXPECT_FALSE(made.GetScore()->SaveEnfFile(path));
+    ASSERT_EQ(ui.Requests().size(), 1u);
+    const std::string text = ui.Requests()[0].message.text;
+    EXPECT_NE(text.find("The file \"long.enf\" could not be saved: staff 1 (\"Violin\") of part \"Strings\" lists "
+                        "4,000 measures and "),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("a record of the file holds at most 65,535 bytes"), std::string::npos) << text;
+    EXPECT_NE(text.find("the file already on disk was left as it was"), std::string::npos) << text;
+    EXPECT_EQ(ui.Requests()[0].message.icon, platform::Icon::Error);
+    EXPECT_EQ(ReadWhole(path), saved) << "the score saved before keeps its bytes";
+
+    const std::string fresh = (folder / "fresh.enf").string();
+    EXPECT_FALSE(made.GetScore()->SaveEnfFile(fresh));
+    ASSERT_EQ(ui.Requests().size(), 2u);
+    EXPECT_NE(ui.Requests()[1].message.text.find("; no file was written."), std::string::npos)
+        << ui.Requests()[1].message.text;
+    EXPECT_FALSE(std::filesystem::exists(fresh));
+}
+
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 #include "platform/Warnings.h"
 #include "tests/undo/UndoFixture.h"
 
@@ -144,6 +147,106 @@ TEST(MultiOperation, RedoEndsWhereTheEditEnded)
     step.CreateInverse()->Execute();
     step.Execute();
     EXPECT_EQ(s.chunk->value, edited);
+}
+
+// A change as the merge rule sees it: its target, kind, parameter and values.
+struct TChange {
+    int target;
+    std::int32_t mergeType;
+    int param;
+    int oldValue;
+    int newValue;
+    bool operator==(const TChange&) const = default;
+};
+
+// The merge rule written out as a walk over the earlier children, newest first, within the step's reach: the first
+// child that accepts the change takes it; a child on the same target that does not accept it ends the walk.
+void AddByWalk(std::vector<TChange>& step, const TChange& change)
+{
+    const auto sameTarget = [&](const TChange& child) {
+        return change.mergeType != COperation::kNoMerge && child.mergeType == change.mergeType &&
+               child.target == change.target;
+    };
+    std::size_t reach = 0;
+    for (auto child = step.rbegin(); child != step.rend() && reach < CMultiOperation::kMergeReach; ++child, ++reach) {
+        if (sameTarget(*child) && child->param == change.param && child->newValue == change.oldValue) {
+            child->newValue = change.newValue;
+            return;
+        }
+        if (sameTarget(*child))
+            break;
+    }
+    step.push_back(change);
+}
+
+// Long steps of changes on four targets, of three kinds and two parameters, whose values chain or not, some far
+// apart and some beyond the step's reach: the step keeps what the walk over its children keeps, and so does its
+// inverse.
+TEST(MultiOperation, MergesAsTheWalkOverEarlierChildrenDoes)
+{
+    CSmallScore s;
+    const std::vector<std::vector<CNode*>> targets = {
+        {s.chunk}, {s.otherChunk}, {s.chunk, s.child}, {s.chunk, s.child, s.grandchild}};
+    const std::int32_t kinds[] = {COperation::kNoMerge, COperation::kMergeChunkPosition,
+                                  COperation::kMergeNoteHeadParam};
+    std::vector<CScorePath> paths;
+    for (const auto& target : targets)
+        paths.push_back(s.Op(target, 0)->GetPath());
+    const auto changeOf = [&](const COperation& operation) {
+        const auto& op = static_cast<const COpSetValue&>(operation);
+        const auto target = static_cast<int>(std::find(paths.begin(), paths.end(), op.GetPath()) - paths.begin());
+        return TChange{target, op.GetMergeType(), op.Param(), op.OldValue(), op.NewValue()};
+    };
+    const auto childrenOf = [&](const CMultiOperation& step) {
+        std::vector<TChange> changes;
+        for (std::size_t i = 0; i < step.GetCount(); ++i)
+            changes.push_back(changeOf(step.GetChild(i)));
+        return changes;
+    };
+
+    std::mt19937 random(7);
+    for (const int length : {40, 600, 3000}) {
+        CMultiOperation step(0);
+        std::vector<TChange> walked;
+        std::size_t merged = 0;
+        for (int i = 0; i < length; ++i) {
+            const int target = static_cast<int>(random() % targets.size());
+            CNode* node = targets[target].back();
+            if (random() % 8 == 0)
+                node->value = static_cast<int>(random() % 4);  // changed behind the step's back: no chain
+            // Runs of unmergeable changes push earlier changes out of reach.
+            const std::int32_t kind = random() % 16 == 0 ? COperation::kNoMerge : kinds[random() % 3];
+            const int param = static_cast<int>(random() % 2);
+            const TChange change{target, kind, param, node->value, static_cast<int>(random() % 4)};
+            Record(step, s.Op(targets[target], change.newValue, kind, param));
+            const std::size_t before = walked.size();
+            AddByWalk(walked, change);
+            merged += walked.size() == before;
+        }
+        EXPECT_EQ(childrenOf(step), walked) << length << " changes";
+        EXPECT_GT(merged, 0u) << "some changes fold";
+        EXPECT_LT(walked.size(), static_cast<std::size_t>(length));
+
+        auto inverse = step.CreateInverse();
+        std::vector<TChange> undoWalked;
+        for (auto child = walked.rbegin(); child != walked.rend(); ++child)
+            AddByWalk(undoWalked, {child->target, child->mergeType, child->param, child->newValue, child->oldValue});
+        EXPECT_EQ(childrenOf(static_cast<const CMultiOperation&>(*inverse)), undoWalked) << length << " changes";
+    }
+}
+
+// A change folds into a change of its target at the edge of the step's reach, and no further back.
+TEST(MultiOperation, FoldsOnlyWithinTheReach)
+{
+    for (const std::size_t between : {CMultiOperation::kMergeReach - 1, CMultiOperation::kMergeReach}) {
+        CSmallScore s;
+        CMultiOperation step(0);
+        Record(step, s.Op({s.chunk}, 10));
+        for (std::size_t i = 0; i < between; ++i)
+            Record(step, s.Op({s.otherChunk}, static_cast<int>(i), COperation::kNoMerge));
+        Record(step, s.Op({s.chunk}, 20));
+        EXPECT_EQ(step.GetCount(), between + (between < CMultiOperation::kMergeReach ? 1 : 2)) << between;
+    }
 }
 
 TEST(MultiOperation, AFailingChildIsSkippedAndCounted)

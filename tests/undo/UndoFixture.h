@@ -177,6 +177,7 @@ public:
 
     int OldValue() const { return m_old; }
     int NewValue() const { return m_new; }
+    int Param() const { return m_param; }
 
 private:
     COpSetValue(int oldValue, int newValue, std::int32_t mergeType, int param)
