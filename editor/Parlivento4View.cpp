@@ -399,6 +399,12 @@ void CParlivento4View::focusInEvent(QFocusEvent* event)
             return;
         }
     }
+    // A pane that takes the focus from a press was not the one the user worked in: that press only activates it.
+    // The flag lives until the press arrives, which Qt delivers right after this focus change.
+    if (event->reason() == Qt::MouseFocusReason) {
+        m_activatingPress = true;
+        QTimer::singleShot(0, this, [this] { m_activatingPress = false; });
+    }
     if (ActiveView() != this)
         OnActivateView(true);
 }
@@ -491,7 +497,9 @@ void CParlivento4View::OnTimer(int id)
             return;
         if (document->IsRetrieved()) {
             document->SetRetrieved(false);
-            if (platform::MessageBox(kRetrievedText, platform::Buttons::YesNo, platform::Icon::Question) ==
+            // Named, as several retrieved documents ask in turn.
+            const std::string question = document->GetTitle() + "\n\n" + platform::LoadString(kRetrievedText);
+            if (platform::MessageBox(question, platform::Buttons::YesNo, platform::Icon::Question) ==
                 platform::Answer::Yes)
                 document->OnFileSaveAs();
         } else {

@@ -284,6 +284,7 @@ public:
     // Whether the document's MIDI model records now.
     bool IsRecording() const;
     std::optional<TGoToChoice> AskGoTo(const TGoToRequest& request) override;
+    void ShowStatusMessage(const char* text) override;
     CScoreEditor* OpenViewForTarget() override;
 
     // Starts (or restarts) a timer of the view by its number.
@@ -384,6 +385,10 @@ private:
     std::uint8_t m_skipOverlaysOnce = 0;
     std::unique_ptr<TPreviewState> m_preview;
     Qt::MouseButtons m_captureButtons = Qt::NoButton;
+    // Set while the press that gave this pane the keyboard focus is on its way: that press (and its release)
+    // only activates the pane, so a click meant to choose a window or pane inserts nothing.
+    bool m_activatingPress = false;
+    Qt::MouseButtons m_swallowedButtons = Qt::NoButton;
 
 public:
     // Mouse and keyboard input

@@ -111,7 +111,10 @@ bool CParlivento4View::OnCommand(unsigned id)
         if (!m_editor)
             return false;
         m_editor->GetPalettes().ChooseTool(static_cast<int>(id), m_editor->IsControllerEditing());
-        setFocus();
+        // The keys go back to the score, also when the tool was chosen in a window of its own.
+        if (!window()->isActiveWindow())
+            window()->activateWindow();
+        setFocus(Qt::OtherFocusReason);
         RefreshToolCursor(false);
         return true;
     }

@@ -4,9 +4,13 @@
 
 #include "editor/Parlivento4View.h"
 
+#include <utility>
+
 #include <QAction>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMainWindow>
+#include <QStatusBar>
 #include <QMenu>
 #include <QMetaObject>
 #include <QMouseEvent>
@@ -108,6 +112,12 @@ QPoint CParlivento4View::ClientPoint(const QMouseEvent* event) const
     return mapFromGlobal(event->globalPosition().toPoint());
 }
 
+void CParlivento4View::ShowStatusMessage(const char* text)
+{
+    if (auto* frame = qobject_cast<QMainWindow*>(window()))
+        frame->statusBar()->showMessage(QString::fromUtf8(text));
+}
+
 bool CParlivento4View::SendCommandToSelf(unsigned id)
 {
     if (OnCommand(id))
@@ -134,6 +144,12 @@ void CParlivento4View::ApplyCursor(QPoint client)
 
 void CParlivento4View::mousePressEvent(QMouseEvent* event)
 {
+    if (std::exchange(m_activatingPress, false)) {
+        // The press that brought this window or pane to the front: it activates, nothing more.
+        m_swallowedButtons |= event->button();
+        event->accept();
+        return;
+    }
     const QPoint client = ClientPoint(event);
     const unsigned flags = MouseFlags(event->buttons(), event->modifiers());
     m_captureButtons |= event->button();
@@ -152,6 +168,11 @@ void CParlivento4View::mouseDoubleClickEvent(QMouseEvent* event)
 
 void CParlivento4View::mouseReleaseEvent(QMouseEvent* event)
 {
+    if (m_swallowedButtons & event->button()) {
+        m_swallowedButtons &= ~event->button();
+        event->accept();
+        return;
+    }
     m_captureButtons &= ~event->button();
     if (event->button() == Qt::LeftButton)
         OnLeftRelease();

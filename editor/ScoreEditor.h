@@ -202,7 +202,8 @@ public:
     // Makes the rectangle hot and its row, line and page current.
     void SetHotElement(CLayoutRect* rect);
     bool SetPageFromPoint(const CHitPoint& point);
-    bool TrackPointer(const CHitPoint& point, bool nearest, bool pick);
+    // `follow` moves to the staff under the point even while the tools stick to their staff (Shift, Caps Lock).
+    bool TrackPointer(const CHitPoint& point, bool nearest, bool pick, bool follow = false);
 
     // Navigator and page commands.
     bool HasNextPart();
@@ -430,6 +431,10 @@ public:
     bool BeginTextEdit(const CHitPoint& point, CLayoutRect* rect);
     // Opens lyric line kind - 3 of the vertical event of the layout rectangle.
     void BeginLyricEdit(CLayoutRect* rect, int kind);
+    // The vertical event a lyric click at the point means: the one under it, else the nearest within a note
+    // head's width on the clicked staff, else on the staff above it (whose lyrics lie between the two); null when
+    // none.
+    CLayoutRect* FindLyricEvent(const CHitPoint& point);
     // Opens a new text block (kind 1) at the point, in the nearest staff row.
     void StartTextAtPoint(const CHitPoint& point, int kind);
     // Writes what was typed back into the score and closes the open text; with `repaginate` the part is laid out

@@ -12,6 +12,7 @@
 #include "editor/ClickTools.h"
 #include "editor/InPlaceTextEditor.h"
 #include "editor/PaletteSet.h"
+#include "editor/StepScope.h"
 #include "notation/BarlineChunk.h"
 #include "notation/NoteChunk.h"
 #include "notation/RestChunk.h"
@@ -35,6 +36,11 @@ IScoreEditorDialogs* s_dialogs = nullptr;
 
 // Staff steps (without the staff bits) a new note may take: eleven steps below the bottom line to eleven above
 // the top line.
+// What the status bar says when a click with the lyric tool cannot type.
+constexpr const char* kLyricNeedsNote = "Lyrics: click on a note or a rest to type its syllable.";
+constexpr const char* kLyricNeedsInsert =
+    "Lyrics are typed in insert mode: press C (Insert), then click a note or a rest.";
+constexpr std::int32_t kSetLyricStep = 44129;
 constexpr std::int32_t kLowestNoteStep = 32757;
 constexpr std::int32_t kHighestNoteStep = 32787;
 constexpr std::int32_t kBottomLine = 32768;
@@ -137,7 +143,10 @@ bool CScoreEditor::TrackPress(QPoint device, unsigned flags, CHitPoint& point)
     const bool pick = (flags & InputFlag::kCtrl) && !IsPreviewMode();
     point = MakeHitPoint(device);
     SetPageFromPoint(point);
-    TrackPointer(point, false, pick);
+    // A lyric goes under the note clicked, whichever staff was current before (the tools may stick to it, or the
+    // pointer came from elsewhere): the press itself moves to the staff nearest to it.
+    const bool lyric = (m_palettes.GetMode() & EditMode::kInsert) && m_palettes.IsToolActive(ClickTool::kLyric);
+    TrackPointer(point, lyric, pick, lyric);
     if (!m_staff)
         return false;
     m_dragState = 0;
@@ -148,17 +157,32 @@ bool CScoreEditor::TrackPress(QPoint device, unsigned flags, CHitPoint& point)
 bool CScoreEditor::OnLButtonDown(QPoint device, unsigned flags)
 {
     if (m_text) {
-        // The in-place text takes the press; a press outside it ends the edit.
+        // The in-place text takes the press; a press outside it ends the edit. A syllable's edit ended so goes on
+        // to the note clicked, so that one click moves the lyric editor there.
         CInPlaceTextEditor* text = GetInPlaceText();
-        if (!text || !text->HitTest(device, true))
+        if (text && text->HitTest(device, true))
+            return true;
+        if (m_textKind < kFirstLyric) {
             EndTextEdit(true);
-        return true;
+            return true;
+        }
+        // As a syllable key does: the syllable is committed and its line laid out again, so that the rectangles
+        // of the note clicked are there to be found.
+        {
+            CStepScope scope(Transaction(), kSetLyricStep);
+            EndTextEdit(false);
+            RelayoutCurrentLine();
+        }
+        if (m_text)
+            return true;
     }
     const bool pick = (flags & InputFlag::kCtrl) && !IsPreviewMode();
     CHitPoint point;
     if (!TrackPress(device, flags, point))
         return true;
     const std::uint32_t mode = m_palettes.GetMode();
+    if (m_palettes.IsToolActive(ClickTool::kLyric) && !(mode & EditMode::kInsert) && !pick && m_view)
+        m_view->ShowStatusMessage(kLyricNeedsInsert);
     const bool handOrZoom = (mode & (EditMode::kHand | EditMode::kZoom)) != 0;
     if (m_velocityEditing && !handOrZoom) {
         RunHook(EEditorHook::kVelocityDrag, point);
@@ -304,11 +328,11 @@ void CScoreEditor::InsertAtPoint(const CHitPoint& point, bool left)
     COperationStack* stack = Transaction().GetUndoStack();
     const std::size_t stepsBefore = stack ? stack->GetUndoCount() : 0;
     const std::uint32_t stampBefore = m_score ? m_score->GetChangeCounter() : 0;
-    auto hot = [&]() -> CLayoutRect* {
-        const bool changed = (stack && stack->GetUndoCount() != stepsBefore) ||
-                             (m_score && m_score->GetChangeCounter() != stampBefore);
-        return changed ? nullptr : GetHotElement();
+    auto unchanged = [&] {
+        return !((stack && stack->GetUndoCount() != stepsBefore) ||
+                 (m_score && m_score->GetChangeCounter() != stampBefore));
     };
+    auto hot = [&]() -> CLayoutRect* { return unchanged() ? GetHotElement() : nullptr; };
     auto accepting = [&](int withTool) -> CChunk* {
         CLayoutRect* rect = hot();
         return rect && ChunkOf(rect) && rect->AcceptsTool(toolMode, withTool, 0) ? ChunkOf(rect) : nullptr;
@@ -425,9 +449,13 @@ void CScoreEditor::InsertAtPoint(const CHitPoint& point, bool left)
         }
         StartTextAtPoint(point, kNewText);
     }
-    if (palettes.IsToolActive(kLyric) && hot() && dynamic_cast<CVerticalEventChunk*>(hot()->chunk)) {
-        BeginLyricEdit(hot(), kFirstLyric);
-        return;
+    if (palettes.IsToolActive(kLyric)) {
+        if (CLayoutRect* event = unchanged() ? FindLyricEvent(point) : nullptr) {
+            BeginLyricEdit(event, kFirstLyric);
+            return;
+        }
+        if (m_view)
+            m_view->ShowStatusMessage(kLyricNeedsNote);
     }
     // 15: dynamics, tempo words, pedal marks, breath and rehearsal marks.
     if (IsSimpleSymbolTool(tool)) {

@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <climits>
 
+#include "editor/ClickTools.h"
 #include "editor/PaletteSet.h"
 #include "editor/ScoreEditor.h"
 #include "notation/BarlineChunk.h"
+#include "notation/VerticalEventChunk.h"
 #include "render/PageStaff.h"
 #include "render/PageSystem.h"
 #include "render/ScorePage.h"
@@ -548,7 +550,7 @@ std::int32_t CScoreEditor::StaffStepAt(const CPageStaff* staff, std::int32_t dev
     return m_painter.PositionToStaffStep(deviceY, false, CScorePainter::kStepOwn);
 }
 
-bool CScoreEditor::TrackPointer(const CHitPoint& point, bool nearest, bool pick)
+bool CScoreEditor::TrackPointer(const CHitPoint& point, bool nearest, bool pick, bool follow)
 {
     if (m_view && m_view->ShowsNoScorePage())
         return false;
@@ -556,7 +558,7 @@ bool CScoreEditor::TrackPointer(const CHitPoint& point, bool nearest, bool pick)
         return false;
     const bool picking = !IsControllerEditing();
     CPageStaff* before = m_staff;
-    if (!m_palettes.IsStickyToolMode()) {
+    if (!m_palettes.IsStickyToolMode() || follow) {
         CPageStaff* staff = nullptr;
         CPageSystem* row = nullptr;
         const bool found = nearest ? m_page->FindNearest(point, m_painter, &staff, &row)
@@ -586,6 +588,33 @@ bool CScoreEditor::TrackPointer(const CHitPoint& point, bool nearest, bool pick)
         }
     }
     return m_staff != before;
+}
+
+CLayoutRect* CScoreEditor::FindLyricEvent(const CHitPoint& point)
+{
+    if (!m_staff)
+        return nullptr;
+    const std::uint32_t mode = m_palettes.GetMode() & kHitTestModeMask;
+    const auto isEvent = [](const CLayoutRect* rect) {
+        return rect && dynamic_cast<CVerticalEventChunk*>(rect->chunk) != nullptr;
+    };
+    // Probes right and left of the point, nearest first, up to a note head's width (a head is 9/8 of a space).
+    const auto probe = [&](CPageStaff* staff) -> CLayoutRect* {
+        const std::int32_t code = StaffStepAt(staff, point.zoomedY);
+        const std::int32_t reach = std::max<std::int32_t>(1, staff->GetLineSpacing() * 9 / 8);
+        const std::int32_t stride = std::max<std::int32_t>(1, reach / 4);
+        for (std::int32_t offset = 0; offset <= reach; offset += stride)
+            for (const std::int32_t x : {point.x + offset, point.x - offset})
+                if (CLayoutRect* rect = staff->HitTestRect(x, code, mode, ClickTool::kLyric, 0); isEvent(rect))
+                    return rect;
+        return nullptr;
+    };
+    if (CLayoutRect* found = probe(m_staff))
+        return found;
+    CPageSystem* row = m_staff->GetPageSystem();
+    const int index = row ? row->IndexOfStaff(m_staff) : -1;
+    CPageStaff* above = index > 0 ? row->GetStaff(index - 1) : nullptr;
+    return above ? probe(above) : nullptr;
 }
 
 bool CScoreEditor::SetPageFromPoint(const CHitPoint& point)

@@ -72,6 +72,9 @@ public:
     // The document's MIDI twin is playing.
     virtual bool IsPlaying() const = 0;
 
+    // Says in the status bar why a click did nothing (the message stays until the next one).
+    virtual void ShowStatusMessage(const char* text) = 0;
+
     // Runs the Go To dialog; nothing when it is cancelled.
     virtual std::optional<TGoToChoice> AskGoTo(const TGoToRequest& request) = 0;
     // Opens a new frame and view on the document and answers its editor after its first update; null on failure.

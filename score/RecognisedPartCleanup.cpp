@@ -83,15 +83,16 @@ void CPart::SetUpAfterRecognition()
         main[0]->SetTemplateWithUndo(transaction, 9);
         break;
     case 2:
+        // A grand staff: both staves are the piano's (template 0); the next template is another instrument.
         main[0]->SetTemplateWithUndo(transaction, 0);
-        main[1]->SetTemplateWithUndo(transaction, 1);
+        main[1]->SetTemplateWithUndo(transaction, 0);
         m_manager->SetGrandStaffConnections(transaction);
         m_manager->PanStaffPair(transaction, main[1], main[0]);
         break;
     case 3:
         main[0]->SetTemplateWithUndo(transaction, 21);
         main[1]->SetTemplateWithUndo(transaction, 0);
-        main[2]->SetTemplateWithUndo(transaction, 1);
+        main[2]->SetTemplateWithUndo(transaction, 0);
         m_manager->PanStaffPair(transaction, main[2], main[1]);
         break;
     default:

@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 
 #include "dialogs/properties/DialogPropertiesManager.h"
+#include "platform/DesktopHandler.h"
 #include "platform/Profile.h"
 #include "platform/Strings.h"
 #include "platform/Ui.h"
@@ -67,6 +68,7 @@ constexpr int kVelocityDisplay = 1283;
 constexpr unsigned kSelectFolder = 24621;
 constexpr unsigned kManualFileName = 1177;  // "Using_Parlivento_5.pdf"
 constexpr int kManualPath = 1538;
+constexpr unsigned kNoPdfViewer = 64872;    // "No program of this desktop shows PDF files ... %1"
 constexpr unsigned kNotOpened = 64871;      // "... could not be opened: no program of the desktop took it."
 
 const char* const kRecentSection = "Recent File List";
@@ -210,7 +212,7 @@ void CParlivento4App::OnManualOnComputer()
     const std::string manual = GetAppDirFilePath(name);
     std::error_code error;
     if (std::filesystem::is_regular_file(manual, error)) {
-        OpenExternal(manual);
+        OpenManual(manual);
         return;
     }
     platform::FileRequest request;
@@ -222,7 +224,18 @@ void CParlivento4App::OnManualOnComputer()
     if (choice.Cancelled())
         return;
     SetSettingString(kManualPath, choice.paths.front());
-    OpenExternal(choice.paths.front());
+    OpenManual(choice.paths.front());
+}
+
+void CParlivento4App::OpenManual(const std::string& path)
+{
+    // A desktop without a PDF viewer would take the file and show nothing: the user is told where the manual is.
+    if (!platform::DesktopOpensFilesLike(path)) {
+        platform::MessageBox(FillPlaces(platform::LoadString(kNoPdfViewer), {path}, "%1"), platform::Buttons::Ok,
+                             platform::Icon::Information);
+        return;
+    }
+    OpenExternal(path);
 }
 
 // Windows of the shell -----------------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include "platform/Folders.h"
@@ -24,6 +25,7 @@ constexpr unsigned kRetrieveQuestion = 36;  // "%s ended abnormally.\nWould you 
 constexpr const char* kFolderName = "Autosave";
 
 std::string g_offeredPath;
+std::string g_offeredTitle;
 
 }  // namespace
 
@@ -86,7 +88,12 @@ void CAutosave::SetHeld(bool held)
 bool CAutosave::SaveRecoveryFile()
 {
     const std::string path = GetRecoveryPath();
-    return !path.empty() && m_document && m_document->SaveEnfTo(path);
+    if (path.empty() || !m_document || !m_document->SaveEnfTo(path))
+        return false;
+    // The document's name goes beside it, so that the offer after a crash can say which work it holds.
+    std::ofstream(TitleFileOf(path), std::ios::trunc) << m_document->GetTitle() << '\n'
+                                                      << m_document->GetPathName() << '\n';
+    return true;
 }
 
 void CAutosave::DeleteRecoveryFile()
@@ -94,8 +101,15 @@ void CAutosave::DeleteRecoveryFile()
     const std::string folder = GetRecoveryFolder();
     if (folder.empty())
         return;
+    const std::filesystem::path path = std::filesystem::path(folder) / m_fileName;
     std::error_code error;
-    std::filesystem::remove(std::filesystem::path(folder) / m_fileName, error);
+    std::filesystem::remove(path, error);
+    std::filesystem::remove(TitleFileOf(path.string()), error);
+}
+
+std::string CAutosave::TitleFileOf(const std::string& recoveryPath)
+{
+    return std::filesystem::path(recoveryPath).replace_extension(".title").string();
 }
 
 std::string CAutosave::GetRecoveryPath() const
@@ -120,6 +134,29 @@ bool CAutosave::IsRecoveryFileName(const std::string& name)
                        [](unsigned char c) { return std::isdigit(c) != 0; });
 }
 
+namespace {
+
+// A recovery file with the document it holds, as its title file names it.
+struct TRecovered {
+    std::filesystem::path file;
+    std::string title;
+    std::string source;
+    std::filesystem::file_time_type saved;
+};
+
+TRecovered ReadRecovered(const std::filesystem::path& file)
+{
+    TRecovered recovered{file, {}, {}, {}};
+    std::error_code error;
+    recovered.saved = std::filesystem::last_write_time(file, error);
+    std::ifstream names(CAutosave::TitleFileOf(file.string()));
+    std::getline(names, recovered.title);
+    std::getline(names, recovered.source);
+    return recovered;
+}
+
+}  // namespace
+
 void OfferAutosaveRecovery(const std::function<bool(const std::string& path)>& open)
 {
     const std::string folder = CAutosave::GetRecoveryFolder();
@@ -134,23 +171,59 @@ void OfferAutosaveRecovery(const std::function<bool(const std::string& path)>& o
             CAutosave::IsRecoveryFileName(entry.path().filename().string()))
             files.push_back(entry.path());
     }
+    if (files.empty())
+        return;
     std::sort(files.begin(), files.end());
+    // One entry per document: of files that name the same document, the newest; the others go.
+    std::vector<TRecovered> offered;
+    std::vector<fs::path> superseded;
+    for (const fs::path& file : files) {
+        TRecovered recovered = ReadRecovered(file);
+        const auto same = std::find_if(offered.begin(), offered.end(), [&recovered](const TRecovered& other) {
+            return !recovered.title.empty() && other.title == recovered.title && other.source == recovered.source;
+        });
+        if (same == offered.end()) {
+            offered.push_back(std::move(recovered));
+        } else if (recovered.saved > same->saved) {
+            superseded.push_back(same->file);
+            *same = std::move(recovered);
+        } else {
+            superseded.push_back(file);
+        }
+    }
     std::string question = platform::LoadString(kRetrieveQuestion);
     if (const auto at = question.find("%s"); at != std::string::npos)
         question.replace(at, 2, kProductTitle);
-    for (const fs::path& file : files) {
-        g_offeredPath = file.string();
-        bool keep = false;
-        if (platform::MessageBox(question, platform::Buttons::YesNo, platform::Icon::Question) ==
-            platform::Answer::Yes)
-            keep = !open(file.string());
+    question += "\n";
+    for (const TRecovered& recovered : offered)
+        question += "\n" + (recovered.title.empty() ? recovered.file.filename().string() : recovered.title);
+    const bool take =
+        platform::MessageBox(question, platform::Buttons::YesNo, platform::Icon::Question) == platform::Answer::Yes;
+    auto remove = [](const fs::path& file) {
         std::error_code done;
-        if (keep)
-            fs::rename(file, fs::path(file.string() + ".failed"), done);
-        else
-            fs::remove(file, done);
+        fs::remove(file, done);
+        fs::remove(CAutosave::TitleFileOf(file.string()), done);
+    };
+    for (const fs::path& file : superseded)
+        remove(file);
+    for (const TRecovered& recovered : offered) {
+        g_offeredPath = recovered.file.string();
+        g_offeredTitle = recovered.title;
+        const bool keep = take && !open(recovered.file.string());
+        if (keep) {
+            std::error_code done;
+            fs::rename(recovered.file, fs::path(recovered.file.string() + ".failed"), done);
+        } else {
+            remove(recovered.file);
+        }
     }
     g_offeredPath.clear();
+    g_offeredTitle.clear();
+}
+
+const std::string& GetOfferedRecoveryTitle()
+{
+    return g_offeredTitle;
 }
 
 const std::string& GetOfferedRecoveryPath()

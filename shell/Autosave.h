@@ -29,7 +29,7 @@ public:
     // Writes the document's score to the recovery path without touching its path, title or modified flag;
     // a failure is not reported (the file then stays as it was, or missing).
     bool SaveRecoveryFile();
-    // Deletes the recovery file; a missing file is no error.
+    // Deletes the recovery file and its title file; a missing file is no error.
     void DeleteRecoveryFile();
 
     int GetRecoveryNumber() const { return m_number; }
@@ -41,6 +41,9 @@ public:
     static std::string GetRecoveryFolder();
     // Whether a file name is one of a recovery file: "recover", four digits, ".enf".
     static bool IsRecoveryFileName(const std::string& name);
+    // The file beside a recovery file that names its document: the recovery path with ".title" for ".enf". It
+    // holds the document's title on its first line and the document's path (empty when it had none) on its second.
+    static std::string TitleFileOf(const std::string& recoveryPath);
 
 private:
     // The n of a rule: preference `id`, where 0 or less counts as 1.
@@ -58,11 +61,14 @@ private:
     std::string m_fileName;
 };
 
-// The start-up offer: every recovery file of the folder is offered with question 36; `open` is called with the
-// path of each one the user takes and answers whether it opened. A file is then deleted, except one that did not
-// open, which is kept under the name "<name>.failed" so that the work is not lost. Files of other names and
-// folders in the recovery folder are left alone.
+// The start-up offer: the recovery files of the folder are offered together with one question 36 that lists the
+// titles of their documents; on Yes `open` is called with the path of each one and answers whether it opened.
+// When several files hold the same document (same title and path), only the newest is offered. A file is then
+// deleted, except one that did not open, which is kept under the name "<name>.failed" so that the work is not
+// lost. Files of other names and folders in the recovery folder are left alone.
 void OfferAutosaveRecovery(const std::function<bool(const std::string& path)>& open);
 
-// The path of the recovery file being offered, while OfferAutosaveRecovery asks about it; empty otherwise.
+// The path of the recovery file being opened, while OfferAutosaveRecovery opens it; empty otherwise.
 const std::string& GetOfferedRecoveryPath();
+// The title of the document of that file, as its title file names it; empty when unknown.
+const std::string& GetOfferedRecoveryTitle();

@@ -614,6 +614,7 @@ void CMainFrame::OnSubWindowActivated(QMdiSubWindow* window)
         CheckLastView();
         return;
     }
+    KeepPalettesWithScores(frame->GetViewKind() == 1);
     // A MIDI view has the MIDI menu, also when it shows the twin of a score.
     if (frame->GetViewKind() == 2)
         UseMenu(kMidiMenu);
@@ -623,6 +624,25 @@ void CMainFrame::OnSubWindowActivated(QMdiSubWindow* window)
         app->SetFrameMode(frame->GetViewKind());
     else
         SetFrameMode(frame->GetViewKind());
+}
+
+void CMainFrame::KeepPalettesWithScores(bool scoreActive)
+{
+    if (!m_paletteBars || scoreActive != m_palettesStepAway)
+        return;
+    m_palettesStepAway = !scoreActive;
+    if (!scoreActive) {
+        m_palettesAway.clear();
+        for (int index = 0; index < CPaletteSet::kPaletteCount; ++index)
+            if (m_paletteBars->IsPaletteVisible(index)) {
+                m_palettesAway.push_back(index);
+                m_paletteBars->SetPaletteShown(index, false);
+            }
+        return;
+    }
+    for (const int index : m_palettesAway)
+        m_paletteBars->SetPaletteShown(index, true);
+    m_palettesAway.clear();
 }
 
 void CMainFrame::ClearViewStatus()

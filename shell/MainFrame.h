@@ -154,6 +154,9 @@ private:
     void EnableMiniConsole(bool enable);
     void UseMenu(unsigned menuId);
     void OnSubWindowActivated(QMdiSubWindow* window);
+    // The notation palettes belong to score windows: while a window of another kind (MIDI, page image) is active
+    // the shown ones step away, and they come back when a score window is active again.
+    void KeepPalettesWithScores(bool scoreActive);
     // Empties the status bar's read-outs of a view and disables its page-view panes.
     void ClearViewStatus();
     void ToggleBar(QWidget* bar);
@@ -188,6 +191,8 @@ private:
     // What the custom tools (multi-measure rest, custom time signature, custom tuplet) ask their values with.
     std::unique_ptr<CQtCustomValueDialogs> m_customValueDialogs;
     int m_paletteMenus = 0;  // palette menus open: a second one does not open over the first
+    std::vector<int> m_palettesAway;  // palettes hidden while a window of another kind is active
+    bool m_palettesStepAway = false;
     PopupTracker m_trackPopup;
     CDialogUndoRedo* m_undoRedoList;  // owned by the window (a child of it)
     std::unique_ptr<QPrinter> m_printer;  // made at first use

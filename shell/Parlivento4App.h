@@ -178,6 +178,8 @@ private:
     void OpenWithFilter(int filterIndex);
     // The manual in the program folder, else one that the user finds (remembered in setting 1538).
     void OnManualOnComputer();
+    // Opens the manual's PDF file on the desktop, or says where it is when no program there shows PDF files.
+    void OpenManual(const std::string& path);
     bool OnToggleCommand(unsigned id);
 
     std::uint32_t m_flags = 0;

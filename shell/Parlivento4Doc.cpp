@@ -241,7 +241,11 @@ CParlivento4Doc* CParlivento4Doc::OpenRecoveryFile(const std::string& path)
     if (recovered == nullptr)
         return nullptr;
     recovered->SetPathName("");
-    recovered->SetTitle(scores->GetDocString(2));
+    // Under its own title, as it was before the program ended; a file without its name gets the score's title.
+    std::string title = GetOfferedRecoveryPath() == path ? GetOfferedRecoveryTitle() : std::string();
+    if (title.empty() && recovered->GetScore())
+        title = recovered->GetScore()->GetTitle();
+    recovered->SetTitle(title.empty() ? scores->GetDocString(2) : title);
     recovered->SetModifiedFlag(true);
     recovered->UpdateFrameTitles();
     return recovered;

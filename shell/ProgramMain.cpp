@@ -6,6 +6,7 @@
 #include <QStatusBar>
 #include <QTimer>
 
+#include "platform/LabelMnemonics.h"
 #include "platform/Ui.h"
 #include "playback/MidiPlayback.h"
 #include "playback/MidiPlayer.h"
@@ -22,6 +23,7 @@ int RunProgram(int argc, char* argv[], platform::Ui& ui, const std::function<voi
     CGuiApplication qtApp(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Koranel"));
     QCoreApplication::setApplicationName(QStringLiteral("Parlivento"));
+    platform::InstallLabelMnemonics(qtApp);
 
     CLoggingUi logging(ui);
     platform::UiOverride installUi(logging);

@@ -47,7 +47,7 @@ CFormatScoreDlg::CFormatScoreDlg(QWidget* parent) : QDialog(parent)
     grid->addWidget(m_measuresSpin, 0, 2);
     grid->addWidget(m_punctuation, 1, 0, 1, 3);
     grid->addWidget(m_indents, 2, 0, 1, 3);
-    const char* const texts[4] = {"Ident of first system:", "Over staff:", "Below staff:", "Between systems:"};
+    const char* const texts[4] = {"Indent of first system:", "Over staff:", "Below staff:", "Between systems:"};
     const int edits[4] = {kIndentEdit, kOverEdit, kBelowEdit, kBetweenEdit};
     const int labels[4] = {2078, 2083, 2084, 2085};
     for (int i = 0; i < 4; ++i) {

@@ -108,6 +108,10 @@ TEST(SystemTemplates, TheFactoryFileHoldsTheFifteenSystemTypes)
 {
     const CSystemTemplateTable table;
     ASSERT_EQ(table.GetCount(), 15);
+    // Both staves of the piano are the piano's (template 0), not a piano over a harpsichord.
+    const CSystemTemplate& piano = table.GetTemplate(1);
+    EXPECT_EQ(piano.staves[0].staffNumber, 0);
+    EXPECT_EQ(piano.staves[1].staffNumber, 0);
     const int staves[15] = {1, 2, 3, 3, 1, 4, 4, 6, 2, 3, 4, 5, 11, 16, 2};
     for (int i = 0; i < 15; ++i) {
         const CSystemTemplate& entry = table.GetTemplate(i);
@@ -117,7 +121,9 @@ TEST(SystemTemplates, TheFactoryFileHoldsTheFifteenSystemTypes)
         EXPECT_GT(entry.measuresPerSystem, 0) << i;
         EXPECT_EQ(entry.name.find_first_of(" ./\\"), std::string::npos) << "a plain file name: " << entry.name;
         for (int s = 0; s < entry.staffCount; ++s) {
-            EXPECT_EQ(entry.staves[s].staffNumber, s);
+            // The staff number names the staff's instrument template (a row of "instemp.dat", 44 rows).
+            EXPECT_GE(entry.staves[s].staffNumber, 0);
+            EXPECT_LT(entry.staves[s].staffNumber, 44);
             EXPECT_GT(entry.staves[s].lineSpacingLetter, 0);
             EXPECT_LT(entry.staves[s].lineSpacingLetter, 256) << "the set-up holds it in 8 bits";
         }

@@ -1,6 +1,7 @@
 // The application's own commands in the real program, driven as a user drives them: Save As into NIFF and FFIN,
 // the task window with the tasks the program cannot do yet, and the Help menu.
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 
 #include <QImage>
@@ -193,11 +194,35 @@ TEST(AppCommandsProgram, TheTaskWindowGreysWhatCannotBeDoneAndStaysOpenWhenItIsC
     EXPECT_FALSE(shown.isNull()) << "the window was grabbed";
 }
 
+// Runs the driver's steps on a desktop whose "xdg-mime" names `viewer` as the program for every kind of file
+// (none when empty), answering its log.
+QString DriveOnDesktop(e2e::ProgramHome& home, const std::string& viewer, const QString& steps)
+{
+    const std::filesystem::path bin = home.Folder() / "desktop-bin";
+    std::filesystem::create_directories(bin);
+    const std::filesystem::path tool = bin / "xdg-mime";
+    {
+        std::ofstream out(tool);
+        out << "#!/bin/sh\n" << (viewer.empty() ? std::string() : "echo " + viewer + "\n");
+    }
+    std::filesystem::permissions(tool, std::filesystem::perms::owner_all);
+    e2e::ProgramHome::Options options;
+    options.program = QStringLiteral(PARLIVENTO_DRIVER);
+    options.environment = {{"PARLIVENTO_DRIVER_STEPS", steps},
+                           {"PATH", QString::fromStdString(bin.string()) + ":" + qEnvironmentVariable("PATH")}};
+    auto program = home.Start({}, options);
+    QString log;
+    EXPECT_TRUE(e2e::WaitForLog(*program, "driver: done", log, kAppCommandsTimeoutMs)) << log.toStdString();
+    program->waitForFinished(kAppCommandsTimeoutMs);
+    log += QString::fromUtf8(program->readAllStandardError());
+    return log;
+}
+
 TEST(AppCommandsProgram, HelpOpensTheManualOfTheProgramFolderAndPagesWithoutAddressesAreGrey)
 {
     e2e::ProgramHome home("help");
     const QString log =
-        e2e::DriveProgram(home, {}, "", "command=335;command=334;command=331;command=336", kAppCommandsTimeoutMs);
+        DriveOnDesktop(home, "pdfviewer.desktop", "command=335;command=334;command=331;command=336");
     EXPECT_TRUE(log.contains("driver: command 335 enabled=1 done=1")) << log.toStdString();
     EXPECT_TRUE(log.contains(QRegularExpression("external: [^\\n]*/Using_Parlivento_5\\.pdf"))) << log.toStdString();
     for (const char* command : {"334", "331", "336"})
@@ -214,6 +239,21 @@ TEST(AppCommandsProgram, HelpOpensTheManualOfTheProgramFolderAndPagesWithoutAddr
     const std::size_t pictures = testsupport::PicturesNamedIn(testsupport::SourceFile("docs/manual.md")).size();
     EXPECT_GE(pictures, 10u);
     EXPECT_EQ(images, pictures);
+}
+
+// Help > Manual on a desktop without a PDF viewer: nothing is handed to the desktop, and a message says so with
+// the manual's path.
+TEST(AppCommandsProgram, HelpManualWithoutAPdfViewerSaysWhereTheManualIs)
+{
+    e2e::ProgramHome home("help-no-viewer");
+    const QString log = DriveOnDesktop(home, "", "menu=335");
+    EXPECT_TRUE(log.contains("driver: menu 335 found=1 enabled=1")) << log.toStdString();
+    EXPECT_FALSE(log.contains("external:")) << log.toStdString();
+    const auto said = QRegularExpression("message: No program of this desktop shows PDF files[^\\n]*\\n[^\\n]*\\n"
+                                         "([^\\n]*/Using_Parlivento_5\\.pdf)")
+                          .match(log);
+    ASSERT_TRUE(said.hasMatch()) << log.toStdString();
+    EXPECT_TRUE(std::filesystem::is_regular_file(said.captured(1).toStdString())) << said.captured(1).toStdString();
 }
 
 }  // namespace

@@ -53,6 +53,10 @@ TEST(NewScoreProgram, APianoScoreFromTheDialogIsSavedWithItsTitleBraceTempoAndTe
     ASSERT_EQ(manager.GetStaffCount(), 2);
     EXPECT_EQ(BraceField(*manager.GetStaff(0)), 3u) << "the brace starts at the upper staff";
     EXPECT_EQ(BraceField(*manager.GetStaff(1)), 5u) << "and ends at the lower";
+    // Both staves are the piano's: the lower one is no other instrument.
+    EXPECT_EQ(manager.GetStaff(0)->GetName(), "Piano");
+    EXPECT_EQ(manager.GetStaff(1)->GetName(), "Piano");
+    EXPECT_EQ(manager.GetStaff(1)->GetTemplateIndex(), manager.GetStaff(0)->GetTemplateIndex());
     int beat = 0, dots = 0, rate = 0;
     score.GetDefaultTempo(beat, dots, rate);
     EXPECT_EQ(rate, 120);

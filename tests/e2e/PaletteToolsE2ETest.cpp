@@ -2,7 +2,11 @@
 // flyout and clicked into a measure, the file saved and read back.
 
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
+
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +20,7 @@
 #include "shell/Parlivento4Doc.h"
 #include "tests/e2e/ProgramRunner.h"
 #include "tests/score/ScoreFixture.h"
+#include "tests/support/SmallMidiFile.h"
 
 namespace {
 
@@ -99,6 +104,40 @@ TEST(PaletteToolsProgram, AMultiMeasureRestTakesTheBarsTypedInItsDialog)
     ASSERT_GE(grid.GetSystemCount(), 2);
     EXPECT_EQ(grid.GetSystem(1)->GetMeasureCount(), 5) << log.toStdString();
     EXPECT_LE(grid.GetSystem(0)->GetMeasureCount(), 1) << "the other measures stay single";
+}
+
+// A score and a MIDI file open: the "Notes & Rests" palette shown over the score is a tool window of the main
+// window, titled in full; it steps away while the MIDI window is active and comes back with the score window.
+TEST(PaletteToolsProgram, PalettesStayWithScoreWindows)
+{
+    e2e::ProgramHome home("palette-windows");
+    const fs::path file = home.Folder() / "score.enf";
+    const fs::path midi = home.Folder() / "tune.mid";
+    {
+        CScore score;
+        score.SetTitle("Windows");
+        scoretest::AddGridPart(score, 2, 4);
+        ASSERT_TRUE(score.SaveEnfFile(file.string()));
+        testsupport::SmallMidiFile tune(120);
+        const int track = tune.AddTrack("Tune", 0, 0);
+        for (int i = 0; i < 4; ++i)
+            tune.AddNote(track, 60 + i, i * 480, 480);
+        const std::vector<std::uint8_t> bytes = tune.Bytes();
+        std::ofstream(midi, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                    static_cast<std::streamsize>(bytes.size()));
+    }
+    QString log;
+    const QString steps =
+        QStringLiteral("activate=1;menu=32898;menu=16384;palettes;activate=2;palettes;activate=1;palettes");
+    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(file.string()), QString::fromStdString(midi.string())},
+                                    steps, log, 90000))
+        << log.toStdString();
+    QStringList shown;
+    for (const QString& line : log.split('\n'))
+        if (line.contains("driver: palettes shown="))
+            shown << line.section("driver: palettes shown=", 1).trimmed();
+    EXPECT_EQ(shown, (QStringList{"16384", "", "16384"})) << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: palette window 16384 title=Notes & Rests full=1 tool=1")) << log.toStdString();
 }
 
 }  // namespace

@@ -10,7 +10,8 @@
 // Every message box logs "driver: message" and the first line of its text.
 // Steps, separated by ";": "edit=N" (N undoable edits of the default tempo of the first score document),
 // "save" (the Save command through the main window), "state" (logs the first score document), "documents" (logs
-// every open document's file name and modified flag as "name:0" or "name:1"), "wait" (logs
+// every open document's file name and modified flag as "name:0" or "name:1"), "titles" (logs every score
+// document's title and modified flag, "title:0|title:1"), "wait" (logs
 // "driver: waiting" and keeps running until killed), "command=N" (command N through the main window, once the
 // pending events ran), "menu=N" (the menu item of command N in the menu bar, brought up to date as opening its
 // menu does, and chosen when enabled), "grab=<path>" (the active view as a PNG file, once the pending events ran;
@@ -24,7 +25,8 @@
 // <its dialogId>" (and the one expected when they differ), then each item: "<control id>:<value>" sets a control
 // (text, check state, list or tree row, combo index or entry text, slider position; "<page id>/<control id>" names a
 // control of one page of a dialog whose pages reuse ids), "<control id>:click" clicks it (logging whether it
-// was enabled and whether the dialog is still open after the click), "grab:<path>" saves a picture of the dialog;
+// was enabled and whether the dialog is still open after the click), "grab:<path>" saves a picture of the dialog,
+// "labels" logs each label's text as it shows and whether it fits (LogLabels);
 // finally the button ends the dialog (1 accepts, 2 rejects, any other id is clicked, or ends the dialog with that
 // code when no control has it). Queued dialog steps serve the dialogs in the order they open, so they come before
 // the step that opens them; a step that names its dialog id lets dialogs without an id (progress dialogs) pass.
@@ -62,7 +64,14 @@
 // mode, the states of the page-view panes and the active score view's canvas size ("driver: panes mode=<mode>
 // layout=<mode> states=<five states> canvas=<width>x<height>"). "hover=<x>,<y>" moves the pointer, no button down,
 // to that client point of the active view of any kind ("driver: hovered <x>,<y>"); "statuspane=<id>" logs the text
-// of that pane of the status bar ("driver: status <id> text=<text>"). After the last step the program quits.
+// of that pane of the status bar ("driver: status <id> text=<text>"); "statusmessage" logs the status bar's
+// message ("driver: status message <text>"). "focus" logs the active window's title and whether the keyboard focus
+// is in the active score view ("driver: focus window=<title> view=<1 or 0>"); "focuskeys=<sequence>" types a key
+// sequence to whatever widget has the keyboard focus, as the keyboard does. A click's kind may name a score
+// document, "left@2:...", to click the view of that document's first window, active or not. A palette click
+// activates the palette's window first when that window takes the focus, as the window system does.
+// "activate=<n>" makes document window n (in the order the windows opened) the active one; "palettes" logs the
+// palettes on screen (LogPalettes). After the last step the program quits.
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
@@ -75,6 +84,8 @@
 #include <QAbstractItemView>
 #include <QAbstractSlider>
 #include <QLabel>
+#include <QRegularExpression>
+#include <QTextDocument>
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QComboBox>
@@ -83,6 +94,8 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QMessageBox>
@@ -233,6 +246,18 @@ void LogDocuments(CParlivento4App& app)
                              .arg(QString::fromStdString(document->GetPathName()).section('/', -1))
                              .arg(document->IsModified() ? 1 : 0);
     qCInfo(lcShell).noquote() << QStringLiteral("driver: documents %1").arg(documents.join(' '));
+}
+
+// Every open score document's title and whether it is modified, as "title:0" or "title:1", separated by "|".
+void LogTitles(CParlivento4App& app)
+{
+    QStringList titles;
+    if (CMultiExtDocTemplate* scores = app.GetTemplateByMask(1))
+        for (const auto& document : scores->GetDocuments())
+            titles << QStringLiteral("%1:%2")
+                          .arg(QString::fromStdString(document->GetTitle()))
+                          .arg(document->IsModified() ? 1 : 0);
+    qCInfo(lcShell).noquote() << QStringLiteral("driver: titles %1").arg(titles.join('|'));
 }
 
 // Lets the program run its pending events (first updates, timers, repaints) for a moment.
@@ -458,6 +483,32 @@ QWidget* FindNamedControl(QDialog& dialog, const QString& name)
     return nullptr;
 }
 
+// Every label of the dialog as it shows: "driver: label <text shown> fits=<1 or 0>", where a label whose "&" is a
+// mnemonic shows without it and fits says whether the label is wide enough for its text (1 for a label not shown
+// or one that wraps).
+void LogLabels(QDialog& dialog)
+{
+    QCoreApplication::processEvents();
+    for (QLabel* label : dialog.findChildren<QLabel*>()) {
+        if (label->text().isEmpty() || !label->pixmap().isNull())
+            continue;
+        QString shown = label->text();
+        const bool rich = label->textFormat() == Qt::RichText ||
+                          (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(shown));
+        if (rich) {
+            QTextDocument document;
+            document.setHtml(shown);
+            shown = document.toPlainText();
+        } else if (label->buddy()) {
+            shown.replace(QRegularExpression(QStringLiteral("&(.)")), QStringLiteral("\\1"));
+        }
+        const bool fits = !label->isVisibleTo(&dialog) || label->wordWrap() || rich ||
+                          label->contentsRect().width() >= label->fontMetrics().horizontalAdvance(shown.section('\n', 0, 0));
+        qCInfo(lcShell).noquote()
+            << QStringLiteral("driver: label %1 fits=%2").arg(shown.replace('\n', QStringLiteral(" / "))).arg(fits ? 1 : 0);
+    }
+}
+
 void ServeDialog(QDialog& dialog, const DialogScript& script)
 {
     const QString id = dialog.property("dialogId").toString();
@@ -469,6 +520,10 @@ void ServeDialog(QDialog& dialog, const DialogScript& script)
         const QString& item = script.items[i];
         const QString name = item.section(':', 0, 0);
         const QString value = item.section(':', 1);
+        if (name == "labels") {
+            LogLabels(dialog);
+            continue;
+        }
         if (name == "grab") {
             const bool saved = dialog.grab().save(value, "PNG");
             qCInfo(lcShell).noquote() << QStringLiteral("driver: grabbed dialog %1 saved=%2").arg(value).arg(saved ? 1 : 0);
@@ -661,6 +716,12 @@ void ClickPaletteButton(CParlivento4App& app, int command)
                 target = control;
             }
             const bool enabled = target->isEnabled() && target->isVisible();
+            // A click on a window that takes the focus makes it the active window, as the window system does.
+            if (QWidget* window = target->window();
+                enabled && !window->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus)) {
+                window->activateWindow();
+                Settle();
+            }
             Click(target);
             Settle();
             qCInfo(lcShell).noquote() << QStringLiteral("driver: palette %1 shown=%2 enabled=%3 face=%4")
@@ -680,12 +741,25 @@ CParlivento4View* ActiveScoreView(CParlivento4App& app)
     return frame ? dynamic_cast<CParlivento4View*>(frame->GetActiveView()) : nullptr;
 }
 
-// A press and release at a place of the active view's part, through the view's own mouse handling.
+// The view of the first window of the score document `number` (counted from 1 in the order they opened).
+CParlivento4View* ScoreViewOf(CParlivento4App& app, int number)
+{
+    CMultiExtDocTemplate* scores = app.GetTemplateByMask(1);
+    if (scores == nullptr || number < 1 || number > static_cast<int>(scores->GetDocuments().size()))
+        return nullptr;
+    const auto frames = scores->GetFrames(*scores->GetDocuments()[static_cast<std::size_t>(number - 1)]);
+    return frames.empty() ? nullptr : dynamic_cast<CParlivento4View*>(frames.front()->GetActiveView());
+}
+
+// A press and release at a place of the active view's part, through the view's own mouse handling; a kind
+// "<kind>@<n>" clicks the view of score document n instead, whether or not its window is the active one.
 void Click(CParlivento4App& app, const QString& body)
 {
     Settle();
-    CParlivento4View* view = ActiveScoreView(app);
-    const QString kind = body.section(':', 0, 0);
+    const QString head = body.section(':', 0, 0);
+    CParlivento4View* view =
+        head.contains('@') ? ScoreViewOf(app, head.section('@', 1).toInt()) : ActiveScoreView(app);
+    const QString kind = head.section('@', 0, 0);
     const QStringList place = body.section(':', 1).split(',');
     QPoint canvas;
     if (!view || !view->GetEditor() || place.size() != 4 ||
@@ -906,6 +980,76 @@ void TypeKeys(CParlivento4App& app, const QString& keys)
     qCInfo(lcShell).noquote() << QStringLiteral("driver: typed %1").arg(keys);
 }
 
+// Makes the document window `number` (counted from 1 in the order the windows opened) the active one, as a click on
+// its title bar does.
+void ActivateWindow(CParlivento4App& app, int number)
+{
+    Settle();
+    QMdiArea* area = app.GetMainFrame()->GetMdiArea();
+    const QList<QMdiSubWindow*> windows = area ? area->subWindowList(QMdiArea::CreationOrder) : QList<QMdiSubWindow*>();
+    const bool found = number >= 1 && number <= windows.size();
+    if (found)
+        area->setActiveSubWindow(windows[number - 1]);
+    Settle();
+    qCInfo(lcShell).noquote() << QStringLiteral("driver: activated %1 found=%2").arg(number).arg(found ? 1 : 0);
+}
+
+// The notation palettes on screen: "driver: palettes shown=<control ids>" and, for each one shown, "driver: palette
+// window <id> title=<title> full=<1 or 0> tool=<1 or 0>", full saying whether the window is wide enough for its
+// title and tool whether it is a tool window of the main window (kept above it).
+void LogPalettes(CParlivento4App& app)
+{
+    Settle();
+    CPaletteBars* bars = app.GetMainFrame()->GetPaletteBars();
+    QStringList shown;
+    for (int index = 0; bars && index < CPaletteSet::kPaletteCount; ++index) {
+        CPVToolBox* palette = bars->Palette(index);
+        if (!palette->isVisible())
+            continue;
+        shown << QString::number(CPaletteSet::kFirstPaletteId + index);
+        constexpr int kTitleBarButtons = 56;
+        const bool full = palette->width() >= palette->fontMetrics().horizontalAdvance(palette->windowTitle()) +
+                                                    kTitleBarButtons;
+        const bool tool = palette->isWindow() && palette->windowFlags().testFlag(Qt::Tool) &&
+                          palette->parentWidget() == app.GetMainFrame();
+        qCInfo(lcShell).noquote() << QStringLiteral("driver: palette window %1 title=%2 full=%3 tool=%4")
+                                         .arg(CPaletteSet::kFirstPaletteId + index)
+                                         .arg(palette->windowTitle())
+                                         .arg(full ? 1 : 0)
+                                         .arg(tool ? 1 : 0);
+    }
+    qCInfo(lcShell).noquote() << QStringLiteral("driver: palettes shown=%1").arg(shown.join(','));
+}
+
+// Where the keyboard goes: the active window's title and whether the focus is in the active score view.
+void LogFocus(CParlivento4App& app)
+{
+    Settle();
+    const QWidget* focus = QApplication::focusWidget();
+    const CParlivento4View* view = ActiveScoreView(app);
+    const bool inView = focus && view && (focus == view || view->isAncestorOf(focus));
+    const QWidget* window = QApplication::activeWindow();
+    qCInfo(lcShell).noquote() << QStringLiteral("driver: focus window=%1 view=%2")
+                                     .arg(window ? window->windowTitle() : QStringLiteral("none"))
+                                     .arg(inView ? 1 : 0);
+}
+
+// Types a key sequence where the keyboard sends it: to the widget that has the focus, wherever that is.
+void TypeToFocus(const QString& keys)
+{
+    Settle();
+    QWidget* focus = QApplication::focusWidget();
+    if (focus == nullptr)
+        focus = QApplication::activeWindow();
+    if (focus == nullptr) {
+        qCInfo(lcShell) << "driver: focus keys lost";
+        return;
+    }
+    QTest::keySequence(focus, QKeySequence(keys));
+    Settle();
+    qCInfo(lcShell).noquote() << QStringLiteral("driver: focus typed %1").arg(keys);
+}
+
 // Types the text into the active score view as key events: each character as its key pressed and released.
 void TypeText(CParlivento4App& app, const QString& text)
 {
@@ -991,6 +1135,8 @@ bool RunSteps(CParlivento4App& app)
             LogState(app);
         } else if (step == "documents") {
             LogDocuments(app);
+        } else if (step == "titles") {
+            LogTitles(app);
         } else if (step == "panes") {
             LogPanes(app);
         } else if (step.startsWith("command=")) {
@@ -1059,6 +1205,18 @@ bool RunSteps(CParlivento4App& app)
             ChoosePopupItem(step.section('=', 1).toUInt());
         } else if (step.startsWith("ruler=")) {
             DragRulerMarker(app, step.section('=', 1));
+        } else if (step.startsWith("activate=")) {
+            ActivateWindow(app, step.section('=', 1).toInt());
+        } else if (step == "palettes") {
+            LogPalettes(app);
+        } else if (step == "focus") {
+            LogFocus(app);
+        } else if (step.startsWith("focuskeys=")) {
+            TypeToFocus(step.section('=', 1));
+        } else if (step == "statusmessage") {
+            Settle();
+            qCInfo(lcShell).noquote()
+                << QStringLiteral("driver: status message %1").arg(app.GetMainFrame()->statusBar()->currentMessage());
         } else if (step.startsWith("keys=")) {
             TypeKeys(app, step.section('=', 1));
         } else if (step.startsWith("keydown=")) {

@@ -2,6 +2,8 @@
 // Go To, Format Score and Score Header on a new piano score, which is then saved and read back.
 #include <filesystem>
 
+#include <QStringList>
+
 #include <gtest/gtest.h>
 
 #include "render/PageSystem.h"
@@ -86,6 +88,30 @@ TEST(ScoreDialogsProgram, TheScoreDialogsReachTheSavedScore)
     for (std::size_t r = 0; r < rows.size(); ++r)
         EXPECT_EQ(rows[r]->GetSystems().size(), 4u) << "line " << r;
     EXPECT_EQ(manager.GetSystemCount() % 4, 0);
+}
+
+// Go To (Ctrl+G), Format > Format Score and Edit > Transpose on a new piano score: every label shows its mnemonic as
+// a mnemonic (no "&" and no "¬" in what it shows) and is wide enough for its text.
+TEST(ScoreDialogsProgram, DialogLabelsShowMnemonicsAndFit)
+{
+    e2e::ProgramHome home("dialog-labels");
+    const QString log = e2e::DriveProgram(home, {}, "",
+                                          "dialog=153@1050:1+1;command=57600;dialog=158@labels+2;keys=Ctrl+G;"
+                                          "dialog=346@labels+2;menu=32947;dialog=156@labels+2;menu=32851",
+                                          kScoreDialogsTimeoutMs);
+    for (const char* id : {"158", "346", "156"})
+        EXPECT_TRUE(log.contains(QStringLiteral("driver: dialog %1\n").arg(id))) << id << "\n" << log.toStdString();
+    QStringList labels;
+    for (const QString& line : log.split('\n'))
+        if (line.contains("driver: label "))
+            labels << line.section("driver: label ", 1);
+    EXPECT_GE(labels.size(), 10) << log.toStdString();
+    EXPECT_TRUE(labels.contains("number: fits=1")) << labels.join('\n').toStdString();
+    EXPECT_TRUE(labels.contains("Indent of first system: fits=1")) << labels.join('\n').toStdString();
+    for (const QString& label : labels) {
+        EXPECT_FALSE(label.contains(u'&') || label.contains(QChar(0xAC))) << label.toStdString();
+        EXPECT_TRUE(label.endsWith("fits=1")) << label.toStdString();
+    }
 }
 
 }  // namespace

@@ -292,7 +292,8 @@ TEST(ScoreDocumentProgram, TheWorkOfAKilledProgramIsOfferedAndRetrieved)
     // The sixth edit was the last one saved.
     std::vector<fs::path> left;
     for (const auto& entry : fs::directory_iterator(recoveryFolder))
-        left.push_back(entry.path());
+        if (entry.path().extension() == ".enf")
+            left.push_back(entry.path());
     ASSERT_EQ(left.size(), 1u);
     EXPECT_EQ(fs::status(recoveryFolder).permissions() & fs::perms::all, fs::perms::owner_all);
     const std::string autosaved = testsupport::FileText(left.front());
@@ -318,6 +319,60 @@ TEST(ScoreDocumentProgram, TheWorkOfAKilledProgramIsOfferedAndRetrieved)
     EXPECT_TRUE(log.contains("unscripted 0")) << log.toStdString();
     EXPECT_EQ(testsupport::FileText(saved), autosaved) << "the retrieved work is the last autosave";
     EXPECT_FALSE(fs::exists(left.front())) << "an offered file is gone";
+}
+
+// Two scores open when the program is killed, each saved for recovery after its edit: the next start asks one
+// question that names both, and opens each once under its own title, modified and without a path.
+TEST(ScoreDocumentProgram, TheWorkOfSeveralScoresIsOfferedInOneQuestionUnderTheirTitles)
+{
+    e2e::ProgramHome home("recovery-several");
+    // Save after every operation; nothing by the minute.
+    home.AddSettings("70=1\n76=1\n");
+    const fs::path tune = home.Folder() / "tune.enf";
+    const fs::path song = home.Folder() / "song.enf";
+    WriteScore(tune);
+    WriteScore(song);
+    const fs::path temp = home.Folder() / "tmp";
+    fs::create_directories(temp);
+    const fs::path recoveryFolder = home.Folder() / "cache" / "Koranel" / "Parlivento" / "Autosave";
+
+    // The first score's tempo edited; a quarter note clicked into the second (the window in front).
+    e2e::ProgramHome::Options first;
+    first.program = QStringLiteral(PARLIVENTO_DRIVER);
+    first.environment = {{"PARLIVENTO_DRIVER_STEPS", "edit=1;keys=3;click=left:1,1,16000,32772;documents;wait"},
+                         {"TMPDIR", QString::fromStdString(temp.string())},
+                         {"TEMP", QString::fromStdString(temp.string())}};
+    auto killed = home.Start({QString::fromStdString(tune.string()), QString::fromStdString(song.string())}, first);
+    QString log;
+    ASSERT_TRUE(e2e::WaitForLog(*killed, "driver: waiting", log, kScoreDocumentTimeoutMs)) << log.toStdString();
+    ASSERT_TRUE(log.contains("driver: documents tune.enf:1 song.enf:1")) << log.toStdString();
+    ::kill(static_cast<pid_t>(killed->processId()), SIGKILL);
+    ASSERT_TRUE(killed->waitForFinished(kScoreDocumentTimeoutMs));
+    int left = 0;
+    for (const auto& entry : fs::directory_iterator(recoveryFolder))
+        left += entry.path().extension() == ".enf" ? 1 : 0;
+    ASSERT_EQ(left, 2);
+
+    e2e::ProgramHome::Options second = first;
+    second.environment["PARLIVENTO_DRIVER_STEPS"] = "titles";
+    second.environment["PARLIVENTO_DRIVER_ANSWERS"] = "yes";
+    auto restarted = home.Start({}, second);
+    log.clear();
+    ASSERT_TRUE(e2e::WaitForLog(*restarted, "driver: done", log, kScoreDocumentTimeoutMs)) << log.toStdString();
+    Stop(*restarted);
+    EXPECT_EQ(log.count("message: Parlivento"), 1) << "one question\n" << log.toStdString();
+    const auto question = QRegularExpression("message: Parlivento [^\\n]* ended abnormally\\.\\n[^\\n]*\\n\\n"
+                                             "([^\\n]*)\\n([^\\n]*)\\n")
+                              .match(log);
+    ASSERT_TRUE(question.hasMatch()) << log.toStdString();
+    QStringList named = {question.captured(1), question.captured(2)};
+    named.sort();
+    EXPECT_EQ(named, (QStringList{"song.enf", "tune.enf"})) << log.toStdString();
+    const auto titles = QRegularExpression("driver: titles ([^\\n]*)").match(log);
+    ASSERT_TRUE(titles.hasMatch()) << log.toStdString();
+    QStringList opened = titles.captured(1).split('|');
+    opened.sort();
+    EXPECT_EQ(opened, (QStringList{"song.enf:1", "tune.enf:1"})) << log.toStdString();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // a laid-out score of two parts on several pages, the application's default settings, a palette set of its own and
 // an editor over all of it.
 
+#include <string>
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -96,6 +97,7 @@ public:
     void ZoomAround(double x, double y, double factor) override { zoomsAround.push_back({x, y, factor}); }
     void UpdateDocumentViews() override { ++documentUpdates; }
     bool IsPlaying() const override { return playing; }
+    void ShowStatusMessage(const char* text) override { statusMessage = text; }
     std::optional<TGoToChoice> AskGoTo(const TGoToRequest& request) override
     {
         goToRequests.push_back(request);
@@ -123,6 +125,7 @@ public:
     std::vector<PointScroll> pointScrolls;
     std::vector<QPoint> originScrolls;
     int scrollSizeUpdates = 0;
+    std::string statusMessage;
     bool scrolledDuringDrag = false;
     int invalidations = 0;
     int immediateUpdates = 0;

@@ -313,7 +313,7 @@ TEST(RecogBatch, PagesMergeInPageOrderWhateverOrderTheyFinish)
         EXPECT_TRUE(ids.insert(object->GetId()).second) << "id " << object->GetId() << " twice";
 }
 
-// Pages of two staves make a piano part: its staves take the instrument templates 0 and 1 and the grand staff's
+// Pages of two staves make a piano part: both staves take the piano's instrument template 0 and the grand staff's
 // brace (0x300 above, 0x500 below); the score is marked recognised, every object has its own id and the part's
 // page images name the pages in order.
 TEST(RecogBatch, TwoStavePagesMakeAGrandStaffPart)
@@ -326,7 +326,7 @@ TEST(RecogBatch, TwoStavePagesMakeAGrandStaffPart)
     const CSystemManager& grid = *score.GetPart(0)->GetSystemManager();
     ASSERT_EQ(grid.GetStaffCount(), 2);
     EXPECT_EQ(grid.GetStaff(0)->GetTemplateIndex(), 0);
-    EXPECT_EQ(grid.GetStaff(1)->GetTemplateIndex(), 1);
+    EXPECT_EQ(grid.GetStaff(1)->GetTemplateIndex(), 0);
     EXPECT_EQ(grid.GetStaff(0)->GetConnectionFlags() & 0x770u, 0x300u);
     EXPECT_EQ(grid.GetStaff(1)->GetConnectionFlags() & 0x770u, 0x500u);
     EXPECT_TRUE(score.GetParam(0)) << "the score is marked recognised";

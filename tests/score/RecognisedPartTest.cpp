@@ -27,7 +27,7 @@ TEST(RecognisedPart, StavesGetTemplatesAndNamesByTheirNumber)
         std::vector<std::int32_t> templates;
         bool named;
     };
-    for (const Case& c : {Case{1, {9}, false}, Case{3, {21, 0, 1}, false}, Case{4, {0, 0, 0, 0}, true}}) {
+    for (const Case& c : {Case{1, {9}, false}, Case{3, {21, 0, 0}, false}, Case{4, {0, 0, 0, 0}, true}}) {
         SCOPED_TRACE(c.staves);
         EditDocument doc(c.staves, 2);
         doc.part->SetUpAfterRecognition();
@@ -49,8 +49,9 @@ TEST(RecognisedPart, TwoStavesBecomeAGrandStaffPannedApart)
 {
     EditDocument doc(2, 1);
     doc.part->SetUpAfterRecognition();
+    // Both staves of the grand staff are the piano's.
     EXPECT_EQ(doc.StaffAt(0).GetTemplateIndex(), 0);
-    EXPECT_EQ(doc.StaffAt(1).GetTemplateIndex(), 1);
+    EXPECT_EQ(doc.StaffAt(1).GetTemplateIndex(), 0);
     EXPECT_EQ(doc.StaffAt(0).GetConnectionFlags(), 0x307u);
     EXPECT_EQ(doc.StaffAt(1).GetConnectionFlags(), 0x507u);
     const std::vector<std::pair<int, int>> upper{{0, 14592}, {1, 14592}, {2, 14592}, {3, 14592}};

@@ -280,7 +280,7 @@ TEST(ScoreCreation, FinishingARecognisedScoreInTwoFourSetsTheTempoWithoutUndo)
         doc.Score().GetDefaultTempo(beat, dots, rate);
         EXPECT_EQ(std::make_tuple(beat, dots, rate), std::make_tuple(4, 0, c.rate));
         EXPECT_EQ(doc.StaffAt(0).GetTemplateIndex(), 0) << "the parts set themselves up";
-        EXPECT_EQ(doc.StaffAt(1).GetTemplateIndex(), 1);
+        EXPECT_EQ(doc.StaffAt(1).GetTemplateIndex(), 0);
         EXPECT_FALSE(doc.part->GetPages().empty());
         EXPECT_EQ(doc.Stack().GetUndoCount(), 0u);
     }

@@ -1,5 +1,7 @@
 // The autosave of score documents: recovery numbers, the save rules by edits and by minutes, the private folder,
 // the deletion on closing, and the offer of left-over files at start-up.
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -263,53 +265,71 @@ TEST_F(AutosaveTest, ClosingADocumentDeletesOnlyItsOwnFile)
     EXPECT_TRUE(fs::exists(secondFile));
 }
 
-TEST_F(AutosaveTest, LeftOverFilesAreOfferedOneByOneAndThenGone)
+// A recovery file with its title file, as a document of that title and path leaves them.
+void LeaveRecoveryFile(const fs::path& file, const std::string& title, const std::string& source, int rate)
+{
+    CScore score;
+    score.SetTitle("Lost work");
+    score.SetDefaultTempo(4, 0, rate);
+    scoretest::AddGridPart(score, 2, 3);
+    ASSERT_TRUE(score.SaveEnfFile(file.string()));
+    std::ofstream(CAutosave::TitleFileOf(file.string())) << title << '\n' << source << '\n';
+}
+
+TEST_F(AutosaveTest, LeftOverFilesAreOfferedInOneQuestionAndOpenedUnderTheirOwnTitles)
 {
     fs::create_directories(RecoveryFolder());
-    const fs::path taken = RecoveryFolder() / "recover0007.enf";
-    const fs::path declined = RecoveryFolder() / "recover0008.enf";
+    const fs::path hymn = RecoveryFolder() / "recover0007.enf";
+    const fs::path untitled = RecoveryFolder() / "recover0008.enf";
     const fs::path broken = RecoveryFolder() / "recover0009.enf";
-    {
-        CScore score;
-        score.SetTitle("Lost work");
-        score.SetDefaultTempo(4, 0, 99);
-        scoretest::AddGridPart(score, 2, 3);
-        ASSERT_TRUE(score.SaveEnfFile(taken.string()));
-        ASSERT_TRUE(score.SaveEnfFile(declined.string()));
-    }
+    LeaveRecoveryFile(hymn, "hymn.enf", "/music/hymn.enf", 99);
+    LeaveRecoveryFile(untitled, "Untitled2", "", 98);
     std::ofstream(broken) << "not a score";
     std::ofstream(RecoveryFolder() / "notes.txt") << "kept";
     fs::create_directories(RecoveryFolder() / "recover0010.enf");
 
     ui.QueueAnswer(platform::Answer::Yes);
-    ui.QueueAnswer(platform::Answer::No);
-    ui.QueueAnswer(platform::Answer::Yes);
     // The broken file is refused with a word.
     ui.QueueAnswer(platform::Answer::Ok);
-    // The score view of the retrieved document asks once, a second after it opened, whether to save it anew.
+    // The score view of each retrieved document asks once, a second after it opened, whether to save it anew.
+    ui.QueueAnswer(platform::Answer::No);
     ui.QueueAnswer(platform::Answer::No);
     ASSERT_TRUE(Start());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ui.Requests().size() >= 5; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ui.Requests().size() >= 4; }, 5000));
 
     std::vector<std::string> questions;
     for (const auto& request : ui.Requests())
         questions.push_back(request.message.text);
-    const std::string question =
-        "Parlivento 5.3.4 ended abnormally.\nWould you like to retrieve your latest job?";
+    const std::string question = "Parlivento 5.3.4 ended abnormally.\nWould you like to retrieve your latest job?\n"
+                                 "\nhymn.enf\nUntitled2\nrecover0009.enf";
     const std::string saveAnew = platform::LoadString(50036);
     const std::string refused = "The file \"" + broken.string() + "\" cannot be opened: it is not an ENF score file.";
-    EXPECT_EQ(questions, (std::vector<std::string>{question, question, question, refused, saveAnew}))
-        << "only recover????.enf files are offered";
+    ASSERT_EQ(questions.size(), 4u);
+    EXPECT_EQ(questions[0], question) << "one question, only recover????.enf files";
+    EXPECT_EQ(questions[1], refused);
+    // Each save question names its document.
+    std::vector<std::string> named = {questions[2], questions[3]};
+    std::sort(named.begin(), named.end());
+    EXPECT_EQ(named, (std::vector<std::string>{"Untitled2\n\n" + saveAnew, "hymn.enf\n\n" + saveAnew}));
     EXPECT_EQ(ui.UnscriptedCount(), 0);
-    EXPECT_FALSE(fs::exists(taken));
-    EXPECT_FALSE(fs::exists(declined));
+    EXPECT_FALSE(fs::exists(hymn));
+    EXPECT_FALSE(fs::exists(CAutosave::TitleFileOf(hymn.string())));
+    EXPECT_FALSE(fs::exists(untitled));
     EXPECT_FALSE(fs::exists(broken));
     EXPECT_TRUE(fs::exists(broken.string() + ".failed")) << "a file that did not open is kept";
     EXPECT_TRUE(fs::exists(RecoveryFolder() / "notes.txt"));
     EXPECT_TRUE(fs::is_directory(RecoveryFolder() / "recover0010.enf"));
 
-    ASSERT_EQ(app->CountDocuments(1), 1);
-    auto* recovered = dynamic_cast<CParlivento4Doc*>(app->GetTemplateByMask(1)->GetDocuments().front().get());
+    ASSERT_EQ(app->CountDocuments(1), 2);
+    std::vector<std::string> titles;
+    CParlivento4Doc* recovered = nullptr;
+    for (const auto& document : app->GetTemplateByMask(1)->GetDocuments()) {
+        titles.push_back(document->GetTitle());
+        if (document->GetTitle() == "hymn.enf")
+            recovered = dynamic_cast<CParlivento4Doc*>(document.get());
+    }
+    std::sort(titles.begin(), titles.end());
+    EXPECT_EQ(titles, (std::vector<std::string>{"Untitled2", "hymn.enf"}));
     ASSERT_NE(recovered, nullptr);
     EXPECT_EQ(recovered->GetScore()->GetTitle(), "Lost work");
     int beat = 0, dots = 0, rate = 0;
@@ -319,7 +339,6 @@ TEST_F(AutosaveTest, LeftOverFilesAreOfferedOneByOneAndThenGone)
     EXPECT_TRUE(recovered->IsModified());
     // The view's question took the retrieved mark; No left the document as it was.
     EXPECT_FALSE(recovered->IsRetrieved());
-    EXPECT_FALSE(recovered->GetTitle().empty());
     EXPECT_EQ(app->GetSettingString(265), "") << "a recovery file is not the last score file";
     EXPECT_TRUE(app->GetRecentFiles().empty());
     EXPECT_EQ(app->GetFlags() & CParlivento4App::kFlagRecover, 0u);
@@ -329,7 +348,29 @@ TEST_F(AutosaveTest, LeftOverFilesAreOfferedOneByOneAndThenGone)
     recovered->OnFileSave();
     ASSERT_EQ(ui.Requests().size(), asked + 1);
     EXPECT_EQ(ui.Requests().back().kind, platform::ScriptedUi::RequestKind::SaveFile);
-    EXPECT_EQ(ui.Requests().back().file.initialPath, "Lost work");
+}
+
+// Three files of one document (it was saved, the program ended, its recovery ended too): one line in the question,
+// the newest file opened once; No to the question leaves nothing behind.
+TEST_F(AutosaveTest, FilesOfOneDocumentAreOfferedOnceAndNoDeletesThemAll)
+{
+    fs::create_directories(RecoveryFolder());
+    std::vector<fs::path> files;
+    for (int n = 0; n < 3; ++n) {
+        files.push_back(RecoveryFolder() / ("recover000" + std::to_string(n + 1) + ".enf"));
+        LeaveRecoveryFile(files.back(), "tune.enf", "/music/tune.enf", 90 + n);
+        fs::last_write_time(files.back(), fs::file_time_type::clock::now() - std::chrono::hours(3 - n));
+    }
+    ui.QueueAnswer(platform::Answer::No);
+    ASSERT_TRUE(Start());
+    ASSERT_EQ(ui.Requests().size(), 1u);
+    EXPECT_EQ(ui.Requests().front().message.text,
+              "Parlivento 5.3.4 ended abnormally.\nWould you like to retrieve your latest job?\n\ntune.enf");
+    EXPECT_EQ(app->CountDocuments(1), 0);
+    for (const fs::path& file : files) {
+        EXPECT_FALSE(fs::exists(file)) << file;
+        EXPECT_FALSE(fs::exists(CAutosave::TitleFileOf(file.string()))) << file;
+    }
 }
 
 }  // namespace
