@@ -16,14 +16,14 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 # set: least notes F1 strict, paired, rests F1 paired, signs agreement, share of measures filling their time; most
 # pieces whose measure count differs from the truth's (of 31). Measured (strict, paired, rests, signs, filled,
-# pieces off): leipzig 0.388 0.524 0.593 0.750 0.476 16; bravura 0.608 0.768 0.881 0.922 0.743 12; leland 0.652
-# 0.767 0.885 0.923 0.761 11; leipzig-degraded 0.430 0.503 0.548 0.735 0.432 12; bravura-degraded 0.650 0.692 0.767
-# 0.920 0.625 7.
+# pieces off): leipzig 0.508 0.678 0.606 0.958 0.603 14; bravura 0.635 0.806 0.881 0.952 0.743 12; leland 0.687
+# 0.802 0.885 0.953 0.761 11; leipzig-degraded 0.520 0.604 0.552 0.887 0.520 11; bravura-degraded 0.649 0.690
+# 0.767 0.918 0.625 7.
 floors="
-leipzig          0.37 0.50 0.57 0.73 0.45 18
-bravura          0.59 0.75 0.86 0.90 0.72 14
-leland           0.63 0.75 0.86 0.90 0.74 13
-leipzig-degraded 0.41 0.48 0.52 0.71 0.41 14
+leipzig          0.49 0.66 0.58 0.94 0.58 16
+bravura          0.61 0.78 0.86 0.93 0.72 14
+leland           0.66 0.78 0.86 0.93 0.74 13
+leipzig-degraded 0.50 0.58 0.53 0.87 0.50 13
 bravura-degraded 0.63 0.67 0.74 0.90 0.60 9
 "
 

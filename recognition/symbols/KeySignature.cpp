@@ -9,6 +9,8 @@
 // - The seventh flat (F) of the treble and bass patterns stands where it is engraved and where the score painter
 //   draws it: the first space (treble) and the space below the staff (bass). Placed an octave higher, on the top
 //   line and the fourth line, it was never found and every key of seven flats read as six.
+// - The octave clefs read their key as their plain clef does: the figure 8 moves the sound, not the places of the
+//   key's accidentals (the treble clef an octave higher and the bass clef an octave lower read no key before).
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -52,10 +54,12 @@ const std::uint8_t* CRecogPage::KeyPattern(int clefCode, bool flats)
 {
     switch (clefCode) {
     case 1:
+    case 6:
     case 7:
         return flats ? kTrebleFlats : kTrebleSharps;
     case 2:
     case 8:
+    case 9:
         return flats ? kBassFlats : kBassSharps;
     case 3:
         return flats ? kSopranoFlats : kSopranoSharps;
@@ -96,9 +100,9 @@ int CRecogPage::RecognizeKeySignature(int stavePass, int clefCode, TShortRect* r
     ShortRectSet(s[0], clef.right, kSharp, clef.right, clef.bottom);
     ShortRectSet(f[0], clef.right, kFlat, clef.right, clef.bottom);
     if (stavePass != 0) {
-        if (clefCode == 1)
+        if (clefCode == 1 || clefCode == 6)
             s[0].left = static_cast<std::int16_t>(s[0].left - u);
-        if (clefCode == 1 || clefCode == 7 || clefCode == 4 || clefCode == 5)
+        if (clefCode == 1 || clefCode == 6 || clefCode == 7 || clefCode == 4 || clefCode == 5)
             f[0].left = static_cast<std::int16_t>(f[0].left + u);
     }
     const bool retries = IsCClef(clefCode);

@@ -186,14 +186,20 @@ TEST(KeySignatures, FourTrebleSharpsInPatternOrder)
     }
 }
 
-// Clefs without patterns (treble an octave higher, bass an octave lower, percussion, none) read no key, whatever
-// stands there.
+// Clefs without patterns (percussion, none, an unknown code) read no key, whatever stands there.
 TEST(KeySignatures, ClefsWithoutPatternsReadNothing)
 {
-    for (int clef : {0, 6, 9, 10, 11})
+    for (int clef : {0, 10, 11})
         EXPECT_EQ(ReadKey(300, clef, 1, 3, false).result, 0) << clef;
-    // The treble clef an octave lower reads treble keys.
+}
+
+// The octave clefs read their keys at the places of their plain clef: the 8 moves the sound, not the key.
+TEST(KeySignatures, OctaveClefsReadThePlainClefsKeys)
+{
     EXPECT_EQ(ReadKey(300, 7, 1, 3, true).result, 3 | 0x200);
+    EXPECT_EQ(ReadKey(300, 6, 1, 3, false).result, 3 | 0x100);
+    EXPECT_EQ(ReadKey(300, 8, 2, 2, true).result, 2 | 0x200);
+    EXPECT_EQ(ReadKey(300, 9, 2, 4, false).result, 4 | 0x100);
 }
 
 // An accidental an octave off its place: the C clefs find it through the octave retry, the treble clef stops
@@ -361,6 +367,31 @@ TEST(TimeSignatures, StartReaderReadsCommonAndCutTime)
             EXPECT_EQ(page.Page().IsCutTimeSign(box, lines), cut) << dpi;
             EXPECT_EQ(page.Page().IsCommonTimeSign(box, lines), !cut) << dpi;
         }
+}
+
+// A cut-time sign whose stroke stands only a quarter space past the C (as the Leipzig font draws it) is still cut
+// time, for the start reader and for the shape test of the system vote, at three resolutions.
+TEST(TimeSignatures, CutTimeWithAShortStroke)
+{
+    for (int dpi : {150, 300, 600}) {
+        TSignBox truth;
+        TSignPage page = SignPage(dpi, [&](CPageMaker& maker) {
+            const TStaveSpec& stave = maker.Stave(0);
+            const double sp = stave.interline, middle = stave.top + 2 * sp;
+            truth = maker.AddCommonTime(0, stave.left + 3 * sp, true);
+            maker.AddPaper(truth.left - 1, truth.top - 1, truth.right + 1, middle - 1.25 * sp);
+            maker.AddPaper(truth.left - 1, middle + 1.25 * sp, truth.right + 1, truth.bottom + 1);
+        });
+        TShortRect r;
+        ShortRectSet(r, page.stave.xStart, page.stave.points[0].y[0], page.stave.xStart + 1,
+                     page.stave.points[0].y[4]);
+        EXPECT_EQ(page.Page().ReadStartTimeSignature(r, page.stave), 2) << dpi;
+        TShortRect box = Short(truth);
+        const TStavePoint lines = CStaveLines::RowsAt(page.stave, box.left);
+        const int u = page.Page().GetUnit();
+        ShortRectSet(box, box.left - 2 * u, lines.y[0] - 2 * u, box.right + 2 * u, lines.y[4] + 2 * u);
+        EXPECT_TRUE(page.Page().IsCutTimeSign(box, lines)) << dpi;
+    }
 }
 
 // Nothing behind the stave start, or a start past the page's right edge, reads nothing.
