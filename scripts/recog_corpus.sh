@@ -16,8 +16,8 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 # set: least notes F1 strict, paired, rests F1 paired, signs agreement, share of measures filling their time; most
 # pieces whose measure count differs from the truth's (of 31). Measured (strict, paired, rests, signs, filled,
-# pieces off): leipzig 0.508 0.678 0.606 0.958 0.603 14; bravura 0.635 0.806 0.881 0.952 0.743 12; leland 0.687
-# 0.802 0.885 0.953 0.761 11; leipzig-degraded 0.520 0.604 0.552 0.887 0.520 11; bravura-degraded 0.649 0.690
+# pieces off): leipzig 0.508 0.678 0.606 0.964 0.603 14; bravura 0.635 0.806 0.881 0.960 0.744 12; leland 0.687
+# 0.802 0.885 0.958 0.762 11; leipzig-degraded 0.520 0.605 0.552 0.893 0.520 11; bravura-degraded 0.650 0.691
 # 0.767 0.918 0.625 7.
 floors="
 leipzig          0.49 0.66 0.58 0.94 0.58 16

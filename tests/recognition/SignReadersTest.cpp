@@ -186,6 +186,41 @@ TEST(KeySignatures, FourTrebleSharpsInPatternOrder)
     }
 }
 
+// A system that opens with a sharpened (or flattened) note and prints no key: the note's accidental stands at the
+// first place of the key's pattern but tight before its head, and reads as no key, in the stave pass and in the
+// staff-start stage, at three resolutions. The same accidental followed by space before the note is a key of one.
+TEST(KeySignatures, TheFirstNotesAccidentalIsNoKey)
+{
+    constexpr char32_t kSharpGlyph = 0xE262, kFlatGlyph = 0xE260;
+    struct TCase {
+        char32_t glyph;
+        int step;      // steps down from the top line: the first place of the treble pattern
+        double gap;    // spaces between the accidental and the head
+        int expected;
+    };
+    const std::vector<TCase> cases = { { kSharpGlyph, 0, 0.2, 0 }, { kFlatGlyph, 4, 0.2, 0 },
+        { kSharpGlyph, 0, 1.6, 1 | 0x100 }, { kFlatGlyph, 4, 1.6, 1 | 0x200 } };
+    for (int dpi : {150, 300, 600})
+        for (const TCase& c : cases)
+            for (int stavePass : {1, 0}) {
+                TSignBox clefBox;
+                TSignPage page = SignPage(dpi, [&](CPageMaker& maker) {
+                    const double sp = maker.Stave(0).interline;
+                    const double x = maker.Stave(0).left + 0.3 * sp;
+                    maker.AddGlyph(0, x, 6, kGClef);
+                    clefBox = maker.GlyphBox(0, x, 6, kGClef);
+                    const double ax = clefBox.right + 0.6 * sp;
+                    const TSignBox accidental = maker.GlyphBox(0, ax, c.step, c.glyph);
+                    maker.AddGlyph(0, ax, c.step, c.glyph);
+                    maker.AddHead(0, accidental.right + (c.gap + 0.6) * sp, c.step, 1);
+                });
+                TShortRect rects[9];
+                rects[0] = Short(clefBox);
+                EXPECT_EQ(page.Page().RecognizeKeySignature(stavePass, 1, rects, page.stave), c.expected)
+                    << dpi << " dpi, step " << c.step << ", gap " << c.gap << ", stave pass " << stavePass;
+            }
+}
+
 // Clefs without patterns (percussion, none, an unknown code) read no key, whatever stands there.
 TEST(KeySignatures, ClefsWithoutPatternsReadNothing)
 {
