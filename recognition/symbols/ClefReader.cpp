@@ -22,6 +22,13 @@
 //   middle line shows four spans in the middle rows (thick bar, thin bar, the two curves), so the candidate over
 //   the whole glyph was never formed and the best one (thin bar and curves) scored 0.63; the whole glyph scores
 //   0.90 to 0.92 at 300 and 600 dpi, above the acceptance of 0.86.
+//
+// Widened to read clefs engraved elsewhere:
+// - At a stave start the C finder also cuts its spans from the column profile of the whole band. The alto clef of
+//   the Leipzig font keeps its two curves in the outer spaces: in the middle rows only its bars rise above the
+//   threshold, the candidate over them alone is too slim, and every alto stave read no clef (notes a third off).
+//   Over the whole band the bars and the curves form one span that the scorer gives 0.98.
+// - A treble or bass clef found at a stave start is looked at for the small 8 of an octave clef (ClefOctave.cpp).
 #include "recognition/symbols/ClefReader.h"
 
 #include <algorithm>
@@ -474,13 +481,20 @@ void CClefReader::FindCClef(EClefMode mode, const TShortRect& a, const TShortRec
     const int slope = hb / 8;
     bool offered = false;
     // The middle rows of the band; at a stave start, when they yield no candidate, the same number of rows one
-    // space lower (a C clef on the bottom line).
-    for (const int shift : {0, (hb + 2) / 4}) {
-        if (shift > 0 && (offered || mode != EClefMode::kStart))
+    // space lower (a C clef on the bottom line); at a stave start also the whole band, where a compact C clef (as
+    // Leipzig draws it) keeps its curves in the outer spaces.
+    const int quarter = (hb + 2) / 4;
+    for (int pass = 0; pass < 3; ++pass) {
+        if (pass > 0 && mode != EClefMode::kStart)
             break;
+        if (pass == 1 && offered)
+            continue;
         TShortRect rows;
-        ShortRectSet(rows, search.left, search.top + (hb + 2) / 4 + shift, search.right,
-                     search.bottom - (hb + 2) / 4 + shift);
+        if (pass < 2)
+            ShortRectSet(rows, search.left, search.top + quarter + pass * quarter, search.right,
+                         search.bottom - quarter + pass * quarter);
+        else
+            rows = search;
         std::vector<int> v;
         ColumnProfile(rows, v);
         WalkPeakSpans(
@@ -575,12 +589,12 @@ int CClefReader::ClassifyClef(TShortRect& out)
     int code = 0;
     switch (ChooseStartClef(scores)) {
     case EClefChoice::kG:
-        code = kClefTreble;
         out = g.BestBox();
+        code = OctaveClef(kClefTreble, out);
         break;
     case EClefChoice::kF:
-        code = kClefBass;
         out = f.BestBox();
+        code = OctaveClef(kClefBass, out);
         break;
     case EClefChoice::kC:
         code = c.BestCode();

@@ -101,6 +101,10 @@ public:
         return std::span<const TFuzzyFeature>(m_features.data(), static_cast<std::size_t>(m_featureCount));
     }
 
+    // The octave clef of a treble or bass clef `code` read in `box` when the small 8 stands below or above it
+    // (6 treble up, 7 treble down, 8 bass up, 9 bass down; the box then takes in the figure); otherwise `code`.
+    int OctaveClef(int code, TShortRect& box) const;
+
     // The G scorer's first feature (the figure's top against the box's top, in box heights) with its corners.
     static TFuzzyFeature GClefTopFeature(EClefMode mode, double value);
     // Two bars of a percussion clef in the band `band` (with its column profile): a positive score with their box.
@@ -149,6 +153,9 @@ private:
     static void WalkPeakSpans(std::span<const int> profile, int threshold, int hb,
                               const std::function<void(int s, int e)>& handle, int remembered = 2);
 
+    // The figure 8 beyond the outer staff line on the side `below` of a clef in `box`, its ink reaching at least
+    // `least` spaces past the line: true with the figure's box.
+    bool OctaveFigure(const TShortRect& box, bool below, double least, TShortRect& figure) const;
     // F scorer parts.
     double FDots(const TShortRect& x, int t, int b, int& rightmost, bool& stripCounted);
     double FLowerOutline(const TShortRect& x, const std::vector<int>& rows, int b, int m) const;

@@ -9,6 +9,11 @@
 // - The seventh flat (F) of the treble and bass patterns stands where it is engraved and where the score painter
 //   draws it: the first space (treble) and the space below the staff (bass). Placed an octave higher, on the top
 //   line and the fourth line, it was never found and every key of seven flats read as six.
+// - The octave clefs read their key as their plain clef does: the figure 8 moves the sound, not the places of the
+//   key's accidentals (the treble clef an octave higher and the bass clef an octave lower read no key before).
+// - A key of one accidental standing tight before a note head at its height is no key: it is the first note's own
+//   accidental (a system opening with a sharpened note read one sharp, and the false key held for every later
+//   system that prints none).
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -46,16 +51,31 @@ bool IsCClef(int clef)
     return clef == 3 || clef == 4 || clef == 5;
 }
 
+// Whether a lone accidental read as a key stands tight before a note head at its own height: ink within 0.6 of a
+// space right of it over half the rows of its middle half space (more than a staff line there gives). Such an
+// accidental is the note's own; a key's last accidental is followed by space (a time signature, the first note).
+bool StandsBeforeAHead(const CRecogPage& page, const TShortRect& accidental, const TStaveRecord& stave)
+{
+    const int sp = StaveHeightOf(stave) / 4;
+    const int yc = (accidental.top + accidental.bottom) / 2;
+    const int quarter = std::max(1, sp / 4);
+    const TSignProfile p = ProjectSignColumns(page, accidental.right + 1, yc - quarter,
+                                              accidental.right + 1 + (3 * sp + 4) / 5, yc + quarter);
+    return p.Size() > 0 && p.max > quarter;
+}
+
 }  // namespace
 
 const std::uint8_t* CRecogPage::KeyPattern(int clefCode, bool flats)
 {
     switch (clefCode) {
     case 1:
+    case 6:
     case 7:
         return flats ? kTrebleFlats : kTrebleSharps;
     case 2:
     case 8:
+    case 9:
         return flats ? kBassFlats : kBassSharps;
     case 3:
         return flats ? kSopranoFlats : kSopranoSharps;
@@ -96,9 +116,9 @@ int CRecogPage::RecognizeKeySignature(int stavePass, int clefCode, TShortRect* r
     ShortRectSet(s[0], clef.right, kSharp, clef.right, clef.bottom);
     ShortRectSet(f[0], clef.right, kFlat, clef.right, clef.bottom);
     if (stavePass != 0) {
-        if (clefCode == 1)
+        if (clefCode == 1 || clefCode == 6)
             s[0].left = static_cast<std::int16_t>(s[0].left - u);
-        if (clefCode == 1 || clefCode == 7 || clefCode == 4 || clefCode == 5)
+        if (clefCode == 1 || clefCode == 6 || clefCode == 7 || clefCode == 4 || clefCode == 5)
             f[0].left = static_cast<std::int16_t>(f[0].left + u);
     }
     const bool retries = IsCClef(clefCode);
@@ -110,6 +130,11 @@ int CRecogPage::RecognizeKeySignature(int stavePass, int clefCode, TShortRect* r
         else
             d = 0;
     }
+    // A single accidental tight before a note head is the note's, not a key.
+    if (d == 1 && e == 0 && StandsBeforeAHead(*this, s[0], stave))
+        d = 0;
+    if (e == 1 && d == 0 && StandsBeforeAHead(*this, f[0], stave))
+        e = 0;
     if (d > e) {
         std::copy_n(s.begin(), d, rects);
         return d | 0x100;

@@ -8,6 +8,8 @@
 namespace {
 
 constexpr int kTrebleClef = 1;       // low four bits of a clef code
+constexpr int kTrebleOctaveUp = 6;
+constexpr int kTrebleOctaveDown = 7;
 constexpr int kClefOtherBit = 0x80;  // a clef code with this bit is no plain clef
 constexpr int kKindFlats = 32;
 constexpr int kKindSharps = 128;
@@ -27,7 +29,9 @@ void CLocMgrClef::MarkAreas(CPageMask& mask) const
     for (int i = 0; i < GetCount(); ++i) {
         const auto& item = ItemAt<TLocValueItem>(i);
         TLocRect rect = item.rect;
-        if ((item.value & kClefOtherBit) == 0 && (item.value & 0x0F) == kTrebleClef) {
+        const int type = item.value & 0x0F;
+        if ((item.value & kClefOtherBit) == 0
+            && (type == kTrebleClef || type == kTrebleOctaveUp || type == kTrebleOctaveDown)) {
             // The treble clef's curl and tail reach beyond the box that was read.
             const int reach = rect.Height() / 6;
             rect.top -= reach;

@@ -19,6 +19,11 @@
 //   (129 to 153 at 300 dpi) lies inside the 4 (124 to 160); the 1 was then fitted to its own ink (19 columns),
 //   where the digit rules read it as 4 at 300 dpi and as nothing at 150 and 600 dpi; in the width of the whole
 //   sign they read 1 at all three.
+//
+// Widened to read time signs engraved elsewhere:
+// - The stroke of the cut-time sign need only reach 3/16 of the stave height past the box of the C's rows (not an
+//   eighth), and in the shape check reach 2.5 spaces (not three). The Leipzig font's stroke stands a quarter space
+//   past the C (54 rows where 55 were asked at 300 dpi), and every cut time in that font read as none.
 #include <algorithm>
 #include <cstdlib>
 
@@ -98,7 +103,7 @@ bool CRecogPage::IsCutTimeSign(const TShortRect& box, const TStavePoint& lines) 
     const int h = y5 - y1;
     const TSignProfile whole = ProjectSignColumns(*this, box);
     const int M = whole.max;
-    if (M < y4 - y1 || whole.Size() == 0)
+    if (M < y4 - y1 - h / 8 || whole.Size() == 0)
         return false;
     const auto firstRun = [](const TSignProfile& p, int value, int& n) {
         int x = 0;
@@ -200,7 +205,7 @@ int CRecogPage::ReadStartTimeSignature(TShortRect& r, const TStaveRecord& stave)
     const int ob = b.rect.left, J = b.max, heightB = B.Height();
     bool numbers = false;
     // 4. Cut time.
-    if (b.Size() > 0 && J >= heightB - h / 8) {
+    if (b.Size() > 0 && J >= heightB - h / 8 - h / 16) {
         int s = 0;
         while (s < b.Size() && b[s] != J)
             ++s;

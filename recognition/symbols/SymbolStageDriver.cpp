@@ -257,11 +257,14 @@ void CSymbolStageDriver::CarryMeasures(const TWalkStave& s, const TMeasureZone& 
                 slot.clef = static_cast<std::int16_t>(code);
         }
         ShortRectSet(slot.rects[0], d, stave.points[0].y[0], d + u, stave.points[0].y[4]);
-        if (d < c) {
+        // A measure start inside the signs of the column before (a key's accidental stems taken for a barline)
+        // opens no signs of its own: the rest of that key read there would replace the key.
+        const bool insideSigns = d < c;
+        if (insideSigns) {
             slot.key = 0;
             slot.third = 0;
         }
-        if (v >= 2 && m_stages.RecognizeStaffStartSigns(m_page, m_table, s.number, v, m_signs) == 0) {
+        if (v >= 2 && !insideSigns && m_stages.RecognizeStaffStartSigns(m_page, m_table, s.number, v, m_signs) == 0) {
             slot.key = 0;
             slot.third = 0;
         }

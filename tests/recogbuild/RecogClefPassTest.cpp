@@ -6,6 +6,10 @@
 #include <gtest/gtest.h>
 
 #include "notation/ClefChunk.h"
+#include "notation/DurationChunk.h"
+#include "notation/NoteChunk.h"
+#include "notation/StemChunk.h"
+#include "notation/VerticalEventChunk.h"
 #include "recogbuild/RecogBuilder.h"
 #include "recognition/RecogPage.h"
 #include "recognition/RecogPageJob.h"
@@ -30,6 +34,20 @@ std::vector<std::pair<std::int32_t, int>> ClefsOf(const CMeasure& measure)
         if (const auto* clef = dynamic_cast<const CClefChunk*>(chunk))
             clefs.emplace_back(clef->GetPosition(), clef->GetType());
     return clefs;
+}
+
+// The MIDI pitches of the notes of one measure in time order.
+std::vector<int> PitchesOf(const CMeasure& measure)
+{
+    std::vector<CVerticalEventChunk*> events;
+    measure.CollectVerticalEvents(events);
+    std::vector<int> pitches;
+    for (const CVerticalEventChunk* event : events)
+        for (int slot = 0; slot < CVerticalEventChunk::kVoiceSlots; ++slot)
+            if (const auto* stem = dynamic_cast<const CStemChunk*>(event->GetVoiceChunk(slot)))
+                for (int n = 0; n < stem->GetNoteCount(); ++n)
+                    pitches.push_back(stem->GetNote(n)->GetMidiPitch(stem->GetNote(n)->GetPosition(), 0));
+    return pitches;
 }
 
 TEST(RecogClefPass, StartClefsAndAChangeInAMeasureReachThePageScore)
@@ -66,6 +84,42 @@ TEST(RecogClefPass, StartClefsAndAChangeInAMeasureReachThePageScore)
     EXPECT_GT(change[0].first, 16384); // in the second half of its measure
     for (int column = 2; column < grid.GetSystemCount(); ++column)
         EXPECT_TRUE(ClefsOf(*grid.GetSystem(column)->GetMeasure(0)).empty()) << column;
+}
+
+// A tenor part's treble clef with the small 8 below opens its staff as the treble clef an octave lower, and its
+// notes, written at the same places as those of the plain treble clef above it, sound an octave lower.
+TEST(RecogClefPass, ATenorTrebleClefWithItsEightGivesTheOctaveLowerAndItsPitches)
+{
+    const int dpi = 300;
+    CPageMaker maker = CPageMaker::OneSystem(2480, 12 * dpi / 5, dpi, 2, 0.6 * dpi, 0.8 * dpi, 2);
+    const TStaveSpec first = maker.Stave(0);
+    const double sp = first.interline;
+    maker.AddClef(0, first.left + 0.5 * sp, EClefGlyph::kG);
+    maker.AddGlyph(1, first.left + 0.5 * sp, 6, 0xE052); // the treble clef with an 8 below, on line 2
+    const double measure = (first.right - first.left) / 2;
+    for (int s = 0; s < 2; ++s)
+        for (int k = 0; k < 4; ++k)
+            maker.AddHead(s, first.left + 6 * sp + k * (measure - 8 * sp) / 4, 2 + 2 * k, k < 2 ? -1 : 1);
+    testsupport::TDrawnPage drawn = maker.Draw();
+
+    CRecogPage page;
+    CRecogBuilder builder(std::make_unique<CScore>(), true);
+    builder.CreatePart();
+    TRecogPageJob job;
+    job.image = drawn.image.get();
+    job.page = 1;
+    ASSERT_EQ(page.RecognizePage(job, builder, nullptr), 1);
+    const CSystemManager& grid = *builder.GetPart()->GetSystemManager();
+    ASSERT_EQ(grid.GetStaffCount(), 2);
+    ASSERT_GE(grid.GetSystemCount(), 1);
+    using Clefs = std::vector<std::pair<std::int32_t, int>>;
+    const CMeasure& treble = *grid.GetSystem(0)->GetMeasure(0);
+    const CMeasure& tenor = *grid.GetSystem(0)->GetMeasure(1);
+    EXPECT_EQ(ClefsOf(treble), (Clefs { { 0, CClefChunk::kTreble } }));
+    EXPECT_EQ(ClefsOf(tenor), (Clefs { { 0, CClefChunk::kTrebleOctaveDown } }));
+    // Steps 2, 4, 6 and 8 from the top line: D5, B4, G4 and E4 in the treble clef.
+    EXPECT_EQ(PitchesOf(treble), (std::vector<int> { 74, 71, 67, 64 }));
+    EXPECT_EQ(PitchesOf(tenor), (std::vector<int> { 62, 59, 55, 52 }));
 }
 
 } // namespace

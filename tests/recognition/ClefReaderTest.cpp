@@ -490,4 +490,55 @@ TEST(ClefReader, TheSmallerCClefChangeInAMeasure)
         }
 }
 
+// The octave clefs at a stave start: the small 8 below or above a treble or bass clef of the music font gives the
+// octave clef's code (6 treble up, 7 treble down, 8 bass up) and a box that takes in the figure; the plain clefs
+// keep theirs, also with a word of text under the treble clef and a note below the bass clef. (The font's bass
+// clef an octave lower keeps its 8 inside the bottom space, where it is not looked for.)
+TEST(ClefReader, TheFigureEightOfAnOctaveClef)
+{
+    struct TGlyphCase {
+        char32_t codePoint;
+        int step; // the clef's line, in steps down from the top line
+        int code;
+    };
+    const std::vector<TGlyphCase> glyphs = { { 0xE050, 6, 1 }, { 0xE052, 6, 7 }, { 0xE053, 6, 6 },
+        { 0xE062, 2, 2 }, { 0xE065, 2, 8 }, { 0xE050, 6, 1 }, { 0xE062, 2, 2 } };
+    for (const auto& [dpi, mm] : { std::pair { 150, 2.0 }, std::pair { 300, 1.5 }, std::pair { 300, 1.75 },
+             std::pair { 300, 2.25 }, std::pair { 600, 1.5 } }) {
+        CPageMaker maker(static_cast<int>(std::lround(8.27 * dpi)), static_cast<int>(std::lround(11.0 * dpi)), dpi);
+        const double sp = std::round(Pixels(mm, dpi));
+        const double left = 0.6 * dpi, right = 8.27 * dpi - 0.6 * dpi;
+        std::vector<testsupport::TSignBox> boxes;
+        for (std::size_t i = 0; i < glyphs.size(); ++i) {
+            const int s = maker.AddStave({ left, right, std::round((0.8 + 1.25 * static_cast<double>(i)) * dpi), sp,
+                std::max(1.0, std::round(sp * 0.13)), 5 });
+            maker.AddBarline(s, s, right - 3, std::max(1.0, std::round(sp * 0.16)));
+            const double x = left + 0.5 * sp;
+            boxes.push_back(maker.GlyphBox(s, x, glyphs[i].step, glyphs[i].codePoint));
+            maker.AddGlyph(s, x, glyphs[i].step, glyphs[i].codePoint);
+            maker.AddHead(s, left + 6 * sp, 4, 1);
+        }
+        // A word of lyrics under the sixth stave's treble clef, a low note beside the last stave's bass clef.
+        const TStaveSpec& lyric = maker.Stave(5);
+        maker.AddText(left, lyric.top + 4 * sp + 2.6 * sp, "Lift ev'ry", static_cast<int>(std::lround(1.6 * sp)));
+        maker.AddHead(6, left + 4.2 * sp, 11, -1);
+        testsupport::TDrawnPage drawn = maker.Draw();
+        ASSERT_FALSE(boxes[1].right <= boxes[1].left) << "the music font is needed";
+        auto prepared = recogtest::Prepare(std::move(drawn.image));
+        for (std::size_t i = 0; i < glyphs.size(); ++i) {
+            const TStaveRecord stave = recogtest::RecordFromTruth(drawn.truth, static_cast<int>(i));
+            CClefReader reader(*prepared.page, stave);
+            TShortRect box;
+            const int code = reader.ClassifyClef(box);
+            EXPECT_EQ(code, glyphs[i].code) << dpi << " dpi, " << mm << " mm, stave " << i;
+            // The box reaches the figure: the glyph's top (octave up) or bottom (octave down).
+            const testsupport::TSignBox& g = boxes[i];
+            if (code == glyphs[i].code && (code == 6 || code == 8))
+                EXPECT_LE(box.top, g.top + sp / 2) << dpi << " dpi, " << mm << " mm, stave " << i;
+            if (code == glyphs[i].code && code == 7)
+                EXPECT_GE(box.bottom, g.bottom - sp / 2) << dpi << " dpi, " << mm << " mm, stave " << i;
+        }
+    }
+}
+
 } // namespace

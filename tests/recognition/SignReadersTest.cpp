@@ -186,14 +186,55 @@ TEST(KeySignatures, FourTrebleSharpsInPatternOrder)
     }
 }
 
-// Clefs without patterns (treble an octave higher, bass an octave lower, percussion, none) read no key, whatever
-// stands there.
+// A system that opens with a sharpened (or flattened) note and prints no key: the note's accidental stands at the
+// first place of the key's pattern but tight before its head, and reads as no key, in the stave pass and in the
+// staff-start stage, at three resolutions. The same accidental followed by space before the note is a key of one.
+TEST(KeySignatures, TheFirstNotesAccidentalIsNoKey)
+{
+    constexpr char32_t kSharpGlyph = 0xE262, kFlatGlyph = 0xE260;
+    struct TCase {
+        char32_t glyph;
+        int step;      // steps down from the top line: the first place of the treble pattern
+        double gap;    // spaces between the accidental and the head
+        int expected;
+    };
+    const std::vector<TCase> cases = { { kSharpGlyph, 0, 0.2, 0 }, { kFlatGlyph, 4, 0.2, 0 },
+        { kSharpGlyph, 0, 1.6, 1 | 0x100 }, { kFlatGlyph, 4, 1.6, 1 | 0x200 } };
+    for (int dpi : {150, 300, 600})
+        for (const TCase& c : cases)
+            for (int stavePass : {1, 0}) {
+                TSignBox clefBox;
+                TSignPage page = SignPage(dpi, [&](CPageMaker& maker) {
+                    const double sp = maker.Stave(0).interline;
+                    const double x = maker.Stave(0).left + 0.3 * sp;
+                    maker.AddGlyph(0, x, 6, kGClef);
+                    clefBox = maker.GlyphBox(0, x, 6, kGClef);
+                    const double ax = clefBox.right + 0.6 * sp;
+                    const TSignBox accidental = maker.GlyphBox(0, ax, c.step, c.glyph);
+                    maker.AddGlyph(0, ax, c.step, c.glyph);
+                    maker.AddHead(0, accidental.right + (c.gap + 0.6) * sp, c.step, 1);
+                });
+                TShortRect rects[9];
+                rects[0] = Short(clefBox);
+                EXPECT_EQ(page.Page().RecognizeKeySignature(stavePass, 1, rects, page.stave), c.expected)
+                    << dpi << " dpi, step " << c.step << ", gap " << c.gap << ", stave pass " << stavePass;
+            }
+}
+
+// Clefs without patterns (percussion, none, an unknown code) read no key, whatever stands there.
 TEST(KeySignatures, ClefsWithoutPatternsReadNothing)
 {
-    for (int clef : {0, 6, 9, 10, 11})
+    for (int clef : {0, 10, 11})
         EXPECT_EQ(ReadKey(300, clef, 1, 3, false).result, 0) << clef;
-    // The treble clef an octave lower reads treble keys.
+}
+
+// The octave clefs read their keys at the places of their plain clef: the 8 moves the sound, not the key.
+TEST(KeySignatures, OctaveClefsReadThePlainClefsKeys)
+{
     EXPECT_EQ(ReadKey(300, 7, 1, 3, true).result, 3 | 0x200);
+    EXPECT_EQ(ReadKey(300, 6, 1, 3, false).result, 3 | 0x100);
+    EXPECT_EQ(ReadKey(300, 8, 2, 2, true).result, 2 | 0x200);
+    EXPECT_EQ(ReadKey(300, 9, 2, 4, false).result, 4 | 0x100);
 }
 
 // An accidental an octave off its place: the C clefs find it through the octave retry, the treble clef stops
@@ -361,6 +402,31 @@ TEST(TimeSignatures, StartReaderReadsCommonAndCutTime)
             EXPECT_EQ(page.Page().IsCutTimeSign(box, lines), cut) << dpi;
             EXPECT_EQ(page.Page().IsCommonTimeSign(box, lines), !cut) << dpi;
         }
+}
+
+// A cut-time sign whose stroke stands only a quarter space past the C (as the Leipzig font draws it) is still cut
+// time, for the start reader and for the shape test of the system vote, at three resolutions.
+TEST(TimeSignatures, CutTimeWithAShortStroke)
+{
+    for (int dpi : {150, 300, 600}) {
+        TSignBox truth;
+        TSignPage page = SignPage(dpi, [&](CPageMaker& maker) {
+            const TStaveSpec& stave = maker.Stave(0);
+            const double sp = stave.interline, middle = stave.top + 2 * sp;
+            truth = maker.AddCommonTime(0, stave.left + 3 * sp, true);
+            maker.AddPaper(truth.left - 1, truth.top - 1, truth.right + 1, middle - 1.25 * sp);
+            maker.AddPaper(truth.left - 1, middle + 1.25 * sp, truth.right + 1, truth.bottom + 1);
+        });
+        TShortRect r;
+        ShortRectSet(r, page.stave.xStart, page.stave.points[0].y[0], page.stave.xStart + 1,
+                     page.stave.points[0].y[4]);
+        EXPECT_EQ(page.Page().ReadStartTimeSignature(r, page.stave), 2) << dpi;
+        TShortRect box = Short(truth);
+        const TStavePoint lines = CStaveLines::RowsAt(page.stave, box.left);
+        const int u = page.Page().GetUnit();
+        ShortRectSet(box, box.left - 2 * u, lines.y[0] - 2 * u, box.right + 2 * u, lines.y[4] + 2 * u);
+        EXPECT_TRUE(page.Page().IsCutTimeSign(box, lines)) << dpi;
+    }
 }
 
 // Nothing behind the stave start, or a start past the page's right edge, reads nothing.

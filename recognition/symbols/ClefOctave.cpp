@@ -1,0 +1,130 @@
+// The small figure 8 of an octave clef: below a treble clef in tenor parts, above or below a bass clef, rarely
+// above a treble clef. A clef without it ends at a fixed distance from the outer staff line (in spaces: a treble
+// clef about 1.6 below the bottom line and 1.4 above the top line, a bass clef within the lines); the figure adds
+// about one space of ink beyond that, centred on the clef's columns. It is found as the ink that continues from
+// the outer staff line over the clef's columns well past the plain clef's reach, ends in a gap, keeps to the
+// clef's columns and encloses a hole (a loop of the 8). Engravers often let it touch the clef's tail, so its
+// being apart from the clef is not asked.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "recognition/RecogPage.h"
+#include "recognition/StaveLines.h"
+#include "recognition/symbols/ClefReader.h"
+
+namespace {
+
+inline constexpr int kTrebleOctaveUp = 6;
+inline constexpr int kTrebleOctaveDown = 7;
+inline constexpr int kBassOctaveUp = 8;
+inline constexpr int kBassOctaveDown = 9;
+
+// The least reach past the outer staff line, in spaces, that shows the figure: between the plain clef's reach
+// and the figure's far edge (treble: plain 1.6 below and 1.4 above, with the figure 2.5 to 2.8; bass: plain
+// within the lines, with the figure 1.1 to 1.4).
+double LeastReach(int code, bool below)
+{
+    if (code == kClefTreble)
+        return below ? 2.05 : 1.95;
+    return 0.7;
+}
+
+}  // namespace
+
+bool CClefReader::OctaveFigure(const TShortRect& clef, bool below, double least, TShortRect& figure) const
+{
+    const int cx = (clef.left + clef.right) / 2;
+    const TStavePoint lines = LinesAt(cx);
+    const double sp = (lines.y[4] - lines.y[0]) / 4.0;
+    if (sp < 4 || clef.Width() <= 0)
+        return false;
+    const int dir = below ? 1 : -1;
+    const int outer = below ? lines.y[4] : lines.y[0];
+    const int gap = std::max(2, static_cast<int>(std::lround(sp / 4)));
+    const int limit = static_cast<int>(std::lround((least + 1.6) * sp));
+    // The ink reaching on from the staff line over the clef's columns, up to the first gap (the figure of a bass
+    // clef may begin a little apart from the line).
+    const int line = std::max(2, static_cast<int>(std::lround(sp / 5)));
+    const int firstGap = static_cast<int>(std::lround(0.6 * sp));
+    int last = 0;
+    for (int d = 1; d <= limit && d - last <= (last <= line ? firstGap : gap); ++d) {
+        const int y = outer + dir * d;
+        if (y < 0 || y >= m_height)
+            break;
+        if (CRunImage::CountInk(Record(true, y), clef.left, clef.right) > 0)
+            last = d;
+    }
+    if (last < least * sp || last > (least + 1.3) * sp)
+        return false;
+    // The figure: the ink over the clef's columns in the rows within 1.1 spaces of that end, about half a space to
+    // a space wide, with paper beside it (a text line or a beam passing under the clef has ink there).
+    const int depth = static_cast<int>(std::lround(1.1 * sp));
+    const int from = outer + dir * std::max(line + 1, last - depth), to = outer + dir * last;
+    const int top = std::min(from, to), bottom = std::max(from, to) + 1;
+    int left = m_width, right = -1;
+    for (int y = top; y < bottom; ++y) {
+        if (!Record(true, y))
+            return false;
+        for (int x = clef.left; x < clef.right;) {
+            const TRun run = RowRun(x, y);
+            if (run.end <= x)
+                break;
+            if (run.black) {
+                left = std::min(left, run.start);
+                right = std::max(right, run.end);
+            }
+            x = run.end;
+        }
+    }
+    // Beside the figure only a line crossing every row may stand (a system's barline or bracket).
+    const int margin = static_cast<int>(std::lround(0.35 * sp));
+    const auto besideIsClear = [&](int from, int to) {
+        for (int x = std::max(0, from); x < std::min(m_width, to); ++x) {
+            const int ink = CRunImage::CountInk(Record(false, x), top, bottom);
+            if (ink > 0 && ink < bottom - top)
+                return false;
+        }
+        return true;
+    };
+    if (right < 0 || !besideIsClear(left - margin, left) || !besideIsClear(right, right + margin))
+        return false;
+    const int width = right - left;
+    if (width < 0.3 * sp || width > 1.3 * sp)
+        return false;
+    // A hole: a paper pixel shut in by ink on all four sides within a loop's size.
+    const int reach = std::max(2, static_cast<int>(std::lround(0.6 * sp)));
+    bool hole = false;
+    for (int y = top + 1; y + 1 < bottom && !hole; ++y)
+        for (int x = left + 1; x + 1 < right && !hole;) {
+            const TRun across = RowRun(x, y);
+            if (across.end <= x)
+                break;
+            if (!across.black && across.start > left && across.end < right && across.end - across.start <= reach) {
+                const TRun down = ColumnRun(x, y);
+                hole = !down.black && down.start > top && down.end < bottom && down.end - down.start <= reach;
+            }
+            x = across.end;
+        }
+    if (!hole)
+        return false;
+    ShortRectSet(figure, left, top, right, bottom);
+    return true;
+}
+
+int CClefReader::OctaveClef(int code, TShortRect& box) const
+{
+    if (code != kClefTreble && code != kClefBass)
+        return code;
+    for (const bool below : { true, false }) {
+        TShortRect figure;
+        if (!OctaveFigure(box, below, LeastReach(code, below), figure))
+            continue;
+        box.top = std::min(box.top, figure.top);
+        box.bottom = std::max(box.bottom, figure.bottom);
+        if (code == kClefTreble)
+            return below ? kTrebleOctaveDown : kTrebleOctaveUp;
+        return below ? kBassOctaveDown : kBassOctaveUp;
+    }
+    return code;
+}
