@@ -6,6 +6,7 @@
 #include "core/instruments/InstrumentNames.h"
 #include "midi/Midi.h"
 #include "midi/MidiEvent.h"
+#include "midi/MidiInstrument.h"
 #include "midi/MidiMeasure.h"
 #include "midi/MidiPart.h"
 #include "midi/MidiSignatureEvents.h"
