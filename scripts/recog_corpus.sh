@@ -16,13 +16,15 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 # set: least notes F1 strict, paired, rests F1 paired, signs agreement, share of measures filling their time; most
 # pieces whose measure count differs from the truth's (of 31). Measured (strict, paired, rests, signs, filled,
-# pieces off): measured anew after the measure check and the sign readers came together (see README).
+# pieces off): leipzig 0.541 0.717 0.625 0.964 0.686 14; bravura 0.659 0.831 0.902 0.960 0.786 12; leland 0.711
+# 0.829 0.897 0.958 0.807 11; leipzig-degraded 0.545 0.634 0.583 0.895 0.607 11; bravura-degraded 0.684 0.725 0.807
+# 0.917 0.703 7.
 floors="
-leipzig          0.39 0.52 0.58 0.73 0.52 18
-bravura          0.61 0.77 0.86 0.90 0.72 14
-leland           0.65 0.77 0.86 0.90 0.74 13
-leipzig-degraded 0.42 0.49 0.53 0.71 0.48 14
-bravura-degraded 0.63 0.67 0.74 0.90 0.60 9
+leipzig          0.52 0.70 0.60 0.95 0.66 16
+bravura          0.64 0.81 0.88 0.94 0.76 14
+leland           0.69 0.81 0.87 0.94 0.78 13
+leipzig-degraded 0.52 0.61 0.56 0.87 0.58 13
+bravura-degraded 0.66 0.70 0.78 0.90 0.68 9
 "
 
 mode=""
