@@ -145,7 +145,7 @@ std::vector<TShortcutRow> ScoreWindowShortcuts()
     std::vector<TShortcutRow> rows;
     std::vector<unsigned> commands;
     for (int index = 0; index < ScoreViewKeys::kShortcutCount; ++index) {
-        const QString key(QLatin1Char(ScoreViewKeys::kShortcutKeys[index]));
+        const QString key = QString(QChar(QLatin1Char(ScoreViewKeys::kShortcutKeys[index])));
         Add(rows, commands, key, ScoreViewKeys::PlainCommand(index));
     }
     for (int index = 0; index < ScoreViewKeys::kCtrlCount; ++index)
