@@ -111,6 +111,7 @@ CMidi2ScoreDialog::CMidi2ScoreDialog(CMidi& midi, QWidget* parent) : QDialog(par
     connect(m_noteOnBox, &QComboBox::currentIndexChanged, this, [this](int index) { OnNoteOnGridChanged(index); });
     connect(m_durationBox, &QComboBox::currentIndexChanged, this, [this](int index) { OnDurationGridChanged(index); });
     connect(m_none, &QCheckBox::toggled, this, [this](bool) { OnNoQuantization(); });
+    connect(m_tupletsBox, &QCheckBox::toggled, this, [this](bool checked) { m_tuplets = checked; });
     connect(m_modes[0], &QRadioButton::toggled, this, [this](bool) { OnQuantizeMode(); });
 }
 
@@ -119,7 +120,9 @@ void CMidi2ScoreDialog::Initialise()
     m_noteOnGrid = m_durationGrid = kSixteenth;
     m_tuplets = false;
     m_tupletsBox->setChecked(false);
-    m_tupletsBox->setEnabled(false);
+    // Off by default; a triplet grid ticks it, and the user may tick it beside a straight grid, where triplets are
+    // found beat by beat.
+    m_tupletsBox->setEnabled(true);
     m_modes[0]->setChecked(true);
     OnQuantizeMode();
     m_lengths[2]->setChecked(true);

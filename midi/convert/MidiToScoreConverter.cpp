@@ -12,6 +12,7 @@
 #include "midi/MidiPart.h"
 #include "midi/MidiSystem.h"
 #include "midi/MidiTrack.h"
+#include "midi/convert/TripletCells.h"
 #include "undo/OperationTransaction.h"
 
 namespace {
@@ -120,6 +121,40 @@ struct CMidiToScoreConverter::TChordPassTrack {
 
 namespace {
 
+// The notes among `work` that belong to a chord played rolled or ragged, each with the chord's mean start: notes of
+// different keys starting within `window` of the chord's first note while that still sounds.
+std::unordered_map<const CMidiNote*, std::int32_t> GatheredChordStarts(const std::vector<CMidiTrackEvent*>& work,
+                                                                       std::int32_t window)
+{
+    std::vector<const CMidiNote*> notes;
+    for (const CMidiTrackEvent* event : work) {
+        if (const auto* note = dynamic_cast<const CMidiNote*>(event))
+            notes.push_back(note);
+    }
+    std::stable_sort(notes.begin(), notes.end(),
+                     [](const CMidiNote* x, const CMidiNote* y) { return x->GetStart() < y->GetStart(); });
+    std::unordered_map<const CMidiNote*, std::int32_t> starts;
+    for (std::size_t i = 0; i < notes.size();) {
+        const CMidiNote* first = notes[i];
+        const std::int64_t reach = std::int64_t{first->GetStart()} + first->GetTiedChainDuration(0);
+        std::set<int> keys{first->GetPitch()};
+        std::size_t j = i + 1;
+        while (j < notes.size() && notes[j]->GetStart() - first->GetStart() <= window &&
+               notes[j]->GetStart() < reach && keys.insert(notes[j]->GetPitch()).second)
+            ++j;
+        if (j - i > 1 && notes[j - 1]->GetStart() != first->GetStart()) {
+            std::int64_t sum = 0;
+            for (std::size_t k = i; k < j; ++k)
+                sum += notes[k]->GetStart();
+            const auto mean = static_cast<std::int32_t>(sum / static_cast<std::int64_t>(j - i));
+            for (std::size_t k = i; k < j; ++k)
+                starts[notes[k]] = mean;
+        }
+        i = j;
+    }
+    return starts;
+}
+
 }  // namespace
 
 // ---- Rounding ----
@@ -208,9 +243,13 @@ void CMidiToScoreConverter::QuantizeAllParts(CMidi& midi, std::int32_t a, std::i
         CMidiPart* part = midi.GetPart(p);
         for (int t = 0; t < part->GetTrackCount(); ++t) {
             CMidiTrack* track = part->GetTrack(t);
+            const std::vector<std::vector<bool>> cells = TrackTripletCells(*track);
             // A note may move into a system appended behind the last: the count is read anew every round.
-            for (int m = 0; m < track->GetMeasureCount(); ++m)
-                QuantizeMeasure(*track->GetMeasureByIndex(m), a, b, byDuration);
+            for (int m = 0; m < track->GetMeasureCount(); ++m) {
+                const auto index = static_cast<std::size_t>(m);
+                QuantizeMeasureCells(*track->GetMeasureByIndex(m), a, b, byDuration,
+                                     index < cells.size() ? &cells[index] : nullptr);
+            }
         }
     }
 }
@@ -221,16 +260,58 @@ void CMidiToScoreConverter::QuantizeTrack(CMidiTrack& track, std::int32_t a, std
         QuantizeMeasure(*track.GetMeasureByIndex(m), a, b, true);
 }
 
+std::vector<std::vector<bool>> CMidiToScoreConverter::TrackTripletCells(const CMidiTrack& track) const
+{
+    std::vector<std::vector<bool>> cells;
+    if (!interpretTuplets || tripletGrid < 1)
+        return cells;
+    for (int m = 0; m < track.GetMeasureCount(); ++m) {
+        const CMidiMeasure& measure = *track.GetMeasureByIndex(m);
+        const CMidiSystem* system = measure.GetSystem();
+        std::vector<std::int64_t> onsets;
+        for (const CMidiNote* note : StartingNotes(measure)) {
+            if (Takes(*note))
+                onsets.push_back(note->GetStart());
+        }
+        const CTripletGrid grid = TripletGridFor(tripletGrid, measure.GetTicksPerBeat(),
+                                                 system ? system->GetNumerator() : 4,
+                                                 system ? system->GetDenominator() : 4);
+        cells.push_back(FindTripletCells(onsets, measure.GetLengthTicks(), grid));
+    }
+    return cells;
+}
+
 void CMidiToScoreConverter::QuantizeMeasure(CMidiMeasure& measure, std::int32_t a, std::int32_t b,
                                             bool byDuration) const
+{
+    QuantizeMeasureCells(measure, a, b, byDuration, nullptr);
+}
+
+void CMidiToScoreConverter::QuantizeMeasureCells(CMidiMeasure& measure, std::int32_t a, std::int32_t b,
+                                                 bool byDuration, const std::vector<bool>* cells) const
 {
     const CMidiSystem* system = measure.GetSystem();
     if (!system)
         return;
     a = std::max(a, 1);
     b = std::max(b, 1);
-    const std::set<const CMidiNote*> tuplets =
-        interpretTuplets ? FindTupletNotes(measure, std::min(a, b)) : std::set<const CMidiNote*>();
+    const bool byCells = interpretTuplets && tripletGrid > 0;
+    const std::set<const CMidiNote*> tuplets = interpretTuplets && !byCells
+                                                   ? FindTupletNotes(measure, std::min(a, b))
+                                                   : std::set<const CMidiNote*>();
+    const CTripletGrid grid =
+        byCells ? TripletGridFor(tripletGrid, measure.GetTicksPerBeat(), system->GetNumerator(),
+                                 system->GetDenominator())
+                : CTripletGrid{};
+    // The grid a time of the measure goes to: the triplet grid in a triplet cell, `straight` elsewhere (and past
+    // the measure's end).
+    const auto gridAt = [&](std::int64_t tick, std::int32_t straight) {
+        if (!cells || !grid.IsOn() || tick < 0)
+            return straight;
+        const std::int64_t k = tick / grid.cell;
+        return k < static_cast<std::int64_t>(cells->size()) && (*cells)[static_cast<std::size_t>(k)] ? grid.triplet
+                                                                                                    : straight;
+    };
 
     // The work is listed before anything changes: moving a note re-hangs its end marker, so the measure's list
     // cannot be walked while the notes move.
@@ -250,28 +331,35 @@ void CMidiToScoreConverter::QuantizeMeasure(CMidiMeasure& measure, std::int32_t 
         }
         work.push_back(event);
     }
+    const std::unordered_map<const CMidiNote*, std::int32_t> chordStarts =
+        GatheredChordStarts(work, std::max<std::int32_t>(1, std::min(measure.GetTicksPerBeat() / 8, a / 2)));
 
     const std::int64_t systemStart = system->GetStart();
     for (CMidiTrackEvent* event : work) {
         const std::int32_t start = event->GetStart();
-        std::int64_t rounded = RoundToNearest(start, a);
         auto* note = dynamic_cast<CMidiNote*>(event);
+        const auto gathered = note ? chordStarts.find(note) : chordStarts.end();
+        const std::int32_t from = gathered != chordStarts.end() ? gathered->second : start;
+        const std::int32_t step = gridAt(from, a);
+        std::int64_t rounded = RoundToNearest(from, step);
         if (!note) {
             if (rounded != start)
                 MoveEvent(*event, ToTicks(systemStart + rounded));
             continue;
         }
-        for (auto at = taken.try_emplace({rounded, note->GetPitch()}, start); !at.second && at.first->second != start;
-             at = taken.try_emplace({rounded, note->GetPitch()}, start))
-            rounded += a;
+        for (auto at = taken.try_emplace({rounded, note->GetPitch()}, from); !at.second && at.first->second != from;
+             at = taken.try_emplace({rounded, note->GetPitch()}, from))
+            rounded += step;
         const std::int32_t length = note->GetTiedChainDuration(0);
+        const std::int64_t end = std::int64_t{start} + length;
+        const std::int32_t endStep = byDuration ? gridAt(rounded, b) : gridAt(end, b);
         std::int64_t newLength =
-            byDuration ? RoundLength(length, b)
-                       : std::int64_t{RoundToNearest(ToTicks(std::int64_t{start} + length), b)} - rounded;
+            byDuration ? RoundLength(length, endStep)
+                       : std::int64_t{RoundToNearest(ToTicks(end), endStep)} - rounded;
         if (newLength <= 0) {
             // Shorter than the grid allows: the note keeps the shortest length the grid gives it, to the next
             // line of the end grid after its start.
-            newLength = byDuration ? b : b - FloorMod(rounded, b);
+            newLength = byDuration ? endStep : endStep - FloorMod(rounded, endStep);
         }
         PlaceNote(*note, ToTicks(systemStart + rounded), ToTicks(newLength));
     }
@@ -398,9 +486,13 @@ void CMidiToScoreConverter::ApplyToMeasure(TChordPassTrack& pass, CMidiMeasure& 
         // Notes that end within one grid step of each other end together; notes further apart keep their
         // lengths, and the notation ties the longer ones on past the shorter.
         if (equalise && chord.size() > 1 && reach - shortest <= grid) {
+            // Justifying takes their mean brought to the grid: the lengths were quantised already, and the mean
+            // itself may fall between the grid's lines (a sixteenth and an eighth would make a dotted 32nd).
+            const std::int64_t mean = sum / static_cast<std::int64_t>(chord.size());
+            const std::int64_t nearest = grid > 0 ? RoundLength(ToTicks(mean), grid) : mean;
             const std::int64_t common = lengthMode == kLengthen  ? reach
                                         : lengthMode == kShorten ? shortest
-                                                                 : sum / static_cast<std::int64_t>(chord.size());
+                                                                 : nearest;
             for (CMidiNote* note : chord) {
                 // A note that has the common length already keeps its chain: laying a chain of a piece per measure
                 // out again, for each note of a chord held over thousands of measures, was most of the conversion.

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <set>
+#include <vector>
 
 class CMidi;
 class CMidiMeasure;
@@ -27,6 +28,9 @@ public:
     // No note is lost: one that would round to no length keeps the shortest length the end grid allows, and one
     // that the grid would bring to the start of a note of its key goes on to the next free line of the start
     // grid (notes of one key that start together, a unison, stay together).
+    // Notes of different keys that start within a 32nd of each other (half a start-grid step at most), the first
+    // still sounding when the next starts, are one chord played rolled or ragged: they take one start, the rounding
+    // of their mean start.
     void QuantizeMeasure(CMidiMeasure& measure, std::int32_t a, std::int32_t b, bool byDuration) const;
 
     // The single-voice chord pass over every measure of every track of every part, with the duration grid
@@ -46,11 +50,20 @@ public:
     std::int32_t lengthMode = kJustify;
     std::int32_t tolerance = 0;  // ticks
     std::uint8_t interpretTuplets = 0;
+    // With interpretTuplets: the straight grid that triplets are weighed against, cell by cell (TripletCells.h).
+    // Starts and ends in a triplet cell go to the triplet grid, the others to grids a and b. 0: the older
+    // protection of recognised tuplet groups (FindTupletNotes), whose notes keep their times.
+    std::int32_t tripletGrid = 0;
     std::uint8_t selectedOnly = 0;  // only events marked in the MIDI views move
     COperationTransaction* transaction = nullptr;  // not owned; null: direct changes
 
 private:
     void QuantizeAllParts(CMidi& midi, std::int32_t a, std::int32_t b, bool byDuration) const;
+    // The triplet cells of every measure of the track, read before any note of it moves.
+    std::vector<std::vector<bool>> TrackTripletCells(const CMidiTrack& track) const;
+    // `cells`: the measure's triplet cells (null or empty: none).
+    void QuantizeMeasureCells(CMidiMeasure& measure, std::int32_t a, std::int32_t b, bool byDuration,
+                              const std::vector<bool>* cells) const;
     struct TChordPassTrack;
     // The chord pass over one measure of the track `pass` walks.
     void ApplyToMeasure(TChordPassTrack& pass, CMidiMeasure& measure, bool equalise, std::int32_t grid) const;

@@ -40,6 +40,11 @@ std::int32_t DottedDurationToTicks(const CMidi& midi, int a, int b, int code, in
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(product / b, INT32_MIN, INT32_MAX));
 }
 
+bool IsTripletGridChoice(int choice)
+{
+    return choice >= 0 && choice < kMidiGridChoiceCount && kGridChoices[choice].b == 3;
+}
+
 std::int32_t GridChoiceTicks(const CMidi& midi, int choice)
 {
     if (choice < 0 || choice >= kMidiGridChoiceCount)
@@ -58,14 +63,28 @@ std::int32_t CMidiToScoreOptions::DurationGridTicks(const CMidi& midi) const
     return GridChoiceTicks(midi, noQuantization ? 0 : durationGrid);
 }
 
+std::int32_t CMidiToScoreOptions::StraightGridTicks(const CMidi& midi, int choice) const
+{
+    const std::int32_t ticks = GridChoiceTicks(midi, noQuantization ? 0 : choice);
+    // With triplets interpreted, a triplet choice stands for the straight grid four of whose steps hold three of
+    // its own: straight cells go to that, triplet cells to the choice itself.
+    return interpretTuplets && !noQuantization && IsTripletGridChoice(choice) ? std::max(1, ticks * 3 / 4) : ticks;
+}
+
+std::int32_t CMidiToScoreOptions::TripletGridTicks(const CMidi& midi) const
+{
+    return interpretTuplets && !noQuantization ? StraightGridTicks(midi, noteOnGrid) : 0;
+}
+
 void PrepareMidiForConversion(CMidi& midi, const CMidiToScoreOptions& options)
 {
-    const std::int32_t a = options.NoteOnGridTicks(midi);
-    const std::int32_t b = options.DurationGridTicks(midi);
+    const std::int32_t a = options.StraightGridTicks(midi, options.noteOnGrid);
+    const std::int32_t b = options.StraightGridTicks(midi, options.durationGrid);
     CMidiToScoreConverter converter;
     converter.lengthMode = options.lengthMode;
     converter.tolerance = std::max(1, std::min(a, b) / 3);
     converter.interpretTuplets = options.interpretTuplets;
+    converter.tripletGrid = options.TripletGridTicks(midi);
     if (options.method == CMidiToScoreOptions::kNoteOnNoteDuration)
         converter.QuantizeOnDurationAllParts(midi, a, b);
     else

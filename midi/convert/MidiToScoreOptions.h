@@ -22,6 +22,11 @@ struct CMidiToScoreOptions {
     // Ticks of the two grids in the model's division (choice 0 for both with "None"); at least 1.
     std::int32_t NoteOnGridTicks(const CMidi& midi) const;
     std::int32_t DurationGridTicks(const CMidi& midi) const;
+    // The ticks of a grid choice as the quantisation uses it: with triplets interpreted, a triplet choice gives the
+    // straight grid beside it (three quarters of its step), since triplet cells find their own grid.
+    std::int32_t StraightGridTicks(const CMidi& midi, int choice) const;
+    // The straight grid that triplet cells are weighed against; 0 without interpreting triplets.
+    std::int32_t TripletGridTicks(const CMidi& midi) const;
 };
 
 // The number of grid choices: "1/128", "1/1", "1/2", "1/4", "1/8", "1/8 Triplet", "1/16", "1/16 Triplet",
@@ -36,6 +41,8 @@ std::int32_t DottedDurationToTicks(const CMidi& midi, int a, int b, int code, in
 // The ticks of a grid choice (an unknown choice counts as "1/16"). Never below 1 tick: at a division below 32 the
 // "1/128" choice comes out as 0 ticks, and the quantisation divides by the grid.
 std::int32_t GridChoiceTicks(const CMidi& midi, int choice);
+// Whether a grid choice is a triplet one ("1/8 Triplet", "1/16 Triplet", "1/32 Triplet").
+bool IsTripletGridChoice(int choice);
 
 // Readies a MIDI model for conversion as the options ask, in place: quantisation (with tuplet protection when
 // asked), the single-voice chord pass when one voice is chosen, and the split of format-0 data.

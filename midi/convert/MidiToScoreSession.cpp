@@ -265,6 +265,7 @@ bool CMidiToScoreSession::ConvertMidiPart(CMidiPart& midiPart, CPart& part, COpe
     context.progress = progress;
     context.maxVoice = m_options.maxVoiceIndex;
     context.notes = &m_notes;
+    context.tripletGrid = m_midi ? m_options.TripletGridTicks(*m_midi) : 0;
     bool firstStaff = true;
     std::vector<int> instruments;  // per staff made: the instrument of its track
     for (int t = 0; t < midiPart.GetTrackCount(); ++t) {

@@ -17,6 +17,8 @@
 #include "midi/convert/MidiVoiceAssignment.h"
 #include "midi/convert/MidiVoiceWriter.h"
 #include "midi/convert/NoteTables.h"
+#include "midi/convert/TripletCells.h"
+#include "midi/convert/TripletSpans.h"
 #include "notation/ClefChunk.h"
 #include "notation/DeferredEventColumns.h"
 #include "notation/KeySignatureChunk.h"
@@ -262,7 +264,8 @@ CStaff* ConvertMidiTrack(CMidiTrack& track, CStaff& staff, const CTrackConversio
     // Every tie written asks for the staff's spanning pieces: they are built once, when the staff is written
     // (or the conversion is cancelled), not once per tie over a staff that keeps growing.
     CSpanningSegmentHold hold(staff);
-    const CMeasureNotationPasses passes;
+    CMeasureNotationPasses passes;
+    passes.tripletGrid = context.tripletGrid;
     CKeySignatureWalk keys;
     CMidiPedalMarks pedals;
     // The notes of one measure at a time, and the pieces held over into later measures: a map of every note of
@@ -326,7 +329,8 @@ void ConvertMidiMeasure(CMidiMeasure& midiMeasure, CMeasure& measure, COperation
         if (!midiMeasure.IsVoiceUsed(v))
             continue;
         anyVoice = true;
-        ConvertVoice(lists[static_cast<std::size_t>(v)], midiMeasure, measure, transaction, v, transposition, notes);
+        ConvertVoice(lists[static_cast<std::size_t>(v)], midiMeasure, measure, transaction, v, transposition, notes,
+                     passes.tripletGrid);
     }
     if (!anyVoice)
         ConvertVoice({}, midiMeasure, measure, transaction, 0, transposition, notes);
@@ -343,7 +347,8 @@ void ConvertMidiMeasure(CMidiMeasure& midiMeasure, CMeasure& measure, COperation
 }
 
 void ConvertVoice(const std::vector<CMidiTrackEvent*>& events, CMidiMeasure& midiMeasure, CMeasure& measure,
-                  COperationTransaction& transaction, int voice, int transposition, TScoreNoteMap* notes)
+                  COperationTransaction& transaction, int voice, int transposition, TScoreNoteMap* notes,
+                  std::int32_t tripletGrid)
 {
     const CMidiSystem* system = midiMeasure.GetSystem();
     const int numerator = system ? system->GetNumerator() : 4;
@@ -378,20 +383,24 @@ void ConvertVoice(const std::vector<CMidiTrackEvent*>& events, CMidiMeasure& mid
     std::size_t written = 0;
 
     CMidiVoiceWriter writer(measure, transaction, voice, numerator, denominator, boundaries);
+    const CTripletGrid grid = TripletGridFor(tripletGrid, static_cast<std::int32_t>(ticksPerBeat), numerator,
+                                             denominator);
+    CTripletSpans triplets(measure, transaction, voice, VoiceTripletSpans(events, midiMeasure, grid), events, units,
+                           ticksPerBeat * std::max(denominator, 1));
+    const std::int32_t measureEnd = writer.GetMeasureLength();
     std::int64_t u = 0;  // ticks written so far
     for (const CMidiTrackEvent* event : events) {
         if (const auto* note = dynamic_cast<const CMidiNote*>(event)) {
             const int letter = letters[written++];
             const std::int64_t start = note->GetWrittenStart();
             if (start > u) {
-                writer.WriteRests(units(u), units(start) - units(u));
+                triplets.WriteRests(writer, u, start);
                 u = start;
             }
             CScoreNoteSpan span;
             // Both ends are converted, so that truncation leaves no gap between neighbouring notes.
             const std::int64_t end = start + note->GetWrittenLength();
-            writer.WriteNote(note->GetPitch() - transposition, letter, units(start), units(end) - units(start),
-                             span.first, span.last);
+            triplets.WriteNote(writer, note->GetPitch() - transposition, letter, start, end, span.first, span.last);
             SetSpanVelocity(span, note->GetVelocity(), transaction);
             if (notes)
                 (*notes)[note] = span;
@@ -401,7 +410,8 @@ void ConvertVoice(const std::vector<CMidiTrackEvent*>& events, CMidiMeasure& mid
             u = event->GetWrittenStart();
         }
     }
-    const std::int64_t end = std::min<std::int64_t>(units(u), writer.GetMeasureLength());
-    if (end < writer.GetMeasureLength())
-        writer.WriteRests(static_cast<std::int32_t>(end), writer.GetMeasureLength() - static_cast<std::int32_t>(end));
+    const std::int64_t end = std::min<std::int64_t>(units(u), measureEnd);
+    if (end < measureEnd)
+        triplets.WriteRests(writer, u, std::max<std::int64_t>(u, midiMeasure.GetLengthTicks()), true);
+    triplets.MarkTuplets();
 }

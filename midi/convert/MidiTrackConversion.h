@@ -45,6 +45,9 @@ struct CMeasureNotationPasses {
     bool flipStems = true;  // stems of voices 2 and 4 point down
     bool beam = true;       // the stems of each voice are beamed by beat groups
     bool hideEmpty = true;  // a measure without notes is hidden (a converted file's empty cells); a rebuild keeps it
+    // The straight grid (ticks) that triplet cells are weighed against: a cell in which a voice's note starts or
+    // ends on a triplet line is written as a triplet of that voice. 0: no triplets.
+    std::int32_t tripletGrid = 0;
 };
 
 // What the conversion of one track needs besides the track and the staff.
@@ -53,6 +56,7 @@ struct CTrackConversionContext {
     IProgress* progress = nullptr;                  // not owned; may be null
     int maxVoice = 0;                               // the highest voice index (0..3) notes may take
     TConvertedNotes* notes = nullptr;               // not owned; the notes written are added when given
+    std::int32_t tripletGrid = 0;                   // CMeasureNotationPasses::tripletGrid
 };
 
 // Converts the track into the staff; answers the staff, or null when the progress asked to stop (the measures
@@ -89,8 +93,10 @@ void ConvertMidiMeasure(CMidiMeasure& midiMeasure, CMeasure& measure, COperation
 
 // Writes the notes and rests of one voice: `events` are the voice's notes and their end markers in written-time
 // order. A voice without events gets the measure's default whole rest.
+// `tripletGrid`: as CMeasureNotationPasses::tripletGrid.
 void ConvertVoice(const std::vector<CMidiTrackEvent*>& events, CMidiMeasure& midiMeasure, CMeasure& measure,
-                  COperationTransaction& transaction, int voice, int transposition, TScoreNoteMap* notes);
+                  COperationTransaction& transaction, int voice, int transposition, TScoreNoteMap* notes,
+                  std::int32_t tripletGrid = 0);
 
 // Whether a length in wholes / 512 is one note value (a breve down to a 128th, with at most the dots a duration
 // can carry).

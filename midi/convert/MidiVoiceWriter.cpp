@@ -57,9 +57,30 @@ CMidiVoiceWriter::CMidiVoiceWriter(CMeasure& measure, COperationTransaction& tra
     m_boundaries.erase(std::unique(m_boundaries.begin(), m_boundaries.end()), m_boundaries.end());
 }
 
+CMidiVoiceWriter::CMidiVoiceWriter(CMeasure& measure, COperationTransaction& transaction, int voice,
+                                   const TTripletSpan& span, std::vector<std::int32_t> boundaries)
+    : m_measure(measure), m_transaction(transaction), m_voice(voice), m_beat(std::max(1, span.step)),
+      m_measureLength(span.length), m_group(std::max(1, span.length)), m_boundaries(std::move(boundaries)),
+      m_origin(std::int64_t{span.origin} * kScoreTicksPerUnit), m_scale(2)
+{
+    std::sort(m_boundaries.begin(), m_boundaries.end());
+    m_boundaries.erase(std::unique(m_boundaries.begin(), m_boundaries.end()), m_boundaries.end());
+}
+
+void CMidiVoiceWriter::NoteEvent(const CMeasureChunk* event)
+{
+    if (!event)
+        return;
+    const std::int32_t position = event->GetPosition();
+    if (m_firstPosition < 0 || position < m_firstPosition)
+        m_firstPosition = position;
+    m_lastPosition = std::max(m_lastPosition, position);
+}
+
 double CMidiVoiceWriter::Fraction(std::int32_t position) const
 {
-    const std::int64_t ticks = std::int64_t{position} * kScoreTicksPerUnit;
+    // A score tick is a 172032th of a whole: a written unit is 336 ticks, two thirds of that in a triplet span.
+    const std::int64_t ticks = m_origin + std::int64_t{position} * kScoreTicksPerUnit * m_scale / 3;
     const std::int32_t measureTicks = m_measure.GetMeasureTicks();
     if (ticks <= 0 || measureTicks <= 0)
         return 0.0;
@@ -87,12 +108,12 @@ std::vector<std::pair<std::int32_t, std::int32_t>> CMidiVoiceWriter::CutAtBounda
 // ---- notes ----
 
 void CMidiVoiceWriter::WriteNote(int pitch, int letter, std::int32_t start, std::int32_t length, CNoteChunk*& first,
-                                 CNoteChunk*& last)
+                                 CNoteChunk*& last, CNoteChunk* tieFrom)
 {
     m_pitch = pitch;
     m_letter = letter;
     m_first = nullptr;
-    m_previous = nullptr;
+    m_previous = tieFrom;
     // A note held under other notes of the voice is cut where they start and end before it is split at the
     // beats: each piece then splits as the notes beside it do, and joins their stems.
     for (const auto& [from, piece] : CutAtBoundaries(start, length))
@@ -196,6 +217,7 @@ void CMidiVoiceWriter::InsertNotePiece(std::int32_t start, std::int32_t length)
     if (!m_first)
         m_first = note;
     m_previous = note;
+    NoteEvent(note->GetOwnerEvent());
 }
 
 // ---- rests ----
@@ -252,9 +274,11 @@ void CMidiVoiceWriter::WriteRestsAt(std::int32_t s, std::int32_t length, std::in
 void CMidiVoiceWriter::EmitRests(std::int32_t s, std::int32_t length, std::int32_t level)
 {
     for (const auto& [from, piece] : CutAtBoundaries(s, length)) {
-        if (IsSingleNoteValue(piece))
-            m_measure.InsertRestAt(m_transaction, Fraction(from), static_cast<std::uint32_t>(piece), m_voice);
-        else if (piece < length)
+        if (IsSingleNoteValue(piece)) {
+            if (const CDurationChunk* rest =
+                    m_measure.InsertRestAt(m_transaction, Fraction(from), static_cast<std::uint32_t>(piece), m_voice))
+                NoteEvent(rest->GetOwnerEvent());
+        } else if (piece < length)
             WriteRestsAt(from, piece, level);
         else
             WriteRestsAt(from, piece, level / 2);

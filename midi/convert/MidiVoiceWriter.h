@@ -4,6 +4,7 @@
 #include <vector>
 
 class CMeasure;
+class CMeasureChunk;
 class CNoteChunk;
 class COperationTransaction;
 
@@ -17,15 +18,30 @@ public:
     CMidiVoiceWriter(CMeasure& measure, COperationTransaction& transaction, int voice, int numerator,
                      int denominator, std::vector<std::int32_t> boundaries);
 
+    // A span of the measure written as triplets: from `origin` (wholes / 512 of the measure) it holds `length`
+    // written wholes / 512, three written steps of `step` each sounding in the time of two. Positions and lengths
+    // handed to the writer are written ones, from the span's start; the notes are split at the written steps.
+    struct TTripletSpan {
+        std::int32_t origin = 0;
+        std::int32_t length = 0;
+        std::int32_t step = 0;
+    };
+    CMidiVoiceWriter(CMeasure& measure, COperationTransaction& transaction, int voice, const TTripletSpan& span,
+                     std::vector<std::int32_t> boundaries);
+
     // A note of `pitch` from `start` for `length`, written with `letter` (0 C .. 6 B) or, for -1, as the key
-    // spells it; answers the first and last score note written (null when none).
+    // spells it; answers the first and last score note written (null when none). `tieFrom`, when given, is tied to
+    // the first note written (the piece of the note before it, written by another writer).
     void WriteNote(int pitch, int letter, std::int32_t start, std::int32_t length, CNoteChunk*& first,
-                   CNoteChunk*& last);
+                   CNoteChunk*& last, CNoteChunk* tieFrom = nullptr);
     // Rests from `start` for `length`, largest values on the strongest beats; rests are not tied.
     void WriteRests(std::int32_t start, std::int32_t length);
 
-    // The measure's length in wholes / 512.
+    // The measure's length in wholes / 512 (a triplet span's written length).
     std::int32_t GetMeasureLength() const { return m_measureLength; }
+    // The positions (0..32768) of the first and the last event that received a note or a rest; -1 before any.
+    std::int32_t GetFirstPosition() const { return m_firstPosition; }
+    std::int32_t GetLastPosition() const { return m_lastPosition; }
 
 private:
     void SplitNote(std::int32_t start, std::int32_t length, std::int32_t level);
@@ -50,6 +66,13 @@ private:
     std::int32_t m_measureLength;  // in wholes / 512
     std::int32_t m_group;          // one beam group of the time signature, in wholes / 512
     std::vector<std::int32_t> m_boundaries;
+    // Written positions are score ticks from m_origin (score ticks), m_scale / 3 score ticks each: 3 for the
+    // measure's own time, 2 in a triplet span.
+    std::int64_t m_origin = 0;
+    std::int64_t m_scale = 3;
+    std::int32_t m_firstPosition = -1;
+    std::int32_t m_lastPosition = -1;
+    void NoteEvent(const CMeasureChunk* event);
     // The note being written.
     int m_pitch = 0;
     int m_letter = -1;
