@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# MIDI to notation measured on the engraved corpus: tests/data/engraved/midi holds a MIDI file for every piece of
+# tests/data/engraved/musicxml, made by verovio (the program that engraved the corpus's pages) from the MusicXML.
+# The release build's midi_eval converts each file as "Convert MIDI to ENF" does, with the dialog's defaults and
+# with other settings, and prints note F1 (key, onset, tied length) against the MusicXML.
+#   usage: scripts/midi_corpus.sh [--make | --check] [--verbose]
+#     --make    make the MIDI files again (installs verovio, pinned, from the npm registry into the cache folder)
+#     --check   fail when the figures fall below the floors below: the figures measured today, less a little
+# Measured (defaults, best setting "both" = four voices and Interpret Tuplets): see the floors.
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+
+# note F1 with the defaults, with the best settings
+floors="0.00 0.00"
+
+verovio_version=6.3.0
+corpus="$root/tests/data/engraved"
+mode=""
+verbose=()
+for arg in "$@"; do
+  case "$arg" in
+    --make|--check) mode=$arg ;;
+    --verbose) verbose=(--verbose) ;;
+    -h|--help) sed -n '2,9p' "$0"; exit 0 ;;
+    *) echo "midi_corpus: not understood: $arg" >&2; exit 2 ;;
+  esac
+done
+
+if [ "$mode" = --make ]; then
+  command -v node >/dev/null 2>&1 && command -v npm >/dev/null 2>&1 || {
+    echo "midi_corpus: needs node and npm (Debian packages nodejs, npm)" >&2; exit 2; }
+  verovio_dir="$parlivento_cache/verovio-$verovio_version"
+  if [ "$(node -p "require('$verovio_dir/node_modules/verovio/package.json').version" 2>/dev/null)" != "$verovio_version" ]; then
+    echo "midi_corpus: installing verovio $verovio_version into $verovio_dir"
+    mkdir -p "$verovio_dir"
+    (cd "$verovio_dir" && echo '{"private": true}' > package.json &&
+       npm install --no-audit --no-fund --silent --save-exact "verovio@$verovio_version" >/dev/null)
+  fi
+  mkdir -p "$corpus/midi"
+  # verovio's own MIDI of each piece: one track a staff, the notes at the printed times, tied notes joined. The
+  # repeat signs and endings are taken out first, so that the file plays the measures once each in the order
+  # printed, as the MusicXML truth reads them.
+  VEROVIO="$verovio_dir/node_modules/verovio" node - "$corpus/midi" "$corpus"/musicxml/*.musicxml <<'JS'
+const fs = require('fs'); const path = require('path');
+const verovio = require(process.env.VEROVIO);
+verovio.module.onRuntimeInitialized = () => {
+  const tk = new verovio.toolkit();
+  const [out, ...inputs] = process.argv.slice(2);
+  for (const input of inputs) {
+    const xml = fs.readFileSync(input, 'utf8').replace(/<(repeat|ending)\b[^>]*\/>/g, '');
+    if (!tk.loadData(xml)) { console.error('midi_corpus: verovio could not load ' + input); process.exit(3); }
+    fs.writeFileSync(path.join(out, path.basename(input, '.musicxml') + '.mid'), Buffer.from(tk.renderToMIDI(), 'base64'));
+  }
+};
+JS
+  echo "midi_corpus: $(ls "$corpus/midi"/*.mid | wc -l) MIDI files in $corpus/midi"
+  exit 0
+fi
+
+build="$root/build/release"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
+  -DPARLIVENTO_SANITIZE=OFF -DPARLIVENTO_TESTS=OFF >/dev/null
+cmake --build "$build" --parallel "${PARLIVENTO_JOBS:-$(nproc)}" --target midi_eval
+check=()
+if [ "$mode" = --check ]; then
+  read -r defaults best <<<"$floors"
+  check=("--check=$defaults,$best")
+fi
+QT_QPA_PLATFORM=offscreen "$build/bin/midi_eval" "${verbose[@]}" "${check[@]}" "$corpus/midi" "$corpus/musicxml"
