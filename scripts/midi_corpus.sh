@@ -6,12 +6,13 @@
 #   usage: scripts/midi_corpus.sh [--make | --check] [--verbose]
 #     --make    make the MIDI files again (installs verovio, pinned, from the npm registry into the cache folder)
 #     --check   fail when the figures fall below the floors below: the figures measured today, less a little
-# Measured (defaults, best setting "both" = four voices and Interpret Tuplets): see the floors.
+# The settings are midi_eval's (tools/midi_eval.cpp); the best is four voices with Interpret Tuplets on a 32nd grid.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
-# note F1 with the defaults, with the best settings
-floors="0.00 0.00"
+# Note F1 (key, onset, tied length) over the corpus's 9702 notes, least with the defaults and with the best settings.
+# Measured: defaults 0.863, best 0.954 (Interpret Tuplets alone 0.904).
+floors="0.85 0.94"
 
 verovio_version=6.3.0
 corpus="$root/tests/data/engraved"
@@ -38,8 +39,11 @@ if [ "$mode" = --make ]; then
   fi
   mkdir -p "$corpus/midi"
   # verovio's own MIDI of each piece: one track a staff, the notes at the printed times, tied notes joined. The
-  # repeat signs and endings are taken out first, so that the file plays the measures once each in the order
-  # printed, as the MusicXML truth reads them.
+  # repeat signs, endings and jumps (da capo, dal segno, fine) are taken out first, so that the file plays the
+  # measures once each in the order printed, as the MusicXML truth reads them; so are the octave changes of
+  # clefs, which verovio's MIDI would add to the pitches that the MusicXML writes as they sound. Tremolo marks on
+  # single notes and grace notes go too: verovio would play such a tremolo as the repeated notes it stands for and
+  # take a grace note's time from its neighbour, which the truth's notes (grace notes left out) could not match.
   VEROVIO="$verovio_dir/node_modules/verovio" node - "$corpus/midi" "$corpus"/musicxml/*.musicxml <<'JS'
 const fs = require('fs'); const path = require('path');
 const verovio = require(process.env.VEROVIO);
@@ -47,7 +51,12 @@ verovio.module.onRuntimeInitialized = () => {
   const tk = new verovio.toolkit();
   const [out, ...inputs] = process.argv.slice(2);
   for (const input of inputs) {
-    const xml = fs.readFileSync(input, 'utf8').replace(/<(repeat|ending)\b[^>]*\/>/g, '');
+    const xml = fs.readFileSync(input, 'utf8')
+      .replace(/<(repeat|ending)\b[^>]*\/>/g, '')
+      .replace(/<sound\b[^>]*\b(dacapo|dalsegno|tocoda|fine|segno|coda)=[^>]*\/>/g, '')
+      .replace(/<clef-octave-change>[^<]*<\/clef-octave-change>/g, '')
+      .replace(/<tremolo type="single">[^<]*<\/tremolo>/g, '')
+      .replace(/<note\b[^>]*>(?:(?!<\/note>)[\s\S])*<\/note>/g, note => note.includes('<grace') ? '' : note);
     if (!tk.loadData(xml)) { console.error('midi_corpus: verovio could not load ' + input); process.exit(3); }
     fs.writeFileSync(path.join(out, path.basename(input, '.musicxml') + '.mid'), Buffer.from(tk.renderToMIDI(), 'base64'));
   }

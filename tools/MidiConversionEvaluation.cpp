@@ -8,6 +8,7 @@
 #include "midi/Midi.h"
 #include "midi/MidiEvent.h"
 #include "midi/MidiFileReader.h"
+#include "midi/MidiInstrument.h"
 #include "midi/MidiMeasure.h"
 #include "midi/MidiPart.h"
 #include "midi/MidiTrack.h"
@@ -151,7 +152,11 @@ bool ConvertedNotes(const std::string& midiPath, const CMidiToScoreOptions& opti
                     const auto* note = dynamic_cast<const CMidiNote*>(event);
                     if (!note || note->GetPreviousPiece() || note->GetOwnerGroup())
                         continue;
-                    notes.push_back({note->GetPitch(), TWholeFraction(note->GetAbsoluteTime(), whole),
+                    // The key it sounds: the written one moved by its instrument's transposition (a tenor's
+                    // notes are written an octave above where they sound).
+                    const CMidiInstrument* instrument = note->GetChannelInstrument();
+                    const int key = note->GetPitch() + (instrument ? instrument->GetTransposition() : 0);
+                    notes.push_back({key, TWholeFraction(note->GetAbsoluteTime(), whole),
                                      TWholeFraction(note->GetChainLength(0), whole)});
                 }
             }
