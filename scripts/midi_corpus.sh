@@ -11,8 +11,8 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 # Note F1 (key, onset, tied length) over the corpus's 9702 notes, least with the defaults and with the best settings.
-# Measured: defaults 0.863, best 0.954 (Interpret Tuplets alone 0.904).
-floors="0.85 0.94"
+# Measured: defaults 0.863, best 0.963 (Interpret Tuplets alone 0.913).
+floors="0.85 0.95"
 
 verovio_version=6.3.0
 corpus="$root/tests/data/engraved"

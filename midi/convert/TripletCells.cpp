@@ -19,14 +19,12 @@ bool CTripletGrid::IsTripletOnly(std::int64_t offset) const
     return offset % straight != 0;
 }
 
-CTripletGrid TripletGridFor(std::int32_t straight, std::int32_t beat, int numerator, int denominator)
+CTripletGrid TripletGridFor(std::int32_t straight, std::int32_t beat, int, int)
 {
     CTripletGrid grid;
     grid.straight = straight;
     if (straight < 1 || beat < 1)
         return grid;
-    if (denominator >= 8 && numerator > 3 && numerator % 3 == 0)
-        return grid;  // 6/8, 9/8, 12/8: the beat is three eighths already
     std::int64_t triplet = 0;
     if (std::int64_t{straight} * 4 <= beat && std::int64_t{straight} * 4 % 3 == 0)
         triplet = std::int64_t{straight} * 4 / 3;  // four straight steps hold three triplet steps

@@ -19,10 +19,11 @@ struct CTripletGrid {
     bool IsTripletOnly(std::int64_t offset) const;
 };
 
-// The triplet grid beside the straight grid `straight` in a measure of beats of `beat` ticks: four straight steps
-// hold three triplet steps (eighth triplets beside a sixteenth grid), and an eighth grid has eighth triplets beside
-// it. None for compound meters (their beat divides in three already), for grids of a beat or more, and where the
-// ticks do not divide evenly.
+// The triplet grid beside the straight grid `straight` in a measure of beats of `beat` ticks (the time signature's
+// denominator: an eighth in 6/8, whose cells then are eighths or parts of one): four straight steps hold three
+// triplet steps (eighth triplets beside a sixteenth grid), and a grid of half a beat has triplets of the beat beside
+// it. None for grids of a beat or more and where the ticks do not divide evenly. The meter's numerator and
+// denominator are not needed today; they stay in the signature for meters that may want other cells.
 CTripletGrid TripletGridFor(std::int32_t straight, std::int32_t beat, int numerator, int denominator);
 
 // For each whole cell of a measure of `measureLength` ticks, whether its onsets (ticks from the measure's start,

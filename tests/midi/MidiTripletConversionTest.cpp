@@ -203,7 +203,8 @@ TEST(MidiTriplets, TheTripletGridBesideEachStraightGrid)
         {60, 480, 4, 4, 80, 240},    // 32nds: sixteenth triplets, half a beat each
         {120, 480, 3, 4, 160, 480},
         {120, 960, 4, 2, 160, 480},  // a half-note beat holds two cells of eighth triplets
-        {120, 240, 6, 8, 0, 0},      // compound: the beat is three eighths already
+        {120, 240, 6, 8, 80, 240},   // 6/8: sixteenth triplets in an eighth
+        {60, 240, 6, 8, 80, 240},    // 6/8 on a 32nd grid: the same
         {480, 480, 4, 4, 0, 0},      // a quarter grid has no triplets beside it
         {25, 100, 4, 4, 0, 0},       // the ticks do not divide by three
     };
