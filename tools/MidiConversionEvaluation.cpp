@@ -4,6 +4,8 @@
 #include <map>
 #include <memory>
 #include <regex>
+#include <set>
+#include <tuple>
 
 #include "midi/Midi.h"
 #include "midi/MidiEvent.h"
