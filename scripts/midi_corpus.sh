@@ -14,7 +14,6 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 # Measured: defaults 0.863, best 0.963 (Interpret Tuplets alone 0.913).
 floors="0.85 0.95"
 
-verovio_version=6.3.0
 corpus="$root/tests/data/engraved"
 mode=""
 verbose=()
@@ -30,13 +29,7 @@ done
 if [ "$mode" = --make ]; then
   command -v node >/dev/null 2>&1 && command -v npm >/dev/null 2>&1 || {
     echo "midi_corpus: needs node and npm (Debian packages nodejs, npm)" >&2; exit 2; }
-  verovio_dir="$parlivento_cache/verovio-$verovio_version"
-  if [ "$(node -p "require('$verovio_dir/node_modules/verovio/package.json').version" 2>/dev/null)" != "$verovio_version" ]; then
-    echo "midi_corpus: installing verovio $verovio_version into $verovio_dir"
-    mkdir -p "$verovio_dir"
-    (cd "$verovio_dir" && echo '{"private": true}' > package.json &&
-       npm install --no-audit --no-fund --silent --save-exact "verovio@$verovio_version" >/dev/null)
-  fi
+  install_verovio midi_corpus
   mkdir -p "$corpus/midi"
   # verovio's own MIDI of each piece: one track a staff, the notes at the printed times, tied notes joined. The
   # repeat signs, endings and jumps (da capo, dal segno, fine) are taken out first, so that the file plays the

@@ -11,7 +11,6 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
-verovio_version=6.3.0
 corpus="$root/tests/data/engraved"
 all_sets=(leipzig bravura leland leipzig-degraded bravura-degraded)
 jobs=4
@@ -42,13 +41,7 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-verovio_dir="$parlivento_cache/verovio-$verovio_version"
-if [ "$(node -p "require('$verovio_dir/node_modules/verovio/package.json').version" 2>/dev/null)" != "$verovio_version" ]; then
-  echo "render-engraved: installing verovio $verovio_version into $verovio_dir"
-  mkdir -p "$verovio_dir"
-  (cd "$verovio_dir" && echo '{"private": true}' > package.json &&
-     npm install --no-audit --no-fund --silent --save-exact "verovio@$verovio_version" >/dev/null)
-fi
+install_verovio render-engraved
 export VEROVIO_NODE_MODULES="$verovio_dir/node_modules"
 
 # One line per page set to make: SET PIECE SEED.
