@@ -106,6 +106,27 @@ TEST(Midi2ScoreDialog, GridsStayConsistent)
     EXPECT_EQ(dialog.GetDurationGrid(), 8);
 }
 
+TEST(Midi2ScoreDialog, InterpretTupletsIsOffByDefaultAndTheUsersChoiceBesideAnyGrid)
+{
+    CMidi midi;
+    CMidi2ScoreDialog dialog(midi);
+    auto* tuplets = platform::FindControl<QCheckBox>(&dialog, 1041);
+    ASSERT_TRUE(tuplets);
+    EXPECT_FALSE(tuplets->isChecked());
+    EXPECT_FALSE(dialog.GetOptions().interpretTuplets);
+    // Ticked beside the default sixteenth grid: the options carry it, the grid stays straight.
+    EXPECT_TRUE(tuplets->isEnabled());
+    tuplets->setChecked(true);
+    EXPECT_TRUE(dialog.GetOptions().interpretTuplets);
+    EXPECT_EQ(dialog.GetOptions().noteOnGrid, 6);
+    tuplets->setChecked(false);
+    EXPECT_FALSE(dialog.GetOptions().interpretTuplets);
+    // A triplet grid ticks it.
+    platform::FindControl<QComboBox>(&dialog, 1136)->setCurrentIndex(5);
+    EXPECT_TRUE(tuplets->isChecked());
+    EXPECT_TRUE(dialog.GetOptions().interpretTuplets);
+}
+
 TEST(Midi2ScoreDialog, TheFinestNoteOnGridMeansNoQuantization)
 {
     CMidi midi;
