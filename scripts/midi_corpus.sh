@@ -59,9 +59,10 @@ JS
   exit 0
 fi
 
+bash "$root/scripts/deps.sh"
 build="$root/build/release"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
-  -DPARLIVENTO_SANITIZE=OFF -DPARLIVENTO_TESTS=OFF >/dev/null
+  -DPARLIVENTO_SANITIZE=OFF -DPARLIVENTO_TESTS=OFF -DPARLIVENTO_BRAVURA_DIR="$bravura_dir" >/dev/null
 cmake --build "$build" --parallel "${PARLIVENTO_JOBS:-$(nproc)}" --target midi_eval
 check=()
 if [ "$mode" = --check ]; then
