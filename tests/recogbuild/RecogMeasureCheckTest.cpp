@@ -1,7 +1,7 @@
 // The measure check of a recognised score: measures as recognition leaves them (each stem and rest in an event
 // of its own, or joined in one event with the voices numbered in order of joining), checked against their time
 // signature, and the reading that fills them written back; a measure that no reading fills left as read and
-// counted.
+// counted; two columns of a line that fill one measure only together joined into one.
 #include <map>
 #include <memory>
 #include <sstream>
@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "notation/BarlineChunk.h"
 #include "notation/BeamChunkData.h"
 #include "notation/NoteChunk.h"
 #include "notation/TupletChunkData.h"
@@ -205,6 +206,49 @@ TEST(RecogMeasureCheck, APickupMayBeShort)
     EXPECT_EQ(got.checked, 2);
     EXPECT_EQ(got.unfilled, 0);
     EXPECT_EQ(got.changes, 0);
+}
+
+// A barline read inside a measure of 6/8 (the stems of a chord standing one above the other on every staff) cuts
+// it after its first eighth: the second and the third column of the fixture hold `before` and `after` eighths.
+// Together they fill the measure and become one when the third column goes on the second's line; not when they
+// run over or fall short together, nor across a line's end.
+TEST(RecogMeasureCheck, TwoColumnsOfALineThatFillOneMeasureTogetherAreJoined)
+{
+    struct TJoin {
+        const char* what;
+        int before, after;
+        bool sameLine;
+        int joined;
+    };
+    const std::vector<TJoin> cases{
+        {"one eighth and five", 1, 5, true, 1},
+        {"three and three", 3, 3, true, 1},
+        {"two and five run over", 2, 5, true, 0},
+        {"one and four fall short", 1, 4, true, 0},
+        {"one and five across a line's end", 1, 5, false, 0},
+    };
+    for (const TJoin& j : cases) {
+        TCase c{j.what, 6, 8, false, {}, "", {}};
+        CCheckDocument doc(c);
+        doc.Grid().GetSystem(2)->GetBeginBarline()->SetParam(
+            CBarlineChunk::kParamBreak, j.sameLine ? CBarlineChunk::kBreakJoin : CBarlineChunk::kBreakNone);
+        for (int i = 0; i < j.before; ++i)
+            doc.AddStem(1, 2000 + 5000 * i);
+        for (int i = 0; i < j.after; ++i)
+            doc.AddStem(2, 2000 + 5000 * i);
+        const TMeasureCheckResult got = CheckRecognisedMeasures(doc.Score(), {});
+        EXPECT_EQ(got.joined, j.joined) << j.what;
+        ASSERT_EQ(doc.Grid().GetSystemCount(), 3 - j.joined) << j.what;
+        if (j.joined) {
+            std::vector<CVerticalEventChunk*> events;
+            doc.At(1).CollectVerticalEvents(events);
+            EXPECT_EQ(events.size(), static_cast<std::size_t>(j.before + j.after)) << j.what;
+            EXPECT_EQ(got.unfilled, 0) << j.what << ": the joined measure fills its time";
+            EXPECT_EQ(events.back()->GetTimePosition(), 5 * CDurationChunk::kWholeNote / 8) << j.what;
+        }
+        std::string why;
+        EXPECT_TRUE(doc.Grid().CheckGrid(&why)) << j.what << ": " << why;
+    }
 }
 
 }  // namespace measurechecktest
