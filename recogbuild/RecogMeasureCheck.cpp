@@ -596,7 +596,9 @@ std::vector<std::int64_t> StaffEnds(CSystem& column, int staves, std::int64_t ba
 // A barline read inside a measure (the stems of a chord standing where a barline would, one above the other on
 // every staff) cuts the measure in two, and every measure after it counts one on. Two neighbouring columns of one
 // line whose measures fill the time signature together, on every staff that has music in them, and on some staff
-// both hold music, are one measure: the barline between them goes. The number of barlines taken out.
+// both hold music, are one measure: the barline between them goes. So are two that fall short of it together by
+// the same time on every staff, where two staves or more hold music in both (the stems read as the barline took
+// their chord's time with them), by a quarter of the measure at most. The number of barlines taken out.
 int JoinSplitMeasures(CSystemManager& grid, COperationTransaction& transaction)
 {
     int joined = 0;
@@ -614,15 +616,24 @@ int JoinSplitMeasures(CSystemManager& grid, COperationTransaction& transaction)
         const std::int64_t bar = time->GetMeasureTicks();
         const int staves = grid.GetStaffCount();
         const std::vector<std::int64_t> a = StaffEnds(column, staves, bar), b = StaffEnds(next, staves, bar);
-        bool together = true, both = false;
+        // Every staff with music falls short of the measure by the same time `shortBy` (0 when they fill it): the
+        // stems read as the barline took their heads' time with them on every staff alike.
+        bool together = true;
+        int both = 0;
+        std::int64_t shortBy = -1;
         for (int s = 0; s < staves && together; ++s) {
             const auto i = static_cast<std::size_t>(s);
             if (a[i] < 0 || b[i] < 0 || (a[i] == 0 && b[i] == 0))
                 continue;
-            together = std::llabs(a[i] + b[i] - bar) <= 2 * kTolerance;
-            both = both || (a[i] > 0 && b[i] > 0);
+            const std::int64_t missing = bar - a[i] - b[i];
+            if (shortBy < 0)
+                shortBy = std::max<std::int64_t>(missing, 0);
+            together = missing >= -2 * kTolerance && std::llabs(missing - shortBy) <= 2 * kTolerance;
+            both += a[i] > 0 && b[i] > 0 ? 1 : 0;
         }
-        if (together && both && between->MergeColumnsWithUndo(transaction, false)) {
+        const bool fills = shortBy <= 2 * kTolerance;
+        const bool lostAlike = !fills && both >= 2 && 4 * shortBy <= bar;
+        if (together && both > 0 && (fills || lostAlike) && between->MergeColumnsWithUndo(transaction, false)) {
             ++joined;
             continue;  // the joined column is looked at again with the one after it
         }

@@ -251,4 +251,46 @@ TEST(RecogMeasureCheck, TwoColumnsOfALineThatFillOneMeasureTogetherAreJoined)
     }
 }
 
+// The stems of a chord read as a barline take their heads' time with them: on two staves of 6/8 a column of one
+// eighth and one of `after` eighths. Short of the measure by the same eighth on both staves, they are one measure
+// with its chord lost; short by different times, or by more than a quarter of the measure, they stay apart.
+TEST(RecogMeasureCheck, ColumnsShortOfAMeasureAlikeOnEveryStaffAreJoined)
+{
+    struct TLost {
+        const char* what;
+        std::vector<int> after;  // per staff
+        int joined;
+    };
+    const std::vector<TLost> cases{
+        {"an eighth lost on both staves", {4, 4}, 1},
+        {"an eighth lost on one, two on the other", {4, 3}, 0},
+        {"three eighths lost on both", {2, 2}, 0},
+    };
+    for (const TLost& c : cases) {
+        notationtest::NotationDocument doc(2, 3);
+        CTimeSignatureChunk* time = doc.Grid().NewTimeSignature(doc.NewId(), doc.Grid().GetSystem(0));
+        doc.Grid().LinkTimeSignatures();
+        time->SetValues(6, 8, true);
+        doc.Grid().GetSystem(2)->GetBeginBarline()->SetParam(CBarlineChunk::kParamBreak, CBarlineChunk::kBreakJoin);
+        const auto eighth = [&](int column, int staff, std::int32_t position) {
+            CVerticalEventChunk* event = doc.AddEvent(column, position, staff);
+            auto* stem = new CStemChunk(doc.NewId(), 5, 0);
+            EXPECT_TRUE(event->AddVoiceChunk(stem, 0));
+            stem->AddNote(doc.NewId(), kOwn | 32772);
+        };
+        for (int staff = 0; staff < 2; ++staff) {
+            eighth(1, staff, 2000);
+            for (int i = 0; i < c.after[static_cast<std::size_t>(staff)]; ++i)
+                eighth(2, staff, 2000 + 5000 * i);
+            doc.At(1, staff).UpdateVerticalEvents();
+            doc.At(2, staff).UpdateVerticalEvents();
+        }
+        const TMeasureCheckResult got = CheckRecognisedMeasures(doc.Score(), {});
+        EXPECT_EQ(got.joined, c.joined) << c.what;
+        EXPECT_EQ(doc.Grid().GetSystemCount(), 3 - c.joined) << c.what;
+        std::string why;
+        EXPECT_TRUE(doc.Grid().CheckGrid(&why)) << c.what << ": " << why;
+    }
+}
+
 }  // namespace measurechecktest
