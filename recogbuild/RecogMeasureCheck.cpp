@@ -8,6 +8,7 @@
 #include <map>
 #include <vector>
 
+#include "notation/BarlineChunk.h"
 #include "notation/BeamChunkData.h"
 #include "notation/DurationChunk.h"
 #include "notation/NoteChunk.h"
@@ -575,6 +576,72 @@ void CheckMeasure(COperationTransaction& transaction, CMeasure& measure, std::in
     ++result.unfilled;
 }
 
+// The end of every main staff's measure of a column as read, -1 for a staff without one; empty when the column
+// has no measure length to go by.
+std::vector<std::int64_t> StaffEnds(CSystem& column, int staves, std::int64_t bar)
+{
+    std::vector<std::int64_t> ends;
+    for (int s = 0; s < staves; ++s) {
+        CMeasure* measure = column.GetMeasure(s);
+        if (!measure || !measure->GetStaff() || !measure->GetStaff()->IsMainStaff()) {
+            ends.push_back(-1);
+            continue;
+        }
+        const CMeasureReading reading(*measure, bar);
+        ends.push_back(reading.Empty() ? 0 : reading.End(reading.ReadStates()));
+    }
+    return ends;
+}
+
+// A barline read inside a measure (the stems of a chord standing where a barline would, one above the other on
+// every staff) cuts the measure in two, and every measure after it counts one on. Two neighbouring columns of one
+// line whose measures fill the time signature together, on every staff that has music in them, and on some staff
+// both hold music, are one measure: the barline between them goes. So are two that fall short of it together by
+// the same time on every staff, where two staves or more hold music in both (the stems read as the barline took
+// their chord's time with them), by a quarter of the measure at most. The number of barlines taken out.
+int JoinSplitMeasures(CSystemManager& grid, COperationTransaction& transaction)
+{
+    int joined = 0;
+    for (int k = 0; k + 1 < grid.GetSystemCount();) {
+        CSystem& column = *grid.GetSystem(k);
+        CSystem& next = *grid.GetSystem(k + 1);
+        const CTimeSignatureChunk* time = column.GetTimeSignature();
+        CBarlineChunk* between = column.GetEndBarline();
+        if (!time || time->GetNumerator() < 1 || time->GetMeasureTicks() <= 0 || next.GetTimeSignature() != time ||
+            !next.IsJoinedToPrevious() || column.GetMeasureCount() > 1 || next.GetMeasureCount() > 1 || !between ||
+            between->GetKind() != CBarlineChunk::kSingle) {
+            ++k;
+            continue;
+        }
+        const std::int64_t bar = time->GetMeasureTicks();
+        const int staves = grid.GetStaffCount();
+        const std::vector<std::int64_t> a = StaffEnds(column, staves, bar), b = StaffEnds(next, staves, bar);
+        // Every staff with music falls short of the measure by the same time `shortBy` (0 when they fill it): the
+        // stems read as the barline took their heads' time with them on every staff alike.
+        bool together = true;
+        int both = 0;
+        std::int64_t shortBy = -1;
+        for (int s = 0; s < staves && together; ++s) {
+            const auto i = static_cast<std::size_t>(s);
+            if (a[i] < 0 || b[i] < 0 || (a[i] == 0 && b[i] == 0))
+                continue;
+            const std::int64_t missing = bar - a[i] - b[i];
+            if (shortBy < 0)
+                shortBy = std::max<std::int64_t>(missing, 0);
+            together = missing >= -2 * kTolerance && std::llabs(missing - shortBy) <= 2 * kTolerance;
+            both += a[i] > 0 && b[i] > 0 ? 1 : 0;
+        }
+        const bool fills = shortBy <= 2 * kTolerance;
+        const bool lostAlike = !fills && both >= 2 && 4 * shortBy <= bar;
+        if (together && both > 0 && (fills || lostAlike) && between->MergeColumnsWithUndo(transaction, false)) {
+            ++joined;
+            continue;  // the joined column is looked at again with the one after it
+        }
+        ++k;
+    }
+    return joined;
+}
+
 }  // namespace
 
 TMeasureCheckResult CheckRecognisedMeasures(CScore& score, const TMeasureCheckOptions& options)
@@ -586,6 +653,7 @@ TMeasureCheckResult CheckRecognisedMeasures(CScore& score, const TMeasureCheckOp
         CSystemManager* grid = score.GetPart(p)->GetSystemManager();
         if (!grid)
             continue;
+        result.joined += JoinSplitMeasures(*grid, transaction);
         const int columns = grid->GetSystemCount();
         for (int k = 0; k < columns; ++k) {
             CSystem& column = *grid->GetSystem(k);
@@ -615,12 +683,12 @@ TMeasureCheckResult CheckRecognisedMeasures(CScore& score, const TMeasureCheckOp
                     CheckMeasure(transaction, *measure, bar, mayBeShort, options, result);
             }
         }
-        if (result.changes > 0)
+        if (result.changes > 0 || result.joined > 0)
             for (int s = 0; s < grid->GetStaffCount(); ++s)
                 grid->GetStaff(s)->BuildSpanningSegments();
     }
     transaction.End();
-    if (result.changes > 0)
+    if (result.changes > 0 || result.joined > 0)
         score.UpdateAllSystems();
     return result;
 }

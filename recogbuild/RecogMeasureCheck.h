@@ -12,6 +12,11 @@
 // The reading that fills the measure with the fewest changes (the cheaper changes first when two readings change
 // as much) is kept; a measure that no reading fills stays as read and is counted.
 //
+// First, two neighbouring columns of a line whose measures fill the time signature only together, on every staff
+// with music in them, become one measure: a barline was read inside it (the stems of a chord standing one above
+// the other on every staff where a barline would). So do two that fall short of it by the same time on every staff
+// (those stems' chord lost with them), where two staves or more hold music in both.
+//
 // It runs on the score that the pages were merged into, after its finishing step (the voices of close events are
 // joined and the time signatures linked by then), and brings the measures' times up to date afterwards.
 
@@ -26,6 +31,7 @@ struct TMeasureCheckResult {
     int mended = 0;     // of those, the ones that fill only after a change
     int unfilled = 0;   // the ones left as read that do not fill their time signature
     int changes = 0;    // changes made in all
+    int joined = 0;     // barlines taken out between two columns that fill one measure together
 
     bool operator==(const TMeasureCheckResult&) const = default;
 };

@@ -2,6 +2,7 @@
 // columns folded away, endings numbered, chains relinked), and the staves get default templates, names, pan and
 // connections by the number of main staves.
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -49,6 +50,32 @@ int Count(const std::map<std::uint32_t, int>& counts, std::uint32_t tag)
 {
     const auto it = counts.find(tag);
     return it == counts.end() ? 0 : it->second;
+}
+
+// The usual width of the part's columns: the median.
+std::int32_t MedianWidth(const CSystemManager& grid)
+{
+    std::vector<std::int32_t> widths;
+    for (int k = 0; k < grid.GetSystemCount(); ++k)
+        widths.push_back(grid.GetSystem(k)->GetWidth());
+    if (widths.empty())
+        return 0;
+    std::nth_element(widths.begin(), widths.begin() + static_cast<std::ptrdiff_t>(widths.size() / 2), widths.end());
+    return widths[widths.size() / 2];
+}
+
+// A column without events that opens a line of music before a measure of that line: only the line's clefs, key
+// and time, cut off from the first measure by a stroke of a sign read as a barline (the line through a cut-time C,
+// the stems of a key's flats). Such a column is at most half as wide as the part's usual measure; the first one of
+// the part may be wider (its key and time take room) when its time signature was read only after the stroke. A
+// measure whose music was all missed (a line of whole rests) takes about the room of a measure and stays one.
+bool IsStartSignsColumn(const CSystem& column, const CSystem& next, std::int32_t usualWidth)
+{
+    const bool opensLine = column.IsFirst() || !column.IsJoinedToPrevious();
+    if (!opensLine || !next.IsJoinedToPrevious() || Count(CountTags(next), kVertTag) == 0)
+        return false;
+    const bool timeAfterStroke = column.IsFirst() && !column.GetTimeSignature() && next.TimeSignatureStartsHere();
+    return timeAfterStroke || 2 * column.GetWidth() <= usualWidth;
 }
 
 // The begin-barline type that keeps the repeat of a removed left-repeat barline.
@@ -174,12 +201,24 @@ void CSystemManager::KeepPickupLength(COperationTransaction& transaction)
 
 void CSystemManager::MergeChangeColumns(COperationTransaction& transaction)
 {
+    const std::int32_t usualWidth = MedianWidth(*this);
     for (int k = 0; k + 1 < GetSystemCount();) {
         CSystem* system = GetSystem(k);
         const std::map<std::uint32_t, int> counts = CountTags(*system);
         const bool noEvents = Count(counts, kVertTag) == 0;
         CBarlineChunk* begin = system->GetBeginBarline();
         CBarlineChunk* end = system->GetEndBarline();
+        if (noEvents && end && IsStartSignsColumn(*system, *GetSystem(k + 1), usualWidth)) {
+            // A time signature read after the stroke starts at the line's start.
+            CSystem* next = GetSystem(k + 1);
+            if (next->TimeSignatureStartsHere() && system->GetTimeSignature() != next->GetTimeSignature()) {
+                if (system->GetTimeSignature())
+                    system->GetTimeSignature()->RemoveSystem(system);
+                next->GetTimeSignature()->AddSystem(system);
+            }
+            if (end->MergeColumnsWithUndo(transaction, false))
+                continue;  // the column now holds the next one's music: looked at again as such
+        }
         if (noEvents && Count(counts, kClefTag) > 0) {
             if (end && end->GetKind() == CBarlineChunk::kLeftRepeat && end->MergeColumnsWithUndo(transaction, false) &&
                 begin)

@@ -11,6 +11,7 @@
 #include "image/GearHandles.h"
 #include "tools/MeasureMusicComparison.h"
 #include "tools/MusicXmlTruth.h"
+#include "tools/NoteErrorBreakdown.h"
 #include "tools/RecognitionEvaluation.h"
 #include "tools/ScoreMusic.h"
 
@@ -158,8 +159,8 @@ void PrintPiece(const std::string& set, const std::string& name, int pages, cons
                 pages ? milliseconds / pages : 0.0, failed ? "  FAILED" : "");
 }
 
-void PrintTotals(const std::string& set, const TMusicComparison& c, int pages, int failed, double milliseconds,
-                 double slowest)
+void PrintTotals(const std::string& set, const TMusicComparison& c, const measuremusic::TNoteErrors& errors,
+                 int pages, int failed, double milliseconds, double slowest)
 {
     std::printf("\n%s: %d pieces, %d pages, %d failed\n", set.c_str(), c.scores, pages, failed);
     std::printf("  notes F1 strict %.3f (P %.3f R %.3f)  paired %.3f (P %.3f R %.3f)  of %d notes\n",
@@ -179,6 +180,10 @@ void PrintTotals(const std::string& set, const TMusicComparison& c, int pages, i
                 Percent(c.foundVoicesFilled), Percent(c.truthVoicesFilled));
     std::printf("  CPU time: %.0f ms per page, %.0f ms per page in the slowest piece\n",
                 pages ? milliseconds / pages : 0.0, slowest);
+    std::printf("  notes missed or in excess by cause (a pair counts once):");
+    for (const std::string& line : measuremusic::DescribeNoteErrors(errors))
+        std::printf("\n    %s", line.c_str());
+    std::printf("\n");
 }
 
 }  // namespace
@@ -221,6 +226,7 @@ int Run(int argc, char** argv)
                 "meas t/f", "stf", "strict", "paired", "rest-s", "rest-p", "grace", "clef%", "key%", "time%", "fill%",
                 "ms/pp");
     TMusicComparison total;
+    measuremusic::TNoteErrors errors;
     int pages = 0, failed = 0;
     double milliseconds = 0, slowest = 0;
     std::vector<std::string> missed;
@@ -231,9 +237,14 @@ int Run(int argc, char** argv)
         const TMusicComparison c = measuremusic::CompareMusic(piece.truth, music);
         const int count = static_cast<int>(piece.pages.size());
         PrintPiece(args.set, piece.name, count, c, found.cpuMilliseconds, !found.score);
-        if (args.verbose)
+        const measuremusic::TNoteErrors pieceErrors = measuremusic::ExplainNoteErrors(piece.truth, music);
+        if (args.verbose) {
             for (const std::string& line : measuremusic::DescribeDifferences(piece.truth, music))
                 std::printf("    %s\n", line.c_str());
+            for (const std::string& line : measuremusic::DescribeNoteErrors(pieceErrors))
+                std::printf("    cause: %s\n", line.c_str());
+        }
+        errors += pieceErrors;
         std::fflush(stdout);
         total += c;
         pages += count;
@@ -244,7 +255,7 @@ int Run(int argc, char** argv)
             missed.push_back(piece.name + " failed");
         }
     }
-    PrintTotals(args.set, total, pages, failed, milliseconds, slowest);
+    PrintTotals(args.set, total, errors, pages, failed, milliseconds, slowest);
     if (!args.check)
         return 0;
 

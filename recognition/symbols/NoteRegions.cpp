@@ -171,11 +171,29 @@ int CRecogPage::SplitNoteRegion(
         }
         return t;
     };
+    // A flag that leaves its stem (a slender hook, as some fonts draw it) goes on beside the stem past the rows
+    // where it is attached: from row `from` on in the direction, the rows holding a run apart from the stem that
+    // touches the run of the row before (starting beside the stem, `reach` wide). At most H/2 rows.
+    const auto hook = [&](int from, int reach) {
+        int left = region.right, right = region.right + reach, rows = 0;
+        for (int y = from; y >= region.top && y < region.bottom && rows < H / 2; y += dir, ++rows) {
+            int start = 0, end = 0, found = 0;
+            for (int x = std::max(left - 1, x0 + 2); x <= right && found == 0; ++x)
+                found = RowRunAt(x, y, start, end);
+            if (found == 0 || start <= x0 + 1 || end - start > H / 5)
+                break;
+            left = start;
+            right = end;
+        }
+        return rows;
+    };
     // One head: traced in the direction, then back from its peak, so that the whole head is measured.
     const auto measure = [&](int peakRow, TShortRect& segment) {
         const TTrace a = trace(peakRow, dir), b = trace(peakRow, -dir);
-        const int traced = a.good + a.misses + b.good + b.misses + 1;
+        int traced = a.good + a.misses + b.good + b.misses + 1;
         const int misses = a.misses + b.misses, reach = std::max(a.reach, b.reach);
+        if (traced <= H / 5 && traced > H / 10 && reach >= H / 8)
+            traced += hook(a.last + dir, reach);
         // A flag's part along its stem reaches about half a spacing right of it on a clean page and two pixels
         // less where strokes are a pixel thinner: two fifths of a spacing are asked.
         if (traced <= H / 5 || 2 * misses > traced || reach < H / 10)

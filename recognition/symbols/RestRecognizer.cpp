@@ -38,6 +38,11 @@
 //   box's top): the blob's left edge is its first column holding ink over half the band, its right edge the end
 //   of the run there in the band's middle row, its rows those holding ink between those columns (down past the
 //   band to an empty row or a staff line).
+// - Below a thin stroke (under 0.2 spacings wide) the fill of the eighth rest's flag blob scores from 0.6 up, not
+//   0.7: the Leipzig font's eighth rest hangs a smaller ball on a stroke of 0.15 spacings, and its blob fills 0.65
+//   to 0.70 of its box on clean pages, so that every such rest scored 0 there and was lost (with the onsets of the
+//   notes after it). Strokes of 0.25 spacings and more keep 0.7: on degraded pages in the Bravura font a tuplet's
+//   3 and the upper half of a sixteenth rest fill 0.62 to 0.67 and would pass as eighth rests.
 // - A component near the page's bottom edge is fitted on the page: the bottom grows over partial strokes no
 //   further than the page's last row (rows below it read as paper, which never spans the box, so the box grew a
 //   stave span past the edge), and a block test on a box reaching past an edge refuses it.
@@ -60,6 +65,9 @@ constexpr double kBlockAccept = 0.85;
 constexpr double kBlockWidthCentre = 1.314;  // spacings
 constexpr double kOneDegree = 0.01746;  // the rise of a turn of one degree per column
 constexpr double kEighthAccept = 0.87;
+constexpr double kEighthFillLow = 0.7;      // the least fill of an eighth rest's flag blob that scores
+constexpr double kThinEighthFillLow = 0.6;  // the same below a thin stroke
+constexpr double kThinEighthStroke = 0.2;   // spacings: an eighth rest's stroke thinner than this is thin
 constexpr double kSixteenthAccept = 0.85;
 constexpr double kThirtySecondAccept = 0.88;
 
@@ -833,7 +841,7 @@ double CRestRecognizer::EighthScore(TShortRect& f) const
         TFuzzyWindow { 0.57, 1.01, 0.926 }.Score(common.widthRatio),
         TFuzzyWindow { 0.93, 1.01, 1 }.Score(common.columns), TFuzzyWindow { 0.86, 1.01, 1 }.Score(common.rows),
         TFuzzyWindow { 0.19, 1.83, 0.664 }.Score(flag.height), TFuzzyWindow { 0.29, 0.93, 0.586 }.Score(flag.width),
-        TFuzzyWindow { 0.7, 1.01, 1 }.Score(flag.fill), TFuzzyWindow { 0.39, 1.51, 1 }.Score(stem.u),
+        TFuzzyWindow { stem.v < kThinEighthStroke ? kThinEighthFillLow : kEighthFillLow, 1.01, 1 }.Score(flag.fill), TFuzzyWindow { 0.39, 1.51, 1 }.Score(stem.u),
         TFuzzyWindow { -0.01, 0.456, 0.242 }.Score(stem.v) });
 }
 

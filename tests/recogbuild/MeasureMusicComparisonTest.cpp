@@ -1,7 +1,7 @@
 // The measure-by-measure comparison of a recognised piece with its truth, on hand-made music whose every figure is
 // known: a barline lost costs the strict figure the rest of the piece and the paired figure its two measures, an
 // extra barline likewise; ties merged on both sides, grace notes counted apart, rests, clefs, keys and times, and
-// the measures that fill their time.
+// the measures that fill their time; and the cause each note missed or in excess is put down to.
 #include <algorithm>
 #include <cstdio>
 #include <sstream>
@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "tools/MeasureMusicComparison.h"
+#include "tools/NoteErrorBreakdown.h"
 
 namespace {
 
@@ -309,6 +310,80 @@ TEST(MeasureMusicComparison, SignsAndFilledMeasures)
     EXPECT_EQ(sum.scores, 2);
     EXPECT_EQ(sum.clefs.rows, 16);
     EXPECT_EQ(sum.truthMeasures, 8);
+}
+
+TEST(NoteErrorBreakdown, EachDifferenceIsPutDownToItsCause)
+{
+    using measuremusic::TNoteErrors;
+    const std::string quarters = "60:4 62:4 64:4 65:4";
+    struct TCase {
+        const char* name;
+        std::string truth, found;
+        std::vector<std::pair<int TNoteErrors::*, int>> causes;  // every other cause counts 0
+    };
+    const TCase cases[] = {
+        {"the same", quarters, quarters, {}},
+        {"a flag too many", quarters, "60:4 62:4 64:4 65:8", {{&TNoteErrors::durationFlags, 1}}},
+        {"a void head read filled", "60:4 62:4 64:2", "60:4 62:4 64:4", {{&TNoteErrors::durationHead, 1}}},
+        {"a dot too many", quarters, "60:4 62:4 64:4 65:4.", {{&TNoteErrors::durationDot, 1}}},
+        {"an accidental lost", quarters, "60:4 62:4 64:4 66:4", {{&TNoteErrors::pitchSemitone, 1}}},
+        {"an octave off", quarters, "60:4 62:4 64:4 77:4", {{&TNoteErrors::pitchOctave, 1}}},
+        {"a head a line too high", quarters, "60:4 62:4 67:4 65:4", {{&TNoteErrors::pitchStep, 1}}},
+        // A dot too many moves the notes after it on; the last one no longer fits and is lost.
+        {"a duration wrong shifts the notes after it", quarters, "60:4. 62:4 64:4",
+         {{&TNoteErrors::durationDot, 1}, {&TNoteErrors::onsetShifted, 2}, {&TNoteErrors::missedAlone, 1}}},
+        {"an eighth rest too many", quarters, "60:4 r:8 62:4 64:4 65:4", {{&TNoteErrors::onsetShifted, 3}}},
+        {"both pitch and duration", quarters, "60:4 62:4 64:4 67:8", {{&TNoteErrors::pitchAndDuration, 1}}},
+        {"a note lost", quarters, "60:4 62:4 64:4", {{&TNoteErrors::missedAlone, 1}}},
+        {"a note too many", "60:4 62:4 64:4", quarters, {{&TNoteErrors::extraAlone, 1}}},
+        // A measure of rests found before the music: every note is right but one measure late.
+        {"an extra measure first", "60:1 | 62:1", "r:1 | 60:1 | 62:1", {{&TNoteErrors::measureShifted, 2}}},
+        // The second measure lost: its note has no measure to pair with, the third is a measure early.
+        {"a measure lost", "60:1 | 62:1 | 64:1", "60:1 | 64:1",
+         {{&TNoteErrors::truthUnpaired, 1}, {&TNoteErrors::measureShifted, 1}}},
+        {"a measure found in excess", "60:1 | 64:1", "60:1 | 62:1 | 64:1",
+         {{&TNoteErrors::foundUnpaired, 1}, {&TNoteErrors::measureShifted, 1}}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TNoteErrors errors = measuremusic::ExplainNoteErrors(Music({c.truth}), Music({c.found}));
+        TNoteErrors want;
+        for (const auto& [field, count] : c.causes)
+            want.*field = count;
+        const auto got = errors.Rows(), expected = want.Rows();
+        ASSERT_EQ(got.size(), expected.size());
+        for (std::size_t i = 0; i < got.size(); ++i)
+            EXPECT_EQ(got[i].second, expected[i].second) << got[i].first;
+    }
+}
+
+TEST(NoteErrorBreakdown, ChordMembersAndSumsOverPieces)
+{
+    using measuremusic::TNoteErrors;
+    // Two voices of one staff sound together: a chord.
+    auto chord = Music({"60:2 62:2"});
+    auto upper = Music({"64:2 65:2"});
+    for (TEvent event : upper.measures[0][0].events) {
+        event.voice = 1;
+        chord.measures[0][0].events.push_back(event);
+    }
+    const auto lower = Music({"60:2 62:2"});
+    const TNoteErrors lost = measuremusic::ExplainNoteErrors(chord, lower);
+    EXPECT_EQ(lost.missedChordMember, 2) << "the result has the chords' lower notes";
+    EXPECT_EQ(lost.missedAlone, 0);
+    const TNoteErrors gained = measuremusic::ExplainNoteErrors(lower, chord);
+    EXPECT_EQ(gained.extraChordMember, 2);
+    EXPECT_EQ(gained.extraAlone, 0);
+
+    TNoteErrors total = lost;
+    total += gained;
+    total += gained;
+    EXPECT_EQ(total.missedChordMember, 2);
+    EXPECT_EQ(total.extraChordMember, 4);
+    const std::vector<std::string> lines = measuremusic::DescribeNoteErrors(total);
+    ASSERT_EQ(lines.size(), 2u) << "causes without a count are left out";
+    EXPECT_EQ(lines[0], "extra: in a chord of the truth 4") << "the largest first";
+    EXPECT_EQ(lines[1], "missed: chord member 2");
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The measure check of a recognised score: measures as recognition leaves them (each stem and rest in an event
 // of its own, or joined in one event with the voices numbered in order of joining), checked against their time
 // signature, and the reading that fills them written back; a measure that no reading fills left as read and
-// counted.
+// counted; two columns of a line that fill one measure only together joined into one.
 #include <map>
 #include <memory>
 #include <sstream>
@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "notation/BarlineChunk.h"
 #include "notation/BeamChunkData.h"
 #include "notation/NoteChunk.h"
 #include "notation/TupletChunkData.h"
@@ -205,6 +206,91 @@ TEST(RecogMeasureCheck, APickupMayBeShort)
     EXPECT_EQ(got.checked, 2);
     EXPECT_EQ(got.unfilled, 0);
     EXPECT_EQ(got.changes, 0);
+}
+
+// A barline read inside a measure of 6/8 (the stems of a chord standing one above the other on every staff) cuts
+// it after its first eighth: the second and the third column of the fixture hold `before` and `after` eighths.
+// Together they fill the measure and become one when the third column goes on the second's line; not when they
+// run over or fall short together, nor across a line's end.
+TEST(RecogMeasureCheck, TwoColumnsOfALineThatFillOneMeasureTogetherAreJoined)
+{
+    struct TJoin {
+        const char* what;
+        int before, after;
+        bool sameLine;
+        int joined;
+    };
+    const std::vector<TJoin> cases{
+        {"one eighth and five", 1, 5, true, 1},
+        {"three and three", 3, 3, true, 1},
+        {"two and five run over", 2, 5, true, 0},
+        {"one and four fall short", 1, 4, true, 0},
+        {"one and five across a line's end", 1, 5, false, 0},
+    };
+    for (const TJoin& j : cases) {
+        TCase c{j.what, 6, 8, false, {}, "", {}};
+        CCheckDocument doc(c);
+        doc.Grid().GetSystem(2)->GetBeginBarline()->SetParam(
+            CBarlineChunk::kParamBreak, j.sameLine ? CBarlineChunk::kBreakJoin : CBarlineChunk::kBreakNone);
+        for (int i = 0; i < j.before; ++i)
+            doc.AddStem(1, 2000 + 5000 * i);
+        for (int i = 0; i < j.after; ++i)
+            doc.AddStem(2, 2000 + 5000 * i);
+        const TMeasureCheckResult got = CheckRecognisedMeasures(doc.Score(), {});
+        EXPECT_EQ(got.joined, j.joined) << j.what;
+        ASSERT_EQ(doc.Grid().GetSystemCount(), 3 - j.joined) << j.what;
+        if (j.joined) {
+            std::vector<CVerticalEventChunk*> events;
+            doc.At(1).CollectVerticalEvents(events);
+            EXPECT_EQ(events.size(), static_cast<std::size_t>(j.before + j.after)) << j.what;
+            EXPECT_EQ(got.unfilled, 0) << j.what << ": the joined measure fills its time";
+            EXPECT_EQ(events.back()->GetTimePosition(), 5 * CDurationChunk::kWholeNote / 8) << j.what;
+        }
+        std::string why;
+        EXPECT_TRUE(doc.Grid().CheckGrid(&why)) << j.what << ": " << why;
+    }
+}
+
+// The stems of a chord read as a barline take their heads' time with them: on two staves of 6/8 a column of one
+// eighth and one of `after` eighths. Short of the measure by the same eighth on both staves, they are one measure
+// with its chord lost; short by different times, or by more than a quarter of the measure, they stay apart.
+TEST(RecogMeasureCheck, ColumnsShortOfAMeasureAlikeOnEveryStaffAreJoined)
+{
+    struct TLost {
+        const char* what;
+        std::vector<int> after;  // per staff
+        int joined;
+    };
+    const std::vector<TLost> cases{
+        {"an eighth lost on both staves", {4, 4}, 1},
+        {"an eighth lost on one, two on the other", {4, 3}, 0},
+        {"three eighths lost on both", {2, 2}, 0},
+    };
+    for (const TLost& c : cases) {
+        notationtest::NotationDocument doc(2, 3);
+        CTimeSignatureChunk* time = doc.Grid().NewTimeSignature(doc.NewId(), doc.Grid().GetSystem(0));
+        doc.Grid().LinkTimeSignatures();
+        time->SetValues(6, 8, true);
+        doc.Grid().GetSystem(2)->GetBeginBarline()->SetParam(CBarlineChunk::kParamBreak, CBarlineChunk::kBreakJoin);
+        const auto eighth = [&](int column, int staff, std::int32_t position) {
+            CVerticalEventChunk* event = doc.AddEvent(column, position, staff);
+            auto* stem = new CStemChunk(doc.NewId(), 5, 0);
+            EXPECT_TRUE(event->AddVoiceChunk(stem, 0));
+            stem->AddNote(doc.NewId(), kOwn | 32772);
+        };
+        for (int staff = 0; staff < 2; ++staff) {
+            eighth(1, staff, 2000);
+            for (int i = 0; i < c.after[static_cast<std::size_t>(staff)]; ++i)
+                eighth(2, staff, 2000 + 5000 * i);
+            doc.At(1, staff).UpdateVerticalEvents();
+            doc.At(2, staff).UpdateVerticalEvents();
+        }
+        const TMeasureCheckResult got = CheckRecognisedMeasures(doc.Score(), {});
+        EXPECT_EQ(got.joined, c.joined) << c.what;
+        EXPECT_EQ(doc.Grid().GetSystemCount(), 3 - c.joined) << c.what;
+        std::string why;
+        EXPECT_TRUE(doc.Grid().CheckGrid(&why)) << c.what << ": " << why;
+    }
 }
 
 }  // namespace measurechecktest

@@ -470,6 +470,46 @@ TEST(NoteRegions, AFlagAlongAThinnedStemReachesTwoFifthsOfASpacing)
     }
 }
 
+// A flag that leaves its stem soon, as a slender hook (the Leipzig font's eighth): a stem three pixels wide in
+// columns 100 to 102 from its tip at row 40 down, the flag along its right from the tip over 16 rows (a fifth of
+// the stave height of 80), widening to 14 columns, then parted from the stem, a stroke three pixels wide curving
+// down over 40 more rows. Its attached part alone is too short to be told from a mark beside a stem: the hook makes
+// it a flag. The attached part without the hook is none, nor is a hook after a mark of 6 rows.
+TEST(NoteRegions, AFlagThatLeavesItsStemAsAHookIsOneSegment)
+{
+    struct TCase {
+        const char* name;
+        int attachedRows;
+        bool hook;
+        int segments;
+    };
+    const std::vector<TCase> cases{
+        {"attached over a fifth of the stave height, then a hook", 16, true, 1},
+        {"the attached part alone", 16, false, 0},
+        {"a short mark, then a hook", 6, true, 0},
+    };
+    for (const TCase& c : cases) {
+        auto prepared = Prepare(MakePage(200, 300, 300, [&](int x, int y) {
+            if (x >= 100 && x < 103 && y >= 40 && y < 200)
+                return true;
+            const int i = y - 40;
+            if (i >= 0 && i < c.attachedRows)
+                return x >= 103 && x <= 103 + i * 13 / (c.attachedRows - 1);
+            const int j = i - c.attachedRows;
+            const int left = 112 + j / 6 - (j > 24 ? (j - 24) / 2 : 0);
+            return c.hook && j >= 0 && j < 40 && x >= left && x < left + 3;
+        }));
+        TStemStave stemStave(*prepared.page);
+        TShortRect region, out;
+        ShortRectSet(region, 100, 40, 103, 150);
+        EXPECT_EQ(prepared.page->SplitNoteRegion(region, 1, out, stemStave.measures), c.segments) << c.name;
+        if (c.segments > 0) {
+            EXPECT_LE(out.top, 42) << c.name;
+            EXPECT_GE(out.right, 115) << c.name;
+        }
+    }
+}
+
 TEST(StemPixels, AOnePixelStrokeRunsOnAlongTheFlagThatWoreItAway)
 {
     struct TCase {

@@ -2,6 +2,7 @@
 // recogniser on rests drawn with the music font at three resolutions, and the ossia finder.
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "tests/recognition/RecognitionTestSupport.h"
 #include "tests/recognition/RecordingPageBuilder.h"
 #include "tests/support/PageMaker.h"
+#include "tests/support/TestFolders.h"
 
 namespace {
 
@@ -558,6 +560,57 @@ TEST(RestRecognizer, ComponentsAtThePagesBottomEdgeAreFittedOnThePage)
             EXPECT_LE(rect.bottom, kHeight) << c.what;
             EXPECT_GT(code, 0) << c.what;
         }
+    }
+}
+
+// A plain PBM picture ("P1", width, height, then 0 for paper and 1 for ink) as rows of ink; empty when it cannot be
+// read.
+std::vector<std::vector<bool>> ReadPlainPbm(const std::string& path)
+{
+    std::ifstream in(path);
+    std::string magic;
+    int width = 0, height = 0;
+    if (!(in >> magic >> width >> height) || magic != "P1" || width <= 0 || height <= 0)
+        return {};
+    std::vector<std::vector<bool>> rows(static_cast<std::size_t>(height), std::vector<bool>(static_cast<std::size_t>(width)));
+    for (auto& row : rows)
+        for (std::size_t x = 0; x < row.size(); ++x) {
+            int bit = 0;
+            if (!(in >> bit))
+                return {};
+            row[x] = bit != 0;
+        }
+    return rows;
+}
+
+// Two eighth rests cut out of a page engraved in the Leipzig font (Schumann's quartet, violin 2, measure 2): a small
+// ball on a stroke three pixels wide (0.15 spacings), whose flag blob fills about two thirds of its box. Both are
+// eighth rests.
+TEST(RestRecognizer, LeipzigEighthRestsWithTheirThinStroke)
+{
+    const auto cut = ReadPlainPbm(testsupport::TestDataFile("recognition/engraved-fixtures/leipzig-eighth-rests.pbm"));
+    ASSERT_EQ(cut.size(), 110u);
+    // The cut pasted at (100, 60) of a page, its staff lines (rows 16, 37, 58, 79 and 101 of the cut) drawn on across.
+    const int ox = 100, oy = 60;
+    auto prepared = Prepare(MakePage(300, 260, 300, [&](int x, int y) {
+        const int cx = x - ox, cy = y - oy;
+        if (cx >= 0 && cy >= 0 && cy < static_cast<int>(cut.size()) && cx < static_cast<int>(cut[0].size()))
+            return static_cast<bool>(cut[static_cast<std::size_t>(cy)][static_cast<std::size_t>(cx)]);
+        for (int line : {16, 37, 58, 79, 101})
+            if (x >= 40 && x < 260 && cy == line)
+                return true;
+        return false;
+    }));
+    TStaveTable table;
+    table.count = 1;
+    table.records[0] = LevelStave(40, 260, oy + 16, 21, 8);
+    CRestRecognizer rests(*prepared.page, table);
+    for (const int left : {21, 88}) {
+        TShortRect rect;
+        ShortRectSet(rect, ox + left, oy + 43, ox + left + 23, oy + 79);
+        int code = 0, confidence = 0;
+        EXPECT_TRUE(rests.Classify(rect, 0, code, confidence)) << left;
+        EXPECT_EQ(code, CRestRecognizer::kEighth) << left;
     }
 }
 

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "notation/MidiChunkKinds.h"
@@ -108,6 +110,77 @@ TEST(RecognisedPart, AKeyOnlyColumnIsFoldedIntoItsNeighbours)
     ASSERT_TRUE(doc.At(1).KeySignatureStartsHere()) << "the key moved on with the column's signatures";
     EXPECT_EQ(doc.At(1).GetKeySignature()->GetCount(), 2);
     EXPECT_EQ(doc.At(1).GetKeySignature()->GetCourtesy(), 1);
+}
+
+// A part as recognition leaves it when a stroke of a start sign (the line through a cut-time C, a flat's stem) was
+// read as a barline: columns of the given widths, the ones named in `lines` opening a line of music and the others
+// joined to the one before, a clef alone in `empty` and one event in every other column.
+struct SignsColumnPart {
+    EditDocument doc;
+    SignsColumnPart(const std::vector<std::int32_t>& widths, const std::vector<int>& lines, int empty)
+        : doc(1, static_cast<int>(widths.size()))
+    {
+        for (int k = 0; k < static_cast<int>(widths.size()); ++k) {
+            doc.Column(k).SetWidth(widths[static_cast<std::size_t>(k)]);
+            const bool opens = std::find(lines.begin(), lines.end(), k) != lines.end();
+            doc.Column(k).GetBeginBarline()->SetParam(CBarlineChunk::kParamBreak,
+                                                      opens ? CBarlineChunk::kBreakNone : CBarlineChunk::kBreakJoin);
+            if (k == empty)
+                doc.AddClef(k, 100, CClefChunk::kTreble);
+            else
+                doc.AddVoice(doc.AddEvent(k, 8000), 0);
+        }
+    }
+};
+
+TEST(RecognisedPart, AColumnOfALinesStartSignsJoinsTheMeasureAfterIt)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::int32_t> widths;
+        std::vector<int> lines;
+        int empty;
+        int columnsAfter;
+    };
+    const std::vector<Case> cases{
+        {"narrow, at the part's start", {3400, 12000, 12000, 12000}, {0}, 0, 3},
+        {"narrow, at a later line's start", {12000, 12000, 4300, 12000, 12000}, {0, 2}, 2, 4},
+        {"as wide as a measure: its music was missed", {12000, 12000, 11000, 12000, 12000}, {0, 2}, 2, 5},
+        {"narrow but inside a line", {12000, 12000, 4300, 12000, 12000}, {0}, 2, 5},
+        {"narrow, the line's only column", {12000, 12000, 4300, 12000}, {0, 2, 3}, 2, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SignsColumnPart part(c.widths, c.lines, c.empty);
+        EditDocument& doc = part.doc;
+        const std::uint32_t kept = doc.Column(c.empty).GetId();
+        doc.part->SetUpAfterRecognition();
+        ASSERT_EQ(doc.Grid().GetSystemCount(), c.columnsAfter);
+        EXPECT_EQ(doc.Column(c.empty).GetId(), kept) << "the column keeps its place and its begin barline";
+        const bool merged = c.columnsAfter < static_cast<int>(c.widths.size());
+        std::vector<CVerticalEventChunk*> events;
+        doc.At(c.empty).CollectVerticalEvents(events);
+        EXPECT_EQ(events.size(), merged ? 1u : 0u) << "the next measure's event joins the clef";
+        std::string why;
+        EXPECT_TRUE(doc.Grid().CheckGrid(&why)) << why;
+    }
+}
+
+TEST(RecognisedPart, ATimeSignatureReadAfterTheStrokeStartsThePart)
+{
+    // The first column is as wide as the pickup after it (a key takes room) but has no time signature: the time
+    // was read after the stroke, in the pickup's column.
+    SignsColumnPart part({5400, 6700, 12000, 12000}, {0}, 0);
+    EditDocument& doc = part.doc;
+    doc.Grid().NewTimeSignature(doc.NewId(), &doc.Column(1))->SetValues(2, 2, false);
+    doc.part->SetUpAfterRecognition();
+    ASSERT_EQ(doc.Grid().GetSystemCount(), 3);
+    ASSERT_TRUE(doc.Column(0).TimeSignatureStartsHere());
+    std::int32_t numerator = 0, denominator = 0;
+    doc.Column(0).GetTimeSignature()->GetValues(numerator, denominator);
+    EXPECT_EQ(numerator, 2);
+    EXPECT_EQ(denominator, 2);
+    EXPECT_EQ(doc.Column(2).GetTimeSignature(), doc.Column(0).GetTimeSignature()) << "the columns after keep it";
 }
 
 TEST(RecognisedPart, EndingsAreNumberedOneTwoFourAndResetByAClosingBarline)
