@@ -163,10 +163,13 @@ bool Matches(const CMidiTrackEvent* event, int status, int key)
     return event->GetStatusKind() == status && event->GetSubKind() == key;
 }
 
+
 }  // namespace
 
 CMidiTrackEvent* CMidiMeasure::FindEvent(const CMidiTrackEvent* after, int status, int key) const
 {
+    if (m_metaEvents == 0 && status == CMidiTrackEvent::kMeta)
+        return nullptr;
     int from = 0;
     if (after) {
         from = IndexOfEvent(after);
@@ -183,6 +186,8 @@ CMidiTrackEvent* CMidiMeasure::FindEvent(const CMidiTrackEvent* after, int statu
 
 CMidiTrackEvent* CMidiMeasure::FindEventBackward(const CMidiTrackEvent* before, int status, int key) const
 {
+    if (m_metaEvents == 0 && status == CMidiTrackEvent::kMeta)
+        return nullptr;
     int from = GetEventCount() - 1;
     if (before) {
         from = IndexOfEvent(before);
@@ -199,6 +204,8 @@ CMidiTrackEvent* CMidiMeasure::FindEventBackward(const CMidiTrackEvent* before, 
 
 CMidiTrackEvent* CMidiMeasure::FindControlEvent(std::int32_t time, int status, int key) const
 {
+    if (m_metaEvents == 0 && status == CMidiTrackEvent::kMeta)
+        return nullptr;
     for (CMidiTrackEvent* event : m_events) {
         if (event->GetStart() >= time && Matches(event, status, key))
             return event;
@@ -208,6 +215,8 @@ CMidiTrackEvent* CMidiMeasure::FindControlEvent(std::int32_t time, int status, i
 
 CMidiTrackEvent* CMidiMeasure::FindLastControlEventBefore(std::int32_t time, int status, int key) const
 {
+    if (m_metaEvents == 0 && status == CMidiTrackEvent::kMeta)
+        return nullptr;
     for (auto it = m_events.rbegin(); it != m_events.rend(); ++it) {
         if ((*it)->GetStart() < time && Matches(*it, status, key))
             return *it;
@@ -361,7 +370,7 @@ bool CMidiMeasure::ListEvent(CMidiTrackEvent* event, const CMidiTrackEvent* anch
         m_events.insert(std::upper_bound(m_events.begin(), m_events.end(), event, EventBefore), event);
     }
     ++m_revision;
-    CountInstrument(event, true);
+    CountEvent(event, true);
     if (event->GetStatusKind() == CMidiTrackEvent::kMeta && m_track) {
         if (auto* end = dynamic_cast<CMidiMetaEOT*>(event))
             m_track->AdoptEndOfTrack(end);
@@ -402,7 +411,7 @@ bool CMidiMeasure::RemoveEvent(CMidiTrackEvent* event, bool del)
         midi->GetPlayer()->OnEventRemoved(event);
     m_events.erase(found);
     ++m_revision;
-    CountInstrument(event, false);
+    CountEvent(event, false);
     if (del)
         delete event;
     return true;
@@ -479,7 +488,7 @@ void CMidiMeasure::RemoveAllEvents(bool del)
         CMidiTrackEvent* event = m_events.back();
         if (!event->Detach(this, del)) {
             m_events.pop_back();
-            CountInstrument(event, false);
+            CountEvent(event, false);
             if (del)
                 delete event;
         }
@@ -492,6 +501,7 @@ void CMidiMeasure::FreeEventsWithModel()
     CMidiEventList events;
     events.swap(m_events);
     ++m_revision;
+    m_metaEvents = 0;
     // The events of one measure lie apart in memory (tracks read interleaved in time): the ones a few places
     // ahead are fetched while the current one is freed.
     constexpr std::size_t kAhead = 4;
@@ -544,6 +554,13 @@ void CMidiMeasure::MarkForRebuild(bool tellGroups)
     const std::vector<CMidiNoteGroup*> groups = m_groups;
     for (CMidiNoteGroup* group : groups)
         group->OnMeasureChanged(this);
+}
+
+void CMidiMeasure::CountEvent(CMidiTrackEvent* event, bool add)
+{
+    if (event->GetStatusKind() == CMidiTrackEvent::kMeta)
+        m_metaEvents += add ? 1 : -1;
+    CountInstrument(event, add);
 }
 
 void CMidiMeasure::CountInstrument(CMidiTrackEvent* event, bool add)

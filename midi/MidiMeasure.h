@@ -170,6 +170,8 @@ protected:
 
 private:
     void CountInstrument(CMidiTrackEvent* event, bool add);
+    // Counts the event in or out of the measure: its instrument, and whether it is a meta event.
+    void CountEvent(CMidiTrackEvent* event, bool add);
     // Lists an event that names this measure already: behind `anchor` when that is listed (then true), else in
     // event order; counts its instrument and adopts an end of track.
     bool ListEvent(CMidiTrackEvent* event, const CMidiTrackEvent* anchor);
@@ -185,6 +187,10 @@ private:
     bool m_placedBehindAnchor = false;
     bool m_rebuildPending = false;
     std::uint32_t m_revision = 0;
+    // Meta events listed (keys, tempi, texts): a search for one skips a measure without any at once, so that
+    // looking back along a track for the key or tempo in force stays cheap over thousands of measures of notes
+    // and controllers.
+    int m_metaEvents = 0;
     int m_lowestKey = -1;
     int m_highestKey = -1;
     std::uint8_t m_voiceUsage[16] = {};

@@ -11,14 +11,15 @@
 
 bool CMidiUpdateQueue::IsQueued(const CMidiMeasure* measure) const
 {
-    return std::find(m_queued.begin(), m_queued.end(), measure) != m_queued.end();
+    return m_queuedSet.contains(measure);
 }
 
 void CMidiUpdateQueue::Add(CMidiMeasure* measure)
 {
     if (!measure || IsQueued(measure))
         return;
-    m_work.insert(m_work.begin(), measure);
+    m_work.push_back(measure);
+    m_queuedSet.insert(measure);
     // In front of the first queued measure that does not come before it. The list is in queue order (a column
     // inserted or taken out moves every later column alike), so a binary search finds the place: an edit of every
     // measure of a score queues thousands, staff after staff, and each would otherwise pass most of the others.
@@ -28,6 +29,8 @@ void CMidiUpdateQueue::Add(CMidiMeasure* measure)
 
 void CMidiUpdateQueue::Remove(const CMidiMeasure* measure)
 {
+    if (m_queuedSet.erase(measure) == 0)
+        return;  // neither list holds a measure that is not queued
     std::erase(m_queued, measure);
     std::erase(m_work, measure);
 }
@@ -60,6 +63,7 @@ void CMidiUpdateQueue::ProcessOnce(bool renderGroups)
     // Rebuilding may queue again (a refreshed note marks its measure): that waits for the next pass.
     const std::vector<CMidiMeasure*> queued = m_queued;
     m_queued.clear();
+    m_queuedSet.clear();
     m_work.clear();
     // A note sounds the pitch its staff place and the accidentals in force give it: those are threaded through
     // every score measure about to be rendered first (all of them, before any renders: a tied note takes the pitch

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <unordered_set>
 #include <vector>
 
 class CMidiMeasure;
@@ -32,6 +33,8 @@ private:
     void ProcessOnce(bool renderGroups);
 
     std::vector<CMidiMeasure*> m_queued;  // not owned, in queue order
-    std::vector<CMidiMeasure*> m_work;    // not owned, newest first, may repeat
+    // The same measures, to answer whether one is queued at once: an edit of a whole score queues every measure.
+    std::unordered_set<const CMidiMeasure*> m_queuedSet;
+    std::vector<CMidiMeasure*> m_work;  // not owned, in the order added, may repeat
     bool m_processing = false;
 };

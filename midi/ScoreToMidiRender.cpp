@@ -280,6 +280,13 @@ CMidiTrackEvent* RenderChunkToMidi(CMeasureChunk* chunk, CMidiMeasure* measure, 
 {
     if (!chunk || !measure)
         return nullptr;
+    // Vertical events, the chunks met most, are told at once (they are no controller, tempo or MIDI chunk): the
+    // casts to the interfaces below cost a name compare for each class passed on the way.
+    if (auto* event = chunk->AsVerticalEvent()) {
+        if (!existing)
+            existing = dynamic_cast<CMidiLyricText*>(event->GetMidiPartner());
+        return RenderLyric(*event, 0, measure, existing);
+    }
     if (auto* source = dynamic_cast<IControlChange*>(chunk))
         return RenderControlChangeEvents(*source, measure, existing);
     if (auto* tempo = dynamic_cast<ITempoChange*>(chunk)) {
@@ -289,11 +296,6 @@ CMidiTrackEvent* RenderChunkToMidi(CMeasureChunk* chunk, CMidiMeasure* measure, 
     }
     if (auto* midiChunk = dynamic_cast<CMidiChunk*>(chunk))
         return RenderMidiChunk(*midiChunk, measure, existing);
-    if (auto* event = dynamic_cast<CVerticalEventChunk*>(chunk)) {
-        if (!existing)
-            existing = dynamic_cast<CMidiLyricText*>(event->GetMidiPartner());
-        return RenderLyric(*event, 0, measure, existing);
-    }
     // Stems, rests and arpeggios make performance groups, which render their notes themselves.
     return nullptr;
 }
@@ -497,12 +499,13 @@ CMidiTrackEvent* RefreshMidiEventFromScore(CMidiTrackEvent* event)
     CScoreSyncObject* owner = event->GetScorePartner();
     if (!owner)
         owner = dynamic_cast<CScoreSyncObject*>(event->GetEventSource());
+    CScoreObject* const object = owner ? owner->AsScoreObject() : nullptr;
     CMeasure* home = nullptr;
     bool placed = false;
-    if (auto* head = dynamic_cast<CNoteChunk*>(owner)) {
+    if (CNoteChunk* head = object ? object->AsNote() : nullptr) {
         placed = true;
         home = head->GetStem() ? head->GetStem()->GetMeasure() : nullptr;
-    } else if (auto* chunk = dynamic_cast<CMeasureChunk*>(owner)) {
+    } else if (CMeasureChunk* chunk = object ? object->AsMeasureChunk() : nullptr) {
         placed = true;
         home = chunk->GetMeasure();
     }
@@ -528,7 +531,8 @@ CMidiTrackEvent* RefreshMidiEventFromScore(CMidiTrackEvent* event)
     switch (event->GetStatusKind()) {
     case CMidiTrackEvent::kNoteOn:
         if (auto* note = dynamic_cast<CMidiNote*>(event)) {
-            auto* head = dynamic_cast<CNoteChunk*>(partner);
+            CScoreObject* const object = partner->AsScoreObject();
+            CNoteChunk* head = object ? object->AsNote() : nullptr;
             CMeasure* home = head && head->GetStem() ? head->GetStem()->GetMeasure() : nullptr;
             CMidiMeasure* target = home ? MidiMeasureOf(home) : measure;
             return CreateMidiNoteForNoteHead(head, target ? target : measure, note);

@@ -16,6 +16,7 @@
 #include "score/Staff.h"
 #include "score/System.h"
 #include "score/SystemManager.h"
+#include "score/VerticalRefreshBatch.h"
 #include "core/TypeTags.h"
 #include "undo/MeasureOperations.h"
 #include "undo/OperationTransaction.h"
@@ -287,12 +288,16 @@ void CSystemManager::PasteInto(CPart& target, int index, COperationTransaction& 
     CSystem* first = nullptr;
     CSystem* last = nullptr;
     options.templateUsed.fill(0);  // the templates this paste's staves use, over all its columns
-    for (auto& system : m_systems) {
-        CSystem* made = system->PasteInto(*grid, index, transaction, map, options);
-        if (!first)
-            first = made;
-        if (made)
-            last = made;
+    {
+        // Each pasted measure's refresh runs on through the rest of its staff: one from the first of them does.
+        CVerticalRefreshBatch refreshes(transaction);
+        for (auto& system : m_systems) {
+            CSystem* made = system->PasteInto(*grid, index, transaction, map, options);
+            if (!first)
+                first = made;
+            if (made)
+                last = made;
+        }
     }
     if (options.insert)
         grid->RelinkClefsBetween(transaction, first, last);

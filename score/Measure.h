@@ -390,6 +390,8 @@ public:
 private:
     // Re-derives the voice order of the main events (unless `graceOnly`), then of the grace events from the end.
     void ReorderEventVoices(COperationTransaction& transaction, bool graceOnly);
+    // Retimes the measure's column (the measure alone when it stands in none).
+    void RetimeColumn();
     // The alterations of the key signature in force, where the threading of the accidentals starts.
     TAlterations KeyAlterations() const;
     // Hands every event the clef in effect where it stands and threads the accidentals, in one walk of the chunks.

@@ -3,6 +3,7 @@
 // between positions (0..32768 across the measure) and times.
 
 #include "score/Measure.h"
+#include "score/VerticalRefreshBatch.h"
 
 #include <algorithm>
 #include <array>
@@ -440,15 +441,31 @@ void CMeasure::ReorderEventVoices(COperationTransaction& transaction, bool grace
 
 void CMeasure::RefreshVerticalEvents(COperationTransaction& transaction, bool graceOnly, bool noNeighbours)
 {
-    ReorderEventVoices(transaction, graceOnly);
-    if (!graceOnly && !noNeighbours) {
-        // The next measure carries the refresh on through the rest of the staff; the previous one only needs its
-        // grace events matched again, since they look at the events that follow them.
-        if (CMeasure* next = GetNextMeasure())
-            next->RefreshVerticalEvents(transaction, false, false);
-        if (CMeasure* previous = GetPrevMeasure())
-            previous->RefreshVerticalEvents(transaction, true, false);
+    if (graceOnly || noNeighbours) {
+        ReorderEventVoices(transaction, graceOnly);
+        RetimeColumn();
+        return;
     }
+    if (CVerticalRefreshBatch::Defer(*this))
+        return;
+    // The refresh carries on through the rest of the staff: going forward, every measure re-derives its voice
+    // order; then, from the staff's end back to this measure, each one's previous measure gets its grace events
+    // matched again (they look at the events that follow them) and each column is retimed. Two loops rather than
+    // a call per measure, in the same order: a staff of tens of thousands of measures would nest as deep.
+    std::vector<CMeasure*> chain;
+    for (CMeasure* measure = this; measure; measure = measure->GetNextMeasure()) {
+        measure->ReorderEventVoices(transaction, false);
+        chain.push_back(measure);
+    }
+    for (auto at = chain.rbegin(); at != chain.rend(); ++at) {
+        if (CMeasure* previous = (*at)->GetPrevMeasure())
+            previous->RefreshVerticalEvents(transaction, true, false);
+        (*at)->RetimeColumn();
+    }
+}
+
+void CMeasure::RetimeColumn()
+{
     if (m_system)
         m_system->UpdateMeasures();
     else

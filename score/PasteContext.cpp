@@ -18,6 +18,7 @@
 #include "score/Staff.h"
 #include "score/System.h"
 #include "score/SystemManager.h"
+#include "score/VerticalRefreshBatch.h"
 #include "undo/OperationTransaction.h"
 #include "undo/ScoreOperations.h"
 
@@ -299,6 +300,7 @@ void CPasteContext::PasteAt(CMeasure& measure, std::int32_t position, COperation
                 break;
             if (replace)
                 ClearCoveredRange(*from, *first, shift, transaction);
+            CVerticalRefreshBatch refreshes(transaction);
             for (int k = 0; k < from->GetMeasureCount(); ++k) {
                 CMeasure* piece = from->GetMeasure(k);
                 std::int64_t offset = static_cast<std::int64_t>(shift) + std::int64_t{k} * kMeasureWidth;
@@ -313,6 +315,7 @@ void CPasteContext::PasteAt(CMeasure& measure, std::int32_t position, COperation
                     piece->PasteInto(into, transaction, *this, m_options.Bytes(),
                                      static_cast<std::int32_t>(std::max<std::int64_t>(offset, 0)));
             }
+            refreshes.Flush();  // before the staff's spanning objects are pasted, as each measure's refresh was
             std::map<std::uint32_t, std::uint32_t>& ids = Ids();
             from->PasteInto(into, transaction, ids, startIndex, std::max(shift, 0));
         }

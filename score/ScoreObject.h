@@ -310,6 +310,7 @@ public:
     // The object as a chunk of a measure, as the data of a spanning object, as a stem or rest, or as a note;
     // null for other objects. As dynamic_cast answers, at the cost of one virtual call: a load asks it of the
     // objects that it links.
+    CScoreObject* AsScoreObject() override { return this; }
     virtual CMeasureChunk* AsMeasureChunk() { return nullptr; }
     virtual CLongChunkData* AsSpanningData() { return nullptr; }
     virtual CDurationChunk* AsDuration() { return nullptr; }

@@ -1,6 +1,7 @@
 #pragma once
 
 class CMidiSyncObject;
+class CScoreObject;
 
 // The score half of the twin link between a score object and its MIDI twin: one pointer to the partner, which
 // the link never owns. Destroying either side clears the partner's pointer back to it.
@@ -13,6 +14,9 @@ public:
 
     // Clears the partner's pointer back to this object and this object's pointer; answers the former partner.
     virtual CMidiSyncObject* Unlink();
+    // The object as an object of the score tree (every score half of a twin link is one); as dynamic_cast answers,
+    // at the cost of one virtual call: every rebuild of a MIDI measure asks it of each event's partner.
+    virtual CScoreObject* AsScoreObject() { return nullptr; }
 
     // Makes `midi` the twin of this object, unlinking a previous partner; null clears only this side.
     void LinkMidiPartner(CMidiSyncObject* midi);

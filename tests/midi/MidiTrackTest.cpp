@@ -326,6 +326,40 @@ TEST(MidiTrack, EventsAreFoundAcrossMeasures)
     EXPECT_EQ(f.M(2)->FindEventById(c->GetId()), c);
 }
 
+// A search for a meta event (the key or tempo in force) passes measures without one at once: what it finds must
+// follow every event that comes and goes, whatever notes and controllers stand between.
+TEST(MidiTrack, MetaEventsInForceFollowTheEventsAddedAndRemoved)
+{
+    CTrackFixture f;
+    constexpr int kMeta = 0xFF;
+    constexpr int kKey = 0x59;
+    constexpr std::int32_t kEnd = 100000;
+    CMidiTrackEvent* first = f.AddEvent(f.M(0), kMeta, 10, kKey, 1);
+    for (int m = 0; m < 4; ++m) {
+        f.AddNote(f.M(m), 0, 240, 60);
+        f.AddEvent(f.M(m), 0xB0, 100, 7, 90);
+    }
+    EXPECT_EQ(f.track->FindControlEventAt(kEnd, kMeta, kKey), first);
+    EXPECT_EQ(f.M(1)->FindEventBackward(nullptr, kMeta, kKey), nullptr);
+
+    CMidiTrackEvent* change = f.AddEvent(f.M(2), kMeta, 5, kKey, 2);
+    EXPECT_EQ(f.track->FindControlEventAt(kEnd, kMeta, kKey), change);
+    const std::int32_t changeAt = f.M(2)->GetSystem()->GetStart() + 5;
+    EXPECT_EQ(f.track->FindControlEventAt(changeAt, kMeta, kKey), first) << "before the tick, not at it";
+    EXPECT_EQ(f.track->FindControlEventAt(changeAt + 1, kMeta, kKey), change);
+    EXPECT_EQ(f.M(2)->FindEvent(nullptr, kMeta, kKey), change);
+
+    ASSERT_TRUE(f.M(2)->RemoveEvent(change, true));
+    EXPECT_EQ(f.track->FindControlEventAt(kEnd, kMeta, kKey), first);
+    EXPECT_EQ(f.M(2)->FindEvent(nullptr, kMeta, kKey), nullptr);
+
+    f.M(0)->RemoveAllEvents(true);
+    EXPECT_EQ(f.track->FindControlEventAt(kEnd, kMeta, kKey), nullptr);
+    EXPECT_EQ(f.track->FindControlEventAt(kEnd, 0xB0, 7)->GetMeasure(), f.M(3)) << "controllers are still found";
+    CMidiTrackEvent* again = f.AddEvent(f.M(0), kMeta, 0, kKey, 3);
+    EXPECT_EQ(f.track->FindControlEventAt(kEnd, kMeta, kKey), again) << "an emptied measure counts anew";
+}
+
 TEST(MidiMeasure, KeyRangeStopsAtTheFirstNoteOfNoLength)
 {
     CTrackFixture f;

@@ -351,3 +351,22 @@ TEST(MeasureTiming, RefreshingOneMeasureTimesItsEvents)
     EXPECT_EQ(doc.Grid().GetSystem(0)->GetContentDuration(), 3 * kQuarter);
     EXPECT_NE(events[0]->GetVoiceChunk(0), nullptr) << "the first event's lone voice moves to the first slot";
 }
+
+// A refresh carries on to the end of the staff: the measures after the refreshed one are checked again, the last
+// of a long staff included.
+TEST(MeasureTiming, ARefreshReachesTheEndOfALongStaff)
+{
+    constexpr int kColumns = 2000;
+    TimedDocument doc(1, kColumns, 4, 4);
+    CMeasure& last = doc.At(kColumns - 1);
+    for (int i = 0; i < 5; ++i)
+        doc.AddVoice(doc.AddEvent(kColumns - 1, 1000 + 6000 * i), 0);
+    ASSERT_TRUE(last.HasDurationError()) << "five quarters overfill the bar";
+    last.SetDurationError(false);
+    COperationTransaction& transaction = doc.Transaction();
+    transaction.Begin(44092);
+    doc.At(0).RefreshVerticalEvents(transaction, false, false);
+    transaction.End();
+    EXPECT_TRUE(last.HasDurationError()) << "the last measure was checked again";
+    EXPECT_EQ(Times(last).back(), 4 * kQuarter);
+}
