@@ -11,6 +11,7 @@
 //   line and the fourth line, it was never found and every key of seven flats read as six.
 // - The octave clefs read their key as their plain clef does: the figure 8 moves the sound, not the places of the
 //   key's accidentals (the treble clef an octave higher and the bass clef an octave lower read no key before).
+// - An accidental centred inside the clef's box is no key's: it is read from a part of the clef.
 // - A key of one accidental standing tight before a note head at its height is no key: it is the first note's own
 //   accidental (a system opening with a sharpened note read one sharp, and the false key held for every later
 //   system that prints none).
@@ -123,6 +124,12 @@ int CRecogPage::RecognizeKeySignature(int stavePass, int clefCode, TShortRect* r
     const bool retries = IsCClef(clefCode);
     int d = WalkKeyPattern(s.data(), sharps, stave, stavePass == 0, retries, stavePass != 0);
     int e = WalkKeyPattern(f.data(), flats, stave, stavePass == 0, retries, stavePass != 0);
+    // A key stands right of its clef: an accidental centred inside the clef's box is a part of the clef (its
+    // lower loop and stem with a speck read as a sharp on a degraded page).
+    if (d != 0 && (s[0].left + s[0].right) / 2 < clef.right)
+        d = 0;
+    if (e != 0 && (f[0].left + f[0].right) / 2 < clef.right)
+        e = 0;
     if (d != 0 && e != 0) {
         if (f[0].left + u > s[0].left)
             e = 0;

@@ -533,6 +533,38 @@ TEST(KeySignatures, TheFirstOfASharpAndAFlatWins)
     }
 }
 
+// An accidental centred inside the clef's box is read from the clef, not a key's: a sharp after the treble clef
+// is a key of one sharp, but no key when the clef's box reaches two pixels past the sharp's centre (as a degraded
+// clef's box may); then two flats after the sharp are the key.
+TEST(KeySignatures, AnAccidentalInsideTheClefsBoxIsNoKey)
+{
+    struct TCase {
+        bool boxOverSharp;  // the clef's box reaches past the sharp's centre
+        bool flats;         // two flats drawn after the sharp
+        int expected;
+    };
+    for (const TCase c : {TCase{false, false, 1 | 0x100}, TCase{true, false, 0}, TCase{true, true, 2 | 0x200}}) {
+        TSignBox clefBox, sharp;
+        TSignPage page = SignPage(300, [&](CPageMaker& maker) {
+            const double sp = maker.Stave(0).interline;
+            const double x = maker.Stave(0).left + 6;
+            maker.AddGlyph(0, x, 6, kGClef);
+            clefBox = maker.GlyphBox(0, x, 6, kGClef);
+            const double sharpAt = clefBox.right + 0.6 * sp;
+            maker.AddGlyph(0, sharpAt, 0, 0xE262);
+            sharp = maker.GlyphBox(0, sharpAt, 0, 0xE262);
+            if (c.flats)
+                maker.AddKeySignature(0, sharp.right + 0.6 * sp, 1, 2, true);
+        });
+        TShortRect rects[9];
+        rects[0] = Short(clefBox);
+        if (c.boxOverSharp)
+            rects[0].right = static_cast<std::int16_t>(std::lround((sharp.left + sharp.right) / 2) + 2);
+        EXPECT_EQ(page.Page().RecognizeKeySignature(1, 1, rects, page.stave), c.expected)
+            << (c.boxOverSharp ? "box over the sharp" : "clear") << (c.flats ? " with flats" : "");
+    }
+}
+
 // The profile helpers of the digit rules: ranges both ends included, clipped to the profile; a one-entry or empty
 // range has mean 0; a reversed range gives its start.
 TEST(TimeSignatures, ProfileHelpers)
