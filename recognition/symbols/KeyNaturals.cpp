@@ -26,13 +26,39 @@ bool CRecogPage::HasNaturalStrokes(const TShortRect& sign, int yc, int hx) const
     struct TStroke {
         int length = 0, top = 0, bottom = 0, x = 0;
     };
+    // A column's run through the centre row, carried over gaps of up to two rows (the flipped pixels of a
+    // degraded page break a stroke).
+    const auto bridgedRun = [&](int x, int& top, int& bottom) {
+        int start = 0, end = 0;
+        if (ColumnRunAt(x, yc, start, end) == 0)
+            return 0;
+        top = start;
+        bottom = end;
+        for (bool more = true; more;) {
+            more = false;
+            for (int skip = 1; skip <= 2 && !more; ++skip)
+                if (ColumnRunAt(x, bottom - 1 + skip + 1, start, end) > 0 && start <= bottom + skip) {
+                    bottom = end;
+                    more = true;
+                }
+        }
+        for (bool more = true; more;) {
+            more = false;
+            for (int skip = 1; skip <= 2 && !more; ++skip)
+                if (top - skip - 1 >= 0 && ColumnRunAt(x, top - skip - 1, start, end) > 0 && end >= top - skip) {
+                    top = start;
+                    more = true;
+                }
+        }
+        return bottom - top;
+    };
     const auto longest = [&](int from, int to) {
         TStroke best;
         for (int x = from; x < to; ++x) {
-            int start = 0, end = 0;
-            const int length = ColumnRunAt(x, yc, start, end);
+            int top = 0, bottom = 0;
+            const int length = bridgedRun(x, top, bottom);
             if (length > best.length)
-                best = {length, start, end, x};
+                best = {length, top, bottom, x};
         }
         return best;
     };

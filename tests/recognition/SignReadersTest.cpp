@@ -565,6 +565,52 @@ TEST(KeySignatures, AnAccidentalInsideTheClefsBoxIsNoKey)
     }
 }
 
+// The naturals of a cancellation walked along the old key's pattern right of a barline: all five of a five-sharp
+// key, also with every stroke a pixel thinner among flipped pixels (a fifth of a percent, which then break the
+// naturals' strokes here and there, as on a degraded page), and the last three of them alone (a change to two
+// sharps). A note with its stem and flag at the first natural's place
+// is no natural.
+TEST(KeySignatures, TheNaturalsOfACancellationWalkedAlongTheOldKey)
+{
+    struct TCase {
+        int first;           // the first pattern position drawn with a natural
+        std::uint32_t seed;  // of the flipped pixels, 0 for none
+        bool note;           // a note drawn instead of the naturals
+        int expected;
+    };
+    for (const TCase c : {TCase{0, 0, false, 5}, TCase{0, 1, false, 5}, TCase{0, 2, false, 5}, TCase{0, 3, false, 5},
+                          TCase{2, 0, false, 3}, TCase{0, 0, true, 0}}) {
+        std::vector<TSignBox> naturals;
+        double start = 0;
+        TSignPage page = SignPage(300, [&](CPageMaker& maker) {
+            if (c.seed != 0)
+                maker.SetNoise({.seed = c.seed, .flipRate = 0.002});
+            const double sp = maker.Stave(0).interline;
+            start = maker.Stave(0).left + 20 * sp;
+            maker.AddBarline(0, 0, start - 3, 3);
+            if (c.note) {
+                testsupport::TChordSpec chord;
+                chord.x = start + 0.8 * sp;
+                chord.heads = {{5, false}};
+                chord.flags = 1;
+                maker.AddChord(chord);
+            } else {
+                naturals = maker.AddNaturals(0, start + 0.8 * sp, 1, c.first, 5 - c.first, false);
+            }
+        }, 0, c.seed != 0);
+        TShortRect rect;
+        ShortRectSet(rect, static_cast<int>(start), page.stave.points[0].y[0], static_cast<int>(start),
+                     page.stave.points[0].y[4]);
+        const std::string what = "from " + std::to_string(c.first) + " seed " + std::to_string(c.seed) +
+                                 (c.note ? " note" : "");
+        ASSERT_EQ(page.Page().ReadCancellingNaturals(1, 5 | 0x100, rect, page.stave), c.expected) << what;
+        if (c.expected > 0) {
+            EXPECT_NEAR(rect.left, naturals.front().left, 3) << what;
+            EXPECT_NEAR(rect.right, naturals.back().right, 3) << what;
+        }
+    }
+}
+
 // The profile helpers of the digit rules: ranges both ends included, clipped to the profile; a one-entry or empty
 // range has mean 0; a reversed range gives its start.
 TEST(TimeSignatures, ProfileHelpers)
