@@ -44,6 +44,7 @@
 #include "score/SystemManager.h"
 #include "shell/Parlivento4Doc.h"
 #include "tests/e2e/ProgramRunner.h"
+#include "tests/support/MeasurePitches.h"
 #include "tests/support/PageMaker.h"
 #include "tests/support/TestFolders.h"
 #include "tools/RecognitionEvaluation.h"
@@ -1163,21 +1164,29 @@ TEST(RecognitionProgram, FileRecognizeReadsTheNotesOfAGeneratedScore)
 
 namespace {
 
-// The pages of a score engraved by another program (the two pages of tests/data's engraved fixtures) as one
-// two-page TIFF file, as a scanner's batch would give them.
-void WriteEngravedScan(const fs::path& path, const std::string& stem, int count = 2)
+// The page files as one TIFF file of as many pages, as a scanner's batch would give them.
+void WritePagesScan(const fs::path& path, const std::vector<fs::path>& files)
 {
     std::vector<ImgShellPtr> shells;
     std::vector<const ImgBitmap*> pages;
-    for (int p = 1; p <= count; ++p) {
-        const fs::path page = testsupport::TestDataFile("recognition/engraved-fixtures/" + stem + "-page-" +
-                                                        std::to_string(p) + ".tif");
+    for (const fs::path& page : files) {
         shells.emplace_back(ImgLoadTiffBilevel(page.string(), false));
         ASSERT_NE(shells.back(), nullptr) << page;
         ASSERT_FALSE(shells.back()->items.empty()) << page;
         pages.push_back(shells.back()->items.front().get());
     }
-    ASSERT_EQ(ImgSaveTiffPages(path.string(), pages.data(), count, IMG_SAVE_TIFF_G4), 0);
+    ASSERT_EQ(ImgSaveTiffPages(path.string(), pages.data(), static_cast<int>(pages.size()), IMG_SAVE_TIFF_G4), 0);
+}
+
+// The pages of a score engraved by another program (the two pages of tests/data's engraved fixtures) as one
+// two-page TIFF file, as a scanner's batch would give them.
+void WriteEngravedScan(const fs::path& path, const std::string& stem, int count = 2)
+{
+    std::vector<fs::path> files;
+    for (int p = 1; p <= count; ++p)
+        files.push_back(testsupport::TestDataFile("recognition/engraved-fixtures/" + stem + "-page-" +
+                                                  std::to_string(p) + ".tif"));
+    WritePagesScan(path, files);
 }
 
 }  // namespace
@@ -1240,34 +1249,14 @@ TEST(RecognitionProgram, FileRecognizeMakesTripletsOfUnprintedGroupsWhereTheMeas
 namespace {
 
 // The pages of one piece of the engraved corpus (tests/data/engraved/pages/SET/PIECE/page-N.tif) as one TIFF file
-// of `count` pages, as a scanner's batch would give them.
+// of `count` pages.
 void WriteCorpusScan(const fs::path& path, const std::string& set, const std::string& piece, int count)
 {
-    std::vector<ImgShellPtr> shells;
-    std::vector<const ImgBitmap*> pages;
-    for (int p = 1; p <= count; ++p) {
-        const fs::path page =
-            testsupport::TestDataFile("engraved/pages/" + set + "/" + piece + "/page-" + std::to_string(p) + ".tif");
-        shells.emplace_back(ImgLoadTiffBilevel(page.string(), false));
-        ASSERT_NE(shells.back(), nullptr) << page;
-        ASSERT_FALSE(shells.back()->items.empty()) << page;
-        pages.push_back(shells.back()->items.front().get());
-    }
-    ASSERT_EQ(ImgSaveTiffPages(path.string(), pages.data(), count, IMG_SAVE_TIFF_G4), 0);
-}
-
-// The MIDI pitches of the notes of one measure in time order (a chord's from its first note).
-std::vector<int> MeasurePitches(const CMeasure& measure)
-{
-    std::vector<CVerticalEventChunk*> events;
-    measure.CollectVerticalEvents(events);
-    std::vector<int> pitches;
-    for (const CVerticalEventChunk* event : events)
-        for (int slot = 0; slot < CVerticalEventChunk::kVoiceSlots; ++slot)
-            if (const auto* stem = dynamic_cast<const CStemChunk*>(event->GetVoiceChunk(slot)))
-                for (int n = 0; n < stem->GetNoteCount(); ++n)
-                    pitches.push_back(stem->GetNote(n)->GetMidiPitch(stem->GetNote(n)->GetPosition(), 0));
-    return pitches;
+    std::vector<fs::path> files;
+    for (int p = 1; p <= count; ++p)
+        files.push_back(
+            testsupport::TestDataFile("engraved/pages/" + set + "/" + piece + "/page-" + std::to_string(p) + ".tif"));
+    WritePagesScan(path, files);
 }
 
 }  // namespace
@@ -1297,7 +1286,8 @@ TEST(RecognitionProgram, FileRecognizeReadsAKeyChangeToNoKeyOfAnEngravedScore)
         std::fill(expected.begin() + 16, expected.end(), 0);
         EXPECT_EQ(keys, expected) << "staff " << staff;
     }
-    EXPECT_EQ(MeasurePitches(*grid.GetSystem(18)->GetMeasure(3)), (std::vector<int>{43, 43, 44, 45, 52, 57, 61, 64}));
+    EXPECT_EQ(testsupport::MeasurePitches(*grid.GetSystem(18)->GetMeasure(3)),
+              (std::vector<int>{43, 43, 44, 45, 52, 57, 61, 64}));
 }
 
 // The three pages of a hymn for four voices engraved by another program (Leipzig font) in four flats, its tenor on
@@ -1320,7 +1310,7 @@ TEST(RecognitionProgram, FileRecognizeReadsTheOctaveClefOfAnEngravedScore)
     const CClefChunk* clef = upbeat.FindClefAtStart();
     ASSERT_NE(clef, nullptr);
     EXPECT_EQ(clef->GetType(), CClefChunk::kTrebleOctaveDown);
-    EXPECT_EQ(MeasurePitches(upbeat), (std::vector<int>{55, 56, 58}));
+    EXPECT_EQ(testsupport::MeasurePitches(upbeat), (std::vector<int>{55, 56, 58}));
     for (int staff = 0; staff < 4; ++staff)
         for (int c = 0; c < grid.GetSystemCount(); ++c) {
             const CKeySignatureChunk* key = grid.GetSystem(c)->GetMeasure(staff)->GetKeySignature();
