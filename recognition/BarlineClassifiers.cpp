@@ -154,6 +154,16 @@ bool CRecogPage::HasEmptyRow(int left, int top, int right, int bottom)
     return ProjectRowsClipped(rect, mn, mx, mean) == 0 || mn == 0;
 }
 
+int CRecogPage::CountInkGapRows(int left, int top, int right, int bottom)
+{
+    TShortRect rect;
+    ShortRectSet(rect, left, top, right, bottom);
+    int mn = 0, mx = 0, mean = 0;
+    if (ProjectRowsClipped(rect, mn, mx, mean) == 0)
+        return 0;
+    return CountEmptyRows(rect, m_projection);
+}
+
 int CRecogPage::ClassifyStaveCandidate(int k, int i, int a, TBarlineRecord& entry, bool single)
 {
     TStaveTable& table = *m_staveTable;
@@ -264,6 +274,10 @@ int CRecogPage::ClassifyStaveCandidate(int k, int i, int a, TBarlineRecord& entr
     const int rightWiden = u <= 3 ? 2 : u / 2;
     if (!HasEmptyRow(x - u, y1 - 8 * u, x2 + rightWiden, y1 + u) ||
         !HasEmptyRow(x - u, y5 - u, x2 + rightWiden, y5 + 8 * u))
+        return setKind(0);
+    // A barline crosses the stave without a gap. The stems of a key's flats or naturals standing one above the
+    // other make a run of tall columns too, but leave rows between their ends without ink.
+    if ((kind & (kBarThin | kBarThick)) != 0 && CountInkGapRows(x - u / 2, y1, x2 + u / 2, y5) > sp / 4)
         return setKind(0);
     if (m_dpi <= 192)
         return setKind(kind);

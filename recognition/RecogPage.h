@@ -302,6 +302,13 @@ public:
     // then holding it.
     int FindAccidentalAt(int kind, TShortRect& rect, int code, const TStaveRecord& stave);
     int FindSharpAt(TShortRect& rect, int code, const TStaveRecord& stave);
+    // The natural at a position within the window, found as the sharp is (two strokes) and scored as a natural.
+    int FindNaturalAt(TShortRect& rect, int code, const TStaveRecord& stave);
+    int FindStrokePairAt(TShortRect& rect, int code, const TStaveRecord& stave, bool natural);
+    // Whether the columns of `sign` hold a natural centred on row yc (hx the stave height): a left stroke reaching
+    // higher and a right one reaching lower, each between a space and a third and three spaces long, their ends
+    // centred on yc.
+    bool HasNaturalStrokes(const TShortRect& sign, int yc, int hx) const;
     int FindFlatAt(TShortRect& rect, int code, const TStaveRecord& stave);
     // Scores 0 .. 1000 of a window holding a sharp, a natural or a flat centred on row yc; `out` takes the window
     // when accepted.
@@ -312,6 +319,13 @@ public:
     // the number of its accidentals cancelled, or 0; `rect` ends up over the naturals.
     int RecognizeKeyCancellation(int clefCode, int previousKey, TShortRect& rect, const TStaveRecord& stave,
                                  std::span<const std::int16_t> spans);
+    // The naturals right of rect.right walked along the previous key's pattern (for pages whose measure zones give
+    // no spans for them): the number of its accidentals cancelled, or 0; `rect` then spans the naturals' columns
+    // with the last natural's rows.
+    int ReadCancellingNaturals(int clefCode, int previousKey, TShortRect& rect, const TStaveRecord& stave);
+    // Whether an accidental stands tight before a note head at its own height (ink within 0.6 of a space right of
+    // it over its middle half space): the note's own sign, not one of a key or a cancellation.
+    bool StandsBeforeAHead(const TShortRect& accidental, const TStaveRecord& stave) const;
     // The row of a position code against the five line rows at one x.
     static int KeyPositionY(const TStavePoint& lines, int code);
     // The seven codes of the sharp (flat) pattern of a clef; null for a clef without patterns.
@@ -562,6 +576,8 @@ private:
     // A stave's offset against the first stave of its system at x, interpolated between its ends' offsets.
     static int MergeOffsetAt(const TStaveRecord& stave, int x);
     bool HasEmptyRow(int left, int top, int right, int bottom);
+    // The rows of the rectangle (clipped to the page) whose columns hold no ink.
+    int CountInkGapRows(int left, int top, int right, int bottom);
     int ClassifyStaveCandidate(int k, int i, int a, TBarlineRecord& entry, bool single);
     // Above 192 dpi: the ink around a line of the current stave's run k, [x, x2) wide, tells it from a stem or a
     // symbol; the kind, 1 for a line that stands out too little, or 0.

@@ -4,10 +4,13 @@
 // about one space of ink beyond that, centred on the clef's columns. It is found as the ink that continues from
 // the outer staff line over the clef's columns well past the plain clef's reach, ends in a gap, keeps to the
 // clef's columns and encloses a hole (a loop of the 8). Engravers often let it touch the clef's tail, so its
-// being apart from the clef is not asked.
+// being apart from the clef is not asked. Single specks of ink (the flipped pixels of a degraded page) count as
+// paper.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 #include "recognition/RecogPage.h"
 #include "recognition/StaveLines.h"
@@ -47,42 +50,62 @@ bool CClefReader::OctaveFigure(const TShortRect& clef, bool below, double least,
     // clef may begin a little apart from the line).
     const int line = std::max(2, static_cast<int>(std::lround(sp / 5)));
     const int firstGap = static_cast<int>(std::lround(0.6 * sp));
+    // A speck of one pixel (a flipped pixel of a degraded page) is paper throughout.
+    const auto rowInk = [&](int y) {
+        const int ink = CRunImage::CountInk(Record(true, y), clef.left, clef.right);
+        return ink > 1 ? ink : 0;
+    };
     int last = 0;
     for (int d = 1; d <= limit && d - last <= (last <= line ? firstGap : gap); ++d) {
         const int y = outer + dir * d;
         if (y < 0 || y >= m_height)
             break;
-        if (CRunImage::CountInk(Record(true, y), clef.left, clef.right) > 0)
+        if (rowInk(y) > 0)
             last = d;
     }
     if (last < least * sp || last > (least + 1.3) * sp)
         return false;
-    // The figure: the ink over the clef's columns in the rows within 1.1 spaces of that end, about half a space to
-    // a space wide, with paper beside it (a text line or a beam passing under the clef has ink there).
+    // The figure: the columns of the clef holding ink in the rows within 1.1 spaces of that end, about half a
+    // space to a space wide, with paper beside it (a text line or a beam passing under the clef has ink there).
     const int depth = static_cast<int>(std::lround(1.1 * sp));
     const int from = outer + dir * std::max(line + 1, last - depth), to = outer + dir * last;
     const int top = std::min(from, to), bottom = std::max(from, to) + 1;
-    int left = m_width, right = -1;
+    if (top < 0 || bottom > m_height)
+        return false;
+    // A line passing under the clef (a lyric's extender, a ledger line) is no part of the figure: the pixels of
+    // row runs longer than one and a half spaces are not counted.
+    const int margin = static_cast<int>(std::lround(0.35 * sp));
+    const int longRun = static_cast<int>(std::lround(1.5 * sp));
+    std::vector<std::pair<int, int>> crossing;  // [start, end) of the long runs in the figure's rows
     for (int y = top; y < bottom; ++y) {
-        if (!Record(true, y))
-            return false;
-        for (int x = clef.left; x < clef.right;) {
+        for (int x = std::max(0, clef.left - margin); x < std::min(m_width, clef.right + margin);) {
             const TRun run = RowRun(x, y);
             if (run.end <= x)
                 break;
-            if (run.black) {
-                left = std::min(left, run.start);
-                right = std::max(right, run.end);
-            }
+            if (run.black && run.end - run.start >= longRun)
+                crossing.emplace_back(run.start, run.end);
             x = run.end;
         }
     }
-    // Beside the figure only a line crossing every row may stand (a system's barline or bracket).
-    const int margin = static_cast<int>(std::lround(0.35 * sp));
+    const auto columnInk = [&](int x) {
+        if (x < 0 || x >= m_width)
+            return 0;
+        int ink = CRunImage::CountInk(Record(false, x), top, bottom);
+        for (const auto& [start, end] : crossing)
+            ink -= start <= x && x < end ? 1 : 0;
+        return ink;
+    };
+    int left = m_width, right = -1;
+    for (int x = clef.left; x < clef.right; ++x)
+        if (columnInk(x) > 1) {
+            left = std::min(left, x);
+            right = x + 1;
+        }
+    // Beside the figure only a line crossing every row may stand (a system's barline or bracket), or a speck.
     const auto besideIsClear = [&](int from, int to) {
-        for (int x = std::max(0, from); x < std::min(m_width, to); ++x) {
-            const int ink = CRunImage::CountInk(Record(false, x), top, bottom);
-            if (ink > 0 && ink < bottom - top)
+        for (int x = from; x < to; ++x) {
+            const int ink = columnInk(x);
+            if (ink > 1 && ink < bottom - top)
                 return false;
         }
         return true;

@@ -11,6 +11,7 @@
 //   line and the fourth line, it was never found and every key of seven flats read as six.
 // - The octave clefs read their key as their plain clef does: the figure 8 moves the sound, not the places of the
 //   key's accidentals (the treble clef an octave higher and the bass clef an octave lower read no key before).
+// - An accidental centred inside the clef's box is no key's: it is read from a part of the clef.
 // - A key of one accidental standing tight before a note head at its height is no key: it is the first note's own
 //   accidental (a system opening with a sharpened note read one sharp, and the false key held for every later
 //   system that prints none).
@@ -51,20 +52,19 @@ bool IsCClef(int clef)
     return clef == 3 || clef == 4 || clef == 5;
 }
 
-// Whether a lone accidental read as a key stands tight before a note head at its own height: ink within 0.6 of a
-// space right of it over half the rows of its middle half space (more than a staff line there gives). Such an
-// accidental is the note's own; a key's last accidental is followed by space (a time signature, the first note).
-bool StandsBeforeAHead(const CRecogPage& page, const TShortRect& accidental, const TStaveRecord& stave)
+}  // namespace
+
+// Ink within 0.6 of a space right of the accidental over half the rows of its middle half space (more than a staff
+// line there gives). A key's last accidental is followed by space (a time signature, the first note).
+bool CRecogPage::StandsBeforeAHead(const TShortRect& accidental, const TStaveRecord& stave) const
 {
     const int sp = StaveHeightOf(stave) / 4;
     const int yc = (accidental.top + accidental.bottom) / 2;
     const int quarter = std::max(1, sp / 4);
-    const TSignProfile p = ProjectSignColumns(page, accidental.right + 1, yc - quarter,
+    const TSignProfile p = ProjectSignColumns(*this, accidental.right + 1, yc - quarter,
                                               accidental.right + 1 + (3 * sp + 4) / 5, yc + quarter);
     return p.Size() > 0 && p.max > quarter;
 }
-
-}  // namespace
 
 const std::uint8_t* CRecogPage::KeyPattern(int clefCode, bool flats)
 {
@@ -124,6 +124,12 @@ int CRecogPage::RecognizeKeySignature(int stavePass, int clefCode, TShortRect* r
     const bool retries = IsCClef(clefCode);
     int d = WalkKeyPattern(s.data(), sharps, stave, stavePass == 0, retries, stavePass != 0);
     int e = WalkKeyPattern(f.data(), flats, stave, stavePass == 0, retries, stavePass != 0);
+    // A key stands right of its clef: an accidental centred inside the clef's box is a part of the clef (its
+    // lower loop and stem with a speck read as a sharp on a degraded page).
+    if (d != 0 && (s[0].left + s[0].right) / 2 < clef.right)
+        d = 0;
+    if (e != 0 && (f[0].left + f[0].right) / 2 < clef.right)
+        e = 0;
     if (d != 0 && e != 0) {
         if (f[0].left + u > s[0].left)
             e = 0;
@@ -131,9 +137,9 @@ int CRecogPage::RecognizeKeySignature(int stavePass, int clefCode, TShortRect* r
             d = 0;
     }
     // A single accidental tight before a note head is the note's, not a key.
-    if (d == 1 && e == 0 && StandsBeforeAHead(*this, s[0], stave))
+    if (d == 1 && e == 0 && StandsBeforeAHead(s[0], stave))
         d = 0;
-    if (e == 1 && d == 0 && StandsBeforeAHead(*this, f[0], stave))
+    if (e == 1 && d == 0 && StandsBeforeAHead(f[0], stave))
         e = 0;
     if (d > e) {
         std::copy_n(s.begin(), d, rects);
@@ -206,6 +212,16 @@ int CRecogPage::FindAccidentalAt(int kind, TShortRect& rect, int code, const TSt
 }
 
 int CRecogPage::FindSharpAt(TShortRect& rect, int code, const TStaveRecord& stave)
+{
+    return FindStrokePairAt(rect, code, stave, false);
+}
+
+int CRecogPage::FindNaturalAt(TShortRect& rect, int code, const TStaveRecord& stave)
+{
+    return FindStrokePairAt(rect, code, stave, true);
+}
+
+int CRecogPage::FindStrokePairAt(TShortRect& rect, int code, const TStaveRecord& stave, bool natural)
 {
     if (rect.right <= rect.left)
         return 0;
@@ -285,7 +301,8 @@ int CRecogPage::FindSharpAt(TShortRect& rect, int code, const TStaveRecord& stav
     }
     // 5. Its width.
     const int w = sr - sl;
-    if (w < v / 16 + v / 8 + v / 4 || w > 2 * v || (sl + sr) / 2 < rect.left)
+    const int narrowest = natural ? v / 4 : v / 16 + v / 8 + v / 4, widest = natural ? v : 2 * v;
+    if (w < narrowest || w > widest || (sl + sr) / 2 < rect.left)
         return 0;
     // 6. Nothing long above or below.
     const auto quiet = [&](int top, int bottom) {
@@ -298,12 +315,15 @@ int CRecogPage::FindSharpAt(TShortRect& rect, int code, const TStaveRecord& stav
         return 0;
     // 7. Two strokes.
     const TSignProfile pair = ProjectSignColumns(*this, sl, yc - v, sr, yc + v);
-    if (IsSinglePeaked(pair.v, w - d) || 4 * w < 2 * v)
+    // (A natural's right stroke may end its columns, with no fall after it; its strokes are measured below.)
+    if ((!natural && IsSinglePeaked(pair.v, w - d)) || (!natural && 4 * w < 2 * v))
         return 0;
     TShortRect window;
     ShortRectSet(window, sl, yc - v, sr, yc + v);
+    if (natural && !HasNaturalStrokes(window, yc, hx))
+        return 0;
     TShortRect out;
-    const int score = ScoreSharp(window, out, yc, w / 2, v, hx);
+    const int score = natural ? ScoreNatural(window, out, yc, w / 2, v, hx) : ScoreSharp(window, out, yc, w / 2, v, hx);
     if (score > 0)
         rect = out;
     return score;

@@ -51,6 +51,10 @@ void CLocMgrKeySign::AddKeySignature(int stave, int flat, int count, const TShor
         item->accidentals[static_cast<std::size_t>(k)] = TLocRect::From(accidentals[k]);
         item->rect = LocRectUnion(item->rect, item->accidentals[static_cast<std::size_t>(k)]);
     }
+    // A key of no accidentals (the naturals of a cancellation alone) stands where its first rectangle is: the
+    // export places it in the measure there, not at the start of the line.
+    if (item->count == 0 && accidentals)
+        item->rect = TLocRect::From(accidentals[0]);
     Append(std::move(item));
 }
 
@@ -66,6 +70,8 @@ void CLocMgrKeySign::MarkAreas(CPageMask& mask) const
         const auto& item = ItemAt<TLocKeyItem>(i);
         for (int k = 0; k < item.count; ++k)
             mask.EraseRect(item.accidentals[static_cast<std::size_t>(k)]);
+        if (item.count == 0 && item.rect.right > item.rect.left)
+            mask.EraseRect(item.rect);
     }
 }
 

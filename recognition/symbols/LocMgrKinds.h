@@ -29,7 +29,8 @@ struct TLocKeyItem : TLocMgrData {
 
 class CLocMgrKeySign : public CLocMgr {
 public:
-    // A new item keeping the first min(count, 8) accidental rectangles, its rectangle their union.
+    // A new item keeping the first min(count, 8) accidental rectangles, its rectangle their union; with a count
+    // of 0 its rectangle is accidentals[0] (when given): the naturals of a cancellation to no key.
     void AddKeySignature(int stave, int flat, int count, const TShortRect* accidentals);
     void ExportItem(int i, IRecogPageBuilder& builder, int cursor) override;
     void MarkAreas(CPageMask& mask) const override;

@@ -134,7 +134,17 @@ int CSymbolStages::RecognizeStaffStartSigns(CRecogPage& page, TStaveTable& table
     const std::span<const std::int16_t> spans(zoneWork.spans[0].words);
     // 2. Naturals.
     TShortRect cancelRegion{};
+    const TShortRect start = rects[1];
     int e = page.RecognizeKeyCancellation(slot.clef, o, rects[1], stave, spans);
+    if (e == 0) {
+        // Naturals the measure zone gave no spans for (a zone of tall beamed groups lifts its threshold over
+        // them) are walked along the old key's pattern.
+        TShortRect walked = start;
+        e = page.ReadCancellingNaturals(slot.clef, o, walked, stave);
+        if (e > 0)
+            rects[1] = walked;
+    }
+    const TShortRect naturals = rects[1], opening = rects[0];
     if (e > 0) {
         cancelRegion = rects[1];
         cancelRegion.top = static_cast<std::int16_t>(lines.y[0]);
@@ -142,8 +152,29 @@ int CSymbolStages::RecognizeStaffStartSigns(CRecogPage& page, TStaveTable& table
         rects[0] = rects[1];
         rects[0].right = rects[1].right = static_cast<std::int16_t>(rects[1].right + u);
     }
-    // 3. The new key.
-    const int f = page.RecognizeKeySignature(0, slot.clef, &rects[1], stave);
+    // 3. The new key. A time signature read where it starts is none (the stroke and bowl of the cut-time sign
+    // pass for a flat).
+    const auto readKey = [&]() {
+        const TShortRect keyStart = rects[1];
+        const int key = page.RecognizeKeySignature(0, slot.clef, &rects[1], stave);
+        TShortRect time = keyStart;
+        if (key != 0 && page.ReadStartTimeSignature(time, stave) != 0 && time.left <= rects[1].right &&
+            time.right >= rects[1].left) {
+            rects[1] = keyStart;
+            return 0;
+        }
+        return key;
+    };
+    int f = readKey();
+    // Naturals with no key after them whose last one stands tight before a note head at its height are the
+    // note's own.
+    if (e > 0 && f == 0 && page.StandsBeforeAHead(naturals, stave)) {
+        e = 0;
+        cancelRegion = {};
+        rects[0] = opening;
+        rects[1] = start;
+        f = readKey();
+    }
     const int n = KeyRectIndex(f);
     // 4. The decision.
     EKeyChange change = DecideKeyChange(o, f, e);

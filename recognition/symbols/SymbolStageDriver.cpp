@@ -233,9 +233,15 @@ void CSymbolStageDriver::CarryMeasures(const TWalkStave& s, const TMeasureZone& 
         const TSignsSlot& previous = m_signs.Slot(v - 1, s.number);
         TSignsSlot& slot = m_signs.Slot(v, s.number);
         slot = previous;
+        // The key in force: the latest one read; a cancellation to no key (stored negated) leaves none.
         slot.key = 0;
-        for (int b = v - 1; b >= 0 && slot.key == 0; --b)
-            slot.key = static_cast<std::int16_t>(std::max<int>(m_signs.Slot(b, s.number).key, 0));
+        for (int b = v - 1; b >= 0; --b) {
+            const int key = m_signs.Slot(b, s.number).key;
+            if (key != 0) {
+                slot.key = static_cast<std::int16_t>(std::max(key, 0));
+                break;
+            }
+        }
         int c = slot.rects[TSignsBuffer::kTimeRect].right;
         if (c < -1)
             c = -c;

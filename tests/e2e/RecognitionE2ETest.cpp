@@ -44,6 +44,7 @@
 #include "score/SystemManager.h"
 #include "shell/Parlivento4Doc.h"
 #include "tests/e2e/ProgramRunner.h"
+#include "tests/support/MeasurePitches.h"
 #include "tests/support/PageMaker.h"
 #include "tests/support/TestFolders.h"
 #include "tools/RecognitionEvaluation.h"
@@ -1163,21 +1164,29 @@ TEST(RecognitionProgram, FileRecognizeReadsTheNotesOfAGeneratedScore)
 
 namespace {
 
-// The pages of a score engraved by another program (the two pages of tests/data's engraved fixtures) as one
-// two-page TIFF file, as a scanner's batch would give them.
-void WriteEngravedScan(const fs::path& path, const std::string& stem, int count = 2)
+// The page files as one TIFF file of as many pages, as a scanner's batch would give them.
+void WritePagesScan(const fs::path& path, const std::vector<fs::path>& files)
 {
     std::vector<ImgShellPtr> shells;
     std::vector<const ImgBitmap*> pages;
-    for (int p = 1; p <= count; ++p) {
-        const fs::path page = testsupport::TestDataFile("recognition/engraved-fixtures/" + stem + "-page-" +
-                                                        std::to_string(p) + ".tif");
+    for (const fs::path& page : files) {
         shells.emplace_back(ImgLoadTiffBilevel(page.string(), false));
         ASSERT_NE(shells.back(), nullptr) << page;
         ASSERT_FALSE(shells.back()->items.empty()) << page;
         pages.push_back(shells.back()->items.front().get());
     }
-    ASSERT_EQ(ImgSaveTiffPages(path.string(), pages.data(), count, IMG_SAVE_TIFF_G4), 0);
+    ASSERT_EQ(ImgSaveTiffPages(path.string(), pages.data(), static_cast<int>(pages.size()), IMG_SAVE_TIFF_G4), 0);
+}
+
+// The pages of a score engraved by another program (the two pages of tests/data's engraved fixtures) as one
+// two-page TIFF file, as a scanner's batch would give them.
+void WriteEngravedScan(const fs::path& path, const std::string& stem, int count = 2)
+{
+    std::vector<fs::path> files;
+    for (int p = 1; p <= count; ++p)
+        files.push_back(testsupport::TestDataFile("recognition/engraved-fixtures/" + stem + "-page-" +
+                                                  std::to_string(p) + ".tif"));
+    WritePagesScan(path, files);
 }
 
 }  // namespace
@@ -1235,4 +1244,76 @@ TEST(RecognitionProgram, FileRecognizeMakesTripletsOfUnprintedGroupsWhereTheMeas
         EXPECT_EQ(tuplets[column], column == 14 ? 2 : 3) << "bar " << column + 1;
         EXPECT_EQ(measure.GetFilledDuration(), kThreeQuarters) << "bar " << column + 1;
     }
+}
+
+namespace {
+
+// The pages of one piece of the engraved corpus (tests/data/engraved/pages/SET/PIECE/page-N.tif) as one TIFF file
+// of `count` pages.
+void WriteCorpusScan(const fs::path& path, const std::string& set, const std::string& piece, int count)
+{
+    std::vector<fs::path> files;
+    for (int p = 1; p <= count; ++p)
+        files.push_back(
+            testsupport::TestDataFile("engraved/pages/" + set + "/" + piece + "/page-" + std::to_string(p) + ".tif"));
+    WritePagesScan(path, files);
+}
+
+}  // namespace
+
+// The two pages of a string quartet engraved by another program (Leipzig font) in five sharps, whose bar 17 opens
+// after a double barline with the naturals of all five and no new key; its next line prints no key. File >
+// Recognize... and Save As: every staff's key is five sharps up to bar 16 and none from bar 17 on, and the cello's
+// bar 19 sounds its G, A and E unsharpened (G G G# A E A C# E, the G# and C# printed).
+TEST(RecognitionProgram, FileRecognizeReadsAKeyChangeToNoKeyOfAnEngravedScore)
+{
+    e2e::ProgramHome home("recognition-key-change");
+    const fs::path scan = home.Folder() / "x.tif";
+    ASSERT_NO_FATAL_FAILURE(WriteCorpusScan(scan, "leipzig", "smyth-sq-in-e-minor-mvt1-m64-83", 2));
+    QString log;
+    std::unique_ptr<CParlivento4Doc> document = RecognizeAndSave(home, scan, log);
+    ASSERT_NE(document, nullptr) << log.toStdString();
+    const CSystemManager& grid = *document->GetScore()->GetPart(0)->GetSystemManager();
+    ASSERT_EQ(grid.GetStaffCount(), 4);
+    ASSERT_EQ(grid.GetSystemCount(), 20) << log.toStdString();
+    for (int staff = 0; staff < 4; ++staff) {
+        std::vector<int> keys;
+        for (int c = 0; c < grid.GetSystemCount(); ++c) {
+            const CKeySignatureChunk* key = grid.GetSystem(c)->GetMeasure(staff)->GetKeySignature();
+            keys.push_back(key ? key->GetMidiKey() : 0);
+        }
+        std::vector<int> expected(20, 5);
+        std::fill(expected.begin() + 16, expected.end(), 0);
+        EXPECT_EQ(keys, expected) << "staff " << staff;
+    }
+    EXPECT_EQ(testsupport::MeasurePitches(*grid.GetSystem(18)->GetMeasure(3)),
+              (std::vector<int>{43, 43, 44, 45, 52, 57, 61, 64}));
+}
+
+// The three pages of a hymn for four voices engraved by another program (Leipzig font) in four flats, its tenor on
+// a treble clef with a small 8 below. File > Recognize... and Save As: the tenor staff opens with the treble clef an
+// octave lower, its opening upbeat sounds G, A flat, B flat in the octave below the written one, and every staff
+// keeps 32 measures of four flats (the flats' stems standing one above the other open no measure of their own).
+TEST(RecognitionProgram, FileRecognizeReadsTheOctaveClefOfAnEngravedScore)
+{
+    e2e::ProgramHome home("recognition-octave-clef");
+    const fs::path scan = home.Folder() / "x.tif";
+    ASSERT_NO_FATAL_FAILURE(WriteCorpusScan(scan, "leipzig", "johnson-lift-every-voice-and-sing", 3));
+    QString log;
+    std::unique_ptr<CParlivento4Doc> document = RecognizeAndSave(home, scan, log);
+    ASSERT_NE(document, nullptr) << log.toStdString();
+    const CSystemManager& grid = *document->GetScore()->GetPart(0)->GetSystemManager();
+    ASSERT_EQ(grid.GetStaffCount(), 4);
+    ASSERT_EQ(grid.GetSystemCount(), 32) << log.toStdString();
+    constexpr int kTenor = 2;
+    const CMeasure& upbeat = *grid.GetSystem(0)->GetMeasure(kTenor);
+    const CClefChunk* clef = upbeat.FindClefAtStart();
+    ASSERT_NE(clef, nullptr);
+    EXPECT_EQ(clef->GetType(), CClefChunk::kTrebleOctaveDown);
+    EXPECT_EQ(testsupport::MeasurePitches(upbeat), (std::vector<int>{55, 56, 58}));
+    for (int staff = 0; staff < 4; ++staff)
+        for (int c = 0; c < grid.GetSystemCount(); ++c) {
+            const CKeySignatureChunk* key = grid.GetSystem(c)->GetMeasure(staff)->GetKeySignature();
+            EXPECT_EQ(key ? key->GetMidiKey() : 0, -4) << "staff " << staff << " bar " << c;
+        }
 }

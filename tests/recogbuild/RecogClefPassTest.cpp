@@ -18,6 +18,7 @@
 #include "score/Score.h"
 #include "score/System.h"
 #include "score/SystemManager.h"
+#include "tests/support/MeasurePitches.h"
 #include "tests/support/PageMaker.h"
 
 namespace {
@@ -34,20 +35,6 @@ std::vector<std::pair<std::int32_t, int>> ClefsOf(const CMeasure& measure)
         if (const auto* clef = dynamic_cast<const CClefChunk*>(chunk))
             clefs.emplace_back(clef->GetPosition(), clef->GetType());
     return clefs;
-}
-
-// The MIDI pitches of the notes of one measure in time order.
-std::vector<int> PitchesOf(const CMeasure& measure)
-{
-    std::vector<CVerticalEventChunk*> events;
-    measure.CollectVerticalEvents(events);
-    std::vector<int> pitches;
-    for (const CVerticalEventChunk* event : events)
-        for (int slot = 0; slot < CVerticalEventChunk::kVoiceSlots; ++slot)
-            if (const auto* stem = dynamic_cast<const CStemChunk*>(event->GetVoiceChunk(slot)))
-                for (int n = 0; n < stem->GetNoteCount(); ++n)
-                    pitches.push_back(stem->GetNote(n)->GetMidiPitch(stem->GetNote(n)->GetPosition(), 0));
-    return pitches;
 }
 
 TEST(RecogClefPass, StartClefsAndAChangeInAMeasureReachThePageScore)
@@ -118,8 +105,8 @@ TEST(RecogClefPass, ATenorTrebleClefWithItsEightGivesTheOctaveLowerAndItsPitches
     EXPECT_EQ(ClefsOf(treble), (Clefs { { 0, CClefChunk::kTreble } }));
     EXPECT_EQ(ClefsOf(tenor), (Clefs { { 0, CClefChunk::kTrebleOctaveDown } }));
     // Steps 2, 4, 6 and 8 from the top line: D5, B4, G4 and E4 in the treble clef.
-    EXPECT_EQ(PitchesOf(treble), (std::vector<int> { 74, 71, 67, 64 }));
-    EXPECT_EQ(PitchesOf(tenor), (std::vector<int> { 62, 59, 55, 52 }));
+    EXPECT_EQ(testsupport::MeasurePitches(treble), (std::vector<int> { 74, 71, 67, 64 }));
+    EXPECT_EQ(testsupport::MeasurePitches(tenor), (std::vector<int> { 62, 59, 55, 52 }));
 }
 
 } // namespace

@@ -707,3 +707,55 @@ TEST(BarlineStaveLines, TheSystemClosesWhereItsStavesEndWhenItsFinalBarlineIsMis
         ExpectClosedAtTheEnd(r, what.c_str());
     }
 }
+
+// A choir system of four staves joined at the left, each stave with its own barlines, opening with the treble
+// clef, four flats and 6/8: the stems of the second and third flats stand one above the other and make a run of
+// tall columns, but no barline (a false measure opened every system of such pages). Only the drawn barlines are
+// found, and none inside the key.
+TEST(BarlineStaveLines, TheStackedStemsOfAKeysFlatsAreNoBarline)
+{
+    const int dpi = 300;
+    CPageMaker maker(2480, 1400, dpi);
+    for (int s = 0; s < 4; ++s) {
+        TStaveSpec stave;
+        stave.left = 0.6 * dpi;
+        stave.right = 2480 - 0.6 * dpi;
+        stave.top = 150 + 270 * s;
+        stave.interline = 21;
+        stave.thickness = 2;
+        maker.AddStave(stave);
+    }
+    maker.JoinSystem(0, 3, 3);
+    const TStaveSpec first = maker.Stave(0);
+    const double width = first.right - first.left;
+    std::vector<double> bars;
+    for (int m = 1; m <= 3; ++m)
+        bars.push_back(first.left + m * width / 3 - (m == 3 ? 3 : 1.5));
+    double keyLeft = 0, keyRight = 0;
+    for (int s = 0; s < 4; ++s) {
+        for (double x : bars)
+            maker.AddBarline(s, s, x, 3);
+        maker.AddClef(s, first.left + 0.5 * first.interline, testsupport::EClefGlyph::kG);
+        const auto key = maker.AddKeySignature(s, first.left + 3.6 * first.interline, 1, 4, true);
+        ASSERT_EQ(key.size(), 4u);
+        keyLeft = key.front().left;
+        keyRight = key.back().right;
+        maker.AddTimeSignature(s, keyRight + 0.8 * first.interline, 6, 8);
+    }
+    TRecognised r{recogtest::Draw(maker), {}, {}};
+    ASSERT_NO_FATAL_FAILURE(Recognise(r));
+    const int u = r.drawn.page.page->GetUnit();
+    for (int s = 0; s < 4; ++s) {
+        const TBarlineRow& row = r.found[static_cast<std::size_t>(s)];
+        for (int i = 1; i < row.Count(); ++i) {
+            if (row[i].kind == 0)
+                continue;
+            EXPECT_FALSE(row[i].right > keyLeft && row[i].left < keyRight) << "stave " << s << ": " << Describe(row);
+        }
+    }
+    // The two barlines inside the system split it; the closing line ends it.
+    const std::vector<std::pair<int, int>> exported = Exported(r);
+    ASSERT_EQ(exported.size(), 2u) << DescribeExported(exported);
+    for (std::size_t b = 0; b < exported.size(); ++b)
+        EXPECT_NEAR(exported[b].first, bars[b], 3 * u) << "barline " << b << ": " << DescribeExported(exported);
+}

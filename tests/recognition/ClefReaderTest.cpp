@@ -542,3 +542,47 @@ TEST(ClefReader, TheFigureEightOfAnOctaveClef)
 }
 
 } // namespace
+
+namespace {
+
+// The octave clefs on pages with flipped pixels (a fifth of a percent, as on degraded scans): single specks beside
+// the small 8 or in the reach below a plain clef are paper, so the treble clef an octave lower keeps its code and
+// the plain treble and bass clefs keep theirs, whatever the seed of the specks. A lyric's extender line passing
+// under the last clef's right end, level with the 8, is no part of the figure either.
+TEST(ClefReader, TheFigureEightAmongSpecks)
+{
+    struct TGlyphCase {
+        char32_t codePoint;
+        int step;
+        int code;
+    };
+    const std::vector<TGlyphCase> glyphs = { { 0xE052, 6, 7 }, { 0xE050, 6, 1 }, { 0xE052, 6, 7 }, { 0xE062, 2, 2 },
+        { 0xE052, 6, 7 } };
+    const int dpi = 300;
+    for (std::uint32_t seed = 1; seed <= 4; ++seed) {
+        CPageMaker maker(static_cast<int>(std::lround(8.27 * dpi)), static_cast<int>(std::lround(7.5 * dpi)), dpi);
+        maker.SetNoise({ .seed = seed, .flipRate = 0.002 });
+        const double sp = 21;
+        const double left = 0.6 * dpi, right = 8.27 * dpi - 0.6 * dpi;
+        for (std::size_t i = 0; i < glyphs.size(); ++i) {
+            const int s = maker.AddStave({ left, right, std::round((0.8 + 1.25 * static_cast<double>(i)) * dpi), sp,
+                3, 5 });
+            maker.AddBarline(s, s, right - 3, 3);
+            maker.AddGlyph(s, left + 0.5 * sp, glyphs[i].step, glyphs[i].codePoint);
+            maker.AddHead(s, left + 6 * sp, 4, 1);
+        }
+        const testsupport::TSignBox last = maker.GlyphBox(4, left + 0.5 * sp, 6, 0xE052);
+        const double extender = last.bottom + 1;
+        maker.AddRect(last.right - 3, extender, last.right + 4 * sp, extender + 2);
+        testsupport::TDrawnPage drawn = maker.Draw();
+        auto prepared = recogtest::Prepare(std::move(drawn.image));
+        for (std::size_t i = 0; i < glyphs.size(); ++i) {
+            const TStaveRecord stave = recogtest::RecordFromTruth(drawn.truth, static_cast<int>(i));
+            CClefReader reader(*prepared.page, stave);
+            TShortRect box;
+            EXPECT_EQ(reader.ClassifyClef(box), glyphs[i].code) << "seed " << seed << ", stave " << i;
+        }
+    }
+}
+
+} // namespace

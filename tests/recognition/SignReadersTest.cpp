@@ -533,6 +533,84 @@ TEST(KeySignatures, TheFirstOfASharpAndAFlatWins)
     }
 }
 
+// An accidental centred inside the clef's box is read from the clef, not a key's: a sharp after the treble clef
+// is a key of one sharp, but no key when the clef's box reaches two pixels past the sharp's centre (as a degraded
+// clef's box may); then two flats after the sharp are the key.
+TEST(KeySignatures, AnAccidentalInsideTheClefsBoxIsNoKey)
+{
+    struct TCase {
+        bool boxOverSharp;  // the clef's box reaches past the sharp's centre
+        bool flats;         // two flats drawn after the sharp
+        int expected;
+    };
+    for (const TCase c : {TCase{false, false, 1 | 0x100}, TCase{true, false, 0}, TCase{true, true, 2 | 0x200}}) {
+        TSignBox clefBox, sharp;
+        TSignPage page = SignPage(300, [&](CPageMaker& maker) {
+            const double sp = maker.Stave(0).interline;
+            const double x = maker.Stave(0).left + 6;
+            maker.AddGlyph(0, x, 6, kGClef);
+            clefBox = maker.GlyphBox(0, x, 6, kGClef);
+            const double sharpAt = clefBox.right + 0.6 * sp;
+            maker.AddGlyph(0, sharpAt, 0, 0xE262);
+            sharp = maker.GlyphBox(0, sharpAt, 0, 0xE262);
+            if (c.flats)
+                maker.AddKeySignature(0, sharp.right + 0.6 * sp, 1, 2, true);
+        });
+        TShortRect rects[9];
+        rects[0] = Short(clefBox);
+        if (c.boxOverSharp)
+            rects[0].right = static_cast<std::int16_t>(std::lround((sharp.left + sharp.right) / 2) + 2);
+        EXPECT_EQ(page.Page().RecognizeKeySignature(1, 1, rects, page.stave), c.expected)
+            << (c.boxOverSharp ? "box over the sharp" : "clear") << (c.flats ? " with flats" : "");
+    }
+}
+
+// The naturals of a cancellation walked along the old key's pattern right of a barline: all five of a five-sharp
+// key, also with every stroke a pixel thinner among flipped pixels (a fifth of a percent, which then break the
+// naturals' strokes here and there, as on a degraded page), and the last three of them alone (a change to two
+// sharps). A note with its stem and flag at the first natural's place
+// is no natural.
+TEST(KeySignatures, TheNaturalsOfACancellationWalkedAlongTheOldKey)
+{
+    struct TCase {
+        int first;           // the first pattern position drawn with a natural
+        std::uint32_t seed;  // of the flipped pixels, 0 for none
+        bool note;           // a note drawn instead of the naturals
+        int expected;
+    };
+    for (const TCase c : {TCase{0, 0, false, 5}, TCase{0, 1, false, 5}, TCase{0, 2, false, 5}, TCase{0, 3, false, 5},
+                          TCase{2, 0, false, 3}, TCase{0, 0, true, 0}}) {
+        std::vector<TSignBox> naturals;
+        double start = 0;
+        TSignPage page = SignPage(300, [&](CPageMaker& maker) {
+            if (c.seed != 0)
+                maker.SetNoise({.seed = c.seed, .flipRate = 0.002});
+            const double sp = maker.Stave(0).interline;
+            start = maker.Stave(0).left + 20 * sp;
+            maker.AddBarline(0, 0, start - 3, 3);
+            if (c.note) {
+                testsupport::TChordSpec chord;
+                chord.x = start + 0.8 * sp;
+                chord.heads = {{5, false}};
+                chord.flags = 1;
+                maker.AddChord(chord);
+            } else {
+                naturals = maker.AddNaturals(0, start + 0.8 * sp, 1, c.first, 5 - c.first, false);
+            }
+        }, 0, c.seed != 0);
+        TShortRect rect;
+        ShortRectSet(rect, static_cast<int>(start), page.stave.points[0].y[0], static_cast<int>(start),
+                     page.stave.points[0].y[4]);
+        const std::string what = "from " + std::to_string(c.first) + " seed " + std::to_string(c.seed) +
+                                 (c.note ? " note" : "");
+        ASSERT_EQ(page.Page().ReadCancellingNaturals(1, 5 | 0x100, rect, page.stave), c.expected) << what;
+        if (c.expected > 0) {
+            EXPECT_NEAR(rect.left, naturals.front().left, 3) << what;
+            EXPECT_NEAR(rect.right, naturals.back().right, 3) << what;
+        }
+    }
+}
+
 // The profile helpers of the digit rules: ranges both ends included, clipped to the profile; a one-entry or empty
 // range has mean 0; a reversed range gives its start.
 TEST(TimeSignatures, ProfileHelpers)

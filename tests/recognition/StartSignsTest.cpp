@@ -284,6 +284,65 @@ TEST(StartSigns, ChangesOfKindNeedEveryAccidentalCancelled)
     }
 }
 
+// Four sharps, then after a double barline the naturals of all four and no new key, before a group of beamed
+// notes high over the stave (whose tall columns lift the measure zone's span threshold over the naturals): the
+// change to no key is read on both staves where the naturals stand, stored as four cancelled, and the measures
+// after it hold no key. Without the naturals the old key holds.
+TEST(StartSigns, ACancellationToNoKeyAfterADoubleBarline)
+{
+    for (bool naturals : {true, false}) {
+        std::vector<double> bars;
+        std::vector<double> naturalLefts;
+        const TStagePage p = RunStages(
+            {1, 2},
+            [&](CPageMaker& maker, int s, double x, const std::vector<double>& at) {
+                const int clef = s == 0 ? 1 : 2;
+                const auto key = maker.AddKeySignature(s, x, clef, 4, false);
+                maker.AddTimeSignature(s, key.back().right + 0.8 * 21, 3, 4);
+                maker.AddBarline(s, s, at[0] - 0.5 * 21, 3);
+                double next = at[0] + 0.8 * 21;
+                if (naturals) {
+                    const auto drawn = maker.AddNaturals(s, next, clef, 0, 4, false);
+                    naturalLefts.push_back(drawn.front().left);
+                    next = drawn.back().right;
+                }
+                int first = -1, last = -1;
+                for (int k = 0; k < 8; ++k) {
+                    testsupport::TChordSpec chord;
+                    chord.stave = s;
+                    chord.x = next + (1.6 + 1.3 * k) * 21;
+                    chord.heads = {{-7 + k}};
+                    chord.stem = -1;
+                    last = maker.AddChord(chord);
+                    first = first < 0 ? last : first;
+                }
+                testsupport::TBeamSpec beam;
+                beam.firstChord = first;
+                beam.lastChord = last;
+                beam.lines = 3;
+                maker.AddBeam(beam);
+            },
+            &bars);
+        ASSERT_EQ(p.result, 1);
+        const std::vector<std::string> keys = Entries(p.log, "key");
+        EXPECT_EQ(Count(keys, " 12804"), 2) << ::testing::PrintToString(keys);
+        EXPECT_EQ(Count(keys, " 12800"), naturals ? 2 : 0) << ::testing::PrintToString(keys);
+        if (!naturals)
+            continue;
+        // The empty key stands at the naturals, inside the second measure, not at the start of the line.
+        for (const std::string& entry : keys) {
+            if (entry.size() < 6 || entry.compare(entry.size() - 6, 6, " 12800") != 0)
+                continue;
+            const int left = std::stoi(entry.substr(4));
+            EXPECT_GT(left, bars[0]) << entry;
+            EXPECT_LT(left, bars[0] + 3 * 21) << entry;
+        }
+        ASSERT_GE(p.keys.size(), 2u);
+        EXPECT_EQ(p.keys.front(), -4) << "four sharps cancelled";
+        EXPECT_EQ(p.cancellations.size(), 2u);
+    }
+}
+
 // Common time on one of two staves is voted for the system and handed on for both (one item for the system); an upper 8 read on a single
 // stave passes, on one of two staves it does not.
 TEST(StartSigns, SystemVotesOnPages)
