@@ -114,7 +114,8 @@ protected:
     CSlurChunkData* AddSlur(int fromColumn, std::int32_t from, int toColumn, std::int32_t to)
     {
         doc.Transaction().Begin(0);
-        CSlurChunkData* slur = CreateSlurData(doc.Transaction(), MeasureOf(0, fromColumn), from, MeasureOf(0, toColumn), to);
+        CSlurChunkData* slur =
+            CreateSlurData(doc.Transaction(), MeasureOf(0, fromColumn), from, MeasureOf(0, toColumn), to);
         doc.Transaction().End();
         return slur;
     }
