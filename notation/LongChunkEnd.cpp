@@ -46,6 +46,12 @@ void CLongChunkEnd::SetCopySelected(bool copySelected)
         m_data->SetCopySelected(copySelected);
 }
 
+bool CLongChunkEnd::CopySelectionState()
+{
+    CMeasureChunk::SetCopySelected(IsSelected());
+    return IsCopySelected();
+}
+
 void CLongChunkEnd::WriteBody(CEnfWriter& writer, int mode) const
 {
     if (!m_data)

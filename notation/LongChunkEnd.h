@@ -46,6 +46,9 @@ public:
     void MarkIfVoice(const int* voices, int count);
     // Selecting the marker for a copy selects its data object too.
     void SetCopySelected(bool copySelected) override;
+    // The marker's own selection, without touching its object: the object, worked out after every measure by its
+    // staff, is copied when either marker is (a marker left unselected must not undo the other's choice).
+    bool CopySelectionState() override;
 
     // Measure id, position and data id; an empty body without a data object.
     void WriteBody(CEnfWriter& writer, int mode) const override;

@@ -1,5 +1,7 @@
 // The paste of one measure of a copied fragment into a measure of the score.
 
+#include <algorithm>
+
 #include "notation/ClefChunk.h"
 #include "notation/KeySignatureChunk.h"
 #include "score/Measure.h"
@@ -54,10 +56,20 @@ void CMeasure::PasteInto(CMeasure* target, COperationTransaction& transaction, C
     if (offset == 0)
         target->SetRepeatLastWithUndo(transaction, m_repeatLast);
 
-    const CPasteOptions pasteOptions{options, offset};
+    // Each chunk lands where its shifted position falls: past the end of the target it goes on into the next
+    // measures; before the start (a clef or a marker left of the fragment's first event) it stays at the start.
     const std::vector<CMeasureChunk*> chunks = m_chunks;
-    for (CMeasureChunk* chunk : chunks)
-        chunk->PasteCopy(target, transaction, map.Ids(), pasteOptions);
+    for (CMeasureChunk* chunk : chunks) {
+        CMeasure* into = target;
+        std::int64_t position = std::int64_t{chunk->GetPosition()} + offset;
+        while (position > kWidth && into->GetNextMeasure()) {
+            into = into->GetNextMeasure();
+            position -= kWidth;
+        }
+        position = std::clamp<std::int64_t>(position, 0, kWidth);
+        const CPasteOptions pasteOptions{options, static_cast<std::int32_t>(position - chunk->GetPosition())};
+        chunk->PasteCopy(into, transaction, map.Ids(), pasteOptions);
+    }
 
     if (PastesFormat(options)) {
         if (KeySignatureStartsHere()) {

@@ -165,6 +165,12 @@ void CPasteContext::ReleaseIfEmpty()
 void CPasteContext::PrepareFragment(const CPart& source, bool trimEmptySystems, bool dropEmptyStaves)
 {
     LoadFragment(source);
+    // Spanning objects reaching out of the copied notes are cut at them before the empty columns around go.
+    if (m_fragment) {
+        CSystemManager& grid = *m_fragment->GetSystemManager();
+        for (int s = 0; s < grid.GetStaffCount(); ++s)
+            grid.GetStaff(s)->TrimSpanningEnds();
+    }
     if (m_fragment && trimEmptySystems)
         TrimEmptySystems();
     if (m_fragment && dropEmptyStaves)
@@ -300,24 +306,18 @@ void CPasteContext::PasteAt(CMeasure& measure, std::int32_t position, COperation
                 break;
             if (replace)
                 ClearCoveredRange(*from, *first, shift, transaction);
+            // The shift is negative when the fragment's first event lies right of the point: only what comes
+            // before that event (clefs, markers) can then fall before the measure, and it stays at its start.
             CVerticalRefreshBatch refreshes(transaction);
             for (int k = 0; k < from->GetMeasureCount(); ++k) {
                 CMeasure* piece = from->GetMeasure(k);
-                std::int64_t offset = static_cast<std::int64_t>(shift) + std::int64_t{k} * kMeasureWidth;
-                // A negative offset (the fragment's first event lies right of the point) starts in the measure
-                // before; at the staff's first measure the content keeps its own positions.
-                CMeasure* into = first;
-                while (offset < 0 && into->GetPrevMeasure()) {
-                    into = into->GetPrevMeasure();
-                    offset += kMeasureWidth;
-                }
+                const std::int64_t offset = static_cast<std::int64_t>(shift) + std::int64_t{k} * kMeasureWidth;
                 if (piece && offset < INT_MAX)
-                    piece->PasteInto(into, transaction, *this, m_options.Bytes(),
-                                     static_cast<std::int32_t>(std::max<std::int64_t>(offset, 0)));
+                    piece->PasteInto(first, transaction, *this, m_options.Bytes(), static_cast<std::int32_t>(offset));
             }
             refreshes.Flush();  // before the staff's spanning objects are pasted, as each measure's refresh was
             std::map<std::uint32_t, std::uint32_t>& ids = Ids();
-            from->PasteInto(into, transaction, ids, startIndex, std::max(shift, 0));
+            from->PasteInto(into, transaction, ids, startIndex, shift);
         }
     }
     transaction.End();

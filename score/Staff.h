@@ -255,6 +255,13 @@ public:
     // association of the two staves. The measures' content is the caller's.
     void PasteInto(CStaff* target, COperationTransaction& transaction, std::map<std::uint32_t, std::uint32_t>& map,
                    int systemIndex, std::int32_t offset);
+    // For a copied staff: the spanning objects that reach into the measures before its first vertical event or
+    // after its last are cut there, their marker moved onto that event (just before the first, just after the
+    // last); an object lying wholly in such measures goes. Without any vertical event nothing changes. No undo.
+    void TrimSpanningEnds();
+    // The staff's own selection, then that of each spanning object bounded by markers, read from its markers and
+    // their measures once every measure has worked out its own.
+    bool CopySelectionState() override;
     // Commands on the selected stems and rests of the staff, walked in time order (StaffStemEdits.cpp).
     // The selected stems in that order.
     std::vector<CStemChunk*> CollectSelectedStems() const;

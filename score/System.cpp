@@ -549,7 +549,9 @@ void CSystem::Write(CEnfWriter& writer, int mode) const
     writer.WriteU32(part ? part->GetId() : 0);
     writer.WriteU32(m_begin ? m_begin->GetId() : 0);
     writer.WriteU32(m_end ? m_end->GetId() : 0);
-    writer.WriteU32(m_timeSignature ? m_timeSignature->GetId() : 0);
+    // A copy of a selection names only a signature it takes along: one left out would be a reference to nothing.
+    const bool signatureWritten = m_timeSignature && (mode == 0 || m_timeSignature->IsCopySelected());
+    writer.WriteU32(signatureWritten ? m_timeSignature->GetId() : 0);
     writer.WriteU32(static_cast<std::uint32_t>(m_measureCount));
     writer.WriteU16(static_cast<std::uint16_t>(m_measures.size()));
     for (const auto& measure : m_measures)
@@ -567,7 +569,7 @@ void CSystem::Write(CEnfWriter& writer, int mode) const
             measure->Save(writer, mode);
     }
     // The signature is written where it starts; a copy of a selection takes it only when it is selected too.
-    if (TimeSignatureStartsHere() && (mode == 0 || m_timeSignature->IsCopySelected()))
+    if (TimeSignatureStartsHere() && signatureWritten)
         m_timeSignature->SaveRecord(writer, mode);
 }
 

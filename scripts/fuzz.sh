@@ -67,8 +67,12 @@ for kind in "${kinds[@]}"; do
     # Small seeds only: a big one slows every mutation of it (the big hostile cases are read by the tests).
     if [ -f "$seed" ] && [ "$(stat -c %s "$seed")" -le 8192 ]; then cp -n "$seed" "$corpus/"; fi
   done
+  # A reader answers a hostile file within a second; recognising a noisy page of the target's largest size takes 10
+  # to 20 s under the fuzzer's instrumentation (every comparison counted), which is no hang.
+  timeout=10
+  if [ "$kind" = recognition ]; then timeout=90; fi
   echo "fuzz: $kind for $seconds s"
-  if ! "$build/bin/fuzz_$kind" "$corpus" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  if ! "$build/bin/fuzz_$kind" "$corpus" -max_total_time="$seconds" -timeout="$timeout" -rss_limit_mb=2048 \
       -max_len=16384 -artifact_prefix="$findings/" -print_final_stats=1 >"$build/fuzz_$kind.log" 2>&1; then
     echo "fuzz: $kind found something: $(ls "$findings" | tr '\n' ' ') (log: $build/fuzz_$kind.log)"
     status=1

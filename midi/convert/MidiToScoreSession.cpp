@@ -2,6 +2,7 @@
 
 #include "render/CrowdedColumns.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QTemporaryFile>
@@ -17,10 +18,13 @@
 #include "midi/MidiTrack.h"
 #include "midi/ScoreToMidi.h"
 #include "midi/convert/ConversionStep.h"
+#include "midi/convert/ConvertedStaffNames.h"
 #include "notation/DeferredEventColumns.h"
 #include "notation/BarlineChunk.h"
+#include "notation/StemChunk.h"
 #include "notation/TempoMarkChunk.h"
 #include "notation/TimeSignatureChunk.h"
+#include "notation/VerticalEventChunk.h"
 #include "render/CrowdedColumns.h"
 #include "score/Measure.h"
 #include "score/Part.h"
@@ -45,6 +49,27 @@ constexpr std::int32_t kNameOffset = -1524;
 constexpr std::int32_t kFinalBarlineParam = 3;
 
 CMidiToScoreSession* g_current = nullptr;
+
+// Room between the top of the measure's chords (heads, stems, the beams their stems reach) and a tempo mark.
+constexpr std::int32_t kTempoClearance = 3 * 256;
+
+// The word of a tempo mark over the measure: its usual place above the staff, or higher, clear of the measure's
+// highest chord, as the marks entered by hand stand.
+std::uint32_t TempoMarkWordAbove(const CMeasure& measure)
+{
+    constexpr std::uint32_t kStepBits = 0x00FFFFFF;
+    std::int64_t word = CTempoMarkChunk::kDefaultWord & kStepBits;
+    for (const CMeasureChunk* chunk : measure.GetChunks()) {
+        const auto* event = dynamic_cast<const CVerticalEventChunk*>(chunk);
+        for (int v = 0; event && v < CVerticalEventChunk::kVoiceSlots; ++v) {
+            if (const auto* stem = dynamic_cast<const CStemChunk*>(event->GetVoiceChunk(v))) {
+                const std::int64_t top = stem->GetTopWord(false) & kStepBits;
+                word = std::max(word, top + kTempoClearance);
+            }
+        }
+    }
+    return CMeasureSimplePosChunk::kOwnStaff | static_cast<std::uint32_t>(std::min<std::int64_t>(word, kStepBits));
+}
 
 constexpr int kQuarterCode = 4;
 
@@ -267,7 +292,8 @@ bool CMidiToScoreSession::ConvertMidiPart(CMidiPart& midiPart, CPart& part, COpe
     context.notes = &m_notes;
     context.tripletGrid = m_midi ? m_options.TripletGridTicks(*m_midi) : 0;
     bool firstStaff = true;
-    std::vector<int> instruments;  // per staff made: the instrument of its track
+    std::vector<int> instruments;          // per staff made: the instrument of its track
+    std::vector<std::string> trackNames;   // and the track's name
     for (int t = 0; t < midiPart.GetTrackCount(); ++t) {
         CMidiTrack* track = midiPart.GetTrack(t);
         if (track->IsMaster()) {
@@ -287,6 +313,7 @@ bool CMidiToScoreSession::ConvertMidiPart(CMidiPart& midiPart, CPart& part, COpe
             return false;
         }
         instruments.push_back(TrackInstrumentKey(*track));
+        trackNames.push_back(track->GetName());
         // The part's first track holds what the later tracks and the tempo marks read.
         if (t > 0)
             track->FreeAllEvents();
@@ -300,6 +327,10 @@ bool CMidiToScoreSession::ConvertMidiPart(CMidiPart& midiPart, CPart& part, COpe
         if (last > first)
             BraceStaves(grid, static_cast<int>(first), static_cast<int>(last));
         first = last + 1;
+    }
+    {
+        CConversionStep step(transaction);
+        NameConvertedStavesApart(grid, trackNames, transaction);
     }
     AddTempoMarks(part, transaction);
     part.Repaginate();
@@ -371,6 +402,7 @@ void CMidiToScoreSession::AddTempoMarks(CPart& part, COperationTransaction& tran
             if (!mark)
                 continue;
             mark->SetTempo(4, 0, tempo->GetBpm(), true);
+            mark->SetPitchWithUndo(transaction, TempoMarkWordAbove(*measure));
             // The mark shows whole beats per minute; its MIDI twin plays the event's own tempo.
             mark->SetExactMicroseconds(tempo->GetMicroseconds());
         }

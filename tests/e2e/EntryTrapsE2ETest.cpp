@@ -2,6 +2,7 @@
 // to the front, keys typed after a tool was chosen on a palette, lyrics typed on another staff than the one
 // worked on before, and a lyric click that cannot type anything. Each case is saved and read back.
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -13,6 +14,10 @@
 #include <QRegularExpression>
 
 #include "core/EnfStream.h"
+#include "core/TypeTags.h"
+#include "notation/DynaSymbolChunk.h"
+#include "notation/LongChunkEnd.h"
+#include "notation/SlurChunkData.h"
 #include "notation/RestChunk.h"
 #include "notation/StemChunk.h"
 #include "notation/VerticalEventChunk.h"
@@ -80,6 +85,31 @@ std::vector<std::string> Syllables(const fs::path& path, int staff, int column)
         if (const auto* event = dynamic_cast<const CVerticalEventChunk*>(chunk))
             syllables.push_back(event->GetLyric(0).empty ? std::string() : event->GetLyric(0).text);
     return syllables;
+}
+
+// The marks of measure `column` of staff `staff` in list order: a dynamic as "dyn" and its kind, a spanning
+// object's marker as its tag ("slu[", "slu]"), a slur's marker with the number of notes the slur holds.
+std::vector<std::string> MeasureMarks(const fs::path& path, int staff, int column)
+{
+    std::vector<std::string> marks;
+    const auto document = e2e::ReadSavedScore(path);
+    if (!document) {
+        ADD_FAILURE() << "cannot read " << path;
+        return marks;
+    }
+    const CStaff* row = document->GetScore()->GetPart(0)->GetSystemManager()->GetStaff(staff);
+    const CMeasure* measure = row ? row->GetMeasure(column) : nullptr;
+    for (const CMeasureChunk* chunk : measure ? measure->GetChunks() : std::vector<CMeasureChunk*>{}) {
+        if (const auto* dynamic = dynamic_cast<const CDynaSymbolChunk*>(chunk)) {
+            marks.push_back("dyn" + std::to_string(dynamic->GetKind()));
+        } else if (const auto* end = dynamic_cast<const CLongChunkEnd*>(chunk)) {
+            std::string mark = TagToString(end->GetTag());
+            if (const auto* slur = dynamic_cast<const CSlurChunkData*>(end->GetData()))
+                mark += std::to_string(slur->GetStems().size());
+            marks.push_back(mark);
+        }
+    }
+    return marks;
 }
 
 // Two scores open, the second in front: the first click on the first score's window brings it to the front and
@@ -188,10 +218,9 @@ TEST(EntryTrapsProgram, ALyricClickThatCannotTypeSaysWhy)
 
 // Measure 1 of three quarters gets lyrics (Edit > Lyric), a piano dynamic (key P, a click below the staff) and a
 // slur (the Legato tool dragged over the notes); a band over the measure in Select mode, Ctrl+C, and Edit > Paste
-// is there to choose: a click in measure 3 pastes the notes with their syllables.
-// Disabled: Paste stays grey after this Copy (the paste context holds no fragment afterwards; where the copy of
-// the selection is lost, between the part's clone and the trimming of its empty columns, is not found yet).
-TEST(EntryTrapsProgram, DISABLED_CopyOfNotesWithASlurLyricsAndADynamicCanBePasted)
+// is there to choose (the score starts with a time signature that the band does not take): a click in measure 3
+// pastes the notes with their syllables, their slur and their dynamic.
+TEST(EntryTrapsProgram, CopyOfNotesWithASlurLyricsAndADynamicCanBePasted)
 {
     e2e::ProgramHome home("entry-copy-marks");
     const fs::path file = home.Folder() / "marks.enf";
@@ -213,6 +242,17 @@ TEST(EntryTrapsProgram, DISABLED_CopyOfNotesWithASlurLyricsAndADynamicCanBePaste
     EXPECT_EQ(Syllables(file, 0, 0), (std::vector<std::string>{"Do", "re", "mi"})) << log.toStdString();
     EXPECT_EQ(MeasureContents(file, 0, 2), (std::vector<std::string>{"n4", "n4", "n4"})) << log.toStdString();
     EXPECT_EQ(Syllables(file, 0, 2), (std::vector<std::string>{"Do", "re", "mi"})) << log.toStdString();
+    const std::vector<std::string> marks = MeasureMarks(file, 0, 0);
+    EXPECT_EQ(std::count(marks.begin(), marks.end(), "dyn5"), 1) << log.toStdString();
+    EXPECT_EQ(std::count(marks.begin(), marks.end(), "slu[3"), 1) << log.toStdString();
+    EXPECT_EQ(std::count(marks.begin(), marks.end(), "slu]3"), 1) << log.toStdString();
+    // The copy carries the same marks, and the source keeps its own.
+    std::vector<std::string> pasted = MeasureMarks(file, 0, 2);
+    std::vector<std::string> source = marks;
+    std::sort(pasted.begin(), pasted.end());
+    std::sort(source.begin(), source.end());
+    EXPECT_EQ(pasted, source) << log.toStdString();
+    EXPECT_TRUE(MeasureMarks(file, 0, 1).empty()) << log.toStdString();
 }
 
 }  // namespace

@@ -9,8 +9,14 @@
 #include "editor/ScoreEditorModeHooks.h"
 #include "notation/BarlineChunk.h"
 #include "notation/ClefChunk.h"
+#include "notation/DynaSymbolChunk.h"
+#include "notation/HairpinChunk.h"
+#include "notation/LongChunkEnd.h"
+#include "notation/LyricEntry.h"
 #include "notation/NoteChunk.h"
+#include "notation/SlurChunkData.h"
 #include "notation/StemChunk.h"
+#include "notation/TimeSignatureChunk.h"
 #include "notation/VerticalEventChunk.h"
 #include "notation/VeBaseChunk.h"
 #include "render/PageStaff.h"
@@ -97,6 +103,53 @@ protected:
         QPoint point;
         EXPECT_TRUE(editor->CanvasPointOf(staff, column, position, step, point));
         return point;
+    }
+    CDynaSymbolChunk* AddDynamic(int staff, int column, std::int32_t position, std::int32_t kind)
+    {
+        auto* dynamic = new CDynaSymbolChunk(NewId(), kind);
+        dynamic->SetPosition(position);
+        MeasureOf(staff, column)->AddChunk(dynamic);
+        return dynamic;
+    }
+    CSlurChunkData* AddSlur(int fromColumn, std::int32_t from, int toColumn, std::int32_t to)
+    {
+        doc.Transaction().Begin(0);
+        CSlurChunkData* slur =
+            CreateSlurData(doc.Transaction(), MeasureOf(0, fromColumn), from, MeasureOf(0, toColumn), to);
+        doc.Transaction().End();
+        return slur;
+    }
+    CHairpinChunkData* AddHairpin(int fromColumn, std::int32_t from, int toColumn, std::int32_t to)
+    {
+        doc.Transaction().Begin(0);
+        CHairpinChunkData* hairpin =
+            CreateHairpinData(doc.Transaction(), MeasureOf(0, fromColumn), from, MeasureOf(0, toColumn), to, 1);
+        doc.Transaction().End();
+        return hairpin;
+    }
+    // What measure `column` of staff 0 holds, in list order: "n" and the position of each stem with its lyric
+    // after a colon when it has one, "p" and the position of a dynamic, a spanning object's marker as its tag and
+    // position, with the number of notes a slur holds after a colon.
+    std::vector<std::string> Contents(int column)
+    {
+        std::vector<std::string> contents;
+        for (const CMeasureChunk* chunk : MeasureOf(0, column)->GetChunks()) {
+            const std::string at = std::to_string(chunk->GetPosition());
+            if (const auto* event = dynamic_cast<const CVerticalEventChunk*>(chunk)) {
+                std::string entry = "n" + at;
+                if (!event->GetLyric(0).empty)
+                    entry += ":" + event->GetLyric(0).text;
+                contents.push_back(entry);
+            } else if (dynamic_cast<const CDynaSymbolChunk*>(chunk)) {
+                contents.push_back("p" + at);
+            } else if (const auto* end = dynamic_cast<const CLongChunkEnd*>(chunk)) {
+                std::string entry = TagToString(end->GetTag()) + at;
+                if (const auto* slur = dynamic_cast<const CSlurChunkData*>(end->GetData()))
+                    entry += ":" + std::to_string(slur->GetStems().size());
+                contents.push_back(entry);
+            }
+        }
+        return contents;
     }
     // What is selected becomes copy-selected, as Copy has the score work it out before the fragment is made.
     void MarkCopy() { Score().CountCopySelectedParts(); }
@@ -338,5 +391,104 @@ TEST_F(ScoreEditorPasteTest, PasteClickInPasteModeAtAPointPastesThere)
     EXPECT_EQ(doc.Transaction().GetDepth(), 0);
 }
 
-} // namespace
-} // namespace editortest
+
+// Three quarters with syllables under a slur and a dynamic, copied as a whole measure and pasted at points that
+// shift them left, right and over the end of the measure: the marks move with their notes.
+TEST_F(ScoreEditorPasteTest, SlurDynamicAndLyricsTravelWithTheirNotes)
+{
+    const char* syllables[] = {"Do", "re", "mi"};
+    for (int i = 0; i < 3; ++i) {
+        CStemChunk* stem = AddStem(0, 1, 0x1000 + i * 0x2000, 32770 + 2 * i);
+        stem->GetOwnerEvent()->SetLyric(CLyricEntry(syllables[i], ' ', 0), 0);
+    }
+    AddDynamic(0, 1, 0x2000, 5);
+    ASSERT_NE(AddSlur(1, 0x0FFF, 1, 0x5001), nullptr);
+    Relayout();
+    MeasureOf(0, 1)->SetWholeSelected();
+    MarkCopy();
+    context.PrepareFragment(Part(0), true, true);
+    Grid().DeselectAll();
+    ASSERT_TRUE(context.HasFragment());
+
+    struct Case {
+        std::int32_t at;
+        std::vector<std::string> third, fourth;
+    };
+    const Case cases[] = {
+        {0x0800, {"slu[2047:3", "n2048:Do", "p6144", "n10240:re", "n18432:mi", "slu]18433:3"}, {}},
+        {0x5000, {"slu[20479:3", "n20480:Do", "p24576", "n28672:re"}, {"n4096:mi", "slu]4097:3"}},
+        {0x7800, {"slu[30719:3", "n30720:Do"}, {"p2048", "n6144:re", "n14336:mi", "slu]14337:3"}},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.at);
+        context.PasteAt(*MeasureOf(0, 3), each.at, doc.Transaction(), false);
+        Relayout();
+        EXPECT_EQ(Contents(3), each.third);
+        EXPECT_EQ(Contents(4), each.fourth);
+        EXPECT_EQ(Contents(1).size(), 6u) << "the source keeps its marks";
+        ASSERT_TRUE(doc.Stack().Undo());
+        EXPECT_TRUE(Contents(3).empty());
+        EXPECT_TRUE(Contents(4).empty());
+    }
+}
+
+// A slur that starts before the copied measure and a hairpin that ends after it are cut at the measure's notes:
+// the slur starts at the first copied note, the hairpin ends at the last; a hairpin wholly outside stays behind.
+TEST_F(ScoreEditorPasteTest, SpanningMarksAreCutAtTheEdgesOfTheCopy)
+{
+    AddStem(0, 0, 0x6000, 32770);
+    for (int i = 0; i < 3; ++i)
+        AddStem(0, 1, 0x1000 + i * 0x2000, 32770 + 2 * i);
+    AddStem(0, 2, 0x2000, 32770);
+    ASSERT_NE(AddSlur(0, 0x5FFF, 1, 0x3001), nullptr);
+    ASSERT_NE(AddHairpin(1, 0x4000, 2, 0x3000), nullptr);
+    ASSERT_NE(AddHairpin(2, 0x1000, 2, 0x3000), nullptr);
+    Relayout();
+    MeasureOf(0, 1)->SetWholeSelected();
+    MarkCopy();
+    context.PrepareFragment(Part(0), true, true);
+    Grid().DeselectAll();
+    ASSERT_TRUE(context.HasFragment());
+    const CSystemManager& fragment = *context.GetFragment()->GetSystemManager();
+    ASSERT_EQ(fragment.GetSystemCount(), 1);
+    EXPECT_EQ(fragment.GetStaff(0)->GetSpanningCount(), 2);
+
+    context.PasteAt(*MeasureOf(0, 4), 0x1000, doc.Transaction(), false);
+    Relayout();
+    EXPECT_EQ(Contents(4), (std::vector<std::string>{"slu[4095:2", "n4096", "n12288", "slu]12289:2", "dyn[16384",
+                                                     "n20480", "dyn]20481"}));
+    EXPECT_TRUE(Contents(5).empty()) << "nothing reaches past the copied notes";
+    EXPECT_TRUE(Contents(3).empty()) << "nothing reaches before them";
+}
+
+// Notes copied from a measure whose column starts a time signature that the selection leaves out: the copy names
+// no signature it does not take, so it reads back and Paste has a fragment; a copy that takes the signature too
+// keeps it.
+TEST_F(ScoreEditorPasteTest, ACopyWithoutTheColumnsTimeSignatureStillMakesAFragment)
+{
+    CSystem* column = Grid().GetSystem(1);
+    doc.Transaction().Begin(0);
+    CTimeSignatureChunk* signature = CTimeSignatureChunk::InsertWithUndo(doc.Transaction(), column, NewId());
+    ASSERT_NE(signature, nullptr);
+    signature->ChangeWithUndo(doc.Transaction(), 3, 4, false);
+    doc.Transaction().End();
+    CStemChunk* stem = AddStem(0, 1, 0x1000, 32770);
+    Relayout();
+    SelectStems({stem});
+    ASSERT_NE(editor->ReselectMarked(), nullptr);
+    editor->CopySelection();
+    ASSERT_TRUE(context.HasFragment());
+    EXPECT_EQ(context.GetFragment()->GetSystemManager()->GetSystem(0)->GetTimeSignature(), nullptr);
+
+    MeasureOf(0, 1)->SetWholeSelected();
+    column->SetCopySelected(true);
+    context.PrepareFragment(Part(0), true, true);
+    Grid().DeselectAll();
+    ASSERT_TRUE(context.HasFragment());
+    const CTimeSignatureChunk* kept = context.GetFragment()->GetSystemManager()->GetSystem(0)->GetTimeSignature();
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->GetNumerator(), 3);
+}
+
+}  // namespace
+}  // namespace editortest

@@ -128,7 +128,7 @@ TEST(MidiConversionBytes, ReadingAndConvertingWriteTheBytesTheyWrote)
         TDigests expected;
     };
     const std::vector<TCase> cases = {
-        {"generated-16x1600", benchmidi::GenerateFile(1600), {"d477f3379b977bfd", "3191d4f338d6c412"}},
+        {"generated-16x1600", benchmidi::GenerateFile(1600), {"d477f3379b977bfd", "ba6be2bb68057eca"}},
         {"karaoke", DataFile("test-karaoke-kar.mid"), {"b995e4c86b95eca7", "d2d29717dc9b5959"}},
         {"chords", DataFile("test-multichannel-chords-1.mid"), {"d064ee782bcc17fb", "4bb6417bb1ada435"}},
         {"held-under-bends", HeldNoteUnderBends(), {"bc534540fc6f4fba", "3f7cc0e387de9a56"}},
