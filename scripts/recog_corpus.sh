@@ -16,15 +16,15 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 # set: least notes F1 strict, paired, rests F1 paired, signs agreement, share of measures filling their time; most
 # pieces whose measure count differs from the truth's (of 31). Measured (strict, paired, rests, signs, filled,
-# pieces off): leipzig 0.541 0.717 0.625 0.964 0.686 14; bravura 0.659 0.831 0.902 0.960 0.786 12; leland 0.711
-# 0.829 0.897 0.958 0.807 11; leipzig-degraded 0.545 0.634 0.583 0.895 0.607 11; bravura-degraded 0.684 0.725 0.807
-# 0.917 0.703 7.
+# pieces off): leipzig 0.815 0.829 0.894 0.981 0.819 4; bravura 0.819 0.840 0.911 0.979 0.831 4; leland 0.833
+# 0.842 0.915 0.980 0.828 3; leipzig-degraded 0.669 0.725 0.775 0.942 0.678 9; bravura-degraded 0.716 0.757 0.809
+# 0.956 0.708 7.
 floors="
-leipzig          0.52 0.70 0.60 0.95 0.66 16
-bravura          0.64 0.81 0.88 0.94 0.76 14
-leland           0.69 0.81 0.87 0.94 0.78 13
-leipzig-degraded 0.52 0.61 0.56 0.87 0.58 13
-bravura-degraded 0.66 0.70 0.78 0.90 0.68 9
+leipzig          0.79 0.81 0.87 0.97 0.80 6
+bravura          0.80 0.82 0.89 0.97 0.81 6
+leland           0.81 0.82 0.89 0.97 0.81 5
+leipzig-degraded 0.65 0.70 0.75 0.93 0.66 11
+bravura-degraded 0.70 0.74 0.79 0.94 0.69 9
 "
 
 mode=""

@@ -42,6 +42,61 @@ CSymbolMatcher::~CSymbolMatcher()
     m_examined.RemoveAll();
 }
 
+namespace {
+
+constexpr int kCellShift = 5;  // cells of 32 x 32 pixels
+constexpr std::int64_t kMostCellsListed = 1024;
+
+// The key of a cell (its column and row, page pixels shifted down by kCellShift) of stave k.
+std::uint64_t CellKey(int k, std::int32_t column, std::int32_t row)
+{
+    return static_cast<std::uint64_t>(static_cast<std::uint32_t>(k) & 0xFFFFFu) << 40 |
+           static_cast<std::uint64_t>(static_cast<std::uint32_t>(column) & 0xFFFFFu) << 20 |
+           (static_cast<std::uint32_t>(row) & 0xFFFFFu);
+}
+
+bool Holds(const TLocRect& outer, const TLocRect& inner)
+{
+    return outer.left <= inner.left && outer.top <= inner.top && outer.right >= inner.right &&
+           outer.bottom >= inner.bottom;
+}
+
+}  // namespace
+
+void CSymbolMatcher::AddExamined(int k, const TLocRect& rect)
+{
+    m_examined.AddItem(k, rect);
+    if (rect.right < rect.left || rect.bottom < rect.top) {
+        m_largeExamined.emplace_back(k, rect);  // holds nothing but itself, kept as the list did
+        return;
+    }
+    const std::int32_t left = rect.left >> kCellShift;
+    const std::int32_t right = rect.right >> kCellShift;
+    const std::int32_t top = rect.top >> kCellShift;
+    const std::int32_t bottom = rect.bottom >> kCellShift;
+    if (std::int64_t{right - left + 1} * (bottom - top + 1) > kMostCellsListed) {
+        m_largeExamined.emplace_back(k, rect);
+        return;
+    }
+    for (std::int32_t column = left; column <= right; ++column)
+        for (std::int32_t row = top; row <= bottom; ++row)
+            m_examinedCells[CellKey(k, column, row)].push_back(rect);
+}
+
+bool CSymbolMatcher::IsInsideExamined(int k, const TLocRect& rect) const
+{
+    for (const auto& [stave, examined] : m_largeExamined)
+        if (stave == k && Holds(examined, rect))
+            return true;
+    const auto cell = m_examinedCells.find(CellKey(k, rect.left >> kCellShift, rect.top >> kCellShift));
+    if (cell == m_examinedCells.end())
+        return false;
+    for (const TLocRect& examined : cell->second)
+        if (Holds(examined, rect))
+            return true;
+    return false;
+}
+
 int CSymbolMatcher::Spacing(int k) const
 {
     if (k < 0 || k >= std::min<int>(m_table.count, kRecogMaxStaves))
@@ -81,19 +136,15 @@ void CSymbolMatcher::Try(CSymbol& symbol, const TLocRect& rect, int k, const CSy
 bool CSymbolMatcher::Classify(TLocRect& rect, int k)
 {
     ++m_components;
-    for (int i = 0; i < m_examined.GetCount(); ++i) {
-        const TLocMgrData& e = m_examined.GetAt(i);
-        if (e.stave == k && e.rect.left <= rect.left && e.rect.top <= rect.top && e.rect.right >= rect.right &&
-            e.rect.bottom >= rect.bottom) {
-            ++m_skipped;
-            return false;
-        }
+    if (IsInsideExamined(k, rect)) {
+        ++m_skipped;
+        return false;
     }
     if (LiesOnSymbol(rect))
         return false;
     TLocRect r = rect;
     if (!FitToInk(r, k)) {
-        m_examined.AddItem(k, r);
+        AddExamined(k, r);
         return false;
     }
     TLocRect probe = r;
@@ -101,7 +152,7 @@ bool CSymbolMatcher::Classify(TLocRect& rect, int k)
         rect = probe;
         return false;
     }
-    m_examined.AddItem(k, r);
+    AddExamined(k, r);
     ComputeMoments(r.left, r.top, r.right, r.bottom);
 
     int best = kLargestDistance;

@@ -7,6 +7,10 @@
 // examined rectangles makes components inside one of them on the same stave skip the work.
 
 #include <array>
+#include <cstdint>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "recognition/StaveTable.h"
 #include "recognition/symbols/DynamicSymbols.h"
@@ -55,6 +59,12 @@ private:
     // The row y is paper across [left, right), where ink runs shorter than `shortRun` do not count and a run that
     // starts at or past `right` ends the look.
     bool RowWhiteIgnoringShortRuns(int y, int left, int right, int shortRun) const;
+    // Lists the rectangle as examined on stave k, and answers whether an examined rectangle of that stave holds
+    // `rect`. A rectangle that holds another holds its top left corner, so the examined ones are also listed under
+    // every cell of a coarse grid that they cover and only the corner's cell is looked at: a page of noise offers
+    // tens of thousands of components, and comparing each with every one before took minutes.
+    void AddExamined(int k, const TLocRect& rect);
+    bool IsInsideExamined(int k, const TLocRect& rect) const;
 
     const CRunImage& m_image;  // not owned
     const TStaveTable& m_table;
@@ -62,6 +72,8 @@ private:
     CSymbolInk m_ink;
     bool m_pedals;
     CLocMgr m_examined;
+    std::unordered_map<std::uint64_t, std::vector<TLocRect>> m_examinedCells;  // by stave and cell
+    std::vector<std::pair<int, TLocRect>> m_largeExamined;  // covering too many cells to list under each
     int m_components = 0;
     int m_skipped = 0;
     std::array<int, CSymbol::kFeatures> m_features{};

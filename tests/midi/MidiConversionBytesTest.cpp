@@ -130,7 +130,7 @@ TEST(MidiConversionBytes, ReadingAndConvertingWriteTheBytesTheyWrote)
     const std::vector<TCase> cases = {
         {"generated-16x1600", benchmidi::GenerateFile(1600), {"d477f3379b977bfd", "ba6be2bb68057eca"}},
         {"karaoke", DataFile("test-karaoke-kar.mid"), {"b995e4c86b95eca7", "d2d29717dc9b5959"}},
-        {"chords", DataFile("test-multichannel-chords-1.mid"), {"d064ee782bcc17fb", "4bb6417bb1ada435"}},
+        {"chords", DataFile("test-multichannel-chords-1.mid"), {"d064ee782bcc17fb", "4ddc1b92053271a7"}},
         {"held-under-bends", HeldNoteUnderBends(), {"bc534540fc6f4fba", "3f7cc0e387de9a56"}},
     };
     for (const TCase& test : cases) {

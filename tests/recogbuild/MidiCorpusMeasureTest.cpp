@@ -18,9 +18,9 @@ namespace midicorpustest {
 using measuremusic::TWholeFraction;
 using midieval::TSoundingNote;
 
-// Part 1 (one staff, 2/4): a pickup of an eighth (E5), then a half G4 tied into the next measure's quarter, a
-// grace note before it. Part 2 (a B flat instrument written a tone up, two staves): a quarter D5 on staff 1 and a
-// quarter rest on staff 2 in the pickup, then a half C5 on each staff.
+// The first part (one staff, 2/4): a pickup of an eighth (E5), then a half G4 tied into the next measure's quarter, a
+// grace note before it. The second part (a B flat instrument written a tone up, two staves): a quarter D5 on staff 1
+// and a quarter rest on staff 2 in the pickup, then a half C5 on each staff.
 constexpr const char* kTransposedScore = R"(<?xml version="1.0" encoding="UTF-8"?>
 <score-partwise version="3.1">
   <part-list>

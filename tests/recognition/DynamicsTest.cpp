@@ -328,10 +328,23 @@ TEST(SymbolMatcher, AComponentAcrossItsStavesBottomLineIsNoMark)
     EXPECT_FALSE(matcher.FitToInk(fitted, 0));
     EXPECT_FALSE(matcher.Classify(r, 0));
     EXPECT_EQ(m->page.Set().Dynamic(7).GetCount(), 0);
-    // The refused rectangle is remembered: a piece of it is skipped.
-    TLocRect piece{r.left + 1, r.top + 1, r.left + 5, r.top + 5};
-    EXPECT_FALSE(matcher.Classify(piece, 0));
-    EXPECT_EQ(matcher.GetSkippedCount(), 1);
+    // The refused rectangle is remembered: a piece of it is skipped, wherever in it the piece lies (the examined
+    // rectangles are found by the corner of the piece), and one reaching a pixel out of it is not.
+    ASSERT_GT(r.Height(), 40) << "the rectangle spans more than one cell of the matcher's grid";
+    const TLocRect pieces[] = {
+        {r.left + 1, r.top + 1, r.left + 5, r.top + 5},
+        {r.right - 5, r.bottom - 5, r.right, r.bottom},
+        {r.left, r.bottom - 4, r.left + 4, r.bottom},
+        {r.right - 4, r.top, r.right, r.top + 4},
+    };
+    int skipped = 0;
+    for (TLocRect piece : pieces) {
+        EXPECT_FALSE(matcher.Classify(piece, 0));
+        EXPECT_EQ(matcher.GetSkippedCount(), ++skipped) << piece.left << ',' << piece.top;
+    }
+    TLocRect out{r.right - 4, r.bottom - 4, r.right + 1, r.bottom};
+    matcher.Classify(out, 0);
+    EXPECT_EQ(matcher.GetSkippedCount(), skipped) << "a piece reaching out of it is looked at";
 }
 
 TEST(SymbolMatcher, NothingAtTheLargestDistanceIsTaken)
