@@ -153,6 +153,15 @@ protected:
     }
     // What is selected becomes copy-selected, as Copy has the score work it out before the fragment is made.
     void MarkCopy() { Score().CountCopySelectedParts(); }
+    // The measure of the first staff in `column` selected whole and copied into the fragment, as Copy does; the
+    // selection is then cleared.
+    void CopyWholeMeasure(int column)
+    {
+        MeasureOf(0, column)->SetWholeSelected();
+        MarkCopy();
+        context.PrepareFragment(Part(0), true, true);
+        Grid().DeselectAll();
+    }
     std::size_t Steps() { return doc.Stack().GetUndoCount(); }
     std::string LastStep()
     {
@@ -301,10 +310,7 @@ TEST_F(ScoreEditorPasteTest, PasteReplaceClearsExactlyTheCoveredRange)
     AddStem(0, 1, 0x1000, 32770);
     AddStem(0, 2, 0x1000, 32774);
     MeasureOf(0, 1)->SetWholeSelected();
-    MeasureOf(0, 2)->SetWholeSelected();
-    MarkCopy();
-    context.PrepareFragment(Part(0), true, true);
-    Grid().DeselectAll();
+    CopyWholeMeasure(2);
     AddStem(0, 4, 0x0400, 32766);
     AddStem(0, 4, 0x5000, 32766);
     AddStem(0, 5, 0x2000, 32766);
@@ -320,10 +326,7 @@ TEST_F(ScoreEditorPasteTest, InsertNewBarsAddsTheFragmentsColumnsAndMergingAppen
     AddStem(0, 1, 0x1000);
     AddStem(0, 2, 0x1000);
     MeasureOf(0, 1)->SetWholeSelected();
-    MeasureOf(0, 2)->SetWholeSelected();
-    MarkCopy();
-    context.PrepareFragment(Part(0), true, true);
-    Grid().DeselectAll();
+    CopyWholeMeasure(2);
     const int columns = Grid().GetSystemCount();
     context.Options().insertBars = 1;
     context.Paste(Grid(), 4, doc.Transaction(), false);
@@ -344,10 +347,7 @@ TEST_F(ScoreEditorPasteTest, InsertNewBarsAddsTheFragmentsColumnsAndMergingAppen
 TEST_F(ScoreEditorPasteTest, PasteOnABarlineInsertsTheFragmentsColumnBehindIt)
 {
     AddStem(0, 1, 0x1000, 32770);
-    MeasureOf(0, 1)->SetWholeSelected();
-    MarkCopy();
-    context.PrepareFragment(Part(0), true, true);
-    Grid().DeselectAll();
+    CopyWholeMeasure(1);
     Relayout();
     // A barline of the current row that begins a column.
     CPageStaff* row = editor->GetCurrentPageStaff();
@@ -375,10 +375,7 @@ TEST_F(ScoreEditorPasteTest, PasteOnABarlineInsertsTheFragmentsColumnBehindIt)
 TEST_F(ScoreEditorPasteTest, PasteClickInPasteModeAtAPointPastesThere)
 {
     CStemChunk* stem = AddStem(0, 1, 0x1000, 32770);
-    MeasureOf(0, 1)->SetWholeSelected();
-    MarkCopy();
-    context.PrepareFragment(Part(0), true, true);
-    Grid().DeselectAll();
+    CopyWholeMeasure(1);
     (void)stem;
     Relayout();
     palettes.ModifyModeFlags(EditMode::kExclusive, EditMode::kPaste);
@@ -404,10 +401,7 @@ TEST_F(ScoreEditorPasteTest, SlurDynamicAndLyricsTravelWithTheirNotes)
     AddDynamic(0, 1, 0x2000, 5);
     ASSERT_NE(AddSlur(1, 0x0FFF, 1, 0x5001), nullptr);
     Relayout();
-    MeasureOf(0, 1)->SetWholeSelected();
-    MarkCopy();
-    context.PrepareFragment(Part(0), true, true);
-    Grid().DeselectAll();
+    CopyWholeMeasure(1);
     ASSERT_TRUE(context.HasFragment());
 
     struct Case {
@@ -444,10 +438,7 @@ TEST_F(ScoreEditorPasteTest, SpanningMarksAreCutAtTheEdgesOfTheCopy)
     ASSERT_NE(AddHairpin(1, 0x4000, 2, 0x3000), nullptr);
     ASSERT_NE(AddHairpin(2, 0x1000, 2, 0x3000), nullptr);
     Relayout();
-    MeasureOf(0, 1)->SetWholeSelected();
-    MarkCopy();
-    context.PrepareFragment(Part(0), true, true);
-    Grid().DeselectAll();
+    CopyWholeMeasure(1);
     ASSERT_TRUE(context.HasFragment());
     const CSystemManager& fragment = *context.GetFragment()->GetSystemManager();
     ASSERT_EQ(fragment.GetSystemCount(), 1);
