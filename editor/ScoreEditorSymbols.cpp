@@ -258,6 +258,10 @@ CTempoMarkChunk* CScoreEditor::AddTempoMark(CMeasure* measure, std::int32_t at, 
         return nullptr;
     transaction.Add(
         std::make_unique<COpTempoMarkData>(mark, values.beatValue, values.dots, values.beatsPerMinute, visible));
+    // Over high notes and their beams the mark goes up, clear of them.
+    const std::uint32_t word = TempoMarkWordAboveMusic(*measure);
+    if (word != mark->GetWord())
+        mark->SetPitchWithUndo(transaction, word);
     if (hidden)
         mark->HideWithUndo(transaction, true);
     return mark;

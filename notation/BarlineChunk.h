@@ -72,6 +72,9 @@ public:
     // barline, the left side when it held it as its end barline.
     void ForgetSide(CSystem* column, bool asBegin);
     CSystem* GetLeftColumn() const { return m_left; }
+    // The highest position word of the slurs in the left column's first shown measure that run on past this
+    // barline (its measure number stands above them); 0 without one.
+    std::int32_t HighestSlurOverBarline() const;
     CSystem* GetRightColumn() const { return m_right; }
     bool HasColumns() const { return m_left || m_right; }
 

@@ -5,7 +5,11 @@
 
 #include <algorithm>
 
+#include "notation/LongChunkEnd.h"
+#include "notation/SlurChunk.h"
+#include "notation/SlurChunkData.h"
 #include "render/ScorePainter.h"
+#include "score/Measure.h"
 #include "score/Part.h"
 #include "score/Score.h"
 #include "score/System.h"
@@ -90,6 +94,32 @@ void CBarlineChunk::MoveHandle(CEditHandle& handle, std::int32_t x, std::int32_t
         score->SetParamWithUndo(*transaction, 0, false);
 }
 
+std::int32_t CBarlineChunk::HighestSlurOverBarline() const
+{
+    // The number stands over the column's first shown staff: the slurs of that measure that run on past it.
+    const CMeasure* measure = nullptr;
+    for (int slot = 0; m_left && slot < m_left->GetSlotCount() && !measure; ++slot) {
+        const CMeasure* candidate = m_left->GetMeasure(slot);
+        if (candidate && candidate->IsVisible())
+            measure = candidate;
+    }
+    if (!measure)
+        return 0;
+    std::int32_t highest = 0;
+    for (const CMeasureChunk* chunk : measure->GetChunks()) {
+        const auto* piece = dynamic_cast<const CSlurChunk*>(chunk);
+        const CSlurChunkData* slur = piece ? piece->GetSlur() : nullptr;
+        const CLongChunkEnd* end = slur ? slur->GetEndMarker() : nullptr;
+        if (!end || end->GetMeasure() == measure)
+            continue;
+        // The curve lies within its end points and control heights.
+        const auto& p = slur->GetPoints();
+        for (const std::int32_t word : {p[0].y, p[0].y + p[1].y, p[3].y, p[3].y + p[2].y})
+            highest = highest == 0 ? word : std::max(highest, word);
+    }
+    return highest;
+}
+
 void CBarlineChunk::Draw(CScorePainter& painter, CLayoutRect& rect, std::uint32_t flags, std::int32_t extra)
 {
     const bool drawJumps = extra != 0;
@@ -117,7 +147,7 @@ void CBarlineChunk::Draw(CScorePainter& painter, CLayoutRect& rect, std::uint32_
     const bool numberHere = mode != 0 && (mode != 1 || rowStart) && !rowEnd && m_endingNumber == 0 && !repeatSign &&
                             m_measureNumber > 0 && (m_left || numberFirst);
     if (numberHere)
-        painter.DrawMeasureNumber(m_measureNumber);
+        painter.DrawMeasureNumber(m_measureNumber, HighestSlurOverBarline());
 
     const std::int32_t endings = rowStart && IsRepeatStart() ? 0 : m_endingNumber;
     painter.DrawEndings(rowStart, rowEnd, static_cast<std::uint32_t>(endings), m_endingCloses && !repeatSign);

@@ -3,7 +3,13 @@
 #include <algorithm>
 
 #include "midi/MidiSignatureEvents.h"
+#include "notation/HairpinChunk.h"
+#include "notation/LongChunk.h"
+#include "notation/LongChunkData.h"
+#include "notation/LongChunkEnd.h"
 #include "notation/SimpleMeasureChunk.h"
+#include "notation/StemChunk.h"
+#include "notation/VerticalEventChunk.h"
 #include "render/ScorePainter.h"
 #include "score/Measure.h"
 #include "core/TypeTags.h"
@@ -193,4 +199,37 @@ CTempoMarkChunk* CreateTempoMarkWithUndo(COperationTransaction& transaction, CMe
     if (!transaction.Add(std::make_unique<COpMeasureChunkIns>(measure, MakeTag("temk"), position, id, 0)))
         return nullptr;
     return dynamic_cast<CTempoMarkChunk*>(measure->FindChunkById(id));
+}
+
+std::uint32_t TempoMarkWordAboveMusic(const CMeasure& measure)
+{
+    constexpr std::uint32_t kStepBits = 0x00FFFFFF;
+    constexpr std::int64_t kClearance = 3 * 256;
+    constexpr std::int64_t kLineHeight = 512;
+    std::int64_t word = CTempoMarkChunk::kDefaultWord & kStepBits;
+    auto clear = [&word](std::int64_t top) { word = std::max(word, (top & kStepBits) + kClearance); };
+    for (const CMeasureChunk* chunk : measure.GetChunks()) {
+        if (const auto* event = dynamic_cast<const CVerticalEventChunk*>(chunk)) {
+            for (int v = 0; v < CVerticalEventChunk::kVoiceSlots; ++v) {
+                if (const auto* stem = dynamic_cast<const CStemChunk*>(event->GetVoiceChunk(v)))
+                    clear(stem->GetTopWord(false));
+            }
+            continue;
+        }
+        // A line through the measure (its piece here, or its marker while the pieces are not built yet) at its
+        // base pitch: a hairpin reaches its opening above it.
+        const CLongChunkData* data = nullptr;
+        if (const auto* piece = dynamic_cast<const CLongChunk*>(chunk))
+            data = piece->GetData();
+        else if (const auto* marker = dynamic_cast<const CLongChunkEnd*>(chunk))
+            data = marker->GetData();
+        if (data) {
+            const CLongChunkData& line = *data;
+            if (const auto* hairpin = dynamic_cast<const CHairpinChunkData*>(&line))
+                clear(hairpin->GetUpperWord());
+            else if (line.HasBasePitch())
+                clear(line.GetBasePitch() + kLineHeight);
+        }
+    }
+    return CMeasureSimplePosChunk::kOwnStaff | static_cast<std::uint32_t>(std::min<std::int64_t>(word, kStepBits));
 }

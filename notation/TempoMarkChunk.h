@@ -75,3 +75,8 @@ private:
 // With undo: a new metronome mark at the position of the measure (COpMeasureChunkIns); the mark, or null.
 CTempoMarkChunk* CreateTempoMarkWithUndo(COperationTransaction& transaction, CMeasure* measure, std::int32_t position,
                                          std::uint32_t id);
+
+// The word of a tempo mark over the measure: its usual place above the staff, or higher, three steps clear of the
+// measure's chords (their heads, stems and the beams the stems reach) and of the lines through it (hairpins and
+// other lines at their base pitch), as a tempo mark stands above the music.
+std::uint32_t TempoMarkWordAboveMusic(const CMeasure& measure);

@@ -172,13 +172,15 @@ void CScorePainter::DrawMultiRest(std::int32_t x, int count)
     DrawTextCentred(xd, StaffStepToY(32777), 6, QString::number(count));
 }
 
-void CScorePainter::DrawMeasureNumber(int number)
+void CScorePainter::DrawMeasureNumber(int number, std::int32_t clearOf)
 {
     if (!m_device || number < 1)
         return;
     const CPainterStaff& staff = CurrentStaff();
     SetDC(m_device, staff.spacing);
-    const int y = (2 * staff.top - staff.spacing) / 2;
+    int y = (2 * staff.top - staff.spacing) / 2;
+    if (clearOf != 0)
+        y = std::min(y, PosWordToY(clearOf) - staff.spacing / 4);
     // At the start of a row the clef rises above the staff right of the barline: the number stands left of it.
     if (Scale(m_xOrigin - staff.xOrigin) < staff.spacing)
         DrawTextRight(Scale(m_xOrigin) - staff.spacing / 4, y, 3, QString::number(number));

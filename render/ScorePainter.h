@@ -369,7 +369,9 @@ public:
     void DrawMeasureStaff(std::int32_t width, bool measureRepeat, bool selected, bool faulty, bool background);
     void DrawMultiRest(std::int32_t x, int count);
     void DrawBarline(int kind, bool atLineStart, bool atLineEnd);
-    void DrawMeasureNumber(int number);
+    // The number half a space above the staff, or higher, clear above the position word `clearOf` (a slur running
+    // over the barline); `clearOf` 0: nothing to clear.
+    void DrawMeasureNumber(int number, std::int32_t clearOf = 0);
     void DrawEndings(bool atLineStart, bool atLineEnd, std::uint32_t numbers, bool close);
     void DrawLedgerLines(std::int32_t x, std::int32_t lowLeft, std::int32_t highLeft, std::int32_t lowRight,
                          std::int32_t highRight, int headKind);

@@ -50,27 +50,6 @@ constexpr std::int32_t kFinalBarlineParam = 3;
 
 CMidiToScoreSession* g_current = nullptr;
 
-// Room between the top of the measure's chords (heads, stems, the beams their stems reach) and a tempo mark.
-constexpr std::int32_t kTempoClearance = 3 * 256;
-
-// The word of a tempo mark over the measure: its usual place above the staff, or higher, clear of the measure's
-// highest chord, as the marks entered by hand stand.
-std::uint32_t TempoMarkWordAbove(const CMeasure& measure)
-{
-    constexpr std::uint32_t kStepBits = 0x00FFFFFF;
-    std::int64_t word = CTempoMarkChunk::kDefaultWord & kStepBits;
-    for (const CMeasureChunk* chunk : measure.GetChunks()) {
-        const auto* event = dynamic_cast<const CVerticalEventChunk*>(chunk);
-        for (int v = 0; event && v < CVerticalEventChunk::kVoiceSlots; ++v) {
-            if (const auto* stem = dynamic_cast<const CStemChunk*>(event->GetVoiceChunk(v))) {
-                const std::int64_t top = stem->GetTopWord(false) & kStepBits;
-                word = std::max(word, top + kTempoClearance);
-            }
-        }
-    }
-    return CMeasureSimplePosChunk::kOwnStaff | static_cast<std::uint32_t>(std::min<std::int64_t>(word, kStepBits));
-}
-
 constexpr int kQuarterCode = 4;
 
 // The duration code of a time signature's beat (1 whole note: 2, 2 half: 3, 4 quarter: 4, 8 eighth: 5 ...); -1
@@ -402,7 +381,7 @@ void CMidiToScoreSession::AddTempoMarks(CPart& part, COperationTransaction& tran
             if (!mark)
                 continue;
             mark->SetTempo(4, 0, tempo->GetBpm(), true);
-            mark->SetPitchWithUndo(transaction, TempoMarkWordAbove(*measure));
+            mark->SetPitchWithUndo(transaction, TempoMarkWordAboveMusic(*measure));
             // The mark shows whole beats per minute; its MIDI twin plays the event's own tempo.
             mark->SetExactMicroseconds(tempo->GetMicroseconds());
         }

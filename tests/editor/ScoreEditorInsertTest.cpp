@@ -441,6 +441,36 @@ TEST_F(ScoreEditorInsertTest, TempoMarkTakesTheDialogsValuesAndCancelRecordsNoth
     EXPECT_EQ(silent, 1);
 }
 
+// Over a note high above the staff a new tempo mark stands three steps clear of it, in the insert's one step;
+// over low notes it keeps its usual place.
+TEST_F(ScoreEditorInsertTest, TempoMarkStandsClearAboveHighNotes)
+{
+    dialogs.tempo = TTempoMarkValues{4, 0, 100};
+    palettes.ChooseTool(PaletteTool::kNote1_4);
+    for (const bool high : {false, true}) {
+        SCOPED_TRACE(high ? "high note" : "low note");
+        Press(0, 1, 8000, high ? kMiddleLine + 10 : kMiddleLine - 3);
+        const std::vector<CVerticalEventChunk*> events = Events();
+        ASSERT_FALSE(events.empty());
+        const auto* stem = dynamic_cast<const CStemChunk*>(events.back()->GetVoiceChunk(0));
+        ASSERT_NE(stem, nullptr);
+        before = Bytes();
+        const std::size_t steps = Steps();
+        editor->InsertTempoMark(editor->MakeHitPoint(PointOf(0, 1, 16000, kMiddleLine)).x, false);
+        ASSERT_EQ(Steps(), steps + 1);
+        auto* mark = dynamic_cast<CTempoMarkChunk*>(MeasureOf(0, 1)->FindFirstChunkOfType(MakeTag("temk")));
+        ASSERT_NE(mark, nullptr);
+        const std::int64_t step = mark->GetWord() & 0xFFFFFF;
+        if (high)
+            EXPECT_GE(step, (stem->GetTopWord(false) & 0xFFFFFF) + 3 * 256);
+        else
+            EXPECT_EQ(mark->GetWord(), CTempoMarkChunk::kDefaultWord);
+        CheckUndoRedoBytes(1);
+        ASSERT_TRUE(doc.Stack().Undo());
+        doc.Stack().Undo();  // the note too
+    }
+}
+
 TEST_F(ScoreEditorInsertTest, MultiMeasureRestTakesTheCustomCount)
 {
     palettes.ChooseTool(ClickTool::kMultiMeasureRest);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <functional>
 #include <memory>
@@ -12,9 +13,11 @@
 #include <tuple>
 
 #include "notation/ClefChunk.h"
+#include "notation/DynaSymbolChunk.h"
 #include "notation/HairpinChunk.h"
 #include "notation/LongChunkEnd.h"
 #include "notation/LyricEntry.h"
+#include "notation/SlurChunkData.h"
 #include "notation/TempoMarkChunk.h"
 #include "notation/TextChunk.h"
 #include "notation/TimeSignatureChunk.h"
@@ -45,6 +48,8 @@ constexpr std::int32_t kBottomLine = 32768;
 constexpr std::uint8_t kSharp = 128;
 constexpr std::uint8_t kFlat = 32;
 constexpr std::uint8_t kNatural = 8;
+// Where a staff's first line of syllables stands: this many steps under its bottom line.
+constexpr std::int32_t kLyricStepsBelow = 8;
 
 std::string Listed(const std::vector<TCollision>& collisions)
 {
@@ -123,6 +128,24 @@ TEST_F(EngravingScore, AChordOfSecondsWithAccidentalsIsClean)
     EXPECT_TRUE(down->GetNote(1)->IsLeftColumn());
     EXPECT_FALSE(down->GetNote(0)->IsLeftColumn());
     const auto collisions = Check();
+    EXPECT_TRUE(collisions.empty()) << Listed(collisions);
+}
+
+// A slur placed over its chords arches over the stems under it: its box holds them, its band does not touch them.
+TEST_F(EngravingScore, ASlurOverTheStemsUnderItIsClean)
+{
+    doc->AddQuarterChord(1, 7000, {kBottomLine + 4});
+    auto* slur = doc->AddMark(std::make_unique<CSlurChunkData>(doc->NewId()), 0, 1900, 2, 2100);
+    slur->SetDirection(doc->Transaction(), false);
+    slur->BuildSegments(&doc->Score().GetIdCounter());
+    CEngravingChecker checker(painter);
+    const auto ink = checker.CollectInk(*doc->part);
+    const auto slurBox = std::find_if(ink.begin(), ink.end(), [](const auto& p) { return p.kind == EInk::kSlur; });
+    ASSERT_NE(slurBox, ink.end());
+    EXPECT_TRUE(std::any_of(ink.begin(), ink.end(), [&](const auto& p) {
+        return p.kind == EInk::kStem && p.box.intersects(slurBox->box);
+    })) << "a stem stands within the slur's box";
+    const auto collisions = CEngravingChecker::FindCollisions(ink);
     EXPECT_TRUE(collisions.empty()) << Listed(collisions);
 }
 
@@ -330,6 +353,33 @@ const TPlanted kPlanted[] = {
          trill->SetBasePitch(static_cast<std::int32_t>(kStaffPartOwn | (kBottomLine + 3)) << 8);
      },
      EInk::kTrill, EInk::kHead},
+    {"a tempo mark on the heads",
+     [](EngravingScore& s) {
+         auto* mark = new CTempoMarkChunk(s.doc->NewId());
+         mark->SetPosition(1500);
+         mark->SetTempo(4, 0, 96, true);
+         mark->SetWord(static_cast<std::uint32_t>(kStaffPartOwn | (kBottomLine + 2)) << 8);
+         s.doc->At(0).AddChunk(mark);
+     },
+     EInk::kTempo, EInk::kHead},
+    {"a slur through the stem of a chord added under it",
+     [](EngravingScore& s) {
+         // Placed over its first and last chords, then a high chord comes between them whose stem reaches through.
+         auto* slur = s.doc->AddMark(std::make_unique<CSlurChunkData>(s.doc->NewId()), 0, 1900, 2, 2100);
+         slur->SetDirection(s.doc->Transaction(), false);
+         s.doc->AddQuarterChord(1, 7000, {kBottomLine + 10});
+         slur->BuildSegments(&s.doc->Score().GetIdCounter());
+     },
+     EInk::kSlur, EInk::kStem},
+    {"a dynamic on a syllable",
+     [](EngravingScore& s) {
+         s.up->GetOwnerEvent()->SetLyric(CLyricEntry("Gloria", ' ', 0), 0);
+         auto* dynamic = new CDynaSymbolChunk(s.doc->NewId(), 7);
+         dynamic->SetPosition(2000);
+         dynamic->SetWord(static_cast<std::uint32_t>(kStaffPartOwn | (kBottomLine - kLyricStepsBelow)) << 8);
+         s.doc->At(0).AddChunk(dynamic);
+     },
+     EInk::kDynamic, EInk::kLyric},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, PlantedCollision, ::testing::ValuesIn(kPlanted),

@@ -6,7 +6,11 @@
 #include <sstream>
 #include <utility>
 
+#include <QRegion>
+
 #include "notation/NoteChunk.h"
+#include "notation/SlurChunk.h"
+#include "notation/SlurChunkData.h"
 #include "notation/StemChunk.h"
 #include "render/GlyphTable.h"
 #include "render/LayoutRect.h"
@@ -96,6 +100,12 @@ EInk Classify(const CRecordingDevice::TCall& call, const ILayoutChunk* owner)
         return EInk::kTrill;
     if (tag == MakeTag("tup~") && !text)
         return EInk::kTuplet;
+    if (tag == MakeTag("temk"))
+        return EInk::kTempo;
+    if (tag == MakeTag("dyns"))
+        return EInk::kDynamic;
+    if (tag == MakeTag("slu~"))
+        return EInk::kSlur;
     if (text && !music)
         return EInk::kText;
     if (tag == MakeTag("note"))
@@ -107,7 +117,7 @@ EInk Classify(const CRecordingDevice::TCall& call, const ILayoutChunk* owner)
     }
     if (tag == MakeTag("vert") && call.kind == CRecordingDevice::kLine)
         return EInk::kLedger;
-    if (tag == MakeTag("temk") || tag == MakeTag("text") || tag == MakeTag("expr"))
+    if (tag == MakeTag("text") || tag == MakeTag("expr"))
         return EInk::kText;
     return EInk::kOther;
 }
@@ -165,6 +175,12 @@ bool IsNote(EInk kind)
            kind == EInk::kDot;
 }
 
+// Words over or under the music: texts and tempo marks.
+bool IsWords(EInk kind)
+{
+    return kind == EInk::kText || kind == EInk::kTempo;
+}
+
 // The lines drawn along the music: a hairpin, a trill.
 bool IsLine(EInk kind)
 {
@@ -201,6 +217,21 @@ int Tolerance(const TInkPiece& a, const TInkPiece& b)
     return std::max(1, std::min(a.spacing, b.spacing) / 10);
 }
 
+// Where the ink of two pieces lies together, as a box: a slur's band where it covers the other piece, else the
+// two boxes' common part.
+QRect CommonInk(const TInkPiece& a, const TInkPiece& b)
+{
+    const QRect common = a.box.intersected(b.box);
+    if (common.isEmpty())
+        return common;
+    QRegion ink(common);
+    for (const TInkPiece* piece : {&a, &b}) {
+        if (!piece->outline.isEmpty())
+            ink &= QRegion(piece->outline, Qt::WindingFill);
+    }
+    return ink.boundingRect();
+}
+
 }  // namespace
 
 const char* InkName(EInk kind)
@@ -217,6 +248,9 @@ const char* InkName(EInk kind)
     case EInk::kKeySignature: return "key signature";
     case EInk::kTimeSignature: return "time signature";
     case EInk::kText: return "text";
+    case EInk::kTempo: return "tempo mark";
+    case EInk::kDynamic: return "dynamic";
+    case EInk::kSlur: return "slur";
     case EInk::kLyric: return "lyric";
     case EInk::kLyricLine: return "lyric line";
     case EInk::kHairpin: return "hairpin";
@@ -323,6 +357,13 @@ void CEngravingChecker::CollectPage(CPart& part, int pageIndex, std::vector<TInk
         piece.owner = owner;
         piece.kind = lyric ? LyricKind(call) : Classify(call, owner);
         piece.chord = ChordOf(owner);
+        if (piece.kind == EInk::kSlur && call.kind == CRecordingDevice::kPolygon) {
+            piece.outline = call.points;
+            if (const auto* arc = dynamic_cast<const CSlurChunk*>(owner); arc && arc->GetSlur()) {
+                piece.fromChord = arc->GetSlur()->GetFirstStem();
+                piece.toChord = arc->GetSlur()->GetLastStem();
+            }
+        }
         piece.object = ObjectName(owner);
         piece.text = call.kind == CRecordingDevice::kText ? call.text : QString();
         piece.page = pageIndex;
@@ -449,7 +490,7 @@ bool CEngravingChecker::MustNotMeet(const TInkPiece& a, const TInkPiece& b)
         return true;
     // A text with another text, a clef, a signature, a brace or a bracket.
     if (either([](const TInkPiece& x, const TInkPiece& y) {
-            return x.kind == EInk::kText && (y.kind == EInk::kText || IsSignature(y.kind) || y.kind == EInk::kBrace ||
+            return IsWords(x.kind) && (IsWords(y.kind) || IsSignature(y.kind) || y.kind == EInk::kBrace ||
                                              y.kind == EInk::kBracket);
         }))
         return true;
@@ -465,7 +506,8 @@ bool CEngravingChecker::MustNotMeet(const TInkPiece& a, const TInkPiece& b)
             if (y.kind == EInk::kLyric || y.kind == EInk::kLyricLine)
                 return !sameOwner;
             return IsNote(y.kind) || y.kind == EInk::kRest || y.kind == EInk::kBarline || IsSignature(y.kind) ||
-                   y.kind == EInk::kText || y.kind == EInk::kBeam || IsLine(y.kind) || y.kind == EInk::kTuplet;
+                   IsWords(y.kind) || y.kind == EInk::kBeam || IsLine(y.kind) || y.kind == EInk::kTuplet ||
+                   y.kind == EInk::kDynamic;
         }))
         return true;
     // A hairpin or a trill with a note, a rest, a text, a signature or another line.
@@ -474,17 +516,31 @@ bool CEngravingChecker::MustNotMeet(const TInkPiece& a, const TInkPiece& b)
                 return false;
             if (IsLine(y.kind))
                 return !sameOwner;
-            return IsNote(y.kind) || y.kind == EInk::kRest || y.kind == EInk::kText || IsSignature(y.kind);
+            return IsNote(y.kind) || y.kind == EInk::kRest || IsWords(y.kind) || IsSignature(y.kind);
         }))
         return true;
     // A tuplet's bracket with a head, an accidental, a flag, a rest, a line or another object's text.
     if (either([&](const TInkPiece& x, const TInkPiece& y) {
             if (x.kind != EInk::kTuplet)
                 return false;
-            if (y.kind == EInk::kText)
+            if (IsWords(y.kind))
                 return !sameOwner;
             return y.kind == EInk::kHead || y.kind == EInk::kAccidental || y.kind == EInk::kFlag ||
                    y.kind == EInk::kRest || IsLine(y.kind);
+        }))
+        return true;
+    // A tempo mark with a note, a beam or a rest: it stands clear above the chords.
+    if (either([](const TInkPiece& x, const TInkPiece& y) {
+            return x.kind == EInk::kTempo && (IsNote(y.kind) || y.kind == EInk::kBeam || y.kind == EInk::kRest);
+        }))
+        return true;
+    // A slur with a stem of a chord under it (its end chords' stems it may touch) or with a measure number.
+    if (either([](const TInkPiece& x, const TInkPiece& y) {
+            if (x.kind != EInk::kSlur)
+                return false;
+            if (y.kind == EInk::kStem)
+                return y.chord != x.fromChord && y.chord != x.toChord;
+            return y.kind == EInk::kText && y.object.rfind("brln", 0) == 0;
         }))
         return true;
     return false;
@@ -511,7 +567,7 @@ std::vector<TCollision> CEngravingChecker::FindCollisions(const std::vector<TInk
                 break;
             if (&a == &b || !MustNotMeet(a, b))
                 continue;
-            const QRect common = a.box.intersected(b.box);
+            const QRect common = CommonInk(a, b);
             // A thin piece (a stem, a barline) meets whatever covers half of its thickness.
             const int tolerance = Tolerance(a, b);
             const int alongX = std::min(tolerance, std::min(a.box.width(), b.box.width()) / 2);

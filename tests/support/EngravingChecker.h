@@ -6,11 +6,13 @@
 // barline or a note; a rest on a barline; a text on a text, a clef or a signature; a syllable on a syllable, a
 // note, a rest, a barline or a signature, a hyphen on a syllable; a beam on a head; a hairpin or a trill on a note, a rest, a text,
 // a syllable or another hairpin or trill; a tuplet's bracket on a head, an accidental or a syllable; a staff
-// group's bracket on a staff name or a signature).
+// group's bracket on a staff name or a signature; a tempo mark on a note, a beam or a rest; a slur through a stem
+// of a chord under it or through a measure number; a dynamic on a syllable).
 //
 // Every layout rectangle of a page is drawn alone, so each piece of ink knows the object that drew it; what the
 // page draws besides (staff lines, staff names, titles, braces) is what the whole page drew less those pieces.
-// A piece drawn under a clip (a hairpin or trill cut at the end of its row) counts only within the clip.
+// A piece drawn under a clip (a hairpin or trill cut at the end of its row) counts only within the clip. A slur
+// meets what its filled band covers, not what its box does.
 // The kind of a piece comes from its object's type tag and, for music-font glyphs, from the glyph's SMuFL range.
 //
 // Typical use:
@@ -22,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include <QPolygon>
 #include <QRect>
 #include <QString>
 
@@ -46,6 +49,9 @@ enum class EInk {
     kKeySignature,
     kTimeSignature,
     kText,
+    kTempo,    // a tempo mark's note and figures
+    kDynamic,  // a dynamic's letters
+    kSlur,
     kLyric,      // a syllable
     kLyricLine,  // the hyphens and extender lines between syllables
     kHairpin,
@@ -75,6 +81,11 @@ struct TInkPiece {
     int staff = 0;     // index of the staff in its row
     int measure = -1;  // index of the measure column in the part, -1 outside every measure
     int spacing = 1;   // device distance between the lines of its staff
+    // A slur's filled band (device units), empty for every other piece; its box is the band's box.
+    QPolygon outline;
+    // The first and last chords of a slur (their stems), which its ends may touch; not owned.
+    const void* fromChord = nullptr;
+    const void* toChord = nullptr;
 };
 
 // Two pieces of ink that overlap where they must not.

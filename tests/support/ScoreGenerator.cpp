@@ -83,6 +83,14 @@ public:
             for (int k = 0; k < grid.GetSystemCount(); ++k)
                 grid.GetSystem(k)->GetMeasure(s)->UpdateAccidentals();
             staff->BuildSpanningSegments();
+            // The tempo marks stand above the measures' chords, beams and lines, as the program places a new
+            // mark; the lines running on from the measure before have their pieces only now.
+            for (int k = 0; k < grid.GetSystemCount(); ++k) {
+                CMeasure& measure = *grid.GetSystem(k)->GetMeasure(s);
+                for (CMeasureChunk* chunk : measure.GetChunks())
+                    if (auto* tempo = dynamic_cast<CTempoMarkChunk*>(chunk))
+                        tempo->SetWord(TempoMarkWordAboveMusic(measure));
+            }
         }
         part->RenumberMeasures();
     }
