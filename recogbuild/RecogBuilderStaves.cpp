@@ -87,6 +87,21 @@ void CRecogBuilder::ArrangeStaves(const TStaveTable& table, const std::vector<in
         if (placement.empty() || placement == placed)
             continue;
         ShowStaves(g, placement);
+        // The staves now shown take the joins of the stave records they stand for; a hidden one those of the next
+        // shown, as when the system was built.
+        std::vector<CStaff*> mainStaves;
+        for (int s = 0; s < grid.GetStaffCount(); ++s) {
+            if (grid.GetStaff(s)->IsMainStaff())
+                mainStaves.push_back(grid.GetStaff(s));
+        }
+        const CStaveGroup& group = *m_groups.GetGroup(g);
+        for (int j = 0, i = 0; j < full && i < count; ++j) {
+            const TStaveRecord& stave = table.records[static_cast<std::size_t>(group.GetEntry(i)->staveNumber)];
+            CStaff* staff = mainStaves[static_cast<std::size_t>(j)];
+            staff->SetConnectionFlags(RecogStaffConnectionFlags(staff->GetConnectionFlags(), stave));
+            if (placement[static_cast<std::size_t>(i)] == j)
+                ++i;
+        }
         moved = true;
     }
     if (moved)

@@ -127,6 +127,22 @@ TEST(RecogBuilder, ASmallerSystemShowsTheStavesItsClefsAndJoinsMatch)
     }
 }
 
+// The staves a smaller system is moved to take the joins of its stave records: a brace seen only in the second
+// system (G F under G F G G) ends on the top two staves, the upper half on the first and the lower on the second.
+TEST(RecogBuilder, StavesASmallerSystemMovesToTakeItsJoins)
+{
+    BuiltPage page(false);
+    for (int i = 0; i < 4; ++i)
+        AddStave(page.table, 100, 2300, 200 + 150 * i, i < 3);
+    AddStave(page.table, 100, 2300, 1500, true).braceCurveFlags = 4;
+    AddStave(page.table, 100, 2300, 1650, false).braceCurveFlags = 8;
+    page.builder.BuildAllSystems(page.table);
+    page.builder.ArrangeStaves(page.table, {1, 2, 1, 1, 1, 2});
+    ASSERT_EQ(page.Visible(1), std::vector<bool>({true, true, false, false}));
+    EXPECT_EQ(page.Grid().GetStaff(0)->GetConnectionFlags() & 0x300u, 0x300u);
+    EXPECT_EQ(page.Grid().GetStaff(1)->GetConnectionFlags() & 0x500u, 0x500u);
+}
+
 TEST(RecogBuilder, ConnectionFlagsFollowTheStaveRecord)
 {
     struct TCase {
