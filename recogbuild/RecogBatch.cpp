@@ -1,4 +1,5 @@
 #include "recogbuild/RecogBatch.h"
+#include "recogbuild/RecogLineClefs.h"
 
 #include <algorithm>
 #include <cmath>
@@ -115,6 +116,7 @@ bool CRecogPageResults::MergeInto(bool linkParts, const TMeasureCheckOptions& ch
     for (const auto& builder : m_builders)
         m_target.AppendPageScore(builder->GetPageScore(), builder->IsNewPart(), linkParts);
     m_target.SetParam(0, true);
+    AgreeLineStartClefs(m_target);
     m_target.FinishRecognisedScore();
     m_measureCheck = CheckRecognisedMeasures(m_target, check);
     return true;

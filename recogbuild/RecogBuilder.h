@@ -130,6 +130,8 @@ public:
     // Walks the stave table's records with cursor 3 over the page's entries: an ossia record gets an ossia staff
     // above the entry there; every entry is renumbered by its record. Then the vertical spacing again.
     void BuildOssiaStaves(const TStaveTable& table) override;
+    // Systems of fewer staves than the page's part show the part's staves that match theirs (RecogBuilderStaves.cpp).
+    void ArrangeStaves(const TStaveTable& table, const std::vector<int>& startClefs) override;
 
     // Pixels to score units at the page's resolution.
     std::int32_t ToUnits(int pixels) const;
@@ -220,6 +222,9 @@ private:
     // Makes the first (part linking) or the last n main measures of a column visible and the others hidden.
     void FlagStaves(CSystem* column, int n);
     void SetVerticalSpacing();
+    // The columns of page system g show the main staves `shown` (indices among the main staves, increasing):
+    // each column's visible measures move there with their recognition rectangles and spacing.
+    void ShowStaves(int g, const std::vector<int>& shown);
     void CountSystem(int staves);
     // The column of cursor k's page system at x pixels of the page, with the offset in it.
     CSystem* ColumnAtPixel(int k, int x, std::int32_t& offset) const;

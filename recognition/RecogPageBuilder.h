@@ -107,6 +107,11 @@ public:
         return nullptr;
     }
     virtual void BuildOssiaStaves(const TStaveTable& /*table*/) { }
+    // Before the page's symbols become score objects: a system of fewer staves than the page's fullest one shows
+    // the staves of that one whose clefs and joins it shares (the staves a score leaves out where they rest),
+    // not simply its last or first ones. `startClefs[n]` is the clef read at the start of the page's n-th staff
+    // (counting across systems; 0 when none was read).
+    virtual void ArrangeStaves(const TStaveTable& /*table*/, const std::vector<int>& /*startClefs*/) { }
     virtual bool CreateOssiaStaff(const TStaveRecord& /*record*/, int /*k*/) { return false; }
 
     // ---- score objects from located items ----

@@ -1,27 +1,118 @@
 // Scores assembled from the page scores of a recognition job.
 
 #include <memory>
+#include <vector>
 
 #include "notation/BarlineChunk.h"
+#include "notation/ClefChunk.h"
 
 #include "score/Measure.h"
 #include "score/Part.h"
 #include "score/Score.h"
+#include "score/StaffAlignment.h"
 #include "score/Staff.h"
 #include "score/System.h"
 #include "score/SystemManager.h"
 
 namespace {
 
-// Adds main staves at the bottom of `grid` until it has `staves`, each with a hidden measure in every column: the
-// staves a page did not show.
+// A main staff at `index` of `grid` with a hidden measure in every column: a staff a page did not show.
+void InsertHiddenStaff(CSystemManager& grid, int index)
+{
+    CStaff* staff = grid.InsertStaff(0, CStaff::kMainStaff, index);
+    for (int k = 0; k < grid.GetSystemCount(); ++k)
+        CMeasure::Attach(std::make_unique<CMeasure>(grid.NewId()), grid.GetSystem(k), staff)->SetVisible(false);
+}
+
+// Adds main staves at the bottom of `grid` until it has `staves`.
 void PadWithHiddenStaves(CSystemManager& grid, int staves)
 {
-    while (grid.GetStaffCount() < staves) {
-        CStaff* staff = grid.InsertStaff(0, CStaff::kMainStaff, grid.GetStaffCount());
-        for (int k = 0; k < grid.GetSystemCount(); ++k)
-            CMeasure::Attach(std::make_unique<CMeasure>(grid.NewId()), grid.GetSystem(k), staff)->SetVisible(false);
+    while (grid.GetStaffCount() < staves)
+        InsertHiddenStaff(grid, grid.GetStaffCount());
+}
+
+bool HasOssiaStaff(const CSystemManager& grid)
+{
+    for (int s = 0; s < grid.GetStaffCount(); ++s) {
+        if (!grid.GetStaff(s)->IsMainStaff())
+            return true;
     }
+    return false;
+}
+
+// Every staff's signs for the alignment: the clef that opens its first (`fromEnd`: last) visible measure that
+// opens with one, and the joins its connection flags record (a cleared 0x4 or 0x2 is a barline through the gap
+// below or above; 0x20, 0x40 a bracket down or up; 0x200, 0x400 a brace).
+std::vector<TStaffSigns> GridSigns(const CSystemManager& grid, bool fromEnd)
+{
+    std::vector<TStaffSigns> signs;
+    const int columns = grid.GetSystemCount();
+    for (int s = 0; s < grid.GetStaffCount(); ++s) {
+        const CStaff& staff = *grid.GetStaff(s);
+        TStaffSigns& out = signs.emplace_back();
+        for (int i = 0; i < columns && out.clef == 0; ++i) {
+            const CMeasure* measure = staff.GetMeasure(fromEnd ? columns - 1 - i : i);
+            const CClefChunk* clef = measure && measure->IsVisible() ? measure->FindClefAtStart() : nullptr;
+            if (clef)
+                out.clef = clef->GetType();
+        }
+        const std::uint32_t flags = staff.GetConnectionFlags();
+        if (!(flags & 0x4))
+            out.links |= TStaffSigns::kBarlineDown;
+        if (!(flags & 0x2))
+            out.links |= TStaffSigns::kBarlineUp;
+        if (flags & 0x20)
+            out.links |= TStaffSigns::kBracketDown;
+        if (flags & 0x40)
+            out.links |= TStaffSigns::kBracketUp;
+        if (flags & 0x200)
+            out.links |= TStaffSigns::kBraceDown;
+        if (flags & 0x400)
+            out.links |= TStaffSigns::kBraceUp;
+    }
+    return signs;
+}
+
+// Joins a page of fewer (or more) staves to the part before it when its staves match some of the part's, in
+// order and without a clef of another family: the side with fewer staves gains hidden staves where the other has
+// staves it does not show. `bottomFirst` prefers, among placements as good, the bottom staves (else the top
+// ones). False, changing nothing, when no placement matches.
+bool JoinByStaffSigns(CSystemManager& last, CSystemManager& moved, bool bottomFirst)
+{
+    if (HasOssiaStaff(last) || HasOssiaStaff(moved))
+        return false;
+    const bool movedFewer = moved.GetStaffCount() < last.GetStaffCount();
+    CSystemManager& fewer = movedFewer ? moved : last;
+    CSystemManager& more = movedFewer ? last : moved;
+    // The part before the page is read at its end, the page at its start.
+    const std::vector<TStaffSigns> shown = GridSigns(fewer, !movedFewer);
+    const std::vector<TStaffSigns> full = GridSigns(more, movedFewer);
+    const int n = static_cast<int>(shown.size());
+    const int m = static_cast<int>(full.size());
+    std::vector<int> preferred(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i)
+        preferred[static_cast<std::size_t>(i)] = bottomFirst ? m - n + i : i;
+    const std::vector<int> placement = AlignStaves(shown, full, preferred);
+    if (placement.empty())
+        return false;
+    int known = 0;
+    for (int i = 0; i < n; ++i) {
+        const TStaffSigns& a = shown[static_cast<std::size_t>(i)];
+        const TStaffSigns& b = full[static_cast<std::size_t>(placement[static_cast<std::size_t>(i)])];
+        if (ClefFamiliesDiffer(a.clef, b.clef))
+            return false;
+        known += a.clef != 0 && b.clef != 0 ? 1 : 0;
+    }
+    // Without clefs to compare, the staves are not known to be the same.
+    if (2 * known < n)
+        return false;
+    for (int j = 0, i = 0; j < m; ++j) {
+        if (i < n && placement[static_cast<std::size_t>(i)] == j)
+            ++i;
+        else
+            InsertHiddenStaff(fewer, j);
+    }
+    return true;
 }
 
 }  // namespace
@@ -55,12 +146,16 @@ std::vector<int> CScore::AppendPageScore(CScore& page, bool newPart, bool linkPa
     bool joins = !newPart && lastGrid && movedGrid && lastGrid->GetSystemCount() > 0 &&
                  movedGrid->GetSystemCount() > 0;
     if (joins && lastGrid->GetStaffCount() != movedGrid->GetStaffCount()) {
-        // Linked pages of other staff counts make one part: the side with fewer staves gains hidden bottom staves.
-        joins = linkParts;
-        if (joins) {
-            movedGrid->SetIdCounter(&GetIdCounter());
-            PadWithHiddenStaves(*lastGrid, movedGrid->GetStaffCount());
-            PadWithHiddenStaves(*movedGrid, lastGrid->GetStaffCount());
+        // A page of another staff count whose staves match some of the part's (a score that leaves out the staves
+        // resting through a page) continues the part, its staves where they match. Otherwise linked pages still
+        // make one part: the side with fewer staves gains hidden bottom staves.
+        movedGrid->SetIdCounter(&GetIdCounter());
+        if (!JoinByStaffSigns(*lastGrid, *movedGrid, !linkParts)) {
+            joins = linkParts;
+            if (joins) {
+                PadWithHiddenStaves(*lastGrid, movedGrid->GetStaffCount());
+                PadWithHiddenStaves(*movedGrid, lastGrid->GetStaffCount());
+            }
         }
     }
     if (joins) {

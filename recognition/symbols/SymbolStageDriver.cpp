@@ -76,6 +76,8 @@ private:
     void WalkStaves();
     bool Allocate();
     void ReadStartClefsAndKeys();
+    // The clef read at the start of every staff of the page, by its number across systems (0 where none was).
+    std::vector<int> StartClefs();
     void EndStartSigns();
     void MeasureZonesAtStarts();
     void CarryMeasures(const TWalkStave& stave, const TMeasureZone& lastZone);
@@ -143,6 +145,17 @@ bool CSymbolStageDriver::Allocate()
         return false;
     }
     return true;
+}
+
+std::vector<int> CSymbolStageDriver::StartClefs()
+{
+    std::vector<int> clefs;
+    for (const TWalkStave& s : m_walk) {
+        if (s.number >= static_cast<int>(clefs.size()))
+            clefs.resize(static_cast<std::size_t>(s.number) + 1, 0);
+        clefs[static_cast<std::size_t>(s.number)] = m_signs.Slot(0, s.number).clef;
+    }
+    return clefs;
 }
 
 void CSymbolStageDriver::ReadStartClefsAndKeys()
@@ -429,6 +442,7 @@ int CSymbolStageDriver::Run()
     progress::Step(m_row);
     if (Cancelled())
         return 0;
+    m_builder.ArrangeStaves(m_table, StartClefs());
     m_set.ExportAll(m_builder, 0);
     progress::Step(m_row);
     // A stop asked for during the export drops the page like a stop at any earlier step.

@@ -1317,3 +1317,39 @@ TEST(RecognitionProgram, FileRecognizeReadsTheOctaveClefOfAnEngravedScore)
             EXPECT_EQ(key ? key->GetMidiKey() : 0, -4) << "staff " << staff << " bar " << c;
         }
 }
+
+// The three pages of a song for a soloist, a four-voice chorus and piano engraved by another program (Leipzig
+// font), whose lines leave out the staves that rest through them: the first line shows all seven staves, the
+// second only the soloist and the piano, the later lines the chorus and the piano; the last page has no line of
+// seven. File > Recognize... and Save As: one part of seven staves and 23 measures, every line's music on its own
+// staves and the staves it leaves out hidden there.
+TEST(RecognitionProgram, FileRecognizePlacesTheLinesThatLeaveOutRestingStaves)
+{
+    e2e::ProgramHome home("recognition-left-out-staves");
+    const fs::path scan = home.Folder() / "x.tif";
+    ASSERT_NO_FATAL_FAILURE(WriteCorpusScan(scan, "leipzig", "liliuokalani-aloha-oe", 3));
+    QString log;
+    std::unique_ptr<CParlivento4Doc> document = RecognizeAndSave(home, scan, log);
+    ASSERT_NE(document, nullptr) << log.toStdString();
+    ASSERT_EQ(document->GetScore()->GetPartCount(), 1);
+    const CSystemManager& grid = *document->GetScore()->GetPart(0)->GetSystemManager();
+    ASSERT_EQ(grid.GetStaffCount(), 7);
+    ASSERT_EQ(grid.GetSystemCount(), 23) << log.toStdString();
+    const auto shown = [&grid](int column) {
+        std::vector<bool> bits;
+        for (int s = 0; s < 7; ++s)
+            bits.push_back(grid.GetSystem(column)->GetMeasure(s)->IsVisible());
+        return bits;
+    };
+    const std::vector<bool> all(7, true);
+    const std::vector<bool> soloAndPiano = {false, false, false, false, true, true, true};
+    const std::vector<bool> chorusAndPiano = {true, true, true, true, false, true, true};
+    for (int c = 0; c < 23; ++c) {
+        const std::vector<bool>& expected = c < 6 ? all : c < 10 ? soloAndPiano : c < 15 ? all : chorusAndPiano;
+        EXPECT_EQ(shown(c), expected) << "bar " << c;
+    }
+    // The soloist sings in the second line, the chorus in the last page's.
+    EXPECT_FALSE(testsupport::MeasurePitches(*grid.GetSystem(6)->GetMeasure(4)).empty());
+    for (int s = 0; s < 4; ++s)
+        EXPECT_FALSE(testsupport::MeasurePitches(*grid.GetSystem(19)->GetMeasure(s)).empty()) << "staff " << s;
+}

@@ -70,6 +70,79 @@ TEST(RecogBuilder, PartLinkingChoosesWhichStavesASmallerSystemFills)
     }
 }
 
+// A system of fewer staves than the page's fullest one (a score that leaves out the staves resting through a
+// line) shows the staves whose start clefs and joins match its own; with nothing to tell them apart it keeps the
+// placement the setting gives. The visible measures keep their stave records, in order.
+TEST(RecogBuilder, ASmallerSystemShowsTheStavesItsClefsAndJoinsMatch)
+{
+    constexpr int G = 1, F = 2;
+    struct TCase {
+        const char* what;
+        std::vector<int> fullClefs, smallClefs;
+        bool braceLast;  // a brace joins the full system's last two staves and the small system's (two staves)
+        std::vector<bool> shown;
+    };
+    const TCase cases[] = {
+        {"the clefs choose the top staves", {G, F, G}, {G, F}, false, {true, true, false}},
+        {"the clefs choose the outer staves", {G, G, F}, {G, F}, false, {false, true, true}},
+        {"a soloist between a choir and a piano", {G, G, F, G, G, F}, {G, G, F}, true,
+         {false, false, false, true, true, true}},
+        {"the brace chooses", {G, G, G}, {G, G}, true, {false, true, true}},
+        {"a tie keeps the last staves", {G, F, G}, {G}, false, {false, false, true}},
+        {"no clefs read: the last staves", {0, 0, 0}, {0, 0}, false, {false, true, true}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        BuiltPage page(false);
+        const int full = static_cast<int>(c.fullClefs.size());
+        const int small = static_cast<int>(c.smallClefs.size());
+        std::vector<int> clefs = c.fullClefs;
+        clefs.insert(clefs.end(), c.smallClefs.begin(), c.smallClefs.end());
+        for (int i = 0; i < full; ++i)
+            AddStave(page.table, 100, 2300, 200 + 150 * i, i + 1 < full);
+        for (int i = 0; i < small; ++i)
+            AddStave(page.table, 100, 2300, 1500 + 150 * i, i + 1 < small);
+        if (c.braceLast) {
+            for (const int last : {full - 1, full + small - 1}) {
+                page.table.records[static_cast<std::size_t>(last - 1)].braceCurveFlags = 4;
+                page.table.records[static_cast<std::size_t>(last)].braceCurveFlags = 8;
+            }
+        }
+        page.builder.BuildAllSystems(page.table);
+        page.builder.ArrangeStaves(page.table, clefs);
+        ASSERT_EQ(page.Grid().GetStaffCount(), full);
+        EXPECT_EQ(page.Visible(0), std::vector<bool>(static_cast<std::size_t>(full), true));
+        EXPECT_EQ(page.Visible(1), c.shown);
+        const CSystem& second = *page.Grid().GetSystem(1);
+        for (int i = 0; i < small; ++i) {
+            const CMeasure* measure = page.builder.GetVisibleMeasure(&second, i);
+            ASSERT_NE(measure, nullptr);
+            EXPECT_EQ(measure->GetChunkRef().top, 1500 + 150 * i) << "staff " << i;
+            EXPECT_EQ(measure->GetParam(CMeasure::kStaffSpacing), Units(20));
+        }
+        // The stages reach the second system's staves through the cursors, in order.
+        ASSERT_EQ(page.builder.SeekStaff(0, full), 1);
+        std::int32_t offset = 0;
+        EXPECT_EQ(page.builder.GetMeasureAt(0, Units(1000), offset), page.builder.GetVisibleMeasure(&second, 0));
+    }
+}
+
+// The staves a smaller system is moved to take the joins of its stave records: a brace seen only in the second
+// system (G F under G F G G) ends on the top two staves, the upper half on the first and the lower on the second.
+TEST(RecogBuilder, StavesASmallerSystemMovesToTakeItsJoins)
+{
+    BuiltPage page(false);
+    for (int i = 0; i < 4; ++i)
+        AddStave(page.table, 100, 2300, 200 + 150 * i, i < 3);
+    AddStave(page.table, 100, 2300, 1500, true).braceCurveFlags = 4;
+    AddStave(page.table, 100, 2300, 1650, false).braceCurveFlags = 8;
+    page.builder.BuildAllSystems(page.table);
+    page.builder.ArrangeStaves(page.table, {1, 2, 1, 1, 1, 2});
+    ASSERT_EQ(page.Visible(1), std::vector<bool>({true, true, false, false}));
+    EXPECT_EQ(page.Grid().GetStaff(0)->GetConnectionFlags() & 0x300u, 0x300u);
+    EXPECT_EQ(page.Grid().GetStaff(1)->GetConnectionFlags() & 0x500u, 0x500u);
+}
+
 TEST(RecogBuilder, ConnectionFlagsFollowTheStaveRecord)
 {
     struct TCase {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "notation/ClefChunk.h"
 #include "score/ChunkRef.h"
 #include "score/Measure.h"
 #include "score/PageTemplates.h"
@@ -22,6 +23,17 @@ std::unique_ptr<CScore> PageScore(int staves, const std::vector<int>& widths, st
     for (std::size_t k = 0; k < widths.size(); ++k)
         grid.GetSystem(static_cast<int>(k))->SetWidth(widths[k]);
     return page;
+}
+
+// The page's staves open with these clefs (0: none).
+void SetClefs(CScore& page, const std::vector<int>& clefs)
+{
+    CSystemManager& grid = *page.GetPart(0)->GetSystemManager();
+    for (int s = 0; s < static_cast<int>(clefs.size()); ++s) {
+        if (clefs[static_cast<std::size_t>(s)] != 0)
+            grid.GetSystem(0)->GetMeasure(s)->AddChunk(
+                new CClefChunk(grid.NewId(), static_cast<std::uint8_t>(clefs[static_cast<std::size_t>(s)])));
+    }
 }
 
 std::vector<int> Widths(const CPart& part)
@@ -147,6 +159,63 @@ TEST(ScoreImport, LinkedPagesOfOtherStaffCountsJoinOnePart)
         EXPECT_EQ(part.GetPageTemplates().Layouts().size(), 2u);
         EXPECT_FALSE(grid.GetSystem(0)->HasPageBreakBefore());
         EXPECT_TRUE(grid.GetSystem(1)->HasPageBreakBefore()) << "each recognised page begins a page";
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A page of other staff count whose staves match some of the part's by their clefs (a score that leaves out the
+// staves resting through a page) continues the part, linked or not: the side with fewer staves gains hidden
+// staves where the other has staves it does not show. Clefs of another family, or none, keep the old rule.
+TEST(ScoreImport, APageThatLeavesOutRestingStavesContinuesThePart)
+{
+    constexpr int G = 1, F = 2;
+    struct TCase {
+        const char* what;
+        std::vector<int> first, second;
+        bool link;
+        int parts;
+        std::vector<bool> firstShown, secondShown;  // the joined part's staves in each page's column
+    };
+    const TCase cases[] = {
+        {"a middle staff left out", {G, F, F}, {G, F}, false, 1, {true, true, true}, {true, false, true}},
+        {"the bottom staff left out", {G, F, G}, {G, F}, false, 1, {true, true, true}, {true, true, false}},
+        {"a middle staff left out on the first page", {G, F}, {G, G, F}, false, 1, {false, true, true},
+         {true, true, true}},
+        {"linked, a tie goes to the top staves", {G, G, F}, {G, F}, true, 1, {true, true, true}, {true, false, true}},
+        {"not linked, to the bottom staves", {G, G, F}, {G, F}, false, 1, {true, true, true}, {false, true, true}},
+        {"clefs of another family", {G, G}, {F}, false, 2, {}, {}},
+        {"no clefs", {0, 0, 0}, {0, 0}, false, 2, {}, {}},
+        {"no clefs, linked: hidden bottom staves", {0, 0, 0}, {0, 0}, true, 1, {true, true, true},
+         {true, true, false}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScoreDocument target(1, 1);
+        target.Score().RemovePartAt(0);
+        auto first = PageScore(static_cast<int>(c.first.size()), {1000}, 1000);
+        SetClefs(*first, c.first);
+        auto second = PageScore(static_cast<int>(c.second.size()), {2000}, 2000);
+        SetClefs(*second, c.second);
+        target.Score().AppendPageScore(*first, true, c.link);
+        target.Score().AppendPageScore(*second, false, c.link);
+        ASSERT_EQ(target.Score().GetPartCount(), c.parts);
+        if (c.parts != 1)
+            continue;
+        const CPart& part = *target.Score().GetPart(0);
+        EXPECT_TRUE(Shoot(part).whole) << Shoot(part);
+        const CSystemManager& grid = *part.GetSystemManager();
+        ASSERT_EQ(grid.GetSystemCount(), 2);
+        const auto shown = [&grid](int column) {
+            std::vector<bool> bits;
+            for (int s = 0; s < grid.GetStaffCount(); ++s)
+                bits.push_back(grid.GetSystem(column)->GetMeasure(s)->IsVisible());
+            return bits;
+        };
+        EXPECT_EQ(shown(0), c.firstShown);
+        EXPECT_EQ(shown(1), c.secondShown);
     }
 }
 
