@@ -11,6 +11,7 @@
 // notes' F1 against their MusicXML.
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <iterator>
 #include <map>
 #include <string>
@@ -43,6 +44,7 @@
 #include "tools/MeasureMusicComparison.h"
 #include "tools/MusicXmlTruth.h"
 #include "tools/RecognitionEvaluation.h"
+#include "tools/RecognitionProbe.h"
 #include "tools/ScoreMusic.h"
 
 namespace {
@@ -523,6 +525,47 @@ void RecognizeBlankPages(benchmark::State& state)
         benchmark::Counter(pages, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(RecognizeBlankPages)->Arg(1)->Arg(40)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// The starting pages of the recognition fuzz target (tests/data/recognition-pages: pages drawn from bytes, one of
+// them all noise) and the hostile page with note-like blobs by its bottom edge, each recognised as File >
+// Recognize... recognises a page file. Under the fuzzer's instrumentation a page of noise once took 70 s; its
+// cost is what the page's specks cost. Counter: the page's milliseconds of CPU in the batch.
+void RecognizeHostilePage(benchmark::State& state, const char* name)
+{
+    const std::string source = std::string(PARLIVENTO_TESTDATA_DIR) + "/" + name;
+    static QTemporaryDir folder;
+    std::string tiff = source;
+    if (source.ends_with(".bin")) {
+        std::ifstream in(source, std::ios::binary);
+        const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        const ImgBitmapPtr page = recognitionprobe::PageFromBytes(bytes);
+        if (bytes.empty() || !page) {
+            state.SkipWithError("the page's bytes cannot be read");
+            return;
+        }
+        tiff = (folder.path() + "/page.tif").toStdString();
+        recognitionprobe::RecognizePage(*page, tiff, recogeval::AcceptanceOptions());  // writes the page file
+    }
+    const TRecogOptions options = recogeval::AcceptanceOptions();
+    double cpu = 0;
+    for (auto _ : state) {
+        const recogeval::TPageRecognition result = recogeval::RecognizeTiffPage(tiff, 1, options);
+        if (!result.document) {
+            state.SkipWithError("the page was not taken by the batch");
+            break;
+        }
+        cpu = result.cpuMilliseconds;
+    }
+    state.counters["cpu_ms"] = cpu;
+}
+BENCHMARK_CAPTURE(RecognizeHostilePage, Noise, "recognition-pages/noise.bin")
+    ->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(RecognizeHostilePage, TurnedStavesNoiseBeams, "recognition-pages/turned-staves-noise-beams.bin")
+    ->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(RecognizeHostilePage, StavesAndHeadsDamaged, "recognition-pages/staves-and-heads-damaged.bin")
+    ->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(RecognizeHostilePage, BlobsByTheBottomEdge, "hostile/recognition-rest-ink-null-row.tif")
+    ->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

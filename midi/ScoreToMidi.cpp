@@ -284,13 +284,15 @@ void RenderScoreMeasure(CMeasure& measure, CMidiMeasure& midiMeasure)
     midiMeasure.SetRepeatLast(measure.IsRepeatLast());
     // A copy of the list: rendering never changes the score, but the loop must not depend on that.
     const std::vector<CMeasureChunk*> chunks = measure.GetChunks();
+    // The chunks are told by their own answers, not by casts: a cast that fails compares class names on its way,
+    // and a transposition rebuilds every measure of the score.
     for (CMeasureChunk* chunk : chunks) {
-        if (auto* event = dynamic_cast<CVerticalEventChunk*>(chunk)) {
+        if (CVerticalEventChunk* event = chunk->AsVerticalEvent()) {
             for (int slot = 0; slot < CVerticalEventChunk::kVoiceSlots; ++slot) {
                 CDurationChunk* voice = event->GetVoiceChunk(slot);
                 if (!voice)
                     continue;
-                if (auto* stem = dynamic_cast<CStemChunk*>(voice)) {
+                if (CStemChunk* stem = voice->AsStem()) {
                     for (int n = 0; n < stem->GetNoteCount(); ++n)
                         CreateMidiNoteForNoteHead(stem->GetNote(n), &midiMeasure, MidiNoteOf(stem->GetNote(n)));
                 }

@@ -18,6 +18,7 @@
 #include "notation/StepMath.h"
 #include "notation/TieChunkData.h"
 #include "notation/VerticalEventChunk.h"
+#include "score/DeferredAccidentals.h"
 #include "score/LoadTeardown.h"
 #include "score/Measure.h"
 #include "score/Part.h"
@@ -220,6 +221,8 @@ void RefreshAccidentalsInForce(const CNoteChunk& changed)
         }
     }
     for (CMeasure* measure : measures) {
+        if (CDeferredAccidentals::Defer(measure))
+            continue;  // threaded once when the writer is done with it
         measure->UpdateAccidentals();
         MidiSyncMeasureChanged(measure);
     }

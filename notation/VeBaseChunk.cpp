@@ -47,6 +47,12 @@ void CVeBaseChunk::UpdateAccidentals(TAlterations& state)
     m_accidentals.Set(state, state);
 }
 
+void CVeBaseChunk::SetAccidentalsBefore(const TAlterations& state)
+{
+    const TAlterations after = m_accidentals.After();  // a copy: the pair held now may be released
+    m_accidentals.Set(state, after);
+}
+
 CVisitingVe* CVeBaseChunk::GetVisitingEvent(std::int32_t, bool)
 {
     return nullptr;

@@ -34,6 +34,8 @@ public:
     // Takes the incoming state as the state before the event, applies the event's own accidentals to it in place
     // and keeps the result as the state after; the measure threads one state through its events.
     virtual void UpdateAccidentals(TAlterations& state);
+    // Takes `state` as the state before the event and keeps the state after as it was.
+    void SetAccidentalsBefore(const TAlterations& state);
     virtual void DrawLedgerLines(CScorePainter&, int) {}
 
     // The representative on the staff above or below (staff part code); null for the own staff. With `create` a

@@ -9,6 +9,7 @@
 #include "notation/TimeSignatureChunk.h"
 #include "notation/VerticalEventChunk.h"
 #include "score/Chunk.h"
+#include "score/DeferredAccidentals.h"
 #include "score/LoadTeardown.h"
 #include "score/LoadedIndex.h"
 #include "score/Staff.h"
@@ -71,6 +72,8 @@ CMeasure::CMeasure(std::uint32_t id) : CScoreObject(kTag, id) {}
 
 CMeasure::~CMeasure()
 {
+    if (CDeferredAccidentals::Active())
+        CDeferredAccidentals::Forget(this);
     const bool teardown = CLoadTeardown::Active();
     if (!teardown) {
         SetStartClefLink(nullptr);
@@ -480,6 +483,21 @@ void CMeasure::UpdateAccidentalsFrom(const CMeasureChunk* from)
         if (CVeBaseChunk* event = (*chunk)->AsVeBase())
             event->UpdateAccidentals(state);
     }
+}
+
+void CMeasure::UpdateAccidentalsBefore(const CMeasureChunk* event)
+{
+    TAlterations state = KeyAlterations();
+    for (CMeasureChunk* chunk : m_chunks) {
+        CVeBaseChunk* threaded = chunk->AsVeBase();
+        if (chunk == event && threaded) {
+            threaded->SetAccidentalsBefore(state);
+            return;
+        }
+        if (threaded)
+            threaded->UpdateAccidentals(state);
+    }
+    // Not an event of the measure: the loop threaded it all.
 }
 
 int CMeasure::GetIndexInStaff() const

@@ -170,6 +170,10 @@ public:
     // measure had just been threaded, which the chunks before it cannot see. The whole measure when `from` is not
     // one of its events.
     void UpdateAccidentalsFrom(const CMeasureChunk* from);
+    // Threads the events before `event` only and hands `event` the state before it, keeping its state after (stale
+    // until the measure is threaded through it): what spelling a note of `event` reads, for a writer that holds the
+    // rest of the threading back (CDeferredAccidentals). The whole measure when `event` is not one of its events.
+    void UpdateAccidentalsBefore(const CMeasureChunk* event);
     // Hands every vertical and visiting event the clef in effect where it stands (none while the start clef is in
     // effect), threads the accidentals, and marks the MIDI twins of the column for rebuilding.
     void HandClefsToEvents();

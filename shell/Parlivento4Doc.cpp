@@ -287,10 +287,11 @@ bool CParlivento4Doc::OnOpenDocument(const std::string& path)
     if (!opened)
         return false;
     if (m_score) {
-        // The twin is built from the score as read; then every system recomputes its measures, and the MIDI
-        // measures that this marked are rebuilt with their groups.
-        CreateTwin();
+        // Every system recomputes its measures, then the twin is built once from the score as it now stands: a
+        // twin built first would have every measure marked by the recomputation and rebuilt at once (the open of
+        // a long score built its twin twice). Measures marked meanwhile are rebuilt with their groups.
         m_score->UpdateAllSystems();
+        CreateTwin();
         if (m_midi)
             m_midi->ProcessUpdates(true);
         if (CParlivento4App* app = GetApp())

@@ -23,6 +23,7 @@
 #include "notation/DeferredEventColumns.h"
 #include "notation/KeySignatureChunk.h"
 #include "notation/NoteChunk.h"
+#include "score/DeferredAccidentals.h"
 #include "score/Measure.h"
 #include "score/SpanningSegmentHold.h"
 #include "score/Staff.h"
@@ -325,15 +326,19 @@ void ConvertMidiMeasure(CMidiMeasure& midiMeasure, CMeasure& measure, COperation
 
     midiMeasure.RefreshVoiceUsage();
     bool anyVoice = false;
-    for (int v = 0; v < kVoices; ++v) {
-        if (!midiMeasure.IsVoiceUsed(v))
-            continue;
-        anyVoice = true;
-        ConvertVoice(lists[static_cast<std::size_t>(v)], midiMeasure, measure, transaction, v, transposition, notes,
-                     passes.tripletGrid);
+    {
+        // The measure's accidentals are threaded once, when its voices are written: the passes below read them.
+        const CDeferredAccidentals accidentals;
+        for (int v = 0; v < kVoices; ++v) {
+            if (!midiMeasure.IsVoiceUsed(v))
+                continue;
+            anyVoice = true;
+            ConvertVoice(lists[static_cast<std::size_t>(v)], midiMeasure, measure, transaction, v, transposition,
+                         notes, passes.tripletGrid);
+        }
+        if (!anyVoice)
+            ConvertVoice({}, midiMeasure, measure, transaction, 0, transposition, notes);
     }
-    if (!anyVoice)
-        ConvertVoice({}, midiMeasure, measure, transaction, 0, transposition, notes);
 
     if (passes.refresh)
         measure.RefreshOwnVerticalEvents(transaction);

@@ -207,11 +207,10 @@ void CMidiVoiceWriter::InsertNotePiece(std::int32_t start, std::int32_t length)
         return;
     }
     // A note is spelled against the accidentals in force before its event, which a new event learns only when
-    // the measure threads them again: the pitch is set once more after that, and the state threaded on from its
-    // event (nothing before it changed) for the notes that follow.
-    m_measure.UpdateAccidentals();
+    // the events before it are threaded (the conversion holds the measure's threading back until the measure is
+    // written): the pitch is set once more after that, with the letter the line chose.
+    m_measure.UpdateAccidentalsBefore(note->GetOwnerEvent());
     note->SetPitchWithUndo(m_pitch, m_transaction, m_letter);
-    m_measure.UpdateAccidentalsFrom(note->GetOwnerEvent());
     if (m_previous)
         m_previous->TieTo(m_transaction, note, false);
     if (!m_first)

@@ -1,7 +1,7 @@
 // The bytes that reading a MIDI file and converting it into notation produce, pinned by their digests: the
 // reader's model written back as a MIDI file, and the converted score saved as ENF, for a few files that cover
 // many tracks and channels, chords, a karaoke file with texts, a note held over many bars and a dense stream of
-// controllers. The reader and the conversion are tuned for speed (how events are allocated, which passes run
+// controllers, and chromatic notes tied across beats and barlines with a held chord (spelling and ties). The reader and the conversion are tuned for speed (how events are allocated, which passes run
 // per measure); a change there must leave every byte as it was. A digest that changes on purpose (the file
 // format or the conversion changed) is written down anew from the failure message.
 #include <gtest/gtest.h>
@@ -118,6 +118,27 @@ std::vector<std::uint8_t> HeldNoteUnderBends()
     return bytes;
 }
 
+// Chromatic notes that cross the beats and the barlines of 4/4 (pieces tied inside a measure and over the
+// barline, each spelled against the accidentals of the pieces before it), a sharp and a natural of one step in one
+// measure, clusters of semitones in chords, and a chord of twelve keys held over three bars.
+std::vector<std::uint8_t> ChromaticTies()
+{
+    testsupport::SmallMidiFile file(96);
+    file.Meter(0, 4, 4);
+    const int tune = file.AddTrack("tune", 0, 0);
+    const int pitches[] = {66, 65, 66, 70, 68, 61, 63, 61, 73, 72, 66, 67};
+    for (int k = 0; k < 12; ++k)
+        file.AddNote(tune, pitches[k], 48 + k * 144, 144);
+    const int chords = file.AddTrack("chords", 1, 0);
+    for (int k = 0; k < 6; ++k) {
+        for (int key = 0; key < 3; ++key)
+            file.AddNote(chords, 49 + k * 2 + key, k * 240, 240);
+    }
+    for (int key = 0; key < 12; ++key)
+        file.AddNote(chords, 54 + key, 6 * 4 * 96, 3 * 4 * 96);
+    return file.Bytes();
+}
+
 }  // namespace
 
 TEST(MidiConversionBytes, ReadingAndConvertingWriteTheBytesTheyWrote)
@@ -132,6 +153,7 @@ TEST(MidiConversionBytes, ReadingAndConvertingWriteTheBytesTheyWrote)
         {"karaoke", DataFile("test-karaoke-kar.mid"), {"b995e4c86b95eca7", "d2d29717dc9b5959"}},
         {"chords", DataFile("test-multichannel-chords-1.mid"), {"d064ee782bcc17fb", "4ddc1b92053271a7"}},
         {"held-under-bends", HeldNoteUnderBends(), {"bc534540fc6f4fba", "3f7cc0e387de9a56"}},
+        {"chromatic-ties", ChromaticTies(), {"d5f26c05e3151125", "6dfe40feee4de693"}},
     };
     for (const TCase& test : cases) {
         ASSERT_FALSE(test.file.empty()) << test.name;

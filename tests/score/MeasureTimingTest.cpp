@@ -2,11 +2,14 @@
 // the clef chain handed to the events, positions and times, and inserting notes and rests at a time.
 
 #include <algorithm>
+#include <optional>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "notation/RestChunk.h"
+#include "score/DeferredAccidentals.h"
 #include "undo/OperationTransaction.h"
 #include "tests/notation/NotationFixture.h"
 
@@ -253,6 +256,80 @@ TEST(MeasureTiming, InsertNoteAtJoinsAChordOfTheSameDuration)
     EXPECT_EQ(c4->GetPitch(), 60);
     EXPECT_EQ(e4->GetPitch(), 64);
     EXPECT_EQ(c4->GetStem()->GetOwnerEvent()->GetPosition(), 8192);
+}
+
+// A measure filled note by note as the conversion of MIDI fills it: each note inserted, the events before its event
+// threaded, its pitch set again. With the threading held back (CDeferredAccidentals) every note must be spelled as
+// with the measure threaded after each note: a sharp held to the next beat, a natural that cancels it, later
+// notes added to a chord and to an event before the others; and the measure is threaded when the scope ends.
+TEST(MeasureTiming, HeldBackAccidentalsSpellNotesAsThreadingEachNoteDoes)
+{
+    // pitch, fraction of the measure
+    const std::vector<std::pair<int, double>> notes = {
+        {66, 0.0}, {66, 0.25}, {65, 0.5}, {66, 0.75}, {70, 0.75}, {73, 0.75}, {61, 0.25}};
+    using TWritten = std::tuple<std::int32_t, std::uint8_t, int>;  // word, accidental, pitch
+    auto fill = [&](bool deferred) {
+        TimedDocument doc(1, 1, 4, 4);
+        doc.AddClef(0, 0, CClefChunk::kTreble);
+        CMeasure& measure = doc.At(0);
+        std::vector<CNoteChunk*> written;
+        doc.Transaction().Begin(44000);
+        {
+            std::optional<CDeferredAccidentals> hold;
+            if (deferred)
+                hold.emplace();
+            for (const auto& [pitch, fraction] : notes) {
+                CNoteChunk* note = measure.InsertNoteAt(doc.Transaction(), pitch, fraction, 128, 0);
+                EXPECT_NE(note, nullptr);
+                if (!note)
+                    return std::vector<TWritten>{};
+                measure.UpdateAccidentalsBefore(note->GetOwnerEvent());
+                note->SetPitchWithUndo(pitch, doc.Transaction());
+                written.push_back(note);
+            }
+        }
+        doc.Transaction().End();
+        std::vector<TWritten> result;
+        for (const CNoteChunk* note : written)
+            result.emplace_back(note->GetPosition(), note->GetAccidental(), note->GetPitch());
+        EXPECT_NE(written[0]->GetOwnerEvent()->GetAccidentalsAfter(), TAlterations{}) << "threaded at the end";
+        return result;
+    };
+    const std::vector<TWritten> threaded = fill(false);
+    const std::vector<TWritten> held = fill(true);
+    ASSERT_EQ(threaded.size(), notes.size());
+    EXPECT_EQ(held, threaded);
+    for (std::size_t i = 0; i < notes.size(); ++i)
+        EXPECT_EQ(std::get<2>(held[i]), notes[i].first) << "note " << i << " sounds the pitch inserted";
+    // The sharp of the first beat holds on the second: the second F sharp is written without one.
+    EXPECT_EQ(std::get<1>(held[1]), CNoteChunk::kNone);
+    EXPECT_NE(std::get<1>(held[2]), CNoteChunk::kNone) << "the natural cancels the sharp";
+}
+
+// The state a note is spelled against, threaded up to its event only: the event learns the sharp of the note
+// before it, and keeps its own state after (and the events after it theirs) until the measure is threaded.
+TEST(MeasureTiming, ThreadingUpToAnEventHandsItTheStateBeforeIt)
+{
+    NotationDocument doc(1, 1);
+    doc.AddClef(0, 0, CClefChunk::kTreble);
+    constexpr std::int32_t kStep = 32768;
+    CStemChunk* first = doc.AddQuarterChord(0, 0, {kStep});
+    CStemChunk* second = doc.AddQuarterChord(0, 8192, {kStep + 1});
+    CStemChunk* third = doc.AddQuarterChord(0, 16384, {kStep + 2});
+    CMeasure& measure = doc.At(0);
+    measure.UpdateAccidentals();
+    first->GetNote(0)->SetAccidental(CNoteChunk::kSharp);  // the state is not threaded again by this setter
+    second->GetNote(0)->SetAccidental(CNoteChunk::kFlat);
+    const TAlterations secondAfter = second->GetOwnerEvent()->GetAccidentalsAfter();
+    const TAlterations thirdBefore = third->GetOwnerEvent()->GetAccidentalsBefore();
+    measure.UpdateAccidentalsBefore(second->GetOwnerEvent());
+    const TAlterations sharp = first->GetOwnerEvent()->GetAccidentalsAfter();
+    EXPECT_NE(sharp, TAlterations{}) << "the events before it are threaded";
+    EXPECT_EQ(second->GetOwnerEvent()->GetAccidentalsBefore(), sharp);
+    EXPECT_EQ(second->GetOwnerEvent()->GetAccidentalsAfter(), secondAfter) << "its own flat waits";
+    EXPECT_EQ(third->GetOwnerEvent()->GetAccidentalsBefore(), thirdBefore) << "the events after it wait";
+    measure.UpdateAccidentals();
+    EXPECT_NE(second->GetOwnerEvent()->GetAccidentalsAfter(), sharp) << "the flat is threaded with the measure";
 }
 
 TEST(MeasureTiming, TheClefChainFollowsClefsInsertedAndDeleted)

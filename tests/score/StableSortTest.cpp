@@ -58,6 +58,21 @@ TEST(StableSortShort, GivesTheOrderOfStableSort)
         std::swap(nearly.front(), nearly.back());
         cases.push_back({"nearly ordered of " + std::to_string(size), nearly});
     }
+    // A long chord with one note moved (sorted by insertion within its budget) and a long range whose insertion
+    // sort runs out of budget half way (std::stable_sort goes on from the partly sorted range).
+    for (const int moved : {0, 90, 199}) {
+        std::vector<int> keys(200);
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            keys[i] = static_cast<int>(i / 2);
+        keys[static_cast<std::size_t>(moved)] = 50;
+        cases.push_back({"one of 200 moved to a run of equal keys from " + std::to_string(moved), keys});
+    }
+    {
+        std::vector<int> keys(300);
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            keys[i] = i < 150 ? static_cast<int>(i % 7) * 10 : static_cast<int>(299 - i) / 4;
+        cases.push_back({"long, out of budget after a sorted start", keys});
+    }
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<TItem> expected = Numbered(c.keys);
