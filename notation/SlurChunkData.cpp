@@ -1,6 +1,7 @@
 #include "notation/SlurChunkData.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "notation/LongChunkEnd.h"
@@ -190,7 +191,60 @@ int CSlurChunkData::SetDirection(COperationTransaction& transaction, bool below)
         MovePoint(transaction, true, first->GetMaxStemTop() + kSpace);
         MovePoint(transaction, false, last->GetMaxStemTop() + kSpace);
     }
-    return NormalizePoints(transaction) ? 1 : 0;
+    if (!NormalizePoints(transaction))
+        return 0;
+    ClearChordsBetween(transaction, below);
+    return 1;
+}
+
+void CSlurChunkData::ClearChordsBetween(COperationTransaction& transaction, bool below)
+{
+    const std::size_t count = m_stems.size();
+    if (count < 3)
+        return;
+    // The curve's height at a fraction of its way, the chords standing about evenly along it.
+    const auto heightAt = [this](double t) {
+        const double a = m_points[0].y;
+        const double b = m_points[3].y;
+        const double u = 1 - t;
+        return u * u * u * a + 3 * u * u * t * (a + m_points[1].y) + 3 * u * t * t * (b + m_points[2].y) +
+               t * t * t * b;
+    };
+    // How far the curve must move (up above, down below) to stand a space clear of every chord between its ends,
+    // and where along it that chord stands.
+    const auto shortfall = [&](double& worstT) {
+        double worst = 0;
+        const CVerticalEventChunk* first = m_stems.front()->GetOwnerEvent();
+        const CVerticalEventChunk* last = m_stems.back()->GetOwnerEvent();
+        for (std::size_t i = 1; i + 1 < count; ++i) {
+            const CVerticalEventChunk* event = m_stems[i]->GetOwnerEvent();
+            if (!event || event == first || event == last)
+                continue;
+            const double t = static_cast<double>(i) / static_cast<double>(count - 1);
+            const double need = below ? heightAt(t) - (event->GetMinStemBottom() - kSpace)
+                                      : (event->GetMaxStemTop() + kSpace) - heightAt(t);
+            if (need > worst) {
+                worst = need;
+                worstT = t;
+            }
+        }
+        return worst;
+    };
+    double t = 0.5;
+    double need = shortfall(t);
+    if (need <= 0)
+        return;
+    // First the curve bows further, up to three spaces more; what is still wanting moves both ends.
+    const double bow = std::min(3.0 * kSpace, need / (3 * t * (1 - t)));
+    const auto more = static_cast<std::int32_t>(std::ceil(below ? -bow : bow));
+    ChangePoint(transaction, 1, m_points[1].x, m_points[1].y + more);
+    ChangePoint(transaction, 2, m_points[2].x, m_points[2].y + more);
+    need = shortfall(t);
+    if (need <= 0)
+        return;
+    const auto lift = static_cast<std::int32_t>(std::ceil(below ? -need : need));
+    MovePoint(transaction, true, m_points[0].y + lift);
+    MovePoint(transaction, false, m_points[3].y + lift);
 }
 
 void CSlurChunkData::CopyPropertiesWithUndo(COperationTransaction& transaction, const CLongChunkData& source)

@@ -65,6 +65,9 @@ public:
     // Places the slur one space under the lowest stem bottoms (below) or over the highest stem tops of its first
     // and last chords, bends it that way and normalises it; 0, changing nothing, without stems.
     int SetDirection(COperationTransaction& transaction, bool below);
+    // Bows the curve further, then moves its ends, until it stands a space clear of the chords between its first
+    // and last (above or below them), so that it does not cut through their stems.
+    void ClearChordsBetween(COperationTransaction& transaction, bool below);
     // Records the other curve's points and extension.
     void CopyPropertiesWithUndo(COperationTransaction& transaction, const CLongChunkData& other) override;
 

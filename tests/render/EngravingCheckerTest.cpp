@@ -131,22 +131,30 @@ TEST_F(EngravingScore, AChordOfSecondsWithAccidentalsIsClean)
     EXPECT_TRUE(collisions.empty()) << Listed(collisions);
 }
 
-// A slur placed over its chords arches over the stems under it: its box holds them, its band does not touch them.
-TEST_F(EngravingScore, ASlurOverTheStemsUnderItIsClean)
+// A slur placed over (or under) its chords arches clear of the stems between its ends, however high (or low) the
+// chord between them stands.
+TEST_F(EngravingScore, ASlurPlacedOverItsChordsClearsTheStemsBetween)
 {
-    doc->AddQuarterChord(1, 7000, {kBottomLine + 4});
-    auto* slur = doc->AddMark(std::make_unique<CSlurChunkData>(doc->NewId()), 0, 1900, 2, 2100);
-    slur->SetDirection(doc->Transaction(), false);
-    slur->BuildSegments(&doc->Score().GetIdCounter());
-    CEngravingChecker checker(painter);
-    const auto ink = checker.CollectInk(*doc->part);
-    const auto slurBox = std::find_if(ink.begin(), ink.end(), [](const auto& p) { return p.kind == EInk::kSlur; });
-    ASSERT_NE(slurBox, ink.end());
-    EXPECT_TRUE(std::any_of(ink.begin(), ink.end(), [&](const auto& p) {
-        return p.kind == EInk::kStem && p.box.intersects(slurBox->box);
-    })) << "a stem stands within the slur's box";
-    const auto collisions = CEngravingChecker::FindCollisions(ink);
-    EXPECT_TRUE(collisions.empty()) << Listed(collisions);
+    struct TCase {
+        std::int32_t middle;  // the step of the chord between the slur's ends
+        bool below;
+    };
+    for (const TCase c : {TCase{4, false}, TCase{10, false}, TCase{14, false}, TCase{-6, true}}) {
+        SCOPED_TRACE(testing::Message() << "middle chord at step " << c.middle << (c.below ? ", below" : ", above"));
+        MakeScore();
+        doc->AddQuarterChord(1, 7000, {kBottomLine + c.middle});
+        // As the slur tool makes it over a band of chords.
+        doc->Transaction().Begin(44000);
+        CSlurChunkData* slur = CreateSlurData(doc->Transaction(), &doc->At(0), 1900, &doc->At(2), 2100);
+        ASSERT_NE(slur, nullptr);
+        EXPECT_EQ(slur->SetDirection(doc->Transaction(), c.below), 1);
+        doc->Transaction().End();
+        CEngravingChecker checker(painter);
+        const auto ink = checker.CollectInk(*doc->part);
+        ASSERT_TRUE(std::any_of(ink.begin(), ink.end(), [](const auto& p) { return p.kind == EInk::kSlur; }));
+        const auto collisions = CEngravingChecker::FindCollisions(ink);
+        EXPECT_TRUE(collisions.empty()) << Listed(collisions);
+    }
 }
 
 // A hyphen stands in the gap between the syllables it joins as they are drawn: between long syllables set close
