@@ -16,15 +16,15 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 # set: least notes F1 strict, paired, rests F1 paired, signs agreement, share of measures filling their time; most
 # pieces whose measure count differs from the truth's (of 31). Measured (strict, paired, rests, signs, filled,
-# pieces off): leipzig 0.815 0.829 0.894 0.981 0.819 4; bravura 0.819 0.840 0.911 0.979 0.831 4; leland 0.833
-# 0.842 0.915 0.980 0.828 3; leipzig-degraded 0.669 0.725 0.775 0.942 0.678 9; bravura-degraded 0.716 0.757 0.809
-# 0.956 0.708 7.
+# pieces off): leipzig 0.815 0.829 0.894 0.981 0.819 4; bravura 0.822 0.843 0.911 0.983 0.831 4; leland 0.834
+# 0.843 0.915 0.981 0.828 3; leipzig-degraded 0.672 0.732 0.780 0.946 0.689 9; bravura-degraded 0.724 0.766 0.813
+# 0.962 0.720 7.
 floors="
 leipzig          0.79 0.81 0.87 0.97 0.80 6
 bravura          0.80 0.82 0.89 0.97 0.81 6
 leland           0.81 0.82 0.89 0.97 0.81 5
-leipzig-degraded 0.65 0.70 0.75 0.93 0.66 11
-bravura-degraded 0.70 0.74 0.79 0.94 0.69 9
+leipzig-degraded 0.65 0.71 0.76 0.93 0.67 11
+bravura-degraded 0.70 0.75 0.79 0.95 0.70 9
 "
 
 mode=""
