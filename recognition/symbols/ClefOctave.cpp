@@ -50,10 +50,21 @@ bool CClefReader::OctaveFigure(const TShortRect& clef, bool below, double least,
     // clef may begin a little apart from the line).
     const int line = std::max(2, static_cast<int>(std::lround(sp / 5)));
     const int firstGap = static_cast<int>(std::lround(0.6 * sp));
-    // A speck of one pixel (a flipped pixel of a degraded page) is paper throughout.
+    // Specks (the flipped pixels of a degraded page) are paper throughout: a few in a row of the clef's columns
+    // carried the reach of a plain clef's tail on past the least reach of the figure. The row's ink is that of
+    // its runs longer than one pixel (the thin end of the tail is two pixels wide at 300 dpi).
+    const int shortest = 2;
     const auto rowInk = [&](int y) {
-        const int ink = CRunImage::CountInk(Record(true, y), clef.left, clef.right);
-        return ink > 1 ? ink : 0;
+        int ink = 0;
+        for (int x = clef.left; x < clef.right;) {
+            const TRun run = RowRun(x, y);
+            if (run.end <= x)
+                break;
+            if (run.black && run.end - run.start >= shortest)
+                ink += std::min<int>(run.end, clef.right) - std::max<int>(run.start, clef.left);
+            x = run.end;
+        }
+        return ink;
     };
     int last = 0;
     for (int d = 1; d <= limit && d - last <= (last <= line ? firstGap : gap); ++d) {
@@ -95,9 +106,12 @@ bool CClefReader::OctaveFigure(const TShortRect& clef, bool below, double least,
             ink -= start <= x && x < end ? 1 : 0;
         return ink;
     };
+    // A column of the figure holds more ink than the specks of a noisy page put into a column of these rows (on
+    // such pages a column of two or three pixels of noise widened the figure past its width).
+    const int specks = std::max(1, static_cast<int>(std::lround(sp / 6)));
     int left = m_width, right = -1;
     for (int x = clef.left; x < clef.right; ++x)
-        if (columnInk(x) > 1) {
+        if (columnInk(x) > specks) {
             left = std::min(left, x);
             right = x + 1;
         }
@@ -105,7 +119,7 @@ bool CClefReader::OctaveFigure(const TShortRect& clef, bool below, double least,
     const auto besideIsClear = [&](int from, int to) {
         for (int x = from; x < to; ++x) {
             const int ink = columnInk(x);
-            if (ink > 1 && ink < bottom - top)
+            if (ink > specks && ink < bottom - top)
                 return false;
         }
         return true;

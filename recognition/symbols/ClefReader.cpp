@@ -29,6 +29,11 @@
 //   threshold, the candidate over them alone is too slim, and every alto stave read no clef (notes a third off).
 //   Over the whole band the bars and the curves form one span that the scorer gives 0.98.
 // - A treble or bass clef found at a stave start is looked at for the small 8 of an octave clef (ClefOctave.cpp).
+// - Inside a measure the C finder also cuts spans one space higher and one space lower than the middle rows. The
+//   smaller glyph of a change to a tenor clef (Bravura's, C on the fourth line) stands high: the middle rows hold
+//   its bars and only the thin lower ends of its curves, which stay below the threshold, and the change was never
+//   a candidate (the staff kept its bass clef). The candidates of the three windows are offered in the order of
+//   their left edges, so that one clef seen in several windows is one group of overlapping candidates.
 #include "recognition/symbols/ClefReader.h"
 
 #include <algorithm>
@@ -125,6 +130,42 @@ CClefReader::TRun CClefReader::RowRun(int x, int y) const
 CClefReader::TRun CClefReader::ColumnRun(int x, int y) const
 {
     return RunOnLine(Record(false, x), y, m_height);
+}
+
+CClefReader::TRun CClefReader::RunBridged(bool rows, int x, int y, int gap) const
+{
+    // Along a row the position is x and the line y; along a column the other way round.
+    const int limit = rows ? m_width : m_height;
+    const auto at = [&](int position) { return rows ? RowRun(position, y) : ColumnRun(x, position); };
+    TRun run = at(rows ? x : y);
+    if (!run.black) {
+        // A speck of paper inside the ink: the black runs on both sides joined over it.
+        if (run.end - run.start > gap || run.start <= 0 || run.end >= limit)
+            return run;
+        const TRun before = at(run.start - 1), after = at(run.end);
+        if (!before.black || !after.black)
+            return run;
+        run = { true, before.start, after.end };
+    }
+    while (run.start > 0) {
+        const TRun white = at(run.start - 1);
+        if (white.black || white.end - white.start > gap || white.start <= 0)
+            break;
+        const TRun more = at(white.start - 1);
+        if (!more.black)
+            break;
+        run.start = more.start;
+    }
+    while (run.end < limit) {
+        const TRun white = at(run.end);
+        if (white.black || white.end - white.start > gap || white.end >= limit)
+            break;
+        const TRun more = at(white.end);
+        if (!more.black)
+            break;
+        run.end = more.end;
+    }
+    return run;
 }
 
 void CClefReader::RowProfile(const TShortRect& rect, std::vector<int>& out) const
@@ -480,21 +521,29 @@ void CClefReader::FindCClef(EClefMode mode, const TShortRect& a, const TShortRec
     const int threshold = (5 * hb + 8) / 16;
     const int slope = hb / 8;
     bool offered = false;
+    struct TOffer {
+        TShortRect box;
+        double score;
+        int code;
+    };
+    std::vector<TOffer> inMeasure;
     // The middle rows of the band; at a stave start, when they yield no candidate, the same number of rows one
     // space lower (a C clef on the bottom line); at a stave start also the whole band, where a compact C clef (as
-    // Leipzig draws it) keeps its curves in the outer spaces.
+    // Leipzig draws it) keeps its curves in the outer spaces. Inside a measure the middle rows, then as many rows
+    // one space higher and one space lower: the smaller glyph of a change to a tenor clef (C on the fourth line)
+    // has only the thin ends of its curves in the middle rows, as Bravura draws it.
     const int quarter = (hb + 2) / 4;
+    const int startShifts[] = { 0, 1, 2 }, measureShifts[] = { 0, -1, 1 };
     for (int pass = 0; pass < 3; ++pass) {
-        if (pass > 0 && mode != EClefMode::kStart)
-            break;
-        if (pass == 1 && offered)
+        if (mode == EClefMode::kStart && pass == 1 && offered)
             continue;
+        const int shift = (mode == EClefMode::kStart ? startShifts : measureShifts)[pass];
         TShortRect rows;
-        if (pass < 2)
-            ShortRectSet(rows, search.left, search.top + quarter + pass * quarter, search.right,
-                         search.bottom - quarter + pass * quarter);
-        else
+        if (shift == 2)
             rows = search;
+        else
+            ShortRectSet(rows, search.left, search.top + quarter + shift * quarter, search.right,
+                         search.bottom - quarter + shift * quarter);
         std::vector<int> v;
         ColumnProfile(rows, v);
         WalkPeakSpans(
@@ -504,13 +553,22 @@ void CClefReader::FindCClef(EClefMode mode, const TShortRect& a, const TShortRec
                     return;
                 TShortRect box = CandidateBox(a, b, search, s, e, slope);
                 const int bandTop = box.top, bandBottom = box.bottom;
-                const double score = ScoreCClef(box);
-                keep.Offer(box, score,
-                           CClefCode(box, bandTop, bandBottom) | (mode == EClefMode::kMeasure ? 0x80 : 0));
+                const double score = ScoreCClef(box, mode);
+                const int code = CClefCode(box, bandTop, bandBottom);
+                if (mode == EClefMode::kStart)
+                    keep.Offer(box, score, code);
+                else
+                    inMeasure.push_back({ box, score, code | kClefInMeasureBit });
                 offered = true;
             },
             kCClefRememberedSpans);
     }
+    // The candidates of all passes in the order of their left edges, so that one clef found in several passes
+    // forms one group of overlapping candidates.
+    std::stable_sort(inMeasure.begin(), inMeasure.end(),
+                     [](const TOffer& x, const TOffer& y) { return x.box.left < y.box.left; });
+    for (const TOffer& offer : inMeasure)
+        keep.Offer(offer.box, offer.score, offer.code);
     keep.Flush();
 }
 

@@ -94,7 +94,8 @@ public:
     // The scorers: 0 .. 1; the extent they measured is written back into `box` once past their size tests.
     double ScoreFClef(TShortRect& box, EClefMode mode);
     double ScoreGClef(TShortRect& box, EClefMode mode);
-    double ScoreCClef(TShortRect& box);
+    // The C scorer takes a smaller figure inside a measure (a clef change is set smaller than a stave's clef).
+    double ScoreCClef(TShortRect& box, EClefMode mode = EClefMode::kStart);
     // The features of the last scoring (the score in the entry after the last feature).
     std::span<const TFuzzyFeature> LastFeatures() const
     {
@@ -133,6 +134,9 @@ private:
     static TRun RunOnLine(const std::int16_t* record, int position, int limit);
     TRun RowRun(int x, int y) const;
     TRun ColumnRun(int x, int y) const;
+    // The black run of row y (`rows`) or column x through (x, y) with white gaps of at most `gap` pixels inside
+    // it bridged (the specks of a noisy scan); a white run longer than that as RowRun or ColumnRun gives it.
+    TRun RunBridged(bool rows, int x, int y, int gap) const;
     bool Black(int x, int y) const { return RowRun(x, y).black; }
     // Projections of the rectangle clipped to the page, one entry per row (column) of the unclipped rectangle.
     void RowProfile(const TShortRect& rect, std::vector<int>& out) const;

@@ -7,13 +7,21 @@
 //   quarter; the curve trends divide by the integer half of fh.
 // - The row before a run of staff-line rows stays when the row three above the run's first row was excluded as
 //   the row after a run (as in the G scorer).
+//
+// Widened to read clefs engraved elsewhere, on clean and noisy scans:
+// - Inside a measure the figure's height (feature 2) is fully good from 0.65 of the band, not 0.75: a clef change
+//   is set at two thirds to three quarters of the full size (Bravura's tenor clef change: 0.67, which cost it 0.05
+//   of its score and left it at 0.87 clean and below the acceptance of 0.86 on a noisy scan).
+// - The bars' column runs and the curves' row runs bridge white gaps of up to a fortieth of the band (two pixels
+//   at 300 dpi): specks of paper inside the thick bar cut it into narrow bars (feature 5 fell from 0.57 to 0.14)
+//   and specks inside a curve's stroke counted as steps of the curve.
 #include <algorithm>
 #include <cstdlib>
 
 #include "recognition/RecogPage.h"
 #include "recognition/symbols/ClefReader.h"
 
-double CClefReader::ScoreCClef(TShortRect& box)
+double CClefReader::ScoreCClef(TShortRect& box, EClefMode mode)
 {
     const TShortRect x = box;
     const int w = x.Width(), h = x.Height();
@@ -82,7 +90,11 @@ double CClefReader::ScoreCClef(TShortRect& box)
         return 0.0;
 
     SetFeature(0, 1, -0.625, -0.375, 0.375, 0.625, static_cast<double>(I - x.top) / h);
-    SetFeature(1, 1, 0.6, 0.75, 1.2, 1.4, heightRatio);
+    // A clef change inside a measure is commonly set at two thirds to three quarters of the full size.
+    if (mode == EClefMode::kMeasure)
+        SetFeature(1, 1, 0.575, 0.65, 1.2, 1.4, heightRatio);
+    else
+        SetFeature(1, 1, 0.6, 0.75, 1.2, 1.4, heightRatio);
     SetFeature(2, 1, 1.0, 1.5, 2.0, 2.5, slimness);
 
     // The thick bar and the bars at the left.
@@ -90,8 +102,10 @@ double CClefReader::ScoreCClef(TShortRect& box)
         const int row = (I + J + 1) / 2;
         const int near = (w + 3) / 6;
         int longest = -1, widest = 0, barStart = -1;
+        // Specks of paper inside the bars (a noisy scan) do not cut them.
+        const int speck = std::max(1, h / 40);
         for (int c = 0; c <= w / 3; ++c) {
-            const TRun run = ColumnRun(x.left + c, row);
+            const TRun run = RunBridged(false, x.left + c, row, speck);
             const int length = run.black ? std::min(run.end, J) - std::max(run.start, I) : 0;
             if (c < near)
                 longest = std::max(longest, length);
@@ -151,6 +165,8 @@ bool CClefReader::CCurve(const TShortRect& x, int f, int g, int fh, int extTop, 
 {
     const int w = x.Width();
     const int bigM = (w + 8) / 16;
+    // Specks of paper inside the curve's stroke (a noisy scan) do not cut it.
+    const int speck = std::max(1, x.Height() / 40);
     const auto isExcluded = [&](int row) {
         const int r = row - extTop;
         return r >= 0 && r < static_cast<int>(excluded.size()) && excluded[static_cast<std::size_t>(r)] != 0;
@@ -200,11 +216,11 @@ bool CClefReader::CCurve(const TShortRect& x, int f, int g, int fh, int extTop, 
                 break;
             if (isExcluded(row))
                 continue;
-            TRun taken = RowRun((s + e + 1) / 2, row);
+            TRun taken = RunBridged(true, (s + e + 1) / 2, row, speck);
             if (!taken.black) {
                 ++a;
                 ++b;
-                taken = taken.start > 0 ? RowRun(taken.start - 1, row) : TRun {};
+                taken = taken.start > 0 ? RunBridged(true, taken.start - 1, row, speck) : TRun {};
                 if (!taken.black || taken.start < x.right - w / 3)
                     break;
             }

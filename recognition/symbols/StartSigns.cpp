@@ -7,6 +7,12 @@
 //   (its measure zone analysed for the stage).
 // - A key count above 7 in a slot reads as no key (rectangle 0), never past the slot's seven accidentals.
 // - Every projection window is clipped to the page by the readers; none depends on a shared buffer's size.
+// - Two numbers read on one stave alone of a system of three or more staves are no time signature of the system
+//   (the vote took them when a quarter of the staves kept a reading): on noisy pages a chord's heads and stems on
+//   one stave read as 5/4 or 1/4 and gave every later measure that time.
+// - A system with fewer measure columns than the page's widest reads nothing in the columns past its last
+//   measure: its slots there were never filled, and the reader, sent to the page's left edge, read the clef and
+//   brace there as 4/4.
 // - A time signature read at a later column exactly where the column before read it (a slot carried over
 //   unchanged) is no new time signature: it would be exported twice.
 #include "recognition/symbols/StartSigns.h"
@@ -74,6 +80,10 @@ TTimeVote VoteTimeSignature(std::span<const int> results)
     if (tally(upper, U) == 0 || tally(lower, L) == 0)
         return vote;
     if (U == 8 && tally(upper, U) + tally(lower, L) <= std::min(std::max(staves, 1), 2))
+        return vote;
+    // Two numbers read on one stave alone of a system of three or more are a misreading of that stave (a chord's
+    // heads and stems on a noisy page read as 5/4 or 1/4); a real change is printed on every stave.
+    if (staves >= 3 && tally(upper, U) + tally(lower, L) <= 2)
         return vote;
     vote.found = true;
     vote.upper = U;
@@ -226,6 +236,12 @@ void CSymbolStages::RecognizeSystemStartSigns(CRecogPage& page, TStaveTable& tab
             ++b;
         const int first = static_cast<int>(a), staves = static_cast<int>(b - a);
         const auto slotOf = [&](int k) -> TSignsSlot& { return signs.Slot(block, k); };
+        // A system with fewer measures than this column has no measure start here (its slots were never
+        // filled): nothing is read, at the page's left edge least of all.
+        if (slotOf(first).rects[0] == TShortRect{}) {
+            a = b;
+            continue;
+        }
         const auto recordOf = [&](int k) -> const TStaveRecord& {
             return table.records[static_cast<std::size_t>(signs.refs[static_cast<std::size_t>(k)].index)];
         };

@@ -6,6 +6,10 @@
 // - A rectangle offered twice on one stave is skipped when an examined rectangle contains it, so nothing is added
 //   twice for one component.
 //
+// Widened to read pages engraved elsewhere: a dynamics letter followed within a letter's gap by letters of its own
+// weight is the first letter of a word (DynamicWords.h), not a mark: the p of a tempo heading's "poco" or "più", of
+// "pizz." or "espressivo" went to the p kind.
+//
 // Widened to read the program's music font: a fitted component may be 4.5 line spacings wide (not 4); the font's
 // pedal sign measures 4.0 to 4.24 spaces at 300 and 600 dpi and up to 4.5 at 150 dpi (1.5 mm, 8 pixels a space).
 #include "recognition/symbols/SymbolMatcher.h"
@@ -15,6 +19,7 @@
 
 #include "recognition/StaveLines.h"
 #include "recognition/symbols/ComponentMoments.h"
+#include "recognition/symbols/DynamicWords.h"
 #include "recognition/symbols/LocContext.h"
 #include "recognition/symbols/SymbolStages.h"
 
@@ -172,7 +177,7 @@ bool CSymbolMatcher::Classify(TLocRect& rect, int k)
         CSymbol* bestSymbol2 = nullptr;
         for (int i : {2, 4, 5})
             Try(set.Dynamic(i), r2, k, doubled, bestSymbol2, best2);
-        if (bestSymbol2) {
+        if (bestSymbol2 && !BeginsAWord(m_ink, r2, Spacing(k))) {
             bestSymbol2->AddItem(k, r2);
             return true;
         }
@@ -185,6 +190,10 @@ bool CSymbolMatcher::Classify(TLocRect& rect, int k)
         Try(set.PedalStar(), r, k, *this, bestSymbol, best);
     }
     if (!bestSymbol || best >= kLargestDistance)
+        return false;
+    // A dynamics letter followed by letters of its weight is the first letter of a word (a tempo word's p).
+    const bool pedal = bestSymbol == &set.PedalPed() || bestSymbol == &set.PedalStar();
+    if (!pedal && BeginsAWord(m_ink, r, Spacing(k)))
         return false;
     bestSymbol->AddItem(k, r);
     return true;

@@ -1290,6 +1290,32 @@ TEST(RecognitionProgram, FileRecognizeReadsAKeyChangeToNoKeyOfAnEngravedScore)
               (std::vector<int>{43, 43, 44, 45, 52, 57, 61, 64}));
 }
 
+// The two pages of a string quartet engraved by another program in the Bravura font, whose cello changes to the
+// tenor clef at the end of bar 14 with the smaller clef of a change (Bravura's stands high on the stave, its curves
+// above the middle rows) and back to the bass clef at the end of bar 18. File > Recognize... and Save As: the
+// cello's bars 1 to 14, 19 and 20 are in the bass clef, bars 15 to 18 in the tenor clef.
+TEST(RecognitionProgram, FileRecognizeReadsTheTenorClefChangeOfABravuraScore)
+{
+    e2e::ProgramHome home("recognition-tenor-change");
+    const fs::path scan = home.Folder() / "x.tif";
+    ASSERT_NO_FATAL_FAILURE(WriteCorpusScan(scan, "bravura", "stanford-sq-no-1-op-44-mvt1-m136-155", 2));
+    QString log;
+    std::unique_ptr<CParlivento4Doc> document = RecognizeAndSave(home, scan, log);
+    ASSERT_NE(document, nullptr) << log.toStdString();
+    const CSystemManager& grid = *document->GetScore()->GetPart(0)->GetSystemManager();
+    ASSERT_EQ(grid.GetStaffCount(), 4);
+    ASSERT_EQ(grid.GetSystemCount(), 20) << log.toStdString();
+    constexpr int kCello = 3;
+    std::vector<int> clefs;
+    for (int c = 0; c < grid.GetSystemCount(); ++c) {
+        const CClefChunk* clef = grid.GetSystem(c)->GetMeasure(kCello)->GetStartClef();
+        clefs.push_back(clef ? clef->GetEffectiveType() : 0);
+    }
+    std::vector<int> expected(20, CClefChunk::kBass);
+    std::fill(expected.begin() + 14, expected.begin() + 18, CClefChunk::kTenor);
+    EXPECT_EQ(clefs, expected);
+}
+
 // The three pages of a hymn for four voices engraved by another program (Leipzig font) in four flats, its tenor on
 // a treble clef with a small 8 below. File > Recognize... and Save As: the tenor staff opens with the treble clef an
 // octave lower, its opening upbeat sounds G, A flat, B flat in the octave below the written one, and every staff

@@ -9,12 +9,15 @@
 #include <gtest/gtest.h>
 
 #include "image/ImgBitmap.h"
+#include "image/ImgFile.h"
+#include "image/ImgOps.h"
 #include "recognition/RecogPage.h"
 #include "recognition/StaveLines.h"
 #include "recognition/symbols/ClefReader.h"
 #include "tests/recognition/RecognitionTestSupport.h"
 #include "tests/recognition/StaveTruth.h"
 #include "tests/support/PageMaker.h"
+#include "tests/support/TestFolders.h"
 
 namespace {
 
@@ -488,6 +491,120 @@ TEST(ClefReader, TheSmallerCClefChangeInAMeasure)
                     drawn.truth.clefs[1].bottom }))
                 << dpi << " dpi, " << mm << " mm, line " << line;
         }
+}
+
+// A page of the engraved corpus (tests/data/engraved/pages/SET/PIECE/page-N.tif) in working polarity.
+ImgBitmapPtr EngravedPage(const std::string& set, const std::string& piece, int page)
+{
+    const std::string path = testsupport::TestDataFile(
+        "engraved/pages/" + set + "/" + piece + "/page-" + std::to_string(page) + ".tif").string();
+    int code = 0;
+    ImgPageRequest request;
+    request.bilevel = true;
+    ImgBitmapPtr image(ImgLoadFilePage(path, 0, request, &code));
+    if (!image || ImgInvertInPlace(image.get()) != IMG_OK)
+        return nullptr;
+    return image;
+}
+
+// The stave of `page` whose top line lies within half a space of `top` at column x; null when none does.
+const TStaveRecord* StaveAt(CRecogPage& page, int x, int top)
+{
+    const TStaveTable& table = page.GetStaveTable();
+    for (int i = 0; i < table.count; ++i) {
+        const TStaveRecord& record = table.records[static_cast<std::size_t>(i)];
+        const TStavePoint lines = CStaveLines::RowsAt(record, x);
+        if (std::abs(lines.y[0] - top) <= (lines.y[4] - lines.y[0]) / 8)
+            return &record;
+    }
+    return nullptr;
+}
+
+// Clef changes inside a measure as another program engraves them, on its pages: Bravura's smaller tenor clef (C on
+// the fourth line), which stands high on the stave with only the thin ends of its curves in the middle rows, on a
+// clean page and on a noisy one (specks of paper inside its thick bar), and Leipzig's, whose curves reach into the
+// middle rows. Each measure's zone yields one item 0x85 over the glyph and hands the tenor clef on.
+TEST(ClefReader, TenorClefChangesEngravedElsewhere)
+{
+    struct TCase {
+        const char* set;
+        const char* piece;
+        int page;
+        int staveTop;           // the row of the stave's top line near the clef
+        int left, right;        // the measure's zone, its barline at the right
+        int clefLeft, clefRight; // the glyph's columns
+    };
+    const TCase cases[] = {
+        { "bravura", "stanford-sq-no-1-op-44-mvt1-m136-155", 2, 1948, 670, 1080, 1020, 1064 },
+        { "bravura-degraded", "andree-sq-in-a-major-mvt4-m1-16", 1, 2764, 1485, 1960, 1895, 1938 },
+        { "leipzig", "stanford-sq-no-1-op-44-mvt1-m136-155", 2, 1967, 690, 1100, 1030, 1068 },
+    };
+    for (const TCase& c : cases) {
+        const std::string name = std::string(c.set) + " " + c.piece;
+        ImgBitmapPtr image = EngravedPage(c.set, c.piece, c.page);
+        ASSERT_NE(image, nullptr) << name;
+        auto prepared = recogtest::Prepare(std::move(image));
+        CRecogPage& page = *prepared.page;
+        ASSERT_EQ(page.PrepareRunTables(), 1) << name;
+        const TStaveRecord* stave = StaveAt(page, c.clefLeft, c.staveTop);
+        ASSERT_NE(stave, nullptr) << name;
+        const TStavePoint lines = CStaveLines::RowsAt(*stave, c.left);
+        TShortRect zone;
+        const int space = (lines.y[4] - lines.y[0]) / 4;
+        ShortRectSet(zone, c.left, lines.y[0] - space, c.right, lines.y[4] + space);
+        CClefReader reader(page, *stave);
+        std::vector<std::pair<TShortRect, int>> items;
+        const int code
+            = reader.ClassifyClefInMeasure(zone, [&](const TShortRect& box, int value) { items.emplace_back(box, value); });
+        if (items.size() != 1) {
+            ADD_FAILURE() << name << ": " << items.size() << " clefs found";
+            continue;
+        }
+        EXPECT_EQ(items[0].second, 0x85) << name;
+        EXPECT_EQ(code, 5) << name;
+        EXPECT_NEAR(items[0].first.left, c.clefLeft, 4) << name;
+        EXPECT_NEAR(items[0].first.right, c.clefRight, 4) << name;
+    }
+}
+
+// Treble clefs at stave starts of noisy pages engraved elsewhere: the tenor parts' clef with its 8 below (in
+// Leipzig, whose thin tail is two pixels wide, and in Bravura, clean and noisy), and plain treble clefs of noisy
+// Bravura pages, where specks under the tail's ball carried its reach on to the figure's and the ball passed for
+// the 8. Specks of two or three pixels in a column also widened the figure past an 8's width.
+TEST(ClefReader, OctaveClefsOfPagesEngravedElsewhere)
+{
+    struct TCase {
+        const char* set;
+        const char* piece;
+        int page;
+        int staveTop;  // the row of the stave's top line near its start
+        int code;
+    };
+    const TCase cases[] = {
+        { "leipzig", "lusitano-allor-che-ignuda", 1, 502, 7 },
+        { "leipzig-degraded", "lusitano-allor-che-ignuda", 1, 489, 7 },
+        { "bravura-degraded", "lusitano-allor-che-ignuda", 1, 489, 7 },
+        { "bravura-degraded", "lusitano-allor-che-ignuda", 1, 276, 7 },
+        { "bravura-degraded", "grieg-sq-no-1-op-27-mvt2-m1-14", 1, 292, 1 },
+        { "bravura-degraded", "grieg-sq-no-1-op-27-mvt2-m1-14", 1, 505, 1 },
+    };
+    for (const TCase& c : cases) {
+        const std::string name = std::string(c.set) + " " + c.piece + " at row " + std::to_string(c.staveTop);
+        ImgBitmapPtr image = EngravedPage(c.set, c.piece, c.page);
+        ASSERT_NE(image, nullptr) << name;
+        auto prepared = recogtest::Prepare(std::move(image));
+        CRecogPage& page = *prepared.page;
+        ASSERT_EQ(page.PrepareRunTables(), 1) << name;
+        // Every stave of these pages starts left of column 450.
+        const TStaveRecord* stave = StaveAt(page, 450, c.staveTop);
+        if (!stave) {
+            ADD_FAILURE() << name << ": no stave there";
+            continue;
+        }
+        CClefReader reader(page, *stave);
+        TShortRect box;
+        EXPECT_EQ(reader.ClassifyClef(box), c.code) << name;
+    }
 }
 
 // The octave clefs at a stave start: the small 8 below or above a treble or bass clef of the music font gives the

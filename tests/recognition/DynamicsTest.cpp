@@ -18,10 +18,14 @@
 #include "tests/recognition/RecognitionTestSupport.h"
 #include "tests/recognition/RecordingPageBuilder.h"
 #include "tests/support/PageMaker.h"
+#include "tests/support/TestFolders.h"
 
 namespace {
 
+using recogtest::LevelStave;
+using recogtest::MakePage;
 using recogtest::Prepare;
+using recogtest::ReadPlainPbm;
 using testsupport::CPageMaker;
 using testsupport::EDynamicGlyph;
 using testsupport::TSignBox;
@@ -204,6 +208,29 @@ TEST_P(DynamicsLookAlikes, NoKindTakesThem)
 INSTANTIATE_TEST_SUITE_P(ThreeResolutionsAndStaffSizes, DynamicsGlyphs, ::testing::ValuesIn(kSizes));
 INSTANTIATE_TEST_SUITE_P(ThreeResolutionsAndStaffSizes, DynamicsLookAlikes, ::testing::ValuesIn(kSizes));
 
+// A mark followed closely by a word of a lighter text ("p espressivo") keeps its kind, and so does one followed by
+// a hairpin's thin lines: neither is a letter of the mark's weight.
+TEST_P(DynamicsGlyphs, AMarkBeforeALighterWordOrAHairpinStaysAMark)
+{
+    const TSizeCase size = GetParam();
+    const double sp = size.Interline();
+    for (const bool hairpin : {false, true}) {
+        TStaveSpec stave;
+        CPageMaker maker = TwoStaves(size.dpi, sp, stave);
+        const TSignBox box = maker.AddDynamic(0, 1.2 * size.dpi, 14, EDynamicGlyph::kP);
+        if (hairpin)
+            maker.AddHairpin(box.right + 0.3 * sp, box.right + 6 * sp, (box.top + box.bottom) / 2, sp, true,
+                             std::max(1.0, sp / 10));
+        else
+            maker.AddText(box.right + 0.2 * sp, box.bottom - 0.3 * sp, "espressivo", static_cast<int>(2 * sp));
+        TMatchedPage page{Prepare(maker.Draw().image)};
+        RunFirstPass(page);
+        EXPECT_EQ(Taker(page.Set(), box), 3) << (hairpin ? "p and hairpin" : "p espressivo") << " (taken: "
+                                             << Takers(page.Set()) << ")";
+        page.Set().RemoveAll();
+    }
+}
+
 // A dotted eighth two and three ledger lines below the stave, with a sharp and a staccato dot below: the sharp, the
 // ledger lines, the head and the dot form one component between the staves whose size and moments are an sfz's. No
 // kind takes it (an sfz item would cut the chord's stem short).
@@ -303,6 +330,33 @@ TEST(SymbolMatcher, APWhoseDoubledRegionReadsAsPpGoesToPpWithThatRegion)
     const TLocRect pp = set.Dynamic(2).GetAt(0).rect;
     EXPECT_TRUE(recogtest::CoversCentre(pp.ToShort(), m->left));
     EXPECT_GE(pp.right, right.right - 1);
+}
+
+// A tempo heading set in bold italics by another program, cut out of its page ("Un poco più", tests/data's engraved
+// fixtures): the p of "poco" and of "più" have the moments of a p, but the letters after them follow within a
+// letter's gap with strokes as heavy: they are words' first letters, and no kind takes them.
+TEST(SymbolMatcher, TheFirstLetterOfATempoWordIsNoMark)
+{
+    const auto cut = ReadPlainPbm(testsupport::TestDataFile("recognition/engraved-fixtures/leipzig-poco-piu.pbm"));
+    ASSERT_EQ(cut.size(), 56u);
+    const int ox = 100, oy = 100, spacing = 21;
+    auto prepared = Prepare(MakePage(600, 400, 300, [&](int x, int y) {
+        const int cx = x - ox, cy = y - oy;
+        if (cx >= 0 && cy >= 0 && cy < static_cast<int>(cut.size()) && cx < static_cast<int>(cut[0].size()))
+            return static_cast<bool>(cut[static_cast<std::size_t>(cy)][static_cast<std::size_t>(cx)]);
+        return false;
+    }));
+    TStaveTable table;
+    table.count = 1;
+    table.records[0] = LevelStave(40, 560, oy + 56 + 2 * spacing, spacing, 8);
+    CLocContext& set = prepared.page->GetLocalizers();
+    CSymbolMatcher matcher(prepared.page->GetRunImage(), table, set, false);
+    // The two p's in the cut: [112, 134) and [211, 238) across, [12, 44) down.
+    for (const int left : {112, 211}) {
+        TLocRect r{ox + left, oy + 12, ox + left + 25, oy + 44};
+        EXPECT_FALSE(matcher.Classify(r, 0)) << left;
+    }
+    EXPECT_EQ(Takers(set), "");
 }
 
 TEST(SymbolMatcher, PedalMarksAreTriedOnlyWithThePedalsOption)

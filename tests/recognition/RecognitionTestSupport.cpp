@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -65,6 +66,25 @@ TPreparedPage Prepare(ImgBitmapPtr image)
     EXPECT_TRUE(prepared.page->SetUpPage(prepared.image.get()));
     EXPECT_TRUE(prepared.page->BuildRunTables());
     return prepared;
+}
+
+std::vector<std::vector<bool>> ReadPlainPbm(const std::string& path)
+{
+    std::ifstream in(path);
+    std::string magic;
+    int width = 0, height = 0;
+    if (!(in >> magic >> width >> height) || magic != "P1" || width <= 0 || height <= 0)
+        return {};
+    std::vector<std::vector<bool>> rows(static_cast<std::size_t>(height),
+                                        std::vector<bool>(static_cast<std::size_t>(width)));
+    for (auto& row : rows)
+        for (std::size_t x = 0; x < row.size(); ++x) {
+            int bit = 0;
+            if (!(in >> bit))
+                return {};
+            row[x] = bit != 0;
+        }
+    return rows;
 }
 
 TShortRect ShortOf(const testsupport::TSignBox& box)

@@ -71,6 +71,10 @@ public:
     bool IsCancelRequested() const override { return false; }
 };
 
+// A plain PBM picture ("P1", width, height, then 0 for paper and 1 for ink) as rows of ink; empty when it cannot be
+// read.
+std::vector<std::vector<bool>> ReadPlainPbm(const std::string& path);
+
 // A drawn sign's box as a recognition rectangle: its pixels included (left and top rounded down, right and bottom
 // up).
 TShortRect ShortOf(const testsupport::TSignBox& box);

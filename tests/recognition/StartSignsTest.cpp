@@ -45,6 +45,10 @@ TEST(StartSigns, TheSystemVote)
         {{2, t(3, 4), t(3, 4), 0, 0}, true, false, 3, 4, 0},
         {{0, 0, 0}, false, false, 0, 0, 0},
         {{t(4, 25)}, false, false, 0, 0, 0},                  // numbers past the tallies count for nothing
+        {{0, 0, t(5, 4), 0}, false, false, 0, 0, 0},          // numbers on one stave of four are a misreading
+        {{t(1, 4), 0, 0}, false, false, 0, 0, 0},             // or of three
+        {{t(6, 8), 0, t(6, 8), 0}, true, false, 6, 8, 0},     // on two of four they stand
+        {{t(6, 8), 0}, true, false, 6, 8, 0},                 // and on one of two
     };
     for (const TCase& c : cases) {
         const TTimeVote v = VoteTimeSignature(c.results);
@@ -366,6 +370,43 @@ TEST(StartSigns, SystemVotesOnPages)
         const std::vector<std::string> times = Entries(p.log, "time");
         EXPECT_EQ(times.size(), staves == 1 ? 1u : 0u) << staves << ::testing::PrintToString(times);
     }
+}
+
+// The column of a measure start that a system does not have (the page's other systems have more measures): its
+// slots were never filled, and nothing is read for it, although the reader sent to the page's left edge would
+// find the 4/4 printed at the stave's start there. The same 4/4 read where the system's start slot points.
+TEST(StartSigns, ASystemReadsNothingInAColumnPastItsMeasures)
+{
+    CPageMaker maker(4 * kDpi, 1 * kDpi, kDpi);
+    TStaveSpec spec;
+    spec.left = 4;
+    spec.right = 3.8 * kDpi;
+    spec.top = 0.4 * kDpi;
+    spec.interline = 21;
+    spec.thickness = 2;
+    maker.AddStave(spec);
+    maker.AddBarline(0, 0, 3.8 * kDpi - 3, 3);
+    const TSignBox time = maker.AddTimeSignature(0, 40, 4, 4);
+    testsupport::TDrawnPage drawn = maker.Draw();
+    auto prepared = recogtest::Prepare(std::move(drawn.image));
+    CRecogPage& page = *prepared.page;
+    ASSERT_EQ(page.PrepareRunTables(), 1);
+    TStaveTable& table = page.GetStaveTable();
+    ASSERT_EQ(table.count, 1);
+    TSignsBuffer signs;
+    signs.Allocate(2, 1);
+    signs.refs = { { 0, 0 } };
+    const TStaveRecord& stave = table.records[0];
+    ShortRectSet(signs.Slot(0, 0).rects[0], stave.xStart, stave.points[0].y[0], stave.xStart + 4,
+                 stave.points[0].y[4]);
+    CSymbolStages stages;
+    stages.RecognizeSystemStartSigns(page, table, 0, 1, signs);
+    EXPECT_EQ(signs.Slot(1, 0).third, 0);
+    EXPECT_EQ(page.GetLocalizers().TimeSign().GetCount(), 0);
+    stages.RecognizeSystemStartSigns(page, table, 0, 0, signs);
+    EXPECT_EQ(signs.Slot(0, 0).third, 4 * 256 + 4);
+    ASSERT_EQ(page.GetLocalizers().TimeSign().GetCount(), 1);
+    EXPECT_TRUE(recogtest::CoversCentre(signs.Slot(0, 0).rects[8], time));
 }
 
 // A system without time signatures exports none, and each stave's time rectangle collapses to the end of its key

@@ -25,6 +25,7 @@ namespace {
 using recogtest::LevelStave;
 using recogtest::MakePage;
 using recogtest::Prepare;
+using recogtest::ReadPlainPbm;
 using testsupport::CPageMaker;
 using testsupport::TStaveSpec;
 
@@ -561,26 +562,6 @@ TEST(RestRecognizer, ComponentsAtThePagesBottomEdgeAreFittedOnThePage)
             EXPECT_GT(code, 0) << c.what;
         }
     }
-}
-
-// A plain PBM picture ("P1", width, height, then 0 for paper and 1 for ink) as rows of ink; empty when it cannot be
-// read.
-std::vector<std::vector<bool>> ReadPlainPbm(const std::string& path)
-{
-    std::ifstream in(path);
-    std::string magic;
-    int width = 0, height = 0;
-    if (!(in >> magic >> width >> height) || magic != "P1" || width <= 0 || height <= 0)
-        return {};
-    std::vector<std::vector<bool>> rows(static_cast<std::size_t>(height), std::vector<bool>(static_cast<std::size_t>(width)));
-    for (auto& row : rows)
-        for (std::size_t x = 0; x < row.size(); ++x) {
-            int bit = 0;
-            if (!(in >> bit))
-                return {};
-            row[x] = bit != 0;
-        }
-    return rows;
 }
 
 // Two eighth rests cut out of a page engraved in the Leipzig font (Schumann's quartet, violin 2, measure 2): a small
