@@ -318,6 +318,49 @@ TEST(MidiEditsProgram, EighthsErasedInTheOverviewStayErasedAndTheOthersKeepTheir
     EXPECT_EQ(NotationText(*staff->GetMeasure(1)), original[1]);
 }
 
+// A range shorter than half a snap step: Select by Time and Tracks from the start of beat 2 of bar 1 to a third of an
+// eighth later (the overview snaps to eighths), Erase, Undo, Save As, Redo, Save As. Erase is offered, only the
+// third eighth goes, the notes around it keep their syllables (the first two their beam; the fourth, alone after
+// the rest, has none) and bar 2 is as it was; undone, the bar is whole again; redone, the eighth is gone again.
+TEST(MidiEditsProgram, ARangeInsideOneBeatIsErasedAndUndoneAndRedone)
+{
+    e2e::ProgramHome home("midi-edits-short-range");
+    const fs::path path = home.Folder() / "sung.enf";
+    const fs::path undone = home.Folder() / "undone.enf";
+    const fs::path redone = home.Folder() / "redone.enf";
+    ASSERT_TRUE(WriteSungScore(path));
+    std::vector<std::string> original;
+    {
+        std::unique_ptr<CParlivento4Doc> document = e2e::ReadSavedScore(path);
+        ASSERT_NE(document, nullptr);
+        const CStaff* staff = document->GetScore()->GetPart(0)->GetSystemManager()->GetStaff(0);
+        for (int m = 0; m < 2; ++m)
+            original.push_back(NotationText(*staff->GetMeasure(m)));
+    }
+
+    const QString steps = QStringLiteral(
+        "menu=33133;dialog=20611@21010:1+21006:1:2:0000+21007:1:2:0020+1;menu=22458;menu=57632;menu=57643;"
+        "menu=57604;menu=57644;menu=57604;state");
+    const QString answers =
+        QString::fromStdString("file=" + undone.string() + "=0,file=" + redone.string() + "=0");
+    QString log;
+    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(path.string())}, steps, log, kMidiEditsTimeoutMs,
+                                    answers))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: menu 57632 found=1 enabled=1")) << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: menu 57644 found=1 enabled=1")) << log.toStdString();
+
+    for (const auto& [file, first] : {std::pair{undone, original[0]},
+                                      std::pair{redone, std::string("67=1/la0 69=1/la1 72/la3 74=2/la4 67=2/la5 "
+                                                                    "69=2/la6 71=2/la7")}}) {
+        std::unique_ptr<CParlivento4Doc> document = e2e::ReadSavedScore(file);
+        ASSERT_NE(document, nullptr) << file << "\n" << log.toStdString();
+        const CStaff* staff = document->GetScore()->GetPart(0)->GetSystemManager()->GetStaff(0);
+        EXPECT_EQ(NotationText(*staff->GetMeasure(0)), first) << file;
+        EXPECT_EQ(NotationText(*staff->GetMeasure(1)), original[1]) << file;
+    }
+}
+
 TEST(MidiEditsProgram, ATrackIsRenamedAndMarkedNotesAreScaledInAMidiFile)
 {
     e2e::ProgramHome home("midi-file-edits");
