@@ -14,6 +14,7 @@ class CMidiClipboard;
 class CMidiInstrument;
 class CMidiMeasure;
 class CMidiTrack;
+class CMidiTrackEvent;
 class COperationTransaction;
 
 // The overview of a MIDI part: one row per track, one cell per measure, each note a bar placed by time across the
@@ -68,6 +69,10 @@ public:
     void SelectAll();
     // "Select": marks events by time range, tracks and channels in the selection dialog.
     bool SelectByTime();
+    // "Insert Event": a new event of the kind, track and time chosen in the insert dialog (preset to the marked
+    // track and the current position), then the event dialog for its values. The new event; null when the dialog
+    // was cancelled or the track cannot take an event there (which a message says).
+    CMidiTrackEvent* InsertEvent();
     // The track dialog of the row's track: rename it or add a track.
     bool OpenTrackDialog(int row);
     // Scales the marked notes' velocities and lengths by the percentages in one step "Change velocities/durations";

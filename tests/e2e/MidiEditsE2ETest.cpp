@@ -26,6 +26,7 @@
 #include "midi/MidiSystem.h"
 #include "midi/MidiTrack.h"
 #include "notation/BeamChunkData.h"
+#include "notation/MidiChunkKinds.h"
 #include "notation/NoteChunk.h"
 #include "notation/StemChunk.h"
 #include "notation/VeBaseChunk.h"
@@ -358,6 +359,81 @@ TEST(MidiEditsProgram, ARangeInsideOneBeatIsErasedAndUndoneAndRedone)
         const CStaff* staff = document->GetScore()->GetPart(0)->GetSystemManager()->GetStaff(0);
         EXPECT_EQ(NotationText(*staff->GetMeasure(0)), first) << file;
         EXPECT_EQ(NotationText(*staff->GetMeasure(1)), original[1]) << file;
+    }
+}
+
+namespace {
+
+// The program changes a score measure keeps as MIDI chunks: "time:program" in chunk order.
+std::string ProgramChunks(const CMeasure& measure)
+{
+    std::string text;
+    for (const CMeasureChunk* chunk : measure.GetChunks())
+        if (const auto* change = dynamic_cast<const CProgramChangeChunk*>(chunk))
+            text += (text.empty() ? "" : " ") + std::to_string(change->Event().time) + ":" +
+                    std::to_string(change->Event().data1);
+    return text;
+}
+
+}  // namespace
+
+// A program change inserted in a score's MIDI overview: Edit > Insert Event... (a program change in track 1 at beat 3
+// of bar 1), its event dialog sets program 41 (list entry 40), File > Save; then Undo twice, Save As, Redo twice,
+// Save As. The saved score keeps the program change at beat 3 (86016 units in) and every note's beam and syllable;
+// undone, the bar has no program change and is as it was; redone, it has it again. The twin of the score read back
+// plays it.
+TEST(MidiEditsProgram, AProgramChangeInsertedInTheOverviewIsSavedAndUndone)
+{
+    e2e::ProgramHome home("midi-edits-insert-event");
+    const fs::path path = home.Folder() / "sung.enf";
+    const fs::path undone = home.Folder() / "undone.enf";
+    const fs::path redone = home.Folder() / "redone.enf";
+    ASSERT_TRUE(WriteSungScore(path));
+    std::vector<std::string> original;
+    {
+        std::unique_ptr<CParlivento4Doc> document = e2e::ReadSavedScore(path);
+        ASSERT_NE(document, nullptr);
+        const CStaff* staff = document->GetScore()->GetPart(0)->GetSystemManager()->GetStaff(0);
+        for (int m = 0; m < 2; ++m)
+            original.push_back(NotationText(*staff->GetMeasure(m)));
+    }
+
+    const QString steps = QStringLiteral(
+        "menu=33133;dialog=20630@21100:0+21101:1+21102:1:3:0000+1;dialog=1205:40+2;menu=22480;menu=57603;"
+        "menu=57643;menu=57643;menu=57604;menu=57644;menu=57644;menu=57604;state");
+    const QString answers =
+        QString::fromStdString("file=" + undone.string() + "=0,file=" + redone.string() + "=0");
+    QString log;
+    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(path.string())}, steps, log, kMidiEditsTimeoutMs,
+                                    answers))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: menu 22480 found=1 enabled=1")) << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: dialog 20630")) << log.toStdString();
+    EXPECT_FALSE(log.contains("driver: dialog expected")) << log.toStdString();
+
+    struct Saved {
+        fs::path file;
+        std::string changes;
+    };
+    for (const Saved& saved : {Saved{path, "86016:40"}, Saved{undone, ""}, Saved{redone, "86016:40"}}) {
+        std::unique_ptr<CParlivento4Doc> document = e2e::ReadSavedScore(saved.file);
+        ASSERT_NE(document, nullptr) << saved.file << "\n" << log.toStdString();
+        const CStaff* staff = document->GetScore()->GetPart(0)->GetSystemManager()->GetStaff(0);
+        EXPECT_EQ(ProgramChunks(*staff->GetMeasure(0)), saved.changes) << saved.file << "\n" << log.toStdString();
+        EXPECT_EQ(ProgramChunks(*staff->GetMeasure(1)), "") << saved.file;
+        EXPECT_EQ(NotationText(*staff->GetMeasure(0)), original[0]) << saved.file;
+        EXPECT_EQ(NotationText(*staff->GetMeasure(1)), original[1]) << saved.file;
+        // The twin made from the file plays program 41 from beat 3.
+        int played = 0;
+        CMidi twin;
+        twin.AttachScore(document->GetScore());
+        ASSERT_GT(twin.GetPartCount(), 0);
+        const CMidiTrack* track = twin.GetPart(0)->GetTrack(1);
+        for (const CMidiTrackEvent* event : track->GetMeasureByIndex(0)->GetEvents())
+            if (const auto* change = dynamic_cast<const CMidiProgramChange*>(event);
+                change && change->GetProgram() == 40 && change->GetStart() == 240)
+                ++played;
+        EXPECT_EQ(played, saved.changes.empty() ? 0 : 1) << saved.file;
     }
 }
 
