@@ -33,6 +33,15 @@ public:
     // The keys a row of the track spans and its units per key.
     static TPitchRange PitchRangeOf(const CMidiTrack* track);
     static constexpr int kMinHalfHeight = 3;
+    // The mark of an event without a bar (a controller, program change, pressure, pitch bend, meta or system
+    // event): a sixteenth of the measure wide, the top kEventMarkHeight row units of its row high.
+    static constexpr int kEventMarkFraction = 16;
+    static constexpr int kEventMarkHeight = 24;
+    static constexpr QRgb kEventMarkColour = 0xFF2060C0;
+    // The event column whose text a mark's tip shows after the event's kind.
+    static constexpr int kValueColumn = 5;
+    // Whether the event gets a mark: every event but notes, note ends and the end of the track.
+    static bool HasEventMark(const CMidiTrackEvent& event);
 
     explicit CMidiOverView(CParlivento4Doc* document, QWidget* parent = nullptr);
 
@@ -126,6 +135,10 @@ private:
     // The edit adds the measures it changed besides those of the marked notes to its second argument.
     using TLinkedEdit = std::function<bool(COperationTransaction&, std::vector<CMidiMeasure*>&)>;
     bool RunLinkedEdit(std::int32_t step, const TLinkedEdit& edit);
+
+    // The marks of the measure's events without a bar, in the cell of `length` ticks whose left edge is `offset`
+    // ticks after the measure's system start.
+    void AddEventMarks(CMidiMeasureRect& cell, CMidiMeasure& measure, int offset, std::int32_t length);
 
     std::vector<TPitchRange> m_ranges;
     bool m_showMaster = false;

@@ -195,8 +195,8 @@ std::string NotationText(const CMeasure& measure)
 }
 
 // Two bars of 4/4 on one staff: eight eighths beamed in fours sung "la0".."la7", then four quarters sung
-// "lo0".."lo3".
-bool WriteSungScore(const fs::path& path)
+// "lo0".."lo3"; with a program, bar 1 changes to it at beat 3 (a MIDI chunk of the first voice).
+bool WriteSungScore(const fs::path& path, int program = -1)
 {
     CScore score;
     score.SetTitle("Sung");
@@ -224,6 +224,14 @@ bool WriteSungScore(const fs::path& path)
         if (column == 0) {
             measure->BeamStems(setup, {stems[0], stems[1], stems[2], stems[3]});
             measure->BeamStems(setup, {stems[4], stems[5], stems[6], stems[7]});
+            if (program >= 0) {
+                setup.Begin(0);
+                const bool made = CreateProgramChangeEventWithUndo(setup, measure, next(), 86016, 0,
+                                                                   static_cast<std::uint8_t>(program)) != nullptr;
+                setup.End();
+                if (!made)
+                    return false;
+            }
         }
     }
     return score.SaveEnfFile(path.string());
@@ -434,6 +442,49 @@ TEST(MidiEditsProgram, AProgramChangeInsertedInTheOverviewIsSavedAndUndone)
                 change && change->GetProgram() == 40 && change->GetStart() == 240)
                 ++played;
         EXPECT_EQ(played, saved.changes.empty() ? 0 : 1) << saved.file;
+    }
+}
+
+// A program change of a score opened from its mark in the MIDI overview: a double click on the mark at beat 3 of bar
+// 1 (tick 240 of the twin: 60 pixels right of the header column, at the top of the first row) opens its event
+// dialog, program 51 (list entry 50) is chosen, File > Save; then Undo, Save As. The saved score changes to
+// program 51 there and its notation is as it was; undone, the program is 41 again.
+TEST(MidiEditsProgram, AProgramChangeIsOpenedFromItsMarkInTheOverview)
+{
+    e2e::ProgramHome home("midi-edits-event-mark");
+    const fs::path path = home.Folder() / "sung.enf";
+    const fs::path undone = home.Folder() / "undone.enf";
+    ASSERT_TRUE(WriteSungScore(path, 40));
+    std::vector<std::string> original;
+    {
+        std::unique_ptr<CParlivento4Doc> document = e2e::ReadSavedScore(path);
+        ASSERT_NE(document, nullptr);
+        const CStaff* staff = document->GetScore()->GetPart(0)->GetSystemManager()->GetStaff(0);
+        ASSERT_EQ(ProgramChunks(*staff->GetMeasure(0)), "86016:40");
+        for (int m = 0; m < 2; ++m)
+            original.push_back(NotationText(*staff->GetMeasure(m)));
+    }
+
+    const QString steps = QStringLiteral(
+        "menu=33133;dialog=1205:50+2;viewclick=double:113,23;menu=57603;menu=57643;menu=57604;state");
+    QString log;
+    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(path.string())}, steps, log, kMidiEditsTimeoutMs,
+                                    QString::fromStdString("file=" + undone.string() + "=0")))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: view clicked double")) << log.toStdString();
+    EXPECT_FALSE(log.contains("driver: dialog expected")) << log.toStdString();
+
+    struct Saved {
+        fs::path file;
+        std::string changes;
+    };
+    for (const Saved& saved : {Saved{path, "86016:50"}, Saved{undone, "86016:40"}}) {
+        std::unique_ptr<CParlivento4Doc> document = e2e::ReadSavedScore(saved.file);
+        ASSERT_NE(document, nullptr) << saved.file << "\n" << log.toStdString();
+        const CStaff* staff = document->GetScore()->GetPart(0)->GetSystemManager()->GetStaff(0);
+        EXPECT_EQ(ProgramChunks(*staff->GetMeasure(0)), saved.changes) << saved.file << "\n" << log.toStdString();
+        EXPECT_EQ(NotationText(*staff->GetMeasure(0)), original[0]) << saved.file;
+        EXPECT_EQ(NotationText(*staff->GetMeasure(1)), original[1]) << saved.file;
     }
 }
 
