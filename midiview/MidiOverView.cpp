@@ -257,6 +257,19 @@ void CMidiOverView::OnUpdate(void* sender, std::uint32_t code, CHint* hint)
 
 void CMidiOverView::OnLButtonUp(QPoint client)
 {
+    if (m_noteDrag) {
+        const TNoteDrag drag = *m_noteDrag;
+        m_noteDrag.reset();
+        unsetCursor();
+        // A press and release on the same spot is a click, as on the empty rows.
+        if ((client - drag.start).manhattanLength() >= kNoteEndGrip) {
+            std::int32_t start = 0;
+            std::int32_t length = 0;
+            DraggedPlace(drag, client, start, length);
+            MoveNote(*drag.note, start, length);
+            return;
+        }
+    }
     CMidi* midi = GetMidi();
     if (client.x() < LeftMargin() && client.y() > TopMargin() && !IsZoomMode() && !IsBusy() && midi) {
         const int row = RowAt(client.y());

@@ -13,6 +13,7 @@
 class CMidiClipboard;
 class CMidiInstrument;
 class CMidiMeasure;
+class CMidiNote;
 class CMidiTrack;
 class CMidiTrackEvent;
 class COperationTransaction;
@@ -61,8 +62,18 @@ public:
     void DrawRowHeader(QPainter& painter, int top, int bottom, int row) override;
     void SetMidiPart(CMidiPart* part) override;
     void SelectInRect(const QRect& client) override;
+    // A press on a note's bar in written values starts a drag of the note (see MoveNote): on the bar's last
+    // kNoteEndGrip pixels its length follows the pointer, elsewhere its start. A release without a move is a click.
+    void OnLButtonDown(QPoint client) override;
     void OnLButtonUp(QPoint client) override;
     void OnLButtonDblClk(QPoint client) override;
+    bool IsBusy() const override;
+    static constexpr int kNoteEndGrip = 3;
+    // A note (the whole tied note of `note`) moved to the absolute written time `start` and given the written
+    // length `length`, in one step ("Change note start time", "Change note duration" when only the length changed,
+    // "Move note pitch/time" when both did); through the score for a part twinned with one. False, with nothing
+    // recorded, when nothing changes or the edit fails.
+    bool MoveNote(CMidiNote& note, std::int32_t start, std::int32_t length);
     // A right click on a row's header opens the track dialog of its track.
     void OnRButtonUp(QPoint client) override;
 
@@ -140,6 +151,16 @@ private:
     // ticks after the measure's system start.
     void AddEventMarks(CMidiMeasureRect& cell, CMidiMeasure& measure, int offset, std::int32_t length);
 
+    // The note being dragged: its first piece, whether the drag changes its length, and where the press was.
+    struct TNoteDrag {
+        CMidiNote* note = nullptr;
+        bool length = false;
+        QPoint start;
+    };
+    // The time and length a note drag gives its note with the pointer at `client`, snapped to the grid.
+    void DraggedPlace(const TNoteDrag& drag, QPoint client, std::int32_t& start, std::int32_t& length) const;
+
+    std::optional<TNoteDrag> m_noteDrag;
     std::vector<TPitchRange> m_ranges;
     bool m_showMaster = false;
 };

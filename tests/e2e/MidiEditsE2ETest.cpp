@@ -488,6 +488,57 @@ TEST(MidiEditsProgram, AProgramChangeIsOpenedFromItsMarkInTheOverview)
     }
 }
 
+// A note shortened by dragging the end of its bar in a score's MIDI overview: the first quarter of bar 2 (ticks 480
+// to 600 of the twin, pixels 170 to 199, pitch 67 at y 63) dragged from its last pixels an eighth (15 pixels) to
+// the left, File > Save; then Undo, Save As, Redo, Save As. Saved, it is an eighth and an eighth rest, every note
+// keeps its syllable and bar 1 its beams; undone, bar 2 is four quarters again; redone, the eighth again.
+TEST(MidiEditsProgram, ANoteShortenedByDraggingItsBarInTheOverview)
+{
+    e2e::ProgramHome home("midi-edits-note-drag");
+    const fs::path path = home.Folder() / "sung.enf";
+    const fs::path undone = home.Folder() / "undone.enf";
+    const fs::path redone = home.Folder() / "redone.enf";
+    ASSERT_TRUE(WriteSungScore(path));
+    std::vector<std::string> notation;
+    std::vector<std::string> values;
+    {
+        std::unique_ptr<CParlivento4Doc> document = e2e::ReadSavedScore(path);
+        ASSERT_NE(document, nullptr);
+        const CStaff* staff = document->GetScore()->GetPart(0)->GetSystemManager()->GetStaff(0);
+        for (int m = 0; m < 2; ++m) {
+            notation.push_back(NotationText(*staff->GetMeasure(m)));
+            values.push_back(MeasureText(*staff->GetMeasure(m)));
+        }
+    }
+    ASSERT_EQ(values[1], "n4[67] n4[69] n4[71] n4[72]");
+
+    const QString steps = QStringLiteral(
+        "menu=33133;viewdrag=198,63:183,63;menu=57603;menu=57643;menu=57604;menu=57644;menu=57604;state");
+    const QString answers =
+        QString::fromStdString("file=" + undone.string() + "=0,file=" + redone.string() + "=0");
+    QString log;
+    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(path.string())}, steps, log, kMidiEditsTimeoutMs,
+                                    answers))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: view dragged from 198,63 to 183,63")) << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: menu 57643 found=1 enabled=1")) << log.toStdString();
+
+    struct Saved {
+        fs::path file;
+        std::string bar2;
+    };
+    for (const Saved& saved : {Saved{path, "n5[67] r5 n4[69] n4[71] n4[72]"}, Saved{undone, values[1]},
+                               Saved{redone, "n5[67] r5 n4[69] n4[71] n4[72]"}}) {
+        std::unique_ptr<CParlivento4Doc> document = e2e::ReadSavedScore(saved.file);
+        ASSERT_NE(document, nullptr) << saved.file << "\n" << log.toStdString();
+        const CStaff* staff = document->GetScore()->GetPart(0)->GetSystemManager()->GetStaff(0);
+        EXPECT_EQ(MeasureText(*staff->GetMeasure(1)), saved.bar2) << saved.file << "\n" << log.toStdString();
+        EXPECT_EQ(NotationText(*staff->GetMeasure(1)), notation[1]) << saved.file;
+        EXPECT_EQ(NotationText(*staff->GetMeasure(0)), notation[0]) << saved.file;
+        EXPECT_EQ(MeasureText(*staff->GetMeasure(0)), values[0]) << saved.file;
+    }
+}
+
 TEST(MidiEditsProgram, ATrackIsRenamedAndMarkedNotesAreScaledInAMidiFile)
 {
     e2e::ProgramHome home("midi-file-edits");

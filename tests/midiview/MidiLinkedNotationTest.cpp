@@ -38,6 +38,8 @@ namespace linkednotation {
 
 constexpr std::int32_t kOwn = 0x80000;
 constexpr std::int32_t kEighthTicks = 21504;
+// An eighth of the twin (120 ticks a quarter).
+constexpr std::int32_t kEighthTicksMidi = 60;
 constexpr int kColumns = 4;
 constexpr unsigned kFirstSnap = 22401;
 
@@ -192,6 +194,19 @@ struct NotationDocument {
                 midi->Mark();
     }
 
+    // The twin's note of the head of event `event` of a measure.
+    CMidiNote* NoteOf(int column, int event) const
+    {
+        std::vector<CVerticalEventChunk*> events;
+        Measure(column).CollectVerticalEvents(events);
+        const CNoteChunk* head =
+            dynamic_cast<const CStemChunk*>(events[static_cast<std::size_t>(event)]->GetVoiceChunk(0))->GetNote(0);
+        for (CMidiTrackEvent* midi : Track()->GetMeasureByIndex(column)->GetEvents())
+            if (auto* note = dynamic_cast<CMidiNote*>(midi); note && midi->GetScorePartner() == head)
+                return note;
+        return nullptr;
+    }
+
     mutable CParlivento4Doc document;
     CSystemManager* grid = nullptr;
     std::unique_ptr<CMidiOverView> view;
@@ -265,6 +280,21 @@ TEST(MidiLinkedNotation, EditsKeepTheNotationOfUntouchedNotesAndUndoGivesTheFile
          kOriginal[1], kSpanning},
         {"scale velocities", [](NotationDocument& doc) { doc.Mark(0); return doc.view->ScaleMarkedNotes(50, 100); },
          0, kOriginal[0], kSpanning},
+        // Bar 2's first quarter dragged to an eighth: a rest follows it; every note keeps its syllable.
+        {"shorten a note by its bar",
+         [](NotationDocument& doc) {
+             CMidiNote* note = doc.NoteOf(1, 0);
+             return note && doc.view->MoveNote(*note, note->GetAbsoluteWrittenStart(), kEighthTicksMidi);
+         },
+         1, "0:n5(69)/b0 1:r5 2:n4(71)/b1 4:n4(72)/b2 6:n4(74)/b3", kSpanning},
+        // Its second quarter dragged an eighth later and to an eighth long: a rest before it, none after.
+        {"move and shorten a note by its bar",
+         [](NotationDocument& doc) {
+             CMidiNote* note = doc.NoteOf(1, 1);
+             return note &&
+                    doc.view->MoveNote(*note, note->GetAbsoluteWrittenStart() + kEighthTicksMidi, kEighthTicksMidi);
+         },
+         1, "0:n4(69)/b0 2:r5 3:n5(71)/b1 4:n4(72)/b2 6:n4(74)/b3", kSpanning},
     };
     for (const Edit& edit : edits) {
         SCOPED_TRACE(edit.name);
