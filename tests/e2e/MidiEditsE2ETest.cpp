@@ -237,6 +237,19 @@ bool WriteSungScore(const fs::path& path, int program = -1)
     return score.SaveEnfFile(path.string());
 }
 
+// The notation (NotationText) of the first two bars of a saved score read back; empty, with a failure, when the
+// file cannot be read.
+std::vector<std::string> SavedSungBars(const fs::path& path)
+{
+    std::unique_ptr<CParlivento4Doc> document = e2e::ReadSavedScore(path);
+    if (!document) {
+        ADD_FAILURE() << "cannot read " << path;
+        return {};
+    }
+    const CStaff* staff = document->GetScore()->GetPart(0)->GetSystemManager()->GetStaff(0);
+    return {NotationText(*staff->GetMeasure(0)), NotationText(*staff->GetMeasure(1))};
+}
+
 }  // namespace
 
 // Velocities and Durations on a bar of beamed, sung eighths of a score, through its MIDI overview: Select by Time and
@@ -293,14 +306,8 @@ TEST(MidiEditsProgram, EighthsErasedInTheOverviewStayErasedAndTheOthersKeepTheir
     e2e::ProgramHome home("midi-edits-erase-notes");
     const fs::path path = home.Folder() / "sung.enf";
     ASSERT_TRUE(WriteSungScore(path));
-    std::vector<std::string> original;
-    {
-        std::unique_ptr<CParlivento4Doc> document = e2e::ReadSavedScore(path);
-        ASSERT_NE(document, nullptr);
-        const CStaff* staff = document->GetScore()->GetPart(0)->GetSystemManager()->GetStaff(0);
-        for (int m = 0; m < 2; ++m)
-            original.push_back(NotationText(*staff->GetMeasure(m)));
-    }
+    const std::vector<std::string> original = SavedSungBars(path);
+    ASSERT_EQ(original.size(), 2u);
     ASSERT_EQ(original[0], "67=1/la0 69=1/la1 71=1/la2 72=1/la3 74=2/la4 67=2/la5 69=2/la6 71=2/la7");
 
     const QString steps = QStringLiteral(
@@ -338,14 +345,8 @@ TEST(MidiEditsProgram, ARangeInsideOneBeatIsErasedAndUndoneAndRedone)
     const fs::path undone = home.Folder() / "undone.enf";
     const fs::path redone = home.Folder() / "redone.enf";
     ASSERT_TRUE(WriteSungScore(path));
-    std::vector<std::string> original;
-    {
-        std::unique_ptr<CParlivento4Doc> document = e2e::ReadSavedScore(path);
-        ASSERT_NE(document, nullptr);
-        const CStaff* staff = document->GetScore()->GetPart(0)->GetSystemManager()->GetStaff(0);
-        for (int m = 0; m < 2; ++m)
-            original.push_back(NotationText(*staff->GetMeasure(m)));
-    }
+    const std::vector<std::string> original = SavedSungBars(path);
+    ASSERT_EQ(original.size(), 2u);
 
     const QString steps = QStringLiteral(
         "menu=33133;dialog=20611@21010:1+21006:1:2:0000+21007:1:2:0020+1;menu=22458;menu=57632;menu=57643;"
@@ -397,14 +398,8 @@ TEST(MidiEditsProgram, AProgramChangeInsertedInTheOverviewIsSavedAndUndone)
     const fs::path undone = home.Folder() / "undone.enf";
     const fs::path redone = home.Folder() / "redone.enf";
     ASSERT_TRUE(WriteSungScore(path));
-    std::vector<std::string> original;
-    {
-        std::unique_ptr<CParlivento4Doc> document = e2e::ReadSavedScore(path);
-        ASSERT_NE(document, nullptr);
-        const CStaff* staff = document->GetScore()->GetPart(0)->GetSystemManager()->GetStaff(0);
-        for (int m = 0; m < 2; ++m)
-            original.push_back(NotationText(*staff->GetMeasure(m)));
-    }
+    const std::vector<std::string> original = SavedSungBars(path);
+    ASSERT_EQ(original.size(), 2u);
 
     const QString steps = QStringLiteral(
         "menu=33133;dialog=20630@21100:0+21101:1+21102:1:3:0000+1;dialog=1205:40+2;menu=22480;menu=57603;"
@@ -536,6 +531,65 @@ TEST(MidiEditsProgram, ANoteShortenedByDraggingItsBarInTheOverview)
         EXPECT_EQ(NotationText(*staff->GetMeasure(1)), notation[1]) << saved.file;
         EXPECT_EQ(NotationText(*staff->GetMeasure(0)), notation[0]) << saved.file;
         EXPECT_EQ(MeasureText(*staff->GetMeasure(0)), values[0]) << saved.file;
+    }
+}
+
+// A program change and a volume controller copied from a MIDI file's overview and pasted into a score's through the
+// running program: the MIDI file (program 20 and volume 100 at its start, a note in bar 2) and the score open side by
+// side; in the file's overview Select by Time and Tracks takes track 1 from 1:1:0000 to 1:1:0010 and Copy copies
+// the two events; the score's window is activated, View > MIDI Overview, Paste (at the start), File > Save; then
+// Undo, Save As. Saved, bar 1 keeps the program change as a MIDI chunk at its start and every note its beam and
+// syllable, and the twin made from the file plays program 20 there; undone, there is no program change.
+TEST(MidiEditsProgram, AProgramChangePastedFromAMidiFileIsKeptByTheScore)
+{
+    e2e::ProgramHome home("midi-edits-paste-program");
+    const fs::path score = home.Folder() / "sung.enf";
+    const fs::path undone = home.Folder() / "undone.enf";
+    const fs::path organ = home.Folder() / "organ.mid";
+    ASSERT_TRUE(WriteSungScore(score));
+    {
+        testsupport::SmallMidiFile file(120);
+        const int track = file.AddTrack("Organ", 0, 19);
+        file.AddController(track, 0, 7, 100);
+        file.AddNote(track, 60, 480, 120);
+        ASSERT_TRUE(file.WriteTo(organ));
+    }
+    const std::vector<std::string> original = SavedSungBars(score);
+    ASSERT_EQ(original.size(), 2u);
+
+    const QString steps = QStringLiteral(
+        "activate=1;dialog=20611@21010:1+21006:1:1:0000+21007:1:1:0010+1;menu=22458;menu=57634;activate=2;"
+        "menu=33133;menu=57637;menu=57603;menu=57643;menu=57604;documents");
+    QString log;
+    ASSERT_TRUE(e2e::RunDriverSteps(home,
+                                    {QString::fromStdString(organ.string()), QString::fromStdString(score.string())},
+                                    steps, log, kMidiEditsTimeoutMs,
+                                    QString::fromStdString("file=" + undone.string() + "=0")))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: menu 57634 found=1 enabled=1")) << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: menu 57637 found=1 enabled=1")) << log.toStdString();
+
+    struct Saved {
+        fs::path file;
+        std::string changes;
+    };
+    for (const Saved& saved : {Saved{score, "0:19"}, Saved{undone, ""}}) {
+        std::unique_ptr<CParlivento4Doc> document = e2e::ReadSavedScore(saved.file);
+        ASSERT_NE(document, nullptr) << saved.file << "\n" << log.toStdString();
+        const CStaff* staff = document->GetScore()->GetPart(0)->GetSystemManager()->GetStaff(0);
+        EXPECT_EQ(ProgramChunks(*staff->GetMeasure(0)), saved.changes) << saved.file << "\n" << log.toStdString();
+        EXPECT_EQ(ProgramChunks(*staff->GetMeasure(1)), "") << saved.file;
+        EXPECT_EQ(NotationText(*staff->GetMeasure(0)), original[0]) << saved.file;
+        EXPECT_EQ(NotationText(*staff->GetMeasure(1)), original[1]) << saved.file;
+        CMidi twin;
+        twin.AttachScore(document->GetScore());
+        ASSERT_GT(twin.GetPartCount(), 0);
+        int played = 0;
+        for (const CMidiTrackEvent* event : twin.GetPart(0)->GetTrack(1)->GetMeasureByIndex(0)->GetEvents())
+            if (const auto* change = dynamic_cast<const CMidiProgramChange*>(event);
+                change && change->GetProgram() == 19)
+                ++played;
+        EXPECT_EQ(played, saved.changes.empty() ? 0 : 1) << saved.file;
     }
 }
 

@@ -816,6 +816,18 @@ void ViewClick(CParlivento4App& app, const QString& body)
     qCInfo(lcShell).noquote() << QStringLiteral("driver: view clicked %1 at %2,%3").arg(kind).arg(point.x()).arg(point.y());
 }
 
+// Moves the pointer from `start` to `end` of `target` in four steps with the left button held.
+void MoveHeld(QWidget* target, QPoint start, QPoint end)
+{
+    constexpr int kSteps = 4;
+    for (int n = 1; n <= kSteps; ++n) {
+        const QPoint at = start + (end - start) * n / kSteps;
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(target->mapToGlobal(at)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &move);
+    }
+}
+
 // A press at one client point of the active view, whatever its kind, moves to a second with the left button held
 // and the release there: "<x>,<y>:<x>,<y>".
 void ViewDrag(CParlivento4App& app, const QString& body)
@@ -836,13 +848,7 @@ void ViewDrag(CParlivento4App& app, const QString& body)
                       Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(view, &hover);
     QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, start);
-    constexpr int kSteps = 4;
-    for (int n = 1; n <= kSteps; ++n) {
-        const QPoint at = start + (end - start) * n / kSteps;
-        QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(view->mapToGlobal(at)), Qt::NoButton,
-                         Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(view, &move);
-    }
+    MoveHeld(view, start, end);
     QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, end);
     Settle();
     qCInfo(lcShell).noquote() << QStringLiteral("driver: view dragged from %1,%2 to %3,%4")
@@ -980,13 +986,7 @@ void DragRulerMarker(CParlivento4App& app, const QString& body)
     const QPoint end = client(marker.position + delta);
     QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, start);
     const bool picked = ruler->GetDragged() == id;
-    constexpr int kSteps = 4;
-    for (int n = 1; n <= kSteps; ++n) {
-        const QPoint at = start + (end - start) * n / kSteps;
-        QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(view->mapToGlobal(at)), Qt::NoButton,
-                         Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(view, &move);
-    }
+    MoveHeld(view, start, end);
     // Where the marker is dropped: the page position of the last pixel the pointer reached.
     std::int32_t dropped = marker.position;
     for (const RulerMarker& moved : ruler->GetMarkers())

@@ -44,23 +44,6 @@ struct SungDocument : TwinDocument {
     }
 };
 
-// The MIDI chunks of a measure: tag, time, voice, parameter, values and data bytes.
-std::string ChunksOf(const CMeasure& measure)
-{
-    std::string text;
-    for (const CMeasureChunk* chunk : measure.GetChunks())
-        if (const auto* midiChunk = dynamic_cast<const CMidiChunk*>(chunk)) {
-            const CMidiChunkEvent& record = midiChunk->Event();
-            text += TagToString(record.tag) + " t" + std::to_string(record.time) + " v" +
-                    std::to_string(record.voice) + " p" + std::to_string(record.parameter) + " " +
-                    std::to_string(record.data1) + "," + std::to_string(record.data2);
-            for (const std::uint8_t byte : record.bytes)
-                text += " " + std::to_string(byte);
-            text += "; ";
-        }
-    return text;
-}
-
 // The twin events of a measure that a chunk makes (a controller chunk is its event's source), as
 // "status@offset=value".
 std::string ChunkEventsOf(const CMidiMeasure& twin)
@@ -107,8 +90,8 @@ TEST(NewMidiEvent, EachKindInsertedInAScoresTwinIsAChunkThatUndoTakesBackWhole)
         EXPECT_EQ(event->GetStatusKind(), c.status);
         EXPECT_EQ(event->GetMeasure(), doc.Twin(1));
         EXPECT_EQ(event->GetAbsoluteTime(), at);
-        EXPECT_EQ(ChunksOf(doc.At(1)), c.chunks);
-        EXPECT_EQ(ChunksOf(doc.At(0)), "");
+        EXPECT_EQ(MidiChunksOf(doc.At(1)), c.chunks);
+        EXPECT_EQ(MidiChunksOf(doc.At(0)), "");
         EXPECT_EQ(doc.Stack().GetUndoCount(), steps + 1);
         doc.ExpectTwinInStep("after the insert");
 
@@ -116,7 +99,7 @@ TEST(NewMidiEvent, EachKindInsertedInAScoresTwinIsAChunkThatUndoTakesBackWhole)
         CModelDocument loaded;
         ASSERT_TRUE(notationtest::ReadBack(doc.Score(), loaded));
         const CMeasure& reread = *loaded.GetScore()->GetPart(0)->GetSystemManager()->GetStaff(0)->GetMeasure(1);
-        EXPECT_EQ(ChunksOf(reread), c.chunks);
+        EXPECT_EQ(MidiChunksOf(reread), c.chunks);
         {
             CMidi fresh;
             fresh.AttachScore(loaded.GetScore());
@@ -135,7 +118,7 @@ TEST(NewMidiEvent, EachKindInsertedInAScoresTwinIsAChunkThatUndoTakesBackWhole)
         EXPECT_EQ(TwinShot(doc.Midi()), twinBefore);
         ASSERT_TRUE(doc.Stack().Redo());
         doc.Midi().ProcessUpdates(true);
-        EXPECT_EQ(ChunksOf(doc.At(1)), c.chunks);
+        EXPECT_EQ(MidiChunksOf(doc.At(1)), c.chunks);
         EXPECT_NE(ChunkEventsOf(*doc.Twin(1)), "");
         doc.ExpectTwinInStep("after redo");
     }
@@ -150,7 +133,7 @@ TEST(NewMidiEvent, AProgramChangeStartsWithTheStaffsProgram)
     CMidiTrackEvent* event = InsertNewMidiEvent(doc.Transaction(), *doc.MidiPart().GetTrack(1),
                                                 doc.Twin(0)->GetSystem()->GetStart(), TNewMidiEvent::kProgramChange);
     ASSERT_NE(event, nullptr);
-    EXPECT_EQ(ChunksOf(doc.At(0)), "pchg t0 v0 p0 40,0; ");
+    EXPECT_EQ(MidiChunksOf(doc.At(0)), "pchg t0 v0 p0 40,0; ");
     EXPECT_EQ(event->GetValue(), 40);
 }
 

@@ -447,3 +447,31 @@ TEST(MidiLinkedNotation, APastedProgramChangeAndControllerAreKeptByTheScore)
     ASSERT_TRUE(doc.document.GetUndoStack().Redo());
     EXPECT_EQ(MidiChunks(doc.Measure(1)), "pchg 19,0 v0; ctrl 7,12800 v0; ");
 }
+
+// The same program change pasted at the start of bar 1, where the staff's own program change stands: the score keeps
+// it once, beside the controller, and Undo gives back the file.
+TEST(MidiLinkedNotation, AProgramChangePastedOntoTheStaffsOwnIsKeptOnce)
+{
+    testsupport::SmallMidiFile file(120);
+    const int organ = file.AddTrack("Organ", 0, 19);
+    file.AddController(organ, 0, 7, 100);
+    file.AddNote(organ, 60, 480, 60);
+    midiviewtest::CViewDocument source(file, "linked-paste-start");
+    ASSERT_TRUE(source.loaded);
+    std::unique_ptr<CMidiOverView> sourceView = midiviewtest::MakeView(source);
+    source.Midi()->UnmarkAll(true);
+    for (CMidiTrackEvent* event : source.Part()->GetTrack(1)->GetMeasureByIndex(0)->GetEvents())
+        event->Mark();
+    ASSERT_TRUE(sourceView->Copy());
+
+    NotationDocument doc;
+    const std::vector<std::uint8_t> saved = doc.Saved();
+    doc.document.GetMidi()->UnmarkAll(true);
+    doc.document.GetMidi()->SetCurrentPosition(0);
+    ASSERT_TRUE(doc.view->OnCommand(57637));
+    EXPECT_EQ(MidiChunks(doc.Measure(0)), "pchg 19,0 v0; ctrl 7,12800 v0; ");
+    EXPECT_EQ(doc.Picture(0), kOriginal[0]);
+    ASSERT_TRUE(doc.document.GetUndoStack().Undo());
+    EXPECT_EQ(MidiChunks(doc.Measure(0)), "");
+    EXPECT_EQ(FirstDifference(doc.Saved(), saved), "");
+}
