@@ -272,3 +272,27 @@ void CRebuildNotationCopy::MatchBack(CMeasure& measure, COperationTransaction& t
     measure.RespaceLike(transaction, *copy);
     measure.CopyBeamingFrom(transaction, *copy);
 }
+
+void CRebuildNotationCopy::CarryMovedLyrics(const CMidiNote& note, const CScoreNoteSpan& span,
+                                            COperationTransaction& transaction) const
+{
+    const CNoteChunk* oldHead = OldHeadOf(note);
+    const CStemChunk* oldStem = oldHead ? oldHead->GetStem() : nullptr;
+    const CVerticalEventChunk* was = oldStem ? oldStem->GetOwnerEvent() : nullptr;
+    const CStemChunk* stem = span.first ? span.first->GetStem() : nullptr;
+    CVerticalEventChunk* event = stem ? stem->GetOwnerEvent() : nullptr;
+    if (!was || !event || was->CountLyricLines() == 0 || event->CountLyricLines() > 0)
+        return;
+    // The rewritten measure the old event was copied from; its events at the old time took the syllables by time.
+    const CMeasure* home = nullptr;
+    for (const auto& [measure, copy] : m_copies)
+        if (copy == was->GetMeasure())
+            home = measure;
+    if (!home || (home == event->GetMeasure() && event->GetTimePosition() == was->GetTimePosition()))
+        return;
+    for (const CMeasureChunk* chunk : home->GetChunks())
+        if (const CVerticalEventChunk* other = chunk->AsVerticalEvent();
+            other && other->GetTimePosition() == was->GetTimePosition() && HasStem(*other))
+            return;
+    MatchLyrics(*event, *was, transaction);
+}

@@ -42,6 +42,10 @@ public:
     // the arpeggio, voice by voice the hidden flag, the half beam and a rest's height; then the events stand where
     // the old events of their times stood and the stems are beamed as the old ones were.
     void MatchBack(CMeasure& measure, COperationTransaction& transaction) const;
+    // A note that left its time takes its syllables along: the new event of its first written note gets the
+    // lyrics of its old note's event, when it has none of its own after MatchBack and no notes stand at the old
+    // time any more (notes there kept the syllables by time).
+    void CarryMovedLyrics(const CMidiNote& note, const CScoreNoteSpan& span, COperationTransaction& transaction) const;
 
 private:
     std::vector<std::unique_ptr<CPasteContext>> m_contexts;

@@ -200,6 +200,8 @@ void RebuildScoreFromMidiMeasures(const std::vector<CMidiMeasure*>& measures, CO
 
         for (const auto& [midiMeasure, measure] : pairs)
             old.MatchBack(*measure, transaction);
+        for (const auto& [note, span] : written)
+            old.CarryMovedLyrics(*note, span, transaction);
         for (std::size_t i = 0; i < pairs.size(); ++i)
             chunkEdits[i].Apply(*pairs[i].second, transaction);
         // The slurs, hairpins and other spanning objects over the rewritten measures take the new stems as their

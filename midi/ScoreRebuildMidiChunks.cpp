@@ -1,5 +1,7 @@
 #include "midi/ScoreRebuildMidiChunks.h"
 
+#include <algorithm>
+
 #include "midi/MidiEvent.h"
 #include "midi/MidiInstrument.h"
 #include "midi/MidiMeasure.h"
@@ -108,7 +110,10 @@ CMidiChunkEdits::CMidiChunkEdits(const CMidiMeasure& twin, const CMeasure& measu
 {
     for (const CMidiTrackEvent* event : twin.GetEvents()) {
         CMidiChunkEvent record;
-        if (RecordOf(*event, twin, measure, record))
+        // Two events alike at one time in one voice sound as one (a program change pasted onto the staff's own
+        // at the start of its instrument's first measure leaves both): the score keeps one.
+        if (RecordOf(*event, twin, measure, record) &&
+            std::find(m_added.begin(), m_added.end(), record) == m_added.end())
             m_added.push_back(std::move(record));
     }
     // A chunk is rendered into the twin with the measure; one without its event lost it to the edit. (Controller

@@ -38,7 +38,15 @@ CMidiMeasure* CMidiOverView::GetRowMeasure(CMidiSystem* system, int row) const
 
 std::string CMidiOverView::GetItemTipText(const CMidiRect* item) const
 {
-    return item && item->event ? item->event->GetTipText() : std::string();
+    if (!item || !item->event)
+        return {};
+    // A note tells its pitch; another event its kind and value, as the event dialog's first rows show them.
+    std::string tip = item->event->GetTipText();
+    if (!tip.empty() || !HasEventMark(*item->event))
+        return tip;
+    tip = item->event->GetColumnText(0, kWrittenValues);
+    const std::string value = item->event->GetColumnText(kValueColumn, kWrittenValues);
+    return value.empty() ? tip : tip + ": " + value;
 }
 
 const CMidiOverView::TPitchRange& CMidiOverView::GetPitchRange(int row) const
@@ -92,6 +100,7 @@ void CMidiOverView::BuildItems(CMidiMeasureRect& cell, CMidiMeasure* measure, in
     TPitchRange& range = m_ranges[static_cast<std::size_t>(row)];
     range = PitchRangeOf(measure->GetTrack());
     const int mode = GetDisplayMode();
+    AddEventMarks(cell, *measure, offset, length);
     for (CMidiTrackEvent* event : measure->GetEvents()) {
         auto* note = dynamic_cast<CMidiDurationEvent*>(event);
         if (note == nullptr || event->GetStatusKind() != CMidiTrackEvent::kNoteOn || !IsEventShown(*event))
@@ -131,6 +140,31 @@ void CMidiOverView::BuildItems(CMidiMeasureRect& cell, CMidiMeasure* measure, in
             }
         if (const CMidiInstrument* instrument = event->GetChannelInstrument())
             item->SetFillColor(ToQColor(instrument->GetColor()));
+        cell.AddItem(std::move(item));
+    }
+}
+
+bool CMidiOverView::HasEventMark(const CMidiTrackEvent& event)
+{
+    return !event.HasDuration() && !event.IsNoteOff() && !event.IsEndOfTrack() &&
+           event.GetStatusKind() != CMidiTrackEvent::kNoteOn;
+}
+
+void CMidiOverView::AddEventMarks(CMidiMeasureRect& cell, CMidiMeasure& measure, int offset, std::int32_t length)
+{
+    // A mark a sixteenth of the measure wide (at least a tick) along the top of the row, so that the event can be
+    // pointed at, marked with a rubber band and opened in the event dialog like a note's bar. Marks come first in
+    // the cell: where a high note's bar reaches the band, the pointer finds the mark.
+    const int width = std::max(length / kEventMarkFraction, 1);
+    const int mode = GetDisplayMode();
+    for (CMidiTrackEvent* event : measure.GetEvents()) {
+        if (!HasEventMark(*event) || !IsEventShown(*event))
+            continue;
+        const int u = event->GetStartOf(mode) - offset;
+        if (u < 0 || u >= length)
+            continue;
+        auto item = std::make_unique<CMidiRect>(event, TMidiRect{u, 0, u + width, kEventMarkHeight});
+        item->SetFillColor(QColor::fromRgba(kEventMarkColour));
         cell.AddItem(std::move(item));
     }
 }
@@ -223,6 +257,19 @@ void CMidiOverView::OnUpdate(void* sender, std::uint32_t code, CHint* hint)
 
 void CMidiOverView::OnLButtonUp(QPoint client)
 {
+    if (m_noteDrag) {
+        const TNoteDrag drag = *m_noteDrag;
+        m_noteDrag.reset();
+        unsetCursor();
+        // A press and release on the same spot is a click, as on the empty rows.
+        if ((client - drag.start).manhattanLength() >= kNoteEndGrip) {
+            std::int32_t start = 0;
+            std::int32_t length = 0;
+            DraggedPlace(drag, client, start, length);
+            MoveNote(*drag.note, start, length);
+            return;
+        }
+    }
     CMidi* midi = GetMidi();
     if (client.x() < LeftMargin() && client.y() > TopMargin() && !IsZoomMode() && !IsBusy() && midi) {
         const int row = RowAt(client.y());

@@ -13,7 +13,9 @@
 class CMidiClipboard;
 class CMidiInstrument;
 class CMidiMeasure;
+class CMidiNote;
 class CMidiTrack;
+class CMidiTrackEvent;
 class COperationTransaction;
 
 // The overview of a MIDI part: one row per track, one cell per measure, each note a bar placed by time across the
@@ -32,6 +34,15 @@ public:
     // The keys a row of the track spans and its units per key.
     static TPitchRange PitchRangeOf(const CMidiTrack* track);
     static constexpr int kMinHalfHeight = 3;
+    // The mark of an event without a bar (a controller, program change, pressure, pitch bend, meta or system
+    // event): a sixteenth of the measure wide, the top kEventMarkHeight row units of its row high.
+    static constexpr int kEventMarkFraction = 16;
+    static constexpr int kEventMarkHeight = 24;
+    static constexpr QRgb kEventMarkColour = 0xFF2060C0;
+    // The event column whose text a mark's tip shows after the event's kind.
+    static constexpr int kValueColumn = 5;
+    // Whether the event gets a mark: every event but notes, note ends and the end of the track.
+    static bool HasEventMark(const CMidiTrackEvent& event);
 
     explicit CMidiOverView(CParlivento4Doc* document, QWidget* parent = nullptr);
 
@@ -51,8 +62,18 @@ public:
     void DrawRowHeader(QPainter& painter, int top, int bottom, int row) override;
     void SetMidiPart(CMidiPart* part) override;
     void SelectInRect(const QRect& client) override;
+    // A press on a note's bar in written values starts a drag of the note (see MoveNote): on the bar's last
+    // kNoteEndGrip pixels its length follows the pointer, elsewhere its start. A release without a move is a click.
+    void OnLButtonDown(QPoint client) override;
     void OnLButtonUp(QPoint client) override;
     void OnLButtonDblClk(QPoint client) override;
+    bool IsBusy() const override;
+    static constexpr int kNoteEndGrip = 3;
+    // A note (the whole tied note of `note`) moved to the absolute written time `start` and given the written
+    // length `length`, in one step ("Change note start time", "Change note duration" when only the length changed,
+    // "Move note pitch/time" when both did); through the score for a part twinned with one. False, with nothing
+    // recorded, when nothing changes or the edit fails.
+    bool MoveNote(CMidiNote& note, std::int32_t start, std::int32_t length);
     // A right click on a row's header opens the track dialog of its track.
     void OnRButtonUp(QPoint client) override;
 
@@ -68,6 +89,10 @@ public:
     void SelectAll();
     // "Select": marks events by time range, tracks and channels in the selection dialog.
     bool SelectByTime();
+    // "Insert Event": a new event of the kind, track and time chosen in the insert dialog (preset to the marked
+    // track and the current position), then the event dialog for its values. The new event; null when the dialog
+    // was cancelled or the track cannot take an event there (which a message says).
+    CMidiTrackEvent* InsertEvent();
     // The track dialog of the row's track: rename it or add a track.
     bool OpenTrackDialog(int row);
     // Scales the marked notes' velocities and lengths by the percentages in one step "Change velocities/durations";
@@ -122,6 +147,20 @@ private:
     using TLinkedEdit = std::function<bool(COperationTransaction&, std::vector<CMidiMeasure*>&)>;
     bool RunLinkedEdit(std::int32_t step, const TLinkedEdit& edit);
 
+    // The marks of the measure's events without a bar, in the cell of `length` ticks whose left edge is `offset`
+    // ticks after the measure's system start.
+    void AddEventMarks(CMidiMeasureRect& cell, CMidiMeasure& measure, int offset, std::int32_t length);
+
+    // The note being dragged: its first piece, whether the drag changes its length, and where the press was.
+    struct TNoteDrag {
+        CMidiNote* note = nullptr;
+        bool length = false;
+        QPoint start;
+    };
+    // The time and length a note drag gives its note with the pointer at `client`, snapped to the grid.
+    void DraggedPlace(const TNoteDrag& drag, QPoint client, std::int32_t& start, std::int32_t& length) const;
+
+    std::optional<TNoteDrag> m_noteDrag;
     std::vector<TPitchRange> m_ranges;
     bool m_showMaster = false;
 };

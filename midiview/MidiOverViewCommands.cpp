@@ -10,10 +10,12 @@
 #include "midi/MidiMeasure.h"
 #include "midi/MidiPart.h"
 #include "midi/MidiTrack.h"
+#include "midi/NewMidiEvent.h"
 #include "midi/ScoreRebuild.h"
 #include "midi/ScoreToMidi.h"
 #include "score/ModelDocument.h"
 #include "midi/convert/MidiToScoreConverter.h"
+#include "dialogs/midi/MidiInsertEventDialog.h"
 #include "dialogs/midi/MidiPasteDialog.h"
 #include "dialogs/midi/MidiSelectionDialog.h"
 #include "dialogs/midi/MidiTrackDialog.h"
@@ -36,6 +38,7 @@ constexpr unsigned kVelocitiesDurations = 22465;
 constexpr unsigned kMasterTrack = 32940;
 constexpr unsigned kNextPage = 32808;
 constexpr unsigned kPreviousPage = 32807;
+constexpr unsigned kInsertEvent = 22480;
 constexpr unsigned kFirstSnap = 22401;
 constexpr unsigned kLastSnap = 22410;
 
@@ -278,6 +281,36 @@ bool CMidiOverView::OpenTrackDialog(int row)
     return accepted;
 }
 
+CMidiTrackEvent* CMidiOverView::InsertEvent()
+{
+    CMidiPart* part = GetMidiPart();
+    CMidi* midi = GetMidi();
+    COperationTransaction* transaction = midi ? midi->GetTransaction() : nullptr;
+    if (part == nullptr || transaction == nullptr || GetDisplayMode() != kWrittenValues ||
+        part->GetTrackCount() == 0)
+        return nullptr;
+    // The marked track, else the first track with notes (the master track only when there is no other).
+    CMidiTrack* track = GetSingleMarkedTrack();
+    if (track == nullptr)
+        track = part->GetTrack(part->GetTrackCount() > 1 ? 1 : 0);
+    CMidiInsertEventDialog dialog(*part, track, std::max(midi->GetCurrentPosition(), 0), this);
+    if (dialog.exec() != QDialog::Accepted)
+        return nullptr;
+    CMidiTrackEvent* event = InsertNewMidiEvent(*transaction, *dialog.GetTrack(), dialog.GetTime(), dialog.GetKind());
+    if (event == nullptr) {
+        const bool master = part->IsLinked() && dialog.GetTrack() == part->GetTrack(0);
+        platform::MessageBox(master ? "The master track of a score holds the events that its time signatures, keys "
+                                      "and tempo marks make. Insert the event in the track of a staff."
+                                    : "The track has no measure at that time.",
+                             platform::Buttons::Ok, platform::Icon::Warning);
+        return nullptr;
+    }
+    UpdateAllViews(0);
+    // Its values are set in the event dialog, each change a step of its own.
+    EditEvent(*event);
+    return event;
+}
+
 bool CMidiOverView::SelectByTime()
 {
     CMidi* midi = GetMidi();
@@ -397,6 +430,9 @@ bool CMidiOverView::OnCommand(unsigned id)
     case kSelectByTime:
         SelectByTime();
         return true;
+    case kInsertEvent:
+        InsertEvent();
+        return true;
     case kVelocitiesDurations: {
         CMidiVelocityDurationDialog dialog(this);
         if (dialog.exec() == QDialog::Accepted)
@@ -438,6 +474,9 @@ bool CMidiOverView::OnUpdateCommand(unsigned id, platform::CmdUI& ui)
         return true;
     case kSelectByTime:
         ui.enabled = midi != nullptr;
+        return true;
+    case kInsertEvent:
+        ui.enabled = written && part && part->GetTrackCount() > 0;
         return true;
     case kVelocitiesDurations:
         ui.enabled = written && part && part->HasSelection();

@@ -462,6 +462,10 @@ void CPageStaff::BuildHandles()
     for (const auto* list : {&m_mainRects, &m_overlayRects})
         for (std::int32_t index : std::vector<std::int32_t>(*list))
             (*m_rectPool)[index].AddChunkHandles(*m_handlePool, m_handles);
+    // A row with lyrics gets the handle that moves its lyric line, on the chunk of its first lyrics.
+    if (!m_lyricsRects.empty())
+        if (auto* chunk = dynamic_cast<CChunk*>((*m_rectPool)[m_lyricsRects.front()].chunk))
+            chunk->AddLyricLineHandle(*m_handlePool, m_handles, GetLyricsPosition());
     for (std::int32_t index : m_handles)
         (*m_handlePool)[index].staff = this;
     m_handlesBuilt = true;

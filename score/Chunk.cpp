@@ -286,8 +286,13 @@ CChunkDrag CChunkDrag::Of(const CEditHandle& handle, CMeasure* own)
 
 void CMeasureChunk::MoveHandle(CEditHandle& handle, std::int32_t x, std::int32_t y, COperationTransaction* transaction)
 {
-    if (transaction)
-        MoveHandle(CChunkDrag::Of(handle, m_measure), x, y, *transaction);
+    if (!transaction)
+        return;
+    CChunkDrag drag = CChunkDrag::Of(handle, m_measure);
+    // The lyric line's handle sets the lyrics position that the row takes from its first measure.
+    if (handle.kind == CEditHandle::kVertical && handle.subIndex == kLyricLineHandle)
+        drag.kind = kHandleMeasureParam;
+    MoveHandle(drag, x, y, *transaction);
 }
 
 std::int32_t CMeasureChunk::PositionOfX(std::int32_t x) const
@@ -481,6 +486,15 @@ void CMeasureSimplePosChunk::MoveHandle(const CChunkDrag& drag, std::int32_t x, 
         }
     }
     MoveWithUndo(transaction, d);
+}
+
+void CChunk::AddLyricLineHandle(CEditHandlePool& pool, std::vector<std::int32_t>& list, std::int32_t lyricsWord)
+{
+    const std::int32_t index = pool.Allocate();
+    pool[index].Bind(0, lyricsWord, CEditHandle::kVertical, this, kLyricLineHandle);
+    // Row x 0 lies in no measure: the drag hands its x on as it is; only its y counts.
+    pool[index].flags |= CEditHandle::kFreeDrag;
+    list.push_back(index);
 }
 
 void CMeasureSimplePosChunk::AddHandles(CEditHandlePool& pool, std::vector<std::int32_t>& list, CLayoutRect& rect)

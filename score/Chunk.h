@@ -48,6 +48,10 @@ public:
     void RemoveHandle(std::int32_t index, bool free) override;
     void MoveHandle(CEditHandle&, std::int32_t, std::int32_t, COperationTransaction*) override {}
     void AddHandles(CEditHandlePool&, std::vector<std::int32_t>&, CLayoutRect&) override {}
+    // The handle of a staff row's lyric line, bound to the chunk of the row's first lyrics: vertical, at row x 0
+    // and the row's lyrics position word, sub-index kLyricLineHandle; dragged, it moves the row's lyric line.
+    static constexpr std::int32_t kLyricLineHandle = 8;
+    void AddLyricLineHandle(CEditHandlePool& pool, std::vector<std::int32_t>& list, std::int32_t lyricsWord);
     const std::vector<std::int32_t>& GetHandles() const { return m_layout ? m_layout->handles : NoIndices(); }
 
     // Layout rectangles.

@@ -157,6 +157,7 @@ TMenuEntry MidiEditMenu()
                                        kSeparator,
                                        {57642, "Select &All\tCtrl+A", {}},
                                        {22458, "Select by &Time and Tracks...", {}},
+                                       {22480, "&Insert Event...", {}},
                                        {22465, "&Velocities and Durations...", {}},
                                        {22460, "&Delete Track", {}},
                                        kSeparator,

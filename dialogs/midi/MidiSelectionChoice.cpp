@@ -142,8 +142,15 @@ bool CMidiSelectionChoice::Leave(bool toEnd, const std::string& text, const TSna
     std::int32_t t = m_midi ? m_midi->ParseTime(text) : -1;
     if (t < 0)
         return false;
-    if (snap)
-        t = snap(t, 0);
+    if (snap) {
+        // A range shorter than half a grid step would snap to nothing: both ends on one grid line, every track
+        // let go and nothing marked. The typed time stands where the snapped one would empty a range that was not
+        // empty.
+        const std::int32_t snapped = snap(t, 0);
+        const bool emptied = toEnd ? snapped <= from && t > from : snapped >= to && t < to;
+        if (!emptied)
+            t = snapped;
+    }
     (toEnd ? to : from) = Limit(t);
     FollowOtherEnd(toEnd);
     AfterTimesShown();

@@ -38,7 +38,8 @@ public:
     void Step(bool toEnd, bool up, std::int32_t step, const TSnap& snap);
     // A typed time while typing: taken as it is (false: the text names no time and is refused).
     bool Type(bool toEnd, const std::string& text);
-    // The edit lost the focus: the typed time is snapped (relative to 0), limited, and the other end follows.
+    // The edit lost the focus: the typed time is snapped (relative to 0), limited, and the other end follows. A
+    // time whose snap would make a non-empty range empty is taken unsnapped.
     bool Leave(bool toEnd, const std::string& text, const TSnap& snap);
     // Whole time and all tracks, as the "select all" button does before OK.
     void ChooseEverything();

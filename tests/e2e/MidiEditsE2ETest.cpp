@@ -26,6 +26,7 @@
 #include "midi/MidiSystem.h"
 #include "midi/MidiTrack.h"
 #include "notation/BeamChunkData.h"
+#include "notation/MidiChunkKinds.h"
 #include "notation/NoteChunk.h"
 #include "notation/StemChunk.h"
 #include "notation/VeBaseChunk.h"
@@ -194,8 +195,8 @@ std::string NotationText(const CMeasure& measure)
 }
 
 // Two bars of 4/4 on one staff: eight eighths beamed in fours sung "la0".."la7", then four quarters sung
-// "lo0".."lo3".
-bool WriteSungScore(const fs::path& path)
+// "lo0".."lo3"; with a program, bar 1 changes to it at beat 3 (a MIDI chunk of the first voice).
+bool WriteSungScore(const fs::path& path, int program = -1)
 {
     CScore score;
     score.SetTitle("Sung");
@@ -223,9 +224,30 @@ bool WriteSungScore(const fs::path& path)
         if (column == 0) {
             measure->BeamStems(setup, {stems[0], stems[1], stems[2], stems[3]});
             measure->BeamStems(setup, {stems[4], stems[5], stems[6], stems[7]});
+            if (program >= 0) {
+                setup.Begin(0);
+                const bool made = CreateProgramChangeEventWithUndo(setup, measure, next(), 86016, 0,
+                                                                   static_cast<std::uint8_t>(program)) != nullptr;
+                setup.End();
+                if (!made)
+                    return false;
+            }
         }
     }
     return score.SaveEnfFile(path.string());
+}
+
+// The notation (NotationText) of the first two bars of a saved score read back; empty, with a failure, when the
+// file cannot be read.
+std::vector<std::string> SavedSungBars(const fs::path& path)
+{
+    std::unique_ptr<CParlivento4Doc> document = e2e::ReadSavedScore(path);
+    if (!document) {
+        ADD_FAILURE() << "cannot read " << path;
+        return {};
+    }
+    const CStaff* staff = document->GetScore()->GetPart(0)->GetSystemManager()->GetStaff(0);
+    return {NotationText(*staff->GetMeasure(0)), NotationText(*staff->GetMeasure(1))};
 }
 
 }  // namespace
@@ -284,14 +306,8 @@ TEST(MidiEditsProgram, EighthsErasedInTheOverviewStayErasedAndTheOthersKeepTheir
     e2e::ProgramHome home("midi-edits-erase-notes");
     const fs::path path = home.Folder() / "sung.enf";
     ASSERT_TRUE(WriteSungScore(path));
-    std::vector<std::string> original;
-    {
-        std::unique_ptr<CParlivento4Doc> document = e2e::ReadSavedScore(path);
-        ASSERT_NE(document, nullptr);
-        const CStaff* staff = document->GetScore()->GetPart(0)->GetSystemManager()->GetStaff(0);
-        for (int m = 0; m < 2; ++m)
-            original.push_back(NotationText(*staff->GetMeasure(m)));
-    }
+    const std::vector<std::string> original = SavedSungBars(path);
+    ASSERT_EQ(original.size(), 2u);
     ASSERT_EQ(original[0], "67=1/la0 69=1/la1 71=1/la2 72=1/la3 74=2/la4 67=2/la5 69=2/la6 71=2/la7");
 
     const QString steps = QStringLiteral(
@@ -316,6 +332,265 @@ TEST(MidiEditsProgram, EighthsErasedInTheOverviewStayErasedAndTheOthersKeepTheir
         }
     }
     EXPECT_EQ(NotationText(*staff->GetMeasure(1)), original[1]);
+}
+
+// A range shorter than half a snap step: Select by Time and Tracks from the start of beat 2 of bar 1 to a third of an
+// eighth later (the overview snaps to eighths), Erase, Undo, Save As, Redo, Save As. Erase is offered, only the
+// third eighth goes, the notes around it keep their syllables (the first two their beam; the fourth, alone after
+// the rest, has none) and bar 2 is as it was; undone, the bar is whole again; redone, the eighth is gone again.
+TEST(MidiEditsProgram, ARangeInsideOneBeatIsErasedAndUndoneAndRedone)
+{
+    e2e::ProgramHome home("midi-edits-short-range");
+    const fs::path path = home.Folder() / "sung.enf";
+    const fs::path undone = home.Folder() / "undone.enf";
+    const fs::path redone = home.Folder() / "redone.enf";
+    ASSERT_TRUE(WriteSungScore(path));
+    const std::vector<std::string> original = SavedSungBars(path);
+    ASSERT_EQ(original.size(), 2u);
+
+    const QString steps = QStringLiteral(
+        "menu=33133;dialog=20611@21010:1+21006:1:2:0000+21007:1:2:0020+1;menu=22458;menu=57632;menu=57643;"
+        "menu=57604;menu=57644;menu=57604;state");
+    const QString answers =
+        QString::fromStdString("file=" + undone.string() + "=0,file=" + redone.string() + "=0");
+    QString log;
+    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(path.string())}, steps, log, kMidiEditsTimeoutMs,
+                                    answers))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: menu 57632 found=1 enabled=1")) << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: menu 57644 found=1 enabled=1")) << log.toStdString();
+
+    for (const auto& [file, first] : {std::pair{undone, original[0]},
+                                      std::pair{redone, std::string("67=1/la0 69=1/la1 72/la3 74=2/la4 67=2/la5 "
+                                                                    "69=2/la6 71=2/la7")}}) {
+        std::unique_ptr<CParlivento4Doc> document = e2e::ReadSavedScore(file);
+        ASSERT_NE(document, nullptr) << file << "\n" << log.toStdString();
+        const CStaff* staff = document->GetScore()->GetPart(0)->GetSystemManager()->GetStaff(0);
+        EXPECT_EQ(NotationText(*staff->GetMeasure(0)), first) << file;
+        EXPECT_EQ(NotationText(*staff->GetMeasure(1)), original[1]) << file;
+    }
+}
+
+namespace {
+
+// The program changes a score measure keeps as MIDI chunks: "time:program" in chunk order.
+std::string ProgramChunks(const CMeasure& measure)
+{
+    std::string text;
+    for (const CMeasureChunk* chunk : measure.GetChunks())
+        if (const auto* change = dynamic_cast<const CProgramChangeChunk*>(chunk))
+            text += (text.empty() ? "" : " ") + std::to_string(change->Event().time) + ":" +
+                    std::to_string(change->Event().data1);
+    return text;
+}
+
+}  // namespace
+
+// A program change inserted in a score's MIDI overview: Edit > Insert Event... (a program change in track 1 at beat 3
+// of bar 1), its event dialog sets program 41 (list entry 40), File > Save; then Undo twice, Save As, Redo twice,
+// Save As. The saved score keeps the program change at beat 3 (86016 units in) and every note's beam and syllable;
+// undone, the bar has no program change and is as it was; redone, it has it again. The twin of the score read back
+// plays it.
+TEST(MidiEditsProgram, AProgramChangeInsertedInTheOverviewIsSavedAndUndone)
+{
+    e2e::ProgramHome home("midi-edits-insert-event");
+    const fs::path path = home.Folder() / "sung.enf";
+    const fs::path undone = home.Folder() / "undone.enf";
+    const fs::path redone = home.Folder() / "redone.enf";
+    ASSERT_TRUE(WriteSungScore(path));
+    const std::vector<std::string> original = SavedSungBars(path);
+    ASSERT_EQ(original.size(), 2u);
+
+    const QString steps = QStringLiteral(
+        "menu=33133;dialog=20630@21100:0+21101:1+21102:1:3:0000+1;dialog=1205:40+2;menu=22480;menu=57603;"
+        "menu=57643;menu=57643;menu=57604;menu=57644;menu=57644;menu=57604;state");
+    const QString answers =
+        QString::fromStdString("file=" + undone.string() + "=0,file=" + redone.string() + "=0");
+    QString log;
+    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(path.string())}, steps, log, kMidiEditsTimeoutMs,
+                                    answers))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: menu 22480 found=1 enabled=1")) << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: dialog 20630")) << log.toStdString();
+    EXPECT_FALSE(log.contains("driver: dialog expected")) << log.toStdString();
+
+    struct Saved {
+        fs::path file;
+        std::string changes;
+    };
+    for (const Saved& saved : {Saved{path, "86016:40"}, Saved{undone, ""}, Saved{redone, "86016:40"}}) {
+        std::unique_ptr<CParlivento4Doc> document = e2e::ReadSavedScore(saved.file);
+        ASSERT_NE(document, nullptr) << saved.file << "\n" << log.toStdString();
+        const CStaff* staff = document->GetScore()->GetPart(0)->GetSystemManager()->GetStaff(0);
+        EXPECT_EQ(ProgramChunks(*staff->GetMeasure(0)), saved.changes) << saved.file << "\n" << log.toStdString();
+        EXPECT_EQ(ProgramChunks(*staff->GetMeasure(1)), "") << saved.file;
+        EXPECT_EQ(NotationText(*staff->GetMeasure(0)), original[0]) << saved.file;
+        EXPECT_EQ(NotationText(*staff->GetMeasure(1)), original[1]) << saved.file;
+        // The twin made from the file plays program 41 from beat 3.
+        int played = 0;
+        CMidi twin;
+        twin.AttachScore(document->GetScore());
+        ASSERT_GT(twin.GetPartCount(), 0);
+        const CMidiTrack* track = twin.GetPart(0)->GetTrack(1);
+        for (const CMidiTrackEvent* event : track->GetMeasureByIndex(0)->GetEvents())
+            if (const auto* change = dynamic_cast<const CMidiProgramChange*>(event);
+                change && change->GetProgram() == 40 && change->GetStart() == 240)
+                ++played;
+        EXPECT_EQ(played, saved.changes.empty() ? 0 : 1) << saved.file;
+    }
+}
+
+// A program change of a score opened from its mark in the MIDI overview: a double click on the mark at beat 3 of bar
+// 1 (tick 240 of the twin: 60 pixels right of the header column, at the top of the first row) opens its event
+// dialog, program 51 (list entry 50) is chosen, File > Save; then Undo, Save As. The saved score changes to
+// program 51 there and its notation is as it was; undone, the program is 41 again.
+TEST(MidiEditsProgram, AProgramChangeIsOpenedFromItsMarkInTheOverview)
+{
+    e2e::ProgramHome home("midi-edits-event-mark");
+    const fs::path path = home.Folder() / "sung.enf";
+    const fs::path undone = home.Folder() / "undone.enf";
+    ASSERT_TRUE(WriteSungScore(path, 40));
+    std::vector<std::string> original;
+    {
+        std::unique_ptr<CParlivento4Doc> document = e2e::ReadSavedScore(path);
+        ASSERT_NE(document, nullptr);
+        const CStaff* staff = document->GetScore()->GetPart(0)->GetSystemManager()->GetStaff(0);
+        ASSERT_EQ(ProgramChunks(*staff->GetMeasure(0)), "86016:40");
+        for (int m = 0; m < 2; ++m)
+            original.push_back(NotationText(*staff->GetMeasure(m)));
+    }
+
+    const QString steps = QStringLiteral(
+        "menu=33133;dialog=1205:50+2;viewclick=double:113,23;menu=57603;menu=57643;menu=57604;state");
+    QString log;
+    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(path.string())}, steps, log, kMidiEditsTimeoutMs,
+                                    QString::fromStdString("file=" + undone.string() + "=0")))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: view clicked double")) << log.toStdString();
+    EXPECT_FALSE(log.contains("driver: dialog expected")) << log.toStdString();
+
+    struct Saved {
+        fs::path file;
+        std::string changes;
+    };
+    for (const Saved& saved : {Saved{path, "86016:50"}, Saved{undone, "86016:40"}}) {
+        std::unique_ptr<CParlivento4Doc> document = e2e::ReadSavedScore(saved.file);
+        ASSERT_NE(document, nullptr) << saved.file << "\n" << log.toStdString();
+        const CStaff* staff = document->GetScore()->GetPart(0)->GetSystemManager()->GetStaff(0);
+        EXPECT_EQ(ProgramChunks(*staff->GetMeasure(0)), saved.changes) << saved.file << "\n" << log.toStdString();
+        EXPECT_EQ(NotationText(*staff->GetMeasure(0)), original[0]) << saved.file;
+        EXPECT_EQ(NotationText(*staff->GetMeasure(1)), original[1]) << saved.file;
+    }
+}
+
+// A note shortened by dragging the end of its bar in a score's MIDI overview: the first quarter of bar 2 (ticks 480
+// to 600 of the twin, pixels 170 to 199, pitch 67 at y 63) dragged from its last pixels an eighth (15 pixels) to
+// the left, File > Save; then Undo, Save As, Redo, Save As. Saved, it is an eighth and an eighth rest, every note
+// keeps its syllable and bar 1 its beams; undone, bar 2 is four quarters again; redone, the eighth again.
+TEST(MidiEditsProgram, ANoteShortenedByDraggingItsBarInTheOverview)
+{
+    e2e::ProgramHome home("midi-edits-note-drag");
+    const fs::path path = home.Folder() / "sung.enf";
+    const fs::path undone = home.Folder() / "undone.enf";
+    const fs::path redone = home.Folder() / "redone.enf";
+    ASSERT_TRUE(WriteSungScore(path));
+    std::vector<std::string> notation;
+    std::vector<std::string> values;
+    {
+        std::unique_ptr<CParlivento4Doc> document = e2e::ReadSavedScore(path);
+        ASSERT_NE(document, nullptr);
+        const CStaff* staff = document->GetScore()->GetPart(0)->GetSystemManager()->GetStaff(0);
+        for (int m = 0; m < 2; ++m) {
+            notation.push_back(NotationText(*staff->GetMeasure(m)));
+            values.push_back(MeasureText(*staff->GetMeasure(m)));
+        }
+    }
+    ASSERT_EQ(values[1], "n4[67] n4[69] n4[71] n4[72]");
+
+    const QString steps = QStringLiteral(
+        "menu=33133;viewdrag=198,63:183,63;menu=57603;menu=57643;menu=57604;menu=57644;menu=57604;state");
+    const QString answers =
+        QString::fromStdString("file=" + undone.string() + "=0,file=" + redone.string() + "=0");
+    QString log;
+    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(path.string())}, steps, log, kMidiEditsTimeoutMs,
+                                    answers))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: view dragged from 198,63 to 183,63")) << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: menu 57643 found=1 enabled=1")) << log.toStdString();
+
+    struct Saved {
+        fs::path file;
+        std::string bar2;
+    };
+    for (const Saved& saved : {Saved{path, "n5[67] r5 n4[69] n4[71] n4[72]"}, Saved{undone, values[1]},
+                               Saved{redone, "n5[67] r5 n4[69] n4[71] n4[72]"}}) {
+        std::unique_ptr<CParlivento4Doc> document = e2e::ReadSavedScore(saved.file);
+        ASSERT_NE(document, nullptr) << saved.file << "\n" << log.toStdString();
+        const CStaff* staff = document->GetScore()->GetPart(0)->GetSystemManager()->GetStaff(0);
+        EXPECT_EQ(MeasureText(*staff->GetMeasure(1)), saved.bar2) << saved.file << "\n" << log.toStdString();
+        EXPECT_EQ(NotationText(*staff->GetMeasure(1)), notation[1]) << saved.file;
+        EXPECT_EQ(NotationText(*staff->GetMeasure(0)), notation[0]) << saved.file;
+        EXPECT_EQ(MeasureText(*staff->GetMeasure(0)), values[0]) << saved.file;
+    }
+}
+
+// A program change and a volume controller copied from a MIDI file's overview and pasted into a score's through the
+// running program: the MIDI file (program 20 and volume 100 at its start, a note in bar 2) and the score open side by
+// side; in the file's overview Select by Time and Tracks takes track 1 from 1:1:0000 to 1:1:0010 and Copy copies
+// the two events; the score's window is activated, View > MIDI Overview, Paste (at the start), File > Save; then
+// Undo, Save As. Saved, bar 1 keeps the program change as a MIDI chunk at its start and every note its beam and
+// syllable, and the twin made from the file plays program 20 there; undone, there is no program change.
+TEST(MidiEditsProgram, AProgramChangePastedFromAMidiFileIsKeptByTheScore)
+{
+    e2e::ProgramHome home("midi-edits-paste-program");
+    const fs::path score = home.Folder() / "sung.enf";
+    const fs::path undone = home.Folder() / "undone.enf";
+    const fs::path organ = home.Folder() / "organ.mid";
+    ASSERT_TRUE(WriteSungScore(score));
+    {
+        testsupport::SmallMidiFile file(120);
+        const int track = file.AddTrack("Organ", 0, 19);
+        file.AddController(track, 0, 7, 100);
+        file.AddNote(track, 60, 480, 120);
+        ASSERT_TRUE(file.WriteTo(organ));
+    }
+    const std::vector<std::string> original = SavedSungBars(score);
+    ASSERT_EQ(original.size(), 2u);
+
+    const QString steps = QStringLiteral(
+        "activate=1;dialog=20611@21010:1+21006:1:1:0000+21007:1:1:0010+1;menu=22458;menu=57634;activate=2;"
+        "menu=33133;menu=57637;menu=57603;menu=57643;menu=57604;documents");
+    QString log;
+    ASSERT_TRUE(e2e::RunDriverSteps(home,
+                                    {QString::fromStdString(organ.string()), QString::fromStdString(score.string())},
+                                    steps, log, kMidiEditsTimeoutMs,
+                                    QString::fromStdString("file=" + undone.string() + "=0")))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: menu 57634 found=1 enabled=1")) << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: menu 57637 found=1 enabled=1")) << log.toStdString();
+
+    struct Saved {
+        fs::path file;
+        std::string changes;
+    };
+    for (const Saved& saved : {Saved{score, "0:19"}, Saved{undone, ""}}) {
+        std::unique_ptr<CParlivento4Doc> document = e2e::ReadSavedScore(saved.file);
+        ASSERT_NE(document, nullptr) << saved.file << "\n" << log.toStdString();
+        const CStaff* staff = document->GetScore()->GetPart(0)->GetSystemManager()->GetStaff(0);
+        EXPECT_EQ(ProgramChunks(*staff->GetMeasure(0)), saved.changes) << saved.file << "\n" << log.toStdString();
+        EXPECT_EQ(ProgramChunks(*staff->GetMeasure(1)), "") << saved.file;
+        EXPECT_EQ(NotationText(*staff->GetMeasure(0)), original[0]) << saved.file;
+        EXPECT_EQ(NotationText(*staff->GetMeasure(1)), original[1]) << saved.file;
+        CMidi twin;
+        twin.AttachScore(document->GetScore());
+        ASSERT_GT(twin.GetPartCount(), 0);
+        int played = 0;
+        for (const CMidiTrackEvent* event : twin.GetPart(0)->GetTrack(1)->GetMeasureByIndex(0)->GetEvents())
+            if (const auto* change = dynamic_cast<const CMidiProgramChange*>(event);
+                change && change->GetProgram() == 19)
+                ++played;
+        EXPECT_EQ(played, saved.changes.empty() ? 0 : 1) << saved.file;
+    }
 }
 
 TEST(MidiEditsProgram, ATrackIsRenamedAndMarkedNotesAreScaledInAMidiFile)

@@ -53,7 +53,10 @@
 // the first place, moves to the second in four steps with the button held and releases there; it logs "driver:
 // dragged" or "driver: drag none". "viewclick=<left|right|double>:<x>,<y>" presses and releases (or double-clicks)
 // at that client point of the active view, whatever its kind (the margins of a MIDI view included); it logs
-// "driver: view clicked" or "driver: view click none". "window=<dialog id>@<control id>" presses and releases the
+// "driver: view clicked" or "driver: view click none". "viewdrag=<x>,<y>:<x>,<y>" moves the pointer to the first
+// client point of the active view, whatever its kind, presses the left button there, moves to the second in four
+// steps and releases it there; it logs "driver: view dragged from <x>,<y> to <x>,<y>" or "driver: view drag none".
+// "window=<dialog id>@<control id>" presses and releases the
 // left button with real input events in the middle of a control of the shown window that has that dialog id (a
 // modeless window such as the playback console); it logs "driver: window <dialog id> control <control id>
 // found=<1 or 0> enabled=<1 or 0>". "ruler=<marker id>:<page units>" drags that marker of the active score view's
@@ -813,6 +816,48 @@ void ViewClick(CParlivento4App& app, const QString& body)
     qCInfo(lcShell).noquote() << QStringLiteral("driver: view clicked %1 at %2,%3").arg(kind).arg(point.x()).arg(point.y());
 }
 
+// Moves the pointer from `start` to `end` of `target` in four steps with the left button held.
+void MoveHeld(QWidget* target, QPoint start, QPoint end)
+{
+    constexpr int kSteps = 4;
+    for (int n = 1; n <= kSteps; ++n) {
+        const QPoint at = start + (end - start) * n / kSteps;
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(target->mapToGlobal(at)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &move);
+    }
+}
+
+// A press at one client point of the active view, whatever its kind, moves to a second with the left button held
+// and the release there: "<x>,<y>:<x>,<y>".
+void ViewDrag(CParlivento4App& app, const QString& body)
+{
+    Settle();
+    CChildFrame* frame = app.GetMainFrame()->GetActiveFrame();
+    QWidget* view = frame ? frame->GetActiveView() : nullptr;
+    const QStringList from = body.section(':', 0, 0).split(',');
+    const QStringList to = body.section(':', 1, 1).split(',');
+    if (view == nullptr || from.size() != 2 || to.size() != 2) {
+        qCInfo(lcShell) << "driver: view drag none";
+        return;
+    }
+    const QPoint start(from[0].toInt(), from[1].toInt());
+    const QPoint end(to[0].toInt(), to[1].toInt());
+    // The pointer comes to the start first, as a hand does.
+    QMouseEvent hover(QEvent::MouseMove, QPointF(start), QPointF(view->mapToGlobal(start)), Qt::NoButton,
+                      Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view, &hover);
+    QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, start);
+    MoveHeld(view, start, end);
+    QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, end);
+    Settle();
+    qCInfo(lcShell).noquote() << QStringLiteral("driver: view dragged from %1,%2 to %3,%4")
+                                     .arg(start.x())
+                                     .arg(start.y())
+                                     .arg(end.x())
+                                     .arg(end.y());
+}
+
 // A press at one place of the active view's part, moves to a second place and the release there, through the
 // view's own mouse handling: "<left|right>:<staff>,<measure>,<position>,<step>:<staff>,<measure>,<position>,<step>".
 void Drag(CParlivento4App& app, const QString& body)
@@ -941,13 +986,7 @@ void DragRulerMarker(CParlivento4App& app, const QString& body)
     const QPoint end = client(marker.position + delta);
     QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, start);
     const bool picked = ruler->GetDragged() == id;
-    constexpr int kSteps = 4;
-    for (int n = 1; n <= kSteps; ++n) {
-        const QPoint at = start + (end - start) * n / kSteps;
-        QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(view->mapToGlobal(at)), Qt::NoButton,
-                         Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(view, &move);
-    }
+    MoveHeld(view, start, end);
     // Where the marker is dropped: the page position of the last pixel the pointer reached.
     std::int32_t dropped = marker.position;
     for (const RulerMarker& moved : ruler->GetMarkers())
@@ -1193,6 +1232,8 @@ bool RunSteps(CParlivento4App& app)
             Grab(app, step.section('=', 1));
         } else if (step.startsWith("click=")) {
             Click(app, step.section('=', 1));
+        } else if (step.startsWith("viewdrag=")) {
+            ViewDrag(app, step.section('=', 1));
         } else if (step.startsWith("viewclick=")) {
             ViewClick(app, step.section('=', 1));
         } else if (step.startsWith("drag=")) {

@@ -240,25 +240,6 @@ TEST(ScoreRebuild, ASlurOverARewrittenMeasureTakesItsNewStems)
 
 namespace {
 
-// The MIDI chunks of a measure as text: tag, time, voice, parameter, values and data bytes, in chunk order.
-std::string MidiChunksOf(const CMeasure& measure)
-{
-    std::string text;
-    for (const CMeasureChunk* chunk : measure.GetChunks()) {
-        const auto* midiChunk = dynamic_cast<const CMidiChunk*>(chunk);
-        if (!midiChunk)
-            continue;
-        const CMidiChunkEvent& record = midiChunk->Event();
-        text += TagToString(record.tag) + " t" + std::to_string(record.time) + " v" + std::to_string(record.voice) +
-                " p" + std::to_string(record.parameter) + " " + std::to_string(record.data1) + "," +
-                std::to_string(record.data2);
-        for (const std::uint8_t byte : record.bytes)
-            text += " " + std::to_string(byte);
-        text += "; ";
-    }
-    return text;
-}
-
 // The events of a twin measure made from a MIDI chunk of the score, as "status:partner-tag".
 std::string ChunkTwinsOf(const CMidiMeasure& measure)
 {

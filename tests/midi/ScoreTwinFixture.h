@@ -19,6 +19,8 @@
 #include "midi/MidiSystem.h"
 #include "midi/MidiTrack.h"
 #include "midi/ScoreToMidi.h"
+#include "core/TypeTags.h"
+#include "notation/MidiChunk.h"
 #include "notation/RestChunk.h"
 #include "score/ControlChange.h"
 #include "score/Part.h"
@@ -89,6 +91,25 @@ inline std::string TwinShot(const CMidi& midi)
         }
     }
     return out.str();
+}
+
+// The MIDI chunks of a measure as text: tag, time, voice, parameter, values and data bytes, in chunk order.
+inline std::string MidiChunksOf(const CMeasure& measure)
+{
+    std::string text;
+    for (const CMeasureChunk* chunk : measure.GetChunks()) {
+        const auto* midiChunk = dynamic_cast<const CMidiChunk*>(chunk);
+        if (!midiChunk)
+            continue;
+        const CMidiChunkEvent& record = midiChunk->Event();
+        text += TagToString(record.tag) + " t" + std::to_string(record.time) + " v" + std::to_string(record.voice) +
+                " p" + std::to_string(record.parameter) + " " + std::to_string(record.data1) + "," +
+                std::to_string(record.data2);
+        for (const std::uint8_t byte : record.bytes)
+            text += " " + std::to_string(byte);
+        text += "; ";
+    }
+    return text;
 }
 
 class TwinDocument : public notationtest::NotationDocument {

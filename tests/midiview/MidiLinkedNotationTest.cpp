@@ -38,6 +38,8 @@ namespace linkednotation {
 
 constexpr std::int32_t kOwn = 0x80000;
 constexpr std::int32_t kEighthTicks = 21504;
+// An eighth of the twin (120 ticks a quarter).
+constexpr std::int32_t kEighthTicksMidi = 60;
 constexpr int kColumns = 4;
 constexpr unsigned kFirstSnap = 22401;
 
@@ -192,6 +194,19 @@ struct NotationDocument {
                 midi->Mark();
     }
 
+    // The twin's note of the head of event `event` of a measure.
+    CMidiNote* NoteOf(int column, int event) const
+    {
+        std::vector<CVerticalEventChunk*> events;
+        Measure(column).CollectVerticalEvents(events);
+        const CNoteChunk* head =
+            dynamic_cast<const CStemChunk*>(events[static_cast<std::size_t>(event)]->GetVoiceChunk(0))->GetNote(0);
+        for (CMidiTrackEvent* midi : Track()->GetMeasureByIndex(column)->GetEvents())
+            if (auto* note = dynamic_cast<CMidiNote*>(midi); note && midi->GetScorePartner() == head)
+                return note;
+        return nullptr;
+    }
+
     mutable CParlivento4Doc document;
     CSystemManager* grid = nullptr;
     std::unique_ptr<CMidiOverView> view;
@@ -265,6 +280,21 @@ TEST(MidiLinkedNotation, EditsKeepTheNotationOfUntouchedNotesAndUndoGivesTheFile
          kOriginal[1], kSpanning},
         {"scale velocities", [](NotationDocument& doc) { doc.Mark(0); return doc.view->ScaleMarkedNotes(50, 100); },
          0, kOriginal[0], kSpanning},
+        // Bar 2's first quarter dragged to an eighth: a rest follows it; every note keeps its syllable.
+        {"shorten a note by its bar",
+         [](NotationDocument& doc) {
+             CMidiNote* note = doc.NoteOf(1, 0);
+             return note && doc.view->MoveNote(*note, note->GetAbsoluteWrittenStart(), kEighthTicksMidi);
+         },
+         1, "0:n5(69)/b0 1:r5 2:n4(71)/b1 4:n4(72)/b2 6:n4(74)/b3", kSpanning},
+        // Its second quarter dragged an eighth later and to an eighth long: a rest before it, none after.
+        {"move and shorten a note by its bar",
+         [](NotationDocument& doc) {
+             CMidiNote* note = doc.NoteOf(1, 1);
+             return note &&
+                    doc.view->MoveNote(*note, note->GetAbsoluteWrittenStart() + kEighthTicksMidi, kEighthTicksMidi);
+         },
+         1, "0:n4(69)/b0 2:r5 3:n5(71)/b1 4:n4(72)/b2 6:n4(74)/b3", kSpanning},
     };
     for (const Edit& edit : edits) {
         SCOPED_TRACE(edit.name);
@@ -416,4 +446,32 @@ TEST(MidiLinkedNotation, APastedProgramChangeAndControllerAreKeptByTheScore)
     EXPECT_EQ(FirstDifference(doc.Saved(), saved), "");
     ASSERT_TRUE(doc.document.GetUndoStack().Redo());
     EXPECT_EQ(MidiChunks(doc.Measure(1)), "pchg 19,0 v0; ctrl 7,12800 v0; ");
+}
+
+// The same program change pasted at the start of bar 1, where the staff's own program change stands: the score keeps
+// it once, beside the controller, and Undo gives back the file.
+TEST(MidiLinkedNotation, AProgramChangePastedOntoTheStaffsOwnIsKeptOnce)
+{
+    testsupport::SmallMidiFile file(120);
+    const int organ = file.AddTrack("Organ", 0, 19);
+    file.AddController(organ, 0, 7, 100);
+    file.AddNote(organ, 60, 480, 60);
+    midiviewtest::CViewDocument source(file, "linked-paste-start");
+    ASSERT_TRUE(source.loaded);
+    std::unique_ptr<CMidiOverView> sourceView = midiviewtest::MakeView(source);
+    source.Midi()->UnmarkAll(true);
+    for (CMidiTrackEvent* event : source.Part()->GetTrack(1)->GetMeasureByIndex(0)->GetEvents())
+        event->Mark();
+    ASSERT_TRUE(sourceView->Copy());
+
+    NotationDocument doc;
+    const std::vector<std::uint8_t> saved = doc.Saved();
+    doc.document.GetMidi()->UnmarkAll(true);
+    doc.document.GetMidi()->SetCurrentPosition(0);
+    ASSERT_TRUE(doc.view->OnCommand(57637));
+    EXPECT_EQ(MidiChunks(doc.Measure(0)), "pchg 19,0 v0; ctrl 7,12800 v0; ");
+    EXPECT_EQ(doc.Picture(0), kOriginal[0]);
+    ASSERT_TRUE(doc.document.GetUndoStack().Undo());
+    EXPECT_EQ(MidiChunks(doc.Measure(0)), "");
+    EXPECT_EQ(FirstDifference(doc.Saved(), saved), "");
 }

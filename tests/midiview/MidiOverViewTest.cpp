@@ -78,7 +78,7 @@ TEST(MidiOverView, PitchRangesOfRowsWithAndWithoutNotes)
     EXPECT_EQ(view->GetPitchRange(2).low, -2);
     EXPECT_EQ(view->GetPitchRange(2).high, 14);
     // Higher pitches stand higher; a bar is two semitones tall, centred on its pitch.
-    const auto& items = view->GetRowCells(1).front().GetItems();
+    const std::vector<CMidiRect*> items = midiviewtest::NoteBars(view->GetRowCells(1).front());
     ASSERT_EQ(items.size(), 5u);
     for (std::size_t i = 1; i < items.size(); ++i)
         EXPECT_LT(items[i]->GetRect().top, items[i - 1]->GetRect().top);
@@ -96,9 +96,9 @@ TEST(MidiOverView, ThinBarsGrowThreeUnitsEachWayAndStayInsideTheRow)
     CViewDocument doc(file, "thin");
     ASSERT_TRUE(doc.loaded);
     auto view = MakeView(doc);
-    const auto& items = view->GetRowCells(1).front().GetItems();
+    const std::vector<CMidiRect*> items = midiviewtest::NoteBars(view->GetRowCells(1).front());
     ASSERT_EQ(items.size(), 3u);
-    for (const auto& item : items) {
+    for (const CMidiRect* item : items) {
         const TMidiRect& r = item->GetRect();
         EXPECT_GE(r.top, 0);
         EXPECT_LE(r.bottom, 256);
@@ -124,11 +124,11 @@ TEST(MidiOverView, TipTextsNameThePitch)
     CViewDocument doc(file, "tips");
     ASSERT_TRUE(doc.loaded);
     auto view = MakeView(doc);
-    const auto& items = view->GetRowCells(1).front().GetItems();
+    const std::vector<CMidiRect*> items = midiviewtest::NoteBars(view->GetRowCells(1).front());
     ASSERT_EQ(items.size(), 3u);
-    EXPECT_EQ(view->GetItemTipText(items[0].get()), "C#-5");
-    EXPECT_EQ(view->GetItemTipText(items[1].get()), "C-5");
-    EXPECT_EQ(view->GetItemTipText(items[2].get()), "B-5");
+    EXPECT_EQ(view->GetItemTipText(items[0]), "C#-5");
+    EXPECT_EQ(view->GetItemTipText(items[1]), "C-5");
+    EXPECT_EQ(view->GetItemTipText(items[2]), "B-5");
     EXPECT_EQ(view->GetItemTipText(nullptr), "");
 }
 
@@ -291,3 +291,51 @@ TEST(MidiOverView, SelectAllMarksThePartAndPagingKeepsThePartAtTheEnds)
 }
 
 }  // namespace
+
+// Events without a bar get a mark along the top of their row at their tick: the pointer finds it and tells the
+// event's kind and value, a rubber band over it marks the event, and the master track's tempo gets one when the
+// master track is shown.
+TEST(MidiOverView, EventsWithoutABarHaveMarksThatThePointerAndTheBandFind)
+{
+    testsupport::SmallMidiFile file(120);
+    const int t = file.AddTrack("Marks", 0, 0);
+    file.AddNote(t, 60, 0, 480);
+    file.AddController(t, 240, 7, 90);
+    file.Tempo(120, 400000);
+    CViewDocument doc(file, "marks");
+    ASSERT_TRUE(doc.loaded);
+    auto view = MakeView(doc);
+    const CMidiMeasureRect& cell = view->GetRowCells(1).front();
+    const CMidiRect* controller = nullptr;
+    for (const auto& item : cell.GetItems())
+        if (item->GetEvent()->GetStatusKind() == CMidiTrackEvent::kController)
+            controller = item.get();
+    ASSERT_NE(controller, nullptr);
+    // A sixteenth of the 480-tick measure wide, the top 24 of the row's 256 units high.
+    EXPECT_EQ(controller->GetRect(), (TMidiRect{240, 0, 270, 24}));
+    EXPECT_EQ(midiviewtest::NoteBars(cell).size(), 1u);
+    EXPECT_NE(controller->GetFillColor(), midiviewtest::NoteBars(cell).front()->GetFillColor());
+
+    // Tick 240 is 60 pixels right of the header column; the mark's 6 pixels lie below the ruler's 20.
+    const QPoint at(50 + 62, 20 + 3);
+    view->OnMouseMove(Qt::NoButton, at);
+    ASSERT_NE(view->GetHoverItem(), nullptr);
+    EXPECT_EQ(view->GetHoverItem()->GetEvent(), controller->GetEvent());
+    const std::string tip = view->GetItemTipText(view->GetHoverItem());
+    EXPECT_NE(tip.find("90"), std::string::npos) << tip;
+
+    view->OnSetCursor(at - QPoint(4, 2));
+    view->OnLButtonDown(at - QPoint(4, 2));
+    view->OnMouseMove(Qt::LeftButton, at + QPoint(4, 2));
+    view->OnLButtonUp(at + QPoint(4, 2));
+    EXPECT_TRUE(controller->GetEvent()->IsMarked());
+
+    // The tempo of the master track, shown.
+    ASSERT_TRUE(view->OnCommand(32940));
+    int tempos = 0;
+    for (const CMidiMeasureRect& master : view->GetRowCells(0))
+        for (const auto& item : master.GetItems())
+            tempos += item->GetEvent()->GetStatusKind() == CMidiTrackEvent::kMeta &&
+                      item->GetEvent()->GetSubKind() == CMidiTrackEvent::kMetaTempo && item->GetRect().left == 120;
+    EXPECT_EQ(tempos, 1);
+}

@@ -131,6 +131,52 @@ TEST(MidiSelectionChoice, StepsTypingAndLeavingLimitTheTimes)
     EXPECT_EQ(choice.to, choice.maximum);
 }
 
+// A left edit's time snaps to the view's grid (60 ticks here) unless that would empty a range that was not empty:
+// a range inside half a grid step keeps its typed end, and the tracks chosen for it stay chosen.
+TEST(MidiSelectionChoice, LeavingKeepsARangeShorterThanTheGridFromEmptying)
+{
+    CViewDocument doc(TwoMeasures(), "choice-short");
+    ASSERT_TRUE(doc.loaded);
+    const auto grid = [](std::int32_t t, std::int32_t) { return (t + 30) / 60 * 60; };
+    struct Case {
+        const char* name;
+        std::int32_t from, to;  // before the edit is left
+        bool toEnd;
+        std::int32_t typed;
+        std::int32_t wantFrom, wantTo;
+    };
+    const Case cases[] = {
+        {"end inside half a step after the start", 120, 120, true, 140, 120, 140},
+        {"end snapped onto the next line", 120, 120, true, 160, 120, 180},
+        {"start inside half a step before the end", 175, 175, false, 170, 170, 175},
+        {"start snapped down, range still open", 100, 200, false, 130, 120, 200},
+        {"an empty range typed stays empty", 120, 120, true, 120, 120, 120},
+        {"end before the start: the start follows", 240, 300, true, 170, 180, 180},
+    };
+    for (const Case& c : cases) {
+        CMidiSelectionChoice choice;
+        choice.Open(*doc.Midi());
+        choice.from = c.from;
+        choice.to = c.to;
+        ASSERT_TRUE(choice.Leave(c.toEnd, doc.Midi()->FormatTime(c.typed), grid)) << c.name;
+        EXPECT_EQ(choice.from, c.wantFrom) << c.name;
+        EXPECT_EQ(choice.to, c.wantTo) << c.name;
+    }
+
+    // Through the dialog: track 1 chosen, 2:1:0000 to 2:1:0010 (a twelfth of a quarter) on an eighth grid; OK marks
+    // the one note that starts there.
+    doc.Midi()->SetSnapCommand(CMidi::kSnapEighth);
+    const std::unique_ptr<CMidiOverView> view = midiviewtest::MakeView(doc);
+    ASSERT_EQ(view->GetSnapGrid(), 60);
+    SelectionDialog dialog(*doc.Midi(), view.get());
+    Control<QListWidget>(dialog, CMidiSelectionDialog::kTrackList)->item(1)->setSelected(true);
+    Control<QLineEdit>(dialog, CMidiSelectionDialog::kFromEdit)->setText(QStringLiteral("2:1:0000"));
+    Control<QLineEdit>(dialog, CMidiSelectionDialog::kToEdit)->setText(QStringLiteral("2:1:0010"));
+    dialog.accept();
+    EXPECT_EQ(MarkedStarts(doc.Midi()->GetPart(0)->GetTrack(1)), (std::vector<std::int32_t>{480}));
+    EXPECT_TRUE(doc.Midi()->GetPart(0)->HasSelection());
+}
+
 TEST(MidiSelectionDialog, OkUnmarksFirstThenMarksTheChosenRangeAndChannels)
 {
     CViewDocument doc(TwoMeasures(), "dialog-ok");

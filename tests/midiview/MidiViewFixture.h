@@ -7,6 +7,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <QDialog>
 #include <QImage>
@@ -18,7 +19,9 @@
 #include "midi/MidiPart.h"
 #include "midi/MidiSystem.h"
 #include "midi/MidiTrack.h"
+#include "midiview/MidiMeasureRect.h"
 #include "midiview/MidiOverView.h"
+#include "midiview/MidiRect.h"
 #include "platform/Controls.h"
 #include "shell/Parlivento4Doc.h"
 #include "tests/support/SmallMidiFile.h"
@@ -80,6 +83,16 @@ inline QImage Picture(CMidiViewBase& view, QSize size = QSize(800, 400))
     QPainter painter(&image);
     view.Paint(painter, size);
     return image;
+}
+
+// The note bars of a cell in cell order, without the marks of its other events.
+inline std::vector<CMidiRect*> NoteBars(const CMidiMeasureRect& cell)
+{
+    std::vector<CMidiRect*> bars;
+    for (const auto& item : cell.GetItems())
+        if (item->GetEvent() && item->GetEvent()->HasDuration())
+            bars.push_back(item.get());
+    return bars;
 }
 
 // The control of type T with id `id` in the dialog, or null.

@@ -67,11 +67,11 @@ TEST(MidiOverViewPaint, BarsStandAtTheirTicksWithAPixelLeftFreeAtTheirEnd)
     ASSERT_TRUE(doc.loaded);
     auto view = MakeView(doc, kClient);
     const QImage image = Picture(*view, kClient);
-    const auto& cell = view->GetRowCells(1).front();
-    ASSERT_EQ(cell.GetItems().size(), 8u);
-    const QColor fill = cell.GetItems().front()->GetFillColor();
+    const std::vector<CMidiRect*> bars = midiviewtest::NoteBars(view->GetRowCells(1).front());
+    ASSERT_EQ(bars.size(), 8u);
+    const QColor fill = bars.front()->GetFillColor();
     for (int i = 0; i < 8; ++i) {
-        const CMidiRect& item = *cell.GetItems()[static_cast<std::size_t>(i)];
+        const CMidiRect& item = *bars[static_cast<std::size_t>(i)];
         EXPECT_EQ(item.GetRect().left, i * 60);
         const QRect bar = view->ToClientRect(item.GetRect());
         EXPECT_EQ(bar.left(), kLeft + i * 15) << i;
@@ -123,10 +123,10 @@ TEST(MidiOverViewPaint, ATiedNoteIsTwoBarsAndOneOutlineWhenMarked)
     auto view = MakeView(doc, kClient);
     const auto& cells = view->GetRowCells(1);
     ASSERT_GE(cells.size(), 2u);
-    ASSERT_EQ(cells.front().GetItems().size(), 1u);
-    ASSERT_EQ(std::next(cells.begin())->GetItems().size(), 1u);
-    CMidiRect* left = cells.front().GetItems().front().get();
-    CMidiRect* right = std::next(cells.begin())->GetItems().front().get();
+    ASSERT_EQ(midiviewtest::NoteBars(cells.front()).size(), 1u);
+    ASSERT_EQ(midiviewtest::NoteBars(*std::next(cells.begin())).size(), 1u);
+    CMidiRect* left = midiviewtest::NoteBars(cells.front()).front();
+    CMidiRect* right = midiviewtest::NoteBars(*std::next(cells.begin())).front();
     EXPECT_EQ(left->GetNextPiece(), right);
     EXPECT_EQ(right->GetPreviousPiece(), left);
     EXPECT_EQ(left->GetBounds(), right->GetBounds());

@@ -303,6 +303,47 @@ TEST_F(PageTest, HitTestFindsTheSmallestEnclosingRectangleWhateverTheBuildingOrd
     }
 }
 
+// A row with lyrics has the handle of its lyric line: vertical, at row x 0 and the row's lyrics position, bound to
+// the event of the first lyrics. Dragged down three half spaces it moves the lyric line there (the position of the
+// row's first measure) in one step, the event staying where it was; Undo and Redo follow. A row without lyrics has
+// no such handle.
+TEST_F(PageTest, TheLyricLineHasAHandleThatMovesIt)
+{
+    CVerticalEventChunk* event = doc->AddEvent(0, 8000);
+    UseFormat(Format(40000, 40000));
+    const auto lyricHandle = [&]() -> CEditHandle* {
+        Place();
+        CPageSystem& row = *doc->part->GetPage(0)->GetRow(0);
+        CPageStaff* staff = row.GetStaff(0);
+        staff->BuildLayout(row.GetColumns(), false);
+        staff->BuildHandles();
+        return staff->FindHandleByKey({event->GetId(), CEditHandle::kVertical, CChunk::kLyricLineHandle});
+    };
+    EXPECT_EQ(lyricHandle(), nullptr) << "no lyrics, no handle";
+
+    event->SetLyric(CLyricEntry("la", ' ', 0), 0);
+    CEditHandle* handle = lyricHandle();
+    ASSERT_NE(handle, nullptr);
+    CPageStaff* staff = doc->part->GetPage(0)->GetRow(0)->GetStaff(0);
+    const std::int32_t before = staff->GetLyricsPosition();
+    EXPECT_EQ(handle->x, 0);
+    EXPECT_EQ(handle->y, before);
+    const std::int32_t position = event->GetPosition();
+    const std::size_t steps = doc->Stack().GetUndoCount();
+
+    doc->Transaction().Begin(44090);
+    handle->DragTo(handle->x, before - 3 * 256, &doc->Transaction());
+    doc->Transaction().End();
+    EXPECT_EQ(doc->At(0).GetParam(CMeasure::kLyricsPosition), before - 3 * 256);
+    EXPECT_EQ(staff->GetLyricsPosition(), before - 3 * 256);
+    EXPECT_EQ(event->GetPosition(), position) << "the event stays";
+    EXPECT_EQ(doc->Stack().GetUndoCount(), steps + 1);
+    ASSERT_TRUE(doc->Stack().Undo());
+    EXPECT_EQ(doc->At(0).GetParam(CMeasure::kLyricsPosition), before);
+    ASSERT_TRUE(doc->Stack().Redo());
+    EXPECT_EQ(doc->At(0).GetParam(CMeasure::kLyricsPosition), before - 3 * 256);
+}
+
 TEST_F(PageTest, LyricsGetRectanglesUnlessTheDocumentHidesThem)
 {
     CVerticalEventChunk* event = doc->AddEvent(0, 8000);
