@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/TypeTags.h"
+#include "midi/MidiInstrument.h"
 #include "midi/NewMidiEvent.h"
 #include "core/EnfStream.h"
 #include "notation/LyricEntry.h"
