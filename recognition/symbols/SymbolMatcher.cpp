@@ -42,10 +42,7 @@ CSymbolMatcher::CSymbolMatcher(const CRunImage& image, const TStaveTable& table,
     set.PedalStar().SetStaveTable(&table);
 }
 
-CSymbolMatcher::~CSymbolMatcher()
-{
-    m_examined.RemoveAll();
-}
+CSymbolMatcher::~CSymbolMatcher() = default;
 
 namespace {
 
@@ -70,9 +67,8 @@ bool Holds(const TLocRect& outer, const TLocRect& inner)
 
 void CSymbolMatcher::AddExamined(int k, const TLocRect& rect)
 {
-    m_examined.AddItem(k, rect);
     if (rect.right < rect.left || rect.bottom < rect.top) {
-        m_largeExamined.emplace_back(k, rect);  // holds nothing but itself, kept as the list did
+        m_largeExamined.emplace_back(k, rect);  // an inverted rectangle covers no cell; kept with the large ones
         return;
     }
     const std::int32_t left = rect.left >> kCellShift;

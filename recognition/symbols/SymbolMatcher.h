@@ -44,7 +44,6 @@ public:
     int GetBlackCount() const { return m_black; }
     int GetComponentCount() const { return m_components; }
     int GetSkippedCount() const { return m_skipped; }
-    const CLocMgr& GetExamined() const { return m_examined; }
     const CSymbolInk& Ink() const { return m_ink; }
     const TStaveTable& GetStaveTable() const { return m_table; }
     int Spacing(int k) const;
@@ -71,7 +70,6 @@ private:
     CLocContext& m_set;
     CSymbolInk m_ink;
     bool m_pedals;
-    CLocMgr m_examined;
     std::unordered_map<std::uint64_t, std::vector<TLocRect>> m_examinedCells;  // by stave and cell
     std::vector<std::pair<int, TLocRect>> m_largeExamined;  // covering too many cells to list under each
     int m_components = 0;
