@@ -250,6 +250,25 @@ std::vector<std::string> SavedSungBars(const fs::path& path)
     return {NotationText(*staff->GetMeasure(0)), NotationText(*staff->GetMeasure(1))};
 }
 
+// A sung score written into a fresh home, and the two files the run's Save As answers write: the score undone,
+// then redone.
+struct TUndoRedoRun {
+    explicit TUndoRedoRun(const char* name) : home(name) {}
+    // Runs the steps on the score, answering the two Save As questions with the files.
+    bool Run(const QString& steps, QString& log)
+    {
+        const QString answers =
+            QString::fromStdString("file=" + undone.string() + "=0,file=" + redone.string() + "=0");
+        return e2e::RunDriverSteps(home, {QString::fromStdString(path.string())}, steps, log, kMidiEditsTimeoutMs,
+                                   answers);
+    }
+
+    e2e::ProgramHome home;
+    fs::path path = home.Folder() / "sung.enf";
+    fs::path undone = home.Folder() / "undone.enf";
+    fs::path redone = home.Folder() / "redone.enf";
+};
+
 }  // namespace
 
 // Velocities and Durations on a bar of beamed, sung eighths of a score, through its MIDI overview: Select by Time and
@@ -340,10 +359,10 @@ TEST(MidiEditsProgram, EighthsErasedInTheOverviewStayErasedAndTheOthersKeepTheir
 // the rest, has none) and bar 2 is as it was; undone, the bar is whole again; redone, the eighth is gone again.
 TEST(MidiEditsProgram, ARangeInsideOneBeatIsErasedAndUndoneAndRedone)
 {
-    e2e::ProgramHome home("midi-edits-short-range");
-    const fs::path path = home.Folder() / "sung.enf";
-    const fs::path undone = home.Folder() / "undone.enf";
-    const fs::path redone = home.Folder() / "redone.enf";
+    TUndoRedoRun run("midi-edits-short-range");
+    const fs::path& path = run.path;
+    const fs::path& undone = run.undone;
+    const fs::path& redone = run.redone;
     ASSERT_TRUE(WriteSungScore(path));
     const std::vector<std::string> original = SavedSungBars(path);
     ASSERT_EQ(original.size(), 2u);
@@ -351,11 +370,8 @@ TEST(MidiEditsProgram, ARangeInsideOneBeatIsErasedAndUndoneAndRedone)
     const QString steps = QStringLiteral(
         "menu=33133;dialog=20611@21010:1+21006:1:2:0000+21007:1:2:0020+1;menu=22458;menu=57632;menu=57643;"
         "menu=57604;menu=57644;menu=57604;state");
-    const QString answers =
-        QString::fromStdString("file=" + undone.string() + "=0,file=" + redone.string() + "=0");
     QString log;
-    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(path.string())}, steps, log, kMidiEditsTimeoutMs,
-                                    answers))
+    ASSERT_TRUE(run.Run(steps, log))
         << log.toStdString();
     EXPECT_TRUE(log.contains("driver: menu 57632 found=1 enabled=1")) << log.toStdString();
     EXPECT_TRUE(log.contains("driver: menu 57644 found=1 enabled=1")) << log.toStdString();
@@ -393,10 +409,10 @@ std::string ProgramChunks(const CMeasure& measure)
 // plays it.
 TEST(MidiEditsProgram, AProgramChangeInsertedInTheOverviewIsSavedAndUndone)
 {
-    e2e::ProgramHome home("midi-edits-insert-event");
-    const fs::path path = home.Folder() / "sung.enf";
-    const fs::path undone = home.Folder() / "undone.enf";
-    const fs::path redone = home.Folder() / "redone.enf";
+    TUndoRedoRun run("midi-edits-insert-event");
+    const fs::path& path = run.path;
+    const fs::path& undone = run.undone;
+    const fs::path& redone = run.redone;
     ASSERT_TRUE(WriteSungScore(path));
     const std::vector<std::string> original = SavedSungBars(path);
     ASSERT_EQ(original.size(), 2u);
@@ -404,11 +420,8 @@ TEST(MidiEditsProgram, AProgramChangeInsertedInTheOverviewIsSavedAndUndone)
     const QString steps = QStringLiteral(
         "menu=33133;dialog=20630@21100:0+21101:1+21102:1:3:0000+1;dialog=1205:40+2;menu=22480;menu=57603;"
         "menu=57643;menu=57643;menu=57604;menu=57644;menu=57644;menu=57604;state");
-    const QString answers =
-        QString::fromStdString("file=" + undone.string() + "=0,file=" + redone.string() + "=0");
     QString log;
-    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(path.string())}, steps, log, kMidiEditsTimeoutMs,
-                                    answers))
+    ASSERT_TRUE(run.Run(steps, log))
         << log.toStdString();
     EXPECT_TRUE(log.contains("driver: menu 22480 found=1 enabled=1")) << log.toStdString();
     EXPECT_TRUE(log.contains("driver: dialog 20630")) << log.toStdString();
@@ -489,10 +502,10 @@ TEST(MidiEditsProgram, AProgramChangeIsOpenedFromItsMarkInTheOverview)
 // keeps its syllable and bar 1 its beams; undone, bar 2 is four quarters again; redone, the eighth again.
 TEST(MidiEditsProgram, ANoteShortenedByDraggingItsBarInTheOverview)
 {
-    e2e::ProgramHome home("midi-edits-note-drag");
-    const fs::path path = home.Folder() / "sung.enf";
-    const fs::path undone = home.Folder() / "undone.enf";
-    const fs::path redone = home.Folder() / "redone.enf";
+    TUndoRedoRun run("midi-edits-note-drag");
+    const fs::path& path = run.path;
+    const fs::path& undone = run.undone;
+    const fs::path& redone = run.redone;
     ASSERT_TRUE(WriteSungScore(path));
     std::vector<std::string> notation;
     std::vector<std::string> values;
@@ -509,11 +522,8 @@ TEST(MidiEditsProgram, ANoteShortenedByDraggingItsBarInTheOverview)
 
     const QString steps = QStringLiteral(
         "menu=33133;viewdrag=198,63:183,63;menu=57603;menu=57643;menu=57604;menu=57644;menu=57604;state");
-    const QString answers =
-        QString::fromStdString("file=" + undone.string() + "=0,file=" + redone.string() + "=0");
     QString log;
-    ASSERT_TRUE(e2e::RunDriverSteps(home, {QString::fromStdString(path.string())}, steps, log, kMidiEditsTimeoutMs,
-                                    answers))
+    ASSERT_TRUE(run.Run(steps, log))
         << log.toStdString();
     EXPECT_TRUE(log.contains("driver: view dragged from 198,63 to 183,63")) << log.toStdString();
     EXPECT_TRUE(log.contains("driver: menu 57643 found=1 enabled=1")) << log.toStdString();
