@@ -41,6 +41,32 @@ constexpr std::int32_t kClusterTool = 16409;
 constexpr std::int32_t kParenthesisTool = 16421;
 constexpr std::array<int, 7> kScale = {0, 2, 4, 5, 7, 9, 11};
 
+// Whether a note's sign fixes its own alteration (a natural, a flat or a sharp, single or double).
+bool IsAlteringSign(std::uint8_t code)
+{
+    switch (code & ~CNoteChunk::kParenthesis) {
+    case CNoteChunk::kNatural:
+    case CNoteChunk::kFlat:
+    case CNoteChunk::kDoubleFlat:
+    case CNoteChunk::kSharp:
+    case CNoteChunk::kDoubleSharp:
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::uint8_t SignOfAlteration(int alteration)
+{
+    switch (alteration) {
+    case -2: return CNoteChunk::kDoubleFlat;
+    case -1: return CNoteChunk::kFlat;
+    case 1: return CNoteChunk::kSharp;
+    case 2: return CNoteChunk::kDoubleSharp;
+    default: return CNoteChunk::kNatural;
+    }
+}
+
 int AlterationOf(std::uint8_t code)
 {
     switch (code & ~CNoteChunk::kParenthesis) {
@@ -312,11 +338,16 @@ int CNoteChunk::GetMidiPitch(std::int32_t word, std::uint8_t override) const
         return score ? score->GetDrumSet().GetKey(static_cast<std::uint32_t>(m_word)) : 0;
     }
     const auto [degree, octave] = DegreeAndOctave(clef->GetStepIndex(word & ~kStaffFlags));
+    // A head with a sign of its own sounds as that sign says. A plain head takes what is in force before its
+    // event on its own staff: the signs of the chord's other heads on the same step belong to those heads.
     int alteration = 0;
-    if ((override & ~kParenthesis) == kNone)
-        alteration = event->GetAccidentalsForPart(part == 0 ? kStaffPartOwn : part)[static_cast<std::size_t>(octave * 7 + degree)];
-    else
+    const auto index = static_cast<std::size_t>(octave * 7 + degree);
+    if (IsAlteringSign(override))
         alteration = AlterationOf(override);
+    else if (part == 0 || part == kStaffPartOwn)
+        alteration = event->GetAccidentalsBefore()[index];
+    else
+        alteration = event->GetAccidentalsForPart(part)[index];
     const int shift = m_stem ? m_stem->GetOctaveShift() : 0;
     return alteration + kScale[static_cast<std::size_t>(degree)] + (octave + shift) * 12;
 }
@@ -345,6 +376,25 @@ void CNoteChunk::SetPitchWithUndo(int pitch, COperationTransaction& transaction,
     if ((spelled == kSharp && g == 1) || (spelled == kFlat && g == -1) || (spelled == kNone && g == 0))
         store = kNone;
     SetPositionWithUndo(transaction, part | step);
+    // Heads of one event on one step whose alterations differ each show their sign: a plain head beside an
+    // altered one would be read either way.
+    const int alteration = AlterationOf(spelled);
+    for (int slot = 0; slot < CVerticalEventChunk::kVoiceSlots; ++slot) {
+        auto* stem = dynamic_cast<CStemChunk*>(event->GetVoiceChunk(slot));
+        for (int n = 0; stem && n < stem->GetNoteCount(); ++n) {
+            CNoteChunk* other = stem->GetNote(n);
+            if (other == this || other->GetPosition() != (part | step))
+                continue;
+            const bool signed_ = IsAlteringSign(other->GetAccidental());
+            const int its = signed_ ? AlterationOf(other->GetAccidental()) : g;
+            if (its == alteration)
+                continue;
+            if (!signed_)
+                other->SetAccidentalWithUndo(transaction, SignOfAlteration(its));
+            if (store == kNone)
+                store = SignOfAlteration(alteration);
+        }
+    }
     SetAccidentalWithUndo(transaction, store);
 }
 

@@ -74,7 +74,7 @@ std::vector<CNoteChunk*> ChainNotes(CNoteChunk* note)
 int CNoteChunk::GetPitch(bool keep) const
 {
     const CNoteChunk* source = keep ? this : ChainStart(this);
-    return source->GetMidiPitch(source->m_word, 0);
+    return source->GetMidiPitch(source->m_word, source->m_accidental);
 }
 
 void CNoteChunk::SetPitchWithTiesWithUndo(int pitch, COperationTransaction& transaction)

@@ -153,7 +153,7 @@ TEST(MidiConversionBytes, ReadingAndConvertingWriteTheBytesTheyWrote)
         {"karaoke", DataFile("test-karaoke-kar.mid"), {"b995e4c86b95eca7", "d2d29717dc9b5959"}},
         {"chords", DataFile("test-multichannel-chords-1.mid"), {"d064ee782bcc17fb", "4ddc1b92053271a7"}},
         {"held-under-bends", HeldNoteUnderBends(), {"bc534540fc6f4fba", "3f7cc0e387de9a56"}},
-        {"chromatic-ties", ChromaticTies(), {"d5f26c05e3151125", "6dfe40feee4de693"}},
+        {"chromatic-ties", ChromaticTies(), {"d5f26c05e3151125", "03d5e37e9ec7e381"}},
     };
     for (const TCase& test : cases) {
         ASSERT_FALSE(test.file.empty()) << test.name;

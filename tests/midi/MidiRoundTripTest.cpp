@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "MidiRoundTrip.h"
@@ -61,9 +63,14 @@ std::vector<std::string> ScoreText(const CPart& part)
             line << m << '/' << s << ':';
             for (const CVerticalEventChunk* event : testsupport::EventsInTime(*measure)) {
                 for (int slot = 0; slot < CVerticalEventChunk::kVoiceSlots; ++slot) {
+                    // Heads in pitch order: two heads on one step may stand in either order.
                     const auto* stem = dynamic_cast<const CStemChunk*>(event->GetVoiceChunk(slot));
+                    std::vector<std::pair<int, int>> heads;
                     for (int n = 0; stem && n < stem->GetNoteCount(); ++n)
-                        line << ' ' << stem->GetNote(n)->GetPitch() << 'v' << int{stem->GetNote(n)->GetVelocity()};
+                        heads.emplace_back(stem->GetNote(n)->GetPitch(), int{stem->GetNote(n)->GetVelocity()});
+                    std::sort(heads.begin(), heads.end());
+                    for (const auto& [pitch, velocity] : heads)
+                        line << ' ' << pitch << 'v' << velocity;
                 }
             }
             for (const CMeasureChunk* chunk : measure->GetChunks()) {
@@ -172,6 +179,18 @@ std::vector<TCase> Cases()
         cases.push_back({"a held bass note in voices of its own", file, 3});
         // In one voice it is tied on through the eighths' chords, over the barline too.
         cases.push_back({"a held bass note in one voice", file});
+    }
+    {
+        // Clusters of every semitone held together: F and F sharp, C and C sharp stand on one step of a chord,
+        // and each must sound as its own key, plain head and altered head alike.
+        SmallMidiFile file(kDivision);
+        file.Meter(0, 4, 4);
+        const int piano = file.AddTrack("Piano", 0, 0);
+        for (int key = 0; key < 12; ++key)
+            file.AddNoteWithVelocity(piano, 54 + key, 0, 2 * kQuarter, 80);
+        for (int key = 0; key < 3; ++key)
+            file.AddNoteWithVelocity(piano, 65 + key, 2 * kQuarter, 2 * kQuarter, 80);
+        cases.push_back({"chromatic clusters", file});
     }
     return cases;
 }

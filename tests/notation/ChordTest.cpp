@@ -316,6 +316,54 @@ TEST(Note, RespellingInOneFlat)
     EXPECT_EQ(std::make_tuple(octave, degree, int(accidental)), std::make_tuple(5, 0, 0));
 }
 
+// Two heads of one chord on one step (F and F sharp) each keep their pitch, whatever order they are spelled in
+// and whatever the key, and both show a sign: a plain head beside an altered one would be read either way.
+TEST(Note, TwoHeadsOnOneStepOfAChordKeepTheirOwnPitches)
+{
+    struct Case {
+        int sharps;  // the key: 0 for C major, 1 for G major
+        int first;   // pitch given to the first head, then to the second
+        int second;
+    };
+    for (const Case& c : {Case{0, 65, 66}, Case{0, 66, 65}, Case{1, 65, 66}, Case{1, 66, 65}}) {
+        ChordDocument doc;
+        doc.AddClef(0, 0, CClefChunk::kTreble);
+        if (c.sharps)
+            doc.AddKey(0, c.sharps, CKeySignatureChunk::kSharps);
+        CStemChunk* stem = doc.AddStem(doc.event, 0, 4, {32772, 32774});
+        doc.At(0).UpdateAccidentals();
+        doc.CheckUndoRedo([&] {
+            stem->GetNote(0)->SetPitchWithUndo(c.first, doc.Transaction());
+            doc.At(0).UpdateAccidentals();
+            stem->GetNote(1)->SetPitchWithUndo(c.second, doc.Transaction());
+        });
+        doc.At(0).UpdateAccidentals();
+        std::vector<int> pitches;
+        for (int n = 0; n < stem->GetNoteCount(); ++n) {
+            const CNoteChunk* note = stem->GetNote(n);
+            pitches.push_back(note->GetPitch());
+            EXPECT_NE(note->GetAccidental(), CNoteChunk::kNone) << "head " << n << " shows no sign";
+            EXPECT_EQ(note->GetPosition(), stem->GetNote(0)->GetPosition()) << "both heads stand on F";
+        }
+        std::sort(pitches.begin(), pitches.end());
+        EXPECT_EQ(pitches, (std::vector<int>{65, 66})) << "key " << c.sharps << ", spelled " << c.first << " first";
+    }
+}
+
+// A head with a sign of its own sounds as its sign says, though a later head of its chord on the same step has
+// another sign (the sign threaded last used to hold for both).
+TEST(Note, AHeadWithItsOwnSignSoundsAsTheSignSays)
+{
+    ChordDocument doc;
+    doc.AddClef(0, 0, CClefChunk::kTreble);
+    CStemChunk* stem = doc.AddStem(doc.event, 0, 4, {32769, 32769});
+    stem->GetNote(0)->SetAccidental(CNoteChunk::kNatural);
+    stem->GetNote(1)->SetAccidental(CNoteChunk::kSharp);
+    doc.At(0).UpdateAccidentals();
+    EXPECT_EQ(stem->GetNote(0)->GetPitch(), 65);
+    EXPECT_EQ(stem->GetNote(1)->GetPitch(), 66);
+}
+
 TEST(Note, TieCandidatesReachAtMostTwoSystemsOn)
 {
     struct Case {
