@@ -1,6 +1,7 @@
 #include "midi/NewMidiEvent.h"
 
 #include <string>
+#include <vector>
 
 #include "midi/Midi.h"
 #include "midi/MidiEvent.h"
@@ -31,6 +32,9 @@ constexpr int kNewPressure = 64;
 constexpr int kNewKey = 60;
 constexpr int kNewTextType = 0x01;
 constexpr int kNewMarkerType = 0x06;
+// A new system-exclusive message is empty (its data only the closing 0xF7): a device ignores it until the event
+// dialog gives it the bytes the device expects.
+const std::vector<std::uint8_t> kNewSystemExclusive = {0xF7};
 
 const char* DefaultText(TNewMidiEvent kind)
 {
@@ -73,6 +77,8 @@ CMidiTrackEvent* InsertIntoMidi(COperationTransaction& transaction, CMidiTrack& 
         return InsertMetaText(transaction, measure, offset, kNewTextType, DefaultText(kind));
     case TNewMidiEvent::kMarker:
         return InsertMetaText(transaction, measure, offset, kNewMarkerType, DefaultText(kind));
+    case TNewMidiEvent::kSystemExclusive:
+        return InsertSysEx(transaction, measure, offset, kNewSystemExclusive);
     }
     return nullptr;
 }
@@ -116,6 +122,12 @@ CMidiChunkEvent RecordFor(TNewMidiEvent kind, CStaff& staff, std::int32_t time)
         record.bytes = EncodeMetaText(type, DefaultText(kind));
         break;
     }
+    case TNewMidiEvent::kSystemExclusive:
+        record.tag = CSysExEvChunk::kTag;
+        record.voice = -1;
+        record.parameter = CMidiTrackEvent::kSysEx;
+        record.bytes = kNewSystemExclusive;
+        break;
     }
     return record;
 }
@@ -158,6 +170,7 @@ const char* NewMidiEventName(TNewMidiEvent kind)
     case TNewMidiEvent::kKeyPressure: return "Key pressure";
     case TNewMidiEvent::kText: return "Text";
     case TNewMidiEvent::kMarker: return "Marker";
+    case TNewMidiEvent::kSystemExclusive: return "System exclusive";
     }
     return "";
 }

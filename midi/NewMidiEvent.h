@@ -10,8 +10,10 @@ class CMidiTrack;
 class CMidiTrackEvent;
 class COperationTransaction;
 
-enum class TNewMidiEvent { kProgramChange, kController, kPitchBend, kChannelPressure, kKeyPressure, kText, kMarker };
-constexpr int kNewMidiEventKinds = 7;
+enum class TNewMidiEvent {
+    kProgramChange, kController, kPitchBend, kChannelPressure, kKeyPressure, kText, kMarker, kSystemExclusive
+};
+constexpr int kNewMidiEventKinds = 8;
 
 // The name the kind has in the insert dialog.
 const char* NewMidiEventName(TNewMidiEvent kind);

@@ -56,8 +56,10 @@ COpMidiControlChg::COpMidiControlChg(CMidiControlEvent* event, int controller, i
 
 bool COpMidiControlChg::Apply(CMidiControlEvent& event, const CMidiControllerValue& values)
 {
-    if (values.controller < 0 || values.controller > 127)
-        return false;  // not a controller number a file can carry
+    // Not a controller number a file can carry; -1 is the number of a new event not yet given one, which undoing
+    // its first change gives back.
+    if (values.controller < -1 || values.controller > 127)
+        return false;
     event.SetController(values.controller);
     event.SetControllerValue(values.value);
     return true;

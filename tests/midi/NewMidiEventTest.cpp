@@ -75,6 +75,7 @@ TEST(NewMidiEvent, EachKindInsertedInAScoresTwinIsAChunkThatUndoTakesBackWhole)
         {TNewMidiEvent::kKeyPressure, "kepr t86016 v0 p0 60,64; ", 0xA0},
         {TNewMidiEvent::kText, "meta t86016 v-1 p1 0,0 84 101 120 116; ", 0xFF},
         {TNewMidiEvent::kMarker, "meta t86016 v-1 p6 0,0 77 97 114 107 101 114; ", 0xFF},
+        {TNewMidiEvent::kSystemExclusive, "sysx t86016 v-1 p240 0,0 247; ", 0xF0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(NewMidiEventName(c.kind));

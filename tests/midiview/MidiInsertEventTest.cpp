@@ -1,6 +1,10 @@
 // "Insert Event" on a MIDI file: the insert dialog's presets and its refusal of a time the part cannot name, and
 // each kind of new event inserted in a track with undo and redo.
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -12,6 +16,7 @@
 #include "midi/MidiEvent.h"
 #include "midi/MidiMetaEvent.h"
 #include "midi/NewMidiEvent.h"
+#include "platform/Warnings.h"
 #include "undo/OperationStack.h"
 #include "undo/OperationTransaction.h"
 
@@ -86,7 +91,7 @@ TEST(MidiInsertEvent, EachKindGoesIntoAMidiFilesTrackWithUndoAndRedo)
         {TNewMidiEvent::kProgramChange, "192.0@240=0 "},  {TNewMidiEvent::kController, "176.7@240=100 "},
         {TNewMidiEvent::kPitchBend, "224.0@240=0 "},      {TNewMidiEvent::kChannelPressure, "208.0@240=64 "},
         {TNewMidiEvent::kKeyPressure, "160.0@240=64 "},   {TNewMidiEvent::kText, "255.1@240=0 "},
-        {TNewMidiEvent::kMarker, "255.6@240=0 "},
+        {TNewMidiEvent::kMarker, "255.6@240=0 "},         {TNewMidiEvent::kSystemExclusive, "240.240@240=0 "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(NewMidiEventName(c.kind));
@@ -101,12 +106,24 @@ TEST(MidiInsertEvent, EachKindGoesIntoAMidiFilesTrackWithUndoAndRedo)
         const std::string after = OtherEvents(*track);
         EXPECT_EQ(after, before + c.events);
         EXPECT_EQ(stack.GetUndoCount(), steps + 1);
-        if (c.kind == TNewMidiEvent::kText || c.kind == TNewMidiEvent::kMarker)
+        if (c.kind == TNewMidiEvent::kText || c.kind == TNewMidiEvent::kMarker) {
             EXPECT_EQ(dynamic_cast<CMidiMetaText*>(event)->GetText(), NewMidiEventName(c.kind));
+        }
+        if (c.kind == TNewMidiEvent::kSystemExclusive) {
+            EXPECT_EQ(dynamic_cast<CMidiSysExEvent*>(event)->GetDataBytes(), std::vector<std::uint8_t>{0xF7});
+        }
         // Channel events play the track's instrument.
-        if (event->GetStatusKind() < CMidiTrackEvent::kSysEx)
+        if (event->GetStatusKind() < CMidiTrackEvent::kSysEx) {
             EXPECT_EQ(event->GetChannelInstrument(), track->GetMainInstrument());
-        ASSERT_TRUE(stack.Undo());
+        }
+        // Undo takes every change of the insert back, the new event's first values too, with no warning.
+        std::vector<std::string> warnings;
+        const platform::WarningHandler previous =
+            platform::SetWarningHandler([&warnings](const std::string& text) { warnings.push_back(text); });
+        const bool undone = stack.Undo();
+        platform::SetWarningHandler(previous);
+        ASSERT_TRUE(undone);
+        EXPECT_EQ(warnings, std::vector<std::string>{});
         EXPECT_EQ(OtherEvents(*track), before);
         ASSERT_TRUE(stack.Redo());
         EXPECT_EQ(OtherEvents(*track), after);
