@@ -185,6 +185,11 @@ std::vector<std::uint8_t> CMidiTimeSignature::GetDataBytes() const
 {
     int numerator = 0, denominator = 0, clocks = 0, thirtySeconds = 0;
     GetValues(numerator, denominator, clocks, thirtySeconds);
+    // The bytes say the measure as it plays, so that a file's bars fall where the music's do (a pickup is written
+    // in a meter of its own length, as notation programs write one).
+    const CMidiMeasure* measure = GetMeasure();
+    if (const CMidiSystem* system = measure ? measure->GetSystem() : nullptr)
+        system->GetPlayedMeter(numerator, denominator);
     return {static_cast<std::uint8_t>(numerator), static_cast<std::uint8_t>(DenominatorExponent(denominator)),
             static_cast<std::uint8_t>(clocks), static_cast<std::uint8_t>(thirtySeconds)};
 }

@@ -81,6 +81,27 @@ std::int32_t CMidiSystem::GetTicksPerMeasure() const
     return GetNominalTicksPerMeasure();
 }
 
+void CMidiSystem::GetPlayedMeter(int& numerator, int& denominator) const
+{
+    numerator = m_numerator;
+    denominator = m_denominator;
+    if (m_followsTimeSignature)
+        return;
+    const std::int64_t ticks = GetTicksPerMeasure();
+    const std::int64_t whole = std::int64_t{GetDivision()} * 4;
+    if (ticks <= 0 || whole <= 0 || ticks == GetNominalTicksPerMeasure())
+        return;
+    constexpr int kFinestDenominator = 64;
+    constexpr int kLargestNumerator = 255;  // what a file's time signature holds
+    for (int below = std::max(m_denominator, 1); below <= kFinestDenominator; below *= 2) {
+        if (ticks * below % whole == 0 && ticks * below / whole <= kLargestNumerator) {
+            numerator = static_cast<int>(ticks * below / whole);
+            denominator = below;
+            return;
+        }
+    }
+}
+
 inline std::int32_t CMidiSystem::NominalTicksPerMeasure() const
 {
     if (const std::int32_t division = ModelDivision(m_part); !HasMeasureTicksFor(division))

@@ -43,6 +43,10 @@ public:
     std::int32_t GetTicksPerBeat() const;
     // From the time signature, or from the linked column's written length when the system does not follow it.
     std::int32_t GetTicksPerMeasure() const;
+    // The meter of a measure as it plays: the time signature's, or for a system that plays its music as written
+    // (a pickup) a meter of that length over the signature's denominator or a finer one up to 64ths; the
+    // signature's when no such meter says the length.
+    void GetPlayedMeter(int& numerator, int& denominator) const;
     std::int32_t GetNominalTicksPerMeasure() const;
     std::int32_t GetLengthTicks() const;
     std::int32_t GetLengthAtDivision(std::int32_t division) const;

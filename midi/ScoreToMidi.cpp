@@ -245,9 +245,10 @@ void SetFromScoreSystem(const CSystem& column, CMidiSystem& system)
         system.RestoreTimeSignatures({{numerator, denominator, kClocksPerClick, kThirtySecondsPerQuarter}});
     // A system whose signature differs from the one before shows it with an event in its first measure, before
     // the other events of its start (after the model's default tempo); one that continues the signature before
-    // it shows none (an edit may have made it so).
+    // it shows none (an edit may have made it so), unless the one before plays its music as written: that one's
+    // event may say another length (a pickup's), and this one's says the signature again.
     CMidiMeasure* first = system.GetFirstMeasure();
-    const bool shown = !previous || !previous->HasSameSignature(system);
+    const bool shown = !previous || !previous->HasSameSignature(system) || !previous->FollowsTimeSignature();
     CMidiTrackEvent* existing = first ? system.GetTimeSignatureEvent() : nullptr;
     if (first && !existing && shown) {
         CMidi* midi = system.GetPart() ? system.GetPart()->GetMidi() : nullptr;

@@ -1,5 +1,6 @@
 #include "undo/SystemOperations.h"
 
+#include "midi/ScoreMidiSync.h"
 #include "notation/BarlineChunk.h"
 #include "score/Part.h"
 #include "score/System.h"
@@ -108,7 +109,12 @@ bool COpSystemFavSysParam::Execute()
 {
     if (!EnsureResolved())
         return false;
-    Target<CSystem>(CScorePath::kSystem)->SetParam(m_kind, m_new);
+    CSystem* system = Target<CSystem>(CScorePath::kSystem);
+    system->SetParam(m_kind, m_new);
+    // A column that stops or starts keeping to its signature changes the length its twin plays, and whether the
+    // next twin states its signature again.
+    if (m_kind == CSystem::kTimeLock)
+        MidiSyncSignatureChanged(*system);
     return true;
 }
 

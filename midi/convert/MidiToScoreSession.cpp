@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include <QTemporaryFile>
 
@@ -78,6 +79,19 @@ void SetTimeSignature(CSystem& system, COperationTransaction& transaction, int n
         signature = CTimeSignatureChunk::InsertWithUndo(transaction, &system, transaction.NewObjectId());
     if (signature)
         signature->ChangeWithUndo(transaction, numerator, denominator, false);
+}
+
+// The bar after a pickup: a file's first bar is a pickup when its meter is shorter than the next bar's (how
+// notation programs write one, a meter of its own length); null when the piece starts with a full bar.
+const CMidiSystem* BarAfterPickup(CMidiPart& part)
+{
+    if (part.GetSystemCount() < 2)
+        return nullptr;
+    const CMidiSystem& first = *part.GetSystem(0);
+    const CMidiSystem& next = *part.GetSystem(1);
+    const std::int64_t own = std::int64_t{first.GetNumerator()} * next.GetDenominator();
+    const std::int64_t full = std::int64_t{next.GetNumerator()} * first.GetDenominator();
+    return first.GetNumerator() > 0 && own < full ? &next : nullptr;
 }
 
 // Whether the system's measures hold nothing but meta events on its barline (an end of track, a closing text);
@@ -257,7 +271,13 @@ bool CMidiToScoreSession::ConvertMidiPart(CMidiPart& midiPart, CPart& part, COpe
         system->SetParamWithUndo(transaction, CSystem::kNameOffset, kNameOffset);
         system->ResizeWithUndo(transaction, system->GetWidth());
         system->SetParamWithUndo(transaction, CSystem::kLineMargin, kLineMargin);
-        ConvertMidiSystem(*midiPart.GetSystem(s), *system, transaction, s == 0);
+        const CMidiSystem* pieceMeter = s == 0 ? BarAfterPickup(midiPart) : nullptr;
+        ConvertMidiSystem(*midiPart.GetSystem(s), pieceMeter ? *pieceMeter : *midiPart.GetSystem(s), *system,
+                          transaction, s == 0);
+        // A pickup stands in the piece's meter and plays as written, so that it keeps its own length, as one
+        // entered by hand does.
+        if (pieceMeter)
+            system->SetParamWithUndo(transaction, CSystem::kTimeLock, 0);
     }
     if (CSystem* last = grid.GetLastSystem(); last && last->GetEndBarline()) {
         CConversionStep step(transaction);
@@ -318,10 +338,10 @@ bool CMidiToScoreSession::ConvertMidiPart(CMidiPart& midiPart, CPart& part, COpe
     return true;
 }
 
-void CMidiToScoreSession::ConvertMidiSystem(CMidiSystem& midiSystem, CSystem& system,
+void CMidiToScoreSession::ConvertMidiSystem(CMidiSystem& midiSystem, const CMidiSystem& meter, CSystem& system,
                                             COperationTransaction& transaction, bool first)
 {
-    SetTimeSignature(system, transaction, midiSystem.GetNumerator(), midiSystem.GetDenominator());
+    SetTimeSignature(system, transaction, meter.GetNumerator(), meter.GetDenominator());
     if (!first)
         return;
     // The model's look-up answers the last tempo before a tick: one tick on, it answers the one in force at the

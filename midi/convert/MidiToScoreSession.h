@@ -51,8 +51,10 @@ public:
 private:
     int ConvertParts(CScore& score, IProgress* progress);
     bool ConvertMidiPart(CMidiPart& midiPart, CPart& part, COperationTransaction& transaction, IProgress* progress);
-    void ConvertMidiSystem(CMidiSystem& midiSystem, CSystem& system, COperationTransaction& transaction,
-                           bool first);
+    // `meter` is the MIDI system whose time signature the score system takes: its own, or for a pickup the
+    // piece's.
+    void ConvertMidiSystem(CMidiSystem& midiSystem, const CMidiSystem& meter, CSystem& system,
+                           COperationTransaction& transaction, bool first);
     void AddTempoMarks(CPart& part, COperationTransaction& transaction);
 
     CMidiToScoreOptions m_options;

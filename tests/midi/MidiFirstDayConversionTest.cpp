@@ -83,14 +83,18 @@ TEST(MidiFirstDayConversion, APickupKeepsItsLength)
         CConversionDoc doc(0, 0);
         ConvertSmallFile(file, "pickup", doc);
         ASSERT_GE(doc.Grid().GetSystemCount(), 2);
-        const CTimeSignatureChunk* pickup = doc.Grid().GetSystem(0)->GetTimeSignature();
-        ASSERT_NE(pickup, nullptr);
-        EXPECT_EQ(pickup->GetNumerator(), c.numerator);
-        EXPECT_EQ(pickup->GetDenominator(), c.denominator);
-        const CTimeSignatureChunk* full = doc.Grid().GetSystem(1)->GetTimeSignature();
-        ASSERT_NE(full, nullptr);
-        EXPECT_EQ(full->GetNumerator(), c.fullNumerator);
-        EXPECT_EQ(full->GetDenominator(), c.fullDenominator);
+        // The pickup stands in the piece's meter, as a pickup is printed, and plays as written.
+        const CSystem& first = *doc.Grid().GetSystem(0);
+        const CTimeSignatureChunk* meter = first.GetTimeSignature();
+        ASSERT_NE(meter, nullptr);
+        EXPECT_EQ(meter->GetNumerator(), c.fullNumerator);
+        EXPECT_EQ(meter->GetDenominator(), c.fullDenominator);
+        EXPECT_EQ(first.GetParam(CSystem::kTimeLock), 0);
+        EXPECT_FALSE(doc.Grid().GetSystem(1)->TimeSignatureStartsHere()) << "the piece's meter is printed once";
+        // The first full bar starts where the pickup ends.
+        const std::vector<testsupport::SoundingNote> notes = testsupport::SoundingNotes(*doc.Score().GetPart(0));
+        ASSERT_EQ(notes.size(), 2u);
+        EXPECT_EQ(notes[1].onset, testsupport::kScoreTicksPerWhole * c.pickupTicks / (4 * kFileDivision));
         const std::vector<std::string> unfilled = testsupport::UnfilledMeasures(*doc.Score().GetPart(0));
         EXPECT_TRUE(unfilled.empty()) << unfilled.front();
     }

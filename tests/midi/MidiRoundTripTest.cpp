@@ -192,6 +192,19 @@ std::vector<TCase> Cases()
             file.AddNoteWithVelocity(piano, 65 + key, 2 * kQuarter, 2 * kQuarter, 80);
         cases.push_back({"chromatic clusters", file});
     }
+    {
+        // A pickup of three eighths written in a meter of its own length, then 4/4: the score prints it in 4/4 as
+        // a short first bar, and every note after it keeps its time.
+        SmallMidiFile file(kDivision);
+        file.Meter(0, 3, 8);
+        file.Meter(3 * kEighth, 4, 4);
+        const int piano = file.AddTrack("Piano", 0, 0);
+        for (int i = 0; i < 3; ++i)
+            file.AddNoteWithVelocity(piano, 67 + i, i * kEighth, kEighth, 80);
+        for (int i = 0; i < 8; ++i)
+            file.AddNoteWithVelocity(piano, 72 - i, 3 * kEighth + i * kQuarter, kQuarter, 80);
+        cases.push_back({"a pickup before 4/4", file});
+    }
     return cases;
 }
 

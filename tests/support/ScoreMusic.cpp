@@ -22,9 +22,12 @@ namespace testsupport {
 
 namespace {
 
-// The ticks a column lasts: its measures at its time signature's length.
+// The ticks a column lasts: its measures at its time signature's length, or its music as written when it does not
+// keep to its signature (a pickup).
 std::int64_t ColumnTicks(const CSystem& column)
 {
+    if (!column.IsLengthLocked() && column.GetContentDuration() > 0)
+        return column.GetContentDuration();
     const CMeasure* measure = column.GetMeasure(0);
     const std::int64_t length = measure ? measure->GetMeasureTicks() : kScoreTicksPerWhole;
     return length * std::max<std::int32_t>(1, column.GetMeasureCount());
@@ -175,10 +178,13 @@ std::vector<std::string> UnfilledMeasures(const CPart& part)
                 std::int64_t sum = 0;
                 for (const CDurationChunk* chunk : chunks)
                     sum += chunk->GetDurationTicks(true);
-                if (sum != measure->GetMeasureTicks()) {
+                const CSystem& column = *grid.GetSystem(k);
+                const std::int64_t length = !column.IsLengthLocked() && column.GetContentDuration() > 0
+                                                ? column.GetContentDuration()
+                                                : measure->GetMeasureTicks();
+                if (sum != length) {
                     faults.push_back(std::to_string(k) + "/" + std::to_string(s) + " voice " + std::to_string(voice) +
-                                     ": " + std::to_string(sum) + " of " +
-                                     std::to_string(measure->GetMeasureTicks()));
+                                     ": " + std::to_string(sum) + " of " + std::to_string(length));
                 }
             }
         }
