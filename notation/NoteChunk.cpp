@@ -338,16 +338,20 @@ int CNoteChunk::GetMidiPitch(std::int32_t word, std::uint8_t override) const
         return score ? score->GetDrumSet().GetKey(static_cast<std::uint32_t>(m_word)) : 0;
     }
     const auto [degree, octave] = DegreeAndOctave(clef->GetStepIndex(word & ~kStaffFlags));
-    // A head with a sign of its own sounds as that sign says. A plain head takes what is in force before its
-    // event on its own staff: the signs of the chord's other heads on the same step belong to those heads.
+    // A sign given, or the head's own at its own place, says the alteration. A plain head at its own place takes
+    // what is in force before its event on its own staff: the signs of the chord's other heads on the same step
+    // belong to those heads. Another place (a trill's neighbour) takes what is in force after the event.
     int alteration = 0;
     const auto index = static_cast<std::size_t>(octave * 7 + degree);
+    const bool ownPlace = word == m_word;
     if (IsAlteringSign(override))
         alteration = AlterationOf(override);
-    else if (part == 0 || part == kStaffPartOwn)
+    else if (ownPlace && IsAlteringSign(m_accidental))
+        alteration = AlterationOf(m_accidental);
+    else if (ownPlace && (part == 0 || part == kStaffPartOwn))
         alteration = event->GetAccidentalsBefore()[index];
     else
-        alteration = event->GetAccidentalsForPart(part)[index];
+        alteration = event->GetAccidentalsForPart(part == 0 ? kStaffPartOwn : part)[index];
     const int shift = m_stem ? m_stem->GetOctaveShift() : 0;
     return alteration + kScale[static_cast<std::size_t>(degree)] + (octave + shift) * 12;
 }

@@ -71,8 +71,9 @@ public:
     void SetHeadParam2WithUndo(COperationTransaction& transaction, std::uint8_t velocity);
     void SetHeadParam3WithUndo(COperationTransaction& transaction, std::uint8_t shape);
 
-    // The MIDI pitch of a position word with an accidental override (0: the alteration in force after the event's
-    // own accidentals). Step arithmetic uses floor division and modulo and the octave is held in 0..10, so a very
+    // The MIDI pitch of a position word with an accidental override. Without one: at the note's own place its own
+    // sign, else the alteration in force before its event; at another place the alteration in force after the
+    // event's accidentals. Step arithmetic uses floor division and modulo and the octave is held in 0..10, so a very
     // low note never indexes a table with a negative number.
     int GetMidiPitch(std::int32_t word, std::uint8_t override) const;
     // The sounding pitch: that of the first note of the note's tie chain (the accidental in force where the chain

@@ -74,7 +74,7 @@ std::vector<CNoteChunk*> ChainNotes(CNoteChunk* note)
 int CNoteChunk::GetPitch(bool keep) const
 {
     const CNoteChunk* source = keep ? this : ChainStart(this);
-    return source->GetMidiPitch(source->m_word, source->m_accidental);
+    return source->GetMidiPitch(source->m_word, 0);
 }
 
 void CNoteChunk::SetPitchWithTiesWithUndo(int pitch, COperationTransaction& transaction)
