@@ -598,7 +598,9 @@ std::vector<std::int64_t> StaffEnds(CSystem& column, int staves, std::int64_t ba
 // line whose measures fill the time signature together, on every staff that has music in them, and on some staff
 // both hold music, are one measure: the barline between them goes. So are two that fall short of it together by
 // the same time on every staff, where two staves or more hold music in both (the stems read as the barline took
-// their chord's time with them), by a quarter of the measure at most. The number of barlines taken out.
+// their chord's time with them), by a quarter of the measure at most; and two where some staves fill it together
+// and the others fall short by one same time (their stems alone were read as the barline), while no staff fills it
+// in either column alone. The number of barlines taken out.
 int JoinSplitMeasures(CSystemManager& grid, COperationTransaction& transaction)
 {
     int joined = 0;
@@ -617,23 +619,35 @@ int JoinSplitMeasures(CSystemManager& grid, COperationTransaction& transaction)
         const int staves = grid.GetStaffCount();
         const std::vector<std::int64_t> a = StaffEnds(column, staves, bar), b = StaffEnds(next, staves, bar);
         // Every staff with music falls short of the measure by the same time `shortBy` (0 when they fill it): the
-        // stems read as the barline took their heads' time with them on every staff alike.
-        bool together = true;
-        int both = 0;
-        std::int64_t shortBy = -1;
-        for (int s = 0; s < staves && together; ++s) {
+        // stems read as the barline took their heads' time with them on every staff alike. Or some staves fill it
+        // together and the others fall short by one same time, their chord lost with the barline's stems, where
+        // no staff fills the measure in either column alone (then the barline is real).
+        bool together = true, lostSome = true;
+        int both = 0, whole = 0;
+        std::int64_t shortBy = -1, lostBy = -1;
+        for (int s = 0; s < staves; ++s) {
             const auto i = static_cast<std::size_t>(s);
             if (a[i] < 0 || b[i] < 0 || (a[i] == 0 && b[i] == 0))
                 continue;
             const std::int64_t missing = bar - a[i] - b[i];
             if (shortBy < 0)
                 shortBy = std::max<std::int64_t>(missing, 0);
-            together = missing >= -2 * kTolerance && std::llabs(missing - shortBy) <= 2 * kTolerance;
+            together = together && missing >= -2 * kTolerance && std::llabs(missing - shortBy) <= 2 * kTolerance;
             both += a[i] > 0 && b[i] > 0 ? 1 : 0;
+            lostSome = lostSome && missing >= -2 * kTolerance && a[i] < bar - kTolerance && b[i] < bar - kTolerance;
+            if (std::llabs(missing) <= 2 * kTolerance) {
+                whole += a[i] > 0 && b[i] > 0 ? 1 : 0;
+            } else if (lostBy < 0) {
+                lostBy = missing;
+            } else {
+                lostSome = lostSome && std::llabs(missing - lostBy) <= 2 * kTolerance;
+            }
         }
         const bool fills = shortBy <= 2 * kTolerance;
         const bool lostAlike = !fills && both >= 2 && 4 * shortBy <= bar;
-        if (together && both > 0 && (fills || lostAlike) && between->MergeColumnsWithUndo(transaction, false)) {
+        lostSome = lostSome && whole > 0 && lostBy > 0 && 4 * lostBy <= bar;
+        if (((together && both > 0 && (fills || lostAlike)) || lostSome) &&
+            between->MergeColumnsWithUndo(transaction, false)) {
             ++joined;
             continue;  // the joined column is looked at again with the one after it
         }

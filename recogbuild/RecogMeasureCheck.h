@@ -15,7 +15,9 @@
 // First, two neighbouring columns of a line whose measures fill the time signature only together, on every staff
 // with music in them, become one measure: a barline was read inside it (the stems of a chord standing one above
 // the other on every staff where a barline would). So do two that fall short of it by the same time on every staff
-// (those stems' chord lost with them), where two staves or more hold music in both.
+// (those stems' chord lost with them), where two staves or more hold music in both; and two that some staves fill
+// together while the others fall short by one same time (the chord lost there only), where no staff fills the
+// measure in either column alone.
 //
 // It runs on the score that the pages were merged into, after its finishing step (the voices of close events are
 // joined and the time signatures linked by then), and brings the measures' times up to date afterwards.

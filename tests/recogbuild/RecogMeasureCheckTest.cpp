@@ -293,4 +293,58 @@ TEST(RecogMeasureCheck, ColumnsShortOfAMeasureAlikeOnEveryStaffAreJoined)
     }
 }
 
+// Only some staves keep the chord whose stems were read as the barline (on the others the stems took their heads
+// with them): on three staves of 6/8 the second column holds `before` eighths and the third `after`, per staff.
+// Where the staves that keep the chord fill the measure together and the others fall short of it by one same time,
+// a quarter of the measure at most, the columns are one measure; not where a staff fills a column alone (the
+// barline is real), nor where the staves fall short by different times or by more.
+TEST(RecogMeasureCheck, ColumnsThatSomeStavesFillAndOthersFallShortOfAlikeAreJoined)
+{
+    struct TLost {
+        const char* what;
+        std::vector<int> before, after;  // per staff
+        int joined;
+    };
+    const std::vector<TLost> cases{
+        {"kept on one staff, an eighth lost on two", {1, 0, 0}, {5, 5, 5}, 1},
+        {"kept on two staves, lost on one", {1, 1, 0}, {5, 5, 5}, 1},
+        {"lost on two by different times", {1, 0, 0}, {5, 5, 4}, 0},
+        {"a staff fills the third column alone", {1, 0, 0}, {5, 6, 5}, 0},
+        {"two eighths lost", {2, 0, 0}, {4, 4, 4}, 0},
+        {"nothing kept whole", {0, 0, 0}, {5, 5, 5}, 0},
+    };
+    for (const TLost& c : cases) {
+        notationtest::NotationDocument doc(3, 3);
+        CTimeSignatureChunk* time = doc.Grid().NewTimeSignature(doc.NewId(), doc.Grid().GetSystem(0));
+        doc.Grid().LinkTimeSignatures();
+        time->SetValues(6, 8, true);
+        doc.Grid().GetSystem(2)->GetBeginBarline()->SetParam(CBarlineChunk::kParamBreak, CBarlineChunk::kBreakJoin);
+        const auto eighth = [&](int column, int staff, std::int32_t position) {
+            CVerticalEventChunk* event = doc.AddEvent(column, position, staff);
+            auto* stem = new CStemChunk(doc.NewId(), 5, 0);
+            EXPECT_TRUE(event->AddVoiceChunk(stem, 0));
+            stem->AddNote(doc.NewId(), kOwn | 32772);
+        };
+        for (int staff = 0; staff < 3; ++staff) {
+            const auto s = static_cast<std::size_t>(staff);
+            for (int i = 0; i < c.before[s]; ++i)
+                eighth(1, staff, 2000 + 5000 * i);
+            for (int i = 0; i < c.after[s]; ++i)
+                eighth(2, staff, 2000 + 5000 * i);
+            doc.At(1, staff).UpdateVerticalEvents();
+            doc.At(2, staff).UpdateVerticalEvents();
+        }
+        const TMeasureCheckResult got = CheckRecognisedMeasures(doc.Score(), {});
+        EXPECT_EQ(got.joined, c.joined) << c.what;
+        EXPECT_EQ(doc.Grid().GetSystemCount(), 3 - c.joined) << c.what;
+        if (c.joined) {
+            std::vector<CVerticalEventChunk*> events;
+            doc.At(1, 0).CollectVerticalEvents(events);
+            EXPECT_EQ(events.size(), static_cast<std::size_t>(c.before[0] + c.after[0])) << c.what;
+        }
+        std::string why;
+        EXPECT_TRUE(doc.Grid().CheckGrid(&why)) << c.what << ": " << why;
+    }
+}
+
 }  // namespace measurechecktest
