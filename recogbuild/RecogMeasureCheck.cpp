@@ -209,6 +209,7 @@ public:
         AddGraces(changes);
         AddCodes(changes);
         AddDots(changes);
+        AddDottedPairs(changes);
         AddVoices(changes);
         std::stable_sort(changes.begin(), changes.end(),
                          [](const TChange& a, const TChange& b) { return a.cost < b.cost; });
@@ -370,8 +371,8 @@ private:
         }
     }
 
-    // One dot less: a staccato dot or a thickened line beside a head taken for a rhythm dot. A dot is never added:
-    // the ink of a missed dot is not known here.
+    // One dot less: a staccato dot or a thickened line beside a head taken for a rhythm dot. A dot is added only
+    // where a dotted pair's beam shows the rhythm (AddDottedPairs).
     void AddDots(std::vector<TChange>& changes) const
     {
         for (std::size_t i = 0; i < m_chunks.size(); ++i) {
@@ -387,6 +388,47 @@ private:
             change.states.emplace_back(static_cast<int>(i), s);
             changes.push_back(std::move(change));
         }
+    }
+
+    // One dot more on the first of a dotted pair: a stem beamed to the next stem of its voice, which is worth half
+    // of it (a dotted eighth and a sixteenth, a dotted sixteenth and a thirty-second), neither with a dot. The
+    // beam's hook over the short one is the ink of that rhythm; the small dot beside the long one is what is easily
+    // lost. Each pair is one change, and every such pair of the measure at once another (a dotted rhythm repeated).
+    void AddDottedPairs(std::vector<TChange>& changes) const
+    {
+        TChange all;
+        all.kind = EChange::kDot;
+        all.cost = 3;
+        all.code = 1;
+        int pairs = 0;
+        for (std::size_t i = 0; i + 1 < m_chunks.size(); ++i) {
+            const CStemChunk* stem = StemAt(static_cast<int>(i));
+            if (!stem || !stem->GetBeam() || stem->GetDots() != 0 || stem->GetTupletCount() != 0)
+                continue;
+            // The next chunk of the same voice, in a later event.
+            std::size_t j = i + 1;
+            while (j < m_chunks.size() && (m_chunks[j].eventIndex == m_chunks[i].eventIndex ||
+                                           m_chunks[j].read.slot != m_chunks[i].read.slot))
+                ++j;
+            if (j >= m_chunks.size())
+                continue;
+            const CStemChunk* next = StemAt(static_cast<int>(j));
+            if (!next || next->GetBeam() != stem->GetBeam() || next->GetDots() != 0 || next->GetTupletCount() != 0 ||
+                next->GetDurationCode() != stem->GetDurationCode() + 1)
+                continue;
+            TChange change;
+            change.kind = EChange::kDot;
+            change.cost = 3;
+            change.code = 1;
+            TChunkState s = m_chunks[i].read;
+            s.ticks = Rescaled(*stem, s.ticks, stem->GetDurationCode(), 1);
+            change.states.emplace_back(static_cast<int>(i), s);
+            all.states.emplace_back(static_cast<int>(i), s);
+            changes.push_back(std::move(change));
+            ++pairs;
+        }
+        if (pairs > 1)
+            changes.push_back(std::move(all));
     }
 
     // Two voices by stem direction: only where the measure has stems up and stems down and some event holds two

@@ -8,6 +8,8 @@
 // - a grace reading of a chord whose heads are clearly smaller than the measure's other heads;
 // - one flag more or less on a flagged stem that no beam joins;
 // - one dot less (a staccato dot or a thickened line read as a rhythm dot);
+// - one dot more on the first of two stems of one beam where the second is worth half of it (a dotted pair whose
+//   small dot was lost), or on every such pair of the measure at once;
 // - a second voice by stem direction, where stems up and down stand at one place.
 // The reading that fills the measure with the fewest changes (the cheaper changes first when two readings change
 // as much) is kept; a measure that no reading fills stays as read and is counted.
