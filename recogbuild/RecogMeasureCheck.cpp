@@ -209,6 +209,7 @@ public:
         AddGraces(changes);
         AddCodes(changes);
         AddDots(changes);
+        AddDottedPairs(changes);
         AddVoices(changes);
         std::stable_sort(changes.begin(), changes.end(),
                          [](const TChange& a, const TChange& b) { return a.cost < b.cost; });
@@ -370,8 +371,8 @@ private:
         }
     }
 
-    // One dot less: a staccato dot or a thickened line beside a head taken for a rhythm dot. A dot is never added:
-    // the ink of a missed dot is not known here.
+    // One dot less: a staccato dot or a thickened line beside a head taken for a rhythm dot. A dot is added only
+    // where a dotted pair's beam shows the rhythm (AddDottedPairs).
     void AddDots(std::vector<TChange>& changes) const
     {
         for (std::size_t i = 0; i < m_chunks.size(); ++i) {
@@ -387,6 +388,47 @@ private:
             change.states.emplace_back(static_cast<int>(i), s);
             changes.push_back(std::move(change));
         }
+    }
+
+    // One dot more on the first of a dotted pair: a stem beamed to the next stem of its voice, which is worth half
+    // of it (a dotted eighth and a sixteenth, a dotted sixteenth and a thirty-second), neither with a dot. The
+    // beam's hook over the short one is the ink of that rhythm; the small dot beside the long one is what is easily
+    // lost. Each pair is one change, and every such pair of the measure at once another (a dotted rhythm repeated).
+    void AddDottedPairs(std::vector<TChange>& changes) const
+    {
+        TChange all;
+        all.kind = EChange::kDot;
+        all.cost = 3;
+        all.code = 1;
+        int pairs = 0;
+        for (std::size_t i = 0; i + 1 < m_chunks.size(); ++i) {
+            const CStemChunk* stem = StemAt(static_cast<int>(i));
+            if (!stem || !stem->GetBeam() || stem->GetDots() != 0 || stem->GetTupletCount() != 0)
+                continue;
+            // The next chunk of the same voice, in a later event.
+            std::size_t j = i + 1;
+            while (j < m_chunks.size() && (m_chunks[j].eventIndex == m_chunks[i].eventIndex ||
+                                           m_chunks[j].read.slot != m_chunks[i].read.slot))
+                ++j;
+            if (j >= m_chunks.size())
+                continue;
+            const CStemChunk* next = StemAt(static_cast<int>(j));
+            if (!next || next->GetBeam() != stem->GetBeam() || next->GetDots() != 0 || next->GetTupletCount() != 0 ||
+                next->GetDurationCode() != stem->GetDurationCode() + 1)
+                continue;
+            TChange change;
+            change.kind = EChange::kDot;
+            change.cost = 3;
+            change.code = 1;
+            TChunkState s = m_chunks[i].read;
+            s.ticks = Rescaled(*stem, s.ticks, stem->GetDurationCode(), 1);
+            change.states.emplace_back(static_cast<int>(i), s);
+            all.states.emplace_back(static_cast<int>(i), s);
+            changes.push_back(std::move(change));
+            ++pairs;
+        }
+        if (pairs > 1)
+            changes.push_back(std::move(all));
     }
 
     // Two voices by stem direction: only where the measure has stems up and stems down and some event holds two
@@ -598,7 +640,9 @@ std::vector<std::int64_t> StaffEnds(CSystem& column, int staves, std::int64_t ba
 // line whose measures fill the time signature together, on every staff that has music in them, and on some staff
 // both hold music, are one measure: the barline between them goes. So are two that fall short of it together by
 // the same time on every staff, where two staves or more hold music in both (the stems read as the barline took
-// their chord's time with them), by a quarter of the measure at most. The number of barlines taken out.
+// their chord's time with them), by a quarter of the measure at most; and two where some staves fill it together
+// and the others fall short by one same time (their stems alone were read as the barline), while no staff fills it
+// in either column alone. The number of barlines taken out.
 int JoinSplitMeasures(CSystemManager& grid, COperationTransaction& transaction)
 {
     int joined = 0;
@@ -617,23 +661,35 @@ int JoinSplitMeasures(CSystemManager& grid, COperationTransaction& transaction)
         const int staves = grid.GetStaffCount();
         const std::vector<std::int64_t> a = StaffEnds(column, staves, bar), b = StaffEnds(next, staves, bar);
         // Every staff with music falls short of the measure by the same time `shortBy` (0 when they fill it): the
-        // stems read as the barline took their heads' time with them on every staff alike.
-        bool together = true;
-        int both = 0;
-        std::int64_t shortBy = -1;
-        for (int s = 0; s < staves && together; ++s) {
+        // stems read as the barline took their heads' time with them on every staff alike. Or some staves fill it
+        // together and the others fall short by one same time, their chord lost with the barline's stems, where
+        // no staff fills the measure in either column alone (then the barline is real).
+        bool together = true, lostSome = true;
+        int both = 0, whole = 0;
+        std::int64_t shortBy = -1, lostBy = -1;
+        for (int s = 0; s < staves; ++s) {
             const auto i = static_cast<std::size_t>(s);
             if (a[i] < 0 || b[i] < 0 || (a[i] == 0 && b[i] == 0))
                 continue;
             const std::int64_t missing = bar - a[i] - b[i];
             if (shortBy < 0)
                 shortBy = std::max<std::int64_t>(missing, 0);
-            together = missing >= -2 * kTolerance && std::llabs(missing - shortBy) <= 2 * kTolerance;
+            together = together && missing >= -2 * kTolerance && std::llabs(missing - shortBy) <= 2 * kTolerance;
             both += a[i] > 0 && b[i] > 0 ? 1 : 0;
+            lostSome = lostSome && missing >= -2 * kTolerance && a[i] < bar - kTolerance && b[i] < bar - kTolerance;
+            if (std::llabs(missing) <= 2 * kTolerance) {
+                whole += a[i] > 0 && b[i] > 0 ? 1 : 0;
+            } else if (lostBy < 0) {
+                lostBy = missing;
+            } else {
+                lostSome = lostSome && std::llabs(missing - lostBy) <= 2 * kTolerance;
+            }
         }
         const bool fills = shortBy <= 2 * kTolerance;
         const bool lostAlike = !fills && both >= 2 && 4 * shortBy <= bar;
-        if (together && both > 0 && (fills || lostAlike) && between->MergeColumnsWithUndo(transaction, false)) {
+        lostSome = lostSome && whole > 0 && lostBy > 0 && 4 * lostBy <= bar;
+        if (((together && both > 0 && (fills || lostAlike)) || lostSome) &&
+            between->MergeColumnsWithUndo(transaction, false)) {
             ++joined;
             continue;  // the joined column is looked at again with the one after it
         }

@@ -8,6 +8,8 @@
 // - a grace reading of a chord whose heads are clearly smaller than the measure's other heads;
 // - one flag more or less on a flagged stem that no beam joins;
 // - one dot less (a staccato dot or a thickened line read as a rhythm dot);
+// - one dot more on the first of two stems of one beam where the second is worth half of it (a dotted pair whose
+//   small dot was lost), or on every such pair of the measure at once;
 // - a second voice by stem direction, where stems up and down stand at one place.
 // The reading that fills the measure with the fewest changes (the cheaper changes first when two readings change
 // as much) is kept; a measure that no reading fills stays as read and is counted.
@@ -15,7 +17,9 @@
 // First, two neighbouring columns of a line whose measures fill the time signature only together, on every staff
 // with music in them, become one measure: a barline was read inside it (the stems of a chord standing one above
 // the other on every staff where a barline would). So do two that fall short of it by the same time on every staff
-// (those stems' chord lost with them), where two staves or more hold music in both.
+// (those stems' chord lost with them), where two staves or more hold music in both; and two that some staves fill
+// together while the others fall short by one same time (the chord lost there only), where no staff fills the
+// measure in either column alone.
 //
 // It runs on the score that the pages were merged into, after its finishing step (the voices of close events are
 // joined and the time signatures linked by then), and brings the measures' times up to date afterwards.

@@ -183,9 +183,11 @@ public:
     // With `shortRun` the segment is a short run and makes only a short arc whose stroke sags.
     bool BuildArc(const TLocRect& segment, bool topDown, bool shortRun = false);
     bool FindEnding(const TLocRect& segment);
-    // A tuplet for every beam over exactly three stems with a printed 3 beyond the beam's middle (ArcTuplets.cpp);
-    // the implied option's groups without a 3 are decided by their measures after recognition.
+    // A tuplet for every beam over exactly three stems with a printed 3 beyond the beam's middle, and for every
+    // three neighbouring stems of a longer beam with a 3 beyond their middle (ArcTuplets.cpp); the implied
+    // option's groups without a 3 are decided by their measures after recognition.
     void FindBeamTuplets();
+    bool FindBeamDigitThree(int x1, int y1, int x2, int y2, int d, const TArcStave& st, TLocRect& rect) const;
     // True when `rect` holds a printed 3 lying above (direction 0 or -1) or below (1) the notes of `stave`; the
     // rectangle is shrunk toward the digit as far as the tests got, also when the answer is no. With `refine` a
     // side cut to the digit lets the other side grow by as many columns of ink. When the window as a whole holds no

@@ -312,11 +312,42 @@ bool CArcDetector::ReadDigitThree(TLocRect& r, int direction, const TArcStave& s
     return true;
 }
 
+// A printed 3 beyond a beam over the stretch from x1 to x2 (the beam's line at its ends y1, y2 there), on the
+// side `d` of the beam (1 below); its window into `rect`.
+bool CArcDetector::FindBeamDigitThree(int x1, int y1, int x2, int y2, int d, const TArcStave& st, TLocRect& rect) const
+{
+    const int mid = (x1 + x2) / 2;
+    rect = {mid - st.W / 2, 0, mid - st.W / 2 + st.W, 0};
+    if (d == 1) {
+        rect.top = std::max(y1, y2);
+        rect.bottom = rect.top + 2 * st.S;
+    } else {
+        rect.bottom = std::min(y1, y2);
+        rect.top = rect.bottom - 2 * st.S;
+    }
+    if (FindDigitThree(rect, d, st, true))
+        return true;
+    // The number may stand beyond the stave rather than next to the beam.
+    TLocRect again = rect;
+    if (d == 1 && again.top < st.BottomY(mid)) {
+        again.top = st.BottomY(mid);
+        again.bottom = again.top + 2 * st.S;
+        return FindDigitThree(again, 1, st, true);
+    }
+    if (d == 0 && again.bottom > st.TopY(mid)) {
+        again.bottom = st.TopY(mid);
+        again.top = again.bottom - 2 * st.S;
+        return FindDigitThree(again, d, st, true);
+    }
+    return false;
+}
+
 void CArcDetector::FindBeamTuplets()
 {
     const CLocMgrBeam& beams = m_owner.Beam();
     for (int i = 0; i < beams.GetBeamCount(); ++i) {
-        if (beams.GetLinkCount(i) != 3)
+        const int links = beams.GetLinkCount(i);
+        if (links < 3)
             continue;
         int d = 1;
         const int stave = beams.GetBeamMajority(i, &d);
@@ -324,41 +355,40 @@ void CArcDetector::FindBeamTuplets()
         int p1[2], p2[2];
         if (!st || st->W <= 0 || st->S <= 0 || beams.GetLeftPoint(i, p1) != 0 || beams.GetRightPoint(i, p2) != 0)
             continue;
-        const int x1 = p1[0], y1 = p1[1], x2 = p2[0], y2 = p2[1];
-        const int mid = (x1 + x2) / 2;
-        TLocRect rect{mid - st->W / 2, 0, mid - st->W / 2 + st->W, 0};
-        if (d == 1) {
-            rect.top = std::max(y1, y2);
-            rect.bottom = rect.top + 2 * st->S;
-        } else {
-            rect.bottom = std::min(y1, y2);
-            rect.top = rect.bottom - 2 * st->S;
-        }
+        const int shift = d == 0 ? st->W / 2 : 0;
+        const auto add = [&](int x1, int x2, const TLocRect& rect) {
+            auto tuplet = std::make_unique<CTriplet>();
+            tuplet->direction = d == 1 ? 1 : -1;
+            tuplet->staff = ClampStaff(stave);
+            tuplet->SetLeftHalf({x1 - shift, rect.top, rect.left, rect.bottom});
+            tuplet->SetRightHalf({rect.right, rect.top, x2 - shift, rect.bottom});
+            AddTuplet(std::move(tuplet));
+        };
         // Only a printed 3 makes a tuplet here. A group without one ("Implied") is left to the measure check of
         // the recognised score, which makes it a triplet when its measure adds up only so.
-        if (!FindDigitThree(rect, d, *st, true)) {
-            // The number may stand beyond the stave rather than next to the beam.
-            TLocRect again = rect;
-            bool found = false;
-            if (d == 1 && again.top < st->BottomY(mid)) {
-                again.top = st->BottomY(mid);
-                again.bottom = again.top + 2 * st->S;
-                found = FindDigitThree(again, 1, *st, true);
-            } else if (d == 0 && again.bottom > st->TopY(mid)) {
-                again.bottom = st->TopY(mid);
-                again.top = again.bottom - 2 * st->S;
-                found = FindDigitThree(again, d, *st, true);
-            }
-            if (!found)
-                continue;
+        TLocRect rect;
+        if (links == 3) {
+            if (FindBeamDigitThree(p1[0], p1[1], p2[0], p2[1], d, *st, rect))
+                add(p1[0], p2[0], rect);
+            continue;
         }
-        auto tuplet = std::make_unique<CTriplet>();
-        tuplet->direction = d == 1 ? 1 : -1;
-        tuplet->staff = ClampStaff(stave);
-        const int shift = d == 0 ? st->W / 2 : 0;
-        tuplet->SetLeftHalf({x1 - shift, rect.top, rect.left, rect.bottom});
-        tuplet->SetRightHalf({rect.right, rect.top, x2 - shift, rect.bottom});
-        AddTuplet(std::move(tuplet));
+        // A longer beam may carry a 3 over three of its stems (a triplet among plain notes, or two triplets under
+        // one beam): every three neighbouring stems are looked at, from the left, a found triplet's stems not again.
+        const std::vector<int> xs = beams.GetStemXs(i);
+        if (static_cast<int>(xs.size()) != links || p2[0] <= p1[0])
+            continue;
+        const auto beamY = [&](int x) {
+            return p1[1] + static_cast<int>(static_cast<long long>(p2[1] - p1[1]) * (x - p1[0]) / (p2[0] - p1[0]));
+        };
+        for (std::size_t k = 0; k + 2 < xs.size();) {
+            const int x1 = xs[k], x2 = xs[k + 2];
+            if (FindBeamDigitThree(x1, beamY(x1), x2, beamY(x2), d, *st, rect)) {
+                add(x1, x2, rect);
+                k += 3;
+            } else {
+                ++k;
+            }
+        }
     }
 }
 

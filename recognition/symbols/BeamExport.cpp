@@ -175,6 +175,24 @@ int CLocMgrBeam::GetRightPoint(int i, int point[2]) const
     return 0;
 }
 
+std::vector<int> CLocMgrBeam::GetStemXs(int i) const
+{
+    std::vector<int> xs;
+    if (i < 0 || i >= GetBeamCount())
+        return xs;
+    const CLocBeamPage& record = m_beams[static_cast<std::size_t>(i)];
+    const bool read = Guarded([&] {
+        for (int k = 0; k < record.linkCount; ++k) {
+            const TLocRect& line = StemOf(record.links[static_cast<std::size_t>(k)]).stemLine;
+            xs.push_back((line.left + line.right) / 2);
+        }
+    });
+    if (!read)
+        xs.clear();
+    std::sort(xs.begin(), xs.end());
+    return xs;
+}
+
 bool CLocMgrBeam::SnapToBeam(TLocRect& rect) const
 {
     for (const CLocBeamPage& record : m_beams) {

@@ -92,6 +92,8 @@ public:
     // The line's left (x0, y0) or right (x1, y1) end: 0, or -1 outside (nothing written).
     int GetLeftPoint(int i, int point[2]) const;
     int GetRightPoint(int i, int point[2]) const;
+    // The middle x of every stem record i carries, from left to right; empty outside.
+    std::vector<int> GetStemXs(int i) const;
     // The first beam whose box (spanned by its two end points) touches `rect` replaces it: true.
     bool SnapToBeam(TLocRect& rect) const;
 

@@ -172,6 +172,19 @@ TEST(RecogMeasureCheck, ReadingsThatFillTheMeasure)
         {"a staccato dot beside a head read as a rhythm dot: the quarter loses it", 3, 4, false,
          {{.position = 1000, .code = 4}, {.position = 11000, .code = 4, .dots = 1}, {.position = 22000, .code = 4}},
          "0:s4v0 | 12:s4v0 | 24:s4v0", {1, 1, 0, 1}},
+        {"a dotted eighth whose dot was lost, beamed to its sixteenth: the dot comes back", 2, 4, false,
+         {{.position = 1000, .code = 5, .beam = 1}, {.position = 8000, .code = 6, .beam = 1},
+          {.position = 16000, .code = 4}},
+         "0:s5.v0 | 9:s6v0 | 12:s4v0", {1, 1, 0, 1}},
+        {"a dotted rhythm twice, both dots lost: both come back as one change", 2, 4, false,
+         {{.position = 1000, .code = 5, .beam = 1}, {.position = 8000, .code = 6, .beam = 1},
+          {.position = 16000, .code = 5, .beam = 2}, {.position = 24000, .code = 6, .beam = 2}},
+         "0:s5.v0 | 9:s6v0 | 12:s5.v0 | 21:s6v0", {1, 1, 0, 1}},
+        {"an eighth and a sixteenth under two beams are no dotted pair: kept as read and counted", 2, 4, false,
+         {{.position = 1000, .code = 5, .beam = 1}, {.position = 4000, .code = 5, .beam = 1},
+          {.position = 8000, .code = 6, .beam = 2}, {.position = 12000, .code = 6, .beam = 2},
+          {.position = 16000, .code = 4}},
+         "0:s5v0 | 6:s5v0 | 12:s6v0 | 15:s6v0 | 18:s4v0", {1, 0, 1, 0}},
         {"two voices: half notes up; a quarter rest, a half chord and a quarter down, each at its own time", 4, 4,
          false,
          {{.position = 1000, .code = 3, .stem = 1},
@@ -288,6 +301,60 @@ TEST(RecogMeasureCheck, ColumnsShortOfAMeasureAlikeOnEveryStaffAreJoined)
         const TMeasureCheckResult got = CheckRecognisedMeasures(doc.Score(), {});
         EXPECT_EQ(got.joined, c.joined) << c.what;
         EXPECT_EQ(doc.Grid().GetSystemCount(), 3 - c.joined) << c.what;
+        std::string why;
+        EXPECT_TRUE(doc.Grid().CheckGrid(&why)) << c.what << ": " << why;
+    }
+}
+
+// Only some staves keep the chord whose stems were read as the barline (on the others the stems took their heads
+// with them): on three staves of 6/8 the second column holds `before` eighths and the third `after`, per staff.
+// Where the staves that keep the chord fill the measure together and the others fall short of it by one same time,
+// a quarter of the measure at most, the columns are one measure; not where a staff fills a column alone (the
+// barline is real), nor where the staves fall short by different times or by more.
+TEST(RecogMeasureCheck, ColumnsThatSomeStavesFillAndOthersFallShortOfAlikeAreJoined)
+{
+    struct TLost {
+        const char* what;
+        std::vector<int> before, after;  // per staff
+        int joined;
+    };
+    const std::vector<TLost> cases{
+        {"kept on one staff, an eighth lost on two", {1, 0, 0}, {5, 5, 5}, 1},
+        {"kept on two staves, lost on one", {1, 1, 0}, {5, 5, 5}, 1},
+        {"lost on two by different times", {1, 0, 0}, {5, 5, 4}, 0},
+        {"a staff fills the third column alone", {1, 0, 0}, {5, 6, 5}, 0},
+        {"two eighths lost", {2, 0, 0}, {4, 4, 4}, 0},
+        {"nothing kept whole", {0, 0, 0}, {5, 5, 5}, 0},
+    };
+    for (const TLost& c : cases) {
+        notationtest::NotationDocument doc(3, 3);
+        CTimeSignatureChunk* time = doc.Grid().NewTimeSignature(doc.NewId(), doc.Grid().GetSystem(0));
+        doc.Grid().LinkTimeSignatures();
+        time->SetValues(6, 8, true);
+        doc.Grid().GetSystem(2)->GetBeginBarline()->SetParam(CBarlineChunk::kParamBreak, CBarlineChunk::kBreakJoin);
+        const auto eighth = [&](int column, int staff, std::int32_t position) {
+            CVerticalEventChunk* event = doc.AddEvent(column, position, staff);
+            auto* stem = new CStemChunk(doc.NewId(), 5, 0);
+            EXPECT_TRUE(event->AddVoiceChunk(stem, 0));
+            stem->AddNote(doc.NewId(), kOwn | 32772);
+        };
+        for (int staff = 0; staff < 3; ++staff) {
+            const auto s = static_cast<std::size_t>(staff);
+            for (int i = 0; i < c.before[s]; ++i)
+                eighth(1, staff, 2000 + 5000 * i);
+            for (int i = 0; i < c.after[s]; ++i)
+                eighth(2, staff, 2000 + 5000 * i);
+            doc.At(1, staff).UpdateVerticalEvents();
+            doc.At(2, staff).UpdateVerticalEvents();
+        }
+        const TMeasureCheckResult got = CheckRecognisedMeasures(doc.Score(), {});
+        EXPECT_EQ(got.joined, c.joined) << c.what;
+        EXPECT_EQ(doc.Grid().GetSystemCount(), 3 - c.joined) << c.what;
+        if (c.joined) {
+            std::vector<CVerticalEventChunk*> events;
+            doc.At(1, 0).CollectVerticalEvents(events);
+            EXPECT_EQ(events.size(), static_cast<std::size_t>(c.before[0] + c.after[0])) << c.what;
+        }
         std::string why;
         EXPECT_TRUE(doc.Grid().CheckGrid(&why)) << c.what << ": " << why;
     }
