@@ -1,7 +1,8 @@
 // What a new user meets converting a piano piece from a MIDI file in the real program: File > Open of the file,
 // Convert MIDI to ENF with the "MIDI To ENF" dialog's defaults, File > Save As ENF. The piece has a right hand and
-// a left hand on the piano, a pickup of one beat and tempo changes over high beamed notes; the saved score names
-// the two staves apart, keeps the pickup one beat long and puts the tempo marks above the notes.
+// a left hand on the piano, a pickup of one beat (a bar of 1/4 in the file) and tempo changes over high beamed
+// notes; the saved score names the two staves apart, prints the pickup as a one-beat bar of 4/4 and puts the tempo
+// marks above the notes.
 #include <algorithm>
 #include <filesystem>
 #include <string>
@@ -28,6 +29,7 @@ namespace fs = std::filesystem;
 constexpr int kTimeoutMs = 120000;
 constexpr int kDivision = 480;
 constexpr std::int32_t kTopLine = 0x8008;  // the staff step of a staff's top line
+constexpr std::int32_t kScoreQuarter = 172032 / 4;  // score ticks
 
 // A quarter-note pickup (1/4), then two measures of 4/4: eighths high in the right hand, quarters in the left, a
 // tempo change at the first full measure and another on its third beat.
@@ -75,15 +77,18 @@ TEST(MidiFirstDayProgram, APianoPieceConvertsWithItsStavesNamedApartItsPickupAnd
     EXPECT_EQ(upper, "Right Hand");
     EXPECT_EQ(lower, "Left Hand");
 
-    // The pickup: a column of 1/4 holding the one quarter, then 4/4.
+    // The pickup: a first column in 4/4 that plays as written, holding the one quarter; the meter is not printed
+    // again at the first full measure.
     ASSERT_GE(grid.GetSystemCount(), 3);
-    const CTimeSignatureChunk* pickup = grid.GetSystem(0)->GetTimeSignature();
-    ASSERT_NE(pickup, nullptr);
-    EXPECT_EQ(pickup->GetNumerator(), 1);
-    EXPECT_EQ(pickup->GetDenominator(), 4);
-    const CTimeSignatureChunk* full = grid.GetSystem(1)->GetTimeSignature();
-    ASSERT_NE(full, nullptr);
-    EXPECT_EQ(full->GetNumerator(), 4);
+    CSystem& first = *grid.GetSystem(0);
+    const CTimeSignatureChunk* meter = first.GetTimeSignature();
+    ASSERT_NE(meter, nullptr);
+    EXPECT_EQ(meter->GetNumerator(), 4);
+    EXPECT_EQ(meter->GetDenominator(), 4);
+    EXPECT_EQ(first.GetParam(CSystem::kTimeLock), 0);
+    first.UpdateMeasures();
+    EXPECT_EQ(first.GetContentDuration(), kScoreQuarter);
+    EXPECT_FALSE(grid.GetSystem(1)->TimeSignatureStartsHere());
 
     // Every tempo mark stands above the staff and clear of the top of every chord of its measure (its highest
     // head, or the end of its stem where that points up to a beam or flag).
