@@ -48,17 +48,45 @@ void CComponentMoments::Compute(int x0, int y0, int x1, int y1)
     m_x1 = x1;
     m_y1 = y1;
     m_count = 0;
-    for (int x = x0; x < x1; ++x)
-        ForBlackRows(m_runImage, x, y0, y1, [&](int) { ++m_count; });
-    m_xBar = RawMoment(1, 0) / m_m00;
-    m_yBar = RawMoment(0, 1) / m_m00;
-    m_M11 = RawMoment(1, 1);
-    m_M20 = RawMoment(2, 0);
-    m_M02 = RawMoment(0, 2);
-    m_M03 = RawMoment(0, 3);
-    m_M30 = RawMoment(3, 0);
-    m_M12 = RawMoment(1, 2);
-    m_M21 = RawMoment(2, 1);
+    // One walk over the black pixels counts them and sums every raw moment at once (each sum taken in the order
+    // RawMoment takes it, so the figures are the same to the last bit).
+    const int w = x1 - x0, h = y1 - y0;
+    const bool sized = w > 1 && h > 1;
+    const double r = sized ? std::sqrt(static_cast<double>(h) * h + static_cast<double>(w) * w) / 2 : 0.0;
+    double m10 = 0, m01 = 0, m11 = 0, m20 = 0, m02 = 0, m03 = 0, m30 = 0, m12 = 0, m21 = 0;
+    for (int j = 0; j < w; ++j) {
+        const double u = sized ? (j - w / 2) / r : 0.0;
+        const double u1 = Power(u, 1), u2 = Power(u, 2), u3 = Power(u, 3);
+        ForBlackRows(m_runImage, x0 + j, y0, y1, [&](int row) {
+            ++m_count;
+            if (!sized)
+                return;
+            const double v = ((row - y0) - h / 2) / r;
+            const double v1 = Power(v, 1), v2 = Power(v, 2), v3 = Power(v, 3);
+            m10 += u1;
+            m01 += v1;
+            m11 += u1 * v1;
+            m20 += u2;
+            m02 += v2;
+            m03 += v3;
+            m30 += u3;
+            m12 += u1 * v2;
+            m21 += u2 * v1;
+        });
+    }
+    const bool any = m_count > 0 && sized;
+    if (any)
+        m_r = r;
+    const auto mean = [&](double sum) { return any ? sum / m_count : 0.0; };
+    m_xBar = mean(m10) / m_m00;
+    m_yBar = mean(m01) / m_m00;
+    m_M11 = mean(m11);
+    m_M20 = mean(m20);
+    m_M02 = mean(m02);
+    m_M03 = mean(m03);
+    m_M30 = mean(m30);
+    m_M12 = mean(m12);
+    m_M21 = mean(m21);
     const double x = m_xBar, y = m_yBar, m = m_m00;
     m_mu20 = m_M20 - x * x * m;
     m_mu02 = m_M02 - y * y * m;

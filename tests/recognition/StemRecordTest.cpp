@@ -300,6 +300,30 @@ TEST(ComponentMoments, EmptyOrThinRectanglesGiveZero)
     }
 }
 
+// The moments taken in one walk over the ink are those each raw moment gives alone, to the last bit, on shapes
+// with no symmetry to hide a misplaced term.
+TEST(ComponentMoments, OneWalkGivesEveryRawMomentExactly)
+{
+    const std::vector<TMomentCase> cases{
+        {"an L", {{10, 10, 13, 30}, {10, 27, 24, 30}}, {10, 10, 24, 30}},
+        {"a slanted pair", {{8, 8, 12, 20}, {14, 4, 17, 11}}, {8, 4, 17, 20}},
+        {"a head beside a stem", {{20, 20, 27, 25}, {26, 5, 27, 23}}, {20, 5, 27, 25}},
+    };
+    for (const TMomentCase& c : cases) {
+        auto page = BlocksPage(c.blocks);
+        CComponentMoments m(page.page->GetRunImage());
+        m.Compute(c.rect.left, c.rect.top, c.rect.right, c.rect.bottom);
+        ASSERT_GT(m.GetCount(), 0) << c.name;
+        const double x = m.RawMoment(1, 0), y = m.RawMoment(0, 1);
+        EXPECT_EQ(m.CentroidX(), x) << c.name;
+        EXPECT_EQ(m.CentroidY(), y) << c.name;
+        EXPECT_EQ(m.Mu20(), m.RawMoment(2, 0) - x * x) << c.name;
+        EXPECT_EQ(m.Mu02(), m.RawMoment(0, 2) - y * y) << c.name;
+        EXPECT_EQ(m.Mu11(), m.RawMoment(1, 1) - y * x) << c.name;
+        EXPECT_NE(m.Mu11(), 0.0) << c.name << ": the shape has no symmetry";
+    }
+}
+
 TEST(ComponentMoments, FullSquaresCentreOnTheRectangle)
 {
     auto page = BlocksPage({{10, 10, 15, 15}, {30, 30, 34, 34}});
