@@ -15,6 +15,8 @@
 // - A key of one accidental standing tight before a note head at its height is no key: it is the first note's own
 //   accidental (a system opening with a sharpened note read one sharp, and the false key held for every later
 //   system that prints none).
+// - A flat's stroke may not run on down below its bowl: a half note with its stem down at the first flat's place
+//   (the middle line of a treble staff) read as a key of one flat, held for every later system that prints none.
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -50,6 +52,17 @@ int StaveHeightOf(const TStaveRecord& stave)
 bool IsCClef(int clef)
 {
     return clef == 3 || clef == 4 || clef == 5;
+}
+
+// Whether the stroke at the left of a flat's box found between `left` and `right` runs on down through the space
+// below its bowl: a flat's stem rises above the bowl and ends at its foot, while a half note with its stem down
+// (an open head right of a stem) has the same bowl and stem, the stem running on below the staff place.
+bool StemRunsBelowBowl(const CRecogPage& page, int left, int right, int yc, int hx)
+{
+    const int top = yc + hx / 4 + 1, bottom = yc + hx / 2;
+    const int stemRight = left + std::max(2, (right - left) / 3);
+    const TSignProfile p = ProjectSignColumnsSpread(page, left, top, stemRight, bottom, kStrokeStepSpan);
+    return p.Size() > 0 && 4 * p.max >= 3 * (bottom - top);
 }
 
 }  // namespace
@@ -387,6 +400,8 @@ int CRecogPage::FindFlatAt(TShortRect& rect, int code, const TStaveRecord& stave
         return 4 * p.max < 3 * (bottom - top);
     };
     if (!quiet(yc + hx / 4, y5) || !quiet(y1, yc - hx / 2))
+        return 0;
+    if (StemRunsBelowBowl(*this, left, right, yc, hx))
         return 0;
     TShortRect window;
     ShortRectSet(window, left, yc - hx / 4, right, yc + hx / 4);

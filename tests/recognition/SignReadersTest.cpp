@@ -221,6 +221,36 @@ TEST(KeySignatures, TheFirstNotesAccidentalIsNoKey)
             }
 }
 
+// A system of a part that prints no key opening with a half note on the middle line, its stem down at the left of
+// the open head: stem and head stand where the first flat of a treble key stands and look like one, but the stroke
+// runs on down below the head. No key, in both stages, at three resolutions; a flat at the same place followed by
+// the same note is still a key of one.
+TEST(KeySignatures, AHalfNoteWithItsStemDownIsNoFlat)
+{
+    constexpr char32_t kHalfNoteDown = 0xE1D4, kFlatGlyph = 0xE260;
+    for (int dpi : {150, 300, 600})
+        for (bool flatFirst : {false, true})
+            for (int stavePass : {1, 0}) {
+                TSignBox clefBox;
+                TSignPage page = SignPage(dpi, [&](CPageMaker& maker) {
+                    const double sp = maker.Stave(0).interline;
+                    const double x = maker.Stave(0).left + 0.3 * sp;
+                    maker.AddGlyph(0, x, 6, kGClef);
+                    clefBox = maker.GlyphBox(0, x, 6, kGClef);
+                    double nx = clefBox.right + 0.8 * sp;
+                    if (flatFirst) {
+                        maker.AddGlyph(0, nx, 4, kFlatGlyph);
+                        nx = maker.GlyphBox(0, nx, 4, kFlatGlyph).right + 1.6 * sp;
+                    }
+                    maker.AddGlyph(0, nx, 4, kHalfNoteDown);
+                });
+                TShortRect rects[9];
+                rects[0] = Short(clefBox);
+                EXPECT_EQ(page.Page().RecognizeKeySignature(stavePass, 1, rects, page.stave), flatFirst ? 1 | 0x200 : 0)
+                    << dpi << " dpi, flat first " << flatFirst << ", stave pass " << stavePass;
+            }
+}
+
 // Clefs without patterns (percussion, none, an unknown code) read no key, whatever stands there.
 TEST(KeySignatures, ClefsWithoutPatternsReadNothing)
 {
