@@ -81,6 +81,13 @@ TShortRect ShortOf(const testsupport::TSignBox& box);
 // Whether a found rectangle holds the centre of a drawn sign's box.
 bool CoversCentre(const TShortRect& found, const testsupport::TSignBox& truth);
 
+// A page of the engraved corpus (tests/data/engraved/pages/SET/PIECE/page-N.tif) in working polarity; null when
+// it cannot be read.
+ImgBitmapPtr EngravedPage(const std::string& set, const std::string& piece, int page);
+// The stave of a recogniser's table whose top line lies within an eighth of its height of row `top` at column x;
+// null when none does.
+const TStaveRecord* StaveAt(CRecogPage& page, int x, int top);
+
 // The whole recognition of a drawn page by a fresh recogniser whose localizer set runs `stages` (its default
 // stages when null), with a recording builder and a quiet progress row; expects the page recognised and returns
 // the builder's log.
