@@ -514,11 +514,9 @@ TEST(ClefReader, TenorClefChangesEngravedElsewhere)
     };
     for (const TCase& c : cases) {
         const std::string name = std::string(c.set) + " " + c.piece;
-        ImgBitmapPtr image = recogtest::EngravedPage(c.set, c.piece, c.page);
-        ASSERT_NE(image, nullptr) << name;
-        auto prepared = recogtest::Prepare(std::move(image));
-        CRecogPage& page = *prepared.page;
-        ASSERT_EQ(page.PrepareRunTables(), 1) << name;
+        auto prepared = recogtest::PrepareEngravedPage(c.set, c.piece, c.page);
+        ASSERT_TRUE(prepared.has_value()) << name;
+        CRecogPage& page = *prepared->page;
         const TStaveRecord* stave = recogtest::StaveAt(page, c.clefLeft, c.staveTop);
         ASSERT_NE(stave, nullptr) << name;
         const TStavePoint lines = CStaveLines::RowsAt(*stave, c.left);
@@ -563,11 +561,9 @@ TEST(ClefReader, OctaveClefsOfPagesEngravedElsewhere)
     };
     for (const TCase& c : cases) {
         const std::string name = std::string(c.set) + " " + c.piece + " at row " + std::to_string(c.staveTop);
-        ImgBitmapPtr image = recogtest::EngravedPage(c.set, c.piece, c.page);
-        ASSERT_NE(image, nullptr) << name;
-        auto prepared = recogtest::Prepare(std::move(image));
-        CRecogPage& page = *prepared.page;
-        ASSERT_EQ(page.PrepareRunTables(), 1) << name;
+        auto prepared = recogtest::PrepareEngravedPage(c.set, c.piece, c.page);
+        ASSERT_TRUE(prepared.has_value()) << name;
+        CRecogPage& page = *prepared->page;
         // Every stave of these pages starts left of column 450.
         const TStaveRecord* stave = recogtest::StaveAt(page, 450, c.staveTop);
         if (!stave) {

@@ -212,11 +212,9 @@ TEST(NoteAccidentals, SignsOfPagesEngravedElsewhere)
     for (const TCase& c : cases) {
         const std::string name = std::string(c.set) + " " + c.piece + " page " + std::to_string(c.page) + " head at "
             + std::to_string(c.headLeft) + "," + std::to_string(c.headRow);
-        ImgBitmapPtr image = recogtest::EngravedPage(c.set, c.piece, c.page);
-        ASSERT_NE(image, nullptr) << name;
-        auto prepared = recogtest::Prepare(std::move(image));
-        CRecogPage& page = *prepared.page;
-        ASSERT_EQ(page.PrepareRunTables(), 1) << name;
+        auto prepared = recogtest::PrepareEngravedPage(c.set, c.piece, c.page);
+        ASSERT_TRUE(prepared.has_value()) << name;
+        CRecogPage& page = *prepared->page;
         const TStaveRecord* stave = recogtest::StaveAt(page, c.headLeft, c.staveTop);
         if (!stave) {
             ADD_FAILURE() << name << ": no stave there";

@@ -61,6 +61,17 @@ ImgBitmapPtr EngravedPage(const std::string& set, const std::string& piece, int 
     return image;
 }
 
+std::optional<TPreparedPage> PrepareEngravedPage(const std::string& set, const std::string& piece, int page)
+{
+    ImgBitmapPtr image = EngravedPage(set, piece, page);
+    if (!image)
+        return std::nullopt;
+    TPreparedPage prepared = Prepare(std::move(image));
+    if (prepared.page->PrepareRunTables() != 1)
+        return std::nullopt;
+    return prepared;
+}
+
 const TStaveRecord* StaveAt(CRecogPage& page, int x, int top)
 {
     const TStaveTable& table = page.GetStaveTable();

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,9 @@ bool CoversCentre(const TShortRect& found, const testsupport::TSignBox& truth);
 // A page of the engraved corpus (tests/data/engraved/pages/SET/PIECE/page-N.tif) in working polarity; null when
 // it cannot be read.
 ImgBitmapPtr EngravedPage(const std::string& set, const std::string& piece, int page);
+// The same page with a recogniser set up on it and its run tables and staves built; nothing when the page cannot
+// be read or its tables not built.
+std::optional<TPreparedPage> PrepareEngravedPage(const std::string& set, const std::string& piece, int page);
 // The stave of a recogniser's table whose top line lies within an eighth of its height of row `top` at column x;
 // null when none does.
 const TStaveRecord* StaveAt(CRecogPage& page, int x, int top);
