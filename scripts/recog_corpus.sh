@@ -16,8 +16,8 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 # set: least notes F1 strict, paired, rests F1 paired, signs agreement, share of measures filling their time; most
 # pieces whose measure count differs from the truth's (of 31). Measured (strict, paired, rests, signs, filled,
-# pieces off): leipzig 0.839 0.853 0.897 0.998 0.855 3; bravura 0.844 0.866 0.915 1.000 0.869 3; leland 0.856
-# 0.865 0.919 0.998 0.864 2; leipzig-degraded 0.695 0.752 0.784 0.960 0.735 7; bravura-degraded 0.749 0.790 0.817
+# pieces off): leipzig 0.839 0.854 0.897 0.999 0.855 3; bravura 0.844 0.866 0.915 1.000 0.869 3; leland 0.856
+# 0.865 0.919 0.998 0.864 2; leipzig-degraded 0.695 0.753 0.784 0.961 0.735 7; bravura-degraded 0.749 0.790 0.817
 # 0.998 0.765 5.
 floors="
 leipzig          0.82 0.84 0.88 0.98 0.84 5
