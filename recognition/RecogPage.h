@@ -324,8 +324,9 @@ public:
     // with the last natural's rows.
     int ReadCancellingNaturals(int clefCode, int previousKey, TShortRect& rect, const TStaveRecord& stave);
     // Whether an accidental stands tight before a note head at its own height (ink within 0.6 of a space right of
-    // it over its middle half space): the note's own sign, not one of a key or a cancellation.
-    bool StandsBeforeAHead(const TShortRect& accidental, const TStaveRecord& stave) const;
+    // it over its middle half space; with `orAStepAway` also a head a step above or below it): the note's own sign,
+    // not one of a key or a cancellation.
+    bool StandsBeforeAHead(const TShortRect& accidental, const TStaveRecord& stave, bool orAStepAway = false) const;
     // The row of a position code against the five line rows at one x.
     static int KeyPositionY(const TStavePoint& lines, int code);
     // The seven codes of the sharp (flat) pattern of a clef; null for a clef without patterns.

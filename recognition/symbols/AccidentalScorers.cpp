@@ -8,10 +8,12 @@
 
 namespace {
 
-// Contrast of a profile: a lower and a higher entry than its mean by more than `by`.
+// Contrast of a profile: its entries spread over more than twice `by` (so that the mean lies further than `by`
+// from one end). Asking both ends to lie that far from the mean refused the thin strokes of a font whose sharps and
+// naturals are hairlines beside thick bars: one tall column over a flat profile has nothing well below its mean.
 bool HasContrast(const TSignProfile& p, int by)
 {
-    return p.Size() > 0 && p.min < p.mean - by && p.max > p.mean + by;
+    return p.Size() > 0 && p.max - p.min > 2 * by + 1;
 }
 
 // The index of the first (last) largest entry of p[from, to).

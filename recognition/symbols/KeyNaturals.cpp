@@ -27,10 +27,14 @@ bool CRecogPage::HasNaturalStrokes(const TShortRect& sign, int yc, int hx) const
         int length = 0, top = 0, bottom = 0, x = 0;
     };
     // A column's run through the centre row, carried over gaps of up to two rows (the flipped pixels of a
-    // degraded page break a stroke).
+    // degraded page break a stroke, at the centre row too).
     const auto bridgedRun = [&](int x, int& top, int& bottom) {
         int start = 0, end = 0;
-        if (ColumnRunAt(x, yc, start, end) == 0)
+        bool inked = false;
+        for (int d : {0, -1, 1, -2, 2})
+            if (!inked && ColumnRunAt(x, yc + d, start, end) > 0)
+                inked = true;
+        if (!inked)
             return 0;
         top = start;
         bottom = end;
@@ -86,12 +90,15 @@ int CRecogPage::ReadCancellingNaturals(int clefCode, int previousKey, TShortRect
     if (H < 8)
         return 0;
     const TStavePoint& c = stave.points[0];
-    // The start moves past the lines of the barline still at it (the second line of a double barline).
+    // The start moves past the lines of the barline still at it (the second line of a double barline). A line
+    // of a turned page steps from one column into the next, and a noisy page breaks it here and there: its rows
+    // are counted over two neighbouring columns, and seven eighths of the stave height make a line (a natural's
+    // or a sharp's stroke spans at most three quarters).
     int x = rect.right;
-    const TSignProfile start = ProjectSignColumns(*this, x, c.y[0], x + H / 4, c.y[4]);
+    const TSignProfile start = ProjectSignColumnsSpread(*this, x, c.y[0], x + H / 4, c.y[4], 2);
     for (int i = 0; i < start.Size(); ++i)
-        if (start[i] >= H - 3)
-            x = start.rect.left + i + 1;
+        if (8 * start[i] >= 7 * H)
+            x = start.rect.left + i + 2;
     // The first natural within three quarters of the stave height of the start; each later one within three
     // eighths of it (and a further quarter for every position passed over) right of the one before.
     const int firstReach = ((H + 2) >> 2) + ((H + 1) >> 1);

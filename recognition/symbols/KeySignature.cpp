@@ -15,6 +15,13 @@
 // - A key of one accidental standing tight before a note head at its height is no key: it is the first note's own
 //   accidental (a system opening with a sharpened note read one sharp, and the false key held for every later
 //   system that prints none).
+// - The head after a key of one accidental is looked for a step above and below the accidental's place too: a
+//   flat before a head in the second space of a treble staff was found at the first flat's place (the middle
+//   line) and read as a key of one flat.
+// - A key's accidentals stand evenly spaced: the walk stops at an accidental more than half as far again from the
+//   one before as that one stood from its own predecessor (the 4 of a 4/8 after two flats read as a third flat).
+// - A flat's stroke may not run on down below its bowl: a half note with its stem down at the first flat's place
+//   (the middle line of a treble staff) read as a key of one flat, held for every later system that prints none.
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -52,18 +59,32 @@ bool IsCClef(int clef)
     return clef == 3 || clef == 4 || clef == 5;
 }
 
+// Whether the stroke at the left of a flat's box found between `left` and `right` runs on down through the space
+// below its bowl: a flat's stem rises above the bowl and ends at its foot, while a half note with its stem down
+// (an open head right of a stem) has the same bowl and stem, the stem running on below the staff place.
+bool StemRunsBelowBowl(const CRecogPage& page, int left, int right, int yc, int hx)
+{
+    const int top = yc + hx / 4 + 1, bottom = yc + hx / 2;
+    const int stemRight = left + std::max(2, (right - left) / 3);
+    const TSignProfile p = ProjectSignColumnsSpread(page, left, top, stemRight, bottom, kStrokeStepSpan);
+    return p.Size() > 0 && 4 * p.max >= 3 * (bottom - top);
+}
+
 }  // namespace
 
-// Ink within 0.6 of a space right of the accidental over half the rows of its middle half space (more than a staff
-// line there gives). A key's last accidental is followed by space (a time signature, the first note).
-bool CRecogPage::StandsBeforeAHead(const TShortRect& accidental, const TStaveRecord& stave) const
+// Ink within 0.6 of a space right of the accidental over more than half the rows of its middle half space (more
+// than a staff line there gives). With `orAStepAway`, over more than a third of the rows of the whole space centred
+// on its place: a head a step above or below it too (the key reader finds a flat before a head in the space under
+// the first flat's line at that line). A key's last accidental is followed by space (a time signature, the first
+// note).
+bool CRecogPage::StandsBeforeAHead(const TShortRect& accidental, const TStaveRecord& stave, bool orAStepAway) const
 {
     const int sp = StaveHeightOf(stave) / 4;
     const int yc = (accidental.top + accidental.bottom) / 2;
-    const int quarter = std::max(1, sp / 4);
-    const TSignProfile p = ProjectSignColumns(*this, accidental.right + 1, yc - quarter,
-                                              accidental.right + 1 + (3 * sp + 4) / 5, yc + quarter);
-    return p.Size() > 0 && p.max > quarter;
+    const int reach = std::max(1, orAStepAway ? sp / 2 : sp / 4);
+    const TSignProfile p = ProjectSignColumns(*this, accidental.right + 1, yc - reach,
+                                              accidental.right + 1 + (3 * sp + 4) / 5, yc + reach);
+    return p.Size() > 0 && (orAStepAway ? 3 * p.max > 2 * reach : p.max > reach);
 }
 
 const std::uint8_t* CRecogPage::KeyPattern(int clefCode, bool flats)
@@ -137,9 +158,9 @@ int CRecogPage::RecognizeKeySignature(int stavePass, int clefCode, TShortRect* r
             d = 0;
     }
     // A single accidental tight before a note head is the note's, not a key.
-    if (d == 1 && e == 0 && StandsBeforeAHead(s[0], stave))
+    if (d == 1 && e == 0 && StandsBeforeAHead(s[0], stave, true))
         d = 0;
-    if (e == 1 && d == 0 && StandsBeforeAHead(f[0], stave))
+    if (e == 1 && d == 0 && StandsBeforeAHead(f[0], stave, true))
         e = 0;
     if (d > e) {
         std::copy_n(s.begin(), d, rects);
@@ -184,7 +205,7 @@ int CRecogPage::WalkKeyPattern(TShortRect* rects, const std::uint8_t* pattern, c
             return 0;
     }
     ShortRectSet(rects[0], first.left - u, c.y[0], first.left - u, c.y[4]);
-    int previousLeft = clefRight;
+    int previousLeft = clefRight, previousAdvance = 0;
     for (int i = 0; i < kPatternLength; ++i) {
         TShortRect& entry = rects[i];
         entry.right = static_cast<std::int16_t>(std::min(entry.right + ((H + 4) >> 3) + ((H + 2) >> 2), W - u));
@@ -195,6 +216,12 @@ int CRecogPage::WalkKeyPattern(TShortRect* rects, const std::uint8_t* pattern, c
             if (FindTimeSignatureAt(probe, stave) != 0)
                 return 0;
         }
+        // A key's accidentals stand evenly spaced: one much further from the one before than that one from its
+        // own predecessor is a sign after the key (a time signature's digit read as a flat).
+        const int advance = entry.left - previousLeft;
+        if (i >= 2 && 2 * advance > 3 * previousAdvance + 2 * u)
+            return i;
+        previousAdvance = advance;
         previousLeft = entry.left;
         if (i + 1 < 8)
             ShortRectSet(rects[i + 1], entry.right, c.y[0], entry.right, c.y[4]);
@@ -387,6 +414,8 @@ int CRecogPage::FindFlatAt(TShortRect& rect, int code, const TStaveRecord& stave
         return 4 * p.max < 3 * (bottom - top);
     };
     if (!quiet(yc + hx / 4, y5) || !quiet(y1, yc - hx / 2))
+        return 0;
+    if (StemRunsBelowBowl(*this, left, right, yc, hx))
         return 0;
     TShortRect window;
     ShortRectSet(window, left, yc - hx / 4, right, yc + hx / 4);

@@ -14,6 +14,13 @@
 // - The flat's bowl closes at the right when a column of its last quarter has a run longer than twice the
 //   smallest run plus one (the flat scorer's measure); half the stem's run is more than the music font's bowl
 //   side reaches at the centre row.
+// - The sign before a head is centred on the head's row (its strokes' ends, taken together, within a third of a
+//   space of it): a sign half a space off belongs to a neighbouring head or to the key.
+// - Sharp or natural is decided by the strokes' ends where they are plain: a natural's right stroke starts and ends
+//   well below its left one, a sharp's stand about level. Fonts with hairline strokes and heavy bars gave their
+//   naturals sharp scores above the natural ones.
+// - The window also starts after a stroke longer than 13/16 of the stave height: the stem of the note before,
+//   taller within the stave than the sign's strokes, was taken for the sign's stroke nearest the head.
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -49,6 +56,40 @@ bool Reaches(const TSignProfile& p, int level)
     return p.Size() > 0 && p.max >= level;
 }
 
+// The last row that a thin upright stroke through (x, yc) reaches going up (step -1) or down (+1), at most `reach`
+// rows: ink in one of the columns x - 1 to x + 1 (a hairline steps from column to column on a turned page), over
+// gaps of up to two rows (flipped pixels).
+int StrokeEnd(const CRecogPage& page, int x, int yc, int step, int reach)
+{
+    int last = yc, gap = 0;
+    for (int k = 1; k <= reach && gap <= 2; ++k) {
+        const int y = yc + step * k;
+        if (IsInkAt(page, x - 1, y) || IsInkAt(page, x, y) || IsInkAt(page, x + 1, y)) {
+            last = y;
+            gap = 0;
+        } else {
+            ++gap;
+        }
+    }
+    return last;
+}
+
+// The longest run of ink of column x that meets rows y1 to y5 (whole, also where it reaches beyond them).
+int LongestColumnRun(const CRecogPage& page, int x, int y1, int y5)
+{
+    int longest = 0;
+    for (int y = y1; y <= y5;) {
+        int start = 0, end = 0;
+        if (ColumnRunOf(page, x, y, start, end)) {
+            longest = std::max(longest, end - start);
+            y = std::max(end, y + 1);
+        } else {
+            y = std::max(end, y + 1);
+        }
+    }
+    return longest;
+}
+
 } // namespace
 
 int CRecogPage::FindNoteSharpOrNatural(
@@ -70,6 +111,13 @@ int CRecogPage::FindNoteSharpOrNatural(
         if (i >= 0)
             start = all.rect.left + i + 2;
     }
+    // ... or after the nearest stroke too long for a sign: the stem of the note before, taller than the sign's
+    // strokes within the stave and taken for the sign's nearer stroke.
+    for (int c = all.Size() - 1; c >= start - all.rect.left; --c)
+        if (2 * all[c] >= h && LongestColumnRun(*this, all.rect.left + c, y1, y5) > 13 * h / 16) {
+            start = all.rect.left + c + 2;
+            break;
+        }
     const int end = all.rect.right;
     if (end - start < 3)
         return 0;
@@ -138,7 +186,23 @@ int CRecogPage::FindNoteSharpOrNatural(
         sharp = 0;
     if (sharp == 0 && natural == 0)
         return 0;
-    code = sharp < natural ? kAccidentalNatural : kAccidentalSharp;
+    // The strokes' ends tell the two apart where the scores are close: a natural's right stroke starts and ends
+    // well below its left one, a sharp's strokes are about level (the right one a little higher).
+    const int sp = h / 4;
+    const int leftTop = StrokeEnd(*this, left + si, yc, -1, h / 2), leftBottom = StrokeEnd(*this, left + si, yc, 1, h / 2);
+    const int rightTop = StrokeEnd(*this, left + sj, yc, -1, h / 2), rightBottom = StrokeEnd(*this, left + sj, yc, 1, h / 2);
+    // The sign is centred on the head's row: a sign half a space off is another head's (or a key's).
+    const int top = std::min(leftTop, rightTop), bottom = std::max(leftBottom, rightBottom);
+    if (3 * std::abs(top + bottom - 2 * yc) > 2 * sp)
+        return 0;
+    const bool naturalShape = 3 * (rightTop - leftTop) > sp && 3 * (rightBottom - leftBottom) > sp;
+    const bool sharpShape = 6 * (rightTop - leftTop) < sp && 6 * (rightBottom - leftBottom) < sp;
+    if (naturalShape)
+        code = kAccidentalNatural;
+    else if (sharpShape && sharp > 0)
+        code = kAccidentalSharp;
+    else
+        code = sharp < natural ? kAccidentalNatural : kAccidentalSharp;
     out = sign;
     return std::max(sharp, natural);
 }

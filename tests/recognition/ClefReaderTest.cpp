@@ -493,33 +493,6 @@ TEST(ClefReader, TheSmallerCClefChangeInAMeasure)
         }
 }
 
-// A page of the engraved corpus (tests/data/engraved/pages/SET/PIECE/page-N.tif) in working polarity.
-ImgBitmapPtr EngravedPage(const std::string& set, const std::string& piece, int page)
-{
-    const std::string path = testsupport::TestDataFile(
-        "engraved/pages/" + set + "/" + piece + "/page-" + std::to_string(page) + ".tif").string();
-    int code = 0;
-    ImgPageRequest request;
-    request.bilevel = true;
-    ImgBitmapPtr image(ImgLoadFilePage(path, 0, request, &code));
-    if (!image || ImgInvertInPlace(image.get()) != IMG_OK)
-        return nullptr;
-    return image;
-}
-
-// The stave of `page` whose top line lies within half a space of `top` at column x; null when none does.
-const TStaveRecord* StaveAt(CRecogPage& page, int x, int top)
-{
-    const TStaveTable& table = page.GetStaveTable();
-    for (int i = 0; i < table.count; ++i) {
-        const TStaveRecord& record = table.records[static_cast<std::size_t>(i)];
-        const TStavePoint lines = CStaveLines::RowsAt(record, x);
-        if (std::abs(lines.y[0] - top) <= (lines.y[4] - lines.y[0]) / 8)
-            return &record;
-    }
-    return nullptr;
-}
-
 // Clef changes inside a measure as another program engraves them, on its pages: Bravura's smaller tenor clef (C on
 // the fourth line), which stands high on the stave with only the thin ends of its curves in the middle rows, on a
 // clean page and on a noisy one (specks of paper inside its thick bar), and Leipzig's, whose curves reach into the
@@ -541,12 +514,10 @@ TEST(ClefReader, TenorClefChangesEngravedElsewhere)
     };
     for (const TCase& c : cases) {
         const std::string name = std::string(c.set) + " " + c.piece;
-        ImgBitmapPtr image = EngravedPage(c.set, c.piece, c.page);
-        ASSERT_NE(image, nullptr) << name;
-        auto prepared = recogtest::Prepare(std::move(image));
-        CRecogPage& page = *prepared.page;
-        ASSERT_EQ(page.PrepareRunTables(), 1) << name;
-        const TStaveRecord* stave = StaveAt(page, c.clefLeft, c.staveTop);
+        auto prepared = recogtest::PrepareEngravedPage(c.set, c.piece, c.page);
+        ASSERT_TRUE(prepared.has_value()) << name;
+        CRecogPage& page = *prepared->page;
+        const TStaveRecord* stave = recogtest::StaveAt(page, c.clefLeft, c.staveTop);
         ASSERT_NE(stave, nullptr) << name;
         const TStavePoint lines = CStaveLines::RowsAt(*stave, c.left);
         TShortRect zone;
@@ -590,13 +561,11 @@ TEST(ClefReader, OctaveClefsOfPagesEngravedElsewhere)
     };
     for (const TCase& c : cases) {
         const std::string name = std::string(c.set) + " " + c.piece + " at row " + std::to_string(c.staveTop);
-        ImgBitmapPtr image = EngravedPage(c.set, c.piece, c.page);
-        ASSERT_NE(image, nullptr) << name;
-        auto prepared = recogtest::Prepare(std::move(image));
-        CRecogPage& page = *prepared.page;
-        ASSERT_EQ(page.PrepareRunTables(), 1) << name;
+        auto prepared = recogtest::PrepareEngravedPage(c.set, c.piece, c.page);
+        ASSERT_TRUE(prepared.has_value()) << name;
+        CRecogPage& page = *prepared->page;
         // Every stave of these pages starts left of column 450.
-        const TStaveRecord* stave = StaveAt(page, 450, c.staveTop);
+        const TStaveRecord* stave = recogtest::StaveAt(page, 450, c.staveTop);
         if (!stave) {
             ADD_FAILURE() << name << ": no stave there";
             continue;

@@ -182,6 +182,55 @@ TEST(NoteAccidentals, NaturalScoringHigherThanSharpGivesNatural)
     EXPECT_EQ(score, natural);
 }
 
+// Accidentals before heads on pages engraved elsewhere. Leipzig's naturals are hairlines beside thick bars: one on
+// the middle line (its window's profiles are flat but for the strokes) and one on the fourth line (where the sharp
+// scorer scored higher) are naturals, like the one on the bottom line, and Leipzig's sharp stays a sharp. On a
+// Leland page, the short sharp before a head on the first space is a sharp, and the first head after a key of
+// sharps, a space lower than the key's last sharp, has none of its own.
+TEST(NoteAccidentals, SignsOfPagesEngravedElsewhere)
+{
+    struct TCase {
+        const char* set;
+        const char* piece;
+        int page;
+        int staveTop;   // the row of the stave's top line
+        int headLeft;   // where the head's search starts
+        int headRow;    // the head's centre row
+        int position;   // the head's position code
+        int code;       // the accidental expected (0 none)
+    };
+    const char* ravel = "ravel-sq-in-f-major-mvt2-m114-129";
+    const char* carreno = "carreno-sq-mvt4-m1-24";
+    const TCase cases[] = {
+        { "leipzig", ravel, 1, 627, 950, 669, 132, kAccidentalNatural },
+        { "leipzig", ravel, 1, 896, 950, 917, 134, kAccidentalNatural },
+        { "leipzig", ravel, 1, 627, 637, 712, 128, kAccidentalNatural },
+        { "leipzig", ravel, 1, 627, 713, 701, 129, kAccidentalSharp },
+        { "leland", carreno, 2, 1040, 2026, 1114, 129, kAccidentalSharp },
+        { "leland", carreno, 3, 286, 287, 307, 134, 0 },
+    };
+    for (const TCase& c : cases) {
+        const std::string name = std::string(c.set) + " " + c.piece + " page " + std::to_string(c.page) + " head at "
+            + std::to_string(c.headLeft) + "," + std::to_string(c.headRow);
+        auto prepared = recogtest::PrepareEngravedPage(c.set, c.piece, c.page);
+        ASSERT_TRUE(prepared.has_value()) << name;
+        CRecogPage& page = *prepared->page;
+        const TStaveRecord* stave = recogtest::StaveAt(page, c.headLeft, c.staveTop);
+        if (!stave) {
+            ADD_FAILURE() << name << ": no stave there";
+            continue;
+        }
+        TShortRect head;
+        ShortRectSet(head, c.headLeft, c.headRow - 10, c.headLeft + 26, c.headRow + 10);
+        std::vector<TShortRect> heads { head };
+        std::vector<int> codes { c.position };
+        EXPECT_EQ(page.RecognizeNoteAccidentals(heads, codes, *stave), c.code != 0) << name;
+        EXPECT_EQ(codes[0], c.code) << name;
+        if (c.code != 0)
+            EXPECT_LE(heads[0].right, c.headLeft) << name;
+    }
+}
+
 // Three heads a third apart, each with its own sharp, the sharps in columns (the upper head's nearest): every
 // head gets its own sharp; overlapping candidates are settled and the loser found its sign further left.
 TEST(NoteAccidentals, ChordSharpsInColumns)

@@ -6,10 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include "image/ImgFile.h"
+#include "image/ImgOps.h"
 #include "recognition/RecogPageJob.h"
 #include "recognition/RunImage.h"
+#include "recognition/StaveLines.h"
 #include "recognition/symbols/LocContext.h"
 #include "tests/recognition/RecordingPageBuilder.h"
+#include "tests/support/TestFolders.h"
 
 namespace recogtest {
 
@@ -42,6 +46,42 @@ TStaveRecord LevelStave(int xStart, int xEnd, int top, int spacing, int columnIn
     stave.points[0] = {xStart, rows};
     stave.points[1] = {xEnd, rows};
     return stave;
+}
+
+ImgBitmapPtr EngravedPage(const std::string& set, const std::string& piece, int page)
+{
+    const std::string path = testsupport::TestDataFile(
+        "engraved/pages/" + set + "/" + piece + "/page-" + std::to_string(page) + ".tif").string();
+    int code = 0;
+    ImgPageRequest request;
+    request.bilevel = true;
+    ImgBitmapPtr image(ImgLoadFilePage(path, 0, request, &code));
+    if (!image || ImgInvertInPlace(image.get()) != IMG_OK)
+        return nullptr;
+    return image;
+}
+
+std::optional<TPreparedPage> PrepareEngravedPage(const std::string& set, const std::string& piece, int page)
+{
+    ImgBitmapPtr image = EngravedPage(set, piece, page);
+    if (!image)
+        return std::nullopt;
+    TPreparedPage prepared = Prepare(std::move(image));
+    if (prepared.page->PrepareRunTables() != 1)
+        return std::nullopt;
+    return prepared;
+}
+
+const TStaveRecord* StaveAt(CRecogPage& page, int x, int top)
+{
+    const TStaveTable& table = page.GetStaveTable();
+    for (int i = 0; i < table.count; ++i) {
+        const TStaveRecord& record = table.records[static_cast<std::size_t>(i)];
+        const TStavePoint lines = CStaveLines::RowsAt(record, x);
+        if (std::abs(lines.y[0] - top) <= (lines.y[4] - lines.y[0]) / 8)
+            return &record;
+    }
+    return nullptr;
 }
 
 std::vector<bool> DecodeRecord(const std::int16_t* record)

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,16 @@ std::vector<std::vector<bool>> ReadPlainPbm(const std::string& path);
 TShortRect ShortOf(const testsupport::TSignBox& box);
 // Whether a found rectangle holds the centre of a drawn sign's box.
 bool CoversCentre(const TShortRect& found, const testsupport::TSignBox& truth);
+
+// A page of the engraved corpus (tests/data/engraved/pages/SET/PIECE/page-N.tif) in working polarity; null when
+// it cannot be read.
+ImgBitmapPtr EngravedPage(const std::string& set, const std::string& piece, int page);
+// The same page with a recogniser set up on it and its run tables and staves built; nothing when the page cannot
+// be read or its tables not built.
+std::optional<TPreparedPage> PrepareEngravedPage(const std::string& set, const std::string& piece, int page);
+// The stave of a recogniser's table whose top line lies within an eighth of its height of row `top` at column x;
+// null when none does.
+const TStaveRecord* StaveAt(CRecogPage& page, int x, int top);
 
 // The whole recognition of a drawn page by a fresh recogniser whose localizer set runs `stages` (its default
 // stages when null), with a recording builder and a quiet progress row; expects the page recognised and returns

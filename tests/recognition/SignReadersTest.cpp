@@ -10,6 +10,8 @@
 #include "image/GearHandles.h"
 #include "notation/KeySignatureChunk.h"
 #include "recognition/RecogPage.h"
+#include "recognition/StaveLines.h"
+#include "recognition/symbols/ClefReader.h"
 #include "tests/recognition/RecognitionTestSupport.h"
 #include "tests/support/PageMaker.h"
 
@@ -218,6 +220,36 @@ TEST(KeySignatures, TheFirstNotesAccidentalIsNoKey)
                 rects[0] = Short(clefBox);
                 EXPECT_EQ(page.Page().RecognizeKeySignature(stavePass, 1, rects, page.stave), c.expected)
                     << dpi << " dpi, step " << c.step << ", gap " << c.gap << ", stave pass " << stavePass;
+            }
+}
+
+// A system of a part that prints no key opening with a half note on the middle line, its stem down at the left of
+// the open head: stem and head stand where the first flat of a treble key stands and look like one, but the stroke
+// runs on down below the head. No key, in both stages, at three resolutions; a flat at the same place followed by
+// the same note is still a key of one.
+TEST(KeySignatures, AHalfNoteWithItsStemDownIsNoFlat)
+{
+    constexpr char32_t kHalfNoteDown = 0xE1D4, kFlatGlyph = 0xE260;
+    for (int dpi : {150, 300, 600})
+        for (bool flatFirst : {false, true})
+            for (int stavePass : {1, 0}) {
+                TSignBox clefBox;
+                TSignPage page = SignPage(dpi, [&](CPageMaker& maker) {
+                    const double sp = maker.Stave(0).interline;
+                    const double x = maker.Stave(0).left + 0.3 * sp;
+                    maker.AddGlyph(0, x, 6, kGClef);
+                    clefBox = maker.GlyphBox(0, x, 6, kGClef);
+                    double nx = clefBox.right + 0.8 * sp;
+                    if (flatFirst) {
+                        maker.AddGlyph(0, nx, 4, kFlatGlyph);
+                        nx = maker.GlyphBox(0, nx, 4, kFlatGlyph).right + 1.6 * sp;
+                    }
+                    maker.AddGlyph(0, nx, 4, kHalfNoteDown);
+                });
+                TShortRect rects[9];
+                rects[0] = Short(clefBox);
+                EXPECT_EQ(page.Page().RecognizeKeySignature(stavePass, 1, rects, page.stave), flatFirst ? 1 | 0x200 : 0)
+                    << dpi << " dpi, flat first " << flatFirst << ", stave pass " << stavePass;
             }
 }
 
@@ -562,6 +594,104 @@ TEST(KeySignatures, AnAccidentalInsideTheClefsBoxIsNoKey)
             rects[0].right = static_cast<std::int16_t>(std::lround((sharp.left + sharp.right) / 2) + 2);
         EXPECT_EQ(page.Page().RecognizeKeySignature(1, 1, rects, page.stave), c.expected)
             << (c.boxOverSharp ? "box over the sharp" : "clear") << (c.flats ? " with flats" : "");
+    }
+}
+
+// The stave of an engraved page whose top line lies near row `top` at column x; a failure when there is none.
+const TStaveRecord* StaveOrFailure(CRecogPage& page, int x, int top)
+{
+    const TStaveRecord* stave = recogtest::StaveAt(page, x, top);
+    if (!stave)
+        ADD_FAILURE() << "no stave at row " << top;
+    return stave;
+}
+
+// A system of the second violin opening with a flattened A and no key, on a page engraved in the Leland font: the
+// flat in the second space is found at the first flat's place (the middle line), and the head after it, a step
+// lower, makes it the note's own. No key, in both stages.
+TEST(KeySignatures, AFlatBeforeAHeadAStepBelowIsNoKey)
+{
+    auto prepared = recogtest::PrepareEngravedPage("leland", "janacek-sq-no-2-intimate-letters-mvt3-m0-15", 1);
+    ASSERT_TRUE(prepared.has_value());
+    CRecogPage& page = *prepared->page;
+    const TStaveRecord* stave = recogtest::StaveAt(page, 300, 1752);
+    ASSERT_NE(stave, nullptr);
+    CClefReader reader(page, *stave);
+    TShortRect clef;
+    ASSERT_EQ(reader.ClassifyClef(clef), 1);
+    for (int stavePass : {1, 0}) {
+        TShortRect rects[9];
+        rects[0] = clef;
+        EXPECT_EQ(page.RecognizeKeySignature(stavePass, 1, rects, *stave), 0) << "stave pass " << stavePass;
+    }
+}
+
+// A key of two flats on an alto staff followed closely by a 4/8 time signature, on a page engraved in the Leipzig
+// font: the 4, further from the second flat than the second from the first, is no third flat. The treble staves
+// above read their two flats as before.
+TEST(KeySignatures, ATimeSignatureAfterTheKeyIsNoFurtherAccidental)
+{
+    struct TCase {
+        int staveTop;  // the row of the stave's top line
+        int clef;
+    };
+    const TCase cases[] = { { 326, 1 }, { 539, 1 }, { 752, 4 } };
+    constexpr int kClefRight = 450;
+    auto prepared = recogtest::PrepareEngravedPage("leipzig", "busoni-sq-no-1-op-19-bv-208-mvt4-m0-23", 1);
+    ASSERT_TRUE(prepared.has_value());
+    CRecogPage& page = *prepared->page;
+    for (const TCase& c : cases) {
+        const TStaveRecord* stave = StaveOrFailure(page, kClefRight, c.staveTop);
+        if (!stave)
+            continue;
+        const TStavePoint lines = CStaveLines::RowsAt(*stave, kClefRight);
+        for (int stavePass : {1, 0}) {
+            TShortRect rects[9];
+            ShortRectSet(rects[0], kClefRight - 60, lines.y[0], kClefRight, lines.y[4]);
+            EXPECT_EQ(page.RecognizeKeySignature(stavePass, c.clef, rects, *stave), 2 | 0x200)
+                << "stave at row " << c.staveTop << ", stave pass " << stavePass;
+        }
+    }
+}
+
+// A change from two flats to none after a double barline on a noisy, slightly turned page engraved in the Leipzig
+// font, whose naturals are hairlines: on the first violin's and the viola's staves both naturals are walked from
+// the barline. The barline's second line, stepping between columns and broken by specks, is passed; a natural
+// whose stroke is broken at its centre row is read.
+TEST(KeySignatures, NaturalsOfAPageEngravedElsewhere)
+{
+    struct TCase {
+        int staveTop;  // the row of the stave's top line at the barline
+        int clef;
+    };
+    const TCase cases[] = { { 294, 1 }, { 885, 4 } };
+    // The double barline lies between these columns on every stave (the page is turned a little).
+    constexpr int kFrom = 840, kTo = 900;
+    auto prepared = recogtest::PrepareEngravedPage("leipzig-degraded", "busoni-sq-no-1-op-19-bv-208-mvt4-m0-23", 2);
+    ASSERT_TRUE(prepared.has_value());
+    CRecogPage& page = *prepared->page;
+    for (const TCase& c : cases) {
+        const TStaveRecord* stave = StaveOrFailure(page, kFrom, c.staveTop);
+        if (!stave)
+            continue;
+        const TStavePoint lines = CStaveLines::RowsAt(*stave, kFrom);
+        // The measure starts at the barline's second line, as the start-sign stage is given it: a column inside
+        // it, one left of the last column that holds ink through the stave.
+        int barline = -1;
+        for (int x = kFrom; x < kTo; ++x) {
+            int start = 0, end = 0;
+            if (page.ColumnRunAt(x, (lines.y[0] + lines.y[4]) / 2, start, end) > 0 && start <= lines.y[0] + 2
+                && end >= lines.y[4] - 2)
+                barline = x;
+        }
+        if (barline < 0) {
+            ADD_FAILURE() << "no barline on the stave at row " << c.staveTop;
+            continue;
+        }
+        TShortRect rect;
+        ShortRectSet(rect, barline - 1, lines.y[0], barline - 1, lines.y[4]);
+        EXPECT_EQ(page.ReadCancellingNaturals(c.clef, 2 | 0x200, rect, *stave), 2) << "stave at row " << c.staveTop;
+        EXPECT_GT(rect.left, barline) << "stave at row " << c.staveTop << ": naturals from column " << rect.left;
     }
 }
 
