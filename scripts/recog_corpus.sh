@@ -16,15 +16,15 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 # set: least notes F1 strict, paired, rests F1 paired, signs agreement, share of measures filling their time; most
 # pieces whose measure count differs from the truth's (of 31). Measured (strict, paired, rests, signs, filled,
-# pieces off): leipzig 0.839 0.854 0.897 0.999 0.855 3; bravura 0.844 0.866 0.915 1.000 0.869 3; leland 0.856
-# 0.865 0.919 0.998 0.864 2; leipzig-degraded 0.695 0.753 0.784 0.961 0.735 7; bravura-degraded 0.749 0.790 0.817
-# 0.998 0.765 5.
+# pieces off): leipzig 0.853 0.862 0.899 0.999 0.864 2; bravura 0.869 0.874 0.919 1.000 0.879 1; leland 0.869
+# 0.875 0.921 0.998 0.874 1; leipzig-degraded 0.702 0.760 0.790 0.961 0.745 7; bravura-degraded 0.791 0.802 0.822
+# 0.998 0.780 2.
 floors="
-leipzig          0.82 0.84 0.88 0.98 0.84 5
-bravura          0.83 0.85 0.90 0.99 0.85 5
-leland           0.84 0.85 0.90 0.99 0.85 4
-leipzig-degraded 0.68 0.74 0.76 0.95 0.70 9
-bravura-degraded 0.73 0.78 0.80 0.98 0.74 7
+leipzig          0.84 0.85 0.88 0.98 0.85 4
+bravura          0.85 0.86 0.90 0.99 0.86 3
+leland           0.85 0.86 0.90 0.99 0.86 3
+leipzig-degraded 0.69 0.75 0.77 0.95 0.72 9
+bravura-degraded 0.77 0.79 0.80 0.98 0.76 5
 "
 
 mode=""
