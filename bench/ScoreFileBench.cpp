@@ -26,6 +26,8 @@
 #include "editor/KeyState.h"
 #include "editor/PaletteSet.h"
 #include "editor/ScoreEditor.h"
+#include "editor/ScrollZoomView.h"
+#include "midi/Midi.h"
 #include "render/QPainterDevice.h"
 #include "tests/support/BenchmarkSize.h"
 #include "tests/support/ScoreGenerator.h"
@@ -171,9 +173,10 @@ bool DrawCurrentPage(CScoreEditor& editor)
     return true;
 }
 
-// The child: opens `path` as File > Open does (the records read on the progress dialog's worker, the twin built,
-// the pages laid out), draws the first page in an editor, then turns to the second page and draws it. Prints
-// "open_ms=... turn_ms=... pages=..." (open_ms from the start of main) and answers 0, or non-zero on a failure.
+// The child: opens `path` as File > Open does (the records read on the progress dialog's worker, the pages laid
+// out; the MIDI twin waits for its first use), draws the first page in an editor, then turns to the second page and
+// draws it, then builds the twin as the first playback would. Prints "open_ms=... turn_ms=... twin_ms=...
+// pages=..." (open_ms from the start of main) and answers 0, or non-zero on a failure.
 int OpenInThisProcess(int argc, char** argv, std::chrono::steady_clock::time_point started)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -186,7 +189,8 @@ int OpenInThisProcess(int argc, char** argv, std::chrono::steady_clock::time_poi
     CSystemKeyState keys;
     CPaletteSet palettes(keys);
     CScoreEditor editor(document.GetScore(), document.GetTransaction(), nullptr, palettes);
-    editor.SetZoom(100.0);
+    // At 100 %, as a new score view shows it (the painter's 100.0 is the largest zoom, 90 times as large).
+    editor.SetZoom(CScrollZoomView::DefaultHundredPercentZoom());
     if (!DrawCurrentPage(editor))
         return 4;
     const double opened = MillisecondsSince(started);
@@ -199,7 +203,14 @@ int OpenInThisProcess(int argc, char** argv, std::chrono::steady_clock::time_poi
             return 5;
         turned = MillisecondsSince(turn);
     }
-    std::printf("open_ms=%f turn_ms=%f pages=%d\n", opened, turned, pages);
+    if (!document.IsTwinDeferred())
+        return 6;
+    const auto play = std::chrono::steady_clock::now();
+    const CMidi* twin = document.GetMidi();
+    if (!twin || twin->GetPartCount() == 0 || twin->GetScore() != document.GetScore())
+        return 7;
+    const double twinMs = MillisecondsSince(play);
+    std::printf("open_ms=%f turn_ms=%f twin_ms=%f pages=%d\n", opened, turned, twinMs, pages);
     return 0;
 }
 
@@ -209,6 +220,7 @@ struct TChildRun {
     double cpuMs = 0;
     double openMs = 0;
     double turnMs = 0;
+    double twinMs = 0;
     int pages = 0;
 };
 
@@ -245,13 +257,14 @@ bool RunChild(const std::string& path, TChildRun& run)
     const auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1000.0 + t.tv_usec / 1000.0; };
     run.cpuMs = ms(usage.ru_utime) + ms(usage.ru_stime);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
-           std::sscanf(printed.c_str(), "open_ms=%lf turn_ms=%lf pages=%d", &run.openMs, &run.turnMs, &run.pages) == 3;
+           std::sscanf(printed.c_str(), "open_ms=%lf turn_ms=%lf twin_ms=%lf pages=%d", &run.openMs, &run.turnMs,
+                       &run.twinMs, &run.pages) == 4;
 }
 
 // Opening the generated score as a person meets it: each round starts this program anew, which opens the saved file
 // and draws the first page, then turns to the second page (see OpenInThisProcess). The time is the round's wall
 // time as this process sees it; counters: cpu_ms of the child, open_ms from its main to the first page drawn,
-// turn_ms for the turn to the second page with its drawing.
+// turn_ms for the turn to the second page with its drawing, twin_ms for the MIDI twin's build on its first use.
 void BM_OpenInFreshProcess(benchmark::State& state)
 {
     const std::filesystem::path path =
@@ -271,6 +284,7 @@ void BM_OpenInFreshProcess(benchmark::State& state)
         total.cpuMs += run.cpuMs;
         total.openMs += run.openMs;
         total.turnMs += run.turnMs;
+        total.twinMs += run.twinMs;
         total.pages = run.pages;
     }
     std::filesystem::remove(path);
@@ -278,6 +292,7 @@ void BM_OpenInFreshProcess(benchmark::State& state)
     state.counters["cpu_ms"] = average(total.cpuMs);
     state.counters["open_ms"] = average(total.openMs);
     state.counters["turn_ms"] = average(total.turnMs);
+    state.counters["twin_ms"] = average(total.twinMs);
     state.counters["pages"] = total.pages;
 }
 BENCHMARK(BM_OpenInFreshProcess)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);

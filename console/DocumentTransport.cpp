@@ -179,27 +179,30 @@ bool OnCommand(CParlivento4Doc& document, unsigned id)
 
 bool OnUpdateCommand(CParlivento4Doc& document, unsigned id, platform::CmdUI& ui)
 {
-    const CMidi* midi = document.GetMidi();
+    // The commands' state never builds a deferred twin: it plays nothing and swings not (a new model plays straight),
+    // and the commands build it when chosen.
+    const CMidi* midi = document.GetBuiltMidi();
+    const bool model = midi != nullptr || document.IsTwinDeferred();
     switch (id) {
     case kPlayPause:
     case kPlayPauseKey:
     case kStop:
     case kRewind:
         // Without the MIDI timer there is nothing to play on: grey, as the mini console's Record button.
-        ui.enabled = midi != nullptr && CMidiPlayback::IsMidiAvailable();
+        ui.enabled = model && CMidiPlayback::IsMidiAvailable();
         return true;
     case kPlayRange:
-        ui.enabled = midi != nullptr;
+        ui.enabled = model;
         return true;
     case kSwing:
-        ui.enabled = midi != nullptr && document.GetTwinScore() != nullptr;
+        ui.enabled = model && document.GetTwinScore() != nullptr;
         ui.checked = midi != nullptr && midi->GetSwing() != nullptr;
         return true;
     case kMetronome:
         ui.enabled = true;
         return true;
     case kConsole:
-        ui.enabled = midi != nullptr;
+        ui.enabled = model;
         ui.checked = CMidiConsole::GetConsole() && CMidiConsole::GetConsole()->GetDocument() == &document;
         return true;
     default:

@@ -206,11 +206,12 @@ void CPVMiniConsole::OnMidiStateHint(CParlivento4Doc* document, unsigned hint)
 {
     if (document == nullptr)
         document = ActiveScoreDocument();
-    if (hint != 13 || document == nullptr || document->GetMidi() == nullptr)
+    // A twin not built yet neither plays nor records; the state's notice does not build it.
+    if (hint != 13 || document == nullptr || (document->GetBuiltMidi() == nullptr && !document->IsTwinDeferred()))
         return;
-    const CMidi* midi = document->GetMidi();
-    m_playing = midi->IsPlaying() && !midi->IsPlayerIdle();
-    m_recording = midi->IsRecording();
+    const CMidi* midi = document->GetBuiltMidi();
+    m_playing = midi && midi->IsPlaying() && !midi->IsPlayerIdle();
+    m_recording = midi && midi->IsRecording();
     m_buttons[2]->SetChecked(m_playing);
     m_buttons[3]->SetChecked(m_recording);
     m_buttons[2]->update();

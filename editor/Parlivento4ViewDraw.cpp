@@ -107,13 +107,14 @@ void CParlivento4View::UpdateScrollSizes()
 
 bool CParlivento4View::IsPlaying() const
 {
-    const CMidi* midi = m_document ? m_document->GetMidi() : nullptr;
+    // A twin not built yet plays nothing; asking must not build it.
+    const CMidi* midi = m_document ? m_document->GetBuiltMidi() : nullptr;
     return midi && midi->IsPlaying();
 }
 
 bool CParlivento4View::IsRecording() const
 {
-    const CMidi* midi = m_document ? m_document->GetMidi() : nullptr;
+    const CMidi* midi = m_document ? m_document->GetBuiltMidi() : nullptr;
     return midi && midi->IsRecording();
 }
 

@@ -84,6 +84,11 @@ double CScrollZoomView::DisplayPercentBase() const
         m_preferences->GetOptionInt(kPageUnitsOption), m_preferences->GetOptionDouble(kCalibrationOption));
 }
 
+double CScrollZoomView::DefaultHundredPercentZoom()
+{
+    return 100.0 / ::DisplayPercentBase(kDefaultPageUnits, kDefaultCalibration);
+}
+
 bool CScrollZoomView::OnCommand(unsigned id)
 {
     if (!IsZoomCommand(id))

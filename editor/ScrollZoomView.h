@@ -42,6 +42,8 @@ public:
     void SetPreferences(const IPropertiesOwner* preferences) { m_preferences = preferences; }
     // The percentage shown for zoom factor 1; 0 for page units other than inches and centimetres.
     double DisplayPercentBase() const;
+    // The zoom factor of 100 % by the default preferences: the zoom a score view opens at.
+    static double DefaultHundredPercentZoom();
 
     // The View > Zoom commands.
     bool OnCommand(unsigned id) override;

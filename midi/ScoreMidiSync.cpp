@@ -177,6 +177,7 @@ void MidiSyncMeasureChanged(const CMeasure* measure)
 
 void MidiSyncProcess(CModelDocument* document)
 {
-    if (CMidi* midi = document ? document->GetMidi() : nullptr; midi && midi->GetScore() && IsScoreMidiSyncOn())
+    // A twin not built yet has nothing to catch up on: it is built from the score as the edits left it.
+    if (CMidi* midi = document ? document->GetBuiltMidi() : nullptr; midi && midi->GetScore() && IsScoreMidiSyncOn())
         midi->ProcessUpdates(true);
 }

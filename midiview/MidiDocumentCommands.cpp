@@ -70,12 +70,13 @@ namespace MidiViewFrames {
 
 bool OnDocumentCommand(CParlivento4Doc& document, unsigned id)
 {
-    CMidi* midi = document.GetMidi();
     switch (id) {
     case kConvertMidiToEnf:
         ConvertMidiToEnf(document);
         return true;
-    case kOpenOverview:
+    case kOpenOverview: {
+        // The overview needs the model: a deferred twin is built here, not for the other commands that pass.
+        CMidi* midi = document.GetMidi();
         if (midi == nullptr || midi->GetPartCount() == 0)
             return true;
         if (midi->GetPartCount() == 1)
@@ -83,6 +84,7 @@ bool OnDocumentCommand(CParlivento4Doc& document, unsigned id)
         else
             ChooseAndOpen(document, CMidiNewView::kOverview);
         return true;
+    }
     case kNewView:
         ChooseAndOpen(document, CMidiNewView::kOverview);
         return true;
@@ -93,15 +95,16 @@ bool OnDocumentCommand(CParlivento4Doc& document, unsigned id)
 
 bool OnUpdateDocumentCommand(CParlivento4Doc& document, unsigned id, platform::CmdUI& ui)
 {
-    const CMidi* midi = document.GetMidi();
+    // A deferred twin counts as the model it will be; the commands' state does not build it.
+    const bool model = document.GetBuiltMidi() != nullptr || document.IsTwinDeferred();
     switch (id) {
     case kConvertMidiToEnf:
         // Only a model of its own: the twin of the document's score is that score already.
-        ui.enabled = midi != nullptr && document.GetTwinScore() == nullptr;
+        ui.enabled = model && document.GetTwinScore() == nullptr;
         return true;
     case kOpenOverview:
     case kNewView:
-        ui.enabled = midi != nullptr;
+        ui.enabled = model;
         return true;
     case kOpenPianoRoll:
     case kOpenEventList:

@@ -13,6 +13,8 @@ CModelDocument::~CModelDocument()
 
 void CModelDocument::ReleaseModel()
 {
+    // Nothing released from here on may build the twin it is taking down.
+    m_twinDeferred = false;
     m_score.reset();
     m_midi.reset();
     m_transaction.reset();
@@ -45,6 +47,7 @@ void CModelDocument::SetModifiedFlag(bool) {}
 
 void CModelDocument::SetScore(std::unique_ptr<CScore> score)
 {
+    m_twinDeferred = false;
     m_score = std::move(score);
     if (m_score)
         m_score->SetDocument(this);
@@ -54,7 +57,15 @@ void CModelDocument::SetScore(std::unique_ptr<CScore> score)
 
 void CModelDocument::SetMidi(std::unique_ptr<CMidi> midi)
 {
+    m_twinDeferred = false;
     m_midi = std::move(midi);
+}
+
+void CModelDocument::BuildDeferredTwin() const
+{
+    m_twinDeferred = false;
+    // The document is const only to its readers: the model it owns is built in place.
+    const_cast<CModelDocument*>(this)->BuildTwin();
 }
 
 void CModelDocument::UpdateMidiViews(void* sender, std::uint32_t code, CHint* hint)

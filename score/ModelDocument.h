@@ -55,9 +55,24 @@ public:
     CScore* GetScore() const { return m_score.get(); }
     bool HasScore() const { return m_score != nullptr || m_scoreRoot != nullptr; }
 
-    // The MIDI model of the document, owned by it (the twin of its score, or the model of a MIDI file).
+    // The MIDI model of the document, owned by it (the twin of its score, or the model of a MIDI file). A twin
+    // whose build was put off (DeferTwin) is built here, on the first call, from the score as it then stands.
     virtual void SetMidi(std::unique_ptr<CMidi> midi);
-    CMidi* GetMidi() const { return m_midi.get(); }
+    CMidi* GetMidi() const
+    {
+        if (m_twinDeferred)
+            BuildDeferredTwin();
+        return m_midi.get();
+    }
+    // The MIDI model as it is now, never building a deferred twin: for readers to whom a twin not yet built means
+    // what it would say (nothing plays, nothing records), such as the updates of commands and the drawing of views.
+    CMidi* GetBuiltMidi() const { return m_midi.get(); }
+    // Puts off the build of the score's twin until something needs it (GetMidi): opening a long score, reading
+    // it and turning its pages then cost no twin. The first edit builds it before it changes the score (see
+    // COperationTransaction::Begin). Nothing without a score; a model set or released meanwhile cancels it.
+    void DeferTwin() { m_twinDeferred = m_score != nullptr; }
+    // Whether the score has a twin that is not built yet.
+    bool IsTwinDeferred() const { return m_twinDeferred; }
     // The document's MIDI channel records, made on first use; they outlive the MIDI models made for the document.
     CMidiInstrumentList& GetInstrumentList();
 
@@ -77,6 +92,8 @@ public:
     virtual void SetModifiedFlag(bool modified = true);
 
 protected:
+    // Builds the twin of the score now (the document that defers it says how); nothing here.
+    virtual void BuildTwin() {}
     // Destroys the score, then its MIDI twin, then the transaction, the undo steps and the channel records, in
     // that order, while everything they may tell the document about is still there. Done again safely.
     void ReleaseModel();
@@ -92,4 +109,9 @@ protected:
     MidiViewsListener m_midiViewsListener;
     std::unique_ptr<CMidi> m_midi;    // destroyed right after the score
     std::unique_ptr<CMidiInstrumentList> m_instruments;  // destroyed after the MIDI model, whose events use it
+
+private:
+    // The deferred build: once, by BuildTwin (the model itself changes, not what the document answers of it).
+    void BuildDeferredTwin() const;
+    mutable bool m_twinDeferred = false;
 };

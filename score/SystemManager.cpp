@@ -61,8 +61,10 @@ CSystemManager::~CSystemManager()
 {
     // Columns first: their measures still tell their staves, and they let go of the barlines. From the last, so
     // that each leaves the end of its time signature's and clefs' lists, in constant time.
-    while (!m_systems.empty())
+    while (!m_systems.empty()) {
+        ForgetSystemId(*m_systems.back());
         m_systems.pop_back();
+    }
     m_staves.clear();
     m_barlines.clear();
     m_timeSignatures.clear();
@@ -156,14 +158,39 @@ CMeasure* CSystemManager::GetFirstMeasure(bool skip) const
     return nullptr;
 }
 
+void CSystemManager::ForgetSystemId(const CSystem& system)
+{
+    for (auto [held, end] = m_systemIds.equal_range(system.GetId()); held != end; ++held) {
+        if (held->second == &system) {
+            m_systemIds.erase(held);
+            return;
+        }
+    }
+}
+
 CSystem* CSystemManager::FindSystemById(std::uint32_t id, int* index) const
 {
-    if (!m_systemIds.contains(id)) {
+    const auto [first, last] = m_systemIds.equal_range(id);
+    if (first == last) {
         if (index)
             *index = GetSystemCount();
         return nullptr;
     }
-    // From the end: the column looked up most is the one just appended.
+    // Each column of the id where its index says; of several, the last, as the scan below finds it.
+    int found = -1;
+    bool indexed = true;
+    for (auto it = first; it != last && indexed; ++it) {
+        const int k = it->second->GetIndex();
+        indexed = k >= 0 && k < GetSystemCount() && m_systems[static_cast<std::size_t>(k)].get() == it->second;
+        found = std::max(found, k);
+    }
+    if (indexed) {
+        if (index)
+            *index = found;
+        return m_systems[static_cast<std::size_t>(found)].get();
+    }
+    // A column whose index is not yet renumbered is found by the scan. From the end: the column looked up most is
+    // the one just appended.
     for (int k = GetSystemCount(); k-- > 0;) {
         if (m_systems[static_cast<std::size_t>(k)]->GetId() == id) {
             if (index)
@@ -272,7 +299,7 @@ bool CSystemManager::AdoptLoaded(CLoadedIndex& loaded, std::string* error)
             return fail("column " + std::to_string(k) + " of the part is missing");
         system->SetSystemManager(this);
         system->SetIndex(static_cast<int>(k));
-        m_systemIds.insert(system->GetId());
+        m_systemIds.emplace(system->GetId(), system.get());
         m_systems.push_back(std::move(system));
     }
     // A column has two barlines, shared with its neighbours or not: sized once rather than grown column by column.
@@ -347,8 +374,8 @@ CSystem* CSystemManager::CreateFirstSystem(std::uint32_t systemId, std::uint32_t
 {
     const int index = GetSystemCount();
     m_systems.push_back(std::make_unique<CSystem>(systemId, GetStaffCount(), this, index));
-    m_systemIds.insert(systemId);
     CSystem* system = m_systems.back().get();
+    m_systemIds.emplace(systemId, system);
     for (auto& staff : m_staves)
         staff->InsertMeasureSlot(index);
     system->InitWithOneMeasure(this, m_staves, measureId, CSystem::kDefaultWidth);
@@ -363,7 +390,7 @@ CSystem* CSystemManager::CreateSystem(int index, std::int32_t width, std::int32_
     index = std::clamp(index, 0, GetSystemCount());
     auto owned = std::make_unique<CSystem>(NewId(), GetStaffCount(), this, index);
     CSystem* system = owned.get();
-    m_systemIds.insert(system->GetId());
+    m_systemIds.emplace(system->GetId(), system);
     m_systems.insert(m_systems.begin() + index, std::move(owned));
     ReindexSystems();
     for (auto& staff : m_staves)
@@ -397,7 +424,7 @@ CSystem* CSystemManager::InsertSystem(std::uint32_t systemId, std::uint32_t barl
 
     auto owned = std::make_unique<CSystem>(systemId, GetStaffCount(), this, index);
     CSystem* system = owned.get();
-    m_systemIds.insert(system->GetId());
+    m_systemIds.emplace(system->GetId(), system);
     m_systems.insert(m_systems.begin() + index, std::move(owned));
     IndexColumnsFrom(m_systems, index);
     for (auto& staff : m_staves)
@@ -484,8 +511,7 @@ std::unique_ptr<CSystem> CSystemManager::RemoveSystem(CSystem* system, bool keep
     }
     std::unique_ptr<CSystem> owned = std::move(m_systems[static_cast<std::size_t>(index)]);
     m_systems.erase(m_systems.begin() + index);
-    if (const auto held = m_systemIds.find(owned->GetId()); held != m_systemIds.end())
-        m_systemIds.erase(held);
+    ForgetSystemId(*owned);
     for (auto& staff : m_staves)
         staff->RemoveMeasureAt(index);
     ReindexSystems();
@@ -805,7 +831,7 @@ bool CSystemManager::AppendColumnsFrom(CSystemManager& other)
     other.m_timeSignatures.clear();
     for (auto& system : other.m_systems) {
         system->SetSystemManager(this);
-        m_systemIds.insert(system->GetId());
+        m_systemIds.emplace(system->GetId(), system.get());
         m_systems.push_back(std::move(system));
     }
     other.m_systems.clear();

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -210,12 +211,15 @@ private:
     void JoinPreviousTimeSignature(CSystem* system);
     void ReindexStaves();
     void ReindexSystems();
+    // Takes the column out of the index by id, before it leaves the list.
+    void ForgetSystemId(const CSystem& system);
 
     CPart* m_part = nullptr;  // not owned: the owner
     std::vector<std::unique_ptr<CSystem>> m_systems;
-    // The ids of the columns: an id no column has is known absent at once (each column inserted checks that its
-    // id is free, which as a scan made appending columns quadratic).
-    std::unordered_multiset<std::uint32_t> m_systemIds;
+    // The columns by id: an id no column has is known absent at once (each column inserted checks that its id is
+    // free, which as a scan made appending columns quadratic), and a column is found through its own index (each
+    // operation of an edit over the whole score looks its column up, which as a scan cost a tenth of the edit).
+    std::unordered_multimap<std::uint32_t, CSystem*> m_systemIds;
     std::vector<std::unique_ptr<CStaff>> m_staves;
     std::atomic<std::uint32_t>* m_idCounter;  // not owned: the document's
     std::vector<std::unique_ptr<CBarlineChunk>> m_barlines;

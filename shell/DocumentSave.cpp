@@ -201,7 +201,7 @@ bool CParlivento4Doc::ExportEnf(const std::string& path)
 
 bool CParlivento4Doc::ExportMidi(const std::string& path, int format, bool quiet)
 {
-    if (!m_midi)
+    if (!GetMidi())
         return false;
     IPropertiesOwner& settings = AppProperties();
     bool withArticulations = settings.GetOptionInt(kWriteMidi) != 0;

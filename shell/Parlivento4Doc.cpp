@@ -32,6 +32,20 @@
 
 namespace {
 
+// Whether the score's twin, once built, would play percussion, read without building it: the automatic drum track
+// plays the default percussion instrument, and a channel record of percussion may be played by a staff. What the
+// drum pattern generator needs while the twin waits for its first use.
+bool TwinWouldPlayPercussion(const CScore& score, const CMidiInstrumentList* instruments)
+{
+    if (score.GetDrumPatterns().CountNamed() > 0)
+        return true;  // an entry that is no silence plays a pattern
+    for (int i = 0; instruments && i < instruments->GetCount(); ++i) {
+        if (instruments->GetAt(i)->IsPercussion())
+            return true;
+    }
+    return false;
+}
+
 constexpr int kLastScoreFile = 265;
 constexpr unsigned kInvalidImageAssociations = 77;
 constexpr unsigned kNotAnEnfFile = 64130;          // "The file \"%1\" cannot be opened: it is not an ENF ..."
@@ -101,6 +115,14 @@ void CParlivento4Doc::SetMidi(std::unique_ptr<CMidi> midi)
 {
     CModelDocument::SetMidi(std::move(midi));
     m_midiIsTwin = false;
+}
+
+void CParlivento4Doc::BuildTwin()
+{
+    CreateTwin();
+    // Measures marked while the twin was built are rebuilt with their groups.
+    if (m_midi)
+        m_midi->ProcessUpdates(true);
 }
 
 void CParlivento4Doc::CreateTwin()
@@ -226,7 +248,7 @@ void CParlivento4Doc::ClearRecordingTarget()
 
 bool CParlivento4Doc::HasMidi() const
 {
-    return m_midi != nullptr && m_midi->GetDocument() == this;
+    return IsTwinDeferred() || (m_midi != nullptr && m_midi->GetDocument() == this);
 }
 
 CParlivento4Doc* CParlivento4Doc::OpenRecoveryFile(const std::string& path)
@@ -287,13 +309,11 @@ bool CParlivento4Doc::OnOpenDocument(const std::string& path)
     if (!opened)
         return false;
     if (m_score) {
-        // Every system recomputes its measures, then the twin is built once from the score as it now stands: a
-        // twin built first would have every measure marked by the recomputation and rebuilt at once (the open of
-        // a long score built its twin twice). Measures marked meanwhile are rebuilt with their groups.
+        // Every system recomputes its measures; the twin is built once, from the score as it stands when playback,
+        // a MIDI view, an export or a MIDI-side edit first needs it (BuildTwin), not here: building it was most of
+        // the open of a long score, which a person reading or editing the notation never needed.
         m_score->UpdateAllSystems();
-        CreateTwin();
-        if (m_midi)
-            m_midi->ProcessUpdates(true);
+        DeferTwin();
         if (CParlivento4App* app = GetApp())
             app->SetFrameMode(1);
     } else if (m_midi) {
@@ -416,10 +436,11 @@ bool CParlivento4Doc::OnCommand(unsigned id)
         EditDefaultTempo(*this);
         return true;
     case kDrumPatternGeneratorCommand: {
-        if (!m_midi)
+        CMidi* midi = GetMidi();
+        if (!midi)
             return false;
         CParlivento4App* app = GetApp();
-        CDrumTrackCreateDialog dialog(*m_midi, app ? app->GetMainFrame() : nullptr);
+        CDrumTrackCreateDialog dialog(*midi, app ? app->GetMainFrame() : nullptr);
         dialog.DoModal();
         return true;
     }
@@ -447,7 +468,9 @@ bool CParlivento4Doc::UpdateOwnCommand(unsigned id, platform::CmdUI& ui)
         return true;
     }
     if (id == kDrumPatternGeneratorCommand) {
-        ui.enabled = m_midi != nullptr && PercussionInUse(*m_midi);
+        // A twin not built yet is not built for this: the score says whether it would play percussion.
+        ui.enabled = IsTwinDeferred() ? TwinWouldPlayPercussion(*m_score, m_instruments.get())
+                                      : m_midi != nullptr && PercussionInUse(*m_midi);
         return true;
     }
     return MidiViewFrames::OnUpdateDocumentCommand(*this, id, ui) || DocumentTransport::OnUpdateCommand(*this, id, ui) ||

@@ -83,7 +83,7 @@ public:
     // The document has a MIDI model of its own: the twin of its score, or the model of a MIDI file.
     bool HasMidi() const;
     // The score of which the MIDI model is the twin; null for a MIDI-only document.
-    CScore* GetTwinScore() const { return m_midiIsTwin ? m_score.get() : nullptr; }
+    CScore* GetTwinScore() const { return m_midiIsTwin || IsTwinDeferred() ? m_score.get() : nullptr; }
 
     bool IsRecognised() const { return m_recognised; }
     void SetRecognised(bool recognised) { m_recognised = recognised; }
@@ -190,6 +190,8 @@ private:
     void UpdateFrameTitles();
     // Makes the MIDI twin of the score.
     void CreateTwin();
+    // The deferred twin's build: the twin made, then the measures its build marked rebuilt with their groups.
+    void BuildTwin() override;
     // After a document was opened or made: the main frame applies the stored palette placement and, when asked,
     // resets its tools and palettes.
     void PlacePalettes(bool resetTools);

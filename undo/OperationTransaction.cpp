@@ -20,8 +20,14 @@ COperationTransaction::~COperationTransaction() = default;
 
 void COperationTransaction::Begin(std::int32_t nameId)
 {
-    if (m_depth++ == 0)
-        m_step = std::make_unique<CMultiOperation>(nameId);
+    if (m_depth++ != 0)
+        return;
+    // A twin still waiting for its first use is built before the first edit changes the score, and is kept in step
+    // from there on: a twin built from a score after some edits can play otherwise than the page prints (a key
+    // change leaves the notes' alterations as the old key had them until their measures are rendered again).
+    if (m_document && m_document->IsTwinDeferred())
+        m_document->GetMidi();
+    m_step = std::make_unique<CMultiOperation>(nameId);
 }
 
 bool COperationTransaction::Add(std::unique_ptr<CAtomOperation> operation)

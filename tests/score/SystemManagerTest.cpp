@@ -274,6 +274,36 @@ TEST(SystemManager, SwappingMeasuresMovesThemBetweenCells)
     EXPECT_FALSE(grid.SwapMeasures(grid.GetStaff(0), 5, grid.GetStaff(1), 1));
 }
 
+TEST(SystemManager, ColumnsAreFoundByIdAtTheirPlaceAfterInsertsAndRemovals)
+{
+    ScoreDocument doc(2, 3);
+    CSystemManager& grid = doc.Grid();
+    // Every column where the list holds it, with its index: the look-up goes through each column's own index.
+    auto expectAllFound = [&grid](const char* when) {
+        for (int k = 0; k < grid.GetSystemCount(); ++k) {
+            int index = -1;
+            EXPECT_EQ(grid.FindSystemById(grid.GetSystem(k)->GetId(), &index), grid.GetSystem(k)) << when << " " << k;
+            EXPECT_EQ(index, k) << when;
+        }
+    };
+    expectAllFound("as made");
+    // Made in front and in the middle: the columns after them move on.
+    ASSERT_NE(grid.CreateSystem(0, CSystem::kDefaultWidth, CBarlineChunk::kSingle), nullptr);
+    ASSERT_NE(grid.CreateSystem(2, CSystem::kDefaultWidth, CBarlineChunk::kSingle), nullptr);
+    expectAllFound("after the inserts");
+    // A column taken out is no longer found; the others are at their new places.
+    const std::uint32_t secondId = grid.GetSystem(1)->GetId();
+    ASSERT_TRUE(grid.DetachSystem(grid.GetSystem(1), false));
+    int index = -1;
+    EXPECT_EQ(grid.FindSystemById(secondId, &index), nullptr);
+    EXPECT_EQ(index, grid.GetSystemCount());
+    expectAllFound("after the removal");
+    EXPECT_TRUE(grid.DetachSystem(grid.GetSystem(grid.GetSystemCount() - 1), false));
+    expectAllFound("after the last column went");
+    EXPECT_EQ(grid.GetSystemCount(), 3);
+    EXPECT_TRUE(Shoot(*doc.part).whole) << Shoot(*doc.part);
+}
+
 TEST(SystemManager, LookUpsAnswerNullOrAbsentOutsideTheGrid)
 {
     ScoreDocument doc(2, 2);
