@@ -1033,9 +1033,17 @@ void ActivateWindow(CParlivento4App& app, int number)
     qCInfo(lcShell).noquote() << QStringLiteral("driver: activated %1 found=%2").arg(number).arg(found ? 1 : 0);
 }
 
+// A screen rectangle as the log writes it: "<x>,<y>,<width>,<height>".
+QString RectText(const QRect& rect)
+{
+    return QStringLiteral("%1,%2,%3,%4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
+}
+
 // The notation palettes on screen: "driver: palettes shown=<control ids>" and, for each one shown, "driver: palette
-// window <id> title=<title> full=<1 or 0> tool=<1 or 0>", full saying whether the window is wide enough for its
-// title and tool whether it is a tool window of the main window (kept above it).
+// window <id> title=<title> full=<1 or 0> tool=<1 or 0> frame=<rectangle>", full saying whether the window is wide
+// enough for its title, tool whether it is a tool window of the main window (kept above it) and frame its place on
+// screen; then "driver: first line <rectangle>", the screen rectangle of the active score's title and first line
+// ("none" without a score view; RectText writes rectangles).
 void LogPalettes(CParlivento4App& app)
 {
     Settle();
@@ -1051,13 +1059,18 @@ void LogPalettes(CParlivento4App& app)
                                                     kTitleBarButtons;
         const bool tool = palette->isWindow() && palette->windowFlags().testFlag(Qt::Tool) &&
                           palette->parentWidget() == app.GetMainFrame();
-        qCInfo(lcShell).noquote() << QStringLiteral("driver: palette window %1 title=%2 full=%3 tool=%4")
+        const QRect frame = palette->frameGeometry();
+        qCInfo(lcShell).noquote() << QStringLiteral("driver: palette window %1 title=%2 full=%3 tool=%4 frame=%5")
                                          .arg(CPaletteSet::kFirstPaletteId + index)
                                          .arg(palette->windowTitle())
                                          .arg(full ? 1 : 0)
-                                         .arg(tool ? 1 : 0);
+                                         .arg(tool ? 1 : 0)
+                                         .arg(RectText(frame));
     }
     qCInfo(lcShell).noquote() << QStringLiteral("driver: palettes shown=%1").arg(shown.join(','));
+    CParlivento4View* view = ActiveScoreView(app);
+    qCInfo(lcShell).noquote() << QStringLiteral("driver: first line %1")
+                                     .arg(view ? RectText(view->FirstLineScreenRect()) : QStringLiteral("none"));
 }
 
 // Where the keyboard goes: the active window's title and whether the focus is in the active score view.
