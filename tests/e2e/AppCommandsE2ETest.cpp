@@ -256,4 +256,33 @@ TEST(AppCommandsProgram, HelpManualWithoutAPdfViewerSaysWhereTheManualIs)
     EXPECT_TRUE(std::filesystem::is_regular_file(said.captured(1).toStdString())) << said.captured(1).toStdString();
 }
 
+// Help > About, a double-click on its picture: the credits open on their first page; Next turns the pages (the
+// second shows the toolkit's link, which a click hands to the desktop; the third and sixth retitle the window;
+// the sixth's button reads OK and closes the credits), and the About box is left open behind them.
+TEST(AppCommandsProgram, TheAboutBoxPictureOpensTheCreditsWhosePagesTurnAndWhoseLinkOpens)
+{
+    e2e::ProgramHome home("about-credits");
+    const QString credits = QStringLiteral(
+        "dialog=199@title+1152:show+1153:show+1:click+1152:show+1153:show+1153:click+1:click+title+1:click+1:click+"
+        "1:click+title+1:show+1:click+1");
+    const QString log = DriveOnDesktop(home, "browser.desktop", "dialog=100@1076:double+1;" + credits + ";menu=57664");
+    EXPECT_TRUE(log.contains("driver: menu 57664 found=1 enabled=1")) << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: dialog 100")) << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: dialog 199")) << log.toStdString();
+    EXPECT_FALSE(log.contains("driver: dialog expected")) << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: control 1152 shown=1 text=Parlivento\n")) << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: control 1153 shown=0")) << "no link on the first page\n" << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: control 1152 shown=1 text=Built on free software:")) << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: control 1153 shown=1 text=https://www.qt.io/")) << log.toStdString();
+    EXPECT_TRUE(log.contains("external: https://www.qt.io/")) << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: dialog title Publisher")) << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: dialog title Developers")) << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: dialog title Music")) << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: control 1 shown=1 text=OK")) << log.toStdString();
+    // The last Next closes the credits; the About box's own OK then ends it.
+    EXPECT_TRUE(log.contains("driver: control 1 enabled=1 clicked open=0")) << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: control 1076 enabled=1 double-clicked open=1")) << log.toStdString();
+    EXPECT_TRUE(log.contains("driver: dialog ends with 1")) << log.toStdString();
+}
+
 }  // namespace

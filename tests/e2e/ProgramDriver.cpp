@@ -26,7 +26,9 @@
 // (text, check state, list or tree row, combo index or entry text, slider position; "<page id>/<control id>" names a
 // control of one page of a dialog whose pages reuse ids), "<control id>:click" clicks it (logging whether it
 // was enabled and whether the dialog is still open after the click), "grab:<path>" saves a picture of the dialog,
-// "labels" logs each label's text as it shows and whether it fits (LogLabels);
+// "labels" logs each label's text as it shows and whether it fits (LogLabels), "title" the dialog's title ("driver:
+// dialog title <title>"), "<control id>:show" whether the control shows and the first line of its text ("driver:
+// control <id> shown=<1 or 0> text=<text>"), "<control id>:double" double-clicks it with real input events;
 // finally the button ends the dialog (1 accepts, 2 rejects, any other id is clicked, or ends the dialog with that
 // code when no control has it). Queued dialog steps serve the dialogs in the order they open, so they come before
 // the step that opens them; a step that names its dialog id lets dialogs without an id (progress dialogs) pass.
@@ -109,6 +111,7 @@
 #include <QAction>
 #include <QImage>
 #include <QPixmap>
+#include <QPlainTextEdit>
 #include <QToolBar>
 #include <QTest>
 #include <QStringList>
@@ -454,6 +457,29 @@ void Click(QWidget* control)
     QCoreApplication::sendEvent(control, &release);
 }
 
+// A double-click in the middle of a control, with real input events, as the mouse sends it.
+void DoubleClick(QWidget* control)
+{
+    if (control->isEnabled())
+        QTest::mouseDClick(control, Qt::LeftButton, Qt::NoModifier, control->rect().center());
+}
+
+// The text a control shows: a label's, a button's, an edit's (plain text of a multi-line one).
+QString ControlText(const QWidget* control)
+{
+    if (const auto* label = qobject_cast<const QLabel*>(control))
+        return label->text();
+    if (const auto* button = qobject_cast<const QAbstractButton*>(control))
+        return button->text();
+    if (const auto* edit = qobject_cast<const QLineEdit*>(control))
+        return edit->text();
+    if (const auto* plain = qobject_cast<const QPlainTextEdit*>(control))
+        return plain->toPlainText();
+    if (const auto* combo = qobject_cast<const QComboBox*>(control))
+        return combo->currentText();
+    return QString();
+}
+
 void SetControl(QWidget* control, const QString& value)
 {
     if (auto* edit = qobject_cast<QLineEdit*>(control))
@@ -527,6 +553,10 @@ void ServeDialog(QDialog& dialog, const DialogScript& script)
             LogLabels(dialog);
             continue;
         }
+        if (name == "title") {
+            qCInfo(lcShell).noquote() << QStringLiteral("driver: dialog title %1").arg(dialog.windowTitle());
+            continue;
+        }
         if (name == "grab") {
             const bool saved = dialog.grab().save(value, "PNG");
             qCInfo(lcShell).noquote() << QStringLiteral("driver: grabbed dialog %1 saved=%2").arg(value).arg(saved ? 1 : 0);
@@ -538,6 +568,21 @@ void ServeDialog(QDialog& dialog, const DialogScript& script)
             continue;
         }
         const bool enabled = control->isEnabled();
+        if (value == "show") {
+            qCInfo(lcShell).noquote() << QStringLiteral("driver: control %1 shown=%2 text=%3")
+                                             .arg(name)
+                                             .arg(control->isVisibleTo(&dialog) ? 1 : 0)
+                                             .arg(ControlText(control).section('\n', 0, 0));
+            continue;
+        }
+        if (value == "double") {
+            DoubleClick(control);
+            qCInfo(lcShell).noquote() << QStringLiteral("driver: control %1 enabled=%2 double-clicked open=%3")
+                                             .arg(name)
+                                             .arg(enabled ? 1 : 0)
+                                             .arg(alive && alive->isVisible() ? 1 : 0);
+            continue;
+        }
         if (value == "click") {
             Click(control);
             QCoreApplication::processEvents();
