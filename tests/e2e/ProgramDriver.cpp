@@ -28,7 +28,10 @@
 // was enabled and whether the dialog is still open after the click), "grab:<path>" saves a picture of the dialog,
 // "labels" logs each label's text as it shows and whether it fits (LogLabels), "title" the dialog's title ("driver:
 // dialog title <title>"), "<control id>:show" whether the control shows and the first line of its text ("driver:
-// control <id> shown=<1 or 0> text=<text>"), "<control id>:double" double-clicks it with real input events;
+// control <id> shown=<1 or 0> text=<text>"), "<control id>:double" double-clicks it with real input events,
+// "<control id>:cell=<row>,<column>" clicks a cell of a list of cells (CScrollListBox) with real input events,
+// "<control id>:choose=<index>" chooses a combo box's entry as its drop-down list does, "accept" accepts the dialog
+// as Enter does (a dialog may stay open, storing an edit first; logs "driver: dialog accepted open=<1 or 0>");
 // finally the button ends the dialog (1 accepts, 2 rejects, any other id is clicked, or ends the dialog with that
 // code when no control has it). Queued dialog steps serve the dialogs in the order they open, so they come before
 // the step that opens them; a step that names its dialog id lets dialogs without an id (progress dialogs) pass.
@@ -117,6 +120,7 @@
 #include <QStringList>
 
 #include "console/PVMiniConsole.h"
+#include "dialogs/document/ScrollListBox.h"
 #include "editor/PaletteBars.h"
 #include "editor/ToolBox.h"
 #include "editor/ToolBoxBtn.h"
@@ -464,6 +468,18 @@ void DoubleClick(QWidget* control)
         QTest::mouseDClick(control, Qt::LeftButton, Qt::NoModifier, control->rect().center());
 }
 
+// A press and release with real input events in the middle of a cell of a list of cells; false when the control is
+// no such list or has no such cell.
+bool ClickCell(QWidget* control, int row, int column)
+{
+    auto* list = qobject_cast<CScrollListBox*>(control);
+    const QRect cell = list ? list->CellRect(row, column) : QRect();
+    if (cell.isEmpty())
+        return false;
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    return true;
+}
+
 // The text a control shows: a label's, a button's, an edit's (plain text of a multi-line one).
 QString ControlText(const QWidget* control)
 {
@@ -553,6 +569,12 @@ void ServeDialog(QDialog& dialog, const DialogScript& script)
             LogLabels(dialog);
             continue;
         }
+        if (name == "accept") {
+            dialog.accept();
+            QCoreApplication::processEvents();
+            qCInfo(lcShell).noquote() << QStringLiteral("driver: dialog accepted open=%1").arg(alive && alive->isVisible() ? 1 : 0);
+            continue;
+        }
         if (name == "title") {
             qCInfo(lcShell).noquote() << QStringLiteral("driver: dialog title %1").arg(dialog.windowTitle());
             continue;
@@ -573,6 +595,31 @@ void ServeDialog(QDialog& dialog, const DialogScript& script)
                                              .arg(name)
                                              .arg(control->isVisibleTo(&dialog) ? 1 : 0)
                                              .arg(ControlText(control).section('\n', 0, 0));
+            continue;
+        }
+        if (value.startsWith("cell=")) {
+            const QStringList at = value.section('=', 1).split(',');
+            const bool found = ClickCell(control, at.value(0).toInt(), at.value(1).toInt());
+            qCInfo(lcShell).noquote() << QStringLiteral("driver: control %1 cell %2 clicked=%3")
+                                             .arg(name)
+                                             .arg(value.section('=', 1))
+                                             .arg(found ? 1 : 0);
+            continue;
+        }
+        if (value.startsWith("choose=")) {
+            // A combo box's entry chosen from its list, as the user's choice sends it (activated, even when the
+            // entry was already current).
+            auto* combo = qobject_cast<QComboBox*>(control);
+            const int index = value.section('=', 1).toInt();
+            const bool found = combo && index >= 0 && index < combo->count();
+            qCInfo(lcShell).noquote() << QStringLiteral("driver: control %1 chose %2 found=%3")
+                                             .arg(name)
+                                             .arg(index)
+                                             .arg(found ? 1 : 0);
+            if (found) {
+                combo->setCurrentIndex(index);
+                Q_EMIT combo->activated(index);
+            }
             continue;
         }
         if (value == "double") {
